@@ -276,8 +276,14 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
   engine::TimerId timer = 0;
   if (limit > 0) {
     QPointer<QNetworkReply> guarded(reply);
-    timer = engine::Scheduler::current().singleShot(limit, [guarded, progress] {
+    timer = engine::Scheduler::current().singleShot(limit, [guarded, progress, done, limit] {
       progress->timedOut = true;
+      // The waiter learns of the time-out here, before the abort: it may drop
+      // the client and its replies with it, which must not happen inside the
+      // reply's abort, whose own code goes on after the finished signal.
+      const HttpErrorType kind = timeoutKind(*progress);
+      done.completeError(HttpClientError(kind, std::string(timeoutText(kind)) + " after " +
+                                                   std::to_string(limit) + " ms"));
       if (guarded) guarded->abort();
     });
   }
@@ -304,12 +310,7 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
     HttpResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     response.realUri = reply->url().toString().toStdString();
-    if (progress->timedOut) {
-      const HttpErrorType kind = timeoutKind(*progress);
-      done.completeError(HttpClientError(kind, std::string(timeoutText(kind)) + " after " +
-                                                   std::to_string(limit) + " ms"));
-      return;
-    }
+    if (progress->timedOut) return;  // failed by the timer already
     if (!status.isValid()) {
       const auto error = reply->error();
       const std::string message = reply->errorString().toStdString();

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "security/device/inet/ca_envelope.h"
 #include "security/device/inet/cert_server.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,5 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else qzca::parseJSON4ResponseQZ(text, &answer, &success, &message);
     if (message.size() > 1023) __builtin_trap();
   }
+  qzca::CaResponse ca;
+  qzca::parseJSON4ResponseCA(text, &ca);
+  qzca::DeviceMessage device;
+  qzca::parseJSON4Response(text, &device);
+  qzca::CoSignStatus status;
+  std::string a, b, c, d;
+  qzca::parseJSON4NextApplyCPKKeyPair(text, &status, &a, &b, &c, &d);
+  qzca::parseJSON4NextGetPartSign(text, &status, &a, &b, &c);
+  int ok = 0;
+  qzca::Internal_VerifyResponseCA(text, &ok);
+  // The response's texts, as hexadecimal, back into bytes.
+  std::vector<unsigned char> bytes(ca.signCert.size() / 2 + 1);
+  qzca::hex2bytes(ca.signCert.c_str(), bytes.data(), static_cast<int>(bytes.size()));
   return 0;
 }

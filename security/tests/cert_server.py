@@ -5,7 +5,9 @@ Usage: cert_server.py DIR SECRET. DIR holds server.crt and server.key (its TLS
 identity), leaf.pem (the certificate it hands out) and leaf.p12 (the PKCS#12
 it hands out). Every request's signature (X-Auth-Sign) is recomputed with
 SECRET; each request is appended to DIR/requests.log as one JSON line. The
-port is chosen by the system and printed as "listening PORT".
+path "/echo" (GET or POST, unsigned) answers with the method, the headers and
+the Base64 of the body, in chunks. The port is chosen by the system and printed
+as "listening PORT".
 """
 import base64
 import hashlib
@@ -41,8 +43,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def echo(self, body):
+        data = json.dumps({"method": self.command, "headers": dict(self.headers.items()),
+                           "body": base64.b64encode(body).decode()}).encode()
+        self.send_response(200)
+        self.send_header("Connection", "close")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        for i in range(0, len(data), 50):
+            part = data[i:i + 50]
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+            self.wfile.flush()
+        self.wfile.write(b"0\r\n\r\n")
+
+    def do_GET(self):
+        self.echo(b"")
+
     def do_POST(self):
-        body = self.rfile.read(int(self.headers.get("Content-Length") or 0)).decode()
+        raw = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        if self.path.split("?")[0].endswith("/echo"):
+            return self.echo(raw)
+        body = raw.decode()
         with open(os.path.join(DIR, "requests.log"), "a") as log:
             log.write(json.dumps({"path": self.path, "headers": dict(self.headers.items()),
                                   "body": body}) + "\n")

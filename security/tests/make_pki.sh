@@ -1,14 +1,14 @@
 #!/bin/sh
 # Makes the test PKI in the directory given (made if absent) with the openssl
-# command line (second argument: the loopback port of the GM leaves' OCSP
-# responder; the RSA leaves name the next port, the GM leaves' CRL point the
-# one after): an SM2-with-SM3 chain (root, sub-CA, leaves, CRLs), an RSA
+# command line (second to fourth arguments: the loopback ports of the GM
+# leaves' OCSP responder, of the RSA leaves' one and of the GM leaves' CRL
+# point; without the last two, the ports after the first): an SM2-with-SM3 chain (root, sub-CA, leaves, CRLs), an RSA
 # chain, and the odd ones out the chain checks must refuse.
 set -eu
 out=$1
 OCSP_PORT=${2:-18890}
-RSA_OCSP_PORT=$((OCSP_PORT + 1))
-CRL_PORT=$((OCSP_PORT + 2))
+RSA_OCSP_PORT=${3:-$((OCSP_PORT + 1))}
+CRL_PORT=${4:-$((OCSP_PORT + 2))}
 export OCSP_PORT RSA_OCSP_PORT CRL_PORT
 mkdir -p "$out"
 cd "$out"

@@ -93,6 +93,46 @@ TEST_F(HttpTest, TimesOutASilentServerAfterTheSetting) {
   EXPECT_EQ(mapped->code, -1);
 }
 
+// Whoever waits for a request may drop the client as soon as it fails: a
+// time-out must not hand over its failure from inside the reply's abort,
+// where dropping the client frees the reply under Qt's feet.
+TEST_F(HttpTest, AClientDroppedWhenItsRequestTimesOutGoesSafely) {
+  std::shared_ptr<service::HttpExchange> held;
+  server.route("/slow", [&](auto ex) { held = ex; });
+  auto client = std::make_unique<HttpClient>(60000);
+  HttpRequestOptions options;
+  options.url = url("/slow");
+  bool dropped = false;
+  std::optional<HttpErrorType> failure;
+  int inFlightAtFailure = -1;
+  auto run = [&]() -> QCoro::Task<void> {
+    try {
+      co_await client->request(options);
+    } catch (const HttpClientError& e) {
+      failure = e.type;
+    }
+    // Still in flight: the reply has not begun its abort, so it goes with
+    // the client rather than being freed in the middle of it.
+    inFlightAtFailure = client->inFlight();
+    client.reset();
+    dropped = true;
+  };
+  auto result = start(run());
+  ASSERT_TRUE(until([&] { return held != nullptr; }));
+  clock.advance(200000);
+  ASSERT_TRUE(settle(result));
+  EXPECT_TRUE(dropped);
+  // Which of the three time-outs depends on how far the request went.
+  ASSERT_TRUE(failure);
+  EXPECT_NE(*failure, HttpErrorType::cancel);
+  EXPECT_NE(*failure, HttpErrorType::other);
+  EXPECT_EQ(inFlightAtFailure, 1);
+  // The loop goes on turning after the client is gone.
+  engine::testing::drainEvents();
+  auto after = start(HttpUtils::get(url("/ok")));
+  ASSERT_TRUE(settle(after));
+}
+
 TEST_F(HttpTest, TakesHeadsFromTheHostUnderTheRequestsOwn) {
   HttpRequestOptions own;
   own.headers = {{"Referer", "https://mine.example/"}, {"QELOGID", "L1"}};

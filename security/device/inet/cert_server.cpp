@@ -1,6 +1,5 @@
 #include "security/device/inet/cert_server.h"
 
-#include <cjson/cJSON.h>
 #include <openssl/hmac.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -13,6 +12,7 @@
 
 #include "platform/base64/base64.h"
 #include "security/crypto/cert_request.h"
+#include "security/device/inet/cjson_util.h"
 #include "security/device/inet/http_post.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/sdk_state.h"
@@ -50,15 +50,6 @@ std::string jsonString(const std::string& s) {
 std::string param(const Params& params, const char* key) {
   const auto it = params.find(key);
   return it == params.end() ? std::string() : it->second;
-}
-
-struct JsonFree {
-  void operator()(cJSON* j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonFree>;
-
-std::string textOf(const cJSON* item) {
-  return cJSON_IsString(item) && item->valuestring ? item->valuestring : std::string();
 }
 
 void parseResponse(const std::string& text, const char* contentKey, ServerAnswer* answer,
@@ -299,12 +290,23 @@ int createJSON4ApplyCreditCA(const char* templateId, const unsigned char* data, 
   cJSON_AddStringToObject(root.get(), "extendsion", extension ? extension : "");
   f += country + state + locality + org + unit + cn + (templateId ? templateId : "") +
        (extension ? extension : "");
-  char* printed = cJSON_Print(root.get());
-  if (!printed) return QZCA_INVALID_ARG;
-  if (body) *body = printed;
-  cJSON_free(printed);
+  const std::string text = printed(root.get());
+  if (text.empty()) return QZCA_INVALID_ARG;
+  if (body) *body = text;
   if (flat) *flat = f;
   return 1;
+}
+
+int XQ_ApplyCertificate(const char* userId, const char* pin, int alg, int bits,
+                        const STRUCT_USERINFO& userInfo, const STRUCT_SUBJECTINFO& subject,
+                        const char* templateId, const char* extension) {
+  char name[kContainerNameCapacity];
+  if (const int r = containerOf(userId, name)) return r;
+  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
+  unsigned char key[1152];
+  int len = sizeof key;
+  if (const int r = XQ_GenerateApplyCerByDER(userId, pin, alg, bits, key, &len)) return r;
+  return XQ_Sof_ApplyCertificateCA(name, templateId, key, len, extension, 0, userInfo, subject);
 }
 
 }  // namespace qzca

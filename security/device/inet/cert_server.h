@@ -50,6 +50,13 @@ int createJSON4ApplyCreditCA(const char* templateId, const unsigned char* data, 
                              const STRUCT_SUBJECTINFO& subject, std::string* body,
                              std::string* flat);
 
+// A new key pair for the user as XQ_GenerateApplyCerByDER makes it, then the
+// application for its public key (XQ_Sof_ApplyCertificateCA's 1); the
+// generation's failure otherwise.
+int XQ_ApplyCertificate(const char* userId, const char* pin, int alg, int bits,
+                        const STRUCT_USERINFO& userInfo, const STRUCT_SUBJECTINFO& subject,
+                        const char* templateId, const char* extension);
+
 }  // namespace qzca
 
 #endif  // SECURITY_DEVICE_INET_CERT_SERVER_H_

@@ -24,6 +24,15 @@ std::atomic<long> requestTimeLimit{120};
 
 constexpr long kConnectTimeoutSeconds = 30;
 
+// What every transfer of the library gets: http(s) only, no signals, and the
+// time limits, so that a dead or silent server cannot hold the caller.
+void applyLimits(CURL* curl) {
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, requestTimeLimit.load());
+}
+
 }  // namespace
 
 SslProperties sslProperties;
@@ -80,10 +89,7 @@ int HttpPost(const std::string& url, const std::string& body,
   // The platform's store, plus the one CA file of the setting.
   curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
   if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, requestTimeLimit.load());
+  applyLimits(curl);
   const CURLcode r = curl_easy_perform(curl);
   curl_slist_free_all(list);
   curl_easy_cleanup(curl);
@@ -149,6 +155,90 @@ int api_init(const char* file) {
       !decodeExactly(p.pubkey_str, DEFAULT_SERVER_PUBKEY, 65))
     return QZCA_INVALID_ARG;
   return QZCA_OK;
+}
+
+size_t write_callback(void* chunk, size_t size, size_t count, void* response) {
+  auto* r = static_cast<HttpsResponse*>(response);
+  const size_t n = size * count;
+  if (n > kHttpsResponseLimit - r->length) return 0;  // curl ends the transfer
+  auto* grown = static_cast<unsigned char*>(std::realloc(r->body, r->length + n + 1));
+  if (!grown) {
+    std::printf("alloc memory fail\n");
+    return 0;
+  }
+  std::memcpy(grown + r->length, chunk, n);
+  r->length += n;
+  grown[r->length] = 0;  // a text body reads as a C string
+  r->body = grown;
+  return n;
+}
+
+size_t header_callback(void* chunk, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->assign(static_cast<const char*>(chunk), size * count);
+  return size * count;
+}
+
+void free_response(HttpsResponse* response) {
+  if (response->length != 0) {
+    std::free(response->body);
+    response->body = nullptr;
+  }
+  response->length = 0;
+}
+
+namespace {
+
+int httpsTransfer(const HttpsRequest& request, bool post, HttpsResponse* response) {
+  curl_global_init(CURL_GLOBAL_ALL);
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    curl_global_cleanup();
+    return -1;
+  }
+  const SslProperties ssl = sslProperties;
+  curl_slist* list = nullptr;
+  for (const auto& line : request.headers) list = curl_slist_append(list, line.c_str());
+  if (ssl.debug == 1) curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+  applyLimits(curl);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  if (!ssl.ca_info.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ssl.ca_info.c_str());
+  if (!ssl.ssl_cert.empty()) curl_easy_setopt(curl, CURLOPT_SSLCERT, ssl.ssl_cert.c_str());
+  if (!ssl.ssl_key.empty()) curl_easy_setopt(curl, CURLOPT_SSLKEY, ssl.ssl_key.c_str());
+  const bool verify = ssl.https == 1;
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  if (post) {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    static const unsigned char kNoBody[1] = {};
+    // A null field would make curl read the body from standard input.
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.empty() ? kNoBody : request.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body.size()));
+  } else {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  }
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_callback);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, response);
+  const CURLcode r = curl_easy_perform(curl);
+  if (r != CURLE_OK) {
+    std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(r));
+    free_response(response);  // no half a body for the caller
+  }
+  curl_slist_free_all(list);
+  curl_easy_cleanup(curl);
+  curl_global_cleanup();
+  return r == CURLE_OK ? 0 : -1;
+}
+
+}  // namespace
+
+int https_get(const HttpsRequest& request, HttpsResponse* response) {
+  return httpsTransfer(request, false, response);
+}
+
+int https_post(const HttpsRequest& request, HttpsResponse* response) {
+  return httpsTransfer(request, true, response);
 }
 
 }  // namespace qzca

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qzca {
 
@@ -46,6 +47,30 @@ inline int initCURL() { return https_init(); }
 // 0x0D000006 for a key text of the wrong size.
 int api_init(const char* file = "config.ini");
 inline int initAPI() { return api_init(); }
+
+// The configured transfers: TLS settings from the "ssl" section (CA file,
+// client certificate and key, verification unless "https" says otherwise).
+struct HttpsRequest {
+  std::string url;
+  std::vector<std::string> headers;  // "Name: value" lines
+  std::vector<unsigned char> body;   // sent by https_post
+};
+// The body as received; free_response releases it.
+struct HttpsResponse {
+  unsigned char* body = nullptr;
+  size_t length = 0;
+};
+// The largest body a transfer collects; more ends it with an error.
+inline constexpr size_t kHttpsResponseLimit = 16u << 20;
+
+// 0 on success; -1 when the transfer fails (its error text on standard error)
+// or no transfer can be made.
+int https_get(const HttpsRequest& request, HttpsResponse* response);
+int https_post(const HttpsRequest& request, HttpsResponse* response);
+size_t write_callback(void* chunk, size_t size, size_t count, void* response);
+// Keeps a copy of the header chunk in target (a std::string).
+size_t header_callback(void* chunk, size_t size, size_t count, void* target);
+void free_response(HttpsResponse* response);
 
 }  // namespace qzca
 

@@ -600,4 +600,31 @@ int XQ_Skf_Decode_X509Cer(const char* certificate, int size, unsigned char* out,
   return 1;
 }
 
+int XQ_Skf_ImportCPKKeyPair(const char* name, const char* pin, const unsigned char* publicKey,
+                            int publicKeyLen, const unsigned char* d1, int d1Len,
+                            const unsigned char* d2, int d2Len) {
+  if (!pinUsable(pin)) return QZCA_PIN_INVALID;
+  if (!named(name) || !publicKey || publicKeyLen <= 64 || publicKey[0] != 0x04 || !d1 ||
+      d1Len < kSm2ShareLength || !d2 || d2Len < kSm2ShareLength)
+    return QZCA_INVALID_ARG;
+  Sm2Key key;
+  std::memcpy(key.x, publicKey + 1, 32);
+  std::memcpy(key.y, publicKey + 33, 32);
+  std::memcpy(key.d1.data(), d1, kSm2ShareLength);
+  std::memcpy(key.d2.data(), d2, kSm2ShareLength);
+  if (const int r = Internal_CreateImportedSm2Container(name, pin)) return r;
+  return storeSm2Key(name, pin, key, true);
+}
+
+int XQ_Skf_GenSM2ThresholdKeyPair() { return 1; }
+
+int XQ_Skf_MessageDigest(int hashId, const unsigned char* msg, int msgLen, unsigned char* out,
+                         int* outLen) {
+  if ((msgLen > 0 && !msg) || msgLen < 0 || !out || !outLen) return QZCA_INVALID_ARG;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  int len = 0;
+  if (const int r = HashMessage(hashId, msg, msgLen, digest, &len); r != 1) return r;
+  return deliver(digest, len, out, outLen);
+}
+
 }  // namespace qzca

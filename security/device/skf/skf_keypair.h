@@ -90,6 +90,23 @@ int XQ_Skf_ECIES_Encrypt(const unsigned char* pubKey, int pubKeyLen, const unsig
 int XQ_Skf_ECIES_Decrypt(const char* name, const char* pin, const unsigned char* in, int inLen,
                          unsigned char* out, int* outLen);
 
+// An SM2 key pair brought in whole: the 65-byte uncompressed point and the two
+// 32-byte shares. Checked first, then the container file is made anew (origin
+// 1) and the key stored as a generated one is.
+int XQ_Skf_ImportCPKKeyPair(const char* name, const char* pin, const unsigned char* publicKey,
+                            int publicKeyLen, const unsigned char* d1, int d1Len,
+                            const unsigned char* d2, int d2Len);
+// The device makes no threshold keys: 1 (not done), nothing touched.
+int XQ_Skf_GenSM2ThresholdKeyPair();
+// The digest of HashMessage's identifier: 0; 0x0D000020 with the size written
+// back when out cannot hold it; -1 for an unknown identifier.
+int XQ_Skf_MessageDigest(int hashId, const unsigned char* msg, int msgLen, unsigned char* out,
+                         int* outLen);
+// The distance in bytes from element a to element b of one structure.
+inline long Internal_CalStructElementDistance(const void* a, const void* b) {
+  return static_cast<const char*>(b) - static_cast<const char*>(a);
+}
+
 // The top layer's algorithm (0 SM2, 1 RSA, 2..6 the curves) and size of a
 // key; 1, or 0x0D000061 for another key type or curve.
 int keyAlgorithm(EVP_PKEY* key, int* alg, int* bits);

@@ -277,7 +277,11 @@ int Internal_PINReduction(const char* pin, const unsigned char protectedSalt[32]
   return QZCA_OK;
 }
 
-int XQ_Skf_CreateContainer(const char* name, const char* pin) {
+namespace {
+// A new container file: the mark and an information record of the given
+// origin and algorithm with a fresh salt under pin.
+int createContainer(const char* name, const char* pin, unsigned char origin, unsigned char alg,
+                    unsigned char byte6) {
   char path[kStorePathCapacity];
   if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
   if (!pinUsable(pin)) return QZCA_PIN_INVALID;
@@ -288,9 +292,9 @@ int XQ_Skf_CreateContainer(const char* name, const char* pin) {
                                                              : QZCA_CONTAINER_OPEN;
   File f(raw);
   Info info{};
-  info.bytes[0] = 2;
-  info.bytes[kInfoOffsetAlg] = kContainerAlgNone;
-  info.bytes[6] = 6;
+  info.bytes[0] = origin;
+  info.bytes[kInfoOffsetAlg] = alg;
+  info.bytes[6] = byte6;
   info.bytes[kInfoOffsetState] = 9;
   Secret salt(kSaltLength);
   RandomBytes(salt.data(), kSaltLength);
@@ -306,6 +310,16 @@ int XQ_Skf_CreateContainer(const char* name, const char* pin) {
     r = QZCA_CONTAINER_APPEND;
   if (r != QZCA_OK) ::remove(path);  // no half-made container stays behind
   return r;
+}
+}  // namespace
+
+int XQ_Skf_CreateContainer(const char* name, const char* pin) {
+  return createContainer(name, pin, 2, kContainerAlgNone, 6);
+}
+
+int Internal_CreateImportedSm2Container(const char* name, const char* pin) {
+  if (const int r = XQ_Skf_DeleteContainer(name)) return r;
+  return createContainer(name, pin, 1, kContainerAlgSm2, 0);
 }
 
 int XQ_Skf_DeleteContainer(const char* name) {

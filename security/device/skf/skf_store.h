@@ -83,6 +83,9 @@ int Internal_InsertOrUpdateContainerInfo(FILE* f, uint32_t tag, const unsigned c
 
 int XQ_Skf_CreateContainer(const char* name, const char* pin);
 int XQ_Skf_DeleteContainer(const char* name);
+// The container file anew for an SM2 key pair brought in from outside
+// (origin 1, algorithm SM2); its certificate files stay.
+int Internal_CreateImportedSm2Container(const char* name, const char* pin);
 // Deletes the container's two certificate files, then the container.
 int Internal_DeleteContainer(const char* name);
 int XQ_Skf_GetAlgorithmInfo(const char* name, unsigned char* alg, uint32_t* bits);

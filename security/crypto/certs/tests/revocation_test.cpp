@@ -19,6 +19,7 @@ namespace {
 
 using testing::Bytes;
 using testing::run;
+using testing::freeLoopbackPorts;
 using testing::SpawnedServer;
 using testing::ScratchDir;
 
@@ -31,10 +32,16 @@ std::vector<std::string> ocspCommand(std::vector<std::string> args, int port) {
 class RevocationTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    port_ = 20000 + static_cast<int>(getpid() % 20000) * 2 % 20000;
+    // The certificates name their responders' ports, so these are chosen first.
+    const std::vector<int> ports = freeLoopbackPorts(3);
+    ASSERT_EQ(ports.size(), 3u);
+    port_ = ports[0];
+    rsaPort_ = ports[1];
+    crlPort_ = ports[2];
     dir_ = new ScratchDir;
     run(std::string("sh ") + QZCA_MAKE_PKI + " " + dir_->path().string() + " " +
-        std::to_string(port_) + " >/dev/null 2>&1");
+        std::to_string(port_) + " " + std::to_string(rsaPort_) + " " + std::to_string(crlPort_) +
+        " >/dev/null 2>&1");
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -67,12 +74,14 @@ class RevocationTest : public ::testing::Test {
   }
 
   static ScratchDir* dir_;
-  static int port_;
+  static int port_, rsaPort_, crlPort_;
   std::vector<STACK_OF(X509)*> stacks_;
 };
 
 ScratchDir* RevocationTest::dir_ = nullptr;
 int RevocationTest::port_ = 0;
+int RevocationTest::rsaPort_ = 0;
+int RevocationTest::crlPort_ = 0;
 
 TEST_F(RevocationTest, GmResponderStatusesAfterItsSignatureVerifies) {
   SpawnedServer responder(ocspCommand(gmResponder(), port_), path("gm_ocsp.log"),
@@ -95,7 +104,7 @@ TEST_F(RevocationTest, GmResponderStatusesAfterItsSignatureVerifies) {
 }
 
 TEST_F(RevocationTest, RsaResponderGoesThroughOpenSslVerification) {
-  SpawnedServer responder(ocspCommand(rsaResponder(), port_ + 1), path("rsa_ocsp.log"),
+  SpawnedServer responder(ocspCommand(rsaResponder(), rsaPort_), path("rsa_ocsp.log"),
                           "waiting for OCSP client connections");
   ASSERT_TRUE(responder.running());
   auto* certs = stack({"rsa_leaf.pem", "rsa_revoked.pem"});
@@ -131,12 +140,12 @@ class CrlFetchTest : public RevocationTest {
     ASSERT_EQ(XQ_Skf_InitCryptDevice(store_->path().c_str()), 0);
   }
   SpawnedServer crlServer() {
-    return SpawnedServer({"python3", "-u", "-m", "http.server", std::to_string(port_ + 2), "--bind",
+    return SpawnedServer({"python3", "-u", "-m", "http.server", std::to_string(crlPort_), "--bind",
                           "127.0.0.1", "--directory", dir_->path().string()},
                          path("crl_http.log"), "Serving HTTP");
   }
   std::string url(const std::string& name) const {
-    return "http://127.0.0.1:" + std::to_string(port_ + 2) + "/" + name;
+    return "http://127.0.0.1:" + std::to_string(crlPort_) + "/" + name;
   }
   std::string cachePath(const std::string& u) const {
     char p[kStorePathCapacity];

@@ -2,7 +2,10 @@
 
 // A server process the tests start on loopback and stop with the object.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +22,28 @@ extern char** environ;
 
 namespace qzca::testing {
 
+// n loopback ports the system has free now, all different (each is held
+// until all are chosen). The servers bind them a moment later.
+inline std::vector<int> freeLoopbackPorts(int n) {
+  std::vector<int> fds, ports;
+  for (int i = 0; i < n; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      if (fd >= 0) close(fd);
+      break;
+    }
+    fds.push_back(fd);
+    ports.push_back(ntohs(a.sin_port));
+  }
+  for (const int fd : fds) close(fd);
+  return ports;
+}
+
 class SpawnedServer {
  public:
   // Output goes to log; the server counts as up once log holds readyText.
@@ -34,7 +59,7 @@ class SpawnedServer {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; i < 200 && pid_ > 0 && !contains(log, readyText); ++i)
+    for (int i = 0; i < 1200 && pid_ > 0 && !contains(log, readyText); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   ~SpawnedServer() { stop(); }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "security/crypto/certs/tests/spawned_server.h"
 #include "security/device/inet/http_post.h"
@@ -223,6 +224,66 @@ TEST_F(CertServerTest, TheServerIsVerifiedAndADeadOneGivesTheTransferError) {
   // The request needs the device.
 }
 
+TEST_F(CertServerTest, ConfiguredTransfersFollowTheSslSection) {
+  const std::string config = (dir_.path() / "config.ini").string();
+  const auto configure = [&](const std::string& lines) {
+    std::ofstream(config) << "[ssl]\n" << lines;
+    ASSERT_EQ(https_init(config.c_str()), 0);
+  };
+  const auto text = [](const HttpsResponse& r) {
+    return std::string(reinterpret_cast<const char*>(r.body), r.length);
+  };
+  configure("ca_info = " + (dir_.path() / "server.crt").string() + "\n");
+  HttpsResponse response;
+  ASSERT_EQ(https_get({url("/echo?q=1"), {"X-Test: one"}, {}}, &response), 0);
+  std::string answer = text(response);
+  EXPECT_NE(answer.find("\"method\": \"GET\""), std::string::npos) << answer;
+  EXPECT_NE(answer.find("\"X-Test\": \"one\""), std::string::npos) << answer;
+  // The echo came in chunks of 50 bytes and is whole, and reads as a C string.
+  EXPECT_GT(response.length, 100u);
+  EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(response.body)), response.length);
+  free_response(&response);
+  EXPECT_EQ(response.length, 0u);
+  EXPECT_EQ(response.body, nullptr);
+
+  ASSERT_EQ(https_post({url("/echo"), {}, {0x00, 0x01, 0x02, 0xFF}}, &response), 0);
+  answer = text(response);
+  EXPECT_NE(answer.find("\"method\": \"POST\""), std::string::npos) << answer;
+  EXPECT_NE(answer.find("\"body\": \"AAEC/w==\""), std::string::npos) << answer;
+  free_response(&response);
+  ASSERT_EQ(https_post({url("/echo"), {}, {}}, &response), 0);
+  EXPECT_NE(text(response).find("\"body\": \"\""), std::string::npos) << text(response);
+  free_response(&response);
+
+  // Verification is on unless the section turns it off; a failure leaves no body.
+  configure("");
+  EXPECT_EQ(https_get({url("/echo"), {}, {}}, &response), -1);
+  EXPECT_EQ(response.length, 0u);
+  configure("https = 0\n");
+  EXPECT_EQ(https_get({url("/echo"), {}, {}}, &response), 0);
+  free_response(&response);
+  server_->stop();
+  EXPECT_EQ(https_post({url("/echo"), {}, {'x'}}, &response), -1);
+  EXPECT_EQ(response.length, 0u);
+}
+
+TEST(HttpsResponseTest, CallbacksCollectAndCap) {
+  HttpsResponse r;
+  char part[] = "abc";
+  EXPECT_EQ(write_callback(part, 1, 3, &r), 3u);
+  EXPECT_EQ(write_callback(part, 3, 1, &r), 3u);
+  ASSERT_EQ(r.length, 6u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(r.body)), "abcabc");
+  // A body past the limit ends the transfer (a short count) and keeps what came.
+  std::vector<char> big(kHttpsResponseLimit);
+  EXPECT_EQ(write_callback(big.data(), 1, big.size(), &r), 0u);
+  EXPECT_EQ(r.length, 6u);
+  free_response(&r);
+  std::string header = "old";
+  EXPECT_EQ(header_callback(part, 1, 2, &header), 2u);
+  EXPECT_EQ(header, "ab");
+}
+
 TEST(CertServerUninitialisedTest, RequestsNeedTheDevice) {
   int success = 0;
   std::string message;
@@ -244,6 +305,28 @@ TEST(CertServerUninitialisedTest, RequestsNeedTheDevice) {
   EXPECT_NE(body.find("\"locality\":\t[\"City\"]"), std::string::npos) << body;
   EXPECT_LT(body.find("\"userInfo\""), body.find("\"subjectPublicKeyInfo\""));
   EXPECT_LT(body.find("\"templateId\""), body.find("\"extendsion\""));
+  EXPECT_EQ(XQ_ApplyCertificate("u", kPin, 4, 256, user, subject, "T1", "ext"),
+            static_cast<int>(QZCA_NOT_INITIALISED));
+}
+
+TEST(CertServerApplicationTest, ApplicationMakesTheKeyFirst) {
+  ScratchDir dir;
+  ASSERT_EQ(XQ_InitSDK((dir.path() / "store").string().c_str(), "device-0004"), 0);
+  STRUCT_USERINFO user{};
+  user.userType = 2;
+  STRUCT_SUBJECTINFO subject{};
+  std::strcpy(subject.commonName, "Org");
+  EXPECT_EQ(XQ_ApplyCertificate("ann", kPin, 4, 256, user, subject, "T1", "ext"), 1);
+  // The key is the user's now.
+  const unsigned char msg[] = {'m'};
+  unsigned char sig[128];
+  int sigLen = sizeof sig;
+  EXPECT_EQ(XQ_Sign("ann", kPin, msg, 1, sig, &sigLen, 4), 0);
+  // A bad size is the generation's refusal, and no application is made.
+  EXPECT_EQ(XQ_ApplyCertificate("bob", kPin, 0, 384, user, subject, "T1", "ext"),
+            static_cast<int>(QZCA_INVALID_ARG));
+  EXPECT_EQ(XQ_ApplyCertificate("cid", "short", 4, 256, user, subject, "T1", "ext"),
+            static_cast<int>(QZCA_PIN_INVALID));
 }
 
 }  // namespace

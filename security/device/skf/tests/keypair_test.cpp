@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -624,6 +625,87 @@ TEST_F(KeyPairTest, CertificatesCarryTheDeviceKeys) {
   int valid = 0;
   EXPECT_EQ(XQ_VerifyByCertificate(msg.data(), 4, msg.data(), 64, junk.c_str(), 100, 0, &valid),
             static_cast<int>(QZCA_FAIL_GENERIC));
+}
+
+TEST_F(KeyPairTest, ImportedSm2KeyPairsSignAsTheirSource) {
+  const Bytes sourcePub = genSm2("source");
+  Sm2Key source;
+  ASSERT_EQ(loadSm2Key("source", kPin, &source), 0);
+  Bytes point = {0x04};
+  point.insert(point.end(), source.x, source.x + 32);
+  point.insert(point.end(), source.y, source.y + 32);
+  const auto import = [&](const char* name, const char* pin, const Bytes& p, int d1Len) {
+    return XQ_Skf_ImportCPKKeyPair(name, pin, p.data(), static_cast<int>(p.size()),
+                                   source.d1.data(), d1Len, source.d2.data(), 32);
+  };
+  // Refusals leave the container as it was.
+  genSm2();
+  Bytes shortPoint(point.begin(), point.end() - 1), compressed = point;
+  compressed[0] = 0x02;
+  const struct { const char* pin; const Bytes* point; int d1Len; int status; } refusals[] = {
+      {"short", &point, 32, static_cast<int>(QZCA_PIN_INVALID)},
+      {nullptr, &point, 32, static_cast<int>(QZCA_PIN_INVALID)},
+      {kPin, &shortPoint, 32, static_cast<int>(QZCA_INVALID_ARG)},
+      {kPin, &compressed, 32, static_cast<int>(QZCA_INVALID_ARG)},
+      {kPin, &point, 31, static_cast<int>(QZCA_INVALID_ARG)},
+  };
+  const Bytes before = exportSm2();
+  for (const auto& r : refusals) EXPECT_EQ(import(kName, r.pin, *r.point, r.d1Len), r.status);
+  EXPECT_EQ(exportSm2(), before);
+
+  ASSERT_EQ(import(kName, kPin, point, 32), 0);
+  EXPECT_EQ(exportSm2(), sourcePub);
+  // Origin 1 in the information record, SM2 as its algorithm.
+  const auto [infoOffset, infoLength] = record(kTagInfo);
+  ASSERT_EQ(infoLength, static_cast<size_t>(kInfoRecordLength));
+  EXPECT_EQ(readFile(containerFile())[infoOffset], 1);
+  unsigned char alg = 0;
+  uint32_t bits = 7;
+  ASSERT_EQ(XQ_Skf_GetAlgorithmInfo(kName, &alg, &bits), 0);
+  EXPECT_EQ(alg, kContainerAlgSm2);
+  const Bytes msg = {'c', 'p', 'k'};
+  const Bytes sig = sm2Sign(msg);
+  int valid = 0;
+  EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 3, sig.data(), 64, sourcePub.data(),
+                             static_cast<int>(sourcePub.size()), &valid), 0);
+  EXPECT_EQ(valid, 1);
+}
+
+TEST_F(KeyPairTest, SmallOperationsWithoutAKey) {
+  const Bytes abc = {'a', 'b', 'c'};
+  const struct { int id; const char* hex; } digests[] = {
+      {672, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {1143, "66c7f0f462eeedd9d1f2d46bdc10e4e24167c4875cf2f7a2297da02b8f4ba8e0"},
+      {64, "a9993e364706816aba3e25717850c26c9cd0d89d"},
+  };
+  for (const auto& d : digests) {
+    Bytes out(64, 0xEE);
+    int len = 64;
+    ASSERT_EQ(XQ_Skf_MessageDigest(d.id, abc.data(), 3, out.data(), &len), 0) << d.id;
+    std::string hex;
+    for (int i = 0; i < len; ++i) hex += "0123456789abcdef"[out[i] >> 4], hex += "0123456789abcdef"[out[i] & 15];
+    EXPECT_EQ(hex, d.hex);
+    // One byte short: the size comes back and nothing is written.
+    Bytes small(64, 0xEE);
+    int smallLen = len - 1;
+    EXPECT_EQ(XQ_Skf_MessageDigest(d.id, abc.data(), 3, small.data(), &smallLen),
+              static_cast<int>(QZCA_BUFFER_SMALL));
+    EXPECT_EQ(smallLen, len);
+    EXPECT_EQ(small, Bytes(64, 0xEE));
+  }
+  Bytes out(64);
+  int len = 64;
+  EXPECT_EQ(XQ_Skf_MessageDigest(675, abc.data(), 3, out.data(), &len), -1);
+  EXPECT_EQ(XQ_Skf_MessageDigest(672, nullptr, 3, out.data(), &len),
+            static_cast<int>(QZCA_INVALID_ARG));
+
+  const size_t files = storeFileCount();
+  EXPECT_EQ(XQ_Skf_GenSM2ThresholdKeyPair(), 1);
+  EXPECT_EQ(storeFileCount(), files);
+  STRUCT_SUBJECTINFO s{};
+  EXPECT_EQ(Internal_CalStructElementDistance(&s, &s.commonName),
+            static_cast<long>(offsetof(STRUCT_SUBJECTINFO, commonName)));
+  EXPECT_EQ(Internal_CalStructElementDistance(&s.commonName, &s), -Internal_CalStructElementDistance(&s, &s.commonName));
 }
 
 TEST(KeyPairUninitialisedTest, TopLayerNeedsTheDevice) {

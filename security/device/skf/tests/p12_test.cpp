@@ -30,10 +30,14 @@ constexpr const char* kPassword = "p12-secret";
 class CertStoreTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    port_ = 41000 + static_cast<int>(getpid() % 8000) * 3;
+    // The leaves name their responder's port, so it is chosen before the PKI is made.
+    const std::vector<int> ports = testing::freeLoopbackPorts(3);
+    ASSERT_EQ(ports.size(), 3u);
+    port_ = ports[0];
     pki_ = new ScratchDir;
     run(std::string("sh ") + QZCA_MAKE_PKI + " " + pki_->path().string() + " " +
-        std::to_string(port_) + " >/dev/null 2>&1");
+        std::to_string(ports[0]) + " " + std::to_string(ports[1]) + " " + std::to_string(ports[2]) +
+        " >/dev/null 2>&1");
     const std::string d = pki_->path().string() + "/";
     run("cd " + d + " && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "
         "p256.key && openssl req -x509 -new -key p256.key -subj /CN=p256 -days 2 -out p256.pem");

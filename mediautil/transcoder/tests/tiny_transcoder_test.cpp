@@ -1,0 +1,224 @@
+#include "mediautil/transcoder/tiny_transcoder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "mediautil/transcoder/tests/fixtures.h"
+#include "mediautil/transcoder/tests/notifications.h"
+
+namespace mtx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fixture;
+using testing::Notifications;
+using testing::probeValue;
+using testing::run;
+
+TEST(TargetRateTest, BandsByPictureSize) {
+  const struct {
+    int w, h, fps, target;
+  } cases[] = {
+      {1920, 1080, 30, 3932160}, {1080, 1920, 30, 3932160},  // portrait alike
+      {1280, 720, 25, 1638400},                              // band 3, not 4
+      {640, 360, 30, 24576 * 30},  {641, 361, 30, 49152 * 30},
+      {7680, 4320, 30, 524288 * 30}, {7681, 4320, 30, 20971520},
+      {1000, 500, 30, 20971520},   // no band: not times the rate
+      {0, 720, 25, -1},            {1280, 0, 25, -1}, {-4, 4, 25, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(guess_best_bitrate(c.w, c.h, c.fps), c.target) << c.w << "x" << c.h;
+  // 3932160 × 1.1 ÷ 1024 is 4224 kbit/s.
+  EXPECT_TRUE(worth_compressing(3932160, 5000));
+  EXPECT_TRUE(worth_compressing(3932160, 4224));
+  EXPECT_FALSE(worth_compressing(3932160, 4223));
+  EXPECT_FALSE(worth_compressing(3932160, 4000));
+  EXPECT_FALSE(worth_compressing(20971520, 22527));
+  EXPECT_TRUE(worth_compressing(20971520, 22528));
+}
+
+class TinyTranscoderTest : public testing::LoggedTest {
+ protected:
+  // Runs a task to its end; its notifications.
+  std::vector<testing::Notification> compress(const std::string& source, const std::string& dest,
+                                              int* target = nullptr) {
+    TinyTranscoder task(3, source, dest);
+    EXPECT_EQ(task.init(), 0) << source;
+    if (target) *target = task.target_bitrate();
+    Notifications n;
+    task.set_notify(&Notifications::callback, &n);
+    EXPECT_EQ(task.start_compress(), 0);
+    EXPECT_TRUE(n.waitForEnd()) << source;
+    task.stop_compress();
+    return n.all();
+  }
+};
+
+TEST_F(TinyTranscoderTest, InitChoosesTheTargetOrDeclines) {
+  TinyTranscoder hd(0, fixture("hd1080.mp4"), out("a.mp4"));
+  EXPECT_EQ(hd.init(), 0);
+  EXPECT_EQ(hd.target_bitrate(), 3932160);
+  TinyTranscoder low(1, fixture("low.mp4"), out("b.mp4"));
+  EXPECT_EQ(low.init(), -100);
+  EXPECT_EQ(low.target_bitrate(), 0);
+  TinyTranscoder mkv(2, fixture("clip.mkv"), out("c.mp4"));
+  EXPECT_EQ(mkv.init(), -8);
+  TinyTranscoder missing(3, out("none.mp4"), out("d.mp4"));
+  EXPECT_EQ(missing.init(), -10);
+  EXPECT_NE(log().find("check_file failed, ret: -8"), std::string::npos);
+}
+
+TEST_F(TinyTranscoderTest, CompressesToTheTargetAndCopiesTheAudio) {
+  // Through the library's interface, as the host drives it.
+  const std::string source = fixture("hd1080.mp4"), dest = out("small.mp4");
+  const int target = 3932160;
+  ASSERT_EQ(mtx_trans_init(dir_.c_str()), 0);
+  const int id = mtx_trans_compress_start(source.c_str(), dest.c_str());
+  ASSERT_EQ(id, 0);
+  Notifications n;
+  ASSERT_EQ(mtx_trans_register_compress_notify(id, &Notifications::callback, &n), 0);
+  ASSERT_TRUE(n.waitForEnd());
+  EXPECT_EQ(mtx_trans_compress_stop(id), 0);
+  EXPECT_EQ(mtx_trans_destroy(), 0);
+  const auto all = n.all();
+  ASSERT_FALSE(all.empty());
+  // 0 … 99 while packets are read, then one 100, all on the worker thread.
+  int last = 0;
+  for (size_t i = 0; i + 1 < all.size(); ++i) {
+    EXPECT_EQ(all[i].kind, 1);
+    EXPECT_EQ(all[i].info.code, 0);
+    EXPECT_GE(all[i].info.progress, last);
+    EXPECT_LE(all[i].info.progress, 99);
+    last = all[i].info.progress;
+    EXPECT_NE(all[i].thread, std::this_thread::get_id());
+  }
+  EXPECT_EQ(all.front().info.progress, 0);
+  // The encoder holds some frames back, so the last report before the flush
+  // sits below 99 (about 66 frames of 240 here).
+  EXPECT_GT(last, 50);
+  const auto& end = all.back().info;
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(end.progress, 100);
+  EXPECT_EQ(end.id, 0);
+  EXPECT_EQ(end.width, 1920);
+  EXPECT_EQ(end.height, 1080);
+  EXPECT_EQ(end.bitrate, 3932160);
+  EXPECT_EQ(end.duration, 8);
+
+  EXPECT_FALSE(fs::exists(dest + ".part"));
+  EXPECT_EQ(probeValue(dest, "stream=codec_name", "codec_name"), "h264");
+  EXPECT_EQ(probeValue(dest, "stream=width", "width"), "1920");
+  EXPECT_EQ(probeValue(dest, "stream=height", "height"), "1080");
+  EXPECT_EQ(probeValue(dest, "stream=nb_frames", "nb_frames"),
+            probeValue(source, "stream=nb_frames", "nb_frames"));
+  const double rate = std::stod(probeValue(dest, "stream=bit_rate", "bit_rate"));
+  EXPECT_NEAR(rate, target, 0.3 * target);
+  // The AAC stream is the source's, byte for byte.
+  const auto md5 = [](const std::string& f) {
+    return run("ffmpeg -v error -i '" + f + "' -map 0:a -c copy -f md5 -");
+  };
+  EXPECT_EQ(md5(dest), md5(source));
+  EXPECT_FALSE(md5(dest).empty());
+  EXPECT_NE(log().find("total_frames = 240"), std::string::npos);
+}
+
+TEST_F(TinyTranscoderTest, WithoutAFrameCountProgressIsEstimated) {
+  const std::string dest = out("frag.mp4");
+  const auto all = compress(fixture("fragmented.mp4"), dest);
+  ASSERT_GE(all.size(), 2u);
+  int highest = 0;
+  for (size_t i = 0; i + 1 < all.size(); ++i) highest = std::max(highest, all[i].info.progress);
+  EXPECT_GT(highest, 20);  // 150 frames against an estimate of 7 s × 25
+  EXPECT_LE(highest, 99);
+  EXPECT_EQ(all.back().info.progress, 100);
+  EXPECT_EQ(probeValue(dest, "stream=codec_name", "codec_name"), "h264");
+}
+
+TEST_F(TinyTranscoderTest, OtherSampleLayoutsAreConvertedForTheEncoder) {
+  for (const char* source : {"tenbit.mp4", "yuv422.mp4"}) {
+    const std::string dest = out(std::string("8bit-") + source);
+    const auto all = compress(fixture(source), dest);
+    ASSERT_FALSE(all.empty()) << source;
+    EXPECT_EQ(all.back().info.progress, 100) << source;
+    EXPECT_EQ(probeValue(dest, "stream=pix_fmt", "pix_fmt"), "yuv420p") << source;
+    EXPECT_EQ(probeValue(dest, "stream=nb_frames", "nb_frames"),
+              probeValue(fixture(source), "stream=nb_frames", "nb_frames"));
+  }
+}
+
+TEST_F(TinyTranscoderTest, FailuresReachTheHostOnceAndLeaveNoFile) {
+  const struct {
+    const char* source;
+    const char* dest;
+    const char* encoder;
+    int code;
+    const char* line;
+  } cases[] = {
+      {"mp3.mp4", "mp3-out.mp4", nullptr, -9, "Unsupported audio codec 86017"},
+      {"hevc.mp4", "hevc-out.mp4", nullptr, -8, "Unsupported video codec 173"},
+      {"portrait.mp4", "portrait-out.mp4", nullptr, -11, "[video]Rotated video is not supported."},
+      {"hd720.mov", "out.unknownext", nullptr, -6, "Could not create output context"},
+      {"hd720.mov", "noenc.mp4", "no_such_encoder", -6, "Codec not found"},
+  };
+  for (const auto& c : cases) {
+    if (c.encoder) setenv("MTX_TRANS_VIDEO_ENCODER", c.encoder, 1);
+    const std::string dest = out(c.dest);
+    std::vector<testing::Notification> all = compress(fixture(c.source), dest);
+    unsetenv("MTX_TRANS_VIDEO_ENCODER");
+    ASSERT_FALSE(all.empty()) << c.source;
+    EXPECT_EQ(all.back().info.code, c.code) << c.source;
+    EXPECT_EQ(all.back().info.progress, -1) << c.source;
+    for (size_t i = 0; i + 1 < all.size(); ++i) EXPECT_EQ(all[i].info.code, 0);
+    EXPECT_FALSE(fs::exists(dest)) << dest;
+    EXPECT_FALSE(fs::exists(dest + ".part")) << dest;
+    EXPECT_NE(log().find(c.line), std::string::npos) << c.line;
+  }
+}
+
+TEST_F(TinyTranscoderTest, AFailureKeepsAnEarlierDestination) {
+  const std::string dest = out("kept.mp4");
+  std::ofstream(dest) << "earlier";
+  const auto all = compress(fixture("portrait.mp4"), dest);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().info.code, -11);
+  EXPECT_EQ(testing::readText(dest), "earlier");
+}
+
+TEST_F(TinyTranscoderTest, AStopEndsTheWorkerWithoutAWord) {
+  const std::string dest = out("stopped.mp4");
+  TinyTranscoder task(9, fixture("hd1080.mp4"), dest);
+  ASSERT_EQ(task.init(), 0);
+  Notifications n;
+  task.set_notify(&Notifications::callback, &n);
+  ASSERT_EQ(task.start_compress(), 0);
+  ASSERT_TRUE(n.waitForCount(5));
+  EXPECT_EQ(task.stop_compress(), 0);  // returns once the worker has ended
+  const auto all = n.all();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().info.code, 0);
+  EXPECT_LT(all.back().info.progress, 100);
+  EXPECT_EQ(task.stop_compress(), 0);  // a second stop returns at once
+  EXPECT_EQ(n.all().size(), all.size());
+  EXPECT_FALSE(fs::exists(dest));
+  EXPECT_FALSE(fs::exists(dest + ".part"));
+  EXPECT_NE(log().find("transcode manual stopped."), std::string::npos);
+}
+
+TEST_F(TinyTranscoderTest, WithoutACallbackProgressIsOnlyLogged) {
+  const std::string dest = out("quiet.mp4");
+  {
+    TinyTranscoder task(4, fixture("tiny.mp4"), dest);
+    ASSERT_EQ(task.init(), 0);
+    ASSERT_EQ(task.start_compress(), 0);
+  }  // the task waits for its worker as it goes
+  // Either finished (and in place) or stopped first (and gone): never half.
+  EXPECT_FALSE(fs::exists(dest + ".part"));
+  EXPECT_NE(log().find("=====>compress start, id:4, filename:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mtx

@@ -1,0 +1,222 @@
+#include "security/device/inet/ca_envelope.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "security/crypto/random.h"
+#include "security/device/inet/cjson_util.h"
+#include "security/device/skf/skf_util.h"
+#include "security/qzca_codes.h"
+
+namespace qzca {
+
+char pGlobalServerURL[kCaSettingCapacity + 1];
+char pGlobalPlatformID[kCaSettingCapacity + 1];
+
+namespace {
+
+Json parseObject(const std::string& text) {
+  Json root(cJSON_ParseWithLength(text.data(), text.size()));
+  if (!cJSON_IsObject(root.get())) root.reset();
+  return root;
+}
+
+const cJSON* member(const cJSON* object, const char* key) {
+  return cJSON_GetObjectItemCaseSensitive(object, key);
+}
+
+void copyInt(const cJSON* object, const char* key, int* out) {
+  const cJSON* item = member(object, key);
+  if (out && cJSON_IsNumber(item)) *out = item->valueint;
+}
+
+struct Named {
+  const char* key;
+  std::string* out;
+};
+
+// The top-level status and the named texts of "resultData".
+int parseCoSign(const std::string& text, CoSignStatus* status, std::initializer_list<Named> fields) {
+  const Json root = parseObject(text);
+  if (!root) return QZCA_INVALID_ARG;
+  if (status) {
+    copyInt(root.get(), "resultCode", &status->resultCode);
+    copyText(root.get(), "resultMsg", &status->resultMsg);
+  }
+  const cJSON* data = member(root.get(), "resultData");
+  for (const Named& f : fields) copyText(data, f.key, f.out);
+  return QZCA_OK;
+}
+
+int setText(const char* text, char* target) {
+  if (!text || std::strlen(text) > kCaSettingCapacity) return QZCA_INVALID_ARG;
+  std::strcpy(target, text);
+  return QZCA_OK;
+}
+
+int hexDigit(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+}  // namespace
+
+std::string createJSON4HeaderCA(const CaRequestHead& head) {
+  const Json root(cJSON_CreateObject());
+  cJSON_AddStringToObject(root.get(), "commandCode", head.commandCode.c_str());
+  cJSON_AddStringToObject(root.get(), "platformId", head.platformId.c_str());
+  cJSON_AddStringToObject(root.get(), "random", head.random.c_str());
+  cJSON_AddStringToObject(root.get(), "signatureAlg", head.signatureAlg.c_str());
+  cJSON_AddStringToObject(root.get(), "transitionId", head.transitionId.c_str());
+  return printed(root.get());
+}
+
+int createJSON4ProtocolCA(const std::string& reqBody, const std::string& reqHead,
+                          const std::string& signatureValue, char* out, int* outLen) {
+  if (!outLen) return QZCA_INVALID_ARG;
+  Json body(cJSON_ParseWithLength(reqBody.data(), reqBody.size()));
+  Json head(cJSON_ParseWithLength(reqHead.data(), reqHead.size()));
+  if (!body || !head) return QZCA_INVALID_ARG;
+  const Json root(cJSON_CreateObject());
+  cJSON_AddItemToObject(root.get(), "reqBody", body.release());
+  cJSON_AddItemToObject(root.get(), "reqHead", head.release());
+  cJSON_AddStringToObject(root.get(), "signatureValue", signatureValue.c_str());
+  const std::string text = printed(root.get());
+  const int capacity = *outLen;
+  *outLen = static_cast<int>(text.size());
+  if (!out || capacity <= *outLen) return -1;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return QZCA_OK;
+}
+
+int parseJSON4ResponseCA(const std::string& text, CaResponse* r) {
+  const Json root = parseObject(text);
+  if (!root || !r) return QZCA_INVALID_ARG;
+  const cJSON* head = member(root.get(), "respHead");
+  copyText(head, "transitionId", &r->transitionId);
+  copyText(head, "resultCode", &r->resultCode);
+  copyText(head, "resultMsg", &r->resultMsg);
+  const cJSON* body = member(root.get(), "respBody");
+  copyText(body, "signCert", &r->signCert);
+  copyText(body, "encCert", &r->encCert);
+  copyText(body, "encKey", &r->encKey);
+  copyText(root.get(), "signatureValue", &r->signatureValue);
+  return QZCA_OK;
+}
+
+int parseJSON4Response(const std::string& text, DeviceMessage* m) {
+  const Json root = parseObject(text);
+  if (!root || !m) return QZCA_INVALID_ARG;
+  const cJSON* header = member(root.get(), "header");
+  copyText(header, "softdeviceID", &m->softdeviceID);
+  copyInt(header, "securityLevel", &m->securityLevel);
+  const cJSON* body = member(root.get(), "body");
+  copyText(body, "encMsg", &m->encMsg);
+  copyText(body, "encSymKey", &m->encSymKey);
+  copyText(root.get(), "signature", &m->signature);
+  return QZCA_OK;
+}
+
+int parseJSON4ResultJson(const std::string& text, CoSignStatus* status) {
+  return parseCoSign(text, status, {});
+}
+int parseJSON4NextInitSSK(const std::string& text, CoSignStatus* status) {
+  return parseCoSign(text, status, {});
+}
+int parseJSON4NextGenPartPublicKey(const std::string& text, CoSignStatus* status, std::string* P2,
+                                   std::string* keyId) {
+  return parseCoSign(text, status, {{"P2", P2}, {"keyId", keyId}});
+}
+int parseJSON4NextGetPartSign(const std::string& text, CoSignStatus* status, std::string* S3,
+                              std::string* R, std::string* S2) {
+  return parseCoSign(text, status, {{"S3", S3}, {"R", R}, {"S2", S2}});
+}
+int parseJSON4NextGetPartDec(const std::string& text, CoSignStatus* status, std::string* T2) {
+  return parseCoSign(text, status, {{"T2", T2}});
+}
+int parseJSON4NextApplyCPKKeyPair(const std::string& text, CoSignStatus* status,
+                                  std::string* keyId, std::string* publicKey, std::string* D1,
+                                  std::string* D2) {
+  return parseCoSign(text, status,
+                     {{"keyId", keyId}, {"publicKey", publicKey}, {"D1", D1}, {"D2", D2}});
+}
+int parseJSON4NextApplyCertificate(const std::string& text, CoSignStatus* status,
+                                   std::string* signCert) {
+  return parseCoSign(text, status, {{"signCert", signCert}});
+}
+
+int Internal_VerifyResponseCA(const std::string& text, int* ok) {
+  if (ok) *ok = 0;
+  CaResponse r;
+  if (parseJSON4ResponseCA(text, &r) != QZCA_OK || r.signatureValue.empty())
+    return QZCA_INVALID_ARG;
+  std::vector<unsigned char> value(r.signatureValue.size());
+  int len = static_cast<int>(value.size());
+  const int status = base64_decode(r.signatureValue.data(), static_cast<int>(r.signatureValue.size()),
+                                   value.data(), &len);
+  if (status == QZCA_OK && ok) *ok = 1;
+  return status;
+}
+
+int CallBack_NextCA(const std::string& text, int* ok) { return Internal_VerifyResponseCA(text, ok); }
+
+int CallBack_ApplyCertificateCA(const std::string& text, int* ok, std::string* signCert,
+                                std::string* encCert, std::string* encKey) {
+  Internal_VerifyResponseCA(text, ok);
+  std::printf("[Func=%s,Line=%d]\n", "CallBack_ApplyCertificateCA", 40);
+  const Json root = parseObject(text);
+  const cJSON* body = member(root.get(), "respBody");
+  copyText(body, "signCert", signCert);
+  copyText(body, "encCert", encCert);
+  copyText(body, "encKey", encKey);
+  return QZCA_OK;
+}
+
+int setServerURL(const char* url) { return setText(url, pGlobalServerURL); }
+int setPlatformID(const char* id) { return setText(id, pGlobalPlatformID); }
+
+void randomStr(char* buf, int n) {
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr unsigned kSize = sizeof kAlphabet - 1;  // 62
+  // The text serves as a nonce, so it comes from the system's generator; bytes
+  // of 248 and above are drawn again, so that every character is equally likely.
+  int filled = 0;
+  while (filled < n) {
+    unsigned char bytes[64];
+    RandomBytes(bytes, sizeof bytes);
+    for (const unsigned char b : bytes)
+      if (b < 4 * kSize && filled < n) buf[filled++] = kAlphabet[b % kSize];
+  }
+  buf[n < 0 ? 0 : n] = 0;
+}
+
+int hex2bytes(const char* hex, unsigned char* out, int outCapacity) {
+  if (!hex) return -1;
+  const size_t len = std::strlen(hex);
+  if (len < 2) return static_cast<int>(len);
+  const size_t count = len / 2;
+  if (!out || count > static_cast<size_t>(outCapacity < 0 ? 0 : outCapacity)) return -1;
+  const auto* s = reinterpret_cast<const unsigned char*>(hex);
+  for (size_t i = 0; i < count; ++i)
+    out[i] = static_cast<unsigned char>(hexDigit(s[2 * i]) << 4 | hexDigit(s[2 * i + 1]));
+  return static_cast<int>(count);
+}
+
+int bytes2hex(const unsigned char* bytes, int len, char* text, size_t capacity) {
+  if (!text || len < 0 || (len > 0 && !bytes)) return -1;
+  const size_t have = strnlen(text, capacity);
+  if (have == capacity || have + 2 * static_cast<size_t>(len) + 1 > capacity) return -1;
+  static const char kDigits[] = "0123456789abcdef";
+  char* p = text + have;
+  for (int i = 0; i < len; ++i) {
+    *p++ = kDigits[bytes[i] >> 4];
+    *p++ = kDigits[bytes[i] & 15];
+  }
+  *p = 0;
+  return text[0] == 0 ? 1 : 0;
+}
+
+}  // namespace qzca

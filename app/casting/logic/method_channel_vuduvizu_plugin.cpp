@@ -7,22 +7,11 @@
 
 namespace {
 
-using channels::EncodableList;
 using channels::EncodableMap;
 using channels::EncodableValue;
 using Json = nlohmann::ordered_json;
 
 void log(const std::string& text) { vuduvizu_plugin::LogUtil::instance().e(text); }
-
-std::string describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 // The text of a texts-only channel map, for the log lines.
 std::string describe(const EncodableMap& map) {

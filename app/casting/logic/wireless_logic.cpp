@@ -5,6 +5,7 @@
 
 #include "app/services/log_util.h"
 #include "platform/engine/scheduler.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ Pending& pending() {
   return *p;
 }
 
-std::string describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 std::string describe(const State& state) {
   return state ? state->toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) : "null";
 }
@@ -50,7 +41,7 @@ void logFailure(const engine::Future<T>& future, std::string prefix) {
       try {
         future.get();
       } catch (...) {
-        LogUtil::error(kTag, prefix + describe(std::current_exception()));
+        LogUtil::error(kTag, prefix + engine::describeError(std::current_exception()));
       }
     }
   });
@@ -63,7 +54,7 @@ engine::Future<void> absorbed(const engine::Future<void>& call, std::string pref
     try {
       call.get();
     } catch (...) {
-      LogUtil::error(kTag, prefix + describe(std::current_exception()));
+      LogUtil::error(kTag, prefix + engine::describeError(std::current_exception()));
     }
     out.complete();
   });
@@ -128,12 +119,12 @@ engine::Future<void> WirelessLogic::initWirelessModule(const LaunchWireLessMainP
     try {
       init.get();
     } catch (...) {
-      LogUtil::error(kTag, "initWithParam::" + describe(std::current_exception()));
+      LogUtil::error(kTag, "initWithParam::" + engine::describeError(std::current_exception()));
     }
     try {
       VuduvizuPlugin::instance().setOnStateListener();
     } catch (...) {
-      LogUtil::error(kTag, "setOnStateListener::" + describe(std::current_exception()));
+      LogUtil::error(kTag, "setOnStateListener::" + engine::describeError(std::current_exception()));
     }
     LogUtil::info(kTag, "initBeamkitPlugin end");
     const WirelessPageListeners& page = pageListeners(isFe);

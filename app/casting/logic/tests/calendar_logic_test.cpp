@@ -9,6 +9,7 @@
 #include "app/casting/model/casting_host_records.h"
 #include "app/services/tests/services_fixture.h"
 #include "platform/engine/tests/qt_test_support.h"
+#include "app/services/user_manager.h"
 #include "platform/service/loopback_http_server.h"
 
 namespace {
@@ -128,6 +129,72 @@ TEST(CalendarRecordsTest, FreeMeetingsAreReadStrictly) {
             R"({"code":200,"msg":null,"data":{"total":null,"locations":null}})");
   EXPECT_EQ(AppointmentBindMeetingRoomResponse::fromJson(Json::parse(R"({"code":200,"data":[1]})")).toJson().dump(),
             R"({"code":200,"msg":null,"data":{}})");
+}
+
+TEST_F(CalendarLogicTest, AWithdrawalIsAManageCancelAddForTheDevice) {
+  UserManager::updateCurrentUser(R"({"imid":10001})");
+  auto withdrawn = engine::toFuture(WirelessBookMeetingLogic::instance().cancelInvite(42, 501, "i1"));
+  auto bare = engine::toFuture(WirelessBookMeetingLogic::instance().manageConference(43, std::nullopt, {7, 8}));
+  clock.flush();
+  const auto commands = host.sentCommands();
+  ASSERT_EQ(commands.size(), 2u);
+  auto heads = [](const BaseCommand& c) {
+    std::vector<std::pair<std::string, std::string>> out(c.commandHead->begin(), c.commandHead->end());
+    return out;
+  };
+  using Heads = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(commands[0].command, "manage");
+  EXPECT_EQ(heads(commands[0]), (Heads{{"plat", "mac"}, {"type", "0"}, {"cid", "42"}, {"uid", "10001"},
+                                       {"action", "cancel_add"}, {"invite_id", "i1"}, {"refer_from", "6"}}));
+  EXPECT_EQ(commands[0].commandBody, R"(<conference><member_set><member imid="501"/></member_set></conference>)");
+  EXPECT_EQ(heads(commands[1]).size(), 6u) << "no invite_id head without one";
+  EXPECT_EQ(commands[1].commandBody,
+            R"(<conference><member_set><member imid="7"/><member imid="8"/></member_set></conference>)");
+  // Unanswered, both end without a reply once the command times out.
+  clock.runUntilIdle();
+  ASSERT_TRUE(withdrawn.isCompleted());
+  EXPECT_FALSE(withdrawn.get());
+  EXPECT_FALSE(bare.get());
+}
+
+TEST(WirelessBookMeetingLogicTest, RoomNamesDevicesAndStatusesOfBookedMeetings) {
+  using L = WirelessBookMeetingLogic;
+  const std::pair<const char*, const char*> names[] = {
+      {"Tower-A - 3F - Room 301", "Tower Room 301"}, {"Tower A-301", "Tower A"}, {"  Hall - East ", "Hall East"},
+      {"-Lab - B", "-Lab B"}, {"Lobby", "Lobby"}, {"Tower A", "Tower A"}, {"", ""}, {"   ", ""}};
+  for (const auto& [booked, search] : names) EXPECT_EQ(L::getFilterMeetingName(booked), search) << booked;
+
+  auto device = [](int64_t type, std::string uid) {
+    meeting_room::DeviceInfo d;
+    d.deviceTypeId = type;
+    d.uid = std::move(uid);
+    return d;
+  };
+  using Devices = std::vector<meeting_room::DeviceInfo>;
+  EXPECT_EQ(L::getHighestPriorityDeviceInRoom(Devices{device(7, "a"), device(13, "b")})->uid, "b");
+  EXPECT_EQ(L::getHighestPriorityDeviceInRoom(Devices{device(7, "a"), device(5, "b")})->uid, "a");
+  EXPECT_FALSE(L::getHighestPriorityDeviceInRoom(Devices{device(13, "b"), device(2, "c")})) << "a Cisco room";
+  EXPECT_FALSE(L::getHighestPriorityDeviceInRoom(Devices{device(5, "x")}));
+  EXPECT_FALSE(L::getHighestPriorityDeviceInRoom(Devices{}));
+  EXPECT_FALSE(L::getHighestPriorityDeviceInRoom(std::nullopt));
+
+  const auto meeting = BookCalendarInfo::fromJson(Json::parse(
+      R"({"bzStatus":0,"members":[{"uid":501,"status":3,"reason":4},{"uid":502,"status":"3","reason":2},)"
+      R"({"uid":503,"status":6},{"uid":504,"status":9},null,"x"]})"));
+  ASSERT_EQ(meeting.members->size(), 5u) << "null skipped, a text read as an empty member";
+  const std::pair<const char*, int64_t> statuses[] = {{"501", 7}, {"502", 3}, {"503", 5}, {"504", 0}, {"999", 0}};
+  for (const auto& [uid, status] : statuses)
+    EXPECT_EQ(L::transCalendarDeviceInfo2UiStatus(device(13, uid), meeting), status) << uid;
+  auto done = meeting;
+  done.bzStatus = 1;
+  EXPECT_EQ(L::transCalendarDeviceInfo2UiStatus(device(13, "501"), done), 0) << "bzStatus 1";
+
+  const auto list = QueryBookCalendarListResult::fromJson(Json::parse(R"({"code":"200","data":{"x":1}})"));
+  EXPECT_EQ(list.code, 200);
+  EXPECT_FALSE(list.data) << "data that is no list";
+  const auto booked = BookCalendarInfo::fromJson(Json::parse(R"({"id":"5","locations":["A1",null,3]})"));
+  EXPECT_EQ(booked.id, 5);
+  EXPECT_EQ(booked.locations, (std::vector<std::string>{"A1", "3"}));
 }
 
 }  // namespace

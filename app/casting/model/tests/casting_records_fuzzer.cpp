@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/casting/model/book_calendar_info.h"
 #include "app/casting/model/calendar_records.h"
 #include "app/casting/model/casting_host_records.h"
 #include "app/casting/model/launch_wireless_main_page_param.h"
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)QueryWirelessConfig::fromJson(json).toJson();
   (void)QeCalLocationListResult::fromJson(json).toJson().dump(-1, ' ', false, replace);
   (void)AppointmentBindMeetingRoomResponse::fromJson(json).toJson();
+  (void)QueryBookCalendarListResult::fromJson(json).toJson().dump(-1, ' ', false, replace);
   try {
     (void)DeviceItem::fromMap(json).toJson();
   } catch (const DeviceItemFormatError&) {

@@ -23,6 +23,10 @@
 #include "app/im/panels/im_host_receivers.h"
 #include "app/im/panels/prompt_panel_page.h"
 #include "app/im/panels/quick_filter_reorder_page.h"
+#include "app/im/panels/video_list_page.h"
+#include "app/im/panels/at_selector_page.h"
+#include "app/im/panels/robot_menus_sort_page.h"
+#include "app/im/panels/zelk_web_context_view.h"
 #include "app/im/panels/zelk_chat_ceiling_panel.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
@@ -169,6 +173,10 @@ int main(int argc, char** argv) {
   ZelkChatCeilingPanel::registerPage();
   PromptPanelPage::registerPage();
   QuickFilterReorderPage::registerPage();
+  VideoListPage::registerPage();
+  AtSelectorPage::registerPage();
+  RobotMenusSortPage::registerPage();
+  ZelkWebContextView::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

@@ -56,6 +56,7 @@
 #include "platform/host/work_status_events.h"
 #include "platform/service/device_web_routes.h"
 #include "platform/service/live_show_web_routes.h"
+#include "platform/service/im_web_routes.h"
 #include "platform/service/lum_share_web_routes.h"
 #include "platform/service/meeting_web_service.h"
 
@@ -264,6 +265,7 @@ int main(int argc, char** argv) {
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
     const service::LumShareWebRoutes lumShareWeb(sessionEvents.web().server());
+    const service::ImWebRoutes imWeb(sessionEvents.web().server());
     // The room device's lookup and authorisation, and the live-show share
     // whose keys the engines read from the configuration.
     std::unique_ptr<service::DeviceWebRoutes> deviceWeb;

@@ -5,6 +5,9 @@
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/link/smart_device_link_command_channel.h"
 #include "app/devices/pages/smart_device_entrance_page.h"
+#include "app/devices/pages/smart_device_manage_meeting_page.h"
+#include "app/devices/pages/smart_device_meeting_detail.h"
+#include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/message_service.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/devices/operations/operations.h"
@@ -24,6 +27,13 @@ std::unique_ptr<QWidget> entrancePage(const std::map<std::string, std::string>& 
   if (!scope) return nullptr;
   return std::make_unique<SmartDeviceEntrancePage>(query, scope->funcList, scope->conn,
                                                    scope->deviceInfo, scope->quickInfo);
+}
+
+std::unique_ptr<QWidget> manageMeetingPage(const std::map<std::string, std::string>&) {
+  auto scope = lastScope().lock();
+  if (!scope) return nullptr;
+  return std::make_unique<SmartDeviceManageMeetingPage>(scope->funcList, scope->curConfInfo,
+                                                        scope->conn, scope->deviceInfo);
 }
 
 }  // namespace
@@ -48,6 +58,10 @@ void installSmartDeviceModule(Api2FrontImpl& front) {
     return scope;
   });
   SmartDeviceApp::setPageBuilder(SmartDeviceApp::kEntrancePage, &entrancePage);
+  SmartDeviceApp::setPageBuilder(SmartDeviceApp::kManageMeetingPage, &manageMeetingPage);
+  SmartDeviceApp::setMeetingDetailPresenter([](QWidget* over, const MeetingDetailEntity& detail) {
+    SmartDeviceMeetingDetail::show(navigatorOf(over), detail);
+  });
   // The router hands over the whole route; each window gets a channel of its
   // own, subscribed to the engine's host pushes.
   DesktopSovikRouter::setPageBuilder("SmartDeviceApp", [](const nlohmann::ordered_json& arguments) {

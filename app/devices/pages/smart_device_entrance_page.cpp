@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 
 #include "app/devices/link/desktop_smart_device_delegate.h"
 #include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/link/device_event_command.h"
-#include "app/devices/link/link_channel.h"
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/link/smart_device_event.h"
 #include "app/devices/models/func_list_model.h"
@@ -25,7 +25,7 @@
 #include "app/services/log_utils.h"
 #include "app/services/tcp_channel.h"
 #include "app/services/toast_util.h"
-#include "app/shell/controls/desktop_dialog.h"
+#include "app/shell/controls/dialog_route.h"
 #include "app/shell/desktop_event_broadcast.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/navigator/navigator.h"
@@ -45,14 +45,7 @@ const char* statusName(LinkStatus status) {
   return "?";
 }
 
-// Sends one device operation; its outcome is not awaited.
-void sendOperation(int64_t funcId) {
-  engine::detach([](int64_t id) -> QCoro::Task<void> {
-    co_await LinkChannel::getInstance().qetvOperation(id);
-  }(funcId));
-}
-
-void sendEndLink() { sendOperation(kEndLink); }
+void sendEndLink() { sendDeviceOperation(kEndLink); }
 
 bool holds(const QeTvFuncEntity& entry, std::initializer_list<int64_t> ids) {
   for (int64_t id : ids)
@@ -124,8 +117,12 @@ SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::stri
   Global::confListeners().add(this);
   // A suggestion list that arrives now asks for the room's meeting.
   info_.autoShowSuggest = false;
-  if (conn_.connectState.linkStatus == LinkStatus::Connected)
-    info_.showContentType(ShowType::ShowConnect, [this] { update(); });
+  if (conn_.connectState.linkStatus == LinkStatus::Connected) {
+    // The name's look-up may end after the page has gone.
+    info_.showContentType(ShowType::ShowConnect, [self = QPointer<SmartDeviceEntrancePage>(this)] {
+      if (self) self->update();
+    });
+  }
   clickCloseWindow_ = makeListener<void()>([this] { onCloseClicked(); });
   DesktopEventBroadcast::registerCloseWindowListener(clickCloseWindow_);
   autoLink_ = makeListener<NativeEventSignature>(
@@ -242,24 +239,7 @@ bool SmartDeviceEntrancePage::_back() {
   return true;
 }
 
-void SmartDeviceEntrancePage::onCloseClicked() {
-  if (conn_.connectState.linkStatus != LinkStatus::Connected) {
-    DesktopSmartDeviceDelegate::instance().closeWindow();
-    return;
-  }
-  DesktopDialog dialog;
-  dialog.title = QStringLiteral("你已关联") + QString::fromStdString(info_.deviceName) +
-                 QStringLiteral("会议室，关闭窗口将会退出关联，继续关闭？");
-  dialog.cancelText = QStringLiteral("取消");
-  dialog.confirmText = QStringLiteral("确认");
-  dialog.onConfirm = [] { DesktopSmartDeviceDelegate::instance().closeWindow(); };
-  auto* navigator = qobject_cast<nav::Navigator*>(SmartDeviceApp::navigatorKey().currentState());
-  if (!navigator) {
-    LogUtils::w(kTag, "close question: the window has no navigator");
-    return;
-  }
-  dialog.show(navigator);
-}
+void SmartDeviceEntrancePage::onCloseClicked() { closeWindowAsking(&conn_, info_); }
 
 void SmartDeviceEntrancePage::_handleMainFuncTap(const QeTvFuncEntity& entry) {
   LogUtils::i(kTag, "_handleMainFuncTap::" + entry.toString());
@@ -295,7 +275,7 @@ void SmartDeviceEntrancePage::processJoinMeeting(const QeTvFuncEntity& entry) {
   ask(QStringLiteral("当前会议室正在投屏，加入会议将结束当前投屏"), QStringLiteral("取消"),
       QStringLiteral("确定"), [this] { openJoinDialog(); },
       [this] {
-        sendOperation(25);
+        sendDeviceOperation(25);
         openJoinDialog();
       });
 }
@@ -305,12 +285,12 @@ void SmartDeviceEntrancePage::processWirelessScreen(const QeTvFuncEntity& entry)
   if (holds(entry, {18})) {
     ask(QStringLiteral("当前会议室正在投屏，是否替换对方？"), QStringLiteral("取消"),
         QStringLiteral("确定"), nullptr, [] {
-          sendOperation(18);
-          sendOperation(4);
+          sendDeviceOperation(18);
+          sendDeviceOperation(4);
         });
   } else if (holds(entry, {4})) {
     ask(QStringLiteral("是否开始无线投屏"), QStringLiteral("取消"), QStringLiteral("确定"), nullptr,
-        [] { sendOperation(4); });
+        [] { sendDeviceOperation(4); });
   }
 }
 
@@ -328,15 +308,7 @@ void SmartDeviceEntrancePage::openJoinDialog() {
 
 void SmartDeviceEntrancePage::ask(const QString& text, const QString& left, const QString& right,
                                   std::function<void()> onLeft, std::function<void()> onRight) {
-  nav::Navigator* navigator = navigatorOf(this);
-  if (!navigator) return LogUtils::w(kTag, "question: the page has no navigator");
-  DesktopDialog dialog;
-  dialog.title = text;
-  dialog.cancelText = left;
-  dialog.confirmText = right;
-  dialog.onCancel = std::move(onLeft);
-  dialog.onConfirm = std::move(onRight);
-  dialog.show(navigator);
+  askOnPage(this, text, left, right, std::move(onLeft), std::move(onRight));
 }
 
 channels::EncodableValue SmartDeviceEntrancePage::_smartDeviceAutoLink(

@@ -5,7 +5,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/devices/link/desktop_smart_device_delegate.h"
+#include "app/devices/link/link_channel.h"
+#include "app/devices/link/smart_device_app.h"
+#include "app/devices/models/smart_device_conn_view_model.h"
+#include "app/devices/models/smart_device_info_view_model.h"
+#include "app/services/log_utils.h"
+#include "app/shell/controls/desktop_dialog.h"
 #include "app/shell/controls/image_source.h"
+#include "platform/engine/uncaught_errors.h"
 
 #include "platform/navigator/navigator.h"
 
@@ -42,6 +50,41 @@ void drawAsset(QPainter& painter, const QString& asset, const QRectF& target) {
   painter.restore();
 }
 
+void askOnPage(QWidget* page, const QString& text, const QString& left, const QString& right,
+               std::function<void()> onLeft, std::function<void()> onRight) {
+  nav::Navigator* navigator = navigatorOf(page);
+  if (!navigator) return LogUtils::w("SmartDevicePage", "question: the page has no navigator");
+  DesktopDialog dialog;
+  dialog.title = text;
+  dialog.cancelText = left;
+  dialog.confirmText = right;
+  dialog.onCancel = std::move(onLeft);
+  dialog.onConfirm = std::move(onRight);
+  dialog.show(navigator);
+}
+
+void closeWindowAsking(const SmartDeviceConnViewModel* conn, const SmartDeviceInfoViewModel& info) {
+  if (!conn || conn->connectState.linkStatus != LinkStatus::Connected) {
+    DesktopSmartDeviceDelegate::instance().closeWindow();
+    return;
+  }
+  DesktopDialog dialog;
+  dialog.title = QStringLiteral("你已关联") + QString::fromStdString(info.deviceName) +
+                 QStringLiteral("会议室，关闭窗口将会退出关联，继续关闭？");
+  dialog.cancelText = QStringLiteral("取消");
+  dialog.confirmText = QStringLiteral("确认");
+  dialog.onConfirm = [] { DesktopSmartDeviceDelegate::instance().closeWindow(); };
+  auto* navigator = qobject_cast<nav::Navigator*>(SmartDeviceApp::navigatorKey().currentState());
+  if (!navigator) return LogUtils::w("SmartDevicePage", "close question: the window has no navigator");
+  dialog.show(navigator);
+}
+
+void sendDeviceOperation(int64_t funcId) {
+  engine::detach([](int64_t id) -> QCoro::Task<void> {
+    co_await LinkChannel::getInstance().qetvOperation(id);
+  }(funcId));
+}
+
 TapArea::TapArea(std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), onTap_(std::move(onTap)) {
   if (onTap_) setCursor(Qt::PointingHandCursor);
@@ -59,6 +102,23 @@ void TapArea::leaveEvent(QEvent*) {
 
 void TapArea::mouseReleaseEvent(QMouseEvent* event) {
   if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+}
+
+AssetView::AssetView(QString asset, QSize size, std::function<void()> onTap, QWidget* parent)
+    : TapArea(std::move(onTap), parent), asset_(std::move(asset)) {
+  setFixedSize(size);
+  if (!onTap_) setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AssetView::setAsset(QString asset) {
+  if (asset == asset_) return;
+  asset_ = std::move(asset);
+  update();
+}
+
+void AssetView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  drawAsset(painter, asset_, QRectF(rect()));
 }
 
 }  // namespace device_link

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 class QImage;
@@ -27,6 +28,22 @@ nav::Navigator* navigatorOf(QWidget* widget);
 // it is missing.
 void drawAsset(QPainter& painter, const QString& asset, const QRectF& target);
 
+class SmartDeviceConnViewModel;
+class SmartDeviceInfoViewModel;
+
+// A question over `page`'s navigator: `onLeft` and `onRight` answer no and
+// yes; closing it runs neither. Logged and dropped when the page is shown
+// on no navigator.
+void askOnPage(QWidget* page, const QString& text, const QString& left, const QString& right,
+               std::function<void()> onLeft, std::function<void()> onRight);
+
+// The window's close button: closes at once unless a room is linked, else
+// asks first (the link ends with the window).
+void closeWindowAsking(const SmartDeviceConnViewModel* conn, const SmartDeviceInfoViewModel& info);
+
+// Sends one device operation; its outcome is not awaited.
+void sendDeviceOperation(int64_t funcId);
+
 // A widget a click runs `onTap` on (a release inside it), with the hand
 // cursor; it repaints on entering and leaving, for a hovered look.
 class TapArea : public QWidget {
@@ -43,6 +60,22 @@ class TapArea : public QWidget {
 
  private:
   bool hovered_ = false;
+};
+
+// One of the app's pictures drawn to the widget's size; a tap runs `onTap`
+// when there is one, else the picture lets the pointer through.
+class AssetView : public TapArea {
+ public:
+  AssetView(QString asset, QSize size, std::function<void()> onTap, QWidget* parent);
+  // Redraws only on a change.
+  void setAsset(QString asset);
+  const QString& asset() const { return asset_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString asset_;
 };
 
 }  // namespace device_link

@@ -202,12 +202,6 @@ class JoinDialogTest : public FunctionAreaTest {
     tap(page, 1);
     return joinDialog();
   }
-  std::vector<std::string> toasts() const {
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages("show_native_toast"))
-      out.push_back(Json::parse(*m.params)["message"].get<std::string>());
-    return out;
-  }
   QuickInfoConfModel& model() { return *device_link::SmartDeviceScope::of(app())->quickInfo; }
 };
 

@@ -36,12 +36,6 @@ class MoreMenuTest : public SmartDeviceWindowTest {
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, 8));
     frame();
   }
-  std::vector<std::string> toasts() const {
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages("show_native_toast"))
-      out.push_back(Json::parse(*m.params)["message"].get<std::string>());
-    return out;
-  }
   // Waits for the detached sends.
   void flush() { settle([] { return false; }, 50); }
 };

@@ -64,6 +64,13 @@ class SmartDeviceWindowTest : public DeviceLinkTest {
     return n;
   }
   nav::Navigator& navigator() { return *app().navigator(); }
+  // The toasts the host was asked to show, oldest first.
+  std::vector<std::string> toasts() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("show_native_toast"))
+      out.push_back(Json::parse(*m.params)["message"].get<std::string>());
+    return out;
+  }
   // The question on top of the window, or "" when there is none.
   QString question() {
     const nav::Route* top = navigator().topRoute();

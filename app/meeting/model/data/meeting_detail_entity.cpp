@@ -124,6 +124,8 @@ MeetingDetailEntity MeetingDetailEntity::fromJson(const Json& map) {
   d.displayTime = textAt(map, "display_time");
   d.flag = textAt(map, "flag");
   d.id = textAt(map, "id");
+  // The share hook's map carries the description, which the JSON form leaves out.
+  d.body = textAt(map, "_body");
   if (const Json* numbers = model_json::setValue(map, "invitation_pstn");
       numbers && numbers->is_array()) {
     std::vector<std::string> texts;
@@ -164,6 +166,13 @@ std::string MeetingDetailEntity::showTime() const {
 
 std::string MeetingDetailEntity::shownSubject() const {
   return subject && !subject->empty() ? *subject : "视频会议";
+}
+
+std::string MeetingDetailEntity::invitationPstnDes() const {
+  std::string text;
+  if (!invitationPstn) return text;
+  for (size_t i = 0; i < invitationPstn->size(); ++i) text += (i ? "\n" : "") + (*invitationPstn)[i];
+  return text;
 }
 
 std::string BookingMeetingCardEntity::shareContent() const {

@@ -84,6 +84,10 @@ struct MeetingDetailEntity {
   std::string showTime() const;
   // The subject, "视频会议" when empty.
   std::string shownSubject() const;
+  // An end-to-end encrypted meeting: "link_encrypt" is "1".
+  bool isEncrypt() const { return linkEncrypt == "1"; }
+  // The dial-in numbers one a line; "" without any.
+  std::string invitationPstnDes() const;
   // The invitation text, in the current user's name.
   std::string toBookingMeetingCardEntity() const;
 };

@@ -249,10 +249,10 @@ int main(int argc, char** argv) {
     try {
       devhost::VuduvizuHostSettings cast;
       if (castBox)
-        cast.box = {devhost::VuduvizuPluginHost::castCodeFromEnvironment(), castBox->host(),
-                    castBox->port(), "Dev Room"};
+        cast.boxes.push_back({devhost::VuduvizuPluginHost::castCodeFromEnvironment(),
+                              castBox->host(), castBox->port(), "Dev Room"});
       castingPlugin = std::make_unique<devhost::VuduvizuPluginHost>(host, cast);
-      if (castBox) std::printf("velacord-host: cast code %s\n", cast.box.code.c_str());
+      if (castBox) std::printf("velacord-host: cast code %s\n", cast.boxes[0].code.c_str());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "velacord-host: no casting plugin: %s\n", e.what());
     }

@@ -277,6 +277,7 @@ void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListView
   peers.inviteMember = [members = std::weak_ptr(members)] {
     if (auto shown = members.lock()) shown->inviterMemberAction();
   };
+  peers.mainContent = [content = std::weak_ptr(content_)] { return content.lock(); };
   auto* bar = new ConfToolBar(toolBar_, std::move(peers), this);
   toolBarView_ = bar;
   static_cast<QVBoxLayout*>(layout())->addWidget(bar);

@@ -56,6 +56,16 @@ class ConfToolBarGuidesViewTest : public ConfToolBarViewTest {
     QCoreApplication::sendEvent(w, &release);
   }
 
+  // The meeting names a document, which the holder offers to share.
+  void offerDocument(Conference& conference) {
+    BusinessExtra extra;
+    extra.docName = "Quarterly plan";
+    extra.url = "https://docs.example.com/d/42";
+    extra.docId = "42";
+    conference.businessExtra = extra;
+    bar->refreshStartLumShareGuide();
+  }
+
   std::map<std::string, EncodableValue> store;
 };
 
@@ -130,12 +140,7 @@ TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndSt
   EXPECT_EQ(view->lumShareGuide(), nullptr);
 
   // The meeting names a document: the guide comes 50 ms after the button.
-  BusinessExtra extra;
-  extra.docName = "Quarterly plan";
-  extra.url = "https://docs.example.com/d/42";
-  extra.docId = "42";
-  conference->businessExtra = extra;
-  bar->refreshStartLumShareGuide();
+  offerDocument(*conference);
   ASSERT_TRUE(bar->startLumshareGuide());
   clock.advance(ConfToolBar::kGuideDelayMs - 1);
   EXPECT_EQ(view->lumShareGuide(), nullptr);
@@ -176,12 +181,7 @@ TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndSt
 
 TEST_F(ConfToolBarGuidesViewTest, BothGuidesStandAboveTheirButtonsInsideTheWindow) {
   auto conference = current(ConfClientStatus::onGoing);
-  BusinessExtra extra;
-  extra.docName = "Quarterly plan";
-  extra.url = "https://docs.example.com/d/42";
-  extra.docId = "42";
-  conference->businessExtra = extra;
-  bar->refreshStartLumShareGuide();
+  offerDocument(*conference);
   VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"guide_show_num", 1}};
   auto content = ConfMainContentStateChangeNotifier::create();
   QWidget frame;

@@ -134,12 +134,16 @@ class ConfToolBar : public QWidget, public howlingListener {
   void _openSetingPannel();
   // Asked each time the share button is built.
   QCoro::Task<void> _showStartLumshareGuide(bool sizeChange);
+  // Asked each time the code-test button is built: in interview meetings
+  // (or without a conference) until the user closed it once.
+  QCoro::Task<void> _showCodeReviewGuidePopup();
   // Closes every guide without their callbacks.
   void _dismissGuidePop();
   // The window changed size: each guide on screen follows its button.
   void _showGuideWithSizeChange();
   ConfGuideNoiseReduction* noiseReductionGuide() const { return noiseReductionGuide_.get(); }
   ConfStartLumShareGuide* lumShareGuide() const { return lumShareGuide_.get(); }
+  ConfGuidePopup* codeReviewGuide() const { return codeReviewGuide_.get(); }
   const ViewKey& micKey() const { return micKey_; }
   const ViewKey& shareKey() const { return shareKey_; }
 
@@ -187,8 +191,10 @@ class ConfToolBar : public QWidget, public howlingListener {
   // The buttons the guides point at, and the guides on screen.
   ViewKey micKey_;
   ViewKey shareKey_;
+  ViewKey codingKey_;
   std::unique_ptr<ConfGuideNoiseReduction> noiseReductionGuide_;
   std::unique_ptr<ConfStartLumShareGuide> lumShareGuide_;
+  std::unique_ptr<ConfGuidePopup> codeReviewGuide_;
   // The user closed the knowledge-share guide or started the share from it:
   // it stays away for this bar.
   bool lumShareGuideClosed_ = false;

@@ -1,9 +1,10 @@
-// The guides that point at the microphone and share buttons: when each
-// shows, follows its button and closes.
+// The guides that point at the microphone, share and code-test buttons:
+// when each shows, follows its button and closes.
 #include <QHideEvent>
 
 #include "app/meeting/bars/conf_guide_noise_reduction.h"
 #include "app/meeting/bars/conf_start_lum_share_guide.h"
+#include "app/l10n/s.h"
 #include "app/meeting/bars/conf_tool_bar.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
@@ -26,6 +27,9 @@ void ConfToolBar::buttonBuilt(ConfButton button, QWidget* view) {
   } else if (button == ConfButton::share) {
     shareKey_.attach(view);
     engine::detach(_showStartLumshareGuide(false));
+  } else if (button == ConfButton::coding) {
+    codingKey_.attach(view);
+    engine::detach(_showCodeReviewGuidePopup());
   }
 }
 
@@ -88,11 +92,48 @@ QCoro::Task<void> ConfToolBar::_showStartLumshareGuide(bool sizeChange) {
   }
 }
 
+QCoro::Task<void> ConfToolBar::_showCodeReviewGuidePopup() {
+  const std::weak_ptr<bool> alive = alive_;
+  const auto state = state_;
+  const bool wanted = co_await ConfToolBarStateChangeNotifier::getCodeReviewGuideNeedShow();
+  if (alive.expired()) co_return;
+  const Conference* current = ConfEngineBase::_getCurrentConf();
+  const bool interview = !current || current->meetingSource == MeetingSource::interview;
+  const bool shown = codeReviewGuide_ && codeReviewGuide_->isShown();
+  if (!wanted || state->codeReviewGuideClosed() || !interview) {
+    if (shown) codeReviewGuide_->dismiss();
+    co_return;
+  }
+  if (shown) {
+    // The buttons take their final places at the end of this frame.
+    engine::Scheduler::current().singleShot(0, [alive, this] {
+      if (!alive.expired() && codeReviewGuide_) codeReviewGuide_->updatePost(codingKey_);
+    });
+    co_return;
+  }
+  retire(std::move(codeReviewGuide_));
+  ConfGuidePopupOptions options;
+  options.text = QString::fromStdString(S().conf_assetment_guide_tips());
+  options.showClose = true;
+  options.forceCloseButtonDismiss = true;
+  options.closeCallback = [this, state] {
+    state->setCodeReviewGuideClosed();
+    engine::detach(ConfToolBarStateChangeNotifier::updateCodeReviewGuideNeedShow());
+    retire(std::move(codeReviewGuide_));
+  };
+  codeReviewGuide_ = std::make_unique<ConfGuidePopup>(this, ConfGuidePopupStyle::longText,
+                                                      std::move(options));
+  codeReviewGuide_->show(std::nullopt, codingKey_);
+}
+
 void ConfToolBar::_dismissGuidePop() {
-  if (noiseReductionGuide_) noiseReductionGuide_->dismiss(true);
-  if (lumShareGuide_) lumShareGuide_->dismiss(true);
+  for (ConfGuidePopup* guide :
+       {static_cast<ConfGuidePopup*>(noiseReductionGuide_.get()),
+        static_cast<ConfGuidePopup*>(lumShareGuide_.get()), codeReviewGuide_.get()})
+    if (guide) guide->dismiss(true);
   retire(std::move(noiseReductionGuide_));
   retire(std::move(lumShareGuide_));
+  retire(std::move(codeReviewGuide_));
 }
 
 void ConfToolBar::_showGuideWithSizeChange() {

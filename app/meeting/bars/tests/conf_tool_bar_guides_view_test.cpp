@@ -15,6 +15,7 @@
 #include "app/meeting/model/data/business_extra.h"
 #include "app/meeting/model/data/conference.h"
 #include "platform/channels/method_channel.h"
+#include "platform/engine/testing/await_task.h"
 
 namespace toolbar_testing {
 namespace {
@@ -177,6 +178,47 @@ TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndSt
   clock.runUntilIdle();
   EXPECT_FALSE(view->lumShareGuide() && view->lumShareGuide()->isShown());
   content->dispose();
+}
+
+TEST_F(ConfToolBarGuidesViewTest, TheCodeTestGuideShowsInInterviewsUntilClosedOnce) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->meetingSource = MeetingSource::interview;
+  bar->setShowCodingBtn(true);
+  auto view = makeBar(1440);
+  QWidget* coding = view->buttonView(ConfButton::coding);
+  ASSERT_NE(coding, nullptr);
+  ConfGuidePopup* guide = view->codeReviewGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+  EXPECT_EQ(guide->text.toStdString(), S().conf_assetment_guide_tips());
+  EXPECT_EQ(guide->showRect(), windowRect(coding));
+  // It waits for its close button, not for a timer.
+  clock.advance(60000);
+  EXPECT_TRUE(guide->isShown());
+
+  // Outside an interview it goes; back in one it returns.
+  conference->meetingSource = MeetingSource::instant;
+  bar->notifyListeners();
+  clock.runUntilIdle();
+  EXPECT_FALSE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
+  conference->meetingSource = MeetingSource::interview;
+  bar->notifyListeners();
+  clock.runUntilIdle();
+  guide = view->codeReviewGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+
+  // Closed once, it is stored as not wanted and stays away.
+  QWidget* close = guide->entry()->findChild<QWidget*>("ConfGuidePopupClose");
+  ASSERT_NE(close, nullptr);
+  click(close);
+  clock.runUntilIdle();
+  EXPECT_TRUE(bar->codeReviewGuideClosed());
+  EXPECT_EQ(store.at("codeReviewGuideNeedShow:10001"), EncodableValue(false));
+  bar->notifyListeners();
+  clock.runUntilIdle();
+  EXPECT_FALSE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
+  // A new holder still reads the stored answer.
+  EXPECT_FALSE(engine::testing::awaitTask(
+      clock, ConfToolBarStateChangeNotifier::getCodeReviewGuideNeedShow()));
 }
 
 TEST_F(ConfToolBarGuidesViewTest, BothGuidesStandAboveTheirButtonsInsideTheWindow) {

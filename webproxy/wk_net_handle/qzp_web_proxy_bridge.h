@@ -1,0 +1,34 @@
+#pragma once
+// The script message bridge's body encoders: they turn the "data" of a body
+// message (a text, a list of texts or a dictionary of texts) into the bytes
+// the page would have sent. They keep no state and run on any thread.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/value.h"
+
+namespace webproxy {
+
+class QZPWebProxyBridge {
+ public:
+  // URL-encoded form body; `encodeType` "GBK" re-escapes a list body in
+  // GB 18030. Nothing for a value of another kind.
+  std::optional<std::string> buildCommonBodyData(const foundation::Value& data,
+                                                 const foundation::Value* encodeType) const;
+  // The same shapes joined by "\r\n".
+  std::optional<std::string> buildTextPlainBody(const foundation::Value& data) const;
+  // Base64 of a text, or of a list's first element; characters outside the
+  // alphabet are skipped. Nothing for empty or undecodable text.
+  std::optional<std::string> buildBlobBodyData(const foundation::Value& data) const;
+  // Nothing unless `data` is a non-empty list.
+  std::optional<std::string> buildFormDataBody(const foundation::Value& data,
+                                               std::string_view boundary) const;
+  // "----WebKitFormBoundary" and 16 characters from the system's random source.
+  std::string generateUniqueBoundaryString() const;
+  std::string addBoundaryToMultiPartHeader(std::string_view boundary, bool last) const;
+  // "a=1&b=2" into a dictionary; a later key overwrites an earlier one.
+  foundation::Dictionary paramsWithURLArguments(std::string_view text) const;
+};
+
+}  // namespace webproxy

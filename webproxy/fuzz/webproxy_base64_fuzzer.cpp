@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size buffer takes what the sized one took.
   if (out) {
     std::string exact(out->size(), '\0');
-    size_t n = webproxy::VQASVBase64::baseDecode(data, size, reinterpret_cast<uint8_t*>(exact.data()),
+    size_t n = webproxy::VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(data, size, reinterpret_cast<uint8_t*>(exact.data()),
                                                  exact.size(), webproxy::kSVBase64DecodeChars, true);
     if (n != out->size() || exact != *out) abort();
   }

@@ -48,7 +48,7 @@ std::vector<BodyCase> bodyCases() {
 TEST(QZPWebProxyBridgeEncodingTest, CommonAndPlainBodies) {
   QZPWebProxyBridge bridge;
   for (const auto& c : bodyCases()) {
-    EXPECT_EQ(bridge.buildCommonBodyData(c.data, &c.encodeType), c.common) << c.name;
+    EXPECT_EQ(bridge.buildCommonBodyDataEncodeType(c.data, &c.encodeType), c.common) << c.name;
     EXPECT_EQ(bridge.buildTextPlainBody(c.data), c.plain) << c.name;
   }
 }
@@ -76,8 +76,8 @@ TEST(QZPWebProxyBridgeEncodingTest, BoundariesAreFreshAndFromTheMap) {
     seen.insert(b);
   }
   EXPECT_EQ(seen.size(), 32u);
-  EXPECT_EQ(bridge.addBoundaryToMultiPartHeader("B", false), "--B\r\n");
-  EXPECT_EQ(bridge.addBoundaryToMultiPartHeader("B", true), "--B--\r\n");
+  EXPECT_EQ(bridge.addBoundaryToMultiPartHeaderLast("B", false), "--B\r\n");
+  EXPECT_EQ(bridge.addBoundaryToMultiPartHeaderLast("B", true), "--B--\r\n");
 }
 
 TEST(QZPWebProxyBridgeEncodingTest, UrlArguments) {
@@ -127,9 +127,9 @@ std::vector<MultipartCase> multipartCases() {
 TEST(QZPWebProxyBridgeEncodingTest, MultipartBodies) {
   QZPWebProxyBridge bridge;
   for (const auto& c : multipartCases())
-    EXPECT_EQ(bridge.buildFormDataBody(Value(c.entries), "B"), c.expected) << c.name;
-  EXPECT_EQ(bridge.buildFormDataBody(Value(List{}), "B"), std::nullopt);
-  EXPECT_EQ(bridge.buildFormDataBody(Value("q=1"), "B"), std::nullopt);
+    EXPECT_EQ(bridge.buildFormDataBodyBoundary(Value(c.entries), "B"), c.expected) << c.name;
+  EXPECT_EQ(bridge.buildFormDataBodyBoundary(Value(List{}), "B"), std::nullopt);
+  EXPECT_EQ(bridge.buildFormDataBodyBoundary(Value("q=1"), "B"), std::nullopt);
 }
 
 }  // namespace

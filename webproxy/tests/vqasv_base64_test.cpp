@@ -49,13 +49,13 @@ TEST(VQASVBase64Test, DecodeStringRefusesNonAscii) {
 TEST(VQASVBase64Test, CoreDecoderChecksItsArguments) {
   const auto* src = reinterpret_cast<const uint8_t*>("aGk=");
   uint8_t dest[3] = {};
-  EXPECT_EQ(VQASVBase64::baseDecode(nullptr, 4, dest, 3, kSVBase64DecodeChars, true), 0u);
-  EXPECT_EQ(VQASVBase64::baseDecode(src, 0, dest, 3, kSVBase64DecodeChars, true), 0u);
-  EXPECT_EQ(VQASVBase64::baseDecode(src, 4, nullptr, 3, kSVBase64DecodeChars, true), 0u);
-  EXPECT_EQ(VQASVBase64::baseDecode(src, 4, dest, 0, kSVBase64DecodeChars, true), 0u);
+  EXPECT_EQ(VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(nullptr, 4, dest, 3, kSVBase64DecodeChars, true), 0u);
+  EXPECT_EQ(VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(src, 0, dest, 3, kSVBase64DecodeChars, true), 0u);
+  EXPECT_EQ(VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(src, 4, nullptr, 3, kSVBase64DecodeChars, true), 0u);
+  EXPECT_EQ(VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(src, 4, dest, 0, kSVBase64DecodeChars, true), 0u);
   // One byte of room for two bytes of output is a failure, not an overflow.
-  EXPECT_EQ(VQASVBase64::baseDecode(src, 4, dest, 1, kSVBase64DecodeChars, true), 0u);
-  EXPECT_EQ(VQASVBase64::baseDecode(src, 4, dest, 2, kSVBase64DecodeChars, true), 2u);
+  EXPECT_EQ(VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(src, 4, dest, 1, kSVBase64DecodeChars, true), 0u);
+  EXPECT_EQ(VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(src, 4, dest, 2, kSVBase64DecodeChars, true), 2u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(dest), 2), "hi");
 }
 
@@ -64,12 +64,12 @@ TEST(VQASVBase64Test, LeftoverCheckDoesNotDependOnTheBuffer) {
   const auto* src = reinterpret_cast<const uint8_t*>("aGVsbG8h");
   uint8_t dest[9];
   std::fill(std::begin(dest), std::end(dest), 0xAA);
-  EXPECT_EQ(VQASVBase64::baseDecode(src, 8, dest, sizeof dest, kSVBase64DecodeChars, true), 6u);
+  EXPECT_EQ(VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(src, 8, dest, sizeof dest, kSVBase64DecodeChars, true), 6u);
 }
 
 TEST(VQASVBase64Test, PaddingOptionalFailsOnlyOnASingleCharacter) {
   auto decode = [](const char* s) {
-    return VQASVBase64::baseDecode(reinterpret_cast<const uint8_t*>(s), strlen(s),
+    return VQASVBase64::baseDecodeLengthCharsetRequirePadding(reinterpret_cast<const uint8_t*>(s), strlen(s),
                                    kSVBase64DecodeChars, false);
   };
   EXPECT_EQ(decode("aGk"), std::string("hi"));

@@ -57,11 +57,11 @@ TEST(VQASVSafeMethodTest, CollectionAccessorsSkipBadIndexesAndValues) {
 
   Dictionary d;
   d.set("k", "v");
-  svsafe_setObject(d, nullptr, "k");  // a missing value removes nothing
+  svsafe_setObjectForKey(d, nullptr, "k");  // a missing value removes nothing
   EXPECT_EQ(*svsafe_objectForKey(d, "k")->text(), "v");
   EXPECT_EQ(svsafe_objectForKey(d, "x"), nullptr);
   const Value two(2);
-  svsafe_setObject(d, &two, "n");
+  svsafe_setObjectForKey(d, &two, "n");
   EXPECT_EQ(*svsafe_objectForKey(d, "n")->number(), 2);
   svsafe_removeObjectForKey(d, "k");
   EXPECT_EQ(svsafe_objectForKey(d, "k"), nullptr);

@@ -32,7 +32,7 @@ const uint8_t kSVBase64DecodeChars[256] = {
 
 bool IsSVSpace(uint8_t c) { return (c >= 9 && c <= 13) || c == 32 || c == 160 || c == 255; }
 
-size_t VQASVBase64::baseDecode(const uint8_t* src, size_t srcLen, uint8_t* dest, size_t destLen,
+size_t VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(const uint8_t* src, size_t srcLen, uint8_t* dest, size_t destLen,
                                const uint8_t charset[256], bool requirePadding) {
   if (!src || srcLen == 0 || !dest || destLen == 0 || !charset) return 0;
   size_t i = 0;
@@ -99,11 +99,11 @@ size_t VQASVBase64::baseDecode(const uint8_t* src, size_t srcLen, uint8_t* dest,
   return out;
 }
 
-std::optional<std::string> VQASVBase64::baseDecode(const uint8_t* src, size_t length,
+std::optional<std::string> VQASVBase64::baseDecodeLengthCharsetRequirePadding(const uint8_t* src, size_t length,
                                                    const uint8_t charset[256], bool requirePadding) {
   std::string buffer((length + 3) / 4 * 3, '\0');
   if (buffer.empty()) return std::nullopt;
-  size_t n = baseDecode(src, length, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size(),
+  size_t n = baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(src, length, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size(),
                         charset, requirePadding);
   if (n == 0) return std::nullopt;
   buffer.resize(n);
@@ -111,7 +111,7 @@ std::optional<std::string> VQASVBase64::baseDecode(const uint8_t* src, size_t le
 }
 
 std::optional<std::string> VQASVBase64::decodeData(std::string_view bytes) {
-  return baseDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+  return baseDecodeLengthCharsetRequirePadding(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                     kSVBase64DecodeChars, true);
 }
 

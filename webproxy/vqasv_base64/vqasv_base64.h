@@ -23,11 +23,11 @@ class VQASVBase64 {
   static std::optional<std::string> decodeString(std::string_view text);
   static std::optional<std::string> decodeData(std::string_view bytes);
   // Nothing when the decoder reports 0 bytes.
-  static std::optional<std::string> baseDecode(const uint8_t* src, size_t length,
+  static std::optional<std::string> baseDecodeLengthCharsetRequirePadding(const uint8_t* src, size_t length,
                                                const uint8_t charset[256], bool requirePadding);
   // Returns the number of bytes written to dest; 0 means failure (also for a
   // missing or empty source or destination, or a destination too small).
-  static size_t baseDecode(const uint8_t* src, size_t srcLen, uint8_t* destBytes, size_t destLen,
+  static size_t baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(const uint8_t* src, size_t srcLen, uint8_t* destBytes, size_t destLen,
                            const uint8_t charset[256], bool requirePadding);
 };
 

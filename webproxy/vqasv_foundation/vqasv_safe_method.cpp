@@ -59,11 +59,11 @@ std::optional<List> svsafe_subarrayWithRange(const List& l, SVRange range) {
   return svqzp_safeSubarrayWithRange(l, range);
 }
 
-void svqzp_safeSetObject(Dictionary& d, const Value* value, std::string key) {
+void svqzp_safeSetObjectForKey(Dictionary& d, const Value* value, std::string key) {
   if (value) d.set(std::move(key), *value);
 }
-void svsafe_setObject(Dictionary& d, const Value* value, std::string key) {
-  svqzp_safeSetObject(d, value, std::move(key));
+void svsafe_setObjectForKey(Dictionary& d, const Value* value, std::string key) {
+  svqzp_safeSetObjectForKey(d, value, std::move(key));
 }
 
 void svqzp_safeRemoveObjectForKey(Dictionary& d, std::string_view key) { d.erase(key); }

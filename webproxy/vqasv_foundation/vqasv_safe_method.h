@@ -54,8 +54,8 @@ const Value* svsafe_objectAtIndex(const List& l, size_t index);
 std::optional<List> svqzp_safeSubarrayWithRange(const List& l, SVRange range);
 std::optional<List> svsafe_subarrayWithRange(const List& l, SVRange range);
 // Stores nothing for a missing value (null pointer); never removes.
-void svqzp_safeSetObject(Dictionary& d, const Value* value, std::string key);
-void svsafe_setObject(Dictionary& d, const Value* value, std::string key);
+void svqzp_safeSetObjectForKey(Dictionary& d, const Value* value, std::string key);
+void svsafe_setObjectForKey(Dictionary& d, const Value* value, std::string key);
 void svqzp_safeRemoveObjectForKey(Dictionary& d, std::string_view key);
 void svsafe_removeObjectForKey(Dictionary& d, std::string_view key);
 void svqzp_safeAddObject(List& l, const Value* value);

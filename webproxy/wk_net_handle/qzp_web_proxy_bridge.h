@@ -14,7 +14,7 @@ class QZPWebProxyBridge {
  public:
   // URL-encoded form body; `encodeType` "GBK" re-escapes a list body in
   // GB 18030. Nothing for a value of another kind.
-  std::optional<std::string> buildCommonBodyData(const foundation::Value& data,
+  std::optional<std::string> buildCommonBodyDataEncodeType(const foundation::Value& data,
                                                  const foundation::Value* encodeType) const;
   // The same shapes joined by "\r\n".
   std::optional<std::string> buildTextPlainBody(const foundation::Value& data) const;
@@ -22,11 +22,11 @@ class QZPWebProxyBridge {
   // alphabet are skipped. Nothing for empty or undecodable text.
   std::optional<std::string> buildBlobBodyData(const foundation::Value& data) const;
   // Nothing unless `data` is a non-empty list.
-  std::optional<std::string> buildFormDataBody(const foundation::Value& data,
+  std::optional<std::string> buildFormDataBodyBoundary(const foundation::Value& data,
                                                std::string_view boundary) const;
   // "----WebKitFormBoundary" and 16 characters from the system's random source.
   std::string generateUniqueBoundaryString() const;
-  std::string addBoundaryToMultiPartHeader(std::string_view boundary, bool last) const;
+  std::string addBoundaryToMultiPartHeaderLast(std::string_view boundary, bool last) const;
   // "a=1&b=2" into a dictionary; a later key overwrites an earlier one.
   foundation::Dictionary paramsWithURLArguments(std::string_view text) const;
 };

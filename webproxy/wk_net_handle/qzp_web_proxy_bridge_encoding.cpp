@@ -68,7 +68,7 @@ bool isFileEntry(const std::string& entry) {
 
 }  // namespace
 
-std::optional<std::string> QZPWebProxyBridge::buildCommonBodyData(const Value& data,
+std::optional<std::string> QZPWebProxyBridge::buildCommonBodyDataEncodeType(const Value& data,
                                                                   const Value* encodeType) const {
   if (const std::string* text = data.text()) {
     auto decoded = foundation::removingPercentEncoding(*text);
@@ -131,7 +131,7 @@ std::string QZPWebProxyBridge::generateUniqueBoundaryString() const {
   return out;
 }
 
-std::string QZPWebProxyBridge::addBoundaryToMultiPartHeader(std::string_view boundary,
+std::string QZPWebProxyBridge::addBoundaryToMultiPartHeaderLast(std::string_view boundary,
                                                             bool last) const {
   std::string out = "--";
   out += boundary;
@@ -155,7 +155,7 @@ Dictionary QZPWebProxyBridge::paramsWithURLArguments(std::string_view text) cons
   return params;
 }
 
-std::optional<std::string> QZPWebProxyBridge::buildFormDataBody(const Value& data,
+std::optional<std::string> QZPWebProxyBridge::buildFormDataBodyBoundary(const Value& data,
                                                                 std::string_view boundary) const {
   const List* list = data.list();
   if (!list || list->empty()) return std::nullopt;
@@ -163,7 +163,7 @@ std::optional<std::string> QZPWebProxyBridge::buildFormDataBody(const Value& dat
   for (size_t i = 0; i < list->size(); ++i) {
     const std::string* entry = (*list)[i].text();
     if (!entry || entry->empty()) continue;
-    std::string header = addBoundaryToMultiPartHeader(boundary, false);
+    std::string header = addBoundaryToMultiPartHeaderLast(boundary, false);
     header += "Content-Disposition: form-data";
     if (isFileEntry(*entry)) {
       size_t at = entry->find("name");
@@ -208,7 +208,7 @@ std::optional<std::string> QZPWebProxyBridge::buildFormDataBody(const Value& dat
     header += "\r\n";
     body += header;
   }
-  body += addBoundaryToMultiPartHeader(boundary, true);
+  body += addBoundaryToMultiPartHeaderLast(boundary, true);
   return body;
 }
 

@@ -39,8 +39,9 @@ class Dictionary {
   void set(std::string key, Value value);
   // Returns whether the key was present.
   bool erase(std::string_view key);
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  // Defined after Value, which must be complete first.
+  size_t size() const;
+  bool empty() const;
   const std::vector<Entry>& entries() const { return entries_; }
   bool operator==(const Dictionary&) const;
 
@@ -89,6 +90,9 @@ class Value {
  private:
   std::variant<std::monostate, Number, std::string, Bytes, List, Dictionary> v_;
 };
+
+inline size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
 
 // An integral number as decimal text without a fraction ("12"), any other
 // number with the shortest form that reads back the same.

@@ -46,8 +46,19 @@ WKWebsiteDataStore& WKWebsiteDataStore::defaultDataStore() {
   return store;
 }
 
-WKWebView::WKWebView(std::shared_ptr<WKUserContentController> controller)
-    : controller_(std::move(controller)) {}
+void WKWebViewConfiguration::setURLSchemeHandlerForURLScheme(
+    std::shared_ptr<WKURLSchemeHandler> handler, const std::string& scheme) {
+  if (handlers_.count(scheme))
+    throw foundation::NSException("NSInvalidArgumentException",
+                                  "URL scheme \"" + scheme + "\" already has a registered handler");
+  handlers_[scheme] = std::move(handler);
+}
+
+std::shared_ptr<WKURLSchemeHandler> WKWebViewConfiguration::urlSchemeHandlerForURLScheme(
+    const std::string& scheme) const {
+  auto it = handlers_.find(scheme);
+  return it == handlers_.end() ? nullptr : it->second;
+}
 
 void WKWebView::evaluateJavaScript(const std::string& script,
                                    std::function<void(const foundation::Value&)> completion) {
@@ -64,5 +75,16 @@ std::vector<std::string> WKWebView::evaluatedScripts() const {
 }
 
 void WKWebView::reload() { ++reloads_; }
+
+std::shared_ptr<void> WKWebView::associatedObject(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  auto it = associated_.find(key);
+  return it == associated_.end() ? nullptr : it->second;
+}
+
+void WKWebView::setAssociatedObject(const std::string& key, std::shared_ptr<void> object) {
+  std::lock_guard lock(mutex_);
+  associated_[key] = std::move(object);
+}
 
 }  // namespace webkit

@@ -82,12 +82,35 @@ class WKWebsiteDataStore {
   WKHTTPCookieStore cookies_;
 };
 
+class WKURLSchemeHandler {
+ public:
+  virtual ~WKURLSchemeHandler() = default;
+};
+
+// Copied by the web view at creation; the copy shares the controller and the
+// scheme handlers, as the platform's does.
+class WKWebViewConfiguration {
+ public:
+  WKWebViewConfiguration() : controller_(std::make_shared<WKUserContentController>()) {}
+
+  const std::shared_ptr<WKUserContentController>& userContentController() const { return controller_; }
+  // Raises NSException when `scheme` has a handler already.
+  void setURLSchemeHandlerForURLScheme(std::shared_ptr<WKURLSchemeHandler> handler,
+                                       const std::string& scheme);
+  std::shared_ptr<WKURLSchemeHandler> urlSchemeHandlerForURLScheme(const std::string& scheme) const;
+
+ private:
+  std::shared_ptr<WKUserContentController> controller_;
+  std::map<std::string, std::shared_ptr<WKURLSchemeHandler>> handlers_;
+};
+
 class WKWebView {
  public:
-  explicit WKWebView(std::shared_ptr<WKUserContentController> controller =
-                         std::make_shared<WKUserContentController>());
+  explicit WKWebView(const WKWebViewConfiguration& configuration = WKWebViewConfiguration())
+      : configuration_(configuration), controller_(configuration_.userContentController()) {}
   virtual ~WKWebView() = default;
 
+  const WKWebViewConfiguration& configuration() const { return configuration_; }
   WKUserContentController& userContentController() { return *controller_; }
   const std::optional<foundation::URL>& URL() const { return url_; }
   void setURL(std::optional<foundation::URL> url) { url_ = std::move(url); }
@@ -99,12 +122,18 @@ class WKWebView {
   void reload();
   int reloadCount() const { return reloads_; }
 
+  // Objects others attach to the web view for its lifetime, by key.
+  std::shared_ptr<void> associatedObject(const std::string& key) const;
+  void setAssociatedObject(const std::string& key, std::shared_ptr<void> object);
+
  private:
+  WKWebViewConfiguration configuration_;
   std::shared_ptr<WKUserContentController> controller_;
   std::optional<foundation::URL> url_;
   mutable std::mutex mutex_;
   std::vector<std::string> evaluated_;
   int reloads_ = 0;
+  std::map<std::string, std::shared_ptr<void>> associated_;
 };
 
 }  // namespace webkit

@@ -7,11 +7,28 @@
 #include <string_view>
 
 #include "platform/foundation/value.h"
+#include "platform/webkit/web_view.h"
 
 namespace webproxy {
 
-class QZPWebProxyBridge {
+// The message names the page script posts under, in registration order.
+extern const char* const kProxyMessageNames[7];
+
+// One per registration; serves all seven names. Messages arrive on the main
+// thread. The encoders below turn a body message's "data" into bytes.
+class QZPWebProxyBridge : public webkit::WKScriptMessageHandler {
  public:
+  void userContentControllerDidReceiveScriptMessage(webkit::WKUserContentController& controller,
+                                                    const webkit::WKScriptMessage& message) override;
+  // Files a captured body with the request body store.
+  void dispatchScrpitMessage(const webkit::WKScriptMessage& message) const;
+  // `frameHost`: the host of the frame that reported the cookie.
+  void handleCookieScriptMessage(const foundation::Dictionary& body, const std::string& frameHost) const;
+  void handleWkWebViewJsRunError(const webkit::WKScriptMessage& message) const;
+  void handleWkWebViewNetWorkHandleSleep(const webkit::WKScriptMessage& message) const;
+  void handleWkWebViewNetWorkHandleOpen(const webkit::WKScriptMessage& message) const;
+  void handleWkWebViewNetWorkHandleClose(const webkit::WKScriptMessage& message) const;
+
   // URL-encoded form body; `encodeType` "GBK" re-escapes a list body in
   // GB 18030. Nothing for a value of another kind.
   std::optional<std::string> buildCommonBodyDataEncodeType(const foundation::Value& data,

@@ -55,8 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   storage.setNowForTesting(1600000000);
   storage.removeAll();
   webproxy::WKCookieSyncManage::setCookieToNAWithDic(report, "www.h.example");
-  for (const auto& c : storage.cookies())
-    if (!c.matchesHost("www.h.example") && !c.matchesHost("h.example")) abort();
+  // Whatever the page reported, it may only set cookies its own host could.
+  for (const auto& c : storage.cookies()) {
+    std::string_view domain = c.domain();
+    if (!domain.empty() && domain[0] == '.') domain.remove_prefix(1);
+    if (!foundation::domainMatches("www.h.example", domain)) abort();
+  }
   storage.removeAll();
   return 0;
 }

@@ -201,6 +201,19 @@ TEST(SetCookieToNATest, PageReports) {
   ASSERT_EQ(storage.cookies().size(), 1u);
   EXPECT_EQ(storage.cookies()[0].version(), 1);
   EXPECT_EQ(storage.cookies()[0].expiresDate(), kNow + 60);
+  // A parent domain reaches the frame's host and its siblings; the host itself stays host-only.
+  storage.removeAll();
+  foundation::Dictionary parent;
+  for (auto [k, v] : {std::pair{"name", "p"}, {"value", "1"}, {"path", "/"}, {"domain", "h.example"}})
+    parent.set(k, v);
+  WKCookieSyncManage::setCookieToNAWithDic(parent, "www.h.example");
+  EXPECT_EQ(storage.cookieHeaderForURL(*foundation::URL::fromString("http://www.h.example/")), "p=1");
+  EXPECT_EQ(storage.cookieHeaderForURL(*foundation::URL::fromString("http://img.h.example/")), "p=1");
+  storage.removeAll();
+  parent.set("domain", "www.h.example");
+  WKCookieSyncManage::setCookieToNAWithDic(parent, "www.h.example");
+  EXPECT_EQ(storage.cookieHeaderForURL(*foundation::URL::fromString("http://www.h.example/")), "p=1");
+  EXPECT_EQ(storage.cookieHeaderForURL(*foundation::URL::fromString("http://a.www.h.example/")), "");
   storage.removeAll();
   storage.setNowForTesting(std::nullopt);
 }

@@ -179,14 +179,21 @@ void WKCookieSyncManage::setCookieToNAWithDic(const foundation::Dictionary& repo
   if (bare.empty() || !foundation::domainMatches(foundation::lowercased(frameHost),
                                                  foundation::lowercased(bare)))
     return;
+  // A domain above the frame's own host is a domain cookie, which its
+  // subdomains get too, as the page meant by naming it.
+  std::string cookieDomain = *domain;
+  if (cookieDomain[0] != '.' && foundation::lowercased(bare) != foundation::lowercased(frameHost))
+    cookieDomain = "." + cookieDomain;
   const std::string* secureText = validStringForKey(report, "secure");
   std::string secure = secureText && *secureText == "true" ? "TRUE" : "FALSE";
   if (const std::string* maxAge = validStringForKey(report, "maxAge")) {
-    setCookieWithNameValueDomainPathMaxAgeSecure(*name, *valueV->text(), *domain, *path, *maxAge, secure);
+    setCookieWithNameValueDomainPathMaxAgeSecure(*name, *valueV->text(), cookieDomain, *path, *maxAge,
+                                                 secure);
     return;
   }
   const std::string* expires = validStringForKey(report, "expires");
-  setCookieWithNameValueDomainPathExpireSecure(*name, *valueV->text(), *domain, *path, expires ? *expires : "", secure);
+  setCookieWithNameValueDomainPathExpireSecure(*name, *valueV->text(), cookieDomain, *path,
+                                               expires ? *expires : "", secure);
 }
 
 void WKCookieSyncManage::setCookieWithNameValueDomainPathMaxAgeSecure(const std::string& name, const std::string& value,

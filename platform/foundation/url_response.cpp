@@ -41,13 +41,19 @@ int64_t contentLength(const std::string* value) {
 }  // namespace
 
 HTTPURLResponse::HTTPURLResponse(URL url, int statusCode, std::optional<std::string> httpVersion,
-                                 std::optional<HeaderFields> headerFields)
+                                 std::optional<HeaderFields> headerFields,
+                                 std::optional<std::string> mimeType,
+                                 std::optional<std::string> textEncodingName)
     : URLResponse(url,
-                  headerFields ? splitContentType(headerValue(*headerFields, "Content-Type")).first
-                               : std::string(),
+                  mimeType ? *mimeType
+                  : headerFields
+                      ? splitContentType(headerValue(*headerFields, "Content-Type")).first
+                      : std::string(),
                   headerFields ? contentLength(headerValue(*headerFields, "Content-Length")) : -1,
-                  headerFields ? splitContentType(headerValue(*headerFields, "Content-Type")).second
-                               : std::string()),
+                  textEncodingName ? *textEncodingName
+                  : headerFields
+                      ? splitContentType(headerValue(*headerFields, "Content-Type")).second
+                      : std::string()),
       statusCode_(statusCode),
       httpVersion_(std::move(httpVersion)),
       headers_(std::move(headerFields)) {}

@@ -37,9 +37,12 @@ class URLResponse {
 
 class HTTPURLResponse : public URLResponse {
  public:
-  // MIME type, length and text encoding come from the header fields.
+  // MIME type, length and text encoding come from the header fields, unless
+  // given: a session that sniffed the type of a body without one names it.
   HTTPURLResponse(URL url, int statusCode, std::optional<std::string> httpVersion,
-                  std::optional<HeaderFields> headerFields);
+                  std::optional<HeaderFields> headerFields,
+                  std::optional<std::string> mimeType = std::nullopt,
+                  std::optional<std::string> textEncodingName = std::nullopt);
 
   int statusCode() const { return statusCode_; }
   // Nullopt when the response carried no header dictionary at all.

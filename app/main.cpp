@@ -23,11 +23,17 @@
 #include "app/im/panels/im_host_receivers.h"
 #include "app/im/panels/prompt_panel_page.h"
 #include "app/im/panels/quick_filter_reorder_page.h"
+#include "app/im/panels/video_list_page.h"
+#include "app/im/panels/at_selector_page.h"
+#include "app/im/panels/robot_menus_sort_page.h"
+#include "app/im/panels/zelk_web_context_view.h"
 #include "app/im/panels/zelk_chat_ceiling_panel.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
 #include "app/meeting/bars/conf_in_mute_toast_page.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
+#include "app/meeting/windows/called_reply/conf_reject_winodw.h"
+#include "app/meeting/windows/member_list/conf_member_list.h"
 #include "app/meeting/service/re_request_confirm_handler.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
@@ -158,6 +164,8 @@ int main(int argc, char** argv) {
   DeskTopBar::registerPage();
   RezizOdiviSelectBar::registerPage();
   ConfInMuteToastPage::registerPage();
+  ConfRejectWinodw::registerPage();
+  ConfMemberList::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
   device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());
   ReRequestConfirmHandler::install();
@@ -169,6 +177,10 @@ int main(int argc, char** argv) {
   ZelkChatCeilingPanel::registerPage();
   PromptPanelPage::registerPage();
   QuickFilterReorderPage::registerPage();
+  VideoListPage::registerPage();
+  AtSelectorPage::registerPage();
+  RobotMenusSortPage::registerPage();
+  ZelkWebContextView::registerPage();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

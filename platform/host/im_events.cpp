@@ -37,6 +37,9 @@ constexpr Pinned kPinned[] = {
 
 constexpr char kCeilingPage[] = "QeChatCeilingPanel";
 constexpr char kFilterSortPage[] = "MessageFilterSortPage";
+constexpr char kVideoListPage[] = "/VideoListPage";
+constexpr char kRobotSortPage[] = "RobotMenusSortPage";
+constexpr char kWebContextPage[] = "QeOpenWebContextView";
 constexpr const char* kCeilingCards[] = {"notice_card.json", "progress_card.json"};
 
 Json paramsOf(const Front2NAMessage& message) {
@@ -88,15 +91,80 @@ Json ImHostEvents::quickFilters() {
     {"id":"undone","name":"待办","en_name":"To-do","order":4,"unread_count":0,"is_open":true}])");
 }
 
+Json ImHostEvents::robotMenus() {
+  auto robot = [](int64_t agent, std::vector<std::pair<int, const char*>> buttons) {
+    Json quick = Json::array();
+    for (const auto& [id, name] : buttons) quick.push_back(Json{{"buttonId", id}, {"buttonName", {{"content", name}}}});
+    return Json{{"app_agent_id", agent}, {"menus", {{"quickButtons", quick}}}};
+  };
+  auto menu = [](int64_t agent, int button, int order) {
+    return Json{{"app_agent_id", agent}, {"button_id", button}, {"order", order}};
+  };
+  return Json{{"group_id", 30001},
+              {"custom_menus",
+               {{"visible_menus", {menu(501, 1, 0), menu(502, 1, 1), menu(501, 3, 2)}},
+                {"invisible_menus", {menu(502, 2, 0)}}}},
+              {"robot_menus_list",
+               {robot(501, {{1, "今日日程"}, {2, "会议室预订"}, {3, "请假审批"}}),
+                robot(502, {{1, "Build status"}, {2, "发布检查清单"}, {3, "Deploy to staging"}})}}};
+}
+
+Json ImHostEvents::mentionCandidates() {
+  auto member = [](const char* uid, const char* name, int type, const char* head = "", int robotVersion = 0) {
+    return Json{{"uid", uid ? Json(uid) : Json()}, {"name", name}, {"head", head},
+                {"type", type}, {"robotVersion", robotVersion}};
+  };
+  return Json{{"cmd", "reload_data"},
+              {"showReceipt", true},
+              {"source", 1},
+              {"data",
+               {member(nullptr, "所有人 (All)", 2), member("10001", "王芳", 0),
+                member("10002", "李强 (Li Qiang)", 0), member("20001", "日程助手", 1, "", 1),
+                member("20002", "Build Bot", 1, "images/head/ic_conversation_assistant.svg", 0),
+                member("10003", "陈静", 0), member("10004", "Alexandra Johnson-Whitfield", 0)}}};
+}
+
+Json ImHostEvents::videoList() {
+  const std::string thumbs = VELACORD_VIDEO_THUMBNAIL_DIR "/";
+  auto item = [](const char* file, int64_t size, int64_t duration, const std::string& thumb) {
+    return Json{{"name", file}, {"duration", duration}, {"size", size}, {"imagePath", thumb},
+                {"filePath", std::string("/home/demo/Videos/") + file}};
+  };
+  return Json{{"displayName", "产品设计讨论组"},
+              {"largeFileSize", 2147483648LL},
+              {"chatType", 2},
+              {"chatId", 30001},
+              {"originVideo", 1},
+              {"items",
+               {item("sunset_over_the_harbour_final_cut.mp4", 52428800, 95, thumbs + "beach.png"),
+                item("hills.mov", 734003200, 3725, thumbs + "hills.png"),
+                item("launch_event_full_recording.mkv", 3221225472LL, 7260, ""),
+                item("demo.avi", 3145728, 0, "")}}};
+}
+
 std::string ImHostEvents::pageWithData(const std::string& page) {
   const auto question = page.find('?');
   const std::string path = page.substr(0, question);
-  if (path != kCeilingPage && path != kFilterSortPage) return page;
+  if (path != kCeilingPage && path != kFilterSortPage && path != kVideoListPage && path != kRobotSortPage &&
+      path != kWebContextPage)
+    return page;
   const QUrlQuery query(
       QString::fromStdString(question == std::string::npos ? "" : page.substr(question + 1)));
   if (query.hasQueryItem(QStringLiteral("data"))) return page;
   if (path == kFilterSortPage)
     return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(quickFilters().dump());
+  if (path == kWebContextPage) {
+    // A link without a name: the panel asks for it through identify_words_by_url.
+    const Json data{{"context", {{"type", "url"}, {"content", {{"url", "https://docs.example.com/design/q3-roadmap"}}}}},
+                    {"type", "3"},
+                    {"source", "browser"},
+                    {"appname", "docs"}};
+    return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(data.dump());
+  }
+  if (path == kRobotSortPage)
+    return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(robotMenus().dump());
+  if (path == kVideoListPage)
+    return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(videoList().dump());
   const Json data{{"chat_id", "30001"},
                   {"chat_type", "2"},
                   {"panel_limit", "10"},
@@ -121,7 +189,8 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
   keepEvents(api_,
              {"open_chat", "split_chat", "contextmenu", "drag_chat",
               "top_conversation_height_change", "chat_ceiling_frame_changed",
-              "chat_ceiling_panel_fold"},
+              "chat_ceiling_panel_fold", "event_at_selector", "robot_bubble_sort_finish",
+              "web_context_send_url", "web_context_close_click"},
              requests_, kMaxKept, kMaxParamsBytes);
   for (const char* name : kCeilingCards) {
     QFile file(QStringLiteral(VELACORD_CHAT_CEILING_CARD_DIR "/") + QString::fromLatin1(name));
@@ -167,8 +236,24 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
     push(engine, "message_filter_change",
          list.is_array() ? Json{{"result", 1}, {"data", list}} : Json{{"result", 0}});
   });
+  // The page the user looked at, named as the browser names it.
+  api_.setEventHandler("identify_words_by_url", [](EngineId, const Front2NAMessage&,
+                                                   HostApiService::Completion done) {
+    const Json words = Json::array({Json{{"name", "Q3 产品路线图 · Design Docs"}, {"icon", ""}}});
+    done(channels::EncodableValue(words.dump()), std::nullopt);
+  });
+  // The robot buttons' configuration, asked for when the manager opens.
+  api_.setEventHandler("robot_bubble_content", [this](EngineId engine, const Front2NAMessage&,
+                                                      HostApiService::Completion done) {
+    done({}, std::nullopt);
+    push(engine, "robot_bubble_content", robotMenus());
+  });
   ready_ = QObject::connect(&windows_, &WindowEvents::pageReady, &windows_,
                    [this](qint64 engine, const QString& page) {
+                     if (page == QStringLiteral("/AtSelectorPage") && served_.insert(engine).second) {
+                       push(engine, "event_at_selector", mentionCandidates());
+                       return;
+                     }
                      // The shell and the window both report ready; one answer each.
                      if (!stripPage(page) || !served_.insert(engine).second) return;
                      if (page == QStringLiteral("/IMMainWindow"))
@@ -187,7 +272,9 @@ ImHostEvents::~ImHostEvents() {
                             "top_conversation_height_change", "chat_ceiling_frame_changed",
                             "chat_ceiling_panel_fold", "chat_ceiling_panel_card_exist",
                             "chat_ceiling_panel_set_cards", "chat_ceiling_panel_load_cards",
-                            "message_filter_change"})
+                            "message_filter_change", "event_at_selector", "robot_bubble_content",
+                            "robot_bubble_sort_finish", "identify_words_by_url", "web_context_send_url",
+                            "web_context_close_click"})
     api_.setEventHandler(event, nullptr);
 }
 

@@ -50,6 +50,12 @@ class ImHostEvents {
   // chat with two links) or "MessageFilterSortPage" (the quick filters)
   // without "data"; any other page unchanged.
   static std::string pageWithData(const std::string& page);
+  // The route data of the video list: four videos, one over the group's limit.
+  static nlohmann::ordered_json videoList();
+  // A reload of the mention popup: everyone, members and two robots.
+  static nlohmann::ordered_json mentionCandidates();
+  // A group's two robots with three buttons each, three of them displayed.
+  static nlohmann::ordered_json robotMenus();
   // The card map shown for a card id: the n-th card id met gets the n-th
   // fixture card (in turn), its "business_data" naming the card id.
   nlohmann::ordered_json cardContent(const std::string& cardId);

@@ -13,7 +13,12 @@ void BiasAdd(const float* input, const float* bias, float* output, int num, int 
   for (int n = 0; n < num; ++n) {
     for (int c = 0; c < channels; ++c) {
       const int64_t base = (static_cast<int64_t>(n) * channels + c) * size;
-      for (int s = 0; s < size; ++s) output[base + s] = g(input[base + s] + bias[c]);
+      // The bias read once per block: the output may alias it as far as the
+      // compiler knows, which would reload it for every element.
+      const float b = bias[c];
+      const float* in = input + base;
+      float* out = output + base;
+      for (int s = 0; s < size; ++s) out[s] = g(in[s] + b);
     }
   }
 }

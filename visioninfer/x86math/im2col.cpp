@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "visioninfer/x86math/tensor_checks.h"
+
 namespace varsok::lite::x86::math {
 
 namespace {
@@ -17,14 +19,6 @@ std::vector<int> Extents(const TensorLite& t, size_t rank) {
   return e;
 }
 
-template <typename T>
-const T* Elements(const TensorLite& t) {
-  const int64_t count = t.numel();
-  Check(count == 0 || (t.precision() == PrecisionOf<T>() &&
-                       t.memory_size() >= static_cast<size_t>(count) * sizeof(T)));
-  return t.data<T>();
-}
-
 // Steps of at least one, and the entries each routine reads.
 void CheckSteps(const std::vector<int>& dilation, const std::vector<int>& stride,
                 const std::vector<int>& padding, size_t axes, size_t paddings) {
@@ -33,7 +27,8 @@ void CheckSteps(const std::vector<int>& dilation, const std::vector<int>& stride
 }
 
 // The fold's output extent along an axis, truncating toward zero.
-int FoldedExtent(int in, int pad_before, int pad_after, int dilation, int k, int stride) {
+int64_t FoldedExtent(int64_t in, int64_t pad_before, int64_t pad_after, int64_t dilation,
+                     int64_t k, int64_t stride) {
   return (in + pad_before + pad_after - (dilation * (k - 1) + 1)) / stride + 1;
 }
 
@@ -48,14 +43,14 @@ void im2col_common(const TensorLite& im, const std::vector<int>& dilation,
   const int C = i3[0], H = i3[1], W = i3[2];
   const int KH = c5[1], KW = c5[2], OH = c5[3], OW = c5[4];
   Check(static_cast<int64_t>(C) * KH * KW * OH * OW <= col->numel());
-  const T* src = Elements<T>(im);
+  const T* src = ElementsHolding<T>(im);
   T* dst = col->mutable_data<T>();
   for (int r = 0; r < C * KH * KW; ++r) {
     const int j = r % KW, i = (r / KW) % KH, c = r / (KW * KH);
     for (int y = 0; y < OH; ++y) {
-      const int iy = y * stride[0] - padding[0] + i * dilation[0];
+      const int64_t iy = int64_t{y} * stride[0] - padding[0] + int64_t{i} * dilation[0];
       for (int x = 0; x < OW; ++x) {
-        const int ix = x * stride[1] - padding[1] + j * dilation[1];
+        const int64_t ix = int64_t{x} * stride[1] - padding[1] + int64_t{j} * dilation[1];
         dst[(r * OH + y) * OW + x] =
             iy >= 0 && iy < H && ix >= 0 && ix < W ? src[(c * H + iy) * W + ix] : T(0);
       }
@@ -70,7 +65,7 @@ void im2col_sh1sw1dh1dw1ph1pw1(const TensorLite& im, TensorLite* col) {
   const int C = i3[0], H = i3[1], W = i3[2];
   const int KH = c5[1], KW = c5[2], OH = c5[3], OW = c5[4];
   Check(OH == H + 2 - KH + 1 && OW == W + 2 - KW + 1 && OH >= 1 && OW >= 2);
-  const T* src = Elements<T>(im);
+  const T* src = ElementsHolding<T>(im);
   T* dst = col->mutable_data<T>();
   const auto plane = [&](int c, int i, int j) { return dst + ((c * KH + i) * KW + j) * OH * OW; };
   const auto row = [&](int c, int iy) { return src + (c * H + iy) * W; };
@@ -115,7 +110,7 @@ void Im2ColUnpadded(const TensorLite& im, TensorLite* col) {
   const auto c5 = Extents(*col, 5);
   const int C = i3[0], H = i3[1], W = i3[2];
   const int KH = c5[1], KW = c5[2], OH = c5[3], OW = c5[4];
-  const T* src = Elements<T>(im);
+  const T* src = ElementsHolding<T>(im);
   T* dst = col->mutable_data<T>();
   for (int y = 0; y < OH; ++y) {
     for (int c = 0; c < C; ++c) {
@@ -165,15 +160,15 @@ void Im2ColFunctor<Format, Target, T>::operator()(const Context<Target>&, const 
     const int C = i3[0], H = i3[1], W = i3[2];
     const int OH = c5[0], OW = c5[1], KH = c5[3], KW = c5[4];
     Check(static_cast<int64_t>(OH) * OW * C * KH * KW <= col->numel());
-    const T* src = Elements<T>(im);
+    const T* src = ElementsHolding<T>(im);
     T* dst = col->mutable_data<T>();
     for (int y = 0; y < OH; ++y) {
       for (int x = 0; x < OW; ++x) {
         for (int c = 0; c < C; ++c) {
           for (int i = 0; i < KH; ++i) {
-            const int iy = y * stride[0] + i - padding[0];
+            const int64_t iy = int64_t{y} * stride[0] + i - padding[0];
             for (int j = 0; j < KW; ++j) {
-              const int ix = x * stride[1] + j - padding[1];
+              const int64_t ix = int64_t{x} * stride[1] + j - padding[1];
               dst[(((y * OW + x) * C + c) * KH + i) * KW + j] =
                   iy >= 0 && iy < H && ix >= 0 && ix < W ? src[(c * H + iy) * W + ix] : T(0);
             }
@@ -203,17 +198,17 @@ void Col2ImFunctor<Format, Target, T>::operator()(const Context<Target>&, const 
   Check(FoldedExtent(H, padding[0], padding[2], dh, KH, stride[0]) == OH);
   Check(FoldedExtent(W, padding[1], padding[3], dw, KW, stride[1]) == OW);
   Check(static_cast<int64_t>(C) * KH * KW * OH * OW <= col.numel());
-  const T* src = Elements<T>(col);
-  Elements<T>(*im);  // the sums go into what the image holds
+  const T* src = ElementsHolding<T>(col);
+  ElementsHolding<T>(*im);  // the sums go into what the image holds
   T* dst = im->mutable_data<T>();
   for (int c = 0; c < C; ++c) {
     for (int i = 0; i < KH; ++i) {
       for (int j = 0; j < KW; ++j) {
         for (int y = 0; y < OH; ++y) {
-          const int iy = y * stride[0] - padding[0] + i * dh;
+          const int64_t iy = int64_t{y} * stride[0] - padding[0] + int64_t{i} * dh;
           if (iy < 0 || iy >= H) continue;
           for (int x = 0; x < OW; ++x) {
-            const int ix = x * stride[1] - padding[1] + j * dw;
+            const int64_t ix = int64_t{x} * stride[1] - padding[1] + int64_t{j} * dw;
             if (ix < 0 || ix >= W) continue;
             const int at = kFirst ? (((c * KH + i) * KW + j) * OH + y) * OW + x
                                   : (((y * OW + x) * C + c) * KH + i) * KW + j;
@@ -245,11 +240,11 @@ void WalkVolume(const TensorLite& vol, const TensorLite& col, const std::vector<
   for (int r = 0; r < C * KD * KH * KW; ++r) {
     const int j = r % KW, i = (r / KW) % KH, p = (r / KW / KH) % KD, c = r / KW / KH / KD;
     for (int z = 0; z < OD; ++z) {
-      const int iz = z * strides[0] - paddings[0] + p * dilations[0];
+      const int64_t iz = int64_t{z} * strides[0] - paddings[0] + int64_t{p} * dilations[0];
       for (int y = 0; y < OH; ++y) {
-        const int iy = y * strides[1] - paddings[1] + i * dilations[1];
+        const int64_t iy = int64_t{y} * strides[1] - paddings[1] + int64_t{i} * dilations[1];
         for (int x = 0; x < OW; ++x) {
-          const int ix = x * strides[2] - paddings[2] + j * dilations[2];
+          const int64_t ix = int64_t{x} * strides[2] - paddings[2] + int64_t{j} * dilations[2];
           const bool inside = iz >= 0 && iz < D && iy >= 0 && iy < H && ix >= 0 && ix < W;
           visit(((r * OD + z) * OH + y) * OW + x, inside ? ((c * D + iz) * H + iy) * W + ix : -1);
         }
@@ -267,7 +262,7 @@ void Vol2ColFunctor<Target, T>::operator()(const Context<Target>&, const TensorL
                                            const std::vector<int>& paddings,
                                            TensorLite* col) const {
   Check(col != nullptr && vol.dims().size() == 4 && col->dims().size() == 7);
-  const T* src = Elements<T>(vol);
+  const T* src = ElementsHolding<T>(vol);
   // Shapes first: nothing is allocated or written when they disagree.
   WalkVolume(vol, *col, dilations, strides, paddings, [](int, int) {});
   T* dst = col->mutable_data<T>();
@@ -282,8 +277,8 @@ void Col2VolFunctor<Target, T>::operator()(const Context<Target>&, const TensorL
                                            const std::vector<int>& paddings,
                                            TensorLite* vol) const {
   Check(vol != nullptr && vol->dims().size() == 4 && col.dims().size() == 7);
-  const T* src = Elements<T>(col);
-  Elements<T>(*vol);
+  const T* src = ElementsHolding<T>(col);
+  ElementsHolding<T>(*vol);
   WalkVolume(*vol, col, dilations, strides, paddings, [](int, int) {});
   T* dst = vol->mutable_data<T>();
   WalkVolume(*vol, col, dilations, strides, paddings, [&](int at, int to) {

@@ -11,6 +11,7 @@
 
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/top_conversation_receiver.h"
+#include "app/im/panels/interface_language.h"
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
@@ -41,11 +42,6 @@ QFont nameFont() {
 }
 
 // The language code of the window's locale.
-bool isEnglish(const QObject* context) {
-  const auto* scope = LocalizationScope::nearest(context);
-  return scope && scope->locale().languageCode == "en";
-}
-
 class RobotLabel : public QWidget {
  public:
   explicit RobotLabel(QWidget* parent) : QWidget(parent) {
@@ -55,7 +51,7 @@ class RobotLabel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const QString asset = isEnglish(this) ? "images/at_selector/at_selector_robot_new_en.svg"
+    const QString asset = isEnglishInterface(this) ? "images/at_selector/at_selector_robot_new_en.svg"
                                           : "images/at_selector/at_selector_robot_new_cn.svg";
     QPainter painter(this);
     painter.drawImage(QRectF(rect()), renderImageFile(resolveImagePath(asset), size() * 2));

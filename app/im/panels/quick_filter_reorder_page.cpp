@@ -1,7 +1,6 @@
 #include "app/im/panels/quick_filter_reorder_page.h"
 
 #include <QEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +13,8 @@
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/im_common_dc_view_model.h"
+#include "app/im/panels/window_fitting.h"
+#include "app/im/panels/interface_language.h"
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
@@ -36,7 +37,6 @@ const QColor kDotColor(0xF5, 0x4A, 0x45);
 constexpr int kPadding = 12;
 constexpr int kIcon = 16;
 constexpr int kDot = 6;
-constexpr int kDragDistance = 4;
 constexpr int kRadius = 8;
 
 QFont captionFont(int weight = QFont::Normal) {
@@ -44,11 +44,6 @@ QFont captionFont(int weight = QFont::Normal) {
   font.setPixelSize(12);
   font.setWeight(static_cast<QFont::Weight>(weight));
   return font;
-}
-
-bool isEnglish(const QObject* context) {
-  const auto* scope = LocalizationScope::nearest(context);
-  return scope && scope->locale().languageCode == "en";
 }
 
 void drawIcon(QPainter& painter, const QRect& where, const char* asset) {
@@ -131,13 +126,13 @@ QuickFilterItem::QuickFilterItem(MessageFilterEntity entity, int index, QuickFil
 }
 
 QString QuickFilterItem::caption() const {
-  return QString::fromStdString(isEnglish(this) ? entity_.enName : entity_.name);
+  return QString::fromStdString(isEnglishInterface(this) ? entity_.enName : entity_.name);
 }
 
 void QuickFilterItem::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  if (hovered_ || dragging_) painter.fillRect(rect(), kHover);
+  if (hovered_ || drag_.dragging()) painter.fillRect(rect(), kHover);
   const QFont font = captionFont();
   painter.setFont(font);
   painter.setPen(kText);
@@ -165,42 +160,20 @@ void QuickFilterItem::leaveEvent(QEvent*) {
   update();
 }
 
-void QuickFilterItem::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  pressed_ = true;
-  pressAt_ = event->globalPosition().toPoint();
-  homeY_ = y();
-}
+void QuickFilterItem::mousePressEvent(QMouseEvent* event) { drag_.press(*this, *event); }
 
-void QuickFilterItem::mouseMoveEvent(QMouseEvent* event) {
-  if (!pressed_) return;
-  const QPoint delta = event->globalPosition().toPoint() - pressAt_;
-  if (!dragging_ && delta.manhattanLength() < kDragDistance) return;
-  if (!dragging_) {
-    dragging_ = true;
-    auto* fade = new QGraphicsOpacityEffect(this);
-    fade->setOpacity(0.8);
-    setGraphicsEffect(fade);
-    raise();
-  }
-  const int top = 0, bottom = parentWidget()->height() - height();
-  move(x(), std::clamp(homeY_ + delta.y(), top, std::max(top, bottom)));
-}
+void QuickFilterItem::mouseMoveEvent(QMouseEvent* event) { drag_.move(*this, *event); }
 
 void QuickFilterItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !pressed_) return;
-  pressed_ = false;
-  if (!dragging_) {
+  if (event->button() != Qt::LeftButton || !drag_.pressed()) return;
+  const std::optional<int> centre = drag_.release(*this);
+  if (!centre) {
     if (rect().contains(event->position().toPoint())) page_.model().openFilterTab(entity_);
     return;
   }
-  dragging_ = false;
-  setGraphicsEffect(nullptr);
-  const int gap = page_.gapAt(y() + height() / 2);
-  move(x(), homeY_);
   // The page rebuilds its rows when the model takes the drop: this row
   // goes away then, so nothing of it is touched afterwards.
-  page_.dropRow(index_, gap);
+  page_.dropRow(index_, page_.gapAt(*centre));
 }
 
 QuickFilterReorderPage::QuickFilterReorderPage(std::vector<MessageFilterEntity> filters,
@@ -266,30 +239,7 @@ void QuickFilterReorderPage::dropRow(int oldIndex, int gap) {
 }
 
 void QuickFilterReorderPage::fitWindow(const QSize& size) {
-  QPointer<QuickFilterReorderPage> self(this);
-  auto fit = [](QPointer<QuickFilterReorderPage> self, QSize size) -> QCoro::Task<void> {
-    auto& channel = DesktopChannelManager::instance();
-    try {
-      const QRectF frame = co_await channel.getViewFrameOnScreen();
-      WindowFrameRequest request;
-      request.left = frame.left();
-      request.top = frame.top();
-      request.width = std::ceil(static_cast<double>(size.width()));
-      request.height = std::ceil(static_cast<double>(size.height()));
-      request.animate = true;
-      request.page = kLogTag;
-      LogUtil::info(kLogTag, "setWindowFrameOnScreen left:" + std::to_string(*request.left) +
-                                 " top:" + std::to_string(*request.top) +
-                                 " width:" + std::to_string(*request.width) +
-                                 " height:" + std::to_string(*request.height));
-      co_await channel.setWindowFrameOnScreen(std::move(request));
-    } catch (...) {
-      if (self) self->setProperty(engine::kLayoutPendingProperty, false);
-      throw;
-    }
-    if (self) self->setProperty(engine::kLayoutPendingProperty, false);
-  };
-  engine::detach(fit(self, size));
+  fitWindowToContent(this, size, WindowFitting{true, kLogTag, kLogTag});
 }
 
 void QuickFilterReorderPage::registerPage() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/im/panels/message_filter_model.h"
+#include "app/im/panels/row_drag.h"
 
 class MeasureSize;
 class QuickFilterReorderPage;
@@ -24,7 +25,7 @@ class QuickFilterItem : public QWidget {
   // The caption in the window's language, and whether the red dot shows.
   QString caption() const;
   bool showsDot() const { return entity_.unreadCount > 0; }
-  bool dragging() const { return dragging_; }
+  bool dragging() const { return drag_.dragging(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -39,10 +40,7 @@ class QuickFilterItem : public QWidget {
   int index_;
   QuickFilterReorderPage& page_;
   bool hovered_ = false;
-  bool pressed_ = false;
-  bool dragging_ = false;
-  QPoint pressAt_;
-  int homeY_ = 0;
+  RowDrag drag_{0.8};
 };
 
 class QuickFilterReorderPage : public QWidget {

@@ -363,6 +363,31 @@ int gatherkX86kFloatkNCHWint64int32__use_lite_kernel = touch_gatherkX86kFloatkNC
 int gatherkX86kFloatkNCHWint32int64__use_lite_kernel = touch_gatherkX86kFloatkNCHWint32int64();
 int mulkX86kFloatkNCHWdef__use_lite_kernel = touch_mulkX86kFloatkNCHWdef();
 int concatkX86kFloatkNCHWdef__use_lite_kernel = touch_concatkX86kFloatkNCHWdef();
+int conv2dkX86kFloatkNCHWdef__use_lite_kernel = touch_conv2dkX86kFloatkNCHWdef();
+int depthwise_conv2dkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_depthwise_conv2dkX86kFloatkNCHWdef();
+int pool2dkX86kFloatkNCHWdef__use_lite_kernel = touch_pool2dkX86kFloatkNCHWdef();
+int elementwise_subkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_elementwise_subkX86kFloatkNCHWdef();
+int elementwise_addkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_elementwise_addkX86kFloatkNCHWdef();
+int elementwise_mulkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_elementwise_mulkX86kFloatkNCHWdef();
+int softmaxkX86kFloatkNCHWdef__use_lite_kernel = touch_softmaxkX86kFloatkNCHWdef();
+int search_seq_softmaxkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_search_seq_softmaxkX86kFloatkNCHWdef();
+int batch_normkX86kFloatkNCHWdef__use_lite_kernel = touch_batch_normkX86kFloatkNCHWdef();
+int reduce_sumkX86kFloatkNCHWdef__use_lite_kernel = touch_reduce_sumkX86kFloatkNCHWdef();
+int reduce_meankX86kFloatkNCHWdef__use_lite_kernel = touch_reduce_meankX86kFloatkNCHWdef();
+int dropoutkX86kFloatkNCHWdef__use_lite_kernel = touch_dropoutkX86kFloatkNCHWdef();
+int transposekX86kFloatkNCHWdef__use_lite_kernel = touch_transposekX86kFloatkNCHWdef();
+int transpose2kX86kFloatkNCHWdef__use_lite_kernel = touch_transpose2kX86kFloatkNCHWdef();
+int fill_constant_batch_size_likekX86kFloatkNCHWdef__use_lite_kernel =
+    touch_fill_constant_batch_size_likekX86kFloatkNCHWdef();
+int reshapekX86kFloatkNCHWdef__use_lite_kernel = touch_reshapekX86kFloatkNCHWdef();
+int reshape2kX86kFloatkNCHWdef__use_lite_kernel = touch_reshape2kX86kFloatkNCHWdef();
+int reshape2kX86kInt64kNCHWdef__use_lite_kernel = touch_reshape2kX86kInt64kNCHWdef();
+int stackkX86kFloatkNCHWdef__use_lite_kernel = touch_stackkX86kFloatkNCHWdef();
 
 namespace {
 

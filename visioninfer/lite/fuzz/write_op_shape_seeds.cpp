@@ -1325,6 +1325,119 @@ void X86ElementwiseCastModel(Seed& s) {
   s.Fetch("re", 1);
 }
 
+// conv2d with bias and relu → batch_norm → max pool → broadcast add →
+// strided depthwise (8 lanes) → global average → reshape2 → softmax; and a
+// depthwise of 12 channels (4 lanes) beside it.
+void X86ConvPoolModel(Seed& s) {
+  s.Feed("x", {1, 3, 8, 8}, VarDataType::FP32, 0);
+  s.Weight<float>("f1", {8, 3, 3, 3}, Floats(216, 0.125f));
+  s.Weight<float>("b1", {8}, Floats(8, 0.5f));
+  for (const char* w : {"scale", "bias", "mean", "var", "add", "b2"}) {
+    s.Weight<float>(w, {8}, Floats(8, 1));
+  }
+  s.Weight<float>("f2", {8, 1, 3, 3}, Floats(72, 0.25f));
+  s.Weight<float>("f3", {12, 1, 3, 3}, Floats(108, 0.25f));
+  s.Weight<float>("f4", {12, 8, 1, 1}, Floats(96, 0.25f));
+  for (const char* v : {"c1", "n1", "p1", "a1", "d1", "g1", "flat", "flat_shape", "out", "e1",
+                        "d2"}) {
+    s.Var(v, {});
+  }
+  auto* conv = s.Op("conv2d", {{"Input", {"x"}}, {"Filter", {"f1"}}, {"Bias", {"b1"}}},
+                    {{"Output", {"c1"}}});
+  conv->SetAttr<Ints>("strides", {1, 1});
+  conv->SetAttr<Ints>("paddings", {1, 1});
+  conv->SetAttr<Ints>("dilations", {1, 1});
+  conv->SetAttr<int32_t>("groups", 1);
+  conv->SetAttr<bool>("with_act", true);
+  conv->SetAttr<std::string>("act_type", "relu");
+  auto* bn = s.Op("batch_norm",
+                  {{"X", {"c1"}}, {"Scale", {"scale"}}, {"Bias", {"bias"}}, {"Mean", {"mean"}},
+                   {"Variance", {"var"}}},
+                  {{"Y", {"n1"}}});
+  bn->SetAttr<bool>("is_test", true);
+  bn->SetAttr<float>("epsilon", 1e-5f);
+  bn->SetAttr<float>("momentum", 0.9f);
+  bn->SetAttr<std::string>("data_layout", "NCHW");
+  auto* pool = s.Op("pool2d", {{"X", {"n1"}}}, {{"Out", {"p1"}}});
+  pool->SetAttr<std::string>("pooling_type", "max");
+  pool->SetAttr<Ints>("ksize", {2, 2});
+  pool->SetAttr<bool>("global_pooling", false);
+  pool->SetAttr<Ints>("strides", {2, 2});
+  pool->SetAttr<Ints>("paddings", {0, 0});
+  auto* add = s.Op("elementwise_add", {{"X", {"p1"}}, {"Y", {"add"}}}, {{"Out", {"a1"}}});
+  add->SetAttr<int32_t>("axis", 1);
+  auto* dw = s.Op("depthwise_conv2d", {{"Input", {"a1"}}, {"Filter", {"f2"}}, {"Bias", {"b2"}}},
+                  {{"Output", {"d1"}}});
+  dw->SetAttr<Ints>("strides", {2, 2});
+  dw->SetAttr<Ints>("paddings", {1, 1});
+  dw->SetAttr<Ints>("dilations", {1, 1});
+  dw->SetAttr<int32_t>("groups", 8);
+  dw->SetAttr<bool>("with_act", true);
+  dw->SetAttr<std::string>("act_type", "relu6");
+  dw->SetAttr<float>("fuse_brelu_threshold", 6);
+  auto* gap = s.Op("pool2d", {{"X", {"d1"}}}, {{"Out", {"g1"}}});
+  gap->SetAttr<std::string>("pooling_type", "avg");
+  gap->SetAttr<Ints>("ksize", {1, 1});
+  gap->SetAttr<bool>("global_pooling", true);
+  gap->SetAttr<Ints>("strides", {1, 1});
+  gap->SetAttr<Ints>("paddings", {0, 0});
+  auto* flat = s.Op("reshape2", {{"X", {"g1"}}}, {{"Out", {"flat"}}, {"XShape", {"flat_shape"}}});
+  flat->SetAttr<Ints>("shape", {0, -1});
+  s.Op("softmax", {{"X", {"flat"}}}, {{"Out", {"out"}}})->SetAttr<int32_t>("axis", -1);
+  auto* widen = s.Op("conv2d", {{"Input", {"a1"}}, {"Filter", {"f4"}}}, {{"Output", {"e1"}}});
+  widen->SetAttr<Ints>("strides", {1, 1});
+  widen->SetAttr<Ints>("paddings", {0, 0});
+  widen->SetAttr<Ints>("dilations", {2, 2});
+  widen->SetAttr<int32_t>("groups", 1);
+  auto* dw4 = s.Op("depthwise_conv2d", {{"Input", {"e1"}}, {"Filter", {"f3"}}},
+                   {{"Output", {"d2"}}});
+  dw4->SetAttr<Ints>("strides", {1, 1});
+  dw4->SetAttr<Ints>("paddings", {0, 0, 1, 1});
+  dw4->SetAttr<Ints>("dilations", {1, 1});
+  dw4->SetAttr<int32_t>("groups", 12);
+  s.Fetch("out", 0);
+  s.Fetch("d2", 1);
+}
+
+// Mid broadcasts, softmax on an inner axis, transpose2, reductions and
+// dropout in both modes.
+void X86ReduceTransposeModel(Seed& s) {
+  s.Feed("x", {2, 3, 4}, VarDataType::FP32, 0);
+  s.Weight<float>("y", {2, 1, 4}, Floats(8, 0.5f));
+  for (const char* v : {"m", "d", "sm", "t", "t_shape", "rm", "rs", "drop", "mask", "inf"}) {
+    s.Var(v, {});
+  }
+  s.Op("elementwise_mul", {{"X", {"x"}}, {"Y", {"y"}}}, {{"Out", {"m"}}})
+      ->SetAttr<int32_t>("axis", -1);
+  s.Op("elementwise_sub", {{"X", {"m"}}, {"Y", {"x"}}}, {{"Out", {"d"}}})
+      ->SetAttr<int32_t>("axis", -1);
+  s.Op("softmax", {{"X", {"d"}}}, {{"Out", {"sm"}}})->SetAttr<int32_t>("axis", 1);
+  s.Op("transpose2", {{"X", {"sm"}}}, {{"Out", {"t"}}, {"XShape", {"t_shape"}}})
+      ->SetAttr<Ints>("axis", {2, 0, 1});
+  auto* mean = s.Op("reduce_mean", {{"X", {"t"}}}, {{"Out", {"rm"}}});
+  mean->SetAttr<Ints>("dim", {0, -1});
+  mean->SetAttr<bool>("keep_dim", true);
+  mean->SetAttr<bool>("reduce_all", false);
+  auto* sum = s.Op("reduce_sum", {{"X", {"t"}}}, {{"Out", {"rs"}}});
+  sum->SetAttr<Ints>("dim", {1});
+  sum->SetAttr<bool>("keep_dim", false);
+  sum->SetAttr<bool>("reduce_all", false);
+  auto* train = s.Op("dropout", {{"X", {"rs"}}}, {{"Out", {"drop"}}, {"Mask", {"mask"}}});
+  train->SetAttr<float>("dropout_prob", 0.5f);
+  train->SetAttr<bool>("is_test", false);
+  train->SetAttr<bool>("fix_seed", true);
+  train->SetAttr<int32_t>("seed", 1);
+  train->SetAttr<std::string>("dropout_implementation", "upscale_in_train");
+  auto* infer = s.Op("dropout", {{"X", {"rs"}}}, {{"Out", {"inf"}}});
+  infer->SetAttr<float>("dropout_prob", 0.25f);
+  infer->SetAttr<bool>("is_test", true);
+  infer->SetAttr<bool>("fix_seed", false);
+  infer->SetAttr<int32_t>("seed", 0);
+  s.Fetch("rm", 0);
+  s.Fetch("drop", 1);
+  s.Fetch("inf", 2);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr, "usage: %s OP_SHAPE_CORPUS_DIR [MODEL_CORPUS_DIR]\n", argv[0]);
@@ -1381,7 +1494,9 @@ int main(int argc, char** argv) {
              {"detection_host", DetectionHostModel},
              {"slice_pad_expand", SlicePadExpandModel},
              {"arrays_conditional", ArraysConditionalModel},
-             {"x86_elementwise_cast", X86ElementwiseCastModel}}) {
+             {"x86_elementwise_cast", X86ElementwiseCastModel},
+             {"x86_conv_pool", X86ConvPoolModel},
+             {"x86_reduce_transpose", X86ReduceTransposeModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

@@ -224,5 +224,15 @@ TEST(ConvBiasTest, ActivationsAndEmptyBlocks) {
   }
 }
 
+TEST(Im2ColTest, StridesPastThirtyTwoBitsReadNothingOutside) {
+  // Window positions x·stride pass 2^31 long before the column ends.
+  const TensorLite im = Tensor({1, 1, 1});
+  TensorLite col = Col({1, 1, 1, 1, 20000});
+  im2col_common<float>(im, {1, 1}, {1, 131073}, {0, 0}, &col);
+  const auto v = Values(col);
+  EXPECT_EQ(v[0], Values(im)[0]);
+  for (size_t i = 1; i < v.size(); ++i) ASSERT_EQ(v[i], 0.0f) << i;
+}
+
 }  // namespace
 }  // namespace varsok::lite::x86::math

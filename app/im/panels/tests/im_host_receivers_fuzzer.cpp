@@ -2,19 +2,23 @@
 // first byte picks the event, the rest is its parameter text (JSON, or
 // Base64 of JSON for the events the host encodes). Only the receivers' own
 // refusals may come out. The same text also goes to the robots' command and
-// button records, the quick filters and the video list's route data.
+// button records, the quick filters, the video list's route data, the
+// mention popup's messages and the robot buttons' configuration.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/devices/utils.h"
+#include "app/im/panels/at_selector_view_model.h"
 #include "app/im/panels/im_host_receivers.h"
 #include "app/im/panels/message_filter_model.h"
+#include "app/im/panels/robot_menus_sort_model.h"
 #include "app/im/panels/video_view_model.h"
 #include "app/services/json_params.h"
 #include "app/services/robot_command_records.h"
 #include "platform/engine/testing/virtual_scheduler.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -33,6 +37,8 @@ const char* const kEvents[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static engine::testing::VirtualScheduler clock;
   static engine::ScopedScheduler use(clock);
+  // Answers to the host cannot go anywhere here.
+  static const auto quiet = engine::setUncaughtErrorHandler([](std::exception_ptr) {});
   static EventBus bus;
   static im_bridge::TopConversationReceiver top(bus);
   static im_bridge::TopMessageReceiver messages(bus);
@@ -82,6 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const VideoListFormatError&) {
   } catch (const nlohmann::ordered_json::exception&) {
   }
+  // The mention popup's host messages and the robot buttons' configuration:
+  // neither may throw, whatever the text.
+  static AtSelectorViewModel mentions;
+  mentions.onNativeEvent(AtSelectorViewModel::kEvent, params);
+  static RobotMenusSortViewModel robots;
+  robots.receviceNativeNotify(RobotMenusSortViewModel::kContentEvent, params);
+  if (!robots.invisibleList().empty()) robots.addItem(robots.invisibleList().front(), {});
+  robots._getSortParam();
   clock.runUntilIdle();
   return 0;
 }

@@ -1,6 +1,8 @@
 // Models on the x86 kernels through CreateVarsokPredictor, against
 // double-precision loops: scale, a trip through half floats, activations,
-// concat along a negative axis and mul on a folded three-dimensional input.
+// concat along a negative axis and mul on a folded three-dimensional input;
+// a convolution chain down to a softmax; and half floats through transpose,
+// reduce_mean and dropout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +95,234 @@ TEST(X86ModelsTest, ScaleHalfTripActivationsConcatAndMul) {
           << "row " << r << " column " << j;
     }
   }
+}
+
+// Convolution with NCHW input x [1, C, H, W] and filter [M, C / groups, 3, 3].
+std::vector<double> Conv3x3(const std::vector<double>& x, int64_t c, int64_t h, int64_t w,
+                            const std::vector<float>& f, int64_t m, int64_t groups, int stride,
+                            const std::vector<float>& bias, int64_t* ho, int64_t* wo) {
+  *ho = (h + 2 - 3) / stride + 1;
+  *wo = (w + 2 - 3) / stride + 1;
+  const int64_t cg = c / groups, mg = m / groups;
+  std::vector<double> y;
+  for (int64_t o = 0; o < m; ++o)
+    for (int64_t oy = 0; oy < *ho; ++oy)
+      for (int64_t ox = 0; ox < *wo; ++ox) {
+        double acc = bias[o];
+        for (int64_t ci = 0; ci < cg; ++ci)
+          for (int64_t ky = 0; ky < 3; ++ky)
+            for (int64_t kx = 0; kx < 3; ++kx) {
+              const int64_t iy = oy * stride - 1 + ky, ix = ox * stride - 1 + kx;
+              if (iy < 0 || iy >= h || ix < 0 || ix >= w) continue;
+              acc += x[((o / mg) * cg + ci) * h * w + iy * w + ix] *
+                     f[((o * cg + ci) * 3 + ky) * 3 + kx];
+            }
+        y.push_back(acc);
+      }
+  return y;
+}
+
+constexpr int64_t kC = 3, kH = 8, kW = 8, kM = 32, kClasses = 10;
+
+TEST(X86ModelsTest, ConvolutionChainDownToASoftmax) {
+  Blocks m(1);
+  m.Input("x", VarDataType::FP32);
+  const auto f1 = Uniform(kM * kC * 9, -0.5f, 0.5f, 5), b1 = Uniform(kM, -0.2f, 0.2f, 6);
+  const auto scale = Uniform(kM, 0.5f, 1.5f, 7), shift = Uniform(kM, -0.3f, 0.3f, 8);
+  const auto mean = Uniform(kM, -0.2f, 0.2f, 9), var = Uniform(kM, 0.5f, 2.0f, 10);
+  const auto add = Uniform(kM, -1, 1, 12), f2 = Uniform(kM * 9, -0.5f, 0.5f, 13);
+  const auto b2 = Uniform(kM, -0.1f, 0.1f, 14), w = Uniform(kM * kClasses, -1, 1, 15);
+  m.Weight<float>("f1", {kM, kC, 3, 3}, f1);
+  m.Weight<float>("b1", {kM}, b1);
+  m.Weight<float>("bn_scale", {kM}, scale);
+  m.Weight<float>("bn_bias", {kM}, shift);
+  m.Weight<float>("bn_mean", {kM}, mean);
+  m.Weight<float>("bn_var", {kM}, var);
+  m.Weight<float>("add", {kM}, add);
+  m.Weight<float>("f2", {kM, 1, 3, 3}, f2);
+  m.Weight<float>("b2", {kM}, b2);
+  m.Weight<float>("w", {kM, kClasses}, w);
+  for (const char* name : {"c1", "n1", "p1", "a1", "r1", "d1", "g1", "flat", "flat_shape", "fc",
+                           "out"}) {
+    m.Var(name, VarDataType::FP32);
+  }
+  const std::vector<int32_t> ones = {1, 1}, pad1 = {1, 1};
+  m.Op(0, Desc("conv2d")
+              .In("Input", {"x"})
+              .In("Filter", {"f1"})
+              .In("Bias", {"b1"})
+              .Out("Output", {"c1"})
+              .Attr("strides", ones)
+              .Attr("paddings", pad1)
+              .Attr("dilations", ones)
+              .Attr<int32_t>("groups", 1)
+              .Attr("with_act", true)
+              .Attr<std::string>("act_type", "relu"));
+  m.Op(0, Desc("batch_norm")
+              .In("X", {"c1"})
+              .In("Scale", {"bn_scale"})
+              .In("Bias", {"bn_bias"})
+              .In("Mean", {"bn_mean"})
+              .In("Variance", {"bn_var"})
+              .Out("Y", {"n1"})
+              .Attr("is_test", true)
+              .Attr<float>("epsilon", 1e-5f)
+              .Attr<float>("momentum", 0.9f)
+              .Attr<std::string>("data_layout", "NCHW"));
+  m.Op(0, Desc("pool2d")
+              .In("X", {"n1"})
+              .Out("Out", {"p1"})
+              .Attr<std::string>("pooling_type", "max")
+              .Attr("ksize", std::vector<int32_t>{2, 2})
+              .Attr("global_pooling", false)
+              .Attr("strides", std::vector<int32_t>{2, 2})
+              .Attr("paddings", std::vector<int32_t>{0, 0}));
+  m.Op(0, Desc("elementwise_add")
+              .In("X", {"p1"})
+              .In("Y", {"add"})
+              .Out("Out", {"a1"})
+              .Attr<int32_t>("axis", 1));
+  m.Op(0, Desc("relu6").In("X", {"a1"}).Out("Out", {"r1"}).Attr<float>("threshold", 6.0f));
+  m.Op(0, Desc("depthwise_conv2d")
+              .In("Input", {"r1"})
+              .In("Filter", {"f2"})
+              .In("Bias", {"b2"})
+              .Out("Output", {"d1"})
+              .Attr("strides", std::vector<int32_t>{2, 2})
+              .Attr("paddings", pad1)
+              .Attr("dilations", ones)
+              .Attr<int32_t>("groups", static_cast<int32_t>(kM)));
+  m.Op(0, Desc("pool2d")
+              .In("X", {"d1"})
+              .Out("Out", {"g1"})
+              .Attr<std::string>("pooling_type", "avg")
+              .Attr("ksize", std::vector<int32_t>{1, 1})
+              .Attr("global_pooling", true)
+              .Attr("strides", ones)
+              .Attr("paddings", std::vector<int32_t>{0, 0}));
+  m.Op(0, Desc("reshape2")
+              .In("X", {"g1"})
+              .Out("Out", {"flat"})
+              .Out("XShape", {"flat_shape"})
+              .Attr("shape", std::vector<int32_t>{1, static_cast<int32_t>(kM)}));
+  m.Op(0, Desc("mul")
+              .In("X", {"flat"})
+              .In("Y", {"w"})
+              .Out("Out", {"fc"})
+              .Attr<int32_t>("x_num_col_dims", 1)
+              .Attr<int32_t>("y_num_col_dims", 1));
+  m.Op(0, Desc("softmax").In("X", {"fc"}).Out("Out", {"out"}).Attr<int32_t>("axis", -1));
+  m.Output("out");
+  auto predictor = m.Build();
+  ASSERT_TRUE(predictor);
+
+  const auto xf = Uniform(kC * kH * kW, -2, 2, 21);
+  auto in = predictor->GetInput(0);
+  in->Resize({1, kC, kH, kW});
+  std::copy(xf.begin(), xf.end(), in->mutable_data<float>());
+  predictor->Run();
+  auto out = predictor->GetOutput(0);
+  ASSERT_EQ(out->shape(), (std::vector<int64_t>{1, kClasses}));
+
+  // The same chain in double.
+  int64_t h1, w1, h2, w2;
+  auto v = Conv3x3(std::vector<double>(xf.begin(), xf.end()), kC, kH, kW, f1, kM, 1, 1, b1, &h1,
+                   &w1);
+  const int64_t plane = h1 * w1;
+  for (int64_t i = 0; i < kM * plane; ++i) {
+    const int64_t c = i / plane;
+    v[i] = (std::max(v[i], 0.0) - mean[c]) / std::sqrt(double(var[c]) + 1e-5) * scale[c] +
+           shift[c];
+  }
+  const int64_t hp = h1 / 2, wp = w1 / 2;
+  std::vector<double> pooled;
+  for (int64_t c = 0; c < kM; ++c)
+    for (int64_t y = 0; y < hp; ++y)
+      for (int64_t x = 0; x < wp; ++x) {
+        double best = -INFINITY;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx)
+            best = std::max(best, v[c * plane + (2 * y + dy) * w1 + 2 * x + dx]);
+        pooled.push_back(std::min(6.0, std::max(0.0, best + add[c])));
+      }
+  const auto d = Conv3x3(pooled, kM, hp, wp, f2, kM, kM, 2, b2, &h2, &w2);
+  std::vector<double> g(kM, 0.0), logits(kClasses, 0.0);
+  for (int64_t c = 0; c < kM; ++c) {
+    for (int64_t i = 0; i < h2 * w2; ++i) g[c] += d[c * h2 * w2 + i];
+    g[c] /= static_cast<double>(h2 * w2);
+  }
+  for (int64_t j = 0; j < kClasses; ++j)
+    for (int64_t c = 0; c < kM; ++c) logits[j] += g[c] * w[c * kClasses + j];
+  const double top = *std::max_element(logits.begin(), logits.end());
+  double sum = 0;
+  for (double l : logits) sum += std::exp(l - top);
+  for (int64_t j = 0; j < kClasses; ++j) {
+    const double ref = std::exp(logits[j] - top) / sum;
+    EXPECT_NEAR(out->data<float>()[j], ref, 1e-4 * (1 + std::fabs(ref))) << "class " << j;
+  }
+}
+
+TEST(X86ModelsTest, HalfTripTransposeReduceMeanAndInferenceDropout) {
+  Blocks m(1);
+  m.Input("x", VarDataType::FP32);
+  for (const char* name : {"s", "f", "t", "t_shape", "r", "out"}) m.Var(name, VarDataType::FP32);
+  m.Var("h", VarDataType::FP16);
+  m.Op(0, Desc("scale")
+              .In("X", {"x"})
+              .Out("Out", {"s"})
+              .Attr<float>("scale", 1.5f)
+              .Attr<float>("bias", -0.25f)
+              .Attr("bias_after_scale", false));
+  m.Op(0, Desc("cast")
+              .In("X", {"s"})
+              .Out("Out", {"h"})
+              .Attr<int32_t>("in_dtype", 5)
+              .Attr<int32_t>("out_dtype", 4));
+  m.Op(0, Desc("cast")
+              .In("X", {"h"})
+              .Out("Out", {"f"})
+              .Attr<int32_t>("in_dtype", 4)
+              .Attr<int32_t>("out_dtype", 5));
+  m.Op(0, Desc("transpose2")
+              .In("X", {"f"})
+              .Out("Out", {"t"})
+              .Out("XShape", {"t_shape"})
+              .Attr("axis", std::vector<int32_t>{2, 0, 1}));
+  m.Op(0, Desc("reduce_mean")
+              .In("X", {"t"})
+              .Out("Out", {"r"})
+              .Attr("dim", std::vector<int32_t>{-1})
+              .Attr("keep_dim", false)
+              .Attr("reduce_all", false));
+  m.Op(0, Desc("dropout")
+              .In("X", {"r"})
+              .Out("Out", {"out"})
+              .Attr<float>("dropout_prob", 0.25f)
+              .Attr("is_test", true)
+              .Attr("fix_seed", false)
+              .Attr<int32_t>("seed", 0));
+  m.Output("out");
+  auto predictor = m.Build();
+  ASSERT_TRUE(predictor);
+
+  const auto x = Uniform(kRows * kCols * kDepth, -4, 4, 31);
+  auto in = predictor->GetInput(0);
+  in->Resize({kRows, kCols, kDepth});
+  std::copy(x.begin(), x.end(), in->mutable_data<float>());
+  predictor->Run();
+  auto out = predictor->GetOutput(0);
+  // [2, 3, 4] → transpose {2, 0, 1} → [4, 2, 3] → mean over the last axis.
+  ASSERT_EQ(out->shape(), (std::vector<int64_t>{kDepth, kRows}));
+  for (int64_t d = 0; d < kDepth; ++d)
+    for (int64_t r = 0; r < kRows; ++r) {
+      double sum = 0;
+      for (int64_t c = 0; c < kCols; ++c) {
+        sum += TruncatedToHalf(1.5 * (x[(r * kCols + c) * kDepth + d] - 0.25));
+      }
+      const double ref = sum / kCols * 0.75;
+      EXPECT_NEAR(out->data<float>()[d * kRows + r], ref, 1e-5 * (1 + std::fabs(ref)))
+          << d << "," << r;
+    }
 }
 
 }  // namespace

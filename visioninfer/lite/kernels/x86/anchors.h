@@ -21,5 +21,24 @@ int touch_gatherkX86kFloatkNCHWint64int32();
 int touch_gatherkX86kFloatkNCHWint32int64();
 int touch_mulkX86kFloatkNCHWdef();
 int touch_concatkX86kFloatkNCHWdef();
+int touch_conv2dkX86kFloatkNCHWdef();
+int touch_depthwise_conv2dkX86kFloatkNCHWdef();
+int touch_pool2dkX86kFloatkNCHWdef();
+int touch_elementwise_subkX86kFloatkNCHWdef();
+int touch_elementwise_addkX86kFloatkNCHWdef();
+int touch_elementwise_mulkX86kFloatkNCHWdef();
+int touch_softmaxkX86kFloatkNCHWdef();
+int touch_search_seq_softmaxkX86kFloatkNCHWdef();
+int touch_batch_normkX86kFloatkNCHWdef();
+int touch_reduce_sumkX86kFloatkNCHWdef();
+int touch_reduce_meankX86kFloatkNCHWdef();
+int touch_dropoutkX86kFloatkNCHWdef();
+int touch_transposekX86kFloatkNCHWdef();
+int touch_transpose2kX86kFloatkNCHWdef();
+int touch_fill_constant_batch_size_likekX86kFloatkNCHWdef();
+int touch_reshapekX86kFloatkNCHWdef();
+int touch_reshape2kX86kFloatkNCHWdef();
+int touch_reshape2kX86kInt64kNCHWdef();
+int touch_stackkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -248,5 +248,34 @@ TEST(OpShapeSeedsTest, X86KernelSeedRuns) {
   EXPECT_NEAR(model.GetOutput(1)->data<float>()[23], gelu / (gelu + 1), 1e-6);
 }
 
+TEST(OpShapeSeedsTest, X86ConvolutionAndReductionSeedsRun) {
+  LightPredictor conv(Read(kCorpora / "model" / "x86_conv_pool.nb"), true);
+  TensorLite* x = conv.GetInput(0);
+  x->Resize(Dims{1, 3, 8, 8});
+  for (int i = 0; i < 192; ++i) x->mutable_data<float>()[i] = 0.01f * static_cast<float>(i % 17);
+  conv.program()->Run();
+  const TensorLite* probs = conv.GetOutput(0);
+  ASSERT_EQ(probs->dims().data(), (Dims{1, 8}));
+  double total = 0;
+  for (int i = 0; i < 8; ++i) total += probs->data<float>()[i];
+  EXPECT_NEAR(total, 1.0, 1e-5);
+  EXPECT_EQ(conv.GetOutput(1)->dims().data(), (Dims{1, 12, 2, 4}));
+
+  LightPredictor reduce(Read(kCorpora / "model" / "x86_reduce_transpose.nb"), true);
+  TensorLite* r = reduce.GetInput(0);
+  r->Resize(Dims{2, 3, 4});
+  for (int i = 0; i < 24; ++i) r->mutable_data<float>()[i] = 0.1f * static_cast<float>(i);
+  reduce.program()->Run();
+  // Each softmax group of 3 sums to 1, so every mean over it and the
+  // transposed axis is a third.
+  const TensorLite* mean = reduce.GetOutput(0);
+  ASSERT_EQ(mean->dims().data(), (Dims{1, 2, 1}));
+  EXPECT_NEAR(mean->data<float>()[0], 1.0 / 3, 1e-6);
+  EXPECT_NEAR(mean->data<float>()[1], 1.0 / 3, 1e-6);
+  const TensorLite* inference = reduce.GetOutput(2);
+  ASSERT_EQ(inference->dims().data(), (Dims{4, 3}));
+  EXPECT_EQ(reduce.GetOutput(1)->dims().data(), (Dims{4, 3}));
+}
+
 }  // namespace
 }  // namespace varsok::lite

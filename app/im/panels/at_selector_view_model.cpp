@@ -1,0 +1,289 @@
+#include "app/im/panels/at_selector_view_model.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "app/services/log_util.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "platform/engine/uncaught_errors.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr char kLogTag[] = "AtSelector";
+
+std::optional<std::string> textAt(const Json& map, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<int64_t> integerAt(const Json& map, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end() || !it->is_number_integer()) return std::nullopt;
+  return it->get<int64_t>();
+}
+
+std::optional<bool> truthAt(const Json& map, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+}  // namespace
+
+AtSelectorItemViewModel AtSelectorItemViewModel::fromMap(const Json& map) {
+  AtSelectorItemViewModel item;
+  item.uid = textAt(map, "uid");
+  item.name = textAt(map, "name");
+  item.head = textAt(map, "head");
+  const int64_t type = integerAt(map, "type").value_or(0);
+  if (type >= 0 && type <= 2) item.type = static_cast<AtSelectorItemType>(type);
+  if (integerAt(map, "robotVersion").value_or(0) == 1) item.robotVersion = AtRobotVersion::newRobot;
+  return item;
+}
+
+AtSelectorViewModel::AtSelectorViewModel() {
+  handler_ = makeListener<NativeEventSignature>(
+      [this](const std::string& name, const std::optional<std::string>& params) {
+        onNativeEvent(name, params);
+        return channels::EncodableValue();
+      });
+  DesktopEventBroadcast::registerNativeEvent(kEvent, handler_);
+}
+
+AtSelectorViewModel::~AtSelectorViewModel() {
+  // The handler points at this model: it must not outlive it.
+  DesktopEventBroadcast::unRegisterNativeEvent(kEvent, handler_);
+}
+
+bool AtSelectorViewModel::isSelected(const AtSelectorItemViewModel& item) const {
+  return item.uid && std::find(selectedUids_.begin(), selectedUids_.end(), *item.uid) != selectedUids_.end();
+}
+
+void AtSelectorViewModel::setHoverIndex(int value) {
+  if (value == hoverIndex_) return;
+  hoverIndex_ = value;
+  emit listChanged();
+}
+
+void AtSelectorViewModel::setMultiSelect(bool value) {
+  if (value == isMultiSelect_) return;
+  isMultiSelect_ = value;
+  emit listChanged();
+}
+
+void AtSelectorViewModel::setReceiptSelect(bool value) {
+  if (value == isReceiptSelect_) return;
+  isReceiptSelect_ = value;
+  emit receiptChanged();
+}
+
+void AtSelectorViewModel::setReceiptHover(bool value) {
+  if (value == isReceiptHover_) return;
+  isReceiptHover_ = value;
+  emit receiptChanged();
+}
+
+void AtSelectorViewModel::setShowReceipt(bool value) {
+  if (value == isShowReceipt_) return;
+  isShowReceipt_ = value;
+  emit receiptChanged();
+}
+
+void AtSelectorViewModel::setDoneHover(bool value) {
+  if (value == isDoneHover_) return;
+  isDoneHover_ = value;
+  emit doneHoverChanged();
+}
+
+void AtSelectorViewModel::setMouseMoved(bool value) {
+  if (value == mouseMoved_) return;
+  mouseMoved_ = value;
+  emit listChanged();
+}
+
+void AtSelectorViewModel::applySource(int64_t value) {
+  if (value == source_) return;
+  source_ = value;
+  setMultiSelect(false);
+  selectedUids_.clear();
+  setHoverIndex(0);
+  setMouseMoved(false);
+  emit listChanged();
+}
+
+void AtSelectorViewModel::onNativeEvent(const std::string& name, const std::optional<std::string>& params) {
+  if (name != kEvent) return;
+  const Json message = Json::parse(params.value_or(""), nullptr, false);
+  if (!message.is_object()) {
+    LogUtil::error(kLogTag, "event_at_selector params are not a map");
+    return;
+  }
+  const std::string cmd = textAt(message, "cmd").value_or("");
+  const Json data = message.contains("data") ? message["data"] : Json::array();
+  if (cmd == "reload_data") {
+    reload(message);
+  } else if (cmd == "refresh_head") {
+    refreshHead(data);
+  } else if (cmd == "multi_select_shortcut") {
+    if (!isMultiSelect_ && !items_.empty()) setMultiSelect(true);
+  } else if (cmd == "on_key_down") {
+    const int64_t code = data.is_object() ? integerAt(data, "key_code").value_or(0) : 0;
+    if (code < 0 || code > 3) {
+      LogUtil::error(kLogTag, "unknown key_code " + std::to_string(code));
+      return;
+    }
+    _onKeyDown(static_cast<AtSelectorKeyCode>(code));
+  } else if (cmd == "unselect_item") {
+    unselect(data.is_object() ? textAt(data, "uid").value_or("") : "");
+  }
+}
+
+void AtSelectorViewModel::reload(const Json& message) {
+  setShowReceipt(truthAt(message, "showReceipt").value_or(true));
+  if (auto select = truthAt(message, "receiptSelect")) setReceiptSelect(*select);
+  if (auto source = integerAt(message, "source")) applySource(*source);
+
+  std::vector<AtSelectorItemViewModel> built;
+  if (auto it = message.find("data"); it != message.end() && it->is_array()) {
+    for (const Json& entry : *it) {
+      if (entry.is_object()) built.push_back(AtSelectorItemViewModel::fromMap(entry));
+    }
+  }
+  if (!built.empty()) {
+    setReceiptHover(false);
+    if (!isMultiSelect_) setHoverIndex(0);
+  } else {
+    setReceiptHover(true);
+    setMultiSelect(false);
+    setHoverIndex(0);
+    setMouseMoved(false);
+    selectedUids_.clear();
+  }
+  keyboard_ = false;
+  items_ = std::move(built);
+  emit listChanged();
+}
+
+void AtSelectorViewModel::refreshHead(const Json& data) {
+  if (!data.is_array()) return;
+  std::vector<AtSelectorItemViewModel> copy = items_;
+  for (const Json& entry : data) {
+    if (!entry.is_object()) continue;
+    const auto index = integerAt(entry, "index");
+    // An index outside the list names no candidate: skipped like a non-integer one.
+    if (!index || *index < 0 || *index >= static_cast<int64_t>(copy.size())) continue;
+    copy[static_cast<size_t>(*index)].head = textAt(entry, "head").value_or("");
+  }
+  items_ = std::move(copy);
+  emit listChanged();
+}
+
+void AtSelectorViewModel::unselect(const std::string& uid) {
+  if (!isMultiSelect_) return;
+  std::erase(selectedUids_, uid);
+  emit listChanged();
+}
+
+void AtSelectorViewModel::_onKeyDown(AtSelectorKeyCode key) {
+  const int n = count();
+  switch (key) {
+    case AtSelectorKeyCode::tab:
+      setReceiptHover(true);
+      setHoverIndex(n);
+      return;
+    case AtSelectorKeyCode::enter:
+      if (hoverIndex_ >= 0 && hoverIndex_ < n) {
+        const auto& item = items_[static_cast<size_t>(hoverIndex_)];
+        clickItem(hoverIndex_, !(isMultiSelect_ && isSelected(item)));
+      } else if (isReceiptHover_) {
+        toggleReceipt();
+      }
+      return;
+    case AtSelectorKeyCode::up:
+      keyboard_ = true;
+      if (hoverIndex_ < 1) {
+        setHoverIndex(0);
+      } else {
+        setHoverIndex(hoverIndex_ - 1);
+        if (hoverIndex_ == n - 1) setReceiptHover(false);
+      }
+      break;
+    case AtSelectorKeyCode::down:
+      keyboard_ = true;
+      if (hoverIndex_ < n - 1) {
+        setHoverIndex(hoverIndex_ + 1);
+      } else if (isShowReceipt_) {
+        setHoverIndex(n);
+        setReceiptHover(true);
+      } else {
+        return;
+      }
+      break;
+  }
+  if (onScrollKey) onScrollKey(key);
+}
+
+void AtSelectorViewModel::clickItem(int index, bool selected) {
+  if (index < 0 || index >= count()) return;
+  const AtSelectorItemViewModel& item = items_[static_cast<size_t>(index)];
+  if (isMultiSelect_ && item.uid) {
+    std::vector<std::string> uids = selectedUids_;
+    if (selected)
+      uids.push_back(*item.uid);
+    else
+      std::erase(uids, *item.uid);
+    selectedUids_ = std::move(uids);
+    emit listChanged();
+  }
+  send("click_item", Json{{"index", index}, {"selected", selected}, {"uid", item.uid ? Json(*item.uid) : Json()}});
+}
+
+void AtSelectorViewModel::rowEntered(int index) {
+  if (keyboard_ || !mouseMoved_) return;
+  setHoverIndex(index);
+}
+
+void AtSelectorViewModel::rowMoved(int index) {
+  keyboard_ = false;
+  if (!mouseMoved_) setHoverIndex(index);
+  setMouseMoved(true);
+}
+
+void AtSelectorViewModel::rowTapped(int index) {
+  if (index < 0 || index >= count()) return;
+  clickItem(index, !isSelected(items_[static_cast<size_t>(index)]));
+}
+
+void AtSelectorViewModel::receiptEntered() {
+  if (items_.empty()) return;
+  setReceiptHover(true);
+  setHoverIndex(count());
+}
+
+void AtSelectorViewModel::receiptExited() {
+  if (!items_.empty()) setReceiptHover(false);
+}
+
+void AtSelectorViewModel::receiptTapped() { toggleReceipt(); }
+
+void AtSelectorViewModel::toggleReceipt() {
+  setReceiptSelect(!isReceiptSelect_);
+  send("click_receipt", Json{{"selected", isReceiptSelect_}});
+}
+
+void AtSelectorViewModel::doneTapped() {
+  if (isMultiSelect_) {
+    send("click_complete", Json::object());
+    return;
+  }
+  setMultiSelect(true);
+  send("click_multi_select", Json::object());
+}
+
+void AtSelectorViewModel::send(const char* cmd, Json data) {
+  Json params{{"cmd", cmd}, {"data", std::move(data)}};
+  engine::detach(DesktopChannelManager::instance().sendMessage(kEvent, std::move(params)));
+}

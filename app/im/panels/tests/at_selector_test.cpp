@@ -1,0 +1,276 @@
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/im/panels/at_selector_page.h"
+#include "app/im/panels/tests/im_panels_fixture.h"
+#include "app/l10n/localization_scope.h"
+#include "app/l10n/s.h"
+#include "app/shell/controls/image_source.h"
+#include "app/shell/controls/lazy_list_view.h"
+
+namespace {
+
+using im_testing::Json;
+
+Json candidates(int count) {
+  Json list = Json::array();
+  for (int i = 0; i < count; ++i)
+    list.push_back(Json{{"uid", "u" + std::to_string(i)}, {"name", "Member " + std::to_string(i)},
+                        {"head", nullptr}, {"type", 0}});
+  return list;
+}
+
+class AtSelectorTest : public im_testing::IMPanelsTest {
+ protected:
+  AtSelectorTest() { S::load(Locale{"en", {}, {}}); }
+
+  void command(const std::string& cmd, Json data, Json extra = Json::object()) {
+    Json message{{"cmd", cmd}, {"data", std::move(data)}};
+    for (auto& [k, v] : extra.items()) message[k] = v;
+    receive(AtSelectorViewModel::kEvent, message);
+  }
+  void reload(Json list, Json extra = Json::object()) { command("reload_data", std::move(list), std::move(extra)); }
+  void key(AtSelectorKeyCode code) { command("on_key_down", Json{{"key_code", static_cast<int>(code)}}); }
+
+  // What the page told the host, as "cmd data" texts.
+  std::vector<std::string> answers() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages(AtSelectorViewModel::kEvent)) {
+      const Json p = Json::parse(m.params.value_or("null"));
+      out.push_back(p["cmd"].get<std::string>() + " " + p["data"].dump());
+    }
+    return out;
+  }
+
+  AtSelectorPage* open() {
+    auto* page = new AtSelectorPage(root.get());
+    page->resize(240, 9 * AtSelectorPage::kRowHeight + 2 * AtSelectorPage::kRowHeight);
+    root->show();
+    settle();
+    return page;
+  }
+};
+
+TEST_F(AtSelectorTest, KeysMoveTheHighlightAndChooseAsTheTableSays) {
+  using K = AtSelectorKeyCode;
+  struct Step {
+    const char* what;
+    int candidates;
+    bool showReceipt;
+    bool multi;
+    std::vector<K> keys;
+    int hoverIndex;
+    bool receiptHover;
+    std::vector<std::string> sent;
+  };
+  const Step steps[] = {
+      {"enter picks the first", 3, true, false, {K::enter}, 0, false,
+       {R"(click_item {"index":0,"selected":true,"uid":"u0"})"}},
+      {"down twice, enter", 3, true, false, {K::down, K::down, K::enter}, 2, false,
+       {R"(click_item {"index":2,"selected":true,"uid":"u2"})"}},
+      {"down past the last reaches the receipt", 3, true, false, {K::down, K::down, K::down}, 3, true, {}},
+      {"enter on the receipt switches it", 3, true, false, {K::down, K::down, K::down, K::enter}, 3, true,
+       {R"(click_receipt {"selected":true})"}},
+      {"down on the last stays without a receipt row", 3, false, false, {K::down, K::down, K::down}, 2, false, {}},
+      {"up from the receipt comes back to the last", 3, true, false, {K::down, K::down, K::down, K::up}, 2, false,
+       {}},
+      {"up at the top stays", 3, true, false, {K::up, K::up}, 0, false, {}},
+      {"tab reaches the hidden receipt too", 3, false, false, {K::tab, K::enter}, 3, true,
+       {R"(click_receipt {"selected":true})"}},
+      {"multi-select enter alternates", 3, true, true, {K::enter, K::enter}, 0, false,
+       {R"(click_item {"index":0,"selected":true,"uid":"u0"})",
+        R"(click_item {"index":0,"selected":false,"uid":"u0"})"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    AtSelectorViewModel model;
+    reload(candidates(step.candidates), Json{{"showReceipt", step.showReceipt}});
+    if (step.multi) command("multi_select_shortcut", Json());
+    ASSERT_EQ(model.isMultiSelect(), step.multi);
+    host.clearSent();
+    for (K k : step.keys) key(k);
+    settle();
+    EXPECT_EQ(model.hoverIndex(), step.hoverIndex);
+    EXPECT_EQ(model.isReceiptHover(), step.receiptHover);
+    EXPECT_EQ(answers(), step.sent);
+    if (step.multi) EXPECT_TRUE(model.selectedUids().empty());
+  }
+}
+
+TEST_F(AtSelectorTest, ReloadsKeepOrResetTheSelectionBySource) {
+  AtSelectorViewModel model;
+  reload(candidates(4), Json{{"source", 7}});
+  command("multi_select_shortcut", Json());
+  key(AtSelectorKeyCode::down);
+  key(AtSelectorKeyCode::enter);
+  EXPECT_EQ(model.selectedUids(), std::vector<std::string>{"u1"});
+
+  // The same source keeps multi-select, the ticks and the highlight.
+  reload(candidates(4), Json{{"source", 7}, {"receiptSelect", true}});
+  EXPECT_TRUE(model.isMultiSelect());
+  EXPECT_EQ(model.selectedUids(), std::vector<std::string>{"u1"});
+  EXPECT_EQ(model.hoverIndex(), 1);
+  EXPECT_TRUE(model.isReceiptSelect());
+  command("unselect_item", Json{{"uid", "u1"}});
+  EXPECT_TRUE(model.selectedUids().empty());
+
+  // A new source starts afresh.
+  key(AtSelectorKeyCode::enter);
+  reload(candidates(4), Json{{"source", 8}});
+  EXPECT_FALSE(model.isMultiSelect());
+  EXPECT_TRUE(model.selectedUids().empty());
+  EXPECT_EQ(model.hoverIndex(), 0);
+
+  // An empty list highlights the receipt row, so enter switches it.
+  command("multi_select_shortcut", Json());
+  reload(Json::array());
+  EXPECT_FALSE(model.isMultiSelect());
+  EXPECT_TRUE(model.isReceiptHover());
+  EXPECT_TRUE(model.isShowReceipt());  // "showReceipt" absent: shown
+  command("multi_select_shortcut", Json());
+  EXPECT_FALSE(model.isMultiSelect());  // not with an empty list
+  host.clearSent();
+  key(AtSelectorKeyCode::enter);
+  EXPECT_EQ(answers(), std::vector<std::string>{R"(click_receipt {"selected":false})"});
+}
+
+TEST_F(AtSelectorTest, HostDataIsReadAsFarAsItMakesSense) {
+  AtSelectorViewModel model;
+  reload(Json::parse(R"([{"uid":"a","name":"A","head":"/h/a.png","type":1,"robotVersion":1},
+                         "not a candidate",
+                         {"uid":null,"name":"Everyone","type":2},
+                         {"uid":"c","type":9,"robotVersion":5}])"));
+  ASSERT_EQ(model.items().size(), 3u);
+  EXPECT_EQ(model.items()[0].type, AtSelectorItemType::robot);
+  EXPECT_EQ(model.items()[0].robotVersion, AtRobotVersion::newRobot);
+  EXPECT_FALSE(model.items()[1].uid.has_value());
+  EXPECT_EQ(model.items()[1].type, AtSelectorItemType::all);
+  EXPECT_EQ(model.items()[2].type, AtSelectorItemType::person);  // out of its range
+  EXPECT_EQ(model.items()[2].robotVersion, AtRobotVersion::oldRobot);
+
+  // Avatars: a non-integer index and one outside the list are skipped; null clears.
+  command("refresh_head", Json::parse(R"([{"index":2,"head":"/h/c.png"},{"index":"1","head":"x"},
+                                          {"index":3,"head":"y"},{"index":-1,"head":"z"},
+                                          {"index":0,"head":null}])"));
+  EXPECT_EQ(model.items()[0].head, "");
+  EXPECT_FALSE(model.items()[1].head.has_value());
+  EXPECT_EQ(model.items()[2].head, "/h/c.png");
+
+  // Other events, other commands, unknown keys and non-map texts change nothing.
+  const int hover = model.hoverIndex();
+  receiveText("event_other", R"({"cmd":"on_key_down","data":{"key_code":2}})");
+  receiveText(AtSelectorViewModel::kEvent, "[1,2]");
+  receiveText(AtSelectorViewModel::kEvent, "not json");
+  command("on_key_down", Json{{"key_code", 9}});
+  command("something_else", Json::array());
+  command("unselect_item", Json{{"uid", "a"}});  // outside multi-select
+  EXPECT_EQ(model.hoverIndex(), hover);
+  EXPECT_EQ(model.items().size(), 3u);
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(AtSelectorTest, ThePageFollowsThePointerOnlyWhenItMovesAndScrollsWithTheKeys) {
+  AtSelectorPage* page = open();
+  AtSelectorViewModel& model = page->model();
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  reload(candidates(20), Json{{"showReceipt", true}});
+  settle();
+  ASSERT_TRUE(page->titleBar()->isVisible());
+  EXPECT_EQ(page->doneText(), "Multiselect(⌘↩)");
+  ASSERT_NE(page->row(0), nullptr);
+  EXPECT_TRUE(page->row(0)->item().isHighlight);
+
+  // Entering a row before any movement takes nothing; the first movement does.
+  model.rowEntered(3);
+  EXPECT_EQ(model.hoverIndex(), 0);
+  model.rowMoved(3);
+  EXPECT_EQ(model.hoverIndex(), 3);
+  model.rowMoved(3);
+  key(AtSelectorKeyCode::down);
+  EXPECT_EQ(model.hoverIndex(), 4);
+  model.rowEntered(5);  // a row sliding under the resting pointer
+  EXPECT_EQ(model.hoverIndex(), 4);
+  model.rowMoved(4);  // moving within the row leaves the highlight
+  EXPECT_EQ(model.hoverIndex(), 4);
+  model.rowEntered(6);
+  EXPECT_EQ(model.hoverIndex(), 6);
+
+  // From the top, down scrolls by a row from index 8 on.
+  reload(candidates(20), Json{{"showReceipt", true}});
+  settle();
+  for (int i = 0; i < 7; ++i) key(AtSelectorKeyCode::down);
+  settle(AtSelectorPage::kScrollMs);
+  EXPECT_EQ(page->list()->offset(), 0);
+  key(AtSelectorKeyCode::down);
+  EXPECT_EQ(page->scrollTarget(), 32);
+  settle(AtSelectorPage::kScrollMs);
+  EXPECT_EQ(page->list()->offset(), 32);
+  key(AtSelectorKeyCode::down);
+  settle(AtSelectorPage::kScrollMs);
+  EXPECT_EQ(page->list()->offset(), 64);
+  key(AtSelectorKeyCode::up);
+  settle(AtSelectorPage::kScrollMs);
+  EXPECT_EQ(page->list()->offset(), 32);
+
+  // A tap on a row sends it; the multi-select button switches, then completes.
+  host.clearSent();
+  ASSERT_NE(page->row(9), nullptr);
+  QTest::mouseClick(page->row(9), Qt::LeftButton);
+  QTest::mouseClick(page->doneButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(page->doneText(), "Done(⌘↩)");
+  ASSERT_NE(page->row(9), nullptr);
+  QTest::mouseClick(page->row(9), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(page->row(9)->item().isSelected);
+  QTest::mouseClick(page->doneButton(), Qt::LeftButton);
+  QTest::mouseClick(page->receiptRow(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(answers(), (std::vector<std::string>{R"(click_item {"index":9,"selected":true,"uid":"u9"})",
+                                                 "click_multi_select {}",
+                                                 R"(click_item {"index":9,"selected":true,"uid":"u9"})",
+                                                 "click_complete {}", R"(click_receipt {"selected":true})"}));
+
+  // An empty reload hides the title bar and the list.
+  reload(Json::array(), Json{{"showReceipt", false}});
+  settle();
+  EXPECT_FALSE(page->titleBar()->isVisible());
+  EXPECT_FALSE(page->list()->isVisible());
+  EXPECT_FALSE(page->receiptRow()->isVisible());
+}
+
+TEST_F(AtSelectorTest, BadgesAndTextSizesFollowTheLanguage) {
+  const Json robots = Json::parse(R"([{"uid":"r1","name":"Old","type":1,"robotVersion":0},
+                                      {"uid":"r2","name":"New","type":1,"robotVersion":1},
+                                      {"uid":null,"name":"All","type":2},
+                                      {"uid":"p","name":"P","head":"","type":0}])");
+  for (const char* language : {"en", "zh"}) {
+    SCOPED_TRACE(language);
+    QWidget window;
+    new LocalizationScope(&window, Locale{language, {}, {}});
+    auto* page = new AtSelectorPage(&window);
+    page->resize(240, 300);
+    window.show();
+    settle();
+    reload(robots);
+    settle();
+    const bool en = std::string(language) == "en";
+    ASSERT_NE(page->row(3), nullptr);
+    EXPECT_EQ(page->row(0)->badgeImage(), en ? "images/at_selector/at_selector_robot_en.svg"
+                                             : "images/at_selector/at_selector_robot_cn.svg");
+    EXPECT_EQ(page->row(1)->badgeImage(), en ? "images/at_selector/at_selector_robot_new_en.svg"
+                                             : "images/at_selector/at_selector_robot_new_cn.svg");
+    EXPECT_EQ(page->row(0)->badgeWidth(), en ? 29 : 38);
+    EXPECT_EQ(page->row(2)->headImage(), "images/head/default_headicon_all.svg");
+    EXPECT_EQ(page->row(3)->headImage(), "images/head/default_headicon_online.svg");
+    EXPECT_EQ(page->row(3)->badgeImage(), "");
+    EXPECT_EQ(page->titleFontSize(), en ? 11 : 13);
+  }
+  for (auto type : {AtSelectorImageType::unselectNormal, AtSelectorImageType::selectedHover,
+                    AtSelectorImageType::robotCn, AtSelectorImageType::newRobotEn}) {
+    const QString path = AtSelectorIconWidget::getImageWithType(type);
+    EXPECT_FALSE(renderImageFile(resolveImagePath(path), QSize(24, 24)).isNull()) << path.toStdString();
+  }
+}
+
+}  // namespace

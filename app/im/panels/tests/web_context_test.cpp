@@ -1,0 +1,220 @@
+#include <QDeadlineTimer>
+#include <QEnterEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/im/panels/tests/im_panels_fixture.h"
+#include "app/im/panels/zelk_web_context_view.h"
+#include "app/l10n/s.h"
+#include "platform/engine/uncaught_errors.h"
+#include "platform/service/im_web_routes.h"
+#include "platform/service/loopback_http_server.h"
+
+namespace {
+
+using im_testing::Json;
+
+Json urlData(const std::string& chatType, std::optional<std::string> name = std::nullopt) {
+  Json content{{"url", "https://example.com/page"}};
+  if (name) content["name"] = *name;
+  return Json{{"context", {{"type", "url"}, {"content", content}}},
+              {"type", chatType},
+              {"source", "browser"},
+              {"appname", "docs"}};
+}
+
+Json cardData() {
+  return Json{{"context",
+               {{"type", "card"},
+                {"content",
+                 {{"pcUrl", "https://app.example.com/card/7"},
+                  {"processTitle", "Expense approval"},
+                  {"agentId", "agent-9"},
+                  {"context", {{"form", 7}}}}}}},
+              {"type", "1"},
+              {"source", "app"},
+              {"appname", "expense"},
+              {"receive_user_id", "u-42"}};
+}
+
+class WebContextTest : public im_testing::IMPanelsTest {
+ protected:
+  WebContextTest() {
+    S::load(Locale{"en", {}, {}});
+    EXPECT_TRUE(server.listen());
+    host.answerHostEvent("event_is_use_http_proxy", channels::EncodableValue(false));
+    host.answerHostEvent("event_get_server_url",
+                         channels::EncodableValue(server.baseUrl() + ZelkWebContextModule::kPath));
+  }
+
+  ZelkWebContextView* open(const Json& data) {
+    auto* view = new ZelkWebContextView(data, root.get());
+    root->show();
+    settle();
+    return view;
+  }
+
+  // The reports sent, as "id type params".
+  std::vector<std::string> reports() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      const Json p = Json::parse(m.params.value_or("{}"));
+      const Json r = Json::parse(p.value("data", "{}"));
+      out.push_back(r.value("rep_id", "") + " " + r.value("rep_type", "") + " " + r["rep_params"].dump());
+    }
+    return out;
+  }
+
+  bool until(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+      clock.flush();
+      QCoreApplication::sendPostedEvents();
+      if (done()) return true;
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+    }
+  }
+
+  service::LoopbackHttpServer server;
+};
+
+TEST_F(WebContextTest, ALinkWithoutANameAsksTheHostAndTheLastNamedWordWins) {
+  // The module alone: the icons are addresses a view would fetch.
+  host.answerHostEvent("identify_words_by_url",
+                       channels::EncodableValue(R"([{"name":"First","icon":"https://i/1.png"},{"name":""},)"
+                                                R"({"name":"Second","icon":"https://i/2.png"}])"));
+  auto module = ZelkWebContextModule::fromRouteData(urlData("1"));
+  engine::detach(module->updateIdentifyWordsByUrlEntity());
+  settle();
+  const auto asks = host.sentMessages("identify_words_by_url");
+  ASSERT_EQ(asks.size(), 1u);
+  EXPECT_EQ(asks[0].msgType, "front_msg_type_normal");
+  EXPECT_EQ(asks[0].params, R"({"url":["https://example.com/page"]})");
+  EXPECT_EQ(module->link().name, "Second");
+  EXPECT_EQ(module->link().icon, "https://i/2.png");
+  EXPECT_TRUE(module->needsRebuild());
+
+  // The view builds once at the start and once after the answer.
+  host.answerHostEvent("identify_words_by_url",
+                       channels::EncodableValue(R"([{"name":"First"},{"name":"Second"}])"));
+  host.clearSent();
+  ZelkWebContextView* view = open(urlData("3"));
+  EXPECT_EQ(view->shownLink(), "Second");
+  EXPECT_EQ(view->builds(), 2);
+  EXPECT_FALSE(view->webContextModel().needsRebuild());
+  // The show report, chat type 3 written as 2.
+  EXPECT_EQ(reports(), std::vector<std::string>{
+                           R"(16001.1.8 show {"url":"https://example.com/page","chattype":"2","source":"browser","appname":"docs"})"});
+}
+
+TEST_F(WebContextTest, AnAnswerThatIsNoListNamesNoWords) {
+  for (const char* answer : {"not json", R"({"name":"x"})"}) {
+    SCOPED_TRACE(answer);
+    host.answerHostEvent("identify_words_by_url", channels::EncodableValue(answer));
+    ZelkWebContextView* view = open(urlData("1"));
+    EXPECT_EQ(view->shownLink(), "https://example.com/page");
+    EXPECT_EQ(view->builds(), 1);
+    EXPECT_TRUE(uncaught.empty());
+    delete view;
+  }
+}
+
+TEST_F(WebContextTest, ANamedLinkIsSentOnceAndItsHoverAsksForATip) {
+  ZelkWebContextView* view = open(urlData("4", "Roadmap"));
+  EXPECT_TRUE(host.sentMessages("identify_words_by_url").empty());
+  EXPECT_EQ(view->shownLink(), "Roadmap");
+
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QCoreApplication::sendEvent(view->linkText(), &enter);
+  EXPECT_TRUE(view->isHovering());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(view->linkText(), &leave);
+  settle();
+  ASSERT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+  EXPECT_NE(host.sentMessages("show_tooltip")[0].params->find(R"("tips":"Roadmap")"), std::string::npos);
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+  EXPECT_FALSE(view->isHovering());
+
+  host.clearSent();
+  QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+  QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+  settle();
+  const auto sends = host.sentMessages("web_context_send_url");
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(sends[0].msgType, "front_msg_type_custom");
+  EXPECT_EQ(sends[0].params, R"({"type":"url","content":{"url":"https://example.com/page"}})");
+  // Chat type 4 is reported as 3; the second Send reports nothing.
+  EXPECT_EQ(reports(), std::vector<std::string>{
+                           R"(16001.1.9 click {"url":"https://example.com/page","button":"1","chattype":"3","source":"browser","appname":"docs"})"});
+
+  host.clearSent();
+  QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(host.sentMessages("web_context_close_click").size(), 1u);
+  EXPECT_EQ(host.sentMessages("web_context_close_click")[0].params, "{}");
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_NE(reports()[0].find(R"("button":"2")"), std::string::npos);
+}
+
+TEST_F(WebContextTest, AHoverOverALinkWithoutANameAsksNoTip) {
+  host.answerHostEvent("identify_words_by_url", channels::EncodableValue("[]"));
+  ZelkWebContextView* view = open(urlData("1"));
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QCoreApplication::sendEvent(view->linkText(), &enter);
+  EXPECT_TRUE(view->isHovering());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(view->linkText(), &leave);
+  settle();
+  EXPECT_TRUE(host.sentMessages("show_tooltip").empty());
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+}
+
+TEST_F(WebContextTest, ACardIsPushedThenClosedOrToastedAndSentAgain) {
+  ZelkWebContextView* view = open(cardData());
+  EXPECT_EQ(view->shownLink(), "Expense approval");  // the process title stands in for the title
+  EXPECT_EQ(view->webContextModel().type(), WebContextType::card);
+
+  // A failure toasts and leaves the panel to try again.
+  server.route(ZelkWebContextModule::kPath, [](std::shared_ptr<service::HttpExchange> ex) {
+    ex->respondJson(500, R"({"code":500})");
+  });
+  host.clearSent();
+  view->webContextModel().send(view->webContextModel().link().url);
+  ASSERT_TRUE(until([&] { return !host.sentMessages("show_native_toast").empty(); }));
+  EXPECT_NE(host.sentMessages("show_native_toast")[0].params->find("Sending failed. Please try again later."),
+            std::string::npos);
+  EXPECT_FALSE(view->webContextModel().sending());
+  EXPECT_TRUE(host.sentMessages("web_context_close_click").empty());
+
+  // The scripted service takes it: the panel closes without a close report.
+  service::ImWebRoutes service(server);
+  host.clearSent();
+  view->webContextModel().send(view->webContextModel().link().url);
+  ASSERT_TRUE(until([&] { return !host.sentMessages("web_context_close_click").empty(); }));
+  ASSERT_EQ(service.pushedCards().size(), 1u);
+  const Json body = Json::parse(service.pushedCards()[0]);
+  EXPECT_EQ(body["app_id"], "agent-9");
+  EXPECT_EQ(body["extract_data"]["receive_user_id"], "u-42");
+  EXPECT_EQ(body["extract_data"]["context"], (Json{{"form", 7}}));
+  EXPECT_TRUE(body["extract_data"].contains("send_user_id"));
+  const auto sent = reports();
+  ASSERT_EQ(sent.size(), 1u);  // the Send click only
+  EXPECT_NE(sent[0].find(R"("button":"1")"), std::string::npos);
+}
+
+TEST_F(WebContextTest, WithoutAUsableContextSendOnlyReports) {
+  for (const Json& data : {Json::object(), Json{{"context", {{"type", "pdf"}}}}, Json{{"context", "x"}}}) {
+    auto module = ZelkWebContextModule::fromRouteData(data);
+    EXPECT_EQ(module->type(), WebContextType::none);
+    EXPECT_EQ(toString(module->type()), "WebContextType.none");
+    host.clearSent();
+    module->send("");
+    module->send("");
+    settle();
+    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_TRUE(host.sentMessages("web_context_send_url").empty());
+  }
+}
+
+}  // namespace

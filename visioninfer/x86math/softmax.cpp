@@ -1,0 +1,117 @@
+#include "visioninfer/x86math/softmax.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "visioninfer/x86math/jit_kernel_lookup.h"
+#include "visioninfer/x86math/tensor_checks.h"
+
+namespace varsok::lite::x86::math {
+
+namespace {
+
+// Keeps the jit registrations linked and the pools filled before the first
+// softmax looks a row routine up.
+[[maybe_unused]] const int kJitRegistrations = TouchJitKernelRegistrations();
+
+struct Rows {
+  int batch, classes, remain;
+};
+
+// B and C of a two-dimensional X whose Y has its shape, with C split by A.
+Rows Split(const TensorLite& x, const TensorLite& y, int axis_dim) {
+  Check(x.dims().size() == 2 && y.dims().size() == 2 && x.dims() == y.dims());
+  Check(x.numel() < std::numeric_limits<int>::max());
+  const int b = static_cast<int>(x.dims()[0]), c = static_cast<int>(x.dims()[1]);
+  // A group size of 0 or one that does not divide the classes has no groups.
+  Check(axis_dim >= 1 && c % axis_dim == 0);
+  return {b, c, c / axis_dim};
+}
+
+template <typename T>
+void SoftmaxLoops(int axis_dim, const TensorLite& X, TensorLite* Y) {
+  const Rows r = Split(X, *Y, axis_dim);
+  const T* x = ElementsHolding<T>(X);
+  T* y = Y->mutable_data<T>();
+  const ValueClip<T> clip;
+  std::vector<T> inv(static_cast<size_t>(r.remain));
+  for (int b = 0; b < r.batch; ++b) {
+    const T* xr = x + static_cast<int64_t>(b) * r.classes;
+    T* yr = y + static_cast<int64_t>(b) * r.classes;
+    // One maximum per row, over all its classes.
+    T max = -std::numeric_limits<T>::infinity();
+    for (int c = 0; c < r.classes; ++c) max = xr[c] > max ? xr[c] : max;
+    for (int c = 0; c < r.classes; ++c) yr[c] = std::exp(clip(xr[c] - max));
+    std::fill(inv.begin(), inv.end(), static_cast<T>(0));
+    for (int c = 0; c < r.classes; ++c) inv[c % r.remain] += yr[c];
+    for (auto& v : inv) v = static_cast<T>(1) / v;
+    for (int c = 0; c < r.classes; ++c) yr[c] *= inv[c % r.remain];
+  }
+}
+
+}  // namespace
+
+template <TargetType Target, typename T, bool is_test>
+void SoftmaxEigen<Target, T, is_test>::operator()(const Context<Target>&, int axis_dim,
+                                                  const TensorLite* X, TensorLite* Y) const {
+  Check(X != nullptr && Y != nullptr);
+  SoftmaxLoops<T>(axis_dim, *X, Y);
+}
+
+template <TargetType Target, typename T, bool is_test>
+void SoftmaxFunctor<Target, T, is_test>::operator()(const Context<Target>& context, int axis_dim,
+                                                    const TensorLite* X, TensorLite* Y) const {
+  Check(X != nullptr && Y != nullptr);
+  if constexpr (std::is_same_v<T, float> && is_test) {
+    const Rows r = Split(*X, *Y, axis_dim);
+    const float* x = ElementsHolding<float>(*X);
+    float* y = Y->mutable_data<float>();
+    const auto row = jit::KernelFuncs<jit::SoftmaxTuple<float>, jit::CPUPlace>::Cache().At(
+        r.classes);
+    row(x, y, r.classes, r.batch, r.remain);
+  } else {
+    SoftmaxEigen<Target, T, false>()(context, axis_dim, X, Y);
+  }
+}
+
+template <TargetType Target, typename T>
+void SoftmaxGradEigen<Target, T>::operator()(const Context<Target>&, int axis_dim,
+                                             const TensorLite* y, const TensorLite* y_grad,
+                                             TensorLite* x_grad) const {
+  Check(y != nullptr && y_grad != nullptr && x_grad != nullptr);
+  Check(y_grad->dims() == y->dims());
+  const Rows r = Split(*y, *x_grad, axis_dim);
+  const T* ys = ElementsHolding<T>(*y);
+  const T* dys = ElementsHolding<T>(*y_grad);
+  T* dx = x_grad->mutable_data<T>();
+  std::vector<T> dot(static_cast<size_t>(r.remain));
+  for (int b = 0; b < r.batch; ++b) {
+    const int64_t at = static_cast<int64_t>(b) * r.classes;
+    std::fill(dot.begin(), dot.end(), static_cast<T>(0));
+    for (int c = 0; c < r.classes; ++c) dot[c % r.remain] += ys[at + c] * dys[at + c];
+    for (int c = 0; c < r.classes; ++c) {
+      dx[at + c] = (dys[at + c] - dot[c % r.remain]) * ys[at + c];
+    }
+  }
+}
+
+template <TargetType Target, typename T>
+void SoftmaxGradFunctor<Target, T>::operator()(const Context<Target>& context, int axis_dim,
+                                               const TensorLite* y, const TensorLite* y_grad,
+                                               TensorLite* x_grad) const {
+  SoftmaxGradEigen<Target, T>()(context, axis_dim, y, y_grad, x_grad);
+}
+
+template class SoftmaxEigen<TargetType::kX86, float, false>;
+template class SoftmaxEigen<TargetType::kX86, double, false>;
+template class SoftmaxFunctor<TargetType::kX86, float, true>;
+template class SoftmaxFunctor<TargetType::kX86, float, false>;
+template class SoftmaxFunctor<TargetType::kX86, double, true>;
+template class SoftmaxFunctor<TargetType::kX86, double, false>;
+template class SoftmaxGradEigen<TargetType::kX86, float>;
+template class SoftmaxGradEigen<TargetType::kX86, double>;
+template class SoftmaxGradFunctor<TargetType::kX86, float>;
+template class SoftmaxGradFunctor<TargetType::kX86, double>;
+
+}  // namespace varsok::lite::x86::math

@@ -388,6 +388,7 @@ int reshapekX86kFloatkNCHWdef__use_lite_kernel = touch_reshapekX86kFloatkNCHWdef
 int reshape2kX86kFloatkNCHWdef__use_lite_kernel = touch_reshape2kX86kFloatkNCHWdef();
 int reshape2kX86kInt64kNCHWdef__use_lite_kernel = touch_reshape2kX86kInt64kNCHWdef();
 int stackkX86kFloatkNCHWdef__use_lite_kernel = touch_stackkX86kFloatkNCHWdef();
+int matmulkX86kFloatkNCHWdef__use_lite_kernel = touch_matmulkX86kFloatkNCHWdef();
 
 namespace {
 

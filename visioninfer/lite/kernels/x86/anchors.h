@@ -40,5 +40,6 @@ int touch_reshapekX86kFloatkNCHWdef();
 int touch_reshape2kX86kFloatkNCHWdef();
 int touch_reshape2kX86kInt64kNCHWdef();
 int touch_stackkX86kFloatkNCHWdef();
+int touch_matmulkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

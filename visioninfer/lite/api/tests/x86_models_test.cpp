@@ -327,3 +327,62 @@ TEST(X86ModelsTest, HalfTripTransposeReduceMeanAndInferenceDropout) {
 
 }  // namespace
 }  // namespace varsok::lite
+
+namespace varsok::lite {
+namespace {
+
+// matmul with a shared [4, 5] weight and with a weight per batch, the
+// second transposed and scaled, both off one [2, 3, 4] input.
+TEST(X86ModelsTest, MatMulSharedAndBatchedWeights) {
+  Blocks m(1);
+  m.Input("x", VarDataType::FP32);
+  const auto w = Uniform(4 * 5, -1, 1, 21), wb = Uniform(2 * 5 * 4, -1, 1, 22);
+  m.Weight<float>("w", {4, 5}, w);
+  m.Weight<float>("wb", {2, 5, 4}, wb);
+  for (const char* name : {"shared", "batched"}) m.Var(name, VarDataType::FP32);
+  m.Op(0, Desc("matmul")
+              .In("X", {"x"})
+              .In("Y", {"w"})
+              .Out("Out", {"shared"})
+              .Attr("transpose_X", false)
+              .Attr("transpose_Y", false)
+              .Attr<float>("alpha", 1.0f));
+  m.Op(0, Desc("matmul")
+              .In("X", {"x"})
+              .In("Y", {"wb"})
+              .Out("Out", {"batched"})
+              .Attr("transpose_X", false)
+              .Attr("transpose_Y", true)
+              .Attr<float>("alpha", 0.5f));
+  m.Output("shared");
+  m.Output("batched");
+  auto predictor = m.Build();
+  ASSERT_TRUE(predictor);
+  const auto x = Uniform(2 * 3 * 4, -2, 2, 23);
+  auto in = predictor->GetInput(0);
+  in->Resize({2, 3, 4});
+  std::copy(x.begin(), x.end(), in->mutable_data<float>());
+  predictor->Run();
+  auto shared = predictor->GetOutput(0), batched = predictor->GetOutput(1);
+  ASSERT_EQ(shared->shape(), (std::vector<int64_t>{2, 3, 5}));
+  ASSERT_EQ(batched->shape(), (std::vector<int64_t>{2, 3, 5}));
+  for (int64_t b = 0; b < 2; ++b) {
+    for (int64_t i = 0; i < 3; ++i) {
+      for (int64_t j = 0; j < 5; ++j) {
+        double s = 0, t = 0;
+        for (int64_t k = 0; k < 4; ++k) {
+          const double a = x[(b * 3 + i) * 4 + k];
+          s += a * w[k * 5 + j];
+          t += a * wb[(b * 5 + j) * 4 + k];
+        }
+        t *= 0.5;
+        const int64_t at = (b * 3 + i) * 5 + j;
+        EXPECT_NEAR(shared->data<float>()[at], s, 1e-5 * (1 + std::fabs(s)));
+        EXPECT_NEAR(batched->data<float>()[at], t, 1e-5 * (1 + std::fabs(t)));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varsok::lite

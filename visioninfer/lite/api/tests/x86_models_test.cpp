@@ -340,20 +340,27 @@ TEST(X86ModelsTest, MatMulSharedAndBatchedWeights) {
   m.Weight<float>("w", {4, 5}, w);
   m.Weight<float>("wb", {2, 5, 4}, wb);
   for (const char* name : {"shared", "batched"}) m.Var(name, VarDataType::FP32);
-  m.Op(0, Desc("matmul")
+  // Pinned to the x86 kernel: this binary also holds a host reference one.
+  const auto on_x86 = [](general::OpDesc* op) {
+    op->SetAttr<std::string>(
+        kKernelTypeAttr,
+        KernelBase::SerializeKernelType(
+            "matmul", "def", Place(TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW)));
+  };
+  on_x86(m.Op(0, Desc("matmul")
               .In("X", {"x"})
               .In("Y", {"w"})
               .Out("Out", {"shared"})
               .Attr("transpose_X", false)
               .Attr("transpose_Y", false)
-              .Attr<float>("alpha", 1.0f));
-  m.Op(0, Desc("matmul")
+              .Attr<float>("alpha", 1.0f)));
+  on_x86(m.Op(0, Desc("matmul")
               .In("X", {"x"})
               .In("Y", {"wb"})
               .Out("Out", {"batched"})
               .Attr("transpose_X", false)
               .Attr("transpose_Y", true)
-              .Attr<float>("alpha", 0.5f));
+              .Attr<float>("alpha", 0.5f)));
   m.Output("shared");
   m.Output("batched");
   auto predictor = m.Build();

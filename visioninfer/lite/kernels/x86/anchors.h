@@ -41,5 +41,7 @@ int touch_reshape2kX86kFloatkNCHWdef();
 int touch_reshape2kX86kInt64kNCHWdef();
 int touch_stackkX86kFloatkNCHWdef();
 int touch_matmulkX86kFloatkNCHWdef();
+int touch_bilinear_interpkX86kFloatkNCHWdef();
+int touch_nearest_interpkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -393,6 +393,9 @@ int bilinear_interpkX86kFloatkNCHWdef__use_lite_kernel =
     touch_bilinear_interpkX86kFloatkNCHWdef();
 int nearest_interpkX86kFloatkNCHWdef__use_lite_kernel =
     touch_nearest_interpkX86kFloatkNCHWdef();
+int box_coderkX86kFloatkNCHWdef__use_lite_kernel = touch_box_coderkX86kFloatkNCHWdef();
+int density_prior_boxkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_density_prior_boxkX86kFloatkNCHWdef();
 
 namespace {
 

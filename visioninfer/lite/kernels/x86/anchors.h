@@ -43,5 +43,7 @@ int touch_stackkX86kFloatkNCHWdef();
 int touch_matmulkX86kFloatkNCHWdef();
 int touch_bilinear_interpkX86kFloatkNCHWdef();
 int touch_nearest_interpkX86kFloatkNCHWdef();
+int touch_box_coderkX86kFloatkNCHWdef();
+int touch_density_prior_boxkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -32,6 +32,8 @@
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
 #include "app/meeting/bars/conf_in_mute_toast_page.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
+#include "app/meeting/windows/called_reply/conf_reject_winodw.h"
+#include "app/meeting/windows/member_list/conf_member_list.h"
 #include "app/meeting/service/re_request_confirm_handler.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
@@ -162,6 +164,8 @@ int main(int argc, char** argv) {
   DeskTopBar::registerPage();
   RezizOdiviSelectBar::registerPage();
   ConfInMuteToastPage::registerPage();
+  ConfRejectWinodw::registerPage();
+  ConfMemberList::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
   device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());
   ReRequestConfirmHandler::install();

@@ -1,5 +1,6 @@
 #include "platform/host/host_scenarios.h"
 
+#include "platform/host/called_reply_events.h"
 #include "platform/host/casting_scenarios.h"
 #include "platform/host/im_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
@@ -35,6 +36,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addSmartDeviceScenarios(scenarios);
   addCastingScenarios(scenarios);
   addImScenarios(scenarios);
+  addCalledReplyScenarios(scenarios);
 }
 
 }  // namespace devhost

@@ -18,6 +18,7 @@ namespace devhost {
 
 class DevHost;
 class HostApiService;
+class MultiWindowService;
 class WindowEvents;
 struct ScriptedAudioDriver;
 
@@ -29,6 +30,8 @@ struct ScenarioContext {
   service::ScenarioWorld* world;  // null when the host talks to another backend
   // The casting plugin's audio driver; null in a host without casting.
   ScriptedAudioDriver* castingAudioDriver = nullptr;
+  // The engines' windows; null in a host without them.
+  MultiWindowService* multiWindows = nullptr;
 };
 
 struct HostScenario {

@@ -49,6 +49,7 @@
 #include "platform/host/share_events.h"
 #include "platform/host/share_flow_events.h"
 #include "platform/host/small_window_events.h"
+#include "platform/host/called_reply_events.h"
 #include "platform/host/start_checks.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
@@ -280,6 +281,7 @@ int main(int argc, char** argv) {
     devhost::ToolBarEvents toolBarEvents(hostApi);
     const devhost::NotePanelEvents notePanelEvents(hostApi);
     const devhost::SmallWindowEvents smallWindowEvents(hostApi);
+    const devhost::CalledReplyEvents calledReplyEvents(hostApi);
     const devhost::AudioSessionEvents audioSession(hostApi);
     std::unique_ptr<devhost::CardHostStandin> cards;
     try {
@@ -340,6 +342,7 @@ int main(int argc, char** argv) {
 #ifdef VELACORD_HOST_CAST_BOX
       if (castingPlugin) context.castingAudioDriver = &castingPlugin->audioDriver();
 #endif
+      context.multiWindows = &multiWindow;
       startState->setUp(context);
     }
     if (parser.isSet(floatPage))

@@ -1,0 +1,121 @@
+// The rename float page: the name it starts from, its 30-character field,
+// and what each button sends to the opener and the host.
+#include "app/meeting/content/members/conf_member_rename_dialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/im/panels/global_floating_panel_routes.h"
+#include "app/im/panels/tests/im_panels_fixture.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class ConfMemberRenameDialogTest : public im_testing::IMPanelsTest {
+ protected:
+  ConfMemberRenameDialogTest() {
+    host.answerHostEvent("local_report", Value());
+    addMeetingContentFloatPages(routes);
+  }
+  ConfMemberRenameDialog* open(const Json& params) {
+    auto* page = dynamic_cast<ConfMemberRenameDialog*>(routes.build("conf_member_rename", params));
+    EXPECT_NE(page, nullptr);
+    if (!page) return nullptr;
+    page->setParent(root.get());
+    root->show();
+    settle();
+    host.clearSent();
+    return page;
+  }
+  // The float-page requests in order: "parent <method> <param>" and "close".
+  std::vector<std::string> floatTraffic() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages()) {
+      if (m.event == "close_global_float_page") out.push_back("close");
+      if (m.event != "call_float_page_parent_method") continue;
+      const Json p = Json::parse(*m.params);
+      if (p["method"] == "float_page_mouse_inout") continue;
+      out.push_back("parent " + p["method"].get<std::string>() + " " + p["param"].dump());
+    }
+    return out;
+  }
+  std::vector<std::string> chosen() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      // The new format: the record as text under "data".
+      const Json outer = Json::parse(*m.params);
+      const Json r = outer.contains("data") ? Json::parse(outer["data"].get<std::string>()) : outer;
+      if (r["rep_id"] == "20003.9.41") out.push_back(r["rep_params"]["choose"]);
+    }
+    return out;
+  }
+  GlobalFloatingPanelRoutes routes;
+};
+
+TEST_F(ConfMemberRenameDialogTest, ItStartsFromTheCustomNameElseTheDisplayName) {
+  struct Case {
+    Json params;
+    QString expected;
+  };
+  const std::vector<Case> cases{
+      {Json{{"realName", "Li Na"}, {"customName", "Nana"}}, "Nana"},
+      {Json{{"realName", "Li Na"}, {"customName", ""}}, "Li Na"},
+      {Json{{"realName", "Li Na"}}, "Li Na"},
+      {Json::object(), ""},
+      {Json{{"realName", 7}, {"customName", nullptr}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params.dump());
+    ConfMemberRenameDialog* page = open(c.params);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->initialName(), c.expected);
+    EXPECT_EQ(page->field()->text(), c.expected);
+    EXPECT_EQ(page->field()->placeholderText(), c.expected);
+    EXPECT_EQ(page->size(), QSize(360, 140));
+    delete page;
+  }
+  EXPECT_THROW(routes.build("conf_member_rename", Json::array()), FloatingPanelRouteError);
+}
+
+TEST_F(ConfMemberRenameDialogTest, ConfirmSendsOnlyANewNonEmptyNameAndAlwaysCloses) {
+  struct Case {
+    const char* name;
+    QString typed;
+    std::vector<std::string> traffic;
+  };
+  const std::vector<Case> cases{
+      {"unchanged", "Li Na", {"close"}},
+      {"new", "Li Na (PM)", {"parent conf_member_rename {\"newName\":\"Li Na (PM)\"}", "close"}},
+      {"emptied", "", {"close"}},
+      {"blank", "   ", {"close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfMemberRenameDialog* page = open(Json{{"realName", "Li Na"}});
+    page->field()->setText(c.typed);
+    QTest::mouseClick(page->confirmButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(floatTraffic(), c.traffic);
+    EXPECT_EQ(chosen(), (std::vector<std::string>{"1"}));
+    EXPECT_FALSE(page->field()->hasFocus());
+    delete page;
+  }
+}
+
+TEST_F(ConfMemberRenameDialogTest, CancelClosesReturnDoesNotConfirmAndTheFieldStopsAtThirty) {
+  ConfMemberRenameDialog* page = open(Json{{"realName", ""}});
+  page->field()->setFocus();
+  QTest::keyClicks(page->field(), QString(31, 'a'));
+  EXPECT_EQ(page->field()->text(), QString(30, 'a'));
+  QTest::keyClick(page->field(), Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(floatTraffic().empty());
+  QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(floatTraffic(), (std::vector<std::string>{"close"}));
+  EXPECT_EQ(chosen(), (std::vector<std::string>{"0"}));
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// The reject-reply window against a scripted host on the virtual clock: its
+// height for the replies it shows, what a reply sends and when the
+// confirmation follows, the close timer and the pointer, and the toast.
+#include "app/meeting/windows/called_reply/conf_reject_winodw.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/im/panels/zelk_de_clined_toast.h"
+#include "app/l10n/localization_scope.h"
+#include "app/meeting/extras/zelk_reply_item.h"
+#include "app/services/api2_front.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/json_params.h"
+#include "app/services/tests/services_fixture.h"
+#include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "app/shell/multi_window_channel.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class ConfRejectWinodwTest : public ServicesTest {
+ protected:
+  ConfRejectWinodwTest() {
+    ensureTestApplication();
+    AppRuntime::instance().init();
+    Api2Front::setup(&AppRuntime::api2FrontImpl());
+    DesktopChannelManager::instance().init();
+    host.answerHostEvent("get_window_id", Value(int64_t{7}));
+    host.answerHostEvent("get_view_frame_on_screen",
+                         Value(std::string(R"({"left":300,"top":200,"width":350,"height":230})")));
+    host.answerHostEvent("local_report", Value());
+    host.answerHostEvent("declined_reply_send_message", Value(true));
+    host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
+      const Json args = fromEncodable(call.arguments);
+      windowActions.push_back(args.value("action", call.method) +
+                              (args.contains("args") && !args["args"].empty()
+                                   ? " " + args["args"].dump()
+                                   : ""));
+      return engine::testing::ScriptedHost::MethodReply::success();
+    });
+  }
+  ~ConfRejectWinodwTest() override {
+    root.reset();
+    settle();
+  }
+
+  void config(const Json& value) {
+    host.answerHostEvent("front_call_native_ABTest", [value](const Front2NAMessage& m) {
+      const Json params = Json::parse(*m.params);
+      if (params["featureKey"] == "meeting_reject_quick_reply_config") return Value(value.dump());
+      return Value();
+    });
+  }
+
+  ConfRejectWinodw* open(const std::string& lang = "en", std::string name = "Ann Lee",
+                         int64_t uid = 1001) {
+    root = std::make_unique<QWidget>();
+    new LocalizationScope(root.get(), Locale{lang, {}, {}});
+    auto* page = new ConfRejectWinodw(std::move(name), uid, root.get());
+    root->resize(350, 230);
+    page->setGeometry(0, 0, 350, 230);
+    root->show();
+    settle();
+    // The offscreen pointer may rest on the new window; put it elsewhere.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(page, &leave);
+    return page;
+  }
+
+  void settle(int64_t ms = 0) {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      clock.runUntilIdle(ms);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+
+  std::vector<Json> sentParams(const std::string& event) const {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages(event)) out.push_back(Json::parse(m.params.value_or("null")));
+    return out;
+  }
+  std::vector<Json> reports(const std::string& id) const {
+    std::vector<Json> out;
+    for (const Json& r : sentParams("local_report"))
+      if (r.value("rep_id", "") == id) out.push_back(r);
+    return out;
+  }
+  std::vector<std::string> frames() const {
+    std::vector<std::string> out;
+    for (const auto& a : windowActions)
+      if (a.rfind("setFrame", 0) == 0 || a.rfind("update", 0) == 0) out.push_back(a);
+    return out;
+  }
+  int closes() const { return static_cast<int>(std::count(windowActions.begin(), windowActions.end(), "close")); }
+
+  std::unique_ptr<QWidget> root;
+  std::vector<std::string> windowActions;
+};
+
+Json fiveReplies() {
+  Json replies = Json::array();
+  for (int i = 1; i <= 5; ++i)
+    replies.push_back({{"common_reply_ch", "回复" + std::to_string(i)},
+                       {"common_reply_en", "Reply " + std::to_string(i)}});
+  return Json{{"common_replys", replies}, {"reply_wnd_interval", 8},
+              {"message_send_toast_en", "Reply sent"}};
+}
+
+TEST_F(ConfRejectWinodwTest, TheWindowTakesTheHeightOfItsRepliesOnceForEachShape) {
+  EXPECT_EQ(ConfRejectWinodw::replyViewHeight(3), 230);
+  EXPECT_EQ(ConfRejectWinodw::replyViewHeight(5), 316);
+  // An empty list keeps one row's room rather than shrinking below it.
+  EXPECT_EQ(ConfRejectWinodw::replyViewHeight(0), ConfRejectWinodw::replyViewHeight(1));
+
+  config(fiveReplies());
+  ConfRejectWinodw* page = open();
+  ASSERT_EQ(page->replyItems().size(), 5u);
+  EXPECT_EQ(page->replyItems()[4]->text(), "Reply 5");
+  // The built-in three come first, then the server's five; the frame keeps
+  // the window's place and width.
+  const auto shapes = frames();
+  ASSERT_FALSE(shapes.empty());
+  EXPECT_EQ(shapes.back(), "update {\"movable\":true}");
+  ASSERT_GE(shapes.size(), 2u);
+  const std::string last = shapes[shapes.size() - 2];
+  EXPECT_NE(last.find("\"height\":316.0"), std::string::npos) << last;
+  EXPECT_NE(last.find("\"left\":300.0"), std::string::npos) << last;
+  EXPECT_NE(last.find("\"width\":350.0"), std::string::npos) << last;
+
+  // A rebuild at the same height asks for nothing.
+  windowActions.clear();
+  page->resize(351, 230);
+  settle();
+  EXPECT_TRUE(frames().empty());
+  // Rows stay within the width less 52.
+  for (auto* item : page->replyItems()) EXPECT_LE(item->width(), 351 - 52);
+}
+
+TEST_F(ConfRejectWinodwTest, AQuickReplyIsReportedSentAndConfirmedOnlyOnceTheHostAnswers) {
+  ConfRejectWinodw* page = open();
+  EXPECT_EQ(page->titleText(), "Reject and send message to Ann Lee");
+  ASSERT_EQ(page->replyItems().size(), 3u);
+  EXPECT_EQ(page->replyItems()[1]->text(), "In a meeting. I will get back to you soon.");
+
+  host.setReplyDelay(500);
+  QTest::mouseClick(page->replyItems()[1], Qt::LeftButton);
+  clock.advance(100);
+  settle();
+  const auto clicks = reports("20003.9.79");
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0]["rep_params"], (Json{{"source", "2"}}));
+  EXPECT_EQ(clicks[0]["rep_type"], "click");
+  ASSERT_EQ(sentParams("declined_reply_send_message").size(), 1u);
+  EXPECT_EQ(sentParams("declined_reply_send_message")[0],
+            (Json{{"text", "In a meeting. I will get back to you soon."}, {"inviterUid", 1001}}));
+  EXPECT_EQ(host.sentMessages("declined_reply_send_message")[0].msgType, "front_msg_type_normal");
+  // Not before the host has taken it; a second tap meanwhile sends nothing.
+  EXPECT_EQ(page->viewModel().rejectWindowType(), RejectWindowType::rejectReply);
+  QTest::mouseClick(page->replyItems()[0], Qt::LeftButton);
+  settle();
+  host.setReplyDelay(0);
+  clock.advance(1000);
+  settle();
+  EXPECT_EQ(sentParams("declined_reply_send_message").size(), 1u);
+  EXPECT_EQ(page->viewModel().rejectWindowType(), RejectWindowType::replyToast);
+  ASSERT_NE(page->toast(), nullptr);
+  EXPECT_EQ(page->toast()->message(), "Successfully send to Ann Lee");
+  EXPECT_NE(frames().back().find("false"), std::string::npos);  // no longer movable
+}
+
+TEST_F(ConfRejectWinodwTest, ARefusedOrImpossibleReplyLeavesTheReplyView) {
+  {
+    host.failHostEvent("declined_reply_send_message", "send_failed", "offline");
+    ConfRejectWinodw* page = open();
+    page->inputField()->setText("Call you later");
+    page->sendMsg("0");
+    settle();
+    EXPECT_EQ(sentParams("declined_reply_send_message").size(), 1u);
+    EXPECT_EQ(page->viewModel().rejectWindowType(), RejectWindowType::rejectReply);
+    EXPECT_EQ(page->inputField()->text(), "Call you later");
+  }
+  host.clearSent();
+  host.answerHostEvent("declined_reply_send_message", Value(true));
+  // Nobody to reply to: nothing goes out.
+  ConfRejectWinodw* page = open("en", "", 0);
+  EXPECT_EQ(page->titleText(), "Reject and send message to ");
+  page->sendMsg("1", "Hold on, be right there.");
+  settle();
+  EXPECT_TRUE(host.sentMessages("declined_reply_send_message").empty());
+  EXPECT_EQ(page->viewModel().rejectWindowType(), RejectWindowType::rejectReply);
+}
+
+TEST_F(ConfRejectWinodwTest, TheFieldSendsWithReturnOrTheMarkAndNeverEmpty) {
+  ConfRejectWinodw* page = open();
+  QLineEdit* field = page->inputField();
+  EXPECT_EQ(field->placeholderText(), "(Customized Reply)");
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Return);
+  QTest::mouseClick(page->sendMark(), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(host.sentMessages("declined_reply_send_message").empty());
+  EXPECT_FALSE(page->sendEnabled());
+
+  QTest::keyClicks(field, QString(160, 'x'));
+  EXPECT_EQ(field->text().size(), ConfRejectWinodw::kInputLimit);
+  EXPECT_TRUE(page->sendEnabled());
+  QTest::keyClick(field, Qt::Key_Return);
+  settle();
+  ASSERT_EQ(sentParams("declined_reply_send_message").size(), 1u);
+  EXPECT_EQ(sentParams("declined_reply_send_message")[0]["text"], std::string(150, 'x'));
+  EXPECT_EQ(reports("20003.9.79")[0]["rep_params"], (Json{{"source", "0"}}));
+  // A quick reply goes whole, whatever its length.
+  host.clearSent();
+  ConfRejectWinodw* again = open();
+  const std::string longReply(400, 'y');
+  again->sendMsg("1", longReply);
+  settle();
+  EXPECT_EQ(sentParams("declined_reply_send_message")[0]["text"], longReply);
+}
+
+TEST_F(ConfRejectWinodwTest, LeftAloneItClosesAfterTheIntervalThePointerHoldsItOpen) {
+  ConfRejectWinodw* page = open();
+  ASSERT_TRUE(page->countingDown());
+  windowActions.clear();
+  const int64_t start = clock.now();
+  clock.advance(4999);
+  EXPECT_EQ(closes(), 0);
+  clock.advance(1);
+  settle();
+  EXPECT_EQ(closes(), 1);
+  EXPECT_TRUE(reports("20003.9.80").empty());
+  EXPECT_EQ(clock.now() - start, 5000);
+
+  page = open();
+  windowActions.clear();
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(page, &enter);
+  EXPECT_FALSE(page->countingDown());
+  clock.advance(60000);
+  EXPECT_EQ(closes(), 0);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(page, &leave);
+  clock.advance(4999);
+  EXPECT_EQ(closes(), 0);
+  clock.advance(1);
+  settle();
+  EXPECT_EQ(closes(), 1);
+
+  // The close button is a manual close: reported.
+  page = open();
+  windowActions.clear();
+  host.clearSent();
+  QTest::mouseClick(page->closeButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(closes(), 1);
+  ASSERT_EQ(reports("20003.9.80").size(), 1u);
+  EXPECT_EQ(reports("20003.9.80")[0]["rep_params"], (Json{{"close", "1"}}));
+}
+
+TEST_F(ConfRejectWinodwTest, TheToastCountsDownAndClosesOrClosesAtOnceFromItsMark) {
+  config(Json{{"toast_interval", 3}, {"message_send_toast_ch", "已回复"}});
+  ConfRejectWinodw* page = open("zh");
+  EXPECT_EQ(page->replyItems()[0]->text(), "我暂时不方便接听。");
+  page->sendMsg("1", "我暂时不方便接听。");
+  settle();
+  ASSERT_NE(page->toast(), nullptr);
+  // No "%s": a blank and the name follow.
+  EXPECT_EQ(page->toast()->message(), "已回复 Ann Lee");
+  EXPECT_FALSE(page->countingDown());
+  EXPECT_NE(std::find(windowActions.begin(), windowActions.end(), "update {\"movable\":false}"),
+            windowActions.end());
+  bool shrunk = false;
+  for (const auto& a : windowActions) shrunk |= a.find("\"height\":62.0") != std::string::npos;
+  EXPECT_TRUE(shrunk);
+  windowActions.clear();
+  clock.advance(2999);
+  EXPECT_EQ(closes(), 0);
+  clock.advance(1);
+  settle();
+  EXPECT_EQ(closes(), 1);
+  EXPECT_TRUE(reports("20003.9.80").empty());
+
+  page = open("zh");
+  page->sendMsg("0", "好的");
+  settle();
+  windowActions.clear();
+  ASSERT_NE(page->toastCloseMark(), nullptr);
+  QTest::mouseClick(page->toastCloseMark(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(closes(), 1);
+  EXPECT_EQ(reports("20003.9.80").size(), 1u);
+}
+
+TEST_F(ConfRejectWinodwTest, TheRouteDataReadsItsTwoFields) {
+  struct Case {
+    Json map;
+    std::string name;
+    int64_t uid;
+  };
+  const std::vector<Case> cases{
+      {Json{{"inviterName", "Bo"}, {"inviterUid", 42}, {"calledPosition", {{"left", 1}}}}, "Bo", 42},
+      {Json::object(), "", 0},
+      {Json{{"inviterName", 5}, {"inviterUid", "42"}}, "", 0},
+      {Json::array(), "", 0},
+      {Json{{"inviterUid", 1.5}}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map.dump());
+    const RejectPageData data = RejectPageData::fromJson(c.map);
+    EXPECT_EQ(data.inviterName, c.name);
+    EXPECT_EQ(data.inviterUid, c.uid);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "app/meeting/windows/member_list/conf_member_view_model.h"
+
+#include "app/l10n/s.h"
+#include "app/meeting/bars/conf_independent_menu.h"
+#include "app/meeting/model/data/conference_room.h"
+#include "app/services/json_params.h"
+#include "app/services/log_util.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "app/shell/multi_window_manager.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+constexpr const char* kTag = "ConfMemberViewModel";
+constexpr const char* kMenuClick = "conf_menu_item_click";
+
+std::string textAt(const Json& map, const char* key) {
+  const auto it = map.find(key);
+  return it != map.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+QCoro::Task<void> callParent(std::string method) {
+  co_await MultiWindowManager::invokeParentWindowMethod(std::move(method),
+                                                       channels::EncodableMap{});
+}
+
+QCoro::Task<void> hookOwnWindow() {
+  const channels::EncodableValue id =
+      co_await DesktopChannelManager::instance().sendMessage("get_window_id");
+  std::optional<int64_t> windowId;
+  if (const auto* v = id.getIf<int32_t>()) windowId = *v;
+  if (const auto* v = id.getIf<int64_t>()) windowId = *v;
+  if (!windowId || *windowId <= 0) co_return;
+  MultiWindowManager::setMethodHandler(
+      *windowId, [](std::string, channels::EncodableValue) -> QCoro::Task<channels::EncodableValue> {
+        co_return channels::EncodableValue();
+      });
+}
+
+}  // namespace
+
+std::shared_ptr<ConfMemberViewModel> ConfMemberViewModel::create() {
+  std::shared_ptr<ConfMemberViewModel> model(new ConfMemberViewModel());
+  model->start();
+  return model;
+}
+
+void ConfMemberViewModel::start() {
+  std::weak_ptr<ConfMemberViewModel> weak = weak_from_this();
+  MultiWindowManager::setMethodHandler(
+      -1, [weak](std::string method, channels::EncodableValue args)
+              -> QCoro::Task<channels::EncodableValue> {
+        auto self = weak.lock();
+        if (self && method == "sync_message") {
+          self->readData(fromEncodable(args));
+          if (self->refreshPending_) {
+            self->refreshPending_ = false;
+            if (self->onRefreshed) self->onRefreshed();
+          }
+        }
+        co_return channels::EncodableValue();
+      });
+  engine::detach(callParent("window_ready"));
+  engine::detach(hookOwnWindow());
+  handler_ = makeListener<NativeEventSignature>(
+      [weak](const std::string& event, const std::optional<std::string>& params) {
+        auto self = weak.lock();
+        return self ? self->onReceiveNativeMsg(event, params) : channels::EncodableValue();
+      });
+  DesktopEventBroadcast::registerNativeEvent(kMenuClick, handler_);
+}
+
+ConfMemberViewModel::~ConfMemberViewModel() {
+  DesktopEventBroadcast::unRegisterNativeEvent(kMenuClick, handler_);
+  MultiWindowManager::setMethodHandler(-1, nullptr);
+}
+
+void ConfMemberViewModel::initData(const std::string& text) {
+  const Json map = Json::parse(text, nullptr, false);
+  if (!map.is_object()) {
+    LogUtil::waring(kTag, "initData: the route data is not a map");
+    return;
+  }
+  readData(map);
+}
+
+ConfMemberListData ConfMemberListData::fromJson(const Json& map) {
+  ConfMemberListData data;
+  if (!map.is_object()) return data;
+  data.name = textAt(map, "name");
+  std::vector<MemberPtr> read;
+  if (const auto it = map.find("members"); it != map.end() && it->is_array()) {
+    for (const Json& entry : *it) {
+      if (!entry.is_object()) continue;
+      MemberPtr m = ConferenceMember::create(-1, std::nullopt, "");
+      try {
+        m->updateWithInfo(entry);
+      } catch (const std::exception& error) {
+        // One unreadable member does not cost the others their tiles.
+        LogUtil::waring(kTag, std::string("readData: member skipped: ") + error.what());
+        continue;
+      }
+      read.push_back(std::move(m));
+    }
+  }
+  data.members = ConfMemberViewModel::getMemberList(std::move(read));
+  return data;
+}
+
+void ConfMemberViewModel::readData(const Json& map) {
+  if (!map.is_object()) return;
+  ConfMemberListData data = ConfMemberListData::fromJson(map);
+  name = std::move(data.name);
+  members = std::move(data.members);
+  listeners_.notify();
+}
+
+std::vector<MemberPtr> ConfMemberViewModel::getMemberList(std::vector<MemberPtr> list) {
+  std::erase_if(list, [](const MemberPtr& m) { return m->plat == "mrlat" || m->plat == "cisco"; });
+  return list;
+}
+
+void ConfMemberViewModel::pullLoad() {
+  refreshPending_ = true;
+  engine::detach(callParent("pull_load"));
+}
+
+void ConfMemberViewModel::closeWindow() { engine::detach(callParent("window_close")); }
+
+void ConfMemberViewModel::showMenuForMember(const MemberPtr& member) {
+  if (!member) return;
+  const Json items = Json::array({Json{{"type", 0},
+                                       {"desc", S::current().conf_member_view_data()},
+                                       {"tag", "showContactInfoAction"},
+                                       {"enable", true},
+                                       {"value", Json{{"memberUid", member->uid},
+                                                      {"source", 0},
+                                                      {"isShare", false}}}}});
+  engine::detach(ConfIndependentMenu::showRightMenu(items, kMenuTag));
+}
+
+channels::EncodableValue ConfMemberViewModel::onReceiveNativeMsg(
+    const std::string& event, const std::optional<std::string>& params) {
+  if (event != kMenuClick) return {};
+  const Json map = Json::parse(params.value_or(""), nullptr, false);
+  if (!map.is_object() || textAt(map, "tag") != kMenuTag) return {};
+  onMenuItemClick(textAt(map, "menuTag"), map.value("menuValue", Json()));
+  return {};
+}
+
+void ConfMemberViewModel::onMenuItemClick(const std::string& menuTag, const Json& menuValue) {
+  if (menuTag != "showContactInfoAction" || !menuValue.is_object()) return;
+  const auto uid = menuValue.find("memberUid");
+  if (uid == menuValue.end() || !uid->is_number_integer()) return;
+  for (const MemberPtr& m : members) {
+    if (m->uid == uid->get<int64_t>()) {
+      showContactInfoAction(*m);
+      return;
+    }
+  }
+}
+
+void ConfMemberViewModel::showContactInfoAction(const ConferenceMember& member) {
+  Json data = Json::object();
+  int contactType = 0;
+  if (member.isPstnMember()) {
+    contactType = 1;
+    data = Json{{"uid", member.uid}, {"phone", member.phone.value_or("")}};
+  } else if (member.roomInfo) {
+    contactType = 2;
+    data = Json{{"roomId", member.roomInfo->roomId},
+                {"roomName", member.roomInfo->name},
+                {"qeboxId", member.roomInfo->quorbUid ? Json(*member.roomInfo->quorbUid) : Json()}};
+  }
+  engine::detach(DesktopChannelManager::instance().sendMessage(
+      "show_person_info_window",
+      Json{{"uid", member.uid}, {"contactType", contactType}, {"data", data}}));
+}

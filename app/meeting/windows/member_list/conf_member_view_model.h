@@ -1,0 +1,65 @@
+#pragma once
+// The state of the meeting-room attendee window in its own engine: the
+// meeting's name and its in-call members (without room TVs and Cisco
+// devices) as the main engine's manager sends them, the calls back to that
+// manager, and the members' profile menu.
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/meeting/model/data/conference_member.h"
+#include "app/shell/controls/value_notifier.h"
+#include "app/shell/desktop_event_broadcast.h"
+
+// The data the manager sends: {"name", "members": [member maps]}. Members
+// that do not read are left out, and so are room TVs and Cisco devices.
+struct ConfMemberListData {
+  std::string name;
+  std::vector<MemberPtr> members;
+  static ConfMemberListData fromJson(const nlohmann::ordered_json& map);
+};
+
+class ConfMemberViewModel : public std::enable_shared_from_this<ConfMemberViewModel> {
+ public:
+  using Json = nlohmann::ordered_json;
+  static constexpr const char* kMenuTag = "member_menu";
+
+  // Takes the parent's calls, tells it the window is ready, learns the
+  // window's id and listens for the menu's clicks.
+  static std::shared_ptr<ConfMemberViewModel> create();
+  ~ConfMemberViewModel();
+
+  std::string name;
+  std::vector<MemberPtr> members;
+
+  // The route's data text; text that is not a JSON map leaves the window empty.
+  void initData(const std::string& text);
+  // {"name", "members": [member maps]}: replaces both.
+  void readData(const Json& map);
+  static std::vector<MemberPtr> getMemberList(std::vector<MemberPtr> members);
+
+  // Asks the manager for the list again; the refresh toast follows the
+  // list's arrival, not the request.
+  void pullLoad();
+  void closeWindow();
+  void showMenuForMember(const MemberPtr& member);
+  void onMenuItemClick(const std::string& menuTag, const Json& menuValue);
+  void showContactInfoAction(const ConferenceMember& member);
+
+  // The page's toast once a requested refresh has arrived.
+  std::function<void()> onRefreshed;
+  int addListener(std::function<void()> listener) { return listeners_.add(std::move(listener)); }
+  void removeListener(int id) { listeners_.remove(id); }
+
+ private:
+  ConfMemberViewModel() = default;
+  void start();
+  channels::EncodableValue onReceiveNativeMsg(const std::string& name,
+                                              const std::optional<std::string>& params);
+
+  bool refreshPending_ = false;
+  NativeEventHandler handler_;
+  NotifierListeners<> listeners_;
+};

@@ -1,0 +1,166 @@
+// The meeting-room attendee window in its own engine against a scripted
+// host: what it shows of the data its manager sends, its calls back, the
+// refresh toast and the members' profile menu.
+#include "app/meeting/windows/member_list/conf_member_list.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include "app/im/panels/tests/im_panels_fixture.h"
+#include "app/l10n/s.h"
+#include "app/meeting/windows/member_list/conf_member_item.h"
+#include "app/services/json_params.h"
+#include "app/shell/multi_window_channel.h"
+#include "app/shell/multi_window_manager.h"
+#include "platform/engine/future.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// As the manager sends it: the member's own map.
+Json memberMap(int64_t uid, const std::string& name, const std::string& plat,
+               std::optional<std::string> phone = std::nullopt) {
+  MemberPtr m = ConferenceMember::create(uid, std::nullopt, name, phone);
+  m->plat = plat;
+  return m->toJson();
+}
+
+Json roomData() {
+  return Json{{"name", "R&D #1 100%"},
+              {"members", Json::array({memberMap(1, "Ann", "mac"), memberMap(2, "TV", "mrlat"),
+                                       memberMap(3, "Bo", "win"), memberMap(4, "Cisco", "cisco"),
+                                       memberMap(5, "Cy", "iphone")})}};
+}
+
+class ConfMemberListTest : public im_testing::IMPanelsTest {
+ protected:
+  ConfMemberListTest() {
+    MultiWindowManager::resetForTesting();
+    host.answerHostEvent("get_window_id", Value(int64_t{9}));
+    const Value frame(std::string(R"({"left":0,"top":0,"width":1920,"height":1080})"));
+    host.answerHostEvent("get_view_frame_on_screen", frame);
+    host.answerHostEvent("get_frame_of_screen", frame);
+    host.answerHostEvent("get_mouse_location", Value(std::string(R"({"x":300,"y":200})")));
+    host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
+      const Json args = fromEncodable(call.arguments);
+      if (call.method == "invoke_parent_window_method") parentCalls.push_back(args["method"]);
+      return engine::testing::ScriptedHost::MethodReply::success();
+    });
+  }
+  ~ConfMemberListTest() override { MultiWindowManager::resetForTesting(); }
+
+  ConfMemberList* open(const std::string& data) {
+    auto* page = new ConfMemberList(data, root.get());
+    page->resize(352, 194);
+    root->show();
+    page->show();
+    settle();
+    return page;
+  }
+  void fromParent(const std::string& method, const Json& args) {
+    engine::detach(MultiWindowManager::handleCall(
+        method, channels::EncodableMap{{channels::EncodableValue("windowId"), channels::EncodableValue(int64_t{-1})},
+                                       {channels::EncodableValue("args"), toEncodable(args)}}));
+    settle();
+  }
+  std::vector<std::string> names(const ConfMemberList& page) const {
+    std::vector<std::string> out;
+    for (auto* item : page.items()) out.push_back(item->shownName().toStdString());
+    return out;
+  }
+  std::vector<std::string> parentCalls;
+};
+
+TEST_F(ConfMemberListTest, TheGridShowsTheInCallMembersButRoomTvsAndCiscoDevices) {
+  ConfMemberList* page = open(roomData().dump());
+  EXPECT_EQ(names(*page), (std::vector<std::string>{"Ann", "Bo", "Cy"}));
+  EXPECT_EQ(page->titleText(), "R&D #1 100% participants （3）");
+  // Tiles: five a row, the sixth on the next row.
+  Json six = roomData();
+  for (int uid = 10; uid < 13; ++uid) six["members"].push_back(memberMap(uid, "M" + std::to_string(uid), "mac"));
+  fromParent("sync_message", six);
+  ASSERT_EQ(page->items().size(), 6u);
+  EXPECT_EQ(page->items()[5]->x(), page->items()[0]->x());
+  EXPECT_GT(page->items()[5]->y(), page->items()[0]->y());
+  EXPECT_EQ(page->items()[1]->y(), page->items()[0]->y());
+  // Start-up: the parent hears the window is ready.
+  ASSERT_FALSE(parentCalls.empty());
+  EXPECT_EQ(parentCalls[0], "window_ready");
+
+  // A member that does not read is left out, the others stay.
+  const ConfMemberListData read = ConfMemberListData::fromJson(
+      Json{{"name", "X"}, {"members", Json::array({Json{{"uid", "not a number"}}, 7,
+                                                   memberMap(8, "Eve", "mac")})}});
+  ASSERT_EQ(read.members.size(), 1u);
+  EXPECT_EQ(read.members[0]->uid, 8);
+  // Data that is no map leaves the window empty.
+  ConfMemberList* empty = open("not json");
+  EXPECT_TRUE(empty->items().empty());
+  EXPECT_EQ(empty->titleText(), " participants （0）");
+}
+
+TEST_F(ConfMemberListTest, ASyncReplacesTheTilesAndARefreshIsConfirmedOnlyWhenItArrives) {
+  ConfMemberList* page = open(roomData().dump());
+  QPointer<ConfMemberItem> before = page->items()[0];
+  parentCalls.clear();
+  host.clearSent();
+  QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(parentCalls, (std::vector<std::string>{"pull_load"}));
+  EXPECT_TRUE(host.sentMessages("show_native_toast").empty());
+
+  fromParent("window_close", Json::object());  // not the window's to take
+  Json next{{"name", "R&D #1 100%"}, {"members", Json::array({memberMap(7, "Di", "mac")})}};
+  fromParent("sync_message", next);
+  ASSERT_EQ(page->items().size(), 1u);
+  EXPECT_TRUE(before.isNull());
+  EXPECT_EQ(names(*page), (std::vector<std::string>{"Di"}));
+  const auto toasts = host.sentMessages("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(Json::parse(*toasts[0].params)["message"], "Success, participnts updated");
+  // A sync nobody asked for brings no toast.
+  fromParent("sync_message", next);
+  EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);
+
+  parentCalls.clear();
+  QTest::mouseClick(page->closeButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(parentCalls, (std::vector<std::string>{"window_close"}));
+}
+
+TEST_F(ConfMemberListTest, TheProfileMenuOpensTheRightCardForEachKindOfMember) {
+  Json data{{"name", "Weekly"},
+            {"members", Json::array({memberMap(1, "Ann", "mac"),
+                                     memberMap(4110000001, "Phone", "pstn", "13800000000")})}};
+  ConfMemberList* page = open(data.dump());
+  ASSERT_EQ(page->items().size(), 2u);
+  host.clearSent();
+  QTest::mousePress(page->items()[0], Qt::RightButton);
+  settle();
+  const auto shown = host.sentMessages("show_global_float_page");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].params->find("showContactInfoAction"), std::string::npos);
+  EXPECT_NE(shown[0].params->find("member_menu"), std::string::npos);
+
+  auto click = [&](int64_t uid) {
+    receive("conf_menu_item_click",
+            Json{{"tag", "member_menu"}, {"menuTag", "showContactInfoAction"},
+                 {"menuValue", Json{{"memberUid", uid}, {"source", 0}, {"isShare", false}}}});
+  };
+  click(1);
+  click(4110000001);
+  click(99);  // gone from the list: nothing
+  receive("conf_menu_item_click", Json{{"tag", "other_menu"}, {"menuTag", "showContactInfoAction"},
+                                       {"menuValue", Json{{"memberUid", 1}}}});
+  const auto cards = host.sentMessages("show_person_info_window");
+
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(Json::parse(*cards[0].params), (Json{{"uid", 1}, {"contactType", 0}, {"data", Json::object()}}));
+  EXPECT_EQ(Json::parse(*cards[1].params),
+            (Json{{"uid", 4110000001},
+                  {"contactType", 1},
+                  {"data", Json{{"uid", 4110000001}, {"phone", "13800000000"}}}}));
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// The attendee window's data as its route or the manager's sync carries it:
+// any JSON text, read into the name and the shown members.
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/meeting/windows/member_list/conf_member_view_model.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto map = nlohmann::ordered_json::parse(
+      std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
+  if (map.is_discarded()) return 0;
+  const ConfMemberListData read = ConfMemberListData::fromJson(map);
+  for (const MemberPtr& m : read.members) (void)m->_getShowName();
+  return 0;
+}

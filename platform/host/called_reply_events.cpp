@@ -1,0 +1,83 @@
+#include "platform/host/called_reply_events.h"
+
+#include <QObject>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "platform/host/dev_host.h"
+#include "platform/host/multi_window_service.h"
+#include "platform/host/host_scenarios.h"
+#include "platform/host/window_events.h"
+#include "platform/host/window_input.h"
+
+namespace devhost {
+namespace {
+
+constexpr const char* kReplyPage = "ConfCalledReplyWindow";
+constexpr const char* kAttendeePage = "ConfMemberList";
+// Borderless, where the incoming-call window stood.
+constexpr WindowFrame kReplyFrame{1500, 120, 350, 230};
+// Long enough for the window to draw what a step changed.
+constexpr int kSettleMs = 800;
+
+// Places the first window of `page` as its opener would and, with `tapView`,
+// taps that view in it; the picture waits for both.
+void playSideWindow(ScenarioContext& context, const char* page, WindowFrame placed,
+                    std::string tapView = {}) {
+  DevHost* host = &context.host;
+  WindowEvents* windows = &context.windows;
+  MultiWindowService* multiWindows = context.multiWindows;
+  auto engineSeen = std::make_shared<EngineId>(0);
+  QObject::connect(windows, &WindowEvents::pageReady, windows,
+                   [=](qint64 engine, const QString& ready) {
+    if (*engineSeen || !ready.startsWith(QString::fromLatin1(page))) return;
+    *engineSeen = engine;
+    auto input = std::make_shared<WindowInput>(*host);
+    input->send(engine, "hold");
+    if (multiWindows && multiWindows->window(engine))
+      multiWindows->placeHostWindow(engine, placed, true);
+    auto release = [input, engine, windows] {
+      QTimer::singleShot(kSettleMs, windows, [input, engine] { input->send(engine, "release"); });
+    };
+    if (tapView.empty()) {
+      release();
+      return;
+    }
+    QTimer::singleShot(kSettleMs, windows, [input, engine, release, tapView] {
+      input->tap(engine, tapView, [release, tapView](bool tapped) {
+        if (!tapped) std::fprintf(stderr, "velacord-host: no %s to tap\n", tapView.c_str());
+        release();
+      });
+    });
+  });
+}
+
+}  // namespace
+
+CalledReplyEvents::CalledReplyEvents(HostApiService& api) {
+  keepEvents(api, {"declined_reply_send_message"}, replies_, kMaxKept, kMaxParamsBytes);
+}
+
+void addCalledReplyScenarios(HostScenarios& scenarios) {
+  scenarios.add({"called-reply",
+                 "reject-reply window (--page ConfCalledReplyWindow?data=…): the quick replies "
+                 "at the window's 350 x 230",
+                 [](ScenarioContext& c) {
+                   playSideWindow(c, kReplyPage, kReplyFrame);
+                 }});
+  scenarios.add({"called-reply-sent",
+                 "reject-reply window (--page ConfCalledReplyWindow?data=…): the first quick "
+                 "reply sent, the confirmation counting down",
+                 [](ScenarioContext& c) {
+                   playSideWindow(c, kReplyPage, kReplyFrame, "ZelkReplyItem");
+                 }});
+  scenarios.add({"member-list-window",
+                 "meeting-room attendee window (--page ConfMemberList?data=…): at its 352 x 194, "
+                 "100 above the screen's centre",
+                 [](ScenarioContext& c) {
+                   playSideWindow(c, kAttendeePage, WindowFrame{784, 343, 352, 194});
+                 }});
+}
+
+}  // namespace devhost

@@ -1,0 +1,35 @@
+#pragma once
+// The reject-reply window's requests as the dev host takes them: the reply
+// to a declined call's caller ("declined_reply_send_message" {"text",
+// "inviterUid"}), which the host would send as a message. Here it is noted in
+// the log, kept and answered with success.
+#include <cstddef>
+#include <vector>
+
+#include "platform/host/kept_events.h"
+
+namespace devhost {
+
+class HostApiService;
+class HostScenarios;
+
+class CalledReplyEvents {
+ public:
+  static constexpr size_t kMaxKept = 64;
+  static constexpr size_t kMaxParamsBytes = 4096;
+
+  explicit CalledReplyEvents(HostApiService& api);
+
+  // Oldest first.
+  const std::vector<KeptEvent>& replies() const { return replies_; }
+
+ private:
+  std::vector<KeptEvent> replies_;
+};
+
+// The reject-reply window (--page "ConfCalledReplyWindow?data=…") at the size
+// the main engine gives it, and after a quick reply was sent; the meeting-room
+// attendee window (--page "ConfMemberList?data=…") where its manager puts it.
+void addCalledReplyScenarios(HostScenarios& scenarios);
+
+}  // namespace devhost

@@ -1,6 +1,6 @@
 #include "app/meeting/content/conf_rezizodivi_drawing_widget.h"
 
-#include <QApplication>
+#include "app/meeting/content/tests/content_test_support.h"
 #include <QEnterEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -10,16 +10,8 @@
 
 namespace {
 
+using content_testing::app;
 using namespace rtc_testing;
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "board_surface_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down after main ends crashes its input devices.
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
 
 TEST(RezizOdiviKeyTest, MapsKeysAndTheFirstModifier) {
   struct Case {

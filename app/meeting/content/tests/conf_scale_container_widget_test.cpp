@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "app/meeting/content/tests/content_test_support.h"
 #include <QMouseEvent>
 #include <nlohmann/json.hpp>
 
@@ -11,16 +11,8 @@
 
 namespace {
 
+using content_testing::app;
 using Json = nlohmann::ordered_json;
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "scale_container_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down after main ends crashes its input devices.
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
 
 struct Published {
   bool zoomIn, zoomOut, reset;
@@ -63,13 +55,7 @@ class ScaleContainerTest : public ::testing::Test {
   }
   std::vector<std::string> reportIds() {
     clock.runUntilIdle();
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages("local_report")) {
-      Json params = Json::parse(m.params.value_or("{}"));
-      if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
-      out.push_back(params.value("rep_id", ""));
-    }
-    return out;
+    return content_testing::reportIds(host);
   }
 
   engine::testing::VirtualScheduler clock;

@@ -1,6 +1,6 @@
 #include "app/meeting/content/share_screen_zoom_widget.h"
 
-#include <QApplication>
+#include "app/meeting/content/tests/content_test_support.h"
 #include <QLabel>
 #include <cstdlib>
 
@@ -12,29 +12,15 @@
 
 namespace {
 
+using content_testing::app;
 using namespace window_testing;
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "zoom_bar_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down after main ends crashes its input devices.
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
 
 class ZoomBarTest : public WindowStateTest {
  protected:
   ZoomBarTest() { app(); }
   std::vector<std::string> reportIds() {
     clock.runUntilIdle();
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages("local_report")) {
-      Json params = Json::parse(m.params.value_or("{}"));
-      if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
-      out.push_back(params.value("rep_id", ""));
-    }
-    return out;
+    return content_testing::reportIds(host);
   }
   void click(QWidget* w) {
     pointer_events::click(w);

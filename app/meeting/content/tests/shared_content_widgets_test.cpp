@@ -1,6 +1,6 @@
 #include "app/meeting/content/shared_content_widgets.h"
 
-#include <QApplication>
+#include "app/meeting/content/tests/content_test_support.h"
 #include <QLabel>
 #include <QMouseEvent>
 #include <cstdlib>
@@ -13,16 +13,8 @@
 
 namespace {
 
+using content_testing::app;
 using namespace window_testing;
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "shared_content_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down after main ends crashes its input devices.
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
 
 class SharedContentTest : public MainWindowTest {
  protected:

@@ -76,9 +76,16 @@ TEST_F(SharedContentTest, TheShareStateDecidesWhatTheScreenShareShows) {
   ASSERT_EQ(labels.size(), 1);
   EXPECT_EQ(labels[0]->text().toStdString(), S().conf_screen_share_paused());
   if (const char* dir = std::getenv("VELACORD_CONTENT_SCREENSHOT")) {
-    view.grab().save(QString("%1/share-paused-en.png").arg(dir), "PNG");
-    share(ZelkShareState::sharing);
-    view.grab().save(QString("%1/share-loading-en.png").arg(dir), "PNG");
+    for (const char* lang : {"zh", "en"}) {
+      S::load(Locale{lang, std::nullopt, std::nullopt});
+      ZelkScreenShareContentWidget shot(content, board);
+      shot.resize(640, 360);
+      shot.show();
+      shot.grab().save(QString("%1/share-paused-%2.png").arg(dir, lang), "PNG");
+      share(ZelkShareState::sharing);
+      shot.grab().save(QString("%1/share-loading-%2.png").arg(dir, lang), "PNG");
+      share(ZelkShareState::pause, conf().currentMember());
+    }
   }
   share(ZelkShareState::end);
   EXPECT_EQ(view.shown(), Shown::nothing);

@@ -18,6 +18,14 @@ int seed_coordinate(float v, int extent) {
   return static_cast<int>(v);
 }
 
+// Rounded to the nearest, ties to even. Points a million pixels out are
+// held there: the outline is clipped to the image either way, and a
+// coordinate beyond int would not convert.
+int outline_coordinate(float v) {
+  constexpr float kFar = 1 << 20;
+  return static_cast<int>(std::nearbyint(std::min(std::max(v, -kFar), kFar)));
+}
+
 }  // namespace
 
 const char* const FaceAbilityMouthCloseRGB::name = "face_ability_mouth_close_rgb";
@@ -27,8 +35,7 @@ void FaceMouthClosePreprocessor::mask_mouth(const float* points, cv::Mat& region
   fill.setTo(0);
   std::vector<cv::Point> outline;
   for (int k = 58; k <= 65; ++k)
-    outline.emplace_back(static_cast<int>(std::nearbyint(points[2 * k])),
-                         static_cast<int>(std::nearbyint(points[2 * k + 1])));
+    outline.emplace_back(outline_coordinate(points[2 * k]), outline_coordinate(points[2 * k + 1]));
   cv::polylines(region, outline, true, cv::Scalar(255), 2, cv::LINE_8);
   for (int k = 68; k <= 71; ++k) {
     const cv::Point seed(std::min(std::max(seed_coordinate(points[2 * k], region.cols), 0),

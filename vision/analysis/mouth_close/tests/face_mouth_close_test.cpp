@@ -93,6 +93,13 @@ TEST_F(MouthCloseTest, StatusTablesAndFacesThatCannotBeCut) {
     QZFaceLandmarkList two{2, faces};
     EXPECT_EQ(qzface_mouth_close(instance.get(), image.get(), &two, &out), -14) << bad.what;
   }
+  // An outline point far beyond int is held, not converted past its range.
+  std::vector<float> far_out = xy;
+  far_out[2 * 60] = 1e30f;
+  far_out[2 * 64 + 1] = -1e30f;
+  QZFaceLandmark far_face{0, 144, far_out.data(), 1, nullptr, 0};
+  QZFaceLandmarkList far_list{1, &far_face};
+  EXPECT_EQ(qzface_mouth_close(instance.get(), image.get(), &far_list, &out), 0);
   EXPECT_EQ(qzface_unload_mouth_close(instance.get()), 0);
   EXPECT_EQ(qzface_mouth_close(instance.get(), image.get(), &list, &out), -11);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -266,6 +267,53 @@ TEST_F(PortTest, ResetReplacesOnlyTheCurrentSocket) {
   });
 }
 
+// Sockets from the real factory until told to refuse.
+class RefusingFactory : public rtc::PacketSocketFactory {
+ public:
+  explicit RefusingFactory(rtc::Thread* thread) : real(thread) {}
+  rtc::AsyncPacketSocket* CreateUdpSocket(const rtc::SocketAddress& address, uint16_t min_port,
+                                          uint16_t max_port, const std::string& name) override {
+    return refuse ? nullptr : real.CreateUdpSocket(address, min_port, max_port, name);
+  }
+  rtc::BasicPacketSocketFactory real;
+  bool refuse = false;
+};
+
+struct ClosedWatch : sigslot::has_slots {
+  void OnClosed(cricket::Port*, rtc::AsyncPacketSocket* socket) { closed = socket; }
+  rtc::AsyncPacketSocket* closed = nullptr;
+};
+
+TEST_F(PortTest, AClosedSocketIsReportedAndAFailedRecreationKeepsTheOld) {
+  RefusingFactory refusing(thread.get());
+  ClosedWatch watch;
+  thread->Invoke([&] {
+    LogCapture logs;
+    refusing.refuse = true;
+    {
+      cricket::UDPPort failing(thread.get(), &refusing, &network, 0, 0);
+      EXPECT_FALSE(failing.Init());
+      EXPECT_TRUE(logs.has(rtc::LS_WARNING, ": UDP socket creation failed"));
+    }
+    refusing.refuse = false;
+    cricket::UDPPort port(thread.get(), &refusing, &network, 0, 0);
+    ASSERT_TRUE(port.Init());
+    port.PrepareAddress();
+    port.SignalSocketClosed.connect(&watch, &ClosedWatch::OnClosed);
+    rtc::AsyncPacketSocket* old = port.socket();
+    old->SignalClose(old, ECONNREFUSED);
+    EXPECT_EQ(watch.closed, old);
+    EXPECT_TRUE(logs.has(rtc::LS_ERROR,
+                         ": UDP socket is closed with error:" + std::to_string(ECONNREFUSED)));
+    refusing.refuse = true;
+    EXPECT_EQ(port.ResetUnderlyingSocket(old), -1);
+    EXPECT_EQ(port.socket(), old);
+    EXPECT_TRUE(logs.has(rtc::LS_ERROR, ": UDP socket recreate failed"));
+    // The old socket still sends.
+    EXPECT_EQ(port.SendTo("x", 1, stranger ? stranger->GetLocalAddress() : loopback(9), {}, true), 1);
+  });
+}
+
 TEST_F(PortTest, SendFailuresAreLoggedRateLimitedAndTheRecoveryCounted) {
   makePort();
   thread->Invoke([&] {
@@ -288,10 +336,12 @@ TEST(PortLifeTest, PrunedPortsGoOnceIdleForASecond) {
   rtc::Network network("lo", "lo", rtc::IPAddress(0x7F000000u), 8, rtc::ADAPTER_TYPE_ETHERNET);
   network.AddIP(rtc::IPAddress(0x7F000001u));
   Listener listener;
-  // Due messages join the queue behind what is ready, so one empty round lets them run first.
+  // Due messages join the queue behind what is ready, so one empty round lets them run first;
+  // the round after lets what the check posted run before the clock moves on.
   auto afterDue = [&](const std::function<void()>& check) {
     thread->Invoke([] {});
     thread->Invoke(check);
+    thread->Invoke([] {});
   };
 
   // Never connected: pruning deletes it at once.

@@ -196,6 +196,15 @@ TEST_F(PortTest, DatagramsReachTheConnectionOfTheirSender) {
   LogCapture logs;
   const uint64_t relayId = (uint64_t{0xBEEF} << 48) | 777;
   const std::vector<uint8_t> data = sessionPacket(relayId, 1, {"hello", "relay"}, true);
+  // A packet without feedback tracking leaves the receive feedback alone.
+  const std::vector<uint8_t> untracked = sessionPacket(relayId, 0, {"first"}, false);
+  thread->Invoke([&] { EXPECT_GT(relay->SendTo(untracked.data(), untracked.size(), to, {}), 0); });
+  ASSERT_TRUE(waitFor([&] { return listener.reads == 1; }));
+  thread->Invoke([&] {
+    EXPECT_FALSE(connection->feedback_proxy().window_start.has_value());
+    listener.received.clear();
+    listener.reads = 0;
+  });
   thread->Invoke([&] {
     EXPECT_GT(stranger->SendTo(data.data(), data.size(), to, {}), 0);
     EXPECT_GT(relay->SendTo("junk", 4, to, {}), 0);
@@ -210,6 +219,7 @@ TEST_F(PortTest, DatagramsReachTheConnectionOfTheirSender) {
     EXPECT_EQ(connection->remote_candidate().node_id(), 777u);
     EXPECT_EQ(connection->feedback_proxy().node_name, "42->777");
     EXPECT_EQ(connection->context_trackers().count(7), 1u);
+    EXPECT_TRUE(connection->feedback_proxy().window_start.has_value());
   });
   EXPECT_TRUE(logs.has(rtc::LS_ERROR, "[parse packet fail][packet size:4]"));
   EXPECT_EQ(logs.count(": update peer node id, connection id " + std::to_string(relayId)), 1u);

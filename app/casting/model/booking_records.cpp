@@ -93,6 +93,27 @@ QueryDevicesInMeetingResponse QueryDevicesInMeetingResponse::fromJson(const Json
   return r;
 }
 
+Json QueryDevicesInMeetingResponse::toJson() const {
+  auto orNull = [](const auto& value) { return value ? Json(*value) : Json(); };
+  return {{"code", orNull(code)},   {"message", orNull(message)}, {"data", data.toJson()},
+          {"durationTime", orNull(durationTime)}, {"qid", orNull(qid)},   {"query", orNull(query)}};
+}
+
+Json GetMeetingListItem::toJson() const {
+  return {{"meetting_name", meetting_name ? Json(*meetting_name) : Json()},
+          {"cast_code", cast_code.value_or("")},
+          {"last_manual_cast", last_manual_cast}};
+}
+
+Json GetMeetingRoomListResponse::toJson() const {
+  Json list;
+  if (data) {
+    list = Json::array();
+    for (const auto& item : *data) list.push_back(item.toJson());
+  }
+  return {{"data", list}};
+}
+
 Json QueryFreeCastcodeRequest::getRequest() const {
   Json out = Json::array();
   if (locations)

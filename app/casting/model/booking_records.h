@@ -64,6 +64,8 @@ struct QueryDevicesInMeetingResponse {
   std::optional<std::string> qid;
   std::optional<std::string> query;
   static QueryDevicesInMeetingResponse fromJson(const nlohmann::ordered_json& json);
+  // The same keys; values that are absent as null.
+  nlohmann::ordered_json toJson() const;
 };
 
 // The calendar entries whose free cast codes are asked for.
@@ -78,6 +80,22 @@ struct QueryFreeCastcodeRequest {
 struct QueryFreeCastcodeResponse {
   std::vector<FreeMeetingInfo> meetingInfo;
   static QueryFreeCastcodeResponse fromJson(const nlohmann::ordered_json& json);
+};
+
+// A meeting room of the host's room list: one with a free cast code, or a
+// booked room without one.
+struct GetMeetingListItem {
+  std::optional<std::string> meetting_name;
+  std::optional<std::string> cast_code;
+  bool last_manual_cast = false;
+  // {"meetting_name", "cast_code" ("" when none), "last_manual_cast"}.
+  nlohmann::ordered_json toJson() const;
+};
+
+// {"data": [...]}, or {"data": null} after a failure.
+struct GetMeetingRoomListResponse {
+  std::optional<std::vector<GetMeetingListItem>> data;
+  nlohmann::ordered_json toJson() const;
 };
 
 // The booked-meeting view's status of a room device for a meeting: 0 unless

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto calendar = BookCalendarInfo::fromJson(json);
   try {
     const auto rooms = QueryDevicesInMeetingResponse::fromJson(json);
+    (void)rooms.toJson().dump(-1, ' ', false, replace);
     for (const auto& room : rooms.data.items.value_or(std::vector<RoomInfo>{}))
       for (const auto& device : room.deviceinfo.value_or(std::vector<meeting_room::DeviceInfo>{}))
         (void)BookingMeetingDeviceInfoBean::fromDeviceinfo(device, calendar, room).toJson().dump(-1, ' ', false, replace);

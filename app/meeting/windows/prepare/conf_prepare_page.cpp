@@ -165,21 +165,38 @@ void restyle(QWidget* button, const QString& name, std::string tooltip) {
 
 }  // namespace
 
-MeetingCodeEdit formatMeetingCodeEdit(const QString& edited, int caret) {
-  const QString cut = edited.left(11);
-  QString digits;
-  int digitsBeforeCaret = 0;
-  for (int i = 0; i < cut.size(); ++i) {
-    if (!cut[i].isDigit() || cut[i].unicode() > 0x7F) continue;
-    digits += cut[i];
-    if (i < caret) ++digitsBeforeCaret;
-  }
-  digits = digits.left(12);
+namespace {
+
+QString groupDigits(const QString& digits) {
   QString grouped;
   for (int i = 0; i < digits.size(); ++i) {
     if (i == 3 || i == 6) grouped += QLatin1Char(' ');
     grouped += digits[i];
   }
+  return grouped;
+}
+
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+}  // namespace
+
+MeetingCodeEdit formatMeetingCodeEdit(const QString& edited, int caret) {
+  // The field checks its text again after an edit: a code already in its
+  // grouped form stays as it is.
+  QString all;
+  for (QChar c : edited) {
+    if (isAsciiDigit(c)) all += c;
+  }
+  if (all.size() <= 11 && groupDigits(all) == edited) return {edited, caret};
+  const QString cut = edited.left(11);
+  QString digits;
+  int digitsBeforeCaret = 0;
+  for (int i = 0; i < cut.size(); ++i) {
+    if (!isAsciiDigit(cut[i])) continue;
+    digits += cut[i];
+    if (i < caret) ++digitsBeforeCaret;
+  }
+  const QString grouped = groupDigits(digits.left(12));
   const int n = digitsBeforeCaret;
   const int at = n <= 3 ? n : n <= 6 ? n + 1 : n + 2;
   return {grouped, std::min<int>(at, static_cast<int>(grouped.size()))};

@@ -1,0 +1,198 @@
+// The prepare window's page in its own engine against a scripted host: the
+// meeting-code field, the name field's limit, the enter button and the
+// volume slider.
+#include "app/meeting/windows/prepare/conf_prepare_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+#include "app/l10n/localization_scope.h"
+#include "app/l10n/s.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/meeting/windows/prepare/conf_prepare_state_change_notifier.h"
+#include "app/services/api2_front.h"
+#include "app/services/api2_front_impl.h"
+#include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_channel_manager.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(MeetingCodeEditTest, DigitsAreGroupedInThreesAndTheCaretFollowsItsDigit) {
+  struct Case {
+    const char* edited;
+    int caret;
+    const char* text;
+    int expectedCaret;
+  };
+  const Case cases[] = {
+      {"1234", 4, "123 4", 5},
+      {"123 4567", 8, "123 456 7", 9},
+      {"123456789", 9, "123 456 789", 11},
+      {"12a34 5", 7, "123 45", 6},
+      {"123456789012", 12, "123 456 78901", 13},
+      {"123 456 789", 2, "123 456 789", 2},
+      {"123 45x6 789", 6, "123 456 78", 6},
+      // Checked again, the grouped form stays; a twelfth digit typed at its
+      // end goes through the cut.
+      {"123 456 78901", 13, "123 456 78901", 13},
+      {"123 456 789012", 14, "123 456 789", 11},
+      {"１２３", 3, "", 0},
+      {"", 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edited);
+    const MeetingCodeEdit edit = formatMeetingCodeEdit(QString::fromUtf8(c.edited), c.caret);
+    EXPECT_EQ(edit.text, QString::fromUtf8(c.text));
+    EXPECT_EQ(edit.caret, c.expectedCaret);
+  }
+}
+
+class ConfPreparePageTest : public EngineStateFixture {
+ protected:
+  ConfPreparePageTest() {
+    ensureTestApplication();
+    S::load(Locale{"en", {}, {}});
+    AppRuntime::instance().init();
+    Api2Front::setup(&AppRuntime::api2FrontImpl());
+    DesktopChannelManager::instance().init();
+    users.current_ = User{.imid = 7, .displayName = "Lin Qiao"};
+    MeetingUserDirectory::setCurrent(&users);
+    host.answerHostEvent("getOutputVolume", Value(0.5));
+    host.answerHostEvent("getOutputMute", Value(false));
+    host.answerHostEvent("app_online_status", Value(true));
+    host.answerHostEvent("permission_manager_event", Value(true));
+    become(ConfFrontEngineType::enterPrepare);
+    root = std::make_unique<QWidget>();
+    new LocalizationScope(root.get(), Locale{"en", {}, {}});
+  }
+  ~ConfPreparePageTest() override {
+    root.reset();
+    settle();
+    MeetingUserDirectory::setCurrent(nullptr);
+  }
+  ConfPreparePage* open(const Json& info) {
+    auto* page = new ConfPreparePage(info.dump(), root.get());
+    page->resize(ConfPreparePage::kWidth, ConfPreparePage::kHeight);
+    root->resize(page->size());
+    root->show();
+    settle();
+    return page;
+  }
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      QCoreApplication::processEvents();
+      clock.runUntilIdle();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  std::vector<Json> startRequests() {
+    std::vector<Json> out;
+    for (auto& [name, params] : hostCommands()) {
+      if (name == "conf_prepare_start_conf") out.push_back(params);
+    }
+    return out;
+  }
+  InMemoryUserDirectory users;
+  std::unique_ptr<QWidget> root;
+};
+
+TEST_F(ConfPreparePageTest, TheCodeFieldGroupsWhatIsTypedAndOnlyNineDigitsEnableJoin) {
+  ConfPreparePage* page = open({{"mode", 1}});
+  QLineEdit* field = page->codeField();
+  ASSERT_TRUE(field->isVisible());
+  EXPECT_FALSE(page->nameField()->isVisible());
+  EXPECT_EQ(page->enterLabel(), "Join");
+  EXPECT_FALSE(page->enterEnabled());
+  QTest::keyClicks(field, "1234");
+  EXPECT_EQ(field->text(), "123 4");
+  EXPECT_EQ(field->cursorPosition(), 5);
+  QTest::keyClicks(field, "56789");
+  settle();
+  EXPECT_EQ(field->text(), "123 456 789");
+  EXPECT_TRUE(page->enterEnabled());
+  QTest::keyClick(field, Qt::Key_Backspace);
+  settle();
+  EXPECT_FALSE(page->enterEnabled());
+  // A paste of twelve digits keeps the first eleven.
+  field->clear();
+  field->insert("123456789012");
+  settle();
+  EXPECT_EQ(field->text(), "123 456 78901");
+  EXPECT_FALSE(page->enterEnabled());
+  field->clear();
+  field->insert("12a34 5");
+  EXPECT_EQ(field->text(), "123 45");
+
+  // Join with the typed code: the pin without its spaces.
+  field->clear();
+  field->insert("987654321");
+  settle();
+  ASSERT_TRUE(page->enterEnabled());
+  QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+  settle();
+  const auto requests = startRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["pin"], "987654321");
+}
+
+TEST_F(ConfPreparePageTest, StartTakesTheHostsNameOverTheTypedOneAndTheFieldStopsAtThirty) {
+  ConfPreparePage* page = open({{"mode", 0}});
+  EXPECT_EQ(page->enterLabel(), "Start meeting");
+  QLineEdit* field = page->nameField();
+  ASSERT_TRUE(field->isVisible());
+  QTest::keyClicks(field, QString(35, QLatin1Char('x')));
+  EXPECT_EQ(field->text().size(), 30);
+  QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+  settle();
+  auto requests = startRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["conf_name"], QString(30, QLatin1Char('x')).toStdString());
+
+  host.clearSent();
+  page->state().syncNativeData({{"conf_name", "Weekly"}});
+  settle();
+  field->setText("typed");
+  QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+  settle();
+  requests = startRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["conf_name"], "Weekly");
+  EXPECT_EQ(field->text(), "Weekly");
+}
+
+TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo) {
+  ConfPreparePage* page = open({{"mode", 2}, {"conf_name", ""}});
+  auto* slider = page->findChild<QSlider*>();
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->value(), 50);
+  page->state().speakerVolumeChange(true, 0);
+  settle();
+  EXPECT_EQ(slider->value(), 0);
+  host.clearSent();
+  slider->setSliderDown(true);
+  slider->setSliderPosition(35);
+  slider->setSliderDown(false);
+  settle();
+  const auto sent = host.sentMessages("setOutputVolume");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_DOUBLE_EQ(Json::parse(*sent.back().params)["volume"].get<double>(), 0.35);
+  // The device toggles carry their place in the window.
+  host.clearSent();
+  page->state().micState = false;
+  QTest::mouseClick(page->findChild<QWidget*>("ConfPrepareButton0"), Qt::LeftButton);
+  settle();
+  const auto clicks = host.sentMessages("conf_button_click");
+  ASSERT_EQ(clicks.size(), 1u);
+  const Json click = Json::parse(*clicks[0].params);
+  EXPECT_EQ(click["button"], 0);
+  EXPECT_EQ(click["rect"]["width"], 26);
+  EXPECT_FALSE(page->buttonRect(7).has_value());
+}
+
+}  // namespace

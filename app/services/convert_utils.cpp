@@ -186,6 +186,10 @@ std::string IntFit::formatTime(int64_t ms) {
 
 std::string DateUtil::getHourMinute(int64_t ms) { return formatLocal(ms, "HH:mm"); }
 
+std::string DateUtil::formatElapsedTime(int64_t seconds) {
+  return IntFit::formatTime(std::max<int64_t>(seconds, 0) * 1000);
+}
+
 std::string DateUtil::getYearMonthDayHour(int64_t ms) {
   return formatLocal(ms, "yyyy-MM-dd HH:mm");
 }

@@ -106,6 +106,8 @@ class DateUtil {
  public:
   static std::string getHourMinute(int64_t msSinceEpoch);
   static std::string getYearMonthDayHour(int64_t msSinceEpoch);
+  // A duration as IntFit::formatTime shows it; below zero as zero.
+  static std::string formatElapsedTime(int64_t seconds);
 };
 
 // Colours are 32-bit ARGB values.

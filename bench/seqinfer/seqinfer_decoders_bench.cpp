@@ -1,7 +1,8 @@
 // The recognition decoders and the conformer block, each next to its
 // products as plain cblas_sgemm calls: a listen-attend-spell step of four
 // hypotheses (cells 1024, projections 320) over 2200 cached frames, a beam
-// decoder run of four beams, and one conformer block.
+// decoder run of four beams, one conformer block, a translation encoder
+// layer and a translation decoding step of three hypotheses.
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
@@ -135,6 +136,138 @@ void BM_LasDecoderStepGemms(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LasDecoderStepGemms);
+
+constexpr int kET = 100, kED = 512, kEHeads = 8, kEF = 2048;
+
+// The translation encoder layer over a whole sequence of 100 frames of
+// width 512 (feed-forward 2048), next to its products.
+std::vector<uint8_t> encoder_block_model() {
+  const int D = kED, F = kEF;
+  const std::vector<int32_t> v = {D};
+  const std::vector<std::vector<int32_t>> dims = {{D, 3 * D}, {3 * D}, {D, D}, v, v, v, {D, F},
+                                                  {F},        {D, F},  {F},    {F, D}, v, v, v};
+  ModelWriter w;
+  for (size_t i = 0; i < dims.size(); ++i) {
+    size_t n = 1;
+    for (int32_t d : dims[i]) n *= d;
+    const float scale = dims[i].size() == 2 ? 1.0f / std::sqrt(float(dims[i][0])) : 0.1f;
+    w.add_inline_buffer(float_bytes(waves(n, 0.29f + 0.01f * float(i), scale)));
+  }
+  const int kept = static_cast<int>(dims.size());
+  for (int i = 0; i < 2; ++i) w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, D}, 1, kept);
+  const int y = w.add_tensor("y", {1, D}, 1, kept + 1);
+  std::vector<int32_t> inputs = {x};
+  for (size_t i = 0; i < dims.size(); ++i)
+    inputs.push_back(w.add_tensor("p" + std::to_string(i), dims[i], 1, static_cast<int32_t>(i)));
+  w.add_operator("block", "encoder_block", inputs, {y}, 0, {AttrSpec::Str("mode", "normal")});
+  w.add_model_attribute(AttrSpec::Int("hidden_units", D));
+  w.add_model_attribute(AttrSpec::Int("num_heads", kEHeads));
+  w.set_inputs({x});
+  w.set_outputs({y});
+  return w.build();
+}
+
+void BM_EncoderBlock(benchmark::State& state) {
+  const auto x = waves(size_t{kET} * kED, 0.05f, 1.0f);
+  time_inference(state, encoder_block_model(), {"x"}, {x.data()}, {kET, kED});
+}
+BENCHMARK(BM_EncoderBlock)->Unit(benchmark::kMicrosecond);
+
+// Its products: the fused projection, per head the scores and the context,
+// the output projection and the gated feed-forward.
+void BM_EncoderBlockGemms(benchmark::State& state) {
+  const int T = kET, D = kED, F = kEF, dk = D / kEHeads;
+  const auto x = waves(size_t{T} * F, 0.05f, 1.0f);
+  const auto w3 = waves(size_t{3 * D} * D, 0.31f, 0.06f);
+  const auto wd = waves(size_t{D} * D, 0.31f, 0.06f);
+  const auto wf = waves(size_t{F} * D, 0.31f, 0.06f);
+  std::vector<float> y(size_t{T} * F), s(size_t{T} * T);
+  for (auto _ : state) {
+    product(x, w3, y, T, 3 * D, D);
+    for (int h = 0; h < kEHeads; ++h) {
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, T, T, dk, 1.0f, x.data() + h * dk, D,
+                  x.data() + D + h * dk, D, 0.0f, s.data(), T);
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, T, dk, T, 1.0f, s.data(), T,
+                  x.data() + h * dk, D, 0.0f, y.data() + h * dk, D);
+    }
+    product(x, wd, y, T, D, D);
+    product(x, wf, y, T, F, D);
+    product(x, wf, y, T, F, D);
+    product(x, wf, y, T, D, F);
+    benchmark::DoNotOptimize(y.data());
+  }
+}
+BENCHMARK(BM_EncoderBlockGemms)->Unit(benchmark::kMicrosecond);
+
+// A translation decoding step of three hypotheses through six blocks of
+// width 512 over 100 cached frames, in the middle of an utterance (step
+// 10), next to the step's products alone.
+constexpr int kTH = 512, kTHeads = 8, kTBlocks = 6, kTVocab = 1000, kTFrames = 100, kTBeam = 3;
+
+void BM_TranslationDecoderStep(benchmark::State& state) {
+  seqinfer_test::TransformerDecoderShape shape;
+  shape.enc = shape.hidden = kTH;
+  shape.heads = kTHeads;
+  shape.blocks = kTBlocks;
+  shape.vocab = kTVocab;
+  shape.cos = kTVocab - 1;
+  shape.package = 1000;
+  Instance k(seqinfer_test::transformer_decoder_model(seqinfer_test::transformer_decoder_parts(shape)));
+  if (!k.handle) return state.SkipWithError("model not created");
+  const auto frames = waves(size_t{kTFrames} * kTH, 0.07f, 1.0f);
+  if (zur_eredi::kesto_translate_transformer_encode(k.handle, 0, frames.data(), kTFrames, kTH) !=
+      zur_eredi::KESTO_SUCCESS)
+    return state.SkipWithError("encode failed");
+  const int32_t labels[kTBeam] = {5, 17, 42};
+  std::vector<void*> refs(kTBeam), out(kTBeam);
+  std::vector<float> scores(size_t{kTBeam} * kTVocab);
+  const auto step = [&](int32_t pos, void* const* parents) {
+    return zur_eredi::kesto_translate_transformer_decode(k.handle, pos, parents, labels, out.data(),
+                                                         scores.data(), kTBeam) ==
+           zur_eredi::KESTO_SUCCESS;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Ten steps into the utterance, each hypothesis continuing its own.
+    bool ok = step(0, refs.data());
+    for (int s = 1; ok && s < 10; ++s) {
+      refs = out;
+      ok = step(1, refs.data());
+    }
+    refs = out;
+    state.ResumeTiming();
+    if (!ok || !step(1, refs.data())) return state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(scores.data());
+  }
+}
+BENCHMARK(BM_TranslationDecoderStep)->Unit(benchmark::kMicrosecond);
+
+void BM_TranslationDecoderStepGemms(benchmark::State& state) {
+  struct P {
+    int out, in;
+  };
+  // Per block: the fused self projection, its output, the cross query and
+  // output, both gated branches and the feed-forward output; then the
+  // tied output layer.
+  const P per_block[] = {{3 * kTH, kTH}, {kTH, kTH},     {kTH, kTH},    {kTH, kTH},
+                         {4 * kTH, kTH}, {4 * kTH, kTH}, {kTH, 4 * kTH}};
+  std::vector<P> weights;
+  for (int b = 0; b < kTBlocks; ++b) weights.insert(weights.end(), std::begin(per_block), std::end(per_block));
+  weights.push_back({kTVocab, kTH});
+  std::vector<std::vector<float>> w, x, y;
+  for (const P& p : weights) {
+    w.push_back(waves(size_t(p.out) * p.in, 0.37f, 0.05f));
+    x.push_back(waves(size_t(kTBeam) * p.in, 0.11f, 1.0f));
+    y.emplace_back(size_t(kTBeam) * p.out);
+  }
+  for (auto _ : state) {
+    for (size_t i = 0; i < w.size(); ++i)
+      product(x[i], w[i], y[i], kTBeam, weights[i].out, weights[i].in);
+    benchmark::DoNotOptimize(y.back().data());
+  }
+}
+BENCHMARK(BM_TranslationDecoderStepGemms)->Unit(benchmark::kMicrosecond);
 
 constexpr int kH = 256, kHeads = 4, kBlocks = 2, kV = 1000, kD = 256, kT = 100, kB = 4;
 

@@ -73,6 +73,10 @@ struct BKHTTPSessionMgr::Impl {
   dispatch::SerialQueue requestQueue{"BKHTTPSessionMgr.requests"};
 };
 
+void BKHTTPSessionMgr::waitForRequests() {
+  impl_->requestQueue.sync([] {});
+}
+
 BKHTTPSessionMgr& BKHTTPSessionMgr::manager() {
   static auto* shared = new BKHTTPSessionMgr();
   return *shared;

@@ -86,6 +86,10 @@ class BKHTTPSessionMgr {
   std::optional<BKHttpClient> newClient() const;
   BKHttpClient newClientWithUrl(const std::string& base) const;
 
+  // Returns once the requests queued so far have run; their callbacks may
+  // still wait on the main queue. For an orderly end of a short-lived run.
+  void waitForRequests();
+
   // Tests shorten them.
   std::chrono::milliseconds requestTimeout{20000};
   std::chrono::milliseconds jsonPostTimeout{60000};

@@ -92,7 +92,7 @@ struct Queue::Impl {
   }
 };
 
-Queue::Queue(std::string label, Clock* clock) : impl_(std::make_unique<Impl>()) {
+Queue::Queue(std::string label, Clock* clock) : impl_(std::make_shared<Impl>()) {
   impl_->label = std::move(label);
   impl_->clock = clock ? clock : &SteadyClock::shared();
 }
@@ -103,20 +103,25 @@ const std::string& Queue::label() const { return impl_->label; }
 Clock& Queue::clock() const { return *impl_->clock; }
 
 void Queue::async(std::function<void()> block) {
+  // Once the block is in, this queue may be gone before the wake-up below:
+  // only the held state is touched after the push.
+  const std::shared_ptr<Impl> impl = impl_;
   {
-    std::lock_guard lock(impl_->mutex);
-    impl_->blocks.push_back(std::move(block));
+    std::lock_guard lock(impl->mutex);
+    impl->blocks.push_back(std::move(block));
   }
-  impl_->wake.notify_all();
-  impl_->woken();
+  impl->wake.notify_all();
+  impl->woken();
 }
 
 TimerId Queue::after(Millis delay, std::function<void()> block) {
-  return impl_->add(delay, Millis(0), std::move(block));
+  const std::shared_ptr<Impl> impl = impl_;
+  return impl->add(delay, Millis(0), std::move(block));
 }
 
 TimerId Queue::every(Millis interval, std::function<void()> block) {
-  return impl_->add(interval, std::max(interval, Millis(1)), std::move(block));
+  const std::shared_ptr<Impl> impl = impl_;
+  return impl->add(interval, std::max(interval, Millis(1)), std::move(block));
 }
 
 void Queue::cancel(TimerId id) {

@@ -87,7 +87,9 @@ class Queue {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  // Shared so that a post from another thread can finish its wake-up after
+  // the block it added has already run and the queue's owner let it go.
+  std::shared_ptr<Impl> impl_;
 };
 
 // The process-wide main queue, made on first use on the steady clock unless

@@ -23,6 +23,7 @@ CastBoxStandin::CastBoxStandin(CastBoxSettings settings) : host_(settings.host) 
   box.screenCode = settings.screenCode;
   box.confirmStreams = true;
   box.answerProbe = true;
+  box.reportAddedBoxes = true;
   bool started = false;
   queue_.sync([&] {
     box_ = std::make_unique<casting::box::ScriptedBox>(queue_.queue(), box);

@@ -33,6 +33,7 @@
 #include "platform/host/share_bar_window.h"
 #include "platform/host/file_panel_events.h"
 #include "platform/host/wave_cast_events.h"
+#include "platform/host/howling_events.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/im_events.h"
@@ -249,10 +250,10 @@ int main(int argc, char** argv) {
     try {
       devhost::VuduvizuHostSettings cast;
       if (castBox)
-        cast.box = {devhost::VuduvizuPluginHost::castCodeFromEnvironment(), castBox->host(),
-                    castBox->port(), "Dev Room"};
+        cast.boxes.push_back({devhost::VuduvizuPluginHost::castCodeFromEnvironment(),
+                              castBox->host(), castBox->port(), "Dev Room"});
       castingPlugin = std::make_unique<devhost::VuduvizuPluginHost>(host, cast);
-      if (castBox) std::printf("velacord-host: cast code %s\n", cast.box.code.c_str());
+      if (castBox) std::printf("velacord-host: cast code %s\n", cast.boxes[0].code.c_str());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "velacord-host: no casting plugin: %s\n", e.what());
     }
@@ -305,6 +306,7 @@ int main(int argc, char** argv) {
     devhost::ShareBarWindow shareBarWindow(host, hostApi, windows, toolBarEvents);
     const devhost::FilePanelEvents filePanels(hostApi);
     devhost::WaveCastEvents waveCast(hostApi);
+    const devhost::HowlingEvents howling(hostApi, &sessionEvents.web().server());
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     const devhost::SmartDeviceEvents smartDevice(
         hostApi, dynamic_cast<service::ScenarioWorld*>(&host.backend()));

@@ -1,5 +1,7 @@
 #include "platform/host/vuduvizu_plugin_host.h"
 
+#include <dlfcn.h>
+
 #include <QMetaObject>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -62,7 +64,7 @@ void QtQueueDriver::pump() {
     nextTimer_.start(static_cast<int>(std::min<int64_t>(next.count(), 60'000)));
 }
 
-CastCodeServerStandin::CastCodeServerStandin(CastCodeBox box) : box_(std::move(box)) {
+CastCodeServerStandin::CastCodeServerStandin(std::vector<CastCodeBox> boxes) : boxes_(std::move(boxes)) {
   bool listening = false;
   queue_.sync([&] {
     server_ = std::make_unique<ScriptedHttpServer>(queue_.queue());
@@ -75,7 +77,8 @@ CastCodeServerStandin::CastCodeServerStandin(CastCodeBox box) : box_(std::move(b
       size_t start = 0;
       while (start <= asked.size()) {
         const size_t comma = std::min(asked.find(',', start), asked.size());
-        if (asked.substr(start, comma - start) == box_.code) rows.push_back(boxRecord(box_));
+        for (const auto& box : boxes_)
+          if (asked.substr(start, comma - start) == box.code) rows.push_back(boxRecord(box));
         start = comma + 1;
       }
       return resultOf(rows);
@@ -84,7 +87,8 @@ CastCodeServerStandin::CastCodeServerStandin(CastCodeBox box) : box_(std::move(b
       const auto q = r.query.find("q");
       const std::string text = q == r.query.end() ? "" : q->second;
       nlohmann::json rows = nlohmann::json::array();
-      if (contains(box_.code, text) || contains(box_.room, text)) rows.push_back(boxRecord(box_));
+      for (const auto& box : boxes_)
+        if (contains(box.code, text) || contains(box.room, text)) rows.push_back(boxRecord(box));
       return resultOf(rows);
     });
     server_->route("/trace", [](const ScriptedHttpRequest&) {
@@ -134,13 +138,62 @@ std::string VuduvizuPluginHost::castCodeFromEnvironment() {
   return code && *code ? code : kDefaultCastCode;
 }
 
+// Instances the library made live on in the engine links' handlers, which may
+// outlast this object; so the library stays mapped for the rest of the
+// process (RTLD_NODELETE) and dlclose only drops the handle.
+struct VuduvizuPluginHost::Library {
+  explicit Library(const std::string& path) {
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+      const char* why = dlerror();
+      throw VuduvizuPluginLoadError("cannot load the casting plugin '" + path +
+                                    "': " + (why ? why : "unknown error"));
+    }
+  }
+  ~Library() { dlclose(handle); }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  void* handle = nullptr;
+};
+
+namespace {
+
+std::string pluginPath(const std::string& given) {
+  if (!given.empty()) return given;
+  const char* env = std::getenv("VELACORD_VUDUVIZU_PLUGIN");
+  if (env && *env) return env;
+#ifdef VELACORD_DEFAULT_VUDUVIZU_PLUGIN
+  return VELACORD_DEFAULT_VUDUVIZU_PLUGIN;
+#else
+  return "libvuduvizu_plugin.so";
+#endif
+}
+
+}  // namespace
+
 VuduvizuPluginHost::VuduvizuPluginHost(DevHost& host, VuduvizuHostSettings settings)
     : host_(host),
       facade_(settings.facade ? settings.facade : &casting::BeamKitCast::shared()),
       mainQueue_(dispatch::mainQueue()) {
+  namespace vp = vuduvizu_plugin;
+  const std::string path = pluginPath(settings.libraryPath);
+  library_ = std::make_unique<Library>(path);
+  auto getExports =
+      reinterpret_cast<vp::VuduvizuPluginGetExportsFunction>(dlsym(library_->handle, vp::kVuduvizuPluginEntry));
+  if (!getExports)
+    throw VuduvizuPluginLoadError("'" + path + "' is not the casting plugin: it has no " +
+                                  vp::kVuduvizuPluginEntry);
+  exports_ = getExports(vp::kVuduvizuPluginAbiVersion);
+  if (!exports_)
+    throw VuduvizuPluginLoadError("the casting plugin '" + path + "' does not speak ABI version " +
+                                  std::to_string(vp::kVuduvizuPluginAbiVersion) + " (rebuild it with this host)");
+  if (!exports_->registerForWireless)
+    throw VuduvizuPluginLoadError("the casting plugin '" + path + "' lacks an export");
+  driverOperations_ = scriptedAudioDriverOperations(audioDriver_);
+
   auto& store = defaults::UserDefaults::standard();
-  if (!settings.box.code.empty()) {
-    server_ = std::make_unique<CastCodeServerStandin>(settings.box);
+  if (!settings.boxes.empty()) {
+    server_ = std::make_unique<CastCodeServerStandin>(settings.boxes);
     store.set(vuduvizu_plugin::kDefaultServerURLKey, server_->address());
     // Usage events go to the same server; the hardware listing names no
     // machine of this host's.
@@ -164,8 +217,7 @@ void VuduvizuPluginHost::wire(EngineId engine) {
   Wired wired;
   wired.link = link;
   wired.registrar = std::make_unique<channels::PluginRegistrar>(link);
-  wired.plugin = vuduvizu_plugin::VuduvizuPlugin::registerForWireless(*wired.registrar, facade_);
-  wired.plugin->setAudioDriver(scriptedAudioDriverOperations(audioDriver_));
+  if (!exports_->registerForWireless(*wired.registrar, facade_, &driverOperations_)) return;
   engines_.emplace(engine, std::move(wired));
 }
 
@@ -179,9 +231,9 @@ void VuduvizuPluginHost::unwire(EngineId engine) {
   if (EngineLink* link = wired.link.data()) link->setMessageHandler(vuduvizu_plugin::kChannel, nullptr);
 }
 
-vuduvizu_plugin::VuduvizuPlugin* VuduvizuPluginHost::plugin(EngineId engine) const {
+bool VuduvizuPluginHost::isWired(EngineId engine) const {
   auto it = engines_.find(engine);
-  return it == engines_.end() || !it->second.link ? nullptr : it->second.plugin.get();
+  return it != engines_.end() && it->second.link;
 }
 
 }  // namespace devhost

@@ -1,6 +1,6 @@
 #pragma once
-// The casting plugin as the dev host runs it: wired into the engines of the
-// wireless pages only, with the casting code's main queue driven by the Qt
+// The casting plugin as the dev host runs it: loaded from its library, wired
+// into the engines of the wireless pages only, with the casting code's main queue driven by the Qt
 // main thread, a loopback cast-code server that knows the host's scripted
 // box under one code, and a scripted audio driver in place of the system's.
 #include <QObject>
@@ -11,13 +11,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/channels/plugin_registrar.h"
 #include "platform/dispatch/queue.h"
 #include "platform/host/casting_audio_driver.h"
 #include "platform/host/engine_id.h"
-#include "plugins/vuduvizu_plugin/vuduvizu_plugin.h"
+#include "plugins/vuduvizu_plugin/vuduvizu_plugin_entry.h"
 
 namespace casting::testing {
 class ScriptedHttpServer;
@@ -52,13 +54,13 @@ struct CastCodeBox {
   std::string room;
 };
 
-// The cast-code server: a lookup by code answers the known box, any other
-// code an empty result; the search lists the box when its code or room
-// contains the text; usage events are taken and dropped. It listens on
-// 127.0.0.1 and runs on a thread of its own.
+// The cast-code server: a lookup by code answers the known boxes among the
+// codes asked, any other code nothing; the search lists the boxes whose code
+// or room contains the text; usage events are taken and dropped. It listens
+// on 127.0.0.1 and runs on a thread of its own.
 class CastCodeServerStandin {
  public:
-  explicit CastCodeServerStandin(CastCodeBox box);
+  explicit CastCodeServerStandin(std::vector<CastCodeBox> boxes);
   ~CastCodeServerStandin();
   CastCodeServerStandin(const CastCodeServerStandin&) = delete;
   CastCodeServerStandin& operator=(const CastCodeServerStandin&) = delete;
@@ -69,7 +71,7 @@ class CastCodeServerStandin {
   std::vector<std::string> lookups();
 
  private:
-  CastCodeBox box_;
+  std::vector<CastCodeBox> boxes_;
   dispatch::SerialQueue queue_{"cast-code-server"};
   std::unique_ptr<casting::testing::ScriptedHttpServer> server_;
   std::vector<std::string> lookups_;  // on queue_
@@ -79,10 +81,20 @@ class CastCodeServerStandin {
 vuduvizu_plugin::AudioDriver scriptedAudioDriverOperations(std::shared_ptr<ScriptedAudioDriver> driver);
 
 struct VuduvizuHostSettings {
-  // The box behind the known code; no code: no cast-code server.
-  CastCodeBox box;
+  // The boxes behind the known codes; none: no cast-code server.
+  std::vector<CastCodeBox> boxes;
   // The facade the plugins drive; null: the shared one.
   casting::BeamKitCast* facade = nullptr;
+  // The plugin library; empty: VELACORD_VUDUVIZU_PLUGIN, else the one built
+  // beside this host.
+  std::string libraryPath;
+};
+
+// The plugin library cannot be loaded, or is not the casting plugin of this
+// host's ABI version.
+class VuduvizuPluginLoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class VuduvizuPluginHost : public QObject {
@@ -92,28 +104,32 @@ class VuduvizuPluginHost : public QObject {
   // The known code unless VELACORD_CAST_CODE names another.
   static std::string castCodeFromEnvironment();
 
-  // Sets the casting settings, starts the cast-code server, and wires every
-  // wireless engine of `host`, present and to come. Throws std::runtime_error
-  // when the server cannot listen.
+  // Loads the plugin, sets the casting settings, starts the cast-code server,
+  // and wires every wireless engine of `host`, present and to come. Throws
+  // VuduvizuPluginLoadError for the library, std::runtime_error when the
+  // server cannot listen.
   VuduvizuPluginHost(DevHost& host, VuduvizuHostSettings settings);
   ~VuduvizuPluginHost() override;
 
-  // The plugin of an engine; null when the engine is not wired.
-  vuduvizu_plugin::VuduvizuPlugin* plugin(EngineId engine) const;
+  // Whether the engine has a plugin instance on its channel.
+  bool isWired(EngineId engine) const;
   size_t wiredEngines() const { return engines_.size(); }
   CastCodeServerStandin* castCodeServer() { return server_.get(); }
   ScriptedAudioDriver& audioDriver() { return *audioDriver_; }
 
  private:
+  struct Library;
   struct Wired {
     QPointer<EngineLink> link;
     std::unique_ptr<channels::PluginRegistrar> registrar;
-    std::shared_ptr<vuduvizu_plugin::VuduvizuPlugin> plugin;
   };
   void wire(EngineId engine);
   void unwire(EngineId engine);
 
   DevHost& host_;
+  std::unique_ptr<Library> library_;
+  const vuduvizu_plugin::VuduvizuPluginExports* exports_ = nullptr;
+  vuduvizu_plugin::AudioDriver driverOperations_;
   casting::BeamKitCast* facade_;
   QtQueueDriver mainQueue_;
   std::unique_ptr<CastCodeServerStandin> server_;

@@ -83,6 +83,12 @@ KestoStatus kesto_ocr_set_tag(void* handle, int32_t tag) noexcept {
 
 KestoStatus kesto_ocr_encode(void* handle, const float* input, int32_t height, int32_t width,
                              float* output) noexcept {
+  return kesto_ocr_encode_checked(handle, input, height, width, output, -1);
+}
+
+// A negative capacity stands for the unchecked form.
+KestoStatus kesto_ocr_encode_checked(void* handle, const float* input, int32_t height,
+                                     int32_t width, float* output, int64_t capacity) noexcept {
   return guarded([&]() -> KestoStatus {
     Graph* g = as_graph(handle);
     if (check_encode_input(g, input, height, width)) return KESTO_FAILURE;
@@ -91,6 +97,9 @@ KestoStatus kesto_ocr_encode(void* handle, const float* input, int32_t height, i
     if (g->_model->outputs.empty()) KESTO_FAIL("output_num is %d, is not %d", 0, 1);
     if (!run_encoder(*g, input, height, width)) return KESTO_FAILURE;
     const mobile::Tensor* out = g->_tensors[g->_model->outputs.back()].get();
+    if (capacity >= 0 && out->size() > capacity)
+      KESTO_FAIL("output needs %lld floats, capacity %lld", static_cast<long long>(out->size()),
+                 static_cast<long long>(capacity));
     if (!mobile::copy_from_tensor(output, out, out->_shape)) return KESTO_FAILURE;
     return KESTO_SUCCESS;
   });
@@ -138,6 +147,15 @@ KestoStatus kesto_ocr_decode(void* handle, void* const* in_history, const int32_
 KestoStatus kesto_ocr_decode_v2(void* handle, void* const* in_history, const int32_t* labels,
                                 void** out_history, int32_t n, float* const* outputs,
                                 int32_t beam) noexcept {
+  return kesto_ocr_decode_v2_checked(handle, in_history, labels, out_history, n, outputs, nullptr,
+                                     beam);
+}
+
+// Without capacities the outputs are unchecked.
+KestoStatus kesto_ocr_decode_v2_checked(void* handle, void* const* in_history,
+                                        const int32_t* labels, void** out_history, int32_t n,
+                                        float* const* outputs, const int64_t* capacities,
+                                        int32_t beam) noexcept {
   return guarded([&]() -> KestoStatus {
     Graph* g = as_graph(handle);
     if (!g) KESTO_FAIL("handle is nullptr");
@@ -150,8 +168,9 @@ KestoStatus kesto_ocr_decode_v2(void* handle, void* const* in_history, const int
       if (!outputs[i]) KESTO_FAIL("output[%d] is nullptr", i);
     if (g->_model->graph_type != kOcrGraphType) KESTO_FAIL("not ocr modle");
     auto* rpc = static_cast<RpcGraph*>(g);
-    return rpc->decode(labels, in_history, out_history, n, outputs, beam) ? KESTO_SUCCESS
-                                                                          : KESTO_FAILURE;
+    return rpc->decode(labels, in_history, out_history, n, outputs, beam, capacities)
+               ? KESTO_SUCCESS
+               : KESTO_FAILURE;
   });
 }
 

@@ -273,6 +273,14 @@ KestoStatus kesto_get_output_dim_values(void* handle, int32_t n, int32_t* values
 KestoStatus kesto_get_output_data(void* handle, int32_t n, const char* const* names,
                                   void* const* datas, const int32_t* types, const int32_t* ranks,
                                   const int32_t* dims) noexcept {
+  return kesto_get_output_data_checked(handle, n, names, datas, nullptr, types, ranks, dims);
+}
+
+// Without capacities the outputs are unchecked.
+KestoStatus kesto_get_output_data_checked(void* handle, int32_t n, const char* const* names,
+                                          void* const* datas, const int64_t* capacities,
+                                          const int32_t* types, const int32_t* ranks,
+                                          const int32_t* dims) noexcept {
   return guarded([&]() -> KestoStatus {
     Graph* g = as_graph(handle);
     if (!g) KESTO_FAIL("handle is nullptr");
@@ -291,6 +299,9 @@ KestoStatus kesto_get_output_data(void* handle, int32_t n, const char* const* na
         if (want._dims[k] < 0) KESTO_FAIL("valid output_shape_data");
       }
       p += ranks[i];
+      if (capacities && (want.count() < 0 || want.count() > capacities[i]))
+        KESTO_FAIL("output %s needs %lld elements, capacity %lld", names[i],
+                   static_cast<long long>(want.count()), static_cast<long long>(capacities[i]));
       if (!mobile::copy_from_tensor(datas[i], g->_tensors[it->second].get(), want))
         KESTO_FAIL("copy tensor error");
     }

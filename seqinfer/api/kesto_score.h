@@ -76,6 +76,12 @@ KestoStatus kesto_get_output_dim_values(void* handle, int32_t n, int32_t* values
 KestoStatus kesto_get_output_data(void* handle, int32_t n, const char* const* names,
                                   void* const* datas, const int32_t* types, const int32_t* ranks,
                                   const int32_t* dims) noexcept;
+// kesto_get_output_data refusing an output of more elements than
+// capacities[i]; outputs before it are already written.
+KestoStatus kesto_get_output_data_checked(void* handle, int32_t n, const char* const* names,
+                                          void* const* datas, const int64_t* capacities,
+                                          const int32_t* types, const int32_t* ranks,
+                                          const int32_t* dims) noexcept;
 KestoStatus kesto_get_output_data_type(void* handle, int32_t n, int32_t* types) noexcept;
 
 // Instance settings.
@@ -110,6 +116,15 @@ KestoStatus kesto_ocr_decode(void* handle, void* const* in_history, const int32_
 KestoStatus kesto_ocr_decode_v2(void* handle, void* const* in_history, const int32_t* labels,
                                 void** out_history, int32_t n, float* const* outputs,
                                 int32_t beam) noexcept;
+// The same as kesto_ocr_encode and kesto_ocr_decode_v2, refusing (before
+// anything is written) an output larger than its buffer: capacity and
+// capacities[j] count floats.
+KestoStatus kesto_ocr_encode_checked(void* handle, const float* input, int32_t height,
+                                     int32_t width, float* output, int64_t capacity) noexcept;
+KestoStatus kesto_ocr_decode_v2_checked(void* handle, void* const* in_history,
+                                        const int32_t* labels, void** out_history, int32_t n,
+                                        float* const* outputs, const int64_t* capacities,
+                                        int32_t beam) noexcept;
 
 // State transfer. The external block holds every state element, 4 bytes
 // each, tensor after tensor; the syllable block five int32 cells (frames and

@@ -138,7 +138,14 @@ const char* const kKeys[] = {"add_bias",
                              "time_manipulate",
                              "embed_bert",
                              "embed_bert_v2",
-                             "second_order_diff"};
+                             "second_order_diff",
+                             "encoder_block_v2",
+                             "encoder_bert",
+                             "transformer_decoder_v2",
+                             "encoder_encoding",
+                             "transformer_decoder_v1",
+                             "rnnlm_decoder",
+                             "fclassify_transformer_decoder"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -487,6 +494,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (key == "encoder_block")
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
+  if (key == "transformer_decoder_v2") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_blocks", in.next() % 3 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("sos", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("eos", in.next() % 4 - 1));
+  }
+  if (key == "encoder_bert") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("hidden_units", in.next() % 9 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("time_delay", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("act_between_full", in.next() % 2 ? "relu" : "tanh"));
+  }
+  if (key == "fclassify_transformer_decoder") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("hidden_units", in.next() % 9 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
+  }
+  if (key == "rnnlm_decoder") {
+    const char* const versions[] = {"v1", "v2", "v3"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("version", versions[in.next() % 3]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("ff_act_type", in.next() % 2 ? "gelu" : "relu"));
+  }
+  if (key == "transformer_decoder_v1") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_blocks", in.next() % 3 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_embedding_gemm", in.next() % 4 - 1));
+  }
+  if (key == "encoder_encoding")
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
+  if (key == "encoder_block_v2") {
+    const char* const options[] = {"q", "qkv", "kv"};
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("is_glu", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("is_downsample", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("encoder_downsample_option", options[in.next() % 3]));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", in.next() % 2 ? "stream" : "normal"));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("history_num", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("future_num", in.next() % 5 - 1));
+  }
   // Which inputs (bits 0 to 5) and whether the output (bit 6) are complex.
   const uint8_t complex_bits = band & 16 ? in.next() : 0;
   std::vector<bool> complex(inputs);

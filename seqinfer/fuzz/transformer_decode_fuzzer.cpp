@@ -3,7 +3,9 @@
 // the vocabulary, chunk tokens often), the beam, the parents behind the
 // handles and forged handle records, jumps of the step counter toward its
 // limit, and when to store, load or clear the state. Every call must refuse
-// or succeed without touching memory it was not given.
+// or succeed without touching memory it was not given. Three step decoders
+// are driven: the one over the frames cached so far, the one over the whole
+// encoder output and the greedy decoder's step form.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,18 +20,27 @@ void quiet(int32_t, const char*) {}
 
 const seqinfer_test::TransformerDecoderShape kShape;
 
-void* instance() {
-  static void* h = [] {
-    const auto bytes =
-        seqinfer_test::transformer_decoder_model(seqinfer_test::transformer_decoder_parts(kShape));
-    void* model = nullptr;
-    void* handle = nullptr;
-    zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU,
-                                            0, &model);
-    zur_eredi::kesto_create(model, &handle);
-    return handle;
+void* make_instance(const seqinfer_test::TransformerDecoderParts& parts) {
+  const auto bytes = seqinfer_test::transformer_decoder_model(parts);
+  void* model = nullptr;
+  void* handle = nullptr;
+  zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0,
+                                          &model);
+  zur_eredi::kesto_create(model, &handle);
+  return handle;
+}
+
+// The decoder over the cached frames, the one over the whole encoder
+// output it is given, and the greedy decoder's step form.
+void* instance(int kind) {
+  static void* cached = make_instance(seqinfer_test::transformer_decoder_parts(kShape));
+  static void* whole = [] {
+    seqinfer_test::TransformerDecoderParts parts = seqinfer_test::transformer_decoder_parts(kShape);
+    parts.type = "transformer_decoder_v3";
+    return make_instance(parts);
   }();
-  return h;
+  static void* greedy = make_instance(seqinfer_test::greedy_stream_decoder_parts(kShape));
+  return kind == 1 ? whole : kind == 2 ? greedy : cached;
 }
 
 struct Reader {
@@ -45,12 +56,14 @@ struct Reader {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zur_eredi;
   kesto_set_log_hook(quiet);
-  void* h = instance();
+  // The last byte chooses the decoder.
+  const int kind = size > 0 ? data[size - 1] % 3 : 0;
+  void* h = instance(kind);
   if (!h) return 0;
   auto* g = static_cast<mobile::TransformerGraph*>(h);
   Reader in{data, size};
   kesto_clear_state(h);
-  const int32_t enc = kShape.enc;
+  const int32_t enc = kind == 2 ? kShape.hidden : kShape.enc;
   constexpr int32_t kBeams = mobile::TransformerGraph::kMaxBeams;
   std::vector<void*> refs(kBeams, nullptr);
   int32_t forged[kBeams] = {};

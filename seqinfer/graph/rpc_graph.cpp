@@ -91,7 +91,8 @@ bool RpcGraph::create_rpc_graph(const Model& model, bool option, int32_t unused,
 }
 
 bool RpcGraph::decode(const int32_t* labels, void* const* in_refs, void** out_refs,
-                      int32_t output_num, float* const* outputs, int32_t beam) {
+                      int32_t output_num, float* const* outputs, int32_t beam,
+                      const int64_t* capacities) {
   if (beam > _max_beam_size) {
     KESTO_REPORT("beam_size must <= max_beam_size %d vs %d", beam, _max_beam_size);
     return false;
@@ -142,6 +143,17 @@ bool RpcGraph::decode(const int32_t* labels, void* const* in_refs, void** out_re
     out_refs[j] = &_beam_slots[j];
   }
   _step += 1;
+  if (capacities) {
+    const Tensor* produced[2] = {_output_softmax, _output_split};
+    for (int32_t k = 0; k < output_num; ++k) {
+      if (produced[k] && produced[k]->size() > capacities[k]) {
+        KESTO_REPORT("output[%d] needs %lld floats, capacity %lld", k,
+                     static_cast<long long>(produced[k]->size()),
+                     static_cast<long long>(capacities[k]));
+        return false;
+      }
+    }
+  }
   if (!outputs[0] || !copy_from_tensor(outputs[0], _output_softmax, _output_softmax->_shape)) {
     KESTO_REPORT("%s was not true.",
                  "copy_from_tensor(output[0], _output_softmax, _output_softmax->_shape)");

@@ -31,9 +31,11 @@ class RpcGraph : public Graph {
   // second step on, in_refs[i] names the previous hypothesis that hypothesis
   // i continues; out_refs[j] receives the reference of hypothesis j. Writes
   // the scores to outputs[0] and, with two outputs, the split scores to
-  // outputs[1]. False after a report; a refused step changes nothing.
+  // outputs[1]. False after a report; a refused step changes nothing, but
+  // one refused for an output larger than capacities[k] (floats, when
+  // given) has run, so the caller starts its input again.
   bool decode(const int32_t* labels, void* const* in_refs, void** out_refs, int32_t output_num,
-              float* const* outputs, int32_t beam);
+              float* const* outputs, int32_t beam, const int64_t* capacities = nullptr);
   using Graph::decode;
 
   void clear_state() override;

@@ -171,7 +171,9 @@ std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p)
                                      static_cast<int32_t>(p.weights.size() + i)));
     w.add_operator("enc", "encoder_block", encoder, {e}, 0, {AttrSpec::Str("mode", "stream")});
   }
-  w.add_operator("dec", "transformer_decoder", decoder, {scores}, 0, p.attrs);
+  w.add_operator("dec", p.type, decoder, {scores}, 0, p.attrs);
+  // The other decoder kinds are listed in the model's sub-graph.
+  if (p.type != "transformer_decoder") w.add_subgraph("decoder", "transformer", {1});
   for (const auto& a : p.model_attrs) w.add_model_attribute(a);
   w.set_inputs({x});
   w.set_outputs({e});
@@ -204,6 +206,39 @@ TransformerDecoderParts transformer_decoder_parts(const TransformerDecoderShape&
     const float amplitude =
         matrix ? 1.5f / std::sqrt(static_cast<float>(p.dims[i][0])) : 0.2f;
     for (auto& e : v) e = base + amplitude * std::sin(0.41f * static_cast<float>(++seed));
+    p.weights.push_back(std::move(v));
+  }
+  return p;
+}
+
+TransformerDecoderParts greedy_stream_decoder_parts(const TransformerDecoderShape& s) {
+  const int32_t H = s.hidden;
+  TransformerDecoderParts p;
+  p.type = "transformer_decoder_v2_stream";
+  p.enc = H;
+  std::vector<int32_t> delays(s.blocks);
+  for (int32_t b = 0; b < s.blocks; ++b) delays[b] = 2 * b;
+  p.attrs = {AttrSpec::Int("num_blocks", s.blocks), AttrSpec::Int("num_heads", s.heads),
+             AttrSpec::Int("sos", 0), AttrSpec::Int("eos", 1), AttrSpec::Float("scalar", 0.9f),
+             AttrSpec::Ints("time_delay", delays)};
+  p.dims = {{s.vocab, H}, {H}, {H}};
+  for (int32_t b = 0; b < s.blocks; ++b)
+    p.dims.insert(p.dims.end(), {{H, 3 * H}, {3 * H}, {H, H}, {H}, {H},     {H}, {H, H},
+                                 {H},        {H, 2 * H}, {2 * H}, {H, H}, {H}, {H}, {H},
+                                 {H, H},     {H},     {H, H}, {H}, {H}, {H}});
+  p.dims.insert(p.dims.end(), {{H, s.vocab}, {s.vocab}});
+  int64_t seed = 0;
+  for (size_t i = 0; i < p.dims.size(); ++i) {
+    int64_t n = 1;
+    for (int32_t d : p.dims[i]) n *= d;
+    std::vector<float> v(n);
+    const bool matrix = p.dims[i].size() == 2;
+    // The embedding gain and the blocks' gains at offsets 4, 12 and 18.
+    const int64_t k = i < 3 ? -1 : (static_cast<int64_t>(i) - 3) % 20;
+    const float base = i == 1 || k == 4 || k == 12 || k == 18 ? 1.0f : 0.0f;
+    const float amplitude =
+        matrix ? 1.5f / std::sqrt(static_cast<float>(p.dims[i][0])) : 0.2f;
+    for (auto& e : v) e = base + amplitude * std::sin(0.37f * static_cast<float>(++seed));
     p.weights.push_back(std::move(v));
   }
   return p;

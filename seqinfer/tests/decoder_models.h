@@ -53,6 +53,7 @@ LasModelParts las_model_parts(const LasShape& s);
 // weights, a streamed encoder_block) -> the cached encoder output "e" ->
 // transformer_decoder (inputs 1 to 1 + 22 blocks) -> "scores".
 struct TransformerDecoderParts {
+  std::string type = "transformer_decoder";
   int32_t enc = 0;
   std::vector<std::vector<float>> encoder_weights;  // encoder_block inputs 1 to 14
   std::vector<std::vector<int32_t>> encoder_dims;
@@ -70,5 +71,8 @@ struct TransformerDecoderShape {
           downsample = 2;
 };
 TransformerDecoderParts transformer_decoder_parts(const TransformerDecoderShape& s);
+// The greedy decoder's step form over frames of the hidden width, block b
+// looking 2b frames ahead.
+TransformerDecoderParts greedy_stream_decoder_parts(const TransformerDecoderShape& s);
 
 }  // namespace seqinfer_test

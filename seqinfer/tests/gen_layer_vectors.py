@@ -2190,6 +2190,21 @@ def transformer_step_cases(rng):
         arrays["enc%d" % (i + 1)] = p[n]
         arrays["enc%d_dims" % (i + 1)] = p[n].shape
     lines.append(record("transformer_step", "behind_an_encoder", **arrays))
+    # The decoder that takes the whole encoder output at once: every step
+    # sees all 7 frames, within the chunks its history has closed.
+    m = TransformerStepDecoder(rng, H, M, N, V, D, cos, package, down)
+    enc = rand32(rng, (7, D))
+    arrays = {"H": H, "M": M, "N": N, "V": V, "D": D, "cos": cos, "package": package,
+              "down": down, "enc": enc, "steps": len(steps), "inputs": len(m.inputs())}
+    for s, (_, tokens, parents) in enumerate(steps):
+        arrays["frames%d" % s] = 7
+        arrays["tokens%d" % s] = tokens
+        arrays["parents%d" % s] = parents if parents else [-1]
+        arrays["out%d" % s] = m.step(s, tokens, parents, enc)
+    for i, (n, v) in enumerate(m.inputs()):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    lines.append(record("transformer_step", "whole_input", **arrays))
     return lines
 
 
@@ -2513,6 +2528,496 @@ def second_order_diff_cases(rng):
     return lines
 
 
+def layer_params(rng, names, shapes, default, is_gain, spread=None):
+    """Random weights by name: gains around 1, matrices scaled by their
+    input width (or `spread[name]`), vectors small."""
+    p = {}
+    for n in names:
+        shape = shapes.get(n, default)
+        if is_gain(n):
+            p[n] = 1 + rand32(rng, shape, 0.1)
+        elif spread and n in spread:
+            p[n] = rand32(rng, shape, spread[n])
+        elif len(shape) == 2:
+            p[n] = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+        else:
+            p[n] = rand32(rng, shape, 0.3)
+    return p
+
+
+# --- the convolution-augmented encoder layer ---------------------------------------------
+
+def encoder_block_v2_inputs(glu, down, option):
+    """The weight names in the layer's input order for these options."""
+    names = ["w_glu_0", "bias_w_glu_0"]
+    names += ["v_glu_0", "bias_v_glu_0"] if glu else []
+    names += ["w_ff_0", "bias_w_ff_0", "scale_0", "bias_0"]
+    names += ["w_change", "bias_change"] if down else []
+    if down and option == "q":
+        names += ["w_q", "bias_q", "w_kv", "bias_kv"]
+    else:
+        names += ["w_qkv", "bias_qkv"]
+    names += ["w_linear", "bias_linear", "scale_1", "bias_1", "w_conv0", "bias_conv0", "w_conv1",
+              "bias_conv1", "w_conv2", "bias_conv2", "w_conv3", "bias_conv3", "scale_2", "bias_2",
+              "w_glu_1", "bias_w_glu_1"]
+    names += ["v_glu_1", "bias_v_glu_1"] if glu else []
+    names += ["w_ff_1", "bias_w_ff_1", "scale_3", "bias_3"]
+    return names
+
+
+def encoder_block_v2_params(rng, names, D0, D, Dl, C, K, G0, G1):
+    shapes = {"w_glu_0": (D0, G0), "v_glu_0": (D0, G0), "w_ff_0": (G0, D0), "w_change": (D0, Dl),
+              "w_q": (D0, D), "w_kv": (D0, 2 * D), "w_qkv": (D0, 3 * D), "w_linear": (D, Dl),
+              "w_conv0": (Dl, C), "w_conv1": (Dl, C), "w_conv2": (C, K), "w_conv3": (C, Dl),
+              "w_glu_1": (Dl, G1), "v_glu_1": (Dl, G1), "w_ff_1": (G1, Dl),
+              "bias_w_glu_0": (G0,), "bias_v_glu_0": (G0,), "bias_w_ff_0": (D0,), "scale_0": (D0,),
+              "bias_0": (D0,), "bias_change": (Dl,), "bias_q": (D,), "bias_kv": (2 * D,),
+              "bias_qkv": (3 * D,), "bias_conv0": (C,), "bias_conv1": (C,), "bias_conv2": (C,),
+              "bias_w_glu_1": (G1,), "bias_v_glu_1": (G1,)}
+    return layer_params(rng, names, shapes, (Dl,), lambda n: n.startswith("scale_"),
+                        {"w_conv2": 0.6})
+
+
+def ev2_ff(x, p, k, glu):
+    a = x @ p["w_glu_%d" % k] + p["bias_w_glu_%d" % k]
+    g = sigmoid(x @ p["v_glu_%d" % k] + p["bias_v_glu_%d" % k]) if glu else sigmoid(a)
+    return (a * g) @ p["w_ff_%d" % k] + p["bias_w_ff_%d" % k]
+
+
+def ev2_attention(q, k, v, heads, visible):
+    """Per head softmax(q.k^T / sqrt(d)) v over the keys visible[i] of query i."""
+    D = q.shape[1]
+    d = D // heads
+    out = np.zeros((q.shape[0], D))
+    mask = np.where(visible, 0.0, -1e30)
+    for h in range(heads):
+        c = slice(h * d, (h + 1) * d)
+        out[:, c] = softmax_rows((q[:, c] / math.sqrt(d)) @ k[:, c].T + mask) @ v[:, c]
+    return out
+
+
+def encoder_block_v2_ref(x, p, heads, glu, down=0, option="q", stream=None):
+    """A whole sequence (stream None), or a whole stream whose frame i sees
+    frames i - h ... i + f and whose convolution is causal."""
+    c = x.shape[0]
+    y0 = ln_rows(x + 0.5 * ev2_ff(x, p, 0, glu), p["scale_0"], p["bias_0"])
+    if down:
+        kept = y0[::2]
+        res = kept @ p["w_change"] + p["bias_change"]
+        if option == "q":
+            q = kept @ p["w_q"] + p["bias_q"]
+            kv = y0 @ p["w_kv"] + p["bias_kv"]
+            D = q.shape[1]
+            k, v = kv[:, :D], kv[:, D:]
+        else:
+            qkv = kept @ p["w_qkv"] + p["bias_qkv"]
+            D = qkv.shape[1] // 3
+            q, k, v = qkv[:, :D], qkv[:, D:2 * D], qkv[:, 2 * D:]
+        visible = np.ones((q.shape[0], k.shape[0]), dtype=bool)
+    else:
+        res = y0
+        qkv = y0 @ p["w_qkv"] + p["bias_qkv"]
+        D = qkv.shape[1] // 3
+        q, k, v = qkv[:, :D], qkv[:, D:2 * D], qkv[:, 2 * D:]
+        visible = np.ones((c, c), dtype=bool)
+        if stream:
+            h, f = stream
+            i, j = np.arange(c)[:, None], np.arange(c)[None, :]
+            visible = (j >= i - h) & (j <= i + f)
+    ctx = ev2_attention(q, k, v, heads, visible)
+    y1 = ln_rows(res + ctx @ p["w_linear"] + p["bias_linear"], p["scale_1"], p["bias_1"])
+    r = y1.shape[0]
+    a = y1 @ p["w_conv0"] + p["bias_conv0"]
+    g = a * sigmoid(y1 @ p["w_conv1"] + p["bias_conv1"])
+    w2 = p["w_conv2"]
+    C, K = w2.shape
+    lead = K - 1 if stream else (K - 1) // 2
+    P = np.zeros((r + K - 1, C))
+    P[lead:lead + r] = g
+    dw = np.zeros((r, C))
+    for t in range(r):
+        dw[t] = (P[t:t + K] * w2.T).sum(axis=0) + p["bias_conv2"]
+    dw = dw * sigmoid(dw)
+    y2 = ln_rows(y1 + dw @ p["w_conv3"] + p["bias_conv3"], p["scale_2"], p["bias_2"])
+    return ln_rows(y2 + 0.5 * ev2_ff(y2, p, 1, glu), p["scale_3"], p["bias_3"])
+
+
+def encoder_block_v2_cases(rng):
+    lines = []
+    # name, glu, down, option, D0, D, Dl, C, K, G0, G1, heads, frames, stream (h, f)
+    for (name, glu, down, option, D0, D, Dl, C, K, G0, G1, heads, T, stream) in (
+            ("whole", 1, 0, "q", 8, 8, 8, 6, 4, 12, 10, 2, 5, None),
+            ("whole_swish_k1", 0, 0, "qkv", 6, 6, 6, 4, 1, 8, 6, 3, 3, None),
+            ("down_q", 1, 1, "q", 8, 4, 6, 5, 3, 10, 7, 2, 7, None),
+            ("down_qkv", 0, 1, "qkv", 6, 4, 8, 3, 2, 9, 5, 2, 7, None),
+            ("stream_h2_f1", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 2, 8, (2, 1)),
+            ("stream_h3_f2", 0, 0, "q", 6, 6, 6, 5, 4, 8, 7, 3, 13, (3, 2)),
+            ("stream_f0", 1, 0, "q", 4, 4, 4, 3, 2, 6, 5, 2, 6, (3, 0)),
+            ("chunk_alone", 1, 0, "q", 8, 8, 8, 6, 3, 12, 10, 2, 6, (2, 1))):
+        names = encoder_block_v2_inputs(glu, down, option)
+        p = encoder_block_v2_params(rng, names, D0, D, Dl, C, K, G0, G1)
+        x = rand32(rng, (T, D0))
+        y = encoder_block_v2_ref(x, p, heads, glu, down, option, stream)
+        h, f = stream or (0, 0)
+        arrays = {"glu": glu, "down": down, "qkv": int(option == "qkv"), "heads": heads, "T": T,
+                  "D0": D0, "Do": Dl, "h": h, "f": f, "inputs": len(names), "x": x, "y": y}
+        for i, n in enumerate(names):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("encoder_block_v2", name, **arrays))
+    return lines
+
+
+# --- the BERT encoder layer -----------------------------------------------------------------
+
+ENCODER_BERT = ["w_qkv", "bias_qkv", "w_linear", "bias_linear", "scale1", "bias1", "w_full1",
+                "bias_full1", "w_full2", "bias_full2", "scale2", "bias2"]
+
+
+def encoder_bert_ref(x, x1, p, heads, la, scalar, eps, act):
+    """Frame t sees keys 0 ... t + la (la None: every key)."""
+    n = x.shape[0]
+    D = p["w_linear"].shape[0]
+    qkv = x @ p["w_qkv"] + p["bias_qkv"]
+    q, k, v = qkv[:, :D], qkv[:, D:2 * D], qkv[:, 2 * D:]
+    visible = np.ones((n, n), dtype=bool)
+    if la is not None:
+        visible = np.arange(n)[None, :] <= np.arange(n)[:, None] + la
+    att = ev2_attention(q, k, v, heads, visible)
+    res = x if x1 is None else x1
+    h = ln_rows(res + scalar * (att @ p["w_linear"] + p["bias_linear"]), p["scale1"], p["bias1"], eps)
+    f = h @ p["w_full1"] + p["bias_full1"]
+    if act == "gelu":
+        f = 0.5 * f * (1 + np.tanh(0.7978846 * (f + 0.044715 * f ** 3)))
+    elif act == "gelu_accurate":
+        f = 0.5 * f * (1 + np.vectorize(math.erf)(f / math.sqrt(2)))
+    elif act == "relu":
+        f = np.maximum(f, 0)
+    else:
+        f = sigmoid(f)
+    return ln_rows(h + scalar * (f @ p["w_full2"] + p["bias_full2"]), p["scale2"], p["bias2"], eps)
+
+
+def encoder_bert_cases(rng):
+    lines = []
+    # name, inputs, W, D, heads, F, act, scalar, eps, delay, frames
+    for (name, inputs, W, D, heads, F, act, scalar, eps, delay, T) in (
+            ("whole", 13, 8, 8, 2, 12, "gelu", 0.7, 1e-5, 0, 5),
+            ("whole_x1", 14, 6, 8, 4, 10, "gelu_accurate", 1.0, 1e-6, 0, 4),
+            ("stream_delay2", 13, 8, 8, 2, 16, "relu", 1.0, 1e-6, 2, 24),
+            ("stream_no_delay", 13, 6, 6, 3, 9, "sigmoid", 0.5, 1e-6, 0, 7)):
+        shapes = {"w_qkv": (W, 3 * D), "bias_qkv": (3 * D,), "w_linear": (D, D), "w_full1": (D, F),
+                  "bias_full1": (F,), "w_full2": (F, D)}
+        p = layer_params(rng, ENCODER_BERT, shapes, (D,), lambda n: n.startswith("scale"))
+        x = rand32(rng, (T, W))
+        x1 = rand32(rng, (T, D)) if inputs == 14 else None
+        stream = name.startswith("stream")
+        y = encoder_bert_ref(x, x1, p, heads, delay if stream else None, scalar, eps, act)
+        arrays = {"inputs": inputs, "W": W, "D": D, "heads": heads, "gelu": int(act.startswith("gelu")),
+                  "accurate": int(act == "gelu_accurate"), "relu": int(act == "relu"),
+                  "scalar": scalar, "eps": eps, "delay": delay, "T": T, "x": x, "y": y}
+        if x1 is not None:
+            arrays["x1"] = x1
+        if stream:
+            # The first 8 frames as a chunk standing alone.
+            arrays["alone"] = encoder_bert_ref(x[:8], None, p, heads, delay, scalar, eps, act)
+        for i, n in enumerate(ENCODER_BERT):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("encoder_bert", name, **arrays))
+    return lines
+
+
+# --- the whole greedy transformer decoder ---------------------------------------------------
+
+GREEDY_BLOCK = ["w_self_qkv", "bias_self_qkv", "w_self_linear", "bias_self_linear", "scale_self",
+                "b_self", "w_van_q", "bias_van_q", "w_van_kv", "bias_van_kv", "w_van_linear",
+                "bias_van_linear", "scale_van", "b_van", "w_full1", "bias_full1", "w_full2",
+                "bias_full2", "scale_full", "b_full"]
+
+
+def greedy_params(rng, H, N, V, rows):
+    shapes = {"w_self_qkv": (H, 3 * H), "bias_self_qkv": (3 * H,), "w_van_kv": (H, 2 * H),
+              "bias_van_kv": (2 * H,)}
+    inputs = [("emb", rand32(rng, (rows, H))), ("scale_emb", 1 + rand32(rng, H, 0.1)),
+              ("bias_emb", rand32(rng, H, 0.3))]
+    for _ in range(N):
+        for n in GREEDY_BLOCK:
+            shape = shapes.get(n, (H, H) if n.startswith("w_") else (H,))
+            if n.startswith("scale"):
+                v = 1 + rand32(rng, shape, 0.1)
+            elif len(shape) == 2:
+                v = rand32(rng, shape, 1.2 / math.sqrt(shape[0]))
+            else:
+                v = rand32(rng, shape, 0.3)
+            inputs.append((n, v))
+    inputs += [("w_out", rand32(rng, (H, V), 2.0 / math.sqrt(H))), ("b_out", rand32(rng, V, 0.5))]
+    return inputs
+
+
+def greedy_ref(enc, inputs, H, A, N, sos, eos, scalar, limit):
+    """Rows of distributions and the chosen tokens, eos None: never ends."""
+    emb, s_e, b_e = inputs[0][1], inputs[1][1], inputs[2][1]
+    blocks = [dict((n, v) for n, v in inputs[3 + 20 * i:23 + 20 * i]) for i in range(N)]
+    w_out, b_out = inputs[-2][1], inputs[-1][1]
+    dh = H // A
+    T = enc.shape[0]
+    hist, rows = [sos], []
+    keys = [[] for _ in range(N)]
+    vals = [[] for _ in range(N)]
+
+    def attend(q, K, Vv):
+        out = np.zeros(H)
+        for h in range(A):
+            c = slice(h * dh, (h + 1) * dh)
+            w = softmax_rows((q[c] / math.sqrt(dh))[None, :] @ K[:, c].T)
+            out[c] = (w @ Vv[:, c])[0]
+        return out
+
+    while hist[-1] != eos and len(hist) < T + 50:
+        t = len(hist) - 1
+        a = np.array([t / 10000.0 ** ((2 * j) / H) for j in range(H)])
+        pos = np.sin(a) if t % 2 == 0 else np.cos(a)
+        x = ln_rows((emb[hist[-1]] + pos)[None, :], s_e, b_e)[0] * scalar
+        for i, b in enumerate(blocks):
+            qkv = x @ b["w_self_qkv"] + b["bias_self_qkv"]
+            keys[i].append(qkv[H:2 * H])
+            vals[i].append(qkv[2 * H:])
+            ctx = attend(qkv[:H], np.array(keys[i]), np.array(vals[i]))
+            x1 = ln_rows((x + scalar * (ctx @ b["w_self_linear"] + b["bias_self_linear"]))[None, :],
+                         b["scale_self"], b["b_self"])[0]
+            kv = enc @ b["w_van_kv"] + b["bias_van_kv"]
+            c = attend(x1 @ b["w_van_q"] + b["bias_van_q"], kv[:, :H], kv[:, H:])
+            x2 = ln_rows((x1 + scalar * (c @ b["w_van_linear"] + b["bias_van_linear"]))[None, :],
+                         b["scale_van"], b["b_van"])[0]
+            f = sigmoid(x2 @ b["w_full1"] + b["bias_full1"])
+            x = ln_rows((x2 + scalar * (f @ b["w_full2"] + b["bias_full2"]))[None, :],
+                        b["scale_full"], b["b_full"])[0]
+        row = softmax_rows((x @ w_out + b_out)[None, :])[0]
+        rows.append(row)
+        hist.append(int(np.argmax(row)))
+        if limit and len(rows) >= limit:
+            break
+    return np.array(rows), hist
+
+
+def transformer_greedy_cases():
+    lines = []
+    H, A, N, V, rows, sos = 8, 2, 2, 6, 7, 0
+    for name, seed, T, scalar, ends in (("ends", 451, 4, 0.8, True), ("never_ends", 447, 2, 0.8, False)):
+        rng = np.random.default_rng(seed)
+        enc = rand32(rng, (T, H))
+        inputs = greedy_params(rng, H, N, V, rows)
+        _, hist = greedy_ref(enc, inputs, H, A, N, sos, None, scalar, 0)
+        chosen = hist[1:]
+        if ends:
+            # The end token: the first token chosen anew after two steps.
+            k = next(j for j in range(2, len(chosen)) if chosen[j] not in chosen[:j] + [sos])
+            eos = chosen[k]
+        else:
+            eos = next(v for v in range(V) if v not in chosen and v != sos)
+        y, hist = greedy_ref(enc, inputs, H, A, N, sos, eos, scalar, 0)
+        # Every choice is clear of single-precision rounding.
+        top = np.sort(y, axis=1)
+        assert np.min(top[:, -1] - top[:, -2]) > 1e-3
+        arrays = {"T": T, "H": H, "A": A, "N": N, "V": V, "sos": sos, "eos": eos, "scalar": scalar,
+                  "K": len(y), "enc": enc, "y": y, "inputs": len(inputs)}
+        for i, (_, v) in enumerate(inputs):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("transformer_greedy", name, **arrays))
+    return lines
+
+
+def greedy_stream_cases():
+    """The greedy decoder's network one step per call for the caller's
+    hypotheses: each continues its parent's keys and values, and step s of
+    block i sees the cached frames 0 ... s + its time delay."""
+    H, A, N, V, sos, eos, scalar, delay = 8, 2, 2, 7, 0, 6, 0.9, [0, 2]
+    rng = np.random.default_rng(448)
+    inputs = greedy_params(rng, H, N, V, V)
+    emb, s_e, b_e = inputs[0][1], inputs[1][1], inputs[2][1]
+    blocks = [dict((n, v) for n, v in inputs[3 + 20 * i:23 + 20 * i]) for i in range(N)]
+    w_out, b_out = inputs[-2][1], inputs[-1][1]
+    enc = rand32(rng, (7, H))
+    dh = H // A
+
+    def attend(q, K, Vv):
+        out = np.zeros(H)
+        if len(K) == 0:
+            return out
+        for h in range(A):
+            c = slice(h * dh, (h + 1) * dh)
+            w = softmax_rows((q[c] / math.sqrt(dh))[None, :] @ K[:, c].T)
+            out[c] = (w @ Vv[:, c])[0]
+        return out
+
+    steps = [(3, [1, 4, 2], []), (3, [4, 3, 4], [0, 1, 2]), (7, [4, 5, 1], [1, 1, 0]),
+             (7, [6, 4], [2, 0])]
+    arrays = {"H": H, "A": A, "N": N, "V": V, "D": H, "sos": sos, "eos": eos, "scalar": scalar,
+              "delay": delay, "enc": enc, "steps": len(steps), "inputs": len(inputs)}
+    hyps = []
+    for s, (frames, tokens, parents) in enumerate(steps):
+        hyps = [[list(c) for c in hyps[p]] for p in parents] if s > 0 else [[[] for _ in range(N)]
+                                                                          for _ in tokens]
+        a = np.array([s / 10000.0 ** ((2 * j) / H) for j in range(H)])
+        pos = np.sin(a) if s % 2 == 0 else np.cos(a)
+        out = []
+        for h, tok in enumerate(tokens):
+            x = ln_rows((emb[tok] + pos)[None, :], s_e, b_e)[0] * scalar
+            for i, b in enumerate(blocks):
+                qkv = x @ b["w_self_qkv"] + b["bias_self_qkv"]
+                hyps[h][i].append((qkv[H:2 * H], qkv[2 * H:]))
+                K = np.array([r[0] for r in hyps[h][i]])
+                Vv = np.array([r[1] for r in hyps[h][i]])
+                ctx = attend(qkv[:H], K, Vv)
+                x1 = ln_rows((x + scalar * (ctx @ b["w_self_linear"] + b["bias_self_linear"]))[None, :],
+                             b["scale_self"], b["b_self"])[0]
+                seen = enc[:min(frames, s + delay[i] + 1)]
+                kv = seen @ b["w_van_kv"] + b["bias_van_kv"]
+                c = attend(x1 @ b["w_van_q"] + b["bias_van_q"], kv[:, :H], kv[:, H:])
+                x2 = ln_rows((x1 + scalar * (c @ b["w_van_linear"] + b["bias_van_linear"]))[None, :],
+                             b["scale_van"], b["b_van"])[0]
+                f = sigmoid(x2 @ b["w_full1"] + b["bias_full1"])
+                x = ln_rows((x2 + scalar * (f @ b["w_full2"] + b["bias_full2"]))[None, :],
+                            b["scale_full"], b["b_full"])[0]
+            out.append(softmax_rows((x @ w_out + b_out)[None, :])[0])
+        arrays["frames%d" % s] = frames
+        arrays["tokens%d" % s] = tokens
+        arrays["parents%d" % s] = parents if parents else [-1]
+        arrays["out%d" % s] = np.array(out)
+    for i, (_, v) in enumerate(inputs):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    return [record("transformer_step", "greedy_stream", **arrays)]
+
+
+def encoder_encoding_cases(rng):
+    """x.w + b, a layer norm, then sines and cosines of the row positions
+    over timescales 1 to 1e5 (one timescale: increment 0)."""
+    lines = []
+    for name, N, W, O in (("stream", 20, 5, 8), ("odd", 4, 3, 7), ("narrow", 3, 4, 3)):
+        x = rand32(rng, (N, W))
+        w = rand32(rng, (W, O), 1.0 / math.sqrt(W))
+        b, s_n, b_n = rand32(rng, O, 0.3), 1 + rand32(rng, O, 0.1), rand32(rng, O, 0.2)
+        y = ln_rows(x @ w + b, s_n, b_n)
+        S = O // 2
+        g = math.log(100000.0) / (S - 1) if S > 1 else 0.0
+        for r in range(N):
+            for i in range(S):
+                y[r, i] += math.sin(math.exp(-i * g) * r)
+                y[r, S + i] += math.cos(math.exp(-i * g) * r)
+        lines.append(record("encoder_encoding", name, N=N, W=W, O=O, x=x, w=w, b=b, s=s_n,
+                            bn=b_n, y=y))
+    return lines
+
+
+def transformer_v1_cases(rng):
+    """The whole-sequence decoder: every label sees every label, every
+    frame is visible; logits by the tied embedding or the hidden rows."""
+    H, M, N, V, D = 8, 2, 2, 7, 5
+    m = TransformerStepDecoder(rng, H, M, N, V, D, 0, 1, 1)
+    enc = rand32(rng, (6, D))
+    labels = [2.9, -0.4, 6, 3, 3]
+    T = len(labels)
+    x = np.array([m.emb[:, int(v)] * math.sqrt(H) for v in labels])
+    half = H // 2
+    c = math.log(100000.0) / (half - 1)
+    for r in range(T):
+        for i in range(half):
+            x[r, i] += math.sin(r * math.exp(-i * c))
+            x[r, half + i] += math.cos(r * math.exp(-i * c))
+    everything = np.zeros((T, T), dtype=bool)
+    for b in m.blocks:
+        qkv = x @ b["w_self_qkv"] + b["bias_self_qkv"]
+        att = np.array([m.attend(qkv[r, :H], qkv[:, H:2 * H], qkv[:, 2 * H:], everything[r])
+                        for r in range(T)])
+        y = ln_rows(x + att @ b["w_self_linear"] + b["bias_self_linear"], b["scale_self"], b["b_self"])
+        kv = enc @ b["w_van_kv"] + b["bias_van_kv"]
+        q = y @ b["w_van_q"] + b["bias_van_q"]
+        e = np.array([m.attend(q[r], kv[:, :H], kv[:, H:], np.zeros(len(enc), dtype=bool))
+                      for r in range(T)])
+        z = ln_rows(y + e @ b["w_van_linear"] + b["bias_van_linear"], b["scale_van"], b["b_van"])
+        g = (z @ b["w_glu"] + b["bias_w_glu"]) * sigmoid(z @ b["v_glu"] + b["bias_v_glu"])
+        x = ln_rows(z + g @ b["w_ff"] + b["bias_w_ff"], b["scale_ff"], b["bias_ff"])
+    arrays = {"H": H, "M": M, "N": N, "V": V, "D": D, "S": len(enc), "T": T, "enc": enc,
+              "labels": labels, "hidden": x, "logits": x @ m.emb, "inputs": len(m.inputs())}
+    for i, (_, v) in enumerate(m.inputs()):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    return [record("transformer_v1", "whole", **arrays)]
+
+
+RNNLM = ["w_self", "bias_self", "w_linear", "bias_linear", "scale0", "bias0", "w_ff0", "bias_ff0",
+         "w_ff1", "bias_ff1", "scale1", "bias1", "scale2", "bias2"]
+
+
+def rnnlm_cases(rng):
+    """The language model's attention layer over one stream's tokens: token t
+    sees tokens 0 ... t; v1 adds the layer input once more at the end."""
+    lines = []
+    for name, version, act, d, U, heads, F, vocab in (("v1_sigmoid", "v1", "sigmoid", 6, 6, 2, 10, 5),
+                                                      ("v2_gelu", "v2", "gelu", 4, 8, 2, 6, 5)):
+        shapes = {"w_self": (d, 3 * U), "bias_self": (3 * U,), "w_linear": (U, d), "w_ff0": (d, F),
+                  "bias_ff0": (F,), "w_ff1": (F, d)}
+        names = RNNLM if version == "v1" else RNNLM[:12]
+        p = layer_params(rng, names, shapes, (d,), lambda n: n.startswith("scale"))
+        table = rand32(rng, (vocab, d))
+        arrays = {"d": d, "U": U, "heads": heads, "v1": int(version == "v1"),
+                  "gelu": int(act == "gelu"), "vocab": vocab, "table": table,
+                  "inputs": len(names)}
+        for s_name, tokens in (("a", [1, 3, 2, 4]), ("b", [3, 3, 0, 1])):
+            x = table[tokens]
+            T = len(tokens)
+            qkv = x @ p["w_self"] + p["bias_self"]
+            q, k, v = qkv[:, :U], qkv[:, U:2 * U], qkv[:, 2 * U:]
+            visible = np.arange(T)[None, :] <= np.arange(T)[:, None]
+            att = ev2_attention(q, k, v, heads, visible)
+            y1 = ln_rows(x + att @ p["w_linear"] + p["bias_linear"], p["scale0"], p["bias0"])
+            f = y1 @ p["w_ff0"] + p["bias_ff0"]
+            f = 0.5 * f * (1 + np.vectorize(math.erf)(f / math.sqrt(2))) if act == "gelu" else sigmoid(f)
+            y = ln_rows(y1 + f @ p["w_ff1"] + p["bias_ff1"], p["scale1"], p["bias1"])
+            if version == "v1":
+                y = ln_rows(x + y, p["scale2"], p["bias2"])
+            arrays["tokens_" + s_name] = tokens
+            arrays["y_" + s_name] = y
+        for i, n in enumerate(names):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("rnnlm_decoder", name, **arrays))
+    return lines
+
+
+FCLASSIFY = ["w_van_q", "b_van_q", "w_van_kv", "b_van_kv", "w_van_linear", "b_van_linear", "s1",
+             "b1", "w_full1", "b_full1", "w_full2", "b_full2", "s2", "b2"]
+
+
+def fclassify_cases(rng):
+    """Query rows attend to every memory row; scaled residuals, a GELU
+    (tanh form) or sigmoid feed-forward."""
+    lines = []
+    for name, M, Q, e, C, heads, F, gelu, scale in (("gelu", 5, 3, 6, 8, 2, 12, 1, 0.8),
+                                                    ("sigmoid_one_row", 1, 2, 4, 6, 3, 5, 0, 1.0)):
+        shapes = {"w_van_q": (C, C), "w_van_kv": (e, 2 * C), "b_van_kv": (2 * C,),
+                  "w_van_linear": (C, C), "w_full1": (C, F), "b_full1": (F,), "w_full2": (F, C)}
+        p = layer_params(rng, FCLASSIFY, shapes, (C,), lambda n: n.startswith("s"))
+        mem, x = rand32(rng, (M, e)), rand32(rng, (Q, C))
+        q = x @ p["w_van_q"] + p["b_van_q"]
+        kv = mem @ p["w_van_kv"] + p["b_van_kv"]
+        att = ev2_attention(q, kv[:, :C], kv[:, C:], heads, np.ones((Q, M), dtype=bool))
+        y = ln_rows(x + scale * (att @ p["w_van_linear"] + p["b_van_linear"]), p["s1"], p["b1"])
+        f = y @ p["w_full1"] + p["b_full1"]
+        f = 0.5 * f * (1 + np.tanh(0.7978846 * (f + 0.044715 * f ** 3))) if gelu else sigmoid(f)
+        out = ln_rows(y + scale * (f @ p["w_full2"] + p["b_full2"]), p["s2"], p["b2"])
+        arrays = {"M": M, "Q": Q, "e": e, "C": C, "heads": heads, "gelu": gelu, "scale": scale,
+                  "memory": mem, "x": x, "y": out, "value": kv[:, C:]}
+        for i, n in enumerate(FCLASSIFY):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("fclassify", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -2532,7 +3037,15 @@ def main():
              sentence_embedding_cases(np.random.default_rng(441)) +
              attention_kernel_cases(np.random.default_rng(442)) +
              embed_bert_cases(np.random.default_rng(443)) +
-             second_order_diff_cases(np.random.default_rng(444)))
+             second_order_diff_cases(np.random.default_rng(444)) +
+             encoder_block_v2_cases(np.random.default_rng(445)) +
+             encoder_bert_cases(np.random.default_rng(446)) +
+             transformer_greedy_cases() +
+             greedy_stream_cases() +
+             encoder_encoding_cases(np.random.default_rng(449)) +
+             transformer_v1_cases(np.random.default_rng(450)) +
+             rnnlm_cases(np.random.default_rng(452)) +
+             fclassify_cases(np.random.default_rng(453)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

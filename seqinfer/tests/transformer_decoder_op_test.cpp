@@ -2,7 +2,9 @@
 // translation calls: three hypotheses over two blocks, frames arriving
 // between steps, chunk tokens (masked history, positions, visible frames,
 // the kept block-0 row), parents [1, 1, 0] and a beam shrinking to two;
-// refused steps that change nothing; the refused models.
+// refused steps that change nothing; the refused models. The form that takes
+// the whole encoder output as its input, and the greedy decoder's step form
+// with a time delay per block.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,6 +127,158 @@ TEST(TransformerDecoderOpTest, DecodesBehindAStreamedEncoderLayer) {
   Translation t(transformer_decoder_model(spec_of(c)));
   ASSERT_NE(t.handle, nullptr);
   run_steps(c, t);
+}
+
+TEST(TransformerDecoderV3OpTest, StepsSeeTheWholeEncoderOutputWithinTheirChunks) {
+  const NamedCase c = layer_case("transformer_step", "whole_input");
+  TransformerDecoderParts parts = spec_of(c);
+  parts.type = "transformer_decoder_v3";
+  Translation t(transformer_decoder_model(parts));
+  ASSERT_NE(t.handle, nullptr);
+  // Twice: a first step re-projects the frames for a new utterance.
+  for (int pass = 0; pass < 2; ++pass) run_steps(c, t);
+  const int32_t D = c.i("D");
+  const std::vector<float> enc = c.f("enc");
+  // The later steps read the caches of the first: another frame count is
+  // refused until a new utterance starts.
+  ASSERT_EQ(t.encode(1, std::vector<float>(enc.begin(), enc.begin() + 3 * D), 3, D), KESTO_SUCCESS);
+  {
+    ReportCapture log;
+    EXPECT_NE(t.step(1, {1, 2}, {0, 1}), KESTO_SUCCESS);
+    EXPECT_TRUE(log.contains("encoder frames == frames of the first step")) << log.all();
+  }
+  ASSERT_EQ(t.step(0, {1}, {}), KESTO_SUCCESS);
+  // The histories hold 1000 steps.
+  auto* g = static_cast<mobile::TransformerGraph*>(t.handle);
+  g->_decode_step = 1000;
+  ReportCapture log;
+  EXPECT_NE(t.step(1, {1}, {0}), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("_decode_step < max steps")) << log.all();
+}
+
+TEST(TransformerDecoderV3OpTest, RefusedEncoderOutputs) {
+  const NamedCase c = layer_case("transformer_step", "whole_input");  // D 5
+  TransformerDecoderParts parts = spec_of(c);
+  parts.type = "transformer_decoder_v3";
+  ReportCapture log;
+  {
+    // A step before any encode call has no frames to read.
+    Translation t(transformer_decoder_model(parts));
+    ASSERT_NE(t.handle, nullptr);
+    EXPECT_NE(t.step(0, {1}, {}), KESTO_SUCCESS);
+    EXPECT_TRUE(log.contains("the encoder output is written")) << log.all();
+  }
+  parts.enc = 4;
+  Translation t(transformer_decoder_model(parts));
+  ASSERT_NE(t.handle, nullptr);
+  ASSERT_EQ(t.encode(0, std::vector<float>(8, 0.1f), 2, 4), KESTO_SUCCESS);
+  EXPECT_NE(t.step(0, {1}, {}), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("encoder output is [T, _w_van_kv rows]")) << log.all();
+  // The same model refuses what the first form refuses.
+  parts = spec_of(c);
+  parts.type = "transformer_decoder_v3";
+  parts.attrs[0] = AttrSpec::Int("num_blocks", 3);
+  Translation refused(transformer_decoder_model(parts), true);
+  EXPECT_TRUE(log.contains("_inputs.size() == 2 + 22 * static_cast<size_t>(_num_blocks)"))
+      << log.all();
+}
+
+TransformerDecoderParts stream_spec_of(const NamedCase& c) {
+  TransformerDecoderParts p;
+  p.type = "transformer_decoder_v2_stream";
+  p.enc = c.i("D");
+  p.attrs = {AttrSpec::Int("num_blocks", c.i("N")), AttrSpec::Int("num_heads", c.i("A")),
+             AttrSpec::Int("sos", c.i("sos")), AttrSpec::Int("eos", c.i("eos")),
+             AttrSpec::Float("scalar", static_cast<float>(c.d("scalar"))),
+             AttrSpec::Ints("time_delay", c.ints("delay"))};
+  for (int i = 1; i <= c.i("inputs"); ++i) {
+    p.weights.push_back(c.f("in" + std::to_string(i)));
+    p.dims.push_back(c.ints("in" + std::to_string(i) + "_dims"));
+  }
+  return p;
+}
+
+TEST(TransformerDecoderV2StreamOpTest, StepsFollowTheParentsAndEachBlocksDelay) {
+  // Time delays 0 and 2: at step s block 0 sees frames 0 ... s, block 1
+  // frames 0 ... s + 2, of the 3 and later 7 cached.
+  const NamedCase c = layer_case("transformer_step", "greedy_stream");
+  Translation t(transformer_decoder_model(stream_spec_of(c)));
+  ASSERT_NE(t.handle, nullptr);
+  for (int pass = 0; pass < 2; ++pass) run_steps(c, t);
+  ReportCapture log;
+  EXPECT_NE(t.step(1, {1, 2}, {0, 2}), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("parent < hypotheses of the step before")) << log.all();
+  // A stream holds 100 steps.
+  auto* g = static_cast<mobile::TransformerGraph*>(t.handle);
+  g->_decode_step = 100;
+  EXPECT_NE(t.step(1, {1, 2}, {0, 1}), KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("length <= _max_step")) << log.all();
+}
+
+TEST(TransformerDecoderV2StreamOpTest, TheFuzzersModelDecodes) {
+  const TransformerDecoderShape shape;
+  Translation t(transformer_decoder_model(greedy_stream_decoder_parts(shape)));
+  ASSERT_NE(t.handle, nullptr);
+  ASSERT_EQ(t.encode(0, std::vector<float>(3 * shape.hidden, 0.1f), 3, shape.hidden), KESTO_SUCCESS);
+  ASSERT_EQ(t.step(0, {1, 2}, {}), KESTO_SUCCESS);
+  ASSERT_EQ(t.step(1, {3, 4, 5}, {1, 1, 0}), KESTO_SUCCESS);
+  float sum = 0.0f;
+  for (int32_t j = 0; j < shape.vocab; ++j) sum += t.scores[j];
+  EXPECT_NEAR(sum, 1.0f, 1e-5);
+}
+
+TEST(TransformerDecoderV2StreamOpTest, ACacheEmptiedMidStreamIsProjectedAgain) {
+  // An encode call at START empties the cache while the decode calls go on:
+  // the new frames are projected from the first, as if counted afresh.
+  const NamedCase c = layer_case("transformer_step", "greedy_stream");
+  const int32_t D = c.i("D");
+  const std::vector<float> enc = c.f("enc");
+  const std::vector<float> other(enc.begin() + 4 * D, enc.begin() + 7 * D);
+  std::vector<std::vector<float>> scores;
+  for (bool counted_afresh : {false, true}) {
+    Translation t(transformer_decoder_model(stream_spec_of(c)));
+    ASSERT_NE(t.handle, nullptr);
+    run_steps(c, t);
+    ASSERT_EQ(t.encode(0, other, 3, D), KESTO_SUCCESS);
+    auto* g = static_cast<mobile::TransformerGraph*>(t.handle);
+    EXPECT_EQ(g->_encoder_frames, 7);
+    if (counted_afresh) g->_encoder_frames = 0;
+    ASSERT_EQ(t.step(1, {1, 2}, {0, 1}), KESTO_SUCCESS);
+    scores.push_back(t.scores);
+  }
+  for (size_t k = 0; k < 2 * 7; ++k) EXPECT_FLOAT_EQ(scores[0][k], scores[1][k]) << k;
+}
+
+TEST(TransformerDecoderV2StreamOpTest, RefusedModels) {
+  const NamedCase c = layer_case("transformer_step", "greedy_stream");
+  struct Case {
+    const char* name;
+    std::function<void(TransformerDecoderParts&)> edit;
+    const char* report;
+  } cases[] = {
+      {"no delays", [](TransformerDecoderParts& s) { s.attrs.pop_back(); },
+       "_time_delay.size() == _num_blocks"},
+      {"negative delay",
+       [](TransformerDecoderParts& s) { s.attrs.back() = AttrSpec::Ints("time_delay", {0, -1}); },
+       "time_delay >= 0"},
+      {"frames of another width", [](TransformerDecoderParts& s) { s.enc = 5; }, ""},
+  };
+  for (const Case& k : cases) {
+    TransformerDecoderParts parts = stream_spec_of(c);
+    k.edit(parts);
+    ReportCapture log;
+    if (*k.report) {
+      Translation t(transformer_decoder_model(parts), true);
+      EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
+      continue;
+    }
+    // The frames' width is the model's, checked when a step reads them.
+    Translation t(transformer_decoder_model(parts));
+    ASSERT_NE(t.handle, nullptr);
+    ASSERT_EQ(t.encode(0, std::vector<float>(10, 0.1f), 2, 5), KESTO_SUCCESS);
+    EXPECT_NE(t.step(0, {1}, {}), KESTO_SUCCESS);
+    EXPECT_TRUE(log.contains("encoder output width == hidden_units")) << log.all();
+  }
 }
 
 TEST(TransformerDecoderOpTest, RefusedModels) {

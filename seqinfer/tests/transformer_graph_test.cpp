@@ -42,6 +42,7 @@ std::vector<uint8_t> transformer_model(const std::vector<std::string>& decoders)
 struct Tg {
   // The stand-in's scores follow from the labels and cached rows alone.
   ScopedStandIn transformer_stand_in{"transformer_decoder"};
+  ScopedStandIn transformer_v3_stand_in{"transformer_decoder_v3"};
   explicit Tg(const std::vector<std::string>& decoders = {"transformer_decoder"}) {
     register_stand_in_decoders();
     Loaded l = load_both(transformer_model(decoders));

@@ -115,4 +115,18 @@ inline void expect_all_near(const std::vector<float>& got, const std::vector<dou
   for (size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(near(got[k], want[k], 64, 2e-5)) << what << k;
 }
 
+// Rows from ... from + n - 1 of a row-major matrix `width` wide.
+inline std::vector<float> rows_of(const std::vector<float>& v, int32_t width, int32_t from,
+                                  int32_t n) {
+  return std::vector<float>(v.begin() + int64_t{from} * width, v.begin() + int64_t{from + n} * width);
+}
+
+// A layer's output against its float64 reference, within single precision.
+inline void expect_layer_near(const std::vector<float>& got, const std::vector<float>& want,
+                              const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t k = 0; k < got.size(); ++k)
+    EXPECT_NEAR(got[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << what << " " << k;
+}
+
 }  // namespace seqinfer_test

@@ -14,3 +14,21 @@ SearchResultItemData SearchResultItemData::fromJson(const nlohmann::ordered_json
   d.tpCode = C::memberAsT<std::string>(json, "tp_code");
   return d;
 }
+
+nlohmann::ordered_json SearchResultItemData::toJson() const {
+  auto value = [](const std::optional<std::string>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+  };
+  return {{"area_name", value(areaName)},   {"box_status", value(boxStatus)},
+          {"floor_name", value(floorName)}, {"lan_ip", value(lanIp)},
+          {"office_name", value(officeName)}, {"room_name", value(roomName)},
+          {"tp_code", value(tpCode)}};
+}
+
+std::string SearchResultItemData::toString() const {
+  return "SearchResultItemData" + toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+size_t SearchResultItemData::hashCode() const {
+  return tpCode ? std::hash<std::string>{}(*tpCode) : 0;
+}

@@ -1,5 +1,7 @@
 #pragma once
-// One receiver box found by the receiver search.
+// One receiver box found by the receiver search. Records are the same box
+// when their cast codes are equal, so they serve as keys and list entries.
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,4 +17,17 @@ struct SearchResultItemData {
 
   // Values are read as text; each is null when absent.
   static SearchResultItemData fromJson(const nlohmann::ordered_json& json);
+  // The seven keys, null for an absent value.
+  nlohmann::ordered_json toJson() const;
+  std::string toString() const;
+
+  bool operator==(const SearchResultItemData& other) const { return tpCode == other.tpCode; }
+  size_t hashCode() const;
 };
+
+namespace std {
+template <>
+struct hash<SearchResultItemData> {
+  size_t operator()(const SearchResultItemData& d) const { return d.hashCode(); }
+};
+}  // namespace std

@@ -4,11 +4,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/meeting/mainwindow/members/conf_member_menu.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/state/conf_engine_base.h"
+#include "app/services/api2_front_impl.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -27,9 +29,15 @@ ConfToolBar::ConfToolBar(std::shared_ptr<ConfToolBarStateChangeNotifier> state,
     if (!alive.expired() && self) self->onStateChanged();
   });
   rebuild();
+  startHowling();
+  menuClickSubscription_ = Api2FrontImpl::getEventBus().on<ConfMenuItemClickEvent>(
+      [self = QPointer<ConfToolBar>(this)](const ConfMenuItemClickEvent& event) {
+        if (self) self->_moreMenuItemClick(event.menuTag);
+      });
 }
 
 ConfToolBar::~ConfToolBar() {
+  stopHowling();
   alive_.reset();
   DesktopChannelManager::instance().hideToolTip();
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@
 #include "app/shell/controls/hover_image_button.h"
 #include "app/meeting/model/data/meeting_enums.h"
 #include "app/meeting/state/conf_front_engine_type.h"
+#include "app/services/event_bus.h"
+#include "app/services/listener_list.h"
+#include "app/shell/controls/howling_listener.h"
+#include <qcoro/qcorotask.h>
 
 class Conference;
 class ConfToolBarStateChangeNotifier;
@@ -29,9 +34,11 @@ struct ConfToolBarWindow {
   std::function<ZelkMeetingWaitingRoomStatus()> waitingRoomStatus;
   // The member list's invitation.
   std::function<void()> inviteMember;
+  // Whether the message barrage shows.
+  std::function<bool()> barrageShown;
 };
 
-class ConfToolBar : public QWidget {
+class ConfToolBar : public QWidget, public howlingListener {
  public:
   static constexpr int kHeight = 52;
   static constexpr char kTag[] = "ConfToolBar";
@@ -73,6 +80,41 @@ class ConfToolBar : public QWidget {
   static int slotWidth(ConfButton button);
   static constexpr QSize kHangupSize{44, 34};
 
+  // ---- howling suppression ----
+  // Takes the host's copy of the record over, then registers for the
+  // current conference unless suppression already succeeded there.
+  QCoro::Task<void> recvHowlingState();
+  void startHowlingSuppressing();
+  void onHowlingSuppressing() override;
+  QCoro::Task<void> howlingSuppressing();
+  // The user unmuted, or turned the speaker up, in a conference with a
+  // meeting-room terminal: the warning, once per success.
+  void showToastMic(int64_t cid);
+  void showToastSpeaker(int64_t cid);
+  void _speakerVolumeHandler(double volume, bool isMute);
+  bool howlingBusy() const { return howlingBusy_; }
+
+  // ---- menus: each opens nothing while the main content is idle ----
+  // Anchors are button rectangles in window coordinates.
+  QCoro::Task<void> _showAIGCMenu(QRectF anchor);
+  QCoro::Task<void> _showMoreMenu(QRectF anchor);
+  QCoro::Task<void> _showRecordMenu(QRectF anchor);
+  QCoro::Task<void> _showConfManageMenu(QRectF anchor);
+  QCoro::Task<void> _showShareMenu(QRectF anchor);
+  QCoro::Task<void> _showVideoDeviceMenu(QRectF anchor);
+  QCoro::Task<void> _showAudioDeviceMenu(QRectF anchor);
+  // The More menu's entry of a button: {"type", "desc", "tag"[, "value"]}.
+  nlohmann::ordered_json _confMenuItem(ConfButton button) const;
+  static nlohmann::ordered_json _confMenuDivider();
+  // The More menu's candidates in their five groups.
+  QCoro::Task<std::vector<std::vector<ConfButton>>> _allMoreItems();
+  // An entry chosen in a menu that the menu window did not handle itself.
+  void _moreMenuItemClick(const std::string& menuTag);
+  QCoro::Task<void> _showEmojiPopup(QRectF anchor);
+  // Opens even while idle.
+  QCoro::Task<void> _showDialPopup(QRectF anchor);
+  QCoro::Task<void> _showChatWindowPopup(QRectF anchor);
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
@@ -80,6 +122,9 @@ class ConfToolBar : public QWidget {
 
  private:
   void onStateChanged();
+  // Registered with the engine's suppression while the bar lives.
+  void startHowling();
+  void stopHowling();
   // What decides which buttons stand where; any other change redraws the
   // buttons in place, keeping their pointer state.
   std::string shapeKey() const;
@@ -107,4 +152,7 @@ class ConfToolBar : public QWidget {
   std::map<ConfButton, QPointer<QWidget>> views_;
   std::vector<ConfButton> shown_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool howlingBusy_ = false;
+  EventBus::Subscription menuClickSubscription_;
+  ListenerRef<void(double, bool)> speakerVolume_;
 };

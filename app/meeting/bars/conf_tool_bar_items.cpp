@@ -5,6 +5,7 @@
 #include "app/meeting/bars/conf_tool_bar.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/windows/conf_chat_manager.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/native_lottie.h"
@@ -62,8 +63,15 @@ ConfToolBarButton ConfToolBar::micButton() {
   ConfToolBarButton b = button(off ? "mic_off" : "mic_on", S().conf_toolbar_microphone(),
                                ConfButton::microphone);
   if (error) b.normalImage = b.hoverImage = b.pressedImage = image("mic_error", ".svg");
+  b.onTap = [this](QRectF rect) {
+    const bool unmuting = !state_->showMicError() && state_->micState() == MicState::off;
+    _onButtonClick(ConfButton::microphone, rect);
+    const Conference* current = ConfEngineBase::_getCurrentConf();
+    if (unmuting && current && current->containCiscoOriTV()) showToastMic(current->cid);
+  };
   b.moreArr = MoreArr::up;
   b.selectedArrow = state_->selectMicArrow();
+  b.onMoreTap = [this](QRectF rect) { engine::detach(_showAudioDeviceMenu(rect)); };
   auto current = conference();
   const MemberPtr self = current ? current->currentMember() : nullptr;
   const bool speaking = state_->micState() == MicState::speaking || (self && self->isSpeaking.value());
@@ -86,6 +94,7 @@ ConfToolBarButton ConfToolBar::recordButton() {
   if (recording) b.disableImage = image("record_on", "_disable.svg");
   b.moreArr = MoreArr::up;
   b.selectedArrow = state_->selectRecordArrow();
+  b.onMoreTap = [this](QRectF rect) { engine::detach(_showRecordMenu(rect)); };
   b.onEnter = [](QRectF rect) {
     DesktopChannelManager::instance().showToolTip(S().conf_toolbar_record_tips(), rect);
   };
@@ -101,7 +110,7 @@ ConfToolBarButton ConfToolBar::chatButton() {
   // The dot goes before the window opens, so the window never shows under it.
   b.onTap = [this](QRectF rect) {
     state_->setShowChatRedDot(false);
-    engine::detach(ConfChatManager::instance().show(rect));
+    engine::detach(_showChatWindowPopup(rect));
   };
   return b;
 }
@@ -114,6 +123,7 @@ ConfToolBarButton ConfToolBar::memberButton() {
   withSelected(b, "member", state_->selectMember());
   b.moreArr = MoreArr::up;
   b.selectedArrow = state_->selectMemberArrow();
+  b.onMoreTap = [this](QRectF rect) { engine::detach(_showConfManageMenu(rect)); };
   return b;
 }
 
@@ -140,6 +150,7 @@ ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
                                    S().conf_toolbar_camera(), ConfButton::camera);
       b.moreArr = MoreArr::up;
       b.selectedArrow = state_->selectCameraArrow();
+      b.onMoreTap = [this](QRectF rect) { engine::detach(_showVideoDeviceMenu(rect)); };
       return b;
     }
     case ConfButton::share: {
@@ -152,6 +163,7 @@ ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
       b.enabled = state_->shareEnable() && state_->buttonEnable();
       b.moreArr = MoreArr::up;
       b.selectedArrow = state_->selectShareArrow();
+      b.onMoreTap = [this](QRectF rect) { engine::detach(_showShareMenu(rect)); };
       return b;
     }
     case ConfButton::record:
@@ -161,6 +173,7 @@ ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
     case ConfButton::face: {
       ConfToolBarButton b = button("face", S().conf_toolbar_face(), ConfButton::face);
       withSelected(b, "face", state_->selectFace());
+      b.onTap = [this](QRectF rect) { engine::detach(_showEmojiPopup(rect)); };
       return b;
     }
     case ConfButton::interview: {
@@ -176,6 +189,7 @@ ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
     case ConfButton::more: {
       ConfToolBarButton b = button("more", S().conf_toolbar_more(), ConfButton::more);
       withSelected(b, "more", state_->selectMore());
+      b.onTap = [this](QRectF rect) { engine::detach(_showMoreMenu(rect)); };
       return b;
     }
     case ConfButton::member:

@@ -1,10 +1,13 @@
 #include "app/meeting/channels/multimedia_notifies.h"
 
+#include <sstream>
+
 #include "app/meeting/channels/multimedia_command.h"
 #include "app/meeting/channels/multimedia_requests.h"
 #include "app/meeting/channels/signalling_reader.h"
 #include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/model/data/xml_element.h"
+#include "app/services/log_util.h"
 
 namespace {
 
@@ -339,4 +342,25 @@ std::string MultimediaInviteAckNotify::toString() const {
   return "MultimediaInviteAckNotify{action: " + action.value_or("null") + ", cid: " + num(cid) +
          ", inviter: " + num(inviter) + ", referFrom: " + num(referFrom) + ", uid: " + num(uid) +
          ", plat: " + plat.value_or("null") + "}";
+}
+
+MultimediaInviteAckNotifyProcess::MultimediaInviteAckNotifyProcess(EventBus& eventBus)
+    : BaseCommandProcessor(eventBus) {}
+
+void MultimediaInviteAckNotifyProcess::registerListener(
+    const std::shared_ptr<MultimediaInviteAckNotifyDelegate>& listener) {
+  std::ostringstream name;
+  name << listener.get();
+  LogUtil::waring("MultimediaInviteAckNotifyProcess", "registerListener:" + name.str());
+  listeners_.push_back(listener);
+  std::erase_if(listeners_, [](const auto& l) { return l.expired(); });
+}
+
+void MultimediaInviteAckNotifyProcess::onNotify(const BaseWrapperNotifyResponse& notify) {
+  if (notify.superCommand != kMultimediaSuperCommand || notify.command != "invite_ack") return;
+  const MultimediaInviteAckNotify ack(notify);
+  // A listener may register another while it hears the ack; that one hears the next.
+  const auto listeners = listeners_;
+  for (const auto& weak : listeners)
+    if (auto listener = weak.lock()) listener->onInviteAckNotify(ack);
 }

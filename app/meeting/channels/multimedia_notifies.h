@@ -3,6 +3,7 @@
 // read into its record. A constructor reads the whole notify or throws
 // SignallingFormatError; the record is then shared by every listener.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/meeting/channels/multimedia_responses.h"
 #include "app/meeting/model/data/background_data.h"
 #include "app/meeting/model/data/conference_member.h"
+#include "app/services/base_command_processor.h"
 #include "app/services/base_wrapper_response.h"
 
 class MultimediaCreateNotify : public BaseWrapperNotifyResponse {
@@ -197,4 +199,26 @@ class MultimediaInviteAckNotify : public BaseWrapperNotifyResponse {
   std::optional<int64_t> uid;
   std::optional<std::string> plat;
   std::string toString() const;
+};
+
+class MultimediaInviteAckNotifyDelegate {
+ public:
+  virtual ~MultimediaInviteAckNotifyDelegate() = default;
+  // `action` is "join", "reject", "no_reply" or "leave".
+  virtual void onInviteAckNotify(const MultimediaInviteAckNotify& notify) = 0;
+};
+
+// Hands every "multimedia:invite_ack" notify on the event bus to its
+// listeners, in the order they registered. It holds them weakly: a
+// listener's life is its owner's.
+class MultimediaInviteAckNotifyProcess : public BaseCommandProcessor {
+ public:
+  explicit MultimediaInviteAckNotifyProcess(EventBus& eventBus);
+
+  void registerListener(const std::shared_ptr<MultimediaInviteAckNotifyDelegate>& listener);
+  // Throws SignallingFormatError for an ack it cannot read; no listener hears it.
+  void onNotify(const BaseWrapperNotifyResponse& notify) override;
+
+ private:
+  std::vector<std::weak_ptr<MultimediaInviteAckNotifyDelegate>> listeners_;
 };

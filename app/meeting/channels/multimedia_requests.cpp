@@ -1,5 +1,6 @@
 #include "app/meeting/channels/multimedia_requests.h"
 
+#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/base64_text.h"
 #include "platform/engine/scheduler.h"
 
@@ -324,4 +325,62 @@ ZelkMultimediaReportRequest::ZelkMultimediaReportRequest(std::string action, std
   addCommandHead("related_uids", relatedUids);
   addCommandHead("ctime", dec(engine::now()));
   addCommandHead("traceid", traceId);
+}
+
+namespace {
+
+std::string orNull(const std::optional<std::string>& v) { return v ? *v : "null"; }
+std::string orNull(const std::optional<int64_t>& v) { return v ? dec(*v) : "null"; }
+
+}  // namespace
+
+std::string InviteMember::toString() const {
+  return "InviteMember{imid: " + orNull(imid) + ", plat: " + plat + ", phoneType: " + phoneType +
+         ", phone: " + phone + ", lid: " + lid + ", name: " + name + "}";
+}
+
+std::string InviteRequestEntity::toString() const {
+  std::string devices;
+  for (const auto& d : deviceList) devices += (devices.empty() ? "" : ", ") + d.toString();
+  return "InviteRequestEntity{cid: " + orNull(cid) + ", inviteId: " + orNull(inviteId) +
+         ", pin: " + orNull(pin) + ", referFrom: " + orNull(referFrom) + ", roomId: " +
+         orNull(roomId) + ", roomName: " + orNull(roomName) + ", location: " + orNull(location) +
+         ", deviceList: [" + devices + "]}";
+}
+
+MultimediaInviteRequest::MultimediaInviteRequest(InviteRequestEntity entity)
+    : MultimediaCommand("invite"), entity_(std::move(entity)) {
+  // The service reads "uid" as the first head of an invite.
+  commandHead->erase("plat");
+  addCommandHead("plat", "mac");
+  addCommandHead("cid", dec(entity_.cid.value_or(0)));
+  addCommandHead("invite_id", entity_.inviteId.value_or(""));
+  addCommandHead("pin", entity_.pin.value_or(""));
+  addCommandHead("refer_from", "miracast");
+}
+
+std::optional<std::string> MultimediaInviteRequest::createCommandBody() {
+  const User me = MeetingUserDirectory::current().currentUser();
+  xmlBuilder.element("conference", [&] {
+    xmlBuilder.element("inviter", [&] {
+      xmlBuilder.attribute("imid", dec(me.imid.value_or(0)));
+      xmlBuilder.attribute("lid", me.displayName.value_or(""));
+      xmlBuilder.attribute("name", me.nickName.value_or(""));
+    });
+    xmlBuilder.element("room_info", [&] {
+      xmlBuilder.attribute("room_id", entity_.roomId ? dec(*entity_.roomId) : "");
+      xmlBuilder.attribute("display_name", entity_.roomName.value_or(""));
+      xmlBuilder.attribute("location", entity_.location.value_or(""));
+      for (const auto& device : entity_.deviceList)
+        xmlBuilder.element("device", [&] {
+          xmlBuilder.attribute("imid", device.imid ? dec(*device.imid) : "");
+          xmlBuilder.attribute("plat", device.plat);
+          xmlBuilder.attribute("phone_type", "0");
+          xmlBuilder.attribute("phone", "0");
+          xmlBuilder.attribute("lid", "");
+          xmlBuilder.attribute("name", "");
+        });
+    });
+  });
+  return xmlBuilder.buildDocument();
 }

@@ -188,5 +188,43 @@ class ZelkMultimediaReportRequest : public MultimediaCommand {
                               std::string traceId);
 };
 
+// A device of a meeting room to invite.
+struct InviteMember {
+  std::optional<int64_t> imid;
+  std::string plat;
+  std::string phoneType;
+  std::string phone;
+  std::string lid;
+  std::string name;
+  // "InviteMember{imid: …, plat: …, …}", for logs.
+  std::string toString() const;
+};
+
+// What an invitation of a meeting room's devices is built from.
+struct InviteRequestEntity {
+  std::optional<int64_t> cid;
+  std::optional<std::string> inviteId;
+  std::optional<std::string> pin;
+  std::optional<std::string> referFrom;
+  std::optional<int64_t> roomId;
+  std::optional<std::string> roomName;
+  std::optional<std::string> location;
+  std::vector<InviteMember> deviceList;
+  // "InviteRequestEntity{cid: …, …, deviceList: [InviteMember{…}, …]}", for logs.
+  std::string toString() const;
+};
+
+// Invites a meeting room's devices from the casting side; sent through
+// BaseCommandProcessor::sendCommand. Heads: "uid" first, then "plat", "cid"
+// ("0" without one), "invite_id", "pin" and "refer_from" = "miracast".
+class MultimediaInviteRequest : public MultimediaCommand {
+ public:
+  explicit MultimediaInviteRequest(InviteRequestEntity entity);
+  std::optional<std::string> createCommandBody() override;
+
+ private:
+  InviteRequestEntity entity_;
+};
+
 // A uid of a member reached by telephone.
 bool isTelephoneUid(int64_t uid);

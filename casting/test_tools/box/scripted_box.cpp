@@ -1,6 +1,7 @@
 #include "casting/test_tools/box/scripted_box.h"
 
 #include "casting/link/link_message.h"
+#include "casting/link/passth_tool.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
 #include "platform/defaults/property_list.h"
@@ -204,6 +205,53 @@ void ScriptedBox::handle(Connection& c, BoxMessage m) {
   }
   reply(c, 200, "OK", "", {});
   if (m.path == "/passth-reverse") confirmIfOwed();
+  if (m.path == "/tolm-streaming" && settings_.reportAddedBoxes) reportAddedBoxes(m);
+}
+
+void ScriptedBox::reportAddedBoxes(const BoxMessage& m) {
+  using V = defaults::Value;
+  const auto plist = defaults::parsePropertyList(m.body);
+  const V* data = plist && plist->isDict() ? plist->find("data") : nullptr;
+  if (!data || !data->isString()) return;
+  // Head and body, each between "L[[[[[" and "]]]]]L".
+  std::vector<V> parts;
+  const std::string& text = *data->string();
+  for (size_t at = 0; parts.size() < 2;) {
+    const size_t open = text.find("L[[[[[", at);
+    const size_t close = open == std::string::npos ? open : text.find("]]]]]L", open + 6);
+    if (close == std::string::npos) return;
+    auto json = parseJsonValue(reinterpret_cast<const uint8_t*>(text.data()) + open + 6, close - open - 6);
+    if (!json || !json->isDict()) return;
+    parts.push_back(std::move(*json));
+    at = close + 6;
+  }
+  auto number = [](const V& d, const char* key) {
+    const V* v = d.find(key);
+    return v && v->isNumber() ? v->intValue() : -1;
+  };
+  if (number(parts[0], "manifestType") != MVPassthManifestTypeOfficeServiceInfo) return;
+  // 1 and 2 add boxes (to a cast without or with added boxes), 3 removes them.
+  const int64_t msgType = number(parts[1], "msgType");
+  if (msgType < 1 || msgType > 3) return;
+  const V* infos = parts[1].find("serviceInfos");
+  if (!infos || !infos->isArray()) return;
+  V states = V::newArray();
+  for (const V& info : *infos->array()) {
+    const V* ip = info.isDict() ? info.find("ip") : nullptr;
+    if (!ip || !ip->isString()) continue;
+    V state = V::dict();
+    state.set("ip", *ip->string());
+    state.set("status", int64_t{msgType == 3 ? 0 : 1});
+    state.set("extra", int64_t{msgType == 3 ? 110 : 200});
+    state.set("isNear", int64_t{0});
+    states.array()->push_back(std::move(state));
+  }
+  if (states.array()->empty()) return;
+  V body = V::dict();
+  body.set("data", std::move(states));
+  const auto bodyText = MVAnaPassthTool::getJsonStringWithBodyDict(body);
+  if (bodyText)
+    pushPassthrough(R"(L[[[[[{"manifestType":9,"handler":2}]]]]]LL[[[[[)" + *bodyText + "]]]]]L");
 }
 
 void ScriptedBox::handleMedia(Connection& c, const BoxMessage& m) {

@@ -35,6 +35,10 @@ struct BoxSettings {
   // Answer the sender's device probe ("GET /stream") with the box's own
   // information, as a real box does.
   bool answerProbe = false;
+  // Like a main box, take the boxes the sender adds to its cast and report
+  // each one's state on the event connection: cast (200) when added,
+  // removed (110) when taken out. The added boxes are not reached.
+  bool reportAddedBoxes = false;
 };
 
 // One message the box received: a request of the sender, or the sender's
@@ -105,6 +109,8 @@ class ScriptedBox : public net::TcpSocketDelegate {
   void flush(Connection& c);
   void handleMedia(Connection& c, const BoxMessage& m);
   void confirmIfOwed();
+  // The sender's list of added boxes, when `message` carries one.
+  void reportAddedBoxes(const BoxMessage& message);
 
   dispatch::Queue& queue_;
   BoxSettings settings_;

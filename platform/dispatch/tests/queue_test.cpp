@@ -130,5 +130,19 @@ TEST(QueueTest, TheWakeHandlerHearsOfPostsAndTimersUntilRemoved) {
   EXPECT_EQ(wakes, 2);
 }
 
+// A post from another thread may still be waking the queue when its owner,
+// having seen the block run, lets the queue go. The owner here spins on the
+// queue so that it often runs the block before the post has returned.
+TEST(QueueTest, AQueueLetGoRightAfterItsBlockRanIsNotTouchedByThePost) {
+  for (int round = 0; round < 2000; ++round) {
+    auto queue = std::make_unique<Queue>("short-lived");
+    std::atomic<bool> ran{false};
+    std::thread poster([&, q = queue.get()] { q->async([&] { ran = true; }); });
+    while (!ran) queue->drain();
+    queue.reset();
+    poster.join();
+  }
+}
+
 }  // namespace
 }  // namespace dispatch

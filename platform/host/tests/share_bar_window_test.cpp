@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/wave_cast_events.h"
+#include "platform/host/howling_events.h"
+#include "platform/service/loopback_http_server.h"
 
 namespace devhost {
 namespace {
@@ -189,6 +192,65 @@ TEST_F(FilePanelEventsTest, WaveCastListeningIsAFlagOfTheHost) {
   ask(api, "registerDelegate", "");
   ask(api, "unregisterDelegate", "");
   EXPECT_EQ(waveCast.delegates(), 1);
+}
+
+TEST_F(FilePanelEventsTest, TheHowlingRecordPassesFromOneEngineToTheNext) {
+  HostApiService api(*host_);
+  HowlingEvents howling(api, nullptr);
+  // Nothing kept yet: an answer without "initState".
+  EXPECT_EQ(ask(api, "recv_howling_state", ""), EncodableValue(std::string("{}")));
+  const std::string record =
+      R"({"howlingConfId":880001,"howlingSuppressingSuccess":true,"isMuteSuccess":true,)"
+      R"("isToastSuccess":false,"onMicToast":true,"onSpeakerToast":true,"initState":true})";
+  ask(api, "event_howling_state", record);
+  EXPECT_EQ(ask(api, "recv_howling_state", ""), EncodableValue(record));
+  // Malformed records leave the kept one as it is.
+  for (const char* bad : {"not json", "[]", R"({"howlingConfId":"1","initState":true})",
+                          R"({"initState":true,"extra":1})", R"({"isMuteSuccess":1})"})
+    ask(api, "event_howling_state", bad);
+  ask(api, "event_howling_state", std::string(HowlingEvents::kMaxRecordBytes + 1, ' '));
+  EXPECT_EQ(howling.record(), record);
+  ask(api, "setHowlingVloume", "");
+  EXPECT_EQ(howling.volumeLowered(), (std::vector<EngineId>{1}));
+}
+
+TEST_F(FilePanelEventsTest, OnlyASignedRequestWithTheFourFieldsIsAuthorised) {
+  qputenv("VELACORD_DEVICE_AUTH_AK", "AK0123456789abcdefghijklmnopqr");
+  qputenv("VELACORD_DEVICE_AUTH_SK", "SK0123456789abcdefgh");
+  HostApiService api(*host_);
+  HowlingEvents howling(api, nullptr);
+  EXPECT_EQ(howling.accessKey(), "AK0123456789abcdefghijklmnopqr");
+  const std::string body = R"({"cid":880001,"castCode":"Qx7","corpId":55,"uid":7})";
+  const std::string sig =
+      QCryptographicHash::hash("ak=AK0123456789abcdefghijklmnopqr&castCode=Qx7&cid=880001&corpId=55"
+                               "&uid=7&sign_key=SK0123456789abcdefgh",
+                               QCryptographicHash::Md5)
+          .toHex()
+          .toStdString();
+  struct Case {
+    std::string query;
+    std::string body;
+    bool yes;
+  };
+  const std::vector<Case> cases{
+      {"ak=AK0123456789abcdefghijklmnopqr&sig=" + sig, body, true},
+      {"ak=AK0123456789abcdefghijklmnopqr&sig=" + sig,
+       R"({"cid":880001,"castCode":"Qx8","corpId":55,"uid":7})", false},
+      {"ak=other&sig=" + sig, body, false},
+      {"ak=AK0123456789abcdefghijklmnopqr", body, false},
+      {"ak=AK0123456789abcdefghijklmnopqr&sig=" + sig, R"({"cid":880001,"castCode":"Qx7","uid":7})",
+       false},
+      {"ak=AK0123456789abcdefghijklmnopqr&sig=" + sig, "not json", false},
+  };
+  for (const Case& c : cases) {
+    service::HttpRequestRecord request;
+    request.method = "POST";
+    request.query = c.query;
+    request.body = c.body;
+    EXPECT_EQ(howling.authorised(request), c.yes) << c.query << " " << c.body;
+  }
+  qunsetenv("VELACORD_DEVICE_AUTH_AK");
+  qunsetenv("VELACORD_DEVICE_AUTH_SK");
 }
 
 TEST(MeetingScenariosTest, TheShareBarAndToolBarStatesAreRegistered) {

@@ -101,9 +101,9 @@ class VuduvizuPluginHostTest : public ::testing::Test {
     host_.reset();
     defaults::UserDefaults::standard().remove(vuduvizu_plugin::kDefaultServerURLKey);
   }
-  void startPlugins(CastCodeBox box) {
+  void startPlugins(std::vector<CastCodeBox> boxes) {
     VuduvizuHostSettings settings;
-    settings.box = std::move(box);
+    settings.boxes = std::move(boxes);
     plugins_ = std::make_unique<VuduvizuPluginHost>(*host_, settings);
   }
   WirelessEngine& connect(const std::string& page, EngineId* idOut = nullptr) {
@@ -122,13 +122,14 @@ class VuduvizuPluginHostTest : public ::testing::Test {
 };
 
 TEST_F(VuduvizuPluginHostTest, OnlyTheWirelessPagesGetThePluginAndItsCallsAreServed) {
-  startPlugins({"888888", "127.0.0.1", 1, "Dev Room"});
+  startPlugins({{"888888", "127.0.0.1", 1, "Dev Room"}});
   EngineId mainId = 0, otherId = 0;
   WirelessEngine& main = connect("/WirelessMainPage", &mainId);
   WirelessEngine& fe = connect("/WirelessFeMainPage");
   WirelessEngine& other = connect("/ConfPreparePage", &otherId);
   EXPECT_EQ(plugins_->wiredEngines(), 2u);
-  EXPECT_EQ(plugins_->plugin(otherId), nullptr);
+  EXPECT_TRUE(plugins_->isWired(mainId));
+  EXPECT_FALSE(plugins_->isWired(otherId));
   EXPECT_EQ(other.call("isInit").kind, "notImplemented") << "no handler on other pages";
 
   EXPECT_EQ(main.call("isInit").value, EncodableValue(false));
@@ -165,6 +166,26 @@ TEST_F(VuduvizuPluginHostTest, OnlyTheWirelessPagesGetThePluginAndItsCallsAreSer
   EXPECT_TRUE(waitUntil([&] { return plugins_->wiredEngines() == 1; }));
 }
 
+TEST_F(VuduvizuPluginHostTest, ALibraryThatIsNotThePluginIsRefusedWithItsPath) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/nonexistent/libvuduvizu_plugin.so", "cannot load the casting plugin '/nonexistent/libvuduvizu_plugin.so'"},
+      {DOMAIN_MODULE_PATH, std::string("'") + DOMAIN_MODULE_PATH + "' is not the casting plugin: it has no " +
+                               vuduvizu_plugin::kVuduvizuPluginEntry}};
+  for (const auto& [path, message] : cases) {
+    VuduvizuHostSettings settings;
+    settings.libraryPath = path;
+    try {
+      VuduvizuPluginHost plugins(*host_, settings);
+      ADD_FAILURE() << path << " was taken";
+    } catch (const VuduvizuPluginLoadError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+    }
+  }
+  // Nothing was wired by the refused hosts.
+  WirelessEngine& e = connect("/WirelessMainPage");
+  EXPECT_EQ(e.call("isInit").kind, "notImplemented");
+}
+
 TEST_F(VuduvizuPluginHostTest, TheDriverScenariosSetWhatAnInstallAnswers) {
   startPlugins({});
   EXPECT_EQ(plugins_->castCodeServer(), nullptr) << "no box, no cast-code server";
@@ -194,7 +215,9 @@ TEST_F(VuduvizuPluginHostTest, ACastByCodeReachesTheScriptedBoxAndStops) {
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   {
     CastBoxStandin box({"127.0.0.61", ""});
-    startPlugins({"888888", box.host(), box.port(), "Dev Room"});
+    CastBoxStandin added({"127.0.0.62", ""});
+    startPlugins({{"888888", box.host(), box.port(), "Dev Room"},
+                  {"777777", added.host(), added.port(), "Side Room"}});
     WirelessEngine& e = connect("/WirelessMainPage");
     const std::string server = *defaults::UserDefaults::standard().string(vuduvizu_plugin::kDefaultServerURLKey);
     e.call("initConfig", EncodableMap{{"server_url", server}, {"user_name", "Lee"}});
@@ -212,8 +235,19 @@ TEST_F(VuduvizuPluginHostTest, ACastByCodeReachesTheScriptedBoxAndStops) {
     ASSERT_FALSE(started.empty()) << "no state within 10 s";
     EXPECT_EQ(dataOf(started), (nlohmann::json{{"tp_code", "888888"}, {"status", 200000}}));
     EXPECT_TRUE(waitUntil([&] { return box.videoFrames() > 0; }, 10000)) << "the box got no frames";
+
+    // A second box joins the cast under its own code, through the main box,
+    // and leaves it again.
+    EXPECT_EQ(e.call("appendScreens", EncodableMap{{"codes", R"(["777777"])"}}).kind, "success");
+    const std::string joined = e.awaitEvent("getChildCurrState ");
+    ASSERT_FALSE(joined.empty()) << "the added box reported nothing";
+    EXPECT_EQ(dataOf(joined), (nlohmann::json{{"tp_code", "777777"}, {"status", 200}}));
+    EXPECT_EQ(e.call("removeItemScreen", EncodableMap{{"code", "777777"}}).kind, "success");
+    const std::string left = e.awaitEvent("getChildCurrState ");
+    ASSERT_FALSE(left.empty()) << "the removed box reported nothing";
+    EXPECT_EQ(dataOf(left), (nlohmann::json{{"tp_code", "777777"}, {"status", 200001}}));
     const auto lookups = plugins_->castCodeServer()->lookups();
-    EXPECT_EQ(lookups, (std::vector<std::string>{"000000", "888888"}));
+    EXPECT_EQ(lookups, (std::vector<std::string>{"000000", "888888", "777777"}));
 
     // Stopped in mode 0: the box hears the disconnect.
     EXPECT_EQ(e.call("stopScreen", EncodableMap{{"cast_mode", int32_t{0}}}).kind, "success");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "casting/facade/box_info.h"
+#include "casting/facade/http_session_mgr.h"
 #include "platform/channels/testing/loopback_messenger.h"
 #include "platform/dispatch/queue.h"
 #include "plugins/vuduvizu_plugin/vuduvizu_plugin.h"
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     main.drain();
     if (replies != 1) abort();
   }
+  // A stop or a start files usage reports; they finish before the next input
+  // or the end of the run, which takes the main queue away.
+  casting::BKHTTPSessionMgr::manager().waitForRequests();
   main.drain();
   // A fuzzed "initConfig" names a server; the next input must not reach it.
   casting::BKPreferencesMgr::shared().serverAddr.reset();

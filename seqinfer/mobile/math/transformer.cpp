@@ -112,6 +112,11 @@ template void kesto_multihead_attention<true, true>(const Array<2, float>&,
                                                      const Array<2, const float>&,
                                                      const Array<2, float>&, int,
                                                      const Array<2, float>&, int, int);
+template void kesto_multihead_attention<true, false>(const Array<2, float>&,
+                                                      const Array<2, const float>&,
+                                                      const Array<2, const float>&,
+                                                      const Array<2, float>&, int,
+                                                      const Array<2, float>&, int, int);
 
 namespace {
 

@@ -1,8 +1,9 @@
 // Factories of the recognition and translation encoders
-// ("conformer_encoder", "conformer_encoder_v5", "encoder_block"), of the
-// sentence pooling over encoder frames ("sentence_embedding") and of the
-// BERT input embeddings ("embed_bert", "embed_bert_v2"); each class lives in
-// its own source.
+// ("conformer_encoder", "conformer_encoder_v5", "encoder_block",
+// "encoder_block_v2", "encoder_bert"), of the encoders' input rows
+// ("encoder_encoding"), of the sentence pooling over encoder frames
+// ("sentence_embedding") and of the BERT input embeddings ("embed_bert",
+// "embed_bert_v2"); each class lives in its own source.
 #pragma once
 
 #include "seqinfer/core/array.h"
@@ -13,6 +14,9 @@ namespace zur_eredi::mobile {
 Operator* create_conformer_encoder_op(const OperatorConfig& config);
 Operator* create_conformer_encoder_v5_op(const OperatorConfig& config);
 Operator* create_encoder_block_op(const OperatorConfig& config);
+Operator* create_encoder_block_v2_op(const OperatorConfig& config);
+Operator* create_encoder_bert_op(const OperatorConfig& config);
+Operator* create_encoder_encoding_op(const OperatorConfig& config);
 Operator* create_sentence_embedding_op(const OperatorConfig& config);
 Operator* create_embed_bert_op(const OperatorConfig& config);
 Operator* create_embed_bert_v2_op(const OperatorConfig& config);

@@ -16,42 +16,33 @@
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
+#include "seqinfer/mobile/operators/transformer_block_inputs.h"
 
 namespace zur_eredi::mobile {
 namespace {
 
-constexpr int32_t kBlockInputs = 22;
 constexpr int32_t kMaxSteps = 1000;
 constexpr int32_t kMaxFrames = 1000;
+// Frames a decoder that takes the whole encoder output as its input reads.
+constexpr int32_t kMaxInputFrames = 1 << 20;
 constexpr float kMasked = -1e9f;
 
-// Offsets of a block's inputs from its first.
-enum BlockInput : int32_t {
-  kWSelfQkv = 0, kBiasSelfQkv, kWSelfLinear, kBiasSelfLinear, kScaleSelf, kBSelf,
-  kWVanQ, kBiasVanQ, kWVanKv, kBiasVanKv, kWVanLinear, kBiasVanLinear, kScaleVan, kBVan,
-  kWGlu, kBiasWGlu, kVGlu, kBiasVGlu, kWFf, kBiasWFf, kScaleFf, kBiasFf,
-};
-
-constexpr struct {
-  int32_t offset;
-  const char* text;
-} kMatrices[] = {{kWSelfQkv, "transpose_tensor(_w_self_qkv[i])"},
-                 {kWSelfLinear, "transpose_tensor(_w_self_linear[i])"},
-                 {kWVanQ, "transpose_tensor(_w_van_q[i])"},
-                 {kWVanKv, "transpose_tensor(_w_van_kv[i])"},
-                 {kWVanLinear, "transpose_tensor(_w_van_linear[i])"},
-                 {kWGlu, "transpose_tensor(_w_glu[i])"},
-                 {kVGlu, "transpose_tensor(_v_glu[i])"},
-                 {kWFf, "transpose_tensor(_w_ff[i])"}};
+constexpr int32_t kBlockInputs = kTransformerBlockInputs;
+constexpr const auto& kMatrices = kTransformerBlockMatrices;
 
 // The attention decoder of streamed translation: one step per call for up
 // to three hypotheses of the caller's beam search, over the frames the
 // graph has cached so far. A chunk token closes a chunk: each closed chunk
 // lets a hypothesis see one more chunk of frames, chunk tokens are masked
 // out of self-attention and not counted as positions, and a hypothesis fed
-// the chunk token keeps its block-0 row of the step before.
+// the chunk token keeps its block-0 row of the step before. The decoder
+// either reads the frames the graph has cached so far, projecting the new
+// ones at every step, or takes the whole encoder output as its input 0 and
+// projects it once, at the first step of an utterance.
 class TransformerDecoderOp : public Operator {
  public:
+  explicit TransformerDecoderOp(bool frames_from_input) : _frames_from_input(frames_from_input) {}
+
   bool inner_init() override {
     _graph_t = dynamic_cast<TransformerGraph*>(_graph);
     KESTO_CHECK(_graph_t != nullptr, false);
@@ -85,9 +76,11 @@ class TransformerDecoderOp : public Operator {
     };
     // The working set, then the snapshot the reorder reads from.
     bool ok = state({R, kMaxSteps}, KestoDataType::INT32_LIKE);
+    // Input frames re-shape the cross caches when their count is known.
+    const int32_t F = _frames_from_input ? 1 : kMaxFrames;
     for (int32_t i = 0; i < B; ++i)
-      ok = ok && state({R * kMaxSteps, H}) && state({R * H, kMaxSteps}) &&
-           state({kMaxFrames, H}) && state({H, kMaxFrames});
+      ok = ok && state({R * kMaxSteps, H}) && state({R * H, kMaxSteps}) && state({F, H}) &&
+           state({H, F});
     ok = ok && state({R, H}) && state({R, kMaxSteps}, KestoDataType::INT32_LIKE);
     for (int32_t i = 0; i < B; ++i) ok = ok && state({R * kMaxSteps, H}) && state({R * H, kMaxSteps});
     return ok && state({R, H});
@@ -109,16 +102,21 @@ class TransformerDecoderOp : public Operator {
 
   bool resize() override {
     const int32_t n = _graph_t->_beam_size, H = _hidden_units;
-    const int32_t E = _graph_t->_stream_frames, P = _graph_t->_encoder_frames;
     KESTO_CHECK_AS(_w_embedding->_is_transpose, "weights are re-laid", false);
     for (int32_t i = 0; i < _num_blocks; ++i)
       for (const auto& m : kMatrices)
         KESTO_CHECK_AS(block(i, m.offset)->_is_transpose, "weights are re-laid", false);
-    KESTO_CHECK(n >= 0 && E >= 0 && E <= kMaxFrames && P >= 0 && P <= E, false);
-    // The frames' width is what the key/value projection reads.
-    const Tensor* cache = _graph_t->_encoder_cache.get();
-    KESTO_CHECK(cache != nullptr && (E == 0 || cache->view_cols() == block(0, kWVanKv)->raw_height()),
-                false);
+    if (_frames_from_input && !shape_cross_caches()) return false;
+    int32_t E = 0, P = 0;
+    frames(E, P);
+    KESTO_CHECK(n >= 0 && E >= 0 && P >= 0 && P <= E, false);
+    if (!_frames_from_input) {
+      KESTO_CHECK(E <= kMaxFrames, false);
+      // The frames' width is what the key/value projection reads.
+      const Tensor* cache = _graph_t->_encoder_cache.get();
+      KESTO_CHECK(cache != nullptr && (E == 0 || cache->view_cols() == block(0, kWVanKv)->raw_height()),
+                  false);
+    }
     if (!resize_to(_outputs[0], Shape{n, _w_embedding->raw_width()})) return false;
     const int64_t N = n, h = H, fresh = std::max(E - P, 1);
     return grow_scratch(_graph, 18 * N * h + N + E + int64_t{kMaxSteps} * (N + 1) + 2 * h * fresh);
@@ -126,7 +124,8 @@ class TransformerDecoderOp : public Operator {
 
   bool run() override {
     const int32_t n = _graph_t->_beam_size, s = _graph_t->_decode_step, H = _hidden_units;
-    const int32_t E = _graph_t->_stream_frames, P = _graph_t->_encoder_frames;
+    int32_t E = 0, P = 0;
+    frames(E, P);
     const int32_t V = _w_embedding->raw_width();
     const int32_t* tok = _graph_t->_labels;
     const int32_t* parent = _graph_t->_state_slots;
@@ -191,6 +190,43 @@ class TransformerDecoderOp : public Operator {
     int32_t *mask, *visible;
   };
 
+  // E frames to attend to, of which the first P are projected already.
+  void frames(int32_t& E, int32_t& P) const {
+    if (_frames_from_input) {
+      E = _inputs[0]->ndim() == 2 ? _inputs[0]->size(0) : 0;
+      P = _graph_t->_decode_step == 0 ? 0 : E;
+    } else {
+      E = _graph_t->_stream_frames;
+      P = _graph_t->_encoder_frames;
+    }
+  }
+
+  // Input 0 is the whole encoder output, [T, D]. The first step of an
+  // utterance shapes the cross caches for its T frames; the later steps
+  // read them, so T must stay.
+  bool shape_cross_caches() {
+    const Tensor* in = _inputs[0];
+    KESTO_CHECK_AS(in->data_type() == KestoDataType::FLOAT32 && in->ndim() == 2 &&
+                       in->size(1) == block(0, kWVanKv)->raw_height(),
+                   "encoder output is [T, _w_van_kv rows]", false);
+    const int32_t T = in->size(0), H = _hidden_units;
+    KESTO_CHECK_AS(T > 0 && T <= kMaxInputFrames, "encoder frames cached", false);
+    // The decode call runs without the graph's input checks: before any
+    // encode call the encoder output has a shape but no rows behind it.
+    KESTO_CHECK_AS(in->ptr() != nullptr && in->_buffer->size() >= tensor_bytes(*in),
+                   "the encoder output is written", false);
+    if (_graph_t->_decode_step != 0) {
+      KESTO_CHECK_AS(cross_keys(0)->size(0) == T, "encoder frames == frames of the first step",
+                     false);
+      return true;
+    }
+    for (int32_t i = 0; i < _num_blocks; ++i)
+      if (cross_keys(i)->size(0) != T &&
+          (!resize_to(cross_keys(i), Shape{T, H}) || !resize_to(cross_values(i), Shape{H, T})))
+        return false;
+    return true;
+  }
+
   Tensor* block(int32_t i, int32_t k) const { return _inputs[2 + kBlockInputs * i + k]; }
   Array<1, const float> vec(int32_t i, int32_t k) const { return as_vector(block(i, k)); }
   Tensor* self_keys(int32_t i) const { return _states[1 + 4 * i]; }
@@ -215,32 +251,7 @@ class TransformerDecoderOp : public Operator {
     // Every block reads its encoder frames at one width.
     KESTO_CHECK_AS(D == block(0, kWVanKv)->raw_height(), "_w_van_kv[i] rows == _w_van_kv[0] rows",
                    false);
-    const struct {
-      int32_t offset;
-      int64_t size;
-      const char* text;
-    } vectors[] = {{kBiasSelfQkv, 3 * H, "_bias_self_qkv[i].size() == 3 * _hidden_units"},
-                   {kBiasSelfLinear, H, "_bias_self_linear[i].size() == _hidden_units"},
-                   {kScaleSelf, H, "_scale_self[i].size() == _hidden_units"},
-                   {kBSelf, H, "_b_self[i].size() == _hidden_units"},
-                   {kBiasVanQ, H, "_bias_van_q[i].size() == _hidden_units"},
-                   {kBiasVanKv, 2 * H, "_bias_van_kv[i].size() == 2 * _hidden_units"},
-                   {kBiasVanLinear, H, "_bias_van_linear[i].size() == _hidden_units"},
-                   {kScaleVan, H, "_scale_van[i].size() == _hidden_units"},
-                   {kBVan, H, "_b_van[i].size() == _hidden_units"},
-                   {kBiasWGlu, 4 * H, "_w_glu[i]->raw_width() == _bias_w_glu[i].size()"},
-                   {kBiasVGlu, 4 * H, "_v_glu[i]->raw_width() == _bias_v_glu[i].size()"},
-                   {kBiasWFf, H, "_bias_w_ff[i].size() == _hidden_units"},
-                   {kScaleFf, H, "_scale_ff[i].size() == _hidden_units"},
-                   {kBiasFf, H, "_bias_ff[i].size() == _hidden_units"}};
-    for (const auto& v : vectors) {
-      const Tensor* t = block(i, v.offset);
-      if (t->data_type() != KestoDataType::FLOAT32 || t->ptr() == nullptr || t->size() != v.size) {
-        KESTO_REPORT("%s was not true.", v.text);
-        return false;
-      }
-    }
-    return true;
+    return check_transformer_block_vectors(&_inputs[2 + kBlockInputs * i], H, 4 * H);
   }
 
   Scratch carve(int32_t n, int32_t E, int32_t P) const {
@@ -306,7 +317,8 @@ class TransformerDecoderOp : public Operator {
   // The frames cached since the last step join every block's cross caches.
   bool project_frames(int32_t E, int32_t P, const Scratch& w) {
     const int32_t H = _hidden_units, rows = E - P;
-    const CMat cache = _graph_t->_encoder_cache->view<const float>();
+    const CMat cache = _frames_from_input ? _inputs[0]->view<const float>()
+                                          : _graph_t->_encoder_cache->view<const float>();
     const CMat frames = make_matrix(cache.row(P), rows, cache.cols(), cache.ld());
     const Mat kv = make_matrix(w.kv, rows, 2 * H);
     for (int32_t i = 0; i < _num_blocks; ++i) {
@@ -429,6 +441,7 @@ class TransformerDecoderOp : public Operator {
     return residual_norm(z, b, i, kWFf, kBiasWFf, kScaleFf, kBiasFf, x);
   }
 
+  const bool _frames_from_input;
   TransformerGraph* _graph_t = nullptr;
   int32_t _num_blocks = 0;
   int32_t _num_heads = 0;
@@ -444,6 +457,41 @@ class TransformerDecoderOp : public Operator {
 
 }  // namespace
 
-Operator* create_transformer_decoder_op(const OperatorConfig&) { return new TransformerDecoderOp; }
+bool check_transformer_block_vectors(Tensor* const* block, int32_t H, int32_t G) {
+  const struct {
+    int32_t offset;
+    int64_t size;
+    const char* text;
+  } vectors[] = {{kBiasSelfQkv, 3 * H, "_bias_self_qkv[i].size() == 3 * _hidden_units"},
+                 {kBiasSelfLinear, H, "_bias_self_linear[i].size() == _hidden_units"},
+                 {kScaleSelf, H, "_scale_self[i].size() == _hidden_units"},
+                 {kBSelf, H, "_b_self[i].size() == _hidden_units"},
+                 {kBiasVanQ, H, "_bias_van_q[i].size() == _hidden_units"},
+                 {kBiasVanKv, 2 * H, "_bias_van_kv[i].size() == 2 * _hidden_units"},
+                 {kBiasVanLinear, H, "_bias_van_linear[i].size() == _hidden_units"},
+                 {kScaleVan, H, "_scale_van[i].size() == _hidden_units"},
+                 {kBVan, H, "_b_van[i].size() == _hidden_units"},
+                 {kBiasWGlu, G, "_w_glu[i]->raw_width() == _bias_w_glu[i].size()"},
+                 {kBiasVGlu, G, "_v_glu[i]->raw_width() == _bias_v_glu[i].size()"},
+                 {kBiasWFf, H, "_bias_w_ff[i].size() == _hidden_units"},
+                 {kScaleFf, H, "_scale_ff[i].size() == _hidden_units"},
+                 {kBiasFf, H, "_bias_ff[i].size() == _hidden_units"}};
+  for (const auto& v : vectors) {
+    const Tensor* t = block[v.offset];
+    if (t->data_type() != KestoDataType::FLOAT32 || t->ptr() == nullptr || t->size() != v.size) {
+      KESTO_REPORT("%s was not true.", v.text);
+      return false;
+    }
+  }
+  return true;
+}
+
+Operator* create_transformer_decoder_op(const OperatorConfig&) {
+  return new TransformerDecoderOp(false);
+}
+
+Operator* create_transformer_decoder_v3_op(const OperatorConfig&) {
+  return new TransformerDecoderOp(true);
+}
 
 }  // namespace zur_eredi::mobile

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/im/panels/global_floating_panel_router.h"
+#include "app/l10n/s.h"
 #include "app/meeting/bars/conf_menu_item.h"
 #include "app/meeting/bars/device_menu_window.h"
 #include "app/meeting/model/data/model_errors.h"
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static app_testing::HostApiScript host;
   static const std::vector<std::string> routes = [] {
     engine::setUncaughtErrorHandler([](std::exception_ptr) {});
+    // The app loads its texts before any page; so does the fuzzer.
+    S::load(Locale{"zh", {}, {}});
     return GlobalFloatingPanelRouter::routes().names();
   }();
   if (size < 1 || routes.empty()) return 0;

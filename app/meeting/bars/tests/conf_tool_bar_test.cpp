@@ -10,7 +10,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/extras/tests/pointer_events.h"
-#include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
+#include "app/meeting/bars/tests/conf_tool_bar_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
 namespace toolbar_testing {
@@ -18,22 +18,8 @@ namespace {
 
 using B = ConfButton;
 
-class ConfToolBarTest : public ToolBarTest {
+class ConfToolBarTest : public ConfToolBarViewTest {
  protected:
-  ConfToolBarTest() {
-    ensureTestApplication();
-    S::load(Locale{"en", std::nullopt, std::nullopt});
-  }
-  ~ConfToolBarTest() override { S::load(Locale{"en", std::nullopt, std::nullopt}); }
-
-  std::unique_ptr<ConfToolBar> makeBar(int width, ConfToolBarWindow peers = {}) {
-    auto view = std::make_unique<ConfToolBar>(bar, std::move(peers));
-    view->resize(width, ConfToolBar::kHeight);
-    view->show();
-    clock.runUntilIdle();
-    host.clearSent();
-    return view;
-  }
   _ConfToolBarButtonState* button(const ConfToolBar& view, B which) {
     return dynamic_cast<_ConfToolBarButtonState*>(view.buttonView(which));
   }

@@ -9,6 +9,7 @@
 #include "app/meeting/channels/tests/signalling_test_support.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/base64_text.h"
+#include "platform/engine/testing/virtual_scheduler.h"
 
 namespace {
 
@@ -281,6 +282,63 @@ TEST_F(NotifiesTest, MalformedNotifiesFailAsAWhole) {
           << c.name << ": " << e.what();
     }
   }
+}
+
+// Writes down, in one shared list, which listener heard which ack.
+struct AckListener : MultimediaInviteAckNotifyDelegate {
+  AckListener(std::string name, std::vector<std::string>& heard) : name(std::move(name)), heard(heard) {}
+  void onInviteAckNotify(const MultimediaInviteAckNotify& n) override {
+    heard.push_back(name + " " + n.action.value_or("-") + " " + std::to_string(n.uid.value_or(-1)));
+    if (hook) hook();
+  }
+  std::string name;
+  std::vector<std::string>& heard;
+  std::function<void()> hook;
+};
+
+TEST_F(NotifiesTest, TheInviteAckProcessHandsAcksToTheListenersStillAlive) {
+  engine::testing::VirtualScheduler clock;
+  engine::ScopedScheduler use(clock);
+  EventBus bus;
+  MultimediaInviteAckNotifyProcess process(bus);
+  std::vector<std::string> heard;
+  auto first = std::make_shared<AckListener>("first", heard);
+  auto gone = std::make_shared<AckListener>("gone", heard);
+  auto last = std::make_shared<AckListener>("last", heard);
+  process.registerListener(first);
+  process.registerListener(gone);
+  process.registerListener(last);
+  gone.reset();
+  // One registered while it hears an ack hears only the next one.
+  auto late = std::make_shared<AckListener>("late", heard);
+  first->hook = [&] {
+    process.registerListener(late);
+    first->hook = nullptr;
+  };
+
+  const auto ack = [](const std::string& action, const std::string& uid) {
+    return BaseWrapperNotifyResponse(
+        signal("invite_ack", HeadMap{{"action", action}, {"cid", "42"}, {"invite_id", "i1"}, {"uid", uid}}));
+  };
+  bus.fire(ack("join", "501"));
+  clock.flush();
+  EXPECT_EQ(heard, (std::vector<std::string>{"first join 501", "last join 501"}));
+
+  // Other notifies are ignored: another command, another super command, a reply.
+  heard.clear();
+  bus.fire(BaseWrapperNotifyResponse(signal("invite", HeadMap{{"action", "join"}})));
+  bus.fire(BaseWrapperNotifyResponse(signal("invite_ack", HeadMap{{"action", "join"}}, std::nullopt, 200, "lightim")));
+  clock.flush();
+  EXPECT_TRUE(heard.empty());
+
+  bus.fire(ack("reject", "502"));
+  clock.flush();
+  EXPECT_EQ(heard, (std::vector<std::string>{"first reject 502", "last reject 502", "late reject 502"}));
+
+  // An ack it cannot read reaches nobody; the error goes to the dispatcher.
+  heard.clear();
+  EXPECT_THROW(process.onNotify(ack("leave", "5x")), SignallingFormatError);
+  EXPECT_TRUE(heard.empty());
 }
 
 }  // namespace

@@ -369,6 +369,59 @@ TEST_F(MultimediaRequestsTest, AnUnknownUserSendsUidZero) {
   EXPECT_EQ(heads(*request), (Heads{{"plat", "mac"}, {"uid", "0"}}));
 }
 
+TEST_F(MultimediaRequestsTest, AnInviteStartsWithUidAndNamesTheRoomsDevices) {
+  directory.current_->displayName = "Lee Wei";
+  directory.current_->nickName = "Lee";
+  InviteRequestEntity full;
+  full.cid = 42;
+  full.inviteId = "inv-1";
+  full.pin = "1234";
+  full.referFrom = "calendar";  // the request names its own origin
+  full.roomId = 7;
+  full.roomName = "Room <A>";
+  full.location = "3F";
+  full.deviceList = {{.imid = 501, .plat = "qebox", .phoneType = "1", .phone = "555", .lid = "d", .name = "n"},
+                     {.plat = "qbox"}};
+  struct Case {
+    const char* name;
+    InviteRequestEntity entity;
+    Heads heads;
+    std::string body;
+  } cases[] = {
+      {"every field",
+       full,
+       {{"uid", "10001"}, {"plat", "mac"}, {"cid", "42"}, {"invite_id", "inv-1"}, {"pin", "1234"},
+        {"refer_from", "miracast"}},
+       R"(<conference><inviter imid="10001" lid="Lee Wei" name="Lee"/>)"
+       R"(<room_info room_id="7" display_name="Room &lt;A&gt;" location="3F">)"
+       R"(<device imid="501" plat="qebox" phone_type="0" phone="0" lid="" name=""/>)"
+       R"(<device imid="" plat="qbox" phone_type="0" phone="0" lid="" name=""/></room_info></conference>)"},
+      {"nothing given: cid 0, empty heads and an empty room",
+       {},
+       {{"uid", "10001"}, {"plat", "mac"}, {"cid", "0"}, {"invite_id", ""}, {"pin", ""},
+        {"refer_from", "miracast"}},
+       R"(<conference><inviter imid="10001" lid="Lee Wei" name="Lee"/>)"
+       R"(<room_info room_id="" display_name="" location=""/></conference>)"},
+  };
+  for (const auto& c : cases) {
+    const auto request = BaseWrapperCommand::create<MultimediaInviteRequest>(c.entity);
+    EXPECT_EQ(request->command, "invite") << c.name;
+    EXPECT_EQ(request->superCommand, "multimedia") << c.name;
+    EXPECT_EQ(heads(*request), c.heads) << c.name;
+    EXPECT_EQ(request->commandBody, c.body) << c.name;
+  }
+  // An unknown user invites as imid 0 with empty names.
+  directory.current_.reset();
+  const auto anonymous = BaseWrapperCommand::create<MultimediaInviteRequest>(InviteRequestEntity{});
+  EXPECT_EQ(heads(*anonymous).front(), (std::pair<std::string, std::string>{"uid", "0"}));
+  EXPECT_NE(anonymous->commandBody->find(R"(<inviter imid="0" lid="" name=""/>)"), std::string::npos);
+  EXPECT_EQ(full.toString(),
+            "InviteRequestEntity{cid: 42, inviteId: inv-1, pin: 1234, referFrom: calendar, roomId: 7, "
+            "roomName: Room <A>, location: 3F, deviceList: [InviteMember{imid: 501, plat: qebox, "
+            "phoneType: 1, phone: 555, lid: d, name: n}, InviteMember{imid: null, plat: qbox, phoneType: "
+            ", phone: , lid: , name: }]}");
+}
+
 TEST(TelephoneUidTest, TheRangeIncludesBothEnds) {
   const std::vector<std::pair<int64_t, bool>> cases = {{4109999999, false},
                                                        {4110000000, true},

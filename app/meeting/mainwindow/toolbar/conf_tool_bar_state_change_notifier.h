@@ -308,6 +308,10 @@ class ConfToolBarStateChangeNotifier
   static std::optional<std::pair<ConfButton, bool>> parseButtonSelection(
       const channels::EncodableValue& params);
 
+ public:
+  // The main content asks that nothing be opened or acted on now.
+  bool idleShouldCancel() const;
+
  protected:
   void notifyBar() override { notifyListeners(); }
   void syncAIGCPanelStateToNative() override;
@@ -316,7 +320,6 @@ class ConfToolBarStateChangeNotifier
   ConfToolBarStateChangeNotifier() = default;
   void registerWithServices();
   std::shared_ptr<Conference> currentConference() const;
-  bool idleShouldCancel() const;
   void resizeWindowSize();
   bool inScreenShareStyle() const;
   void _microphoneAction();

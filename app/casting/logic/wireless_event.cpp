@@ -1,0 +1,71 @@
+#include "app/casting/logic/wireless_event.h"
+
+#include <stdexcept>
+
+#include "app/services/api2_host_proxy.h"
+#include "app/services/log_util.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string textOf(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+QCoro::Task<void> sendIgnoringAnswer(WirelessEventBuilder builder) {
+  try {
+    co_await WirelessEvent::sendMessage(std::move(builder));
+  } catch (const std::exception& e) {
+    LogUtil::error("QZWirelessEvent", std::string("sendMessage failed: ") + e.what());
+  }
+}
+
+}  // namespace
+
+WirelessEventBuilder& WirelessEventBuilder::setCmd(const std::string& cmd) {
+  params_["cmd"] = cmd;
+  return *this;
+}
+
+WirelessEventBuilder& WirelessEventBuilder::setData(Json data) {
+  params_["data"] = std::move(data);
+  return *this;
+}
+
+WirelessEventBuilder WirelessEvent::fromCmd(const std::string& cmd) {
+  WirelessEventBuilder builder;
+  builder.setCmd(cmd);
+  return builder;
+}
+
+QCoro::Task<channels::EncodableValue> WirelessEvent::sendMessage(WirelessEventBuilder builder) {
+  const std::string params = textOf(builder.params());
+  LogUtil::info("QZWirelessEvent", "sendMessage::params=" + params);
+  // Named, not a temporary of the co_await's expression, which gcc 12 may destroy twice.
+  Front2NAMessage message{"front_msg_type_custom", "wireless_event", params};
+  co_return co_await Api2HostProxy::getInstance().toHostMessage(std::move(message));
+}
+
+QCoro::Task<std::string> WirelessNativeInfo::getClientInfo() {
+  WirelessEventBuilder ask = WirelessEvent::fromCmd("get_client_info");
+  const channels::EncodableValue answer = co_await WirelessEvent::sendMessage(std::move(ask));
+  const auto* text = answer.getIf<std::string>();
+  LogUtil::info("QZWirelessEvent", "getClientInfo::" + (text ? *text : std::string("(no text)")));
+  const Json info = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
+  if (!info.is_object()) throw std::runtime_error("get_client_info: the host's answer is no JSON object");
+  const auto version = info.find("client_version");
+  co_return version != info.end() && version->is_string() ? version->get<std::string>() : "";
+}
+
+void WirelessNativeInfo::statusPolling(const StatusPollingResponse& response) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("status_polling").setData(response.toJson())));
+}
+
+void WirelessNativeInfo::deviceStatusChange(const std::string& code, int64_t status) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("device_status_change")
+                                        .setData({{"cast_code", code}, {"status", status}, {"device_status", 1}})));
+}
+
+void WirelessNativeInfo::noShareScreenPermission() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("no_share_screen_permission")));
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The casting window's one host message: the custom message "wireless_event"
+// whose parameters are the JSON text of {"cmd", "data"}, "data" only when
+// set; and the commands sent with it.
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/casting/model/casting_host_records.h"
+#include "platform/channels/encodable_value.h"
+
+class WirelessEventBuilder {
+ public:
+  WirelessEventBuilder& setCmd(const std::string& cmd);
+  WirelessEventBuilder& setData(nlohmann::ordered_json data);
+  const nlohmann::ordered_json& params() const { return params_; }
+
+ private:
+  nlohmann::ordered_json params_ = nlohmann::ordered_json::object();
+};
+
+class WirelessEvent {
+ public:
+  static WirelessEventBuilder fromCmd(const std::string& cmd);
+  // The host's answer; the host's failures pass through.
+  static QCoro::Task<channels::EncodableValue> sendMessage(WirelessEventBuilder builder);
+};
+
+class WirelessNativeInfo {
+ public:
+  // The host's "client_version", "" when it names none. Throws
+  // std::runtime_error when the answer is no JSON text of an object.
+  static QCoro::Task<std::string> getClientInfo();
+  // The commands below expect no answer; a host failure is logged.
+  static void statusPolling(const StatusPollingResponse& response);
+  // "device_status" is always 1.
+  static void deviceStatusChange(const std::string& code, int64_t status);
+  static void noShareScreenPermission();
+};

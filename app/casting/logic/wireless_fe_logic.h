@@ -1,0 +1,33 @@
+#pragma once
+// The second casting page's logic: it tells the host what becomes of every
+// added box, and reaches the audio-driver calls for the page's commands.
+#include <cstdint>
+#include <optional>
+
+#include "app/casting/logic/wireless_logic.h"
+
+class WirelessFeLogic {
+ public:
+  // Made on first use: started by hand (0), the code typed (1).
+  static WirelessFeLogic& instance();
+
+  int64_t startType() const { return startType_; }
+  int64_t castCodeType() const { return castCodeType_; }
+
+  // An added box's state as a "device_status_change" of the host: casting
+  // (200) and ended (200001) are 0; 199999 and 4009 send nothing.
+  static void getChildCurrState(const std::optional<ScreenStateEntity>& state);
+  // The host's device status for an added box's state other than 200.
+  static int64_t deviceStatusOf(const std::optional<ScreenStateEntity>& state);
+
+  engine::Future<void> setShareAudioStatus(bool status) { return WirelessLogic::setShareAudioStatus(status); }
+  engine::Future<int64_t> installAudioDriver() { return WirelessLogic::installAudioDriver(); }
+  engine::Future<bool> uninstallAudioDriver() { return WirelessLogic::uninstallAudioDriver(); }
+  engine::Future<bool> getAudioDriveStatus() { return WirelessLogic::getAudioDriveStatus(); }
+
+ private:
+  WirelessFeLogic(int64_t startType, int64_t castCodeType)
+      : startType_(startType), castCodeType_(castCodeType) {}
+  int64_t startType_;
+  int64_t castCodeType_;
+};

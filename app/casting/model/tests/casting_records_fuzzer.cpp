@@ -1,0 +1,35 @@
+// The casting records read JSON from the plugin, the host and the calendar
+// and booking services: any text reads
+// without a crash, and what is read writes back.
+#include <cstddef>
+#include <cstdint>
+
+#include "app/casting/model/book_calendar_info.h"
+#include "app/casting/model/calendar_records.h"
+#include "app/casting/model/casting_host_records.h"
+#include "app/casting/model/launch_wireless_main_page_param.h"
+#include "app/casting/model/search_result_entity.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto json = nlohmann::ordered_json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) return 0;
+  const auto replace = nlohmann::ordered_json::error_handler_t::replace;
+  (void)SearchResultEntity::fromJson(json).toJson().dump(-1, ' ', false, replace);
+  const auto launch = LaunchWireLessMainPageParam::fromJson(json);
+  (void)launch.toJson().dump(-1, ' ', false, replace);
+  (void)launch.trans2InitParam().toBizMap().dump(-1, ' ', false, replace);
+  (void)AddDeviceRequest::fromJson(json).toJson();
+  (void)QueryWirelessConfig::fromJson(json).toJson();
+  (void)QeCalLocationListResult::fromJson(json).toJson().dump(-1, ' ', false, replace);
+  (void)AppointmentBindMeetingRoomResponse::fromJson(json).toJson();
+  (void)QueryBookCalendarListResult::fromJson(json).toJson().dump(-1, ' ', false, replace);
+  try {
+    (void)DeviceItem::fromMap(json).toJson();
+  } catch (const DeviceItemFormatError&) {
+  }
+  try {
+    (void)FreeMeetingInfo::fromJson(json);
+  } catch (const CalendarRecordError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,140 @@
+// The idle hang-up reminder and the feedback hint against their state
+// holders on the virtual clock: what shows when, what follows the
+// countdown, and what each button does.
+#include "app/meeting/bars/conf_hung_up_toast.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/l10n/s.h"
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
+#include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
+#include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/shell/controls/hover_image_button.h"
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace toolbar_testing {
+namespace {
+
+class ConfContentToastTest : public ToolBarTest {
+ protected:
+  ConfContentToastTest() {
+    ensureTestApplication();
+    ConfMainContentStateChangeNotifier::setIdleClock([this] { return clock.now(); });
+  }
+  ~ConfContentToastTest() override {
+    ConfMainContentStateChangeNotifier::setIdleClock(nullptr);
+    S::load(Locale{"en", std::nullopt, std::nullopt});
+  }
+  std::vector<std::string> reportTypes(const std::string& id, const char* key) const {
+    std::vector<std::string> out;
+    for (const auto& r : reportsOf(id)) out.push_back(r[key].get<std::string>());
+    return out;
+  }
+};
+
+TEST(ConfHungUpToastWaitTest, TheWaitReadsInMinutes) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"120", "2"}, {"90", "1.5"}, {"60", "1"}, {"30", "0.5"}, {"0", "0"}};
+  for (const auto& [seconds, minutes] : cases)
+    EXPECT_EQ(ConfHungUpToast::getActionWaitTime(seconds), minutes) << seconds;
+}
+
+TEST_F(ConfContentToastTest, TheReminderCountsDownAndContinueGivesTheBarsBack) {
+  current(ConfClientStatus::onGoing);
+  for (const char* lang : {"zh", "en"}) {
+    SCOPED_TRACE(lang);
+    S::load(Locale{lang, std::nullopt, std::nullopt});
+    auto content = ConfMainContentStateChangeNotifier::create();
+    auto members = ConfMemberListViewModel::create();
+    ConfHungUpToast toast(content, bar, members);
+    toast.show();
+    const bool en = std::string(lang) == "en";
+    EXPECT_EQ(toast.size(), QSize(316, en ? 118 : 102));
+    EXPECT_FALSE(toast.continueButton()->isVisible());
+
+    content->showIdleToast("120", "600");
+    clock.flush();
+    ASSERT_TRUE(content->idleShouldCancel());
+    ASSERT_TRUE(toast.continueButton()->isVisible());
+    EXPECT_EQ(toast.body().toStdString(), S().idle_hungup_toast("10", "2"));
+    EXPECT_EQ(toast.stopButton()->widget().text->toStdString(), S().idle_hungup_toast_end("120"));
+    EXPECT_EQ(toast.continueButton()->pos(), en ? QPoint(144, 82) : QPoint(114, 66));
+    EXPECT_EQ(toast.stopButton()->geometry(), en ? QRect(228, 82, 76, 24) : QRect(198, 66, 106, 24));
+    if (const char* dir = std::getenv("VELACORD_TOAST_SCREENSHOT"))
+      renderWidget(&toast).save(QString("%1/idle-hangup-toast-%2.png").arg(dir, lang), "PNG");
+
+    // A second later only the End button's text changed, in place.
+    _HoverImageButtonState* stop = toast.stopButton();
+    _HoverImageButtonState* goOn = toast.continueButton();
+    clock.advance(1000);
+    EXPECT_EQ(toast.stopButton(), stop);
+    EXPECT_EQ(toast.continueButton(), goOn);
+    EXPECT_EQ(stop->widget().text->toStdString(), S().idle_hungup_toast_end("119"));
+
+    // The bars take no clicks while the reminder is up; Continue ends that.
+    window->idle = true;
+    host.clearSent();
+    goOn->widget().onTap();
+    EXPECT_FALSE(content->idleShouldCancel());
+    EXPECT_FALSE(goOn->isVisible());
+    EXPECT_TRUE(members->buttonEnable());
+    EXPECT_EQ(reportTypes("20003.9.67", "type"), (std::vector<std::string>{"1"}));
+    // The countdown stopped with it.
+    clock.advance(5000);
+    EXPECT_EQ(stop->widget().text->toStdString(), S().idle_hungup_toast_end("119"));
+    window->idle = false;
+  }
+}
+
+TEST_F(ConfContentToastTest, EndStopsTheCountdownAndEndsTheMeetingForEverybody) {
+  current(ConfClientStatus::onGoing, /*selfHost=*/true);
+  auto content = ConfMainContentStateChangeNotifier::create();
+  ConfHungUpToast toast(content, bar, nullptr);
+  content->showIdleToast("90", "300");
+  clock.flush();
+  EXPECT_EQ(toast.body().toStdString(), S().idle_hungup_toast("5", "1.5"));
+  host.clearSent();
+  toast.stopButton()->widget().onTap();
+  clock.runUntilIdle();
+  EXPECT_EQ(reportTypes("20003.9.67", "type"), (std::vector<std::string>{"2"}));
+  EXPECT_TRUE(logged("hangupAll 全员挂断"));
+}
+
+TEST_F(ConfContentToastTest, TheFeedbackHintHidesAfterFiveSecondsOrOnItsButton) {
+  auto conference = current(ConfClientStatus::onGoing);
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+  for (bool click : {false, true}) {
+    SCOPED_TRACE(click);
+    host.clearSent();
+    auto title = ConfTitleBarViewModel::create();
+    ASSERT_TRUE(title->showFeedbackToast());
+    ConfFeedbackToast toast(title);
+    toast.show();
+    EXPECT_EQ(toast.size(), QSize(600, 54));
+    ASSERT_TRUE(toast.feedbackButton()->isVisible());
+    EXPECT_EQ(toast.feedbackButton()->geometry(), QRect(600 - 20 - 86, 15, 86, 24));
+    const std::string uid = std::to_string(conference->currentMember()->uid);
+    EXPECT_EQ(reportTypes("20003.9.63", "uid"), (std::vector<std::string>{uid}));
+    if (const char* dir = std::getenv("VELACORD_TOAST_SCREENSHOT"); dir && !click)
+      renderWidget(&toast).save(QString("%1/feedback-toast-en.png").arg(dir), "PNG");
+    if (click) {
+      toast.feedbackButton()->widget().onTap();
+      EXPECT_FALSE(title->showFeedbackToast());
+      EXPECT_EQ(reportTypes("20003.9.62", "uid"), (std::vector<std::string>{uid}));
+    } else {
+      clock.advance(ConfFeedbackToast::kVisibleMs - 1);
+      EXPECT_TRUE(toast.feedbackButton()->isVisible());
+      clock.advance(1);
+      EXPECT_FALSE(title->showFeedbackToast());
+    }
+    EXPECT_FALSE(toast.feedbackButton()->isVisible());
+    title->dispose();
+    clock.runUntilIdle();
+  }
+}
+
+}  // namespace
+}  // namespace toolbar_testing

@@ -1,0 +1,224 @@
+// Howling suppression against a scripted host and the authorisation served
+// on loopback: the start's registration and report, a heard code that tears
+// the listening down and asks the server, and who hears a confirmation.
+#include "app/meeting/extras/howling_suppressing/howling_suppressing_manager.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include "app/casting/wavecast/wave_cast_controller.h"
+#include "app/meeting/ai/meeting_attendee_service.h"
+#include "app/meeting/extras/howling_suppressing/howling_state.h"
+#include "app/services/tests/services_fixture.h"
+#include "platform/engine/future.h"
+#include "platform/engine/tests/qt_test_support.h"
+#include "platform/service/loopback_http_server.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct Listener : howlingListener {
+  explicit Listener(std::vector<std::string>& heard, std::string name)
+      : heard(heard), name(std::move(name)) {}
+  void onHowlingSuppressing() override { heard.push_back(name); }
+  std::vector<std::string>& heard;
+  std::string name;
+};
+
+class HowlingSuppressingManagerTest : public ServicesTest {
+ protected:
+  HowlingSuppressingManagerTest() {
+    engine::testing::qtApp();
+    WaveCastController::resetForTest();
+    HowlingSuppressingManager::resetForTest();
+    HowlingState::resetForTest();
+    meetingAttendeeService::accessKey = "AK0123456789abcdefghijklmnopqr";
+    meetingAttendeeService::signingKey = "SK0123456789abcdefgh";
+    EXPECT_TRUE(server.listen());
+    server.route(meetingAttendeeService::kAuthPath,
+                 [this](auto ex) { ex->respondJson(authStatus, authBody); });
+    host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+    host.answerHostEvent("event_is_use_http_proxy", Value(false));
+    host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
+      return Value(server.baseUrl() + Json::parse(*m.params)["path"].get<std::string>());
+    });
+    for (const char* event : {"isSurportWaveCast", "startWaveListen", "stopWaveListen",
+                              "isWaveListening", "registerDelegate", "unregisterDelegate",
+                              "resetWaveListen"}) {
+      host.answerHostEvent(event, [this, event](const Front2NAMessage&) {
+        const std::string e = event;
+        hostLog.push_back(e);
+        if (e == "isSurportWaveCast") return Value(supported);
+        if (e == "isWaveListening") return Value(listening);
+        if (e == "startWaveListen") return Value(listening = true);
+        if (e == "stopWaveListen") listening = false;
+        return Value(true);
+      });
+    }
+    manager = HowlingSuppressingManager::instance();
+  }
+  ~HowlingSuppressingManagerTest() override {
+    manager.reset();
+    HowlingSuppressingManager::resetForTest();
+    WaveCastController::resetForTest();
+    meetingAttendeeService::accessKey.clear();
+    meetingAttendeeService::signingKey.clear();
+  }
+
+  // Runs the loop until `done` holds, the HTTP exchange included.
+  void settle(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired()) {
+      clock.flush();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+    }
+    clock.flush();
+    EXPECT_TRUE(done());
+  }
+  void start(int64_t cid = 880001) {
+    auto future = engine::toFuture(manager->startHowlingSuppressing(7, cid, 55));
+    settle([&] { return future.isCompleted(); });
+  }
+  // Reports as "id type" by event.
+  std::vector<std::string> reports(const std::string& id) {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      const Json data = Json::parse(Json::parse(*m.params)["data"].get<std::string>());
+      if (data["rep_id"] != id) continue;
+      out.push_back(data["rep_params"]["id"].get<std::string>() + " " +
+                    data["rep_params"]["type"].get<std::string>());
+    }
+    return out;
+  }
+  void hear(const std::string& code) {
+    const size_t before = server.requests().size();
+    DesktopEventBroadcast::fireNativeEvent("recv_wave_cast_info", Json{{"cast_code", code}}.dump());
+    settle([&] { return server.requests().size() > before; });
+    // The answer's own round.
+    settle([&] { return logged("verifyDeviceWithConfId: "); });
+  }
+  bool logged(const std::string& prefix) {
+    for (const auto& line : logLines())
+      if (line.find(prefix) != std::string::npos) return true;
+    return false;
+  }
+  size_t count(const std::string& event) const {
+    return std::count(hostLog.begin(), hostLog.end(), event);
+  }
+
+  service::LoopbackHttpServer server;
+  int authStatus = 200;
+  std::string authBody = R"({"code":200})";
+  bool supported = true;
+  bool listening = false;
+  std::vector<std::string> hostLog;
+  std::vector<std::string> heard;
+  std::shared_ptr<HowlingSuppressingManager> manager;
+};
+
+TEST_F(HowlingSuppressingManagerTest, StartingRegistersOnceAndReportsOnlyAStartedListening) {
+  start();
+  start();
+  EXPECT_EQ(count("registerDelegate"), 1u);
+  EXPECT_EQ(count("startWaveListen"), 1u);
+  // The second start found the host listening: no report for it.
+  EXPECT_EQ(reports("20003.9.52"), (std::vector<std::string>{"880001 1"}));
+  const auto asked = host.sentMessages("isSurportWaveCast");
+  ASSERT_EQ(asked.size(), 2u);
+  // Asked for the conference being joined, not the record's (still none).
+  EXPECT_EQ(Json::parse(*asked[0].params)["confId"], 880001);
+  EXPECT_TRUE(logged("getWaveCastCodeWithConfId: true"));
+  EXPECT_TRUE(logged("getWaveCastCodeWithConfId: false"));
+
+  // Without support nothing listens and nothing is reported.
+  supported = false;
+  listening = false;
+  start(880002);
+  EXPECT_EQ(reports("20003.9.52").size(), 1u);
+}
+
+TEST_F(HowlingSuppressingManagerTest, AConfirmedTerminalTearsListeningDownAndTellsEachListenerOnce) {
+  Listener a(heard, "a"), b(heard, "b");
+  manager->addListener(&a);
+  manager->addListener(&b);
+  manager->addListener(&a);
+  start();
+  hostLog.clear();
+  hear("Qx7");
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b"}));
+  // Torn down while the controller's own stop, started first, still waits
+  // for the host's answer whether it listens.
+  EXPECT_EQ(hostLog, (std::vector<std::string>{"isWaveListening", "stopWaveListen", "resetWaveListen",
+                                               "unregisterDelegate", "stopWaveListen"}));
+  EXPECT_EQ(WaveCastController::instance().delegateCount(), 0u);
+  EXPECT_EQ(reports("20003.9.52"), (std::vector<std::string>{"880001 1", "880001 2"}));
+
+  const auto& request = server.requests().back();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(Json::parse(request.body),
+            (Json{{"cid", 880001}, {"castCode", "Qx7"}, {"corpId", 55}, {"uid", 7}}));
+  EXPECT_EQ(request.queryValue("ak"), meetingAttendeeService::accessKey);
+  EXPECT_EQ(request.queryValue("sig"), meetingAttendeeService::signature(7, 880001, 55, "Qx7"));
+  // The signing key itself never leaves.
+  EXPECT_EQ(request.target.find(meetingAttendeeService::signingKey), std::string::npos);
+}
+
+TEST_F(HowlingSuppressingManagerTest, ARefusalOrAFailureTellsNobody) {
+  Listener a(heard, "a");
+  manager->addListener(&a);
+  const std::vector<std::pair<int, std::string>> answers = {
+      {200, R"({"code":403})"}, {200, R"({"code":"200"})"}, {200, "not json"}, {500, R"({"code":200})"}};
+  for (const auto& [status, body] : answers) {
+    authStatus = status;
+    authBody = body;
+    start();
+    const size_t before = server.requests().size();
+    DesktopEventBroadcast::fireNativeEvent("recv_wave_cast_info", R"({"cast_code":"Z"})");
+    settle([&] { return server.requests().size() > before; });
+    settle([&] { return logged("verifyDeviceWithConfId"); });
+    EXPECT_TRUE(heard.empty()) << body;
+    EXPECT_EQ(reports("20003.9.52"), (std::vector<std::string>{"880001 1"})) << body;
+    host.clearSent();
+  }
+  EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(HowlingSuppressingManagerTest, ACodeWithNobodyListeningIsIgnoredAndTheListeningStays) {
+  start();
+  hostLog.clear();
+  manager->onRecvWaveCastCode("Qx7");
+  clock.flush();
+  EXPECT_EQ(count("resetWaveListen"), 0u);
+  EXPECT_EQ(count("unregisterDelegate"), 0u);
+  EXPECT_EQ(WaveCastController::instance().delegateCount(), 1u);
+  EXPECT_TRUE(server.requests().empty());
+
+  // A listener that leaves is not called; stopping asks only while listening.
+  Listener a(heard, "a");
+  manager->addListener(&a);
+  manager->unRegisterDelegate(&a);
+  EXPECT_EQ(manager->listenerCount(), 0u);
+  manager->stopWaveCast();
+  clock.flush();
+  EXPECT_EQ(count("stopWaveListen"), 1u);
+  manager->stopWaveCast();
+  clock.flush();
+  EXPECT_EQ(count("stopWaveListen"), 1u);
+}
+
+TEST_F(HowlingSuppressingManagerTest, WithoutKeysNoRequestGoesOut) {
+  meetingAttendeeService::accessKey.clear();
+  meetingAttendeeService::signingKey.clear();
+  qunsetenv("VELACORD_DEVICE_AUTH_AK");
+  qunsetenv("VELACORD_DEVICE_AUTH_SK");
+  Listener a(heard, "a");
+  manager->addListener(&a);
+  start();
+  manager->onRecvWaveCastCode("Qx7");
+  settle([&] { return logged("verifyDeviceWithConfId failed"); });
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(heard.empty());
+}
+
+}  // namespace

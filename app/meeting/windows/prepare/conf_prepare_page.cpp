@@ -13,6 +13,9 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/extras/custom_length_limiting_text_input_formatter.h"
+#include "app/meeting/extras/howling_suppressing/howling_state.h"
+#include "app/meeting/extras/howling_suppressing/howling_suppressing_manager.h"
+#include "app/meeting/extras/howling_suppressing/howling_toast_page.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/state/conf_engine_base.h"
 #include "app/meeting/windows/prepare/conf_prepare_channel.h"
@@ -318,12 +321,18 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
   outputDevice_ = makeListener<void(const std::string&)>([](const std::string& name) {
     ToastUtil::showToast(S::current().voip_conf_speaker_name_tips() + name);
   });
-  volume_ = makeListener<void(double, bool)>([weak](double volume, bool isMute) {
-    if (auto state = weak.lock()) state->speakerVolumeChange(isMute, isMute ? 0 : volume);
+  volume_ = makeListener<void(double, bool)>([this](double volume, bool isMute) {
+    state_->speakerVolumeChange(isMute, isMute ? 0 : volume);
+    if (volume > 0.21) howlingToastOnce(false);
   });
   DeviceChangeEventUtil::inputAudioDeviceChangeListener().add(inputDevice_);
   DeviceChangeEventUtil::outputAudioDeviceChangeListener().add(outputDevice_);
   DeviceChangeEventUtil::speakerVolumeListener().add(volume_);
+
+  howlingToast_ = new HowlingPrepareToastPage(
+      [this] { return state_->showHowlingToast; }, [this] { state_->setShowHowlingToast(false); },
+      this);
+  howlingToast_->move(HowlingPrepareToastPage::kPosition);
 
   listenerId_ = state_->addListener([this] { rebuild(); });
   codeChanged();
@@ -349,6 +358,11 @@ ConfPreparePage::~ConfPreparePage() {
   DeviceChangeEventUtil::unregisterInputAudioDeviceChangeListener(inputDevice_);
   DeviceChangeEventUtil::unregisterOutputAudioDeviceChangeListener(outputDevice_);
   DeviceChangeEventUtil::unregisterSpeakerVolumeListener(volume_);
+  if (howlingCid_ != 0) {
+    auto manager = HowlingSuppressingManager::instance();
+    manager->unRegisterDelegate(this);
+    manager->stopWaveCast();
+  }
   if (state_) {
     state_->removeListener(listenerId_);
     state_->dispose();
@@ -391,6 +405,7 @@ void ConfPreparePage::clickDevice(int button) {
   const bool switchingOn = mic ? !state_->micState : !state_->cameraState;
   if (mic) {
     ZelkMeetingCommonReport::reportMicControlInfo(0, switchingOn ? 1 : 0);
+    if (switchingOn) howlingToastOnce(true);
   } else {
     ZelkMeetingCommonReport::reportCameraControlInfo(0, switchingOn ? 1 : 0);
   }
@@ -517,7 +532,81 @@ void ConfPreparePage::rebuild() {
   const int value = st.speakerOn ? static_cast<int>(std::lround(st.speakerVolume * 100)) : 0;
   if (!slider_->isSliderDown()) slider_->setValue(value);
   sliderLabel_->setText(QString::number(slider_->value()));
+  static_cast<HowlingToastPanel*>(howlingToast_)->refresh();
+  howlingToast_->raise();
+  startHowlingOnce();
   place();
+}
+
+void ConfPreparePage::startHowlingOnce() {
+  // Once per conference: a rebuild must not register again or restart it.
+  const int64_t cid = state_->conference.cid;
+  if (cid == 0 || cid == howlingCid_) return;
+  howlingCid_ = cid;
+  const MemberPtr& me = state_->conference.currentMember();
+  auto manager = HowlingSuppressingManager::instance();
+  manager->addListener(this);
+  engine::detach(manager->startHowlingSuppressing(me ? me->uid : 0, cid, me ? me->corpId.value_or(0) : 0));
+}
+
+void ConfPreparePage::onHowlingSuppressing() {
+  if (howlingRunning_) return;
+  engine::detach(runHowling());
+}
+
+QCoro::Task<void> ConfPreparePage::runHowling() {
+  LogUtil::info(HowlingSuppressingManager::kTag, "onHowlingSuppressing");
+  howlingRunning_ = true;
+  const QPointer<ConfPreparePage> self(this);
+  double v = 0;
+  try {
+    v = co_await DeviceManager::instance().getOutputVolume();
+  } catch (const std::exception& e) {
+    LogUtil::error(HowlingSuppressingManager::kTag, std::string("volume: ") + e.what());
+  }
+  if (!self) co_return;
+  auto& st = *state_;
+  const int64_t cid = st.conference.cid;
+  auto report = [cid](int64_t type) {
+    ZelkMeetingCommonReport::reportHowlingSupessing("20003.9.53", cid, type);
+  };
+  HowlingState& howling = HowlingState::current();
+  if (st.micState && v > 0.2) report(1);
+  if (!st.micState && v < 0.2) report(4);
+  if (st.micState) {
+    engine::detach(DesktopChannelManager::instance().sendMessage(
+        "conf_button_click", Json{{"button", 0}}));
+    howling.isMuteSuccess = true;
+    if (v < 0.2) report(2);
+  }
+  if (v > 0.21) {
+    engine::detach(DesktopChannelManager::instance().sendMessage("setHowlingVloume"));
+    howling.isMuteSuccess = true;
+    if (!st.micState) report(3);
+  }
+  if (howling.isMuteSuccess) st.setShowHowlingToast(true);
+  if (cid != 0) {
+    howling.howlingConfId = cid;
+    howling.howlingSuppressingSuccess = true;
+    howling.onMicToast = true;
+    howling.onSpeakerToast = true;
+  }
+  HowlingState::sendToHost();
+  howlingRunning_ = false;
+}
+
+void ConfPreparePage::howlingToastOnce(bool microphone) {
+  HowlingState& howling = HowlingState::current();
+  const int64_t cid = state_->conference.cid;
+  bool& pending = microphone ? howling.onMicToast : howling.onSpeakerToast;
+  if (!howling.succeededFor(cid) || !pending || state_->conference.isMeeting) return;
+  pending = false;
+  const S s = texts(this);
+  ToastUtil::showToast(microphone ? s.conf_howling_supressing_toast_microphone()
+                                  : s.conf_howling_supressing_toast_speaker());
+  howling.isToastSuccess = true;
+  HowlingState::sendToHost();
+  ZelkMeetingCommonReport::reportHowlingSupessing("20003.9.54", cid, microphone ? 1 : 2);
 }
 
 void ConfPreparePage::place() {

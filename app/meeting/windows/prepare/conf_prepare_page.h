@@ -6,12 +6,15 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/services/event_bus.h"
 #include "app/services/listener_list.h"
+#include "app/shell/controls/howling_listener.h"
 
 class ConfPrepareStateChangeNotifier;
 class ConfPrepareChannel;
@@ -28,7 +31,7 @@ struct MeetingCodeEdit {
 };
 MeetingCodeEdit formatMeetingCodeEdit(const QString& edited, int caret);
 
-class ConfPreparePage : public QWidget {
+class ConfPreparePage : public QWidget, public howlingListener {
  public:
   static constexpr int kWidth = 480;
   static constexpr int kHeight = 360;
@@ -45,6 +48,10 @@ class ConfPreparePage : public QWidget {
   // index that names no control.
   std::optional<QRectF> buttonRect(int button) const;
   QString enterLabel() const;
+  // A meeting-room device of this meeting was found: quiet the computer.
+  // A detection during a run is dropped.
+  void onHowlingSuppressing() override;
+  QWidget* howlingToast() const { return howlingToast_; }
   bool enterEnabled() const;
 
  protected:
@@ -60,6 +67,10 @@ class ConfPreparePage : public QWidget {
   void openMenu(int button);
   void enterPressed();
   void codeChanged();
+  QCoro::Task<void> runHowling();
+  void startHowlingOnce();
+  // The one-time toast after a run: the microphone's or the speaker's.
+  void howlingToastOnce(bool microphone);
 
   std::unique_ptr<ConfPrepareChannel> channel_;
   std::shared_ptr<ConfPrepareStateChangeNotifier> state_;
@@ -80,6 +91,9 @@ class ConfPreparePage : public QWidget {
   QLabel* sliderLabel_ = nullptr;
   std::optional<int> builtMode_;
   QWidget* encryptIcon_ = nullptr;
+  QWidget* howlingToast_ = nullptr;
+  bool howlingRunning_ = false;
+  int64_t howlingCid_ = 0;
   QString encryptImage_;
   ListenerRef<void(const std::string&)> inputDevice_;
   ListenerRef<void(const std::string&)> outputDevice_;

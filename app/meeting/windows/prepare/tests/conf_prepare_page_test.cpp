@@ -11,6 +11,8 @@
 
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
+#include "app/meeting/extras/howling_suppressing/howling_state.h"
+#include "app/meeting/extras/howling_suppressing/howling_suppressing_manager.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
 #include "app/meeting/windows/prepare/conf_prepare_state_change_notifier.h"
@@ -193,6 +195,87 @@ TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo)
   EXPECT_EQ(click["button"], 0);
   EXPECT_EQ(click["rect"]["width"], 26);
   EXPECT_FALSE(page->buttonRect(7).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+class ConfPrepareHowlingTest : public ConfPreparePageTest {
+ protected:
+  ConfPrepareHowlingTest() {
+    HowlingSuppressingManager::resetForTest();
+    HowlingState::resetForTest();
+  }
+  ~ConfPrepareHowlingTest() override {
+    HowlingSuppressingManager::resetForTest();
+    HowlingState::resetForTest();
+  }
+  // The types of the runs' reports, in order.
+  std::vector<std::string> reports(const std::string& id) {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      const Json j = Json::parse(m.params.value_or(""), nullptr, false);
+      if (j.dump().find(id) == std::string::npos) continue;
+      const std::string text = j.dump();
+      const auto at = text.find("\\\"type\\\":\\\"");
+      const auto plain = text.find("\"type\":\"");
+      const auto pos = at != std::string::npos ? at + 11 : plain + 8;
+      out.push_back(text.substr(pos, 1));
+    }
+    return out;
+  }
+};
+
+TEST_F(ConfPrepareHowlingTest, ARunQuietsTheComputerOnceAndTheToastsComeOnce) {
+  host.answerHostEvent("getOutputVolume", Value(0.5));
+  ConfPreparePage* page = open({{"mode", 2}, {"cid", 880012}, {"micState", true}});
+  auto manager = HowlingSuppressingManager::instance();
+  EXPECT_EQ(manager->listenerCount(), 1u);
+  page->state().syncNativeData({{"conf_name", "Weekly"}});
+  settle();
+  EXPECT_EQ(manager->listenerCount(), 1u);
+
+  host.clearSent();
+  page->onHowlingSuppressing();
+  page->onHowlingSuppressing();
+  settle();
+  const auto clicks = host.sentMessages("conf_button_click");
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(Json::parse(*clicks[0].params)["button"], 0);
+  EXPECT_EQ(host.sentMessages("setHowlingVloume").size(), 1u);
+  EXPECT_EQ(reports("20003.9.53"), std::vector<std::string>{"1"});
+  EXPECT_TRUE(page->state().showHowlingToast);
+  EXPECT_FALSE(page->howlingToast()->children().isEmpty());
+  EXPECT_TRUE(HowlingState::current().succeededFor(880012));
+  EXPECT_FALSE(host.sentMessages("event_howling_state").empty());
+
+  // The host switched the microphone off; switching it on shows the
+  // microphone toast once.
+  page->state().syncNativeData({{"micState", false}});
+  settle();
+  host.clearSent();
+  for (int i = 0; i < 2; ++i) {
+    page->state().micState = false;
+    QTest::mouseClick(page->findChild<QWidget*>("ConfPrepareButton0"), Qt::LeftButton);
+    settle();
+  }
+  const auto toasts = host.sentMessages("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_NE(toasts[0].params->find("turn off the computer microphone"), std::string::npos);
+  EXPECT_EQ(reports("20003.9.54"), std::vector<std::string>{"1"});
+}
+
+TEST_F(ConfPrepareHowlingTest, WithTheMicrophoneOffAndALowVolumeOnlyTheReportIsSent) {
+  host.answerHostEvent("getOutputVolume", Value(0.1));
+  ConfPreparePage* page = open({{"mode", 2}, {"cid", 77}, {"micState", false}});
+  host.clearSent();
+  page->onHowlingSuppressing();
+  settle();
+  EXPECT_TRUE(host.sentMessages("conf_button_click").empty());
+  EXPECT_TRUE(host.sentMessages("setHowlingVloume").empty());
+  EXPECT_EQ(reports("20003.9.53"), std::vector<std::string>{"4"});
+  EXPECT_FALSE(page->state().showHowlingToast);
 }
 
 }  // namespace

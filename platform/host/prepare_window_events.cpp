@@ -1,16 +1,11 @@
 #include "platform/host/prepare_window_events.h"
 
-#include <QObject>
-#include <QTimer>
-#include <memory>
 #include <nlohmann/json.hpp>
 
-#include "platform/host/dev_host.h"
+#include "platform/host/called_reply_events.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/multi_window_service.h"
-#include "platform/host/window_events.h"
-#include "platform/host/window_input.h"
 
 namespace devhost {
 namespace {
@@ -18,7 +13,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr const char* kPage = "ConfPreparePage";
 constexpr WindowFrame kFrame{720, 360, 480, 360};
-constexpr int kSettleMs = 800;
 
 void answerChange(HostApiService& api, EngineId engine, const Json& change) {
   api.toFrontMessage(engine, NA2FrontMessage{"conf_prepare_change", change.dump()});
@@ -61,23 +55,7 @@ void addPrepareWindowScenarios(HostScenarios& scenarios) {
   scenarios.add({"prepare-window",
                  "prepare window (--page ConfPreparePage?meetingInfo=…): at its 480 x 360, the "
                  "host's devices and invitees answered",
-                 [](ScenarioContext& c) {
-                   DevHost* host = &c.host;
-                   WindowEvents* windows = &c.windows;
-                   MultiWindowService* multiWindows = c.multiWindows;
-                   auto seen = std::make_shared<EngineId>(0);
-                   QObject::connect(windows, &WindowEvents::pageReady, windows,
-                                    [=](qint64 engine, const QString& ready) {
-                     if (*seen || !ready.startsWith(QString::fromLatin1(kPage))) return;
-                     *seen = engine;
-                     auto input = std::make_shared<WindowInput>(*host);
-                     input->send(engine, "hold");
-                     if (multiWindows && multiWindows->window(engine))
-                       multiWindows->placeHostWindow(engine, kFrame, true);
-                     QTimer::singleShot(kSettleMs, windows,
-                                        [input, engine] { input->send(engine, "release"); });
-                   });
-                 }});
+                 [](ScenarioContext& c) { playSideWindow(c, kPage, kFrame); }});
 }
 
 }  // namespace devhost

@@ -13,13 +13,9 @@
 #include "app/l10n/s.h"
 #include "app/meeting/extras/howling_suppressing/howling_state.h"
 #include "app/meeting/extras/howling_suppressing/howling_suppressing_manager.h"
-#include "app/meeting/model/data/meeting_user_directory.h"
-#include "app/meeting/state/tests/engine_state_fixture.h"
 #include "app/meeting/windows/prepare/conf_prepare_state_change_notifier.h"
-#include "app/services/api2_front.h"
-#include "app/services/api2_front_impl.h"
+#include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
-#include "app/shell/desktop_channel_manager.h"
 
 namespace {
 
@@ -55,28 +51,17 @@ TEST(MeetingCodeEditTest, DigitsAreGroupedInThreesAndTheCaretFollowsItsDigit) {
   }
 }
 
-class ConfPreparePageTest : public EngineStateFixture {
+class ConfPreparePageTest : public PrepareEngineTest {
  protected:
   ConfPreparePageTest() {
     ensureTestApplication();
-    S::load(Locale{"en", {}, {}});
-    AppRuntime::instance().init();
-    Api2Front::setup(&AppRuntime::api2FrontImpl());
-    DesktopChannelManager::instance().init();
-    users.current_ = User{.imid = 7, .displayName = "Lin Qiao"};
-    MeetingUserDirectory::setCurrent(&users);
     host.answerHostEvent("getOutputVolume", Value(0.5));
-    host.answerHostEvent("getOutputMute", Value(false));
-    host.answerHostEvent("app_online_status", Value(true));
-    host.answerHostEvent("permission_manager_event", Value(true));
-    become(ConfFrontEngineType::enterPrepare);
     root = std::make_unique<QWidget>();
     new LocalizationScope(root.get(), Locale{"en", {}, {}});
   }
   ~ConfPreparePageTest() override {
     root.reset();
     settle();
-    MeetingUserDirectory::setCurrent(nullptr);
   }
   ConfPreparePage* open(const Json& info) {
     auto* page = new ConfPreparePage(info.dump(), root.get());
@@ -93,14 +78,6 @@ class ConfPreparePageTest : public EngineStateFixture {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }
-  std::vector<Json> startRequests() {
-    std::vector<Json> out;
-    for (auto& [name, params] : hostCommands()) {
-      if (name == "conf_prepare_start_conf") out.push_back(params);
-    }
-    return out;
-  }
-  InMemoryUserDirectory users;
   std::unique_ptr<QWidget> root;
 };
 

@@ -5,32 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "app/l10n/s.h"
-#include "app/meeting/model/data/meeting_user_directory.h"
-#include "app/meeting/state/tests/engine_state_fixture.h"
-#include "app/services/api2_front.h"
-#include "app/services/api2_front_impl.h"
-#include "app/shell/desktop_channel_manager.h"
+#include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
 #include "platform/engine/future.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-class ConfPrepareStateTest : public EngineStateFixture {
+class ConfPrepareStateTest : public PrepareEngineTest {
  protected:
   ConfPrepareStateTest() {
-    S::load(Locale{"en", {}, {}});
-    AppRuntime::instance().init();
-    Api2Front::setup(&AppRuntime::api2FrontImpl());
-    DesktopChannelManager::instance().init();
-    users.current_ = User{.imid = 7, .displayName = "Lin Qiao"};
-    MeetingUserDirectory::setCurrent(&users);
     host.answerHostEvent("getOutputVolume", Value(0.4));
-    host.answerHostEvent("getOutputMute", Value(false));
-    host.answerHostEvent("app_online_status", Value(true));
-    host.answerHostEvent("permission_manager_event", Value(true));
-    become(ConfFrontEngineType::enterPrepare);
     state = ConfPrepareStateChangeNotifier::create();
     clock.runUntilIdle();
     host.clearSent();
@@ -38,7 +23,6 @@ class ConfPrepareStateTest : public EngineStateFixture {
   ~ConfPrepareStateTest() override {
     state->dispose();
     state.reset();
-    MeetingUserDirectory::setCurrent(nullptr);
   }
 
   void command(const std::string& name, const Json& params) {
@@ -53,18 +37,10 @@ class ConfPrepareStateTest : public EngineStateFixture {
     }
     return out;
   }
-  std::vector<Json> startRequests() {
-    std::vector<Json> out;
-    for (auto& [name, params] : hostCommands()) {
-      if (name == "conf_prepare_start_conf") out.push_back(params);
-    }
-    return out;
-  }
   Json addressed(const std::string& id) {
     return Json{{"engineJsonInfo", {{"engineType", 2}, {"engineId", id}}}};
   }
 
-  InMemoryUserDirectory users;
   std::shared_ptr<ConfPrepareStateChangeNotifier> state;
 };
 

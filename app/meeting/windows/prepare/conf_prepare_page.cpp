@@ -447,8 +447,8 @@ void ConfPreparePage::openMenu(int button) {
 
 void ConfPreparePage::enterPressed() {
   if (!enterEnabled()) return;
-  const auto& name = state_->conference.confName;
-  if (name && !name->empty()) nameField_->setText(QString::fromStdString(*name));
+  // What the user typed wins: the host's name only fills the field when the
+  // start area is built.
   engine::detach(state_->startConf(nameField_->text().toStdString(),
                                    codeField_->text().toStdString()));
 }

@@ -120,7 +120,7 @@ TEST_F(ConfPreparePageTest, TheCodeFieldGroupsWhatIsTypedAndOnlyNineDigitsEnable
   EXPECT_EQ(requests[0]["pin"], "987654321");
 }
 
-TEST_F(ConfPreparePageTest, StartTakesTheHostsNameOverTheTypedOneAndTheFieldStopsAtThirty) {
+TEST_F(ConfPreparePageTest, StartTakesTheTypedNameAndTheFieldStopsAtThirty) {
   ConfPreparePage* page = open({{"mode", 0}});
   EXPECT_EQ(page->enterLabel(), "Start meeting");
   QLineEdit* field = page->nameField();
@@ -133,6 +133,7 @@ TEST_F(ConfPreparePageTest, StartTakesTheHostsNameOverTheTypedOneAndTheFieldStop
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["conf_name"], QString(30, QLatin1Char('x')).toStdString());
 
+  // A name the host sends later does not replace what was typed.
   host.clearSent();
   page->state().syncNativeData({{"conf_name", "Weekly"}});
   settle();
@@ -141,8 +142,19 @@ TEST_F(ConfPreparePageTest, StartTakesTheHostsNameOverTheTypedOneAndTheFieldStop
   settle();
   requests = startRequests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0]["conf_name"], "Weekly");
-  EXPECT_EQ(field->text(), "Weekly");
+  EXPECT_EQ(requests[0]["conf_name"], "typed");
+  EXPECT_EQ(field->text(), "typed");
+}
+
+TEST_F(ConfPreparePageTest, TheHostsNameFillsTheFieldWhenTheStartAreaIsBuilt) {
+  ConfPreparePage* page = open({{"mode", 0}, {"conf_name", "Weekly"}});
+  EXPECT_EQ(page->nameField()->text(), "Weekly");
+  EXPECT_EQ(page->nameField()->cursorPosition(), 6);
+  // Without a mode there is no centre area and no enter button.
+  ConfPreparePage* unset = open(Json::object());
+  EXPECT_FALSE(unset->enterButton()->isVisible());
+  EXPECT_FALSE(unset->nameField()->isVisible());
+  EXPECT_FALSE(unset->codeField()->isVisible());
 }
 
 TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo) {

@@ -1,5 +1,6 @@
 #include "platform/dispatch/queue.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -262,6 +263,55 @@ void SerialQueue::sync(std::function<void()> block) {
   });
   std::unique_lock lock(m);
   cv.wait(lock, [&] { return finished; });
+}
+
+namespace {
+
+class GlobalPool {
+ public:
+  GlobalPool() {
+    unsigned n = std::max(4u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i) std::thread([this] { work(); }).detach();
+  }
+  void post(GlobalPriority priority, std::function<void()> block) {
+    {
+      std::lock_guard lock(mutex_);
+      waiting_[static_cast<int>(priority)].push_back(std::move(block));
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::function<void()> block;
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] {
+          return !waiting_[0].empty() || !waiting_[1].empty() || !waiting_[2].empty();
+        });
+        for (auto& q : waiting_) {
+          if (q.empty()) continue;
+          block = std::move(q.front());
+          q.pop_front();
+          break;
+        }
+      }
+      block();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> waiting_[3];
+};
+
+}  // namespace
+
+void globalAsync(GlobalPriority priority, std::function<void()> block) {
+  // Never destroyed: its threads run for the life of the process.
+  static GlobalPool* pool = new GlobalPool;
+  pool->post(priority, std::move(block));
 }
 
 }  // namespace dispatch

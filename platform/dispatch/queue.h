@@ -127,4 +127,10 @@ class SerialQueue {
   std::unique_ptr<Thread> thread_;
 };
 
+// The process-wide concurrent queues: blocks run on a pool of worker threads,
+// several at once, in no guaranteed order among themselves. The pool lives
+// until the process ends. Priority orders waiting blocks, high first.
+enum class GlobalPriority { kHigh, kDefault, kLow };
+void globalAsync(GlobalPriority priority, std::function<void()> block);
+
 }  // namespace dispatch

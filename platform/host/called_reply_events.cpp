@@ -21,10 +21,14 @@ constexpr WindowFrame kReplyFrame{1500, 120, 350, 230};
 // Long enough for the window to draw what a step changed.
 constexpr int kSettleMs = 800;
 
-// Places the first window of `page` as its opener would and, with `tapView`,
-// taps that view in it; the picture waits for both.
+}  // namespace
+
+CalledReplyEvents::CalledReplyEvents(HostApiService& api) {
+  keepEvents(api, {"declined_reply_send_message"}, replies_, kMaxKept, kMaxParamsBytes);
+}
+
 void playSideWindow(ScenarioContext& context, const char* page, WindowFrame placed,
-                    std::string tapView = {}) {
+                    std::string tapView) {
   DevHost* host = &context.host;
   WindowEvents* windows = &context.windows;
   MultiWindowService* multiWindows = context.multiWindows;
@@ -51,12 +55,6 @@ void playSideWindow(ScenarioContext& context, const char* page, WindowFrame plac
       });
     });
   });
-}
-
-}  // namespace
-
-CalledReplyEvents::CalledReplyEvents(HostApiService& api) {
-  keepEvents(api, {"declined_reply_send_message"}, replies_, kMaxKept, kMaxParamsBytes);
 }
 
 void addCalledReplyScenarios(HostScenarios& scenarios) {

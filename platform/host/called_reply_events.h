@@ -4,6 +4,7 @@
 // "inviterUid"}), which the host would send as a message. Here it is noted in
 // the log, kept and answered with success.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/host/kept_events.h"
@@ -12,6 +13,8 @@ namespace devhost {
 
 class HostApiService;
 class HostScenarios;
+struct ScenarioContext;
+struct WindowFrame;
 
 class CalledReplyEvents {
  public:
@@ -31,5 +34,10 @@ class CalledReplyEvents {
 // the main engine gives it, and after a quick reply was sent; the meeting-room
 // attendee window (--page "ConfMemberList?data=…") where its manager puts it.
 void addCalledReplyScenarios(HostScenarios& scenarios);
+
+// Places the first window of `page` as its opener would and, with `tapView`,
+// taps that view in it; the picture waits for both.
+void playSideWindow(ScenarioContext& context, const char* page, WindowFrame placed,
+                    std::string tapView = {});
 
 }  // namespace devhost

@@ -1,6 +1,7 @@
 #include "platform/host/host_scenarios.h"
 
 #include "platform/host/called_reply_events.h"
+#include "platform/host/prepare_window_events.h"
 #include "platform/host/casting_scenarios.h"
 #include "platform/host/im_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
@@ -37,6 +38,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addCastingScenarios(scenarios);
   addImScenarios(scenarios);
   addCalledReplyScenarios(scenarios);
+  addPrepareWindowScenarios(scenarios);
 }
 
 }  // namespace devhost

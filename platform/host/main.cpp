@@ -51,6 +51,7 @@
 #include "platform/host/share_flow_events.h"
 #include "platform/host/small_window_events.h"
 #include "platform/host/called_reply_events.h"
+#include "platform/host/prepare_window_events.h"
 #include "platform/host/start_checks.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
@@ -283,6 +284,7 @@ int main(int argc, char** argv) {
     const devhost::NotePanelEvents notePanelEvents(hostApi);
     const devhost::SmallWindowEvents smallWindowEvents(hostApi);
     const devhost::CalledReplyEvents calledReplyEvents(hostApi);
+    const devhost::PrepareWindowEvents prepareWindowEvents(hostApi);
     const devhost::AudioSessionEvents audioSession(hostApi);
     std::unique_ptr<devhost::CardHostStandin> cards;
     try {

@@ -25,10 +25,17 @@ class Socket {
   };
 };
 
+// What the sending side records of a datagram, told back once it is sent.
+struct PacketInfo {
+  int protocol = -1;
+  uint16_t network_id = 0;
+};
+
 // What a sender attaches to a datagram.
 struct PacketOptions {
   int dscp = -1;
   int64_t packet_id = -1;
+  PacketInfo info_signaled_after_sent;
 };
 
 // A datagram the socket handed to the system.

@@ -177,6 +177,9 @@ bool QzquClientWrapper::init() {
 
 void QzquClientWrapper::connect(int32_t timeout_ms) {
   bool ok = false;
+  // Read under the lock: once it is released, a Release from another thread
+  // may destroy this object at once.
+  bool destroy = false;
   {
     std::lock_guard<std::mutex> lock(api_lock_);
     if (client_ == nullptr) return;
@@ -194,8 +197,9 @@ void QzquClientWrapper::connect(int32_t timeout_ms) {
         QUIC_LOG(WARNING) << "failed to connect to server " << 0;
       }
     }
+    destroy = destroy_after_connect_;
   }
-  if (destroy_after_connect_) delete this;
+  if (destroy) delete this;
 }
 
 bool QzquClientWrapper::ping(int32_t timeout_ms) {

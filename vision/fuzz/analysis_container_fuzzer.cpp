@@ -4,13 +4,16 @@
 // input, up to a newline, is the score map; then the output's row length
 // byte). Each container is loaded as a live-photo feature ability and as an
 // RGB silent liveness, run once on a small frame, and the feature's
-// similarity with itself is mapped through the score map.
+// similarity with itself is mapped through the score map. Eye and mouth
+// state load and run it too, reading its rows by their fixed steps.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "vision/analysis/eye_close/qzface_eye_close.h"
 #include "vision/analysis/feature/qzface_feature.h"
+#include "vision/analysis/mouth_close/qzface_mouth_close.h"
 #include "vision/analysis/silent_live/qzface_silent_live.h"
 #include "vision/analysis/feature/tests/reference_face.h"
 #include "vision/tests/face_container_writer.h"
@@ -66,6 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QZFaceSilentLiveList* live = nullptr;
     qzface_silent_live(instance, image, 0, &list, &live);
     qzface_unload_silent_live(instance, 0);
+  }
+  if (qzface_load_eye_close(instance, len, bytes, nullptr) == 0) {
+    QZFaceEyeCloseList* eyes = nullptr;
+    qzface_eye_close(instance, image, &list, &eyes);
+    qzface_unload_eye_close(instance);
+  }
+  if (qzface_load_mouth_close(instance, len, bytes, nullptr) == 0) {
+    QZFaceMouthCloseList* mouths = nullptr;
+    qzface_mouth_close(instance, image, &list, &mouths);
+    qzface_unload_mouth_close(instance);
   }
   return 0;
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "vision/analysis/eye_close/qzface_eye_close.h"
+#include "vision/analysis/mouth_close/qzface_mouth_close.h"
 #include "vision/analysis/silent_live/qzface_silent_live.h"
 #include "vision/qzface.h"
 #include "vision/tests/face_container_writer.h"
@@ -99,6 +101,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qzface::testing::write_lookup_model(table, 2, {}), live_spec);
     qzface_load_silent_live(made, 0, static_cast<int64_t>(live.size()),
                             reinterpret_cast<const unsigned char*>(live.data()), nullptr);
+    // Eye and mouth state over the same kind of network, wide and tall.
+    for (const bool eyes : {true, false}) {
+      std::vector<float> places;
+      const int h = eyes ? 8 : 16, w = eyes ? 16 : 8;
+      for (int k = 0; k < 3 * h * w; ++k) places.insert(places.end(), {static_cast<float>(k), 1});
+      qzface::testing::ContainerSpec spec;
+      spec.model_height = h;
+      spec.model_width = w;
+      const std::string state = qzface::testing::write_face_container(
+          qzface::testing::write_lookup_model(places, 2, {}), spec);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(state.data());
+      if (eyes)
+        qzface_load_eye_close(made, static_cast<int64_t>(state.size()), bytes, nullptr);
+      else
+        qzface_load_mouth_close(made, static_cast<int64_t>(state.size()), bytes, nullptr);
+    }
     return made;
   }();
   static QZFaceImageInstance* image = [] {
@@ -151,6 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qzface_destroy_img_instance(crop);
   QZFaceSilentLiveList* live = nullptr;
   qzface_silent_live(instance, image, 0, &list, &live);
+  QZFaceEyeCloseList* eyes = nullptr;
+  qzface_eye_close(instance, image, &list, &eyes);
+  QZFaceMouthCloseList* mouths = nullptr;
+  qzface_mouth_close(instance, image, &list, &mouths);
   QZFaceLandmarkList* followed = nullptr;
   if (qzface_strategy_align(instance, image, &box_list, &list, &followed) == 0) {
     // The list handed back is the ability's own; it is read before the call rewrites it.

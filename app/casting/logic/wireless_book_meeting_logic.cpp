@@ -1,5 +1,6 @@
 #include "app/casting/logic/wireless_book_meeting_logic.h"
 
+#include <QUrl>
 #include <cstdlib>
 
 #include "app/casting/logic/calendar_logic.h"
@@ -16,10 +17,30 @@ namespace {
 
 constexpr char kTag[] = "QZWirelessBookMeetingLogic";
 
-std::string defaultWorkflowServer() {
-  const char* value = std::getenv("VELACORD_WORKFLOW_SERVER");
+// The host supplies the addresses; these stand when it has none.
+std::string setting(const char* name) {
+  const char* value = std::getenv(name);
   return value ? value : "";
 }
+std::string defaultWorkflowServer() { return setting("VELACORD_WORKFLOW_SERVER"); }
+std::string defaultMeetingServer() { return setting("VELACORD_MEETING_SERVER"); }
+std::string defaultSearchServer() { return setting("VELACORD_SEARCH_SERVER"); }
+
+std::string dumped(const nlohmann::ordered_json& json) {
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+const nlohmann::ordered_json& objectReply(const nlohmann::ordered_json& data, const char* what) {
+  if (!data.is_object()) throw std::runtime_error(std::string(what) + ": the reply is no object");
+  return data;
+}
+
+// What a URI component may keep unescaped.
+std::string uriComponent(const std::string& text) {
+  return QUrl::toPercentEncoding(QString::fromStdString(text), "!*'()").toStdString();
+}
+
+constexpr int kRoomSearchPageSize = 20;
 
 std::string text(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "null"; }
 
@@ -67,21 +88,86 @@ std::optional<meeting_room::DeviceInfo> WirelessBookMeetingLogic::getHighestPrio
 
 int64_t WirelessBookMeetingLogic::transCalendarDeviceInfo2UiStatus(const meeting_room::DeviceInfo& device,
                                                                    const BookCalendarInfo& meeting) {
-  if (meeting.bzStatus == 1 || !meeting.members || meeting.members->empty()) return 0;
-  const auto uid = device.uid ? ConvertUtils::asT<int64_t>(nlohmann::ordered_json(*device.uid)) : std::nullopt;
-  if (!uid) return 0;
-  for (const auto& m : *meeting.members) {
-    if (m.uid != uid) continue;
-    switch (m.status.value_or(-1)) {
-      case 1: return 1;
-      case 2: return 2;
-      case 3: return m.reason == 4 ? 7 : 3;
-      case 4: return 4;
-      case 6: return 5;
-      default: return 0;
-    }
+  return bookedDeviceUiStatus(device, meeting);
+}
+
+QCoro::Task<QueryBookCalendarListResult> WirelessBookMeetingLogic::getQeCalendarList() {
+  const std::string url =
+      co_await NativeInfo::getServerUrl(defaultWorkflowServer(), "/workflow/api/meeting/list/locations", "");
+  LogUtil::info(kTag, "getQeCalendarList url:: " + url);
+  const nlohmann::ordered_json data = co_await HttpUtils::get(url);
+  LogUtil::info(kTag, "getQeCalendarList response:: " + dumped(data));
+  co_return QueryBookCalendarListResult::fromJson(objectReply(data, "getQeCalendarList"));
+}
+
+QCoro::Task<QueryDeviceCastCodeResponse> WirelessBookMeetingLogic::getDeviceProjectionCode(
+    QueryDeviceCastCodeRequest request) {
+  const std::string url = co_await NativeInfo::getServerUrl(defaultMeetingServer(), "/meeting/deviceProjectionCode", "");
+  const nlohmann::ordered_json json = request.toJson();
+  LogUtil::info(kTag, "getDeviceProjectionCode url:: " + url + ",request=" + dumped(json));
+  HttpBody body = json;
+  const HttpResponse response = co_await HttpUtils::post(url, std::move(body));
+  LogUtil::info(kTag, "getDeviceProjectionCode response:: " + dumped(response.data));
+  co_return QueryDeviceCastCodeResponse::fromJson(objectReply(response.data, "getDeviceProjectionCode"));
+}
+
+QCoro::Task<QueryDevicesInMeetingResponse> WirelessBookMeetingLogic::queryDevicesInMeetingRoom(std::string room) {
+  const std::string base = co_await NativeInfo::getServerUrl(defaultSearchServer(), "/search/meetings", "");
+  const std::string url = base + "?q=" + uriComponent(room) +
+                          "&type=meetings&pageSize=" + std::to_string(kRoomSearchPageSize) + "&v=2";
+  LogUtil::info(kTag, "queryDevicesInMeetingRoom url:: " + url);
+  const HttpResponse response = co_await HttpUtils::post(url);
+  LogUtil::info(kTag, "queryDevicesInMeetingRoom response:: " + dumped(response.data));
+  QueryDevicesInMeetingResponse answer = QueryDevicesInMeetingResponse::fromJson(response.data);
+  if (answer.code != 0)
+    throw RoomSearchError(answer.code, "the room search answered code " + text(answer.code));
+  co_return answer;
+}
+
+QCoro::Task<std::optional<QueryFreeCastcodeResponse>> WirelessBookMeetingLogic::queryFreeCastcode(
+    QueryFreeCastcodeRequest request) {
+  try {
+    const std::string url = co_await NativeInfo::getServerUrl(
+        defaultWorkflowServer(), "/workflow/api/meeting/appointment/getProjectorCode", "");
+    const nlohmann::ordered_json json = request.getRequest();
+    LogUtil::info(kTag, "queryFreeCastcode url:: " + url + ",request=" + dumped(json));
+    HttpBody body = json;
+    const HttpResponse response = co_await HttpUtils::post(url, std::move(body));
+    LogUtil::info(kTag, "queryFreeCastcode response:: " + dumped(response.data));
+    co_return QueryFreeCastcodeResponse::fromJson(response.data);
+  } catch (const std::exception& e) {
+    LogUtil::error(kTag, std::string("queryFreeCastcode::") + e.what());
   }
-  return 0;
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::vector<BookingMeetingDeviceInfoBean>>> WirelessBookMeetingLogic::getBookMeetingList() {
+  try {
+    const QueryBookCalendarListResult calendar = co_await getQeCalendarList();
+    if (!calendar.data || calendar.data->empty()) {
+      LogUtil::info(kTag, "getBookMeetingList: no booked meetings");
+      co_return std::nullopt;
+    }
+    std::vector<BookingMeetingDeviceInfoBean> list;
+    for (const BookCalendarInfo& meeting : *calendar.data) {
+      if (!meeting.locations) continue;
+      for (const std::string& location : *meeting.locations) {
+        // One search at a time, in booking order.
+        const QueryDevicesInMeetingResponse found = co_await queryDevicesInMeetingRoom(getFilterMeetingName(location));
+        const auto& rooms = found.data.items;
+        if (!rooms || rooms->empty()) continue;
+        const RoomInfo& room = rooms->front();
+        const auto device = getHighestPriorityDeviceInRoom(room.deviceinfo);
+        if (!device) continue;
+        list.push_back(BookingMeetingDeviceInfoBean::fromDeviceinfo(*device, meeting, room));
+      }
+    }
+    LogUtil::info(kTag, "getBookMeetingList: " + std::to_string(list.size()) + " devices");
+    co_return list;
+  } catch (const std::exception& e) {
+    LogUtil::error(kTag, std::string("getBookMeetingList::") + e.what());
+  }
+  co_return std::nullopt;
 }
 
 QCoro::Task<InviteResponseEntity> WirelessBookMeetingLogic::sendInviteRequest(InviteRequestEntity entity) {

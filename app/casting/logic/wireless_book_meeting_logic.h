@@ -5,16 +5,25 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/casting/model/book_calendar_info.h"
+#include "app/casting/model/booking_records.h"
 #include "app/casting/model/calendar_records.h"
 #include "app/casting/model/cast_request.h"
 #include "app/casting/model/invite_response_entity.h"
 #include "app/meeting/channels/multimedia_notifies.h"
 #include "app/meeting/channels/multimedia_requests.h"
 #include "app/services/locations.h"
+
+// A room search that the service answered with another code than 0.
+class RoomSearchError : public std::runtime_error {
+ public:
+  RoomSearchError(std::optional<int64_t> code, const std::string& what) : std::runtime_error(what), code(code) {}
+  std::optional<int64_t> code;
+};
 
 class WirelessBookMeetingLogic : public MultimediaInviteAckNotifyDelegate {
  public:
@@ -40,6 +49,19 @@ class WirelessBookMeetingLogic : public MultimediaInviteAckNotifyDelegate {
   // The booked-meeting view's status of a room device.
   static int64_t transCalendarDeviceInfo2UiStatus(const meeting_room::DeviceInfo& device,
                                                   const BookCalendarInfo& meeting);
+
+  // The user's booked meetings; failures go to the caller.
+  QCoro::Task<QueryBookCalendarListResult> getQeCalendarList();
+  // The cast codes of room devices; failures go to the caller.
+  QCoro::Task<QueryDeviceCastCodeResponse> getDeviceProjectionCode(QueryDeviceCastCodeRequest request);
+  // The rooms that the search finds for `room`; RoomSearchError unless the
+  // service answers code 0.
+  QCoro::Task<QueryDevicesInMeetingResponse> queryDevicesInMeetingRoom(std::string room);
+  // None when the request or its strict reading failed (logged).
+  QCoro::Task<std::optional<QueryFreeCastcodeResponse>> queryFreeCastcode(QueryFreeCastcodeRequest request);
+  // The casting device of each booked room, in calendar then location order.
+  // None without bookings, or when any lookup failed (logged).
+  QCoro::Task<std::optional<std::vector<BookingMeetingDeviceInfoBean>>> getBookMeetingList();
 
   // Invites the entity's devices; failures go to the caller.
   QCoro::Task<InviteResponseEntity> sendInviteRequest(InviteRequestEntity entity);

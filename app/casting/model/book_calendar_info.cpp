@@ -1,5 +1,6 @@
 #include "app/casting/model/book_calendar_info.h"
 
+#include "app/casting/model/json_lists.h"
 #include "app/services/convert_utils.h"
 
 namespace {
@@ -12,16 +13,7 @@ Json orNull(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
-// The entries of a list member: absent ones skipped, non-objects read as empty.
-template <typename T>
-std::optional<std::vector<T>> listOf(const Json& json, const char* key) {
-  const auto list = C::memberAsT<Json>(json, key);
-  if (!list || !list->is_array()) return std::nullopt;
-  std::vector<T> out;
-  for (const auto& item : *list)
-    if (!item.is_null()) out.push_back(T::fromJson(item.is_object() ? item : Json::object()));
-  return out;
-}
+using casting_json::listOf;
 
 }  // namespace
 

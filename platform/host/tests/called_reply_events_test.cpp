@@ -48,6 +48,7 @@ TEST(DevHostCalledReplyEventsTest, TheReplyIsAnsweredWithSuccessAndKept) {
   EXPECT_NE(scenarios.find("called-reply"), nullptr);
   EXPECT_NE(scenarios.find("called-reply-sent"), nullptr);
   EXPECT_NE(scenarios.find("member-list-window"), nullptr);
+  EXPECT_NE(scenarios.find("prepare-window"), nullptr);
 }
 
 }  // namespace

@@ -388,6 +388,14 @@ int reshapekX86kFloatkNCHWdef__use_lite_kernel = touch_reshapekX86kFloatkNCHWdef
 int reshape2kX86kFloatkNCHWdef__use_lite_kernel = touch_reshape2kX86kFloatkNCHWdef();
 int reshape2kX86kInt64kNCHWdef__use_lite_kernel = touch_reshape2kX86kInt64kNCHWdef();
 int stackkX86kFloatkNCHWdef__use_lite_kernel = touch_stackkX86kFloatkNCHWdef();
+int matmulkX86kFloatkNCHWdef__use_lite_kernel = touch_matmulkX86kFloatkNCHWdef();
+int bilinear_interpkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_bilinear_interpkX86kFloatkNCHWdef();
+int nearest_interpkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_nearest_interpkX86kFloatkNCHWdef();
+int box_coderkX86kFloatkNCHWdef__use_lite_kernel = touch_box_coderkX86kFloatkNCHWdef();
+int density_prior_boxkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_density_prior_boxkX86kFloatkNCHWdef();
 
 namespace {
 

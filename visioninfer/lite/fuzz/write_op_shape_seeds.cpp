@@ -1438,6 +1438,58 @@ void X86ReduceTransposeModel(Seed& s) {
   s.Fetch("inf", 2);
 }
 
+// Batched matmul, the two resizes sized by OutSize and by scale, density
+// prior boxes and box decoding on both axes.
+void X86MatMulResizeBoxesModel(Seed& s) {
+  s.Feed("x", {1, 2, 3, 4}, VarDataType::FP32, 0);
+  s.Weight<float>("wb", {2, 4, 5}, Floats(40, 0.25f));
+  s.Weight<int32_t>("out_size", {2}, {5, 6});
+  s.Weight<float>("image", {1, 3, 12, 16}, Floats(576, 0.0f));
+  s.Weight<float>("prior", {5, 4}, {0, 0, 2, 4, 1, 1, 3, 2, 0, 1, 4, 3, 2, 2, 5, 6, 1, 0, 2, 2});
+  s.Weight<float>("prior3", {3, 4}, {0, 0, 2, 4, 1, 1, 3, 2, 0, 1, 4, 3});
+  s.Weight<float>("offsets", {3, 5, 4}, Floats(60, 0.05f));
+  for (const char* v : {"xs", "xs_shape", "mm", "bi", "ne", "pb", "pv", "dec0", "dec1"}) {
+    s.Var(v, {});
+  }
+  auto* squeeze = s.Op("reshape2", {{"X", {"x"}}}, {{"Out", {"xs"}}, {"XShape", {"xs_shape"}}});
+  squeeze->SetAttr<Ints>("shape", {2, 3, 4});
+  auto* mm = s.Op("matmul", {{"X", {"xs"}}, {"Y", {"wb"}}}, {{"Out", {"mm"}}});
+  mm->SetAttr<bool>("transpose_X", false);
+  mm->SetAttr<bool>("transpose_Y", false);
+  mm->SetAttr<float>("alpha", 0.5f);
+  auto* bi = s.Op("bilinear_interp", {{"X", {"x"}}, {"OutSize", {"out_size"}}}, {{"Out", {"bi"}}});
+  bi->SetAttr<bool>("align_corners", false);
+  bi->SetAttr<int32_t>("align_mode", 0);
+  bi->SetAttr<std::string>("interp_method", "bilinear");
+  auto* ne = s.Op("nearest_interp", {{"X", {"x"}}}, {{"Out", {"ne"}}});
+  ne->SetAttr<bool>("align_corners", true);
+  ne->SetAttr<float>("scale", 2.0f);
+  ne->SetAttr<std::string>("interp_method", "nearest");
+  auto* pb = s.Op("density_prior_box", {{"Input", {"x"}}, {"Image", {"image"}}},
+                  {{"Boxes", {"pb"}}, {"Variances", {"pv"}}});
+  pb->SetAttr<bool>("clip", true);
+  pb->SetAttr<std::vector<float>>("fixed_sizes", {8, 4});
+  pb->SetAttr<std::vector<float>>("fixed_ratios", {1, 2});
+  pb->SetAttr<std::vector<float>>("variances", {0.1f, 0.1f, 0.2f, 0.2f});
+  pb->SetAttr<Ints>("densities", {2, 1});
+  pb->SetAttr<float>("offset", 0.5f);
+  for (int axis : {0, 1}) {
+    auto* dec = s.Op("box_coder",
+                     {{"PriorBox", {axis == 0 ? "prior" : "prior3"}}, {"TargetBox", {"offsets"}}},
+                     {{"OutputBox", {axis == 0 ? "dec0" : "dec1"}}});
+    dec->SetAttr<std::string>("code_type", "decode_center_size");
+    dec->SetAttr<bool>("box_normalized", axis == 0);
+    dec->SetAttr<int32_t>("axis", axis);
+    if (axis == 1) dec->SetAttr<std::vector<float>>("variance", {0.1f, 0.1f, 0.2f, 0.2f});
+  }
+  s.Fetch("mm", 0);
+  s.Fetch("bi", 1);
+  s.Fetch("ne", 2);
+  s.Fetch("pb", 3);
+  s.Fetch("dec0", 4);
+  s.Fetch("dec1", 5);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr, "usage: %s OP_SHAPE_CORPUS_DIR [MODEL_CORPUS_DIR]\n", argv[0]);
@@ -1496,7 +1548,8 @@ int main(int argc, char** argv) {
              {"arrays_conditional", ArraysConditionalModel},
              {"x86_elementwise_cast", X86ElementwiseCastModel},
              {"x86_conv_pool", X86ConvPoolModel},
-             {"x86_reduce_transpose", X86ReduceTransposeModel}}) {
+             {"x86_reduce_transpose", X86ReduceTransposeModel},
+             {"x86_matmul_resize_boxes", X86MatMulResizeBoxesModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

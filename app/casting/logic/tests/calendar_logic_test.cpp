@@ -18,6 +18,10 @@ using Json = nlohmann::ordered_json;
 
 constexpr char kLocations[] = "/appointment/location/get";
 constexpr char kBind[] = "/workflow/api/meeting/appointment/bindMeetingRoom";
+constexpr char kBooked[] = "/workflow/api/meeting/list/locations";
+constexpr char kSearch[] = "/search/meetings";
+constexpr char kFreeCode[] = "/workflow/api/meeting/appointment/getProjectorCode";
+constexpr char kDeviceCode[] = "/meeting/deviceProjectionCode";
 
 class CalendarLogicTest : public ServicesTest {
  protected:
@@ -49,6 +53,17 @@ class CalendarLogicTest : public ServicesTest {
       ex->respondJson(status, body);
     });
   }
+  // Answers each room search by its decoded "q" from `rooms`, code 0 and
+  // no rooms for a name it lacks.
+  void answerSearches(std::map<std::string, std::string> rooms) {
+    server.route(kSearch, [this, rooms](auto ex) {
+      const auto& r = ex->request();
+      searches.push_back(r.method + " " + r.query + (r.body.empty() ? "" : " body"));
+      const auto q = r.queryValue("q").value_or("");
+      const auto found = rooms.find(q);
+      ex->respondJson(200, found == rooms.end() ? R"({"code":0,"data":{"items":[]}})" : found->second);
+    });
+  }
   std::vector<std::string> bindReports() {
     std::vector<std::string> out;
     for (const auto& m : host.sentMessages("local_report")) {
@@ -61,6 +76,7 @@ class CalendarLogicTest : public ServicesTest {
   service::LoopbackHttpServer server;
   std::vector<std::string> configKeys;
   std::map<std::string, std::vector<std::string>> bodies;
+  std::vector<std::string> searches;
 };
 
 TEST_F(CalendarLogicTest, TheLocationListAsksForTheNextTenMinutesAndRefusesAFailedAnswer) {
@@ -195,6 +211,119 @@ TEST(WirelessBookMeetingLogicTest, RoomNamesDevicesAndStatusesOfBookedMeetings) 
   const auto booked = BookCalendarInfo::fromJson(Json::parse(R"({"id":"5","locations":["A1",null,3]})"));
   EXPECT_EQ(booked.id, 5);
   EXPECT_EQ(booked.locations, (std::vector<std::string>{"A1", "3"}));
+}
+
+TEST_F(CalendarLogicTest, TheBookedMeetingListNamesEachBookedRoomsCastingDevice) {
+  auto& logic = WirelessBookMeetingLogic::instance();
+  answer(kBooked,
+         R"({"code":200,"data":[)"
+         R"({"confId":42,"inviteId":"i1","pin":"9","subject":"Plan","bzStatus":0,)"
+         R"("members":[{"uid":501,"status":3,"reason":4}],"locations":["Tower-A - 3F - Room 301","Hall B-2"]},)"
+         R"({"confId":43,"locations":[]},{"confId":44},)"
+         R"({"confId":45,"locations":["Lab 1","Cisco 2","Empty 3","Tv 4"]}]})");
+  answerSearches({
+      // Only the first room counts; its type-13 device wins over the type-7 one.
+      {"Tower Room 301",
+       R"({"code":0,"data":{"items":[{"id":"7","title":"<em>Room</em> 301","address":"3F <em>A</em>",)"
+       R"("deviceinfo":[{"deviceTypeId":7,"uid":"500"},{"deviceTypeId":13,"uid":"501","tel":"88"}]},)"
+       R"({"id":"8","deviceinfo":[{"deviceTypeId":13,"uid":"600"}]}]}})"},
+      {"Cisco 2", R"({"code":0,"data":{"items":[{"id":"9","deviceinfo":[{"deviceTypeId":13},{"deviceTypeId":2}]}]}})"},
+      {"Empty 3", R"({"code":0,"data":{"items":[{"id":"10","deviceinfo":[{"deviceTypeId":5}]}]}})"},
+      {"Tv 4", R"({"code":0,"data":{"items":[{"id":"x","deviceinfo":[{"deviceTypeId":7,"uid":"700"}]}]}})"},
+  });
+  const auto list = settle(logic.getBookMeetingList()).get();
+  ASSERT_TRUE(list);
+  Json out = Json::array();
+  for (const auto& bean : *list) out.push_back(bean.toJson());
+  EXPECT_EQ(out.dump(),
+            R"([{"cid":42,"invite_id":"i1","pin":"9","subject":"Plan","room_id":7,"display_name":"Room 301",)"
+            R"("location":"3F A","device_imid":"501","deviceTypeId":13,"phone":"88","status":7},)"
+            R"({"cid":45,"device_imid":"700","deviceTypeId":7,"status":0}])");
+  EXPECT_EQ(searches, (std::vector<std::string>{"POST q=Tower%20Room%20301&type=meetings&pageSize=20&v=2",
+                                                "POST q=Hall%20B&type=meetings&pageSize=20&v=2",
+                                                "POST q=Lab%201&type=meetings&pageSize=20&v=2",
+                                                "POST q=Cisco%202&type=meetings&pageSize=20&v=2",
+                                                "POST q=Empty%203&type=meetings&pageSize=20&v=2",
+                                                "POST q=Tv%204&type=meetings&pageSize=20&v=2"}));
+
+  // One failed search, a calendar without a list, or an unreadable calendar: no list at all.
+  answerSearches({{"Lab 1", R"({"code":1,"data":{}})"}});
+  EXPECT_FALSE(settle(logic.getBookMeetingList()).get()) << "a search answering code 1";
+  answerSearches({{"Lab 1", R"({"data":{}})"}});
+  EXPECT_FALSE(settle(logic.getBookMeetingList()).get()) << "a search without a code";
+  answer(kBooked, R"({"code":200,"data":{"id":1}})");
+  EXPECT_FALSE(settle(logic.getBookMeetingList()).get()) << "data that is no list";
+  answer(kBooked, R"([1,2])");
+  auto refused = settle(logic.getQeCalendarList());
+  EXPECT_TRUE(refused.hasError()) << "a calendar reply that is no object fails the call";
+  EXPECT_FALSE(settle(logic.getBookMeetingList()).get());
+
+  // The search itself fails with the code, and encodes what the name holds.
+  answerSearches({{"a&b=c/é", R"({"code":3})"}});
+  auto failed = settle(logic.queryDevicesInMeetingRoom("a&b=c/é"));
+  try {
+    failed.get();
+    ADD_FAILURE() << "code 3 taken";
+  } catch (const RoomSearchError& e) {
+    EXPECT_EQ(e.code, 3);
+  }
+  EXPECT_EQ(searches.back(), "POST q=a%26b%3Dc%2F%C3%A9&type=meetings&pageSize=20&v=2");
+}
+
+TEST_F(CalendarLogicTest, FreeCastCodesAreReadStrictlyAndFailuresGiveNone) {
+  auto& logic = WirelessBookMeetingLogic::instance();
+  QueryFreeCastcodeRequest request;
+  request.locations = {Locations::fromJson(Json::parse(R"({"id":1,"master_id":2,"recurrence_id":3})")),
+                       Locations::fromJson(Json::parse(R"({"id":4})"))};
+  answer(kFreeCode, R"({"data":{"meetingInfo":[{"id":1,"masterId":2,"recurrenceId":3,"expiredTime":9,)"
+                    R"("location":"A1","projectorCode":"123456"},{"location":"B2"}]}})");
+  const auto found = settle(logic.queryFreeCastcode(request)).get();
+  ASSERT_TRUE(found);
+  const auto& infos = found->meetingInfo;
+  ASSERT_EQ(infos.size(), 2u);
+  EXPECT_EQ(infos[0].location, "A1");
+  EXPECT_EQ(infos[0].projectorCode, "123456");
+  EXPECT_EQ(infos[1].location, "B2");
+  EXPECT_FALSE(infos[1].projectorCode);
+  EXPECT_EQ(bodies[kFreeCode].back(), R"([{"id":1,"masterId":2,"recurrenceId":3},{"id":4,"masterId":0,"recurrenceId":0}])");
+
+  settle(logic.queryFreeCastcode({}));
+  EXPECT_EQ(bodies[kFreeCode].back(), "[]") << "no entries, an empty list";
+
+  for (const char* bad : {R"({"meetingInfo":[]})", R"({"data":[]})", R"({"data":{}})", R"({"data":{"meetingInfo":{}}})",
+                          R"({"data":{"meetingInfo":[{"id":"1"}]}})", R"({"data":{"meetingInfo":[3]}})", "[]"}) {
+    answer(kFreeCode, bad);
+    auto none = settle(logic.queryFreeCastcode(request));
+    ASSERT_FALSE(none.hasError()) << bad;
+    EXPECT_FALSE(none.get()) << bad;
+  }
+  answer(kFreeCode, "{}", 500);
+  EXPECT_FALSE(settle(logic.queryFreeCastcode(request)).get()) << "a failed request";
+}
+
+TEST_F(CalendarLogicTest, DeviceCastCodesPassTheFiveFieldsBothWays) {
+  const auto param = QueryDeviceCastCodeRequestParam::fromJson(Json::parse(
+      R"({"deviceList":[{"deviceType":"box","deviceTypeId":13,"uid":"501","mrId":7,"tel":"88"},{"uid":9},null]})"));
+  const auto request = QueryDeviceCastCodeRequest::fromQueryDeviceCastCodeRequestParam(param);
+  answer(kDeviceCode, R"({"code":200,"msg":"ok","data":[{"deviceType":"box","uid":501,"mrId":7,"tel":"654321"}]})");
+  auto reply = settle(WirelessBookMeetingLogic::instance().getDeviceProjectionCode(request));
+  ASSERT_FALSE(reply.hasError());
+  EXPECT_EQ(bodies[kDeviceCode].back(),
+            R"({"deviceList":[{"deviceType":"box","deviceTypeId":13,"uid":501,"mrId":7,"tel":"88"},{"uid":9}]})");
+  EXPECT_EQ(QueryDeviceCastCodeResponseParam::fromQueryDeviceCastCodeResponse(reply.get()).toJson().dump(),
+            R"({"code":200,"msg":"ok","data":[{"deviceType":"box","uid":501,"mrId":7,"tel":"654321"}]})");
+
+  // Empty lists stay absent on both sides.
+  EXPECT_FALSE(QueryDeviceCastCodeRequest::fromQueryDeviceCastCodeRequestParam(
+                   QueryDeviceCastCodeRequestParam::fromJson(Json::parse(R"({"deviceList":[]})")))
+                   .deviceList);
+  answer(kDeviceCode, R"({"code":200,"data":[]})");
+  auto empty = settle(WirelessBookMeetingLogic::instance().getDeviceProjectionCode({}));
+  EXPECT_EQ(bodies[kDeviceCode].back(), R"({"deviceList":[]})");
+  EXPECT_EQ(QueryDeviceCastCodeResponseParam::fromQueryDeviceCastCodeResponse(empty.get()).toJson().dump(),
+            R"({"code":200})");
+  answer(kDeviceCode, R"("no")");
+  EXPECT_TRUE(settle(WirelessBookMeetingLogic::instance().getDeviceProjectionCode({})).hasError());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/casting/model/book_calendar_info.h"
+#include "app/casting/model/booking_records.h"
 #include "app/casting/model/calendar_records.h"
 #include "app/casting/model/casting_host_records.h"
 #include "app/casting/model/launch_wireless_main_page_param.h"
@@ -30,6 +31,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     (void)FreeMeetingInfo::fromJson(json);
   } catch (const CalendarRecordError&) {
+  }
+  try {
+    (void)QueryFreeCastcodeResponse::fromJson(json);
+  } catch (const CalendarRecordError&) {
+  }
+  const auto codes = QueryDeviceCastCodeResponse::fromJson(json);
+  (void)QueryDeviceCastCodeResponseParam::fromQueryDeviceCastCodeResponse(codes).toJson().dump(-1, ' ', false, replace);
+  (void)QueryDeviceCastCodeRequest::fromQueryDeviceCastCodeRequestParam(QueryDeviceCastCodeRequestParam::fromJson(json))
+      .toJson()
+      .dump(-1, ' ', false, replace);
+  const auto calendar = BookCalendarInfo::fromJson(json);
+  try {
+    const auto rooms = QueryDevicesInMeetingResponse::fromJson(json);
+    (void)rooms.toJson().dump(-1, ' ', false, replace);
+    for (const auto& room : rooms.data.items.value_or(std::vector<RoomInfo>{}))
+      for (const auto& device : room.deviceinfo.value_or(std::vector<meeting_room::DeviceInfo>{}))
+        (void)BookingMeetingDeviceInfoBean::fromDeviceinfo(device, calendar, room).toJson().dump(-1, ' ', false, replace);
+  } catch (const std::invalid_argument&) {
+    // A device entry of the wrong kind fails the room's read.
   }
   return 0;
 }

@@ -327,3 +327,163 @@ TEST(X86ModelsTest, HalfTripTransposeReduceMeanAndInferenceDropout) {
 
 }  // namespace
 }  // namespace varsok::lite
+
+namespace varsok::lite {
+namespace {
+
+// matmul with a shared [4, 5] weight and with a weight per batch, the
+// second transposed and scaled, both off one [2, 3, 4] input.
+TEST(X86ModelsTest, MatMulSharedAndBatchedWeights) {
+  Blocks m(1);
+  m.Input("x", VarDataType::FP32);
+  const auto w = Uniform(4 * 5, -1, 1, 21), wb = Uniform(2 * 5 * 4, -1, 1, 22);
+  m.Weight<float>("w", {4, 5}, w);
+  m.Weight<float>("wb", {2, 5, 4}, wb);
+  for (const char* name : {"shared", "batched"}) m.Var(name, VarDataType::FP32);
+  // Pinned to the x86 kernel: this binary also holds a host reference one.
+  const auto on_x86 = [](general::OpDesc* op) {
+    op->SetAttr<std::string>(
+        kKernelTypeAttr,
+        KernelBase::SerializeKernelType(
+            "matmul", "def", Place(TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW)));
+  };
+  on_x86(m.Op(0, Desc("matmul")
+              .In("X", {"x"})
+              .In("Y", {"w"})
+              .Out("Out", {"shared"})
+              .Attr("transpose_X", false)
+              .Attr("transpose_Y", false)
+              .Attr<float>("alpha", 1.0f)));
+  on_x86(m.Op(0, Desc("matmul")
+              .In("X", {"x"})
+              .In("Y", {"wb"})
+              .Out("Out", {"batched"})
+              .Attr("transpose_X", false)
+              .Attr("transpose_Y", true)
+              .Attr<float>("alpha", 0.5f)));
+  m.Output("shared");
+  m.Output("batched");
+  auto predictor = m.Build();
+  ASSERT_TRUE(predictor);
+  const auto x = Uniform(2 * 3 * 4, -2, 2, 23);
+  auto in = predictor->GetInput(0);
+  in->Resize({2, 3, 4});
+  std::copy(x.begin(), x.end(), in->mutable_data<float>());
+  predictor->Run();
+  auto shared = predictor->GetOutput(0), batched = predictor->GetOutput(1);
+  ASSERT_EQ(shared->shape(), (std::vector<int64_t>{2, 3, 5}));
+  ASSERT_EQ(batched->shape(), (std::vector<int64_t>{2, 3, 5}));
+  for (int64_t b = 0; b < 2; ++b) {
+    for (int64_t i = 0; i < 3; ++i) {
+      for (int64_t j = 0; j < 5; ++j) {
+        double s = 0, t = 0;
+        for (int64_t k = 0; k < 4; ++k) {
+          const double a = x[(b * 3 + i) * 4 + k];
+          s += a * w[k * 5 + j];
+          t += a * wb[(b * 5 + j) * 4 + k];
+        }
+        t *= 0.5;
+        const int64_t at = (b * 3 + i) * 5 + j;
+        EXPECT_NEAR(shared->data<float>()[at], s, 1e-5 * (1 + std::fabs(s)));
+        EXPECT_NEAR(batched->data<float>()[at], t, 1e-5 * (1 + std::fabs(t)));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varsok::lite
+
+namespace varsok::lite {
+namespace {
+
+// Half-pixel bilinear sized by OutSize, nearest by SizeTensor and by Scale,
+// off one [1, 2, 3, 4] input.
+TEST(X86ModelsTest, ResizesSizedByEachSource) {
+  Blocks m(1);
+  m.Input("x", VarDataType::FP32);
+  m.Weight<int32_t>("out_size", {2}, {6, 8});
+  m.Weight<int32_t>("h", {1}, {5});
+  m.Weight<int32_t>("w", {1}, {7});
+  m.Weight<float>("scale", {1}, {2.0f});
+  for (const char* name : {"bilinear", "by_size", "by_scale"}) m.Var(name, VarDataType::FP32);
+  m.Op(0, Desc("bilinear_interp")
+              .In("X", {"x"})
+              .In("OutSize", {"out_size"})
+              .Out("Out", {"bilinear"})
+              .Attr("align_corners", false)
+              .Attr<int32_t>("align_mode", 0)
+              .Attr<std::string>("interp_method", "bilinear"));
+  m.Op(0, Desc("nearest_interp")
+              .In("X", {"x"})
+              .In("SizeTensor", {"h", "w"})
+              .Out("Out", {"by_size"})
+              .Attr("align_corners", true)
+              .Attr<std::string>("interp_method", "nearest"));
+  m.Op(0, Desc("nearest_interp")
+              .In("X", {"x"})
+              .In("Scale", {"scale"})
+              .Out("Out", {"by_scale"})
+              .Attr("align_corners", false)
+              .Attr<std::string>("interp_method", "nearest"));
+  m.Output("bilinear");
+  m.Output("by_size");
+  m.Output("by_scale");
+  auto predictor = m.Build();
+  ASSERT_TRUE(predictor);
+  const int in_h = 3, in_w = 4;
+  const auto x = Uniform(2 * in_h * in_w, -2, 2, 31);
+  auto in = predictor->GetInput(0);
+  in->Resize({1, 2, in_h, in_w});
+  std::copy(x.begin(), x.end(), in->mutable_data<float>());
+  predictor->Run();
+
+  // Half-pixel source coordinate, clamped at 0, with its two taps.
+  const auto tap = [](int k, int in, int out, int* i0, int* i1, double* d) {
+    const double s = std::max((k + 0.5) * in / out - 0.5, 0.0);
+    *i0 = static_cast<int>(s);
+    *i1 = std::min(*i0 + 1, in - 1);
+    *d = s - *i0;
+  };
+  auto bilinear = predictor->GetOutput(0);
+  ASSERT_EQ(bilinear->shape(), (std::vector<int64_t>{1, 2, 6, 8}));
+  for (int p = 0; p < 2; ++p) {
+    const float* s = x.data() + p * in_h * in_w;
+    for (int k = 0; k < 6; ++k) {
+      int y0, y1;
+      double dy;
+      tap(k, in_h, 6, &y0, &y1, &dy);
+      for (int l = 0; l < 8; ++l) {
+        int x0, x1;
+        double dx;
+        tap(l, in_w, 8, &x0, &x1, &dx);
+        const double want = (1 - dy) * ((1 - dx) * s[y0 * in_w + x0] + dx * s[y0 * in_w + x1]) +
+                            dy * ((1 - dx) * s[y1 * in_w + x0] + dx * s[y1 * in_w + x1]);
+        EXPECT_NEAR(bilinear->data<float>()[(p * 6 + k) * 8 + l], want, 1e-5);
+      }
+    }
+  }
+  const struct {
+    int index, out_h, out_w;
+    bool align_corners;
+  } nearest[] = {{1, 5, 7, true}, {2, 6, 8, false}};
+  for (const auto& c : nearest) {
+    auto out = predictor->GetOutput(c.index);
+    ASSERT_EQ(out->shape(), (std::vector<int64_t>{1, 2, c.out_h, c.out_w}));
+    const auto pick = [&](int k, int in, int size) {
+      return c.align_corners ? static_cast<int>(k * double(in - 1) / (size - 1) + 0.5)
+                             : static_cast<int>(k * double(in) / size);
+    };
+    for (int p = 0; p < 2; ++p) {
+      for (int k = 0; k < c.out_h; ++k) {
+        for (int l = 0; l < c.out_w; ++l) {
+          EXPECT_EQ(out->data<float>()[(p * c.out_h + k) * c.out_w + l],
+                    x[(p * in_h + pick(k, in_h, c.out_h)) * in_w + pick(l, in_w, c.out_w)]);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varsok::lite

@@ -40,5 +40,10 @@ int touch_reshapekX86kFloatkNCHWdef();
 int touch_reshape2kX86kFloatkNCHWdef();
 int touch_reshape2kX86kInt64kNCHWdef();
 int touch_stackkX86kFloatkNCHWdef();
+int touch_matmulkX86kFloatkNCHWdef();
+int touch_bilinear_interpkX86kFloatkNCHWdef();
+int touch_nearest_interpkX86kFloatkNCHWdef();
+int touch_box_coderkX86kFloatkNCHWdef();
+int touch_density_prior_boxkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

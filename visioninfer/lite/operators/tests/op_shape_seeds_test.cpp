@@ -277,5 +277,25 @@ TEST(OpShapeSeedsTest, X86ConvolutionAndReductionSeedsRun) {
   EXPECT_EQ(reduce.GetOutput(1)->dims().data(), (Dims{4, 3}));
 }
 
+TEST(OpShapeSeedsTest, X86MatMulResizeAndBoxSeedRuns) {
+  LightPredictor model(Read(kCorpora / "model" / "x86_matmul_resize_boxes.nb"), true);
+  TensorLite* x = model.GetInput(0);
+  x->Resize(Dims{1, 2, 3, 4});
+  for (int i = 0; i < 24; ++i) x->mutable_data<float>()[i] = 0.1f * static_cast<float>(i);
+  model.program()->Run();
+  EXPECT_EQ(model.GetOutput(0)->dims().data(), (Dims{2, 3, 5}));
+  EXPECT_EQ(model.GetOutput(1)->dims().data(), (Dims{1, 2, 5, 6}));
+  EXPECT_EQ(model.GetOutput(2)->dims().data(), (Dims{1, 2, 6, 8}));
+  // Two sizes, two ratios, densities 2 and 1: (4 + 1) · 2 priors a cell.
+  const TensorLite* priors = model.GetOutput(3);
+  ASSERT_EQ(priors->dims().data(), (Dims{3, 4, 10, 4}));
+  for (int64_t i = 0; i < priors->numel(); ++i) {
+    ASSERT_GE(priors->data<float>()[i], 0.0f);
+    ASSERT_LE(priors->data<float>()[i], 1.0f);
+  }
+  EXPECT_EQ(model.GetOutput(4)->dims().data(), (Dims{3, 5, 4}));
+  EXPECT_EQ(model.GetOutput(5)->dims().data(), (Dims{3, 5, 4}));
+}
+
 }  // namespace
 }  // namespace varsok::lite

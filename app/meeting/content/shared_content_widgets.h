@@ -1,0 +1,80 @@
+#pragma once
+// What a member shares, as the main area and a share render view show it:
+// the screen share (video, loading view, pause notice, annotation layer)
+// and the rezizodivi. Both rebuild from the content and rezizodivi state
+// holders; with click callbacks they take double and right clicks while
+// nobody draws on them.
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/meeting/model/data/conference_member.h"
+
+class ConfMainContentStateChangeNotifier;
+class ConfRezizOdiviStateChangeNotifier;
+class ZelkMeetingVideoWidget;
+
+struct SharedContentTaps {
+  std::function<void()> onDoubleTap;
+  std::function<void()> onSecondaryTap;
+  bool any() const { return onDoubleTap || onSecondaryTap; }
+};
+
+class ZelkRezizodiviContentWidget : public QWidget {
+ public:
+  ZelkRezizodiviContentWidget(std::shared_ptr<ConfRezizOdiviStateChangeNotifier> board,
+                              SharedContentTaps taps = {}, QWidget* parent = nullptr);
+  ~ZelkRezizodiviContentWidget() override;
+  // The drawing surface while the board is a rezizodivi; null otherwise.
+  QWidget* surface() const { return surface_; }
+  bool takesClicks() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void rebuild();
+  std::shared_ptr<ConfRezizOdiviStateChangeNotifier> board_;
+  SharedContentTaps taps_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  QWidget* surface_ = nullptr;
+};
+
+class ZelkScreenShareContentWidget : public QWidget {
+ public:
+  enum class Shown { nothing, picture, pause };
+
+  ZelkScreenShareContentWidget(std::shared_ptr<ConfMainContentStateChangeNotifier> content,
+                               std::shared_ptr<ConfRezizOdiviStateChangeNotifier> board,
+                               SharedContentTaps taps = {}, QWidget* parent = nullptr);
+  ~ZelkScreenShareContentWidget() override;
+
+  Shown shown() const { return shown_; }
+  ZelkMeetingVideoWidget* video() const { return video_; }
+  QWidget* loadingView() const { return loading_; }
+  // The drawing layer over the picture while annotating; null otherwise.
+  QWidget* annotation() const { return annotation_; }
+  bool takesClicks() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void rebuild();
+  void rebuildAnnotation();
+  void layoutLayers();
+  std::shared_ptr<ConfMainContentStateChangeNotifier> content_;
+  std::shared_ptr<ConfRezizOdiviStateChangeNotifier> board_;
+  SharedContentTaps taps_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Shown shown_ = Shown::nothing;
+  // Keeps the share holder alive while the video view reads it.
+  MemberPtr shareMember_;
+  QWidget* layer_ = nullptr;
+  ZelkMeetingVideoWidget* video_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QWidget* annotation_ = nullptr;
+  bool annotating_ = false;
+};

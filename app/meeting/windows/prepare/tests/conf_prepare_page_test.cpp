@@ -1,0 +1,270 @@
+// The prepare window's page in its own engine against a scripted host: the
+// meeting-code field, the name field's limit, the enter button and the
+// volume slider.
+#include "app/meeting/windows/prepare/conf_prepare_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+#include "app/l10n/localization_scope.h"
+#include "app/l10n/s.h"
+#include "app/meeting/extras/howling_suppressing/howling_state.h"
+#include "app/meeting/extras/howling_suppressing/howling_suppressing_manager.h"
+#include "app/meeting/windows/prepare/conf_prepare_state_change_notifier.h"
+#include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(MeetingCodeEditTest, DigitsAreGroupedInThreesAndTheCaretFollowsItsDigit) {
+  struct Case {
+    const char* edited;
+    int caret;
+    const char* text;
+    int expectedCaret;
+  };
+  const Case cases[] = {
+      {"1234", 4, "123 4", 5},
+      {"123 4567", 8, "123 456 7", 9},
+      {"123456789", 9, "123 456 789", 11},
+      {"12a34 5", 7, "123 45", 6},
+      {"123456789012", 12, "123 456 78901", 13},
+      {"123 456 789", 2, "123 456 789", 2},
+      {"123 45x6 789", 6, "123 456 78", 6},
+      // Checked again, the grouped form stays; a twelfth digit typed at its
+      // end goes through the cut.
+      {"123 456 78901", 13, "123 456 78901", 13},
+      {"123 456 789012", 14, "123 456 789", 11},
+      {"１２３", 3, "", 0},
+      {"", 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edited);
+    const MeetingCodeEdit edit = formatMeetingCodeEdit(QString::fromUtf8(c.edited), c.caret);
+    EXPECT_EQ(edit.text, QString::fromUtf8(c.text));
+    EXPECT_EQ(edit.caret, c.expectedCaret);
+  }
+}
+
+class ConfPreparePageTest : public PrepareEngineTest {
+ protected:
+  ConfPreparePageTest() {
+    ensureTestApplication();
+    host.answerHostEvent("getOutputVolume", Value(0.5));
+    root = std::make_unique<QWidget>();
+    new LocalizationScope(root.get(), Locale{"en", {}, {}});
+  }
+  ~ConfPreparePageTest() override {
+    root.reset();
+    settle();
+  }
+  ConfPreparePage* open(const Json& info) {
+    auto* page = new ConfPreparePage(info.dump(), root.get());
+    page->resize(ConfPreparePage::kWidth, ConfPreparePage::kHeight);
+    root->resize(page->size());
+    root->show();
+    settle();
+    return page;
+  }
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      QCoreApplication::processEvents();
+      clock.runUntilIdle();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  std::unique_ptr<QWidget> root;
+};
+
+TEST_F(ConfPreparePageTest, TheCodeFieldGroupsWhatIsTypedAndOnlyNineDigitsEnableJoin) {
+  ConfPreparePage* page = open({{"mode", 1}});
+  QLineEdit* field = page->codeField();
+  ASSERT_TRUE(field->isVisible());
+  EXPECT_FALSE(page->nameField()->isVisible());
+  EXPECT_EQ(page->enterLabel(), "Join");
+  EXPECT_FALSE(page->enterEnabled());
+  QTest::keyClicks(field, "1234");
+  EXPECT_EQ(field->text(), "123 4");
+  EXPECT_EQ(field->cursorPosition(), 5);
+  QTest::keyClicks(field, "56789");
+  settle();
+  EXPECT_EQ(field->text(), "123 456 789");
+  EXPECT_TRUE(page->enterEnabled());
+  QTest::keyClick(field, Qt::Key_Backspace);
+  settle();
+  EXPECT_FALSE(page->enterEnabled());
+  // A paste of twelve digits keeps the first eleven.
+  field->clear();
+  field->insert("123456789012");
+  settle();
+  EXPECT_EQ(field->text(), "123 456 78901");
+  EXPECT_FALSE(page->enterEnabled());
+  field->clear();
+  field->insert("12a34 5");
+  EXPECT_EQ(field->text(), "123 45");
+
+  // Join with the typed code: the pin without its spaces.
+  field->clear();
+  field->insert("987654321");
+  settle();
+  ASSERT_TRUE(page->enterEnabled());
+  QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+  settle();
+  const auto requests = startRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["pin"], "987654321");
+}
+
+TEST_F(ConfPreparePageTest, StartTakesTheTypedNameAndTheFieldStopsAtThirty) {
+  ConfPreparePage* page = open({{"mode", 0}});
+  EXPECT_EQ(page->enterLabel(), "Start meeting");
+  QLineEdit* field = page->nameField();
+  ASSERT_TRUE(field->isVisible());
+  QTest::keyClicks(field, QString(35, QLatin1Char('x')));
+  EXPECT_EQ(field->text().size(), 30);
+  QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+  settle();
+  auto requests = startRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["conf_name"], QString(30, QLatin1Char('x')).toStdString());
+
+  // A name the host sends later does not replace what was typed.
+  host.clearSent();
+  page->state().syncNativeData({{"conf_name", "Weekly"}});
+  settle();
+  field->setText("typed");
+  QTest::mouseClick(page->enterButton(), Qt::LeftButton);
+  settle();
+  requests = startRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["conf_name"], "typed");
+  EXPECT_EQ(field->text(), "typed");
+}
+
+TEST_F(ConfPreparePageTest, TheHostsNameFillsTheFieldWhenTheStartAreaIsBuilt) {
+  ConfPreparePage* page = open({{"mode", 0}, {"conf_name", "Weekly"}});
+  EXPECT_EQ(page->nameField()->text(), "Weekly");
+  EXPECT_EQ(page->nameField()->cursorPosition(), 6);
+  // Without a mode there is no centre area and no enter button.
+  ConfPreparePage* unset = open(Json::object());
+  EXPECT_FALSE(unset->enterButton()->isVisible());
+  EXPECT_FALSE(unset->nameField()->isVisible());
+  EXPECT_FALSE(unset->codeField()->isVisible());
+}
+
+TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo) {
+  ConfPreparePage* page = open({{"mode", 2}, {"conf_name", ""}});
+  auto* slider = page->findChild<QSlider*>();
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->value(), 50);
+  page->state().speakerVolumeChange(true, 0);
+  settle();
+  EXPECT_EQ(slider->value(), 0);
+  host.clearSent();
+  slider->setSliderDown(true);
+  slider->setSliderPosition(35);
+  slider->setSliderDown(false);
+  settle();
+  const auto sent = host.sentMessages("setOutputVolume");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_DOUBLE_EQ(Json::parse(*sent.back().params)["volume"].get<double>(), 0.35);
+  // The device toggles carry their place in the window.
+  host.clearSent();
+  page->state().micState = false;
+  QTest::mouseClick(page->findChild<QWidget*>("ConfPrepareButton0"), Qt::LeftButton);
+  settle();
+  const auto clicks = host.sentMessages("conf_button_click");
+  ASSERT_EQ(clicks.size(), 1u);
+  const Json click = Json::parse(*clicks[0].params);
+  EXPECT_EQ(click["button"], 0);
+  EXPECT_EQ(click["rect"]["width"], 26);
+  EXPECT_FALSE(page->buttonRect(7).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+class ConfPrepareHowlingTest : public ConfPreparePageTest {
+ protected:
+  ConfPrepareHowlingTest() {
+    HowlingSuppressingManager::resetForTest();
+    HowlingState::resetForTest();
+  }
+  ~ConfPrepareHowlingTest() override {
+    HowlingSuppressingManager::resetForTest();
+    HowlingState::resetForTest();
+  }
+  // The types of the runs' reports, in order.
+  std::vector<std::string> reports(const std::string& id) {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      const Json j = Json::parse(m.params.value_or(""), nullptr, false);
+      if (j.dump().find(id) == std::string::npos) continue;
+      const std::string text = j.dump();
+      const auto at = text.find("\\\"type\\\":\\\"");
+      const auto plain = text.find("\"type\":\"");
+      const auto pos = at != std::string::npos ? at + 11 : plain + 8;
+      out.push_back(text.substr(pos, 1));
+    }
+    return out;
+  }
+};
+
+TEST_F(ConfPrepareHowlingTest, ARunQuietsTheComputerOnceAndTheToastsComeOnce) {
+  host.answerHostEvent("getOutputVolume", Value(0.5));
+  ConfPreparePage* page = open({{"mode", 2}, {"cid", 880012}, {"micState", true}});
+  auto manager = HowlingSuppressingManager::instance();
+  EXPECT_EQ(manager->listenerCount(), 1u);
+  page->state().syncNativeData({{"conf_name", "Weekly"}});
+  settle();
+  EXPECT_EQ(manager->listenerCount(), 1u);
+
+  host.clearSent();
+  page->onHowlingSuppressing();
+  page->onHowlingSuppressing();
+  settle();
+  const auto clicks = host.sentMessages("conf_button_click");
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(Json::parse(*clicks[0].params)["button"], 0);
+  EXPECT_EQ(host.sentMessages("setHowlingVloume").size(), 1u);
+  EXPECT_EQ(reports("20003.9.53"), std::vector<std::string>{"1"});
+  EXPECT_TRUE(page->state().showHowlingToast);
+  EXPECT_FALSE(page->howlingToast()->children().isEmpty());
+  EXPECT_TRUE(HowlingState::current().succeededFor(880012));
+  EXPECT_FALSE(host.sentMessages("event_howling_state").empty());
+
+  // The host switched the microphone off; switching it on shows the
+  // microphone toast once.
+  page->state().syncNativeData({{"micState", false}});
+  settle();
+  host.clearSent();
+  for (int i = 0; i < 2; ++i) {
+    page->state().micState = false;
+    QTest::mouseClick(page->findChild<QWidget*>("ConfPrepareButton0"), Qt::LeftButton);
+    settle();
+  }
+  const auto toasts = host.sentMessages("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_NE(toasts[0].params->find("turn off the computer microphone"), std::string::npos);
+  EXPECT_EQ(reports("20003.9.54"), std::vector<std::string>{"1"});
+}
+
+TEST_F(ConfPrepareHowlingTest, WithTheMicrophoneOffAndALowVolumeOnlyTheReportIsSent) {
+  host.answerHostEvent("getOutputVolume", Value(0.1));
+  ConfPreparePage* page = open({{"mode", 2}, {"cid", 77}, {"micState", false}});
+  host.clearSent();
+  page->onHowlingSuppressing();
+  settle();
+  EXPECT_TRUE(host.sentMessages("conf_button_click").empty());
+  EXPECT_TRUE(host.sentMessages("setHowlingVloume").empty());
+  EXPECT_EQ(reports("20003.9.53"), std::vector<std::string>{"4"});
+  EXPECT_FALSE(page->state().showHowlingToast);
+}
+
+}  // namespace

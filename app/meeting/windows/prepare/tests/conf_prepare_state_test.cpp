@@ -1,0 +1,266 @@
+// The prepare window's state against a scripted host: the host's data, the
+// commands addressed to this window or to another, the start request and
+// the speaker.
+#include "app/meeting/windows/prepare/conf_prepare_state_change_notifier.h"
+
+#include <gtest/gtest.h>
+
+#include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
+#include "platform/engine/future.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class ConfPrepareStateTest : public PrepareEngineTest {
+ protected:
+  ConfPrepareStateTest() {
+    host.answerHostEvent("getOutputVolume", Value(0.4));
+    state = ConfPrepareStateChangeNotifier::create();
+    clock.runUntilIdle();
+    host.clearSent();
+  }
+  ~ConfPrepareStateTest() override {
+    state->dispose();
+    state.reset();
+  }
+
+  void command(const std::string& name, const Json& params) {
+    ZelkMeetingChannel::instance().deliver(name, toEncodable(params));
+    clock.runUntilIdle();
+  }
+  std::vector<Json> sent(const std::string& event) {
+    clock.runUntilIdle();
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages(event)) {
+      out.push_back(m.params ? Json::parse(*m.params, nullptr, false) : Json());
+    }
+    return out;
+  }
+  Json addressed(const std::string& id) {
+    return Json{{"engineJsonInfo", {{"engineType", 2}, {"engineId", id}}}};
+  }
+
+  std::shared_ptr<ConfPrepareStateChangeNotifier> state;
+};
+
+TEST_F(ConfPrepareStateTest, TheHostsModeAndDataReplaceOnlyWhatTheyCarry) {
+  EXPECT_FALSE(state->prepareMode.has_value());
+  const std::vector<std::pair<Json, ZelkPrepareMode>> modes = {
+      {0, ZelkPrepareMode::startConf}, {2, ZelkPrepareMode::joinConf},
+      {1, ZelkPrepareMode::inputCode}, {3, ZelkPrepareMode::inputCode},
+      {"0", ZelkPrepareMode::startConf}};
+  for (const auto& [mode, expected] : modes) {
+    SCOPED_TRACE(mode.dump());
+    command("conf_prepare_change", {{"mode", mode}});
+    EXPECT_EQ(state->prepareMode, expected);
+  }
+  command("conf_prepare_change",
+          {{"cid", 88}, {"conf_name", "Weekly"}, {"micState", true}, {"memberListText", "Ann"}});
+  EXPECT_EQ(state->prepareMode, ZelkPrepareMode::startConf);
+  EXPECT_EQ(state->conference.cid, 88);
+  EXPECT_EQ(state->conference.confName, "Weekly");
+  EXPECT_TRUE(state->micState);
+  EXPECT_FALSE(state->cameraState);
+  EXPECT_EQ(state->memberListText, "Ann");
+  // Each change reads the speaker again.
+  EXPECT_DOUBLE_EQ(state->speakerVolume, 0.4);
+  EXPECT_TRUE(state->speakerOn);
+  // A field of the wrong kind does not lose the rest.
+  command("conf_prepare_change", {{"cid", Json::array()}, {"cameraState", true}});
+  EXPECT_EQ(state->conference.cid, 88);
+  EXPECT_TRUE(state->cameraState);
+}
+
+TEST_F(ConfPrepareStateTest, MembersRebuildTheInviteesAroundTheCurrentUser) {
+  const Json members = Json::array({{{"uid", 7}, {"name", "Lin Qiao"}},
+                                    {{"uid", 21}, {"name", "Ann"}},
+                                    {{"phone", "13800000000"}, {"name", ""}}});
+  command("conf_prepare_change", {{"members", members}});
+  command("conf_prepare_change", {{"members", members}});
+  ASSERT_TRUE(state->conference.currentMember());
+  EXPECT_EQ(state->conference.currentMember()->uid, 7);
+  ASSERT_EQ(state->conference.notJoinedMembers.size(), 2u);
+  EXPECT_EQ(state->conference.notJoinedMembers[0]->uid, 21);
+  EXPECT_EQ(state->conference.notJoinedMembers[1]->phone, "13800000000");
+  command("conf_prepare_change", {{"members", Json::array({{{"uid", 7}}})}});
+  EXPECT_TRUE(state->conference.notJoinedMembers.empty());
+}
+
+TEST_F(ConfPrepareStateTest, CloseAndConfirmationsActOnlyWhenAddressedHere) {
+  const std::string mine = ConfEngineStateUtil::currentEngineId();
+  command("close_window", addressed("enterPrepare_someone-else"));
+  EXPECT_TRUE(sent("close_window").empty());
+  QString upper = QString::fromStdString(mine).toUpper();
+  command("close_window", addressed(upper.toStdString()));
+  EXPECT_EQ(sent("close_window").size(), 1u);
+  host.clearSent();
+  command("close_window", Json::object());
+  EXPECT_EQ(sent("close_window").size(), 1u);
+  host.clearSent();
+  // The host's own close event, its params as text.
+  host.toFrontMessage(NA2FrontMessage{"close_window", addressed(mine).dump()});
+  EXPECT_EQ(sent("close_window").size(), 1u);
+
+  // A confirmation: the dialog's message by platform; Confirm relays this
+  // window's conference to the main engine, Cancel nothing.
+  state->conference.cid = 55;
+  host.answerHostEvent("event_show_native_dialog", Value(int64_t{0}));
+  Json accept = addressed(mine);
+  accept["server_conf"] = {{"plat", "MAC"}};
+  accept["conf_info"] = {{"cid", 99}};
+  host.clearSent();
+  command("notify_accept_with_confirm", accept);
+  auto dialogs = sent("event_show_native_dialog");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0]["content"],
+            "Accept this call will disconnect the current call, are you sure?");
+  EXPECT_TRUE(hostCommands().empty());
+  host.answerHostEvent("event_show_native_dialog", Value(int64_t{1}));
+  host.clearSent();
+  command("notify_start_new_with_confirm", addressed(mine));
+  const auto relayed = hostCommands();
+  ASSERT_EQ(relayed.size(), 1u);
+  EXPECT_EQ(relayed[0].first, "engine_state_sync");
+  EXPECT_EQ(relayed[0].second.dump().find("main_engine_switch_to_start_new_conference") ==
+                std::string::npos,
+            false);
+  EXPECT_NE(relayed[0].second.dump().find("\"cid\":55"), std::string::npos);
+  host.clearSent();
+  command("notify_switch_remote_to_Local", addressed("another"));
+  EXPECT_TRUE(sent("event_show_native_dialog").empty());
+}
+
+TEST_F(ConfPrepareStateTest, LoadingFollowsTheRequestStatusAndTheEndOfThisConference) {
+  state->conference.startTime = 1700;
+  const Json other = {{"conf_info", {{"cid", 0}, {"start_time", 1800}}}, {"isRequesting", true}};
+  command("notify_conf_request_status", other);
+  EXPECT_FALSE(state->isLoading());
+  command("notify_conf_request_status",
+          {{"conf_info", {{"cid", 0}, {"start_time", 1700}}}, {"isRequesting", true}});
+  EXPECT_TRUE(state->isLoading());
+  state->conference.cid = 42;
+  command("notfiy_conf_ended", {{"conf_info", {{"cid", 41}, {"disconnectCause", 78}}}});
+  EXPECT_TRUE(state->isLoading());
+  EXPECT_TRUE(sent("show_native_toast").empty());
+  command("notfiy_conf_ended", {{"conf_info", {{"cid", 42}, {"disconnectCause", "78"}}}});
+  EXPECT_FALSE(state->isLoading());
+  const auto toasts = sent("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0]["message"], "System Abnormal");
+}
+
+TEST_F(ConfPrepareStateTest, TheStartRequestCarriesTheNameOrCodeAndEndsWithTheCurrentMember) {
+  // A new meeting without a name: the user's display name.
+  command("conf_prepare_change",
+          {{"mode", 0}, {"micState", true},
+           {"members", Json::array({{{"uid", 21}, {"name", "Ann"}}, {{"uid", 7}}})}});
+  engine::detach(state->startConf("", ""));
+  auto requests = startRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["conf_name"], "Lin Qiao initiated meeting");
+  ASSERT_EQ(requests[0]["members"].size(), 2u);
+  EXPECT_EQ(requests[0]["members"][0]["uid"], 21);
+  EXPECT_EQ(requests[0]["members"][1]["uid"], 7);
+  EXPECT_EQ(requests[0]["engineJsonInfo"]["engineId"], ConfEngineStateUtil::currentEngineId());
+  EXPECT_EQ(requests[0]["conf_info"]["is_meeting"], true);
+  EXPECT_EQ(state->conference.currentMember()->micState, DeviceState::open);
+  EXPECT_EQ(state->conference.currentMember()->camState, DeviceState::closeBySelf);
+
+  // A code: nine digits with spaces become the pin, eight leave it.
+  command("conf_prepare_change", {{"mode", 1}});
+  struct Case {
+    const char* code;
+    std::optional<std::string> pin;
+  };
+  for (const Case& c : {Case{"12345678", std::nullopt}, Case{"123 456 789", "123456789"},
+                        Case{"987 654 32", "123456789"}}) {
+    SCOPED_TRACE(c.code);
+    host.clearSent();
+    engine::detach(state->startConf("ignored", c.code));
+    requests = startRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(state->conference.pin, c.pin);
+    EXPECT_EQ(requests[0]["pin"], c.pin ? Json(*c.pin) : Json());
+  }
+}
+
+TEST_F(ConfPrepareStateTest, NoRequestWhenOfflineRefusedOrAlreadyOnItsWay) {
+  command("conf_prepare_change", {{"mode", 2}});
+  host.answerHostEvent("app_online_status", Value(false));
+  engine::detach(state->startConf("", ""));
+  EXPECT_TRUE(startRequests().empty());
+  auto toasts = sent("show_native_toast");
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0]["message"], "Offline! Please try again later");
+
+  host.answerHostEvent("app_online_status", Value(true));
+  host.answerHostEvent("permission_manager_event", Value(false));
+  engine::detach(state->startConf("", ""));
+  EXPECT_TRUE(startRequests().empty());
+
+  // A second press while the first waits for the host sends nothing more.
+  host.answerHostEvent("permission_manager_event", Value(true));
+  host.setReplyDelay(300);
+  engine::detach(state->startConf("", ""));
+  engine::detach(state->startConf("", ""));
+  clock.advance(2000);
+  host.setReplyDelay(0);
+  EXPECT_EQ(startRequests().size(), 1u);
+  // Once it has gone, a new press starts again.
+  host.clearSent();
+  engine::detach(state->startConf("", ""));
+  EXPECT_EQ(startRequests().size(), 1u);
+}
+
+TEST_F(ConfPrepareStateTest, TheSpeakerToggleAndTheHostsVolumeReports) {
+  struct Case {
+    bool on;
+    double stored;
+    std::vector<std::string> events;
+    double volume;
+  };
+  for (const Case& c : {Case{false, 0.005, {"setOutputVolume"}, 0.1},
+                        Case{false, 0.3, {"setOutputVolume"}, 0.3},
+                        Case{true, 0.3, {"setOutputMute", "setOutputVolume"}, 0.0}}) {
+    SCOPED_TRACE(c.stored);
+    state->speakerOn = c.on;
+    state->speakerVolume = c.stored;
+    host.clearSent();
+    state->speakerButtonClick();
+    clock.runUntilIdle();
+    std::vector<std::string> events;
+    for (const auto& m : host.sentMessages()) {
+      if (m.event && (*m.event == "setOutputVolume" || *m.event == "setOutputMute")) {
+        events.push_back(*m.event);
+      }
+    }
+    EXPECT_EQ(events, c.events);
+    EXPECT_DOUBLE_EQ(sent("setOutputVolume").back()["volume"].get<double>(), c.volume);
+    EXPECT_EQ(state->speakerOn, !c.on);
+  }
+  state->speakerVolumeChange(true, 0);
+  EXPECT_FALSE(state->speakerOn);
+  EXPECT_DOUBLE_EQ(state->speakerVolume, 0.3);
+  state->speakerVolumeChange(false, 0.6);
+  EXPECT_TRUE(state->speakerOn);
+  EXPECT_DOUBLE_EQ(state->speakerVolume, 0.6);
+}
+
+TEST_F(ConfPrepareStateTest, ArrowsAreLitByTheirButtonAndAllClearedWhenTheMenuCloses) {
+  int notified = 0;
+  state->addListener([&] { ++notified; });
+  command("update_arrow_select_status", {{"button", 3}, {"isSelect", true}});
+  command("update_arrow_select_status", {{"button", 3}, {"isSelect", true}});
+  command("update_arrow_select_status", {{"button", 4}, {"isSelect", true}});
+  EXPECT_TRUE(state->selectCameraArrow());
+  EXPECT_FALSE(state->selectMicArrow());
+  EXPECT_EQ(notified, 1);
+  command("update_arrow_select_status", {{"button", 6}, {"isSelect", true}});
+  command("reset_buttons_election", Json::object());
+  EXPECT_FALSE(state->selectCameraArrow());
+  EXPECT_FALSE(state->selectSpeakerArrow());
+  EXPECT_EQ(compactMeetingCode(" 123 456  789 "), "123456789");
+}
+
+}  // namespace

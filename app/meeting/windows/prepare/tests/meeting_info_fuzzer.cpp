@@ -1,0 +1,31 @@
+// The prepare window's route data and host changes: whatever the host
+// passes must leave a usable state.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/l10n/s.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/windows/prepare/conf_prepare_state_change_notifier.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static InMemoryUserDirectory users = [] {
+    InMemoryUserDirectory d;
+    d.current_ = User{.imid = 7, .displayName = "Lin"};
+    return d;
+  }();
+  static const bool ready = [] {
+    S::load(Locale{"en", {}, {}});
+    MeetingUserDirectory::setCurrent(&users);
+    return true;
+  }();
+  (void)ready;
+  const auto map = nlohmann::ordered_json::parse(
+      std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
+  if (!map.is_object()) return 0;
+  auto state = ConfPrepareStateChangeNotifier::createUnregistered();
+  state->applyNativeData(map);
+  state->applyNativeData(map);
+  (void)state->conference.toJson();
+  return 0;
+}

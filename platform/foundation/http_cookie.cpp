@@ -1,0 +1,254 @@
+#include "platform/foundation/http_cookie.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+
+#include "platform/foundation/date_format.h"
+
+namespace foundation {
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) { return lowercased(a) == lowercased(b); }
+
+bool hasControl(std::string_view s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// RFC 6265 5.1.4.
+std::string defaultPath(const URL& url) {
+  const std::string& path = url.path();
+  if (path.empty() || path[0] != '/') return "/";
+  size_t last = path.rfind('/');
+  return last == 0 ? "/" : path.substr(0, last);
+}
+
+// Splits a joined Set-Cookie value: a ", " followed by a name=value (before
+// any ";" or ",") starts the next cookie.
+std::vector<std::string_view> splitCookies(std::string_view field) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  for (size_t i = 0; i + 1 < field.size(); ++i) {
+    if (field[i] != ',' || field[i + 1] != ' ') continue;
+    std::string_view next = field.substr(i + 2);
+    size_t end = next.find_first_of(";,");
+    std::string_view head = next.substr(0, end);
+    size_t eq = head.find('=');
+    if (eq == std::string_view::npos || trimmed(head.substr(0, eq)).empty()) continue;
+    out.push_back(field.substr(start, i - start));
+    start = i + 2;
+  }
+  out.push_back(field.substr(start));
+  return out;
+}
+
+std::optional<HTTPCookie> parseOne(std::string_view text, const URL& url, int64_t now) {
+  size_t semi = text.find(';');
+  std::string_view pair = text.substr(0, semi);
+  size_t eq = pair.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  HTTPCookieProperties p;
+  p.name = std::string(trimmed(pair.substr(0, eq)));
+  p.value = std::string(trimmed(pair.substr(eq + 1)));
+  const std::string host = lowercased(url.host());
+  std::optional<std::string> domainAttr;
+  std::optional<std::string> pathAttr;
+  std::optional<int64_t> maxAge;
+  std::optional<int64_t> expires;
+  while (semi != std::string_view::npos) {
+    text = text.substr(semi + 1);
+    semi = text.find(';');
+    std::string_view av = text.substr(0, semi);
+    size_t aeq = av.find('=');
+    std::string_view key = trimmed(av.substr(0, aeq));
+    std::string_view val = aeq == std::string_view::npos ? "" : trimmed(av.substr(aeq + 1));
+    if (equalsNoCase(key, "expires")) {
+      expires = parseCookieDate(val);
+    } else if (equalsNoCase(key, "max-age")) {
+      int64_t secs = 0;
+      bool digits = !val.empty() && (std::isdigit(static_cast<unsigned char>(val[0])) || val[0] == '-');
+      auto r = std::from_chars(val.data(), val.data() + val.size(), secs);
+      if (digits && r.ec == std::errc() && r.ptr == val.data() + val.size()) maxAge = secs;
+      else if (digits && r.ec == std::errc::result_out_of_range) maxAge = val[0] == '-' ? -1 : INT32_MAX;
+    } else if (equalsNoCase(key, "domain")) {
+      std::string_view d = val;
+      if (!d.empty() && d[0] == '.') d.remove_prefix(1);
+      if (!d.empty()) domainAttr = lowercased(d);
+    } else if (equalsNoCase(key, "path")) {
+      if (!val.empty() && val[0] == '/') pathAttr = std::string(val);
+    } else if (equalsNoCase(key, "secure")) {
+      p.secure = true;
+    } else if (equalsNoCase(key, "httponly")) {
+      p.httpOnly = true;
+    }
+  }
+  if (domainAttr) {
+    if (!domainMatches(host, *domainAttr)) return std::nullopt;
+    p.domain = "." + *domainAttr;
+  } else {
+    if (host.empty()) return std::nullopt;
+    p.domain = host;
+  }
+  p.path = pathAttr ? *pathAttr : defaultPath(url);
+  if (maxAge) {
+    // Max-Age wins over Expires; zero or less expires at once.
+    p.expires = *maxAge <= 0 ? INT64_MIN / 2 : now + std::min<int64_t>(*maxAge, INT64_MAX / 4);
+  } else if (expires) {
+    p.expires = *expires;
+  }
+  return HTTPCookie::cookieWithProperties(p, now);
+}
+
+}  // namespace
+
+std::string lowercased(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool domainMatches(std::string_view host, std::string_view domain) {
+  if (domain.empty()) return false;
+  if (host == domain) return true;
+  return host.size() > domain.size() && host.substr(host.size() - domain.size()) == domain &&
+         host[host.size() - domain.size() - 1] == '.';
+}
+
+const std::string* headerValue(const HeaderFields& headers, std::string_view name) {
+  auto exact = headers.find(std::string(name));
+  if (exact != headers.end()) return &exact->second;
+  for (const auto& [k, v] : headers)
+    if (equalsNoCase(k, name)) return &v;
+  return nullptr;
+}
+
+std::optional<HTTPCookie> HTTPCookie::cookieWithProperties(const HTTPCookieProperties& p,
+                                                           int64_t now) {
+  if (!p.name || !p.value || !p.domain || !p.path) return std::nullopt;
+  if (p.name->empty() || p.domain->empty() || p.path->empty()) return std::nullopt;
+  if (p.name->find_first_of("=; \t,") != std::string::npos || hasControl(*p.name)) return std::nullopt;
+  if (p.value->find(';') != std::string::npos || hasControl(*p.value)) return std::nullopt;
+  if (hasControl(*p.domain) || hasControl(*p.path)) return std::nullopt;
+  HTTPCookie c;
+  c.name_ = *p.name;
+  c.value_ = *p.value;
+  c.domain_ = lowercased(*p.domain);
+  c.path_ = *p.path;
+  c.secure_ = p.secure;
+  c.httpOnly_ = p.httpOnly;
+  c.expires_ = p.expires;
+  if (p.version) {
+    int v = 0;
+    std::from_chars(p.version->data(), p.version->data() + p.version->size(), v);
+    c.version_ = v;
+  }
+  if (p.maximumAge) {
+    int64_t secs = 0;
+    auto r = std::from_chars(p.maximumAge->data(), p.maximumAge->data() + p.maximumAge->size(), secs);
+    if (r.ec != std::errc()) return std::nullopt;
+    c.expires_ = now + std::clamp<int64_t>(secs, INT32_MIN, INT32_MAX);
+  }
+  return c;
+}
+
+std::vector<HTTPCookie> HTTPCookie::cookiesWithResponseHeaderFields(const HeaderFields& headers,
+                                                                    const URL& url, int64_t now) {
+  std::vector<HTTPCookie> out;
+  const std::string* field = headerValue(headers, "Set-Cookie");
+  if (!field) return out;
+  for (std::string_view one : splitCookies(*field))
+    if (auto c = parseOne(one, url, now)) out.push_back(std::move(*c));
+  return out;
+}
+
+bool HTTPCookie::matchesHost(std::string_view host) const {
+  std::string h = lowercased(host);
+  if (!domain_.empty() && domain_[0] == '.') return domainMatches(h, std::string_view(domain_).substr(1));
+  return h == domain_;
+}
+
+bool HTTPCookie::matchesPath(std::string_view path) const {
+  if (path.empty()) path = "/";
+  if (path == path_) return true;
+  if (path.substr(0, path_.size()) != path_) return false;
+  return path_.back() == '/' || path[path_.size()] == '/';
+}
+
+HTTPCookieStorage& HTTPCookieStorage::sharedHTTPCookieStorage() {
+  static HTTPCookieStorage storage;
+  return storage;
+}
+
+int64_t HTTPCookieStorage::now() const {
+  if (now_) return *now_;
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void HTTPCookieStorage::setNowForTesting(std::optional<int64_t> now) {
+  std::lock_guard lock(mutex_);
+  now_ = now;
+}
+
+void HTTPCookieStorage::setCookie(const HTTPCookie& cookie) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(cookies_, [&](const HTTPCookie& c) {
+    return c.name() == cookie.name() && c.domain() == cookie.domain() && c.path() == cookie.path();
+  });
+  if (cookie.expiresDate() && *cookie.expiresDate() <= now()) return;
+  cookies_.push_back(cookie);
+}
+
+void HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(cookies_, [&](const HTTPCookie& c) {
+    return c.name() == cookie.name() && c.domain() == cookie.domain() && c.path() == cookie.path();
+  });
+}
+
+std::vector<HTTPCookie> HTTPCookieStorage::cookies() const {
+  std::lock_guard lock(mutex_);
+  return cookies_;
+}
+
+std::vector<HTTPCookie> HTTPCookieStorage::cookiesForURL(const URL& url) const {
+  std::lock_guard lock(mutex_);
+  const int64_t t = now();
+  const bool https = lowercased(url.scheme()) == "https";
+  std::vector<HTTPCookie> out;
+  for (const auto& c : cookies_) {
+    if (c.expiresDate() && *c.expiresDate() <= t) continue;
+    if (c.isSecure() && !https) continue;
+    if (!c.matchesHost(url.host()) || !c.matchesPath(url.path())) continue;
+    out.push_back(c);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const HTTPCookie& a, const HTTPCookie& b) {
+    return a.path().size() > b.path().size();
+  });
+  return out;
+}
+
+std::string HTTPCookieStorage::cookieHeaderForURL(const URL& url) const {
+  std::string out;
+  for (const auto& c : cookiesForURL(url)) {
+    if (!out.empty()) out += "; ";
+    out += c.name() + "=" + c.value();
+  }
+  return out;
+}
+
+void HTTPCookieStorage::removeAll() {
+  std::lock_guard lock(mutex_);
+  cookies_.clear();
+}
+
+}  // namespace foundation

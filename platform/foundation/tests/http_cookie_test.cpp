@@ -1,0 +1,122 @@
+#include "platform/foundation/http_cookie.h"
+
+#include <gtest/gtest.h>
+
+namespace foundation {
+namespace {
+
+constexpr int64_t kNow = 1600000000;
+
+URL url(const char* text) { return *URL::fromString(text); }
+
+std::vector<HTTPCookie> parse(const std::string& field, const char* where) {
+  return HTTPCookie::cookiesWithResponseHeaderFields({{"Set-Cookie", field}}, url(where), kNow);
+}
+
+TEST(HTTPCookieTest, ParsesAttributes) {
+  auto cookies = parse("sid=abc; Path=/app; Domain=.Example.com; Secure; HttpOnly",
+                       "https://www.example.com/app/x");
+  ASSERT_EQ(cookies.size(), 1u);
+  const auto& c = cookies[0];
+  EXPECT_EQ(c.name(), "sid");
+  EXPECT_EQ(c.value(), "abc");
+  EXPECT_EQ(c.domain(), ".example.com");
+  EXPECT_EQ(c.path(), "/app");
+  EXPECT_TRUE(c.isSecure());
+  EXPECT_TRUE(c.isHTTPOnly());
+  EXPECT_TRUE(c.isSessionOnly());
+
+  auto hostOnly = parse("a=1", "http://Host.example/dir/page");
+  ASSERT_EQ(hostOnly.size(), 1u);
+  EXPECT_EQ(hostOnly[0].domain(), "host.example");
+  EXPECT_EQ(hostOnly[0].path(), "/dir");
+
+  auto aged = parse("a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Max-Age=60", "http://h/");
+  ASSERT_EQ(aged.size(), 1u);
+  EXPECT_EQ(aged[0].expiresDate(), kNow + 60);  // Max-Age wins
+}
+
+TEST(HTTPCookieTest, SplitsJoinedFieldsOnlyBeforeANameValue) {
+  struct Case {
+    const char* field;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"a=1, b=2", {"a", "b"}},
+      {"a=1,b=2", {"a"}},  // a bare comma stays in the value
+      {"a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT, b=2; Path=/", {"a", "b"}},
+      {"a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT", {"a"}},
+      {"a=1, , b=2", {"a", "b"}},
+      {"novalue, b=2", {"b"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (const auto& cookie : parse(c.field, "http://h/")) names.push_back(cookie.name());
+    EXPECT_EQ(names, c.names) << c.field;
+  }
+  auto kept = parse("a=1,b=2", "http://h/");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].value(), "1,b=2");
+}
+
+TEST(HTTPCookieTest, DropsDomainsThatDoNotCoverTheHost) {
+  EXPECT_TRUE(parse("a=1; Domain=bank.example", "http://notbank.example/").empty());
+  EXPECT_TRUE(parse("a=1; Domain=other.example", "http://www.bank.example/").empty());
+  EXPECT_EQ(parse("a=1; Domain=bank.example", "http://www.bank.example/").size(), 1u);
+  EXPECT_EQ(parse("a=1; Domain=bank.example", "http://bank.example/").size(), 1u);
+}
+
+TEST(HTTPCookieTest, DeclinesPropertiesThatCannotTravel) {
+  HTTPCookieProperties p;
+  p.name = "n";
+  p.value = "";
+  p.domain = "h";
+  p.path = "/";
+  EXPECT_TRUE(HTTPCookie::cookieWithProperties(p, kNow));
+  for (const char* bad : {"", "a=b", "a;b", "a b", "a\r\n"}) {
+    auto q = p;
+    q.name = bad;
+    EXPECT_FALSE(HTTPCookie::cookieWithProperties(q, kNow)) << bad;
+  }
+  auto q = p;
+  q.value = "x\r\nSet-Cookie: y";
+  EXPECT_FALSE(HTTPCookie::cookieWithProperties(q, kNow));
+  q = p;
+  q.path.reset();
+  EXPECT_FALSE(HTTPCookie::cookieWithProperties(q, kNow));
+  q = p;
+  q.maximumAge = "120";
+  q.version = "1";
+  auto aged = HTTPCookie::cookieWithProperties(q, kNow);
+  ASSERT_TRUE(aged);
+  EXPECT_EQ(aged->expiresDate(), kNow + 120);
+  EXPECT_EQ(aged->version(), 1);
+}
+
+TEST(HTTPCookieStorageTest, StoresReplacesAndSelects) {
+  HTTPCookieStorage storage;
+  storage.setNowForTesting(kNow);
+  for (const auto& c : parse("a=1; Path=/, s=2; Secure; Path=/", "https://www.example.com/"))
+    storage.setCookie(c);
+  for (const auto& c : parse("d=3; Domain=example.com; Path=/deep", "http://example.com/"))
+    storage.setCookie(c);
+  EXPECT_EQ(storage.cookieHeaderForURL(url("https://www.example.com/")), "a=1; s=2");
+  EXPECT_EQ(storage.cookieHeaderForURL(url("http://www.example.com/")), "a=1");
+  EXPECT_EQ(storage.cookieHeaderForURL(url("http://www.example.com/deep/x")), "d=3; a=1");
+  EXPECT_EQ(storage.cookieHeaderForURL(url("http://www.example.com/deeper")), "a=1");
+  EXPECT_EQ(storage.cookieHeaderForURL(url("http://notexample.com/deep")), "");
+
+  for (const auto& c : parse("a=9; Path=/", "https://www.example.com/")) storage.setCookie(c);
+  EXPECT_EQ(storage.cookieHeaderForURL(url("http://www.example.com/")), "a=9");
+  for (const auto& c : parse("a=; Max-Age=0; Path=/", "https://www.example.com/"))
+    storage.setCookie(c);
+  EXPECT_EQ(storage.cookieHeaderForURL(url("http://www.example.com/")), "");
+  storage.setNowForTesting(kNow + 10);
+  for (const auto& c : parse("t=1; Max-Age=5; Path=/", "http://h/")) storage.setCookie(c);
+  storage.setNowForTesting(kNow + 16);
+  EXPECT_EQ(storage.cookieHeaderForURL(url("http://h/")), "");
+}
+
+}  // namespace
+}  // namespace foundation

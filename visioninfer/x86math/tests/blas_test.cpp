@@ -1,0 +1,170 @@
+// Matrix descriptors and the described, batched product against double
+// loops, and the checks made before Out is written.
+#include "visioninfer/x86math/blas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace varsok::lite::x86::math {
+namespace {
+
+void Fill(TensorLite* t, const std::vector<int64_t>& dims, float step) {
+  t->Resize(dims);
+  float* d = t->mutable_data<float>();
+  for (int64_t i = 0; i < t->numel(); ++i) d[i] = step * static_cast<float>(i % 13) - 1.0f;
+}
+
+TEST(MatDescriptorTest, ShapesFlatteningsAndTransposes) {
+  const struct {
+    std::vector<int64_t> dims;
+    int flatten;
+    bool trans;
+    MatDescriptor want;
+  } cases[] = {
+      {{2, 3, 4}, 0, false, {3, 4, 12, 2, false}},
+      {{2, 3, 4}, 0, true, {4, 3, 12, 2, true}},
+      {{2, 3, 4, 5}, 2, false, {6, 20, 0, 0, false}},
+      {{2, 3, 4, 5}, 1, false, {4, 5, 20, 6, false}},
+      {{2, 3, 4, 5}, -1, true, {5, 4, 20, 6, true}},
+      {{1, 3, 4}, 0, false, {3, 4, 12, 1, false}},
+      {{3, 4}, 0, true, {4, 3, 0, 0, true}},
+      {{3, 4}, 5, false, {12, 1, 0, 0, false}},
+  };
+  for (const auto& c : cases) {
+    const auto d = CreateMatrixDescriptor(DDimLite(c.dims), c.flatten, c.trans);
+    EXPECT_EQ(d.height, c.want.height);
+    EXPECT_EQ(d.width, c.want.width);
+    EXPECT_EQ(d.stride, c.want.stride);
+    EXPECT_EQ(d.batch_size, c.want.batch_size);
+    EXPECT_EQ(d.trans, c.want.trans);
+  }
+  EXPECT_THROW(CreateMatrixDescriptor(DDimLite(std::vector<int64_t>{4}), 0, false), std::exception);
+  EXPECT_THROW(CreateMatrixDescriptor(DDimLite(std::vector<int64_t>{}), 2, false), std::exception);
+}
+
+// Per batch b: out = alpha · op(A_b) · op(B_b) + beta · out, by stored element.
+std::vector<double> Product(const TensorLite& a, const MatDescriptor& da, const TensorLite& b,
+                            const MatDescriptor& db, float alpha, const std::vector<float>& old,
+                            float beta) {
+  const int64_t batch = std::max<int64_t>({da.batch_size, db.batch_size, 1});
+  const int64_t m = da.height, k = da.width, n = db.width;
+  std::vector<double> out(batch * m * n);
+  for (int64_t t = 0; t < batch; ++t) {
+    const float* pa = a.data<float>() + (da.batch_size ? t * da.stride : 0);
+    const float* pb = b.data<float>() + (db.batch_size ? t * db.stride : 0);
+    for (int64_t i = 0; i < m; ++i) {
+      for (int64_t j = 0; j < n; ++j) {
+        double s = 0;
+        for (int64_t l = 0; l < k; ++l) {
+          const double x = da.trans ? pa[l * m + i] : pa[i * k + l];
+          const double y = db.trans ? pb[j * k + l] : pb[l * n + j];
+          s += x * y;
+        }
+        const int64_t at = (t * m + i) * n + j;
+        out[at] = alpha * s + (beta == 0.0f ? 0.0 : beta * double{old[at]});
+      }
+    }
+  }
+  return out;
+}
+
+TEST(DescribedMatMulTest, SingleSharedAndPairedBatches) {
+  const struct {
+    std::vector<int64_t> a, b;
+    bool ta, tb;
+    int64_t written;
+  } cases[] = {
+      {{3, 4}, {4, 5}, false, false, 15},
+      {{4, 3}, {4, 5}, true, false, 15},       // stored [K, M]: lda is M
+      {{2, 3, 4}, {4, 5}, false, false, 30},   // one B for both batches
+      {{3, 4}, {2, 4, 5}, false, false, 30},   // one A for both batches
+      {{2, 3, 4}, {2, 5, 4}, false, true, 30}, // paired, B transposed
+      {{1, 3, 4}, {4, 5}, false, false, 15},   // batch of one
+      {{2, 3, 4, 3}, {6, 4, 2}, true, false, 36},
+      {{2, 3, 0}, {0, 5}, false, false, 30},   // empty inner product
+  };
+  for (const auto& c : cases) {
+    TensorLite a, b, out;
+    Fill(&a, c.a, 0.25f);
+    Fill(&b, c.b, 0.5f);
+    const auto da = CreateMatrixDescriptor(a.dims(), 0, c.ta);
+    const auto db = CreateMatrixDescriptor(b.dims(), 0, c.tb);
+    Fill(&out, {c.written}, 1.0f);
+    const float* before = out.data<float>();
+    const std::vector<float> old(before, before + c.written);
+    for (float beta : {0.0f, 0.5f}) {
+      out.Resize(std::vector<int64_t>{c.written});
+      float* o = out.mutable_data<float>();
+      std::copy(old.begin(), old.end(), o);
+      const auto want = Product(a, da, b, db, 1.5f, old, beta);
+      X86Context context;
+      Blas<TargetType::kX86>(context).MatMul<float>(a, da, b, db, 1.5f, &out, beta);
+      for (int64_t i = 0; i < c.written; ++i) {
+        EXPECT_NEAR(out.data<float>()[i], want[i], 1e-5 * (1 + std::abs(want[i])))
+            << c.a.size() << "x" << c.b.size() << " beta " << beta << " at " << i;
+      }
+    }
+  }
+}
+
+TEST(DescribedMatMulTest, RefusesBeforeWritingOut) {
+  const struct {
+    std::vector<int64_t> a, b;
+    int64_t out;
+  } cases[] = {
+      {{3, 4}, {5, 2}, 6},         // inner sizes differ
+      {{2, 3, 4}, {3, 4, 5}, 30},  // batches 2 and 3
+      {{2, 3, 4}, {4, 5}, 29},     // Out one short of 2 × 3 × 5
+      {{3, 4}, {4, 5}, 14},
+  };
+  for (const auto& c : cases) {
+    TensorLite a, b, out;
+    Fill(&a, c.a, 0.25f);
+    Fill(&b, c.b, 0.5f);
+    out.Resize(std::vector<int64_t>{c.out});
+    X86Context context;
+    EXPECT_THROW(Blas<TargetType::kX86>(context).MatMul<float>(
+                     a, CreateMatrixDescriptor(a.dims(), 0, false), b,
+                     CreateMatrixDescriptor(b.dims(), 0, false), 1.0f, &out, 0.0f),
+                 std::exception);
+    EXPECT_EQ(out.memory_size(), 0u);
+  }
+  // A descriptor reading past its tensor's buffer (a model's shapes
+  // disagreeing with its data) is refused too.
+  TensorLite a, b, out;
+  Fill(&a, {3, 4}, 0.25f);
+  Fill(&b, {4, 5}, 0.5f);
+  out.Resize(std::vector<int64_t>{30});
+  MatDescriptor da{3, 4, 12, 2, false};
+  X86Context context;
+  EXPECT_THROW(Blas<TargetType::kX86>(context).MatMul<float>(
+                   a, da, b, CreateMatrixDescriptor(b.dims(), 0, false), 1.0f, &out, 0.0f),
+               std::exception);
+  EXPECT_EQ(out.memory_size(), 0u);
+}
+
+TEST(DescribedMatMulTest, BatchedGemmStepsByStridesAndPacksOutputs) {
+  // Three 2×2·2×1 products; A steps by 5 (gaps between matrices), B is shared.
+  std::vector<float> a(15);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<float>(i);
+  const std::vector<float> b = {1.0f, -1.0f};
+  std::vector<float> c(6, 7.0f);
+  X86Context context;
+  Blas<TargetType::kX86> blas(context);
+  blas.BatchedGEMM<float>(CblasNoTrans, CblasNoTrans, 2, 1, 2, 1.0f, a.data(), b.data(), 0.0f,
+                          c.data(), 3, 5, 0);
+  EXPECT_EQ(c, (std::vector<float>{-1, -1, -1, -1, -1, -1}));
+  // No batches: nothing written; a negative count fails.
+  std::vector<float> untouched(2, 3.0f);
+  blas.BatchedGEMM<float>(CblasNoTrans, CblasNoTrans, 1, 1, 2, 1.0f, a.data(), b.data(), 0.0f,
+                          untouched.data(), 0, 2, 0);
+  EXPECT_EQ(untouched, (std::vector<float>{3.0f, 3.0f}));
+  EXPECT_THROW(blas.BatchedGEMM<float>(CblasNoTrans, CblasNoTrans, 1, 1, 2, 1.0f, a.data(),
+                                       b.data(), 0.0f, untouched.data(), -1, 2, 0),
+               std::exception);
+}
+
+}  // namespace
+}  // namespace varsok::lite::x86::math

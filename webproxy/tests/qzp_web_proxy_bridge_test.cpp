@@ -1,0 +1,230 @@
+#include "webproxy/wk_net_handle/qzp_web_proxy_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/base64/base64.h"
+#include "platform/foundation/process_info.h"
+#include "webproxy/wk_net_handle/qzp_wk_js_message_manager.h"
+#include "webproxy/wk_net_handle/qzp_wk_post_data_manager.h"
+#include "webproxy/wk_net_handle/qzp_wk_web_view_js_update_tool.h"
+
+namespace webproxy {
+namespace {
+
+using foundation::Bytes;
+using foundation::Dictionary;
+using foundation::List;
+using foundation::URLRequest;
+using foundation::Value;
+
+Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
+  Dictionary d;
+  for (const auto& [k, v] : entries) d.set(k, v);
+  return Value(d);
+}
+
+class DummyHandler : public webkit::WKURLSchemeHandler {};
+
+// A bundle folder with both script kinds.
+class ScriptBundle {
+ public:
+  explicit ScriptBundle(const std::string& tag) {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("webproxy_bundle_" + tag + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_ / "WKHandleResources");
+    write(dir_ / "WKHandleResources" / "VQAWKSchemeJavascript.js", "window.kind2=1;");
+    write(dir_ / "WKHandleResources" / "VQAWKLSSchemeJavascript.js", "window.kind1=1;");
+  }
+  ~ScriptBundle() { std::filesystem::remove_all(dir_); }
+  std::string path() const { return dir_.string(); }
+  static void write(const std::filesystem::path& p, const std::string& script) {
+    std::ofstream(p, std::ios::binary) << velacord::base64::encode(script) << "\n";
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest() {
+    QZPWKPostDataManager::sharedInstance().resetForTesting();
+    QZPWKWebViewJSUpdateTool::sharedInstance().resetForTesting();
+  }
+  ~BridgeTest() override {
+    QZPWKPostDataManager::sharedInstance().resetForTesting();
+    QZPWKWebViewJSUpdateTool::sharedInstance().resetForTesting();
+  }
+
+  void post(const std::string& name, Value body, const char* frame = "http://h/page") {
+    webkit::WKScriptMessage m{name, std::move(body), {true, foundation::URL::fromString(frame)}};
+    bridge_.userContentControllerDidReceiveScriptMessage(controller_, m);
+  }
+
+  URLRequest startPost(const char* url) {
+    URLRequest r(foundation::URL::fromString(url));
+    r.setHTTPMethod("POST");
+    QZPWKPostDataManager::sharedInstance().buildPostRequestBodyForRequest(r);
+    return r;
+  }
+
+  QZPWebProxyBridge bridge_;
+  webkit::WKUserContentController controller_;
+};
+
+TEST_F(BridgeTest, FilesEncodedBodiesByDecodedUrl) {
+  post("HSWebProxyBridge", dict({{"url", "http%3A%2F%2Fh%2Fform"},
+                                 {"enctype", "application/x-www-form-urlencoded"},
+                                 {"data", dict({{"a", "1"}, {"b", "2"}})},
+                                 {"requestType", 2},
+                                 {"cookie", "k=v"}}));
+  auto r = startPost("http://h/form");
+  EXPECT_EQ(r.HTTPBody(), std::string("a=1&b=2"));
+  EXPECT_EQ(*r.valueForHTTPHeaderField("Cookie"), "k=v");
+  EXPECT_EQ(*r.valueForHTTPHeaderField("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST_F(BridgeTest, ErrorsAndStatusNamesFileNothing) {
+  post("HSWebProxyBridge", dict({{"url", "http://h/e"}, {"error", "lost"}, {"data", "a=1"}}));
+  post("VQAWKWebViewNoBodyRequest", dict({{"url", "http://h/e"}, {"data", "a=1"}}));
+  post("VQAWkWebViewJsRunError", dict({{"url", "http://h/e"}, {"data", "a=1"}}));
+  post("SomethingElse", dict({{"url", "http://h/e"}, {"data", "a=1"}}));
+  post("HSWebProxyBridge", Value("not a dictionary"));
+  EXPECT_FALSE(startPost("http://h/e").HTTPBody());
+}
+
+TEST_F(BridgeTest, SlicesJoinAndTheClosingMessageDescribesTheBody) {
+  const char* url = "http://h/up";
+  for (const char* piece : {"YWJj", "ZGVm", "Z2hp"})
+    post("HSWebProxyBridge", dict({{"url", url}, {"slice", true}, {"requestDataComplete", false},
+                                   {"data", piece}}));
+  post("HSWebProxyBridge", dict({{"url", url}, {"slice", true}, {"requestDataComplete", true},
+                                 {"blob", "1"}, {"data", "ignored"}}));
+  EXPECT_EQ(startPost(url).HTTPBody(), std::string("abcdefghi"));
+}
+
+TEST_F(BridgeTest, MultipartRecordCarriesBoundaryAndLength) {
+  post("HSWebProxyBridge", dict({{"url", "http://h/m"}, {"enctype", "multipart/form-data"},
+                                 {"data", List{Value("q=1")}}}));
+  auto r = startPost("http://h/m");
+  const std::string type = *r.valueForHTTPHeaderField("Content-Type");
+  ASSERT_EQ(type.rfind("multipart/form-data; boundary=----WebKitFormBoundary", 0), 0u);
+  std::string boundary = type.substr(type.find('=') + 1);
+  std::string expected = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"q\"\r\n\r\n1\r\n--" +
+                         boundary + "--\r\n";
+  EXPECT_EQ(r.HTTPBody(), expected);
+  EXPECT_EQ(*r.valueForHTTPHeaderField("Content-Length"), std::to_string(expected.size()));
+
+  post("HSWebProxyBridge", dict({{"url", "http://h/m2"}, {"enctype", "multipart/form-data"},
+                                 {"data", "not a list"}}));
+  auto empty = startPost("http://h/m2");
+  EXPECT_FALSE(empty.HTTPBody());
+  EXPECT_EQ(*empty.valueForHTTPHeaderField("Content-Length"), "0");
+}
+
+TEST_F(BridgeTest, DelayedBodyReleasesTheWaitingTask) {
+  const char* url = "http://h/late";
+  post("HSWebProxyBridge", dict({{"url", url}, {"delay", "true"}}));
+  URLRequest r(foundation::URL::fromString(url));
+  r.setHTTPMethod("POST");
+  std::promise<std::string> body;
+  ASSERT_TRUE(QZPWKPostDataManager::sharedInstance().isDelayRestart(r, [&] {
+    auto copy = r;
+    QZPWKPostDataManager::sharedInstance().buildPostRequestBodyForRequest(copy);
+    body.set_value(copy.HTTPBody().value_or(""));
+  }));
+  post("HSWebProxyBridge", dict({{"url", url}, {"enctype", "text/plain"}, {"data", List{Value("a"), Value("b")}}}));
+  auto f = body.get_future();
+  ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(f.get(), "a\r\nb");
+}
+
+TEST_F(BridgeTest, RegistrationNeedsTheHttpsHandlerAndSkipsHeldNames) {
+  ScriptBundle bundle("reg");
+  QZPWKWebViewJSUpdateTool::sharedInstance().setBundleDirectory(bundle.path());
+
+  webkit::WKWebView plain;
+  QZPWKJSMessageManager::registerJSHandlerInWithUserContentController(plain, plain.userContentController());
+  EXPECT_EQ(messageHandleNameArr(plain), nullptr);
+  EXPECT_TRUE(plain.userContentController().userScripts().empty());
+
+  webkit::WKWebViewConfiguration config;
+  config.setURLSchemeHandlerForURLScheme(std::make_shared<DummyHandler>(), "http");
+  config.setURLSchemeHandlerForURLScheme(std::make_shared<DummyHandler>(), "https");
+  webkit::WKWebView first(config), second(config);
+  auto& controller = *config.userContentController();
+  QZPWKJSMessageManager::registerJSHandlerInWithUserContentController(first, controller);
+  EXPECT_NO_THROW(QZPWKJSMessageManager::registerJSHandlerInWithUserContentController(second, controller));
+  auto names = messageHandleNameArr(first);
+  ASSERT_TRUE(names);
+  EXPECT_EQ(*names, std::vector<std::string>(std::begin(kProxyMessageNames), std::end(kProxyMessageNames)));
+  ASSERT_FALSE(controller.userScripts().empty());
+  EXPECT_EQ(controller.userScripts()[0].source, "window.kind2=1;");
+  EXPECT_FALSE(controller.userScripts()[0].forMainFrameOnly);
+
+  QZPWKJSMessageManager::removeJSHandlerInWithUserContentController(first, controller);
+  for (const char* name : kProxyMessageNames) EXPECT_FALSE(controller.hasScriptMessageHandler(name));
+  EXPECT_EQ(messageHandleNameArr(first)->size(), 7u);  // the list stays
+}
+
+class RecordingManager : public QZPWKWebViewJSUpdateProtocol {
+ public:
+  void setProductId(const std::string& v) override { calls.push_back("product " + v); }
+  void setChannelId(const std::string& v) override { calls.push_back("channel " + v); }
+  void setProductName(const std::string& v) override { calls.push_back("name " + v); }
+  std::optional<std::string> apsPackageFilePathByPackageId(const std::string& id) override {
+    calls.push_back("path " + id);
+    return packageDir;
+  }
+  std::vector<std::string> calls;
+  std::optional<std::string> packageDir;
+};
+
+TEST_F(BridgeTest, ScriptLoaderPrefersThePackageAndCaches) {
+  ScriptBundle bundle("pkg");
+  auto& tool = QZPWKWebViewJSUpdateTool::sharedInstance();
+  tool.setBundleDirectory(bundle.path());
+  auto pkg = std::filesystem::path(bundle.path()) / "package";
+  std::filesystem::create_directories(pkg);
+  auto manager = std::make_shared<RecordingManager>();
+  manager->packageDir = pkg.string();
+  tool.updateWKHookJSFileUpdateManager(Value(), manager);
+  tool.updateWKHookJSFileUpdateManager(Value(), std::make_shared<RecordingManager>());
+  EXPECT_EQ(manager->calls, (std::vector<std::string>{"product 1", "channel 37", "name wk_post_hook"}));
+  EXPECT_EQ(tool.getCurrentApsPackageVersionByWebCorePackageType(2), "");
+
+  // An empty package file falls back to the bundle.
+  std::ofstream(pkg / "VQAWKSchemeJavascript.js") << "";
+  EXPECT_EQ(tool.getDecryptJSContent(2), std::string("window.kind2=1;"));
+  tool.resetForTesting();
+  tool.setBundleDirectory(bundle.path());
+  tool.setUpdateManager(manager);
+  ScriptBundle::write(pkg / "VQAWKSchemeJavascript.js", "window.fromPackage=1;");
+  EXPECT_EQ(tool.getDecryptJSContent(2), std::string("window.fromPackage=1;"));
+  EXPECT_EQ(tool.getDecryptJSContent(1), std::string("window.fromPackage=1;"));  // cached
+}
+
+TEST_F(BridgeTest, ScriptLoaderGivesNothingForBadFilesAndDoesNotRetry) {
+  ScriptBundle bundle("bad");
+  std::ofstream(std::filesystem::path(bundle.path()) / "WKHandleResources" / "VQAWKSchemeJavascript.js")
+      << "not base64!";
+  auto& tool = QZPWKWebViewJSUpdateTool::sharedInstance();
+  tool.setBundleDirectory(bundle.path());
+  EXPECT_EQ(tool.getDecryptJSContent(2), std::nullopt);
+  ScriptBundle::write(std::filesystem::path(bundle.path()) / "WKHandleResources" / "VQAWKSchemeJavascript.js", "x");
+  EXPECT_EQ(tool.getDecryptJSContent(2), std::nullopt);
+  EXPECT_EQ(QZPWKWebViewJSUpdateTool::fileNameForKind(1), "VQAWKLSSchemeJavascript.js");
+  EXPECT_EQ(QZPWKWebViewJSUpdateTool::fileNameForKind(5), "");
+  EXPECT_EQ(tool.getWebCoreAPSPackageNameByWebCoreType(0), std::string("wk_post_hook"));
+  EXPECT_EQ(tool.getWebCoreAPSPackageNameByWebCoreType(3), std::nullopt);
+}
+
+}  // namespace
+}  // namespace webproxy

@@ -1,0 +1,122 @@
+#include "webproxy/wk_net_handle/qzp_web_proxy_bridge.h"
+
+#include "platform/dispatch/queue.h"
+#include "platform/foundation/percent_coding.h"
+#include "webproxy/vqasv_foundation/vqasv_safe_method.h"
+#include "webproxy/wk_cookie_sync/wk_cookie_sync_manage.h"
+#include "webproxy/wk_net_handle/qzp_wk_post_data_manager.h"
+
+namespace webproxy {
+
+const char* const kProxyMessageNames[7] = {
+    "HSWebProxyBridge",
+    "VQAWKWebViewNoBodyRequest",
+    "VQAWKWebViewSyncCookieProtocol",
+    "VQAWkWebViewJsRunError",
+    "VQAWkWebViewNetWorkHandleSleep",
+    "VQAWkWebViewNetWorkHandleOpen",
+    "VQAWkWebViewNetWorkHandleClose",
+};
+
+namespace {
+
+bool flag(const Dictionary& d, const char* key, bool* present = nullptr) {
+  const Value* v = d.find(key);
+  if (present) *present = v != nullptr;
+  return v && v->boolValue();
+}
+
+}  // namespace
+
+void QZPWebProxyBridge::userContentControllerDidReceiveScriptMessage(
+    webkit::WKUserContentController&, const webkit::WKScriptMessage& message) {
+  const std::string& name = message.name;
+  if (name == kProxyMessageNames[0]) {
+    dispatchScrpitMessage(message);
+  } else if (name == kProxyMessageNames[2]) {
+    if (!VQASVSafeMethod::checkValidDictionary(&message.body)) return;
+    std::string host = message.frameInfo.requestURL ? message.frameInfo.requestURL->host() : "";
+    auto body = *message.body.dictionary();
+    dispatch::globalAsync(dispatch::GlobalPriority::kDefault,
+                          [body = std::move(body), host = std::move(host)] {
+                            // The bridge keeps no state, so none has to outlive it.
+                            QZPWebProxyBridge().handleCookieScriptMessage(body, host);
+                          });
+  } else if (name == kProxyMessageNames[3]) {
+    handleWkWebViewJsRunError(message);
+  } else if (name == kProxyMessageNames[4]) {
+    handleWkWebViewNetWorkHandleSleep(message);
+  } else if (name == kProxyMessageNames[5]) {
+    handleWkWebViewNetWorkHandleOpen(message);
+  } else if (name == kProxyMessageNames[6]) {
+    handleWkWebViewNetWorkHandleClose(message);
+  }
+}
+
+void QZPWebProxyBridge::handleCookieScriptMessage(const Dictionary& body,
+                                                  const std::string& frameHost) const {
+  const std::string* type = validStringForKey(body, "type");
+  if (type && *type == "wksSyncToNa") WKCookieSyncManage::setCookieToNAWithDic(body, frameHost);
+}
+
+// Status messages are accepted and change nothing.
+void QZPWebProxyBridge::handleWkWebViewJsRunError(const webkit::WKScriptMessage&) const {}
+void QZPWebProxyBridge::handleWkWebViewNetWorkHandleSleep(const webkit::WKScriptMessage&) const {}
+void QZPWebProxyBridge::handleWkWebViewNetWorkHandleOpen(const webkit::WKScriptMessage&) const {}
+void QZPWebProxyBridge::handleWkWebViewNetWorkHandleClose(const webkit::WKScriptMessage&) const {}
+
+void QZPWebProxyBridge::dispatchScrpitMessage(const webkit::WKScriptMessage& message) const {
+  auto& store = QZPWKPostDataManager::sharedInstance();
+  if (!VQASVSafeMethod::checkValidDictionary(&message.body)) return;
+  const Dictionary& body = *message.body.dictionary();
+  const std::string* url = validStringForKey(body, "url");
+  if (!url) return;
+  auto key = foundation::removingPercentEncoding(*url);
+  if (!key) return;
+  bool present = false;
+  if (flag(body, "delay", &present) && present) {
+    store.setDelayBodyForURL(message.body, *key);
+    return;
+  }
+  Dictionary record = body;
+  if (validStringForKey(record, "error")) return;
+  Value data;
+  if (flag(body, "slice")) {
+    bool completePresent = false;
+    bool complete = flag(body, "requestDataComplete", &completePresent);
+    if (completePresent && !complete) {
+      store.setSliceDataForURL(message.body, *url);
+      return;
+    }
+    auto gathered = store.getSliceDataWithURL(*key);
+    store.deleteSliceDataWithURL(*key);
+    if (gathered) data = Value(*gathered);
+  } else if (const Value* d = body.find("data")) {
+    data = *d;
+  }
+  std::optional<std::string> bytes;
+  const std::string* enctype = validStringForKey(body, "enctype");
+  if (validStringForKey(body, "blob")) {
+    bytes = buildBlobBodyData(data);
+  } else if (enctype && *enctype == "multipart/form-data") {
+    std::string boundary = generateUniqueBoundaryString();
+    bytes = buildFormDataBodyBoundary(data, boundary);
+    size_t length = bytes ? bytes->size() : 0;
+    if (!bytes || bytes->empty()) bytes.reset();
+    record.set("Content-Length", std::to_string(length));
+    record.set("boundary", boundary);
+  } else if (enctype && *enctype == "text/plain") {
+    bytes = buildTextPlainBody(data);
+  } else {
+    bytes = buildCommonBodyDataEncodeType(data, body.find("encodeType"));
+  }
+  if (bytes) record.set("data", foundation::Bytes{std::move(*bytes)});
+  else record.erase("data");
+  if (record.empty()) return;
+  if (message.frameInfo.requestURL)
+    record.set("mainDocURL", message.frameInfo.requestURL->absoluteString());
+  if (const Value* type = body.find("requestType")) record.set("requestType", *type);
+  store.setDictonaryForURL(Value(std::move(record)), *key);
+}
+
+}  // namespace webproxy

@@ -1,0 +1,318 @@
+#include "webproxy/wk_net_handle/qzp_wk_post_data_manager.h"
+
+#include <cstdio>
+
+#include "platform/foundation/percent_coding.h"
+#include "webproxy/vqasv_foundation/vqasv_safe_method.h"
+
+namespace webproxy {
+
+using foundation::Bytes;
+using foundation::URLRequest;
+
+struct QZPWKPostDataManager::Tables {
+  Dictionary post_datas;
+  Dictionary slice_posts;
+  std::map<std::string, size_t> slice_bytes;
+  Dictionary delay_posts;
+  std::map<std::string, std::function<void()>> delay_post_blocks;
+  dispatch::SerialQueue post_data_queue{"tarvo.wk.postdata"};
+  dispatch::SerialQueue slice_data_queue{"tarvo.wk.slicedata"};
+  dispatch::SerialQueue delay_data_queue{"tarvo.wk.delaydata"};
+};
+
+namespace {
+
+constexpr std::string_view kCheckMarker = "vqaNetHandleCheck";
+
+bool isBodyMethod(const URLRequest& r) {
+  std::string m = foundation::lowercased(r.HTTPMethod());
+  return m == "post" || m == "put";
+}
+
+std::string urlText(const URLRequest& r) { return r.url() ? r.url()->absoluteString() : std::string(); }
+
+// The URL itself when the table holds it, else its percent-decoded form.
+std::optional<std::string> lookupKey(const Dictionary& table, const std::string& url) {
+  if (table.find(url)) return url;
+  return foundation::removingPercentEncoding(url);
+}
+
+size_t pieceBytes(const Value& piece) {
+  if (const std::string* s = piece.text()) return s->size();
+  size_t n = 0;
+  if (const List* l = piece.list())
+    for (const auto& v : *l) n += v.text() ? v.text()->size() : 0;
+  return n;
+}
+
+// Removes `record` from the entry under `key`: the whole entry for a single
+// record or a list of just it.
+void consume(Dictionary& table, const std::string& key, const Value& record) {
+  Value* entry = table.find(key);
+  if (!entry) return;
+  if (List* list = entry->list(); list && list->size() > 1) {
+    for (auto it = list->begin(); it != list->end(); ++it) {
+      if (*it == record) {
+        list->erase(it);
+        return;
+      }
+    }
+    return;
+  }
+  table.erase(key);
+}
+
+std::string byteLengthText(const Dictionary& record) {
+  const Value* data = record.find("data");
+  return std::to_string(data && data->bytes() ? data->bytes()->data.size() : 0);
+}
+
+}  // namespace
+
+QZPWKPostDataManager::QZPWKPostDataManager() : t_(std::make_unique<Tables>()) {}
+QZPWKPostDataManager::~QZPWKPostDataManager() = default;
+
+QZPWKPostDataManager& QZPWKPostDataManager::sharedInstance() {
+  static QZPWKPostDataManager instance;
+  return instance;
+}
+
+void QZPWKPostDataManager::setDictonaryForURL(const Value& record, const std::string& url) {
+  if (!VQASVSafeMethod::checkValidDictionary(&record)) return;
+  t_->post_data_queue.sync([&] {
+    auto key = lookupKey(t_->post_datas, url);
+    if (url.find(kCheckMarker) != std::string::npos) {
+      Value* entry = key ? t_->post_datas.find(*key) : nullptr;
+      if (entry && entry->dictionary()) {
+        t_->post_datas.set(url, Value(List{*entry, record}));
+        return;
+      }
+      if (entry && entry->list()) {
+        entry->list()->push_back(record);
+        return;
+      }
+    }
+    t_->post_datas.set(url, record);
+  });
+  t_->delay_data_queue.sync([&] {
+    if (t_->delay_posts.find(url)) {
+      restartDelayProtocolRequest(url);
+      t_->delay_posts.erase(url);
+    }
+  });
+}
+
+void QZPWKPostDataManager::setSliceDataForURL(const Value& body, const std::string& url) {
+  if (!VQASVSafeMethod::checkValidDictionary(&body)) return;
+  const Value* piece = body.dictionary()->find("data");
+  if (!piece) return;
+  t_->slice_data_queue.sync([&] {
+    auto key = t_->slice_posts.find(url) ? std::optional<std::string>(url)
+                                         : foundation::removingPercentEncoding(url);
+    if (!key) return;
+    size_t& total = t_->slice_bytes[*key];
+    total += pieceBytes(*piece);
+    if (total > kMaxSliceBytes) {
+      std::fprintf(stderr, "webproxy: body slices for one request passed %zu bytes, dropped\n",
+                   kMaxSliceBytes);
+      t_->slice_posts.erase(*key);
+      t_->slice_bytes.erase(*key);
+      return;
+    }
+    Value* entry = t_->slice_posts.find(*key);
+    if (!entry || !entry->list()) {
+      t_->slice_posts.set(*key, piece->list() ? *piece : Value(List{*piece}));
+      return;
+    }
+    List& list = *entry->list();
+    if (const List* pieces = piece->list()) {
+      list.insert(list.end(), pieces->begin(), pieces->end());
+    } else if (piece->text()) {
+      const Value* first = body.dictionary()->find("elementfirstSlice");
+      if ((first && first->boolValue()) || list.empty() || !list.back().text()) {
+        list.push_back(*piece);
+      } else {
+        list.back() = Value(*list.back().text() + *piece->text());
+      }
+    }
+  });
+}
+
+std::optional<List> QZPWKPostDataManager::getSliceDataWithURL(const std::string& url) const {
+  std::optional<List> out;
+  t_->slice_data_queue.sync([&] {
+    const Value* entry = t_->slice_posts.find(url);
+    if (entry && entry->list()) out = *entry->list();
+  });
+  return out;
+}
+
+void QZPWKPostDataManager::deleteSliceDataWithURL(const std::string& url) {
+  if (url.empty()) return;
+  t_->slice_data_queue.sync([&] {
+    t_->slice_posts.erase(url);
+    t_->slice_bytes.erase(url);
+  });
+}
+
+void QZPWKPostDataManager::setDelayBodyForURL(const Value& body, const std::string& url) {
+  t_->delay_data_queue.sync([&] { t_->delay_posts.set(url, body); });
+}
+
+bool QZPWKPostDataManager::isDelayRestart(const URLRequest& request, std::function<void()> restart) {
+  bool delayed = false;
+  t_->delay_data_queue.sync([&] {
+    const std::string key = urlText(request);
+    const Value* announced = t_->delay_posts.find(key);
+    if (VQASVSafeMethod::checkValidDictionary(announced)) {
+      t_->delay_post_blocks[key] = std::move(restart);
+      delayed = true;
+    }
+  });
+  return delayed;
+}
+
+void QZPWKPostDataManager::restartDelayProtocolRequest(const std::string& url) {
+  // The continuation leaves the table as it is handed on, so it runs once and
+  // holds nothing afterwards. Filing calls this from delay_data_queue already.
+  t_->delay_data_queue.sync([&] {
+    auto it = t_->delay_post_blocks.find(url);
+    if (it == t_->delay_post_blocks.end()) return;
+    auto block = std::move(it->second);
+    t_->delay_post_blocks.erase(it);
+    if (block) dispatch::globalAsync(dispatch::GlobalPriority::kDefault, std::move(block));
+  });
+}
+
+void QZPWKPostDataManager::applyRecord(URLRequest& request, bool consumeRecord) {
+  if (!isBodyMethod(request)) return;
+  std::optional<Value> record;
+  std::optional<std::string> key;
+  t_->post_data_queue.sync([&] {
+    key = lookupKey(t_->post_datas, urlText(request));
+    const Value* entry = key ? t_->post_datas.find(*key) : nullptr;
+    if (!entry) return;
+    if (entry->dictionary()) record = *entry;
+    else if (const List* list = entry->list())
+      if (const Value* chosen = findBodyWithReuqetRomdomInArray(request, *list)) record = *chosen;
+  });
+  if (!record || !record->dictionary()) return;
+  const Dictionary& r = *record->dictionary();
+  if (const Value* data = r.find("data"); data && data->bytes()) request.setHTTPBody(data->bytes()->data);
+  if (const std::string* cookie = validStringForKey(r, "cookie")) {
+    // Cookie pairs are joined by "; ", not by the comma of other lists.
+    const std::string* present = request.valueForHTTPHeaderField("Cookie");
+    request.setValueForHTTPHeaderField(present ? *present + "; " + *cookie : *cookie, "Cookie");
+  }
+  const std::string* enctype = validStringForKey(r, "enctype");
+  if (enctype && *enctype == "multipart/form-data") {
+    const std::string* boundary = validStringForKey(r, "boundary");
+    const std::string* length = validStringForKey(r, "Content-Length");
+    request.setValueForHTTPHeaderField(
+        "multipart/form-data; boundary=" + (boundary ? *boundary : std::string()), "Content-Type");
+    request.setValueForHTTPHeaderField(length ? *length : std::string("0"), "Content-Length");
+  } else {
+    if (!request.valueForHTTPHeaderField("Content-Type") && enctype) {
+      const std::string* encodeType = validStringForKey(r, "encodeType");
+      request.setValueForHTTPHeaderField(encodeType ? *enctype + "; " + *encodeType : *enctype,
+                                         "Content-Type");
+    }
+    if (!request.valueForHTTPHeaderField("Content-Length"))
+      request.setValueForHTTPHeaderField(byteLengthText(r), "Content-Length");
+  }
+  if (consumeRecord) t_->post_data_queue.sync([&] { consume(t_->post_datas, *key, *record); });
+}
+
+void QZPWKPostDataManager::buildPostRequestBodyForRequest(URLRequest& request) {
+  applyRecord(request, true);
+}
+
+void QZPWKPostDataManager::buildPostRequestBodyAndCaculateForRequest(URLRequest& request) {
+  applyRecord(request, false);
+}
+
+std::optional<std::string> QZPWKPostDataManager::getRequestRomdom(const URLRequest& request) const {
+  if (const std::string* tag = request.valueForHTTPHeaderField("random")) return *tag;
+  const std::string* acrh = request.valueForHTTPHeaderField("Access-Control-Request-Headers");
+  if (!acrh) return std::nullopt;
+  size_t start = 0;
+  while (start <= acrh->size()) {
+    size_t comma = acrh->find(',', start);
+    std::string item = acrh->substr(start, comma == std::string::npos ? comma : comma - start);
+    if (item.rfind("random%3d", 0) == 0) {
+      auto decoded = foundation::removingPercentEncoding(item);
+      if (!decoded || decoded->size() < 7) return std::nullopt;
+      return decoded->substr(7);
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return std::nullopt;
+}
+
+const Value* QZPWKPostDataManager::findBodyWithReuqetRomdomInArray(const URLRequest& request,
+                                                                   const List& records) const {
+  if (records.empty()) return nullptr;
+  auto tag = getRequestRomdom(request);
+  if (tag && !tag->empty()) {
+    for (const auto& record : records) {
+      const Dictionary* d = record.dictionary();
+      const Value* random = d ? d->find("random") : nullptr;
+      if (random && random->number() && foundation::numberText(*random->number()) == *tag)
+        return &record;
+    }
+  }
+  return &records[0];
+}
+
+QZPWKPostCheckObj QZPWKPostDataManager::checkBodyLengthWithRequest(const URLRequest& request) {
+  QZPWKPostCheckObj result;
+  result.postRequestType = 6;
+  std::optional<Value> record;
+  std::optional<std::string> key;
+  t_->post_data_queue.sync([&] {
+    key = lookupKey(t_->post_datas, urlText(request));
+    const Value* entry = key ? t_->post_datas.find(*key) : nullptr;
+    if (!entry) return;
+    if (entry->dictionary()) record = *entry;
+    else if (const List* list = entry->list())
+      if (const Value* chosen = findBodyWithReuqetRomdomInArray(request, *list)) record = *chosen;
+  });
+  if (!record || !record->dictionary()) return result;
+  const Dictionary& r = *record->dictionary();
+  const std::string* declared = request.valueForHTTPHeaderField("Content-Length");
+  const std::string* enctype = validStringForKey(r, "enctype");
+  std::string captured;
+  if (enctype && *enctype == "multipart/form-data") {
+    const std::string* length = validStringForKey(r, "Content-Length");
+    captured = length ? *length : std::string();
+  } else {
+    captured = byteLengthText(r);
+  }
+  const Value* kind = r.find("requestType");
+  t_->post_data_queue.sync([&] { consume(t_->post_datas, *key, *record); });
+  if (declared && *declared == captured) {
+    result.checkValid = true;
+    result.postRequestType = 0;
+  } else {
+    result.checkValid = false;
+    result.postRequestType = kind ? kind->integerValue() : 0;
+    result.dataSize = captured;
+  }
+  return result;
+}
+
+void QZPWKPostDataManager::resetForTesting() {
+  t_->post_data_queue.sync([&] { t_->post_datas = {}; });
+  t_->slice_data_queue.sync([&] {
+    t_->slice_posts = {};
+    t_->slice_bytes.clear();
+  });
+  t_->delay_data_queue.sync([&] {
+    t_->delay_posts = {};
+    t_->delay_post_blocks.clear();
+  });
+}
+
+}  // namespace webproxy

@@ -1,0 +1,68 @@
+#pragma once
+// The request body store: bodies the page script captured, filed by URL (and
+// by tag when several share one URL), bodies that arrive in slices, and the
+// parked start of a task whose body is announced but not here yet. Scheme
+// handlers write the stored body into the request they re-issue.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/dispatch/queue.h"
+#include "platform/foundation/url_request.h"
+#include "platform/foundation/value.h"
+
+namespace webproxy {
+
+// The length check's result.
+struct QZPWKPostCheckObj {
+  bool checkValid = false;
+  // The record's "requestType" when the sizes differ; 6 without a record; 0 when they agree.
+  int64_t postRequestType = 0;
+  std::optional<std::string> dataSize;
+};
+
+class QZPWKPostDataManager {
+ public:
+  // A slice list larger than this is dropped: a page cannot make the store grow without bound.
+  static constexpr size_t kMaxSliceBytes = 64u << 20;
+
+  static QZPWKPostDataManager& sharedInstance();
+
+  void setDictonaryForURL(const foundation::Value& record, const std::string& url);
+  void setSliceDataForURL(const foundation::Value& body, const std::string& url);
+  // Null when there is none.
+  std::optional<foundation::List> getSliceDataWithURL(const std::string& url) const;
+  void deleteSliceDataWithURL(const std::string& url);
+  void setDelayBodyForURL(const foundation::Value& body, const std::string& url);
+  // True when the body of `request` is announced and `restart` was parked; it
+  // then runs once, on a global queue, when the body is filed. False: the
+  // caller runs `restart` itself.
+  bool isDelayRestart(const foundation::URLRequest& request, std::function<void()> restart);
+  void restartDelayProtocolRequest(const std::string& url);
+  // POST and PUT only: body, "Cookie", "Content-Type" and "Content-Length"
+  // from the record, which is consumed.
+  void buildPostRequestBodyForRequest(foundation::URLRequest& request);
+  // The same, but the record stays for checkBodyLengthWithRequest.
+  void buildPostRequestBodyAndCaculateForRequest(foundation::URLRequest& request);
+  std::optional<std::string> getRequestRomdom(const foundation::URLRequest& request) const;
+  const foundation::Value* findBodyWithReuqetRomdomInArray(const foundation::URLRequest& request,
+                                                           const foundation::List& records) const;
+  QZPWKPostCheckObj checkBodyLengthWithRequest(const foundation::URLRequest& request);
+
+  // For tests: empties every table.
+  void resetForTesting();
+
+  std::optional<std::string> last_post_data;
+
+  QZPWKPostDataManager();
+  ~QZPWKPostDataManager();
+
+ private:
+  struct Tables;
+  std::unique_ptr<Tables> t_;
+  void applyRecord(foundation::URLRequest& request, bool consume);
+};
+
+}  // namespace webproxy

@@ -137,6 +137,8 @@ void ConfHungUpToast::refresh() {
     stopText_ = text;
     buildStopButton();
   }
+  // Over the content, a reminder that is not up lets clicks through.
+  setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
   if (shown == shown_ && shown) return;
   shown_ = shown;
   continue_->setVisible(shown);
@@ -212,6 +214,7 @@ void ConfFeedbackToast::reportFeedbackToast(const char* id) {
 
 void ConfFeedbackToast::refresh() {
   const bool shown = title_->showFeedbackToast();
+  setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
   if (shown == shown_) return;
   shown_ = shown;
   if (shown) reportFeedbackToast("20003.9.63");

@@ -1,5 +1,8 @@
 #include "app/meeting/bars/conf_tool_bar.h"
 
+#include "app/meeting/bars/conf_guide_noise_reduction.h"
+#include "app/meeting/bars/conf_start_lum_share_guide.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +42,7 @@ ConfToolBar::ConfToolBar(std::shared_ptr<ConfToolBarStateChangeNotifier> state,
 ConfToolBar::~ConfToolBar() {
   stopHowling();
   alive_.reset();
+  _dismissGuidePop();
   DesktopChannelManager::instance().hideToolTip();
 }
 
@@ -196,6 +200,7 @@ QWidget* ConfToolBar::_buildItem(ConfButton button, QWidget* parent) {
   }
   view->move((cell->width() - view->width()) / 2, (cell->height() - view->height()) / 2);
   views_[button] = view;
+  buttonBuilt(button, view);
   return cell;
 }
 
@@ -206,6 +211,7 @@ void ConfToolBar::refreshButtons() {
       static_cast<_HoverImageButtonState*>(view.data())->rebuild(hangupDescription());
     } else {
       static_cast<_ConfToolBarButtonState*>(view.data())->rebuild(_buildItemButton(which));
+      buttonBuilt(which, view);
     }
   }
 }
@@ -223,6 +229,7 @@ void ConfToolBar::paintEvent(QPaintEvent*) {
 void ConfToolBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (shapeKey() != shape_) rebuild();
+  _showGuideWithSizeChange();
 }
 
 void ConfToolBar::mousePressEvent(QMouseEvent* event) {

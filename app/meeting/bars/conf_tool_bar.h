@@ -23,9 +23,14 @@
 #include "app/services/event_bus.h"
 #include "app/services/listener_list.h"
 #include "app/shell/controls/howling_listener.h"
+#include "app/shell/view_key.h"
 #include <qcoro/qcorotask.h>
 
 class Conference;
+class ConfGuideNoiseReduction;
+class ConfGuidePopup;
+class ConfMainContentStateChangeNotifier;
+class ConfStartLumShareGuide;
 class ConfToolBarStateChangeNotifier;
 
 // What the bar reads of the window around it. Unset entries read as a
@@ -36,6 +41,8 @@ struct ConfToolBarWindow {
   std::function<void()> inviteMember;
   // Whether the message barrage shows.
   std::function<bool()> barrageShown;
+  // The main content's state, which starts the knowledge share of the guide.
+  std::function<std::shared_ptr<ConfMainContentStateChangeNotifier>()> mainContent;
 };
 
 class ConfToolBar : public QWidget, public howlingListener {
@@ -115,10 +122,36 @@ class ConfToolBar : public QWidget, public howlingListener {
   QCoro::Task<void> _showDialPopup(QRectF anchor);
   QCoro::Task<void> _showChatWindowPopup(QRectF anchor);
 
+  // ---- guides over the buttons: each waits 50 ms for the buttons to settle ----
+  static constexpr int64_t kGuideDelayMs = 50;
+  // Asked each time the microphone button is built; on a size change a
+  // guide on screen moves to the button again.
+  QCoro::Task<void> _showNoiseReductionGuide(bool sizeChange);
+  // The guide closed by itself: it counts as shown.
+  void _closeNRGuidePop();
+  void _reportNoiseReductionClick();
+  // The settings window at its audio tab.
+  void _openSetingPannel();
+  // Asked each time the share button is built.
+  QCoro::Task<void> _showStartLumshareGuide(bool sizeChange);
+  // Asked each time the code-test button is built: in interview meetings
+  // (or without a conference) until the user closed it once.
+  QCoro::Task<void> _showCodeReviewGuidePopup();
+  // Closes every guide without their callbacks.
+  void _dismissGuidePop();
+  // The window changed size: each guide on screen follows its button.
+  void _showGuideWithSizeChange();
+  ConfGuideNoiseReduction* noiseReductionGuide() const { return noiseReductionGuide_.get(); }
+  ConfStartLumShareGuide* lumShareGuide() const { return lumShareGuide_.get(); }
+  ConfGuidePopup* codeReviewGuide() const { return codeReviewGuide_.get(); }
+  const ViewKey& micKey() const { return micKey_; }
+  const ViewKey& shareKey() const { return shareKey_; }
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void hideEvent(QHideEvent*) override;
 
  private:
   void onStateChanged();
@@ -155,4 +188,18 @@ class ConfToolBar : public QWidget, public howlingListener {
   bool howlingBusy_ = false;
   EventBus::Subscription menuClickSubscription_;
   ListenerRef<void(double, bool)> speakerVolume_;
+  // The buttons the guides point at, and the guides on screen.
+  ViewKey micKey_;
+  ViewKey shareKey_;
+  ViewKey codingKey_;
+  std::unique_ptr<ConfGuideNoiseReduction> noiseReductionGuide_;
+  std::unique_ptr<ConfStartLumShareGuide> lumShareGuide_;
+  std::unique_ptr<ConfGuidePopup> codeReviewGuide_;
+  // The user closed the knowledge-share guide or started the share from it:
+  // it stays away for this bar.
+  bool lumShareGuideClosed_ = false;
+  // A button was built or rebuilt: its key and its guide follow.
+  void buttonBuilt(ConfButton button, QWidget* view);
+  // Takes a guide out of its slot; it goes once its own handlers returned.
+  static void retire(std::unique_ptr<ConfGuidePopup> guide);
 };

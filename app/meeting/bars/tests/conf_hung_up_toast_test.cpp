@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <cstdlib>
 
 #include "app/l10n/s.h"
+#include "app/meeting/bars/conf_main_content_toasts.h"
+#include "app/meeting/extras/howling_suppressing/howling_toast_page.h"
+#include "app/meeting/model/data/conference.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
@@ -131,6 +135,110 @@ TEST_F(ConfContentToastTest, TheFeedbackHintHidesAfterFiveSecondsOrOnItsButton) 
       EXPECT_FALSE(title->showFeedbackToast());
     }
     EXPECT_FALSE(toast.feedbackButton()->isVisible());
+    title->dispose();
+    clock.runUntilIdle();
+  }
+}
+
+// Whether a click at `at` on `area` reaches `toast`, rather than what lies
+// beneath it.
+bool takesClickAt(QWidget& area, QWidget* toast, QPoint at) {
+  QWidget* hit = area.childAt(at);
+  return hit && (hit == toast || toast->isAncestorOf(hit));
+}
+
+TEST_F(ConfContentToastTest, TheNoticesStandCentredOverTheContentAndTakeClicksOnlyWhileUp) {
+  current(ConfClientStatus::onGoing);
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+  auto content = ConfMainContentStateChangeNotifier::create();
+  auto members = ConfMemberListViewModel::create();
+  auto title = ConfTitleBarViewModel::create();
+  QWidget area;
+  area.resize(1000, 700);
+  auto* toasts = new ConfMainContentToasts(&area, {content, bar, members, title});
+  area.show();
+  HowlingSuppressingToastPage* howling = toasts->howling();
+  ConfHungUpToast* hungUp = toasts->hungUp();
+  EXPECT_EQ(howling->pos(), QPoint(300, 100));
+  EXPECT_EQ(hungUp->pos(), QPoint((1000 - 316) / 2, 60));
+  area.resize(600, 400);
+  EXPECT_EQ(howling->pos(), QPoint(100, 100));
+  EXPECT_EQ(hungUp->pos(), QPoint(142, 60));
+  // No feedback hint outside interviews.
+  EXPECT_EQ(toasts->feedback(), nullptr);
+
+  // Points where only one of the two lies: the reminder's top, the notice's
+  // bottom below the reminder.
+  const QPoint reminderOnly(300, 65);
+  const QPoint noticeOnly(300, 183);
+  EXPECT_FALSE(takesClickAt(area, hungUp, reminderOnly));
+  EXPECT_FALSE(takesClickAt(area, howling, noticeOnly));
+
+  content->showIdleToast("120", "600");
+  clock.flush();
+  EXPECT_TRUE(takesClickAt(area, hungUp, reminderOnly));
+  bar->setShowHowlingToast(true);
+  EXPECT_TRUE(howling->gotItButton()->isVisible());
+  EXPECT_TRUE(takesClickAt(area, howling, noticeOnly));
+  if (const char* dir = std::getenv("VELACORD_TOAST_SCREENSHOT"))
+    renderWidget(&area).save(QString("%1/content-toasts-en.png").arg(dir), "PNG");
+
+  howling->gotItButton()->click();
+  EXPECT_FALSE(bar->showHowlingToast());
+  EXPECT_FALSE(takesClickAt(area, howling, noticeOnly));
+  hungUp->continueButton()->widget().onTap();
+  EXPECT_FALSE(takesClickAt(area, hungUp, reminderOnly));
+
+  // The notices go with their placer, before the holders they read.
+  delete toasts;
+  EXPECT_TRUE(area.findChildren<QWidget*>().isEmpty());
+  title->dispose();
+  clock.runUntilIdle();
+}
+
+TEST_F(ConfContentToastTest, TheFeedbackHintComesWhenAnInterviewsNetworkTurnsBad) {
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+  struct Case {
+    MeetingSource source;
+    MemberNetworkStatus status;
+    bool hint;
+  };
+  const std::vector<Case> cases{{MeetingSource::interview, MemberNetworkStatus::bad, true},
+                                {MeetingSource::interview, MemberNetworkStatus::medium, false},
+                                {MeetingSource::interview, MemberNetworkStatus::disconnect, false},
+                                {MeetingSource::unknown, MemberNetworkStatus::bad, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.source) << "/"
+                                      << static_cast<int>(c.status));
+    auto conference = current(ConfClientStatus::onGoing);
+    conference->meetingSource = c.source;
+    auto content = ConfMainContentStateChangeNotifier::create();
+    auto title = ConfTitleBarViewModel::create();
+    QWidget area;
+    area.resize(1000, 700);
+    ConfMainContentToasts toasts(&area, {content, bar, nullptr, title});
+    area.show();
+    const MemberPtr self = conference->currentMember();
+    self->networkQuality = std::make_shared<MemberNetworkQuality>();
+    self->networkQuality->status = c.status;
+    service().notifyConferenceMemberChanged(*conference, self, std::nullopt, std::nullopt,
+                                            std::nullopt, c.status);
+    ASSERT_EQ(toasts.feedback() != nullptr, c.hint);
+    if (c.hint) {
+      ConfFeedbackToast* hint = toasts.feedback();
+      EXPECT_EQ(hint->pos(), QPoint(200, 60));
+      EXPECT_TRUE(hint->feedbackButton()->isVisible());
+      EXPECT_TRUE(takesClickAt(area, hint, QPoint(205, 65)));
+      // Its five seconds count from the bad network; it lets clicks through after.
+      clock.advance(ConfFeedbackToast::kVisibleMs);
+      EXPECT_FALSE(title->showFeedbackToast());
+      EXPECT_FALSE(takesClickAt(area, hint, QPoint(205, 65)));
+      // A recovered network takes it away.
+      self->networkQuality->status = MemberNetworkStatus::good;
+      service().notifyConferenceMemberChanged(*conference, self, std::nullopt, std::nullopt,
+                                              std::nullopt, MemberNetworkStatus::good);
+      EXPECT_EQ(toasts.feedback(), nullptr);
+    }
     title->dispose();
     clock.runUntilIdle();
   }

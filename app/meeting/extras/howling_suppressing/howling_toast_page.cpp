@@ -46,6 +46,8 @@ QString HowlingToastPanel::text() const {
 
 void HowlingToastPanel::refresh() {
   const bool shown = flag_ && flag_();
+  // Over the content, a notice that is not up lets clicks through.
+  setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
   button_->setVisible(shown);
   update();
 }

@@ -257,6 +257,9 @@ class ConfToolBarStateChangeNotifier
   const std::vector<RequestBody>& pendingRequests() const { return pendingRequests_; }
   bool insightGuideClosed() const { return insightGuideClosed_; }
   void setInsightGuideClosed() { insightGuideClosed_ = true; }
+  // The user closed the code-test guide; it stays so for the holder's life.
+  bool codeReviewGuideClosed() const { return codeReviewGuideClosed_; }
+  void setCodeReviewGuideClosed() { codeReviewGuideClosed_ = true; }
   const ConfAIInsightGuide& confAIInsightGuide() const { return confAIInsightGuide_; }
   // Notifies when the type or the text differs.
   void setConfAIInsightGuide(ConfAIInsightGuide guide);
@@ -356,6 +359,7 @@ class ConfToolBarStateChangeNotifier
   bool aigcAskDialogIdle_ = true;
   std::vector<RequestBody> pendingRequests_;
   bool insightGuideClosed_ = false;
+  bool codeReviewGuideClosed_ = false;
   ConfAIInsightGuide confAIInsightGuide_;
   bool aigcContentReported_ = false;
   std::shared_ptr<const RecordPrivacyState> recordPrivacyState_ =

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/meeting/ai/conf_subtitle_manager.h"
+#include "app/meeting/bars/conf_main_content_toasts.h"
 #include "app/meeting/bars/conf_title_bar.h"
 #include "app/meeting/bars/conf_tool_bar.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
@@ -153,7 +154,8 @@ ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(new PendingPage("ConferenceMainApp", "/ConfMainWindow", {}, this), 1);
+  contentArea_ = new PendingPage("ConferenceMainApp", "/ConfMainWindow", {}, this);
+  layout->addWidget(contentArea_, 1);
   currentPage() = this;
   makeStates();
   ConfWindowStateChangeNotifier::setResetHook([page = QPointer<ConferenceMainApp>(this)] {
@@ -175,6 +177,8 @@ ConferenceMainApp::~ConferenceMainApp() {
 }
 
 ConferenceMainApp* ConferenceMainApp::current() { return currentPage(); }
+
+ConfMainContentToasts* ConferenceMainApp::contentToasts() const { return contentToasts_; }
 
 void ConferenceMainApp::registerPage() {
   DesktopSovikRouter::setPageBuilder("ConferenceMainApp", [](const nlohmann::ordered_json&) {
@@ -234,6 +238,7 @@ void ConferenceMainApp::makeStates() {
   content_->setMemberPanel(memberList);
   keep(ConfMessagesStateChangeNotifier::create());
   makeToolBarView(memberList);
+  makeContentToasts(memberList);
   installWindowEngineCommands(*this);
   // Host events of the window reach the holders from here on.
   nativeChannel_ = std::make_unique<ConfMainWindowChannel>();
@@ -272,6 +277,7 @@ void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListView
   peers.inviteMember = [members = std::weak_ptr(members)] {
     if (auto shown = members.lock()) shown->inviterMemberAction();
   };
+  peers.mainContent = [content = std::weak_ptr(content_)] { return content.lock(); };
   auto* bar = new ConfToolBar(toolBar_, std::move(peers), this);
   toolBarView_ = bar;
   static_cast<QVBoxLayout*>(layout())->addWidget(bar);
@@ -307,8 +313,14 @@ void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListView
   follow();
 }
 
+void ConferenceMainApp::makeContentToasts(const std::shared_ptr<ConfMemberListViewModel>& members) {
+  contentToasts_ = new ConfMainContentToasts(
+      contentArea_, {content_, toolBar_, members, read<ConfTitleBarViewModel>()});
+}
+
 void ConferenceMainApp::disposeStates() {
   // The bars read the holders: they go first.
+  delete contentToasts_.data();
   delete toolBarView_.data();
   delete titleBarView_.data();
   uninstallSubtitleWindow();

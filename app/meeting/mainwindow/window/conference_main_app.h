@@ -13,6 +13,7 @@
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 
 class ConfMainContentStateChangeNotifier;
+class ConfMainContentToasts;
 class ConfMainWindowChannel;
 class ConfMemberListViewModel;
 class ConfToolBarStateChangeNotifier;
@@ -50,6 +51,8 @@ class ConferenceMainApp : public QWidget {
     return content_;
   }
   const std::shared_ptr<ConfToolBarStateChangeNotifier>& toolBar() const { return toolBar_; }
+  // The notices over the content area, while the holders live.
+  ConfMainContentToasts* contentToasts() const;
 
  private:
   void makeStates();
@@ -57,6 +60,8 @@ class ConferenceMainApp : public QWidget {
   // The title bar along the top and the tool bar along the bottom, on the
   // holders just made.
   void makeToolBarView(const std::shared_ptr<ConfMemberListViewModel>& members);
+  // The notices over the content area.
+  void makeContentToasts(const std::shared_ptr<ConfMemberListViewModel>& members);
   // Makes `state` readable by its type and disposed with the others.
   template <class T>
   void keep(const std::shared_ptr<T>& state) {
@@ -73,6 +78,8 @@ class ConferenceMainApp : public QWidget {
   std::unique_ptr<ConfMainWindowChannel> nativeChannel_;
   QPointer<QWidget> toolBarView_;
   QPointer<QWidget> titleBarView_;
+  QPointer<QWidget> contentArea_;
+  QPointer<ConfMainContentToasts> contentToasts_;
   // Every holder in the order made; disposed in reverse.
   std::vector<std::pair<std::type_index, std::shared_ptr<ZelkMeetingBaseViewModel>>> states_;
 };

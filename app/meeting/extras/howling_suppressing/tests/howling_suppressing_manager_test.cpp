@@ -10,8 +10,8 @@
 #include "app/meeting/ai/meeting_attendee_service.h"
 #include "app/meeting/extras/howling_suppressing/howling_state.h"
 #include "app/services/tests/services_fixture.h"
+#include "app/shell/controls/tests/control_test_support.h"
 #include "platform/engine/future.h"
-#include "platform/engine/tests/qt_test_support.h"
 #include "platform/service/loopback_http_server.h"
 
 namespace {
@@ -29,7 +29,8 @@ struct Listener : howlingListener {
 class HowlingSuppressingManagerTest : public ServicesTest {
  protected:
   HowlingSuppressingManagerTest() {
-    engine::testing::qtApp();
+    // The binary draws the notice too: one widget application for all.
+    ensureTestApplication();
     WaveCastController::resetForTest();
     HowlingSuppressingManager::resetForTest();
     HowlingState::resetForTest();

@@ -1,0 +1,151 @@
+// The guides that point at the microphone, share and code-test buttons:
+// when each shows, follows its button and closes.
+#include <QHideEvent>
+
+#include "app/meeting/bars/conf_guide_noise_reduction.h"
+#include "app/meeting/bars/conf_start_lum_share_guide.h"
+#include "app/l10n/s.h"
+#include "app/meeting/bars/conf_tool_bar.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/model/report/zelk_meeting_common_report.h"
+#include "app/meeting/state/conf_engine_base.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/uncaught_errors.h"
+
+void ConfToolBar::retire(std::unique_ptr<ConfGuidePopup> guide) {
+  if (!guide) return;
+  std::shared_ptr<ConfGuidePopup> gone(std::move(guide));
+  engine::Scheduler::current().singleShot(0, [gone] {});
+}
+
+void ConfToolBar::buttonBuilt(ConfButton button, QWidget* view) {
+  if (button == ConfButton::microphone) {
+    micKey_.attach(view);
+    engine::detach(_showNoiseReductionGuide(false));
+  } else if (button == ConfButton::share) {
+    shareKey_.attach(view);
+    engine::detach(_showStartLumshareGuide(false));
+  } else if (button == ConfButton::coding) {
+    codingKey_.attach(view);
+    engine::detach(_showCodeReviewGuidePopup());
+  }
+}
+
+QCoro::Task<void> ConfToolBar::_showNoiseReductionGuide(bool sizeChange) {
+  const std::weak_ptr<bool> alive = alive_;
+  const auto state = state_;
+  if (!co_await state->getNRGuideNeedShow()) co_return;
+  co_await engine::delay(kGuideDelayMs);
+  if (alive.expired()) co_return;
+  if (!noiseReductionGuide_ || !noiseReductionGuide_->isShown()) {
+    retire(std::move(noiseReductionGuide_));
+    noiseReductionGuide_ = std::make_unique<ConfGuideNoiseReduction>(
+        this, [this] { _closeNRGuidePop(); },
+        [this] {
+          _reportNoiseReductionClick();
+          _openSetingPannel();
+          // Set up from the guide, it counts as shown as well.
+          _closeNRGuidePop();
+        });
+    noiseReductionGuide_->show(std::nullopt, micKey_);
+  } else if (sizeChange) {
+    noiseReductionGuide_->updateParentSize(this);
+    noiseReductionGuide_->updatePost(micKey_);
+  }
+}
+
+void ConfToolBar::_closeNRGuidePop() {
+  engine::detach(state_->updateNRShowedTimestamp());
+  if (noiseReductionGuide_) noiseReductionGuide_->dismiss(true);
+  retire(std::move(noiseReductionGuide_));
+  state_->markRedutionGuideShowedForA();
+}
+
+void ConfToolBar::_reportNoiseReductionClick() {
+  if (const Conference* current = ConfEngineBase::_getCurrentConf())
+    ZelkMeetingCommonReport::reportNoiseReductionGuideClick(current->cid);
+}
+
+void ConfToolBar::_openSetingPannel() {
+  const Conference* current = ConfEngineBase::_getCurrentConf();
+  ConfEngineVideoSetting::openSettingWithTab(
+      EConfSettingTab::audio,
+      current ? current->toJson() : nlohmann::ordered_json::object());
+}
+
+QCoro::Task<void> ConfToolBar::_showStartLumshareGuide(bool sizeChange) {
+  if (!state_->startLumshareGuide() || lumShareGuideClosed_) co_return;
+  const std::weak_ptr<bool> alive = alive_;
+  co_await engine::delay(kGuideDelayMs);
+  if (alive.expired() || !state_->startLumshareGuide() || lumShareGuideClosed_) co_return;
+  if (!lumShareGuide_ || !lumShareGuide_->isShown()) {
+    retire(std::move(lumShareGuide_));
+    lumShareGuide_ = std::make_unique<ConfStartLumShareGuide>(
+        this, window_.mainContent ? window_.mainContent() : nullptr);
+    lumShareGuide_->dismissCallback = [this] { lumShareGuideClosed_ = true; };
+    lumShareGuide_->show(std::nullopt, shareKey_);
+  } else if (sizeChange) {
+    lumShareGuide_->updateParentSize(this);
+    lumShareGuide_->updatePost(shareKey_);
+  }
+}
+
+QCoro::Task<void> ConfToolBar::_showCodeReviewGuidePopup() {
+  const std::weak_ptr<bool> alive = alive_;
+  const auto state = state_;
+  const bool wanted = co_await ConfToolBarStateChangeNotifier::getCodeReviewGuideNeedShow();
+  if (alive.expired()) co_return;
+  const Conference* current = ConfEngineBase::_getCurrentConf();
+  const bool interview = !current || current->meetingSource == MeetingSource::interview;
+  const bool shown = codeReviewGuide_ && codeReviewGuide_->isShown();
+  if (!wanted || state->codeReviewGuideClosed() || !interview) {
+    if (shown) codeReviewGuide_->dismiss();
+    co_return;
+  }
+  if (shown) {
+    // The buttons take their final places at the end of this frame.
+    engine::Scheduler::current().singleShot(0, [alive, this] {
+      if (!alive.expired() && codeReviewGuide_) codeReviewGuide_->updatePost(codingKey_);
+    });
+    co_return;
+  }
+  retire(std::move(codeReviewGuide_));
+  ConfGuidePopupOptions options;
+  options.text = QString::fromStdString(S().conf_assetment_guide_tips());
+  options.showClose = true;
+  options.forceCloseButtonDismiss = true;
+  options.closeCallback = [this, state] {
+    state->setCodeReviewGuideClosed();
+    engine::detach(ConfToolBarStateChangeNotifier::updateCodeReviewGuideNeedShow());
+    retire(std::move(codeReviewGuide_));
+  };
+  codeReviewGuide_ = std::make_unique<ConfGuidePopup>(this, ConfGuidePopupStyle::longText,
+                                                      std::move(options));
+  codeReviewGuide_->show(std::nullopt, codingKey_);
+}
+
+void ConfToolBar::_dismissGuidePop() {
+  for (ConfGuidePopup* guide :
+       {static_cast<ConfGuidePopup*>(noiseReductionGuide_.get()),
+        static_cast<ConfGuidePopup*>(lumShareGuide_.get()), codeReviewGuide_.get()})
+    if (guide) guide->dismiss(true);
+  retire(std::move(noiseReductionGuide_));
+  retire(std::move(lumShareGuide_));
+  retire(std::move(codeReviewGuide_));
+}
+
+void ConfToolBar::_showGuideWithSizeChange() {
+  // The small and screen-share styles hide the bar and draw bars of their own.
+  if (!isVisible()) return;
+  if (noiseReductionGuide_ && noiseReductionGuide_->isShown())
+    engine::detach(_showNoiseReductionGuide(true));
+  if (lumShareGuide_ && lumShareGuide_->isShown()) engine::detach(_showStartLumshareGuide(true));
+}
+
+void ConfToolBar::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // The window left its normal style; a minimised window keeps its guides.
+  if (!event->spontaneous()) _dismissGuidePop();
+}

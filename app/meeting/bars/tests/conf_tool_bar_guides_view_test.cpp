@@ -1,0 +1,261 @@
+// The guides over the tool bar's microphone and share buttons: when each
+// comes, that it follows its button as the bar resizes, and what closing
+// and using it leave behind.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <cstdlib>
+#include <map>
+
+#include "app/meeting/bars/conf_guide_noise_reduction.h"
+#include "app/meeting/bars/conf_start_lum_share_guide.h"
+#include "app/meeting/bars/tests/conf_tool_bar_fixture.h"
+#include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/meeting/model/data/business_extra.h"
+#include "app/meeting/model/data/conference.h"
+#include "platform/channels/method_channel.h"
+#include "platform/engine/testing/await_task.h"
+
+namespace toolbar_testing {
+namespace {
+
+using channels::EncodableValue;
+using engine::testing::ScriptedHost;
+
+// Against a preference store that keeps what it is given.
+class ConfToolBarGuidesViewTest : public ConfToolBarViewTest {
+ protected:
+  ConfToolBarGuidesViewTest() {
+    host.answerMethods("velacord/key_value", [this](const channels::MethodCall& call) {
+      if (call.method == "get") {
+        auto it = store.find(call.arguments.as<std::string>());
+        return ScriptedHost::MethodReply::success(it == store.end() ? EncodableValue()
+                                                                    : it->second);
+      }
+      if (call.method == "set") {
+        const auto& args = call.arguments.as<channels::EncodableList>();
+        store[args[0].as<std::string>()] = args[1];
+        return ScriptedHost::MethodReply::success(EncodableValue(true));
+      }
+      return ScriptedHost::MethodReply::notImplemented();
+    });
+  }
+  ~ConfToolBarGuidesViewTest() override { VoipABTestConfig::noiseReductionConfig.reset(); }
+
+  // The button's rectangle in the bar's window.
+  static QRectF windowRect(QWidget* w) {
+    return QRectF(w->mapTo(w->window(), QPoint(0, 0)), QSizeF(w->size()));
+  }
+  static void click(QWidget* w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+  }
+
+  // The meeting names a document, which the holder offers to share.
+  void offerDocument(Conference& conference) {
+    BusinessExtra extra;
+    extra.docName = "Quarterly plan";
+    extra.url = "https://docs.example.com/d/42";
+    extra.docId = "42";
+    conference.businessExtra = extra;
+    bar->refreshStartLumShareGuide();
+  }
+
+  std::map<std::string, EncodableValue> store;
+};
+
+TEST_F(ConfToolBarGuidesViewTest, TheNoiseReductionGuideComesOnceAndFollowsTheMicrophone) {
+  current(ConfClientStatus::onGoing);
+  // Not offered: no guide.
+  {
+    auto view = makeBar(1440);
+    EXPECT_EQ(view->noiseReductionGuide(), nullptr);
+  }
+  VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"guide_show_num", 1}};
+  auto view = makeBar(1440);
+  QWidget* mic = view->buttonView(ConfButton::microphone);
+  ASSERT_NE(mic, nullptr);
+  EXPECT_EQ(view->micKey().currentWidget(), mic);
+  ConfGuideNoiseReduction* guide = view->noiseReductionGuide();
+  ASSERT_NE(guide, nullptr);
+  ASSERT_TRUE(guide->isShown());
+  EXPECT_EQ(guide->showRect(), windowRect(mic));
+  const QRectF wide = guide->showRect();
+
+  // Rebuilt buttons and a narrower bar keep the one guide, at the button.
+  bar->notifyListeners();
+  clock.runUntilIdle();
+  EXPECT_EQ(view->noiseReductionGuide(), guide);
+  view->resize(900, ConfToolBar::kHeight);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->noiseReductionGuide(), guide);
+  mic = view->buttonView(ConfButton::microphone);
+  EXPECT_EQ(guide->showRect(), windowRect(mic));
+  EXPECT_NE(guide->showRect(), wide);
+
+  // A tap beside it closes it for good: marked as shown for this user.
+  guide->autoCloseCallback();
+  clock.runUntilIdle();
+  EXPECT_EQ(view->noiseReductionGuide(), nullptr);
+  EXPECT_EQ(store.at("ReductionGuideShowed:10001"), EncodableValue(true));
+  bar->notifyListeners();
+  clock.runUntilIdle();
+  EXPECT_EQ(view->noiseReductionGuide(), nullptr);
+}
+
+TEST_F(ConfToolBarGuidesViewTest, SettingUpFromTheGuideReportsOpensTheAudioTabAndCloses) {
+  auto conference = current(ConfClientStatus::onGoing);
+  VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"guide_show_num", 1}};
+  auto view = makeBar(1440);
+  ASSERT_TRUE(view->noiseReductionGuide() && view->noiseReductionGuide()->isShown());
+  QWidget* setup = view->noiseReductionGuide()->entry()->findChild<QWidget*>(
+      "ConfGuideNoiseReductionSetup");
+  ASSERT_NE(setup, nullptr);
+  host.clearSent();
+  click(setup);
+  clock.runUntilIdle();
+  const auto clicks = reportsOf("20003.9.64");
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0]["cid"], std::to_string(conference->cid));
+  const auto opened = host.sentMessages("openSettingPanel");
+  ASSERT_EQ(opened.size(), 1u);
+  const Json params = Json::parse(*opened[0].params);
+  EXPECT_EQ(params["setting_type"], static_cast<int>(EConfSettingTab::audio));
+  EXPECT_EQ(params["confData"]["cid"], conference->cid);
+  EXPECT_EQ(view->noiseReductionGuide(), nullptr);
+  EXPECT_EQ(store.at("ReductionGuideShowed:10001"), EncodableValue(true));
+}
+
+TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndStaysClosed) {
+  auto conference = current(ConfClientStatus::onGoing);
+  auto content = ConfMainContentStateChangeNotifier::create();
+  ConfToolBarWindow peers;
+  peers.mainContent = [content] { return content; };
+  auto view = makeBar(1440, peers);
+  EXPECT_EQ(view->lumShareGuide(), nullptr);
+
+  // The meeting names a document: the guide comes 50 ms after the button.
+  offerDocument(*conference);
+  ASSERT_TRUE(bar->startLumshareGuide());
+  clock.advance(ConfToolBar::kGuideDelayMs - 1);
+  EXPECT_EQ(view->lumShareGuide(), nullptr);
+  clock.advance(1);
+  ConfStartLumShareGuide* guide = view->lumShareGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+  QWidget* share = view->buttonView(ConfButton::share);
+  ASSERT_NE(share, nullptr);
+  EXPECT_EQ(guide->showRect(), windowRect(share));
+  const QRectF wide = guide->showRect();
+  view->resize(1000, ConfToolBar::kHeight);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->lumShareGuide(), guide);
+  EXPECT_EQ(guide->showRect(), windowRect(view->buttonView(ConfButton::share)));
+  EXPECT_NE(guide->showRect(), wide);
+
+  // The small style hides the bar: the guide goes, and comes back after.
+  view->hide();
+  clock.runUntilIdle();
+  EXPECT_EQ(view->lumShareGuide(), nullptr);
+  view->show();
+  bar->notifyListeners();
+  clock.runUntilIdle();
+  guide = view->lumShareGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+
+  // Closed by the user, it stays away though the bar rebuilds.
+  QWidget* close = guide->entry()->findChild<QWidget*>("ConfStartLumShareClose");
+  ASSERT_NE(close, nullptr);
+  click(close);
+  clock.runUntilIdle();
+  EXPECT_FALSE(view->lumShareGuide() && view->lumShareGuide()->isShown());
+  bar->notifyListeners();
+  clock.runUntilIdle();
+  EXPECT_FALSE(view->lumShareGuide() && view->lumShareGuide()->isShown());
+  content->dispose();
+}
+
+TEST_F(ConfToolBarGuidesViewTest, TheCodeTestGuideShowsInInterviewsUntilClosedOnce) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->meetingSource = MeetingSource::interview;
+  bar->setShowCodingBtn(true);
+  auto view = makeBar(1440);
+  QWidget* coding = view->buttonView(ConfButton::coding);
+  ASSERT_NE(coding, nullptr);
+  ConfGuidePopup* guide = view->codeReviewGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+  EXPECT_EQ(guide->text.toStdString(), S().conf_assetment_guide_tips());
+  EXPECT_EQ(guide->showRect(), windowRect(coding));
+  // It waits for its close button, not for a timer.
+  clock.advance(60000);
+  EXPECT_TRUE(guide->isShown());
+
+  // Outside an interview it goes; back in one it returns.
+  conference->meetingSource = MeetingSource::instant;
+  bar->notifyListeners();
+  clock.runUntilIdle();
+  EXPECT_FALSE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
+  conference->meetingSource = MeetingSource::interview;
+  bar->notifyListeners();
+  clock.runUntilIdle();
+  guide = view->codeReviewGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+
+  // Closed once, it is stored as not wanted and stays away.
+  QWidget* close = guide->entry()->findChild<QWidget*>("ConfGuidePopupClose");
+  ASSERT_NE(close, nullptr);
+  click(close);
+  clock.runUntilIdle();
+  EXPECT_TRUE(bar->codeReviewGuideClosed());
+  EXPECT_EQ(store.at("codeReviewGuideNeedShow:10001"), EncodableValue(false));
+  bar->notifyListeners();
+  clock.runUntilIdle();
+  EXPECT_FALSE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
+  // A new holder still reads the stored answer.
+  EXPECT_FALSE(engine::testing::awaitTask(
+      clock, ConfToolBarStateChangeNotifier::getCodeReviewGuideNeedShow()));
+}
+
+TEST_F(ConfToolBarGuidesViewTest, BothGuidesStandAboveTheirButtonsInsideTheWindow) {
+  auto conference = current(ConfClientStatus::onGoing);
+  offerDocument(*conference);
+  VoipABTestConfig::noiseReductionConfig = Json{{"enable", 1}, {"guide_show_num", 1}};
+  auto content = ConfMainContentStateChangeNotifier::create();
+  QWidget frame;
+  frame.resize(1000, 400);
+  ConfToolBarWindow peers;
+  peers.mainContent = [content] { return content; };
+  auto* view = new ConfToolBar(bar, peers, &frame);
+  view->setGeometry(0, 400 - ConfToolBar::kHeight, 1000, ConfToolBar::kHeight);
+  frame.show();
+  clock.runUntilIdle();
+  struct Shown {
+    ConfGuidePopup* guide;
+    const char* box;
+    ConfButton button;
+  };
+  const std::vector<Shown> guides{
+      {view->noiseReductionGuide(), "ConfGuideNoiseReduction", ConfButton::microphone},
+      {view->lumShareGuide(), "ConfStartLumShareGuide", ConfButton::share}};
+  for (const auto& [guide, name, button] : guides) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(guide && guide->isShown() && guide->entry());
+    QWidget* drawn = guide->entry()->findChild<QWidget*>(name);
+    ASSERT_NE(drawn, nullptr);
+    const QRect box(drawn->mapTo(&frame, QPoint(0, 0)), drawn->size());
+    EXPECT_TRUE(frame.rect().contains(box)) << box.x() << "," << box.y();
+    EXPECT_LE(box.bottom(), windowRect(view->buttonView(button)).top());
+  }
+  if (const char* dir = std::getenv("VELACORD_TOAST_SCREENSHOT"))
+    renderWidget(&frame).save(QString("%1/tool-bar-guides-en.png").arg(dir), "PNG");
+  delete view;
+  content->dispose();
+}
+
+}  // namespace
+}  // namespace toolbar_testing

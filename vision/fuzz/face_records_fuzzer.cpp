@@ -10,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "vision/analysis/action_live/qzface_action_live.h"
 #include "vision/analysis/eye_close/qzface_eye_close.h"
+#include "vision/analysis/head_pose/qzface_head_pose.h"
 #include "vision/analysis/mouth_close/qzface_mouth_close.h"
 #include "vision/analysis/silent_live/qzface_silent_live.h"
 #include "vision/qzface.h"
@@ -117,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       else
         qzface_load_mouth_close(made, static_cast<int64_t>(state.size()), bytes, nullptr);
     }
+    qzface_load_head_pose(made);
+    qzface_load_action_live(made, nullptr);
     return made;
   }();
   static QZFaceImageInstance* image = [] {
@@ -173,6 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qzface_eye_close(instance, image, &list, &eyes);
   QZFaceMouthCloseList* mouths = nullptr;
   qzface_mouth_close(instance, image, &list, &mouths);
+  // The count doubles as the action kind, unknown kinds included.
+  int32_t done = 0;
+  qzface_action_live(instance, image, &faces[0], count, &done);
   QZFaceLandmarkList* followed = nullptr;
   if (qzface_strategy_align(instance, image, &box_list, &list, &followed) == 0) {
     // The list handed back is the ability's own; it is read before the call rewrites it.

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "op_model.h"
 #include "report_capture.h"
 
@@ -190,6 +192,61 @@ TEST(FftFclpOpTest, DereverberationFirstChangesTheFourthFrame) {
   wpe.graph->clear_state();
   ASSERT_TRUE(wpe.run({{c.x, {c.T, c.C * c.W}}}));
   EXPECT_EQ(wpe.y(), first);
+}
+
+// The file format declares no 8-bit complex kind: gc is loaded as COMPLEX64
+// and re-declared in memory as [B, F] pairs of int8 (real, imaginary) and a
+// float scale per filter, as an engine building its own tensors hands it over.
+struct Int8Fclp {
+  Int8Fclp(const Fclp& c, const std::vector<uint8_t>& bytes, std::vector<AttrSpec> attrs = {}) {
+    Loaded l = load_both(fclp_model(c, std::move(attrs)).build());
+    EXPECT_EQ(l.memory_rc, 0);
+    model = std::move(l.from_memory);
+    auto& config = *model->tensors[2];
+    config.type = zur_eredi::mobile::KestoDataType::COMPLEX_INT8;
+    auto& t = *config.tensor;
+    t._dtype = config.type;
+    t._buffer = std::make_shared<zur_eredi::mobile::Buffer>(bytes.size());
+    std::memcpy(t.ptr(), bytes.data(), bytes.size());
+    graph = make_graph(*model);
+  }
+  ModelPtr model;
+  std::unique_ptr<zur_eredi::mobile::Graph> graph;
+};
+
+TEST(FftFclpOpTest, EightBitSpectralWeights) {
+  Fclp c = make_case(3, 2, 8, 8, 2, 3);
+  // Levels of up to ±127 with a scale per filter; c.gc gets the values they
+  // stand for, so the float reference sees the same weights.
+  const std::vector<float> scales = {0.01f, 0.004f, 0.02f};
+  std::vector<uint8_t> bytes;
+  for (int f = 0; f < c.B(); ++f)
+    for (int k = 0; k < c.F; ++k)
+      for (int part = 0; part < 2; ++part) {
+        const auto level = static_cast<int8_t>((f * 37 + k * 53 + part * 71) % 255 - 127);
+        bytes.push_back(static_cast<uint8_t>(level));
+        c.gc[2 * (f * c.F + k) + part] = level * scales[k];
+      }
+  const auto s = float_bytes(scales);
+  bytes.insert(bytes.end(), s.begin(), s.end());
+  ReportCapture log;
+  Int8Fclp g(c, bytes);
+  ASSERT_NE(g.graph, nullptr) << log.all();
+  ASSERT_TRUE(run_with(g.graph.get(), "x", c.x, {c.T, c.C * c.W}));
+  const std::vector<float> got = tensor_values(*g.graph, 3);
+  const std::vector<double> want = reference(c);
+  ASSERT_EQ(got.size(), want.size());
+  // Only the mixes are quantised now (to 8 bits a row), so the log
+  // magnitudes stay within a few hundredths.
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 0.05) << i;
+
+  // The DSP mode rounds float weights only.
+  ReportCapture refused;
+  c.dsp = true;
+  Int8Fclp dsp(c, bytes);
+  EXPECT_EQ(dsp.graph, nullptr);
+  EXPECT_TRUE(refused.contains("gc->data_type() == KestoDataType::COMPLEX64 was not true."))
+      << refused.all();
 }
 
 // The model of c with one integer attribute set to another value.

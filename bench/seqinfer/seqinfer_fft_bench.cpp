@@ -1,6 +1,8 @@
 // The "fft" operator on 100 frames of 4 channels, 512 points each, next to
 // FFTW's single-precision real-to-complex plan over the same windowed
-// frames and a naive DFT loop.
+// frames and a naive DFT loop; the "fft_fclp" features (4 spatial and 64
+// spectral filters) over the same frames next to plain complex loops of
+// their two filters.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -43,7 +45,9 @@ struct FftGraph {
   std::unique_ptr<Model> model;
   std::unique_ptr<Graph> graph;
 
-  FftGraph() {
+  FftGraph() : FftGraph(fft_model()) {}
+
+  static std::vector<uint8_t> fft_model() {
     ModelWriter w;
     w.add_empty_buffer();
     w.add_empty_buffer();
@@ -54,7 +58,10 @@ struct FftGraph {
                     AttrSpec::Int("nfft", kN), AttrSpec::Int("window", kN)});
     w.set_inputs({x});
     w.set_outputs({y});
-    const auto bytes = w.build();
+    return w.build();
+  }
+
+  explicit FftGraph(const std::vector<uint8_t>& bytes) {
     void* h = nullptr;
     if (zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU,
                                                 0, &h) != 0)
@@ -125,5 +132,79 @@ void BM_NaiveDft(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFrames * kChannels);
 }
 BENCHMARK(BM_NaiveDft)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int kBeams = 4, kFilters = 64;
+
+std::vector<float> weights(size_t floats, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<float> d(0, 0.1f);
+  std::vector<float> v(floats);
+  for (auto& x : v) x = d(rng);
+  return v;
+}
+
+std::vector<uint8_t> fclp_model() {
+  ModelWriter w;
+  w.add_inline_buffer(seqinfer_test::float_bytes(weights(2ul * kBeams * kChannels * kBins, 3)));
+  w.add_inline_buffer(seqinfer_test::float_bytes(weights(2ul * kBins * kFilters, 5)));
+  w.add_empty_buffer();
+  w.add_empty_buffer();
+  const int hc = w.add_tensor("hc", {kBeams, kChannels * kBins}, 11, 0);
+  const int gc = w.add_tensor("gc", {kBins, kFilters}, 11, 1);
+  const int x = w.add_tensor("x", {kFrames, kChannels * kN}, 1, 2);
+  const int y = w.add_tensor("y", {1}, 1, 3);
+  w.add_operator("fclp", "fft_fclp", {x, hc, gc}, {y}, 0,
+                 {AttrSpec::Int("channels", kChannels), AttrSpec::Int("shift", kN),
+                  AttrSpec::Int("nfft", kN), AttrSpec::Int("window", kN),
+                  AttrSpec::Int("use_hamming", 1)});
+  w.set_inputs({x});
+  w.set_outputs({y});
+  return w.build();
+}
+
+void BM_FftFclpOperator(benchmark::State& state) {
+  FftGraph g(fclp_model());
+  if (!g.graph) return state.SkipWithError("graph failed");
+  const std::vector<float> x = frames();
+  for (auto _ : state) {
+    if (!g.run(x)) return state.SkipWithError("run failed");
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_FftFclpOperator)->Unit(benchmark::kMicrosecond);
+
+// The two filters alone, as direct complex loops over spectra already made.
+void BM_FclpFilterLoops(benchmark::State& state) {
+  using c64 = std::complex<float>;
+  const auto as_complex = [](const std::vector<float>& v) {
+    return std::vector<c64>(reinterpret_cast<const c64*>(v.data()),
+                            reinterpret_cast<const c64*>(v.data()) + v.size() / 2);
+  };
+  const std::vector<c64> spectra = as_complex(weights(2ul * kFrames * kChannels * kBins, 7));
+  const std::vector<c64> hc = as_complex(weights(2ul * kBeams * kChannels * kBins, 3));
+  const std::vector<c64> gc = as_complex(weights(2ul * kBins * kFilters, 5));
+  std::vector<c64> z(kBins);
+  std::vector<float> y(static_cast<size_t>(kBeams) * kFilters);
+  for (auto _ : state) {
+    for (int t = 0; t < kFrames; ++t) {
+      for (int m = 0; m < kBeams; ++m) {
+        std::fill(z.begin(), z.end(), c64(0, 0));
+        for (int ch = 0; ch < kChannels; ++ch)
+          for (int f = 0; f < kBins; ++f)
+            z[f] += spectra[(static_cast<size_t>(t) * kChannels + ch) * kBins + f] *
+                    hc[(static_cast<size_t>(m) * kChannels + ch) * kBins + f];
+        for (int k = 0; k < kFilters; ++k) {
+          c64 p = 0;
+          for (int f = 0; f < kBins; ++f) p += z[f] * gc[static_cast<size_t>(f) * kFilters + k];
+          y[m * kFilters + k] = std::log(std::abs(p + c64(1e-6f, 0)));
+        }
+      }
+      benchmark::DoNotOptimize(y.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_FclpFilterLoops)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

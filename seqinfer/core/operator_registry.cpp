@@ -176,7 +176,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       // vocoders and signal processing
       {"duration_to_score", nullptr},
       {"duration_to_se", nullptr},
-      {"fft_fclp", nullptr},
+      {"fft_fclp", create_fft_fclp_op},
       {"fft", create_fft_op},
       {"gst_attention", nullptr},
       {"ifft", create_ifft_op},

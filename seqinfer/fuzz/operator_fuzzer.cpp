@@ -145,7 +145,8 @@ const char* const kKeys[] = {"add_bias",
                              "encoder_encoding",
                              "transformer_decoder_v1",
                              "rnnlm_decoder",
-                             "fclassify_transformer_decoder"};
+                             "fclassify_transformer_decoder",
+                             "fft_fclp"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -437,7 +438,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("right_context", in.next() % 5 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("is_stream", in.next() % 2));
   }
-  if (key == "fft" || key == "ifft") {
+  if (key == "fft" || key == "ifft" || key == "fft_fclp") {
     const int32_t sizes_of_n[] = {-1, 2, 4, 6, 8, 12, 16, 0};
     attrs.push_back(seqinfer_test::AttrSpec::Int("nfft", sizes_of_n[in.next() % 8]));
     attrs.push_back(seqinfer_test::AttrSpec::Int("channels", in.next() % 3));
@@ -449,6 +450,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("use_periodic", (flags >> 2) & 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("input_norm", (flags >> 3) & 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("use_wpe", (flags >> 4) & 1));
+    if (key == "fft_fclp") {
+      attrs.push_back(seqinfer_test::AttrSpec::Int("skip_log", (flags >> 5) & 1));
+      attrs.push_back(seqinfer_test::AttrSpec::Int("dsp_mock", (flags >> 6) & 1));
+      attrs.push_back(seqinfer_test::AttrSpec::Str("mode", flags & 128 ? "dsp" : "normal"));
+    }
   }
   if (key == "fbank") {
     attrs.push_back(seqinfer_test::AttrSpec::Int("nfft", in.next() % 18 - 1));

@@ -91,65 +91,9 @@ class ComplexFullConnectedOp : public Operator {
     auto* xc = x->data<complex64>();
     if (_dsp_mock)
       for (int64_t i = 0; i < M; ++i) kesto_dsp_mock_round(xc + i * n, n, 1, 32767.0f);
-    Buffer* ws = _graph->_gemm_context->_gemm_workspace.get();
     auto* yc = y->data<complex64>();
-    if (_w->data_type() == KestoDataType::COMPLEX_INT8) {
-      const uint64_t planes = (2 * static_cast<uint64_t>(M * n) + 7) & ~uint64_t{7};
-      if (!ws->resize(planes + 4 * static_cast<uint64_t>(M) + 16 * static_cast<uint64_t>(M * out)))
-        return false;
-      auto* q = static_cast<int8_t*>(ws->ptr());
-      auto* factor = reinterpret_cast<float*>(static_cast<uint8_t*>(ws->ptr()) + planes);
-      int32_t* c = reinterpret_cast<int32_t*>(factor + M);
-      for (int64_t i = 0; i < M; ++i) {
-        const complex64* row = xc + i * n;
-        float m = 1.1920929e-7f;
-        for (int64_t k = 0; k < n; ++k)
-          m = std::max(m, std::max(std::fabs(row[k].real()), std::fabs(row[k].imag())));
-        const float s = 127.0f / m;
-        const auto level = [s](float v) {
-          return static_cast<int8_t>(std::trunc(v >= 0 ? v * s + 0.5f : v * s - 0.5f));
-        };
-        for (int64_t k = 0; k < n; ++k) {
-          q[i * n + k] = level(row[k].real());
-          q[(M + i) * n + k] = level(row[k].imag());
-        }
-        factor[i] = 1.0f / s;
-      }
-      chgemm_c_c_n_t(static_cast<int32_t>(2 * M), static_cast<int32_t>(2 * out),
-                     static_cast<int32_t>(n), q, static_cast<int32_t>(n), _w->data<const int8_t>(),
-                     static_cast<int32_t>(n), c, static_cast<int32_t>(2 * out));
-      const uint8_t* scale_bytes = static_cast<const uint8_t*>(_w->ptr()) + 2 * _w->size();
-      for (int64_t o = 0; o < out; ++o) {
-        float so;
-        std::memcpy(&so, scale_bytes + 4 * o, 4);
-        for (int64_t i = 0; i < M; ++i) {
-          const int32_t* top = c + i * 2 * out;
-          const int32_t* bottom = c + (M + i) * 2 * out;
-          const auto re = static_cast<float>(int64_t{top[o]} - bottom[out + o]);
-          const auto im = static_cast<float>(int64_t{top[out + o]} + bottom[o]);
-          yc[i * out + o] = complex64(re * factor[i] * so, im * factor[i] * so);
-        }
-      }
-    } else {
-      if (!ws->resize(8 * static_cast<uint64_t>(M * n) + 16 * static_cast<uint64_t>(M * out)))
-        return false;
-      auto* a = static_cast<float*>(ws->ptr());
-      float* c = a + 2 * M * n;
-      for (int64_t i = 0; i < M; ++i)
-        for (int64_t k = 0; k < n; ++k) {
-          a[i * n + k] = xc[i * n + k].real();
-          a[(M + i) * n + k] = xc[i * n + k].imag();
-        }
-      if (M > 0 && out > 0)
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(2 * M),
-                    static_cast<int>(2 * out), static_cast<int>(n), 1.0f, a, static_cast<int>(n),
-                    _w->data<const float>(), static_cast<int>(n), 0.0f, c,
-                    static_cast<int>(2 * out));
-      for (int64_t i = 0; i < M; ++i)
-        for (int64_t o = 0; o < out; ++o)
-          yc[i * out + o] = complex64(c[i * 2 * out + o] - c[(M + i) * 2 * out + out + o],
-                                      c[i * 2 * out + out + o] + c[(M + i) * 2 * out + o]);
-    }
+    if (!kesto_complex_product(_graph->_gemm_context->_gemm_workspace.get(), xc, M, n, _w, yc))
+      return false;
     if (_has_bias) {
       const Mat yf = make_matrix(reinterpret_cast<float*>(yc), static_cast<int32_t>(M),
                                  static_cast<int32_t>(2 * out));
@@ -168,6 +112,69 @@ class ComplexFullConnectedOp : public Operator {
 };
 
 }  // namespace
+
+bool kesto_complex_product(Buffer* ws, const complex64* xc, int64_t M, int64_t n, const Tensor* w,
+                           complex64* yc) {
+  const int64_t out = w->raw_width();
+  if (w->data_type() == KestoDataType::COMPLEX_INT8) {
+    const uint64_t planes = (2 * static_cast<uint64_t>(M * n) + 7) & ~uint64_t{7};
+    if (!ws->resize(planes + 4 * static_cast<uint64_t>(M) + 16 * static_cast<uint64_t>(M * out)))
+      return false;
+    auto* q = static_cast<int8_t*>(ws->ptr());
+    auto* factor = reinterpret_cast<float*>(static_cast<uint8_t*>(ws->ptr()) + planes);
+    int32_t* c = reinterpret_cast<int32_t*>(factor + M);
+    for (int64_t i = 0; i < M; ++i) {
+      const complex64* row = xc + i * n;
+      float m = 1.1920929e-7f;
+      for (int64_t k = 0; k < n; ++k)
+        m = std::max(m, std::max(std::fabs(row[k].real()), std::fabs(row[k].imag())));
+      const float s = 127.0f / m;
+      const auto level = [s](float v) {
+        return static_cast<int8_t>(std::trunc(v >= 0 ? v * s + 0.5f : v * s - 0.5f));
+      };
+      for (int64_t k = 0; k < n; ++k) {
+        q[i * n + k] = level(row[k].real());
+        q[(M + i) * n + k] = level(row[k].imag());
+      }
+      factor[i] = 1.0f / s;
+    }
+    chgemm_c_c_n_t(static_cast<int32_t>(2 * M), static_cast<int32_t>(2 * out),
+                   static_cast<int32_t>(n), q, static_cast<int32_t>(n), w->data<const int8_t>(),
+                   static_cast<int32_t>(n), c, static_cast<int32_t>(2 * out));
+    const uint8_t* scale_bytes = static_cast<const uint8_t*>(w->ptr()) + 2 * w->size();
+    for (int64_t o = 0; o < out; ++o) {
+      float so;
+      std::memcpy(&so, scale_bytes + 4 * o, 4);
+      for (int64_t i = 0; i < M; ++i) {
+        const int32_t* top = c + i * 2 * out;
+        const int32_t* bottom = c + (M + i) * 2 * out;
+        const auto re = static_cast<float>(int64_t{top[o]} - bottom[out + o]);
+        const auto im = static_cast<float>(int64_t{top[out + o]} + bottom[o]);
+        yc[i * out + o] = complex64(re * factor[i] * so, im * factor[i] * so);
+      }
+    }
+  } else {
+    if (!ws->resize(8 * static_cast<uint64_t>(M * n) + 16 * static_cast<uint64_t>(M * out)))
+      return false;
+    auto* a = static_cast<float*>(ws->ptr());
+    float* c = a + 2 * M * n;
+    for (int64_t i = 0; i < M; ++i)
+      for (int64_t k = 0; k < n; ++k) {
+        a[i * n + k] = xc[i * n + k].real();
+        a[(M + i) * n + k] = xc[i * n + k].imag();
+      }
+    if (M > 0 && out > 0)
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(2 * M),
+                  static_cast<int>(2 * out), static_cast<int>(n), 1.0f, a, static_cast<int>(n),
+                  w->data<const float>(), static_cast<int>(n), 0.0f, c,
+                  static_cast<int>(2 * out));
+    for (int64_t i = 0; i < M; ++i)
+      for (int64_t o = 0; o < out; ++o)
+        yc[i * out + o] = complex64(c[i * 2 * out + o] - c[(M + i) * 2 * out + out + o],
+                                    c[i * 2 * out + out + o] + c[(M + i) * 2 * out + o]);
+  }
+  return true;
+}
 
 Operator* create_complex_full_op(const OperatorConfig&) { return new ComplexFullConnectedOp(); }
 

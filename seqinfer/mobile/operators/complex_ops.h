@@ -23,4 +23,12 @@ Operator* create_apply_doa_feat_op(const OperatorConfig& config);
 // becomes trunc(v·levels / m)·(m / levels).
 void kesto_dsp_mock_round(complex64* first, int64_t count, int64_t stride, float levels);
 
+// y = x·W for M rows of n complex values against the planar, transposed
+// weights that tensor_complex_optimize leaves (COMPLEX64, or COMPLEX_INT8
+// with each row of x quantised to 8 bits first): one real GEMM over the
+// stacked real and imaginary planes, with ws as its scratch. False when ws
+// cannot grow.
+bool kesto_complex_product(Buffer* ws, const complex64* x, int64_t M, int64_t n, const Tensor* w,
+                           complex64* y);
+
 }  // namespace zur_eredi::mobile

@@ -1,4 +1,5 @@
-// Factories of the short-time transform operators ("fft", "ifft"), the mel
+// Factories of the short-time transform operators ("fft", "ifft"), the
+// filter-bank features of multichannel frames ("fft_fclp"), the mel
 // filter bank over their spectra ("fbank") and the complex view of float
 // pairs ("float_as_complex"), and the delay of streamed frames by a right
 // context ("time_manipulate"), and the delta features of a frame sequence
@@ -11,6 +12,7 @@
 namespace zur_eredi::mobile {
 
 Operator* create_fft_op(const OperatorConfig& config);
+Operator* create_fft_fclp_op(const OperatorConfig& config);
 Operator* create_ifft_op(const OperatorConfig& config);
 Operator* create_fbank_op(const OperatorConfig& config);
 Operator* create_float_as_complex_op(const OperatorConfig& config);

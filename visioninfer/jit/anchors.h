@@ -53,3 +53,6 @@ VISIONINFER_DECLARE_MKL_ANCHOR(kEmbSeqPool)
 VISIONINFER_DECLARE_MKL_ANCHOR(kSoftmax)
 VISIONINFER_DECLARE_MKL_ANCHOR(kSgd)
 #undef VISIONINFER_DECLARE_MKL_ANCHOR
+
+int LiteTouchJitKernelReg_kCRFDecoding_intrinsic_CPUPlace_();
+int LiteTouchJitKernelReg_kLayerNorm_intrinsic_CPUPlace_();

@@ -11,6 +11,7 @@
 #include "app/meeting/extras/custom_length_limiting_text_input_formatter.h"
 #include "app/meeting/extras/zelk_reply_item.h"
 #include "app/services/toast_util.h"
+#include "app/shell/controls/elided_line.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/mac_desktop_exit_button.h"
 #include "app/shell/controls/pointer_region.h"
@@ -38,23 +39,12 @@ QString withName(const std::string& text, const std::string& name) {
 
 TextStyle titleStyle() { return baseTextStyle(13, 500, QColor(0xFF, 0xFF, 0xFF, 0xCC)); }
 
-// One line cut with an ellipsis.
-class ElidedLabel : public QWidget {
+// One line cut with an ellipsis; clicks go to what lies beneath.
+class ElidedLabel : public ElidedLine {
  public:
   ElidedLabel(QString text, TextStyle style, QWidget* parent)
-      : QWidget(parent), text(std::move(text)), style(std::move(style)) {
+      : ElidedLine(std::move(text), std::move(style), parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  QString text;
-  TextStyle style;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(style.font);
-    p.setPen(style.color);
-    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetricsF(style.font).elidedText(text, Qt::ElideRight, width()));
   }
 };
 

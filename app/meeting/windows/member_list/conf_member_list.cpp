@@ -8,6 +8,7 @@
 #include "app/l10n/s.h"
 #include "app/meeting/windows/member_list/conf_member_item.h"
 #include "app/services/toast_util.h"
+#include "app/shell/controls/elided_line.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/controls/widget_utils.h"
@@ -27,23 +28,14 @@ S texts(const QWidget* view) {
 }
 
 // One line cut with an ellipsis; the whole text as the host's tooltip.
-class TipLabel : public QWidget {
+class TipLabel : public ElidedLine {
  public:
   TipLabel(QString text, TextStyle style, QWidget* parent)
-      : QWidget(parent), text(std::move(text)), style(std::move(style)) {
+      : ElidedLine(std::move(text), std::move(style), parent) {
     setAttribute(Qt::WA_Hover);
   }
-  QString text;
-  TextStyle style;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(style.font);
-    p.setPen(style.color);
-    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetricsF(style.font).elidedText(text, Qt::ElideRight, width()));
-  }
   void enterEvent(QEnterEvent*) override {
     DesktopChannelManager::instance().showToolTip(text.toStdString(),
                                                   WidgetUtils::getWidgetRect(this));

@@ -28,7 +28,8 @@ class HeadCover : public QWidget {
 QWidget* roundAsset(const char* path, QWidget* parent) {
   auto* frame = new QWidget(parent);
   frame->setFixedSize(kSearchHead, kSearchHead);
-  QWidget* view = ImageLoader::asset(QString::fromLatin1(path), kSearchHead, kSearchHead)
+  frame->setObjectName(QString::fromLatin1(path));
+  QWidget* view = ImageLoader::fromPath(QString::fromLatin1(path), kSearchHead, kSearchHead)
                       .build(frame);
   view->setGeometry(0, 0, kSearchHead, kSearchHead);
   frame->setMask(QRegion(frame->rect(), QRegion::Ellipse));

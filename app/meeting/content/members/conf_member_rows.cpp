@@ -350,7 +350,7 @@ int ZelkConferenceMemberCell::getRowHeight() const {
   return located ? kTallRow : kRow;
 }
 
-bool ZelkConferenceMemberCell::showMoreButton() const {
+bool ConfMemberBaseRowWidget::showMoreButton() const {
   const bool inCall = member_ && member_->status() == ConfMemberStatus::inCall;
   if (currentUserAnonymous() && !inCall) return false;
   return !currentUserInterviewee();
@@ -382,10 +382,10 @@ QWidget* ZelkConferenceMemberCell::buildHeader() {
 
 int ZelkConferenceMemberCell::nameReserve() const {
   int reserve = 10;
-  if (member_->isHost)
-    reserve = 50;
-  else if (member_->isCohost)
+  if (member_->isCohost)
     reserve = 70;
+  else if (member_->isHost)
+    reserve = 50;
   const bool network = member_->status() == ConfMemberStatus::inCall && member_->networkQuality &&
                        member_->networkQuality->status &&
                        *member_->networkQuality->status != MemberNetworkStatus::good &&

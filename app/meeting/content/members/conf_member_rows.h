@@ -47,7 +47,9 @@ class ConfMemberBaseRowWidget : public QWidget {
   virtual int getRowHeight() const = 0;
   virtual QWidget* buildRowData(bool hovered) = 0;
   virtual QWidget* buildHeader() = 0;
-  virtual bool showMoreButton() const = 0;
+  // Not for members outside the call while the user is anonymous, never for
+  // the interviewee.
+  virtual bool showMoreButton() const;
 
   // Builds the content again from the member.
   void rebuild();
@@ -94,7 +96,6 @@ class ZelkConferenceMemberCell : public ConfMemberBaseRowWidget {
   int getRowHeight() const override;
   QWidget* buildRowData(bool hovered) override;
   QWidget* buildHeader() override;
-  bool showMoreButton() const override;
 
   bool isShowNameCard() const;
   // The location of the member's room without emphasis marks; empty when none.

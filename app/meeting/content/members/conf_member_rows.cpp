@@ -165,6 +165,26 @@ QRectF screenRect(const QWidget* w) {
 
 }  // namespace
 
+MemberPanelButton::MemberPanelButton(const QString& text, QWidget* parent)
+    : QPushButton(text, parent) {
+  setCursor(Qt::PointingHandCursor);
+  setStyleSheet(QStringLiteral(
+      "QPushButton{border:none;border-radius:4px;padding:0 8px;font-size:12px;"
+      "background:#3A3C42;color:#FFFFFF;}QPushButton:hover{background:#4A4E59;}"
+      "QPushButton:pressed{background:#5C6170;}"));
+}
+
+void MemberPanelButton::enterEvent(QEnterEvent* event) {
+  QPushButton::enterEvent(event);
+  if (!tip_.isEmpty())
+    DesktopChannelManager::instance().showToolTip(tip_.toStdString(), getWidgetRect(this));
+}
+
+void MemberPanelButton::leaveEvent(QEvent* event) {
+  QPushButton::leaveEvent(event);
+  if (!tip_.isEmpty()) DesktopChannelManager::instance().hideToolTip();
+}
+
 // ---- row frame ---------------------------------------------------------------------------
 
 ConfMemberBaseRowWidget::ConfMemberBaseRowWidget(MemberPtr member, MemberActionCallback onAction,

@@ -5,6 +5,7 @@
 // status icons and name card.
 #include <QColor>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -16,6 +17,21 @@
 
 class Conference;
 class ConfMemberListViewModel;
+
+// The panel's text button; with a tip, the host shows it while the pointer
+// is over the button.
+class MemberPanelButton : public QPushButton {
+ public:
+  explicit MemberPanelButton(const QString& text, QWidget* parent = nullptr);
+  void setTip(QString tip) { tip_ = std::move(tip); }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  QString tip_;
+};
 
 // What a row asks the member panel to do; the order is the panel's.
 enum class MemberItemAction { showMenu, mute, unMute, invite, inviteAll, cancel };

@@ -78,26 +78,6 @@ class FoldArrow : public QWidget {
   bool open_;
 };
 
-// Asks the host for its tip while the pointer is over it.
-class TipButton : public QPushButton {
- public:
-  TipButton(const QString& text, QString tip, QWidget* parent)
-      : QPushButton(text, parent), tip_(std::move(tip)) {}
-
- protected:
-  void enterEvent(QEnterEvent* e) override {
-    QPushButton::enterEvent(e);
-    DesktopChannelManager::instance().showToolTip(tip_.toStdString(), getWidgetRect(this));
-  }
-  void leaveEvent(QEvent* e) override {
-    QPushButton::leaveEvent(e);
-    DesktopChannelManager::instance().hideToolTip();
-  }
-
- private:
-  QString tip_;
-};
-
 class HintIcon : public QWidget {
  public:
   HintIcon(QString tip, std::function<void()> enter, std::function<void()> exit, QWidget* parent)
@@ -254,13 +234,10 @@ QWidget* ZelkConferenceMemberList::_sectionHeaderBuild(int section) {
   line->addWidget(title, 0, Qt::AlignVCenter);
   if (section == notInCall && canCallAll_) {
     line->addStretch(1);
-    auto* callAll = new TipButton(q(S().call_all()), q(S().call_all_tip()), row);
+    auto* callAll = new MemberPanelButton(q(S().call_all()), row);
+    callAll->setTip(q(S().call_all_tip()));
     callAll->setObjectName(QStringLiteral("callAll"));
     callAll->setFixedHeight(ConfMemberBaseRowWidget::kButtonHeight);
-    callAll->setCursor(Qt::PointingHandCursor);
-    callAll->setStyleSheet(QStringLiteral(
-        "QPushButton{border:none;border-radius:4px;padding:0 8px;font-size:12px;"
-        "background:#3A3C42;color:#FFFFFF;}QPushButton:hover{background:#4A4E59;}"));
     connect(callAll, &QPushButton::clicked, this, [this] {
       if (!panel_.model || !panel_.model->buttonEnable()) return;
       log("[onTap] inviteAll");

@@ -46,6 +46,8 @@ QWidget* card(const std::string& caption, const char* picture, QSize pictureSize
   words->setWordWrap(true);
   column->addWidget(words);
   column->addWidget(image(picture, pictureSize), 0, Qt::AlignHCenter);
+  // As tall as its wrapped text needs, so the scene never squeezes the picture.
+  box->setFixedHeight(column->totalHeightForWidth(box->width()));
   return box;
 }
 

@@ -23,7 +23,7 @@ TEST_F(WirelessGuideWidgetTest, TheGuideShowsBothStepsAndItsButtonAlwaysCancels)
     S::load(Locale{lang, {}, {}});
     int cancels = 0;
     QWidget window;
-    window.resize(360, 560);
+    window.resize(360, 600);
     fillBackground(&window, QColor(0xFFF5F6F7));
     auto* guide = new WirelessGuideWidget([&] { ++cancels; }, &window);
     guide->resize(window.size());
@@ -39,6 +39,12 @@ TEST_F(WirelessGuideWidgetTest, TheGuideShowsBothStepsAndItsButtonAlwaysCancels)
     EXPECT_GE(guide->title()->mapTo(&window, QPoint(0, 0)).y(), 62);
     const QPoint card = guide->cancelButton()->mapTo(&window, QPoint(72, -40));
     EXPECT_NE(shot.pixelColor(card), QColor(0xFFF5F6F7)) << "the second card above the button";
+    // Each card holds its whole picture.
+    for (auto* picture : guide->findChildren<QLabel*>()) {
+      if (picture->pixmap().isNull() || picture->width() < 200) continue;
+      const QRect inCard = QRect(picture->mapTo(picture->parentWidget(), QPoint(0, 0)), picture->size());
+      EXPECT_TRUE(picture->parentWidget()->rect().contains(inCard)) << lang;
+    }
   }
   S::load(Locale{"en", {}, {}});
   EXPECT_EQ(S().cancel_cast(), "cancel cast");

@@ -3018,6 +3018,107 @@ def fclassify_cases(rng):
     return lines
 
 
+PUNC_V1 = ["w_self_qkv", "bias_self_qkv", "w_self_linear", "bias_self_linear", "scale1", "bias1",
+           "w_van_q", "bias_van_q", "w_van_kv", "bias_van_kv", "w_van_linear", "bias_van_linear",
+           "scale2", "bias2", "w_full1", "bias_full1", "w_full2", "bias_full2", "scale3", "bias3"]
+PUNC_V2 = ["w_self_qkv", "bias_self_qkv", "w_self_linear", "bias_self_linear", "scale1", "bias1",
+           "w_full1", "bias_full1", "w_full2", "bias_full2", "scale2", "bias2", "w_van_q",
+           "bias_van_q", "w_van_kv", "bias_van_kv", "w_van_linear", "bias_van_linear", "scale3",
+           "bias3", "w_full3", "bias_full3", "w_full4", "bias_full4", "scale4", "bias4"]
+PUNC_IDS = {1, 2, 3, 4}
+
+
+def gelu_tanh(f):
+    return 0.5 * f * (1 + np.tanh(0.7978846 * (f + 0.044715 * f ** 3)))
+
+
+def punc_cases(rng):
+    """The streamed punctuation decoder layers over a sequence of calls, each
+    bringing new encoder frames and a block of token ids: tokens see the
+    stream up to themselves; row j of a call sees the encoder frames below
+    mask0 + j (all of them when that is negative, and all with equal weight
+    when it is 0), mask0 following the punctuation ids met so far."""
+    lines = []
+    cases = (("v1_gelu_delay2", 1, 5, 8, 2, 12, 12, 0.8, 2, 1,
+              [(4, [2, 5, 6]), (3, [7, 1, 8]), (0, [3]), (2, [6, 6])]),
+             ("v1_sigmoid_delay0", 1, 4, 6, 3, 5, 5, 1.0, 0, 0,
+              [(2, [1]), (0, [2, 4, 7]), (3, [5, 6])]),
+             ("v2_tanh_delay1", 2, 5, 8, 2, 10, 12, 0.9, 1, 0,
+              [(3, [6]), (0, [2]), (2, [7]), (1, [3]), (0, [5])]))
+    for name, version, E, H, heads, F1, F3, scale, delay, gelu, calls in cases:
+        names = PUNC_V1 if version == 1 else PUNC_V2
+        shapes = {"w_self_qkv": (H, 3 * H), "bias_self_qkv": (3 * H,), "w_van_kv": (E, 2 * H),
+                  "bias_van_kv": (2 * H,), "w_full1": (H, F1), "bias_full1": (F1,),
+                  "w_full2": (F1, H), "w_full3": (H, F3), "bias_full3": (F3,), "w_full4": (F3, H)}
+        for n in ("w_self_linear", "w_van_q", "w_van_linear"):
+            shapes[n] = (H, H)
+        p = layer_params(rng, names, shapes, (H,), lambda n: n.startswith("scale"))
+        vocab = 9
+        table = rand32(rng, (vocab, H))
+        enc = np.zeros((0, E))
+        keys, values = np.zeros((0, H)), np.zeros((0, H))
+        count, T0 = 0, 0
+        outs, frames, tokens = [], [], []
+        for new_frames, ids in calls:
+            if new_frames:
+                enc = np.concatenate([enc, rand32(rng, (new_frames, E))])
+            frames.append(new_frames)
+            tokens.append(len(ids))
+            mask = []
+            for i, v in enumerate(ids):
+                count += int(v) in PUNC_IDS
+                mask.append(T0 + i + delay - count)
+            if T0 == 0:
+                mask[0] = delay + 1
+            x = table[ids]
+            R, Z = len(ids), len(enc)
+            qkv = x @ p["w_self_qkv"] + p["bias_self_qkv"]
+            keys = np.concatenate([keys, qkv[:, H:2 * H]])
+            values = np.concatenate([values, qkv[:, 2 * H:]])
+            causal = np.arange(T0 + R)[None, :] <= (T0 + np.arange(R))[:, None]
+            att = ev2_attention(qkv[:, :H], keys, values, heads, causal)
+            y = ln_rows(x + scale * (att @ p["w_self_linear"] + p["bias_self_linear"]),
+                        p["scale1"], p["bias1"])
+            seen = np.zeros((R, Z), dtype=bool)
+            for j in range(R):
+                first = mask[0] + j
+                seen[j] = np.arange(Z) < first if first >= 0 else True
+            kv = enc @ p["w_van_kv"] + p["bias_van_kv"]
+
+            def cross(y_in, s, b):
+                q = y_in @ p["w_van_q"] + p["bias_van_q"]
+                a = ev2_attention(q, kv[:, :H], kv[:, H:], heads, seen)
+                return ln_rows(y_in + scale * (a @ p["w_van_linear"] + p["bias_van_linear"]),
+                               p[s], p[b])
+
+            if version == 1:
+                y2 = cross(y, "scale2", "bias2")
+                f = y2 @ p["w_full1"] + p["bias_full1"]
+                f = gelu_tanh(f) if gelu else sigmoid(f)
+                out = ln_rows(y2 + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale3"],
+                              p["bias3"])
+            else:
+                f = y @ p["w_full1"] + p["bias_full1"]
+                f = 0.5 * f * (1 + np.vectorize(math.erf)(f / math.sqrt(2)))
+                y2 = ln_rows(y + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale2"],
+                             p["bias2"])
+                y3 = cross(y2, "scale3", "bias3")
+                f = gelu_tanh(y3 @ p["w_full3"] + p["bias_full3"])
+                out = np.tanh(ln_rows(y3 + scale * (f @ p["w_full4"] + p["bias_full4"]),
+                                      p["scale4"], p["bias4"]))
+            outs.append(out)
+            T0 += R
+        arrays = {"version": version, "E": E, "H": H, "heads": heads, "scale": scale,
+                  "delay": delay, "gelu": gelu, "vocab": vocab, "table": table, "enc": enc,
+                  "frames": frames, "tokens": tokens, "ids": sum((c[1] for c in calls), []),
+                  "y": np.concatenate(outs), "inputs": len(names)}
+        for i, n in enumerate(names):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("punc_decoder", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -3045,7 +3146,8 @@ def main():
              encoder_encoding_cases(np.random.default_rng(449)) +
              transformer_v1_cases(np.random.default_rng(450)) +
              rnnlm_cases(np.random.default_rng(452)) +
-             fclassify_cases(np.random.default_rng(453)))
+             fclassify_cases(np.random.default_rng(453)) +
+             punc_cases(np.random.default_rng(454)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

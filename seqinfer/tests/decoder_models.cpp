@@ -244,4 +244,69 @@ TransformerDecoderParts greedy_stream_decoder_parts(const TransformerDecoderShap
   return p;
 }
 
+std::vector<uint8_t> punc_decoder_model(const PuncDecoderParts& p) {
+  ModelWriter w;
+  w.add_inline_buffer(float_bytes(p.table));
+  for (const auto& v : p.weights) w.add_inline_buffer(float_bytes(v));
+  const int32_t kept = 1 + static_cast<int32_t>(p.weights.size());
+  for (int i = 0; i < 5; ++i) w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, p.enc}, 1, kept);
+  const int e = w.add_tensor("e", {1, p.enc}, 1, kept + 1);
+  const int labels = w.add_tensor("labels", {1, 1}, 1, kept + 2);
+  const int emb = w.add_tensor("emb", {1, p.hidden}, 1, kept + 3);
+  const int y = w.add_tensor("y", {1, p.hidden}, 1, kept + 4);
+  const int table = w.add_tensor("table", {p.vocab, p.hidden}, 1, 0);
+  std::vector<int32_t> inputs = {labels, labels, emb};
+  for (size_t i = 0; i < p.weights.size(); ++i)
+    inputs.push_back(w.add_tensor("w" + std::to_string(i + 3), p.dims[i], 1, static_cast<int32_t>(i + 1)));
+  w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
+  w.add_operator("embed", "embed", {labels, table}, {emb});
+  w.add_operator("punc", p.type, inputs, {y}, p.activation, p.attrs);
+  w.add_subgraph("decoder", "punc_transformer_decoder", {1, 2});
+  w.set_inputs({x, labels});
+  w.set_outputs({y});
+  return w.build();
+}
+
+PuncDecoderParts punc_decoder_parts(int32_t version) {
+  constexpr int32_t E = 5, H = 8, F = 12;
+  PuncDecoderParts p;
+  p.enc = E;
+  p.hidden = H;
+  p.vocab = 9;
+  p.attrs = {AttrSpec::Int("num_heads", 2), AttrSpec::Float("scalar", 0.9f), AttrSpec::Int("time_delay", 1)};
+  // Matrix, vector and gain inputs: self-attention, then (v1) cross-attention
+  // and one feed-forward block, or (v2) a feed-forward block, cross-attention
+  // and a second one.
+  const std::vector<std::vector<int32_t>> self = {{H, 3 * H}, {3 * H}, {H, H}, {H}, {H}, {H}};
+  const std::vector<std::vector<int32_t>> cross = {{H, H}, {H}, {E, 2 * H}, {2 * H}, {H, H}, {H}, {H}, {H}};
+  const std::vector<std::vector<int32_t>> ff = {{H, F}, {F}, {F, H}, {H}, {H}, {H}};
+  std::vector<std::vector<int32_t>> dims = self;
+  const std::vector<std::vector<std::vector<int32_t>>> order =
+      version == 1 ? std::vector<std::vector<std::vector<int32_t>>>{cross, ff}
+                   : std::vector<std::vector<std::vector<int32_t>>>{ff, cross, ff};
+  for (const auto& part : order) dims.insert(dims.end(), part.begin(), part.end());
+  if (version == 1) {
+    p.attrs.push_back(AttrSpec::Int("use_gelu", 1));
+  } else {
+    p.type = "punc_transformer_decoder_v2";
+    p.activation = 3;
+  }
+  p.dims = dims;
+  int64_t seed = 0;
+  const auto fill = [&seed](int64_t n, float base, float amplitude) {
+    std::vector<float> v(n);
+    for (auto& e : v) e = base + amplitude * std::sin(0.37f * static_cast<float>(++seed));
+    return v;
+  };
+  p.table = fill(int64_t{p.vocab} * H, 0.0f, 1.0f);
+  for (const auto& d : dims) {
+    const bool matrix = d.size() == 2;
+    // Vectors near 1 serve as gains and biases alike.
+    const int64_t n = matrix ? int64_t{d[0]} * d[1] : d[0];
+    p.weights.push_back(fill(n, matrix ? 0.0f : 1.0f, matrix ? 1.2f / std::sqrt(static_cast<float>(d[0])) : 0.2f));
+  }
+  return p;
+}
+
 }  // namespace seqinfer_test

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder_models.h"
 #include "engine_fixture.h"
 #include "kesto_instance.h"
 #include "op_model.h"
@@ -57,50 +58,39 @@ TEST(PuncTimeMaskTest, TokensSeeTheirFramesLessThePunctuationMet) {
   }
 }
 
-// x [T, E] -> scale -> e (cached); labels [n, 1] -> embed -> emb ->
-// punctuation decoder -> y.
+// The case's model (decoder_models.h), its weights open to edits.
 struct PuncSpec {
   explicit PuncSpec(const NamedCase& c) : c(c) {
-    for (int i = 1; i <= c.i("inputs"); ++i)
-      weights.push_back(OpInput::Const("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"),
-                                       c.f("in" + std::to_string(i))));
-    type = c.i("version") == 1 ? "punc_transformer_decoder" : "punc_transformer_decoder_v2";
-    attrs = {AttrSpec::Int("num_heads", c.i("heads")), AttrSpec::Float("scalar", c.f("scale")[0]),
-             AttrSpec::Int("time_delay", c.i("delay"))};
-    if (c.i("version") == 1) attrs.push_back(AttrSpec::Int("use_gelu", c.i("gelu")));
-    activation = c.i("version") == 1 ? 0 : 3;  // tanh in the file's numbering
+    parts.enc = c.i("E");
+    parts.hidden = c.i("H");
+    parts.vocab = c.i("vocab");
+    parts.table = c.f("table");
+    for (int i = 1; i <= c.i("inputs"); ++i) {
+      parts.weights.push_back(c.f("in" + std::to_string(i)));
+      parts.dims.push_back(c.ints("in" + std::to_string(i) + "_dims"));
+    }
+    const bool v1 = c.i("version") == 1;
+    parts.type = v1 ? "punc_transformer_decoder" : "punc_transformer_decoder_v2";
+    parts.attrs = {AttrSpec::Int("num_heads", c.i("heads")), AttrSpec::Float("scalar", c.f("scale")[0]),
+                   AttrSpec::Int("time_delay", c.i("delay"))};
+    if (v1) parts.attrs.push_back(AttrSpec::Int("use_gelu", c.i("gelu")));
+    parts.activation = v1 ? 0 : 3;  // tanh in the file's numbering
   }
-
-  std::vector<uint8_t> build() const {
-    const int32_t E = c.i("E"), H = c.i("H");
-    ModelWriter w;
-    w.add_inline_buffer(float_bytes(c.f("table")));
-    for (const auto& in : weights) w.add_inline_buffer(in.bytes);
-    const int32_t kept = 1 + static_cast<int32_t>(weights.size());
-    for (int i = 0; i < 5; ++i) w.add_empty_buffer();
-    const int x = w.add_tensor("x", {1, E}, 1, kept);
-    const int e = w.add_tensor("e", {1, E}, 1, kept + 1);
-    const int labels = w.add_tensor("labels", {1, 1}, 1, kept + 2);
-    const int emb = w.add_tensor("emb", {1, H}, 1, kept + 3);
-    const int y = w.add_tensor("y", {1, H}, 1, kept + 4);
-    const int table = w.add_tensor("table", {c.i("vocab"), H}, 1, 0);
-    std::vector<int32_t> inputs = {labels, labels, emb};
-    for (size_t i = 0; i < weights.size(); ++i)
-      inputs.push_back(w.add_tensor(weights[i].name, weights[i].dims, 1, static_cast<int32_t>(i + 1)));
-    w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
-    w.add_operator("embed", "embed", {labels, table}, {emb});
-    w.add_operator("punc", type, inputs, {y}, activation, attrs);
-    w.add_subgraph("decoder", "punc_transformer_decoder", {1, 2});
-    w.set_inputs({x, labels});
-    w.set_outputs({y});
-    return w.build();
+  std::vector<uint8_t> build() const { return punc_decoder_model(parts); }
+  // Weight i (from 0: decoder input 3) of other sizes.
+  void set(size_t i, std::vector<int32_t> dims) {
+    int64_t n = 1;
+    for (int32_t d : dims) n *= d;
+    parts.weights[i].assign(n, 0.1f);
+    parts.dims[i] = std::move(dims);
+  }
+  void drop_last() {
+    parts.weights.pop_back();
+    parts.dims.pop_back();
   }
 
   NamedCase c;
-  std::vector<OpInput> weights;
-  std::string type;
-  std::vector<AttrSpec> attrs;
-  uint8_t activation = 0;
+  PuncDecoderParts parts;
 };
 
 // One instance of a case's model, driven call by call as the case lists.
@@ -221,8 +211,8 @@ TEST(PuncTransformerDecoderOpTest, RefusedCallsWriteNothing) {
   EXPECT_TRUE(log.contains("end_frame <= _max_frames was not true.")) << log.all();
 }
 
-bool builds(const PuncSpec& spec) {
-  Loaded l = load_both(spec.build());
+bool builds(const std::vector<uint8_t>& bytes) {
+  Loaded l = load_both(bytes);
   if (!l.from_memory) return false;
   std::unique_ptr<Graph> g = std::make_unique<PuncTransformerGraph>();
   return PuncTransformerGraph::create_punc_transformer_graph(*l.from_memory, false, 0, g);
@@ -231,67 +221,69 @@ bool builds(const PuncSpec& spec) {
 TEST(PuncTransformerDecoderOpTest, RefusedModels) {
   const NamedCase v1 = layer_case("punc_decoder", "v1_gelu_delay2");  // E 5, H 8, F 12
   const NamedCase v2 = layer_case("punc_decoder", "v2_tanh_delay1");  // E 5, H 8, F1 10, F3 12
-  const auto floats = [](std::vector<int32_t> d, size_t n) {
-    return OpInput::Const("w", std::move(d), std::vector<float>(n, 0.1f));
-  };
   struct Case {
     const char* name;
     const NamedCase* c;
     std::function<void(PuncSpec&)> edit;
     const char* report;
   } cases[] = {
-      {"22 inputs", &v1, [](PuncSpec& s) { s.weights.pop_back(); }, "input_num == 23"},
-      {"an activation", &v1, [](PuncSpec& s) { s.activation = 3; },
+      {"22 inputs", &v1, [](PuncSpec& s) { s.drop_last(); }, "input_num == 23"},
+      {"an activation", &v1, [](PuncSpec& s) { s.parts.activation = 3; },
        "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
-      {"no heads", &v1, [](PuncSpec& s) { s.attrs[0] = AttrSpec::Int("num_heads", 0); }, "_num_heads > 0"},
-      {"scalar 0", &v1, [](PuncSpec& s) { s.attrs[1] = AttrSpec::Float("scalar", 0.0f); },
+      {"no heads", &v1, [](PuncSpec& s) { s.parts.attrs[0] = AttrSpec::Int("num_heads", 0); }, "_num_heads > 0"},
+      {"scalar 0", &v1, [](PuncSpec& s) { s.parts.attrs[1] = AttrSpec::Float("scalar", 0.0f); },
        "fabs(_scale) > 1e-6"},
-      {"use_gelu 2", &v1, [](PuncSpec& s) { s.attrs[3] = AttrSpec::Int("use_gelu", 2); },
+      {"use_gelu 2", &v1, [](PuncSpec& s) { s.parts.attrs[3] = AttrSpec::Int("use_gelu", 2); },
        "_use_gelu == 1 || _use_gelu == 0"},
-      {"qkv width", &v1, [&](PuncSpec& s) { s.weights[0] = floats({8, 23}, 8 * 23); },
+      {"qkv width", &v1, [](PuncSpec& s) { s.set(0, {8, 23}); },
        "w_self_qkv->raw_width() % 3 == 0"},
-      {"qkv bias", &v1, [&](PuncSpec& s) { s.weights[1] = floats({23}, 23); },
+      {"qkv bias", &v1, [](PuncSpec& s) { s.set(1, {23}); },
        "bias_self_qkv.size() == 3 * self_units"},
-      {"key/value width", &v1, [&](PuncSpec& s) { s.weights[8] = floats({5, 14}, 70); },
+      {"key/value width", &v1, [](PuncSpec& s) { s.set(8, {5, 14}); },
        "w_van_kv->raw_width() == 2 * van_units"},
-      {"third norm", &v1, [&](PuncSpec& s) { s.weights[18] = floats({7}, 7); },
+      {"third norm", &v1, [](PuncSpec& s) { s.set(18, {7}); },
        "scale3.size() == bias3.size()"},
-      {"heads that split no units", &v1, [](PuncSpec& s) { s.attrs[0] = AttrSpec::Int("num_heads", 3); },
+      {"heads that split no units", &v1, [](PuncSpec& s) { s.parts.attrs[0] = AttrSpec::Int("num_heads", 3); },
        "self_units % _num_heads == 0"},
-      {"second layer rows", &v1, [&](PuncSpec& s) { s.weights[16] = floats({11, 8}, 88); },
+      {"second layer rows", &v1, [](PuncSpec& s) { s.set(16, {11, 8}); },
        "w_full2 is [F, van_units]"},
-      {"query rows", &v1, [&](PuncSpec& s) { s.weights[6] = floats({6, 8}, 48); },
+      {"query rows", &v1, [](PuncSpec& s) { s.set(6, {6, 8}); },
        "w_van_q is [self_units, van_units]"},
-      {"28 inputs", &v2, [](PuncSpec& s) { s.weights.pop_back(); }, "_inputs.size() == 29"},
-      {"v2 heads", &v2, [](PuncSpec& s) { s.attrs[0] = AttrSpec::Int("num_heads", 0); }, "_num_heads > 0"},
-      {"v2 scalar", &v2, [](PuncSpec& s) { s.attrs[1] = AttrSpec::Float("scalar", 1e-7f); },
+      {"28 inputs", &v2, [](PuncSpec& s) { s.drop_last(); }, "_inputs.size() == 29"},
+      {"v2 heads", &v2, [](PuncSpec& s) { s.parts.attrs[0] = AttrSpec::Int("num_heads", 0); }, "_num_heads > 0"},
+      {"v2 scalar", &v2, [](PuncSpec& s) { s.parts.attrs[1] = AttrSpec::Float("scalar", 1e-7f); },
        "fabs(_scale) > 1e-6"},
-      {"v2 cross width", &v2, [&](PuncSpec& s) { s.weights[12] = floats({8, 6}, 48); },
+      {"v2 cross width", &v2, [](PuncSpec& s) { s.set(12, {8, 6}); },
        "w_van_q->raw_width() == _hidden_units"},
-      {"v2 third norm", &v2, [&](PuncSpec& s) { s.weights[18] = floats({6}, 6); },
+      {"v2 third norm", &v2, [](PuncSpec& s) { s.set(18, {6}); },
        "scale3 and bias3 hold _hidden_units"},
-      {"v2 last layer rows", &v2, [&](PuncSpec& s) { s.weights[22] = floats({10, 8}, 80); },
+      {"v2 last layer rows", &v2, [](PuncSpec& s) { s.set(22, {10, 8}); },
        "w_full4 is [F3, H]"},
-      {"v2 fourth norm", &v2, [&](PuncSpec& s) { s.weights[25] = floats({6}, 6); },
+      {"v2 fourth norm", &v2, [](PuncSpec& s) { s.set(25, {6}); },
        "bias4.size() == bias_full4.size()"},
   };
   {
     ReportCapture log;
-    EXPECT_TRUE(builds(PuncSpec(v1)));
-    EXPECT_TRUE(builds(PuncSpec(v2)));
+    EXPECT_TRUE(builds(PuncSpec(v1).build()));
+    EXPECT_TRUE(builds(PuncSpec(v2).build()));
+    // The fuzzers' models.
+    EXPECT_TRUE(builds(punc_decoder_model(punc_decoder_parts(1))));
+    EXPECT_TRUE(builds(punc_decoder_model(punc_decoder_parts(2))));
     EXPECT_EQ(log.all(), "");
   }
   for (const Case& k : cases) {
     PuncSpec spec(*k.c);
     k.edit(spec);
     ReportCapture log;
-    EXPECT_FALSE(builds(spec)) << k.name;
+    EXPECT_FALSE(builds(spec.build())) << k.name;
     EXPECT_TRUE(log.contains(std::string(k.report) + " was not true.")) << k.name << ": " << log.all();
   }
   // The layer reads the punctuation graph's caches and counters.
   OpModel m{"punc_transformer_decoder", {OpInput::Fed("ids"), OpInput::Fed("unused"), OpInput::Fed("x")}};
-  for (const auto& w : PuncSpec(v1).weights) m.inputs.push_back(w);
-  m.attrs = PuncSpec(v1).attrs;
+  const PuncSpec spec(v1);
+  for (size_t i = 0; i < spec.parts.weights.size(); ++i)
+    m.inputs.push_back(OpInput::Const("w" + std::to_string(i), spec.parts.dims[i], spec.parts.weights[i]));
+  m.attrs = spec.parts.attrs;
   expect_fed_refused(m, {}, "_graph is a PuncTransformerGraph");
 }
 

@@ -3119,6 +3119,20 @@ def punc_cases(rng):
     return lines
 
 
+def front_end_cases(rng):
+    """The recognisers' front end: 400-sample frames, Hamming-windowed and
+    padded to 512, then 23 mel filters of the power spectrum, in logs."""
+    N, W, T, F = 512, 400, 4, 23
+    x = np.vectorize(f32)(rand32(rng, (T, W)) * 20000.0)
+    v = x * 3.0517578125e-05
+    frames = np.zeros((T, N))
+    frames[:, :W] = v * fft_window_ref(N, W, 0, 0)[:W]
+    spec = np.abs(np.fft.rfft(frames, axis=1)) ** 2
+    bank, _ = fbank_bank(N, F, 20, 7600, 16000, "score")
+    y = np.log(np.clip(spec @ bank.T.astype(np.float64), 1.0, 3.4028235e38))
+    return [record("front_end", "hamming_400_512", N=N, W=W, T=T, F=F, x=x, y=y)]
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -3147,7 +3161,8 @@ def main():
              transformer_v1_cases(np.random.default_rng(450)) +
              rnnlm_cases(np.random.default_rng(452)) +
              fclassify_cases(np.random.default_rng(453)) +
-             punc_cases(np.random.default_rng(454)))
+             punc_cases(np.random.default_rng(454)) +
+             front_end_cases(np.random.default_rng(455)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -146,7 +146,9 @@ const char* const kKeys[] = {"add_bias",
                              "transformer_decoder_v1",
                              "rnnlm_decoder",
                              "fclassify_transformer_decoder",
-                             "fft_fclp"};
+                             "fft_fclp",
+                             "punc_transformer_decoder",
+                             "punc_transformer_decoder_v2"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -516,6 +518,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (key == "fclassify_transformer_decoder") {
     attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("hidden_units", in.next() % 9 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
+  }
+  if (key == "punc_transformer_decoder" || key == "punc_transformer_decoder_v2") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("time_delay", in.next() % 5 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
   }
   if (key == "rnnlm_decoder") {

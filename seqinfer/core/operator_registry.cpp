@@ -26,6 +26,7 @@
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/padding_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
+#include "seqinfer/mobile/operators/tacotron_ops.h"
 #include "seqinfer/mobile/operators/reduce_ops.h"
 #include "seqinfer/mobile/operators/select_ops.h"
 
@@ -162,7 +163,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"transformer_decoder_v2_stream", create_transformer_decoder_v2_stream_op},
       {"transformer_decoder_v3", create_transformer_decoder_v3_op},
       // Tacotron decoders
-      {"tacotron_decoder", nullptr},
+      {"tacotron_decoder", create_tacotron_decoder_op},
       {"tacotron_decoder_stream", nullptr},
       {"tacotron_decoder_tf_stream", nullptr},
       {"tacotron_decoder_v1", nullptr},

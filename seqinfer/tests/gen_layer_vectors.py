@@ -3133,6 +3133,144 @@ def front_end_cases(rng):
     return [record("front_end", "hamming_400_512", N=N, W=W, T=T, F=F, x=x, y=y)]
 
 
+def mt_masks(tables, rate):
+    """Keep masks from one MT19937 seeded 0 (the classic seeding), table after
+    table, row by row: 0 where float32(u) * 2^-32 falls below the rate."""
+    bg = np.random.MT19937()
+    bg._legacy_seeding(0)
+    out = []
+    for rows, cols in tables:
+        u = bg.random_raw(rows * cols).astype(np.float32) * np.float32(2.0 ** -32)
+        out.append((u >= np.float32(rate)).astype(np.float64).reshape(rows, cols))
+    return out
+
+
+class TacotronRef:
+    """The whole-utterance decoder in float64: prenet with fixed dropout,
+    zoneout LSTMs (cifo blocks), location-sensitive attention, projections;
+    the LSTM states carry from call to call."""
+
+    def __init__(self, rng, E, A, K, F, U, N, S, prenet, hidden, rate, zc, zo, max_abs, decay):
+        self.E, self.A, self.K, self.U, self.N, self.S = E, A, K, U, N, S
+        self.rate, self.zc, self.zo, self.max_abs, self.decay = rate, zc, zo, max_abs, decay
+        W = U * N
+        g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
+        self.inputs = [("w_v", g((E, A)))]
+        width = N
+        for out in prenet:
+            self.inputs += [("w_prenet", g((width, out))), ("b_prenet", rand32(rng, (out,), 0.3))]
+            width = out
+        width += E
+        for H in hidden:
+            self.inputs += [("wx", g((width, 4 * H))), ("b", rand32(rng, (4 * H,), 0.3)),
+                            ("wr", g((H, 4 * H)))]
+            width = H
+        H = width
+        self.inputs += [("w_q", g((H, A))), ("w_conv", g((K, F), 1.0)), ("b_conv", rand32(rng, (F,), 0.3)),
+                        ("w_k", g((F, A))), ("v_a", rand32(rng, (A,), 1.0)), ("b_q", rand32(rng, (A,), 0.3)),
+                        ("w_frame", g((H + E, W), 1.5)), ("b_frame", rand32(rng, (W,), 0.3)),
+                        ("w_stop", g((H + E, S), 1.5)), ("b_stop", np.zeros(S))]
+        self.prenet, self.hidden = prenet, hidden
+        self.masks = mt_masks([(10000, o) for o in prenet], rate)
+        self.reset()
+
+    def reset(self):
+        self.h = [np.zeros(H) for H in self.hidden]
+        self.c = [np.zeros(H) for H in self.hidden]
+
+    def value(self, name, k=0):
+        return [v for n, v in self.inputs if n == name][k]
+
+    def states(self):
+        return [v.copy() for v in self.h], [v.copy() for v in self.c]
+
+    def restore(self, st):
+        self.h, self.c = [v.copy() for v in st[0]], [v.copy() for v in st[1]]
+
+    def run(self, memory, stop_shift, limit=3000):
+        E, A, K, U, N = self.E, self.A, self.K, self.U, self.N
+        T = len(memory)
+        W = U * N
+        pad = K - 1
+        left, right = pad // 2, pad // 2 + pad % 2
+        processed = memory @ self.value("w_v")
+        cum, context = np.zeros(T), np.zeros(E)
+        frames, logits = [], []
+        x0 = np.zeros(N)
+        m_prev = -np.inf
+        t = 0
+        while m_prev < 0.5 and t < limit:
+            x = x0 if t == 0 else frames[-1][W - N:]
+            for i in range(len(self.prenet)):
+                y = np.maximum(x @ self.value("w_prenet", i) + self.value("b_prenet", i), 0)
+                x = y * self.masks[i][t] / (1 - self.rate)
+            x = np.concatenate([x, context])
+            for i, H in enumerate(self.hidden):
+                gt = x @ self.value("wx", i) + self.value("b", i) + self.h[i] @ self.value("wr", i)
+                c_new = np.tanh(gt[:H]) * sigmoid(gt[H:2 * H]) + sigmoid(gt[2 * H:3 * H]) * self.c[i]
+                h_new = np.tanh(c_new) * sigmoid(gt[3 * H:])
+                self.h[i] = self.zc * self.h[i] + (1 - self.zc) * h_new
+                self.c[i] = self.zo * self.c[i] + (1 - self.zo) * c_new
+                x = h_new
+            q = x @ self.value("w_q") + self.value("b_q")
+            padded = np.concatenate([np.zeros(left), cum, np.zeros(right)])
+            windows = np.array([padded[j:j + K] for j in range(T)])
+            loc = (windows @ self.value("w_conv") + self.value("b_conv")) @ self.value("w_k")
+            e = np.tanh(loc + processed + q) @ self.value("v_a")
+            a = softmax_rows(e[None, :])[0]
+            cum = cum + a
+            context = a @ memory
+            proj = np.concatenate([x, context])
+            frames.append(proj @ self.value("w_frame") + self.value("b_frame"))
+            z = (proj @ self.value("w_stop") + self.value("b_stop"))[:min(self.S, 3)].max()
+            logits.append(z)
+            m_prev = sigmoid(z + stop_shift)
+            t += 1
+        y = np.clip(np.array(frames), -self.max_abs - self.decay, self.max_abs)
+        return y.reshape(t * U, N), logits
+
+
+def tacotron_cases(rng):
+    """Two calls of the whole-utterance decoder, the second starting from the
+    states the first left; the stop bias placed so that both stop after a
+    few steps with every stop value clear of the threshold."""
+    lines = []
+    for name, K, S in (("kernel3", 3, 3), ("kernel4_stop2", 4, 2)):
+        E, A, F, U, N, T = 3, 4, 2, 2, 3, 5
+        m = TacotronRef(rng, E, A, K, F, U, N, S, [4, 3], [5, 4], 0.5, 0.1, 0.2, 0.8, 0.1)
+        memory = rand32(rng, (T, E), 1.0)
+        # The frames do not depend on the stop bias: trace the stop logits,
+        # then place the bias so that each call stops after a few steps.
+        start = m.states()
+        _, l1 = m.run(memory, -60.0, 40)
+        found = None
+        for s1 in range(4, 30):
+            prev, cur = max(l1[:s1 - 1]), l1[s1 - 1]
+            if cur - prev < 0.02:
+                continue
+            shift = -(prev + cur) / 2
+            m.restore(start)
+            y1, _ = m.run(memory, shift)
+            y2, l2 = m.run(memory, shift)
+            if min(abs(z + shift) for z in l2) < 0.01:
+                continue
+            found = shift
+            break
+        if found is None:
+            raise RuntimeError("no stop bias found for " + name)
+        shift = found
+        arrays = {"E": E, "A": A, "K": K, "F": F, "U": U, "N": N, "T": T, "S": S, "memory": memory,
+                  "y1": y1, "y2": y2, "steps1": len(y1) // U, "steps2": len(y2) // U,
+                  "inputs": len(m.inputs)}
+        for i, (n, v) in enumerate(m.inputs):
+            if n == "b_stop":
+                v = np.full(S, shift, dtype=np.float32)
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_decoder", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -3162,7 +3300,8 @@ def main():
              rnnlm_cases(np.random.default_rng(452)) +
              fclassify_cases(np.random.default_rng(453)) +
              punc_cases(np.random.default_rng(454)) +
-             front_end_cases(np.random.default_rng(455)))
+             front_end_cases(np.random.default_rng(455)) +
+             tacotron_cases(np.random.default_rng(456)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -1,0 +1,330 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "seqinfer/core/error_reporter.h"
+#include "seqinfer/graph/graph.h"
+#include "seqinfer/kernels/activation.h"
+#include "seqinfer/kernels/elementwise.h"
+#include "seqinfer/kernels/gemm.h"
+#include "seqinfer/mobile/operators/decoder_ops.h"
+#include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/recurrent_ops.h"
+#include "seqinfer/mobile/operators/tacotron_ops.h"
+#include "seqinfer/mobile/operators/tacotron_tables.h"
+
+namespace zur_eredi::mobile {
+namespace {
+
+constexpr int32_t kMaxSteps = 3000;
+constexpr int32_t kMaskRows = 10000;
+
+// The whole-utterance decoder of a synthesis model: from the encoder memory
+// it makes spectrogram frames, U a step, until the stop projection fires or
+// 3000 steps are made. A step runs a prenet whose dropout stays on (masks
+// fixed per step index), zoneout LSTM layers, location-sensitive attention
+// over the cumulative alignment, and the frame and stop projections.
+class TacotronDecoderOp : public Operator {
+ public:
+  bool inner_init() override {
+    _prenet_layer_num = _attributes->get_single_attribute<int32_t>("prenet_layer_num", 0);
+    KESTO_CHECK(_prenet_layer_num > 0, false);
+    _lstm_layer_num = _attributes->get_single_attribute<int32_t>("lstm_layer_num", 0);
+    KESTO_CHECK(_lstm_layer_num > 0, false);
+    _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
+    KESTO_CHECK_AS(std::fabs(static_cast<double>(_dropout_rate)) > 1e-6, "fabs(_dropout_rate) > 1e-6", false);
+    // A rate of 1 or more keeps nothing and scales by an infinite or
+    // negative factor.
+    KESTO_CHECK_AS(_dropout_rate < 1.0f, "_dropout_rate < 1.f", false);
+    _kernel = _attributes->get_single_attribute<int32_t>("attention_kernel", 0);
+    KESTO_CHECK(_kernel > 0, false);
+    const int32_t P = _prenet_layer_num, L = _lstm_layer_num;
+    KESTO_CHECK_AS(_inputs.size() == static_cast<size_t>(1 + P * 2 + L * 3 + 11) && _outputs.size() == 1u,
+                   "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11", false);
+    _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
+    _zoneout_outputs = _attributes->get_single_attribute<float>("zoneout_outputs", 0.0f);
+    KESTO_CHECK(_zoneout_cell >= 0.f && _zoneout_cell < 1.f, false);
+    KESTO_CHECK(_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f, false);
+    _max_abs_value = _attributes->get_single_attribute<float>("max_abs_value", 0.0f);
+    _lower_bound_decay = _attributes->get_single_attribute<float>("lower_bound_decay", 0.0f);
+    KESTO_CHECK(_max_abs_value > 0.f, false);
+    KESTO_CHECK(_lower_bound_decay >= 0.f, false);
+    _unfold_factor = _attributes->get_single_attribute<int32_t>("unfold_factor", 3);
+    KESTO_CHECK(_unfold_factor >= 1, false);
+    _rnn_batch = _graph->_rnn_batch;
+    KESTO_CHECK(_rnn_batch == 1, false);
+    for (int32_t i = 0; i < L; ++i) {
+      const Tensor* wr = wr_cifo(i);
+      KESTO_CHECK_AS(wr->ndim() == 2, "wr_cifo_vec[i] is 2-D", false);
+      bool ret = add_state(Shape{1, wr->raw_height()}, false, KestoDataType::FLOAT32);
+      KESTO_CHECK(ret, false);
+      ret = add_state(Shape{1, wr->raw_width() / 4}, false, KestoDataType::FLOAT32);
+      KESTO_CHECK(ret, false);
+    }
+    for (int32_t i = 0; i < P; ++i) {
+      KESTO_CHECK_AS(w_prenet(i)->ndim() == 2 && w_prenet(i)->raw_width() == b_prenet(i)->size(),
+                     "w_prenet_vec[i]->size(1) == b_prenet_vec[i]->size()", false);
+    }
+    for (int32_t i = 0; i < L; ++i)
+      KESTO_CHECK_AS(wx_cifo(i)->ndim() == 2 && wx_cifo(i)->raw_width() == b_cifo(i)->size(),
+                     "wx_cifo_vec[i]->size(1) == b_cifo_vec[i]->size()", false);
+    if (!check_widths()) return false;
+    std::mt19937 gen(0);
+    for (int32_t i = 0; i < P; ++i)
+      _dropout_masks.push_back(dropout_mask_table(gen, kMaskRows, b_prenet(i)->size(), _dropout_rate));
+    return true;
+  }
+
+  bool optimizatize() override {
+    const int32_t P = _prenet_layer_num, L = _lstm_layer_num;
+    for (int32_t i = 0; i < P; ++i)
+      if (!relay(w_prenet(i), "transpose_tensor(w_prenet_vec[i])")) return false;
+    for (int32_t i = 0; i < L; ++i)
+      if (!relay(wx_cifo(i), "transpose_tensor( wx_cifo_vec[i])") ||
+          !relay(wr_cifo(i), "transpose_tensor(wr_cifo_vec[i])"))
+        return false;
+    return relay(in(kWQ), "transpose_tensor(w_q)") && relay(in(kWConv), "transpose_tensor(w_k_conv1d)") &&
+           relay(in(kWK), "transpose_tensor(w_k)") && relay(_inputs[1], "transpose_tensor(w_v)") &&
+           relay(in(kWFrame), "transpose_tensor(w_frame)") && relay(in(kWStop), "transpose_tensor(w_stop)");
+  }
+
+  bool resize() override {
+    for (const Tensor* w : matrices()) KESTO_CHECK_AS(w->_is_transpose, "weights are re-laid", false);
+    const Tensor* memory = _inputs[0];
+    // Attention needs encoder frames of the width the weights read.
+    KESTO_CHECK_AS(memory->data_type() == KestoDataType::FLOAT32 && memory->ndim() == 2 &&
+                       memory->size(0) >= 1 && memory->size(1) == _memory_width,
+                   "encoder memory is [T >= 1, E]", false);
+    const int32_t W = in(kWFrame)->raw_width(), T = memory->size(0), K = _kernel;
+    if (!resize_to(_outputs[0], Shape{kMaxSteps, W})) return false;
+    const int32_t pad = K + (T - 1) * _conv_stride - T;
+    _pad_left = pad / 2;
+    _pad_right = pad / 2 + pad % 2;
+    return grow_scratch(_graph, scratch_floats(T));
+  }
+
+  bool run() override {
+    const int32_t P = _prenet_layer_num, L = _lstm_layer_num, U = _unfold_factor;
+    const CMat memory = _inputs[0]->view<const float>();
+    const int32_t T = memory.rows(), E = memory.cols(), K = _kernel;
+    const int32_t W = in(kWFrame)->raw_width(), N = W / U, A = _attention_width;
+    const int32_t F = in(kWConv)->raw_width(), S = in(kWStop)->raw_width(), H = last_hidden();
+    Carve w{static_cast<float*>(_graph->_workspace->ptr())};
+    const Mat x0 = w.take(1, N);
+    std::vector<Mat> prenet;
+    for (int32_t i = 0; i < P; ++i) prenet.push_back(w.take(1, b_prenet(i)->size()));
+    const int32_t prenet_out = prenet.back().cols();
+    const Mat lstm_in = w.take(1, prenet_out + E);
+    std::vector<Mat> gates, hidden;
+    for (int32_t i = 0; i < L; ++i) {
+      gates.push_back(w.take(1, wx_cifo(i)->raw_width()));
+      hidden.push_back(w.take(1, gates.back().cols() / 4));
+    }
+    const Mat q = w.take(1, A), cumulative = w.take(1, T), padded = w.take(1, T + _pad_left + _pad_right);
+    const Mat windows = w.take(T, K), conv = w.take(T, F), energies_in = w.take(T, A);
+    const Mat processed = w.take(T, A), alignment = w.take(1, T);
+    const Mat context = w.take(1, E), projection = w.take(1, H + E), stop = w.take(1, S);
+    std::fill(x0.data(), x0.data() + N, 0.0f);
+    std::fill(cumulative.data(), cumulative.data() + T, 0.0f);
+    std::fill(context.data(), context.data() + E, 0.0f);
+    std::fill(padded.data(), padded.data() + padded.cols(), 0.0f);
+    if (!product(memory, _inputs[1], processed)) return false;
+    const Mat out = _outputs[0]->view<float>();
+    const float keep_scale = 1.0f / (1.0f - _dropout_rate);
+    float m_prev = std::numeric_limits<float>::lowest();
+    int32_t t = 0;
+    for (; m_prev < _stop_threshold && t < kMaxSteps; ++t) {
+      CMat x = t == 0 ? CMat(x0) : make_matrix<const float>(out.row(t - 1) + (W - N), 1, N);
+      for (int32_t i = 0; i < P; ++i) {
+        if (!linear(x, w_prenet(i), b_prenet(i), prenet[i])) return false;
+        kesto_activation_fwd(KestoActivationType::RELU, CMat(prenet[i]), prenet[i]);
+        const float* mask = _dropout_masks[i].data() + static_cast<int64_t>(t) * prenet[i].cols();
+        for (int32_t j = 0; j < prenet[i].cols(); ++j) prenet[i].row(0)[j] *= mask[j] * keep_scale;
+        x = prenet[i];
+      }
+      std::memcpy(lstm_in.data(), prenet.back().data(), sizeof(float) * prenet_out);
+      std::memcpy(lstm_in.data() + prenet_out, context.data(), sizeof(float) * E);
+      x = lstm_in;
+      for (int32_t i = 0; i < L; ++i) {
+        const Mat h_state = _states[2 * i]->view<float>(), c_state = _states[2 * i + 1]->view<float>();
+        if (!linear(x, wx_cifo(i), b_cifo(i), gates[i]) ||
+            !kesto_gemm_wrapper(CMat(h_state), false, wr_cifo(i), true, gates[i], 1.0f, 1.0f,
+                                _graph->_gemm_context, nullptr))
+          return false;
+        kesto_lstm_tf_unit(CMat(gates[i]), c_state, h_state, hidden[i], 1, _zoneout_cell, _zoneout_outputs);
+        x = hidden[i];
+      }
+      if (!linear(x, in(kWQ), in(kBQ), q)) return false;
+      std::memcpy(padded.data() + _pad_left, cumulative.data(), sizeof(float) * T);
+      for (int32_t j = 0; j < T; ++j)
+        std::memcpy(windows.row(j), padded.data() + static_cast<int64_t>(j) * _conv_stride, sizeof(float) * K);
+      if (!linear(CMat(windows), in(kWConv), in(kBConv), conv) || !product(CMat(conv), in(kWK), energies_in))
+        return false;
+      kesto_add(CMat(energies_in), CMat(processed), energies_in);
+      kesto_add_bias(CMat(energies_in), make_vector<const float>(q.data(), A), energies_in);
+      kesto_activation_fwd(KestoActivationType::TANH, CMat(energies_in), energies_in);
+      const float* v_a = in(kVA)->data<const float>();
+      for (int32_t j = 0; j < T; ++j) {
+        float e = 0.0f;
+        for (int32_t a = 0; a < A; ++a) e += energies_in.row(j)[a] * v_a[a];
+        alignment.row(0)[j] = e;
+      }
+      kesto_softmax(CMat(alignment), alignment);
+      std::fill(context.data(), context.data() + E, 0.0f);
+      for (int32_t j = 0; j < T; ++j) {
+        cumulative.row(0)[j] += alignment.row(0)[j];
+        const float a = alignment.row(0)[j];
+        for (int32_t e = 0; e < E; ++e) context.row(0)[e] += a * memory.row(j)[e];
+      }
+      std::memcpy(projection.data(), x.data(), sizeof(float) * H);
+      std::memcpy(projection.data() + H, context.data(), sizeof(float) * E);
+      if (!linear(CMat(projection), in(kWFrame), in(kBFrame), make_matrix(out.row(t), 1, W)) ||
+          !linear(CMat(projection), in(kWStop), in(kBStop), stop))
+        return false;
+      kesto_activation_fwd(KestoActivationType::SIGMOID, CMat(stop), stop);
+      // The first three stop values, as many as the projection has.
+      m_prev = *std::max_element(stop.data(), stop.data() + std::min(S, 3));
+    }
+    const Mat done = make_matrix(out.data(), t, W);
+    kesto_limit(CMat(done), done, -_max_abs_value - _lower_bound_decay, _max_abs_value);
+    _outputs[0]->_shape = Shape{t * U, N};
+    return true;
+  }
+
+ private:
+  // Inputs after the prenet and LSTM weights, from d = 2 + 2P + 3L.
+  enum Tail : int32_t { kWQ = 0, kWConv, kBConv, kWK, kVA, kBQ, kWFrame, kBFrame, kWStop, kBStop };
+
+  struct Carve {
+    float* p;
+    Mat take(int64_t rows, int64_t cols) {
+      Mat m = make_matrix(p, static_cast<int32_t>(rows), static_cast<int32_t>(cols));
+      p += rows * cols;
+      return m;
+    }
+  };
+
+  Tensor* w_prenet(int32_t i) const { return _inputs[2 + 2 * i]; }
+  Tensor* b_prenet(int32_t i) const { return _inputs[3 + 2 * i]; }
+  int32_t d0() const { return 2 + 2 * _prenet_layer_num; }
+  Tensor* wx_cifo(int32_t i) const { return _inputs[d0() + 3 * i]; }
+  Tensor* b_cifo(int32_t i) const { return _inputs[d0() + 3 * i + 1]; }
+  Tensor* wr_cifo(int32_t i) const { return _inputs[d0() + 3 * i + 2]; }
+  Tensor* in(Tail k) const { return _inputs[d0() + 3 * _lstm_layer_num + k]; }
+  int32_t last_hidden() const { return wr_cifo(_lstm_layer_num - 1)->raw_height(); }
+
+  std::vector<Tensor*> matrices() const {
+    std::vector<Tensor*> m = {_inputs[1]};
+    for (int32_t i = 0; i < _prenet_layer_num; ++i) m.push_back(w_prenet(i));
+    for (int32_t i = 0; i < _lstm_layer_num; ++i) {
+      m.push_back(wx_cifo(i));
+      m.push_back(wr_cifo(i));
+    }
+    for (Tail k : {kWQ, kWConv, kWK, kWFrame, kWStop}) m.push_back(in(k));
+    return m;
+  }
+
+  bool vector_of(const Tensor* v, int32_t n, const char* what) const {
+    if (v->data_type() == KestoDataType::FLOAT32 && v->ptr() != nullptr && v->size() == n) return true;
+    KESTO_REPORT("%s was not true.", what);
+    return false;
+  }
+
+  // Every product reads its weight at the widths the chain of layers gives.
+  bool check_widths() {
+    const int32_t P = _prenet_layer_num, L = _lstm_layer_num, U = _unfold_factor;
+    const Tensor* w_v = _inputs[1];
+    KESTO_CHECK_AS(w_v->ndim() == 2, "w_v is [E, A]", false);
+    _memory_width = w_v->raw_height();
+    _attention_width = w_v->raw_width();
+    const int32_t E = _memory_width, A = _attention_width;
+    if (!check_weight(w_v, E, A, "w_v is [E, A]")) return false;
+    const Tensor* w_frame = in(kWFrame);
+    KESTO_CHECK_AS(w_frame->ndim() == 2 && w_frame->raw_width() % U == 0 && w_frame->raw_width() >= U,
+                   "w_frame width is a multiple of _unfold_factor", false);
+    int32_t width = w_frame->raw_width() / U;
+    for (int32_t i = 0; i < P; ++i) {
+      if (!check_weight(w_prenet(i), width, -1, "w_prenet_vec[i] is [in_i, out_i]") ||
+          !vector_of(b_prenet(i), w_prenet(i)->raw_width(), "b_prenet_vec[i] holds out_i"))
+        return false;
+      width = w_prenet(i)->raw_width();
+    }
+    width += E;
+    for (int32_t i = 0; i < L; ++i) {
+      const int32_t G = wx_cifo(i)->raw_width();
+      KESTO_CHECK_AS(G > 0 && G % 4 == 0, "wx_cifo_vec[i] width is 4 H_i", false);
+      if (!check_weight(wx_cifo(i), width, G, "wx_cifo_vec[i] is [x_i, 4 H_i]") ||
+          !check_weight(wr_cifo(i), G / 4, G, "wr_cifo_vec[i] is [H_i, 4 H_i]") ||
+          !vector_of(b_cifo(i), G, "b_cifo_vec[i] holds 4 H_i"))
+        return false;
+      width = G / 4;
+    }
+    const int32_t H = width, W = w_frame->raw_width();
+    const Tensor* conv = in(kWConv);
+    const int32_t F = conv->ndim() == 2 ? conv->raw_width() : -1;
+    const Tensor* stop = in(kWStop);
+    if (!check_weight(in(kWQ), H, A, "w_q is [H, A]") ||
+        !check_weight(conv, _kernel, F, "w_k_conv1d is [attention_kernel, F]") ||
+        !vector_of(in(kBConv), F, "b_k_conv1d holds F") || !check_weight(in(kWK), F, A, "w_k is [F, A]") ||
+        !vector_of(in(kVA), A, "v_a holds A") || !vector_of(in(kBQ), A, "b_q holds A") ||
+        !check_weight(w_frame, H + E, W, "w_frame is [H + E, W]") ||
+        !vector_of(in(kBFrame), W, "b_frame holds W") ||
+        !check_weight(stop, H + E, -1, "w_stop is [H + E, S]"))
+      return false;
+    KESTO_CHECK_AS(stop->raw_width() >= 1, "w_stop has a stop value", false);
+    return vector_of(in(kBStop), stop->raw_width(), "b_stop holds S");
+  }
+
+  bool relay(Tensor* w, const char* text) const {
+    if (transpose_tensor(w, false)) return true;
+    KESTO_REPORT("%s was not true.", text);
+    return false;
+  }
+
+  bool product(const CMat& a, const Tensor* w, const Mat& out) const {
+    return kesto_gemm_wrapper(a, false, w, true, out, 1.0f, 0.0f, _graph->_gemm_context, nullptr);
+  }
+
+  bool linear(const CMat& a, const Tensor* w, const Tensor* b, const Mat& out) const {
+    if (!product(a, w, out)) return false;
+    kesto_add_bias(CMat(out), as_vector(b), out);
+    return true;
+  }
+
+  int64_t scratch_floats(int64_t T) const {
+    const int64_t U = _unfold_factor, W = in(kWFrame)->raw_width(), E = _memory_width, A = _attention_width;
+    int64_t n = W / U;
+    for (int32_t i = 0; i < _prenet_layer_num; ++i) n += b_prenet(i)->size();
+    n += b_prenet(_prenet_layer_num - 1)->size() + E;
+    for (int32_t i = 0; i < _lstm_layer_num; ++i) n += wx_cifo(i)->raw_width() + wx_cifo(i)->raw_width() / 4;
+    const int64_t K = _kernel, F = in(kWConv)->raw_width(), S = in(kWStop)->raw_width(), H = last_hidden();
+    n += A + T + (T + _pad_left + _pad_right) + T * K + T * F + T * A + T * A + T + E + (H + E) + S;
+    return n;
+  }
+
+  int32_t _prenet_layer_num = 0;
+  int32_t _lstm_layer_num = 0;
+  int32_t _rnn_batch = 0;
+  int32_t _conv_stride = 1;
+  int32_t _kernel = 1;
+  float _dropout_rate = 0.0f;
+  float _stop_threshold = 0.5f;
+  int32_t _pad_left = 0, _pad_right = 0;
+  float _zoneout_cell = 0.0f;
+  float _zoneout_outputs = 0.0f;
+  float _max_abs_value = 0.0f;
+  float _lower_bound_decay = 0.0f;
+  int32_t _unfold_factor = 3;
+  int32_t _memory_width = 0, _attention_width = 0;
+  std::vector<std::vector<float>> _dropout_masks;
+};
+
+}  // namespace
+
+Operator* create_tacotron_decoder_op(const OperatorConfig&) { return new TacotronDecoderOp; }
+
+}  // namespace zur_eredi::mobile

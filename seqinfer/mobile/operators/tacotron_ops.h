@@ -1,0 +1,10 @@
+// Factories of the synthesis decoders.
+#pragma once
+
+#include "seqinfer/core/operator.h"
+
+namespace zur_eredi::mobile {
+
+Operator* create_tacotron_decoder_op(const OperatorConfig& config);
+
+}  // namespace zur_eredi::mobile

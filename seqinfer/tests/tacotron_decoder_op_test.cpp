@@ -1,0 +1,117 @@
+// The whole-utterance synthesis decoder against the reference: two calls,
+// the second from the states the first left, each to its stop value; the
+// frames that do not depend on the stop (one step, 3000 steps); the refused
+// models and memories.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "op_model.h"
+#include "report_capture.h"
+#include "vectors.h"
+
+namespace seqinfer_test {
+namespace {
+
+OpModel decoder_model(const NamedCase& c) {
+  OpModel m{"tacotron_decoder", {OpInput::Fed("memory")}};
+  for (int i = 1; i <= c.i("inputs"); ++i)
+    m.inputs.push_back(OpInput::Const("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"),
+                                      c.f("in" + std::to_string(i))));
+  m.attrs = {AttrSpec::Int("prenet_layer_num", 2),    AttrSpec::Int("lstm_layer_num", 2),
+             AttrSpec::Float("dropout_rate", 0.5f),   AttrSpec::Int("attention_kernel", c.i("K")),
+             AttrSpec::Float("zoneout_cell", 0.1f),   AttrSpec::Float("zoneout_outputs", 0.2f),
+             AttrSpec::Float("max_abs_value", 0.8f),  AttrSpec::Float("lower_bound_decay", 0.1f),
+             AttrSpec::Int("unfold_factor", c.i("U"))};
+  return m;
+}
+
+Fed memory(const NamedCase& c) { return {c.f("memory"), {c.i("T"), c.i("E")}}; }
+
+const char* const kCases[] = {"kernel3", "kernel4_stop2"};
+
+TEST(TacotronDecoderOpTest, CallsDecodeToTheStopValueFromTheStatesLeft) {
+  for (const char* name : kCases) {
+    const NamedCase c = layer_case("tacotron_decoder", name);
+    const int32_t U = c.i("U"), N = c.i("N");
+    OpGraph g(decoder_model(c));
+    ASSERT_NE(g.graph, nullptr) << name;
+    ASSERT_TRUE(g.run({memory(c)})) << name;
+    EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("steps1") * U, N})) << name;
+    expect_layer_near(g.y(), c.f("y1"), std::string(name) + " first call");
+    ASSERT_TRUE(g.run({memory(c)})) << name;
+    EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("steps2") * U, N})) << name;
+    expect_layer_near(g.y(), c.f("y2"), std::string(name) + " second call");
+    g.graph->clear_state();
+    ASSERT_TRUE(g.run({memory(c)})) << name;
+    expect_layer_near(g.y(), c.f("y1"), std::string(name) + " after clearing");
+  }
+}
+
+TEST(TacotronDecoderOpTest, TheStopBiasChangesOnlyTheStepCount) {
+  const NamedCase c = layer_case("tacotron_decoder", "kernel3");
+  const int32_t U = c.i("U"), N = c.i("N"), S = c.i("S");
+  const int b_stop = c.i("inputs");
+  for (const auto& [bias, steps] : {std::pair{50.0f, 1}, {-50.0f, 3000}}) {
+    OpModel m = decoder_model(c);
+    m.inputs[b_stop] = OpInput::Const("b_stop", {S}, std::vector<float>(S, bias));
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr);
+    ASSERT_TRUE(g.run({memory(c)}));
+    EXPECT_EQ(g.dims(), (std::vector<int32_t>{steps * U, N})) << bias;
+    const int32_t shared = std::min(steps, c.i("steps1")) * U;
+    expect_layer_near(rows_of(g.y(), N, 0, shared), rows_of(c.f("y1"), N, 0, shared), "stop bias");
+  }
+}
+
+TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
+  const NamedCase c = layer_case("tacotron_decoder", "kernel3");  // E 3, A 4, prenet 4, 3, LSTM 5, 4
+  const auto with = [&](const std::function<void(OpModel&)>& edit) {
+    OpModel m = decoder_model(c);
+    edit(m);
+    return m;
+  };
+  const auto attr = [&](size_t k, AttrSpec a) { return with([=](OpModel& m) { m.attrs[k] = a; }); };
+  const auto weight = [&](size_t k, std::vector<int32_t> dims) {
+    return with([=](OpModel& m) {
+      int64_t n = 1;
+      for (int32_t d : dims) n *= d;
+      m.inputs[k] = OpInput::Const("w", dims, std::vector<float>(n, 0.1f));
+    });
+  };
+  struct Case {
+    const char* name;
+    OpModel m;
+    const char* report;
+  } cases[] = {
+      {"no prenet", attr(0, AttrSpec::Int("prenet_layer_num", 0)), "_prenet_layer_num > 0"},
+      {"no LSTM", attr(1, AttrSpec::Int("lstm_layer_num", 0)), "_lstm_layer_num > 0"},
+      {"no dropout", attr(2, AttrSpec::Float("dropout_rate", 0.0f)), "fabs(_dropout_rate) > 1e-6"},
+      {"dropping everything", attr(2, AttrSpec::Float("dropout_rate", 1.0f)), "_dropout_rate < 1.f"},
+      {"no kernel", attr(3, AttrSpec::Int("attention_kernel", 0)), "_kernel > 0"},
+      {"an input short", with([](OpModel& m) { m.inputs.pop_back(); }),
+       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11"},
+      {"zoneout 1", attr(4, AttrSpec::Float("zoneout_cell", 1.0f)), "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},
+      {"negative zoneout", attr(5, AttrSpec::Float("zoneout_outputs", -0.1f)),
+       "_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f"},
+      {"no clamp", attr(6, AttrSpec::Float("max_abs_value", 0.0f)), "_max_abs_value > 0.f"},
+      {"negative decay", attr(7, AttrSpec::Float("lower_bound_decay", -1.0f)), "_lower_bound_decay >= 0.f"},
+      {"unfold 0", attr(8, AttrSpec::Int("unfold_factor", 0)), "_unfold_factor >= 1"},
+      {"unfold 4 of 6 columns", attr(8, AttrSpec::Int("unfold_factor", 4)),
+       "w_frame width is a multiple of _unfold_factor"},
+      {"prenet bias", weight(5, {4}), "w_prenet_vec[i]->size(1) == b_prenet_vec[i]->size()"},
+      {"prenet rows", weight(4, {5, 3}), "w_prenet_vec[i] is [in_i, out_i]"},
+      {"LSTM input rows", weight(9, {6, 16}), "wx_cifo_vec[i] is [x_i, 4 H_i]"},
+      {"recurrent rows", weight(8, {4, 20}), "wr_cifo_vec[i] is [H_i, 4 H_i]"},
+      {"attention vector", weight(16, {5}), "v_a holds A"},
+      {"frame rows", weight(18, {6, 6}), "w_frame is [H + E, W]"},
+      {"location filters", weight(13, {2, 2}), "w_k_conv1d is [attention_kernel, F]"},
+  };
+  for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+  expect_fed_refused(decoder_model(c), {{std::vector<float>(20, 0.1f), {5, 4}}}, "encoder memory is [T >= 1, E]");
+}
+
+}  // namespace
+}  // namespace seqinfer_test

@@ -8,6 +8,7 @@
 
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/graph/graph.h"
+#include "seqinfer/graph/tacotron_graph.h"
 #include "seqinfer/kernels/activation.h"
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
@@ -22,6 +23,77 @@ namespace {
 
 constexpr int32_t kMaxSteps = 3000;
 constexpr int32_t kMaskRows = 10000;
+
+// A scratch cursor over the graph's workspace.
+struct Carve {
+  float* p;
+  Mat take(int64_t rows, int64_t cols) {
+    Mat m = make_matrix(p, static_cast<int32_t>(rows), static_cast<int32_t>(cols));
+    p += rows * cols;
+    return m;
+  }
+};
+
+bool relay(Tensor* w, const char* text) {
+  if (transpose_tensor(w, false)) return true;
+  KESTO_REPORT("%s was not true.", text);
+  return false;
+}
+
+bool product(Graph* g, const CMat& a, const Tensor* w, const Mat& out, float beta = 0.0f) {
+  return kesto_gemm_wrapper(a, false, w, true, out, 1.0f, beta, g->_gemm_context, nullptr);
+}
+
+bool linear(Graph* g, const CMat& a, const Tensor* w, const Tensor* b, const Mat& out) {
+  if (!product(g, a, w, out)) return false;
+  kesto_add_bias(CMat(out), as_vector(b), out);
+  return true;
+}
+
+bool vector_of(const Tensor* v, int32_t n, const char* what) {
+  if (v->data_type() == KestoDataType::FLOAT32 && v->ptr() != nullptr && v->size() == n) return true;
+  KESTO_REPORT("%s was not true.", what);
+  return false;
+}
+
+// Location windows of the cumulative alignment: `padded` holds the pads
+// around it; row j of `windows` is padded[j ... j + K).
+void location_windows(const float* cumulative, int32_t T, int32_t left, const Mat& padded, const Mat& windows) {
+  std::fill(padded.data(), padded.data() + padded.cols(), 0.0f);
+  std::memcpy(padded.data() + left, cumulative, sizeof(float) * T);
+  for (int32_t j = 0; j < T; ++j)
+    std::memcpy(windows.row(j), padded.data() + j, sizeof(float) * windows.cols());
+}
+
+// energies_in [T, A] = tanh(features + processed + q) · v_a, summed into
+// the alignment row, scaled, then softmaxed.
+void attend(const Mat& energies_in, const CMat& processed, const Mat& q, const float* v_a, float scale,
+            const Mat& alignment) {
+  const int32_t T = energies_in.rows(), A = energies_in.cols();
+  kesto_add(CMat(energies_in), processed, energies_in);
+  kesto_add_bias(CMat(energies_in), make_vector<const float>(q.data(), A), energies_in);
+  kesto_activation_fwd(KestoActivationType::TANH, CMat(energies_in), energies_in);
+  for (int32_t j = 0; j < T; ++j) {
+    float e = 0.0f;
+    for (int32_t a = 0; a < A; ++a) e += energies_in.row(j)[a] * v_a[a];
+    alignment.row(0)[j] = e * scale;
+  }
+  kesto_softmax(CMat(alignment), alignment);
+}
+
+// context = Σ alignment_j · memory row j; cumulative += alignment.
+void take_context(const CMat& memory, const float* alignment, float* cumulative, float* context) {
+  std::fill(context, context + memory.cols(), 0.0f);
+  for (int32_t j = 0; j < memory.rows(); ++j) {
+    cumulative[j] += alignment[j];
+    for (int32_t e = 0; e < memory.cols(); ++e) context[e] += alignment[j] * memory.row(j)[e];
+  }
+}
+
+// The largest of the first three stop values, as many as there are.
+float stop_of(const float* stop, int32_t S) {
+  return std::max(std::numeric_limits<float>::lowest(), *std::max_element(stop, stop + std::min(S, 3)));
+}
 
 // The whole-utterance decoder of a synthesis model: from the encoder memory
 // it makes spectrogram frames, U a step, until the stop projection fires or
@@ -132,7 +204,7 @@ class TacotronDecoderOp : public Operator {
     std::fill(cumulative.data(), cumulative.data() + T, 0.0f);
     std::fill(context.data(), context.data() + E, 0.0f);
     std::fill(padded.data(), padded.data() + padded.cols(), 0.0f);
-    if (!product(memory, _inputs[1], processed)) return false;
+    if (!product(_graph, memory, _inputs[1], processed)) return false;
     const Mat out = _outputs[0]->view<float>();
     const float keep_scale = 1.0f / (1.0f - _dropout_rate);
     float m_prev = std::numeric_limits<float>::lowest();
@@ -140,7 +212,7 @@ class TacotronDecoderOp : public Operator {
     for (; m_prev < _stop_threshold && t < kMaxSteps; ++t) {
       CMat x = t == 0 ? CMat(x0) : make_matrix<const float>(out.row(t - 1) + (W - N), 1, N);
       for (int32_t i = 0; i < P; ++i) {
-        if (!linear(x, w_prenet(i), b_prenet(i), prenet[i])) return false;
+        if (!linear(_graph, x, w_prenet(i), b_prenet(i), prenet[i])) return false;
         kesto_activation_fwd(KestoActivationType::RELU, CMat(prenet[i]), prenet[i]);
         const float* mask = _dropout_masks[i].data() + static_cast<int64_t>(t) * prenet[i].cols();
         for (int32_t j = 0; j < prenet[i].cols(); ++j) prenet[i].row(0)[j] *= mask[j] * keep_scale;
@@ -151,43 +223,26 @@ class TacotronDecoderOp : public Operator {
       x = lstm_in;
       for (int32_t i = 0; i < L; ++i) {
         const Mat h_state = _states[2 * i]->view<float>(), c_state = _states[2 * i + 1]->view<float>();
-        if (!linear(x, wx_cifo(i), b_cifo(i), gates[i]) ||
-            !kesto_gemm_wrapper(CMat(h_state), false, wr_cifo(i), true, gates[i], 1.0f, 1.0f,
-                                _graph->_gemm_context, nullptr))
+        if (!linear(_graph, x, wx_cifo(i), b_cifo(i), gates[i]) ||
+            !product(_graph, CMat(h_state), wr_cifo(i), gates[i], 1.0f))
           return false;
         kesto_lstm_tf_unit(CMat(gates[i]), c_state, h_state, hidden[i], 1, _zoneout_cell, _zoneout_outputs);
         x = hidden[i];
       }
-      if (!linear(x, in(kWQ), in(kBQ), q)) return false;
-      std::memcpy(padded.data() + _pad_left, cumulative.data(), sizeof(float) * T);
-      for (int32_t j = 0; j < T; ++j)
-        std::memcpy(windows.row(j), padded.data() + static_cast<int64_t>(j) * _conv_stride, sizeof(float) * K);
-      if (!linear(CMat(windows), in(kWConv), in(kBConv), conv) || !product(CMat(conv), in(kWK), energies_in))
+      if (!linear(_graph, x, in(kWQ), in(kBQ), q)) return false;
+      location_windows(cumulative.data(), T, _pad_left, padded, windows);
+      if (!linear(_graph, CMat(windows), in(kWConv), in(kBConv), conv) ||
+          !product(_graph, CMat(conv), in(kWK), energies_in))
         return false;
-      kesto_add(CMat(energies_in), CMat(processed), energies_in);
-      kesto_add_bias(CMat(energies_in), make_vector<const float>(q.data(), A), energies_in);
-      kesto_activation_fwd(KestoActivationType::TANH, CMat(energies_in), energies_in);
-      const float* v_a = in(kVA)->data<const float>();
-      for (int32_t j = 0; j < T; ++j) {
-        float e = 0.0f;
-        for (int32_t a = 0; a < A; ++a) e += energies_in.row(j)[a] * v_a[a];
-        alignment.row(0)[j] = e;
-      }
-      kesto_softmax(CMat(alignment), alignment);
-      std::fill(context.data(), context.data() + E, 0.0f);
-      for (int32_t j = 0; j < T; ++j) {
-        cumulative.row(0)[j] += alignment.row(0)[j];
-        const float a = alignment.row(0)[j];
-        for (int32_t e = 0; e < E; ++e) context.row(0)[e] += a * memory.row(j)[e];
-      }
+      attend(energies_in, CMat(processed), q, in(kVA)->data<const float>(), 1.0f, alignment);
+      take_context(memory, alignment.data(), cumulative.data(), context.data());
       std::memcpy(projection.data(), x.data(), sizeof(float) * H);
       std::memcpy(projection.data() + H, context.data(), sizeof(float) * E);
-      if (!linear(CMat(projection), in(kWFrame), in(kBFrame), make_matrix(out.row(t), 1, W)) ||
-          !linear(CMat(projection), in(kWStop), in(kBStop), stop))
+      if (!linear(_graph, CMat(projection), in(kWFrame), in(kBFrame), make_matrix(out.row(t), 1, W)) ||
+          !linear(_graph, CMat(projection), in(kWStop), in(kBStop), stop))
         return false;
       kesto_activation_fwd(KestoActivationType::SIGMOID, CMat(stop), stop);
-      // The first three stop values, as many as the projection has.
-      m_prev = *std::max_element(stop.data(), stop.data() + std::min(S, 3));
+      m_prev = stop_of(stop.data(), S);
     }
     const Mat done = make_matrix(out.data(), t, W);
     kesto_limit(CMat(done), done, -_max_abs_value - _lower_bound_decay, _max_abs_value);
@@ -198,15 +253,6 @@ class TacotronDecoderOp : public Operator {
  private:
   // Inputs after the prenet and LSTM weights, from d = 2 + 2P + 3L.
   enum Tail : int32_t { kWQ = 0, kWConv, kBConv, kWK, kVA, kBQ, kWFrame, kBFrame, kWStop, kBStop };
-
-  struct Carve {
-    float* p;
-    Mat take(int64_t rows, int64_t cols) {
-      Mat m = make_matrix(p, static_cast<int32_t>(rows), static_cast<int32_t>(cols));
-      p += rows * cols;
-      return m;
-    }
-  };
 
   Tensor* w_prenet(int32_t i) const { return _inputs[2 + 2 * i]; }
   Tensor* b_prenet(int32_t i) const { return _inputs[3 + 2 * i]; }
@@ -226,12 +272,6 @@ class TacotronDecoderOp : public Operator {
     }
     for (Tail k : {kWQ, kWConv, kWK, kWFrame, kWStop}) m.push_back(in(k));
     return m;
-  }
-
-  bool vector_of(const Tensor* v, int32_t n, const char* what) const {
-    if (v->data_type() == KestoDataType::FLOAT32 && v->ptr() != nullptr && v->size() == n) return true;
-    KESTO_REPORT("%s was not true.", what);
-    return false;
   }
 
   // Every product reads its weight at the widths the chain of layers gives.
@@ -277,22 +317,6 @@ class TacotronDecoderOp : public Operator {
       return false;
     KESTO_CHECK_AS(stop->raw_width() >= 1, "w_stop has a stop value", false);
     return vector_of(in(kBStop), stop->raw_width(), "b_stop holds S");
-  }
-
-  bool relay(Tensor* w, const char* text) const {
-    if (transpose_tensor(w, false)) return true;
-    KESTO_REPORT("%s was not true.", text);
-    return false;
-  }
-
-  bool product(const CMat& a, const Tensor* w, const Mat& out) const {
-    return kesto_gemm_wrapper(a, false, w, true, out, 1.0f, 0.0f, _graph->_gemm_context, nullptr);
-  }
-
-  bool linear(const CMat& a, const Tensor* w, const Tensor* b, const Mat& out) const {
-    if (!product(a, w, out)) return false;
-    kesto_add_bias(CMat(out), as_vector(b), out);
-    return true;
   }
 
   int64_t scratch_floats(int64_t T) const {

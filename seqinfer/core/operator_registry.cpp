@@ -164,7 +164,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"transformer_decoder_v3", create_transformer_decoder_v3_op},
       // Tacotron decoders
       {"tacotron_decoder", create_tacotron_decoder_op},
-      {"tacotron_decoder_stream", nullptr},
+      {"tacotron_decoder_stream", create_tacotron_decoder_stream_op},
       {"tacotron_decoder_tf_stream", nullptr},
       {"tacotron_decoder_v1", nullptr},
       {"tacotron_decoder_v2", nullptr},

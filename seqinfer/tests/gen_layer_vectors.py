@@ -3271,6 +3271,108 @@ def tacotron_cases(rng):
     return lines
 
 
+def tacotron_stream_cases(rng):
+    """The step decoder driven by its caller: prenet dropout at each step's
+    rate over uniform tables (row 0 again at a START step), separate "cifo"
+    or joint "icfo" LSTM weights, two location convolutions, an inverse
+    temperature, a forced alignment; the state the caller hands back."""
+    lines = []
+    for name, hidden, joint, act, inv_t in (("separate", [5, 4], 0, 0, 1.0), ("joint_tanh", [4], 1, 3, 2.0)):
+        N0, W, S, T, E, kernels, filters = 3, 6, 3, 5, 3, [3, 2], [2, 1]
+        A = E  # the processed memory is the memory doubled
+        g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
+        inputs, prenet = [], [4, 3]
+        width = N0
+        for out in prenet:
+            inputs += [g((width, out)), rand32(rng, (out,), 0.3)]
+            width = out
+        width += E
+        for H in hidden:
+            if joint:
+                inputs += [g((width + H, 4 * H)), rand32(rng, (4 * H,), 0.3)]
+            else:
+                inputs += [g((width, 4 * H)), rand32(rng, (4 * H,), 0.3), g((H, 4 * H))]
+            width = H
+        H = width
+        inputs.append(g((H, A)))
+        for K, F in zip(kernels, filters):
+            inputs += [g((K, F), 1.0), rand32(rng, (F,), 0.3)]
+        inputs += [g((sum(filters), A)), rand32(rng, (A,), 1.0), rand32(rng, (A,), 0.3),
+                   g((H + E, W), 1.5), rand32(rng, (W,), 0.3), g((H + E, S)), rand32(rng, (S,), 0.3)]
+        it = iter(inputs)
+        pw = [(next(it), next(it)) for _ in prenet]
+        lw = [(next(it), next(it)) if joint else (next(it), next(it), next(it)) for _ in hidden]
+        w_q = next(it)
+        cw = [(next(it), next(it)) for _ in kernels]
+        w_k, v_a, b_q, w_f, b_f, w_s, b_s = (next(it) for _ in range(7))
+        bg = np.random.MT19937()
+        bg._legacy_seeding(0)
+        tables = [(bg.random_raw(10000 * o).astype(np.float32) * np.float32(2.0 ** -32)).reshape(10000, o)
+                  for o in prenet]
+        memory = rand32(rng, (T, E), 1.0)
+        processed = 2 * memory
+        forced = np.array([0.1, 0.5, 0.2, 0.15, 0.05])
+        steps = [(0, 0.5, None), (1, 0.5, None), (1, 0.0, None), (2, 0.3, forced), (0, 0.5, None), (1, 0.2, None)]
+        prev, ctx, cum = np.zeros(N0), np.zeros(E), np.zeros(T)
+        hs, cs = [np.zeros(h) for h in hidden], [np.zeros(h) for h in hidden]
+        row = 0
+        rec = {"outs": [], "stops": [], "aligns": [], "states": []}
+        for pos, rate, force in steps:
+            if pos == 0:
+                row = 0
+            x = prev
+            for (wp, bp), tab in zip(pw, tables):
+                y = np.maximum(x @ wp + bp, 0)
+                x = y * (tab[row] >= np.float32(rate)) / (1 - rate)
+            row += 1
+            x = np.concatenate([x, ctx])
+            for i, Hi in enumerate(hidden):
+                if joint:
+                    gt = np.concatenate([x, hs[i]]) @ lw[i][0] + lw[i][1]
+                    gi, gc = gt[:Hi], gt[Hi:2 * Hi]
+                else:
+                    gt = x @ lw[i][0] + lw[i][1] + hs[i] @ lw[i][2]
+                    gc, gi = gt[:Hi], gt[Hi:2 * Hi]
+                c_new = np.tanh(gc) * sigmoid(gi) + sigmoid(gt[2 * Hi:3 * Hi]) * cs[i]
+                h_new = np.tanh(c_new) * sigmoid(gt[3 * Hi:])
+                hs[i] = 0.1 * hs[i] + 0.9 * h_new
+                cs[i] = 0.2 * cs[i] + 0.8 * c_new
+                x = h_new
+            q = x @ w_q + b_q
+            feats = []
+            for K, (wc, bc) in zip(kernels, cw):
+                o = T - 1 + K
+                left = (o - T) // 2
+                padded = np.concatenate([np.zeros(left), cum, np.zeros(o - T - left)])
+                feats.append(np.array([padded[j:j + K] for j in range(T)]) @ wc + bc)
+            e = (np.tanh(np.concatenate(feats, axis=1) @ w_k + processed + q) @ v_a) * inv_t
+            a = softmax_rows(e[None, :])[0] if force is None else force
+            cum = cum + a
+            ctx = a @ memory
+            proj = np.concatenate([x, ctx])
+            out = proj @ w_f + b_f
+            if act == 3:
+                out = np.tanh(out)
+            stop = sigmoid(proj @ w_s + b_s)[:3].max()
+            prev = out[:N0]
+            state = [prev] + sum(([h, c] for h, c in zip(hs, cs)), []) + [ctx, cum]
+            rec["outs"].append(out)
+            rec["stops"].append(stop)
+            rec["aligns"].append(a)
+            rec["states"].append(np.concatenate(state))
+        arrays = {"N0": N0, "W": W, "S": S, "T": T, "E": E, "joint": joint, "act": act, "inv_t": inv_t,
+                  "layers": len(hidden), "kernels": kernels, "memory": memory, "forced": forced,
+                  "pos": [st[0] for st in steps], "rates": [st[1] for st in steps],
+                  "forced_at": [int(st[2] is not None) for st in steps],
+                  "outs": np.array(rec["outs"]), "stops": rec["stops"], "aligns": np.array(rec["aligns"]),
+                  "states": np.array(rec["states"]), "inputs": len(inputs)}
+        for i, v in enumerate(inputs):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_stream", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -3301,7 +3403,8 @@ def main():
              fclassify_cases(np.random.default_rng(453)) +
              punc_cases(np.random.default_rng(454)) +
              front_end_cases(np.random.default_rng(455)) +
-             tacotron_cases(np.random.default_rng(456)))
+             tacotron_cases(np.random.default_rng(456)) +
+             tacotron_stream_cases(np.random.default_rng(457)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

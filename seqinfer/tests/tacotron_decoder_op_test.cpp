@@ -1,14 +1,19 @@
 // The whole-utterance synthesis decoder against the reference: two calls,
 // the second from the states the first left, each to its stop value; the
 // frames that do not depend on the stop (one step, 3000 steps); the refused
-// models and memories.
+// models and memories. The step decoder through the synthesis entry points,
+// each step from the state the caller hands back.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "kesto_instance.h"
+#include "model_writer.h"
 #include "op_model.h"
+#include "seqinfer/api/kesto_score.h"
+#include "seqinfer/graph/tacotron_graph.h"
 #include "report_capture.h"
 #include "vectors.h"
 
@@ -111,6 +116,85 @@ TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
   expect_fed_refused(decoder_model(c), {{std::vector<float>(20, 0.1f), {5, 4}}}, "encoder memory is [T >= 1, E]");
+}
+
+// x [T, E] -> scale 1, 2 -> memory, processed memory -> the step decoder -> y.
+std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0) {
+  const int32_t E = c.i("E"), W = c.i("W"), n = c.i("inputs") - inputs_dropped;
+  ModelWriter w;
+  for (int i = 1; i <= n; ++i) w.add_inline_buffer(float_bytes(c.f("in" + std::to_string(i))));
+  for (int i = 0; i < 4; ++i) w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, E}, 1, n);
+  const int e0 = w.add_tensor("e0", {1, E}, 1, n + 1);
+  const int e1 = w.add_tensor("e1", {1, E}, 1, n + 2);
+  const int y = w.add_tensor("y", {1, W}, 1, n + 3);
+  std::vector<int32_t> ins = {e0, e1};
+  for (int i = 1; i <= n; ++i)
+    ins.push_back(w.add_tensor("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"), 1, i - 1));
+  w.add_operator("enc0", "scale", {x}, {e0}, 0, {AttrSpec::Float("scalar", 1.0f)});
+  w.add_operator("enc1", "scale", {x}, {e1}, 0, {AttrSpec::Float("scalar", 2.0f)});
+  w.add_operator("dec", "tacotron_decoder_stream", ins, {y}, static_cast<uint8_t>(c.i("act")),
+                 {AttrSpec::Int("prenet_layer_num", 2), AttrSpec::Int("lstm_layer_num", c.i("layers")),
+                  AttrSpec::Int("attention_conv1d_num", 2), AttrSpec::Ints("attention_kernel", c.ints("kernels")),
+                  AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Float("zoneout_outputs", 0.2f),
+                  AttrSpec::Float("inv_temperature", c.f("inv_t")[0])});
+  w.add_subgraph("decoder", "tacotron_decoder", {2});
+  w.set_inputs({x});
+  w.set_outputs({y});
+  return w.build();
+}
+
+TEST(TacotronDecoderStreamOpTest, StepsFollowTheCallersState) {
+  using namespace zur_eredi;
+  for (const char* name : {"separate", "joint_tanh"}) {
+    const NamedCase c = layer_case("tacotron_stream", name);
+    const int32_t T = c.i("T"), E = c.i("E"), W = c.i("W");
+    KestoInstance k(stream_model(c));
+    ASSERT_NE(k.handle, nullptr) << name;
+    const std::vector<float> memory = c.f("memory");
+    const char* keys[] = {"x"};
+    const float* data[] = {memory.data()};
+    const int32_t heights[] = {T}, widths[] = {E};
+    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS) << name;
+    int32_t dim = 0;
+    ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
+    const std::vector<float> states = c.f("states");
+    const int32_t steps = static_cast<int32_t>(c.ints("pos").size());
+    ASSERT_EQ(static_cast<size_t>(dim) * steps, states.size()) << name;
+    std::vector<float> state(dim, 0.0f), next(dim), align(T), out(W);
+    const std::vector<float> forced = c.f("forced"), rates = c.f("rates"), stops = c.f("stops");
+    for (int32_t s = 0; s < steps; ++s) {
+      const std::string what = std::string(name) + " step " + std::to_string(s);
+      float stop = 0;
+      ASSERT_EQ(kesto_tacotron_decode_v2(k.handle, c.ints("pos")[s], state.data(),
+                                         c.ints("forced_at")[s] ? forced.data() : nullptr, rates[s], next.data(),
+                                         align.data(), &stop, out.data()),
+                KESTO_SUCCESS)
+          << what;
+      expect_layer_near(out, rows_of(c.f("outs"), W, s, 1), what + " frames");
+      expect_layer_near(align, rows_of(c.f("aligns"), T, s, 1), what + " alignment");
+      expect_layer_near(next, rows_of(states, dim, s, 1), what + " state");
+      EXPECT_NEAR(stop, stops[s], 2e-4) << what;
+      state = next;
+    }
+  }
+}
+
+TEST(TacotronDecoderStreamOpTest, RefusedModels) {
+  const NamedCase c = layer_case("tacotron_stream", "separate");
+  ReportCapture log;
+  KestoInstance k;
+  k.load(stream_model(c, 1));
+  EXPECT_NE(zur_eredi::kesto_create(k.model, &k.handle), zur_eredi::KESTO_SUCCESS);
+  EXPECT_TRUE(log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + "
+                           "_attention_conv1d_num * 2 + 9 ||"))
+      << log.all();
+  // Outside the synthesis graph there are no caches to attend to.
+  OpModel m{"tacotron_decoder_stream", {OpInput::Fed("memory"), OpInput::Fed("processed")}};
+  for (int i = 1; i <= c.i("inputs"); ++i)
+    m.inputs.push_back(OpInput::Const("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"),
+                                      c.f("in" + std::to_string(i))));
+  expect_fed_refused(m, {}, "_graph is a TacotronGraph");
 }
 
 }  // namespace

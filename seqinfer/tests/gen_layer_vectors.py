@@ -3275,10 +3275,14 @@ def tacotron_stream_cases(rng):
     """The step decoder driven by its caller: prenet dropout at each step's
     rate over uniform tables (row 0 again at a START step), separate "cifo"
     or joint "icfo" LSTM weights, two location convolutions, an inverse
-    temperature, a forced alignment; the state the caller hands back."""
+    temperature, a forced alignment; the state the caller hands back. The
+    TF-cell form: one convolution, frames clamped, the last frame carried."""
     lines = []
-    for name, hidden, joint, act, inv_t in (("separate", [5, 4], 0, 0, 1.0), ("joint_tanh", [4], 1, 3, 2.0)):
-        N0, W, S, T, E, kernels, filters = 3, 6, 3, 5, 3, [3, 2], [2, 1]
+    for name, hidden, joint, act, inv_t, tf in (("separate", [5, 4], 0, 0, 1.0, 0),
+                                                ("joint_tanh", [4], 1, 3, 2.0, 0),
+                                                ("tf_cells", [5, 4], 0, 0, 1.0, 1)):
+        N0, W, S, T, E = 3, 6, 3, 5, 3
+        kernels, filters = ([3], [2]) if tf else ([3, 2], [2, 1])
         A = E  # the processed memory is the memory doubled
         g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
         inputs, prenet = [], [4, 3]
@@ -3312,7 +3316,8 @@ def tacotron_stream_cases(rng):
         memory = rand32(rng, (T, E), 1.0)
         processed = 2 * memory
         forced = np.array([0.1, 0.5, 0.2, 0.15, 0.05])
-        steps = [(0, 0.5, None), (1, 0.5, None), (1, 0.0, None), (2, 0.3, forced), (0, 0.5, None), (1, 0.2, None)]
+        steps = [(0, 0.5, None), (1, 0.5, None), (1, 0.0, None), (2, 0.3, None if tf else forced), (0, 0.5, None),
+                 (1, 0.2, None)]
         prev, ctx, cum = np.zeros(N0), np.zeros(E), np.zeros(T)
         hs, cs = [np.zeros(h) for h in hidden], [np.zeros(h) for h in hidden]
         row = 0
@@ -3354,13 +3359,17 @@ def tacotron_stream_cases(rng):
             if act == 3:
                 out = np.tanh(out)
             stop = sigmoid(proj @ w_s + b_s)[:3].max()
-            prev = out[:N0]
+            if tf:
+                prev = out[W - W // 2:W - W // 2 + N0]
+                out = np.clip(out, -0.9, 0.8)
+            else:
+                prev = out[:N0]
             state = [prev] + sum(([h, c] for h, c in zip(hs, cs)), []) + [ctx, cum]
             rec["outs"].append(out)
             rec["stops"].append(stop)
             rec["aligns"].append(a)
             rec["states"].append(np.concatenate(state))
-        arrays = {"N0": N0, "W": W, "S": S, "T": T, "E": E, "joint": joint, "act": act, "inv_t": inv_t,
+        arrays = {"N0": N0, "W": W, "S": S, "T": T, "E": E, "joint": joint, "act": act, "inv_t": inv_t, "tf": tf,
                   "layers": len(hidden), "kernels": kernels, "memory": memory, "forced": forced,
                   "pos": [st[0] for st in steps], "rates": [st[1] for st in steps],
                   "forced_at": [int(st[2] is not None) for st in steps],

@@ -133,11 +133,19 @@ std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0) {
     ins.push_back(w.add_tensor("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"), 1, i - 1));
   w.add_operator("enc0", "scale", {x}, {e0}, 0, {AttrSpec::Float("scalar", 1.0f)});
   w.add_operator("enc1", "scale", {x}, {e1}, 0, {AttrSpec::Float("scalar", 2.0f)});
-  w.add_operator("dec", "tacotron_decoder_stream", ins, {y}, static_cast<uint8_t>(c.i("act")),
-                 {AttrSpec::Int("prenet_layer_num", 2), AttrSpec::Int("lstm_layer_num", c.i("layers")),
-                  AttrSpec::Int("attention_conv1d_num", 2), AttrSpec::Ints("attention_kernel", c.ints("kernels")),
-                  AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Float("zoneout_outputs", 0.2f),
-                  AttrSpec::Float("inv_temperature", c.f("inv_t")[0])});
+  std::vector<AttrSpec> attrs = {AttrSpec::Int("prenet_layer_num", 2), AttrSpec::Int("lstm_layer_num", c.i("layers")),
+                                 AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Float("zoneout_outputs", 0.2f)};
+  if (c.i("tf")) {
+    // The frames are clamped to [-0.9, 0.8] and split in two.
+    attrs.insert(attrs.end(), {AttrSpec::Float("dropout_rate", 0.5f), AttrSpec::Int("attention_kernel", c.ints("kernels")[0]),
+                               AttrSpec::Float("max_abs_value", 0.8f), AttrSpec::Float("lower_bound_decay", 0.1f),
+                               AttrSpec::Int("unfold_factor", 2)});
+  } else {
+    attrs.insert(attrs.end(), {AttrSpec::Int("attention_conv1d_num", 2), AttrSpec::Ints("attention_kernel", c.ints("kernels")),
+                               AttrSpec::Float("inv_temperature", c.f("inv_t")[0])});
+  }
+  w.add_operator("dec", c.i("tf") ? "tacotron_decoder_tf_stream" : "tacotron_decoder_stream", ins, {y},
+                 static_cast<uint8_t>(c.i("act")), attrs);
   w.add_subgraph("decoder", "tacotron_decoder", {2});
   w.set_inputs({x});
   w.set_outputs({y});
@@ -146,7 +154,7 @@ std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0) {
 
 TEST(TacotronDecoderStreamOpTest, StepsFollowTheCallersState) {
   using namespace zur_eredi;
-  for (const char* name : {"separate", "joint_tanh"}) {
+  for (const char* name : {"separate", "joint_tanh", "tf_cells"}) {
     const NamedCase c = layer_case("tacotron_stream", name);
     const int32_t T = c.i("T"), E = c.i("E"), W = c.i("W");
     KestoInstance k(stream_model(c));
@@ -189,6 +197,14 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
   EXPECT_TRUE(log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + "
                            "_attention_conv1d_num * 2 + 9 ||"))
       << log.all();
+  {
+    ReportCapture tf_log;
+    KestoInstance tf;
+    tf.load(stream_model(layer_case("tacotron_stream", "tf_cells"), 1));
+    EXPECT_NE(zur_eredi::kesto_create(tf.model, &tf.handle), zur_eredi::KESTO_SUCCESS);
+    EXPECT_TRUE(tf_log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11 was not true."))
+        << tf_log.all();
+  }
   // Outside the synthesis graph there are no caches to attend to.
   OpModel m{"tacotron_decoder_stream", {OpInput::Fed("memory"), OpInput::Fed("processed")}};
   for (int i = 1; i <= c.i("inputs"); ++i)

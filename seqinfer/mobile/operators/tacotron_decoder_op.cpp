@@ -355,8 +355,15 @@ class TacotronDecoderOp : public Operator {
 // convolutions, separate ("cifo") or joint ("icfo") LSTM weights, the
 // caller's dropout rate over uniform mask tables, an inverse temperature on
 // the energies and an optional forced alignment.
+//
+// The TF-cell form ("tacotron_decoder_tf_stream") has one convolution width,
+// separate LSTM weights only, no temperature and no forced alignment; its
+// frames are clamped rather than activated, and the last frame of a step is
+// the next step's prenet input.
 class TacotronDecoderStreamOp : public Operator {
  public:
+  explicit TacotronDecoderStreamOp(bool tf) : _tf(tf) {}
+
   bool inner_init() override {
     _taco = dynamic_cast<TacotronGraph*>(_graph);
     KESTO_CHECK_AS(_taco != nullptr, "_graph is a TacotronGraph", false);
@@ -364,25 +371,44 @@ class TacotronDecoderStreamOp : public Operator {
     KESTO_CHECK(_prenet_layer_num > 0, false);
     _lstm_layer_num = _attributes->get_single_attribute<int32_t>("lstm_layer_num", 0);
     KESTO_CHECK(_lstm_layer_num > 0, false);
-    _attention_conv1d_num = _attributes->get_single_attribute<int32_t>("attention_conv1d_num", 0);
-    KESTO_CHECK(_attention_conv1d_num > 0, false);
-    _kernels = _attributes->get_single_attribute<std::vector<int32_t>>("attention_kernel", {});
-    KESTO_CHECK(_kernels.size() == static_cast<size_t>(_attention_conv1d_num), false);
-    for (int32_t k : _kernels) KESTO_CHECK_AS(k > 0, "attention kernels > 0", false);
-    const size_t P = _prenet_layer_num, L = _lstm_layer_num, C = _attention_conv1d_num;
-    const size_t separate = 1 + P * 2 + L * 3 + C * 2 + 9, joint = 1 + P * 2 + L * 2 + C * 2 + 9;
-    KESTO_CHECK_AS((_inputs.size() == separate || _inputs.size() == joint) && _outputs.size() == 1u,
-                   "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + _attention_conv1d_num * 2 + 9 || "
-                   "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + + _attention_conv1d_num * 2 + 9",
-                   false);
-    _joint_lstm = _inputs.size() == joint;
+    const size_t P = _prenet_layer_num, L = _lstm_layer_num;
+    if (_tf) {
+      // Checked only: each step brings its own rate.
+      const float rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
+      KESTO_CHECK_AS(std::fabs(static_cast<double>(rate)) > 1e-6, "fabs(_dropout_rate) > 1e-6", false);
+      const int32_t kernel = _attributes->get_single_attribute<int32_t>("attention_kernel", 0);
+      KESTO_CHECK_AS(kernel > 0, "_kernel > 0", false);
+      _kernels = {kernel};
+      _attention_conv1d_num = 1;
+      KESTO_CHECK_AS(_inputs.size() == 1 + P * 2 + L * 3 + 11 && _outputs.size() == 1u,
+                     "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11", false);
+    } else {
+      _attention_conv1d_num = _attributes->get_single_attribute<int32_t>("attention_conv1d_num", 0);
+      KESTO_CHECK(_attention_conv1d_num > 0, false);
+      _kernels = _attributes->get_single_attribute<std::vector<int32_t>>("attention_kernel", {});
+      KESTO_CHECK(_kernels.size() == static_cast<size_t>(_attention_conv1d_num), false);
+      for (int32_t k : _kernels) KESTO_CHECK_AS(k > 0, "attention kernels > 0", false);
+      const size_t C = _attention_conv1d_num;
+      const size_t separate = 1 + P * 2 + L * 3 + C * 2 + 9, joint = 1 + P * 2 + L * 2 + C * 2 + 9;
+      KESTO_CHECK_AS((_inputs.size() == separate || _inputs.size() == joint) && _outputs.size() == 1u,
+                     "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + _attention_conv1d_num * 2 + 9 || "
+                     "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + + _attention_conv1d_num * 2 + 9",
+                     false);
+      _joint_lstm = _inputs.size() == joint;
+    }
     _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
     _zoneout_outputs = _attributes->get_single_attribute<float>("zoneout_outputs", 0.0f);
     KESTO_CHECK(_zoneout_cell >= 0.f && _zoneout_cell < 1.f, false);
     KESTO_CHECK(_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f, false);
+    if (_tf) {
+      _max_abs_value = _attributes->get_single_attribute<float>("max_abs_value", 0.0f);
+      _lower_bound_decay = _attributes->get_single_attribute<float>("lower_bound_decay", 0.0f);
+      KESTO_CHECK(_max_abs_value > 0.f, false);
+      KESTO_CHECK(_lower_bound_decay >= 0.f, false);
+    }
     _unfold_factor = _attributes->get_single_attribute<int32_t>("unfold_factor", 3);
     KESTO_CHECK(_unfold_factor >= 1, false);
-    _inv_temperature = _attributes->get_single_attribute<float>("inv_temperature", 1.0f);
+    if (!_tf) _inv_temperature = _attributes->get_single_attribute<float>("inv_temperature", 1.0f);
     for (int32_t i = 0; i < _lstm_layer_num; ++i) {
       KESTO_CHECK_AS(lstm_w(i)->ndim() == 2, "LSTM weights are 2-D", false);
       _lstm_hidden_dims.push_back(static_cast<int32_t>(lstm_b(i)->size() / 4));
@@ -408,14 +434,18 @@ class TacotronDecoderStreamOp : public Operator {
     }
     for (int32_t i = 0; i < _prenet_layer_num; ++i)
       KESTO_CHECK_AS(w_prenet(i)->ndim() == 2 && w_prenet(i)->raw_width() == b_prenet(i)->size(),
-                     "w_prenet_vec[i]->raw_width() == bias_prenet_vec[i].size()", false);
+                     _tf ? "w_prenet_vec[i]->raw_width() == b_prenet_vec[i]->size()"
+                         : "w_prenet_vec[i]->raw_width() == bias_prenet_vec[i].size()",
+                     false);
     for (int32_t i = 0; i < _lstm_layer_num; ++i) {
       if (_joint_lstm)
         KESTO_CHECK_AS(lstm_w(i)->raw_width() == lstm_b(i)->size(),
                        "wx_wr_icfo_vec[i]->raw_width() == bias_icfo_vec[i].size()", false);
       else
         KESTO_CHECK_AS(lstm_w(i)->raw_width() == lstm_b(i)->size(),
-                       "wx_cifo_vec[i]->raw_width() == bias_cifo_vec[i].size()", false);
+                       _tf ? "wx_cifo_vec[i]->raw_width() == b_cifo_vec[i]->size()"
+                           : "wx_cifo_vec[i]->raw_width() == bias_cifo_vec[i].size()",
+                       false);
     }
     for (int32_t i = 0; i < _attention_conv1d_num; ++i) {
       KESTO_CHECK_AS(conv_w(i)->ndim() == 2 && conv_w(i)->raw_width() == conv_b(i)->size(),
@@ -423,9 +453,11 @@ class TacotronDecoderStreamOp : public Operator {
       _location_dim += static_cast<int32_t>(conv_b(i)->size());
     }
     KESTO_CHECK_AS(tail(kWFrame)->ndim() == 2 && tail(kWFrame)->raw_width() == tail(kBFrame)->size(),
-                   "w_frame->raw_width() == bias_frame.size()", false);
+                   _tf ? "w_frame->raw_width() == b_frame->size()" : "w_frame->raw_width() == bias_frame.size()",
+                   false);
     KESTO_CHECK_AS(tail(kWStop)->ndim() == 2 && tail(kWStop)->raw_width() == tail(kBStop)->size(),
-                   "w_stop->raw_width() == bias_stop.size()", false);
+                   _tf ? "w_stop->raw_width() == b_stop->size()" : "w_stop->raw_width() == bias_stop.size()",
+                   false);
     return check_widths(N0);
   }
 
@@ -545,7 +577,8 @@ class TacotronDecoderStreamOp : public Operator {
     }
     if (!product(_graph, CMat(features), tail(kWK), energies_in)) return false;
     attend(energies_in, processed, q, tail(kVA)->data<const float>(), _inv_temperature, alignment);
-    if (_taco->_alignment_input) std::memcpy(alignment.data(), _taco->_alignment_input, sizeof(float) * T);
+    if (!_tf && _taco->_alignment_input)
+      std::memcpy(alignment.data(), _taco->_alignment_input, sizeof(float) * T);
     take_context(memory, alignment.data(), cumulative, context);
     std::memcpy(projection.data(), x.data(), sizeof(float) * H);
     std::memcpy(projection.data() + H, context, sizeof(float) * E);
@@ -553,10 +586,17 @@ class TacotronDecoderStreamOp : public Operator {
     if (!linear(_graph, CMat(projection), tail(kWFrame), tail(kBFrame), out) ||
         !linear(_graph, CMat(projection), tail(kWStop), tail(kBStop), stop))
       return false;
-    kesto_activation_fwd(_activation, CMat(out), out);
     kesto_activation_fwd(KestoActivationType::SIGMOID, CMat(stop), stop);
     _taco->_stop_value = stop_of(stop.data(), S);
-    std::memcpy(previous, out.data(), sizeof(float) * N0);
+    if (_tf) {
+      // The last frame goes on unclamped.
+      const int32_t W = out.cols();
+      std::memcpy(previous, out.data() + (W - W / _unfold_factor), sizeof(float) * N0);
+      kesto_limit(CMat(out), out, -(_max_abs_value + _lower_bound_decay), _max_abs_value);
+    } else {
+      kesto_activation_fwd(_activation, CMat(out), out);
+      std::memcpy(previous, out.data(), sizeof(float) * N0);
+    }
     _taco->_alignment = alignment;
     return true;
   }
@@ -629,8 +669,13 @@ class TacotronDecoderStreamOp : public Operator {
         !vector_of(tail(kBFrame), w_frame->raw_width(), "bias_frame holds W") ||
         !check_weight(stop, H + E, -1, "w_stop is [H + E, S]"))
       return false;
-    // The first frame of a step is the next step's prenet input.
-    KESTO_CHECK_AS(w_frame->raw_width() >= N0, "w_frame->raw_width() >= N0", false);
+    // A frame of the step is the next step's prenet input: the first one,
+    // or in the TF form the last.
+    if (_tf)
+      KESTO_CHECK_AS(N0 <= w_frame->raw_width() / _unfold_factor, "N0 <= w_frame->raw_width() / _unfold_factor",
+                     false);
+    else
+      KESTO_CHECK_AS(w_frame->raw_width() >= N0, "w_frame->raw_width() >= N0", false);
     KESTO_CHECK_AS(stop->raw_width() >= 1, "w_stop has a stop value", false);
     return vector_of(tail(kBStop), stop->raw_width(), "bias_stop holds S");
   }
@@ -647,8 +692,10 @@ class TacotronDecoderStreamOp : public Operator {
     return n;
   }
 
+  const bool _tf;
   TacotronGraph* _taco = nullptr;
   int32_t _prenet_layer_num = 0, _lstm_layer_num = 0, _attention_conv1d_num = 0, _rnn_batch = 0;
+  float _max_abs_value = 0.0f, _lower_bound_decay = 0.0f;
   int32_t _conv_stride = 1;
   std::vector<int32_t> _kernels, _pad_left_vec, _pad_right_vec;
   float _zoneout_cell = 0.0f, _zoneout_outputs = 0.0f;
@@ -666,6 +713,7 @@ class TacotronDecoderStreamOp : public Operator {
 }  // namespace
 
 Operator* create_tacotron_decoder_op(const OperatorConfig&) { return new TacotronDecoderOp; }
-Operator* create_tacotron_decoder_stream_op(const OperatorConfig&) { return new TacotronDecoderStreamOp; }
+Operator* create_tacotron_decoder_stream_op(const OperatorConfig&) { return new TacotronDecoderStreamOp(false); }
+Operator* create_tacotron_decoder_tf_stream_op(const OperatorConfig&) { return new TacotronDecoderStreamOp(true); }
 
 }  // namespace zur_eredi::mobile

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder_models.h"
 #include "kesto_instance.h"
 #include "model_writer.h"
 #include "op_model.h"
@@ -118,38 +119,30 @@ TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
   expect_fed_refused(decoder_model(c), {{std::vector<float>(20, 0.1f), {5, 4}}}, "encoder memory is [T >= 1, E]");
 }
 
-// x [T, E] -> scale 1, 2 -> memory, processed memory -> the step decoder -> y.
+// The case's step decoder model (decoder_models.h), less the last
+// `inputs_dropped` weights.
 std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0) {
-  const int32_t E = c.i("E"), W = c.i("W"), n = c.i("inputs") - inputs_dropped;
-  ModelWriter w;
-  for (int i = 1; i <= n; ++i) w.add_inline_buffer(float_bytes(c.f("in" + std::to_string(i))));
-  for (int i = 0; i < 4; ++i) w.add_empty_buffer();
-  const int x = w.add_tensor("x", {1, E}, 1, n);
-  const int e0 = w.add_tensor("e0", {1, E}, 1, n + 1);
-  const int e1 = w.add_tensor("e1", {1, E}, 1, n + 2);
-  const int y = w.add_tensor("y", {1, W}, 1, n + 3);
-  std::vector<int32_t> ins = {e0, e1};
-  for (int i = 1; i <= n; ++i)
-    ins.push_back(w.add_tensor("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"), 1, i - 1));
-  w.add_operator("enc0", "scale", {x}, {e0}, 0, {AttrSpec::Float("scalar", 1.0f)});
-  w.add_operator("enc1", "scale", {x}, {e1}, 0, {AttrSpec::Float("scalar", 2.0f)});
-  std::vector<AttrSpec> attrs = {AttrSpec::Int("prenet_layer_num", 2), AttrSpec::Int("lstm_layer_num", c.i("layers")),
-                                 AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Float("zoneout_outputs", 0.2f)};
+  TacotronStreamParts p;
+  p.enc = c.i("E");
+  p.width = c.i("W");
+  for (int i = 1; i <= c.i("inputs") - inputs_dropped; ++i) {
+    p.weights.push_back(c.f("in" + std::to_string(i)));
+    p.dims.push_back(c.ints("in" + std::to_string(i) + "_dims"));
+  }
+  p.attrs = {AttrSpec::Int("prenet_layer_num", 2), AttrSpec::Int("lstm_layer_num", c.i("layers")),
+             AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Float("zoneout_outputs", 0.2f)};
   if (c.i("tf")) {
     // The frames are clamped to [-0.9, 0.8] and split in two.
-    attrs.insert(attrs.end(), {AttrSpec::Float("dropout_rate", 0.5f), AttrSpec::Int("attention_kernel", c.ints("kernels")[0]),
-                               AttrSpec::Float("max_abs_value", 0.8f), AttrSpec::Float("lower_bound_decay", 0.1f),
-                               AttrSpec::Int("unfold_factor", 2)});
+    p.type = "tacotron_decoder_tf_stream";
+    p.attrs.insert(p.attrs.end(), {AttrSpec::Float("dropout_rate", 0.5f), AttrSpec::Int("attention_kernel", c.ints("kernels")[0]),
+                                   AttrSpec::Float("max_abs_value", 0.8f), AttrSpec::Float("lower_bound_decay", 0.1f),
+                                   AttrSpec::Int("unfold_factor", 2)});
   } else {
-    attrs.insert(attrs.end(), {AttrSpec::Int("attention_conv1d_num", 2), AttrSpec::Ints("attention_kernel", c.ints("kernels")),
-                               AttrSpec::Float("inv_temperature", c.f("inv_t")[0])});
+    p.attrs.insert(p.attrs.end(), {AttrSpec::Int("attention_conv1d_num", 2), AttrSpec::Ints("attention_kernel", c.ints("kernels")),
+                                   AttrSpec::Float("inv_temperature", c.f("inv_t")[0])});
   }
-  w.add_operator("dec", c.i("tf") ? "tacotron_decoder_tf_stream" : "tacotron_decoder_stream", ins, {y},
-                 static_cast<uint8_t>(c.i("act")), attrs);
-  w.add_subgraph("decoder", "tacotron_decoder", {2});
-  w.set_inputs({x});
-  w.set_outputs({y});
-  return w.build();
+  p.activation = static_cast<uint8_t>(c.i("act"));
+  return tacotron_stream_model(p);
 }
 
 TEST(TacotronDecoderStreamOpTest, StepsFollowTheCallersState) {
@@ -204,6 +197,11 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
     EXPECT_NE(zur_eredi::kesto_create(tf.model, &tf.handle), zur_eredi::KESTO_SUCCESS);
     EXPECT_TRUE(tf_log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11 was not true."))
         << tf_log.all();
+  }
+  // The fuzzers' models.
+  for (int kind = 0; kind < 3; ++kind) {
+    KestoInstance fuzz(tacotron_stream_model(tacotron_stream_parts(kind)));
+    EXPECT_NE(fuzz.handle, nullptr) << kind;
   }
   // Outside the synthesis graph there are no caches to attend to.
   OpModel m{"tacotron_decoder_stream", {OpInput::Fed("memory"), OpInput::Fed("processed")}};

@@ -149,7 +149,9 @@ const char* const kKeys[] = {"add_bias",
                              "fft_fclp",
                              "punc_transformer_decoder",
                              "punc_transformer_decoder_v2",
-                             "tacotron_decoder"};
+                             "tacotron_decoder",
+                             "tacotron_decoder_stream",
+                             "tacotron_decoder_tf_stream"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -526,7 +528,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("time_delay", in.next() % 5 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
   }
-  if (key == "tacotron_decoder") {
+  if (key == "tacotron_decoder" || key == "tacotron_decoder_stream" || key == "tacotron_decoder_tf_stream") {
     attrs.push_back(seqinfer_test::AttrSpec::Int("prenet_layer_num", in.next() % 3));
     attrs.push_back(seqinfer_test::AttrSpec::Int("lstm_layer_num", in.next() % 3));
     attrs.push_back(seqinfer_test::AttrSpec::Float("dropout_rate", in.value()));

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "app/meeting/content/tests/content_test_support.h"
+#include "app/meeting/content/tests/member_views_test_support.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
@@ -28,16 +29,7 @@ class VideoListTest : public WindowStateTest {
   // The user and `others` members in the call, then the holders.
   void meeting(int others) {
     auto c = meetingRecord();
-    c->currentMember()->setStatus(ConfMemberStatus::inCall);
-    c->joinedMembers = {c->currentMember()};
-    c->allMembersMap.put(kSelf, c->currentMember());
-    for (int i = 0; i < others; ++i) {
-      auto m = ConferenceMember::create(20000 + i, std::nullopt, "M" + std::to_string(i));
-      m->setStatus(ConfMemberStatus::inCall);
-      m->partySequence = i + 1;
-      c->allMembersMap.put(m->uid, m);
-      c->joinedMembers.push_back(m);
-    }
+    member_views_testing::fillInCallMeeting(*c, others);
     service().currentConf = c;
     conference = c;
     holders.content = content;

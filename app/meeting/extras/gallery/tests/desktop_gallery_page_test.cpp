@@ -10,6 +10,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/content/conf_video_list_widgets.h"
+#include "app/meeting/content/tests/member_views_test_support.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
@@ -30,21 +31,9 @@ class GalleryPageTest : public WindowStateTest {
   }
   void meeting(int members) {
     auto c = meetingRecord();
-    c->currentMember()->setStatus(ConfMemberStatus::inCall);
-    c->currentMember()->camState = DeviceState::closeBySelf;
-    c->joinedMembers = {c->currentMember()};
-    c->allMembersMap.put(kSelf, c->currentMember());
-    const char* names[] = {"Alice", "Bob", "Carol", "Dave", "Erin", "Frank", "Grace", "Heidi",
-                           "Ivan", "Judy", "Mallory"};
-    for (int i = 1; i < members; ++i) {
-      auto m = ConferenceMember::create(20000 + i, std::nullopt, names[(i - 1) % 11]);
-      m->setStatus(ConfMemberStatus::inCall);
-      m->camState = DeviceState::closeBySelf;
-      m->micState = i % 3 ? DeviceState::open : DeviceState::closeBySelf;
-      m->partySequence = i;
-      c->allMembersMap.put(m->uid, m);
-      c->joinedMembers.push_back(m);
-    }
+    member_views_testing::fillInCallMeeting(*c, members - 1);
+    for (size_t i = 1; i < c->joinedMembers.size(); ++i)
+      if (i % 3 == 0) c->joinedMembers[i]->micState = DeviceState::closeBySelf;
     service().currentConf = c;
     conference = c;
     holders.content = content;

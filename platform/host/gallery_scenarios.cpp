@@ -26,7 +26,10 @@ void playMeetingOf(ScenarioContext& context, const HostScenarios* scenarios, int
                  members);
     return;
   }
-  const int present = static_cast<int>(meeting->members.size());
+  // The user, who joins below, and the colleagues already in.
+  int present = 1;
+  for (const auto& member : meeting->members)
+    if (member.uid != world->hostUid() && member.state == service::MemberState::joined) ++present;
   for (int i = 0; present + i < members && i < static_cast<int>(std::size(kNames)); ++i) {
     const int64_t uid = kFirstExtraUid + i;
     world->addUser(uid, kNames[i]);

@@ -8,11 +8,20 @@
 #include <cstdlib>
 
 #include "app/l10n/s.h"
+#include "app/meeting/bars/conf_share_control_bar.h"
+#include "app/meeting/content/shared_content_widgets.h"
+#include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/front_comm_sdk_texture.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_video_render_view.h"
 #include "app/meeting/content/tests/content_test_support.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/meeting/service/zelk_meeting_video_widget.h"
+#include "platform/engine/texture_frames.h"
+#include "platform/host/rtc_standin.h"
 
 namespace {
 
@@ -59,6 +68,26 @@ class RenderViewTest : public WindowStateTest {
     return v;
   }
   void changed() { content->notifyListeners(); }
+  // A small render view of the RTC wrapper at `id`, carrying the stand-in's
+  // test pattern once `firstFrame` runs.
+  RenderViewRef addView(int64_t id) {
+    CommSdkTextureWidget config;
+    config.textureId = id;
+    config.stream = FrontCommSdkTexture::instance().getStream(id);
+    auto view = std::make_shared<ZelkVideoRenderView>(config, id, ZelkVideoRenderType::small);
+    ZelkTeklSdkWrapper::instance().renderViews[id] = view;
+    FrontCommSdkTexture::instance().textureRendererControllerEventListener(channels::EncodableMap{
+        {"textureId", id}, {"width", int64_t{320}}, {"height", int64_t{180}}, {"type", "update"}});
+    clock.advance(10);
+    return view;
+  }
+  void firstFrame(const RenderViewRef& view) {
+    const auto bytes = devhost::testPatternFrame(view->textureId, 0, 320, 180);
+    engine::TextureFrames::instance().publish(
+        view->textureId, QImage(bytes.data(), 320, 180, 320 * 4, QImage::Format_ARGB32).copy());
+    view->isRendering = true;
+    ZelkTeklSdkWrapper::instance().fanOut([&](ZelkTeklSdkListener& l) { l.teklVideoFrameStart(view); });
+  }
   ConfRenderViewHolders holders;
 };
 
@@ -81,6 +110,28 @@ TEST_F(RenderViewTest, TheCameraDecidesBetweenVideoAndTheAvatarAndOnlyItRebuilds
   changed();
   EXPECT_EQ(v->layerBuilds(), builds + 1);
   EXPECT_TRUE(v->marks().micMuted);
+}
+
+TEST_F(RenderViewTest, AnOpenCameraShowsTheAvatarUntilFramesArriveThenTheVideo) {
+  auto alice = member(kAlice, "Alice");
+  alice->camState = DeviceState::open;
+  auto v = view(listEntry(alice));
+  auto* video = dynamic_cast<ZelkMeetingVideoWidget*>(v->videoLayerView());
+  ASSERT_NE(video, nullptr);
+  EXPECT_FALSE(video->showsVideo());  // the holder names nothing yet
+  auto render = addView(9101);
+  alice->smallStreamId.setValue(9101);
+  EXPECT_FALSE(video->showsVideo());  // its view has not started
+  const int builds = v->layerBuilds();
+  firstFrame(render);
+  EXPECT_TRUE(video->showsVideo());
+  EXPECT_EQ(v->layerBuilds(), builds);  // no rebuild of the host
+  QApplication::processEvents();
+  const QImage shot = v->grab().toImage();
+  // The pattern is not the black ground of the entry.
+  EXPECT_NE(shot.pixelColor(40, 40), QColor(Qt::black));
+  if (const char* dir = std::getenv("VELACORD_CONTENT_SCREENSHOT"))
+    shot.save(QString("%1/render-video.png").arg(dir), "PNG");
 }
 
 TEST_F(RenderViewTest, TemporaryLeaveShowsTheAvatarIconAndTextOnLargeViewsOnly) {
@@ -277,6 +328,46 @@ TEST_F(RenderViewTest, Pictures) {
     view(listEntry(bob))->grab().save(QString("%1/render-leave-%2.png").arg(dir, lang), "PNG");
   }
   S::load(Locale{"en", std::nullopt, std::nullopt});
+}
+
+// The shared screen as the main area shows it, its control bar above, at
+// the bar's three widths: the picture is the sharer's test pattern.
+TEST_F(RenderViewTest, ASharedScreenUnderItsControlBarAtEachWidth) {
+  auto alice = member(kAlice, "Alice");
+  alice->sharing = true;
+  content->shareMember = alice;
+  content->shareMemberName = "Alice";
+  content->shareType = ZelkMeetingShareType::screen;
+  content->forceMasterType = ZelkMeetingForceMasterType::shareScreen;
+  content->screenShareState = ZelkShareState::sharing;
+  auto render = addView(9201);
+  alice->shareStreamId.setValue(9201);
+  firstFrame(render);
+  holders.members->speakingDesc = "Alice";
+  auto lumShare = ConfLumShareStateChangeNotifier::create();
+  ShareBarContext bars{content, lumShare, holders.board, holders.members, window};
+  const char* dir = std::getenv("VELACORD_CONTENT_SCREENSHOT");
+  for (const char* lang : {"en", "zh"}) {
+    S::load(Locale{lang, std::nullopt, std::nullopt});
+    for (int width : {900, 600, 400}) {
+      QWidget area;
+      area.resize(width, 32 + width * 9 / 16);
+      auto* bar = new ConfShareControlAdapterBar(bars, std::nullopt, &area);
+      bar->setGeometry(0, 0, width, 32);
+      auto* screen = new ZelkScreenShareContentWidget(content, holders.board, {}, &area);
+      screen->setGeometry(0, 32, width, width * 9 / 16);
+      area.show();
+      QApplication::processEvents();
+      ASSERT_EQ(screen->shown(), ZelkScreenShareContentWidget::Shown::picture);
+      ASSERT_TRUE(screen->video() && screen->video()->showsVideo());
+      const QImage shot = area.grab().toImage();
+      EXPECT_EQ(shot.pixelColor(width / 2, 1), QColor(0x34, 0x35, 0x38));  // the bar's ground
+      EXPECT_NE(shot.pixelColor(width / 2, 32 + width * 9 / 32), QColor(0x12, 0x12, 0x14));
+      if (dir) shot.save(QString("%1/shared-screen-%2-%3.png").arg(dir).arg(width).arg(lang), "PNG");
+    }
+  }
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+  lumShare->dispose();
 }
 
 }  // namespace

@@ -157,9 +157,13 @@ ZelkMediaVideoListWidget::ZelkMediaVideoListWidget(ConfRenderViewHolders holders
   area_->setFrameShape(QFrame::NoFrame);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area_->setWidgetResizable(false);
+  // The column is as wide as its entries; a wider panel centres it.
+  area_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   area_->setStyleSheet("background: transparent;");
   column_ = new FixedExtentRowColumn(kItemExtent);
-  column_->setMargins(24, 6, 24, 6);
+  // 24 and 6 around the entries' boxes, less the 2 of border room each
+  // entry keeps around its box.
+  column_->setMargins(22, 4, 22, 4);
   area_->setWidget(column_);
   std::weak_ptr<bool> alive = alive_;
   index_ = new ScrollViewIndexWidget(
@@ -224,8 +228,7 @@ void ZelkMediaVideoListWidget::rebuild() {
       column_->addRow(new ConfVideoListMemberWidget(share, list[i], onDoubleTap, holders_));
     }
   }
-  column_->resize(std::max(area_->viewport()->width(), column_->sizeHint().width()),
-                  column_->sizeHint().height());
+  column_->resize(column_->sizeHint());
   _delayUpdateVisible("videoMembersChanged");
 }
 
@@ -234,8 +237,6 @@ void ZelkMediaVideoListWidget::resizeEvent(QResizeEvent* event) {
   const int h = std::min(height(), kMaxHeight);
   box_->setGeometry(0, (height() - h) / 2, width(), h);
   area_->setGeometry(0, 0, width(), h);
-  column_->resize(std::max(area_->viewport()->width(), column_->sizeHint().width()),
-                  column_->sizeHint().height());
   _delayUpdateVisible("LayoutBuilderChanged");
 }
 

@@ -11,17 +11,13 @@
 #include "app/meeting/bars/conf_share_control_bar.h"
 #include "app/meeting/content/shared_content_widgets.h"
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
-#include "app/meeting/channels/tekl_sdk_wrapper/front_comm_sdk_texture.h"
-#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
-#include "app/meeting/channels/tekl_sdk_wrapper/zelk_video_render_view.h"
 #include "app/meeting/content/tests/content_test_support.h"
+#include "app/meeting/content/tests/member_views_test_support.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
-#include "platform/engine/texture_frames.h"
-#include "platform/host/rtc_standin.h"
 
 namespace {
 
@@ -68,26 +64,8 @@ class RenderViewTest : public WindowStateTest {
     return v;
   }
   void changed() { content->notifyListeners(); }
-  // A small render view of the RTC wrapper at `id`, carrying the stand-in's
-  // test pattern once `firstFrame` runs.
-  RenderViewRef addView(int64_t id) {
-    CommSdkTextureWidget config;
-    config.textureId = id;
-    config.stream = FrontCommSdkTexture::instance().getStream(id);
-    auto view = std::make_shared<ZelkVideoRenderView>(config, id, ZelkVideoRenderType::small);
-    ZelkTeklSdkWrapper::instance().renderViews[id] = view;
-    FrontCommSdkTexture::instance().textureRendererControllerEventListener(channels::EncodableMap{
-        {"textureId", id}, {"width", int64_t{320}}, {"height", int64_t{180}}, {"type", "update"}});
-    clock.advance(10);
-    return view;
-  }
-  void firstFrame(const RenderViewRef& view) {
-    const auto bytes = devhost::testPatternFrame(view->textureId, 0, 320, 180);
-    engine::TextureFrames::instance().publish(
-        view->textureId, QImage(bytes.data(), 320, 180, 320 * 4, QImage::Format_ARGB32).copy());
-    view->isRendering = true;
-    ZelkTeklSdkWrapper::instance().fanOut([&](ZelkTeklSdkListener& l) { l.teklVideoFrameStart(view); });
-  }
+  RenderViewRef addView(int64_t id) { return member_views_testing::addRenderView(id, clock); }
+  static void firstFrame(const RenderViewRef& view) { member_views_testing::firstFrame(view); }
   ConfRenderViewHolders holders;
 };
 

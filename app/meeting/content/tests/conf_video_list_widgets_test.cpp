@@ -6,6 +6,7 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <cstdlib>
 
 #include "app/meeting/content/tests/content_test_support.h"
 #include "app/meeting/content/tests/member_views_test_support.h"
@@ -201,6 +202,41 @@ TEST_F(VideoListTest, AnEmptyListShowsNothingAndTheSourceIsClearedOnClose) {
   EXPECT_NE(holders.members->fromType, ZelkConferenceMemberViewModel::FROM::VIDEO_LIST);
   // A pending update of a list that went does nothing.
   clock.advance(ZelkMediaVideoListWidget::kUpdateDelayMs);
+}
+
+TEST_F(VideoListTest, EntriesShowTheirMembersVideoOnceItRuns) {
+  meeting(3);
+  std::vector<RenderViewRef> views;
+  for (size_t i = 0; i < 4; ++i) {
+    auto m = joined(i);
+    m->camState = i == 2 ? DeviceState::closeBySelf : DeviceState::open;
+    views.push_back(member_views_testing::addRenderView(9300 + static_cast<int64_t>(i), clock));
+    m->smallStreamId.setValue(9300 + static_cast<int64_t>(i));
+  }
+  joined(3)->micState = DeviceState::closeBySelf;
+  holders.members->videoMembers = conference->joinedMembers;
+  holders.members->memberListFlag += 1;
+  holders.members->mainSpeakerUid = joined(1)->uid;
+  ZelkMediaVideoListWidget list(holders);
+  list.resize(332, 700);
+  list.show();
+  for (const auto& v : views) member_views_testing::firstFrame(v);
+  QApplication::processEvents();
+  const auto entries = list.entries();
+  ASSERT_EQ(entries.size(), 4u);
+  for (size_t i = 0; i < entries.size(); ++i)
+    EXPECT_EQ(entries[i]->renderView()->videoLayer(),
+              i == 2 ? ConfRenderView::VideoLayer::avatar : ConfRenderView::VideoLayer::video)
+        << i;
+  const QImage shot = list.grab().toImage();
+  // Alice's entry carries her pattern (the user's own tile is the video
+  // service's to fill).
+  const QPoint inAlice = entries[1]->mapTo(&list, QPoint(60, 60));
+  EXPECT_NE(shot.pixelColor(inAlice), QColor(Qt::black));
+  // The entries sit 24 in from the list's left edge.
+  EXPECT_EQ(entries[1]->renderView()->mapTo(&list, QPoint(0, 0)).x(), 24);
+  if (const char* dir = std::getenv("VELACORD_CONTENT_SCREENSHOT"))
+    shot.save(QString("%1/video-list.png").arg(dir), "PNG");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
 #include "platform/host/casting_scenarios.h"
+#include "platform/host/gallery_scenarios.h"
 #include "platform/host/im_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/smart_device_scenarios.h"
@@ -34,6 +35,7 @@ std::vector<const HostScenario*> HostScenarios::all() const {
 void registerHostScenarios(HostScenarios& scenarios) {
   addWorkStatusScenarios(scenarios);
   addMeetingScenarios(scenarios);
+  addGalleryScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);
   addCastingScenarios(scenarios);
   addImScenarios(scenarios);

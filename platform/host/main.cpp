@@ -63,6 +63,7 @@
 #include "platform/service/live_show_web_routes.h"
 #include "platform/service/im_web_routes.h"
 #include "platform/service/lum_share_web_routes.h"
+#include "platform/service/meeting_attendee_routes.h"
 #include "platform/service/meeting_web_service.h"
 
 namespace {
@@ -269,6 +270,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<service::MeetingWebService> meetingWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
+    std::unique_ptr<service::MeetingAttendeeRoutes> attendeeWeb;
+    if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
+      attendeeWeb = std::make_unique<service::MeetingAttendeeRoutes>(sessionEvents.web().server(), *world);
     const service::LumShareWebRoutes lumShareWeb(sessionEvents.web().server());
     const service::ImWebRoutes imWeb(sessionEvents.web().server());
     // The room device's lookup and authorisation, and the live-show share

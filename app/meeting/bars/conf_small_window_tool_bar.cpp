@@ -40,6 +40,21 @@ void showTip(const QWidget* w, const QString& tip) {
 
 void hideTip() { DesktopChannelManager::instance().hideToolTip(); }
 
+// A release ends the press; over the button it is a click, which may
+// rebuild the bar: the handler runs from a copy.
+void releaseButton(QWidget* button, QMouseEvent* event, bool& pressed,
+                   const std::function<void(QRectF)>& onTap) {
+  if (event->button() != Qt::LeftButton) return;
+  if (pressed) {
+    pressed = false;
+    button->update();
+  }
+  if (button->rect().contains(event->position().toPoint()) && onTap) {
+    const auto tap = onTap;
+    tap(rectInWindow(button));
+  }
+}
+
 MemberPtr currentMember() {
   Conference* conference = ConfEngineBase::_getCurrentConf();
   return conference ? conference->currentMember() : nullptr;
@@ -122,15 +137,7 @@ void ConfSmallWindowToolBarButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void ConfSmallWindowToolBarButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  if (pressed_) {
-    pressed_ = false;
-    update();
-  }
-  if (rect().contains(event->position().toPoint()) && onTap_) {
-    const auto tap = onTap_;
-    tap(rectInWindow(this));
-  }
+  releaseButton(this, event, pressed_, onTap_);
 }
 
 // ---- the 20-pixel button ----------------------------------------------------------------
@@ -187,15 +194,7 @@ void ConfSmallWindowToolBarButtonV2::mousePressEvent(QMouseEvent* event) {
 }
 
 void ConfSmallWindowToolBarButtonV2::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  if (pressed_) {
-    pressed_ = false;
-    update();
-  }
-  if (rect().contains(event->position().toPoint()) && onTap_) {
-    const auto tap = onTap_;
-    tap(rectInWindow(this));
-  }
+  releaseButton(this, event, pressed_, onTap_);
 }
 
 // ---- the tool bar -----------------------------------------------------------------------

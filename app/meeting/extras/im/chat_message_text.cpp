@@ -3,14 +3,15 @@
 #include "app/meeting/model/data/conference_message.h"
 #include "app/services/emotions_manager.h"
 
-std::string faceCodeOf(const MessageContentFace& face) {
+EmotionItemRef emotionOfFace(const MessageContentFace& face) {
   auto& catalogue = EmotionsManager::instance();
-  EmotionItemRef item;
-  if (face.faceId) {
-    item = catalogue.fetchEmotionItemWithId(face.faceId);
-  } else if (face.faceName) {
-    item = catalogue.fetchEmotionItemWithName(face.faceName);
-  }
+  if (face.faceId) return catalogue.fetchEmotionItemWithId(face.faceId);
+  if (face.faceName) return catalogue.fetchEmotionItemWithName(face.faceName);
+  return nullptr;
+}
+
+std::string faceCodeOf(const MessageContentFace& face) {
+  const EmotionItemRef item = emotionOfFace(face);
   if (item) return item->emotionName();
   const std::string name = face.faceName.value_or(face.faceId.value_or(""));
   if (name.find('/') != std::string::npos) return "[" + name + "]";

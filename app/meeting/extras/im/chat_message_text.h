@@ -4,9 +4,14 @@
 // link span builder.
 #include <string>
 
+#include "app/services/emotions_manager.h"
+
 class ConferenceMessage;
 class MessageContentFace;
 
+// The catalogue's emoji of a face part: by id when the part has one, else
+// by its name as a code; none when unknown.
+EmotionItemRef emotionOfFace(const MessageContentFace& face);
 // The code of a face part: the catalogue's, by id when the part has one,
 // else by name; without a match "[" + name + "]" when the name holds "/",
 // else "[/" + name + "]" (the name, else the id, else "").

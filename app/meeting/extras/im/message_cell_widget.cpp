@@ -31,13 +31,7 @@ bool animated(const EmotionItem& item) {
 }
 
 DCInlinePiece facePiece(const MessageContentFace& face) {
-  auto& catalogue = EmotionsManager::instance();
-  EmotionItemRef item;
-  if (face.faceId) {
-    item = catalogue.fetchEmotionItemWithId(face.faceId);
-  } else if (face.faceName) {
-    item = catalogue.fetchEmotionItemWithName(face.faceName);
-  }
+  const EmotionItemRef item = emotionOfFace(face);
   if (!item) {
     const std::string name = face.faceName.value_or("");
     return textPiece(name.find('/') != std::string::npos ? "[" + name + "]" : "[/" + name + "]");

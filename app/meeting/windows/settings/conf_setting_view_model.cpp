@@ -71,43 +71,15 @@ VideoSettingTabIndex tabOf(int64_t number) {
   return static_cast<VideoSettingTabIndex>(number);
 }
 
-const Json& mapAt(const Json& map, const char* key, const Json& value) {
+const Json& mapAt(const Json& map, const char* key) {
+  const Json& value = map.at(key);
   if (!value.is_object()) wrongType(key, "a map");
   return value;
 }
 
-struct AudioPatch {
-  std::optional<std::string> name;
-  std::optional<double> volume;
-  std::optional<AudioDeviceTestStage> stage;
-};
-
-struct VideoPatch {
-  std::optional<std::string> id;
-  std::optional<std::string> name;
-};
-
-// A host message read and checked whole before any of it is applied.
-struct SettingPatch {
-  std::optional<std::vector<VideoSettingTabIndex>> tabs;
-  std::optional<int> curTab;
-  std::optional<AudioPatch> speaker;
-  std::optional<AudioPatch> microphone;
-  std::optional<VideoPatch> video;
-  std::optional<bool> autoMicVolumeOn;
-  bool closePannel = false;
-  std::optional<std::string> confId;
-  std::optional<bool> isVideoConf;
-  std::optional<bool> isSupportBeauty;
-  std::optional<bool> isLive;
-  std::optional<bool> isLocateBeauty;
-  std::optional<std::string> arBgLocalPath;
-  std::optional<std::string> arBgUserPath;
-};
-
-AudioPatch audioPatch(const Json& map, const char* key, bool withStage) {
-  const Json& audio = mapAt(map, key, map.at(key));
-  AudioPatch patch;
+ConfSettingMessage::Audio audioPatch(const Json& map, const char* key, bool withStage) {
+  const Json& audio = mapAt(map, key);
+  ConfSettingMessage::Audio patch;
   patch.name = textAt(audio, "device_name");
   patch.volume = numberAt(audio, "volume");
   if (withStage) {
@@ -120,9 +92,11 @@ AudioPatch audioPatch(const Json& map, const char* key, bool withStage) {
   return patch;
 }
 
-SettingPatch readPatch(const Json& map, bool snapshot) {
+}  // namespace
+
+ConfSettingMessage ConfSettingMessage::read(const Json& map, bool snapshot) {
   if (!map.is_object()) throw SettingMessageError("settings message is not a map");
-  SettingPatch patch;
+  ConfSettingMessage patch;
   if (const Json* list = given(map, "tab_kind_list")) {
     if (!list->is_array()) wrongType("tab_kind_list", "a list");
     std::vector<VideoSettingTabIndex> tabs;
@@ -139,8 +113,8 @@ SettingPatch readPatch(const Json& map, bool snapshot) {
   if (given(map, "speaker")) patch.speaker = audioPatch(map, "speaker", false);
   if (given(map, "microphone")) patch.microphone = audioPatch(map, "microphone", true);
   if (given(map, "video")) {
-    const Json& video = mapAt(map, "video", map.at("video"));
-    VideoPatch v{textAt(video, "device_id"), textAt(video, "device_name")};
+    const Json& video = mapAt(map, "video");
+    ConfSettingMessage::Video v{textAt(video, "device_id"), textAt(video, "device_name")};
     // The name is only meaningful with the camera it names.
     if (v.name && !v.id) throw SettingMessageError("\"device_name\" without \"device_id\"");
     patch.video = std::move(v);
@@ -155,13 +129,15 @@ SettingPatch readPatch(const Json& map, bool snapshot) {
     patch.arBgUserPath = textAt(map, "arBgUserPath");
   } else {
     if (given(map, "auto_mic_volume")) {
-      const Json& autoMic = mapAt(map, "auto_mic_volume", map.at("auto_mic_volume"));
+      const Json& autoMic = mapAt(map, "auto_mic_volume");
       patch.autoMicVolumeOn = boolAt(autoMic, "auto_mic_volume_on");
     }
     patch.closePannel = map.contains("closePannel");
   }
   return patch;
 }
+
+namespace {
 
 std::string nameOrFallback(const std::string& name) {
   return name.empty() ? ConfSettingViewModel::noDeviceText() : name;
@@ -232,7 +208,7 @@ void ConfSettingViewModel::_refreshRenderState(int tab) {
 
 namespace {
 
-void applyAudio(const AudioPatch& patch, std::string& name, double& volume,
+void applyAudio(const ConfSettingMessage::Audio& patch, std::string& name, double& volume,
                 AudioDeviceTestStage* stage) {
   if (patch.name) name = nameOrFallback(*patch.name);
   if (patch.volume) volume = *patch.volume;
@@ -242,7 +218,7 @@ void applyAudio(const AudioPatch& patch, std::string& name, double& volume,
 }  // namespace
 
 void ConfSettingViewModel::syncNativeDataFromNA(const Json& map) {
-  const SettingPatch patch = readPatch(map, true);
+  const ConfSettingMessage patch = ConfSettingMessage::read(map, true);
   tabKindList = *patch.tabs;
   applyTab(*patch.curTab);
   if (patch.speaker) applyAudio(*patch.speaker, speakerName, speakerVolume, nullptr);
@@ -276,7 +252,7 @@ void ConfSettingViewModel::syncNativeDataFromNA(const Json& map) {
 }
 
 void ConfSettingViewModel::onReceivdChangeEventFromNA(const Json& map) {
-  const SettingPatch patch = readPatch(map, false);
+  const ConfSettingMessage patch = ConfSettingMessage::read(map, false);
   if (patch.speaker) applyAudio(*patch.speaker, speakerName, speakerVolume, nullptr);
   if (patch.microphone)
     applyAudio(*patch.microphone, microphoneName, microphoneVolume, &microphoneTestStage);

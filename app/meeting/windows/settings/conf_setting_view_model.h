@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
@@ -33,6 +34,39 @@ enum class ConfSettingPageMenuType {
 class SettingMessageError : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
+};
+
+// One settings message of the host, read and checked whole before any of it
+// is applied.
+struct ConfSettingMessage {
+  struct Audio {
+    std::optional<std::string> name;
+    std::optional<double> volume;
+    std::optional<AudioDeviceTestStage> stage;
+  };
+  struct Video {
+    std::optional<std::string> id;
+    std::optional<std::string> name;
+  };
+  std::optional<std::vector<VideoSettingTabIndex>> tabs;
+  std::optional<int> curTab;
+  std::optional<Audio> speaker;
+  std::optional<Audio> microphone;
+  std::optional<Video> video;
+  std::optional<bool> autoMicVolumeOn;
+  bool closePannel = false;
+  std::optional<std::string> confId;
+  std::optional<bool> isVideoConf;
+  std::optional<bool> isSupportBeauty;
+  std::optional<bool> isLive;
+  std::optional<bool> isLocateBeauty;
+  std::optional<std::string> arBgLocalPath;
+  std::optional<std::string> arBgUserPath;
+
+  // The snapshot ("conf_setting_sync_event") must carry the tabs; a change
+  // ("conf_setting_change_event") carries what changed. Raises
+  // SettingMessageError for a message that does not fit.
+  static ConfSettingMessage read(const nlohmann::ordered_json& map, bool snapshot);
 };
 
 class ConfSettingViewModel : public SettingChangeNotifier,

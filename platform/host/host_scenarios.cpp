@@ -2,6 +2,7 @@
 
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
+#include "platform/host/setting_window_events.h"
 #include "platform/host/casting_scenarios.h"
 #include "platform/host/im_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
@@ -39,6 +40,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addImScenarios(scenarios);
   addCalledReplyScenarios(scenarios);
   addPrepareWindowScenarios(scenarios);
+  addSettingWindowScenarios(scenarios);
 }
 
 }  // namespace devhost

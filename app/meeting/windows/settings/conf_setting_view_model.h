@@ -23,11 +23,6 @@ class ZelkArSettingViewModel;
 // Positions are what the host sends as "tab_kind_list" and "cur_tab".
 enum class VideoSettingTabIndex { tabIndexAudio, tabIndexVideo, tabIndexWatermark, tabIndexBeauty };
 enum class AudioDeviceTestStage { stageNone, stageRecording, stagePlaying, stageNoDevice };
-enum class ConfSettingPageMenuType {
-  confSettingPageMenuTypeAudioInput,
-  confSettingPageMenuTypeAudioOutput,
-  confSettingPageMenuTypeVideo
-};
 
 // A settings message of the host that cannot be applied. Nothing of the
 // message is applied when it is raised.

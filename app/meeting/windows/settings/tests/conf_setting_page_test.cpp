@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "app/meeting/extras/conf_setting/ar_setting_page_frame.h"
 #include "app/meeting/extras/conf_setting/conf_setting_controls.h"
 #include "app/meeting/extras/conf_setting/setting_slider.h"
 #include "app/meeting/extras/conf_setting/zelk_ar_setting_page.h"
@@ -12,6 +13,7 @@
 #include "app/meeting/windows/settings/audio_setting_detail_page.h"
 #include "app/meeting/windows/settings/conf_setting_channel.h"
 #include "app/meeting/windows/settings/tests/settings_engine_fixture.h"
+#include "app/meeting/service/zelk_meeting_video_widget.h"
 #include "app/meeting/windows/settings/video_setting_detail_page.h"
 
 namespace {
@@ -221,6 +223,31 @@ TEST_F(AudioPageTest, BeautyTypesAndTheSliderMark) {
     ar->currentArTypeItem->value = c.value;
     EXPECT_EQ(beauty.defaultMarkColour(), c.mark) << c.value;
   }
+}
+
+TEST_F(AudioPageTest, TheFrameShowsTheTestPreviewAndTheTabsUnderline) {
+  QWidget holder;
+  auto* preview = ArSettingPageFrame::_buildVideoRender(ar, &holder);
+  auto* bar = static_cast<ArSettingTabBar*>(ArSettingPageFrame::_buildSettingTabBar(ar, &holder));
+  holder.show();
+  EXPECT_EQ(preview->size(), QSize(432, 242));
+  EXPECT_EQ(bar->size(), QSize(432, 44));
+  run(ar->createRender());
+  clock.runUntilIdle();
+  auto* shown = preview->findChild<ZelkMeetingVideoPreviewWidget*>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(ar->previewTextureId.value().has_value());
+  EXPECT_EQ(shown->shownView(),
+            ZelkTeklSdkPreviewWrapper::instance().queryRenderView(ar->previewTextureId.value()));
+  // A new camera state builds the preview again.
+  ar->changeMirror(false);
+  EXPECT_NE(preview->findChild<ZelkMeetingVideoPreviewWidget*>(), nullptr);
+
+  EXPECT_EQ(bar->underlineRect().width(), 128) << "English, virtual background";
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->entryRect(1).center());
+  EXPECT_EQ(ar->currentTab.index, 1);
+  EXPECT_EQ(bar->underlineRect().width(), 46);
+  EXPECT_EQ(bar->entryRect(1).left(), bar->entryRect(0).right() + 1 + 16);
 }
 
 }  // namespace

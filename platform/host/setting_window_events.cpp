@@ -66,22 +66,21 @@ Json SettingWindowEvents::snapshot(int tab, const std::string& lang) const {
   const QString local = data + QStringLiteral("/ar_backgrounds");
   const QString own = data + QStringLiteral("/ar_user_backgrounds");
   writeDefaultPictures(local);
-  return Json{{"tab_kind_list", Json::array({0, 1, 2, 3})},
-              {"cur_tab", tab},
-              {"speaker", {{"device_name", en ? "Built-in Speaker" : "内置扬声器"}, {"volume", 0.5}}},
-              {"microphone",
-               {{"device_name", en ? "Built-in Microphone" : "内置麦克风"},
-                {"volume", 0.75},
-                {"test_stage", 0}}},
-              {"video",
-               {{"device_id", "dev-camera-0"},
-                {"device_name", en ? "HD Camera" : "高清摄像头"}}},
-              {"confId", "770001"},
-              {"isVideoConf", true},
-              {"isSupportBeauty", supportsBeauty()},
-              {"isLive", false},
-              {"arBgLocalPath", local.toStdString()},
-              {"arBgUserPath", own.toStdString()}};
+  return Json{
+      {"tab_kind_list", Json::array({0, 1, 2, 3})},
+      {"cur_tab", tab},
+      {"speaker", {{"device_name", en ? "Built-in Speaker" : "内置扬声器"}, {"volume", 0.5}}},
+      {"microphone",
+       {{"device_name", en ? "Built-in Microphone" : "内置麦克风"},
+        {"volume", 0.75},
+        {"test_stage", 0}}},
+      {"video", {{"device_id", "dev-camera-0"}, {"device_name", en ? "HD Camera" : "高清摄像头"}}},
+      {"confId", "770001"},
+      {"isVideoConf", true},
+      {"isSupportBeauty", supportsBeauty()},
+      {"isLive", false},
+      {"arBgLocalPath", local.toStdString()},
+      {"arBgUserPath", own.toStdString()}};
 }
 
 void SettingWindowEvents::sendChange(const Json& change) {
@@ -112,11 +111,11 @@ SettingWindowEvents::SettingWindowEvents(DevHost& host, HostApiService& api, Win
     const EngineId opened = host_.openWindow(kPage, link ? link->info().lang : std::string("zh"));
     pendingTabs_[opened] = tab;
   });
-  api.setEventHandler("closeWindow", [this](EngineId sender, const Front2NAMessage&,
-                                            Completion done) {
-    done(channels::EncodableValue(), std::nullopt);
-    host_.closeEngine(sender, QStringLiteral("settings closed"));
-  });
+  api.setEventHandler("closeWindow",
+                      [this](EngineId sender, const Front2NAMessage&, Completion done) {
+                        done(channels::EncodableValue(), std::nullopt);
+                        host_.closeEngine(sender, QStringLiteral("settings closed"));
+                      });
   api.setEventHandler("mirror", [](EngineId, const Front2NAMessage&, Completion done) {
     done(channels::EncodableValue(), std::nullopt);
   });
@@ -145,24 +144,23 @@ SettingWindowEvents::SettingWindowEvents(DevHost& host, HostApiService& api, Win
                         done(channels::EncodableValue(), std::nullopt);
                         sendChange(Json{{"microphone", {{"device_name", "内置麦克风"}}}});
                       });
-  api.setEventHandler("setOutputVolume", [this](EngineId, const Front2NAMessage& message,
-                                                Completion done) {
-    done(channels::EncodableValue(), std::nullopt);
-    const Json params = paramsOf(message);
-    if (params.contains("volume") && params["volume"].is_number())
-      sendChange(Json{{"speaker", {{"volume", params["volume"]}}}});
-  });
-  QObject::connect(&windows, &WindowEvents::pageReady, &context_,
-                   [this](qint64 engine, const QString& page) {
-                     if (!isSettingsPage(page.toStdString())) return;
-                     const auto pending = pendingTabs_.find(engine);
-                     const int tab = pending == pendingTabs_.end() ? scriptedTab() : pending->second;
-                     if (pending != pendingTabs_.end()) pendingTabs_.erase(pending);
-                     const EngineLink* link = host_.engine(engine);
-                     const Json sync = snapshot(tab, link ? link->info().lang : "zh");
-                     api_.toFrontMessage(engine,
-                                         NA2FrontMessage{"conf_setting_sync_event", sync.dump()});
-                   });
+  api.setEventHandler("setOutputVolume",
+                      [this](EngineId, const Front2NAMessage& message, Completion done) {
+                        done(channels::EncodableValue(), std::nullopt);
+                        const Json params = paramsOf(message);
+                        if (params.contains("volume") && params["volume"].is_number())
+                          sendChange(Json{{"speaker", {{"volume", params["volume"]}}}});
+                      });
+  QObject::connect(
+      &windows, &WindowEvents::pageReady, &context_, [this](qint64 engine, const QString& page) {
+        if (!isSettingsPage(page.toStdString())) return;
+        const auto pending = pendingTabs_.find(engine);
+        const int tab = pending == pendingTabs_.end() ? scriptedTab() : pending->second;
+        if (pending != pendingTabs_.end()) pendingTabs_.erase(pending);
+        const EngineLink* link = host_.engine(engine);
+        const Json sync = snapshot(tab, link ? link->info().lang : "zh");
+        api_.toFrontMessage(engine, NA2FrontMessage{"conf_setting_sync_event", sync.dump()});
+      });
 }
 
 void addSettingWindowScenarios(HostScenarios& scenarios) {

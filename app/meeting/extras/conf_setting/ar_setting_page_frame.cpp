@@ -7,8 +7,8 @@
 #include <QRegion>
 #include <QVBoxLayout>
 
-#include "app/l10n/message_service.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
+#include "app/meeting/windows/settings/conf_setting_view_model.h"
 
 namespace {
 
@@ -82,9 +82,7 @@ ArSettingTabBar::ArSettingTabBar(std::shared_ptr<ZelkArSettingViewModel> model, 
 
 ArSettingTabBar::~ArSettingTabBar() { model_->removeListener(listener_); }
 
-bool ArSettingTabBar::isEnglish() const {
-  return MessageService::instance().currentLocale().rfind("en", 0) == 0;
-}
+bool ArSettingTabBar::isEnglish() const { return ConfSettingViewModel::isEnglishWindow(); }
 
 QRect ArSettingTabBar::entryRect(int position) const {
   const QFontMetrics metrics(nameFont(*this));
@@ -93,8 +91,8 @@ QRect ArSettingTabBar::entryRect(int position) const {
     const auto& tab = model_->tabItems[static_cast<size_t>(i)];
     if (tab.index == 1) left += kSecondTabGap;
     const int underline = tab.index == 0 ? (isEnglish() ? 128 : 56) : (isEnglish() ? 46 : 28);
-    const int w = std::max(metrics.horizontalAdvance(QString::fromStdString(tab.tabName)),
-                           underline);
+    const int w =
+        std::max(metrics.horizontalAdvance(QString::fromStdString(tab.tabName)), underline);
     if (i == position) return QRect(left, 0, w, height());
     left += w;
   }
@@ -148,6 +146,4 @@ QWidget* ArSettingPageFrame::_buildVideoRender(std::shared_ptr<ZelkArSettingView
   return new RoundedPreview(std::move(model), parent);
 }
 
-void ArSettingTabBar::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-}
+void ArSettingTabBar::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -39,8 +39,8 @@ void CustomCheckbox::paintEvent(QPaintEvent*) {
     tick.setJoinStyle(Qt::RoundJoin);
     p.setPen(tick);
     const double s = width();
-    p.drawPolyline(QPolygonF({QPointF(s * 0.25, s * 0.52), QPointF(s * 0.43, s * 0.7),
-                              QPointF(s * 0.76, s * 0.32)}));
+    p.drawPolyline(QPolygonF(
+        {QPointF(s * 0.25, s * 0.52), QPointF(s * 0.43, s * 0.7), QPointF(s * 0.76, s * 0.32)}));
   } else {
     // Unticked, the fill colour is the box's border.
     p.setPen(QPen(fillColor(), 1.5));
@@ -131,9 +131,12 @@ WatermarkSettingDetailPage::WatermarkSettingDetailPage(std::shared_ptr<ConfSetti
   setFixedSize(480, 520);
   const S s = S::current();
   std::weak_ptr<ConfSettingViewModel> weak = model_;
-  checkbox_ = new CustomCheckbox(model_->watermarkOn, [weak](bool) {
-    if (auto m = weak.lock()) m->clickWatermark();
-  }, this);
+  checkbox_ = new CustomCheckbox(
+      model_->watermarkOn,
+      [weak](bool) {
+        if (auto m = weak.lock()) m->clickWatermark();
+      },
+      this);
   checkbox_->move(kLeft, 15 + 2);
   auto* label = new SettingText(QString::fromStdString(s.conf_setting_open_watermark()), 14,
                                 QColor(0xF2, 0xF3, 0xF5), this);
@@ -164,6 +167,4 @@ void WatermarkSettingDetailPage::paintEvent(QPaintEvent*) {
   paintAsset(p, "images/meeting/conf_setting/conf_setting_watermark_bg.svg", picture);
 }
 
-void CustomComboxWidget::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-}
+void CustomComboxWidget::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -1,8 +1,8 @@
 #pragma once
 // The change notifier of the settings window's state holders. Tab contents
 // are rebuilt while the holders live on, so a listener can be removed again.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>

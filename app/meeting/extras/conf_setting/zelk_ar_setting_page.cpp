@@ -56,7 +56,8 @@ QImage tilePicture(const std::string& path) {
 // An option row: a 16 × 16 check box, 13 of space and the label.
 CustomCheckbox* optionRow(QWidget* parent, int x, int y, const std::string& text,
                           std::function<void()> action) {
-  auto* box = new CustomCheckbox(false, [action = std::move(action)](bool) { action(); }, parent);
+  auto* box = new CustomCheckbox(
+      false, [action = std::move(action)](bool) { action(); }, parent);
   box->move(x, y + 2);
   auto* label = new SettingText(QString::fromStdString(text), 14, kLabel, parent);
   QFontMetrics metrics(label->font());
@@ -141,13 +142,15 @@ void ZelkArBgTile::paintEvent(QPaintEvent*) {
         p.fillRect(face, kTileFace);
       } else {
         // Cropped to fill the face.
-        const QSizeF shown = QSizeF(picture.size()).scaled(face.size(), Qt::KeepAspectRatioByExpanding);
+        const QSizeF shown =
+            QSizeF(picture.size()).scaled(face.size(), Qt::KeepAspectRatioByExpanding);
         p.drawImage(QRectF(face.center() - QPointF(shown.width() / 2, shown.height() / 2), shown),
                     picture);
       }
       p.restore();
-      if (tile_->bgKind == ZelkArBgKind::defaultPicture && (tile_->picId == 1 || tile_->picId == 2) &&
-          showsNewBadge_ && showsNewBadge_(tile_->picId)) {
+      if (tile_->bgKind == ZelkArBgKind::defaultPicture &&
+          (tile_->picId == 1 || tile_->picId == 2) && showsNewBadge_ &&
+          showsNewBadge_(tile_->picId)) {
         const QSizeF badge(24, 14);
         paintAsset(p, kNewBadge,
                    QRectF(QPointF(face.right() - 12 - badge.width(), face.top() + 6), badge));
@@ -189,8 +192,8 @@ ZelkArSettingPage::ZelkArSettingPage(std::shared_ptr<ZelkArSettingViewModel> arS
       _confSettinModel(std::move(confSettinModel)) {
   setFixedSize(480, 520);
   const S s = S::current();
-  auto* header = new SettingText(QString::fromStdString(s.conf_setting_local_effect()), 14,
-                                 kLabel, this);
+  auto* header =
+      new SettingText(QString::fromStdString(s.conf_setting_local_effect()), 14, kLabel, this);
   header->setGeometry(kSide, 24, 432, 18);
   auto* preview = ArSettingPageFrame::_buildVideoRender(_arSettingViewModel, this);
   preview->move(kSide, 52);
@@ -376,6 +379,4 @@ void ZelkArSettingPage::showEvent(QShowEvent*) {
 
 void ZelkArSettingPage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), kPage); }
 
-void ZelkArBgTile::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-}
+void ZelkArBgTile::mousePressEvent(QMouseEvent* event) { event->accept(); }

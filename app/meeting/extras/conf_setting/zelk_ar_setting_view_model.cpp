@@ -62,11 +62,16 @@ void upload(const std::string& id, Json params) {
 // whose first two real members are listed the other way round.
 std::optional<std::string> beautyTypeCode(ArFaceBeautyType type) {
   switch (static_cast<int>(type)) {
-    case 1: return "2";
-    case 2: return "1";
-    case 3: return "3";
-    case 4: return "4";
-    default: return std::nullopt;
+    case 1:
+      return "2";
+    case 2:
+      return "1";
+    case 3:
+      return "3";
+    case 4:
+      return "4";
+    default:
+      return std::nullopt;
   }
 }
 
@@ -138,11 +143,14 @@ std::string ZelkArTypeItem::progressKey() const { return beautyTexts(beautyType)
 bool ZelkArBgTypeItem::isItemSelected(const std::string& selection) const {
   if (selection.empty()) return false;
   switch (bgKind) {
-    case ZelkArBgKind::none: return selection == ArConfigLogic::kBgNone;
-    case ZelkArBgKind::blur: return selection == ArConfigLogic::kBgBlur;
+    case ZelkArBgKind::none:
+      return selection == ArConfigLogic::kBgNone;
+    case ZelkArBgKind::blur:
+      return selection == ArConfigLogic::kBgBlur;
     case ZelkArBgKind::defaultPicture:
       return withoutDefaultFolder(path) == withoutDefaultFolder(selection);
-    default: return path == selection;
+    default:
+      return path == selection;
   }
 }
 
@@ -212,9 +220,9 @@ void ZelkArSettingViewModel::_initDefaultBgItems() {
 void ZelkArSettingViewModel::updateDefaultBgItem() {
   if (arBgLocalPath.empty()) return;
   for (int n = 1; n <= kDefaultPictureCount; ++n) {
-    defaultBgItems.push_back(makeTile(
-        ZelkArBgKind::defaultPicture,
-        arBgLocalPath + "/videoconf_setting_photo_" + std::to_string(n) + ".jpg", n));
+    defaultBgItems.push_back(
+        makeTile(ZelkArBgKind::defaultPicture,
+                 arBgLocalPath + "/videoconf_setting_photo_" + std::to_string(n) + ".jpg", n));
   }
 }
 
@@ -240,7 +248,8 @@ QCoro::Task<void> ZelkArSettingViewModel::checkFile() {
 
 void ZelkArSettingViewModel::updateVirtualBg(const std::string& selection) {
   bgItems = defaultBgItems;
-  for (const auto& path : uploadPicPaths) bgItems.push_back(makeTile(ZelkArBgKind::ownPicture, path));
+  for (const auto& path : uploadPicPaths)
+    bgItems.push_back(makeTile(ZelkArBgKind::ownPicture, path));
   for (const auto& tile : bgItems) {
     if (tile->isItemSelected(selection)) {
       currentBgItem = tile;
@@ -270,7 +279,8 @@ void ZelkArSettingViewModel::_refreshVirtualBg(const ArBgTile& tile) {
     case ZelkArBgKind::ownPicture:
       if (!tile->path.empty()) run(preview.setImageSeg(tile->path));
       break;
-    case ZelkArBgKind::add: break;
+    case ZelkArBgKind::add:
+      break;
   }
 }
 
@@ -301,7 +311,8 @@ QCoro::Task<void> ZelkArSettingViewModel::changeSelectBgItem(ArBgTile tile, QWid
       tile->bgKind == ZelkArBgKind::defaultPicture || tile->bgKind == ZelkArBgKind::ownPicture;
   if (picture) {
     _setLocalSelectVirtualBGPath(tile->path);
-    if (!tile->path.empty()) upload("20006.3.7", Json{{"id", confId}, {"source", sourceOf(isLive)}}, "show");
+    if (!tile->path.empty())
+      upload("20006.3.7", Json{{"id", confId}, {"source", sourceOf(isLive)}}, "show");
   }
   const Json params{{"id", confId}, {"source", sourceOf(isLive)}};
   if (tile->bgKind == ZelkArBgKind::none) upload("20006.3.2", params);
@@ -322,10 +333,17 @@ QCoro::Task<void> ZelkArSettingViewModel::_addSelectVirtualBG(QWidget* context) 
   const QString source = QString::fromStdString(picked);
   const S s = S::current();
   switch (checkPicture(source)) {
-    case PictureProblem::unreadable: shown(s.conf_setting_virtualBG_invalid_format()); co_return;
-    case PictureProblem::tooSmall: shown(s.conf_setting_virtualBG_min()); co_return;
-    case PictureProblem::tooLarge: shown(s.conf_setting_virtualBG_max()); co_return;
-    case PictureProblem::none: break;
+    case PictureProblem::unreadable:
+      shown(s.conf_setting_virtualBG_invalid_format());
+      co_return;
+    case PictureProblem::tooSmall:
+      shown(s.conf_setting_virtualBG_min());
+      co_return;
+    case PictureProblem::tooLarge:
+      shown(s.conf_setting_virtualBG_max());
+      co_return;
+    case PictureProblem::none:
+      break;
   }
   std::string path = picked;
   if (!arBgUserPath.empty()) {
@@ -502,7 +520,8 @@ void ZelkArSettingViewModel::changeCameraDevID(const std::string& id) {
 void ZelkArSettingViewModel::changeSelectTab(const ZelkArSettingTabItem& tab) {
   currentTab = tab;
   notifyListeners();
-  upload(tab.index == 1 ? "20006.2.1" : "20006.3.1", Json{{"id", confId}, {"source", sourceOf(isLive)}});
+  upload(tab.index == 1 ? "20006.2.1" : "20006.3.1",
+         Json{{"id", confId}, {"source", sourceOf(isLive)}});
 }
 
 void ZelkArSettingViewModel::changeSelectTabEx(bool beauty) {

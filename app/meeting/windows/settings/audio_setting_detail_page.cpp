@@ -33,8 +33,6 @@ constexpr uint32_t kToastBackground = 0xFF434347;
 constexpr int kLeft = 20;
 constexpr char kImages[] = "images/meeting/conf_setting/";
 
-bool englishWindow() { return MessageService::instance().currentLocale().rfind("en", 0) == 0; }
-
 // A picture button: its image by hover and press.
 class NoiseModeButton : public QWidget {
  public:
@@ -181,13 +179,14 @@ AudioSettingDetailPage::AudioSettingDetailPage(std::shared_ptr<ConfSettingViewMo
     QFontMetrics metrics(heading->font());
     const int w = metrics.horizontalAdvance(heading->text()) + 4;
     heading->setGeometry(kLeft, y, w, 20);
-    auto* tips = new SettingText(QString::fromStdString(s.conf_setting_audio_change_tips()), 14,
-                                 kDim, this);
+    auto* tips =
+        new SettingText(QString::fromStdString(s.conf_setting_audio_change_tips()), 14, kDim, this);
     tips->setGeometry(kLeft + w, y, 300, 20);
     y += 20 + 10;
     auto* name = new SettingText("", 14, Qt::white);
     auto* combo = new CustomComboxWidget(
-        318, [this, alive, speaker](QRectF anchor) {
+        318,
+        [this, alive, speaker](QRectF anchor) {
           if (alive.lock()) openMenu(anchor, speaker);
         },
         name, this);
@@ -235,19 +234,21 @@ AudioSettingDetailPage::AudioSettingDetailPage(std::shared_ptr<ConfSettingViewMo
 
   noise_ = new QWidget(this);
   noise_->setGeometry(kLeft, y, 440, 20 + 12 + 48);
-  auto* title = new SettingText(QString::fromStdString(s.noise_reduction_setting_title()) + " (Beta)",
-                                14, kHeading, noise_);
+  auto* title = new SettingText(
+      QString::fromStdString(s.noise_reduction_setting_title()) + " (Beta)", 14, kHeading, noise_);
   QFontMetrics metrics(title->font());
   const int w = metrics.horizontalAdvance(title->text()) + 6;
   title->setGeometry(0, 0, w, 20);
   auto* mark = new TipMark(
       [this] {
-        return QString::fromStdString(viewModel->getNoiseReductionTips(englishWindow()));
+        return QString::fromStdString(
+            viewModel->getNoiseReductionTips(ConfSettingViewModel::isEnglishWindow()));
       },
       noise_);
   mark->move(w + 2, 2);
-  advancedButton_ = new NoiseModeButton([this](bool hover) { return noiseButtonImage(true, hover); },
-                                        [this] { onNoiseModeButton(true); }, noise_);
+  advancedButton_ =
+      new NoiseModeButton([this](bool hover) { return noiseButtonImage(true, hover); },
+                          [this] { onNoiseModeButton(true); }, noise_);
   advancedButton_->move(0, 32);
   basicButton_ = new NoiseModeButton([this](bool hover) { return noiseButtonImage(false, hover); },
                                      [this] { onNoiseModeButton(false); }, noise_);
@@ -267,8 +268,8 @@ AudioSettingDetailPage::~AudioSettingDetailPage() {
 QString AudioSettingDetailPage::noiseButtonImage(bool advanced, bool hover) const {
   const bool current = viewModel->onNoiseReduction() == advanced;
   return QString(kImages) + "conf_setting_noise" + (advanced ? "_button" : "_normal") +
-         (current ? "_on" : "_off") + (englishWindow() ? "_en" : "") + (hover ? "_h" : "") +
-         ".svg";
+         (current ? "_on" : "_off") + (ConfSettingViewModel::isEnglishWindow() ? "_en" : "") +
+         (hover ? "_h" : "") + ".svg";
 }
 
 void AudioSettingDetailPage::cancelMicrophoneTimer() {
@@ -299,9 +300,15 @@ void AudioSettingDetailPage::_onInputTestBtnClick() {
       });
       break;
     }
-    case Stage::stageRecording: m.startAudioInputPlayingTest(); break;
-    case Stage::stagePlaying: m.stopAudioInputTest(); break;
-    case Stage::stageNoDevice: DeviceManager::instance().openSystemSoundPanel(); break;
+    case Stage::stageRecording:
+      m.startAudioInputPlayingTest();
+      break;
+    case Stage::stagePlaying:
+      m.stopAudioInputTest();
+      break;
+    case Stage::stageNoDevice:
+      DeviceManager::instance().openSystemSoundPanel();
+      break;
   }
   report("20003.3.2", m.confId);
   refresh();
@@ -379,7 +386,8 @@ void AudioSettingDetailPage::refresh() {
                                   QString::fromStdString(s.conf_setting_input_test_playing_tips()));
       break;
     case Stage::stageNoDevice:
-      microphoneButton_->setTexts(QString::fromStdString(s.conf_setting_noAudio_systemSetting()), "");
+      microphoneButton_->setTexts(QString::fromStdString(s.conf_setting_noAudio_systemSetting()),
+                                  "");
       break;
   }
   if (m.speakerTestStage == Stage::stagePlaying) {
@@ -444,6 +452,4 @@ void AudioSettingDetailPage::paintEvent(QPaintEvent*) {
   }
 }
 
-void SettingTestButton::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-}
+void SettingTestButton::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -46,14 +46,16 @@ NewMarks& newMarks() {
   return marks;
 }
 
-bool englishWindow() { return MessageService::instance().currentLocale().rfind("en", 0) == 0; }
-
 const char* iconName(Tab tab) {
   switch (tab) {
-    case Tab::tabIndexAudio: return "conf_setting_audio";
-    case Tab::tabIndexVideo: return "conf_setting_video";
-    case Tab::tabIndexWatermark: return "conf_setting_waterark";
-    case Tab::tabIndexBeauty: return "conf_setting_beauty";
+    case Tab::tabIndexAudio:
+      return "conf_setting_audio";
+    case Tab::tabIndexVideo:
+      return "conf_setting_video";
+    case Tab::tabIndexWatermark:
+      return "conf_setting_waterark";
+    case Tab::tabIndexBeauty:
+      return "conf_setting_beauty";
   }
   return "";
 }
@@ -96,10 +98,14 @@ ConfSettingTabBarV2::~ConfSettingTabBarV2() { model_->removeListener(listener_);
 QString ConfSettingTabBarV2::label(Tab tab) const {
   const S s = S::current();
   switch (tab) {
-    case Tab::tabIndexAudio: return QString::fromStdString(s.conf_setting_audio());
-    case Tab::tabIndexVideo: return QString::fromStdString(s.conf_setting_video());
-    case Tab::tabIndexWatermark: return QString::fromStdString(s.conf_setting_watermark());
-    case Tab::tabIndexBeauty: return QString::fromStdString(s.conf_setting_beauty());
+    case Tab::tabIndexAudio:
+      return QString::fromStdString(s.conf_setting_audio());
+    case Tab::tabIndexVideo:
+      return QString::fromStdString(s.conf_setting_video());
+    case Tab::tabIndexWatermark:
+      return QString::fromStdString(s.conf_setting_watermark());
+    case Tab::tabIndexBeauty:
+      return QString::fromStdString(s.conf_setting_beauty());
   }
   return {};
 }
@@ -183,13 +189,13 @@ void ConfSettingTabBarV2::mouseMoveEvent(QMouseEvent* event) {
   for (int i = 0; i < static_cast<int>(tabKinds_.size()); ++i)
     if (itemRect(i).contains(event->position().toPoint())) hover = i;
   if (hover == hoverTabIndex_) return;
-  const bool english = englishWindow();
+  const bool english = ConfSettingViewModel::isEnglishWindow();
   hoverTabIndex_ = hover;
   // Under an English locale the long beauty label shows in full as a tip.
   if (english && hover >= 0 && tabKinds_[static_cast<size_t>(hover)] == Tab::tabIndexBeauty) {
     const QRect r = itemRect(hover);
-    DesktopChannelManager::instance().showToolTip(
-        label(Tab::tabIndexBeauty).toStdString(), QRectF(mapTo(window(), r.topLeft()), r.size()));
+    DesktopChannelManager::instance().showToolTip(label(Tab::tabIndexBeauty).toStdString(),
+                                                  QRectF(mapTo(window(), r.topLeft()), r.size()));
   } else if (english) {
     DesktopChannelManager::instance().hideToolTip();
   }
@@ -278,19 +284,23 @@ void ConfSettingPage::rebuildMainRegion() {
   shownPosition_ = model.selectedTabPosition;
   shownTabs_ = model.tabKindList;
   std::vector<QWidget*> contents;
-  for (Tab tab : {Tab::tabIndexAudio, Tab::tabIndexVideo, Tab::tabIndexWatermark,
-                  Tab::tabIndexBeauty}) {
+  for (Tab tab :
+       {Tab::tabIndexAudio, Tab::tabIndexVideo, Tab::tabIndexWatermark, Tab::tabIndexBeauty}) {
     if (std::find(shownTabs_.begin(), shownTabs_.end(), tab) == shownTabs_.end()) continue;
     // Only the selected tab's content is built.
     const bool selected = static_cast<int>(contents.size()) == shownPosition_;
     QWidget* content = nullptr;
     if (selected) {
       switch (tab) {
-        case Tab::tabIndexAudio: content = new AudioSettingDetailPage(_settingModel); break;
+        case Tab::tabIndexAudio:
+          content = new AudioSettingDetailPage(_settingModel);
+          break;
         case Tab::tabIndexVideo:
           content = new VideoSettingDetailPage(_settingModel, _arSettingViewModel);
           break;
-        case Tab::tabIndexWatermark: content = new WatermarkSettingDetailPage(_settingModel); break;
+        case Tab::tabIndexWatermark:
+          content = new WatermarkSettingDetailPage(_settingModel);
+          break;
         case Tab::tabIndexBeauty:
           content = new ZelkArSettingPage(_arSettingViewModel, _settingModel);
           break;
@@ -299,8 +309,8 @@ void ConfSettingPage::rebuildMainRegion() {
     contents.push_back(content);
   }
   std::vector<Tab> ordered;
-  for (Tab tab : {Tab::tabIndexAudio, Tab::tabIndexVideo, Tab::tabIndexWatermark,
-                  Tab::tabIndexBeauty})
+  for (Tab tab :
+       {Tab::tabIndexAudio, Tab::tabIndexVideo, Tab::tabIndexWatermark, Tab::tabIndexBeauty})
     if (std::find(shownTabs_.begin(), shownTabs_.end(), tab) != shownTabs_.end())
       ordered.push_back(tab);
   if (tabBar_) tabBar_->deleteLater();
@@ -312,9 +322,7 @@ void ConfSettingPage::rebuildMainRegion() {
   tabBar_->show();
 }
 
-QRect ConfSettingPage::closeButtonRect() const {
-  return QRect(width() - 18 - 25, 15, 26, 26);
-}
+QRect ConfSettingPage::closeButtonRect() const { return QRect(width() - 18 - 25, 15, 26, 26); }
 
 void ConfSettingPage::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -326,9 +334,9 @@ void ConfSettingPage::paintEvent(QPaintEvent*) {
   p.setPen(Qt::white);
   p.drawText(QRect(25, 21 - 4, 300, 22), Qt::AlignLeft | Qt::AlignVCenter,
              QString::fromStdString(S::current().live_setting()));
-  paintAsset(p,
-             QString(kImages) + (closeHover_ ? "conf_setting_close_d.svg" : "conf_setting_close_n.svg"),
-             QRectF(width() - 18 - 25.46, 15, 25.46, 25.46));
+  paintAsset(
+      p, QString(kImages) + (closeHover_ ? "conf_setting_close_d.svg" : "conf_setting_close_n.svg"),
+      QRectF(width() - 18 - 25.46, 15, 25.46, 25.46));
   p.fillRect(QRect(0, 50, width(), 1), kLine);
 }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/extras/conf_setting/zelk_ar_setting_view_model.h"
@@ -147,6 +148,10 @@ ConfEngineVoipMain& mainEngine() { return *ConfEngineStateUtil::instance().voipM
 
 }  // namespace
 
+bool ConfSettingViewModel::isEnglishWindow() {
+  return MessageService::instance().currentLocale().rfind("en", 0) == 0;
+}
+
 std::string ConfSettingViewModel::noDeviceText() {
   return S::current().conf_setting_no_usable_device();
 }
@@ -194,8 +199,8 @@ QCoro::Task<void> ConfSettingViewModel::init() {
 void ConfSettingViewModel::applyTab(int tab) {
   curTab = tab;
   _refreshRenderState(tab);
-  const auto it = std::find(tabKindList.begin(), tabKindList.end(),
-                            static_cast<VideoSettingTabIndex>(tab));
+  const auto it =
+      std::find(tabKindList.begin(), tabKindList.end(), static_cast<VideoSettingTabIndex>(tab));
   selectedTabPosition = it == tabKindList.end() ? -1 : static_cast<int>(it - tabKindList.begin());
 }
 
@@ -217,22 +222,26 @@ void applyAudio(const ConfSettingMessage::Audio& patch, std::string& name, doubl
 
 }  // namespace
 
+void ConfSettingViewModel::applyDevices(const ConfSettingMessage& patch) {
+  if (patch.speaker) applyAudio(*patch.speaker, speakerName, speakerVolume, nullptr);
+  if (patch.microphone)
+    applyAudio(*patch.microphone, microphoneName, microphoneVolume, &microphoneTestStage);
+  if (!patch.video) return;
+  auto& ar = *arSettingViewModel;
+  if (patch.video->id) run(ar.init(*patch.video->id));
+  if (patch.video->name) {
+    cameraName = nameOrFallback(*patch.video->name);
+    ar.changeCameraDevID(*patch.video->id);
+    notifyListeners();
+  }
+}
+
 void ConfSettingViewModel::syncNativeDataFromNA(const Json& map) {
   const ConfSettingMessage patch = ConfSettingMessage::read(map, true);
   tabKindList = *patch.tabs;
   applyTab(*patch.curTab);
-  if (patch.speaker) applyAudio(*patch.speaker, speakerName, speakerVolume, nullptr);
-  if (patch.microphone)
-    applyAudio(*patch.microphone, microphoneName, microphoneVolume, &microphoneTestStage);
+  applyDevices(patch);
   auto& ar = *arSettingViewModel;
-  if (patch.video) {
-    if (patch.video->id) run(ar.init(*patch.video->id));
-    if (patch.video->name) {
-      cameraName = nameOrFallback(*patch.video->name);
-      ar.changeCameraDevID(*patch.video->id);
-      notifyListeners();
-    }
-  }
   if (patch.confId) confId = *patch.confId;
   ar.confId = confId;
   if (patch.isVideoConf) isVideoConf = *patch.isVideoConf;
@@ -253,19 +262,9 @@ void ConfSettingViewModel::syncNativeDataFromNA(const Json& map) {
 
 void ConfSettingViewModel::onReceivdChangeEventFromNA(const Json& map) {
   const ConfSettingMessage patch = ConfSettingMessage::read(map, false);
-  if (patch.speaker) applyAudio(*patch.speaker, speakerName, speakerVolume, nullptr);
-  if (patch.microphone)
-    applyAudio(*patch.microphone, microphoneName, microphoneVolume, &microphoneTestStage);
   if (patch.autoMicVolumeOn) autoMicVolumeOn = *patch.autoMicVolumeOn;
+  applyDevices(patch);
   auto& ar = *arSettingViewModel;
-  if (patch.video) {
-    if (patch.video->id) run(ar.init(*patch.video->id));
-    if (patch.video->name) {
-      cameraName = nameOrFallback(*patch.video->name);
-      ar.changeCameraDevID(*patch.video->id);
-      notifyListeners();
-    }
-  }
   if (patch.closePannel) run(ar.stopeRender());
   if (patch.tabs) tabKindList = *patch.tabs;
   if (patch.curTab) applyTab(*patch.curTab);

@@ -7,9 +7,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <map>
-#include <optional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -130,10 +130,14 @@ class ConfSettingViewModel : public SettingChangeNotifier,
 
   // The fallback text of a device without a name.
   static std::string noDeviceText();
+  // Whether the window speaks English (its locale's language is "en").
+  static bool isEnglishWindow();
 
  private:
   ConfSettingViewModel() = default;
   void applyTab(int tab);
+  // Speaker, microphone and camera, the same in both messages.
+  void applyDevices(const ConfSettingMessage& patch);
   void _refreshRenderState(int tab);
 
   bool onNoiseReduction_ = true;

@@ -20,11 +20,6 @@ const QColor kSelected(0x59, 0x93, 0xFF);
 const QColor kDisabled(0x7C, 0x7C, 0x80);
 const QColor kTile(0x3F, 0x3F, 0x42);
 
-bool englishWindow() {
-  // "en" after the withdrawn-code replacement; none of the replaced codes is "en".
-  return MessageService::instance().currentLocale().rfind("en", 0) == 0;
-}
-
 }  // namespace
 
 ZelkArBeautyTypeItemWidget::ZelkArBeautyTypeItemWidget(
@@ -43,7 +38,9 @@ int ZelkArBeautyTypeItemWidget::itemWidth(const ZelkArTypeItem& item) {
   return item.progressKey() == "smooth" ? 51 + smoothGap() : 66;
 }
 
-int ZelkArBeautyTypeItemWidget::smoothGap() { return englishWindow() ? 6 : 15; }
+int ZelkArBeautyTypeItemWidget::smoothGap() {
+  return ConfSettingViewModel::isEnglishWindow() ? 6 : 15;
+}
 
 QColor ZelkArBeautyTypeItemWidget::stateColour() const {
   if (!isEnabled_) return kDisabled;
@@ -93,13 +90,15 @@ VideoSettingDetailPage::VideoSettingDetailPage(
   preview->move(kLeft, 24 + 28);
   int y = 52 + 242 + 10;
   std::weak_ptr<ConfSettingViewModel> weak = viewModel_;
-  mirror_ = new CustomCheckbox(viewModel_->mirrorOn, [weak](bool) {
-    if (auto m = weak.lock()) m->clickMirror();
-  }, this);
+  mirror_ = new CustomCheckbox(
+      viewModel_->mirrorOn,
+      [weak](bool) {
+        if (auto m = weak.lock()) m->clickMirror();
+      },
+      this);
   mirror_->move(kLeft, y + 2);
-  auto* mirrorLabel =
-      new SettingText(QString::fromStdString(s.conf_setting_video_mirror_switch()), 14,
-                      QColor(0xC8, 0xC9, 0xCC), this);
+  auto* mirrorLabel = new SettingText(QString::fromStdString(s.conf_setting_video_mirror_switch()),
+                                      14, QColor(0xC8, 0xC9, 0xCC), this);
   mirrorLabel->setGeometry(kLeft + 16 + 13, y, 300, 20);
   y += 20 + 10;
   auto* camera = new SettingText(QString::fromStdString(s.global_Camera()), 14,
@@ -147,6 +146,4 @@ void VideoSettingDetailPage::paintEvent(QPaintEvent*) {
   QPainter(this).fillRect(rect(), QColor(0x30, 0x30, 0x33));
 }
 
-void ZelkArBeautyTypeItemWidget::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-}
+void ZelkArBeautyTypeItemWidget::mousePressEvent(QMouseEvent* event) { event->accept(); }

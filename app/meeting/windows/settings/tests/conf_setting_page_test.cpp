@@ -10,10 +10,10 @@
 #include "app/meeting/extras/conf_setting/setting_slider.h"
 #include "app/meeting/extras/conf_setting/zelk_ar_setting_page.h"
 #include "app/meeting/extras/conf_setting/zelk_ar_setting_view_model.h"
+#include "app/meeting/service/zelk_meeting_video_widget.h"
 #include "app/meeting/windows/settings/audio_setting_detail_page.h"
 #include "app/meeting/windows/settings/conf_setting_channel.h"
 #include "app/meeting/windows/settings/tests/settings_engine_fixture.h"
-#include "app/meeting/service/zelk_meeting_video_widget.h"
 #include "app/meeting/windows/settings/video_setting_detail_page.h"
 
 namespace {
@@ -32,11 +32,11 @@ class SettingPageTest : public SettingsEngineTest {
   }
   ~SettingPageTest() override { page.reset(); }
   void sync(Json tabs, int cur, bool beauty) {
-    page->settingModel().syncNativeDataFromNA(Json{{"tab_kind_list", tabs},
-                                                   {"cur_tab", cur},
-                                                   {"isSupportBeauty", beauty},
-                                                   {"video", {{"device_id", "cam"},
-                                                              {"device_name", "Camera"}}}});
+    page->settingModel().syncNativeDataFromNA(
+        Json{{"tab_kind_list", tabs},
+             {"cur_tab", cur},
+             {"isSupportBeauty", beauty},
+             {"video", {{"device_id", "cam"}, {"device_name", "Camera"}}}});
     clock.runUntilIdle();
   }
   template <class T>
@@ -194,7 +194,8 @@ TEST_F(AudioPageTest, NoiseModeButtonsActOnEveryPress) {
   EXPECT_EQ(synced("set_noise_reduction").size(), 3u);
   EXPECT_FALSE(model->onNoiseReduction());
   EXPECT_TRUE(audio->noiseButtonImage(false).endsWith("conf_setting_noise_normal_on_en.svg"));
-  EXPECT_TRUE(audio->noiseButtonImage(true, true).endsWith("conf_setting_noise_button_off_en_h.svg"));
+  EXPECT_TRUE(
+      audio->noiseButtonImage(true, true).endsWith("conf_setting_noise_button_off_en_h.svg"));
 }
 
 TEST_F(AudioPageTest, BeautyTypesAndTheSliderMark) {
@@ -217,9 +218,8 @@ TEST_F(AudioPageTest, BeautyTypesAndTheSliderMark) {
     int value;
     std::optional<QColor> mark;
   };
-  for (const Case& c : std::vector<Case>{{29, std::nullopt},
-                                         {27, QColor(Qt::white)},
-                                         {33, QColor(0x59, 0x93, 0xFF)}}) {
+  for (const Case& c : std::vector<Case>{
+           {29, std::nullopt}, {27, QColor(Qt::white)}, {33, QColor(0x59, 0x93, 0xFF)}}) {
     ar->currentArTypeItem->value = c.value;
     EXPECT_EQ(beauty.defaultMarkColour(), c.mark) << c.value;
   }

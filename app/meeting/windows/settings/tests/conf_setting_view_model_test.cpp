@@ -233,8 +233,8 @@ TEST_F(ConfSettingModelTest, TheChannelFiresTheTwoRecords) {
   channel.onReceiveNativeMsg("conf_setting_change_event", std::string("[broken"));
   channel.onReceiveNativeMsg("conf_setting_change_event", std::string(R"({"closePannel":0})"));
   clock.runUntilIdle();
-  EXPECT_EQ(seen, (std::vector<std::string>{R"(sync {"cur_tab":1})",
-                                            R"(change {"closePannel":0})"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{R"(sync {"cur_tab":1})", R"(change {"closePannel":0})"}));
 }
 
 }  // namespace

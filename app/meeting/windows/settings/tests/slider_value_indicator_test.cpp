@@ -1,12 +1,11 @@
 // The settings sliders' value bubble, painted into a real image.
-#include "app/meeting/windows/settings/custom_rectangular_slider_value_indicator_shape.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
 
-#include "app/shell/controls/text_painter.h"
+#include "app/meeting/windows/settings/custom_rectangular_slider_value_indicator_shape.h"
 #include "app/meeting/windows/settings/tests/settings_engine_fixture.h"
+#include "app/shell/controls/text_painter.h"
 
 namespace {
 
@@ -20,9 +19,9 @@ TEST(SliderValueIndicator, BubbleSizeAndShift) {
   struct Case {
     double thumbX, width, overlay, shift;
   };
-  for (const Case& c : std::vector<Case>{{10, 34, 300, 15},    // near the left edge
-                                         {150, 34, 300, 0},    // room on both sides
-                                         {295, 34, 300, -20},  // near the right edge
+  for (const Case& c : std::vector<Case>{{10, 34, 300, 15},       // near the left edge
+                                         {150, 34, 300, 0},       // room on both sides
+                                         {295, 34, 300, -20},     // near the right edge
                                          {10, 400, 300, 190}}) {  // wider than the window
     EXPECT_DOUBLE_EQ(Painter::getHorizontalShift(c.thumbX, c.width, c.overlay, 1), c.shift)
         << c.thumbX << " " << c.width;

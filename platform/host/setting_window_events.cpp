@@ -55,6 +55,11 @@ int& SettingWindowEvents::scriptedTab() {
   return tab;
 }
 
+bool& SettingWindowEvents::scriptedLocateBeauty() {
+  static bool locate = false;
+  return locate;
+}
+
 bool SettingWindowEvents::supportsBeauty() {
   const char* given = std::getenv("VELACORD_SUPPORT_BEAUTY");
   return !(given && std::string(given) == "0");
@@ -66,7 +71,7 @@ Json SettingWindowEvents::snapshot(int tab, const std::string& lang) const {
   const QString local = data + QStringLiteral("/ar_backgrounds");
   const QString own = data + QStringLiteral("/ar_user_backgrounds");
   writeDefaultPictures(local);
-  return Json{
+  Json sync{
       {"tab_kind_list", Json::array({0, 1, 2, 3})},
       {"cur_tab", tab},
       {"speaker", {{"device_name", en ? "Built-in Speaker" : "内置扬声器"}, {"volume", 0.5}}},
@@ -81,6 +86,8 @@ Json SettingWindowEvents::snapshot(int tab, const std::string& lang) const {
       {"isLive", false},
       {"arBgLocalPath", local.toStdString()},
       {"arBgUserPath", own.toStdString()}};
+  if (scriptedLocateBeauty()) sync["isLocateBeauty"] = true;
+  return sync;
 }
 
 void SettingWindowEvents::sendChange(const Json& change) {
@@ -176,6 +183,14 @@ void addSettingWindowScenarios(HostScenarios& scenarios) {
                      playSideWindow(c, SettingWindowEvents::kPage, WindowFrame{633, 255, 653, 570});
                    }});
   }
+  scenarios.add({"settings-beauty-types",
+                 "settings window (--page /ConfSettingPage) at its beauty tab, on the beauty "
+                 "types",
+                 [](ScenarioContext& c) {
+                   SettingWindowEvents::scriptedTab() = 3;
+                   SettingWindowEvents::scriptedLocateBeauty() = true;
+                   playSideWindow(c, SettingWindowEvents::kPage, WindowFrame{633, 255, 653, 570});
+                 }});
 }
 
 }  // namespace devhost

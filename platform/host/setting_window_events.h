@@ -29,6 +29,8 @@ class SettingWindowEvents {
   // The tab a settings window opened straight from the command line shows
   // (scenarios), 0 (audio) unless set.
   static int& scriptedTab();
+  // Whether the snapshot asks for the beauty tab's beauty side (scenarios).
+  static bool& scriptedLocateBeauty();
   // Whether the snapshot says this computer supports beauty:
   // VELACORD_SUPPORT_BEAUTY=0 says no, anything else yes.
   static bool supportsBeauty();

@@ -195,7 +195,9 @@ QCoro::Task<void> ZelkArSettingViewModel::init(std::string cameraIndex) {
   auto keep = shared_from_this();
   newBGGuidePrefs = co_await ZelkAppConfigStorage::getInstanceOnPlatform();
   _initDefaultBgItems();
-  currentTab = tabItems.front();
+  // A run started by the host's snapshot must not undo the tab that the same
+  // snapshot (or the user) chose meanwhile.
+  if (!tabChosen_) currentTab = tabItems.front();
   currentArTypeItem = arTypeItems.front();
   arSkinOpen = co_await ArConfigLogic::getArBeautySwitch();
   uploadPicPaths = co_await ArConfigLogic::getARVirtualBgPicturePath();
@@ -519,6 +521,7 @@ void ZelkArSettingViewModel::changeCameraDevID(const std::string& id) {
 
 void ZelkArSettingViewModel::changeSelectTab(const ZelkArSettingTabItem& tab) {
   currentTab = tab;
+  tabChosen_ = true;
   notifyListeners();
   upload(tab.index == 1 ? "20006.2.1" : "20006.3.1",
          Json{{"id", confId}, {"source", sourceOf(isLive)}});

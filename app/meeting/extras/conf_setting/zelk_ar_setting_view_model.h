@@ -133,6 +133,7 @@ class ZelkArSettingViewModel : public SettingChangeNotifier,
   void reportTypeValue(const ZelkArTypeItem& item);
 
   int selectCount_ = 0;
+  bool tabChosen_ = false;
 };
 
 // Whether `path` names a file inside `folder` once both are resolved

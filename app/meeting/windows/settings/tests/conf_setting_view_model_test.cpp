@@ -70,6 +70,16 @@ TEST_F(ConfSettingModelTest, TheSnapshotSetsTabsDevicesAndTheArHolder) {
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
+TEST_F(ConfSettingModelTest, LocatingTheBeautySideSurvivesTheCameraInit) {
+  Json map = snapshot();
+  map["cur_tab"] = 3;
+  map["isLocateBeauty"] = true;
+  model->syncNativeDataFromNA(map);
+  clock.runUntilIdle();
+  EXPECT_EQ(ar->currentTab.index, 1) << "the init started for the camera keeps it";
+  EXPECT_EQ(ar->cameraState.value().cameraIndex, "cam-1");
+}
+
 TEST_F(ConfSettingModelTest, BadMessagesApplyNothing) {
   model->syncNativeDataFromNA(snapshot());
   const int before = notified;

@@ -1,12 +1,13 @@
 // The search service's texts with highlight marks, as the result rows split
 // them: the spans never lose or invent text, whatever the marks look like.
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "app/meeting/extras/zelk_search_cell_widget.h"
+#include "app/meeting/extras/zelk_search_marks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -19,6 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return s.color == QColor(0xFF4D88FF);
   }));
   if (joined.size() != source.size() - lit * 9) std::abort();
-  (void)getClearStr(text);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "livenet/core/feedback/feedback_adapter.h"
+#include "livenet/core/node.h"
 #include "livenet/core/packet/frames/control_frame.h"
 #include "livenet/core/packet/frames/feedback_frame.h"
 #include "livenet/core/packet/frames/session_frame.h"
@@ -64,6 +65,36 @@ std::unique_ptr<zkrtn::BaseFrame> RttReq(uint64_t timestamp) {
   auto frame = std::make_unique<zkrtn::RttReqFrame>();
   frame->timestamp = timestamp;
   return frame;
+}
+
+// A control frame as the relay node sends it.
+std::unique_ptr<zkrtn::BaseFrame> Control(zkrtn::MsgType type, uint64_t node_id, uint64_t session,
+                                          rtn::Direction direction, uint32_t op,
+                                          const std::string& transaction) {
+  zkrtn::Node node;
+  node.role = 2;
+  node.id = node_id;
+  auto frame = std::make_unique<zkrtn::ControlFrame>(type, node);
+  frame->control_packet.rtn_msg.set_transaction(transaction);
+  if (type == zkrtn::MSG_INBAND_SESSION_CONTROL) {
+    auto body = std::make_unique<zkrtn::SessionControl>();
+    body->proto().set_direction(direction);
+    body->proto().set_session_id(session);
+    body->proto().set_op(op);
+    EXPECT_TRUE(frame->control_packet.set_msg(type, std::move(body)));
+  } else {
+    auto body = std::make_unique<zkrtn::SessionControlAck>();
+    body->proto().set_direction(direction);
+    body->proto().set_session_id(session);
+    EXPECT_TRUE(frame->control_packet.set_msg(type, std::move(body)));
+  }
+  return frame;
+}
+
+std::unique_ptr<zkrtn::BaseFrame> SessionData(uint64_t session, const std::string& payload) {
+  return zkrtn::SessionFrame::init(zkrtn::FRAME_SESSION_DOWN, 0, session,
+                                   reinterpret_cast<const uint8_t*>(payload.data()),
+                                   static_cast<uint16_t>(payload.size()));
 }
 
 struct Recorder : sigslot::has_slots {
@@ -152,6 +183,17 @@ class ConnectionTest : public ::testing::Test {
     return out;
   }
 
+  void deliverFrames(std::vector<std::unique_ptr<zkrtn::BaseFrame>> frames, bool tracked = false,
+                     uint32_t number = 0) {
+    deliver(PacketOf(kRelayConnection, number, tracked, std::move(frames)));
+  }
+  template <class... Frames>
+  void deliverOne(std::unique_ptr<zkrtn::BaseFrame> frame, bool tracked = false,
+                  uint32_t number = 0) {
+    std::vector<std::unique_ptr<zkrtn::BaseFrame>> frames;
+    frames.push_back(std::move(frame));
+    deliverFrames(std::move(frames), tracked, number);
+  }
   void deliver(const std::vector<uint8_t>& datagram) {
     thread->Invoke([&] {
       connection->OnReadPacket(reinterpret_cast<const char*>(datagram.data()), datagram.size(), 0);
@@ -204,6 +246,11 @@ class ConnectionTest : public ::testing::Test {
     const int64_t end = now() + ms;
     while (now() < end) {
       std::vector<Sent> fresh = stamp(drain());
+      for (const Sent& s : fresh) {
+        if (s.ping()) pings.push_back(s);
+      }
+      fresh.insert(fresh.begin(), carried.begin(), carried.end());
+      carried.clear();
       const int64_t step = std::min<int64_t>(100, end - now());
       if (rtt >= 0 && rtt < step) {
         clock.RunFor(std::chrono::milliseconds(rtt));
@@ -214,12 +261,13 @@ class ConnectionTest : public ::testing::Test {
       } else {
         clock.RunFor(std::chrono::milliseconds(step));
       }
-      for (const Sent& s : fresh) {
-        if (s.ping()) pings.push_back(s);
-      }
     }
+    // Sent at the last check: answered by the next run.
     for (const Sent& s : stamp(drain())) {
-      if (s.ping()) pings.push_back(s);
+      if (s.ping()) {
+        pings.push_back(s);
+        carried.push_back(s);
+      }
     }
     return pings;
   }
@@ -241,6 +289,7 @@ class ConnectionTest : public ::testing::Test {
   int64_t created_ms = 0;
   std::string description_at_creation;
   size_t drained = 0;
+  std::vector<Sent> carried;
 };
 
 std::vector<int64_t> TimesOf(const std::vector<Sent>& pings) {
@@ -544,6 +593,198 @@ TEST_F(ConnectionTest, DestroyTwiceDeletesOnce) {
   clock.Settle();
   EXPECT_EQ(counter.count, 1);
   EXPECT_TRUE(on_thread([&] { return port->connections().empty(); }));
+}
+
+TEST_F(ConnectionTest, CarriedSessionsAreSentWithPingsUntilAcknowledged) {
+  LogCapture logs;
+  const uint64_t a = (uint64_t{7} << 32) | 1;
+  const uint64_t b = (uint64_t{7} << 32) | 2;
+  const std::string ta = "42 pub " + std::to_string(a) + " open";
+  const std::string tb = "42 sub " + std::to_string(b) + " close";
+  bool open = false;
+  thread->Invoke([&] {
+    connection->SetCarriedSession({{a, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_OPEN},
+                                   {b, zkrtn::STREAM_SUBSCRIBE, zkrtn::SESSION_CONTROL_CLOSE}},
+                                  &open);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "inband control: snapshot syncing[" + ta + "][" + tb +
+                                         "] synced[null]"));
+  drain();
+  // Pending controls force 90 ms pings, each carrying every pending control.
+  std::vector<Sent> pings = run(200, -1);
+  ASSERT_EQ(pings.size(), 2u);
+  for (const Sent& ping : pings) {
+    std::vector<std::string> sorted = ping.transactions;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{ta, tb}));
+  }
+  EXPECT_EQ(on_thread([&] { return connection->ping_mode(); }), Connection::SELECTED_PING);
+
+  // A reflected ack of our own node id is ignored; a wrong transaction keeps it pending.
+  deliverOne(Control(zkrtn::MSG_INBAND_SESSION_CONTROL_ACK, kLocalNode, a, rtn::PUB, 0, ta));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "inband control: Received self control ack. "));
+  deliverOne(Control(zkrtn::MSG_INBAND_SESSION_CONTROL_ACK, kRelayNode, a, rtn::PUB, 0,
+                     "42 pub " + std::to_string(a) + " close"));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "inband control: transaction unmatch. expected:" + ta +
+                                          " received:42 pub " + std::to_string(a) + " close"));
+  deliverOne(Control(zkrtn::MSG_INBAND_SESSION_CONTROL_ACK, kRelayNode, a, rtn::PUB, 0, ta));
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "inband control: synced " + ta));
+  EXPECT_EQ(logs.count("all synced!"), 0u);
+  pings = run(100, -1);
+  ASSERT_EQ(pings.size(), 1u);
+  EXPECT_EQ(pings[0].transactions, std::vector<std::string>{tb});
+  deliverOne(Control(zkrtn::MSG_INBAND_SESSION_CONTROL_ACK, kRelayNode, b, rtn::SUB, 0, tb));
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "inband control: all synced!"));
+  EXPECT_FALSE(on_thread([&] { return connection->session_control_pending(); }));
+  pings = run(3000, -1);
+  for (const Sent& ping : pings) EXPECT_TRUE(ping.transactions.empty());
+
+  // The same list again logs nothing; a changed operation is pending again.
+  const size_t snapshots = logs.count("snapshot syncing");
+  thread->Invoke([&] {
+    connection->SetCarriedSession({{a, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_OPEN},
+                                   {b, zkrtn::STREAM_SUBSCRIBE, zkrtn::SESSION_CONTROL_CLOSE}},
+                                  &open);
+  });
+  // Once for the acknowledged state, not again for the same list.
+  EXPECT_EQ(logs.count("snapshot syncing"), snapshots + 1);
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "snapshot syncing[null] synced[" + ta + "][" + tb + "]"));
+  thread->Invoke([&] {
+    connection->SetCarriedSession({{a, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_OPEN},
+                                   {b, zkrtn::STREAM_SUBSCRIBE, zkrtn::SESSION_CONTROL_CLOSE}},
+                                  &open);
+  });
+  EXPECT_EQ(logs.count("snapshot syncing"), snapshots + 1);
+  thread->Invoke([&] {
+    connection->SetCarriedSession({{a, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_CLOSE},
+                                   {b, zkrtn::STREAM_SUBSCRIBE, zkrtn::SESSION_CONTROL_CLOSE}},
+                                  &open);
+  });
+  EXPECT_FALSE(open);
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "snapshot syncing[42 pub " + std::to_string(a) +
+                                         " close] synced[" + tb + "]"));
+  // An empty list empties both.
+  thread->Invoke([&] { connection->SetCarriedSession({}, &open); });
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "snapshot syncing[null] synced[null]"));
+  EXPECT_TRUE(on_thread([&] { return connection->pending_session_controls().empty() &&
+                                     connection->synced_session_controls().empty(); }));
+}
+
+TEST_F(ConnectionTest, RelayControlsAreAcknowledgedInTheOppositeDirection) {
+  LogCapture logs;
+  drain();
+  deliverOne(Control(zkrtn::MSG_INBAND_SESSION_CONTROL, kLocalNode, 9, rtn::SUB, 1, "x"));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "inband control: Received self control. "));
+  EXPECT_TRUE(drain().empty());
+  deliverOne(Control(zkrtn::MSG_INBAND_SESSION_CONTROL, kRelayNode, 9, rtn::SUB, 1, "777 sub 9 open"));
+  std::vector<std::unique_ptr<zkrtn::BaseFrame>> answers;
+  thread->Invoke([&] {
+    const std::vector<uint8_t>& bytes = socket->sent.back();
+    zkrtn::Packet packet(1500);
+    ASSERT_EQ(packet.parse(bytes.data(), bytes.size()), bytes.size());
+    EXPECT_FALSE(packet.feedback_tracked);
+    ASSERT_EQ(packet.frames.size(), 1u);
+    ASSERT_EQ(packet.frames[0]->type, zkrtn::FRAME_CONTROL);
+    const auto& control = static_cast<const zkrtn::ControlFrame&>(*packet.frames[0]).control_packet;
+    EXPECT_EQ(control.rtn_msg.type(), rtn::MsgType(zkrtn::MSG_INBAND_SESSION_CONTROL_ACK));
+    EXPECT_EQ(control.rtn_msg.transaction(), "777 sub 9 open");
+    EXPECT_EQ(control.node.id, kLocalNode);
+    const auto* ack = dynamic_cast<const zkrtn::SessionControlAck*>(control.body_msg.get());
+    ASSERT_NE(ack, nullptr);
+    EXPECT_EQ(ack->proto().session_id(), 9u);
+    EXPECT_EQ(ack->proto().direction(), rtn::PUB);
+  });
+  // The session with every bit set gets no answer.
+  drain();
+  deliverOne(Control(zkrtn::MSG_INBAND_SESSION_CONTROL, kRelayNode, ~uint64_t{0}, rtn::SUB, 1, "y"));
+  EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(ConnectionTest, SessionDataIsDeliveredAndUnknownOrClosedSessionsCounted) {
+  LogCapture logs;
+  const uint64_t closed = (uint64_t{7} << 32) | 5;
+  bool open = false;
+  thread->Invoke([&] {
+    connection->SetCarriedSession({{closed, zkrtn::STREAM_SUBSCRIBE, zkrtn::SESSION_CONTROL_CLOSE}},
+                                  &open);
+  });
+  // Pending close: delivered, not counted.
+  deliverOne(SessionData(closed, "abc"));
+  EXPECT_EQ(on_thread([&] { return connection->closed_context_recvs(); }), 0);
+  deliverOne(Control(zkrtn::MSG_INBAND_SESSION_CONTROL_ACK, kRelayNode, closed, rtn::SUB, 0,
+                     "42 sub " + std::to_string(closed) + " close"));
+  for (int i = 0; i < 12; ++i) {
+    deliverOne(SessionData(closed, "abc"));
+    deliverOne(SessionData(99, "de"));
+  }
+  EXPECT_EQ(recorder.reads.size(), 25u);
+  EXPECT_EQ(on_thread([&] { return connection->closed_context_recvs(); }), 12);
+  EXPECT_EQ(on_thread([&] { return connection->unknown_context_recvs(); }), 12);
+  EXPECT_EQ(logs.count(": received on inband control closed:"), 9u);
+  EXPECT_EQ(logs.count(": received on inband control unknown:"), 9u);
+  // Payload bytes per context, not frame bytes.
+  EXPECT_EQ(on_thread([&] { return connection->context_trackers().at(7).recv_tracker.TotalSampleCount(); }),
+            39);
+  EXPECT_EQ(on_thread([&] { return connection->receiving(); }), true);
+}
+
+TEST_F(ConnectionTest, TrackedPacketsGetPeriodicFeedbackAndAReceiveLoss) {
+  drain();
+  for (uint32_t number : {1u, 2u, 4u}) deliverOne(SessionData(99, "p"), true, number);
+  deliverOne(SessionData(99, "q"), false, 3);  // untracked: not recorded
+  std::vector<Sent> feedback;
+  for (int i = 0; i < 30 && feedback.empty(); ++i) {
+    clock.RunFor(std::chrono::milliseconds(100));
+    for (const Sent& s : drain()) {
+      if (s.has(zkrtn::FRAME_FEEDBACK)) feedback.push_back(s);
+    }
+  }
+  ASSERT_EQ(feedback.size(), 1u);
+  EXPECT_FALSE(feedback[0].tracked);
+  const cricket::FeedbackLostHistogram lost = on_thread([&] { return connection->recv_lost(); });
+  EXPECT_EQ(lost.lost_percent, 25);
+  EXPECT_EQ(lost.samples, 4);
+}
+
+// Quality on a selected connection: unknown until ten groups of answered pings, great then,
+// poor on a burst of unanswered ones, and back to unknown silently when deselected.
+TEST_F(ConnectionTest, QualityFollowsTheLossOfPingsWhileSelected) {
+  LogCapture logs;
+  thread->Invoke([&] { connection->set_selected(true); });
+  run(8000, 30);
+  EXPECT_TRUE(recorder.qualities.empty());
+  run(5000, 30);
+  ASSERT_EQ(recorder.qualities.size(), 1u);
+  EXPECT_EQ(recorder.qualities[0], cricket::TRANSPORT_QUALITY_GREAT);
+  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "TransportQuality changed unknown->great  pinglost[groups:"));
+  run(2000, -1);
+  ASSERT_GE(recorder.qualities.size(), 2u);
+  EXPECT_EQ(recorder.qualities[1], cricket::TRANSPORT_QUALITY_POOR);
+  const size_t notified = recorder.qualities.size();
+  thread->Invoke([&] { connection->set_selected(false); });
+  run(3000, 30);
+  EXPECT_EQ(on_thread([&] { return connection->transport_quality(); }),
+            cricket::TRANSPORT_QUALITY_UNKNOWN);
+  EXPECT_EQ(recorder.qualities.size(), notified);
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, ": Change selected to 0, total selected time 15s. QOS long "
+                                     "term summary: ConnectionInfo[rtt:30ms"));
+}
+
+TEST_F(ConnectionTest, SummaryEveryThreeSecondsWithContextRates) {
+  thread->Invoke([&] { connection->set_selected(true); });
+  LogCapture logs;
+  const uint64_t video_tx = (uint64_t{kLocalNode + (3u << 30)} << 32) | 1;
+  const std::string payload(125, 'v');
+  thread->Invoke([&] {
+    auto frame = zkrtn::SessionFrame::init(zkrtn::FRAME_SESSION_UP, 0, video_tx,
+                                           reinterpret_cast<const uint8_t*>(payload.data()), 125);
+    connection->SendZkrtnFrames({frame.release()}, false);
+  });
+  run(3000, 20);
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, ": QOS summary for the last 3s: ConnectionInfo[rtt:20ms"));
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "video-tx[" + std::to_string(kLocalNode + (3u << 30)) +
+                                         " sent_bytes_second:"));
 }
 
 }  // namespace

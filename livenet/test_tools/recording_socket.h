@@ -45,15 +45,22 @@ class RecordingSocket : public rtc::AsyncPacketSocket {
   int error_ = 0;
 };
 
-// Every socket it makes is a RecordingSocket; `last` is the newest.
+// Every socket it makes is a RecordingSocket; `last` is the newest. It can be told to fail.
 class RecordingFactory : public rtc::PacketSocketFactory {
  public:
   rtc::AsyncPacketSocket* CreateUdpSocket(const rtc::SocketAddress&, uint16_t, uint16_t,
                                           const std::string&) override {
+    ++requests;
+    if (fail_next > 0) {
+      --fail_next;
+      return nullptr;
+    }
     last = new RecordingSocket();
     return last;
   }
   RecordingSocket* last = nullptr;
+  int fail_next = 0;  // this many requests fail
+  int requests = 0;
 };
 
 }  // namespace livenet_test

@@ -77,6 +77,12 @@ void RelayNode::OnRead(rtc::AsyncPacketSocket*, const char* data, size_t size,
   }
   if (Draw(in.drop)) {
     ++counters_.dropped_in;
+    zkrtn::Packet packet(1500);
+    if (packet.parse(reinterpret_cast<const uint8_t*>(data), size) != 0) {
+      for (const auto& frame : packet.frames) {
+        if (frame->type == zkrtn::FRAME_SESSION_UP) ++counters_.session_frames_dropped_in;
+      }
+    }
     return;
   }
   std::vector<uint8_t> bytes(data, data + size);
@@ -133,8 +139,6 @@ void RelayNode::Handle(const std::vector<uint8_t>& bytes, const rtc::SocketAddre
     found = clients_.emplace(from, std::move(client)).first;
   }
   Client& client = found->second;
-  const uint64_t client_node = packet.connection_id & ((uint64_t{1} << 48) - 1);
-
   for (const auto& frame : packet.frames) {
     switch (frame->type) {
       case zkrtn::FRAME_RTT_REQ: {
@@ -212,7 +216,6 @@ void RelayNode::Handle(const std::vector<uint8_t>& bytes, const rtc::SocketAddre
         break;
     }
   }
-  (void)client_node;
   if (packet.feedback_tracked) {
     zkrtn::FeedbackProxy::ProbePacket probe;
     probe.arrival_time_us = rtc::TimeMicros();

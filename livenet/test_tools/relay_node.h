@@ -36,6 +36,7 @@ class RelayNode : public sigslot::has_slots {
     std::atomic<uint64_t> received{0};          // datagrams from clients
     std::atomic<uint64_t> dropped_in{0};        // dropped on the way in
     std::atomic<uint64_t> session_frames_in{0};
+    std::atomic<uint64_t> session_frames_dropped_in{0};
     std::atomic<uint64_t> forwarded{0};         // session-down frames handed out
     std::atomic<uint64_t> dropped_out{0};
     std::atomic<uint64_t> duplicated{0};

@@ -18,7 +18,12 @@
 #include "livenet/test_tools/log_capture.h"
 #include "livenet/test_tools/recording_socket.h"
 #include "livenet/test_tools/relay_node.h"
+#include "platform/rtcbase/repeating_task.h"
 #include "platform/rtcbase/virtual_clock.h"
+
+#include <openssl/sha.h>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -249,6 +254,251 @@ TEST_F(AllocatorTest, ARetryOfAVanishedNetworkDoesNotRun) {
   thread->Invoke([&] { networks.Set({}); });
   clock.RunFor(std::chrono::milliseconds(3000));
   EXPECT_EQ(factory.requests, 1);
+}
+
+bool waitFor(const std::function<bool()>& done, int seconds = 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+std::string Sha256(const uint8_t* data, size_t size) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(data, size, digest);
+  return std::string(reinterpret_cast<const char*>(digest), sizeof(digest));
+}
+
+// One client stack: a channel gathering on the any-address network, with what it hears.
+struct Stack : sigslot::has_slots {
+  Stack(rtc::Thread* thread, uint64_t node_id) : thread(thread), node_id(node_id) {
+    thread->Invoke([&] {
+      factory = std::make_unique<rtc::BasicPacketSocketFactory>(thread);
+      allocator = std::make_unique<cricket::BasicPortAllocator>(&networks, factory.get());
+      allocator->set_flags(cricket::kFlagDisableTcp | cricket::kFlagSkipLinkLocalNetworks);
+      channel = std::make_unique<cricket::P2PTransportChannel>(allocator.get());
+      channel->SignalCandidatesAllocationDone.connect(this, &Stack::OnDone);
+      channel->SignalCandidateGathered.connect(this, &Stack::OnCandidate);
+      channel->SignalReadPacket.connect(this, &Stack::OnRead);
+      channel->MaybeStartGathering(cricket::kFlagDisableTcp | cricket::kFlagSkipLinkLocalNetworks |
+                                   cricket::kFlagAnyAddressOnly);
+    });
+  }
+  ~Stack() override {
+    thread->Invoke([&] {
+      channel.reset();
+      allocator.reset();
+      factory.reset();
+    });
+  }
+  void OnDone(cricket::P2PTransportChannel*, const std::vector<cricket::Candidate>& c) {
+    std::lock_guard<std::mutex> lock(mutex);
+    gathered = c;
+    ++done;
+  }
+  void OnCandidate(cricket::P2PTransportChannel*, const cricket::Candidate& c) {
+    std::lock_guard<std::mutex> lock(mutex);
+    candidates.push_back(c);
+  }
+  void OnRead(cricket::P2PTransportChannel*, uint16_t, uint64_t session, uint64_t offset,
+              const uint8_t* data, size_t size, int64_t) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++reads;
+    last_session = session;
+    digests[offset] = Sha256(data, size);
+  }
+  uint16_t network() {
+    uint16_t id = 0;
+    thread->Invoke([&] {
+      const std::vector<uint16_t> ids = channel->GetNetworkIDs();
+      if (!ids.empty()) id = ids[0];
+    });
+    return id;
+  }
+  cricket::Connection* connection(uint64_t relay) {
+    cricket::Connection* found = nullptr;
+    thread->Invoke([&] { found = channel->FindConnection(network(), relay); });
+    return found;
+  }
+
+  rtc::Thread* thread;
+  uint64_t node_id;
+  ScriptedNetworks networks;
+  std::unique_ptr<rtc::BasicPacketSocketFactory> factory;
+  std::unique_ptr<cricket::BasicPortAllocator> allocator;
+  std::unique_ptr<cricket::P2PTransportChannel> channel;
+  std::mutex mutex;
+  std::vector<cricket::Candidate> gathered;
+  std::vector<cricket::Candidate> candidates;
+  std::map<uint64_t, std::string> digests;
+  uint64_t last_session = 0;
+  int done = 0;
+  size_t reads = 0;
+};
+
+class ChannelTest : public ::testing::Test {
+ protected:
+  ChannelTest() : thread(rtc::Thread::CreateWithSocketServer()) {
+    EXPECT_TRUE(thread->Start());
+    thread->Invoke([&] { relay = std::make_unique<livenet_test::RelayNode>(thread.get(), kRelay, 7); });
+  }
+  ~ChannelTest() override {
+    a.reset();
+    b.reset();
+    thread->Invoke([&] { relay.reset(); });
+    thread->Stop();
+  }
+  std::unique_ptr<Stack> gather(uint64_t node_id) {
+    auto stack = std::make_unique<Stack>(thread.get(), node_id);
+    Stack* s = stack.get();
+    EXPECT_TRUE(waitFor([s] {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      return s->done > 0;
+    }));
+    const uint16_t id = stack->network();
+    thread->Invoke([&] {
+      s->channel->SetZkrtnLocalNodeID(id, node_id);
+      cricket::Candidate candidate(cricket::UDP_PROTOCOL_NAME, relay->address(),
+                                   cricket::LOCAL_PORT_TYPE, 0, 0);
+      s->channel->AddRemoteCandidate(candidate, id);
+      s->channel->AddRemoteCandidate(candidate, id);  // once is enough
+    });
+    return stack;
+  }
+
+  static constexpr uint64_t kRelay = 777;
+  std::unique_ptr<rtc::Thread> thread;
+  std::unique_ptr<livenet_test::RelayNode> relay;
+  std::unique_ptr<Stack> a;
+  std::unique_ptr<Stack> b;
+};
+
+TEST_F(ChannelTest, GathersOnTheAnyAddressNetworkAndLearnsTheRelay) {
+  LogCapture logs;
+  a = gather(42);
+  {
+    std::lock_guard<std::mutex> lock(a->mutex);
+    ASSERT_EQ(a->gathered.size(), 1u);
+    EXPECT_TRUE(rtc::IPIsAny(a->gathered[0].address().ipaddr()));
+  }
+  // The relay's first packet names it.
+  ASSERT_TRUE(waitFor([&] { return a->connection(kRelay) != nullptr; }));
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, ": update peer node id, connection id "));
+  ASSERT_TRUE(waitFor([&] {
+    bool writable = false;
+    thread->Invoke([&] {
+      writable = a->channel->FindConnection(a->network(), kRelay)->write_state() ==
+                 cricket::Connection::STATE_WRITABLE;
+    });
+    return writable;
+  }));
+  // The outer address as the relay sees it, gathered as a learned candidate.
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard<std::mutex> lock(a->mutex);
+    return std::any_of(a->candidates.begin(), a->candidates.end(),
+                       [](const cricket::Candidate& c) { return c.type() == "prflx"; });
+  }));
+  thread->Invoke([&] {
+    const uint16_t id = a->network();
+    EXPECT_EQ(a->channel->GetPrflxCandidates(id).size(), 1u);
+    EXPECT_EQ(a->channel->GetPrflxCandidates(id)[0].address().ipaddr().ToString(), "127.0.0.1");
+    // One connection for the doubled candidate; none to another relay or network.
+    cricket::IceTransportStats stats;
+    EXPECT_TRUE(a->channel->GetStats(&stats));
+    EXPECT_EQ(stats.connection_infos.size(), 1u);
+    EXPECT_EQ(a->channel->SendPacket(new zkrtn::AddressReqFrame(), id, 778), -1);
+    EXPECT_EQ(a->channel->SendPacket(new zkrtn::AddressReqFrame(), id + 1, kRelay), -1);
+    // An empty relay map unselects; with nothing selected the quality is 0.
+    a->channel->SetZkrtnRelayNodeID(id, {});
+    EXPECT_FALSE(a->channel->FindConnection(id, kRelay)->selected());
+    EXPECT_EQ(a->channel->GetTransportQuality(id), cricket::TRANSPORT_QUALITY_UNKNOWN);
+  });
+}
+
+// A publishes on context 7, B subscribes; 10,000 frames of 1 to 1338 bytes go through the relay
+// under 10 % loss, 30 ± 10 ms delay and the reordering that jitter makes.
+TEST_F(ChannelTest, SessionFramesReachTheSubscriberThroughALossyRelay) {
+  LogCapture logs;
+  a = gather(42);
+  b = gather(43);
+  ASSERT_TRUE(waitFor([&] { return a->connection(kRelay) && b->connection(kRelay); }));
+  const uint64_t published = (uint64_t{7} << 32) | 1;
+  const uint64_t subscribed = (uint64_t{7} << 32) | 2;
+  thread->Invoke([&] {
+    a->channel->SetZkrtnRelayNodeID(
+        a->network(), {{kRelay, {{published, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_OPEN}}}});
+    b->channel->SetZkrtnRelayNodeID(
+        b->network(),
+        {{kRelay, {{subscribed, zkrtn::STREAM_SUBSCRIBE, zkrtn::SESSION_CONTROL_OPEN}}}});
+  });
+  ASSERT_TRUE(waitFor([&] { return logs.count("inband control: all synced!") >= 2; }));
+
+  livenet_test::RelayNode::Impairment in;
+  in.drop = 0.10;
+  in.delay_ms = 30;
+  in.jitter_ms = 10;
+  thread->Invoke([&] { relay->set_impairment(in, {}); });
+
+  constexpr int kFrames = 10000;
+  std::map<uint64_t, std::string> sent;
+  std::vector<std::vector<uint8_t>> payloads(kFrames);
+  uint64_t offset = 0;
+  std::mt19937 random(3);
+  std::vector<uint64_t> offsets(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    payloads[i].resize(std::uniform_int_distribution<int>(1, 1338)(random));
+    for (uint8_t& byte : payloads[i]) byte = static_cast<uint8_t>(random());
+    offsets[i] = offset;
+    sent[offset] = Sha256(payloads[i].data(), payloads[i].size());
+    offset += payloads[i].size();
+  }
+  std::atomic<int> next{0};
+  rtc::RepeatingTaskHandle sender;
+  thread->Invoke([&] {
+    sender = rtc::RepeatingTaskHandle::Start(thread.get(), [&] {
+      const uint16_t id = a->network();
+      for (int k = 0; k < 20 && next < kFrames; ++k, ++next) {
+        const auto& payload = payloads[next];
+        auto frame = zkrtn::SessionFrame::init(zkrtn::FRAME_SESSION_UP, offsets[next], published,
+                                               payload.data(), static_cast<uint16_t>(payload.size()));
+        EXPECT_EQ(a->channel->SendPacket(frame.release(), id, kRelay), 0);
+      }
+      return rtc::TimeDelta(std::chrono::milliseconds(10));
+    });
+  });
+  ASSERT_TRUE(waitFor([&] { return next == kFrames; }, 60));
+  thread->Invoke([&] { sender.Stop(); });
+  const auto& counters = relay->counters();
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard<std::mutex> lock(b->mutex);
+    return counters.session_frames_in + counters.session_frames_dropped_in == kFrames &&
+           b->reads == counters.forwarded;
+  }, 60));
+  {
+    std::lock_guard<std::mutex> lock(b->mutex);
+    EXPECT_EQ(b->last_session, subscribed);
+    EXPECT_EQ(b->digests.size(), b->reads);
+    for (const auto& [at, digest] : b->digests) {
+      ASSERT_EQ(sent.count(at), 1u);
+      EXPECT_EQ(sent[at], digest) << at;
+    }
+    EXPECT_GT(b->reads, kFrames * 85 / 100);
+    EXPECT_LT(b->reads, kFrames * 95 / 100);
+  }
+  // Selected: 90 ms pings, whose answers give the path's RTT and whose feedback the loss.
+  ASSERT_TRUE(waitFor([&] {
+    cricket::TransportQuality quality = cricket::TRANSPORT_QUALITY_UNKNOWN;
+    thread->Invoke([&] { quality = a->channel->GetTransportQuality(a->network()); });
+    return quality != cricket::TRANSPORT_QUALITY_UNKNOWN;
+  }, 60));
+  thread->Invoke([&] {
+    cricket::Connection* connection = a->channel->FindConnection(a->network(), kRelay);
+    EXPECT_GE(connection->rtt(), 15);
+    EXPECT_LE(connection->rtt(), 60);
+    EXPECT_GE(connection->send_lost().lost_percent, 3);
+    EXPECT_LE(connection->send_lost().lost_percent, 20);
+  });
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "livenet/test_tools/log_capture.h"
 #include "livenet/test_tools/recording_socket.h"
 #include "livenet/test_tools/relay_node.h"
+#include "livenet/test_tools/transport_stack.h"
 #include "platform/rtcbase/repeating_task.h"
 #include "platform/rtcbase/virtual_clock.h"
 
@@ -270,26 +271,16 @@ std::string Sha256(const uint8_t* data, size_t size) {
   return std::string(reinterpret_cast<const char*>(digest), sizeof(digest));
 }
 
-// One client stack: a channel gathering on the any-address network, with what it hears.
+// One client stack as the core builds it, with what it hears; the networks are scripted, the
+// sockets real.
 struct Stack : sigslot::has_slots {
-  Stack(rtc::Thread* thread, uint64_t node_id) : thread(thread), node_id(node_id) {
+  explicit Stack(uint64_t node_id)
+      : node_id(node_id), stack(true, std::make_unique<ScriptedNetworks>()), thread(stack.thread()) {
     thread->Invoke([&] {
-      factory = std::make_unique<rtc::BasicPacketSocketFactory>(thread);
-      allocator = std::make_unique<cricket::BasicPortAllocator>(&networks, factory.get());
-      allocator->set_flags(cricket::kFlagDisableTcp | cricket::kFlagSkipLinkLocalNetworks);
-      channel = std::make_unique<cricket::P2PTransportChannel>(allocator.get());
+      cricket::P2PTransportChannel* channel = stack.channel();
       channel->SignalCandidatesAllocationDone.connect(this, &Stack::OnDone);
       channel->SignalCandidateGathered.connect(this, &Stack::OnCandidate);
       channel->SignalReadPacket.connect(this, &Stack::OnRead);
-      channel->MaybeStartGathering(cricket::kFlagDisableTcp | cricket::kFlagSkipLinkLocalNetworks |
-                                   cricket::kFlagAnyAddressOnly);
-    });
-  }
-  ~Stack() override {
-    thread->Invoke([&] {
-      channel.reset();
-      allocator.reset();
-      factory.reset();
     });
   }
   void OnDone(cricket::P2PTransportChannel*, const std::vector<cricket::Candidate>& c) {
@@ -308,26 +299,25 @@ struct Stack : sigslot::has_slots {
     last_session = session;
     digests[offset] = Sha256(data, size);
   }
+  cricket::P2PTransportChannel* channel() const { return stack.channel(); }
   uint16_t network() {
     uint16_t id = 0;
     thread->Invoke([&] {
-      const std::vector<uint16_t> ids = channel->GetNetworkIDs();
+      const std::vector<uint16_t> ids = channel()->GetNetworkIDs();
       if (!ids.empty()) id = ids[0];
     });
     return id;
   }
   cricket::Connection* connection(uint64_t relay) {
     cricket::Connection* found = nullptr;
-    thread->Invoke([&] { found = channel->FindConnection(network(), relay); });
+    const uint16_t id = network();
+    thread->Invoke([&] { found = channel()->FindConnection(id, relay); });
     return found;
   }
 
-  rtc::Thread* thread;
   uint64_t node_id;
-  ScriptedNetworks networks;
-  std::unique_ptr<rtc::BasicPacketSocketFactory> factory;
-  std::unique_ptr<cricket::BasicPortAllocator> allocator;
-  std::unique_ptr<cricket::P2PTransportChannel> channel;
+  livenet_test::TransportStack stack;
+  rtc::Thread* thread;
   std::mutex mutex;
   std::vector<cricket::Candidate> gathered;
   std::vector<cricket::Candidate> candidates;
@@ -350,19 +340,19 @@ class ChannelTest : public ::testing::Test {
     thread->Stop();
   }
   std::unique_ptr<Stack> gather(uint64_t node_id) {
-    auto stack = std::make_unique<Stack>(thread.get(), node_id);
+    auto stack = std::make_unique<Stack>(node_id);
     Stack* s = stack.get();
     EXPECT_TRUE(waitFor([s] {
       std::lock_guard<std::mutex> lock(s->mutex);
       return s->done > 0;
     }));
     const uint16_t id = stack->network();
-    thread->Invoke([&] {
-      s->channel->SetZkrtnLocalNodeID(id, node_id);
+    s->thread->Invoke([&] {
+      s->channel()->SetZkrtnLocalNodeID(id, node_id);
       cricket::Candidate candidate(cricket::UDP_PROTOCOL_NAME, relay->address(),
                                    cricket::LOCAL_PORT_TYPE, 0, 0);
-      s->channel->AddRemoteCandidate(candidate, id);
-      s->channel->AddRemoteCandidate(candidate, id);  // once is enough
+      s->channel()->AddRemoteCandidate(candidate, id);
+      s->channel()->AddRemoteCandidate(candidate, id);  // once is enough
     });
     return stack;
   }
@@ -387,8 +377,8 @@ TEST_F(ChannelTest, GathersOnTheAnyAddressNetworkAndLearnsTheRelay) {
   EXPECT_TRUE(logs.has(rtc::LS_INFO, ": update peer node id, connection id "));
   ASSERT_TRUE(waitFor([&] {
     bool writable = false;
-    thread->Invoke([&] {
-      writable = a->channel->FindConnection(a->network(), kRelay)->write_state() ==
+    a->thread->Invoke([&] {
+      writable = a->channel()->FindConnection(a->network(), kRelay)->write_state() ==
                  cricket::Connection::STATE_WRITABLE;
     });
     return writable;
@@ -399,20 +389,20 @@ TEST_F(ChannelTest, GathersOnTheAnyAddressNetworkAndLearnsTheRelay) {
     return std::any_of(a->candidates.begin(), a->candidates.end(),
                        [](const cricket::Candidate& c) { return c.type() == "prflx"; });
   }));
-  thread->Invoke([&] {
+  a->thread->Invoke([&] {
     const uint16_t id = a->network();
-    EXPECT_EQ(a->channel->GetPrflxCandidates(id).size(), 1u);
-    EXPECT_EQ(a->channel->GetPrflxCandidates(id)[0].address().ipaddr().ToString(), "127.0.0.1");
+    EXPECT_EQ(a->channel()->GetPrflxCandidates(id).size(), 1u);
+    EXPECT_EQ(a->channel()->GetPrflxCandidates(id)[0].address().ipaddr().ToString(), "127.0.0.1");
     // One connection for the doubled candidate; none to another relay or network.
     cricket::IceTransportStats stats;
-    EXPECT_TRUE(a->channel->GetStats(&stats));
+    EXPECT_TRUE(a->channel()->GetStats(&stats));
     EXPECT_EQ(stats.connection_infos.size(), 1u);
-    EXPECT_EQ(a->channel->SendPacket(new zkrtn::AddressReqFrame(), id, 778), -1);
-    EXPECT_EQ(a->channel->SendPacket(new zkrtn::AddressReqFrame(), id + 1, kRelay), -1);
+    EXPECT_EQ(a->channel()->SendPacket(new zkrtn::AddressReqFrame(), id, 778), -1);
+    EXPECT_EQ(a->channel()->SendPacket(new zkrtn::AddressReqFrame(), id + 1, kRelay), -1);
     // An empty relay map unselects; with nothing selected the quality is 0.
-    a->channel->SetZkrtnRelayNodeID(id, {});
-    EXPECT_FALSE(a->channel->FindConnection(id, kRelay)->selected());
-    EXPECT_EQ(a->channel->GetTransportQuality(id), cricket::TRANSPORT_QUALITY_UNKNOWN);
+    a->channel()->SetZkrtnRelayNodeID(id, {});
+    EXPECT_FALSE(a->channel()->FindConnection(id, kRelay)->selected());
+    EXPECT_EQ(a->channel()->GetTransportQuality(id), cricket::TRANSPORT_QUALITY_UNKNOWN);
   });
 }
 
@@ -425,10 +415,12 @@ TEST_F(ChannelTest, SessionFramesReachTheSubscriberThroughALossyRelay) {
   ASSERT_TRUE(waitFor([&] { return a->connection(kRelay) && b->connection(kRelay); }));
   const uint64_t published = (uint64_t{7} << 32) | 1;
   const uint64_t subscribed = (uint64_t{7} << 32) | 2;
-  thread->Invoke([&] {
-    a->channel->SetZkrtnRelayNodeID(
+  a->thread->Invoke([&] {
+    a->channel()->SetZkrtnRelayNodeID(
         a->network(), {{kRelay, {{published, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_OPEN}}}});
-    b->channel->SetZkrtnRelayNodeID(
+  });
+  b->thread->Invoke([&] {
+    b->channel()->SetZkrtnRelayNodeID(
         b->network(),
         {{kRelay, {{subscribed, zkrtn::STREAM_SUBSCRIBE, zkrtn::SESSION_CONTROL_OPEN}}}});
   });
@@ -455,20 +447,20 @@ TEST_F(ChannelTest, SessionFramesReachTheSubscriberThroughALossyRelay) {
   }
   std::atomic<int> next{0};
   rtc::RepeatingTaskHandle sender;
-  thread->Invoke([&] {
-    sender = rtc::RepeatingTaskHandle::Start(thread.get(), [&] {
+  a->thread->Invoke([&] {
+    sender = rtc::RepeatingTaskHandle::Start(a->thread, [&] {
       const uint16_t id = a->network();
       for (int k = 0; k < 20 && next < kFrames; ++k, ++next) {
         const auto& payload = payloads[next];
         auto frame = zkrtn::SessionFrame::init(zkrtn::FRAME_SESSION_UP, offsets[next], published,
                                                payload.data(), static_cast<uint16_t>(payload.size()));
-        EXPECT_EQ(a->channel->SendPacket(frame.release(), id, kRelay), 0);
+        EXPECT_EQ(a->channel()->SendPacket(frame.release(), id, kRelay), 0);
       }
       return rtc::TimeDelta(std::chrono::milliseconds(10));
     });
   });
   ASSERT_TRUE(waitFor([&] { return next == kFrames; }, 60));
-  thread->Invoke([&] { sender.Stop(); });
+  a->thread->Invoke([&] { sender.Stop(); });
   const auto& counters = relay->counters();
   ASSERT_TRUE(waitFor([&] {
     std::lock_guard<std::mutex> lock(b->mutex);
@@ -489,11 +481,11 @@ TEST_F(ChannelTest, SessionFramesReachTheSubscriberThroughALossyRelay) {
   // Selected: 90 ms pings, whose answers give the path's RTT and whose feedback the loss.
   ASSERT_TRUE(waitFor([&] {
     cricket::TransportQuality quality = cricket::TRANSPORT_QUALITY_UNKNOWN;
-    thread->Invoke([&] { quality = a->channel->GetTransportQuality(a->network()); });
+    a->thread->Invoke([&] { quality = a->channel()->GetTransportQuality(a->network()); });
     return quality != cricket::TRANSPORT_QUALITY_UNKNOWN;
   }, 60));
-  thread->Invoke([&] {
-    cricket::Connection* connection = a->channel->FindConnection(a->network(), kRelay);
+  a->thread->Invoke([&] {
+    cricket::Connection* connection = a->channel()->FindConnection(a->network(), kRelay);
     EXPECT_GE(connection->rtt(), 15);
     EXPECT_LE(connection->rtt(), 60);
     EXPECT_GE(connection->send_lost().lost_percent, 3);

@@ -4,8 +4,9 @@
 
 namespace livenet_test {
 
-TransportStack::TransportStack(bool any_address_only,
-                               std::unique_ptr<rtc::NetworkManager> networks)
+TransportStack::TransportStack(
+    bool any_address_only, std::unique_ptr<rtc::NetworkManager> networks,
+    const std::function<void(cricket::P2PTransportChannel*)>& before_gathering)
     : thread_(rtc::Thread::CreateWithSocketServer()) {
   if (!thread_ || !thread_->SetName("transport") || !thread_->Start()) std::abort();
   thread_->Invoke([&] {
@@ -21,6 +22,7 @@ TransportStack::TransportStack(bool any_address_only,
     channel_ = std::make_unique<cricket::P2PTransportChannel>(allocator_.get());
     channel_->SetOption(rtc::Socket::OPT_SNDBUF, kSocketBufferBytes);
     channel_->SetOption(rtc::Socket::OPT_RCVBUF, kSocketBufferBytes);
+    if (before_gathering) before_gathering(channel_.get());
     if (any_address_only) {
       channel_->MaybeStartGathering(allocator_->flags() | cricket::kFlagAnyAddressOnly);
     } else {

@@ -3,6 +3,7 @@
 // network manager, the socket factory, the allocator (flags 0x402, ignore mask 16, five IPv6
 // networks at most), the channel with 512 KiB socket buffers, and gathering started, by default
 // on the any-address networks only. Everything it holds is used on its thread.
+#include <functional>
 #include <memory>
 
 #include "livenet/p2p/basic_packet_socket_factory.h"
@@ -17,9 +18,11 @@ class TransportStack {
  public:
   static constexpr int kSocketBufferBytes = 524288;
 
-  // `networks` (for tests) replaces the machine's network manager.
-  explicit TransportStack(bool any_address_only = true,
-                          std::unique_ptr<rtc::NetworkManager> networks = nullptr);
+  // `networks` (for tests) replaces the machine's network manager; `before_gathering` runs on
+  // the stack's thread with the new channel, so listeners miss nothing.
+  explicit TransportStack(
+      bool any_address_only = true, std::unique_ptr<rtc::NetworkManager> networks = nullptr,
+      const std::function<void(cricket::P2PTransportChannel*)>& before_gathering = {});
   ~TransportStack();
   TransportStack(const TransportStack&) = delete;
   TransportStack& operator=(const TransportStack&) = delete;

@@ -275,14 +275,14 @@ std::string Sha256(const uint8_t* data, size_t size) {
 // sockets real.
 struct Stack : sigslot::has_slots {
   explicit Stack(uint64_t node_id)
-      : node_id(node_id), stack(true, std::make_unique<ScriptedNetworks>()), thread(stack.thread()) {
-    thread->Invoke([&] {
-      cricket::P2PTransportChannel* channel = stack.channel();
-      channel->SignalCandidatesAllocationDone.connect(this, &Stack::OnDone);
-      channel->SignalCandidateGathered.connect(this, &Stack::OnCandidate);
-      channel->SignalReadPacket.connect(this, &Stack::OnRead);
-    });
-  }
+      : node_id(node_id),
+        stack(true, std::make_unique<ScriptedNetworks>(),
+              [this](cricket::P2PTransportChannel* channel) {
+                channel->SignalCandidatesAllocationDone.connect(this, &Stack::OnDone);
+                channel->SignalCandidateGathered.connect(this, &Stack::OnCandidate);
+                channel->SignalReadPacket.connect(this, &Stack::OnRead);
+              }),
+        thread(stack.thread()) {}
   void OnDone(cricket::P2PTransportChannel*, const std::vector<cricket::Candidate>& c) {
     std::lock_guard<std::mutex> lock(mutex);
     gathered = c;
@@ -316,8 +316,6 @@ struct Stack : sigslot::has_slots {
   }
 
   uint64_t node_id;
-  livenet_test::TransportStack stack;
-  rtc::Thread* thread;
   std::mutex mutex;
   std::vector<cricket::Candidate> gathered;
   std::vector<cricket::Candidate> candidates;
@@ -325,6 +323,9 @@ struct Stack : sigslot::has_slots {
   uint64_t last_session = 0;
   int done = 0;
   size_t reads = 0;
+  // Last: it reports into the members above from its first moment.
+  livenet_test::TransportStack stack;
+  rtc::Thread* thread;
 };
 
 class ChannelTest : public ::testing::Test {

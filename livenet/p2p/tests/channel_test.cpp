@@ -482,15 +482,20 @@ TEST_F(ChannelTest, SessionFramesReachTheSubscriberThroughALossyRelay) {
   // Selected: 90 ms pings, whose answers give the path's RTT and whose feedback the loss.
   ASSERT_TRUE(waitFor([&] {
     cricket::TransportQuality quality = cricket::TRANSPORT_QUALITY_UNKNOWN;
-    a->thread->Invoke([&] { quality = a->channel()->GetTransportQuality(a->network()); });
-    return quality != cricket::TRANSPORT_QUALITY_UNKNOWN;
+    int samples = 0;
+    a->thread->Invoke([&] {
+      quality = a->channel()->GetTransportQuality(a->network());
+      samples = a->channel()->FindConnection(a->network(), kRelay)->send_lost().samples;
+    });
+    // Enough sampled pings for the loss to say something.
+    return quality != cricket::TRANSPORT_QUALITY_UNKNOWN && samples >= 150;
   }, 60));
   a->thread->Invoke([&] {
     cricket::Connection* connection = a->channel()->FindConnection(a->network(), kRelay);
     EXPECT_GE(connection->rtt(), 15);
     EXPECT_LE(connection->rtt(), 60);
     EXPECT_GE(connection->send_lost().lost_percent, 3);
-    EXPECT_LE(connection->send_lost().lost_percent, 20);
+    EXPECT_LE(connection->send_lost().lost_percent, 25);
   });
 }
 

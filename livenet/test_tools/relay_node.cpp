@@ -141,6 +141,9 @@ void RelayNode::Handle(const std::vector<uint8_t>& bytes, const rtc::SocketAddre
   Client& client = found->second;
   for (const auto& frame : packet.frames) {
     switch (frame->type) {
+      case zkrtn::FRAME_RTT_ACK:
+        ++counters_.ping_answers;
+        break;
       case zkrtn::FRAME_RTT_REQ: {
         zkrtn::Packet answer(1500);
         answer.set_packet_number(packet.packet_number);  // pairs the answer with the ping
@@ -229,6 +232,19 @@ void RelayNode::Handle(const std::vector<uint8_t>& bytes, const rtc::SocketAddre
 void RelayNode::SendFeedback() {
   const int64_t now_us = rtc::TimeMicros();
   for (auto& [address, client] : clients_) {
+    // The relay's own ping, once a second.
+    if (now_us - client.last_ping_us >= 1000000) {
+      client.last_ping_us = now_us;
+      zkrtn::Packet ping(1500);
+      ping.set_packet_number(client.seqno++);
+      auto request = std::make_unique<zkrtn::RttReqFrame>();
+      request->timestamp = static_cast<uint64_t>(now_us / 1000);
+      std::unique_ptr<zkrtn::BaseFrame> owned = std::move(request);
+      if (ping.push_frame(owned)) {
+        Send(client, ping);
+        ++counters_.pings;
+      }
+    }
     zkrtn::FeedbackProxy& proxy = *client.feedback;
     if (now_us - proxy.last_feedback_us < proxy.interval_us) continue;
     proxy.last_feedback_us = now_us;

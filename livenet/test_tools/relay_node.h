@@ -1,6 +1,6 @@
 #pragma once
 // A relay node for tests, on 127.0.0.1 with a node id of its own, speaking the transport's
-// packets: it answers RTT and address requests, acknowledges in-band session controls (and so
+// packets: it answers RTT and address requests, pings its clients once a second, acknowledges in-band session controls (and so
 // knows each client's sessions), sends feedback for tracked packets, and forwards session-up
 // frames of a context to the clients subscribed to it as session-down frames with their own
 // session ids. Each direction can drop, duplicate and delay (with jitter, so reorder) datagrams
@@ -43,6 +43,8 @@ class RelayNode : public sigslot::has_slots {
     std::atomic<uint64_t> rtt_answers{0};
     std::atomic<uint64_t> control_acks{0};
     std::atomic<uint64_t> feedback_frames{0};
+    std::atomic<uint64_t> pings{0};         // the relay's own
+    std::atomic<uint64_t> ping_answers{0};
   };
 
   // Made and used on `thread`, which must have a socket server.
@@ -67,6 +69,7 @@ class RelayNode : public sigslot::has_slots {
     std::map<uint64_t, Session> sessions;
     std::unique_ptr<zkrtn::FeedbackProxy> feedback;
     uint32_t seqno = 1;
+    int64_t last_ping_us = 0;
   };
 
   void OnRead(rtc::AsyncPacketSocket*, const char* data, size_t size,

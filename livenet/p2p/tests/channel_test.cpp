@@ -390,6 +390,8 @@ TEST_F(ChannelTest, GathersOnTheAnyAddressNetworkAndLearnsTheRelay) {
     return std::any_of(a->candidates.begin(), a->candidates.end(),
                        [](const cricket::Candidate& c) { return c.type() == "prflx"; });
   }));
+  // The relay's own pings are answered.
+  ASSERT_TRUE(waitFor([&] { return relay->counters().ping_answers > 0; }));
   a->thread->Invoke([&] {
     const uint16_t id = a->network();
     EXPECT_EQ(a->channel()->GetPrflxCandidates(id).size(), 1u);

@@ -15,6 +15,7 @@
 #include "livenet/core/packet/frames/session_frame.h"
 #include "livenet/p2p/basic_packet_socket_factory.h"
 #include "livenet/p2p/basic_port_allocator.h"
+#include "livenet/p2p/udp_port.h"
 #include "livenet/test_tools/log_capture.h"
 #include "livenet/test_tools/recording_socket.h"
 #include "livenet/test_tools/relay_node.h"
@@ -255,6 +256,164 @@ TEST_F(AllocatorTest, ARetryOfAVanishedNetworkDoesNotRun) {
   thread->Invoke([&] { networks.Set({}); });
   clock.RunFor(std::chrono::milliseconds(3000));
   EXPECT_EQ(factory.requests, 1);
+}
+
+// A channel over scripted networks and recording sockets, on the virtual clock.
+class ChannelUnitTest : public ::testing::Test {
+ protected:
+  ChannelUnitTest() : thread(rtc::Thread::Create()), allocator(&networks, &factory) {
+    EXPECT_TRUE(thread->Start());
+    thread->Invoke([&] {
+      std::vector<std::unique_ptr<rtc::Network>> list;
+      list.push_back(Net("pdp_ip0", 0x0B000002u, 24, rtc::ADAPTER_TYPE_CELLULAR));
+      list.push_back(Net("wlan0", 0x0C000002u, 24, rtc::ADAPTER_TYPE_WIFI));
+      list.push_back(Net("eth0", 0x0A000002u, 24, rtc::ADAPTER_TYPE_ETHERNET));
+      networks.Set(std::move(list));
+      channel = std::make_unique<cricket::P2PTransportChannel>(&allocator);
+      channel->SetOption(rtc::Socket::OPT_SNDBUF, 524288);
+      channel->MaybeStartGathering(cricket::kFlagDisableTcp);
+    });
+    clock.Settle();
+  }
+  ~ChannelUnitTest() override {
+    thread->Invoke([&] { channel.reset(); });
+    thread->Stop();
+  }
+  uint16_t idOf(const std::string& name) {
+    uint16_t id = 0;
+    thread->Invoke([&] {
+      for (cricket::Port* port : channel->active_ports()) {
+        if (port->Network()->name() == name) id = port->Network()->id();
+      }
+    });
+    return id;
+  }
+  cricket::Candidate relayAt(uint32_t ip, uint64_t node) {
+    cricket::Candidate c(cricket::UDP_PROTOCOL_NAME, rtc::SocketAddress(rtc::IPAddress(ip), 9000),
+                         cricket::LOCAL_PORT_TYPE, 0, 0);
+    c.set_node_id(node);
+    return c;
+  }
+
+  rtc::VirtualClock clock;
+  std::unique_ptr<rtc::Thread> thread;
+  ScriptedNetworks networks;
+  livenet_test::RecordingFactory factory;
+  cricket::BasicPortAllocator allocator;
+  std::unique_ptr<cricket::P2PTransportChannel> channel;
+};
+
+TEST_F(ChannelUnitTest, NetworkIdsByCostAndTheFirstConnectionWins) {
+  const uint16_t eth = idOf("eth0");
+  const uint16_t wifi = idOf("wlan0");
+  const uint16_t cell = idOf("pdp_ip0");
+  ASSERT_TRUE(eth && wifi && cell);
+  thread->Invoke([&] {
+    EXPECT_EQ(channel->GetNetworkIDs(), (std::vector<uint16_t>{eth, wifi, cell}));
+    // Two addresses of relay 777 on one network: the first connection serves.
+    channel->AddRemoteCandidate(relayAt(0x0A000101u, 777), eth);
+    channel->AddRemoteCandidate(relayAt(0x0A000102u, 777), eth);
+    cricket::Connection* first = channel->FindConnection(eth, 777);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->remote_candidate().address().ipaddr().ToString(), "10.0.1.1");
+    EXPECT_EQ(channel->FindConnection(wifi, 777), nullptr);
+    EXPECT_EQ(channel->SendPacket(new zkrtn::AddressReqFrame(), wifi, 777), -1);
+    channel->RemoveRemoteCandidate(relayAt(0x0A000101u, 777), eth);
+    // Destroying only posts: until it runs the first one still serves.
+    EXPECT_EQ(channel->FindConnection(eth, 777), first);
+  });
+  clock.Settle();
+  thread->Invoke([&] {
+    cricket::Connection* second = channel->FindConnection(eth, 777);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->remote_candidate().address().ipaddr().ToString(), "10.0.1.2");
+    EXPECT_EQ(channel->remote_candidates().size(), 1u);
+  });
+}
+
+TEST_F(ChannelUnitTest, ARemoteCandidateTwiceAndAChangedOne) {
+  LogCapture logs;
+  const uint16_t eth = idOf("eth0");
+  thread->Invoke([&] {
+    channel->AddRemoteCandidate(relayAt(0x0A000101u, 777), eth);
+    channel->AddRemoteCandidate(relayAt(0x0A000101u, 777), eth);
+    cricket::Candidate changed = relayAt(0x0A000101u, 777);
+    changed.set_type("prflx");
+    channel->AddRemoteCandidate(changed, eth);
+    cricket::IceTransportStats stats;
+    channel->GetStats(&stats);
+    EXPECT_EQ(stats.connection_infos.size(), 1u);
+    EXPECT_EQ(channel->remote_candidates().size(), 1u);
+  });
+  EXPECT_EQ(logs.count("Duplicate candidate: "), 0u);
+  EXPECT_TRUE(logs.has(rtc::LS_VERBOSE, "Attempt to change a remote candidate. Existing remote candidate: "));
+}
+
+TEST_F(ChannelUnitTest, AClosedSocketIsResetRetriedOrRefused) {
+  LogCapture logs;
+  const uint16_t eth = idOf("eth0");
+  cricket::Port* port = nullptr;
+  rtc::AsyncPacketSocket* socket = nullptr;
+  thread->Invoke([&] {
+    for (cricket::Port* p : channel->active_ports()) {
+      if (p->Network()->id() == eth) port = p;
+    }
+    socket = static_cast<cricket::UDPPort*>(port)->socket();
+    factory.fail_next = 1;
+    socket->SignalClose(socket, ECONNRESET);
+  });
+  clock.Settle();
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, ": reset socket failed. Try again later."));
+  clock.RunFor(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, ": UDP socket recreate success"));
+  thread->Invoke([&] { EXPECT_NE(static_cast<cricket::UDPPort*>(port)->socket(), socket); });
+
+  // Every network goes: the ports are pruned; one with a connection stays until that goes and
+  // keeps its closed socket, the others are destroyed before their reset runs.
+  thread->Invoke([&] {
+    channel->AddRemoteCandidate(relayAt(0x0A000101u, 777), eth);
+    std::vector<rtc::AsyncPacketSocket*> sockets;
+    for (cricket::Port* p : channel->active_ports()) {
+      sockets.push_back(static_cast<cricket::UDPPort*>(p)->socket());
+    }
+    networks.Set({});
+    for (rtc::AsyncPacketSocket* s : sockets) s->SignalClose(s, ECONNRESET);
+  });
+  clock.Settle();
+  EXPECT_EQ(logs.count("Removed port: "), 3u);
+  EXPECT_EQ(logs.count("do not reset socket as port is pruned."), 1u);
+  EXPECT_EQ(logs.count("do not reset socket as port is destroyed."), 2u);
+  thread->Invoke([&] {
+    EXPECT_TRUE(channel->active_ports().empty());
+    EXPECT_EQ(channel->pruned_ports().size(), 1u);
+    // The core answers the removed candidates: the pruned port's connections go, then the port.
+    channel->RemoveAllRemoteCandidates(eth);
+    channel->RemoveAllRemoteCandidates(999);  // no pruned port there
+    EXPECT_TRUE(channel->remote_candidates().empty());
+  });
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, " has been destroyed when remove all candidates"));
+  clock.RunFor(std::chrono::milliseconds(1000));
+  thread->Invoke([&] { EXPECT_TRUE(channel->pruned_ports().empty()); });
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "Destroy all connections on network "));
+}
+
+TEST_F(ChannelUnitTest, OptionsReachReadyPortsOnceAndTheQualityOfAnEmptyMapIsZero) {
+  const uint16_t eth = idOf("eth0");
+  thread->Invoke([&] {
+    EXPECT_EQ(channel->SetOption(rtc::Socket::OPT_SNDBUF, 524288), 0);
+    channel->AddRemoteCandidate(relayAt(0x0A000101u, 777), eth);
+    struct Qualities : sigslot::has_slots {
+      void On(cricket::P2PTransportChannel*, uint16_t, cricket::TransportQuality q) { seen.push_back(q); }
+      std::vector<cricket::TransportQuality> seen;
+    } qualities;
+    channel->SignalTransportQuality.connect(&qualities, &Qualities::On);
+    channel->SetZkrtnRelayNodeID(eth, {{777, {{5, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_OPEN}}}});
+    EXPECT_TRUE(channel->FindConnection(eth, 777)->selected());
+    channel->SetZkrtnRelayNodeID(eth, {});
+    EXPECT_FALSE(channel->FindConnection(eth, 777)->selected());
+    EXPECT_EQ(channel->GetTransportQuality(eth), cricket::TRANSPORT_QUALITY_UNKNOWN);
+    EXPECT_TRUE(qualities.seen.empty());  // it was 0 and stays 0
+  });
 }
 
 bool waitFor(const std::function<bool()>& done, int seconds = 20) {

@@ -115,9 +115,8 @@ int Connection::SendZkrtnFrames(std::vector<zkrtn::BaseFrame*> frames, bool feed
     ++stats_.sent_discarded_packets;
     ++send_failures_;
     if (WorthLogging(send_failures_)) {
-      std::vector<zkrtn::BaseFrame*> packed;
-      for (const auto& frame : packet->frames) packed.push_back(frame.get());
-      RTC_LOG(LS_ERROR) << ToString() << ": Failed to send " << FrameListText(number, packed)
+      // The packet and `owned` still hold every frame of the list.
+      RTC_LOG(LS_ERROR) << ToString() << ": Failed to send " << FrameListText(number, frames)
                         << ", err:" << last_send_error_ << ", total:" << send_failures_;
     }
     return -1;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "livenet/p2p/basic_packet_socket_factory.h"
@@ -33,13 +34,17 @@ class RecordingSocket : public rtc::AsyncPacketSocket {
     *value = 0;
     return 0;
   }
-  int SetOption(rtc::Socket::Option, int) override { return 0; }
+  int SetOption(rtc::Socket::Option option, int value) override {
+    options.emplace_back(option, value);
+    return 0;
+  }
   int GetError() const override { return error_; }
   void SetError(int error) override { error_ = error; }
 
   bool refuse = false;
   std::vector<std::vector<uint8_t>> sent;
   std::vector<rtc::SocketAddress> destinations;
+  std::vector<std::pair<rtc::Socket::Option, int>> options;  // every SetOption, in order
 
  private:
   int error_ = 0;

@@ -399,8 +399,27 @@ TEST_F(ChannelUnitTest, AClosedSocketIsResetRetriedOrRefused) {
 
 TEST_F(ChannelUnitTest, OptionsReachReadyPortsOnceAndTheQualityOfAnEmptyMapIsZero) {
   const uint16_t eth = idOf("eth0");
+  const auto sndbufs = [](cricket::Port* port) {
+    auto* socket = static_cast<livenet_test::RecordingSocket*>(
+        static_cast<cricket::UDPPort*>(port)->socket());
+    std::vector<int> values;
+    for (const auto& [option, value] : socket->options) {
+      if (option == rtc::Socket::OPT_SNDBUF) values.push_back(value);
+    }
+    return values;
+  };
   thread->Invoke([&] {
+    // Stored before any port existed: every port got it when it became ready.
+    ASSERT_EQ(channel->active_ports().size(), 3u);
+    for (cricket::Port* port : channel->active_ports()) {
+      EXPECT_EQ(sndbufs(port), std::vector<int>{524288});
+    }
+    // The same value again reaches no port; a new one reaches the active ports.
     EXPECT_EQ(channel->SetOption(rtc::Socket::OPT_SNDBUF, 524288), 0);
+    EXPECT_EQ(channel->SetOption(rtc::Socket::OPT_SNDBUF, 65536), 0);
+    for (cricket::Port* port : channel->active_ports()) {
+      EXPECT_EQ(sndbufs(port), (std::vector<int>{524288, 65536}));
+    }
     channel->AddRemoteCandidate(relayAt(0x0A000101u, 777), eth);
     struct Qualities : sigslot::has_slots {
       void On(cricket::P2PTransportChannel*, uint16_t, cricket::TransportQuality q) { seen.push_back(q); }

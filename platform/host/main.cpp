@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -57,6 +58,7 @@
 #include "platform/host/window_events.h"
 #include "platform/host/smart_device_events.h"
 #include "platform/host/work_status_events.h"
+#include "platform/service/casting_web_routes.h"
 #include "platform/service/device_web_routes.h"
 #include "platform/service/live_show_web_routes.h"
 #include "platform/service/im_web_routes.h"
@@ -278,6 +280,14 @@ int main(int argc, char** argv) {
     const service::LiveShowWebRoutes liveShowWeb(sessionEvents.web().server());
     dynamicConfig.setValue("live_lss_api_auth_code/ak", liveShowWeb.accessKey());
     dynamicConfig.setValue("live_lss_api_auth_code/sk", liveShowWeb.secretKey());
+#ifdef VELACORD_HOST_CAST_BOX
+    // The casting side's meetings and rooms: the user's meeting is in the dev
+    // room, whose box is the cast box.
+    const service::CastingWebRoutes castingWeb(
+        sessionEvents.web().server(),
+        {{"Dev Room", 7, 90001, devhost::VuduvizuPluginHost::castCodeFromEnvironment(), 880001}},
+        [] { return QDateTime::currentMSecsSinceEpoch(); });
+#endif
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
     devhost::ToolBarEvents toolBarEvents(hostApi);

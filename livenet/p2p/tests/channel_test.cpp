@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "livenet/core/packet/frames/session_frame.h"
+#include "livenet/core/packet/packet.h"
 #include "livenet/p2p/basic_packet_socket_factory.h"
 #include "livenet/p2p/basic_port_allocator.h"
 #include "livenet/p2p/udp_port.h"
@@ -432,6 +433,69 @@ TEST_F(ChannelUnitTest, OptionsReachReadyPortsOnceAndTheQualityOfAnEmptyMapIsZer
     EXPECT_FALSE(channel->FindConnection(eth, 777)->selected());
     EXPECT_EQ(channel->GetTransportQuality(eth), cricket::TRANSPORT_QUALITY_UNKNOWN);
     EXPECT_TRUE(qualities.seen.empty());  // it was 0 and stays 0
+  });
+}
+
+// Two selected relays on one network, one answering every ping and one falling silent: the
+// network is as bad as its worst selected connection, and better again once that one is
+// deselected.
+TEST_F(ChannelUnitTest, NetworkQualityIsTheWorstSelectedConnection) {
+  const uint16_t eth = idOf("eth0");
+  struct Qualities : sigslot::has_slots {
+    void On(cricket::P2PTransportChannel*, uint16_t, cricket::TransportQuality q) { seen.push_back(q); }
+    std::vector<cricket::TransportQuality> seen;
+  } qualities;
+  cricket::UDPPort* port = nullptr;
+  thread->Invoke([&] {
+    for (cricket::Port* p : channel->active_ports()) {
+      if (p->Network()->id() == eth) port = static_cast<cricket::UDPPort*>(p);
+    }
+    channel->SignalTransportQuality.connect(&qualities, &Qualities::On);
+    channel->AddRemoteCandidate(relayAt(0x0A000101u, 777), eth);
+    channel->AddRemoteCandidate(relayAt(0x0A000102u, 778), eth);
+    channel->SetZkrtnRelayNodeID(
+        eth, {{777, {{1, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_OPEN}}},
+              {778, {{2, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_OPEN}}}});
+  });
+  size_t read = 0;
+  for (int step = 0; step < 150; ++step) {
+    thread->Invoke([&] {
+      auto* socket = static_cast<livenet_test::RecordingSocket*>(port->socket());
+      for (; read < socket->sent.size(); ++read) {
+        const rtc::SocketAddress to = socket->destinations[read];
+        const bool silent = to.ipaddr() == rtc::IPAddress(0x0A000102u) && step >= 110;
+        zkrtn::Packet ping(1500);
+        if (silent || ping.parse(socket->sent[read].data(), socket->sent[read].size()) == 0) continue;
+        for (const auto& frame : ping.frames) {
+          if (frame->type != zkrtn::FRAME_RTT_REQ) continue;
+          const uint64_t node = to.ipaddr() == rtc::IPAddress(0x0A000101u) ? 777 : 778;
+          zkrtn::Packet answer(1500);
+          answer.set_connection_id(node);
+          answer.set_packet_number(ping.packet_number);
+          std::unique_ptr<zkrtn::BaseFrame> ack = std::make_unique<zkrtn::RttAckFrame>();
+          static_cast<zkrtn::RttAckFrame&>(*ack).timestamp =
+              static_cast<const zkrtn::RttReqFrame&>(*frame).timestamp;
+          answer.push_frame(ack);
+          port->GetConnection(to)->OnReadPacket(reinterpret_cast<const char*>(answer.data()),
+                                                answer.length(), 0);
+        }
+      }
+    });
+    clock.RunFor(std::chrono::milliseconds(100));
+  }
+  thread->Invoke([&] {
+    const cricket::TransportQuality good = channel->FindConnection(eth, 777)->transport_quality();
+    const cricket::TransportQuality bad = channel->FindConnection(eth, 778)->transport_quality();
+    EXPECT_EQ(good, cricket::TRANSPORT_QUALITY_GREAT);
+    // Four silent seconds: three whole groups lost among the newest ten.
+    EXPECT_EQ(bad, cricket::TRANSPORT_QUALITY_DISCONNECTED);
+    EXPECT_EQ(channel->GetTransportQuality(eth), cricket::TRANSPORT_QUALITY_DISCONNECTED);
+    ASSERT_FALSE(qualities.seen.empty());
+    EXPECT_EQ(qualities.seen.back(), cricket::TRANSPORT_QUALITY_DISCONNECTED);
+    // 778 carries nothing any more: deselected, so it no longer counts.
+    channel->SetZkrtnRelayNodeID(eth, {{777, {{1, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_OPEN}}}});
+    EXPECT_EQ(channel->GetTransportQuality(eth), cricket::TRANSPORT_QUALITY_GREAT);
+    EXPECT_EQ(qualities.seen.back(), cricket::TRANSPORT_QUALITY_GREAT);
   });
 }
 

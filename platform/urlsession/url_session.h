@@ -103,6 +103,9 @@ enum class DelegateMessage {
   kDidCompleteWithError,
 };
 
+// The selector text of the private upgrade report, for delegates that look it up by name.
+inline constexpr const char* kPrivateSchemeUpgradeMessage = "URLSession:task:_didUpgradeScheme:completionHandler:";
+
 using TaskPtr = std::shared_ptr<URLSessionDataTask>;
 using RequestCompletion = std::function<void(std::optional<URLRequest>)>;
 

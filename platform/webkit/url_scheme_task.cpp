@@ -11,6 +11,7 @@ void WKURLSchemeTask::refuse(const std::string& reason) {
 
 // Callers hold mutex_.
 void WKURLSchemeTask::ensureLive(const char* what) {
+  threads_.insert(std::this_thread::get_id());
   if (stopped_) refuse(std::string("This task has already been stopped (") + what + ")");
   if (finished_ || error_) refuse(std::string("This task has already been finished (") + what + ")");
 }
@@ -104,6 +105,10 @@ bool WKURLSchemeTask::finished() const {
 std::vector<foundation::URLRequest> WKURLSchemeTask::redirections() const {
   std::lock_guard lock(mutex_);
   return redirections_;
+}
+std::set<std::thread::id> WKURLSchemeTask::answeringThreads() const {
+  std::lock_guard lock(mutex_);
+  return threads_;
 }
 int WKURLSchemeTask::refusals() const {
   std::lock_guard lock(mutex_);

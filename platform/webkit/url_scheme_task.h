@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,8 @@ class WKURLSchemeTask {
   std::vector<foundation::URLRequest> redirections() const;
   // Answers refused with an exception.
   int refusals() const;
+  // The threads that answered the task.
+  std::set<std::thread::id> answeringThreads() const;
 
  private:
   void refuse(const std::string& reason);
@@ -65,6 +69,7 @@ class WKURLSchemeTask {
   std::vector<size_t> pieces_;
   std::vector<foundation::URLRequest> redirections_;
   int refusals_ = 0;
+  std::set<std::thread::id> threads_;
 };
 
 }  // namespace webkit

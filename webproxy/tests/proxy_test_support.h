@@ -66,6 +66,7 @@ class MainThread {
     queue_.stop();
     thread_.join();
   }
+  std::thread::id id() const { return thread_.get_id(); }
   void flush() {
     std::promise<void> done;
     queue_.async([&] { done.set_value(); });

@@ -167,12 +167,10 @@ void QZPWKSchemeHandlerBase::followMainDocument(URLRequest& request, const found
 
 bool QZPWKSchemeHandlerBase::reportRedirection(const SchemeTaskPtr& task,
                                                std::shared_ptr<const foundation::URLResponse> response,
-                                               const URLRequest& request, bool& reported) {
-  reported = false;
+                                               const URLRequest& request) {
   if (!task || !task->respondsToSelector(didPerformSelector())) return true;
   try {
     task->didPerformRedirectionNewRequest(std::move(response), request);
-    reported = true;
     return true;
   } catch (const foundation::NSException&) {
     return false;

@@ -114,8 +114,7 @@ void QZPWKURLSESchemeHandler::URLSchemeTaskTaskWillPerformHTTPRedirectionNewRequ
     std::shared_ptr<const foundation::HTTPURLResponse> response, const URLRequest& request) {
   syncRedirectCookies(response.get());
   if (!response) return;
-  bool reported = false;
-  if (!reportRedirection(schemeTask, response, request, reported) && task) task->cancel();
+  if (!reportRedirection(schemeTask, response, request) && task) task->cancel();
 }
 
 void QZPWKURLSESchemeHandler::URLSchemeTaskDataTaskDidReceiveResponse(const SchemeTaskPtr& schemeTask,

@@ -98,7 +98,7 @@ class QZPWKSchemeHandlerBase : public webkit::WKURLSchemeHandler, public urlsess
                           const foundation::URLRequest& proposed);
   // Hands `task` the redirection report when it has one; false when it raised.
   static bool reportRedirection(const SchemeTaskPtr& task, std::shared_ptr<const foundation::URLResponse> response,
-                                const foundation::URLRequest& request, bool& reported);
+                                const foundation::URLRequest& request);
 
  private:
   mutable std::mutex fieldLock_;

@@ -7,6 +7,7 @@
 #include "platform/foundation/process_info.h"
 #include "webproxy/request_session/vqa_net_handle_url_session_demux.h"
 #include "platform/webkit/engine_driver.h"
+#include "webproxy/base_wk_web_view/qzp_base_wk_web_view.h"
 #include "webproxy/tests/proxy_test_support.h"
 #include "webproxy/wk_net_handle/qzp_wk_js_message_manager.h"
 
@@ -41,9 +42,7 @@ class EarlierHandlerTest : public ::testing::Test {
     server();
     QZPWKPostDataManager::sharedInstance().resetForTesting();
     handler_->setUrlProtocolClassArray({test::HostProtocol::shared()});
-    namespace rt = foundation::runtime;
-    auto method = rt::class_getClassMethod(webkit::WKWebView::runtimeClass(), "handlesURLScheme:");
-    rt::method_setImplementation(*method, [](const rt::Class&, const foundation::List&) { return Value(false); });
+    QZPBASEWKWebView::initialize();
     webkit::WKWebViewConfiguration config;
     config.setURLSchemeHandlerForURLScheme(handler_, "http");
     config.setURLSchemeHandlerForURLScheme(handler_, "https");

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/ns_exception.h"
 #include "platform/webkit/engine_driver.h"
+#include "webproxy/base_wk_web_view/qzp_base_wk_web_view.h"
 #include "webproxy/request_session/vqa_net_handle_url_session_demux.h"
 #include "webproxy/tests/proxy_test_support.h"
 #include "webproxy/wk_net_handle/qzp_wk_js_message_manager.h"
@@ -45,7 +46,7 @@ class SchemeHandlerTest : public ::testing::Test {
     foundation::HTTPCookieStorage::sharedHTTPCookieStorage().removeAll();
     QZPWKPostDataManager::sharedInstance().resetForTesting();
     handler_->setUrlProtocolClassArray({test::HostProtocol::shared()});
-    releaseHttpSchemes();
+    QZPBASEWKWebView::initialize();
     webkit::WKWebViewConfiguration config;
     config.setURLSchemeHandlerForURLScheme(handler_, "http");
     config.setURLSchemeHandlerForURLScheme(handler_, "https");
@@ -56,15 +57,6 @@ class SchemeHandlerTest : public ::testing::Test {
     driver_ = std::make_unique<webkit::WKEngineDriver>(webView_);
   }
   ~SchemeHandlerTest() override { QZPWKPostDataManager::sharedInstance().resetForTesting(); }
-
-  static void releaseHttpSchemes() {
-    namespace rt = foundation::runtime;
-    auto method = rt::class_getClassMethod(webkit::WKWebView::runtimeClass(), "handlesURLScheme:");
-    rt::method_setImplementation(*method, [](const rt::Class&, const foundation::List& a) {
-      const std::string* s = a.empty() ? nullptr : a[0].text();
-      return Value(s && (*s == "file" || *s == "about"));
-    });
-  }
 
   // What the page script posts before the engine starts the load.
   void postBody(const std::string& page, Value body) {

@@ -16,6 +16,8 @@ its standard input closes.
   /big            ?size=N N bytes of a repeating pattern
   /range          honours "Range: bytes=a-b" on a 1000-byte body
   /page           ?name=... a file of the pages folder (--pages)
+  /record         ?id=... keeps the body bytes and Content-Type it got
+  /recorded       ?id=... JSON of what /record kept under that id (404 before)
 """
 
 import argparse
@@ -35,6 +37,10 @@ PATTERN = bytes(range(256))
 def pattern(size):
     whole, rest = divmod(size, len(PATTERN))
     return PATTERN * whole + PATTERN[:rest]
+
+
+RECORDS = {}
+RECORDS_LOCK = threading.Lock()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -138,6 +144,18 @@ class Handler(BaseHTTPRequestHandler):
                                                        ("Content-Range", "bytes %d-%d/%d" % (first, last, len(whole)))])
             else:
                 self.send(200, whole, [("Content-Type", "application/octet-stream")])
+        elif route == "/record":
+            with RECORDS_LOCK:
+                RECORDS[query.get("id", "")] = {"body": base64.b64encode(data).decode(),
+                                                "content_type": self.headers.get("Content-Type")}
+            self.send(200, b"<html><body>recorded</body></html>", [("Content-Type", "text/html")])
+        elif route == "/recorded":
+            with RECORDS_LOCK:
+                kept = RECORDS.get(query.get("id", ""))
+            if kept is None:
+                self.send(404, b"{}", [("Content-Type", "application/json")])
+            else:
+                self.send(200, json.dumps(kept).encode(), [("Content-Type", "application/json")])
         elif route == "/page" and self.pages:
             name = os.path.basename(query.get("name", ""))
             path = os.path.join(self.pages, name)

@@ -1,5 +1,7 @@
 #include "platform/urlsession/url_session.h"
 
+#include "platform/urlsession/response_head.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -47,23 +49,6 @@ NSError errorFromCurl(CURLcode code, const char* detail) {
   }
 }
 
-std::string trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return std::string(s);
-}
-
-// Repeated fields are joined with ", ", as the platform reports them.
-void addHeader(HeaderFields& headers, const std::string& name, const std::string& value) {
-  for (auto& [key, existing] : headers) {
-    if (foundation::lowercased(key) == foundation::lowercased(name)) {
-      existing += ", " + value;
-      return;
-    }
-  }
-  headers[name] = value;
-}
-
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 std::optional<std::string> versionText(long version) {
@@ -97,6 +82,7 @@ struct Transfer {
   std::string body;
   char errorText[CURL_ERROR_SIZE] = {0};
 
+  ResponseHead head;
   int status = 0;
   HeaderFields headers;
   bool headersDone = false;
@@ -306,6 +292,7 @@ struct SessionEngine {
   void startNetwork(const TransferPtr& t, const URLRequest& request) {
     const auto& config = session.configuration();
     releaseEasy(*t);
+    t->head = ResponseHead();
     t->status = 0;
     t->headers.clear();
     t->headersDone = t->isRedirect = false;
@@ -394,21 +381,10 @@ struct SessionEngine {
   }
 
   void headerLine(const TransferPtr& t, std::string_view line) {
-    if (line.rfind("HTTP/", 0) == 0) {
-      t->headers.clear();
-      t->headersDone = false;
-      t->status = 0;
-      auto space = line.find(' ');
-      if (space != std::string_view::npos) t->status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
-      return;
-    }
-    std::string text = trim(line);
-    if (!text.empty()) {
-      auto colon = text.find(':');
-      if (colon != std::string::npos && colon > 0) addHeader(t->headers, trim(text.substr(0, colon)), trim(text.substr(colon + 1)));
-      return;
-    }
-    if (t->status < 200) return;  // an interim answer; the real one follows
+    if (line.rfind("HTTP/", 0) == 0) t->headersDone = false;
+    if (!t->head.feed(line)) return;
+    t->status = t->head.status;
+    t->headers = t->head.headers;
     t->headersDone = true;
     long version = 0;
     curl_easy_getinfo(t->easy, CURLINFO_HTTP_VERSION, &version);

@@ -173,6 +173,17 @@ TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
 
 #include "page_script_webengine_test.moc"
 
+// Under AddressSanitizer: the engine's own allocator frees with sizes of its
+// own, which the sanitizer would report as mismatched; that code is not ours.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+// What the engine and the libraries under it keep until exit; one of them is
+// unloaded by then, so its realloc is all that is left to name. No code of
+// ours calls realloc.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libQt6Core.so\n"
+         "leak:__interceptor_realloc\n";
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();

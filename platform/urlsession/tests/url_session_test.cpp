@@ -1,5 +1,7 @@
 #include "platform/urlsession/url_session.h"
 
+#include "platform/urlsession/response_head.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -348,6 +350,38 @@ TEST_F(URLSessionTest, ADelegateThatImplementsNothingStillRunsToTheEnd) {
   EXPECT_FALSE(recorder_->error);
   EXPECT_EQ(recorder_->events, (std::vector<std::string>{"finish"}));
   EXPECT_EQ(HTTPCookieStorage::sharedHTTPCookieStorage().cookies().size(), 4u);
+}
+
+TEST(ResponseHeadTest, ReadsTheFinalHeadLineByLine) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> lines;
+    int endsAt;  // index of the line that ends the head, -1 for none
+    int status;
+    foundation::HeaderFields headers;
+  };
+  const std::vector<Case> cases = {
+      {"plain", {"HTTP/1.1 200 OK\r\n", "Content-Type: text/plain\r\n", "\r\n"}, 2, 200,
+       {{"Content-Type", "text/plain"}}},
+      {"interim head forgotten", {"HTTP/1.1 100 Continue\r\n", "X-A: 1\r\n", "\r\n", "HTTP/1.1 204 No\r\n", "\r\n"}, 4,
+       204, {}},
+      {"repeats joined whatever their case",
+       {"HTTP/2 200\r\n", "Set-Cookie: a=1\r\n", "set-cookie: b=2\r\n", "\r\n"}, 3, 200,
+       {{"Set-Cookie", "a=1, b=2"}}},
+      {"lines without a name dropped", {"HTTP/1.1 302 Found\r\n", "no colon\r\n", " : x\r\n", "Location:  /n \r\n", "\r\n"},
+       4, 302, {{"Location", "/n"}}},
+      {"no status", {"HTTP/1.1 abc\r\n", "\r\n"}, -1, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResponseHead head;
+    int endedAt = -1;
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      if (head.feed(c.lines[i]) && endedAt < 0) endedAt = int(i);
+    EXPECT_EQ(endedAt, c.endsAt);
+    EXPECT_EQ(head.status, c.status);
+    EXPECT_EQ(head.headers, c.headers);
+  }
 }
 
 }  // namespace

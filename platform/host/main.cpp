@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -52,15 +53,18 @@
 #include "platform/host/small_window_events.h"
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
+#include "platform/host/setting_window_events.h"
 #include "platform/host/start_checks.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
 #include "platform/host/smart_device_events.h"
 #include "platform/host/work_status_events.h"
+#include "platform/service/casting_web_routes.h"
 #include "platform/service/device_web_routes.h"
 #include "platform/service/live_show_web_routes.h"
 #include "platform/service/im_web_routes.h"
 #include "platform/service/lum_share_web_routes.h"
+#include "platform/service/meeting_attendee_routes.h"
 #include "platform/service/meeting_web_service.h"
 
 namespace {
@@ -267,6 +271,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<service::MeetingWebService> meetingWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
+    std::unique_ptr<service::MeetingAttendeeRoutes> attendeeWeb;
+    if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
+      attendeeWeb = std::make_unique<service::MeetingAttendeeRoutes>(sessionEvents.web().server(), *world);
     const service::LumShareWebRoutes lumShareWeb(sessionEvents.web().server());
     const service::ImWebRoutes imWeb(sessionEvents.web().server());
     // The room device's lookup and authorisation, and the live-show share
@@ -278,6 +285,14 @@ int main(int argc, char** argv) {
     const service::LiveShowWebRoutes liveShowWeb(sessionEvents.web().server());
     dynamicConfig.setValue("live_lss_api_auth_code/ak", liveShowWeb.accessKey());
     dynamicConfig.setValue("live_lss_api_auth_code/sk", liveShowWeb.secretKey());
+#ifdef VELACORD_HOST_CAST_BOX
+    // The casting side's meetings and rooms: the user's meeting is in the dev
+    // room, whose box is the cast box.
+    const service::CastingWebRoutes castingWeb(
+        sessionEvents.web().server(),
+        {{"Dev Room", 7, 90001, devhost::VuduvizuPluginHost::castCodeFromEnvironment(), 880001}},
+        [] { return QDateTime::currentMSecsSinceEpoch(); });
+#endif
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
     devhost::ToolBarEvents toolBarEvents(hostApi);
@@ -295,6 +310,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "velacord-host: no card fixtures: %s\n", e.what());
     }
     devhost::WindowEvents windows(host, hostApi);
+    const devhost::SettingWindowEvents settingWindows(host, hostApi, windows);
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
     const devhost::ShareFlowEvents shareFlowEvents(hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);

@@ -251,6 +251,7 @@ void ScenarioWorld::installAnswers() {
   answer("add_member", &ScenarioWorld::onAddMember);
   answer("get_member", &ScenarioWorld::onGetMember);
   answer("manage", &ScenarioWorld::onManage);
+  answer("invite", &ScenarioWorld::onInvite);
   answer("status", &ScenarioWorld::onStatus);
   answer("query_usrconf", &ScenarioWorld::onQueryUsrConf);
   answer("query_conf_list", &ScenarioWorld::onQueryConfList);
@@ -881,6 +882,8 @@ std::string ScenarioWorld::manageMembers(WorldConference& conf, const std::strin
       m->videoMuted = false;
     } else if (action == "trans_admin") {
       conf.creator = uid;
+    } else if (action == "cancel_add") {
+      m->state = MemberState::left;  // an invited room device withdrawn
     }
     std::string phone;
     const WorldUser* u = user(uid);

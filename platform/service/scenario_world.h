@@ -235,6 +235,9 @@ class ScenarioWorld : public ScriptedService {
   // false for every other command.
   bool answerMinutesManage(const TcpCommand& c);
   bool answerMinutesStatus(const TcpCommand& c);
+  // A meeting room's devices invited from the casting side
+  // (scenario_world_casting.cpp).
+  void onInvite(const TcpCommand& c);
   // The managed members' new states and the notify's member set.
   std::string manageMembers(WorldConference& conf, const std::string& action,
                             const std::vector<int64_t>& uids);

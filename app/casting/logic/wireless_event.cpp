@@ -69,3 +69,11 @@ void WirelessNativeInfo::deviceStatusChange(const std::string& code, int64_t sta
 void WirelessNativeInfo::noShareScreenPermission() {
   engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("no_share_screen_permission")));
 }
+
+void WirelessNativeInfo::openWirelessFloatIcon() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("open_wireless_float_icon")));
+}
+
+void WirelessNativeInfo::closeWirelessFloatIcon() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("close_wireless_float_icon")));
+}

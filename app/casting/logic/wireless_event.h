@@ -38,4 +38,7 @@ class WirelessNativeInfo {
   // "device_status" is always 1.
   static void deviceStatusChange(const std::string& code, int64_t status);
   static void noShareScreenPermission();
+  // The host's float icon of a running cast.
+  static void openWirelessFloatIcon();
+  static void closeWirelessFloatIcon();
 };

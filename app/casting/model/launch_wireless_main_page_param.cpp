@@ -86,3 +86,26 @@ InitParam LaunchWireLessMainPageParam::trans2InitParam() const {
   p.mivoLogEnable = textOf(mivoLogEnable).value_or("0");
   return p;
 }
+
+LaunchWireLessMainPageParam LaunchWireLessMainPageParam::fromMap(const std::map<std::string, std::string>& query) {
+  Json json = Json::object();
+  for (const auto& [key, value] : query) json[key] = value;
+  return fromJson(json);
+}
+
+std::string LaunchWireLessMainPageParam::toString() const {
+  auto text = [](const auto& value) -> std::string {
+    if (!value) return "null";
+    if constexpr (std::is_same_v<std::decay_t<decltype(*value)>, std::string>) {
+      return *value;
+    } else {
+      return std::to_string(*value);
+    }
+  };
+  return "LaunchWireLessMainPageParam{server_url: " + text(serverUrl) + ", user_name: " + text(userName) +
+         ", wireless_code: " + text(wirelessCode) + ", remote_count: " + text(remoteCount) +
+         ", sdk_version: " + text(sdkVersion) + ", imid: " + text(imid) + ", lumshare: " + text(lumshare) +
+         ", apple_cpu: " + text(appleCpu) + ", net_status: " + text(netStatus) +
+         ", mivo_log_enable: " + text(mivoLogEnable) + ", collection_share_audio: " + text(collectionShareAudio) +
+         "}";
+}

@@ -2,6 +2,7 @@
 // The casting window's launch parameters, as the host hands them over, and
 // the plugin's initialisation parameters made from them.
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -39,7 +40,11 @@ struct LaunchWireLessMainPageParam {
 
   // Never fails: a member of the wrong type reads as absent.
   static LaunchWireLessMainPageParam fromJson(const nlohmann::ordered_json& json);
+  // The route's query parameters, all texts; a number that does not read is absent.
+  static LaunchWireLessMainPageParam fromMap(const std::map<std::string, std::string>& query);
   nlohmann::ordered_json toJson() const;
+  // For the log: every field as "key: value", absent ones as null.
+  std::string toString() const;
   // Logging off ("0") unless the launch turned it on.
   InitParam trans2InitParam() const;
 };

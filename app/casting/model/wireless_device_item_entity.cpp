@@ -12,19 +12,17 @@ size_t textHash(const std::optional<std::string>& text) {
   return std::hash<std::string>{}(text.value_or(""));
 }
 
+const char* flagText(bool flag) { return flag ? "true" : "false"; }
+
+}  // namespace
+
 size_t flagHash(bool flag) { return flag ? 1231 : 1237; }
 
-// Order-sensitive, so that two flags turning over together (an add that
-// starts casting: waiting off, casting on) still change the key.
-size_t combine(std::initializer_list<size_t> parts) {
+size_t rebuildKey(std::initializer_list<size_t> parts) {
   size_t h = 17;
   for (size_t p : parts) h = h * 31 + p;
   return h;
 }
-
-const char* flagText(bool flag) { return flag ? "true" : "false"; }
-
-}  // namespace
 
 WirelessDeviceItemEntity::WirelessDeviceItemEntity(std::optional<SearchResultItemData> data)
     : id(++nextEntityId), searchResultItemData(std::move(data)) {}
@@ -50,20 +48,20 @@ std::string WirelessDeviceItemEntity::getTitleName() const {
 size_t WirelessDeviceItemEntity::identify1HashCode() const {
   const SearchResultItemData none;
   const SearchResultItemData& d = searchResultItemData ? *searchResultItemData : none;
-  return combine({textHash(d.tpCode), textHash(d.roomName), textHash(d.officeName),
+  return rebuildKey({textHash(d.tpCode), textHash(d.roomName), textHash(d.officeName),
                   std::hash<int>{}(static_cast<int>(getDeviceStatus()))});
 }
 
 size_t WirelessDeviceItemEntity::identify2HashCode() const {
-  return combine({identify1HashCode(), flagHash(isSelected)});
+  return rebuildKey({identify1HashCode(), flagHash(isSelected)});
 }
 
 size_t WirelessDeviceItemEntity::identify3HashCode() const {
-  return combine({identify1HashCode(), flagHash(isSuccess)});
+  return rebuildKey({identify1HashCode(), flagHash(isSuccess)});
 }
 
 size_t WirelessDeviceItemEntity::identify4HashCode() const {
-  return combine({std::hash<int64_t>{}(id), identify1HashCode(), flagHash(isSuccess), flagHash(isRetry)});
+  return rebuildKey({std::hash<int64_t>{}(id), identify1HashCode(), flagHash(isSuccess), flagHash(isRetry)});
 }
 
 std::string WirelessDeviceItemEntity::toString() const {

@@ -4,12 +4,19 @@
 // are (by cast code), whatever their flags.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/casting/model/casting_enums.h"
 #include "app/casting/model/search_result_item_data.h"
+
+// Keys that tell a list row to redraw. Order-sensitive, so that two flags
+// turning over together (an add that starts casting: waiting off, casting
+// on) still change the key; a flag counts as 1231 when set, 1237 when not.
+size_t rebuildKey(std::initializer_list<size_t> parts);
+size_t flagHash(bool flag);
 
 class WirelessDeviceItemEntity {
  public:

@@ -1,0 +1,73 @@
+// The casting page's roads against the embedded web service's casting paths
+// and the scripted plugin: the suggestions of the user's meetings, the booked
+// meetings' rooms, and the cast codes of meetings and devices.
+#include <gtest/gtest.h>
+
+#include "app/casting/logic/calendar_logic.h"
+#include "app/casting/logic/wireless_book_meeting_logic.h"
+#include "app/casting/viewmodel/tests/casting_page_fixture.h"
+#include "platform/service/casting_web_routes.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class CastingServicesTest : public CastingPageTest {
+ protected:
+  CastingServicesTest() {
+    plugin.boxes = {{"888888", "Dev Room", "Dev"}, {"777777", "Lab", "Dev"}};
+  }
+  template <typename T>
+  T finish(QCoro::Task<T> task) {
+    auto future = engine::toFuture(std::move(task));
+    EXPECT_TRUE(settle([&] { return future.isCompleted(); }));
+    return future.get();
+  }
+  service::CastingWebRoutes routes{server,
+                                   {{"Dev Room", 7, 90001, "888888", 880001}, {"Lab", 8, 90002, "777777", 0}},
+                                   [this] { return clock.now(); }};
+};
+
+TEST_F(CastingServicesTest, TheUsersMeetingRoomsAreSuggestedAndCastFrom) {
+  vm().queryCalendarLocations(true);
+  awaitSuggestions();
+  ASSERT_EQ(vm().viewType(), ViewType::SCENE_SELECT_SUG_DEVICES);
+  EXPECT_EQ(codes(vm().sugDevices()), (Strings{"888888", "777777"}));
+  vm().onSugDeviceItemTap(vm().sugDevices()[1]);
+  vm().onCastBtnTap();
+  clock.flush();
+  EXPECT_EQ(callsOf("startScreen"), Strings{R"({"code":"777777","cast_mode":0,"share_audio":false})"});
+  EXPECT_EQ(vm().viewType(), ViewType::SCENE_CASTING);
+}
+
+TEST_F(CastingServicesTest, BookedMeetingsNameTheirRoomsBoxAndMeetingsGetTheirRoomsCode) {
+  auto& logic = WirelessBookMeetingLogic::instance();
+  const auto booked = finish(logic.getBookMeetingList());
+  ASSERT_TRUE(booked);
+  ASSERT_EQ(booked->size(), 1u) << "only the room with a booked meeting";
+  EXPECT_EQ(booked->front().cid, 880001);
+  EXPECT_EQ(booked->front().room_id, 7);
+  EXPECT_EQ(booked->front().device_imid, "90001");
+  EXPECT_EQ(booked->front().display_name, "Dev Room");
+
+  const auto meetings = finish(CalendarLogic::getQeCalendarLocationList());
+  ASSERT_TRUE(meetings.data.locations);
+  QueryFreeCastcodeRequest request;
+  request.locations = meetings.data.locations;
+  const auto free = finish(logic.queryFreeCastcode(request));
+  ASSERT_TRUE(free);
+  ASSERT_EQ(free->meetingInfo.size(), 2u);
+  EXPECT_EQ(free->meetingInfo[0].location, "Dev Room");
+  EXPECT_EQ(free->meetingInfo[0].projectorCode, "888888");
+
+  QueryDeviceCastCodeRequest devices;
+  devices.deviceList = std::vector<DeviceCastCodeInfo>(1);
+  devices.deviceList->front().uid = 90002;
+  const auto codes = finish(logic.getDeviceProjectionCode(devices));
+  EXPECT_EQ(codes.code, 200);
+  ASSERT_TRUE(codes.data);
+  ASSERT_EQ(codes.data->size(), 1u);
+  EXPECT_EQ(codes.data->front().tel, "777777");
+}
+
+}  // namespace

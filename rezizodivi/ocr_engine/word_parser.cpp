@@ -219,13 +219,11 @@ int WordParser::load_text(const char* block, long length, int kind) {
     std::sort(char_pairs_.begin(), char_pairs_.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
   };
-  if (length / 2 < 2) {
+  const std::u16string units = u16util::utf16le_entry_text(block, length);
+  if (units.empty()) {
     if (kind == 1) sort_pairs();
     return 0;
   }
-  // The units may sit at any byte offset of the package.
-  std::u16string units(size_t(length / 2 - 1), u'\0');
-  std::memcpy(units.data(), block + 2, units.size() * sizeof(char16_t));
   char16_t* slots = kind == 0 ? words_ : codes_;
   const int slot_count = kind == 0 ? word_count_ : code_count_;
   const int width = kind == 0 ? WORD_MAX_LEN : WUBI_MAX_LEN;

@@ -2,6 +2,7 @@
 
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
+#include "platform/host/setting_window_events.h"
 #include "platform/host/casting_scenarios.h"
 #include "platform/host/gallery_scenarios.h"
 #include "platform/host/im_scenarios.h"
@@ -41,6 +42,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addImScenarios(scenarios);
   addCalledReplyScenarios(scenarios);
   addPrepareWindowScenarios(scenarios);
+  addSettingWindowScenarios(scenarios);
 }
 
 }  // namespace devhost

@@ -53,6 +53,7 @@
 #include "platform/host/small_window_events.h"
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
+#include "platform/host/setting_window_events.h"
 #include "platform/host/start_checks.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
@@ -309,6 +310,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "velacord-host: no card fixtures: %s\n", e.what());
     }
     devhost::WindowEvents windows(host, hostApi);
+    const devhost::SettingWindowEvents settingWindows(host, hostApi, windows);
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
     const devhost::ShareFlowEvents shareFlowEvents(hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);

@@ -76,6 +76,8 @@ AppendDeviceBtnWidget::AppendDeviceBtnWidget(std::function<void()> onTap, QWidge
   auto build = [caption](QWidget* p) {
     QLabel* label = pageText(caption, 14, QColor(0xFF2A88FC));
     label->setParent(p);
+    // The hover button takes its size from its child.
+    label->setFixedSize(label->sizeHint());
     return static_cast<QWidget*>(label);
   };
   auto* button = DesktopHoverButton{std::move(onTap), {}, build, build}.createState(this);

@@ -35,6 +35,7 @@
 #include "app/meeting/windows/called_reply/conf_reject_winodw.h"
 #include "app/meeting/windows/member_list/conf_member_list.h"
 #include "app/meeting/windows/prepare/conf_prepare_page.h"
+#include "app/meeting/windows/settings/conf_setting_page.h"
 #include "app/meeting/service/re_request_confirm_handler.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
   ConfRejectWinodw::registerPage();
   ConfMemberList::registerPage();
   ConfPreparePage::registerPage();
+  ConfSettingPage::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
   device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());
   ReRequestConfirmHandler::install();

@@ -2,10 +2,12 @@
 // FFTW's single-precision real-to-complex plan over the same windowed
 // frames and a naive DFT loop; the "fft_fclp" features (4 spatial and 64
 // spectral filters) over the same frames next to plain complex loops of
-// their two filters.
+// their two filters; the "fbank" features (80 mel filters, log power) of
+// the same frames' spectra next to a naive loop over a dense filter matrix.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -206,5 +208,70 @@ void BM_FclpFilterLoops(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_FclpFilterLoops)->Unit(benchmark::kMicrosecond);
+
+constexpr int kMel = 80;
+
+std::vector<uint8_t> fbank_model() {
+  ModelWriter w;
+  w.add_empty_buffer();
+  w.add_empty_buffer();
+  const int x = w.add_tensor("x", {kFrames * kChannels, kBins}, 11, 0);
+  const int y = w.add_tensor("y", {1}, 1, 1);
+  w.add_operator("fbank", "fbank", {x}, {y}, 0,
+                 {AttrSpec::Int("nfft", kN), AttrSpec::Int("num_filters", kMel), AttrSpec::Int("low_freq", 20),
+                  AttrSpec::Int("hi_freq", 7600), AttrSpec::Int("sample_freq", 16000),
+                  AttrSpec::Int("use_power", 1), AttrSpec::Int("use_log_fbank", 1),
+                  AttrSpec::Str("mel_filter", "score")});
+  w.set_inputs({x});
+  w.set_outputs({y});
+  return w.build();
+}
+
+void BM_FbankOperator(benchmark::State& state) {
+  FftGraph g(fbank_model());
+  if (!g.graph) return state.SkipWithError("graph failed");
+  const std::vector<float> x = weights(2ul * kFrames * kChannels * kBins, 7);
+  const char* names[] = {"x"};
+  const void* datas[] = {x.data()};
+  const int32_t types[] = {11}, ranks[] = {2}, dims[] = {kFrames * kChannels, kBins};
+  for (auto _ : state) {
+    if (!g.graph->set_input_data(1, names, datas, types, ranks, dims) || !g.graph->run())
+      return state.SkipWithError("run failed");
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames * kChannels);
+}
+BENCHMARK(BM_FbankOperator)->Unit(benchmark::kMicrosecond);
+
+// Power spectra times a dense [filters, bins] matrix of mel triangles, then
+// the logarithm.
+void BM_FbankLoops(benchmark::State& state) {
+  using c64 = std::complex<float>;
+  const std::vector<float> raw = weights(2ul * kFrames * kChannels * kBins, 7);
+  const auto* spectra = reinterpret_cast<const c64*>(raw.data());
+  const auto mel = [](double hz) { return 1127.0 * std::log(1.0 + hz / 700.0); };
+  std::vector<float> bank(static_cast<size_t>(kMel) * kBins, 0.0f);
+  const double lo = mel(20), step = (mel(7600) - lo) / (kMel + 1);
+  for (int m = 0; m < kMel; ++m)
+    for (int f = 0; f < kBins; ++f) {
+      const double v = mel(f * 16000.0 / kN), left = lo + m * step;
+      const double w = v < left + step ? (v - left) / step : (left + 2 * step - v) / step;
+      bank[static_cast<size_t>(m) * kBins + f] = static_cast<float>(std::max(0.0, w));
+    }
+  std::vector<float> power(kBins), y(kMel);
+  for (auto _ : state) {
+    for (int r = 0; r < kFrames * kChannels; ++r) {
+      for (int f = 0; f < kBins; ++f) power[f] = std::norm(spectra[static_cast<size_t>(r) * kBins + f]);
+      for (int m = 0; m < kMel; ++m) {
+        float e = 0;
+        for (int f = 0; f < kBins; ++f) e += power[f] * bank[static_cast<size_t>(m) * kBins + f];
+        y[m] = std::log(std::max(e, 1.1920929e-07f));
+      }
+      benchmark::DoNotOptimize(y.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames * kChannels);
+}
+BENCHMARK(BM_FbankLoops)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
+#include "platform/host/setting_window_events.h"
 #include "platform/host/casting_scenarios.h"
+#include "platform/host/gallery_scenarios.h"
 #include "platform/host/im_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/smart_device_scenarios.h"
@@ -34,11 +36,13 @@ std::vector<const HostScenario*> HostScenarios::all() const {
 void registerHostScenarios(HostScenarios& scenarios) {
   addWorkStatusScenarios(scenarios);
   addMeetingScenarios(scenarios);
+  addGalleryScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);
   addCastingScenarios(scenarios);
   addImScenarios(scenarios);
   addCalledReplyScenarios(scenarios);
   addPrepareWindowScenarios(scenarios);
+  addSettingWindowScenarios(scenarios);
 }
 
 }  // namespace devhost

@@ -53,6 +53,7 @@
 #include "platform/host/small_window_events.h"
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
+#include "platform/host/setting_window_events.h"
 #include "platform/host/start_checks.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
@@ -63,6 +64,7 @@
 #include "platform/service/live_show_web_routes.h"
 #include "platform/service/im_web_routes.h"
 #include "platform/service/lum_share_web_routes.h"
+#include "platform/service/meeting_attendee_routes.h"
 #include "platform/service/meeting_web_service.h"
 
 namespace {
@@ -269,6 +271,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<service::MeetingWebService> meetingWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
+    std::unique_ptr<service::MeetingAttendeeRoutes> attendeeWeb;
+    if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
+      attendeeWeb = std::make_unique<service::MeetingAttendeeRoutes>(sessionEvents.web().server(), *world);
     const service::LumShareWebRoutes lumShareWeb(sessionEvents.web().server());
     const service::ImWebRoutes imWeb(sessionEvents.web().server());
     // The room device's lookup and authorisation, and the live-show share
@@ -305,6 +310,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "velacord-host: no card fixtures: %s\n", e.what());
     }
     devhost::WindowEvents windows(host, hostApi);
+    const devhost::SettingWindowEvents settingWindows(host, hostApi, windows);
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
     const devhost::ShareFlowEvents shareFlowEvents(hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);

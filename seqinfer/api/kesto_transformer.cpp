@@ -146,7 +146,7 @@ KestoStatus kesto_punc_transformer_decode(void* handle, int32_t pos, const float
     if (!g.punc_decode(labels, count, 1, output)) KESTO_FAIL("punc_decode failed");
     g._decoded_frames += count;
     for (int32_t i = 0; i < count; ++i)
-      if (g._punc_labels.count(static_cast<int32_t>(labels[i]))) ++g._punc_count;
+      if (mobile::is_punc_id(g._punc_labels, labels[i])) ++g._punc_count;
     g._encoder_frames = g._stream_frames;
     return KESTO_SUCCESS;
   });

@@ -26,6 +26,7 @@
 #include "seqinfer/mobile/operators/norm_ops.h"
 #include "seqinfer/mobile/operators/padding_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
+#include "seqinfer/mobile/operators/tacotron_ops.h"
 #include "seqinfer/mobile/operators/reduce_ops.h"
 #include "seqinfer/mobile/operators/select_ops.h"
 
@@ -153,8 +154,8 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"crf", create_crf_op},
       {"fclassify_transformer_decoder", create_fclassify_transformer_decoder_op},
       {"poi_lm_threshold_combine", create_poi_lm_threshold_combine_op},
-      {"punc_transformer_decoder", nullptr},
-      {"punc_transformer_decoder_v2", nullptr},
+      {"punc_transformer_decoder", create_punc_transformer_decoder_op},
+      {"punc_transformer_decoder_v2", create_punc_transformer_decoder_v2_op},
       {"rnnlm_decoder", create_rnnlm_decoder_op},
       {"transformer_decoder", create_transformer_decoder_op},
       {"transformer_decoder_v1", create_transformer_decoder_v1_op},
@@ -162,9 +163,9 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"transformer_decoder_v2_stream", create_transformer_decoder_v2_stream_op},
       {"transformer_decoder_v3", create_transformer_decoder_v3_op},
       // Tacotron decoders
-      {"tacotron_decoder", nullptr},
-      {"tacotron_decoder_stream", nullptr},
-      {"tacotron_decoder_tf_stream", nullptr},
+      {"tacotron_decoder", create_tacotron_decoder_op},
+      {"tacotron_decoder_stream", create_tacotron_decoder_stream_op},
+      {"tacotron_decoder_tf_stream", create_tacotron_decoder_tf_stream_op},
       {"tacotron_decoder_v1", nullptr},
       {"tacotron_decoder_v2", nullptr},
       {"tacotron_decoder_v3", nullptr},

@@ -146,7 +146,12 @@ const char* const kKeys[] = {"add_bias",
                              "transformer_decoder_v1",
                              "rnnlm_decoder",
                              "fclassify_transformer_decoder",
-                             "fft_fclp"};
+                             "fft_fclp",
+                             "punc_transformer_decoder",
+                             "punc_transformer_decoder_v2",
+                             "tacotron_decoder",
+                             "tacotron_decoder_stream",
+                             "tacotron_decoder_tf_stream"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -517,6 +522,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("hidden_units", in.next() % 9 - 1));
     attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
+  }
+  if (key == "punc_transformer_decoder" || key == "punc_transformer_decoder_v2") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("num_heads", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("time_delay", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("use_gelu", in.next() % 3));
+  }
+  if (key == "tacotron_decoder" || key == "tacotron_decoder_stream" || key == "tacotron_decoder_tf_stream") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("prenet_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("lstm_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("dropout_rate", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("attention_kernel", in.next() % 4));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("unfold_factor", in.next() % 4));
   }
   if (key == "rnnlm_decoder") {
     const char* const versions[] = {"v1", "v2", "v3"};

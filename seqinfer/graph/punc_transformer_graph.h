@@ -4,6 +4,7 @@
 // run over a whole block of labels at once.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -12,6 +13,13 @@
 #include "seqinfer/graph/graph.h"
 
 namespace zur_eredi::mobile {
+
+// Whether a label, truncated toward zero, is one of `ids`; labels that are
+// no integer's (NaN, beyond int32) are none.
+inline bool is_punc_id(const std::set<int32_t>& ids, float label) {
+  if (!(std::fabs(label) < 2147483648.0f)) return false;
+  return ids.count(static_cast<int32_t>(label)) > 0;
+}
 
 class PuncTransformerGraph : public Graph {
  public:

@@ -244,4 +244,139 @@ TransformerDecoderParts greedy_stream_decoder_parts(const TransformerDecoderShap
   return p;
 }
 
+std::vector<uint8_t> punc_decoder_model(const PuncDecoderParts& p) {
+  ModelWriter w;
+  w.add_inline_buffer(float_bytes(p.table));
+  for (const auto& v : p.weights) w.add_inline_buffer(float_bytes(v));
+  const int32_t kept = 1 + static_cast<int32_t>(p.weights.size());
+  for (int i = 0; i < 5; ++i) w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, p.enc}, 1, kept);
+  const int e = w.add_tensor("e", {1, p.enc}, 1, kept + 1);
+  const int labels = w.add_tensor("labels", {1, 1}, 1, kept + 2);
+  const int emb = w.add_tensor("emb", {1, p.hidden}, 1, kept + 3);
+  const int y = w.add_tensor("y", {1, p.hidden}, 1, kept + 4);
+  const int table = w.add_tensor("table", {p.vocab, p.hidden}, 1, 0);
+  std::vector<int32_t> inputs = {labels, labels, emb};
+  for (size_t i = 0; i < p.weights.size(); ++i)
+    inputs.push_back(w.add_tensor("w" + std::to_string(i + 3), p.dims[i], 1, static_cast<int32_t>(i + 1)));
+  w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
+  w.add_operator("embed", "embed", {labels, table}, {emb});
+  w.add_operator("punc", p.type, inputs, {y}, p.activation, p.attrs);
+  w.add_subgraph("decoder", "punc_transformer_decoder", {1, 2});
+  w.set_inputs({x, labels});
+  w.set_outputs({y});
+  return w.build();
+}
+
+PuncDecoderParts punc_decoder_parts(int32_t version) {
+  constexpr int32_t E = 5, H = 8, F = 12;
+  PuncDecoderParts p;
+  p.enc = E;
+  p.hidden = H;
+  p.vocab = 9;
+  p.attrs = {AttrSpec::Int("num_heads", 2), AttrSpec::Float("scalar", 0.9f), AttrSpec::Int("time_delay", 1)};
+  // Matrix, vector and gain inputs: self-attention, then (v1) cross-attention
+  // and one feed-forward block, or (v2) a feed-forward block, cross-attention
+  // and a second one.
+  const std::vector<std::vector<int32_t>> self = {{H, 3 * H}, {3 * H}, {H, H}, {H}, {H}, {H}};
+  const std::vector<std::vector<int32_t>> cross = {{H, H}, {H}, {E, 2 * H}, {2 * H}, {H, H}, {H}, {H}, {H}};
+  const std::vector<std::vector<int32_t>> ff = {{H, F}, {F}, {F, H}, {H}, {H}, {H}};
+  std::vector<std::vector<int32_t>> dims = self;
+  const std::vector<std::vector<std::vector<int32_t>>> order =
+      version == 1 ? std::vector<std::vector<std::vector<int32_t>>>{cross, ff}
+                   : std::vector<std::vector<std::vector<int32_t>>>{ff, cross, ff};
+  for (const auto& part : order) dims.insert(dims.end(), part.begin(), part.end());
+  if (version == 1) {
+    p.attrs.push_back(AttrSpec::Int("use_gelu", 1));
+  } else {
+    p.type = "punc_transformer_decoder_v2";
+    p.activation = 3;
+  }
+  p.dims = dims;
+  int64_t seed = 0;
+  const auto fill = [&seed](int64_t n, float base, float amplitude) {
+    std::vector<float> v(n);
+    for (auto& e : v) e = base + amplitude * std::sin(0.37f * static_cast<float>(++seed));
+    return v;
+  };
+  p.table = fill(int64_t{p.vocab} * H, 0.0f, 1.0f);
+  for (const auto& d : dims) {
+    const bool matrix = d.size() == 2;
+    // Vectors near 1 serve as gains and biases alike.
+    const int64_t n = matrix ? int64_t{d[0]} * d[1] : d[0];
+    p.weights.push_back(fill(n, matrix ? 0.0f : 1.0f, matrix ? 1.2f / std::sqrt(static_cast<float>(d[0])) : 0.2f));
+  }
+  return p;
+}
+
+std::vector<uint8_t> tacotron_stream_model(const TacotronStreamParts& p) {
+  const int32_t n = static_cast<int32_t>(p.weights.size());
+  ModelWriter w;
+  for (const auto& v : p.weights) w.add_inline_buffer(float_bytes(v));
+  for (int i = 0; i < 4; ++i) w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, p.enc}, 1, n);
+  const int e0 = w.add_tensor("e0", {1, p.enc}, 1, n + 1);
+  const int e1 = w.add_tensor("e1", {1, p.enc}, 1, n + 2);
+  const int y = w.add_tensor("y", {1, p.width}, 1, n + 3);
+  std::vector<int32_t> ins = {e0, e1};
+  for (int i = 0; i < n; ++i) ins.push_back(w.add_tensor("w" + std::to_string(i + 1), p.dims[i], 1, i));
+  w.add_operator("enc0", "scale", {x}, {e0}, 0, {AttrSpec::Float("scalar", 1.0f)});
+  w.add_operator("enc1", "scale", {x}, {e1}, 0, {AttrSpec::Float("scalar", 2.0f)});
+  w.add_operator("dec", p.type, ins, {y}, p.activation, p.attrs);
+  w.add_subgraph("decoder", "tacotron_decoder", {2});
+  w.set_inputs({x});
+  w.set_outputs({y});
+  return w.build();
+}
+
+TacotronStreamParts tacotron_stream_parts(int kind) {
+  constexpr int32_t N0 = 3, E = 3, W = 6, S = 3;
+  const bool joint = kind == 1, tf = kind == 2;
+  TacotronStreamParts p;
+  p.enc = E;
+  p.width = W;
+  const std::vector<int32_t> hidden = joint ? std::vector<int32_t>{4} : std::vector<int32_t>{5, 4};
+  const std::vector<int32_t> kernels = tf ? std::vector<int32_t>{3} : std::vector<int32_t>{3, 2};
+  p.attrs = {AttrSpec::Int("prenet_layer_num", 2), AttrSpec::Int("lstm_layer_num", static_cast<int32_t>(hidden.size())),
+             AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Float("zoneout_outputs", 0.2f)};
+  if (tf) {
+    p.type = "tacotron_decoder_tf_stream";
+    p.attrs.insert(p.attrs.end(), {AttrSpec::Float("dropout_rate", 0.5f), AttrSpec::Int("attention_kernel", 3),
+                                   AttrSpec::Float("max_abs_value", 0.8f), AttrSpec::Float("lower_bound_decay", 0.1f),
+                                   AttrSpec::Int("unfold_factor", 2)});
+  } else {
+    p.attrs.insert(p.attrs.end(), {AttrSpec::Int("attention_conv1d_num", 2), AttrSpec::Ints("attention_kernel", kernels),
+                                   AttrSpec::Float("inv_temperature", joint ? 2.0f : 1.0f)});
+    p.activation = joint ? 3 : 0;
+  }
+  std::vector<std::vector<int32_t>> d = {{N0, 4}, {4}, {4, 3}, {3}};
+  int32_t width = 3 + E;
+  for (int32_t H : hidden) {
+    if (joint) {
+      d.insert(d.end(), {{width + H, 4 * H}, {4 * H}});
+    } else {
+      d.insert(d.end(), {{width, 4 * H}, {4 * H}, {H, 4 * H}});
+    }
+    width = H;
+  }
+  const int32_t H = width;
+  d.push_back({H, E});
+  int32_t filters = 0;
+  for (size_t i = 0; i < kernels.size(); ++i) {
+    d.insert(d.end(), {{kernels[i], 2}, {2}});
+    filters += 2;
+  }
+  d.insert(d.end(), {{filters, E}, {E}, {E}, {H + E, W}, {W}, {H + E, S}, {S}});
+  p.dims = d;
+  int64_t seed = 0;
+  for (const auto& dims : d) {
+    const int64_t n = dims.size() == 2 ? int64_t{dims[0]} * dims[1] : dims[0];
+    std::vector<float> v(n);
+    const float amplitude = dims.size() == 2 ? 1.2f / std::sqrt(static_cast<float>(dims[0])) : 0.3f;
+    for (auto& e : v) e = amplitude * std::sin(0.53f * static_cast<float>(++seed));
+    p.weights.push_back(std::move(v));
+  }
+  return p;
+}
+
 }  // namespace seqinfer_test

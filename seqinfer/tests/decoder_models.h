@@ -75,4 +75,40 @@ TransformerDecoderParts transformer_decoder_parts(const TransformerDecoderShape&
 // looking 2b frames ahead.
 TransformerDecoderParts greedy_stream_decoder_parts(const TransformerDecoderShape& s);
 
+// A streamed punctuation model: x [T, enc] -> scale 1 -> the cached encoder
+// output "e"; labels [n, 1] -> embed (the table) -> "emb" -> the punctuation
+// decoder (labels, labels, emb, weights in order) -> "y".
+struct PuncDecoderParts {
+  std::string type = "punc_transformer_decoder";
+  int32_t enc = 0, hidden = 0, vocab = 0;
+  std::vector<float> table;                 // [vocab, hidden]
+  std::vector<std::vector<float>> weights;  // decoder inputs 3 on, in order
+  std::vector<std::vector<int32_t>> dims;
+  std::vector<AttrSpec> attrs;
+  uint8_t activation = 0;  // in the file's numbering
+};
+std::vector<uint8_t> punc_decoder_model(const PuncDecoderParts& p);
+// Version 1 or 2 of the punctuation decoder with weights from a fixed
+// sequence (enc 5, hidden 8, 2 heads, vocabulary 9, time delay 1), for the
+// fuzzers.
+PuncDecoderParts punc_decoder_parts(int32_t version);
+
+// A synthesis model of a step decoder: x [T, enc] -> scale 1, 2 -> the
+// memory and the processed memory (attention width = enc) -> the decoder
+// (weights in order) -> "y" [1, width].
+struct TacotronStreamParts {
+  std::string type = "tacotron_decoder_stream";
+  int32_t enc = 0, width = 0;
+  std::vector<std::vector<float>> weights;
+  std::vector<std::vector<int32_t>> dims;
+  std::vector<AttrSpec> attrs;
+  uint8_t activation = 0;  // in the file's numbering
+};
+std::vector<uint8_t> tacotron_stream_model(const TacotronStreamParts& p);
+// Kind 0: "tacotron_decoder_stream" with separate LSTM weights; 1: with
+// joint ones; 2: "tacotron_decoder_tf_stream". Prenet 3 -> 4 -> 3, memory
+// width 3, two location convolutions (one for kind 2), frames of 6 values,
+// 3 stop values; weights from a fixed sequence, for the fuzzers.
+TacotronStreamParts tacotron_stream_parts(int kind);
+
 }  // namespace seqinfer_test

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "kesto_instance.h"
+#include "model_writer.h"
 #include "op_model.h"
+#include "seqinfer/api/kesto_score.h"
+#include "seqinfer/graph/graph.h"
 #include "vectors.h"
 
 namespace seqinfer_test {
@@ -80,6 +84,46 @@ TEST(FbankOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(real, {}, "_inputs[0]->data_type() == KestoDataType::COMPLEX64");
   expect_fed_refused(fbank_model(c), {{std::vector<float>(2 * 300, 0.1f), {1, 300}}},
                      "x->size(1) % _num_fft_bins == 0");
+}
+
+// x [T, 400] -> fft (Hamming, padded to 512) -> s -> fbank (23 filters) -> y,
+// through the function interface, and the framing it reports.
+TEST(FbankOpTest, FrontEndThroughTheFunctionInterface) {
+  const NamedCase c = layer_case("front_end", "hamming_400_512");
+  const int32_t N = c.i("N"), W = c.i("W"), T = c.i("T"), F = c.i("F");
+  ModelWriter w;
+  for (int i = 0; i < 3; ++i) w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, W}, 1, 0);
+  const int s = w.add_tensor("s", {1, N / 2 + 1}, 11, 1);
+  const int y = w.add_tensor("y", {1, F}, 1, 2);
+  w.add_operator("fft", "fft",  {x}, {s}, 0,
+                 {AttrSpec::Int("channels", 1), AttrSpec::Int("shift", 160), AttrSpec::Int("window", W),
+                  AttrSpec::Int("nfft", N), AttrSpec::Int("use_hamming", 1), AttrSpec::Int("input_norm", 1)});
+  w.add_operator("fbank", "fbank", {s}, {y}, 0,
+                 {AttrSpec::Int("nfft", N), AttrSpec::Int("num_filters", F), AttrSpec::Int("low_freq", 20),
+                  AttrSpec::Int("hi_freq", 7600), AttrSpec::Int("sample_freq", 16000),
+                  AttrSpec::Int("use_power", 1), AttrSpec::Int("use_log_fbank", 1), AttrSpec::Int("htk_mode", 1),
+                  AttrSpec::Str("mel_filter", "score")});
+  w.set_inputs({x});
+  w.set_outputs({y});
+  KestoInstance k(w.build());
+  ASSERT_NE(k.handle, nullptr);
+  const std::vector<float> in = c.f("x");
+  const char* names[] = {"x"};
+  const void* datas[] = {in.data()};
+  const int32_t types[] = {0}, ranks[] = {2}, dims[] = {T, W};
+  ASSERT_EQ(zur_eredi::kesto_inference(k.handle, 1, names, datas, types, ranks, dims), zur_eredi::KESTO_SUCCESS);
+  const auto* g = static_cast<zur_eredi::mobile::Graph*>(k.handle);
+  const auto& out = *g->_tensors[g->_model->outputs[0]];
+  ASSERT_EQ(out.size(), int64_t{T} * F);
+  const auto& want = c.a.at("y");
+  for (int64_t e = 0; e < out.size(); ++e)
+    EXPECT_NEAR(out.data<const float>()[e], want[e], 1e-4 * (1 + std::fabs(want[e]))) << e;
+  int32_t channels = 0, shift = 0, window = 0, nfft = 0, input_channels = 0;
+  ASSERT_EQ(zur_eredi::kesto_get_fft_fclp_param_v2(k.handle, &channels, &shift, &window, &nfft, &input_channels),
+            zur_eredi::KESTO_SUCCESS);
+  EXPECT_EQ(std::vector<int32_t>({channels, shift, window, nfft, input_channels}),
+            std::vector<int32_t>({1, 160, W, N, 1}));
 }
 
 }  // namespace

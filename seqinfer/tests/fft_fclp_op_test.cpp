@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "kesto_instance.h"
 #include "op_model.h"
+#include "seqinfer/api/kesto_score.h"
 #include "report_capture.h"
 
 namespace seqinfer_test {
@@ -280,6 +282,29 @@ TEST(FftFclpOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(real_hc, {}, "_hc->data_type() == KestoDataType::COMPLEX64");
   expect_fed_refused(fclp_model(c), {{std::vector<float>(12, 0.1f), {1, 12}}},
                      "x->size(1) == _window * _channels was not true.");
+}
+
+// The framing queries read the real layer of a loaded instance: frames of
+// two channels of 6 samples each, a shift of 3.
+TEST(FftFclpOpTest, FramingQueriesReadTheLayer) {
+  Fclp c = make_case(2, 2, 6, 8, 2, 3);
+  OpModel m = fclp_model(c);
+  m.inputs[0].dims = {1, c.C * c.W};
+  m.attrs[1] = AttrSpec::Int("shift", 3);
+  KestoInstance k(m.build());
+  ASSERT_NE(k.handle, nullptr);
+  int32_t channels = 0, shift = 0, window = 0, nfft = 0, input_channels = 0;
+  ASSERT_EQ(zur_eredi::kesto_get_fft_fclp_param(k.handle, &channels, &shift, &window, &nfft),
+            zur_eredi::KESTO_SUCCESS);
+  EXPECT_EQ(std::vector<int32_t>({channels, shift, window, nfft}), std::vector<int32_t>({2, 3, 6, 8}));
+  ASSERT_EQ(zur_eredi::kesto_get_fft_fclp_param_v2(k.handle, &channels, &shift, &window, &nfft, &input_channels),
+            zur_eredi::KESTO_SUCCESS);
+  EXPECT_EQ(input_channels, 2);
+  // The instance runs the layer it reported on.
+  const char* names[] = {"x"};
+  const void* datas[] = {c.x.data()};
+  const int32_t types[] = {0}, ranks[] = {2}, dims[] = {c.T, c.C * c.W};
+  EXPECT_EQ(zur_eredi::kesto_inference(k.handle, 1, names, datas, types, ranks, dims), zur_eredi::KESTO_SUCCESS);
 }
 
 }  // namespace

@@ -3018,6 +3018,370 @@ def fclassify_cases(rng):
     return lines
 
 
+PUNC_V1 = ["w_self_qkv", "bias_self_qkv", "w_self_linear", "bias_self_linear", "scale1", "bias1",
+           "w_van_q", "bias_van_q", "w_van_kv", "bias_van_kv", "w_van_linear", "bias_van_linear",
+           "scale2", "bias2", "w_full1", "bias_full1", "w_full2", "bias_full2", "scale3", "bias3"]
+PUNC_V2 = ["w_self_qkv", "bias_self_qkv", "w_self_linear", "bias_self_linear", "scale1", "bias1",
+           "w_full1", "bias_full1", "w_full2", "bias_full2", "scale2", "bias2", "w_van_q",
+           "bias_van_q", "w_van_kv", "bias_van_kv", "w_van_linear", "bias_van_linear", "scale3",
+           "bias3", "w_full3", "bias_full3", "w_full4", "bias_full4", "scale4", "bias4"]
+PUNC_IDS = {1, 2, 3, 4}
+
+
+def gelu_tanh(f):
+    return 0.5 * f * (1 + np.tanh(0.7978846 * (f + 0.044715 * f ** 3)))
+
+
+def punc_cases(rng):
+    """The streamed punctuation decoder layers over a sequence of calls, each
+    bringing new encoder frames and a block of token ids: tokens see the
+    stream up to themselves; row j of a call sees the encoder frames below
+    mask0 + j (all of them when that is negative, and all with equal weight
+    when it is 0), mask0 following the punctuation ids met so far."""
+    lines = []
+    cases = (("v1_gelu_delay2", 1, 5, 8, 2, 12, 12, 0.8, 2, 1,
+              [(4, [2, 5, 6]), (3, [7, 1, 8]), (0, [3]), (2, [6, 6])]),
+             ("v1_sigmoid_delay0", 1, 4, 6, 3, 5, 5, 1.0, 0, 0,
+              [(2, [1]), (0, [2, 4, 7]), (3, [5, 6])]),
+             ("v2_tanh_delay1", 2, 5, 8, 2, 10, 12, 0.9, 1, 0,
+              [(3, [6]), (0, [2]), (2, [7]), (1, [3]), (0, [5])]))
+    for name, version, E, H, heads, F1, F3, scale, delay, gelu, calls in cases:
+        names = PUNC_V1 if version == 1 else PUNC_V2
+        shapes = {"w_self_qkv": (H, 3 * H), "bias_self_qkv": (3 * H,), "w_van_kv": (E, 2 * H),
+                  "bias_van_kv": (2 * H,), "w_full1": (H, F1), "bias_full1": (F1,),
+                  "w_full2": (F1, H), "w_full3": (H, F3), "bias_full3": (F3,), "w_full4": (F3, H)}
+        for n in ("w_self_linear", "w_van_q", "w_van_linear"):
+            shapes[n] = (H, H)
+        p = layer_params(rng, names, shapes, (H,), lambda n: n.startswith("scale"))
+        vocab = 9
+        table = rand32(rng, (vocab, H))
+        enc = np.zeros((0, E))
+        keys, values = np.zeros((0, H)), np.zeros((0, H))
+        count, T0 = 0, 0
+        outs, frames, tokens = [], [], []
+        for new_frames, ids in calls:
+            if new_frames:
+                enc = np.concatenate([enc, rand32(rng, (new_frames, E))])
+            frames.append(new_frames)
+            tokens.append(len(ids))
+            mask = []
+            for i, v in enumerate(ids):
+                count += int(v) in PUNC_IDS
+                mask.append(T0 + i + delay - count)
+            if T0 == 0:
+                mask[0] = delay + 1
+            x = table[ids]
+            R, Z = len(ids), len(enc)
+            qkv = x @ p["w_self_qkv"] + p["bias_self_qkv"]
+            keys = np.concatenate([keys, qkv[:, H:2 * H]])
+            values = np.concatenate([values, qkv[:, 2 * H:]])
+            causal = np.arange(T0 + R)[None, :] <= (T0 + np.arange(R))[:, None]
+            att = ev2_attention(qkv[:, :H], keys, values, heads, causal)
+            y = ln_rows(x + scale * (att @ p["w_self_linear"] + p["bias_self_linear"]),
+                        p["scale1"], p["bias1"])
+            seen = np.zeros((R, Z), dtype=bool)
+            for j in range(R):
+                first = mask[0] + j
+                seen[j] = np.arange(Z) < first if first >= 0 else True
+            kv = enc @ p["w_van_kv"] + p["bias_van_kv"]
+
+            def cross(y_in, s, b):
+                q = y_in @ p["w_van_q"] + p["bias_van_q"]
+                a = ev2_attention(q, kv[:, :H], kv[:, H:], heads, seen)
+                return ln_rows(y_in + scale * (a @ p["w_van_linear"] + p["bias_van_linear"]),
+                               p[s], p[b])
+
+            if version == 1:
+                y2 = cross(y, "scale2", "bias2")
+                f = y2 @ p["w_full1"] + p["bias_full1"]
+                f = gelu_tanh(f) if gelu else sigmoid(f)
+                out = ln_rows(y2 + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale3"],
+                              p["bias3"])
+            else:
+                f = y @ p["w_full1"] + p["bias_full1"]
+                f = 0.5 * f * (1 + np.vectorize(math.erf)(f / math.sqrt(2)))
+                y2 = ln_rows(y + scale * (f @ p["w_full2"] + p["bias_full2"]), p["scale2"],
+                             p["bias2"])
+                y3 = cross(y2, "scale3", "bias3")
+                f = gelu_tanh(y3 @ p["w_full3"] + p["bias_full3"])
+                out = np.tanh(ln_rows(y3 + scale * (f @ p["w_full4"] + p["bias_full4"]),
+                                      p["scale4"], p["bias4"]))
+            outs.append(out)
+            T0 += R
+        arrays = {"version": version, "E": E, "H": H, "heads": heads, "scale": scale,
+                  "delay": delay, "gelu": gelu, "vocab": vocab, "table": table, "enc": enc,
+                  "frames": frames, "tokens": tokens, "ids": sum((c[1] for c in calls), []),
+                  "y": np.concatenate(outs), "inputs": len(names)}
+        for i, n in enumerate(names):
+            arrays["in%d" % (i + 1)] = p[n]
+            arrays["in%d_dims" % (i + 1)] = p[n].shape
+        lines.append(record("punc_decoder", name, **arrays))
+    return lines
+
+
+def front_end_cases(rng):
+    """The recognisers' front end: 400-sample frames, Hamming-windowed and
+    padded to 512, then 23 mel filters of the power spectrum, in logs."""
+    N, W, T, F = 512, 400, 4, 23
+    x = np.vectorize(f32)(rand32(rng, (T, W)) * 20000.0)
+    v = x * 3.0517578125e-05
+    frames = np.zeros((T, N))
+    frames[:, :W] = v * fft_window_ref(N, W, 0, 0)[:W]
+    spec = np.abs(np.fft.rfft(frames, axis=1)) ** 2
+    bank, _ = fbank_bank(N, F, 20, 7600, 16000, "score")
+    y = np.log(np.clip(spec @ bank.T.astype(np.float64), 1.0, 3.4028235e38))
+    return [record("front_end", "hamming_400_512", N=N, W=W, T=T, F=F, x=x, y=y)]
+
+
+def mt_masks(tables, rate):
+    """Keep masks from one MT19937 seeded 0 (the classic seeding), table after
+    table, row by row: 0 where float32(u) * 2^-32 falls below the rate."""
+    bg = np.random.MT19937()
+    bg._legacy_seeding(0)
+    out = []
+    for rows, cols in tables:
+        u = bg.random_raw(rows * cols).astype(np.float32) * np.float32(2.0 ** -32)
+        out.append((u >= np.float32(rate)).astype(np.float64).reshape(rows, cols))
+    return out
+
+
+class TacotronRef:
+    """The whole-utterance decoder in float64: prenet with fixed dropout,
+    zoneout LSTMs (cifo blocks), location-sensitive attention, projections;
+    the LSTM states carry from call to call."""
+
+    def __init__(self, rng, E, A, K, F, U, N, S, prenet, hidden, rate, zc, zo, max_abs, decay):
+        self.E, self.A, self.K, self.U, self.N, self.S = E, A, K, U, N, S
+        self.rate, self.zc, self.zo, self.max_abs, self.decay = rate, zc, zo, max_abs, decay
+        W = U * N
+        g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
+        self.inputs = [("w_v", g((E, A)))]
+        width = N
+        for out in prenet:
+            self.inputs += [("w_prenet", g((width, out))), ("b_prenet", rand32(rng, (out,), 0.3))]
+            width = out
+        width += E
+        for H in hidden:
+            self.inputs += [("wx", g((width, 4 * H))), ("b", rand32(rng, (4 * H,), 0.3)),
+                            ("wr", g((H, 4 * H)))]
+            width = H
+        H = width
+        self.inputs += [("w_q", g((H, A))), ("w_conv", g((K, F), 1.0)), ("b_conv", rand32(rng, (F,), 0.3)),
+                        ("w_k", g((F, A))), ("v_a", rand32(rng, (A,), 1.0)), ("b_q", rand32(rng, (A,), 0.3)),
+                        ("w_frame", g((H + E, W), 1.5)), ("b_frame", rand32(rng, (W,), 0.3)),
+                        ("w_stop", g((H + E, S), 1.5)), ("b_stop", np.zeros(S))]
+        self.prenet, self.hidden = prenet, hidden
+        self.masks = mt_masks([(10000, o) for o in prenet], rate)
+        self.reset()
+
+    def reset(self):
+        self.h = [np.zeros(H) for H in self.hidden]
+        self.c = [np.zeros(H) for H in self.hidden]
+
+    def value(self, name, k=0):
+        return [v for n, v in self.inputs if n == name][k]
+
+    def states(self):
+        return [v.copy() for v in self.h], [v.copy() for v in self.c]
+
+    def restore(self, st):
+        self.h, self.c = [v.copy() for v in st[0]], [v.copy() for v in st[1]]
+
+    def run(self, memory, stop_shift, limit=3000):
+        E, A, K, U, N = self.E, self.A, self.K, self.U, self.N
+        T = len(memory)
+        W = U * N
+        pad = K - 1
+        left, right = pad // 2, pad // 2 + pad % 2
+        processed = memory @ self.value("w_v")
+        cum, context = np.zeros(T), np.zeros(E)
+        frames, logits = [], []
+        x0 = np.zeros(N)
+        m_prev = -np.inf
+        t = 0
+        while m_prev < 0.5 and t < limit:
+            x = x0 if t == 0 else frames[-1][W - N:]
+            for i in range(len(self.prenet)):
+                y = np.maximum(x @ self.value("w_prenet", i) + self.value("b_prenet", i), 0)
+                x = y * self.masks[i][t] / (1 - self.rate)
+            x = np.concatenate([x, context])
+            for i, H in enumerate(self.hidden):
+                gt = x @ self.value("wx", i) + self.value("b", i) + self.h[i] @ self.value("wr", i)
+                c_new = np.tanh(gt[:H]) * sigmoid(gt[H:2 * H]) + sigmoid(gt[2 * H:3 * H]) * self.c[i]
+                h_new = np.tanh(c_new) * sigmoid(gt[3 * H:])
+                self.h[i] = self.zc * self.h[i] + (1 - self.zc) * h_new
+                self.c[i] = self.zo * self.c[i] + (1 - self.zo) * c_new
+                x = h_new
+            q = x @ self.value("w_q") + self.value("b_q")
+            padded = np.concatenate([np.zeros(left), cum, np.zeros(right)])
+            windows = np.array([padded[j:j + K] for j in range(T)])
+            loc = (windows @ self.value("w_conv") + self.value("b_conv")) @ self.value("w_k")
+            e = np.tanh(loc + processed + q) @ self.value("v_a")
+            a = softmax_rows(e[None, :])[0]
+            cum = cum + a
+            context = a @ memory
+            proj = np.concatenate([x, context])
+            frames.append(proj @ self.value("w_frame") + self.value("b_frame"))
+            z = (proj @ self.value("w_stop") + self.value("b_stop"))[:min(self.S, 3)].max()
+            logits.append(z)
+            m_prev = sigmoid(z + stop_shift)
+            t += 1
+        y = np.clip(np.array(frames), -self.max_abs - self.decay, self.max_abs)
+        return y.reshape(t * U, N), logits
+
+
+def tacotron_cases(rng):
+    """Two calls of the whole-utterance decoder, the second starting from the
+    states the first left; the stop bias placed so that both stop after a
+    few steps with every stop value clear of the threshold."""
+    lines = []
+    for name, K, S in (("kernel3", 3, 3), ("kernel4_stop2", 4, 2)):
+        E, A, F, U, N, T = 3, 4, 2, 2, 3, 5
+        m = TacotronRef(rng, E, A, K, F, U, N, S, [4, 3], [5, 4], 0.5, 0.1, 0.2, 0.8, 0.1)
+        memory = rand32(rng, (T, E), 1.0)
+        # The frames do not depend on the stop bias: trace the stop logits,
+        # then place the bias so that each call stops after a few steps.
+        start = m.states()
+        _, l1 = m.run(memory, -60.0, 40)
+        found = None
+        for s1 in range(4, 30):
+            prev, cur = max(l1[:s1 - 1]), l1[s1 - 1]
+            if cur - prev < 0.02:
+                continue
+            shift = -(prev + cur) / 2
+            m.restore(start)
+            y1, _ = m.run(memory, shift)
+            y2, l2 = m.run(memory, shift)
+            if min(abs(z + shift) for z in l2) < 0.01:
+                continue
+            found = shift
+            break
+        if found is None:
+            raise RuntimeError("no stop bias found for " + name)
+        shift = found
+        arrays = {"E": E, "A": A, "K": K, "F": F, "U": U, "N": N, "T": T, "S": S, "memory": memory,
+                  "y1": y1, "y2": y2, "steps1": len(y1) // U, "steps2": len(y2) // U,
+                  "inputs": len(m.inputs)}
+        for i, (n, v) in enumerate(m.inputs):
+            if n == "b_stop":
+                v = np.full(S, shift, dtype=np.float32)
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_decoder", name, **arrays))
+    return lines
+
+
+def tacotron_stream_cases(rng):
+    """The step decoder driven by its caller: prenet dropout at each step's
+    rate over uniform tables (row 0 again at a START step), separate "cifo"
+    or joint "icfo" LSTM weights, two location convolutions, an inverse
+    temperature, a forced alignment; the state the caller hands back. The
+    TF-cell form: one convolution, frames clamped, the last frame carried."""
+    lines = []
+    for name, hidden, joint, act, inv_t, tf in (("separate", [5, 4], 0, 0, 1.0, 0),
+                                                ("joint_tanh", [4], 1, 3, 2.0, 0),
+                                                ("tf_cells", [5, 4], 0, 0, 1.0, 1)):
+        N0, W, S, T, E = 3, 6, 3, 5, 3
+        kernels, filters = ([3], [2]) if tf else ([3, 2], [2, 1])
+        A = E  # the processed memory is the memory doubled
+        g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
+        inputs, prenet = [], [4, 3]
+        width = N0
+        for out in prenet:
+            inputs += [g((width, out)), rand32(rng, (out,), 0.3)]
+            width = out
+        width += E
+        for H in hidden:
+            if joint:
+                inputs += [g((width + H, 4 * H)), rand32(rng, (4 * H,), 0.3)]
+            else:
+                inputs += [g((width, 4 * H)), rand32(rng, (4 * H,), 0.3), g((H, 4 * H))]
+            width = H
+        H = width
+        inputs.append(g((H, A)))
+        for K, F in zip(kernels, filters):
+            inputs += [g((K, F), 1.0), rand32(rng, (F,), 0.3)]
+        inputs += [g((sum(filters), A)), rand32(rng, (A,), 1.0), rand32(rng, (A,), 0.3),
+                   g((H + E, W), 1.5), rand32(rng, (W,), 0.3), g((H + E, S)), rand32(rng, (S,), 0.3)]
+        it = iter(inputs)
+        pw = [(next(it), next(it)) for _ in prenet]
+        lw = [(next(it), next(it)) if joint else (next(it), next(it), next(it)) for _ in hidden]
+        w_q = next(it)
+        cw = [(next(it), next(it)) for _ in kernels]
+        w_k, v_a, b_q, w_f, b_f, w_s, b_s = (next(it) for _ in range(7))
+        bg = np.random.MT19937()
+        bg._legacy_seeding(0)
+        tables = [(bg.random_raw(10000 * o).astype(np.float32) * np.float32(2.0 ** -32)).reshape(10000, o)
+                  for o in prenet]
+        memory = rand32(rng, (T, E), 1.0)
+        processed = 2 * memory
+        forced = np.array([0.1, 0.5, 0.2, 0.15, 0.05])
+        steps = [(0, 0.5, None), (1, 0.5, None), (1, 0.0, None), (2, 0.3, None if tf else forced), (0, 0.5, None),
+                 (1, 0.2, None)]
+        prev, ctx, cum = np.zeros(N0), np.zeros(E), np.zeros(T)
+        hs, cs = [np.zeros(h) for h in hidden], [np.zeros(h) for h in hidden]
+        row = 0
+        rec = {"outs": [], "stops": [], "aligns": [], "states": []}
+        for pos, rate, force in steps:
+            if pos == 0:
+                row = 0
+            x = prev
+            for (wp, bp), tab in zip(pw, tables):
+                y = np.maximum(x @ wp + bp, 0)
+                x = y * (tab[row] >= np.float32(rate)) / (1 - rate)
+            row += 1
+            x = np.concatenate([x, ctx])
+            for i, Hi in enumerate(hidden):
+                if joint:
+                    gt = np.concatenate([x, hs[i]]) @ lw[i][0] + lw[i][1]
+                    gi, gc = gt[:Hi], gt[Hi:2 * Hi]
+                else:
+                    gt = x @ lw[i][0] + lw[i][1] + hs[i] @ lw[i][2]
+                    gc, gi = gt[:Hi], gt[Hi:2 * Hi]
+                c_new = np.tanh(gc) * sigmoid(gi) + sigmoid(gt[2 * Hi:3 * Hi]) * cs[i]
+                h_new = np.tanh(c_new) * sigmoid(gt[3 * Hi:])
+                hs[i] = 0.1 * hs[i] + 0.9 * h_new
+                cs[i] = 0.2 * cs[i] + 0.8 * c_new
+                x = h_new
+            q = x @ w_q + b_q
+            feats = []
+            for K, (wc, bc) in zip(kernels, cw):
+                o = T - 1 + K
+                left = (o - T) // 2
+                padded = np.concatenate([np.zeros(left), cum, np.zeros(o - T - left)])
+                feats.append(np.array([padded[j:j + K] for j in range(T)]) @ wc + bc)
+            e = (np.tanh(np.concatenate(feats, axis=1) @ w_k + processed + q) @ v_a) * inv_t
+            a = softmax_rows(e[None, :])[0] if force is None else force
+            cum = cum + a
+            ctx = a @ memory
+            proj = np.concatenate([x, ctx])
+            out = proj @ w_f + b_f
+            if act == 3:
+                out = np.tanh(out)
+            stop = sigmoid(proj @ w_s + b_s)[:3].max()
+            if tf:
+                prev = out[W - W // 2:W - W // 2 + N0]
+                out = np.clip(out, -0.9, 0.8)
+            else:
+                prev = out[:N0]
+            state = [prev] + sum(([h, c] for h, c in zip(hs, cs)), []) + [ctx, cum]
+            rec["outs"].append(out)
+            rec["stops"].append(stop)
+            rec["aligns"].append(a)
+            rec["states"].append(np.concatenate(state))
+        arrays = {"N0": N0, "W": W, "S": S, "T": T, "E": E, "joint": joint, "act": act, "inv_t": inv_t, "tf": tf,
+                  "layers": len(hidden), "kernels": kernels, "memory": memory, "forced": forced,
+                  "pos": [st[0] for st in steps], "rates": [st[1] for st in steps],
+                  "forced_at": [int(st[2] is not None) for st in steps],
+                  "outs": np.array(rec["outs"]), "stops": rec["stops"], "aligns": np.array(rec["aligns"]),
+                  "states": np.array(rec["states"]), "inputs": len(inputs)}
+        for i, v in enumerate(inputs):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_stream", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -3045,7 +3409,11 @@ def main():
              encoder_encoding_cases(np.random.default_rng(449)) +
              transformer_v1_cases(np.random.default_rng(450)) +
              rnnlm_cases(np.random.default_rng(452)) +
-             fclassify_cases(np.random.default_rng(453)))
+             fclassify_cases(np.random.default_rng(453)) +
+             punc_cases(np.random.default_rng(454)) +
+             front_end_cases(np.random.default_rng(455)) +
+             tacotron_cases(np.random.default_rng(456)) +
+             tacotron_stream_cases(np.random.default_rng(457)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

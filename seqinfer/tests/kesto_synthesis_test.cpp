@@ -41,6 +41,7 @@ std::vector<uint8_t> synthesis_model(bool tacotron) {
 }
 
 struct Synth : KestoInstance {
+  ScopedStandIn stream_stand_in{"tacotron_decoder_stream"};
   explicit Synth(bool tacotron = true) {
     register_stand_in_decoders();
     const auto bytes = synthesis_model(tacotron);

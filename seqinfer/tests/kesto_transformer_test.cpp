@@ -47,6 +47,7 @@ std::vector<uint8_t> family_model(bool punc) {
 
 struct Family : KestoInstance {
   ScopedStandIn transformer_stand_in{"transformer_decoder"};
+  ScopedStandIn punc_stand_in{"punc_transformer_decoder"};
   explicit Family(bool punc) {
     register_stand_in_decoders();
     const auto bytes = family_model(punc);

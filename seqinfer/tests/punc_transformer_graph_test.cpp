@@ -33,6 +33,7 @@ std::vector<uint8_t> punc_model(bool third_input) {
 }
 
 struct Pg {
+  ScopedStandIn punc_stand_in{"punc_transformer_decoder"};
   explicit Pg(int subgraphs = 1, bool third_input = false) {
     register_stand_in_decoders();
     Loaded l = load_both(punc_model(third_input));

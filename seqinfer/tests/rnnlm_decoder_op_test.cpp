@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kesto_instance.h"
 #include "op_model.h"
 #include "report_capture.h"
 #include "seqinfer/graph/rnn_lm_graph.h"
@@ -90,7 +91,8 @@ struct LmModel {
     w.add_model_attribute(AttrSpec::Str("model_type", "rnnlm"));
     w.set_inputs({label});
     w.set_outputs({y});
-    Loaded l = load_both(w.build());
+    bytes = w.build();
+    Loaded l = load_both(bytes);
     EXPECT_EQ(l.memory_rc, 0);
     model = std::move(l.from_memory);
     if (!model) return;
@@ -98,6 +100,7 @@ struct LmModel {
     EXPECT_TRUE(RnnLmGraph::create_gru_lm_graph(*model, false, 0, g));
     graph.reset(static_cast<RnnLmGraph*>(g.release()));
   }
+  std::vector<uint8_t> bytes;
   ModelPtr model;
   std::unique_ptr<RnnLmGraph> graph;
 };
@@ -106,22 +109,35 @@ TEST(RnnlmDecoderOpTest, TwoStreamsSideBySideKeepTheirOwnHistories) {
   const NamedCase c = layer_case("rnnlm_decoder", "v2_gelu");
   LmModel lm(c);
   ASSERT_NE(lm.graph, nullptr);
+  // The same model through the function interface.
+  KestoInstance api(lm.bytes);
+  ASSERT_NE(api.handle, nullptr);
   const int32_t d = c.i("d");
   const int64_t n = lm.graph->history_size();
   EXPECT_EQ(n, 2 * 512 * c.i("U"));
-  std::vector<std::vector<float>> history(2, std::vector<float>(n, 0.0f));
+  int32_t dim = 0;
+  ASSERT_EQ(zur_eredi::kesto_rnnlm_get_state_dim(api.handle, &dim), zur_eredi::KESTO_SUCCESS);
+  EXPECT_EQ(dim, n);
   const std::vector<int32_t> a = c.ints("tokens_a"), b = c.ints("tokens_b");
   const std::vector<float> ya = c.f("y_a"), yb = c.f("y_b");
-  for (int t = 0; t < 4; ++t) {
-    std::vector<std::vector<float>> next(2, std::vector<float>(n));
-    const float* in[2] = {history[0].data(), history[1].data()};
-    float* out[2] = {next[0].data(), next[1].data()};
-    const int32_t labels[2] = {a[t], b[t]};
-    std::vector<float> y(2 * d);
-    ASSERT_TRUE(lm.graph->run(labels, in, out, y.data(), 2)) << t;
-    expect_layer_near(rows_of(y, d, 0, 1), rows_of(ya, d, t, 1), "stream a " + std::to_string(t));
-    expect_layer_near(rows_of(y, d, 1, 1), rows_of(yb, d, t, 1), "stream b " + std::to_string(t));
-    history = std::move(next);
+  for (bool through_api : {false, true}) {
+    const std::string how = through_api ? "kesto_rnnlm_inference " : "graph ";
+    std::vector<std::vector<float>> history(2, std::vector<float>(n, 0.0f));
+    for (int t = 0; t < 4; ++t) {
+      std::vector<std::vector<float>> next(2, std::vector<float>(n));
+      const float* in[2] = {history[0].data(), history[1].data()};
+      float* out[2] = {next[0].data(), next[1].data()};
+      const int32_t labels[2] = {a[t], b[t]};
+      std::vector<float> y(2 * d);
+      if (through_api)
+        ASSERT_EQ(zur_eredi::kesto_rnnlm_inference(api.handle, in, labels, out, y.data(), 2),
+                  zur_eredi::KESTO_SUCCESS) << t;
+      else
+        ASSERT_TRUE(lm.graph->run(labels, in, out, y.data(), 2)) << t;
+      expect_layer_near(rows_of(y, d, 0, 1), rows_of(ya, d, t, 1), how + "stream a " + std::to_string(t));
+      expect_layer_near(rows_of(y, d, 1, 1), rows_of(yb, d, t, 1), how + "stream b " + std::to_string(t));
+      history = std::move(next);
+    }
   }
 }
 

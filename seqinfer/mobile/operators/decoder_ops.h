@@ -7,9 +7,15 @@
 // ("transformer_decoder_v2") and its step form ("transformer_decoder_v2_stream",
 // in the same source), the language model's self-attention layer
 // ("rnnlm_decoder") and the classifying layer over a memory
-// ("fclassify_transformer_decoder"); each other class lives in its own source.
+// ("fclassify_transformer_decoder"), and the streamed punctuation layers
+// ("punc_transformer_decoder", "punc_transformer_decoder_v2", one source);
+// each other class lives in its own source.
 #pragma once
 
+#include <cstdint>
+#include <set>
+
+#include "seqinfer/core/array.h"
 #include "seqinfer/core/operator.h"
 
 namespace zur_eredi::mobile {
@@ -22,6 +28,17 @@ Operator* create_transformer_decoder_v3_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v1_op(const OperatorConfig& config);
 Operator* create_rnnlm_decoder_op(const OperatorConfig& config);
 Operator* create_fclassify_transformer_decoder_op(const OperatorConfig& config);
+Operator* create_punc_transformer_decoder_op(const OperatorConfig& config);
+Operator* create_punc_transformer_decoder_v2_op(const OperatorConfig& config);
+
+// The encoder frames each of a block's tokens may see: token i of the block
+// sees cur_frames + i + time_delay frames less the punctuation ids met so
+// far, itself included (punc_count is advanced past the block); a stream's
+// first token sees time_delay + 1 frames whatever it is. One mask entry per
+// id.
+void kesto_gen_time_mask(const Array<1, const float>& ids, const std::set<int32_t>& punc_ids,
+                         int32_t time_delay, int32_t cur_frames, int32_t& punc_count,
+                         const Array<1, int32_t>& mask);
 Operator* create_transformer_decoder_v2_op(const OperatorConfig& config);
 Operator* create_transformer_decoder_v2_stream_op(const OperatorConfig& config);
 

@@ -73,7 +73,7 @@ void ConfMessagesStateChangeNotifier::syncNativeData(const nlohmann::ordered_jso
 void ConfMessagesStateChangeNotifier::onConferenceMessageReceive(
     const std::shared_ptr<ConferenceMessage>& message) {
   if (!message || isDisposed()) return;
-  while (messages_.size() >= kCapacity) messages_.pop_front();
+  while (messages_.size() >= maxMessageCount_) messages_.pop_front();
   messages_.push_back({message, engine::Scheduler::current().now()});
   notifyListeners();
   updateCheck();

@@ -4,6 +4,7 @@
 // meeting chat hands it each message; a check once a second, while the
 // barrage is on and holds messages, lets go of the ones older than five
 // seconds.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -29,6 +30,7 @@ class ConfMessagesStateChangeNotifier
       public std::enable_shared_from_this<ConfMessagesStateChangeNotifier> {
  public:
   static constexpr char kTag[] = "onConferenceMessageReceive";
+  // The most messages kept, until the overlay says otherwise.
   static constexpr size_t kCapacity = 5;
   static constexpr int64_t kCheckIntervalMs = 1000;
   // A message older than this goes at the next check.
@@ -42,6 +44,10 @@ class ConfMessagesStateChangeNotifier
   std::string runtimeType() const override { return "ConfMessagesStateChangeNotifier"; }
 
   bool isShow() const { return isShow_; }
+  // The most messages that show: the overlay writes it as it lays itself
+  // out (at least 1); the next message that arrives obeys it.
+  size_t maxMessageCount() const { return maxMessageCount_; }
+  void setMaxMessageCount(size_t count) { maxMessageCount_ = std::max<size_t>(count, 1); }
   // Oldest first.
   const std::deque<ConfMessagesCache>& messages() const { return messages_; }
   bool checkRunning() const { return timer_ != 0; }
@@ -64,6 +70,7 @@ class ConfMessagesStateChangeNotifier
   void dropAged();
 
   bool isShow_ = true;
+  size_t maxMessageCount_ = kCapacity;
   std::deque<ConfMessagesCache> messages_;
   engine::TimerId timer_ = 0;
   bool registered_ = false;

@@ -52,6 +52,16 @@ QCoro::Task<bool> NetTipsEntity::enableForCurrentConf(const Conference& conferen
                                                     MeetingSource::interview);
 }
 
+QCoro::Task<bool> NetTipsEntity::enableForUdpBlock(const Conference& conference) {
+  const bool enabled = co_await enableForCurrentConf(conference);
+  co_return enabled && tipsConfig->enableAudioMediaServiceToast == 1;
+}
+
+QCoro::Task<int64_t> NetTipsEntity::getAudioDeviceShowTime() {
+  co_await initConfig();
+  co_return tipsConfig->audioDeviceTipTime();
+}
+
 QCoro::Task<int64_t> NetTipsEntity::getRetryTimes() {
   co_await initConfig();
   co_return tipsConfig->resendCount();

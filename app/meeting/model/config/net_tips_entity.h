@@ -28,6 +28,10 @@ struct NetTipsEntity {
   // The settings switch the tips on and, when they keep them for
   // interviews, `conference` is one.
   QCoro::Task<bool> enableForCurrentConf(const Conference& conference);
+  // ... and the notice of a blocked media path is on.
+  QCoro::Task<bool> enableForUdpBlock(const Conference& conference);
+  // Seconds an audio device notice stays (5 unless set).
+  QCoro::Task<int64_t> getAudioDeviceShowTime();
   // How often an unanswered status report is sent again (3 unless set),
   // and how many seconds apart (5 unless set).
   QCoro::Task<int64_t> getRetryTimes();

@@ -13,7 +13,8 @@ class Conference;
 
 // The status notices of the meeting window that the weak-status banner
 // reports.
-MEETING_ENUM(NoticeType, none, wekNetworkOther, weakNetworkSelf, udpError, audioDeviceError);
+MEETING_ENUM(NoticeType, unknown, background, udpError, weakNetworkSelf, wekNetworkOther,
+             audioDeviceError);
 
 class ZelkMeetingCommonReport {
  public:

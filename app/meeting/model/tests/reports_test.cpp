@@ -183,7 +183,8 @@ TEST_F(ReportsTest, WeakStatusPicksTheMemberAndTheType) {
       {NoticeType::wekNetworkOther, std::nullopt, 3, "2", "0"},
       {NoticeType::audioDeviceError, 18, 3, "11", "42"},
       {NoticeType::audioDeviceError, 19, 3, "", "42"},
-      {NoticeType::none, std::nullopt, 3, "-", ""},
+      {NoticeType::unknown, std::nullopt, 3, "-", ""},
+      {NoticeType::background, std::nullopt, 3, "-", ""},
   };
   for (const Case& c : cases) {
     if (c.members == 3 && conference->joinedMembers.size() == 2) joined(44);

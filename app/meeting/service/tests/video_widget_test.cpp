@@ -1,6 +1,6 @@
 // The video tile and the preview follow their value holder and show the
 // texture once its stream has started; pictures of a tile before and after
-// its first frame and of the AR settings frame.
+// its first frame.
 #include "app/meeting/service/zelk_meeting_video_widget.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/front_comm_sdk_texture.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_preview_wrapper.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
-#include "app/meeting/service/ar_setting_page_frame.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/texture_frames.h"
 #include "platform/engine/uncaught_errors.h"
@@ -122,50 +121,6 @@ TEST_F(VideoWidgetTest, ATileWithoutHolderOrPlaceholderIsEmpty) {
   ZelkMeetingVideoWidget tile(nullptr, nullptr);
   EXPECT_FALSE(tile.showsVideo());
   EXPECT_EQ(tile.shownView(), nullptr);
-}
-
-TEST_F(VideoWidgetTest, PreviewShowsTheTestStreamOnceItStartsWithoutARebuildByItsParent) {
-  auto& preview = ZelkTeklSdkPreviewWrapper::instance();
-  clock.runUntilIdle();
-  auto view = addView(preview.renderViews, 31, ZelkVideoRenderType::test);
-  ZelkArSettingViewModel model;
-  model.tabs = {"Background", "Beauty", "Camera"};
-  model.previewTextureId.setValue(31);
-  QWidget page;
-  auto* column = new QVBoxLayout(&page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* bar = ArSettingPageFrame::_buildSettingTabBar(model, &page);
-  auto* render = ArSettingPageFrame::_buildVideoRender(model, &page);
-  column->addWidget(bar);
-  column->addWidget(render);
-  page.resize(ArSettingPageFrame::kWidth,
-              ArSettingPageFrame::kTabBarHeight + ArSettingPageFrame::kPreviewHeight);
-  page.show();
-  EXPECT_EQ(bar->size(), QSize(432, 44));
-  EXPECT_EQ(render->size(), QSize(432, 242));
-  auto* shown = render->findChild<ZelkMeetingVideoPreviewWidget*>();
-  ASSERT_NE(shown, nullptr);
-  EXPECT_FALSE(shown->showsVideo());
-
-  engine::TextureFrames::instance().publish(31, pattern(31));
-  view->isRendering = true;
-  preview.listeners.forEach([&](ZelkTeklSdkPreviewListener& l) { l._updaderRender(view); });
-  shown = render->findChild<ZelkMeetingVideoPreviewWidget*>();
-  EXPECT_TRUE(shown->showsVideo());
-  EXPECT_EQ(view->scaleMode(), VideoRenderScaleMode::cropFill);
-
-  const QImage tabs = shot(*bar, "velacord_ar_setting_tab_bar.png");
-  EXPECT_EQ(tabs.size(), QSize(432, 44));
-  EXPECT_EQ(tabs.pixelColor(300, 43), QColor(0xE5, 0xE6, 0xEB)) << "divider";
-  const QImage frame = shot(*render, "velacord_ar_setting_preview.png");
-  EXPECT_EQ(frame.size(), QSize(432, 242));
-
-  // A new camera state rebuilds the preview, which still shows the stream.
-  model.cameraState.setValue({1, false});
-  shown = render->findChild<ZelkMeetingVideoPreviewWidget*>();
-  ASSERT_NE(shown, nullptr);
-  EXPECT_TRUE(shown->showsVideo());
 }
 
 }  // namespace

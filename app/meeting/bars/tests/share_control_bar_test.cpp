@@ -1,0 +1,431 @@
+// The share control bars and the knowledge-share controls: the bar chosen
+// by width and kind, the rows of the medium and narrow bars, the sharer
+// text, the mark button, the notice badge, follow and stop by who shares,
+// and presses that move the window only outside the buttons.
+#include "app/meeting/bars/conf_share_control_bar.h"
+
+#include <QLabel>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "app/l10n/s.h"
+#include "app/meeting/bars/conf_speaking_bar.h"
+#include "app/meeting/content/share_screen_zoom_widget.h"
+#include "app/meeting/extras/tests/pointer_events.h"
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/services/user_manager.h"
+#include "app/shell/controls/control_clock.h"
+#include "app/shell/controls/custom_color_button.h"
+#include "app/shell/controls/hover_tip_widget.h"
+
+namespace {
+
+using namespace window_testing;
+
+// The views have no meta-objects of their own: found by their C++ type.
+template <typename T>
+std::vector<T*> allOf(QWidget* root) {
+  std::vector<T*> out;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
+  return out;
+}
+template <typename T>
+int countOf(QWidget* root) {
+  return static_cast<int>(allOf<T>(root).size());
+}
+template <typename T>
+T* firstOf(QWidget* root) {
+  auto all = allOf<T>(root);
+  return all.empty() ? nullptr : all.front();
+}
+
+class ShareBarTest : public WindowStateTest {
+ protected:
+  ShareBarTest() {
+    widgetsApp();
+    setOrganisation(1);
+    context.content = content;
+    context.window = window;
+    context.members = ConfMemberListViewModel::create();
+    context.lumShare = ConfLumShareStateChangeNotifier::create();
+    context.board = ConfRezizOdiviStateChangeNotifier::create();
+  }
+  ~ShareBarTest() override {
+    context.members->dispose();
+    context.lumShare->dispose();
+    context.board->dispose();
+    UserManager::instance().current.reset();
+  }
+  void setOrganisation(int64_t corp) {
+    User me;
+    me.imid = kSelf;
+    me.corpId = corp;
+    UserManager::instance().current = me;
+  }
+  void share(int64_t uid, const std::string& name,
+             ZelkMeetingForceMasterType master = ZelkMeetingForceMasterType::shareScreen) {
+    content->shareMember = ConferenceMember::create(uid, std::nullopt, name);
+    content->shareMemberName = name;
+    content->forceMasterType = master;
+    content->notifyListeners();
+  }
+  std::unique_ptr<ConfShareControlAdapterBar> bar(ShareKind kind, int width) {
+    auto b = std::make_unique<ConfShareControlAdapterBar>(context, kind);
+    b->resize(width, ConfShareControlAdapterBar::kHeight);
+    b->show();
+    return b;
+  }
+  void shoot(QWidget& w, const std::string& name) {
+    if (const char* dir = std::getenv("VELACORD_BARS_SCREENSHOT"))
+      w.grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name)), "PNG");
+  }
+  ShareBarContext context;
+};
+
+TEST_F(ShareBarTest, TheWidthAndTheKindPickTheBar) {
+  struct Case {
+    double width;
+    ConfControlAdapterBarSize size;
+  };
+  for (const Case& c : {Case{813, ConfControlAdapterBarSize::large},
+                        Case{812.9, ConfControlAdapterBarSize::normal},
+                        Case{460, ConfControlAdapterBarSize::normal},
+                        Case{459.9, ConfControlAdapterBarSize::small}})
+    EXPECT_EQ(controlBarSizeForWidth(c.width), c.size) << c.width;
+  EXPECT_FALSE(normalBarShowsFullRow(587));
+  EXPECT_TRUE(normalBarShowsFullRow(587.1));
+
+  share(kAlice, "Alice");
+  auto screen = bar(std::nullopt, 900);
+  EXPECT_NE(dynamic_cast<ConfControlBar*>(screen->bar()), nullptr);
+  EXPECT_EQ(dynamic_cast<ConfControlLumshareBar*>(screen->bar()), nullptr);
+  EXPECT_EQ(screen->height(), 32);
+  // A change of class builds the other bar; the same class keeps it.
+  QWidget* wide = screen->bar();
+  screen->resize(850, 32);
+  EXPECT_EQ(screen->bar(), wide);
+  screen->resize(600, 32);
+  EXPECT_NE(dynamic_cast<ConfControlBarNormalWidget*>(screen->bar()), nullptr);
+  screen->resize(400, 32);
+  EXPECT_NE(dynamic_cast<ConfControlSmallBar*>(screen->bar()), nullptr);
+
+  auto lum = bar(ZelkMeetingForceMasterType::lumShare, 813);
+  EXPECT_NE(dynamic_cast<ConfControlLumshareBar*>(lum->bar()), nullptr);
+}
+
+TEST_F(ShareBarTest, TheMediumBarShowsItsFullRowAbove587) {
+  share(kAlice, "Alice");
+  auto b = bar(std::nullopt, 700);
+  QWidget* medium = b->bar();
+  ASSERT_NE(dynamic_cast<ConfControlBarNormalWidget*>(medium), nullptr);
+  medium->resize(588, 32);
+  EXPECT_EQ(countOf<CancelShareDingWidget>(medium), 1);
+  EXPECT_EQ(countOf<ShareScreenZoomWidget>(medium), 1);
+  EXPECT_EQ(countOf<ConfControlBarMore>(medium), 0);
+  ShareScreenZoomWidget* zoom = firstOf<ShareScreenZoomWidget>(medium);
+  EXPECT_EQ(zoom->scaleLabel(), nullptr);  // no percentage in the medium bar
+  medium->resize(587, 32);
+  EXPECT_EQ(countOf<CancelShareDingWidget>(medium), 0);
+  EXPECT_EQ(countOf<ShareScreenZoomWidget>(medium), 0);
+  EXPECT_EQ(countOf<ConfControlBarMore>(medium), 1);
+  EXPECT_EQ(countOf<ShareMeetingInfoWidget>(medium), 1);
+  EXPECT_EQ(countOf<ConfSpeakingBar>(medium), 1);
+  // The wide bar's zoom shows the percentage.
+  auto wide = bar(std::nullopt, 900);
+  EXPECT_NE(firstOf<ShareScreenZoomWidget>(wide->bar())->scaleLabel(), nullptr);
+}
+
+TEST_F(ShareBarTest, AKnowledgeShareOutsideOrganisationOneHasNoPageControls) {
+  setOrganisation(7);
+  share(kAlice, "Alice", ZelkMeetingForceMasterType::lumShare);
+  const ShareKind lum = ZelkMeetingForceMasterType::lumShare;
+  auto wide = bar(lum, 900);
+  auto* lumBar = dynamic_cast<ConfControlLumshareBar*>(wide->bar());
+  ASSERT_NE(lumBar, nullptr);
+  EXPECT_EQ(lumBar->left()->findChildren<QWidget*>().size(), 0);
+  auto medium = bar(lum, 700);
+  EXPECT_EQ(countOf<CancelShareDingWidget>(medium.get()), 0);
+  EXPECT_EQ(countOf<LumShareBackWidget>(medium.get()), 0);
+  EXPECT_EQ(countOf<LumShareInfoWidget>(medium.get()), 1);
+  auto compact = bar(lum, 500);
+  EXPECT_EQ(countOf<ConfControlBarMore>(compact.get()), 0);
+  auto narrow = bar(lum, 400);
+  EXPECT_EQ(countOf<ConfControlBarMore>(narrow.get()), 0);
+  // Inside organisation 1 the same bars carry them.
+  setOrganisation(1);
+  auto wideOne = bar(lum, 900);
+  EXPECT_EQ(countOf<LumShareBackWidget>(wideOne.get()), 1);
+  EXPECT_EQ(countOf<LumShareRefreshWidget>(wideOne.get()), 1);
+  EXPECT_EQ(countOf<CancelShareDingWidget>(wideOne.get()), 1);
+  auto narrowOne = bar(lum, 400);
+  EXPECT_EQ(countOf<ConfControlBarMore>(narrowOne.get()), 1);
+}
+
+TEST_F(ShareBarTest, TheNarrowBarOfTheSharingUserShowsTheNoticeBeforeTheMark) {
+  share(kSelf, "Me");
+  auto narrow = bar(std::nullopt, 400);
+  auto* slot = firstOf<LumShareNoticeSlot>(narrow.get());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->shown(), LumShareNoticeSlot::Shown::notice);
+  auto* more = firstOf<ConfControlBarMore>(narrow.get());
+  auto* mark = firstOf<ConfControlAnnotationWidget>(narrow.get());
+  ASSERT_TRUE(more && mark);
+  EXPECT_LT(more->geometry().right(), slot->geometry().left());
+  EXPECT_LT(slot->geometry().right(), mark->geometry().left());
+  // Another sharer: a gap of 8; nobody: nothing.
+  share(kAlice, "Alice");
+  EXPECT_EQ(slot->shown(), LumShareNoticeSlot::Shown::gap);
+  EXPECT_EQ(slot->sizeHint().width(), 8);
+  content->shareMember = nullptr;
+  content->notifyListeners();
+  EXPECT_EQ(slot->shown(), LumShareNoticeSlot::Shown::nothing);
+}
+
+TEST_F(ShareBarTest, TheSharerTextCutsLongNamesAndNamesWhatIsShared) {
+  EXPECT_EQ(shortSharerName("ABCDEFGHIJKLMNO"), "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(shortSharerName("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNO...");
+  EXPECT_EQ(shortSharerName(QString::fromUtf8("一二三四五六七八九十一二三四五六")),
+            QString::fromUtf8("一二三四五六七八九十一二三四五..."));
+
+  share(kAlice, "ABCDEFGHIJKLMNOP");
+  ShareMeetingInfoWidget info(context);
+  EXPECT_EQ(info.text().toStdString(), S().conf_control_bar_sharing_info("ABCDEFGHIJKLMNO..."));
+  // A change of the master type alone keeps the text.
+  content->forceMasterType = ZelkMeetingForceMasterType::rezizOdivi;
+  content->notifyListeners();
+  EXPECT_EQ(info.text().toStdString(), S().conf_control_bar_sharing_info("ABCDEFGHIJKLMNO..."));
+  // Any other master type names a rezizodivi.
+  share(kBob, "Bob", ZelkMeetingForceMasterType::speaker);
+  EXPECT_EQ(info.text().toStdString(), S().conf_control_bar_rezizodivi_info("Bob"));
+  // Without a share member the name is empty.
+  content->shareMember = nullptr;
+  content->notifyListeners();
+  EXPECT_EQ(info.text().toStdString(), S().conf_control_bar_rezizodivi_info(""));
+  auto* label = info.findChild<QLabel*>();
+  EXPECT_LE(label->maximumWidth(), 200);
+}
+
+TEST_F(ShareBarTest, TheSplitButtonKeepsItsPartsApartAndIgnoresEverythingWhenDisabled) {
+  std::vector<std::string> taps;
+  ConfControlBarButton button([&](QRectF r) { taps.push_back("main " + std::to_string(r.width())); },
+                              [&](QRectF r) { taps.push_back("arrow " + std::to_string(r.width())); },
+                              "Mark", "Mark", true);
+  button.show();
+  pointer_events::enter(button.mainPart());
+  EXPECT_TRUE(button.mainHovered);
+  EXPECT_FALSE(button.arrowHovered);
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+  pointer_events::click(button.mainPart());
+  pointer_events::click(button.arrowPart());
+  ASSERT_EQ(taps.size(), 2u);
+  EXPECT_EQ(taps[0], "main " + std::to_string(static_cast<double>(button.width())));
+  EXPECT_EQ(taps[1], "arrow " + std::to_string(20.0));
+  EXPECT_EQ(ConfControlBarButton::partColor(true, true, true), QColor(0x3E, 0x40, 0x45));
+  EXPECT_EQ(ConfControlBarButton::partColor(true, false, true), QColor(0x58, 0x5B, 0x62));
+  EXPECT_EQ(ConfControlBarButton::partColor(false, true, true), QColor(0x47, 0x49, 0x4F));
+
+  taps.clear();
+  host.clearSent();
+  ConfControlBarButton off([&](QRectF) { taps.push_back("main"); },
+                           [&](QRectF) { taps.push_back("arrow"); }, "Mark", "Mark", false);
+  off.show();
+  pointer_events::enter(off.mainPart());
+  pointer_events::enter(off.arrowPart());
+  pointer_events::click(off.mainPart());
+  pointer_events::click(off.arrowPart());
+  EXPECT_TRUE(taps.empty());
+  EXPECT_FALSE(off.mainHovered || off.arrowHovered || off.mainPressed || off.arrowPressed);
+  clock.runUntilIdle();
+  EXPECT_TRUE(host.sentMessages("show_tooltip").empty());
+  EXPECT_EQ(static_cast<QLabel*>(off.labelView())->styleSheet().contains("#77797d"), true);
+}
+
+TEST_F(ShareBarTest, TheMarkArrowOpensTheAnnotateMenuBelowTheBarOnceTheFrameIsKnown) {
+  context.board->annotationEnable = true;
+  ConfControlAnnotationWidget mark(context);
+  mark.show();
+  ASSERT_TRUE(mark.button()->enabled());
+  host.answerHostEvent("show_global_float_page", Value());
+  pointer_events::click(mark.button()->arrowPart());
+  clock.runUntilIdle();
+  const auto shown = host.sentMessages("show_global_float_page");
+  ASSERT_EQ(shown.size(), 1u);
+  const auto p = nlohmann::json::parse(*shown[0].params);
+  const QRectF arrow = [&] {
+    QRectF r = getWidgetRect(mark.button());
+    r.setLeft(r.right() - 20);
+    return r;
+  }();
+  // The window's view sits at (320, 140).
+  EXPECT_EQ(p["page"], "conf_annotate_menu");
+  EXPECT_DOUBLE_EQ(p["param"]["originX"].get<double>(), 320 + arrow.right() - 12);
+  EXPECT_DOUBLE_EQ(p["param"]["originY"].get<double>(), 140 + arrow.bottom());
+  EXPECT_EQ(p["param"]["arrowEdge"], 1);
+  EXPECT_EQ(p["param"]["isSharer"], false);
+  EXPECT_EQ(p["show"], false);
+  EXPECT_DOUBLE_EQ(p["rect"]["width"].get<double>(), 200);
+  EXPECT_DOUBLE_EQ(p["rect"]["height"].get<double>(), 1);
+
+  // Marking unavailable rebuilds the button disabled.
+  context.board->annotationEnable = false;
+  context.board->notifyListeners();
+  EXPECT_FALSE(mark.button()->enabled());
+}
+
+TEST_F(ShareBarTest, PressesOutsideTheButtonsMoveTheWindowAndDoubleClicksFollowTheLayout) {
+  share(kAlice, "Alice");
+  auto b = bar(std::nullopt, 900);
+  host.clearSent();
+  // On a button: no drag.
+  pointer_events::click(firstOf<CancelShareDingWidget>(b.get())->button());
+  clock.runUntilIdle();
+  EXPECT_TRUE(host.sentMessages("start_drag_window").empty());
+  // On the bar itself: a drag each press.
+  pointer_events::click(b->bar(), QPointF(700, 16));
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+
+  // A double click in the gallery layout changes nothing.
+  ManualControlClock taps;
+  ControlClock::setCurrent(&taps);
+  ASSERT_EQ(window->style(), ConfMainWndStyle::normal);
+  content->displayMode = ZelkVideoDisplayMode::gallery;
+  pointer_events::click(b->bar(), QPointF(700, 16));
+  taps.advance(100);
+  pointer_events::click(b->bar(), QPointF(700, 16));
+  clock.runUntilIdle();
+  EXPECT_EQ(window->style(), ConfMainWndStyle::normal);
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 3u);
+  // In the speaker layout it zooms the window.
+  taps.advance(1000);
+  content->displayMode = ZelkVideoDisplayMode::speaker;
+  pointer_events::click(b->bar(), QPointF(700, 16));
+  taps.advance(100);
+  pointer_events::click(b->bar(), QPointF(700, 16));
+  clock.runUntilIdle();
+  EXPECT_EQ(window->style(), ConfMainWndStyle::zoomed);
+  ControlClock::setCurrent(nullptr);
+}
+
+TEST_F(ShareBarTest, TheKnowledgeShareInfoFollowsWhoShares) {
+  struct Case {
+    const char* what;
+    int64_t corp;
+    std::optional<int64_t> sharer;
+    LumShareNoticeSlot::Shown slot;
+    LumShareActionButton::Shown action;
+  };
+  const Case cases[] = {
+      {"self, org 1", 1, kSelf, LumShareNoticeSlot::Shown::notice, LumShareActionButton::Shown::stop},
+      {"self, other org", 7, kSelf, LumShareNoticeSlot::Shown::nothing,
+       LumShareActionButton::Shown::nothing},
+      {"other, org 1", 1, kAlice, LumShareNoticeSlot::Shown::gap, LumShareActionButton::Shown::follow},
+      {"nobody, org 1", 1, std::nullopt, LumShareNoticeSlot::Shown::nothing,
+       LumShareActionButton::Shown::follow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setOrganisation(c.corp);
+    if (c.sharer) share(*c.sharer, *c.sharer == kSelf ? "Me" : "Alice",
+                        ZelkMeetingForceMasterType::lumShare);
+    else content->shareMember = nullptr;
+    LumShareInfoWidget info(context);
+    EXPECT_EQ(info.noticeSlot()->shown(), c.slot);
+    EXPECT_EQ(info.actionButton()->shown(), c.action);
+    const std::string sentence = info.sentence()->text().toStdString();
+    if (c.sharer == kSelf) EXPECT_EQ(sentence, S().conf_control_bar_lumshare_info_you());
+    else if (c.sharer) EXPECT_EQ(sentence, S().conf_control_bar_lumshare_info_someone("Alice"));
+    else EXPECT_EQ(sentence, S().conf_control_bar_lumshare_info_someone(""));
+  }
+}
+
+TEST_F(ShareBarTest, TheNoticeBadgeShowsTheUnreadCountOverTheCorner) {
+  ASSERT_TRUE(context.lumShare);
+  struct Case {
+    int64_t n;
+    bool badge;
+    int beyond, above;
+  };
+  LumShareNoticeWidget notice(context);
+  notice.show();
+  for (const Case& c : {Case{0, false, 0, 0}, Case{10, true, 3, 5}, Case{11, true, 5, 7}}) {
+    SCOPED_TRACE(c.n);
+    context.lumShare->setNotifyNum(c.n);
+    EXPECT_EQ(notice.shownNumber(), c.n);
+    ASSERT_EQ(notice.badge() != nullptr, c.badge);
+    host.clearSent();
+    pointer_events::enter(notice.button());
+    clock.runUntilIdle();
+    EXPECT_EQ(host.sentMessages("show_tooltip").size(), c.badge ? 1u : 0u);
+    pointer_events::leave(notice.button());
+    if (!c.badge) continue;
+    const QRect button = notice.button()->geometry();
+    const QRect badge = notice.badge()->geometry();
+    EXPECT_EQ(badge.right() - button.right(), c.beyond);
+    EXPECT_EQ(button.top() - badge.top(), c.above);
+    EXPECT_EQ(notice.badge()->text(), QString::number(c.n));
+  }
+  // The button carries the key the notice detail is placed by.
+  EXPECT_EQ(ConfLumShareStateChangeNotifier::notifyWindowKey().currentWidget(), &notice);
+}
+
+TEST_F(ShareBarTest, PageButtonsSendTheirActionsAndBackIsDisabledWhenTheHostSaysSo) {
+  LumShareBackWidget back(context);
+  LumShareRefreshWidget refresh(context);
+  LumShareFollowWidget follow(context);
+  back.show();
+  refresh.show();
+  follow.show();
+  EXPECT_EQ(back.button()->imageUrl(), "images/meeting/controlbar/videoconf_controlbar_back_dis.svg");
+  pointer_events::click(back.button());
+  clock.runUntilIdle();
+  EXPECT_TRUE(hostCommands("lumShareAction").empty());
+
+  context.lumShare->setLumShareBackEnable(true);
+  EXPECT_EQ(back.button()->imageUrl(), "images/meeting/controlbar/videoconf_controlbar_back.svg");
+  pointer_events::click(back.button());
+  pointer_events::click(refresh.button());
+  // "Following" still sends the follow action.
+  EXPECT_FALSE(follow.followEnabled());
+  pointer_events::click(follow.button());
+  context.lumShare->setLumShareFollowEnable(true);
+  EXPECT_TRUE(follow.followEnabled());
+  pointer_events::click(follow.button());
+  clock.runUntilIdle();
+  EXPECT_EQ(hostCommands("lumShareAction"),
+            (std::vector<Json>{{{"lum_share_action", 1}}, {{"lum_share_action", 2}},
+                               {{"lum_share_action", 0}}, {{"lum_share_action", 0}}}));
+}
+
+TEST_F(ShareBarTest, EachBarFitsItsWidthWithTheSpeakersAtTheRightEnd) {
+  share(kAlice, "Alice");
+  context.members->speakingDesc = "Alice、Bob";
+  context.members->notifyListeners();
+  for (const char* lang : {"en", "zh"}) {
+    S::load(Locale{lang, std::nullopt, std::nullopt});
+    for (int width : {900, 600, 400}) {
+      SCOPED_TRACE(std::string(lang) + " " + std::to_string(width));
+      auto b = bar(std::nullopt, width);
+      QApplication::processEvents();
+      auto* speaking = firstOf<ConfSpeakingBar>(b.get());
+      ASSERT_NE(speaking, nullptr);
+      const QRect at(speaking->mapTo(b.get(), QPoint(0, 0)), speaking->size());
+      EXPECT_LE(at.right(), width - 1);
+      EXPECT_GE(at.right(), width - 1 - 3);
+      EXPECT_EQ(speaking->namesText(), QString::fromUtf8("Alice、Bob"));
+      // The sharer text and the mark button stay clear of the speakers.
+      auto* mark = firstOf<ConfControlAnnotationWidget>(b.get());
+      ASSERT_NE(mark, nullptr);
+      EXPECT_LT(mark->mapTo(b.get(), QPoint(mark->width(), 0)).x(), at.left());
+      shoot(*b, std::string("share-bar-") + std::to_string(width) + "-" + lang);
+    }
+  }
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+}
+
+}  // namespace

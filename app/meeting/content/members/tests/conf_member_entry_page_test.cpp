@@ -1,0 +1,271 @@
+// The member panel page: the debounced search and its focus rules, the
+// floating results, the manage bar with the lock toast on the outcome, and
+// the reports and calls of each row action.
+#include "app/meeting/content/members/conf_member_entry_page.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include "app/meeting/content/members/tests/member_rows_fixture.h"
+#include "app/meeting/extras/zelk_search_cell_widget.h"
+#include "app/meeting/mainwindow/window/conf_main_window_channel.h"
+#include "app/services/api2_front_impl.h"
+
+namespace {
+
+using namespace member_rows_testing;
+
+class ConfMemberEntryPageTest : public MemberRowsTest {
+ protected:
+  ConfMemberEntryPageTest() {
+    model->dispose();
+    model = ConfMemberListViewModel::create([this](std::string text) { return search(text); });
+    model->_initViewModel();
+  }
+  QCoro::Task<std::vector<SearchMemberEntity>> search(std::string text) {
+    searches.push_back(text);
+    std::vector<SearchMemberEntity> out;
+    for (int i = 0; i < resultCount; ++i) {
+      SearchMemberEntity e;
+      e.imid = 20000 + i;
+      e.displayName = "<em>" + text + "</em> " + std::to_string(i);
+      e.member = ConferenceMember::create(e.imid, std::nullopt, e.displayName);
+      e.member->setStatus(ConfMemberStatus::leave);
+      out.push_back(e);
+    }
+    co_return out;
+  }
+  ConfMemberEntryPage& page(int height = 600) {
+    auto owned = std::make_unique<ConfMemberEntryPage>(
+        panel(), ConfMemberEntryPage::Window{[this] { ++dismissed; }, {}});
+    auto& p = *owned;
+    place(std::move(owned));
+    p.resize(320, height);
+    p.activateWindow();
+    QApplication::setActiveWindow(&p);
+    QApplication::processEvents();
+    return p;
+  }
+  void focus(QLineEdit* field) {
+    field->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+  }
+  void blur(QLineEdit* field) {
+    field->clearFocus();
+    QApplication::processEvents();
+  }
+  // Runs only what is due after `ms`.
+  void settle(int64_t ms) {
+    clock.advance(ms);
+    clock.flush();
+    QApplication::processEvents();
+    clock.flush();
+  }
+  // The result rows; the row class has no meta-object, so it is found by type.
+  static std::vector<ZelkSearchCellWidget*> resultRows(QWidget& in) {
+    std::vector<ZelkSearchCellWidget*> out;
+    for (auto* w : in.findChildren<QWidget*>())
+      if (auto* cell = dynamic_cast<ZelkSearchCellWidget*>(w)) out.push_back(cell);
+    return out;
+  }
+  std::vector<std::string> subs(const char* id) const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      const Json outer = Json::parse(*m.params);
+      const Json r = outer.contains("data") ? Json::parse(outer["data"].get<std::string>()) : outer;
+      if (r["rep_id"] == id) out.push_back(r["rep_params"].value("sub", std::string("-")));
+    }
+    return out;
+  }
+  std::vector<std::string> toasts() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("show_native_toast"))
+      out.push_back(Json::parse(*m.params)["message"]);
+    return out;
+  }
+  SearchMemberState& state() { return model->searchMemberState(); }
+
+  std::vector<std::string> searches;
+  int resultCount = 2;
+  int dismissed = 0;
+};
+
+TEST_F(ConfMemberEntryPageTest, OneSearchStartsThreeHundredMillisecondsAfterTheLastKey) {
+  auto& p = page();
+  QLineEdit* field = p.searchField();
+  focus(field);
+  ASSERT_TRUE(field->hasFocus());
+  EXPECT_TRUE(state().isSearching);
+  EXPECT_EQ(field->placeholderText(), "Search or invite");
+  QTest::keyClicks(field, "a");
+  settle(200);
+  QTest::keyClicks(field, "b");
+  settle(ConfMemberEntryPage::kSearchDelayMs - 1);
+  EXPECT_TRUE(searches.empty());
+  settle(1);
+  EXPECT_EQ(searches, std::vector<std::string>{"ab"});
+  EXPECT_EQ(state().searchState, SearchState::done);
+  // The same text again starts nothing.
+  field->setText("ab");
+  settle(ConfMemberEntryPage::kSearchDelayMs * 2);
+  EXPECT_EQ(searches.size(), 1u);
+  // The field stops at thirty characters.
+  field->setText(QString(40, 'x'));
+  EXPECT_EQ(field->text().size(), ConfMemberEntryPage::kMaxSearchLength);
+}
+
+TEST_F(ConfMemberEntryPageTest, LeavingKeepsTheTextForTheNextFocusAndClearingFollowsTheFocus) {
+  auto& p = page();
+  QLineEdit* field = p.searchField();
+  EXPECT_EQ(field->placeholderText(), "Search or invite (command+F)");
+  EXPECT_TRUE(p.findChild<QPushButton*>("addMember")->isVisibleTo(&p));
+  focus(field);
+  EXPECT_FALSE(p.findChild<QPushButton*>("addMember")->isVisibleTo(&p));
+  QTest::keyClicks(field, "lin");
+  settle(ConfMemberEntryPage::kSearchDelayMs);
+  blur(field);
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_EQ(p.rememberedText(), "lin");
+  EXPECT_FALSE(state().isSearching);
+  EXPECT_FALSE(p.searchPanel()->isVisible());
+  EXPECT_TRUE(p.findChild<QPushButton*>("addMember")->isVisibleTo(&p));
+
+  focus(field);
+  EXPECT_EQ(field->text(), "lin");
+  EXPECT_EQ(field->selectedText(), "lin");
+  settle(ConfMemberEntryPage::kSearchDelayMs);
+  EXPECT_EQ(searches, (std::vector<std::string>{"lin", "lin"}));
+  // The host hears every change of the edit state.
+  std::vector<bool> edits;
+  for (const auto& c : hostCommands("edit_state_change_event")) edits.push_back(c["isEdit"]);
+  EXPECT_EQ(edits, (std::vector<bool>{true, false, true}));
+
+  // Cleared while focused: still active, nothing to show.
+  field->clear();
+  QApplication::processEvents();
+  EXPECT_TRUE(state().isSearching);
+  EXPECT_EQ(state().searchState, SearchState::idle);
+  EXPECT_FALSE(p.searchPanel()->isVisible());
+  // Cleared by a window-size change while unfocused: closed.
+  QTest::keyClicks(field, "x");
+  blur(field);
+  Api2FrontImpl::getEventBus().fire(ConfWindowSizeChangeEvent{QSizeF(800, 600)});
+  QApplication::processEvents();
+  EXPECT_FALSE(state().isSearching);
+}
+
+TEST_F(ConfMemberEntryPageTest, TwentyResultsGiveAFiveHundredHighListAndATapClosesTheSearch) {
+  resultCount = 20;
+  auto& p = page(600);
+  QLineEdit* field = p.searchField();
+  focus(field);
+  QTest::keyClicks(field, "an");
+  settle(ConfMemberEntryPage::kSearchDelayMs);
+  ASSERT_TRUE(p.searchPanel()->isVisible());
+  auto* results = p.searchPanel()->findChild<QScrollArea*>("searchResults");
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(results->height(), 500);
+  EXPECT_EQ(p.searchPanel()->x(), 24);
+  EXPECT_EQ(p.searchPanel()->y(), 32);
+
+  // A right click opens the menu and keeps the search.
+  auto cells = resultRows(*results->widget());
+  ASSERT_EQ(cells.size(), 20u);
+  click(*cells[0], Qt::RightButton);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_TRUE(state().isSearching);
+  // A press inside the panel does not close it although the field loses its focus.
+  click(*p.searchPanel());
+  blur(field);
+  settle(0);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_TRUE(state().isSearching);
+  // Calling someone from the results closes the search.
+  hover(*cells[1]);
+  auto* call = cells[1]->findChild<QPushButton*>("recall");
+  ASSERT_NE(call, nullptr);
+  click(*call);
+  settle(0);
+  EXPECT_FALSE(field->hasFocus());
+  EXPECT_FALSE(state().isSearching);
+  EXPECT_EQ(subs("20003.9.21"), (std::vector<std::string>{"5", "4"}));
+}
+
+TEST_F(ConfMemberEntryPageTest, NoResultsAndLoadingShowTheirBoxes) {
+  resultCount = 0;
+  auto& p = page();
+  focus(p.searchField());
+  state().setLoadingState();
+  QApplication::processEvents();
+  EXPECT_NE(p.searchPanel()->findChild<QWidget*>("searchLoadingBox"), nullptr);
+  QTest::keyClicks(p.searchField(), "zz");
+  settle(ConfMemberEntryPage::kSearchDelayMs);
+  auto* none = p.searchPanel()->findChild<QWidget*>("searchNoResult");
+  ASSERT_NE(none, nullptr);
+  EXPECT_TRUE(none->isVisibleTo(p.searchPanel()));
+  EXPECT_NE(none->findChild<QLabel*>(), nullptr);
+}
+
+TEST_F(ConfMemberEntryPageTest, OnlyHostsGetTheManageBarAndTheLockToastWaitsForTheOutcome) {
+  auto& guest = page();
+  EXPECT_EQ(guest.findChild<QWidget*>("manageBar"), nullptr);
+
+  conference->currentMember()->isHost = true;
+  model->onConferenceInfoDidChanged();
+  QApplication::processEvents();
+  auto* bar = guest.findChild<QWidget*>("manageBar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->findChild<QPushButton*>("muteAll")->width(), 82);
+  EXPECT_EQ(bar->findChild<QPushButton*>("unMuteAll")->width(), 112);
+  auto* lock = bar->findChild<QPushButton*>("lockConf");
+  EXPECT_EQ(lock->text(), "Lock");
+  click(*lock);
+  clock.runUntilIdle();
+  EXPECT_EQ(subs("20003.9.11"), std::vector<std::string>{"7"});
+  EXPECT_TRUE(toasts().empty());
+  conference->locked = true;
+  model->onConferenceInfoDidChanged();
+  QApplication::processEvents();
+  clock.runUntilIdle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{
+                          "The meeting is locked, members are not allowed to invite or actively join the meeting"});
+  EXPECT_EQ(guest.findChild<QPushButton*>("lockConf")->text(), "UnLock");
+
+  // Nothing while the buttons are off.
+  model->setButtonEnable(false);
+  click(*guest.findChild<QPushButton*>("lockConf"));
+  click(*guest.findChild<QPushButton*>("muteAll"));
+  clock.runUntilIdle();
+  EXPECT_EQ(subs("20003.9.11").size(), 1u);
+}
+
+TEST_F(ConfMemberEntryPageTest, EachRowActionReportsAndCallsThePanel) {
+  auto& p = page();
+  auto waiting = waitingMember(10010, ConfMemberStatus::waitingJoin);
+  waiting->roomInfo = std::make_shared<ConferenceRoom>();
+  p._onMemberAction(member(kAlice), MemberItemAction::showMenu, MemberMenuSource::memberList);
+  p._onMemberAction(member(kAlice), MemberItemAction::mute);
+  p._onMemberAction(member(kAlice), MemberItemAction::unMute);
+  p._onMemberAction(waiting, MemberItemAction::invite);
+  p._onMemberAction(waiting, MemberItemAction::cancel);
+  p._onMemberAction(nullptr, MemberItemAction::inviteAll);
+  clock.runUntilIdle();
+  EXPECT_EQ(subs("20003.9.21"), (std::vector<std::string>{"5", "0", "1", "2", "3"}));
+  EXPECT_EQ(subs("20003.1.1").size(), 1u);
+  EXPECT_EQ(subs("20003.6.1").size(), 1u);
+
+  // An anonymous user gets no menu for someone outside the call.
+  host.clearSent();
+  model->isAnonymous = true;
+  p._onMemberAction(waiting, MemberItemAction::showMenu);
+  clock.runUntilIdle();
+  EXPECT_TRUE(subs("20003.9.21").empty());
+
+  // The end of the meeting closes the meeting-detail dialog.
+  model->onConferenceEnded(*conference);
+  EXPECT_EQ(dismissed, 1);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// The member list cell in the main meeting engine: which hover buttons each
+// member shows to whom, what the buttons and a right click ask the panel,
+// what the row shows at rest, and the name card's timing.
+#include "app/meeting/content/members/conf_member_rows.h"
+
+#include <QPushButton>
+
+#include "app/meeting/content/members/tests/member_rows_fixture.h"
+
+namespace {
+
+using namespace member_rows_testing;
+
+class ConfMemberRowTest : public MemberRowsTest {
+ protected:
+  ZelkConferenceMemberCell& cell(const MemberPtr& m) {
+    return place(std::make_unique<ZelkConferenceMemberCell>(m, recorder(), QColor(0x33, 0x35, 0x3A),
+                                                            panel()));
+  }
+};
+
+TEST_F(ConfMemberRowTest, EachViewerSeesTheHoverButtonsTheirRoleAllows) {
+  struct Case {
+    const char* name;
+    bool host = false;
+    bool anonymous = false;
+    int64_t uid = kAlice;
+    DeviceState mic = DeviceState::open;
+    std::optional<ConfMemberStatus> status;  // none: in the call
+    bool selfInviter = false;
+    bool tempLeave = false;
+    std::optional<std::string> plat;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"self muted by an admin", false, false, kSelf, DeviceState::closeByAdmin, {}, false, false,
+       {}, "unMute conf_memberlist_more"},
+      {"self speaking", true, false, kSelf, DeviceState::open, {}, false, false, {},
+       "mute conf_memberlist_more"},
+      {"host over a member who muted themselves", true, false, kAlice, DeviceState::closeBySelf,
+       {}, false, false, {}, "unMuteGreyedTip conf_memberlist_more"},
+      {"host over a member muted by an admin", true, false, kAlice, DeviceState::closeByAdmin, {},
+       false, false, {}, "unMute conf_memberlist_more"},
+      {"participant over another", false, false, kAlice, DeviceState::open, {}, false, false, {},
+       "conf_memberlist_more"},
+      {"participant over someone called by another", false, false, 10010, DeviceState::open,
+       ConfMemberStatus::waiting, false, false, {}, "call conf_memberlist_more"},
+      {"inviter over the one they call", false, false, 10010, DeviceState::open,
+       ConfMemberStatus::waiting, true, false, {}, "cancel conf_memberlist_more"},
+      {"host over someone who declined", true, false, 10010, DeviceState::open,
+       ConfMemberStatus::reject, false, false, {}, "recall conf_memberlist_more"},
+      {"host over someone not yet called", true, false, 10010, DeviceState::open,
+       ConfMemberStatus::waitingJoin, false, false, {}, "call conf_memberlist_more"},
+      {"member on another call", true, false, kAlice, DeviceState::open, {}, false, true, {},
+       "conf_memberlist_more"},
+      {"host over a room TV", true, false, kAlice, DeviceState::open, {}, false, false, "mrlat",
+       "mute conf_memberlist_attendee conf_memberlist_more"},
+      {"anonymous over someone outside", false, true, 10010, DeviceState::open,
+       ConfMemberStatus::leave, false, false, {}, "-"},
+      {"anonymous over someone in the call", false, true, kAlice, DeviceState::open, {}, false,
+       false, {}, "conf_memberlist_more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    conference->currentMember()->isHost = c.host;
+    model->isAnonymous = c.anonymous;
+    MemberPtr m = c.status ? waitingMember(c.uid, *c.status) : member(c.uid);
+    m->micState = c.mic;
+    m->selfInviter = c.selfInviter;
+    m->isTempLeave = c.tempLeave;
+    m->plat = c.plat;
+    m->roomId = c.plat ? std::optional<std::string>("room-7") : std::nullopt;
+    auto& row = cell(m);
+    EXPECT_EQ(buttons(row), "-");
+    hover(row);
+    EXPECT_TRUE(row.isHovered());
+    EXPECT_EQ(buttons(row), c.expected);
+    unhover(row);
+    EXPECT_EQ(buttons(row), "-");
+  }
+}
+
+TEST_F(ConfMemberRowTest, NoButtonsWhileTheyAreOffOrForTheInterviewee) {
+  model->setButtonEnable(false);
+  auto& off = cell(member(kAlice));
+  hover(off);
+  EXPECT_FALSE(off.isHovered());
+  EXPECT_EQ(buttons(off), "-");
+
+  model->setButtonEnable(true);
+  conference->meetingSource = MeetingSource::interview;
+  ASSERT_TRUE(conference->isHRInterVieweeForHRSpace());
+  auto& interviewee = cell(member(kAlice));
+  hover(interviewee);
+  EXPECT_TRUE(interviewee.isHovered());
+  EXPECT_EQ(buttons(interviewee), "-");
+}
+
+TEST_F(ConfMemberRowTest, TheButtonsAskThePanelAndMarkWhoCalled) {
+  auto called = waitingMember(10010, ConfMemberStatus::waiting);
+  auto& row = cell(called);
+  hover(row);
+  click(*row.findChild<QPushButton*>("call"));
+  EXPECT_TRUE(called->selfInviter);
+  row.rebuild();
+  ASSERT_NE(row.findChild<QPushButton*>("cancel"), nullptr);
+  click(*row.findChild<QPushButton*>("cancel"));
+  EXPECT_FALSE(called->selfInviter);
+  click(*row.findChild<QWidget*>("conf_memberlist_more"));
+  EXPECT_EQ(acted, (std::vector<Acted>{{10010, MemberItemAction::invite, std::nullopt},
+                                       {10010, MemberItemAction::cancel, std::nullopt},
+                                       {10010, MemberItemAction::showMenu,
+                                        MemberMenuSource::memberList}}));
+
+  // A greyed unmute only explains itself.
+  acted.clear();
+  conference->currentMember()->isHost = true;
+  member(kAlice)->micState = DeviceState::closeBySelf;
+  auto& muted = cell(member(kAlice));
+  hover(muted);
+  QWidget* tip = muted.findChild<QWidget*>("unMuteGreyedTip");
+  ASSERT_NE(tip, nullptr);
+  hover(*tip);
+  click(*tip);
+  EXPECT_TRUE(acted.empty());
+  clock.runUntilIdle();
+  bool explained = false;
+  for (const auto& m : host.sentMessages())
+    if (m.params && m.params->find("The other party mutes actively") != std::string::npos)
+      explained = true;
+  EXPECT_TRUE(explained);
+}
+
+TEST_F(ConfMemberRowTest, ARightClickHidesTheCardAtOnceThenOpensTheMenu) {
+  auto& row = cell(member(kAlice));
+  click(row, Qt::RightButton);
+  clock.runUntilIdle();
+  const auto cards = hostCommands("show_name_card");
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0]["show"], false);
+  EXPECT_EQ(cards[0]["immediateHide"], true);
+  EXPECT_EQ(cards[0]["cardSource"], 1);
+  ASSERT_EQ(acted.size(), 1u);
+  EXPECT_EQ(acted[0], (Acted{kAlice, MemberItemAction::showMenu, MemberMenuSource::memberListRight}));
+  EXPECT_EQ(static_cast<int>(*acted[0].source), 3);
+}
+
+TEST_F(ConfMemberRowTest, AtRestTheRowShowsTheMembersStateOrIcons) {
+  // Away on another call: the text alone.
+  auto away = member(kAlice);
+  away->isTempLeave = true;
+  auto& awayRow = cell(away);
+  EXPECT_EQ(stateText(awayRow), "Answering an other call");
+  EXPECT_EQ(awayRow.findChild<QWidget*>("conf_member_mic_on.svg"), nullptr);
+
+  // Outside the call: the status text, grey.
+  auto& declined = cell(waitingMember(10010, ConfMemberStatus::reject));
+  EXPECT_EQ(stateText(declined), "Declined");
+
+  // Pinned, sharing, camera off.
+  auto bob = member(kBob);
+  bob->localForceMasterType = ZelkMeetingForceMasterType::speaker;
+  bob->sharing = true;
+  bob->camState = DeviceState::closeBySelf;
+  auto& bobRow = cell(bob);
+  int right = 0;
+  for (const char* icon : {"conf_member_top_pin_blue.svg", "conf_member_sharescreen.svg",
+                           "conf_member_mic_on.svg", "conf_member_camera_off.svg"}) {
+    SCOPED_TRACE(icon);
+    QWidget* w = bobRow.findChild<QWidget*>(icon);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisibleTo(&bobRow));
+    EXPECT_EQ(w->size(), QSize(14, 14));
+    // In order, 12 apart, the last at the row's right inset.
+    const int left = w->mapTo(&bobRow, QPoint(0, 0)).x();
+    if (right) EXPECT_EQ(left, right + 12);
+    right = left + w->width();
+  }
+  EXPECT_EQ(right, bobRow.width() - 24);
+  EXPECT_EQ(bobRow.height(), ZelkConferenceMemberCell::kRow);
+
+  // A phone member has no camera; the user's own microphone shows its error.
+  auto phone = ConferenceMember::create(10020, std::nullopt, "+86 10 5555");
+  phone->plat = "pstn";
+  phone->setStatus(ConfMemberStatus::inCall);
+  auto& phoneRow = cell(phone);
+  EXPECT_EQ(phoneRow.findChild<QWidget*>("conf_member_camera_on.svg"), nullptr);
+  EXPECT_NE(phoneRow.findChild<QWidget*>("conf_member_mic_on.svg"), nullptr);
+  micError = true;
+  auto& self = cell(conference->currentMember());
+  EXPECT_NE(self.findChild<QWidget*>("conf_member_mic_error.svg"), nullptr);
+  EXPECT_EQ(self.findChild<QWidget*>("conf_member_mic_on.svg"), nullptr);
+}
+
+TEST_F(ConfMemberRowTest, TheMicrophoneFollowsTheSpeakerAndARoomGetsItsLocationLine) {
+  auto alice = member(kAlice);
+  auto& row = cell(alice);
+  EXPECT_EQ(row.findChild<QWidget*>("conf_memberlist_speaking"), nullptr);
+  alice->isSpeaking.setValue(true);
+  QApplication::processEvents();
+  EXPECT_NE(row.findChild<QWidget*>("conf_memberlist_speaking"), nullptr);
+  alice->isSpeaking.setValue(false);
+  QApplication::processEvents();
+  EXPECT_EQ(row.findChild<QWidget*>("conf_memberlist_speaking"), nullptr);
+  // Rows made and dropped as lists rebuild leave nothing listening behind.
+  for (int i = 0; i < 50; ++i)
+    ZelkConferenceMemberCell(alice, {}, QColor(), panel());
+  EXPECT_EQ(ConfMemberBaseRowWidget::speakingWatchers(*alice), 1);
+  alice->isSpeaking.setValue(true);
+  QApplication::processEvents();
+  EXPECT_NE(row.findChild<QWidget*>("conf_memberlist_speaking"), nullptr);
+
+  auto room = member(kBob);
+  room->roomInfo = std::make_shared<ConferenceRoom>();
+  room->roomInfo->location = "<em>B</em>uilding 2, <em>4F</em>";
+  auto& roomRow = cell(room);
+  EXPECT_EQ(roomRow.height(), ZelkConferenceMemberCell::kTallRow);
+  EXPECT_EQ(roomRow.roomLocation(), "Building 2, 4F");
+  EXPECT_NE(roomRow.findChild<QWidget*>("roomLocation"), nullptr);
+}
+
+TEST_F(ConfMemberRowTest, TheNameCardWaitsForTheNameAndLeavesWithThePointer) {
+  auto& row = cell(member(kAlice));
+  QWidget* name = row.findChild<QWidget*>("memberName");
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(row.isShowNameCard());
+
+  // Left before the delay: nothing asked, nothing hidden.
+  hover(*name);
+  clock.advance(ZelkConferenceMemberCell::kNameCardDelayMs - 1);
+  unhover(*name);
+  clock.advance(ZelkConferenceMemberCell::kNameCardDelayMs);
+  clock.runUntilIdle();
+  EXPECT_TRUE(hostCommands("show_name_card").empty());
+
+  hover(*name);
+  clock.advance(ZelkConferenceMemberCell::kNameCardDelayMs);
+  clock.runUntilIdle();
+  auto cards = hostCommands("show_name_card");
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0]["show"], true);
+  EXPECT_EQ(cards[0]["uid"], kAlice);
+  EXPECT_TRUE(cards[0].contains("nameRect"));
+  EXPECT_TRUE(cards[0].contains("portraitRect"));
+  unhover(*name);
+  clock.runUntilIdle();
+  cards = hostCommands("show_name_card");
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[1]["show"], false);
+}
+
+TEST_F(ConfMemberRowTest, NoNameCardForRoomsOrWhileTheUserSharesTheScreen) {
+  auto tv = member(kBob);
+  tv->plat = "mrlat";
+  EXPECT_FALSE(cell(tv).isShowNameCard());
+  conference->shareData.shareMember = conference->currentMember();
+  conference->shareData.shareType = ZelkMeetingShareType::screen;
+  EXPECT_FALSE(cell(member(kAlice)).isShowNameCard());
+  conference->shareData.shareType = ZelkMeetingShareType::lumShare;
+  EXPECT_TRUE(cell(member(kAlice)).isShowNameCard());
+  conference->shareData.shareMember = member(kBob);
+  conference->shareData.shareType = ZelkMeetingShareType::screen;
+  EXPECT_TRUE(cell(member(kAlice)).isShowNameCard());
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// The member panel's sections: who shows under which header, folding with
+// its reports, "Call all", the hint's hover report, rebuilding on the
+// list version, and the floating header of the section list.
+#include "app/meeting/content/members/zelk_conference_member_list.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/meeting/content/members/group_list_view.h"
+#include "app/meeting/content/members/tests/member_rows_fixture.h"
+#include "app/meeting/model/config/voip_config.h"
+
+namespace {
+
+using namespace member_rows_testing;
+
+class ZelkConferenceMemberListTest : public MemberRowsTest {
+ protected:
+  ZelkConferenceMemberListTest() {
+    carol = waitingMember(10010, ConfMemberStatus::waiting);
+    conference->notJoinedMembers.push_back(carol);
+    model->_initViewModel();
+    QApplication::processEvents();
+  }
+  ~ZelkConferenceMemberListTest() override {
+    VoipConfig::batchCallEnableFlag = true;
+  }
+  ZelkConferenceMemberList& list() {
+    auto owned = std::make_unique<ZelkConferenceMemberList>(panel(), recorder());
+    auto& l = *owned;
+    place(std::move(owned));
+    l.resize(320, 500);
+    QApplication::processEvents();
+    return l;
+  }
+  static int rows(ZelkConferenceMemberList& l) {
+    int n = 0;
+    for (auto* w : l.findChildren<QWidget*>("memberCell"))
+      if (w->isVisibleTo(&l)) ++n;
+    return n;
+  }
+  // The click reports with their parameters, in order.
+  std::vector<std::pair<std::string, Json>> reports(const std::string& prefix) const {
+    std::vector<std::pair<std::string, Json>> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      const Json outer = Json::parse(*m.params);
+      const Json r = outer.contains("data") ? Json::parse(outer["data"].get<std::string>()) : outer;
+      const std::string id = r["rep_id"];
+      if (id.rfind(prefix, 0) == 0) out.push_back({id, r["rep_params"]});
+    }
+    return out;
+  }
+  MemberPtr carol;
+};
+
+TEST_F(ZelkConferenceMemberListTest, TheSectionsShowTheirCountsAndOnlyAGroupMeetingSuggests) {
+  auto& l = list();
+  EXPECT_EQ(l.sectionTitle(0), "Joined（3）");
+  EXPECT_EQ(l.sectionTitle(1), "Unjoined（1）");
+  EXPECT_EQ(l.sectionTitle(3), "Who Declined（0）");
+  EXPECT_EQ(l._numberOfRowsInSection(0), 3);
+  EXPECT_EQ(l._numberOfRowsInSection(1), 1);
+  EXPECT_EQ(l._numberOfRowsInSection(2), 0);
+  EXPECT_EQ(l._numberOfRowsInSection(3), 0);
+  EXPECT_EQ(l._numberOfRowsInSection(4), 0);
+  EXPECT_EQ(l.list().itemCount(), 3 + 1 + 1 + 1 + 1 + 1);
+  EXPECT_EQ(rows(l), 4);
+  // No suggestions header outside a group meeting; the declined one shows.
+  EXPECT_EQ(l.list().sectionHeader(2)->height(), 0);
+  EXPECT_EQ(l.findChild<QWidget*>("sectionHeader2"), nullptr);
+  ASSERT_NE(l.findChild<QWidget*>("sectionHeader3"), nullptr);
+  EXPECT_EQ(l.findChild<QWidget*>("sectionHeader3")->height(), 33);
+
+  conference->businessExtra = BusinessExtra{};
+  conference->businessExtra->businessType = BusinessExtraType::group;
+  conference->groupMembers.push_back(ConferenceMember::create(10040, std::nullopt, "Dan"));
+  model->_initViewModel();
+  auto& group = list();
+  EXPECT_EQ(group.sectionTitle(2), "Suggestions（1）");
+  ASSERT_NE(group.findChild<QWidget*>("sectionHeader2"), nullptr);
+  // Folded at first.
+  EXPECT_EQ(group._numberOfRowsInSection(2), 0);
+  group.tapHeader(2);
+  EXPECT_EQ(group._numberOfRowsInSection(2), 1);
+  EXPECT_EQ(rows(group), 5);
+}
+
+TEST_F(ZelkConferenceMemberListTest, AHeaderTapFoldsItsSectionAndReports) {
+  auto& l = list();
+  auto* header = l.findChild<QWidget*>("sectionHeader0");
+  ASSERT_NE(header, nullptr);
+  // A tap on the header's empty space.
+  auto* row = header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).back();
+  click(*row);
+  EXPECT_EQ(rows(l), 1);
+  EXPECT_EQ(l.sectionTitle(0), "Joined（3）");
+  EXPECT_FALSE(model->inCallExpanded);
+  EXPECT_EQ(l.findChild<QWidget*>("sectionHeader0")->findChild<QWidget*>("foldArrow")->property("angle"),
+            -90.0);
+  l.tapHeader(0);
+  l.tapHeader(3);
+  l.tapHeader(2);
+  clock.runUntilIdle();
+  const auto sent = reports("20003.9.");
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0].first, "20003.9.12");
+  EXPECT_EQ(sent[0].second["type"], "0");
+  EXPECT_EQ(sent[0].second["fold"], "1");
+  EXPECT_EQ(sent[1].second["fold"], "0");
+  EXPECT_EQ(sent[2].second["type"], "2");
+  EXPECT_EQ(sent[2].second["fold"], "0");
+  EXPECT_EQ(sent[3].first, "20003.9.74");
+  EXPECT_EQ(sent[3].second, (Json{{"type", "click"}}));
+  // The flags outlive the view.
+  EXPECT_TRUE(model->rejectScheduleExpanded);
+  auto& again = list();
+  EXPECT_EQ(again._numberOfRowsInSection(3), 0);
+  EXPECT_TRUE(again.findChild<QWidget*>("sectionHeader3") != nullptr);
+}
+
+TEST_F(ZelkConferenceMemberListTest, CallAllShowsOnlyWhenSomeoneCanBeCalledAndActsOnlyWhenEnabled) {
+  auto& l = list();
+  auto* callAll = l.findChild<QPushButton*>("callAll");
+  ASSERT_NE(callAll, nullptr);
+  EXPECT_EQ(callAll->text(), "Call all");
+  click(*callAll);
+  ASSERT_EQ(acted.size(), 1u);
+  EXPECT_EQ(acted[0], (Acted{0, MemberItemAction::inviteAll, std::nullopt}));
+  EXPECT_TRUE(logged("[onTap] inviteAll"));
+
+  model->setButtonEnable(false);
+  click(*l.findChild<QPushButton*>("callAll"));
+  EXPECT_EQ(acted.size(), 1u);
+  model->setButtonEnable(true);
+
+  // Every waiting member a room: gone at the next change.
+  carol->roomInfo = std::make_shared<ConferenceRoom>();
+  model->onNotInMemberChanged();
+  QApplication::processEvents();
+  EXPECT_EQ(l.findChild<QPushButton*>("callAll"), nullptr);
+  carol->roomInfo = nullptr;
+  model->onNotInMemberChanged();
+  EXPECT_NE(l.findChild<QPushButton*>("callAll"), nullptr);
+  VoipConfig::batchCallEnableFlag = false;
+  model->onNotInMemberChanged();
+  EXPECT_EQ(l.findChild<QPushButton*>("callAll"), nullptr);
+}
+
+TEST_F(ZelkConferenceMemberListTest, TheSuggestionHintReportsOnceASecondOfHover) {
+  conference->businessExtra = BusinessExtra{};
+  conference->businessExtra->businessType = BusinessExtraType::group;
+  model->_initViewModel();
+  auto& l = list();
+  auto* hint = l.findChild<QWidget*>("sectionHeader2")->findChild<QWidget*>("hintIcon");
+  ASSERT_NE(hint, nullptr);
+  hover(*hint);
+  clock.advance(900);
+  unhover(*hint);
+  clock.advance(3000);
+  clock.runUntilIdle();
+  EXPECT_TRUE(reports("20003.9.73").empty());
+  hover(*hint);
+  clock.advance(3000);
+  clock.runUntilIdle();
+  const auto sent = reports("20003.9.73");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].second, (Json{{"type", "hover"}}));
+  // The declined hint has a tip and no report.
+  auto* declined = l.findChild<QWidget*>("sectionHeader3")->findChild<QWidget*>("hintIcon");
+  ASSERT_NE(declined, nullptr);
+  host.clearSent();
+  hover(*declined);
+  clock.advance(3000);
+  clock.runUntilIdle();
+  EXPECT_TRUE(reports("20003.9.73").empty());
+  ASSERT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+}
+
+TEST_F(ZelkConferenceMemberListTest, TheListFollowsTheVersionEvenWhileFolded) {
+  auto& l = list();
+  l.tapHeader(0);
+  auto dan = ConferenceMember::create(10040, std::nullopt, "Dan");
+  dan->setStatus(ConfMemberStatus::inCall);
+  conference->joinedMembers.push_back(dan);
+  // Without a version change the list stays as it was.
+  model->notifyListeners();
+  EXPECT_EQ(l.sectionTitle(0), "Joined（3）");
+  EXPECT_EQ(l.findChild<QWidget*>("sectionHeader0")->findChild<QLabel*>("sectionTitle")->text(),
+            "Joined（3）");
+  model->onJoinedMemberChanged();
+  clock.advance(ZelkConferenceMemberViewModel::kFlagMergeMs);
+  QApplication::processEvents();
+  EXPECT_EQ(l.findChild<QWidget*>("sectionHeader0")->findChild<QLabel*>("sectionTitle")->text(),
+            "Joined（4）");
+  EXPECT_EQ(rows(l), 1);
+}
+
+TEST(GroupListViewTest, TheTopSectionsHeaderFloatsAndIsPushedByTheNext) {
+  ensureTestApplication();
+  constexpr int kHeader = 30;
+  constexpr int kRow = 20;
+  GroupListView::Callbacks callbacks;
+  callbacks.numberOfSection = [] { return 3; };
+  callbacks.numberOfRowsInSection = [](int s) { return s == 1 ? 0 : 5; };
+  callbacks.sectionHeaderBuild = [](int) {
+    auto* w = new QWidget;
+    w->setFixedHeight(kHeader);
+    return w;
+  };
+  callbacks.cellBuild = [](int, int r) -> QWidget* {
+    if (r == 2) return nullptr;
+    auto* w = new QWidget;
+    w->setFixedHeight(kRow);
+    return w;
+  };
+  GroupListView view(callbacks);
+  view.resize(200, 100);
+  view.show();
+  QApplication::processEvents();
+  // A section without rows is still its header's row; a missing cell an empty row.
+  EXPECT_EQ(view.itemCount(), 6 + 1 + 6);
+  auto* bar = view.scrollArea()->verticalScrollBar();
+  const int second = view.sectionHeader(1)->y();
+  const int third = view.sectionHeader(2)->y();
+  ASSERT_GT(bar->maximum(), third);
+  EXPECT_EQ(view.floatingHeader(), nullptr);
+
+  struct Case {
+    int scroll;
+    std::optional<int> current;
+    int offset;
+  };
+  const Case cases[] = {
+      {1, 0, 0},
+      {second - kHeader, 0, 0},
+      {second - kHeader + 10, 0, -10},
+      {second, 1, 0},
+      {third - 5, 1, -(kHeader - 5)},
+      {third + 1, 2, 0},
+      {0, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scroll);
+    bar->setValue(c.scroll);
+    QApplication::processEvents();
+    EXPECT_EQ(view.currentSection(), c.current);
+    EXPECT_EQ(view.floatingOffset(), c.offset);
+    EXPECT_EQ(view.floatingHeader() != nullptr, c.current.has_value());
+    if (view.floatingHeader()) EXPECT_EQ(view.floatingHeader()->y(), c.offset);
+  }
+}
+
+}  // namespace

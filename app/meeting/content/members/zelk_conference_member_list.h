@@ -1,0 +1,52 @@
+#pragma once
+// The member panel's sectioned list: in the call, not in the call (with
+// "Call all"), suggestions of a group meeting and who declined the
+// schedule, each foldable under its header. The view model decides who is
+// in which section; the list rebuilds when its version moves.
+#include <memory>
+#include <vector>
+
+#include "app/meeting/content/members/conf_member_rows.h"
+
+class GroupListView;
+
+class ZelkConferenceMemberList : public QWidget {
+ public:
+  static constexpr char kTag[] = "ZelkConferenceMemberList";
+  static constexpr int kHeaderHeight = 32;
+  static constexpr int kInset = 24;
+  static constexpr int64_t kHintHoverMs = 1000;
+  enum Section { inCall = 0, notInCall = 1, suggestions = 2, declined = 3 };
+
+  ZelkConferenceMemberList(ConfMemberRowPanel panel, MemberActionCallback onAction,
+                           QWidget* parent = nullptr);
+  ~ZelkConferenceMemberList() override;
+
+  int _numberOfSection() const { return 4; }
+  int _numberOfRowsInSection(int section) const;
+  QWidget* _sectionHeaderBuild(int section);
+  QWidget* _cellBuild(int section, int row);
+
+  GroupListView& list() const { return *list_; }
+  // The header's title of a section, as shown.
+  QString sectionTitle(int section) const;
+  // Flips a section's fold flag, as a tap on its header does.
+  void tapHeader(int section);
+
+ private:
+  bool _isGroupMember() const;
+  const std::vector<MemberPtr>& members(int section) const;
+  bool& expanded(int section) const;
+  void rebuild();
+  void onModelChanged();
+  void hintEnter();
+  void hintExit();
+
+  ConfMemberRowPanel panel_;
+  MemberActionCallback onAction_;
+  GroupListView* list_;
+  int64_t version_ = -1;
+  bool canCallAll_ = false;
+  engine::TimerId hoverTimer_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

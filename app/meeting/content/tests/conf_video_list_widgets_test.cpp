@@ -1,0 +1,242 @@
+// The gallery tile and the video strip: avatar sizes and tag forms by tile
+// width, the speaker border's conditions, one entry per video member with
+// the share entry, the 1040 cap, and visible-member updates gathered to
+// one per 200 ms.
+#include "app/meeting/content/conf_video_list_widgets.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cstdlib>
+
+#include "app/meeting/content/tests/content_test_support.h"
+#include "app/meeting/content/tests/member_views_test_support.h"
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+
+namespace {
+
+using content_testing::app;
+using namespace window_testing;
+
+class VideoListTest : public WindowStateTest {
+ protected:
+  VideoListTest() { app(); }
+  ~VideoListTest() override {
+    if (holders.members) holders.members->dispose();
+    if (holders.toolBar) holders.toolBar->dispose();
+  }
+  // The user and `others` members in the call, then the holders.
+  void meeting(int others) {
+    auto c = meetingRecord();
+    member_views_testing::fillInCallMeeting(*c, others);
+    service().currentConf = c;
+    conference = c;
+    holders.content = content;
+    holders.members = ConfMemberListViewModel::create();
+    holders.toolBar = ConfToolBarStateChangeNotifier::create();
+    clock.runUntilIdle();
+  }
+  MemberPtr joined(size_t i) { return conference->joinedMembers.at(i); }
+  int visibleUpdates() const {
+    int n = 0;
+    for (const auto& line : logs)
+      if (line.find("视频列表索引") != std::string::npos) ++n;
+    return n;
+  }
+  std::shared_ptr<Conference> conference;
+  ConfRenderViewHolders holders;
+};
+
+TEST_F(VideoListTest, TileWidthPicksTheAvatarAndTheTagForm) {
+  meeting(1);
+  struct Case {
+    double width;
+    double diameter;
+    ConfRenderViewTagAlignment tag;
+  };
+  for (const Case& c : {Case{200, 31, ConfRenderViewTagAlignment::center},
+                        Case{201, 60, ConfRenderViewTagAlignment::start},
+                        Case{500, 60, ConfRenderViewTagAlignment::start},
+                        Case{501, 80, ConfRenderViewTagAlignment::start}}) {
+    EXPECT_EQ(galleryAvatarDiameter(c.width), c.diameter) << c.width;
+    GalleryMemberItem tile(c.width, c.width * 9 / 16, joined(1), {}, holders);
+    const auto& p = tile.renderView()->params();
+    EXPECT_EQ(p.headIconSize, QSizeF(c.diameter, c.diameter));
+    EXPECT_EQ(p.speakingWaveSize, QSizeF(c.diameter, c.diameter));
+    EXPECT_EQ(p.bottomTagAlignment, c.tag);
+    EXPECT_EQ(p.streamId, &joined(1)->smallStreamId);
+    EXPECT_EQ(p.itemSize, QSizeF(c.width, c.width * 9 / 16));
+  }
+}
+
+TEST_F(VideoListTest, TheSpeakerBorderNeedsThreeMembersAndTheMainSpeaker) {
+  meeting(1);  // two in the call
+  auto alice = joined(1);
+  holders.members->mainSpeakerUid = alice->uid;
+  GalleryMemberItem two(320, 180, alice, {}, holders);
+  alice->isSpeaking.setValue(true);
+  EXPECT_FALSE(two.showsSpeakerBorder());
+  alice->isSpeaking.setValue(false);
+
+  meeting(2);  // three
+  alice = joined(1);
+  holders.members->mainSpeakerUid = alice->uid;
+  GalleryMemberItem tile(320, 180, alice, {}, holders);
+  ConfVideoListMemberWidget entry(false, alice, {}, holders);
+  ConfVideoListMemberWidget shareEntry(true, alice, {}, holders);
+  alice->isSpeaking.setValue(true);
+  EXPECT_TRUE(tile.showsSpeakerBorder());
+  // The strip's border also needs somebody pinned, and never on the share entry.
+  EXPECT_FALSE(entry.showsSpeakerBorder());
+  alice->isSpeaking.setValue(false);
+  content->forceMasterType = ZelkMeetingForceMasterType::speaker;
+  alice->isSpeaking.setValue(true);
+  EXPECT_TRUE(entry.showsSpeakerBorder());
+  EXPECT_FALSE(shareEntry.showsSpeakerBorder());
+  alice->isSpeaking.setValue(false);
+  EXPECT_FALSE(tile.showsSpeakerBorder());
+
+  // The own tile while the microphone fails.
+  auto me = joined(0);
+  holders.members->mainSpeakerUid = me->uid;
+  GalleryMemberItem own(320, 180, me, {}, holders);
+  holders.toolBar->setShowMicError(true);
+  me->isSpeaking.setValue(true);
+  EXPECT_FALSE(own.showsSpeakerBorder());
+}
+
+TEST_F(VideoListTest, TheListHoldsOneEntryPerVideoMemberAndTheShareEntry) {
+  meeting(3);
+  auto alice = joined(1);
+  alice->sharing = true;
+  holders.members->videoMembers = {joined(0), alice, alice, joined(2), joined(3)};
+  holders.members->shareMemberIndex = 1;
+  holders.members->memberListFlag += 1;
+  ZelkMediaVideoListWidget list(holders);
+  list.resize(332, 600);
+  list.show();
+  const auto entries = list.entries();
+  ASSERT_EQ(entries.size(), 5u);
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i]->isShareItem(), i == 1) << i;
+  EXPECT_TRUE(entries[1]->renderView()->params().isShare);
+  // Nothing shown changed: no rebuild.
+  const int builds = list.contentBuilds();
+  holders.members->notifyListeners();
+  EXPECT_EQ(list.contentBuilds(), builds);
+  holders.members->mainSpeakerUid = alice->uid;
+  holders.members->notifyListeners();
+  EXPECT_EQ(list.contentBuilds(), builds + 1);
+}
+
+TEST_F(VideoListTest, ATallListIsCentredAt1040) {
+  meeting(1);
+  ZelkMediaVideoListWidget list(holders);
+  list.resize(332, 1200);
+  list.show();
+  EXPECT_EQ(list.listBox()->geometry(), QRect(0, 80, 332, 1040));
+  list.resize(332, 700);
+  EXPECT_EQ(list.listBox()->geometry(), QRect(0, 0, 332, 700));
+}
+
+TEST_F(VideoListTest, LayoutPassesAndMemberChangesWithin200MsGiveOneUpdate) {
+  meeting(9);
+  holders.members->videoMembers = conference->joinedMembers;
+  holders.members->memberListFlag += 1;
+  ZelkMediaVideoListWidget list(holders);
+  list.resize(332, 400);
+  list.show();
+  clock.advance(ZelkMediaVideoListWidget::kUpdateDelayMs);
+  logs.clear();
+  // Three layout passes and a member change inside one window.
+  list.resize(332, 420);
+  list.resize(332, 400);
+  holders.members->memberListFlag += 1;
+  holders.members->notifyListeners();
+  list.resize(332, 410);
+  EXPECT_TRUE(list.updatePending());
+  clock.advance(ZelkMediaVideoListWidget::kUpdateDelayMs - 1);
+  EXPECT_EQ(visibleUpdates(), 0);
+  clock.advance(1);
+  EXPECT_EQ(visibleUpdates(), 1);
+  EXPECT_FALSE(list.updatePending());
+  // Rows at 6 + 168 i in 410: rows 0 and 1 count.
+  EXPECT_EQ(holders.members->visibleStart, 0);
+  EXPECT_EQ(holders.members->visibleEnd, 1);
+
+  // A member change that leaves the range as it was hands nothing over; a
+  // layout pass always does.
+  logs.clear();
+  holders.members->memberListFlag += 1;
+  holders.members->notifyListeners();
+  clock.advance(ZelkMediaVideoListWidget::kUpdateDelayMs);
+  EXPECT_EQ(visibleUpdates(), 0);
+  list.resize(332, 411);
+  clock.advance(ZelkMediaVideoListWidget::kUpdateDelayMs);
+  EXPECT_EQ(visibleUpdates(), 1);
+
+  // The end of a scroll hands its range over at once.
+  logs.clear();
+  list.scrollArea()->verticalScrollBar()->setValue(400);
+  EXPECT_EQ(visibleUpdates(), 1);
+  EXPECT_EQ(holders.members->visibleStart, 3);
+  EXPECT_EQ(list.savedOffset(), 400);
+}
+
+TEST_F(VideoListTest, AnEmptyListShowsNothingAndTheSourceIsClearedOnClose) {
+  meeting(0);
+  holders.members->videoMembers.clear();
+  holders.members->memberListFlag += 1;
+  {
+    ZelkMediaVideoListWidget list(holders);
+    list.resize(332, 400);
+    list.show();
+    EXPECT_EQ(holders.members->fromType, ZelkConferenceMemberViewModel::FROM::VIDEO_LIST);
+    clock.advance(ZelkMediaVideoListWidget::kUpdateDelayMs);
+    // (0, -1) raised to (0, 0): the visible list is empty.
+    EXPECT_EQ(holders.members->visibleStart, 0);
+    EXPECT_EQ(holders.members->visibleEnd, 0);
+    EXPECT_TRUE(list.entries().empty());
+  }
+  EXPECT_NE(holders.members->fromType, ZelkConferenceMemberViewModel::FROM::VIDEO_LIST);
+  // A pending update of a list that went does nothing.
+  clock.advance(ZelkMediaVideoListWidget::kUpdateDelayMs);
+}
+
+TEST_F(VideoListTest, EntriesShowTheirMembersVideoOnceItRuns) {
+  meeting(3);
+  std::vector<RenderViewRef> views;
+  for (size_t i = 0; i < 4; ++i) {
+    auto m = joined(i);
+    m->camState = i == 2 ? DeviceState::closeBySelf : DeviceState::open;
+    views.push_back(member_views_testing::addRenderView(9300 + static_cast<int64_t>(i), clock));
+    m->smallStreamId.setValue(9300 + static_cast<int64_t>(i));
+  }
+  joined(3)->micState = DeviceState::closeBySelf;
+  holders.members->videoMembers = conference->joinedMembers;
+  holders.members->memberListFlag += 1;
+  holders.members->mainSpeakerUid = joined(1)->uid;
+  ZelkMediaVideoListWidget list(holders);
+  list.resize(332, 700);
+  list.show();
+  for (const auto& v : views) member_views_testing::firstFrame(v);
+  QApplication::processEvents();
+  const auto entries = list.entries();
+  ASSERT_EQ(entries.size(), 4u);
+  for (size_t i = 0; i < entries.size(); ++i)
+    EXPECT_EQ(entries[i]->renderView()->videoLayer(),
+              i == 2 ? ConfRenderView::VideoLayer::avatar : ConfRenderView::VideoLayer::video)
+        << i;
+  const QImage shot = list.grab().toImage();
+  // Alice's entry carries her pattern (the user's own tile is the video
+  // service's to fill).
+  const QPoint inAlice = entries[1]->mapTo(&list, QPoint(60, 60));
+  EXPECT_NE(shot.pixelColor(inAlice), QColor(Qt::black));
+  // The entries sit 24 in from the list's left edge.
+  EXPECT_EQ(entries[1]->renderView()->mapTo(&list, QPoint(0, 0)).x(), 24);
+  if (const char* dir = std::getenv("VELACORD_CONTENT_SCREENSHOT"))
+    shot.save(QString("%1/video-list.png").arg(dir), "PNG");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "app/meeting/extras/conf_setting/setting_slider.h"
+
+#include <QEvent>
+#include <algorithm>
+#include <memory>
+
+#include "app/meeting/extras/double_ring_slider_thumb_shape.h"
+#include "app/meeting/windows/settings/custom_rectangular_slider_value_indicator_shape.h"
+#include "app/shell/controls/control_theme.h"
+#include "app/shell/controls/slider_shapes.h"
+
+SettingSlider::SettingSlider(int width, QWidget* parent) : QWidget(parent) {
+  setFixedSize(width, 30);
+  config_.min = 0;
+  config_.max = 100;
+  config_.divisions = 100;
+}
+
+void SettingSlider::apply(double value, QString label, const SettingSliderLook& look,
+                          std::function<void(double)> onChanged,
+                          std::function<void(double)> onChangeEnd) {
+  ControlTheme theme = ControlTheme::of(parentWidget());
+  SliderStyle& style = theme.sliderTheme;
+  style.trackHeight = 4;
+  style.activeTrackColor = look.active;
+  style.inactiveTrackColor = look.inactive;
+  style.disabledActiveTrackColor = look.active;
+  style.disabledInactiveTrackColor = look.inactive;
+  style.thumbShape = std::make_shared<DoubleRingSliderThumbShape>(look.thumbOuter, look.thumbInner);
+  style.overlayShape = std::make_shared<CircleOverlayShape>(0);
+  style.trackShape = std::make_shared<RectangularTrackShape>();
+  style.valueIndicatorShape = std::make_shared<CustomRectangularSliderValueIndicatorShape>();
+  style.valueIndicatorColor = look.bubble;
+  style.showValueIndicator = ShowValueIndicator::onlyForDiscrete;
+  TextStyle text;
+  text.font.setPixelSize(12);
+  text.color = look.bubbleText;
+  style.valueIndicatorTextStyle = text;
+  ControlTheme::install(this, theme);
+  config_.value = std::clamp(value, config_.min, config_.max);
+  config_.label = std::move(label);
+  config_.onChanged = std::move(onChanged);
+  config_.onChangeEnd = std::move(onChangeEnd);
+  if (!state_) {
+    state_ = config_.createState(this);
+    state_->setGeometry(rect());
+    state_->installEventFilter(this);
+  } else {
+    state_->rebuild(config_);
+  }
+}
+
+bool SettingSlider::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == state_ && onPointerInside) {
+    if (event->type() == QEvent::Enter) onPointerInside(true);
+    if (event->type() == QEvent::Leave) onPointerInside(false);
+  }
+  return QWidget::eventFilter(watched, event);
+}

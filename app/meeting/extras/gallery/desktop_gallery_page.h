@@ -1,0 +1,111 @@
+#pragma once
+// The gallery display mode's page: the member tiles of the gallery model
+// page by page, arrows to step between pages, and a tag naming who speaks.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/meeting/content/conf_render_view.h"
+
+class GalleryMemberItem;
+class QLabel;
+class QVariantAnimation;
+class ZelkGalleryPageViewModel;
+
+// A picture button with hover, pressed and disabled pictures.
+class GalleryHoverPicButton : public QWidget {
+ public:
+  struct Args {
+    QString imagePath;
+    std::optional<QString> hoverImagePath;
+    bool disabled = false;
+    std::function<void()> onPressed;
+    std::optional<double> width;
+    std::optional<double> height;
+  };
+  explicit GalleryHoverPicButton(Args args, QWidget* parent = nullptr);
+
+  bool hovered = false;
+  bool pressed = false;
+  // The picture shown now.
+  QString picturePath() const;
+  void _handleHover(bool value);
+  void _handlePress(bool value);
+
+ private:
+  void build();
+  Args args_;
+  bool disabled_ = false;
+  QWidget* picture_ = nullptr;
+  QWidget* region_ = nullptr;
+};
+
+// The tiles of a single page in centred wrapping rows.
+class ZelkFirstPageGridView : public QWidget {
+ public:
+  ZelkFirstPageGridView(std::vector<MemberPtr> members,
+                        std::shared_ptr<ZelkGalleryPageViewModel> model,
+                        ConfRenderViewHolders holders, QWidget* parent = nullptr);
+  std::vector<GalleryMemberItem*> tiles() const { return tiles_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::vector<GalleryMemberItem*> tiles_;
+};
+
+class DesktopGalleryPage : public QWidget {
+ public:
+  static constexpr int kPageAnimationMs = 500;
+
+  DesktopGalleryPage(std::shared_ptr<ZelkGalleryPageViewModel> model, ConfRenderViewHolders holders,
+                     QWidget* parent = nullptr);
+  ~DesktopGalleryPage() override;
+
+  // The page view's strip of pages; null with a single page.
+  QWidget* pageStrip() const { return strip_; }
+  ZelkFirstPageGridView* singlePage() const { return single_; }
+  GalleryHoverPicButton* previousArrow() const { return prev_; }
+  GalleryHoverPicButton* nextArrow() const { return next_; }
+  // The speaking tag; null while nobody speaks.
+  QLabel* speakingTag() const { return tag_; }
+  // The tiles of the page shown now.
+  std::vector<GalleryMemberItem*> visibleTiles() const;
+  // The cells of grid page `page` (tiles and empty cells).
+  int gridCells(int page) const;
+  int shownPage() const { return shownPage_; }
+  bool animating() const;
+  void animateToPage(int page);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+  void buildBody();
+  void buildArrows();
+  void buildTag();
+  void placeStrip();
+  QWidget* buildGridPage(int page, QWidget* parent);
+
+  std::shared_ptr<ZelkGalleryPageViewModel> model_;
+  ConfRenderViewHolders holders_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  const void* shownList_ = nullptr;
+  std::optional<size_t> shownPages_;
+  std::optional<std::pair<int64_t, int64_t>> shownPageState_;
+  std::optional<std::string> shownDesc_;
+  QWidget* container_ = nullptr;
+  QWidget* strip_ = nullptr;
+  std::vector<QWidget*> pages_;
+  ZelkFirstPageGridView* single_ = nullptr;
+  GalleryHoverPicButton* prev_ = nullptr;
+  GalleryHoverPicButton* next_ = nullptr;
+  QLabel* tag_ = nullptr;
+  QVariantAnimation* animation_ = nullptr;
+  int shownPage_ = 0;
+  double offset_ = 0;
+};

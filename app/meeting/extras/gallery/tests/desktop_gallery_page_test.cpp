@@ -1,0 +1,185 @@
+// The gallery page: one page of tiles or a strip of grid pages with their
+// arrows, the arrows' pictures by state, paging through the model, and the
+// speaking tag in both languages.
+#include "app/meeting/extras/gallery/desktop_gallery_page.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <cstdlib>
+
+#include "app/l10n/s.h"
+#include "app/meeting/content/conf_video_list_widgets.h"
+#include "app/meeting/content/tests/member_views_test_support.h"
+#include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
+#include "app/meeting/extras/tests/pointer_events.h"
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+
+namespace {
+
+using namespace window_testing;
+
+class GalleryPageTest : public WindowStateTest {
+ protected:
+  GalleryPageTest() { widgetsApp(); }
+  ~GalleryPageTest() override {
+    if (model) model->dispose();
+    if (holders.members) holders.members->dispose();
+    if (holders.toolBar) holders.toolBar->dispose();
+  }
+  void meeting(int members) {
+    auto c = meetingRecord();
+    member_views_testing::fillInCallMeeting(*c, members - 1);
+    for (size_t i = 1; i < c->joinedMembers.size(); ++i)
+      if (i % 3 == 0) c->joinedMembers[i]->micState = DeviceState::closeBySelf;
+    service().currentConf = c;
+    conference = c;
+    holders.content = content;
+    holders.members = ConfMemberListViewModel::create();
+    holders.toolBar = ConfToolBarStateChangeNotifier::create();
+    model = ZelkGalleryPageViewModel::create();
+    clock.runUntilIdle();
+  }
+  std::unique_ptr<DesktopGalleryPage> page(QSize size = {1000, 600}) {
+    auto p = std::make_unique<DesktopGalleryPage>(model, holders);
+    p->resize(size);
+    p->show();
+    return p;
+  }
+  bool settle(DesktopGalleryPage& p) {
+    QElapsedTimer timer;
+    timer.start();
+    while (p.animating() && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    clock.runUntilIdle();
+    return !p.animating();
+  }
+  std::shared_ptr<Conference> conference;
+  std::shared_ptr<ZelkGalleryPageViewModel> model;
+  ConfRenderViewHolders holders;
+};
+
+TEST_F(GalleryPageTest, TheHoverButtonPicksItsPicture) {
+  int pressed = 0;
+  GalleryHoverPicButton::Args args;
+  args.imagePath = "images/meeting/main/gallery/conf_gallery_next";
+  args.onPressed = [&] { ++pressed; };
+  GalleryHoverPicButton b(args);
+  EXPECT_EQ(b.size(), QSize(24, 40));
+  EXPECT_EQ(b.picturePath(), "images/meeting/main/gallery/conf_gallery_next.svg");
+  b._handleHover(true);
+  EXPECT_EQ(b.picturePath(), "images/meeting/main/gallery/conf_gallery_next_down.svg");
+  b._handlePress(true);
+  EXPECT_EQ(b.picturePath(), "images/meeting/main/gallery/conf_gallery_next.svg");
+  b._handlePress(false);
+
+  args.imagePath = "images/close.svg";
+  args.hoverImagePath = "images/close_hover.svg";
+  args.width = 16;
+  args.height = 16;
+  GalleryHoverPicButton svg(args);
+  svg._handleHover(true);
+  EXPECT_EQ(svg.picturePath(), "images/close_hover.svg");  // no second ".svg"
+  EXPECT_EQ(svg.size(), QSize(16, 16));
+
+  args.imagePath = "images/meeting/main/gallery/conf_gallery_pre";
+  args.hoverImagePath.reset();
+  args.disabled = true;
+  GalleryHoverPicButton off(args);
+  off.show();
+  EXPECT_EQ(off.picturePath(), "images/meeting/main/gallery/conf_gallery_pre_disable.svg");
+  pointer_events::click(off.findChildren<QWidget*>().back());
+  EXPECT_EQ(pressed, 0);
+}
+
+TEST_F(GalleryPageTest, OnePageShowsCentredTilesAndNoArrows) {
+  meeting(4);
+  auto p = page();
+  EXPECT_EQ(p->pageStrip(), nullptr);
+  ASSERT_NE(p->singlePage(), nullptr);
+  EXPECT_EQ(p->previousArrow(), nullptr);
+  EXPECT_EQ(p->nextArrow(), nullptr);
+  const auto tiles = p->visibleTiles();
+  ASSERT_EQ(tiles.size(), 4u);
+  // 1000 x 600 for four: 498 x 280.125 tiles, the height rounded.
+  EXPECT_EQ(tiles[0]->height(), 280);
+  EXPECT_NEAR(tiles[0]->width(), 280.125 * 16 / 9, 1);
+  EXPECT_EQ(conference->videoLayoutData.visibleMembers.size(), 4u);
+  // Two rows of two, centred on the page.
+  const QRect first(tiles[0]->mapTo(p.get(), QPoint(0, 0)), tiles[0]->size());
+  const QRect last(tiles[3]->mapTo(p.get(), QPoint(0, 0)), tiles[3]->size());
+  EXPECT_NEAR(first.left() + last.right(), 1000, 4);
+  EXPECT_NEAR(first.top() + last.bottom(), 600, 4);
+  EXPECT_GT(last.top(), first.bottom());
+}
+
+TEST_F(GalleryPageTest, SeveralPagesPageThroughTheModelWithTheArrows) {
+  meeting(11);  // pages of 9 and 2
+  auto p = page();
+  ASSERT_NE(p->pageStrip(), nullptr);
+  EXPECT_EQ(p->gridCells(0), 9);
+  EXPECT_EQ(p->gridCells(1), 9);  // 2 tiles, 7 empty cells
+  ASSERT_TRUE(p->previousArrow() && p->nextArrow());
+  EXPECT_EQ(p->previousArrow()->picturePath(), "images/meeting/main/gallery/conf_gallery_pre_disable.svg");
+  EXPECT_EQ(p->nextArrow()->picturePath(), "images/meeting/main/gallery/conf_gallery_next.svg");
+  EXPECT_EQ(p->visibleTiles().size(), 9u);
+  EXPECT_EQ(p->previousArrow()->geometry().left(), 10);
+  EXPECT_EQ(p->nextArrow()->geometry().right(), 1000 - 10 - 1);
+
+  pointer_events::click(p->nextArrow()->findChildren<QWidget*>().back());
+  ASSERT_TRUE(settle(*p));
+  EXPECT_EQ(model->selectedPage, 1);
+  EXPECT_EQ(model->pageState, (PageState{1, 2}));
+  EXPECT_EQ(p->visibleTiles().size(), 2u);
+  EXPECT_EQ(conference->videoLayoutData.visibleMembers.size(), 2u);
+  EXPECT_EQ(p->nextArrow()->picturePath(), "images/meeting/main/gallery/conf_gallery_next_disable.svg");
+  EXPECT_EQ(p->previousArrow()->picturePath(), "images/meeting/main/gallery/conf_gallery_pre.svg");
+
+  // A page shown again starts at the model's page.
+  auto again = page();
+  EXPECT_EQ(again->shownPage(), 1);
+}
+
+TEST_F(GalleryPageTest, TheSpeakingTagNamesTheSpeakersInTheLanguagesOrder) {
+  meeting(3);
+  auto p = page();
+  EXPECT_EQ(p->speakingTag(), nullptr);
+  model->speakingDesc = "Alice、Bob";
+  model->notifyListeners();
+  ASSERT_NE(p->speakingTag(), nullptr);
+  const QString en = p->speakingTag()->text();
+  EXPECT_LT(en.indexOf(QString::fromStdString(S().speaking()).toHtmlEscaped()), en.indexOf("Alice"));
+  const QRect tag = p->speakingTag()->geometry();
+  EXPECT_EQ(tag.right(), 1000 - 19 - 1);
+  EXPECT_EQ(tag.bottom(), 600 - 20 - 1);
+
+  S::load(Locale{"zh", std::nullopt, std::nullopt});
+  model->speakingDesc = "Alice";
+  model->notifyListeners();
+  const QString zh = p->speakingTag()->text();
+  EXPECT_GT(zh.indexOf(QString::fromStdString(S().speaking()).toHtmlEscaped()), zh.indexOf("Alice"));
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+  model->speakingDesc = "";
+  model->notifyListeners();
+  EXPECT_EQ(p->speakingTag(), nullptr);
+}
+
+TEST_F(GalleryPageTest, Pictures) {
+  const char* dir = std::getenv("VELACORD_GALLERY_SCREENSHOT");
+  if (!dir) GTEST_SKIP() << "pictures only when asked";
+  for (int members : {4, 10}) {
+    meeting(members);
+    for (const char* lang : {"en", "zh"}) {
+      S::load(Locale{lang, std::nullopt, std::nullopt});
+      model->speakingDesc = "Alice、Bob";
+      model->notifyListeners();
+      auto p = page({1000, 600});
+      QApplication::processEvents();
+      p->grab().save(QString("%1/gallery-%2-%3.png").arg(dir).arg(members).arg(lang), "PNG");
+    }
+  }
+  S::load(Locale{"en", std::nullopt, std::nullopt});
+}
+
+}  // namespace

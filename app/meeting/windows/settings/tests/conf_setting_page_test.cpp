@@ -1,0 +1,253 @@
+// The settings window's page and tabs on real widgets: the tab bar, window
+// dragging, the audio tests with their timers, the beauty types and the
+// beauty slider's default mark.
+#include "app/meeting/windows/settings/conf_setting_page.h"
+
+#include <QTest>
+
+#include "app/meeting/extras/conf_setting/ar_setting_page_frame.h"
+#include "app/meeting/extras/conf_setting/conf_setting_controls.h"
+#include "app/meeting/extras/conf_setting/setting_slider.h"
+#include "app/meeting/extras/conf_setting/zelk_ar_setting_page.h"
+#include "app/meeting/extras/conf_setting/zelk_ar_setting_view_model.h"
+#include "app/meeting/service/zelk_meeting_video_widget.h"
+#include "app/meeting/windows/settings/audio_setting_detail_page.h"
+#include "app/meeting/windows/settings/conf_setting_channel.h"
+#include "app/meeting/windows/settings/tests/settings_engine_fixture.h"
+#include "app/meeting/windows/settings/video_setting_detail_page.h"
+
+namespace {
+
+using namespace settings_testing;
+using Tab = VideoSettingTabIndex;
+using Stage = AudioDeviceTestStage;
+
+class SettingPageTest : public SettingsEngineTest {
+ protected:
+  SettingPageTest() {
+    page = std::make_unique<ConfSettingPage>();
+    page->resize(ConfSettingPage::kWidth, ConfSettingPage::kHeight);
+    page->show();
+    clock.runUntilIdle();
+  }
+  ~SettingPageTest() override { page.reset(); }
+  void sync(Json tabs, int cur, bool beauty) {
+    page->settingModel().syncNativeDataFromNA(
+        Json{{"tab_kind_list", tabs},
+             {"cur_tab", cur},
+             {"isSupportBeauty", beauty},
+             {"video", {{"device_id", "cam"}, {"device_name", "Camera"}}}});
+    clock.runUntilIdle();
+  }
+  template <class T>
+  T* shown() {
+    return dynamic_cast<T*>(page->tabBar()->shownContent());
+  }
+  bool storedMark(const char* key) {
+    auto* prefs = engine::testing::awaitTask(clock, ZelkAppConfigStorage::getInstanceOnPlatform());
+    return engine::testing::awaitTask(clock, prefs->getBool(key)).value_or(false);
+  }
+  std::unique_ptr<ConfSettingPage> page;
+};
+
+TEST_F(SettingPageTest, BeforeTheSnapshotOneAudioTabShows) {
+  ASSERT_NE(page->tabBar(), nullptr);
+  EXPECT_NE(shown<AudioSettingDetailPage>(), nullptr);
+  EXPECT_EQ(page->tabBar()->itemRect(1).top(), 54) << "items 46 high, 4 apart";
+}
+
+TEST_F(SettingPageTest, TapsAskForTheTabAtTheirPositionAndClearTheMarks) {
+  sync({0, 3}, 0, false);
+  auto* bar = page->tabBar();
+  EXPECT_TRUE(bar->showsDot(1)) << "beauty never opened";
+  bar->_onTaped(1);
+  EXPECT_EQ(takeToast(), S::current().VideoConf_Not_Support_Beauty());
+  EXPECT_EQ(bar->selectedTabIndex(), 0);
+  EXPECT_FALSE(bar->showsDot(1));
+  EXPECT_TRUE(storedMark("EnabledBGNewDot"));
+  // The selected tab again: nothing changes, the audio mark is stored.
+  bar->_onTaped(0);
+  EXPECT_EQ(page->tabBar(), bar) << "no rebuild";
+  EXPECT_TRUE(storedMark("EnabledAUNewDot"));
+
+  sync({1, 2}, 2, false);
+  EXPECT_NE(shown<WatermarkSettingDetailPage>(), nullptr);
+  EXPECT_TRUE(page->onTabTap(0));
+  EXPECT_EQ(page->settingModel().curTab, 1) << "position 0 is the video tab";
+  EXPECT_NE(shown<VideoSettingDetailPage>(), nullptr);
+  EXPECT_FALSE(page->onTabTap(4));
+}
+
+TEST_F(SettingPageTest, APressDragsTheWindowUnlessOverASlider) {
+  QTest::mousePress(page.get(), Qt::LeftButton, {}, QPoint(300, 20));
+  QTest::mouseRelease(page.get(), Qt::LeftButton, {}, QPoint(300, 20));
+  EXPECT_EQ(hostMessages("start_drag_window").size(), 1u);
+  page->settingModel().pointerOnSlider = true;
+  host.clearSent();
+  QTest::mousePress(page.get(), Qt::LeftButton, {}, QPoint(300, 20));
+  EXPECT_TRUE(hostMessages("start_drag_window").empty());
+  // The close button closes, it does not drag.
+  page->settingModel().pointerOnSlider = false;
+  const QPoint close = page->closeButtonRect().center();
+  QTest::mousePress(page.get(), Qt::LeftButton, {}, close);
+  QTest::mouseRelease(page.get(), Qt::LeftButton, {}, close);
+  EXPECT_TRUE(hostMessages("start_drag_window").empty());
+  EXPECT_EQ(hostMessages("closeWindow").size(), 1u);
+}
+
+class AudioPageTest : public SettingsEngineTest {
+ protected:
+  AudioPageTest() {
+    ar = std::make_shared<ZelkArSettingViewModel>();
+    model = ConfSettingViewModel::create(ar);
+    audio = std::make_unique<AudioSettingDetailPage>(model);
+    audio->show();
+  }
+  std::shared_ptr<ZelkArSettingViewModel> ar;
+  std::shared_ptr<ConfSettingViewModel> model;
+  std::unique_ptr<AudioSettingDetailPage> audio;
+};
+
+TEST_F(AudioPageTest, TheMicrophoneTestRecordsFiveSecondsThenPlaysBack) {
+  audio->_onInputTestBtnClick();
+  EXPECT_EQ(model->microphoneTestStage, Stage::stageRecording);
+  EXPECT_EQ(audio->microphoneButton()->label().toStdString(),
+            S::current().conf_setting_test_recording());
+  clock.advance(4999);
+  EXPECT_EQ(model->microphoneTestStage, Stage::stageRecording);
+  clock.advance(1);
+  EXPECT_EQ(model->microphoneTestStage, Stage::stagePlaying);
+  // The clip's end (event 10) ends the test.
+  model->teklSDKAudioMediaStateChanged(10, 0);
+  EXPECT_EQ(model->microphoneTestStage, Stage::stageNone);
+  EXPECT_EQ(reports("20003.3.2").size(), 1u);
+}
+
+TEST_F(AudioPageTest, APendingTimerDiesWithItsRun) {
+  // A double press goes straight to playback; the 5 s check then finds no
+  // recording.
+  audio->_onInputTestBtnClick();
+  clock.advance(1000);
+  audio->_onInputTestBtnClick();
+  EXPECT_EQ(model->microphoneTestStage, Stage::stagePlaying);
+  audio->_onInputTestBtnClick();
+  EXPECT_EQ(model->microphoneTestStage, Stage::stageNone);
+  // A new recording at 2 s is not cut short by the first run's timer.
+  clock.advance(1000);
+  audio->_onInputTestBtnClick();
+  clock.advance(3500);
+  EXPECT_EQ(model->microphoneTestStage, Stage::stageRecording) << "first run's 5 s passed";
+  clock.advance(1500);
+  EXPECT_EQ(model->microphoneTestStage, Stage::stagePlaying);
+
+  // The speaker test stops the microphone test and ends after 11 s.
+  audio->_onOutputTestBtnClick();
+  EXPECT_EQ(model->microphoneTestStage, Stage::stageNone);
+  EXPECT_EQ(model->speakerTestStage, Stage::stagePlaying);
+  host.rtcCalls.clear();
+  clock.advance(11000);
+  EXPECT_EQ(model->speakerTestStage, Stage::stageNone);
+  EXPECT_EQ(rtcCount("audioStopPlaybackDeviceTest"), 1);
+
+  // Stopped by a tab change, a run leaves no timer behind, nor does a page
+  // that is gone.
+  audio->_onOutputTestBtnClick();
+  model->changeSelectTab(Tab::tabIndexVideo, audio.get());
+  audio->_onOutputTestBtnClick();
+  audio.reset();
+  host.rtcCalls.clear();
+  clock.advance(20000);
+  EXPECT_EQ(rtcCount("audioStopPlaybackDeviceTest"), 0);
+  EXPECT_EQ(model->speakerTestStage, Stage::stagePlaying);
+}
+
+TEST_F(AudioPageTest, LevelsSlidersAndTheMicrophoneHint) {
+  model->speakerLevel = 0.6;
+  model->microphoneLevel = 0.4;
+  model->notifyListeners();
+  EXPECT_EQ(audio->speakerBar()->level(), 0) << "no speaker test plays";
+  EXPECT_EQ(audio->microphoneBar()->level(), 0);
+  audio->_onInputTestBtnClick();
+  model->notifyListeners();
+  EXPECT_DOUBLE_EQ(audio->microphoneBar()->level(), 0.4);
+
+  model->onReceivdChangeEventFromNA(Json{{"speaker", {{"volume", 0.5}, {"device_name", ""}}}});
+  EXPECT_EQ(audio->speakerSlider()->state()->widget().label, "50");
+  EXPECT_EQ(audio->speakerField()->text().toStdString(), "No available device");
+  audio->speakerSlider()->state()->widget().onChanged(80);
+  EXPECT_EQ(hostMessages("setOutputVolume").back(), (Json{{"volume", 0.8}}));
+
+  audio->onMicrophoneDragEnd();
+  EXPECT_EQ(takeToast(), S::current().VideoConf_Setting_Input_Volume_Change_Tips());
+  model->onReceivdChangeEventFromNA(Json{{"microphone", {{"test_stage", 3}}}});
+  audio->onMicrophoneDragEnd();
+  EXPECT_EQ(takeToast(), "") << "no microphone, nothing to adjust";
+  EXPECT_EQ(audio->microphoneButton()->label().toStdString(),
+            S::current().conf_setting_noAudio_systemSetting());
+  EXPECT_FALSE(audio->noiseSection()->isVisible()) << "hidden by the A/B value";
+}
+
+TEST_F(AudioPageTest, NoiseModeButtonsActOnEveryPress) {
+  audio->onNoiseModeButton(true);
+  audio->onNoiseModeButton(true);
+  audio->onNoiseModeButton(false);
+  EXPECT_EQ(synced("set_noise_reduction").size(), 3u);
+  EXPECT_FALSE(model->onNoiseReduction());
+  EXPECT_TRUE(audio->noiseButtonImage(false).endsWith("conf_setting_noise_normal_on_en.svg"));
+  EXPECT_TRUE(
+      audio->noiseButtonImage(true, true).endsWith("conf_setting_noise_button_off_en_h.svg"));
+}
+
+TEST_F(AudioPageTest, BeautyTypesAndTheSliderMark) {
+  ZelkArSettingPage beauty(ar, model);
+  beauty.show();
+  const auto& items = ar->arTypeItems;
+  EXPECT_EQ(ZelkArBeautyTypeItemWidget::itemWidth(*items[0]), 57) << "smooth, English";
+  EXPECT_EQ(ZelkArBeautyTypeItemWidget::itemWidth(*items[1]), 66);
+  ZelkArBeautyTypeItemWidget off(items[1], false, false, ar);
+  EXPECT_EQ(off.stateColour(), QColor(0x7C, 0x7C, 0x80));
+  QTest::mouseClick(&off, Qt::LeftButton);
+  EXPECT_EQ(ar->currentArTypeItem, items[0]) << "a disabled item ignores taps";
+  ZelkArBeautyTypeItemWidget on(items[1], false, true, ar);
+  QTest::mouseClick(&on, Qt::LeftButton);
+  EXPECT_EQ(ar->currentArTypeItem, items[1]);
+
+  EXPECT_EQ(beauty.defaultMarkColour(), QColor(0x6A, 0x6A, 0x6B)) << "beauty off";
+  ar->arSkinOpen = true;
+  struct Case {
+    int value;
+    std::optional<QColor> mark;
+  };
+  for (const Case& c : std::vector<Case>{
+           {29, std::nullopt}, {27, QColor(Qt::white)}, {33, QColor(0x59, 0x93, 0xFF)}}) {
+    ar->currentArTypeItem->value = c.value;
+    EXPECT_EQ(beauty.defaultMarkColour(), c.mark) << c.value;
+  }
+}
+
+TEST_F(AudioPageTest, TheFrameShowsTheTestPreviewAndTheTabsUnderline) {
+  QWidget holder;
+  auto* preview = ArSettingPageFrame::_buildVideoRender(ar, &holder);
+  auto* bar = static_cast<ArSettingTabBar*>(ArSettingPageFrame::_buildSettingTabBar(ar, &holder));
+  holder.show();
+  EXPECT_EQ(preview->size(), QSize(432, 242));
+  EXPECT_EQ(bar->size(), QSize(432, 44));
+  run(ar->createRender());
+  clock.runUntilIdle();
+  auto* shown = preview->findChild<ZelkMeetingVideoPreviewWidget*>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(ar->previewTextureId.value().has_value());
+  EXPECT_EQ(shown->shownView(),
+            ZelkTeklSdkPreviewWrapper::instance().queryRenderView(ar->previewTextureId.value()));
+  // A new camera state builds the preview again.
+  ar->changeMirror(false);
+  EXPECT_NE(preview->findChild<ZelkMeetingVideoPreviewWidget*>(), nullptr);
+
+  EXPECT_EQ(bar->underlineRect().width(), 128) << "English, virtual background";
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->entryRect(1).center());
+  EXPECT_EQ(ar->currentTab.index, 1);
+  EXPECT_EQ(bar->underlineRect().width(), 46);
+  EXPECT_EQ(bar->entryRect(1).left(), bar->entryRect(0).right() + 1 + 16);
+}
+
+}  // namespace

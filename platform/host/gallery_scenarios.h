@@ -1,0 +1,11 @@
+#pragma once
+// Meetings of a given size for the main meeting window's member views: the
+// world's running meeting with 3, 4 or 10 members in it, cameras on, so the
+// RTC stand-in's test pattern runs in their textures.
+namespace devhost {
+
+class HostScenarios;
+
+void addGalleryScenarios(HostScenarios& scenarios);
+
+}  // namespace devhost

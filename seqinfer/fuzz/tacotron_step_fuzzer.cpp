@@ -1,0 +1,97 @@
+// The synthesis step calls on the real step decoders (both LSTM forms and
+// the TF-cell form): the bytes choose the encoder memories (rows, widths),
+// the stream positions, the dropout rates (also outside [0, 1)), the state
+// the caller hands in (any values, NaN among them, or the one the last step
+// gave), and forced alignments. Every call must refuse or succeed without
+// touching memory it was not given.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "seqinfer/api/kesto_score.h"
+#include "seqinfer/tests/decoder_models.h"
+
+namespace {
+
+void quiet(int32_t, const char*) {}
+
+void* instance(int kind) {
+  static void* handles[3] = {};
+  void*& h = handles[kind];
+  if (!h) {
+    const auto bytes = seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(kind));
+    void* model = nullptr;
+    zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0, &model);
+    zur_eredi::kesto_create(model, &h);
+  }
+  return h;
+}
+
+struct Reader {
+  const uint8_t* data;
+  size_t size, pos = 0;
+  bool more() const { return pos < size; }
+  uint8_t next() { return pos < size ? data[pos++] : 0; }
+  int32_t small(int lo, int hi) { return lo + next() % (hi - lo + 1); }
+  float value() {
+    const uint8_t b = next();
+    return b == 255 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(static_cast<int8_t>(b)) / 16;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zur_eredi;
+  kesto_set_log_hook(quiet);
+  if (size == 0) return 0;
+  void* h = instance(data[size - 1] % 3);
+  if (!h) return 0;
+  Reader in{data, size - 1};
+  constexpr int32_t kEnc = 3, kWidth = 6, kMaxRows = 12;
+  // Room for the widest state and alignment any memory here gives.
+  constexpr size_t kRoom = 64;
+  std::vector<float> state(kRoom, 0.0f), next(kRoom), align(kRoom), forced(kRoom), out(kWidth);
+  for (int call = 0; call < 30 && in.more(); ++call) {
+    switch (in.next() % 5) {
+      case 0: {
+        const int32_t rows = in.small(0, kMaxRows);
+        const int32_t cols = in.next() % 8 == 0 ? in.small(0, kEnc + 1) : kEnc;
+        std::vector<float> x(static_cast<size_t>(rows) * cols + 1);
+        for (auto& v : x) v = in.value();
+        const char* keys[] = {in.next() % 16 == 0 ? "z" : "x"};
+        const float* datas[] = {x.data()};
+        const int32_t heights[] = {rows}, widths[] = {cols};
+        kesto_tacotron_encode(h, 1, keys, datas, heights, widths);
+        break;
+      }
+      case 1:
+      case 2:
+      case 3: {
+        int32_t dim = 0;
+        if (kesto_tacotron_decode_get_state_dim(h, &dim) != KESTO_SUCCESS || dim < 0 ||
+            static_cast<size_t>(dim) > kRoom)
+          break;
+        const uint8_t how = in.next();
+        if (how % 3 == 0)
+          for (int32_t k = 0; k < dim; ++k) state[k] = in.value();
+        else if (how % 3 == 1)
+          state = next;
+        const bool force = in.next() % 4 == 0;
+        if (force)
+          for (auto& v : forced) v = in.value();
+        const uint8_t r = in.next();
+        const float rate = r >= 250 ? static_cast<float>(r - 252) : static_cast<float>(r) / 256;
+        float stop = 0;
+        kesto_tacotron_decode_v2(h, in.small(-1, 4), state.data(), force ? forced.data() : nullptr, rate,
+                                 next.data(), align.data(), &stop, out.data());
+        break;
+      }
+      default:
+        kesto_clear_state(h);
+        break;
+    }
+  }
+  return 0;
+}

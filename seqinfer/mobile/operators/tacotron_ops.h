@@ -1,0 +1,12 @@
+// Factories of the synthesis decoders.
+#pragma once
+
+#include "seqinfer/core/operator.h"
+
+namespace zur_eredi::mobile {
+
+Operator* create_tacotron_decoder_op(const OperatorConfig& config);
+Operator* create_tacotron_decoder_stream_op(const OperatorConfig& config);
+Operator* create_tacotron_decoder_tf_stream_op(const OperatorConfig& config);
+
+}  // namespace zur_eredi::mobile

@@ -12,6 +12,7 @@
 #include "app/casting/pages/code_input_widget.h"
 #include "app/casting/pages/device_item_widgets.h"
 #include "app/casting/pages/page_parts.h"
+#include "app/casting/pages/scene_rows.h"
 #include "app/casting/pages/search_row_widgets.h"
 #include "app/casting/pages/wireless_guide_widget.h"
 #include "app/l10n/s.h"
@@ -84,6 +85,8 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
   meetingArea_ = new QWidget;
   meetingList_ = column(meetingArea_, 0);
   blockColumn->addWidget(meetingArea_);
+  divider_->hide();
+  meetingArea_->hide();
   blockColumn->addStretch();
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
@@ -225,33 +228,13 @@ void InputCodeSceneWidget::buildSearchRows() {
 
 void InputCodeSceneWidget::buildMeetingRows() {
   const auto& devices = vm_.castDevicesInMeeting();
-  std::vector<size_t> keys;
-  for (const auto& d : devices) keys.push_back(d->identify2HashCode());
-  if (shownMeetingCount_ == devices.size() && keys == shownMeetingKeys_) return;
-  const bool countChanged = shownMeetingCount_ != devices.size();
-  shownMeetingCount_ = devices.size();
-  for (size_t i = 0; i < devices.size(); ++i) {
-    if (!countChanged && i < shownMeetingKeys_.size() && shownMeetingKeys_[i] == keys[i]) continue;
-    const auto entry = devices[i];
-    auto* row = new DeviceItem2Widget(entry, [this, entry] { vm_.onCastDevicesInMeetingItemTap(entry); });
-    if (i < meetingRows_.size()) {
-      // The old row may be running the tap that changed it.
-      meetingList_->replaceWidget(meetingRows_[i], row);
-      meetingRows_[i]->hide();
-      meetingRows_[i]->deleteLater();
-      meetingRows_[i] = row;
-    } else {
-      meetingList_->addWidget(row);
-      meetingRows_.push_back(row);
-    }
-  }
-  while (meetingRows_.size() > devices.size()) {
-    meetingList_->removeWidget(meetingRows_.back());
-    meetingRows_.back()->hide();
-    meetingRows_.back()->deleteLater();
-    meetingRows_.pop_back();
-  }
-  shownMeetingKeys_ = keys;
+  const bool changed = syncRoomRows<DeviceItem2Widget>(
+      meetingList_, meetingRows_, shownMeetingKeys_, devices,
+      [](const WirelessDeviceItemEntity& e) { return e.identify2HashCode(); },
+      [this](const WirelessMainViewModel::Entry& entry) {
+        return new DeviceItem2Widget(entry, [this, entry] { vm_.onCastDevicesInMeetingItemTap(entry); });
+      });
+  if (!changed) return;
   divider_->setVisible(!devices.empty());
   meetingArea_->setVisible(!devices.empty());
 }

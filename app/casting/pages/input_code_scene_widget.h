@@ -74,7 +74,6 @@ class InputCodeSceneWidget : public QWidget {
   std::optional<std::optional<size_t>> shownDevice_;
   std::optional<size_t> shownSearchCount_;
   std::map<WirelessDeviceItemEntity*, size_t> shownSearchKeys_;
-  std::optional<size_t> shownMeetingCount_;
   std::vector<size_t> shownMeetingKeys_;
   std::optional<size_t> shownCastKey_;
 };

@@ -34,27 +34,6 @@ OneLineText* titleText(const DeviceEntry& e, double size) {
 
 DeviceStatus statusOf(const DeviceEntry& e) { return e ? e->getDeviceStatus() : DeviceStatus::OFFLINE; }
 
-// A picture that runs `onTap` on a release inside it.
-class TapImage : public PointerRegion {
- public:
-  TapImage(const char* path, QSize size, std::function<void()> onTap, QWidget* parent)
-      : PointerRegion(parent), onTap_(std::move(onTap)) {
-    setFixedSize(size);
-    image_ = renderImageFile(resolveImagePath(QString::fromLatin1(path)), size);
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void tap() override {
-    if (onTap_) onTap_();
-  }
-  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(rect(), image_); }
-
- private:
-  std::function<void()> onTap_;
-  QImage image_;
-};
-
 // The busy pill takes the press so that it reaches neither the item nor a button.
 class BusyPill : public QWidget {
  public:
@@ -405,7 +384,7 @@ void DeviceItem1Widget::rebuildDeleteIcon() {
   delete delete_;
   delete_ = nullptr;
   if (!model_.showDeleteIcon()) return;
-  delete_ = new TapImage("images/wireless/wireless_delete_icon.svg", QSize(16, 16), params_.onDelete, this);
+  delete_ = tapImage("images/wireless/wireless_delete_icon.svg", QSize(16, 16), params_.onDelete, this);
   delete_->move(width() - 16 - 12, (height() - 16) / 2);
   delete_->show();
   delete_->raise();

@@ -88,27 +88,16 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
   divider_->hide();
   meetingArea_->hide();
   blockColumn->addStretch();
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(block);
-  scroll->setFixedWidth(kWidth + 8);
+  QScrollArea* scroll = roomBlock(block, kWidth + 8);
   scroll_ = scroll;
   block_ = block;
-  scroll->viewport()->setAutoFillBackground(false);
-  block->setAutoFillBackground(false);
   page->addWidget(scroll, 0, Qt::AlignHCenter);
 
   appendBtn_ = new AppendDeviceBtnWidget([this] { vm_.onClickAppendScreenBtn(); });
   appendBtn_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   page->addWidget(appendBtn_, 0, Qt::AlignHCenter);
-  modeSelect_ = new CastModeSelectWidget;
-  modeSelect_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  page->addWidget(modeSelect_, 0, Qt::AlignHCenter);
-  castSlot_ = new QWidget;
-  castSlot_->setFixedSize(200, 44);
-  page->addWidget(castSlot_, 0, Qt::AlignHCenter);
+  modeSelect_ = addModeSelect(page);
+  castSlot_ = addCastSlot(page);
   page->addStretch();
 
   listener_ = vm_.addListener([this] { refreshScene(); });
@@ -137,8 +126,7 @@ void InputCodeSceneWidget::refreshScene() {
   buildMeetingRows();
   buildCastButton();
   // As tall as its rows, up to its limit; beyond it scrolls.
-  block_->layout()->invalidate();
-  scroll_->setFixedHeight(std::min(block_->layout()->totalSizeHint().height(), kBlockHeight));
+  fitRoomBlock(scroll_, block_, kBlockHeight);
 }
 
 void InputCodeSceneWidget::buildMainScreen() {

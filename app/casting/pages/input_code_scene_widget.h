@@ -18,6 +18,7 @@ class CodeInputWidget;
 class DeviceItem1Widget;
 class DeviceItem2Widget;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class ToSearchDeviceItemWidget;
 
@@ -50,7 +51,7 @@ class InputCodeSceneWidget : public QWidget {
   uint64_t listener_ = 0;
 
   QLabel* title_ = nullptr;
-  QWidget* scroll_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QWidget* block_ = nullptr;
   QWidget* mainArea_ = nullptr;
   CodeInputWidget* codeInput_ = nullptr;

@@ -22,25 +22,6 @@ constexpr int kHeight = 44;
 constexpr int64_t kFocusSettleMs = 200;
 constexpr char kSearchTag[] = "QZWirelessDeviceSearch";
 
-class DeleteIcon : public PointerRegion {
- public:
-  DeleteIcon(std::function<void()> onTap, QWidget* parent) : PointerRegion(parent), onTap_(std::move(onTap)) {
-    setFixedSize(16, 16);
-    image_ = renderImageFile(resolveImagePath(QStringLiteral("images/wireless/wireless_delete_icon.svg")), size());
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void tap() override {
-    if (onTap_) onTap_();
-  }
-  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(rect(), image_); }
-
- private:
-  std::function<void()> onTap_;
-  QImage image_;
-};
-
 }  // namespace
 
 // The bare input.
@@ -134,7 +115,7 @@ WirelessSearchWidget::WirelessSearchWidget(const std::string& initialText, Resul
     delete delete_;
     delete_ = nullptr;
     if (!shown) return;
-    delete_ = new DeleteIcon(onDelete_, this);
+    delete_ = tapImage("images/wireless/wireless_delete_icon.svg", QSize(16, 16), onDelete_, this);
     delete_->move(width() - 16 - 12, (height() - 16) / 2);
     delete_->show();
     delete_->raise();

@@ -35,24 +35,12 @@ SugSceneWidget::SugSceneWidget(QWidget* parent) : QWidget(parent), vm_(WirelessM
   list_ = new QVBoxLayout(block);
   list_->setContentsMargins(4, 4, 4, 4);
   list_->setSpacing(8);
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(block);
-  scroll->setFixedWidth(338);
-  scroll->viewport()->setAutoFillBackground(false);
-  block->setAutoFillBackground(false);
-  scroll_ = scroll;
+  scroll_ = roomBlock(block, 338);
   block_ = block;
-  page->addWidget(scroll, 0, Qt::AlignHCenter);
+  page->addWidget(scroll_, 0, Qt::AlignHCenter);
 
-  modeSelect_ = new CastModeSelectWidget;
-  modeSelect_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  page->addWidget(modeSelect_, 0, Qt::AlignHCenter);
-  castSlot_ = new QWidget;
-  castSlot_->setFixedSize(200, 44);
-  page->addWidget(castSlot_, 0, Qt::AlignHCenter);
+  modeSelect_ = addModeSelect(page);
+  castSlot_ = addCastSlot(page);
 
   const std::string grey = s.wireless_sug_no_result();
   const std::string blue = s.wireless_sug_to_input_code();
@@ -93,8 +81,7 @@ void SugSceneWidget::refreshScene() {
   if (countChanged) LogUtil::info(kTag, "_buildSugDeviceList::sugDevices=" + std::to_string(rooms.size()));
   if (changed || !shownCastKey_) {
     scroll_->setVisible(!rooms.empty());
-    block_->layout()->invalidate();
-    scroll_->setFixedHeight(std::min(block_->layout()->totalSizeHint().height(), kBlockHeight));
+    fitRoomBlock(scroll_, block_, kBlockHeight);
   }
   buildCastButton();
 }

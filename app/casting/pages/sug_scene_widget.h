@@ -9,6 +9,7 @@
 class CastBtnWidget;
 class CastModeSelectWidget;
 class DeviceItem3Widget;
+class QScrollArea;
 class QVBoxLayout;
 class WirelessMainViewModel;
 class WirelessTitleWidget;
@@ -32,7 +33,7 @@ class SugSceneWidget : public QWidget {
   WirelessMainViewModel& vm_;
   uint64_t listener_ = 0;
   WirelessTitleWidget* title_ = nullptr;
-  QWidget* scroll_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QWidget* block_ = nullptr;
   QVBoxLayout* list_ = nullptr;
   std::vector<DeviceItem3Widget*> rows_;

@@ -67,3 +67,7 @@ VISIONINFER_DECLARE_MIX_ANCHOR(kGRUH1)
 VISIONINFER_DECLARE_MIX_ANCHOR(kGRUHtPart1)
 VISIONINFER_DECLARE_MIX_ANCHOR(kGRUHtPart2)
 #undef VISIONINFER_DECLARE_MIX_ANCHOR
+
+// Touches the reference, library-backed and intrinsic anchors; returns how
+// many it touched.
+int LiteTouchJitImplementations();

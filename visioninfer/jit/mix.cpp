@@ -198,10 +198,14 @@ VISIONINFER_MIX_KERNEL(GRUHtPart1)
 VISIONINFER_MIX_KERNEL(GRUHtPart2)
 #undef VISIONINFER_MIX_KERNEL
 
-// Everything these kernels fetch is touched first, so it is linked
+}  // namespace
+}  // namespace varsok::lite::jit::more::mix
+
+// Everything the composed kernels fetch is touched first, so it is linked
 // wherever they are.
-bool TouchAll() {
-#define VISIONINFER_TOUCH(type) LiteTouchJitKernelReg_##type##_refer_CPUPlace_();
+int LiteTouchJitImplementations() {
+  int touched = 0;
+#define VISIONINFER_TOUCH(type) touched += 1 + LiteTouchJitKernelReg_##type##_refer_CPUPlace_();
   VISIONINFER_TOUCH(kVMul) VISIONINFER_TOUCH(kVAdd) VISIONINFER_TOUCH(kVAddRelu)
   VISIONINFER_TOUCH(kVSub) VISIONINFER_TOUCH(kVScal) VISIONINFER_TOUCH(kStrideScal)
   VISIONINFER_TOUCH(kVAddBias) VISIONINFER_TOUCH(kVRelu) VISIONINFER_TOUCH(kVCopy)
@@ -214,17 +218,20 @@ bool TouchAll() {
   VISIONINFER_TOUCH(kLayerNorm) VISIONINFER_TOUCH(kSeqPool) VISIONINFER_TOUCH(kEmbSeqPool)
   VISIONINFER_TOUCH(kSgd)
 #undef VISIONINFER_TOUCH
-#define VISIONINFER_TOUCH(type) LiteTouchJitKernelReg_##type##_mkl_CPUPlace_();
+#define VISIONINFER_TOUCH(type) touched += 1 + LiteTouchJitKernelReg_##type##_mkl_CPUPlace_();
   VISIONINFER_TOUCH(kMatMul) VISIONINFER_TOUCH(kVMul) VISIONINFER_TOUCH(kVAdd)
   VISIONINFER_TOUCH(kVScal) VISIONINFER_TOUCH(kStrideScal) VISIONINFER_TOUCH(kVExp)
   VISIONINFER_TOUCH(kVSquare) VISIONINFER_TOUCH(kVCopy) VISIONINFER_TOUCH(kVBroadcast)
   VISIONINFER_TOUCH(kVSigmoid) VISIONINFER_TOUCH(kVTanh) VISIONINFER_TOUCH(kSeqPool)
   VISIONINFER_TOUCH(kEmbSeqPool) VISIONINFER_TOUCH(kSoftmax) VISIONINFER_TOUCH(kSgd)
 #undef VISIONINFER_TOUCH
-  LiteTouchJitKernelReg_kCRFDecoding_intrinsic_CPUPlace_();
-  LiteTouchJitKernelReg_kLayerNorm_intrinsic_CPUPlace_();
-  return true;
+  touched += 1 + LiteTouchJitKernelReg_kCRFDecoding_intrinsic_CPUPlace_();
+  touched += 1 + LiteTouchJitKernelReg_kLayerNorm_intrinsic_CPUPlace_();
+  return touched;
 }
+
+namespace varsok::lite::jit::more::mix {
+namespace {
 
 template <typename K>
 bool Register(KernelType type, int (*refer_anchor)()) {
@@ -236,7 +243,7 @@ bool Register(KernelType type, int (*refer_anchor)()) {
   Register<name##Kernel>(type, LiteTouchJitKernelReg_##type##_refer_CPUPlace_)
 
 const bool kRegistered =
-    TouchAll() && VISIONINFER_MIX_REGISTER(VSigmoid, kVSigmoid) &&
+    LiteTouchJitImplementations() == 48 && VISIONINFER_MIX_REGISTER(VSigmoid, kVSigmoid) &&
     VISIONINFER_MIX_REGISTER(VTanh, kVTanh) && VISIONINFER_MIX_REGISTER(Softmax, kSoftmax) &&
     VISIONINFER_MIX_REGISTER(LSTMCtHt, kLSTMCtHt) &&
     VISIONINFER_MIX_REGISTER(LSTMC1H1, kLSTMC1H1) && VISIONINFER_MIX_REGISTER(GRUH1, kGRUH1) &&

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "visioninfer/jit/anchors.h"
 #include "visioninfer/jit/helper.h"
 #include "visioninfer/jit/refer.h"
 
@@ -57,6 +58,7 @@ TEST(MixKernelTest, TakenWhereNothingEarlierAccepts) {
   // No double version: the double lookups stay with what was there.
   EXPECT_EQ(Chosen<VSigmoidTuple<double>>(3), "MKL");
   EXPECT_EQ(Chosen<GRUH1Tuple<double>>(rnn_attr_s{4, kVSigmoid, kVTanh}), "Refer");
+  EXPECT_EQ(LiteTouchJitImplementations(), 48);
   // Registered last, one object per type.
   const auto& pool = KernelPool::Instance().AllKernels();
   for (KernelType t : {kVSigmoid, kVTanh, kSoftmax, kLSTMCtHt, kLSTMC1H1, kGRUH1, kGRUHtPart1,

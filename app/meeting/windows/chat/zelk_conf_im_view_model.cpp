@@ -260,9 +260,12 @@ QCoro::Task<void> ZelkConfIMViewModel::changeToIndependent() {
   const auto keep = shared_from_this();
   auto& desktop = DesktopChannelManager::instance();
   const QRectF frame = co_await desktop.getViewFrameOnScreen();
+  const QRectF visible = co_await desktop.getVisibleFrameOfScreen();
   WindowFrameRequest move;
   move.left = frame.left();
-  move.top = frame.top() - 100;
+  // Up by 100, but never above the screen's usable top, where the title
+  // bar could no longer be reached.
+  move.top = std::max(frame.top() - 100, visible.top());
   move.animate = true;
   co_await desktop.setWindowFrameOnScreen(move);
   if (disposed_) co_return;

@@ -51,6 +51,8 @@ class ConfChatIMTest : public im_testing::IMPanelsTest {
     const Value frame(std::string(R"({"left":100,"top":300,"width":344,"height":416})"));
     host.answerHostEvent("get_view_frame_on_screen", frame);
     host.answerHostEvent("get_frame_of_screen", frame);
+    host.answerHostEvent("get_visible_frame_of_screen",
+                         Value(std::string(R"({"left":0,"top":25,"width":1920,"height":1055})")));
     host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
       const Json args = fromEncodable(call.arguments);
       if (call.method == "invoke_parent_window_method") parentCalls.push_back(args);
@@ -210,6 +212,25 @@ TEST_F(ConfChatIMTest, PullLoadsOlderMessagesAndItsHeaderEnds600MsAfterTheList) 
   EXPECT_EQ(parentMethods(), (std::vector<std::string>{"pull_load_msg"})) << "and sends no ack";
 }
 
+TEST_F(ConfChatIMTest, AJumpFollowsTheEndWhileRowsStillGrowTheList) {
+  open();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30)}});
+  wait(500);
+  const int firstEnd = bar().maximum();
+  bar().setValue(0);
+  settle();
+  page->_jumpToBottom();
+  ASSERT_TRUE(page->jumpingToBottom());
+  // Rows arrive within the check's 100 ms; a pull has no jump of its own.
+  fromParent("sync_message", Json{{"type", "pull"}, {"list", manyMessages(60)}});
+  ASSERT_GT(bar().maximum(), firstEnd);
+  EXPECT_EQ(bar().value(), firstEnd);
+  wait(100);
+  EXPECT_EQ(bar().value(), bar().maximum()) << "jumped again to the new end";
+  wait(100);
+  EXPECT_FALSE(page->jumpingToBottom()) << "the end held still: done";
+}
+
 TEST_F(ConfChatIMTest, TheInputKeepsTo3000AndRefusesEmptySends) {
   open();
   QPlainTextEdit* input = page->input();
@@ -338,6 +359,17 @@ TEST_F(ConfChatIMTest, TheSeparateWindowIsTopMostUntilItsWindowCloses) {
   ups = updates();
   ASSERT_GE(ups.size(), 1u);
   EXPECT_EQ(ups[0]["win"], (Json{{"windowOrder", -1}, {"toolWin", false}}));
+
+  // Near the screen's top the window moves up only as far as the usable top.
+  call(kOwnId, "window_close", Json());
+  host.answerHostEvent("get_view_frame_on_screen",
+                       Value(std::string(R"({"left":100,"top":60,"width":344,"height":416})")));
+  host.clearSent();
+  QTest::mouseClick(page->topBarButton(), Qt::LeftButton);
+  settle();
+  const auto high = host.sentMessages("set_window_frame_on_screen");
+  ASSERT_EQ(high.size(), 1u);
+  EXPECT_EQ(Json::parse(high[0].params.value_or("{}"), nullptr, false).value("top", 0.0), 25.0);
 
   // The host shows the window: the input has the focus.
   page->emojiButton()->setFocus();

@@ -16,6 +16,7 @@
 #include "vision/analysis/eye_close/qzface_eye_close.h"
 #include "vision/analysis/gaze/qzface_gaze.h"
 #include "vision/analysis/head_pose/qzface_head_pose.h"
+#include "vision/analysis/illumination/qzface_illumination.h"
 #include "vision/analysis/mouth_close/qzface_mouth_close.h"
 #include "vision/analysis/silent_live/qzface_silent_live.h"
 #include "vision/qzface.h"
@@ -124,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     qzface_load_head_pose(made);
     qzface_load_action_live(made, nullptr);
+    qzface_load_illumination(made);
     // Attributes, gaze and emotion over constant networks: what is fuzzed
     // here is how they cut the faces.
     const auto model_of = [](const std::vector<qzface::testing::ConstantOutput>& outputs) {
@@ -208,6 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qzface_gaze(instance, image, &list, &gazes);
   QZFaceEmotionsList* emotions = nullptr;
   qzface_emotion(instance, image, &list, &emotions);
+  QZFaceIlluminationList* levels = nullptr;
+  qzface_illumination(instance, image, &list, &levels);
   // The count doubles as the action kind, unknown kinds included.
   int32_t done = 0;
   qzface_action_live(instance, image, &faces[0], count, &done);

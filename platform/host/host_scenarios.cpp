@@ -2,6 +2,7 @@
 
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
+#include "platform/host/meeting_reminder_events.h"
 #include "platform/host/setting_window_events.h"
 #include "platform/host/chat_window_scenarios.h"
 #include "platform/host/casting_scenarios.h"
@@ -45,6 +46,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addPrepareWindowScenarios(scenarios);
   addSettingWindowScenarios(scenarios);
   addChatWindowScenarios(scenarios);
+  addMeetingReminderScenarios(scenarios);
 }
 
 }  // namespace devhost

@@ -1,6 +1,7 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include "app/im/cards/card_events.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/im_common_dc_view_model.h"
 #include "app/im/panels/tests/im_panels_fixture.h"
@@ -17,6 +18,8 @@ class MeetingReminderPageTest : public im_testing::IMPanelsTest {
     S::load(Locale{"en", {}, {}});
     page = new MeetingReminderPage(root.get());
     page->resize(360, 240);
+    updates = Api2FrontImpl::getEventBus().on<DynamicCardContentUpdateEvent>(
+        [this](const DynamicCardContentUpdateEvent& e) { cardUpdates.push_back(e.params); });
   }
   // A reminder of a meeting from start to end, seconds from now.
   Json reminder(const std::string& eventId, int64_t startIn, int64_t endIn,
@@ -47,6 +50,8 @@ class MeetingReminderPageTest : public im_testing::IMPanelsTest {
   }
 
   MeetingReminderPage* page = nullptr;
+  EventBus::Subscription updates;
+  std::vector<Json> cardUpdates;
 };
 
 TEST_F(MeetingReminderPageTest, AReminderShowsItsCardAndTheHoverIsReportedOncePerReminder) {
@@ -55,6 +60,9 @@ TEST_F(MeetingReminderPageTest, AReminderShowsItsCardAndTheHoverIsReportedOncePe
   ASSERT_NE(page->card(), nullptr);
   EXPECT_EQ(countdown(), "Start in 5m");
   ASSERT_EQ(reports("20005.1.36").size(), 1u);
+  // The card's last content update keeps the countdown text.
+  ASSERT_FALSE(cardUpdates.empty());
+  EXPECT_EQ(cardUpdates.back()["business_data"].value("countDownStr", ""), "Start in 5m");
 
   // Moves over the page and over the card inside it count alike, once.
   moveMouse(page);

@@ -43,6 +43,7 @@ class AddFiles : public std::enable_shared_from_this<AddFiles> {
  private:
   void onReady(EngineId engine, const QString& page) {
     if (engine_) return;
+    if (page.isEmpty()) return;  // a window not routed yet
     if (!page.startsWith(QStringLiteral("DynamicCard"))) {
       std::fprintf(stderr, "velacord-host: this scenario plays in a card page, not in %s\n",
                    page.left(40).toLocal8Bit().constData());

@@ -19,7 +19,7 @@ namespace {
 // Long enough for the card to lay itself out after a change.
 constexpr int kSettleMs = 600;
 constexpr int kPollMs = 100;
-constexpr int kMaxPolls = 100;
+constexpr int kMaxPolls = 300;
 
 // The picker's sample files (the card stand-in's "open_file_selector"): the
 // spreadsheet's upload is held at the store, the missing picture fails and
@@ -58,14 +58,17 @@ class AddFiles : public std::enable_shared_from_this<AddFiles> {
     storedBefore_ = files_->files().size();
     input_.send(engine_, "hold");
     auto self = shared_from_this();
-    later(kSettleMs, [self] {
-      self->input_.tap(self->engine_, self->addControl_, [self](bool tapped) {
-        if (!tapped) {
-          std::fprintf(stderr, "velacord-host: no view %s to tap\n", self->addControl_.c_str());
-          return self->input_.send(self->engine_, "release");
-        }
-        self->waitForUploads(0);
-      });
+    later(kSettleMs, [self] { self->tapAdd(0); });
+  }
+
+  // The card may still be laying itself out: the control is tried again.
+  void tapAdd(int tries) {
+    auto self = shared_from_this();
+    input_.tap(engine_, addControl_, [self, tries](bool tapped) {
+      if (tapped) return self->waitForUploads(0);
+      if (tries < kMaxPolls) return self->later(kPollMs, [self, tries] { self->tapAdd(tries + 1); });
+      std::fprintf(stderr, "velacord-host: no view %s to tap\n", self->addControl_.c_str());
+      self->input_.send(self->engine_, "release");
     });
   }
 

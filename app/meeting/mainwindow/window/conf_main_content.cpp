@@ -470,6 +470,12 @@ void ConfMainContent::resizeEvent(QResizeEvent* event) {
   ConfSubtitleManager::instance().contentLaidOut(width());
 }
 
+void ConfMainContent::paintEvent(QPaintEvent*) {
+  // An area with nothing to show (no master yet, a share not started) stays
+  // as dark as the video views, not the window's light default.
+  if (!waiting_.value_or(true)) QPainter(this).fillRect(rect(), QColor::fromRgba(0xFF121214));
+}
+
 bool ConfMainContent::event(QEvent* event) {
   if (!waiting_.value_or(true)) {
     if (event->type() == QEvent::Enter || event->type() == QEvent::HoverEnter)

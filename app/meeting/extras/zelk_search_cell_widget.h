@@ -9,19 +9,8 @@
 #include <vector>
 
 #include "app/meeting/content/members/conf_member_rows.h"
+#include "app/meeting/extras/zelk_search_marks.h"
 #include "app/meeting/service/search_member_entity.h"
-
-// A run of text in one colour.
-struct FormatSpan {
-  QString text;
-  QColor color;
-  bool operator==(const FormatSpan&) const = default;
-};
-
-// `text` cut at its "<em>…</em>" matches (no blanks inside), the matches lit.
-std::vector<FormatSpan> _buildFormatSpan(const std::string& text, const QColor& highlight,
-                                         const QColor& plain);
-FormatSpan _getSpan(const std::string& text, const QColor& color);
 
 class ZelkSearchCellWidget : public ConfMemberBaseRowWidget {
  public:

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <map>
 
 #include "app/l10n/s.h"
 #include "app/meeting/bars/meeting_icons.h"
@@ -163,6 +164,43 @@ QRectF screenRect(const QWidget* w) {
   return QRectF(w->mapToGlobal(QPoint(0, 0)), QSizeF(w->size()));
 }
 
+// The member's speaking flag keeps its listeners for the member's life, and
+// the lists rebuild their rows often: so each member gets one listener that
+// tells the rows alive now.
+struct SpeakingRelay {
+  std::vector<std::pair<std::weak_ptr<bool>, std::function<void()>>> rows;
+  void prune() {
+    std::erase_if(rows, [](const auto& row) { return row.first.expired(); });
+  }
+  void fire() {
+    prune();
+    const auto now = rows;
+    for (const auto& row : now)
+      if (!row.first.expired()) row.second();
+  }
+};
+
+std::map<const ConferenceMember*, std::weak_ptr<SpeakingRelay>>& speakingRelays() {
+  static std::map<const ConferenceMember*, std::weak_ptr<SpeakingRelay>> relays;
+  return relays;
+}
+
+void watchSpeaking(ConferenceMember& member, const std::shared_ptr<bool>& alive,
+                   std::function<void()> onChange) {
+  auto& relays = speakingRelays();
+  // A member's relay lives in its listener, so it goes with the member.
+  std::erase_if(relays, [](const auto& entry) { return entry.second.expired(); });
+  auto& slot = relays[&member];
+  auto relay = slot.lock();
+  if (!relay) {
+    relay = std::make_shared<SpeakingRelay>();
+    slot = relay;
+    member.isSpeaking.addListener([relay](const bool&) { relay->fire(); });
+  }
+  relay->prune();
+  relay->rows.emplace_back(alive, std::move(onChange));
+}
+
 }  // namespace
 
 MemberPanelButton::MemberPanelButton(const QString& text, QWidget* parent)
@@ -194,11 +232,18 @@ ConfMemberBaseRowWidget::ConfMemberBaseRowWidget(MemberPtr member, MemberActionC
       hoverColor_(hoverColor), sideInset_(sideInset), panel_(std::move(panel)) {
   setMouseTracking(true);
   if (!member_) return;
-  // The shared member outlives rows; a listener of a gone row does nothing.
   std::weak_ptr<bool> alive = alive_;
-  member_->isSpeaking.addListener([this, alive](const bool&) {
+  watchSpeaking(*member_, alive_, [this, alive] {
     if (alive.lock()) rebuild();
   });
+}
+
+int ConfMemberBaseRowWidget::speakingWatchers(const ConferenceMember& member) {
+  auto it = speakingRelays().find(&member);
+  auto relay = it == speakingRelays().end() ? nullptr : it->second.lock();
+  if (!relay) return 0;
+  relay->prune();
+  return static_cast<int>(relay->rows.size());
 }
 
 ConfMemberBaseRowWidget::~ConfMemberBaseRowWidget() = default;

@@ -69,6 +69,8 @@ class ConfMemberBaseRowWidget : public QWidget {
 
   // Builds the content again from the member.
   void rebuild();
+  // The rows alive now that follow the member's speaking flag.
+  static int speakingWatchers(const ConferenceMember& member);
 
  protected:
   // The hover buttons of the member, laid out left to right; null when none.

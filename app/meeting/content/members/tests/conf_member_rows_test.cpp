@@ -202,6 +202,13 @@ TEST_F(ConfMemberRowTest, TheMicrophoneFollowsTheSpeakerAndARoomGetsItsLocationL
   alice->isSpeaking.setValue(false);
   QApplication::processEvents();
   EXPECT_EQ(row.findChild<QWidget*>("conf_memberlist_speaking"), nullptr);
+  // Rows made and dropped as lists rebuild leave nothing listening behind.
+  for (int i = 0; i < 50; ++i)
+    ZelkConferenceMemberCell(alice, {}, QColor(), panel());
+  EXPECT_EQ(ConfMemberBaseRowWidget::speakingWatchers(*alice), 1);
+  alice->isSpeaking.setValue(true);
+  QApplication::processEvents();
+  EXPECT_NE(row.findChild<QWidget*>("conf_memberlist_speaking"), nullptr);
 
   auto room = member(kBob);
   room->roomInfo = std::make_shared<ConferenceRoom>();

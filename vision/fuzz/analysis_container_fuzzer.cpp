@@ -14,6 +14,7 @@
 #include "vision/analysis/attribute/qzface_attribute.h"
 #include "vision/analysis/blur/qzface_blur.h"
 #include "vision/analysis/emotion/qzface_emotion.h"
+#include "vision/analysis/occlusion/qzface_occlusion.h"
 #include "vision/analysis/eye_close/qzface_eye_close.h"
 #include "vision/analysis/gaze/qzface_gaze.h"
 #include "vision/analysis/feature/qzface_feature.h"
@@ -103,6 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QZFaceBlurList* blurs = nullptr;
     qzface_blur(instance, image, &list, &blurs);
     qzface_unload_blur(instance);
+  }
+  if (qzface_load_occlusion(instance, len, bytes, nullptr) == 0) {
+    QZFaceOcclusionList* occlusions = nullptr;
+    qzface_occlusion(instance, image, &list, &occlusions);
+    qzface_unload_occlusion(instance);
   }
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "vision/analysis/head_pose/qzface_head_pose.h"
 #include "vision/analysis/illumination/qzface_illumination.h"
 #include "vision/analysis/mouth_close/qzface_mouth_close.h"
+#include "vision/analysis/occlusion/qzface_occlusion.h"
 #include "vision/analysis/silent_live/qzface_silent_live.h"
 #include "vision/qzface.h"
 #include "vision/tests/face_container_writer.h"
@@ -127,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qzface_load_head_pose(made);
     qzface_load_action_live(made, nullptr);
     qzface_load_illumination(made);
-    // Attributes, gaze, emotion and blur over constant networks: what is fuzzed
+    // Attributes, gaze, emotion, blur and occlusion over constant networks: what is fuzzed
     // here is how they cut the faces.
     const auto model_of = [](const std::vector<qzface::testing::ConstantOutput>& outputs) {
       qzface::testing::ContainerSpec spec;
@@ -152,6 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string blur = model_of({{{2, 2, 1, 1}, {0.1f, 0.7f, 0.2f, 0.3f}}});
     qzface_load_blur(made, static_cast<int64_t>(blur.size()),
                      reinterpret_cast<const unsigned char*>(blur.data()), nullptr);
+    // A segmentation of the crop's size that gives class 1 the upper half.
+    std::vector<float> planes(2 * 12 * 16, 0);
+    std::fill(planes.begin() + 12 * 16, planes.begin() + 12 * 16 + 6 * 16, 1.0f);
+    const std::string occlusion = model_of({{{1, 2, 12, 16}, planes}});
+    qzface_load_occlusion(made, static_cast<int64_t>(occlusion.size()),
+                          reinterpret_cast<const unsigned char*>(occlusion.data()), nullptr);
     return made;
   }();
   static QZFaceImageInstance* image = [] {
@@ -216,6 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qzface_emotion(instance, image, &list, &emotions);
   QZFaceBlurList* blurs = nullptr;
   qzface_blur(instance, image, &list, &blurs);
+  QZFaceOcclusionList* occlusions = nullptr;
+  qzface_occlusion(instance, image, &list, &occlusions);
   QZFaceIlluminationList* levels = nullptr;
   qzface_illumination(instance, image, &list, &levels);
   // The count doubles as the action kind, unknown kinds included.

@@ -208,6 +208,7 @@ TEST(BlurStagesTest, ScoresFollowTheOutputAndFailuresKeepThem) {
     ASSERT_EQ(list->num, l.faces);
     for (int k = 0; k < l.faces; ++k) EXPECT_EQ(list->blurs[k], 2 * k + 1);
   }
+  ASSERT_EQ(post.run({tensor_of({3, 2}, values)}, &list), 0);
   const float* scores = list->blurs;
   ASSERT_EQ(post.run({tensor_of({3, 2}, {0, 9, 0, 8, 0, 7})}, &list), 0);
   EXPECT_EQ(list->blurs, scores) << "an unchanged count keeps the array";

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "kesto_instance.h"
 #include "op_model.h"
 #include "report_capture.h"
+#include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/graph.h"
 #include "vectors.h"
 
@@ -131,6 +133,35 @@ TEST(TacotronDecoderV1OpTest, TheFirstStopValueAndTheFrameLimitEndDecoding) {
   EXPECT_EQ(g.dims(), (std::vector<int32_t>{1998, s.i("N")}));
   const int32_t shared = s.i("steps") * s.i("U");
   expect_layer_near(rows_of(g.y(), s.i("N"), 0, shared), s.f("y1"), "default limit");
+}
+
+// A whole utterance through the function interface: the frame limit set,
+// the unfold factor and the alignment read back.
+TEST(TacotronDecoderV1OpTest, AnUtteranceThroughTheFunctionInterface) {
+  using namespace zur_eredi;
+  const NamedCase c = layer_case("tacotron_v1", "scaled_relu");
+  const int32_t U = c.i("U"), N = c.i("N"), T = c.i("T"), D = c.i("D"), steps = c.i("steps");
+  seqinfer_test::KestoInstance k(decoder_model(c, "scaled_relu").build());
+  ASSERT_NE(k.handle, nullptr);
+  ASSERT_EQ(kesto_velmont_set_max_frame(k.handle, steps * U), KESTO_SUCCESS);
+  int32_t factor = 0;
+  ASSERT_EQ(kesto_velmont_get_unfold_factor(k.handle, &factor), KESTO_SUCCESS);
+  EXPECT_EQ(factor, U);
+  const std::vector<float> x = c.f("memory");
+  const char* in_names[] = {"memory"};
+  const void* in_datas[] = {x.data()};
+  const int32_t in_types[] = {kKestoFloat32}, in_ranks[] = {2}, in_dims[] = {T, D};
+  ASSERT_EQ(kesto_inference(k.handle, 1, in_names, in_datas, in_types, in_ranks, in_dims), KESTO_SUCCESS);
+  std::vector<float> y(static_cast<size_t>(steps * U * N));
+  const char* out_names[] = {"y0"};
+  void* out_datas[] = {y.data()};
+  const int32_t out_dims[] = {steps * U, N};
+  ASSERT_EQ(kesto_get_output_data(k.handle, 1, out_names, out_datas, in_types, in_ranks, out_dims), KESTO_SUCCESS);
+  expect_layer_near(y, c.f("y1"), "frames");
+  std::vector<float> a(static_cast<size_t>(steps * T));
+  ASSERT_EQ(kesto_velmont_get_alignment_out(k.handle, steps, T, a.data()), KESTO_SUCCESS);
+  expect_layer_near(a, c.f("a1"), "alignment");
+  EXPECT_NE(kesto_velmont_get_alignment_out(k.handle, steps + 1, T, a.data()), KESTO_SUCCESS);
 }
 
 TEST(TacotronDecoderV1OpTest, RefusedModelsAndMemories) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder_models.h"
 #include "kesto_instance.h"
 #include "op_model.h"
 #include "report_capture.h"
@@ -162,6 +163,22 @@ TEST(TacotronDecoderV1OpTest, AnUtteranceThroughTheFunctionInterface) {
   ASSERT_EQ(kesto_velmont_get_alignment_out(k.handle, steps, T, a.data()), KESTO_SUCCESS);
   expect_layer_near(a, c.f("a1"), "alignment");
   EXPECT_NE(kesto_velmont_get_alignment_out(k.handle, steps + 1, T, a.data()), KESTO_SUCCESS);
+}
+
+// The fuzzers' model decodes: each step's attention row is a distribution.
+TEST(TacotronDecoderV1OpTest, TheFuzzModelDecodesToItsFrameLimit) {
+  using namespace zur_eredi;
+  seqinfer_test::KestoInstance k(seqinfer_test::tacotron_v1_model());
+  ASSERT_NE(k.handle, nullptr);
+  ASSERT_EQ(kesto_velmont_set_max_frame(k.handle, 7), KESTO_SUCCESS);  // 3 steps of 2 frames
+  const std::vector<float> x = {0.1f, -0.2f, 0.3f, 0.4f, 0.0f, -0.5f, 0.2f, 0.2f, 0.1f, -0.3f, 0.6f, 0.0f};
+  const char* names[] = {"x"};
+  const void* datas[] = {x.data()};
+  const int32_t types[] = {kKestoFloat32}, ranks[] = {2}, dims[] = {4, 3};
+  ASSERT_EQ(kesto_inference(k.handle, 1, names, datas, types, ranks, dims), KESTO_SUCCESS);
+  std::vector<float> a(12);
+  ASSERT_EQ(kesto_velmont_get_alignment_out(k.handle, 3, 4, a.data()), KESTO_SUCCESS);
+  for (int r = 0; r < 3; ++r) EXPECT_NEAR(a[4 * r] + a[4 * r + 1] + a[4 * r + 2] + a[4 * r + 3], 1.0f, 1e-5f) << r;
 }
 
 TEST(TacotronDecoderV1OpTest, RefusedModelsAndMemories) {

@@ -22,13 +22,6 @@ constexpr int kBlockHeight = 260;
 constexpr int kMainRowHeight = 56;
 constexpr int kRowHeight = 44;
 
-QVBoxLayout* column(QWidget* owner, int spacing) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 // The row's "cast" button adds the box again, its "stop" button drops it.
 std::function<void(bool)> castOrStop(const WirelessMainViewModel::Entry& entry) {
   return [entry](bool cast) {
@@ -44,7 +37,7 @@ std::function<void(bool)> castOrStop(const WirelessMainViewModel::Entry& entry) 
 CastingSceneWidget::CastingSceneWidget(QWidget* parent)
     : QWidget(parent), vm_(WirelessMainViewModel::instance()), durationVm_(WirelessDurationViewModel::instance()) {
   const S s;
-  QVBoxLayout* page = column(this, 16);
+  QVBoxLayout* page = pageColumn(this, 16);
   page->setAlignment(Qt::AlignHCenter);
   title_ = new WirelessTitleWidget(QString::fromStdString(s.RiravaDoru_status_casting()));
   page->addWidget(title_, 0, Qt::AlignHCenter);
@@ -55,13 +48,13 @@ CastingSceneWidget::CastingSceneWidget(QWidget* parent)
 
   auto* block = new QWidget;
   block->setFixedWidth(kWidth + 8);
-  QVBoxLayout* blockColumn = column(block, 8);
+  QVBoxLayout* blockColumn = pageColumn(block, 8);
   blockColumn->setContentsMargins(4, 4, 4, 4);
   selectedArea_ = new QWidget;
-  selectedList_ = column(selectedArea_, 8);
+  selectedList_ = pageColumn(selectedArea_, 8);
   blockColumn->addWidget(selectedArea_);
   auto* searchArea = new QWidget;
-  QVBoxLayout* searchList = column(searchArea, 8);
+  QVBoxLayout* searchList = pageColumn(searchArea, 8);
   searchRows_ = std::make_unique<SearchRowColumn>(searchArea, searchList, [](const DeviceEntry& record) {
     ToSearchDeviceItemWidget::Params p = addedRoomRowParams(record);
     p.itemHover = {false, DeviceItem1WidgetHoverBehaviorEnum::behaviorCastIcon};

@@ -36,13 +36,6 @@ QWidget* line() {
   return w;
 }
 
-QVBoxLayout* column(QWidget* owner, int spacing) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 }  // namespace
 
 InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
@@ -51,7 +44,7 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
   const S s;
   controller_.addListener([this] { vm_.codeInputChange(controller_.text()); });
 
-  QVBoxLayout* page = column(this, 16);
+  QVBoxLayout* page = pageColumn(this, 16);
   page->setAlignment(Qt::AlignHCenter);
   title_ = pageText(s.plugin_screen_before(), 16, QColor(0xFF1F2329), QFont::Medium);
   // One line at most, cut with an ellipsis.
@@ -63,10 +56,10 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
 
   auto* block = new QWidget;
   block->setFixedWidth(kWidth + 8);
-  QVBoxLayout* blockColumn = column(block, 8);
+  QVBoxLayout* blockColumn = pageColumn(block, 8);
   blockColumn->setContentsMargins(4, 4, 4, 4);
   mainArea_ = new QWidget;
-  QVBoxLayout* mainColumn = column(mainArea_, 0);
+  QVBoxLayout* mainColumn = pageColumn(mainArea_, 0);
   codeInput_ = new CodeInputWidget(controller_, QString::fromStdString(s.plugin_code_hint()), QSize(kWidth, 44));
   mainColumn->addWidget(codeInput_);
   mainRowSlot_ = new QWidget;
@@ -74,7 +67,7 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
   mainColumn->addWidget(mainRowSlot_);
   blockColumn->addWidget(mainArea_);
   searchArea_ = new QWidget;
-  searchList_ = column(searchArea_, 8);
+  searchList_ = pageColumn(searchArea_, 8);
   searchRows_ = std::make_unique<SearchRowColumn>(searchArea_, searchList_, [this](const DeviceEntry& record) {
     ToSearchDeviceItemWidget::Params p = addedRoomRowParams(record);
     p.itemHover = {true, DeviceItem1WidgetHoverBehaviorEnum::behaviorDeleteIcon};
@@ -89,7 +82,7 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
   dividerRow->addWidget(line());
   blockColumn->addWidget(divider_);
   meetingArea_ = new QWidget;
-  meetingList_ = column(meetingArea_, 0);
+  meetingList_ = pageColumn(meetingArea_, 0);
   blockColumn->addWidget(meetingArea_);
   divider_->hide();
   meetingArea_->hide();

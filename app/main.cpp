@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/casting/pages/wireless_app.h"
 #include "app/devices/host/smart_device_window.h"
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
   AtSelectorPage::registerPage();
   RobotMenusSortPage::registerPage();
   ZelkWebContextView::registerPage();
+  WirelessApp::registerApp(args.lang);
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

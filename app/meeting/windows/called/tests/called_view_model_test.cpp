@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <set>
+
 #include "app/meeting/model/config/voip_config.h"
 #include "app/meeting/windows/called/conf_called_window_channel.h"
+#include "app/meeting/windows/called/conf_video_call_page.h"
 #include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
 #include "app/services/api2_front_impl.h"
+#include "app/shell/controls/tests/control_test_support.h"
 
 namespace {
 
@@ -31,6 +36,7 @@ Json callMessage(std::vector<Json> members, bool meeting = false) {
 class CalledViewModelTest : public PrepareEngineTest {
  protected:
   CalledViewModelTest() {
+    ensureTestApplication();
     become(ConfFrontEngineType::calledWindow);
     users.users_[21] = User{.imid = 21, .displayName = "Ann Lee"};
     users.users_[22] = User{.imid = 22, .displayName = "Ben"};
@@ -314,6 +320,77 @@ TEST_F(CalledViewModelTest, TheMemberMenuOpensTheCardOfAMemberOfTheCall) {
             (Json{{"uid", 21}, {"contactType", 0}, {"data", Json::object()}}));
   EXPECT_EQ(Json::parse(*cards[1].params)["contactType"], 1);
   EXPECT_EQ(Json::parse(*cards[1].params)["data"]["phone"], "13800000000");
+}
+
+// The call page of the people: which view, how many avatars of what size,
+// and in how many columns, by the conference's members.
+TEST_F(CalledViewModelTest, TheCallPageArrangesThePeopleByTheirNumber) {
+  struct Case {
+    const char* name;
+    int members;        // besides the inviter 21 (who is among them unless noted)
+    bool inviterIn;
+    bool single;
+    size_t avatars;     // the inviter's included
+    int othersSize;
+    size_t columns;
+  };
+  const std::vector<Case> cases = {
+      {"two-party call", 1, true, true, 1, 0, 0},
+      {"three-party call", 2, true, false, 3, 30, 2},
+      {"three without the inviter", 3, false, false, 4, 30, 3},
+      {"four", 4, true, false, 5, 30, 2},
+      {"twenty", 20, true, false, 17, 24, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Json> members;
+    if (c.inviterIn) members.push_back(member(21, "", true));
+    for (int i = 0; i < c.members; ++i) members.push_back(member(100 + i, "M" + std::to_string(i)));
+    hostEvent("conf_called_change", callMessage(members));
+    ConfVideoCallPage page(model->conference, model);
+    page.resize(340, 170);
+    page.show();
+    EXPECT_EQ(page.singleView(), c.single);
+    ASSERT_EQ(page.avatars().size(), c.avatars);
+    EXPECT_EQ(page.avatars()[0]->member(), model->conference->inviter);
+    EXPECT_EQ(page.avatars()[0]->width(), 42);
+    std::set<int> xs;
+    for (size_t i = 1; i < page.avatars().size(); ++i) {
+      EXPECT_NE(page.avatars()[i]->member()->uid, 21);
+      EXPECT_EQ(page.avatars()[i]->width(), c.othersSize);
+      xs.insert(page.avatars()[i]->x());
+    }
+    EXPECT_EQ(xs.size(), c.columns);
+    if (c.members == 20) {
+      // Only the first sixteen, in member order.
+      EXPECT_EQ(page.avatars().back()->member()->uid, 115);
+    }
+  }
+  // The grid's cells fill their area exactly.
+  for (size_t n : {4u, 5u, 7u, 10u, 13u}) {
+    const CallGridShape s = callGridShape(n);
+    const double cell = (s.area.width() - (s.columns - 1) * s.columnGap) / s.columns;
+    const size_t rows = (s.shown + s.columns - 1) / s.columns;
+    EXPECT_NEAR(rows * cell + (rows - 1) * s.rowGap, s.area.height(), 1.5) << n;
+  }
+}
+
+TEST_F(CalledViewModelTest, ARightPressOnAnAvatarOpensItsMembersMenu) {
+  hostEvent("conf_called_change",
+            callMessage({member(21, "", true), member(7, ""), member(22, "")}));
+  ConfVideoCallPage page(model->conference, model);
+  page.resize(340, 170);
+  page.show();
+  ASSERT_EQ(page.avatars().size(), 3u);
+  host.clearSent();
+  QTest::mousePress(page.avatars()[2], Qt::LeftButton);
+  clock.flush();
+  EXPECT_TRUE(host.sentMessages("show_global_float_page").empty());
+  QTest::mousePress(page.avatars()[2], Qt::RightButton);
+  clock.flush();
+  const auto shown = host.sentMessages("show_global_float_page");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].params->find("Ben"), std::string::npos);
 }
 
 }  // namespace

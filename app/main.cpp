@@ -34,6 +34,7 @@
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/meeting/windows/called_reply/conf_reject_winodw.h"
 #include "app/meeting/windows/member_list/conf_member_list.h"
+#include "app/meeting/windows/called/called_main_window.h"
 #include "app/meeting/windows/prepare/conf_prepare_page.h"
 #include "app/meeting/windows/settings/conf_setting_page.h"
 #include "app/meeting/service/re_request_confirm_handler.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
   ConfRejectWinodw::registerPage();
   ConfMemberList::registerPage();
   ConfPreparePage::registerPage();
+  CalledMainWindow::registerPage();
   ConfSettingPage::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
   device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());

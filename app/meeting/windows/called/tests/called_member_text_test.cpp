@@ -27,6 +27,8 @@ TEST(CalledMemberTextTest, TheHostAndTheOthersSplitWhereThreeHundredPointsEnd) {
        long21 + "、Cy", ""},
       {"the second name overflows", "Ann", "host", {"Ben", long21, "Cy"}, "Ann(host)、Ben、",
        long21 + "、Cy", ""},
+      {"only the last name overflows: it goes to the second line", "Ann", "host",
+       {"Ben", long21}, "Ann(host)、Ben、", long21, ""},
       {"a long host name is cut", "ABCDEFGHIJKLMN", "host", {"Ben"},
        "ABCDEFGHIJKLM...(host)、Ben", "", ""},
       {"the host part alone is too wide", "Ann", QString(25, QLatin1Char('h')), {"Ben"},

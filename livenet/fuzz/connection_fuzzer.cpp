@@ -10,38 +10,9 @@
 #include "livenet/p2p/basic_packet_socket_factory.h"
 #include "livenet/p2p/connection.h"
 #include "livenet/p2p/udp_port.h"
+#include "livenet/test_tools/recording_socket.h"
 
 namespace {
-
-class RecordingSocket : public rtc::AsyncPacketSocket {
- public:
-  rtc::SocketAddress GetLocalAddress() const override {
-    return rtc::SocketAddress(rtc::IPAddress(0x7F000001u), 40000);
-  }
-  int SendTo(const void*, size_t size, const rtc::SocketAddress&,
-             const rtc::PacketOptions&) override {
-    ++sent;
-    return static_cast<int>(size);
-  }
-  int Close() override { return 0; }
-  State GetState() const override { return STATE_BOUND; }
-  int GetOption(rtc::Socket::Option, int* value) override {
-    *value = 0;
-    return 0;
-  }
-  int SetOption(rtc::Socket::Option, int) override { return 0; }
-  int GetError() const override { return 0; }
-  void SetError(int) override {}
-  int sent = 0;
-};
-
-class RecordingFactory : public rtc::PacketSocketFactory {
- public:
-  rtc::AsyncPacketSocket* CreateUdpSocket(const rtc::SocketAddress&, uint16_t, uint16_t,
-                                          const std::string&) override {
-    return new RecordingSocket();
-  }
-};
 
 struct Sink : sigslot::has_slots {
   void OnRead(cricket::Connection*, uint64_t, uint64_t, const uint8_t* data, size_t size,
@@ -56,7 +27,7 @@ struct Sink : sigslot::has_slots {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::unique_ptr<rtc::Thread> thread = rtc::Thread::Create();
-  static RecordingFactory factory;
+  static livenet_test::RecordingFactory factory;
   static rtc::Network network("lo", "lo", rtc::IPAddress(0x7F000000u), 8,
                               rtc::ADAPTER_TYPE_ETHERNET);
   static const bool once = [] {

@@ -86,7 +86,11 @@ class Port : public rtc::MessageHandler, public sigslot::has_slots {
   void Prune();
 
   uint64_t local_node_id() const { return local_node_id_; }
-  void set_local_node_id(uint64_t id) { local_node_id_ = id; }
+  // Also written into the port's own candidates; copies handed out keep the old id.
+  void set_local_node_id(uint64_t id) {
+    local_node_id_ = id;
+    for (Candidate& candidate : candidates_) candidate.set_node_id(id);
+  }
   rtc::Thread* thread() const { return thread_; }
   rtc::PacketSocketFactory* socket_factory() const { return factory_; }
   rtc::Network* Network() const { return network_; }

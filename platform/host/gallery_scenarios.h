@@ -1,7 +1,9 @@
 #pragma once
 // Meetings of a given size for the main meeting window's member views: the
 // world's running meeting with 3, 4 or 10 members in it, cameras on, so the
-// RTC stand-in's test pattern runs in their textures.
+// RTC stand-in's test pattern runs in their textures; and that meeting of
+// three where a colleague starts sharing a screen, a rezizodivi or a
+// knowledge page once the user is in.
 namespace devhost {
 
 class HostScenarios;

@@ -4,6 +4,7 @@
 #include "platform/host/called_window_events.h"
 #include "platform/host/prepare_window_events.h"
 #include "platform/host/setting_window_events.h"
+#include "platform/host/chat_window_scenarios.h"
 #include "platform/host/casting_scenarios.h"
 #include "platform/host/gallery_scenarios.h"
 #include "platform/host/im_scenarios.h"
@@ -45,6 +46,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addPrepareWindowScenarios(scenarios);
   addCalledWindowScenarios(scenarios);
   addSettingWindowScenarios(scenarios);
+  addChatWindowScenarios(scenarios);
 }
 
 }  // namespace devhost

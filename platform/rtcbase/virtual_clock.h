@@ -24,6 +24,8 @@ class VirtualClock : public ClockInterface {
 
   // Moves both clocks forward and wakes every thread.
   void Advance(TimeDelta delta);
+  // Moves the wall clock alone, as a machine that slept or was set does.
+  void AdvanceWallClock(TimeDelta delta) { utcOffsetMicros_.fetch_add(delta.count()); }
   // Waits (in real time, at most `limit`) until no thread runs a task or has one ready;
   // false when that did not happen in time.
   bool Settle(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
@@ -37,7 +39,7 @@ class VirtualClock : public ClockInterface {
 
  private:
   std::atomic<int64_t> nanos_;
-  int64_t utcOffsetMicros_;
+  std::atomic<int64_t> utcOffsetMicros_;
   ClockInterface* previous_;
 };
 

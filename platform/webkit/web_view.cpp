@@ -48,6 +48,9 @@ WKWebsiteDataStore& WKWebsiteDataStore::defaultDataStore() {
 
 void WKWebViewConfiguration::setURLSchemeHandlerForURLScheme(
     std::shared_ptr<WKURLSchemeHandler> handler, const std::string& scheme) {
+  if (WKWebView::handlesURLScheme(scheme))
+    throw foundation::NSException("NSInvalidArgumentException",
+                                  "'" + scheme + "' is a URL scheme that WKWebView handles natively");
   if (handlers_.count(scheme))
     throw foundation::NSException("NSInvalidArgumentException",
                                   "URL scheme \"" + scheme + "\" already has a registered handler");
@@ -58,6 +61,31 @@ std::shared_ptr<WKURLSchemeHandler> WKWebViewConfiguration::urlSchemeHandlerForU
     const std::string& scheme) const {
   auto it = handlers_.find(scheme);
   return it == handlers_.end() ? nullptr : it->second;
+}
+
+foundation::runtime::Class& WKWebView::runtimeClass() {
+  namespace rt = foundation::runtime;
+  static rt::Class& cls = [] () -> rt::Class& {
+    rt::Class& c = rt::objc_registerClass("WKWebView", nullptr);
+    rt::class_addMethod(
+        c, "handlesURLScheme:",
+        [](const rt::Class&, const foundation::List& arguments) {
+          const std::string* scheme = arguments.empty() ? nullptr : arguments[0].text();
+          if (!scheme) return foundation::Value(false);
+          static const char* const own[] = {"http", "https", "file", "about", "data", "blob", "ws", "wss"};
+          for (const char* s : own)
+            if (*scheme == s) return foundation::Value(true);
+          return foundation::Value(false);
+        },
+        "B@:@", true);
+    return c;
+  }();
+  return cls;
+}
+
+bool WKWebView::handlesURLScheme(const std::string& scheme) {
+  auto answer = foundation::runtime::objc_msgSend(runtimeClass(), "handlesURLScheme:", {foundation::Value(scheme)}, true);
+  return answer && answer->boolValue();
 }
 
 void WKWebView::evaluateJavaScript(const std::string& script,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/http_cookie.h"
+#include "platform/foundation/runtime.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/value.h"
 
@@ -82,9 +83,16 @@ class WKWebsiteDataStore {
   WKHTTPCookieStore cookies_;
 };
 
+class WKWebView;
+class WKURLSchemeTask;
+
+// Loads of a scheme the web view does not handle itself go to its handler,
+// on the main queue.
 class WKURLSchemeHandler {
  public:
   virtual ~WKURLSchemeHandler() = default;
+  virtual void webViewStartURLSchemeTask(WKWebView& webView, std::shared_ptr<WKURLSchemeTask> task) = 0;
+  virtual void webViewStopURLSchemeTask(WKWebView& webView, std::shared_ptr<WKURLSchemeTask> task) = 0;
 };
 
 // Copied by the web view at creation; the copy shares the controller and the
@@ -94,7 +102,8 @@ class WKWebViewConfiguration {
   WKWebViewConfiguration() : controller_(std::make_shared<WKUserContentController>()) {}
 
   const std::shared_ptr<WKUserContentController>& userContentController() const { return controller_; }
-  // Raises NSException when `scheme` has a handler already.
+  // Raises NSException when `scheme` has a handler already, or when the web
+  // view handles it itself (WKWebView::handlesURLScheme).
   void setURLSchemeHandlerForURLScheme(std::shared_ptr<WKURLSchemeHandler> handler,
                                        const std::string& scheme);
   std::shared_ptr<WKURLSchemeHandler> urlSchemeHandlerForURLScheme(const std::string& scheme) const;
@@ -109,6 +118,12 @@ class WKWebView {
   explicit WKWebView(const WKWebViewConfiguration& configuration = WKWebViewConfiguration())
       : configuration_(configuration), controller_(configuration_.userContentController()) {}
   virtual ~WKWebView() = default;
+
+  // Asked through the runtime's class "WKWebView", so an exchanged
+  // "handlesURLScheme:" answers. The engine's own list otherwise.
+  static bool handlesURLScheme(const std::string& scheme);
+  // Registers "WKWebView" with the runtime (once); returns it.
+  static foundation::runtime::Class& runtimeClass();
 
   const WKWebViewConfiguration& configuration() const { return configuration_; }
   WKUserContentController& userContentController() { return *controller_; }

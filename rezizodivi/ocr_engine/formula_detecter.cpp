@@ -2,6 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "rezizodivi/ocr_engine/config_parser.h"
+#include "rezizodivi/ocr_engine/decode.h"
+#include "rezizodivi/ocr_engine/ocr_infer.h"
+#include "rezizodivi/ocr_engine/resource_parser.h"
+#include "rezizodivi/ocr_engine/util/ocr_log.h"
+#include "rezizodivi/ocr_engine/util/ocr_memory.h"
+#include "rezizodivi/ocr_engine/util/u16util.h"
+#include "rezizodivi/ocr_engine/word_parser.h"
 
 namespace ocr_engine {
 
@@ -19,6 +30,13 @@ constexpr int kOneGroup[] = {122, 66, 67};
 constexpr int kMarkerOpen = 145;
 constexpr int kMarkerClose = 146;
 constexpr int kMarkerSeparator = 147;
+
+constexpr int kFeatureDim = 8;
+constexpr int kLineUnits = 1024;
+// Model ids below this are the model's own (start, end, ...); dictionary index = id - 4.
+constexpr int kTokenOffset = 4;
+// The allocator takes 32-bit sizes.
+constexpr uint64_t kMaxAllocation = 0xFFFFFFFFull;
 
 bool contains(const std::vector<int>& v, int token) { return std::find(v.begin(), v.end(), token) != v.end(); }
 
@@ -183,6 +201,233 @@ int FormulaDetecter::deal_res(std::vector<int> ids, std::vector<int>& result) {
   }
   ids = pair_ch(balance_groups(ids), kGroupOpen, kGroupClose);
   result = add_arguments(ids);
+  return 0;
+}
+
+FormulaDetecter::FormulaDetecter() = default;
+
+FormulaDetecter::~FormulaDetecter() { clear(); }
+
+bool FormulaDetecter::read_config(ResourceParser* parser, const std::string& section, std::string& dict_name) {
+  long length = 0;
+  const char* text = parser ? parser->get_buff_by_tag("config", length) : nullptr;
+  ConfigParser config;
+  if (text == nullptr || config.init(text, length, section.c_str()) != 0) {
+    OCR_LOGE("[OCR][ERROR][%s:143]get config buff error");
+    return false;
+  }
+  int has = config.get_value("dict_name", &dict_name);
+  OCR_LOGI("[OCR][INFO][%s:116]ConfigParser: has_conf:%d dict_name:%s", has, dict_name.c_str());
+  has = config.get_value("infer_type", infer_type_);
+  OCR_LOGI("[OCR][INFO][%s:119]ConfigParser: has_conf:%d infer_type:%d", has, infer_type_);
+  has = config.get_value("beam", beam_);
+  OCR_LOGI("[OCR][INFO][%s:122]ConfigParser: has_conf:%d beam:%d", has, beam_);
+  has = config.get_value("max_decode_step", max_decode_step_);
+  OCR_LOGI("[OCR][INFO][%s:125]ConfigParser: has_conf:%d max_decode_step:%d", has, max_decode_step_);
+  has = config.get_value("encoder_head_dim", encoder_head_dim_);
+  OCR_LOGI("[OCR][INFO][%s:128]ConfigParser: has_conf:%d encoder_head_dim:%d", has, encoder_head_dim_);
+  has = config.get_value("decoder_head_dim", decoder_head_dim_);
+  OCR_LOGI("[OCR][INFO][%s:131]ConfigParser: has_conf:%d decoder_head_dim:%d", has, decoder_head_dim_);
+  has = config.get_value("sos_id", sos_id_);
+  OCR_LOGI("[OCR][INFO][%s:134]ConfigParser: has_conf:%d sos_id:%d", has, sos_id_);
+  has = config.get_value("eos_id", eos_id_);
+  OCR_LOGI("[OCR][INFO][%s:137]ConfigParser: has_conf:%d eos_id:%d", has, eos_id_);
+  has = config.get_value("lp_alpha", lp_alpha_);
+  OCR_LOGI("[OCR][INFO][%s:140]ConfigParser: has_conf:%d lp_alpha:%f", has, double(lp_alpha_));
+  return true;
+}
+
+int FormulaDetecter::init(ResourceParser* parser, const std::string& section) {
+  clear();
+  std::string dict_name;
+  if (!read_config(parser, section, dict_name)) return -1;
+  // The step buffers are sized from these, so each must be positive and within the allocator.
+  const struct {
+    const char* key;
+    int value;
+    uint64_t bytes;
+  } sizes[] = {{"beam", beam_, uint64_t(std::max(beam_, 0)) * std::max(sizeof(void*), sizeof(int))},
+               {"max_decode_step", max_decode_step_, 0},
+               {"encoder_head_dim", encoder_head_dim_, uint64_t(std::max(encoder_head_dim_, 0)) * 2 * sizeof(float)},
+               {"decoder_head_dim", decoder_head_dim_,
+                uint64_t(std::max(beam_, 0)) * uint64_t(std::max(decoder_head_dim_, 0)) * sizeof(float)}};
+  for (const auto& s : sizes) {
+    if (s.value <= 0 || s.bytes > kMaxAllocation) {
+      OCR_LOGE("[OCR][ERROR][%s:141]%s is not a usable size: %d", s.key, s.value);
+      return -1;
+    }
+  }
+
+  infer_ = std::make_unique<OcrInfer>();
+  std::string model_tag = "formula_model";
+  if (infer_->init(parser, model_tag, beam_, max_decode_step_) != 0) {
+    OCR_LOGE("[OCR][ERROR][%s:151]graph infer create handle error");
+    return -1;
+  }
+  if (infer_->set_tag(infer_type_ - 1) != 0) {
+    OCR_LOGE("[OCR][ERROR][%s:156]set tag error");
+    return -1;
+  }
+  decoder_ = std::make_unique<Decode>();
+  if (decoder_->init(beam_, decoder_head_dim_, eos_id_, max_decode_step_, lp_alpha_) != 0) {
+    OCR_LOGE("[OCR][ERROR][%s:163]decode init error");
+    return -1;
+  }
+  lines_ = std::make_unique<WordParser>();
+  dict_.clear();
+  if (load_dict(parser, dict_name) != 0) {
+    OCR_LOGE("[OCR][ERROR][%s:170]load_dict error");
+    return -1;
+  }
+  const unsigned beam = unsigned(beam_);
+  scores_ = static_cast<float*>(ocr_malloc(beam * unsigned(decoder_head_dim_) * unsigned(sizeof(float))));
+  state_in_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
+  state_out_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
+  tokens_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
+  beam_src_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
+  if (!scores_ || !state_in_ || !state_out_ || !tokens_ || !beam_src_) {
+    OCR_LOGE("[OCR][ERROR][%s:175]ocr_malloc error");
+    free_buffers();
+    return -1;
+  }
+  return reset();
+}
+
+int FormulaDetecter::load_dict(ResourceParser* parser, const std::string& dict_name) {
+  long length = 0;
+  const char* block = parser ? parser->get_buff_by_tag(dict_name.c_str(), length) : nullptr;
+  if (block == nullptr) {
+    OCR_LOGE("[OCR][ERROR][%s:187]get %s buff error", dict_name.c_str());
+    return -1;
+  }
+  const std::u16string units = u16util::utf16le_entry_text(block, length);
+  const char16_t* cursor = units.data();
+  long remaining = long(units.size());
+  char16_t buffer[kLineUnits];
+  while (WordParser::read_mem_line(cursor, remaining, buffer, kLineUnits)) {
+    std::u16string line(buffer);
+    WordParser::trim(line);
+    dict_.push_back(std::move(line));
+  }
+  return 0;
+}
+
+int FormulaDetecter::accept_feats(const std::vector<float>& feats, int /*steps*/) {
+  feats_.insert(feats_.end(), feats.begin(), feats.end());
+  return 0;
+}
+
+int FormulaDetecter::infer_forward(float* feats, int steps, int dim, float* encoder_out, long encoder_capacity) {
+  if (!infer_ || !decoder_ || !scores_) {
+    OCR_LOGE("[OCR][ERROR][%s:213]ocr encoder error");
+    return -1;
+  }
+  if (infer_->ocr_encoder(feats, steps, dim, encoder_out, encoder_capacity) != 0) {
+    OCR_LOGE("[OCR][ERROR][%s:213]ocr encoder error");
+    return -1;
+  }
+  for (int b = 0; b < beam_; ++b) {
+    state_in_[b] = state_out_[b] = nullptr;
+    tokens_[b] = sos_id_;
+  }
+  if (max_decode_step_ <= 0) return 0;
+  const long score_capacity = long(beam_) * long(decoder_head_dim_);
+  for (int step = 0; step < max_decode_step_; ++step) {
+    if (infer_->ocr_decode(state_in_, tokens_, state_out_, scores_, beam_, score_capacity) != 0) {
+      OCR_LOGE("[OCR][ERROR][%s:257]ocr decode error");
+      return -1;
+    }
+    if (decoder_->beam_search(scores_) != 0) {
+      OCR_LOGE("[OCR][ERROR][%s:263]beam search error");
+      return -1;
+    }
+    if (decoder_->get_cur_beam_result(tokens_, beam_src_) != 0) {
+      OCR_LOGE("[OCR][ERROR][%s:268]get cur beam result error");
+      return -1;
+    }
+    for (int b = 0; b < beam_; ++b) {
+      // A hypothesis the search could not fill (fewer candidates than the beam) has no source;
+      // it goes on as an ended one rather than reading outside the states.
+      if (beam_src_[b] < 0 || beam_src_[b] >= beam_) {
+        beam_src_[b] = 0;
+        tokens_[b] = eos_id_;
+      }
+    }
+    for (int b = 0; b < beam_; ++b) state_in_[b] = state_out_[beam_src_[b]];
+    if (decoder_->is_end()) break;
+  }
+  return 0;
+}
+
+int FormulaDetecter::forward(std::u16string& out) {
+  const int steps = int(feats_.size() / kFeatureDim);
+  if (feature_normalization(feats_.data(), steps, kFeatureDim) != 0) {
+    OCR_LOGE("[OCR][ERROR][%s:289]feature_normalization error");
+    return -1;
+  }
+  std::vector<float> encoder_out(size_t(steps) * 2 * size_t(encoder_head_dim_), 0.0f);
+  if (infer_forward(feats_.data(), steps, kFeatureDim, encoder_out.data(), long(encoder_out.size())) != 0) {
+    OCR_LOGE("[OCR][ERROR][%s:310]infer_forward error");
+    return -1;
+  }
+  std::vector<DecodeResult> results(static_cast<size_t>(beam_));
+  std::memset(results.data(), 0, results.size() * sizeof(DecodeResult));
+  if (decoder_->get_beam_path_score(results.data()) != 0) {
+    OCR_LOGE("[OCR][ERROR][%s:317]_decode->get_beam_path_score error");
+    return -1;
+  }
+  const DecodeResult* best = &results[0];
+  for (const DecodeResult& r : results)
+    if (r.score > best->score) best = &r;
+  // An ended path repeats its end label to the last step; the formula ends at the first one.
+  std::vector<int> ids;
+  for (int k = 0; k < best->len && k < DECODE_RESULT_MAX_PATH_LEN && best->ids[k] != eos_id_; ++k)
+    ids.push_back(best->ids[k] - kTokenOffset);
+  std::vector<int> result;
+  deal_res(ids, result);
+  if (result.empty()) result = ids;
+  for (size_t i = 0; i < result.size(); ++i) {
+    const int k = result[i];
+    if (k >= 0 && size_t(k) < dict_.size()) out += dict_[size_t(k)];
+    if (i + 1 < result.size()) out += u' ';
+  }
+  return 0;
+}
+
+int FormulaDetecter::reset() {
+  int result = 0;
+  if (infer_ && infer_->created() && infer_->reset() != 0) result = -1;
+  if (lines_) lines_->clear();
+  if (decoder_) decoder_->reset();
+  if (scores_) {
+    const size_t beam = size_t(beam_);
+    std::memset(scores_, 0, beam * size_t(decoder_head_dim_) * sizeof(float));
+    std::memset(state_in_, 0, beam * sizeof(void*));
+    std::memset(state_out_, 0, beam * sizeof(void*));
+    std::memset(tokens_, 0, beam * sizeof(int));
+    std::memset(beam_src_, 0, beam * sizeof(int));
+  }
+  feats_.clear();
+  return result;
+}
+
+void FormulaDetecter::free_buffers() {
+  ocr_free(scores_);
+  ocr_free(state_in_);
+  ocr_free(state_out_);
+  ocr_free(tokens_);
+  ocr_free(beam_src_);
+  scores_ = nullptr;
+  state_in_ = state_out_ = nullptr;
+  tokens_ = beam_src_ = nullptr;
+}
+
+int FormulaDetecter::clear() {
+  if (infer_) infer_->clear();
+  if (lines_) lines_->clear();
+  if (decoder_) decoder_->clear();
+  free_buffers();
+  feats_.clear();
   return 0;
 }
 

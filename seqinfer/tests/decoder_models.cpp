@@ -34,6 +34,7 @@ std::vector<uint8_t> ocr_decoder_model(const OcrDecoderShape& s) {
     const float amplitude = in.dims.size() == 2 ? 1.5f / std::sqrt(static_cast<float>(in.dims[0]))
                                                 : 0.2f;
     for (auto& e : v) e = in.base + amplitude * std::sin(0.37f * static_cast<float>(++seed));
+    if (s.weights) s.weights(static_cast<int32_t>(&in - ins.data()) + 1, v);
     w.add_inline_buffer(float_bytes(v));
   }
   const auto kept = static_cast<int32_t>(ins.size());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct OcrDecoderShape {
   int32_t inner0 = 4;  // F0
   int32_t inner1 = 4;  // F1
   int32_t split = 0;   // split-line classes; 0 for none
+  // When set, sees the values drawn for every decoder input (1 on, by index) and may change
+  // them, e.g. to make the decoder give a chosen label.
+  std::function<void(int32_t input, std::vector<float>& values)> weights;
 };
 
 // The model file; its input is "x" and its output the encoder output "e".

@@ -11,29 +11,12 @@
 
 #include "platform/foundation/percent_coding.h"
 #include "webproxy/wk_net_handle/qzp_web_proxy_bridge.h"
+#include "webproxy/test_tools/json_value.h"
 #include "webproxy/wk_net_handle/qzp_wk_post_data_manager.h"
 
 namespace {
 
 using foundation::Value;
-
-Value toValue(const nlohmann::json& j, int depth) {
-  if (depth > 16) return Value();
-  if (j.is_boolean()) return Value(j.get<bool>());
-  if (j.is_number()) return Value(j.get<double>());
-  if (j.is_string()) return Value(j.get<std::string>());
-  if (j.is_array()) {
-    foundation::List l;
-    for (const auto& e : j) l.push_back(toValue(e, depth + 1));
-    return Value(std::move(l));
-  }
-  if (j.is_object()) {
-    foundation::Dictionary d;
-    for (const auto& [k, v] : j.items()) d.set(k, toValue(v, depth + 1));
-    return Value(std::move(d));
-  }
-  return Value();
-}
 
 }  // namespace
 
@@ -44,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view json = nl == std::string_view::npos ? std::string_view() : in.substr(nl + 1);
   auto parsed = nlohmann::json::parse(json, nullptr, false);
   if (parsed.is_discarded()) return 0;
-  Value body = toValue(parsed, 0);
+  Value body = proxy_test::toValue(parsed);
 
   auto& store = webproxy::QZPWKPostDataManager::sharedInstance();
   webkit::WKUserContentController controller;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/ns_exception.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +32,22 @@ Value dict(std::initializer_list<std::pair<const char*, Value>> entries) {
   return Value(d);
 }
 
-class DummyHandler : public webkit::WKURLSchemeHandler {};
+class DummyHandler : public webkit::WKURLSchemeHandler {
+ public:
+  void webViewStartURLSchemeTask(webkit::WKWebView&, std::shared_ptr<webkit::WKURLSchemeTask>) override {}
+  void webViewStopURLSchemeTask(webkit::WKWebView&, std::shared_ptr<webkit::WKURLSchemeTask>) override {}
+};
+
+// The web view keeps http and https for itself until its scheme answer is
+// changed, as the proxied web view's class set-up does.
+void releaseHttpSchemes() {
+  namespace rt = foundation::runtime;
+  auto method = rt::class_getClassMethod(webkit::WKWebView::runtimeClass(), "handlesURLScheme:");
+  rt::method_setImplementation(*method, [](const rt::Class&, const foundation::List& a) {
+    const std::string* s = a.empty() ? nullptr : a[0].text();
+    return Value(s && *s != "http" && *s != "https" && (*s == "file" || *s == "about"));
+  });
+}
 
 // A bundle folder with both script kinds.
 class ScriptBundle {
@@ -156,6 +173,8 @@ TEST_F(BridgeTest, RegistrationNeedsTheHttpsHandlerAndSkipsHeldNames) {
   EXPECT_TRUE(plain.userContentController().userScripts().empty());
 
   webkit::WKWebViewConfiguration config;
+  EXPECT_THROW(config.setURLSchemeHandlerForURLScheme(std::make_shared<DummyHandler>(), "http"), foundation::NSException);
+  releaseHttpSchemes();
   config.setURLSchemeHandlerForURLScheme(std::make_shared<DummyHandler>(), "http");
   config.setURLSchemeHandlerForURLScheme(std::make_shared<DummyHandler>(), "https");
   webkit::WKWebView first(config), second(config);

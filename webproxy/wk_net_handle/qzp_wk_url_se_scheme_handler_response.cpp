@@ -16,14 +16,14 @@ const std::string* contentType(const HeaderFields& h) {
 
 }  // namespace
 
-const std::string& QZPWKURLSESchemeHandler::wkGetHttpResponse() {
+const std::string& QZPWKSchemeHandlerBase::wkGetHttpResponse() {
   // "_CFHTTPMessageCopyVersionOfResponse", kept encoded like the other private names.
   static const std::string name =
       VQASVBase64::decodeString("X0NGSFRUUE1lc3NhZ2VDb3B5VmVyc2lvbk9mUmVzcG9uc2U=").value_or("");
   return name;
 }
 
-std::optional<std::string> QZPWKURLSESchemeHandler::getContentTypeFromResponse(
+std::optional<std::string> QZPWKSchemeHandlerBase::getContentTypeFromResponse(
     const foundation::URLResponse& response) {
   const std::string& mime = response.MIMEType();
   const std::string& encoding = response.textEncodingName();
@@ -33,7 +33,7 @@ std::optional<std::string> QZPWKURLSESchemeHandler::getContentTypeFromResponse(
   return std::nullopt;
 }
 
-std::optional<std::string> QZPWKURLSESchemeHandler::getHTTPVersion(
+std::optional<std::string> QZPWKSchemeHandlerBase::getHTTPVersion(
     const foundation::HTTPURLResponse& response) {
   auto fn = reinterpret_cast<HTTPVersionFunction>(foundation::lookupPrivateFunction(wkGetHttpResponse()));
   if (!fn) return std::nullopt;
@@ -42,7 +42,7 @@ std::optional<std::string> QZPWKURLSESchemeHandler::getHTTPVersion(
   return std::string(version);
 }
 
-std::shared_ptr<const foundation::URLResponse> QZPWKURLSESchemeHandler::reConfigurationResponse(
+std::shared_ptr<const foundation::URLResponse> QZPWKSchemeHandlerBase::reConfigurationResponse(
     const foundation::URLResponse* response) {
   if (!response) return nullptr;
   const auto* http = dynamic_cast<const foundation::HTTPURLResponse*>(response);

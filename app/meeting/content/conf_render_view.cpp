@@ -12,11 +12,11 @@
 #include "app/l10n/s.h"
 #include "app/meeting/bars/meeting_icons.h"
 #include "app/meeting/content/shared_content_widgets.h"
+#include "app/meeting/content/members/conf_member_head_widget.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/members/conf_member_menu.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
-#include "app/meeting/service/zelk_common_member_head_widget.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
 #include "app/shell/controls/custom_tag_widget.h"
 #include "app/shell/controls/image_loader.h"
@@ -26,23 +26,6 @@
 namespace {
 
 constexpr int64_t kNameCardSource = 2;
-
-ConfRenderView::AvatarBuilder& avatarBuilder() {
-  static ConfRenderView::AvatarBuilder builder = [](const MemberPtr& member, QSizeF size, bool dim,
-                                                    QWidget* parent) -> QWidget* {
-    auto* head = new ZelkCommonMemberHeadWidget(member, size.width(), size.height(), false, parent);
-    head->build();
-    if (dim && member->status() != ConfMemberStatus::inCall) {
-      auto* veil = new QWidget(head);
-      veil->setAttribute(Qt::WA_StyledBackground);
-      veil->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 128); border-radius: %1px;")
-                              .arg(static_cast<int>(size.width() / 2)));
-      veil->setGeometry(0, 0, static_cast<int>(size.width()), static_cast<int>(size.height()));
-    }
-    return head;
-  };
-  return builder;
-}
 
 QLabel* whiteLabel(const QString& text, double size, double opacity, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -72,7 +55,9 @@ class AvatarBlock : public QWidget {
     wave = TextureLottie{"images/meeting/basic/videoconf_main_waving.json",
                          p.speakingWaveSize.width(), p.speakingWaveSize.height()}
                .createState(this);
-    avatar = avatarBuilder()(p.member, p.headIconSize, true, this);
+    // Members outside the call are dimmed, and a member being called rings.
+    avatar = new ConfMemberHeadWidget(p.member, p.headIconSize.width(), p.headIconSize.height(),
+                                      true, false, this);
     if (p.member->isTempLeave) {
       ImageLoader loader = ImageLoader::fromPath("images/meeting/memberlist/conf_memberlist_system_call.svg",
                                                  p.headIconSize.width(), p.headIconSize.height());
@@ -86,7 +71,7 @@ class AvatarBlock : public QWidget {
     }
   }
   QWidget* wave = nullptr;
-  QWidget* avatar = nullptr;
+  ConfMemberHeadWidget* avatar = nullptr;
   QWidget* leaveIcon = nullptr;
   QLabel* leaveText = nullptr;
 
@@ -143,10 +128,6 @@ struct ConfRenderView::Seen {
   std::optional<std::string> customName;
   ZelkMeetingShareType shareType = ZelkMeetingShareType::none;
 };
-
-void ConfRenderView::setAvatarBuilder(AvatarBuilder builder) {
-  if (builder) avatarBuilder() = std::move(builder);
-}
 
 ConfRenderView::ConfRenderView(ConfRenderViewParams params, ConfRenderViewHolders holders,
                                QWidget* parent)
@@ -341,6 +322,11 @@ bool ConfRenderView::showsTempLeave() const {
   auto* block = dynamic_cast<AvatarBlock*>(layer_);
   if (!block && layerKind_ == VideoLayer::video) return false;
   return block && block->leaveIcon;
+}
+
+ConfMemberHeadWidget* ConfRenderView::avatarView() const {
+  auto* block = dynamic_cast<AvatarBlock*>(layer_);
+  return block ? block->avatar : nullptr;
 }
 
 QString ConfRenderView::tempLeaveText() const {

@@ -54,14 +54,10 @@ struct ConfRenderViewHolders {
   std::shared_ptr<ConfRezizOdiviStateChangeNotifier> board;
 };
 
+class ConfMemberHeadWidget;
+
 class ConfRenderView : public QWidget {
  public:
-  // The avatar of the avatar block; `dim` asks for a member not in the call
-  // to be dimmed.
-  using AvatarBuilder = std::function<QWidget*(const MemberPtr&, QSizeF size, bool dim, QWidget*)>;
-  // Replaces the built-in avatar (a circular member picture) everywhere.
-  static void setAvatarBuilder(AvatarBuilder builder);
-
   enum class VideoLayer { avatar, video, lumShare, rezizOdivi, screen };
   struct Marks {
     std::optional<QString> hostTag;
@@ -82,6 +78,8 @@ class ConfRenderView : public QWidget {
   QWidget* videoLayerView() const { return layer_; }
   bool showsSpeakingWave() const;
   bool showsTempLeave() const;
+  // The avatar while the avatar layer shows; null otherwise.
+  ConfMemberHeadWidget* avatarView() const;
   // The temporary-leave text, empty when not shown.
   QString tempLeaveText() const;
   // The member-state text over the avatar, empty when not shown.

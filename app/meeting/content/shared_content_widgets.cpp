@@ -8,6 +8,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/content/conf_rezizodivi_drawing_widget.h"
+#include "app/meeting/content/conf_watermark_widget.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr char kTag[] = "ShareContent";
+// The square the watermark tiles, large enough for any shared screen.
+constexpr double kWatermarkArea = 2000;
 const char kBackground[] = "background-color: #121214;";
 
 // Double and right clicks go to the callbacks; true when one was taken.
@@ -152,6 +155,7 @@ void ZelkScreenShareContentWidget::rebuild() {
   layer_ = nullptr;
   video_ = nullptr;
   loading_ = nullptr;
+  watermark_ = nullptr;
   annotation_ = nullptr;
   annotating_ = false;
   shareMember_ = nullptr;
@@ -173,6 +177,7 @@ void ZelkScreenShareContentWidget::rebuild() {
       LogUtil::waring(kTag, "share member is null, the picture stays loading");
       loading_->setParent(layer_);
     }
+    watermark_ = new ConfWatermarkWidget(kWatermarkArea, content_, layer_);
     rebuildAnnotation();
   }
   if (layer_) {
@@ -203,6 +208,7 @@ void ZelkScreenShareContentWidget::layoutLayers() {
   layer_->setGeometry(rect());
   if (video_) video_->setGeometry(layer_->rect());
   if (loading_ && !video_) loading_->setGeometry(layer_->rect());
+  if (watermark_) watermark_->setGeometry(layer_->rect());
   if (annotation_) annotation_->setGeometry(layer_->rect());
 }
 

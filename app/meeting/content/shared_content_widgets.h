@@ -1,6 +1,7 @@
 #pragma once
 // What a member shares, as the main area and a share render view show it:
-// the screen share (video, loading view, pause notice, annotation layer)
+// the screen share (video, loading view, pause notice, watermark,
+// annotation layer)
 // and the rezizodivi. Both rebuild from the content and rezizodivi state
 // holders; with click callbacks they take double and right clicks while
 // nobody draws on them.
@@ -12,6 +13,7 @@
 
 class ConfMainContentStateChangeNotifier;
 class ConfRezizOdiviStateChangeNotifier;
+class ConfWatermarkWidget;
 class ZelkMeetingVideoWidget;
 
 struct SharedContentTaps {
@@ -55,6 +57,8 @@ class ZelkScreenShareContentWidget : public QWidget {
   QWidget* loadingView() const { return loading_; }
   // The drawing layer over the picture while annotating; null otherwise.
   QWidget* annotation() const { return annotation_; }
+  // The watermark between the video and the annotation; null unless sharing.
+  ConfWatermarkWidget* watermark() const { return watermark_; }
   bool takesClicks() const;
 
  protected:
@@ -75,6 +79,7 @@ class ZelkScreenShareContentWidget : public QWidget {
   QWidget* layer_ = nullptr;
   ZelkMeetingVideoWidget* video_ = nullptr;
   QWidget* loading_ = nullptr;
+  ConfWatermarkWidget* watermark_ = nullptr;
   QWidget* annotation_ = nullptr;
   bool annotating_ = false;
 };

@@ -1,5 +1,7 @@
 #include "rezizodivi/ocr_engine/util/u16util.h"
 
+#include <cstring>
+
 #include "rezizodivi/ocr_engine/util/mem_line.h"
 
 namespace u16util {
@@ -41,6 +43,13 @@ std::string utf16le_to_utf8(const std::u16string& s) {
     }
   }
   return out;
+}
+
+std::u16string utf16le_entry_text(const char* block, long length) {
+  if (block == nullptr || length / 2 < 2) return {};
+  std::u16string units(size_t(length / 2 - 1), u'\0');
+  std::memcpy(units.data(), block + 2, units.size() * sizeof(char16_t));
+  return units;
 }
 
 int u16char_count(const std::u16string& s) {

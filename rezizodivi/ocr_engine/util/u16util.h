@@ -7,6 +7,10 @@
 
 namespace u16util {
 
+// The text of a UTF-16 little-endian package entry: its units after the first (the byte-order
+// mark, not looked at), copied out since an entry may sit at any byte offset.
+std::u16string utf16le_entry_text(const char* block, long length);
+
 // A leading byte-order mark is dropped.
 std::string utf16le_to_utf8(const std::u16string& s);
 int u16char_count(const std::u16string& s);

@@ -9,6 +9,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_share_control_bar.h"
+#include "app/meeting/content/members/conf_member_head_widget.h"
 #include "app/meeting/content/shared_content_widgets.h"
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
 #include "app/meeting/content/tests/content_test_support.h"
@@ -246,6 +247,31 @@ TEST_F(RenderViewTest, AShareViewShowsTheSharedContentWithoutMarks) {
   content->shareType = ZelkMeetingShareType::none;
   changed();
   EXPECT_EQ(v->videoLayer(), ConfRenderView::VideoLayer::avatar);
+}
+
+TEST_F(RenderViewTest, TheAvatarDimsMembersOutsideTheCallAndRingsForThoseBeingCalled) {
+  struct Case {
+    ConfMemberStatus status;
+    bool covered;
+    bool ringing;
+  };
+  const Case cases[] = {
+      {ConfMemberStatus::inCall, false, false},
+      {ConfMemberStatus::waiting, true, true},
+      {ConfMemberStatus::leave, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.status));
+    auto alice = member(kAlice, "Alice");
+    alice->setStatus(c.status);
+    auto v = view(listEntry(alice));
+    ConfMemberHeadWidget* head = v->avatarView();
+    ASSERT_NE(head, nullptr);
+    EXPECT_TRUE(head->dim());
+    EXPECT_EQ(head->size(), v->params().headIconSize.toSize());
+    EXPECT_EQ(head->cover() != nullptr, c.covered);
+    EXPECT_EQ(head->animation() != nullptr, c.ringing);
+  }
 }
 
 TEST_F(RenderViewTest, ADoubleClickGoesToTheGivenHandlerAndARightClickToTheMenu) {

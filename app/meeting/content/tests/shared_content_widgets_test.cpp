@@ -3,6 +3,7 @@
 #include "app/meeting/content/tests/content_test_support.h"
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <cstdlib>
 
 #include "app/l10n/s.h"
@@ -10,6 +11,7 @@
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
+#include "platform/engine/texture_frames.h"
 
 namespace {
 
@@ -146,6 +148,44 @@ TEST_F(SharedContentTest, TheRezizodiviContentIsTheSurfaceOnlyForARezizodivi) {
   EXPECT_EQ(view.surface()->geometry(), QRect(0, 0, 400, 300));
   boardType(ZelkRezizOdiviType::annotate);
   EXPECT_EQ(view.surface(), nullptr);
+}
+
+// The board's texture (here a drawn stand-in of the board library's frame)
+// fills the largest centred square the canvas allows, on the dark ground.
+TEST_F(SharedContentTest, TheRezizodiviShowsTheBoardsFrameLetterboxed) {
+  constexpr int64_t kTexture = 78;
+  QImage frame(600, 600, QImage::Format_ARGB32);
+  frame.fill(Qt::white);
+  {
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x2F, 0x6B, 0xFF), 12, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(80, 420), QPointF(300, 180));
+    p.drawLine(QPointF(300, 180), QPointF(520, 420));
+    p.setPen(QPen(QColor(0xF5, 0x4A, 0x45), 8));
+    p.drawEllipse(QPointF(300, 330), 90, 60);
+  }
+  engine::TextureFrames::instance().publish(kTexture, frame);
+  ZelkRezizodiviContentWidget view(board);
+  view.resize(800, 450);
+  view.show();
+  boardType(ZelkRezizOdiviType::rezizOdivi);
+  ZelkRezizOdiviWrapper::instance().render.setValue({600, 600, kTexture, false, false});
+  QApplication::processEvents();
+  ASSERT_NE(view.surface(), nullptr);
+  const QImage shot = view.grab().toImage();
+  // 450 high: a 450 square from x 175.
+  EXPECT_EQ(shot.pixelColor(400, 20), QColor(Qt::white));
+  EXPECT_EQ(shot.pixelColor(190, 440), QColor(Qt::white));
+  EXPECT_NE(shot.pixelColor(100, 225), QColor(Qt::white));
+  EXPECT_NE(shot.pixelColor(700, 225), QColor(Qt::white));
+  // The stroke's apex, scaled by 0.75 into the square.
+  const QColor apex = shot.pixelColor(175 + 225, static_cast<int>(180 * 0.75) + 4);
+  EXPECT_GT(apex.blue(), 200);
+  EXPECT_LT(apex.red(), 120);
+  if (const char* dir = std::getenv("VELACORD_CONTENT_SCREENSHOT"))
+    shot.save(QString("%1/rezizodivi-view.png").arg(dir), "PNG");
+  ZelkRezizOdiviWrapper::instance().render.setValue({});
 }
 
 }  // namespace

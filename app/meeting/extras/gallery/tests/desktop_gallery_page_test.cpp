@@ -165,6 +165,44 @@ TEST_F(GalleryPageTest, TheSpeakingTagNamesTheSpeakersInTheLanguagesOrder) {
   EXPECT_EQ(p->speakingTag(), nullptr);
 }
 
+// Cameras on: each tile of the page shows its member's running video, a
+// camera turned off keeps the avatar.
+TEST_F(GalleryPageTest, TilesShowTheirMembersLiveVideo) {
+  meeting(4);
+  std::vector<RenderViewRef> views;
+  for (size_t i = 1; i < conference->joinedMembers.size(); ++i) {
+    const auto& m = conference->joinedMembers[i];
+    const int64_t id = 9400 + static_cast<int64_t>(i);
+    m->camState = i == 2 ? DeviceState::closeBySelf : DeviceState::open;
+    views.push_back(member_views_testing::addRenderView(id, clock));
+    m->smallStreamId.setValue(id);
+  }
+  model->speakingDesc = "Alice";
+  model->notifyListeners();
+  auto p = page({1000, 600});
+  for (const auto& v : views) member_views_testing::firstFrame(v);
+  QApplication::processEvents();
+  const auto tiles = p->visibleTiles();
+  ASSERT_EQ(tiles.size(), 4u);
+  const QImage shot = p->grab().toImage();
+  int live = 0;
+  for (GalleryMemberItem* tile : tiles) {
+    const MemberPtr& m = tile->renderView()->params().member;
+    const bool video = m->camState == DeviceState::open && m != conference->currentMember();
+    SCOPED_TRACE(m->displayName);
+    EXPECT_EQ(tile->renderView()->videoLayer(),
+              video ? ConfRenderView::VideoLayer::video : ConfRenderView::VideoLayer::avatar);
+    if (!video) continue;
+    ++live;
+    // The test pattern's first bar is white.
+    const QPoint inTile = tile->mapTo(p.get(), QPoint(tile->width() / 32, tile->height() / 3));
+    EXPECT_GT(shot.pixelColor(inTile).lightness(), 200);
+  }
+  EXPECT_EQ(live, 2);
+  if (const char* dir = std::getenv("VELACORD_GALLERY_SCREENSHOT"))
+    shot.save(QString("%1/gallery-4-live.png").arg(dir), "PNG");
+}
+
 TEST_F(GalleryPageTest, Pictures) {
   const char* dir = std::getenv("VELACORD_GALLERY_SCREENSHOT");
   if (!dir) GTEST_SKIP() << "pictures only when asked";

@@ -1,0 +1,310 @@
+// Runs at document start in every frame of a proxied web view. The engine
+// hands request bodies to no one, so this script posts each body to native
+// code before the request leaves, where the scheme handler puts it back.
+(function () {
+  'use strict';
+  if (window.__vqaPageHook) return;
+  window.__vqaPageHook = true;
+
+  // Bodies above this many characters travel as slices.
+  var SLICE = 256 * 1024;
+  var nextRandom = 1;
+  var inFlight = {};
+
+  function handler(name) {
+    var w = window.webkit;
+    return w && w.messageHandlers && w.messageHandlers[name];
+  }
+  function post(name, body) {
+    var h = handler(name);
+    if (!h) return false;
+    try {
+      h.postMessage(body);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+  function absolute(url) {
+    try {
+      return new URL(String(url), document.baseURI).href;
+    } catch (e) {
+      return String(url);
+    }
+  }
+  function isBodyMethod(method) {
+    var m = String(method || 'GET').toUpperCase();
+    return m === 'POST' || m === 'PUT';
+  }
+  function mediaType(contentType) {
+    return contentType ? String(contentType).split(';')[0].trim().toLowerCase() : '';
+  }
+  function utf8(text) {
+    return new TextEncoder().encode(text);
+  }
+  function base64(bytes) {
+    var s = '';
+    for (var i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  }
+  function readBlob(blob) {
+    return new Promise(function (resolve, reject) {
+      var reader = new FileReader();
+      reader.onload = function () { resolve(base64(new Uint8Array(reader.result))); };
+      reader.onerror = function () { reject(reader.error); };
+      reader.readAsArrayBuffer(blob);
+    });
+  }
+  // The bytes a form's urlencoded serializer writes.
+  function formEscape(text) {
+    return encodeURIComponent(text).replace(/%20/g, '+').replace(/[!'()~]/g, function (c) {
+      return '%' + c.charCodeAt(0).toString(16).toUpperCase();
+    });
+  }
+  function lineBreaks(text) {
+    return String(text).replace(/\r\n|\r|\n/g, '\r\n');
+  }
+
+  // Posts one body, sliced when long. `message` holds every key but "url".
+  function sendBody(url, message) {
+    message.url = encodeURIComponent(url);
+    var data = message.data;
+    var elements = Array.isArray(data) ? data : [data];
+    var total = 0;
+    for (var i = 0; i < elements.length; i++) total += String(elements[i]).length;
+    if (total <= SLICE) {
+      if (!post('HSWebProxyBridge', message)) throw new Error('bridge missing');
+      return;
+    }
+    for (var e = 0; e < elements.length; e++) {
+      var text = String(elements[e]);
+      for (var at = 0; at === 0 || at < text.length; at += SLICE) {
+        post('HSWebProxyBridge', {url: message.url, slice: true, requestDataComplete: false,
+                                  elementfirstSlice: at === 0, data: text.substr(at, SLICE)});
+      }
+    }
+    var closing = {};
+    for (var k in message) if (k !== 'data') closing[k] = message[k];
+    closing.slice = true;
+    closing.requestDataComplete = true;
+    post('HSWebProxyBridge', closing);
+  }
+
+  function fail(url, error) {
+    post('HSWebProxyBridge', {url: encodeURIComponent(url), error: String(error && error.message || error)});
+  }
+
+  // Multipart list entries; files need reading, so this answers a promise.
+  function multipartEntries(pairs) {
+    var jobs = pairs.map(function (pair) {
+      var name = pair[0], value = pair[1];
+      if (typeof Blob !== 'undefined' && value instanceof Blob) {
+        var filename = value.name !== undefined ? value.name : 'blob';
+        var type = value.type || 'application/octet-stream';
+        return readBlob(value).then(function (b64) {
+          return ['blob://name=' + encodeURIComponent(name) + '&filename=' + filename + '&type=' +
+                  encodeURIComponent(type) + '&data=next', b64];
+        });
+      }
+      return Promise.resolve([encodeURIComponent(name) + '=' + encodeURIComponent(lineBreaks(value))]);
+    });
+    return Promise.all(jobs).then(function (parts) { return [].concat.apply([], parts); });
+  }
+
+  function formDataPairs(formData) {
+    var pairs = [];
+    formData.forEach(function (value, name) { pairs.push([name, value]); });
+    return pairs;
+  }
+  function hasBlob(pairs) {
+    return pairs.some(function (p) { return typeof Blob !== 'undefined' && p[1] instanceof Blob; });
+  }
+
+  // Describes `body` as the bridge wants it; calls back at once or, for
+  // bodies that must be read first, after a "delay" message.
+  function describe(url, body, contentType, requestType, done) {
+    var later = function (promise) {
+      post('HSWebProxyBridge', {url: encodeURIComponent(url), delay: 'true'});
+      promise.then(done, function (e) { fail(url, e); });
+    };
+    if (body === undefined || body === null) return;
+    if (typeof FormData !== 'undefined' && body instanceof FormData) {
+      var pairs = formDataPairs(body);
+      var make = multipartEntries(pairs).then(function (entries) {
+        return {enctype: 'multipart/form-data', requestType: requestType, data: entries};
+      });
+      if (hasBlob(pairs)) later(make);
+      else make.then(done, function (e) { fail(url, e); });
+      return;
+    }
+    var type = mediaType(contentType);
+    if (typeof Blob !== 'undefined' && body instanceof Blob) {
+      later(readBlob(body).then(function (b64) {
+        return {enctype: type || mediaType(body.type), requestType: requestType, blob: '1', data: b64};
+      }));
+      return;
+    }
+    var bytes;
+    if (body instanceof ArrayBuffer) bytes = new Uint8Array(body);
+    else if (ArrayBuffer.isView(body)) bytes = new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
+    else bytes = utf8(String(body));
+    done({enctype: type, requestType: requestType, blob: '1', data: base64(bytes)});
+  }
+
+  // Several bodies in flight to one URL: tag the URL and each request.
+  function tagged(url) {
+    var key = absolute(url);
+    if (!inFlight[key]) return null;
+    var random = String(nextRandom++);
+    var sep = key.indexOf('?') < 0 ? '?' : '&';
+    return {url: key + sep + 'vqaNetHandleCheck=1', random: random};
+  }
+  function enter(url) { inFlight[url] = (inFlight[url] || 0) + 1; }
+  function leave(url) { if (inFlight[url] && --inFlight[url] === 0) delete inFlight[url]; }
+
+  // XMLHttpRequest.
+  var XHR = window.XMLHttpRequest && window.XMLHttpRequest.prototype;
+  if (XHR) {
+    var open = XHR.open, send = XHR.send, setHeader = XHR.setRequestHeader;
+    XHR.open = function (method, url) {
+      this.__vqa = {method: method, url: absolute(url), args: Array.prototype.slice.call(arguments), headers: []};
+      return open.apply(this, arguments);
+    };
+    XHR.setRequestHeader = function (name, value) {
+      if (this.__vqa) this.__vqa.headers.push([name, value]);
+      return setHeader.apply(this, arguments);
+    };
+    XHR.send = function (body) {
+      var info = this.__vqa;
+      if (info && isBodyMethod(info.method) && body !== undefined && body !== null) {
+        var url = info.url;
+        var tag = tagged(url);
+        if (tag) {
+          var args = info.args.slice();
+          args[1] = tag.url;
+          open.apply(this, args);
+          for (var i = 0; i < info.headers.length; i++) setHeader.call(this, info.headers[i][0], info.headers[i][1]);
+          setHeader.call(this, 'random', tag.random);
+          url = tag.url;
+        }
+        var contentType = null;
+        for (var h = 0; h < info.headers.length; h++)
+          if (String(info.headers[h][0]).toLowerCase() === 'content-type') contentType = info.headers[h][1];
+        var plainUrl = info.url;
+        enter(plainUrl);
+        this.addEventListener('loadend', function () { leave(plainUrl); });
+        try {
+          describe(url, body, contentType, 1, function (message) {
+            if (tag) message.random = tag.random;
+            sendBody(url, message);
+          });
+        } catch (e) {
+          fail(url, e);
+        }
+      }
+      return send.apply(this, arguments);
+    };
+  }
+
+  // fetch.
+  if (window.fetch) {
+    var originalFetch = window.fetch;
+    window.fetch = function (input, init) {
+      var request = input instanceof Request ? input : null;
+      var method = (init && init.method) || (request && request.method) || 'GET';
+      var body = init && init.body;
+      if (!isBodyMethod(method) || body === undefined || body === null) return originalFetch.apply(this, arguments);
+      var url = absolute(request ? request.url : input);
+      var headers = new Headers((init && init.headers) || (request && request.headers) || {});
+      var tag = tagged(url);
+      var target = url;
+      var options = {};
+      for (var k in init) options[k] = init[k];
+      if (tag) {
+        headers.set('random', tag.random);
+        target = tag.url;
+      }
+      options.headers = headers;
+      try {
+        describe(target, body, headers.get('content-type'), 2, function (message) {
+          if (tag) message.random = tag.random;
+          sendBody(target, message);
+        });
+      } catch (e) {
+        fail(target, e);
+      }
+      enter(url);
+      var result = originalFetch.call(this, target, options);
+      result.then(function () { leave(url); }, function () { leave(url); });
+      return result;
+    };
+  }
+
+  // Forms, sent by the submit button or by form.submit().
+  function formBody(form, submitter) {
+    var data = submitter ? new FormData(form, submitter) : new FormData(form);
+    var pairs = formDataPairs(data);
+    var enctype = String(form.enctype || 'application/x-www-form-urlencoded').toLowerCase();
+    var url = absolute(form.action || document.URL);
+    if (enctype === 'multipart/form-data') {
+      var make = multipartEntries(pairs).then(function (entries) {
+        return {enctype: enctype, requestType: 3, data: entries};
+      });
+      if (hasBlob(pairs)) {
+        post('HSWebProxyBridge', {url: encodeURIComponent(url), delay: 'true'});
+      }
+      make.then(function (m) { sendBody(url, m); }, function (e) { fail(url, e); });
+      return;
+    }
+    var entries = pairs.map(function (p) {
+      var value = typeof p[1] === 'string' ? p[1] : p[1].name;
+      if (enctype === 'text/plain') return p[0] + '=' + lineBreaks(value);
+      return formEscape(p[0]) + '=' + formEscape(lineBreaks(value));
+    });
+    // The plain serializer ends every line; a last empty entry makes the join do the same.
+    if (enctype === 'text/plain') entries.push('');
+    sendBody(url, {enctype: enctype === 'text/plain' ? enctype : 'application/x-www-form-urlencoded',
+                   requestType: 3, data: entries});
+  }
+  document.addEventListener('submit', function (event) {
+    var form = event.target;
+    if (event.defaultPrevented || !form || !isBodyMethod(form.method)) return;
+    try { formBody(form, event.submitter); } catch (e) { fail(absolute(form.action), e); }
+  }, false);
+  var formSubmit = HTMLFormElement.prototype.submit;
+  HTMLFormElement.prototype.submit = function () {
+    if (isBodyMethod(this.method)) {
+      try { formBody(this, null); } catch (e) { fail(absolute(this.action), e); }
+    }
+    return formSubmit.apply(this, arguments);
+  };
+
+  // Cookies the page sets go to the native store too.
+  var cookieProperty = Object.getOwnPropertyDescriptor(Document.prototype, 'cookie');
+  if (cookieProperty && cookieProperty.set) {
+    Object.defineProperty(document, 'cookie', {
+      configurable: true,
+      get: function () { return cookieProperty.get.call(document); },
+      set: function (text) {
+        cookieProperty.set.call(document, text);
+        var parts = String(text).split(';');
+        var first = parts.shift();
+        var eq = first.indexOf('=');
+        if (eq <= 0) return;
+        var report = {type: 'wksSyncToNa', name: first.slice(0, eq).trim(), value: first.slice(eq + 1).trim(),
+                      path: '/', domain: location.hostname};
+        parts.forEach(function (attribute) {
+          var at = attribute.indexOf('=');
+          var key = (at < 0 ? attribute : attribute.slice(0, at)).trim().toLowerCase();
+          var value = at < 0 ? '' : attribute.slice(at + 1).trim();
+          if (key === 'path' && value) report.path = value;
+          else if (key === 'domain' && value) report.domain = value;
+          else if (key === 'max-age') report.maxAge = value;
+          else if (key === 'expires') report.expires = value;
+          else if (key === 'secure') report.secure = 'true';
+        });
+        post('VQAWKWebViewSyncCookieProtocol', report);
+      }
+    });
+  }
+})();

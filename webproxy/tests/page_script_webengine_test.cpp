@@ -1,0 +1,203 @@
+// The page script in a real engine: Qt WebEngine under Xvfb loads a page from
+// the loopback server that posts by XHR, fetch and forms. The script's
+// messages reach the bridge over Qt WebChannel, shimmed onto
+// window.webkit.messageHandlers; the bodies the bridge rebuilds must equal
+// the bytes the engine sent (multipart up to its boundary).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QObject>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QFile>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "platform/base64/base64.h"
+#include "platform/foundation/percent_coding.h"
+#include "platform/input/testing/xvfb_server.h"
+#include "webproxy/base_wk_web_view/qzp_base_wk_web_view.h"
+#include "webproxy/test_tools/json_value.h"
+#include "webproxy/test_tools/proxy_server_fixture.h"
+#include "webproxy/wk_net_handle/qzp_wk_js_message_manager.h"
+#include "webproxy/wk_net_handle/qzp_wk_post_data_manager.h"
+#include "webproxy/wk_net_handle/qzp_wk_web_view_js_update_tool.h"
+
+namespace webproxy {
+
+// What window.webkit.messageHandlers[name].postMessage reaches natively.
+class NativeBridge : public QObject {
+  Q_OBJECT
+ public:
+  explicit NativeBridge(std::shared_ptr<webkit::WKWebView> view) : view_(std::move(view)) {}
+  Q_INVOKABLE void post(const QString& name, const QString& json, const QString& frame) {
+    auto parsed = nlohmann::ordered_json::parse(json.toStdString(), nullptr, false);
+    foundation::Value body = proxy_test::toValue(parsed);
+    webkit::WKScriptMessage message{name.toStdString(), body,
+                                    webkit::WKFrameInfo{true, foundation::URL::fromString(frame.toStdString())}};
+    view_->userContentController().postMessage(message);
+    const foundation::Dictionary* d = body.dictionary();
+    if (name != "HSWebProxyBridge" || !d || d->find("delay") || d->find("error")) return;
+    const foundation::Value* slice = d->find("slice");
+    const foundation::Value* complete = d->find("requestDataComplete");
+    if (slice && slice->boolValue() && complete && !complete->boolValue()) return;
+    if (const foundation::Value* url = d->find("url"); url && url->text())
+      bodies.push_back(foundation::removingPercentEncoding(*url->text()).value_or(""));
+  }
+  std::vector<std::string> bodies;
+
+ private:
+  std::shared_ptr<webkit::WKWebView> view_;
+};
+
+namespace {
+
+std::string httpGet(const std::string& url, long* status) {
+  // Through the app's own session would hide what we test; plain libcurl is the yardstick.
+  std::string body;
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
+    static_cast<std::string*>(u)->append(d, s * n);
+    return s * n;
+  });
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  *status = -1;
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, status);
+  curl_easy_cleanup(curl);
+  return body;
+}
+
+std::string boundaryOf(const std::string& contentType) {
+  auto at = contentType.find("boundary=");
+  return at == std::string::npos ? "" : contentType.substr(at + 9);
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// The shim: the page script posts through it, queued until the channel is up.
+// Frames without the channel's transport (the forms' targets) keep their messages.
+std::string shim(const std::vector<std::string>& names) {
+  std::string list;
+  for (const auto& n : names) list += (list.empty() ? "'" : ",'") + n + "'";
+  return "(function(){var queue=[],bridge=null;window.webkit={messageHandlers:{}};"
+         "[" + list + "].forEach(function(name){window.webkit.messageHandlers[name]={postMessage:function(body){"
+         "var m=[name,JSON.stringify(body),location.href];if(bridge)bridge.post(m[0],m[1],m[2]);else queue.push(m);}};});"
+         "if(window.qt&&qt.webChannelTransport)new QWebChannel(qt.webChannelTransport,function(channel){"
+         "bridge=channel.objects.native;queue.forEach(function(m){bridge.post(m[0],m[1],m[2]);});queue=[];});})();";
+}
+
+// Lets every request through to the network.
+class PassThrough : public urlsession::URLProtocolClass {
+ public:
+  bool canInitWithRequest(const foundation::URLRequest&) override { return false; }
+  void startLoading(const foundation::URLRequest&, std::shared_ptr<urlsession::URLProtocolClient>) override {}
+};
+
+TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
+  proxy_test::ProxyServer server(false, PROXY_PAGES_DIR);
+  // The page script as the library ships it, beside the library.
+  QZPWKWebViewJSUpdateTool::sharedInstance().setBundleDirectory(PAGE_SCRIPT_BUNDLE_DIR);
+  webkit::WKWebViewConfiguration config;
+  auto view = QZPBASEWKWebView::initWithFrameConfigurationForNetHandleUrlProtocolClassArray(
+      {0, 0, 800, 600}, config, {std::make_shared<PassThrough>()});
+  ASSERT_TRUE(view);
+  const auto& scripts = view->userContentController().userScripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  auto names = messageHandleNameArr(*view);
+  ASSERT_TRUE(names);
+
+  QWebEngineProfile profile;
+  QWebEnginePage page(&profile);
+  QWebChannel channel;
+  NativeBridge bridge(view);
+  channel.registerObject("native", &bridge);
+  page.setWebChannel(&channel);
+  QFile channelScript(":/qtwebchannel/qwebchannel.js");
+  ASSERT_TRUE(channelScript.open(QIODevice::ReadOnly));
+  QWebEngineScript script;
+  script.setName("page hook");
+  script.setSourceCode(QString::fromUtf8(channelScript.readAll()) + QString::fromStdString(shim(*names)) +
+                       QString::fromStdString(scripts[0].source));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(true);
+  page.scripts().insert(script);
+  bool done = false;
+  QObject::connect(&page, &QWebEnginePage::titleChanged, [&](const QString& title) { done |= title == "done"; });
+  page.load(QUrl(QString::fromStdString(server.http("/page?name=post.html"))));
+
+  const std::vector<std::string> ids = {"xhr", "fetch", "multipart", "long", "plain", "form", "multiform"};
+  QElapsedTimer timer;
+  timer.start();
+  while (!(done && bridge.bodies.size() >= ids.size()) && timer.elapsed() < 90000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  ASSERT_TRUE(done) << "the page did not finish";
+  ASSERT_EQ(bridge.bodies.size(), ids.size());
+
+  for (const auto& id : ids) {
+    SCOPED_TRACE(id);
+    long status = 0;
+    auto kept = nlohmann::json::parse(httpGet(server.http("/recorded?id=" + id), &status), nullptr, false);
+    ASSERT_EQ(status, 200);
+    std::string sent = velacord::base64::decode(kept["body"].get<std::string>()).bytes;
+    std::string engineType = kept["content_type"].is_string() ? kept["content_type"].get<std::string>() : "";
+    foundation::URLRequest request(foundation::URL::fromString(server.http("/record?id=" + id)));
+    request.setHTTPMethod("POST");
+    QZPWKPostDataManager::sharedInstance().buildPostRequestBodyForRequest(request);
+    std::string rebuilt = request.HTTPBody().value_or("");
+    if (engineType.rfind("multipart/form-data", 0) == 0) {
+      const std::string* ours = request.valueForHTTPHeaderField("Content-Type");
+      ASSERT_TRUE(ours);
+      replaceAll(sent, boundaryOf(engineType), boundaryOf(*ours));
+    }
+    EXPECT_FALSE(sent.empty());
+    if (id == "long") EXPECT_EQ(sent.size(), 720000u);
+    EXPECT_EQ(rebuilt, sent);
+  }
+}
+
+}  // namespace
+}  // namespace webproxy
+
+#include "page_script_webengine_test.moc"
+
+// Under AddressSanitizer: the engine's own allocator frees with sizes of its
+// own, which the sanitizer would report as mismatched; that code is not ours.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+// What the engine and the libraries under it keep until exit; one of them is
+// unloaded by then, so its realloc is all that is left to name. No code of
+// ours calls realloc.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libQt6Core.so\n"
+         "leak:__interceptor_realloc\n";
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  input::testing::XvfbServer xvfb("1024x768x24");
+  if (xvfb.display().empty()) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // The engine's sandbox needs privileges a test run does not have.
+  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 1);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QGuiApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -353,10 +353,7 @@ QCoro::Task<void> CalledViewModel::confirm(std::string command, Json params) {
   std::string message;
   if (command == "notify_accept_with_confirm") {
     LogUtil::info(kTag, "notifyAcceptWithConfirm-" + params.dump());
-    const auto plat = textAt(mapAt(params, "server_conf"), "plat");
-    const bool mac = plat && QString::fromStdString(*plat).compare("mac", Qt::CaseInsensitive) == 0;
-    message = mac ? S::current().voice_accept_another_incoming_call_hint()
-                  : S::current().warning_other_client_incall_join();
+    message = acceptWithConfirmMessage(params);
   } else {
     LogUtil::info(kTag, "_notifyTransToLocalConfirm-" + params.dump());
     message = S::current().warning_trans_current_client();

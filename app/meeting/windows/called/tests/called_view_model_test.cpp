@@ -227,7 +227,12 @@ TEST_F(CalledViewModelTest, AnAcceptNeedsTheNetworkAndCarriesTheChosenDevices) {
   host.answerHostEvent("app_online_status", Value(true));
   model->setMicState();
   model->setCameraState();
+  // A second press while the first waits on the host sends nothing more.
+  host.setReplyDelay(300);
   engine::detach(model->acceptConference());
+  engine::detach(model->acceptConference());
+  clock.advance(1000);
+  host.setReplyDelay(0);
   const auto sent = accepts();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["conf_info"]["cid"], 500);

@@ -4,6 +4,7 @@
 #include "platform/host/called_window_events.h"
 #include "platform/host/prepare_window_events.h"
 #include "platform/host/setting_window_events.h"
+#include "platform/host/card_scenarios.h"
 #include "platform/host/chat_window_scenarios.h"
 #include "platform/host/casting_scenarios.h"
 #include "platform/host/gallery_scenarios.h"
@@ -37,6 +38,7 @@ std::vector<const HostScenario*> HostScenarios::all() const {
 // One line per area that has scenarios.
 void registerHostScenarios(HostScenarios& scenarios) {
   addWorkStatusScenarios(scenarios);
+  addCardScenarios(scenarios);
   addMeetingScenarios(scenarios);
   addGalleryScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);

@@ -363,6 +363,7 @@ int main(int argc, char** argv) {
       if (castingPlugin) context.castingAudioDriver = &castingPlugin->audioDriver();
 #endif
       context.multiWindows = &multiWindow;
+      context.cardFiles = &sessionEvents.cardFiles();
       startState->setUp(context);
     }
     if (parser.isSet(floatPage))

@@ -3,6 +3,7 @@
 #include "platform/host/called_reply_events.h"
 #include "platform/host/called_window_events.h"
 #include "platform/host/prepare_window_events.h"
+#include "platform/host/meeting_reminder_events.h"
 #include "platform/host/setting_window_events.h"
 #include "platform/host/card_scenarios.h"
 #include "platform/host/chat_window_scenarios.h"
@@ -49,6 +50,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addCalledWindowScenarios(scenarios);
   addSettingWindowScenarios(scenarios);
   addChatWindowScenarios(scenarios);
+  addMeetingReminderScenarios(scenarios);
 }
 
 }  // namespace devhost

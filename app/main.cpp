@@ -35,6 +35,7 @@
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/meeting/windows/called_reply/conf_reject_winodw.h"
 #include "app/meeting/windows/member_list/conf_member_list.h"
+#include "app/meeting/windows/called/called_main_window.h"
 #include "app/meeting/windows/prepare/conf_prepare_page.h"
 #include "app/meeting/windows/settings/conf_setting_page.h"
 #include "app/meeting/windows/chat/conf_chat_im.h"
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
   ConfRejectWinodw::registerPage();
   ConfMemberList::registerPage();
   ConfPreparePage::registerPage();
+  CalledMainWindow::registerPage();
   ConfSettingPage::registerPage();
   ConfChatIM::registerPage();
   MeetingReminderPage::registerPage();

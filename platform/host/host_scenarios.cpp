@@ -1,6 +1,7 @@
 #include "platform/host/host_scenarios.h"
 
 #include "platform/host/called_reply_events.h"
+#include "platform/host/called_window_events.h"
 #include "platform/host/prepare_window_events.h"
 #include "platform/host/meeting_reminder_events.h"
 #include "platform/host/setting_window_events.h"
@@ -46,6 +47,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addImScenarios(scenarios);
   addCalledReplyScenarios(scenarios);
   addPrepareWindowScenarios(scenarios);
+  addCalledWindowScenarios(scenarios);
   addSettingWindowScenarios(scenarios);
   addChatWindowScenarios(scenarios);
   addMeetingReminderScenarios(scenarios);

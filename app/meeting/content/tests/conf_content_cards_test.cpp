@@ -9,6 +9,8 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/content/conf_hr_space_privacy.h"
+#include "app/meeting/content/conf_waiting_room_widget.h"
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/content/tests/content_test_support.h"
 #include "app/meeting/content/zelk_conf_net_status_widget.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
@@ -37,9 +39,114 @@ class ContentCardsTest : public MainWindowTest {
     service().notifyConferenceMemberChanged(conf(), self, std::nullopt, std::nullopt, std::nullopt,
                                             status.value_or(MemberNetworkStatus::unKnow));
   }
+  void waitingRoom(ZelkMeetingWaitingRoomStatus status) {
+    conf().setClientStatus(ConfClientStatus::waitingMasterJoin);
+    conf().waitingRoomStatus = status;
+    window->onWaitRoomStateChanged(conf());
+    clock.runUntilIdle();
+  }
+  std::vector<Json> synced(const std::string& method) {
+    clock.runUntilIdle();
+    std::vector<Json> out;
+    for (const auto& params : hostCommands("engine_state_sync"))
+      if (params.value("callMethod", "") == method) out.push_back(params.at("callParams"));
+    return out;
+  }
   int app_ = (app(), 0);
   QWidget area;
 };
+
+TEST_F(ContentCardsTest, TheWaitingRoomCardFollowsTheStatusAndTheTitle) {
+  using W = ZelkMeetingWaitingRoomStatus;
+  auto title = ConfTitleBarViewModel::create();
+  auto* room = new ConfWaitingRoomWidget(window, title, &area);
+  room->resize(area.size());
+  area.show();
+  EXPECT_FALSE(room->cardShown());
+  EXPECT_TRUE(room->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+  struct Case {
+    W status;
+    bool shown;
+    std::string text;
+  };
+  const Case cases[] = {
+      {W::calleeWaiting, true, S().conf_waiting_room_tip()},
+      {W::linking, true, S().conf_waiting_room_tip_enter()},
+      {W::normal, false, ""},
+      {W::calleeWaiting, true, S().conf_waiting_room_tip()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.status));
+    waitingRoom(c.status);
+    ASSERT_EQ(room->cardShown(), c.shown);
+    EXPECT_EQ(room->testAttribute(Qt::WA_TransparentForMouseEvents), !c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(room->statusText()->text().toStdString(), c.text);
+    EXPECT_EQ(room->statusText()->font().pixelSize(), 14);
+  }
+
+  // The title: empty without one, cut at 240.
+  title->confTitle.reset();
+  title->notifyListeners();
+  EXPECT_EQ(room->titleText()->text(), QString());
+  title->confTitle = "Weekly";
+  title->notifyListeners();
+  EXPECT_EQ(room->titleText()->text(), QString("Weekly"));
+  EXPECT_EQ(room->titleText()->font().pixelSize(), 18);
+  title->confTitle = std::string(200, 'W');
+  title->notifyListeners();
+  EXPECT_LE(room->titleText()->width(), ConfWaitingRoomWidget::kTitleMaxWidth);
+  EXPECT_TRUE(room->titleText()->text().endsWith(QChar(0x2026)));
+  if (const char* dir = std::getenv("VELACORD_TOAST_SCREENSHOT")) {
+    title->confTitle = "Quarterly planning";
+    title->notifyListeners();
+    area.grab().save(QString(dir) + "/waiting-room.png");
+  }
+  delete room;
+  title->dispose();
+}
+
+TEST_F(ContentCardsTest, TheNetworkAlertComesOncePerStayAndCheckAsksTheSimpleCheck) {
+  using W = ZelkMeetingWaitingRoomStatus;
+  auto* room = new ConfWaitingRoomWidget(window, nullptr, &area);
+  room->resize(area.size());
+  area.show();
+  waitingRoom(W::calleeWaiting);
+  ASSERT_NE(room->alert(), nullptr);
+  EXPECT_EQ(room->alert()->geometry().topLeft(), QPoint(300, 80));
+  EXPECT_EQ(room->alert()->width(), 400);
+  EXPECT_EQ(room->closeButton()->height(), 28);
+  EXPECT_GE(room->closeButton()->width(), 48);
+  EXPECT_GE(room->checkButton()->width(), 72);
+  // Right-aligned, "Check" last, 12 apart.
+  EXPECT_EQ(room->checkButton()->x() - room->closeButton()->geometry().right() - 1, 12);
+  EXPECT_GT(room->checkButton()->x(), 200);
+
+  // "Close": gone for the rest of the stay, also across a status change.
+  QTest::mouseClick(room->closeButton(), Qt::LeftButton);
+  EXPECT_EQ(room->alert(), nullptr);
+  waitingRoom(W::linking);
+  EXPECT_EQ(room->alert(), nullptr);
+  EXPECT_TRUE(synced("network_check").empty());
+  delete room;
+
+  // A view placed anew during the stay asks again, as does the next stay.
+  auto* again = new ConfWaitingRoomWidget(window, nullptr, &area);
+  again->resize(area.size());
+  ASSERT_NE(again->alert(), nullptr);
+  QTest::mouseClick(again->closeButton(), Qt::LeftButton);
+  waitingRoom(W::normal);
+  EXPECT_EQ(again->alert(), nullptr);
+  waitingRoom(W::calleeWaiting);
+  ASSERT_NE(again->alert(), nullptr);
+  QTest::mouseClick(again->checkButton(), Qt::LeftButton);
+  EXPECT_EQ(again->alert(), nullptr);
+  EXPECT_FALSE(again->networkAlert());
+  EXPECT_EQ(synced("network_check"), (std::vector<Json>{Json{{"simpleMode", true}}}));
+  // An empty title without a title holder.
+  EXPECT_EQ(again->titleText()->text(), QString());
+}
 
 TEST_F(ContentCardsTest, ThePrivacyCardShowsWithTheInterviewSpaceUntilAcknowledged) {
   auto* card = new ConfHrSpacePrivacy(content, bar, &area);

@@ -144,6 +144,8 @@ class ConfToolBar : public QWidget, public howlingListener {
   ConfGuideNoiseReduction* noiseReductionGuide() const { return noiseReductionGuide_.get(); }
   ConfStartLumShareGuide* lumShareGuide() const { return lumShareGuide_.get(); }
   ConfGuidePopup* codeReviewGuide() const { return codeReviewGuide_.get(); }
+  // The space-bar hint while the pointer rests on a muted microphone.
+  ConfGuidePopup* unmuteHintGuide() const { return unmuteHintGuide_.get(); }
   const ViewKey& micKey() const { return micKey_; }
   const ViewKey& shareKey() const { return shareKey_; }
 
@@ -195,6 +197,9 @@ class ConfToolBar : public QWidget, public howlingListener {
   std::unique_ptr<ConfGuideNoiseReduction> noiseReductionGuide_;
   std::unique_ptr<ConfStartLumShareGuide> lumShareGuide_;
   std::unique_ptr<ConfGuidePopup> codeReviewGuide_;
+  std::unique_ptr<ConfGuidePopup> unmuteHintGuide_;
+  void showUnmuteHint();
+  void closeUnmuteHint();
   // The user closed the knowledge-share guide or started the share from it:
   // it stays away for this bar.
   bool lumShareGuideClosed_ = false;

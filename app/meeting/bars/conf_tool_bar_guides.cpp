@@ -11,6 +11,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/state/conf_engine_base.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -124,6 +125,28 @@ QCoro::Task<void> ConfToolBar::_showCodeReviewGuidePopup() {
   codeReviewGuide_ = std::make_unique<ConfGuidePopup>(this, ConfGuidePopupStyle::longText,
                                                       std::move(options));
   codeReviewGuide_->show(std::nullopt, codingKey_);
+}
+
+void ConfToolBar::showUnmuteHint() {
+  if (inWaitingRoom() || state_->micState() != MicState::off) return;
+  // Over an open device menu the hint would cover its entries.
+  const std::string& page = DesktopChannelManager::instance().lastShownFloatPage;
+  if (page == "conf_audio_menu" || page == "conf_camera_menu") return;
+  closeUnmuteHint();
+  ConfGuidePopupOptions options;
+  options.text = QString::fromStdString(S().conf_guide_toolbar_unmute());
+  options.padding = QMargins(8, 0, 8, 0);
+  unmuteHintGuide_ =
+      std::make_unique<ConfGuidePopup>(this, ConfGuidePopupStyle::shortText, std::move(options));
+  unmuteHintGuide_->popupHeight = 28;
+  unmuteHintGuide_->arrowWidth = 12;
+  unmuteHintGuide_->arrowHeight = 5;
+  unmuteHintGuide_->show(std::nullopt, micKey_);
+}
+
+void ConfToolBar::closeUnmuteHint() {
+  if (unmuteHintGuide_) unmuteHintGuide_->dismiss(true);
+  retire(std::move(unmuteHintGuide_));
 }
 
 void ConfToolBar::_dismissGuidePop() {

@@ -10,10 +10,12 @@
 #include "app/meeting/bars/conf_guide_noise_reduction.h"
 #include "app/meeting/bars/conf_start_lum_share_guide.h"
 #include "app/meeting/bars/tests/conf_tool_bar_fixture.h"
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/data/business_extra.h"
 #include "app/meeting/model/data/conference.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/testing/await_task.h"
 
@@ -255,6 +257,105 @@ TEST_F(ConfToolBarGuidesViewTest, BothGuidesStandAboveTheirButtonsInsideTheWindo
     renderWidget(&frame).save(QString("%1/tool-bar-guides-en.png").arg(dir), "PNG");
   delete view;
   content->dispose();
+}
+
+}  // namespace
+}  // namespace toolbar_testing
+
+namespace toolbar_testing {
+namespace {
+
+TEST_F(ConfToolBarGuidesViewTest, TheUnmuteHintComesOnlyOverAMutedMicrophoneOutsideMenusAndTheWaitingRoom) {
+  current(ConfClientStatus::onGoing);
+  auto room = ZelkMeetingWaitingRoomStatus::normal;
+  ConfToolBarWindow peers;
+  peers.waitingRoomStatus = [&room] { return room; };
+  auto view = makeBar(1440, std::move(peers));
+  auto& desktop = DesktopChannelManager::instance();
+  const std::string previous = desktop.lastShownFloatPage;
+  auto hover = [&] {
+    QWidget* mic = view->buttonView(ConfButton::microphone);
+    pointer_events::enter(mic);
+    const bool shown = view->unmuteHintGuide() && view->unmuteHintGuide()->isShown();
+    pointer_events::leave(mic);
+    EXPECT_EQ(view->unmuteHintGuide(), nullptr);  // leaving closes it
+    return shown;
+  };
+  struct Case {
+    MicState mic;
+    ZelkMeetingWaitingRoomStatus room;
+    std::string page;
+    bool shown;
+  };
+  using W = ZelkMeetingWaitingRoomStatus;
+  const Case cases[] = {
+      {MicState::off, W::normal, "blank", true},
+      {MicState::on, W::normal, "blank", false},
+      {MicState::speaking, W::normal, "blank", false},
+      {MicState::off, W::calleeWaiting, "blank", false},
+      {MicState::off, W::linking, "blank", false},
+      {MicState::off, W::normal, "conf_audio_menu", false},
+      {MicState::off, W::normal, "conf_camera_menu", false},
+      {MicState::off, W::normal, "conf_share_menu", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.mic) << " " << static_cast<int>(c.room)
+                                    << " " << c.page);
+    bar->setMicState(c.mic);
+    clock.runUntilIdle();
+    room = c.room;
+    desktop.lastShownFloatPage = c.page;
+    EXPECT_EQ(hover(), c.shown);
+  }
+  desktop.lastShownFloatPage = "blank";
+  room = W::normal;
+  bar->setMicState(MicState::off);
+  clock.runUntilIdle();
+
+  // Its look: the short style, 28 high, 8 inside each end, the small arrow, at the button.
+  QWidget* mic = view->buttonView(ConfButton::microphone);
+  pointer_events::enter(mic);
+  ConfGuidePopup* hint = view->unmuteHintGuide();
+  ASSERT_TRUE(hint && hint->isShown());
+  EXPECT_EQ(hint->style, ConfGuidePopupStyle::shortText);
+  EXPECT_EQ(hint->text.toStdString(), S().conf_guide_toolbar_unmute());
+  EXPECT_EQ(hint->popupHeight, 28);
+  EXPECT_EQ(hint->padding, QMargins(8, 0, 8, 0));
+  EXPECT_EQ(hint->arrowWidth, 12);
+  EXPECT_EQ(hint->arrowHeight, 5);
+  EXPECT_EQ(hint->showRect(), windowRect(mic));
+  EXPECT_DOUBLE_EQ(hint->popupWidth, hint->calculateTextWidth(view.get(), hint->text).width() + 16);
+  // A second enter replaces it: one hint at a time.
+  pointer_events::enter(mic);
+  ASSERT_NE(view->unmuteHintGuide(), nullptr);
+  EXPECT_NE(view->unmuteHintGuide(), hint);
+  desktop.lastShownFloatPage = previous;
+}
+
+TEST_F(ConfToolBarGuidesViewTest, UnmutingByTheButtonClosesTheHint) {
+  current(ConfClientStatus::onGoing);
+  QWidget frame;
+  frame.resize(1000, 300);
+  auto* view = new ConfToolBar(bar, {}, &frame);
+  view->setGeometry(0, 300 - ConfToolBar::kHeight, 1000, ConfToolBar::kHeight);
+  frame.show();
+  bar->setMicState(MicState::off);
+  clock.runUntilIdle();
+  QWidget* mic = view->buttonView(ConfButton::microphone);
+  pointer_events::enter(mic);
+  ASSERT_TRUE(view->unmuteHintGuide() && view->unmuteHintGuide()->isShown());
+  // Its box and arrow above the button, inside the window.
+  const ConfGuidePopup* hint = view->unmuteHintGuide();
+  const QRectF box(hint->offset(), QSizeF(hint->popupWidth, hint->popupHeight));
+  EXPECT_LE(box.bottom() + hint->arrowHeight, windowRect(mic).top());
+  EXPECT_GE(box.top(), 0);
+  EXPECT_NEAR(box.center().x(), windowRect(mic).center().x(), 1);
+  QApplication::processEvents();
+  if (const char* dir = std::getenv("VELACORD_TOAST_SCREENSHOT"))
+    frame.grab().save(QString(dir) + "/unmute-hint-en.png");
+  click(mic);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->unmuteHintGuide(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
 #include "platform/host/setting_window_events.h"
+#include "platform/host/chat_window_scenarios.h"
 #include "platform/host/casting_scenarios.h"
 #include "platform/host/gallery_scenarios.h"
 #include "platform/host/im_scenarios.h"
@@ -43,6 +44,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addCalledReplyScenarios(scenarios);
   addPrepareWindowScenarios(scenarios);
   addSettingWindowScenarios(scenarios);
+  addChatWindowScenarios(scenarios);
 }
 
 }  // namespace devhost

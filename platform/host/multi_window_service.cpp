@@ -261,8 +261,14 @@ MultiWindowService::MultiWindowService(DevHost& host, HostApiService* api, size_
             call.method == "invoke_parent_window_method" ? -1 : integer(args, "windowId");
         const std::string& method = text(args, "method");
         const EncodableValue* inner = entry(args, "args");
-        const int64_t to = live(caller, target).id;
-        relay(caller, to, method, inner ? *inner : EncodableValue(), std::move(reply));
+        const HostWindow* self = find(caller);
+        if (target == -1 && parentStandIn_ && self && !self->parent) {
+          parentStandIn_(caller, method, inner ? *inner : EncodableValue());
+          replyEnvelope(reply, codec.encodeSuccessEnvelope(EncodableValue()));
+        } else {
+          const int64_t to = live(caller, target).id;
+          relay(caller, to, method, inner ? *inner : EncodableValue(), std::move(reply));
+        }
       } else {
         reply(nullptr, 0);
       }
@@ -452,17 +458,21 @@ EncodableValue MultiWindowService::doWindowAction(EngineId caller, const Encodab
   const EncodableMap actionArgs = given ? mapOf(*given, "args") : EncodableMap();
 
   if (action == "show") {
+    if (!w.visible) tellShown(w, true);
     w.visible = true;
     w.miniaturized = false;
   } else if (action == "hide") {
+    if (w.visible) tellShown(w, false);
     w.visible = false;
   } else if (action == "close") {
     // Recorded before the engines go, so the record comes first.
     actions_.push_back({caller, w.id, action, actionArgs});
-    if (truth(w.options, "releaseWhenClose", true))
+    if (truth(w.options, "releaseWhenClose", true)) {
       closeWindow(w);
-    else
+    } else {
+      if (w.visible) tellShown(w, false);
       w.visible = false;
+    }
     return EncodableValue();
   } else if (action == "center") {
     w.frame = centred(w.frame);
@@ -585,6 +595,32 @@ void MultiWindowService::releaseToParent(const HostWindow& window) {
   const channels::ByteBuffer call = channels::StandardMethodCodec().encodeMethodCall(
       {"window_release", EncodableMap{{"windowId", window.id}, {"args", EncodableValue()}}});
   link->send(kMultiWindowChannel, call.data(), call.size(), nullptr);
+}
+
+void MultiWindowService::sendToEngine(int64_t engineId, const std::string& method, int64_t seenAs,
+                                      EncodableValue args) {
+  EngineLink* link = host_.engine(engineId);
+  if (!link || !link->isConnected()) return;
+  const channels::ByteBuffer call = channels::StandardMethodCodec().encodeMethodCall(
+      {method, EncodableMap{{"windowId", seenAs}, {"args", std::move(args)}}});
+  link->send(kMultiWindowChannel, call.data(), call.size(), nullptr);
+}
+
+void MultiWindowService::callFromParent(EngineId id, const std::string& method,
+                                        EncodableValue args) {
+  sendToEngine(id, method, -1, std::move(args));
+}
+
+void MultiWindowService::tellShown(const HostWindow& window, bool shown) {
+  // Only windows kept across a close hear it, as the ones released hear
+  // "window_release" instead.
+  if (truth(window.options, "releaseWhenClose", true)) return;
+  const char* method = shown ? "window_show" : "window_close";
+  auto tell = [&](int64_t engineId, int64_t seenAs) {
+    sendToEngine(engineId, method, seenAs, EncodableValue());
+  };
+  tell(window.id, window.id);
+  if (!shown && window.parent) tell(*window.parent, window.id);
 }
 
 void MultiWindowService::onConnected(EngineId id) {

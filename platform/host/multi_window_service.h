@@ -19,6 +19,9 @@
 //     when absolute or when a window sets its own frame, else relative to
 //     the caller's window). When a window has closed, its parent's engine
 //     gets ("window_release", {"windowId": the window's id, "args": null}).
+//     A window made with "releaseWhenClose": false that hides (or closes)
+//     sends "window_close" to its own engine and its parent's; shown again,
+//     "window_show" to its own.
 //   invoke_sub_window_method({"windowId", "method", "args"}) and
 //   invoke_parent_window_method({"method", "args"}): the call goes on to the
 //     target engine as (method, {"windowId", "args"}), where "windowId" is
@@ -119,6 +122,14 @@ class MultiWindowService : public QObject {
   // `frame` and shown or hidden; its engine hears a new size.
   void placeHostWindow(EngineId id, const WindowFrame& frame, bool visible);
   void showHostWindow(EngineId id, bool visible);
+  // Takes the calls of windows without a parent to their parent (a scenario
+  // standing in for the engine that would have opened them), answered with
+  // null; without one they fail with "no_parent".
+  using ParentStandIn = std::function<void(EngineId caller, const std::string& method,
+                                           const channels::EncodableValue& args)>;
+  void setParentStandIn(ParentStandIn standIn) { parentStandIn_ = std::move(standIn); }
+  // A call to an engine as from its parent (window id −1); not answered.
+  void callFromParent(EngineId id, const std::string& method, channels::EncodableValue args);
 
  private:
   struct Relay;
@@ -131,6 +142,11 @@ class MultiWindowService : public QObject {
   void closeWindow(HostWindow& window);
   // Tells the parent's engine that its child is gone ("window_release").
   void releaseToParent(const HostWindow& window);
+  // A window kept across a close that is hidden or shown: "window_close" to
+  // its engine and its parent's, "window_show" to its engine.
+  void tellShown(const HostWindow& window, bool shown);
+  void sendToEngine(int64_t engineId, const std::string& method, int64_t seenAs,
+                    channels::EncodableValue args);
   // Tells the window's engine its size when it changed.
   void applyFrame(const HostWindow& window, const WindowFrame& before);
   void onGone(EngineId id);
@@ -138,6 +154,7 @@ class MultiWindowService : public QObject {
 
   DevHost& host_;
   HostApiService* api_;
+  ParentStandIn parentStandIn_;
   size_t maxChildren_;
   std::map<int64_t, HostWindow> windows_;
   std::vector<WindowActionRecord> actions_;

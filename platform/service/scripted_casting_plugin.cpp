@@ -77,13 +77,30 @@ void ScriptedCastingPlugin::reportState(const std::string& code, int64_t status)
 
 void ScriptedCastingPlugin::handle(const channels::MethodCall& call,
                                    std::unique_ptr<channels::MethodResult> result) {
-  const auto* args = call.arguments.getIf<EncodableMap>();
   const std::string& m = call.method;
   calls_.push_back(m + " " + jsonOf(call.arguments).dump());
   if (silentMethods.count(m)) {
     unanswered_.push_back(std::move(result));
     return;
   }
+  if (heldMethods.count(m)) {
+    held_.emplace_back(call, std::move(result));
+    return;
+  }
+  answer(call, std::move(result));
+}
+
+void ScriptedCastingPlugin::answerHeld(size_t index) {
+  if (index >= held_.size()) return;
+  auto [call, result] = std::move(held_[index]);
+  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
+  answer(call, std::move(result));
+}
+
+void ScriptedCastingPlugin::answer(const channels::MethodCall& call,
+                                   std::unique_ptr<channels::MethodResult> result) {
+  const auto* args = call.arguments.getIf<EncodableMap>();
+  const std::string& m = call.method;
   if (m == "initConfig" || m == "set_share_audio_status") {
     result->success();
   } else if (m == "search") {

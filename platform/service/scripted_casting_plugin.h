@@ -42,6 +42,9 @@ class ScriptedCastingPlugin {
   std::map<std::string, int64_t> startStatus;
   // Calls of these methods are never answered.
   std::set<std::string> silentMethods;
+  // Calls of these methods wait until `answerHeld` lets them through, so
+  // tests can answer them in any order.
+  std::set<std::string> heldMethods;
   // Codes for which no state is reported.
   std::set<std::string> quietCodes;
   bool driverInstalled = false;
@@ -53,9 +56,13 @@ class ScriptedCastingPlugin {
   const std::string& mainCode() const { return mainCode_; }
   // Reports a state as the plugin does, routed by the main code.
   void reportState(const std::string& code, int64_t status);
+  size_t heldCount() const { return held_.size(); }
+  // Answers the `index`-th call still held (in the order they came).
+  void answerHeld(size_t index);
 
  private:
   void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
+  void answer(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
   void report(const std::string& method, const std::string& code, int64_t status);
   int64_t startStatusOf(const std::string& code, bool main) const;
 
@@ -64,6 +71,7 @@ class ScriptedCastingPlugin {
   std::vector<std::string> calls_;
   std::string mainCode_;
   std::vector<std::unique_ptr<channels::MethodResult>> unanswered_;
+  std::vector<std::pair<channels::MethodCall, std::unique_ptr<channels::MethodResult>>> held_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

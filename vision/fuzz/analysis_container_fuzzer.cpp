@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "vision/analysis/attribute/qzface_attribute.h"
+#include "vision/analysis/emotion/qzface_emotion.h"
 #include "vision/analysis/eye_close/qzface_eye_close.h"
+#include "vision/analysis/gaze/qzface_gaze.h"
 #include "vision/analysis/feature/qzface_feature.h"
 #include "vision/analysis/mouth_close/qzface_mouth_close.h"
 #include "vision/analysis/silent_live/qzface_silent_live.h"
@@ -79,6 +82,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QZFaceMouthCloseList* mouths = nullptr;
     qzface_mouth_close(instance, image, &list, &mouths);
     qzface_unload_mouth_close(instance);
+  }
+  if (qzface_load_attribute(instance, len, bytes, nullptr) == 0) {
+    QZFaceAttributeList* attributes = nullptr;
+    qzface_attribute(instance, image, &list, &attributes);
+    qzface_unload_attribute(instance);
+  }
+  if (qzface_load_gaze(instance, len, bytes, nullptr) == 0) {
+    QZFaceGazeInfoList* gazes = nullptr;
+    qzface_gaze(instance, image, &list, &gazes);
+    qzface_unload_gaze(instance);
+  }
+  if (qzface_load_emotion(instance, len, bytes, nullptr) == 0) {
+    QZFaceEmotionsList* emotions = nullptr;
+    qzface_emotion(instance, image, &list, &emotions);
+    qzface_unload_emotion(instance);
   }
   return 0;
 }

@@ -1,5 +1,5 @@
 // Box and landmark records as callers fill them: counts, sizes and arrays
-// that may disagree, into the crops, the aligner, silent liveness and strategy alignment
+// that may disagree, into the crops, the aligner, the analysis abilities and strategy alignment
 // (whose own list then comes back on a second frame); then a few frames of
 // both tracking modes over the same abilities. The bytes give a layout byte (null
 // arrays, count and size choices), then floats.
@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "vision/analysis/action_live/qzface_action_live.h"
+#include "vision/analysis/attribute/qzface_attribute.h"
+#include "vision/analysis/emotion/qzface_emotion.h"
 #include "vision/analysis/eye_close/qzface_eye_close.h"
+#include "vision/analysis/gaze/qzface_gaze.h"
 #include "vision/analysis/head_pose/qzface_head_pose.h"
+#include "vision/analysis/illumination/qzface_illumination.h"
 #include "vision/analysis/mouth_close/qzface_mouth_close.h"
 #include "vision/analysis/silent_live/qzface_silent_live.h"
 #include "vision/qzface.h"
@@ -121,6 +125,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     qzface_load_head_pose(made);
     qzface_load_action_live(made, nullptr);
+    qzface_load_illumination(made);
+    // Attributes, gaze and emotion over constant networks: what is fuzzed
+    // here is how they cut the faces.
+    const auto model_of = [](const std::vector<qzface::testing::ConstantOutput>& outputs) {
+      qzface::testing::ContainerSpec spec;
+      spec.model_height = 12;
+      spec.model_width = 16;
+      spec.output_tensor_num = static_cast<int>(outputs.size());
+      return qzface::testing::write_face_container(qzface::testing::write_engine_model(outputs),
+                                                   spec);
+    };
+    const std::string attribute =
+        model_of({{{2, 2}, std::vector<float>(4, 0)}, {{2, 10}, std::vector<float>(20, 0.1f)},
+                  {{2, 3}, {0, 1, 2, 2, 1, 0}}, {{2, 2}, {1, 0, 0, 1}},
+                  {{2, 3}, {0, 0, 1, 1, 0, 0}}, {{2, 4}, {0, 1, 0, 0, 0, 0, 0, 1}}});
+    qzface_load_attribute(made, static_cast<int64_t>(attribute.size()),
+                          reinterpret_cast<const unsigned char*>(attribute.data()), nullptr);
+    const std::string gaze = model_of({{{4, 6}, std::vector<float>(24, 0.5f)}});
+    qzface_load_gaze(made, static_cast<int64_t>(gaze.size()),
+                     reinterpret_cast<const unsigned char*>(gaze.data()), nullptr);
+    const std::string emotion = model_of({{{2, 3, 1, 1}, {0.1f, 0.7f, 0.2f, 0.3f, 0.3f, 0.4f}}});
+    qzface_load_emotion(made, static_cast<int64_t>(emotion.size()),
+                        reinterpret_cast<const unsigned char*>(emotion.data()), nullptr);
     return made;
   }();
   static QZFaceImageInstance* image = [] {
@@ -177,6 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qzface_eye_close(instance, image, &list, &eyes);
   QZFaceMouthCloseList* mouths = nullptr;
   qzface_mouth_close(instance, image, &list, &mouths);
+  QZFaceAttributeList* attributes = nullptr;
+  qzface_attribute(instance, image, &list, &attributes);
+  QZFaceGazeInfoList* gazes = nullptr;
+  qzface_gaze(instance, image, &list, &gazes);
+  QZFaceEmotionsList* emotions = nullptr;
+  qzface_emotion(instance, image, &list, &emotions);
+  QZFaceIlluminationList* levels = nullptr;
+  qzface_illumination(instance, image, &list, &levels);
   // The count doubles as the action kind, unknown kinds included.
   int32_t done = 0;
   qzface_action_live(instance, image, &faces[0], count, &done);

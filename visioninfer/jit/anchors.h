@@ -56,3 +56,18 @@ VISIONINFER_DECLARE_MKL_ANCHOR(kSgd)
 
 int LiteTouchJitKernelReg_kCRFDecoding_intrinsic_CPUPlace_();
 int LiteTouchJitKernelReg_kLayerNorm_intrinsic_CPUPlace_();
+
+#define VISIONINFER_DECLARE_MIX_ANCHOR(type) int LiteTouchJitKernelReg_##type##_mix_CPUPlace_();
+VISIONINFER_DECLARE_MIX_ANCHOR(kVSigmoid)
+VISIONINFER_DECLARE_MIX_ANCHOR(kVTanh)
+VISIONINFER_DECLARE_MIX_ANCHOR(kSoftmax)
+VISIONINFER_DECLARE_MIX_ANCHOR(kLSTMCtHt)
+VISIONINFER_DECLARE_MIX_ANCHOR(kLSTMC1H1)
+VISIONINFER_DECLARE_MIX_ANCHOR(kGRUH1)
+VISIONINFER_DECLARE_MIX_ANCHOR(kGRUHtPart1)
+VISIONINFER_DECLARE_MIX_ANCHOR(kGRUHtPart2)
+#undef VISIONINFER_DECLARE_MIX_ANCHOR
+
+// Touches the reference, library-backed and intrinsic anchors; returns how
+// many it touched.
+int LiteTouchJitImplementations();

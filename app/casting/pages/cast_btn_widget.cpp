@@ -29,6 +29,14 @@ HighLightGradientButton::HighLightGradientButton(std::function<void()> onTap, QS
   if (!onTap_) setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+HighLightGradientButton::Style HighLightGradientButton::blue(double radius) {
+  return {kBlue, kBluePressed, radius, 1, {}};
+}
+
+HighLightGradientButton::Style HighLightGradientButton::red(double radius) {
+  return {kRed, kRedPressed, radius, 1, {}};
+}
+
 void HighLightGradientButton::resizeEvent(QResizeEvent*) {
   if (!child_) return;
   const QSize hint = child_->sizeHint().boundedTo(size());
@@ -91,7 +99,7 @@ CastBtnWidget::CastBtnWidget(CastBtnState state, std::function<void()> onTap, bo
     case CastBtnState::HAS_USABLE_DEVICES:
       label_->setText(QString::fromStdString(count > 1 ? s.wireless_cast_immediately_count(static_cast<int>(count))
                                                        : s.wireless_cast_immediately()));
-      style = {kBlue, kBluePressed, 22, 1, {}};
+      style = HighLightGradientButton::blue(22);
       if (loading) {
         onTap = nullptr;
         spinner_ = WirelessLoadingWidget{16, 16}.createState();
@@ -101,7 +109,7 @@ CastBtnWidget::CastBtnWidget(CastBtnState state, std::function<void()> onTap, bo
       break;
     case CastBtnState::CAST_SUCCESS:
       label_->setText(QString::fromStdString(s.plugin_disconnect()));
-      style = {kRed, kRedPressed, 22, 1, {}};
+      style = HighLightGradientButton::red(22);
       break;
     case CastBtnState::CAST_CANCEL:
       label_->setText(QString::fromStdString(s.cancel_cast()));

@@ -24,6 +24,9 @@ class HighLightGradientButton : public QWidget {
   };
   HighLightGradientButton(std::function<void()> onTap, QSize size, Style style, QWidget* child,
                           QWidget* parent = nullptr);
+  // The casting pages' two highlight looks.
+  static Style blue(double radius);
+  static Style red(double radius);
 
   bool isPressed() const { return pressed_; }
   const Style& style() const { return style_; }

@@ -5,32 +5,13 @@
 #include <QVBoxLayout>
 
 #include "app/casting/pages/cast_btn_widget.h"
+#include "app/casting/pages/page_parts.h"
 #include "app/l10n/s.h"
 #include "app/shell/controls/desktop_hover_button.h"
-#include "app/shell/controls/image_source.h"
 
 namespace {
 
 constexpr int kTitleWidth = 270;
-
-QLabel* image(const char* path, QSize size) {
-  auto* label = new QLabel;
-  label->setFixedSize(size);
-  label->setPixmap(QPixmap::fromImage(renderImageFile(resolveImagePath(QString::fromLatin1(path)), size)));
-  return label;
-}
-
-QLabel* text(const std::string& value, int pixelSize, QColor color, int weight = QFont::Normal) {
-  auto* label = new QLabel(QString::fromStdString(value));
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  font.setWeight(static_cast<QFont::Weight>(weight));
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
 
 // A white card: its text 15 px above its picture.
 QWidget* card(const std::string& caption, const char* picture, QSize pictureSize) {
@@ -42,10 +23,10 @@ QWidget* card(const std::string& caption, const char* picture, QSize pictureSize
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(15);
-  QLabel* words = text(caption, 16, QColor(0xFF1F2329));
+  QLabel* words = pageText(caption, 16, QColor(0xFF1F2329));
   words->setWordWrap(true);
   column->addWidget(words);
-  column->addWidget(image(picture, pictureSize), 0, Qt::AlignHCenter);
+  column->addWidget(pageImage(picture, pictureSize), 0, Qt::AlignHCenter);
   // As tall as its wrapped text needs, so the scene never squeezes the picture.
   box->setFixedHeight(column->totalHeightForWidth(box->width()));
   return box;
@@ -62,10 +43,10 @@ WirelessGuideWidget::WirelessGuideWidget(std::function<void()> onTap, QWidget* p
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(4);
   titleRow->addStretch();
-  titleRow->addWidget(image("images/wireless/wireless_star_left.svg", QSize(18, 28)));
-  title_ = text(s.airplay_cast_tile(), 22, QColor(0xFF1F2329), QFont::Medium);
+  titleRow->addWidget(pageImage("images/wireless/wireless_star_left.svg", QSize(18, 28)));
+  title_ = pageText(s.airplay_cast_tile(), 22, QColor(0xFF1F2329), QFont::Medium);
   titleRow->addWidget(title_);
-  titleRow->addWidget(image("images/wireless/wireless_star_right.svg", QSize(18, 28)));
+  titleRow->addWidget(pageImage("images/wireless/wireless_star_right.svg", QSize(18, 28)));
   titleRow->addStretch();
   column->addLayout(titleRow);
   column->addSpacing(24);
@@ -81,7 +62,7 @@ WirelessGuideWidget::WirelessGuideWidget(std::function<void()> onTap, QWidget* p
 }
 
 WirelessTitleWidget::WirelessTitleWidget(const QString& title, QWidget* parent)
-    : QWidget(parent), label_(text(title.toStdString(), 22, QColor(0xFF1F2329), QFont::Medium)) {
+    : QWidget(parent), label_(pageText(title.toStdString(), 22, QColor(0xFF1F2329), QFont::Medium)) {
   label_->setParent(this);
   label_->setText(QFontMetrics(label_->font()).elidedText(title, Qt::ElideRight, kTitleWidth));
   label_->adjustSize();
@@ -93,8 +74,10 @@ QString WirelessTitleWidget::shownText() const { return label_->text(); }
 AppendDeviceBtnWidget::AppendDeviceBtnWidget(std::function<void()> onTap, QWidget* parent) : QWidget(parent) {
   const std::string caption = S().add_remote_meeting();
   auto build = [caption](QWidget* p) {
-    QLabel* label = text(caption, 14, QColor(0xFF2A88FC));
+    QLabel* label = pageText(caption, 14, QColor(0xFF2A88FC));
     label->setParent(p);
+    // The hover button takes its size from its child.
+    label->setFixedSize(label->sizeHint());
     return static_cast<QWidget*>(label);
   };
   auto* button = DesktopHoverButton{std::move(onTap), {}, build, build}.createState(this);

@@ -269,6 +269,37 @@ TEST_F(MultiWindowServiceTest, AClosedChildIsReleasedToItsParentAndAnOpenPlaceIs
                 {"args", EncodableMap{{"windowId", toast}, {"args", EncodableValue()}}}}));
 }
 
+TEST_F(MultiWindowServiceTest, AKeptWindowTellsItsEngineAndParentWhenItHidesOrShows) {
+  const EngineId main = open("/main");
+  call(main, "mwServe");
+  const int64_t kept = child(main, {{"routeName", "/kept"}, {"releaseWhenClose", false}});
+  const int64_t plain = child(main, {{"routeName", "/plain"}});
+  call(kept, "mwServe");
+  call(plain, "mwServe");
+  auto calls = [&](EngineId id) { return call(id, "mwCalls").as<EncodableList>(); };
+  auto event = [](const std::string& method, int64_t seenAs) {
+    return EncodableValue(EncodableMap{
+        {"method", method}, {"args", EncodableMap{{"windowId", seenAs}, {"args", EncodableValue()}}}});
+  };
+
+  action(main, kept, "show");
+  action(main, kept, "show");  // already shown: no second event
+  action(main, kept, "close");
+  action(main, kept, "hide");  // already hidden
+  ASSERT_TRUE(waitUntil([&] { return calls(kept).size() == 2 && calls(main).size() == 1; }, 10000));
+  EXPECT_EQ(calls(kept)[0], event("window_show", kept));
+  EXPECT_EQ(calls(kept)[1], event("window_close", kept));
+  EXPECT_EQ(calls(main)[0], event("window_close", kept));
+
+  // A window released at its close hears nothing of its showing.
+  action(main, plain, "show");
+  action(main, plain, "hide");
+  action(main, kept, "show");
+  ASSERT_TRUE(waitUntil([&] { return calls(kept).size() == 3; }, 10000));
+  EXPECT_TRUE(calls(plain).empty());
+  EXPECT_EQ(calls(main).size(), 1u);
+}
+
 TEST_F(MultiWindowServiceTest, ACallPendingWhenItsTargetEndsFails) {
   const EngineId main = open("/main");
   const int64_t kid = child(main, {{"routeName", "/kid"}});

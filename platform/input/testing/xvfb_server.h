@@ -2,6 +2,7 @@
 // An Xvfb server for a test: started on a display it picks itself, stopped
 // (by its pid) when the object goes.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -17,8 +18,14 @@ class XvfbServer {
   explicit XvfbServer(const char* screen = "640x480x24", const char* second = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return;
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // A test that crashes never runs the destructor: the server goes with
+      // it rather than living on (and holding the test's output open). The
+      // signal follows the creating thread, so make servers on the test's own.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       // -noreset: the drawing of a client that has gone stays on the screen.

@@ -4,7 +4,7 @@
 #include <new>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/analysis/analysis_ability.h"
+#include "vision/analysis/analysis_stages.h"
 #include "vision/face_util.h"
 
 namespace qzface {
@@ -32,30 +32,6 @@ cv::Mat normalise_state_crop(const cv::Mat& crop, int h, int w) {
   cv::merge(planes, 3, merged);
   cv::subtract(merged, cv::Scalar::all(0.5), merged);
   return merged;
-}
-
-int predict_state_crops(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
-                        std::vector<Tensor<float>>& outputs) {
-  outputs.clear();
-  if (crops.empty()) return -1;
-  const Shape net = predictor->get_input_shape();
-  const auto dim = [&](size_t i) { return net.dims.size() > i ? net.dims[i] : 0; };
-  const int c = dim(1), h = dim(2), w = dim(3);
-  // Every crop is written whole: one the network's slot cannot hold would
-  // run past the batch.
-  for (const cv::Mat& crop : crops)
-    if (crop.rows != h || crop.cols != w || crop.channels() != c || crop.depth() != CV_32F)
-      return -1;
-  Shape shape;
-  shape.add_dims(static_cast<int>(crops.size()), c, h, w);
-  Tensor<float> input;
-  if (!input.reshape(shape) || input.data == nullptr) return -1;
-  const size_t step = static_cast<size_t>(c) * h * w;
-  const float no_mean[4] = {0, 0, 0, 0};
-  for (size_t i = 0; i < crops.size(); ++i)
-    FaceUtil::set_net_data(input.data + i * step, crops[i], false, no_mean, 1.0f, 0.0f);
-  predictor->predict(input, outputs);
-  return 0;
 }
 
 int FaceEyeClosePreprocessor::_get_eyes_pts(const QZFaceLandmarkList& landmarks,
@@ -125,7 +101,7 @@ int FaceEyeClosePreprocessor::run(INNPredictor* predictor, const cv::Mat& image,
 
 int FaceEyeCloseProcessor::run(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
                                std::vector<Tensor<float>>& outputs) {
-  return predict_state_crops(predictor, crops, outputs);
+  return predict_crops(predictor, crops, outputs);
 }
 
 int FaceEyeClosePostprocessor::run(const std::vector<Tensor<float>>& outputs,
@@ -163,25 +139,8 @@ int FaceAbilityEyeCloseRGB::init(const void* conf, int64_t model_len, const unsi
 }
 
 int FaceAbilityEyeCloseRGB::run(const void* input, void** result) {
-  if (!predictor_) return -12;
-  const auto& in = *static_cast<const AnalysisInput*>(input);
-  const QZFaceImageInstance& image = *in.image;
-  const cv::Mat frame(image.height, image.width, CV_8UC3, image.data,
-                      static_cast<size_t>(image.width) * 3);
-  std::vector<cv::Mat> crops;
-  std::vector<Tensor<float>> outputs;
-  try {
-    if (preprocessor_.run(predictor_.get(), frame, *in.landmarks, crops) != 0) return -8;
-    if (processor_.run(predictor_.get(), crops, outputs) != 0) return -9;
-  } catch (const cv::Exception&) {
-    return -8;
-  } catch (const std::bad_alloc&) {
-    return -8;
-  }
-  QZFaceEyeCloseList* list = nullptr;
-  if (postprocessor_.run(outputs, &list) != 0) return -10;
-  *result = list;
-  return 0;
+  return run_bgr_stages<QZFaceEyeCloseList>(predictor_.get(), input, preprocessor_, processor_,
+                                            postprocessor_, result);
 }
 
 int FaceAbilityEyeCloseRGB::uninit() {

@@ -18,11 +18,6 @@ void reduce_large_image(const cv::Mat& image, cv::Mat& out, float& scale);
 // A crop as the eye and mouth networks take it: resized to h x w, gray in
 // three identical channels, shifted by -0.5.
 cv::Mat normalise_state_crop(const cv::Mat& crop, int h, int w);
-// Writes the crops into one [n, C, H, W] batch and runs it once; -1 for no
-// crops or crops that do not fill the network's C x H x W.
-int predict_state_crops(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
-                        std::vector<Tensor<float>>& outputs);
-
 class FaceEyeClosePreprocessor {
  public:
   int init() { return 0; }

@@ -4,7 +4,7 @@
 #include <new>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/analysis/analysis_ability.h"
+#include "vision/analysis/analysis_stages.h"
 #include "vision/analysis/eye_close/face_eye_close.h"
 
 namespace qzface {
@@ -98,7 +98,7 @@ int FaceMouthClosePreprocessor::run(INNPredictor* predictor, const cv::Mat& imag
 
 int FaceMouthCloseProcessor::run(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
                                  std::vector<Tensor<float>>& outputs) {
-  return predict_state_crops(predictor, crops, outputs);
+  return predict_crops(predictor, crops, outputs);
 }
 
 int FaceMouthClosePostprocessor::run(const std::vector<Tensor<float>>& outputs,
@@ -133,25 +133,8 @@ int FaceAbilityMouthCloseRGB::init(const void* conf, int64_t model_len,
 }
 
 int FaceAbilityMouthCloseRGB::run(const void* input, void** result) {
-  if (!predictor_) return -12;
-  const auto& in = *static_cast<const AnalysisInput*>(input);
-  const QZFaceImageInstance& image = *in.image;
-  const cv::Mat frame(image.height, image.width, CV_8UC3, image.data,
-                      static_cast<size_t>(image.width) * 3);
-  std::vector<cv::Mat> crops;
-  std::vector<Tensor<float>> outputs;
-  try {
-    if (preprocessor_.run(predictor_.get(), frame, *in.landmarks, crops) != 0) return -8;
-    if (processor_.run(predictor_.get(), crops, outputs) != 0) return -9;
-  } catch (const cv::Exception&) {
-    return -8;
-  } catch (const std::bad_alloc&) {
-    return -8;
-  }
-  QZFaceMouthCloseList* list = nullptr;
-  if (postprocessor_.run(outputs, &list) != 0) return -10;
-  *result = list;
-  return 0;
+  return run_bgr_stages<QZFaceMouthCloseList>(predictor_.get(), input, preprocessor_, processor_,
+                                              postprocessor_, result);
 }
 
 int FaceAbilityMouthCloseRGB::uninit() {

@@ -41,21 +41,24 @@ void ExpectNear(const std::vector<T>& got, const std::vector<T>& want, const cha
 }
 
 TEST(MklKernelTest, FloatThresholdsAndDoubleAlways) {
+  // Below the threshold the sigmoid and tanh fall to the composed kernels,
+  // which are registered after these.
   struct Case {
     const char* name;
     std::string below, at;
+    const char* want_below;
   };
   const Case cases[] = {
-      {"VExp 7/8", Chosen<VExpTuple<float>>(7), Chosen<VExpTuple<float>>(8)},
-      {"VSquare 7/8", Chosen<VSquareTuple<float>>(7), Chosen<VSquareTuple<float>>(8)},
-      {"VSigmoid 7/8", Chosen<VSigmoidTuple<float>>(7), Chosen<VSigmoidTuple<float>>(8)},
-      {"VTanh 7/8", Chosen<VTanhTuple<float>>(7), Chosen<VTanhTuple<float>>(8)},
-      {"VCopy 15/16", Chosen<VCopyTuple<float>>(15), Chosen<VCopyTuple<float>>(16)},
+      {"VExp 7/8", Chosen<VExpTuple<float>>(7), Chosen<VExpTuple<float>>(8), "Refer"},
+      {"VSquare 7/8", Chosen<VSquareTuple<float>>(7), Chosen<VSquareTuple<float>>(8), "Refer"},
+      {"VSigmoid 7/8", Chosen<VSigmoidTuple<float>>(7), Chosen<VSigmoidTuple<float>>(8), "Mixed"},
+      {"VTanh 7/8", Chosen<VTanhTuple<float>>(7), Chosen<VTanhTuple<float>>(8), "Mixed"},
+      {"VCopy 15/16", Chosen<VCopyTuple<float>>(15), Chosen<VCopyTuple<float>>(16), "Refer"},
       {"VBroadcast 127/128", Chosen<VBroadcastTuple<float>>(127),
-       Chosen<VBroadcastTuple<float>>(128)},
+       Chosen<VBroadcastTuple<float>>(128), "Refer"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.below, "Refer") << c.name;
+    EXPECT_EQ(c.below, c.want_below) << c.name;
     EXPECT_EQ(c.at, "MKL") << c.name;
   }
   // Without the wider instruction sets these float kernels are never taken.
@@ -63,7 +66,7 @@ TEST(MklKernelTest, FloatThresholdsAndDoubleAlways) {
     EXPECT_EQ(Chosen<VMulTuple<float>>(n), "Refer") << n;
     EXPECT_EQ(Chosen<VAddTuple<float>>(n), "Refer") << n;
     EXPECT_EQ(Chosen<VScalTuple<float>>(n), "Refer") << n;
-    EXPECT_EQ(Chosen<SoftmaxTuple<float>>(n), "Refer") << n;
+    EXPECT_EQ(Chosen<SoftmaxTuple<float>>(n), "Mixed") << n;
   }
   EXPECT_EQ(Chosen<MatMulTuple<float>>(matmul_attr_s{2, 2, 2}), "Refer");
   EXPECT_EQ(Chosen<StrideScalTuple<float>>(1), "MKL");

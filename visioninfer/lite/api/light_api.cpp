@@ -396,6 +396,8 @@ int nearest_interpkX86kFloatkNCHWdef__use_lite_kernel =
 int box_coderkX86kFloatkNCHWdef__use_lite_kernel = touch_box_coderkX86kFloatkNCHWdef();
 int density_prior_boxkX86kFloatkNCHWdef__use_lite_kernel =
     touch_density_prior_boxkX86kFloatkNCHWdef();
+int layer_normkX86kFloatkNCHWdef__use_lite_kernel = touch_layer_normkX86kFloatkNCHWdef();
+int slicekX86kFloatkNCHWdef__use_lite_kernel = touch_slicekX86kFloatkNCHWdef();
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "app/meeting/bars/conf_main_content_toasts.h"
 #include "app/meeting/bars/conf_title_bar.h"
 #include "app/meeting/bars/conf_tool_bar.h"
+#include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
@@ -15,6 +16,7 @@
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_peers.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_content.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
@@ -29,7 +31,6 @@
 #include "app/meeting/windows/conf_network_env_check_manager.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
-#include "app/shell/pending_page.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -154,8 +155,6 @@ ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  contentArea_ = new PendingPage("ConferenceMainApp", "/ConfMainWindow", {}, this);
-  layout->addWidget(contentArea_, 1);
   currentPage() = this;
   makeStates();
   ConfWindowStateChangeNotifier::setResetHook([page = QPointer<ConferenceMainApp>(this)] {
@@ -178,7 +177,11 @@ ConferenceMainApp::~ConferenceMainApp() {
 
 ConferenceMainApp* ConferenceMainApp::current() { return currentPage(); }
 
-ConfMainContentToasts* ConferenceMainApp::contentToasts() const { return contentToasts_; }
+ConfMainContent* ConferenceMainApp::contentArea() const { return contentArea_; }
+
+ConfMainContentToasts* ConferenceMainApp::contentToasts() const {
+  return contentArea_ ? contentArea_->toasts() : nullptr;
+}
 
 void ConferenceMainApp::registerPage() {
   DesktopSovikRouter::setPageBuilder("ConferenceMainApp", [](const nlohmann::ordered_json&) {
@@ -237,8 +240,9 @@ void ConferenceMainApp::makeStates() {
   keep(memberList);
   content_->setMemberPanel(memberList);
   keep(ConfMessagesStateChangeNotifier::create());
+  keep(ZelkGalleryPageViewModel::create());
   makeToolBarView(memberList);
-  makeContentToasts(memberList);
+  makeContentArea(memberList);
   installWindowEngineCommands(*this);
   // Host events of the window reach the holders from here on.
   nativeChannel_ = std::make_unique<ConfMainWindowChannel>();
@@ -313,14 +317,19 @@ void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListView
   follow();
 }
 
-void ConferenceMainApp::makeContentToasts(const std::shared_ptr<ConfMemberListViewModel>& members) {
-  contentToasts_ = new ConfMainContentToasts(
-      contentArea_, {content_, toolBar_, members, read<ConfTitleBarViewModel>()});
+void ConferenceMainApp::makeContentArea(const std::shared_ptr<ConfMemberListViewModel>& members) {
+  contentArea_ = new ConfMainContent(
+      {window_, content_, toolBar_, members, read<ConfRezizOdiviStateChangeNotifier>(),
+       read<ConfLumShareStateChangeNotifier>(), read<ConfMessagesStateChangeNotifier>(),
+       read<ConfTitleBarViewModel>(), read<ZelkGalleryPageViewModel>()},
+      this);
+  // Between the title bar and the tool bar.
+  static_cast<QVBoxLayout*>(layout())->insertWidget(1, contentArea_, 1);
 }
 
 void ConferenceMainApp::disposeStates() {
   // The bars read the holders: they go first.
-  delete contentToasts_.data();
+  delete contentArea_.data();
   delete toolBarView_.data();
   delete titleBarView_.data();
   uninstallSubtitleWindow();

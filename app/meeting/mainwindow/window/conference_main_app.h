@@ -1,8 +1,8 @@
 #pragma once
 // The main meeting window's page: it owns the window's state holders, makes
 // them anew after each conference, and gives the window its default size
-// when it opens. The bars and the content area draw into it once they join
-// the engine; until then it shows the shell's placeholder of the page.
+// when it opens. The title bar, the content area and the tool bar are made
+// on each set of holders.
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -12,6 +12,7 @@
 
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 
+class ConfMainContent;
 class ConfMainContentStateChangeNotifier;
 class ConfMainContentToasts;
 class ConfMainWindowChannel;
@@ -51,6 +52,7 @@ class ConferenceMainApp : public QWidget {
     return content_;
   }
   const std::shared_ptr<ConfToolBarStateChangeNotifier>& toolBar() const { return toolBar_; }
+  ConfMainContent* contentArea() const;
   // The notices over the content area, while the holders live.
   ConfMainContentToasts* contentToasts() const;
 
@@ -60,8 +62,8 @@ class ConferenceMainApp : public QWidget {
   // The title bar along the top and the tool bar along the bottom, on the
   // holders just made.
   void makeToolBarView(const std::shared_ptr<ConfMemberListViewModel>& members);
-  // The notices over the content area.
-  void makeContentToasts(const std::shared_ptr<ConfMemberListViewModel>& members);
+  // The content area between the bars, with the notices over it.
+  void makeContentArea(const std::shared_ptr<ConfMemberListViewModel>& members);
   // Makes `state` readable by its type and disposed with the others.
   template <class T>
   void keep(const std::shared_ptr<T>& state) {
@@ -78,8 +80,7 @@ class ConferenceMainApp : public QWidget {
   std::unique_ptr<ConfMainWindowChannel> nativeChannel_;
   QPointer<QWidget> toolBarView_;
   QPointer<QWidget> titleBarView_;
-  QPointer<QWidget> contentArea_;
-  QPointer<ConfMainContentToasts> contentToasts_;
+  QPointer<ConfMainContent> contentArea_;
   // Every holder in the order made; disposed in reverse.
   std::vector<std::pair<std::type_index, std::shared_ptr<ZelkMeetingBaseViewModel>>> states_;
 };

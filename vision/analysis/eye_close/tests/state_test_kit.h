@@ -96,4 +96,15 @@ inline std::vector<Tensor<float>> rows_output(int rows) {
   return outputs;
 }
 
+// An output tensor of the given shape and values.
+inline Tensor<float> tensor_of(const std::vector<int>& dims, const std::vector<float>& values) {
+  Tensor<float> t;
+  Shape shape;
+  for (int d : dims) shape.dims.push_back(d);
+  t.reshape(shape);
+  for (size_t i = 0; i < values.size() && static_cast<int64_t>(i) < t.count(); ++i)
+    t.data[i] = values[i];
+  return t;
+}
+
 }  // namespace qzface::testing

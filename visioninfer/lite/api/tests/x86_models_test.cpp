@@ -487,3 +487,79 @@ TEST(X86ModelsTest, ResizesSizedByEachSource) {
 
 }  // namespace
 }  // namespace varsok::lite
+
+namespace varsok::lite {
+namespace {
+
+// layer_norm with Scale and Bias over the last two dimensions, and without
+// either over the last one, off one [2, 3, 4] input.
+TEST(X86ModelsTest, LayerNormWithAndWithoutScaleAndBias) {
+  Blocks m(1);
+  m.Input("x", VarDataType::FP32);
+  const auto scale = Uniform(12, 0.5f, 2, 41), bias = Uniform(12, -1, 1, 42);
+  m.Weight<float>("scale", {12}, scale);
+  m.Weight<float>("bias", {12}, bias);
+  for (const char* name : {"full", "full_mean", "full_var", "plain", "plain_mean", "plain_var"}) {
+    m.Var(name, VarDataType::FP32);
+  }
+  // Pinned to the x86 kernel: this binary also holds a host reference one.
+  const auto on_x86 = [](general::OpDesc* op) {
+    op->SetAttr<std::string>(
+        kKernelTypeAttr,
+        KernelBase::SerializeKernelType("layer_norm", "def",
+                                        Place(TargetType::kX86, PrecisionType::kFloat,
+                                              DataLayoutType::kNCHW)));
+  };
+  on_x86(m.Op(0, Desc("layer_norm")
+                     .In("X", {"x"})
+                     .In("Scale", {"scale"})
+                     .In("Bias", {"bias"})
+                     .Out("Y", {"full"})
+                     .Out("Mean", {"full_mean"})
+                     .Out("Variance", {"full_var"})
+                     .Attr<int32_t>("begin_norm_axis", 1)
+                     .Attr<float>("epsilon", 1e-5f)));
+  on_x86(m.Op(0, Desc("layer_norm")
+                     .In("X", {"x"})
+                     .Out("Y", {"plain"})
+                     .Out("Mean", {"plain_mean"})
+                     .Out("Variance", {"plain_var"})
+                     .Attr<int32_t>("begin_norm_axis", 2)
+                     .Attr<float>("epsilon", 1e-3f)));
+  for (const char* name : {"full", "full_mean", "plain", "plain_var"}) m.Output(name);
+  auto predictor = m.Build();
+  ASSERT_TRUE(predictor);
+  const auto x = Uniform(24, -3, 3, 43);
+  auto in = predictor->GetInput(0);
+  in->Resize({2, 3, 4});
+  std::copy(x.begin(), x.end(), in->mutable_data<float>());
+  predictor->Run();
+  const struct {
+    int y, stat;
+    bool stat_is_mean;
+    int64_t left, right;
+    double epsilon;
+    bool affine;
+  } cases[] = {{0, 1, true, 2, 12, 1e-5, true}, {2, 3, false, 6, 4, 1e-3, false}};
+  for (const auto& c : cases) {
+    auto y = predictor->GetOutput(c.y), stat = predictor->GetOutput(c.stat);
+    ASSERT_EQ(y->shape(), (std::vector<int64_t>{2, 3, 4}));
+    ASSERT_EQ(stat->shape(), (std::vector<int64_t>{c.left}));
+    for (int64_t i = 0; i < c.left; ++i) {
+      double mean = 0, var = 0;
+      for (int64_t j = 0; j < c.right; ++j) mean += x[i * c.right + j];
+      mean /= static_cast<double>(c.right);
+      for (int64_t j = 0; j < c.right; ++j) var += std::pow(x[i * c.right + j] - mean, 2);
+      var /= static_cast<double>(c.right);
+      EXPECT_NEAR(stat->data<float>()[i], c.stat_is_mean ? mean : var, 1e-5);
+      for (int64_t j = 0; j < c.right; ++j) {
+        double want = (x[i * c.right + j] - mean) / std::sqrt(var + c.epsilon);
+        if (c.affine) want = want * scale[j] + bias[j];
+        EXPECT_NEAR(y->data<float>()[i * c.right + j], want, 1e-4 * (1 + std::fabs(want)));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varsok::lite

@@ -45,5 +45,7 @@ int touch_bilinear_interpkX86kFloatkNCHWdef();
 int touch_nearest_interpkX86kFloatkNCHWdef();
 int touch_box_coderkX86kFloatkNCHWdef();
 int touch_density_prior_boxkX86kFloatkNCHWdef();
+int touch_layer_normkX86kFloatkNCHWdef();
+int touch_slicekX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -1,36 +1,360 @@
-// The content area's view follows its state while it lives and leaves the
-// state safe to notify once it is gone.
+// The content area of a meeting in the scenario world: what it shows for
+// the waiting room, the display mode and the force master type, where the
+// subtitles go by width, the pointer over it and device changes.
 #include "app/meeting/mainwindow/window/conf_main_content.h"
-#include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+
+#include <QApplication>
+#include <QHoverEvent>
+
+#include "app/meeting/ai/conf_subtitle_manager.h"
+#include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
+#include "app/meeting/bars/conf_speaking_bar.h"
+#include "app/meeting/content/conf_master_view.h"
+#include "app/meeting/content/conf_scale_container_widget.h"
+#include "app/meeting/extras/gallery/desktop_gallery_page.h"
+#include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+#include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
+#include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
+#include "app/meeting/model/data/conference.h"
+#include "app/meeting/service/zelk_meeting_video_widget.h"
+#include "app/shell/controls/hover_image_button.h"
+#include "app/shell/device_change_event_util.h"
 
 namespace {
 
 using namespace window_testing;
+using FM = ZelkMeetingForceMasterType;
 
-class ConfMainContentViewTest : public WindowStateTest {
+class ConfMainContentViewTest : public MainWindowTest {
  protected:
-  ConfMainContentViewTest() { widgetsApp(); }
+  ConfMainContentViewTest() {
+    widgetsApp();
+    ConfSubtitleManager::resetForTest();
+    host.answerHostEvent("start_drag_window", Value());
+    host.answerHostEvent("show_native_toast", Value());
+    host.answerHostEvent("local_report", Value());
+    members = ConfMemberListViewModel::create();
+    board = ConfRezizOdiviStateChangeNotifier::create();
+    chat = ConfMessagesStateChangeNotifier::create();
+    gallery = ZelkGalleryPageViewModel::create();
+  }
+  ~ConfMainContentViewTest() override {
+    // Views go before the holders they listen to.
+    area.reset();
+    for (auto* holder : std::initializer_list<ZelkMeetingBaseViewModel*>{
+             members.get(), board.get(), chat.get(), gallery.get()})
+      holder->dispose();
+    clock.runUntilIdle();
+  }
+  ConfMainContent& make(QSize size = {1000, 600}) {
+    area = std::make_unique<ConfMainContent>(ConfMainContentHolders{
+        window, content, bar, members, board, nullptr, chat, nullptr, gallery});
+    area->resize(size);
+    area->show();
+    clock.runUntilIdle();
+    return *area;
+  }
+  MemberPtr memberOf(int64_t uid) {
+    return conf().getMemberById(uid);
+  }
+  void show(FM type, MemberPtr master, MemberPtr share = nullptr) {
+    content->forceMasterType = type;
+    content->masterMember = std::move(master);
+    content->shareMember = std::move(share);
+    content->notifyListeners();
+    settle();
+  }
+  // Replaced parts go once the loop runs.
+  void settle() {
+    clock.runUntilIdle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::vector<bool> lumShareMessages() const {
+    std::vector<bool> out;
+    for (const auto& m : messages("show_lumshare_webview"))
+      out.push_back(m.value("lumshare_webview_show", false));
+    return out;
+  }
+  std::vector<std::string> toasts() const {
+    std::vector<std::string> out;
+    for (const auto& m : messages("show_native_toast")) out.push_back(m.value("message", ""));
+    return out;
+  }
+  std::vector<Json> deviceReports() const {
+    std::vector<Json> out;
+    for (const auto& m : host.sentMessages("local_report")) {
+      Json params = Json::parse(m.params.value_or("{}"));
+      if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
+      if (params.value("rep_id", "") == "20003.3.7") out.push_back(params["rep_params"]);
+    }
+    return out;
+  }
+
+  std::shared_ptr<ConfMemberListViewModel> members;
+  std::shared_ptr<ConfRezizOdiviStateChangeNotifier> board;
+  std::shared_ptr<ConfMessagesStateChangeNotifier> chat;
+  std::shared_ptr<ZelkGalleryPageViewModel> gallery;
+  std::unique_ptr<ConfMainContent> area;
 };
 
-TEST_F(ConfMainContentViewTest, RebuildsOnTheStatesNotificationsWhileItLives) {
-  auto view = std::make_unique<ConfMainContent>(content);
-  EXPECT_EQ(view->state(), content);
-  EXPECT_EQ(view->objectName(), "ConfMainContent");
-  content->setIdleShouldCancel(true);
-  content->setIdleShouldCancel(true);
-  content->notifyListeners();
-  EXPECT_EQ(view->rebuilds(), 2);
-  view.reset();
-  // Nothing is left to call.
-  content->notifyListeners();
-  content->setIdleShouldCancel(false);
-  EXPECT_FALSE(content->idleShouldCancel());
+TEST_F(ConfMainContentViewTest, SpeakerContentFollowsTheForceMasterType) {
+  joinMeeting();
+  auto& view = make();
+  const MemberPtr bob = memberOf(kBob);
+  ASSERT_TRUE(bob);
+  struct Case {
+    FM type;
+    bool space;
+    MemberPtr share;
+    const char* child;  // object name, or null for nothing
+    bool speakingBar;
+  } cases[] = {
+      {FM::none, false, nullptr, "ConfMasterContent", true},
+      {FM::none, true, nullptr, nullptr, true},
+      {FM::speaker, false, nullptr, "ConfMasterContent", true},
+      {FM::all, false, nullptr, "ConfMasterContent", true},
+      {FM::shareScreen, false, bob, "ConfScreenShareColumn", false},
+      {FM::rezizOdivi, false, bob, "ConfRezizodiviColumn", false},
+      {FM::lumShare, false, bob, "ConfLumShareContent", false},
+  };
+  for (const auto& c : cases) {
+    content->interviewSpaceInfo.show = c.space;
+    show(c.type, bob, c.share);
+    const std::string label = enumName(c.type) + (c.space ? " with space" : "");
+    EXPECT_EQ(view.shown(), ConfMainContent::Shown::speaker) << label;
+    QWidget* child = view.speakerChild();
+    if (c.child) {
+      ASSERT_TRUE(child) << label;
+      EXPECT_EQ(child->objectName().toStdString(), c.child) << label;
+      EXPECT_TRUE(child->isVisible()) << label;
+      EXPECT_EQ(child->size(), view.size()) << label;
+    } else {
+      EXPECT_EQ(child, nullptr) << label;
+    }
+    EXPECT_EQ(view.speakingBar() != nullptr, c.speakingBar) << label;
+  }
+  content->interviewSpaceInfo.show = false;
 }
 
-TEST_F(ConfMainContentViewTest, AViewWithoutStateIsEmpty) {
-  ConfMainContent view(nullptr);
-  EXPECT_EQ(view.state(), nullptr);
-  EXPECT_EQ(view.rebuilds(), 0);
+TEST_F(ConfMainContentViewTest, MasterViewShowsTheMasterAndItsPinOnlyWhenPinned) {
+  joinMeeting();
+  auto& view = make();
+  show(FM::none, nullptr);
+  auto* master = dynamic_cast<QWidget*>(view.speakerChild());
+  ASSERT_TRUE(master);
+  EXPECT_EQ(master->findChild<ConfMasterView*>(), nullptr);
+
+  const MemberPtr bob = memberOf(kBob);
+  show(FM::none, bob);
+  auto* shown = view.speakerChild()->findChild<ConfMasterView*>();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(window->mainContentKey().currentWidget(), shown);
+  EXPECT_EQ(shown->renderView()->params().member, bob);
+  EXPECT_EQ(shown->renderView()->params().streamId, &bob->masterStreamId);
+  EXPECT_EQ(shown->stickButton(), nullptr);
+
+  show(FM::speaker, bob);
+  shown = view.speakerChild()->findChild<ConfMasterView*>();
+  ASSERT_TRUE(shown && shown->stickButton());
+  EXPECT_EQ(shown->stickButton()->geometry(),
+            QRect(16, shown->height() - 37 - 28, 28, 28));
+  const int builds = shown->stickBuilds();
+  // The same type again builds nothing anew.
+  content->notifyListeners();
+  EXPECT_EQ(shown->stickBuilds(), builds);
+
+  // The own member with the camera closed reads its own master stream.
+  const MemberPtr self = conf().currentMember();
+  ASSERT_TRUE(self);
+  self->camState = DeviceState::closeBySelf;
+  show(FM::speaker, self);
+  shown = view.speakerChild()->findChild<ConfMasterView*>();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->renderView()->params().streamId, &self->masterStreamId);
+}
+
+TEST_F(ConfMainContentViewTest, PressingTheMasterMovesTheWindowOnlyWhileNotDrawing) {
+  joinMeeting();
+  auto& view = make();
+  show(FM::none, memberOf(kBob));
+  QWidget* master = view.speakerChild();
+  ASSERT_TRUE(master);
+  auto& render = ZelkRezizOdiviWrapper::instance().render;
+  for (const bool drawing : {true, false}) {
+    render.update({.allowDrawing = drawing});
+    clearTraffic();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(master, &press);
+    clock.runUntilIdle();
+    EXPECT_EQ(host.sentMessages("start_drag_window").size(), drawing ? 0u : 1u) << drawing;
+  }
+}
+
+TEST_F(ConfMainContentViewTest, KnowledgeShareTellsTheHostOnEveryRebuildAndOnceWhenItEnds) {
+  joinMeeting();
+  auto& view = make();
+  const MemberPtr bob = memberOf(kBob);
+  clearTraffic();
+  show(FM::lumShare, bob, bob);
+  EXPECT_EQ(view.speakingBar(), nullptr);
+  content->codeAssessmentInfo.show = true;  // another rebuild of the content
+  content->notifyListeners();
+  clock.runUntilIdle();
+  content->codeAssessmentInfo.show = false;
+  show(FM::speaker, bob);
+  show(FM::all, bob);
+  // true for both builds while it lasts, then false at the first build after
+  // it ended, and with every later build.
+  EXPECT_EQ(lumShareMessages(), (std::vector<bool>{true, true, false, false}));
+  EXPECT_TRUE(view.speakingBar());
+
+  // The gallery builds no speaker content and sends nothing.
+  clearTraffic();
+  content->displayMode = ZelkVideoDisplayMode::gallery;
+  show(FM::lumShare, bob, bob);
+  EXPECT_EQ(view.shown(), ConfMainContent::Shown::gallery);
+  EXPECT_TRUE(dynamic_cast<DesktopGalleryPage*>(view.body()));
+  EXPECT_EQ(window->galleryKey().currentWidget(), view.body());
+  EXPECT_TRUE(lumShareMessages().empty());
+}
+
+TEST_F(ConfMainContentViewTest, TheDisplayTripleAloneRebuildsTheStack) {
+  joinMeeting();
+  auto& view = make();
+  show(FM::none, memberOf(kBob));
+  const int builds = view.stackBuilds();
+  content->shareMember = memberOf(kAlice);
+  content->notifyListeners();
+  EXPECT_EQ(view.stackBuilds(), builds);
+  content->masterHead = "https://example.invalid/a.png";
+  content->notifyListeners();
+  EXPECT_EQ(view.stackBuilds(), builds + 1);
+  EXPECT_TRUE(view.messages());
+  EXPECT_TRUE(view.pagesBar());
+  EXPECT_TRUE(view.toasts());
+}
+
+TEST_F(ConfMainContentViewTest, ScreenShareColumnPutsTheBarAboveTheZoomableContent) {
+  joinMeeting();
+  auto& view = make();
+  show(FM::shareScreen, memberOf(kBob), nullptr);
+  ASSERT_TRUE(view.speakerChild());
+  EXPECT_EQ(view.speakerChild()->findChild<ConfScaleContainerWidget*>(), nullptr);
+  show(FM::shareScreen, memberOf(kBob), memberOf(kBob));
+  auto* zoom = view.speakerChild()->findChild<ConfScaleContainerWidget*>();
+  ASSERT_TRUE(zoom);
+  EXPECT_EQ(window->screenShareViewKey().currentWidget(), zoom);
+  EXPECT_EQ(zoom->maxScale, 5);
+  EXPECT_EQ(zoom->minScale, 0.25);
+  EXPECT_GT(zoom->y(), 0);
+  EXPECT_EQ(zoom->y() + zoom->height(), view.height());
+}
+
+TEST_F(ConfMainContentViewTest, NarrowAreasSendTheSubtitlesToTheirOwnWindow) {
+  joinMeeting();
+  conf().smartRecord.showCaptions = true;
+  auto& view = make({799, 600});
+  auto& subtitles = ConfSubtitleManager::instance();
+  EXPECT_TRUE(view.compact());
+  EXPECT_TRUE(subtitles.useDesktopWindow());
+  EXPECT_TRUE(subtitles.isShowing());
+  view.resize(800, 600);
+  clock.runUntilIdle();
+  EXPECT_FALSE(view.compact());
+  EXPECT_FALSE(subtitles.useDesktopWindow());
+  EXPECT_FALSE(subtitles.isShowing());
+}
+
+TEST_F(ConfMainContentViewTest, WaitingRoomShowsTheCameraPreviewWhileTheCameraIsOn) {
+  joinMeeting();
+  service().currentConf->setClientStatus(ConfClientStatus::waitingMasterJoin);
+  service().currentConf->waitingRoomStatus = ZelkMeetingWaitingRoomStatus::linking;
+  window->onWaitRoomStateChanged(*service().currentConf);
+  clock.runUntilIdle();
+  auto& view = make();
+  EXPECT_EQ(view.shown(), ConfMainContent::Shown::waitingRoom);
+  EXPECT_EQ(view.speakingBar(), nullptr);
+  EXPECT_EQ(view.toasts(), nullptr);
+  bar->setCameraState(true);
+  EXPECT_TRUE(view.body()->findChild<ZelkMeetingVideoWidget*>());
+  bar->setCameraState(false);
+  clock.runUntilIdle();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(view.body()->findChild<ZelkMeetingVideoWidget*>(), nullptr);
+  clearTraffic();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.body(), &press);
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+}
+
+TEST_F(ConfMainContentViewTest, PointerOverTheAreaWakesTheScreenshotButtonOnlyWithMinutesOn) {
+  joinMeeting();
+  auto& view = make();
+  const auto move = [&] {
+    QHoverEvent event(QEvent::HoverMove, QPointF(10, 10), QPointF(10, 10), QPointF(9, 9));
+    QApplication::sendEvent(&view, &event);
+  };
+  conf().aigcStatus = ConferenceAigcStatus::closed;
+  window->setAnimationType(ConfShotBtnAnimationType::hidden);
+  move();
+  EXPECT_EQ(window->animationType(), ConfShotBtnAnimationType::hidden);
+  conf().aigcStatus = ConferenceAigcStatus::opened;
+  move();
+  EXPECT_EQ(window->animationType(), ConfShotBtnAnimationType::show);
+  window->setAnimationType(ConfShotBtnAnimationType::click);
+  move();
+  EXPECT_EQ(window->animationType(), ConfShotBtnAnimationType::click);
+}
+
+TEST_F(ConfMainContentViewTest, DeviceChangesToastTheNewDeviceAndReportTheMicrophone) {
+  joinMeeting();
+  make();
+  clearTraffic();
+  struct Case {
+    bool input;
+    std::string name;
+    std::string toast;
+    std::optional<ZelkAudioDeviceReportSource> report;
+  } cases[] = {
+      {true, "", "Microphone device is ", ZelkAudioDeviceReportSource::inMeeting},
+      {true, "USB Mic", "Microphone device is USB Mic", ZelkAudioDeviceReportSource::inChangeDevice},
+      {false, "Desk Speaker", "Speaker device is Desk Speaker", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    clearTraffic();
+    if (c.input)
+      DeviceChangeEventUtil::inputAudioDeviceChangeEvent(c.name);
+    else
+      DeviceChangeEventUtil::outputAudioDeviceChangeEvent(c.name);
+    clock.advance(ConfMainContent::kDeviceToastDelayMs - 1);
+    EXPECT_TRUE(toasts().empty()) << c.toast;
+    clock.advance(1);
+    clock.runUntilIdle();
+    EXPECT_EQ(toasts(), std::vector<std::string>{c.toast});
+    const auto reports = deviceReports();
+    ASSERT_EQ(reports.size(), c.report ? 1u : 0u) << c.toast;
+    if (c.report) {
+      EXPECT_EQ(reports[0]["source"], wireValue(*c.report));
+      EXPECT_EQ(reports[0]["cid"], std::to_string(conf().cid));
+    }
+  }
+  // Gone, the area hears no more changes; a pending toast still shows.
+  DeviceChangeEventUtil::outputAudioDeviceChangeEvent("Late");
+  clearTraffic();
+  area.reset();
+  clock.advance(ConfMainContent::kDeviceToastDelayMs);
+  clock.runUntilIdle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{"Speaker device is Late"});
+  clearTraffic();
+  DeviceChangeEventUtil::outputAudioDeviceChangeEvent("After");
+  clock.advance(ConfMainContent::kDeviceToastDelayMs);
+  clock.runUntilIdle();
+  EXPECT_TRUE(toasts().empty());
 }
 
 }  // namespace

@@ -3,6 +3,13 @@
 // conference ends.
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 
+#include <QBoxLayout>
+#include <QPointer>
+
+#include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
+#include "app/meeting/mainwindow/window/conf_main_content.h"
+#include "app/shell/pending_page.h"
+
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
@@ -108,6 +115,32 @@ TEST_F(ConferenceMainAppTest, TheEndOfAConferenceMakesTheHoldersAnew) {
   // The new tool bar is the one the new window state hangs up with.
   EXPECT_FALSE(page->toolBar()->isDisposed());
   EXPECT_EQ(page->read<ConfWindowStateChangeNotifier>(), page->windowState());
+}
+
+TEST_F(ConferenceMainAppTest, TheContentAreaStandsBetweenTheBarsOnEachSetOfHolders) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  ConfMainContent* area = page->contentArea();
+  ASSERT_TRUE(area);
+  const auto gallery = page->read<ZelkGalleryPageViewModel>();
+  ASSERT_TRUE(gallery);
+  EXPECT_EQ(area->holders().gallery, gallery);
+  EXPECT_EQ(area->holders().content, page->mainContent());
+  EXPECT_EQ(page->contentToasts(), area->toasts());
+  auto* column = static_cast<QBoxLayout*>(page->layout());
+  ASSERT_EQ(column->count(), 3);
+  EXPECT_EQ(column->itemAt(1)->widget(), area);
+  EXPECT_EQ(page->findChildren<PendingPage*>().size(), 0u);
+
+  const QPointer<ConfMainContent> oldArea = area;
+  run(service().leaveConference(service().currentConf));
+  clock.runUntilIdle();
+  EXPECT_TRUE(gallery->isDisposed());
+  EXPECT_FALSE(oldArea);
+  ASSERT_TRUE(page->contentArea());
+  EXPECT_EQ(page->contentArea()->holders().gallery, page->read<ZelkGalleryPageViewModel>());
+  EXPECT_NE(page->read<ZelkGalleryPageViewModel>(), gallery);
+  EXPECT_EQ(static_cast<QBoxLayout*>(page->layout())->itemAt(1)->widget(), page->contentArea());
 }
 
 TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolBar) {

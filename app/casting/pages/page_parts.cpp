@@ -1,0 +1,91 @@
+#include "app/casting/pages/page_parts.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/casting/pages/cast_mode_widgets.h"
+
+#include "app/shell/controls/pointer_region.h"
+
+#include "app/shell/controls/image_source.h"
+
+namespace {
+
+class TapImage : public PointerRegion {
+ public:
+  TapImage(const char* path, QSize size, std::function<void()> onTap, QWidget* parent)
+      : PointerRegion(parent), onTap_(std::move(onTap)) {
+    setFixedSize(size);
+    image_ = renderImageFile(resolveImagePath(QString::fromLatin1(path)), size);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void tap() override {
+    if (onTap_) onTap_();
+  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(rect(), image_); }
+
+ private:
+  std::function<void()> onTap_;
+  QImage image_;
+};
+
+}  // namespace
+
+QLabel* pageImage(const char* path, QSize size) {
+  auto* label = new QLabel;
+  label->setFixedSize(size);
+  label->setPixmap(QPixmap::fromImage(renderImageFile(resolveImagePath(QString::fromLatin1(path)), size)));
+  return label;
+}
+
+QLabel* pageText(const std::string& value, int pixelSize, QColor color, int weight) {
+  auto* label = new QLabel(QString::fromStdString(value));
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setWeight(static_cast<QFont::Weight>(weight));
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
+QWidget* tapImage(const char* path, QSize size, std::function<void()> onTap, QWidget* parent) {
+  return new TapImage(path, size, std::move(onTap), parent);
+}
+
+QScrollArea* roomBlock(QWidget* block, int width) {
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(block);
+  scroll->setFixedWidth(width);
+  scroll->viewport()->setAutoFillBackground(false);
+  block->setAutoFillBackground(false);
+  return scroll;
+}
+
+void fitRoomBlock(QScrollArea* scroll, QWidget* block, int limit) {
+  block->layout()->invalidate();
+  scroll->setFixedHeight(std::min(block->layout()->totalSizeHint().height(), limit));
+}
+
+CastModeSelectWidget* addModeSelect(QVBoxLayout* page) {
+  auto* select = new CastModeSelectWidget;
+  select->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  page->addWidget(select, 0, Qt::AlignHCenter);
+  return select;
+}
+
+QWidget* addCastSlot(QVBoxLayout* page) {
+  auto* slot = new QWidget;
+  slot->setFixedSize(200, 44);
+  page->addWidget(slot, 0, Qt::AlignHCenter);
+  return slot;
+}

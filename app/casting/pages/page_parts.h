@@ -1,0 +1,29 @@
+#pragma once
+// Small pieces every casting view draws with.
+#include <QColor>
+#include <QFont>
+#include <QSize>
+#include <functional>
+#include <string>
+
+class CastModeSelectWidget;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+class QLabel;
+
+// A picture under app/assets at `size`.
+QLabel* pageImage(const char* path, QSize size);
+// A label in `pixelSize` and `color`.
+QLabel* pageText(const std::string& value, int pixelSize, QColor color, int weight = QFont::Normal);
+// A picture that runs `onTap` on a release inside it.
+QWidget* tapImage(const char* path, QSize size, std::function<void()> onTap, QWidget* parent);
+
+// The scenes' room block: `block` in a vertical scroll area `width` wide,
+// as tall as its rows up to `limit`.
+QScrollArea* roomBlock(QWidget* block, int width);
+void fitRoomBlock(QScrollArea* scroll, QWidget* block, int limit);
+// The mode selector and the cast button's place, centred in the scene.
+CastModeSelectWidget* addModeSelect(QVBoxLayout* page);
+QWidget* addCastSlot(QVBoxLayout* page);

@@ -1,0 +1,141 @@
+// The code-input scene against the casting main view model and the scripted
+// casting plugin, in a real window.
+#include "app/casting/pages/input_code_scene_widget.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/casting/pages/cast_btn_widget.h"
+#include "app/casting/pages/code_input_widget.h"
+#include "app/casting/pages/device_item_widgets.h"
+#include "app/casting/pages/search_row_widgets.h"
+#include "app/casting/pages/wireless_popup_window_util.h"
+#include "app/casting/viewmodel/tests/casting_page_fixture.h"
+#include "app/l10n/s.h"
+#include "app/shell/controls/desktop_hover_button.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+SearchResItemWidget* resultItem(QWidget* row) {
+  for (QWidget* w : row->findChildren<QWidget*>())
+    if (auto* item = dynamic_cast<SearchResItemWidget*>(w); item && item->isVisibleTo(row)) return item;
+  return nullptr;
+}
+
+class InputCodeSceneWidgetTest : public CastingPageTest {
+ protected:
+  void open(const char* lang) {
+    S::load(Locale{lang, {}, {}});
+    window = std::make_unique<QWidget>();
+    window->resize(420, 620);
+    fillBackground(window.get(), QColor(0xFFF5F6F7));
+    scene = new InputCodeSceneWidget(window.get());
+    scene->setGeometry(0, 24, 420, 596);
+    showAndActivate(window.get());
+    clock.flush();
+  }
+  ~InputCodeSceneWidgetTest() override { WirelessPopupWindowUtil::clearOverlay(); }
+  void settleUi() {
+    for (int i = 0; i < 3; ++i) {
+      clock.flush();
+      QApplication::processEvents();
+    }
+  }
+  std::string castLabel() const { return scene->castButton()->label()->text().toStdString(); }
+  void typeCode(const QString& digits) {
+    QLineEdit* field = scene->codeInput()->field();
+    field->setFocus();
+    QTest::keyClicks(field, digits);
+    settleUi();
+  }
+
+  std::unique_ptr<QWidget> window;
+  InputCodeSceneWidget* scene = nullptr;
+};
+
+TEST_F(InputCodeSceneWidgetTest, AResolvedCodeShowsItsBoxAndTheOtherBoxesOfItsRoom) {
+  open("en");
+  EXPECT_TRUE(scene->codeInput()->isVisible());
+  // The catalogue's "\n" is two characters, and the title stays on one line.
+  EXPECT_TRUE(scene->title()->text().contains("\\n") || scene->title()->text().endsWith(QChar(0x2026)));
+  EXPECT_FALSE(scene->title()->text().contains('\n'));
+  EXPECT_EQ(scene->mainScreenRow(), nullptr);
+  EXPECT_FALSE(scene->divider()->isVisible()) << "only the main screen without rooms";
+  EXPECT_TRUE(scene->meetingRows().empty());
+  EXPECT_EQ(castLabel(), "Start Projection");
+  EXPECT_DOUBLE_EQ(scene->castButton()->button()->style().opacity, 0.3);
+
+  typeCode("888888");
+  ASSERT_NE(scene->mainScreenRow(), nullptr);
+  EXPECT_TRUE(scene->mainScreenRow()->isVisible());
+  EXPECT_FALSE(scene->codeInput()->isVisible());
+  EXPECT_EQ(scene->mainScreenRow()->title()->text().toStdString(), "A1\xEF\xBC\x88Tower\xEF\xBC\x89");
+  EXPECT_TRUE(scene->divider()->isVisible());
+  ASSERT_EQ(scene->meetingRows().size(), 1u);
+  EXPECT_EQ(castLabel(), "Start Projection");
+  EXPECT_DOUBLE_EQ(scene->castButton()->button()->style().opacity, 1);
+
+  // Ticking the other box of the room counts it.
+  QTest::mouseClick(scene->meetingRows()[0], Qt::LeftButton, {}, QPoint(300, 20));
+  settleUi();
+  EXPECT_EQ(castLabel(), "Start Projection(2)");
+  EXPECT_EQ(scene->meetingRows()[0]->checkImage(), "images/wireless/device_selected.svg");
+
+  // An added room found by name.
+  auto* add = scene->appendButton()->findChild<_DesktopHoverButtonState*>();
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+  settleUi();
+  ASSERT_EQ(scene->searchRows().size(), 1u);
+  ToSearchDeviceItemWidget* row = scene->searchRows()[0];
+  QTest::keyClicks(row->editor(), "B2");
+  settleUi();
+  auto* popup = dynamic_cast<WirelessSearchResultWidget*>(WirelessPopupWindowUtil::searchResultOverlay());
+  ASSERT_NE(popup, nullptr);
+  QTest::mouseClick(popup->rows()[0], Qt::LeftButton, {}, QPoint(60, 20));
+  settleUi();
+  EXPECT_EQ(castLabel(), "Start Projection(3)");
+  ASSERT_NE(row->deviceItem(), nullptr);
+  window->resize(420, 620);
+  const QImage shot = renderWidget(window.get());
+  saveTestImage(shot, "wireless_input_scene_en");
+
+  // Tapping the box brings the field back with the code still in it.
+  QTest::mouseClick(scene->mainScreenRow()->frame(), Qt::LeftButton, {}, QPoint(100, 22));
+  settleUi();
+  EXPECT_TRUE(scene->codeInput()->isVisible());
+  EXPECT_EQ(scene->codeInput()->field()->text(), "888 888");
+
+  // Deleting the added row takes its room out of the count.
+  vm().onDeleteAppendDevice(vm().toSearchDevices()[0]);
+  settleUi();
+  EXPECT_TRUE(scene->searchRows().empty());
+  EXPECT_EQ(castLabel(), "Start Projection(2)");
+}
+
+TEST_F(InputCodeSceneWidgetTest, AnIncompleteCodeKeepsTheButtonDimAndAStartingCastSpins) {
+  open("zh");
+  typeCode("88888");
+  EXPECT_EQ(castLabel(), "立即投屏");
+  EXPECT_DOUBLE_EQ(scene->castButton()->button()->style().opacity, 0.3);
+  QTest::mouseClick(scene->castButton()->button(), Qt::LeftButton, {}, QPoint(100, 22));
+  settleUi();
+  EXPECT_TRUE(callsOf("startScreen").empty());
+
+  typeCode("8");
+  plugin.silentMethods = {"startScreen"};
+  QTest::mouseClick(scene->castButton()->button(), Qt::LeftButton, {}, QPoint(100, 22));
+  settleUi();
+  EXPECT_EQ(callsOf("startScreen").size(), 1u);
+  ASSERT_NE(scene->castButton()->spinner(), nullptr);
+  QTest::mouseClick(scene->castButton()->button(), Qt::LeftButton, {}, QPoint(100, 22));
+  settleUi();
+  EXPECT_EQ(callsOf("startScreen").size(), 1u) << "taps are ignored while it starts";
+  saveTestImage(renderWidget(window.get()), "wireless_input_scene_zh");
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "app/casting/pages/wireless_popup_window_util.h"
+
+#include "app/casting/pages/cast_mode_widgets.h"
+#include "app/shell/controls/layer_link.h"
+
+namespace {
+// The tip's height and the margin it keeps from the window's edge.
+constexpr int kTipHeight = 200;
+constexpr int kTipMargin = 20;
+constexpr int kTipGap = 5;
+}  // namespace
+
+void WirelessPopupWindowUtil::clear(QPointer<QWidget>& slot) {
+  // Hidden at once, so a new pop-up never stands over the old one; freed
+  // later, since the tap that closes it may come from inside it.
+  if (QWidget* shown = slot.data()) {
+    shown->hide();
+    shown->deleteLater();
+  }
+  slot = nullptr;
+}
+
+void WirelessPopupWindowUtil::showSearchResultOverlay(QWidget* context, QWidget* content, const LayerLink& anchor) {
+  clear(searchResult_);
+  if (!context || !content) {
+    delete content;
+    return;
+  }
+  QWidget* window = context->window();
+  content->setParent(window);
+  content->move(anchor.offsetIn(window).toPoint());
+  content->show();
+  content->raise();
+  searchResult_ = content;
+}
+
+void WirelessPopupWindowUtil::clearSearchResultOverlay() { clear(searchResult_); }
+
+void WirelessPopupWindowUtil::clearOverlay() {
+  clear(searchResult_);
+  clear(mirrorTip_);
+  clear(extendTip_);
+}
+
+bool WirelessPopupWindowUtil::_castModeTipShowFromBottom(QWidget* option, QWidget* context) {
+  if (!option || !context) return true;
+  QWidget* window = context->window();
+  const int top = option->mapTo(window, QPoint(0, 0)).y();
+  return top + option->height() + kTipHeight + kTipMargin < window->height();
+}
+
+void WirelessPopupWindowUtil::showTip(QPointer<QWidget>& slot, QWidget* context, QWidget* option,
+                                      const LayerLink& link, const std::string& tip, const std::string& title,
+                                      const char* image) {
+  clear(slot);
+  if (!context || !link.hasLeader()) return;
+  QWidget* window = context->window();
+  const bool below = _castModeTipShowFromBottom(option, context);
+  auto* popup = new CastModeTipWidget(title, image, tip, below, window);
+  QWidget* icon = link.leader();
+  const QPoint iconTop = icon->mapTo(window, QPoint(icon->width() / 2, 0));
+  const int x = iconTop.x() - popup->width() / 2;
+  popup->move(x, below ? iconTop.y() + icon->height() + kTipGap : iconTop.y() - kTipGap - popup->height());
+  popup->show();
+  popup->raise();
+  slot = popup;
+}
+
+void WirelessPopupWindowUtil::showMirrorCastModeTipOverlay(QWidget* context, QWidget* option, const LayerLink& link,
+                                                           const std::string& tip, const std::string& title) {
+  showTip(mirrorTip_, context, option, link, tip, title, "images/wireless/wireless_mirror_tip.svg");
+}
+
+void WirelessPopupWindowUtil::showExtendCastModeTipOverlay(QWidget* context, QWidget* option, const LayerLink& link,
+                                                           const std::string& tip, const std::string& title) {
+  showTip(extendTip_, context, option, link, tip, title, "images/wireless/wireless_extend_tip.svg");
+}

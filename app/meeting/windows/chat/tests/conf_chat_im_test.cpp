@@ -1,0 +1,395 @@
+// The in-meeting chat window in its own engine against a scripted host:
+// the manager's syncs and the jump to the end, the new-message count, the
+// input's limits, and the switch to the separate window with top-most.
+#include "app/meeting/windows/chat/conf_chat_im.h"
+
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/im/panels/tests/im_panels_fixture.h"
+#include "app/l10n/s.h"
+#include "app/meeting/extras/im/chat_item.h"
+#include "app/meeting/model/data/message_content.h"
+#include "app/services/json_params.h"
+#include "app/shell/controls/control_clock.h"
+#include "app/shell/controls/window_toast.h"
+#include "app/shell/multi_window_channel.h"
+#include "app/shell/multi_window_manager.h"
+#include "platform/engine/future.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Value = channels::EncodableValue;
+constexpr int64_t kOwnId = 9;
+
+Json messageJson(int64_t id, const std::string& from, const std::string& text, bool self = false) {
+  ConferenceMessage m(self ? 1 : 2, from, std::nullopt, 1, id, 0, "user",
+                      std::vector<std::shared_ptr<MessageContent>>{
+                          std::make_shared<MessageContentText>(text)},
+                      1700000000000 + id);
+  m.isSelfMsg = self;
+  return m.toJson();
+}
+
+Json manyMessages(int n, int64_t first = 1) {
+  Json list = Json::array();
+  for (int64_t i = first; i < first + n; ++i)
+    list.push_back(messageJson(i, "Ann", "message number " + std::to_string(i)));
+  return list;
+}
+
+class ConfChatIMTest : public im_testing::IMPanelsTest {
+ protected:
+  ConfChatIMTest() {
+    MultiWindowManager::resetForTesting();
+    ControlClock::setCurrent(&controls);
+    WindowToast::instance().removeAll();
+    host.answerHostEvent("get_window_id", Value(kOwnId));
+    const Value frame(std::string(R"({"left":100,"top":300,"width":344,"height":416})"));
+    host.answerHostEvent("get_view_frame_on_screen", frame);
+    host.answerHostEvent("get_frame_of_screen", frame);
+    host.answerHostEvent("get_visible_frame_of_screen",
+                         Value(std::string(R"({"left":0,"top":25,"width":1920,"height":1055})")));
+    host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
+      const Json args = fromEncodable(call.arguments);
+      if (call.method == "invoke_parent_window_method") parentCalls.push_back(args);
+      if (call.method == "do_window_action") windowActions.push_back(args);
+      return engine::testing::ScriptedHost::MethodReply::success();
+    });
+  }
+  ~ConfChatIMTest() override {
+    page.reset();
+    WindowToast::instance().removeAll();
+    MultiWindowManager::resetForTesting();
+    ControlClock::setCurrent(nullptr);
+  }
+
+  ConfChatIM& open() {
+    page = std::make_unique<ConfChatIM>(root.get());
+    root->show();
+    page->show();
+    settle();
+    wait(200);  // the first jump to the end is over
+    return *page;
+  }
+  // Moves the virtual clock by exactly `ms`, then lets the views settle.
+  void wait(int64_t ms) {
+    clock.advance(ms);
+    controls.advance(static_cast<double>(ms));
+    settle();
+  }
+  void call(int64_t windowId, const std::string& method, const Json& args) {
+    engine::detach(MultiWindowManager::handleCall(
+        method, toEncodable(Json{{"windowId", windowId}, {"args", args}})));
+    settle();
+  }
+  void fromParent(const std::string& method, const Json& args) { call(-1, method, args); }
+  std::vector<std::string> parentMethods() const {
+    std::vector<std::string> out;
+    for (const auto& c : parentCalls) out.push_back(c.value("method", ""));
+    return out;
+  }
+  QScrollBar& bar() { return *page->list()->verticalScrollBar(); }
+  std::string takeToast() {
+    settle();
+    auto* view = dynamic_cast<CommonToastView*>(WindowToast::instance().currentToast());
+    const std::string text = view ? view->message().toStdString() : "";
+    WindowToast::instance().removeAll();
+    return text;
+  }
+  // The window updates of the own window, their options.
+  std::vector<Json> updates() const {
+    std::vector<Json> out;
+    for (const auto& a : windowActions)
+      if (a.value("action", "") == "update" && a.value("windowId", 0) == kOwnId)
+        out.push_back(a.at("args"));
+    return out;
+  }
+
+  ManualControlClock controls;
+  std::unique_ptr<ConfChatIM> page;
+  std::vector<Json> parentCalls;
+  std::vector<Json> windowActions;
+};
+
+TEST_F(ConfChatIMTest, FetchShowsTheListAcknowledgesAndJumpsToTheEndAfter200Ms) {
+  open();
+  ASSERT_FALSE(parentCalls.empty());
+  EXPECT_EQ(parentMethods()[0], "window_ready");
+  parentCalls.clear();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30)}});
+  ASSERT_EQ(page->items().size(), 30u);
+  EXPECT_EQ(parentMethods(), (std::vector<std::string>{"report_read_ack"}));
+  ASSERT_GT(bar().maximum(), 0) << "30 rows overflow the panel";
+  // Growing rows are no scroll: no control, and the jump waits its 200 ms.
+  EXPECT_EQ(page->scrollToEnd(), nullptr);
+  wait(199);
+  EXPECT_EQ(bar().value(), 0);
+  wait(1);
+  wait(300);
+  EXPECT_EQ(bar().value(), bar().maximum());
+  EXPECT_FALSE(page->jumpingToBottom()) << "the end stayed put, the jump ended";
+  EXPECT_EQ(page->scrollToEnd(), nullptr);
+
+  // Unreadable syncs change nothing; an unreadable row costs only itself.
+  fromParent("sync_message", Json{{"type", "recv"}, {"msg", "not a map"}});
+  fromParent("sync_message", Json{{"type", "recv"}, {"msg", Json{{"msgId", "x"}}}});
+  fromParent("sync_message", Json{{"type", "fetch"}});
+  fromParent("sync_message", Json{{"list", manyMessages(2)}});
+  EXPECT_EQ(page->items().size(), 30u);
+  Json mixed = manyMessages(2);
+  mixed.push_back(Json{{"isSelfMsg", "yes"}});
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", mixed}});
+  EXPECT_EQ(page->items().size(), 2u);
+  // A short list is at its end: no control.
+  EXPECT_EQ(bar().maximum(), 0);
+  EXPECT_EQ(page->scrollToEnd(), nullptr);
+}
+
+TEST_F(ConfChatIMTest, ReceivedMessagesCountWhileScrolledUpAndAnOwnMessageJumps) {
+  open();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30)}});
+  wait(500);
+  ASSERT_EQ(bar().value(), bar().maximum());
+  bar().setValue(0);  // the user scrolls up
+  settle();
+  ASSERT_NE(page->scrollToEnd(), nullptr);
+  EXPECT_TRUE(page->scrollToEndText().isEmpty()) << "no count yet: the round arrow";
+
+  fromParent("sync_message", Json{{"type", "recv"}, {"msg", messageJson(40, "Bo", "one")}});
+  fromParent("sync_message", Json{{"type", "recv"}, {"msg", messageJson(41, "Bo", "two")}});
+  wait(500);
+  EXPECT_EQ(page->items().size(), 32u);
+  EXPECT_EQ(page->viewModel().newMessageCount, 2);
+  EXPECT_EQ(page->scrollToEndText(), "2 new messages");
+  EXPECT_EQ(bar().value(), 0) << "no jump while scrolled up";
+
+  fromParent("sync_message", Json{{"type", "recv"}, {"msg", messageJson(42, "Me", "mine", true)}});
+  EXPECT_EQ(page->viewModel().newMessageCount, 0);
+  EXPECT_EQ(page->scrollToEnd(), nullptr);
+  wait(199);
+  EXPECT_EQ(bar().value(), 0);
+  wait(301);
+  EXPECT_EQ(bar().value(), bar().maximum());
+
+  // Scrolling away within the 200 ms stops the jump.
+  fromParent("sync_message", Json{{"type", "recv"}, {"msg", messageJson(43, "Bo", "three")}});
+  bar().setValue(0);
+  wait(500);
+  EXPECT_EQ(bar().value(), 0);
+  // The control's tap goes to the end and hides it, clearing the count.
+  fromParent("sync_message", Json{{"type", "recv"}, {"msg", messageJson(44, "Bo", "four")}});
+  ASSERT_NE(page->scrollToEnd(), nullptr);
+  QTest::mouseClick(page->scrollToEnd(), Qt::LeftButton);
+  wait(300);
+  EXPECT_EQ(bar().value(), bar().maximum());
+  EXPECT_EQ(page->scrollToEnd(), nullptr);
+  EXPECT_EQ(page->viewModel().newMessageCount, 0);
+}
+
+TEST_F(ConfChatIMTest, PullLoadsOlderMessagesAndItsHeaderEnds600MsAfterTheList) {
+  open();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30, 20)}});
+  wait(500);
+  bar().setValue(0);
+  settle();
+  parentCalls.clear();
+  page->startPullToLoad();
+  page->startPullToLoad();  // one request while loading
+  settle();
+  EXPECT_EQ(parentMethods(), (std::vector<std::string>{"pull_load_msg"}));
+  EXPECT_TRUE(page->pullHeaderShown());
+  fromParent("sync_message", Json{{"type", "pull"}, {"list", manyMessages(49, 1)}});
+  EXPECT_EQ(page->items().size(), 49u);
+  wait(599);
+  EXPECT_TRUE(page->pullHeaderShown());
+  wait(1);
+  EXPECT_FALSE(page->pullHeaderShown());
+  EXPECT_EQ(bar().value(), 0) << "a pull does not jump";
+  EXPECT_EQ(parentMethods(), (std::vector<std::string>{"pull_load_msg"})) << "and sends no ack";
+}
+
+TEST_F(ConfChatIMTest, AJumpFollowsTheEndWhileRowsStillGrowTheList) {
+  open();
+  fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(30)}});
+  wait(500);
+  const int firstEnd = bar().maximum();
+  bar().setValue(0);
+  settle();
+  page->_jumpToBottom();
+  ASSERT_TRUE(page->jumpingToBottom());
+  // Rows arrive within the check's 100 ms; a pull has no jump of its own.
+  fromParent("sync_message", Json{{"type", "pull"}, {"list", manyMessages(60)}});
+  ASSERT_GT(bar().maximum(), firstEnd);
+  EXPECT_EQ(bar().value(), firstEnd);
+  wait(100);
+  EXPECT_EQ(bar().value(), bar().maximum()) << "jumped again to the new end";
+  wait(100);
+  EXPECT_FALSE(page->jumpingToBottom()) << "the end held still: done";
+}
+
+TEST_F(ConfChatIMTest, TheInputKeepsTo3000AndRefusesEmptySends) {
+  open();
+  QPlainTextEdit* input = page->input();
+  const double oneLine = page->inputHeight();
+  input->setPlainText(QString(3001, QChar(u'字')));
+  EXPECT_EQ(input->toPlainText().size(), 3000);
+  EXPECT_EQ(input->textCursor().position(), 3000);
+  EXPECT_EQ(takeToast(), "Maximum input 3000 characters");
+  EXPECT_GT(page->inputHeight(), oneLine);
+  EXPECT_LE(page->inputHeight(), 4 * oneLine + 0.5) << "at most four lines";
+
+  // Exactly 3000 is sent as it is.
+  parentCalls.clear();
+  input->setFocus();
+  QTest::keyClick(input, Qt::Key_Return);
+  settle();
+  ASSERT_EQ(parentCalls.size(), 1u);
+  EXPECT_EQ(parentCalls[0]["method"], "send_message");
+  EXPECT_EQ(parentCalls[0]["args"]["msg"].get<std::string>().size(), 3000u * 3);
+  EXPECT_TRUE(input->toPlainText().isEmpty());
+  EXPECT_EQ(page->inputHeight(), oneLine);
+
+  // Blanks only: cleared, not sent, one toast within 2350 ms.
+  wait(2400);  // the guard counts every toast, the limit's too
+  parentCalls.clear();
+  for (int i = 0; i < 2; ++i) {
+    input->setPlainText("   \t ");
+    page->submit();
+  }
+  EXPECT_TRUE(input->toPlainText().isEmpty());
+  EXPECT_EQ(takeToast(), "You can not send empty messages");
+  EXPECT_EQ(takeToast(), "") << "the second press within 2350 ms shows none";
+  EXPECT_TRUE(parentCalls.empty());
+
+  // Trimmed, sent, the input empty and still focused; Enter breaks no line.
+  input->setPlainText("  hello there  ");
+  input->setFocus();
+  QTest::keyClick(input, Qt::Key_Enter);
+  settle();
+  ASSERT_EQ(parentCalls.size(), 1u);
+  EXPECT_EQ(parentCalls[0]["args"]["msg"], "hello there");
+  EXPECT_TRUE(input->toPlainText().isEmpty());
+  EXPECT_TRUE(input->hasFocus());
+}
+
+TEST_F(ConfChatIMTest, AnEmojiReplacesTheSelectionOrGoesAtTheCursor) {
+  open();
+  QPlainTextEdit* input = page->input();
+  input->setPlainText("hello world");
+  QTextCursor cursor = input->textCursor();
+  cursor.setPosition(6);
+  cursor.setPosition(11, QTextCursor::KeepAnchor);
+  input->setTextCursor(cursor);
+  page->insertText("[微笑]");
+  EXPECT_EQ(input->toPlainText(), "hello [微笑]");
+  EXPECT_EQ(input->textCursor().position(), 10);
+  cursor = input->textCursor();
+  cursor.setPosition(0);
+  input->setTextCursor(cursor);
+  page->insertText("[OK]");
+  EXPECT_EQ(input->toPlainText(), "[OK]hello [微笑]");
+  EXPECT_EQ(input->textCursor().position(), 4);
+}
+
+TEST_F(ConfChatIMTest, TheSeparateWindowIsTopMostUntilItsWindowCloses) {
+  open();
+  ASSERT_TRUE(page->viewModel().hasWindowController());
+  parentCalls.clear();
+  // The manager centres a new window in a screen rectangle.
+  fromParent("window_independt",
+             Json{{"center", true},
+                  {"isNeedForceCenter", true},
+                  {"absolute", true},
+                  {"hostScreenFrame", {{"left", 200}, {"top", 150}, {"width", 344}, {"height", 416}}}});
+  EXPECT_TRUE(page->viewModel().independent);
+  EXPECT_TRUE(page->viewModel().topMost);
+  auto ups = updates();
+  ASSERT_EQ(ups.size(), 2u);
+  EXPECT_EQ(ups[0]["mac"]["level"], 24);
+  EXPECT_EQ(ups[0]["minSize"], (Json{{"width", 344.0}, {"height", 416.0}}));
+  EXPECT_EQ(ups[0]["hideWhenDeactive"], false);
+  EXPECT_EQ(ups[1]["mac"]["level"], 102);
+  std::vector<std::string> actions;
+  for (const auto& a : windowActions) actions.push_back(a.value("action", ""));
+  EXPECT_EQ(actions, (std::vector<std::string>{"update", "update", "setFrame", "show"}));
+  EXPECT_EQ(windowActions[2]["args"], (Json{{"left", 200.0}, {"top", 150.0}, {"width", 344.0},
+                                            {"height", 416.0}, {"absolute", true}}));
+  ASSERT_EQ(parentCalls.size(), 1u);
+  EXPECT_EQ(parentCalls[0]["method"], "window_style_change");
+  EXPECT_EQ(parentCalls[0]["args"], (Json{{"independent", true}}));
+
+  // The toggle in the title bar takes top-most off and on.
+  windowActions.clear();
+  QTest::mouseClick(page->topBarButton(), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(page->viewModel().topMost);
+  ups = updates();
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(ups[0], (Json{{"mac", {{"level", 0}}}, {"win", {{"windowOrder", -2}}}}));
+
+  // Closing the window falls back to the popup style.
+  windowActions.clear();
+  parentCalls.clear();
+  call(kOwnId, "window_close", Json());
+  EXPECT_FALSE(page->viewModel().independent);
+  EXPECT_FALSE(page->viewModel().topMost);
+  ups = updates();
+  ASSERT_EQ(ups.size(), 2u);
+  EXPECT_EQ(ups[0], (Json{{"hideWhenDeactive", true}, {"showMinBtn", false}, {"showCloseBtn", false},
+                          {"resizable", false}, {"movable", false}}));
+  EXPECT_EQ(ups[1]["mac"]["level"], 0);
+  ASSERT_EQ(parentCalls.size(), 1u);
+  EXPECT_EQ(parentCalls[0]["args"], (Json{{"independent", false}}));
+
+  // The popup's own control moves the window up and makes it separate.
+  windowActions.clear();
+  host.clearSent();
+  QTest::mouseClick(page->topBarButton(), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(page->viewModel().independent);
+  EXPECT_TRUE(page->viewModel().topMost);
+  const auto moved = host.sentMessages("set_window_frame_on_screen");
+  ASSERT_EQ(moved.size(), 1u);
+  const Json frame = Json::parse(moved[0].params.value_or("{}"), nullptr, false);
+  EXPECT_EQ(frame.value("top", 0.0), 200.0);
+  ups = updates();
+  ASSERT_GE(ups.size(), 1u);
+  EXPECT_EQ(ups[0]["win"], (Json{{"windowOrder", -1}, {"toolWin", false}}));
+
+  // Near the screen's top the window moves up only as far as the usable top.
+  call(kOwnId, "window_close", Json());
+  host.answerHostEvent("get_view_frame_on_screen",
+                       Value(std::string(R"({"left":100,"top":60,"width":344,"height":416})")));
+  host.clearSent();
+  QTest::mouseClick(page->topBarButton(), Qt::LeftButton);
+  settle();
+  const auto high = host.sentMessages("set_window_frame_on_screen");
+  ASSERT_EQ(high.size(), 1u);
+  EXPECT_EQ(Json::parse(high[0].params.value_or("{}"), nullptr, false).value("top", 0.0), 25.0);
+
+  // The host shows the window: the input has the focus.
+  page->emojiButton()->setFocus();
+  call(kOwnId, "window_show", Json());
+  EXPECT_TRUE(page->input()->hasFocus());
+}
+
+TEST_F(ConfChatIMTest, WithoutAWindowIdTheStyleStillChangesButNoWindowIsTouched) {
+  host.answerHostEvent("get_window_id", Value(int64_t{0}));
+  open();
+  EXPECT_FALSE(page->viewModel().hasWindowController());
+  parentCalls.clear();
+  fromParent("window_independt", Json{{"center", true}});
+  EXPECT_FALSE(page->viewModel().independent) << "centring needs the window";
+  fromParent("window_independt", Json{{"center", false}});
+  EXPECT_TRUE(page->viewModel().independent);
+  EXPECT_TRUE(page->viewModel().topMost);
+  EXPECT_TRUE(updates().empty());
+  EXPECT_EQ(parentMethods(), (std::vector<std::string>{"window_style_change"}));
+  fromParent("no_such_method", Json::object());
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The in-meeting chat window opened straight from the command line: the host
+// stands in for the meeting engine that would have opened it, answering its
+// "window_ready" with a few messages of a meeting, and for the separate
+// window ("?independent=true") with the centring the meeting engine sends.
+#include "platform/host/chat_window_scenarios.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/host/called_reply_events.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
+#include "platform/host/host_scenarios.h"
+#include "platform/host/multi_window_service.h"
+
+namespace devhost {
+namespace {
+
+using Json = nlohmann::ordered_json;
+constexpr char kPage[] = "ConfChatWindow";
+constexpr WindowFrame kPopupFrame{788, 332, 344, 416};
+
+// What the standard codec carries of a JSON value.
+channels::EncodableValue toEncodableValue(const Json& value) {
+  using channels::EncodableValue;
+  if (value.is_object()) {
+    channels::EncodableMap map;
+    for (const auto& [key, item] : value.items()) map[EncodableValue(key)] = toEncodableValue(item);
+    return map;
+  }
+  if (value.is_array()) {
+    channels::EncodableList list;
+    for (const Json& item : value) list.push_back(toEncodableValue(item));
+    return list;
+  }
+  if (value.is_string()) return EncodableValue(value.get<std::string>());
+  if (value.is_boolean()) return EncodableValue(value.get<bool>());
+  if (value.is_number_integer()) return EncodableValue(value.get<int64_t>());
+  if (value.is_number()) return EncodableValue(value.get<double>());
+  return EncodableValue();
+}
+
+Json text(const std::string& value) { return Json{{"type", 0}, {"text", value}}; }
+
+Json message(int64_t id, int64_t uid, const std::string& name, Json parts, bool self = false) {
+  return Json{{"fromUid", uid},   {"fromName", name},   {"fromLid", nullptr},
+              {"corpId", 1},      {"referFrom", "user"}, {"msgId", id},
+              {"baseMsgId", 0},   {"sendTime", 1766916000000 + id * 60000},
+              {"isSelfMsg", self}, {"headPath", nullptr}, {"msgContents", std::move(parts)}};
+}
+
+Json sampleMessages(bool en) {
+  Json list = Json::array();
+  list.push_back(message(1, 11, en ? "Alice Zhang" : "张爱丽",
+                         Json::array({text(en ? "Good morning, the slides are up [微笑]"
+                                              : "早上好，材料已经共享了 [微笑]")})));
+  list.push_back(message(2, 12, en ? "Bo Li" : "李波",
+                         Json::array({text(en ? "Notes: " : "纪要："),
+                                      Json{{"type", 2}, {"urlStr", "https://docs.example.com/q3"},
+                                           {"ref", "r"}}})));
+  list.push_back(message(3, 1, en ? "Me" : "我",
+                         Json::array({text(en ? "Thanks, I will go through the budget part "
+                                                "after Bo."
+                                              : "谢谢，李波之后我来讲预算部分。")}),
+                         true));
+  list.push_back(message(4, 13, en ? "Chen Yu" : "陈宇",
+                         Json::array({text(en ? "Can everyone hear me?" : "大家能听到我吗？")})));
+  return list;
+}
+
+}  // namespace
+
+void addChatWindowScenarios(HostScenarios& scenarios) {
+  scenarios.add(
+      {"chat-messages",
+       "chat window (--page 'ConfChatWindow?independent=false' or '=true') with a meeting's "
+       "messages",
+       [](ScenarioContext& c) {
+         MultiWindowService* windows = c.multiWindows;
+         if (!windows) return;
+         DevHost* host = &c.host;
+         windows->setParentStandIn([windows, host](EngineId caller, const std::string& method,
+                                                   const channels::EncodableValue&) {
+           if (method != "window_ready") return;
+           EngineLink* link = host->engine(caller);
+           const bool en = link && link->info().lang == "en";
+           windows->callFromParent(
+               caller, "sync_message",
+               toEncodableValue(Json{{"type", "fetch"}, {"list", sampleMessages(en)}}));
+           const HostWindow* window = windows->window(caller);
+           if (window && window->page.find("independent=true") != std::string::npos) {
+             windows->callFromParent(
+                 caller, "window_independt",
+                 toEncodableValue(Json{{"center", true},
+                                       {"isNeedForceCenter", true},
+                                       {"absolute", false},
+                                       {"hostScreenFrame",
+                                        {{"left", kPopupFrame.left},
+                                         {"top", kPopupFrame.top},
+                                         {"width", kPopupFrame.width},
+                                         {"height", kPopupFrame.height}}}}));
+           }
+         });
+         playSideWindow(c, kPage, kPopupFrame);
+       }});
+}
+
+}  // namespace devhost

@@ -1,0 +1,72 @@
+// The test X server goes with its test process, also when the test dies
+// before the server's destructor runs.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/input/testing/xvfb_server.h"
+
+namespace input {
+namespace {
+
+bool accepts(const std::string& display) {
+  const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+TEST(XvfbServerTest, AServerStopsWhenItsObjectGoes) {
+  std::string display;
+  {
+    testing::XvfbServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    display = server.display();
+    EXPECT_TRUE(accepts(display));
+  }
+  EXPECT_FALSE(accepts(display));
+}
+
+TEST(XvfbServerTest, AServerGoesWithATestProcessThatDiesWithoutCleaningUp) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    // Leaked on purpose: the process ends as a crashing test would, with no
+    // destructor run.
+    auto* server = new testing::XvfbServer;
+    const std::string line = server->display() + "\n";
+    if (write(fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(2);
+    _exit(1);
+  }
+  close(fds[1]);
+  std::string display;
+  char ch = 0;
+  while (display.size() < 16 && read(fds[0], &ch, 1) == 1 && ch != '\n') display.push_back(ch);
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(display.rfind(':', 0), 0u) << "Xvfb did not start in the child";
+  // The server is told to stop once its parent is gone; give it a generous,
+  // bounded time to close its socket.
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = !accepts(display);
+    if (!gone) usleep(20000);
+  }
+  EXPECT_TRUE(gone) << "the server of " << display << " outlived its test process";
+}
+
+}  // namespace
+}  // namespace input

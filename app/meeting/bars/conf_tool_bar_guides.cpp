@@ -31,7 +31,58 @@ void ConfToolBar::buttonBuilt(ConfButton button, QWidget* view) {
   } else if (button == ConfButton::coding) {
     codingKey_.attach(view);
     engine::detach(_showCodeReviewGuidePopup());
+  } else if (button == ConfButton::camera) {
+    cameraKey_.attach(view);
+    _showInterviewCameraGuideEvent();
   }
+}
+
+void ConfToolBar::_showInterviewCameraGuideEvent() {
+  Conference* current = ConfEngineBase::_getCurrentConf();
+  MeetingLog::info(kTag, MeetingContext::ui,
+                   "InterviewMeetingGuide 读取当前面试会议CID: " +
+                       (current ? current->bookingInfo.invitationId.value_or("") : std::string()));
+  const MemberPtr self = current ? current->currentMember() : nullptr;
+  if (!current || !self || !current->isInterviewerForConfMember(*self)) {
+    engine::detach(_showInterviewCameraGuidePopup(false));
+    return;
+  }
+  // The conference outlives the bar: the callback finds out whether it still stands.
+  current->showInterviewCameraGuide = [alive = std::weak_ptr<bool>(alive_), bar = QPointer(this)] {
+    if (!alive.expired() && bar) engine::detach(bar->_showInterviewCameraGuidePopup(true));
+  };
+}
+
+QCoro::Task<void> ConfToolBar::_showInterviewCameraGuidePopup(bool forOrder) {
+  const std::weak_ptr<bool> alive = alive_;
+  const Conference* current = ConfEngineBase::_getCurrentConf();
+  const bool interview = !current || current->meetingSource == MeetingSource::interview;
+  if (inWaitingRoom() || state_->interviewCameraGuideShown() || !interview || state_->cameraState())
+    co_return;
+  if (interviewCameraGuide_ && interviewCameraGuide_->isShown()) {
+    engine::Scheduler::current().singleShot(0, [alive, this] {
+      if (!alive.expired() && interviewCameraGuide_) interviewCameraGuide_->updatePost(cameraKey_);
+    });
+    co_return;
+  }
+  co_await engine::delay(kGuideDelayMs);
+  if (alive.expired()) co_return;
+  closeInterviewCameraGuide();
+  if (!isVisible() || !cameraKey_.currentWidget()) co_return;
+  ConfGuidePopupOptions options;
+  options.text = QString::fromStdString(forOrder ? S().conf_interview_camera_guide_for_order()
+                                                 : S().conf_interview_camera_guide());
+  options.showClose = forOrder;
+  options.forceCloseButtonDismiss = forOrder;
+  options.dismissTime = 5;
+  const auto state = state_;
+  options.dismissCallback = [this, state] {
+    state->setInterviewCameraGuideShown();
+    retire(std::move(interviewCameraGuide_));
+  };
+  interviewCameraGuide_ = std::make_unique<ConfGuidePopup>(this, ConfGuidePopupStyle::longText,
+                                                           std::move(options));
+  interviewCameraGuide_->show(std::nullopt, cameraKey_);
 }
 
 QCoro::Task<void> ConfToolBar::_showNoiseReductionGuide(bool sizeChange) {
@@ -144,6 +195,11 @@ void ConfToolBar::showUnmuteHint() {
   unmuteHintGuide_->show(std::nullopt, micKey_);
 }
 
+void ConfToolBar::closeInterviewCameraGuide() {
+  if (interviewCameraGuide_) interviewCameraGuide_->dismiss(true);
+  retire(std::move(interviewCameraGuide_));
+}
+
 void ConfToolBar::closeUnmuteHint() {
   if (unmuteHintGuide_) unmuteHintGuide_->dismiss(true);
   retire(std::move(unmuteHintGuide_));
@@ -152,8 +208,10 @@ void ConfToolBar::closeUnmuteHint() {
 void ConfToolBar::_dismissGuidePop() {
   for (ConfGuidePopup* guide :
        {static_cast<ConfGuidePopup*>(noiseReductionGuide_.get()),
-        static_cast<ConfGuidePopup*>(lumShareGuide_.get()), codeReviewGuide_.get()})
+        static_cast<ConfGuidePopup*>(lumShareGuide_.get()), codeReviewGuide_.get(),
+        interviewCameraGuide_.get()})
     if (guide) guide->dismiss(true);
+  retire(std::move(interviewCameraGuide_));
   retire(std::move(noiseReductionGuide_));
   retire(std::move(lumShareGuide_));
   retire(std::move(codeReviewGuide_));

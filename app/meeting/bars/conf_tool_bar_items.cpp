@@ -157,6 +157,10 @@ ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
                                    S().conf_toolbar_camera(), ConfButton::camera);
       b.moreArr = MoreArr::up;
       b.selectedArrow = state_->selectCameraArrow();
+      b.onTap = [this](QRectF rect) {
+        closeInterviewCameraGuide();
+        _onButtonClick(ConfButton::camera, rect);
+      };
       b.onMoreTap = [this](QRectF rect) { engine::detach(_showVideoDeviceMenu(rect)); };
       return b;
     }

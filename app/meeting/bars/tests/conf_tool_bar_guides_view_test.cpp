@@ -358,5 +358,92 @@ TEST_F(ConfToolBarGuidesViewTest, UnmutingByTheButtonClosesTheHint) {
   EXPECT_EQ(view->unmuteHintGuide(), nullptr);
 }
 
+TEST_F(ConfToolBarGuidesViewTest, TheCandidatesCameraGuideComesOnceAfterTheBuildAndGoesAfterFiveSeconds) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->meetingSource = MeetingSource::interview;
+  bar->setCameraState(false);
+  auto view = std::make_unique<ConfToolBar>(bar, ConfToolBarWindow{});
+  view->resize(1440, ConfToolBar::kHeight);
+  view->show();
+  clock.advance(49);
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+  clock.advance(1);
+  QWidget* camera = view->buttonView(ConfButton::camera);
+  ConfGuidePopup* guide = view->interviewCameraGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+  EXPECT_EQ(guide->text.toStdString(), S().conf_interview_camera_guide());
+  EXPECT_FALSE(guide->showClose);
+  EXPECT_EQ(guide->style, ConfGuidePopupStyle::longText);
+  EXPECT_EQ(guide->showRect(), windowRect(camera));
+  // A candidate installs no callback on the conference.
+  EXPECT_FALSE(conference->showInterviewCameraGuide);
+  clock.advance(4999);
+  EXPECT_TRUE(guide->isShown());
+  clock.advance(1);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+  EXPECT_TRUE(bar->interviewCameraGuideShown());
+  // Once per meeting: later builds of the button bring nothing.
+  bar->notifyListeners();
+  view->resize(1200, ConfToolBar::kHeight);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+}
+
+TEST_F(ConfToolBarGuidesViewTest, TheInterviewersCameraGuideWaitsForTheConferenceAndCloses) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->meetingSource = MeetingSource::interview;
+  conference->currentMember()->personType = MeetingPersonType::staff;
+  bar->setCameraState(false);
+  auto view = makeBar(1440);
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+  ASSERT_TRUE(conference->showInterviewCameraGuide);
+  conference->showInterviewCameraGuide();
+  clock.advance(49);
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+  clock.advance(1);
+  ConfGuidePopup* guide = view->interviewCameraGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+  EXPECT_EQ(guide->text.toStdString(), S().conf_interview_camera_guide_for_order());
+  EXPECT_TRUE(guide->showClose);
+  EXPECT_TRUE(guide->forceCloseButtonDismiss);
+  // Turning the camera on from the button closes it at once.
+  click(view->buttonView(ConfButton::camera));
+  clock.runUntilIdle();
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+  // The callback outlives the bar without effect.
+  view.reset();
+  conference->showInterviewCameraGuide();
+  clock.runUntilIdle();
+}
+
+TEST_F(ConfToolBarGuidesViewTest, NoCameraGuideWithTheCameraOnOutsideInterviewsOrInTheWaitingRoom) {
+  using W = ZelkMeetingWaitingRoomStatus;
+  struct Case {
+    const char* name;
+    bool cameraOn;
+    MeetingSource source;
+    W room;
+  };
+  const Case cases[] = {
+      {"camera on", true, MeetingSource::interview, W::normal},
+      {"not an interview", false, MeetingSource::instant, W::normal},
+      {"waiting", false, MeetingSource::interview, W::calleeWaiting},
+      {"let in", false, MeetingSource::interview, W::linking},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto conference = current(ConfClientStatus::onGoing);
+    conference->meetingSource = c.source;
+    bar->setCameraState(c.cameraOn);
+    ConfToolBarWindow peers;
+    peers.waitingRoomStatus = [room = c.room] { return room; };
+    auto view = makeBar(1440, std::move(peers));
+    clock.runUntilIdle();
+    EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+    EXPECT_FALSE(bar->interviewCameraGuideShown());
+  }
+}
+
 }  // namespace
 }  // namespace toolbar_testing

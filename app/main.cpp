@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/casting/pages/wireless_app.h"
 #include "app/devices/host/smart_device_window.h"
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
@@ -34,9 +35,11 @@
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/meeting/windows/called_reply/conf_reject_winodw.h"
 #include "app/meeting/windows/member_list/conf_member_list.h"
+#include "app/meeting/windows/called/called_main_window.h"
 #include "app/meeting/windows/prepare/conf_prepare_page.h"
 #include "app/meeting/windows/settings/conf_setting_page.h"
 #include "app/meeting/windows/chat/conf_chat_im.h"
+#include "app/meeting/windows/reminder/meeting_reminder_page.h"
 #include "app/meeting/service/re_request_confirm_handler.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
@@ -170,8 +173,10 @@ int main(int argc, char** argv) {
   ConfRejectWinodw::registerPage();
   ConfMemberList::registerPage();
   ConfPreparePage::registerPage();
+  CalledMainWindow::registerPage();
   ConfSettingPage::registerPage();
   ConfChatIM::registerPage();
+  MeetingReminderPage::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
   device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());
   ReRequestConfirmHandler::install();
@@ -187,6 +192,7 @@ int main(int argc, char** argv) {
   AtSelectorPage::registerPage();
   RobotMenusSortPage::registerPage();
   ZelkWebContextView::registerPage();
+  WirelessApp::registerApp(args.lang);
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

@@ -133,11 +133,13 @@ const Route kRoutes[] = {
      }},
     {"/WirelessMainPage",
      [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
-       return pending("WirelessApp", name);
+       // The casting window routes its own pages from the whole route.
+       return pending("WirelessApp", name, Json{{"initialRoute", name}});
      }},
     {"/WirelessFeMainPage",
      [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
-       return pending("WirelessApp", name);
+       // The casting window routes its own pages from the whole route.
+       return pending("WirelessApp", name, Json{{"initialRoute", name}});
      }},
     {"/GlobalFloatingPanel",
      [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {

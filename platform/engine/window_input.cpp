@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRectF>
+#include <QVariant>
 #include <QWidget>
 
 #include "platform/channels/binary_messenger.h"
@@ -14,21 +16,34 @@ bool shownIn(const QWidget* view, const QWidget& root) {
   return view->isVisibleTo(&root) && view->width() > 0 && view->height() > 0;
 }
 
-bool tap(QWidget& root, const std::string& name) {
-  const auto views = root.findChildren<QWidget*>(QString::fromStdString(name));
-  for (auto it = views.rbegin(); it != views.rend(); ++it) {
-    QWidget* view = *it;
-    if (!shownIn(view, root)) continue;
-    const QPointF local(view->width() / 2.0, view->height() / 2.0);
-    const QPointF global = view->mapToGlobal(local);
-    QPointer<QWidget> target(view);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+void click(QWidget* view, const QPointF& local) {
+  const QPointF global = view->mapToGlobal(local);
+  QPointer<QWidget> target(view);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &press);
+  if (!target) return;
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &press);
-    if (!target) return true;
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &release);
+  QCoreApplication::sendEvent(view, &release);
+}
+
+bool tap(QWidget& root, const std::string& name) {
+  const QString wanted = QString::fromStdString(name);
+  const auto views = root.findChildren<QWidget*>(wanted);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    if (!shownIn(*it, root)) continue;
+    click(*it, QPointF((*it)->width() / 2.0, (*it)->height() / 2.0));
+    return true;
+  }
+  const auto all = root.findChildren<QWidget*>();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if (!shownIn(*it, root)) continue;
+    const QVariant box = (*it)->property(kTapTargetsProperty).toMap().value(wanted);
+    if (!box.canConvert<QRectF>()) continue;
+    const QRectF rect = box.toRectF();
+    if (rect.isEmpty() || !QRectF((*it)->rect()).contains(rect.center())) continue;
+    click(*it, rect.center());
     return true;
   }
   return false;

@@ -5,7 +5,8 @@
 // a view of the window by its object name. Each message is one UTF-8
 // command, answered "1" when it was carried out and "0" when not:
 //   tap NAME   a left click in the middle of the newest shown view of that
-//              name (none shown: "0")
+//              name, else of the newest shown view's tap target of that name
+//              (none shown: "0")
 //   hold       the window's picture waits (a view stays marked as being
 //              sized) until "release"
 //   release
@@ -26,6 +27,9 @@ inline constexpr char kWindowInputChannel[] = "velacord/window_input";
 inline constexpr size_t kMaxWindowInputBytes = 256;
 // The property the engine's picture waits on.
 inline constexpr char kLayoutPendingProperty[] = "velacordLayoutPending";
+// A view that draws its controls itself names their boxes here, so that a tap
+// can find them: a QVariantMap of name -> QRectF in the view's coordinates.
+inline constexpr char kTapTargetsProperty[] = "velacordTapTargets";
 
 struct WindowInputCommand {
   enum class Kind { tap, hold, release };

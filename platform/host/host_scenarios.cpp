@@ -1,8 +1,11 @@
 #include "platform/host/host_scenarios.h"
 
 #include "platform/host/called_reply_events.h"
+#include "platform/host/called_window_events.h"
 #include "platform/host/prepare_window_events.h"
+#include "platform/host/meeting_reminder_events.h"
 #include "platform/host/setting_window_events.h"
+#include "platform/host/card_scenarios.h"
 #include "platform/host/chat_window_scenarios.h"
 #include "platform/host/casting_scenarios.h"
 #include "platform/host/gallery_scenarios.h"
@@ -36,6 +39,7 @@ std::vector<const HostScenario*> HostScenarios::all() const {
 // One line per area that has scenarios.
 void registerHostScenarios(HostScenarios& scenarios) {
   addWorkStatusScenarios(scenarios);
+  addCardScenarios(scenarios);
   addMeetingScenarios(scenarios);
   addGalleryScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);
@@ -43,8 +47,10 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addImScenarios(scenarios);
   addCalledReplyScenarios(scenarios);
   addPrepareWindowScenarios(scenarios);
+  addCalledWindowScenarios(scenarios);
   addSettingWindowScenarios(scenarios);
   addChatWindowScenarios(scenarios);
+  addMeetingReminderScenarios(scenarios);
 }
 
 }  // namespace devhost

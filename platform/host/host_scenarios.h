@@ -12,6 +12,7 @@
 
 namespace service {
 class ScenarioWorld;
+class CardFileStore;
 }
 
 namespace devhost {
@@ -32,6 +33,8 @@ struct ScenarioContext {
   ScriptedAudioDriver* castingAudioDriver = nullptr;
   // The engines' windows; null in a host without them.
   MultiWindowService* multiWindows = nullptr;
+  // The cards' file store; null in a host without it.
+  service::CardFileStore* cardFiles = nullptr;
 };
 
 struct HostScenario {

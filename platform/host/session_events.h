@@ -27,6 +27,7 @@ class SessionEvents {
   ~SessionEvents();
 
   service::EmbeddedWebService& web() { return web_; }
+  service::CardFileStore& cardFiles() { return cardFiles_; }
 
  private:
   void install();

@@ -80,7 +80,36 @@ CardFileStore::CardFileStore(LoopbackHttpServer& server) : server_(server) {
   server_.route(kRobotMenuClickPath, [this](auto ex) { robotMenuClick(ex); });
 }
 
+void CardFileStore::holdUploadsOf(std::string fileName) { holdNames_.insert(std::move(fileName)); }
+
+void CardFileStore::releaseHeldUploads() {
+  holdNames_.clear();
+  auto held = std::move(held_);
+  held_.clear();
+  for (const auto& ex : held) store(ex);
+}
+
+namespace {
+
+std::string uploadedName(const std::map<std::string, FormPart>& form) {
+  if (const auto name = form.find("name"); name != form.end()) return name->second.content;
+  const auto file = form.find("file");
+  return file != form.end() ? file->second.filename : std::string();
+}
+
+}  // namespace
+
 void CardFileStore::upload(std::shared_ptr<HttpExchange> ex) {
+  const auto& r = ex->request();
+  if (r.method == "POST" && !holdNames_.empty() && held_.size() < kMaxFiles &&
+      holdNames_.count(uploadedName(parseMultipartForm(r.header("Content-Type").value_or(""), r.body)))) {
+    held_.push_back(std::move(ex));
+    return;
+  }
+  store(ex);
+}
+
+void CardFileStore::store(const std::shared_ptr<HttpExchange>& ex) {
   const auto& r = ex->request();
   if (r.method != "POST") {
     ex->respondJson(405, answer(405));
@@ -103,9 +132,7 @@ void CardFileStore::upload(std::shared_ptr<HttpExchange> ex) {
     return;
   }
   const std::string id = "card-file-" + std::to_string(nextId_++);
-  const auto name = form.find("name");
-  files_[id] =
-      StoredFile{name != form.end() ? name->second.content : file->second.filename, content};
+  files_[id] = StoredFile{uploadedName(form), content};
   storedBytes_ += content.size();
   ex->respondJson(200, answer(200, QJsonObject{{"fileId", QString::fromStdString(id)}}));
 }

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/service/loopback_http_server.h"
 
@@ -31,8 +33,17 @@ class CardFileStore {
   };
   const std::map<std::string, StoredFile>& files() const { return files_; }
 
+  // Uploads of a file of this name (the form's "name", else the file part's
+  // file name) stay unanswered until released, as a slow upload would.
+  void holdUploadsOf(std::string fileName);
+  // Answers the held uploads as if they had just come in; further ones of
+  // those names are no longer held.
+  void releaseHeldUploads();
+  size_t heldUploads() const { return held_.size(); }
+
  private:
   void upload(std::shared_ptr<HttpExchange> ex);
+  void store(const std::shared_ptr<HttpExchange>& ex);
   void download(std::shared_ptr<HttpExchange> ex);
   void preview(std::shared_ptr<HttpExchange> ex);
   void search(std::shared_ptr<HttpExchange> ex);
@@ -40,6 +51,8 @@ class CardFileStore {
 
   LoopbackHttpServer& server_;
   std::map<std::string, StoredFile> files_;
+  std::set<std::string> holdNames_;
+  std::vector<std::shared_ptr<HttpExchange>> held_;
   size_t storedBytes_ = 0;
   int nextId_ = 1;
 };

@@ -390,8 +390,25 @@ void DeviceItem1Widget::rebuildDeleteIcon() {
   delete_->raise();
 }
 
+namespace {
+// Which of the three the slot shows: stop, busy or cast.
+int castKindOf(const DeviceEntry& box) {
+  if (box && box->isSuccess) return 0;
+  if (box && box->isRetry) return 1;
+  return 2;
+}
+}  // namespace
+
+void DeviceItem1Widget::refreshCastSlot() {
+  if (cast_ && shownCastKind_ != castKindOf(params_.box)) rebuildCastSlot();
+}
+
 void DeviceItem1Widget::rebuildCastSlot() {
-  delete cast_;
+  // Freed later: the press that asks for this may come from the button itself.
+  if (cast_) {
+    cast_->hide();
+    cast_->deleteLater();
+  }
   cast_ = nullptr;
   if (!model_.showCastBtn()) {
     slot_->hide();
@@ -404,6 +421,7 @@ void DeviceItem1Widget::rebuildCastSlot() {
     };
   };
   const S s;
+  shownCastKind_ = castKindOf(params_.box);
   if (params_.box && params_.box->isSuccess)
     cast_ = smallButton(s.wireless_stop(), HighLightGradientButton::red(13), castWith(false));
   else if (params_.box && params_.box->isRetry)

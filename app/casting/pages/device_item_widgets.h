@@ -156,6 +156,9 @@ class DeviceItem1Widget : public QWidget {
   QWidget* deleteIcon() const { return delete_; }
   // The "stop" or "cast" button, or the busy pill; null while hidden.
   QWidget* castButton() const { return cast_; }
+  // Redraws a shown cast button whose box moved on, so a pressed "cast"
+  // turns into the busy pill under the pointer.
+  void refreshCastSlot();
 
  protected:
   void enterEvent(QEnterEvent* event) override;
@@ -174,4 +177,5 @@ class DeviceItem1Widget : public QWidget {
   QWidget* leading_ = nullptr;
   QWidget* delete_ = nullptr;
   QWidget* cast_ = nullptr;
+  int shownCastKind_ = -1;
 };

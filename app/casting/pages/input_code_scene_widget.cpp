@@ -13,6 +13,7 @@
 #include "app/casting/pages/device_item_widgets.h"
 #include "app/casting/pages/page_parts.h"
 #include "app/casting/pages/scene_rows.h"
+#include "app/casting/pages/scene_search_rows.h"
 #include "app/casting/pages/search_row_widgets.h"
 #include "app/casting/pages/wireless_guide_widget.h"
 #include "app/l10n/s.h"
@@ -35,13 +36,6 @@ QWidget* line() {
   return w;
 }
 
-QVBoxLayout* column(QWidget* owner, int spacing) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 }  // namespace
 
 InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
@@ -50,7 +44,7 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
   const S s;
   controller_.addListener([this] { vm_.codeInputChange(controller_.text()); });
 
-  QVBoxLayout* page = column(this, 16);
+  QVBoxLayout* page = pageColumn(this, 16);
   page->setAlignment(Qt::AlignHCenter);
   title_ = pageText(s.plugin_screen_before(), 16, QColor(0xFF1F2329), QFont::Medium);
   // One line at most, cut with an ellipsis.
@@ -62,10 +56,10 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
 
   auto* block = new QWidget;
   block->setFixedWidth(kWidth + 8);
-  QVBoxLayout* blockColumn = column(block, 8);
+  QVBoxLayout* blockColumn = pageColumn(block, 8);
   blockColumn->setContentsMargins(4, 4, 4, 4);
   mainArea_ = new QWidget;
-  QVBoxLayout* mainColumn = column(mainArea_, 0);
+  QVBoxLayout* mainColumn = pageColumn(mainArea_, 0);
   codeInput_ = new CodeInputWidget(controller_, QString::fromStdString(s.plugin_code_hint()), QSize(kWidth, 44));
   mainColumn->addWidget(codeInput_);
   mainRowSlot_ = new QWidget;
@@ -73,7 +67,12 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
   mainColumn->addWidget(mainRowSlot_);
   blockColumn->addWidget(mainArea_);
   searchArea_ = new QWidget;
-  searchList_ = column(searchArea_, 8);
+  searchList_ = pageColumn(searchArea_, 8);
+  searchRows_ = std::make_unique<SearchRowColumn>(searchArea_, searchList_, [this](const DeviceEntry& record) {
+    ToSearchDeviceItemWidget::Params p = addedRoomRowParams(record);
+    p.itemHover = {true, DeviceItem1WidgetHoverBehaviorEnum::behaviorDeleteIcon};
+    return p;
+  });
   blockColumn->addWidget(searchArea_);
   divider_ = new QWidget;
   auto* dividerRow = new QHBoxLayout(divider_);
@@ -83,7 +82,7 @@ InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
   dividerRow->addWidget(line());
   blockColumn->addWidget(divider_);
   meetingArea_ = new QWidget;
-  meetingList_ = column(meetingArea_, 0);
+  meetingList_ = pageColumn(meetingArea_, 0);
   blockColumn->addWidget(meetingArea_);
   divider_->hide();
   meetingArea_->hide();
@@ -109,11 +108,7 @@ InputCodeSceneWidget::~InputCodeSceneWidget() {
   controller_.dispose();
 }
 
-std::vector<ToSearchDeviceItemWidget*> InputCodeSceneWidget::searchRows() const {
-  std::vector<ToSearchDeviceItemWidget*> out;
-  for (const auto& [record, row] : searchRows_) out.push_back(row);
-  return out;
-}
+std::vector<ToSearchDeviceItemWidget*> InputCodeSceneWidget::searchRows() const { return searchRows_->rows(); }
 
 void InputCodeSceneWidget::refreshScene() {
   buildMainScreen();
@@ -163,56 +158,7 @@ void InputCodeSceneWidget::buildMainScreenDeviceStatus() {
   mainRow_->show();
 }
 
-void InputCodeSceneWidget::buildSearchRows() {
-  const auto& records = vm_.toSearchDevices();
-  if (shownSearchCount_ != records.size()) {
-    shownSearchCount_ = records.size();
-    // Rows keep their own editing state: only rows of removed records go,
-    // later, as the delete tap comes from inside them.
-    std::vector<std::pair<WirelessMainViewModel::Entry, ToSearchDeviceItemWidget*>> kept;
-    for (auto& [record, row] : searchRows_) {
-      if (std::find(records.begin(), records.end(), record) != records.end()) {
-        kept.emplace_back(record, row);
-      } else {
-        searchList_->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-        shownSearchKeys_.erase(record.get());
-      }
-    }
-    searchRows_.clear();
-    for (const auto& record : records) {
-      auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.first == record; });
-      if (found != kept.end()) {
-        searchRows_.push_back(*found);
-        continue;
-      }
-      ToSearchDeviceItemWidget::Params p;
-      p.record = record;
-      p.itemHover = {true, DeviceItem1WidgetHoverBehaviorEnum::behaviorDeleteIcon};
-      p.searchHover = {true, WirelessSearchWidgetHoverBehaviorEnum::behaviorDeleteIcon};
-      p.onDelete = [this, record] { vm_.onDeleteAppendDevice(record); };
-      p.onResultChange = [](const DeviceEntry& r, const std::string& keyword, const std::vector<DeviceEntry>& results) {
-        WirelessMainViewModel::instance().onSearchResultChange(r, keyword, results);
-      };
-      p.onResultChosen = [](const DeviceEntry& r, const DeviceEntry& chosen) {
-        WirelessMainViewModel::instance().onSearchItemClick(r, chosen ? chosen->searchResultItemData : std::nullopt);
-      };
-      auto* row = new ToSearchDeviceItemWidget(p);
-      searchRows_.emplace_back(record, row);
-      shownSearchKeys_[record.get()] = record->identify4HashCode();
-    }
-    for (auto& [record, row] : searchRows_) searchList_->removeWidget(row);
-    for (auto& [record, row] : searchRows_) searchList_->addWidget(row);
-    searchArea_->setVisible(!records.empty());
-  }
-  for (auto& [record, row] : searchRows_) {
-    const size_t key = record->identify4HashCode();
-    if (shownSearchKeys_[record.get()] == key) continue;
-    shownSearchKeys_[record.get()] = key;
-    row->refresh();
-  }
-}
+void InputCodeSceneWidget::buildSearchRows() { searchRows_->sync(vm_.toSearchDevices()); }
 
 void InputCodeSceneWidget::buildMeetingRows() {
   const auto& devices = vm_.castDevicesInMeeting();

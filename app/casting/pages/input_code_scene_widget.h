@@ -5,7 +5,7 @@
 // when what it shows changes.
 #include <QWidget>
 #include <cstddef>
-#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +18,7 @@ class CodeInputWidget;
 class DeviceItem1Widget;
 class DeviceItem2Widget;
 class QLabel;
+class SearchRowColumn;
 class QScrollArea;
 class QVBoxLayout;
 class ToSearchDeviceItemWidget;
@@ -59,7 +60,7 @@ class InputCodeSceneWidget : public QWidget {
   DeviceItem1Widget* mainRow_ = nullptr;
   QWidget* searchArea_ = nullptr;
   QVBoxLayout* searchList_ = nullptr;
-  std::vector<std::pair<WirelessMainViewModel::Entry, ToSearchDeviceItemWidget*>> searchRows_;
+  std::unique_ptr<SearchRowColumn> searchRows_;
   QWidget* divider_ = nullptr;
   QWidget* meetingArea_ = nullptr;
   QVBoxLayout* meetingList_ = nullptr;
@@ -73,8 +74,6 @@ class InputCodeSceneWidget : public QWidget {
   std::optional<int> shownType_;
   std::optional<MainDeviceQueryState> shownQuery_;
   std::optional<std::optional<size_t>> shownDevice_;
-  std::optional<size_t> shownSearchCount_;
-  std::map<WirelessDeviceItemEntity*, size_t> shownSearchKeys_;
   std::vector<size_t> shownMeetingKeys_;
   std::optional<size_t> shownCastKey_;
 };

@@ -59,6 +59,13 @@ QWidget* tapImage(const char* path, QSize size, std::function<void()> onTap, QWi
   return new TapImage(path, size, std::move(onTap), parent);
 }
 
+QVBoxLayout* pageColumn(QWidget* owner, int spacing) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
 QScrollArea* roomBlock(QWidget* block, int width) {
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);

@@ -20,6 +20,8 @@ QLabel* pageText(const std::string& value, int pixelSize, QColor color, int weig
 // A picture that runs `onTap` on a release inside it.
 QWidget* tapImage(const char* path, QSize size, std::function<void()> onTap, QWidget* parent);
 
+// A vertical layout of `owner` without margins.
+QVBoxLayout* pageColumn(QWidget* owner, int spacing);
 // The scenes' room block: `block` in a vertical scroll area `width` wide,
 // as tall as its rows up to `limit`.
 QScrollArea* roomBlock(QWidget* block, int width);

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "app/casting/pages/wireless_main_page.h"
 #include "app/l10n/localization_scope.h"
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
@@ -51,6 +52,16 @@ void WirelessApp::build() {
 
 void WirelessApp::resizeEvent(QResizeEvent*) {
   if (navigator_) navigator_->setGeometry(rect());
+}
+
+void WirelessApp::registerApp(std::string lang) {
+  WirelessMainPage::registerPage();
+  DesktopSovikRouter::setPageBuilder("WirelessApp", [lang](const nlohmann::ordered_json& arguments) {
+    const auto route = arguments.find("initialRoute");
+    const std::string initialRoute =
+        route != arguments.end() && route->is_string() ? route->get<std::string>() : std::string(kMainPage);
+    return std::unique_ptr<QWidget>(new WirelessApp(initialRoute, lang));
+  });
 }
 
 void WirelessApp::setPageBuilder(const std::string& path, PageBuilder builder) {

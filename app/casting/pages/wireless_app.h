@@ -39,6 +39,9 @@ class WirelessApp : public QWidget {
 
   using PageBuilder = std::function<std::unique_ptr<QWidget>(const LaunchWireLessMainPageParam& param)>;
   static void setPageBuilder(const std::string& path, PageBuilder builder);
+  // Opens the casting window for "/WirelessMainPage" and "/WirelessFeMainPage"
+  // in the engine's router, in `lang` unless the router's navigator has one.
+  static void registerApp(std::string lang);
 
   static std::vector<std::unique_ptr<nav::Route>> _generateInitialRoutes(const std::string& initialRoute);
   static std::unique_ptr<nav::Route> _generateRoute(const nav::RouteSettings& settings);

@@ -23,6 +23,7 @@
 #include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/rich_text.h"
 #include "platform/engine/scheduler.h"
+#include "platform/engine/window_input.h"
 
 namespace {
 
@@ -921,11 +922,15 @@ void DCCardView::hookLiveTexts() {
 }
 
 void DCCardView::publishRects() {
+  // The controls are drawn here, not widgets: the window's input names them by key.
+  QVariantMap tapTargets;
   for (const auto& v : placed_) {
     if (v.node->key.empty()) continue;
     const QPoint origin = mapToGlobal(v.rect.topLeft().toPoint());
     DCUtils::setRect(v.node->key, QRectF(origin, v.rect.size()));
+    if (v.node->onTap) tapTargets.insert(QString::fromStdString(v.node->key), v.rect);
   }
+  setProperty(engine::kTapTargetsProperty, tapTargets);
 }
 
 void DCCardView::paintEvent(QPaintEvent*) {

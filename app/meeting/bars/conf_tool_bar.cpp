@@ -43,6 +43,7 @@ ConfToolBar::~ConfToolBar() {
   stopHowling();
   alive_.reset();
   _dismissGuidePop();
+  closeUnmuteHint();
   DesktopChannelManager::instance().hideToolTip();
 }
 

@@ -144,6 +144,13 @@ class ConfToolBar : public QWidget, public howlingListener {
   ConfGuideNoiseReduction* noiseReductionGuide() const { return noiseReductionGuide_.get(); }
   ConfStartLumShareGuide* lumShareGuide() const { return lumShareGuide_.get(); }
   ConfGuidePopup* codeReviewGuide() const { return codeReviewGuide_.get(); }
+  // The space-bar hint while the pointer rests on a muted microphone.
+  ConfGuidePopup* unmuteHintGuide() const { return unmuteHintGuide_.get(); }
+  ConfGuidePopup* interviewCameraGuide() const { return interviewCameraGuide_.get(); }
+  // After each build of the camera button: the candidate's guide at once,
+  // the interviewer's once the conference's guide service asks for it.
+  void _showInterviewCameraGuideEvent();
+  QCoro::Task<void> _showInterviewCameraGuidePopup(bool forOrder);
   const ViewKey& micKey() const { return micKey_; }
   const ViewKey& shareKey() const { return shareKey_; }
 
@@ -192,9 +199,15 @@ class ConfToolBar : public QWidget, public howlingListener {
   ViewKey micKey_;
   ViewKey shareKey_;
   ViewKey codingKey_;
+  ViewKey cameraKey_;
   std::unique_ptr<ConfGuideNoiseReduction> noiseReductionGuide_;
   std::unique_ptr<ConfStartLumShareGuide> lumShareGuide_;
   std::unique_ptr<ConfGuidePopup> codeReviewGuide_;
+  std::unique_ptr<ConfGuidePopup> unmuteHintGuide_;
+  std::unique_ptr<ConfGuidePopup> interviewCameraGuide_;
+  void showUnmuteHint();
+  void closeUnmuteHint();
+  void closeInterviewCameraGuide();
   // The user closed the knowledge-share guide or started the share from it:
   // it stays away for this bar.
   bool lumShareGuideClosed_ = false;

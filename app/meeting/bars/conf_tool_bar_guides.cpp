@@ -11,6 +11,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/state/conf_engine_base.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -30,7 +31,58 @@ void ConfToolBar::buttonBuilt(ConfButton button, QWidget* view) {
   } else if (button == ConfButton::coding) {
     codingKey_.attach(view);
     engine::detach(_showCodeReviewGuidePopup());
+  } else if (button == ConfButton::camera) {
+    cameraKey_.attach(view);
+    _showInterviewCameraGuideEvent();
   }
+}
+
+void ConfToolBar::_showInterviewCameraGuideEvent() {
+  Conference* current = ConfEngineBase::_getCurrentConf();
+  MeetingLog::info(kTag, MeetingContext::ui,
+                   "InterviewMeetingGuide 读取当前面试会议CID: " +
+                       (current ? current->bookingInfo.invitationId.value_or("") : std::string()));
+  const MemberPtr self = current ? current->currentMember() : nullptr;
+  if (!current || !self || !current->isInterviewerForConfMember(*self)) {
+    engine::detach(_showInterviewCameraGuidePopup(false));
+    return;
+  }
+  // The conference outlives the bar: the callback finds out whether it still stands.
+  current->showInterviewCameraGuide = [alive = std::weak_ptr<bool>(alive_), bar = QPointer(this)] {
+    if (!alive.expired() && bar) engine::detach(bar->_showInterviewCameraGuidePopup(true));
+  };
+}
+
+QCoro::Task<void> ConfToolBar::_showInterviewCameraGuidePopup(bool forOrder) {
+  const std::weak_ptr<bool> alive = alive_;
+  const Conference* current = ConfEngineBase::_getCurrentConf();
+  const bool interview = !current || current->meetingSource == MeetingSource::interview;
+  if (inWaitingRoom() || state_->interviewCameraGuideShown() || !interview || state_->cameraState())
+    co_return;
+  if (interviewCameraGuide_ && interviewCameraGuide_->isShown()) {
+    engine::Scheduler::current().singleShot(0, [alive, this] {
+      if (!alive.expired() && interviewCameraGuide_) interviewCameraGuide_->updatePost(cameraKey_);
+    });
+    co_return;
+  }
+  co_await engine::delay(kGuideDelayMs);
+  if (alive.expired()) co_return;
+  closeInterviewCameraGuide();
+  if (!isVisible() || !cameraKey_.currentWidget()) co_return;
+  ConfGuidePopupOptions options;
+  options.text = QString::fromStdString(forOrder ? S().conf_interview_camera_guide_for_order()
+                                                 : S().conf_interview_camera_guide());
+  options.showClose = forOrder;
+  options.forceCloseButtonDismiss = forOrder;
+  options.dismissTime = 5;
+  const auto state = state_;
+  options.dismissCallback = [this, state] {
+    state->setInterviewCameraGuideShown();
+    retire(std::move(interviewCameraGuide_));
+  };
+  interviewCameraGuide_ = std::make_unique<ConfGuidePopup>(this, ConfGuidePopupStyle::longText,
+                                                           std::move(options));
+  interviewCameraGuide_->show(std::nullopt, cameraKey_);
 }
 
 QCoro::Task<void> ConfToolBar::_showNoiseReductionGuide(bool sizeChange) {
@@ -126,11 +178,40 @@ QCoro::Task<void> ConfToolBar::_showCodeReviewGuidePopup() {
   codeReviewGuide_->show(std::nullopt, codingKey_);
 }
 
+void ConfToolBar::showUnmuteHint() {
+  if (inWaitingRoom() || state_->micState() != MicState::off) return;
+  // Over an open device menu the hint would cover its entries.
+  const std::string& page = DesktopChannelManager::instance().lastShownFloatPage;
+  if (page == "conf_audio_menu" || page == "conf_camera_menu") return;
+  closeUnmuteHint();
+  ConfGuidePopupOptions options;
+  options.text = QString::fromStdString(S().conf_guide_toolbar_unmute());
+  options.padding = QMargins(8, 0, 8, 0);
+  unmuteHintGuide_ =
+      std::make_unique<ConfGuidePopup>(this, ConfGuidePopupStyle::shortText, std::move(options));
+  unmuteHintGuide_->popupHeight = 28;
+  unmuteHintGuide_->arrowWidth = 12;
+  unmuteHintGuide_->arrowHeight = 5;
+  unmuteHintGuide_->show(std::nullopt, micKey_);
+}
+
+void ConfToolBar::closeInterviewCameraGuide() {
+  if (interviewCameraGuide_) interviewCameraGuide_->dismiss(true);
+  retire(std::move(interviewCameraGuide_));
+}
+
+void ConfToolBar::closeUnmuteHint() {
+  if (unmuteHintGuide_) unmuteHintGuide_->dismiss(true);
+  retire(std::move(unmuteHintGuide_));
+}
+
 void ConfToolBar::_dismissGuidePop() {
   for (ConfGuidePopup* guide :
        {static_cast<ConfGuidePopup*>(noiseReductionGuide_.get()),
-        static_cast<ConfGuidePopup*>(lumShareGuide_.get()), codeReviewGuide_.get()})
+        static_cast<ConfGuidePopup*>(lumShareGuide_.get()), codeReviewGuide_.get(),
+        interviewCameraGuide_.get()})
     if (guide) guide->dismiss(true);
+  retire(std::move(interviewCameraGuide_));
   retire(std::move(noiseReductionGuide_));
   retire(std::move(lumShareGuide_));
   retire(std::move(codeReviewGuide_));

@@ -66,12 +66,19 @@ ConfToolBarButton ConfToolBar::micButton() {
   b.onTap = [this](QRectF rect) {
     const bool unmuting = !state_->showMicError() && state_->micState() == MicState::off;
     _onButtonClick(ConfButton::microphone, rect);
+    if (!unmuting) return;
+    closeUnmuteHint();
     const Conference* current = ConfEngineBase::_getCurrentConf();
-    if (unmuting && current && current->containCiscoOriTV()) showToastMic(current->cid);
+    if (current && current->containCiscoOriTV()) showToastMic(current->cid);
   };
+  b.onEnter = [this](QRectF) { showUnmuteHint(); };
+  b.onExit = [this] { closeUnmuteHint(); };
   b.moreArr = MoreArr::up;
   b.selectedArrow = state_->selectMicArrow();
-  b.onMoreTap = [this](QRectF rect) { engine::detach(_showAudioDeviceMenu(rect)); };
+  b.onMoreTap = [this](QRectF rect) {
+    closeUnmuteHint();
+    engine::detach(_showAudioDeviceMenu(rect));
+  };
   auto current = conference();
   const MemberPtr self = current ? current->currentMember() : nullptr;
   const bool speaking = state_->micState() == MicState::speaking || (self && self->isSpeaking.value());
@@ -150,6 +157,10 @@ ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
                                    S().conf_toolbar_camera(), ConfButton::camera);
       b.moreArr = MoreArr::up;
       b.selectedArrow = state_->selectCameraArrow();
+      b.onTap = [this](QRectF rect) {
+        closeInterviewCameraGuide();
+        _onButtonClick(ConfButton::camera, rect);
+      };
       b.onMoreTap = [this](QRectF rect) { engine::detach(_showVideoDeviceMenu(rect)); };
       return b;
     }

@@ -45,10 +45,12 @@ class Clicks : public QWidget {
  public:
   using QWidget::QWidget;
   int taps = 0;
+  QPointF last;
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (rect().contains(event->position().toPoint())) ++taps;
+    last = event->position();
   }
 };
 
@@ -95,6 +97,35 @@ TEST(WindowInputTest, TapsTheNewestShownViewAndHoldsThePicture) {
   EXPECT_TRUE(pending());
   EXPECT_EQ(send(link.first(), "release"), "1");
   EXPECT_FALSE(pending());
+}
+
+// A view that draws its own controls is tapped in the middle of the named box.
+TEST(WindowInputTest, TapsANamedTargetInsideAView) {
+  int argc = 1;
+  char name[] = "window_input_test";
+  char* argv[] = {name};
+  QApplication app(argc, argv);
+  channels::testing::LoopbackMessenger link;
+  QWidget root;
+  root.resize(200, 100);
+  auto* drawn = new Clicks(&root);
+  drawn->setGeometry(0, 0, 200, 100);
+  drawn->setProperty(engine::kTapTargetsProperty,
+                     QVariantMap{{"add", QRectF(100, 20, 40, 10)},
+                                 {"outside", QRectF(300, 20, 40, 10)},
+                                 {"empty", QRectF(10, 10, 0, 0)},
+                                 {"notARect", QStringLiteral("x")}});
+  root.show();
+  engine::answerWindowInput(link.second(), root);
+
+  EXPECT_EQ(send(link.first(), "tap add"), "1");
+  EXPECT_EQ(drawn->taps, 1);
+  EXPECT_EQ(drawn->last, QPointF(120, 25));
+  for (const char* refused : {"tap outside", "tap empty", "tap notARect", "tap missing"})
+    EXPECT_EQ(send(link.first(), refused), "0") << refused;
+  EXPECT_EQ(drawn->taps, 1);
+  drawn->hide();
+  EXPECT_EQ(send(link.first(), "tap add"), "0");
 }
 
 }  // namespace

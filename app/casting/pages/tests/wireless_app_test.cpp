@@ -8,6 +8,7 @@
 #include "app/casting/pages/wireless_main_page.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/desktop_sovik_router.h"
 
 namespace {
 
@@ -51,6 +52,29 @@ TEST_F(WirelessAppTest, TheRouteOpensItsPageWithTheQueryAsLaunchParameters) {
   WirelessApp::removeRoutePage("/Nowhere");
   WirelessApp::removeRoutePage("/Elsewhere");
   EXPECT_EQ(routePaths(), Strings{"/WirelessMainPage"});
+}
+
+TEST_F(WirelessAppTest, TheEnginesRouterOpensTheCastingWindowWithItsRoute) {
+  WirelessApp::registerApp("en");
+  for (const char* route : {"/WirelessMainPage?wireless_code=777777", "/WirelessFeMainPage"}) {
+    SCOPED_TRACE(route);
+    nav::Navigator engine(nav::NavigatorKey(), nullptr);
+    engine.push(DesktopSovikRouter::generateRoute(nav::RouteSettings{route, {}}));
+    auto* app = dynamic_cast<WirelessApp*>(engine.topRoute()->view());
+    ASSERT_NE(app, nullptr);
+    QWidget* top = app->navigator()->topRoute()->view();
+    if (std::string(route).rfind("/WirelessMainPage", 0) == 0) {
+      auto* page = dynamic_cast<WirelessMainPage*>(top);
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->param().wirelessCode, "777777");
+    } else {
+      // Its page is not part of this window yet.
+      auto* label = dynamic_cast<QLabel*>(top);
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text().toStdString(), "No route defined for /WirelessFeMainPage");
+    }
+  }
+  DesktopSovikRouter::setPageBuilder("WirelessApp", nullptr);
 }
 
 TEST_F(WirelessAppTest, TheMainPageStartsTheModuleOnTheNextTurnAndHandsOnTheTypedCode) {

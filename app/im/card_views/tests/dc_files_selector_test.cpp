@@ -12,6 +12,7 @@
 #include "app/im/card_views/tests/one_element_card.h"
 #include "app/im/cards/dc_cloud_file_manager.h"
 #include "app/im/cards/tests/recording_event.h"
+#include "platform/engine/window_input.h"
 #include "platform/service/card_file_store.h"
 #include "platform/service/loopback_http_server.h"
 
@@ -424,6 +425,36 @@ TEST_F(DCFilesSelectorTest, TheListShowsBusyFailedAndDoneFiles) {
   // The answer for the deleted file changed only its own record.
   EXPECT_EQ(state()->files().size(), 3u);
   EXPECT_EQ(RecordingEvent::runs().size(), 2u);
+}
+
+// The store holding one upload keeps only that file busy; released, it is
+// stored and shows done like the others.
+TEST_F(DCFilesSelectorTest, AHeldUploadStaysBusyUntilTheStoreAnswers) {
+  show(R"(limit_count="9")");
+  store.holdUploadsOf("slow.xlsx");
+  picked = json::array({json{{"path", file("fast.pdf", 100)}}, json{{"path", file("slow.xlsx", 200)}},
+                        json{{"path", "/nowhere/gone.docx"}}});
+  tap("s_files_add");
+  ASSERT_TRUE(until([&] { return store.heldUploads() == 1 && store.files().size() == 1; }));
+  ASSERT_TRUE(until([&] { return uploadStatuses() == std::vector<int>{5, 1, 4}; }));
+  EXPECT_EQ(store.files().begin()->second.name, "fast.pdf");
+  EXPECT_EQ(actions(1), (std::vector<std::string>{"delete"}));
+  EXPECT_TRUE(view("s_file_2_failed"));
+  // The drawn controls name their boxes for the window's scripted taps.
+  card.resize(400, 240);
+  settle();
+  const QVariantMap targets = card.property(engine::kTapTargetsProperty).toMap();
+  EXPECT_TRUE(targets.contains("s_files_add"));
+  EXPECT_TRUE(targets.contains("s_file_1_delete"));
+  EXPECT_FALSE(targets.contains("s_file_1_name"));
+  // Not the whole batch has answered yet.
+  EXPECT_TRUE(RecordingEvent::runs().empty());
+
+  store.releaseHeldUploads();
+  ASSERT_TRUE(until([&] { return uploadStatuses() == std::vector<int>{5, 5, 4}; }));
+  EXPECT_EQ(store.heldUploads(), 0u);
+  EXPECT_EQ(store.files().size(), 2u);
+  EXPECT_EQ(RecordingEvent::runs().size(), 1u);
 }
 
 }  // namespace

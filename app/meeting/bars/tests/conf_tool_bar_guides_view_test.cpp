@@ -10,10 +10,12 @@
 #include "app/meeting/bars/conf_guide_noise_reduction.h"
 #include "app/meeting/bars/conf_start_lum_share_guide.h"
 #include "app/meeting/bars/tests/conf_tool_bar_fixture.h"
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/data/business_extra.h"
 #include "app/meeting/model/data/conference.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/testing/await_task.h"
 
@@ -255,6 +257,192 @@ TEST_F(ConfToolBarGuidesViewTest, BothGuidesStandAboveTheirButtonsInsideTheWindo
     renderWidget(&frame).save(QString("%1/tool-bar-guides-en.png").arg(dir), "PNG");
   delete view;
   content->dispose();
+}
+
+}  // namespace
+}  // namespace toolbar_testing
+
+namespace toolbar_testing {
+namespace {
+
+TEST_F(ConfToolBarGuidesViewTest, TheUnmuteHintComesOnlyOverAMutedMicrophoneOutsideMenusAndTheWaitingRoom) {
+  current(ConfClientStatus::onGoing);
+  auto room = ZelkMeetingWaitingRoomStatus::normal;
+  ConfToolBarWindow peers;
+  peers.waitingRoomStatus = [&room] { return room; };
+  auto view = makeBar(1440, std::move(peers));
+  auto& desktop = DesktopChannelManager::instance();
+  const std::string previous = desktop.lastShownFloatPage;
+  auto hover = [&] {
+    QWidget* mic = view->buttonView(ConfButton::microphone);
+    pointer_events::enter(mic);
+    const bool shown = view->unmuteHintGuide() && view->unmuteHintGuide()->isShown();
+    pointer_events::leave(mic);
+    EXPECT_EQ(view->unmuteHintGuide(), nullptr);  // leaving closes it
+    return shown;
+  };
+  struct Case {
+    MicState mic;
+    ZelkMeetingWaitingRoomStatus room;
+    std::string page;
+    bool shown;
+  };
+  using W = ZelkMeetingWaitingRoomStatus;
+  const Case cases[] = {
+      {MicState::off, W::normal, "blank", true},
+      {MicState::on, W::normal, "blank", false},
+      {MicState::speaking, W::normal, "blank", false},
+      {MicState::off, W::calleeWaiting, "blank", false},
+      {MicState::off, W::linking, "blank", false},
+      {MicState::off, W::normal, "conf_audio_menu", false},
+      {MicState::off, W::normal, "conf_camera_menu", false},
+      {MicState::off, W::normal, "conf_share_menu", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.mic) << " " << static_cast<int>(c.room)
+                                    << " " << c.page);
+    bar->setMicState(c.mic);
+    clock.runUntilIdle();
+    room = c.room;
+    desktop.lastShownFloatPage = c.page;
+    EXPECT_EQ(hover(), c.shown);
+  }
+  desktop.lastShownFloatPage = "blank";
+  room = W::normal;
+  bar->setMicState(MicState::off);
+  clock.runUntilIdle();
+
+  // Its look: the short style, 28 high, 8 inside each end, the small arrow, at the button.
+  QWidget* mic = view->buttonView(ConfButton::microphone);
+  pointer_events::enter(mic);
+  ConfGuidePopup* hint = view->unmuteHintGuide();
+  ASSERT_TRUE(hint && hint->isShown());
+  EXPECT_EQ(hint->style, ConfGuidePopupStyle::shortText);
+  EXPECT_EQ(hint->text.toStdString(), S().conf_guide_toolbar_unmute());
+  EXPECT_EQ(hint->popupHeight, 28);
+  EXPECT_EQ(hint->padding, QMargins(8, 0, 8, 0));
+  EXPECT_EQ(hint->arrowWidth, 12);
+  EXPECT_EQ(hint->arrowHeight, 5);
+  EXPECT_EQ(hint->showRect(), windowRect(mic));
+  EXPECT_DOUBLE_EQ(hint->popupWidth, hint->calculateTextWidth(view.get(), hint->text).width() + 16);
+  // A second enter replaces it: one hint at a time.
+  pointer_events::enter(mic);
+  ASSERT_NE(view->unmuteHintGuide(), nullptr);
+  EXPECT_NE(view->unmuteHintGuide(), hint);
+  desktop.lastShownFloatPage = previous;
+}
+
+TEST_F(ConfToolBarGuidesViewTest, UnmutingByTheButtonClosesTheHint) {
+  current(ConfClientStatus::onGoing);
+  QWidget frame;
+  frame.resize(1000, 300);
+  auto* view = new ConfToolBar(bar, {}, &frame);
+  view->setGeometry(0, 300 - ConfToolBar::kHeight, 1000, ConfToolBar::kHeight);
+  frame.show();
+  bar->setMicState(MicState::off);
+  clock.runUntilIdle();
+  QWidget* mic = view->buttonView(ConfButton::microphone);
+  pointer_events::enter(mic);
+  ASSERT_TRUE(view->unmuteHintGuide() && view->unmuteHintGuide()->isShown());
+  // Its box and arrow above the button, inside the window.
+  const ConfGuidePopup* hint = view->unmuteHintGuide();
+  const QRectF box(hint->offset(), QSizeF(hint->popupWidth, hint->popupHeight));
+  EXPECT_LE(box.bottom() + hint->arrowHeight, windowRect(mic).top());
+  EXPECT_GE(box.top(), 0);
+  EXPECT_NEAR(box.center().x(), windowRect(mic).center().x(), 1);
+  QApplication::processEvents();
+  if (const char* dir = std::getenv("VELACORD_TOAST_SCREENSHOT"))
+    frame.grab().save(QString(dir) + "/unmute-hint-en.png");
+  click(mic);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->unmuteHintGuide(), nullptr);
+}
+
+TEST_F(ConfToolBarGuidesViewTest, TheCandidatesCameraGuideComesOnceAfterTheBuildAndGoesAfterFiveSeconds) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->meetingSource = MeetingSource::interview;
+  bar->setCameraState(false);
+  auto view = std::make_unique<ConfToolBar>(bar, ConfToolBarWindow{});
+  view->resize(1440, ConfToolBar::kHeight);
+  view->show();
+  clock.advance(49);
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+  clock.advance(1);
+  QWidget* camera = view->buttonView(ConfButton::camera);
+  ConfGuidePopup* guide = view->interviewCameraGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+  EXPECT_EQ(guide->text.toStdString(), S().conf_interview_camera_guide());
+  EXPECT_FALSE(guide->showClose);
+  EXPECT_EQ(guide->style, ConfGuidePopupStyle::longText);
+  EXPECT_EQ(guide->showRect(), windowRect(camera));
+  // A candidate installs no callback on the conference.
+  EXPECT_FALSE(conference->showInterviewCameraGuide);
+  clock.advance(4999);
+  EXPECT_TRUE(guide->isShown());
+  clock.advance(1);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+  EXPECT_TRUE(bar->interviewCameraGuideShown());
+  // Once per meeting: later builds of the button bring nothing.
+  bar->notifyListeners();
+  view->resize(1200, ConfToolBar::kHeight);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+}
+
+TEST_F(ConfToolBarGuidesViewTest, TheInterviewersCameraGuideWaitsForTheConferenceAndCloses) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->meetingSource = MeetingSource::interview;
+  conference->currentMember()->personType = MeetingPersonType::staff;
+  bar->setCameraState(false);
+  auto view = makeBar(1440);
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+  ASSERT_TRUE(conference->showInterviewCameraGuide);
+  conference->showInterviewCameraGuide();
+  clock.advance(49);
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+  clock.advance(1);
+  ConfGuidePopup* guide = view->interviewCameraGuide();
+  ASSERT_TRUE(guide && guide->isShown());
+  EXPECT_EQ(guide->text.toStdString(), S().conf_interview_camera_guide_for_order());
+  EXPECT_TRUE(guide->showClose);
+  EXPECT_TRUE(guide->forceCloseButtonDismiss);
+  // Turning the camera on from the button closes it at once.
+  click(view->buttonView(ConfButton::camera));
+  clock.runUntilIdle();
+  EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+  // The callback outlives the bar without effect.
+  view.reset();
+  conference->showInterviewCameraGuide();
+  clock.runUntilIdle();
+}
+
+TEST_F(ConfToolBarGuidesViewTest, NoCameraGuideWithTheCameraOnOutsideInterviewsOrInTheWaitingRoom) {
+  using W = ZelkMeetingWaitingRoomStatus;
+  struct Case {
+    const char* name;
+    bool cameraOn;
+    MeetingSource source;
+    W room;
+  };
+  const Case cases[] = {
+      {"camera on", true, MeetingSource::interview, W::normal},
+      {"not an interview", false, MeetingSource::instant, W::normal},
+      {"waiting", false, MeetingSource::interview, W::calleeWaiting},
+      {"let in", false, MeetingSource::interview, W::linking},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto conference = current(ConfClientStatus::onGoing);
+    conference->meetingSource = c.source;
+    bar->setCameraState(c.cameraOn);
+    ConfToolBarWindow peers;
+    peers.waitingRoomStatus = [room = c.room] { return room; };
+    auto view = makeBar(1440, std::move(peers));
+    clock.runUntilIdle();
+    EXPECT_EQ(view->interviewCameraGuide(), nullptr);
+    EXPECT_FALSE(bar->interviewCameraGuideShown());
+  }
 }
 
 }  // namespace

@@ -260,6 +260,9 @@ class ConfToolBarStateChangeNotifier
   // The user closed the code-test guide; it stays so for the holder's life.
   bool codeReviewGuideClosed() const { return codeReviewGuideClosed_; }
   void setCodeReviewGuideClosed() { codeReviewGuideClosed_ = true; }
+  // The interview camera guide came once: not again in this meeting.
+  bool interviewCameraGuideShown() const { return interviewCameraGuideShown_; }
+  void setInterviewCameraGuideShown() { interviewCameraGuideShown_ = true; }
   const ConfAIInsightGuide& confAIInsightGuide() const { return confAIInsightGuide_; }
   // Notifies when the type or the text differs.
   void setConfAIInsightGuide(ConfAIInsightGuide guide);
@@ -360,6 +363,7 @@ class ConfToolBarStateChangeNotifier
   std::vector<RequestBody> pendingRequests_;
   bool insightGuideClosed_ = false;
   bool codeReviewGuideClosed_ = false;
+  bool interviewCameraGuideShown_ = false;
   ConfAIInsightGuide confAIInsightGuide_;
   bool aigcContentReported_ = false;
   std::shared_ptr<const RecordPrivacyState> recordPrivacyState_ =

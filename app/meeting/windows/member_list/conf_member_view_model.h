@@ -46,7 +46,8 @@ class ConfMemberViewModel : public std::enable_shared_from_this<ConfMemberViewMo
   void closeWindow();
   void showMenuForMember(const MemberPtr& member);
   void onMenuItemClick(const std::string& menuTag, const Json& menuValue);
-  void showContactInfoAction(const ConferenceMember& member);
+  // The host's person card by kind of member; also the incoming-call window's.
+  static void showContactInfoAction(const ConferenceMember& member);
 
   // The page's toast once a requested refresh has arrived.
   std::function<void()> onRefreshed;

@@ -73,6 +73,13 @@ bool addressedToThisEngine(const Json& params) {
   return theirs.compare(QString::fromStdString(ownEngineId()), Qt::CaseInsensitive) == 0;
 }
 
+std::string acceptWithConfirmMessage(const Json& params) {
+  const auto plat = textAt(mapAt(params, "server_conf"), "plat");
+  const bool mac = plat && QString::fromStdString(*plat).compare("mac", Qt::CaseInsensitive) == 0;
+  return mac ? S::current().voice_accept_another_incoming_call_hint()
+             : S::current().warning_other_client_incall_join();
+}
+
 std::string compactMeetingCode(const std::string& code) {
   static const QRegularExpression around(QStringLiteral("\\s+\\b|\\b\\s"));
   return QString::fromStdString(code).remove(around).toStdString();
@@ -178,10 +185,7 @@ QCoro::Task<void> ConfPrepareStateChangeNotifier::confirm(std::string command, J
   std::string message;
   if (command == "notify_accept_with_confirm") {
     LogUtil::info(kTag, "notifyAcceptWithConfirm-" + params.dump());
-    const auto plat = textAt(mapAt(params, "server_conf"), "plat");
-    const bool mac = plat && QString::fromStdString(*plat).compare("mac", Qt::CaseInsensitive) == 0;
-    message = mac ? S::current().voice_accept_another_incoming_call_hint()
-                  : S::current().warning_other_client_incall_join();
+    message = acceptWithConfirmMessage(params);
   } else if (command == "notify_start_new_with_confirm") {
     LogUtil::info(kTag, "_notifyStartNewWithConfirm-" + params.dump());
     message = S::current().warning_call_ongoing();

@@ -118,5 +118,9 @@ class ConfPrepareStateChangeNotifier
 // "engineJsonInfo"."engineId" is this engine's id ignoring case, or they
 // name no engine at all.
 bool addressedToThisEngine(const nlohmann::ordered_json& params);
+// The question before accepting while in another call: the disconnect hint
+// when that call is on a Mac ("server_conf"."plat", any case), else the
+// other-device message.
+std::string acceptWithConfirmMessage(const nlohmann::ordered_json& params);
 // The code without the spaces around its groups: "123 456 789" → "123456789".
 std::string compactMeetingCode(const std::string& code);

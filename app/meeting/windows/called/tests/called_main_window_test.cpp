@@ -1,0 +1,141 @@
+// The incoming-call page in a window of its own language: what the title,
+// the card and the buttons show for each kind of call, and what a tap sends.
+#include "app/meeting/windows/called/called_main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include "app/l10n/localization_scope.h"
+#include "app/meeting/windows/called/called_view_model.h"
+#include "app/meeting/windows/called/conf_video_call_page.h"
+#include "app/meeting/windows/prepare/tests/prepare_engine_fixture.h"
+#include "app/shell/controls/hover_image_button.h"
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class CalledMainWindowTest : public PrepareEngineTest {
+ protected:
+  CalledMainWindowTest() {
+    ensureTestApplication();
+    become(ConfFrontEngineType::calledWindow);
+    users.users_[21] = User{.imid = 21, .displayName = "Ann Lee"};
+    users.users_[22] = User{.imid = 22, .displayName = "Ben"};
+  }
+  ~CalledMainWindowTest() override { root.reset(); }
+
+  CalledMainWindow* open(const std::string& lang = "en") {
+    root = std::make_unique<QWidget>();
+    new LocalizationScope(root.get(), Locale{lang, {}, {}});
+    auto* page = new CalledMainWindow(root.get());
+    root->resize(360, 240);
+    page->setGeometry(0, 0, 360, 240);
+    root->show();
+    clock.flush();
+    host.clearSent();
+    return page;
+  }
+  void change(std::vector<Json> members, bool meeting = false, std::string hostName = "") {
+    if (!hostName.empty()) users.users_[21].displayName = hostName;
+    const Json message{{"conf_info",
+                        {{"cid", 500},
+                         {"conf_name", meeting ? "Weekly" : ""},
+                         {"is_meeting", meeting},
+                         {"inviter", {{"uid", 21}, {"display_name", "Ann"}}}}},
+                       {"members", members}};
+    host.toFrontMessage(NA2FrontMessage{"conf_called_change", message.dump()});
+    clock.flush();
+    QCoreApplication::processEvents();
+  }
+  static Json member(int64_t uid, bool host = false) {
+    return Json{{"uid", uid}, {"name", ""}, {"is_host", host}};
+  }
+  std::vector<Json> relayed(const std::string& method) {
+    clock.flush();
+    std::vector<Json> out;
+    for (const auto& v : host.sentOn(kMeetingToHostCommand)) {
+      const auto& args = v.as<channels::EncodableList>();
+      if (args.at(0).as<std::string>() != "engine_state_sync") continue;
+      const Json record = fromEncodable(args.at(1));
+      if (record.value("callMethod", "") == method) out.push_back(record["callParams"]);
+    }
+    return out;
+  }
+
+  std::unique_ptr<QWidget> root;
+};
+
+TEST_F(CalledMainWindowTest, ACallShowsItsPeopleAndAMeetingItsCard) {
+  CalledMainWindow* page = open();
+  // Before the conference: the defaults.
+  EXPECT_EQ(page->titleText(), "invites you to the call (1 people)");
+  EXPECT_EQ(page->memberLine(0), "(host)");
+  EXPECT_TRUE(page->viewModel()->micState);
+
+  change({member(21, true), member(7)});
+  EXPECT_EQ(page->titleText(), "inviting you join the call...");
+  EXPECT_NE(dynamic_cast<ConfVideoCallPage*>(page->mainContent()), nullptr);
+
+  change({member(21, true), member(7), member(22)}, true);
+  EXPECT_EQ(page->titleText(), "");
+  EXPECT_EQ(dynamic_cast<ConfVideoCallPage*>(page->mainContent()), nullptr);
+  EXPECT_EQ(page->invitationText(), "Ann Lee Invite you to join");
+  EXPECT_EQ(page->subjectText(), "Weekly");
+  EXPECT_EQ(page->memberLine(0), "Ann Lee(host)、Lin Qiao、Ben");
+
+  // Only the host in the call: the card, the host part alone.
+  change({member(21, true)}, false, "Alexandra Montgomery");
+  EXPECT_EQ(dynamic_cast<ConfVideoCallPage*>(page->mainContent()), nullptr);
+  EXPECT_EQ(page->memberLine(0), "Alexandra Mon...(host)");
+  EXPECT_EQ(page->invitationText(), "Alexandra Mon... Invite you to join");
+  EXPECT_EQ(page->subjectText(), "Alexandra Montgomery initiated meeting");
+}
+
+TEST_F(CalledMainWindowTest, TheButtonsChooseTheDevicesAndAnswer) {
+  host.answerHostEvent("get_view_frame_on_screen",
+                       Value(channels::EncodableMap{{Value("left"), Value(10.0)},
+                                                    {Value("top"), Value(20.0)},
+                                                    {Value("width"), Value(360.0)},
+                                                    {Value("height"), Value(240.0)}}));
+  host.answerHostEvent("get_window_screen_id", Value(int64_t{1}));
+  CalledMainWindow* page = open();
+  change({member(21, true), member(7)});
+  ASSERT_TRUE(page->viewModel()->micState);
+  QTest::mouseClick(page->micButton(), Qt::LeftButton);
+  clock.flush();
+  EXPECT_FALSE(page->viewModel()->micState);
+  QTest::mouseClick(page->cameraButton(), Qt::LeftButton);
+  clock.flush();
+  EXPECT_TRUE(page->viewModel()->cameraState);
+  // English windows take the "_en" pictures of the two answer buttons.
+  auto* accept = static_cast<_HoverImageButtonState*>(page->acceptButton());
+  EXPECT_TRUE(accept->widget().normalImage.endsWith("conf_called_window_in_n_en.png"));
+
+  QTest::mouseClick(page->declineButton(), Qt::LeftButton);
+  const auto declines = relayed("main_engine_reject_conference");
+  ASSERT_EQ(declines.size(), 1u);
+  EXPECT_EQ(declines[0]["reason"], 1);
+  EXPECT_EQ(declines[0]["conf_info"]["calledPosition"]["left"], 10.0);
+}
+
+TEST_F(CalledMainWindowTest, AChineseWindowKeepsThePlainPicturesAndShowsLoading) {
+  CalledMainWindow* page = open("zh");
+  change({member(21, true), member(7)});
+  auto* accept = static_cast<_HoverImageButtonState*>(page->acceptButton());
+  EXPECT_TRUE(accept->widget().normalImage.endsWith("conf_called_window_in_n.png"));
+  EXPECT_FALSE(accept->widget().isLoading);
+  ZelkMeetingChannel::instance().deliver(
+      "notify_conf_request_status",
+      toEncodable(Json{{"conf_info", {{"cid", 500}}}, {"isRequesting", true}}));
+  clock.flush();
+  accept = static_cast<_HoverImageButtonState*>(page->acceptButton());
+  EXPECT_TRUE(accept->widget().isLoading);
+  EXPECT_EQ(accept->widget().loadingBackgroundImage,
+            "images/meeting/call_window/conf_called_window_in_bg.png");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
+#include "platform/host/meeting_reminder_events.h"
 #include "platform/host/setting_window_events.h"
 #include "platform/host/card_scenarios.h"
 #include "platform/host/chat_window_scenarios.h"
@@ -47,6 +48,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addPrepareWindowScenarios(scenarios);
   addSettingWindowScenarios(scenarios);
   addChatWindowScenarios(scenarios);
+  addMeetingReminderScenarios(scenarios);
 }
 
 }  // namespace devhost

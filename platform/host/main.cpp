@@ -54,6 +54,7 @@
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
 #include "platform/host/setting_window_events.h"
+#include "platform/host/meeting_reminder_events.h"
 #include "platform/host/start_checks.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
@@ -311,6 +312,7 @@ int main(int argc, char** argv) {
     }
     devhost::WindowEvents windows(host, hostApi);
     const devhost::SettingWindowEvents settingWindows(host, hostApi, windows);
+    const devhost::MeetingReminderEvents meetingReminders(host, hostApi, windows);
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
     const devhost::ShareFlowEvents shareFlowEvents(hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);

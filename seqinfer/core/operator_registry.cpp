@@ -166,7 +166,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"tacotron_decoder", create_tacotron_decoder_op},
       {"tacotron_decoder_stream", create_tacotron_decoder_stream_op},
       {"tacotron_decoder_tf_stream", create_tacotron_decoder_tf_stream_op},
-      {"tacotron_decoder_v1", nullptr},
+      {"tacotron_decoder_v1", create_tacotron_decoder_v1_op},
       {"tacotron_decoder_v2", nullptr},
       {"tacotron_decoder_v3", nullptr},
       {"tacotron_decoder_v3_stream", nullptr},

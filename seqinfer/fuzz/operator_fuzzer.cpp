@@ -151,7 +151,8 @@ const char* const kKeys[] = {"add_bias",
                              "punc_transformer_decoder_v2",
                              "tacotron_decoder",
                              "tacotron_decoder_stream",
-                             "tacotron_decoder_tf_stream"};
+                             "tacotron_decoder_tf_stream",
+                             "tacotron_decoder_v1"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -531,6 +532,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (key == "tacotron_decoder" || key == "tacotron_decoder_stream" || key == "tacotron_decoder_tf_stream") {
     attrs.push_back(seqinfer_test::AttrSpec::Int("prenet_layer_num", in.next() % 3));
     attrs.push_back(seqinfer_test::AttrSpec::Int("lstm_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("dropout_rate", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("attention_kernel", in.next() % 4));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("unfold_factor", in.next() % 4));
+  }
+  if (key == "tacotron_decoder_v1") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("prenet_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("f_lstm_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("s_lstm_layer_num", in.next() % 3));
     attrs.push_back(seqinfer_test::AttrSpec::Float("dropout_rate", in.value()));
     attrs.push_back(seqinfer_test::AttrSpec::Int("attention_kernel", in.next() % 4));
     attrs.push_back(seqinfer_test::AttrSpec::Int("unfold_factor", in.next() % 4));

@@ -2,8 +2,10 @@
 // the TF-cell form): the bytes choose the encoder memories (rows, widths),
 // the stream positions, the dropout rates (also outside [0, 1)), the state
 // the caller hands in (any values, NaN among them, or the one the last step
-// gave), and forced alignments. Every call must refuse or succeed without
-// touching memory it was not given.
+// gave), and forced alignments. A last byte of 240 or more drives the
+// two-stack whole-utterance decoder instead: memories of any rows and
+// widths (NaN among the values), frame limits and alignment reads. Every
+// call must refuse or succeed without touching memory it was not given.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -17,10 +19,11 @@ namespace {
 void quiet(int32_t, const char*) {}
 
 void* instance(int kind) {
-  static void* handles[3] = {};
+  static void* handles[4] = {};
   void*& h = handles[kind];
   if (!h) {
-    const auto bytes = seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(kind));
+    const auto bytes = kind == 3 ? seqinfer_test::tacotron_v1_model()
+                                 : seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(kind));
     void* model = nullptr;
     zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0, &model);
     zur_eredi::kesto_create(model, &h);
@@ -40,15 +43,50 @@ struct Reader {
   }
 };
 
+// Whole utterances of the two-stack decoder.
+void utterances(void* h, Reader& in) {
+  using namespace zur_eredi;
+  constexpr int32_t kEnc = 3, kMaxRows = 12, kRoom = 16 * 16;
+  std::vector<float> align(kRoom);
+  for (int call = 0; call < 8 && in.more(); ++call) {
+    switch (in.next() % 3) {
+      case 0:
+        kesto_velmont_set_max_frame(h, in.small(-1, 40));
+        break;
+      case 1: {
+        const int32_t rows = in.small(0, kMaxRows);
+        const int32_t cols = in.next() % 8 == 0 ? in.small(0, kEnc + 1) : kEnc;
+        std::vector<float> x(static_cast<size_t>(rows) * cols + 1);
+        for (auto& v : x) v = in.value();
+        const char* names[] = {"x"};
+        const void* datas[] = {x.data()};
+        const int32_t types[] = {kKestoFloat32}, ranks[] = {2}, dims[] = {rows, cols};
+        kesto_inference(h, 1, names, datas, types, ranks, dims);
+        break;
+      }
+      default: {
+        const int32_t height = in.small(-1, 15), width = in.small(-1, 15);
+        kesto_velmont_get_alignment_out(h, height, width, align.data());
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zur_eredi;
   kesto_set_log_hook(quiet);
   if (size == 0) return 0;
-  void* h = instance(data[size - 1] % 3);
+  const bool whole = data[size - 1] >= 240;
+  void* h = instance(whole ? 3 : data[size - 1] % 3);
   if (!h) return 0;
   Reader in{data, size - 1};
+  if (whole) {
+    utterances(h, in);
+    return 0;
+  }
   constexpr int32_t kEnc = 3, kWidth = 6, kMaxRows = 12;
   // Room for the widest state and alignment any memory here gives.
   constexpr size_t kRoom = 64;

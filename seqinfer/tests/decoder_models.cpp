@@ -330,6 +330,48 @@ std::vector<uint8_t> tacotron_stream_model(const TacotronStreamParts& p) {
   return w.build();
 }
 
+std::vector<uint8_t> tacotron_v1_model() {
+  constexpr int32_t D = 3, A = 4, N = 2, U = 2, W = N * U;
+  uint32_t seed = 7;
+  const auto values = [&](int64_t n) {
+    std::vector<float> v(static_cast<size_t>(n));
+    for (auto& x : v) {
+      seed = seed * 1664525u + 1013904223u;
+      x = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    }
+    return v;
+  };
+  std::vector<std::vector<int32_t>> dims = {{N, 3}, {3}};
+  const auto stack = [&](int32_t in, int32_t c, int32_t p) {
+    dims.insert(dims.end(), {{in, 4 * c}, {4 * c}, {c}, {c}, {c}, {p, 4 * c}, {c, p}});
+  };
+  stack(3 + D, 4, 3);
+  dims.insert(dims.end(), {{3, A}, {3, 2}, {2}, {2, A}, {D, A}, {A}, {A}});
+  stack(3 + D, 4, 2);
+  dims.insert(dims.end(), {{2, W}, {W}, {2, 1}, {1}});
+  ModelWriter w;
+  for (const auto& d : dims) {
+    int64_t n = 1;
+    for (int32_t k : d) n *= k;
+    w.add_inline_buffer(float_bytes(values(n)));
+  }
+  const int32_t n = static_cast<int32_t>(dims.size());
+  w.add_empty_buffer();
+  w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, D}, 1, n);
+  const int y = w.add_tensor("y", {1, W}, 1, n + 1);
+  std::vector<int32_t> ins = {x};
+  for (int i = 0; i < n; ++i) ins.push_back(w.add_tensor("w" + std::to_string(i + 1), dims[i], 1, i));
+  w.add_operator("dec", "tacotron_decoder_v1", ins, {y}, 0,
+                 {AttrSpec::Int("prenet_layer_num", 1), AttrSpec::Int("f_lstm_layer_num", 1),
+                  AttrSpec::Int("s_lstm_layer_num", 1), AttrSpec::Float("dropout_rate", 0.5f),
+                  AttrSpec::Int("attention_kernel", 3), AttrSpec::Int("use_random", 1),
+                  AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Int("unfold_factor", U)});
+  w.set_inputs({x});
+  w.set_outputs({y});
+  return w.build();
+}
+
 TacotronStreamParts tacotron_stream_parts(int kind) {
   constexpr int32_t N0 = 3, E = 3, W = 6, S = 3;
   const bool joint = kind == 1, tf = kind == 2;

@@ -114,5 +114,9 @@ std::vector<uint8_t> tacotron_stream_model(const TacotronStreamParts& p);
 // width 3, two location convolutions (one for kind 2), frames of 6 values,
 // 3 stop values; weights from a fixed sequence, for the fuzzers.
 TacotronStreamParts tacotron_stream_parts(int kind);
+// A small "tacotron_decoder_v1" model fed "x" [T, 3]: prenet 2 -> 3, LSTM
+// stacks of 4 cells (3 and 2 wide), attention 4 wide, location conv 3 x 2
+// with bias, two frames of 2 a step, dropout 0.5 from random masks.
+std::vector<uint8_t> tacotron_v1_model();
 
 }  // namespace seqinfer_test

@@ -3271,6 +3271,167 @@ def tacotron_cases(rng):
     return lines
 
 
+class TacotronV1Ref:
+    """The V1 whole-utterance decoder in float64: named prenet activations
+    with random or scaled dropout, two stacks of projected peephole LSTMs
+    with zoneout, location attention with optional conv bias, energy
+    normalisation and temperature; the stop test reads the first value."""
+
+    def __init__(self, rng, D, A, K, L, U, N, Z, prenet, acts, alphas, f_stack, s_stack,
+                 rate, use_random, zc, zo, rec_act, conv_bias, norm, inv_temp):
+        self.D, self.A, self.K, self.U, self.N, self.Z = D, A, K, U, N, Z
+        self.rate, self.use_random, self.zc, self.zo = rate, use_random, zc, zo
+        self.rec_act, self.norm, self.inv_temp, self.acts, self.alphas = rec_act, norm, inv_temp, acts, alphas
+        W = U * N
+        g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
+        self.inputs = []
+        width = N
+        for out in prenet:
+            self.inputs += [("w_prenet", g((width, out))), ("b_prenet", rand32(rng, (out,), 0.3))]
+            width = out
+        self.stacks = []
+        for prefix, stack, width in (("f", f_stack, width + D), ("s", s_stack, None)):
+            if width is None:
+                width = f_stack[-1][1] + D
+                self.inputs += tail
+            layers = []
+            for c, p in stack:
+                names = [prefix + n for n in ("wx", "b", "wci", "wco", "wcf", "wr", "wy")]
+                vals = [g((width, 4 * c)), rand32(rng, (4 * c,), 0.3), rand32(rng, (c,), 0.5),
+                        rand32(rng, (c,), 0.5), rand32(rng, (c,), 0.5), g((p, 4 * c)), g((c, p))]
+                self.inputs += list(zip(names, vals))
+                layers.append((c, p, vals))
+                width = p
+            self.stacks.append(layers)
+            if prefix == "f":
+                p1 = width
+                tail = [("w_q", g((p1, A))), ("w_conv", g((K, L), 1.0))]
+                if conv_bias:
+                    tail.append(("b_conv", rand32(rng, (L,), 0.3)))
+                tail += [("w_k", g((L, A))), ("w_v", g((D, A))), ("v_a", rand32(rng, (A,), 1.0)),
+                         ("b_q", rand32(rng, (A,), 0.3))]
+        p2 = width
+        self.inputs += [("w_frame", g((p2, W), 1.5)), ("b_frame", rand32(rng, (W,), 0.3)),
+                        ("w_stop", g((p2, Z), 8.0)), ("b_stop", np.zeros(Z))]
+        self.prenet = prenet
+        self.masks = mt_masks([(1000, o) for o in prenet], rate) if use_random else None
+        self.reset()
+
+    def reset(self):
+        self.h = [[np.zeros(p) for c, p, _ in st] for st in self.stacks]
+        self.c = [[np.zeros(c) for c, p, _ in st] for st in self.stacks]
+
+    def states(self):
+        return [[v.copy() for v in s] for s in self.h], [[v.copy() for v in s] for s in self.c]
+
+    def restore(self, st):
+        self.h, self.c = [[v.copy() for v in s] for s in st[0]], [[v.copy() for v in s] for s in st[1]]
+
+    def value(self, name, k=0):
+        return [v for n, v in self.inputs if n == name][k]
+
+    def has(self, name):
+        return any(n == name for n, _ in self.inputs)
+
+    def act(self, name, x, alpha):
+        if name == "sigmoid":
+            return sigmoid(x)
+        if name == "tanh":
+            return np.tanh(x)
+        if name == "relu":
+            return np.maximum(x, 0)
+        if name == "elu":
+            return np.where(x > 0, x, alpha * (np.exp(x) - 1))
+        return x
+
+    def stack(self, k, v):
+        for l, (c, p, (wx, b, wci, wco, wcf, wr, wy)) in enumerate(self.stacks[k]):
+            gt = v @ wx + b + self.h[k][l] @ wr
+            cp = self.c[k][l]
+            i = sigmoid(wci * cp + gt[c:2 * c])
+            f = sigmoid(wcf * cp + gt[2 * c:3 * c])
+            cn = i * np.tanh(gt[:c]) + f * cp
+            o = sigmoid(wco * cn + gt[3 * c:])
+            proj = (o * np.tanh(cn)) @ wy
+            proj = {"tanh": np.tanh, "relu": lambda y: np.maximum(y, 0), "none": lambda y: y}[self.rec_act](proj)
+            self.c[k][l] = self.zc * cp + (1 - self.zc) * cn
+            self.h[k][l] = (1 - self.zo) * proj + self.zo * self.h[k][l]
+            v = proj
+        return v
+
+    def run(self, memory, stop_shift, limit):
+        D, A, K, U, N = self.D, self.A, self.K, self.U, self.N
+        T = len(memory)
+        W = U * N
+        left, right = (K - 1) // 2, (K - 1) - (K - 1) // 2
+        keys = memory @ self.value("w_v")
+        cum, context = np.zeros(T), np.zeros(D)
+        frames, logits, aligns = [], [], []
+        t, stop = 0, 0.0
+        while stop < 0.5 and t < limit:
+            x = np.zeros(N) if t == 0 else frames[-1][W - N:]
+            for i in range(len(self.prenet)):
+                x = self.act(self.acts[i], x @ self.value("w_prenet", i) + self.value("b_prenet", i), self.alphas[i])
+                if self.rate != 1.0:
+                    x = x * self.masks[i][t % 1000] / (1 - self.rate) if self.use_random else x * (1 - self.rate)
+            o1 = self.stack(0, np.concatenate([x, context]))
+            q = o1 @ self.value("w_q") + self.value("b_q")
+            padded = np.concatenate([np.zeros(left), cum, np.zeros(right)])
+            conv = np.array([padded[j:j + K] for j in range(T)]) @ self.value("w_conv")
+            if self.has("b_conv"):
+                conv = conv + self.value("b_conv")
+            E = np.tanh(conv @ self.value("w_k") + keys + q)
+            if self.norm:
+                E = E / math.sqrt(A)
+            e = (E @ self.value("v_a")) * self.inv_temp
+            a = softmax_rows(e[None, :])[0]
+            cum = cum + a
+            context = a @ memory
+            aligns.append(a)
+            o2 = self.stack(1, np.concatenate([o1, context]))
+            frames.append(o2 @ self.value("w_frame") + self.value("b_frame"))
+            z = (o2 @ self.value("w_stop") + self.value("b_stop"))[0]
+            logits.append(z)
+            stop = sigmoid(z + stop_shift)
+            t += 1
+        return np.array(frames).reshape(t * U, N), np.array(aligns), logits
+
+
+def tacotron_v1_cases(rng):
+    """Two calls of the V1 decoder, the second from the states the first left,
+    each for a fixed number of steps with the stop far away (the test sets the
+    graph's frame limit and the stop bias)."""
+    lines = []
+    configs = (
+        # random masks, conv bias, two first-stack layers, cells of 5 and 6
+        ("random_bias", dict(K=3, L=2, U=2, N=3, Z=2, prenet=[4, 3], acts=["tanh", "elu"], alphas=[1.0, 0.5],
+                             f_stack=[(5, 4), (6, 3)], s_stack=[(4, 3)], rate=0.5, use_random=1, zc=0.1, zo=0.2,
+                             rec_act="tanh", conv_bias=True, norm=1, inv_temp=2.0)),
+        # scaled dropout, default relu prenet, two second-stack layers, relu projections
+        ("scaled_relu", dict(K=4, L=3, U=3, N=2, Z=1, prenet=[5, 4], acts=["relu", "relu"], alphas=[1.0, 1.0],
+                             f_stack=[(8, 5)], s_stack=[(5, 4), (7, 3)], rate=0.5, use_random=0, zc=0.0, zo=0.0,
+                             rec_act="relu", conv_bias=False, norm=0, inv_temp=1.0)),
+        # no dropout (rate 1), linear projections
+        ("no_dropout", dict(K=1, L=2, U=1, N=4, Z=3, prenet=[3], acts=["sigmoid"], alphas=[1.0],
+                            f_stack=[(4, 4)], s_stack=[(4, 2)], rate=1.0, use_random=1, zc=0.3, zo=0.1,
+                            rec_act="none", conv_bias=True, norm=0, inv_temp=0.5)),
+    )
+    steps = 7
+    for name, cfg in configs:
+        D, A, T = 3, 4, 5
+        m = TacotronV1Ref(rng, D, A, **cfg)
+        memory = rand32(rng, (T, D), 1.0)
+        y1, a1, _ = m.run(memory, -60.0, steps)
+        y2, a2, _ = m.run(memory, -60.0, steps)
+        arrays = {"D": D, "A": A, "T": T, "U": cfg["U"], "N": cfg["N"], "Z": cfg["Z"], "memory": memory,
+                  "y1": y1, "y2": y2, "a1": a1, "a2": a2, "steps": steps, "inputs": len(m.inputs),
+                  "F": len(cfg["f_stack"]), "S": len(cfg["s_stack"]), "P": len(cfg["prenet"])}
+        for i, (n, v) in enumerate(m.inputs):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_v1", name, **arrays))
+    return lines
+
 def tacotron_stream_cases(rng):
     """The step decoder driven by its caller: prenet dropout at each step's
     rate over uniform tables (row 0 again at a START step), separate "cifo"
@@ -3413,7 +3574,8 @@ def main():
              punc_cases(np.random.default_rng(454)) +
              front_end_cases(np.random.default_rng(455)) +
              tacotron_cases(np.random.default_rng(456)) +
-             tacotron_stream_cases(np.random.default_rng(457)))
+             tacotron_stream_cases(np.random.default_rng(457)) +
+             tacotron_v1_cases(np.random.default_rng(458)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

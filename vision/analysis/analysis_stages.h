@@ -20,10 +20,12 @@ int predict_crops(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
                   float mean = 0, float scale = 1);
 
 // Wraps the input's image as three 8-bit channels and drives the stages:
-// -12 without a predictor, -8, -9 and -10 for the failing stage.
-template <typename List, typename Pre, typename Proc, typename Post>
+// -12 without a predictor, -8, -9 and -10 for the failing stage. What the
+// pre-processor fills beside its crops for the post-processor, if anything,
+// is passed as `extra`.
+template <typename List, typename Pre, typename Proc, typename Post, typename... Extra>
 int run_bgr_stages(INNPredictor* predictor, const void* input, Pre& pre, Proc& proc, Post& post,
-                   void** result) {
+                   void** result, Extra&... extra) {
   if (predictor == nullptr) return -12;
   const auto& in = *static_cast<const AnalysisInput*>(input);
   const QZFaceImageInstance& image = *in.image;
@@ -32,7 +34,7 @@ int run_bgr_stages(INNPredictor* predictor, const void* input, Pre& pre, Proc& p
   std::vector<cv::Mat> crops;
   std::vector<Tensor<float>> outputs;
   try {
-    if (pre.run(predictor, frame, *in.landmarks, crops) != 0) return -8;
+    if (pre.run(predictor, frame, *in.landmarks, crops, extra...) != 0) return -8;
     if (proc.run(predictor, crops, outputs) != 0) return -9;
   } catch (const cv::Exception&) {
     return -8;
@@ -40,7 +42,7 @@ int run_bgr_stages(INNPredictor* predictor, const void* input, Pre& pre, Proc& p
     return -8;
   }
   List* list = nullptr;
-  if (post.run(outputs, &list) != 0) return -10;
+  if (post.run(extra..., outputs, &list) != 0) return -10;
   *result = list;
   return 0;
 }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "vision/analysis/attribute/qzface_attribute.h"
+#include "vision/analysis/blur/qzface_blur.h"
 #include "vision/analysis/emotion/qzface_emotion.h"
+#include "vision/analysis/occlusion/qzface_occlusion.h"
 #include "vision/analysis/eye_close/qzface_eye_close.h"
 #include "vision/analysis/gaze/qzface_gaze.h"
 #include "vision/analysis/feature/qzface_feature.h"
@@ -97,6 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QZFaceEmotionsList* emotions = nullptr;
     qzface_emotion(instance, image, &list, &emotions);
     qzface_unload_emotion(instance);
+  }
+  if (qzface_load_blur(instance, len, bytes, nullptr) == 0) {
+    QZFaceBlurList* blurs = nullptr;
+    qzface_blur(instance, image, &list, &blurs);
+    qzface_unload_blur(instance);
+  }
+  if (qzface_load_occlusion(instance, len, bytes, nullptr) == 0) {
+    QZFaceOcclusionList* occlusions = nullptr;
+    qzface_occlusion(instance, image, &list, &occlusions);
+    qzface_unload_occlusion(instance);
   }
   return 0;
 }

@@ -12,12 +12,14 @@
 
 #include "vision/analysis/action_live/qzface_action_live.h"
 #include "vision/analysis/attribute/qzface_attribute.h"
+#include "vision/analysis/blur/qzface_blur.h"
 #include "vision/analysis/emotion/qzface_emotion.h"
 #include "vision/analysis/eye_close/qzface_eye_close.h"
 #include "vision/analysis/gaze/qzface_gaze.h"
 #include "vision/analysis/head_pose/qzface_head_pose.h"
 #include "vision/analysis/illumination/qzface_illumination.h"
 #include "vision/analysis/mouth_close/qzface_mouth_close.h"
+#include "vision/analysis/occlusion/qzface_occlusion.h"
 #include "vision/analysis/silent_live/qzface_silent_live.h"
 #include "vision/qzface.h"
 #include "vision/tests/face_container_writer.h"
@@ -126,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qzface_load_head_pose(made);
     qzface_load_action_live(made, nullptr);
     qzface_load_illumination(made);
-    // Attributes, gaze and emotion over constant networks: what is fuzzed
+    // Attributes, gaze, emotion, blur and occlusion over constant networks: what is fuzzed
     // here is how they cut the faces.
     const auto model_of = [](const std::vector<qzface::testing::ConstantOutput>& outputs) {
       qzface::testing::ContainerSpec spec;
@@ -148,6 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string emotion = model_of({{{2, 3, 1, 1}, {0.1f, 0.7f, 0.2f, 0.3f, 0.3f, 0.4f}}});
     qzface_load_emotion(made, static_cast<int64_t>(emotion.size()),
                         reinterpret_cast<const unsigned char*>(emotion.data()), nullptr);
+    const std::string blur = model_of({{{2, 2, 1, 1}, {0.1f, 0.7f, 0.2f, 0.3f}}});
+    qzface_load_blur(made, static_cast<int64_t>(blur.size()),
+                     reinterpret_cast<const unsigned char*>(blur.data()), nullptr);
+    // A segmentation of the crop's size that gives class 1 the upper half.
+    std::vector<float> planes(2 * 12 * 16, 0);
+    std::fill(planes.begin() + 12 * 16, planes.begin() + 12 * 16 + 6 * 16, 1.0f);
+    const std::string occlusion = model_of({{{1, 2, 12, 16}, planes}});
+    qzface_load_occlusion(made, static_cast<int64_t>(occlusion.size()),
+                          reinterpret_cast<const unsigned char*>(occlusion.data()), nullptr);
     return made;
   }();
   static QZFaceImageInstance* image = [] {
@@ -210,6 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qzface_gaze(instance, image, &list, &gazes);
   QZFaceEmotionsList* emotions = nullptr;
   qzface_emotion(instance, image, &list, &emotions);
+  QZFaceBlurList* blurs = nullptr;
+  qzface_blur(instance, image, &list, &blurs);
+  QZFaceOcclusionList* occlusions = nullptr;
+  qzface_occlusion(instance, image, &list, &occlusions);
   QZFaceIlluminationList* levels = nullptr;
   qzface_illumination(instance, image, &list, &levels);
   // The count doubles as the action kind, unknown kinds included.

@@ -96,7 +96,10 @@ void IMCommonDCViewModel::syncNativeData(const Data& data) {
     default:
       throw BusinessDataFormatError("unknown business type " + std::to_string(type));
   }
-  bus_.fire(DynamicCardContentUpdateEvent{object});
+  // The reminder's card gets the stored copy, which carries the countdown
+  // text; the host's object has none and would blank it.
+  const bool current = type == kMeetingReminder && data == reminderSource_ && reminderData_;
+  bus_.fire(DynamicCardContentUpdateEvent{current ? *reminderData_ : object});
 }
 
 void IMCommonDCViewModel::syncMeetingReminderData(const Data& data) {

@@ -9,7 +9,6 @@
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/graph/graph.h"
 #include "seqinfer/graph/tacotron_graph.h"
-#include "seqinfer/graph/tacotron_graph.h"
 #include "seqinfer/kernels/activation.h"
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
@@ -17,79 +16,16 @@
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "seqinfer/mobile/operators/tacotron_ops.h"
+#include "seqinfer/mobile/operators/tacotron_steps.h"
 #include "seqinfer/mobile/operators/tacotron_tables.h"
 
 namespace zur_eredi::mobile {
 namespace {
 
+using namespace tacotron;
+
 constexpr int32_t kMaxSteps = 3000;
 constexpr int32_t kMaskRows = 10000;
-
-// A scratch cursor over the graph's workspace.
-struct Carve {
-  float* p;
-  Mat take(int64_t rows, int64_t cols) {
-    Mat m = make_matrix(p, static_cast<int32_t>(rows), static_cast<int32_t>(cols));
-    p += rows * cols;
-    return m;
-  }
-};
-
-bool relay(Tensor* w, const char* text) {
-  if (transpose_tensor(w, false)) return true;
-  KESTO_REPORT("%s was not true.", text);
-  return false;
-}
-
-bool product(Graph* g, const CMat& a, const Tensor* w, const Mat& out, float beta = 0.0f) {
-  return kesto_gemm_wrapper(a, false, w, true, out, 1.0f, beta, g->_gemm_context, nullptr);
-}
-
-bool linear(Graph* g, const CMat& a, const Tensor* w, const Tensor* b, const Mat& out) {
-  if (!product(g, a, w, out)) return false;
-  kesto_add_bias(CMat(out), as_vector(b), out);
-  return true;
-}
-
-bool vector_of(const Tensor* v, int32_t n, const char* what) {
-  if (v->data_type() == KestoDataType::FLOAT32 && v->ptr() != nullptr && v->size() == n) return true;
-  KESTO_REPORT("%s was not true.", what);
-  return false;
-}
-
-// Location windows of the cumulative alignment: `padded` holds the pads
-// around it; row j of `windows` is padded[j ... j + K).
-void location_windows(const float* cumulative, int32_t T, int32_t left, const Mat& padded, const Mat& windows) {
-  std::fill(padded.data(), padded.data() + padded.cols(), 0.0f);
-  std::memcpy(padded.data() + left, cumulative, sizeof(float) * T);
-  for (int32_t j = 0; j < T; ++j)
-    std::memcpy(windows.row(j), padded.data() + j, sizeof(float) * windows.cols());
-}
-
-// energies_in [T, A] = tanh(features + processed + q) · v_a, summed into
-// the alignment row, scaled, then softmaxed.
-void attend(const Mat& energies_in, const CMat& processed, const Mat& q, const float* v_a, float scale,
-            const Mat& alignment) {
-  const int32_t T = energies_in.rows(), A = energies_in.cols();
-  kesto_add(CMat(energies_in), processed, energies_in);
-  kesto_add_bias(CMat(energies_in), make_vector<const float>(q.data(), A), energies_in);
-  kesto_activation_fwd(KestoActivationType::TANH, CMat(energies_in), energies_in);
-  for (int32_t j = 0; j < T; ++j) {
-    float e = 0.0f;
-    for (int32_t a = 0; a < A; ++a) e += energies_in.row(j)[a] * v_a[a];
-    alignment.row(0)[j] = e * scale;
-  }
-  kesto_softmax(CMat(alignment), alignment);
-}
-
-// context = Σ alignment_j · memory row j; cumulative += alignment.
-void take_context(const CMat& memory, const float* alignment, float* cumulative, float* context) {
-  std::fill(context, context + memory.cols(), 0.0f);
-  for (int32_t j = 0; j < memory.rows(); ++j) {
-    cumulative[j] += alignment[j];
-    for (int32_t e = 0; e < memory.cols(); ++e) context[e] += alignment[j] * memory.row(j)[e];
-  }
-}
 
 // The largest of the first three stop values, as many as there are.
 float stop_of(const float* stop, int32_t S) {

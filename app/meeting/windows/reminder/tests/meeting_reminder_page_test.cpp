@@ -1,0 +1,137 @@
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include "app/im/cards/card_events.h"
+#include "app/im/cards/dynamic_card.h"
+#include "app/im/panels/im_common_dc_view_model.h"
+#include "app/im/panels/tests/im_panels_fixture.h"
+#include "app/l10n/s.h"
+#include "app/meeting/windows/reminder/meeting_reminder_page.h"
+
+namespace {
+
+using im_testing::Json;
+
+class MeetingReminderPageTest : public im_testing::IMPanelsTest {
+ protected:
+  MeetingReminderPageTest() {
+    S::load(Locale{"en", {}, {}});
+    page = new MeetingReminderPage(root.get());
+    page->resize(360, 240);
+    updates = Api2FrontImpl::getEventBus().on<DynamicCardContentUpdateEvent>(
+        [this](const DynamicCardContentUpdateEvent& e) { cardUpdates.push_back(e.params); });
+  }
+  // A reminder of a meeting from start to end, seconds from now.
+  Json reminder(const std::string& eventId, int64_t startIn, int64_t endIn,
+                const std::string& msg = "") {
+    const int64_t now = clock.now() / 1000;
+    Json calendar{{"start", now + startIn}, {"end", now + endIn}};
+    Json data{{"business_type", 2},
+              {"event_id", eventId},
+              {"business_data", {{"vcengine_strong_remind_calendar", calendar.dump()}}}};
+    if (!msg.empty()) data["business_data"]["msg"] = msg;
+    return data;
+  }
+  std::vector<Json> reports(const std::string& id) const {
+    std::vector<Json> found;
+    for (const auto& m : host.sentMessages("local_report")) {
+      const Json report = Json::parse(*m.params);
+      if (report.value("rep_id", "") == id) found.push_back(report);
+    }
+    return found;
+  }
+  void moveMouse(QWidget* over) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(over, &move);
+  }
+  std::string countdown() const {
+    return page->model().reminderData()->at("business_data").value("countDownStr", "");
+  }
+
+  MeetingReminderPage* page = nullptr;
+  EventBus::Subscription updates;
+  std::vector<Json> cardUpdates;
+};
+
+TEST_F(MeetingReminderPageTest, AReminderShowsItsCardAndTheHoverIsReportedOncePerReminder) {
+  EXPECT_EQ(page->card(), nullptr);
+  receive("event_meeting_reminder", reminder("ev1", 300, 1800));
+  ASSERT_NE(page->card(), nullptr);
+  EXPECT_EQ(countdown(), "Start in 5m");
+  ASSERT_EQ(reports("20005.1.36").size(), 1u);
+  // The card's last content update keeps the countdown text.
+  ASSERT_FALSE(cardUpdates.empty());
+  EXPECT_EQ(cardUpdates.back()["business_data"].value("countDownStr", ""), "Start in 5m");
+
+  // Moves over the page and over the card inside it count alike, once.
+  moveMouse(page);
+  moveMouse(page->card());
+  auto hovers = reports("20005.1.37");
+  ASSERT_EQ(hovers.size(), 1u);
+  EXPECT_EQ(hovers[0]["rep_type"], "hover");
+  EXPECT_EQ(hovers[0]["rep_params"], (Json{{"event_id", "ev1"}}));
+  // A move elsewhere is not over the window.
+  QWidget elsewhere;
+  moveMouse(&elsewhere);
+  EXPECT_TRUE(reports("20010.2.32").empty());
+
+  // A new reminder with the review area for installing the client.
+  const std::string review =
+      "<msg><text><contents><text id=\"review_area_install\" c=\"1\">review_line1</text></contents></text></msg>";
+  receive("event_meeting_reminder", reminder("ev2", 60, 600, review));
+  EXPECT_EQ(reports("20010.2.31").size(), 1u);
+  moveMouse(page);
+  moveMouse(page);
+  hovers = reports("20005.1.37");
+  ASSERT_EQ(hovers.size(), 2u);
+  EXPECT_EQ(hovers[1]["rep_params"], (Json{{"event_id", "ev2"}}));
+  const auto reviewHovers = reports("20010.2.32");
+  ASSERT_EQ(reviewHovers.size(), 1u);
+  EXPECT_EQ(reviewHovers[0]["rep_type"], "show");
+}
+
+TEST_F(MeetingReminderPageTest, ParamsThatDoNotReadKeepTheReminderShown) {
+  receive("event_meeting_reminder", reminder("ev1", 300, 1800));
+  DynamicCard* shown = page->card();
+  const auto data = page->model().reminderData();
+  ASSERT_NE(shown, nullptr);
+
+  const std::optional<std::string> bad[] = {std::nullopt, "", "[1, 2]", "{\"business_type\""};
+  for (const auto& params : bad) {
+    uncaught.clear();
+    receiveText("event_meeting_reminder", params);
+    EXPECT_EQ(uncaught.size(), 1u) << params.value_or("(absent)");
+    EXPECT_EQ(page->card(), shown);
+    EXPECT_EQ(page->model().reminderData(), data);
+  }
+  // Another event of the host is not a reminder.
+  uncaught.clear();
+  receiveText("event_meeting_reminder_other", reminder("ev9", 60, 600).dump());
+  EXPECT_TRUE(uncaught.empty());
+  EXPECT_EQ(page->model().reminderData(), data);
+}
+
+TEST_F(MeetingReminderPageTest, AfterTheEndTheWindowAsksToCloseTenSecondsLater) {
+  receive("event_meeting_reminder", reminder("ev1", -3600, -1));
+  ASSERT_NE(page->card(), nullptr);
+  EXPECT_EQ(countdown(), "Conference has ended");
+  clock.advance(9999);
+  EXPECT_TRUE(host.sentMessages("meeting_reminder_close").empty());
+  clock.advance(1);
+  EXPECT_EQ(host.sentMessages("meeting_reminder_close").size(), 1u);
+}
+
+TEST_F(MeetingReminderPageTest, ClosingThePageStopsTheCountdown) {
+  receive("event_meeting_reminder", reminder("ev1", 30, 60));
+  EXPECT_TRUE(page->model().countingDown());
+  delete page;
+  page = nullptr;
+  clock.advance(300000);
+  EXPECT_TRUE(host.sentMessages("meeting_reminder_close").empty());
+  // The channel went with the page: a later reminder reaches nothing.
+  receive("event_meeting_reminder", reminder("ev2", 30, 60));
+  EXPECT_TRUE(uncaught.empty());
+}
+
+}  // namespace

@@ -55,6 +55,20 @@ class DCTextInputTest : public CardTest {
            "</views><events><interactive_msg id=\"ev_pick\" method=\"pick\" views=\"s\"/></events>"
            "<contents>" + contents + "</contents></engine></template>";
   }
+  // A dev-host fixture card (NAME_message.xml, NAME_template.xml), shown anew.
+  void showDevHostCard(const std::string& name, bool english) {
+    const std::string dir = devHost();
+    cardUiIsEnglish() = [english] { return english; };
+    DynamicEngineLogic::resetForTesting();
+    logic = DynamicCardLogic{};
+    view.reset();
+    window.reset();
+    showMap(json{{"msg_unique_key", "dev-" + name},
+                 {"msg", readFile(dir + "/" + name + "_message.xml")},
+                 {"template", readFile(dir + "/" + name + "_template.xml")},
+                 {"dynamic_content", json::object()},
+                 {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+  }
   static std::string message() {
     return "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"1\"/>"
            "</engines><tags><tag name=\"card_id\" value=\"card-1\"/></tags></text></msg>";
@@ -392,16 +406,7 @@ TEST_F(DCTextInputTest, TheDevHostFormCards) {
   for (const bool english : {false, true}) {
     for (const std::string name : {"form", "form_filled"}) {
       SCOPED_TRACE(name + (english ? " en" : " zh"));
-      cardUiIsEnglish() = [english] { return english; };
-      DynamicEngineLogic::resetForTesting();
-      logic = DynamicCardLogic{};
-      view.reset();
-      window.reset();
-      showMap(json{{"msg_unique_key", "dev-" + name},
-                   {"msg", readFile(dir + "/" + name + "_message.xml")},
-                   {"template", readFile(dir + "/" + name + "_template.xml")},
-                   {"dynamic_content", json::object()},
-                   {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+      showDevHostCard(name, english);
       ASSERT_TRUE(textInput("subject"));
       ASSERT_TRUE(textInput("reason"));
       auto locked = textInput("locked");
@@ -477,7 +482,6 @@ TEST_F(DCTextInputTest, TheDevHostFormCards) {
 // empty, and filled by their preselection and presets.
 TEST_F(DCTextInputTest, TheDevHostLowerFormCards) {
   const char* pictures = std::getenv("VELACORD_TEST_PICTURES");
-  const std::string dir = devHost();
   // The preset contacts are looked up at the host by id.
   host.answerHostEvent("get_user_msg", [](const Front2NAMessage& m) {
     const std::string id = json::parse(*m.params)["person"][0]["id"];
@@ -490,16 +494,7 @@ TEST_F(DCTextInputTest, TheDevHostLowerFormCards) {
     for (const std::string name : {"form_lower", "form_lower_filled"}) {
       SCOPED_TRACE(name + (english ? " en" : " zh"));
       const bool filled = name == "form_lower_filled";
-      cardUiIsEnglish() = [english] { return english; };
-      DynamicEngineLogic::resetForTesting();
-      logic = DynamicCardLogic{};
-      view.reset();
-      window.reset();
-      showMap(json{{"msg_unique_key", "dev-" + name},
-                   {"msg", readFile(dir + "/" + name + "_message.xml")},
-                   {"template", readFile(dir + "/" + name + "_template.xml")},
-                   {"dynamic_content", json::object()},
-                   {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 12}}}});
+      showDevHostCard(name, english);
       auto locked = textInput("locked");
       ASSERT_TRUE(locked);
       EXPECT_FALSE(locked->widget()->findChild<QPlainTextEdit*>()->isEnabled());

@@ -10,6 +10,7 @@
 
 #include "app/im/card_views/dc_card_view.h"
 #include "app/im/card_views/dc_embedded_view.h"
+#include "app/im/card_views/dc_radio_group.h"
 #include "app/im/card_views/dc_contact_selector.h"
 #include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/dc_text_selector_panel.h"
@@ -53,6 +54,20 @@ class DCTextInputTest : public CardTest {
            "direction=\"column\">" + items + "</flexbox></layout><views>" + views +
            "</views><events><interactive_msg id=\"ev_pick\" method=\"pick\" views=\"s\"/></events>"
            "<contents>" + contents + "</contents></engine></template>";
+  }
+  // A dev-host fixture card (NAME_message.xml, NAME_template.xml), shown anew.
+  void showDevHostCard(const std::string& name, bool english) {
+    const std::string dir = devHost();
+    cardUiIsEnglish() = [english] { return english; };
+    DynamicEngineLogic::resetForTesting();
+    logic = DynamicCardLogic{};
+    view.reset();
+    window.reset();
+    showMap(json{{"msg_unique_key", "dev-" + name},
+                 {"msg", readFile(dir + "/" + name + "_message.xml")},
+                 {"template", readFile(dir + "/" + name + "_template.xml")},
+                 {"dynamic_content", json::object()},
+                 {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
   }
   static std::string message() {
     return "<msg><text cfn=\"8\" c=\"card\"><engines><engine t=\"vcengine\" n=\"t\" v=\"1\"/>"
@@ -391,16 +406,7 @@ TEST_F(DCTextInputTest, TheDevHostFormCards) {
   for (const bool english : {false, true}) {
     for (const std::string name : {"form", "form_filled"}) {
       SCOPED_TRACE(name + (english ? " en" : " zh"));
-      cardUiIsEnglish() = [english] { return english; };
-      DynamicEngineLogic::resetForTesting();
-      logic = DynamicCardLogic{};
-      view.reset();
-      window.reset();
-      showMap(json{{"msg_unique_key", "dev-" + name},
-                   {"msg", readFile(dir + "/" + name + "_message.xml")},
-                   {"template", readFile(dir + "/" + name + "_template.xml")},
-                   {"dynamic_content", json::object()},
-                   {"chat_info", {{"chat_id", 5}, {"chat_type", 2}, {"s_basemsgid", 9}}}});
+      showDevHostCard(name, english);
       ASSERT_TRUE(textInput("subject"));
       ASSERT_TRUE(textInput("reason"));
       auto locked = textInput("locked");
@@ -464,6 +470,40 @@ TEST_F(DCTextInputTest, TheDevHostFormCards) {
         EXPECT_EQ(people->widget()->findChildren<QWidget*>("selector_chip").size(), 5);
         EXPECT_GT(textInput("reason")->containerHeight(), 36) << "three lines of reason";
       }
+      if (pictures)
+        window->grab().save(QString("%1/%2_test_%3.png")
+                                .arg(pictures, QString::fromStdString(name), english ? "en" : "zh"));
+    }
+  }
+  cardUiIsEnglish() = [] { return false; };
+}
+
+// The second pair of dev-host form cards holds the lower fields on one screen:
+// empty, and filled by their preselection and presets.
+TEST_F(DCTextInputTest, TheDevHostLowerFormCards) {
+  const char* pictures = std::getenv("VELACORD_TEST_PICTURES");
+  // The preset contacts are looked up at the host by id.
+  host.answerHostEvent("get_user_msg", [](const Front2NAMessage& m) {
+    const std::string id = json::parse(*m.params)["person"][0]["id"];
+    return Value(json::array({{{"name", "Person " + id}, {"md5", ""}}}).dump());
+  });
+  host.answerHostEvent("get_group_info", [](const Front2NAMessage&) {
+    return Value(std::string(R"([{"name":"Trip group","md5":""}])"));
+  });
+  for (const bool english : {false, true}) {
+    for (const std::string name : {"form_lower", "form_lower_filled"}) {
+      SCOPED_TRACE(name + (english ? " en" : " zh"));
+      const bool filled = name == "form_lower_filled";
+      showDevHostCard(name, english);
+      auto locked = textInput("locked");
+      ASSERT_TRUE(locked);
+      EXPECT_FALSE(locked->widget()->findChild<QPlainTextEdit*>()->isEnabled());
+      using Ids = std::vector<std::string>;
+      EXPECT_EQ(element<DCRadioGroup>("trip")->selection(), filled ? Ids{"abroad"} : Ids{});
+      EXPECT_EQ(element<DCRadioGroup>("items")->selection(), filled ? (Ids{"flight", "hotel"}) : Ids{});
+      EXPECT_EQ(element<DCTimeSelector>("date")->selectedTime(), filled ? 1773800400000 : DCTimeSelector::kNoTime);
+      EXPECT_EQ(element<DCContactSelector>("with")->contacts->size(), filled ? 1u : 0u);
+      EXPECT_EQ(element<DCContactSelector>("notify")->contacts->size(), filled ? 4u : 0u);
       if (pictures)
         window->grab().save(QString("%1/%2_test_%3.png")
                                 .arg(pictures, QString::fromStdString(name), english ? "en" : "zh"));

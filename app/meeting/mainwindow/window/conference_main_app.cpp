@@ -1,12 +1,16 @@
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QPolygon>
+#include <QRegion>
 
 #include "app/meeting/ai/conf_subtitle_manager.h"
 #include "app/meeting/bars/conf_main_content_toasts.h"
 #include "app/meeting/bars/conf_title_bar.h"
 #include "app/meeting/bars/conf_tool_bar.h"
+#include "app/meeting/content/conf_right_panel.h"
+#include "app/meeting/content/conf_video_list_widgets.h"
+#include "app/meeting/content/members/conf_member_entry_page.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_lum_share_state_change_notifier.h"
@@ -36,6 +40,13 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+constexpr int kTitleBarHeight = 40;
+constexpr int kToolBarHeight = 52;
+constexpr int kRightPanelWidth = 332;
+constexpr int kRightPanelBottom = 45;
+constexpr int kArrowWidth = 14;
+constexpr int kArrowHeight = 7;
 
 QPointer<ConferenceMainApp>& currentPage() {
   static QPointer<ConferenceMainApp> page;
@@ -152,9 +163,6 @@ void uninstallSubtitleWindow() {
 
 ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ConferenceMainApp"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
   currentPage() = this;
   makeStates();
   ConfWindowStateChangeNotifier::setResetHook([page = QPointer<ConferenceMainApp>(this)] {
@@ -178,6 +186,17 @@ ConferenceMainApp::~ConferenceMainApp() {
 ConferenceMainApp* ConferenceMainApp::current() { return currentPage(); }
 
 ConfMainContent* ConferenceMainApp::contentArea() const { return contentArea_; }
+
+ConfRightPanel* ConferenceMainApp::rightPanel() const { return rightPanel_; }
+
+int ConferenceMainApp::rightPanelArrowX(bool summaryButtonShown, bool memberSelected,
+                                        bool summarySelected, bool noteSelected) {
+  if (!summaryButtonShown) return 275;
+  if (memberSelected) return 143;
+  if (summarySelected) return 209;
+  if (noteSelected) return 275;
+  return 200;
+}
 
 ConfMainContentToasts* ConferenceMainApp::contentToasts() const {
   return contentArea_ ? contentArea_->toasts() : nullptr;
@@ -243,6 +262,8 @@ void ConferenceMainApp::makeStates() {
   keep(ZelkGalleryPageViewModel::create());
   makeToolBarView(memberList);
   makeContentArea(memberList);
+  makeRightPanel(memberList);
+  placeViews();
   installWindowEngineCommands(*this);
   // Host events of the window reach the holders from here on.
   nativeChannel_ = std::make_unique<ConfMainWindowChannel>();
@@ -284,7 +305,6 @@ void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListView
   peers.mainContent = [content = std::weak_ptr(content_)] { return content.lock(); };
   auto* bar = new ConfToolBar(toolBar_, std::move(peers), this);
   toolBarView_ = bar;
-  static_cast<QVBoxLayout*>(layout())->addWidget(bar);
   ConfTitleBarWindow around;
   around.waitingRoomStatus = waiting;
   around.idleShouldCancel = [content = std::weak_ptr(content_)] {
@@ -302,19 +322,13 @@ void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListView
     if (auto shown = window.lock()) shown->dismissMeetingDetail();
   };
   titleBarView_ = new ConfTitleBar(read<ConfTitleBarViewModel>(), std::move(around), this);
-  static_cast<QVBoxLayout*>(layout())->insertWidget(0, titleBarView_);
-  // The small and screen-share styles draw bars of their own.
-  const auto follow = [bar = QPointer<ConfToolBar>(bar), title = QPointer<QWidget>(titleBarView_),
-                       window = std::weak_ptr(window_)] {
-    auto shown = window.lock();
-    if (!shown) return;
-    const bool normal = shown->style() != ConfMainWndStyle::small &&
-                        shown->style() != ConfMainWndStyle::screenShare;
-    if (bar) bar->setVisible(normal);
-    if (title) title->setVisible(normal);
+  // A page outlives its sets of holders: a listener of an old set finds the
+  // page placing the views of the new one, which is harmless.
+  const auto place = [page = QPointer<ConferenceMainApp>(this)] {
+    if (page) page->placeViews();
   };
-  window_->addListener(follow);
-  follow();
+  window_->addListener(place);
+  toolBar_->addListener(place);
 }
 
 void ConferenceMainApp::makeContentArea(const std::shared_ptr<ConfMemberListViewModel>& members) {
@@ -323,12 +337,99 @@ void ConferenceMainApp::makeContentArea(const std::shared_ptr<ConfMemberListView
        read<ConfLumShareStateChangeNotifier>(), read<ConfMessagesStateChangeNotifier>(),
        read<ConfTitleBarViewModel>(), read<ZelkGalleryPageViewModel>()},
       this);
-  // Between the title bar and the tool bar.
-  static_cast<QVBoxLayout*>(layout())->insertWidget(1, contentArea_, 1);
+}
+
+void ConferenceMainApp::makeRightPanel(const std::shared_ptr<ConfMemberListViewModel>& members) {
+  ConfRightPanel::Contents contents;
+  contents.videoList = [holders = ConfRenderViewHolders{content_, toolBar_, members,
+                                                        read<ConfRezizOdiviStateChangeNotifier>()}](
+                           QWidget* parent) -> QWidget* {
+    return new ZelkMediaVideoListWidget(holders, parent);
+  };
+  contents.memberEntry = [members, bar = std::weak_ptr(toolBar_),
+                          window = std::weak_ptr(window_)](QWidget* parent) -> QWidget* {
+    ConfMemberRowPanel panel{members, [bar] {
+                               auto shown = bar.lock();
+                               return shown && shown->showMicError();
+                             }};
+    ConfMemberEntryPage::Window around;
+    around.dismissMeetingDetail = [window] {
+      if (auto shown = window.lock()) shown->dismissMeetingDetail();
+    };
+    around.showMeetingDetailWhenShare = [window](const MeetingDetailEntity& detail,
+                                                 bool anonymous) {
+      if (auto shown = window.lock()) shown->showMeetingDetailWhenShare(detail, anonymous, false);
+    };
+    return new ConfMemberEntryPage(std::move(panel), std::move(around), parent);
+  };
+  rightPanel_ = new ConfRightPanel(toolBar_, window_, content_, members, std::move(contents), this);
+}
+
+void ConferenceMainApp::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeViews();
+}
+
+void ConferenceMainApp::placeViews() {
+  if (!window_ || !toolBar_) return;
+  const int w = width();
+  const int h = height();
+  const auto style = window_->style();
+  const auto waiting = window_->waitingRoomStatus();
+  // The small and screen-share styles draw bars of their own; until their
+  // content is drawn here the area fills the window.
+  const bool small = style == ConfMainWndStyle::small || style == ConfMainWndStyle::screenShare;
+  const bool waitingRoom = waiting == ZelkMeetingWaitingRoomStatus::calleeWaiting ||
+                           waiting == ZelkMeetingWaitingRoomStatus::linking;
+  const auto& bar = *toolBar_;
+  const bool panel = !small && !waitingRoom &&
+                     (bar.selectMember() || (bar.selectSummary() && bar.showSummaryBtn()) ||
+                      (bar.selectNote() && bar.showNoteBtn()));
+  const int right = panel ? kRightPanelWidth : 0;
+  const int bottom = bar.isShowAIGCEntry() && bar.showAigcBar() ? 92 : kToolBarHeight;
+  const int title = waitingRoom ? 30 : kTitleBarHeight;
+  if (titleBarView_) {
+    titleBarView_->setVisible(!small);
+    // The bar keeps its own height unless the page gives it another.
+    titleBarView_->setFixedHeight(title);
+    titleBarView_->setGeometry(0, 0, w, title);
+  }
+  if (toolBarView_) {
+    toolBarView_->setVisible(!small);
+    toolBarView_->setGeometry(0, h - kToolBarHeight, w, kToolBarHeight);
+  }
+  if (contentArea_) {
+    if (small)
+      contentArea_->setGeometry(0, 0, w, h);
+    else if (waitingRoom)
+      contentArea_->setGeometry(0, title, w, std::max(0, h - title - kToolBarHeight));
+    else
+      contentArea_->setGeometry(0, title, std::max(0, w - right),
+                                std::max(0, h - title - bottom));
+  }
+  if (rightPanel_) {
+    rightPanel_->setVisible(panel);
+    if (panel) {
+      // The panel stops 7 above the tool bar but for the arrow that points
+      // at the button of the open panel.
+      const int panelHeight = std::max(0, h - kTitleBarHeight - kRightPanelBottom);
+      rightPanel_->setGeometry(w - kRightPanelWidth, kTitleBarHeight, kRightPanelWidth,
+                               panelHeight);
+      const int x = rightPanelArrowX(bar.showSummaryBtn(), bar.selectMember(),
+                                     bar.selectSummary(), bar.selectNote());
+      const int cut = std::max(0, panelHeight - kArrowHeight);
+      QRegion shape(0, 0, kRightPanelWidth, cut);
+      shape += QRegion(QPolygon({QPoint(x, cut), QPoint(x + kArrowWidth, cut),
+                                 QPoint(x + kArrowWidth / 2, panelHeight)}));
+      rightPanel_->setMask(shape);
+      rightPanel_->raise();
+    }
+  }
 }
 
 void ConferenceMainApp::disposeStates() {
   // The bars read the holders: they go first.
+  delete rightPanel_.data();
   delete contentArea_.data();
   delete toolBarView_.data();
   delete titleBarView_.data();

@@ -1,8 +1,9 @@
 #pragma once
 // The main meeting window's page: it owns the window's state holders, makes
 // them anew after each conference, and gives the window its default size
-// when it opens. The title bar, the content area and the tool bar are made
-// on each set of holders.
+// when it opens. The title bar, the content area, the tool bar and the right
+// panel are made on each set of holders and placed by the window's style,
+// its waiting-room status and the tool bar's open panel.
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -17,6 +18,7 @@ class ConfMainContentStateChangeNotifier;
 class ConfMainContentToasts;
 class ConfMainWindowChannel;
 class ConfMemberListViewModel;
+class ConfRightPanel;
 class ConfToolBarStateChangeNotifier;
 class ConfToolBarWindowPeerAdapter;
 class ConfWindowStateChangeNotifier;
@@ -55,6 +57,17 @@ class ConferenceMainApp : public QWidget {
   ConfMainContent* contentArea() const;
   // The notices over the content area, while the holders live.
   ConfMainContentToasts* contentToasts() const;
+  QWidget* titleBarView() const { return titleBarView_; }
+  QWidget* toolBarView() const { return toolBarView_; }
+  ConfRightPanel* rightPanel() const;
+
+  // Where the right panel's arrow starts, from the panel's left edge: under
+  // the tool bar button of the open panel.
+  static int rightPanelArrowX(bool summaryButtonShown, bool memberSelected, bool summarySelected,
+                              bool noteSelected);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void makeStates();
@@ -64,6 +77,11 @@ class ConferenceMainApp : public QWidget {
   void makeToolBarView(const std::shared_ptr<ConfMemberListViewModel>& members);
   // The content area between the bars, with the notices over it.
   void makeContentArea(const std::shared_ptr<ConfMemberListViewModel>& members);
+  // The panel beside the content area, with the member page and the video
+  // list as its contents.
+  void makeRightPanel(const std::shared_ptr<ConfMemberListViewModel>& members);
+  // Places the views for the current style, waiting status and open panel.
+  void placeViews();
   // Makes `state` readable by its type and disposed with the others.
   template <class T>
   void keep(const std::shared_ptr<T>& state) {
@@ -81,6 +99,7 @@ class ConferenceMainApp : public QWidget {
   QPointer<QWidget> toolBarView_;
   QPointer<QWidget> titleBarView_;
   QPointer<ConfMainContent> contentArea_;
+  QPointer<ConfRightPanel> rightPanel_;
   // Every holder in the order made; disposed in reverse.
   std::vector<std::pair<std::type_index, std::shared_ptr<ZelkMeetingBaseViewModel>>> states_;
 };

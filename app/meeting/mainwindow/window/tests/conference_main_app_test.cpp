@@ -3,9 +3,14 @@
 // conference ends.
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 
-#include <QBoxLayout>
+#include <QDir>
+#include <QImage>
 #include <QPointer>
+#include <QTemporaryDir>
 
+#include "app/meeting/content/conf_right_panel.h"
+#include "app/meeting/content/conf_video_list_widgets.h"
+#include "app/meeting/content/members/conf_member_entry_page.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/mainwindow/window/conf_main_content.h"
 #include "app/shell/pending_page.h"
@@ -47,6 +52,14 @@ class ConferenceMainAppTest : public WindowStateTest {
     for (const auto& s : sent)
       if (s.key == key) ++n;
     return n;
+  }
+
+  // The page places its views on a shown window; nothing opens a panel.
+  void showAt(int w, int h) {
+    page->toolBar()->setSelectMember(false);
+    page->resize(w, h);
+    page->show();
+    clock.runUntilIdle();
   }
 
   std::unique_ptr<ConferenceMainApp> page;
@@ -127,9 +140,10 @@ TEST_F(ConferenceMainAppTest, TheContentAreaStandsBetweenTheBarsOnEachSetOfHolde
   EXPECT_EQ(area->holders().gallery, gallery);
   EXPECT_EQ(area->holders().content, page->mainContent());
   EXPECT_EQ(page->contentToasts(), area->toasts());
-  auto* column = static_cast<QBoxLayout*>(page->layout());
-  ASSERT_EQ(column->count(), 3);
-  EXPECT_EQ(column->itemAt(1)->widget(), area);
+  showAt(1000, 700);
+  EXPECT_EQ(page->titleBarView()->geometry(), QRect(0, 0, 1000, 40));
+  EXPECT_EQ(area->geometry(), QRect(0, 40, 1000, 700 - 40 - 52));
+  EXPECT_EQ(page->toolBarView()->geometry(), QRect(0, 700 - 52, 1000, 52));
   EXPECT_EQ(page->findChildren<PendingPage*>().size(), 0u);
 
   const QPointer<ConfMainContent> oldArea = area;
@@ -140,7 +154,144 @@ TEST_F(ConferenceMainAppTest, TheContentAreaStandsBetweenTheBarsOnEachSetOfHolde
   ASSERT_TRUE(page->contentArea());
   EXPECT_EQ(page->contentArea()->holders().gallery, page->read<ZelkGalleryPageViewModel>());
   EXPECT_NE(page->read<ZelkGalleryPageViewModel>(), gallery);
-  EXPECT_EQ(static_cast<QBoxLayout*>(page->layout())->itemAt(1)->widget(), page->contentArea());
+  EXPECT_EQ(page->contentArea()->geometry(), QRect(0, 40, 1000, 700 - 40 - 52));
+  EXPECT_EQ(page->contentArea()->parentWidget(), page.get());
+}
+
+TEST_F(ConferenceMainAppTest, TheRightPanelStandsBesideTheAreaWithItsArrowUnderTheOpenButton) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  struct Case {
+    const char* name;
+    bool member, summary, summaryButton, note, noteButton;
+    bool panel;
+    int arrowX;
+  };
+  const Case cases[] = {
+      {"nothing open", false, false, true, false, true, false, 0},
+      {"members", true, false, true, false, true, true, 143},
+      {"members, summary button hidden", true, false, false, false, true, true, 275},
+      {"summary", false, true, true, false, true, true, 209},
+      {"summary without its button", false, true, false, false, true, false, 0},
+      {"notes", false, false, true, true, true, true, 275},
+      {"notes without their button", false, false, true, true, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bar = page->toolBar();
+    bar->setShowSummaryBtn(c.summaryButton);
+    bar->setShowNoteBtn(c.noteButton);
+    bar->setSelectMember(c.member);
+    bar->setSelectSummary(c.summary);
+    bar->setSelectNote(c.note);
+    clock.runUntilIdle();
+    ConfRightPanel* panel = page->rightPanel();
+    ASSERT_TRUE(panel);
+    const int right = c.panel ? 332 : 0;
+    EXPECT_EQ(page->contentArea()->geometry(), QRect(0, 40, 1000 - right, 700 - 40 - 52));
+    EXPECT_EQ(panel->isVisibleTo(page.get()), c.panel);
+    if (!c.panel) continue;
+    const int h = 700 - 40 - 45;
+    EXPECT_EQ(panel->geometry(), QRect(1000 - 332, 40, 332, h));
+    const QRegion mask = panel->mask();
+    // The lowest 7 rows are cut away but for the arrow's point.
+    EXPECT_TRUE(mask.contains(QPoint(c.arrowX + 7, h - 2)));
+    EXPECT_FALSE(mask.contains(QPoint(c.arrowX - 3, h - 2)));
+    EXPECT_FALSE(mask.contains(QPoint(c.arrowX + 18, h - 2)));
+    EXPECT_TRUE(mask.contains(QPoint(c.arrowX - 3, h - 8)));
+    EXPECT_TRUE(mask.contains(QPoint(331, 0)));
+  }
+}
+
+TEST_F(ConferenceMainAppTest, TheRightPanelShowsTheMemberPageAndTheVideoList) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  page->toolBar()->setSelectMember(true);
+  clock.runUntilIdle();
+  ConfRightPanel* panel = page->rightPanel();
+  ASSERT_EQ(panel->shown(), ConfRightPanel::Shown::memberPanel);
+  panel->onPanelSelTap(ConfMemberPanelSel::memberList);
+  clock.runUntilIdle();
+  auto* entry = dynamic_cast<ConfMemberEntryPage*>(panel->panelContent());
+  ASSERT_TRUE(entry);
+  // It lists the page's own members.
+  EXPECT_TRUE(entry->memberList());
+  panel->onPanelSelTap(ConfMemberPanelSel::videoList);
+  clock.runUntilIdle();
+  EXPECT_TRUE(dynamic_cast<ZelkMediaVideoListWidget*>(panel->panelContent()));
+  EXPECT_EQ(panel->panelContent()->geometry().top(), ConfMemberPanelHeader::kHeight);
+  EXPECT_EQ(panel->panelContent()->width(), 332);
+}
+
+// Pictures go to VELACORD_SCREENSHOT_DIR when that is set.
+TEST_F(ConferenceMainAppTest, TheOpenMemberPanelIsDrawnWithItsArrow) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  page->toolBar()->setShowSummaryBtn(true);
+  page->toolBar()->setSelectMember(true);
+  page->rightPanel()->onPanelSelTap(ConfMemberPanelSel::memberList);
+  clock.runUntilIdle();
+  const QImage image = page->grab().toImage();
+  QTemporaryDir folder;
+  const QString keep = qEnvironmentVariable("VELACORD_SCREENSHOT_DIR");
+  image.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath("page_member_panel.png"));
+  page->rightPanel()->hide();
+  const QImage under = page->grab().toImage();
+  const int bottom = 700 - 45;
+  const QPoint point(1000 - 332 + 143 + 7, bottom - 2);
+  const QPoint beside(1000 - 332 + 40, bottom - 2);
+  // The arrow's point is drawn by the panel; beside it the strip shows the
+  // tool bar below.
+  EXPECT_EQ(image.pixel(point), image.pixel(point - QPoint(0, 7)));
+  EXPECT_NE(image.pixel(point), under.pixel(point));
+  EXPECT_EQ(image.pixel(beside), under.pixel(beside));
+  EXPECT_NE(image.pixel(beside - QPoint(0, 7)), under.pixel(beside - QPoint(0, 7)));
+}
+
+TEST_F(ConferenceMainAppTest, TheAigcBarRaisesTheAreaOnlyWithItsEntry) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  auto bar = page->toolBar();
+  bar->setShowAigcBar(true);
+  clock.runUntilIdle();
+  EXPECT_EQ(page->contentArea()->height(), 700 - 40 - 52);
+  bar->setIsShowAIGCEntry(true);
+  clock.runUntilIdle();
+  EXPECT_EQ(page->contentArea()->geometry(), QRect(0, 40, 1000, 700 - 40 - 92));
+  bar->setSelectMember(true);
+  clock.runUntilIdle();
+  EXPECT_EQ(page->contentArea()->geometry(), QRect(0, 40, 1000 - 332, 700 - 40 - 92));
+}
+
+TEST_F(ConferenceMainAppTest, TheWaitingRoomAndTheSmallStylesTakeNoPanel) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  page->toolBar()->setSelectMember(true);
+  clock.runUntilIdle();
+  ASSERT_TRUE(page->rightPanel()->isVisibleTo(page.get()));
+
+  service().currentConf->setClientStatus(ConfClientStatus::waitingMasterJoin);
+  service().currentConf->waitingRoomStatus = ZelkMeetingWaitingRoomStatus::calleeWaiting;
+  page->windowState()->onWaitRoomStateChanged(*service().currentConf);
+  clock.runUntilIdle();
+  ASSERT_EQ(page->windowState()->waitingRoomStatus(), ZelkMeetingWaitingRoomStatus::calleeWaiting);
+  EXPECT_EQ(page->titleBarView()->geometry(), QRect(0, 0, 1000, 30));
+  EXPECT_EQ(page->contentArea()->geometry(), QRect(0, 30, 1000, 700 - 30 - 52));
+  EXPECT_FALSE(page->rightPanel()->isVisibleTo(page.get()));
+
+  service().currentConf->waitingRoomStatus = ZelkMeetingWaitingRoomStatus::normal;
+  page->windowState()->onWaitRoomStateChanged(*service().currentConf);
+  page->windowState()->setStyle(ConfMainWndStyle::small);
+  clock.runUntilIdle();
+  EXPECT_FALSE(page->rightPanel()->isVisibleTo(page.get()));
+  EXPECT_FALSE(page->titleBarView()->isVisibleTo(page.get()));
+  EXPECT_FALSE(page->toolBarView()->isVisibleTo(page.get()));
+  EXPECT_EQ(page->contentArea()->geometry(), QRect(0, 0, 1000, 700));
 }
 
 TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolBar) {

@@ -372,7 +372,8 @@ int main(int argc, char** argv) {
       floatPages.showStandalone(parser.value(floatPage).toStdString(), floatParams, language);
     // With --float the panel is the window of --page "/GlobalFloatingPanel".
     if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage)
-      host.openWindow(devhost::ImHostEvents::pageWithData(workStatus.pageWithData(firstPage)),
+      host.openWindow(devhost::ImHostEvents::pageWithData(workStatus.pageWithData(
+                          castingPlugin ? castingPlugin->launchRoute(firstPage) : firstPage)),
                       language);
     return app.exec();
   } catch (const devhost::KeyValueStoreFileError& e) {

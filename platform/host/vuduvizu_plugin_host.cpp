@@ -130,7 +130,18 @@ vuduvizu_plugin::AudioDriver scriptedAudioDriverOperations(
 }
 
 bool VuduvizuPluginHost::servesPage(const std::string& page) {
-  return page == "/WirelessMainPage" || page == "/WirelessFeMainPage";
+  // A launch code or other parameters ride on the route: only its path counts.
+  const std::string path = page.substr(0, page.find('?'));
+  return path == "/WirelessMainPage" || path == "/WirelessFeMainPage";
+}
+
+std::string VuduvizuPluginHost::launchRoute(const std::string& page) const {
+  if (!server_ || !servesPage(page)) return page;
+  const size_t query = page.find('?');
+  if (query != std::string::npos &&
+      ("&" + page.substr(query + 1)).find("&server_url=") != std::string::npos)
+    return page;
+  return page + (query == std::string::npos ? "?" : "&") + "server_url=" + server_->address();
 }
 
 std::string VuduvizuPluginHost::castCodeFromEnvironment() {

@@ -101,6 +101,10 @@ class VuduvizuPluginHost : public QObject {
  public:
   // The pages whose engines get the plugin.
   static bool servesPage(const std::string& page);
+  // A wireless page's route as the host launches it: with the cast-code
+  // server as its "server_url" when the route names none (the page hands it
+  // to the plugin, which searches and casts through it). Other routes as given.
+  std::string launchRoute(const std::string& page) const;
   // The known code unless VELACORD_CAST_CODE names another.
   static std::string castCodeFromEnvironment();
 

@@ -127,7 +127,12 @@ TEST_F(VuduvizuPluginHostTest, OnlyTheWirelessPagesGetThePluginAndItsCallsAreSer
   WirelessEngine& main = connect("/WirelessMainPage", &mainId);
   WirelessEngine& fe = connect("/WirelessFeMainPage");
   WirelessEngine& other = connect("/ConfPreparePage", &otherId);
-  EXPECT_EQ(plugins_->wiredEngines(), 2u);
+  EngineId launchedId = 0, lookAlikeId = 0;
+  connect("/WirelessMainPage?wireless_code=888888", &launchedId);
+  connect("/WirelessMainPageX?a=1", &lookAlikeId);
+  EXPECT_EQ(plugins_->wiredEngines(), 3u);
+  EXPECT_TRUE(plugins_->isWired(launchedId)) << "a launch code on the route keeps the plugin";
+  EXPECT_FALSE(plugins_->isWired(lookAlikeId));
   EXPECT_TRUE(plugins_->isWired(mainId));
   EXPECT_FALSE(plugins_->isWired(otherId));
   EXPECT_EQ(other.call("isInit").kind, "notImplemented") << "no handler on other pages";
@@ -141,6 +146,16 @@ TEST_F(VuduvizuPluginHostTest, OnlyTheWirelessPagesGetThePluginAndItsCallsAreSer
   EXPECT_EQ(fe.call("isInit").value, EncodableValue(false)) << "each engine has its own instance";
   EXPECT_EQ(main.call("setVolume", EncodableMap{{"volume", int32_t{3}}}).kind, "notImplemented");
   EXPECT_EQ(main.call("startScreen", EncodableMap{{"code", int32_t{5}}}).kind, "error:bad_arguments");
+
+  // Wireless pages launch with the cast-code server unless they name one.
+  const std::string at = "server_url=" + server;
+  for (const auto& [given, launched] : std::vector<std::pair<std::string, std::string>>{
+           {"/WirelessMainPage", "/WirelessMainPage?" + at},
+           {"/WirelessMainPage?wireless_code=888888", "/WirelessMainPage?wireless_code=888888&" + at},
+           {"/WirelessFeMainPage?server_url=elsewhere", "/WirelessFeMainPage?server_url=elsewhere"},
+           {"/WirelessMainPage?my_server_url=x", "/WirelessMainPage?my_server_url=x&" + at},
+           {"/ConfPreparePage", "/ConfPreparePage"}})
+    EXPECT_EQ(plugins_->launchRoute(given), launched) << given;
 
   // The search through the host's cast-code server, found and not.
   const auto found = main.call("search", EncodableMap{{"key", "8888"}});
@@ -163,7 +178,7 @@ TEST_F(VuduvizuPluginHostTest, OnlyTheWirelessPagesGetThePluginAndItsCallsAreSer
 
   // An engine that goes is unwired; its plugin no longer serves.
   host_->closeEngine(mainId);
-  EXPECT_TRUE(waitUntil([&] { return plugins_->wiredEngines() == 1; }));
+  EXPECT_TRUE(waitUntil([&] { return plugins_->wiredEngines() == 2; }));
 }
 
 TEST_F(VuduvizuPluginHostTest, ALibraryThatIsNotThePluginIsRefusedWithItsPath) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/meeting/state/conf_engine_params.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
 
 namespace {
@@ -117,6 +118,25 @@ TEST_F(EngineStateTest, HostErrorsOfTheRelayEndAsUncaughtErrors) {
   clock.runUntilIdle();
   ASSERT_EQ(uncaught.size(), 1u);
   EXPECT_EQ(uncaught[0], "denied: no");
+}
+
+// A relayed number an integer cannot hold is the sender's error, like a
+// value of another kind, never a conversion with no defined result.
+TEST(RelayedParamsTest, IntegersTakeOnlyNumbersTheyCanHold) {
+  const auto map = Json::parse(R"({"big": 4.4e33, "huge": -1e300, "edge": 9223372036854775807.0,
+                                   "half": 2.5, "int32max": 2147483647.0, "past32": 2147483648.0,
+                                   "count": 7, "minus": -0.5, "text": "7"})");
+  EXPECT_THROW(conf_engine::valueAt<int64_t>(map, "big"), std::out_of_range);
+  EXPECT_THROW(conf_engine::valueAt<int64_t>(map, "huge"), std::out_of_range);
+  EXPECT_THROW(conf_engine::valueAt<int64_t>(map, "edge"), std::out_of_range);  // rounds to 2^63
+  EXPECT_EQ(conf_engine::valueAt<int64_t>(map, "half"), 2);
+  EXPECT_EQ(conf_engine::valueAt<int>(map, "int32max"), 2147483647);
+  EXPECT_THROW(conf_engine::valueAt<int>(map, "past32"), std::out_of_range);
+  EXPECT_EQ(conf_engine::valueAt<uint32_t>(map, "minus"), 0u);
+  EXPECT_EQ(conf_engine::valueAt<int64_t>(map, "count"), 7);
+  EXPECT_EQ(conf_engine::valueAt<double>(map, "big"), 4.4e33);
+  EXPECT_EQ(conf_engine::valueAt<int64_t>(map, "absent"), std::nullopt);
+  EXPECT_THROW(conf_engine::valueAt<int64_t>(map, "text"), nlohmann::json::type_error);
 }
 
 }  // namespace

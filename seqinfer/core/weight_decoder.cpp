@@ -153,7 +153,9 @@ bool decode_bitplanes(TensorConfig* c, const Extents& e) {
   const bool to_float = c->type == KestoDataType::FLOAT32;
   const uint64_t values = static_cast<uint64_t>(l.U) * l.n;
   std::vector<uint8_t> out(to_float ? 4 * values : int8_scale_offset(e.count) + 4ull * l.U, 0);
-  std::vector<float> group(l.n);
+  // Without groups there is nothing to decode: a long group of none must
+  // not be allocated (the planes hold no bytes to vouch for its length).
+  std::vector<float> group(l.U > 0 ? l.n : 0);
   for (int32_t j = 0; j < l.U; ++j) {
     for (int32_t k = 0; k < l.n; ++k) {
       float v = 0.0f;

@@ -270,6 +270,17 @@ std::vector<LoadCase> load_cases() {
          return b.w.build();
        },
        nullptr, [](const Model& m) { EXPECT_EQ(find(m, "q")->shape.count(), 0); }},
+      {"bit-plane weight of no rows, each two billion long",
+       [] {
+         Base b;
+         // No rows: neither planes nor scales, however long a row would be.
+         b.w.add_inline_buffer(std::vector<uint8_t>());
+         b.kept = 1;
+         b.w.add_tensor("p", {0, 2000000000}, 1, 0, 7, 1);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr, [](const Model& m) { EXPECT_EQ(find(m, "p")->shape.count(), 0); }},
       {"single-leaf Huffman tree",
        [] {
          Base b;

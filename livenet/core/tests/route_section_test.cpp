@@ -1,0 +1,83 @@
+// Route records and the per-session route section.
+#include "livenet/core/route_section.h"
+
+#include <gtest/gtest.h>
+
+#include "livenet/test_tools/log_capture.h"
+
+namespace {
+
+using livenet_test::LogCapture;
+using namespace zkrtn;
+
+constexpr uint64_t kNode = (1ull << 36) | (7ull << 32) | 1001;
+constexpr uint64_t kSession = (7ull << 32) | 0x3001;
+
+Route Up(uint32_t priority, uint64_t relay) {
+  Route route;
+  route.kind = 1;
+  route.source = kNode;
+  route.destination = kSession;
+  route.next.push_back({relay, {}});
+  route.priority = priority;
+  return route;
+}
+
+TEST(RouteSectionTest, TextForms) {
+  Route route = Up(2, 41);
+  route.next[0].ends = {1, 2};
+  route.previous = Route::RouteUnit{9, {}};
+  route.kind = 7;
+  EXPECT_EQ(route.to_string(), "Route[invalid|context 7|dst " + std::to_string(kSession) +
+                                   "|src " + std::to_string(kNode) +
+                                   "|prev 9|next 41 ends:1,2|priority 2]");
+  RouteSection section(kNode, kSession);
+  section.add_route(Up(1, 41), false);
+  EXPECT_EQ(section.to_string(), "RouteTable[Node:" + std::to_string(kNode) + "|Session:" +
+                                     std::to_string(kSession) + "|Top 1 routes|" +
+                                     Up(1, 41).to_string() + "]");
+  Route other = Up(1, 42);
+  other.destination = kSession + 1;
+  section.add_route(other, false);
+  EXPECT_NE(section.to_string().find("|Top 2 routes|for " + std::to_string(kSession) + ":"),
+            std::string::npos);
+}
+
+TEST(RouteSectionTest, PrioritiesReplacementAndDirection) {
+  LogCapture logs;
+  RouteSection section(kNode, kSession);
+  EXPECT_TRUE(section.add_route(Up(3, 41), true));
+  EXPECT_TRUE(section.add_route(Up(1, 42), true));
+  EXPECT_EQ(section.best_route()->next[0].node, 42u);
+  EXPECT_EQ(section.routes().at(kSession).size(), 2u);
+  EXPECT_FALSE(section.add_route(Up(1, 42), true));
+  EXPECT_EQ(logs.count("[route changed] "), 0u);
+  EXPECT_TRUE(section.add_route(Up(1, 43), true));
+  EXPECT_EQ(logs.count("[route changed] "), 1u);
+  EXPECT_EQ(section.best_route()->next[0].node, 43u);
+
+  EXPECT_TRUE(section.resolve(SESSION_CONTROL_OPEN));
+  EXPECT_EQ(section.direction(), STREAM_PUBLISH);
+  EXPECT_EQ(section.operation(), SESSION_CONTROL_OPEN);
+
+  // From another source: down, and it needs a previous unit.
+  RouteSection down(kNode, kSession);
+  Route from_peer = Up(1, 41);
+  from_peer.source = 55;
+  from_peer.next.clear();
+  down.add_route(from_peer, false);
+  EXPECT_FALSE(down.resolve(SESSION_CONTROL_OPEN));
+  EXPECT_EQ(down.direction(), STREAM_SUBSCRIBE);
+  EXPECT_EQ(down.operation(), SESSION_CONTROL_CLOSE);
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "[session malformed route]"));
+  from_peer.previous = Route::RouteUnit{41, {}};
+  from_peer.priority = 0;
+  down.add_route(from_peer, false);
+  EXPECT_TRUE(down.resolve(SESSION_CONTROL_OPEN));
+
+  RouteSection empty(kNode, kSession);
+  EXPECT_FALSE(empty.resolve(SESSION_CONTROL_OPEN));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "[session empty route]"));
+}
+
+}  // namespace

@@ -198,6 +198,13 @@ class LiveNetImp : public LiveNet,
   std::atomic<int64_t>& multipath_deadline() { return multipath_deadline_; }
   std::atomic<int64_t>& multipath_start() { return multipath_start_; }
   std::atomic<uint16_t>& second_network_id() { return second_network_id_; }
+  // On the transport thread: opens and closes the sections of each context on `networks`
+  // (cheapest first); the second path's network, or 0.
+  uint16_t choose_sections_n(const std::vector<uint32_t>& context_ids, uint16_t salt,
+                             const std::vector<uint16_t>& networks,
+                             const std::map<uint16_t, int>& adapter_types);
+  std::map<uint64_t, RouteSection>& transport_sections_for_testing() { return transport_sections_; }
+  ZkrtnOptions& options_for_testing() { return options_; }
   // The counted send-error and recovery lines of a context or session id (transport thread).
   void send_error_n(uint64_t key, const std::string& text);
   void send_recovered_n(uint64_t key, const std::string& text);
@@ -238,10 +245,6 @@ class LiveNetImp : public LiveNet,
   void handle_route_ctrl(ControlPacket& packet, Node& node);
   // On the transport thread.
   void prepare_routes_n(const std::vector<uint32_t>& context_ids, uint16_t salt);
-  // Opens and closes the sections of each context; the second path's network, or 0.
-  uint16_t choose_sections_n(const std::vector<uint32_t>& context_ids, uint16_t salt,
-                             const std::vector<uint16_t>& networks,
-                             const std::map<uint16_t, int>& adapter_types);
   void check_routes_n(const std::vector<uint64_t>& session_ids);
   void clear_dedup_n();
   void connect_receive_signals();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "livenet/core/tests/live_net_fixture.h"
 #include "livenet/test_tools/log_capture.h"
 
 namespace {
@@ -78,6 +79,56 @@ TEST(RouteSectionTest, PrioritiesReplacementAndDirection) {
   RouteSection empty(kNode, kSession);
   EXPECT_FALSE(empty.resolve(SESSION_CONTROL_OPEN));
   EXPECT_TRUE(logs.has(rtc::LS_ERROR, "[session empty route]"));
+}
+
+}  // namespace
+
+namespace {
+
+using livenet_test::LiveNetFixture;
+
+class SectionChoiceTest : public LiveNetFixture {
+ protected:
+  // A section of context 7 on `network`, usable or not.
+  void section(uint16_t network, bool usable) {
+    const uint64_t session = imp->session_id_on_network(7, network);
+    const uint64_t node = NodeId(network);
+    RouteSection made(node, session);
+    Route route;
+    route.kind = 1;
+    route.source = usable ? node : 55;  // from elsewhere and without previous: malformed
+    route.destination = session;
+    route.next.push_back({41, {}});
+    made.add_route(route, false);
+    imp->transport_sections_for_testing().emplace(session, made);
+  }
+  SessionControlOp op(uint16_t network) {
+    return imp->transport_sections_for_testing().at(imp->session_id_on_network(7, network))
+        .operation();
+  }
+};
+
+TEST_F(SectionChoiceTest, MainOrTheCheapestFallbackAndASecondPath) {
+  imp->main_network_id() = 1;
+  section(1, false);
+  section(2, true);
+  section(3, true);
+  const std::map<uint16_t, int> types{{1, 1}, {2, 2}, {3, 2}};
+  EXPECT_EQ(imp->choose_sections_n({7}, imp->session_salt(), {3, 2, 1}, types), 0);
+  EXPECT_EQ(op(3), SESSION_CONTROL_OPEN);
+  EXPECT_EQ(op(2), SESSION_CONTROL_CLOSE);
+  EXPECT_EQ(op(1), SESSION_CONTROL_CLOSE);
+
+  // Multipath wanted: the fallback can be the second path as well.
+  imp->multipath_deadline() = rtc::TimeMillis() + 1000;
+  imp->options_for_testing().enable_multipath_traffic = true;
+  EXPECT_EQ(imp->choose_sections_n({7}, imp->session_salt(), {3, 2, 1}, types), 3);
+  // Restricted to cellular, with Wi-Fi besides the main network: none.
+  imp->options_for_testing().restrict_cellular_for_multipath = true;
+  EXPECT_EQ(imp->choose_sections_n({7}, imp->session_salt(), {3, 2, 1}, types), 0);
+  EXPECT_EQ(imp->choose_sections_n({7}, imp->session_salt(), {3, 2, 1},
+                                   {{1, 1}, {2, 4}, {3, 8}}),
+            2);
 }
 
 }  // namespace

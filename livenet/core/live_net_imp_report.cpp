@@ -96,7 +96,9 @@ std::string LiveNetImp::diagnostic(const Session& session, bool* no_relay, bool*
   json["route"] = session.route_section ? session.route_section->to_string() : std::string();
   json["signal"] = signal_client_ ? signal_client_->toVerboseString() : std::string();
   json["version"] = kLiveNetVersion;
-  return json.dump();
+  // Texts from the servers (reply texts in the session's form) need not be UTF-8: such bytes
+  // are replaced rather than failing the report.
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string LiveNetImp::routed_relay(const Session& session) const {

@@ -54,6 +54,27 @@ TEST_F(ReportTest, FailureStatesCarryTheDiagnosticText) {
             nlohmann::json::array({"10.0.0.8:7000"}));
 }
 
+TEST_F(ReportTest, AServersReplyTextThatIsNotUtf8StillGivesADiagnostic) {
+  connect();
+  Node& node = add_node(1);
+  Session& session = add_session(7, node);
+  host.sessions.clear();
+  zkrtn::Node sender;
+  sender.role = 1;
+  sender.id = node.id;
+  ControlPacket packet(SESSION_PUB_ACK, sender);
+  packet.rtn_msg.set_transaction("t");
+  auto ack = std::make_unique<SessionPubAck>();
+  ack->proto().set_session_id(session.session_id);
+  packet.set_msg(SESSION_PUB_ACK, std::move(ack));
+  packet.set_reply(3, "bad \x85\xff text");
+  EXPECT_EQ(deliver(packet.pack()), 0);
+  ASSERT_EQ(host.sessions.size(), 1u);
+  EXPECT_EQ(host.sessions[0].state, ZKRTN_SESSION_OPEN_REJECTED);
+  const auto json = nlohmann::json::parse(host.sessions[0].detail);
+  EXPECT_NE(json["session"].get<std::string>().find("bad "), std::string::npos);
+}
+
 TEST_F(ReportTest, PlainStatesAndTheRoutedRelay) {
   connect();
   Node& node = add_node(2);

@@ -2,6 +2,7 @@
 // relay service, and the test relay node carrying the data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -110,6 +111,19 @@ TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
   }
   EXPECT_GE(frames, 50u);
 
+  // The server drops the connection: the client reconnects, keeps its node registered and
+  // the session routed, and data flows on.
+  const int accepted = server.accepted();
+  server.reset();
+  for (int round = 0; round < 300 && frames < 100; ++round) {
+    for (int i = 0; i < 10; ++i) client->send_session(7, payload.data(), payload.size());
+    std::unique_lock<std::mutex> lock(host.mutex);
+    host.changed.wait_for(lock, std::chrono::milliseconds(100));
+    frames = relay->counters().session_frames_in.load();
+  }
+  EXPECT_GE(frames, 100u);
+  EXPECT_GT(server.accepted(), accepted);
+
   EXPECT_EQ(client->close_session(7), ZKRTN_OK);
   EXPECT_TRUE(host.wait("session", ZKRTN_SESSION_CLOSED));
   destroy_livenet(&client);
@@ -120,6 +134,48 @@ TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
   EXPECT_GE(counts.peer_acks, 1);
   relay_thread->Invoke([&] { relay.reset(); });
   relay_thread->Stop();
+}
+
+ZkrtnOptions OptionsFor(const livenet_test::SignalServer& server) {
+  ZkrtnOptions options = livenet_test::TestOptions();
+  std::snprintf(options.server, sizeof(options.server), "ws://127.0.0.1:%u/signal", server.port());
+  return options;
+}
+
+TEST(LiveNetLoopbackTest, ARejectedRegistrationAndASilentServer) {
+  {
+    livenet_test::SignalServer server;
+    auto service = std::make_shared<livenet_test::RelayService>(kRelayId, "127.0.0.1:9");
+    service->register_code = 5;
+    server.set_responder(
+        [service](int connection, const std::string& text) { return service->answer(connection, text); });
+    WaitingHost host;
+    LiveNet* client = create_livenet(OptionsFor(server), &host);
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(host.wait("node", ZKRTN_NODE_REGISTER_REJECTED));
+    destroy_livenet(&client);
+  }
+  {
+    livenet_test::SignalServer server;
+    WaitingHost host;
+    ZkrtnOptions options = OptionsFor(server);
+    options.node_timeout = 1000;
+    LiveNet* client = create_livenet(options, &host);
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(host.wait("node", ZKRTN_NODE_REGISTER_TIMEOUT));
+    // Two more node time-outs' worth: still reported once.
+    {
+      std::unique_lock<std::mutex> lock(host.mutex);
+      host.changed.wait_for(lock, std::chrono::milliseconds(2000), [] { return false; });
+    }
+    destroy_livenet(&client);
+    std::lock_guard<std::mutex> lock(host.mutex);
+    EXPECT_EQ(std::count_if(host.seen.begin(), host.seen.end(),
+                            [](const auto& s) {
+                              return s.kind == "node" && s.value == ZKRTN_NODE_REGISTER_TIMEOUT;
+                            }),
+              1);
+  }
 }
 
 }  // namespace

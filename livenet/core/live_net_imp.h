@@ -231,6 +231,8 @@ class LiveNetImp : public LiveNet,
   };
   void send_open_request(const Node& node, const Session& session,
                          const std::vector<ProbeEntry>& probes);
+  // Runs an open or close on the worker thread, waiting at most a second.
+  ZkrtnErrCode run_session_work(std::function<void()> work);
   void open_context(uint32_t context_id, ZkrtnSessionType type);
   void close_context(uint32_t context_id);
   // Inserts the session, observes it and reports its first state.

@@ -209,23 +209,7 @@ void LiveNetImp::handle_route_peer(ControlPacket& packet, Node& node) {
   }
   known = peers;
 
-  for (const std::string& peer : peers) {
-    cricket::Candidate candidate = to_candidate(peer);
-    // A text that is no address would make a candidate of the any address.
-    if (candidate.address().IsNil()) {
-      RTC_LOG(LS_ERROR) << "[node peers] unparsable peer " << peer;
-      continue;
-    }
-    for (const auto& relay : relay_nodes_) {
-      if (RelayDisplayAddress(*relay.second).ToString() == peer) {
-        candidate.set_node_id(relay.second->id);
-        break;
-      }
-    }
-    invoke_on_transport([&] {
-      if (channel_) channel_->AddRemoteCandidate(candidate, network_id);
-    });
-  }
+  add_route_peers(node.id);
   if (!contexts_.empty()) {
     std::vector<uint64_t> session_ids;
     for (const auto& context : contexts_) session_ids.push_back(session_id_of(context.first, node.id));

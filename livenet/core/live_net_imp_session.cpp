@@ -28,24 +28,18 @@ uint16_t DrawSalt() {
 
 ZkrtnErrCode LiveNetImp::open_session(uint32_t context_id, ZkrtnSessionType type) {
   RTC_LOG(LS_INFO) << "[session user open]" << TypeText(type) << " context:" << context_id;
-  const std::optional<bool> done = hand_over(
-      [this, context_id, type] {
-        open_context(context_id, type);
-        return true;
-      },
-      kStateWaitMs);
-  if (!done) {
-    RTC_LOG(LS_ERROR) << "[signal channel] task execution timeout";
-    return ZKRTN_ERR_WORKER_TIMEOUT;
-  }
-  return ZKRTN_OK;
+  return run_session_work([this, context_id, type] { open_context(context_id, type); });
 }
 
 ZkrtnErrCode LiveNetImp::close_session(uint32_t context_id) {
   RTC_LOG(LS_INFO) << "[session user close]" << " context:" << context_id;
+  return run_session_work([this, context_id] { close_context(context_id); });
+}
+
+ZkrtnErrCode LiveNetImp::run_session_work(std::function<void()> work) {
   const std::optional<bool> done = hand_over(
-      [this, context_id] {
-        close_context(context_id);
+      [work = std::move(work)] {
+        work();
         return true;
       },
       kStateWaitMs);

@@ -85,7 +85,11 @@ void LiveNetImp::add_route_peers(uint64_t node_id) {
   const uint16_t network_id = NetworkIdOfNode(node_id);
   for (const std::string& peer : route_peers_[node_id]) {
     cricket::Candidate candidate = to_candidate(peer);
-    if (candidate.address().IsNil()) continue;  // refused when the list came in
+    // A text that is no address would make a candidate of the any address.
+    if (candidate.address().IsNil()) {
+      RTC_LOG(LS_ERROR) << "[node peers] unparsable peer " << peer;
+      continue;
+    }
     for (const auto& relay : relay_nodes_) {
       if (RelayDisplayAddress(*relay.second).ToString() == peer) {
         candidate.set_node_id(relay.second->id);

@@ -51,8 +51,11 @@ ZkrtnErrCode LiveNetImp::send_session(uint32_t context_id, const uint8_t* data,
 }
 
 void LiveNetImp::OnMessage(rtc::Message* msg) {
-  if (msg->message_id != kSendMessageId || !msg->pdata) return;
-  const auto* record = static_cast<const SendPacketInGoogleThread*>(msg->pdata);
+  // The handler owns the data of a message it runs.
+  std::unique_ptr<rtc::MessageData> data(msg->pdata);
+  msg->pdata = nullptr;
+  if (msg->message_id != kSendMessageId || !data) return;
+  const auto* record = static_cast<const SendPacketInGoogleThread*>(data.get());
   send_payload_n(record->context_id, record->bytes.get(), record->length);
 }
 

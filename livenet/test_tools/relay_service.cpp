@@ -68,11 +68,15 @@ std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
   std::lock_guard<std::mutex> lock(mutex_);
   switch (static_cast<int>(packet.rtn_msg.type())) {
     case REGISTER:
-      ++counts_.registers;
-      out.emplace_back(connection, Reply(REGISTER_ACK, node, transaction, register_code));
-      // On every registration: the first list may have been lost with a connection, and the
-      // client ignores a list it has already.
-      if (register_code == 0) {
+    case KEEPALIVE: {
+      const bool registering = packet.rtn_msg.type() == rtn::REGISTER;
+      const uint32_t code = registering ? register_code : 0;
+      ++(registering ? counts_.registers : counts_.keepalives);
+      out.emplace_back(connection,
+                       Reply(registering ? REGISTER_ACK : KEEPALIVE_ACK, node, transaction, code));
+      // Until the node acknowledged its peer list: the list may have been lost with a
+      // connection, and the client ignores a list it has already.
+      if (code == 0 && !peer_acked_[node]) {
         auto peers = std::make_unique<RoutePeer>();
         peers->proto().add_peers(relay_address_);
         ControlPacket peer(ROUTE_PEER, Own(node));
@@ -81,10 +85,7 @@ std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
         out.emplace_back(connection, Envelope(peer));
       }
       break;
-    case KEEPALIVE:
-      ++counts_.keepalives;
-      out.emplace_back(connection, Reply(KEEPALIVE_ACK, node, transaction, 0));
-      break;
+    }
     case UNREGISTER:
       out.emplace_back(connection, Reply(UNREGISTER_ACK, node, transaction, 0));
       break;
@@ -131,6 +132,7 @@ std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
       break;
     case ROUTE_PEER_ACK:
       ++counts_.peer_acks;
+      peer_acked_[node] = true;
       break;
     case ROUTE_CTRL_ACK:
       ++counts_.ctrl_acks;

@@ -45,6 +45,7 @@ class RelayService {
   std::string relay_address_;
   mutable std::mutex mutex_;
   Counts counts_;
+  std::map<uint64_t, bool> peer_acked_;
   std::map<uint32_t, Party> publishers_;
   std::map<uint32_t, Party> subscribers_;
 };

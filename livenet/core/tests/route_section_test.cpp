@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "livenet/core/tests/live_net_fixture.h"
 #include "livenet/test_tools/log_capture.h"
 
@@ -129,6 +131,46 @@ TEST_F(SectionChoiceTest, MainOrTheCheapestFallbackAndASecondPath) {
   EXPECT_EQ(imp->choose_sections_n({7}, imp->session_salt(), {3, 2, 1},
                                    {{1, 1}, {2, 4}, {3, 8}}),
             2);
+}
+
+}  // namespace
+
+namespace {
+
+// With the client's own transport thread on the any-address network (network 0).
+class RouteCheckTest : public LiveNetFixture {
+ protected:
+  ~RouteCheckTest() override { imp->dispose_transport_channel(); }
+};
+
+TEST_F(RouteCheckTest, ARelayWithoutConnectionMakesTheRouteMalformed) {
+  LogCapture logs;
+  connect();
+  ASSERT_TRUE(imp->create_transport_channel());
+  // The any-address port's candidate becomes the own node of network 0.
+  for (int i = 0; i < 3000 && !imp->nodes().count(NodeId(0)); ++i) {
+    imp->io().run_one_for(std::chrono::milliseconds(10));
+    imp->io().restart();
+  }
+  ASSERT_EQ(imp->nodes().count(NodeId(0)), 1u);
+  Node& node = *imp->nodes().at(NodeId(0));
+  Session& session = add_session(7, node);
+  Route route;
+  route.kind = 1;
+  route.source = node.id;
+  route.destination = session.session_id;
+  route.next.push_back({41, {}});
+  imp->transport_update_routes(node, session.session_id, route);
+  // The port is there: the check finds no connection to relay 41.
+  imp->transport_check_routes({session.session_id});
+  imp->transport_thread()->Invoke([] {});
+  settle();
+  EXPECT_EQ(session.state(), ZKRTN_SESSION_ROUTE_MALFORMED);
+  EXPECT_EQ(session.check_text, "unknown peer");
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "[session check] try context:7 on node:" +
+                                          std::to_string(node.id) + ",network:0,session:" +
+                                          std::to_string(session.session_id) +
+                                          " failed. unknown peer"));
 }
 
 }  // namespace

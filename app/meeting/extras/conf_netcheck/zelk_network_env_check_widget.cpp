@@ -335,39 +335,31 @@ void ZelkNetworkEnvCheckWidget::rebuildFooter() {
     delete item;
   }
   const S s = S::current();
+  // A single button is grey; of the pair, the plain one is dark and the report blue.
+  const auto add = [this](const char* name, const std::string& label, QColor color,
+                          std::function<void()> action) {
+    auto* button = new NetCheckButton(QString::fromLatin1(name), qs(label), color, footer_);
+    onClick(button, std::move(action));
+    footerLayout_->addWidget(button);
+  };
+  const QColor single(66, 66, 66);
   footerLayout_->addStretch(1);
   switch (panelState()) {
-    case PanelState::checking: {
-      auto* exit = new NetCheckButton(QStringLiteral("NetCheckExitButton"),
-                                      qs(s.voip_net_check_page_button_exit()), QColor(66, 66, 66),
-                                      footer_);
-      onClick(exit, [this] {
+    case PanelState::checking:
+      add("NetCheckExitButton", s.voip_net_check_page_button_exit(), single, [this] {
         if (onClose_) onClose_();
       });
-      footerLayout_->addWidget(exit);
       break;
-    }
-    case PanelState::failed: {
-      auto* retry = new NetCheckButton(QStringLiteral("NetCheckRetryButton"),
-                                       qs(s.voip_net_check_page_button_retry()),
-                                       QColor(55, 56, 61), footer_);
-      onClick(retry, [this] { _resetDetection(); });
-      footerLayout_->addWidget(retry);
-      auto* upload = new NetCheckButton(QStringLiteral("NetCheckUploadButton"),
-                                        qs(s.voip_net_check_page_button_upload_log()),
-                                        QColor(76, 136, 255), footer_);
-      onClick(upload, [this] { engine::detach(_uploadLog()); });
-      footerLayout_->addWidget(upload);
+    case PanelState::failed:
+      add("NetCheckRetryButton", s.voip_net_check_page_button_retry(), QColor(55, 56, 61),
+          [this] { _resetDetection(); });
+      add("NetCheckUploadButton", s.voip_net_check_page_button_upload_log(), QColor(76, 136, 255),
+          [this] { engine::detach(_uploadLog()); });
       break;
-    }
-    case PanelState::passed: {
-      auto* retry = new NetCheckButton(QStringLiteral("NetCheckRetryButton"),
-                                       qs(s.voip_net_check_page_button_retry()),
-                                       QColor(66, 66, 66), footer_);
-      onClick(retry, [this] { _resetDetection(); });
-      footerLayout_->addWidget(retry);
+    case PanelState::passed:
+      add("NetCheckRetryButton", s.voip_net_check_page_button_retry(), single,
+          [this] { _resetDetection(); });
       break;
-    }
   }
   footerLayout_->addStretch(1);
 }

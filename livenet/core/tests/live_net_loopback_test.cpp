@@ -124,6 +124,16 @@ TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
   EXPECT_GE(frames, 100u);
   EXPECT_GT(server.accepted(), accepted);
 
+  // A subscription of another context, closed again: the server sees CONTEXT_UNSUB.
+  ASSERT_EQ(client->open_session(8, ZKRTN_SESSION_SUB), ZKRTN_OK);
+  ASSERT_EQ(client->close_session(8), ZKRTN_OK);
+  for (int round = 0; round < 300 && service->counts().unsubs < 1; ++round) {
+    std::unique_lock<std::mutex> lock(host.mutex);
+    host.changed.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  EXPECT_GE(service->counts().subs, 1);
+  EXPECT_GE(service->counts().unsubs, 1);
+
   EXPECT_EQ(client->close_session(7), ZKRTN_OK);
   EXPECT_TRUE(host.wait("session", ZKRTN_SESSION_CLOSED));
   destroy_livenet(&client);

@@ -2,13 +2,20 @@
 // relay service, and the test relay node carrying the data.
 #include <gtest/gtest.h>
 
+#include <openssl/sha.h>
+
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
 
 #include "livenet/core/live_net.h"
 #include "livenet/core/tests/live_net_fixture.h"
 #include "livenet/test_tools/log_capture.h"
+#include "livenet/test_tools/peer_process.h"
 #include "livenet/test_tools/relay_node.h"
 #include "livenet/test_tools/relay_service.h"
 #include "livenet/test_tools/signal_server.h"
@@ -142,6 +149,188 @@ TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
   EXPECT_GE(counts.ctrl_acks, 1);
   EXPECT_GE(counts.notify_acks, 1);
   EXPECT_GE(counts.peer_acks, 1);
+  relay_thread->Invoke([&] { relay.reset(); });
+  relay_thread->Stop();
+}
+
+// The payloads of the two-client run: 1 to 1338 bytes, the index (little-endian, as much of
+// it as fits) first, then bytes drawn from the index. Lengths repeat every 1338 indices, and
+// indices of one length differ in their first byte, so every payload is distinct.
+std::vector<uint8_t> Payload(uint32_t index) {
+  std::vector<uint8_t> payload(1 + (index * 389u) % 1338u);
+  std::mt19937 random(index);
+  for (size_t i = 0; i < payload.size(); ++i) {
+    payload[i] = i < 4 ? static_cast<uint8_t>(index >> (8 * i)) : static_cast<uint8_t>(random());
+  }
+  return payload;
+}
+
+std::string Sha256Hex(const std::vector<uint8_t>& data) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(data.data(), data.size(), digest);
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : digest) {
+    hex.push_back(kHex[byte >> 4]);
+    hex.push_back(kHex[byte & 15]);
+  }
+  return hex;
+}
+
+size_t CountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// A publishes context 7 in this process; B, the peer program, subscribes. Every payload A
+// sends reaches B's on_data intact and once.
+TEST(LiveNetLoopbackTest, TwoClientsCarryPayloadsThroughTheRelay) {
+  std::unique_ptr<rtc::Thread> relay_thread = rtc::Thread::CreateWithSocketServer();
+  ASSERT_TRUE(relay_thread->Start());
+  std::unique_ptr<livenet_test::RelayNode> relay;
+  std::string relay_address;
+  relay_thread->Invoke([&] {
+    relay = std::make_unique<livenet_test::RelayNode>(relay_thread.get(), kRelayId);
+    relay_address = relay->address().ToString();
+  });
+
+  livenet_test::SignalServer server;
+  auto service = std::make_shared<livenet_test::RelayService>(kRelayId, relay_address);
+  server.set_responder(
+      [service](int connection, const std::string& text) { return service->answer(connection, text); });
+  char url[128];
+  std::snprintf(url, sizeof(url), "ws://127.0.0.1:%u/signal", server.port());
+
+  livenet_test::LogCapture logs;
+  WaitingHost host;
+  ZkrtnOptions options = livenet_test::TestOptions();
+  std::snprintf(options.server, sizeof(options.server), "%s", url);
+  options.carry_network_traffic = true;
+  LiveNet* client = create_livenet(options, &host);
+  ASSERT_NE(client, nullptr);
+  ASSERT_EQ(client->open_session(7, ZKRTN_SESSION_PUB), ZKRTN_OK);
+
+  livenet_test::PeerProcess peer(LIVENET_PEER_PATH, {url, "7", "sub"});
+  ASSERT_TRUE(peer.started());
+  const bool peer_notified = peer.wait_line("session 8 ");
+  const std::optional<std::string> routed = host.wait("session", ZKRTN_SESSION_ROUTED);
+  if (!peer_notified || !routed) {
+    host.dump(logs);
+    for (const auto& l : peer.lines()) std::printf("peer %s\n", l.c_str());
+  }
+  ASSERT_TRUE(peer_notified);
+  ASSERT_TRUE(routed);
+  EXPECT_EQ(*routed, relay_address);
+  ASSERT_TRUE(host.wait("session", ZKRTN_SESSION_NOTIFIED));
+  // The relay learns B's session from its in-band control: until then it has no one to
+  // forward to, so a marker payload (no test payload starts with four 0xff) goes first.
+  const std::vector<uint8_t> marker(1338, 0xff);
+  const std::string marker_hash = Sha256Hex(marker);
+  bool ready = false;
+  for (int round = 0; round < 100 && !ready; ++round) {
+    client->send_session(7, marker.data(), marker.size());
+    ready = peer.wait(
+        [&](const std::vector<std::string>& lines) {
+          return CountPrefix(lines, "data 7 1338 " + marker_hash) > 0;
+        },
+        std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(ready);
+
+  constexpr uint32_t kCount = 5000;
+  std::map<std::string, uint32_t> index_of;
+  for (uint32_t i = 0; i < kCount; ++i) index_of[Sha256Hex(Payload(i))] = i;
+  ASSERT_EQ(index_of.size(), kCount);
+
+  // Paced in batches that B confirms, so that no socket buffer overflows on a loaded machine.
+  const size_t before = CountPrefix(peer.lines(), "data ");
+  constexpr uint32_t kBatch = 100;
+  for (uint32_t start = 0; start < kCount; start += kBatch) {
+    for (uint32_t i = start; i < start + kBatch; ++i) {
+      const std::vector<uint8_t> payload = Payload(i);
+      ASSERT_EQ(client->send_session(7, payload.data(), payload.size()), ZKRTN_OK);
+    }
+    const size_t want = before + start + kBatch;
+    if (!peer.wait([&](const std::vector<std::string>& lines) {
+          return CountPrefix(lines, "data ") >= want;
+        })) {
+      break;  // judged below
+    }
+  }
+
+  std::set<uint32_t> received;
+  size_t damaged = 0, repeated = 0;
+  for (const auto& line : peer.lines()) {
+    if (line.rfind("data ", 0) != 0) continue;
+    std::istringstream fields(line.substr(5));
+    uint32_t context = 0;
+    uint64_t length = 0;
+    std::string hash;
+    fields >> context >> length >> hash;
+    EXPECT_EQ(context, 7u) << line;
+    if (hash == marker_hash) continue;
+    const auto found = index_of.find(hash);
+    if (found == index_of.end() || Payload(found->second).size() != length) {
+      ++damaged;
+    } else if (!received.insert(found->second).second) {
+      ++repeated;
+    }
+  }
+  EXPECT_EQ(damaged, 0u);
+  EXPECT_EQ(repeated, 0u);
+  EXPECT_EQ(received.size(), kCount);
+
+  // Both sides: node created then registered; session created, opened, routed through the
+  // relay and notified; the context resolved once, as routed, a session time-out after its
+  // creation (so the payloads above run while it comes).
+  EXPECT_TRUE(host.wait("context", 1));
+  EXPECT_TRUE(peer.wait_line("context 1 7"));
+  const auto of_kind = [](const std::vector<std::string>& lines, const std::string& kind) {
+    std::vector<std::string> out;
+    for (const auto& l : lines) {
+      if (l.rfind(kind + " ", 0) == 0) out.push_back(l);
+    }
+    return out;
+  };
+  std::vector<std::string> host_lines;
+  {
+    std::lock_guard<std::mutex> lock(host.mutex);
+    for (const auto& s : host.seen) {
+      const std::string tail =
+          s.kind == "node" ? "" : s.kind == "context" ? " 7" : " " + s.detail;
+      host_lines.push_back(s.kind + " " + std::to_string(s.value) + tail);
+    }
+  }
+  const std::vector<std::string> peer_lines = peer.lines();
+  for (const std::vector<std::string>& lines : {host_lines, peer_lines}) {
+    EXPECT_EQ(of_kind(lines, "node"), (std::vector<std::string>{"node 1", "node 6"}));
+    EXPECT_EQ(of_kind(lines, "session"),
+              (std::vector<std::string>{"session 1 ", "session 2 ", "session 5 " + relay_address,
+                                        "session 8 "}));
+    EXPECT_EQ(of_kind(lines, "context"), (std::vector<std::string>{"context 1 7"}));
+  }
+
+  // The path's round trip, from both clients.
+  uint32_t context = 7;
+  uint64_t rtt = 0;
+  int64_t age = -1;
+  EXPECT_TRUE(client->rtt(&context, &rtt, &age, 1));
+  EXPECT_GE(age, 0);
+  ASSERT_TRUE(peer.send("rtt"));
+  EXPECT_TRUE(peer.wait([](const std::vector<std::string>& lines) {
+    return CountPrefix(lines, "rtt 1 ") > 0;
+  }));
+
+  // B closes: its session reports closed and the server sees CONTEXT_UNSUB.
+  EXPECT_EQ(peer.finish(), 0);
+  EXPECT_EQ(CountPrefix(peer.lines(), "session 10 "), 1u);
+  EXPECT_EQ(peer.lines().back(), "bye");
+  EXPECT_GE(service->counts().unsubs, 1);
+
+  EXPECT_EQ(client->close_session(7), ZKRTN_OK);
+  EXPECT_TRUE(host.wait("session", ZKRTN_SESSION_CLOSED));
+  destroy_livenet(&client);
+  EXPECT_GE(service->counts().unpubs, 1);
   relay_thread->Invoke([&] { relay.reset(); });
   relay_thread->Stop();
 }

@@ -242,43 +242,120 @@ TEST(LiveNetLoopbackTest, TwoClientsCarryPayloadsThroughTheRelay) {
   for (uint32_t i = 0; i < kCount; ++i) index_of[Sha256Hex(Payload(i))] = i;
   ASSERT_EQ(index_of.size(), kCount);
 
-  // Paced in batches that B confirms, so that no socket buffer overflows on a loaded machine.
-  const size_t before = CountPrefix(peer.lines(), "data ");
-  constexpr uint32_t kBatch = 100;
-  for (uint32_t start = 0; start < kCount; start += kBatch) {
-    for (uint32_t i = start; i < start + kBatch; ++i) {
+  // B's payloads from line `from` on: the indices, and how many were damaged or repeated.
+  struct Judged {
+    std::multiset<uint32_t> indices;
+    size_t out_of_order = 0;  // indices below one that came before them
+    size_t damaged = 0;
+    size_t repeated = 0;
+  };
+  const auto judge = [&](size_t from) {
+    Judged judged;
+    const std::vector<std::string> lines = peer.lines();
+    for (size_t n = from; n < lines.size(); ++n) {
+      if (lines[n].rfind("data ", 0) != 0) continue;
+      std::istringstream fields(lines[n].substr(5));
+      uint32_t context = 0;
+      uint64_t length = 0;
+      std::string hash;
+      fields >> context >> length >> hash;
+      EXPECT_EQ(context, 7u) << lines[n];
+      if (hash == marker_hash) continue;
+      const auto found = index_of.find(hash);
+      if (found == index_of.end() || Payload(found->second).size() != length) {
+        ++judged.damaged;
+      } else {
+        if (judged.indices.count(found->second) > 0) ++judged.repeated;
+        if (!judged.indices.empty() && found->second < *judged.indices.rbegin()) {
+          ++judged.out_of_order;
+        }
+        judged.indices.insert(found->second);
+      }
+    }
+    return judged;
+  };
+  const auto send_batch = [&](uint32_t start, uint32_t count) {
+    for (uint32_t i = start; i < start + count; ++i) {
       const std::vector<uint8_t> payload = Payload(i);
       ASSERT_EQ(client->send_session(7, payload.data(), payload.size()), ZKRTN_OK);
     }
-    const size_t want = before + start + kBatch;
-    if (!peer.wait([&](const std::vector<std::string>& lines) {
-          return CountPrefix(lines, "data ") >= want;
-        })) {
-      break;  // judged below
+  };
+  constexpr uint32_t kBatch = 100;
+
+  // Without injection: all of them. Paced in batches that B confirms, so that no socket
+  // buffer overflows on a loaded machine.
+  {
+    const size_t from = peer.lines().size();
+    const size_t before = CountPrefix(peer.lines(), "data ");
+    for (uint32_t start = 0; start < kCount; start += kBatch) {
+      send_batch(start, kBatch);
+      const size_t want = before + start + kBatch;
+      if (!peer.wait([&](const std::vector<std::string>& lines) {
+            return CountPrefix(lines, "data ") >= want;
+          })) {
+        break;  // judged below
+      }
     }
+    const Judged judged = judge(from);
+    EXPECT_EQ(judged.damaged, 0u);
+    EXPECT_EQ(judged.repeated, 0u);
+    EXPECT_EQ(std::set<uint32_t>(judged.indices.begin(), judged.indices.end()).size(), kCount);
   }
 
-  std::set<uint32_t> received;
-  size_t damaged = 0, repeated = 0;
-  for (const auto& line : peer.lines()) {
-    if (line.rfind("data ", 0) != 0) continue;
-    std::istringstream fields(line.substr(5));
-    uint32_t context = 0;
-    uint64_t length = 0;
-    std::string hash;
-    fields >> context >> length >> hash;
-    EXPECT_EQ(context, 7u) << line;
-    if (hash == marker_hash) continue;
-    const auto found = index_of.find(hash);
-    if (found == index_of.end() || Payload(found->second).size() != length) {
-      ++damaged;
-    } else if (!received.insert(found->second).second) {
-      ++repeated;
+  // Under 10 % loss and 40 ± 20 ms delay (which reorders) from the relay to B: exactly the
+  // payloads the relay forwarded, each once.
+  {
+    std::mutex forwarded_mutex;
+    std::multiset<uint32_t> forwarded;
+    relay_thread->Invoke([&] {
+      relay->on_forwarded = [&](const uint8_t* data, size_t length) {
+        const auto found = index_of.find(Sha256Hex(std::vector<uint8_t>(data, data + length)));
+        std::lock_guard<std::mutex> lock(forwarded_mutex);
+        forwarded.insert(found == index_of.end() ? UINT32_MAX : found->second);
+      };
+      livenet_test::RelayNode::Impairment out;
+      out.drop = 0.1;
+      out.delay_ms = 40;
+      out.jitter_ms = 20;
+      relay->set_impairment({}, out);
+    });
+    const size_t from = peer.lines().size();
+    const size_t before = CountPrefix(peer.lines(), "data ");
+    const uint64_t frames_before = relay->counters().session_frames_done.load();
+    const auto forwarded_count = [&] {
+      std::lock_guard<std::mutex> lock(forwarded_mutex);
+      return forwarded.size();
+    };
+    // Settled once the relay has taken every frame sent and B holds every one it forwarded.
+    const auto settle = [&](uint64_t sent) {
+      for (int round = 0; round < 300; ++round) {
+        if (relay->counters().session_frames_done.load() >= frames_before + sent &&
+            CountPrefix(peer.lines(), "data ") >= before + forwarded_count()) {
+          return true;
+        }
+        peer.wait([](const std::vector<std::string>&) { return false; },
+                  std::chrono::milliseconds(100));
+      }
+      return false;
+    };
+    for (uint32_t start = 0; start < kCount; start += kBatch) {
+      send_batch(start, kBatch);
+      if (!settle(start + kBatch)) break;  // judged below
     }
+    relay_thread->Invoke([&] {
+      relay->set_impairment({}, {});
+      relay->on_forwarded = nullptr;
+    });
+    const Judged judged = judge(from);
+    EXPECT_EQ(judged.damaged, 0u);
+    EXPECT_EQ(judged.repeated, 0u);
+    std::lock_guard<std::mutex> lock(forwarded_mutex);
+    EXPECT_EQ(forwarded.count(UINT32_MAX), 0u);
+    EXPECT_LT(forwarded.size(), kCount);
+    EXPECT_GT(forwarded.size(), kCount * 8 / 10);
+    EXPECT_EQ(judged.indices, forwarded);
+    EXPECT_GT(judged.out_of_order, 0u);  // the jitter did reorder, and that was delivered too
   }
-  EXPECT_EQ(damaged, 0u);
-  EXPECT_EQ(repeated, 0u);
-  EXPECT_EQ(received.size(), kCount);
 
   // Both sides: node created then registered; session created, opened, routed through the
   // relay and notified; the context resolved once, as routed, a session time-out after its

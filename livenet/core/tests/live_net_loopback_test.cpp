@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
@@ -19,6 +20,7 @@
 #include "livenet/test_tools/relay_node.h"
 #include "livenet/test_tools/relay_service.h"
 #include "livenet/test_tools/signal_server.h"
+#include "livenet/test_tools/test_certificates.h"
 
 namespace {
 
@@ -182,8 +184,8 @@ size_t CountPrefix(const std::vector<std::string>& lines, const std::string& pre
                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
-// A publishes context 7 in this process; B, the peer program, subscribes. Every payload A
-// sends reaches B's on_data intact and once.
+// A publishes context 7 in this process; B, the peer program, subscribes, both over TLS
+// signalling. Every payload A sends reaches B's on_data intact and once.
 TEST(LiveNetLoopbackTest, TwoClientsCarryPayloadsThroughTheRelay) {
   std::unique_ptr<rtc::Thread> relay_thread = rtc::Thread::CreateWithSocketServer();
   ASSERT_TRUE(relay_thread->Start());
@@ -194,12 +196,18 @@ TEST(LiveNetLoopbackTest, TwoClientsCarryPayloadsThroughTheRelay) {
     relay_address = relay->address().ToString();
   });
 
-  livenet_test::SignalServer server;
+  // TLS signalling to "localhost", under a root of the test's own that both processes trust.
+  livenet_test::TestCertificates certificates;
+  setenv("SSL_CERT_FILE", certificates.root.c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("SSL_CERT_FILE"); }
+  } unset;
+  livenet_test::SignalServer server(certificates.localhost_cert, certificates.localhost_key);
   auto service = std::make_shared<livenet_test::RelayService>(kRelayId, relay_address);
   server.set_responder(
       [service](int connection, const std::string& text) { return service->answer(connection, text); });
   char url[128];
-  std::snprintf(url, sizeof(url), "ws://127.0.0.1:%u/signal", server.port());
+  std::snprintf(url, sizeof(url), "wss://localhost:%u/signal", server.port());
 
   livenet_test::LogCapture logs;
   WaitingHost host;
@@ -221,6 +229,7 @@ TEST(LiveNetLoopbackTest, TwoClientsCarryPayloadsThroughTheRelay) {
   ASSERT_TRUE(peer_notified);
   ASSERT_TRUE(routed);
   EXPECT_EQ(*routed, relay_address);
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "websocket on tls init done"));
   ASSERT_TRUE(host.wait("session", ZKRTN_SESSION_NOTIFIED));
   // The relay learns B's session from its in-band control: until then it has no one to
   // forward to, so a marker payload (no test payload starts with four 0xff) goes first.

@@ -98,6 +98,15 @@ cairo_font_face_t* cairoFace(const SkTypeface& tf) {
 // Cairo's fixed-point numbers.
 constexpr double kFarAway = 1e7;
 
+// Layer space a filter can work in: beyond 2^24 a float no longer holds every pixel, so a layer
+// whose clip lies further out (a huge translation under a rotation) shows nothing.
+constexpr float kFarthestLayerPixel = 16777216.f;
+
+bool withinLayerReach(const SkRect& r) {
+  return r.isFinite() && std::fabs(r.fLeft) <= kFarthestLayerPixel && std::fabs(r.fTop) <= kFarthestLayerPixel &&
+         std::fabs(r.fRight) <= kFarthestLayerPixel && std::fabs(r.fBottom) <= kFarthestLayerPixel;
+}
+
 // Applies a colour filter to every pixel of a premultiplied ARGB32 surface.
 void filterSurface(cairo_surface_t* s, const SkColorFilter* filter) {
   cairo_surface_flush(s);
@@ -239,7 +248,7 @@ void CairoCanvas::beginFilterLayer(const SkRect* bounds, const SkPaint& paint, L
   // layer's bounds when given. Both stay within a few thousand pixels of the output, which
   // bounds what one filtered element can cost.
   SkRect clipInLayer = deviceToLayer.mapRect(SkRect::Make(SkCanvas::getDeviceClipBounds()));
-  SkIRect output = clipInLayer.roundOut();
+  SkIRect output = withinLayerReach(clipInLayer) ? clipInLayer.roundOut() : SkIRect::MakeEmpty();
   SkIRect input = runner->requiredInput(output, level->layerMatrix);
   if (bounds && level->layerMatrix.invert(nullptr)) {
     SkIRect b = level->layerMatrix.mapRect(*bounds).roundOut();

@@ -265,7 +265,9 @@ void CairoCanvas::beginFilterLayer(const SkRect* bounds, const SkPaint& paint, L
   // layer's bounds when given. Both stay within a few thousand pixels of the output, which
   // bounds what one filtered element can cost.
   SkRect clipInLayer = deviceToLayer.mapRect(SkRect::Make(SkCanvas::getDeviceClipBounds()));
-  SkIRect output = withinLayerReach(clipInLayer) ? clipInLayer.roundOut() : SkIRect::MakeEmpty();
+  // A matrix that cannot be inverted shows nothing, filtered or not.
+  SkIRect output =
+      total.invert(nullptr) && withinLayerReach(clipInLayer) ? clipInLayer.roundOut() : SkIRect::MakeEmpty();
   SkIRect input = runner->requiredInput(output, level->layerMatrix);
   if (bounds && level->layerMatrix.invert(nullptr)) {
     SkIRect b = level->layerMatrix.mapRect(*bounds).roundOut();
@@ -298,7 +300,11 @@ void CairoCanvas::endFilterLayer(Level& level) {
   layer.bounds = level.input;
   layer.layerMatrix = level.layerMatrix;
   FilterResult result;
-  bool ok = layer.pixels && runner->run(layer, level.output, &result) && !result.bounds.isEmpty();
+  // Cairo would refuse a composite matrix that cannot be inverted and fail the enclosing
+  // context for good.
+  SkMatrix toContext = SkMatrix::Concat(deviceToContext(), level.layerToDevice);
+  bool ok = toContext.invert(nullptr) && layer.pixels && runner->run(layer, level.output, &result) &&
+            !result.bounds.isEmpty();
   cairo_surface_destroy(level.surface);
   if (!ok) return;
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, result.bounds.width());
@@ -315,10 +321,17 @@ void CairoCanvas::endFilterLayer(Level& level) {
   cairo_surface_mark_dirty(out);
   if (level.paint.getColorFilter()) filterSurface(out, level.paint.getColorFilter());
   cairo_save(cr_);
-  cairo_matrix_t m = toCairo(SkMatrix::Concat(deviceToContext(), level.layerToDevice));
+  cairo_matrix_t m = toCairo(toContext);
   cairo_set_matrix(cr_, &m);
-  cairo_set_source_surface(cr_, out, result.bounds.fLeft, result.bounds.fTop);
-  if (!level.layerToDevice.isTranslate()) cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
+  // Our own pattern: the context's source getter hands out a new pattern nobody frees when the
+  // context has failed.
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(out);
+  cairo_matrix_t at;
+  cairo_matrix_init_translate(&at, -result.bounds.fLeft, -result.bounds.fTop);
+  cairo_pattern_set_matrix(pattern, &at);
+  if (!level.layerToDevice.isTranslate()) cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+  cairo_set_source(cr_, pattern);
+  cairo_pattern_destroy(pattern);
   cairo_set_operator(cr_, operatorOf(level.paint.getBlendMode()));
   cairo_new_path(cr_);
   cairo_rectangle(cr_, result.bounds.fLeft, result.bounds.fTop, result.bounds.width(), result.bounds.height());

@@ -140,27 +140,30 @@ TEST(SkImageFiltersTest, HugeRadiiAndScalesCoverTheWholeLayer) {
   }
 }
 
-// A rotation about a point 3e10 away puts the layer's clip beyond what pixel coordinates hold:
-// the layer shows nothing, and the canvas goes on drawing.
+// A rotation about a point 3e10 away puts the layer's clip beyond what pixel coordinates hold,
+// and one about a point at infinity leaves no matrix at all: the layer shows nothing, and the
+// canvas goes on drawing (Cairo would otherwise refuse the composite and fail for good).
 TEST(SkImageFiltersTest, LayersBeyondPixelCoordinatesShowNothing) {
-  auto surface = SkSurface::MakeRasterN32Premul(64, 64);
-  SkCanvas* c = surface->getCanvas();
-  c->save();
-  c->concat(SkMatrix::RotateDeg(73, {32, 3.2555e10f}));
-  SkPaint layer;
-  layer.setImageFilter(SkImageFilters::Dilate(2, 2, nullptr));
-  c->saveLayer(nullptr, &layer);
-  SkPaint red;
-  red.setColor(SK_ColorRED);
-  c->drawPaint(red);
-  c->restore();
-  c->restore();
-  for (int y = 0; y < 64; y += 9)
-    for (int x = 0; x < 64; x += 9) EXPECT_EQ(at(surface, x, y), SK_ColorTRANSPARENT) << x << "," << y;
-  SkPaint blue;
-  blue.setColor(SK_ColorBLUE);
-  c->drawRect(SkRect::MakeXYWH(0, 0, 8, 8), blue);
-  EXPECT_EQ(at(surface, 4, 4), SK_ColorBLUE);
+  for (float centre : {3.2555e10f, INFINITY}) {
+    auto surface = SkSurface::MakeRasterN32Premul(64, 64);
+    SkCanvas* c = surface->getCanvas();
+    c->save();
+    c->concat(SkMatrix::RotateDeg(73, {32, centre}));
+    SkPaint layer;
+    layer.setImageFilter(SkImageFilters::Dilate(2, 2, nullptr));
+    c->saveLayer(nullptr, &layer);
+    SkPaint red;
+    red.setColor(SK_ColorRED);
+    c->drawPaint(red);
+    c->restore();
+    c->restore();
+    for (int y = 0; y < 64; y += 9)
+      for (int x = 0; x < 64; x += 9) EXPECT_EQ(at(surface, x, y), SK_ColorTRANSPARENT) << centre << ": " << x << "," << y;
+    SkPaint blue;
+    blue.setColor(SK_ColorBLUE);
+    c->drawRect(SkRect::MakeXYWH(0, 0, 8, 8), blue);
+    EXPECT_EQ(at(surface, 4, 4), SK_ColorBLUE) << centre;
+  }
 }
 
 }  // namespace

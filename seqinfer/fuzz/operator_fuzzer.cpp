@@ -154,7 +154,9 @@ const char* const kKeys[] = {"add_bias",
                              "tacotron_decoder_tf_stream",
                              "tacotron_decoder_v1",
                              "tacotron_decoder_v3",
-                             "wavernn"};
+                             "wavernn",
+                             "tacotron_decoder_v3_stream",
+                             "tacotron_decoder_v4_stream"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

@@ -462,8 +462,56 @@ std::vector<uint8_t> wavernn_model(bool int8, int32_t H, int32_t C) {
   return w.build();
 }
 
+namespace {
+
+void fill_stream_weights(TacotronStreamParts& p) {
+  int64_t seed = 0;
+  for (const auto& dims : p.dims) {
+    const int64_t n = dims.size() == 2 ? int64_t{dims[0]} * dims[1] : dims[0];
+    std::vector<float> v(n);
+    const float amplitude = dims.size() == 2 ? 1.2f / std::sqrt(static_cast<float>(dims[0])) : 0.3f;
+    for (auto& e : v) e = amplitude * std::sin(0.53f * static_cast<float>(++seed));
+    p.weights.push_back(std::move(v));
+  }
+}
+
+}  // namespace
+
 TacotronStreamParts tacotron_stream_parts(int kind) {
   constexpr int32_t N0 = 3, E = 3, W = 6, S = 3;
+  if (kind == 3) {
+    // Residual two-stack stream: prenet 3 -> 4, first stack of 5, keys 3
+    // wide, append projection to 4, one residual layer, 3 stop values.
+    TacotronStreamParts p;
+    p.type = "tacotron_decoder_v3_stream";
+    p.enc = E;
+    p.width = W;
+    p.attrs = {AttrSpec::Int("prenet_layer_num", 1), AttrSpec::Int("f_lstm_layer_num", 1),
+               AttrSpec::Int("s_lstm_layer_num", 1), AttrSpec::Float("dropout_rate", 0.5f),
+               AttrSpec::Int("attention_kernel", 3), AttrSpec::Int("use_random", 1),
+               AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Int("unfold_factor", 2)};
+    AttrSpec acts{"prenet_act_type", 6};
+    acts.ss = {"relu"};
+    p.attrs.push_back(acts);
+    p.attrs.push_back(AttrSpec::Floats("elu_alpha", {1.0f}));
+    p.dims = {{N0, 4}, {4}, {4 + E, 20}, {20}, {5, 20}, {5, E}, {3, 2}, {2}, {2, E}, {E}, {E},
+              {5 + E, 4}, {4}, {4, 16}, {16}, {4, 16}, {4, W}, {W}, {4, S}, {S}};
+    fill_stream_weights(p);
+    return p;
+  }
+  if (kind == 4) {
+    // Gaussian-attention stream: prenet 3 -> 4, one joint LSTM of 4, two
+    // frames of 3, 3 stop values.
+    TacotronStreamParts p;
+    p.type = "tacotron_decoder_v4_stream";
+    p.enc = E;
+    p.width = W;
+    p.attrs = {AttrSpec::Int("prenet_layer_num", 1), AttrSpec::Int("lstm_layer_num", 1),
+               AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Float("zoneout_outputs", 0.2f)};
+    p.dims = {{N0, 4}, {4}, {4 + E + 4, 16}, {16}, {4, 3}, {3}, {3}, {3}, {4 + E, W}, {W}, {4 + E, S}, {S}};
+    fill_stream_weights(p);
+    return p;
+  }
   const bool joint = kind == 1, tf = kind == 2;
   TacotronStreamParts p;
   p.enc = E;
@@ -501,14 +549,7 @@ TacotronStreamParts tacotron_stream_parts(int kind) {
   }
   d.insert(d.end(), {{filters, E}, {E}, {E}, {H + E, W}, {W}, {H + E, S}, {S}});
   p.dims = d;
-  int64_t seed = 0;
-  for (const auto& dims : d) {
-    const int64_t n = dims.size() == 2 ? int64_t{dims[0]} * dims[1] : dims[0];
-    std::vector<float> v(n);
-    const float amplitude = dims.size() == 2 ? 1.2f / std::sqrt(static_cast<float>(dims[0])) : 0.3f;
-    for (auto& e : v) e = amplitude * std::sin(0.53f * static_cast<float>(++seed));
-    p.weights.push_back(std::move(v));
-  }
+  fill_stream_weights(p);
   return p;
 }
 

@@ -112,7 +112,9 @@ std::vector<uint8_t> tacotron_stream_model(const TacotronStreamParts& p);
 // Kind 0: "tacotron_decoder_stream" with separate LSTM weights; 1: with
 // joint ones; 2: "tacotron_decoder_tf_stream". Prenet 3 -> 4 -> 3, memory
 // width 3, two location convolutions (one for kind 2), frames of 6 values,
-// 3 stop values; weights from a fixed sequence, for the fuzzers.
+// 3 stop values; weights from a fixed sequence, for the fuzzers. Kind 3:
+// "tacotron_decoder_v3_stream" (residual second stack, 3 stop values);
+// kind 4: "tacotron_decoder_v4_stream" (Gaussian attention).
 TacotronStreamParts tacotron_stream_parts(int kind);
 // A small "tacotron_decoder_v1" model fed "x" [T, 3]: prenet 2 -> 3, LSTM
 // stacks of 4 cells (3 and 2 wide), attention 4 wide, location conv 3 x 2

@@ -3697,6 +3697,96 @@ def tacotron_v3_stream_cases(rng):
     return lines
 
 
+def tacotron_v4_stream_cases(rng):
+    """Steps of the Gaussian-attention stream decoder from the state the last
+    step gave: prenet masks from 10000-row uniform tables at each call's rate
+    (START goes back to row 0), joint icfo LSTMs with zoneout, the mean moved
+    by softplus(q1) and weights a normal density of width softplus(q2), the
+    stop the largest of the first three values."""
+    lines = []
+    bg_rows = 10000
+    configs = (
+        ("two_layers", [(0, 0.5), (1, 0.5), (1, 0.0), (0, 0.5), (1, 0.3)],
+         dict(Fin=2, prenet=[4, 3], cells=[5, 4], F=4, S=5, zc=0.5, zo=0.0, act="tanh")),
+        ("one_layer", [(0, 0.2), (1, 0.2), (2, 0.6)],
+         dict(Fin=3, prenet=[3], cells=[4], F=3, S=3, zc=0.1, zo=0.2, act="none")),
+    )
+    for name, steps, cfg in configs:
+        D, T = 3, 6
+        g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
+        inputs = []
+        width = cfg["Fin"]
+        for out in cfg["prenet"]:
+            inputs += [g((width, out)), rand32(rng, (out,), 0.3)]
+            width = out
+        width += D
+        for C in cfg["cells"]:
+            inputs += [g((width + C, 4 * C)), rand32(rng, (4 * C,), 0.3)]
+            width = C
+        H = width
+        inputs += [g((H, 3), 2.0), rand32(rng, (3,), 0.3), rand32(rng, (3,), 1.0), rand32(rng, (3,), 0.5),
+                   g((H + D, cfg["F"]), 1.5), rand32(rng, (cfg["F"],), 0.3), g((H + D, cfg["S"]), 1.5),
+                   rand32(rng, (cfg["S"],), 0.3)]
+        P = len(cfg["prenet"])
+        bg = np.random.MT19937()
+        bg._legacy_seeding(0)
+        tables = [(bg.random_raw(bg_rows * o).astype(np.float32) * np.float32(2.0 ** -32)).astype(np.float64)
+                  .reshape(bg_rows, o) for o in cfg["prenet"]]
+        memory = rand32(rng, (T, D), 1.0)
+        Fin = cfg["Fin"]
+        state = np.zeros(Fin + 2 * sum(cfg["cells"]) + 1 + D)
+        index = 0
+        outs, stops, aligns, states = [], [], [], []
+        for pos, q in steps:
+            if pos == 0:
+                index = 0
+            if index >= bg_rows:
+                index = 0
+            x = state[:Fin]
+            for i in range(P):
+                y = np.maximum(x @ inputs[2 * i] + inputs[2 * i + 1], 0)
+                x = y * (tables[i][index] >= q) / (1 - q)
+            index += 1
+            p = Fin
+            hs, cs = [], []
+            mu_at = Fin + 2 * sum(cfg["cells"])
+            context = state[mu_at + 1:]
+            x = np.concatenate([x, context])
+            for l, C in enumerate(cfg["cells"]):
+                h, c = state[p:p + C], state[p + C:p + 2 * C]
+                gt = np.concatenate([x, h]) @ inputs[2 * P + 2 * l] + inputs[2 * P + 2 * l + 1]
+                c_new = sigmoid(gt[:C]) * np.tanh(gt[C:2 * C]) + sigmoid(gt[2 * C:3 * C]) * c
+                h_new = sigmoid(gt[3 * C:]) * np.tanh(c_new)
+                hs.append(cfg["zc"] * h + (1 - cfg["zc"]) * h_new)
+                cs.append(cfg["zo"] * c + (1 - cfg["zo"]) * c_new)
+                x = h_new
+                p += 2 * C
+            k = 2 * P + 2 * len(cfg["cells"])
+            w_q, b_q, s_q, t_q, w_f, b_f, w_s, b_s = inputs[k:k + 8]
+            qv = np.tanh(x @ w_q + b_q) * s_q + t_q
+            delta, sig = np.log(np.exp(qv[1]) + 1), np.log(np.exp(qv[2]) + 1)
+            mu = state[mu_at] + delta
+            a = np.exp(-(np.arange(T) - mu) ** 2 / (2 * sig * sig + 1e-5)) / (math.sqrt(2 * math.pi * sig * sig) + 1e-5)
+            context = a @ memory
+            row = np.concatenate([x, context])
+            out = act(cfg["act"], row @ w_f + b_f)
+            stop = sigmoid(row @ w_s + b_s)[:3].max()
+            state = np.concatenate([out[:Fin]] + sum(([h, c] for h, c in zip(hs, cs)), []) + [[mu], context])
+            outs.append(out)
+            stops.append(stop)
+            aligns.append(a)
+            states.append(state)
+        arrays = {"D": D, "T": T, "F": cfg["F"], "act": ACT_CODE[cfg["act"]], "memory": memory,
+                  "pos": [p for p, _ in steps], "rates": [q for _, q in steps], "outs": np.array(outs),
+                  "stops": stops, "aligns": np.array(aligns), "states": np.array(states), "width": len(state),
+                  "inputs": len(inputs), "P": P, "Q": len(cfg["cells"]), "zc": cfg["zc"], "zo": cfg["zo"]}
+        for i, v in enumerate(inputs):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_v4_stream", name, **arrays))
+    return lines
+
+
 def tacotron_v3_cases(rng):
     """Two calls of the V3 decoder, the second from the states the first
     left, each for a fixed number of steps with the stop far away (the test
@@ -4018,6 +4108,7 @@ def main():
              tacotron_v1_cases(np.random.default_rng(458)) +
              tacotron_v3_cases(np.random.default_rng(459)) +
              tacotron_v3_stream_cases(np.random.default_rng(461)) +
+             tacotron_v4_stream_cases(np.random.default_rng(462)) +
              wavernn_cases(np.random.default_rng(460)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")

@@ -172,7 +172,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"tacotron_decoder_v3", create_tacotron_decoder_v3_op},
       {"tacotron_decoder_v3_stream", create_tacotron_decoder_v3_stream_op},
       {"tacotron_decoder_v4_stream", create_tacotron_decoder_v4_stream_op},
-      {"tacotron_decoder_v5_stream", nullptr},
+      {"tacotron_decoder_v5_stream", create_tacotron_decoder_v5_stream_op},
       {"tacotron_label", nullptr},
       {"tacotron_switch", nullptr},
       // vocoders and signal processing

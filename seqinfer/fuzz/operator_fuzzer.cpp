@@ -156,7 +156,8 @@ const char* const kKeys[] = {"add_bias",
                              "tacotron_decoder_v3",
                              "wavernn",
                              "tacotron_decoder_v3_stream",
-                             "tacotron_decoder_v4_stream"};
+                             "tacotron_decoder_v4_stream",
+                             "tacotron_decoder_v5_stream"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

@@ -6,8 +6,8 @@
 // two-stack whole-utterance decoder instead: memories of any rows and
 // widths (NaN among the values), frame limits and alignment reads; 224 to
 // 231 the residual whole-utterance decoder, with or without a duration
-// score of any shape; 216 to 223 the residual and the Gaussian-attention
-// step decoders on the step calls above; 232 to 239 the sample vocoder (float or fast int8):
+// score of any shape; 216 to 223 the residual, the Gaussian and the
+// softmax-Gaussian step decoders on the step calls above; 232 to 239 the sample vocoder (float or fast int8):
 // rows of any count and width, seeds and cleared states. Every call must
 // refuse or succeed without touching memory it was not given.
 #include <cstddef>
@@ -31,12 +31,13 @@ std::vector<uint8_t> model_of(int kind) {
     case 7: return seqinfer_test::wavernn_model(true, 8, 6);
     case 8: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(3));
     case 9: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(4));
+    case 10: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(5));
     default: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(kind));
   }
 }
 
 void* instance(int kind) {
-  static void* handles[10] = {};
+  static void* handles[11] = {};
   void*& h = handles[kind];
   if (!h) {
     const auto bytes = model_of(kind);
@@ -136,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int kind = last >= 240   ? 3
                    : last >= 232 ? 6 + last % 2
                    : last >= 224 ? 4 + last % 2
-                   : last >= 216 ? 8 + last % 2
+                   : last >= 216 ? 8 + last % 3
                                  : last % 3;
   void* h = instance(kind);
   if (!h) return 0;

@@ -499,6 +499,19 @@ TacotronStreamParts tacotron_stream_parts(int kind) {
     fill_stream_weights(p);
     return p;
   }
+  if (kind == 5) {
+    // Softmax-Gaussian stream: prenet 3 -> 4, one joint LSTM of 4, a head
+    // of 3 then 2, two frames of 3.
+    TacotronStreamParts p;
+    p.type = "tacotron_decoder_v5_stream";
+    p.enc = E;
+    p.width = W;
+    p.attrs = {AttrSpec::Int("prenet_layer_num", 1), AttrSpec::Int("lstm_layer_num", 1),
+               AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Float("sigma_eps", 0.1f)};
+    p.dims = {{N0, 4}, {4}, {4 + E + 4, 16}, {16}, {4, 3}, {3}, {3, 2}, {2}, {4 + E, W}, {W}};
+    fill_stream_weights(p);
+    return p;
+  }
   if (kind == 4) {
     // Gaussian-attention stream: prenet 3 -> 4, one joint LSTM of 4, two
     // frames of 3, 3 stop values.

@@ -114,7 +114,8 @@ std::vector<uint8_t> tacotron_stream_model(const TacotronStreamParts& p);
 // width 3, two location convolutions (one for kind 2), frames of 6 values,
 // 3 stop values; weights from a fixed sequence, for the fuzzers. Kind 3:
 // "tacotron_decoder_v3_stream" (residual second stack, 3 stop values);
-// kind 4: "tacotron_decoder_v4_stream" (Gaussian attention).
+// kind 4: "tacotron_decoder_v4_stream" (Gaussian attention); kind 5:
+// "tacotron_decoder_v5_stream" (softmax of the Gaussian, caller's weights).
 TacotronStreamParts tacotron_stream_parts(int kind);
 // A small "tacotron_decoder_v1" model fed "x" [T, 3]: prenet 2 -> 3, LSTM
 // stacks of 4 cells (3 and 2 wide), attention 4 wide, location conv 3 x 2

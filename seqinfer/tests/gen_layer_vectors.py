@@ -3787,6 +3787,93 @@ def tacotron_v4_stream_cases(rng):
     return lines
 
 
+def tacotron_v5_stream_cases(rng):
+    """Steps of the softmax-Gaussian stream decoder: the mean first in the
+    state, a two-layer head (tanh, then linear) giving softplus step and
+    width + sigma_eps, the softmax of the log-density at the positions'
+    centres, the caller's weights in place of them at some steps, a linear
+    frame (the model's tanh not applied), no stop."""
+    lines = []
+    configs = (
+        ("two_layers", [(0, 0.5, False), (1, 0.5, True), (1, 0.0, False), (0, 0.5, False), (1, 0.3, True)],
+         dict(Fin=2, prenet=[4, 3], cells=[5, 4], G1=4, G2=3, F=4, zc=0.5, zo=0.1, eps=0.05)),
+        ("one_layer", [(0, 0.2, False), (2, 0.6, False)],
+         dict(Fin=3, prenet=[3], cells=[4], G1=3, G2=2, F=3, zc=0.0, zo=0.2, eps=0.3)),
+    )
+    for name, steps, cfg in configs:
+        D, T = 3, 6
+        g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
+        inputs = []
+        width = cfg["Fin"]
+        for out in cfg["prenet"]:
+            inputs += [g((width, out)), rand32(rng, (out,), 0.3)]
+            width = out
+        width += D
+        for C in cfg["cells"]:
+            inputs += [g((width + C, 4 * C)), rand32(rng, (4 * C,), 0.3)]
+            width = C
+        H = width
+        inputs += [g((H, cfg["G1"]), 1.5), rand32(rng, (cfg["G1"],), 0.3), g((cfg["G1"], cfg["G2"]), 1.5),
+                   rand32(rng, (cfg["G2"],), 0.3), g((H + D, cfg["F"]), 1.5), rand32(rng, (cfg["F"],), 0.3)]
+        P = len(cfg["prenet"])
+        bg = np.random.MT19937()
+        bg._legacy_seeding(0)
+        tables = [(bg.random_raw(10000 * o).astype(np.float32) * np.float32(2.0 ** -32)).astype(np.float64)
+                  .reshape(10000, o) for o in cfg["prenet"]]
+        memory = rand32(rng, (T, D), 1.0)
+        forced = softmax_rows(rand32(rng, (1, T), 2.0))[0]
+        Fin = cfg["Fin"]
+        state = np.zeros(1 + Fin + 2 * sum(cfg["cells"]) + D)
+        index = 0
+        outs, aligns, states = [], [], []
+        for pos, q, force in steps:
+            if pos == 0:
+                index = 0
+            x = state[1:1 + Fin]
+            for i in range(P):
+                y = np.maximum(x @ inputs[2 * i] + inputs[2 * i + 1], 0)
+                x = y * (tables[i][index] >= q) / (1 - q)
+            index += 1
+            p = 1 + Fin
+            hs, cs = [], []
+            context = state[1 + Fin + 2 * sum(cfg["cells"]):]
+            x = np.concatenate([x, context])
+            for l, C in enumerate(cfg["cells"]):
+                h, c = state[p:p + C], state[p + C:p + 2 * C]
+                gt = np.concatenate([x, h]) @ inputs[2 * P + 2 * l] + inputs[2 * P + 2 * l + 1]
+                c_new = sigmoid(gt[:C]) * np.tanh(gt[C:2 * C]) + sigmoid(gt[2 * C:3 * C]) * c
+                h_new = sigmoid(gt[3 * C:]) * np.tanh(c_new)
+                hs.append(cfg["zc"] * h + (1 - cfg["zc"]) * h_new)
+                cs.append(cfg["zo"] * c + (1 - cfg["zo"]) * c_new)
+                x = h_new
+                p += 2 * C
+            k = 2 * P + 2 * len(cfg["cells"])
+            w1, b1, w2, b2, w_o, b_o = inputs[k:k + 6]
+            g2 = np.tanh(x @ w1 + b1) @ w2 + b2
+            mu = state[0] + np.log(np.exp(g2[0]) + 1)
+            sig = np.log(np.exp(g2[1]) + 1) + cfg["eps"]
+            d = np.arange(T) + 0.5 - mu
+            a = softmax_rows((-np.log(sig) - d * d / (2 * sig * sig))[None, :])[0]
+            if force:
+                a = forced
+            context = a @ memory
+            out = np.concatenate([x, context]) @ w_o + b_o
+            state = np.concatenate([[mu], out[:Fin]] + sum(([h, c] for h, c in zip(hs, cs)), []) + [context])
+            outs.append(out)
+            aligns.append(a)
+            states.append(state)
+        arrays = {"D": D, "T": T, "F": cfg["F"], "act": 0, "memory": memory, "forced": forced,
+                  "pos": [p for p, _, _ in steps], "rates": [q for _, q, _ in steps],
+                  "forced_at": [int(f) for _, _, f in steps], "outs": np.array(outs), "aligns": np.array(aligns),
+                  "states": np.array(states), "width": len(state), "inputs": len(inputs), "P": P,
+                  "Q": len(cfg["cells"]), "zc": cfg["zc"], "zo": cfg["zo"], "eps": cfg["eps"]}
+        for i, v in enumerate(inputs):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_v5_stream", name, **arrays))
+    return lines
+
+
 def tacotron_v3_cases(rng):
     """Two calls of the V3 decoder, the second from the states the first
     left, each for a fixed number of steps with the stop far away (the test
@@ -4109,6 +4196,7 @@ def main():
              tacotron_v3_cases(np.random.default_rng(459)) +
              tacotron_v3_stream_cases(np.random.default_rng(461)) +
              tacotron_v4_stream_cases(np.random.default_rng(462)) +
+             tacotron_v5_stream_cases(np.random.default_rng(463)) +
              wavernn_cases(np.random.default_rng(460)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")

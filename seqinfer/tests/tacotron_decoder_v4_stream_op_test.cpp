@@ -71,11 +71,12 @@ TEST(TacotronDecoderV4StreamOpTest, StepsFollowTheCallersStateAndRates) {
   }
 }
 
-// The fuzzers' residual and Gaussian step models encode and step, each
+// The fuzzers' residual, Gaussian and softmax-Gaussian step models encode
+// and step, each
 // step's frames finite.
 TEST(TacotronDecoderV4StreamOpTest, TheFuzzStepModelsStep) {
   using namespace zur_eredi;
-  for (const int kind : {3, 4}) {
+  for (const int kind : {3, 4, 5}) {
     KestoInstance k(tacotron_stream_model(tacotron_stream_parts(kind)));
     ASSERT_NE(k.handle, nullptr) << kind;
     const std::vector<float> x = {0.1f, -0.2f, 0.3f, 0.4f, 0.0f, -0.5f, 0.2f, 0.2f, 0.1f, -0.3f, 0.6f, 0.0f};
@@ -158,6 +159,97 @@ TEST(TacotronDecoderV4StreamOpTest, RefusedModelsAndMemories) {
     m.inputs.push_back(OpInput::Const("w" + std::to_string(i), c.ints("in" + std::to_string(i) + "_dims"),
                                       c.f("in" + std::to_string(i))));
   expect_fed_refused(m, {}, "_graph is a TacotronGraph");
+}
+
+// The softmax-Gaussian form: a tanh on the model is not applied to the
+// frame, and some steps bring the caller's weights.
+TacotronStreamParts v5_parts_of(const NamedCase& c) {
+  TacotronStreamParts p = parts_of(c);
+  p.type = "tacotron_decoder_v5_stream";
+  p.attrs.push_back(AttrSpec::Float("sigma_eps", static_cast<float>(c.d("eps"))));
+  p.activation = 3;
+  return p;
+}
+
+TEST(TacotronDecoderV5StreamOpTest, StepsFollowTheCallersStateRatesAndWeights) {
+  using namespace zur_eredi;
+  for (const char* name : {"two_layers", "one_layer"}) {
+    const NamedCase c = layer_case("tacotron_v5_stream", name);
+    const int32_t T = c.i("T"), D = c.i("D"), F = c.i("F"), width = c.i("width");
+    KestoInstance k(tacotron_stream_model(v5_parts_of(c)));
+    ASSERT_NE(k.handle, nullptr) << name;
+    const std::vector<float> memory = c.f("memory");
+    const char* keys[] = {"x"};
+    const float* data[] = {memory.data()};
+    const int32_t heights[] = {T}, widths[] = {D};
+    ASSERT_EQ(kesto_tacotron_encode(k.handle, 1, keys, data, heights, widths), KESTO_SUCCESS) << name;
+    int32_t dim = 0;
+    ASSERT_EQ(kesto_tacotron_decode_get_state_dim(k.handle, &dim), KESTO_SUCCESS);
+    ASSERT_GE(dim, width) << name;
+    std::vector<float> state(dim, 0.0f), next(dim), align(T), out(F);
+    const std::vector<int32_t> pos = c.ints("pos"), forced_at = c.ints("forced_at");
+    const std::vector<float> rates = c.f("rates"), forced = c.f("forced");
+    for (size_t s = 0; s < pos.size(); ++s) {
+      const std::string what = std::string(name) + " step " + std::to_string(s);
+      float stop = 0.0f;
+      ASSERT_EQ(kesto_tacotron_decode_v2(k.handle, pos[s], state.data(), forced_at[s] ? forced.data() : nullptr,
+                                         rates[s], next.data(), align.data(), &stop, out.data()),
+                KESTO_SUCCESS)
+          << what;
+      const int32_t at = static_cast<int32_t>(s);
+      expect_layer_near(out, rows_of(c.f("outs"), F, at, 1), what + " frames");
+      expect_layer_near(align, rows_of(c.f("aligns"), T, at, 1), what + " alignment");
+      expect_layer_near(std::vector<float>(next.begin(), next.begin() + width), rows_of(c.f("states"), width, at, 1),
+                        what + " state");
+      state = next;
+    }
+  }
+}
+
+TEST(TacotronDecoderV5StreamOpTest, RefusedModels) {
+  using namespace zur_eredi;
+  const NamedCase c = layer_case("tacotron_v5_stream", "one_layer");  // C 4, G1 3, G2 2, D 3, F 3
+  const auto with = [&](const std::function<void(TacotronStreamParts&)>& change) {
+    TacotronStreamParts p = v5_parts_of(c);
+    change(p);
+    return p;
+  };
+  // Decoder inputs 6-11 (parts 4-9): w_g1, bias_g1, w_g2, bias_g2, w_out, bias_out.
+  const auto weight = [&](size_t part, std::vector<int32_t> dims) {
+    return with([=](TacotronStreamParts& p) {
+      int64_t n = 1;
+      for (int32_t d : dims) n *= d;
+      p.weights[part] = std::vector<float>(n, 0.1f);
+      p.dims[part] = dims;
+    });
+  };
+  struct Case {
+    const char* name;
+    TacotronStreamParts p;
+    const char* report;
+  } cases[] = {
+      {"no sigma_eps", with([](TacotronStreamParts& p) { p.attrs.pop_back(); }), "_sigma_eps > 0 was not true."},
+      {"an input short", with([](TacotronStreamParts& p) { p.weights.pop_back(); p.dims.pop_back(); }),
+       "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 6 was not true."},
+      {"head bias", weight(5, {4}), "w_g1->raw_width() == bias_g1.size() was not true."},
+      {"second head bias", weight(7, {3}), "w_g2->raw_width() == bias_g2.size() was not true."},
+      {"frame bias", weight(9, {2}), "w_out->raw_width() == bias_out.size() was not true."},
+      {"one head output", with([](TacotronStreamParts& p) {
+         p.weights[6] = std::vector<float>(3, 0.1f);
+         p.dims[6] = {3, 1};
+         p.weights[7] = std::vector<float>(1, 0.1f);
+         p.dims[7] = {1};
+       }),
+       "w_g2 gives a mean step and a width"},
+      {"head rows", weight(4, {5, 3}), "w_g1 is [C_last, G1]"},
+  };
+  for (const Case& k : cases) {
+    ReportCapture log;
+    KestoInstance inst;
+    inst.load(tacotron_stream_model(k.p));
+    EXPECT_NE(kesto_create(inst.model, &inst.handle), KESTO_SUCCESS) << k.name;
+    EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
+  }
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"liptransfer_rnn", nullptr},
       {"lpcnet_sample", nullptr},
       {"melrnn", nullptr},
-      {"overlap_and_add", nullptr},
+      {"overlap_and_add", create_overlap_and_add_op},
       {"period_avg", nullptr},
       {"period_sum", nullptr},
       {"round_significant_layer", nullptr},

@@ -157,7 +157,8 @@ const char* const kKeys[] = {"add_bias",
                              "wavernn",
                              "tacotron_decoder_v3_stream",
                              "tacotron_decoder_v4_stream",
-                             "tacotron_decoder_v5_stream"};
+                             "tacotron_decoder_v5_stream",
+                             "overlap_and_add"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -557,6 +558,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("is_append_style", in.next() % 3));
     attrs.push_back(seqinfer_test::AttrSpec::Int("is_fixed_length", in.next() % 3));
     attrs.push_back(seqinfer_test::AttrSpec::Int("attention_kernel", in.next() % 4));
+  }
+  if (key == "overlap_and_add") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("frame_length", in.next() % 7 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("frame_step", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("is_stream", in.next() % 3));
   }
   if (key == "wavernn") {
     const char* const modes[] = {"fast", "normal", "async"};

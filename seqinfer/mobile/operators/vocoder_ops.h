@@ -1,4 +1,5 @@
-// Factories of the vocoders and the integer kernels their fast products use.
+// Factories of the vocoders and synthesis signal operators, and the integer
+// kernels the vocoder's fast products use.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 namespace zur_eredi::mobile {
 
 Operator* create_wavernn_op(const OperatorConfig& config);
+Operator* create_overlap_and_add_op(const OperatorConfig& config);
 
 // c = a × w for an int8 w stored one row of K values per output: a is
 // quantised per row, and when K is a multiple of 16 the bytes meet the

@@ -70,6 +70,37 @@ void WirelessNativeInfo::noShareScreenPermission() {
   engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("no_share_screen_permission")));
 }
 
+void WirelessNativeInfo::closeWindow() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("close_window")));
+}
+
+void WirelessNativeInfo::startConnect(const std::string& code, bool connected, int64_t status) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("start_connect")
+                                        .setData({{"cast_code", code}, {"code", connected}, {"status", status}})));
+}
+
+void WirelessNativeInfo::castStateChange(int64_t code) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("cast_state_change").setData({{"code", code}})));
+}
+
+void WirelessNativeInfo::stopConnect() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("stop_connect").setData({{"code", true}})));
+}
+
+void WirelessNativeInfo::exitConnect() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("exit_connect")));
+}
+
+void WirelessNativeInfo::airplayStatusChange() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("airplay_status_change").setData({{"status", true}})));
+}
+
+void WirelessNativeInfo::startOCR(const std::vector<std::string>& eventIds) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("start_ocr").setData(Json(eventIds))));
+}
+
+void WirelessNativeInfo::stopOCR() { engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("stop_ocr"))); }
+
 void WirelessNativeInfo::openWirelessFloatIcon() {
   engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("open_wireless_float_icon")));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/casting/model/casting_host_records.h"
 #include "platform/channels/encodable_value.h"
@@ -38,6 +39,18 @@ class WirelessNativeInfo {
   // "device_status" is always 1.
   static void deviceStatusChange(const std::string& code, int64_t status);
   static void noShareScreenPermission();
+  static void closeWindow();
+  // The host-drawn window's cast events. "start_connect" status: 1 normal,
+  // 4009 no screen-recording right, 4044/4045 passed on from the start.
+  static void startConnect(const std::string& code, bool connected, int64_t status);
+  // 1 casting to the main box, 2 not casting.
+  static void castStateChange(int64_t code);
+  static void stopConnect();
+  static void exitConnect();
+  static void airplayStatusChange();
+  // The one calendar event whose room is cast to.
+  static void startOCR(const std::vector<std::string>& eventIds);
+  static void stopOCR();
   // The host's float icon of a running cast.
   static void openWirelessFloatIcon();
   static void closeWirelessFloatIcon();

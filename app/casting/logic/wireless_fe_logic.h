@@ -14,11 +14,23 @@ class WirelessFeLogic {
   int64_t startType() const { return startType_; }
   int64_t castCodeType() const { return castCodeType_; }
 
+  // The main box's state as the host's cast events: started (200000), no
+  // screen-recording right (4009) or ended; nothing while a mode change
+  // stops and restarts the cast. Defined with the host-driven page's models.
+  static void getCurrState(const std::optional<ScreenStateEntity>& state);
+  void setStartType(int64_t type) { startType_ = type; }
+  void setCastCodeType(int64_t type) { castCodeType_ = type; }
+
   // An added box's state as a "device_status_change" of the host: casting
   // (200) and ended (200001) are 0; 199999 and 4009 send nothing.
   static void getChildCurrState(const std::optional<ScreenStateEntity>& state);
   // The host's device status for an added box's state other than 200.
   static int64_t deviceStatusOf(const std::optional<ScreenStateEntity>& state);
+
+  // Stops every cast of the host-driven page in its running mode, without
+  // asking; failures are logged. Defined with that page's models
+  // (wireless_fe_main_view_model.cpp), which hold the code and the mode.
+  static void stopConnectDirectly();
 
   engine::Future<void> setShareAudioStatus(bool status) { return WirelessLogic::setShareAudioStatus(status); }
   engine::Future<int64_t> installAudioDriver() { return WirelessLogic::installAudioDriver(); }

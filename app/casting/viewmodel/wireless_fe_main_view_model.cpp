@@ -1,0 +1,310 @@
+#include "app/casting/viewmodel/wireless_fe_main_view_model.h"
+
+#include <charconv>
+
+#include "app/casting/logic/wireless_book_meeting_logic.h"
+#include "app/casting/logic/wireless_event.h"
+#include "app/casting/logic/wireless_fe_logic.h"
+#include "app/casting/logic/wireless_report.h"
+#include "app/casting/viewmodel/wireless_ocr_logic.h"
+#include "app/casting/viewmodel/wireless_state_view_models.h"
+#include "app/meeting/channels/multimedia_notifies.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/log_util.h"
+#include "app/services/tcp_channel.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+constexpr char kTag[] = "QZWirelessFeMainVM";
+constexpr int64_t kCasting = 200000;
+constexpr int64_t kAddedBoxCasting = 200;
+constexpr int64_t kIgnored = 199999;
+constexpr int64_t kNoPermission = 4009;
+
+std::unique_ptr<WirelessFeMainViewModel>& slot() {
+  static auto* s = new std::unique_ptr<WirelessFeMainViewModel>();
+  return *s;
+}
+
+std::optional<int64_t> statusOf(const std::optional<ScreenStateEntity>& state) {
+  return state ? state->status : std::nullopt;
+}
+
+std::string codeOf(const std::optional<ScreenStateEntity>& state) {
+  return state && state->tpCode ? *state->tpCode : "";
+}
+
+std::optional<int64_t> integerOf(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  int64_t value = 0;
+  const char* end = text->data() + text->size();
+  const auto [at, ec] = std::from_chars(text->data(), end, value);
+  if (ec != std::errc() || at != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+WirelessPageListeners wirelessFeMainPageListeners() {
+  return {{&WirelessFeLogic::getCurrState, &WirelessFeMainViewModel::onCurrState, &WirelessFeModeViewModel::getCurrState,
+           &WirelessFeReport::getCurrState, &WirelessDurationViewModel::getCurrState,
+           &WirelessVolumeViewModel::getCurrState},
+          {&WirelessFeMainViewModel::onChildCurrState, &WirelessFeLogic::getChildCurrState,
+           &WirelessFeReport::getChildCurrState}};
+}
+
+WirelessFeMainViewModel& WirelessFeMainViewModel::instance() {
+  auto& s = slot();
+  if (!s) s.reset(new WirelessFeMainViewModel());
+  return *s;
+}
+
+void WirelessFeMainViewModel::resetForTest() { slot().reset(); }
+
+WirelessFeMainViewModel::~WirelessFeMainViewModel() {
+  *alive_ = false;
+  stopStatusPollingTimer();
+}
+
+int64_t WirelessFeMainViewModel::hostDeviceStatusOf(const std::optional<std::string>& boxStatus) {
+  switch (integerOf(boxStatus).value_or(-1)) {
+    case 2: return 1;
+    case 4:
+    case 5: return 2;
+    default: return 0;
+  }
+}
+
+void WirelessFeLogic::stopConnectDirectly() {
+  LogUtil::info("QZWirelessFeLogic", "stopConnectDirectly");
+  const CastRequest request{WirelessFeMainViewModel::instance().mainScreenInfo().tpCode,
+                            WirelessFeModeViewModel::instance().castMode(), WirelessLogic::kStateWaitMs, true, false};
+  const engine::Future<std::optional<ScreenStateEntity>> stopped = WirelessLogic::stopAllScreens(request);
+  stopped.onComplete([stopped] {
+    try {
+      stopped.get();
+    } catch (...) {
+      LogUtil::error("QZWirelessFeLogic", "stopConnectDirectly::" + engine::describeError(std::current_exception()));
+    }
+  });
+}
+
+void WirelessFeLogic::getCurrState(const std::optional<ScreenStateEntity>& state) {
+  const std::optional<int64_t> status = statusOf(state);
+  const std::string code = codeOf(state);
+  if (status == kIgnored) return;
+  if (status == kNoPermission) {
+    WirelessNativeInfo::startConnect(code, false, kNoPermission);
+    WirelessNativeInfo::noShareScreenPermission();
+    return;
+  }
+  if (WirelessFeModeViewModel::instance().isChangingMode()) {
+    LogUtil::info("QZWirelessFeLogic", "getCurrState::isChangModeInCasting::do nothing");
+    return;
+  }
+  if (status == kCasting) {
+    WirelessNativeInfo::startConnect(code, true, 1);
+    WirelessNativeInfo::airplayStatusChange();
+    engine::detach(WirelessOCRLogic::startOCR());
+  } else {
+    WirelessNativeInfo::deviceStatusChange(code, deviceStatusOf(state));
+    WirelessNativeInfo::exitConnect();
+    WirelessNativeInfo::stopOCR();
+    instance().setStartType(0);
+    WirelessNativeInfo::stopConnect();
+  }
+  WirelessNativeInfo::castStateChange(status == kCasting ? 1 : 2);
+}
+
+// Page start and end.
+
+void WirelessFeMainViewModel::onWirelessFeMainPageInitState(const LaunchWireLessMainPageParam& param) {
+  LogUtil::info(kTag, std::string("onWirelessFeMainPageInitState::_isCasting=") + (_isCasting ? "true" : "false"));
+  WirelessLogic::pageListeners(true) = wirelessFeMainPageListeners();
+  WirelessLogic::initWirelessModule(param, true);  // failures are logged there
+  _initTcp();
+  startStatusPollingTimer();
+  WirelessReport::onWirelessMainPageInit();
+}
+
+void WirelessFeMainViewModel::_initTcp() {
+  engine::detach(TcpChannel::registerReceiver({"multimedia:invite_ack", "multimedia:invite"}));
+  if (!_inviteAckNotifyProcess) {
+    _inviteAckNotifyProcess = std::make_shared<MultimediaInviteAckNotifyProcess>(Api2FrontImpl::getEventBus());
+    _inviteAckNotifyProcess->registerListener(WirelessBookMeetingLogic::shared());
+  }
+}
+
+void WirelessFeMainViewModel::onWirelessFeMainPageDispose() {
+  LogUtil::info(kTag, "onWirelessFeMainPageDispose");
+  stopStatusPollingTimer();
+}
+
+void WirelessFeMainViewModel::startStatusPollingTimer() {
+  stopStatusPollingTimer();
+  _statusPollingTimer = engine::Scheduler::current().repeating(kStatusPollingMs, [this] { _refreshCastingDevices(); });
+}
+
+void WirelessFeMainViewModel::stopStatusPollingTimer() {
+  if (_statusPollingTimer) engine::Scheduler::current().cancel(_statusPollingTimer);
+  _statusPollingTimer = 0;
+}
+
+// Status polling.
+
+void WirelessFeMainViewModel::addStatusPolling(const std::string& code) {
+  LogUtil::info(kTag, "addStatusPolling::" + code);
+  if (code.empty()) return;
+  // A new entry without a record, which the lookup's answer fills.
+  _pollingDevices.insert_or_assign(code, WirelessDeviceItemEntity());
+  _refreshOne(code);
+  LogUtil::info(kTag, "addStatusPolling::size=" + std::to_string(_pollingDevices.size()));
+}
+
+void WirelessFeMainViewModel::removeStatusPolling(const std::string& code) {
+  _pollingDevices.erase(code);
+  LogUtil::info(kTag, "removeStatusPolling::" + code + ",size=" + std::to_string(_pollingDevices.size()));
+}
+
+void WirelessFeMainViewModel::removePollingAll() {
+  _pollingDevices.clear();
+  LogUtil::info(kTag, "removePollingAll::size=" + std::to_string(_pollingDevices.size()));
+}
+
+void WirelessFeMainViewModel::_refreshCastingDevices() {
+  LogUtil::info(kTag, "_refreshCastingDevices::size=" + std::to_string(_pollingDevices.size()));
+  std::vector<std::string> codes;
+  for (const auto& entry : _pollingDevices) codes.push_back(entry.first);
+  for (const std::string& code : codes) _refreshOne(code);
+}
+
+void WirelessFeMainViewModel::_refreshOne(const std::string& code) {
+  const engine::Future<SearchResultEntity> found = WirelessLogic::search(code);
+  found.onComplete([found, code, alive = alive_] {
+    if (!*alive) return;
+    try {
+      instance()._onGetSearchResponse(found.get());
+    } catch (...) {
+      LogUtil::error(kTag, "search::" + code + "," + engine::describeError(std::current_exception()));
+    }
+  });
+}
+
+void WirelessFeMainViewModel::_onGetSearchResponse(const SearchResultEntity& result) {
+  if (!result.result || result.result->empty()) return;
+  const SearchResultItemData& item = result.result->front();
+  const std::string code = item.tpCode.value_or("");
+  if (code.empty()) return;
+  _pollingDevices[code].searchResultItemData = item;
+  WirelessNativeInfo::statusPolling(StatusPollingResponse{code, hostDeviceStatusOf(item.boxStatus)});
+  if (code == _mainScreenInfo.tpCode) updateMainScreenName(item.roomName.value_or(""));
+}
+
+// The main box and the boxes cast to.
+
+void WirelessFeMainViewModel::getCurrState(const std::optional<ScreenStateEntity>& state) {
+  const std::optional<int64_t> status = statusOf(state);
+  if (status == kIgnored || status == kNoPermission) return;
+  if (status == kCasting) {
+    _isCasting = true;
+    notifyListeners();
+    _onMainScreenCastStart(state);
+    engine::detach(WirelessBookMeetingLogic::shared()->bindFreeCastcodeToCalendar(_mainScreenInfo));
+    return;
+  }
+  // An extend-mode stop ends with no code: it is still the main box's end.
+  const std::string code = codeOf(state).empty() ? _mainScreenInfo.tpCode : codeOf(state);
+  _isCasting = false;
+  notifyListeners();
+  _reset();
+  removeCastingDevice(code);
+}
+
+void WirelessFeMainViewModel::getChildCurrState(const std::optional<ScreenStateEntity>& state) {
+  const std::optional<int64_t> status = statusOf(state);
+  if (status == kIgnored || status == kNoPermission) return;
+  if (status == kAddedBoxCasting) {
+    addCastingDevice(codeOf(state));
+  } else {
+    removeCastingDevice(codeOf(state));
+  }
+}
+
+void WirelessFeMainViewModel::_onMainScreenCastStart(const std::optional<ScreenStateEntity>& state) {
+  const std::string code = codeOf(state);
+  if (!code.empty()) {
+    updateMainScreenCode(code);
+    updateMainScreenIpForCastCode(code);
+  }
+  addCastingDevice(code);
+}
+
+void WirelessFeMainViewModel::_reset() {
+  LogUtil::info(kTag, "_reset");
+  _isCasting = false;
+  _mainScreenIp.clear();
+  removePollingAll();
+  _mainScreenInfo = CastScreenInfo{};
+}
+
+void WirelessFeMainViewModel::addCastingDevice(const std::string& code) {
+  if (code.empty()) return;
+  _castingDevices.insert(code);
+  LogUtil::info(kTag, "addCastingDevice::_castingDevices.length=" + std::to_string(_castingDevices.size()));
+}
+
+void WirelessFeMainViewModel::removeCastingDevice(const std::string& code) {
+  if (code.empty()) return;
+  _castingDevices.erase(code);
+  LogUtil::info(kTag, "removeCastingDevice::_castingDevices.length=" + std::to_string(_castingDevices.size()));
+}
+
+void WirelessFeMainViewModel::updateMainScreenName(const std::string& name) {
+  _mainScreenInfo.roomName = name;
+  notifyListeners();
+}
+
+void WirelessFeMainViewModel::updateMainScreenCode(const std::string& code) {
+  _mainScreenInfo.tpCode = code;
+  notifyListeners();
+}
+
+void WirelessFeMainViewModel::updateMainScreenShareAudio(bool shareAudio) {
+  _mainScreenInfo.shareAudio = shareAudio;
+  notifyListeners();
+}
+
+void WirelessFeMainViewModel::updateMainScreenIp(const std::string& ip) {
+  if (!ip.empty()) _mainScreenIp = ip;
+}
+
+void WirelessFeMainViewModel::updateMainScreenIpForCastCode(const std::string& code) {
+  updateMainScreenIp(_getDeviceIp(code));
+}
+
+std::string WirelessFeMainViewModel::_getDeviceIp(const std::string& code) const {
+  if (code.empty()) return "";
+  const auto it = _pollingDevices.find(code);
+  if (it == _pollingDevices.end() || !it->second.searchResultItemData) return "";
+  return it->second.searchResultItemData->lanIp.value_or("");
+}
+
+size_t WirelessFeMainViewModel::queryCastingDeviceNum() const { return _isCasting ? _castingDevices.size() : 0; }
+
+bool WirelessFeMainViewModel::isTargetDevicesContainsCasting(const std::vector<std::string>& codes) const {
+  for (const std::string& code : codes) {
+    const auto it = _pollingDevices.find(code);
+    if (it != _pollingDevices.end() && it->second.searchResultItemData &&
+        it->second.getDeviceStatus() == DeviceStatus::BUSY)
+      return true;
+  }
+  return false;
+}
+
+QCoro::Task<bool> WirelessFeMainViewModel::isCodeCastingByCheckFromMivo(std::string code) {
+  const SearchResultEntity found = co_await WirelessLogic::search(code);
+  if (!found.result || found.result->empty())
+    throw std::runtime_error("isCodeCastingByCheckFromMivo::设备状态获取失败::" + code);
+  co_return WirelessDeviceItemEntity::parseSdkStatus(found.result->front().boxStatus) == DeviceStatus::BUSY;
+}

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/services/api2_host_proxy.h"
+#include "app/services/convert_utils.h"
 #include "app/services/log_util.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -100,6 +101,27 @@ void WirelessNativeInfo::startOCR(const std::vector<std::string>& eventIds) {
 }
 
 void WirelessNativeInfo::stopOCR() { engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("stop_ocr"))); }
+
+void WirelessNativeInfo::stopLoading() { engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("stop_loading"))); }
+
+ShowAlertResponse ShowAlertResponse::fromJson(const Json& json) {
+  ShowAlertResponse r;
+  r.result = ConvertUtils::memberAsT<int64_t>(json, "result");
+  r.id = ConvertUtils::memberAsT<std::string>(json, "id");
+  return r;
+}
+
+QCoro::Task<ShowAlertResponse> WirelessNativeInfo::showAlert(std::string tip) {
+  static int64_t alerts = 0;
+  const std::string id = std::to_string(++alerts);
+  WirelessEventBuilder ask = WirelessEvent::fromCmd("show_alert").setData({{"tip", tip}, {"id", id}});
+  const channels::EncodableValue answer = co_await WirelessEvent::sendMessage(std::move(ask));
+  const auto* text = answer.getIf<std::string>();
+  LogUtil::info("QZWirelessEvent", "showAlert::" + (text ? *text : std::string("(no text)")));
+  const Json reply = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
+  if (!reply.is_object()) throw std::runtime_error("show_alert: the host's answer is no JSON object");
+  co_return ShowAlertResponse::fromJson(reply);
+}
 
 void WirelessNativeInfo::openWirelessFloatIcon() {
   engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("open_wireless_float_icon")));

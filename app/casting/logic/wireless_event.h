@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ class WirelessEvent {
   static WirelessEventBuilder fromCmd(const std::string& cmd);
   // The host's answer; the host's failures pass through.
   static QCoro::Task<channels::EncodableValue> sendMessage(WirelessEventBuilder builder);
+};
+
+// The host's answer to "show_alert"; result 1 is the user's confirmation.
+struct ShowAlertResponse {
+  std::optional<int64_t> result;
+  std::optional<std::string> id;
+  static ShowAlertResponse fromJson(const nlohmann::ordered_json& json);
 };
 
 class WirelessNativeInfo {
@@ -51,6 +59,10 @@ class WirelessNativeInfo {
   // The one calendar event whose room is cast to.
   static void startOCR(const std::vector<std::string>& eventIds);
   static void stopOCR();
+  static void stopLoading();
+  // Asks the user through the host; each alert has its own id. Throws
+  // std::runtime_error when the answer is no JSON text of an object.
+  static QCoro::Task<ShowAlertResponse> showAlert(std::string tip);
   // The host's float icon of a running cast.
   static void openWirelessFloatIcon();
   static void closeWirelessFloatIcon();

@@ -2,7 +2,10 @@
 // The second casting page's logic: it tells the host what becomes of every
 // added box, and reaches the audio-driver calls for the page's commands.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "app/casting/logic/wireless_logic.h"
 
@@ -31,6 +34,14 @@ class WirelessFeLogic {
   // asking; failures are logged. Defined with that page's models
   // (wireless_fe_main_view_model.cpp), which hold the code and the mode.
   static void stopConnectDirectly();
+  // The host's "stop_connect": with several boxes cast to, asks first.
+  static QCoro::Task<void> stopConnect();
+  // The computer sleeps: a mirror cast stops, an extend cast goes on.
+  static void osSleep();
+  // The host's "close_window": while casting, asks, then stops and closes.
+  static QCoro::Task<void> closeWindow();
+  // The host's "remove_device": {"cast_code", "code": true}, or {} for "".
+  static nlohmann::ordered_json removeDevice(const std::string& code);
 
   engine::Future<void> setShareAudioStatus(bool status) { return WirelessLogic::setShareAudioStatus(status); }
   engine::Future<int64_t> installAudioDriver() { return WirelessLogic::installAudioDriver(); }

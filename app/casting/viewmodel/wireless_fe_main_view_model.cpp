@@ -9,6 +9,7 @@
 #include "app/casting/viewmodel/wireless_ocr_logic.h"
 #include "app/casting/viewmodel/wireless_state_view_models.h"
 #include "app/meeting/channels/multimedia_notifies.h"
+#include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
 #include "app/services/tcp_channel.h"
@@ -115,6 +116,41 @@ void WirelessFeLogic::getCurrState(const std::optional<ScreenStateEntity>& state
     WirelessNativeInfo::stopConnect();
   }
   WirelessNativeInfo::castStateChange(status == kCasting ? 1 : 2);
+}
+
+QCoro::Task<void> WirelessFeLogic::stopConnect() {
+  if (WirelessFeMainViewModel::instance().queryCastingDeviceNum() > 1) {
+    const ShowAlertResponse answer = co_await WirelessNativeInfo::showAlert(S().wireless_using_multi_disconnect_all_rooms());
+    if (answer.result != 1) co_return;
+  }
+  WirelessNativeInfo::stopLoading();
+  stopConnectDirectly();
+}
+
+void WirelessFeLogic::osSleep() {
+  if (WirelessFeModeViewModel::instance().castMode() != 0) return;
+  LogUtil::info("QZWirelessFeLogic", "osSleep::cur mode is mirror=>stop screen");
+  stopConnectDirectly();
+}
+
+QCoro::Task<void> WirelessFeLogic::closeWindow() {
+  if (WirelessFeMainViewModel::instance().isCasting()) {
+    const ShowAlertResponse answer = co_await WirelessNativeInfo::showAlert(S().wireless_exit_check());
+    if (answer.result != 1) co_return;
+    stopConnectDirectly();
+  }
+  WirelessNativeInfo::closeWindow();
+}
+
+nlohmann::ordered_json WirelessFeLogic::removeDevice(const std::string& code) {
+  WirelessFeMainViewModel& vm = WirelessFeMainViewModel::instance();
+  LogUtil::info("QZWirelessFeLogic",
+                "removeDevice::" + code + ",_isCasting=" + (vm.isCasting() ? "true" : "false"));
+  if (code.empty()) return nlohmann::ordered_json::object();
+  vm.removeStatusPolling(code);
+  if (vm.isCasting()) WirelessLogic::removeItemScreen(CastRequest{code});  // failures are logged there
+  WirelessFeReport::reportWithOption(code, 4, instance().startType());
+  return {{"cast_code", code}, {"code", true}};
 }
 
 // Page start and end.

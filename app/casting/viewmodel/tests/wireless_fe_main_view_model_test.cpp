@@ -317,4 +317,108 @@ TEST_F(WirelessFeMainViewModelTest, TextRecognitionStartsForTheOneMeetingUnderWa
   EXPECT_EQ(WirelessOCRLogic::_getMeetingNameWithoutSep("Big Room", "-"), "BigRoom");
 }
 
+TEST_F(WirelessFeMainViewModelTest, TheHostsStopSleepCloseAndRemoveCommandsAskOnlyWhereACastWouldBeLost) {
+  fe().stopStatusPollingTimer();
+  std::vector<Json> alerts;
+  std::optional<int64_t> confirm = 1;
+  host.answerHostEvent("wireless_event", [&](const Front2NAMessage& m) {
+    const Json p = Json::parse(*m.params);
+    if (p["cmd"] != "show_alert") return Value();
+    alerts.push_back(p["data"]);
+    if (!confirm) return Value(std::string("not json"));
+    return Value(Json{{"result", *confirm}, {"id", p["data"]["id"]}}.dump());
+  });
+  auto run = [this](QCoro::Task<void> task) {
+    engine::detach(std::move(task));
+    clock.flush();
+  };
+  auto castTwo = [this] {
+    auto main = WirelessLogic::startScreen(CastRequest{"888888"});
+    clock.flush();
+    auto added = WirelessLogic::appendScreen(CastRequest{"777777"});
+    clock.flush();
+    ASSERT_EQ(fe().queryCastingDeviceNum(), 2u);
+  };
+
+  // One box: stopped without asking.
+  auto one = WirelessLogic::startScreen(CastRequest{"888888"});
+  clock.flush();
+  run(WirelessFeLogic::stopConnect());
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_EQ(sent("stop_loading").size(), 1u);
+  EXPECT_EQ(callsOf("stopScreen").size(), 1u);
+  EXPECT_FALSE(fe().isCasting());
+
+  // Two boxes: asked; declined keeps the cast, confirmed stops it.
+  castTwo();
+  confirm = 0;
+  run(WirelessFeLogic::stopConnect());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]["tip"], "You are using multi-projection. Do you want to disconnect from all the conference rooms?");
+  EXPECT_TRUE(fe().isCasting());
+  EXPECT_EQ(callsOf("stopScreen").size(), 1u);
+  confirm = 1;
+  run(WirelessFeLogic::stopConnect());
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_NE(alerts[0]["id"], alerts[1]["id"]);
+  EXPECT_EQ(callsOf("stopScreen").size(), 2u);
+  EXPECT_FALSE(fe().isCasting());
+
+  // An answer that cannot be read stops nothing and is the engine's error.
+  castTwo();
+  confirm.reset();
+  const size_t errors = uncaught.size();
+  run(WirelessFeLogic::stopConnect());
+  EXPECT_EQ(uncaught.size(), errors + 1);
+  EXPECT_TRUE(fe().isCasting());
+  confirm = 1;
+
+  // Sleep ends a mirror cast only.
+  WirelessFeLogic::osSleep();
+  clock.flush();
+  EXPECT_EQ(callsOf("stopScreen").size(), 3u);
+  WirelessFeModeViewModel::instance().changeCastMode(1, false, "", nullptr);
+  auto extend = WirelessLogic::startScreen(CastRequest{"888888", 1, 10000, false});
+  clock.flush();
+  WirelessFeLogic::osSleep();
+  clock.flush();
+  EXPECT_EQ(callsOf("stopScreen").size(), 3u);
+  EXPECT_TRUE(fe().isCasting());
+
+  // Closing while casting asks; not casting it closes at once.
+  const size_t asked = alerts.size();
+  confirm = 0;
+  run(WirelessFeLogic::closeWindow());
+  EXPECT_EQ(alerts.size(), asked + 1);
+  EXPECT_EQ(alerts.back()["tip"],
+            "You're using the Wireless Projection. If you close the window, the projection will be stopped. Still closing?");
+  EXPECT_TRUE(sent("close_window").empty());
+  confirm = 1;
+  run(WirelessFeLogic::closeWindow());
+  EXPECT_EQ(callsOf("stopScreen").back(), R"({"cast_mode":1})");
+  EXPECT_EQ(sent("close_window").size(), 1u);
+  EXPECT_FALSE(fe().isCasting());
+  run(WirelessFeLogic::closeWindow());
+  EXPECT_EQ(alerts.size(), asked + 2) << "nothing cast: no question";
+  EXPECT_EQ(sent("close_window").size(), 2u);
+}
+
+TEST_F(WirelessFeMainViewModelTest, RemovingABoxStopsPollingItAndTakesItOffARunningCast) {
+  EXPECT_EQ(WirelessFeLogic::removeDevice(""), Json::object());
+  fe().addStatusPolling("777777");
+  clock.flush();
+  EXPECT_EQ(WirelessFeLogic::removeDevice("777777"), (Json{{"cast_code", "777777"}, {"code", true}}));
+  EXPECT_TRUE(fe().pollingDevices().empty());
+  EXPECT_TRUE(callsOf("removeItemScreen").empty()) << "nothing cast";
+
+  auto main = WirelessLogic::startScreen(CastRequest{"888888"});
+  clock.flush();
+  auto added = WirelessLogic::appendScreen(CastRequest{"777777"});
+  clock.flush();
+  EXPECT_EQ(WirelessFeLogic::removeDevice("777777"), (Json{{"cast_code", "777777"}, {"code", true}}));
+  clock.flush();
+  EXPECT_EQ(callsOf("removeItemScreen").size(), 1u);
+  EXPECT_EQ(fe().castingDevices(), std::set<std::string>{"888888"});
+}
+
 }  // namespace

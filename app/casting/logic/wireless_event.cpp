@@ -104,6 +104,29 @@ void WirelessNativeInfo::stopOCR() { engine::detach(sendIgnoringAnswer(WirelessE
 
 void WirelessNativeInfo::stopLoading() { engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("stop_loading"))); }
 
+void WirelessNativeInfo::startConnectLoading() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("startConnect_loading")));
+}
+
+void WirelessNativeInfo::gotoPage(int64_t page) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("goto_page").setData({{"page", page}})));
+}
+
+void WirelessNativeInfo::addDeviceDeclined(const std::string& code) {
+  engine::detach(sendIgnoringAnswer(
+      WirelessEvent::fromCmd("add_device").setData({{"cast_code", code}, {"code", false}, {"add_status", false}})));
+}
+
+QCoro::Task<QueryWirelessConfig> WirelessNativeInfo::queryWirelessConfig() {
+  WirelessEventBuilder ask = WirelessEvent::fromCmd("query_wireless_config");
+  const channels::EncodableValue answer = co_await WirelessEvent::sendMessage(std::move(ask));
+  const auto* text = answer.getIf<std::string>();
+  LogUtil::info("QZWirelessEvent", "queryWirelessConfig::" + (text ? *text : std::string("(no text)")));
+  const Json reply = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
+  if (!reply.is_object()) throw std::runtime_error("query_wireless_config: the host's answer is no JSON object");
+  co_return QueryWirelessConfig::fromJson(reply);
+}
+
 ShowAlertResponse ShowAlertResponse::fromJson(const Json& json) {
   ShowAlertResponse r;
   r.result = ConvertUtils::memberAsT<int64_t>(json, "result");

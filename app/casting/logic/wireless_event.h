@@ -60,6 +60,12 @@ class WirelessNativeInfo {
   static void startOCR(const std::vector<std::string>& eventIds);
   static void stopOCR();
   static void stopLoading();
+  static void startConnectLoading();
+  static void gotoPage(int64_t page);
+  // The add was declined.
+  static void addDeviceDeclined(const std::string& code);
+  // Throws std::runtime_error when the answer is no JSON text of an object.
+  static QCoro::Task<QueryWirelessConfig> queryWirelessConfig();
   // Asks the user through the host; each alert has its own id. Throws
   // std::runtime_error when the answer is no JSON text of an object.
   static QCoro::Task<ShowAlertResponse> showAlert(std::string tip);

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/casting/logic/wireless_logic.h"
+#include "app/casting/model/casting_host_records.h"
 
 class WirelessFeLogic {
  public:
@@ -34,6 +35,17 @@ class WirelessFeLogic {
   // asking; failures are logged. Defined with that page's models
   // (wireless_fe_main_view_model.cpp), which hold the code and the mode.
   static void stopConnectDirectly();
+  // The host's "start_connect": a busy box is replaced only once the user
+  // confirms; the host hears how the start ended.
+  static QCoro::Task<void> startConnect(StartConnectRequestParam param);
+  static QCoro::Task<void> _startConnectDirectly(int64_t mode, std::string code, std::string name, bool shareAudio,
+                                                 std::vector<std::string> otherCodes);
+  // The host's "mode_change": restarts a running cast in the new mode, with
+  // the same box, room and audio sharing.
+  static void modeChange(std::optional<int64_t> mode);
+  // The host's "add_device": a busy box is added once the user confirms.
+  static QCoro::Task<void> addDevice(AddDeviceRequest request);
+  static void _startRemoteDeviceDirectly(const std::string& code);
   // The host's "stop_connect": with several boxes cast to, asks first.
   static QCoro::Task<void> stopConnect();
   // The computer sleeps: a mirror cast stops, an extend cast goes on.

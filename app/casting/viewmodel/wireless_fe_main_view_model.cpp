@@ -118,9 +118,148 @@ void WirelessFeLogic::getCurrState(const std::optional<ScreenStateEntity>& state
   WirelessNativeInfo::castStateChange(status == kCasting ? 1 : 2);
 }
 
+QCoro::Task<void> WirelessFeLogic::startConnect(StartConnectRequestParam param) {
+  const std::string code = param.cast_code.value_or("");
+  if (code.empty()) {
+    LogUtil::error("QZWirelessFeLogic", "startConnect::cast_code is null");
+    co_return;
+  }
+  if (param.hardware_meeting == 1) WirelessFeReport::currentConfContainTvOrCisco();
+  if (param.cast_code_type == 4) {
+    WirelessReport::secondWirelessWithoutInputCode(3);
+  } else if (param.exist_manual_cast.value_or(false)) {
+    WirelessReport::secondWirelessWithoutInputCode(4);
+  }
+  try {
+    instance().setStartType(param.start_type.value_or(0));
+    instance().setCastCodeType(param.cast_code_type.value_or(1));
+    WirelessFeMainViewModel& vm = WirelessFeMainViewModel::instance();
+    bool mainBusy = false;
+    try {
+      QCoro::Task<bool> busy = vm.isCodeCastingByCheckFromMivo(code);
+      mainBusy = co_await std::move(busy);
+    } catch (...) {
+      LogUtil::error("QZWirelessFeLogic", "startConnect::" + engine::describeError(std::current_exception()));
+      mainBusy = vm.isTargetDevicesContainsCasting({code});
+    }
+    const std::vector<std::string> others = param.other_code.value_or(std::vector<std::string>{});
+    const bool otherBusy = vm.isTargetDevicesContainsCasting(others);
+    const S s;
+    const std::string question =
+        mainBusy ? s.wireless_cast_this_casting_tip() : otherBusy ? s.wireless_cast_casting_tip() : std::string();
+    if (!question.empty()) {
+      QCoro::Task<ShowAlertResponse> asked = WirelessNativeInfo::showAlert(question);
+      const ShowAlertResponse answer = co_await std::move(asked);
+      if (answer.result != 1) {
+        WirelessNativeInfo::startConnect(code, false, 1);
+        co_return;
+      }
+    }
+    QCoro::Task<void> started = _startConnectDirectly(param.mode.value_or(0), code, param.main_meeting_name.value_or(""),
+                                                      param.share_audio.value_or(false), others);
+    co_await std::move(started);
+  } catch (...) {
+    LogUtil::error("QZWirelessFeLogic", "startConnect::" + engine::describeError(std::current_exception()));
+  }
+}
+
+namespace {
+
+QCoro::Task<void> configurePlugin() {
+  try {
+    QCoro::Task<QueryWirelessConfig> asked = WirelessNativeInfo::queryWirelessConfig();
+    const QueryWirelessConfig config = co_await std::move(asked);
+    InitParam init;
+    init.serverUrl = config.server_url;
+    init.userName = config.user_name;
+    init.lumshare = config.lum_share ? std::to_string(*config.lum_share) : std::string();
+    WirelessLogic::initConfig(init);  // failures are logged there
+  } catch (...) {
+    LogUtil::error("QZWirelessFeLogic", "queryWirelessConfig::" + engine::describeError(std::current_exception()));
+  }
+}
+
+}  // namespace
+
+QCoro::Task<void> WirelessFeLogic::_startConnectDirectly(int64_t mode, std::string code, std::string name,
+                                                         bool shareAudio, std::vector<std::string> otherCodes) {
+  LogUtil::info("QZWirelessFeLogic",
+                "_startConnectDirectly::" + code + ",mode=" + std::to_string(mode) + ",name=" + name);
+  WirelessFeMainViewModel& vm = WirelessFeMainViewModel::instance();
+  vm.updateMainScreenCode(code);
+  vm.updateMainScreenShareAudio(shareAudio);
+  vm.updateMainScreenName(name);
+  engine::detach(configurePlugin());
+  WirelessNativeInfo::startConnectLoading();
+  if (mode == 1) WirelessNativeInfo::gotoPage(1);
+  const bool mirror = mode != 1;
+  try {
+    const CastRequest request{code, static_cast<int32_t>(mode), WirelessLogic::kStateWaitMs, mirror, shareAudio};
+    const engine::Future<std::optional<ScreenStateEntity>> starting = WirelessLogic::startScreen(request);
+    const std::optional<ScreenStateEntity> state = co_await starting;
+    const std::optional<int64_t> status = statusOf(state);
+    if (status == kCasting) {
+      WirelessNativeInfo::startConnect(codeOf(state), true, 1);
+      WirelessNativeInfo::airplayStatusChange();
+      if (!otherCodes.empty()) WirelessLogic::appendScreens(otherCodes);  // failures are logged there
+    } else if (status != kIgnored && status != kNoPermission) {
+      WirelessNativeInfo::startConnect(code, false, status == 4044 || status == 4045 ? *status : 1);
+    }
+  } catch (...) {
+    if (!mirror) co_return;
+    LogUtil::error("QZWirelessFeLogic", "_startConnectDirectly::" + engine::describeError(std::current_exception()));
+    WirelessNativeInfo::startConnect(code, false, 1);
+  }
+}
+
+void WirelessFeLogic::modeChange(std::optional<int64_t> mode) {
+  const int32_t newMode = mode == 1 ? 1 : 0;
+  WirelessFeMainViewModel& vm = WirelessFeMainViewModel::instance();
+  // The stop resets the main box's record: keep what the restart needs.
+  const CastScreenInfo main = vm.mainScreenInfo();
+  const std::string ip = vm.mainScreenIp();
+  WirelessFeModeViewModel::instance().changeCastMode(newMode, vm.isCasting(), main.tpCode, [newMode, main, ip] {
+    WirelessFeMainViewModel::instance().updateMainScreenIp(ip);
+    engine::detach(_startConnectDirectly(newMode, main.tpCode, main.roomName, main.shareAudio, {}));
+  });
+}
+
+QCoro::Task<void> WirelessFeLogic::addDevice(AddDeviceRequest request) {
+  const std::string code = request.cast_code.value_or("");
+  WirelessFeMainViewModel& vm = WirelessFeMainViewModel::instance();
+  LogUtil::info("QZWirelessFeLogic", "addDevice::" + code + ",_isCasting=" + (vm.isCasting() ? "true" : "false"));
+  if (!vm.isCasting() || code.empty()) co_return;
+  if (!vm.isTargetDevicesContainsCasting({code})) {
+    _startRemoteDeviceDirectly(code);
+    co_return;
+  }
+  QCoro::Task<ShowAlertResponse> asked = WirelessNativeInfo::showAlert(S().wireless_cast_casting_tip());
+  const ShowAlertResponse answer = co_await std::move(asked);
+  if (answer.result == 1) {
+    _startRemoteDeviceDirectly(code);
+  } else {
+    WirelessNativeInfo::addDeviceDeclined(code);
+  }
+}
+
+void WirelessFeLogic::_startRemoteDeviceDirectly(const std::string& code) {
+  LogUtil::info("QZWirelessFeLogic", "_startRemoteDeviceDirectly::" + code);
+  if (code.size() != 6) return;
+  const engine::Future<std::optional<ScreenStateEntity>> added = WirelessLogic::appendScreen(CastRequest{code});
+  added.onComplete([added, code] {
+    try {
+      added.get();
+    } catch (...) {
+      LogUtil::error("QZWirelessFeLogic", "_startRemoteDeviceDirectly::" + engine::describeError(std::current_exception()));
+      WirelessNativeInfo::deviceStatusChange(code, 1);
+    }
+  });
+}
+
 QCoro::Task<void> WirelessFeLogic::stopConnect() {
   if (WirelessFeMainViewModel::instance().queryCastingDeviceNum() > 1) {
-    const ShowAlertResponse answer = co_await WirelessNativeInfo::showAlert(S().wireless_using_multi_disconnect_all_rooms());
+    QCoro::Task<ShowAlertResponse> asked = WirelessNativeInfo::showAlert(S().wireless_using_multi_disconnect_all_rooms());
+    const ShowAlertResponse answer = co_await std::move(asked);
     if (answer.result != 1) co_return;
   }
   WirelessNativeInfo::stopLoading();
@@ -135,7 +274,8 @@ void WirelessFeLogic::osSleep() {
 
 QCoro::Task<void> WirelessFeLogic::closeWindow() {
   if (WirelessFeMainViewModel::instance().isCasting()) {
-    const ShowAlertResponse answer = co_await WirelessNativeInfo::showAlert(S().wireless_exit_check());
+    QCoro::Task<ShowAlertResponse> asked = WirelessNativeInfo::showAlert(S().wireless_exit_check());
+    const ShowAlertResponse answer = co_await std::move(asked);
     if (answer.result != 1) co_return;
     stopConnectDirectly();
   }
@@ -339,7 +479,8 @@ bool WirelessFeMainViewModel::isTargetDevicesContainsCasting(const std::vector<s
 }
 
 QCoro::Task<bool> WirelessFeMainViewModel::isCodeCastingByCheckFromMivo(std::string code) {
-  const SearchResultEntity found = co_await WirelessLogic::search(code);
+  const engine::Future<SearchResultEntity> looking = WirelessLogic::search(code);
+  const SearchResultEntity found = co_await looking;
   if (!found.result || found.result->empty())
     throw std::runtime_error("isCodeCastingByCheckFromMivo::设备状态获取失败::" + code);
   co_return WirelessDeviceItemEntity::parseSdkStatus(found.result->front().boxStatus) == DeviceStatus::BUSY;

@@ -30,7 +30,8 @@ QCoro::Task<void> WirelessOCRLogic::startOCR() {
   }
   QueryBookCalendarListResult calendar;
   try {
-    calendar = co_await WirelessBookMeetingLogic::shared()->getQeCalendarList();
+    QCoro::Task<QueryBookCalendarListResult> asked = WirelessBookMeetingLogic::shared()->getQeCalendarList();
+    calendar = co_await std::move(asked);
   } catch (...) {
     LogUtil::error(kTag, "startOCR::" + engine::describeError(std::current_exception()));
     co_return;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/casting/logic/wireless_fe_logic.h"
 #include "app/casting/viewmodel/wireless_ocr_logic.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
@@ -43,6 +45,28 @@ class WirelessFeMainViewModelTest : public CastingPageTest {
     return out;
   }
   size_t eventCount() const { return host.sentMessages("wireless_event").size(); }
+  // The host confirms alerts with `confirm` and names its casting server.
+  void answerHost() {
+    host.answerHostEvent("wireless_event", [this](const Front2NAMessage& m) {
+      const Json p = Json::parse(*m.params);
+      if (p["cmd"] == "query_wireless_config")
+        return Value(Json{{"lum_share", 1}, {"server_url", "http://cast.test"}, {"user_name", "dev"}}.dump());
+      if (p["cmd"] != "show_alert") return Value();
+      alerts.push_back(p["data"]);
+      return Value(Json{{"result", confirm}, {"id", p["data"]["id"]}}.dump());
+    });
+  }
+  void start(const Json& data) {
+    engine::detach(WirelessFeLogic::startConnect(StartConnectRequestParam::fromJson(data)));
+    clock.flush();
+  }
+  std::vector<std::string> cmdsFrom(size_t from) const {
+    std::vector<std::string> out;
+    for (const Json& e : eventsFrom(from)) out.push_back(e["cmd"]);
+    return out;
+  }
+  std::vector<Json> alerts;
+  int64_t confirm = 1;
   static Json polled(const std::string& code, int64_t status) {
     return Json{{"cast_code", code}, {"device_status", status}};
   }
@@ -419,6 +443,117 @@ TEST_F(WirelessFeMainViewModelTest, RemovingABoxStopsPollingItAndTakesItOffARunn
   clock.flush();
   EXPECT_EQ(callsOf("removeItemScreen").size(), 1u);
   EXPECT_EQ(fe().castingDevices(), std::set<std::string>{"888888"});
+}
+
+TEST_F(WirelessFeMainViewModelTest, AStartAsksBeforeReplacingABusyBoxAndTellsTheHostHowItEnded) {
+  answerHost();
+  size_t from = eventCount();
+  const size_t configs = callsOf("initConfig").size();
+  start({{"mode", 0}});
+  EXPECT_TRUE(eventsFrom(from).empty());
+  EXPECT_EQ(callsOf("initConfig").size(), configs);
+  EXPECT_TRUE(callsOf("startScreen").empty());
+
+  // A mirror start with a further box.
+  start({{"cast_code", "888888"}, {"other_code", {"777777", nullptr}}, {"mode", 0}, {"start_type", 2},
+         {"main_meeting_name", "A1"}, {"share_audio", "1"}});
+  const std::vector<std::string> mirror = cmdsFrom(from);
+  EXPECT_TRUE(alerts.empty());
+  ASSERT_GE(mirror.size(), 2u);
+  EXPECT_EQ(mirror[1], "startConnect_loading");
+  EXPECT_EQ(std::count(mirror.begin(), mirror.end(), "goto_page"), 0);
+  EXPECT_EQ(callsOf("startScreen"), Strings{R"({"code":"888888","cast_mode":0,"share_audio":true})"});
+  EXPECT_EQ(callsOf("appendScreens").size(), 1u);
+  EXPECT_EQ(fe().castingDevices(), (std::set<std::string>{"777777", "888888"}));
+  EXPECT_EQ(WirelessFeLogic::instance().startType(), 2);
+  ASSERT_FALSE(callsOf("initConfig").empty());
+  EXPECT_NE(callsOf("initConfig").back().find("http://cast.test"), std::string::npos) << callsOf("initConfig").back();
+  WirelessFeLogic::stopConnectDirectly();
+  clock.flush();
+
+  // A busy box, declined: the host hears a failed connect, nothing starts.
+  confirm = 0;
+  from = eventCount();
+  start({{"cast_code", "555555"}, {"mode", 0}});
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]["tip"], "The projection of this conference room is in use. Are you sure you want to replace it?");
+  EXPECT_EQ(eventsFrom(from).back(),
+            (Json{{"cmd", "start_connect"}, {"data", {{"cast_code", "555555"}, {"code", false}, {"status", 1}}}}));
+  EXPECT_EQ(callsOf("startScreen").size(), 1u);
+
+  // An extend start turns the host's page first; a refused start passes its status on.
+  confirm = 1;
+  from = eventCount();
+  start({{"cast_code", "888888"}, {"mode", 1}});
+  const std::vector<std::string> extend = cmdsFrom(from);
+  const auto loading = std::find(extend.begin(), extend.end(), "startConnect_loading");
+  ASSERT_NE(loading, extend.end());
+  EXPECT_EQ(*(loading + 1), "goto_page");
+  EXPECT_EQ(callsOf("startScreen").back(), R"({"code":"888888","cast_mode":1,"share_audio":false})");
+  WirelessFeLogic::stopConnectDirectly();
+  clock.flush();
+  plugin.startStatus["888801"] = 4044;
+  from = eventCount();
+  start({{"cast_code", "888801"}, {"mode", 0}});
+  EXPECT_EQ(sent("start_connect").back(), (Json{{"cast_code", "888801"}, {"code", false}, {"status", 4044}}));
+}
+
+TEST_F(WirelessFeMainViewModelTest, AModeChangeRestartsTheSameBoxWithItsRoomAndAudioSharing) {
+  answerHost();
+  start({{"cast_code", "888888"}, {"mode", 0}, {"main_meeting_name", "A1"}, {"share_audio", true}});
+  ASSERT_TRUE(fe().isCasting());
+  WirelessFeLogic::modeChange(1);
+  clock.flush();
+  EXPECT_EQ(callsOf("stopScreen"), Strings{R"({"cast_mode":0})"});
+  EXPECT_FALSE(fe().isCasting());
+  clock.advance(500);
+  clock.flush();
+  ASSERT_EQ(callsOf("startScreen").size(), 2u);
+  EXPECT_EQ(callsOf("startScreen")[1], R"({"code":"888888","cast_mode":1,"share_audio":true})");
+  EXPECT_EQ(fe().getMainScreenName(), "A1");
+  EXPECT_TRUE(fe().isCasting());
+  // Not casting, only the mode changes.
+  WirelessFeLogic::stopConnectDirectly();
+  clock.flush();
+  WirelessFeLogic::modeChange(0);
+  clock.advance(1000);
+  EXPECT_EQ(WirelessFeModeViewModel::instance().castMode(), 0);
+  EXPECT_EQ(callsOf("startScreen").size(), 2u);
+}
+
+TEST_F(WirelessFeMainViewModelTest, AddingABusyBoxAsksFirstAndOnlyWhileCasting) {
+  answerHost();
+  auto add = [this](const std::string& code) {
+    engine::detach(WirelessFeLogic::addDevice(AddDeviceRequest{code, false}));
+    clock.flush();
+  };
+  add("777777");
+  EXPECT_TRUE(callsOf("appendScreen").empty()) << "nothing cast";
+  auto main = WirelessLogic::startScreen(CastRequest{"888888"});
+  clock.flush();
+  add("");
+  add("77777");
+  EXPECT_TRUE(callsOf("appendScreen").empty());
+  add("777777");
+  EXPECT_EQ(callsOf("appendScreen").size(), 1u);
+  EXPECT_TRUE(alerts.empty()) << "a box not polled is not known to be busy";
+
+  fe().addStatusPolling("555555");
+  clock.flush();
+  confirm = 0;
+  add("555555");
+  EXPECT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(sent("add_device"), (std::vector<Json>{Json{{"cast_code", "555555"}, {"code", false}, {"add_status", false}}}));
+  EXPECT_EQ(callsOf("appendScreen").size(), 1u);
+  confirm = 1;
+  add("555555");
+  EXPECT_EQ(callsOf("appendScreen").size(), 2u);
+  // A box that never answers is reported ready again.
+  plugin.quietCodes = {"123456"};
+  add("123456");
+  clock.advance(10000);
+  clock.flush();
+  EXPECT_EQ(sent("device_status_change").back(), (Json{{"cast_code", "123456"}, {"status", 1}, {"device_status", 1}}));
 }
 
 }  // namespace

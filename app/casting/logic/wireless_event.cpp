@@ -21,6 +21,17 @@ QCoro::Task<void> sendIgnoringAnswer(WirelessEventBuilder builder) {
   }
 }
 
+// The host's answer to `cmd` as a JSON object; a text that is no JSON object
+// fails the call.
+QCoro::Task<Json> askForObject(std::string cmd, WirelessEventBuilder ask) {
+  const channels::EncodableValue answer = co_await WirelessEvent::sendMessage(std::move(ask));
+  const auto* text = answer.getIf<std::string>();
+  LogUtil::info("QZWirelessEvent", cmd + "::" + (text ? *text : std::string("(no text)")));
+  Json reply = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
+  if (!reply.is_object()) throw std::runtime_error(cmd + ": the host's answer is no JSON object");
+  co_return reply;
+}
+
 }  // namespace
 
 WirelessEventBuilder& WirelessEventBuilder::setCmd(const std::string& cmd) {
@@ -48,12 +59,8 @@ QCoro::Task<channels::EncodableValue> WirelessEvent::sendMessage(WirelessEventBu
 }
 
 QCoro::Task<std::string> WirelessNativeInfo::getClientInfo() {
-  WirelessEventBuilder ask = WirelessEvent::fromCmd("get_client_info");
-  const channels::EncodableValue answer = co_await WirelessEvent::sendMessage(std::move(ask));
-  const auto* text = answer.getIf<std::string>();
-  LogUtil::info("QZWirelessEvent", "getClientInfo::" + (text ? *text : std::string("(no text)")));
-  const Json info = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
-  if (!info.is_object()) throw std::runtime_error("get_client_info: the host's answer is no JSON object");
+  QCoro::Task<Json> asked = askForObject("get_client_info", WirelessEvent::fromCmd("get_client_info"));
+  const Json info = co_await std::move(asked);
   const auto version = info.find("client_version");
   co_return version != info.end() && version->is_string() ? version->get<std::string>() : "";
 }
@@ -118,12 +125,8 @@ void WirelessNativeInfo::addDeviceDeclined(const std::string& code) {
 }
 
 QCoro::Task<QueryWirelessConfig> WirelessNativeInfo::queryWirelessConfig() {
-  WirelessEventBuilder ask = WirelessEvent::fromCmd("query_wireless_config");
-  const channels::EncodableValue answer = co_await WirelessEvent::sendMessage(std::move(ask));
-  const auto* text = answer.getIf<std::string>();
-  LogUtil::info("QZWirelessEvent", "queryWirelessConfig::" + (text ? *text : std::string("(no text)")));
-  const Json reply = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
-  if (!reply.is_object()) throw std::runtime_error("query_wireless_config: the host's answer is no JSON object");
+  QCoro::Task<Json> asked = askForObject("query_wireless_config", WirelessEvent::fromCmd("query_wireless_config"));
+  const Json reply = co_await std::move(asked);
   co_return QueryWirelessConfig::fromJson(reply);
 }
 
@@ -137,12 +140,9 @@ ShowAlertResponse ShowAlertResponse::fromJson(const Json& json) {
 QCoro::Task<ShowAlertResponse> WirelessNativeInfo::showAlert(std::string tip) {
   static int64_t alerts = 0;
   const std::string id = std::to_string(++alerts);
-  WirelessEventBuilder ask = WirelessEvent::fromCmd("show_alert").setData({{"tip", tip}, {"id", id}});
-  const channels::EncodableValue answer = co_await WirelessEvent::sendMessage(std::move(ask));
-  const auto* text = answer.getIf<std::string>();
-  LogUtil::info("QZWirelessEvent", "showAlert::" + (text ? *text : std::string("(no text)")));
-  const Json reply = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
-  if (!reply.is_object()) throw std::runtime_error("show_alert: the host's answer is no JSON object");
+  QCoro::Task<Json> asked =
+      askForObject("show_alert", WirelessEvent::fromCmd("show_alert").setData({{"tip", tip}, {"id", id}}));
+  const Json reply = co_await std::move(asked);
   co_return ShowAlertResponse::fromJson(reply);
 }
 

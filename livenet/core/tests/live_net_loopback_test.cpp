@@ -2,8 +2,6 @@
 // relay service, and the test relay node carrying the data.
 #include <gtest/gtest.h>
 
-#include <openssl/sha.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "livenet/test_tools/peer_process.h"
 #include "livenet/test_tools/relay_node.h"
 #include "livenet/test_tools/relay_service.h"
+#include "livenet/test_tools/sha256_hex.h"
 #include "livenet/test_tools/signal_server.h"
 #include "livenet/test_tools/test_certificates.h"
 
@@ -168,15 +167,7 @@ std::vector<uint8_t> Payload(uint32_t index) {
 }
 
 std::string Sha256Hex(const std::vector<uint8_t>& data) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(data.data(), data.size(), digest);
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char byte : digest) {
-    hex.push_back(kHex[byte >> 4]);
-    hex.push_back(kHex[byte & 15]);
-  }
-  return hex;
+  return livenet_test::Sha256Hex(data.data(), data.size());
 }
 
 size_t CountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {

@@ -5,8 +5,6 @@
 //   data <context> <length> <sha256 hex> | rtt <ok> <ms> <age ms> | bye
 // It reads commands from stdin: "rtt" asks for the session's round trip; "close" or the end
 // of stdin closes the session, waits for the closed report and ends the client.
-#include <openssl/sha.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +15,8 @@
 #include <string>
 
 #include "livenet/core/live_net.h"
+#include "livenet/test_tools/sha256_hex.h"
+#include "livenet/test_tools/test_options.h"
 
 namespace {
 
@@ -48,15 +48,8 @@ struct Host : zkrtn::LiveNetCallback {
     }
   }
   void on_data(uint32_t context_id, const uint8_t* data, uint64_t length) override {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(data, length, digest);
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : digest) {
-      hex.push_back(kHex[byte >> 4]);
-      hex.push_back(kHex[byte & 15]);
-    }
-    Report("data " + std::to_string(context_id) + " " + std::to_string(length) + " " + hex);
+    Report("data " + std::to_string(context_id) + " " + std::to_string(length) + " " +
+           livenet_test::Sha256Hex(data, length));
   }
   void on_event(zkrtn::ZkrtnEvent, const char*) override {}
 
@@ -80,25 +73,14 @@ int main(int argc, char** argv) {
   }
   zkrtn::set_livenet_logger(nullptr, nullptr, LogToStderr, LogToStderr);
 
-  zkrtn::ZkrtnOptions options{};
+  zkrtn::ZkrtnOptions options = livenet_test::TestOptions();
   options.user = 2002;
   if (std::snprintf(options.server, sizeof(options.server), "%s", argv[1]) >=
       static_cast<int>(sizeof(options.server))) {
     std::fprintf(stderr, "livenet_peer: server url too long\n");
     return 2;
   }
-  options.node_timeout = 15000;
-  options.node_keepalive_interval = 5000;
-  options.session_timeout = 10000;
-  options.routed_session_timeout = 20000;
-  options.session_probe_delay = 3000;
-  options.signal_resend_times = 3;
-  options.signal_resend_normal_timeout = 1000;
-  options.signal_resend_urgent_timeout = 300;
   options.carry_network_traffic = true;
-  options.good_connection_short_term_lost = 0.1f;
-  options.poor_connection_short_term_lost = 0.2f;
-  options.poor_connection_burst_lost = 0.2f;
 
   Host host;
   zkrtn::LiveNet* client = zkrtn::create_livenet(options, &host);

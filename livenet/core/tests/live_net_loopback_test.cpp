@@ -58,6 +58,13 @@ struct WaitingHost : LiveNetCallback {
     return found;
   }
 
+  // Whether a report of `kind` with `value` came already (no waiting).
+  bool seen_already(const std::string& kind, int value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::any_of(seen.begin(), seen.end(),
+                       [&](const Seen& s) { return s.kind == kind && s.value == value; });
+  }
+
   // What the client said and logged, for a failure's report.
   void dump(const livenet_test::LogCapture& logs) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -131,6 +138,27 @@ TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
   }
   EXPECT_GE(frames, 100u);
   EXPECT_GT(server.accepted(), accepted);
+
+  // The server stops and listens again on its port: the client connects again, and its
+  // node's keepalives (or registrations) are answered there, with no time-out or rejection.
+  server.stop();
+  const int before_restart = server.accepted();
+  const auto node_rounds = [&] {
+    const auto counts = service->counts();
+    return counts.keepalives + counts.registers;
+  };
+  const int rounds_before = node_rounds();
+  server.restart();
+  for (int round = 0; round < 300 && (server.accepted() <= before_restart ||
+                                      node_rounds() <= rounds_before);
+       ++round) {
+    std::unique_lock<std::mutex> lock(host.mutex);
+    host.changed.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  EXPECT_GT(server.accepted(), before_restart);
+  EXPECT_GT(node_rounds(), rounds_before);
+  EXPECT_FALSE(host.seen_already("node", ZKRTN_NODE_REGISTER_TIMEOUT));
+  EXPECT_FALSE(host.seen_already("node", ZKRTN_NODE_REGISTER_REJECTED));
 
   // A subscription of another context, closed again: the server sees CONTEXT_UNSUB.
   ASSERT_EQ(client->open_session(8, ZKRTN_SESSION_SUB), ZKRTN_OK);

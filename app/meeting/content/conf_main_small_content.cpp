@@ -322,6 +322,11 @@ void ConfMainSmallContent::resizeEvent(QResizeEvent* event) {
   place();
 }
 
+void ConfMainSmallContent::paintEvent(QPaintEvent*) {
+  // As dark as the video, not the window's light default, under the strips.
+  QPainter(this).fillRect(rect(), QColor::fromRgba(0xFF121214));
+}
+
 bool ConfMainSmallContent::event(QEvent* event) {
   if (sharing_.value_or(false) && holders_.window) {
     if (event->type() == QEvent::HoverEnter)

@@ -11,6 +11,7 @@
 #include "platform/host/casting_scenarios.h"
 #include "platform/host/gallery_scenarios.h"
 #include "platform/host/im_scenarios.h"
+#include "platform/host/main_window_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/smart_device_scenarios.h"
 #include "platform/host/work_status_scenarios.h"
@@ -43,6 +44,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addCardScenarios(scenarios);
   addMeetingScenarios(scenarios);
   addGalleryScenarios(scenarios);
+  addMainWindowScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);
   addCastingScenarios(scenarios);
   addImScenarios(scenarios);

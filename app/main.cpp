@@ -41,6 +41,7 @@
 #include "app/meeting/windows/settings/conf_setting_page.h"
 #include "app/meeting/windows/chat/conf_chat_im.h"
 #include "app/meeting/windows/reminder/meeting_reminder_page.h"
+#include "app/meeting/windows/netcheck/conf_network_env_check_main_page.h"
 #include "app/meeting/service/re_request_confirm_handler.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
   ConfChatIM::registerPage();
   MeetingReminderPage::registerPage();
   ConfAigcBar::registerPage();
+  ConfNetworkEnvCheckMainPage::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
   device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());
   ReRequestConfirmHandler::install();

@@ -50,9 +50,15 @@ void LocalReport::uploadLocalReport(const ReportData& data) {
 }
 
 void LocalReport::uploadLocalReportWithNewFormat(const ReportData& data) {
+  engine::detach(sendLocalReportWithNewFormat(data));
+}
+
+QCoro::Task<void> LocalReport::sendLocalReportWithNewFormat(ReportData data) {
   const auto params = newFormat(data);
   LogUtil::waring("LocalReport", "uploadLocalReportWithNewFormat " + toJsonText(params));
-  send("local_report", params);
+  // Named first: a temporary record inside co_await is destroyed twice by g++ 12.
+  Front2NAMessage message{"front_msg_type_normal", "local_report", toJsonText(params)};
+  co_await Api2HostProxy::getInstance().toHostMessage(std::move(message));
 }
 
 void LocalReport::uploadReport(const std::string& repId, nlohmann::ordered_json params) {

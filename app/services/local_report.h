@@ -3,12 +3,16 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/services/report_data.h"
 
 class LocalReport {
  public:
   static void uploadLocalReport(const ReportData& data);
   static void uploadLocalReportWithNewFormat(const ReportData& data);
+  // The same report, awaited: ends once the host took it, raises its failure.
+  static QCoro::Task<void> sendLocalReportWithNewFormat(ReportData data);
   static void uploadReport(const std::string& repId, nlohmann::ordered_json params);
   // Marks the caller's body as coming from the front: body["param"]
   // ["report_from"] = "front", creating "param" when absent.

@@ -8,6 +8,7 @@
 #include "platform/host/card_scenarios.h"
 #include "platform/host/aigc_scenarios.h"
 #include "platform/host/chat_window_scenarios.h"
+#include "platform/host/network_check_scenarios.h"
 #include "platform/host/casting_scenarios.h"
 #include "platform/host/gallery_scenarios.h"
 #include "platform/host/im_scenarios.h"
@@ -53,6 +54,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addChatWindowScenarios(scenarios);
   addAigcScenarios(scenarios);
   addMeetingReminderScenarios(scenarios);
+  addNetworkCheckScenarios(scenarios);
 }
 
 }  // namespace devhost

@@ -41,6 +41,7 @@
 #include "platform/host/key_value_store.h"
 #include "platform/host/main_content_events.h"
 #include "platform/host/media_security_standin.h"
+#include "platform/host/meeting_entry_events.h"
 #include "platform/host/meeting_events.h"
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/member_search_events.h"
@@ -316,6 +317,7 @@ int main(int argc, char** argv) {
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
     const devhost::ShareFlowEvents shareFlowEvents(hostApi);
     devhost::MeetingWindowCommands meetingWindows(host, windows);
+    const devhost::MeetingEntryEvents meetingEntry(host, hostApi, windows, meetingWindows);
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
     devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
@@ -370,10 +372,12 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(floatPage))
       floatPages.showStandalone(parser.value(floatPage).toStdString(), floatParams, language);
+    // The prepare window opens with what the host knows of its meeting.
+    const std::string launched = devhost::PrepareWindowEvents::launchRoute(firstPage);
     // With --float the panel is the window of --page "/GlobalFloatingPanel".
     if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage)
       host.openWindow(devhost::ImHostEvents::pageWithData(workStatus.pageWithData(
-                          castingPlugin ? castingPlugin->launchRoute(firstPage) : firstPage)),
+                          castingPlugin ? castingPlugin->launchRoute(launched) : launched)),
                       language);
     return app.exec();
   } catch (const devhost::KeyValueStoreFileError& e) {

@@ -1,11 +1,17 @@
 #include "platform/host/prepare_window_events.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "platform/host/called_reply_events.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/multi_window_service.h"
+#include "platform/host/window_events.h"
 
 namespace devhost {
 namespace {
@@ -13,6 +19,40 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr const char* kPage = "ConfPreparePage";
 constexpr WindowFrame kFrame{720, 360, 480, 360};
+
+// What the host knows of the meeting the window is for, by mode.
+Json meetingInfoFor(int mode) {
+  Json info{{"mode", mode}, {"micState", true}, {"cameraState", false}};
+  if (mode == 0) {
+    info["encrypt"] = true;
+    info["members"] = Json::array({{{"uid", 10002}, {"name", "王小明"}},
+                                   {{"uid", 10003}, {"name", "李华"}}});
+    info["memberListText"] = "王小明、李华";
+  } else if (mode == 2) {
+    // The default world's weekly meeting, which two colleagues have joined.
+    info["cid"] = 880001;
+    info["opposite_id"] = 600123456;
+    info["conf_name"] = "项目周会";
+    info["is_meeting"] = true;
+    info["cameraState"] = true;
+  }
+  return info;
+}
+
+Json currentUserJson() {
+  const User user = developmentUser();
+  return Json{{"imid", user.imid.value_or(0)},
+              {"account", user.account.value_or("")},
+              {"displayName", user.displayName.value_or("")},
+              {"nickName", user.nickName.value_or("")},
+              {"staffName", user.staffName.value_or("")},
+              {"corpId", user.corpId.value_or(0)},
+              {"isAnonymous", user.isAnonymous.value_or(false)}};
+}
+
+QString encoded(const Json& value) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(value.dump())));
+}
 
 void answerChange(HostApiService& api, EngineId engine, const Json& change) {
   api.toFrontMessage(engine, NA2FrontMessage{"conf_prepare_change", change.dump()});
@@ -51,11 +91,33 @@ PrepareWindowEvents::PrepareWindowEvents(HostApiService& api) {
   });
 }
 
+std::string PrepareWindowEvents::launchRoute(const std::string& page) {
+  const size_t question = page.find('?');
+  if (page.substr(0, question) != kPage) return page;
+  const QUrlQuery query(
+      QString::fromStdString(question == std::string::npos ? "" : page.substr(question + 1)));
+  if (query.hasQueryItem(QStringLiteral("meetingInfo"))) return page;
+  const QString modeText = query.queryItemValue(QStringLiteral("mode"));
+  bool isNumber = modeText.isEmpty();
+  const int mode = modeText.isEmpty() ? 0 : modeText.toInt(&isNumber);
+  if (!isNumber || mode < 0 || mode > 2) {
+    std::fprintf(stderr, "velacord-host: %s: the prepare window's mode is 0, 1 or 2\n",
+                 page.c_str());
+    return page;
+  }
+  return std::string(kPage) + "?meetingInfo=" + encoded(meetingInfoFor(mode)).toStdString() +
+         "&currentUser=" + encoded(currentUserJson()).toStdString();
+}
+
 void addPrepareWindowScenarios(HostScenarios& scenarios) {
   scenarios.add({"prepare-window",
                  "prepare window (--page ConfPreparePage?meetingInfo=…): at its 480 x 360, the "
                  "host's devices and invitees answered",
                  [](ScenarioContext& c) { playSideWindow(c, kPage, kFrame); }});
+  scenarios.add({"prepare-window-enter",
+                 "prepare window (--page ConfPreparePage?mode=0|2): the enter button pressed, so "
+                 "the host has the main meeting engine start or join the meeting",
+                 [](ScenarioContext& c) { playSideWindow(c, kPage, kFrame, "ConfPrepareEnter"); }});
 }
 
 }  // namespace devhost

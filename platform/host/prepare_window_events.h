@@ -4,6 +4,7 @@
 // device and the invite button ("conf_prepare_select_member") picks two
 // colleagues; each answer is a "conf_prepare_change" to the window.
 #include <map>
+#include <string>
 
 #include "platform/host/engine_id.h"
 
@@ -16,6 +17,13 @@ class PrepareWindowEvents {
  public:
   explicit PrepareWindowEvents(HostApiService& api);
 
+  // The route the host opens the prepare window with: "ConfPreparePage" (or
+  // with "?mode=0") names a new meeting, "?mode=2" the world's weekly meeting
+  // to join, "?mode=1" a meeting code to type; the host fills in
+  // "meetingInfo" and "currentUser". Other routes, and one that already
+  // carries its meetingInfo, are returned as they are.
+  static std::string launchRoute(const std::string& page);
+
  private:
   struct Devices {
     bool mic = false;
@@ -24,7 +32,8 @@ class PrepareWindowEvents {
   std::map<EngineId, Devices> devices_;
 };
 
-// The prepare window (--page "ConfPreparePage?meetingInfo=…") at its 480 x 360.
+// The prepare window (--page "ConfPreparePage?mode=N") at its 480 x 360, and
+// with its enter button pressed.
 void addPrepareWindowScenarios(HostScenarios& scenarios);
 
 }  // namespace devhost

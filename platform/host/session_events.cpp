@@ -16,6 +16,7 @@
 
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/network_check_scenarios.h"
 
 namespace devhost {
 namespace {
@@ -164,7 +165,7 @@ void SessionEvents::install() {
     done(EncodableValue(QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString()),
          std::nullopt);
   });
-  api_.setEventHandler("network_reachability_status", answer(EncodableValue(int64_t{1})));
+  installNetworkReachability(api_);
   api_.setEventHandler("event_get_cur_user", answer(host_api::wrap(devUser(10001))));
   api_.setEventHandler("event_get_user_infos", [](EngineId, const Front2NAMessage& m, Completion done) {
     const QJsonArray ids = QJsonDocument::fromJson(QByteArray::fromStdString(m.params.value_or("")))

@@ -44,7 +44,9 @@ std::string MeetingAttendeeRoutes::answer(const HttpRequestRecord& request) cons
               {"data",
                {{"conf_id", std::to_string(cid)},
                 {"have_permission_see", 1},
-                {"attendee_in_meeting", attendees}}}}
+                {"attendee_in_meeting", attendees},
+                // The prepare window lists those already in the meeting from here.
+                {"get_member", attendees}}}}
       .dump();
 }
 

@@ -15,6 +15,8 @@ constexpr int64_t kBadRequest = 400;
 constexpr int64_t kNoSuchConference = 404;
 constexpr int64_t kNotAMember = 403;
 constexpr int64_t kTooLarge = 413;
+// A meeting name the service's word check turns down.
+constexpr int64_t kNameNotCompliant = 401;
 constexpr size_t kMaxBody = 256 * 1024;
 
 std::optional<std::string> headOf(const Heads& heads, std::string_view key) {
@@ -658,6 +660,9 @@ void ScenarioWorld::run(std::string_view script) {
           heads.emplace_back(w[i].substr(0, eq), w[i].substr(eq + 1));
         }
         mediaEvent(number(w[1]), number(w[2]), w[3], heads);
+      } else if (w[0] == "refuse-name") {
+        need(2);
+        refuseNamesWith(w[1]);
       } else if (w[0] == "code") {
         need(3);
         setReplyCode(w[1], w[2] == "-" ? std::nullopt : std::optional<int64_t>(number(w[2])));
@@ -917,9 +922,24 @@ void ScenarioWorld::pushManage(WorldConference& conf, int64_t by, const std::str
   endAfterLeave(conf);
 }
 
+void ScenarioWorld::refuseNamesWith(std::string word) {
+  if (!word.empty()) refusedNameWords_.push_back(std::move(word));
+}
+
 void ScenarioWorld::onStatus(const TcpCommand& c) {
   if (answerMinutesStatus(c)) return;
   const int64_t cid = intHead(c, "cid");
+  // Without a name the member's own name comes back; that needs no check.
+  if (textHead(c, "self_action") == "customize_name" && headOf(c.heads, "customized_name")) {
+    const std::optional<std::string> name =
+        world_text::fromBase64(textHead(c, "customized_name"));
+    if (!name) throw CommandRefused(kBadRequest, "customized_name is no Base64");
+    if (name->find_first_not_of(" \t") == std::string::npos)
+      throw CommandRefused(kNameNotCompliant, "blank meeting name");
+    for (const auto& word : refusedNameWords_)
+      if (name->find(word) != std::string::npos)
+        throw CommandRefused(kNameNotCompliant, "meeting name not compliant");
+  }
   Heads extra;
   for (const auto& [k, v] : c.heads)
     if (k != "plat" && k != "uid" && k != "cid" && k != "action") extra.emplace_back(k, v);

@@ -147,6 +147,7 @@ class ScenarioWorld : public ScriptedService {
   //   code KEY CODE | code KEY -           answer KEY with CODE, or normally again
   //   event CID UID TYPE [HEAD=VALUE ...]  a media event of TYPE naming UID
   //   user ... version=V                   the client version of UID
+  //   refuse-name WORD                     meeting names holding WORD get 401
   // Throws ScenarioError naming the line.
   void run(std::string_view script);
 
@@ -184,6 +185,9 @@ class ScenarioWorld : public ScriptedService {
   // How the next batch calls ("add_member" with the scene "batch_call") are
   // answered: the code and the "scene_info" head (none leaves it out).
   void setBatchCallAnswer(int64_t code, std::optional<std::string> sceneInfo);
+  // From now on a meeting name ("customize_name") holding `word` is refused
+  // as not compliant (401), as the service's word check would.
+  void refuseNamesWith(std::string word);
 
   // The host's user's work status and its "contact:state_set" answers.
   WorkStatusService& workStatus() { return *workStatus_; }
@@ -290,6 +294,7 @@ class ScenarioWorld : public ScriptedService {
   std::map<std::string, int64_t> replyCodes_;
   int64_t batchCallCode_ = 200;
   std::optional<std::string> batchCallSceneInfo_;
+  std::vector<std::string> refusedNameWords_;
   std::map<int64_t, std::vector<RoomMessage>> rooms_;
   std::vector<std::weak_ptr<WorldObserver>> observers_;
   std::function<int64_t()> now_;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/meeting/service/zelk_conference_service_delegate.h"
+#include "app/meeting/windows/conf_net_check_header.h"
 #include "app/services/listener_list.h"
 #include "app/services/serial_queue.h"
 #include "app/services/velacord_state_change_util.h"
@@ -20,13 +21,6 @@
 
 class WindowControllerImpl;
 
-// The window's sizes in its two modes.
-struct ConfNetCheckHeader {
-  static constexpr double kFullWidth = 306;
-  static constexpr double kFullHeight = 309;
-  static constexpr double kSimpleWidth = 294;
-  static constexpr double kSimpleHeight = 241;
-};
 
 class ConfNetworkEnvCheckManager : public ZelkConferenceServiceDelegate,
                                    public ConfNetCheckHeader,

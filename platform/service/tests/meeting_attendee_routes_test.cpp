@@ -48,6 +48,8 @@ class MeetingAttendeeRoutesTest : public ::testing::Test {
   static std::vector<std::string> names(const Json& answer) {
     std::vector<std::string> out;
     for (const auto& a : answer["data"]["attendee_in_meeting"]) out.push_back(a["display_name"]);
+    // Both lists name who is in the meeting now.
+    EXPECT_EQ(answer["data"]["get_member"], answer["data"]["attendee_in_meeting"]);
     return out;
   }
 
@@ -73,6 +75,7 @@ TEST_F(MeetingAttendeeRoutesTest, UnknownMeetingsAreEmptyAndABadCidIsRefused) {
   const Json unknown = ask("?cid=123");
   EXPECT_EQ(unknown["code"], 0);
   EXPECT_TRUE(unknown["data"]["attendee_in_meeting"].empty());
+  EXPECT_TRUE(unknown["data"]["get_member"].empty());
   for (const char* query : {"", "?cid=", "?cid=77x", "?cid=-4", "?id=9"}) {
     SCOPED_TRACE(query);
     EXPECT_EQ(ask(query)["code"], MeetingAttendeeRoutes::kParamWrong);

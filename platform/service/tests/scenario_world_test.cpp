@@ -302,6 +302,76 @@ cancel 700101 10002
   EXPECT_THROW(world->run("cancel 700104 10001"), ScenarioError);
 }
 
+TEST_F(ScenarioWorldTest, AMeetingNameIsTakenOrRefusedAsNotCompliant) {
+  send(command("multimedia", "join", {{"cid", "880001"}}));
+  world->run("refuse-name 广告");
+  struct Case {
+    const char* name;
+    std::optional<std::string> head;  // the "customized_name" head, none left out
+    int64_t code;
+  };
+  const Case cases[] = {
+      {"a new name", world_text::base64("林乔 (产品)"), 200},
+      {"no name: the own name again", std::nullopt, 200},
+      {"a refused word", world_text::base64("便宜广告位"), 401},
+      {"blank", world_text::base64("  "), 401},
+      {"not Base64", std::string("%%%"), 400},
+  };
+  for (const auto& c : cases) {
+    Heads heads = {{"cid", "880001"}, {"action", "broadcast"}, {"self_action", "customize_name"}};
+    if (c.head) heads.emplace_back("customized_name", *c.head);
+    const size_t before = world->outbox(10002).size();
+    const int64_t seq = world->conference(880001)->statusSeq;
+    EXPECT_EQ(send(command("multimedia", "status", heads)).code, c.code) << c.name;
+    if (c.code != 200) {
+      // Refused: nobody hears of it and the status sequence stays.
+      EXPECT_EQ(world->outbox(10002).size(), before) << c.name;
+      EXPECT_EQ(world->conference(880001)->statusSeq, seq) << c.name;
+      continue;
+    }
+    ASSERT_EQ(world->outbox(10002).size(), before + 1) << c.name;
+    const TcpPacket& told = world->outbox(10002).back();
+    EXPECT_EQ(told.key(), "multimedia:status_notify") << c.name;
+    EXPECT_EQ(head(told.heads, "self_action"), "customize_name") << c.name;
+    EXPECT_EQ(head(told.heads, "customized_name"), c.head) << c.name;
+    EXPECT_EQ(head(told.heads, "from"), "10001") << c.name;
+  }
+}
+
+TEST_F(ScenarioWorldTest, TheCallerAddsAColleagueAndCallsTheCallOff) {
+  const TcpPacket create = send(command(
+      "multimedia", "create", {{"plat", "mac"}, {"type", "1"}},
+      R"(<create_multimedia><media_info conf_name=""/><member_set><member imid="10002"/></member_set></create_multimedia>)"));
+  ASSERT_EQ(create.code, 200);
+  const std::string cid = *head(create.heads, "cid");
+  const TcpPacket added = send(command(
+      "multimedia", "add_member", {{"cid", cid}},
+      R"(<conference><member_set><member imid="10003"/></member_set></conference>)"));
+  EXPECT_EQ(added.code, 200);
+  EXPECT_TRUE(contains(added.body, "imid=\"10003\"")) << added.body;
+  const WorldMember* invited = world->conference(std::stoll(cid))->member(10003);
+  ASSERT_NE(invited, nullptr);
+  EXPECT_EQ(invited->state, MemberState::invited);
+  EXPECT_EQ(world->outbox(10003).back().key(), "multimedia:add_member_notify");
+
+  // Only the caller calls it off; both who were still ringing hear of it.
+  EXPECT_EQ(send(command("multimedia", "cancel", {{"cid", "880001"}, {"reason", "1"}})).code, 403);
+  EXPECT_FALSE(world->conference(880001)->ended);
+  const TcpPacket cancelled = send(command("multimedia", "cancel", {{"cid", cid}, {"reason", "1"}}));
+  EXPECT_EQ(cancelled.code, 200);
+  EXPECT_EQ(head(cancelled.heads, "type"), "1");
+  EXPECT_TRUE(world->conference(std::stoll(cid))->ended);
+  for (int64_t uid : {10002, 10003}) {
+    EXPECT_EQ(world->outbox(uid).back().key(), "multimedia:cancel_notify") << uid;
+    EXPECT_EQ(head(world->outbox(uid).back().heads, "cid"), cid) << uid;
+  }
+  // A call that is over takes nobody more.
+  EXPECT_EQ(send(command("multimedia", "add_member", {{"cid", cid}},
+                         R"(<conference><member_set><member imid="10004"/></member_set></conference>)"))
+                .code,
+            404);
+}
+
 TEST(WorldTextTest, Base64OfEveryTailLength) {
   EXPECT_EQ(world_text::base64(""), "");
   EXPECT_EQ(world_text::base64("f"), "Zg==");

@@ -1,0 +1,108 @@
+#include "app/meeting/windows/netcheck/conf_network_env_check_main_page.h"
+
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+#include "app/meeting/extras/conf_netcheck/zelk_network_env_check_view_model.h"
+#include "app/meeting/extras/conf_netcheck/zelk_network_env_check_widget.h"
+#include "app/meeting/windows/conf_net_check_header.h"
+#include "app/services/json_params.h"
+#include "app/services/log_util.h"
+#include "app/shell/desktop_channel_manager.h"
+#include "app/shell/desktop_sovik_router.h"
+#include "app/shell/multi_window_manager.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using channels::EncodableValue;
+constexpr char kTag[] = "ConfNetworkEnvCheckMainPage";
+constexpr int64_t kParentWindowId = -1;
+
+// A missing value is false; a value of another type is as good as missing.
+bool flag(const Json& args, const char* key) {
+  if (!args.is_object()) return false;
+  const auto it = args.find(key);
+  if (it == args.end() || it->is_null()) return false;
+  if (!it->is_boolean()) {
+    LogUtil::waring(kTag, std::string(key) + " is no truth value: " + it->dump());
+    return false;
+  }
+  return it->get<bool>();
+}
+
+}  // namespace
+
+ConfNetworkEnvCheckMainPage::ConfNetworkEnvCheckMainPage(bool isSimpleMode, QWidget* parent)
+    : QWidget(parent),
+      isSimpleMode_(isSimpleMode),
+      _viewModel(std::make_shared<ZelkNetworkEnvCheckViewModel>()) {
+  setObjectName(QStringLiteral("ConfNetworkEnvCheckMainPage"));
+  // The page's handler goes with the page, so the weak pointer never outlives it.
+  QPointer<ConfNetworkEnvCheckMainPage> self(this);
+  MultiWindowManager::setMethodHandler(
+      kParentWindowId,
+      [self](std::string method, EncodableValue args) -> QCoro::Task<EncodableValue> {
+        if (self) self->onParentCall(method, args);
+        co_return EncodableValue();
+      });
+  const int w = static_cast<int>(isSimpleMode ? ConfNetCheckHeader::kSimpleWidth
+                                              : ConfNetCheckHeader::kFullWidth);
+  const int h = static_cast<int>(isSimpleMode ? ConfNetCheckHeader::kSimpleHeight
+                                              : ConfNetCheckHeader::kFullHeight);
+  resize(w, h);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  panel_ = new ZelkNetworkEnvCheckWidget(_viewModel, isSimpleMode, w, h, [] {
+    engine::detach([]() -> QCoro::Task<void> {
+      co_await MultiWindowManager::invokeParentWindowMethod("close_window");
+    }());
+  }, this);
+  layout->addWidget(panel_, 0, Qt::AlignLeft | Qt::AlignTop);
+}
+
+ConfNetworkEnvCheckMainPage::~ConfNetworkEnvCheckMainPage() {
+  MultiWindowManager::setMethodHandler(kParentWindowId, nullptr);
+  // The panel's steps end before the model goes.
+  delete panel_;
+  panel_ = nullptr;
+  _viewModel->dispose();
+}
+
+void ConfNetworkEnvCheckMainPage::onParentCall(const std::string& method,
+                                               const EncodableValue& args) {
+  if (_viewModel->isDisposed()) return;
+  const Json params = fromEncodable(args);
+  if (method == "net_quality") {
+    const auto it = params.is_object() ? params.find("netQuality") : params.end();
+    const std::string quality = it != params.end() && it->is_string() ? it->get<std::string>() : "";
+    if (quality == "good") {
+      _viewModel->setNetQualityState(ZelkNetworkEnvCheckViewModel::kQualityGood);
+    } else if (quality == "bad") {
+      _viewModel->setNetQualityState(ZelkNetworkEnvCheckViewModel::kQualityBad);
+    }
+  } else if (method == "qecore_state") {
+    _viewModel->setQeCoreState(flag(params, "qecoreState"));
+  } else if (method == "tekl_sdk_regist_state") {
+    _viewModel->setOnRegistState(flag(params, "onRegistState"));
+  } else if (method == "media_server_state") {
+    _viewModel->setMediaServerState(flag(params, "mediaServerState"));
+  } else if (method == "conf_info") {
+    _viewModel->setReportParams(params.is_object() ? params : Json::object());
+  }
+}
+
+void ConfNetworkEnvCheckMainPage::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) DesktopChannelManager::instance().startDragWindow();
+}
+
+void ConfNetworkEnvCheckMainPage::registerPage() {
+  DesktopSovikRouter::setPageBuilder("ConfNetworkEnvCheckMainPage", [](const Json& args) {
+    const auto it = args.find("isSimpleMode");
+    const bool simple = it != args.end() && it->is_boolean() && it->get<bool>();
+    return std::unique_ptr<QWidget>(new ConfNetworkEnvCheckMainPage(simple));
+  });
+}

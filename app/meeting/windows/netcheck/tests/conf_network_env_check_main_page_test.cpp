@@ -1,0 +1,130 @@
+// The network-check page in its own engine: the main engine's messages reach
+// the check's model, the exit asks the parent to close the window, a press
+// elsewhere drags it, and the page's handler goes with the page.
+#include "app/meeting/windows/netcheck/conf_network_env_check_main_page.h"
+
+#include <QAbstractButton>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/im/panels/tests/im_panels_fixture.h"
+#include "app/l10n/s.h"
+#include "app/meeting/extras/conf_netcheck/zelk_network_env_check_view_model.h"
+#include "app/meeting/extras/conf_netcheck/zelk_network_env_check_widget.h"
+#include "app/services/json_params.h"
+#include "app/shell/multi_window_channel.h"
+#include "app/shell/multi_window_manager.h"
+
+namespace {
+
+using im_testing::Json;
+using Model = ZelkNetworkEnvCheckViewModel;
+
+class NetworkCheckPageTest : public im_testing::IMPanelsTest {
+ protected:
+  NetworkCheckPageTest() {
+    S::load(Locale{"en", {}, {}});
+    MultiWindowManager::resetForTesting();
+    host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
+      const Json args = fromEncodable(call.arguments);
+      if (call.method == "invoke_parent_window_method") parentMethods.push_back(args.value("method", ""));
+      return engine::testing::ScriptedHost::MethodReply::success();
+    });
+  }
+  ~NetworkCheckPageTest() override {
+    delete page;
+    MultiWindowManager::resetForTesting();
+  }
+
+  ConfNetworkEnvCheckMainPage& open(bool simple) {
+    page = new ConfNetworkEnvCheckMainPage(simple, root.get());
+    root->show();
+    page->show();
+    settle();
+    return *page;
+  }
+  void fromParent(const std::string& method, const Json& args) {
+    engine::detach(MultiWindowManager::handleCall(
+        method, toEncodable(Json{{"windowId", -1}, {"args", args}})));
+    settle();
+  }
+  void pressAt(QWidget* on, QPoint at) {
+    QTest::mousePress(on, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+  }
+
+  ConfNetworkEnvCheckMainPage* page = nullptr;
+  std::vector<std::string> parentMethods;
+};
+
+TEST_F(NetworkCheckPageTest, TheMainEnginesMessagesReachTheModel) {
+  Model& vm = open(false).viewModel();
+  struct Case {
+    const char* method;
+    Json args;
+    int quality;
+    bool qeCore, regist, media;
+  };
+  // Each row: the model after the message, on top of the rows before it.
+  const Case cases[] = {
+      {"net_quality", {{"netQuality", "good"}}, 1, false, false, false},
+      {"net_quality", {{"netQuality", "medium"}}, 1, false, false, false},
+      {"net_quality", Json::object(), 1, false, false, false},
+      {"net_quality", {{"netQuality", "bad"}}, 2, false, false, false},
+      {"qecore_state", {{"qecoreState", true}}, 2, true, false, false},
+      {"tekl_sdk_regist_state", {{"onRegistState", true}}, 2, true, true, false},
+      {"media_server_state", {{"mediaServerState", true}}, 2, true, true, true},
+      {"qecore_state", Json::object(), 2, false, true, true},
+      {"tekl_sdk_regist_state", {{"onRegistState", "yes"}}, 2, false, false, true},
+      {"media_server_state", nullptr, 2, false, false, false},
+      {"window_release", {{"qecoreState", true}}, 2, false, false, false},
+  };
+  for (const Case& c : cases) {
+    fromParent(c.method, c.args);
+    EXPECT_EQ(vm.netQualityState(), c.quality) << c.method << " " << c.args.dump();
+    EXPECT_EQ(vm.qeCoreState(), c.qeCore) << c.method << " " << c.args.dump();
+    EXPECT_EQ(vm.onRegistState(), c.regist) << c.method << " " << c.args.dump();
+    EXPECT_EQ(vm.mediaServerState(), c.media) << c.method << " " << c.args.dump();
+  }
+  const Json info{{"cid", "7"}, {"meeting_source", "2"}, {"front", "1"}, {"anonymous", "1"},
+                  {"mediaStatus", "ok"}};
+  fromParent("conf_info", info);
+  EXPECT_EQ(vm.reportParams(), info);
+  fromParent("conf_info", "not a map");
+  EXPECT_EQ(vm.reportParams(), Json::object());
+}
+
+TEST_F(NetworkCheckPageTest, ModesSizeThePageAndTheExitAsksTheParentToClose) {
+  open(true);
+  EXPECT_EQ(page->size(), QSize(294, 241));
+  EXPECT_EQ(page->panel()->size(), QSize(294, 241));
+  EXPECT_EQ(page->panel()->list()->items().size(), 3u);
+
+  for (auto* b : page->findChildren<QAbstractButton*>())
+    if (b->text() == "Exit check") b->click();
+  settle();
+  EXPECT_EQ(parentMethods, (std::vector<std::string>{"close_window"}));
+  EXPECT_TRUE(host.sentMessages("start_drag_window").empty()) << "a button press is no drag";
+
+  // A press on the panel's background or the title drags the window; the close icon closes.
+  pressAt(page->panel(), QPoint(150, 120));
+  auto* header = page->panel()->findChild<QWidget*>("NetCheckHeader");
+  ASSERT_NE(header, nullptr);
+  pressAt(header, QPoint(60, 12));
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 2u);
+  pressAt(header, QPoint(header->width() - 6, 12));
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 2u);
+  EXPECT_EQ(parentMethods, (std::vector<std::string>{"close_window", "close_window"}));
+
+  delete page;
+  page = nullptr;
+  EXPECT_EQ(MultiWindowManager::multiWndEventMap().count(-1), 0u);
+  open(false);
+  EXPECT_EQ(page->size(), QSize(306, 309));
+  EXPECT_EQ(page->panel()->list()->items().size(), 5u);
+  EXPECT_EQ(MultiWindowManager::multiWndEventMap().count(-1), 1u);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "platform/host/engine_link.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/multi_window_service.h"
+#include "platform/host/scenario_values.h"
 
 namespace devhost {
 namespace {
@@ -18,25 +19,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr char kPage[] = "ConfAigcWindow";
 constexpr int64_t kBegin = 1766916000000;
-
-channels::EncodableValue encodable(const Json& value) {
-  using channels::EncodableValue;
-  if (value.is_object()) {
-    channels::EncodableMap map;
-    for (const auto& [key, item] : value.items()) map[EncodableValue(key)] = encodable(item);
-    return map;
-  }
-  if (value.is_array()) {
-    channels::EncodableList list;
-    for (const Json& item : value) list.push_back(encodable(item));
-    return list;
-  }
-  if (value.is_string()) return EncodableValue(value.get<std::string>());
-  if (value.is_boolean()) return EncodableValue(value.get<bool>());
-  if (value.is_number_integer()) return EncodableValue(value.get<int64_t>());
-  if (value.is_number()) return EncodableValue(value.get<double>());
-  return EncodableValue();
-}
 
 Json entry(const char* type, const char* seg, int minute, const std::string& content,
            bool latest = false, Json extra = Json::object()) {
@@ -84,7 +66,7 @@ void addWindow(HostScenarios& scenarios, const char* name, int width) {
            const bool en = link && link->info().lang == "en";
            windows->callFromParent(
                caller, "sync_message",
-               encodable(Json{{"conf_begin_time", kBegin}, {"list", minutes(en)}}));
+               encodableOf(Json{{"conf_begin_time", kBegin}, {"list", minutes(en)}}));
          });
          playSideWindow(c, kPage, WindowFrame{100, 900, static_cast<double>(width), 40});
        }});

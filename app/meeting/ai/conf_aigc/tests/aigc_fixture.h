@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <QEnterEvent>
 #include <cmath>
 
 #include "app/im/panels/tests/im_panels_fixture.h"
+#include "app/meeting/channels/zelk_meeting_channel.h"
 #include "app/meeting/model/data/aigc_content_records.h"
+#include "app/meeting/state/conf_engine_state_util.h"
+#include "app/services/json_params.h"
 #include "app/shell/controls/control_clock.h"
 #include "platform/engine/scheduler.h"
 
@@ -90,6 +94,55 @@ std::vector<View*> viewsOf(const QWidget* parent) {
   }
   return out;
 }
+
+// Views under the pointer in the separate AI-minutes window: the pointer
+// goes in and out, the host tells where it is, and what the main engine
+// is asked is read back.
+class AigcPointerTest : public AigcViewsTest {
+ protected:
+  AigcPointerTest() {
+    // The separate AI-minutes window has no meeting identity of its own.
+    ConfEngineStateUtil::resetForTest();
+    host.answerHostEvent("active_current_app", Value());
+    host.answerHostEvent("get_mouse_location", [this](const Front2NAMessage&) {
+      return Value(channels::EncodableMap{{"x", mouse.x()}, {"y", mouse.y()}});
+    });
+    settle();
+    host.clearSent();
+  }
+  ~AigcPointerTest() override { ConfEngineStateUtil::resetForTest(); }
+
+  // Shows a view made for the root window, at `at`.
+  template <typename View>
+  View* placed(View* view, QPoint at) {
+    view->move(at);
+    root->show();
+    view->show();
+    settle();
+    host.clearSent();
+    return view;
+  }
+  void enter(QWidget* view) {
+    QEnterEvent event(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QCoreApplication::sendEvent(view, &event);
+    settle();
+  }
+  void leave(QWidget* view) {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(view, &event);
+    settle();
+  }
+  // The engine-sync commands sent to the main engine, by method.
+  std::vector<std::string> mainCommands() {
+    std::vector<std::string> out;
+    for (const auto& v : host.sentOn(kMeetingToHostCommand)) {
+      const auto& args = v.as<channels::EncodableList>();
+      out.push_back(fromEncodable(args.at(1))["callMethod"].get<std::string>());
+    }
+    return out;
+  }
+  QPointF mouse{0, 0};
+};
 
 inline Json itemJson(const std::string& type, const std::string& content, Json extra = {}) {
   Json map{{"type", type}, {"content", content}, {"segId", "a_1"}, {"sortTime", 65000},

@@ -13,50 +13,15 @@ namespace {
 
 using namespace aigc_testing;
 
-class ConfTopicDiscussionTest : public AigcViewsTest {
+class ConfTopicDiscussionTest : public AigcPointerTest {
  protected:
-  ConfTopicDiscussionTest() {
-    ConfEngineStateUtil::resetForTest();
-    // The separate AI-minutes window has no meeting identity of its own.
-    host.answerHostEvent("active_current_app", Value());
-    host.answerHostEvent("get_mouse_location", [this](const Front2NAMessage&) {
-      return Value(channels::EncodableMap{{"x", mouse.x()}, {"y", mouse.y()}});
-    });
-    settle();
-    host.clearSent();
-  }
-  ~ConfTopicDiscussionTest() override { ConfEngineStateUtil::resetForTest(); }
-
   ConfTopicDiscussion* chip(AigcContentPtr entry, bool latest, double width = 150,
                             ConfTopicDiscussion::OnHover onHover = {}) {
-    auto* view = new ConfTopicDiscussion(width, "text", latest, std::move(entry), std::move(onHover),
-                                         5000, ConfAigcPlace{true, {}}, root.get());
-    view->move(100, 600);
-    root->show();
-    view->show();
-    settle();
-    host.clearSent();
-    return view;
+    return placed(new ConfTopicDiscussion(width, "text", latest, std::move(entry),
+                                          std::move(onHover), 5000, ConfAigcPlace{true, {}},
+                                          root.get()),
+                  QPoint(100, 600));
   }
-  void enter(QWidget* view) {
-    QEnterEvent event(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
-    QCoreApplication::sendEvent(view, &event);
-    settle();
-  }
-  void leave(QWidget* view) {
-    QEvent event(QEvent::Leave);
-    QCoreApplication::sendEvent(view, &event);
-    settle();
-  }
-  std::vector<std::string> mainCommands() {
-    std::vector<std::string> out;
-    for (const auto& v : host.sentOn(kMeetingToHostCommand)) {
-      const auto& args = v.as<channels::EncodableList>();
-      out.push_back(fromEncodable(args.at(1))["callMethod"].get<std::string>());
-    }
-    return out;
-  }
-  QPointF mouse{0, 0};
 };
 
 TEST_F(ConfTopicDiscussionTest, OnlyTheLatestChipGrowsIn) {

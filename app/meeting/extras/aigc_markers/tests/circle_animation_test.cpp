@@ -15,47 +15,12 @@ namespace {
 
 using namespace aigc_testing;
 
-class CircleAnimationTest : public AigcViewsTest {
+class CircleAnimationTest : public AigcPointerTest {
  protected:
-  CircleAnimationTest() {
-    ConfEngineStateUtil::resetForTest();
-    // The separate AI-minutes window has no meeting identity of its own.
-    host.answerHostEvent("active_current_app", Value());
-    host.answerHostEvent("get_mouse_location", [this](const Front2NAMessage&) {
-      return Value(channels::EncodableMap{{"x", mouse.x()}, {"y", mouse.y()}});
-    });
-    settle();
-    host.clearSent();
-  }
-  ~CircleAnimationTest() override { ConfEngineStateUtil::resetForTest(); }
-
   template <typename Marker>
   Marker* marker(AigcContentPtr entry, bool independent = true) {
-    auto* view = new Marker(std::move(entry), 5000, ConfAigcPlace{independent, {}}, root.get());
-    view->move(200, 600);
-    root->show();
-    view->show();
-    settle();
-    host.clearSent();
-    return view;
-  }
-  void enter(QWidget* view) {
-    QEnterEvent event(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
-    QCoreApplication::sendEvent(view, &event);
-    settle();
-  }
-  void leave(QWidget* view) {
-    QEvent event(QEvent::Leave);
-    QCoreApplication::sendEvent(view, &event);
-    settle();
-  }
-  std::vector<std::string> mainCommands() {
-    std::vector<std::string> out;
-    for (const auto& v : host.sentOn(kMeetingToHostCommand)) {
-      const auto& args = v.as<channels::EncodableList>();
-      out.push_back(fromEncodable(args.at(1))["callMethod"].get<std::string>());
-    }
-    return out;
+    return placed(new Marker(std::move(entry), 5000, ConfAigcPlace{independent, {}}, root.get()),
+                  QPoint(200, 600));
   }
   std::vector<std::string> noteReports() const {
     std::vector<std::string> out;
@@ -66,7 +31,6 @@ class CircleAnimationTest : public AigcViewsTest {
     }
     return out;
   }
-  QPointF mouse{0, 0};
 };
 
 TEST_F(CircleAnimationTest, IconsByKindAndPointer) {

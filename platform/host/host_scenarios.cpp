@@ -6,6 +6,7 @@
 #include "platform/host/meeting_reminder_events.h"
 #include "platform/host/setting_window_events.h"
 #include "platform/host/card_scenarios.h"
+#include "platform/host/aigc_scenarios.h"
 #include "platform/host/chat_window_scenarios.h"
 #include "platform/host/network_check_scenarios.h"
 #include "platform/host/casting_scenarios.h"
@@ -53,6 +54,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addCalledWindowScenarios(scenarios);
   addSettingWindowScenarios(scenarios);
   addChatWindowScenarios(scenarios);
+  addAigcScenarios(scenarios);
   addMeetingReminderScenarios(scenarios);
   addNetworkCheckScenarios(scenarios);
 }

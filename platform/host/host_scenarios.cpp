@@ -13,6 +13,7 @@
 #include "platform/host/im_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/smart_device_scenarios.h"
+#include "platform/host/tool_bar_scenarios.h"
 #include "platform/host/work_status_scenarios.h"
 
 namespace devhost {
@@ -43,6 +44,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addCardScenarios(scenarios);
   addMeetingScenarios(scenarios);
   addGalleryScenarios(scenarios);
+  addToolBarScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);
   addCastingScenarios(scenarios);
   addImScenarios(scenarios);

@@ -9,8 +9,11 @@
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/host_scenarios.h"
 #include "platform/host/member_search_events.h"
+#include "platform/host/tool_bar_scenarios.h"
 #include "platform/host/window_events.h"
+#include "platform/service/scenario_world.h"
 
 namespace devhost {
 namespace {
@@ -113,6 +116,45 @@ TEST_F(DevHostToolBarEventsTest, SharesTooltipsHitTestsAndDragsAreKeptInOrder) {
   ASSERT_EQ(windows.windowRequests().size(), WindowEvents::kMaxKept);
   EXPECT_EQ(windows.windowRequests().back().params,
             "{\"n\":" + std::to_string(WindowEvents::kMaxKept + 2) + "}");
+}
+
+// The idle scenario joins as "meeting-joined" does and has the service warn
+// once, only after the user's join has been answered.
+TEST_F(DevHostToolBarEventsTest, TheIdleScenarioWarnsOnceTheUserIsIn) {
+  WindowEvents windows(*host_, *api_);
+  auto world = service::ScenarioWorld::withDefaultScenario();
+  std::vector<service::TcpPacket> got;
+  world->setPacketSink([&](const service::TcpPacket& p) { got.push_back(p); });
+  HostScenarios scenarios;
+  int joinedSetUps = 0;
+  scenarios.add({"meeting-joined", "stand-in", [&](ScenarioContext&) { ++joinedSetUps; }});
+  addToolBarScenarios(scenarios);
+  const HostScenario* idle = scenarios.find("meeting-idle");
+  ASSERT_NE(idle, nullptr);
+  ScenarioContext withoutWorld{*host_, *api_, windows, nullptr};
+  idle->setUp(withoutWorld);
+  EXPECT_EQ(joinedSetUps, 0);
+  ScenarioContext context{*host_, *api_, windows, world.get()};
+  idle->setUp(context);
+  EXPECT_EQ(joinedSetUps, 1);
+  auto warnings = [&] {
+    std::vector<std::string> bodies;
+    for (const auto& p : got)
+      for (const auto& [key, value] : p.heads)
+        if (p.key() == "multimedia:event" && key == "event_type" && value == "idle_notify_cancel")
+          bodies.push_back(p.body);
+    return bodies;
+  };
+  world->join(880001, world->hostUid());
+  EXPECT_TRUE(warnings().empty());
+  ASSERT_TRUE(waitUntil([&] { return !warnings().empty(); }));
+  EXPECT_EQ(warnings(), std::vector<std::string>{
+                            R"(<event_list action_wait_time="120" meeting_idle_time="600"/>)"});
+  // Joining again later does not warn again.
+  world->leave(880001, world->hostUid());
+  world->join(880001, world->hostUid());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(warnings().size(), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/host/main_window_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/smart_device_scenarios.h"
+#include "platform/host/tool_bar_scenarios.h"
 #include "platform/host/work_status_scenarios.h"
 
 namespace devhost {
@@ -46,6 +47,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addMeetingScenarios(scenarios);
   addGalleryScenarios(scenarios);
   addMainWindowScenarios(scenarios);
+  addToolBarScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);
   addCastingScenarios(scenarios);
   addImScenarios(scenarios);

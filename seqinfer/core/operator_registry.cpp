@@ -168,7 +168,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"tacotron_decoder_stream", create_tacotron_decoder_stream_op},
       {"tacotron_decoder_tf_stream", create_tacotron_decoder_tf_stream_op},
       {"tacotron_decoder_v1", create_tacotron_decoder_v1_op},
-      {"tacotron_decoder_v2", nullptr},
+      {"tacotron_decoder_v2", create_tacotron_decoder_v2_op},
       {"tacotron_decoder_v3", create_tacotron_decoder_v3_op},
       {"tacotron_decoder_v3_stream", create_tacotron_decoder_v3_stream_op},
       {"tacotron_decoder_v4_stream", create_tacotron_decoder_v4_stream_op},

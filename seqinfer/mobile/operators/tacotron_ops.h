@@ -9,6 +9,7 @@ Operator* create_tacotron_decoder_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_stream_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_tf_stream_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_v1_op(const OperatorConfig& config);
+Operator* create_tacotron_decoder_v2_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_v3_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_v3_stream_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_v4_stream_op(const OperatorConfig& config);

@@ -173,8 +173,8 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"tacotron_decoder_v3_stream", create_tacotron_decoder_v3_stream_op},
       {"tacotron_decoder_v4_stream", create_tacotron_decoder_v4_stream_op},
       {"tacotron_decoder_v5_stream", create_tacotron_decoder_v5_stream_op},
-      {"tacotron_label", nullptr},
-      {"tacotron_switch", nullptr},
+      {"tacotron_label", create_tacotron_label_op},
+      {"tacotron_switch", create_tacotron_switch_op},
       // vocoders and signal processing
       {"duration_to_score", nullptr},
       {"duration_to_se", nullptr},

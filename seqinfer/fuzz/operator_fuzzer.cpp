@@ -159,7 +159,9 @@ const char* const kKeys[] = {"add_bias",
                              "tacotron_decoder_v4_stream",
                              "tacotron_decoder_v5_stream",
                              "overlap_and_add",
-                             "tacotron_decoder_v2"};
+                             "tacotron_decoder_v2",
+                             "tacotron_label",
+                             "tacotron_switch"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 

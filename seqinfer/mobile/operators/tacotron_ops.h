@@ -14,5 +14,7 @@ Operator* create_tacotron_decoder_v3_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_v3_stream_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_v4_stream_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_v5_stream_op(const OperatorConfig& config);
+Operator* create_tacotron_label_op(const OperatorConfig& config);
+Operator* create_tacotron_switch_op(const OperatorConfig& config);
 
 }  // namespace zur_eredi::mobile

@@ -3187,6 +3187,22 @@ class TacotronRef:
     def restore(self, st):
         self.h, self.c = [v.copy() for v in st[0]], [v.copy() for v in st[1]]
 
+    def prenet_lstm(self, x, t, context, keep):
+        """Step t's prenet (ReLU, mask row t, keep factor) and the zoneout
+        LSTMs on [prenet ; context]; the top layer's new h."""
+        for i in range(len(self.prenet)):
+            y = np.maximum(x @ self.value("w_prenet", i) + self.value("b_prenet", i), 0)
+            x = y * self.masks[i][t] * keep
+        x = np.concatenate([x, context])
+        for i, H in enumerate(self.hidden):
+            gt = x @ self.value("wx", i) + self.value("b", i) + self.h[i] @ self.value("wr", i)
+            c_new = np.tanh(gt[:H]) * sigmoid(gt[H:2 * H]) + sigmoid(gt[2 * H:3 * H]) * self.c[i]
+            h_new = np.tanh(c_new) * sigmoid(gt[3 * H:])
+            self.h[i] = self.zc * self.h[i] + (1 - self.zc) * h_new
+            self.c[i] = self.zo * self.c[i] + (1 - self.zo) * c_new
+            x = h_new
+        return x
+
     def run(self, memory, stop_shift, limit=3000):
         E, A, K, U, N = self.E, self.A, self.K, self.U, self.N
         T = len(memory)
@@ -3200,18 +3216,7 @@ class TacotronRef:
         m_prev = -np.inf
         t = 0
         while m_prev < 0.5 and t < limit:
-            x = x0 if t == 0 else frames[-1][W - N:]
-            for i in range(len(self.prenet)):
-                y = np.maximum(x @ self.value("w_prenet", i) + self.value("b_prenet", i), 0)
-                x = y * self.masks[i][t] / (1 - self.rate)
-            x = np.concatenate([x, context])
-            for i, H in enumerate(self.hidden):
-                gt = x @ self.value("wx", i) + self.value("b", i) + self.h[i] @ self.value("wr", i)
-                c_new = np.tanh(gt[:H]) * sigmoid(gt[H:2 * H]) + sigmoid(gt[2 * H:3 * H]) * self.c[i]
-                h_new = np.tanh(c_new) * sigmoid(gt[3 * H:])
-                self.h[i] = self.zc * self.h[i] + (1 - self.zc) * h_new
-                self.c[i] = self.zo * self.c[i] + (1 - self.zo) * c_new
-                x = h_new
+            x = self.prenet_lstm(x0 if t == 0 else frames[-1][W - N:], t, context, 1 / (1 - self.rate))
             q = x @ self.value("w_q") + self.value("b_q")
             padded = np.concatenate([np.zeros(left), cum, np.zeros(right)])
             windows = np.array([padded[j:j + K] for j in range(T)])
@@ -3313,18 +3318,7 @@ class TacotronV2Ref(TacotronRef):
         m_prev = -np.inf
         t = 0
         while m_prev < 0.5 and t < limit:
-            x = np.zeros(W) if t == 0 else frames[-1]
-            for i in range(len(self.prenet)):
-                y = np.maximum(x @ self.value("w_prenet", i) + self.value("b_prenet", i), 0)
-                x = y * self.masks[i][t] * self.keep
-            x = np.concatenate([x, context])
-            for i, H in enumerate(self.hidden):
-                gt = x @ self.value("wx", i) + self.value("b", i) + self.h[i] @ self.value("wr", i)
-                c_new = np.tanh(gt[:H]) * sigmoid(gt[H:2 * H]) + sigmoid(gt[2 * H:3 * H]) * self.c[i]
-                h_new = np.tanh(c_new) * sigmoid(gt[3 * H:])
-                self.h[i] = self.zc * self.h[i] + (1 - self.zc) * h_new
-                self.c[i] = self.zo * self.c[i] + (1 - self.zo) * c_new
-                x = h_new
+            x = self.prenet_lstm(np.zeros(W) if t == 0 else frames[-1], t, context, self.keep)
             q = x @ self.value("w_q") + self.value("b_q")
             feats = []
             for k, K in enumerate(self.kernels):

@@ -88,9 +88,10 @@ class TacotronDecoderOp : public Operator {
                      "w_stop->raw_width() == b_stop->size()", false);
     }
     if (!check_widths()) return false;
-    // A rate of exactly 1 would keep nothing and scale by infinity: such a
-    // model means no dropout.
-    _dropout = std::fabs(_dropout_rate - 1.0f) > kEpsilon;
+    // In v2 a rate of 1 (the attribute's default) would keep nothing and
+    // scale by infinity: such a model means no dropout. The first form
+    // refuses rates of 1 and more.
+    _dropout = !_v2 || std::fabs(_dropout_rate - 1.0f) > kEpsilon;
     if (_dropout) {
       std::mt19937 gen(0);
       for (int32_t i = 0; i < P; ++i)

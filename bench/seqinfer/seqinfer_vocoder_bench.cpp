@@ -16,18 +16,32 @@
 
 namespace {
 
+// A loaded model and one instance of it, both released at scope end;
+// `handle` stays null when either fails.
+struct Instance {
+  explicit Instance(const std::vector<uint8_t>& bytes) {
+    if (zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0,
+                                                &model) == 0)
+      zur_eredi::kesto_create(model, &handle);
+  }
+  ~Instance() {
+    zur_eredi::kesto_destroy(handle);
+    zur_eredi::kesto_unload_model(model);
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+  void* model = nullptr;
+  void* handle = nullptr;
+};
+
 constexpr int32_t kHalf = 448, kClasses = 256, kSamples = 64;
 
 void BM_WavernnSamples(benchmark::State& state) {
   const bool int8 = state.range(0) == 1;
   const auto bytes = seqinfer_test::wavernn_model(int8, kHalf, kClasses);
-  void* model = nullptr;
-  void* handle = nullptr;
-  zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0, &model);
-  if (zur_eredi::kesto_create(model, &handle) != zur_eredi::KESTO_SUCCESS) {
-    zur_eredi::kesto_unload_model(model);
-    return state.SkipWithError("model not created");
-  }
+  const Instance instance(bytes);
+  void* const handle = instance.handle;
+  if (!handle) return state.SkipWithError("model not created");
   zur_eredi::kesto_set_random_seed(handle, 1);
   std::vector<float> x(static_cast<size_t>(kSamples) * 6 * kHalf);
   for (size_t k = 0; k < x.size(); ++k) x[k] = 0.5f * std::sin(0.37f * static_cast<float>(k + 1));
@@ -38,8 +52,6 @@ void BM_WavernnSamples(benchmark::State& state) {
     if (zur_eredi::kesto_inference(handle, 1, names, datas, types, ranks, dims) != zur_eredi::KESTO_SUCCESS)
       return state.SkipWithError("inference failed");
   state.SetItemsProcessed(state.iterations() * kSamples);
-  zur_eredi::kesto_destroy(handle);
-  zur_eredi::kesto_unload_model(model);
 }
 BENCHMARK(BM_WavernnSamples)->Arg(0)->Arg(1)->ArgName("int8")->Unit(benchmark::kMillisecond);
 
@@ -84,13 +96,9 @@ void BM_OverlapAndAdd(benchmark::State& state) {
   w.set_inputs({x});
   w.set_outputs({y});
   const auto bytes = w.build();
-  void* model = nullptr;
-  void* handle = nullptr;
-  zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0, &model);
-  if (zur_eredi::kesto_create(model, &handle) != zur_eredi::KESTO_SUCCESS) {
-    zur_eredi::kesto_unload_model(model);
-    return state.SkipWithError("model not created");
-  }
+  const Instance instance(bytes);
+  void* const handle = instance.handle;
+  if (!handle) return state.SkipWithError("model not created");
   const std::vector<float> frames = ola_frames();
   const char* names[] = {"x"};
   const void* datas[] = {frames.data()};
@@ -99,8 +107,6 @@ void BM_OverlapAndAdd(benchmark::State& state) {
     if (zur_eredi::kesto_inference(handle, 1, names, datas, types, ranks, dims) != zur_eredi::KESTO_SUCCESS)
       return state.SkipWithError("inference failed");
   state.SetItemsProcessed(state.iterations() * kFrames);
-  zur_eredi::kesto_destroy(handle);
-  zur_eredi::kesto_unload_model(model);
 }
 BENCHMARK(BM_OverlapAndAdd)->Unit(benchmark::kMicrosecond);
 
@@ -157,13 +163,9 @@ void BM_TacotronV3StreamSteps(benchmark::State& state) {
     p.weights.push_back(std::move(v));
   }
   const auto bytes = seqinfer_test::tacotron_stream_model(p);
-  void* model = nullptr;
-  void* handle = nullptr;
-  zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0, &model);
-  if (zur_eredi::kesto_create(model, &handle) != zur_eredi::KESTO_SUCCESS) {
-    zur_eredi::kesto_unload_model(model);
-    return state.SkipWithError("model not created");
-  }
+  const Instance instance(bytes);
+  void* const handle = instance.handle;
+  if (!handle) return state.SkipWithError("model not created");
   std::vector<float> memory(static_cast<size_t>(kT) * kE);
   for (size_t k = 0; k < memory.size(); ++k) memory[k] = 0.5f * std::sin(0.29f * static_cast<float>(k + 1));
   const char* keys[] = {"x"};
@@ -172,8 +174,6 @@ void BM_TacotronV3StreamSteps(benchmark::State& state) {
   int32_t dim = 0;
   if (zur_eredi::kesto_tacotron_encode(handle, 1, keys, data, heights, widths) != zur_eredi::KESTO_SUCCESS ||
       zur_eredi::kesto_tacotron_decode_get_state_dim(handle, &dim) != zur_eredi::KESTO_SUCCESS) {
-    zur_eredi::kesto_destroy(handle);
-    zur_eredi::kesto_unload_model(model);
     return state.SkipWithError("encode failed");
   }
   std::vector<float> st(static_cast<size_t>(dim), 0.0f), next(st.size()), align(kT), out(kW), stop(kS);
@@ -187,8 +187,6 @@ void BM_TacotronV3StreamSteps(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * kSteps);
-  zur_eredi::kesto_destroy(handle);
-  zur_eredi::kesto_unload_model(model);
 }
 BENCHMARK(BM_TacotronV3StreamSteps)->Unit(benchmark::kMillisecond);
 

@@ -42,6 +42,14 @@ void tapWhenShown(DevHost& host, WindowInput& input, EngineId engine, std::strin
   });
 }
 
+// Card scenarios play in a card page and say so when started on another.
+bool isCardPage(const QString& page) {
+  if (page.startsWith(QStringLiteral("DynamicCard"))) return true;
+  std::fprintf(stderr, "velacord-host: this scenario plays in a card page, not in %s\n",
+               page.left(40).toLocal8Bit().constData());
+  return false;
+}
+
 // Taps one control of a card page and shows what it opened.
 class TapOpen : public std::enable_shared_from_this<TapOpen> {
  public:
@@ -57,11 +65,7 @@ class TapOpen : public std::enable_shared_from_this<TapOpen> {
  private:
   void onReady(EngineId engine, const QString& page) {
     if (engine_ || page.isEmpty()) return;
-    if (!page.startsWith(QStringLiteral("DynamicCard"))) {
-      std::fprintf(stderr, "velacord-host: this scenario plays in a card page, not in %s\n",
-                   page.left(40).toLocal8Bit().constData());
-      return;
-    }
+    if (!isCardPage(page)) return;
     engine_ = engine;
     input_.send(engine_, "hold");
     auto self = shared_from_this();
@@ -97,11 +101,7 @@ class AddFiles : public std::enable_shared_from_this<AddFiles> {
   void onReady(EngineId engine, const QString& page) {
     if (engine_) return;
     if (page.isEmpty()) return;  // a window not routed yet
-    if (!page.startsWith(QStringLiteral("DynamicCard"))) {
-      std::fprintf(stderr, "velacord-host: this scenario plays in a card page, not in %s\n",
-                   page.left(40).toLocal8Bit().constData());
-      return;
-    }
+    if (!isCardPage(page)) return;
     if (!files_) {
       std::fprintf(stderr, "velacord-host: this host has no card file store\n");
       return;

@@ -55,6 +55,13 @@ class WirelessFeLogic {
   // The host's "remove_device": {"cast_code", "code": true}, or {} for "".
   static nlohmann::ordered_json removeDevice(const std::string& code);
 
+  // The host's "init_context": its record back, "cast_status" telling
+  // whether the window casts to a main box now.
+  static InitContextParam initContext(InitContextParam param);
+  // The host's "search": a key is looked up through the plugin (3 s); a
+  // failure or no result answers "code" 0; no key looks nothing up.
+  static QCoro::Task<SearchResponse> search(SearchRequest request);
+
   engine::Future<void> setShareAudioStatus(bool status) { return WirelessLogic::setShareAudioStatus(status); }
   engine::Future<int64_t> installAudioDriver() { return WirelessLogic::installAudioDriver(); }
   engine::Future<bool> uninstallAudioDriver() { return WirelessLogic::uninstallAudioDriver(); }

@@ -1,5 +1,6 @@
 #include "app/casting/logic/wireless_fe_logic.h"
 
+#include "app/casting/logic/wireless_book_meeting_logic.h"
 #include "app/casting/logic/wireless_event.h"
 #include "app/services/log_util.h"
 #include "platform/engine/uncaught_errors.h"
@@ -60,4 +61,24 @@ QCoro::Task<SearchResponse> WirelessFeLogic::search(SearchRequest request) {
     response.code = 0;
   }
   co_return response;
+}
+
+QCoro::Task<QueryDeviceCastCodeResponseParam> WirelessFeLogic::getDeviceProjectionCode(
+    QueryDeviceCastCodeRequestParam request) {
+  QueryDeviceCastCodeResponseParam failed{500, "", request.deviceList};
+  if (!request.deviceList || request.deviceList->empty()) {
+    LogUtil::error("QZWirelessFeLogic", "getDeviceProjectionCode:: deviceList is null");
+    co_return failed;
+  }
+  try {
+    auto asked = WirelessBookMeetingLogic::instance().getDeviceProjectionCode(
+        QueryDeviceCastCodeRequest::fromQueryDeviceCastCodeRequestParam(request));
+    const QueryDeviceCastCodeResponse reply = co_await std::move(asked);
+    if (reply.code == 200) co_return QueryDeviceCastCodeResponseParam::fromQueryDeviceCastCodeResponse(reply);
+    co_return QueryDeviceCastCodeResponseParam{reply.code, reply.msg, request.deviceList};
+  } catch (...) {
+    LogUtil::error("QZWirelessFeLogic",
+                   "getDeviceProjectionCode::" + engine::describeError(std::current_exception()));
+  }
+  co_return failed;
 }

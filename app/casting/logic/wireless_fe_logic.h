@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/casting/logic/wireless_logic.h"
+#include "app/casting/model/booking_records.h"
 #include "app/casting/model/casting_host_records.h"
 
 class WirelessFeLogic {
@@ -61,6 +62,11 @@ class WirelessFeLogic {
   // The host's "search": a key is looked up through the plugin (3 s); a
   // failure or no result answers "code" 0; no key looks nothing up.
   static QCoro::Task<SearchResponse> search(SearchRequest request);
+
+  // The host's "get_device_projection_code": the devices' cast codes, or
+  // the asked devices back with the failing code (500 without devices or
+  // on any failure).
+  static QCoro::Task<QueryDeviceCastCodeResponseParam> getDeviceProjectionCode(QueryDeviceCastCodeRequestParam request);
 
   engine::Future<void> setShareAudioStatus(bool status) { return WirelessLogic::setShareAudioStatus(status); }
   engine::Future<int64_t> installAudioDriver() { return WirelessLogic::installAudioDriver(); }

@@ -174,9 +174,12 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
     WirelessVolumeViewModel::instance().volumeControl(ConvertUtils::memberAsT<int64_t>(data, "level"));
   } else if (cmd == "volume_change") {
     WirelessVolumeViewModel::instance().volumeChange(ConvertUtils::memberAsT<int64_t>(data, "level"));
+  } else if (cmd == "get_device_projection_code") {
+    auto asked = WirelessFeLogic::getDeviceProjectionCode(QueryDeviceCastCodeRequestParam::fromJson(data));
+    const QueryDeviceCastCodeResponseParam codes = co_await std::move(asked);
+    co_return codes.toJson().dump();
   } else if (cmd == "get_meetingroom_list" || cmd == "invite" || cmd == "cancel_invite" ||
-             cmd == "get_device_projection_code" || cmd == "network_status" || cmd == "agree_uibc" ||
-             cmd == "refuse_uibc") {
+             cmd == "network_status" || cmd == "agree_uibc" || cmd == "refuse_uibc") {
     // Known to the host, not served by this client yet: say so rather than
     // let the host wait on a silence that looks like success.
     LogUtil::error(kTag, "receiveMessage::" + cmd + " is not available");

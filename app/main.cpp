@@ -29,6 +29,7 @@
 #include "app/im/panels/robot_menus_sort_page.h"
 #include "app/im/panels/zelk_web_context_view.h"
 #include "app/im/panels/zelk_chat_ceiling_panel.h"
+#include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
 #include "app/meeting/bars/conf_in_mute_toast_page.h"
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
   ConfSettingPage::registerPage();
   ConfChatIM::registerPage();
   MeetingReminderPage::registerPage();
+  ConfAigcBar::registerPage();
   ConfNetworkEnvCheckMainPage::registerPage();
   installWorkStatusReceiver(AppRuntime::api2FrontImpl());
   device_link::installSmartDeviceModule(AppRuntime::api2FrontImpl());

@@ -1,7 +1,9 @@
 // The sample vocoder per sample (halves of 448, 256 classes), in fast int8
 // mode and in normal float mode, next to the same five products a sample
 // as plain cblas_sgemv calls; overlap-add of 200 frames of 1024 at a step
-// of 256 next to a naive loop over output samples and frames.
+// of 256 next to a naive loop over output samples and frames; a step of the
+// residual two-stack stream decoder (memory of 100 rows) next to the same
+// products as plain BLAS calls.
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
@@ -14,18 +16,32 @@
 
 namespace {
 
+// A loaded model and one instance of it, both released at scope end;
+// `handle` stays null when either fails.
+struct Instance {
+  explicit Instance(const std::vector<uint8_t>& bytes) {
+    if (zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0,
+                                                &model) == 0)
+      zur_eredi::kesto_create(model, &handle);
+  }
+  ~Instance() {
+    zur_eredi::kesto_destroy(handle);
+    zur_eredi::kesto_unload_model(model);
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+  void* model = nullptr;
+  void* handle = nullptr;
+};
+
 constexpr int32_t kHalf = 448, kClasses = 256, kSamples = 64;
 
 void BM_WavernnSamples(benchmark::State& state) {
   const bool int8 = state.range(0) == 1;
   const auto bytes = seqinfer_test::wavernn_model(int8, kHalf, kClasses);
-  void* model = nullptr;
-  void* handle = nullptr;
-  zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0, &model);
-  if (zur_eredi::kesto_create(model, &handle) != zur_eredi::KESTO_SUCCESS) {
-    zur_eredi::kesto_unload_model(model);
-    return state.SkipWithError("model not created");
-  }
+  const Instance instance(bytes);
+  void* const handle = instance.handle;
+  if (!handle) return state.SkipWithError("model not created");
   zur_eredi::kesto_set_random_seed(handle, 1);
   std::vector<float> x(static_cast<size_t>(kSamples) * 6 * kHalf);
   for (size_t k = 0; k < x.size(); ++k) x[k] = 0.5f * std::sin(0.37f * static_cast<float>(k + 1));
@@ -36,8 +52,6 @@ void BM_WavernnSamples(benchmark::State& state) {
     if (zur_eredi::kesto_inference(handle, 1, names, datas, types, ranks, dims) != zur_eredi::KESTO_SUCCESS)
       return state.SkipWithError("inference failed");
   state.SetItemsProcessed(state.iterations() * kSamples);
-  zur_eredi::kesto_destroy(handle);
-  zur_eredi::kesto_unload_model(model);
 }
 BENCHMARK(BM_WavernnSamples)->Arg(0)->Arg(1)->ArgName("int8")->Unit(benchmark::kMillisecond);
 
@@ -82,13 +96,9 @@ void BM_OverlapAndAdd(benchmark::State& state) {
   w.set_inputs({x});
   w.set_outputs({y});
   const auto bytes = w.build();
-  void* model = nullptr;
-  void* handle = nullptr;
-  zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0, &model);
-  if (zur_eredi::kesto_create(model, &handle) != zur_eredi::KESTO_SUCCESS) {
-    zur_eredi::kesto_unload_model(model);
-    return state.SkipWithError("model not created");
-  }
+  const Instance instance(bytes);
+  void* const handle = instance.handle;
+  if (!handle) return state.SkipWithError("model not created");
   const std::vector<float> frames = ola_frames();
   const char* names[] = {"x"};
   const void* datas[] = {frames.data()};
@@ -97,8 +107,6 @@ void BM_OverlapAndAdd(benchmark::State& state) {
     if (zur_eredi::kesto_inference(handle, 1, names, datas, types, ranks, dims) != zur_eredi::KESTO_SUCCESS)
       return state.SkipWithError("inference failed");
   state.SetItemsProcessed(state.iterations() * kFrames);
-  zur_eredi::kesto_destroy(handle);
-  zur_eredi::kesto_unload_model(model);
 }
 BENCHMARK(BM_OverlapAndAdd)->Unit(benchmark::kMicrosecond);
 
@@ -119,4 +127,102 @@ void BM_OverlapAndAddNaive(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlapAndAddNaive)->Unit(benchmark::kMicrosecond);
 
+// Stream decoder sizes: memory T x E (keys as wide), frames of 80, two a
+// step, prenet 256, first stack 512, location filters 31 x 32, append and
+// residual layer 256, 3 stop values.
+constexpr int32_t kT = 100, kE = 256, kN0 = 80, kW = 160, kP = 256, kH1 = 512, kK = 31, kF = 32, kAp = 256,
+                  kS = 3, kSteps = 20;
+
+std::vector<std::vector<int32_t>> stream_dims() {
+  return {{kN0, kP},       {kP},       {kP + kE, 4 * kH1}, {4 * kH1},   {kH1, 4 * kH1}, {kH1, kE}, {kK, kF},
+          {kF},            {kF, kE},   {kE},               {kE},        {kH1 + kE, kAp}, {kAp},    {kAp, 4 * kAp},
+          {4 * kAp},       {kAp, 4 * kAp}, {kAp, kW},      {kW},        {kAp, kS},      {kS}};
+}
+
+void BM_TacotronV3StreamSteps(benchmark::State& state) {
+  seqinfer_test::TacotronStreamParts p;
+  p.type = "tacotron_decoder_v3_stream";
+  p.enc = kE;
+  p.width = kW;
+  using seqinfer_test::AttrSpec;
+  p.attrs = {AttrSpec::Int("prenet_layer_num", 1), AttrSpec::Int("f_lstm_layer_num", 1),
+             AttrSpec::Int("s_lstm_layer_num", 1), AttrSpec::Float("dropout_rate", 0.5f),
+             AttrSpec::Int("attention_kernel", kK), AttrSpec::Int("use_random", 1),
+             AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Int("unfold_factor", 2)};
+  AttrSpec acts{"prenet_act_type", 6};
+  acts.ss = {"relu"};
+  p.attrs.push_back(acts);
+  p.attrs.push_back(AttrSpec::Floats("elu_alpha", {1.0f}));
+  p.dims = stream_dims();
+  int64_t seed = 0;
+  for (const auto& d : p.dims) {
+    const int64_t n = d.size() == 2 ? int64_t{d[0]} * d[1] : d[0];
+    const float amplitude = d.size() == 2 ? 1.2f / std::sqrt(static_cast<float>(d[0])) : 0.3f;
+    std::vector<float> v(static_cast<size_t>(n));
+    for (auto& e : v) e = amplitude * std::sin(0.53f * static_cast<float>(++seed));
+    p.weights.push_back(std::move(v));
+  }
+  const auto bytes = seqinfer_test::tacotron_stream_model(p);
+  const Instance instance(bytes);
+  void* const handle = instance.handle;
+  if (!handle) return state.SkipWithError("model not created");
+  std::vector<float> memory(static_cast<size_t>(kT) * kE);
+  for (size_t k = 0; k < memory.size(); ++k) memory[k] = 0.5f * std::sin(0.29f * static_cast<float>(k + 1));
+  const char* keys[] = {"x"};
+  const float* data[] = {memory.data()};
+  const int32_t heights[] = {kT}, widths[] = {kE};
+  int32_t dim = 0;
+  if (zur_eredi::kesto_tacotron_encode(handle, 1, keys, data, heights, widths) != zur_eredi::KESTO_SUCCESS ||
+      zur_eredi::kesto_tacotron_decode_get_state_dim(handle, &dim) != zur_eredi::KESTO_SUCCESS) {
+    return state.SkipWithError("encode failed");
+  }
+  std::vector<float> st(static_cast<size_t>(dim), 0.0f), next(st.size()), align(kT), out(kW), stop(kS);
+  for (auto _ : state) {
+    for (int32_t s = 0; s < kSteps; ++s) {
+      if (zur_eredi::kesto_tacotron_decode(handle, s == 0 ? 0 : 1, st.data(), 0.5f, next.data(), align.data(),
+                                           stop.data(), out.data()) != zur_eredi::KESTO_SUCCESS)
+        return state.SkipWithError("decode failed");
+      st.swap(next);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSteps);
+}
+BENCHMARK(BM_TacotronV3StreamSteps)->Unit(benchmark::kMillisecond);
+
+// The products of one step as BLAS calls: the vector products as sgemv,
+// the location filters and their projection over the T rows as sgemm.
+void BM_TacotronV3StepProductsAsBlas(benchmark::State& state) {
+  const auto dims = stream_dims();
+  std::vector<std::vector<float>> w;
+  for (const auto& d : dims) w.emplace_back(static_cast<size_t>(d.size() == 2 ? d[0] * d[1] : d[0]), 0.01f);
+  std::vector<float> in(static_cast<size_t>(kH1 + kE + kP), 0.1f), out(4 * kH1), windows(kT * kK, 0.1f),
+      conv(kT * kF), keys(kT * kE);
+  const auto gemv = [&](const std::vector<float>& m, int32_t rows, int32_t cols) {
+    cblas_sgemv(CblasRowMajor, CblasTrans, rows, cols, 1.0f, m.data(), cols, in.data(), 1, 0.0f, out.data(), 1);
+  };
+  for (auto _ : state) {
+    for (int32_t s = 0; s < kSteps; ++s) {
+      gemv(w[0], kN0, kP);
+      gemv(w[2], kP + kE, 4 * kH1);
+      gemv(w[4], kH1, 4 * kH1);
+      gemv(w[5], kH1, kE);
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, kT, kF, kK, 1.0f, windows.data(), kK, w[6].data(), kF,
+                  0.0f, conv.data(), kF);
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, kT, kE, kF, 1.0f, conv.data(), kF, w[8].data(), kE,
+                  0.0f, keys.data(), kE);
+      gemv(w[11], kH1 + kE, kAp);
+      gemv(w[13], kAp, 4 * kAp);
+      gemv(w[15], kAp, 4 * kAp);
+      gemv(w[16], kAp, kW);
+      gemv(w[18], kAp, kS);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(keys.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSteps);
+}
+BENCHMARK(BM_TacotronV3StepProductsAsBlas)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+

@@ -16,7 +16,12 @@ bool shownIn(const QWidget* view, const QWidget& root) {
   return view->isVisibleTo(&root) && view->width() > 0 && view->height() > 0;
 }
 
-void click(QWidget* view, const QPointF& local) {
+// As a real click: to the innermost child under the point, which passes on
+// what it does not take.
+void click(QWidget* named, const QPointF& at) {
+  QWidget* view = named->childAt(at.toPoint());
+  if (!view) view = named;
+  const QPointF local = view->mapFrom(named, at);
   const QPointF global = view->mapToGlobal(local);
   QPointer<QWidget> target(view);
   QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,

@@ -26,6 +26,63 @@ constexpr int kMaxPolls = 300;
 // the PDF is stored.
 constexpr char kHeldUpload[] = "行程明细.xlsx";
 
+// The card may still be laying itself out: the control is tried again until
+// it is shown, for a while.
+void tapWhenShown(DevHost& host, WindowInput& input, EngineId engine, std::string name,
+                  std::function<void(bool)> done, int tries = 0) {
+  input.tap(engine, name, [&host, &input, engine, name, done, tries](bool tapped) {
+    if (tapped) return done(true);
+    if (tries >= kMaxPolls) {
+      std::fprintf(stderr, "velacord-host: no view %s to tap\n", name.c_str());
+      return done(false);
+    }
+    QTimer::singleShot(kPollMs, &host, [&host, &input, engine, name, done, tries] {
+      tapWhenShown(host, input, engine, name, done, tries + 1);
+    });
+  });
+}
+
+// Card scenarios play in a card page and say so when started on another.
+bool isCardPage(const QString& page) {
+  if (page.startsWith(QStringLiteral("DynamicCard"))) return true;
+  std::fprintf(stderr, "velacord-host: this scenario plays in a card page, not in %s\n",
+               page.left(40).toLocal8Bit().constData());
+  return false;
+}
+
+// Taps one control of a card page and shows what it opened.
+class TapOpen : public std::enable_shared_from_this<TapOpen> {
+ public:
+  TapOpen(ScenarioContext& context, std::string control)
+      : host_(context.host), input_(context.host), control_(std::move(control)) {}
+
+  void start(WindowEvents& windows) {
+    auto self = shared_from_this();
+    QObject::connect(&windows, &WindowEvents::pageReady, &windows,
+                     [self](qint64 engine, const QString& page) { self->onReady(engine, page); });
+  }
+
+ private:
+  void onReady(EngineId engine, const QString& page) {
+    if (engine_ || page.isEmpty()) return;
+    if (!isCardPage(page)) return;
+    engine_ = engine;
+    input_.send(engine_, "hold");
+    auto self = shared_from_this();
+    QTimer::singleShot(kSettleMs, &host_, [self] {
+      tapWhenShown(self->host_, self->input_, self->engine_, self->control_, [self](bool) {
+        QTimer::singleShot(kSettleMs, &self->host_,
+                           [self] { self->input_.send(self->engine_, "release"); });
+      });
+    });
+  }
+
+  DevHost& host_;
+  WindowInput input_;
+  std::string control_;
+  EngineId engine_ = 0;
+};
+
 class AddFiles : public std::enable_shared_from_this<AddFiles> {
  public:
   AddFiles(ScenarioContext& context, std::string addControl)
@@ -44,11 +101,7 @@ class AddFiles : public std::enable_shared_from_this<AddFiles> {
   void onReady(EngineId engine, const QString& page) {
     if (engine_) return;
     if (page.isEmpty()) return;  // a window not routed yet
-    if (!page.startsWith(QStringLiteral("DynamicCard"))) {
-      std::fprintf(stderr, "velacord-host: this scenario plays in a card page, not in %s\n",
-                   page.left(40).toLocal8Bit().constData());
-      return;
-    }
+    if (!isCardPage(page)) return;
     if (!files_) {
       std::fprintf(stderr, "velacord-host: this host has no card file store\n");
       return;
@@ -58,16 +111,13 @@ class AddFiles : public std::enable_shared_from_this<AddFiles> {
     storedBefore_ = files_->files().size();
     input_.send(engine_, "hold");
     auto self = shared_from_this();
-    later(kSettleMs, [self] { self->tapAdd(0); });
+    later(kSettleMs, [self] { self->tapAdd(); });
   }
 
-  // The card may still be laying itself out: the control is tried again.
-  void tapAdd(int tries) {
+  void tapAdd() {
     auto self = shared_from_this();
-    input_.tap(engine_, addControl_, [self, tries](bool tapped) {
+    tapWhenShown(host_, input_, engine_, addControl_, [self](bool tapped) {
       if (tapped) return self->waitForUploads(0);
-      if (tries < kMaxPolls) return self->later(kPollMs, [self, tries] { self->tapAdd(tries + 1); });
-      std::fprintf(stderr, "velacord-host: no view %s to tap\n", self->addControl_.c_str());
       self->input_.send(self->engine_, "release");
     });
   }
@@ -102,6 +152,12 @@ void addCardScenarios(HostScenarios& scenarios) {
                  "its first list, one uploading, one failed and one done",
                  [](ScenarioContext& c) {
                    std::make_shared<AddFiles>(c, "empty_files_add")->start(c.windows);
+                 }});
+  scenarios.add({"card-search-open",
+                 "card page (--page DynamicCard?data=... of the form card): its project search "
+                 "tapped open, the list of projects over the card",
+                 [](ScenarioContext& c) {
+                   std::make_shared<TapOpen>(c, "search_project")->start(c.windows);
                  }});
 }
 

@@ -11,6 +11,7 @@
 #include "platform/host/engine_link.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/multi_window_service.h"
+#include "platform/host/scenario_values.h"
 
 namespace devhost {
 namespace {
@@ -18,26 +19,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr char kPage[] = "ConfChatWindow";
 constexpr WindowFrame kPopupFrame{788, 332, 344, 416};
-
-// What the standard codec carries of a JSON value.
-channels::EncodableValue toEncodableValue(const Json& value) {
-  using channels::EncodableValue;
-  if (value.is_object()) {
-    channels::EncodableMap map;
-    for (const auto& [key, item] : value.items()) map[EncodableValue(key)] = toEncodableValue(item);
-    return map;
-  }
-  if (value.is_array()) {
-    channels::EncodableList list;
-    for (const Json& item : value) list.push_back(toEncodableValue(item));
-    return list;
-  }
-  if (value.is_string()) return EncodableValue(value.get<std::string>());
-  if (value.is_boolean()) return EncodableValue(value.get<bool>());
-  if (value.is_number_integer()) return EncodableValue(value.get<int64_t>());
-  if (value.is_number()) return EncodableValue(value.get<double>());
-  return EncodableValue();
-}
 
 Json text(const std::string& value) { return Json{{"type", 0}, {"text", value}}; }
 
@@ -85,12 +66,12 @@ void addChatWindowScenarios(HostScenarios& scenarios) {
            const bool en = link && link->info().lang == "en";
            windows->callFromParent(
                caller, "sync_message",
-               toEncodableValue(Json{{"type", "fetch"}, {"list", sampleMessages(en)}}));
+               encodableOf(Json{{"type", "fetch"}, {"list", sampleMessages(en)}}));
            const HostWindow* window = windows->window(caller);
            if (window && window->page.find("independent=true") != std::string::npos) {
              windows->callFromParent(
                  caller, "window_independt",
-                 toEncodableValue(Json{{"center", true},
+                 encodableOf(Json{{"center", true},
                                        {"isNeedForceCenter", true},
                                        {"absolute", false},
                                        {"hostScreenFrame",

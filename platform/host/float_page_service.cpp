@@ -45,6 +45,8 @@ WindowFrame FloatPageService::standaloneFrame(const std::string& page) {
       {"conf_white_board_menu", {100, 100, 284, 203}},
       {"conf_desktop_dial_page", {100, 100, 346, 282}},
       {"conf_member_rename", {100, 100, 360, 140}},
+      {"conf_aigc_detail", {100, 100, 247, 112}},
+      {"conf_aigc_more", {100, 100, 280, 140}},
   };
   auto it = kFixed.find(page);
   return it == kFixed.end() ? WindowFrame{100, 100, 200, 1} : it->second;

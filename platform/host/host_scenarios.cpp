@@ -6,13 +6,16 @@
 #include "platform/host/meeting_reminder_events.h"
 #include "platform/host/setting_window_events.h"
 #include "platform/host/card_scenarios.h"
+#include "platform/host/aigc_scenarios.h"
 #include "platform/host/chat_window_scenarios.h"
 #include "platform/host/network_check_scenarios.h"
 #include "platform/host/casting_scenarios.h"
 #include "platform/host/gallery_scenarios.h"
 #include "platform/host/im_scenarios.h"
+#include "platform/host/main_window_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/smart_device_scenarios.h"
+#include "platform/host/tool_bar_scenarios.h"
 #include "platform/host/work_status_scenarios.h"
 
 namespace devhost {
@@ -43,6 +46,8 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addCardScenarios(scenarios);
   addMeetingScenarios(scenarios);
   addGalleryScenarios(scenarios);
+  addMainWindowScenarios(scenarios);
+  addToolBarScenarios(scenarios);
   addSmartDeviceScenarios(scenarios);
   addCastingScenarios(scenarios);
   addImScenarios(scenarios);
@@ -51,6 +56,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addCalledWindowScenarios(scenarios);
   addSettingWindowScenarios(scenarios);
   addChatWindowScenarios(scenarios);
+  addAigcScenarios(scenarios);
   addMeetingReminderScenarios(scenarios);
   addNetworkCheckScenarios(scenarios);
 }

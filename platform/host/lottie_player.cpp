@@ -25,7 +25,19 @@ struct LottiePlayer::Playing {
   // In the animation's own frames, which run at its own rate.
   double position = 0;
   double step = 1;
+  // An opening is drawn through once and then held at its last frame.
+  bool once = false;
+  bool done = false;
 };
+
+namespace {
+
+// The animations that open a view rather than run while it is up.
+bool playsOnce(const QString& path) {
+  return path == QLatin1String("images/meeting/waiting_room/waitingroom1.json");
+}
+
+}  // namespace
 
 LottiePlayer::LottiePlayer(QString assetRoot, FrameSink sink)
     : assetRoot_(std::move(assetRoot)), sink_(std::move(sink)) {
@@ -72,6 +84,7 @@ std::variant<int64_t, std::string> LottiePlayer::start(EngineId engine, int64_t 
                          static_cast<int>(std::lround(height * kScale)));
   const double rate = playing.animation->frameRate();
   playing.step = rate > 0 ? rate / kTicksPerSecond : 1;
+  playing.once = playsOnce(clean);
   Playing& stored = playing_.insert_or_assign(key, std::move(playing)).first->second;
   send(engine, stored);
   if (!timer_.isActive()) timer_.start();
@@ -90,8 +103,15 @@ void LottiePlayer::engineGone(EngineId engine) {
 
 void LottiePlayer::tick() {
   for (auto& [key, playing] : playing_) {
+    if (playing.done) continue;
     const double frames = static_cast<double>(playing.animation->totalFrame());
-    playing.position = std::fmod(playing.position + playing.step, frames);
+    if (playing.once && playing.position + playing.step >= frames - 1) {
+      // Its last frame goes out this once; after it nothing changes.
+      playing.position = frames - 1;
+      playing.done = true;
+    } else {
+      playing.position = std::fmod(playing.position + playing.step, frames);
+    }
     send(key.first, playing);
   }
 }

@@ -2,7 +2,8 @@
 // The engines' Lottie animations as this host plays them: "start_texture_lottie"
 // {"id", "path", "width", "height"} loads a bundled animation with rlottie and
 // answers the texture id whose frames then come, in a loop, on the texture-frame
-// channel; "stop_texture_lottie" {"id"} ends it, and so does the engine's end.
+// channel (a view's opening animation plays once and holds its last frame);
+// "stop_texture_lottie" {"id"} ends it, and so does the engine's end.
 #include <QString>
 #include <QTimer>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/host/host_api_service.h"
+#include "platform/host/kept_events.h"
 
 namespace devhost {
 namespace {
@@ -16,7 +17,7 @@ bool shareScreenMsgFromEnvironment() {
 
 }  // namespace
 
-ToolBarEvents::ToolBarEvents(HostApiService& api, std::optional<bool> shareScreenMsg) {
+ToolBarEvents::ToolBarEvents(HostApiService& api, std::optional<bool> shareScreenMsg) : api_(api) {
   const bool blocked = shareScreenMsg.value_or(shareScreenMsgFromEnvironment());
   api.setEventHandler("isShareScreenMsg",
                       [blocked](EngineId, const Front2NAMessage&, HostApiService::Completion done) {
@@ -38,6 +39,13 @@ ToolBarEvents::ToolBarEvents(HostApiService& api, std::optional<bool> shareScree
     done({}, std::nullopt);
     for (const auto& listener : layoutListeners_) listener(engine, params);
   });
+  keepEvents(api, {"share_conf_to_chat"}, sharedToChat_, kMaxKept, kMaxParamsBytes);
+}
+
+ToolBarEvents::~ToolBarEvents() {
+  // The handlers hold this object's records.
+  for (const char* event : {"conf_layout_switch", "share_conf_to_chat"})
+    api_.setEventHandler(event, nullptr);
 }
 
 }  // namespace devhost

@@ -9,6 +9,7 @@
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/kept_events.h"
 #include "platform/service/scenario_world.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
@@ -106,12 +107,18 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
     });
     events_.push_back(event);
   }
-  // Requests whose effect belongs to the host's windows (float pages,
-  // tooltips, the cursor, dragging, the browser): taken and logged.
+  // Tooltips, hit-test regions and window drags are kept for tests and
+  // scenarios to check what the host would have done.
+  keepEvents(api_, {"show_tooltip", "hide_tooltip", "float_widget_hit_test", "start_drag_window"},
+             windowRequests_, kMaxKept, kMaxParamsBytes);
+  for (const char* event :
+       {"show_tooltip", "hide_tooltip", "float_widget_hit_test", "start_drag_window"})
+    events_.push_back(event);
+  // Requests whose effect belongs to the host's windows (float pages, the
+  // cursor, the browser): taken and logged.
   for (const char* event :
        {"show_global_float_page", "close_global_float_page", "call_float_page_parent_method",
-        "call_global_float_page_method", "active_global_float_page", "show_tooltip", "hide_tooltip",
-        "float_widget_hit_test", "start_drag_window", "show_cursor", "hide_cursor",
+        "call_global_float_page_method", "active_global_float_page", "show_cursor", "hide_cursor",
         "active_current_app", "open_url"}) {
     api_.setEventHandler(event, [event](EngineId engine, const Front2NAMessage& message,
                                         HostApiService::Completion done) {

@@ -15,6 +15,7 @@
 #include "app/services/host_api/host_api_records.h"
 #include "platform/channels/encodable_value.h"
 #include "platform/host/engine_id.h"
+#include "platform/host/kept_events.h"
 
 namespace devhost {
 
@@ -38,6 +39,14 @@ class WindowEvents : public QObject {
   WindowEvents(DevHost& host, HostApiService& api, User currentUser = developmentUser());
   ~WindowEvents() override;
 
+  // The tooltips, hit-test regions and drags kept; older ones are dropped.
+  static constexpr size_t kMaxKept = 256;
+  // Parameters longer than this are noted as too long, not kept.
+  static constexpr size_t kMaxParamsBytes = 4096;
+
+  // "show_tooltip", "hide_tooltip", "float_widget_hit_test" and
+  // "start_drag_window" as the engines asked for them, oldest first.
+  const std::vector<KeptEvent>& windowRequests() const { return windowRequests_; }
   // The page each engine reported ready, by engine.
   const std::map<EngineId, std::string>& readyPages() const { return readyPages_; }
   // The meeting engine type code each engine registered.
@@ -77,6 +86,7 @@ class WindowEvents : public QObject {
   std::map<EngineId, std::string> readyPages_;
   std::map<EngineId, int64_t> engineTypes_;
   std::vector<std::string> events_;
+  std::vector<KeptEvent> windowRequests_;
   MeetingCommandHandler meetingCommands_;
   std::vector<MeetingCommandHandler> meetingObservers_;
   std::map<std::string, MeetingResponder> meetingResponders_;

@@ -660,6 +660,9 @@ void ScenarioWorld::run(std::string_view script) {
           heads.emplace_back(w[i].substr(0, eq), w[i].substr(eq + 1));
         }
         mediaEvent(number(w[1]), number(w[2]), w[3], heads);
+      } else if (w[0] == "idle") {
+        need(4);
+        idleNotify(number(w[1]), number(w[2]), number(w[3]));
       } else if (w[0] == "refuse-name") {
         need(2);
         refuseNamesWith(w[1]);

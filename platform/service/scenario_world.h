@@ -146,6 +146,7 @@ class ScenarioWorld : public ScriptedService {
   //   manage CID BY ACTION [UID,UID]       BY manages the members or the meeting
   //   code KEY CODE | code KEY -           answer KEY with CODE, or normally again
   //   event CID UID TYPE [HEAD=VALUE ...]  a media event of TYPE naming UID
+  //   idle CID WAIT IDLE                   the meeting idled IDLE s: hang up in WAIT s
   //   user ... version=V                   the client version of UID
   //   refuse-name WORD                     meeting names holding WORD get 401
   // Throws ScenarioError naming the line.
@@ -179,6 +180,10 @@ class ScenarioWorld : public ScriptedService {
   // the service's time as "ctime", to every member.
   void mediaEvent(int64_t cid, int64_t uid, const std::string& eventType, const Heads& extra = {},
                   const std::string& body = {});
+  // The service finds the meeting idle for `idleSeconds` and will end it in
+  // `waitSeconds` unless someone keeps it: "idle_notify_cancel" naming the
+  // creator, to every member.
+  void idleNotify(int64_t cid, int64_t waitSeconds, int64_t idleSeconds);
   // From now on every command of `key` gets `code` and changes nothing; none
   // restores the normal answer.
   void setReplyCode(const std::string& key, std::optional<int64_t> code);

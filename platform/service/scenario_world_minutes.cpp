@@ -106,4 +106,12 @@ void ScenarioWorld::mediaEvent(int64_t cid, int64_t uid, const std::string& even
   pushToMembers(conf, "event", heads, body);
 }
 
+void ScenarioWorld::idleNotify(int64_t cid, int64_t waitSeconds, int64_t idleSeconds) {
+  if (waitSeconds < 0 || idleSeconds < 0) throw ScenarioError("idle times cannot be negative");
+  const WorldConference& conf = requireConference(cid);
+  mediaEvent(cid, conf.creator, "idle_notify_cancel", {},
+             "<event_list action_wait_time=\"" + std::to_string(waitSeconds) +
+                 "\" meeting_idle_time=\"" + std::to_string(idleSeconds) + "\"/>");
+}
+
 }  // namespace service

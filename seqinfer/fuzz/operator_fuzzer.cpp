@@ -158,7 +158,10 @@ const char* const kKeys[] = {"add_bias",
                              "tacotron_decoder_v3_stream",
                              "tacotron_decoder_v4_stream",
                              "tacotron_decoder_v5_stream",
-                             "overlap_and_add"};
+                             "overlap_and_add",
+                             "tacotron_decoder_v2",
+                             "tacotron_label",
+                             "tacotron_switch"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -548,6 +551,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Int("s_lstm_layer_num", in.next() % 3));
     attrs.push_back(seqinfer_test::AttrSpec::Float("dropout_rate", in.value()));
     attrs.push_back(seqinfer_test::AttrSpec::Int("attention_kernel", in.next() % 4));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("unfold_factor", in.next() % 4));
+  }
+  if (key == "tacotron_decoder_v2") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("prenet_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("lstm_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("attention_conv1d_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Ints("attention_kernel", {in.next() % 4 - 1, in.next() % 4}));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("dropout_rate", in.value()));
     attrs.push_back(seqinfer_test::AttrSpec::Int("unfold_factor", in.next() % 4));
   }
   if (key == "tacotron_decoder_v3") {

@@ -7,7 +7,9 @@
 // widths (NaN among the values), frame limits and alignment reads; 224 to
 // 231 the residual whole-utterance decoder, with or without a duration
 // score of any shape; 216 to 223 the residual, the Gaussian and the
-// softmax-Gaussian step decoders on the step calls above; 232 to 239 the sample vocoder (float or fast int8):
+// softmax-Gaussian step decoders on the step calls above; 208 to 215 the
+// whole-utterance decoder with parallel location convolutions, on the
+// utterances above; 232 to 239 the sample vocoder (float or fast int8):
 // rows of any count and width, seeds and cleared states. Every call must
 // refuse or succeed without touching memory it was not given.
 #include <cstddef>
@@ -32,12 +34,13 @@ std::vector<uint8_t> model_of(int kind) {
     case 8: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(3));
     case 9: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(4));
     case 10: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(5));
+    case 11: return seqinfer_test::tacotron_v2_model();
     default: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(kind));
   }
 }
 
 void* instance(int kind) {
-  static void* handles[11] = {};
+  static void* handles[12] = {};
   void*& h = handles[kind];
   if (!h) {
     const auto bytes = model_of(kind);
@@ -138,10 +141,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    : last >= 232 ? 6 + last % 2
                    : last >= 224 ? 4 + last % 2
                    : last >= 216 ? 8 + last % 3
+                   : last >= 208 ? 11
                                  : last % 3;
   void* h = instance(kind);
   if (!h) return 0;
   Reader in{data, size - 1};
+  if (kind == 11) {
+    utterances(h, in, false);
+    return 0;
+  }
   if (kind >= 6) {
     samples(h, in, kind == 6 ? 18 : 48);
     return 0;

@@ -1,6 +1,7 @@
 #include "decoder_models.h"
 
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -330,6 +331,35 @@ std::vector<uint8_t> tacotron_stream_model(const TacotronStreamParts& p) {
   return w.build();
 }
 
+namespace {
+
+// A one-decoder model fed "x" [T, D] giving "y" [1, W]; its weights inline,
+// in order, `fill` choosing the values of weight i.
+std::vector<uint8_t> fed_decoder_model(const char* type, int32_t D, int32_t W,
+                                       const std::vector<std::vector<int32_t>>& dims,
+                                       const std::function<std::vector<float>(size_t, int64_t)>& fill,
+                                       std::vector<AttrSpec> attrs) {
+  ModelWriter w;
+  for (size_t i = 0; i < dims.size(); ++i) {
+    int64_t n = 1;
+    for (int32_t k : dims[i]) n *= k;
+    w.add_inline_buffer(float_bytes(fill(i, n)));
+  }
+  const int32_t n = static_cast<int32_t>(dims.size());
+  w.add_empty_buffer();
+  w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, D}, 1, n);
+  const int y = w.add_tensor("y", {1, W}, 1, n + 1);
+  std::vector<int32_t> ins = {x};
+  for (int i = 0; i < n; ++i) ins.push_back(w.add_tensor("w" + std::to_string(i + 1), dims[i], 1, i));
+  w.add_operator("dec", type, ins, {y}, 0, std::move(attrs));
+  w.set_inputs({x});
+  w.set_outputs({y});
+  return w.build();
+}
+
+}  // namespace
+
 std::vector<uint8_t> tacotron_v1_model() {
   constexpr int32_t D = 3, A = 4, N = 2, U = 2, W = N * U;
   uint32_t seed = 7;
@@ -349,27 +379,12 @@ std::vector<uint8_t> tacotron_v1_model() {
   dims.insert(dims.end(), {{3, A}, {3, 2}, {2}, {2, A}, {D, A}, {A}, {A}});
   stack(3 + D, 4, 2);
   dims.insert(dims.end(), {{2, W}, {W}, {2, 1}, {1}});
-  ModelWriter w;
-  for (const auto& d : dims) {
-    int64_t n = 1;
-    for (int32_t k : d) n *= k;
-    w.add_inline_buffer(float_bytes(values(n)));
-  }
-  const int32_t n = static_cast<int32_t>(dims.size());
-  w.add_empty_buffer();
-  w.add_empty_buffer();
-  const int x = w.add_tensor("x", {1, D}, 1, n);
-  const int y = w.add_tensor("y", {1, W}, 1, n + 1);
-  std::vector<int32_t> ins = {x};
-  for (int i = 0; i < n; ++i) ins.push_back(w.add_tensor("w" + std::to_string(i + 1), dims[i], 1, i));
-  w.add_operator("dec", "tacotron_decoder_v1", ins, {y}, 0,
-                 {AttrSpec::Int("prenet_layer_num", 1), AttrSpec::Int("f_lstm_layer_num", 1),
-                  AttrSpec::Int("s_lstm_layer_num", 1), AttrSpec::Float("dropout_rate", 0.5f),
-                  AttrSpec::Int("attention_kernel", 3), AttrSpec::Int("use_random", 1),
-                  AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Int("unfold_factor", U)});
-  w.set_inputs({x});
-  w.set_outputs({y});
-  return w.build();
+  return fed_decoder_model(
+      "tacotron_decoder_v1", D, W, dims, [&](size_t, int64_t n) { return values(n); },
+      {AttrSpec::Int("prenet_layer_num", 1), AttrSpec::Int("f_lstm_layer_num", 1),
+       AttrSpec::Int("s_lstm_layer_num", 1), AttrSpec::Float("dropout_rate", 0.5f),
+       AttrSpec::Int("attention_kernel", 3), AttrSpec::Int("use_random", 1),
+       AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Int("unfold_factor", U)});
 }
 
 namespace {
@@ -397,6 +412,28 @@ int64_t count_of(const std::vector<int32_t>& d) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> tacotron_v2_model() {
+  constexpr int32_t D = 3, A = 4, H = 4, U = 2, W = 2 * U;
+  uint32_t seed = 11;
+  const std::vector<std::vector<int32_t>> dims = {{W, 3}, {3},   {3 + D, 4 * H}, {4 * H}, {H, 4 * H}, {H, A},
+                                                  {3, 2}, {2},   {2, 1},         {1},     {3, A},     {D, A},
+                                                  {A},    {A},   {H + D, W},     {W},     {H + D, 3}, {3}};
+  // The last weight, the stop bias, is 1 so that decoding stops early.
+  const auto fill = [&](size_t i, int64_t n) {
+    std::vector<float> v(static_cast<size_t>(n));
+    for (auto& x : v) {
+      seed = seed * 1664525u + 1013904223u;
+      x = i + 1 == dims.size() ? 1.0f : static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    }
+    return v;
+  };
+  return fed_decoder_model("tacotron_decoder_v2", D, W, dims, fill,
+                           {AttrSpec::Int("prenet_layer_num", 1), AttrSpec::Int("lstm_layer_num", 1),
+                            AttrSpec::Int("attention_conv1d_num", 2), AttrSpec::Ints("attention_kernel", {3, 2}),
+                            AttrSpec::Float("dropout_rate", 0.5f), AttrSpec::Float("zoneout_cell", 0.1f),
+                            AttrSpec::Int("unfold_factor", U)});
+}
 
 std::vector<uint8_t> tacotron_v3_model(bool fixed) {
   constexpr int32_t D = 3, A = 4, N = 2, U = 2, W = N * U, H = 4, E = 4;

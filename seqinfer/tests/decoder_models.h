@@ -121,6 +121,10 @@ TacotronStreamParts tacotron_stream_parts(int kind);
 // stacks of 4 cells (3 and 2 wide), attention 4 wide, location conv 3 x 2
 // with bias, two frames of 2 a step, dropout 0.5 from random masks.
 std::vector<uint8_t> tacotron_v1_model();
+// A small "tacotron_decoder_v2" model fed "x" [T, 3]: prenet 4 -> 3, one
+// LSTM of 4, attention 4 wide, location convolutions 3 x 2 and 2 x 1, two
+// frames of 2 a step, dropout 0.5, a stop bias of 1.
+std::vector<uint8_t> tacotron_v2_model();
 // A small "tacotron_decoder_v3" model fed "x" [T, 3] and, with `fixed`, a
 // duration score "d" [N, T]: prenet 2 -> 3, first stack of 4, attention 4
 // wide, location conv 3 x 2 with bias, append projection to 4, one

@@ -3187,6 +3187,22 @@ class TacotronRef:
     def restore(self, st):
         self.h, self.c = [v.copy() for v in st[0]], [v.copy() for v in st[1]]
 
+    def prenet_lstm(self, x, t, context, keep):
+        """Step t's prenet (ReLU, mask row t, keep factor) and the zoneout
+        LSTMs on [prenet ; context]; the top layer's new h."""
+        for i in range(len(self.prenet)):
+            y = np.maximum(x @ self.value("w_prenet", i) + self.value("b_prenet", i), 0)
+            x = y * self.masks[i][t] * keep
+        x = np.concatenate([x, context])
+        for i, H in enumerate(self.hidden):
+            gt = x @ self.value("wx", i) + self.value("b", i) + self.h[i] @ self.value("wr", i)
+            c_new = np.tanh(gt[:H]) * sigmoid(gt[H:2 * H]) + sigmoid(gt[2 * H:3 * H]) * self.c[i]
+            h_new = np.tanh(c_new) * sigmoid(gt[3 * H:])
+            self.h[i] = self.zc * self.h[i] + (1 - self.zc) * h_new
+            self.c[i] = self.zo * self.c[i] + (1 - self.zo) * c_new
+            x = h_new
+        return x
+
     def run(self, memory, stop_shift, limit=3000):
         E, A, K, U, N = self.E, self.A, self.K, self.U, self.N
         T = len(memory)
@@ -3200,18 +3216,7 @@ class TacotronRef:
         m_prev = -np.inf
         t = 0
         while m_prev < 0.5 and t < limit:
-            x = x0 if t == 0 else frames[-1][W - N:]
-            for i in range(len(self.prenet)):
-                y = np.maximum(x @ self.value("w_prenet", i) + self.value("b_prenet", i), 0)
-                x = y * self.masks[i][t] / (1 - self.rate)
-            x = np.concatenate([x, context])
-            for i, H in enumerate(self.hidden):
-                gt = x @ self.value("wx", i) + self.value("b", i) + self.h[i] @ self.value("wr", i)
-                c_new = np.tanh(gt[:H]) * sigmoid(gt[H:2 * H]) + sigmoid(gt[2 * H:3 * H]) * self.c[i]
-                h_new = np.tanh(c_new) * sigmoid(gt[3 * H:])
-                self.h[i] = self.zc * self.h[i] + (1 - self.zc) * h_new
-                self.c[i] = self.zo * self.c[i] + (1 - self.zo) * c_new
-                x = h_new
+            x = self.prenet_lstm(x0 if t == 0 else frames[-1][W - N:], t, context, 1 / (1 - self.rate))
             q = x @ self.value("w_q") + self.value("b_q")
             padded = np.concatenate([np.zeros(left), cum, np.zeros(right)])
             windows = np.array([padded[j:j + K] for j in range(T)])
@@ -3268,6 +3273,119 @@ def tacotron_cases(rng):
             arrays["in%d" % (i + 1)] = v
             arrays["in%d_dims" % (i + 1)] = v.shape
         lines.append(record("tacotron_decoder", name, **arrays))
+    return lines
+
+
+class TacotronV2Ref(TacotronRef):
+    """The v2 whole-utterance decoder: parallel location convolutions of
+    their own widths, an inverse temperature, unclamped frames, the whole
+    step fed back to the prenet; a rate of 1 means no dropout."""
+
+    def __init__(self, rng, E, A, kernels, widths, U, W, S, prenet, hidden, rate, zc, zo, inv_t):
+        self.E, self.A, self.U, self.W, self.S = E, A, U, W, S
+        self.kernels, self.rate, self.zc, self.zo, self.inv_t = kernels, rate, zc, zo, inv_t
+        g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
+        self.inputs = []
+        width = W
+        for out in prenet:
+            self.inputs += [("w_prenet", g((width, out))), ("b_prenet", rand32(rng, (out,), 0.3))]
+            width = out
+        width += E
+        for H in hidden:
+            self.inputs += [("wx", g((width, 4 * H))), ("b", rand32(rng, (4 * H,), 0.3)),
+                            ("wr", g((H, 4 * H)))]
+            width = H
+        H = width
+        self.inputs += [("w_q", g((H, A)))]
+        for K, Fi in zip(kernels, widths):
+            self.inputs += [("w_conv", g((K, Fi), 1.0)), ("b_conv", rand32(rng, (Fi,), 0.3))]
+        self.inputs += [("w_k", g((sum(widths), A))), ("w_v", g((E, A))), ("v_a", rand32(rng, (A,), 1.0)),
+                        ("b_q", rand32(rng, (A,), 0.3)), ("w_frame", g((H + E, W), 1.5)),
+                        ("b_frame", rand32(rng, (W,), 0.3)), ("w_stop", g((H + E, S), 1.5)),
+                        ("b_stop", np.zeros(S))]
+        self.prenet, self.hidden = prenet, hidden
+        self.masks = (mt_masks([(10000, o) for o in prenet], rate) if rate != 1.0
+                      else [np.ones((10000, o)) for o in prenet])
+        self.keep = 1.0 / (1 - np.float32(rate)) if rate != 1.0 else 1.0
+        self.reset()
+
+    def run(self, memory, stop_shift, limit=2000):
+        E, U, W = self.E, self.U, self.W
+        T = len(memory)
+        processed = memory @ self.value("w_v")
+        cum, context = np.zeros(T), np.zeros(E)
+        frames, logits = [], []
+        m_prev = -np.inf
+        t = 0
+        while m_prev < 0.5 and t < limit:
+            x = self.prenet_lstm(np.zeros(W) if t == 0 else frames[-1], t, context, self.keep)
+            q = x @ self.value("w_q") + self.value("b_q")
+            feats = []
+            for k, K in enumerate(self.kernels):
+                left = (K - 1) // 2
+                padded = np.concatenate([np.zeros(left), cum, np.zeros(K - 1 - left)])
+                windows = np.array([padded[j:j + K] for j in range(T)])
+                feats.append(windows @ self.value("w_conv", k) + self.value("b_conv", k))
+            loc = np.concatenate(feats, axis=1) @ self.value("w_k")
+            e = np.tanh(loc + processed + q) @ self.value("v_a") * self.inv_t
+            a = softmax_rows(e[None, :])[0]
+            cum = cum + a
+            context = a @ memory
+            proj = np.concatenate([x, context])
+            frames.append(proj @ self.value("w_frame") + self.value("b_frame"))
+            z = (proj @ self.value("w_stop") + self.value("b_stop"))[:min(self.S, 3)].max()
+            logits.append(z)
+            m_prev = sigmoid(z + stop_shift)
+            t += 1
+        return np.array(frames).reshape(t * U, W // U), logits
+
+
+def stop_shift_for(m, memory, name):
+    """A stop bias under which two calls from the starting states each stop
+    after a few steps with every stop value clear of the threshold; the
+    frames do not depend on it. Returns the shift and both calls' frames."""
+    start = m.states()
+    _, l1 = m.run(memory, -60.0, 40)
+    for s1 in range(2, 30):
+        prev, cur = max(l1[:s1 - 1]), l1[s1 - 1]
+        if cur - prev < 0.02:
+            continue
+        shift = -(prev + cur) / 2
+        m.restore(start)
+        y1, _ = m.run(memory, shift)
+        y2, l2 = m.run(memory, shift)
+        if min(abs(z + shift) for z in l2) < 0.01:
+            continue
+        return shift, y1, y2
+    raise RuntimeError("no stop bias found for " + name)
+
+
+def tacotron_v2_cases(rng):
+    """Two calls of the v2 decoder, the second from the states the first
+    left. "two_convs": dropout 0.5, kernels 3 and 2; "rate1_stop4": the rate
+    of 1 (no dropout), three kernels with a width-1 one, a fourth stop output
+    that would fire if it were read, only the hidden state zoned out."""
+    lines = []
+    for name, kernels, widths, hidden, U, W, S, rate, zc, zo, inv_t in (
+            ("two_convs", [3, 2], [2, 3], [5, 4], 2, 6, 3, 0.5, 0.1, 0.2, 0.7),
+            ("rate1_stop4", [1, 4, 5], [2, 1, 2], [5], 3, 6, 4, 1.0, 0.5, 0.0, 1.3)):
+        E, A, T = 3, 4, 5
+        m = TacotronV2Ref(rng, E, A, kernels, widths, U, W, S, [4, 3], hidden, rate, zc, zo, inv_t)
+        memory = rand32(rng, (T, E), 1.0)
+        shift, y1, y2 = stop_shift_for(m, memory, name)
+        m.reset()
+        y_long, _ = m.run(memory, -60.0, 12)
+        arrays = {"y_long": y_long, "E": E, "A": A, "U": U, "W": W, "T": T, "S": S, "memory": memory, "kernels": np.array(kernels),
+                  "layers": len(hidden), "rate": rate, "zc": zc, "zo": zo, "inv_t": inv_t,
+                  "y1": y1, "y2": y2, "steps1": len(y1) // U, "steps2": len(y2) // U,
+                  "inputs": len(m.inputs)}
+        for i, (n, v) in enumerate(m.inputs):
+            if n == "b_stop":
+                v = np.full(S, shift, dtype=np.float32)
+                v[3:] = 50.0
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_v2", name, **arrays))
     return lines
 
 
@@ -4193,6 +4311,7 @@ def main():
              tacotron_cases(np.random.default_rng(456)) +
              tacotron_stream_cases(np.random.default_rng(457)) +
              tacotron_v1_cases(np.random.default_rng(458)) +
+             tacotron_v2_cases(np.random.default_rng(464)) +
              tacotron_v3_cases(np.random.default_rng(459)) +
              tacotron_v3_stream_cases(np.random.default_rng(461)) +
              tacotron_v4_stream_cases(np.random.default_rng(462)) +

@@ -109,6 +109,8 @@ void WirelessNativeInfo::startOCR(const std::vector<std::string>& eventIds) {
 
 void WirelessNativeInfo::stopOCR() { engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("stop_ocr"))); }
 
+void WirelessNativeInfo::openItHelp() { engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("open_IThelp"))); }
+
 void WirelessNativeInfo::stopLoading() { engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("stop_loading"))); }
 
 void WirelessNativeInfo::startConnectLoading() {

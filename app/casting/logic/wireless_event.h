@@ -59,6 +59,7 @@ class WirelessNativeInfo {
   // The one calendar event whose room is cast to.
   static void startOCR(const std::vector<std::string>& eventIds);
   static void stopOCR();
+  static void openItHelp();
   static void stopLoading();
   static void startConnectLoading();
   static void gotoPage(int64_t page);

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/casting/logic/wireless_logic.h"
+#include "app/casting/model/booking_records.h"
 #include "app/casting/model/casting_host_records.h"
 
 class WirelessFeLogic {
@@ -54,6 +55,18 @@ class WirelessFeLogic {
   static QCoro::Task<void> closeWindow();
   // The host's "remove_device": {"cast_code", "code": true}, or {} for "".
   static nlohmann::ordered_json removeDevice(const std::string& code);
+
+  // The host's "init_context": its record back, "cast_status" telling
+  // whether the window casts to a main box now.
+  static InitContextParam initContext(InitContextParam param);
+  // The host's "search": a key is looked up through the plugin (3 s); a
+  // failure or no result answers "code" 0; no key looks nothing up.
+  static QCoro::Task<SearchResponse> search(SearchRequest request);
+
+  // The host's "get_device_projection_code": the devices' cast codes, or
+  // the asked devices back with the failing code (500 without devices or
+  // on any failure).
+  static QCoro::Task<QueryDeviceCastCodeResponseParam> getDeviceProjectionCode(QueryDeviceCastCodeRequestParam request);
 
   engine::Future<void> setShareAudioStatus(bool status) { return WirelessLogic::setShareAudioStatus(status); }
   engine::Future<int64_t> installAudioDriver() { return WirelessLogic::installAudioDriver(); }

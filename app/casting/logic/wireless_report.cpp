@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "app/casting/logic/wireless_fe_logic.h"
+#include "app/services/convert_utils.h"
 #include "app/services/local_report.h"
 #include "app/services/user_manager.h"
 #include "platform/engine/scheduler.h"
@@ -119,6 +120,27 @@ void WirelessReport::getChildCurrState(const std::optional<ScreenStateEntity>& s
 void WirelessReport::resetForTest() { times() = {}; }
 
 void WirelessFeReport::currentConfContainTvOrCisco() { click("20009.1.25", {{"type", "1"}}); }
+
+void WirelessFeReport::clickEvent(std::optional<int64_t> event) {
+  if (!event) return;
+  LocalReport::uploadBusinessReport({{"report_key", "wireless_projection"}, {"param", {{"action_click", *event}}}});
+}
+
+void WirelessFeReport::reportData(const Json& request) {
+  const auto objectAt = [](const Json& json, const char* key) {
+    const auto it = json.is_object() ? json.find(key) : json.end();
+    return json.is_object() && it != json.end() && it->is_object() ? *it : Json::object();
+  };
+  const Json data = objectAt(objectAt(request, "body"), "data");
+  const auto repId = ConvertUtils::memberAsT<std::string>(data, "rep_id");
+  if (!repId) return;
+  Json params = Json::object();
+  const Json given = objectAt(data, "rep_params");
+  for (const auto& [key, value] : given.items())
+    if (!value.is_null()) params[key] = value;
+  LocalReport::uploadLocalReport(
+      ReportData{repId, std::move(params), ConvertUtils::memberAsT<std::string>(data, "rep_type").value_or("click")});
+}
 
 void WirelessFeReport::reportWithOption(const std::string& code, int64_t opt, int64_t startType) {
   Json param = {{"wp_id", UserManager::currentUidStr()}, {"opt", opt},       {"wp_code", code},

@@ -3,6 +3,7 @@
 // the reports of how its casts end.
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,11 @@ class WirelessFeReport {
   static void reportWithOption(const std::string& code, int64_t opt, int64_t startType);
   // The current meeting holds a room TV or conference-room system.
   static void currentConfContainTvOrCisco();
+  // A control the host draws was clicked; nothing for no event.
+  static void clickEvent(std::optional<int64_t> event);
+  // The host's own report, {"body": {"data": {"rep_id", "rep_type",
+  // "rep_params"}}}; nothing without "rep_id", null parameters dropped.
+  static void reportData(const nlohmann::ordered_json& request);
   static void getCurrState(const std::optional<ScreenStateEntity>& state);
   static void getChildCurrState(const std::optional<ScreenStateEntity>& state);
 };

@@ -13,6 +13,18 @@ void putIf(Json& out, const char* key, const std::optional<T>& value) {
 
 }  // namespace
 
+WirelessEventParams WirelessEventParams::fromMap(const Json& map) {
+  WirelessEventParams params;
+  params.cmd = ConvertUtils::memberAsT<std::string>(map, "cmd");
+  const auto data = map.find("data");
+  params.data = data == map.end() || data->is_null() ? Json::object() : *data;
+  return params;
+}
+
+Json WirelessEventParams::toJson() const {
+  return {{"cmd", cmd ? Json(*cmd) : Json()}, {"data", data}};
+}
+
 Json StatusPollingResponse::toJson() const {
   return {{"cast_code", cast_code}, {"device_status", device_status}};
 }
@@ -71,6 +83,40 @@ Json StartConnectRequestParam::toJson() const {
   putIf(j, "exist_manual_cast", exist_manual_cast);
   putIf(j, "share_audio", share_audio);
   return j;
+}
+
+InitContextParam InitContextParam::fromJson(const Json& json) {
+  using C = ConvertUtils;
+  return {C::memberAsT<bool>(json, "net_status"),     C::memberAsT<bool>(json, "cast_status"),
+          C::memberAsT<int64_t>(json, "remote_count"), C::memberAsT<bool>(json, "show_guide"),
+          C::memberAsT<std::string>(json, "cast_code"), C::memberAsT<bool>(json, "exec_connect"),
+          C::memberAsT<int64_t>(json, "wave_ability"), C::memberAsT<bool>(json, "showShareAudio")};
+}
+
+Json InitContextParam::toJson() const {
+  const auto orNull = [](const auto& value) { return value ? Json(*value) : Json(); };
+  return {{"net_status", orNull(net_status)},     {"cast_status", orNull(cast_status)},
+          {"remote_count", orNull(remote_count)}, {"show_guide", orNull(show_guide)},
+          {"cast_code", orNull(cast_code)},       {"exec_connect", orNull(exec_connect)},
+          {"wave_ability", orNull(wave_ability)}, {"showShareAudio", orNull(showShareAudio)}};
+}
+
+SearchRequest SearchRequest::fromJson(const Json& json) {
+  return {ConvertUtils::memberAsT<std::string>(json, "key"), ConvertUtils::memberAsT<std::string>(json, "tid"),
+          ConvertUtils::memberAsT<std::string>(json, "scene")};
+}
+
+Json SearchResponse::toJson() const {
+  Json out = Json::object();
+  putIf(out, "code", code);
+  if (infos) {
+    Json list = Json::array();
+    for (const auto& info : *infos) list.push_back(info.toJson());
+    out["infos"] = std::move(list);
+  }
+  putIf(out, "key", key);
+  putIf(out, "tid", tid);
+  return out;
 }
 
 QueryWirelessConfig QueryWirelessConfig::fromJson(const Json& json) {

@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "app/casting/model/receiver_device_info.h"
+
+// The envelope of a host casting command; "data" absent reads as {}.
+struct WirelessEventParams {
+  std::optional<std::string> cmd;
+  nlohmann::ordered_json data;
+
+  static WirelessEventParams fromMap(const nlohmann::ordered_json& map);
+  nlohmann::ordered_json toJson() const;
+};
+
 // The data of the host event "status_polling".
 struct StatusPollingResponse {
   std::string cast_code;
@@ -39,6 +50,39 @@ struct StartConnectRequestParam {
   // Lists only when given as lists: null items skipped, others as text.
   static StartConnectRequestParam fromJson(const nlohmann::ordered_json& json);
   // Absent members left out.
+  nlohmann::ordered_json toJson() const;
+};
+
+// The host-drawn window's "init_context", answered with the same record.
+struct InitContextParam {
+  std::optional<bool> net_status;
+  std::optional<bool> cast_status;
+  std::optional<int64_t> remote_count;
+  std::optional<bool> show_guide;
+  std::optional<std::string> cast_code;
+  std::optional<bool> exec_connect;
+  std::optional<int64_t> wave_ability;
+  std::optional<bool> showShareAudio;
+  static InitContextParam fromJson(const nlohmann::ordered_json& json);
+  // All eight members, absent ones as null.
+  nlohmann::ordered_json toJson() const;
+};
+
+// The host's lookup of a cast code or room text; "tid" is echoed back.
+struct SearchRequest {
+  std::optional<std::string> key;
+  std::optional<std::string> tid;
+  std::optional<std::string> scene;
+  static SearchRequest fromJson(const nlohmann::ordered_json& json);
+};
+
+// The answer to the host's lookup: "code" 1 found (or nothing looked up),
+// 0 failed; absent members left out.
+struct SearchResponse {
+  std::optional<int64_t> code;
+  std::optional<std::vector<cast_receiver::DeviceInfo>> infos;
+  std::optional<std::string> key;
+  std::optional<std::string> tid;
   nlohmann::ordered_json toJson() const;
 };
 

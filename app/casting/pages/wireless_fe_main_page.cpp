@@ -5,6 +5,7 @@
 #include "app/casting/pages/wireless_app.h"
 #include "app/casting/pages/wireless_network_state_bar.h"
 #include "app/casting/viewmodel/wireless_fe_main_view_model.h"
+#include "app/casting/viewmodel/wireless_message_receivers.h"
 #include "app/services/log_util.h"
 #include "platform/engine/scheduler.h"
 
@@ -29,6 +30,9 @@ WirelessFeMainPage::~WirelessFeMainPage() { dispose(); }
 void WirelessFeMainPage::initState() {
   LogUtil::info(kTag, "initState");
   WirelessFeMainViewModel::instance();
+  wirelessEventHandler_ = makeListener<WirelessEventSignature>(
+      [](const nlohmann::ordered_json& value) { return WirelessMessageDesktopReceiverFe::answerAtOnce(value); });
+  DesktopEventBroadcast::registerWirelessListener(wirelessEventHandler_);
   // After the page is in place, as its first frame would be.
   engine::post([alive = alive_, param = param_] {
     if (*alive) WirelessFeMainViewModel::instance().onWirelessFeMainPageInitState(param);
@@ -38,6 +42,7 @@ void WirelessFeMainPage::initState() {
 void WirelessFeMainPage::dispose() {
   LogUtil::info(kTag, "dispose");
   *alive_ = false;
+  DesktopEventBroadcast::unRegisterWirelessListener(wirelessEventHandler_);
   WirelessFeMainViewModel::instance().onWirelessFeMainPageDispose();
 }
 

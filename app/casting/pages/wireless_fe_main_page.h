@@ -1,11 +1,13 @@
 #pragma once
 // The casting window whose controls the host draws: the page shows nothing
 // of its own (only the network-state bar's models stand in it) and starts
-// the host-driven casting state on its first loop turn.
+// the host-driven casting state on its first loop turn. While it stands it
+// takes the host's "wireless_event" commands.
 #include <QWidget>
 #include <memory>
 
 #include "app/casting/model/launch_wireless_main_page_param.h"
+#include "app/shell/desktop_event_broadcast.h"
 
 class QZWirelessNetworkStateBar;
 
@@ -27,4 +29,5 @@ class WirelessFeMainPage : public QWidget {
   LaunchWireLessMainPageParam param_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QZWirelessNetworkStateBar* bar_ = nullptr;
+  WirelessEventListener wirelessEventHandler_;
 };

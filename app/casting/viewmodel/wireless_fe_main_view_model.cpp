@@ -266,6 +266,11 @@ QCoro::Task<void> WirelessFeLogic::stopConnect() {
   stopConnectDirectly();
 }
 
+InitContextParam WirelessFeLogic::initContext(InitContextParam param) {
+  param.cast_status = WirelessFeMainViewModel::instance().isCasting();
+  return param;
+}
+
 void WirelessFeLogic::osSleep() {
   if (WirelessFeModeViewModel::instance().castMode() != 0) return;
   LogUtil::info("QZWirelessFeLogic", "osSleep::cur mode is mirror=>stop screen");

@@ -1,6 +1,10 @@
 #include "app/casting/viewmodel/wireless_message_receivers.h"
 
+#include "app/casting/logic/wireless_book_meeting_logic.h"
 #include "app/casting/logic/wireless_event.h"
+#include "app/casting/logic/wireless_fe_logic.h"
+#include "app/casting/logic/wireless_report.h"
+#include "app/casting/viewmodel/wireless_fe_main_view_model.h"
 #include "app/casting/viewmodel/wireless_main_view_model.h"
 #include "app/casting/viewmodel/wireless_state_view_models.h"
 #include "app/l10n/s.h"
@@ -38,18 +42,6 @@ void guarded(const nlohmann::ordered_json& value, Run run) {
 
 }  // namespace
 
-WirelessEventParams WirelessEventParams::fromMap(const nlohmann::ordered_json& map) {
-  WirelessEventParams params;
-  params.cmd = ConvertUtils::memberAsT<std::string>(map, "cmd");
-  const auto data = map.find("data");
-  params.data = data == map.end() || data->is_null() ? nlohmann::ordered_json::object() : *data;
-  return params;
-}
-
-nlohmann::ordered_json WirelessEventParams::toJson() const {
-  return {{"cmd", cmd ? nlohmann::ordered_json(*cmd) : nlohmann::ordered_json()}, {"data", data}};
-}
-
 void WirelessFLogic::closeWindow() {
   WirelessMainViewModel& vm = WirelessMainViewModel::instance();
   if (!vm.isCasting()) {
@@ -83,6 +75,148 @@ void WirelessMessageDesktopReceiverF::receiveMessage(const nlohmann::ordered_jso
     }
     // "switch_page" and any other command: nothing to do here.
   });
+}
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Answer = std::optional<std::string>;
+
+std::string textOf(const Json& data, const char* key) {
+  return ConvertUtils::memberAsT<std::string>(data, key).value_or("");
+}
+
+// An audio-driver call's answer {"status": result}; none when the call failed.
+template <typename T>
+QCoro::Task<Answer> statusOf(engine::Future<T> call, std::string cmd) {
+  try {
+    const T status = co_await call;
+    co_return Json{{"status", status}}.dump();
+  } catch (...) {
+    LogUtil::error(kTag, cmd + "::" + engine::describeError(std::current_exception()));
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<Answer> bookMeetingList() {
+  auto listed = WirelessBookMeetingLogic::instance().getBookMeetingList();
+  const auto list = co_await std::move(listed);
+  Json data;
+  if (list) {
+    data = Json::array();
+    for (const auto& bean : *list) data.push_back(bean.toJson());
+  }
+  co_return Json{{"data", std::move(data)}}.dump();
+}
+
+QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
+  const std::string cmd = params.cmd.value_or("");
+  const Json& data = params.data;
+  WirelessFeLogic& logic = WirelessFeLogic::instance();
+  WirelessFeMainViewModel& vm = WirelessFeMainViewModel::instance();
+  if (cmd == "init_context") co_return WirelessFeLogic::initContext(InitContextParam::fromJson(data)).toJson().dump();
+  if (cmd == "start_connect") {
+    engine::detach(WirelessFeLogic::startConnect(StartConnectRequestParam::fromJson(data)));
+  } else if (cmd == "stop_connect") {
+    engine::detach(WirelessFeLogic::stopConnect());
+  } else if (cmd == "mode_change") {
+    WirelessFeLogic::modeChange(ConvertUtils::memberAsT<int64_t>(data, "mode"));
+  } else if (cmd == "search") {
+    auto searched = WirelessFeLogic::search(SearchRequest::fromJson(data));
+    const SearchResponse response = co_await std::move(searched);
+    co_return response.toJson().dump();
+  } else if (cmd == "status_polling") {
+    vm.addStatusPolling(textOf(data, "cast_code"));
+  } else if (cmd == "remove_status_polling") {
+    vm.removeStatusPolling(textOf(data, "cast_code"));
+  } else if (cmd == "remove_polling_all") {
+    vm.removePollingAll();
+  } else if (cmd == "add_device") {
+    engine::detach(WirelessFeLogic::addDevice(AddDeviceRequest::fromJson(data)));
+  } else if (cmd == "remove_device") {
+    co_return WirelessFeLogic::removeDevice(textOf(data, "cast_code")).dump();
+  } else if (cmd == "open_IThelp") {
+    WirelessNativeInfo::openItHelp();
+  } else if (cmd == "click_event") {
+    WirelessFeReport::clickEvent(ConvertUtils::memberAsT<int64_t>(data, "event"));
+  } else if (cmd == "reportData") {
+    WirelessFeReport::reportData(data);
+  } else if (cmd == "close_window") {
+    engine::detach(WirelessFeLogic::closeWindow());
+  } else if (cmd == "os_sleep") {
+    WirelessFeLogic::osSleep();
+  } else if (cmd == "wave_listen_result") {
+    WirelessSonicLogic::waveListenResult(ConvertUtils::memberAsT<std::string>(data, "cast_code"));
+  } else if (cmd == "wave_status_change") {
+    WirelessSonicLogic::waveStatusChange(ConvertUtils::memberAsT<int64_t>(data, "wave_status"));
+  } else if (cmd == "get_book_meeting_list") {
+    auto listed = bookMeetingList();
+    co_return co_await std::move(listed);
+  } else if (cmd == "get_audio_drive_status") {
+    auto answered = statusOf(logic.getAudioDriveStatus(), cmd);
+    co_return co_await std::move(answered);
+  } else if (cmd == "install_audio_drive") {
+    auto answered = statusOf(logic.installAudioDriver(), cmd);
+    co_return co_await std::move(answered);
+  } else if (cmd == "cancel_audio_drive_install") {
+    auto answered = statusOf(logic.uninstallAudioDriver(), cmd);
+    co_return co_await std::move(answered);
+  } else if (cmd == "set_share_audio_status") {
+    // The host only needs to hear that the switch was taken; a failure is logged.
+    try {
+      auto set = logic.setShareAudioStatus(ConvertUtils::memberAsT<bool>(data, "status").value_or(false));
+      co_await set;
+    } catch (...) {
+      LogUtil::error(kTag, cmd + "::" + engine::describeError(std::current_exception()));
+    }
+    co_return Json{{"status", 1}}.dump();
+  } else if (cmd == "volume_control") {
+    WirelessVolumeViewModel::instance().volumeControl(ConvertUtils::memberAsT<int64_t>(data, "level"));
+  } else if (cmd == "volume_change") {
+    WirelessVolumeViewModel::instance().volumeChange(ConvertUtils::memberAsT<int64_t>(data, "level"));
+  } else if (cmd == "get_device_projection_code") {
+    auto asked = WirelessFeLogic::getDeviceProjectionCode(QueryDeviceCastCodeRequestParam::fromJson(data));
+    const QueryDeviceCastCodeResponseParam codes = co_await std::move(asked);
+    co_return codes.toJson().dump();
+  } else if (cmd == "get_meetingroom_list" || cmd == "invite" || cmd == "cancel_invite" ||
+             cmd == "network_status" || cmd == "agree_uibc" || cmd == "refuse_uibc") {
+    // Known to the host, not served by this client yet: say so rather than
+    // let the host wait on a silence that looks like success.
+    LogUtil::error(kTag, "receiveMessage::" + cmd + " is not available");
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<std::string>> WirelessMessageDesktopReceiverFe::receiveMessage(nlohmann::ordered_json value) {
+  try {
+    const std::optional<WirelessEventParams> params = commandOf(value);
+    if (!params) co_return std::nullopt;
+    auto run = runFe(*params);
+    co_return co_await std::move(run);
+  } catch (...) {
+    LogUtil::error(kTag, "receiveMessage::" + engine::describeError(std::current_exception()));
+  }
+  co_return std::nullopt;
+}
+
+channels::EncodableValue WirelessMessageDesktopReceiverFe::answerAtOnce(const nlohmann::ordered_json& value) {
+  auto answer = std::make_shared<std::optional<Answer>>();
+  engine::detach([](Json v, std::shared_ptr<std::optional<Answer>> out) -> QCoro::Task<> {
+    auto received = WirelessMessageDesktopReceiverFe().receiveMessage(std::move(v));
+    *out = co_await std::move(received);
+  }(value, answer));
+  if (!*answer || !**answer) return channels::EncodableValue();
+  return channels::EncodableValue(***answer);
+}
+
+void WirelessSonicLogic::waveListenResult(const std::optional<std::string>& code) {
+  LogUtil::info(kTag, "waveListenResult::" + code.value_or("null"));
+}
+
+void WirelessSonicLogic::waveStatusChange(std::optional<int64_t> status) {
+  LogUtil::info(kTag, "waveStatusChange::" + (status ? std::to_string(*status) : std::string("null")));
 }
 
 void WirelessMessageReceiver::onReceiveMsg(const NA2FrontMessage& message) {

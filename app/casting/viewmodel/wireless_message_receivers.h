@@ -7,16 +7,11 @@
 #include <optional>
 #include <string>
 
+#include <qcoro/qcorotask.h>
+
+#include "app/casting/model/casting_host_records.h"
 #include "app/services/host_message_receiver.h"
-
-// The envelope of a host casting command; "data" absent reads as {}.
-struct WirelessEventParams {
-  std::optional<std::string> cmd;
-  nlohmann::ordered_json data;
-
-  static WirelessEventParams fromMap(const nlohmann::ordered_json& map);
-  nlohmann::ordered_json toJson() const;
-};
+#include "platform/channels/encodable_value.h"
 
 // The main page's window commands.
 class WirelessFLogic {
@@ -32,6 +27,26 @@ class WirelessMessageDesktopReceiverF {
  public:
   // Errors are logged, never passed on.
   void receiveMessage(const nlohmann::ordered_json& value);
+};
+
+// The host-drawn casting window's commands: the host draws the controls and
+// tells the app logic what the user did. A new receiver serves each message.
+class WirelessMessageDesktopReceiverFe {
+ public:
+  // The answer's JSON text, or none: for commands without one, unknown
+  // commands, messages that are no command, and failures (logged).
+  QCoro::Task<std::optional<std::string>> receiveMessage(nlohmann::ordered_json value);
+  // For the desk-event route, which answers the host before returning: the
+  // answer of a command that completes at once; an awaited command runs on
+  // and its answer is not delivered.
+  static channels::EncodableValue answerAtOnce(const nlohmann::ordered_json& value);
+};
+
+// The box's sound-wave casting as the host reports it; only logged here.
+class WirelessSonicLogic {
+ public:
+  static void waveListenResult(const std::optional<std::string>& code);
+  static void waveStatusChange(std::optional<int64_t> status);
 };
 
 // Sits in the engine's wireless slot; the params are the JSON text of the

@@ -1,4 +1,5 @@
 #include "app/im/panels/global_floating_panel_routes.h"
+#include "app/meeting/ai/conf_aigc/conf_aigc_popup_view.h"
 #include "app/meeting/bars/bars_float_pages.h"
 #include "app/meeting/content/members/conf_member_rename_dialog.h"
 #include "app/meeting/extras/extras_float_pages.h"
@@ -14,4 +15,5 @@ void registerGlobalFloatingPanelPages(GlobalFloatingPanelRoutes& routes) {
   addRezizOdiviMenuFloatPage(routes);
   addMeetingDialFloatPage(routes);
   addMeetingContentFloatPages(routes);
+  addAigcFloatPages(routes);
 }

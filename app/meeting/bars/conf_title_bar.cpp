@@ -276,19 +276,26 @@ void ConfTitleBar::watch(QWidget* root) {
 
 QWidget* ConfTitleBar::container(QWidget* child, std::function<void(QRectF)> onClick, bool enable,
                                  int width) {
+  const int w = width > 0 ? width : std::max(child->sizeHint().width(), child->width());
+  return container(
+      [child](QWidget* parent) {
+        child->setParent(parent);
+        return child;
+      },
+      std::move(onClick), enable, w);
+}
+
+QWidget* ConfTitleBar::container(std::function<QWidget*(QWidget*)> makeChild,
+                                 std::function<void(QRectF)> onClick, bool enable, int width) {
   HoverContainerWidgetButton box;
-  box.child = [child](QWidget* parent) {
-    child->setParent(parent);
-    return child;
-  };
+  box.child = std::move(makeChild);
   box.hoverColor = QColor::fromRgba(0xFF3D4045);
   box.downColor = QColor::fromRgba(0xFF313339);
   box.borderRadius = 3;
   box.enable = enable;
   box.onClick = std::move(onClick);
   QWidget* view = box.createState(left_);
-  const int w = width > 0 ? width : std::max(child->sizeHint().width(), child->width());
-  view->setFixedSize(w, 22);
+  view->setFixedSize(width, 22);
   return view;
 }
 
@@ -363,6 +370,20 @@ QWidget* ConfTitleBar::_buildShareButton() {
 }
 
 QWidget* ConfTitleBar::_buildNetStatus() {
+  if (window_.netStatus) {
+    // The icon follows the quality itself; the container takes the clicks
+    // and makes the icon anew whenever it rebuilds.
+    const auto click = [this](QRectF rect) { showNetworkStatusDialog(rect); };
+    QWidget* view = container(
+        [make = window_.netStatus, click](QWidget* parent) {
+          QWidget* icon = make(click);
+          icon->setParent(parent);
+          return icon;
+        },
+        click, true, 22);
+    view->setObjectName("ConfTitle.network");
+    return view;
+  }
   const auto quality = window_.networkQuality ? window_.networkQuality() : std::nullopt;
   const NetworkLook look = networkLook(quality);
   auto* icon = picture(QStringLiteral("images/meeting/basic/%1.svg").arg(look.name),

@@ -27,6 +27,9 @@ struct ConfTitleBarWindow {
   std::function<std::optional<MemberNetworkQuality>()> networkQuality;
   std::function<void()> toggleZoomStyle;
   std::function<void()> dismissMeetingDetail;
+  // Makes the network icon, which calls `onClick` with its rectangle;
+  // unset, the bar draws the quality mark itself.
+  std::function<QWidget*(std::function<void(QRectF)> onClick)> netStatus;
 };
 
 class ConfTitleBar : public QWidget {
@@ -76,6 +79,9 @@ class ConfTitleBar : public QWidget {
 
   QWidget* container(QWidget* child, std::function<void(QRectF)> onClick, bool enable = true,
                      int width = 0);
+  // The same around a child it makes (and makes again when it rebuilds).
+  QWidget* container(std::function<QWidget*(QWidget*)> makeChild,
+                     std::function<void(QRectF)> onClick, bool enable, int width);
   QWidget* separator(QWidget* parent);
   // A row in the left row that starts with a separator.
   QWidget* separatedBox(const char* name, QHBoxLayout*& row);

@@ -128,4 +128,37 @@ TEST(WindowInputTest, TapsANamedTargetInsideAView) {
   EXPECT_EQ(send(link.first(), "tap add"), "0");
 }
 
+// A named field whose editor fills its middle: the editor gets the click, at
+// its own point, as a real click would reach it.
+TEST(WindowInputTest, TapsTheInnermostChildUnderTheMiddle) {
+  int argc = 1;
+  char name[] = "window_input_test";
+  char* argv[] = {name};
+  QApplication app(argc, argv);
+  channels::testing::LoopbackMessenger link;
+  QWidget root;
+  root.resize(200, 100);
+  auto* field = new Clicks(&root);
+  field->setObjectName("field");
+  field->setGeometry(0, 0, 200, 40);
+  auto* editor = new Clicks(field);
+  editor->setGeometry(12, 5, 150, 30);
+  auto* bare = new Clicks(&root);
+  bare->setObjectName("bare");
+  bare->setGeometry(0, 50, 100, 40);
+  auto* corner = new Clicks(bare);
+  corner->setGeometry(0, 0, 10, 10);
+  root.show();
+  engine::answerWindowInput(link.second(), root);
+
+  EXPECT_EQ(send(link.first(), "tap field"), "1");
+  EXPECT_EQ(editor->taps, 1);
+  EXPECT_EQ(editor->last, QPointF(88, 15));
+  EXPECT_EQ(field->taps, 0);
+  // No child under the middle: the named view itself.
+  EXPECT_EQ(send(link.first(), "tap bare"), "1");
+  EXPECT_EQ(bare->taps, 1);
+  EXPECT_EQ(corner->taps, 0);
+}
+
 }  // namespace

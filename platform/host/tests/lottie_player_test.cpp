@@ -93,6 +93,43 @@ TEST_F(LottiePlayerTest, TheRedPulseComesBackAfterASecond) {
   EXPECT_NEAR(again.green(), first.green(), 3);
 }
 
+// The waiting room's opening runs through once and stays on its settled ring
+// while the loop beneath goes on.
+TEST_F(LottiePlayerTest, TheWaitingRoomsOpeningPlaysOnceOverItsLoop) {
+  const auto loop = std::get<int64_t>(
+      player.start(1, 1, "images/meeting/waiting_room/waitingroom2.json", 160, 160));
+  const auto opening = std::get<int64_t>(
+      player.start(1, 2, "images/meeting/waiting_room/waitingroom1.json", 160, 160));
+  auto framesOf = [&](int64_t texture) {
+    std::vector<QImage> frames;
+    for (const auto& s : sent)
+      if (s.texture == texture) frames.push_back(s.frame);
+    return frames;
+  };
+  // It opens from nothing; the loop's dots are there from the start.
+  ASSERT_EQ(framesOf(opening).size(), 1u);
+  EXPECT_LT(covered(framesOf(opening)[0]), 0.01);
+  EXPECT_GT(covered(framesOf(loop)[0]), 0.005);
+  for (int i = 0; i < 3 * LottiePlayer::kTicksPerSecond; ++i) player.tick();
+  const auto opened = framesOf(opening);
+  // 30 frames at 30 a second: the first, 28 between and the last, no more.
+  EXPECT_EQ(opened.size(), 30u);
+  EXPECT_EQ(framesOf(loop).size(), 1u + 3 * LottiePlayer::kTicksPerSecond);
+  // Midway the flash covers the centre; held, only the ring is left: blue
+  // at the view's (160 + 96, 160) in the doubled frame, and clear inside,
+  // so the loop's dots beneath show through.
+  EXPECT_GT(opened[15].pixelColor(160, 160).alpha(), 100);
+  const QColor ring = opened.back().pixelColor(256, 160);
+  EXPECT_GT(ring.blue(), 200);
+  EXPECT_LT(ring.red(), 120);
+  for (const int x : {116, 160, 204}) EXPECT_EQ(opened.back().pixelColor(x, 160).alpha(), 0) << x;
+  // Started again, the view plays its opening again.
+  sent.clear();
+  player.start(1, 2, "images/meeting/waiting_room/waitingroom1.json", 160, 160);
+  player.tick();
+  EXPECT_EQ(framesOf(opening).size(), 2u);
+}
+
 TEST_F(LottiePlayerTest, AViewKeepsItsTextureAndEndsWithItsEngine) {
   const char* path = "images/meeting/toolbar/videoconf_desktopbar_hide.json";
   const auto a = std::get<int64_t>(player.start(1, 10, path, 20, 44));

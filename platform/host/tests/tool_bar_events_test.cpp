@@ -4,11 +4,16 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <tuple>
 
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/host_scenarios.h"
 #include "platform/host/member_search_events.h"
+#include "platform/host/tool_bar_scenarios.h"
+#include "platform/host/window_events.h"
+#include "platform/service/scenario_world.h"
 
 namespace devhost {
 namespace {
@@ -79,6 +84,77 @@ TEST_F(DevHostToolBarEventsTest, LayoutSwitchesAreKeptBounded) {
   EXPECT_EQ(events.layoutSwitches().size(), ToolBarEvents::kMaxKept);
   EXPECT_EQ(events.layoutSwitches().back().second,
             "{\"style\":" + std::to_string((ToolBarEvents::kMaxKept + 4) % 5) + "}");
+}
+
+// What a real host would act on is kept for scenarios to check: the shared
+// conference details, tooltips, hit-test regions and drags, each answered.
+TEST_F(DevHostToolBarEventsTest, SharesTooltipsHitTestsAndDragsAreKeptInOrder) {
+  ToolBarEvents events(*api_, false);
+  WindowEvents windows(*host_, *api_);
+  const std::string tip = R"({"tips":"Mute","rect":{"x":10,"y":40,"width":30,"height":20}})";
+  const std::string region = R"({"rects":[{"x":0,"y":0,"width":400,"height":82}]})";
+  const std::string detail = R"({"subject":"Quarterly planning","cid":"5001"})";
+  for (const auto& [event, params, engine] :
+       std::vector<std::tuple<std::string, std::optional<std::string>, EngineId>>{
+           {"show_tooltip", tip, 2},
+           {"float_widget_hit_test", region, 2},
+           {"share_conf_to_chat", detail, 3},
+           {"start_drag_window", std::nullopt, 2},
+           {"hide_tooltip", std::nullopt, 2},
+           // Too long: answered, noted, not kept.
+           {"show_tooltip", std::string(WindowEvents::kMaxParamsBytes + 1, 'x'), 2},
+           {"share_conf_to_chat", std::string(ToolBarEvents::kMaxParamsBytes + 1, 'x'), 3}}) {
+    EXPECT_EQ(ask(event, params, engine), EncodableValue()) << event;
+  }
+  EXPECT_EQ(windows.windowRequests(), (std::vector<KeptEvent>{{2, "show_tooltip", tip},
+                                                              {2, "float_widget_hit_test", region},
+                                                              {2, "start_drag_window", ""},
+                                                              {2, "hide_tooltip", ""}}));
+  EXPECT_EQ(events.sharedToChat(), (std::vector<KeptEvent>{{3, "share_conf_to_chat", detail}}));
+  for (size_t i = 0; i < WindowEvents::kMaxKept + 3; ++i)
+    ask("float_widget_hit_test", "{\"n\":" + std::to_string(i) + "}");
+  ASSERT_EQ(windows.windowRequests().size(), WindowEvents::kMaxKept);
+  EXPECT_EQ(windows.windowRequests().back().params,
+            "{\"n\":" + std::to_string(WindowEvents::kMaxKept + 2) + "}");
+}
+
+// The idle scenario joins as "meeting-joined" does and has the service warn
+// once, only after the user's join has been answered.
+TEST_F(DevHostToolBarEventsTest, TheIdleScenarioWarnsOnceTheUserIsIn) {
+  WindowEvents windows(*host_, *api_);
+  auto world = service::ScenarioWorld::withDefaultScenario();
+  std::vector<service::TcpPacket> got;
+  world->setPacketSink([&](const service::TcpPacket& p) { got.push_back(p); });
+  HostScenarios scenarios;
+  int joinedSetUps = 0;
+  scenarios.add({"meeting-joined", "stand-in", [&](ScenarioContext&) { ++joinedSetUps; }});
+  addToolBarScenarios(scenarios);
+  const HostScenario* idle = scenarios.find("meeting-idle");
+  ASSERT_NE(idle, nullptr);
+  ScenarioContext withoutWorld{*host_, *api_, windows, nullptr};
+  idle->setUp(withoutWorld);
+  EXPECT_EQ(joinedSetUps, 0);
+  ScenarioContext context{*host_, *api_, windows, world.get()};
+  idle->setUp(context);
+  EXPECT_EQ(joinedSetUps, 1);
+  auto warnings = [&] {
+    std::vector<std::string> bodies;
+    for (const auto& p : got)
+      for (const auto& [key, value] : p.heads)
+        if (p.key() == "multimedia:event" && key == "event_type" && value == "idle_notify_cancel")
+          bodies.push_back(p.body);
+    return bodies;
+  };
+  world->join(880001, world->hostUid());
+  EXPECT_TRUE(warnings().empty());
+  ASSERT_TRUE(waitUntil([&] { return !warnings().empty(); }));
+  EXPECT_EQ(warnings(), std::vector<std::string>{
+                            R"(<event_list action_wait_time="120" meeting_idle_time="600"/>)"});
+  // Joining again later does not warn again.
+  world->leave(880001, world->hostUid());
+  world->join(880001, world->hostUid());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(warnings().size(), 1u);
 }
 
 }  // namespace

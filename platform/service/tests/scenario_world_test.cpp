@@ -263,6 +263,35 @@ TEST_F(ScenarioWorldTest, AnObserverThatIsGoneIsNotCalled) {
   EXPECT_EQ(second->events.size(), 1u);
 }
 
+// The idle hang-up warning reaches the joined user as the meeting's media
+// event, with the service's two times in the event list.
+TEST_F(ScenarioWorldTest, TheIdleWarningReachesTheMembersWithItsTimes) {
+  send(command("multimedia", "join", {{"cid", "880001"}}));
+  got.clear();
+  world->run("idle 880001 60 300");
+  ASSERT_EQ(notifyKeys(), std::vector<std::string>{"multimedia:event"});
+  const TcpPacket& event = got.back();
+  EXPECT_EQ(head(event.heads, "event_type"), "idle_notify_cancel");
+  EXPECT_EQ(head(event.heads, "cid"), "880001");
+  EXPECT_EQ(head(event.heads, "uid"), std::to_string(world->conference(880001)->creator));
+  EXPECT_EQ(head(event.heads, "ctime"), "1700000000000");
+  EXPECT_EQ(event.body, R"(<event_list action_wait_time="60" meeting_idle_time="300"/>)");
+
+  got.clear();
+  for (const auto& [script, message] : std::vector<std::pair<std::string, std::string>>{
+           {"idle 880001 -1 300", "scenario line 1: idle times cannot be negative"},
+           {"idle 1 60 300", "scenario line 1: no conference 1"},
+           {"idle 880001 60", "scenario line 1: 'idle' needs 3 arguments"}}) {
+    try {
+      world->run(script);
+      ADD_FAILURE() << script << ": ran";
+    } catch (const ScenarioError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  EXPECT_TRUE(got.empty());
+}
+
 TEST_F(ScenarioWorldTest, TheStatusQuerySaysHowAConferenceEndedForTheUser) {
   world->run(R"(call 700101 10002 10001
 call 700102 10001 10002

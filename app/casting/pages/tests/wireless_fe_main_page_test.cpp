@@ -9,6 +9,7 @@
 #include "app/casting/pages/wireless_network_state_bar.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "app/casting/viewmodel/wireless_fe_main_view_model.h"
+#include "app/shell/desktop_event_broadcast.h"
 #include "app/shell/network_change_util.h"
 #include "app/shell/velacord_state_change_util.h"
 
@@ -101,6 +102,41 @@ TEST_F(WirelessFeMainPageTest, TheRouteOpensAnEmptyPageThatRunsTheHostDrivenStat
   { WirelessApp app("/WirelessFeMainPage"); }
   clock.flush();
   EXPECT_FALSE(fe().isPolling());
+}
+
+TEST_F(WirelessFeMainPageTest, TheHostsCommandsAreAnsweredWhileThePageStands) {
+  const size_t listeners = DesktopEventBroadcast::onWirelessEventList().size();
+  const Json remove = {{"cmd", "remove_device"}, {"data", {{"cast_code", "777777"}}}};
+  const Json search = {{"cmd", "search"}, {"data", {{"key", "888888"}, {"tid", "1"}}}};
+  {
+    WirelessApp app("/WirelessFeMainPage");
+    clock.flush();
+    EXPECT_EQ(DesktopEventBroadcast::onWirelessEventList().size(), listeners + 1);
+    const channels::EncodableValue answer = DesktopEventBroadcast::fireWirelessEvent(remove);
+    ASSERT_TRUE(answer.is<std::string>());
+    EXPECT_EQ(answer.as<std::string>(), R"({"cast_code":"777777","code":true})");
+    const channels::EncodableValue context =
+        DesktopEventBroadcast::fireWirelessEvent({{"cmd", "init_context"}, {"data", {{"remote_count", 2}}}});
+    ASSERT_TRUE(context.is<std::string>());
+    EXPECT_EQ(Json::parse(context.as<std::string>())["remote_count"], 2);
+    // A lookup the plugin answers at once is answered; one it holds runs on,
+    // but this route cannot wait for it.
+    const channels::EncodableValue found = DesktopEventBroadcast::fireWirelessEvent(search);
+    ASSERT_TRUE(found.is<std::string>());
+    EXPECT_EQ(Json::parse(found.as<std::string>())["infos"][0]["cast_code"], "888888");
+    plugin.heldMethods = {"search"};
+    EXPECT_TRUE(DesktopEventBroadcast::fireWirelessEvent(search).isNull());
+    ASSERT_EQ(plugin.heldCount(), 1u);
+    plugin.answerHeld(0);
+    clock.flush();
+    plugin.heldMethods.clear();
+    EXPECT_EQ(callsOf("search").size(), 2u);
+  }
+  EXPECT_EQ(DesktopEventBroadcast::onWirelessEventList().size(), listeners);
+  EXPECT_TRUE(DesktopEventBroadcast::fireWirelessEvent(remove).isNull());
+  DesktopEventBroadcast::fireWirelessEvent(search);
+  clock.flush();
+  EXPECT_EQ(callsOf("search").size(), 2u) << "closed: the window's commands are no longer heard";
 }
 
 }  // namespace

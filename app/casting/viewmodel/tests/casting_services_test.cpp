@@ -6,6 +6,7 @@
 #include "app/casting/logic/calendar_logic.h"
 #include "app/casting/logic/wireless_book_meeting_logic.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
+#include "app/casting/viewmodel/wireless_message_receivers.h"
 #include "platform/service/casting_web_routes.h"
 
 namespace {
@@ -68,6 +69,29 @@ TEST_F(CastingServicesTest, BookedMeetingsNameTheirRoomsBoxAndMeetingsGetTheirRo
   ASSERT_TRUE(codes.data);
   ASSERT_EQ(codes.data->size(), 1u);
   EXPECT_EQ(codes.data->front().tel, "777777");
+}
+
+TEST_F(CastingServicesTest, TheWindowGetsDeviceCodesOrItsDevicesBackWithTheFailure) {
+  // In the record's own order, as the answer writes the devices back.
+  const Json asked = {{"deviceList", Json::array({{{"deviceTypeId", 13}, {"uid", 90002}}})}};
+  auto ask = [this](const Json& data) {
+    const auto answer = finish(
+        WirelessMessageDesktopReceiverFe().receiveMessage({{"cmd", "get_device_projection_code"}, {"data", data}}));
+    return answer ? Json::parse(*answer) : Json();
+  };
+  const Json found = ask(asked);
+  EXPECT_EQ(found["code"], 200);
+  ASSERT_EQ(found["data"].size(), 1u);
+  EXPECT_EQ(found["data"][0]["tel"], "777777");
+
+  EXPECT_EQ(ask(Json::object()).dump(), R"({"code":500,"msg":""})") << "no devices: nothing asked";
+  EXPECT_EQ(ask({{"deviceList", Json::array()}}).dump(), R"({"code":500,"msg":"","data":[]})");
+
+  server.route("/meeting/deviceProjectionCode",
+               [](auto ex) { ex->respondJson(200, Json{{"code", 403}, {"msg", "no right"}}.dump()); });
+  EXPECT_EQ(ask(asked), (Json{{"code", 403}, {"msg", "no right"}, {"data", asked["deviceList"]}}));
+  server.route("/meeting/deviceProjectionCode", [](auto ex) { ex->respondJson(502, "{}"); });
+  EXPECT_EQ(ask(asked), (Json{{"code", 500}, {"msg", ""}, {"data", asked["deviceList"]}}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/casting/logic/wireless_fe_logic.h"
+#include "app/casting/viewmodel/wireless_message_receivers.h"
 #include "app/casting/viewmodel/wireless_ocr_logic.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "platform/engine/testing/await_task.h"
@@ -554,6 +555,155 @@ TEST_F(WirelessFeMainViewModelTest, AddingABusyBoxAsksFirstAndOnlyWhileCasting) 
   clock.advance(10000);
   clock.flush();
   EXPECT_EQ(sent("device_status_change").back(), (Json{{"cast_code", "123456"}, {"status", 1}, {"device_status", 1}}));
+}
+
+// The host-drawn window's commands, through its receiver.
+class WirelessMessageDesktopReceiverFeTest : public WirelessFeMainViewModelTest {
+ protected:
+  // The receiver run to its end: its answer parsed, null for none.
+  Json ask(const Json& value) {
+    const auto answer = engine::testing::awaitTask(clock, WirelessMessageDesktopReceiverFe().receiveMessage(value));
+    return answer ? Json::parse(*answer) : Json();
+  }
+  Json ask(const std::string& cmd, const Json& data) { return ask(Json{{"cmd", cmd}, {"data", data}}); }
+};
+
+TEST_F(WirelessMessageDesktopReceiverFeTest, TheContextTellsWhetherTheWindowCastsAndTheCastCommandsReachTheirLogic) {
+  answerHost();
+  const Json given = {{"net_status", true}, {"remote_count", "3"}, {"cast_code", "888888"}, {"wave_ability", 1},
+                      {"cast_status", true}};
+  EXPECT_EQ(ask("init_context", given).dump(),
+            R"({"net_status":true,"cast_status":false,"remote_count":3,"show_guide":null,"cast_code":"888888",)"
+            R"("exec_connect":null,"wave_ability":1,"showShareAudio":null})");
+
+  EXPECT_TRUE(ask("start_connect", {{"cast_code", "888888"}, {"mode", 0}, {"share_audio", "1"}}).is_null());
+  clock.flush();
+  ASSERT_TRUE(fe().isCasting());
+  EXPECT_EQ(callsOf("startScreen").size(), 1u);
+  EXPECT_EQ(ask("init_context", Json::object())["cast_status"], true);
+
+  EXPECT_EQ(ask("remove_device", Json::object()), Json::object()) << "no code: nothing removed";
+  EXPECT_TRUE(callsOf("removeItemScreen").empty());
+
+  EXPECT_TRUE(ask("stop_connect", Json::object()).is_null());
+  clock.flush();
+  EXPECT_FALSE(fe().isCasting());
+  EXPECT_EQ(callsOf("stopScreen").size(), 1u);
+  EXPECT_EQ(ask("init_context", Json::object())["cast_status"], false);
+}
+
+TEST_F(WirelessMessageDesktopReceiverFeTest, SearchesAnswerTheFoundBoxesWithTheHostsRequestId) {
+  struct Case {
+    Json request;
+    std::string answer;
+    size_t lookups;
+  };
+  const std::vector<Case> cases = {
+      {{{"key", ""}, {"tid", "t1"}, {"scene", "main"}}, R"({"code":1,"key":"","tid":"t1"})", 0},
+      {{{"tid", "t2"}}, R"({"code":1,"tid":"t2"})", 0},
+      {{{"key", "555555"}, {"tid", "t3"}},
+       R"({"code":1,"infos":[{"city_name":"Annex","area_name":"","cast_code":"555555","meetting_name":"C3",)"
+       R"("device_status":2}],"key":"555555","tid":"t3"})",
+       1},
+      {{{"key", "A1"}, {"tid", 7}}, "", 1},
+      {{{"key", "999999"}, {"tid", "t5"}}, R"({"code":1,"infos":[],"key":"999999","tid":"t5"})", 1},
+  };
+  for (const Case& c : cases) {
+    const size_t before = callsOf("search").size();
+    const Json answer = ask("search", c.request);
+    EXPECT_EQ(callsOf("search").size() - before, c.lookups) << c.request.dump();
+    if (!c.answer.empty()) {
+      EXPECT_EQ(answer.dump(), c.answer) << c.request.dump();
+    } else {
+      EXPECT_EQ(answer["code"], 1);
+      EXPECT_EQ(answer["tid"], "7") << "read leniently";
+      Strings found;
+      for (const Json& info : answer["infos"]) found.push_back(info["cast_code"]);
+      EXPECT_EQ(found, (Strings{"888888", "888801", "888802"})) << "the plugin's order";
+    }
+  }
+}
+
+TEST_F(WirelessMessageDesktopReceiverFeTest, PollingCommandsAddAndRemoveTheHostsBoxes) {
+  EXPECT_TRUE(ask("status_polling", Json::object()).is_null());
+  EXPECT_TRUE(fe().pollingDevices().empty()) << "no code: nothing polled";
+  ask("status_polling", {{"cast_code", "777777"}});
+  ask("status_polling", {{"cast_code", "555555"}});
+  EXPECT_EQ(fe().pollingDevices().size(), 2u);
+  const std::vector<Json> reported = sent("status_polling");
+  EXPECT_NE(std::find(reported.begin(), reported.end(), polled("555555", 2)), reported.end());
+  EXPECT_NE(std::find(reported.begin(), reported.end(), polled("777777", 1)), reported.end());
+  ask("remove_status_polling", {{"cast_code", "777777"}});
+  EXPECT_EQ(fe().pollingDevices().size(), 1u);
+  EXPECT_EQ(fe().pollingDevices().count("555555"), 1u);
+  ask("remove_polling_all", Json::object());
+  EXPECT_TRUE(fe().pollingDevices().empty());
+}
+
+TEST_F(WirelessMessageDesktopReceiverFeTest, AudioDriverAnswersAreNullWhenThePluginFailsButTheSharingSwitchAlwaysAnswers) {
+  EXPECT_EQ(ask("get_audio_drive_status", Json::object()), (Json{{"status", false}}));
+  EXPECT_EQ(ask("install_audio_drive", Json::object()), (Json{{"status", 1}}));
+  EXPECT_EQ(ask("get_audio_drive_status", Json::object()), (Json{{"status", true}}));
+  EXPECT_EQ(ask("cancel_audio_drive_install", Json::object()), (Json{{"status", true}}));
+  EXPECT_EQ(ask("set_share_audio_status", {{"status", "1"}}), (Json{{"status", 1}}));
+  EXPECT_EQ(callsOf("set_share_audio_status").back(), R"({"status":true})");
+
+  plugin.silentMethods = {"get_audio_drive_status", "install_audio_drive", "cancel_audio_drive_install",
+                          "set_share_audio_status"};
+  EXPECT_TRUE(ask("get_audio_drive_status", Json::object()).is_null());
+  EXPECT_TRUE(ask("install_audio_drive", Json::object()).is_null());
+  EXPECT_TRUE(ask("cancel_audio_drive_install", Json::object()).is_null());
+  EXPECT_EQ(ask("set_share_audio_status", Json::object()), (Json{{"status", 1}}));
+  EXPECT_EQ(callsOf("set_share_audio_status").back(), R"({"status":false})") << "absent counts as false";
+}
+
+TEST_F(WirelessMessageDesktopReceiverFeTest, ReportsAndWindowCommandsReachTheHost) {
+  host.clearSent();
+  ask("click_event", {{"event", "12"}});
+  ask("click_event", Json::object());
+  const Json report = {{"rep_id", "20009.3.1"}, {"rep_params", {{"a", 1}, {"b", nullptr}}}};
+  ask("reportData", {{"action", "x"}, {"body", {{"data", report}}}});
+  ask("reportData", {{"body", {{"data", {{"rep_type", "show"}}}}}});
+  ask("reportData", {{"body", "none"}});
+  clock.flush();
+  const auto business = host.sentMessages("business_report");
+  ASSERT_EQ(business.size(), 1u);
+  EXPECT_EQ(Json::parse(*business[0].params),
+            (Json{{"report_key", "wireless_projection"}, {"param", {{"action_click", 12}}}}));
+  const auto local = host.sentMessages("local_report");
+  ASSERT_EQ(local.size(), 1u);
+  EXPECT_EQ(Json::parse(*local[0].params),
+            (Json{{"rep_id", "20009.3.1"}, {"rep_type", "click"}, {"rep_params", {{"a", 1}}}}));
+
+  ask("open_IThelp", Json::object());
+  EXPECT_TRUE(ask("wave_listen_result", {{"cast_code", "888888"}}).is_null());
+  EXPECT_TRUE(ask("wave_status_change", {{"wave_status", 2}}).is_null());
+  EXPECT_EQ(logCount("waveListenResult::888888"), 1u);
+  EXPECT_EQ(logCount("waveStatusChange::2"), 1u);
+  ask("close_window", Json::object());  // not casting: closed at once
+  EXPECT_EQ(hostEvents(), (Strings{"open_IThelp", "close_window"}));
+}
+
+TEST_F(WirelessMessageDesktopReceiverFeTest, MalformedOrUnservedCommandsAnswerNothingAndChangeNothing) {
+  host.clearSent();
+  const size_t calls = plugin.calls().size();
+  const std::vector<std::pair<Json, std::string>> table = {
+      {42, "receiveMessage data: number"},
+      {Json::array({"search"}), "receiveMessage data: array"},
+      {{{"cmd", "search"}, {"data", Json::array({1})}}, "receiveMessage::"},
+      {{{"cmd", "Search"}, {"data", {{"key", "888888"}}}}, "receiveMessage cmd=Search"},
+      {{{"data", {{"key", "888888"}}}}, "receiveMessage cmd=null"},
+      {{{"cmd", "invite"}, {"data", {{"cid", 1}}}}, "receiveMessage::invite is not available"},
+      {{{"cmd", "get_meetingroom_list"}}, "receiveMessage::get_meetingroom_list is not available"},
+      {{{"cmd", "agree_uibc"}}, "receiveMessage::agree_uibc is not available"},
+  };
+  for (const auto& [value, logged] : table) {
+    const size_t before = logCount(logged);
+    EXPECT_TRUE(ask(value).is_null()) << value.dump();
+    EXPECT_EQ(logCount(logged), before + 1) << value.dump();
+  }
+  EXPECT_EQ(plugin.calls().size(), calls);
+  EXPECT_TRUE(hostEvents().empty());
 }
 
 }  // namespace

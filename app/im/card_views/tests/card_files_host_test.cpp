@@ -1,10 +1,12 @@
-// The dev host's card scenario with the real App engine: files added to a
+// The dev host's card scenarios with the real App engine: files added to a
 // card's list leave one upload held at the store, one failed and one done,
-// and the engine's draft box records exactly those states.
+// and the engine's draft box records exactly those states; the form card's
+// project search tapped open shows its list in the window's picture.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,6 +88,65 @@ TEST(CardFilesHostTest, AddingFilesLeavesOneBusyOneFailedAndOneDone) {
     host.kill();
     host.waitForFinished();
   }
+}
+
+// The window's picture of the form card, with `scenario` played first when given.
+QImage formCardPicture(const QTemporaryDir& dir, const QString& name, const QString& scenario) {
+  const QDir fixtures(QStringLiteral(CARD_FIXTURE_DIR));
+  const QJsonObject data{
+      {"msg_unique_key", "dev-form"},
+      {"chat_info", QJsonObject{{"chat_type", 1}, {"chat_id", 5}, {"s_basemsgid", 12}}},
+      {"card_info",
+       QJsonArray{QJsonObject{
+           {"msg", QString::fromUtf8(readAll(fixtures.filePath("form_message.xml")))},
+           {"template", QString::fromUtf8(readAll(fixtures.filePath("form_template.xml")))},
+           {"dynamic_content", QJsonObject{}}}}}};
+  const QString page =
+      "DynamicCard?data=" +
+      QString::fromLatin1(QJsonDocument(data).toJson(QJsonDocument::Compact).toBase64())
+          .replace("+", "%2B");
+  const QString picture = dir.filePath(name + ".png");
+  QStringList args{"--engine", VELACORD_APP_ENGINE, "--data-dir", dir.filePath(name),
+                   "--page",   page,                "--lang",     "en",
+                   "--screenshot", picture};
+  if (!scenario.isEmpty()) args << "--scenario" << scenario;
+  QProcess host;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  host.setProcessEnvironment(env);
+  host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  host.start(VELACORD_HOST_PROGRAM, args);
+  if (!host.waitForFinished(120000)) {
+    host.kill();
+    host.waitForFinished();
+    return {};
+  }
+  return QImage(picture);
+}
+
+TEST(CardSearchHostTest, TappingTheProjectSearchShowsItsListOverTheCard) {
+  engine::testing::qtApp();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QImage closed = formCardPicture(dir, "closed", {});
+  const QImage open = formCardPicture(dir, "open", "card-search-open");
+  ASSERT_FALSE(closed.isNull());
+  ASSERT_FALSE(open.isNull());
+  ASSERT_EQ(open.size(), closed.size());
+
+  // What the tap changed: the list's box, its shadow round it.
+  QRect changed;
+  for (int y = 0; y < open.height(); ++y)
+    for (int x = 0; x < open.width(); ++x)
+      if (open.pixel(x, y) != closed.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(changed.isEmpty()) << "the list did not open";
+  // Three projects of 36 and the list's 8, the shadow adding at most 12 a side.
+  EXPECT_GE(changed.height(), 3 * 36 + 8);
+  EXPECT_LE(changed.height(), 3 * 36 + 8 + 24);
+  // About as wide as the field, which spans the card less its margins.
+  EXPECT_GT(changed.width(), open.width() * 3 / 4);
+  // The middle of the box is the list's white.
+  EXPECT_EQ(QColor(open.pixel(changed.center())).lightness(), 255);
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include "app/meeting/bars/conf_speaking_bar.h"
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/content/conf_hr_space_privacy.h"
 #include "app/meeting/content/conf_master_view.h"
 #include "app/meeting/content/conf_messages_widget.h"
 #include "app/meeting/content/conf_scale_container_widget.h"
 #include "app/meeting/content/share_screen_zoom_widget.h"
+#include "app/meeting/content/conf_waiting_room_widget.h"
 #include "app/meeting/content/shared_content_widgets.h"
 #include "app/meeting/extras/gallery/desktop_gallery_page.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
@@ -92,23 +94,30 @@ class Filler : public QWidget {
 };
 
 // The waiting room's background: the own camera preview while the camera
-// is on, else a fill that is all but transparent.
+// is on, else a fill that is all but transparent; the waiting card over it.
+// A press anywhere on them moves the window.
 class WaitingBackground : public Filler {
  public:
-  WaitingBackground(QWidget* parent, std::shared_ptr<ConfToolBarStateChangeNotifier> toolBar)
+  WaitingBackground(QWidget* parent, const ConfMainContentHolders& holders)
       : Filler(parent, [] { DesktopChannelManager::instance().startDragWindow(); }),
-        toolBar_(std::move(toolBar)) {
+        toolBar_(holders.toolBar) {
     setObjectName(QStringLiteral("ConfWaitingRoomBackground"));
     if (toolBar_)
       toolBar_->addListener([alive = std::weak_ptr<bool>(alive_),
                              view = QPointer<WaitingBackground>(this)] {
         if (!alive.expired() && live(view)) view->follow();
       });
+    card_ = new ConfWaitingRoomWidget(holders.window, holders.title, this);
     follow();
   }
   bool showsPreview() const { return camera_.value_or(false); }
+  ConfWaitingRoomWidget* card() const { return card_; }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    Filler::resizeEvent(event);
+    card_->setGeometry(rect());
+  }
   void paintEvent(QPaintEvent*) override {
     if (showsPreview()) return;
     QPainter(this).fillRect(rect(), QColor(255, 255, 255, 1));
@@ -128,10 +137,12 @@ class WaitingBackground : public Filler {
       child->setGeometry(rect());
       child->show();
     }
+    card_->raise();
     update();
   }
 
   std::shared_ptr<ConfToolBarStateChangeNotifier> toolBar_;
+  ConfWaitingRoomWidget* card_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ValueHolder<std::optional<int64_t>> preview_;
   std::optional<bool> camera_;
@@ -363,6 +374,15 @@ ConfMainContent::~ConfMainContent() {
   delete toasts_;
 }
 
+ConfWaitingRoomWidget* ConfMainContent::waitingCard() const {
+  auto* background = shown_ == Shown::waitingRoom ? dynamic_cast<WaitingBackground*>(body_) : nullptr;
+  return background ? background->card() : nullptr;
+}
+
+ConfHrSpacePrivacy* ConfMainContent::hrPrivacy() const {
+  return static_cast<ConfHrSpacePrivacy*>(hrPrivacy_);
+}
+
 QWidget* ConfMainContent::speakerChild() const {
   auto* speaker = shown_ == Shown::speaker ? dynamic_cast<Filler*>(body_) : nullptr;
   return speaker ? speaker->child : nullptr;
@@ -379,6 +399,7 @@ void ConfMainContent::followWaiting() {
   dropLater(speakingBar_);
   dropLater(messages_);
   dropLater(pagesBar_);
+  dropLater(hrPrivacy_);
   delete toasts_;
   toasts_ = nullptr;
   display_.reset();
@@ -391,12 +412,15 @@ void ConfMainContent::followWaiting() {
 
 void ConfMainContent::buildWaitingRoom() {
   shown_ = Shown::waitingRoom;
-  body_ = new WaitingBackground(this, holders_.toolBar);
+  body_ = new WaitingBackground(this, holders_);
   body_->setGeometry(rect());
   body_->show();
 }
 
 void ConfMainContent::buildMain() {
+  // Over the content, under every other overlay.
+  hrPrivacy_ = new ConfHrSpacePrivacy(holders_.content, holders_.toolBar, this);
+  hrPrivacy_->installEventFilter(this);
   toasts_ = new ConfMainContentToasts(
       this, {holders_.content, holders_.toolBar, holders_.members, holders_.title});
   if (holders_.messages) {
@@ -446,7 +470,7 @@ void ConfMainContent::buildStack() {
     speakingBar_ = new ConfSpeakingBar(false, holders_.members, holders_.content, this);
     speakingBar_->show();
   }
-  for (QWidget* overlay : {speakingBar_, messages_, pagesBar_})
+  for (QWidget* overlay : {hrPrivacy_, speakingBar_, messages_, pagesBar_})
     if (overlay) overlay->raise();
   placeOverlays();
 }
@@ -474,6 +498,13 @@ void ConfMainContent::paintEvent(QPaintEvent*) {
   // An area with nothing to show (no master yet, a share not started) stays
   // as dark as the video views, not the window's light default.
   if (!waiting_.value_or(true)) QPainter(this).fillRect(rect(), QColor::fromRgba(0xFF121214));
+}
+
+bool ConfMainContent::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == hrPrivacy_ && event->type() == QEvent::ZOrderChange)
+    for (QWidget* overlay : {speakingBar_, messages_, pagesBar_})
+      if (overlay) overlay->raise();
+  return QWidget::eventFilter(watched, event);
 }
 
 bool ConfMainContent::event(QEvent* event) {

@@ -12,6 +12,7 @@
 
 #include "app/services/listener_list.h"
 
+class ConfHrSpacePrivacy;
 class ConfLumShareStateChangeNotifier;
 class ConfMainContentStateChangeNotifier;
 class ConfMainContentToasts;
@@ -20,6 +21,7 @@ class ConfMessagesStateChangeNotifier;
 class ConfRezizOdiviStateChangeNotifier;
 class ConfTitleBarViewModel;
 class ConfToolBarStateChangeNotifier;
+class ConfWaitingRoomWidget;
 class ConfWindowStateChangeNotifier;
 class ZelkGalleryPageViewModel;
 
@@ -58,6 +60,10 @@ class ConfMainContent : public QWidget {
   // or the knowledge-share bar; null while it shows nothing.
   QWidget* speakerChild() const;
   QWidget* speakingBar() const { return speakingBar_; }
+  // The waiting room's card while it shows, the interview privacy card
+  // while the main content does.
+  ConfWaitingRoomWidget* waitingCard() const;
+  ConfHrSpacePrivacy* hrPrivacy() const;
   QWidget* messages() const { return messages_; }
   QWidget* pagesBar() const { return pagesBar_; }
   ConfMainContentToasts* toasts() const { return toasts_; }
@@ -74,6 +80,8 @@ class ConfMainContent : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
+  // The privacy card raises itself when it shows; the overlays stay above it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct DisplayKey;
@@ -96,6 +104,7 @@ class ConfMainContent : public QWidget {
   QWidget* speakingBar_ = nullptr;
   QWidget* messages_ = nullptr;
   QWidget* pagesBar_ = nullptr;
+  QWidget* hrPrivacy_ = nullptr;
   ConfMainContentToasts* toasts_ = nullptr;
   bool compact_ = false;
   std::optional<int> laidOutWidth_;

@@ -126,6 +126,8 @@ bool ConfMainContentStateChangeNotifier::firstConfInfoPending() {
   return engineWide().firstConfInfoPending;
 }
 
+int64_t ConfMainContentStateChangeNotifier::mainPageConfId() { return engineWide().lastConferenceId; }
+
 bool ConfMainContentStateChangeNotifier::deviceInitialized() {
   return engineWide().deviceInitialized;
 }

@@ -80,6 +80,9 @@ class ConfMainContentStateChangeNotifier
   // main page has closed.
   static void rearmFirstConferenceInfo();
   static bool firstConfInfoPending();
+  // The conference id (0 without one) seen at the first conference
+  // information since the capture was armed.
+  static int64_t mainPageConfId();
   static void resetForTest();
 
   // ---- fields ------------------------------------------------------------------------

@@ -184,6 +184,9 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::_changeToShareScreenStyle() {
   co_await windowController_->setFrame(
       QRectF(reference.right() - 230, reference.top() + 50, 200, showToolBar_ ? 60 : 40));
   if (!stillIn(generation)) co_return;
+  // The small content waits for the window's new size before it shows.
+  shareModeReady_ = true;
+  notifyListeners();
   if (!memberArrow_) {
     memberArrow_ = true;
     notifyListeners();

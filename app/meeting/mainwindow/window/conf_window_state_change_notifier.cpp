@@ -124,6 +124,7 @@ void ConfWindowStateChangeNotifier::setStyle(ConfMainWndStyle style) {
   log(MeetingContext::ui, std::to_string(reinterpret_cast<uintptr_t>(this)) +
                               " Style Change:" + enumText(style_) + " -> " + enumText(style));
   style_ = style;
+  shareModeReady_ = false;
   ++styleGeneration_;
   notifyListeners();
 }

@@ -116,6 +116,9 @@ class ConfWindowStateChangeNotifier
   // In the screen-share style the small window first grows or shrinks by the
   // tool bar's 20 points, keeping its bottom edge; then the flag is stored.
   QCoro::Task<void> setShowToolBar(bool show);
+  // On once the switch to the screen-share style has sized the window; off
+  // again at any other style change.
+  bool shareModeReady() const { return shareModeReady_; }
   bool showRecordBar() const { return showRecordBar_; }
   // Stays false unless the conference may show the captions entry.
   void setShowRecordBar(bool show);
@@ -341,6 +344,7 @@ class ConfWindowStateChangeNotifier
   ConfMemberPanelSel memberPanelSel_ = ConfMemberPanelSel::memberList;
   ConfShotBtnAnimationType animationType_ = ConfShotBtnAnimationType::hidden;
   bool showToolBar_ = false;
+  bool shareModeReady_ = false;
   bool showRecordBar_ = false;
   bool netDialogShown_ = false;
   // Counts the network dialogs opened, so a late answer leaves a newer one's mark.

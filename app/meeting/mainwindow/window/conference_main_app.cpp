@@ -5,11 +5,14 @@
 #include <QRegion>
 
 #include "app/meeting/ai/conf_subtitle_manager.h"
+#include "app/meeting/bars/conf_guide_popup.h"
 #include "app/meeting/bars/conf_main_content_toasts.h"
 #include "app/meeting/bars/conf_title_bar.h"
 #include "app/meeting/bars/conf_tool_bar.h"
+#include "app/meeting/content/conf_main_small_content.h"
 #include "app/meeting/content/conf_right_panel.h"
 #include "app/meeting/content/conf_video_list_widgets.h"
+#include "app/meeting/content/zelk_conf_net_status_widget.h"
 #include "app/meeting/content/members/conf_member_entry_page.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
@@ -26,7 +29,9 @@
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/conf_window_engine_commands.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
+#include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_detail_entity.h"
+#include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
@@ -172,6 +177,8 @@ ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
   });
   setProperty(kLayoutPendingProperty, true);
   engine::detach(takeDefaultSize(this, window_));
+  // After the first frame.
+  engine::post([] { engine::detach(DesktopChannelManager::instance().sendPageReady()); });
 }
 
 ConferenceMainApp::~ConferenceMainApp() {
@@ -188,6 +195,16 @@ ConferenceMainApp* ConferenceMainApp::current() { return currentPage(); }
 ConfMainContent* ConferenceMainApp::contentArea() const { return contentArea_; }
 
 ConfRightPanel* ConferenceMainApp::rightPanel() const { return rightPanel_; }
+
+ConfMainSmallContent* ConferenceMainApp::smallContent() const { return smallContent_; }
+
+// What the page's content was last chosen by.
+struct ConferenceMainApp::Shown {
+  ConfMainWndStyle style;
+  ZelkMeetingWaitingRoomStatus waiting;
+  const Conference* conference;
+  bool operator==(const Shown&) const = default;
+};
 
 int ConferenceMainApp::rightPanelArrowX(bool summaryButtonShown, bool memberSelected,
                                         bool summarySelected, bool noteSelected) {
@@ -263,6 +280,12 @@ void ConferenceMainApp::makeStates() {
   makeToolBarView(memberList);
   makeContentArea(memberList);
   makeRightPanel(memberList);
+  makeOverlays();
+  // A small window closes the meeting's details.
+  window_->styleChangeCallback = [window = std::weak_ptr(window_)](ConfMainWndStyle style) {
+    auto shown = window.lock();
+    if (shown && style == ConfMainWndStyle::small) shown->dismissMeetingDetail();
+  };
   placeViews();
   installWindowEngineCommands(*this);
   // Host events of the window reach the holders from here on.
@@ -321,6 +344,9 @@ void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListView
   around.dismissMeetingDetail = [window = std::weak_ptr(window_)] {
     if (auto shown = window.lock()) shown->dismissMeetingDetail();
   };
+  around.netStatus = [tools = toolBar_](std::function<void(QRectF)> onClick) -> QWidget* {
+    return new ZelkConfNetStatusWidget(tools, std::move(onClick), true, 3);
+  };
   titleBarView_ = new ConfTitleBar(read<ConfTitleBarViewModel>(), std::move(around), this);
   // A page outlives its sets of holders: a listener of an old set finds the
   // page placing the views of the new one, which is harmless.
@@ -340,6 +366,11 @@ void ConferenceMainApp::makeContentArea(const std::shared_ptr<ConfMemberListView
 }
 
 void ConferenceMainApp::makeRightPanel(const std::shared_ptr<ConfMemberListViewModel>& members) {
+  rightPanel_ = rightPanelIn(members, this);
+}
+
+ConfRightPanel* ConferenceMainApp::rightPanelIn(
+    const std::shared_ptr<ConfMemberListViewModel>& members, QWidget* parent) {
   ConfRightPanel::Contents contents;
   contents.videoList = [holders = ConfRenderViewHolders{content_, toolBar_, members,
                                                         read<ConfRezizOdiviStateChangeNotifier>()}](
@@ -362,7 +393,7 @@ void ConferenceMainApp::makeRightPanel(const std::shared_ptr<ConfMemberListViewM
     };
     return new ConfMemberEntryPage(std::move(panel), std::move(around), parent);
   };
-  rightPanel_ = new ConfRightPanel(toolBar_, window_, content_, members, std::move(contents), this);
+  return new ConfRightPanel(toolBar_, window_, content_, members, std::move(contents), parent);
 }
 
 void ConferenceMainApp::resizeEvent(QResizeEvent* event) {
@@ -370,38 +401,73 @@ void ConferenceMainApp::resizeEvent(QResizeEvent* event) {
   placeViews();
 }
 
+void ConferenceMainApp::followShown() {
+  const auto style = window_->style();
+  const auto waiting = window_->waitingRoomStatus();
+  const Conference* conference = window_->displayedConference().get();
+  const Shown now{style, waiting, conference};
+  if (shown_ && *shown_ == now) return;
+  shown_ = std::make_unique<Shown>(now);
+  MeetingLog::info("ConfMainWindow", MeetingContext::ui,
+                   "build style:" + enumText(style) + " waitingRoomStatus:" + enumText(waiting) +
+                       " currentShowConference:" +
+                       (conference ? std::to_string(conference->cid) : std::string("null")));
+  if (!conference)
+    MeetingLog::info("ConfMainWindow", MeetingContext::ui,
+                     "[BlackScreen] currentShowConference is null");
+  const bool small = style == ConfMainWndStyle::small || style == ConfMainWndStyle::screenShare;
+  if (conference && small) {
+    if (smallContent_) return;
+    auto members = read<ConfMemberListViewModel>();
+    ConfMainSmallContentHolders holders{
+        window_, {content_, toolBar_, members, read<ConfRezizOdiviStateChangeNotifier>()}, {}};
+    holders.rightPanel = [page = QPointer<ConferenceMainApp>(this), members](QWidget* parent) {
+      return page ? static_cast<QWidget*>(page->rightPanelIn(members, parent)) : nullptr;
+    };
+    smallContent_ = new ConfMainSmallContent(std::move(holders), this);
+    smallContent_->show();
+  } else if (smallContent_) {
+    // Its own size switch can be what changed the style.
+    smallContent_->hide();
+    smallContent_->deleteLater();
+    smallContent_ = nullptr;
+  }
+}
+
 void ConferenceMainApp::placeViews() {
   if (!window_ || !toolBar_) return;
+  captureLocale();
+  followShown();
   const int w = width();
   const int h = height();
   const auto style = window_->style();
   const auto waiting = window_->waitingRoomStatus();
-  // The small and screen-share styles draw bars of their own; until their
-  // content is drawn here the area fills the window.
+  const bool shown = window_->displayedConference() != nullptr;
+  // The small and screen-share styles show the small content alone.
   const bool small = style == ConfMainWndStyle::small || style == ConfMainWndStyle::screenShare;
+  if (smallContent_) smallContent_->setGeometry(0, 0, w, h);
   const bool waitingRoom = waiting == ZelkMeetingWaitingRoomStatus::calleeWaiting ||
                            waiting == ZelkMeetingWaitingRoomStatus::linking;
   const auto& bar = *toolBar_;
-  const bool panel = !small && !waitingRoom &&
+  const bool panel = shown && !small && !waitingRoom &&
                      (bar.selectMember() || (bar.selectSummary() && bar.showSummaryBtn()) ||
                       (bar.selectNote() && bar.showNoteBtn()));
   const int right = panel ? kRightPanelWidth : 0;
   const int bottom = bar.isShowAIGCEntry() && bar.showAigcBar() ? 92 : kToolBarHeight;
   const int title = waitingRoom ? 30 : kTitleBarHeight;
   if (titleBarView_) {
-    titleBarView_->setVisible(!small);
+    titleBarView_->setVisible(shown && !small);
     // The bar keeps its own height unless the page gives it another.
     titleBarView_->setFixedHeight(title);
     titleBarView_->setGeometry(0, 0, w, title);
   }
   if (toolBarView_) {
-    toolBarView_->setVisible(!small);
+    toolBarView_->setVisible(shown && !small);
     toolBarView_->setGeometry(0, h - kToolBarHeight, w, kToolBarHeight);
   }
   if (contentArea_) {
-    if (small)
-      contentArea_->setGeometry(0, 0, w, h);
-    else if (waitingRoom)
+    contentArea_->setVisible(shown && !small);
+    if (waitingRoom)
       contentArea_->setGeometry(0, title, w, std::max(0, h - title - kToolBarHeight));
     else
       contentArea_->setGeometry(0, title, std::max(0, w - right),
@@ -425,10 +491,15 @@ void ConferenceMainApp::placeViews() {
       rightPanel_->raise();
     }
   }
+  placeOverlays(shown && !small && !waitingRoom, right);
 }
 
 void ConferenceMainApp::disposeStates() {
   // The bars read the holders: they go first.
+  delete smallContent_.data();
+  shown_.reset();
+  dropOverlays();
+  if (window_) window_->styleChangeCallback = nullptr;
   delete rightPanel_.data();
   delete contentArea_.data();
   delete toolBarView_.data();

@@ -4,16 +4,22 @@
 // when it opens. The title bar, the content area, the tool bar and the right
 // panel are made on each set of holders and placed by the window's style,
 // its waiting-room status and the tool bar's open panel.
+#include <qcoro/qcorotask.h>
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
 #include <typeindex>
 #include <utility>
 #include <vector>
 
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 
+class ConfGuidePopup;
 class ConfMainContent;
+class ConfMainSmallContent;
 class ConfMainContentStateChangeNotifier;
 class ConfMainContentToasts;
 class ConfMainWindowChannel;
@@ -23,6 +29,7 @@ class ConfToolBarStateChangeNotifier;
 class ConfToolBarWindowPeerAdapter;
 class ConfWindowStateChangeNotifier;
 class ConfWindowToolBarAdapter;
+class ZelkTeklSdkListener;
 
 class ConferenceMainApp : public QWidget {
   Q_OBJECT
@@ -60,6 +67,27 @@ class ConferenceMainApp : public QWidget {
   QWidget* titleBarView() const { return titleBarView_; }
   QWidget* toolBarView() const { return toolBarView_; }
   ConfRightPanel* rightPanel() const;
+  // The small window's content while the style is small or screen share.
+  ConfMainSmallContent* smallContent() const;
+
+  // ---- overlays (conference_main_app_overlays.cpp) ----
+  // The status notices, centred 80 below the top over the content.
+  QWidget* statusNotices() const { return statusNotices_; }
+  // The AI minutes' views while they are placed, else null.
+  QWidget* aigcBar() const { return aigcBar_; }
+  QWidget* screenShotButton() const { return shotButton_; }
+  QWidget* screenShotHoverTip() const { return shotTip_; }
+  QWidget* smartRecordPrivacy() const { return privacy_; }
+  // The speak-while-muted toast shown in the window, or null.
+  ConfGuidePopup* inMuteToast() const { return inMuteToast_.get(); }
+  // The RTC engine heard the user speak while muted: once per change of
+  // the microphone, and only once a conference was seen on the page.
+  void teklAudioLocalSpeakInMute();
+  // The locale of the engine's start page, taken at the first page; none
+  // before that.
+  static const std::optional<std::string>& meetingAppLocale();
+  // Whether the page's language is English ("zh" while unknown).
+  static bool englishLocale();
 
   // Where the right panel's arrow starts, from the panel's left edge: under
   // the tool bar button of the open panel.
@@ -80,8 +108,21 @@ class ConferenceMainApp : public QWidget {
   // The panel beside the content area, with the member page and the video
   // list as its contents.
   void makeRightPanel(const std::shared_ptr<ConfMemberListViewModel>& members);
+  ConfRightPanel* rightPanelIn(const std::shared_ptr<ConfMemberListViewModel>& members,
+                               QWidget* parent);
+  // Follows the style, the waiting-room status and the shown conference:
+  // the small content comes and goes with the small styles.
+  void followShown();
   // Places the views for the current style, waiting status and open panel.
   void placeViews();
+  // The notices and the AI views over the normal layout, `right` and
+  // `bottom` the content area's insets.
+  void makeOverlays();
+  // Takes `meetingAppLocale` from the start page the page stands in.
+  void captureLocale();
+  void placeOverlays(bool normalLayout, int right);
+  void dropOverlays();
+  QCoro::Task<void> showInWindowToast();
   // Makes `state` readable by its type and disposed with the others.
   template <class T>
   void keep(const std::shared_ptr<T>& state) {
@@ -100,6 +141,16 @@ class ConferenceMainApp : public QWidget {
   QPointer<QWidget> titleBarView_;
   QPointer<ConfMainContent> contentArea_;
   QPointer<ConfRightPanel> rightPanel_;
+  QPointer<ConfMainSmallContent> smallContent_;
+  struct Shown;
+  std::unique_ptr<Shown> shown_;
+  QPointer<QWidget> statusNotices_;
+  QPointer<QWidget> aigcBar_;
+  QPointer<QWidget> shotButton_;
+  QPointer<QWidget> shotTip_;
+  QPointer<QWidget> privacy_;
+  std::unique_ptr<ConfGuidePopup> inMuteToast_;
+  std::shared_ptr<ZelkTeklSdkListener> rtcListener_;
   // Every holder in the order made; disposed in reverse.
   std::vector<std::pair<std::type_index, std::shared_ptr<ZelkMeetingBaseViewModel>>> states_;
 };

@@ -9,7 +9,9 @@
 #include "app/meeting/ai/conf_subtitle_manager.h"
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
 #include "app/meeting/bars/conf_speaking_bar.h"
+#include "app/meeting/content/conf_hr_space_privacy.h"
 #include "app/meeting/content/conf_master_view.h"
+#include "app/meeting/content/conf_waiting_room_widget.h"
 #include "app/meeting/content/conf_scale_container_widget.h"
 #include "app/meeting/extras/gallery/desktop_gallery_page.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
@@ -278,18 +280,49 @@ TEST_F(ConfMainContentViewTest, WaitingRoomShowsTheCameraPreviewWhileTheCameraIs
   EXPECT_EQ(view.shown(), ConfMainContent::Shown::waitingRoom);
   EXPECT_EQ(view.speakingBar(), nullptr);
   EXPECT_EQ(view.toasts(), nullptr);
+  // The video widget has no meta object of its own: the preview is found by name.
+  const auto preview = [&] { return view.body()->findChild<QWidget*>("ConfWaitingRoomPreview"); };
   bar->setCameraState(true);
-  EXPECT_TRUE(view.body()->findChild<ZelkMeetingVideoWidget*>());
+  EXPECT_TRUE(dynamic_cast<ZelkMeetingVideoWidget*>(preview()));
   bar->setCameraState(false);
   clock.runUntilIdle();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(view.body()->findChild<ZelkMeetingVideoWidget*>(), nullptr);
+  EXPECT_EQ(preview(), nullptr);
   clearTraffic();
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view.body(), &press);
   clock.runUntilIdle();
   EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  // The waiting card lies over the background, and a press on it moves
+  // the window too.
+  ASSERT_TRUE(view.waitingCard());
+  EXPECT_TRUE(view.waitingCard()->cardShown());
+  EXPECT_EQ(view.waitingCard()->geometry(), view.body()->rect());
+  bar->setCameraState(true);
+  EXPECT_EQ(view.body()->children().last(), view.waitingCard());
+  QMouseEvent onCard(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view.waitingCard()->statusText(), &onCard);
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 2u);
+  EXPECT_EQ(view.hrPrivacy(), nullptr);
+}
+
+TEST_F(ConfMainContentViewTest, TheInterviewPrivacyCardLiesOverTheContentUnderTheOverlays) {
+  joinMeeting();
+  auto& view = make();
+  ASSERT_TRUE(view.hrPrivacy());
+  EXPECT_FALSE(view.hrPrivacy()->cardShown());
+  content->interviewSpaceInfo.show = true;
+  content->notifyListeners();
+  settle();
+  EXPECT_TRUE(view.hrPrivacy()->cardShown());
+  const auto order = view.children();
+  EXPECT_LT(order.indexOf(view.body()), order.indexOf(view.hrPrivacy()));
+  if (view.speakingBar())
+    EXPECT_LT(order.indexOf(view.hrPrivacy()), order.indexOf(view.speakingBar()));
+  EXPECT_LT(order.indexOf(view.hrPrivacy()), order.indexOf(view.messages()));
 }
 
 TEST_F(ConfMainContentViewTest, PointerOverTheAreaWakesTheScreenshotButtonOnlyWithMinutesOn) {

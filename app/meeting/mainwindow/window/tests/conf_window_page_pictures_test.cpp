@@ -1,7 +1,8 @@
-// The main window page at each small size its window state gives the host,
-// the share bar with its tool bar too, sized as the host sizes the page and
-// drawn (pictures in VELACORD_SCREENSHOT_DIR when that is set, else in the
+// The main window page, in a meeting, at each small size its window state
+// gives the host, the share bar with its tool bar too, sized as the host
+// sizes the page and drawn (pictures in VELACORD_SCREENSHOT_DIR when that is set, else in the
 // test's folder).
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -21,8 +22,17 @@ class ConfWindowPagePicturesTest : public WindowStateTest {
     // Only the page's own holders take part.
     window->dispose();
     content->dispose();
+    for (const char* event : {"page_ready", "local_report", "start_drag_window"})
+      host.answerHostEvent(event, Value());
+    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    world.join(kMeetingCid, kAlice);
+    world.join(kMeetingCid, kBob);
+    clock.runUntilIdle();
     frame = std::make_unique<QWidget>();
     page = std::make_unique<ConferenceMainApp>(frame.get());
+    clock.runUntilIdle();
+    // The small styles show the meeting the page shows.
+    run(service().joinConference(meetingRecord()));
     clock.runUntilIdle();
   }
   ~ConfWindowPagePicturesTest() override {
@@ -43,6 +53,8 @@ class ConfWindowPagePicturesTest : public WindowStateTest {
   QImage picture(const QString& name) {
     frame->resize(lastFrame());
     page->resize(page->size().expandedTo(lastFrame()));
+    clock.runUntilIdle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QImage image = frame->grab().toImage();
     const QString keep = qEnvironmentVariable("VELACORD_SCREENSHOT_DIR");
     image.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath(name));

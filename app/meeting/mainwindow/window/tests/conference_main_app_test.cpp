@@ -3,13 +3,20 @@
 // conference ends.
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 
+#include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include "app/l10n/s.h"
+#include "app/meeting/bars/conf_guide_popup.h"
+#include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/content/conf_main_small_content.h"
 #include "app/meeting/content/conf_right_panel.h"
 #include "app/meeting/content/conf_video_list_widgets.h"
+#include "app/meeting/content/zelk_conf_net_status_widget.h"
 #include "app/meeting/content/members/conf_member_entry_page.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/mainwindow/window/conf_main_content.h"
@@ -19,6 +26,8 @@
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
+#include "app/meeting/mainwindow/window/conf_main_window_ai_views.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
@@ -39,6 +48,7 @@ class ConferenceMainAppTest : public WindowStateTest {
     content->dispose();
     world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
     world.join(kMeetingCid, kAlice);
+    for (const char* event : {"page_ready", "local_report"}) host.answerHostEvent(event, Value());
     clock.runUntilIdle();
     page = std::make_unique<ConferenceMainApp>();
     clock.runUntilIdle();
@@ -145,6 +155,12 @@ TEST_F(ConferenceMainAppTest, TheContentAreaStandsBetweenTheBarsOnEachSetOfHolde
   EXPECT_EQ(area->geometry(), QRect(0, 40, 1000, 700 - 40 - 52));
   EXPECT_EQ(page->toolBarView()->geometry(), QRect(0, 700 - 52, 1000, 52));
   EXPECT_EQ(page->findChildren<PendingPage*>().size(), 0u);
+  // The title bar's network mark is the network icon on the page's tool bar.
+  // (The icon has no meta object of its own, so it is told apart by its type.)
+  const auto icons = page->titleBarView()->findChildren<QWidget*>();
+  EXPECT_EQ(std::count_if(icons.begin(), icons.end(),
+                          [](QWidget* w) { return dynamic_cast<ZelkConfNetStatusWidget*>(w); }),
+            1);
 
   const QPointer<ConfMainContent> oldArea = area;
   run(service().leaveConference(service().currentConf));
@@ -291,7 +307,9 @@ TEST_F(ConferenceMainAppTest, TheWaitingRoomAndTheSmallStylesTakeNoPanel) {
   EXPECT_FALSE(page->rightPanel()->isVisibleTo(page.get()));
   EXPECT_FALSE(page->titleBarView()->isVisibleTo(page.get()));
   EXPECT_FALSE(page->toolBarView()->isVisibleTo(page.get()));
-  EXPECT_EQ(page->contentArea()->geometry(), QRect(0, 0, 1000, 700));
+  EXPECT_FALSE(page->contentArea()->isVisibleTo(page.get()));
+  ASSERT_TRUE(page->smallContent());
+  EXPECT_EQ(page->smallContent()->geometry(), QRect(0, 0, 1000, 700));
 }
 
 TEST_F(ConferenceMainAppTest, TheIdleCountdownEndsTheMeetingThroughThePagesToolBar) {
@@ -338,6 +356,213 @@ TEST_F(ConferenceMainAppWebTest, AnAnonymousInviteOpensTheBookedMeetingsDetails)
   EXPECT_EQ(pages[0]["param"]["detail"]["conf_id"], std::to_string(kMeetingCid));
   // The window's frame is the page's place.
   EXPECT_DOUBLE_EQ(pages[0]["rect"]["width"].get<double>(), 1280);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConferenceMainAppTest, TheSmallStylesShowTheSmallContentEvenWhileLinking) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  ASSERT_TRUE(page->windowState()->displayedConference());
+  EXPECT_FALSE(page->smallContent());
+  service().currentConf->setClientStatus(ConfClientStatus::waitingMasterJoin);
+  service().currentConf->waitingRoomStatus = ZelkMeetingWaitingRoomStatus::linking;
+  page->windowState()->onWaitRoomStateChanged(*service().currentConf);
+  run(page->windowState()->changeMainWndStyle(ConfMainWndStyle::small));
+  clock.runUntilIdle();
+  ASSERT_EQ(page->windowState()->waitingRoomStatus(), ZelkMeetingWaitingRoomStatus::linking);
+  ASSERT_TRUE(page->smallContent());
+  EXPECT_TRUE(page->smallContent()->isVisibleTo(page.get()));
+  EXPECT_EQ(page->smallContent()->form(), ConfMainSmallContent::Form::normal);
+  EXPECT_FALSE(page->contentArea()->isVisibleTo(page.get()));
+  // The panel of the largest size is the page's member panel.
+  run(page->windowState()->changeSmallWndStyle(ConfSmallWndStyle::maximum));
+  clock.runUntilIdle();
+  EXPECT_TRUE(dynamic_cast<ConfRightPanel*>(page->smallContent()->rightPanel()));
+
+  const QPointer<ConfMainSmallContent> small = page->smallContent();
+  run(page->windowState()->changeMainWndStyle(ConfMainWndStyle::normal));
+  clock.runUntilIdle();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(small);
+  EXPECT_TRUE(page->contentArea()->isVisibleTo(page.get()));
+  // Back in the normal style while linking: the waiting-room layout.
+  EXPECT_EQ(page->titleBarView()->geometry(), QRect(0, 0, 1000, 30));
+}
+
+TEST_F(ConferenceMainAppTest, WithoutAShownConferenceThePageIsEmpty) {
+  showAt(1000, 700);
+  ASSERT_FALSE(page->windowState()->displayedConference());
+  for (QWidget* view : {page->titleBarView(), page->toolBarView(),
+                        static_cast<QWidget*>(page->contentArea())})
+    EXPECT_FALSE(view->isVisibleTo(page.get())) << view->objectName().toStdString();
+  page->windowState()->setStyle(ConfMainWndStyle::small);
+  clock.runUntilIdle();
+  EXPECT_FALSE(page->smallContent());
+}
+
+}  // namespace
+
+namespace {
+
+// The AI views as their makers would place them: plain views of a size.
+class ConferenceMainAppOverlaysTest : public ConferenceMainAppTest {
+ protected:
+  ConferenceMainAppOverlaysTest() {
+    auto& ai = ConfMainWindowAiViews::installed();
+    const auto plain = [](const char* name, QSize size) {
+      return [name, size](const ConfMainWindowAiHolders&, QWidget* parent) -> QWidget* {
+        auto* view = new QWidget(parent);
+        view->setObjectName(name);
+        view->setFixedSize(size);
+        return view;
+      };
+    };
+    ai.screenShotButton = plain("shot", {40, 40});
+    ai.screenShotHoverTip = [](const ConfMainWindowAiHolders&, QWidget* parent) -> QWidget* {
+      auto* view = new QWidget(parent);
+      view->setObjectName("tip");
+      return view;
+    };
+    ai.smartRecordPrivacy = plain("privacy", {100, 20});
+    ai.aigcBar = [this](const ConfMainWindowAiHolders&, std::function<void()> onClose,
+                        QWidget* parent) -> QWidget* {
+      closeBar = std::move(onClose);
+      return new QWidget(parent);
+    };
+    // The privacy notice is made with the holders.
+    page.reset();
+    page = std::make_unique<ConferenceMainApp>();
+    clock.runUntilIdle();
+  }
+  ~ConferenceMainAppOverlaysTest() override {
+    page.reset();
+    ConfMainWindowAiViews::installed() = {};
+  }
+  std::function<void()> closeBar;
+};
+
+TEST_F(ConferenceMainAppOverlaysTest, TheAiViewsAndNoticesStandWhereThePanelsLeaveRoom) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  auto bar = page->toolBar();
+  auto window = page->windowState();
+  ASSERT_TRUE(page->statusNotices());
+  EXPECT_EQ(page->statusNotices()->geometry(), QRect(0, 80, 1000, 32));
+  ASSERT_TRUE(page->smartRecordPrivacy());
+  EXPECT_EQ(page->smartRecordPrivacy()->geometry(), QRect(0, 0, 100, 20));
+  ASSERT_TRUE(page->screenShotButton());
+  EXPECT_EQ(page->screenShotButton()->geometry(), QRect(1000 - 8 - 40, 700 - 63 - 40, 40, 40));
+  EXPECT_FALSE(page->screenShotHoverTip());
+  EXPECT_FALSE(page->aigcBar());
+
+  bar->setIsShowAIGCEntry(true);
+  bar->setShowAigcBar(true);
+  bar->setSelectMember(true);
+  // The button's own timer would take the tip away: no loop turn here.
+  window->setAnimationType(ConfShotBtnAnimationType::normal);
+  window->setShowScreenShotHoverTip(true);
+  ASSERT_TRUE(page->aigcBar());
+  EXPECT_EQ(page->aigcBar()->geometry(), QRect(0, 700 - 52 - 40, 1000 - 332, 40));
+  EXPECT_EQ(page->screenShotButton()->geometry(), QRect(1000 - 340 - 40, 700 - 103 - 40, 40, 40));
+  ASSERT_TRUE(page->screenShotHoverTip());
+  // Chinese: 235 wide, its right edge 332 - (235 / 2 - 28 - 8) from the window's.
+  EXPECT_EQ(page->screenShotHoverTip()->geometry(),
+            QRect(static_cast<int>(1000 - (332 - (235 / 2.0 - 28 - 8)) - 235), 700 - 177 - 53,
+                  235, 53));
+  EXPECT_EQ(page->statusNotices()->geometry(), QRect(0, 80, 1000 - 332, 32));
+
+  // The bar's close turns it off, and the views come down with it.
+  closeBar();
+  clock.runUntilIdle();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(bar->showAigcBar());
+  EXPECT_FALSE(page->aigcBar());
+  EXPECT_EQ(page->screenShotButton()->geometry().bottom() + 1, 700 - 63);
+
+  // An interview has no screenshot button.
+  service().currentConf->meetingSource = MeetingSource::interview;
+  bar->setSelectMember(false);
+  clock.runUntilIdle();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(page->screenShotButton());
+  EXPECT_FALSE(page->screenShotHoverTip());
+}
+
+TEST_F(ConferenceMainAppTest, SpeakingWhileMutedToastsOncePerMicrophoneChange) {
+  ConfInMuteToastManager::resetForTest();
+  ConfBaseBarStateChangeNotifier::mutedSpeakingToastShown = false;
+  showAt(1280, 800);
+  // No conference seen on the page yet.
+  ASSERT_EQ(ConfMainContentStateChangeNotifier::mainPageConfId(), 0);
+  page->teklAudioLocalSpeakInMute();
+  clock.runUntilIdle();
+  EXPECT_FALSE(page->inMuteToast());
+
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  ASSERT_GT(ConfMainContentStateChangeNotifier::mainPageConfId(), 0);
+  page->toolBar()->setSelectMember(false);
+  host.clearSent();
+  // It comes from the RTC engine.
+  ZelkTeklSdkWrapper::instance().fanOut(
+      [](ZelkTeklSdkListener& l) { l.teklAudioLocalSpeakInMute(); });
+  clock.runUntilIdle();
+  ASSERT_TRUE(page->inMuteToast());
+  EXPECT_EQ(page->inMuteToast()->text,
+            QString::fromStdString(S().voip_conf_audio_local_speaker_in_mute()));
+  // The frame is 1280 wide, no panel, Chinese text.
+  EXPECT_EQ(page->inMuteToast()->offset(), QPointF((1280 - 350) / 2.0, 100));
+  const ConfGuidePopup* first = page->inMuteToast();
+  page->teklAudioLocalSpeakInMute();
+  clock.runUntilIdle();
+  EXPECT_EQ(page->inMuteToast(), first);
+  EXPECT_EQ(host.sentMessages("get_view_frame_on_screen").size(), 1u);
+
+  // After a change of the microphone the next one shows, in its own
+  // window while the page is small.
+  run(page->windowState()->changeMainWndStyle(ConfMainWndStyle::small));
+  const auto bar = page->toolBar();
+  bar->setMicState(bar->micState() == MicState::on ? MicState::off : MicState::on);
+  // The toast window reports each show.
+  const auto toastWindows = [this] {
+    int n = 0;
+    for (const auto& m : host.sentMessages("local_report")) {
+      Json p = Json::parse(m.params.value_or("{}"));
+      if (p.contains("data")) p = Json::parse(p["data"].get<std::string>());
+      if (p.value("rep_id", "") == "20003.9.26") ++n;
+    }
+    return n;
+  };
+  const auto before = toastWindows();
+  page->teklAudioLocalSpeakInMute();
+  clock.runUntilIdle();
+  EXPECT_EQ(toastWindows(), before + 1);
+  page->teklAudioLocalSpeakInMute();
+  clock.runUntilIdle();
+  EXPECT_EQ(toastWindows(), before + 1);
+  EXPECT_EQ(host.sentMessages("get_view_frame_on_screen").size(), 1u);
+  ConfInMuteToastManager::resetForTest();
+}
+
+TEST_F(ConferenceMainAppTest, ThePageTellsTheHostItIsReadyOnce) {
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  showAt(1000, 700);
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
+  // A small window closes the meeting's details: the hook is the page's,
+  // on each set of holders.
+  EXPECT_TRUE(page->windowState()->styleChangeCallback);
+  const auto oldWindow = page->windowState();
+  run(service().leaveConference(service().currentConf));
+  clock.runUntilIdle();
+  EXPECT_FALSE(oldWindow->styleChangeCallback);
+  EXPECT_TRUE(page->windowState()->styleChangeCallback);
 }
 
 }  // namespace

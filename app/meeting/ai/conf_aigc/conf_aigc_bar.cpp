@@ -1,0 +1,242 @@
+#include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/l10n/s.h"
+#include "app/meeting/ai/conf_aigc/conf_aigc_popup.h"
+#include "app/meeting/ai/conf_aigc/conf_topic_discussion.h"
+#include "app/meeting/extras/aigc_markers/circle_animation.h"
+#include "app/meeting/extras/asset_picture.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/model/report/ai_usage_reports.h"
+#include "app/services/log_util.h"
+#include "app/shell/controls/animation_controller.h"
+#include "app/shell/controls/hover_image_button.h"
+#include "app/shell/desktop_sovik_router.h"
+#include "app/shell/multi_window_manager.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+constexpr char kCloseImage[] = "images/meeting/member_window_switch/conf_aigc_guide_close.svg";
+
+QCoro::Task<> closeByParent() {
+  try {
+    auto asked = MultiWindowManager::invokeParentWindowMethod("window_close");
+    co_await std::move(asked);
+  } catch (const std::exception& e) {
+    LogUtil::waring(ConfAigcBar::kTag, std::string("window_close failed: ") + e.what());
+  }
+}
+
+}  // namespace
+
+// ---- the guide pill -------------------------------------------------------------------
+
+ConfAIGCGuide::ConfAIGCGuide(std::function<void()> onDone, QWidget* parent)
+    : QWidget(parent), onDone_(std::move(onDone)) {
+  setFixedSize(static_cast<int>(kFull), 40);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  grow_ = std::make_unique<AnimationController>(kGrowMs);
+  grow_->addListener([this] { update(); });
+  grow_->forward();
+  std::weak_ptr<bool> alive = alive_;
+  engine::Scheduler::current().singleShot(kStayMs, [this, alive] {
+    if (!alive.lock()) return;
+    shrink_ = std::make_unique<AnimationController>(kShrinkMs);
+    shrink_->addListener([this] { update(); });
+    shrink_->addStatusListener([this, alive](AnimationStatus status) {
+      if (status == AnimationStatus::completed && alive.lock() && onDone_) onDone_();
+    });
+    shrink_->forward();
+  });
+}
+
+ConfAIGCGuide::~ConfAIGCGuide() { *alive_ = false; }
+
+double ConfAIGCGuide::pillWidth() const {
+  double width = kFull * grow_->value();
+  if (shrink_) width = kFull - (kFull - kShrunk) * shrink_->value();
+  return std::max(kMin, width);
+}
+
+void ConfAIGCGuide::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF pill(0, 8, pillWidth(), 24);
+  QPainterPath shape;
+  shape.addRoundedRect(pill, 12, 12);
+  QLinearGradient fill(pill.topLeft(), pill.topRight());
+  fill.setColorAt(0, QColor(0x1D, 0x40, 0x8A));
+  fill.setColorAt(1, QColor(0x4C, 0x38, 0x8A));
+  painter.fillPath(shape, fill);
+  painter.setClipPath(shape);
+  paintAsset(painter, "images/meeting/aigc/conf_aigc_guide_icon.png", QRectF(8, 12, 16, 16));
+  QFont font = this->font();
+  font.setPixelSize(13);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  const double room = std::max(0.0, pill.width() - 30 - 10);
+  painter.drawText(QRectF(30, pill.top(), room, 24), Qt::AlignVCenter,
+                   painter.fontMetrics().elidedText(
+                       QString::fromStdString(S().conf_aigc_content()), Qt::ElideRight, int(room)));
+}
+
+// ---- the bar ------------------------------------------------------------------------------
+
+ConfAigcBar::ConfAigcBar(std::function<void()> onClose, bool independent,
+                         std::shared_ptr<ConfToolBarStateChangeNotifier> toolBar,
+                         std::function<void()> onMetricsChanged, QWidget* parent)
+    : QWidget(parent),
+      onClose_(std::move(onClose)),
+      independent_(independent),
+      place_{independent, toolBar},
+      onMetricsChanged_(std::move(onMetricsChanged)),
+      viewModel_(ConfAigcViewModel::create(independent)) {
+  setFixedHeight(kHeight);
+  std::weak_ptr<bool> alive = alive_;
+  viewModel_->addListener([this, alive] {
+    if (alive.lock()) rebuild();
+  });
+  HoverImageButton close;
+  close.normalImage = close.hoverImage = close.downImage = kCloseImage;
+  close.size = QSizeF(16, 16);
+  close.onTap = [this, alive] {
+    if (!alive.lock()) return;
+    if (onClose_) onClose_();
+    ZelkAIGCReport::aigcPannelClickReport(4);
+  };
+  close_ = close.createState(this);
+  sweep_ = new MyGradientContainer(this);
+  _getWindowWidth();
+  introEnd_ = windowWidth_ + ConfAigcBarLayout::kEdge + kSweepBeyond;
+  intro_ = std::make_unique<AnimationController>(kIntroMs);
+  intro_->addListener([this] {
+    sweep_->move(static_cast<int>(intro_->value() * introEnd_), height() - 1 - 1);
+  });
+  intro_->addStatusListener([this](AnimationStatus status) {
+    if (status != AnimationStatus::completed) return;
+    sweepVisible_ = false;
+    sweep_->hide();
+  });
+  sweep_->move(0, height() - 2);
+  intro_->forward();
+  viewModel_->loadAigcData();
+}
+
+ConfAigcBar::~ConfAigcBar() {
+  *alive_ = false;
+  viewModel_->dispose();
+}
+
+void ConfAigcBar::registerPage() {
+  DesktopSovikRouter::setPageBuilder("ConfAigcBar", [](const nlohmann::ordered_json& arguments) {
+    const bool independent = arguments.is_object() && arguments.value("flag", false);
+    return std::unique_ptr<QWidget>(
+        new ConfAigcBar([] { engine::detach(closeByParent()); }, independent));
+  });
+}
+
+bool ConfAigcBar::rightPanelOpen() const {
+  if (independent_) return false;
+  auto toolBar = place_.toolBar.lock();
+  return toolBar && toolBar->showRightPanel();
+}
+
+void ConfAigcBar::_getWindowWidth() {
+  const QWidget* top = window();
+  const double logical = top && top != this ? top->width() : width();
+  windowWidth_ = std::max(0.0, logical - ConfAigcBarLayout::kEdge);
+  viewModel_->setScreenWidth(windowWidth_);
+}
+
+void ConfAigcBar::didChangeMetrics() {
+  _getWindowWidth();
+  ConfAigcPopup::close();
+  if (onMetricsChanged_) onMetricsChanged_();
+}
+
+void ConfAigcBar::resizeEvent(QResizeEvent*) {
+  if (close_) close_->setGeometry(width() - 16 - 12, (kHeight - 16) / 2, 16, 16);
+  didChangeMetrics();
+}
+
+void ConfAigcBar::clearRow() {
+  for (QWidget* view : rowViews_) view->deleteLater();
+  rowViews_.clear();
+  row_.clear();
+}
+
+QWidget* ConfAigcBar::cellView(const AigcBarCell& cell) {
+  const int64_t begin = viewModel_->confBeginTime();
+  switch (cell.kind) {
+    case AigcBarCell::Kind::more:
+      return new ConfTopicMore(cell.groups, begin, place_, this);
+    case AigcBarCell::Kind::icon:
+      if (cell.item->type == std::optional<std::string>("point"))
+        return new CircleAnimationClipImage(cell.item, begin, place_, this);
+      return new CircleAnimation(cell.item, begin, place_, this);
+    case AigcBarCell::Kind::text: {
+      // The latest chip grows in once, for the segment it first showed.
+      const std::string seg = cell.item->segId.value_or("");
+      const bool grow = cell.latest && (!grownAny_ || seg != grownSeg_);
+      if (cell.latest) {
+        grownSeg_ = seg;
+        grownAny_ = true;
+      }
+      return new ConfTopicDiscussion(cell.width, QString::fromStdString(cell.item->content.value_or("")),
+                                     cell.latest, cell.item, nullptr, begin, place_, this, grow);
+    }
+    case AigcBarCell::Kind::space:
+    case AigcBarCell::Kind::gap:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+void ConfAigcBar::rebuild() {
+  clearRow();
+  const bool panel = rightPanelOpen();
+  if (!independent_ && panel != isRightPanelOpen_) {
+    LogUtil::info(kTag, std::string("not independent, isRightPanelOpen:") + (panel ? "true" : "false"));
+  }
+  isRightPanelOpen_ = panel;
+  if (!viewModel_->hasData()) {
+    if (!guide_) {
+      std::weak_ptr<bool> alive = alive_;
+      guide_ = new ConfAIGCGuide(
+          [this, alive] {
+            if (alive.lock()) viewModel_->setHasData();
+          },
+          this);
+      guide_->move(static_cast<int>(ConfAigcBarLayout::kLeading), 0);
+      guide_->show();
+    }
+    return;
+  }
+  if (guide_) {
+    guide_->deleteLater();
+    guide_ = nullptr;
+  }
+  row_ = ConfAigcBarLayout::layout(
+      viewModel_->list(), ConfAigcBarLayout::available(windowWidth_, isRightPanelOpen_),
+      &ConfAigcBarLayout::measureText);
+  double x = 0;
+  for (const AigcBarCell& cell : row_) {
+    if (QWidget* view = cellView(cell)) {
+      view->move(static_cast<int>(x), 0);
+      view->show();
+      rowViews_.push_back(view);
+    }
+    x += cell.width;
+  }
+  sweep_->raise();
+}
+
+void ConfAigcBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(0x1F, 0x22, 0x2C, 0xF2));
+}

@@ -1,0 +1,144 @@
+#include "app/meeting/ai/conf_aigc/conf_guide_popup_ai_conclusion.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+#include "app/l10n/message_service.h"
+#include "app/l10n/s.h"
+#include "app/meeting/extras/asset_picture.h"
+
+namespace {
+
+constexpr char kClose[] = "images/meeting/guide/conf_ai_conclusion_close.svg";
+
+bool english() { return MessageService::instance().currentLocale().rfind("en", 0) == 0; }
+
+int lineCount(const QString& text, const QFont& font, double width, int maxLines) {
+  QString body = text;
+  body.replace('\n', QChar::LineSeparator);
+  QTextLayout layout(body, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int lines = 0;
+  while (lines < maxLines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    ++lines;
+  }
+  layout.endLayout();
+  return lines;
+}
+
+// The pop-up's body: title with close icon, the message, the View button.
+class ConclusionContent : public QWidget {
+ public:
+  ConclusionContent(QSize size, QString title, QString message, TextStyle style,
+                    std::function<void()> close, std::function<void()> view)
+      : title_(std::move(title)), message_(std::move(message)), style_(std::move(style)),
+        close_(std::move(close)), view_(std::move(view)) {
+    setFixedSize(size);
+    setObjectName(QStringLiteral("ConfGuidePopupAiConclusion"));
+  }
+  QRect closeRect() const { return QRect(width() - 12 - 19, 10, 19, 19); }
+  QRect viewRect() const { return QRect(width() - 12 - 64, height() - 12 - 20, 64, 20); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont titleFont = style_.font;
+    titleFont.setPixelSize(14);
+    titleFont.setWeight(QFont::Medium);
+    p.setFont(titleFont);
+    p.setPen(Qt::white);
+    const QRect title(12, 10, width() - 24 - 19 - 4, 19);
+    p.drawText(title, Qt::AlignVCenter, p.fontMetrics().elidedText(title_, Qt::ElideRight, title.width()));
+    paintAsset(p, kClose, QRectF(closeRect()));
+    p.setFont(style_.font);
+    p.setPen(style_.color);
+    const QRect body(12, 36, width() - 24, height() - 36 - 12 - 20 - 6);
+    p.drawText(body, Qt::TextWordWrap | Qt::AlignTop, message_);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(viewRect()), 10, 10);
+    QFont buttonFont = style_.font;
+    buttonFont.setPixelSize(12);
+    p.setFont(buttonFont);
+    p.setPen(QColor(0x33, 0x77, 0xFF));
+    p.drawText(viewRect(), Qt::AlignCenter, QString::fromStdString(S().conf_smart_record_view()));
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    const QPoint at = event->position().toPoint();
+    if (closeRect().contains(at) && close_) close_();
+    else if (viewRect().contains(at) && view_) view_();
+  }
+
+ private:
+  QString title_, message_;
+  TextStyle style_;
+  std::function<void()> close_, view_;
+};
+
+}  // namespace
+
+ConfGuidePopupAiConclusion::ConfGuidePopupAiConclusion(QWidget* context,
+                                                       std::function<void()> close,
+                                                       ConfSubtitleType insightType,
+                                                       QString message,
+                                                       std::function<void()> onView)
+    : ConfGuidePopup(context, ConfGuidePopupStyle::customView,
+                     [&close] {
+                       ConfGuidePopupOptions o;
+                       o.forceCloseButtonDismiss = true;
+                       o.closeCallback = close;
+                       o.gradientColors = std::vector<QColor>{QColor(0x33, 0x77, 0xFF),
+                                                              QColor(0x8C, 0x66, 0xFF)};
+                       return o;
+                     }()),
+      insightType_(insightType),
+      message_(std::move(message)),
+      onView_(std::move(onView)) {
+  // Measured at the base width; the English pop-up is then wider.
+  popupHeight = kBaseHeight + calculateTextHeight(message_);
+  popupWidth = english() ? kEnglishWidth : 252;
+}
+
+QString ConfGuidePopupAiConclusion::titleOf(ConfSubtitleType type) {
+  const S s;
+  std::string kind;
+  switch (type) {
+    case ConfSubtitleType::confAIGCInsightFollower:
+      kind = s.conf_aigc_type_follower();
+      break;
+    case ConfSubtitleType::confAIGCInsightBoss:
+      kind = s.conf_aigc_type_boss();
+      break;
+    case ConfSubtitleType::confAIGCInsightTODO:
+      kind = s.conf_aigc_type_todo();
+      break;
+    default:
+      return {};
+  }
+  return QString::fromStdString(s.conf_aigc_type_title() + kind);
+}
+
+double ConfGuidePopupAiConclusion::calculateTextHeight(const QString& text) const {
+  if (text.isEmpty()) return 0;
+  const int lines = lineCount(text, textStyle.font, popupWidth - 24, kMaxLines);
+  return std::ceil(lines * QFontMetricsF(textStyle.font).lineSpacing());
+}
+
+QWidget* ConfGuidePopupAiConclusion::buildCustomContent(QWidget*) {
+  // The close icon closes like the base's close button: callback, then away.
+  auto close = [this] {
+    if (closeCallback) closeCallback();
+    dismiss();
+  };
+  return new ConclusionContent(QSize(static_cast<int>(popupWidth), static_cast<int>(popupHeight)),
+                               titleOf(insightType_), message_, textStyle, close, onView_);
+}

@@ -1,0 +1,258 @@
+#include "app/meeting/ai/conf_aigc/conf_topic_discussion.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+#include <algorithm>
+
+#include "app/meeting/extras/asset_picture.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
+#include "app/meeting/model/report/ai_usage_reports.h"
+#include "app/meeting/model/report/zelk_meeting_common_report.h"
+#include "app/meeting/state/conf_engine_base.h"
+#include "app/meeting/state/conf_engine_state_util.h"
+#include "app/shell/controls/animation_controller.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+QString aigc(const char* name) { return QString("images/meeting/aigc/") + name; }
+
+// The chip's rectangle in its window's coordinates.
+QRectF inWindow(const QWidget& view) {
+  return QRectF(QPointF(view.mapTo(view.window(), QPoint(0, 0))), QSizeF(view.size()));
+}
+
+void openNote(const QeBMConfAIGCContentBase& item, const ConfAigcPlace& place, int64_t source) {
+  ConfAigcLocate::openNote(item, place);
+  if (place.independent) return;
+  ZelkMeetingCommonReport::reportAINote(source);
+  auto toolBar = place.toolBar.lock();
+  if (item.type == std::optional<std::string>("midwaySummary") && toolBar &&
+      toolBar->joinMidWayTimer() != 0) {
+    ZelkMeetingCommonReport::reportJoinMidWayToNote(2);
+  }
+}
+
+}  // namespace
+
+// ---- the chip ---------------------------------------------------------------------
+
+ConfTopicDiscussion::ConfTopicDiscussion(double width, QString text, bool isLatest,
+                                         AigcContentPtr item, OnHover onHover,
+                                         int64_t confBeginTime, ConfAigcPlace place,
+                                         QWidget* parent, bool grow)
+    : QWidget(parent),
+      width_(std::max(0.0, width)),
+      text_(std::move(text)),
+      isLatest_(isLatest),
+      item_(std::move(item)),
+      onHover_(std::move(onHover)),
+      confBeginTime_(confBeginTime),
+      place_(std::move(place)) {
+  setMouseTracking(true);
+  setFixedSize(qCeil(width_), kHeight);
+  if (isLatest_ && grow) {
+    grow_ = std::make_unique<AnimationController>(kGrowMs);
+    grow_->addListener([this] { update(); });
+    grow_->forward();
+  }
+}
+
+ConfTopicDiscussion::~ConfTopicDiscussion() = default;
+
+double ConfTopicDiscussion::shownWidth() const {
+  if (!grow_) return width_;
+  return kGrowFrom + (width_ - kGrowFrom) * grow_->value();
+}
+
+bool ConfTopicDiscussion::isJoinMidWay() const {
+  return item_ && item_->type == std::optional<std::string>("midwaySummary");
+}
+
+QString ConfTopicDiscussion::_getImagePath() const {
+  if (isJoinMidWay())
+    return aigc(isLatest_ ? "conf_aigcbar_heart.png" : "conf_aigcbar_heart_gray.png");
+  const bool down = hovered_ && pressed_;
+  if (isLatest_) return aigc(down ? "conf_aigc_guide_normal_d.png" : "conf_aigc_guide_normal.png");
+  return aigc(down ? "conf_aigc_guide_gray_d.png" : "conf_aigc_guide_gray.png");
+}
+
+std::pair<QColor, QColor> ConfTopicDiscussion::getGradient() const {
+  if (!isLatest_) {
+    const QColor c(hovered_ && pressed_ ? 0x2C303D : hovered_ ? 0x3F4457 : 0x353949);
+    return {c, c};
+  }
+  if (isJoinMidWay()) {
+    QColor from(0x33, 0x77, 0xFF), to(0x8C, 0x66, 0xFF);
+    from.setAlphaF(0.8);
+    to.setAlphaF(0.8);
+    return {from, to};
+  }
+  if (hovered_ && pressed_) return {QColor(0x1A397A), QColor(0x43327A)};
+  if (hovered_) return {QColor(0x224CA3), QColor(0x5A42A3)};
+  return {QColor(0x1D408A), QColor(0x4C388A)};
+}
+
+void ConfTopicDiscussion::_locateToWeb() {
+  if (!item_ || !item_->type) return;
+  if (isJoinMidWay()) {
+    openNote(*item_, place_, 7);
+  } else {
+    ConfAigcLocate::openTemplate(*item_, place_);
+  }
+}
+
+void ConfTopicDiscussion::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double w = shownWidth();
+  const QRectF pill(0, (kHeight - kPillHeight) / 2.0, w, kPillHeight);
+  QPainterPath shape;
+  const double r = kPillHeight / 2.0;
+  if (isJoinMidWay()) {
+    shape.addRoundedRect(pill, r, r);
+  } else {
+    // Square on the left, where the line joins it to the timeline.
+    shape.moveTo(pill.topLeft());
+    shape.lineTo(pill.right() - r, pill.top());
+    shape.arcTo(QRectF(pill.right() - 2 * r, pill.top(), 2 * r, 2 * r), 90, -180);
+    shape.lineTo(pill.bottomLeft());
+    shape.closeSubpath();
+  }
+  const auto [from, to] = getGradient();
+  QLinearGradient fill(pill.topLeft(), pill.topRight());
+  fill.setColorAt(0, from);
+  fill.setColorAt(1, to);
+  painter.fillPath(shape, fill);
+  if (!isJoinMidWay()) {
+    paintAsset(painter, aigc(isLatest_ ? "conf_aigc_line.png" : "conf_aigc_line_gray.png"),
+               QRectF(0, (kHeight - 36) / 2.0, 2, 36));
+  }
+  painter.save();
+  painter.setClipPath(shape);
+  // Icon and text within the bar's measure: the text's width plus 24.
+  paintAsset(painter, _getImagePath(), QRectF(3, pill.top(), 16, 24));
+  QFont font = this->font();
+  font.setPixelSize(13);
+  painter.setFont(font);
+  QColor colour = isLatest_ ? QColor(Qt::white) : QColor(0xAE, 0xB5, 0xC5);
+  if (pressed_) colour.setAlphaF(0.6);
+  painter.setPen(colour);
+  const double textLeft = 3 + 16;
+  const double room = std::max(0.0, w - textLeft - 4);
+  painter.drawText(QRectF(textLeft, pill.top(), room, pill.height()), Qt::AlignVCenter,
+                   painter.fontMetrics().elidedText(text_, Qt::ElideRight, int(room)));
+  painter.restore();
+}
+
+void ConfTopicDiscussion::enterEvent(QEnterEvent*) {
+  if (!item_) return;
+  const QRectF rect = inWindow(*this);
+  const bool hasPopup = dynamic_cast<const QeBMConfAIGCJoinMidWay*>(item_.get()) ||
+                        dynamic_cast<const QeBMConfAIGCQa*>(item_.get()) ||
+                        dynamic_cast<const QeBMConfAIGCTopic*>(item_.get());
+  if (hasPopup && isVisible()) {
+    QPointer<ConfTopicDiscussion> self(this);
+    engine::detach(ConfAigcPopup::show(
+        rect,
+        [self] {
+          if (self) self->_locateToWeb();
+        },
+        confBeginTime_, this, item_, item_->type.value_or("")));
+    *inside_ = true;
+  }
+  if (isVisible() && onHover_) onHover_(rect, item_);
+  hovered_ = true;
+  update();
+  ZelkAIGCReport::aigcPannelClickReport(1);
+}
+
+void ConfTopicDiscussion::leaveEvent(QEvent*) {
+  hovered_ = false;
+  *inside_ = false;
+  update();
+  engine::detach(ConfAigcPopup::closeAfterLeave(inside_, item_));
+}
+
+void ConfTopicDiscussion::mousePressEvent(QMouseEvent*) {
+  _locateToWeb();
+  pressed_ = true;
+  update();
+  ZelkAIGCReport::aigcPannelClickReport(2);
+}
+
+void ConfTopicDiscussion::mouseReleaseEvent(QMouseEvent*) {
+  pressed_ = false;
+  update();
+}
+
+// ---- the More button -----------------------------------------------------------------
+
+ConfTopicMore::ConfTopicMore(AigcGroups groups, int64_t confBeginTime, ConfAigcPlace place,
+                             QWidget* parent)
+    : QWidget(parent),
+      groups_(std::move(groups)),
+      confBeginTime_(confBeginTime),
+      place_(std::move(place)) {
+  setFixedSize(kWidth, kHeight);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void ConfTopicMore::onItemClick(const AigcContentPtr& item, const ConfAigcPlace& place) {
+  if (!item || !item->type) return;
+  if (!ConfAigcLocate::belongsToNote(*item->type)) {
+    ConfAigcLocate::openTemplate(*item, place);
+    return;
+  }
+  openNote(*item, place, *item->type == "midwaySummary" ? 7 : 2);
+}
+
+void ConfTopicMore::showList() {
+  if (!isVisible()) return;
+  const ConfAigcPlace place = place_;
+  engine::detach(ConfAigcMorePopup::show(
+      inWindow(*this), [place](AigcContentPtr item) { onItemClick(item, place); }, confBeginTime_,
+      groups_));
+}
+
+void ConfTopicMore::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QFont font = this->font();
+  font.setPixelSize(13);
+  painter.setFont(font);
+  const QString count = QString::number(groups_.size());
+  const double contentWidth = 16 + 2 + painter.fontMetrics().horizontalAdvance(count);
+  const double badgeWidth = std::min<double>(kWidth, contentWidth + 14);
+  const QRectF badge((kWidth - badgeWidth) / 2, (kHeight - 24) / 2.0, badgeWidth, 24);
+  QPainterPath shape;
+  shape.addRoundedRect(badge, 14, 14);
+  painter.fillPath(shape, QColor(0x59, 0x61, 0xCF, hovered_ ? 0x99 : 0x80));
+  const double left = badge.left() + (badge.width() - contentWidth) / 2;
+  paintAsset(painter, QString("images/meeting/aigc/conf_aigc_more_white.png"),
+             QRectF(left, badge.top(), 16, 24));
+  painter.setPen(Qt::white);
+  painter.drawText(QRectF(left + 18, badge.top(), contentWidth - 18, 24), Qt::AlignVCenter, count);
+}
+
+void ConfTopicMore::enterEvent(QEnterEvent*) {
+  showList();
+  *inside_ = true;
+  hovered_ = true;
+  update();
+}
+
+void ConfTopicMore::leaveEvent(QEvent*) {
+  *inside_ = false;
+  QPointer<ConfTopicMore> self(this);
+  engine::detach(ConfAigcMorePopup::closeAfterLeave(inside_, [self] {
+    if (!self) return;
+    self->hovered_ = false;
+    self->update();
+  }));
+}
+
+void ConfTopicMore::mousePressEvent(QMouseEvent*) { showList(); }

@@ -1,0 +1,96 @@
+#pragma once
+// The text chip of the AI-minutes bar (a topic, a question and answer, or
+// the summary for a late joiner) and the More button that holds the
+// segments the row had no room for. Hovering opens their pop-up; pressing
+// opens the notes or the meeting template at the item.
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/meeting/ai/conf_aigc/conf_aigc_locate.h"
+#include "app/meeting/ai/conf_aigc/conf_aigc_popup.h"
+
+class AnimationController;
+
+class ConfTopicDiscussion : public QWidget {
+ public:
+  static constexpr int kHeight = 40;
+  static constexpr int kPillHeight = 24;
+  static constexpr double kGrowFrom = 30;
+  static constexpr int kGrowMs = 300;
+  using OnHover = std::function<void(const QRectF& rect, const AigcContentPtr& item)>;
+
+  ConfTopicDiscussion(double width, QString text, bool isLatest, AigcContentPtr item,
+                      OnHover onHover, int64_t confBeginTime, ConfAigcPlace place,
+                      QWidget* parent = nullptr, bool grow = true);
+  ~ConfTopicDiscussion() override;
+
+  double fullWidth() const { return width_; }
+  // The width drawn now: growing while the latest chip animates.
+  double shownWidth() const;
+  bool isLatest() const { return isLatest_; }
+  bool hovered() const { return hovered_; }
+  bool pressed() const { return pressed_; }
+  bool inside() const { return *inside_; }
+  const AigcContentPtr& item() const { return item_; }
+  QString _getImagePath() const;
+  // The background's colours, left to right.
+  std::pair<QColor, QColor> getGradient() const;
+  // Opens the notes (join-midway summary) or the template at the item.
+  void _locateToWeb();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool isJoinMidWay() const;
+
+  double width_;
+  QString text_;
+  bool isLatest_;
+  AigcContentPtr item_;
+  OnHover onHover_;
+  int64_t confBeginTime_;
+  ConfAigcPlace place_;
+  std::unique_ptr<AnimationController> grow_;
+  bool hovered_ = false;
+  bool pressed_ = false;
+  std::shared_ptr<bool> inside_ = std::make_shared<bool>(false);
+};
+
+class ConfTopicMore : public QWidget {
+ public:
+  static constexpr int kWidth = 54;
+  static constexpr int kHeight = 40;
+
+  ConfTopicMore(AigcGroups groups, int64_t confBeginTime, ConfAigcPlace place,
+                QWidget* parent = nullptr);
+
+  const AigcGroups& groups() const { return groups_; }
+  bool hovered() const { return hovered_; }
+  bool inside() const { return *inside_; }
+  // An item picked in the More list: the notes or the template at it.
+  static void onItemClick(const AigcContentPtr& item, const ConfAigcPlace& place);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void showList();
+
+  AigcGroups groups_;
+  int64_t confBeginTime_;
+  ConfAigcPlace place_;
+  bool hovered_ = false;
+  std::shared_ptr<bool> inside_ = std::make_shared<bool>(false);
+};

@@ -1,0 +1,124 @@
+// The AI-minutes bar in its own window: the guide until there is content,
+// the row built from what the main engine pushes, at the window's width,
+// the sweep line that runs once, and the close button.
+#include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
+
+#include <QTest>
+
+#include "app/meeting/ai/conf_aigc/conf_topic_discussion.h"
+#include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
+#include "app/meeting/extras/aigc_markers/circle_animation.h"
+#include "app/services/json_params.h"
+#include "app/shell/multi_window_channel.h"
+#include "app/shell/multi_window_manager.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using namespace aigc_testing;
+using channels::EncodableList;
+using channels::EncodableMap;
+using channels::EncodableValue;
+
+class ConfAigcBarTest : public AigcViewsTest {
+ protected:
+  ConfAigcBarTest() {
+    MultiWindowManager::resetForTesting();
+    host.answerHostEvent("get_window_id", Value(int64_t{42}));
+    host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
+      windowCalls.push_back(call.method);
+      return engine::testing::ScriptedHost::MethodReply::success();
+    });
+    root->resize(1028, 40);
+  }
+  ~ConfAigcBarTest() override { MultiWindowManager::resetForTesting(); }
+
+  ConfAigcBar* bar() {
+    auto* view = new ConfAigcBar([this] { ++closed; }, true, nullptr, {}, root.get());
+    view->setGeometry(0, 0, root->width(), 40);
+    root->show();
+    return view;
+  }
+  void push(Json list, int64_t begin = 1000) {
+    EncodableMap args{{"conf_begin_time", begin}, {"list", toEncodable(list)}};
+    engine::detach(call(std::move(args)));
+    settle();
+  }
+  static QCoro::Task<void> call(EncodableValue args) {
+    EncodableMap wrapped{{"windowId", int64_t{-1}}, {"args", std::move(args)}};
+    co_await MultiWindowManager::handleCall("sync_message", std::move(wrapped));
+  }
+  std::vector<std::string> windowCalls;
+  int closed = 0;
+};
+
+TEST_F(ConfAigcBarTest, GuideUntilContentThenTheRow) {
+  auto* view = bar();
+  settle();
+  EXPECT_EQ(view->windowWidth(), 1028 - 18);
+  ASSERT_NE(view->guide(), nullptr);
+  EXPECT_TRUE(view->row().empty());
+  push(Json::array({itemJson("topic", "Budget review", Json{{"isLatest", false}}),
+                    itemJson("todo", "Send the plan"), itemJson("point", "Keep it short"),
+                    itemJson("qa", "Who signs?", Json{{"isLatest", true}, {"segId", "a_2"}})}));
+  EXPECT_EQ(view->guide(), nullptr);
+  EXPECT_EQ(view->viewModel()->confBeginTime(), 1000);
+  EXPECT_EQ(viewsOf<ConfTopicDiscussion>(view).size(), 2u);
+  EXPECT_EQ(viewsOf<CircleAnimation>(view).size(), 1u);
+  EXPECT_EQ(viewsOf<CircleAnimationClipImage>(view).size(), 1u);
+  // An empty push brings the guide back.
+  push(Json::array());
+  EXPECT_NE(view->guide(), nullptr);
+}
+
+TEST_F(ConfAigcBarTest, NarrowWindowFoldsOlderSegments) {
+  root->resize(400, 40);
+  auto* view = bar();
+  Json list = Json::array();
+  for (int seg = 0; seg < 6; ++seg) {
+    list.push_back(itemJson("topic", "A fairly long topic title number " + std::to_string(seg),
+                            Json{{"segId", "s" + std::to_string(seg)}, {"isLatest", seg == 5}}));
+  }
+  push(list);
+  const auto more = viewsOf<ConfTopicMore>(view);
+  ASSERT_EQ(more.size(), 1u);
+  EXPECT_GE(more[0]->groups().size(), 4u);
+  for (const auto& cell : view->row()) {
+    EXPECT_TRUE(std::isfinite(cell.width));
+    EXPECT_GE(cell.width, 0);
+  }
+}
+
+TEST_F(ConfAigcBarTest, SweepRunsOnceAndCloseCloses) {
+  auto* view = bar();
+  EXPECT_TRUE(view->sweepVisible());
+  settle(ConfAigcBar::kIntroMs);
+  EXPECT_FALSE(view->sweepVisible());
+  root->resize(900, 40);
+  view->setGeometry(0, 0, 900, 40);
+  settle();
+  EXPECT_FALSE(view->sweepVisible());
+  EXPECT_EQ(view->windowWidth(), 900 - 18);
+  const QPoint close(view->width() - 20, 20);
+  QTest::mouseClick(view->childAt(close), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(panelClicks(), std::vector<std::string>{"4"});
+}
+
+TEST_F(ConfAigcBarTest, GuidePillEndsByAskingForContent) {
+  auto* view = bar();
+  settle();
+  ConfAIGCGuide* guide = view->guide();
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(guide->pillWidth(), ConfAIGCGuide::kMin);
+  clock.runUntilIdle(ConfAIGCGuide::kGrowMs);
+  EXPECT_EQ(guide->pillWidth(), ConfAIGCGuide::kFull);
+  clock.runUntilIdle(ConfAIGCGuide::kStayMs + ConfAIGCGuide::kShrinkMs);
+  settle();
+  // No content yet: the guide stays.
+  EXPECT_FALSE(view->viewModel()->hasData());
+  EXPECT_NE(view->guide(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The AI-minutes float pages as the floating panel builds them: the detail
+// page's icon, label, time, tag and text by kind, its Detail link and its
+// pointer rules; the More page's groups, header and scrolling; the rows'
+// icon strips and clicks; and the avatar's sources.
+#include "app/meeting/ai/conf_aigc/conf_aigc_popup_view.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/im/panels/global_floating_panel_routes.h"
+#include "app/meeting/ai/conf_aigc/conf_popup_more_item.h"
+#include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
+#include "app/meeting/ai/conf_aigc/zelk_person_avatar.h"
+
+namespace {
+
+using namespace aigc_testing;
+
+class ConfAigcPopupViewTest : public AigcViewsTest {
+ protected:
+  ConfAigcPopupViewTest() { addAigcFloatPages(routes); }
+  static Json param(const std::string& type, const Json& content, int64_t begin = 5000) {
+    return Json{{"independent", true}, {"type", type}, {"jsonContent", content.dump()},
+                {"confBeginTime", begin}};
+  }
+  template <typename View>
+  View* open(const char* page, const Json& arguments) {
+    auto* view = dynamic_cast<View*>(routes.build(page, arguments));
+    EXPECT_NE(view, nullptr);
+    if (!view) return nullptr;
+    view->setParent(root.get());
+    root->show();
+    settle();
+    host.clearSent();
+    return view;
+  }
+  GlobalFloatingPanelRoutes routes;
+};
+
+TEST_F(ConfAigcPopupViewTest, DetailHeaderAndBodyByKind) {
+  struct Case {
+    std::string type;
+    Json extra;
+    std::string path, label, tag, body;
+  };
+  const Json summary = itemJson("summary", "all agreed");
+  const std::vector<Case> cases{
+      {"topic", Json{{"summary", summary}}, "images/meeting/aigc/conf_discuss_popup.svg", "Agenda",
+       "", "Text-all agreed"},
+      {"topic", Json::object(), "images/meeting/aigc/conf_discuss_popup.svg", "Agenda", "", "Text-"},
+      {"qa", Json{{"question", "Why?"}, {"answerer", "Because"}},
+       "images/meeting/aigc/conf_discuss_popup.svg", "Interview", "", "Why?-Because"},
+      {"todo", Json::object(), "images/meeting/aigc/conf_at_popup.svg", "@Me", "", "Text"},
+      {"point", Json{{"uname", "Li Na"}, {"is_boss", true}, {"headUrl", "http://h/a.png"}},
+       "http://h/a.png", "Li Na", "Key role", "Text"},
+      {"point", Json::object(), "images/head/default_headicon_online.svg", "", "Follow's opinion",
+       "Text"},
+      {"screen_share", Json::object(), "images/meeting/aigc/conf_share_popup.svg", "Share", "",
+       "Text"},
+      {"lum_share", Json::object(), "images/meeting/aigc/conf_share_popup.svg", "Share", "", "Text"},
+      {"upvote", Json::object(), "images/meeting/aigc/conf_upvote_popup.svg", "Like", "", "Text"},
+      {"flag", Json::object(), "images/meeting/aigc/conf_flag_popup.svg", "Mark", "", "Text"},
+      {"screenShot", Json{{"summary", "slide"}}, "images/meeting/aigc/conf_clip_image.png",
+       "Screenshot", "", "Text-slide"},
+      {"midwaySummary", Json{{"status", 0}}, "images/meeting/aigc/conf_aigcbar_heart.png",
+       "Welcome", "", "Summarizing pre-meeting content"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + c.extra.dump());
+    auto* view = open<ConfAigcPopupView>("conf_aigc_detail",
+                                         param(c.type, itemJson(c.type, "Text", c.extra)));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->item(), nullptr);
+    EXPECT_EQ(view->_getPath().toStdString(), c.path);
+    EXPECT_EQ(view->_getType().toStdString(), c.label);
+    EXPECT_EQ(view->_getPointTag().toStdString(), c.tag);
+    EXPECT_EQ(view->getContent().toStdString(), c.body);
+    EXPECT_EQ(view->getTime(), "01:00");  // 65 s after a begin at 5 s
+    EXPECT_EQ(view->width(), 247);
+    delete view;
+  }
+  // An item the reader does not know leaves an empty page, not a failure.
+  auto* unknown = open<ConfAigcPopupView>("conf_aigc_detail", param("x", Json{{"type", "x"}}));
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->item(), nullptr);
+  EXPECT_EQ(unknown->getTime(), "");
+  EXPECT_EQ(unknown->getContent(), "");
+  delete unknown;
+  EXPECT_THROW(routes.build("conf_aigc_detail", Json{{"type", "qa"}}), FloatingPanelRouteError);
+  EXPECT_THROW(routes.build("conf_aigc_more", Json::array()), FloatingPanelRouteError);
+}
+
+TEST_F(ConfAigcPopupViewTest, DetailLinkCallsTheOpenerAndLeavingCloses) {
+  auto* view = open<ConfAigcPopupView>("conf_aigc_detail", param("qa", itemJson("qa", "q")));
+  ASSERT_NE(view, nullptr);
+  const QPoint link = view->detailRect().center().toPoint();
+  QTest::mouseMove(view, link);
+  EXPECT_TRUE(view->detailHovered());
+  QTest::mouseMove(view, QPoint(20, 50));
+  EXPECT_FALSE(view->detailHovered());
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 50));
+  settle();
+  EXPECT_TRUE(parentCalls().empty());
+  QTest::mouseClick(view, Qt::LeftButton, {}, link);
+  settle();
+  EXPECT_EQ(parentCalls(), (std::vector<std::string>{"aigc_detail \"\""}));
+
+  // Entering marks the page as this engine's own, so that leaving closes it.
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(view, &enter);
+  EXPECT_EQ(DesktopChannelManager::instance().lastShownFloatPage, "conf_aigc_detail");
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(view, &leave);
+  settle();
+  EXPECT_EQ(closes(), 1u);
+}
+
+TEST_F(ConfAigcPopupViewTest, MorePageReadsGroupsAndScrollsToTheLast) {
+  Json groups = Json::array();
+  for (int i = 0; i < 12; ++i)
+    groups.push_back(Json::array({itemJson("todo", "t" + std::to_string(i)),
+                                  itemJson("point", "p" + std::to_string(i))}));
+  // A group of unknown items only: empty, with an empty type.
+  groups.push_back(Json::array({Json{{"type", "odd"}}, 7}));
+  auto* view = open<ConfAigcPopupMoreView>("conf_aigc_more", param("0", groups, 0));
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->groups().size(), 13u);
+  EXPECT_EQ(view->groupTypes()[0], "point");
+  EXPECT_TRUE(view->groups()[12].empty());
+  EXPECT_EQ(view->groupTypes()[12], "");
+  EXPECT_EQ(view->height(), 364);
+  EXPECT_EQ(viewsOf<ConfPopupMoreItem>(view->list()).size(), 13u);
+  QScrollBar* bar = view->list()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), 0);
+  settle(100 + 200);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  delete view;
+}
+
+TEST_F(ConfAigcPopupViewTest, RowStripsByKindAndPeople) {
+  auto point = [](int uid, const std::string& head) {
+    return item("point", "p", Json{{"uid", uid}, {"headUrl", head}});
+  };
+  std::vector<AigcContentPtr> fivePeople;
+  for (int i = 1; i <= 5; ++i) fivePeople.push_back(point(i, "h" + std::to_string(i)));
+  fivePeople.push_back(item("todo", "t"));
+  MoreItemStrip strip = ConfPopupMoreItem::buildIcons(fivePeople, "point");
+  ASSERT_EQ(strip.icons.size(), 6u);
+  EXPECT_EQ(strip.width, 71);
+  EXPECT_EQ(strip.icons[5].x, 55);
+  EXPECT_EQ(strip.icons[5].path, "images/meeting/aigc/conf_aigc_at_color.png");
+
+  std::vector<AigcContentPtr> sixPeople;
+  for (int i = 1; i <= 6; ++i) sixPeople.push_back(point(i, "h" + std::to_string(i)));
+  strip = ConfPopupMoreItem::buildIcons(sixPeople, "topic");
+  ASSERT_EQ(strip.icons.size(), 3u);
+  EXPECT_EQ(strip.width, 38);
+  EXPECT_EQ(strip.icons[2].kind, MoreItemIcon::Kind::count);
+  EXPECT_EQ(strip.icons[2].count, 6);
+  EXPECT_EQ(strip.icons[2].x, 22);
+
+  // The same person twice counts once, at the first place, with the last record.
+  strip = ConfPopupMoreItem::buildIcons({point(1, "old"), point(2, "b"), point(1, "new")}, "point");
+  ASSERT_EQ(strip.icons.size(), 2u);
+  EXPECT_EQ(strip.icons[0].path, "new");
+  EXPECT_EQ(strip.width, 27);
+
+  struct Case {
+    const char* type;
+    const char* path;  // "" for no icon
+  };
+  for (const Case& c : std::vector<Case>{
+           {"lum_share", "images/meeting/aigc/conf_aigc_share_color.svg"},
+           {"screen_share", "images/meeting/aigc/conf_aigc_share_color.svg"},
+           {"flag", "images/meeting/aigc/conf_aigc_flag_color.svg"},
+           {"upvote", "images/meeting/aigc/conf_aigc_at_color.svg"},
+           {"screenShot", "images/meeting/aigc/conf_aigc_clip_image_color.svg"},
+           {"midwaySummary", "images/meeting/aigc/conf_aigcbar_heart.png"},
+           {"qa", ""}}) {
+    strip = ConfPopupMoreItem::buildIcons({item(c.type, "x")}, c.type);
+    if (*c.path == 0) {
+      EXPECT_TRUE(strip.icons.empty()) << c.type;
+      EXPECT_EQ(strip.width, 0) << c.type;
+      continue;
+    }
+    ASSERT_EQ(strip.icons.size(), 1u) << c.type;
+    EXPECT_EQ(strip.icons[0].path, c.path);
+    EXPECT_EQ(strip.width, 16);
+  }
+}
+
+TEST_F(ConfAigcPopupViewTest, RowShowsItsItemAndSendsItWhenPressed) {
+  ConfPopupMoreItem topicRow({item("point", "said"), item("topic", "Budget")}, "topic", 5000);
+  EXPECT_EQ(topicRow.getContent(), "Budget");
+  EXPECT_EQ(topicRow.getTime(), "01:00");
+  // A topic group without a topic stands on an empty item.
+  ConfPopupMoreItem bare({item("point", "said")}, "topic", 0);
+  ASSERT_NE(bare.shownItem(), nullptr);
+  EXPECT_EQ(bare.getContent(), "");
+  EXPECT_TRUE(bare.shownItem()->uuid.has_value());
+  ConfPopupMoreItem shot({item("screenShot", "Slide", Json{{"summary", "chart"}})}, "screenShot",
+                         0);
+  EXPECT_EQ(shot.getContent(), "Slide-chart");
+
+  topicRow.setParent(root.get());
+  topicRow.resize(276, 32);
+  root->show();
+  settle();
+  host.clearSent();
+  QTest::mousePress(&topicRow, Qt::LeftButton, {}, QPoint(30, 16));
+  settle();
+  EXPECT_TRUE(topicRow.pressed());
+  ASSERT_EQ(parentCalls().size(), 1u);
+  const std::string call = parentCalls()[0];
+  EXPECT_EQ(call.rfind("aicg_click_item ", 0), 0u);
+  EXPECT_EQ(Json::parse(call.substr(16))["content"], "Budget");
+  QTest::mouseRelease(&topicRow, Qt::LeftButton, {}, QPoint(30, 16));
+  EXPECT_FALSE(topicRow.pressed());
+  topicRow.setParent(nullptr);
+}
+
+TEST_F(ConfAigcPopupViewTest, AvatarSources) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("me.png");
+  QImage(4, 4, QImage::Format_ARGB32).save(file);
+  using Source = ZelkPersonAvatar::Source;
+  struct Case {
+    QString path;
+    Source source;
+  };
+  for (const Case& c : std::vector<Case>{{"", Source::defaultHead},
+                                         {file, Source::file},
+                                         {"https://x/y.png", Source::network},
+                                         {dir.filePath("gone.png"), Source::defaultHead},
+                                         {"images/head/me.png", Source::defaultHead}}) {
+    EXPECT_EQ(ZelkPersonAvatar::sourceOf(c.path), c.source) << c.path.toStdString();
+  }
+}
+
+}  // namespace

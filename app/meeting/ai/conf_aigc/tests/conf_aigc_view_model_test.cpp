@@ -1,0 +1,171 @@
+// The AI-minutes bar's view model: what a pushed "sync_message" becomes
+// (entries with other key kinds, entries the reader refuses), how the
+// separate window hooks itself to its parent, and how the main window's
+// model follows the AI-minutes service.
+#include "app/meeting/ai/conf_aigc/conf_aigc_view_model.h"
+
+#include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/services/json_params.h"
+#include "app/shell/multi_window_channel.h"
+#include "app/shell/multi_window_manager.h"
+#include "platform/engine/uncaught_errors.h"
+
+namespace {
+
+using namespace aigc_testing;
+using channels::EncodableList;
+using channels::EncodableMap;
+using channels::EncodableValue;
+
+EncodableValue entry(const std::string& type, const std::string& content) {
+  return toEncodable(itemJson(type, content));
+}
+
+std::vector<std::string> contents(const AigcContentList& list) {
+  std::vector<std::string> out;
+  for (const auto& item : list) out.push_back(item->content.value_or("?"));
+  return out;
+}
+
+class ConfAigcViewModelTest : public AigcViewsTest {
+ protected:
+  ConfAigcViewModelTest() {
+    MultiWindowManager::resetForTesting();
+    ZelkMeetingModuleCenter::resetForTest();
+    host.answerHostEvent("get_window_id", Value(int64_t{42}));
+    host.answerMethods(kMultiWindowChannel, [this](const channels::MethodCall& call) {
+      windowCalls.push_back(call.method);
+      return engine::testing::ScriptedHost::MethodReply::success();
+    });
+  }
+  ~ConfAigcViewModelTest() override {
+    MultiWindowManager::resetForTesting();
+    ZelkMeetingModuleCenter::resetForTest();
+  }
+  void fromParent(const std::string& method, EncodableValue args) {
+    engine::detach(call(method, std::move(args)));
+    settle();
+  }
+  static QCoro::Task<void> call(std::string method, EncodableValue args) {
+    EncodableMap wrapped{{"windowId", int64_t{-1}}, {"args", std::move(args)}};
+    co_await MultiWindowManager::handleCall(std::move(method), std::move(wrapped));
+  }
+  std::vector<std::string> windowCalls;
+};
+
+TEST_F(ConfAigcViewModelTest, SyncMessageKeepsWhatTheReaderTakes) {
+  // A topic whose summary map has a number key, as another engine may send.
+  EncodableMap numberKeyed{{"type", "topic"}, {"content", "Plan"}, {"deleted", false}};
+  numberKeyed.set(int64_t{7}, "seven");
+  EncodableMap summary{{"type", "summary"}, {"content", "ok"}, {"deleted", false}};
+  summary.set(int32_t{1}, true);
+  numberKeyed.set("summary", summary);
+  struct Case {
+    std::string name;
+    EncodableValue args;
+    std::optional<std::vector<std::string>> contents;  // none: ignored
+    int64_t begin = 0;
+  };
+  const std::vector<Case> cases{
+      {"not a map", EncodableValue("list"), std::nullopt},
+      {"empty list", EncodableMap{{"conf_begin_time", int64_t{9}}, {"list", EncodableList{}}},
+       std::vector<std::string>{}, 9},
+      {"no list", EncodableMap{{"conf_begin_time", int32_t{3}}}, std::vector<std::string>{}, 3},
+      {"begin time as text", EncodableMap{{"conf_begin_time", "9"}, {"list", EncodableList{}}},
+       std::nullopt},
+      {"list not a list", EncodableMap{{"list", EncodableMap{}}}, std::nullopt},
+      {"kept in order",
+       EncodableMap{{"conf_begin_time", int64_t{1}},
+                    {"list", EncodableList{entry("todo", "a"), entry("point", "b"),
+                                           entry("flag", "c")}}},
+       std::vector<std::string>{"a", "b", "c"}, 1},
+      {"refused and unknown entries skipped",
+       EncodableMap{{"list",
+                     EncodableList{entry("todo", "a"),
+                                   toEncodable(itemJson("todo", "bad", Json{{"deleted", "no"}})),
+                                   toEncodable(itemJson("point", "bad", Json{{"uid", "x"}})),
+                                   entry("weather", "sunny"), EncodableValue(int64_t{5}),
+                                   EncodableValue(), entry("qa", "d")}}},
+       std::vector<std::string>{"a", "d"}},
+      {"number keys become text",
+       EncodableMap{{"list", EncodableList{EncodableValue(numberKeyed)}}},
+       std::vector<std::string>{"Plan"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<ConfAigcSyncData> data = ConfAigcViewModel::syncedData(c.args);
+    ASSERT_EQ(data.has_value(), c.contents.has_value());
+    if (!data) continue;
+    EXPECT_EQ(contents(data->list), *c.contents);
+    EXPECT_EQ(data->confBeginTime, c.begin);
+  }
+  const auto data = ConfAigcViewModel::syncedData(
+      EncodableMap{{"list", EncodableList{EncodableValue(numberKeyed)}}});
+  const auto& topic = dynamic_cast<const QeBMConfAIGCTopic&>(*data->list.at(0));
+  ASSERT_NE(topic.summary, nullptr);
+  EXPECT_EQ(topic.summary->content, "ok");
+}
+
+TEST_F(ConfAigcViewModelTest, SeparateWindowTakesWhatItsParentPushes) {
+  auto model = ConfAigcViewModel::create(true);
+  int notified = 0;
+  model->addListener([&] { ++notified; });
+  settle();
+  EXPECT_EQ(windowCalls, (std::vector<std::string>{"invoke_parent_window_method"}));
+  EXPECT_EQ(host.sentMessages("get_window_id").size(), 1u);
+  EXPECT_TRUE(MultiWindowManager::multiWndEventMap().count(-1));
+  EXPECT_TRUE(MultiWindowManager::multiWndEventMap().count(42));
+
+  fromParent("sync_message",
+             EncodableMap{{"conf_begin_time", int64_t{1700}},
+                          {"list", EncodableList{entry("topic", "a"), entry("qa", "b")}}});
+  EXPECT_EQ(contents(model->list()), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(model->hasData());
+  EXPECT_EQ(model->confBeginTime(), 1700);
+  EXPECT_EQ(notified, 2);
+
+  // Another method, or an argument that is no map, changes nothing.
+  fromParent("window_style_change", EncodableMap{{"list", EncodableList{}}});
+  fromParent("sync_message", EncodableValue("nothing"));
+  EXPECT_EQ(model->list().size(), 2u);
+  EXPECT_EQ(notified, 2);
+
+  fromParent("sync_message", EncodableMap{{"conf_begin_time", int64_t{1700}},
+                                          {"list", EncodableList{}}});
+  EXPECT_TRUE(model->list().empty());
+  EXPECT_FALSE(model->hasData());
+
+  model->dispose();
+  EXPECT_FALSE(MultiWindowManager::multiWndEventMap().count(-1));
+}
+
+TEST_F(ConfAigcViewModelTest, MainWindowFollowsTheService) {
+  auto service = std::make_shared<ZelkMeetingAigcService>();
+  ZelkMeetingModuleCenter::shared().registerService<ZelkMeetingAigcService>(service);
+  service->aigcContentList = {item("topic", "a")};
+  auto model = ConfAigcViewModel::create(false);
+  int notified = 0;
+  model->addListener([&] { ++notified; });
+  EXPECT_FALSE(model->hasData());
+  model->loadAigcData();
+  ASSERT_EQ(model->list().size(), 1u);
+  // The service's own items: widths the bar writes reach the service's list.
+  EXPECT_EQ(model->list()[0], service->aigcContentList[0]);
+  EXPECT_TRUE(model->hasData());
+  EXPECT_EQ(model->confBeginTime(), 0);
+
+  service->aigcContentList.clear();
+  service->notifyJoinMidWayStatusChanged(Json::object());
+  EXPECT_TRUE(model->list().empty());
+  EXPECT_FALSE(model->hasData());
+  service->notifyStartGenerateAigc();
+  EXPECT_TRUE(model->hasData());
+  const int before = notified;
+  model->dispose();
+  service->notifyStartGenerateAigc();
+  EXPECT_EQ(notified, before);
+  EXPECT_TRUE(windowCalls.empty());
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The AI-insight guide pop-up: its title by kind, its size by language and
+// message (three lines at most, measured at the narrower width), and that
+// only its close icon dismisses it.
+#include "app/meeting/ai/conf_aigc/conf_guide_popup_ai_conclusion.h"
+
+#include <QTest>
+
+#include "app/l10n/message_service.h"
+#include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
+
+namespace {
+
+using namespace aigc_testing;
+
+class ConfGuidePopupAiConclusionTest : public AigcViewsTest {
+ protected:
+  void language(const char* code) {
+    S::load(Locale{code, {}, {}});
+  }
+  ~ConfGuidePopupAiConclusionTest() override { S::load(Locale{"en", {}, {}}); }
+};
+
+TEST_F(ConfGuidePopupAiConclusionTest, TitleByKind) {
+  language("en");
+  EXPECT_EQ(ConfGuidePopupAiConclusion::titleOf(ConfSubtitleType::confAIGCInsightBoss),
+            "New AI Meeting Insights 「VIP」");
+  EXPECT_EQ(ConfGuidePopupAiConclusion::titleOf(ConfSubtitleType::confAIGCInsightFollower),
+            "New AI Meeting Insights 「Follower」");
+  EXPECT_EQ(ConfGuidePopupAiConclusion::titleOf(ConfSubtitleType::confAIGCInsightTODO),
+            "New AI Meeting Insights 「@me」");
+  EXPECT_EQ(ConfGuidePopupAiConclusion::titleOf(ConfSubtitleType::confAIGCInsightMini), "");
+}
+
+TEST_F(ConfGuidePopupAiConclusionTest, SizeByLanguageAndMessage) {
+  const QString line = "Li Na：ship on Monday";
+  const QString fourLines = QString("word ").repeated(200);
+  for (const char* code : {"en", "zh"}) {
+    SCOPED_TRACE(code);
+    language(code);
+    ConfGuidePopupAiConclusion empty(root.get(), {}, ConfSubtitleType::confAIGCInsightBoss, "", {});
+    EXPECT_EQ(empty.popupHeight, 85);
+    EXPECT_EQ(empty.popupWidth, std::string(code) == "en" ? 289 : 252);
+    EXPECT_TRUE(empty.forceCloseButtonDismiss);
+    EXPECT_FALSE(empty.timerRunning());
+    ConfGuidePopupAiConclusion one(root.get(), {}, ConfSubtitleType::confAIGCInsightBoss, line, {});
+    ConfGuidePopupAiConclusion many(root.get(), {}, ConfSubtitleType::confAIGCInsightBoss,
+                                    fourLines, {});
+    const double oneLine = one.popupHeight - 85;
+    EXPECT_GT(oneLine, 0);
+    EXPECT_NEAR(many.popupHeight - 85, 3 * oneLine, 2);
+  }
+}
+
+TEST_F(ConfGuidePopupAiConclusionTest, CloseIconClosesAndViewViews) {
+  int closed = 0, viewed = 0;
+  ConfGuidePopupAiConclusion popup(root.get(), [&] { ++closed; },
+                                   ConfSubtitleType::confAIGCInsightTODO, "At me：send it",
+                                   [&] { ++viewed; });
+  root->show();
+  popup.show(QRectF(500, 600, 46, 52));
+  settle();
+  ASSERT_TRUE(popup.isShown());
+  QWidget* content = nullptr;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (w->objectName() == "ConfGuidePopupAiConclusion") content = w;
+  }
+  ASSERT_NE(content, nullptr);
+  const QPoint view(content->width() - 12 - 32, content->height() - 12 - 10);
+  QTest::mouseClick(content, Qt::LeftButton, {}, view);
+  EXPECT_EQ(viewed, 1);
+  EXPECT_TRUE(popup.isShown());
+  QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(content->width() - 12 - 9, 19));
+  settle();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(popup.isShown());
+}
+
+}  // namespace

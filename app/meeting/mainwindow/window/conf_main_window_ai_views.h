@@ -1,0 +1,31 @@
+#pragma once
+// The AI minutes' views of the main meeting window: the docked bar, the
+// screenshot button with its hover tip and the smart-record privacy
+// notice. The page places them; whoever builds them installs their makers
+// here. A slot without a maker stays empty.
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class ConfMainContentStateChangeNotifier;
+class ConfToolBarStateChangeNotifier;
+class ConfWindowStateChangeNotifier;
+
+// The holders of the window the views are made for.
+struct ConfMainWindowAiHolders {
+  std::shared_ptr<ConfWindowStateChangeNotifier> window;
+  std::shared_ptr<ConfToolBarStateChangeNotifier> toolBar;
+  std::shared_ptr<ConfMainContentStateChangeNotifier> content;
+};
+
+struct ConfMainWindowAiViews {
+  // `onClose` is the bar's own close action: it turns the bar off.
+  std::function<QWidget*(const ConfMainWindowAiHolders&, std::function<void()> onClose,
+                         QWidget* parent)>
+      aigcBar;
+  std::function<QWidget*(const ConfMainWindowAiHolders&, QWidget* parent)> screenShotButton;
+  std::function<QWidget*(const ConfMainWindowAiHolders&, QWidget* parent)> screenShotHoverTip;
+  std::function<QWidget*(const ConfMainWindowAiHolders&, QWidget* parent)> smartRecordPrivacy;
+
+  static ConfMainWindowAiViews& installed();
+};

@@ -97,7 +97,7 @@ void RelayNode::OnRead(rtc::AsyncPacketSocket*, const char* data, size_t size,
   });
 }
 
-void RelayNode::Send(Client& client, zkrtn::Packet& packet) {
+bool RelayNode::Send(Client& client, zkrtn::Packet& packet) {
   Impairment out;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -108,7 +108,7 @@ void RelayNode::Send(Client& client, zkrtn::Packet& packet) {
   const rtc::SocketAddress to = client.address;
   if (Draw(out.drop)) {
     ++counters_.dropped_out;
-    return;
+    return false;
   }
   const int copies = Draw(out.duplicate) ? 2 : 1;
   if (copies == 2) ++counters_.duplicated;
@@ -125,6 +125,7 @@ void RelayNode::Send(Client& client, zkrtn::Packet& packet) {
       }
     });
   }
+  return true;
 }
 
 void RelayNode::Handle(const std::vector<uint8_t>& bytes, const rtc::SocketAddress& from) {
@@ -209,10 +210,11 @@ void RelayNode::Handle(const std::vector<uint8_t>& bytes, const rtc::SocketAddre
             zkrtn::Packet out(1500);
             out.set_packet_number(other.seqno++);
             if (!out.push_frame(down)) continue;
-            Send(other, out);
+            if (Send(other, out) && on_forwarded) on_forwarded(up.payload, up.payload_length);
             ++counters_.forwarded;
           }
         }
+        ++counters_.session_frames_done;
         break;
       }
       default:

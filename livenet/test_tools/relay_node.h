@@ -7,6 +7,7 @@
 // by a seeded draw; everything it does is counted. It runs on a thread with a socket server.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,7 @@ class RelayNode : public sigslot::has_slots {
     std::atomic<uint64_t> dropped_in{0};        // dropped on the way in
     std::atomic<uint64_t> session_frames_in{0};
     std::atomic<uint64_t> session_frames_dropped_in{0};
+    std::atomic<uint64_t> session_frames_done{0};  // taken in and forwarded to all
     std::atomic<uint64_t> forwarded{0};         // session-down frames handed out
     std::atomic<uint64_t> dropped_out{0};
     std::atomic<uint64_t> duplicated{0};
@@ -56,6 +58,9 @@ class RelayNode : public sigslot::has_slots {
   // Towards the relay (client → relay) and away from it.
   void set_impairment(const Impairment& in, const Impairment& out);
   const Counters& counters() const { return counters_; }
+  // Called on the relay's thread with each payload it hands to a subscriber (after the drop
+  // draw, before any delay). Set before clients come.
+  std::function<void(const uint8_t* payload, size_t length)> on_forwarded;
   // Sessions a client announced, keyed by its address text.
   size_t client_count() const;
 
@@ -75,7 +80,8 @@ class RelayNode : public sigslot::has_slots {
   void OnRead(rtc::AsyncPacketSocket*, const char* data, size_t size,
               const rtc::SocketAddress& from, const int64_t&);
   void Handle(const std::vector<uint8_t>& bytes, const rtc::SocketAddress& from);
-  void Send(Client& client, zkrtn::Packet& packet);
+  // False when the outward drop took the datagram.
+  bool Send(Client& client, zkrtn::Packet& packet);
   bool Draw(double fraction);
   int DelayMs(const Impairment& impairment);
   void SendFeedback();

@@ -4,14 +4,22 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
+#include <map>
 #include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
 
 #include "livenet/core/live_net.h"
 #include "livenet/core/tests/live_net_fixture.h"
 #include "livenet/test_tools/log_capture.h"
+#include "livenet/test_tools/peer_process.h"
 #include "livenet/test_tools/relay_node.h"
 #include "livenet/test_tools/relay_service.h"
+#include "livenet/test_tools/sha256_hex.h"
 #include "livenet/test_tools/signal_server.h"
+#include "livenet/test_tools/test_certificates.h"
 
 namespace {
 
@@ -48,6 +56,13 @@ struct WaitingHost : LiveNetCallback {
       return false;
     });
     return found;
+  }
+
+  // Whether a report of `kind` with `value` came already (no waiting).
+  bool seen_already(const std::string& kind, int value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::any_of(seen.begin(), seen.end(),
+                       [&](const Seen& s) { return s.kind == kind && s.value == value; });
   }
 
   // What the client said and logged, for a failure's report.
@@ -124,6 +139,27 @@ TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
   EXPECT_GE(frames, 100u);
   EXPECT_GT(server.accepted(), accepted);
 
+  // The server stops and listens again on its port: the client connects again, and its
+  // node's keepalives (or registrations) are answered there, with no time-out or rejection.
+  server.stop();
+  const int before_restart = server.accepted();
+  const auto node_rounds = [&] {
+    const auto counts = service->counts();
+    return counts.keepalives + counts.registers;
+  };
+  const int rounds_before = node_rounds();
+  server.restart();
+  for (int round = 0; round < 300 && (server.accepted() <= before_restart ||
+                                      node_rounds() <= rounds_before);
+       ++round) {
+    std::unique_lock<std::mutex> lock(host.mutex);
+    host.changed.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  EXPECT_GT(server.accepted(), before_restart);
+  EXPECT_GT(node_rounds(), rounds_before);
+  EXPECT_FALSE(host.seen_already("node", ZKRTN_NODE_REGISTER_TIMEOUT));
+  EXPECT_FALSE(host.seen_already("node", ZKRTN_NODE_REGISTER_REJECTED));
+
   // A subscription of another context, closed again: the server sees CONTEXT_UNSUB.
   ASSERT_EQ(client->open_session(8, ZKRTN_SESSION_SUB), ZKRTN_OK);
   ASSERT_EQ(client->close_session(8), ZKRTN_OK);
@@ -142,6 +178,264 @@ TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
   EXPECT_GE(counts.ctrl_acks, 1);
   EXPECT_GE(counts.notify_acks, 1);
   EXPECT_GE(counts.peer_acks, 1);
+  relay_thread->Invoke([&] { relay.reset(); });
+  relay_thread->Stop();
+}
+
+// The payloads of the two-client run: 1 to 1338 bytes, the index (little-endian, as much of
+// it as fits) first, then bytes drawn from the index. Lengths repeat every 1338 indices, and
+// indices of one length differ in their first byte, so every payload is distinct.
+std::vector<uint8_t> Payload(uint32_t index) {
+  std::vector<uint8_t> payload(1 + (index * 389u) % 1338u);
+  std::mt19937 random(index);
+  for (size_t i = 0; i < payload.size(); ++i) {
+    payload[i] = i < 4 ? static_cast<uint8_t>(index >> (8 * i)) : static_cast<uint8_t>(random());
+  }
+  return payload;
+}
+
+std::string Sha256Hex(const std::vector<uint8_t>& data) {
+  return livenet_test::Sha256Hex(data.data(), data.size());
+}
+
+size_t CountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// A publishes context 7 in this process; B, the peer program, subscribes, both over TLS
+// signalling. Every payload A sends reaches B's on_data intact and once.
+TEST(LiveNetLoopbackTest, TwoClientsCarryPayloadsThroughTheRelay) {
+  std::unique_ptr<rtc::Thread> relay_thread = rtc::Thread::CreateWithSocketServer();
+  ASSERT_TRUE(relay_thread->Start());
+  std::unique_ptr<livenet_test::RelayNode> relay;
+  std::string relay_address;
+  relay_thread->Invoke([&] {
+    relay = std::make_unique<livenet_test::RelayNode>(relay_thread.get(), kRelayId);
+    relay_address = relay->address().ToString();
+  });
+
+  // TLS signalling to "localhost", under a root of the test's own that both processes trust.
+  livenet_test::TestCertificates certificates;
+  setenv("SSL_CERT_FILE", certificates.root.c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("SSL_CERT_FILE"); }
+  } unset;
+  livenet_test::SignalServer server(certificates.localhost_cert, certificates.localhost_key);
+  auto service = std::make_shared<livenet_test::RelayService>(kRelayId, relay_address);
+  server.set_responder(
+      [service](int connection, const std::string& text) { return service->answer(connection, text); });
+  char url[128];
+  std::snprintf(url, sizeof(url), "wss://localhost:%u/signal", server.port());
+
+  livenet_test::LogCapture logs;
+  WaitingHost host;
+  ZkrtnOptions options = livenet_test::TestOptions();
+  std::snprintf(options.server, sizeof(options.server), "%s", url);
+  options.carry_network_traffic = true;
+  LiveNet* client = create_livenet(options, &host);
+  ASSERT_NE(client, nullptr);
+  ASSERT_EQ(client->open_session(7, ZKRTN_SESSION_PUB), ZKRTN_OK);
+
+  livenet_test::PeerProcess peer(LIVENET_PEER_PATH, {url, "7", "sub"});
+  ASSERT_TRUE(peer.started());
+  const bool peer_notified = peer.wait_line("session 8 ");
+  const std::optional<std::string> routed = host.wait("session", ZKRTN_SESSION_ROUTED);
+  if (!peer_notified || !routed) {
+    host.dump(logs);
+    for (const auto& l : peer.lines()) std::printf("peer %s\n", l.c_str());
+  }
+  ASSERT_TRUE(peer_notified);
+  ASSERT_TRUE(routed);
+  EXPECT_EQ(*routed, relay_address);
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "websocket on tls init done"));
+  ASSERT_TRUE(host.wait("session", ZKRTN_SESSION_NOTIFIED));
+  // The relay learns B's session from its in-band control: until then it has no one to
+  // forward to, so a marker payload (no test payload starts with four 0xff) goes first.
+  const std::vector<uint8_t> marker(1338, 0xff);
+  const std::string marker_hash = Sha256Hex(marker);
+  bool ready = false;
+  for (int round = 0; round < 100 && !ready; ++round) {
+    client->send_session(7, marker.data(), marker.size());
+    ready = peer.wait(
+        [&](const std::vector<std::string>& lines) {
+          return CountPrefix(lines, "data 7 1338 " + marker_hash) > 0;
+        },
+        std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(ready);
+
+  constexpr uint32_t kCount = 5000;
+  std::map<std::string, uint32_t> index_of;
+  for (uint32_t i = 0; i < kCount; ++i) index_of[Sha256Hex(Payload(i))] = i;
+  ASSERT_EQ(index_of.size(), kCount);
+
+  // B's payloads from line `from` on: the indices, and how many were damaged or repeated.
+  struct Judged {
+    std::multiset<uint32_t> indices;
+    size_t out_of_order = 0;  // indices below one that came before them
+    size_t damaged = 0;
+    size_t repeated = 0;
+  };
+  const auto judge = [&](size_t from) {
+    Judged judged;
+    const std::vector<std::string> lines = peer.lines();
+    for (size_t n = from; n < lines.size(); ++n) {
+      if (lines[n].rfind("data ", 0) != 0) continue;
+      std::istringstream fields(lines[n].substr(5));
+      uint32_t context = 0;
+      uint64_t length = 0;
+      std::string hash;
+      fields >> context >> length >> hash;
+      EXPECT_EQ(context, 7u) << lines[n];
+      if (hash == marker_hash) continue;
+      const auto found = index_of.find(hash);
+      if (found == index_of.end() || Payload(found->second).size() != length) {
+        ++judged.damaged;
+      } else {
+        if (judged.indices.count(found->second) > 0) ++judged.repeated;
+        if (!judged.indices.empty() && found->second < *judged.indices.rbegin()) {
+          ++judged.out_of_order;
+        }
+        judged.indices.insert(found->second);
+      }
+    }
+    return judged;
+  };
+  const auto send_batch = [&](uint32_t start, uint32_t count) {
+    for (uint32_t i = start; i < start + count; ++i) {
+      const std::vector<uint8_t> payload = Payload(i);
+      ASSERT_EQ(client->send_session(7, payload.data(), payload.size()), ZKRTN_OK);
+    }
+  };
+  constexpr uint32_t kBatch = 100;
+
+  // Without injection: all of them. Paced in batches that B confirms, so that no socket
+  // buffer overflows on a loaded machine.
+  {
+    const size_t from = peer.lines().size();
+    const size_t before = CountPrefix(peer.lines(), "data ");
+    for (uint32_t start = 0; start < kCount; start += kBatch) {
+      send_batch(start, kBatch);
+      const size_t want = before + start + kBatch;
+      if (!peer.wait([&](const std::vector<std::string>& lines) {
+            return CountPrefix(lines, "data ") >= want;
+          })) {
+        break;  // judged below
+      }
+    }
+    const Judged judged = judge(from);
+    EXPECT_EQ(judged.damaged, 0u);
+    EXPECT_EQ(judged.repeated, 0u);
+    EXPECT_EQ(std::set<uint32_t>(judged.indices.begin(), judged.indices.end()).size(), kCount);
+  }
+
+  // Under 10 % loss and 40 ± 20 ms delay (which reorders) from the relay to B: exactly the
+  // payloads the relay forwarded, each once.
+  {
+    std::mutex forwarded_mutex;
+    std::multiset<uint32_t> forwarded;
+    relay_thread->Invoke([&] {
+      relay->on_forwarded = [&](const uint8_t* data, size_t length) {
+        const auto found = index_of.find(Sha256Hex(std::vector<uint8_t>(data, data + length)));
+        std::lock_guard<std::mutex> lock(forwarded_mutex);
+        forwarded.insert(found == index_of.end() ? UINT32_MAX : found->second);
+      };
+      livenet_test::RelayNode::Impairment out;
+      out.drop = 0.1;
+      out.delay_ms = 40;
+      out.jitter_ms = 20;
+      relay->set_impairment({}, out);
+    });
+    const size_t from = peer.lines().size();
+    const size_t before = CountPrefix(peer.lines(), "data ");
+    const uint64_t frames_before = relay->counters().session_frames_done.load();
+    const auto forwarded_count = [&] {
+      std::lock_guard<std::mutex> lock(forwarded_mutex);
+      return forwarded.size();
+    };
+    // Settled once the relay has taken every frame sent and B holds every one it forwarded.
+    const auto settle = [&](uint64_t sent) {
+      for (int round = 0; round < 300; ++round) {
+        if (relay->counters().session_frames_done.load() >= frames_before + sent &&
+            CountPrefix(peer.lines(), "data ") >= before + forwarded_count()) {
+          return true;
+        }
+        peer.wait([](const std::vector<std::string>&) { return false; },
+                  std::chrono::milliseconds(100));
+      }
+      return false;
+    };
+    for (uint32_t start = 0; start < kCount; start += kBatch) {
+      send_batch(start, kBatch);
+      if (!settle(start + kBatch)) break;  // judged below
+    }
+    relay_thread->Invoke([&] {
+      relay->set_impairment({}, {});
+      relay->on_forwarded = nullptr;
+    });
+    const Judged judged = judge(from);
+    EXPECT_EQ(judged.damaged, 0u);
+    EXPECT_EQ(judged.repeated, 0u);
+    std::lock_guard<std::mutex> lock(forwarded_mutex);
+    EXPECT_EQ(forwarded.count(UINT32_MAX), 0u);
+    EXPECT_LT(forwarded.size(), kCount);
+    EXPECT_GT(forwarded.size(), kCount * 8 / 10);
+    EXPECT_EQ(judged.indices, forwarded);
+    EXPECT_GT(judged.out_of_order, 0u);  // the jitter did reorder, and that was delivered too
+  }
+
+  // Both sides: node created then registered; session created, opened, routed through the
+  // relay and notified; the context resolved once, as routed, a session time-out after its
+  // creation (so the payloads above run while it comes).
+  EXPECT_TRUE(host.wait("context", 1));
+  EXPECT_TRUE(peer.wait_line("context 1 7"));
+  const auto of_kind = [](const std::vector<std::string>& lines, const std::string& kind) {
+    std::vector<std::string> out;
+    for (const auto& l : lines) {
+      if (l.rfind(kind + " ", 0) == 0) out.push_back(l);
+    }
+    return out;
+  };
+  std::vector<std::string> host_lines;
+  {
+    std::lock_guard<std::mutex> lock(host.mutex);
+    for (const auto& s : host.seen) {
+      const std::string tail =
+          s.kind == "node" ? "" : s.kind == "context" ? " 7" : " " + s.detail;
+      host_lines.push_back(s.kind + " " + std::to_string(s.value) + tail);
+    }
+  }
+  const std::vector<std::string> peer_lines = peer.lines();
+  for (const std::vector<std::string>& lines : {host_lines, peer_lines}) {
+    EXPECT_EQ(of_kind(lines, "node"), (std::vector<std::string>{"node 1", "node 6"}));
+    EXPECT_EQ(of_kind(lines, "session"),
+              (std::vector<std::string>{"session 1 ", "session 2 ", "session 5 " + relay_address,
+                                        "session 8 "}));
+    EXPECT_EQ(of_kind(lines, "context"), (std::vector<std::string>{"context 1 7"}));
+  }
+
+  // The path's round trip, from both clients.
+  uint32_t context = 7;
+  uint64_t rtt = 0;
+  int64_t age = -1;
+  EXPECT_TRUE(client->rtt(&context, &rtt, &age, 1));
+  EXPECT_GE(age, 0);
+  ASSERT_TRUE(peer.send("rtt"));
+  EXPECT_TRUE(peer.wait([](const std::vector<std::string>& lines) {
+    return CountPrefix(lines, "rtt 1 ") > 0;
+  }));
+
+  // B closes: its session reports closed and the server sees CONTEXT_UNSUB.
+  EXPECT_EQ(peer.finish(), 0);
+  EXPECT_EQ(CountPrefix(peer.lines(), "session 10 "), 1u);
+  EXPECT_EQ(peer.lines().back(), "bye");
+  EXPECT_GE(service->counts().unsubs, 1);
+
+  EXPECT_EQ(client->close_session(7), ZKRTN_OK);
+  EXPECT_TRUE(host.wait("session", ZKRTN_SESSION_CLOSED));
+  destroy_livenet(&client);
+  EXPECT_GE(service->counts().unpubs, 1);
   relay_thread->Invoke([&] { relay.reset(); });
   relay_thread->Stop();
 }

@@ -33,6 +33,7 @@
 #include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
 #include "app/meeting/bars/conf_in_mute_toast_page.h"
+#include "app/meeting/mainwindow/window/conf_main_window_aigc_bar.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/meeting/windows/called_reply/conf_reject_winodw.h"
 #include "app/meeting/windows/member_list/conf_member_list.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
   });
 
   ConferenceMainApp::registerPage();
+  installConfMainWindowAigcBar();
   DeskTopBar::registerPage();
   RezizOdiviSelectBar::registerPage();
   ConfInMuteToastPage::registerPage();

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <algorithm>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
 
 #include "app/l10n/s.h"
+#include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
 #include "app/meeting/bars/conf_guide_popup.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/content/conf_main_small_content.h"
@@ -28,6 +30,7 @@
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
 #include "app/meeting/mainwindow/window/conf_main_window_ai_views.h"
+#include "app/meeting/mainwindow/window/conf_main_window_aigc_bar.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
@@ -491,6 +494,70 @@ TEST_F(ConferenceMainAppOverlaysTest, TheAiViewsAndNoticesStandWhereThePanelsLea
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(page->screenShotButton());
   EXPECT_FALSE(page->screenShotHoverTip());
+}
+
+// The AI-minutes bar the app installs.
+class ConferenceMainAppAigcBarTest : public ConferenceMainAppTest {
+ protected:
+  ConferenceMainAppAigcBarTest() { installConfMainWindowAigcBar(); }
+  ~ConferenceMainAppAigcBarTest() override {
+    page.reset();
+    clock.runUntilIdle();
+    ConfMainWindowAiViews::installed() = {};
+  }
+  static void click(QWidget* view, QPoint at) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(view, &event);
+    }
+  }
+};
+
+TEST_F(ConferenceMainAppAigcBarTest, TheBarStandsOverTheToolBarBesideThePanelAndClosesItself) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  auto tools = page->toolBar();
+  tools->setIsShowAIGCEntry(true);
+  tools->setShowAigcBar(true);
+  clock.runUntilIdle();
+  QPointer<ConfAigcBar> bar = dynamic_cast<ConfAigcBar*>(page->aigcBar());
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->geometry(), QRect(0, 700 - 52 - 40, 1000, 40));
+  EXPECT_TRUE(bar->isVisibleTo(page.get()));
+  EXPECT_EQ(bar->windowWidth(), 1000 - ConfAigcBarLayout::kEdge);
+  // The page with its bar in each language, kept in VELACORD_SCREENSHOT_DIR when set; the
+  // bar draws its own dark row over the content.
+  const QString keep = qEnvironmentVariable("VELACORD_SCREENSHOT_DIR");
+  for (const char* language : {"zh", "en"}) {
+    S::load(Locale{language, std::nullopt, std::nullopt});
+    const QImage image = page->grab().toImage();
+    if (!keep.isEmpty())
+      image.save(QDir(keep).filePath(QStringLiteral("page_aigc_bar_%1.png").arg(language)));
+    EXPECT_NE(image.pixel(500, 700 - 52 - 20), image.pixel(500, 300)) << language;
+  }
+  S::resetForTest();
+
+  // The member panel takes its width from the bar, and the bar's resize
+  // hides the screenshot button.
+  page->windowState()->setAnimationType(ConfShotBtnAnimationType::normal);
+  tools->setSelectMember(true);
+  clock.runUntilIdle();
+  ASSERT_EQ(page->aigcBar(), bar.data());
+  EXPECT_EQ(bar->geometry(), QRect(0, 700 - 52 - 40, 1000 - 332, 40));
+  EXPECT_EQ(page->windowState()->animationType(), ConfShotBtnAnimationType::hidden);
+
+  // Its close button turns the bar off, and the page takes it away.
+  QWidget* close = bar->childAt(bar->width() - 20, 20);
+  ASSERT_TRUE(close);
+  click(close, QPoint(close->width() / 2, close->height() / 2));
+  clock.runUntilIdle();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(tools->showAigcBar());
+  EXPECT_FALSE(page->aigcBar());
+  EXPECT_FALSE(bar);
 }
 
 TEST_F(ConferenceMainAppTest, SpeakingWhileMutedToastsOncePerMicrophoneChange) {

@@ -25,6 +25,14 @@ class VuduvizuPluginCallError : public std::runtime_error {
 
 using device_link::ScreenStateEntity;
 
+// Box states the plugin reports, as the pages and reports read them.
+namespace cast_state {
+constexpr int64_t kCasting = 200000;       // the main box casts
+constexpr int64_t kAddedBoxCasting = 200;  // an added box casts
+constexpr int64_t kIgnored = 199999;       // a state the pages pass over
+constexpr int64_t kNoPermission = 4009;    // the box refused this user
+}  // namespace cast_state
+
 using ScreenStateCallback = std::function<void(const std::optional<ScreenStateEntity>&)>;
 
 class VuduvizuPluginPlatform {

@@ -92,7 +92,7 @@ void WirelessReport::secondWirelessWithoutInputCode(int64_t type) {
 
 void WirelessReport::getCurrState(const std::optional<ScreenStateEntity>& state) {
   const int64_t status = statusOf(state);
-  if (status == 200000) {
+  if (status == cast_state::kCasting) {
     screenSuccess();
   } else if (status == 200001) {
     screenQuit();
@@ -150,8 +150,8 @@ void WirelessFeReport::reportWithOption(const std::string& code, int64_t opt, in
 
 void WirelessFeReport::getCurrState(const std::optional<ScreenStateEntity>& state) {
   const int64_t status = statusOf(state);
-  if (status == 199999 || status == 4009) return;
-  const int64_t opt = status == 200000 ? 2 : status == 211030 ? 5 : 1;
+  if (status == cast_state::kIgnored || status == cast_state::kNoPermission) return;
+  const int64_t opt = status == cast_state::kCasting ? 2 : status == 211030 ? 5 : 1;
   reportWithOption(codeOf(state), opt, WirelessFeLogic::instance().startType());
 }
 

@@ -18,10 +18,10 @@
 namespace {
 
 constexpr char kTag[] = "QZWirelessFeMainVM";
-constexpr int64_t kCasting = 200000;
-constexpr int64_t kAddedBoxCasting = 200;
-constexpr int64_t kIgnored = 199999;
-constexpr int64_t kNoPermission = 4009;
+using cast_state::kCasting;
+using cast_state::kAddedBoxCasting;
+using cast_state::kIgnored;
+using cast_state::kNoPermission;
 
 std::unique_ptr<WirelessFeMainViewModel>& slot() {
   static auto* s = new std::unique_ptr<WirelessFeMainViewModel>();

@@ -17,9 +17,9 @@
 namespace {
 
 constexpr char kTag[] = "QZWireless-WirelessMainModule";
-constexpr int64_t kCasting = 200000;
-constexpr int64_t kAddedBoxCasting = 200;
-constexpr int64_t kNoPermission = 4009;
+using cast_state::kCasting;
+using cast_state::kAddedBoxCasting;
+using cast_state::kNoPermission;
 constexpr int64_t kRecordingNotAuthorised = 211002;
 
 std::unique_ptr<WirelessMainViewModel>& slot() {

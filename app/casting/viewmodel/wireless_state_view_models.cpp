@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int64_t kCasting = 200000;
+using cast_state::kCasting;
 constexpr int64_t kRestartDelayMs = 500;
 
 bool casting(const std::optional<ScreenStateEntity>& state) { return state && state->status == kCasting; }

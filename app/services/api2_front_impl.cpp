@@ -251,6 +251,8 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
     bus.fire(GroupRobotPanelReloadNotifyEvent{
         textOnly(p, "chat_id", "defaultChatId"), textOnly(p, "chat_type", "defaultChatType"),
         textOnly(p, "fold", "0"), optTextList(p, "url_list").value_or(std::vector<std::string>{})});
+  } else if (name == "wireless_event") {
+    toReceiver(wirelessMessageReceiver, message);
   } else if (name == "share_meeting_config_info_to_chat") {
     LogUtil::info("", "[MeetingShare]:front日程信息卡片分享>会议>接收到Action事件点击");
     toReceiver(meetingShareReceiver, message);

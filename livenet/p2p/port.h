@@ -28,6 +28,7 @@ class Port;
 struct IceCandidateErrorEvent {
   std::string address;
   int port = 0;
+  std::string url;
   int error_code = 0;
   std::string error_text;
 };

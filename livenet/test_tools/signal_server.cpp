@@ -24,8 +24,12 @@ namespace websocket = boost::beast::websocket;
 namespace ssl = boost::asio::ssl;
 using boost::asio::ip::tcp;
 
+class SessionBase;
+
 struct Recording {
   std::mutex mutex;
+  livenet_test::SignalServer::Responder responder;  // set and used on the server thread
+  std::vector<std::pair<int, std::weak_ptr<SessionBase>>> numbered;
   std::vector<std::string> received;
   std::string userAgent;
   std::string target;
@@ -34,6 +38,7 @@ struct Recording {
 
 class SessionBase {
  public:
+  int number = 0;
   virtual ~SessionBase() = default;
   virtual void send(const std::string& text) = 0;
   virtual void close() = 0;
@@ -107,8 +112,9 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
                                 self->sessions_.push_back(self);
                                 {
                                   std::lock_guard lock(self->recording_.mutex);
-                                  ++self->recording_.accepted;
+                                  self->number = ++self->recording_.accepted;
                                 }
+                                self->recording_.numbered.emplace_back(self->number, self);
                                 self->read();
                               });
                             });
@@ -119,9 +125,18 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     buffer_.consume(buffer_.size());
     ws_.async_read(buffer_, [self](boost::system::error_code error, size_t) {
       if (error) return;
+      const std::string text = beast::buffers_to_string(self->buffer_.data());
       {
         std::lock_guard lock(self->recording_.mutex);
-        self->recording_.received.push_back(beast::buffers_to_string(self->buffer_.data()));
+        self->recording_.received.push_back(text);
+      }
+      if (self->recording_.responder) {
+        for (const auto& [to, answer] : self->recording_.responder(self->number, text)) {
+          for (const auto& entry : self->recording_.numbered) {
+            if (entry.first != to) continue;
+            if (auto session = entry.second.lock()) session->send(answer);
+          }
+        }
       }
       self->read();
     });
@@ -235,6 +250,10 @@ void SignalServer::stop() {
 
 void SignalServer::restart() {
   impl_->call([&] { impl_->listen(impl_->port); });
+}
+
+void SignalServer::set_responder(Responder responder) {
+  impl_->call([&] { impl_->recording.responder = std::move(responder); });
 }
 
 std::vector<std::string> SignalServer::received() const {

@@ -4,7 +4,9 @@
 // target), sends scripted texts, closes a connection (close handshake 1000) or resets it
 // (TCP reset), stops listening and listens again on its port. Silence is doing nothing.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,12 @@ class SignalServer {
   // Stops listening and drops every connection; restart listens on the same port.
   void stop();
   void restart();
+
+  // Answers to one received text, each to a connection by its number (1 for the first
+  // accepted). Runs on the server thread.
+  using Responder =
+      std::function<std::vector<std::pair<int, std::string>>(int connection, const std::string&)>;
+  void set_responder(Responder responder);
 
   std::vector<std::string> received() const;
   std::string user_agent() const;

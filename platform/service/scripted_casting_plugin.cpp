@@ -107,9 +107,12 @@ void ScriptedCastingPlugin::answer(const channels::MethodCall& call,
     const std::string key = text(args, "key");
     Json rows = Json::array();
     for (const auto& box : boxes)
-      if (!key.empty() && (box.code.find(key) != std::string::npos || box.room.find(key) != std::string::npos))
-        rows.push_back({{"tp_code", box.code}, {"room_name", box.room}, {"office_name", box.office},
-                        {"box_status", box.boxStatus}});
+      if (!key.empty() && (box.code.find(key) != std::string::npos || box.room.find(key) != std::string::npos)) {
+        Json row{{"tp_code", box.code}, {"room_name", box.room}, {"office_name", box.office},
+                 {"box_status", box.boxStatus}};
+        if (!box.lanIp.empty()) row["lan_ip"] = box.lanIp;
+        rows.push_back(std::move(row));
+      }
     result->success(EncodableValue(Json{{"status", 1}, {"result", rows}}.dump()));
   } else if (m == "startScreen") {
     const std::string code = text(args, "code");

@@ -23,6 +23,7 @@ struct ScriptedCastBox {
   std::string room;
   std::string office;
   std::string boxStatus = "2";
+  std::string lanIp;  // sent as "lan_ip" when set
 };
 
 class ScriptedCastingPlugin {

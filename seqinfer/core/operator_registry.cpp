@@ -27,6 +27,7 @@
 #include "seqinfer/mobile/operators/padding_ops.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "seqinfer/mobile/operators/tacotron_ops.h"
+#include "seqinfer/mobile/operators/vocoder_ops.h"
 #include "seqinfer/mobile/operators/reduce_ops.h"
 #include "seqinfer/mobile/operators/select_ops.h"
 
@@ -168,10 +169,10 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"tacotron_decoder_tf_stream", create_tacotron_decoder_tf_stream_op},
       {"tacotron_decoder_v1", create_tacotron_decoder_v1_op},
       {"tacotron_decoder_v2", nullptr},
-      {"tacotron_decoder_v3", nullptr},
-      {"tacotron_decoder_v3_stream", nullptr},
-      {"tacotron_decoder_v4_stream", nullptr},
-      {"tacotron_decoder_v5_stream", nullptr},
+      {"tacotron_decoder_v3", create_tacotron_decoder_v3_op},
+      {"tacotron_decoder_v3_stream", create_tacotron_decoder_v3_stream_op},
+      {"tacotron_decoder_v4_stream", create_tacotron_decoder_v4_stream_op},
+      {"tacotron_decoder_v5_stream", create_tacotron_decoder_v5_stream_op},
       {"tacotron_label", nullptr},
       {"tacotron_switch", nullptr},
       // vocoders and signal processing
@@ -184,7 +185,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"liptransfer_rnn", nullptr},
       {"lpcnet_sample", nullptr},
       {"melrnn", nullptr},
-      {"overlap_and_add", nullptr},
+      {"overlap_and_add", create_overlap_and_add_op},
       {"period_avg", nullptr},
       {"period_sum", nullptr},
       {"round_significant_layer", nullptr},
@@ -197,7 +198,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"tts_mel_normalize", nullptr},
       {"upsample_by_phone_duration", nullptr},
       {"upsample", nullptr},
-      {"wavernn", nullptr},
+      {"wavernn", create_wavernn_op},
   };
   return table;
 }

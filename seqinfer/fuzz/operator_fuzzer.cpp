@@ -152,7 +152,13 @@ const char* const kKeys[] = {"add_bias",
                              "tacotron_decoder",
                              "tacotron_decoder_stream",
                              "tacotron_decoder_tf_stream",
-                             "tacotron_decoder_v1"};
+                             "tacotron_decoder_v1",
+                             "tacotron_decoder_v3",
+                             "wavernn",
+                             "tacotron_decoder_v3_stream",
+                             "tacotron_decoder_v4_stream",
+                             "tacotron_decoder_v5_stream",
+                             "overlap_and_add"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -543,6 +549,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Float("dropout_rate", in.value()));
     attrs.push_back(seqinfer_test::AttrSpec::Int("attention_kernel", in.next() % 4));
     attrs.push_back(seqinfer_test::AttrSpec::Int("unfold_factor", in.next() % 4));
+  }
+  if (key == "tacotron_decoder_v3") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("prenet_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("f_lstm_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("s_lstm_layer_num", in.next() % 3 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("has_append_gemm", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("is_append_style", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("is_fixed_length", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("attention_kernel", in.next() % 4));
+  }
+  if (key == "overlap_and_add") {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("frame_length", in.next() % 7 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("frame_step", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("is_stream", in.next() % 3));
+  }
+  if (key == "wavernn") {
+    const char* const modes[] = {"fast", "normal", "async"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("mode", modes[in.next() % 3]));
   }
   if (key == "rnnlm_decoder") {
     const char* const versions[] = {"v1", "v2", "v3"};

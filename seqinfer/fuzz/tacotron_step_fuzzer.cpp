@@ -4,8 +4,12 @@
 // the caller hands in (any values, NaN among them, or the one the last step
 // gave), and forced alignments. A last byte of 240 or more drives the
 // two-stack whole-utterance decoder instead: memories of any rows and
-// widths (NaN among the values), frame limits and alignment reads. Every
-// call must refuse or succeed without touching memory it was not given.
+// widths (NaN among the values), frame limits and alignment reads; 224 to
+// 231 the residual whole-utterance decoder, with or without a duration
+// score of any shape; 216 to 223 the residual, the Gaussian and the
+// softmax-Gaussian step decoders on the step calls above; 232 to 239 the sample vocoder (float or fast int8):
+// rows of any count and width, seeds and cleared states. Every call must
+// refuse or succeed without touching memory it was not given.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -18,12 +22,25 @@ namespace {
 
 void quiet(int32_t, const char*) {}
 
+std::vector<uint8_t> model_of(int kind) {
+  switch (kind) {
+    case 3: return seqinfer_test::tacotron_v1_model();
+    case 4: return seqinfer_test::tacotron_v3_model(true);
+    case 5: return seqinfer_test::tacotron_v3_model(false);
+    case 6: return seqinfer_test::wavernn_model(false, 3, 5);
+    case 7: return seqinfer_test::wavernn_model(true, 8, 6);
+    case 8: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(3));
+    case 9: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(4));
+    case 10: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(5));
+    default: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(kind));
+  }
+}
+
 void* instance(int kind) {
-  static void* handles[4] = {};
+  static void* handles[11] = {};
   void*& h = handles[kind];
   if (!h) {
-    const auto bytes = kind == 3 ? seqinfer_test::tacotron_v1_model()
-                                 : seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(kind));
+    const auto bytes = model_of(kind);
     void* model = nullptr;
     zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(), zur_eredi::KestoDevice::CPU, 0, &model);
     zur_eredi::kesto_create(model, &h);
@@ -43,8 +60,9 @@ struct Reader {
   }
 };
 
-// Whole utterances of the two-stack decoder.
-void utterances(void* h, Reader& in) {
+// Whole utterances of a whole-utterance decoder; with `scored`, each
+// memory comes with a duration score.
+void utterances(void* h, Reader& in, bool scored) {
   using namespace zur_eredi;
   constexpr int32_t kEnc = 3, kMaxRows = 12, kRoom = 16 * 16;
   std::vector<float> align(kRoom);
@@ -58,10 +76,13 @@ void utterances(void* h, Reader& in) {
         const int32_t cols = in.next() % 8 == 0 ? in.small(0, kEnc + 1) : kEnc;
         std::vector<float> x(static_cast<size_t>(rows) * cols + 1);
         for (auto& v : x) v = in.value();
-        const char* names[] = {"x"};
-        const void* datas[] = {x.data()};
-        const int32_t types[] = {kKestoFloat32}, ranks[] = {2}, dims[] = {rows, cols};
-        kesto_inference(h, 1, names, datas, types, ranks, dims);
+        const int32_t steps = in.small(0, 6), span = in.next() % 8 == 0 ? in.small(0, kMaxRows) : rows;
+        std::vector<float> d(static_cast<size_t>(steps) * span + 1);
+        for (auto& v : d) v = in.value();
+        const char* names[] = {"x", "d"};
+        const void* datas[] = {x.data(), d.data()};
+        const int32_t types[] = {kKestoFloat32, kKestoFloat32}, ranks[] = {2, 2}, dims[] = {rows, cols, steps, span};
+        kesto_inference(h, scored ? 2 : 1, names, datas, types, ranks, dims);
         break;
       }
       default: {
@@ -73,18 +94,60 @@ void utterances(void* h, Reader& in) {
   }
 }
 
+// Rows of conditioning for the sample vocoder, `gates` = 6H wide.
+void samples(void* h, Reader& in, int32_t gates) {
+  using namespace zur_eredi;
+  constexpr int32_t kMaxRows = 16;
+  std::vector<float> y(kMaxRows);
+  for (int call = 0; call < 8 && in.more(); ++call) {
+    switch (in.next() % 3) {
+      case 0:
+        kesto_set_random_seed(h, in.next());
+        break;
+      case 1: {
+        const int32_t rows = in.small(0, kMaxRows);
+        const int32_t cols = in.next() % 8 == 0 ? in.small(0, gates + 1) : gates;
+        std::vector<float> x(static_cast<size_t>(rows) * cols + 1);
+        for (auto& v : x) v = in.value();
+        const char* names[] = {"x"};
+        const void* datas[] = {x.data()};
+        const int32_t types[] = {kKestoFloat32}, ranks[] = {2}, dims[] = {rows, cols};
+        if (kesto_inference(h, 1, names, datas, types, ranks, dims) == KESTO_SUCCESS) {
+          const char* out_names[] = {"y0"};
+          void* out_datas[] = {y.data()};
+          const int32_t out_dims[] = {rows, 1};
+          kesto_get_output_data(h, 1, out_names, out_datas, types, ranks, out_dims);
+        }
+        break;
+      }
+      default:
+        kesto_clear_state(h);
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zur_eredi;
   kesto_set_log_hook(quiet);
   if (size == 0) return 0;
-  const bool whole = data[size - 1] >= 240;
-  void* h = instance(whole ? 3 : data[size - 1] % 3);
+  const uint8_t last = data[size - 1];
+  const int kind = last >= 240   ? 3
+                   : last >= 232 ? 6 + last % 2
+                   : last >= 224 ? 4 + last % 2
+                   : last >= 216 ? 8 + last % 3
+                                 : last % 3;
+  void* h = instance(kind);
   if (!h) return 0;
   Reader in{data, size - 1};
-  if (whole) {
-    utterances(h, in);
+  if (kind >= 6) {
+    samples(h, in, kind == 6 ? 18 : 48);
+    return 0;
+  }
+  if (kind >= 3) {
+    utterances(h, in, kind == 4);
     return 0;
   }
   constexpr int32_t kEnc = 3, kWidth = 6, kMaxRows = 12;

@@ -102,6 +102,8 @@ class Graph {
   int32_t _back_off = 0;
   std::mt19937 _random_engine{5489u};
   UniformFloat _uniform;
+  // One-shot: the next vocoder run starts its fed-back sample pair at zero.
+  bool _sample_restart = false;
   // The keep-mask that every dropout operator of the graph draws in turn.
   std::unique_ptr<Buffer> _dropout_mask = std::make_unique<Buffer>();
   int32_t _stream_frames = 0;

@@ -372,8 +372,159 @@ std::vector<uint8_t> tacotron_v1_model() {
   return w.build();
 }
 
+namespace {
+
+// Weights from a fixed sequence in [-0.5, 0.5).
+std::vector<float> fixed_values(uint32_t& seed, int64_t n) {
+  std::vector<float> v(static_cast<size_t>(n));
+  for (auto& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+  }
+  return v;
+}
+
+AttrSpec names_attr(std::string n, std::vector<std::string> v) {
+  AttrSpec a{std::move(n), 6};
+  a.ss = std::move(v);
+  return a;
+}
+
+int64_t count_of(const std::vector<int32_t>& d) {
+  int64_t n = 1;
+  for (int32_t k : d) n *= k;
+  return n;
+}
+
+}  // namespace
+
+std::vector<uint8_t> tacotron_v3_model(bool fixed) {
+  constexpr int32_t D = 3, A = 4, N = 2, U = 2, W = N * U, H = 4, E = 4;
+  uint32_t seed = 11;
+  std::vector<std::vector<int32_t>> dims = {{N, 3}, {3}, {3 + D, 4 * H}, {4 * H}, {H, 4 * H},
+                                            {H, A}, {3, 2}, {2}, {2, A}, {D, A}, {A}, {A},
+                                            {H + D, E}, {E}, {E, 4 * E}, {4 * E}, {E, 4 * E}, {E, W}, {W}};
+  if (!fixed) dims.insert(dims.end(), {{E, 1}, {1}});
+  ModelWriter w;
+  for (const auto& d : dims) w.add_inline_buffer(float_bytes(fixed_values(seed, count_of(d))));
+  const int32_t n = static_cast<int32_t>(dims.size());
+  for (int k = 0; k < (fixed ? 3 : 2); ++k) w.add_empty_buffer();
+  const int x = w.add_tensor("x", {1, D}, 1, n);
+  std::vector<int32_t> ins = {x}, fed = {x};
+  if (fixed) {
+    fed.push_back(w.add_tensor("d", {1, 1}, 1, n + 1));
+    ins.push_back(fed.back());
+  }
+  const int y = w.add_tensor("y", {1, W}, 1, fixed ? n + 2 : n + 1);
+  for (int i = 0; i < n; ++i) ins.push_back(w.add_tensor("w" + std::to_string(i + 1), dims[i], 1, i));
+  w.add_operator("dec", "tacotron_decoder_v3", ins, {y}, 0,
+                 {AttrSpec::Int("prenet_layer_num", 1), names_attr("prenet_act_type", {"relu"}),
+                  AttrSpec::Floats("elu_alpha", {1.0f}), AttrSpec::Int("f_lstm_layer_num", 1),
+                  AttrSpec::Int("s_lstm_layer_num", 1), AttrSpec::Float("dropout_rate", 0.5f),
+                  AttrSpec::Int("attention_kernel", 3), AttrSpec::Int("use_random", 1),
+                  AttrSpec::Int("is_fixed_length", fixed ? 1 : 0), AttrSpec::Float("zoneout_cell", 0.1f),
+                  AttrSpec::Int("unfold_factor", U)});
+  w.set_inputs(fed);
+  w.set_outputs({y});
+  return w.build();
+}
+
+std::vector<uint8_t> wavernn_model(bool int8, int32_t H, int32_t C) {
+  uint32_t seed = 13;
+  const std::vector<std::vector<int32_t>> dims = {{2 * H, 6 * H}, {H, H}, {H, C}, {H, H}, {H, C},
+                                                  {2, 6 * H},     {6 * H}, {3 * H}};
+  ModelWriter w;
+  std::vector<int32_t> ins;
+  for (size_t i = 0; i < dims.size(); ++i) {
+    const std::vector<float> v = fixed_values(seed, count_of(dims[i]));
+    if (int8 && i < 5) {
+      std::vector<uint8_t> bytes;
+      for (float f : v) bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(f * 254.0f)));
+      const auto s = float_bytes(std::vector<float>(static_cast<size_t>(dims[i][1]), 0.01f));
+      bytes.insert(bytes.end(), s.begin(), s.end());
+      w.add_inline_buffer(bytes);
+    } else {
+      w.add_inline_buffer(float_bytes(v));
+    }
+  }
+  w.add_empty_buffer();
+  w.add_empty_buffer();
+  const int32_t n = static_cast<int32_t>(dims.size());
+  const int x = w.add_tensor("x", {1, 6 * H}, 1, n);
+  const int y = w.add_tensor("y0", {1, 1}, 1, n + 1);
+  ins.push_back(x);
+  for (int32_t i = 0; i < n; ++i)
+    ins.push_back(int8 && i < 5 ? w.add_tensor("w" + std::to_string(i), dims[i], 3, i, 3, 2)
+                                : w.add_tensor("w" + std::to_string(i), dims[i], 1, i));
+  w.add_operator("voc", "wavernn", ins, {y}, 0, {AttrSpec::Str("mode", "fast")});
+  w.set_inputs({x});
+  w.set_outputs({y});
+  return w.build();
+}
+
+namespace {
+
+void fill_stream_weights(TacotronStreamParts& p) {
+  int64_t seed = 0;
+  for (const auto& dims : p.dims) {
+    const int64_t n = dims.size() == 2 ? int64_t{dims[0]} * dims[1] : dims[0];
+    std::vector<float> v(n);
+    const float amplitude = dims.size() == 2 ? 1.2f / std::sqrt(static_cast<float>(dims[0])) : 0.3f;
+    for (auto& e : v) e = amplitude * std::sin(0.53f * static_cast<float>(++seed));
+    p.weights.push_back(std::move(v));
+  }
+}
+
+}  // namespace
+
 TacotronStreamParts tacotron_stream_parts(int kind) {
   constexpr int32_t N0 = 3, E = 3, W = 6, S = 3;
+  if (kind == 3) {
+    // Residual two-stack stream: prenet 3 -> 4, first stack of 5, keys 3
+    // wide, append projection to 4, one residual layer, 3 stop values.
+    TacotronStreamParts p;
+    p.type = "tacotron_decoder_v3_stream";
+    p.enc = E;
+    p.width = W;
+    p.attrs = {AttrSpec::Int("prenet_layer_num", 1), AttrSpec::Int("f_lstm_layer_num", 1),
+               AttrSpec::Int("s_lstm_layer_num", 1), AttrSpec::Float("dropout_rate", 0.5f),
+               AttrSpec::Int("attention_kernel", 3), AttrSpec::Int("use_random", 1),
+               AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Int("unfold_factor", 2)};
+    AttrSpec acts{"prenet_act_type", 6};
+    acts.ss = {"relu"};
+    p.attrs.push_back(acts);
+    p.attrs.push_back(AttrSpec::Floats("elu_alpha", {1.0f}));
+    p.dims = {{N0, 4}, {4}, {4 + E, 20}, {20}, {5, 20}, {5, E}, {3, 2}, {2}, {2, E}, {E}, {E},
+              {5 + E, 4}, {4}, {4, 16}, {16}, {4, 16}, {4, W}, {W}, {4, S}, {S}};
+    fill_stream_weights(p);
+    return p;
+  }
+  if (kind == 5) {
+    // Softmax-Gaussian stream: prenet 3 -> 4, one joint LSTM of 4, a head
+    // of 3 then 2, two frames of 3.
+    TacotronStreamParts p;
+    p.type = "tacotron_decoder_v5_stream";
+    p.enc = E;
+    p.width = W;
+    p.attrs = {AttrSpec::Int("prenet_layer_num", 1), AttrSpec::Int("lstm_layer_num", 1),
+               AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Float("sigma_eps", 0.1f)};
+    p.dims = {{N0, 4}, {4}, {4 + E + 4, 16}, {16}, {4, 3}, {3}, {3, 2}, {2}, {4 + E, W}, {W}};
+    fill_stream_weights(p);
+    return p;
+  }
+  if (kind == 4) {
+    // Gaussian-attention stream: prenet 3 -> 4, one joint LSTM of 4, two
+    // frames of 3, 3 stop values.
+    TacotronStreamParts p;
+    p.type = "tacotron_decoder_v4_stream";
+    p.enc = E;
+    p.width = W;
+    p.attrs = {AttrSpec::Int("prenet_layer_num", 1), AttrSpec::Int("lstm_layer_num", 1),
+               AttrSpec::Float("zoneout_cell", 0.1f), AttrSpec::Float("zoneout_outputs", 0.2f)};
+    p.dims = {{N0, 4}, {4}, {4 + E + 4, 16}, {16}, {4, 3}, {3}, {3}, {3}, {4 + E, W}, {W}, {4 + E, S}, {S}};
+    fill_stream_weights(p);
+    return p;
+  }
   const bool joint = kind == 1, tf = kind == 2;
   TacotronStreamParts p;
   p.enc = E;
@@ -411,14 +562,7 @@ TacotronStreamParts tacotron_stream_parts(int kind) {
   }
   d.insert(d.end(), {{filters, E}, {E}, {E}, {H + E, W}, {W}, {H + E, S}, {S}});
   p.dims = d;
-  int64_t seed = 0;
-  for (const auto& dims : d) {
-    const int64_t n = dims.size() == 2 ? int64_t{dims[0]} * dims[1] : dims[0];
-    std::vector<float> v(n);
-    const float amplitude = dims.size() == 2 ? 1.2f / std::sqrt(static_cast<float>(dims[0])) : 0.3f;
-    for (auto& e : v) e = amplitude * std::sin(0.53f * static_cast<float>(++seed));
-    p.weights.push_back(std::move(v));
-  }
+  fill_stream_weights(p);
   return p;
 }
 

@@ -112,11 +112,22 @@ std::vector<uint8_t> tacotron_stream_model(const TacotronStreamParts& p);
 // Kind 0: "tacotron_decoder_stream" with separate LSTM weights; 1: with
 // joint ones; 2: "tacotron_decoder_tf_stream". Prenet 3 -> 4 -> 3, memory
 // width 3, two location convolutions (one for kind 2), frames of 6 values,
-// 3 stop values; weights from a fixed sequence, for the fuzzers.
+// 3 stop values; weights from a fixed sequence, for the fuzzers. Kind 3:
+// "tacotron_decoder_v3_stream" (residual second stack, 3 stop values);
+// kind 4: "tacotron_decoder_v4_stream" (Gaussian attention); kind 5:
+// "tacotron_decoder_v5_stream" (softmax of the Gaussian, caller's weights).
 TacotronStreamParts tacotron_stream_parts(int kind);
 // A small "tacotron_decoder_v1" model fed "x" [T, 3]: prenet 2 -> 3, LSTM
 // stacks of 4 cells (3 and 2 wide), attention 4 wide, location conv 3 x 2
 // with bias, two frames of 2 a step, dropout 0.5 from random masks.
 std::vector<uint8_t> tacotron_v1_model();
+// A small "tacotron_decoder_v3" model fed "x" [T, 3] and, with `fixed`, a
+// duration score "d" [N, T]: prenet 2 -> 3, first stack of 4, attention 4
+// wide, location conv 3 x 2 with bias, append projection to 4, one
+// residual layer, two frames of 2 a step, dropout 0.5 from random masks.
+std::vector<uint8_t> tacotron_v3_model(bool fixed);
+// A "wavernn" model fed "x" [T, 6H] with H-wide halves and C classes:
+// float weights, or int8 ones (scales 0.01) in fast mode.
+std::vector<uint8_t> wavernn_model(bool int8, int32_t H, int32_t C);
 
 }  // namespace seqinfer_test

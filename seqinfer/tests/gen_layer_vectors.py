@@ -3432,6 +3432,501 @@ def tacotron_v1_cases(rng):
         lines.append(record("tacotron_v1", name, **arrays))
     return lines
 
+
+class TacotronV3Ref:
+    """The V3 whole-utterance decoder in float64: named prenet activations
+    with random (rows P + 1 a step, wrapping past 1000 - P) or scaled dropout,
+    a zoneout LSTM first stack, location attention with an activation on the
+    query and both keys, a duration score or a key memory with an appended
+    prenet vector, an optional append projection, a residual second stack;
+    the stop test reads the first value, a duration score fixes the steps."""
+
+    def __init__(self, rng, D, A, K, Fc, r, m, Ws, prenet, acts, alphas, f_stack, S, E, rate, use_random,
+                 zc, zo, att_act, conv_bias, norm, inv_temp, mode="plain", k=0, Dk=None, fixed=False,
+                 stream=False):
+        self.D, self.A, self.K, self.r, self.m = D, A, K, r, m
+        self.rate, self.use_random, self.zc, self.zo = rate, use_random, zc, zo
+        self.att_act, self.norm, self.inv_temp, self.acts, self.alphas = att_act, norm, inv_temp, acts, alphas
+        self.mode, self.k, self.fixed = mode, k, fixed
+        fw = r * m
+        g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
+        self.inputs = []
+        width = {"plain": m, "double": 2 * m, "append": m + k}[mode]
+        self.h0 = width
+        for out in prenet:
+            self.inputs += [("w_prenet", g((width, out))), ("b_prenet", rand32(rng, (out,), 0.3))]
+            width = out
+        width += D
+        self.f = []
+        for H in f_stack:
+            vals = [g((width, 4 * H)), rand32(rng, (4 * H,), 0.3), g((H, 4 * H))]
+            self.inputs += list(zip(("fwx", "fb", "fwr"), vals))
+            self.f.append((H, vals))
+            width = H
+        top = width
+        self.inputs += [("w_q", g((top, A))), ("w_conv", g((K, Fc), 1.0))]
+        if conv_bias:
+            self.inputs.append(("b_conv", rand32(rng, (Fc,), 0.3)))
+        self.inputs.append(("w_k", g((Fc, A))))
+        if not stream:
+            self.inputs.append(("w_v", g((Dk if mode == "append" else D, A))))
+        self.inputs += [("v_a", rand32(rng, (A,), 1.0)), ("b_a", rand32(rng, (A,), 0.3))]
+        width = top + D
+        if E:
+            self.inputs += [("w_append", g((width, E))), ("b_append", rand32(rng, (E,), 0.3))]
+            width = E
+        self.s = []
+        for _ in range(S):
+            H = width
+            vals = [g((H, 4 * H), 0.5 / math.sqrt(H)), rand32(rng, (4 * H,), 0.3), g((H, 4 * H), 0.5 / math.sqrt(H))]
+            self.inputs += list(zip(("swx", "sb", "swr"), vals))
+            self.s.append((H, vals))
+        self.inputs += [("w_frame", g((width, fw), 1.5)), ("b_frame", rand32(rng, (fw,), 0.3))]
+        if not fixed:
+            self.inputs += [("w_stop", g((width, Ws), 8.0)), ("b_stop", np.zeros(Ws))]
+        self.prenet = prenet
+        self.masks = mt_masks([(1000, o) for o in prenet], rate) if use_random else None
+        self.reset()
+
+    @staticmethod
+    def act(name, x, alpha=1.0):
+        if name == "softsign":
+            return x / (1 + np.abs(x))
+        return TacotronV1Ref.act(None, name, x, alpha)
+
+    def reset(self):
+        self.h = [np.zeros(H) for H, _ in self.f + self.s]
+        self.c = [np.zeros(H) for H, _ in self.f + self.s]
+
+    def value(self, name, k=0):
+        return [v for n, v in self.inputs if n == name][k]
+
+    def has(self, name):
+        return any(n == name for n, _ in self.inputs)
+
+    def lstm(self, l, H, wx, b, wr, e):
+        gt = e @ wx + b + self.h[l] @ wr
+        c_new = np.tanh(gt[:H]) * sigmoid(gt[H:2 * H]) + sigmoid(gt[2 * H:3 * H]) * self.c[l]
+        h_new = sigmoid(gt[3 * H:]) * np.tanh(c_new)
+        self.h[l] = self.zc * self.h[l] + (1 - self.zc) * h_new
+        self.c[l] = self.zo * self.c[l] + (1 - self.zo) * c_new
+        return h_new
+
+    def run(self, memory, limit, extra=None, stop_shift=-60.0):
+        D, A, K, r, m = self.D, self.A, self.K, self.r, self.m
+        T = len(memory)
+        fw = r * m
+        P = len(self.prenet)
+        left, right = (K - 1) // 2, (K - 1) - (K - 1) // 2
+        aact = lambda v: self.act(self.att_act, v)
+        if self.mode == "append":
+            keys = extra @ self.value("w_v")
+        else:
+            keys = aact(memory @ self.value("w_v"))
+        go = np.zeros(self.h0)
+        if self.mode == "append" and self.k:
+            go[m:] = memory[0][D - self.k:]
+        steps = limit
+        if self.fixed:
+            steps = max(limit, len(extra))
+        cum, context = np.zeros(T), np.zeros(D)
+        frames, aligns = [], []
+        i, s, index = 0, 0.0, 0
+        x = go
+        while i < steps and s < 0.5:
+            if index > 1000 - P:
+                index = 0
+            for l in range(P):
+                x = self.act(self.acts[l], x @ self.value("w_prenet", l) + self.value("b_prenet", l), self.alphas[l])
+                if self.rate != 1.0:
+                    if self.use_random:
+                        x = x * self.masks[l][index] / (1 - self.rate)
+                        index += 1
+                    else:
+                        x = x * (1 - self.rate)
+            index += 1
+            e = np.concatenate([x, context])
+            for l, (H, (wx, b, wr)) in enumerate(self.f):
+                e = self.lstm(l, H, wx, b, wr, e)
+            q = aact(e @ self.value("w_q")) + self.value("b_a")
+            padded = np.concatenate([np.zeros(left), cum, np.zeros(right)])
+            feats = np.array([padded[j:j + K] for j in range(T)]) @ self.value("w_conv")
+            if self.has("b_conv"):
+                feats = feats + self.value("b_conv")
+            En = np.tanh(aact(feats @ self.value("w_k")) + keys + q)
+            if self.norm:
+                En = En / math.sqrt(A)
+            en = En @ self.value("v_a")
+            if self.fixed:
+                en = en + extra[i]
+            en = en * self.inv_temp
+            a = softmax_rows(en[None, :])[0]
+            cum = cum + a
+            context = a @ memory
+            aligns.append(a)
+            z = np.concatenate([e, context])
+            if self.has("w_append"):
+                z = z @ self.value("w_append") + self.value("b_append")
+            for j, (H, (wx, b, wr)) in enumerate(self.s):
+                z = self.lstm(len(self.f) + j, H, wx, b, wr, z) + z
+            row = z @ self.value("w_frame") + self.value("b_frame")
+            frames.append(row)
+            if self.fixed:
+                s = 1.0 if i == len(extra) - 1 else 0.0
+            else:
+                s = sigmoid((z @ self.value("w_stop") + self.value("b_stop"))[0] + stop_shift)
+            f = row[fw - m:]
+            if self.mode == "double":
+                x = np.concatenate([f, f])
+            elif self.mode == "append":
+                x = np.concatenate([f, go[m:]])
+            else:
+                x = f
+            i += 1
+        return np.array(frames).reshape(i * r, m), np.array(aligns)
+
+
+class TacotronV3StreamRef(TacotronV3Ref):
+    """One step a call on cached keys (here 2 * memory, as the test model's
+    encoder part makes them): the packed state [frame | h, c per layer |
+    context | cumulative] in and out, each call's dropout rate thresholding
+    the uniform table rows in place, START resetting the row and step
+    counters; the stop values are all Ws."""
+
+    def __init__(self, rng, D, A, **cfg):
+        super().__init__(rng, D, A, stream=True, **cfg)
+        bg = np.random.MT19937()
+        bg._legacy_seeding(0)
+        self.tables = [(bg.random_raw(1000 * o).astype(np.float32) * np.float32(2.0 ** -32)).astype(np.float64)
+                       .reshape(1000, o) for o in self.prenet]
+        self.index, self.step_index = 0, 0
+
+    def step(self, memory, state, pos, q):
+        D, K, r, m = self.D, self.K, self.r, self.m
+        T = len(memory)
+        P = len(self.prenet)
+        fw = r * m
+        keys = 2 * memory
+        left, right = (K - 1) // 2, (K - 1) - (K - 1) // 2
+        aact = lambda v: self.act(self.att_act, v)
+        if pos == 0:
+            self.index, self.step_index = 0, 0
+        frame = state[:m]
+        p = m
+        for l, (H, _) in enumerate(self.f + self.s):
+            self.h[l], self.c[l] = state[p:p + H].copy(), state[p + H:p + 2 * H].copy()
+            p += 2 * H
+        context, cum = state[p:p + D], state[p + D:p + D + T]
+        x = np.concatenate([frame, frame]) if self.mode == "double" else frame
+        if self.index > 1000 - P:
+            self.index = 0
+        for l in range(P):
+            x = self.act(self.acts[l], x @ self.value("w_prenet", l) + self.value("b_prenet", l), self.alphas[l])
+            if self.rate != 1.0:
+                if self.use_random:
+                    row = self.tables[l][self.index]
+                    row[:] = (row >= q).astype(np.float64)
+                    x = x * row / (1 - q)
+                    self.index += 1
+                else:
+                    x = x * (1 - self.rate)
+        self.index += 1
+        e = np.concatenate([x, context])
+        for l, (H, (wx, b, wr)) in enumerate(self.f):
+            e = self.lstm(l, H, wx, b, wr, e)
+        qv = aact(e @ self.value("w_q")) + self.value("b_a")
+        padded = np.concatenate([np.zeros(left), cum, np.zeros(right)])
+        feats = np.array([padded[j:j + K] for j in range(T)]) @ self.value("w_conv")
+        if self.has("b_conv"):
+            feats = feats + self.value("b_conv")
+        En = np.tanh(aact(feats @ self.value("w_k")) + keys + qv)
+        if self.norm:
+            En = En / math.sqrt(self.A)
+        en = (En @ self.value("v_a")) * self.inv_temp
+        a = softmax_rows(en[None, :])[0]
+        cum = cum + a
+        context = a @ memory
+        z = np.concatenate([e, context])
+        if self.has("w_append"):
+            z = z @ self.value("w_append") + self.value("b_append")
+        for j, (H, (wx, b, wr)) in enumerate(self.s):
+            z = self.lstm(len(self.f) + j, H, wx, b, wr, z) + z
+        row = z @ self.value("w_frame") + self.value("b_frame")
+        stop = sigmoid(z @ self.value("w_stop") + self.value("b_stop"))
+        parts = [row[fw - m:]] + sum(([h, c] for h, c in zip(self.h, self.c)), []) + [context, cum]
+        self.step_index += 1
+        return row, stop, a, np.concatenate(parts)
+
+
+def tacotron_v3_stream_cases(rng):
+    """Steps of the streaming V3 decoder, each from the state the last gave:
+    call rates 0.5, 0 and 0.3 on random masks (a row reused after START keeps
+    its first mask), three stop values; then a scaled-dropout model."""
+    lines = []
+    configs = (
+        ("random", [(0, 0.5), (1, 0.0), (1, 0.5), (0, 0.3), (1, 0.5), (2, 0.5)],
+         dict(K=3, Fc=2, r=2, m=3, Ws=3, prenet=[4, 3], acts=["tanh", "relu"], alphas=[1.0, 1.0], f_stack=[5],
+              S=1, E=4, rate=0.5, use_random=1, zc=0.1, zo=0.3, att_act="tanh", conv_bias=True, norm=1,
+              inv_temp=2.0)),
+        ("double_scaled", [(0, 0.9), (1, 0.9), (1, 0.0), (3, 0.5)],
+         dict(K=2, Fc=2, r=1, m=2, Ws=1, prenet=[3], acts=["sigmoid"], alphas=[1.0], f_stack=[4, 3], S=0, E=0,
+              rate=0.5, use_random=0, zc=0.2, zo=0.0, att_act="linear", conv_bias=False, norm=0, inv_temp=1.0,
+              mode="double")),
+    )
+    for name, steps, cfg in configs:
+        D, A, T = 3, 3, 5
+        mdl = TacotronV3StreamRef(rng, D, A, **cfg)
+        memory = rand32(rng, (T, D), 1.0)
+        width = cfg["m"] + 2 * sum(H for H, _ in mdl.f + mdl.s) + D + T
+        state = np.zeros(width)
+        outs, stops, aligns, states = [], [], [], []
+        for pos, q in steps:
+            row, stop, a, state = mdl.step(memory, state, pos, q)
+            outs.append(row)
+            stops.append(stop)
+            aligns.append(a)
+            states.append(state)
+        arrays = {"D": D, "T": T, "W": cfg["r"] * cfg["m"], "Z": cfg["Ws"], "memory": memory,
+                  "pos": [p for p, _ in steps], "rates": [q for _, q in steps], "outs": np.array(outs),
+                  "stops": np.array(stops), "aligns": np.array(aligns), "states": np.array(states),
+                  "inputs": len(mdl.inputs), "dim": width}
+        for i, (n, v) in enumerate(mdl.inputs):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_v3_stream", name, **arrays))
+    return lines
+
+
+def tacotron_v4_stream_cases(rng):
+    """Steps of the Gaussian-attention stream decoder from the state the last
+    step gave: prenet masks from 10000-row uniform tables at each call's rate
+    (START goes back to row 0), joint icfo LSTMs with zoneout, the mean moved
+    by softplus(q1) and weights a normal density of width softplus(q2), the
+    stop the largest of the first three values."""
+    lines = []
+    bg_rows = 10000
+    configs = (
+        ("two_layers", [(0, 0.5), (1, 0.5), (1, 0.0), (0, 0.5), (1, 0.3)],
+         dict(Fin=2, prenet=[4, 3], cells=[5, 4], F=4, S=5, zc=0.5, zo=0.0, act="tanh")),
+        ("one_layer", [(0, 0.2), (1, 0.2), (2, 0.6)],
+         dict(Fin=3, prenet=[3], cells=[4], F=3, S=3, zc=0.1, zo=0.2, act="none")),
+    )
+    for name, steps, cfg in configs:
+        D, T = 3, 6
+        g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
+        inputs = []
+        width = cfg["Fin"]
+        for out in cfg["prenet"]:
+            inputs += [g((width, out)), rand32(rng, (out,), 0.3)]
+            width = out
+        width += D
+        for C in cfg["cells"]:
+            inputs += [g((width + C, 4 * C)), rand32(rng, (4 * C,), 0.3)]
+            width = C
+        H = width
+        inputs += [g((H, 3), 2.0), rand32(rng, (3,), 0.3), rand32(rng, (3,), 1.0), rand32(rng, (3,), 0.5),
+                   g((H + D, cfg["F"]), 1.5), rand32(rng, (cfg["F"],), 0.3), g((H + D, cfg["S"]), 1.5),
+                   rand32(rng, (cfg["S"],), 0.3)]
+        P = len(cfg["prenet"])
+        bg = np.random.MT19937()
+        bg._legacy_seeding(0)
+        tables = [(bg.random_raw(bg_rows * o).astype(np.float32) * np.float32(2.0 ** -32)).astype(np.float64)
+                  .reshape(bg_rows, o) for o in cfg["prenet"]]
+        memory = rand32(rng, (T, D), 1.0)
+        Fin = cfg["Fin"]
+        state = np.zeros(Fin + 2 * sum(cfg["cells"]) + 1 + D)
+        index = 0
+        outs, stops, aligns, states = [], [], [], []
+        for pos, q in steps:
+            if pos == 0:
+                index = 0
+            if index >= bg_rows:
+                index = 0
+            x = state[:Fin]
+            for i in range(P):
+                y = np.maximum(x @ inputs[2 * i] + inputs[2 * i + 1], 0)
+                x = y * (tables[i][index] >= q) / (1 - q)
+            index += 1
+            p = Fin
+            hs, cs = [], []
+            mu_at = Fin + 2 * sum(cfg["cells"])
+            context = state[mu_at + 1:]
+            x = np.concatenate([x, context])
+            for l, C in enumerate(cfg["cells"]):
+                h, c = state[p:p + C], state[p + C:p + 2 * C]
+                gt = np.concatenate([x, h]) @ inputs[2 * P + 2 * l] + inputs[2 * P + 2 * l + 1]
+                c_new = sigmoid(gt[:C]) * np.tanh(gt[C:2 * C]) + sigmoid(gt[2 * C:3 * C]) * c
+                h_new = sigmoid(gt[3 * C:]) * np.tanh(c_new)
+                hs.append(cfg["zc"] * h + (1 - cfg["zc"]) * h_new)
+                cs.append(cfg["zo"] * c + (1 - cfg["zo"]) * c_new)
+                x = h_new
+                p += 2 * C
+            k = 2 * P + 2 * len(cfg["cells"])
+            w_q, b_q, s_q, t_q, w_f, b_f, w_s, b_s = inputs[k:k + 8]
+            qv = np.tanh(x @ w_q + b_q) * s_q + t_q
+            delta, sig = np.log(np.exp(qv[1]) + 1), np.log(np.exp(qv[2]) + 1)
+            mu = state[mu_at] + delta
+            a = np.exp(-(np.arange(T) - mu) ** 2 / (2 * sig * sig + 1e-5)) / (math.sqrt(2 * math.pi * sig * sig) + 1e-5)
+            context = a @ memory
+            row = np.concatenate([x, context])
+            out = act(cfg["act"], row @ w_f + b_f)
+            stop = sigmoid(row @ w_s + b_s)[:3].max()
+            state = np.concatenate([out[:Fin]] + sum(([h, c] for h, c in zip(hs, cs)), []) + [[mu], context])
+            outs.append(out)
+            stops.append(stop)
+            aligns.append(a)
+            states.append(state)
+        arrays = {"D": D, "T": T, "F": cfg["F"], "act": ACT_CODE[cfg["act"]], "memory": memory,
+                  "pos": [p for p, _ in steps], "rates": [q for _, q in steps], "outs": np.array(outs),
+                  "stops": stops, "aligns": np.array(aligns), "states": np.array(states), "width": len(state),
+                  "inputs": len(inputs), "P": P, "Q": len(cfg["cells"]), "zc": cfg["zc"], "zo": cfg["zo"]}
+        for i, v in enumerate(inputs):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_v4_stream", name, **arrays))
+    return lines
+
+
+def tacotron_v5_stream_cases(rng):
+    """Steps of the softmax-Gaussian stream decoder: the mean first in the
+    state, a two-layer head (tanh, then linear) giving softplus step and
+    width + sigma_eps, the softmax of the log-density at the positions'
+    centres, the caller's weights in place of them at some steps, a linear
+    frame (the model's tanh not applied), no stop."""
+    lines = []
+    configs = (
+        ("two_layers", [(0, 0.5, False), (1, 0.5, True), (1, 0.0, False), (0, 0.5, False), (1, 0.3, True)],
+         dict(Fin=2, prenet=[4, 3], cells=[5, 4], G1=4, G2=3, F=4, zc=0.5, zo=0.1, eps=0.05)),
+        ("one_layer", [(0, 0.2, False), (2, 0.6, False)],
+         dict(Fin=3, prenet=[3], cells=[4], G1=3, G2=2, F=3, zc=0.0, zo=0.2, eps=0.3)),
+    )
+    for name, steps, cfg in configs:
+        D, T = 3, 6
+        g = lambda shape, spread=None: rand32(rng, shape, spread if spread else 1.0 / math.sqrt(shape[0]))
+        inputs = []
+        width = cfg["Fin"]
+        for out in cfg["prenet"]:
+            inputs += [g((width, out)), rand32(rng, (out,), 0.3)]
+            width = out
+        width += D
+        for C in cfg["cells"]:
+            inputs += [g((width + C, 4 * C)), rand32(rng, (4 * C,), 0.3)]
+            width = C
+        H = width
+        inputs += [g((H, cfg["G1"]), 1.5), rand32(rng, (cfg["G1"],), 0.3), g((cfg["G1"], cfg["G2"]), 1.5),
+                   rand32(rng, (cfg["G2"],), 0.3), g((H + D, cfg["F"]), 1.5), rand32(rng, (cfg["F"],), 0.3)]
+        P = len(cfg["prenet"])
+        bg = np.random.MT19937()
+        bg._legacy_seeding(0)
+        tables = [(bg.random_raw(10000 * o).astype(np.float32) * np.float32(2.0 ** -32)).astype(np.float64)
+                  .reshape(10000, o) for o in cfg["prenet"]]
+        memory = rand32(rng, (T, D), 1.0)
+        forced = softmax_rows(rand32(rng, (1, T), 2.0))[0]
+        Fin = cfg["Fin"]
+        state = np.zeros(1 + Fin + 2 * sum(cfg["cells"]) + D)
+        index = 0
+        outs, aligns, states = [], [], []
+        for pos, q, force in steps:
+            if pos == 0:
+                index = 0
+            x = state[1:1 + Fin]
+            for i in range(P):
+                y = np.maximum(x @ inputs[2 * i] + inputs[2 * i + 1], 0)
+                x = y * (tables[i][index] >= q) / (1 - q)
+            index += 1
+            p = 1 + Fin
+            hs, cs = [], []
+            context = state[1 + Fin + 2 * sum(cfg["cells"]):]
+            x = np.concatenate([x, context])
+            for l, C in enumerate(cfg["cells"]):
+                h, c = state[p:p + C], state[p + C:p + 2 * C]
+                gt = np.concatenate([x, h]) @ inputs[2 * P + 2 * l] + inputs[2 * P + 2 * l + 1]
+                c_new = sigmoid(gt[:C]) * np.tanh(gt[C:2 * C]) + sigmoid(gt[2 * C:3 * C]) * c
+                h_new = sigmoid(gt[3 * C:]) * np.tanh(c_new)
+                hs.append(cfg["zc"] * h + (1 - cfg["zc"]) * h_new)
+                cs.append(cfg["zo"] * c + (1 - cfg["zo"]) * c_new)
+                x = h_new
+                p += 2 * C
+            k = 2 * P + 2 * len(cfg["cells"])
+            w1, b1, w2, b2, w_o, b_o = inputs[k:k + 6]
+            g2 = np.tanh(x @ w1 + b1) @ w2 + b2
+            mu = state[0] + np.log(np.exp(g2[0]) + 1)
+            sig = np.log(np.exp(g2[1]) + 1) + cfg["eps"]
+            d = np.arange(T) + 0.5 - mu
+            a = softmax_rows((-np.log(sig) - d * d / (2 * sig * sig))[None, :])[0]
+            if force:
+                a = forced
+            context = a @ memory
+            out = np.concatenate([x, context]) @ w_o + b_o
+            state = np.concatenate([[mu], out[:Fin]] + sum(([h, c] for h, c in zip(hs, cs)), []) + [context])
+            outs.append(out)
+            aligns.append(a)
+            states.append(state)
+        arrays = {"D": D, "T": T, "F": cfg["F"], "act": 0, "memory": memory, "forced": forced,
+                  "pos": [p for p, _, _ in steps], "rates": [q for _, q, _ in steps],
+                  "forced_at": [int(f) for _, _, f in steps], "outs": np.array(outs), "aligns": np.array(aligns),
+                  "states": np.array(states), "width": len(state), "inputs": len(inputs), "P": P,
+                  "Q": len(cfg["cells"]), "zc": cfg["zc"], "zo": cfg["zo"], "eps": cfg["eps"]}
+        for i, v in enumerate(inputs):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_v5_stream", name, **arrays))
+    return lines
+
+
+def tacotron_v3_cases(rng):
+    """Two calls of the V3 decoder, the second from the states the first
+    left, each for a fixed number of steps with the stop far away (the test
+    sets the graph's frame limit); a fixed-length case sets its own steps,
+    and one long call crosses the wrap of the dropout rows."""
+    lines = []
+    configs = (
+        # random masks, conv bias, tanh attention, two first-stack layers, append projection
+        ("random_tanh", 7, dict(K=3, Fc=2, r=2, m=3, Ws=2, prenet=[4, 3], acts=["tanh", "elu"], alphas=[1.0, 0.5],
+                                f_stack=[5, 6], S=1, E=4, rate=0.5, use_random=1, zc=0.1, zo=0.3, att_act="tanh",
+                                conv_bias=True, norm=1, inv_temp=2.0)),
+        # keys from a key memory, 1 appended value, scaled dropout, two residual layers on [h | context]
+        ("append_style", 7, dict(K=4, Fc=3, r=3, m=2, Ws=1, prenet=[5], acts=["relu"], alphas=[1.0], f_stack=[4],
+                                 S=2, E=0, rate=0.5, use_random=0, zc=0.0, zo=0.2, att_act="relu",
+                                 conv_bias=False, norm=0, inv_temp=1.0, mode="append", k=1, Dk=5)),
+        # the frame twice, no dropout, no second stack, linear attention, K = 1
+        ("double_frame", 7, dict(K=1, Fc=2, r=1, m=3, Ws=3, prenet=[3], acts=["sigmoid"], alphas=[1.0],
+                                 f_stack=[4], S=0, E=5, rate=1.0, use_random=1, zc=0.3, zo=0.1, att_act="linear",
+                                 conv_bias=True, norm=0, inv_temp=0.5, mode="double")),
+        # a duration score of 4 rows fixes the steps; no stop projection
+        ("fixed_length", 4, dict(K=2, Fc=2, r=2, m=2, Ws=1, prenet=[3, 3, 2], acts=["relu", "softsign", "none"],
+                                 alphas=[1.0, 1.0, 1.0], f_stack=[3], S=1, E=3, rate=0.3, use_random=1, zc=0.2,
+                                 zo=0.2, att_act="sigmoid", conv_bias=False, norm=1, inv_temp=1.5, fixed=True)),
+        # 340 steps of P = 2: the rows wrap to 0 at step 333
+        ("wrap", 340, dict(K=3, Fc=2, r=1, m=2, Ws=1, prenet=[3, 3], acts=["relu", "relu"], alphas=[1.0, 1.0],
+                           f_stack=[3], S=0, E=0, rate=0.5, use_random=1, zc=0.0, zo=0.0, att_act="linear",
+                           conv_bias=False, norm=0, inv_temp=1.0)),
+    )
+    for name, steps, cfg in configs:
+        D, A, T = 3, 4, 5
+        m = TacotronV3Ref(rng, D, A, **cfg)
+        memory = rand32(rng, (T, D), 1.0)
+        extra = None
+        if cfg.get("mode") == "append":
+            extra = rand32(rng, (T, cfg["Dk"]), 1.0)
+        elif cfg.get("fixed"):
+            extra = rand32(rng, (steps, T), 2.0)
+        limit = 0 if cfg.get("fixed") else steps
+        y1, a1 = m.run(memory, limit, extra)
+        y2, a2 = m.run(memory, limit, extra)
+        arrays = {"D": D, "A": A, "T": T, "U": cfg["r"], "N": cfg["m"], "Z": cfg["Ws"], "memory": memory,
+                  "y1": y1, "y2": y2, "a1": a1, "a2": a2, "steps": steps, "inputs": len(m.inputs),
+                  "F": len(cfg["f_stack"]), "S": cfg["S"], "P": len(cfg["prenet"])}
+        if extra is not None:
+            arrays["extra"] = extra
+            arrays["extra_dims"] = extra.shape
+        for i, (n, v) in enumerate(m.inputs):
+            arrays["in%d" % (i + 1)] = v
+            arrays["in%d_dims" % (i + 1)] = v.shape
+        lines.append(record("tacotron_v3", name, **arrays))
+    return lines
+
+
 def tacotron_stream_cases(rng):
     """The step decoder driven by its caller: prenet dropout at each step's
     rate over uniform tables (row 0 again at a START step), separate "cifo"
@@ -3543,6 +4038,128 @@ def tacotron_stream_cases(rng):
     return lines
 
 
+
+# --- vocoders ---------------------------------------------------------------
+
+def mt_uniform_stream(seed):
+    """The graph's draws after kesto_set_random_seed: float32(v) * 2^-32."""
+    bg = np.random.MT19937()
+    bg._legacy_seeding(seed)
+    return lambda: F(F(bg.random_raw()) * F(2.0 ** -32))
+
+
+def int8_product(v, wq, scale, fast):
+    """v (floats) times the int8 [K, N] weight with per-column scales, as the
+    engine computes it: v quantised per row; with `fast` and K a multiple of
+    16, (v_q + 128) * w summed in adjacent pairs clipped to 16 bits, less
+    128 * the column sums. Returns the floats and the clipped pair count."""
+    q, rs = int8_rows(np.asarray(v, dtype=np.float64))
+    K = len(q)
+    clipped = 0
+    if fast and K % 16 == 0:
+        prods = (q + 128)[:, None] * wq.astype(np.int64)
+        pairs = prods[0::2] + prods[1::2]
+        clipped = int(np.sum((pairs > 32767) | (pairs < -32768)))
+        acc = np.clip(pairs, -32768, 32767).sum(axis=0) - 128 * wq.astype(np.int64).sum(axis=0)
+    else:
+        acc = q @ wq.astype(np.int64)
+    out = np.array([F(F(F(float(p)) * rs) * F(sc)) for p, sc in zip(acc, scale)], dtype=np.float64)
+    return out, clipped
+
+
+def wavernn_ref(x, w_r, w_o1, w_o2, w_o3, w_o4, w, bias, fine_bias, H, C, draw, h=None, pair=(0.0, 0.0),
+                mode="float"):
+    """Samples coarse * 256 + fine per row; the state and the fed-back pair
+    go on from `h` and `pair`. Weights are floats, or (int8, scales) pairs
+    with mode "normal" (exact) or "fast" (clipped pairs)."""
+    h = np.zeros(2 * H) if h is None else h.copy()
+    c_prev, f_prev = pair
+    clipped = [0]
+
+    def mul(v, wt):
+        if mode == "float":
+            return v @ wt
+        y, n = int8_product(v, wt[0], wt[1], mode == "fast")
+        clipped[0] += n
+        return y
+
+    def unit(cond, rec, cp, wc, fp, wf, b, cc, wcur, hh):
+        g = cond + b + cp * wc + fp * wf + cc * wcur
+        u = sigmoid(g[:H] + rec[:H])
+        r = sigmoid(g[H:2 * H] + rec[H:2 * H])
+        e = np.tanh(r * rec[2 * H:] + g[2 * H:])
+        return (1 - u) * e + u * hh
+
+    def sample(p):
+        u = draw()
+        acc = F(0)
+        for i, v in enumerate(p.astype(F)):
+            acc = F(acc + v)
+            if u < acc:
+                return i
+        return len(p) - 1
+
+    out = []
+    span = F(C - 1)
+    for row in x:
+        rec = mul(h, w_r)
+        h[:H] = unit(row[:3 * H], rec[:3 * H], c_prev, w[0, :3 * H], f_prev, w[1, :3 * H], bias[:3 * H], 0.0,
+                     fine_bias, h[:H])
+        coarse = sample(softmax_rows(mul(np.maximum(mul(h[:H], w_o1), 0), w_o2)[None, :])[0])
+        c = float(F(F(F(coarse + coarse) / span) + F(-1)))
+        h[H:] = unit(row[3 * H:], rec[3 * H:], c_prev, w[0, 3 * H:], f_prev, w[1, 3 * H:], bias[3 * H:], c,
+                     fine_bias, h[H:])
+        fine = sample(softmax_rows(mul(np.maximum(mul(h[H:], w_o3), 0), w_o4)[None, :])[0])
+        out.append(coarse * 256 + fine)
+        c_prev, f_prev = c, float(F(F(F(fine + fine) / span) + F(-1)))
+    return np.array(out, dtype=np.float64), h, (c_prev, f_prev), clipped[0]
+
+
+def int8_weight(rng, shape):
+    q = rng.integers(-127, 128, shape).astype(np.int64)
+    scale = np.vectorize(f32)(rng.uniform(0.5, 1.5, shape[1]) / (127.0 * math.sqrt(shape[0])))
+    return q, scale
+
+
+def wavernn_cases(rng):
+    """Float weights (normal mode whatever was asked; H 5 leaves a scalar
+    unit), and int8 weights in exact normal mode and in fast mode, whose
+    16-bit pairs clip (H 16: every product's width a multiple of 16)."""
+    lines = []
+    for name, H, C, T, seed in (("float", 5, 12, 30, 7), ("int8", 16, 32, 40, 11)):
+        x = rand32(rng, (T, 6 * H), 1.0)
+        w = rand32(rng, (2, 6 * H), 0.5)
+        bias = rand32(rng, (6 * H,), 0.3)
+        fine_bias = rand32(rng, (3 * H,), 0.5)
+        arrays = {"H": H, "C": C, "T": T, "seed": seed, "x": x, "w": w, "bias": bias, "fine_bias": fine_bias}
+        shapes = [(2 * H, 6 * H), (H, H), (H, C), (H, H), (H, C)]
+        if name == "float":
+            ws = [rand32(rng, s, 1.5 / math.sqrt(s[0])) for s in shapes]
+            y, _, _, _ = wavernn_ref(x, *ws, w, bias, fine_bias, H, C, mt_uniform_stream(seed))
+            arrays["y"] = y
+            # 13 rows, then the pair restarted at (0, 0) with h kept.
+            draw = mt_uniform_stream(seed)
+            y1, h, _, _ = wavernn_ref(x[:13], *ws, w, bias, fine_bias, H, C, draw)
+            y2, _, _, _ = wavernn_ref(x[13:], *ws, w, bias, fine_bias, H, C, draw, h=h)
+            arrays["y_restart"] = np.concatenate([y1, y2])
+            for k, v in enumerate(ws):
+                arrays["w%d" % k] = v
+        else:
+            ws = [int8_weight(rng, s) for s in shapes]
+            for mode in ("normal", "fast"):
+                y, _, _, clipped = wavernn_ref(x, *ws, w, bias, fine_bias, H, C, mt_uniform_stream(seed), mode=mode)
+                if mode == "fast" and clipped == 0:
+                    raise RuntimeError("no clipped pair in the fast case")
+                arrays["y_" + mode] = y
+            if np.array_equal(arrays["y_normal"], arrays["y_fast"]):
+                raise RuntimeError("fast mode does not differ from exact products")
+            for k, (q, sc) in enumerate(ws):
+                arrays["w%d" % k] = q
+                arrays["s%d" % k] = sc
+        lines.append(record("wavernn", name, **arrays))
+    return lines
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -3575,7 +4192,12 @@ def main():
              front_end_cases(np.random.default_rng(455)) +
              tacotron_cases(np.random.default_rng(456)) +
              tacotron_stream_cases(np.random.default_rng(457)) +
-             tacotron_v1_cases(np.random.default_rng(458)))
+             tacotron_v1_cases(np.random.default_rng(458)) +
+             tacotron_v3_cases(np.random.default_rng(459)) +
+             tacotron_v3_stream_cases(np.random.default_rng(461)) +
+             tacotron_v4_stream_cases(np.random.default_rng(462)) +
+             tacotron_v5_stream_cases(np.random.default_rng(463)) +
+             wavernn_cases(np.random.default_rng(460)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

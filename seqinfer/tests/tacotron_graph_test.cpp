@@ -53,6 +53,8 @@ std::vector<uint8_t> tacotron_model(const TacoOptions& s) {
 struct Taco {
   ScopedStandIn tacotron_stand_in{"tacotron_decoder"};
   ScopedStandIn stream_stand_in{"tacotron_decoder_stream"};
+  ScopedStandIn v3_stand_in{"tacotron_decoder_v3"};
+  ScopedStandIn v3_stream_stand_in{"tacotron_decoder_v3_stream"};
   explicit Taco(const TacoOptions& s = {}, bool second_subgraph = false) {
     register_stand_in_decoders();
     Loaded l = load_both(tacotron_model(s));

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/services/api2_host_proxy.h"
+#include "app/services/convert_utils.h"
 #include "app/services/log_util.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -18,6 +19,17 @@ QCoro::Task<void> sendIgnoringAnswer(WirelessEventBuilder builder) {
   } catch (const std::exception& e) {
     LogUtil::error("QZWirelessEvent", std::string("sendMessage failed: ") + e.what());
   }
+}
+
+// The host's answer to `cmd` as a JSON object; a text that is no JSON object
+// fails the call.
+QCoro::Task<Json> askForObject(std::string cmd, WirelessEventBuilder ask) {
+  const channels::EncodableValue answer = co_await WirelessEvent::sendMessage(std::move(ask));
+  const auto* text = answer.getIf<std::string>();
+  LogUtil::info("QZWirelessEvent", cmd + "::" + (text ? *text : std::string("(no text)")));
+  Json reply = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
+  if (!reply.is_object()) throw std::runtime_error(cmd + ": the host's answer is no JSON object");
+  co_return reply;
 }
 
 }  // namespace
@@ -47,12 +59,8 @@ QCoro::Task<channels::EncodableValue> WirelessEvent::sendMessage(WirelessEventBu
 }
 
 QCoro::Task<std::string> WirelessNativeInfo::getClientInfo() {
-  WirelessEventBuilder ask = WirelessEvent::fromCmd("get_client_info");
-  const channels::EncodableValue answer = co_await WirelessEvent::sendMessage(std::move(ask));
-  const auto* text = answer.getIf<std::string>();
-  LogUtil::info("QZWirelessEvent", "getClientInfo::" + (text ? *text : std::string("(no text)")));
-  const Json info = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
-  if (!info.is_object()) throw std::runtime_error("get_client_info: the host's answer is no JSON object");
+  QCoro::Task<Json> asked = askForObject("get_client_info", WirelessEvent::fromCmd("get_client_info"));
+  const Json info = co_await std::move(asked);
   const auto version = info.find("client_version");
   co_return version != info.end() && version->is_string() ? version->get<std::string>() : "";
 }
@@ -68,6 +76,74 @@ void WirelessNativeInfo::deviceStatusChange(const std::string& code, int64_t sta
 
 void WirelessNativeInfo::noShareScreenPermission() {
   engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("no_share_screen_permission")));
+}
+
+void WirelessNativeInfo::closeWindow() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("close_window")));
+}
+
+void WirelessNativeInfo::startConnect(const std::string& code, bool connected, int64_t status) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("start_connect")
+                                        .setData({{"cast_code", code}, {"code", connected}, {"status", status}})));
+}
+
+void WirelessNativeInfo::castStateChange(int64_t code) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("cast_state_change").setData({{"code", code}})));
+}
+
+void WirelessNativeInfo::stopConnect() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("stop_connect").setData({{"code", true}})));
+}
+
+void WirelessNativeInfo::exitConnect() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("exit_connect")));
+}
+
+void WirelessNativeInfo::airplayStatusChange() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("airplay_status_change").setData({{"status", true}})));
+}
+
+void WirelessNativeInfo::startOCR(const std::vector<std::string>& eventIds) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("start_ocr").setData(Json(eventIds))));
+}
+
+void WirelessNativeInfo::stopOCR() { engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("stop_ocr"))); }
+
+void WirelessNativeInfo::stopLoading() { engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("stop_loading"))); }
+
+void WirelessNativeInfo::startConnectLoading() {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("startConnect_loading")));
+}
+
+void WirelessNativeInfo::gotoPage(int64_t page) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("goto_page").setData({{"page", page}})));
+}
+
+void WirelessNativeInfo::addDeviceDeclined(const std::string& code) {
+  engine::detach(sendIgnoringAnswer(
+      WirelessEvent::fromCmd("add_device").setData({{"cast_code", code}, {"code", false}, {"add_status", false}})));
+}
+
+QCoro::Task<QueryWirelessConfig> WirelessNativeInfo::queryWirelessConfig() {
+  QCoro::Task<Json> asked = askForObject("query_wireless_config", WirelessEvent::fromCmd("query_wireless_config"));
+  const Json reply = co_await std::move(asked);
+  co_return QueryWirelessConfig::fromJson(reply);
+}
+
+ShowAlertResponse ShowAlertResponse::fromJson(const Json& json) {
+  ShowAlertResponse r;
+  r.result = ConvertUtils::memberAsT<int64_t>(json, "result");
+  r.id = ConvertUtils::memberAsT<std::string>(json, "id");
+  return r;
+}
+
+QCoro::Task<ShowAlertResponse> WirelessNativeInfo::showAlert(std::string tip) {
+  static int64_t alerts = 0;
+  const std::string id = std::to_string(++alerts);
+  QCoro::Task<Json> asked =
+      askForObject("show_alert", WirelessEvent::fromCmd("show_alert").setData({{"tip", tip}, {"id", id}}));
+  const Json reply = co_await std::move(asked);
+  co_return ShowAlertResponse::fromJson(reply);
 }
 
 void WirelessNativeInfo::openWirelessFloatIcon() {

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/casting/model/casting_host_records.h"
 #include "platform/channels/encodable_value.h"
@@ -28,6 +30,13 @@ class WirelessEvent {
   static QCoro::Task<channels::EncodableValue> sendMessage(WirelessEventBuilder builder);
 };
 
+// The host's answer to "show_alert"; result 1 is the user's confirmation.
+struct ShowAlertResponse {
+  std::optional<int64_t> result;
+  std::optional<std::string> id;
+  static ShowAlertResponse fromJson(const nlohmann::ordered_json& json);
+};
+
 class WirelessNativeInfo {
  public:
   // The host's "client_version", "" when it names none. Throws
@@ -38,6 +47,28 @@ class WirelessNativeInfo {
   // "device_status" is always 1.
   static void deviceStatusChange(const std::string& code, int64_t status);
   static void noShareScreenPermission();
+  static void closeWindow();
+  // The host-drawn window's cast events. "start_connect" status: 1 normal,
+  // 4009 no screen-recording right, 4044/4045 passed on from the start.
+  static void startConnect(const std::string& code, bool connected, int64_t status);
+  // 1 casting to the main box, 2 not casting.
+  static void castStateChange(int64_t code);
+  static void stopConnect();
+  static void exitConnect();
+  static void airplayStatusChange();
+  // The one calendar event whose room is cast to.
+  static void startOCR(const std::vector<std::string>& eventIds);
+  static void stopOCR();
+  static void stopLoading();
+  static void startConnectLoading();
+  static void gotoPage(int64_t page);
+  // The add was declined.
+  static void addDeviceDeclined(const std::string& code);
+  // Throws std::runtime_error when the answer is no JSON text of an object.
+  static QCoro::Task<QueryWirelessConfig> queryWirelessConfig();
+  // Asks the user through the host; each alert has its own id. Throws
+  // std::runtime_error when the answer is no JSON text of an object.
+  static QCoro::Task<ShowAlertResponse> showAlert(std::string tip);
   // The host's float icon of a running cast.
   static void openWirelessFloatIcon();
   static void closeWirelessFloatIcon();

@@ -118,6 +118,8 @@ void WirelessReport::getChildCurrState(const std::optional<ScreenStateEntity>& s
 
 void WirelessReport::resetForTest() { times() = {}; }
 
+void WirelessFeReport::currentConfContainTvOrCisco() { click("20009.1.25", {{"type", "1"}}); }
+
 void WirelessFeReport::reportWithOption(const std::string& code, int64_t opt, int64_t startType) {
   Json param = {{"wp_id", UserManager::currentUidStr()}, {"opt", opt},       {"wp_code", code},
                 {"wp_param", code},                      {"entry", 1},       {"start_type", startType}};

@@ -42,6 +42,8 @@ class WirelessReport {
 class WirelessFeReport {
  public:
   static void reportWithOption(const std::string& code, int64_t opt, int64_t startType);
+  // The current meeting holds a room TV or conference-room system.
+  static void currentConfContainTvOrCisco();
   static void getCurrState(const std::optional<ScreenStateEntity>& state);
   static void getChildCurrState(const std::optional<ScreenStateEntity>& state);
 };

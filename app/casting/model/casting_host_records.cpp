@@ -29,6 +29,50 @@ Json AddDeviceRequest::toJson() const {
   return out;
 }
 
+namespace {
+
+std::optional<std::vector<std::string>> textList(const Json& json, const char* key) {
+  const auto it = json.is_object() ? json.find(key) : json.end();
+  if (!json.is_object() || it == json.end() || !it->is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const Json& item : *it)
+    if (!item.is_null()) out.push_back(ConvertUtils::asT<std::string>(item).value_or(""));
+  return out;
+}
+
+}  // namespace
+
+StartConnectRequestParam StartConnectRequestParam::fromJson(const Json& json) {
+  using C = ConvertUtils;
+  StartConnectRequestParam p;
+  p.cast_code = C::memberAsT<std::string>(json, "cast_code");
+  p.other_code = textList(json, "other_code");
+  p.mode = C::memberAsT<int64_t>(json, "mode");
+  p.start_type = C::memberAsT<int64_t>(json, "start_type");
+  p.main_meeting_name = C::memberAsT<std::string>(json, "main_meeting_name");
+  p.other_meeting_name = textList(json, "other_meeting_name");
+  p.hardware_meeting = C::memberAsT<int64_t>(json, "hardware_meeting");
+  p.cast_code_type = C::memberAsT<int64_t>(json, "cast_code_type");
+  if (p.cast_code_type != 4) p.exist_manual_cast = C::memberAsT<bool>(json, "exist_manual_cast").value_or(false);
+  p.share_audio = C::memberAsT<bool>(json, "share_audio").value_or(false);
+  return p;
+}
+
+Json StartConnectRequestParam::toJson() const {
+  Json j = Json::object();
+  putIf(j, "cast_code", cast_code);
+  putIf(j, "other_code", other_code);
+  putIf(j, "mode", mode);
+  putIf(j, "start_type", start_type);
+  putIf(j, "main_meeting_name", main_meeting_name);
+  putIf(j, "other_meeting_name", other_meeting_name);
+  putIf(j, "hardware_meeting", hardware_meeting);
+  putIf(j, "cast_code_type", cast_code_type);
+  putIf(j, "exist_manual_cast", exist_manual_cast);
+  putIf(j, "share_audio", share_audio);
+  return j;
+}
+
 QueryWirelessConfig QueryWirelessConfig::fromJson(const Json& json) {
   return {ConvertUtils::memberAsT<int64_t>(json, "lum_share"),
           ConvertUtils::memberAsT<std::string>(json, "server_url"),

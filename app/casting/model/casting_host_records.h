@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // The data of the host event "status_polling".
 struct StatusPollingResponse {
@@ -19,6 +20,25 @@ struct AddDeviceRequest {
   std::optional<std::string> cast_code;
   std::optional<bool> retry;
   static AddDeviceRequest fromJson(const nlohmann::ordered_json& json);
+  nlohmann::ordered_json toJson() const;
+};
+
+// The host-drawn window's "start_connect".
+struct StartConnectRequestParam {
+  std::optional<std::string> cast_code;
+  std::optional<std::vector<std::string>> other_code;
+  std::optional<int64_t> mode;
+  std::optional<int64_t> start_type;
+  std::optional<std::string> main_meeting_name;
+  std::optional<std::vector<std::string>> other_meeting_name;
+  std::optional<int64_t> hardware_meeting;
+  std::optional<int64_t> cast_code_type;
+  // Read only when the code was typed (cast_code_type other than 4).
+  std::optional<bool> exist_manual_cast;
+  std::optional<bool> share_audio;
+  // Lists only when given as lists: null items skipped, others as text.
+  static StartConnectRequestParam fromJson(const nlohmann::ordered_json& json);
+  // Absent members left out.
   nlohmann::ordered_json toJson() const;
 };
 

@@ -3,7 +3,10 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "app/casting/pages/wireless_fe_main_page.h"
 #include "app/casting/pages/wireless_main_page.h"
+#include "app/casting/viewmodel/wireless_message_receivers.h"
+#include "app/services/api2_front_impl.h"
 #include "app/l10n/localization_scope.h"
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
@@ -56,6 +59,8 @@ void WirelessApp::resizeEvent(QResizeEvent*) {
 
 void WirelessApp::registerApp(std::string lang) {
   WirelessMainPage::registerPage();
+  WirelessFeMainPage::registerPage();
+  AppRuntime::api2FrontImpl().wirelessMessageReceiver = std::make_unique<WirelessMessageReceiver>();
   DesktopSovikRouter::setPageBuilder("WirelessApp", [lang](const nlohmann::ordered_json& arguments) {
     const auto route = arguments.find("initialRoute");
     const std::string initialRoute =

@@ -13,6 +13,7 @@
 #include "app/casting/pages/wireless_guide_widget.h"
 #include "app/casting/pages/wireless_popup_window_util.h"
 #include "app/casting/viewmodel/wireless_main_view_model.h"
+#include "app/casting/viewmodel/wireless_message_receivers.h"
 #include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
@@ -121,6 +122,11 @@ bool WirelessMainPage::eventFilter(QObject* watched, QEvent* event) {
 void WirelessMainPage::initState() {
   LogUtil::info("QZWireless-WirelessMainPage", "initState::" + param_.toString());
   codeController_.addListener([this] { WirelessMainViewModel::instance().codeInputChange(codeController_.text()); });
+  wirelessEventHandler_ = makeListener<WirelessEventSignature>([](const nlohmann::ordered_json& value) {
+    WirelessMessageDesktopReceiverF().receiveMessage(value);
+    return channels::EncodableValue();
+  });
+  DesktopEventBroadcast::registerWirelessListener(wirelessEventHandler_);
   // After the page is in place, as its first frame would be.
   engine::post([alive = alive_, param = param_] {
     if (*alive) engine::detach(WirelessMainViewModel::instance().onWirelessMainPageInitState(param));
@@ -129,6 +135,7 @@ void WirelessMainPage::initState() {
 
 void WirelessMainPage::dispose() {
   *alive_ = false;
+  DesktopEventBroadcast::unRegisterWirelessListener(wirelessEventHandler_);
   codeController_.dispose();
   WirelessMainViewModel::instance().stopTimer();
 }

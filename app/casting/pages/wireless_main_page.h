@@ -11,6 +11,7 @@
 
 #include "app/casting/model/launch_wireless_main_page_param.h"
 #include "app/casting/pages/code_text_field_controller.h"
+#include "app/shell/desktop_event_broadcast.h"
 
 class QVBoxLayout;
 
@@ -53,6 +54,8 @@ class WirelessMainPage : public QWidget {
   CodeTextFieldController codeController_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   uint64_t listener_ = 0;
+  // The host's window commands for this page.
+  WirelessEventListener wirelessEventHandler_;
   QVBoxLayout* sceneArea_ = nullptr;
   QWidget* scene_ = nullptr;
   QWidget* help_ = nullptr;

@@ -107,6 +107,9 @@ class WirelessMainViewModel : public device_link::BaseViewModel {
   const std::optional<LaunchWireLessMainPageParam>& launchParam() const { return _launchParam; }
   bool sugDevicesTimerRunning() const { return _sugDevicesTimer != 0; }
   bool castingDevicesTimerRunning() const { return _castingDevicesTimer != 0; }
+  // Shows the two-button question in the page; Confirm runs `onConfirm`.
+  // Without a page nothing is shown.
+  void confirm(const std::string& text, std::function<void()> onConfirm);
 
  private:
   WirelessMainViewModel();
@@ -140,8 +143,6 @@ class WirelessMainViewModel : public device_link::BaseViewModel {
   QCoro::Task<void> _queryCalendarLocations(bool switchScene);
   QCoro::Task<void> queryCalendarLocationsSuccess(QeCalLocationListResult result, bool switchScene);
   void queryCalendarLocationsError(const std::string& error);
-  // Shows the two-button question in the page; Confirm runs `onConfirm`.
-  void confirm(const std::string& text, std::function<void()> onConfirm);
 
   QPointer<QWidget> _context;
 

@@ -148,3 +148,30 @@ WirelessFeModeViewModel& WirelessFeModeViewModel::instance() { return made<Wirel
 void WirelessFeModeViewModel::getCurrState(const std::optional<ScreenStateEntity>& state) {
   if (!casting(state)) instance().reset();
 }
+
+void WirelessFeModeViewModel::changeCastMode(int32_t mode, bool isCasting, const std::string& code,
+                                             std::function<void()> restart) {
+  if (!isCasting) {
+    _castMode = mode;
+    notifyListeners();
+    return;
+  }
+  _isChangingMode = true;
+  // The running cast ends only with a stop in its own mode.
+  const CastRequest request{code, _castMode, WirelessLogic::kStateWaitMs, true, false};
+  const engine::Future<std::optional<ScreenStateEntity>> stopped = WirelessLogic::stopAllScreens(request);
+  stopped.onComplete([stopped, mode, restart = std::move(restart)] {
+    WirelessFeModeViewModel& self = instance();
+    self._isChangingMode = false;
+    try {
+      stopped.get();
+    } catch (...) {
+      LogUtil::error(self.tag_, "changeCastMode error::" + engine::describeError(std::current_exception()));
+      return;
+    }
+    LogUtil::info(self.tag_, "changeCastMode::stopped");
+    self._castMode = mode;
+    self.notifyListeners();
+    if (restart) engine::Scheduler::current().singleShot(kRestartDelayMs, restart);
+  });
+}

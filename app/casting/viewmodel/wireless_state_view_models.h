@@ -3,6 +3,7 @@
 // cast's duration, its volume and its cast mode. One of each per engine; each
 // forgets the cast when a state other than "casting" (200000) arrives.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -82,6 +83,11 @@ class WirelessFeModeViewModel : public CastModeViewModelBase {
  public:
   static WirelessFeModeViewModel& instance();
   static void getCurrState(const std::optional<ScreenStateEntity>& state);
+
+  // Not casting: takes the mode. Casting: stops the cast with `code` in the
+  // mode it runs in, then takes the mode and runs `restart` 500 ms later; a
+  // failed stop keeps the mode.
+  void changeCastMode(int32_t mode, bool isCasting, const std::string& code, std::function<void()> restart);
 
   WirelessFeModeViewModel() : CastModeViewModelBase("QZWirelessFeModeVM") {}
 };

@@ -45,6 +45,34 @@ int blurReach(float sigma, int cap) {
   return int(std::min<double>(std::ceil(3.0 * sigma), cap));
 }
 
+// A radius in pixels, rounded; none for a negative or NaN one, and at most cap, beyond which a
+// larger one changes nothing (a document may say 7e9).
+int radiusReach(float radius, int cap) {
+  if (!(radius > 0)) return 0;
+  return int(std::min<double>(std::round(double(radius)), cap));
+}
+
+// How far a displacement of at most half the scale reaches, at most cap.
+int displacementReach(float scale, int cap) {
+  if (!std::isfinite(scale)) return cap;
+  return int(std::min<double>(std::ceil(double(scale) / 2) + 1, cap));
+}
+
+// The pixel a displaced sample falls in; false when it is far outside any image.
+bool samplePixel(float v, int* pixel) {
+  double f = std::floor(double(v));
+  if (!(std::fabs(f) < 1e9)) return false;
+  *pixel = int(f);
+  return true;
+}
+
+// How far a node may reach beyond its output: twice the output's larger side, within what
+// rectangle edges can hold.
+int reachCap(const SkIRect& output, int factor) {
+  int64_t side = std::max(int64_t(output.fRight) - output.fLeft, int64_t(output.fBottom) - output.fTop);
+  return int(std::clamp<int64_t>(side * factor + 1, 1, INT32_MAX / 4));
+}
+
 SkIRect mapCrop(const Node& n, const SkMatrix& m) {
   if (!n.crop()) return SkIRect::MakeLTRB(INT32_MIN / 4, INT32_MIN / 4, INT32_MAX / 4, INT32_MAX / 4);
   SkRect r = m.mapRect(*n.crop());
@@ -63,16 +91,14 @@ SkIRect reachOf(const Node& n, const SkIRect& r, const SkMatrix& m, int cap) {
                           blurReach(std::fmax(p.sigma.fY, 0) * scaleY(m), cap));
     case Node::Kind::kDilate:
     case Node::Kind::kErode:
-      return r.makeOutset(std::min(cap, int(std::lround(std::fmax(p.radius.fX, 0) * scaleX(m)))),
-                          std::min(cap, int(std::lround(std::fmax(p.radius.fY, 0) * scaleY(m)))));
+      return r.makeOutset(radiusReach(p.radius.fX * scaleX(m), cap), radiusReach(p.radius.fY * scaleY(m), cap));
     case Node::Kind::kOffset: {
       float dx = p.offset.fX * m.getScaleX(), dy = p.offset.fY * m.getScaleY();
       if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > cap || std::fabs(dy) > cap) return SkIRect::MakeEmpty();
       return r.makeOffset(-int(std::lround(dx)), -int(std::lround(dy)));
     }
     case Node::Kind::kDisplacementMap: {
-      float s = std::fabs(p.scale) * std::max(scaleX(m), scaleY(m));
-      int d = std::isfinite(s) ? std::min(cap, int(std::ceil(s / 2)) + 1) : cap;
+      int d = displacementReach(std::fabs(p.scale) * std::max(scaleX(m), scaleY(m)), cap);
       return r.makeOutset(d, d);
     }
     case Node::Kind::kDiffuseLighting:
@@ -146,8 +172,8 @@ void blurAxis(float* base, int lines, size_t lineStep, int n, int stride, float 
     return;
   }
   // Three box blurs approximate the Gaussian (the Filter Effects standard's recipe).
-  int d = int(std::floor(double(sigma) * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
-  d = std::min(d, 2 * n + 1);  // wider boxes average the same pixels
+  // Wider boxes than 2n + 1 average the same pixels.
+  int d = int(std::min(std::floor(double(sigma) * 3 * std::sqrt(2 * M_PI) / 4 + 0.5), 2.0 * n + 1));
   for (int l = 0; l < lines; ++l) {
     float* line = base + size_t(l) * lineStep;
     if (d % 2) {
@@ -232,7 +258,7 @@ class Evaluator {
   Evaluator(const gfx::FilterLayer& layer, const SkIRect& output) : layer_(layer) {
     limit_ = layer.bounds;
     limit_.join(output);
-    cap_ = std::max(limit_.width(), limit_.height()) + 1;
+    cap_ = reachCap(limit_, 1);
     source_.allocate(layer.bounds);
     for (int y = 0; y < layer.bounds.height(); ++y) {
       const uint8_t* row = layer.pixels + size_t(y) * layer.rowBytes;
@@ -315,8 +341,7 @@ class Evaluator {
       }
       case Node::Kind::kDilate:
       case Node::Kind::kErode: {
-        int rx = std::min(cap_, int(std::lround(std::fmax(p.radius.fX, 0) * scaleX(m))));
-        int ry = std::min(cap_, int(std::lround(std::fmax(p.radius.fY, 0) * scaleY(m))));
+        int rx = radiusReach(p.radius.fX * scaleX(m), cap_), ry = radiusReach(p.radius.fY * scaleY(m), cap_);
         bool dilate = n.kind() == Node::Kind::kDilate;
         return separable(n, r, rx, ry, [&](Img& w) {
           int width = w.width(), height = w.bounds.height();
@@ -335,8 +360,9 @@ class Evaluator {
             float a = d[3];
             float u[4] = {a > 0 ? d[0] / a : 0, a > 0 ? d[1] / a : 0, a > 0 ? d[2] / a : 0, a};
             float ox = kx * (u[int(p.xChannel)] - 0.5f), oy = ky * (u[int(p.yChannel)] - 0.5f);
-            int sx = int(std::floor(float(x) + 0.5f + ox)), sy = int(std::floor(float(y) + 0.5f + oy));
-            std::copy_n(color.get(sx, sy), 4, out.at(x, y));
+            int sx, sy;
+            if (samplePixel(float(x) + 0.5f + ox, &sx) && samplePixel(float(y) + 0.5f + oy, &sy))
+              std::copy_n(color.get(sx, sy), 4, out.at(x, y));
           }
         return out;
       }
@@ -495,8 +521,7 @@ void BlurPlanes(std::vector<float>* rgba, int width, int height, float sigmaX, f
 }  // namespace gfx
 
 SkIRect SkImageFilterNode::requiredInput(const SkIRect& output, const SkMatrix& layerMatrix) const {
-  int cap = std::max(output.width(), output.height()) * 2 + 1;
-  return required(this, output, layerMatrix, cap);
+  return required(this, output, layerMatrix, reachCap(output, 2));
 }
 
 bool SkImageFilterNode::run(const gfx::FilterLayer& layer, const SkIRect& output, gfx::FilterResult* result) const {

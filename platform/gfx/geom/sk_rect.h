@@ -1,10 +1,20 @@
 #pragma once
 // Axis-aligned rectangles, integer and float. A rectangle is empty unless left < right and
-// top < bottom.
+// top < bottom. Integer offsets and outsets saturate at the int range, so edges moved by a
+// document's huge values stay defined.
 #include <algorithm>
 #include <cstdint>
 
 #include "platform/gfx/geom/sk_point.h"
+
+constexpr int32_t Sk32_sat_add(int32_t a, int32_t b) {
+  int64_t s = int64_t(a) + b;
+  return s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : int32_t(s);
+}
+constexpr int32_t Sk32_sat_sub(int32_t a, int32_t b) {
+  int64_t s = int64_t(a) - b;
+  return s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : int32_t(s);
+}
 
 struct SkIRect {
   int32_t fLeft = 0, fTop = 0, fRight = 0, fBottom = 0;
@@ -13,7 +23,9 @@ struct SkIRect {
   static constexpr SkIRect MakeWH(int32_t w, int32_t h) { return {0, 0, w, h}; }
   static constexpr SkIRect MakeSize(const SkISize& s) { return {0, 0, s.fWidth, s.fHeight}; }
   static constexpr SkIRect MakeLTRB(int32_t l, int32_t t, int32_t r, int32_t b) { return {l, t, r, b}; }
-  static constexpr SkIRect MakeXYWH(int32_t x, int32_t y, int32_t w, int32_t h) { return {x, y, x + w, y + h}; }
+  static constexpr SkIRect MakeXYWH(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return {x, y, Sk32_sat_add(x, w), Sk32_sat_add(y, h)};
+  }
   int32_t left() const { return fLeft; }
   int32_t top() const { return fTop; }
   int32_t right() const { return fRight; }
@@ -33,20 +45,14 @@ struct SkIRect {
   }
   void setLTRB(int32_t l, int32_t t, int32_t r, int32_t b) { *this = {l, t, r, b}; }
   void setEmpty() { *this = {}; }
-  void offset(int32_t dx, int32_t dy) {
-    fLeft += dx;
-    fRight += dx;
-    fTop += dy;
-    fBottom += dy;
+  void offset(int32_t dx, int32_t dy) { *this = makeOffset(dx, dy); }
+  SkIRect makeOffset(int32_t dx, int32_t dy) const {
+    return {Sk32_sat_add(fLeft, dx), Sk32_sat_add(fTop, dy), Sk32_sat_add(fRight, dx), Sk32_sat_add(fBottom, dy)};
   }
-  SkIRect makeOffset(int32_t dx, int32_t dy) const { return {fLeft + dx, fTop + dy, fRight + dx, fBottom + dy}; }
-  void outset(int32_t dx, int32_t dy) {
-    fLeft -= dx;
-    fTop -= dy;
-    fRight += dx;
-    fBottom += dy;
+  void outset(int32_t dx, int32_t dy) { *this = makeOutset(dx, dy); }
+  SkIRect makeOutset(int32_t dx, int32_t dy) const {
+    return {Sk32_sat_sub(fLeft, dx), Sk32_sat_sub(fTop, dy), Sk32_sat_add(fRight, dx), Sk32_sat_add(fBottom, dy)};
   }
-  SkIRect makeOutset(int32_t dx, int32_t dy) const { return {fLeft - dx, fTop - dy, fRight + dx, fBottom + dy}; }
   bool intersect(const SkIRect& r) {
     SkIRect i{std::max(fLeft, r.fLeft), std::max(fTop, r.fTop), std::min(fRight, r.fRight), std::min(fBottom, r.fBottom)};
     if (i.isEmpty()) return false;

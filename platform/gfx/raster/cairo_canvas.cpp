@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -97,6 +98,31 @@ cairo_font_face_t* cairoFace(const SkTypeface& tf) {
 // Device coordinates far beyond any surface; glyphs there cannot show and would overflow
 // Cairo's fixed-point numbers.
 constexpr double kFarAway = 1e7;
+
+// Layer space a filter can work in: beyond 2^24 a float no longer holds every pixel, so a layer
+// whose clip lies further out (a huge translation under a rotation) shows nothing.
+constexpr float kFarthestLayerPixel = 16777216.f;
+
+bool withinLayerReach(const SkRect& r) {
+  return r.isFinite() && std::fabs(r.fLeft) <= kFarthestLayerPixel && std::fabs(r.fTop) <= kFarthestLayerPixel &&
+         std::fabs(r.fRight) <= kFarthestLayerPixel && std::fabs(r.fBottom) <= kFarthestLayerPixel;
+}
+
+// Glyphs whose em square is larger than this many device pixels are drawn as outlines: Cairo
+// would render each into a mask that size, and FreeType refuses sizes far beyond it, which
+// fails the Cairo context for good (and loses the scaled font Cairo was making).
+constexpr double kLargestFaceGlyph = 1024;
+
+// Whether Cairo's faces draw glyphs of font matrix fm under ctm: both invertible, the em square
+// at least a thousandth of a device pixel and at most kLargestFaceGlyph a side.
+bool faceDraws(const cairo_matrix_t& fm, const cairo_matrix_t& ctm) {
+  cairo_matrix_t m;
+  cairo_matrix_multiply(&m, &fm, &ctm);
+  double fontDet = fm.xx * fm.yy - fm.xy * fm.yx, det = m.xx * m.yy - m.xy * m.yx;
+  double side = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+  return std::isfinite(fontDet) && fontDet != 0 && std::isfinite(det) && std::fabs(det) >= 1e-6 &&
+         side <= kLargestFaceGlyph;
+}
 
 // Applies a colour filter to every pixel of a premultiplied ARGB32 surface.
 void filterSurface(cairo_surface_t* s, const SkColorFilter* filter) {
@@ -239,7 +265,9 @@ void CairoCanvas::beginFilterLayer(const SkRect* bounds, const SkPaint& paint, L
   // layer's bounds when given. Both stay within a few thousand pixels of the output, which
   // bounds what one filtered element can cost.
   SkRect clipInLayer = deviceToLayer.mapRect(SkRect::Make(SkCanvas::getDeviceClipBounds()));
-  SkIRect output = clipInLayer.roundOut();
+  // A matrix that cannot be inverted shows nothing, filtered or not.
+  SkIRect output =
+      total.invert(nullptr) && withinLayerReach(clipInLayer) ? clipInLayer.roundOut() : SkIRect::MakeEmpty();
   SkIRect input = runner->requiredInput(output, level->layerMatrix);
   if (bounds && level->layerMatrix.invert(nullptr)) {
     SkIRect b = level->layerMatrix.mapRect(*bounds).roundOut();
@@ -272,7 +300,11 @@ void CairoCanvas::endFilterLayer(Level& level) {
   layer.bounds = level.input;
   layer.layerMatrix = level.layerMatrix;
   FilterResult result;
-  bool ok = layer.pixels && runner->run(layer, level.output, &result) && !result.bounds.isEmpty();
+  // Cairo would refuse a composite matrix that cannot be inverted and fail the enclosing
+  // context for good.
+  SkMatrix toContext = SkMatrix::Concat(deviceToContext(), level.layerToDevice);
+  bool ok = toContext.invert(nullptr) && layer.pixels && runner->run(layer, level.output, &result) &&
+            !result.bounds.isEmpty();
   cairo_surface_destroy(level.surface);
   if (!ok) return;
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, result.bounds.width());
@@ -289,10 +321,17 @@ void CairoCanvas::endFilterLayer(Level& level) {
   cairo_surface_mark_dirty(out);
   if (level.paint.getColorFilter()) filterSurface(out, level.paint.getColorFilter());
   cairo_save(cr_);
-  cairo_matrix_t m = toCairo(SkMatrix::Concat(deviceToContext(), level.layerToDevice));
+  cairo_matrix_t m = toCairo(toContext);
   cairo_set_matrix(cr_, &m);
-  cairo_set_source_surface(cr_, out, result.bounds.fLeft, result.bounds.fTop);
-  if (!level.layerToDevice.isTranslate()) cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
+  // Our own pattern: the context's source getter hands out a new pattern nobody frees when the
+  // context has failed.
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(out);
+  cairo_matrix_t at;
+  cairo_matrix_init_translate(&at, -result.bounds.fLeft, -result.bounds.fTop);
+  cairo_pattern_set_matrix(pattern, &at);
+  if (!level.layerToDevice.isTranslate()) cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+  cairo_set_source(cr_, pattern);
+  cairo_pattern_destroy(pattern);
   cairo_set_operator(cr_, operatorOf(level.paint.getBlendMode()));
   cairo_new_path(cr_);
   cairo_rectangle(cr_, result.bounds.fLeft, result.bounds.fTop, result.bounds.width(), result.bounds.height());
@@ -533,49 +572,66 @@ void CairoCanvas::onDrawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y,
     SkPoint p = SkMatrix::Concat(total, glyph).mapXY(0, 0);
     return std::isfinite(p.fX) && std::isfinite(p.fY) && std::fabs(p.fX) < kFarAway && std::fabs(p.fY) < kFarAway;
   };
+  auto glyphAt = [&](const SkTextBlob::Run& run, size_t i) {
+    return SkMatrix::Concat(SkMatrix::Translate(x, y), run.glyphMatrix(i));
+  };
+  SkPath outlines;
+  auto addOutline = [&](const SkTextBlob::Run& run, size_t i, const SkMatrix& g) {
+    if (!run.font.getTypeface()) return;
+    SkTypeface::Glyph glyph = run.font.getTypeface()->glyph(run.glyphs[i]);
+    if (glyph.path.isEmpty()) return;
+    SkPath p = glyph.path;
+    p.transform(SkMatrix::Concat(g, run.font.unitsToFont()));
+    outlines.addPath(p);
+  };
   // Plain fills go through Cairo's FreeType faces; strokes, shaders and effects draw the
   // glyph outlines as a path so that they get everything a path gets.
-  bool outlines = paint.getStyle() != SkPaint::kFill_Style || paint.getShader() || paint.getPathEffect() ||
-                  paint.getMaskFilter() || unbounded(operatorOf(paint.getBlendMode()));
-  if (outlines) {
-    SkPath all;
-    for (const auto& run : blob->runs()) {
-      SkMatrix units = run.font.unitsToFont();
+  bool allOutlines = paint.getStyle() != SkPaint::kFill_Style || paint.getShader() || paint.getPathEffect() ||
+                     paint.getMaskFilter() || unbounded(operatorOf(paint.getBlendMode()));
+  if (allOutlines) {
+    for (const auto& run : blob->runs())
       for (size_t i = 0; i < run.glyphs.size(); ++i) {
-        SkMatrix g = SkMatrix::Concat(SkMatrix::Translate(x, y), run.glyphMatrix(i));
-        if (!visible(g)) continue;
-        SkTypeface::Glyph glyph = run.font.getTypeface()->glyph(run.glyphs[i]);
-        if (glyph.path.isEmpty()) continue;
-        SkPath p = glyph.path;
-        p.transform(SkMatrix::Concat(g, units));
-        all.addPath(p);
+        SkMatrix g = glyphAt(run, i);
+        if (visible(g)) addOutline(run, i, g);
       }
-    }
-    if (!all.isEmpty()) onDrawPath(all, paint);
+    if (!outlines.isEmpty()) onDrawPath(outlines, paint);
     return;
   }
   cairo_save(cr_);
   setSource(paint);
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr_, &ctm);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   for (const auto& run : blob->runs()) {
     cairo_font_face_t* face = run.font.getTypeface() ? cairoFace(*run.font.getTypeface()) : nullptr;
     if (!face || run.font.getSize() <= 0) continue;
-    cairo_font_options_set_antialias(options, run.font.getEdging() == SkFont::Edging::kAlias ? CAIRO_ANTIALIAS_NONE
-                                                                                              : CAIRO_ANTIALIAS_GRAY);
-    cairo_set_font_options(cr_, options);
-    cairo_set_font_face(cr_, face);
     cairo_matrix_t fm;
     double size = run.font.getSize();
     cairo_matrix_init(&fm, size * run.font.getScaleX(), 0, size * run.font.getSkewX(), size, 0, 0);
-    cairo_set_font_matrix(cr_, &fm);
+    bool faceSet = false;
+    auto useFace = [&] {
+      if (faceSet) return;
+      faceSet = true;
+      cairo_font_options_set_antialias(options, run.font.getEdging() == SkFont::Edging::kAlias ? CAIRO_ANTIALIAS_NONE
+                                                                                                : CAIRO_ANTIALIAS_GRAY);
+      cairo_set_font_options(cr_, options);
+      cairo_set_font_face(cr_, face);
+      cairo_set_font_matrix(cr_, &fm);
+    };
     if (run.positioning == SkTextBlob::Positioning::kRSXform) {
       for (size_t i = 0; i < run.glyphs.size(); ++i) {
-        SkMatrix g = SkMatrix::Concat(SkMatrix::Translate(x, y), run.glyphMatrix(i));
+        SkMatrix g = glyphAt(run, i);
         if (!visible(g) || !g.invert(nullptr)) continue;
+        cairo_matrix_t gm = toCairo(g), glyphCtm;
+        cairo_matrix_multiply(&glyphCtm, &gm, &ctm);
+        if (!faceDraws(fm, glyphCtm)) {
+          addOutline(run, i, g);
+          continue;
+        }
+        useFace();
         cairo_save(cr_);
-        cairo_matrix_t gm = toCairo(g);
         cairo_transform(cr_, &gm);
         cairo_glyph_t glyph{run.glyphs[i], 0, 0};
         cairo_show_glyphs(cr_, &glyph, 1);
@@ -583,18 +639,27 @@ void CairoCanvas::onDrawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y,
       }
       continue;
     }
+    bool drawsFace = faceDraws(fm, ctm);
     std::vector<cairo_glyph_t> glyphs;
     glyphs.reserve(run.glyphs.size());
     for (size_t i = 0; i < run.glyphs.size(); ++i) {
-      SkMatrix g = SkMatrix::Concat(SkMatrix::Translate(x, y), run.glyphMatrix(i));
+      SkMatrix g = glyphAt(run, i);
       if (!visible(g)) continue;
-      glyphs.push_back({run.glyphs[i], g.getTranslateX(), g.getTranslateY()});
+      if (drawsFace)
+        glyphs.push_back({run.glyphs[i], g.getTranslateX(), g.getTranslateY()});
+      else
+        addOutline(run, i, g);
     }
-    if (!glyphs.empty()) cairo_show_glyphs(cr_, glyphs.data(), int(glyphs.size()));
+    if (glyphs.empty()) continue;
+    useFace();
+    cairo_show_glyphs(cr_, glyphs.data(), int(glyphs.size()));
   }
   cairo_font_options_destroy(options);
   cairo_restore(cr_);
-  if (afterDraw_) afterDraw_();
+  if (!outlines.isEmpty())
+    onDrawPath(outlines, paint);
+  else if (afterDraw_)
+    afterDraw_();
 }
 
 }  // namespace gfx

@@ -26,6 +26,17 @@ long random(long seed) {
   return result;
 }
 
+// The lattice cell of t and where t lies in it. Beyond the int range a float has no fraction and
+// its low eight bits are zero, so that is cell 0 at offset 0 (and so is NaN).
+void latticeOf(float t, int* cell, float* offset) {
+  if (!(std::fabs(t) < 2147483648.f)) {
+    *cell = 0, *offset = 0;
+    return;
+  }
+  int i = int(t);
+  *cell = i & kBM, *offset = t - float(i);
+}
+
 float sCurve(float t) { return t * t * (3.f - 2.f * t); }
 float lerp(float t, float a, float b) { return a + t * (b - a); }
 
@@ -64,12 +75,12 @@ SkPerlinNoiseShader::SkPerlinNoiseShader(Type type, SkScalar fx, SkScalar fy, in
 }
 
 float SkPerlinNoiseShader::noise2(int channel, float vx, float vy) const {
-  float t = vx + kPerlinN;
-  int bx0 = int(t) & kBM, bx1 = (bx0 + 1) & kBM;
-  float rx0 = t - int(t), rx1 = rx0 - 1.f;
-  t = vy + kPerlinN;
-  int by0 = int(t) & kBM, by1 = (by0 + 1) & kBM;
-  float ry0 = t - int(t), ry1 = ry0 - 1.f;
+  int bx0, by0;
+  float rx0, ry0;
+  latticeOf(vx + kPerlinN, &bx0, &rx0);
+  latticeOf(vy + kPerlinN, &by0, &ry0);
+  int bx1 = (bx0 + 1) & kBM, by1 = (by0 + 1) & kBM;
+  float rx1 = rx0 - 1.f, ry1 = ry0 - 1.f;
   int i = lattice_[bx0], j = lattice_[bx1];
   int b00 = lattice_[i + by0], b10 = lattice_[j + by0], b01 = lattice_[i + by1], b11 = lattice_[j + by1];
   float sx = sCurve(rx0), sy = sCurve(ry0);

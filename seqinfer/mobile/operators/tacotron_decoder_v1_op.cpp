@@ -58,32 +58,6 @@ void kesto_lstm_unit(const float* gates, const float* wc_i, const float* wc_f, c
   }
 }
 
-enum class PrenetAct { kSigmoid, kTanh, kRelu, kElu, kSelu, kGelu, kSoftsign, kNone };
-
-PrenetAct prenet_act(const std::string& name) {
-  static const std::pair<const char*, PrenetAct> kNames[] = {
-      {"sigmoid", PrenetAct::kSigmoid}, {"tanh", PrenetAct::kTanh}, {"relu", PrenetAct::kRelu},
-      {"elu", PrenetAct::kElu},         {"selu", PrenetAct::kSelu}, {"gelu", PrenetAct::kGelu},
-      {"softsign", PrenetAct::kSoftsign}};
-  for (const auto& [n, a] : kNames)
-    if (name == n) return a;
-  return PrenetAct::kNone;
-}
-
-void apply(PrenetAct act, float alpha, const Mat& y) {
-  const CMat x(y);
-  switch (act) {
-    case PrenetAct::kSigmoid: kesto_activation_fwd(KestoActivationType::SIGMOID, x, y); break;
-    case PrenetAct::kTanh: kesto_activation_fwd(KestoActivationType::TANH, x, y); break;
-    case PrenetAct::kRelu: kesto_activation_fwd(KestoActivationType::RELU, x, y); break;
-    case PrenetAct::kElu: kesto_elu(x, y, alpha); break;
-    case PrenetAct::kSelu: kesto_selu(x, y); break;
-    case PrenetAct::kGelu: kesto_gelu(x, y); break;
-    case PrenetAct::kSoftsign: kesto_softsign(x, y); break;
-    case PrenetAct::kNone: break;
-  }
-}
-
 // The seven weights of one projected peephole LSTM layer, in model order.
 struct PeepholeLayer {
   Tensor *wx, *b, *wc_i, *wc_o, *wc_f, *wr, *wy;

@@ -9,5 +9,9 @@ Operator* create_tacotron_decoder_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_stream_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_tf_stream_op(const OperatorConfig& config);
 Operator* create_tacotron_decoder_v1_op(const OperatorConfig& config);
+Operator* create_tacotron_decoder_v3_op(const OperatorConfig& config);
+Operator* create_tacotron_decoder_v3_stream_op(const OperatorConfig& config);
+Operator* create_tacotron_decoder_v4_stream_op(const OperatorConfig& config);
+Operator* create_tacotron_decoder_v5_stream_op(const OperatorConfig& config);
 
 }  // namespace zur_eredi::mobile

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/core/operator.h"
@@ -13,6 +15,7 @@
 #include "seqinfer/kernels/activation.h"
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
+#include "seqinfer/kernels/unary_math.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 
 namespace zur_eredi::mobile::tacotron {
@@ -59,9 +62,9 @@ inline void location_windows(const float* cumulative, int32_t T, int32_t left, c
 }
 
 // energies_in [T, A] = tanh(features + processed + q) · v_a, summed into
-// the alignment row, scaled, then softmaxed.
-inline void attend(const Mat& energies_in, const CMat& processed, const Mat& q, const float* v_a, float scale,
-            const Mat& alignment) {
+// the alignment row and scaled; not yet softmaxed.
+inline void score(const Mat& energies_in, const CMat& processed, const Mat& q, const float* v_a, float scale,
+                  const Mat& alignment) {
   const int32_t T = energies_in.rows(), A = energies_in.cols();
   kesto_add(CMat(energies_in), processed, energies_in);
   kesto_add_bias(CMat(energies_in), make_vector<const float>(q.data(), A), energies_in);
@@ -71,7 +74,41 @@ inline void attend(const Mat& energies_in, const CMat& processed, const Mat& q, 
     for (int32_t a = 0; a < A; ++a) e += energies_in.row(j)[a] * v_a[a];
     alignment.row(0)[j] = e * scale;
   }
+}
+
+// The scored alignment row, softmaxed.
+inline void attend(const Mat& energies_in, const CMat& processed, const Mat& q, const float* v_a, float scale,
+                   const Mat& alignment) {
+  score(energies_in, processed, q, v_a, scale, alignment);
   kesto_softmax(CMat(alignment), alignment);
+}
+
+// The prenet activations a decoder names per layer; an unknown name leaves
+// the layer linear.
+enum class PrenetAct { kSigmoid, kTanh, kRelu, kElu, kSelu, kGelu, kSoftsign, kNone };
+
+inline PrenetAct prenet_act(const std::string& name) {
+  static const std::pair<const char*, PrenetAct> kNames[] = {
+      {"sigmoid", PrenetAct::kSigmoid}, {"tanh", PrenetAct::kTanh}, {"relu", PrenetAct::kRelu},
+      {"elu", PrenetAct::kElu},         {"selu", PrenetAct::kSelu}, {"gelu", PrenetAct::kGelu},
+      {"softsign", PrenetAct::kSoftsign}};
+  for (const auto& [n, a] : kNames)
+    if (name == n) return a;
+  return PrenetAct::kNone;
+}
+
+inline void apply(PrenetAct act, float alpha, const Mat& y) {
+  const CMat x(y);
+  switch (act) {
+    case PrenetAct::kSigmoid: kesto_activation_fwd(KestoActivationType::SIGMOID, x, y); break;
+    case PrenetAct::kTanh: kesto_activation_fwd(KestoActivationType::TANH, x, y); break;
+    case PrenetAct::kRelu: kesto_activation_fwd(KestoActivationType::RELU, x, y); break;
+    case PrenetAct::kElu: kesto_elu(x, y, alpha); break;
+    case PrenetAct::kSelu: kesto_selu(x, y); break;
+    case PrenetAct::kGelu: kesto_gelu(x, y); break;
+    case PrenetAct::kSoftsign: kesto_softsign(x, y); break;
+    case PrenetAct::kNone: break;
+  }
 }
 
 // context = Σ alignment_j · memory row j; cumulative += alignment.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include "app/casting/pages/wireless_fe_main_page.h"
 #include "app/casting/pages/wireless_main_page.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "app/shell/app_runtime.h"
@@ -68,10 +69,7 @@ TEST_F(WirelessAppTest, TheEnginesRouterOpensTheCastingWindowWithItsRoute) {
       ASSERT_NE(page, nullptr);
       EXPECT_EQ(page->param().wirelessCode, "777777");
     } else {
-      // Its page is not part of this window yet.
-      auto* label = dynamic_cast<QLabel*>(top);
-      ASSERT_NE(label, nullptr);
-      EXPECT_EQ(label->text().toStdString(), "No route defined for /WirelessFeMainPage");
+      EXPECT_NE(dynamic_cast<WirelessFeMainPage*>(top), nullptr);
     }
   }
   DesktopSovikRouter::setPageBuilder("WirelessApp", nullptr);

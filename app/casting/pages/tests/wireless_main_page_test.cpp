@@ -129,3 +129,25 @@ TEST_F(WirelessMainPageTest, APressInThePageClosesThePopUpsAndTheHelpLinkOpensTh
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WirelessMainPageTest, TheHostsWindowCommandsReachThePageOnlyWhileItIsOpen) {
+  auto closes = [this] {
+    const auto events = hostEvents();
+    return std::count(events.begin(), events.end(), "close_window");
+  };
+  const size_t listeners = DesktopEventBroadcast::onWirelessEventList().size();
+  open();
+  EXPECT_EQ(DesktopEventBroadcast::onWirelessEventList().size(), listeners + 1);
+  EXPECT_TRUE(DesktopEventBroadcast::fireWirelessEvent({{"cmd", "close_window"}}).isNull());
+  clock.flush();
+  EXPECT_EQ(closes(), 1);
+  window.reset();
+  EXPECT_EQ(DesktopEventBroadcast::onWirelessEventList().size(), listeners);
+  DesktopEventBroadcast::fireWirelessEvent({{"cmd", "close_window"}});
+  clock.flush();
+  EXPECT_EQ(closes(), 1);
+}
+
+}  // namespace

@@ -56,6 +56,8 @@ TEST(SkImageFiltersTest, BlurSpreadsAndKeepsItsTotal) {
   EXPECT_EQ(at(none, 9, 10), SK_ColorTRANSPARENT);
   auto huge = filtered(SkImageFilters::Blur(1e9f, 1e9f, SkTileMode::kDecal, nullptr));
   EXPECT_LT(SkColorGetA(at(huge, 15, 15)), 8u) << "spread over the whole layer, at a bounded cost";
+  auto largest = filtered(SkImageFilters::Blur(3e38f, 3e38f, SkTileMode::kDecal, nullptr));
+  EXPECT_LT(SkColorGetA(at(largest, 15, 15)), 8u) << "a deviation no box width can hold";
   EXPECT_EQ(SkImageFilters::Blur(2, 0, SkTileMode::kDecal, nullptr)->getRefCnt(), 1);
 }
 
@@ -89,6 +91,79 @@ TEST(SkImageFiltersTest, RequiredInputFollowsTheReach) {
   EXPECT_EQ(need, SkIRect::MakeLTRB(-32, -6, 92, 106));
   auto flood = SkImageFilters::Shader(SkShaders::Color(SK_ColorRED), false);
   EXPECT_TRUE(static_cast<SkImageFilterNode*>(flood.get())->requiredInput(SkIRect::MakeWH(10, 10), SkMatrix()).isEmpty());
+}
+
+// Peers' documents may carry radii and scales beyond any int: they reach as far as the cap,
+// no further, and never wrap around.
+TEST(SkImageFiltersTest, HugeParametersReachNoFurtherThanTheCap) {
+  const SkIRect output = SkIRect::MakeLTRB(0, 0, 100, 100);
+  const SkIRect capped = output.makeOutset(201, 201);  // twice the side, plus one
+  struct Case {
+    const char* name;
+    SkImageFilters::Filter filter;
+    SkIRect need;
+  } cases[] = {
+      {"dilate 7e9", SkImageFilters::Dilate(7e9f, 7e9f, nullptr), capped},
+      {"erode 1e30 by 2", SkImageFilters::Erode(1e30f, 2, nullptr), output.makeOutset(201, 2)},
+      {"negative radius", SkImageFilters::Dilate(-1e30f, -1e30f, nullptr), output},
+      {"displacement 5.5e20",
+       SkImageFilters::DisplacementMap(SkColorChannel::kR, SkColorChannel::kG, 5.5e20f, nullptr, nullptr), capped},
+      {"displacement -3e38",
+       SkImageFilters::DisplacementMap(SkColorChannel::kR, SkColorChannel::kG, -3e38f, nullptr, nullptr), capped},
+      {"blur 3e38", SkImageFilters::Blur(3e38f, 3e38f, SkTileMode::kDecal, nullptr), capped},
+  };
+  for (const auto& c : cases) {
+    auto* node = static_cast<SkImageFilterNode*>(c.filter.get());
+    EXPECT_EQ(node->requiredInput(output, SkMatrix()), c.need) << c.name;
+    EXPECT_EQ(node->requiredInput(output, SkMatrix::Scale(1e30f, 1e30f)), c.need == output ? output : capped)
+        << c.name << " under a huge scale";
+  }
+}
+
+TEST(SkImageFiltersTest, HugeRadiiAndScalesCoverTheWholeLayer) {
+  struct Case {
+    const char* name;
+    SkImageFilters::Filter filter;
+    SkColor inside, farAway;
+  } cases[] = {
+      {"dilate 7e9", SkImageFilters::Dilate(7e9f, 7e9f, nullptr), SK_ColorRED, SK_ColorRED},
+      {"erode 7e9", SkImageFilters::Erode(7e9f, 7e9f, nullptr), SK_ColorTRANSPARENT, SK_ColorTRANSPARENT},
+      // Every pixel is displaced by half the scale, far beyond the layer.
+      {"displacement 5.5e20",
+       SkImageFilters::DisplacementMap(SkColorChannel::kR, SkColorChannel::kR, 5.5e20f, nullptr, nullptr),
+       SK_ColorTRANSPARENT, SK_ColorTRANSPARENT},
+  };
+  for (const auto& c : cases) {
+    auto s = filtered(c.filter);
+    EXPECT_EQ(at(s, 15, 15), c.inside) << c.name;
+    EXPECT_EQ(at(s, 75, 75), c.farAway) << c.name;
+  }
+}
+
+// A rotation about a point 3e10 away puts the layer's clip beyond what pixel coordinates hold,
+// and one about a point at infinity leaves no matrix at all: the layer shows nothing, and the
+// canvas goes on drawing (Cairo would otherwise refuse the composite and fail for good).
+TEST(SkImageFiltersTest, LayersBeyondPixelCoordinatesShowNothing) {
+  for (float centre : {3.2555e10f, INFINITY}) {
+    auto surface = SkSurface::MakeRasterN32Premul(64, 64);
+    SkCanvas* c = surface->getCanvas();
+    c->save();
+    c->concat(SkMatrix::RotateDeg(73, {32, centre}));
+    SkPaint layer;
+    layer.setImageFilter(SkImageFilters::Dilate(2, 2, nullptr));
+    c->saveLayer(nullptr, &layer);
+    SkPaint red;
+    red.setColor(SK_ColorRED);
+    c->drawPaint(red);
+    c->restore();
+    c->restore();
+    for (int y = 0; y < 64; y += 9)
+      for (int x = 0; x < 64; x += 9) EXPECT_EQ(at(surface, x, y), SK_ColorTRANSPARENT) << centre << ": " << x << "," << y;
+    SkPaint blue;
+    blue.setColor(SK_ColorBLUE);
+    c->drawRect(SkRect::MakeXYWH(0, 0, 8, 8), blue);
+    EXPECT_EQ(at(surface, 4, 4), SK_ColorBLUE) << centre;
+  }
 }
 
 }  // namespace

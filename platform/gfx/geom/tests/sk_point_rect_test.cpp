@@ -30,6 +30,29 @@ TEST(SkRectTest, RoundsHalfUp) {
   EXPECT_EQ(SkRect::MakeLTRB(0.4f, 0.6f, 9.5f, 9.4f).roundOut(), SkIRect::MakeLTRB(0, 0, 10, 10));
 }
 
+TEST(SkIRectTest, OffsetsAndOutsetsSaturate) {
+  const SkIRect wide = SkIRect::MakeLTRB(INT32_MIN + 10, -5, INT32_MAX - 10, 5);
+  SkIRect moved = wide;
+  moved.offset(100, INT32_MIN);
+  SkIRect grown = wide;
+  grown.outset(INT32_MAX, 4096);
+  struct Case {
+    const char* name;
+    SkIRect got, want;
+  } cases[] = {
+      {"outset by 4096", wide.makeOutset(4096, 4096), SkIRect::MakeLTRB(INT32_MIN, -4101, INT32_MAX, 4101)},
+      {"outset in place", grown, SkIRect::MakeLTRB(INT32_MIN, -4101, INT32_MAX, 4101)},
+      {"inset by a huge outset", SkIRect::MakeLTRB(0, 0, 10, 10).makeOutset(INT32_MIN, 0),
+       SkIRect::MakeLTRB(INT32_MAX, 0, INT32_MIN + 10, 10)},
+      {"offset", wide.makeOffset(100, -100), SkIRect::MakeLTRB(INT32_MIN + 110, -105, INT32_MAX, -95)},
+      {"offset in place", moved, SkIRect::MakeLTRB(INT32_MIN + 110, INT32_MIN, INT32_MAX, INT32_MIN + 5)},
+      {"xywh", SkIRect::MakeXYWH(INT32_MAX - 5, -10, 100, 20), SkIRect::MakeLTRB(INT32_MAX - 5, -10, INT32_MAX, 10)},
+      {"plain outset", SkIRect::MakeLTRB(1, 2, 3, 4).makeOutset(1, 2), SkIRect::MakeLTRB(0, 0, 4, 6)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+  EXPECT_TRUE(SkIRect::MakeLTRB(0, 0, 10, 10).makeOutset(INT32_MIN, 0).isEmpty());
+}
+
 TEST(SkRRectTest, RadiiShrinkTogether) {
   SkRRect rr;
   rr.setRectXY({10, 0, 0, 20}, 10, 5);  // unsorted; rx too large for a width of 10

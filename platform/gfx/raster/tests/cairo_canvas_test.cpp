@@ -202,4 +202,54 @@ TEST(CairoCanvasTest, GlyphsPlacedAtInfinityDrawNothingAndDrawingGoesOn) {
   }
 }
 
+// Text sizes come from documents too. Glyphs far bigger than any mask Cairo should render (and
+// beyond what FreeType sets) are filled as outlines; the context and the typeface keep working.
+TEST(CairoCanvasTest, HugeGlyphsAreFilledAsOutlinesAndTextGoesOn) {
+  sk_sp<SkTypeface> face = SkFontMgr::RefDefault()->legacyMakeTypeface("DejaVu Sans", SkFontStyle());
+  const SkGlyphID block = SkFont(face, 10).unicharToGlyph(0x2588);  // a full block fills its cell
+  ASSERT_NE(block, 0);
+  struct Case {
+    const char* name;
+    float size, canvasScale, xformScale;
+  } cases[] = {
+      {"size 2000", 2000, 1, 1},     {"size 70000", 70000, 1, 1},         {"size 1e6", 1e6f, 1, 1},
+      {"zoomed 1e4", 40, 1e4f, 1},   {"scaled by its own transform", 40, 1, 2500},
+  };
+  for (const auto& c : cases) {
+    auto s = SkSurface::MakeRasterN32Premul(64, 64);
+    SkCanvas* canvas = s->getCanvas();
+    canvas->scale(c.canvasScale, c.canvasScale);
+    float em = c.size * c.canvasScale * c.xformScale;  // device pixels
+    // The block's cell reaches from the origin right and from below the baseline up: put the
+    // surface inside it.
+    SkPoint origin{-0.1f * em / c.canvasScale, 0.3f * em / c.canvasScale};
+    SkFont font(face, c.size);
+    SkTextBlobBuilder builder;
+    if (c.xformScale == 1) {
+      const auto& run = builder.allocRunPos(font, 1);
+      run.glyphs[0] = block;
+      run.points()[0] = origin;
+    } else {
+      const auto& run = builder.allocRunRSXform(font, 1);
+      run.glyphs[0] = block;
+      run.xforms()[0] = SkRSXform::Make(c.xformScale, 0, origin.fX, origin.fY);
+    }
+    canvas->drawTextBlob(builder.make(), 0, 0, colored(SK_ColorBLACK));
+    expectPx(s.get(), 32, 32, {255, 0, 0, 0}, 0, c.name);
+    canvas->resetMatrix();
+    canvas->drawRect({0, 0, 4, 4}, colored(SK_ColorRED, false));
+    expectPx(s.get(), 1, 1, {255, 255, 0, 0}, 0, "drawing goes on afterwards");
+  }
+  // The face is still good for ordinary text.
+  auto s = SkSurface::MakeRasterN32Premul(64, 64);
+  SkFont font(face, 40);
+  s->getCanvas()->drawTextBlob(SkTextBlob::MakeFromString("H", font), 10, 50, colored(SK_ColorBLACK));
+  SkPixmap pm;
+  s->peekPixels(&pm);
+  int inked = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) inked += pm.addr8(x, y)[3] > 0;
+  EXPECT_GT(inked, 100);
+}
+
 }  // namespace

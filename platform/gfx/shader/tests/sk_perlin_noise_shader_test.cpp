@@ -54,4 +54,34 @@ TEST(SkPerlinNoiseShaderTest, DrawsThePointsUnderTheMatrix) {
   EXPECT_NEAR(SkColorGetR(got) / 255.f, expect.fR, 3.f / 255);
 }
 
+// Documents may give frequencies that put the lattice beyond any int: there the noise is what
+// the lattice gives at whole numbers, zero.
+TEST(SkPerlinNoiseShaderTest, LatticeBeyondTheIntRangeIsZeroNoise) {
+  struct Case {
+    const char* name;
+    float frequency;
+    SkPoint at;
+  } cases[] = {
+      {"1e30", 1e30f, {2.5f, 3.5f}},
+      {"1e30 left of the origin", 1e30f, {-2.5f, -3.5f}},
+      {"octaves overflowing to infinity", 3e38f, {2.5f, 3.5f}},
+      {"infinity times zero", 3e38f, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SkColor4f t = noise(SkPerlinNoiseShader::MakeTurbulence(c.frequency, c.frequency, 4, 1))->colorAt(c.at);
+    SkColor4f f = noise(SkPerlinNoiseShader::MakeFractalNoise(c.frequency, c.frequency, 4, 1))->colorAt(c.at);
+    EXPECT_EQ(t.fR, 0.f) << c.name;
+    EXPECT_EQ(t.fA, 0.f) << c.name;
+    EXPECT_EQ(f.fG, 0.5f) << c.name;
+  }
+  // Drawn, too.
+  auto surface = SkSurface::MakeRasterN32Premul(8, 8);
+  SkPaint paint;
+  paint.setShader(SkPerlinNoiseShader::MakeFractalNoise(1e30f, 1e30f, 2, 1));
+  surface->getCanvas()->drawPaint(paint);
+  SkPixmap pm;
+  surface->peekPixels(&pm);
+  EXPECT_EQ(SkColorGetA(pm.getColor(3, 3)), 128u);
+}
+
 }  // namespace

@@ -1,0 +1,177 @@
+// The exported functions with real threads: one client per process, options checked after
+// the loss thresholds are stored, the host's logger, shut-down.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "livenet/core/live_net.h"
+#include "livenet/core/rtn_config.h"
+#include "livenet/core/tests/live_net_fixture.h"
+#include "livenet/test_tools/log_capture.h"
+#include "livenet/test_tools/signal_server.h"
+
+namespace {
+
+using livenet_test::LogCapture;
+using namespace zkrtn;
+
+std::mutex g_lines_mutex;
+std::vector<std::string> g_first_lines;
+int g_debug_lines = 0;
+int g_second_lines = 0;
+void FirstLine(const char* text) {
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  g_first_lines.emplace_back(text);
+}
+void FirstDebug(const char*) {
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  ++g_debug_lines;
+}
+void SecondLine(const char*) {
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  ++g_second_lines;
+}
+
+// Callbacks come on the client's threads: kept under a lock, waited for on a condition.
+struct ThreadedHost : LiveNetCallback {
+  void on_node(ZkrtnNodeState state, uint64_t id, bool, const char*) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    nodes.emplace_back(state, id);
+    changed.notify_all();
+  }
+  void on_context(int32_t, uint32_t, const char*) override {}
+  void on_session(ZkrtnSessionState state, uint64_t, uint32_t, bool, bool, bool,
+                  const char*) override {
+    if (state == ZKRTN_SESSION_CREATED && on_created) on_created();
+    std::lock_guard<std::mutex> lock(mutex);
+    sessions.push_back(state);
+    changed.notify_all();
+  }
+  void on_data(uint32_t, const uint8_t*, uint64_t) override {}
+  void on_event(ZkrtnEvent, const char*) override {}
+
+  bool wait_for_session(ZkrtnSessionState state) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(20), [&] {
+      return std::find(sessions.begin(), sessions.end(), state) != sessions.end();
+    });
+  }
+  size_t count_nodes(ZkrtnNodeState state) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::count_if(nodes.begin(), nodes.end(),
+                         [&](const auto& n) { return n.first == state; });
+  }
+  size_t count_sessions(ZkrtnSessionState state) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::count(sessions.begin(), sessions.end(), state);
+  }
+
+  // Runs on the worker thread, from inside the report.
+  std::function<void()> on_created;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::pair<ZkrtnNodeState, uint64_t>> nodes;
+  std::vector<ZkrtnSessionState> sessions;
+};
+
+ZkrtnOptions PlainOptions(uint16_t port) {
+  ZkrtnOptions options = livenet_test::TestOptions();
+  std::snprintf(options.server, sizeof(options.server), "ws://127.0.0.1:%u/signal", port);
+  return options;
+}
+
+TEST(LiveNetLifecycleTest, MalformedOptionsGiveNullButStoreTheThresholds) {
+  LogCapture logs;
+  livenet_test::HostRecorder host;
+  for (int i = 0; i < 2; ++i) {
+    ZkrtnOptions options = PlainOptions(1);
+    options.good_connection_short_term_lost = 0.25f + static_cast<float>(i);
+    if (i == 0) options.user = 0;
+    if (i == 1) options.server[0] = '\0';
+    EXPECT_EQ(create_livenet(options, &host), nullptr);
+    EXPECT_EQ(RTNConfig::instance()->good_connection_short_term_lost,
+              options.good_connection_short_term_lost);
+  }
+  EXPECT_EQ(logs.count("malformed options"), 2u);
+  RTNConfig::instance()->good_connection_short_term_lost = 0.1f;
+  LiveNet* none = nullptr;
+  destroy_livenet(&none);
+  destroy_livenet(nullptr);
+  EXPECT_FALSE(logs.has(rtc::LS_INFO, "destroy livenet done!"));
+}
+
+TEST(LiveNetLifecycleTest, OneClientPerProcessEvenWhenCreatedAtOnce) {
+  livenet_test::SignalServer server;
+  livenet_test::HostRecorder host;
+  LogCapture logs;
+  std::atomic<LiveNet*> made[2] = {nullptr, nullptr};
+  std::thread a([&] { made[0] = create_livenet(PlainOptions(server.port()), &host); });
+  std::thread b([&] { made[1] = create_livenet(PlainOptions(server.port()), &host); });
+  a.join();
+  b.join();
+  ASSERT_NE((made[0] == nullptr), (made[1] == nullptr));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "livenet is singleton. destroy previous one "));
+  LiveNet* client = made[0] ? made[0].load() : made[1].load();
+  EXPECT_EQ(client->carry_network_traffic(true), ZKRTN_OK);
+  destroy_livenet(&client);
+  EXPECT_EQ(client, nullptr);
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "destroy livenet done!"));
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "[transport channel] end"));
+  // The worker thread ran the channel's tasks and stopped.
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "worker thread exit done."));
+
+  LiveNet* again = create_livenet(PlainOptions(server.port()), &host);
+  ASSERT_NE(again, nullptr);
+  destroy_livenet(&again);
+}
+
+TEST(LiveNetLifecycleTest, DestroyReportsNodesDestroyedAndSessionsClosedBeforeReturning) {
+  livenet_test::SignalServer server;
+  ThreadedHost host;
+  LogCapture logs;
+  std::atomic<LiveNet*> shared{nullptr};
+  std::atomic<int> answered{0};
+  // Queries from a callback run in place: they would otherwise wait for themselves.
+  host.on_created = [&] {
+    LiveNet* live = shared.load();
+    if (!live) return;
+    const uint32_t context = 7;
+    uint64_t rtt = 0;
+    int64_t age = 0;
+    live->app_online();
+    if (live->rtt(&context, &rtt, &age, 1)) ++answered;
+  };
+  LiveNet* client = create_livenet(PlainOptions(server.port()), &host);
+  ASSERT_NE(client, nullptr);
+  shared = client;
+  EXPECT_EQ(client->open_session(7, ZKRTN_SESSION_PUB), ZKRTN_OK);
+  // The any-address network becomes an own node, which gets the context's session.
+  ASSERT_TRUE(host.wait_for_session(ZKRTN_SESSION_CREATED));
+  const size_t created = host.count_nodes(ZKRTN_NODE_CREATED);
+  EXPECT_GE(created, 1u);
+  EXPECT_GE(answered.load(), 1);
+  EXPECT_FALSE(logs.has(rtc::LS_ERROR, "task execution timeout"));
+  shared = nullptr;
+  destroy_livenet(&client);
+  EXPECT_EQ(host.count_nodes(ZKRTN_NODE_DESTROYED), created);
+  EXPECT_EQ(host.count_sessions(ZKRTN_SESSION_CLOSED), host.count_sessions(ZKRTN_SESSION_CREATED));
+}
+
+TEST(LiveNetLifecycleTest, TheFirstLoggerStaysAndDebugLinesNeverReachIt) {
+  set_livenet_logger(FirstDebug, FirstLine, FirstLine, FirstLine);
+  set_livenet_logger(SecondLine, SecondLine, SecondLine, SecondLine);
+  RTC_LOG(LS_VERBOSE) << "debug line for the host";
+  RTC_LOG(LS_WARNING) << "warning line for the host";
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  EXPECT_EQ(g_debug_lines, 0);
+  EXPECT_EQ(g_second_lines, 0);
+  EXPECT_NE(std::find(g_first_lines.begin(), g_first_lines.end(), "warning line for the host"),
+            g_first_lines.end());
+}
+
+}  // namespace

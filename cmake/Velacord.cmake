@@ -54,7 +54,7 @@ function(velacord_test name)
   if(VELACORD_FUZZ)
     # A test's own sources are never fuzzed, so they go without the fuzzer's coverage
     # instrumentation, and at -O1: the sanitizers check them the same, the code under test
-    # keeps its -O2, and the sanitized test files compile in far less time.
+    # keeps its -O2, and the sanitized test files compile in less time.
     target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link -O1)
   endif()
   # A list-valued ENVIRONMENT does not survive test discovery (only its first

@@ -51,6 +51,12 @@ function(velacord_test name)
   add_executable(${name} ${_vt_SOURCES})
   target_link_libraries(${name} PRIVATE ${_vt_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE VELACORD_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  if(VELACORD_FUZZ)
+    # A test's own sources are never fuzzed, so they go without the fuzzer's coverage
+    # instrumentation, and at -O1: the sanitizers check them the same, the code under test
+    # keeps its -O2, and the sanitized test files compile in less time.
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link -O1)
+  endif()
   # A list-valued ENVIRONMENT does not survive test discovery (only its first
   # entry arrives), so the variables a test asks for are set by the binary
   # itself, before any test code runs.

@@ -280,4 +280,29 @@ TEST(GraphBuilderTest, DrawnShapesEndToEnd) {
   }
 }
 
+TEST(GraphBuilderTest, AModelReadingTheCosinesTellsCurvedFromStraight) {
+  ShapePackage s;
+  s.classifier = shapetest::curvedOrStraightModel(kOffset + 7, kOffset + 0, 0.9f);
+  const struct {
+    const char* name;
+    std::vector<ocrtest::Stroke> strokes;
+    int id;
+  } rows[] = {
+      {"circle", {ocrtest::jitter(ocrtest::ellipse(150, 150, 70, 70, 0.5), 0.5, 21)}, 7},
+      {"small circle", {ocrtest::jitter(ocrtest::ellipse(300, 200, 30, 30, 2.0, false), 0.5, 22)}, 7},
+      {"triangle", {ocrtest::jitter(ocrtest::polyline({{60, 220}, {160, 40}, {260, 220}}, 3, true), 0.5, 23)}, 0},
+      {"triangle the other way", {ocrtest::polyline({{260, 220}, {160, 40}, {60, 220}}, 3, true)}, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Loaded loaded{s};
+    ASSERT_EQ(loaded.result, 0);
+    const auto strokes = draw(loaded.builder, row.strokes);
+    GraphBuilder::RecoGraphicItem item;
+    ASSERT_EQ(loaded.builder.forward(strokes, item), 0);
+    EXPECT_EQ(item.graph_ids, std::vector<int>{row.id});
+    EXPECT_GT(item.score, 0.9f);
+  }
+}
+
 }  // namespace

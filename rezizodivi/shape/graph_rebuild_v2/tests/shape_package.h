@@ -2,6 +2,7 @@
 // Packages for the shape rebuilder's tests, fuzzer and benchmark: a "REBUILDER_V2" section, a
 // transparent classification model that fixes the class, and the builders' "SHAPE_<n>"
 // sections; and drawings streamed through the feature extractor as the recogniser does.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,8 +38,53 @@ inline std::string allBuilders() {
          section(3, "square", 4, true) + section(4, "rectangle", 5, true) + section(5, "circle", 7);
 }
 
+// A classifier that reads the drawing: its cross-attention averages one feature over every
+// frame, the cosine between a segment's first control arm and its chord (1 on a straight
+// segment, lower along a curve), and the label is `straight` when that mean is above
+// `threshold`, `curved` otherwise. Every other path through the decoder is zeroed by layer
+// norms of scale 0.
+inline std::string curvedOrStraightModel(int curved, int straight, float threshold) {
+  constexpr int H = 8;
+  constexpr int kFeature = 5;
+  constexpr float K = 100;  // the margin, so that the two normalised values are clear of epsilon
+  seqinfer_test::OcrDecoderShape shape;
+  shape.hidden = H;
+  shape.vocab = kVocab;
+  shape.weights = [=](int32_t input, std::vector<float>& v) {
+    std::fill(v.begin(), v.end(), 0.0f);
+    switch (input) {
+      case 1:  // w_embedding, H x V, also the output projection
+        v[size_t(0 * kVocab + straight)] = 1;
+        v[size_t(1 * kVocab + curved)] = 1;
+        break;
+      case 19:  // w_kv, H x 2H: the values are +-K times the feature
+        v[size_t(kFeature * 2 * H + H + 0)] = K;
+        v[size_t(kFeature * 2 * H + H + 1)] = -K;
+        break;
+      case 20:  // b_kv: centred on the threshold
+        v[size_t(H + 0)] = -K * threshold;
+        v[size_t(H + 1)] = K * threshold;
+        break;
+      case 21:  // w_linear_van, H x H: the first two columns through
+        v[0] = 1;
+        v[size_t(H + 1)] = 1;
+        break;
+      case 23:  // ln_van_scale
+      case 29:  // ln_ff_1_scale
+        std::fill(v.begin(), v.end(), 5.0f);
+        break;
+      default:  // everything else, layer norm scales and shifts included, is 0
+        break;
+    }
+  };
+  const auto bytes = seqinfer_test::ocr_decoder_model(shape);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 struct ShapePackage {
   int label = kOffset + 7;
+  // When set, the model instead of the fixed label.
+  std::string classifier;
   bool model = true;
   std::string rebuild_info = allBuilders();
   std::map<std::string, std::string> keys = {{"graph_model", "graph_model"}, {"infer_type", "1"},
@@ -52,7 +98,8 @@ struct ShapePackage {
   }
   std::string bytes() const {
     std::vector<ocrtest::PackageEntry> entries = {{"config", config()}, {"shapes", rebuild_info}};
-    if (model) entries.push_back({"graph_model", ocrtest::fixedLabelModel(label, kVocab)});
+    if (model)
+      entries.push_back({"graph_model", classifier.empty() ? ocrtest::fixedLabelModel(label, kVocab) : classifier});
     return ocrtest::writePackage(entries);
   }
 };

@@ -2,9 +2,11 @@
 //   0: the builders' sections (the "rebuild_info" entry) of an otherwise valid package;
 //   1: the rebuilder's own configuration section text;
 //   2, 3: strokes as the recogniser receives them (16-bit (x, y) pairs, a stroke ended by
-//      (0xFFFF, 0)), streamed through the feature extractor into a rebuilder whose model names
-//      the circle, and handed to every builder and to the rebuilder's forward; with 3, the
-//      rebuilder and builders take the drawing without repeated points dropped.
+//      (0xFFFF, 0)), through the feature extractor into a rebuilder whose model names the
+//      circle, and handed to every builder and to the rebuilder's forward; with 3, the
+//      rebuilder and builders take the drawing without repeated points dropped. Bit 2 of the
+//      first byte takes the features in one batch (bits 3 and 4 the norm, bit 5 clipping)
+//      rather than streamed stroke by stroke.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +88,7 @@ void build_all(const g::GraphBuilder::Strokes& strokes, bool uniq) {
   }
 }
 
-void strokes_input(const uint8_t* data, size_t size, bool uniq) {
+void strokes_input(uint8_t mode, const uint8_t* data, size_t size, bool uniq) {
   static std::unique_ptr<shapetest::Loaded> loaded[2];
   if (!loaded[uniq]) {
     shapetest::ShapePackage s;
@@ -107,7 +109,21 @@ void strokes_input(const uint8_t* data, size_t size, bool uniq) {
     }
     strokes.back().push_back({x, y});
   }
-  const g::GraphBuilder::Strokes list = shapetest::draw(builder, strokes);
+  g::GraphBuilder::Strokes list;
+  if (mode & 4) {
+    static const int kNorms[4] = {-1, 0, 64, 300};
+    hwsdk::HwFeater batch(kNorms[(mode >> 3) & 3], (mode & 32) != 0);
+    for (const auto& s : strokes) {
+      batch.append_points(s.data(), unsigned(s.size()));
+      list.push_back(shapetest::u16(s));
+    }
+    const unsigned steps = batch.seqlen();
+    std::vector<float> feats(size_t(steps) * 8);
+    check(batch.output_feats(feats.data()) == steps);
+    builder.accept_feats(feats, int(steps));
+  } else {
+    list = shapetest::draw(builder, strokes);
+  }
   build_all(list, uniq);
   g::GraphBuilder::RecoGraphicItem item;
   const int result = builder.forward(list, item);
@@ -144,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     default:
-      strokes_input(data + 1, size - 1, (data[0] & 3) == 3);
+      strokes_input(data[0], data + 1, size - 1, (data[0] & 3) == 3);
       break;
   }
   return 0;

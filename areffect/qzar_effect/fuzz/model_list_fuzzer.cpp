@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,9 +16,16 @@
 
 namespace {
 
+std::string& folder_name() {
+  static std::string name;
+  return name;
+}
+
 std::string make_folder() {
   char folder[] = "/tmp/qzar_model_list_XXXXXX";
   if (::mkdtemp(folder) == nullptr) std::abort();
+  folder_name() = folder;
+  std::atexit([] { std::filesystem::remove_all(folder_name()); });
   const std::string base = std::string(folder) + "/";
   std::ofstream(base + "detect.model", std::ios::binary) << "detector";
   std::ofstream(base + "align.model", std::ios::binary) << "tracker";

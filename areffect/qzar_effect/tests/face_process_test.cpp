@@ -19,16 +19,16 @@
 #include "areffect/qzar_effect/effect_time_collection.h"
 #include "areffect/qzar_effect/ocu_func.h"
 #include "areffect/qzar_effect/tests/effect_test_kit.h"
-#include "areffect/qzar_effect/tests/face_drawing.h"
+#include "vision/tests/face_drawing.h"
 
 extern char** environ;
 
 namespace qzar {
 namespace {
 
-using testing::draw_face;
-using testing::extent_of;
-using testing::Points;
+using qzface::testing::draw_face;
+using qzface::testing::extent_of;
+using qzface::testing::Points;
 using testing::ScopedSetting;
 using testing::TempFolder;
 

@@ -5,67 +5,19 @@
 //   segment.model         a segmentation network that hands its input back
 // A tool of its own: the tests load the real face library, which carries
 // the engine, so they cannot link the engine's writer beside it.
-//
-// The detector and landmark networks follow the picture by lookup: the
-// drawn face carries a bright blob at its centre, and they answer the table
-// row of the brightest input position.
+
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "areffect/qzar_effect/tests/face_drawing.h"
 #include "vision/model_cipher.h"
-#include "vision/tests/face_container_writer.h"
-#include "vision/tests/face_test_models.h"
+#include "vision/tests/face_road_models.h"
 
 namespace {
 
-using qzar::testing::extent_of;
-using qzar::testing::Points;
-
-constexpr int kCrop = 40;        // landmark network input
-constexpr float kFactor = 1.3f;  // strategy alignment's crop factor
-
-// Detection runs on the tracking image halved; each position's row is a box
-// of the face's extent centred there, in the network's unit square.
-std::string detector_container(int rows, int cols, float face_size) {
-  const float half = extent_of(face_size) * 0.5f / 2;
-  std::vector<float> table;
-  table.reserve(static_cast<size_t>(3) * rows * cols * 6);
-  for (int c = 0; c < 3; ++c)
-    for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < cols; ++x) {
-        const float cx = x + 0.25f, cy = y + 0.25f;
-        table.insert(table.end(), {0, 0.95f, (cx - half) / cols, (cy - half) / rows,
-                                   (cx + half) / cols, (cy + half) / rows});
-      }
-  qzface::testing::ContainerSpec spec;
-  spec.model_height = rows;
-  spec.model_width = cols;
-  return qzface::testing::write_face_container(qzface::testing::write_lookup_model(table, 6, {}),
-                                               spec);
-}
-
-// The face's 150 points centred on the crop's brightest position; the ratio
-// of template size to extent makes it right for any face size.
-std::string landmark_container() {
-  const float size = 110.0f * kCrop / (kFactor * extent_of(110.0f));
-  std::vector<float> table;
-  for (int c = 0; c < 3; ++c)
-    for (int y = 0; y < kCrop; ++y)
-      for (int x = 0; x < kCrop; ++x)
-        for (const auto& p :
-             face_template({static_cast<float>(x), static_cast<float>(y)}, size, 0))
-          table.insert(table.end(), {p.x, p.y});
-  qzface::testing::ContainerSpec spec;
-  spec.model_height = kCrop;
-  spec.model_width = kCrop;
-  spec.output_tensor_num = 2;
-  return qzface::testing::write_face_container(
-      qzface::testing::write_lookup_model(table, 300, {{{4, 2}, {0, 0.9f, 0, 0.9f, 0, 0.9f, 0, 0.9f}}}),
-      spec);
-}
+using qzface::testing::detector_container;
+using qzface::testing::landmark_container;
 
 // Sixteen points of an open eye on its crop, whatever the picture; the iris
 // network runs only behind an eye network.

@@ -1,6 +1,7 @@
 #pragma once
-// The drawn faces of the algorithm-side tests: the face template's parts as
-// grey lines on a dark picture, with a bright blob at the face's centre.
+// Drawn faces for the tests that follow a face by lookup: the face
+// template's parts as grey lines on a dark picture, with a bright blob at
+// the face's centre for the networks to find.
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 #include "vision/face_align/landmark_layout.h"
 #include "vision/face_align/tests/face_template.h"
 
-namespace qzar::testing {
+namespace qzface::testing {
 
 using Points = std::vector<cv::Point2f>;
 
@@ -25,11 +26,9 @@ inline float extent_of(float size) {
   return std::max(hi_x - lo_x, hi_y - lo_y);
 }
 
-// The face's parts as grey lines on a dark picture of the tracking size,
-// and a bright blob at its centre.
-inline cv::Mat draw_face(cv::Size size, cv::Point2f centre, float face_size) {
+inline cv::Mat draw_face(cv::Size size, cv::Point2f centre, float face_size, float degrees = 0) {
   cv::Mat frame(size, CV_8UC3, cv::Scalar(40, 40, 40));
-  const Points points = face_template(centre, face_size, 0);
+  const Points points = face_template(centre, face_size, degrees);
   for (const auto& part : componets_idx_150) {
     std::vector<cv::Point> line;
     for (int i : part) line.emplace_back(cvRound(points[i].x), cvRound(points[i].y));
@@ -46,4 +45,4 @@ inline cv::Mat draw_face(cv::Size size, cv::Point2f centre, float face_size) {
   return frame;
 }
 
-}  // namespace qzar::testing
+}  // namespace qzface::testing

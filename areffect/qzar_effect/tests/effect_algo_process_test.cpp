@@ -322,3 +322,74 @@ TEST_F(ModelListTest, FaceWrapperParametersAndMissingEntries) {
 
 }  // namespace
 }  // namespace qzar
+
+namespace qzar {
+namespace {
+
+TEST(FaceRecordTest, LandmarkCopiesAreDeepAndCarryBothArrays) {
+  std::vector<float> points(380), stable(300, 2.5f);
+  for (size_t i = 0; i < points.size(); ++i) points[i] = static_cast<float>(i);
+  QZFaceLandmark record{3, 380, points.data(), 0.75f, stable.data(), 300};
+  QZFaceLandmarkList list{1, &record};
+  QZFaceLandmarkList* copy = creat_landmarks(&list);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->num, 1);
+  const QZFaceLandmark& c = copy->landmarks[0];
+  EXPECT_EQ(c.index, 3);
+  EXPECT_EQ(c.score, 0.75f);
+  ASSERT_EQ(c.size, 380);
+  ASSERT_EQ(c.size2, 300);
+  EXPECT_NE(c.data, points.data());
+  EXPECT_NE(c.data2, stable.data());
+  points[5] = -1;
+  EXPECT_EQ(c.data[5], 5.0f);
+  EXPECT_EQ(c.data2[299], 2.5f);
+  destroy_landmarks(copy);
+  EXPECT_EQ(creat_landmarks(nullptr), nullptr);
+  destroy_landmarks(nullptr);
+}
+
+TEST(FaceRecordTest, BoxesPointsAndExtrasMoveIntoTheFaceFrame) {
+  std::vector<float> full(380), short_face(100);
+  for (size_t i = 0; i < full.size(); ++i) full[i] = static_cast<float>(i);
+  for (size_t i = 0; i < short_face.size(); ++i) short_face[i] = 1000.0f + i;
+  QZFaceLandmark records[2] = {{0, 380, full.data(), 0.9f, nullptr, 0},
+                               {1, 100, short_face.data(), 0.4f, nullptr, 0}};
+  QZFaceLandmarkList list{2, records};
+  QZFaceBBox box{0, 50, 40, 20, 10, 0, 0.95f};
+  QZFaceBBoxList boxes{1, &box};
+  qzar_face_info_st info{};
+  info.face_count = 2;
+  convert_face_algo_data_to_face_info(&info, &boxes, &list);
+  EXPECT_EQ(info.faces[0].box[0], 40);
+  EXPECT_EQ(info.faces[0].box[1], 35);
+  EXPECT_EQ(info.faces[0].box[2], 20);
+  EXPECT_EQ(info.faces[0].box[3], 10);
+  EXPECT_EQ(info.faces[1].box[2], 0);  // no box for the second face
+  EXPECT_EQ(info.faces[0].score, 0.9f);
+  EXPECT_EQ(info.extras[0].extra_count, 40);
+  EXPECT_EQ(info.extras[0].points_a[0], 300);
+  EXPECT_EQ(info.extras[0].points_b[39], 379);
+  // A short record fills what it has and no more.
+  EXPECT_EQ(info.faces[1].points[99], 1099);
+  EXPECT_EQ(info.faces[1].points[100], 0);
+  EXPECT_EQ(info.extras[1].extra_count, 0);
+
+  faceAR::IFaceFrame frame;
+  convert_face_info_to_face_algo_data(&info, &frame, 4.0f);
+  ASSERT_EQ(frame.face_boxes.size(), 2u);
+  EXPECT_EQ(frame.face_boxes[0].x, 160);
+  EXPECT_EQ(frame.face_boxes[0].width, 80);
+  EXPECT_EQ(frame.face_boxes[0].reserved, 0);
+  ASSERT_EQ(frame.landmarks.size(), 2u);
+  ASSERT_EQ(frame.landmarks[0].size(), 190u);
+  ASSERT_EQ(frame.landmarks[1].size(), 150u);
+  EXPECT_EQ(frame.landmarks[0][149].x, 298 * 4.0f);
+  EXPECT_EQ(frame.landmarks[0][150].x, 300 * 4.0f);  // points_a follow the 150
+  EXPECT_EQ(frame.landmarks[0][170].y, 341 * 4.0f);  // then points_b
+  EXPECT_EQ(frame.landmarks[0][189].y, 379 * 4.0f);
+  EXPECT_EQ(frame.landmarks[0][189].z, 0);
+}
+
+}  // namespace
+}  // namespace qzar

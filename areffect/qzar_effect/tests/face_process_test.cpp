@@ -311,3 +311,36 @@ TEST_F(FaceProcessTest, SegmentationArgumentsAreCheckedBeforeTheLibrary) {
 
 }  // namespace
 }  // namespace qzar
+
+namespace qzar {
+namespace {
+
+// An interval below one would divide by zero; such a wrapper detects on
+// every frame while no face is followed.
+TEST_F(FaceProcessTest, ZeroIntervalDetectsOnTheFirstFrameWhateverTheCount) {
+  ASSERT_EQ(load(QZAR_ALGO_FACE, face_list({320, 180}, false)), 0);
+  ASSERT_EQ(qzar_face_detect_setparam(process->face_wrapper(), QZAR_FACE_DETECT_INTERVAL_NO_FACE,
+                                      0.0f),
+            0);
+  // Make sure the count is not a multiple of three.
+  std::vector<uint8_t> dark(1280 * 720 * 4, 0);
+  qzar_image_t blank{QZAR_IMAGE_FORMAT_BGRA, dark.data(), 0, 1280, 720, 1280 * 4, 0};
+  const cv::Mat drawn = draw_face({320, 180}, {150.3f, 95.6f}, 110);
+  cv::Mat full;
+  cv::resize(drawn, full, cv::Size(1280, 720), 0, 0, cv::INTER_NEAREST);
+  WorkingFrame frame(full, QZAR_IMAGE_FORMAT_BGRA);
+  while (qzar_face_frame_counter() % 3 == 0) {
+    FaceWrapper* wrapper = process->face_wrapper();
+    wrapper->tracked_faces = 1;  // no detection on this frame
+    wrapper->max_faces = 1;
+    Results skipped{process.get(), process->process(&blank, QZAR_ALGO_FACE)};
+    wrapper->tracked_faces = 0;
+  }
+  Results results{process.get(), process->process(&frame.image, QZAR_ALGO_FACE)};
+  ASSERT_NE(results.face(), nullptr);
+  ASSERT_EQ(results.face()->face_boxes.size(), 1u);
+  EXPECT_GT(results.face()->face_boxes[0].width, 0);
+}
+
+}  // namespace
+}  // namespace qzar

@@ -89,13 +89,26 @@ bool to_i420(const qzar_image_t* src, I420Planes& out) {
   }
 }
 
+// A new owning image of `format` in the layout the conversions write.
+qzar_image_t* new_layout_image(int32_t format, int w, int h, double timestamp) {
+  const int32_t stride = layout_stride(format, w);
+  return new_owned_image(format, w, h, stride, timestamp,
+                         image_byte_count(format, w, h, stride));
+}
+
+// `out` when the conversion that filled it succeeded; otherwise it is freed.
+qzar_image_t* kept_if(int rc, qzar_image_t* out) {
+  if (rc == 0) return out;
+  free_image(out);
+  return nullptr;
+}
+
 // The last step of the I420 roads: planes into a new image of `format`.
 qzar_image_t* from_i420(const I420Planes& p, int32_t format, double timestamp) {
   if (!is_convertible(format)) return nullptr;
   const int w = p.width;
   const int h = p.height;
-  const int64_t bytes = image_byte_count(format, w, h, layout_stride(format, w));
-  qzar_image_t* out = new_owned_image(format, w, h, layout_stride(format, w), timestamp, bytes);
+  qzar_image_t* out = new_layout_image(format, w, h, timestamp);
   if (out == nullptr) return nullptr;
   uint8_t* d = out->data;
   const size_t luma = pixels_of(w, h);
@@ -135,11 +148,7 @@ qzar_image_t* from_i420(const I420Planes& p, int32_t format, double timestamp) {
     default:
       rc = -1;
   }
-  if (rc != 0) {
-    free_image(out);
-    return nullptr;
-  }
-  return out;
+  return kept_if(rc, out);
 }
 
 uint32_t fourcc_of(int32_t packed_code) {
@@ -257,9 +266,7 @@ qzar_image_t* EffectPreProcess::colorRGBAProces(const qzar_image_t* src, PreDstC
     bgra = own.data();
   }
 
-  const int32_t stride = layout_stride(dst.format, W);
-  qzar_image_t* out = new_owned_image(dst.format, W, H, stride, src->timestamp,
-                                      image_byte_count(dst.format, W, H, stride));
+  qzar_image_t* out = new_layout_image(dst.format, W, H, src->timestamp);
   if (out == nullptr) return nullptr;
   uint8_t* d = out->data;
   const size_t luma = pixels_of(W, H);
@@ -292,11 +299,7 @@ qzar_image_t* EffectPreProcess::colorRGBAProces(const qzar_image_t* src, PreDstC
     default:
       rc = -1;
   }
-  if (rc != 0) {
-    free_image(out);
-    return nullptr;
-  }
-  return out;
+  return kept_if(rc, out);
 }
 
 qzar_image_t* EffectPreProcess::colorRGBAToI420Proces(const qzar_image_t* src, PreDstConfig dst) {
@@ -325,17 +328,12 @@ qzar_image_t* EffectPreProcess::colorI420ToRGBAProces(const qzar_image_t* src, P
   const int w = src->width;
   const int h = src->height;
   const size_t luma = pixels_of(w, h);
-  const int32_t stride = layout_stride(dst.format, w);
-  qzar_image_t* out = new_owned_image(dst.format, w, h, stride, src->timestamp,
-                                      image_byte_count(dst.format, w, h, stride));
+  qzar_image_t* out = new_layout_image(dst.format, w, h, src->timestamp);
   if (out == nullptr) return nullptr;
   const uint8_t* s = src->data;
-  if (libyuv::ConvertFromI420(s, w, s + luma, w / 2, s + luma * 5 / 4, w / 2, out->data, stride, w,
-                              h, fourcc_of(dst.format)) != 0) {
-    free_image(out);
-    return nullptr;
-  }
-  return out;
+  return kept_if(libyuv::ConvertFromI420(s, w, s + luma, w / 2, s + luma * 5 / 4, w / 2, out->data,
+                                         out->stride, w, h, fourcc_of(dst.format)),
+                 out);
 }
 
 qzar_image_t* EffectPreProcess::colorNV12ScaleProces(const qzar_image_t* src, PreDstConfig dst) {
@@ -352,9 +350,7 @@ qzar_image_t* EffectPreProcess::colorNV12ScaleProces(const qzar_image_t* src, Pr
   const size_t luma = pixels_of(w, h);
   I420Planes planes(W, H);
   if (src->format == QZAR_IMAGE_FORMAT_NV12) {
-    const int32_t stride = layout_stride(QZAR_IMAGE_FORMAT_NV12, W);
-    qzar_image_t* nv12 = new_owned_image(QZAR_IMAGE_FORMAT_NV12, W, H, stride, src->timestamp,
-                                         image_byte_count(QZAR_IMAGE_FORMAT_NV12, W, H, stride));
+    qzar_image_t* nv12 = new_layout_image(QZAR_IMAGE_FORMAT_NV12, W, H, src->timestamp);
     if (nv12 == nullptr) return nullptr;
     uint8_t* d = nv12->data;
     libyuv::ScalePlane(s, w, w, h, d, W, W, H, libyuv::kFilterNone);

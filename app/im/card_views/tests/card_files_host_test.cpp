@@ -42,6 +42,27 @@ bool copyFixtures(const QString& to, const QString& cacheDir) {
          out.write(QJsonDocument(fixtures).toJson()) > 0;
 }
 
+// Starts the dev host offscreen on `page`, its cards from the fixtures in `fixtures`.
+void startHost(QProcess& host, const QTemporaryDir& dir, const QString& fixtures,
+               const QString& page, const QStringList& more = {}) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("VELACORD_CARD_FIXTURES", fixtures);
+  host.setProcessEnvironment(env);
+  host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  host.start(VELACORD_HOST_PROGRAM, QStringList{"--engine", VELACORD_APP_ENGINE, "--data-dir",
+                                                dir.filePath("data"), "--page", page, "--lang",
+                                                "en"} + more);
+}
+
+void stopHost(QProcess& host) {
+  host.terminate();
+  if (!host.waitForFinished(30000)) {
+    host.kill();
+    host.waitForFinished();
+  }
+}
+
 TEST(CardFilesHostTest, AddingFilesLeavesOneBusyOneFailedAndOneDone) {
   engine::testing::qtApp();
   QTemporaryDir dir;
@@ -52,14 +73,7 @@ TEST(CardFilesHostTest, AddingFilesLeavesOneBusyOneFailedAndOneDone) {
   ASSERT_FALSE(card.isEmpty());
   const QString page = "DynamicCard?data=" + QString::fromLatin1(card.toBase64()).replace("+", "%2B");
   QProcess host;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("VELACORD_CARD_FIXTURES", fixtures);
-  host.setProcessEnvironment(env);
-  host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  host.start(VELACORD_HOST_PROGRAM, {"--engine", VELACORD_APP_ENGINE, "--data-dir",
-                                     dir.filePath("data"), "--page", page, "--lang", "en",
-                                     "--scenario", "card-files-adding"});
+  startHost(host, dir, fixtures, page, {"--scenario", "card-files-adding"});
   ASSERT_TRUE(host.waitForStarted());
 
   // The box: card id -> record text, whose inputs hold each list's draft text.
@@ -84,11 +98,7 @@ TEST(CardFilesHostTest, AddingFilesLeavesOneBusyOneFailedAndOneDone) {
   }
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(host.state(), QProcess::Running) << "the host ended early";
-  host.terminate();
-  if (!host.waitForFinished(30000)) {
-    host.kill();
-    host.waitForFinished();
-  }
+  stopHost(host);
 }
 
 // The card page of fixture card NAME (NAME_message.xml, NAME_template.xml).
@@ -191,14 +201,7 @@ TEST(CardDraftHostTest, AStoredCollapsedSelectionComesBackOnTheFirstCardWithItsC
   box.close();
 
   QProcess host;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("VELACORD_CARD_FIXTURES", fixtures);
-  host.setProcessEnvironment(env);
-  host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  host.start(VELACORD_HOST_PROGRAM, {"--engine", VELACORD_APP_ENGINE, "--data-dir",
-                                     dir.filePath("data"), "--page", cardPage("team", "dev-team"),
-                                     "--lang", "en"});
+  startHost(host, dir, fixtures, cardPage("team", "dev-team"));
   ASSERT_TRUE(host.waitForStarted());
   auto stored = [&] {
     const QJsonObject file = QJsonDocument::fromJson(readAll(cache + "/DCStorageUtil.gs")).object();
@@ -219,11 +222,7 @@ TEST(CardDraftHostTest, AStoredCollapsedSelectionComesBackOnTheFirstCardWithItsC
   EXPECT_TRUE(now.value("widget_is_preview").toBool());
   EXPECT_EQ(now.value("user_select_options").toArray().size(), 14);
   EXPECT_EQ(host.state(), QProcess::Running) << "the host ended early";
-  host.terminate();
-  if (!host.waitForFinished(30000)) {
-    host.kill();
-    host.waitForFinished();
-  }
+  stopHost(host);
 }
 
 }  // namespace

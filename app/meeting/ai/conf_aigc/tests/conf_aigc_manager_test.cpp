@@ -48,14 +48,6 @@ class ConfAigcManagerTest : public MainWindowStatesTest {
     engine::detach(manager().close());
     clock.runUntilIdle();
   }
-  void callFromWindow(int64_t windowId, const std::string& method, const Json& args = nullptr) {
-    engine::detach(windowCallWith(windowId, method, toEncodable(args)));
-    clock.runUntilIdle();
-  }
-  static QCoro::Task<void> windowCallWith(int64_t windowId, std::string method, Value args) {
-    channels::EncodableMap call{{"windowId", windowId}, {"args", std::move(args)}};
-    co_await MultiWindowManager::handleCall(std::move(method), std::move(call));
-  }
   std::vector<std::string> actions() const {
     std::vector<std::string> out;
     for (auto& action : windowTraffic())

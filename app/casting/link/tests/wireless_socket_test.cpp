@@ -183,9 +183,10 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
                .dump() + "\n", "recv message is null"},
       {std::string(cast_link::kMaxLineBytes + 10, 'x') + "\n", "recv frame too long, dropped"},
   };
-  for (const auto& [bytes, logged] : bad) {
+  for (const auto& entry : bad) {
+    const std::string& logged = entry.second;
     const size_t before = logCount(logged);
-    box.sendRaw(bytes);
+    box.sendRaw(entry.first);
     EXPECT_TRUE(settle([&] { return logCount(logged) > before; })) << logged;
   }
   EXPECT_TRUE(eventsOf("show_ask_uibc").size() == 1u) << "only the good ask reached the host";

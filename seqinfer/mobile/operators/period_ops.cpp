@@ -11,10 +11,11 @@ namespace zur_eredi::mobile {
 namespace {
 
 // Pools values period by period, a period closed by a marker whose value
-// truncates to 1; every position of it gets the sum, or with `Mean` the mean.
-template <bool Mean>
+// truncates to 1; every position of it gets the sum, or with `mean` the mean.
 class PeriodPoolOp : public Operator {
  public:
+  explicit PeriodPoolOp(bool mean) : _mean(mean) {}
+
   bool inner_init() override {
     KESTO_CHECK(_inputs.size() == 2u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
@@ -38,7 +39,7 @@ class PeriodPoolOp : public Operator {
       sum += value[i];
       // Truncation toward zero gives 1 exactly on [1, 2); NaN closes nothing.
       if (!(marker[i] >= 1.0f && marker[i] < 2.0f)) continue;
-      const float result = Mean ? sum / static_cast<float>(i + 1 - s) : sum;
+      const float result = _mean ? sum / static_cast<float>(i + 1 - s) : sum;
       std::fill(y + s, y + i + 1, result);
       s = i + 1;
       sum = 0.0f;
@@ -47,11 +48,14 @@ class PeriodPoolOp : public Operator {
     std::fill(y + s, y + n, 0.0f);
     return true;
   }
+
+ private:
+  bool _mean;
 };
 
 }  // namespace
 
-Operator* create_period_sum_op(const OperatorConfig&) { return new PeriodPoolOp<false>; }
-Operator* create_period_avg_op(const OperatorConfig&) { return new PeriodPoolOp<true>; }
+Operator* create_period_sum_op(const OperatorConfig&) { return new PeriodPoolOp(false); }
+Operator* create_period_avg_op(const OperatorConfig&) { return new PeriodPoolOp(true); }
 
 }  // namespace zur_eredi::mobile

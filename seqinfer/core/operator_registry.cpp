@@ -180,7 +180,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"duration_to_se", create_duration_to_se_op},
       {"fft_fclp", create_fft_fclp_op},
       {"fft", create_fft_op},
-      {"gst_attention", nullptr},
+      {"gst_attention", create_gst_attention_op},
       {"ifft", create_ifft_op},
       {"liptransfer_rnn", nullptr},
       {"lpcnet_sample", create_lpcnet_sample_op},

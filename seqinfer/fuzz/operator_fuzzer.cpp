@@ -162,7 +162,8 @@ const char* const kKeys[] = {"add_bias",
                              "tacotron_decoder_v2",
                              "tacotron_label",
                              "tacotron_switch",
-                             "lpcnet_sample"};
+                             "lpcnet_sample",
+                             "gst_attention"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -207,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The multi-band vocoder takes 15 inputs, its four block-sparse weights
   // among them.
   const bool vocoder = key == "lpcnet_sample";
-  const int inputs = vocoder ? 15 : 1 + in.next() % 6;
+  const bool style = key == "gst_attention";
+  const int inputs = vocoder ? 15 : style ? 9 : 1 + in.next() % 6;
   const uint8_t activation = in.next() % 7;
   std::vector<seqinfer_test::AttrSpec> attrs;
   const uint8_t present = in.next();
@@ -583,6 +585,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* const modes[] = {"fast", "normal", "async"};
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", modes[in.next() % 3]));
   }
+  if (style) attrs.push_back(seqinfer_test::AttrSpec::Int("head_num", in.next() % 5 - 1));
   if (vocoder) {
     std::vector<float> threshold(in.next() % 10), low(in.next() % 10), hi(in.next() % 10);
     for (auto& v : threshold) v = in.value();
@@ -624,7 +627,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (a weight) with its own shape and values.
   std::vector<std::vector<int32_t>> const_dims(inputs);
   std::vector<std::vector<float>> const_values(inputs);
-  const uint32_t constant = vocoder ? 0x7ffe : in.next();
+  const uint32_t constant = vocoder ? 0x7ffe : style ? 0x1fe & (in.next() << 1 | 0x100) : in.next();
   // Constants the vocoder reads as block-sparse: raw bytes, index lists and
   // all, with the counts as int32 values.
   std::vector<bool> sparse(inputs);

@@ -163,7 +163,15 @@ const char* const kKeys[] = {"add_bias",
                              "tacotron_label",
                              "tacotron_switch",
                              "lpcnet_sample",
-                             "gst_attention"};
+                             "gst_attention",
+                             "duration_to_score",
+                             "duration_to_se",
+                             "upsample_by_phone_duration",
+                             "upsample",
+                             "tts_mel_normalize",
+                             "round_significant_layer",
+                             "period_sum",
+                             "period_avg"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -586,6 +594,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", modes[in.next() % 3]));
   }
   if (style) attrs.push_back(seqinfer_test::AttrSpec::Int("head_num", in.next() % 5 - 1));
+  if (key == "duration_to_score") attrs.push_back(seqinfer_test::AttrSpec::Float("scale", in.value()));
+  if (key == "upsample") {
+    const char* const types[] = {"score", "linear", "version1", "other"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("upsample_type", types[in.next() % 4]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("upsample", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("scale_factor", in.next() % 5 - 1));
+  }
+  if (key == "tts_mel_normalize") {
+    attrs.push_back(seqinfer_test::AttrSpec::Float("min_level_db", in.value() * 10.0f));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("ref_level_db", in.value() * 10.0f));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("max_abs_value", in.value()));
+  }
+  if (key == "round_significant_layer")
+    attrs.push_back(seqinfer_test::AttrSpec::Int("significant_digits", in.next() % 14 - 4));
   if (vocoder) {
     std::vector<float> threshold(in.next() % 10), low(in.next() % 10), hi(in.next() % 10);
     for (auto& v : threshold) v = in.value();

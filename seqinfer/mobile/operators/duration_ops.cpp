@@ -40,19 +40,12 @@ bool run_duration_callback(Graph* graph, Tensor* d) {
   return true;
 }
 
-// A frame count from a total: negative, NaN or past int32 is refused, since
-// it would give a negative or undefined count.
-bool frame_count(float sum, bool truncate, int32_t* frames) {
+// A frame count from a total cut to an integer by `cut` (round, trunc or
+// floor): negative, NaN or past int32 is refused, since it would give a
+// negative or undefined count.
+bool frame_count(float sum, float (*cut)(float), int32_t* frames) {
   KESTO_CHECK(sum >= 0, false);
-  const float r = truncate ? std::trunc(sum) : std::round(sum);
-  KESTO_CHECK_AS(r < 2147483648.0f, "sum < 2^31", false);
-  *frames = static_cast<int32_t>(r);
-  return true;
-}
-
-bool frames_by_floor(float sum, int32_t* frames) {
-  KESTO_CHECK(sum >= 0, false);
-  const float r = std::floor(sum);
+  const float r = cut(sum);
   KESTO_CHECK_AS(r < 2147483648.0f, "sum < 2^31", false);
   *frames = static_cast<int32_t>(r);
   return true;
@@ -76,7 +69,7 @@ class DurationToScoreOp : public Operator {
     Tensor* d = _inputs[0];
     if (!run_duration_callback(_graph, d)) return false;
     int32_t R = 0;
-    if (!frame_count(total_of(d), _version == "v3", &R)) return false;
+    if (!frame_count(total_of(d), _version == "v3" ? truncf : roundf, &R)) return false;
     const auto N = static_cast<int32_t>(d->size());
     if (!resize_to(_outputs[0], Shape{R, N})) return false;
     return grow_scratch(_graph, N);
@@ -144,7 +137,7 @@ class DurationToSEOp : public Operator {
     Tensor* d = _inputs[0];
     if (!run_duration_callback(_graph, d)) return false;
     int32_t R = 0;
-    if (!frames_by_floor(total_of(d), &R)) return false;
+    if (!frame_count(total_of(d), floorf, &R)) return false;
     const auto N = static_cast<int32_t>(d->size());
     if (!resize_to(_outputs[0], Shape{R, N}) || !resize_to(_outputs[1], Shape{R, N})) return false;
     return grow_scratch(_graph, N);
@@ -186,7 +179,7 @@ class UpsampleByPhoneDurationOp : public Operator {
                    false);
     KESTO_CHECK_AS(duration.view_cols() == 1, "duration.size(1) == 1", false);
     int32_t R = 0;
-    if (!frame_count(total_of(&duration), false, &R)) return false;
+    if (!frame_count(total_of(&duration), roundf, &R)) return false;
     if (!resize_to(_outputs[0], Shape{R, phone_embedding.view_cols()})) return false;
     return grow_scratch(_graph, duration.size());
   }

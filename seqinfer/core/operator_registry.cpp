@@ -184,7 +184,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"ifft", create_ifft_op},
       {"liptransfer_rnn", nullptr},
       {"lpcnet_sample", create_lpcnet_sample_op},
-      {"melrnn", nullptr},
+      {"melrnn", create_melrnn_op},
       {"overlap_and_add", create_overlap_and_add_op},
       {"period_avg", create_period_avg_op},
       {"period_sum", create_period_sum_op},

@@ -171,7 +171,8 @@ const char* const kKeys[] = {"add_bias",
                              "tts_mel_normalize",
                              "round_significant_layer",
                              "period_sum",
-                             "period_avg"};
+                             "period_avg",
+                             "melrnn"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -217,7 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // among them.
   const bool vocoder = key == "lpcnet_sample";
   const bool style = key == "gst_attention";
-  const int inputs = vocoder ? 15 : style ? 9 : 1 + in.next() % 6;
+  const bool mel_rnn = key == "melrnn";
+  const int inputs = vocoder ? 15 : style ? 9 : mel_rnn ? 13 : 1 + in.next() % 6;
   const uint8_t activation = in.next() % 7;
   std::vector<seqinfer_test::AttrSpec> attrs;
   const uint8_t present = in.next();
@@ -649,7 +651,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (a weight) with its own shape and values.
   std::vector<std::vector<int32_t>> const_dims(inputs);
   std::vector<std::vector<float>> const_values(inputs);
-  const uint32_t constant = vocoder ? 0x7ffe : style ? 0x1fe & (in.next() << 1 | 0x100) : in.next();
+  // The many-input operators take every weight as a constant.
+  const uint32_t constant = vocoder   ? 0x7ffe
+                            : mel_rnn ? 0x3ffe
+                            : style   ? 0x1fe & (in.next() << 1 | 0x100)
+                                      : in.next();
   // Constants the vocoder reads as block-sparse: raw bytes, index lists and
   // all, with the counts as int32 values.
   std::vector<bool> sparse(inputs);

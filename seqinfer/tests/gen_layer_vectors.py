@@ -4468,6 +4468,36 @@ def duration_score_cases(rng):
     return [record("duration_score", name, d=d, scale=scale, R=R, y=y) for name, y in (("v1", v1), ("v2", v2))]
 
 
+def melrnn_cases(rng):
+    """Frames from input rows and the previous frame: a softsign prenet, two
+    stacked GRUs (gates r, z, n; reset on the recurrent part after its bias)
+    and a projection, from zero states."""
+    X, W0, H0, H1, M, T = 3, 4, 5, 6, 4, 9
+    shapes = {"w0": (M, W0), "b0": (W0,), "w_rzw0": (X + W0, 3 * H0), "wb_rzw0": (3 * H0,),
+              "u_rzw0": (H0, 3 * H0), "ub_rzw0": (3 * H0,), "w_rzw1": (H0, 3 * H1), "wb_rzw1": (3 * H1,),
+              "u_rzw1": (H1, 3 * H1), "ub_rzw1": (3 * H1,), "w1": (H1, M), "b1": (M,)}
+    w = {k: rand32(rng, s, 0.6) for k, s in shapes.items()}
+    x = rand32(rng, (T, X), 1.0)
+
+    def gru(a, r, h):
+        n = len(h)
+        rr = sigmoid(a[:n] + r[:n])
+        z = sigmoid(a[n:2 * n] + r[n:2 * n])
+        c = np.tanh(a[2 * n:] + rr * r[2 * n:])
+        return z * h + (1 - z) * c
+
+    h0, h1, prev, ys = np.zeros(H0), np.zeros(H1), np.zeros(M), []
+    for row in x:
+        p = prev @ w["w0"] + w["b0"]
+        p = p / (1 + np.abs(p))
+        u = np.concatenate([row, p])
+        h0 = gru(u @ w["w_rzw0"] + w["wb_rzw0"], h0 @ w["u_rzw0"] + w["ub_rzw0"], h0)
+        h1 = gru(h0 @ w["w_rzw1"] + w["wb_rzw1"], h1 @ w["u_rzw1"] + w["ub_rzw1"], h1)
+        prev = h1 @ w["w1"] + w["b1"]
+        ys.append(prev)
+    return [record("melrnn", "small", X=X, W0=W0, H0=H0, H1=H1, M=M, T=T, x=x, y=np.array(ys), **w)]
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -4508,7 +4538,8 @@ def main():
              tacotron_v5_stream_cases(np.random.default_rng(463)) +
              wavernn_cases(np.random.default_rng(460)) +
              lpcnet_cases(np.random.default_rng(465)) +
-             duration_score_cases(np.random.default_rng(466)))
+             duration_score_cases(np.random.default_rng(466)) +
+             melrnn_cases(np.random.default_rng(467)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -44,12 +44,11 @@ bool AnyNonEmpty(const std::vector<uint64_t>& offsets) {
 }
 
 // The pooled tensor: at least a row per sequence, each as wide as the
-// input's rows; its storage obtained.
+// input's rows; its storage obtained on its own target.
 template <typename T>
 T* PooledRows(TensorLite* output, int64_t sequences, int64_t width) {
   Check(output != nullptr && !output->dims().empty() && output->dims()[0] >= sequences);
   Check(sequences == 0 || RowWidth(*output) == width);
-  output->set_target(kX86);
   return output->template mutable_data<T>();
 }
 
@@ -166,6 +165,8 @@ void SequencePoolFunctor<Target, T>::operator()(const Context<Target>& context,
   Check(KnownPoolType(pooltype) || !AnyNonEmpty(offsets));
   const int64_t width = RowWidth(input);
   Check(width <= std::numeric_limits<int32_t>::max());
+  // Sums land on x86 storage; every row is written.
+  if (pooltype == "SUM" && output != nullptr) output->set_target(kX86);
   T* out = PooledRows<T>(output, n, width);
   const T* in = ElementsHolding<T>(input, input.numel());
   if (pooltype == "SUM") {

@@ -20,10 +20,12 @@ const std::vector<uint64_t> kOffsets = {0, 2, 2, 6, 7};
 using PoolF = SequencePoolFunctor<kX86, float>;
 using GradF = SequencePoolGradFunctor<kX86, float>;
 
+// On x86, where the kernels' tensors live: a tensor moved to another target
+// gets fresh storage.
 template <typename T>
 void Fill(TensorLite* t, const std::vector<int64_t>& dims, const std::vector<double>& v) {
   t->Resize(dims);
-  T* d = t->mutable_data<T>();
+  T* d = t->mutable_data<T>(kX86);
   for (size_t i = 0; i < v.size(); ++i) d[i] = static_cast<T>(v[i]);
 }
 

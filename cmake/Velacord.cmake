@@ -53,9 +53,10 @@ function(velacord_test name)
   target_compile_definitions(${name} PRIVATE VELACORD_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   if(VELACORD_FUZZ)
     # A test's own sources are never fuzzed, so they go without the fuzzer's coverage
-    # instrumentation, and at -O1: the sanitizers check them the same, the code under test
-    # keeps its -O2, and the sanitized test files compile in less time.
-    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link -O1)
+    # instrumentation, and unoptimised: the sanitizers check them the same, the code under
+    # test keeps its -O2, and optimising the template instances of gtest, the standard
+    # library and JSON was more than half of the sanitized tree's compile time.
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link -O0)
   endif()
   # A list-valued ENVIRONMENT does not survive test discovery (only its first
   # entry arrives), so the variables a test asks for are set by the binary

@@ -34,6 +34,7 @@
 #include "platform/host/share_bar_window.h"
 #include "platform/host/file_panel_events.h"
 #include "platform/host/wave_cast_events.h"
+#include "platform/host/wireless_window_events.h"
 #include "platform/host/howling_events.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
@@ -326,6 +327,7 @@ int main(int argc, char** argv) {
     devhost::ShareBarWindow shareBarWindow(host, hostApi, windows, toolBarEvents);
     const devhost::FilePanelEvents filePanels(hostApi);
     devhost::WaveCastEvents waveCast(hostApi);
+    devhost::WirelessWindowEvents wirelessWindow(hostApi, "", "dev");
     const devhost::HowlingEvents howling(hostApi, &sessionEvents.web().server());
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     const devhost::SmartDeviceEvents smartDevice(

@@ -9,11 +9,13 @@ namespace ocr_engine {
 
 class HwRecorIntface {
  public:
-  // The result of a graph rebuild; points are flat x0, y0, x1, y1, ... in the input space.
+  // The result of a graph rebuild, one entry per rebuilt shape; points are flat x0, y0, x1,
+  // y1, ... in the input space. Passed in empty; the recogniser appends.
   struct RecoGraphicItem {
-    std::vector<int> graph_categories;  // 8: no shape
+    std::vector<int> graph_ids;  // 8: no shape
     std::vector<bool> rebuild_flags;
-    std::vector<std::vector<float>> graph_points;
+    std::vector<std::vector<float>> points;
+    float score = 0;  // the probability of the recognised class
   };
 
   virtual ~HwRecorIntface() = default;

@@ -272,13 +272,13 @@ std::string OcrRebuild::doRecognize(const std::vector<uint16_t>& buffer, int& ca
     logger::logE("<OcrRebuild>: reco_graphic failed.");
     return std::string();
   }
-  for (int c : item.graph_categories) {
+  for (int c : item.graph_ids) {
     category = c;
     const long long ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     logger::logI("<OcrRebuild>: reco_graphic graph category is %d. time consumed %lldms", c, ms);
   }
-  if (item.graph_categories.empty() || item.graph_categories.back() == 8) return std::string();
+  if (item.graph_ids.empty() || item.graph_ids.back() == 8) return std::string();
   for (size_t j = 0; j < item.rebuild_flags.size(); ++j) {
     if (!item.rebuild_flags[j]) {
       logger::logW("<OcrRebuild>: reco_graphic rebuild flag is unset. index:%u of total:%u, graph id:%d", unsigned(j),
@@ -287,7 +287,7 @@ std::string OcrRebuild::doRecognize(const std::vector<uint16_t>& buffer, int& ca
     }
   }
   std::string out;
-  for (const auto& list : item.graph_points) {
+  for (const auto& list : item.points) {
     for (size_t i = 0; i + 1 < list.size(); i += 2) {
       const SkPoint p = back.mapXY(list[i], list[i + 1]);
       out += fmt::format("{}{} {}", out.empty() ? "M" : "L", p.fX, p.fY);

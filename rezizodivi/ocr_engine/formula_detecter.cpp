@@ -7,6 +7,7 @@
 
 #include "rezizodivi/ocr_engine/config_parser.h"
 #include "rezizodivi/ocr_engine/decode.h"
+#include "rezizodivi/ocr_engine/decoder_steps.h"
 #include "rezizodivi/ocr_engine/ocr_infer.h"
 #include "rezizodivi/ocr_engine/resource_parser.h"
 #include "rezizodivi/ocr_engine/util/ocr_log.h"
@@ -35,8 +36,6 @@ constexpr int kFeatureDim = 8;
 constexpr int kLineUnits = 1024;
 // Model ids below this are the model's own (start, end, ...); dictionary index = id - 4.
 constexpr int kTokenOffset = 4;
-// The allocator takes 32-bit sizes.
-constexpr uint64_t kMaxAllocation = 0xFFFFFFFFull;
 
 bool contains(const std::vector<int>& v, int token) { return std::find(v.begin(), v.end(), token) != v.end(); }
 
@@ -242,20 +241,10 @@ int FormulaDetecter::init(ResourceParser* parser, const std::string& section) {
   std::string dict_name;
   if (!read_config(parser, section, dict_name)) return -1;
   // The step buffers are sized from these, so each must be positive and within the allocator.
-  const struct {
-    const char* key;
-    int value;
-    uint64_t bytes;
-  } sizes[] = {{"beam", beam_, uint64_t(std::max(beam_, 0)) * std::max(sizeof(void*), sizeof(int))},
-               {"max_decode_step", max_decode_step_, 0},
-               {"encoder_head_dim", encoder_head_dim_, uint64_t(std::max(encoder_head_dim_, 0)) * 2 * sizeof(float)},
-               {"decoder_head_dim", decoder_head_dim_,
-                uint64_t(std::max(beam_, 0)) * uint64_t(std::max(decoder_head_dim_, 0)) * sizeof(float)}};
-  for (const auto& s : sizes) {
-    if (s.value <= 0 || s.bytes > kMaxAllocation) {
-      OCR_LOGE("[OCR][ERROR][%s:141]%s is not a usable size: %d", s.key, s.value);
-      return -1;
-    }
+  int bad = 0;
+  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_, decoder_head_dim_, bad)) {
+    OCR_LOGE("[OCR][ERROR][%s:141]%s is not a usable size: %d", key, bad);
+    return -1;
   }
 
   infer_ = std::make_unique<OcrInfer>();
@@ -326,37 +315,33 @@ int FormulaDetecter::infer_forward(float* feats, int steps, int dim, float* enco
     OCR_LOGE("[OCR][ERROR][%s:213]ocr encoder error");
     return -1;
   }
-  for (int b = 0; b < beam_; ++b) {
-    state_in_[b] = state_out_[b] = nullptr;
-    tokens_[b] = sos_id_;
-  }
-  if (max_decode_step_ <= 0) return 0;
-  const long score_capacity = long(beam_) * long(decoder_head_dim_);
-  for (int step = 0; step < max_decode_step_; ++step) {
-    if (infer_->ocr_decode(state_in_, tokens_, state_out_, scores_, beam_, score_capacity) != 0) {
+  DecoderSteps steps_run;
+  steps_run.infer = infer_.get();
+  steps_run.decoder = decoder_.get();
+  steps_run.state_in = state_in_;
+  steps_run.state_out = state_out_;
+  steps_run.labels = tokens_;
+  steps_run.sources = beam_src_;
+  steps_run.scores = scores_;
+  steps_run.beam = beam_;
+  steps_run.score_dim = decoder_head_dim_;
+  steps_run.sos_id = sos_id_;
+  steps_run.eos_id = eos_id_;
+  steps_run.max_decode_step = max_decode_step_;
+  switch (run_decoder_steps(steps_run)) {
+    case DecoderStepFailure::kNone:
+      return 0;
+    case DecoderStepFailure::kDecode:
       OCR_LOGE("[OCR][ERROR][%s:257]ocr decode error");
-      return -1;
-    }
-    if (decoder_->beam_search(scores_) != 0) {
+      break;
+    case DecoderStepFailure::kBeamSearch:
       OCR_LOGE("[OCR][ERROR][%s:263]beam search error");
-      return -1;
-    }
-    if (decoder_->get_cur_beam_result(tokens_, beam_src_) != 0) {
+      break;
+    case DecoderStepFailure::kBeamResult:
       OCR_LOGE("[OCR][ERROR][%s:268]get cur beam result error");
-      return -1;
-    }
-    for (int b = 0; b < beam_; ++b) {
-      // A hypothesis the search could not fill (fewer candidates than the beam) has no source;
-      // it goes on as an ended one rather than reading outside the states.
-      if (beam_src_[b] < 0 || beam_src_[b] >= beam_) {
-        beam_src_[b] = 0;
-        tokens_[b] = eos_id_;
-      }
-    }
-    for (int b = 0; b < beam_; ++b) state_in_[b] = state_out_[beam_src_[b]];
-    if (decoder_->is_end()) break;
+      break;
   }
-  return 0;
+  return -1;
 }
 
 int FormulaDetecter::forward(std::u16string& out) {

@@ -17,8 +17,7 @@
 
 #include "vision/face_align/tests/face_template.h"
 #include "vision/qzface.h"
-#include "vision/tests/face_container_writer.h"
-#include "vision/tests/face_test_models.h"
+#include "vision/tests/face_road_models.h"
 
 namespace qzface {
 namespace {
@@ -28,78 +27,15 @@ using Points = std::vector<cv::Point2f>;
 constexpr int kFrameRows = 480;
 constexpr int kFrameCols = 640;
 constexpr float kFaceSize = 110;  // the template's size parameter
-constexpr int kCrop = 40;         // landmark network input
-constexpr float kFactor = 1.3f;   // strategy alignment's crop factor
 
-// The side of the box around a face of the template at `size`.
-float extent_of(float size) {
-  const Points p = face_template({0, 0}, size, 0);
-  float lo_x = 1e9f, hi_x = -1e9f, lo_y = 1e9f, hi_y = -1e9f;
-  for (const auto& q : p) {
-    lo_x = std::min(lo_x, q.x), hi_x = std::max(hi_x, q.x);
-    lo_y = std::min(lo_y, q.y), hi_y = std::max(hi_y, q.y);
-  }
-  return std::max(hi_x - lo_x, hi_y - lo_y);
-}
+using testing::extent_of;
 
-// Detection runs on the frame halved to 320 x 240; each position's row is a
-// box of the face's extent centred there, in the network's unit square.
 std::string detector_container() {
-  const int rows = kFrameRows / 2, cols = kFrameCols / 2;
-  const float half = extent_of(kFaceSize) * 0.5f / 2;
-  std::vector<float> table;
-  table.reserve(static_cast<size_t>(3) * rows * cols * 6);
-  for (int c = 0; c < 3; ++c)
-    for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < cols; ++x) {
-        // Pixel x of the half-size picture covers frame pixels 2x and 2x + 1.
-        const float cx = x + 0.25f, cy = y + 0.25f;
-        table.insert(table.end(), {0, 0.95f, (cx - half) / cols, (cy - half) / rows,
-                                   (cx + half) / cols, (cy + half) / rows});
-      }
-  testing::ContainerSpec spec;
-  spec.model_height = rows;
-  spec.model_width = cols;
-  return testing::write_face_container(testing::write_lookup_model(table, 6, {}), spec);
+  return testing::detector_container(kFrameRows / 2, kFrameCols / 2, kFaceSize);
 }
 
-// A face's region spans its extent; in the crop that is kCrop / kFactor
-// pixels, so each position's row is the template of that size centred there.
-std::string landmark_container() {
-  const float size = kFaceSize * kCrop / (kFactor * extent_of(kFaceSize));
-  std::vector<float> table;
-  for (int c = 0; c < 3; ++c)
-    for (int y = 0; y < kCrop; ++y)
-      for (int x = 0; x < kCrop; ++x)
-        for (const auto& p : face_template({static_cast<float>(x), static_cast<float>(y)}, size, 0))
-          table.insert(table.end(), {p.x, p.y});
-  testing::ContainerSpec spec;
-  spec.model_height = kCrop;
-  spec.model_width = kCrop;
-  spec.output_tensor_num = 2;
-  return testing::write_face_container(
-      testing::write_lookup_model(table, 300, {{{4, 2}, {0, 0.9f, 0, 0.9f, 0, 0.9f, 0, 0.9f}}}), spec);
-}
-
-// The face's parts as grey lines on a dark frame, and a bright blob at its
-// centre.
 cv::Mat draw_face(cv::Point2f centre, float degrees) {
-  cv::Mat frame(kFrameRows, kFrameCols, CV_8UC3, cv::Scalar(40, 40, 40));
-  const Points points = face_template(centre, kFaceSize, degrees);
-  for (const auto& part : componets_idx_150) {
-    std::vector<cv::Point> line;
-    for (int i : part) line.emplace_back(cvRound(points[i].x), cvRound(points[i].y));
-    cv::polylines(frame, line, true, cv::Scalar(150, 150, 150), 1, cv::LINE_AA);
-  }
-  const float sigma = 2.5f;
-  for (int y = static_cast<int>(centre.y) - 8; y <= static_cast<int>(centre.y) + 8; ++y)
-    for (int x = static_cast<int>(centre.x) - 8; x <= static_cast<int>(centre.x) + 8; ++x) {
-      const float d2 = (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y);
-      const auto v = static_cast<uint8_t>(std::lround(255 * std::exp(-d2 / (2 * sigma * sigma))));
-      auto& px = frame.at<cv::Vec3b>(y, x);
-      for (int k = 0; k < 3; ++k) px[k] = std::max(px[k], v);
-    }
-  return frame;
+  return testing::draw_face(cv::Size(kFrameCols, kFrameRows), centre, kFaceSize, degrees);
 }
 
 // The camera's NV21 bytes of a picture it delivers turned 90 degrees
@@ -145,7 +81,7 @@ class FaceRoadTest : public ::testing::Test {
     ::setenv("QZFACE_MODEL_KEY",
              "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0", 1);
     detector = new std::string(detector_container());
-    landmarks = new std::string(landmark_container());
+    landmarks = new std::string(testing::landmark_container());
   }
   static void TearDownTestSuite() {
     delete detector;

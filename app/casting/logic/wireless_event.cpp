@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/casting/link/wireless_socket.h"
 #include "app/services/api2_host_proxy.h"
 #include "app/services/convert_utils.h"
 #include "app/services/log_util.h"
@@ -74,12 +75,34 @@ void WirelessNativeInfo::deviceStatusChange(const std::string& code, int64_t sta
                                         .setData({{"cast_code", code}, {"status", status}, {"device_status", 1}})));
 }
 
+QCoro::Task<channels::EncodableValue> WirelessNativeInfo::showAskUIBCWindow(std::string name) {
+  auto asked = WirelessEvent::sendMessage(WirelessEvent::fromCmd("show_ask_uibc").setData({{"castName", name}}));
+  channels::EncodableValue answer;
+  try {
+    answer = co_await std::move(asked);
+    const auto* text = answer.getIf<std::string>();
+    LogUtil::info("QZWirelessEvent", "showAskUIBCWindow::" + (text ? *text : std::string("(no text)")));
+  } catch (const std::exception& e) {
+    LogUtil::error("QZWirelessEvent", std::string("showAskUIBCWindow::") + e.what());
+  }
+  co_return answer;
+}
+
+void WirelessNativeInfo::sendUIBCGenericEvent(const Json& event) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("generic_event").setData(event)));
+}
+
+void WirelessNativeInfo::confDeviceStatusChange(const ConfDeviceStatusChange& change) {
+  engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("conf_device_status_change").setData(change.toJson())));
+}
+
 void WirelessNativeInfo::noShareScreenPermission() {
   engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("no_share_screen_permission")));
 }
 
 void WirelessNativeInfo::closeWindow() {
   engine::detach(sendIgnoringAnswer(WirelessEvent::fromCmd("close_window")));
+  WirelessSocket::instance().destory();
 }
 
 void WirelessNativeInfo::startConnect(const std::string& code, bool connected, int64_t status) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/casting/model/casting_host_records.h"
+#include "app/casting/model/invite_response_entity.h"
 #include "platform/channels/encodable_value.h"
 
 class WirelessEventBuilder {
@@ -58,6 +59,13 @@ class WirelessNativeInfo {
   static void airplayStatusChange();
   // The one calendar event whose room is cast to.
   static void startOCR(const std::vector<std::string>& eventIds);
+  // "show_ask_uibc": the box named `name` asks to control the computer; the
+  // host's answer, only logged, is given back.
+  static QCoro::Task<channels::EncodableValue> showAskUIBCWindow(std::string name);
+  // "generic_event": an input event of the box, not awaited.
+  static void sendUIBCGenericEvent(const nlohmann::ordered_json& event);
+  // "conf_device_status_change": how invited room devices stand now.
+  static void confDeviceStatusChange(const ConfDeviceStatusChange& change);
   static void stopOCR();
   static void openItHelp();
   static void stopLoading();

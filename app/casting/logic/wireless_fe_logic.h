@@ -10,11 +10,16 @@
 #include "app/casting/logic/wireless_logic.h"
 #include "app/casting/model/booking_records.h"
 #include "app/casting/model/casting_host_records.h"
+#include "app/casting/model/invite_response_entity.h"
+#include "app/meeting/channels/multimedia_notifies.h"
+#include "app/meeting/model/data/invite_records.h"
 
-class WirelessFeLogic {
+class WirelessFeLogic : public MultimediaInviteAckNotifyDelegate {
  public:
   // Made on first use: started by hand (0), the code typed (1).
   static WirelessFeLogic& instance();
+  // The same instance, for the invite-ack process's weak listener list.
+  static std::shared_ptr<WirelessFeLogic> shared();
 
   int64_t startType() const { return startType_; }
   int64_t castCodeType() const { return castCodeType_; }
@@ -67,6 +72,20 @@ class WirelessFeLogic {
   // the asked devices back with the failing code (500 without devices or
   // on any failure).
   static QCoro::Task<QueryDeviceCastCodeResponseParam> getDeviceProjectionCode(QueryDeviceCastCodeRequestParam request);
+
+  // The host's "get_meetingroom_list": the rooms of the current meetings
+  // with a free cast code first, then at most six booked rooms without;
+  // {"data": null} on any failure.
+  static QCoro::Task<GetMeetingRoomListResponse> getMeetingRoomList();
+  // The host's "invite": invites the room's device into the meeting and
+  // tells the host the device's status ("conf_device_status_change").
+  static QCoro::Task<InviteResponse> invite(InviteRequest request);
+  // The device's status in the invitation's answer, 0 when it is not there.
+  static int64_t _queryDeviceStatusFromInviteResponse(const std::string& deviceId, const InviteResponseEntity& reply);
+  // The host's "cancel_invite".
+  static QCoro::Task<CancelInviteResponse> cancelInvite(CancelInviteRequest request);
+  // A device answered an invitation: the host hears its new status.
+  void onInviteAckNotify(const MultimediaInviteAckNotify& notify) override;
 
   engine::Future<void> setShareAudioStatus(bool status) { return WirelessLogic::setShareAudioStatus(status); }
   engine::Future<int64_t> installAudioDriver() { return WirelessLogic::installAudioDriver(); }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/casting/link/wireless_encrypt.h"
+#include "app/casting/link/wireless_socket.h"
 #include "app/casting/logic/wireless_book_meeting_logic.h"
 #include "app/casting/logic/wireless_event.h"
 #include "app/casting/logic/wireless_fe_logic.h"
@@ -307,6 +309,14 @@ void WirelessFeMainViewModel::onWirelessFeMainPageInitState(const LaunchWireLess
   _initTcp();
   startStatusPollingTimer();
   WirelessReport::onWirelessMainPageInit();
+  engine::detach([](std::optional<std::string> imid) -> QCoro::Task<void> {
+    try {
+      co_await WirelessSocket::instance().initConfig(std::move(imid));
+    } catch (...) {
+      LogUtil::error(kTag, "WirelessSocket.initConfig::" + engine::describeError(std::current_exception()));
+    }
+  }(param.imid));
+  engine::detach(WirelessEncrypt::initConfig());
 }
 
 void WirelessFeMainViewModel::_initTcp() {
@@ -314,6 +324,7 @@ void WirelessFeMainViewModel::_initTcp() {
   if (!_inviteAckNotifyProcess) {
     _inviteAckNotifyProcess = std::make_shared<MultimediaInviteAckNotifyProcess>(Api2FrontImpl::getEventBus());
     _inviteAckNotifyProcess->registerListener(WirelessBookMeetingLogic::shared());
+    _inviteAckNotifyProcess->registerListener(WirelessFeLogic::shared());
   }
 }
 
@@ -391,6 +402,14 @@ void WirelessFeMainViewModel::getCurrState(const std::optional<ScreenStateEntity
     _isCasting = true;
     notifyListeners();
     _onMainScreenCastStart(state);
+    if (WirelessEncrypt::existEncryptKey()) {
+      WirelessSocket::instance().enabled = true;
+      const std::string ip = _getDeviceIp(codeOf(state));
+      engine::detach([](std::string address) -> QCoro::Task<void> {
+        WirelessSocket& link = WirelessSocket::instance();
+        if (co_await link.connect(std::move(address))) link.sendHello();
+      }(ip.empty() ? _mainScreenIp : ip));
+    }
     engine::detach(WirelessBookMeetingLogic::shared()->bindFreeCastcodeToCalendar(_mainScreenInfo));
     return;
   }
@@ -400,6 +419,10 @@ void WirelessFeMainViewModel::getCurrState(const std::optional<ScreenStateEntity
   notifyListeners();
   _reset();
   removeCastingDevice(code);
+  if (WirelessEncrypt::existEncryptKey()) {
+    WirelessSocket::instance().enabled = false;
+    WirelessSocket::instance().destory();
+  }
 }
 
 void WirelessFeMainViewModel::getChildCurrState(const std::optional<ScreenStateEntity>& state) {

@@ -1,5 +1,6 @@
 #include "app/casting/viewmodel/wireless_message_receivers.h"
 
+#include "app/casting/link/wireless_socket.h"
 #include "app/casting/logic/wireless_book_meeting_logic.h"
 #include "app/casting/logic/wireless_event.h"
 #include "app/casting/logic/wireless_fe_logic.h"
@@ -178,11 +179,24 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
     auto asked = WirelessFeLogic::getDeviceProjectionCode(QueryDeviceCastCodeRequestParam::fromJson(data));
     const QueryDeviceCastCodeResponseParam codes = co_await std::move(asked);
     co_return codes.toJson().dump();
-  } else if (cmd == "get_meetingroom_list" || cmd == "invite" || cmd == "cancel_invite" ||
-             cmd == "network_status" || cmd == "agree_uibc" || cmd == "refuse_uibc") {
-    // Known to the host, not served by this client yet: say so rather than
-    // let the host wait on a silence that looks like success.
-    LogUtil::error(kTag, "receiveMessage::" + cmd + " is not available");
+  } else if (cmd == "get_meetingroom_list") {
+    auto listed = WirelessFeLogic::getMeetingRoomList();
+    const GetMeetingRoomListResponse rooms = co_await std::move(listed);
+    co_return rooms.toJson().dump();
+  } else if (cmd == "invite") {
+    auto invited = WirelessFeLogic::invite(InviteRequest::fromJson(&data));
+    const InviteResponse answer = co_await std::move(invited);
+    co_return answer.toJson().dump();
+  } else if (cmd == "cancel_invite") {
+    auto cancelled = WirelessFeLogic::cancelInvite(CancelInviteRequest::fromJson(&data));
+    const CancelInviteResponse answer = co_await std::move(cancelled);
+    co_return answer.toJson().dump();
+  } else if (cmd == "network_status") {
+    WirelessSocket::instance().appNetStatusChanged(data);
+  } else if (cmd == "agree_uibc") {
+    WirelessSocket::instance().sendAgree();
+  } else if (cmd == "refuse_uibc") {
+    WirelessSocket::instance().sendRefuse();
   }
   co_return std::nullopt;
 }

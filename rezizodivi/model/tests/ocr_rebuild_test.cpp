@@ -47,9 +47,9 @@ class OcrRebuildTest : public ::testing::Test {
     fs::remove_all(dir);
   }
   void triangle(std::vector<std::vector<float>> points, std::vector<int> categories = {0}) {
-    fakehw::script().item.graph_categories = categories;
+    fakehw::script().item.graph_ids = categories;
     fakehw::script().item.rebuild_flags.assign(points.size(), true);
-    fakehw::script().item.graph_points = std::move(points);
+    fakehw::script().item.points = std::move(points);
   }
   bool hasLine(char level, const std::string& text) {
     for (const auto& m : svgtest::messages(level))

@@ -80,7 +80,7 @@ TEST_F(SlideRecognitionTest, RestingStrokeShowsAPreviewThatTheReleaseAccepts) {
   EXPECT_FALSE(slide->ocrNode());
   EXPECT_FLOAT_EQ(*stroke->presentationAttributes().fStrokeOpacity, 0.8f);
   EXPECT_FLOAT_EQ(*stroke->presentationAttributes().fFillOpacity, 1.0f);
-  fakehw::script().item.graph_categories = {7};
+  fakehw::script().item.graph_ids = {7};
   EXPECT_TRUE(slide->checkStale());
   ASSERT_EQ(slide->recognizedShapes().size(), 2u);
   forget();
@@ -106,7 +106,7 @@ TEST_F(SlideRecognitionTest, RestingStrokeShowsAPreviewThatTheReleaseAccepts) {
 TEST_F(SlideRecognitionTest, NoShapeNoPreviewAndSingleTapsAreNeverRecognised) {
   mode("freehand", {{"stroke-width", 2}});
   slide->setGraphRecognizer(true, 0);
-  fakehw::script().item.graph_categories = {8};
+  fakehw::script().item.graph_ids = {8};
   press({10, 10});
   move({20, 30});
   slide->checkStale();

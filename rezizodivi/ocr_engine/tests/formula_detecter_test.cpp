@@ -13,7 +13,7 @@
 #include "rezizodivi/ocr_engine/resource_parser.h"
 #include "rezizodivi/ocr_engine/tests/ocr_log_capture.h"
 #include "rezizodivi/ocr_engine/tests/package_writer.h"
-#include "seqinfer/tests/decoder_models.h"
+#include "rezizodivi/ocr_engine/tests/transparent_model.h"
 
 namespace {
 
@@ -24,23 +24,7 @@ using ocrtest::OcrLogCapture;
 constexpr int kVocab = 160;
 constexpr int kHidden = 8;  // the feature width, passed through by the encoder
 
-// Every decoder step puts almost all probability on `label`.
-std::string fixedLabelModel(int label) {
-  seqinfer_test::OcrDecoderShape shape;
-  shape.hidden = kHidden;
-  shape.vocab = kVocab;
-  shape.weights = [label](int32_t input, std::vector<float>& v) {
-    if (input == 1) {  // w_embedding, H x V, shared with the output projection
-      for (size_t i = 0; i < v.size(); ++i) v[i] = int(i % kVocab) == label ? 1.0f : 0.0f;
-    } else if (input == 29) {  // the last layer norm's scale
-      std::fill(v.begin(), v.end(), 0.0f);
-    } else if (input == 30) {  // and its shift
-      std::fill(v.begin(), v.end(), 1.0f);
-    }
-  };
-  const auto bytes = seqinfer_test::ocr_decoder_model(shape);
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string fixedLabelModel(int label) { return ocrtest::fixedLabelModel(label, kVocab, kHidden); }
 
 // "t0" to "t147", with index 100 an empty line.
 std::u16string dictionaryText() {

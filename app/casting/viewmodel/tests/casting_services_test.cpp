@@ -94,4 +94,33 @@ TEST_F(CastingServicesTest, TheWindowGetsDeviceCodesOrItsDevicesBackWithTheFailu
   EXPECT_EQ(ask(asked), (Json{{"code", 500}, {"msg", ""}, {"data", asked["deviceList"]}}));
 }
 
+TEST_F(CastingServicesTest, TheRoomListPutsTheFreeCodesFirstThenAtMostSixBookedRooms) {
+  auto ask = [this] {
+    const auto answer =
+        finish(WirelessMessageDesktopReceiverFe().receiveMessage({{"cmd", "get_meetingroom_list"}, {"data", {}}}));
+    return answer ? Json::parse(*answer) : Json();
+  };
+  auto item = [](const std::string& name, const std::string& code) {
+    return Json{{"meetting_name", name}, {"cast_code", code}, {"last_manual_cast", !code.empty()}};
+  };
+  // Nine booked rooms, two of them with a free code.
+  std::vector<service::CastingRoom> rooms;
+  for (int i = 1; i <= 9; ++i) rooms.push_back({"Room " + std::to_string(i), i, 90000 + i, "", 0});
+  rooms[2].castCode = "333333";
+  rooms[6].castCode = "777777";
+  service::CastingWebRoutes nine{server, rooms, [this] { return clock.now(); }};
+  Json expected = {{"data", Json::array({item("Room 3", "333333"), item("Room 7", "777777")})}};
+  for (int i = 1; i <= 6; ++i) expected["data"].push_back(item("Room " + std::to_string(i), ""));
+  EXPECT_EQ(ask(), expected);
+
+  // Without free codes only the rooms remain; a failed calendar answers null.
+  server.route(service::CastingWebRoutes::kFreeCodePath, [](auto ex) { ex->respondJson(500, "{}"); });
+  expected["data"].erase(expected["data"].begin(), expected["data"].begin() + 2);
+  EXPECT_EQ(ask(), expected);
+  server.route(kLocations, [](auto ex) { ex->respondJson(200, R"({"code":500,"msg":"down"})"); });
+  EXPECT_EQ(ask().dump(), R"({"data":null})");
+  meetings({});
+  EXPECT_EQ(ask().dump(), R"({"data":[]})") << "no meetings: an empty list";
+}
+
 }  // namespace

@@ -6,10 +6,15 @@
 
 #include <algorithm>
 
+#include "app/casting/link/testing/link_test_box.h"
+#include "app/casting/link/wireless_encrypt.h"
+#include "app/casting/link/wireless_socket.h"
 #include "app/casting/logic/wireless_fe_logic.h"
 #include "app/casting/viewmodel/wireless_message_receivers.h"
 #include "app/casting/viewmodel/wireless_ocr_logic.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
+#include "app/services/api2_front_impl.h"
+#include "app/services/user_manager.h"
 #include "platform/engine/testing/await_task.h"
 
 namespace {
@@ -25,7 +30,11 @@ class WirelessFeMainViewModelTest : public CastingPageTest {
     fe().onWirelessFeMainPageInitState(LaunchWireLessMainPageParam{});
     clock.flush();
   }
-  ~WirelessFeMainViewModelTest() override { WirelessFeMainViewModel::resetForTest(); }
+  ~WirelessFeMainViewModelTest() override {
+    WirelessFeMainViewModel::resetForTest();
+    WirelessSocket::resetForTest();
+    WirelessEncrypt::resetForTest();
+  }
 
   static WirelessFeMainViewModel& fe() { return WirelessFeMainViewModel::instance(); }
 
@@ -622,6 +631,16 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, SearchesAnswerTheFoundBoxesWithTheH
       EXPECT_EQ(found, (Strings{"888888", "888801", "888802"})) << "the plugin's order";
     }
   }
+  // A plugin that never answers: the search fails after its 3 s and says so.
+  plugin.heldMethods = {"search"};
+  auto held = engine::toFuture(WirelessMessageDesktopReceiverFe().receiveMessage(
+      {{"cmd", "search"}, {"data", {{"key", "888888"}, {"tid", "t6"}}}}));
+  clock.advance(2999);
+  EXPECT_FALSE(held.isCompleted());
+  clock.advance(1);
+  clock.flush();
+  ASSERT_TRUE(held.isCompleted());
+  EXPECT_EQ(held.get(), R"({"code":0,"infos":[],"key":"888888","tid":"t6"})");
 }
 
 TEST_F(WirelessMessageDesktopReceiverFeTest, PollingCommandsAddAndRemoveTheHostsBoxes) {
@@ -693,9 +712,6 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, MalformedOrUnservedCommandsAnswerNo
       {{{"cmd", "search"}, {"data", Json::array({1})}}, "receiveMessage::"},
       {{{"cmd", "Search"}, {"data", {{"key", "888888"}}}}, "receiveMessage cmd=Search"},
       {{{"data", {{"key", "888888"}}}}, "receiveMessage cmd=null"},
-      {{{"cmd", "invite"}, {"data", {{"cid", 1}}}}, "receiveMessage::invite is not available"},
-      {{{"cmd", "get_meetingroom_list"}}, "receiveMessage::get_meetingroom_list is not available"},
-      {{{"cmd", "agree_uibc"}}, "receiveMessage::agree_uibc is not available"},
   };
   for (const auto& [value, logged] : table) {
     const size_t before = logCount(logged);
@@ -704,6 +720,191 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, MalformedOrUnservedCommandsAnswerNo
   }
   EXPECT_EQ(plugin.calls().size(), calls);
   EXPECT_TRUE(hostEvents().empty());
+}
+
+TEST_F(WirelessMessageDesktopReceiverFeTest, TheControlLinkFollowsTheMainCastAndTakesTheHostsAnswers) {
+  LinkTestBox box("0123456789abcdef", WirelessEncrypt::kDefaultIv);
+  ASSERT_TRUE(box.listen());
+  host.answerHostEvent("front_call_native_qecore_dynaConfig", [&box](const Front2NAMessage& m) {
+    const Json p = Json::parse(*m.params);
+    if (p["qecoreKey"] == ":tvbox_setting/uibc_tcp_server/port") return Value(int64_t{box.port()});
+    if (p["qecoreKey"] == ":tvbox_setting/uibc_tcp_server/sk") return Value(std::string("0123456789abcdef"));
+    return Value();
+  });
+  answerHost();
+  WirelessSocket::resetForTest();
+  LaunchWireLessMainPageParam param;
+  param.imid = "10001";
+  fe().onWirelessFeMainPageInitState(param);
+  ASSERT_TRUE(settle([] { return WirelessEncrypt::existEncryptKey(); }));
+  plugin.boxes[3].lanIp = "127.0.0.1";
+  fe().addStatusPolling("777777");
+  clock.flush();
+
+  ask("start_connect", {{"cast_code", "777777"}, {"mode", 0}});
+  ASSERT_TRUE(settle([&] { return box.received().size() == 1; }));
+  EXPECT_EQ(box.received()[0]["action"], "hello");
+  EXPECT_EQ(box.received()[0]["imid"], 10001);
+  EXPECT_TRUE(WirelessSocket::instance().enabled);
+
+  // Run on the loop only: the open link's heartbeat keeps the clock from idling.
+  auto tell = [this](const std::string& cmd, const Json& data) {
+    auto answer = engine::toFuture(WirelessMessageDesktopReceiverFe().receiveMessage({{"cmd", cmd}, {"data", data}}));
+    clock.flush();
+    EXPECT_TRUE(answer.isCompleted()) << cmd;
+    EXPECT_FALSE(answer.isCompleted() && answer.get()) << cmd << " answers null";
+  };
+  tell("agree_uibc", Json::object());
+  tell("refuse_uibc", Json::object());
+  ASSERT_TRUE(settle([&] { return box.received().size() == 3; }));
+  EXPECT_EQ(box.actions(), (Strings{"hello", "agree_uibc", "refuse_uibc"}));
+  tell("network_status", {{"net_status", 0}});
+  EXPECT_EQ(WirelessSocket::instance().networkStatus(), WSNetworkStatus::WSNetworkStatusDisconnected);
+  tell("network_status", {{"net_status", 1}});
+  EXPECT_EQ(WirelessSocket::instance().networkStatus(), WSNetworkStatus::WSNetworkStatusConnected);
+
+  // The cast's end closes the link for good.
+  tell("stop_connect", Json::object());
+  ASSERT_TRUE(settle([&] { return !box.connected(); }));
+  EXPECT_FALSE(WirelessSocket::instance().enabled);
+  EXPECT_TRUE(WirelessSocket::lastAddress().empty());
+}
+
+// Invitations of a room's device go out as signalling commands; the host
+// hears the device's status from the answer and from later acknowledgements.
+class WirelessInviteTest : public WirelessMessageDesktopReceiverFeTest {
+ protected:
+  WirelessInviteTest() {
+    AppRuntime::instance().init();
+    Api2Front::setup(&AppRuntime::api2FrontImpl());
+    host.clearSent();
+  }
+  engine::Future<std::optional<std::string>> send(const std::string& cmd, const Json& data) {
+    auto answer = engine::toFuture(WirelessMessageDesktopReceiverFe().receiveMessage({{"cmd", cmd}, {"data", data}}));
+    clock.flush();
+    return answer;
+  }
+  // Answers the last command sent with this code, heads and body.
+  void reply(const std::string& command, int64_t code, std::optional<std::string> body = std::nullopt) {
+    const auto commands = host.sentCommands();
+    ASSERT_FALSE(commands.empty());
+    host.onTCPResponse(BaseResponse{.responseHead = HeadMap{{"cid", "42"}}, .superCommand = "multimedia",
+                                    .command = command, .commandBody = std::move(body), .type = "R",
+                                    .seq = commands.back().seq, .code = code});
+    clock.flush();
+  }
+  static Json change(int64_t code, int64_t self, const std::string& imid, int64_t status) {
+    return {{"code", code}, {"cid", 42}, {"invite_id", "i1"}, {"self_invite", self},
+            {"members", Json::array({{{"imid", imid}, {"status", status}}})}};
+  }
+  static Json request(int64_t typeId) {
+    return {{"cid", 42}, {"invite_id", "i1"}, {"pin", "9"}, {"room_id", 7}, {"display_name", "Room 301"},
+            {"location", "Tower"}, {"device_imid", "501"}, {"deviceTypeId", typeId}, {"phone", "8001"}};
+  }
+};
+
+TEST_F(WirelessInviteTest, AnInvitationNamesTheDevicesPlatformAndTheHostHearsItsStatus) {
+  const std::pair<int64_t, std::string> plats[] = {{1, "pstn"}, {2, "cisco"}, {3, "mrlon"},   {13, "mrlon"},
+                                                  {7, "mrlat"}, {26, "unknown"}, {0, "unknown"}};
+  for (const auto& [typeId, plat] : plats) {
+    host.clearSent();
+    auto answer = send("invite", request(typeId));
+    const auto commands = host.sentCommands();
+    ASSERT_EQ(commands.size(), 1u) << typeId;
+    EXPECT_EQ(commands[0].command, "invite");
+    EXPECT_NE(commands[0].commandBody->find(R"(<room_info room_id="7" display_name="Room 301" location="Tower">)"),
+              std::string::npos);
+    EXPECT_NE(commands[0].commandBody->find(R"(<device imid="501" plat=")" + plat + R"(")"), std::string::npos)
+        << typeId << " " << *commands[0].commandBody;
+    const std::string* referFrom = commands[0].commandHead ? commands[0].commandHead->find("refer_from") : nullptr;
+    ASSERT_TRUE(referFrom);
+    EXPECT_EQ(*referFrom, "miracast");
+    reply("invite", 200,
+          R"(<conference><room_info room_id="7"><device imid="500" state="3"/><device imid="501" state="9"/>)"
+          R"(</room_info></conference>)");
+    ASSERT_TRUE(answer.isCompleted());
+    EXPECT_EQ(answer.get(), R"({"code":1})");
+    EXPECT_EQ(sent("conf_device_status_change"), std::vector<Json>{change(0, 1, "501", 4)}) << typeId;
+  }
+
+  // Refused: the device is reported with the failure; not in the answer: status 0.
+  host.clearSent();
+  auto refused = send("invite", request(13));
+  reply("invite", 403, R"(<conference><room_info room_id="7"><device imid="502" state="9"/></room_info></conference>)");
+  EXPECT_EQ(refused.get(), R"({"code":0})");
+  EXPECT_EQ(sent("conf_device_status_change"), std::vector<Json>{change(-1, 1, "501", 0)});
+
+  // An answer that cannot be read, and no answer at all, answer -1 and tell the host nothing.
+  host.clearSent();
+  auto unreadable = send("invite", request(13));
+  reply("invite", 200, "<conference><room_info");
+  EXPECT_EQ(unreadable.get(), R"({"code":-1})");
+  host.clearSent();
+  auto silent = send("invite", request(13));
+  clock.runUntilIdle();
+  ASSERT_TRUE(silent.isCompleted());
+  EXPECT_EQ(silent.get(), R"({"code":-1})");
+  EXPECT_TRUE(sent("conf_device_status_change").empty());
+}
+
+TEST_F(WirelessInviteTest, TheStatusIsTheFirstMatchingDeviceOfTheAnswersRooms) {
+  const InviteResponseEntity reply(BaseResponse{
+      .superCommand = "multimedia", .command = "invite",
+      .commandBody = R"(<conference><room_info room_id="1"><device imid="8" state="0"/></room_info>)"
+                     R"(<room_info room_id="2"><device imid="9" state="1"/><device imid="8" state="9"/></room_info>)"
+                     R"(</conference>)"});
+  const std::pair<std::string, int64_t> table[] = {{"8", 1}, {"9", 6}, {"7", 0}, {"", 0}, {"x", 0}, {"0", 0}};
+  for (const auto& [id, status] : table)
+    EXPECT_EQ(WirelessFeLogic::_queryDeviceStatusFromInviteResponse(id, reply), status) << id;
+}
+
+TEST_F(WirelessInviteTest, ACancellationAnswersTheMemberAndWhetherTheServiceTookIt) {
+  const Json data = {{"cid", 42}, {"imid", "501"}, {"invite_id", "i1"}};
+  auto taken = send("cancel_invite", data);
+  const auto commands = host.sentCommands();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].command, "manage");
+  EXPECT_EQ(commands[0].commandBody, R"(<conference><member_set><member imid="501"/></member_set></conference>)");
+  reply("manage", 200);
+  EXPECT_EQ(taken.get(), R"({"code":1,"cid":42,"imid":501,"invite_id":"i1"})");
+
+  auto refused = send("cancel_invite", data);
+  reply("manage", 500);
+  EXPECT_EQ(refused.get(), R"({"code":0,"cid":42,"imid":501,"invite_id":"i1"})");
+  auto unanswered = send("cancel_invite", {{"cid", 42}});
+  clock.runUntilIdle();
+  EXPECT_EQ(unanswered.get(), R"({"code":0,"cid":42,"imid":0,"invite_id":null})");
+}
+
+TEST_F(WirelessInviteTest, AcknowledgementsReachTheHostWithTheMembersNewStatus) {
+  UserManager::updateCurrentUser(R"({"imid":10001})");
+  clock.flush();
+  struct Case {
+    HeadMap heads;
+    Json expected;
+  };
+  auto heads = [](const std::string& action, const std::string& inviter, const std::string& uid) {
+    HeadMap h{{"cid", "42"}, {"invite_id", "i1"}, {"inviter", inviter}};
+    if (!action.empty()) h.set("action", action);
+    if (!uid.empty()) h.set("uid", uid);
+    return h;
+  };
+  const std::vector<Case> cases = {
+      {heads("join", "10001", "501"), change(1, 1, "501", 4)},
+      {heads("reject", "10002", "501"), change(1, 0, "501", 3)},
+      {heads("no_reply", "10001", "502"), change(1, 1, "502", 7)},
+      {heads("leave", "10001", "502"), change(1, 1, "502", 5)},
+      {heads("ring", "10001", "502"), change(1, 1, "502", 0)},
+      // The ack reads a missing uid as 0.
+      {heads("", "10001", ""), change(1, 1, "0", 0)},
+  };
+  for (const auto& c : cases) {
+    host.clearSent();
+    host.onTCPResponse(BaseResponse{.responseHead = c.heads, .superCommand = "multimedia", .command = "invite_ack",
+                                    .type = "N", .version = "9.8", .code = 200});
+    clock.flush();
+    EXPECT_EQ(sent("conf_device_status_change"), std::vector<Json>{c.expected}) << c.expected.dump();
+  }
 }
 
 }  // namespace

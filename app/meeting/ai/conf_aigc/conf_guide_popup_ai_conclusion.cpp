@@ -4,14 +4,19 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
+#include <memory>
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
+#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/extras/asset_picture.h"
+#include "app/shell/controls/animation_controller.h"
 
 namespace {
 
 constexpr char kClose[] = "images/meeting/guide/conf_ai_conclusion_close.svg";
+constexpr char kGuideAnimation[] = "images/meeting/guide/aigc_record_guide_json.json";
+constexpr int kAnimationSide = 30;
 
 bool english() { return MessageService::instance().currentLocale().rfind("en", 0) == 0; }
 
@@ -40,10 +45,19 @@ class ConclusionContent : public QWidget {
   ConclusionContent(QSize size, QString title, QString message, TextStyle style,
                     std::function<void()> close, std::function<void()> view)
       : title_(std::move(title)), message_(std::move(message)), style_(std::move(style)),
-        close_(std::move(close)), view_(std::move(view)) {
+        close_(std::move(close)), view_(std::move(view)),
+        played_(std::make_unique<AnimationController>(0)) {
     setFixedSize(size);
     setObjectName(QStringLiteral("ConfGuidePopupAiConclusion"));
+    // Played once as the pop-up opens; it rests on its last frame.
+    animation_ = new LottieAssetView(kGuideAnimation, kAnimationSide, kAnimationSide, *played_, this);
+    animation_->move(12, 10 + (19 - kAnimationSide) / 2);
+    played_->setDuration(animation_->durationMs());
+    played_->forward();
   }
+  // The animation follows the controller: it goes first.
+  ~ConclusionContent() override { delete animation_; }
+  LottieAssetView* animation() const { return animation_; }
   QRect closeRect() const { return QRect(width() - 12 - 19, 10, 19, 19); }
   QRect viewRect() const { return QRect(width() - 12 - 64, height() - 12 - 20, 64, 20); }
 
@@ -56,7 +70,8 @@ class ConclusionContent : public QWidget {
     titleFont.setWeight(QFont::Medium);
     p.setFont(titleFont);
     p.setPen(Qt::white);
-    const QRect title(12, 10, width() - 24 - 19 - 4, 19);
+    const int titleLeft = 12 + kAnimationSide + 4;
+    const QRect title(titleLeft, 10, width() - titleLeft - 12 - 19 - 4, 19);
     p.drawText(title, Qt::AlignVCenter, p.fontMetrics().elidedText(title_, Qt::ElideRight, title.width()));
     paintAsset(p, kClose, QRectF(closeRect()));
     p.setFont(style_.font);
@@ -82,6 +97,8 @@ class ConclusionContent : public QWidget {
   QString title_, message_;
   TextStyle style_;
   std::function<void()> close_, view_;
+  std::unique_ptr<AnimationController> played_;
+  LottieAssetView* animation_ = nullptr;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QPolygon>
 #include <QRegion>
 
+#include "app/meeting/ai/conf_aigc/conf_aigc_manager.h"
 #include "app/meeting/ai/conf_subtitle_manager.h"
 #include "app/meeting/bars/conf_guide_popup.h"
 #include "app/meeting/bars/conf_main_content_toasts.h"
@@ -284,6 +285,7 @@ void ConferenceMainApp::makeStates() {
   toolBar_ = ConfToolBarStateChangeNotifier::create(
       std::make_shared<ConfToolBarWindowPeerAdapter>(window_, content_));
   content_->setToolBar(toolBar_);
+  ConfAigcManager::installActions(toolBar_);
   windowToolBar_ = std::make_shared<ConfWindowToolBarAdapter>(toolBar_);
   window_->setToolBar(windowToolBar_);
   keep(window_);
@@ -561,6 +563,7 @@ void ConferenceMainApp::disposeStates() {
   delete titleBarView_.data();
   uninstallSubtitleWindow();
   uninstallMinutesActions();
+  ConfAigcManager::uninstallActions();
   nativeChannel_.reset();
   for (auto it = states_.rbegin(); it != states_.rend(); ++it) it->second->dispose();
   states_.clear();

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/l10n/message_service.h"
+#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
 
 namespace {
@@ -73,6 +74,29 @@ TEST_F(ConfGuidePopupAiConclusionTest, CloseIconClosesAndViewViews) {
   settle();
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(popup.isShown());
+}
+
+TEST_F(ConfGuidePopupAiConclusionTest, TitleLinePlaysTheGuideAnimationOnce) {
+  ConfGuidePopupAiConclusion popup(root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss, "Plan",
+                                   [] {});
+  root->show();
+  popup.show(QRectF(500, 600, 46, 52));
+  settle();
+  const auto animations = viewsOf<LottieAssetView>(root.get());
+  ASSERT_EQ(animations.size(), 1u);
+  LottieAssetView* animation = animations[0];
+  ASSERT_TRUE(animation->loaded());
+  EXPECT_EQ(animation->asset(), "images/meeting/guide/aigc_record_guide_json.json");
+  EXPECT_EQ(animation->size(), QSize(30, 30));
+  EXPECT_EQ(animation->currentFrame(), 0u);
+  clock.advance(static_cast<int64_t>(animation->durationMs() / 2));
+  EXPECT_GT(animation->currentFrame(), 0u);
+  EXPECT_LT(animation->currentFrame(), animation->frameCount() - 1);
+  // Run through once, it rests on its last frame.
+  clock.advance(static_cast<int64_t>(animation->durationMs()));
+  EXPECT_EQ(animation->currentFrame(), animation->frameCount() - 1);
+  clock.advance(static_cast<int64_t>(animation->durationMs() * 3));
+  EXPECT_EQ(animation->currentFrame(), animation->frameCount() - 1);
 }
 
 }  // namespace

@@ -88,9 +88,14 @@ class MainWindowStatesTest : public MeetingWorldTest {
     engine::detach(windowCall(windowId, method));
     clock.flush();
   }
-  static QCoro::Task<void> windowCall(int64_t windowId, std::string method) {
-    channels::EncodableMap args{{"windowId", windowId}, {"args", Value()}};
-    co_await MultiWindowManager::handleCall(std::move(method), std::move(args));
+  static QCoro::Task<void> windowCall(int64_t windowId, std::string method, Value args = Value()) {
+    channels::EncodableMap call{{"windowId", windowId}, {"args", std::move(args)}};
+    co_await MultiWindowManager::handleCall(std::move(method), std::move(call));
+  }
+  // The same with the window's argument, run until nothing is left to do.
+  void callFromWindow(int64_t windowId, const std::string& method, const Json& args = nullptr) {
+    engine::detach(windowCall(windowId, method, toEncodable(args)));
+    clock.runUntilIdle();
   }
 
   // The multi-window calls as "method action {args}" ("create_window" with

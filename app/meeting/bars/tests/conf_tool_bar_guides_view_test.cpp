@@ -354,6 +354,8 @@ TEST_F(ConfToolBarGuidesViewTest, TheAiInsightsButtonShowsItsStateHintAndWhereIt
   auto* aigc = dynamic_cast<_ConfToolBarAIGCBtnState*>(view->buttonView(ConfButton::aigc));
   ASSERT_NE(aigc, nullptr);
   EXPECT_EQ(aigc->shownAsset(), ConfAigcNormalView::kImage);
+  if (const char* dir = std::getenv("VELACORD_TOAST_SCREENSHOT"))
+    view->grab().save(QString(dir) + "/tool-bar-aigc-off-en.png");
   auto menus = [&] {
     size_t n = 0;
     for (const auto& m : host.sentMessages("show_global_float_page"))

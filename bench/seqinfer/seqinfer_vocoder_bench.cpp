@@ -3,16 +3,22 @@
 // as plain cblas_sgemv calls; overlap-add of 200 frames of 1024 at a step
 // of 256 next to a naive loop over output samples and frames; a step of the
 // residual two-stack stream decoder (memory of 100 rows) next to the same
-// products as plain BLAS calls.
+// products as plain BLAS calls; the multi-band vocoder's block-sparse
+// product (384 inputs, 1152 outputs, 8 of 384 inputs a group of 16) next to
+// the dense cblas_sgemv of that shape.
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "seqinfer/api/kesto_score.h"
+#include "seqinfer/core/tensor.h"
+#include "seqinfer/mobile/operators/vocoder_ops.h"
 #include "seqinfer/tests/decoder_models.h"
 #include "seqinfer/tests/model_writer.h"
+#include "seqinfer/tests/vocoder_models.h"
 
 namespace {
 
@@ -226,3 +232,42 @@ BENCHMARK(BM_TacotronV3StepProductsAsBlas)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+
+namespace {
+
+constexpr int32_t kSparseIn = 384, kSparseOut = 1152;
+
+void BM_Sparse32Product(benchmark::State& state) {
+  using namespace zur_eredi::mobile;
+  // At most 16 entries a group: 8 on average, about 2% of the dense products.
+  const std::vector<uint8_t> bytes = seqinfer_test::sparse32_weight(kSparseIn, kSparseOut, 16, 7);
+  Tensor w(std::make_shared<Buffer>(bytes.size()), Shape{kSparseIn, kSparseOut}, KestoDataType::SPARSE32);
+  std::memcpy(w.ptr(), bytes.data(), bytes.size());
+  const Sparse32View view = w.as_sparse32();
+  if (!kesto_sparse32_valid(view, kSparseIn, kSparseOut)) {
+    state.SkipWithError("the weight is not a valid block-sparse matrix");
+    return;
+  }
+  std::vector<float> x(kSparseIn, 0.25f), y(kSparseOut);
+  for (auto _ : state) {
+    kesto_sparse32_gemv(view, x.data(), y.data());
+    benchmark::DoNotOptimize(y.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Sparse32Product)->Unit(benchmark::kMicrosecond);
+
+void BM_Sparse32ShapeAsDenseSgemv(benchmark::State& state) {
+  std::vector<float> w(static_cast<size_t>(kSparseIn) * kSparseOut, 0.01f), x(kSparseIn, 0.25f), y(kSparseOut);
+  for (auto _ : state) {
+    cblas_sgemv(CblasRowMajor, CblasTrans, kSparseIn, kSparseOut, 1.0f, w.data(), kSparseOut, x.data(), 1, 0.0f,
+                y.data(), 1);
+    benchmark::DoNotOptimize(y.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Sparse32ShapeAsDenseSgemv)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -161,7 +161,18 @@ const char* const kKeys[] = {"add_bias",
                              "overlap_and_add",
                              "tacotron_decoder_v2",
                              "tacotron_label",
-                             "tacotron_switch"};
+                             "tacotron_switch",
+                             "lpcnet_sample",
+                             "gst_attention",
+                             "duration_to_score",
+                             "duration_to_se",
+                             "upsample_by_phone_duration",
+                             "upsample",
+                             "tts_mel_normalize",
+                             "round_significant_layer",
+                             "period_sum",
+                             "period_avg",
+                             "melrnn"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -203,7 +214,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zur_eredi::kesto_set_log_hook(quiet);
   Bytes in(data, size);
   const std::string key = kKeys[in.next() % (sizeof kKeys / sizeof *kKeys)];
-  const int inputs = 1 + in.next() % 6;
+  // The multi-band vocoder takes 15 inputs, its four block-sparse weights
+  // among them.
+  const bool vocoder = key == "lpcnet_sample";
+  const bool style = key == "gst_attention";
+  const bool mel_rnn = key == "melrnn";
+  const int inputs = vocoder ? 15 : style ? 9 : mel_rnn ? 13 : 1 + in.next() % 6;
   const uint8_t activation = in.next() % 7;
   std::vector<seqinfer_test::AttrSpec> attrs;
   const uint8_t present = in.next();
@@ -579,6 +595,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* const modes[] = {"fast", "normal", "async"};
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", modes[in.next() % 3]));
   }
+  if (style) attrs.push_back(seqinfer_test::AttrSpec::Int("head_num", in.next() % 5 - 1));
+  if (key == "duration_to_score") attrs.push_back(seqinfer_test::AttrSpec::Float("scale", in.value()));
+  if (key == "upsample") {
+    const char* const types[] = {"score", "linear", "version1", "other"};
+    attrs.push_back(seqinfer_test::AttrSpec::Str("upsample_type", types[in.next() % 4]));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("upsample", in.next() % 5 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("scale_factor", in.next() % 5 - 1));
+  }
+  if (key == "tts_mel_normalize") {
+    attrs.push_back(seqinfer_test::AttrSpec::Float("min_level_db", in.value() * 10.0f));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("ref_level_db", in.value() * 10.0f));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("max_abs_value", in.value()));
+  }
+  if (key == "round_significant_layer")
+    attrs.push_back(seqinfer_test::AttrSpec::Int("significant_digits", in.next() % 14 - 4));
+  if (vocoder) {
+    std::vector<float> threshold(in.next() % 10), low(in.next() % 10), hi(in.next() % 10);
+    for (auto& v : threshold) v = in.value();
+    for (auto& v : low) v = in.value();
+    for (auto& v : hi) v = in.value();
+    if (!threshold.empty()) attrs.push_back(seqinfer_test::AttrSpec::Floats("threshold", threshold));
+    if (!low.empty()) attrs.push_back(seqinfer_test::AttrSpec::Floats("random_low", low));
+    if (!hi.empty()) attrs.push_back(seqinfer_test::AttrSpec::Floats("random_hi", hi));
+  }
   if (key == "rnnlm_decoder") {
     const char* const versions[] = {"v1", "v2", "v3"};
     attrs.push_back(seqinfer_test::AttrSpec::Str("version", versions[in.next() % 3]));
@@ -611,12 +651,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (a weight) with its own shape and values.
   std::vector<std::vector<int32_t>> const_dims(inputs);
   std::vector<std::vector<float>> const_values(inputs);
-  const uint8_t constant = in.next();
+  // The many-input operators take every weight as a constant.
+  const uint32_t constant = vocoder   ? 0x7ffe
+                            : mel_rnn ? 0x3ffe
+                            : style   ? 0x1fe & (in.next() << 1 | 0x100)
+                                      : in.next();
+  // Constants the vocoder reads as block-sparse: raw bytes, index lists and
+  // all, with the counts as int32 values.
+  std::vector<bool> sparse(inputs);
+  std::vector<std::vector<uint8_t>> sparse_bytes(inputs);
   for (int i = 1; i < inputs; ++i) {
-    if (!(constant & (1 << i))) continue;
-    const_dims[i].resize(1 + in.next() % 2);
+    if (!(constant & (1u << i))) continue;
+    const_dims[i].resize(vocoder ? 2 : 1 + in.next() % 2);
     int64_t count = complex[i] ? 2 : 1;
-    for (auto& d : const_dims[i]) count *= d = in.next() % 9;
+    for (auto& d : const_dims[i]) count *= d = vocoder ? 4 * (in.next() % 9) : in.next() % 9;
+    sparse[i] = vocoder && (i == 4 || i == 6 || i == 8 || i == 10) && in.next() % 8 != 0;
+    if (sparse[i]) {
+      const int32_t words = in.next() % 64;
+      for (int32_t k = 0; k < words; ++k) {
+        const int32_t v = in.next() % 4 ? in.next() % 24 : static_cast<int32_t>(in.value() * 1e6f);
+        const auto* b = reinterpret_cast<const uint8_t*>(&v);
+        sparse_bytes[i].insert(sparse_bytes[i].end(), b, b + 4);
+      }
+      continue;
+    }
     for (int64_t k = 0; k < count; ++k) const_values[i].push_back(in.value());
   }
 
@@ -631,7 +689,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t kept = 0;
   for (int i = 0; i < inputs; ++i)
     if (!const_dims[i].empty()) {
-      w.add_inline_buffer(seqinfer_test::float_bytes(const_values[i]));
+      w.add_inline_buffer(sparse[i] ? sparse_bytes[i] : seqinfer_test::float_bytes(const_values[i]));
       ++kept;
     }
   std::vector<int32_t> ids;
@@ -639,7 +697,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t data_index = 0, empty_index = 0;
   for (int i = 0; i < inputs; ++i) {
     const std::string name = "x" + std::to_string(i);
-    const uint8_t type = complex[i] ? 11 : 1;
+    const uint8_t type = sparse[i] ? 12 : complex[i] ? 11 : 1;
     if (!const_dims[i].empty()) {
       ids.push_back(w.add_tensor(name, const_dims[i], type, data_index++));
     } else {
@@ -650,7 +708,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   w.add_empty_buffer();
-  const int y = w.add_tensor("y", {1}, y_type, kept + empty_index);
+  const std::vector<int32_t> y_dims =
+      vocoder ? std::vector<int32_t>{1, in.next() % 4 ? 80 : 40} : std::vector<int32_t>{1};
+  const int y = w.add_tensor("y", y_dims, y_type, kept + empty_index);
   std::vector<int32_t> fed_ids;
   for (int i : fed) fed_ids.push_back(ids[i]);
   w.add_operator("op", key, ids, {y}, activation, attrs);

@@ -10,8 +10,11 @@
 // softmax-Gaussian step decoders on the step calls above; 208 to 215 the
 // whole-utterance decoder with parallel location convolutions, on the
 // utterances above; 232 to 239 the sample vocoder (float or fast int8):
-// rows of any count and width, seeds and cleared states. Every call must
-// refuse or succeed without touching memory it was not given.
+// rows of any count and width, seeds and cleared states; 200 to 207 the
+// multi-band vocoder with its block-sparse weights: frames of any count and
+// width, graph thresholds of any count and value, seeds, cleared states,
+// and (odd bytes) a callback choosing classes, out-of-range ones among them.
+// Every call must refuse or succeed without touching memory it was not given.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -19,6 +22,7 @@
 
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/tests/decoder_models.h"
+#include "seqinfer/tests/vocoder_models.h"
 
 namespace {
 
@@ -35,12 +39,14 @@ std::vector<uint8_t> model_of(int kind) {
     case 9: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(4));
     case 10: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(5));
     case 11: return seqinfer_test::tacotron_v2_model();
+    case 12: return seqinfer_test::lpcnet_model(1);
+    case 13: return seqinfer_test::lpcnet_model(2);
     default: return seqinfer_test::tacotron_stream_model(seqinfer_test::tacotron_stream_parts(kind));
   }
 }
 
 void* instance(int kind) {
-  static void* handles[12] = {};
+  static void* handles[14] = {};
   void*& h = handles[kind];
   if (!h) {
     const auto bytes = model_of(kind);
@@ -130,6 +136,63 @@ void samples(void* h, Reader& in, int32_t gates) {
   }
 }
 
+// Classes for the multi-band vocoder's callback, read from the input.
+struct Classes {
+  Reader* in = nullptr;
+  // Bytes below 240 are classes; the rest lie past the table or below it.
+  static void pick(float*, int32_t* classes, int32_t bands, int32_t, void* arg) {
+    Reader& in = *static_cast<Classes*>(arg)->in;
+    for (int32_t k = 0; k < bands; ++k) {
+      const int32_t b = in.next();
+      classes[k] = b < 240 ? b : b < 248 ? b + 16 : -b;
+    }
+  }
+};
+
+// Frames of features for the multi-band vocoder (4 wide), 80 samples each.
+void bands(void* h, Reader& in, bool callback) {
+  using namespace zur_eredi;
+  constexpr int32_t kMaxFrames = 3, kWidth = 4, N = 80;
+  static Classes classes;
+  classes.in = &in;
+  if (callback) kesto_subrnn_set_callback(h, &Classes::pick, &classes);
+  std::vector<float> y(kMaxFrames * N), b(kMaxFrames * N);
+  for (int call = 0; call < 6 && in.more(); ++call) {
+    switch (in.next() % 4) {
+      case 0:
+        kesto_set_random_seed(h, in.next());
+        break;
+      case 1: {
+        const int32_t count = in.small(0, 9);
+        std::vector<float> t(static_cast<size_t>(count) + 1);
+        for (auto& v : t) v = in.next() % 4 == 0 ? in.value() : static_cast<float>(in.next()) / 256.0f;
+        kesto_subrnn_set_threshold(h, count, t.data());
+        break;
+      }
+      case 2: {
+        const int32_t rows = in.small(0, kMaxFrames);
+        const int32_t cols = in.next() % 8 == 0 ? in.small(0, kWidth + 1) : kWidth;
+        std::vector<float> x(static_cast<size_t>(rows) * cols + 1);
+        for (auto& v : x) v = in.value();
+        const char* names[] = {"x"};
+        const void* datas[] = {x.data()};
+        const int32_t types[] = {kKestoFloat32, kKestoFloat32}, ranks[] = {2, 2}, dims[] = {rows, cols};
+        if (kesto_inference(h, 1, names, datas, types, ranks, dims) == KESTO_SUCCESS) {
+          const char* out_names[] = {"y0", "y1"};
+          void* out_datas[] = {y.data(), b.data()};
+          const int32_t out_dims[] = {rows, N, rows, N};
+          kesto_get_output_data(h, callback ? 2 : 1, out_names, out_datas, types, ranks, out_dims);
+        }
+        break;
+      }
+      default:
+        kesto_clear_state(h);
+        break;
+    }
+  }
+  classes.in = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -142,10 +205,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    : last >= 224 ? 4 + last % 2
                    : last >= 216 ? 8 + last % 3
                    : last >= 208 ? 11
+                   : last >= 200 ? 12 + last % 2
                                  : last % 3;
   void* h = instance(kind);
   if (!h) return 0;
   Reader in{data, size - 1};
+  if (kind >= 12) {
+    bands(h, in, kind == 13);
+    return 0;
+  }
   if (kind == 11) {
     utterances(h, in, false);
     return 0;

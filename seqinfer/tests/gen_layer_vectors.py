@@ -8,6 +8,8 @@ Usage: gen_layer_vectors.py OUT (the build writes OUT into its own tree).
 One case a line, as gen_vectors.py writes them:
   <kind> <case> <name>:<count> <values...> ...
 """
+import ctypes
+import ctypes.util
 import math
 import os
 import sys
@@ -4278,6 +4280,224 @@ def wavernn_cases(rng):
     return lines
 
 
+def sparse32_random(rng, K, M, max_entries=3):
+    """A block-sparse [K, M] weight: per group of 16 outputs a count and that
+    many distinct inputs (some groups none), each with 16 weights."""
+    diag = rand32(rng, (M,), 0.3)
+    index, values = [], []
+    for g in range(M // 16):
+        n = 0 if g % 5 == 2 else int(rng.integers(1, max_entries + 1))
+        picks = rng.choice(K, size=min(n, K), replace=False)
+        index.append(len(picks))
+        for j in picks:
+            index.append(int(j))
+            values.append(rand32(rng, (16,), 1.0 / math.sqrt(K)))
+    values = np.concatenate(values) if values else np.zeros(0)
+    return diag, np.array(index, dtype=np.int64), values
+
+
+def sparse32_product(w, x):
+    diag, index, values = w
+    M = len(diag)
+    K = len(x)
+    y = np.array([diag[i] * x[i % K] for i in range(M)], dtype=np.float64)
+    at, v = 0, 0
+    for g in range(M // 16):
+        n = int(index[at])
+        at += 1
+        for _ in range(n):
+            y[16 * g:16 * g + 16] += values[16 * v:16 * v + 16] * x[int(index[at])]
+            at += 1
+            v += 1
+    return y
+
+
+_LIBM = ctypes.CDLL(ctypes.util.find_library("m"))
+_LIBM.expf.restype = ctypes.c_float
+_LIBM.expf.argtypes = [ctypes.c_float]
+
+
+def mulaw_expand32(x, divisor):
+    """The engine's single-precision expansion of class x over divisor,
+    rounded; the C library's expf, so that no rounding tie differs."""
+    v = F(F(x) - F(128))
+    sign = F(128.50196) if v >= 0 else F(-128.50196)
+    e = F(_LIBM.expf(float(F(F(F(abs(v)) * F(0.0078125)) * F(5.5451775)))))
+    q = F(F(F(e - F(1)) * sign) / F(divisor))
+    return float(np.sign(q) * np.floor(abs(float(q)) + 0.5))
+
+
+def lpcnet_ref(m, feats, N, draw=None, threshold=None, low=None, hi=None, choose=None, st=None):
+    """Full-band samples and the expanded band values of each frame; the
+    states (h_A, h_B, filter histories, last classes) go on from `st`."""
+    Na, Nb, C, P, H = m["Na"], m["Nb"], m["C"], m["P"], 3 * m["Na"]
+    if st is None:
+        st = {"hA": np.zeros(Na), "hB": np.zeros(Nb), "hist": np.zeros((8, 127)), "idx": [128] * 8}
+    hA, hB, hist, idx = st["hA"].copy(), st["hB"].copy(), st["hist"].copy(), list(st["idx"])
+
+    def gru(x, hr, h):
+        n = len(h)
+        r = sigmoid(x[:n] + hr[:n])
+        z = sigmoid(x[n:2 * n] + hr[n:2 * n])
+        c = np.tanh(x[2 * n:] + r * hr[2 * n:])
+        return z * h + (1 - z) * c
+
+    proj = feats @ m["w2"] + m["b3"]
+    ys, bands_out = [], []
+    for f in range(len(feats)):
+        row = np.zeros(N)
+        for s in range(N // 8):
+            a = proj[f].copy()
+            for k in range(8):
+                a = a + m["emb"][k * P + idx[k]]
+            hA = gru(a, sparse32_product(m["w4"], hA) + m["b5"], hA)
+            v = np.concatenate([hA, feats[f]])
+            hB = gru(sparse32_product(m["w6"], v) + m["b7"], sparse32_product(m["w8"], hB) + m["b9"], hB)
+            o = sparse32_product(m["w10"], hB) + m["b11"].ravel()
+            o = o / (1 + np.abs(o)) * m["f12"].ravel()
+            o = o.reshape(8, 2 * C)
+            probs = softmax_rows(o[:, :C] + o[:, C:])
+            if choose is not None:
+                idx = list(choose(probs))
+            else:
+                for k in range(8):
+                    t = F(threshold[k])
+                    acc, sums = F(0), []
+                    for pj in probs[k].astype(F):
+                        acc = F(acc + (F(pj - t) if t < pj else F(0)))
+                        sums.append(acc)
+                    u = draw()
+                    target = F(F(low[k]) + F(F(F(hi[k]) - F(low[k])) * F(u * sums[-1])))
+                    idx[k] = next((j for j in range(C - 1) if sums[j] > target), C - 1)
+            for k in range(8):
+                row[8 * s + k] = idx[k]
+        row = np.array([mulaw_expand32(row[c], m["div"][c % 8]) for c in range(N)])
+        bands_out.append(row.copy())
+        y = np.zeros(N)
+        for k in range(8):
+            b = np.concatenate([hist[k], np.zeros(N)])
+            b[127::8] = row[k::8] / 32767.0
+            hist[k] = b[N:N + 127]
+            y += np.array([np.dot(m["filt"][k], b[n:n + 128]) for n in range(N)])
+        ys.append(y * 32767.0 * 8.0)
+    return np.array(ys), np.array(bands_out), {"hA": hA, "hB": hB, "hist": hist, "idx": idx}
+
+
+def band_energies(signal, bands=8):
+    """Energy of each of `bands` equal slices of the magnitude spectrum up
+    to the Nyquist bin (a naive DFT, as the test computes it)."""
+    n = len(signal)
+    half = n // 2
+    k = np.arange(half)[:, None]
+    t = np.arange(n)[None, :]
+    spec = np.abs((signal[None, :] * np.exp(-2j * np.pi * k * t / n)).sum(axis=1)) ** 2
+    return np.array([spec[b * half // bands:(b + 1) * half // bands].sum() for b in range(bands)])
+
+
+def lpcnet_model(rng, D=4, Na=16, Nb=16, C=256):
+    H = 3 * Na
+    P = C
+    m = {"D": D, "Na": Na, "Nb": Nb, "C": C, "P": P}
+    m["emb"] = rand32(rng, (8 * P, H), 0.3)
+    m["w2"] = rand32(rng, (D, H), 0.5)
+    m["b3"] = rand32(rng, (H,), 0.2)
+    m["w4"] = sparse32_random(rng, Na, 3 * Na)
+    m["b5"] = rand32(rng, (3 * Na,), 0.2)
+    m["w6"] = sparse32_random(rng, Na + D, 3 * Nb)
+    m["b7"] = rand32(rng, (3 * Nb,), 0.2)
+    m["w8"] = sparse32_random(rng, Nb, 3 * Nb)
+    m["b9"] = rand32(rng, (3 * Nb,), 0.2)
+    m["w10"] = sparse32_random(rng, Nb, 16 * C, 4)
+    m["b11"] = rand32(rng, (8, 2 * C), 0.5)
+    m["f12"] = np.vectorize(f32)(rng.uniform(1.0, 5.0, (8, 2 * C)))
+    # A low-pass prototype moved to each band's centre, as a bank would be.
+    taps = np.arange(128) - 63.5
+    proto = np.sinc(taps / 16.0) * np.hanning(128) / 16.0
+    m["filt"] = np.vectorize(f32)(np.array([proto * np.cos(np.pi * (k + 0.5) * taps / 8.0) * 8.0
+                                            for k in range(8)]))
+    m["div"] = np.vectorize(f32)(rng.uniform(1.0, 3.0, 8))
+    return m
+
+
+def lpcnet_cases(rng):
+    """One model; seeded draws with the attribute thresholds (80 samples a
+    frame), with graph thresholds and random ranges (160), with the
+    attribute threshold those replace, and classes picked by a callback
+    (each band's most likely class)."""
+    m = lpcnet_model(rng)
+    arrays = {k: m[k] for k in ("D", "Na", "Nb", "C", "P", "emb", "w2", "b3", "b5", "b7", "b9", "b11", "f12",
+                                "filt", "div")}
+    for k in ("w4", "w6", "w8", "w10"):
+        arrays[k + "_diag"], arrays[k + "_index"], arrays[k + "_values"] = m[k]
+    F_ = 4
+    feats = rand32(rng, (F_, m["D"]), 1.0)
+    arrays["x"] = feats
+    arrays["seed"] = 7
+    y, b, _ = lpcnet_ref(m, feats, 80, mt_uniform_stream(7), [0.005] * 8, [0.0] * 8, [1.0] * 8)
+    arrays["y80"], arrays["bands80"] = y, b
+    arrays["energy80"] = band_energies(y.ravel())
+    graph_t = [0.001 * (k + 1) for k in range(8)]
+    low = [0.05 * k for k in range(8)]
+    hi = [0.5 + 0.05 * k for k in range(8)]
+    arrays["graph_threshold"], arrays["random_low"], arrays["random_hi"] = graph_t, low, hi
+    y, b, _ = lpcnet_ref(m, feats, 160, mt_uniform_stream(7), graph_t, low, hi)
+    arrays["y160"], arrays["bands160"] = y, b
+    y, b, _ = lpcnet_ref(m, feats, 160, mt_uniform_stream(7), [0.1] * 8, low, hi)
+    arrays["y160_attr"], arrays["bands160_attr"] = y, b
+    y, b, _ = lpcnet_ref(m, feats, 80, choose=lambda p: [int(np.argmax(r)) for r in p])
+    arrays["y_callback"], arrays["bands_callback"] = y, b
+    arrays["energy_callback"] = band_energies(y.ravel())
+    if len(set(np.ravel(arrays["bands80"]))) < 8:
+        raise RuntimeError("the drawn classes hardly vary")
+    return [record("lpcnet_sample", "small", **arrays)]
+
+
+def duration_score_cases(rng):
+    """v1 (minus the scaled squared distance from each phone's centre) and
+    v2 (a unit Gaussian around it) for five durations; sums left to right in
+    single precision, the frame count the total rounded half away from 0."""
+    d = np.vectorize(f32)(rng.uniform(0.5, 4.0, 5))
+    scale = f32(0.7)
+    ends = np.cumsum(d.astype(F)).astype(F).astype(np.float64)
+    total = float(ends[-1])
+    R = int(math.floor(total + 0.5))
+    starts = np.concatenate([[0.0], ends[:-1]])
+    t = np.arange(R, dtype=np.float64)[:, None]
+    v1 = -(scale * ((d * 0.5 - ends) + t) ** 2)
+    v2 = np.exp(-((t - (starts + d * 0.5)) ** 2)) * scale
+    return [record("duration_score", name, d=d, scale=scale, R=R, y=y) for name, y in (("v1", v1), ("v2", v2))]
+
+
+def melrnn_cases(rng):
+    """Frames from input rows and the previous frame: a softsign prenet, two
+    stacked GRUs (gates r, z, n; reset on the recurrent part after its bias)
+    and a projection, from zero states."""
+    X, W0, H0, H1, M, T = 3, 4, 5, 6, 4, 9
+    shapes = {"w0": (M, W0), "b0": (W0,), "w_rzw0": (X + W0, 3 * H0), "wb_rzw0": (3 * H0,),
+              "u_rzw0": (H0, 3 * H0), "ub_rzw0": (3 * H0,), "w_rzw1": (H0, 3 * H1), "wb_rzw1": (3 * H1,),
+              "u_rzw1": (H1, 3 * H1), "ub_rzw1": (3 * H1,), "w1": (H1, M), "b1": (M,)}
+    w = {k: rand32(rng, s, 0.6) for k, s in shapes.items()}
+    x = rand32(rng, (T, X), 1.0)
+
+    def gru(a, r, h):
+        n = len(h)
+        rr = sigmoid(a[:n] + r[:n])
+        z = sigmoid(a[n:2 * n] + r[n:2 * n])
+        c = np.tanh(a[2 * n:] + rr * r[2 * n:])
+        return z * h + (1 - z) * c
+
+    h0, h1, prev, ys = np.zeros(H0), np.zeros(H1), np.zeros(M), []
+    for row in x:
+        p = prev @ w["w0"] + w["b0"]
+        p = p / (1 + np.abs(p))
+        u = np.concatenate([row, p])
+        h0 = gru(u @ w["w_rzw0"] + w["wb_rzw0"], h0 @ w["u_rzw0"] + w["ub_rzw0"], h0)
+        h1 = gru(h0 @ w["w_rzw1"] + w["wb_rzw1"], h1 @ w["u_rzw1"] + w["ub_rzw1"], h1)
+        prev = h1 @ w["w1"] + w["b1"]
+        ys.append(prev)
+    return [record("melrnn", "small", X=X, W0=W0, H0=H0, H1=H1, M=M, T=T, x=x, y=np.array(ys), **w)]
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -4316,7 +4536,10 @@ def main():
              tacotron_v3_stream_cases(np.random.default_rng(461)) +
              tacotron_v4_stream_cases(np.random.default_rng(462)) +
              tacotron_v5_stream_cases(np.random.default_rng(463)) +
-             wavernn_cases(np.random.default_rng(460)))
+             wavernn_cases(np.random.default_rng(460)) +
+             lpcnet_cases(np.random.default_rng(465)) +
+             duration_score_cases(np.random.default_rng(466)) +
+             melrnn_cases(np.random.default_rng(467)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

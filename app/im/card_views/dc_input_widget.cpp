@@ -1,10 +1,12 @@
 #include "app/im/card_views/dc_input_widget.h"
 
 #include "app/im/cards/card_content_items.h"
+#include "app/im/cards/dc_storage_util.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
+#include "platform/engine/uncaught_errors.h"
 
 using json = nlohmann::ordered_json;
 
@@ -95,6 +97,27 @@ void DCInputWidget::saveDraft(const std::string& text) {
 std::optional<std::string> DCInputWidget::queryDraft() const {
   return DynamicEngineLogic::getInstance().queryInputDraft(cardId, getWidgetId(),
                                                            persistentDraft());
+}
+
+void DCInputWidget::restoreWhenDraftBoxOpens(DynamicCardLogic* logic, DraftApply apply) {
+  if (!logic || !cardId || !persistentDraft() || awaitingDraftBox_ ||
+      DCStorageUtil::instance().isOpen())
+    return;
+  awaitingDraftBox_ = true;
+  // The apply of the first waiting build serves: later builds hand the same
+  // element and views.
+  engine::detach([](std::weak_ptr<DCWidget> weak, DynamicCardLogic* logic,
+                    DraftApply apply) -> QCoro::Task<void> {
+    // The logic is read only before the host is asked.
+    co_await DCStorageUtil::instance().init(*logic);
+    auto self = std::static_pointer_cast<DCInputWidget>(weak.lock());
+    if (!self) co_return;
+    self->awaitingDraftBox_ = false;
+    if (!DCStorageUtil::instance().isOpen()) co_return;
+    const auto saved = self->queryDraft();
+    LogUtil::info(self->logTag, "draft after the box opened: " + saved.value_or("null"));
+    if (saved && !saved->empty()) apply(*saved);
+  }(weak_from_this(), logic, std::move(apply)));
 }
 
 std::vector<InteractField> collectUserInput(const DCWidgetGroup& root, const std::string& views) {

@@ -3,6 +3,7 @@
 // each build, the "select" event, the frame around their views, the draft
 // record per card, and the rule that drops a draft once a changed card
 // carries the value itself.
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -55,8 +56,20 @@ class DCInputWidget : public DCWidget, public IDCAbilityUserInputProvider {
   // Saves a draft text under this element's key.
   void saveDraft(const std::string& text);
   std::optional<std::string> queryDraft() const;
+  // For a build that found no draft because the draft box is not open yet
+  // (the host has not named its folder): once it opens, `apply` gets this
+  // element's stored draft, if there is one, so a draft kept from the last
+  // run is not lost on the first card after start. Does nothing when the
+  // draft is not persistent or the box is open already. `apply` runs only
+  // while the element lives.
+  using DraftApply = std::function<void(const std::string& draftText)>;
+  void restoreWhenDraftBoxOpens(DynamicCardLogic* logic, DraftApply apply);
 
   std::string logTag = "DCInputWidget";
   std::optional<std::string> cardId;
   int64_t draft = 0;
+
+ private:
+  // One wait at a time: the builds before the box opens share it.
+  bool awaitingDraftBox_ = false;
 };

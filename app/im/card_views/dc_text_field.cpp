@@ -100,7 +100,8 @@ DCViewPtr DCTextField::generateView(const LayoutParams& params, const DCMargins&
   }
   draft = getIntAttrWithDefault("draft", diff, 1, contents);
   // A draft wins over the preset.
-  if (auto saved = queryDraft()) _restoreDraft(*saved);
+  const auto saved = queryDraft();
+  if (saved) _restoreDraft(*saved);
   placeholder_ = getStringAttrWithDiffkey("placeholder", diff, kPlaceholder, contents);
   const double fontSize = dcInputFontSize(getStringAttrWithDiffkey("font", diff, "14", contents));
   const bool enabled = isEnabled(contents, diff);
@@ -136,6 +137,23 @@ DCViewPtr DCTextField::generateView(const LayoutParams& params, const DCMargins&
       args.logic, stateKey(*this, args),
       [&] { return std::make_shared<ContainerWithDynamicHeight>(s); });
   view->update(s);
+  // An empty field loads its draft itself when it first shows; one that
+  // starts from a preset text takes the draft once the draft box opens.
+  if (!saved && !controller_->text.empty()) {
+    std::weak_ptr<ContainerWithDynamicHeight> weakView = view;
+    restoreWhenDraftBoxOpens(args.logic, [this, weakView](const std::string& text) {
+      _restoreDraft(text);
+      auto shown = weakView.lock();
+      const std::string restored = userInputText_.value_or("");
+      if (!shown || shown->text() == restored) return;
+      if (shown->hasWidget()) {
+        shown->setText(restored);
+      } else {
+        controller_->text = restored;
+        controller_->selection = utf16Length(restored);
+      }
+    });
+  }
   return wrapWidget(embeddedNode(getWidgetId(), view), margins, args);
 }
 
@@ -213,7 +231,8 @@ DCViewPtr DCSearchField::generateView(const LayoutParams& params, const DCMargin
     lastOption_ = preset;
     *userOption_ = preset;
   }
-  if (auto saved = queryDraft()) _restoreDraft(*saved);
+  const auto saved = queryDraft();
+  if (saved) _restoreDraft(*saved);
   const std::string placeholder = getStringAttrWithDiffkey("placeholder", diff, kPlaceholder, contents);
   const std::string displayIcon = getStringAttrWithDiffkey("display_icon", diff, "1", contents);
   const std::string searchType = getStringAttrWithDiffkey("search_type", diff, "", contents);
@@ -269,6 +288,16 @@ DCViewPtr DCSearchField::generateView(const LayoutParams& params, const DCMargin
   view_ = DCViewStates::obtain<ContainerWithDynamic>(
       args.logic, stateKey(*this, args), [&] { return std::make_shared<ContainerWithDynamic>(s); });
   view_->update(s);
+  // As for the text field: a preset option waits for the draft box.
+  if (!saved && *userOption_) {
+    std::weak_ptr<ContainerWithDynamic> weakView = view_;
+    restoreWhenDraftBoxOpens(args.logic, [this, weakView](const std::string& text) {
+      _restoreDraft(text);
+      auto shown = weakView.lock();
+      if (shown && *userOption_ && shown->text() != (*userOption_)->name)
+        shown->setBoxText((*userOption_)->name);
+    });
+  }
   return wrapWidget(embeddedNode(getWidgetId(), view_), margins, args);
 }
 

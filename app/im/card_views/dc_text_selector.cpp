@@ -366,6 +366,13 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
     auto state = DCViewStates::obtain<MyClickableRowState>(
         args.logic, key, [&] { return std::make_shared<MyClickableRowState>(view); });
     state->update(std::move(view));
+    if (!saved) {
+      std::weak_ptr<MyClickableRowState> weakState = state;
+      restoreWhenDraftBoxOpens(args.logic, [this, weakState](const std::string& text) {
+        _restoreMultiSelected(text);
+        if (auto field = weakState.lock()) field->takeRestoredForm();
+      });
+    }
     auto node = std::make_shared<DCViewNode>();
     node->kind = "embedded";
     node->key = key;

@@ -415,6 +415,16 @@ void MyClickableRowState::update(MyClickableRow view) {
   if (hasWidget()) redraw();
 }
 
+void MyClickableRowState::takeRestoredForm() {
+  auto e = element();
+  if (!e) return;
+  if (!editing_ && !overlay_) {
+    previewCollapsed_ = e->previewCollapsed;
+    hiddenChipCount_ = e->hiddenChipCount;
+  }
+  redraw();
+}
+
 QWidget* MyClickableRowState::createWidget() {
   auto* box = new Box(this);
   auto* edit = new QLineEdit;

@@ -69,6 +69,10 @@ class MyClickableRowState : public DCEmbeddedView {
   ~MyClickableRowState() override;
   // Each build of the card hands the field its new values.
   void update(MyClickableRow view);
+  // The element's search form came back from its draft after this field was
+  // made (the draft box opened late): show it as a field made from it would,
+  // unless the user is in the field already.
+  void takeRestoredForm();
   QSizeF sizeFor(double width) override;
 
   bool collapsed() const { return previewCollapsed_; }

@@ -157,6 +157,8 @@ class ContainerWithDynamic : public DCEmbeddedView {
   std::string text() const;
   // Puts `text` in the box as if typed (searches run as for typing).
   void setText(const std::string& text);
+  // Puts `text` in the box without a search (a restored draft).
+  void setBoxText(const std::string& text);
   void tap();
   // The open list: its options (empty for the no-result panel) and box.
   bool listOpen() const;
@@ -179,7 +181,6 @@ class ContainerWithDynamic : public DCEmbeddedView {
                     const std::vector<SearchOption>& results, bool isSearch);
   // `report` false: closed for the next list, without a report or a change of the text.
   void _removeOverlay(std::optional<SearchOption> selected, bool restore, bool report = true);
-  void setBoxText(const std::string& text);
 
   Settings s_;
   double maxWidth_ = 0;

@@ -195,9 +195,11 @@ void DynamicEngineLogic::saveOrUpdateInputDraft(const std::optional<std::string>
   if (!cardId) return;
   LogUtil::waring(kTag, "saveOrUpdateInputDraft cardId:" + *cardId + " widgetId:" + elementId +
                             " persistent:" + (persistent ? "true" : "false"));
+  mergeStoredDraft(*cardId);
   auto found = inputDrafts_.find(*cardId);
   if (found == inputDrafts_.end()) {
     found = inputDrafts_.emplace(*cardId, DCInputContentTuple{cardId, {}, std::nullopt}).first;
+    if (!DCStorageUtil::instance().isOpen()) unmergedDrafts_.insert(*cardId);
   }
   found->second.inputContents[elementId] = input;
   found->second.saveTime = engine::now();
@@ -212,6 +214,7 @@ std::optional<std::string> DynamicEngineLogic::queryInputDraft(
   }
   LogUtil::waring(kTag, "queryInputDraft cardId:" + *cardId + " widgetId:" + elementId);
   if (persistent && !inputDrafts_.count(*cardId)) loadInputDraftToCache(*cardId);
+  if (persistent) mergeStoredDraft(*cardId);
   auto found = inputDrafts_.find(*cardId);
   if (found == inputDrafts_.end()) {
     LogUtil::info(kTag,
@@ -227,6 +230,7 @@ void DynamicEngineLogic::removeInputDraftCache(const std::optional<std::string>&
                                                const std::string& elementId) {
   if (!cardId) return;
   if (!inputDrafts_.count(*cardId)) loadInputDraftToCache(*cardId);
+  mergeStoredDraft(*cardId);
   auto found = inputDrafts_.find(*cardId);
   if (found == inputDrafts_.end()) return;
   if (found->second.inputContents.erase(elementId)) {
@@ -246,6 +250,18 @@ void DynamicEngineLogic::loadInputDraftToCache(const std::string& cardId) {
     return;
   }
   addInputContentTuple(*record);
+}
+
+void DynamicEngineLogic::mergeStoredDraft(const std::string& cardId) {
+  if (!unmergedDrafts_.count(cardId) || !DCStorageUtil::instance().isOpen()) return;
+  unmergedDrafts_.erase(cardId);
+  const auto stored = DCStorageUtil::instance().queryInputDraftFromStorage(cardId);
+  auto found = inputDrafts_.find(cardId);
+  if (!stored || found == inputDrafts_.end()) return;
+  // What was entered since the start wins over what the last run kept.
+  for (const auto& [element, text] : stored->inputContents)
+    found->second.inputContents.emplace(element, text);
+  LogUtil::info(kTag, "mergeStoredDraft cardId:" + cardId);
 }
 
 void DynamicEngineLogic::addInputContentTuple(const DCInputContentTuple& record) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,11 @@ class DynamicEngineLogic {
   std::vector<std::string> hostFolders_;
   std::vector<std::pair<std::string, bool>> printingFlags_;
   std::map<std::string, DCInputContentTuple> inputDrafts_;
+  // Cards whose memory record began while the draft box was still closed:
+  // what the box keeps for them is taken in under it once the box is open,
+  // so that neither a read nor the next write loses the other elements' drafts.
+  std::set<std::string> unmergedDrafts_;
+  void mergeStoredDraft(const std::string& cardId);
   std::optional<std::map<std::string, nlohmann::ordered_json>> cacheContents_;
   std::map<std::string, DCContentMap> tempContents_;
   std::shared_ptr<DCEvent> successEvent_;

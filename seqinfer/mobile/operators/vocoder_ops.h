@@ -8,12 +8,43 @@
 
 #include "seqinfer/core/array.h"
 #include "seqinfer/core/operator.h"
+#include "seqinfer/core/tensor.h"
 #include "seqinfer/kernels/gemm.h"
 
 namespace zur_eredi::mobile {
 
 Operator* create_wavernn_op(const OperatorConfig& config);
 Operator* create_overlap_and_add_op(const OperatorConfig& config);
+Operator* create_lpcnet_sample_op(const OperatorConfig& config);
+Operator* create_duration_to_score_op(const OperatorConfig& config);
+Operator* create_duration_to_se_op(const OperatorConfig& config);
+Operator* create_upsample_by_phone_duration_op(const OperatorConfig& config);
+Operator* create_upsample_op(const OperatorConfig& config);
+Operator* create_tts_mel_normalize_op(const OperatorConfig& config);
+Operator* create_round_significant_layer_op(const OperatorConfig& config);
+Operator* create_period_sum_op(const OperatorConfig& config);
+Operator* create_period_avg_op(const OperatorConfig& config);
+Operator* create_gst_attention_op(const OperatorConfig& config);
+Operator* create_melrnn_op(const OperatorConfig& config);
+
+// x cut toward zero to `digits` significant decimal digits (0 acts as 1);
+// NaN, infinities and magnitudes up to 1e-8 pass unchanged.
+float kesto_round_significant(float x, int32_t digits);
+
+// Each row of L values into L·step: value k·step + j lies (j − (step − 1)/2)
+// output steps from x_k, on the line to x_(k−1) left of the centre and to
+// x_(k+1) right of it; the ends are held flat, so one value is repeated.
+void kesto_upsample_linear(const Array<2, const float>& in, const Array<2, float>& out, int32_t step);
+
+// True when w is a block-sparse [K, M] matrix whose products stay in bounds:
+// K a multiple of 4, M of 16, one count and that many indices below K for
+// each group of 16 outputs, and exactly the listed entries' weights.
+bool kesto_sparse32_valid(const Sparse32View& w, int32_t K, int32_t M);
+// y (M values) = w·x (K values) for a valid w: y[i] = diag[i]·x[i mod K],
+// plus each listed index's 16 weights times its x into its group.
+void kesto_sparse32_gemv(const Sparse32View& w, const float* x, float* y);
+// A μ-law class (0 .. 255) as a 16-bit linear value over `divisor`, rounded.
+float kesto_mulaw_expand(float x, float divisor);
 
 // c = a × w for an int8 w stored one row of K values per output: a is
 // quantised per row, and when K is a multiple of 16 the bytes meet the

@@ -19,6 +19,7 @@
 #include "app/im/cards/card_prepare.h"
 #include "app/im/cards/container_with_dynamic.h"
 #include "app/im/cards/dc_overlay_panel.h"
+#include "app/im/cards/dc_storage_util.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
@@ -293,6 +294,63 @@ TEST_F(DCTextInputTest, AFocusRequestReachesOnlyTheNamedInput) {
 const char* kOptions =
     R"(<biz_data id="opts">{"defaultOptions":[{"id":"1","name":"Ann","desc":"Ann · Sales"},)"
     R"({"id":"2","name":"Bob","desc":"Bob · Legal"},{"id":"3","name":"Cy","desc":"Cy · Ops"}]}</biz_data>)";
+
+// Drafts of the last run, in the draft box file, over the card's preset
+// values: they win whether the host names the box's folder before the card is
+// built or only after it.
+TEST_F(DCTextInputTest, StoredDraftsWinOverPresetsWhenTheDraftBoxOpensLate) {
+  const std::string cacheDir = dir.path().toStdString() + "/cache";
+  answerCacheFolder(cacheDir);
+  // The host knows the card from the last run: its value is no new one.
+  keepHostCache();
+  struct Case {
+    const char* name;
+    const char* textPreset;
+    const char* searchPreset;
+    bool openFirst;
+  };
+  const char* presetOption = R"(<biz_data id="pre">{"id":"1","name":"Ann","desc":"Ann · Sales"}</biz_data>)";
+  for (const Case& c : {Case{"presets, box opens late", "first", presetOption, false},
+                        Case{"presets, box open", "first", presetOption, true},
+                        Case{"no presets, box opens late", "", "", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string searchText = *c.searchPreset ? R"( text="${pre.content}")" : "";
+    const std::string views =
+        R"(<text_field id="t" text="${v.content}"/><search id="s" draft="1" options="${opts.content}")" +
+        searchText + "/>";
+    const std::string contents =
+        std::string(R"(<text id="v" c=")") + c.textPreset + "\"/>" + kOptions + c.searchPreset;
+    // A new run: nothing in memory, the box closed, its file kept.
+    auto restart = [this] {
+      view.reset();
+      window.reset();
+      DynamicEngineLogic::resetForTesting();
+      DCStorageUtil::instance().close();
+      logic = DynamicCardLogic{};
+    };
+    // The last run: the card shown, then its drafts stored.
+    restart();
+    openDraftBox(logic);
+    show(views, contents);
+    auto& drafts = DynamicEngineLogic::getInstance();
+    drafts.saveOrUpdateInputDraft("card-1", "t", R"({"user_input_text":"my words","selection":8})", true);
+    drafts.saveOrUpdateInputDraft(
+        "card-1", "s", R"({"user_select_option":{"id":"2","name":"Bob","desc":"Bob · Legal"},"selection":3})",
+        true);
+
+    restart();
+    if (c.openFirst) openDraftBox(logic);
+    show(views, contents);
+    ASSERT_TRUE(DCStorageUtil::instance().isOpen());
+    ASSERT_TRUE(textInput("t") && searchInput("s"));
+    EXPECT_EQ(textInput("t")->text(), "my words");
+    EXPECT_EQ(element<DCTextField>("t")->getUserInput()->at(0).value, "my words");
+    EXPECT_EQ(searchInput("s")->text(), "Bob");
+    EXPECT_FALSE(searchInput("s")->listOpen()) << "a restored name starts no search";
+    ASSERT_TRUE(element<DCSearchField>("s")->userOption());
+    EXPECT_EQ(element<DCSearchField>("s")->userOption()->id, "2");
+  }
+}
 
 TEST_F(DCTextInputTest, SearchOffersDefaultsAndKeepsThePick) {
   show(R"(<search id="s" options="${opts.content}" select="ev_pick" font="15.5"/>)", kOptions);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_text_selector.h"
 #include "app/im/card_views/ellipsis_wrap.h"
+#include "app/im/cards/dc_storage_util.h"
 #include "app/im/card_views/tests/one_element_card.h"
 
 namespace {
@@ -361,6 +363,46 @@ TEST_F(MyClickableRowTest, ADisabledFieldShowsItsChipsWithoutASearchBox) {
   EXPECT_EQ(box->placeholderText(), "请选择");
   field->tapSearchBox();
   EXPECT_FALSE(field->panelShown());
+}
+
+// The draft box file of the last run holds the field's collapsed search form;
+// the card of this run is built before or after the host names the box's
+// folder. Either way the field comes back as it was left, with its "+N".
+TEST_F(MyClickableRowTest, AStoredDraftComesBackWhetherTheDraftBoxOpensBeforeOrAfterTheBuild) {
+  const std::string cacheDir = dir.path().toStdString() + "/cache";
+  answerCacheFolder(cacheDir);
+  auto openBox = [this] { openDraftBox(logic); };
+  openBox();
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "s", searchDraft(12, true, 300),
+                                                           true);
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(cacheDir + "/DCStorageUtil.gs")));
+
+  for (const bool openFirst : {false, true}) {
+    SCOPED_TRACE(openFirst ? "box open before the build" : "box opens after the build");
+    // A new run: nothing in memory, the box closed, its file kept.
+    card.setRoot(nullptr);
+    reset();
+    DCStorageUtil::instance().close();
+    if (openFirst) openBox();
+    const size_t asked = actionData("get_file_cache_path").size();
+    show(R"(searchMode="1" mode="1" draft="1")", optionsContent({"A"}));
+    ASSERT_TRUE(DCStorageUtil::instance().isOpen());
+    // An open box is not asked for again.
+    EXPECT_EQ(actionData("get_file_cache_path").size() > asked, !openFirst);
+    EXPECT_EQ(selector->userSelectedOptions.size(), 12u);
+    EXPECT_TRUE(field->collapsed());
+    EXPECT_EQ(field->widget()->findChildren<QWidget*>("selector_chip").size(), 12);
+    EXPECT_EQ(field->widget()->findChildren<QWidget*>("selector_plus").size(), 1);
+    EXPECT_GT(field->hiddenChipCount(), 0);
+    EXPECT_EQ(fieldRect().height(), 36);
+  }
+  // What the restored field changes goes back to the file.
+  field->_onDelete(0);
+  settle();
+  const json box = json::parse(readFile(cacheDir + "/DCStorageUtil.gs"));
+  const json stored = json::parse(box["card-1"].get<std::string>());
+  const json form = json::parse(stored["inputContents"]["s"].get<std::string>());
+  EXPECT_EQ(form["user_select_options"].size(), 11u);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class OneElementCardTest : public CardTest {
   std::vector<json> actionData(const std::string& action) {
     std::vector<json> out;
     for (const auto& a : sentActions())
-      if (a["action"] == action) out.push_back(a["action_data"]);
+      if (a["action"] == action) out.push_back(a.value("action_data", json()));
     return out;
   }
   std::optional<json> draft() {

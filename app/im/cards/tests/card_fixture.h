@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/im/cards/dc_storage_util.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/testing/host_api_script.h"
+#include "platform/engine/future.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -59,6 +61,36 @@ class CardTest : public ::testing::Test {
   static std::string fixture(const std::string& name) {
     return readFile(std::string(VELACORD_TEST_DATA) + "/" + name);
   }
+  // A host card cache ("dc_cache") that keeps what it is given, as the host
+  // does, across restarts of the app's side.
+  void keepHostCache() {
+    host.answerHostEvent("dc_cache", [this](const Front2NAMessage& m) {
+      const auto request = json::parse(*m.params);
+      const std::string key = request["data"]["k"].get<std::string>();
+      if (request["cmd"] == "put") {
+        hostCache[key] = request["data"]["v"].get<std::string>();
+        return Value(std::string("1"));
+      }
+      auto found = hostCache.find(key);
+      return found == hostCache.end() ? Value() : Value(found->second);
+    });
+  }
+  // The host names `folder` as its card file cache, where the draft box lives.
+  void answerCacheFolder(const std::string& folder) {
+    host.answerHostEvent("dc_action", [folder](const Front2NAMessage& m) {
+      if (json::parse(*m.params)["action"] == "get_file_cache_path")
+        return Value(json{{"path", folder}}.dump());
+      return Value();
+    });
+  }
+  // Opens the draft box as an element does, once the host has answered.
+  void openDraftBox(DynamicCardLogic& logic) {
+    auto done = engine::toFuture(DCStorageUtil::instance().init(logic));
+    clock.flush();
+    ASSERT_TRUE(done.isCompleted());
+    done.get();
+    ASSERT_TRUE(DCStorageUtil::instance().isOpen());
+  }
   // The "action_data" objects of the "dc_action" messages the app sent.
   std::vector<json> sentActions() const {
     std::vector<json> out;
@@ -71,5 +103,6 @@ class CardTest : public ::testing::Test {
   app_testing::HostApiScript host;
   engine::UncaughtErrorHandler previousHandler;
   std::vector<std::string> uncaught;
+  std::map<std::string, std::string> hostCache;
   QTemporaryDir dir;
 };

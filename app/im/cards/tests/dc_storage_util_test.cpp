@@ -13,19 +13,9 @@ class DCStorageUtilTest : public CardTest {
  protected:
   DCStorageUtilTest() {
     cacheDir = dir.path().toStdString() + "/cache";
-    host.answerHostEvent("dc_action", [this](const Front2NAMessage& m) {
-      if (json::parse(*m.params)["action"] == "get_file_cache_path") {
-        return Value(json{{"path", cacheDir}}.dump());
-      }
-      return Value();
-    });
+    answerCacheFolder(cacheDir);
   }
-  void openBox() {
-    auto done = engine::toFuture(DCStorageUtil::instance().init(logic));
-    clock.flush();
-    done.get();
-    ASSERT_TRUE(DCStorageUtil::instance().isOpen());
-  }
+  void openBox() { openDraftBox(logic); }
   // A new window engine: empty memory, box closed.
   void restart() {
     DynamicEngineLogic::resetForTesting();
@@ -82,6 +72,44 @@ TEST_F(DCStorageUtilTest, RemovingADraftWritesTheRecordBack) {
   logic1.removeInputDraftCache("card-1", "absent");
   stored = json::parse(boxFile()["card-1"].get<std::string>());
   EXPECT_EQ(stored["inputContents"], json({{"b", "2"}}));
+}
+
+// At start an element may store its draft before the host has named the
+// box's folder: the card's other drafts kept by the last run are still read,
+// and the next write keeps them in the file.
+TEST_F(DCStorageUtilTest, ADraftStoredBeforeTheBoxOpensKeepsTheCardsStoredDrafts) {
+  openBox();
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "a", "kept a", true);
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("card-1", "b", "kept b", true);
+  restart();
+  auto& logic2 = DynamicEngineLogic::getInstance();
+  logic2.saveOrUpdateInputDraft("card-1", "b", "new b", true);
+  EXPECT_EQ(logic2.queryInputDraft("card-1", "a", true), std::nullopt) << "the box is closed";
+  openBox();
+  EXPECT_EQ(logic2.queryInputDraft("card-1", "a", true), "kept a");
+  EXPECT_EQ(logic2.queryInputDraft("card-1", "b", true), "new b");
+  logic2.saveOrUpdateInputDraft("card-1", "c", "new c", true);
+  const auto stored = json::parse(boxFile()["card-1"].get<std::string>());
+  EXPECT_EQ(stored["inputContents"], json({{"a", "kept a"}, {"b", "new b"}, {"c", "new c"}}));
+
+  // The first thing after the opening is a write, or a removal.
+  for (const bool removal : {false, true}) {
+    SCOPED_TRACE(removal ? "removal" : "write");
+    restart();
+    auto& logic3 = DynamicEngineLogic::getInstance();
+    logic3.saveOrUpdateInputDraft("card-1", "d", "early d", false);
+    openBox();
+    if (removal) {
+      logic3.removeInputDraftCache("card-1", "c");
+    } else {
+      logic3.saveOrUpdateInputDraft("card-1", "c", "later c", true);
+    }
+    const auto inputs = json::parse(boxFile()["card-1"].get<std::string>())["inputContents"];
+    EXPECT_EQ(inputs["a"], "kept a");
+    EXPECT_EQ(inputs["b"], "new b");
+    EXPECT_EQ(inputs.contains("c"), !removal);
+    EXPECT_EQ(inputs["d"], "early d");
+  }
 }
 
 TEST_F(DCStorageUtilTest, TwoEnginesWritingDifferentCardsBothSurvive) {

@@ -14,19 +14,6 @@ namespace {
 
 class DynamicCardLogicTest : public CardTest {
  protected:
-  // A host cache that keeps what it is given, as the host does.
-  void keepCache() {
-    host.answerHostEvent("dc_cache", [this](const Front2NAMessage& m) {
-      const auto request = json::parse(*m.params);
-      const std::string key = request["data"]["k"].get<std::string>();
-      if (request["cmd"] == "put") {
-        stored[key] = request["data"]["v"].get<std::string>();
-        return Value(std::string("1"));
-      }
-      auto found = stored.find(key);
-      return found == stored.end() ? Value() : Value(found->second);
-    });
-  }
   std::vector<json> sentCacheRequests() const {
     std::vector<json> out;
     for (const auto& m : host.sentMessages("dc_cache")) out.push_back(json::parse(*m.params));
@@ -50,7 +37,6 @@ class DynamicCardLogicTest : public CardTest {
     return found == e.wholeContent.end() ? "<none>" : found->second->getValue();
   }
 
-  std::map<std::string, std::string> stored;
   DynamicCardLogic logic;
 };
 
@@ -122,11 +108,11 @@ TEST_F(DynamicCardLogicTest, DigestCoversTheChangeFieldsInTheirOrder) {
 }
 
 TEST_F(DynamicCardLogicTest, ChangeTestComparesWithTheStoredDigestAndStoresTheNewOne) {
-  keepCache();
+  keepHostCache();
   auto card = engineWithCardId("c9");
   EXPECT_TRUE(changed(card, "<m/>"));  // nothing stored yet
-  ASSERT_EQ(stored.count("c9_mk1_xml_md5"), 1u);
-  EXPECT_EQ(stored["c9_mk1_xml_md5"], cardMsgXmlDigest(json::object(), "<t/>", "<m/>"));
+  ASSERT_EQ(hostCache.count("c9_mk1_xml_md5"), 1u);
+  EXPECT_EQ(hostCache["c9_mk1_xml_md5"], cardMsgXmlDigest(json::object(), "<t/>", "<m/>"));
   EXPECT_FALSE(changed(card, "<m/>"));
   EXPECT_TRUE(changed(card, "<m>2</m>"));
   EXPECT_FALSE(changed(card, "<m>2</m>"));
@@ -140,7 +126,7 @@ TEST_F(DynamicCardLogicTest, ChangeTestComparesWithTheStoredDigestAndStoresTheNe
 }
 
 TEST_F(DynamicCardLogicTest, CardsWithoutIdAndMeetingRemindersKeepNothing) {
-  keepCache();
+  keepHostCache();
   EXPECT_FALSE(changed(engineWithCardId(std::nullopt), "<m/>"));
   EXPECT_FALSE(changed(nullptr, "<m/>"));
   logic.hasBusinessType = true;
@@ -174,7 +160,7 @@ nlohmann::ordered_json cardMap(const std::string& msg, const std::string& tpl) {
 }
 
 TEST_F(DynamicCardLogicTest, BuildReadsTheCardMapAndReusesAnUnchangedEngine) {
-  keepCache();
+  keepHostCache();
   auto current = std::make_shared<TextItem>(std::string("mine"));
   current->content = "draft";
   DynamicEngineLogic::getInstance().saveTempContent("88", {current});
@@ -199,7 +185,7 @@ TEST_F(DynamicCardLogicTest, BuildReadsTheCardMapAndReusesAnUnchangedEngine) {
   EXPECT_TRUE(logic.showThinking);  // not a streamed card
   EXPECT_EQ(built->wholeContent.at("mine")->getValue(), "draft");
   EXPECT_TRUE(DynamicEngineLogic::getInstance().msgXmlChanged);
-  EXPECT_EQ(stored.count("card-1_mk1_xml_md5"), 1u);
+  EXPECT_EQ(hostCache.count("card-1_mk1_xml_md5"), 1u);
 
   auto again = engine::toFuture(logic.buildEngine(map));
   clock.flush();
@@ -229,7 +215,7 @@ TEST_F(DynamicCardLogicTest, BuildReadsTheCardMapAndReusesAnUnchangedEngine) {
 }
 
 TEST_F(DynamicCardLogicTest, BuildRejectsBadCardMapsWithAClearError) {
-  keepCache();
+  keepHostCache();
   const json good = cardMap(fixture("message.xml"), fixture("template.xml"));
   const std::vector<std::pair<std::string, json>> cases = {
       {"msg_unique_key", json()},      {"msg_unique_key", json(5)},
@@ -263,7 +249,7 @@ TEST_F(DynamicCardLogicTest, BuildRejectsBadCardMapsWithAClearError) {
 }
 
 TEST_F(DynamicCardLogicTest, ACardWithoutAResourceFolderTakesTheAppsCardAssets) {
-  keepCache();
+  keepHostCache();
   for (const json& given : {json(), json("")}) {
     json map = cardMap(fixture("message.xml"), fixture("template.xml"));
     if (given.is_null()) {

@@ -1,0 +1,87 @@
+// Decibel normalisation of magnitudes and the cut to significant digits:
+// the levels that map to the ends and between them, clipping, the floor for
+// silence and NaN; digits kept, signs, tiny values, powers of ten; refused
+// attributes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "op_model.h"
+#include "report_capture.h"
+#include "seqinfer/mobile/operators/vocoder_ops.h"
+
+namespace seqinfer_test {
+namespace {
+
+OpModel mel_model(float m, float r, float a) {
+  OpModel model{"tts_mel_normalize", {OpInput::Fed("x")}};
+  model.attrs = {AttrSpec::Float("min_level_db", m), AttrSpec::Float("ref_level_db", r),
+                 AttrSpec::Float("max_abs_value", a)};
+  return model;
+}
+
+TEST(MelOpsTest, LevelsMapOntoTheRangeAndClip) {
+  OpGraph g(mel_model(-100.0f, 20.0f, 4.0f));
+  ASSERT_NE(g.graph, nullptr);
+  // 1000: 40 dB over the reference, clipped; 10: the reference; 0.001: -80;
+  // 0 and NaN: the floor of 10^-5, -120 dB, clipped to 0; 1: -20 dB.
+  ASSERT_TRUE(g.run({{{1000, 10, 0.001f, 0, NAN, 1}, {2, 3}}}));
+  const std::vector<float> y = g.y();
+  const float want[] = {4, 4, 0.8f, 0, 0, 3.2f};
+  ASSERT_EQ(y.size(), 6u);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(y[i], want[i], 1e-5f) << i;
+}
+
+TEST(MelOpsTest, ValuesKeepTheirSignificantDigits) {
+  using zur_eredi::mobile::kesto_round_significant;
+  struct Case {
+    float x;
+    int32_t d;
+    float want;
+  } cases[] = {
+      {123.456f, 3, 123.0f},
+      {-0.0098765f, 3, 987.0f * std::pow(10.0f, -5.0f)},  // sign kept below
+      {5e-9f, 3, 5e-9f},
+      {987.6f, 1, 900.0f},
+      {987.6f, 0, 900.0f},
+      {1000.0f, 2, 1000.0f},  // a power of ten
+      {999.99f, 2, 990.0f},
+      {123.0f, -1, 0.0f},
+      {NAN, 3, NAN},
+      {INFINITY, 3, INFINITY},
+  };
+  for (const Case& k : cases) {
+    const float got = kesto_round_significant(k.x, k.d);
+    const std::string what = std::to_string(k.x) + " to " + std::to_string(k.d);
+    if (std::isnan(k.want)) {
+      EXPECT_TRUE(std::isnan(got)) << what;
+      continue;
+    }
+    EXPECT_EQ(got, k.x < 0 ? -k.want : k.want) << what;
+  }
+  EXPECT_TRUE(std::signbit(kesto_round_significant(-123.0f, -1)));
+  // Through the operator, every element in storage order.
+  OpModel m{"round_significant_layer", {OpInput::Fed("x")}};
+  m.attrs = {AttrSpec::Int("significant_digits", 2)};
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{{3.14159f, -27.5f, 0.0f, 1e-9f}, {2, 2}}}));
+  const std::vector<float> y = g.y(), want = {3.1f, -27.0f, 0.0f, 1e-9f};
+  ASSERT_EQ(y.size(), want.size());
+  for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(y[i], want[i], 1e-6f * std::fabs(want[i])) << i;
+}
+
+TEST(MelOpsTest, RefusedAttributes) {
+  expect_refused(mel_model(0.0f, 20.0f, 4.0f), {}, "_min_level_db != 0.0f");
+  OpModel m{"round_significant_layer", {OpInput::Fed("x")}};
+  m.attrs = {AttrSpec::Int("significant_digits", 9)};
+  expect_refused(m, {}, "_significant_digits <= 8");
+  OpModel two = mel_model(-100.0f, 20.0f, 4.0f);
+  two.inputs.push_back(OpInput::Fed("z"));
+  expect_refused(two, {}, "_inputs.size() == 1u");
+}
+
+}  // namespace
+}  // namespace seqinfer_test

@@ -193,7 +193,7 @@ const std::vector<OperatorRegistryEntry>& operator_registry() {
       {"time_manipulate", create_time_manipulate_op},
       {"tp_ar_decoder_fullcov", nullptr},
       {"tp_ar_decoder_infullres", nullptr},
-      {"tp_ar_decoder", nullptr},
+      {"tp_ar_decoder", create_tp_ar_decoder_op},
       {"tp_ar_decoder_v2", nullptr},
       {"tts_mel_normalize", create_tts_mel_normalize_op},
       {"upsample_by_phone_duration", create_upsample_by_phone_duration_op},

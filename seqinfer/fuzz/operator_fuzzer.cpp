@@ -172,7 +172,8 @@ const char* const kKeys[] = {"add_bias",
                              "round_significant_layer",
                              "period_sum",
                              "period_avg",
-                             "melrnn"};
+                             "melrnn",
+                             "tp_ar_decoder"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -219,7 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool vocoder = key == "lpcnet_sample";
   const bool style = key == "gst_attention";
   const bool mel_rnn = key == "melrnn";
-  const int inputs = vocoder ? 15 : style ? 9 : mel_rnn ? 13 : 1 + in.next() % 6;
+  // One prenet layer and one LSTM: x and three weight pairs.
+  const bool tp_ar = key == "tp_ar_decoder";
+  const int inputs = vocoder ? 15 : style ? 9 : mel_rnn ? 13 : tp_ar ? 7 : 1 + in.next() % 6;
   const uint8_t activation = in.next() % 7;
   std::vector<seqinfer_test::AttrSpec> attrs;
   const uint8_t present = in.next();
@@ -596,6 +599,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Str("mode", modes[in.next() % 3]));
   }
   if (style) attrs.push_back(seqinfer_test::AttrSpec::Int("head_num", in.next() % 5 - 1));
+  if (tp_ar) {
+    attrs.push_back(seqinfer_test::AttrSpec::Int("prenet_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("lstm_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Float("dropout_rate", in.value()));
+    attrs.push_back(seqinfer_test::AttrSpec::Str("act_in_loop", in.next() % 2 ? "softplus" : "none"));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("with_full_concat", in.next() % 3));
+  }
   if (key == "duration_to_score") attrs.push_back(seqinfer_test::AttrSpec::Float("scale", in.value()));
   if (key == "upsample") {
     const char* const types[] = {"score", "linear", "version1", "other"};
@@ -654,6 +664,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The many-input operators take every weight as a constant.
   const uint32_t constant = vocoder   ? 0x7ffe
                             : mel_rnn ? 0x3ffe
+                            : tp_ar   ? 0xfe
                             : style   ? 0x1fe & (in.next() << 1 | 0x100)
                                       : in.next();
   // Constants the vocoder reads as block-sparse: raw bytes, index lists and

@@ -4498,6 +4498,76 @@ def melrnn_cases(rng):
     return [record("melrnn", "small", X=X, W0=W0, H0=H0, H1=H1, M=M, T=T, x=x, y=np.array(ys), **w)]
 
 
+def tp_ar_cases(rng):
+    """Frames fed back through a ReLU prenet (uniform tables from one MT19937
+    seeded 0, row t mod 1000, masks where u < rate, kept values / (1 - rate)),
+    joined with the row, zoneout LSTMs (icfo blocks; h blended with the cell
+    rate, c with the output rate) and a projection; an optional softplus on
+    the fed-back frame and a final activation on the output only."""
+    def case(name, Dx, D, prenet, hidden, T, split, rate, zc, zo, act_in_loop, full_concat, activation):
+        bg = np.random.MT19937()
+        bg._legacy_seeding(0)
+        tables = [bg.random_raw(1000 * w).astype(np.float32).reshape(1000, w) * np.float32(2.0 ** -32)
+                  for w in prenet]
+        arrays, ws = {}, []
+        width = D
+        for i, w in enumerate(prenet):
+            ws.append((rand32(rng, (width, w), 0.5), rand32(rng, (w,), 0.2)))
+            width = w
+        lw, In = [], prenet[-1] + Dx
+        for H in hidden:
+            lw.append((rand32(rng, (In + H, 4 * H), 1.0), rand32(rng, (4 * H,), 0.2)))
+            In = H
+        wp = rand32(rng, (hidden[-1] + (Dx if full_concat else 0), D), 0.5)
+        bp = rand32(rng, (D,), 0.2)
+        x = rand32(rng, (T, Dx), 1.0)
+        keep = float(np.float32(1.0) / np.float32(1.0 - np.float32(rate)))
+
+        def decode(calls):
+            prev = np.zeros(D)
+            hs = [np.zeros(H) for H in hidden]
+            cs = [np.zeros(H) for H in hidden]
+            ys, t = [], 0
+            for n in calls:
+                for step in range(n):
+                    r = step % 1000
+                    v = prev
+                    for i, (w, b) in enumerate(ws):
+                        v = np.maximum(v @ w + b, 0.0)
+                        v = np.where(tables[i][r] < np.float32(rate), 0.0, v * keep)
+                    e = np.concatenate([v, x[t]])
+                    for i, (w, b) in enumerate(lw):
+                        H = hidden[i]
+                        g = np.concatenate([e, hs[i]]) @ w + b
+                        c_new = sigmoid(g[:H]) * np.tanh(g[H:2 * H]) + sigmoid(g[2 * H:3 * H]) * cs[i]
+                        h_new = sigmoid(g[3 * H:]) * np.tanh(c_new)
+                        hs[i] = (1 - zc) * h_new + zc * hs[i]
+                        cs[i] = (1 - zo) * c_new + zo * cs[i]
+                        e = h_new
+                    pin = np.concatenate([e, x[t]]) if full_concat else e
+                    y = pin @ wp + bp
+                    if act_in_loop == "softplus":
+                        y = np.log1p(np.exp(y))
+                    prev = y
+                    ys.append(y)
+                    t += 1
+            y = np.array(ys)
+            return np.tanh(y) if activation == "tanh" else y
+
+        y, y_split = decode([T]), decode([split, T - split])
+        if np.max(np.abs(y - y_split)) < 1e-2:
+            raise RuntimeError("restarting the tables hardly changes the frames")
+        for i, (w, b) in enumerate(ws):
+            arrays["wp%d" % i], arrays["bp%d" % i] = w, b
+        for i, (w, b) in enumerate(lw):
+            arrays["wl%d" % i], arrays["bl%d" % i] = w, b
+        return record("tp_ar_decoder", name, Dx=Dx, D=D, T=T, P=len(prenet), L=len(hidden), rate=np.float32(rate),
+                      zc=np.float32(zc), zo=np.float32(zo), widths=np.array(prenet + hidden, dtype=np.float64),
+                      x=x, w_proj=wp, b_proj=bp, y=y, split=split, y_split=y_split, **arrays)
+    return [case("softplus_concat", 3, 5, [6, 4], [8, 4], 9, 4, 0.5, 0.1, 0.3, "softplus", True, "tanh"),
+            case("plain_wrap", 2, 3, [4], [4], 1004, 1001, 0.5, 0.0, 0.0, "none", False, "none")]
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -4539,7 +4609,8 @@ def main():
              wavernn_cases(np.random.default_rng(460)) +
              lpcnet_cases(np.random.default_rng(465)) +
              duration_score_cases(np.random.default_rng(466)) +
-             melrnn_cases(np.random.default_rng(467)))
+             melrnn_cases(np.random.default_rng(467)) +
+             tp_ar_cases(np.random.default_rng(468)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

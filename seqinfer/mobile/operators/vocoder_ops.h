@@ -26,6 +26,7 @@ Operator* create_period_sum_op(const OperatorConfig& config);
 Operator* create_period_avg_op(const OperatorConfig& config);
 Operator* create_gst_attention_op(const OperatorConfig& config);
 Operator* create_melrnn_op(const OperatorConfig& config);
+Operator* create_tp_ar_decoder_op(const OperatorConfig& config);
 
 // x cut toward zero to `digits` significant decimal digits (0 acts as 1);
 // NaN, infinities and magnitudes up to 1e-8 pass unchanged.

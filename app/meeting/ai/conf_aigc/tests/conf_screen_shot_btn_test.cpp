@@ -173,3 +173,21 @@ TEST_F(ConfScreenShotBtnTest, HoverTipDrawsABoxWithRoundCorners) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfScreenShotBtnTest, UnreadableAnimationDoesNotStickTheButton) {
+  const QString root = AssetBundle::root();
+  AssetBundle::setRoot(QString::fromUtf8(::testing::TempDir().c_str()) + "/no_assets");
+  ConfScreenShotBtn button(window);
+  window->setAnimationType(A::showAndClick);
+  clock.advance(1);
+  EXPECT_EQ(window->animationType(), A::normal);
+  enter(button);
+  window->setAnimationType(A::click);
+  clock.advance(1);
+  EXPECT_EQ(window->animationType(), A::hover);
+  AssetBundle::setRoot(root);
+}
+
+}  // namespace

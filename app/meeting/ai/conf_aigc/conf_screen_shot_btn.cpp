@@ -62,19 +62,8 @@ void ConfScreenShotBtn::onWindowChanged() {
   if (window_->animationType() != built_) rebuild();
 }
 
-// Ending an animation that could not load sets the type while building; that
-// asks for another pass instead of building inside the one under way.
 void ConfScreenShotBtn::rebuild() {
-  if (building_) {
-    buildAgain_ = true;
-    return;
-  }
-  building_ = true;
-  do {
-    buildAgain_ = false;
-    build();
-  } while (buildAgain_);
-  building_ = false;
+  passes_.run([this] { build(); });
 }
 
 void ConfScreenShotBtn::build() {

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/meeting/ai/conf_aigc/build_passes.h"
+
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 
 class AnimationController;
@@ -50,8 +52,7 @@ class ConfScreenShotBtn : public QWidget {
   QString shownAsset_;
   bool isPointerInside_ = false;
   bool pressed_ = false;
-  bool building_ = false;
-  bool buildAgain_ = false;
+  BuildPasses passes_;
 };
 
 class ConfScreenShotHoverTipWidget : public QWidget {

@@ -44,6 +44,7 @@
 #include "app/meeting/windows/reminder/meeting_reminder_page.h"
 #include "app/meeting/windows/netcheck/conf_network_env_check_main_page.h"
 #include "app/meeting/service/re_request_confirm_handler.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
 #include "app/services/fxc_reporter_custom.h"
@@ -154,6 +155,8 @@ int main(int argc, char** argv) {
   const engine::EntryArguments& args = start.args;
   engine::setDefaultMessenger(&start.connection->messenger());
   installCardAppSources(AppRuntime::api2FrontImpl());
+  // The meeting records learn who is signed in from the user manager.
+  MeetingUserDirectory::setCurrent(&UserManagerDirectory::shared());
 
   FrontExceptionCatcher catcher(
       [] {

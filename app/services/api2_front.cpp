@@ -1,5 +1,6 @@
 #include "app/services/api2_front.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -41,7 +42,61 @@ channels::BinaryMessageHandler handler(const char* channel, Handle handle) {
   };
 }
 
+// The reply of the toFrontMessage being handled on this thread, until a
+// handler takes it.
+struct PendingReply {
+  channels::BinaryReply reply;
+  bool taken = false;
+};
+thread_local PendingReply* handling = nullptr;
+
+// Answers once: at the first call, or with an empty reply when dropped.
+class OnceReply {
+ public:
+  explicit OnceReply(channels::BinaryReply reply) : reply_(std::move(reply)) {}
+  ~OnceReply() { answer(channels::EncodableValue()); }
+  void answer(const channels::EncodableValue& value) {
+    if (!reply_) return;
+    const channels::BinaryReply reply = std::move(reply_);
+    reply_ = nullptr;
+    channels::ByteBuffer bytes;
+    try {
+      bytes = host_api::codec().encode(value);
+    } catch (...) {
+      engine::reportUncaught(std::current_exception());
+      bytes.clear();
+    }
+    reply(bytes.data(), bytes.size());
+  }
+
+ private:
+  channels::BinaryReply reply_;
+};
+
+channels::BinaryMessageHandler toFrontMessageHandler(Api2Front* api) {
+  auto handle = handler(kApi2FrontToFrontMessage,
+                        [api](const channels::EncodableValue& message, const char* channel) {
+                          return api->toFrontMessage(argument<NA2FrontMessage>(message, channel));
+                        });
+  return [handle](const uint8_t* data, size_t size, channels::BinaryReply reply) {
+    PendingReply pending{std::move(reply)};
+    PendingReply* outer = handling;
+    handling = &pending;
+    handle(data, size, [&pending](const uint8_t* bytes, size_t n) {
+      if (!pending.taken && pending.reply) pending.reply(bytes, n);
+    });
+    handling = outer;
+  };
+}
+
 }  // namespace
+
+Api2Front::LaterReply Api2Front::replyLater() {
+  if (!handling || handling->taken || !handling->reply) return nullptr;
+  handling->taken = true;
+  auto once = std::make_shared<OnceReply>(std::move(handling->reply));
+  return [once](const channels::EncodableValue& answer) { once->answer(answer); };
+}
 
 void Api2Front::setup(Api2Front* api, channels::BinaryMessenger* messenger) {
   channels::BinaryMessenger& target = messenger ? *messenger : engine::defaultMessenger();
@@ -50,12 +105,7 @@ void Api2Front::setup(Api2Front* api, channels::BinaryMessenger* messenger) {
     target.setMessageHandler(kApi2FrontOnTCPResponse, nullptr);
     return;
   }
-  target.setMessageHandler(
-      kApi2FrontToFrontMessage,
-      handler(kApi2FrontToFrontMessage,
-              [api](const channels::EncodableValue& message, const char* channel) {
-                return api->toFrontMessage(argument<NA2FrontMessage>(message, channel));
-              }));
+  target.setMessageHandler(kApi2FrontToFrontMessage, toFrontMessageHandler(api));
   target.setMessageHandler(
       kApi2FrontOnTCPResponse,
       handler(kApi2FrontOnTCPResponse,

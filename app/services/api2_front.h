@@ -1,6 +1,8 @@
 #pragma once
 // The host-to-app half of the host API: the app serves these two channels in
 // every engine.
+#include <functional>
+
 #include "app/services/host_api/host_api_records.h"
 #include "platform/channels/binary_messenger.h"
 #include "platform/channels/encodable_value.h"
@@ -17,4 +19,12 @@ class Api2Front {
   // its record, or a handler that fails, is reported as an uncaught error and
   // answered with an empty reply.
   static void setup(Api2Front* api, channels::BinaryMessenger* messenger = nullptr);
+
+  // For a toFrontMessage handler whose answer is not ready when it returns:
+  // takes the channel's reply of the message being handled, so the channel
+  // does not answer at return. The host gets one answer: the first call's
+  // value, or null when every copy is dropped uncalled. Empty when no
+  // toFrontMessage is being handled.
+  using LaterReply = std::function<void(const channels::EncodableValue& answer)>;
+  static LaterReply replyLater();
 };

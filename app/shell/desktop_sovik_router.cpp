@@ -118,7 +118,7 @@ const Route kRoutes[] = {
      [](const std::string& name, const RouteUri&) -> std::unique_ptr<QWidget> {
        registerRole(E::voipMain);
        AppRuntime::instance().initMeetingMain();
-       return pending("ConferenceMainApp", name);
+       return pending("ConferenceMainApp", name, Json{{"initialRoute", name}});
      }},
     {"ConfPreparePage",
      [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {

@@ -13,6 +13,7 @@
 namespace service {
 class ScenarioWorld;
 class CardFileStore;
+class DynamicConfig;
 }
 
 namespace devhost {
@@ -20,6 +21,7 @@ namespace devhost {
 class DevHost;
 class HostApiService;
 class MultiWindowService;
+class ToolBarEvents;
 class WindowEvents;
 struct ScriptedAudioDriver;
 
@@ -35,6 +37,10 @@ struct ScenarioContext {
   MultiWindowService* multiWindows = nullptr;
   // The cards' file store; null in a host without it.
   service::CardFileStore* cardFiles = nullptr;
+  // The service's dynamic configuration, read by the engines when they ask.
+  service::DynamicConfig* dynamicConfig = nullptr;
+  // The tool bar's host events (layout switches); null in a host without them.
+  ToolBarEvents* toolBarEvents = nullptr;
 };
 
 struct HostScenario {

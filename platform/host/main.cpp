@@ -370,6 +370,8 @@ int main(int argc, char** argv) {
 #endif
       context.multiWindows = &multiWindow;
       context.cardFiles = &sessionEvents.cardFiles();
+      context.dynamicConfig = &dynamicConfig;
+      context.toolBarEvents = &toolBarEvents;
       startState->setUp(context);
     }
     if (parser.isSet(floatPage))

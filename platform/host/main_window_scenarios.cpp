@@ -6,7 +6,9 @@
 #include <string>
 
 #include "platform/host/host_scenarios.h"
+#include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
+#include "platform/service/dynamic_config.h"
 #include "platform/service/scenario_world.h"
 
 namespace devhost {
@@ -40,6 +42,96 @@ void playSmallMeeting(ScenarioContext& context, const HostScenarios* scenarios, 
   meeting->setUp(context);
 }
 
+// The sharing window's member list: once the engine has told the host its
+// sharing style, the share bar's member button asks for the list, as the
+// bar's engine relays it.
+void playSharingMemberList(ScenarioContext& context, const HostScenarios* scenarios) {
+  if (!context.toolBarEvents) {
+    std::fprintf(stderr, "velacord-host: the member list needs the tool bar's host events\n");
+    return;
+  }
+  auto done = std::make_shared<bool>(false);
+  WindowEvents* windows = &context.windows;
+  context.toolBarEvents->addLayoutSwitchListener(
+      [windows, done](EngineId engine, const std::string& params) {
+        const auto switched = nlohmann::ordered_json::parse(params, nullptr, false);
+        if (*done || !switched.is_object() || switched.value("style", -1) != 3) return;
+        *done = true;
+        QTimer::singleShot(0, windows, [windows, engine] {
+          windows->deliverMeetingCommand(engine, "member_click", channels::EncodableValue());
+        });
+      });
+  playSmallMeeting(context, scenarios, 3);
+}
+
+// A booked video meeting whose organiser has not come yet: joining it by
+// its invitation puts the user in the waiting room.
+constexpr int64_t kWaitingRoomCid = 880077;
+constexpr int64_t kWaitingRoomNumber = 77001234;
+
+void playWaitingRoom(ScenarioContext& context) {
+  service::ScenarioWorld* world = context.world;
+  const service::WorldConference* weekly = world ? world->conference(880001) : nullptr;
+  if (!weekly) {
+    std::fprintf(stderr, "velacord-host: the waiting room needs the scenario world\n");
+    return;
+  }
+  world->scheduleMeeting(kWaitingRoomCid, "Design review", weekly->creator, kWaitingRoomNumber,
+                         {world->hostUid()});
+  auto done = std::make_shared<bool>(false);
+  WindowEvents* windows = &context.windows;
+  QObject::connect(windows, &WindowEvents::pageReady, windows,
+                   [windows, done](qint64 engine, const QString& page) {
+                     if (*done || !page.contains(QStringLiteral("ConfMainWindow"))) return;
+                     *done = true;
+                     const channels::EncodableMap info{
+                         {"invitation_id", std::to_string(kWaitingRoomNumber)},
+                         {"conf_name", "Design review"},
+                         {"is_meeting", true},
+                         {"media_type", "2"}};
+                     windows->deliverMeetingCommand(
+                         engine, "main_engine_switch_to_join_conference",
+                         channels::EncodableValue(channels::EncodableMap{{"conf_info", info}}));
+                   });
+}
+
+// Once the main window shows the meeting, its creator starts AI minutes, so
+// the minutes bar stands over the tool bar as every member then sees it.
+void aiMinutesOnceShown(WindowEvents& windows, service::ScenarioWorld& world) {
+  auto done = std::make_shared<bool>(false);
+  windows.addMeetingCommandObserver([&windows, &world, done](EngineId, const std::string& command,
+                                                             const channels::EncodableValue&) {
+    if (*done || command != "show_conf_main_page") return;
+    *done = true;
+    QTimer::singleShot(0, &windows, [&world] {
+      for (const auto& [cid, conference] : world.conferences()) {
+        const service::WorldMember* self = conference.member(world.hostUid());
+        if (conference.ended || !self || self->state != service::MemberState::joined) continue;
+        world.manage(cid, conference.creator, "start_aigc");
+        return;
+      }
+      std::fprintf(stderr, "velacord-host: the user is in no meeting to start AI minutes in\n");
+    });
+  });
+}
+
+// meeting-4 with AI minutes offered for video meetings and started by the
+// meeting's creator once the user is in.
+void playMeetingWithMinutes(ScenarioContext& context, const HostScenarios* scenarios) {
+  const HostScenario* meeting = scenarios ? scenarios->find("meeting-4") : nullptr;
+  if (!context.world || !context.dynamicConfig || !meeting) {
+    std::fprintf(stderr,
+                 "velacord-host: the AI-minutes meeting needs the scenario world and its config\n");
+    return;
+  }
+  auto settings =
+      context.dynamicConfig->value("voip_aigc_setting").value_or(nlohmann::ordered_json::object());
+  settings["video_switch"] = "1";
+  context.dynamicConfig->setValue("voip_aigc_setting", settings);
+  aiMinutesOnceShown(context.windows, *context.world);
+  meeting->setUp(context);
+}
+
 }  // namespace
 
 void addMainWindowScenarios(HostScenarios& scenarios) {
@@ -53,6 +145,18 @@ void addMainWindowScenarios(HostScenarios& scenarios) {
                  "main meeting window (--page /ConfMainWindow): meeting-4 once the user is in, the "
                  "window following the user's own screen sharing",
                  [registry](ScenarioContext& c) { playSmallMeeting(c, registry, 3); }});
+  scenarios.add({"meeting-small-members",
+                 "main meeting window (--page /ConfMainWindow): as meeting-small-sharing, then the "
+                 "member list opened from the share bar (332x812)",
+                 [registry](ScenarioContext& c) { playSharingMemberList(c, registry); }});
+  scenarios.add({"meeting-waiting-room",
+                 "main meeting window (--page /ConfMainWindow): joins a booked video meeting whose "
+                 "organiser has not come, so the user waits in the waiting room",
+                 [](ScenarioContext& c) { playWaitingRoom(c); }});
+  scenarios.add({"meeting-aigc",
+                 "main meeting window (--page /ConfMainWindow): meeting-4 with AI minutes started "
+                 "by the meeting's creator once the user is in",
+                 [registry](ScenarioContext& c) { playMeetingWithMinutes(c, registry); }});
 }
 
 }  // namespace devhost

@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include "visioninfer/x86math/activation_type.h"
+
 namespace varsok::lite {
 
 __m256 exp256_ps(__m256 x);
@@ -15,8 +17,6 @@ __m256 cos256_ps(__m256 x);
 void sincos256_ps(__m256 x, __m256* s, __m256* c);
 
 namespace x86::math::detail {
-
-enum ActivationType { kSigmoid = 0, kRelu = 1, kTanh = 2, kIdentity = 3 };
 
 __m256 Exp(__m256 x);
 

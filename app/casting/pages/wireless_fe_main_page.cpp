@@ -31,7 +31,9 @@ void WirelessFeMainPage::initState() {
   LogUtil::info(kTag, "initState");
   WirelessFeMainViewModel::instance();
   wirelessEventHandler_ = makeListener<WirelessEventSignature>(
-      [](const nlohmann::ordered_json& value) { return WirelessMessageDesktopReceiverFe::answerAtOnce(value); });
+      [alive = std::shared_ptr<const bool>(alive_)](const nlohmann::ordered_json& value) {
+        return WirelessMessageDesktopReceiverFe::answer(value, alive);
+      });
   DesktopEventBroadcast::registerWirelessListener(wirelessEventHandler_);
   // After the page is in place, as its first frame would be.
   engine::post([alive = alive_, param = param_] {

@@ -9,6 +9,7 @@
 #include "app/casting/viewmodel/wireless_main_view_model.h"
 #include "app/casting/viewmodel/wireless_state_view_models.h"
 #include "app/l10n/s.h"
+#include "app/services/api2_front.h"
 #include "app/services/convert_utils.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
@@ -215,14 +216,29 @@ QCoro::Task<std::optional<std::string>> WirelessMessageDesktopReceiverFe::receiv
   co_return std::nullopt;
 }
 
-channels::EncodableValue WirelessMessageDesktopReceiverFe::answerAtOnce(const nlohmann::ordered_json& value) {
-  auto answer = std::make_shared<std::optional<Answer>>();
-  engine::detach([](Json v, std::shared_ptr<std::optional<Answer>> out) -> QCoro::Task<> {
+channels::EncodableValue WirelessMessageDesktopReceiverFe::answer(const nlohmann::ordered_json& value,
+                                                                std::shared_ptr<const bool> windowAlive) {
+  struct Pending {
+    bool done = false;
+    std::optional<Answer> answer;
+    Api2Front::LaterReply later;
+  };
+  auto pending = std::make_shared<Pending>();
+  engine::detach([](Json v, std::shared_ptr<Pending> out, std::shared_ptr<const bool> alive) -> QCoro::Task<> {
     auto received = WirelessMessageDesktopReceiverFe().receiveMessage(std::move(v));
-    *out = co_await std::move(received);
-  }(value, answer));
-  if (!*answer || !**answer) return channels::EncodableValue();
-  return channels::EncodableValue(***answer);
+    out->answer = co_await std::move(received);
+    out->done = true;
+    if (!out->later) co_return;
+    const bool deliver = *alive && *out->answer;
+    if (!deliver) LogUtil::info(kTag, "receiveMessage::window closed, answer dropped");
+    out->later(deliver ? channels::EncodableValue(**out->answer) : channels::EncodableValue());
+  }(value, pending, std::move(windowAlive)));
+  if (!pending->done) {
+    pending->later = Api2Front::replyLater();
+    return channels::EncodableValue();
+  }
+  if (!*pending->answer) return channels::EncodableValue();
+  return channels::EncodableValue(**pending->answer);
 }
 
 void WirelessSonicLogic::waveListenResult(const std::optional<std::string>& code) {

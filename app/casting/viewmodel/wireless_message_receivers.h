@@ -3,6 +3,7 @@
 // host sends the page the app draws itself (window close, sleep, volume),
 // and the one it sends through the engine's general dispatch (stop every
 // cast). A message is {"cmd", "data"}; an unknown command does nothing.
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -36,10 +37,11 @@ class WirelessMessageDesktopReceiverFe {
   // The answer's JSON text, or none: for commands without one, unknown
   // commands, messages that are no command, and failures (logged).
   QCoro::Task<std::optional<std::string>> receiveMessage(nlohmann::ordered_json value);
-  // For the desk-event route, which answers the host before returning: the
-  // answer of a command that completes at once; an awaited command runs on
-  // and its answer is not delivered.
-  static channels::EncodableValue answerAtOnce(const nlohmann::ordered_json& value);
+  // For the desk-event route: the answer of a command that completes at
+  // once; an awaited command takes the host's reply and answers when it
+  // ends, with null once `windowAlive` has turned false.
+  static channels::EncodableValue answer(const nlohmann::ordered_json& value,
+                                         std::shared_ptr<const bool> windowAlive);
 };
 
 // The box's sound-wave casting as the host reports it; only logged here.

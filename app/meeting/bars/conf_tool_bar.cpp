@@ -2,6 +2,7 @@
 
 #include "app/meeting/bars/conf_guide_noise_reduction.h"
 #include "app/meeting/bars/conf_start_lum_share_guide.h"
+#include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -44,6 +45,7 @@ ConfToolBar::~ConfToolBar() {
   alive_.reset();
   _dismissGuidePop();
   closeUnmuteHint();
+  closeAIGCHoverGuide();
   DesktopChannelManager::instance().hideToolTip();
 }
 
@@ -108,7 +110,7 @@ std::string ConfToolBar::shapeKey() const {
   std::string key;
   for (bool flag : {state_->buttonEnable(), state_->aigcState() == AIGCButtonState::none,
                     state_->showRightPanel(), inWaitingRoom(), state_->showRecordBtn(),
-                    state_->showInterViewBtn(), state_->showCodingBtn()})
+                    state_->showInterViewBtn(), state_->showCodingBtn(), state_->isShowAIGCEntry()})
     key += flag ? '1' : '0';
   // Rebuilding with a conference that has a member fills the empty rows.
   auto current = conference();
@@ -188,12 +190,16 @@ QWidget* ConfToolBar::_buildItem(ConfButton button, QWidget* parent) {
   if (button == ConfButton::hangup) {
     view = hangupDescription().createState(cell);
     view->setFixedSize(kHangupSize);
-  } else if (button == ConfButton::aigc || button == ConfButton::subtitles ||
-             button == ConfButton::barrage || button == ConfButton::session ||
-             button == ConfButton::timepiece || button == ConfButton::setting ||
-             button == ConfButton::dial) {
-    // The AI Insights button is its own view, not here yet; the More menu's
-    // entries have no button: both keep their empty slot.
+  } else if (button == ConfButton::aigc) {
+    // Without the entry the slot stays, empty, so the bar keeps its shape.
+    if (!state_->isShowAIGCEntry()) return cell;
+    closeAIGCHoverGuide();
+    aigcSettings_ = aigcSettingsKey();
+    view = aigcButton().createState(cell);
+  } else if (button == ConfButton::subtitles || button == ConfButton::barrage ||
+             button == ConfButton::session || button == ConfButton::timepiece ||
+             button == ConfButton::setting || button == ConfButton::dial) {
+    // The More menu's entries have no button: they keep their empty slot.
     return cell;
   } else {
     view = _buildItemButton(button).createState(cell);
@@ -210,6 +216,12 @@ void ConfToolBar::refreshButtons() {
     if (!view) continue;
     if (which == ConfButton::hangup) {
       static_cast<_HoverImageButtonState*>(view.data())->rebuild(hangupDescription());
+    } else if (which == ConfButton::aigc) {
+      if (aigcSettingsKey() == aigcSettings_) continue;
+      closeAIGCHoverGuide();
+      aigcSettings_ = aigcSettingsKey();
+      static_cast<_ConfToolBarAIGCBtnState*>(view.data())->didUpdateWidget(aigcButton());
+      buttonBuilt(which, view);
     } else {
       static_cast<_ConfToolBarButtonState*>(view.data())->rebuild(_buildItemButton(which));
       buttonBuilt(which, view);
@@ -242,6 +254,7 @@ void ConfToolBar::_startDragWindow() {
     buttonPressed_ = false;
     return;
   }
+  closeAIGCHoverGuide();
   DesktopChannelManager::instance().hideToolTip();
   engine::detach(DesktopChannelManager::instance().sendMessage("start_drag_window"));
 }

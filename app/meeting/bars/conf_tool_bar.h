@@ -28,6 +28,7 @@
 
 class Conference;
 class ConfGuideNoiseReduction;
+struct ConfToolBarAIGCBtn;
 class ConfGuidePopup;
 class ConfMainContentStateChangeNotifier;
 class ConfStartLumShareGuide;
@@ -153,6 +154,10 @@ class ConfToolBar : public QWidget, public howlingListener {
   QCoro::Task<void> _showInterviewCameraGuidePopup(bool forOrder);
   const ViewKey& micKey() const { return micKey_; }
   const ViewKey& shareKey() const { return shareKey_; }
+  // The hint over the AI Insights button while it is off and the pointer rests on it.
+  void _showAIGCGuidePopup();
+  ConfGuidePopup* aigcHoverGuide() const { return aigcHoverGuide_.get(); }
+  const ViewKey& aigcKey() const { return aigcKey_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -181,6 +186,12 @@ class ConfToolBar : public QWidget, public howlingListener {
   ConfToolBarButton memberButton();
   ConfToolBarButton recordButton();
   ConfToolBarButton chatButton();
+  ConfToolBarAIGCBtn aigcButton();
+  // The AI Insights button's settings, so a refresh with the same ones does
+  // not start its one-shot animation again.
+  std::string aigcSettingsKey() const;
+  std::string aigcSettings_;
+  void closeAIGCHoverGuide();
   void withSelected(ConfToolBarButton& b, const QString& name, bool selected);
 
   std::shared_ptr<ConfToolBarStateChangeNotifier> state_;
@@ -200,6 +211,8 @@ class ConfToolBar : public QWidget, public howlingListener {
   ViewKey shareKey_;
   ViewKey codingKey_;
   ViewKey cameraKey_;
+  ViewKey aigcKey_;
+  std::unique_ptr<ConfGuidePopup> aigcHoverGuide_;
   std::unique_ptr<ConfGuideNoiseReduction> noiseReductionGuide_;
   std::unique_ptr<ConfStartLumShareGuide> lumShareGuide_;
   std::unique_ptr<ConfGuidePopup> codeReviewGuide_;

@@ -34,6 +34,8 @@ void ConfToolBar::buttonBuilt(ConfButton button, QWidget* view) {
   } else if (button == ConfButton::camera) {
     cameraKey_.attach(view);
     _showInterviewCameraGuideEvent();
+  } else if (button == ConfButton::aigc) {
+    aigcKey_.attach(view);
   }
 }
 
@@ -203,6 +205,24 @@ void ConfToolBar::closeInterviewCameraGuide() {
 void ConfToolBar::closeUnmuteHint() {
   if (unmuteHintGuide_) unmuteHintGuide_->dismiss(true);
   retire(std::move(unmuteHintGuide_));
+}
+
+void ConfToolBar::_showAIGCGuidePopup() {
+  closeAIGCHoverGuide();
+  ConfGuidePopupOptions options;
+  options.text = QString::fromStdString(S().conf_aigc_hover());
+  options.arrowDirection = ArrowDirection::none;
+  options.forceCloseButtonDismiss = true;
+  options.anchorPadding = -18;
+  aigcHoverGuide_ =
+      std::make_unique<ConfGuidePopup>(this, ConfGuidePopupStyle::longText, std::move(options));
+  // The pointer stays on the button underneath.
+  aigcHoverGuide_->show(std::nullopt, aigcKey_, true);
+}
+
+void ConfToolBar::closeAIGCHoverGuide() {
+  if (aigcHoverGuide_) aigcHoverGuide_->dismiss(true);
+  retire(std::move(aigcHoverGuide_));
 }
 
 void ConfToolBar::_dismissGuidePop() {

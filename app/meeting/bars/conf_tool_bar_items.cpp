@@ -2,6 +2,7 @@
 // does.
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
+#include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
 #include "app/meeting/bars/conf_tool_bar.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
@@ -106,6 +107,49 @@ ConfToolBarButton ConfToolBar::recordButton() {
     DesktopChannelManager::instance().showToolTip(S().conf_toolbar_record_tips(), rect);
   };
   b.onExit = [] { DesktopChannelManager::instance().hideToolTip(); };
+  return b;
+}
+
+std::string ConfToolBar::aigcSettingsKey() const {
+  return std::to_string(static_cast<int>(state_->aigcState())) + "/" +
+         std::to_string(static_cast<int>(state_->aigcAnimation())) + "/" +
+         (state_->usingFrontDialog() ? "1" : "0");
+}
+
+ConfToolBarAIGCBtn ConfToolBar::aigcButton() {
+  const QString folder = QStringLiteral("images/meeting/toolbar/");
+  const AIGCButtonState aigc = state_->aigcState();
+  const bool on = aigc == AIGCButtonState::on;
+  ConfToolBarAIGCBtn b;
+  b.normalAsset = folder + (on ? "videoconf_toorbar_aigc_listen.json" : "videoconf_toorbar_aigc_off.svg");
+  b.hoverAsset = folder + (on ? "videoconf_toorbar_aigc_on_hover.json" : "videoconf_toorbar_aigc_off_hover.json");
+  b.tapAsset = folder + (on ? "videoconf_toorbar_aigc_on_click.json" : "videoconf_toorbar_aigc_off_click.json");
+  if (state_->aigcAnimation() == AIGCAnimation::start)
+    b.triggerAsset = folder + "videoconf_toorbar_aigc_start.json";
+  else if (state_->aigcAnimation() == AIGCAnimation::stop)
+    b.triggerAsset = folder + "videoconf_toorbar_aigc_stop.json";
+  b.onTriggerEnd = [state = state_] { state->clearAIGCAnimation(); };
+  // A modal dialog inside the window covers what the host draws.
+  b.useNativePlayer = !state_->usingFrontDialog();
+  b.nativeAnchor = {QStringLiteral("left"), QStringLiteral("bottom")};
+  b.onMouseDown = [this] { _onButtonMouseDown(); };
+  b.onHover = [this, aigc](QRectF rect) {
+    if (aigc == AIGCButtonState::on)
+      DesktopChannelManager::instance().showToolTip(S().conf_toolbar_aigc_tips(), rect);
+    else if (aigc == AIGCButtonState::off)
+      _showAIGCGuidePopup();
+  };
+  b.onExit = [this] {
+    DesktopChannelManager::instance().hideToolTip();
+    closeAIGCHoverGuide();
+  };
+  b.onTap = [this, on](QRectF rect) {
+    if (state_->idleShouldCancel()) return;
+    if (on)
+      engine::detach(_showAIGCMenu(rect));
+    else
+      engine::detach(state_->processAIGCEntryClick());
+  };
   return b;
 }
 

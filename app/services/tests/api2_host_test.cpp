@@ -160,4 +160,52 @@ TEST_F(Api2HostTest, FrontSetupServesBothChannelsAndReportsBadMessages) {
   EXPECT_FALSE(host.hasHandler(kApi2FrontOnTCPResponse));
 }
 
+// Takes the reply of the events named "later" and keeps it for the test.
+class LaterFront : public RecordingFront {
+  using Value = channels::EncodableValue;
+
+ public:
+  Value toFrontMessage(const NA2FrontMessage& message) override {
+    if (message.event != "later") return RecordingFront::toFrontMessage(message);
+    replies.push_back(Api2Front::replyLater());
+    // Taken once: a second ask in the same handling gets nothing.
+    secondTake = static_cast<bool>(Api2Front::replyLater());
+    return Value("ignored: answered later");
+  }
+  std::vector<Api2Front::LaterReply> replies;
+  bool secondTake = true;
+};
+
+TEST_F(Api2HostTest, AHandlerCanAnswerLaterOnceAndADroppedReplyAnswersNull) {
+  LaterFront front;
+  Api2Front::setup(&front);
+  EXPECT_FALSE(Api2Front::replyLater()) << "no message is being handled";
+
+  auto first = host.toFrontMessage(NA2FrontMessage{"later", "{}"});
+  auto second = host.toFrontMessage(NA2FrontMessage{"later", "{}"});
+  ASSERT_EQ(front.replies.size(), 2u);
+  ASSERT_TRUE(front.replies[0]);
+  EXPECT_FALSE(front.secondTake);
+  EXPECT_FALSE(first.isCompleted());
+  EXPECT_FALSE(second.isCompleted());
+
+  // Other messages meanwhile are answered at once, and cannot take a reply
+  // after their handling.
+  EXPECT_EQ(host.toFrontMessage(NA2FrontMessage{"hello", "{}"}).get(),
+            std::optional<Value>(Value("reply to hello")));
+  EXPECT_FALSE(Api2Front::replyLater());
+
+  front.replies[1](Value("second"));
+  front.replies[1](Value("again"));
+  ASSERT_TRUE(second.isCompleted());
+  EXPECT_EQ(second.get(), std::optional<Value>(Value("second")));
+  EXPECT_FALSE(first.isCompleted());
+
+  front.replies[0] = nullptr;
+  ASSERT_TRUE(first.isCompleted());
+  EXPECT_EQ(first.get(), std::optional<Value>(Value()));
+  EXPECT_TRUE(uncaught.empty());
+  Api2Front::setup(nullptr);
+}
+
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(RouterTest, EveryRouteBuildsItsPageAndRole) {
        Json{{"initialRoute", "/SmartDeviceEntrancePage?linkCode=123456"}}},
       {"/ConversationTopAvatar", "ConversationTopAvatar", {}, Json::object()},
       {"DynamicCard?data=" + map, "MultiDynamicCard", {}, Json{{"k", "v"}}},
-      {"/ConfMainWindow", "ConferenceMainApp", 0, Json::object()},
+      {"/ConfMainWindow", "ConferenceMainApp", 0, Json{{"initialRoute", "/ConfMainWindow"}}},
       {"ConfPreparePage?meetingInfo=m1", "ConfPreparePage", 4, Json{{"meetingInfo", "m1"}}},
       {"ConfPreparePage", "ConfPreparePage", 4, Json{{"meetingInfo", nullptr}}},
       {"/DeskTopBar", "DeskTopBar", 1, Json::object()},

@@ -398,6 +398,11 @@ int density_prior_boxkX86kFloatkNCHWdef__use_lite_kernel =
     touch_density_prior_boxkX86kFloatkNCHWdef();
 int layer_normkX86kFloatkNCHWdef__use_lite_kernel = touch_layer_normkX86kFloatkNCHWdef();
 int slicekX86kFloatkNCHWdef__use_lite_kernel = touch_slicekX86kFloatkNCHWdef();
+int grukX86kFloatkNCHWdef__use_lite_kernel = touch_grukX86kFloatkNCHWdef();
+int sequence_poolkX86kFloatkNCHWdef__use_lite_kernel = touch_sequence_poolkX86kFloatkNCHWdef();
+int lookup_tablekX86kFloatkNCHWdef__use_lite_kernel = touch_lookup_tablekX86kFloatkNCHWdef();
+int lookup_table_v2kX86kFloatkNCHWdef__use_lite_kernel =
+    touch_lookup_table_v2kX86kFloatkNCHWdef();
 
 namespace {
 

@@ -1,7 +1,8 @@
 // A single-file model's attributes reach memory through shape inference and the
 // kernels: build the program from any bytes, feed every input the shape its
 // variable declares (unknown extents 1, at most 4096 elements), and run it.
-// Inputs take their declared type. Loading, building or running may fail;
+// Inputs take their declared type, and one LoD level from the bytes' tail,
+// so that fed offsets reach the sequence kernels. Loading, building or running may fail;
 // nothing may read or write out of bounds. Programs with a "while" are
 // skipped: a mutated loop may never end.
 #include <cstddef>
@@ -35,6 +36,28 @@ void Fill(TensorLite* input) {
       values[j] = static_cast<T>(j % 7) - 3;
     }
   }
+}
+
+// Input i's LoD comes from the eight bytes that end 8·i bytes before the
+// end: the first byte's low bits give the offset count (none leaves the
+// input without LoD), its top bit makes them cumulative (non-decreasing);
+// every offset is capped to the input's rows.
+void FeedLod(const uint8_t* data, size_t size, size_t i, TensorLite* input) {
+  constexpr size_t kWindow = 8;
+  if (input->dims().empty() || size < kWindow * (i + 1)) return;
+  const uint8_t* window = data + size - kWindow * (i + 1);
+  const size_t count = window[0] % kWindow;
+  if (count == 0) return;
+  const bool cumulative = (window[0] & 0x80) != 0;
+  const uint64_t rows = static_cast<uint64_t>(input->dims()[0]);
+  std::vector<uint64_t> offsets;
+  uint64_t at = 0;
+  for (size_t k = 1; k <= count; ++k) {
+    const uint64_t v = cumulative ? at + window[k] % 4 : window[k];
+    at = v < rows ? v : rows;
+    offsets.push_back(at);
+  }
+  input->set_lod({offsets});
 }
 
 bool HasWhile(const general::ProgramDesc& program) {
@@ -81,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default:
           Fill<float>(input);
       }
+      FeedLod(data, size, i, input);
     }
     predictor.program()->Run();
   } catch (const std::exception&) {

@@ -1490,6 +1490,42 @@ void X86MatMulResizeBoxesModel(Seed& s) {
   s.Fetch("dec1", 5);
 }
 
+// The x86 GRU, reversed with H0 and Bias over stored sequences of lengths
+// 3 and 1, into sequence pools; and a pool over the fed input, whose LoD
+// the run fuzzer takes from the seed's tail.
+void X86GruSequencePoolModel(Seed& s) {
+  s.Feed("x", {4, 6}, VarDataType::FP32, 0);
+  s.Weight<float>("proj", {4, 24}, Floats(96, 0.05f), {{0, 3, 4}});
+  s.Weight<float>("w", {8, 24}, Floats(192, 0.01f));
+  s.Weight<float>("b", {1, 24}, Floats(24, 0.1f));
+  s.Weight<float>("h0", {2, 8}, Floats(16, 0.2f));
+  for (const char* v : {"gate", "reset", "batch_hidden", "hidden", "sum", "sum_at", "mx",
+                        "mx_at", "px", "px_at"}) {
+    s.Var(v, {});
+  }
+  auto* gru = s.Op("gru", {{"Input", {"proj"}}, {"H0", {"h0"}}, {"Weight", {"w"}}, {"Bias", {"b"}}},
+                   {{"BatchGate", {"gate"}},
+                    {"BatchResetHiddenPrev", {"reset"}},
+                    {"BatchHidden", {"batch_hidden"}},
+                    {"Hidden", {"hidden"}}});
+  gru->SetAttr<std::string>("gate_activation", "sigmoid");
+  gru->SetAttr<std::string>("activation", "tanh");
+  gru->SetAttr<bool>("is_reverse", true);
+  gru->SetAttr<bool>("origin_mode", true);
+  const struct {
+    const char *in, *type, *out, *at;
+  } pools[] = {{"hidden", "SUM", "sum", "sum_at"},
+               {"hidden", "MAX", "mx", "mx_at"},
+               {"x", "SQRT", "px", "px_at"}};
+  for (const auto& p : pools) {
+    auto* pool = s.Op("sequence_pool", {{"X", {p.in}}}, {{"Out", {p.out}}, {"MaxIndex", {p.at}}});
+    pool->SetAttr<std::string>("pooltype", p.type);
+  }
+  s.Fetch("sum", 0);
+  s.Fetch("mx", 1);
+  s.Fetch("px", 2);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr, "usage: %s OP_SHAPE_CORPUS_DIR [MODEL_CORPUS_DIR]\n", argv[0]);
@@ -1549,7 +1585,8 @@ int main(int argc, char** argv) {
              {"x86_elementwise_cast", X86ElementwiseCastModel},
              {"x86_conv_pool", X86ConvPoolModel},
              {"x86_reduce_transpose", X86ReduceTransposeModel},
-             {"x86_matmul_resize_boxes", X86MatMulResizeBoxesModel}}) {
+             {"x86_matmul_resize_boxes", X86MatMulResizeBoxesModel},
+             {"x86_gru_sequence_pool", X86GruSequencePoolModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

@@ -9,6 +9,9 @@
 #include "app/casting/pages/wireless_network_state_bar.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "app/casting/viewmodel/wireless_fe_main_view_model.h"
+#include "app/services/api2_front_impl.h"
+#include "app/shell/app_runtime.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
 #include "app/shell/network_change_util.h"
 #include "app/shell/velacord_state_change_util.h"
@@ -120,7 +123,7 @@ TEST_F(WirelessFeMainPageTest, TheHostsCommandsAreAnsweredWhileThePageStands) {
     ASSERT_TRUE(context.is<std::string>());
     EXPECT_EQ(Json::parse(context.as<std::string>())["remote_count"], 2);
     // A lookup the plugin answers at once is answered; one it holds runs on,
-    // but this route cannot wait for it.
+    // and with no host request to answer later its answer goes nowhere.
     const channels::EncodableValue found = DesktopEventBroadcast::fireWirelessEvent(search);
     ASSERT_TRUE(found.is<std::string>());
     EXPECT_EQ(Json::parse(found.as<std::string>())["infos"][0]["cast_code"], "888888");
@@ -137,6 +140,53 @@ TEST_F(WirelessFeMainPageTest, TheHostsCommandsAreAnsweredWhileThePageStands) {
   DesktopEventBroadcast::fireWirelessEvent(search);
   clock.flush();
   EXPECT_EQ(callsOf("search").size(), 2u) << "closed: the window's commands are no longer heard";
+}
+
+// Through the host's channel, as the host sends them: a lookup the plugin
+// holds is answered when it ends, and not after the window has closed.
+TEST_F(WirelessFeMainPageTest, AWaitingLookupIsAnsweredWhenItEndsUnlessTheWindowClosedFirst) {
+  Api2Front::setup(&AppRuntime::api2FrontImpl());
+  DesktopChannelManager::instance().init();
+  auto send = [&](const Json& command) {
+    return host.toFrontMessage(NA2FrontMessage{"wireless_event", command.dump()});
+  };
+  const Json search = {{"cmd", "search"}, {"data", {{"key", "888888"}, {"tid", "7"}}}};
+  plugin.heldMethods = {"search"};
+  {
+    std::optional<WirelessApp> app(std::in_place, "/WirelessFeMainPage");
+    clock.flush();
+    auto found = send(search);
+    ASSERT_EQ(plugin.heldCount(), 1u);
+    EXPECT_FALSE(found.isCompleted());
+    // A command that completes at once is still answered at once meanwhile.
+    auto removed = send({{"cmd", "remove_device"}, {"data", {{"cast_code", "777777"}}}});
+    ASSERT_TRUE(removed.isCompleted());
+    EXPECT_EQ(removed.get(), std::optional<Value>(Value(R"({"cast_code":"777777","code":true})")));
+    EXPECT_FALSE(found.isCompleted());
+
+    plugin.answerHeld(0);
+    clock.flush();
+    ASSERT_TRUE(found.isCompleted());
+    const std::optional<Value> answer = found.get();
+    ASSERT_TRUE(answer && answer->is<std::string>());
+    const Json body = Json::parse(answer->as<std::string>());
+    EXPECT_EQ(body["tid"], "7");
+    EXPECT_EQ(body["infos"][0]["cast_code"], "888888");
+
+    // The window closes while the next lookup waits.
+    auto late = send(search);
+    ASSERT_EQ(plugin.heldCount(), 1u);
+    EXPECT_FALSE(late.isCompleted());
+    app.reset();
+    plugin.answerHeld(0);
+    clock.flush();
+    ASSERT_TRUE(late.isCompleted());
+    EXPECT_EQ(late.get(), std::optional<Value>(Value())) << "the window is gone: no answer";
+    EXPECT_EQ(logCount("receiveMessage::window closed, answer dropped"), 1u);
+  }
+  plugin.heldMethods.clear();
+  Api2Front::setup(nullptr);
+  AppRuntime::api2FrontImpl().deskEventReceiver = nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "app/meeting/ai/conf_aigc/conf_aigc_normal_view.h"
+#include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
 #include "app/meeting/bars/conf_guide_noise_reduction.h"
 #include "app/meeting/bars/conf_start_lum_share_guide.h"
 #include "app/meeting/bars/tests/conf_tool_bar_fixture.h"
@@ -330,6 +332,102 @@ TEST_F(ConfToolBarGuidesViewTest, TheUnmuteHintComesOnlyOverAMutedMicrophoneOuts
   ASSERT_NE(view->unmuteHintGuide(), nullptr);
   EXPECT_NE(view->unmuteHintGuide(), hint);
   desktop.lastShownFloatPage = previous;
+}
+
+TEST_F(ConfToolBarGuidesViewTest, TheAiInsightsButtonShowsItsStateHintAndWhereItsTapGoes) {
+  // The menu is placed against the window and the screen.
+  const channels::EncodableMap frame{{EncodableValue("left"), EncodableValue(0.0)},
+                                     {EncodableValue("top"), EncodableValue(0.0)},
+                                     {EncodableValue("width"), EncodableValue(1920.0)},
+                                     {EncodableValue("height"), EncodableValue(1080.0)}};
+  host.answerHostEvent("get_view_frame_on_screen", EncodableValue(frame));
+  host.answerHostEvent("get_frame_of_screen", EncodableValue(frame));
+  host.answerHostEvent("show_global_float_page", EncodableValue());
+  current(ConfClientStatus::onGoing);
+  bar->setAigcState(AIGCButtonState::off);
+  bar->setIsShowAIGCEntry(false);
+  auto view = makeBar(1440);
+  // Without the entry the slot stays empty.
+  EXPECT_EQ(view->buttonView(ConfButton::aigc), nullptr);
+  bar->setIsShowAIGCEntry(true);
+  clock.runUntilIdle();
+  auto* aigc = dynamic_cast<_ConfToolBarAIGCBtnState*>(view->buttonView(ConfButton::aigc));
+  ASSERT_NE(aigc, nullptr);
+  EXPECT_EQ(aigc->shownAsset(), ConfAigcNormalView::kImage);
+  if (const char* dir = std::getenv("VELACORD_TOAST_SCREENSHOT"))
+    view->grab().save(QString(dir) + "/tool-bar-aigc-off-en.png");
+  auto menus = [&] {
+    size_t n = 0;
+    for (const auto& m : host.sentMessages("show_global_float_page"))
+      n += Json::parse(*m.params)["param"].value("tag", "") == "aigc_menu";
+    return n;
+  };
+  const QPointF middle(_ConfToolBarAIGCBtnState::kWidth / 2.0, _ConfToolBarAIGCBtnState::kHeight / 2.0);
+
+  // Off: the hint, no tooltip; leaving, and a drag of the window, close it.
+  host.clearSent();
+  pointer_events::enter(aigc);
+  ConfGuidePopup* hint = view->aigcHoverGuide();
+  ASSERT_TRUE(hint && hint->isShown());
+  EXPECT_EQ(hint->style, ConfGuidePopupStyle::longText);
+  EXPECT_EQ(hint->text.toStdString(), S().conf_aigc_hover());
+  EXPECT_EQ(hint->arrowDirection, ArrowDirection::none);
+  EXPECT_FALSE(hint->showClose);
+  EXPECT_TRUE(hint->forceCloseButtonDismiss);
+  EXPECT_EQ(hint->anchorPadding, -18);
+  EXPECT_EQ(hint->showRect(), windowRect(aigc));
+  EXPECT_TRUE(host.sentMessages("show_tooltip").empty());
+  pointer_events::leave(aigc);
+  EXPECT_EQ(view->aigcHoverGuide(), nullptr);
+  pointer_events::enter(aigc);
+  ASSERT_NE(view->aigcHoverGuide(), nullptr);
+  view->_startDragWindow();
+  EXPECT_EQ(view->aigcHoverGuide(), nullptr);
+  pointer_events::leave(aigc);
+
+  // Off, tapped: the entry's click, not the menu; nothing while idle; the press never drags.
+  host.clearSent();
+  window->idle = true;
+  pointer_events::click(aigc, middle);
+  clock.runUntilIdle();
+  EXPECT_TRUE(reportsOf("12001.2.26").empty());
+  window->idle = false;
+  pointer_events::click(aigc, middle);
+  clock.runUntilIdle();
+  ASSERT_EQ(reportsOf("12001.2.26").size(), 1u);
+  EXPECT_EQ(reportsOf("12001.2.26")[0]["type"], "1");
+  EXPECT_EQ(menus(), 0u);
+  EXPECT_TRUE(view->buttonPressed());
+  view->_startDragWindow();
+  EXPECT_TRUE(host.sentMessages("start_drag_window").empty());
+  pointer_events::leave(aigc);
+  clock.runUntilIdle();
+
+  // Turning on rebuilds the same button with the other pictures and closes a hint up.
+  pointer_events::enter(aigc);
+  ASSERT_NE(view->aigcHoverGuide(), nullptr);
+  bar->setAigcState(AIGCButtonState::on);
+  clock.runUntilIdle();
+  EXPECT_EQ(view->aigcHoverGuide(), nullptr);
+  pointer_events::leave(aigc);
+  clock.runUntilIdle();
+  ASSERT_EQ(view->buttonView(ConfButton::aigc), aigc);
+  EXPECT_EQ(aigc->shownAsset(), "images/meeting/toolbar/videoconf_toorbar_aigc_listen.json");
+
+  // On: the tooltip instead of the hint, and the tap opens the menu.
+  host.clearSent();
+  pointer_events::enter(aigc);
+  EXPECT_EQ(view->aigcHoverGuide(), nullptr);
+  const auto tips = host.sentMessages("show_tooltip");
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(Json::parse(*tips[0].params)["tips"], S().conf_toolbar_aigc_tips());
+  pointer_events::leave(aigc);
+  EXPECT_FALSE(host.sentMessages("hide_tooltip").empty());
+  host.clearSent();
+  pointer_events::click(aigc, middle);
+  clock.runUntilIdle();
+  EXPECT_EQ(menus(), 1u);
+  EXPECT_TRUE(reportsOf("12001.2.26").empty());
 }
 
 TEST_F(ConfToolBarGuidesViewTest, UnmutingByTheButtonClosesTheHint) {

@@ -1,5 +1,6 @@
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPolygon>
 #include <QRegion>
@@ -37,16 +38,21 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/state/conf_engine_base.h"
+#include "app/meeting/state/conf_engine_state_util.h"
 #include "app/meeting/windows/conf_chat_manager.h"
 #include "app/meeting/windows/conf_network_env_check_manager.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "app/services/log_util.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/navigator/navigator.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
+constexpr char kRouterTag[] = "ConferenceAppRouter";
 constexpr int kTitleBarHeight = 40;
 constexpr int kToolBarHeight = 52;
 constexpr int kRightPanelWidth = 332;
@@ -167,9 +173,23 @@ void uninstallSubtitleWindow() {
 
 }  // namespace
 
-ConferenceMainApp::ConferenceMainApp(QWidget* parent) : QWidget(parent) {
+ConfMainWindow::ConfMainWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ConfMainWindow"));
+}
+
+ConferenceMainApp::ConferenceMainApp(QWidget* parent) : ConferenceMainApp(kPagePath, parent) {}
+
+ConferenceMainApp::ConferenceMainApp(std::string initialRoute, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ConferenceMainApp"));
   currentPage() = this;
+  navigator_ = new nav::Navigator(navigatorKey(), &ConferenceMainApp::_generateRoute, this);
+  // Page requests that go through the runtime reach this app's navigator.
+  AppRuntime::instance().navigatorKey = navigatorKey();
+  ConfEngineStateUtil::instance();
+  LogUtil::info(kRouterTag, "ConferenceMainApp build");
+  for (auto& route : _generateInitialRoutes(initialRoute)) navigator_->push(std::move(route));
+  if (const nav::Route* top = navigator_->topRoute())
+    page_ = dynamic_cast<ConfMainWindow*>(top->view());
   makeStates();
   ConfWindowStateChangeNotifier::setResetHook([page = QPointer<ConferenceMainApp>(this)] {
     if (!page) return;
@@ -192,6 +212,31 @@ ConferenceMainApp::~ConferenceMainApp() {
 }
 
 ConferenceMainApp* ConferenceMainApp::current() { return currentPage(); }
+
+const nav::NavigatorKey& ConferenceMainApp::navigatorKey() {
+  static const nav::NavigatorKey key;
+  return key;
+}
+
+std::vector<std::unique_ptr<nav::Route>> ConferenceMainApp::_generateInitialRoutes(
+    const std::string& name) {
+  LogUtil::waring(kRouterTag, "initialRoute: " + name);
+  std::vector<std::unique_ptr<nav::Route>> routes;
+  routes.push_back(_generateRoute(nav::RouteSettings{name, {}}));
+  return routes;
+}
+
+std::unique_ptr<nav::Route> ConferenceMainApp::_generateRoute(const nav::RouteSettings& settings) {
+  const std::string name = settings.name.value_or("");
+  const std::string path = RouteUri::parse(name).path;
+  LogUtil::info(kRouterTag, "generateRoute " + path);
+  if (path == kPagePath)
+    return std::make_unique<DesktopRouter>(settings, std::make_unique<ConfMainWindow>());
+  auto label = std::make_unique<QLabel>(QString::fromStdString("No route defined for " + name));
+  label->setObjectName(QStringLiteral("UnknownRoute"));
+  label->setAlignment(Qt::AlignCenter);
+  return std::make_unique<nav::Route>(settings, std::move(label));
+}
 
 ConfMainContent* ConferenceMainApp::contentArea() const { return contentArea_; }
 
@@ -221,8 +266,11 @@ ConfMainContentToasts* ConferenceMainApp::contentToasts() const {
 }
 
 void ConferenceMainApp::registerPage() {
-  DesktopSovikRouter::setPageBuilder("ConferenceMainApp", [](const nlohmann::ordered_json&) {
-    return std::unique_ptr<QWidget>(new ConferenceMainApp());
+  DesktopSovikRouter::setPageBuilder("ConferenceMainApp", [](const nlohmann::ordered_json& a) {
+    std::string name = kPagePath;
+    if (auto it = a.find("initialRoute"); it != a.end() && it->is_string())
+      name = it->get<std::string>();
+    return std::unique_ptr<QWidget>(new ConferenceMainApp(name));
   });
 }
 
@@ -279,10 +327,14 @@ void ConferenceMainApp::makeStates() {
   content_->setMemberPanel(memberList);
   keep(ConfMessagesStateChangeNotifier::create());
   keep(ZelkGalleryPageViewModel::create());
-  makeToolBarView(memberList);
-  makeContentArea(memberList);
-  makeRightPanel(memberList);
-  makeOverlays();
+  LogUtil::info(kRouterTag, "_createConfState");
+  // Another route shows no meeting: the holders serve the engine alone.
+  if (page_) {
+    makeToolBarView(memberList);
+    makeContentArea(memberList);
+    makeRightPanel(memberList);
+    makeOverlays();
+  }
   // A small window closes the meeting's details.
   window_->styleChangeCallback = [window = std::weak_ptr(window_)](ConfMainWndStyle style) {
     auto shown = window.lock();
@@ -328,7 +380,7 @@ void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListView
     if (auto shown = members.lock()) shown->inviterMemberAction();
   };
   peers.mainContent = [content = std::weak_ptr(content_)] { return content.lock(); };
-  auto* bar = new ConfToolBar(toolBar_, std::move(peers), this);
+  auto* bar = new ConfToolBar(toolBar_, std::move(peers), page_);
   toolBarView_ = bar;
   ConfTitleBarWindow around;
   around.waitingRoomStatus = waiting;
@@ -349,7 +401,7 @@ void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListView
   around.netStatus = [tools = toolBar_](std::function<void(QRectF)> onClick) -> QWidget* {
     return new ZelkConfNetStatusWidget(tools, std::move(onClick), true, 3);
   };
-  titleBarView_ = new ConfTitleBar(read<ConfTitleBarViewModel>(), std::move(around), this);
+  titleBarView_ = new ConfTitleBar(read<ConfTitleBarViewModel>(), std::move(around), page_);
   // A page outlives its sets of holders: a listener of an old set finds the
   // page placing the views of the new one, which is harmless.
   const auto place = [page = QPointer<ConferenceMainApp>(this)] {
@@ -364,11 +416,11 @@ void ConferenceMainApp::makeContentArea(const std::shared_ptr<ConfMemberListView
       {window_, content_, toolBar_, members, read<ConfRezizOdiviStateChangeNotifier>(),
        read<ConfLumShareStateChangeNotifier>(), read<ConfMessagesStateChangeNotifier>(),
        read<ConfTitleBarViewModel>(), read<ZelkGalleryPageViewModel>()},
-      this);
+      page_);
 }
 
 void ConferenceMainApp::makeRightPanel(const std::shared_ptr<ConfMemberListViewModel>& members) {
-  rightPanel_ = rightPanelIn(members, this);
+  rightPanel_ = rightPanelIn(members, page_);
 }
 
 ConfRightPanel* ConferenceMainApp::rightPanelIn(
@@ -400,6 +452,9 @@ ConfRightPanel* ConferenceMainApp::rightPanelIn(
 
 void ConferenceMainApp::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // Placed at once, not by layouts: a hidden window is sized before it shows.
+  navigator_->setGeometry(rect());
+  if (page_) page_->setGeometry(rect());
   placeViews();
 }
 
@@ -426,7 +481,7 @@ void ConferenceMainApp::followShown() {
     holders.rightPanel = [page = QPointer<ConferenceMainApp>(this), members](QWidget* parent) {
       return page ? static_cast<QWidget*>(page->rightPanelIn(members, parent)) : nullptr;
     };
-    smallContent_ = new ConfMainSmallContent(std::move(holders), this);
+    smallContent_ = new ConfMainSmallContent(std::move(holders), page_);
     smallContent_->show();
   } else if (smallContent_) {
     // Its own size switch can be what changed the style.
@@ -437,11 +492,11 @@ void ConferenceMainApp::followShown() {
 }
 
 void ConferenceMainApp::placeViews() {
-  if (!window_ || !toolBar_) return;
+  if (!window_ || !toolBar_ || !page_) return;
   captureLocale();
   followShown();
-  const int w = width();
-  const int h = height();
+  const int w = page_->width();
+  const int h = page_->height();
   const auto style = window_->style();
   const auto waiting = window_->waitingRoomStatus();
   const bool shown = window_->displayedConference() != nullptr;
@@ -516,4 +571,5 @@ void ConferenceMainApp::disposeStates() {
   toolBar_.reset();
   window_.reset();
   content_.reset();
+  LogUtil::info(kRouterTag, "_disposeConfState");
 }

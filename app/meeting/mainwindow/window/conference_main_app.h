@@ -1,9 +1,10 @@
 #pragma once
-// The main meeting window's page: it owns the window's state holders, makes
+// The main meeting window's app: it owns the window's state holders, makes
 // them anew after each conference, and gives the window its default size
-// when it opens. The title bar, the content area, the tool bar and the right
-// panel are made on each set of holders and placed by the window's style,
-// its waiting-room status and the tool bar's open panel.
+// when it opens. Its navigator shows the page of "/ConfMainWindow"; the
+// title bar, the content area, the tool bar and the right panel are made in
+// that page on each set of holders and placed by the window's style, its
+// waiting-room status and the tool bar's open panel.
 #include <qcoro/qcorotask.h>
 
 #include <QPointer>
@@ -30,6 +31,19 @@ class ConfToolBarWindowPeerAdapter;
 class ConfWindowStateChangeNotifier;
 class ConfWindowToolBarAdapter;
 class ZelkTeklSdkListener;
+namespace nav {
+class Navigator;
+class NavigatorKey;
+class Route;
+struct RouteSettings;
+}  // namespace nav
+
+// The page the app's navigator shows for "/ConfMainWindow": the meeting's
+// views stand in it, made and placed by the app.
+class ConfMainWindow : public QWidget {
+ public:
+  explicit ConfMainWindow(QWidget* parent = nullptr);
+};
 
 class ConferenceMainApp : public QWidget {
   Q_OBJECT
@@ -39,8 +53,23 @@ class ConferenceMainApp : public QWidget {
   // (a picture of the window waits for it).
   static constexpr char kLayoutPendingProperty[] = "velacordLayoutPending";
 
+  static constexpr char kPagePath[] = "/ConfMainWindow";
+
+  // Starts at "/ConfMainWindow".
   explicit ConferenceMainApp(QWidget* parent = nullptr);
+  explicit ConferenceMainApp(std::string initialRoute, QWidget* parent = nullptr);
   ~ConferenceMainApp() override;
+
+  // The key of the app's navigator; the engine's page requests act on it
+  // while the app is up.
+  static const nav::NavigatorKey& navigatorKey();
+  // The navigator's route factories: the page of "/ConfMainWindow", else a
+  // page that names the unknown route.
+  static std::vector<std::unique_ptr<nav::Route>> _generateInitialRoutes(const std::string& name);
+  static std::unique_ptr<nav::Route> _generateRoute(const nav::RouteSettings& settings);
+  nav::Navigator* navigator() const { return navigator_; }
+  // The meeting page, null when the app started at another route.
+  ConfMainWindow* mainWindow() const { return page_; }
 
   // The page of the engine's main meeting window, while one is open.
   static ConferenceMainApp* current();
@@ -130,6 +159,8 @@ class ConferenceMainApp : public QWidget {
                          std::static_pointer_cast<ZelkMeetingBaseViewModel>(state));
   }
 
+  nav::Navigator* navigator_ = nullptr;
+  QPointer<ConfMainWindow> page_;
   std::shared_ptr<ConfWindowStateChangeNotifier> window_;
   std::shared_ptr<ConfMainContentStateChangeNotifier> content_;
   std::shared_ptr<ConfToolBarStateChangeNotifier> toolBar_;

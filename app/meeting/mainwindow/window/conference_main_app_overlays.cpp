@@ -125,14 +125,14 @@ void ConferenceMainApp::makeOverlays() {
     rtcListener_ = std::make_shared<InMuteListener>(this);
     ZelkTeklSdkWrapper::instance().registerListener(rtcListener_);
   }
-  auto* row = new CentredRow(this);
+  auto* row = new CentredRow(page_);
   row->setObjectName(QStringLiteral("ConfMainWindowNotices"));
   row->hold(new ZelkStatusNoticePage(row));
   statusNotices_ = row;
   row->show();
   const ConfMainWindowAiHolders holders{window_, toolBar_, content_};
   const auto& ai = ConfMainWindowAiViews::installed();
-  if (ai.smartRecordPrivacy) privacy_ = ai.smartRecordPrivacy(holders, this);
+  if (ai.smartRecordPrivacy) privacy_ = ai.smartRecordPrivacy(holders, page_);
   if (privacy_) privacy_->show();
 }
 
@@ -150,8 +150,8 @@ void ConferenceMainApp::dropOverlays() {
 }
 
 void ConferenceMainApp::placeOverlays(bool normalLayout, int right) {
-  const int w = width();
-  const int h = height();
+  const int w = page_->width();
+  const int h = page_->height();
   const auto& bar = *toolBar_;
   const bool aigc = normalLayout && bar.isShowAIGCEntry() && bar.showAigcBar();
   const bool panelNone = bar._getRightPanelSel() == ConfRightPanelSel::none;
@@ -162,7 +162,7 @@ void ConferenceMainApp::placeOverlays(bool normalLayout, int right) {
     if (!ai.aigcBar) return nullptr;
     return ai.aigcBar(holders, [tools = std::weak_ptr(toolBar_)] {
       if (auto shown = tools.lock()) shown->setShowAigcBar(false);
-    }, this);
+    }, page_);
   });
   if (aigcBar_)
     aigcBar_->setGeometry(0, h - kToolBarHeight - kAigcBarHeight, std::max(0, w - right),
@@ -172,7 +172,7 @@ void ConferenceMainApp::placeOverlays(bool normalLayout, int right) {
   const bool shot = normalLayout && window_->screenshotSupported() &&
                     (!conference || conference->meetingSource != MeetingSource::interview);
   fill(shotButton_, shot, [&]() -> QWidget* {
-    return ai.screenShotButton ? ai.screenShotButton(holders, this) : nullptr;
+    return ai.screenShotButton ? ai.screenShotButton(holders, page_) : nullptr;
   });
   if (shotButton_) {
     const QSize size = naturalSize(shotButton_);
@@ -182,7 +182,7 @@ void ConferenceMainApp::placeOverlays(bool normalLayout, int right) {
                              size.width(), size.height());
   }
   fill(shotTip_, shot && window_->showScreenShotHoverTip(), [&]() -> QWidget* {
-    return ai.screenShotHoverTip ? ai.screenShotHoverTip(holders, this) : nullptr;
+    return ai.screenShotHoverTip ? ai.screenShotHoverTip(holders, page_) : nullptr;
   });
   if (shotTip_) {
     const int tipWidth = englishLocale() ? 275 : 235;

@@ -1,8 +1,20 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 
+#include "platform/engine/uncaught_errors.h"
+
 namespace {
 MeetingUserDirectory* g_installed = nullptr;
+
+QCoro::Task<void> usersThen(std::vector<int64_t> uids,
+                            std::function<void(std::vector<User>)> done) {
+  done(co_await UserManager::userWithUidList(std::move(uids)));
 }
+
+QCoro::Task<void> contactsThen(std::vector<std::string> phones,
+                               std::function<void(std::vector<PhoneContact>)> done) {
+  done(co_await PhoneContactManager::phoneContactWithPhoneList(std::move(phones)));
+}
+}  // namespace
 
 bool isPhoneParticipantUid(int64_t uid) { return uid >= 4110000000LL && uid <= 4119999999LL; }
 
@@ -49,4 +61,34 @@ void InMemoryUserDirectory::phoneContactWithPhoneList(
     if (auto c = cachePhoneContact(p)) out.push_back(*c);
   }
   done(std::move(out));
+}
+
+UserManagerDirectory& UserManagerDirectory::shared() {
+  static UserManagerDirectory directory;
+  return directory;
+}
+
+int64_t UserManagerDirectory::currentUid() { return currentUser().imid.value_or(0); }
+
+User UserManagerDirectory::currentUser() {
+  return UserManager::instance().current.value_or(User{});
+}
+
+std::optional<User> UserManagerDirectory::cacheUserWithUid(int64_t uid) {
+  return UserManager::cacheUserWithUid(uid);
+}
+
+std::optional<PhoneContact> UserManagerDirectory::cachePhoneContact(
+    const std::optional<std::string>& phone) {
+  return PhoneContactManager::cachePhoneContact(phone);
+}
+
+void UserManagerDirectory::userWithUidList(const std::vector<int64_t>& uids,
+                                           std::function<void(std::vector<User>)> done) {
+  engine::detach(usersThen(uids, std::move(done)));
+}
+
+void UserManagerDirectory::phoneContactWithPhoneList(
+    const std::vector<std::string>& phones, std::function<void(std::vector<PhoneContact>)> done) {
+  engine::detach(contactsThen(phones, std::move(done)));
 }

@@ -1,8 +1,8 @@
 #pragma once
 // How the meeting records reach the current user, the user directory and the
 // phone contacts. The app services' user manager stands behind it in the
-// running client; the in-memory directory serves until that is wired, and in
-// tests.
+// running client (`UserManagerDirectory`); the in-memory directory serves
+// before that is installed, and in tests.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,4 +51,23 @@ class InMemoryUserDirectory : public MeetingUserDirectory {
                        std::function<void(std::vector<User>)> done) override;
   void phoneContactWithPhoneList(const std::vector<std::string>& phones,
                                  std::function<void(std::vector<PhoneContact>)> done) override;
+};
+
+// The running client's directory: what the app services' user and phone
+// contact managers hold, as the host keeps them filled. The current user is
+// read from the manager's cache: the meeting records read it many times per
+// change, and the manager already asks the host for it when it is made.
+class UserManagerDirectory : public MeetingUserDirectory {
+ public:
+  int64_t currentUid() override;
+  User currentUser() override;
+  std::optional<User> cacheUserWithUid(int64_t uid) override;
+  std::optional<PhoneContact> cachePhoneContact(const std::optional<std::string>& phone) override;
+  void userWithUidList(const std::vector<int64_t>& uids,
+                       std::function<void(std::vector<User>)> done) override;
+  void phoneContactWithPhoneList(const std::vector<std::string>& phones,
+                                 std::function<void(std::vector<PhoneContact>)> done) override;
+
+  // The one the engine installs at start.
+  static UserManagerDirectory& shared();
 };

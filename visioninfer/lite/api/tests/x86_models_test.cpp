@@ -10,6 +10,8 @@
 #include <random>
 
 #include "visioninfer/lite/api/tests/model_builder.h"
+#include "visioninfer/lite/kernels/x86/gru_compute.h"
+#include "visioninfer/lite/kernels/x86/tests/gru_reference.h"
 
 namespace varsok::lite {
 namespace {
@@ -556,6 +558,167 @@ TEST(X86ModelsTest, LayerNormWithAndWithoutScaleAndBias) {
         double want = (x[i * c.right + j] - mean) / std::sqrt(var + c.epsilon);
         if (c.affine) want = want * scale[j] + bias[j];
         EXPECT_NEAR(y->data<float>()[i * c.right + j], want, 1e-4 * (1 + std::fabs(want)));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varsok::lite
+
+namespace varsok::lite {
+namespace {
+
+// "gru" over sequences of lengths 3 and 1, with H0 and Bias, both ways,
+// on the plain and the packed step paths.
+TEST(X86ModelsTest, GruBothWaysOnBothStepPaths) {
+  constexpr int64_t kFrame = 9;
+  const auto w = Uniform(kFrame * 3 * kFrame, -0.5f, 0.5f, 51);
+  const auto b = Uniform(3 * kFrame, -0.5f, 0.5f, 52);
+  const auto h0 = Uniform(2 * kFrame, -1, 1, 53);
+  const auto x = Uniform(4 * 3 * kFrame, -1.5f, 1.5f, 54);
+  const lite_api::LoD lod = {{0, 3, 4}};
+  std::vector<float> first;
+  for (int32_t threads : {1, 4}) {
+    for (bool reverse : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "threads " << threads << " reverse " << reverse);
+      Blocks m(1);
+      m.Input("x", VarDataType::FP32);
+      m.Weight<float>("w", {kFrame, 3 * kFrame}, w);
+      m.Weight<float>("b", {1, 3 * kFrame}, b);
+      m.Weight<float>("h0", {2, kFrame}, h0);
+      for (const char* name : {"gate", "reset", "batch_hidden", "hidden"}) {
+        m.Var(name, VarDataType::FP32);
+      }
+      auto* op = m.Op(0, Desc("gru")
+                             .In("Input", {"x"})
+                             .In("H0", {"h0"})
+                             .In("Weight", {"w"})
+                             .In("Bias", {"b"})
+                             .Out("BatchGate", {"gate"})
+                             .Out("BatchResetHiddenPrev", {"reset"})
+                             .Out("BatchHidden", {"batch_hidden"})
+                             .Out("Hidden", {"hidden"})
+                             .Attr<std::string>("gate_activation", "sigmoid")
+                             .Attr<std::string>("activation", "tanh")
+                             .Attr("is_reverse", reverse)
+                             .Attr("origin_mode", false));
+      op->SetAttr<std::string>(
+          kKernelTypeAttr,
+          KernelBase::SerializeKernelType(
+              "gru", "def",
+              Place(TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW)));
+      m.Output("hidden");
+      auto predictor = m.Build();
+      ASSERT_TRUE(predictor);
+      auto in = predictor->GetInput(0);
+      in->Resize({4, 3 * kFrame});
+      std::copy(x.begin(), x.end(), in->mutable_data<float>());
+      in->SetLoD(lod);
+      varsok_num_threads = threads;
+      predictor->Run();
+      varsok_num_threads = 1;
+      auto out = predictor->GetOutput(0);
+      ASSERT_EQ(out->shape(), (std::vector<int64_t>{4, kFrame}));
+      EXPECT_EQ(out->lod(), lod);
+      const kernels::x86::testing::GruCase c{{0, 3, 4}, kFrame, reverse, true, true,
+                                             false,       "sigmoid", "tanh"};
+      const auto want = kernels::x86::testing::GruReference(c, x, w, b, h0);
+      const std::vector<float> got(out->data<float>(), out->data<float>() + 4 * kFrame);
+      for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 2e-5) << i;
+      // The two step paths agree within 1e-5.
+      if (!reverse && threads == 1) first = got;
+      if (!reverse && threads == 4) {
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], first[i], 1e-5) << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varsok::lite
+
+namespace varsok::lite {
+namespace {
+
+// Embedded ids (one the padding id) through "gru" without H0 into
+// "sequence_pool" "SUM" and "SQRT", all on x86.
+TEST(X86ModelsTest, LookupGruIntoSequencePools) {
+  constexpr int64_t kFrame = 8, kVocab = 6, kPadding = 2;
+  const auto w = Uniform(kFrame * 3 * kFrame, -0.5f, 0.5f, 61);
+  const auto emb = Uniform(kVocab * 3 * kFrame, -1.5f, 1.5f, 62);
+  const std::vector<int64_t> ids = {1, 2, 5, 0};
+  std::vector<float> x;
+  for (int64_t id : ids) {
+    for (int64_t j = 0; j < 3 * kFrame; ++j) {
+      x.push_back(id == kPadding ? 0.0f : emb[id * 3 * kFrame + j]);
+    }
+  }
+  Blocks m(1);
+  m.Input("ids", VarDataType::INT64);
+  m.Weight<float>("emb", {kVocab, 3 * kFrame}, emb);
+  m.Weight<float>("w", {kFrame, 3 * kFrame}, w);
+  for (const char* name :
+       {"x", "gate", "reset", "batch_hidden", "hidden", "sum", "sqrt", "sum_at", "sqrt_at"}) {
+    m.Var(name, VarDataType::FP32);
+  }
+  const auto on_x86 = [](general::OpDesc* op, const char* type) {
+    op->SetAttr<std::string>(
+        kKernelTypeAttr,
+        KernelBase::SerializeKernelType(
+            type, "def", Place(TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW)));
+  };
+  on_x86(m.Op(0, Desc("lookup_table_v2")
+                     .In("W", {"emb"})
+                     .In("Ids", {"ids"})
+                     .Out("Out", {"x"})
+                     .Attr<int64_t>("padding_idx", kPadding)),
+         "lookup_table_v2");
+  on_x86(m.Op(0, Desc("gru")
+                     .In("Input", {"x"})
+                     .In("H0", {})
+                     .In("Weight", {"w"})
+                     .In("Bias", {})
+                     .Out("BatchGate", {"gate"})
+                     .Out("BatchResetHiddenPrev", {"reset"})
+                     .Out("BatchHidden", {"batch_hidden"})
+                     .Out("Hidden", {"hidden"})
+                     .Attr<std::string>("gate_activation", "sigmoid")
+                     .Attr<std::string>("activation", "tanh")
+                     .Attr("is_reverse", false)),
+         "gru");
+  for (const char* type : {"SUM", "SQRT"}) {
+    const std::string out = type == std::string("SUM") ? "sum" : "sqrt";
+    on_x86(m.Op(0, Desc("sequence_pool")
+                       .In("X", {"hidden"})
+                       .Out("Out", {out})
+                       .Out("MaxIndex", {out + "_at"})
+                       .Attr<std::string>("pooltype", type)),
+           "sequence_pool");
+  }
+  m.Output("sum");
+  m.Output("sqrt");
+  std::shared_ptr<lite_api::VarsokPredictor> predictor;
+  ASSERT_NO_THROW(predictor = m.Build());
+  ASSERT_TRUE(predictor);
+  auto in = predictor->GetInput(0);
+  in->Resize({4});
+  std::copy(ids.begin(), ids.end(), in->mutable_data<int64_t>());
+  in->SetLoD({{0, 3, 4}});
+  ASSERT_NO_THROW(predictor->Run());
+  const kernels::x86::testing::GruCase c{{0, 3, 4}, kFrame, false, false, false,
+                                         false,     "sigmoid", "tanh"};
+  const auto hidden = kernels::x86::testing::GruReference(c, x, w, {}, {});
+  for (int which = 0; which < 2; ++which) {
+    auto out = predictor->GetOutput(which);
+    ASSERT_EQ(out->shape(), (std::vector<int64_t>{2, kFrame}));
+    for (int s = 0; s < 2; ++s) {
+      const int lo = s == 0 ? 0 : 3, len = s == 0 ? 3 : 1;
+      for (int64_t j = 0; j < kFrame; ++j) {
+        double sum = 0;
+        for (int r = lo; r < lo + len; ++r) sum += hidden[r * kFrame + j];
+        const double want = which == 0 ? sum : sum / std::sqrt(double(len));
+        EXPECT_NEAR(out->data<float>()[s * kFrame + j], want, 2e-5) << which << " " << s;
       }
     }
   }

@@ -47,5 +47,9 @@ int touch_box_coderkX86kFloatkNCHWdef();
 int touch_density_prior_boxkX86kFloatkNCHWdef();
 int touch_layer_normkX86kFloatkNCHWdef();
 int touch_slicekX86kFloatkNCHWdef();
+int touch_grukX86kFloatkNCHWdef();
+int touch_sequence_poolkX86kFloatkNCHWdef();
+int touch_lookup_tablekX86kFloatkNCHWdef();
+int touch_lookup_table_v2kX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <algorithm>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -22,7 +23,9 @@
 #include "app/meeting/content/members/conf_member_entry_page.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/mainwindow/window/conf_main_content.h"
+#include "app/shell/app_runtime.h"
 #include "app/shell/pending_page.h"
+#include "platform/navigator/navigator.h"
 
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
@@ -88,6 +91,88 @@ TEST_F(ConferenceMainAppTest, ReadsEachHolderByItsType) {
   // A type the window holds none of.
   EXPECT_EQ(page->read<ZelkMeetingBaseViewModel>(), nullptr);
   EXPECT_EQ(ConferenceMainApp::current(), page.get());
+}
+
+// The app's own router lines, as the host's log got them.
+std::vector<std::string> routerLines(const app_testing::HostApiScript& host) {
+  std::vector<std::string> out;
+  const std::string tag = "[ConferenceAppRouter]--";
+  for (const auto& m : host.sentMessages("log_event")) {
+    const std::string msg = Json::parse(m.params.value_or("{}")).value("msg", std::string());
+    if (msg.rfind(tag, 0) == 0) out.push_back(msg.substr(tag.size()));
+  }
+  return out;
+}
+
+TEST_F(ConferenceMainAppTest, ItsNavigatorShowsTheMeetingPageAndNamesAnyOtherRoute) {
+  // The page stands in the app's navigator, which the runtime's page
+  // requests now reach.
+  ASSERT_TRUE(page->mainWindow());
+  ASSERT_EQ(page->navigator()->depth(), 1);
+  EXPECT_EQ(page->navigator()->topRoute()->view(), page->mainWindow());
+  EXPECT_EQ(AppRuntime::instance().navigatorKey, ConferenceMainApp::navigatorKey());
+  EXPECT_EQ(nav::Navigator::of(ConferenceMainApp::navigatorKey()), page->navigator());
+  showAt(1000, 700);
+  EXPECT_EQ(page->titleBarView()->parentWidget(), page->mainWindow());
+  EXPECT_EQ(page->mainWindow()->geometry(), QRect(0, 0, 1000, 700));
+
+  struct Case {
+    std::optional<std::string> name;
+    bool meetingPage;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/ConfMainWindow?currentUser=%7B%7D", true, "/ConfMainWindow"},
+      {"/ConfMainWindowX", false, "/ConfMainWindowX"},
+      {"ConfMainWindow", false, "ConfMainWindow"},
+      {std::nullopt, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.value_or("(none)"));
+    host.clearSent();
+    auto route = ConferenceMainApp::_generateRoute(nav::RouteSettings{c.name, {}});
+    ASSERT_TRUE(route);
+    nav::Navigator navigator(nav::NavigatorKey(), nullptr);
+    navigator.push(std::move(route));
+    QWidget* view = navigator.topRoute()->view();
+    EXPECT_EQ(dynamic_cast<ConfMainWindow*>(view) != nullptr, c.meetingPage);
+    if (!c.meetingPage) {
+      auto* label = qobject_cast<QLabel*>(view);
+      ASSERT_TRUE(label);
+      EXPECT_EQ(label->text().toStdString(), "No route defined for " + c.name.value_or(""));
+      EXPECT_EQ(label->alignment(), Qt::AlignCenter);
+    }
+    EXPECT_EQ(routerLines(host),
+              (std::vector<std::string>{std::string("generateRoute ") + c.path}));
+  }
+}
+
+TEST_F(ConferenceMainAppTest, AnotherInitialRouteKeepsTheHoldersButShowsNoMeeting) {
+  page.reset();
+  clock.runUntilIdle();
+  host.clearSent();
+  page = std::make_unique<ConferenceMainApp>("/Elsewhere");
+  EXPECT_EQ(routerLines(host),
+            (std::vector<std::string>{"ConferenceMainApp build", "initialRoute: /Elsewhere",
+                                      "generateRoute /Elsewhere", "_createConfState"}));
+  EXPECT_FALSE(page->mainWindow());
+  auto* label = qobject_cast<QLabel*>(page->navigator()->topRoute()->view());
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), QStringLiteral("No route defined for /Elsewhere"));
+  // The holders still serve the engine; no meeting view is made anywhere.
+  EXPECT_TRUE(page->windowState());
+  EXPECT_TRUE(page->read<ZelkGalleryPageViewModel>());
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  EXPECT_FALSE(page->titleBarView());
+  EXPECT_FALSE(page->toolBarView());
+  EXPECT_FALSE(page->contentArea());
+  EXPECT_FALSE(page->rightPanel());
+  EXPECT_FALSE(page->statusNotices());
+  host.clearSent();
+  page.reset();
+  EXPECT_EQ(routerLines(host), (std::vector<std::string>{"_disposeConfState"}));
 }
 
 TEST_F(ConferenceMainAppTest, TheWindowsHostEventsAndCommandsReachItsHoldersWhileItLives) {
@@ -174,7 +259,7 @@ TEST_F(ConferenceMainAppTest, TheContentAreaStandsBetweenTheBarsOnEachSetOfHolde
   EXPECT_EQ(page->contentArea()->holders().gallery, page->read<ZelkGalleryPageViewModel>());
   EXPECT_NE(page->read<ZelkGalleryPageViewModel>(), gallery);
   EXPECT_EQ(page->contentArea()->geometry(), QRect(0, 40, 1000, 700 - 40 - 52));
-  EXPECT_EQ(page->contentArea()->parentWidget(), page.get());
+  EXPECT_EQ(page->contentArea()->parentWidget(), page->mainWindow());
 }
 
 TEST_F(ConferenceMainAppTest, TheRightPanelStandsBesideTheAreaWithItsArrowUnderTheOpenButton) {

@@ -1,0 +1,80 @@
+// The member panel's list in a 1000-member meeting: one update of the member
+// list as the panel takes it (the view model's list version moves and the
+// shown list follows), against making the same list and rows from scratch.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <memory>
+#include <string>
+
+#include "app/meeting/content/members/group_list_view.h"
+#include "app/meeting/content/members/zelk_conference_member_list.h"
+#include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "bench_member_panel";
+  static char* argv[] = {name, nullptr};
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
+}
+
+// A view model whose in-call section holds `count` members and whose
+// not-in-call section holds a tenth as many.
+std::shared_ptr<ConfMemberListViewModel> meetingOf(int count) {
+  auto model = ConfMemberListViewModel::create();
+  auto& inCall = model->inCallMemberState().members;
+  auto& away = model->notInCallMemberState().members;
+  inCall.clear();
+  away.clear();
+  for (int i = 0; i < count; ++i) {
+    auto m = ConferenceMember::create(30000 + i, std::nullopt, "Member " + std::to_string(i));
+    m->setStatus(i % 10 == 9 ? ConfMemberStatus::leave : ConfMemberStatus::inCall);
+    (i % 10 == 9 ? away : inCall).push_back(m);
+  }
+  return model;
+}
+
+ConfMemberRowPanel panelOf(const std::shared_ptr<ConfMemberListViewModel>& model) {
+  return ConfMemberRowPanel{model, [] { return false; }};
+}
+
+void BM_MemberListUpdate(benchmark::State& state) {
+  app();
+  const int count = static_cast<int>(state.range(0));
+  auto model = meetingOf(count);
+  ZelkConferenceMemberList list(panelOf(model), nullptr);
+  list.resize(332, 700);
+  int turn = 0;
+  for (auto _ : state) {
+    // One member renamed: the list version moves and the panel follows it.
+    model->inCallMemberState().members[turn++ % (count / 2)]->displayName =
+        "Renamed " + std::to_string(turn);
+    ++model->memberListFlag;
+    model->notifyListeners();
+    benchmark::DoNotOptimize(list.list().itemCount());
+  }
+  state.counters["rows"] = list.list().itemCount();
+  model->dispose();
+}
+BENCHMARK(BM_MemberListUpdate)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_MemberListFromScratch(benchmark::State& state) {
+  app();
+  const int count = static_cast<int>(state.range(0));
+  auto model = meetingOf(count);
+  int rows = 0;
+  for (auto _ : state) {
+    ZelkConferenceMemberList list(panelOf(model), nullptr);
+    list.resize(332, 700);
+    rows = list.list().itemCount();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = rows;
+  model->dispose();
+}
+BENCHMARK(BM_MemberListFromScratch)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

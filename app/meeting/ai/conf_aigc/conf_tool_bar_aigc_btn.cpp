@@ -39,20 +39,8 @@ QRectF _ConfToolBarAIGCBtnState::windowRect() const {
   return QRectF(QPointF(mapTo(window(), QPoint(0, 0))), QSizeF(size()));
 }
 
-// A state change while building (the reset, a completion of an animation
-// that could not load) asks for another pass instead of building inside the
-// one under way.
 void _ConfToolBarAIGCBtnState::rebuild() {
-  if (building_) {
-    buildAgain_ = true;
-    return;
-  }
-  building_ = true;
-  do {
-    buildAgain_ = false;
-    build();
-  } while (buildAgain_);
-  building_ = false;
+  passes_.run([this] { build(); });
 }
 
 void _ConfToolBarAIGCBtnState::build() {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/meeting/ai/conf_aigc/build_passes.h"
+
 class AnimationController;
 enum class AnimationStatus;
 
@@ -80,8 +82,7 @@ class _ConfToolBarAIGCBtnState : public QWidget {
   std::unique_ptr<AnimationController> controller_;
   QWidget* content_ = nullptr;
   QString shownAsset_;
-  bool building_ = false;
-  bool buildAgain_ = false;
+  BuildPasses passes_;
   bool looping_ = false;
   bool pressedOnPicture_ = false;
   // A trigger animation that could not be read: it counts as ended once,

@@ -12,23 +12,13 @@
 #include "app/meeting/model/data/aigc_content_records.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/json_params.h"
+#include "app/meeting/ai/conf_aigc/tests/scheduler_control_clock.h"
 #include "app/shell/controls/control_clock.h"
 #include "platform/engine/scheduler.h"
 
 namespace aigc_testing {
 
 using Json = nlohmann::ordered_json;
-
-// The views' animations on the test's virtual clock, as their timers are.
-class SchedulerControlClock : public ControlClock {
- public:
-  double now() const override { return static_cast<double>(engine::now()); }
-  TimerId startTimer(double delayMs, std::function<void()> callback) override {
-    return engine::Scheduler::current().singleShot(
-        static_cast<int64_t>(std::ceil(std::max(0.0, delayMs))), std::move(callback));
-  }
-  void cancelTimer(TimerId id) override { engine::Scheduler::current().cancel(id); }
-};
 
 class AigcViewsTest : public im_testing::IMPanelsTest {
  protected:

@@ -1,0 +1,193 @@
+// The floating screenshot button against the real main-window state on the
+// virtual clock: pictures by type and language, animations that move the
+// type on when they end, the pointer and a tap.
+#include "app/meeting/ai/conf_aigc/conf_screen_shot_btn.h"
+
+#include <QEnterEvent>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QtTest/QTest>
+
+#include "app/l10n/message_service.h"
+#include "app/l10n/s.h"
+#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
+#include "app/meeting/ai/conf_aigc/tests/scheduler_control_clock.h"
+#include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/services/asset_bundle.h"
+
+namespace {
+
+using namespace window_testing;
+using A = ConfShotBtnAnimationType;
+
+class ConfScreenShotBtnTest : public WindowStateTest {
+ protected:
+  ConfScreenShotBtnTest() : useClock(&controlClock) {
+    widgetsApp();
+    useLocale("zh");
+  }
+  ~ConfScreenShotBtnTest() override { useLocale("en"); }
+  aigc_testing::SchedulerControlClock controlClock;
+  ScopedControlClock useClock;
+  static void useLocale(const std::string& code) {
+    S::load(Locale{code, {}, {}});
+    MessageService::instance().setCurrentLocale(code);
+  }
+  LottieAssetView* animation(ConfScreenShotBtn& b) {
+    for (QObject* child : b.children())
+      if (auto* view = dynamic_cast<LottieAssetView*>(child)) return view;
+    return nullptr;
+  }
+  void enter(ConfScreenShotBtn& b) {
+    QEnterEvent e(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(&b, &e);
+  }
+  void leave(ConfScreenShotBtn& b) {
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(&b, &e);
+  }
+  // Runs the animation shown now to its end.
+  void finish(ConfScreenShotBtn& b) {
+    auto* view = animation(b);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->loaded()) << view->asset().toStdString();
+    clock.advance(static_cast<int64_t>(view->durationMs()) + 20);
+  }
+};
+
+TEST_F(ConfScreenShotBtnTest, PicturesFollowTheTypeInTheInterfaceLanguage) {
+  for (const char* code : {"zh", "en"}) {
+    SCOPED_TRACE(code);
+    const bool en = std::string(code) == "en";
+    for (A type : {A::normal, A::hover, A::show, A::click, A::shortcut, A::showAndClick}) {
+      const QString asset = ConfScreenShotBtn::assetFor(type, en);
+      EXPECT_EQ(asset.contains(QLatin1String("1.")), en) << asset.toStdString();
+      EXPECT_TRUE(QFile::exists(AssetBundle::filePath(asset))) << asset.toStdString();
+    }
+    EXPECT_TRUE(ConfScreenShotBtn::assetFor(A::hidden, en).isEmpty());
+    useLocale(code);
+    ConfScreenShotBtn button(window);
+    EXPECT_TRUE(button.shownAsset().isEmpty());
+    window->setAnimationType(A::normal);
+    EXPECT_EQ(button.shownAsset(), ConfScreenShotBtn::assetFor(A::normal, en));
+    window->setAnimationType(A::show);
+    ASSERT_TRUE(animation(button));
+    EXPECT_EQ(animation(button)->asset(), ConfScreenShotBtn::assetFor(A::show, en));
+    // The picture is really drawn.
+    window->setAnimationType(A::hover);
+    QImage shot(button.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    button.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_GT(qAlpha(shot.pixel(28, 40)), 200);
+    window->setAnimationType(A::hidden);
+  }
+}
+
+TEST_F(ConfScreenShotBtnTest, AnimationsEndOnRestOrOnTheShortcut) {
+  ConfScreenShotBtn button(window);
+  window->setAnimationType(A::show);
+  finish(button);
+  EXPECT_EQ(window->animationType(), A::normal);
+  EXPECT_FALSE(animation(button));
+  // A shortcut while hidden: the show animation, then the shortcut's.
+  window->setAnimationType(A::hidden);
+  window->setAnimationType(A::showAndClick);
+  finish(button);
+  EXPECT_EQ(window->animationType(), A::shortcut);
+  ASSERT_TRUE(animation(button));
+  EXPECT_EQ(animation(button)->asset(), ConfScreenShotBtn::assetFor(A::shortcut, false));
+  finish(button);
+  EXPECT_EQ(window->animationType(), A::normal);
+}
+
+TEST_F(ConfScreenShotBtnTest, PointerDuringAnimationLeavesItAlone) {
+  ConfScreenShotBtn button(window);
+  window->setAnimationType(A::click);
+  window->setShowScreenShotGuide(true);
+  enter(button);
+  EXPECT_EQ(window->animationType(), A::click);
+  EXPECT_TRUE(window->showScreenShotHoverTip());
+  EXPECT_FALSE(window->showScreenShotGuide());
+  finish(button);
+  EXPECT_EQ(window->animationType(), A::hover);
+  // Leaving mid-animation hides the tip at once and rests on normal.
+  window->setAnimationType(A::shortcut);
+  leave(button);
+  EXPECT_FALSE(window->showScreenShotHoverTip());
+  EXPECT_EQ(window->animationType(), A::shortcut);
+  finish(button);
+  EXPECT_EQ(window->animationType(), A::normal);
+  // At rest the pointer switches normal and hover.
+  enter(button);
+  EXPECT_EQ(window->animationType(), A::hover);
+  EXPECT_EQ(button.shownAsset(), ConfScreenShotBtn::assetFor(A::hover, false));
+  leave(button);
+  EXPECT_EQ(window->animationType(), A::normal);
+  // Hiding takes the tip away.
+  enter(button);
+  ASSERT_TRUE(window->showScreenShotHoverTip());
+  window->setAnimationType(A::hidden);
+  EXPECT_FALSE(window->showScreenShotHoverTip());
+  EXPECT_TRUE(button.shownAsset().isEmpty());
+}
+
+TEST_F(ConfScreenShotBtnTest, RefusedTapStillPlaysTheClick) {
+  ConfScreenShotBtn button(window);
+  window->setAnimationType(A::normal);
+  // No meeting: the capture is refused.
+  QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(28, 40));
+  clock.advance(1);
+  EXPECT_EQ(window->animationType(), A::click);
+  ASSERT_TRUE(animation(button));
+  EXPECT_EQ(animation(button)->asset(), ConfScreenShotBtn::assetFor(A::click, false));
+  // A release outside is no tap.
+  finish(button);
+  ASSERT_EQ(window->animationType(), A::normal);
+  QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(28, 40));
+  QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(80, 90));
+  EXPECT_EQ(window->animationType(), A::normal);
+}
+
+TEST_F(ConfScreenShotBtnTest, DestroyedMidAnimationLeavesNothingBehind) {
+  {
+    ConfScreenShotBtn button(window);
+    window->setAnimationType(A::show);
+    ASSERT_TRUE(animation(button));
+  }
+  clock.advance(2000);
+  // The type is no longer moved by a button that is gone.
+  EXPECT_EQ(window->animationType(), A::show);
+  window->setAnimationType(A::normal);
+}
+
+TEST_F(ConfScreenShotBtnTest, HoverTipDrawsABoxWithRoundCorners) {
+  ConfScreenShotHoverTipWidget tip;
+  tip.resize(235, 53);
+  QImage shot(tip.size(), QImage::Format_ARGB32);
+  shot.fill(Qt::transparent);
+  tip.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_LT(qAlpha(shot.pixel(0, 0)), 60);
+  EXPECT_GT(qAlpha(shot.pixel(117, 26)), 200);
+  EXPECT_TRUE(shot.save(QString::fromUtf8(::testing::TempDir().c_str()) + "/shot_tip.png"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfScreenShotBtnTest, UnreadableAnimationDoesNotStickTheButton) {
+  const QString root = AssetBundle::root();
+  AssetBundle::setRoot(QString::fromUtf8(::testing::TempDir().c_str()) + "/no_assets");
+  ConfScreenShotBtn button(window);
+  window->setAnimationType(A::showAndClick);
+  clock.advance(1);
+  EXPECT_EQ(window->animationType(), A::normal);
+  enter(button);
+  window->setAnimationType(A::click);
+  clock.advance(1);
+  EXPECT_EQ(window->animationType(), A::hover);
+  AssetBundle::setRoot(root);
+}
+
+}  // namespace

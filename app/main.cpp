@@ -34,6 +34,7 @@
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
 #include "app/meeting/bars/conf_in_mute_toast_page.h"
 #include "app/meeting/mainwindow/window/conf_main_window_aigc_bar.h"
+#include "app/meeting/mainwindow/window/conf_main_window_screen_shot.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/meeting/windows/called_reply/conf_reject_winodw.h"
 #include "app/meeting/windows/member_list/conf_member_list.h"
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
 
   ConferenceMainApp::registerPage();
   installConfMainWindowAigcBar();
+  installConfMainWindowScreenShot();
   DeskTopBar::registerPage();
   RezizOdiviSelectBar::registerPage();
   ConfInMuteToastPage::registerPage();

@@ -14,6 +14,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
+#include "app/meeting/ai/conf_aigc/conf_screen_shot_btn.h"
 #include "app/meeting/bars/conf_guide_popup.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/content/conf_main_small_content.h"
@@ -34,6 +35,7 @@
 #include "app/meeting/mainwindow/title/conf_in_mute_toast_manager.h"
 #include "app/meeting/mainwindow/window/conf_main_window_ai_views.h"
 #include "app/meeting/mainwindow/window/conf_main_window_aigc_bar.h"
+#include "app/meeting/mainwindow/window/conf_main_window_screen_shot.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
@@ -643,6 +645,28 @@ TEST_F(ConferenceMainAppAigcBarTest, TheBarStandsOverTheToolBarBesideThePanelAnd
   EXPECT_FALSE(tools->showAigcBar());
   EXPECT_FALSE(page->aigcBar());
   EXPECT_FALSE(bar);
+}
+
+// The screenshot button and hover tip the app installs.
+TEST_F(ConferenceMainAppAigcBarTest, TheInstalledScreenshotButtonAndTipAreTheRealOnes) {
+  installConfMainWindowScreenShot();
+  page.reset();
+  page = std::make_unique<ConferenceMainApp>();
+  clock.runUntilIdle();
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  auto* button = dynamic_cast<ConfScreenShotBtn*>(page->screenShotButton());
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->geometry(), QRect(1000 - 8 - 56, 700 - 63 - 80, 56, 80));
+  EXPECT_FALSE(page->screenShotHoverTip());
+
+  page->windowState()->setAnimationType(ConfShotBtnAnimationType::normal);
+  page->windowState()->setShowScreenShotHoverTip(true);
+  EXPECT_TRUE(dynamic_cast<ConfScreenShotHoverTipWidget*>(page->screenShotHoverTip()));
+  page->windowState()->setShowScreenShotHoverTip(false);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(page->screenShotHoverTip());
 }
 
 TEST_F(ConferenceMainAppTest, SpeakingWhileMutedToastsOncePerMicrophoneChange) {

@@ -773,8 +773,10 @@ bool QuicConnection::OnConnectionCloseFrame(const QuicConnectionCloseFrame& fram
 }
 
 bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
-  if (debug_visitor_ != nullptr) debug_visitor_->OnGoAwayFrame(frame);
+  // Set before anyone hears of the frame: a listener that reports it (the client's back-end
+  // event) must find the connection already marked as told to go away.
   goaway_received_ = true;
+  if (debug_visitor_ != nullptr) debug_visitor_->OnGoAwayFrame(frame);
   if (visitor_ != nullptr) {
     visitor_->OnGoAway(frame);
     visitor_->PostProcessAfterData();

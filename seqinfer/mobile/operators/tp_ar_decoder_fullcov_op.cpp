@@ -53,17 +53,11 @@ bool kesto_mlp_part(int32_t a, int32_t k, const CMat& in, const std::vector<Tens
 class TpArDecoderFullcovOp : public TpArStack {
  public:
   bool inner_init() override {
-    _prenet_layer_num = _attributes->get_single_attribute<int32_t>("prenet_layer_num", 0);
-    KESTO_CHECK(_prenet_layer_num > 0, false);
-    _lstm_layer_num = _attributes->get_single_attribute<int32_t>("lstm_layer_num", 0);
-    KESTO_CHECK(_lstm_layer_num > 0, false);
+    if (!read_layer_counts()) return false;
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
     // 1 would scale the kept values by infinity; NaN keeps nothing defined.
     KESTO_CHECK(_dropout_rate < 1.f, false);
-    _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
-    _zoneout_outputs = _attributes->get_single_attribute<float>("zoneout_outputs", 0.0f);
-    KESTO_CHECK(_zoneout_cell >= 0.f && _zoneout_cell < 1.f, false);
-    KESTO_CHECK(_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f, false);
+    if (!read_zoneout()) return false;
     _mlp_pi_layer_num = _attributes->get_single_attribute<int32_t>("mlp_pi_layer_num", 0);
     _mlp_mu_layer_num = _attributes->get_single_attribute<int32_t>("mlp_mu_layer_num", 0);
     _mlp_cov_layer_num = _attributes->get_single_attribute<int32_t>("mlp_cov_layer_num", 0);
@@ -127,7 +121,7 @@ class TpArDecoderFullcovOp : public TpArStack {
   bool run() override {
     const CMat x = _inputs[0]->view<const float>();
     const int32_t T = x.rows(), Dx = x.cols(), L = _lstm_layer_num, h = _latent_dim,
-                  c = static_cast<int32_t>(cov_width()), Wp = prenet_width();
+                  c = static_cast<int32_t>(cov_width());
     float* ws = static_cast<float*>(_graph->_workspace->ptr());
     Scratch s;
     carve(ws, s);
@@ -153,10 +147,7 @@ class TpArDecoderFullcovOp : public TpArStack {
     const Mat y = _outputs[0]->view<float>();
     _dropout_mask_index = 0;
     for (int32_t t = 0; t < T; ++t) {
-      if (!prenet(s)) return false;
-      std::memcpy(s.cell[0].data(), s.pre.back().data(), sizeof(float) * Wp);
-      std::memcpy(s.cell[0].data() + Wp, x.row(t), sizeof(float) * Dx);
-      if (!lstm_stack(s, nullptr)) return false;
+      if (!step(s, x.row(t), Dx)) return false;
       const CMat top = s.out[L - 1];
       CMat v = top;
       for (size_t i = 0; i < pi.size(); ++i) {

@@ -23,18 +23,12 @@ namespace {
 class TpArDecoderInfullresOp : public TpArStack {
  public:
   bool inner_init() override {
-    _prenet_layer_num = _attributes->get_single_attribute<int32_t>("prenet_layer_num", 0);
-    KESTO_CHECK(_prenet_layer_num > 0, false);
-    _lstm_layer_num = _attributes->get_single_attribute<int32_t>("lstm_layer_num", 0);
-    KESTO_CHECK(_lstm_layer_num > 0, false);
+    if (!read_layer_counts()) return false;
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
     KESTO_CHECK(fabs(_dropout_rate) >= 0, false);
     // 1 would scale the kept values by infinity.
     KESTO_CHECK(_dropout_rate < 1.f, false);
-    _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
-    _zoneout_outputs = _attributes->get_single_attribute<float>("zoneout_outputs", 0.0f);
-    KESTO_CHECK(_zoneout_cell >= 0.f && _zoneout_cell < 1.f, false);
-    KESTO_CHECK(_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f, false);
+    if (!read_zoneout()) return false;
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num;
     KESTO_CHECK(_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 4, false);
     KESTO_CHECK_AS(float32_rows_and_biases(), "x, the biases and the output are FLOAT32", false);

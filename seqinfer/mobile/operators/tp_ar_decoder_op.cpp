@@ -27,15 +27,9 @@ namespace {
 class TpArDecoderOp : public TpArStack {
  public:
   bool inner_init() override {
-    _prenet_layer_num = _attributes->get_single_attribute<int32_t>("prenet_layer_num", 0);
-    KESTO_CHECK(_prenet_layer_num > 0, false);
-    _lstm_layer_num = _attributes->get_single_attribute<int32_t>("lstm_layer_num", 0);
-    KESTO_CHECK(_lstm_layer_num > 0, false);
+    if (!read_layer_counts()) return false;
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
-    _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
-    _zoneout_outputs = _attributes->get_single_attribute<float>("zoneout_outputs", 0.0f);
-    KESTO_CHECK(_zoneout_cell >= 0.f && _zoneout_cell < 1.f, false);
-    KESTO_CHECK(_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f, false);
+    if (!read_zoneout()) return false;
     // A rate of 1 would scale the kept values by infinity, and NaN keeps nothing defined.
     KESTO_CHECK(_dropout_rate >= 0.f && _dropout_rate < 1.f, false);
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num;
@@ -81,7 +75,7 @@ class TpArDecoderOp : public TpArStack {
   bool run() override {
     const CMat x = _inputs[0]->view<const float>();
     const int32_t T = x.rows(), Dx = x.cols(), L = _lstm_layer_num;
-    const int32_t D = _w_projection->raw_width(), Wp = prenet_width();
+    const int32_t D = _w_projection->raw_width();
     float* ws = static_cast<float*>(_graph->_workspace->ptr());
     Scratch s;
     carve(ws, s);
@@ -90,11 +84,7 @@ class TpArDecoderOp : public TpArStack {
     const Mat y = _outputs[0]->view<float>();
     _dropout_mask_index = 0;
     for (int32_t t = 0; t < T; ++t) {
-      if (!prenet(s)) return false;
-      // [prenet ‖ x row t] is the first layer's input.
-      std::memcpy(s.cell[0].data(), s.pre.back().data(), sizeof(float) * Wp);
-      std::memcpy(s.cell[0].data() + Wp, x.row(t), sizeof(float) * Dx);
-      if (!lstm_stack(s, nullptr)) return false;
+      if (!step(s, x.row(t), Dx)) return false;
       if (_with_full_concat) {
         std::memcpy(proj_in.data(), s.out[L - 1].data(), sizeof(float) * hidden(L - 1));
         std::memcpy(proj_in.data() + hidden(L - 1), x.row(t), sizeof(float) * Dx);

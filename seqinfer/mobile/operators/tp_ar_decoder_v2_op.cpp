@@ -28,19 +28,13 @@ namespace {
 class TpArDecoderV2Op : public TpArStack {
  public:
   bool inner_init() override {
-    _prenet_layer_num = _attributes->get_single_attribute<int32_t>("prenet_layer_num", 0);
-    _lstm_layer_num = _attributes->get_single_attribute<int32_t>("lstm_layer_num", 0);
+    if (!read_layer_counts()) return false;
     _reference_latent_dim = _attributes->get_single_attribute<int32_t>("reference_latent_dim", 0);
-    KESTO_CHECK(_prenet_layer_num > 0, false);
-    KESTO_CHECK(_lstm_layer_num > 0, false);
     // Projection 0 is bound whatever R is, so a frame of no values has no inputs to match.
     KESTO_CHECK(_reference_latent_dim > 0, false);
     _with_gauss_reset = _attributes->get_single_attribute("with_gauss_reset", false);
     _dropout_rate = _attributes->get_single_attribute<float>("dropout_rate", 0.0f);
-    _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
-    _zoneout_outputs = _attributes->get_single_attribute<float>("zoneout_outputs", 0.0f);
-    KESTO_CHECK(_zoneout_cell >= 0.f && _zoneout_cell < 1.f, false);
-    KESTO_CHECK(_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f, false);
+    if (!read_zoneout()) return false;
     // 1 would scale the kept values by infinity; NaN keeps nothing defined.
     KESTO_CHECK(_dropout_rate < 1.f, false);
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num, R = _reference_latent_dim;
@@ -100,7 +94,7 @@ class TpArDecoderV2Op : public TpArStack {
   bool run() override {
     const CMat x = _inputs[0]->view<const float>();
     const int32_t T = x.rows(), Dx = x.cols(), L = _lstm_layer_num, R = _reference_latent_dim;
-    const int32_t H = top(), Wp = prenet_width();
+    const int32_t H = top();
     float* ws = static_cast<float*>(_graph->_workspace->ptr());
     Scratch s;
     carve(ws, s);
@@ -119,10 +113,7 @@ class TpArDecoderV2Op : public TpArStack {
     const Mat y = _outputs[0]->view<float>();
     _dropout_mask_index = 0;
     for (int32_t t = 0; t < T; ++t) {
-      if (!prenet(s)) return false;
-      std::memcpy(s.cell[0].data(), s.pre.back().data(), sizeof(float) * Wp);
-      std::memcpy(s.cell[0].data() + Wp, x.row(t), sizeof(float) * Dx);
-      if (!lstm_stack(s, nullptr)) return false;
+      if (!step(s, x.row(t), Dx)) return false;
       const CMat h = s.out[L - 1];
       float* out_cur = y.row(t);
       if (!affine(h, _w_projection[0], _bias_projection[0], proj[0])) return false;

@@ -14,6 +14,22 @@
 
 namespace zur_eredi::mobile {
 
+bool TpArStack::read_layer_counts() {
+  _prenet_layer_num = _attributes->get_single_attribute<int32_t>("prenet_layer_num", 0);
+  KESTO_CHECK(_prenet_layer_num > 0, false);
+  _lstm_layer_num = _attributes->get_single_attribute<int32_t>("lstm_layer_num", 0);
+  KESTO_CHECK(_lstm_layer_num > 0, false);
+  return true;
+}
+
+bool TpArStack::read_zoneout() {
+  _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
+  _zoneout_outputs = _attributes->get_single_attribute<float>("zoneout_outputs", 0.0f);
+  KESTO_CHECK(_zoneout_cell >= 0.f && _zoneout_cell < 1.f, false);
+  KESTO_CHECK(_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f, false);
+  return true;
+}
+
 bool TpArStack::bind_prenet(size_t first) {
   for (int32_t i = 0; i < _prenet_layer_num; ++i) {
     _w_prenet.push_back(_inputs[first + 2 * i]);
@@ -113,6 +129,14 @@ bool TpArStack::prenet(Scratch& s) {
   }
   ++_dropout_mask_index;
   return true;
+}
+
+bool TpArStack::step(Scratch& s, const float* row, int32_t n) {
+  if (!prenet(s)) return false;
+  const int32_t Wp = prenet_width();
+  std::memcpy(s.cell[0].data(), s.pre.back().data(), sizeof(float) * Wp);
+  std::memcpy(s.cell[0].data() + Wp, row, sizeof(float) * n);
+  return lstm_stack(s, nullptr);
 }
 
 bool TpArStack::lstm_stack(Scratch& s, const float* residual) {

@@ -28,6 +28,11 @@ class TpArStack : public Operator {
     std::vector<Array<2, float>> out;    // the unblended h per layer
   };
 
+  // Reads "prenet_layer_num" and "lstm_layer_num", each checked positive
+  // as it is read; false, reported, otherwise.
+  bool read_layer_counts();
+  // Reads "zoneout_cell" and "zoneout_outputs", then checks both lie in [0, 1).
+  bool read_zoneout();
   // Binds `_prenet_layer_num` (weight, bias) pairs from input `first` on;
   // false, reported, when a weight's width is not its bias's size.
   bool bind_prenet(size_t first);
@@ -52,6 +57,9 @@ class TpArStack : public Operator {
   // The prenet on the fed-back frame with the current table row (wrapping
   // after the last); the row index moves on. False when a product failed.
   bool prenet(Scratch& s);
+  // The prenet, then every layer on [prenet output ‖ `row` (n values)];
+  // false when a product failed.
+  bool step(Scratch& s, const float* row, int32_t n);
   // Runs every layer on s.cell[0], whose input part the caller filled; layer
   // i ≥ 1 reads layer i − 1's output, to which `residual` (H values, or null)
   // is added first. False when a product failed.

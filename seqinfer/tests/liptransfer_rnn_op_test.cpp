@@ -21,7 +21,8 @@ namespace {
 // The decoder's large weights, as the reference makes them.
 std::vector<float> wave(int64_t n, double salt, double scale) {
   std::vector<float> v(static_cast<size_t>(n));
-  for (int64_t k = 0; k < n; ++k) v[k] = static_cast<float>(scale * std::sin(0.61803398875 * k + salt));
+  for (int64_t k = 0; k < n; ++k)
+    v[k] = static_cast<float>(scale * std::sin(0.61803398875 * k + salt));
   return v;
 }
 
@@ -33,20 +34,24 @@ OpModel lip_model(const NamedCase& c) {
   m.inputs.push_back(OpInput::Const("w3", {H, 3 * H}, c.f("w3")));
   // Bound and left alone; 10 is transposed all the same.
   for (int i = 4; i < 12; ++i)
-    m.inputs.push_back(i % 2 == 0 ? OpInput::Const("u" + std::to_string(i), {2, 3}, std::vector<float>(6, 0.5f))
-                                  : OpInput::Const("u" + std::to_string(i), {3}, std::vector<float>(3, 0.5f)));
+    m.inputs.push_back(
+        i % 2 == 0 ? OpInput::Const("u" + std::to_string(i), {2, 3}, std::vector<float>(6, 0.5f))
+                   : OpInput::Const("u" + std::to_string(i), {3}, std::vector<float>(3, 0.5f)));
   const std::vector<float> spec = c.f("spec");
-  const std::vector<std::vector<int32_t>> dims = {{H, 256}, {256},      {256, 3200}, {3200}, {1152, 128}, {128},
-                                                  {576, 128}, {64},     {144, 64},   {16},   {9, 16},     {1}};
+  const std::vector<std::vector<int32_t>> dims = {{H, 256},    {256}, {256, 3200}, {3200},
+                                                  {1152, 128}, {128}, {576, 128},  {64},
+                                                  {144, 64},   {16},  {9, 16},     {1}};
   for (size_t k = 0; k < dims.size(); ++k)
-    m.inputs.push_back(OpInput::Const("d" + std::to_string(k), dims[k],
-                                      wave(static_cast<int64_t>(spec[3 * k]), spec[3 * k + 1], spec[3 * k + 2])));
+    m.inputs.push_back(
+        OpInput::Const("d" + std::to_string(k), dims[k],
+                       wave(static_cast<int64_t>(spec[3 * k]), spec[3 * k + 1], spec[3 * k + 2])));
   return m;
 }
 
 std::vector<float> frames(const NamedCase& c, int32_t from, int32_t to) {
   const std::vector<float> x = c.f("x");
-  return std::vector<float>(x.begin() + int64_t{from} * c.i("Dx"), x.begin() + int64_t{to} * c.i("Dx"));
+  return std::vector<float>(x.begin() + int64_t{from} * c.i("Dx"),
+                            x.begin() + int64_t{to} * c.i("Dx"));
 }
 
 TEST(LiptransferRnnOpTest, ImagesFollowTheReferenceWholeAndInCalls) {
@@ -90,17 +95,17 @@ TEST(LiptransferRnnOpTest, TheColumnScatterCropsAndPads) {
   std::vector<float> col(18);
   for (int k = 0; k < 18; ++k) col[k] = static_cast<float>(k + 1);  // 9 taps × 2 channels
   std::vector<float> image(8, -1.0f);
-  zur_eredi::mobile::kesto_col2im_nhwc(make_matrix<const float>(col.data(), 1, 18),
-                                       zur_eredi::mobile::Array<4, float>(image.data(), {1, 2, 2, 2}), 0, 0,
-                                       2, 2);
+  zur_eredi::mobile::kesto_col2im_nhwc(
+      make_matrix<const float>(col.data(), 1, 18),
+      zur_eredi::mobile::Array<4, float>(image.data(), {1, 2, 2, 2}), 0, 0, 2, 2);
   EXPECT_EQ(image, (std::vector<float>{1, 2, 3, 4, 7, 8, 9, 10}));
 
   // Four input pixels of one channel, all taps 1: pixel (0, 0) of the image
   // takes taps from every input pixel whose 3 × 3 window covers it.
   std::vector<float> ones(4 * 9, 1.0f), out(4, 0.0f);
   zur_eredi::mobile::kesto_col2im_nhwc(make_matrix<const float>(ones.data(), 4, 9),
-                                       zur_eredi::mobile::Array<4, float>(out.data(), {1, 2, 2, 1}), 1, 1,
-                                       1, 1);
+                                       zur_eredi::mobile::Array<4, float>(out.data(), {1, 2, 2, 1}),
+                                       1, 1, 1, 1);
   EXPECT_EQ(out, (std::vector<float>{4, 4, 4, 4}));
 }
 
@@ -129,7 +134,8 @@ TEST(LiptransferRnnOpTest, RefusedModelsAndFrames) {
        }),
        "each filter is [3, 3, C_out, C_in] with C_out biases"},
       {"gates of another width", with([&](OpModel& m) {
-         m.inputs[1] = OpInput::Const("w1", {P, 3 * H + 3}, std::vector<float>(P * (3 * H + 3), 0.1f));
+         m.inputs[1] =
+             OpInput::Const("w1", {P, 3 * H + 3}, std::vector<float>(P * (3 * H + 3), 0.1f));
        }),
        "input 1 is [P, 3H] and input 2 holds 3H values"},
       {"recurrent weights of 32-bit integers", with([](OpModel& m) { m.inputs[3].data_type = 2; }),

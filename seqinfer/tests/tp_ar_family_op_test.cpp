@@ -36,7 +36,8 @@ void add_prenet(OpModel& m, const NamedCase& c, int32_t D) {
   }
 }
 
-void add_lstm(OpModel& m, const NamedCase& c, int32_t first_in, const std::vector<int32_t>& hidden) {
+void add_lstm(OpModel& m, const NamedCase& c, int32_t first_in,
+              const std::vector<int32_t>& hidden) {
   int32_t in = first_in;
   for (int32_t i = 0; i < c.i("L"); ++i) {
     const int32_t H = hidden[i];
@@ -67,7 +68,8 @@ void set_attr(OpModel& m, const AttrSpec& a) {
   m.attrs.push_back(a);
 }
 
-void replace_input(OpModel& m, size_t k, std::vector<int32_t> dims, std::vector<float> values = {}) {
+void replace_input(OpModel& m, size_t k, std::vector<int32_t> dims,
+                   std::vector<float> values = {}) {
   int64_t n = 1;
   for (int32_t d : dims) n *= d;
   if (values.empty()) values.assign(n, 0.1f);
@@ -185,29 +187,35 @@ TEST(TpArDecoderV2OpTest, RefusedModels) {
     OpModel m;
     const char* report;
   } cases[] = {
-      {"no latent value", with([](OpModel& m) { set_attr(m, AttrSpec::Int("reference_latent_dim", 0)); }),
+      {"no latent value",
+       with([](OpModel& m) { set_attr(m, AttrSpec::Int("reference_latent_dim", 0)); }),
        "_reference_latent_dim > 0"},
       {"rate 1", with([](OpModel& m) { set_attr(m, AttrSpec::Float("dropout_rate", 1.0f)); }),
        "_dropout_rate < 1.f"},
-      {"rate NaN", with([](OpModel& m) { set_attr(m, AttrSpec::Float("dropout_rate", std::nanf(""))); }),
+      {"rate NaN",
+       with([](OpModel& m) { set_attr(m, AttrSpec::Float("dropout_rate", std::nanf(""))); }),
        "_dropout_rate < 1.f"},
       {"zoneout 1", with([](OpModel& m) { set_attr(m, AttrSpec::Float("zoneout_cell", 1.0f)); }),
        "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},
       {"two values, inputs for one",
        with([](OpModel& m) { set_attr(m, AttrSpec::Int("reference_latent_dim", 2)); }),
-       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + _reference_latent_dim * 2 + "
+       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + _reference_latent_dim "
+       "* 2 + "
        "(_reference_latent_dim - 1) * 4"},
       {"projection bias", with([&](OpModel& m) { replace_input(m, wq0 + 1, {6}); }),
        "_w_projection[0]->raw_width() == _bias_projection[0].size()"},
-      {"a frame of two values",
-       with([&](OpModel& m) { replace_input(m, 1, {2, c.ints("widths")[0]}); }),
+      {"a frame of two values", with([&](OpModel& m) {
+         replace_input(m, 1, {2, c.ints("widths")[0]});
+       }),
        "out_cur.size(1) == _reference_latent_dim"},
       {"four parameters", with([&](OpModel& m) {
          replace_input(m, wq0, {H, 4});
          replace_input(m, wq0 + 1, {4});
        }),
        "a mixture row is 3 K values, K >= 1"},
-      {"projection rows", with([&](OpModel& m) { replace_input(m, wq0, {H + 1, 9}); }),
+      {"projection rows", with([&](OpModel& m) {
+         replace_input(m, wq0, {H + 1, 9});
+       }),
        "projection 0 reads the top LSTM layer"},
   };
   for (const Case& k : cases) expect_refused(k.m, {}, k.report);
@@ -265,7 +273,8 @@ TEST(TpArDecoderInfullresOpTest, RefusedModelsAndRows) {
     OpModel m;
     const char* report;
   } cases[] = {
-      {"rate NaN", with([](OpModel& m) { set_attr(m, AttrSpec::Float("dropout_rate", std::nanf(""))); }),
+      {"rate NaN",
+       with([](OpModel& m) { set_attr(m, AttrSpec::Float("dropout_rate", std::nanf(""))); }),
        "fabs(_dropout_rate) >= 0"},
       {"rate 1", with([](OpModel& m) { set_attr(m, AttrSpec::Float("dropout_rate", 1.0f)); }),
        "_dropout_rate < 1.f"},
@@ -309,10 +318,10 @@ OpModel fullcov_model(const NamedCase& c) {
   net("mu", c.i("n_mu"), G * h);
   net("cov", c.i("n_cov"), G * c_w);
   m.attrs = stack_attrs(c);
-  for (const AttrSpec& a :
-       {AttrSpec::Int("mlp_pi_layer_num", c.i("n_pi")), AttrSpec::Int("mlp_mu_layer_num", c.i("n_mu")),
-        AttrSpec::Int("mlp_cov_layer_num", c.i("n_cov")), AttrSpec::Int("latent_dim", h),
-        AttrSpec::Int("gauss_mix", G)})
+  for (const AttrSpec& a : {AttrSpec::Int("mlp_pi_layer_num", c.i("n_pi")),
+                            AttrSpec::Int("mlp_mu_layer_num", c.i("n_mu")),
+                            AttrSpec::Int("mlp_cov_layer_num", c.i("n_cov")),
+                            AttrSpec::Int("latent_dim", h), AttrSpec::Int("gauss_mix", G)})
     m.attrs.push_back(a);
   return m;
 }
@@ -392,7 +401,8 @@ TEST(TpArDecoderFullcovOpTest, RefusedModels) {
       {"no component", attr(AttrSpec::Int("gauss_mix", 0)), "_gauss_mix > 0"},
       {"rate 1", attr(AttrSpec::Float("dropout_rate", 1.0f)), "_dropout_rate < 1.f"},
       {"three layers, inputs for two", attr(AttrSpec::Int("mlp_cov_layer_num", 3)),
-       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + _mlp_pi_layer_num * 2 + "
+       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + _mlp_pi_layer_num * 2 "
+       "+ "
        "_mlp_mu_layer_num * 2 + _mlp_cov_layer_num * 2"},
       {"two components named for three", attr(AttrSpec::Int("gauss_mix", G - 1)),
        "the weight network gives G values"},
@@ -404,7 +414,8 @@ TEST(TpArDecoderFullcovOpTest, RefusedModels) {
        "the mean network gives G h values"},
       {"covariance bias", with([&](OpModel& m) { replace_input(m, m.inputs.size() - 1, {2}); }),
        "_mlp_w_cov[i]->raw_width() == _mlp_bias_cov[i].size()"},
-      {"a frame of three", attr(AttrSpec::Int("latent_dim", 3)), "the mean network gives G h values"},
+      {"a frame of three", attr(AttrSpec::Int("latent_dim", 3)),
+       "the mean network gives G h values"},
   };
   for (const Case& k : cases) expect_refused(k.m, {}, k.report);
 }

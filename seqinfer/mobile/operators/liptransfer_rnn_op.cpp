@@ -48,7 +48,8 @@ class LiptransferRnnOp : public Operator {
         _v[i] = as_vector(_inputs[i]);
     }
     if (!check_sizes()) return false;
-    const bool ret = add_state(Shape{_graph->_rnn_batch, state_width()}, false, KestoDataType::FLOAT32);
+    const bool ret =
+        add_state(Shape{_graph->_rnn_batch, state_width()}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
     return true;
   }
@@ -63,8 +64,8 @@ class LiptransferRnnOp : public Operator {
   // and at most 256 zeros after it.
   bool resize() override {
     const Tensor* x = _inputs[0];
-    KESTO_CHECK_AS(x->ndim() >= 1 && x->data_type() == KestoDataType::FLOAT32, "x holds float frames",
-                   false);
+    KESTO_CHECK_AS(x->ndim() >= 1 && x->data_type() == KestoDataType::FLOAT32,
+                   "x holds float frames", false);
     const int32_t P = _w[1]->raw_height(), Dx = x->size(x->ndim() - 1);
     KESTO_CHECK_AS(Dx <= P && P - Dx <= kZeros, "P >= D_x && P - D_x <= 256", false);
     return true;
@@ -77,7 +78,8 @@ class LiptransferRnnOp : public Operator {
     if (!resize_to(_outputs[0], Shape{T, kSide, kSide, 1})) return false;
     int64_t floats = 5 * int64_t{H} + K + P + kZeros + kHidden1 + kHidden2;
     for (const Deconv& d : kDeconv)
-      floats += int64_t{d.in_side} * d.in_side * 9 * d.out_c + int64_t{d.out_side} * d.out_side * d.out_c;
+      floats +=
+          int64_t{d.in_side} * d.in_side * 9 * d.out_c + int64_t{d.out_side} * d.out_side * d.out_c;
     floats -= kPixels;  // the last image is the output frame
     if (!grow_scratch(_graph, floats)) return false;
     float* ws = static_cast<float*>(_graph->_workspace->ptr());
@@ -107,8 +109,8 @@ class LiptransferRnnOp : public Operator {
     for (int32_t t = 0; t < T; ++t) {
       std::memcpy(u.data(), x.row(t), sizeof(float) * Dx);
       std::memcpy(u.data() + Dx, zeros, sizeof(float) * (P - Dx));
-      const bool ret =
-          kesto_gemm_wrapper(CMat(u), false, _w[1], true, g, 1.0f, 0.0f, _graph->_gemm_context, nullptr);
+      const bool ret = kesto_gemm_wrapper(CMat(u), false, _w[1], true, g, 1.0f, 0.0f,
+                                          _graph->_gemm_context, nullptr);
       KESTO_CHECK(ret, false);
       kesto_add_bias(CMat(g), _v[2], g);
       kesto_gemm(h_row, false, w3_rz, true, a_rz, 1.0f, 0.0f, nullptr);
@@ -137,17 +139,18 @@ class LiptransferRnnOp : public Operator {
   // What the decoder's fixed geometry and the unit's gate blocks need; the
   // unused inputs may be anything input 10's transpose takes.
   bool check_sizes() const {
-    for (int i : {1, 3, 12, 14}) KESTO_CHECK_AS(_w[i]->ndim() == 2, "the weights are matrices", false);
+    for (int i : {1, 3, 12, 14})
+      KESTO_CHECK_AS(_w[i]->ndim() == 2, "the weights are matrices", false);
     for (int i : {2, 3, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23})
-        KESTO_CHECK_AS(_inputs[i]->data_type() == KestoDataType::FLOAT32,
-                       "the biases, the recurrent weights and the filters are FLOAT32", false);
+      KESTO_CHECK_AS(_inputs[i]->data_type() == KestoDataType::FLOAT32,
+                     "the biases, the recurrent weights and the filters are FLOAT32", false);
     const int32_t H = _w[3]->raw_height();
     KESTO_CHECK_AS(H > 0 && _w[3]->raw_width() == 3 * H, "input 3 is [H, 3H]", false);
     KESTO_CHECK_AS(_w[1]->raw_width() == 3 * H && _v[2].size(0) == 3 * H,
                    "input 1 is [P, 3H] and input 2 holds 3H values", false);
-    KESTO_CHECK_AS(_w[12]->raw_height() == H && _w[12]->raw_width() == kHidden1 &&
-                       _v[13].size(0) == kHidden1,
-                   "input 12 is [H, 256] and input 13 holds 256 values", false);
+    KESTO_CHECK_AS(
+        _w[12]->raw_height() == H && _w[12]->raw_width() == kHidden1 && _v[13].size(0) == kHidden1,
+        "input 12 is [H, 256] and input 13 holds 256 values", false);
     KESTO_CHECK_AS(_w[14]->raw_height() == kHidden1 && _w[14]->raw_width() == kHidden2 &&
                        _v[15].size(0) == kHidden2,
                    "input 14 is [256, 3200] and input 15 holds 3200 values", false);
@@ -163,8 +166,8 @@ class LiptransferRnnOp : public Operator {
   // One frame from the new state: two ReLU layers, then per transposed
   // convolution the columns X × Fᵀ scattered into its image, bias and ReLU.
   bool output_block(const Mat& h_new, Buffers& b) {
-    if (!kesto_gemm_wrapper(CMat(h_new), false, _w[12], true, b.f1, 1.0f, 0.0f, _graph->_gemm_context,
-                            nullptr) ||
+    if (!kesto_gemm_wrapper(CMat(h_new), false, _w[12], true, b.f1, 1.0f, 0.0f,
+                            _graph->_gemm_context, nullptr) ||
         !kesto_gemm_wrapper(CMat(relu_bias(b.f1, _v[13])), false, _w[14], true, b.f2, 1.0f, 0.0f,
                             _graph->_gemm_context, nullptr))
       return false;
@@ -193,8 +196,8 @@ class LiptransferRnnOp : public Operator {
 
 }  // namespace
 
-void kesto_col2im_nhwc(const Array<2, const float>& col, const Array<4, float>& image, int32_t pad_h,
-                       int32_t pad_w, int32_t stride_h, int32_t stride_w) {
+void kesto_col2im_nhwc(const Array<2, const float>& col, const Array<4, float>& image,
+                       int32_t pad_h, int32_t pad_w, int32_t stride_h, int32_t stride_w) {
   const int32_t Ho = image.size(1), Wo = image.size(2), C = image.size(3);
   float* out = image.data();
   std::memset(out, 0, sizeof(float) * int64_t{image.size(0)} * Ho * Wo * C);

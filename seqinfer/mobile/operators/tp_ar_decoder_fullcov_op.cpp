@@ -39,8 +39,8 @@ bool kesto_mlp_part(int32_t a, int32_t k, const CMat& in, const std::vector<Tens
   }
   const int32_t height = w[n - 1]->raw_height();
   // Re-laid, row j of the weight holds the inputs' factors of output j.
-  const CMat rows = make_matrix<const float>(
-      w[n - 1]->data<const float>() + int64_t{a} * k * height, a, height);
+  const CMat rows =
+      make_matrix<const float>(w[n - 1]->data<const float>() + int64_t{a} * k * height, a, height);
   kesto_gemm(v, false, rows, true, out, 1.0f, 0.0f, nullptr);
   kesto_add_bias(CMat(out), make_vector(b[n - 1].data() + int64_t{a} * k, a), out);
   return true;
@@ -166,7 +166,8 @@ class TpArDecoderFullcovOp : public TpArStack {
       ++_noise_index;
       kesto_gemm(CMat(V), false, CMat(n), false, z, 1.0f, 0.0f, nullptr);
       float* out = y.row(t);
-      for (int32_t j = 0; j < h; ++j) out[j] = std::max(std::min(z.data()[j] + mean.data()[j], 1.0f), -1.0f);
+      for (int32_t j = 0; j < h; ++j)
+        out[j] = std::max(std::min(z.data()[j] + mean.data()[j], 1.0f), -1.0f);
       std::memcpy(frame_state(), out, sizeof(float) * h);
     }
     kesto_activation_fwd(_activation, CMat(y), y);
@@ -269,6 +270,8 @@ class TpArDecoderFullcovOp : public TpArStack {
 
 }  // namespace
 
-Operator* create_tp_ar_decoder_fullcov_op(const OperatorConfig&) { return new TpArDecoderFullcovOp; }
+Operator* create_tp_ar_decoder_fullcov_op(const OperatorConfig&) {
+  return new TpArDecoderFullcovOp;
+}
 
 }  // namespace zur_eredi::mobile

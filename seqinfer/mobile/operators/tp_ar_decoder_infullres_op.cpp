@@ -64,8 +64,8 @@ class TpArDecoderInfullresOp : public TpArStack {
 
   bool run() override {
     const CMat x = _inputs[0]->view<const float>();
-    const int32_t T = x.rows(), L = _lstm_layer_num, E = _w_input->raw_width(),
-                  Wp = prenet_width(), D = _w_output->raw_width();
+    const int32_t T = x.rows(), L = _lstm_layer_num, E = _w_input->raw_width(), Wp = prenet_width(),
+                  D = _w_output->raw_width();
     float* ws = static_cast<float*>(_graph->_workspace->ptr());
     Scratch s;
     carve(ws, s);

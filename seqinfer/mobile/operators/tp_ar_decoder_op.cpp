@@ -34,8 +34,7 @@ class TpArDecoderOp : public TpArStack {
     KESTO_CHECK(_dropout_rate >= 0.f && _dropout_rate < 1.f, false);
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num;
     KESTO_CHECK(_inputs.size() == 3 + _prenet_layer_num * 2 + _lstm_layer_num * 2, false);
-    KESTO_CHECK_AS(float32_rows_and_biases(),
-                   "x, the biases and the output are FLOAT32", false);
+    KESTO_CHECK_AS(float32_rows_and_biases(), "x, the biases and the output are FLOAT32", false);
     _act_in_loop = _attributes->get_single_attribute<std::string>("act_in_loop", "none");
     KESTO_CHECK(_act_in_loop == "none" || _act_in_loop == "softplus", false);
     _with_full_concat = _attributes->get_single_attribute("with_full_concat", false);

@@ -171,22 +171,27 @@ class TpArDecoderV2Op : public TpArStack {
                    "out_cur.size(1) == _reference_latent_dim", false);
     for (const Tensor* w : _w_projection)
       KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
-    for (const Tensor* w : _w_mlp) KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
+    for (const Tensor* w : _w_mlp)
+      KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
     KESTO_CHECK_AS(_w_projection[0]->raw_height() == H, "projection 0 reads the top LSTM layer",
                    false);
     KESTO_CHECK_AS(mixture_width(_w_projection[0]), "a mixture row is 3 K values, K >= 1", false);
     for (int32_t i = 0; i + 1 < R; ++i) {
-      KESTO_CHECK_AS(_w_projection[i + 1]->raw_height() == 1 && _w_projection[i + 1]->raw_width() == H,
-                     "an embedding is [1, H]", false);
+      KESTO_CHECK_AS(
+          _w_projection[i + 1]->raw_height() == 1 && _w_projection[i + 1]->raw_width() == H,
+          "an embedding is [1, H]", false);
       KESTO_CHECK_AS(_w_mlp[2 * i]->raw_height() == H, "a network reads H values", false);
       KESTO_CHECK_AS(_w_mlp[2 * i + 1]->raw_height() == _w_mlp[2 * i]->raw_width(),
                      "a network's layers chain", false);
-      KESTO_CHECK_AS(mixture_width(_w_mlp[2 * i + 1]), "a mixture row is 3 K values, K >= 1", false);
+      KESTO_CHECK_AS(mixture_width(_w_mlp[2 * i + 1]), "a mixture row is 3 K values, K >= 1",
+                     false);
     }
     return true;
   }
 
-  static bool mixture_width(const Tensor* w) { return w->raw_width() >= 3 && w->raw_width() % 3 == 0; }
+  static bool mixture_width(const Tensor* w) {
+    return w->raw_width() >= 3 && w->raw_width() % 3 == 0;
+  }
 
   int32_t _reference_latent_dim = 0;
   bool _with_gauss_reset = false;

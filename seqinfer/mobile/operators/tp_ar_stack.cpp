@@ -52,7 +52,8 @@ bool TpArStack::bind_lstm(size_t first) {
 }
 
 bool TpArStack::check_stack(int32_t first_extra) const {
-  for (const Tensor* w : _w_prenet) KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
+  for (const Tensor* w : _w_prenet)
+    KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
   for (const Tensor* w : _wx_wr_icfo)
     KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
   for (int32_t i = 1; i < _prenet_layer_num; ++i)
@@ -80,7 +81,8 @@ bool TpArStack::register_states(int32_t frame) {
 bool TpArStack::build_dropout_tables(std::mt19937& gen) {
   for (int32_t i = 0; i < _prenet_layer_num; ++i) {
     const int32_t W = _bias_prenet[i].size(0);
-    _mask_buffers.push_back(std::make_shared<Buffer>(sizeof(float) * int64_t{_dropout_mask_num} * W));
+    _mask_buffers.push_back(
+        std::make_shared<Buffer>(sizeof(float) * int64_t{_dropout_mask_num} * W));
     KESTO_CHECK_AS(_mask_buffers.back()->commit(), "the dropout tables are allocated", false);
     float* table = static_cast<float*>(_mask_buffers.back()->ptr());
     for (int64_t k = 0; k < int64_t{_dropout_mask_num} * W; ++k) table[k] = mt_uniform(gen);
@@ -155,8 +157,8 @@ bool TpArStack::lstm_stack(Scratch& s, const float* residual) {
   return true;
 }
 
-bool TpArStack::affine(const Array<2, const float>& v, const Tensor* w, const Array<1, const float>& b,
-                       const Array<2, float>& out) {
+bool TpArStack::affine(const Array<2, const float>& v, const Tensor* w,
+                       const Array<1, const float>& b, const Array<2, float>& out) {
   if (!kesto_gemm_wrapper(v, false, w, true, out, 1.0f, 0.0f, _graph->_gemm_context, nullptr))
     return false;
   kesto_add_bias(Array<2, const float>(out), b, out);

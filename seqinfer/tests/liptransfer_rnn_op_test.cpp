@@ -4,6 +4,7 @@
 // cropping; refused models.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -84,6 +85,46 @@ TEST(LiptransferRnnOpTest, ZeroDecoderWeightsGiveBlackImages) {
   ASSERT_NE(g.graph, nullptr);
   ASSERT_TRUE(g.run({{frames(c, 0, 2), {2, c.i("Dx")}}}));
   for (float v : g.y()) ASSERT_EQ(v, 0.0f);
+}
+
+// The stored [in, out] matrix as INT8 values with one scale per output
+// column behind them.
+OpInput int8_weight(const OpInput& w) {
+  const int32_t in = w.dims[0], out = w.dims[1];
+  const float* v = reinterpret_cast<const float*>(w.bytes.data());
+  std::vector<float> scale(out, 0.0f);
+  for (int32_t i = 0; i < in; ++i)
+    for (int32_t o = 0; o < out; ++o)
+      scale[o] = std::max(scale[o], std::fabs(v[i * out + o]) / 127.0f);
+  OpInput q = w;
+  q.bytes.clear();
+  for (int32_t i = 0; i < in; ++i)
+    for (int32_t o = 0; o < out; ++o)
+      q.bytes.push_back(static_cast<uint8_t>(
+          static_cast<int8_t>(scale[o] > 0 ? std::lround(v[i * out + o] / scale[o]) : 0)));
+  while (q.bytes.size() % 4) q.bytes.push_back(0);
+  const std::vector<uint8_t> s = float_bytes(scale);
+  q.bytes.insert(q.bytes.end(), s.begin(), s.end());
+  q.data_type = 3;
+  return q;
+}
+
+// The unit's input weights and both layers may be INT8: the images stay
+// within the quantisation's reach of the float ones.
+TEST(LiptransferRnnOpTest, Int8WeightsDecodeCloseToTheFloatOnes) {
+  const NamedCase c = layer_case("liptransfer_rnn", "small");
+  const int32_t T = c.i("T"), Dx = c.i("Dx");
+  OpModel m = lip_model(c);
+  for (size_t k : {1, 12, 14}) m.inputs[k] = int8_weight(m.inputs[k]);
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{frames(c, 0, T), {T, Dx}}}));
+  const std::vector<float> y = g.y(), want = c.f("y");
+  ASSERT_EQ(y.size(), want.size());
+  double worst = 0;
+  for (size_t k = 0; k < y.size(); ++k) worst = std::max(worst, std::fabs(double{y[k]} - want[k]));
+  EXPECT_LT(worst, 0.01);
+  EXPECT_GT(worst, 0.0);  // the products did take the 8-bit path
 }
 
 // One input pixel into a 2 × 2 image at stride 2: taps (0, 0), (0, 1),

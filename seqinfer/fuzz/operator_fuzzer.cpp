@@ -173,7 +173,11 @@ const char* const kKeys[] = {"add_bias",
                              "period_sum",
                              "period_avg",
                              "melrnn",
-                             "tp_ar_decoder"};
+                             "tp_ar_decoder",
+                             "tp_ar_decoder_v2",
+                             "tp_ar_decoder_infullres",
+                             "tp_ar_decoder_fullcov",
+                             "liptransfer_rnn"};
 const char* const kMulTypes[] = {"normal", "1c11", "col", "row", "bcast"};
 const char* const kDivTypes[] = {"direct", "col", "row"};
 
@@ -220,9 +224,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool vocoder = key == "lpcnet_sample";
   const bool style = key == "gst_attention";
   const bool mel_rnn = key == "melrnn";
-  // One prenet layer and one LSTM: x and three weight pairs.
-  const bool tp_ar = key == "tp_ar_decoder";
-  const int inputs = vocoder ? 15 : style ? 9 : mel_rnn ? 13 : tp_ar ? 7 : 1 + in.next() % 6;
+  // One prenet layer and one LSTM: x and three weight pairs. The family
+  // adds two latent values' heads (v2), an input projection (in full res),
+  // or one weight, two mean and two covariance layers (full covariance).
+  const bool tp_ar_v1 = key == "tp_ar_decoder";
+  const bool tp_ar_v2 = key == "tp_ar_decoder_v2";
+  const bool tp_ar_res = key == "tp_ar_decoder_infullres";
+  const bool tp_ar_cov = key == "tp_ar_decoder_fullcov";
+  const bool tp_ar = tp_ar_v1 || tp_ar_v2 || tp_ar_res || tp_ar_cov;
+  const bool lip = key == "liptransfer_rnn";
+  const int inputs = vocoder     ? 15
+                     : style     ? 9
+                     : mel_rnn   ? 13
+                     : tp_ar_v1  ? 7
+                     : tp_ar_v2  ? 13
+                     : tp_ar_res ? 9
+                     : tp_ar_cov ? 15
+                     : lip       ? 24
+                                 : 1 + in.next() % 6;
   const uint8_t activation = in.next() % 7;
   std::vector<seqinfer_test::AttrSpec> attrs;
   const uint8_t present = in.next();
@@ -605,6 +624,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attrs.push_back(seqinfer_test::AttrSpec::Float("dropout_rate", in.value()));
     attrs.push_back(seqinfer_test::AttrSpec::Str("act_in_loop", in.next() % 2 ? "softplus" : "none"));
     attrs.push_back(seqinfer_test::AttrSpec::Int("with_full_concat", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("reference_latent_dim", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("with_gauss_reset", in.next() % 2));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("mlp_pi_layer_num", in.next() % 3));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("mlp_mu_layer_num", in.next() % 4));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("mlp_cov_layer_num", in.next() % 4));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("latent_dim", in.next() % 4 - 1));
+    attrs.push_back(seqinfer_test::AttrSpec::Int("gauss_mix", in.next() % 4 - 1));
   }
   if (key == "duration_to_score") attrs.push_back(seqinfer_test::AttrSpec::Float("scale", in.value()));
   if (key == "upsample") {
@@ -664,7 +690,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The many-input operators take every weight as a constant.
   const uint32_t constant = vocoder   ? 0x7ffe
                             : mel_rnn ? 0x3ffe
-                            : tp_ar   ? 0xfe
+                            : tp_ar   ? (1u << inputs) - 2
+                            : lip     ? 0xfffffe
                             : style   ? 0x1fe & (in.next() << 1 | 0x100)
                                       : in.next();
   // Constants the vocoder reads as block-sparse: raw bytes, index lists and

@@ -4568,6 +4568,319 @@ def tp_ar_cases(rng):
             case("plain_wrap", 2, 3, [4], [4], 1004, 1001, 0.5, 0.0, 0.0, "none", False, "none")]
 
 
+
+class TpArStackRef:
+    """The step the Tp-AR decoders share: a ReLU prenet on the frame fed
+    back with uniform tables (1000 rows a layer, row t mod 1000 of each call,
+    zero where u < rate, the rest / (1 - rate)), then zoneout LSTMs (icfo;
+    h blended with the cell rate, c with the output rate). `bg` supplies the
+    tables and is left where they end."""
+    def __init__(self, rng, bg, D, first_in, prenet, hidden, rate, zc, zo):
+        self.tables = [bg.random_raw(1000 * w).astype(np.float32).reshape(1000, w) * np.float32(2.0 ** -32)
+                       for w in prenet]
+        self.ws, width = [], D
+        for w in prenet:
+            self.ws.append((rand32(rng, (width, w), 0.5), rand32(rng, (w,), 0.2)))
+            width = w
+        self.lw, In = [], first_in
+        for H in hidden:
+            self.lw.append((rand32(rng, (In + H, 4 * H), 1.0), rand32(rng, (4 * H,), 0.2)))
+            In = H
+        self.D, self.hidden, self.rate, self.zc, self.zo = D, hidden, rate, zc, zo
+        self.keep = float(np.float32(1.0) / np.float32(1.0 - np.float32(rate)))
+        self.clear()
+
+    def clear(self):
+        self.prev = np.zeros(self.D)
+        self.hs = [np.zeros(H) for H in self.hidden]
+        self.cs = [np.zeros(H) for H in self.hidden]
+
+    def prenet(self, step):
+        v = self.prev
+        for i, (w, b) in enumerate(self.ws):
+            v = np.maximum(v @ w + b, 0.0)
+            v = np.where(self.tables[i][step % 1000] < np.float32(self.rate), 0.0, v * self.keep)
+        return v
+
+    def lstm(self, e, residual=None):
+        for i, (w, b) in enumerate(self.lw):
+            H = self.hidden[i]
+            g = np.concatenate([e, self.hs[i]]) @ w + b
+            c_new = sigmoid(g[:H]) * np.tanh(g[H:2 * H]) + sigmoid(g[2 * H:3 * H]) * self.cs[i]
+            h_new = sigmoid(g[3 * H:]) * np.tanh(c_new)
+            self.hs[i] = (1 - self.zc) * h_new + self.zc * self.hs[i]
+            self.cs[i] = (1 - self.zo) * c_new + self.zo * self.cs[i]
+            e = h_new if residual is None else h_new + residual
+        return e
+
+    def arrays(self):
+        out = {}
+        for i, (w, b) in enumerate(self.ws):
+            out["wp%d" % i], out["bp%d" % i] = w, b
+        for i, (w, b) in enumerate(self.lw):
+            out["wl%d" % i], out["bl%d" % i] = w, b
+        return out
+
+
+def seeded_mt(seed=0):
+    bg = np.random.MT19937()
+    bg._legacy_seeding(seed)
+    return bg
+
+
+class PolarRef:
+    """Marsaglia's polar method in single precision on float32(r) * 2^-32
+    uniforms, the pair's second value kept; draws outside [-2, 2] dropped."""
+    def __init__(self, bg):
+        self.bg, self.saved = bg, None
+
+    def uniform(self):
+        return F(F(self.bg.random_raw()) * F(2.0 ** -32))
+
+    def normal(self):
+        if self.saved is not None:
+            v, self.saved = self.saved, None
+            return v
+        while True:
+            u = F(2) * self.uniform() - F(1)
+            v = F(2) * self.uniform() - F(1)
+            s = u * u + v * v
+            if F(0) < s <= F(1):
+                break
+        f = np.sqrt(F(-2) * np.log(s) / s)
+        self.saved = v * f
+        return u * f
+
+    def truncated(self):
+        while True:
+            e = self.normal()
+            if -2 <= e <= 2:
+                return float(e)
+
+
+def tp_ar_v2_cases(rng):
+    """Latent frames drawn value by value from Gaussian mixtures (the heaviest
+    component's mean + its deviation times a truncated normal, clamped to
+    [-1, 1]); value 0 from a projection of the top layer, value i + 1 from a
+    ReLU network over the top layer plus the embeddings of values 0 .. i."""
+    def case(name, Dx, prenet, hidden, Ks, M, T, rate, zc, zo, reset, activation):
+        R = len(Ks)
+        bg = seeded_mt()
+        st = TpArStackRef(rng, bg, R, prenet[-1] + Dx, prenet, hidden, rate, zc, zo)
+        H = hidden[-1]
+
+        def mixture_bias(K):
+            # Deviations near e^-1.5 keep most draws inside the clamp.
+            b = rand32(rng, (3 * K,), 0.3)
+            b[2 * K:] = np.vectorize(f32)(b[2 * K:] - 1.5)
+            return b
+
+        proj = [(rand32(rng, (H, 3 * Ks[0]), 0.3), mixture_bias(Ks[0]))]
+        mlp = []
+        for i in range(R - 1):
+            proj.append((rand32(rng, (1, H), 1.0), rand32(rng, (H,), 0.2)))
+            mlp.append((rand32(rng, (H, M), 0.8), rand32(rng, (M,), 0.2),
+                        rand32(rng, (M, 3 * Ks[i + 1]), 0.3), mixture_bias(Ks[i + 1])))
+        x = rand32(rng, (T, Dx), 1.0)
+        draws = [PolarRef(bg)]
+
+        def sample(p):
+            K = len(p) // 3
+            k = int(np.argmax(p[:K]))
+            v = p[K + k] + np.exp(p[2 * K + k]) * draws[0].truncated()
+            return min(max(v, -1.0), 1.0)
+
+        def call():
+            if reset:
+                draws[0] = PolarRef(seeded_mt())
+            ys = []
+            for t in range(T):
+                v = st.prenet(t)
+                h = st.lstm(np.concatenate([v, x[t]]))
+                out = [sample(h @ proj[0][0] + proj[0][1])]
+                acc = np.zeros(H)
+                for i in range(R - 1):
+                    acc = acc + out[i] * proj[i + 1][0][0] + proj[i + 1][1]
+                    w0, b0, w1, b1 = mlp[i]
+                    a = np.maximum((h + acc) @ w0 + b0, 0.0)
+                    out.append(sample(a @ w1 + b1))
+                st.prev = np.array(out)
+                ys.append(st.prev)
+            y = np.array(ys)
+            return np.tanh(y) if activation == "tanh" else y
+
+        y1 = call()
+        y2 = call()
+        arrays = st.arrays()
+        arrays["wq0"], arrays["bq0"] = proj[0]
+        for i in range(R - 1):
+            arrays["wq%d" % (i + 1)], arrays["bq%d" % (i + 1)] = proj[i + 1]
+            for j, a in enumerate(mlp[i]):
+                arrays["m%d_%d" % (i, j)] = a
+        return record("tp_ar_decoder_v2", name, Dx=Dx, T=T, M=M, Ks=np.array(Ks, dtype=np.float64),
+                      P=len(prenet), L=len(hidden), rate=np.float32(rate), zc=np.float32(zc), zo=np.float32(zo),
+                      widths=np.array(prenet + hidden, dtype=np.float64), x=x, y1=y1, y2=y2, **arrays)
+    return [case("three_values", 3, [6, 4], [8, 4], [2, 3, 1], 5, 7, 0.5, 0.1, 0.3, False, "tanh"),
+            case("one_value_reset", 2, [4], [4], [3], 0, 6, 0.25, 0.0, 0.2, True, "none")]
+
+
+def tp_ar_infullres_cases(rng):
+    """A tanh projection of the row leads the first LSTM input and is added
+    to every layer's output, never to its states; the top layer's output is
+    projected to the frame fed back."""
+    def case(name, Dx, D, prenet, E, L, T, split, rate, zc, zo):
+        st = TpArStackRef(rng, seeded_mt(), D, E + prenet[-1], prenet, [E] * L, rate, zc, zo)
+        wi, bi = rand32(rng, (Dx, E), 0.8), rand32(rng, (E,), 0.2)
+        wo, bo = rand32(rng, (E, D), 0.5), rand32(rng, (D,), 0.2)
+        x = rand32(rng, (T, Dx), 1.0)
+
+        def decode(calls):
+            st.clear()
+            ys, t = [], 0
+            for n in calls:
+                for step in range(n):
+                    v = st.prenet(step)
+                    pr = np.tanh(x[t] @ wi + bi)
+                    top = st.lstm(np.concatenate([pr, v]), residual=pr)
+                    st.prev = top @ wo + bo
+                    ys.append(st.prev)
+                    t += 1
+            return np.array(ys)
+
+        y, y_split = decode([T]), decode([split, T - split])
+        if rate > 0 and np.max(np.abs(y - y_split)) < 1e-2:
+            raise RuntimeError("restarting the tables hardly changes the frames")
+        return record("tp_ar_decoder_infullres", name, Dx=Dx, D=D, E=E, T=T, split=split, P=len(prenet), L=L,
+                      rate=np.float32(rate), zc=np.float32(zc), zo=np.float32(zo),
+                      widths=np.array(prenet, dtype=np.float64), x=x, wi=wi, bi=bi, wo=wo, bo=bo, y=y,
+                      y_split=y_split, **st.arrays())
+    return [case("two_layers", 2, 3, [8, 6], 4, 2, 8, 5, 0.2, 0.1, 0.3),
+            case("negative_rate", 3, 2, [4], 8, 1, 4, 2, -0.25, 0.0, 0.0)]
+
+
+def tp_ar_fullcov_cases(rng):
+    """Latent frames mean + U^-1 n of the heaviest component, U upper
+    triangular (exp of the first h parameters on the diagonal, the rest
+    above it row by row), n a column of truncated normals drawn once after
+    the dropout tables from the same generator, carried on across calls;
+    clamped to [-1, 1]."""
+    def case(name, Dx, h, G, prenet, hidden, pi, mu, cov, T, rate, zc, zo, calls):
+        bg = seeded_mt()
+        st = TpArStackRef(rng, bg, h, prenet[-1] + Dx, prenet, hidden, rate, zc, zo)
+        draws = PolarRef(bg)
+        noise = np.array([draws.truncated() for _ in range(h * 1000)]).reshape(h, 1000)
+        c = h * (h + 1) // 2
+        H = hidden[-1]
+
+        def net(widths, last, scale):
+            layers, In = [], H
+            for w in widths + [last]:
+                layers.append((rand32(rng, (In, w), scale), rand32(rng, (w,), 0.2)))
+                In = w
+            return layers
+
+        nets = [net(pi, G, 1.0), net(mu, G * h, 0.3), net(cov, G * c, 0.3)]
+        # Diagonal parameters near 1.5 give deviations near e^-1.5, inside the clamp.
+        b = nets[2][-1][1]
+        for k in range(G):
+            b[k * c:k * c + h] = np.vectorize(f32)(b[k * c:k * c + h] + 1.5)
+        x = rand32(rng, (T, Dx), 1.0)
+
+        def forward(layers, v):
+            for i, (w, b) in enumerate(layers):
+                v = v @ w + b
+                if i + 1 < len(layers):
+                    v = np.maximum(v, 0.0)
+            return v
+
+        ys, index = [], 0
+        for n_steps in calls:
+            for step in range(n_steps):
+                t = len(ys) % T
+                v = st.prenet(step)
+                s = st.lstm(np.concatenate([v, x[t]]))
+                k = int(np.argmax(forward(nets[0], s)))
+                m = forward(nets[1], s)[k * h:(k + 1) * h]
+                p = forward(nets[2], s)[k * c:(k + 1) * c]
+                U = np.diag(np.exp(p[:h]))
+                q = h
+                for i in range(h):
+                    for j in range(i + 1, h):
+                        U[i, j] = p[q]
+                        q += 1
+                index %= 1000
+                z = np.linalg.solve(U, noise[:, index])
+                index += 1
+                st.prev = np.clip(z + m, -1.0, 1.0)
+                ys.append(st.prev)
+        arrays = st.arrays()
+        for tag, layers in zip(("pi", "mu", "cov"), nets):
+            for i, (w, b) in enumerate(layers):
+                arrays["%s_w%d" % (tag, i)], arrays["%s_b%d" % (tag, i)] = w, b
+        return record("tp_ar_decoder_fullcov", name, Dx=Dx, h=h, G=G, T=T, P=len(prenet), L=len(hidden),
+                      n_pi=len(nets[0]), n_mu=len(nets[1]), n_cov=len(nets[2]),
+                      rate=np.float32(rate), zc=np.float32(zc), zo=np.float32(zo),
+                      widths=np.array(prenet + hidden, dtype=np.float64),
+                      net_widths=np.array(pi + mu + cov, dtype=np.float64), calls=np.array(calls, dtype=np.float64),
+                      x=x, y=np.array(ys), noise=noise[:, :8], **arrays)
+    return [case("h2_three_components", 3, 2, 3, [5], [8], [6], [5], [4], 6, 0.5, 0.1, 0.3, [6, 6]),
+            case("h3_wrap", 2, 3, 2, [4], [4, 4], [], [4], [6], 1002, 0.5, 0.0, 0.0, [1002])]
+
+
+def lip_wave(n, salt, scale):
+    """The lip decoder's large weights, from a formula both sides compute in
+    double precision and round once."""
+    return (scale * np.sin(0.61803398875 * np.arange(n, dtype=np.float64) + salt)).astype(np.float32).astype(np.float64)
+
+
+def liptransfer_cases(rng):
+    """A GRU (r, z, n blocks; the reset gate scales h before its product, no
+    recurrent bias) whose state is decoded by two ReLU layers and four ReLU
+    3x3 transposed convolutions (5x5x128 -> 10x10x128 -> 20x20x64 -> 20x20x16
+    -> 20x20x1, the first two stride 2 unpadded, the last two stride 1 padded
+    by 1) into one 20x20 image a frame."""
+    H, P, Dx, T = 4, 7, 5, 3
+    w1, b2 = rand32(rng, (P, 3 * H), 0.7), rand32(rng, (3 * H,), 0.2)
+    w3 = rand32(rng, (H, 3 * H), 0.7)
+    x = rand32(rng, (T, Dx), 1.0)
+    # (count, salt, scale) of inputs 12 to 23
+    spec = [(H * 256, 0.1, 0.5), (256, 0.2, 0.1), (256 * 3200, 0.3, 0.08), (3200, 0.4, 0.1),
+            (1152 * 128, 0.5, 0.06), (128, 0.6, 0.1), (576 * 128, 0.7, 0.05), (64, 0.8, 0.1),
+            (144 * 64, 0.9, 0.06), (16, 1.0, 0.1), (9 * 16, 1.1, 0.2), (1, 1.2, 0.1)]
+    wv = [lip_wave(*s) for s in spec]
+    layers = [(5, 128, 10, 128, 0, 2), (10, 128, 20, 64, 0, 2), (20, 64, 20, 16, 1, 1), (20, 16, 20, 1, 1, 1)]
+
+    def deconv(img, f, b, in_side, in_c, out_side, out_c, pad, stride):
+        f = f.reshape(3, 3, out_c, in_c)
+        out = np.zeros((out_side, out_side, out_c))
+        for y in range(in_side):
+            for xx in range(in_side):
+                for i in range(3):
+                    for j in range(3):
+                        oy, ox = y * stride - pad + i, xx * stride - pad + j
+                        if 0 <= oy < out_side and 0 <= ox < out_side:
+                            out[oy, ox] += f[i, j] @ img[y, xx]
+        return np.maximum(out + b, 0.0)
+
+    h = np.zeros(H)
+    ys = []
+    for t in range(T):
+        u = np.concatenate([x[t], np.zeros(P - Dx)])
+        g = u @ w1 + b2
+        a = h @ w3
+        r = sigmoid(g[:H] + a[:H])
+        z = sigmoid(g[H:2 * H] + a[H:2 * H])
+        n = np.tanh(g[2 * H:] + (r * h) @ w3[:, 2 * H:])
+        h = z * h + (1 - z) * n
+        f1 = np.maximum(h @ wv[0].reshape(H, 256) + wv[1], 0.0)
+        img = np.maximum(f1 @ wv[2].reshape(256, 3200) + wv[3], 0.0).reshape(5, 5, 128)
+        for k, geo in enumerate(layers):
+            img = deconv(img, wv[4 + 2 * k], wv[5 + 2 * k], *geo)
+        ys.append(img.ravel())
+    return [record("liptransfer_rnn", "small", H=H, P=P, Dx=Dx, T=T, w1=w1, b2=b2, w3=w3, x=x,
+                   spec=np.array(spec, dtype=np.float64).ravel(), y=np.array(ys), h=h)]
+
+
 def main():
     lines = (lstm_layer_norm_cases(np.random.default_rng(402)) + image_conv_cases(np.random.default_rng(403)) +
              conv_transpose_cases(np.random.default_rng(404)) +
@@ -4610,7 +4923,11 @@ def main():
              lpcnet_cases(np.random.default_rng(465)) +
              duration_score_cases(np.random.default_rng(466)) +
              melrnn_cases(np.random.default_rng(467)) +
-             tp_ar_cases(np.random.default_rng(468)))
+             tp_ar_cases(np.random.default_rng(468)) +
+             tp_ar_v2_cases(np.random.default_rng(469)) +
+             tp_ar_infullres_cases(np.random.default_rng(470)) +
+             tp_ar_fullcov_cases(np.random.default_rng(471)) +
+             liptransfer_cases(np.random.default_rng(472)))
     with open(sys.argv[1], "w") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -116,10 +116,10 @@ TEST(GraphTest, CreationChecksModelAttributesAndOperators) {
   EXPECT_TRUE(log.contains("op third init failed"));
 
   ModelWriter u = two_step_model();
-  u.add_operator("later", "tp_ar_decoder_v2", {2}, {2});
+  u.add_operator("later", "no_such_op", {2}, {2});
   ModelPtr unbuilt = load(u);
   EXPECT_EQ(make_graph(*unbuilt), nullptr);
-  EXPECT_TRUE(log.contains("can't find op tp_ar_decoder_v2"));
+  EXPECT_TRUE(log.contains("can't find op no_such_op"));
   EXPECT_TRUE(log.contains("create operator failed"));
 }
 

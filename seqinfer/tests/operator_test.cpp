@@ -39,7 +39,7 @@ TEST(OperatorFactoryTest, CreatesByExactKeyAndReportsTheRest) {
   ReportCapture log;
   EXPECT_EQ(Operator::create_operator(config_of("")), nullptr);
   EXPECT_TRUE(log.reports().empty());
-  for (const char* k : {"Activation", "las_decoder_v6", "tp_ar_decoder_v2", "no_such_op"}) {
+  for (const char* k : {"Activation", "las_decoder_v6", "no_such_op"}) {
     EXPECT_EQ(Operator::create_operator(config_of(k)), nullptr) << k;
     EXPECT_TRUE(log.contains(std::string("can't find op ") + k + "\n")) << k;
   }
@@ -76,17 +76,15 @@ TEST(OperatorFactoryTest, ScopedFactoryWinsAndNestedScopesRestore) {
     EXPECT_EQ(made_by("softmax"), 0);
   }
   EXPECT_EQ(made_by("activation"), 0);
-  // A key the engine does not build: the override wins over a supplied
-  // class too, and the supplied one comes back.
-  ASSERT_TRUE(set_operator_factory("tp_ar_decoder_v2", create_first));
+  // Every key of the table has its class now, so none takes a supplied one,
+  // and the override still wins over the engine's class.
+  EXPECT_FALSE(set_operator_factory("tp_ar_decoder_v2", create_first));
+  EXPECT_EQ(made_by("tp_ar_decoder_v2"), 0);
   {
     const ScopedOperatorFactory scope("tp_ar_decoder_v2", create_second);
     EXPECT_EQ(made_by("tp_ar_decoder_v2"), 2);
   }
-  EXPECT_EQ(made_by("tp_ar_decoder_v2"), 1);
-  ASSERT_TRUE(set_operator_factory("tp_ar_decoder_v2", nullptr));
-  ReportCapture log;
-  EXPECT_EQ(made_by("tp_ar_decoder_v2"), -1);
+  EXPECT_EQ(made_by("tp_ar_decoder_v2"), 0);
 }
 
 TEST(OperatorTest, AccessorsAndFrames) {

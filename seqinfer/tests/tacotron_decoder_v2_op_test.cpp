@@ -80,6 +80,48 @@ TEST(TacotronDecoderV2OpTest, TheFirstThreeStopOutputsAloneEndDecoding) {
   }
 }
 
+// Whole utterances through the function interface against the reference:
+// the first from cleared states, the second from the states it left, then
+// the first again after a clear. The frame limit, the unfold factor and the
+// alignment belong to the other decoders: a limit of one step changes
+// nothing, the graph's factor stays as it was and no alignment is written.
+TEST(TacotronDecoderV2OpTest, UtterancesThroughTheFunctionInterface) {
+  using namespace zur_eredi;
+  const NamedCase c = layer_case("tacotron_v2", "two_convs");
+  const int32_t U = c.i("U"), N = c.i("W") / U, T = c.i("T"), E = c.i("E");
+  seqinfer_test::KestoInstance k(decoder_model(c).build());
+  ASSERT_NE(k.handle, nullptr);
+  int32_t before = -1, after = -1;
+  ASSERT_EQ(kesto_velmont_get_unfold_factor(k.handle, &before), KESTO_SUCCESS);
+  ASSERT_EQ(kesto_velmont_set_max_frame(k.handle, 1), KESTO_SUCCESS);
+  const std::vector<float> x = c.f("memory");
+  const char* in_names[] = {"memory"};
+  const void* in_datas[] = {x.data()};
+  const int32_t types[] = {kKestoFloat32}, ranks[] = {2}, in_dims[] = {T, E};
+  const auto utterance = [&](const char* what, int32_t steps, const std::vector<float>& want) {
+    ASSERT_EQ(kesto_inference(k.handle, 1, in_names, in_datas, types, ranks, in_dims), KESTO_SUCCESS) << what;
+    int32_t rank = 0, shape[2] = {};
+    ASSERT_EQ(kesto_get_output_dims(k.handle, 1, &rank), KESTO_SUCCESS);
+    ASSERT_EQ(rank, 2);
+    ASSERT_EQ(kesto_get_output_dim_values(k.handle, 1, shape), KESTO_SUCCESS);
+    ASSERT_EQ(shape[0], steps * U) << what;
+    ASSERT_EQ(shape[1], N) << what;
+    std::vector<float> y(static_cast<size_t>(steps) * U * N);
+    const char* out_names[] = {"y0"};
+    void* out_datas[] = {y.data()};
+    ASSERT_EQ(kesto_get_output_data(k.handle, 1, out_names, out_datas, types, ranks, shape), KESTO_SUCCESS);
+    expect_layer_near(y, want, what);
+  };
+  utterance("first", c.i("steps1"), c.f("y1"));
+  utterance("from the states left", c.i("steps2"), c.f("y2"));
+  ASSERT_EQ(kesto_clear_state(k.handle), KESTO_SUCCESS);
+  utterance("after a clear", c.i("steps1"), c.f("y1"));
+  ASSERT_EQ(kesto_velmont_get_unfold_factor(k.handle, &after), KESTO_SUCCESS);
+  EXPECT_EQ(after, before);
+  std::vector<float> a(static_cast<size_t>(c.i("steps1")) * T);
+  EXPECT_NE(kesto_velmont_get_alignment_out(k.handle, c.i("steps1"), T, a.data()), KESTO_SUCCESS);
+}
+
 // The fuzzer's model decodes memories through the function interface; the
 // frame limit, which the decoder does not read, changes nothing.
 TEST(TacotronDecoderV2OpTest, TheFuzzModelDecodes) {

@@ -27,6 +27,18 @@ Operator* create_period_avg_op(const OperatorConfig& config);
 Operator* create_gst_attention_op(const OperatorConfig& config);
 Operator* create_melrnn_op(const OperatorConfig& config);
 Operator* create_tp_ar_decoder_op(const OperatorConfig& config);
+Operator* create_tp_ar_decoder_v2_op(const OperatorConfig& config);
+Operator* create_tp_ar_decoder_infullres_op(const OperatorConfig& config);
+Operator* create_tp_ar_decoder_fullcov_op(const OperatorConfig& config);
+Operator* create_liptransfer_rnn_op(const OperatorConfig& config);
+
+// Scatters a 3 × 3 transposed convolution's columns into the first NHWC
+// image (zeroed first): row y·in_w + x holds, for kernel tap (i, j) as block
+// i·3 + j, the C values added at (y·s_h − p_h + i, x·s_w − p_w + j); taps
+// outside the image are dropped. in_h = (H + p_h − 2) / s_h + 1 rows of
+// input pixels, in_w likewise.
+void kesto_col2im_nhwc(const Array<2, const float>& col, const Array<4, float>& image, int32_t pad_h,
+                       int32_t pad_w, int32_t stride_h, int32_t stride_w);
 
 // x cut toward zero to `digits` significant decimal digits (0 acts as 1);
 // NaN, infinities and magnitudes up to 1e-8 pass unchanged.

@@ -55,12 +55,12 @@ void BM_ShapeDrawing(benchmark::State& state) {
   ocrtest::TextPackage p;
   p.text_model = p.spliter = false;
   p.graph = true;
+  ocr_engine::ocr_log_set_level(0);
   ocr_engine::Detecter d;
   if (!load(d, p.bytes()) || !d.set_engine_mode(3)) {
     state.SkipWithError("the recogniser did not load");
     return;
   }
-  ocr_engine::ocr_log_set_level(0);
   const Points stream = ocrtest::strokeStream(drawing());
   for (auto _ : state) {
     ocr_engine::HwRecorIntface::RecoGraphicItem item;
@@ -115,12 +115,12 @@ BENCHMARK(BM_ShapeModelAlone);
 void BM_StreamedWords(benchmark::State& state) {
   ocrtest::TextPackage p;
   p.label = ocrtest::kTokenGong;
+  ocr_engine::ocr_log_set_level(0);
   ocr_engine::Detecter d;
   if (!load(d, p.bytes()) || !d.set_engine_mode(0)) {
     state.SkipWithError("the recogniser did not load");
     return;
   }
-  ocr_engine::ocr_log_set_level(0);
   std::vector<Points> streams;
   for (const auto& s : line()) streams.push_back(ocrtest::strokeStream(s));
   for (auto _ : state) {

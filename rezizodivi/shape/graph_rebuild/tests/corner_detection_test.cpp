@@ -51,6 +51,11 @@ TEST(CornerDetectionTest, TurnsInsideStrokes) {
   const auto mid_side = u.get_angle_by_points(
       {polyline({{100, 0}, {200, 0}, {200, 100}, {0, 100}, {0, 0}, {100, 0}})}, 3, 0.05f, -0.9f);
   EXPECT_EQ(cornerPoints(mid_side), (Points{{200, 0}, {200, 100}, {0, 100}, {0, 0}}));
+  // With a threshold below every value the scan's one run reaches the stroke's end and is
+  // emitted there; the closing pass, which does not beat it, adds nothing.
+  const auto one_run =
+      u.get_angle_by_points({polyline({{0, 0}, {200, 0}, {200, 100}, {0, 100}, {0, 0}})}, 3, 0.05f, -1.5f);
+  EXPECT_EQ(cornerPoints(one_run), (Points{{200, 0}}));
   // Strokes are told apart by index.
   const auto two = u.get_angle_by_points(
       {polyline({{0, 0}, {100, 0}}), polyline({{0, 0}, {100, 0}, {100, 100}})}, 3, 0.05f, -0.9f);

@@ -396,6 +396,23 @@ TEST(DetecterTest, WholeInputAlternatives) {
   EXPECT_TRUE(OcrLogCapture::has(":1270]max_num 4294967295 is not a usable size"));
 }
 
+TEST(DetecterTest, BothHeadsArePostProcessed) {
+  OcrLogCapture log;
+  TextPackage p;
+  p.extra_config = "[TEXTPOSTPROCESS]\nenable=true\npattern_file=patterns\n[END]\n";
+  p.extra_entries.push_back({"patterns", ocrtest::utf16Entry(u"你\t您\n好\t号\n")});
+  Detecter d;
+  ASSERT_TRUE(load(d, p.bytes()));
+  EXPECT_TRUE(d.has_text_post_processor());
+  ASSERT_TRUE(d.set_engine_mode(2));
+  const Points word = {10, 10, 40, 12, 70, 14, M, 0, M, M};
+  ASSERT_TRUE(d.input_points(word.data()));
+  std::vector<HwRecorIntface::RecoHzItem> results(3);
+  ASSERT_EQ(d.reco_wenzi_v1(results.data(), 3), 3);
+  EXPECT_EQ(results[0].text, u"您号");
+  EXPECT_EQ(results[2].text, u"号");
+}
+
 TEST(DetecterTest, LongTextsAreCut) {
   OcrLogCapture log;
   TextPackage p;

@@ -155,7 +155,7 @@ bool OcrRebuild::initOCR() {
     std::free(buffer);
     return false;
   }
-  const bool loaded = fRecognizer->load_model(buffer, length);
+  const bool loaded = fRecognizer->load_model(static_cast<const unsigned char*>(buffer), length);
   std::free(buffer);
   if (!loaded) {
     logger::logI("<OcrRebuild>: load model failed");

@@ -38,8 +38,13 @@ std::vector<uint8_t> ocr_decoder_model(const OcrDecoderShape& s) {
     if (s.weights) s.weights(static_cast<int32_t>(&in - ins.data()) + 1, v);
     w.add_inline_buffer(float_bytes(v));
   }
-  const auto kept = static_cast<int32_t>(ins.size());
-  for (int i = 0; i < 4; ++i) w.add_empty_buffer();
+  const int32_t D = static_cast<int32_t>(s.single_head.size());
+  if (D > 0) {
+    w.add_inline_buffer(float_bytes(std::vector<float>(static_cast<size_t>(H) * D, 0.0f)));
+    w.add_inline_buffer(float_bytes(s.single_head));
+  }
+  const auto kept = static_cast<int32_t>(ins.size()) + (D > 0 ? 2 : 0);
+  for (int i = 0; i < (D > 0 ? 6 : 4); ++i) w.add_empty_buffer();
   const int x = w.add_tensor("x", {1, H}, 1, kept);
   const int e = w.add_tensor("e", {1, H}, 1, kept + 1);
   const int probs = w.add_tensor("probs", {1, s.vocab}, 1, kept + 2);
@@ -54,7 +59,18 @@ std::vector<uint8_t> ocr_decoder_model(const OcrDecoderShape& s) {
   if (s.split > 0) attrs.push_back(AttrSpec::Int("is_split_line", 1));
   w.add_operator("decoder", "ocr_decoder", decoder, outputs, 0, attrs);
   w.set_inputs({x});
-  w.set_outputs({e});
+  if (D > 0) {
+    const auto base = static_cast<int32_t>(ins.size());
+    const int head_w = w.add_tensor("head_w", {H, D}, 1, base);
+    const int head_b = w.add_tensor("head_b", {D}, 1, base + 1);
+    const int last = w.add_tensor("last", {1, H}, 1, kept + 4);
+    const int head = w.add_tensor("single_head", {1, D}, 1, kept + 5);
+    w.add_operator("last", "get_last_time", {e}, {last}, 0, {});
+    w.add_operator("head", "full", {last, head_w, head_b}, {head}, 0, {});
+    w.set_outputs({e, head});
+  } else {
+    w.set_outputs({e});
+  }
   return w.build();
 }
 

@@ -21,6 +21,10 @@ struct OcrDecoderShape {
   int32_t inner0 = 4;  // F0
   int32_t inner1 = 4;  // F1
   int32_t split = 0;   // split-line classes; 0 for none
+  // When set, the model's last output is a [1, size] row of these values, computed from the
+  // last encoder frame with zero weights and these as the bias: what a recogniser reads as
+  // its single-head scores.
+  std::vector<float> single_head;
   // When set, sees the values drawn for every decoder input (1 on, by index) and may change
   // them, e.g. to make the decoder give a chosen label.
   std::function<void(int32_t input, std::vector<float>& values)> weights;

@@ -11,7 +11,7 @@
 #include "rezizodivi/ocr_engine/stroke_spliter.h"
 #include "rezizodivi/ocr_engine/tests/ocr_log_capture.h"
 #include "rezizodivi/ocr_engine/tests/package_writer.h"
-#include "seqinfer/tests/model_writer.h"
+#include "rezizodivi/ocr_engine/tests/spliter_model.h"
 
 namespace {
 
@@ -20,21 +20,6 @@ using ocr_engine::StrokeSpliter;
 using ocrtest::OcrLogCapture;
 
 constexpr int kAlignDim = 4;
-
-std::string passThroughModel() {
-  seqinfer_test::ModelWriter w;
-  for (int i = 0; i < 3; ++i) w.add_empty_buffer();
-  const int x = w.add_tensor("feats", {1, 8}, 1, 0);
-  const int split = w.add_tensor("split", {1, 1}, 1, 1);
-  const int align = w.add_tensor("align", {1, kAlignDim}, 1, 2);
-  w.add_operator("cut", "slice", {x}, {split, align}, 0,
-                 {seqinfer_test::AttrSpec::Ints("start", {0, 0}),
-                  seqinfer_test::AttrSpec::Ints("end", {1, kAlignDim}), seqinfer_test::AttrSpec::Int("axis", 1)});
-  w.set_inputs({x});
-  w.set_outputs({split, align});
-  const auto bytes = w.build();
-  return std::string(bytes.begin(), bytes.end());
-}
 
 std::string section(const std::string& extra, const std::string& first = "6", const std::string& align = "4") {
   return "[STROKESPLITER]\nmodel_name=spliter\nalign_model_output_dim=" + align +
@@ -46,7 +31,7 @@ struct Package {
   PkgResourceParser parser;
   explicit Package(const std::string& config, bool with_model = true) {
     std::vector<ocrtest::PackageEntry> entries = {{"config", config}};
-    if (with_model) entries.push_back({"spliter", passThroughModel()});
+    if (with_model) entries.push_back({"spliter", ocrtest::passThroughSpliterModel(kAlignDim)});
     bytes = ocrtest::writePackage(entries);
     EXPECT_EQ(parser.init(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), 0);
   }

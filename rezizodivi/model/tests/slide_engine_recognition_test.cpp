@@ -1,0 +1,112 @@
+// Shape recognition of pen strokes with the real recognition engine linked in: a model package
+// written for the test beside the library, strokes drawn on a page in freehand mode, and the
+// preview's path data compared with the figure that was drawn.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "rezizodivi/model/ocr_rebuild.h"
+#include "rezizodivi/model/tests/slide_fixture.h"
+#include "rezizodivi/ocr_engine/tests/detecter_package.h"
+#include "rezizodivi/svg/sk_svg_shape.h"
+
+namespace slidetest {
+namespace {
+
+// A classifier that calls curved strokes circles and straight ones a class without a builder,
+// which the rebuilder reports as no shape (8).
+std::string geometryPackage() {
+  ocrtest::TextPackage p;
+  p.text_model = false;
+  p.spliter = false;
+  p.graph = true;
+  p.shape.classifier = shapetest::curvedOrStraightModel(shapetest::kOffset + 7, shapetest::kOffset + 3, 0.97f);
+  return p.bytes();
+}
+
+class SlideEngineRecognitionTest : public SlideTest {
+ protected:
+  void SetUp() override {
+    SlideTest::SetUp();
+    dir = std::filesystem::temp_directory_path() /
+          ("ocr_engine_slide_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "geometry.pkg", std::ios::binary) << geometryPackage();
+    saved = OcrRebuild::resourceDir();
+    OcrRebuild::resourceDir() = dir.string();
+    setenv("XDG_CONFIG_HOME", (dir / "none").c_str(), 1);
+    mode("freehand", {{"stroke", "#000"}, {"stroke-width", 2}});
+    slide->setGraphRecognizer(true, 0);
+  }
+  void TearDown() override {
+    OcrRebuild::destroyInstance();
+    OcrRebuild::resourceDir() = saved;
+    std::filesystem::remove_all(dir);
+    SlideTest::TearDown();
+  }
+  // One stroke through the points, resting at its end until recognised.
+  void draw(const std::vector<SkPoint>& points) {
+    GraphEvent e;
+    e.fDownPos = e.fLastPos = e.fPos = points[0];
+    slide->onMouseDown(&e);
+    for (size_t i = 1; i < points.size(); ++i) {
+      e.fLastPos = e.fPos;
+      e.fPos = points[i];
+      slide->onMouseMove(&e);
+    }
+    slide->checkStale();
+  }
+  // The preview's points, as its path data set them.
+  std::vector<SkPoint> preview() {
+    std::vector<SkPoint> out;
+    if (!slide->ocrNode()) return out;
+    const SkPath& path = static_cast<SkSVGPath*>(slide->ocrNode().get())->path();
+    for (int i = 0; i < path.countPoints(); ++i) out.push_back(path.getPoint(i));
+    return out;
+  }
+  std::filesystem::path dir;
+  std::string saved;
+};
+
+std::vector<SkPoint> circle(float cx, float cy, float r, float fraction, unsigned seed) {
+  std::vector<SkPoint> out;
+  const ocrtest::Stroke s = ocrtest::jitter(ocrtest::ellipse(cx, cy, r, r, 0.3), 0.7, seed);
+  for (const auto& p : s) out.push_back({float(p.x) + fraction, float(p.y) + fraction});
+  return out;
+}
+
+TEST_F(SlideEngineRecognitionTest, ACircleIsPreviewedAsTheCircleThatWasDrawn) {
+  const struct {
+    const char* name;
+    float fraction;  // fractional points are uniformed into the view and mapped back
+  } cases[] = {{"whole points", 0.0f}, {"fractional points", 0.37f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    draw(circle(200, 150, 60, c.fraction, 5));
+    const std::vector<SkPoint> points = preview();
+    ASSERT_GE(points.size(), 16u);
+    for (const auto& p : points) EXPECT_NEAR(std::hypot(p.fX - 200 - c.fraction, p.fY - 150 - c.fraction), 60, 4);
+    ASSERT_EQ(slide->recognizedShapes().size(), 1u);
+    EXPECT_EQ(slide->recognizedShapes()[0].first, 7);
+    GraphEvent e;
+    slide->onMouseUp(&e);
+  }
+}
+
+TEST_F(SlideEngineRecognitionTest, AScribbleIsNoShapeAndHasNoPreview) {
+  std::vector<SkPoint> zigzag;
+  for (int i = 0; i < 8; ++i) zigzag.push_back({float(50 + 20 * i), float(i % 2 ? 180 : 60)});
+  int category = -1;
+  EXPECT_EQ(OcrRebuild::instance()->recognize(zigzag, 400, 300, category), "");
+  EXPECT_EQ(category, 8);
+  draw(zigzag);
+  EXPECT_FALSE(slide->ocrNode());
+  EXPECT_TRUE(slide->recognizedShapes().empty());
+}
+
+}  // namespace
+}  // namespace slidetest

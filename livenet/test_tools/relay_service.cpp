@@ -70,7 +70,7 @@ std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
     case REGISTER:
     case KEEPALIVE: {
       const bool registering = packet.rtn_msg.type() == rtn::REGISTER;
-      const uint32_t code = registering ? register_code : 0;
+      const uint32_t code = registering ? register_code : keepalive_code.load();
       ++(registering ? counts_.registers : counts_.keepalives);
       out.emplace_back(connection,
                        Reply(registering ? REGISTER_ACK : KEEPALIVE_ACK, node, transaction, code));

@@ -42,20 +42,36 @@ struct WaitingHost : LiveNetCallback {
     seen.push_back({kind, value, detail});
     changed.notify_all();
   }
-  // The detail of the first report of `kind` with `value`, once it came.
-  std::optional<std::string> wait(const std::string& kind, int value) {
+  // The detail of the first report of `kind` with `value` from report `from` on, once it came.
+  std::optional<std::string> wait(const std::string& kind, int value, size_t from = 0) {
     std::unique_lock<std::mutex> lock(mutex);
     std::optional<std::string> found;
     changed.wait_for(lock, std::chrono::seconds(30), [&] {
-      for (const auto& s : seen) {
-        if (s.kind == kind && s.value == value) {
-          found = s.detail;
+      for (size_t n = from; n < seen.size(); ++n) {
+        if (seen[n].kind == kind && seen[n].value == value) {
+          found = seen[n].detail;
           return true;
         }
       }
       return false;
     });
     return found;
+  }
+  size_t count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen.size();
+  }
+  std::vector<int> values(const std::string& kind) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<int> out;
+    for (const auto& s : seen) {
+      if (s.kind == kind) out.push_back(s.value);
+    }
+    return out;
+  }
+  void pause(std::chrono::milliseconds time) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, time, [] { return false; });
   }
 
   // Whether a report of `kind` with `value` came already (no waiting).
@@ -438,6 +454,115 @@ TEST(LiveNetLoopbackTest, TwoClientsCarryPayloadsThroughTheRelay) {
   EXPECT_GE(service->counts().unpubs, 1);
   relay_thread->Invoke([&] { relay.reset(); });
   relay_thread->Stop();
+}
+
+// One client publishing context 7 through the relay, which the service routes without
+// waiting for a subscriber.
+struct PublishingRun {
+  explicit PublishingRun(ZkrtnOptions options = livenet_test::TestOptions())
+      : relay_thread(rtc::Thread::CreateWithSocketServer()) {
+    relay_thread->Start();
+    relay_thread->Invoke([&] {
+      relay = std::make_unique<livenet_test::RelayNode>(relay_thread.get(), kRelayId);
+      relay_address = relay->address().ToString();
+    });
+    service = std::make_shared<livenet_test::RelayService>(kRelayId, relay_address);
+    service->route_without_subscriber = true;
+    server.set_responder([s = service](int connection, const std::string& text) {
+      return s->answer(connection, text);
+    });
+    std::snprintf(options.server, sizeof(options.server), "ws://127.0.0.1:%u/signal",
+                  server.port());
+    options.carry_network_traffic = true;
+    client = create_livenet(options, &host);
+  }
+  ~PublishingRun() {
+    if (client) destroy_livenet(&client);
+    relay_thread->Invoke([&] { relay.reset(); });
+    relay_thread->Stop();
+  }
+
+  // Published, routed through the relay and carrying payloads there.
+  bool flowing() {
+    if (!client || client->open_session(7, ZKRTN_SESSION_PUB) != ZKRTN_OK) return false;
+    if (!host.wait("session", ZKRTN_SESSION_ROUTED) || !host.wait("session", ZKRTN_SESSION_NOTIFIED)) {
+      host.dump(logs);
+      return false;
+    }
+    const std::vector<uint8_t> payload(100, 7);
+    for (int round = 0; round < 300; ++round) {
+      if (relay->counters().session_frames_in.load() >= 10) return true;
+      client->send_session(7, payload.data(), payload.size());
+      host.pause(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  std::unique_ptr<rtc::Thread> relay_thread;
+  std::unique_ptr<livenet_test::RelayNode> relay;
+  std::string relay_address;
+  livenet_test::SignalServer server;
+  std::shared_ptr<livenet_test::RelayService> service;
+  livenet_test::LogCapture logs;
+  WaitingHost host;
+  LiveNet* client = nullptr;
+};
+
+// A keepalive the server rejects leaves the node unregistered; the next round registers it
+// again, and once keepalives are answered it stays registered.
+TEST(LiveNetLoopbackTest, ARejectedKeepaliveMakesTheNodeRegisterAgain) {
+  ZkrtnOptions options = livenet_test::TestOptions();
+  options.node_keepalive_interval = 300;
+  PublishingRun run(options);
+  ASSERT_NE(run.client, nullptr);
+  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTERED));
+  run.service->keepalive_code = 9;
+  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTER_REJECTED));
+  const int registers = run.service->counts().registers;
+  const size_t rejected_at = run.host.count();
+  run.service->keepalive_code = 0;
+  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTERED, rejected_at));
+  EXPECT_GT(run.service->counts().registers, registers);
+  const int keepalives = run.service->counts().keepalives;
+  for (int round = 0; round < 100 && run.service->counts().keepalives < keepalives + 3; ++round) {
+    run.host.pause(std::chrono::milliseconds(100));
+  }
+  EXPECT_GE(run.service->counts().keepalives, keepalives + 3);
+  EXPECT_EQ(run.host.values("node"),
+            (std::vector<int>{ZKRTN_NODE_CREATED, ZKRTN_NODE_REGISTERED,
+                              ZKRTN_NODE_REGISTER_REJECTED, ZKRTN_NODE_REGISTERED}));
+}
+
+// The round trip a context reports is its path's: small on bare loopback, about the relay's
+// added delay once it holds datagrams both ways, and always from a recent sample.
+TEST(LiveNetLoopbackTest, TheRoundTripFollowsThePathAndIsRecent) {
+  PublishingRun run;
+  ASSERT_TRUE(run.flowing());
+  uint32_t context = 7;
+  uint64_t rtt = UINT64_MAX;
+  int64_t age = -1;
+  const auto query_until = [&](auto done) {
+    for (int round = 0; round < 200; ++round) {
+      if (run.client->rtt(&context, &rtt, &age, 1) && done()) return true;
+      run.host.pause(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  EXPECT_TRUE(query_until([&] { return rtt != UINT64_MAX && age >= 0 && age < 3000; }))
+      << "rtt " << rtt << " age " << age;
+  EXPECT_LT(rtt, 40u);
+
+  run.relay_thread->Invoke([&] {
+    livenet_test::RelayNode::Impairment delayed;
+    delayed.delay_ms = 30;
+    run.relay->set_impairment(delayed, delayed);
+  });
+  EXPECT_TRUE(query_until([&] { return rtt != UINT64_MAX && rtt >= 50; }))
+      << "rtt " << rtt << " age " << age;
+  EXPECT_LE(rtt, 150u);
+  EXPECT_GE(age, 0);
+  EXPECT_LT(age, 3000);
+  run.relay_thread->Invoke([&] { run.relay->set_impairment({}, {}); });
 }
 
 ZkrtnOptions OptionsFor(const livenet_test::SignalServer& server) {

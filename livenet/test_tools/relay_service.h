@@ -49,8 +49,10 @@ class RelayService {
   mutable std::mutex mutex_;
   Counts counts_;
   std::map<uint64_t, bool> peer_acked_;
-  std::map<uint32_t, Party> publishers_;
-  std::map<uint32_t, Party> subscribers_;
+  // Per context: a client publishes or subscribes once on each of its networks, each from
+  // a node of its own.
+  std::map<uint32_t, std::map<uint64_t, Party>> publishers_;
+  std::map<uint32_t, std::map<uint64_t, Party>> subscribers_;
 };
 
 }  // namespace livenet_test

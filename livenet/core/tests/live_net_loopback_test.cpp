@@ -11,7 +11,11 @@
 #include <set>
 #include <sstream>
 
+#include <net/if.h>
+
 #include "livenet/core/live_net.h"
+#include "livenet/core/live_net_imp.h"
+#include "livenet/rtc_base/network.h"
 #include "livenet/core/tests/live_net_fixture.h"
 #include "livenet/test_tools/log_capture.h"
 #include "livenet/test_tools/peer_process.h"
@@ -35,7 +39,7 @@ struct WaitingHost : LiveNetCallback {
     push("session", state, detail);
   }
   void on_data(uint32_t, const uint8_t*, uint64_t) override {}
-  void on_event(ZkrtnEvent, const char*) override {}
+  void on_event(ZkrtnEvent event, const char* text) override { push("event", event, text); }
 
   void push(const char* kind, int value, const std::string& detail) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -563,6 +567,107 @@ TEST(LiveNetLoopbackTest, TheRoundTripFollowsThePathAndIsRecent) {
   EXPECT_GE(age, 0);
   EXPECT_LT(age, 3000);
   run.relay_thread->Invoke([&] { run.relay->set_impairment({}, {}); });
+}
+
+// Two networks on loopback-range addresses under names that are not loopback's: eth7
+// (the default route's) and wlan7.
+struct TwoNetworks : rtc::InterfaceListSource, rtc::DefaultRouteProbe {
+  static rtc::InterfaceEntry Entry(const char* name, uint32_t address) {
+    rtc::InterfaceEntry entry;
+    entry.name = name;
+    entry.flags = IFF_UP | IFF_RUNNING;
+    entry.family = AF_INET;
+    entry.address = rtc::IPAddress(address);
+    entry.mask = rtc::IPAddress(0xFF000000u);
+    return entry;
+  }
+  bool Read(std::vector<rtc::InterfaceEntry>* entries, int* result) override {
+    *entries = {Entry("eth7", 0x7F000002u), Entry("wlan7", 0x7F000003u)};
+    *result = 0;
+    return true;
+  }
+  Result Probe() override { return {PROBE_OK, rtc::IPAddress(0x7F000002u), 0}; }
+};
+
+struct ScriptedNetworks {
+  ScriptedNetworks() {
+    LiveNetImp::set_network_manager_factory_for_testing([] {
+      return std::make_unique<rtc::BasicNetworkManager>(std::make_unique<TwoNetworks>(),
+                                                        std::make_unique<TwoNetworks>());
+    });
+  }
+  ~ScriptedNetworks() { LiveNetImp::set_network_manager_factory_for_testing(nullptr); }
+};
+
+// A publisher on eth7 and wlan7 carries its context over eth7 alone until the relay stops
+// answering eth7's pings; then over both networks at once, until eth7 answers again.
+TEST(LiveNetLoopbackTest, AWeakMainNetworkTurnsMultipathOnUntilItRecovers) {
+  const ScriptedNetworks networks;
+  ZkrtnOptions options = livenet_test::TestOptions();
+  options.enable_network_enumeration = true;
+  options.enable_multipath_traffic = true;
+  PublishingRun run(options);
+  ASSERT_NE(run.client, nullptr);
+  // Opened before the networks are enumerated, the context would fall back to the
+  // any-address network: wait for a registered node on each.
+  const auto registered = [&] {
+    const std::vector<int> states = run.host.values("node");
+    return std::count(states.begin(), states.end(), ZKRTN_NODE_REGISTERED);
+  };
+  for (int round = 0; round < 300 && registered() < 2; ++round) {
+    run.host.pause(std::chrono::milliseconds(100));
+  }
+  ASSERT_GE(registered(), 2);
+  ASSERT_EQ(run.client->open_session(7, ZKRTN_SESSION_PUB), ZKRTN_OK);
+  const rtc::IPAddress eth7(0x7F000002u), wlan7(0x7F000003u);
+  // Both networks' sessions routed through the relay.
+  const auto routed = [&] {
+    const std::vector<int> states = run.host.values("session");
+    return std::count(states.begin(), states.end(), ZKRTN_SESSION_ROUTED);
+  };
+  for (int round = 0; round < 300 && routed() < 2; ++round) {
+    run.host.pause(std::chrono::milliseconds(100));
+  }
+  if (routed() < 2) run.host.dump(run.logs);
+  ASSERT_EQ(routed(), 2);
+
+  const std::vector<uint8_t> payload(200, 3);
+  // Sends `count` payloads, paced, and gives the relay time to take them in.
+  const auto send = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(run.client->send_session(7, payload.data(), payload.size()), ZKRTN_OK);
+      if (i % 10 == 9) run.host.pause(std::chrono::milliseconds(10));
+    }
+    run.host.pause(std::chrono::milliseconds(300));
+  };
+  send(100);
+  EXPECT_GT(run.relay->session_frames_from(eth7), 0u);
+  EXPECT_EQ(run.relay->session_frames_from(wlan7), 0u);
+  EXPECT_FALSE(run.host.seen_already("event", ZKRTN_EVENT_MULTIPATH_OPENED));
+
+  run.relay_thread->Invoke([&] { run.relay->ignore_pings_from(eth7); });
+  const std::optional<std::string> opened = run.host.wait("event", ZKRTN_EVENT_MULTIPATH_OPENED);
+  if (!opened) run.host.dump(run.logs);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->rfind("multipath ", 0), 0u) << *opened;
+  EXPECT_NE(opened->find("wlan7"), std::string::npos) << *opened;
+  const uint64_t on_eth7 = run.relay->session_frames_from(eth7);
+  const uint64_t on_wlan7 = run.relay->session_frames_from(wlan7);
+  send(100);
+  // Every payload went both ways.
+  EXPECT_EQ(run.relay->session_frames_from(eth7) - on_eth7, 100u);
+  EXPECT_EQ(run.relay->session_frames_from(wlan7) - on_wlan7, 100u);
+
+  const size_t before_recovery = run.host.count();
+  run.relay_thread->Invoke([&] { run.relay->ignore_pings_from(rtc::IPAddress()); });
+  const std::optional<std::string> closed =
+      run.host.wait("event", ZKRTN_EVENT_MULTIPATH_CLOSED, before_recovery);
+  if (!closed) run.host.dump(run.logs);
+  ASSERT_TRUE(closed);
+  run.host.pause(std::chrono::milliseconds(300));
+  const uint64_t after_wlan7 = run.relay->session_frames_from(wlan7);
+  send(50);
+  EXPECT_EQ(run.relay->session_frames_from(wlan7), after_wlan7);
 }
 
 ZkrtnOptions OptionsFor(const livenet_test::SignalServer& server) {

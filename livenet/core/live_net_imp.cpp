@@ -145,10 +145,22 @@ bool LiveNetImp::create_transport_channel() {
   return *done;
 }
 
+namespace {
+LiveNetImp::NetworkManagerFactory& NetworkManagerFactoryForTesting() {
+  static LiveNetImp::NetworkManagerFactory factory;
+  return factory;
+}
+}  // namespace
+
+void LiveNetImp::set_network_manager_factory_for_testing(NetworkManagerFactory factory) {
+  NetworkManagerFactoryForTesting() = std::move(factory);
+}
+
 void LiveNetImp::BInitializeOnSocketThread() {
   RTC_LOG(LS_INFO) << "[transport channel] begin";
   RaisePriority("[transport channel]");
-  network_manager_ = std::make_unique<rtc::BasicNetworkManager>();
+  const NetworkManagerFactory& factory = NetworkManagerFactoryForTesting();
+  network_manager_ = factory ? factory() : std::make_unique<rtc::BasicNetworkManager>();
   connect_transport_signals();
   socket_factory_ = std::make_unique<rtc::BasicPacketSocketFactory>(transport_thread_.get());
   allocator_ =

@@ -175,6 +175,10 @@ class LiveNetImp : public LiveNet,
   using SignalClientFactory = std::function<std::unique_ptr<IWebsocketClient>(
       const std::string& url, uint32_t user, WebSocketCallback* callback)>;
   void adopt_current_thread_for_testing() { worker_id_ = std::this_thread::get_id(); }
+  // For tests of the whole client: the transport's network manager (a scripted interface list
+  // and default route instead of the system's). Set before the client is made.
+  using NetworkManagerFactory = std::function<std::unique_ptr<rtc::BasicNetworkManager>()>;
+  static void set_network_manager_factory_for_testing(NetworkManagerFactory factory);
   void set_signal_client_factory_for_testing(SignalClientFactory factory,
                                              std::shared_ptr<websocketpp::HostLookup> lookup) {
     signal_client_factory_ = std::move(factory);

@@ -192,7 +192,8 @@ bool LiveNetImp::rtt(const uint32_t* context_ids, uint64_t* rtts, int64_t* ages,
             if (!connection) continue;
             const cricket::ConnectionInfo info = connection->stats();
             result->rtts[last] = info.rtt;
-            result->times[last] = info.last_rtt_sample;
+            // The time of the newest sample (last_rtt_sample is the sample's value).
+            result->times[last] = info.rtt_update_ms;
           }
         });
         return true;

@@ -54,6 +54,17 @@ void RelayNode::set_impairment(const Impairment& in, const Impairment& out) {
   out_ = out;
 }
 
+void RelayNode::ignore_pings_from(const rtc::IPAddress& source) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pings_ignored_from_ = source;
+}
+
+uint64_t RelayNode::session_frames_from(const rtc::IPAddress& source) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = session_frames_from_.find(source);
+  return found == session_frames_from_.end() ? 0 : found->second;
+}
+
 bool RelayNode::Draw(double fraction) {
   if (fraction <= 0) return false;
   return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < fraction;
@@ -146,6 +157,10 @@ void RelayNode::Handle(const std::vector<uint8_t>& bytes, const rtc::SocketAddre
         ++counters_.ping_answers;
         break;
       case zkrtn::FRAME_RTT_REQ: {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (!pings_ignored_from_.IsNil() && from.ipaddr() == pings_ignored_from_) break;
+        }
         zkrtn::Packet answer(1500);
         answer.set_packet_number(packet.packet_number);  // pairs the answer with the ping
         auto ack = std::make_unique<zkrtn::RttAckFrame>();
@@ -195,6 +210,10 @@ void RelayNode::Handle(const std::vector<uint8_t>& bytes, const rtc::SocketAddre
       }
       case zkrtn::FRAME_SESSION_UP: {
         ++counters_.session_frames_in;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          ++session_frames_from_[from.ipaddr()];
+        }
         const auto& up = static_cast<const zkrtn::SessionFrame&>(*frame);
         const uint32_t context = static_cast<uint32_t>(up.session_id >> 32);
         for (auto& [address, other] : clients_) {

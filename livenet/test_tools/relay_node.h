@@ -58,6 +58,11 @@ class RelayNode : public sigslot::has_slots {
   // Towards the relay (client → relay) and away from it.
   void set_impairment(const Impairment& in, const Impairment& out);
   const Counters& counters() const { return counters_; }
+  // Pings (round-trip requests) from `source` go unanswered, until an unset address is given;
+  // everything else from there is handled as before.
+  void ignore_pings_from(const rtc::IPAddress& source);
+  // Session-up frames taken in from `source`, dropped ones not counted.
+  uint64_t session_frames_from(const rtc::IPAddress& source) const;
   // Called on the relay's thread with each payload it hands to a subscriber (after the drop
   // draw, before any delay). Set before clients come.
   std::function<void(const uint8_t* payload, size_t length)> on_forwarded;
@@ -94,6 +99,8 @@ class RelayNode : public sigslot::has_slots {
   mutable std::mutex mutex_;
   Impairment in_;
   Impairment out_;
+  rtc::IPAddress pings_ignored_from_;
+  std::map<rtc::IPAddress, uint64_t> session_frames_from_;
   std::mt19937 random_;
   Counters counters_;
   rtc::RepeatingTaskHandle feedback_task_;

@@ -70,7 +70,7 @@ std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
     case REGISTER:
     case KEEPALIVE: {
       const bool registering = packet.rtn_msg.type() == rtn::REGISTER;
-      const uint32_t code = registering ? register_code : 0;
+      const uint32_t code = registering ? register_code : keepalive_code.load();
       ++(registering ? counts_.registers : counts_.keepalives);
       out.emplace_back(connection,
                        Reply(registering ? REGISTER_ACK : KEEPALIVE_ACK, node, transaction, code));
@@ -100,7 +100,7 @@ std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
       ack->proto().set_session_id(body.session_id());
       out.emplace_back(connection, Reply(SESSION_PUB_ACK, node, transaction, 0, std::move(ack)));
       const uint32_t context = static_cast<uint32_t>(body.session_id() >> 32);
-      Party& party = publishers_[context];
+      Party& party = publishers_[context][node];
       party.connection = connection;
       party.node = node;
       party.session = body.session_id();
@@ -114,7 +114,7 @@ std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
       auto ack = std::make_unique<ContextSubAck>();
       ack->proto().set_context_id(body.context_id());
       out.emplace_back(connection, Reply(CONTEXT_SUB_ACK, node, transaction, 0, std::move(ack)));
-      Party& party = subscribers_[body.context_id()];
+      Party& party = subscribers_[body.context_id()][node];
       party.connection = connection;
       party.node = node;
       party.session = static_cast<uint64_t>(body.context_id()) << 32;
@@ -147,13 +147,19 @@ std::vector<std::pair<int, std::string>> RelayService::answer(int connection,
 }
 
 void RelayService::route(uint32_t context, std::vector<std::pair<int, std::string>>& out) {
-  const auto pub = publishers_.find(context);
-  const auto sub = subscribers_.find(context);
-  const bool have_pub = pub != publishers_.end() && pub->second.probed;
-  const bool have_sub = sub != subscribers_.end() && sub->second.probed;
+  const auto any_probed = [](const std::map<uint64_t, Party>& parties) {
+    for (const auto& entry : parties) {
+      if (entry.second.probed) return true;
+    }
+    return false;
+  };
+  auto& pubs = publishers_[context];
+  auto& subs = subscribers_[context];
+  const bool have_pub = any_probed(pubs);
+  const bool have_sub = any_probed(subs);
   if (!have_pub || (!have_sub && !route_without_subscriber)) return;
   auto send_route = [&](Party& party, bool publisher) {
-    if (party.routed) return;
+    if (party.routed || !party.probed) return;
     party.routed = true;
     auto ctrl = std::make_unique<RouteCtrl>();
     rtn::Route* r = ctrl->proto().add_routes();
@@ -179,8 +185,10 @@ void RelayService::route(uint32_t context, std::vector<std::pair<int, std::strin
     note.set_msg(ROUTE_CTRL_NOTIFY, std::move(notify));
     out.emplace_back(party.connection, Envelope(note));
   };
-  send_route(pub->second, true);
-  if (have_sub) send_route(sub->second, false);
+  for (auto& entry : pubs) send_route(entry.second, true);
+  if (have_sub) {
+    for (auto& entry : subs) send_route(entry.second, false);
+  }
 }
 
 }  // namespace livenet_test

@@ -4,6 +4,7 @@
 // the test relay as its peer, acknowledges probes, publishes, subscribes and their closes,
 // and routes a context through the relay once its publisher (and, unless told otherwise, a
 // subscriber) has asked with a probe of the relay: ROUTE_CTRL, then ROUTE_CTRL_NOTIFY.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -24,6 +25,8 @@ class RelayService {
   // Scripted before use.
   uint32_t register_code = 0;
   bool route_without_subscriber = false;
+  // May change while clients run: the code keepalives are answered with.
+  std::atomic<uint32_t> keepalive_code{0};
 
   struct Counts {
     int registers = 0, keepalives = 0, probes = 0, pubs = 0, subs = 0, unpubs = 0, unsubs = 0;
@@ -46,8 +49,10 @@ class RelayService {
   mutable std::mutex mutex_;
   Counts counts_;
   std::map<uint64_t, bool> peer_acked_;
-  std::map<uint32_t, Party> publishers_;
-  std::map<uint32_t, Party> subscribers_;
+  // Per context: a client publishes or subscribes once on each of its networks, each from
+  // a node of its own.
+  std::map<uint32_t, std::map<uint64_t, Party>> publishers_;
+  std::map<uint32_t, std::map<uint64_t, Party>> subscribers_;
 };
 
 }  // namespace livenet_test

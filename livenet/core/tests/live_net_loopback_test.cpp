@@ -11,7 +11,11 @@
 #include <set>
 #include <sstream>
 
+#include <net/if.h>
+
 #include "livenet/core/live_net.h"
+#include "livenet/core/live_net_imp.h"
+#include "livenet/rtc_base/network.h"
 #include "livenet/core/tests/live_net_fixture.h"
 #include "livenet/test_tools/log_capture.h"
 #include "livenet/test_tools/peer_process.h"
@@ -35,27 +39,43 @@ struct WaitingHost : LiveNetCallback {
     push("session", state, detail);
   }
   void on_data(uint32_t, const uint8_t*, uint64_t) override {}
-  void on_event(ZkrtnEvent, const char*) override {}
+  void on_event(ZkrtnEvent event, const char* text) override { push("event", event, text); }
 
   void push(const char* kind, int value, const std::string& detail) {
     std::lock_guard<std::mutex> lock(mutex);
     seen.push_back({kind, value, detail});
     changed.notify_all();
   }
-  // The detail of the first report of `kind` with `value`, once it came.
-  std::optional<std::string> wait(const std::string& kind, int value) {
+  // The detail of the first report of `kind` with `value` from report `from` on, once it came.
+  std::optional<std::string> wait(const std::string& kind, int value, size_t from = 0) {
     std::unique_lock<std::mutex> lock(mutex);
     std::optional<std::string> found;
     changed.wait_for(lock, std::chrono::seconds(30), [&] {
-      for (const auto& s : seen) {
-        if (s.kind == kind && s.value == value) {
-          found = s.detail;
+      for (size_t n = from; n < seen.size(); ++n) {
+        if (seen[n].kind == kind && seen[n].value == value) {
+          found = seen[n].detail;
           return true;
         }
       }
       return false;
     });
     return found;
+  }
+  size_t count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen.size();
+  }
+  std::vector<int> values(const std::string& kind) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<int> out;
+    for (const auto& s : seen) {
+      if (s.kind == kind) out.push_back(s.value);
+    }
+    return out;
+  }
+  void pause(std::chrono::milliseconds time) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, time, [] { return false; });
   }
 
   // Whether a report of `kind` with `value` came already (no waiting).
@@ -438,6 +458,216 @@ TEST(LiveNetLoopbackTest, TwoClientsCarryPayloadsThroughTheRelay) {
   EXPECT_GE(service->counts().unpubs, 1);
   relay_thread->Invoke([&] { relay.reset(); });
   relay_thread->Stop();
+}
+
+// One client publishing context 7 through the relay, which the service routes without
+// waiting for a subscriber.
+struct PublishingRun {
+  explicit PublishingRun(ZkrtnOptions options = livenet_test::TestOptions())
+      : relay_thread(rtc::Thread::CreateWithSocketServer()) {
+    relay_thread->Start();
+    relay_thread->Invoke([&] {
+      relay = std::make_unique<livenet_test::RelayNode>(relay_thread.get(), kRelayId);
+      relay_address = relay->address().ToString();
+    });
+    service = std::make_shared<livenet_test::RelayService>(kRelayId, relay_address);
+    service->route_without_subscriber = true;
+    server.set_responder([s = service](int connection, const std::string& text) {
+      return s->answer(connection, text);
+    });
+    std::snprintf(options.server, sizeof(options.server), "ws://127.0.0.1:%u/signal",
+                  server.port());
+    options.carry_network_traffic = true;
+    client = create_livenet(options, &host);
+  }
+  ~PublishingRun() {
+    if (client) destroy_livenet(&client);
+    relay_thread->Invoke([&] { relay.reset(); });
+    relay_thread->Stop();
+  }
+
+  // Published, routed through the relay and carrying payloads there.
+  bool flowing() {
+    if (!client || client->open_session(7, ZKRTN_SESSION_PUB) != ZKRTN_OK) return false;
+    if (!host.wait("session", ZKRTN_SESSION_ROUTED) || !host.wait("session", ZKRTN_SESSION_NOTIFIED)) {
+      host.dump(logs);
+      return false;
+    }
+    const std::vector<uint8_t> payload(100, 7);
+    for (int round = 0; round < 300; ++round) {
+      if (relay->counters().session_frames_in.load() >= 10) return true;
+      client->send_session(7, payload.data(), payload.size());
+      host.pause(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  std::unique_ptr<rtc::Thread> relay_thread;
+  std::unique_ptr<livenet_test::RelayNode> relay;
+  std::string relay_address;
+  livenet_test::SignalServer server;
+  std::shared_ptr<livenet_test::RelayService> service;
+  livenet_test::LogCapture logs;
+  WaitingHost host;
+  LiveNet* client = nullptr;
+};
+
+// A keepalive the server rejects leaves the node unregistered; the next round registers it
+// again, and once keepalives are answered it stays registered.
+TEST(LiveNetLoopbackTest, ARejectedKeepaliveMakesTheNodeRegisterAgain) {
+  ZkrtnOptions options = livenet_test::TestOptions();
+  options.node_keepalive_interval = 300;
+  PublishingRun run(options);
+  ASSERT_NE(run.client, nullptr);
+  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTERED));
+  run.service->keepalive_code = 9;
+  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTER_REJECTED));
+  const int registers = run.service->counts().registers;
+  const size_t rejected_at = run.host.count();
+  run.service->keepalive_code = 0;
+  ASSERT_TRUE(run.host.wait("node", ZKRTN_NODE_REGISTERED, rejected_at));
+  EXPECT_GT(run.service->counts().registers, registers);
+  const int keepalives = run.service->counts().keepalives;
+  for (int round = 0; round < 100 && run.service->counts().keepalives < keepalives + 3; ++round) {
+    run.host.pause(std::chrono::milliseconds(100));
+  }
+  EXPECT_GE(run.service->counts().keepalives, keepalives + 3);
+  EXPECT_EQ(run.host.values("node"),
+            (std::vector<int>{ZKRTN_NODE_CREATED, ZKRTN_NODE_REGISTERED,
+                              ZKRTN_NODE_REGISTER_REJECTED, ZKRTN_NODE_REGISTERED}));
+}
+
+// The round trip a context reports is its path's: small on bare loopback, about the relay's
+// added delay once it holds datagrams both ways, and always from a recent sample.
+TEST(LiveNetLoopbackTest, TheRoundTripFollowsThePathAndIsRecent) {
+  PublishingRun run;
+  ASSERT_TRUE(run.flowing());
+  uint32_t context = 7;
+  uint64_t rtt = UINT64_MAX;
+  int64_t age = -1;
+  const auto query_until = [&](auto done) {
+    for (int round = 0; round < 200; ++round) {
+      if (run.client->rtt(&context, &rtt, &age, 1) && done()) return true;
+      run.host.pause(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  EXPECT_TRUE(query_until([&] { return rtt != UINT64_MAX && age >= 0 && age < 3000; }))
+      << "rtt " << rtt << " age " << age;
+  EXPECT_LT(rtt, 40u);
+
+  run.relay_thread->Invoke([&] {
+    livenet_test::RelayNode::Impairment delayed;
+    delayed.delay_ms = 30;
+    run.relay->set_impairment(delayed, delayed);
+  });
+  EXPECT_TRUE(query_until([&] { return rtt != UINT64_MAX && rtt >= 50; }))
+      << "rtt " << rtt << " age " << age;
+  EXPECT_LE(rtt, 150u);
+  EXPECT_GE(age, 0);
+  EXPECT_LT(age, 3000);
+  run.relay_thread->Invoke([&] { run.relay->set_impairment({}, {}); });
+}
+
+// Two networks on loopback-range addresses under names that are not loopback's: eth7
+// (the default route's) and wlan7.
+struct TwoNetworks : rtc::InterfaceListSource, rtc::DefaultRouteProbe {
+  static rtc::InterfaceEntry Entry(const char* name, uint32_t address) {
+    rtc::InterfaceEntry entry;
+    entry.name = name;
+    entry.flags = IFF_UP | IFF_RUNNING;
+    entry.family = AF_INET;
+    entry.address = rtc::IPAddress(address);
+    entry.mask = rtc::IPAddress(0xFF000000u);
+    return entry;
+  }
+  bool Read(std::vector<rtc::InterfaceEntry>* entries, int* result) override {
+    *entries = {Entry("eth7", 0x7F000002u), Entry("wlan7", 0x7F000003u)};
+    *result = 0;
+    return true;
+  }
+  Result Probe() override { return {PROBE_OK, rtc::IPAddress(0x7F000002u), 0}; }
+};
+
+struct ScriptedNetworks {
+  ScriptedNetworks() {
+    LiveNetImp::set_network_manager_factory_for_testing([] {
+      return std::make_unique<rtc::BasicNetworkManager>(std::make_unique<TwoNetworks>(),
+                                                        std::make_unique<TwoNetworks>());
+    });
+  }
+  ~ScriptedNetworks() { LiveNetImp::set_network_manager_factory_for_testing(nullptr); }
+};
+
+// A publisher on eth7 and wlan7 carries its context over eth7 alone until the relay stops
+// answering eth7's pings; then over both networks at once, until eth7 answers again.
+TEST(LiveNetLoopbackTest, AWeakMainNetworkTurnsMultipathOnUntilItRecovers) {
+  const ScriptedNetworks networks;
+  ZkrtnOptions options = livenet_test::TestOptions();
+  options.enable_network_enumeration = true;
+  options.enable_multipath_traffic = true;
+  PublishingRun run(options);
+  ASSERT_NE(run.client, nullptr);
+  // Opened before the networks are enumerated, the context would fall back to the
+  // any-address network: wait for a registered node on each.
+  const auto registered = [&] {
+    const std::vector<int> states = run.host.values("node");
+    return std::count(states.begin(), states.end(), ZKRTN_NODE_REGISTERED);
+  };
+  for (int round = 0; round < 300 && registered() < 2; ++round) {
+    run.host.pause(std::chrono::milliseconds(100));
+  }
+  ASSERT_GE(registered(), 2);
+  ASSERT_EQ(run.client->open_session(7, ZKRTN_SESSION_PUB), ZKRTN_OK);
+  const rtc::IPAddress eth7(0x7F000002u), wlan7(0x7F000003u);
+  // Both networks' sessions routed through the relay.
+  const auto routed = [&] {
+    const std::vector<int> states = run.host.values("session");
+    return std::count(states.begin(), states.end(), ZKRTN_SESSION_ROUTED);
+  };
+  for (int round = 0; round < 300 && routed() < 2; ++round) {
+    run.host.pause(std::chrono::milliseconds(100));
+  }
+  if (routed() < 2) run.host.dump(run.logs);
+  ASSERT_EQ(routed(), 2);
+
+  const std::vector<uint8_t> payload(200, 3);
+  // Sends `count` payloads, paced, and gives the relay time to take them in.
+  const auto send = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(run.client->send_session(7, payload.data(), payload.size()), ZKRTN_OK);
+      if (i % 10 == 9) run.host.pause(std::chrono::milliseconds(10));
+    }
+    run.host.pause(std::chrono::milliseconds(300));
+  };
+  send(100);
+  EXPECT_GT(run.relay->session_frames_from(eth7), 0u);
+  EXPECT_EQ(run.relay->session_frames_from(wlan7), 0u);
+  EXPECT_FALSE(run.host.seen_already("event", ZKRTN_EVENT_MULTIPATH_OPENED));
+
+  run.relay_thread->Invoke([&] { run.relay->ignore_pings_from(eth7); });
+  const std::optional<std::string> opened = run.host.wait("event", ZKRTN_EVENT_MULTIPATH_OPENED);
+  if (!opened) run.host.dump(run.logs);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->rfind("multipath ", 0), 0u) << *opened;
+  EXPECT_NE(opened->find("wlan7"), std::string::npos) << *opened;
+  const uint64_t on_eth7 = run.relay->session_frames_from(eth7);
+  const uint64_t on_wlan7 = run.relay->session_frames_from(wlan7);
+  send(100);
+  // Every payload went both ways.
+  EXPECT_EQ(run.relay->session_frames_from(eth7) - on_eth7, 100u);
+  EXPECT_EQ(run.relay->session_frames_from(wlan7) - on_wlan7, 100u);
+
+  const size_t before_recovery = run.host.count();
+  run.relay_thread->Invoke([&] { run.relay->ignore_pings_from(rtc::IPAddress()); });
+  const std::optional<std::string> closed =
+      run.host.wait("event", ZKRTN_EVENT_MULTIPATH_CLOSED, before_recovery);
+  if (!closed) run.host.dump(run.logs);
+  ASSERT_TRUE(closed);
+  run.host.pause(std::chrono::milliseconds(300));
+  const uint64_t after_wlan7 = run.relay->session_frames_from(wlan7);
+  send(50);
+  EXPECT_EQ(run.relay->session_frames_from(wlan7), after_wlan7);
 }
 
 ZkrtnOptions OptionsFor(const livenet_test::SignalServer& server) {

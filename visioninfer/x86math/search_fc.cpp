@@ -1,5 +1,7 @@
 #include "visioninfer/x86math/search_fc.h"
 
+#include <cstring>
+
 #include "platform/mkl/mkl_cblas.h"
 #include "visioninfer/x86math/lod_checks.h"
 #include "visioninfer/x86math/tensor_checks.h"
@@ -26,14 +28,12 @@ void SearchFcFunctor<Target, T>::operator()(const Context<Target>&, const Tensor
   const T* w = ElementsHolding<T>(W);
   const T* bias = ElementsHolding<T>(b);
   if (batch == 0 || out == 0) return;
-  if (in == 0) {
-    for (int64_t j = 0; j < int64_t{batch} * out; ++j) y[j] = T(0);
-  } else {
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, batch, out, in, 1.0f, x, in, w, in, 0.0f,
+  // The bias goes in first and the product adds to it (beta 1): one row
+  // copy per row instead of a pass over every element after the product.
+  for (int i = 0; i < batch; ++i) std::memmove(y + int64_t{i} * out, bias, out * sizeof(T));
+  if (in > 0) {
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, batch, out, in, 1.0f, x, in, w, in, 1.0f,
                 y, out);
-  }
-  for (int i = 0; i < batch; ++i) {
-    for (int o = 0; o < out; ++o) y[int64_t{i} * out + o] += bias[o];
   }
 }
 

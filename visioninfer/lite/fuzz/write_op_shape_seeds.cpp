@@ -1553,6 +1553,11 @@ void X86GruSequencePoolModel(Seed& s) {
   s.Fetch("px", 2);
 }
 
+// The outputs fetched at columns 0, 1, ...
+void FetchInOrder(Seed& s, const std::vector<const char*>& names) {
+  for (size_t col = 0; col < names.size(); ++col) s.Fetch(names[col], static_cast<int>(col));
+}
+
 // Values that differ from element to element, so that selections and
 // orders matter.
 Floats Ramp(size_t n, float scale) {
@@ -1594,15 +1599,8 @@ void X86SequenceKernelsModel(Seed& s) {
       s.Op("search_seq_arithmetic", {{"X", {"x"}}, {"Y", {"seq"}}}, {{"Out", {"product"}}});
   product->SetAttr<int32_t>("op_type", 3);
   s.Op("sequence_reverse", {{"X", {"x"}}}, {{"Y", {"rev_x"}}});
-  s.Fetch("rev", 0);
-  s.Fetch("expanded", 1);
-  s.Fetch("conv", 2);
-  s.Fetch("emb", 3);
-  s.Fetch("reshaped", 4);
-  s.Fetch("joined", 5);
-  s.Fetch("sum", 6);
-  s.Fetch("rev_x", 7);
-  s.Fetch("product", 8);
+  FetchInOrder(s, {"rev", "expanded", "conv", "emb", "reshaped", "joined", "sum", "rev_x",
+                   "product"});
 }
 
 // The x86 search kernels over fed sequences, their LoDs in the seed's tail:
@@ -1685,16 +1683,8 @@ void X86SearchModel(Seed& s) {
   match("x", "mm_x", "tmp_x");
   fc("x", "fc_x");
   grnn("x", "grnn_x");
-  s.Fetch("pool", 0);
-  s.Fetch("seq_fc", 1);
-  s.Fetch("fc", 2);
-  s.Fetch("grnn", 3);
-  s.Fetch("masked", 4);
-  s.Fetch("aligned", 5);
-  s.Fetch("depadded", 6);
-  s.Fetch("mm_x", 7);
-  s.Fetch("fc_x", 8);
-  s.Fetch("grnn_x", 9);
+  FetchInOrder(s, {"pool", "seq_fc", "fc", "grnn", "masked", "aligned", "depadded", "mm_x",
+                   "fc_x", "grnn_x"});
 }
 
 int main(int argc, char** argv) {

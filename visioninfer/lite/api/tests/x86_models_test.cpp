@@ -36,6 +36,14 @@ double TruncatedToHalf(double v) {
   return std::trunc(v / unit) * unit;
 }
 
+// Pins an op to its x86 kernel: this binary also holds host reference ones.
+void OnX86(general::OpDesc* op, const char* type) {
+  op->SetAttr<std::string>(
+      kKernelTypeAttr,
+      KernelBase::SerializeKernelType(
+          type, "def", Place(TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW)));
+}
+
 constexpr int64_t kRows = 2, kCols = 3, kDepth = 4, kOut = 5;
 
 TEST(X86ModelsTest, ScaleHalfTripActivationsConcatAndMul) {
@@ -663,19 +671,13 @@ TEST(X86ModelsTest, LookupGruIntoSequencePools) {
        {"x", "gate", "reset", "batch_hidden", "hidden", "sum", "sqrt", "sum_at", "sqrt_at"}) {
     m.Var(name, VarDataType::FP32);
   }
-  const auto on_x86 = [](general::OpDesc* op, const char* type) {
-    op->SetAttr<std::string>(
-        kKernelTypeAttr,
-        KernelBase::SerializeKernelType(
-            type, "def", Place(TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW)));
-  };
-  on_x86(m.Op(0, Desc("lookup_table_v2")
+  OnX86(m.Op(0, Desc("lookup_table_v2")
                      .In("W", {"emb"})
                      .In("Ids", {"ids"})
                      .Out("Out", {"x"})
                      .Attr<int64_t>("padding_idx", kPadding)),
          "lookup_table_v2");
-  on_x86(m.Op(0, Desc("gru")
+  OnX86(m.Op(0, Desc("gru")
                      .In("Input", {"x"})
                      .In("H0", {})
                      .In("Weight", {"w"})
@@ -690,7 +692,7 @@ TEST(X86ModelsTest, LookupGruIntoSequencePools) {
          "gru");
   for (const char* type : {"SUM", "SQRT"}) {
     const std::string out = type == std::string("SUM") ? "sum" : "sqrt";
-    on_x86(m.Op(0, Desc("sequence_pool")
+    OnX86(m.Op(0, Desc("sequence_pool")
                        .In("X", {"hidden"})
                        .Out("Out", {out})
                        .Out("MaxIndex", {out + "_at"})
@@ -744,13 +746,7 @@ TEST(X86ModelsTest, MatchMatrixIntoVarConvIntoTopkPooling) {
   for (const char* name : {"mm", "tmp", "conv", "col", "pool", "pos"}) {
     m.Var(name, VarDataType::FP32);
   }
-  const auto on_x86 = [](general::OpDesc* op, const char* type) {
-    op->SetAttr<std::string>(
-        kKernelTypeAttr,
-        KernelBase::SerializeKernelType(
-            type, "def", Place(TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW)));
-  };
-  on_x86(m.Op(0, Desc("match_matrix_tensor")
+  OnX86(m.Op(0, Desc("match_matrix_tensor")
                      .In("X", {"x"})
                      .In("Y", {"y"})
                      .In("W", {"w"})
@@ -758,7 +754,7 @@ TEST(X86ModelsTest, MatchMatrixIntoVarConvIntoTopkPooling) {
                      .Out("Tmp", {"tmp"})
                      .Attr<int32_t>("dim_t", kT)),
          "match_matrix_tensor");
-  on_x86(m.Op(0, Desc("var_conv_2d")
+  OnX86(m.Op(0, Desc("var_conv_2d")
                      .In("X", {"mm"})
                      .In("ROW", {"x"})
                      .In("COLUMN", {"y"})
@@ -772,7 +768,7 @@ TEST(X86ModelsTest, MatchMatrixIntoVarConvIntoTopkPooling) {
                      .Attr<int32_t>("StrideH", 1)
                      .Attr<int32_t>("StrideW", 1)),
          "var_conv_2d");
-  on_x86(m.Op(0, Desc("sequence_topk_avg_pooling")
+  OnX86(m.Op(0, Desc("sequence_topk_avg_pooling")
                      .In("X", {"conv"})
                      .In("ROW", {"x"})
                      .In("COLUMN", {"y"})

@@ -21,4 +21,22 @@ inline void CheckOffsets(const std::vector<uint64_t>& level, int64_t rows, bool 
   Check(level.back() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()));
 }
 
+// Level 0 of a tensor cut into sequences of its rows: present, with at least
+// one offset, and checked as above against the tensor's first dimension.
+inline const std::vector<uint64_t>& SequenceOffsets(const TensorLite& t, bool covers_rows) {
+  Check(!t.lod().empty() && !t.lod()[0].empty() && !t.dims().empty());
+  CheckOffsets(t.lod()[0], t.dims()[0], covers_rows);
+  return t.lod()[0];
+}
+
+// A product of sizes that the routines index in 32 bits.
+inline int32_t Int32Size(int64_t a, int64_t b = 1, int64_t c = 1) {
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  Check(a >= 0 && b >= 0 && c >= 0);
+  Check(b == 0 || a <= kMax / b);
+  const int64_t ab = a * b;
+  Check(c == 0 || ab <= kMax / c);
+  return static_cast<int32_t>(ab * c);
+}
+
 }  // namespace varsok::lite::x86::math

@@ -403,6 +403,38 @@ int sequence_poolkX86kFloatkNCHWdef__use_lite_kernel = touch_sequence_poolkX86kF
 int lookup_tablekX86kFloatkNCHWdef__use_lite_kernel = touch_lookup_tablekX86kFloatkNCHWdef();
 int lookup_table_v2kX86kFloatkNCHWdef__use_lite_kernel =
     touch_lookup_table_v2kX86kFloatkNCHWdef();
+int sequence_expand_askX86kFloatkNCHWdef__use_lite_kernel =
+    touch_sequence_expand_askX86kFloatkNCHWdef();
+int sequence_convkX86kFloatkNCHWdef__use_lite_kernel = touch_sequence_convkX86kFloatkNCHWdef();
+int search_group_paddingkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_search_group_paddingkX86kFloatkNCHWdef();
+int sequence_reversekX86kFloatkNCHWdef__use_lite_kernel =
+    touch_sequence_reversekX86kFloatkNCHWdef();
+int sequence_reversekX86kInt64kNCHWdef__use_lite_kernel =
+    touch_sequence_reversekX86kInt64kNCHWdef();
+int sequence_reshapekX86kInt64kNCHWdef__use_lite_kernel =
+    touch_sequence_reshapekX86kInt64kNCHWdef();
+int sequence_reshapekX86kFloatkNCHWdef__use_lite_kernel =
+    touch_sequence_reshapekX86kFloatkNCHWdef();
+int sequence_concatkX86kFloatkNCHWdef__use_lite_kernel = touch_sequence_concatkX86kFloatkNCHWdef();
+int sequence_arithmetickX86kFloatkNCHWdef__use_lite_kernel =
+    touch_sequence_arithmetickX86kFloatkNCHWdef();
+int search_seq_arithmetickX86kFloatkNCHWdef__use_lite_kernel =
+    touch_search_seq_arithmetickX86kFloatkNCHWdef();
+int match_matrix_tensorkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_match_matrix_tensorkX86kFloatkNCHWdef();
+int search_seq_depaddingkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_search_seq_depaddingkX86kFloatkNCHWdef();
+int var_conv_2dkX86kFloatkNCHWdef__use_lite_kernel = touch_var_conv_2dkX86kFloatkNCHWdef();
+int search_seq_fckX86kFloatkNCHWdef__use_lite_kernel = touch_search_seq_fckX86kFloatkNCHWdef();
+int sequence_topk_avg_poolingkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_sequence_topk_avg_poolingkX86kFloatkNCHWdef();
+int search_fckX86kFloatkNCHWdef__use_lite_kernel = touch_search_fckX86kFloatkNCHWdef();
+int search_grnnkX86kFloatkNCHWdef__use_lite_kernel = touch_search_grnnkX86kFloatkNCHWdef();
+int search_attention_padding_maskkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_search_attention_padding_maskkX86kFloatkNCHWdef();
+int search_aligned_mat_mulkX86kFloatkNCHWdef__use_lite_kernel =
+    touch_search_aligned_mat_mulkX86kFloatkNCHWdef();
 
 namespace {
 

@@ -5,6 +5,8 @@
 //   visioninfer_op_shape_seeds visioninfer/lite/fuzz/corpus/op_shape \
 //       visioninfer/lite/fuzz/corpus/model
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -65,17 +67,42 @@ class Seed {
     for (const auto& [arg, names] : out) op->SetOutput(arg, names);
     return op;
   }
-  // A model input fed at column `col`, or an output fetched from one.
-  void Feed(const std::string& name, const std::vector<int64_t>& shape, VarDataType type, int col) {
+  // A model input fed at column `col`, or an output fetched from one. The
+  // model-run fuzzer gives a fed input the LoD level of its window in the
+  // file's tail; `lod` (at most 7 offsets below 256) fills that window.
+  void Feed(const std::string& name, const std::vector<int64_t>& shape, VarDataType type, int col,
+            const std::vector<uint64_t>& lod = {}) {
     Boundary();
     Var(name, shape, type);
     Op("feed", {{"X", {"feed"}}}, {{"Out", {name}}})->SetAttr<int32_t>("col", col);
+    if (!lod.empty()) {
+      if (fed_lods_.size() <= static_cast<size_t>(col)) fed_lods_.resize(col + 1);
+      fed_lods_[col] = lod;
+    }
   }
   void Fetch(const std::string& name, int col) {
     Boundary();
     Op("fetch", {{"X", {name}}}, {{"Out", {"fetch"}}})->SetAttr<int32_t>("col", col);
   }
-  void Save(const std::string& path) const { SaveModelNaive(path, scope_, program_); }
+  // The model, then the fed inputs' LoD windows, the last input's first so
+  // that input i's window ends 8·i bytes before the end. The loader reads
+  // no further than the parameters.
+  void Save(const std::string& path) const {
+    SaveModelNaive(path, scope_, program_);
+    if (fed_lods_.empty()) return;
+    std::ofstream file(path + ".nb", std::ios::binary | std::ios::app);
+    for (size_t i = fed_lods_.size(); i-- > 0;) {
+      char window[8] = {};
+      const auto& lod = fed_lods_[i];
+      if (lod.size() > 7) std::abort();
+      window[0] = static_cast<char>(lod.size());
+      for (size_t k = 0; k < lod.size(); ++k) {
+        if (lod[k] > 255) std::abort();
+        window[k + 1] = static_cast<char>(lod[k]);
+      }
+      file.write(window, sizeof window);
+    }
+  }
   // A sub-block for control ops; ops and variables go to `block` from now on.
   int AddBlock() {
     const auto current = static_cast<int32_t>(block_index_);
@@ -104,6 +131,7 @@ class Seed {
 
   bool boundary_ = false;
   general::ProgramDesc program_;
+  std::vector<std::vector<uint64_t>> fed_lods_;
   general::BlockDesc* block_;
   size_t block_index_ = 0;
   Scope scope_;
@@ -1490,12 +1518,11 @@ void X86MatMulResizeBoxesModel(Seed& s) {
   s.Fetch("dec1", 5);
 }
 
-// The x86 GRU, reversed with H0 and Bias over stored sequences of lengths
-// 3 and 1, into sequence pools; and a pool over the fed input, whose LoD
-// the run fuzzer takes from the seed's tail.
+// The x86 GRU, reversed with H0 and Bias over fed sequences of lengths 3
+// and 1, into sequence pools; the seed's tail gives the fed LoD, which
+// stored parameters cannot carry.
 void X86GruSequencePoolModel(Seed& s) {
-  s.Feed("x", {4, 6}, VarDataType::FP32, 0);
-  s.Weight<float>("proj", {4, 24}, Floats(96, 0.05f), {{0, 3, 4}});
+  s.Feed("proj", {4, 24}, VarDataType::FP32, 0, {0, 3, 4});
   s.Weight<float>("w", {8, 24}, Floats(192, 0.01f));
   s.Weight<float>("b", {1, 24}, Floats(24, 0.1f));
   s.Weight<float>("h0", {2, 8}, Floats(16, 0.2f));
@@ -1516,7 +1543,7 @@ void X86GruSequencePoolModel(Seed& s) {
     const char *in, *type, *out, *at;
   } pools[] = {{"hidden", "SUM", "sum", "sum_at"},
                {"hidden", "MAX", "mx", "mx_at"},
-               {"x", "SQRT", "px", "px_at"}};
+               {"proj", "SQRT", "px", "px_at"}};
   for (const auto& p : pools) {
     auto* pool = s.Op("sequence_pool", {{"X", {p.in}}}, {{"Out", {p.out}}, {"MaxIndex", {p.at}}});
     pool->SetAttr<std::string>("pooltype", p.type);
@@ -1524,6 +1551,140 @@ void X86GruSequencePoolModel(Seed& s) {
   s.Fetch("sum", 0);
   s.Fetch("mx", 1);
   s.Fetch("px", 2);
+}
+
+// The outputs fetched at columns 0, 1, ...
+void FetchInOrder(Seed& s, const std::vector<const char*>& names) {
+  for (size_t col = 0; col < names.size(); ++col) s.Fetch(names[col], static_cast<int>(col));
+}
+
+// Values that differ from element to element, so that selections and
+// orders matter.
+Floats Ramp(size_t n, float scale) {
+  Floats v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = scale * static_cast<float>(static_cast<int>(i % 7) - 3);
+  return v;
+}
+
+// The x86 sequence kernels over fed sequences, their LoDs in the seed's
+// tail: reverse, expand_as, conv, group padding, reshape, concat and both
+// arithmetic ops.
+void X86SequenceKernelsModel(Seed& s) {
+  s.Feed("seq", {6, 4}, VarDataType::FP32, 0, {0, 2, 6});
+  s.Feed("other", {6, 4}, VarDataType::FP32, 1, {0, 3, 6});
+  s.Feed("x", {6, 4}, VarDataType::FP32, 2, {0, 1, 6});
+  s.Weight<float>("rows", {2, 4}, Ramp(8, 1.0f));
+  s.Weight<float>("filter", {12, 3}, Ramp(36, 0.1f));
+  for (const char* v : {"rev", "rev_x", "expanded", "conv", "emb", "fresh", "padding", "reshaped",
+                        "joined", "sum", "product"}) {
+    s.Var(v, {});
+  }
+  s.Op("sequence_reverse", {{"X", {"seq"}}}, {{"Y", {"rev"}}});
+  s.Op("sequence_expand_as", {{"X", {"rows"}}, {"Y", {"seq"}}}, {{"Out", {"expanded"}}});
+  auto* conv = s.Op("sequence_conv", {{"X", {"seq"}}, {"Filter", {"filter"}}}, {{"Out", {"conv"}}});
+  conv->SetAttr<int32_t>("contextStart", -1);
+  conv->SetAttr<int32_t>("contextStride", 1);
+  conv->SetAttr<int32_t>("contextLength", 3);
+  conv->SetAttr<bool>("paddingTrainable", false);
+  auto* group = s.Op("search_group_padding", {{"X", {"seq"}}},
+                     {{"Out_emb_padding", {"emb"}}, {"Out_new", {"fresh"}},
+                      {"Out_padding", {"padding"}}});
+  group->SetAttr<int32_t>("pad_id", 3);
+  auto* reshape = s.Op("sequence_reshape", {{"X", {"seq"}}}, {{"Out", {"reshaped"}}});
+  reshape->SetAttr<int32_t>("new_dim", 8);
+  auto* sum = s.Op("sequence_arithmetic", {{"X", {"seq"}}, {"Y", {"other"}}}, {{"Out", {"sum"}}});
+  sum->SetAttr<int32_t>("op_type", 1);
+  s.Op("sequence_concat", {{"X", {"seq", "x"}}}, {{"Out", {"joined"}}});
+  auto* product =
+      s.Op("search_seq_arithmetic", {{"X", {"x"}}, {"Y", {"seq"}}}, {{"Out", {"product"}}});
+  product->SetAttr<int32_t>("op_type", 3);
+  s.Op("sequence_reverse", {{"X", {"x"}}}, {{"Y", {"rev_x"}}});
+  FetchInOrder(s, {"rev", "expanded", "conv", "emb", "reshaped", "joined", "sum", "rev_x",
+                   "product"});
+}
+
+// The x86 search kernels over fed sequences, their LoDs in the seed's tail:
+// match matrices through var_conv_2d into top-k pooling, the FC layers, the
+// GRNN, the attention mask, the aligned matmul and de-padding; a second
+// batch x enters the match, the FC and the GRNN last.
+void X86SearchModel(Seed& s) {
+  s.Feed("q", {5, 2}, VarDataType::FP32, 0, {0, 2, 5});
+  s.Feed("k", {4, 2}, VarDataType::FP32, 1, {0, 3, 4});
+  s.Feed("scores", {4, 2}, VarDataType::FP32, 2, {0, 2, 4});
+  s.Feed("keys", {4, 1}, VarDataType::FP32, 3, {0, 2, 4});
+  s.Feed("ax", {6, 4}, VarDataType::FP32, 4, {0, 3, 6});
+  s.Feed("ay", {8, 5}, VarDataType::FP32, 5, {0, 4, 8});
+  s.Feed("padded", {8, 2}, VarDataType::FP32, 6, {0, 4, 8});
+  s.Feed("x", {5, 2}, VarDataType::FP32, 7, {0, 1, 5});
+  s.Weight<float>("w", {2, 2, 2}, Ramp(8, 0.3f));
+  s.Weight<float>("cw", {2, 18}, Ramp(36, 0.1f));
+  s.Weight<float>("fw", {3, 2}, Ramp(6, 0.2f));
+  s.Weight<float>("fb", {3}, Ramp(3, 1.0f));
+  s.Weight<float>("wi", {3, 3, 2}, Ramp(18, 0.2f));
+  s.Weight<float>("wh", {3, 3, 3}, Ramp(27, 0.1f));
+  for (const char* v : {"mm", "tmp", "mm_x", "tmp_x", "conv", "col", "pool", "pos", "seq_fc",
+                        "fc", "fc_x", "grnn", "grnn_tmp", "grnn_idx", "grnn_layout", "grnn_x",
+                        "grnn_x_tmp", "grnn_x_idx", "grnn_x_layout", "masked", "pad_begin",
+                        "aligned", "depadded"}) {
+    s.Var(v, {});
+  }
+  const auto match = [&](const char* x, const char* out, const char* tmp) {
+    auto* op = s.Op("match_matrix_tensor", {{"X", {x}}, {"Y", {"k"}}, {"W", {"w"}}},
+                    {{"Out", {out}}, {"Tmp", {tmp}}});
+    op->SetAttr<int32_t>("dim_t", 2);
+    op->SetAttr<bool>("fuse_relu", false);
+  };
+  match("q", "mm", "tmp");
+  auto* conv = s.Op("var_conv_2d", {{"X", {"mm"}}, {"ROW", {"q"}}, {"COLUMN", {"k"}}, {"W", {"cw"}}},
+                    {{"Out", {"conv"}}, {"Col", {"col"}}});
+  conv->SetAttr<int32_t>("InputChannel", 2);
+  conv->SetAttr<int32_t>("OutputChannel", 2);
+  conv->SetAttr<int32_t>("KernelH", 3);
+  conv->SetAttr<int32_t>("KernelW", 3);
+  conv->SetAttr<int32_t>("StrideH", 1);
+  conv->SetAttr<int32_t>("StrideW", 1);
+  conv->SetAttr<bool>("fuse_relu", false);
+  auto* pool = s.Op("sequence_topk_avg_pooling",
+                    {{"X", {"conv"}}, {"ROW", {"q"}}, {"COLUMN", {"k"}}},
+                    {{"Out", {"pool"}}, {"pos", {"pos"}}});
+  pool->SetAttr<int32_t>("channel_num", 2);
+  pool->SetAttr<Ints>("topks", {1, 2});
+  auto* seq_fc = s.Op("search_seq_fc", {{"X", {"q"}}, {"W", {"fw"}}, {"b", {"fb"}}},
+                      {{"Out", {"seq_fc"}}});
+  seq_fc->SetAttr<int32_t>("out_size", 3);
+  seq_fc->SetAttr<bool>("has_bias", true);
+  const auto fc = [&](const char* x, const char* out) {
+    auto* op = s.Op("search_fc", {{"X", {x}}, {"W", {"fw"}}, {"b", {"fb"}}}, {{"Out", {out}}});
+    op->SetAttr<int32_t>("out_size", 3);
+    op->SetAttr<bool>("fuse_relu", false);
+  };
+  fc("q", "fc");
+  const auto grnn = [&](const char* x, const std::string& out) {
+    auto* op = s.Op("search_grnn", {{"X", {x}}, {"Wi", {"wi"}}, {"Wh", {"wh"}}},
+                    {{"Out", {out}},
+                     {"tmp_buffer", {out + "_tmp"}},
+                     {"idx_sorted_by_width", {out + "_idx"}},
+                     {"layout_input", {out + "_layout"}}});
+    op->SetAttr<int32_t>("num_input", 2);
+    op->SetAttr<int32_t>("num_hidden", 3);
+  };
+  grnn("q", "grnn");
+  auto* mask = s.Op("search_attention_padding_mask", {{"X", {"scores"}}, {"Y", {"keys"}}},
+                    {{"Out", {"masked"}}, {"pad_begin", {"pad_begin"}}});
+  mask->SetAttr<int32_t>("pad_id", 0);
+  mask->SetAttr<float>("mask", -1000.0f);
+  auto* aligned = s.Op("search_aligned_mat_mul", {{"X", {"ax"}}, {"Y", {"ay"}}},
+                       {{"Out", {"aligned"}}});
+  aligned->SetAttr<bool>("transpose_X", false);
+  aligned->SetAttr<bool>("transpose_Y", false);
+  aligned->SetAttr<float>("alpha", 1.0f);
+  s.Op("search_seq_depadding", {{"Pad", {"padded"}}, {"Src", {"q"}}}, {{"Out", {"depadded"}}});
+  // The fed input last: a LoD from the fuzzer may stop the run.
+  match("x", "mm_x", "tmp_x");
+  fc("x", "fc_x");
+  grnn("x", "grnn_x");
+  FetchInOrder(s, {"pool", "seq_fc", "fc", "grnn", "masked", "aligned", "depadded", "mm_x",
+                   "fc_x", "grnn_x"});
 }
 
 int main(int argc, char** argv) {
@@ -1586,7 +1747,9 @@ int main(int argc, char** argv) {
              {"x86_conv_pool", X86ConvPoolModel},
              {"x86_reduce_transpose", X86ReduceTransposeModel},
              {"x86_matmul_resize_boxes", X86MatMulResizeBoxesModel},
-             {"x86_gru_sequence_pool", X86GruSequencePoolModel}}) {
+             {"x86_gru_sequence_pool", X86GruSequencePoolModel},
+             {"x86_sequence_kernels", X86SequenceKernelsModel},
+             {"x86_search", X86SearchModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);

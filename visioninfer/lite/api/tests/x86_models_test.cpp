@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "visioninfer/lite/api/tests/model_builder.h"
@@ -33,6 +34,14 @@ double TruncatedToHalf(double v) {
   const int e = static_cast<int>(std::floor(std::log2(std::fabs(v))));
   const double unit = std::ldexp(1.0, e - 10);
   return std::trunc(v / unit) * unit;
+}
+
+// Pins an op to its x86 kernel: this binary also holds host reference ones.
+void OnX86(general::OpDesc* op, const char* type) {
+  op->SetAttr<std::string>(
+      kKernelTypeAttr,
+      KernelBase::SerializeKernelType(
+          type, "def", Place(TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW)));
 }
 
 constexpr int64_t kRows = 2, kCols = 3, kDepth = 4, kOut = 5;
@@ -662,19 +671,13 @@ TEST(X86ModelsTest, LookupGruIntoSequencePools) {
        {"x", "gate", "reset", "batch_hidden", "hidden", "sum", "sqrt", "sum_at", "sqrt_at"}) {
     m.Var(name, VarDataType::FP32);
   }
-  const auto on_x86 = [](general::OpDesc* op, const char* type) {
-    op->SetAttr<std::string>(
-        kKernelTypeAttr,
-        KernelBase::SerializeKernelType(
-            type, "def", Place(TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW)));
-  };
-  on_x86(m.Op(0, Desc("lookup_table_v2")
+  OnX86(m.Op(0, Desc("lookup_table_v2")
                      .In("W", {"emb"})
                      .In("Ids", {"ids"})
                      .Out("Out", {"x"})
                      .Attr<int64_t>("padding_idx", kPadding)),
          "lookup_table_v2");
-  on_x86(m.Op(0, Desc("gru")
+  OnX86(m.Op(0, Desc("gru")
                      .In("Input", {"x"})
                      .In("H0", {})
                      .In("Weight", {"w"})
@@ -689,7 +692,7 @@ TEST(X86ModelsTest, LookupGruIntoSequencePools) {
          "gru");
   for (const char* type : {"SUM", "SQRT"}) {
     const std::string out = type == std::string("SUM") ? "sum" : "sqrt";
-    on_x86(m.Op(0, Desc("sequence_pool")
+    OnX86(m.Op(0, Desc("sequence_pool")
                        .In("X", {"hidden"})
                        .Out("Out", {out})
                        .Out("MaxIndex", {out + "_at"})
@@ -719,6 +722,112 @@ TEST(X86ModelsTest, LookupGruIntoSequencePools) {
         for (int r = lo; r < lo + len; ++r) sum += hidden[r * kFrame + j];
         const double want = which == 0 ? sum : sum / std::sqrt(double(len));
         EXPECT_NEAR(out->data<float>()[s * kFrame + j], want, 2e-5) << which << " " << s;
+      }
+    }
+  }
+}
+
+
+// Text matching: the match matrices of two fed sequence batches, a 3 × 3
+// convolution over them, and top-k averages of every row, against double
+// loops over the same definitions.
+TEST(X86ModelsTest, MatchMatrixIntoVarConvIntoTopkPooling) {
+  constexpr int64_t kIn = 2, kT = 2, kOut = 2, kK = 3;
+  const std::vector<uint64_t> xl = {0, 2, 5}, yl = {0, 3, 4};
+  const auto xs = Uniform(5 * kIn, -1, 1, 71), ys = Uniform(4 * kIn, -1, 1, 72);
+  const auto w = Uniform(kIn * kT * kIn, -1, 1, 73);
+  const auto cw = Uniform(kOut * kT * kK * kK, -0.5f, 0.5f, 74);
+  const std::vector<int32_t> topks = {1, 2};
+  Blocks m(1);
+  m.Input("x", VarDataType::FP32);
+  m.Input("y", VarDataType::FP32);
+  m.Weight<float>("w", {kIn, kT, kIn}, w);
+  m.Weight<float>("cw", {kOut, kT * kK * kK}, cw);
+  for (const char* name : {"mm", "tmp", "conv", "col", "pool", "pos"}) {
+    m.Var(name, VarDataType::FP32);
+  }
+  OnX86(m.Op(0, Desc("match_matrix_tensor")
+                     .In("X", {"x"})
+                     .In("Y", {"y"})
+                     .In("W", {"w"})
+                     .Out("Out", {"mm"})
+                     .Out("Tmp", {"tmp"})
+                     .Attr<int32_t>("dim_t", kT)),
+         "match_matrix_tensor");
+  OnX86(m.Op(0, Desc("var_conv_2d")
+                     .In("X", {"mm"})
+                     .In("ROW", {"x"})
+                     .In("COLUMN", {"y"})
+                     .In("W", {"cw"})
+                     .Out("Out", {"conv"})
+                     .Out("Col", {"col"})
+                     .Attr<int32_t>("InputChannel", kT)
+                     .Attr<int32_t>("OutputChannel", kOut)
+                     .Attr<int32_t>("KernelH", kK)
+                     .Attr<int32_t>("KernelW", kK)
+                     .Attr<int32_t>("StrideH", 1)
+                     .Attr<int32_t>("StrideW", 1)),
+         "var_conv_2d");
+  OnX86(m.Op(0, Desc("sequence_topk_avg_pooling")
+                     .In("X", {"conv"})
+                     .In("ROW", {"x"})
+                     .In("COLUMN", {"y"})
+                     .Out("Out", {"pool"})
+                     .Out("pos", {"pos"})
+                     .Attr<int32_t>("channel_num", kOut)
+                     .Attr<std::vector<int32_t>>("topks", topks)),
+         "sequence_topk_avg_pooling");
+  m.Output("pool");
+  std::shared_ptr<lite_api::VarsokPredictor> predictor;
+  ASSERT_NO_THROW(predictor = m.Build());
+  ASSERT_TRUE(predictor);
+  auto x = predictor->GetInput(0);
+  x->Resize({5, kIn});
+  std::copy(xs.begin(), xs.end(), x->mutable_data<float>());
+  x->SetLoD({xl});
+  auto y = predictor->GetInput(1);
+  y->Resize({4, kIn});
+  std::copy(ys.begin(), ys.end(), y->mutable_data<float>());
+  y->SetLoD({yl});
+  ASSERT_NO_THROW(predictor->Run());
+
+  auto pool = predictor->GetOutput(0);
+  ASSERT_EQ(pool->shape(), (std::vector<int64_t>{5, kOut * 2}));
+  for (int i = 0; i < 2; ++i) {
+    const int h = static_cast<int>(xl[i + 1] - xl[i]), wd = static_cast<int>(yl[i + 1] - yl[i]);
+    // Match matrix (t, r, c) of this pair, then the centred convolution.
+    const auto mm = [&](int t, int r, int c) {
+      double s = 0;
+      for (int a = 0; a < kIn; ++a) {
+        for (int b = 0; b < kIn; ++b) {
+          s += double{xs[(xl[i] + r) * kIn + a]} * w[(a * kT + t) * kIn + b] *
+               ys[(yl[i] + c) * kIn + b];
+        }
+      }
+      return s;
+    };
+    for (int oc = 0; oc < kOut; ++oc) {
+      for (int r = 0; r < h; ++r) {
+        std::vector<double> row(wd);
+        for (int c = 0; c < wd; ++c) {
+          for (int z = 0; z < kT; ++z) {
+            for (int ky = 0; ky < kK; ++ky) {
+              for (int kx = 0; kx < kK; ++kx) {
+                const int iy = r - 1 + ky, ix = c - 1 + kx;
+                if (iy < 0 || iy >= h || ix < 0 || ix >= wd) continue;
+                row[c] += double{cw[oc * kT * kK * kK + (z * kK + ky) * kK + kx]} * mm(z, iy, ix);
+              }
+            }
+          }
+        }
+        std::sort(row.begin(), row.end(), std::greater<double>());
+        for (size_t t = 0; t < topks.size(); ++t) {
+          double sum = 0;
+          for (int k = 0; k < topks[t] && k < wd; ++k) sum += row[k];
+          const double want = sum / topks[t];
+          const int64_t at = (static_cast<int64_t>(xl[i]) + r) * kOut * 2 + oc * 2 + t;
+          EXPECT_NEAR(pool->data<float>()[at], want, 1e-5) << i << " " << oc << " " << r;
+        }
       }
     }
   }

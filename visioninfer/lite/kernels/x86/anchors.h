@@ -51,5 +51,24 @@ int touch_grukX86kFloatkNCHWdef();
 int touch_sequence_poolkX86kFloatkNCHWdef();
 int touch_lookup_tablekX86kFloatkNCHWdef();
 int touch_lookup_table_v2kX86kFloatkNCHWdef();
+int touch_sequence_expand_askX86kFloatkNCHWdef();
+int touch_sequence_convkX86kFloatkNCHWdef();
+int touch_search_group_paddingkX86kFloatkNCHWdef();
+int touch_sequence_reversekX86kFloatkNCHWdef();
+int touch_sequence_reversekX86kInt64kNCHWdef();
+int touch_sequence_reshapekX86kInt64kNCHWdef();
+int touch_sequence_reshapekX86kFloatkNCHWdef();
+int touch_sequence_concatkX86kFloatkNCHWdef();
+int touch_sequence_arithmetickX86kFloatkNCHWdef();
+int touch_search_seq_arithmetickX86kFloatkNCHWdef();
+int touch_match_matrix_tensorkX86kFloatkNCHWdef();
+int touch_search_seq_depaddingkX86kFloatkNCHWdef();
+int touch_var_conv_2dkX86kFloatkNCHWdef();
+int touch_search_seq_fckX86kFloatkNCHWdef();
+int touch_sequence_topk_avg_poolingkX86kFloatkNCHWdef();
+int touch_search_fckX86kFloatkNCHWdef();
+int touch_search_grnnkX86kFloatkNCHWdef();
+int touch_search_attention_padding_maskkX86kFloatkNCHWdef();
+int touch_search_aligned_mat_mulkX86kFloatkNCHWdef();
 
 }  // namespace varsok::lite

@@ -14,6 +14,8 @@
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/core/program.h"
 #include "visioninfer/lite/fuzz/declared_shape.h"
+#include "visioninfer/lite/fuzz/run_inputs.h"
+#include "visioninfer/lite/kernels/x86/tests/gru_reference.h"
 #include "visioninfer/lite/model_parser/model_parser.h"
 
 namespace varsok::lite {
@@ -295,6 +297,83 @@ TEST(OpShapeSeedsTest, X86MatMulResizeAndBoxSeedRuns) {
   }
   EXPECT_EQ(model.GetOutput(4)->dims().data(), (Dims{3, 5, 4}));
   EXPECT_EQ(model.GetOutput(5)->dims().data(), (Dims{3, 5, 4}));
+}
+
+
+// A seed as the model-run fuzzer runs it: fed the fuzzer's way, with the LoD
+// its own tail gives. Returns whether the run got to the end.
+bool RunAsTheFuzzerDoes(const std::string& bytes, std::unique_ptr<LightPredictor>* out) {
+  general::ProgramDesc program;
+  Scope scope;
+  LoadModelNaiveFromMemory(bytes, &scope, &program);
+  auto predictor = std::make_unique<LightPredictor>(bytes, true);
+  fuzzing::FeedRunInputs(program, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                         predictor.get());
+  bool finished = true;
+  try {
+    predictor->program()->Run();
+  } catch (const std::exception&) {
+    finished = false;
+  }
+  *out = std::move(predictor);
+  return finished;
+}
+
+const TensorLite& VarTensor(LightPredictor& predictor, const std::string& name) {
+  Variable* var = predictor.program()->exec_scope()->FindVar(name);
+  if (var == nullptr) var = predictor.scope()->FindVar(name);
+  EXPECT_NE(var, nullptr) << name;
+  return *var->GetMutable<TensorLite>();
+}
+
+// Parameters keep no LoD, so the seeds feed their sequences and carry the
+// fed LoDs in their tails: run as the fuzzer runs them, every kernel works
+// on real sequences.
+TEST(OpShapeSeedsTest, X86GruSeedReachesTheKernelInTheRunFuzzer) {
+  std::unique_ptr<LightPredictor> run;
+  EXPECT_TRUE(RunAsTheFuzzerDoes(Read(kCorpora / "model" / "x86_gru_sequence_pool.nb"), &run));
+  ASSERT_EQ(VarTensor(*run, "proj").lod(), (LoD{{0, 3, 4}}));
+  // The GRU's states are the reference recurrence of the fed projections.
+  std::vector<float> proj(96);
+  for (int j = 0; j < 96; ++j) proj[j] = static_cast<float>(j % 7) - 3;
+  const kernels::x86::testing::GruCase c{{0, 3, 4}, 8, true, true, true, true, "sigmoid", "tanh"};
+  const auto want = kernels::x86::testing::GruReference(
+      c, proj, std::vector<float>(192, 0.01f), std::vector<float>(24, 0.1f),
+      std::vector<float>(16, 0.2f));
+  const TensorLite& hidden = VarTensor(*run, "hidden");
+  ASSERT_EQ(hidden.dims().data(), (Dims{4, 8}));
+  for (int i = 0; i < 32; ++i) EXPECT_NEAR(hidden.data<float>()[i], want[i], 1e-5) << i;
+  const TensorLite& sum = VarTensor(*run, "sum");
+  ASSERT_EQ(sum.dims().data(), (Dims{2, 8}));
+  EXPECT_NEAR(sum.data<float>()[0], want[0] + want[8] + want[16], 1e-5);
+}
+
+TEST(OpShapeSeedsTest, X86SequenceAndSearchSeedsRunTheirKernels) {
+  std::unique_ptr<LightPredictor> run;
+  EXPECT_TRUE(RunAsTheFuzzerDoes(Read(kCorpora / "model" / "x86_sequence_kernels.nb"), &run));
+  EXPECT_EQ(VarTensor(*run, "rev").data<float>()[0], VarTensor(*run, "seq").data<float>()[4]);
+  EXPECT_EQ(VarTensor(*run, "expanded").dims().data(), (Dims{6, 4}));
+  EXPECT_EQ(VarTensor(*run, "conv").dims().data(), (Dims{6, 3}));
+  EXPECT_EQ(VarTensor(*run, "emb").dims().data(), (Dims{8, 4}));
+  EXPECT_EQ(VarTensor(*run, "padding").data<float>()[3], 3.0f);
+  EXPECT_EQ(VarTensor(*run, "padding").data<float>()[7], 0.0f);
+  EXPECT_EQ(VarTensor(*run, "reshaped").lod(), (LoD{{0, 1, 3}}));
+  EXPECT_EQ(VarTensor(*run, "joined").lod(), (LoD{{0, 3, 12}}));
+  EXPECT_EQ(VarTensor(*run, "rev_x").lod(), (LoD{{0, 1, 6}}));
+
+  EXPECT_TRUE(RunAsTheFuzzerDoes(Read(kCorpora / "model" / "x86_search.nb"), &run));
+  EXPECT_EQ(VarTensor(*run, "mm").lod(), (LoD{{0, 12, 18}, {0, 2, 5}, {0, 3, 4}}));
+  EXPECT_EQ(VarTensor(*run, "conv").numel(), 18);
+  EXPECT_EQ(VarTensor(*run, "pool").dims().data(), (Dims{5, 4}));
+  EXPECT_EQ(VarTensor(*run, "seq_fc").dims().data(), (Dims{5, 3}));
+  EXPECT_EQ(VarTensor(*run, "grnn").dims().data(), (Dims{5, 3}));
+  // Fed keys [-3, -2] and [-1, 0]: the second pads from column 1.
+  EXPECT_EQ(VarTensor(*run, "masked").data<float>()[4], 1.0f);
+  EXPECT_EQ(VarTensor(*run, "masked").data<float>()[5], -1000.0f);
+  EXPECT_EQ(VarTensor(*run, "aligned").dims().data(), (Dims{6, 5}));
+  EXPECT_EQ(VarTensor(*run, "depadded").dims().data(), (Dims{5, 2}));
+  EXPECT_EQ(VarTensor(*run, "mm_x").lod()[0], (std::vector<uint64_t>{0, 6, 14}));
+  EXPECT_EQ(VarTensor(*run, "grnn_x").dims().data(), (Dims{5, 3}));
 }
 
 }  // namespace

@@ -13,9 +13,10 @@
 namespace varsok::lite::kernels::x86::testing {
 
 inline std::unique_ptr<KernelBase> X86Kernel(const std::string& op_type,
-                                             const std::string& alias = "def") {
-  auto kernels = KernelFactory::Global().Create(op_type, TargetType::kX86, PrecisionType::kFloat,
-                                                DataLayoutType::kNCHW);
+                                             const std::string& alias = "def",
+                                             PrecisionType precision = PrecisionType::kFloat) {
+  auto kernels =
+      KernelFactory::Global().Create(op_type, TargetType::kX86, precision, DataLayoutType::kNCHW);
   for (auto& k : kernels) {
     if (k->alias() == alias) return std::move(k);
   }
@@ -27,6 +28,16 @@ inline void Fill(TensorLite* t, const std::vector<int64_t>& dims, const std::vec
   t->Resize(dims);
   float* data = t->mutable_data<float>();
   for (size_t i = 0; i < v.size(); ++i) data[i] = v[i];
+}
+
+// Runs the x86 kernel of op_type on a record; a failed check throws.
+template <typename P>
+void RunX86(const std::string& op_type, const P& param,
+            PrecisionType precision = PrecisionType::kFloat) {
+  auto kernel = X86Kernel(op_type, "def", precision);
+  ASSERT_TRUE(kernel);
+  kernel->SetParam(param);
+  kernel->Run();
 }
 
 inline std::vector<float> Floats(const TensorLite& t) {

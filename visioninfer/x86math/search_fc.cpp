@@ -1,0 +1,42 @@
+#include "visioninfer/x86math/search_fc.h"
+
+#include <cstring>
+
+#include "platform/mkl/mkl_cblas.h"
+#include "visioninfer/x86math/lod_checks.h"
+#include "visioninfer/x86math/tensor_checks.h"
+
+namespace varsok::lite::x86::math {
+
+template <TargetType Target, typename T>
+void SearchFcFunctor<Target, T>::operator()(const Context<Target>&, const TensorLite& X,
+                                            const TensorLite& W, const TensorLite& b,
+                                            TensorLite* Out, int) {
+  Check(Out != nullptr && X.dims().size() == 2 && W.dims().size() == 2);
+  const int batch = Int32Size(X.dims()[0]);
+  const int out = Int32Size(W.dims()[0]);
+  const int in = Int32Size(W.dims()[1]);
+  Check(X.dims()[1] == in && b.numel() == out && Out->numel() == int64_t{batch} * out);
+  Int32Size(batch, in);
+  Int32Size(batch, out);
+  ElementsHolding<T>(X);
+  ElementsHolding<T>(W);
+  ElementsHolding<T>(b);
+  T* y = Out->mutable_data<T>();
+  // Read after Out is allocated, which may move an input it aliases.
+  const T* x = ElementsHolding<T>(X);
+  const T* w = ElementsHolding<T>(W);
+  const T* bias = ElementsHolding<T>(b);
+  if (batch == 0 || out == 0) return;
+  // The bias goes in first and the product adds to it (beta 1): one row
+  // copy per row instead of a pass over every element after the product.
+  for (int i = 0; i < batch; ++i) std::memmove(y + int64_t{i} * out, bias, out * sizeof(T));
+  if (in > 0) {
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, batch, out, in, 1.0f, x, in, w, in, 1.0f,
+                y, out);
+  }
+}
+
+template class SearchFcFunctor<TargetType::kX86, float>;
+
+}  // namespace varsok::lite::x86::math

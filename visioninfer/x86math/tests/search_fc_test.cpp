@@ -1,0 +1,62 @@
+// The search FC against a double loop, an empty batch, and the shapes
+// refused before Out is written.
+#include "visioninfer/x86math/search_fc.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace varsok::lite::x86::math {
+namespace {
+
+constexpr TargetType kX86 = TargetType::kX86;
+
+void Fill(TensorLite* t, const std::vector<int64_t>& dims, float scale) {
+  t->Resize(dims);
+  float* d = t->mutable_data<float>();
+  for (int64_t i = 0; i < t->numel(); ++i) d[i] = scale * static_cast<float>(i % 5 - 2);
+}
+
+TEST(SearchFcFunctorTest, EachRowTimesWTransposedPlusBias) {
+  X86Context context;
+  for (int64_t batch : {0, 3}) {
+    TensorLite x, w, b, out;
+    Fill(&x, {batch, 2}, 0.5f);
+    Fill(&w, {4, 2}, 0.25f);
+    Fill(&b, {4}, 1.0f);
+    out.Resize(std::vector<int64_t>{batch, 4});
+    SearchFcFunctor<kX86, float>()(context, x, w, b, &out, 4);
+    ASSERT_EQ(out.numel(), batch * 4);
+    for (int64_t i = 0; i < batch; ++i) {
+      for (int o = 0; o < 4; ++o) {
+        double want = b.data<float>()[o];
+        for (int k = 0; k < 2; ++k) {
+          want += double{x.data<float>()[i * 2 + k]} * w.data<float>()[o * 2 + k];
+        }
+        EXPECT_NEAR(out.data<float>()[i * 4 + o], want, 1e-6) << i << " " << o;
+      }
+    }
+  }
+}
+
+TEST(SearchFcFunctorTest, RefusesShapesThatDoNotMultiply) {
+  X86Context context;
+  const struct {
+    std::vector<int64_t> x, w, b, out;
+  } cases[] = {{{3, 3}, {4, 2}, {4}, {3, 4}},
+               {{3, 2}, {4, 2}, {3}, {3, 4}},
+               {{3, 2}, {4, 2}, {4}, {3, 5}},
+               {{6}, {4, 2}, {4}, {3, 4}}};
+  for (const auto& c : cases) {
+    TensorLite x, w, b, out;
+    Fill(&x, c.x, 1);
+    Fill(&w, c.w, 1);
+    Fill(&b, c.b, 1);
+    out.Resize(c.out);
+    EXPECT_ANY_THROW((SearchFcFunctor<kX86, float>()(context, x, w, b, &out, 4)));
+    EXPECT_FALSE(out.IsInitialized());
+  }
+}
+
+}  // namespace
+}  // namespace varsok::lite::x86::math

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <rfb/rfb.h>
+#include <rfb/rfbclient.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -218,6 +219,160 @@ int RfbEncoder::encode(const VideoFrame& grab, bool keyFrame, VideoFrame& out) {
 
 int RfbEncoder::release() {
   impl_->releaseScreen();
+  return 0;
+}
+
+namespace {
+
+constexpr std::string_view kDecoderSource = "qemedia/Core/src/desktop/RfbCodec";
+// The decoder finds itself in its client under this tag.
+void* const kDecoderTag = reinterpret_cast<void*>(uintptr_t{123});
+
+void quietClient(const char*, ...) {}
+
+}  // namespace
+
+struct RfbDecoder::Impl {
+  rfbClient* client = nullptr;
+  Display display;
+  uint8_t bitsPerPixel = 0, depth = 0;
+  uint16_t width = 0, height = 0;
+
+  void destroy() {
+    if (!client) return;
+    free(client->frameBuffer);
+    client->frameBuffer = nullptr;
+    client->sock = RFB_INVALID_SOCKET;
+    rfbClientCleanup(client);
+    client = nullptr;
+  }
+
+  // A sharer's new-size rectangle would have the client resize the picture the
+  // display reads at the size of the frame header: refused, and the frame's
+  // decoding ends there.
+  static rfbBool keepFrameBuffer(rfbClient* c) {
+    auto* self = static_cast<Impl*>(rfbClientGetClientData(c, kDecoderTag));
+    if (self) {
+      c->width = self->width;
+      c->height = self->height;
+      c->updateRect = {0, 0, self->width, self->height};
+    }
+    qlog("[e][viewer] frame buffer resize refused");
+    return FALSE;
+  }
+
+  static void finished(rfbClient* c) {
+    auto* self = static_cast<Impl*>(rfbClientGetClientData(c, kDecoderTag));
+    if (!self) {
+      qlogNullptrError(kDecoderSource, 11);
+      return;
+    }
+    if (self->display && c->width == self->width && c->height == self->height)
+      self->display({reinterpret_cast<const uint8_t*>(c->frameBuffer),
+                     uint32_t(c->width) * c->height * c->format.bitsPerPixel / 8});
+  }
+};
+
+RfbDecoder::RfbDecoder() : impl_(std::make_unique<Impl>()) {
+  rfbClientLog = rfbClientErr = quietClient;
+}
+
+RfbDecoder::~RfbDecoder() { impl_->destroy(); }
+
+int RfbDecoder::configure(uint8_t bitsPerPixel, uint8_t depth, uint16_t width, uint16_t height) {
+  Impl& s = *impl_;
+  if (s.client && bitsPerPixel == s.bitsPerPixel && depth == s.depth && width == s.width &&
+      height == s.height)
+    return 0;
+  s.destroy();
+  const int sample = bitsPerPixel == 8 ? 3 : bitsPerPixel == 16 ? 5 : 8;
+  const int bytes = std::max(1, bitsPerPixel / 8);
+  s.client = rfbGetClient(sample, 3, bytes);
+  if (!s.client) {
+    qlogNullptrError(kDecoderSource, 12);
+    return 22;
+  }
+  rfbClient* c = s.client;
+  c->format.bitsPerPixel = static_cast<uint8_t>(bytes * 8);
+  c->format.redShift = static_cast<uint8_t>(2 * sample);
+  c->format.greenShift = static_cast<uint8_t>(sample);
+  c->format.blueShift = 0;
+  c->width = width;
+  c->height = height;
+  c->FinishedFrameBufferUpdate = &Impl::finished;
+  c->MallocFrameBuffer = &Impl::keepFrameBuffer;
+  rfbClientSetClientData(c, kDecoderTag, &s);
+  c->appData.compressLevel = 3;
+  c->appData.qualityLevel = 8;
+  c->updateRect = {0, 0, width, height};
+  // No server to tell the format to: the frames come in the sharer's format.
+  c->frameBuffer = static_cast<uint8_t*>(calloc(size_t(width) * height, size_t(bytes)));
+  if (!c->frameBuffer && size_t(width) * height != 0) return -1;
+  s.bitsPerPixel = bitsPerPixel;
+  s.depth = depth;
+  s.width = width;
+  s.height = height;
+  return 0;
+}
+
+int RfbDecoder::getPixelInfo(PixelInfo& info) const {
+  if (const rfbClient* c = impl_->client) {
+    info.redMax = c->format.redMax;
+    info.greenMax = c->format.greenMax;
+    info.blueMax = c->format.blueMax;
+    info.redShift = c->format.redShift;
+    info.greenShift = c->format.greenShift;
+    info.blueShift = c->format.blueShift;
+  }
+  return 0;
+}
+
+int RfbDecoder::decode(const VideoFrame& frame, Display display) {
+  Impl& s = *impl_;
+  s.display = std::move(display);
+  if (!frame.data) {
+    qlogNullptrError(kDecoderSource, 13);
+    return 22;
+  }
+  if (!s.client || !s.client->frameBuffer) {
+    qlogNullptrError(kDecoderSource, 14);
+    return 22;
+  }
+  if (frame.size == 0 || frame.size >= kMaxEncodedFrame) {
+    qlogBoolError(kDecoderSource, 15);
+    return 22;
+  }
+  // The client reads the frame from a socket that ends after it, so handling
+  // stops once its bytes are used up.
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 22;
+  std::thread writer([fd = pair[1], data = frame.data, size = frame.size] {
+    size_t sent = 0;
+    while (sent < size) {
+      const ssize_t n = ::write(fd, data + sent, size - sent);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+  });
+  rfbClient* c = s.client;
+  c->sock = pair[0];
+  c->buffered = 0;
+  while (HandleRFBServerMessage(c)) {
+  }
+  ::shutdown(pair[0], SHUT_RDWR);  // a writer still blocked gives up
+  writer.join();
+  ::close(pair[0]);
+  ::close(pair[1]);
+  c->sock = RFB_INVALID_SOCKET;
+  c->buffered = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (c->zlibStreamActive[i]) {
+      inflateEnd(&c->zlibStream[i]);
+      c->zlibStreamActive[i] = FALSE;
+    }
+  }
   return 0;
 }
 

@@ -6,6 +6,7 @@
 // Every frame starts with fresh zlib streams, so each decodes on its own.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,29 @@ class RfbEncoder {
   // given out and the next frame covers the screen).
   int encode(const VideoFrame& grab, bool keyFrame, VideoFrame& out);
   int release();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The viewer's side: decodes each received frame onto the picture of the
+// frames before it with LibVNCClient, one frame at a time, and hands the whole
+// frame buffer to a display callback after each FramebufferUpdate.
+class RfbDecoder {
+ public:
+  using Display = std::function<void(const VideoFrame&)>;
+  RfbDecoder();
+  ~RfbDecoder();
+  RfbDecoder(const RfbDecoder&) = delete;
+  RfbDecoder& operator=(const RfbDecoder&) = delete;
+
+  // 0 when unchanged or the client was made anew; 22 without a client; -1
+  // when its frame buffer cannot be had.
+  int configure(uint8_t bitsPerPixel, uint8_t depth, uint16_t width, uint16_t height);
+  int getPixelInfo(PixelInfo& info) const;
+  // 0; 22 without data or client, or for a frame of 0 or 2,000,000 bytes or more.
+  int decode(const VideoFrame& frame, Display display);
 
  private:
   struct Impl;

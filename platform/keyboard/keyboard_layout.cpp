@@ -119,17 +119,45 @@ InputSource currentKeyboardLayoutInputSource() {
   return {gLayoutSource, layoutFor(gLayoutSource)};
 }
 
+InputSource currentAsciiCapableKeyboardLayoutInputSource() {
+  return {kUsLayout, layoutFor(kUsLayout)};
+}
+
+namespace {
+std::mutex gObserverMutex;
+std::map<int, std::function<void()>> gObservers;
+int gNextObserver = 1;
+}  // namespace
+
+int addInputSourceObserver(std::function<void()> observer) {
+  std::lock_guard lock(gObserverMutex);
+  gObservers[gNextObserver] = std::move(observer);
+  return gNextObserver++;
+}
+
+void removeInputSourceObserver(int id) {
+  std::lock_guard lock(gObserverMutex);
+  gObservers.erase(id);
+}
+
 bool selectInputSource(const std::string& id) {
-  std::lock_guard lock(gMutex);
-  if (layoutFor(id)) {
-    gSource = gLayoutSource = id;
-    return true;
+  {
+    std::lock_guard lock(gMutex);
+    if (layoutFor(id)) {
+      gSource = gLayoutSource = id;
+    } else if (id == kPinyinMethod) {
+      gSource = id;
+    } else {
+      return false;
+    }
   }
-  if (id == kPinyinMethod) {
-    gSource = id;
-    return true;
+  std::map<int, std::function<void()>> observers;
+  {
+    std::lock_guard lock(gObserverMutex);
+    observers = gObservers;
   }
-  return false;
+  for (auto& [_, observer] : observers) observer();
+  return true;
 }
 
 int ucKeyTranslate(const KeyLayout* layout, uint16_t keyCode, uint16_t keyAction,

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace keyboard {
@@ -27,6 +28,12 @@ InputSource currentKeyboardInputSource();
 InputSource currentKeyboardLayoutInputSource();
 // The layout data of a keyboard layout's id; null for any other id.
 const KeyLayout* layoutFor(const std::string& id);
+// The ASCII-capable layout source (the US layout here).
+InputSource currentAsciiCapableKeyboardLayoutInputSource();
+// Called on the selecting thread after each change of the selected input
+// source. Returns an id for removeInputSourceObserver.
+int addInputSourceObserver(std::function<void()> observer);
+void removeInputSourceObserver(int id);
 // Tests: selects the current source by id; an input method keeps the last layout beneath it.
 // False for an unknown id.
 bool selectInputSource(const std::string& id);

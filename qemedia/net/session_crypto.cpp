@@ -10,8 +10,12 @@
 
 #include "platform/base64/base64.h"
 #include "qemedia/core/share_log.h"
+#include "qemedia/proto/byte_order.h"
 
 namespace qemedia::net {
+
+using bytes::le32;
+using bytes::putLe32;
 
 namespace rsa {
 struct Key {
@@ -119,16 +123,6 @@ constexpr size_t kMaxSessionKeyDer = 4096;
 constexpr size_t kMaxAesKey = 1024;
 constexpr size_t kOwnBlock = 128;  // the plug-in's 1024-bit key
 constexpr size_t kFirstKeyPiece = 100;
-
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-void putLe32(uint8_t* p, uint32_t v) {
-  p[0] = v;
-  p[1] = v >> 8;
-  p[2] = v >> 16;
-  p[3] = v >> 24;
-}
 
 // The header of a whole handshake message of `kind`, and its payload.
 std::optional<std::span<const uint8_t>> handshakePayload(std::span<const uint8_t> message,

@@ -2,18 +2,12 @@
 
 #include <cstring>
 
+#include "qemedia/proto/byte_order.h"
+
 namespace qemedia::net {
 namespace {
 
-void putLe32(uint8_t* p, uint32_t v) {
-  p[0] = v;
-  p[1] = v >> 8;
-  p[2] = v >> 16;
-  p[3] = v >> 24;
-}
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
+using namespace qemedia::bytes;
 
 }  // namespace
 

@@ -3,39 +3,13 @@
 #include <cstring>
 
 #include "qemedia/core/share_log.h"
+#include "qemedia/proto/byte_order.h"
 #include "qemedia/proto/crc32.h"
 
 namespace qemedia::proto {
 namespace {
 
-void putBe32(uint8_t* p, uint32_t v) {
-  p[0] = v >> 24;
-  p[1] = v >> 16;
-  p[2] = v >> 8;
-  p[3] = v;
-}
-void putBe16(uint8_t* p, uint16_t v) {
-  p[0] = v >> 8;
-  p[1] = v;
-}
-uint32_t be32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-void putLe32(uint8_t* p, uint32_t v) {
-  p[0] = v;
-  p[1] = v >> 8;
-  p[2] = v >> 16;
-  p[3] = v >> 24;
-}
-void putLe16(uint8_t* p, uint16_t v) {
-  p[0] = v;
-  p[1] = v >> 8;
-}
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-uint16_t le16(const uint8_t* p) { return uint16_t(p[1] << 8 | p[0]); }
+using namespace qemedia::bytes;
 
 constexpr size_t kCommandHeaderSize = 32;
 

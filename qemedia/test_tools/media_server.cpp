@@ -16,30 +16,14 @@
 
 #include "platform/base64/base64.h"
 #include "qemedia/net/session_crypto.h"
+#include "qemedia/proto/byte_order.h"
 
 namespace qemedia::testing {
 namespace {
 
-namespace rsa = net::rsa;
+using namespace qemedia::bytes;
 
-uint32_t be32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-void putBe32(uint8_t* p, uint32_t v) {
-  p[0] = v >> 24;
-  p[1] = v >> 16;
-  p[2] = v >> 8;
-  p[3] = v;
-}
-void putLe32(uint8_t* p, uint32_t v) {
-  p[0] = v;
-  p[1] = v >> 8;
-  p[2] = v >> 16;
-  p[3] = v >> 24;
-}
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
+namespace rsa = net::rsa;
 
 Bytes message(uint32_t flags, const Bytes& payload) {
   return net::buildMessage(flags, payload.data(), payload.size());

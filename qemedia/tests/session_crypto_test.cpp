@@ -6,19 +6,15 @@
 
 #include <cstring>
 
+#include "qemedia/proto/byte_order.h"
 #include "qemedia/test_tools/media_server.h"
 
 namespace qemedia::net {
 namespace {
 
-using testing::TestServerKeys;
+using namespace qemedia::bytes;
 
-void putLe32(uint8_t* p, uint32_t v) {
-  p[0] = v;
-  p[1] = v >> 8;
-  p[2] = v >> 16;
-  p[3] = v >> 24;
-}
+using testing::TestServerKeys;
 
 struct HelloSpec {
   uint8_t first = 2;

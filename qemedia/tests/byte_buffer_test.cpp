@@ -50,7 +50,9 @@ TEST(MessageFramerTest, MessagesAreWholeOnlyOnceTheirLastByteArrives) {
       seen.push_back(m.size());
       f.consume(m.size());
     }
-    if (at < 3040) EXPECT_TRUE(seen.empty()) << at;
+    if (at < 3040) {
+      EXPECT_TRUE(seen.empty()) << at;
+    }
   }
   EXPECT_EQ(seen, (std::vector<size_t>{3040, 50}));
 }

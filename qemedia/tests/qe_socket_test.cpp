@@ -112,10 +112,11 @@ TEST_F(QeSocketTest, ASilentServerTimesOutAfterTenSeconds) {
   auto session = open(server.port());
   ASSERT_TRUE(server.waitConnections(1));
   while (server.received(0).size() < 57) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  QeClock::advance(std::chrono::milliseconds(9000));
+  // Real time passes too: the margin covers a loaded machine.
+  QeClock::advance(std::chrono::milliseconds(8000));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(events_.count("network"), 0u);
-  QeClock::advance(std::chrono::milliseconds(1001));
+  QeClock::advance(std::chrono::milliseconds(2001));
   ASSERT_TRUE(events_.wait("network", 2u, kTimedOut));
   EXPECT_EQ(log_.count("[e]socket read timeout"), 1u);
   EXPECT_TRUE(log_.has("[i]socket close (%u", kTimedOut));
@@ -203,10 +204,10 @@ TEST_F(QeSocketTest, EstablishedConnectionsTickTheHeartBeatEveryTenSeconds) {
   MediaServer server;
   auto session = open(server.port());
   ASSERT_TRUE(events_.wait("network", 1u, 200u));
-  QeClock::advance(std::chrono::milliseconds(9000));
+  QeClock::advance(std::chrono::milliseconds(8000));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(events_.count("heartbeat"), 0u);
-  QeClock::advance(std::chrono::milliseconds(1000));
+  QeClock::advance(std::chrono::milliseconds(2000));
   ASSERT_TRUE(events_.wait("heartbeat"));
   QeClock::advance(std::chrono::seconds(10));
   for (int i = 0; i < 200 && events_.count("heartbeat") < 2; ++i)

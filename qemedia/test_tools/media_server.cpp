@@ -17,6 +17,7 @@
 #include "platform/base64/base64.h"
 #include "qemedia/net/session_crypto.h"
 #include "qemedia/proto/byte_order.h"
+#include "qemedia/proto/proto_packet.h"
 
 namespace qemedia::testing {
 namespace {
@@ -109,6 +110,19 @@ MediaServer::~MediaServer() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+  }
+  if (bridgeFd_ >= 0) {
+    ::shutdown(bridgeFd_, SHUT_RDWR);
+    ::close(bridgeFd_);
+    bridgeThread_.join();
+    std::vector<int> waiting;
+    {
+      std::lock_guard lock(mutex_);
+      waiting = bridgeConnections_;
+    }
+    for (int fd : waiting) ::shutdown(fd, SHUT_RDWR);
+    for (auto& t : viewerThreads_) t.join();
+    for (int fd : waiting) ::close(fd);
   }
   ::shutdown(listenFd_, SHUT_RDWR);
   ::close(listenFd_);
@@ -272,6 +286,19 @@ void MediaServer::onPacket(const std::shared_ptr<Connection>& from, const Bytes&
     if (options_.answerHeartBeat) reply(4, 'D', 24);
     return;
   }
+  if (type == 0 && bridgeFd_ >= 0) {
+    std::lock_guard lock(mutex_);
+    auto* parser = static_cast<proto::ProtoPacket*>(assembler_.get());
+    proto::ParsedPacket parsed;
+    if (parser->parse(packet.data(), packet.size(), parsed) == 0 && parsed.frame.partsLeft() == 0) {
+      const Bytes frame(parsed.data, parsed.data + parsed.dataLength);
+      const bool key = parsed.frame.keyFrame() == 1;
+      for (auto it = viewers_.begin(); key && it != viewers_.end();) {
+        ::send(*it, frame.data(), frame.size(), MSG_NOSIGNAL);
+        it = viewers_.erase(it);
+      }
+    }
+  }
   if (!options_.relay) return;
   std::vector<std::shared_ptr<Connection>> targets;
   {
@@ -380,6 +407,73 @@ void MediaServer::sendRaw(size_t index, const Bytes& bytes) {
     const ssize_t n = ::send(c->fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) return;
     sent += static_cast<size_t>(n);
+  }
+}
+
+uint16_t MediaServer::startRfbBridge(uint16_t width, uint16_t height) {
+  bridgeWidth_ = width;
+  bridgeHeight_ = height;
+  assembler_ = std::make_shared<proto::ProtoPacket>();
+  bridgeFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(bridgeFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::listen(bridgeFd_, 4);
+  socklen_t len = sizeof addr;
+  getsockname(bridgeFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  bridgeThread_ = std::thread([this] { bridgeLoop(); });
+  return ntohs(addr.sin_port);
+}
+
+bool MediaServer::waitRfbViewers(size_t n, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return viewers_.size() >= n; });
+}
+
+void MediaServer::bridgeLoop() {
+  for (;;) {
+    const int fd = ::accept(bridgeFd_, nullptr, nullptr);
+    if (fd < 0) return;
+    std::lock_guard lock(mutex_);
+    bridgeConnections_.push_back(fd);
+    viewerThreads_.emplace_back([this, fd] {
+      auto readExact = [fd](uint8_t* out, size_t n) {
+        size_t got = 0;
+        while (got < n) {
+          const ssize_t r = ::recv(fd, out + got, n - got, 0);
+          if (r <= 0) return false;
+          got += size_t(r);
+        }
+        return true;
+      };
+      auto write = [fd](const Bytes& b) { ::send(fd, b.data(), b.size(), MSG_NOSIGNAL); };
+      uint8_t buf[64];
+      write(Bytes{'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '8', '\n'});
+      if (!readExact(buf, 12)) return;
+      write(Bytes{1, 1});  // one security type: none
+      if (!readExact(buf, 1)) return;
+      write(Bytes{0, 0, 0, 0});        // security result: fine
+      if (!readExact(buf, 1)) return;  // ClientInit
+      const std::string name = "qemedia";
+      Bytes init(24);
+      init[0] = uint8_t(bridgeWidth_ >> 8), init[1] = uint8_t(bridgeWidth_);
+      init[2] = uint8_t(bridgeHeight_ >> 8), init[3] = uint8_t(bridgeHeight_);
+      // The sharer's format: 32 bits, depth 24, little-endian, true colour, 255s, shifts 16/8/0.
+      const uint8_t format[16] = {32, 24, 0, 1, 0, 255, 0, 255, 0, 255, 16, 8, 0, 0, 0, 0};
+      std::memcpy(init.data() + 4, format, 16);
+      putBe32(init.data() + 20, uint32_t(name.size()));
+      init.insert(init.end(), name.begin(), name.end());
+      write(init);
+      {
+        std::lock_guard inner(mutex_);
+        viewers_.push_back(fd);
+        changed_.notify_all();
+      }
+      // What the client sends (format, encodings, update requests) is read and not acted on.
+      while (::recv(fd, buf, sizeof buf, 0) > 0) {
+      }
+    });
   }
 }
 

@@ -83,6 +83,13 @@ class MediaServer {
   void closeConnection(size_t connection);
   // The AES key given to a connection.
   Bytes aesKey(size_t connection) const;
+  // The RFB 3.8 bridge: a loopback port where each VNC connection gets the
+  // handshake (no security, the sharer's size and pixel format) and then the
+  // next key frame a sharer sends, as its first update. 0 until started.
+  uint16_t startRfbBridge(uint16_t width, uint16_t height);
+  // Until that many VNC connections have had their handshake.
+  bool waitRfbViewers(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
   // Builds a data message as the server would send it.
   Bytes dataMessage(size_t connection, const Bytes& packet, Encoding encoding,
                     uint32_t extraFlags = 0) const;
@@ -94,6 +101,15 @@ class MediaServer {
   void onPacket(const std::shared_ptr<Connection>& from, const Bytes& packet);
   std::shared_ptr<Connection> connection(size_t index) const;
 
+  void bridgeLoop();
+
+  int bridgeFd_ = -1;
+  uint16_t bridgeWidth_ = 0, bridgeHeight_ = 0;
+  std::thread bridgeThread_;
+  std::vector<int> viewers_;  // VNC connections waiting for a key frame
+  std::vector<int> bridgeConnections_;
+  std::vector<std::thread> viewerThreads_;
+  std::shared_ptr<void> assembler_;
   Options options_;
   int listenFd_ = -1;
   uint16_t port_ = 0;

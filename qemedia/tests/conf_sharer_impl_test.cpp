@@ -216,6 +216,36 @@ TEST_F(ConfSharerImplTest, ASizeChangeRecreatesTheEncoderAndSendsTheWholeScreen)
   EXPECT_EQ(differing, 0);
 }
 
+TEST_F(ConfSharerImplTest, AVncClientOnTheServersBridgeSeesTheSharersScreen) {
+  const uint16_t port = server_.startRfbBridge(64, 32);
+  rfbClient* client = rfbGetClient(8, 3, 4);
+  // In the sharer's pixel format: the bridge passes its frames on as they are.
+  client->format.redShift = 16;
+  client->format.greenShift = 8;
+  client->format.blueShift = 0;
+  client->serverHost = strdup("127.0.0.1");
+  client->serverPort = port;
+  rfbClientLog = rfbClientErr = testing::quietClientLog;
+  ASSERT_TRUE(rfbInitClient(client, nullptr, nullptr));  // frees the client on failure
+  ASSERT_TRUE(server_.waitRfbViewers(1));
+  FakeClock clock;
+  FakeScreen screen(clock, 64, 32);
+  ConfSharerImpl sharer(&screen, channel_.get(), &clock);
+  ASSERT_EQ(sharer.start(), 0);
+  ASSERT_TRUE(WaitForMessage(client, 5000000) > 0);
+  ASSERT_TRUE(HandleRFBServerMessage(client));
+  sharer.stop();
+  Bytes expect = pattern(64, 32);
+  expect[0] = 1;  // the first grab's changed pixel
+  int off = 0;
+  const uint8_t* got = client->frameBuffer;
+  for (size_t i = 0; i < expect.size(); ++i)
+    if (i % 4 != 3 && std::abs(int(got[i]) - int(expect[i])) > 40) ++off;
+  EXPECT_EQ(off, 0);
+  EXPECT_EQ(client->width, 64);
+  rfbClientCleanup(client);
+}
+
 TEST_F(ConfSharerImplTest, FailedGrabsAreRetriedAfterAnInterval) {
   FakeClock clock;
   FakeScreen screen(clock, 64, 32);

@@ -90,19 +90,28 @@ struct MediaServer::Connection {
   uint32_t member = 0;
 };
 
-MediaServer::MediaServer(Options options) : options_(options) {
-  TestServerKeys::shared();
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+int listenOnLoopback(int backlog, uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
   int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::listen(listenFd_, 16);
   socklen_t len = sizeof addr;
-  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd, backlog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+MediaServer::MediaServer(Options options) : options_(options) {
+  TestServerKeys::shared();
+  listenFd_ = listenOnLoopback(16, port_);
   acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -414,16 +423,11 @@ uint16_t MediaServer::startRfbBridge(uint16_t width, uint16_t height) {
   bridgeWidth_ = width;
   bridgeHeight_ = height;
   assembler_ = std::make_shared<proto::ProtoPacket>();
-  bridgeFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(bridgeFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::listen(bridgeFd_, 4);
-  socklen_t len = sizeof addr;
-  getsockname(bridgeFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  uint16_t port = 0;
+  bridgeFd_ = listenOnLoopback(4, port);
+  if (bridgeFd_ < 0) return 0;
   bridgeThread_ = std::thread([this] { bridgeLoop(); });
-  return ntohs(addr.sin_port);
+  return port;
 }
 
 bool MediaServer::waitRfbViewers(size_t n, std::chrono::milliseconds timeout) {

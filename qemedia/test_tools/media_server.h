@@ -21,6 +21,10 @@ namespace qemedia::testing {
 
 using Bytes = std::vector<uint8_t>;
 
+// A TCP socket listening on 127.0.0.1 at a port of the system's choice
+// (written to `port`); -1 on failure.
+int listenOnLoopback(int backlog, uint16_t& port);
+
 // Eight 1024-bit test keys, written as the QEMEDIA_SERVER_KEYS file and set in the environment.
 class TestServerKeys {
  public:

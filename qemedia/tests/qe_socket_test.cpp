@@ -157,28 +157,20 @@ TEST_F(QeSocketTest, HandshakeFailuresAndServerClosesEndTheConnection) {
 TEST_F(QeSocketTest, ConnectFailuresAndTheFifteenSecondTimeOut) {
   {
     // A port nobody listens on.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    auto session = open(ntohs(addr.sin_port));
+    uint16_t closedPort = 0;
+    ::close(testing::listenOnLoopback(1, closedPort));
+    auto session = open(closedPort);
     ASSERT_TRUE(events_.wait("network", 4u, kConnectFailed));
   }
   {
     // A listener whose queue is full drops further connects unanswered.
     EventRecorder events;
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    uint16_t port = 0;
+    const int listener = testing::listenOnLoopback(0, port);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener, 0);
-    socklen_t len = sizeof addr;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    addr.sin_port = htons(port);
     std::vector<int> fillers;
     for (int i = 0; i < 3; ++i) {
       const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -186,7 +178,7 @@ TEST_F(QeSocketTest, ConnectFailuresAndTheFifteenSecondTimeOut) {
       fillers.push_back(f);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto session = ServerSession::create("127.0.0.1", ntohs(addr.sin_port));
+    auto session = ServerSession::create("127.0.0.1", port);
     session->setCallback(&events);
     session->start();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,4 +1,5 @@
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -6,11 +7,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/input/input_sink.h"
 
 namespace input {
 namespace {
+
+// Event flags of the key events and the X modifier keys that give them.
+constexpr std::pair<uint64_t, KeySym> kModifierFlags[] = {
+    {0x20000, XK_Shift_L}, {0x40000, XK_Control_L}, {0x80000, XK_Alt_L}, {0x100000, XK_Super_L}};
 
 // The virtual key codes the remote control posts, as X key symbols.
 KeySym keySymOf(int code) {
@@ -133,7 +140,22 @@ class XTestInputSink : public InputSink {
         const KeySym sym = keySymOf(e.keyCode);
         if (sym == NoSymbol) break;
         const KeyCode code = XKeysymToKeycode(display_, sym);
-        if (code) XTestFakeKeyEvent(display_, code, e.keyDown, 0);
+        if (!code) break;
+        // The flag word names the modifiers the key goes with: they are held
+        // around it, unless the key is a modifier itself.
+        std::vector<KeyCode> held;
+        if (!IsModifierKey(sym)) {
+          for (const auto& [flag, modifier] : kModifierFlags) {
+            if (!(e.flags & flag)) continue;
+            const KeyCode m = XKeysymToKeycode(display_, modifier);
+            if (!m) continue;
+            XTestFakeKeyEvent(display_, m, True, 0);
+            held.push_back(m);
+          }
+        }
+        XTestFakeKeyEvent(display_, code, e.keyDown, 0);
+        for (auto it = held.rbegin(); it != held.rend(); ++it)
+          XTestFakeKeyEvent(display_, *it, False, 0);
         break;
       }
       case InputEvent::Kind::magnify:

@@ -11,6 +11,7 @@
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace input {
 namespace {
@@ -62,6 +63,47 @@ TEST(XTestInputSinkTest, MovesThePointerOfTheDisplay) {
   scroll.wheels = 1;
   scroll.wheel1 = std::numeric_limits<int32_t>::min();
   sink->post(scroll);  // at most 100 clicks, and no overflow on the way
+  XCloseDisplay(d);
+}
+
+TEST(XTestInputSinkTest, KeysComeWithTheModifiersTheirFlagsName) {
+  Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_TRUE(d);
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0);
+  XSelectInput(d, w, KeyPressMask | ExposureMask);
+  XMapRaised(d, w);
+  XSync(d, False);
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XSync(d, False);
+  auto sink = makeXTestInputSink(server.display().c_str());
+  ASSERT_TRUE(sink);
+  auto type = [&](uint64_t flags) {
+    InputEvent key;
+    key.kind = InputEvent::Kind::key;
+    key.keyCode = 0;  // "a"
+    key.flags = flags;
+    key.keyDown = true;
+    sink->post(key);
+    key.keyDown = false;
+    sink->post(key);
+  };
+  type(0x20000);
+  type(0);
+  std::string typed;
+  for (int i = 0; i < 200 && typed.size() < 2; ++i) {
+    while (XPending(d)) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type != KeyPress) continue;
+      char text[8] = {};
+      KeySym sym;
+      if (XLookupString(&ev.xkey, text, sizeof text, &sym, nullptr) == 1) typed += text[0];
+    }
+    usleep(10000);
+  }
+  EXPECT_EQ(typed, "Aa");
   XCloseDisplay(d);
 }
 

@@ -1,0 +1,242 @@
+#include "qemedia/net/qe_socket.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "qemedia/net/qe_clock.h"
+#include "qemedia/net/server_session.h"
+#include "qemedia/test_tools/media_server.h"
+#include "qemedia/tests/event_recorder.h"
+#include "qemedia/tests/log_capture.h"
+
+namespace qemedia::net {
+namespace {
+
+using testing::EventRecorder;
+using testing::LogCapture;
+using testing::MediaServer;
+
+Bytes packet(uint8_t type, size_t extra = 0) {
+  Bytes p(24 + extra, 0x5A);
+  p[0] = 0;
+  p[4] = type;
+  return p;
+}
+
+class QeSocketTest : public ::testing::Test {
+ protected:
+  // Timers poll their clock from now on, so that advancing it takes effect at once.
+  void SetUp() override { QeClock::advance(std::chrono::seconds(0)); }
+
+  std::unique_ptr<ServerSession> open(uint16_t port) {
+    auto session = ServerSession::create("127.0.0.1", port);
+    session->setCallback(&events_);
+    session->start();
+    return session;
+  }
+
+  EventRecorder events_;
+  LogCapture log_;
+};
+
+TEST_F(QeSocketTest, HandshakeThenPacketsBothWaysInEveryEncoding) {
+  MediaServer server;
+  auto session = open(server.port());
+  ASSERT_TRUE(events_.wait("network", 1u, 200u));
+  ASSERT_TRUE(server.waitHandshake(0));
+  // The plug-in's client hello and key: 57 and 308 bytes.
+  EXPECT_EQ(server.received(0).size(), 57u + 308u);
+
+  const Bytes out = packet(2, 10);
+  ASSERT_TRUE(session->send(out));
+  ASSERT_TRUE(server.waitPackets(0, 1));
+  EXPECT_EQ(server.packets(0)[0], out);
+
+  const std::vector<MediaServer::Encoding> encodings = {
+      MediaServer::Encoding::plain, MediaServer::Encoding::aes, MediaServer::Encoding::zlib,
+      MediaServer::Encoding::aesZlib};
+  Bytes in = packet(0, 3000);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7);
+  for (auto encoding : encodings) server.sendPacket(0, in, encoding);
+  // Marked not to be delivered: consumed silently.
+  server.sendPacket(0, packet(4), MediaServer::Encoding::plain, kFlagNotDelivered);
+  // Two messages in one write.
+  Bytes two = server.dataMessage(0, packet(1, 1), MediaServer::Encoding::plain);
+  const Bytes second = server.dataMessage(0, packet(2, 2), MediaServer::Encoding::aes);
+  two.insert(two.end(), second.begin(), second.end());
+  server.sendRaw(0, two);
+  ASSERT_TRUE(events_.wait("notify", 26u));
+  std::vector<Bytes> got;
+  for (const auto& e : events_.events())
+    if (e.kind == "notify") got.push_back(e.data);
+  ASSERT_EQ(got.size(), 6u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(got[i], in) << i;
+  EXPECT_EQ(got[4], packet(1, 1));
+  EXPECT_EQ(got[5], packet(2, 2));
+}
+
+TEST_F(QeSocketTest, AnOversizedMessageIsDroppedAndTheConnectionStays) {
+  MediaServer server;
+  auto session = open(server.port());
+  ASSERT_TRUE(events_.wait("network", 1u, 200u));
+  ASSERT_TRUE(server.waitHandshake(0));
+  TransportHeader h;
+  h.flags = kData;
+  h.fullLength = h.packedLength = h.wireLength = 0x60000;
+  Bytes big(kTransportHeaderSize + 0x60000, 0x11);
+  h.write(big.data());
+  server.sendRaw(0, big);
+  server.sendPacket(0, packet(2, 8));
+  ASSERT_TRUE(events_.wait("notify", 32u));
+  EXPECT_EQ(events_.count("notify"), 1u);
+  EXPECT_EQ(events_.count("network"), 1u);
+}
+
+TEST_F(QeSocketTest, ASendBeforeTheHandshakeIsRefused) {
+  MediaServer server({.fault = MediaServer::Fault::silence});
+  auto session = open(server.port());
+  ASSERT_TRUE(server.waitConnections(1));
+  ASSERT_TRUE(session->send(packet(3)));  // posted
+  ASSERT_TRUE(events_.wait("error", kNotEstablished));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(server.received(0).size(), 57u);  // the client hello only
+}
+
+TEST_F(QeSocketTest, ASilentServerTimesOutAfterTenSeconds) {
+  MediaServer server({.fault = MediaServer::Fault::silence});
+  auto session = open(server.port());
+  ASSERT_TRUE(server.waitConnections(1));
+  while (server.received(0).size() < 57) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Real time passes too: the margin covers a loaded machine.
+  QeClock::advance(std::chrono::milliseconds(8000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(events_.count("network"), 0u);
+  QeClock::advance(std::chrono::milliseconds(2001));
+  ASSERT_TRUE(events_.wait("network", 2u, kTimedOut));
+  EXPECT_EQ(log_.count("[e]socket read timeout"), 1u);
+  EXPECT_TRUE(log_.has("[i]socket close (%u", kTimedOut));
+}
+
+TEST_F(QeSocketTest, HandshakeFailuresAndServerClosesEndTheConnection) {
+  {
+    MediaServer server({.fault = MediaServer::Fault::badHello});
+    auto session = open(server.port());
+    ASSERT_TRUE(events_.wait("network", 2u, kClosed));
+    EXPECT_EQ(events_.count("network"), 1u);
+  }
+  {
+    EventRecorder events;
+    MediaServer server({.fault = MediaServer::Fault::closeAfterHandshake});
+    auto session = ServerSession::create("127.0.0.1", server.port());
+    session->setCallback(&events);
+    session->start();
+    ASSERT_TRUE(events.wait("network", 1u, 200u));
+    ASSERT_TRUE(events.wait("network", 2u, kClosed));
+    EXPECT_TRUE(log_.has("[i]socket close (%u", kClosed));
+    // Logged after the close is reported.
+    EXPECT_TRUE(log_.waitCount("[e]socket read fail: %d (%s)", 1));
+    EXPECT_EQ(log_.count("[e]socket read fail: %d (%s)"), 1u);
+  }
+  {
+    // An AES key of 20 bytes cannot be used.
+    EventRecorder events;
+    MediaServer server({.aesKeyBytes = 20});
+    auto session = ServerSession::create("127.0.0.1", server.port());
+    session->setCallback(&events);
+    session->start();
+    ASSERT_TRUE(events.wait("network", 2u, kClosed));
+    EXPECT_EQ(events.count("network"), 1u);
+  }
+}
+
+TEST_F(QeSocketTest, ConnectFailuresAndTheFifteenSecondTimeOut) {
+  {
+    // A port nobody listens on.
+    uint16_t closedPort = 0;
+    ::close(testing::listenOnLoopback(1, closedPort));
+    auto session = open(closedPort);
+    ASSERT_TRUE(events_.wait("network", 4u, kConnectFailed));
+  }
+  {
+    // A listener whose queue is full drops further connects unanswered.
+    EventRecorder events;
+    uint16_t port = 0;
+    const int listener = testing::listenOnLoopback(0, port);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+      const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      fillers.push_back(f);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto session = ServerSession::create("127.0.0.1", port);
+    session->setCallback(&events);
+    session->start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(events.count("network"), 0u);
+    QeClock::advance(std::chrono::seconds(15));
+    EXPECT_TRUE(events.wait("network", 4u, kTimedOut));
+    EXPECT_TRUE(log_.waitCount("[e]socket connect timeout", 1));
+    session->stop();
+    for (int f : fillers) ::close(f);
+    ::close(listener);
+  }
+}
+
+TEST_F(QeSocketTest, EstablishedConnectionsTickTheHeartBeatEveryTenSeconds) {
+  MediaServer server;
+  auto session = open(server.port());
+  ASSERT_TRUE(events_.wait("network", 1u, 200u));
+  QeClock::advance(std::chrono::milliseconds(8000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(events_.count("heartbeat"), 0u);
+  QeClock::advance(std::chrono::milliseconds(2000));
+  ASSERT_TRUE(events_.wait("heartbeat"));
+  QeClock::advance(std::chrono::seconds(10));
+  for (int i = 0; i < 200 && events_.count("heartbeat") < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(events_.count("heartbeat"), 2u);
+}
+
+TEST_F(QeSocketTest, SessionsConnectToTheAddressGivenLast) {
+  MediaServer first, second;
+  EventRecorder a, b;
+  auto one = ServerSession::create("127.0.0.1", first.port());
+  auto two = ServerSession::create("127.0.0.1", second.port());
+  one->setCallback(&a);
+  two->setCallback(&b);
+  one->start();
+  two->start();
+  ASSERT_TRUE(a.wait("network", 1u, 200u));
+  ASSERT_TRUE(b.wait("network", 1u, 200u));
+  EXPECT_EQ(first.connections(), 0u);
+  EXPECT_EQ(second.connections(), 2u);
+}
+
+TEST_F(QeSocketTest, StopEndsEverythingWithoutCallbacks) {
+  MediaServer server;
+  auto session = open(server.port());
+  ASSERT_TRUE(events_.wait("network", 1u, 200u));
+  session->setCallback(nullptr);
+  session->stop();
+  const size_t seen = events_.events().size();
+  server.sendPacket(0, packet(2, 1));
+  server.closeConnection(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(events_.events().size(), seen);
+  EXPECT_EQ(log_.count("[i]socket thread %p ended"), 1u);
+  EXPECT_EQ(log_.count("[i]relay thread %p ended"), 1u);
+  EXPECT_EQ(log_.count("[i]starting socket thread: %p..., %I64x"), 1u);
+}
+
+}  // namespace
+}  // namespace qemedia::net

@@ -37,4 +37,13 @@ class LiveHandle {
   ~LiveHandle() { unregister_live_handle(K, this); }
 };
 
+// A picture the script side hands over by handle: only its size, channel
+// type and pixels are read.
+struct ImageHandle : LiveHandle<HandleKind::image> {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t channel_type = 0;
+  unsigned char* pixels = nullptr;
+};
+
 }  // namespace ae

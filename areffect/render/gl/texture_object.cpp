@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include <stb/stb_image.h>
+
+#include "areffect/engine/base/config/ar_engine_configs.h"
+#include "areffect/engine/base/utils/ar_utils.h"
 #include "areffect/render/base/context.h"
 #include "areffect/render/gl/gl_api.h"
 
@@ -132,6 +136,40 @@ void TextureObject::upload_pixels(const unsigned char* pixels) {
 bool TextureObject::has_pending_pixels() {
   std::lock_guard<std::mutex> lock(pending_mutex_);
   return pending_pixels_ != nullptr;
+}
+
+void TextureObject::upload_pixel_from_path(const std::string& path) {
+  if (path.empty()) return;
+  const Grade grade = AREngineConfigs::get_instance()->get_config_grade(CONFIG_LUT_QUALITY);
+  const utils::PathParts parts = utils::split_file_info(path);
+  std::string candidate;
+  if (grade == GRADE_POOR || grade == GRADE_LOW) {
+    candidate = parts.folder + parts.base + "_low." + parts.extension;
+  } else if (grade == GRADE_MIDDLE) {
+    // The folder already ends in "/": one more does no harm to the path.
+    candidate = parts.folder + "/" + parts.base + "_mid." + parts.extension;
+  }
+  std::string chosen = path;
+  if (!candidate.empty()) {
+    if (std::FILE* f = std::fopen(candidate.c_str(), "rb")) {
+      std::fclose(f);
+      chosen = candidate;
+    }
+  }
+  int w = 0;
+  int h = 0;
+  int channels = 0;
+  stbi_uc* pixels = stbi_load(chosen.c_str(), &w, &h, &channels, 4);
+  if (pixels == nullptr) return;
+  set_picture(w, h, pixels);
+  stbi_image_free(pixels);
+}
+
+void TextureObject::set_picture(int w, int h, const unsigned char* pixels) {
+  need_regenerate_ = need_regenerate_ || w != width || h != height;
+  width = w;
+  height = h;
+  upload_pixels(pixels);
 }
 
 void TextureObject::release(bool to_cache) {

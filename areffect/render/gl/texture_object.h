@@ -44,6 +44,14 @@ class TextureObject : public Cacheable {
   // ignored.
   void upload_pixels(const unsigned char* pixels);
   bool has_pending_pixels();
+  // Decodes an image file (8-bit RGBA) into the pending upload, taking the
+  // picture's size; the "_low" or "_mid" variant of the colour-table quality
+  // grade is preferred when it exists. A file that does not decode changes
+  // nothing.
+  void upload_pixel_from_path(const std::string& path);
+  // Takes a picture of another size too: the GL texture is remade at the
+  // new size at the next get_texture, then filled.
+  void set_picture(int w, int h, const unsigned char* pixels);
   // Back to the context's texture cache at the last reference when to_cache
   // and the texture is its own; otherwise deleted then.
   void release(bool to_cache);

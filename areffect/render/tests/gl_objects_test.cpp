@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stb/stb_image_write.h>
 #include <vector>
+
+#include "areffect/engine/base/config/ar_engine_configs.h"
 
 #include "areffect/render/base/context.h"
 #include "areffect/render/gl/framebuffer_object.h"
@@ -155,6 +159,55 @@ TEST_F(GLObjectsTest, FramebufferTargetsAndViewport) {
   rb->release(true);
   fb->release(true);
   t->release(true);
+}
+
+TEST_F(GLObjectsTest, PicturesFromFilesPreferTheVariantOfTheQualityGrade) {
+  std::string templ = (std::filesystem::temp_directory_path() / "ae_tex_XXXXXX").string();
+  ASSERT_NE(mkdtemp(templ.data()), nullptr);
+  const std::string dir = templ + "/";
+  auto write = [&](const std::string& name, int w, int h) {
+    std::vector<unsigned char> px(static_cast<size_t>(w * h * 4), 50);
+    ASSERT_NE(stbi_write_png((dir + name).c_str(), w, h, 4, px.data(), w * 4), 0);
+  };
+  write("a.png", 4, 4);
+  write("a_low.png", 2, 2);
+  write("a_mid.png", 3, 3);
+  auto* configs = ae::AREngineConfigs::get_instance();
+  const ae::Grade before = configs->get_config_grade(ae::CONFIG_LUT_QUALITY);
+  struct Case {
+    ae::Grade grade;
+    const char* file;
+    int size;
+  };
+  const Case cases[] = {{ae::GRADE_LOW, "a.png", 2}, {ae::GRADE_POOR, "a.png", 2},
+                        {ae::GRADE_MIDDLE, "a.png", 3}, {ae::GRADE_HIGH, "a.png", 4},
+                        {ae::GRADE_LOW, "b.png", 5}};
+  write("b_low.png", 5, 5);  // a variant without its base still counts
+  for (const Case& c : cases) {
+    configs->set_config(ae::CONFIG_LUT_QUALITY, c.grade);
+    TextureObject* t = texture(1, 1);
+    t->get_texture();
+    t->upload_pixel_from_path(dir + c.file);
+    const int want = c.size;
+    EXPECT_EQ(t->width, want) << c.grade << " " << c.file;
+    // Remade at the picture's size, then filled.
+    GLint w = 0;
+    glBindTexture(GL_TEXTURE_2D, t->get_texture());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(w, want);
+    EXPECT_EQ(read_back(t)[0], 50);
+    t->release(false);
+  }
+  configs->set_config(ae::CONFIG_LUT_QUALITY, ae::GRADE_LOW);
+  TextureObject* t = texture(7, 7);
+  t->upload_pixel_from_path(dir + "missing.png");
+  t->upload_pixel_from_path("");
+  EXPECT_EQ(t->width, 7);
+  EXPECT_FALSE(t->has_pending_pixels());
+  t->release(false);
+  configs->set_config(ae::CONFIG_LUT_QUALITY, before);
+  std::filesystem::remove_all(templ);
 }
 
 TEST(PixelInfoTest, BufferSizesByFormatAndCopies) {

@@ -280,6 +280,14 @@ void Filter::update(int64_t time) {
   if (texture_object_ != nullptr) release_texture_object(true);
 }
 
+void Filter::output_size(const TextureObject& input, int* w, int* h) {
+  *w = scaled(input.width, scale_x_);
+  *h = scaled(input.height, scale_y_);
+  if (need_swap_width_height()) std::swap(*w, *h);
+  if (width_ != 0) *w = width_;
+  if (height_ != 0) *h = height_;
+}
+
 bool Filter::prepare_framebuffer() {
   const InputTextureObjectInfo* in = lowest_input();
   TextureObject* t = in != nullptr ? in->texture : nullptr;
@@ -292,11 +300,9 @@ bool Filter::prepare_framebuffer() {
     texture_object_ = t;
   }
   if (texture_object_ == nullptr) {
-    int w = scaled(t->width, scale_x_);
-    int h = scaled(t->height, scale_y_);
-    if (need_swap_width_height()) std::swap(w, h);
-    if (width_ != 0) w = width_;
-    if (height_ != 0) h = height_;
+    int w = 0;
+    int h = 0;
+    output_size(*t, &w, &h);
     auto a = TextureObject::_s_default_texture_attributes;
     texture_object_ = Context::get_instance()->texture_cache()->fetch_object(w, h, &a);
   }

@@ -20,6 +20,7 @@ namespace ae {
 
 class GLProgram;
 class FramebufferObject;
+class TextureObject;
 
 class Filter : public Source, public Target {
  public:
@@ -116,6 +117,10 @@ class Filter : public Source, public Target {
   bool _is_blend_func_set = false;
   BlendFunction _blend_function;
   BlendFunction _saved_blend_function;
+
+  // The output size for an input: the texture scale (halves away from
+  // zero), the quarter-turn swap, then the size overrides.
+  void output_size(const TextureObject& input, int* w, int* h);
 
  private:
   const InputTextureObjectInfo* lowest_input() const;

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <new>
 
+#include "areffect/render/base/context.h"
+#include "areffect/render/gl/framebuffer_object.h"
+#include "areffect/render/gl/gl_api.h"
 #include "areffect/render/gl/gl_program.h"
 #include "areffect/render/gl/texture_object.h"
 
@@ -257,5 +260,146 @@ void Rgb2YuvFilter::draw() {
   _program->set_uniform_value(_tex_height_location, static_cast<float>(texture_object_->height));
   Filter::draw();
 }
+
+TexCacheFilter* TexCacheFilter::create(int count) {
+  auto* f = new (std::nothrow) TexCacheFilter(count);
+  if (f == nullptr) return nullptr;
+  if (!f->init()) {
+    f->Source::release();
+    return nullptr;
+  }
+  return f;
+}
+
+TexCacheFilter::TexCacheFilter(int count)
+    : _cache_count(count < 1 ? 1 : count),
+      _cached_textures(static_cast<size_t>(_cache_count), nullptr),
+      _need_resize(static_cast<size_t>(_cache_count), false) {}
+
+TexCacheFilter::~TexCacheFilter() {
+  for (TextureObject*& t : _cached_textures) {
+    if (t != nullptr) t->release(true);
+    t = nullptr;
+  }
+}
+
+bool TexCacheFilter::init() { return init_with_fragment_shader_string(k_default_fragment_shader, 1); }
+
+bool TexCacheFilter::prepare_framebuffer() {
+  auto lowest = inputs_.begin();
+  TextureObject* t = lowest != inputs_.end() ? lowest->second.texture : nullptr;
+  if (t == nullptr) return false;
+  _cache_index = (_cache_index + 1) % _cache_count;
+  const size_t slot = static_cast<size_t>(_cache_index);
+  // The filter's own reference on its output, dropped at the end of update.
+  if (texture_object_ != nullptr) texture_object_->release(true);
+  texture_object_ = _cached_textures[slot];
+  if (texture_object_ != nullptr) texture_object_->retain();
+  const bool plain = !_use_fb_fetch && !_property_helper->has_attribute();
+  if (!plain && texture_object_ == nullptr) {
+    t->retain();
+    texture_object_ = t;
+  }
+  if (texture_object_ != nullptr && _need_resize[slot]) {
+    texture_object_->release(true);
+    texture_object_ = nullptr;
+    if (_cached_textures[slot] != nullptr) _cached_textures[slot]->release(true);
+    _cached_textures[slot] = nullptr;
+  }
+  if (texture_object_ == nullptr) {
+    int w = 0;
+    int h = 0;
+    output_size(*t, &w, &h);
+    Context::get_instance()->set_active_shader_program(_program.get());
+    auto a = TextureObject::_s_default_texture_attributes;
+    texture_object_ = Context::get_instance()->texture_cache()->fetch_object(w, h, &a);
+    _need_resize[slot] = false;
+  }
+  Context::get_instance()->set_active_shader_program(_program.get());
+  auto fa = FramebufferObject::_s_default_framebuffer_attributes;
+  _framebuffer = Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
+  _framebuffer->bind_texture(texture_object_);
+  _framebuffer->active();
+  if (plain) {
+    glClearColor(_clear_color[0], _clear_color[1], _clear_color[2], _clear_color[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // The slot keeps the frame drawn into it.
+  if (_cached_textures[slot] != texture_object_) {
+    if (_cached_textures[slot] != nullptr) _cached_textures[slot]->release(true);
+    _cached_textures[slot] = texture_object_;
+    texture_object_->retain();
+  }
+  return true;
+}
+
+TextureObject* TexCacheFilter::get_texture_at_index(int i) const {
+  const int slot = ((i % _cache_count) + _cache_count) % _cache_count;
+  return _cached_textures[static_cast<size_t>(slot)];
+}
+
+TextureObject* TexCacheFilter::get_texture_by_pts(int64_t pts) const {
+  TextureObject* best = nullptr;
+  int64_t best_diff = 0;
+  for (TextureObject* t : _cached_textures) {
+    if (t == nullptr) continue;
+    const int64_t diff = t->get_timestamp() - pts;
+    if (diff < 0) continue;
+    if (best == nullptr || diff < best_diff) {
+      best = t;
+      best_diff = diff;
+    }
+  }
+  return best;
+}
+
+int TexCacheFilter::get_valid_cache_size(int64_t pts) const {
+  int n = 0;
+  for (TextureObject* t : _cached_textures) {
+    if (t == nullptr || t->get_timestamp() < pts) ++n;
+  }
+  return n;
+}
+
+void TexCacheFilter::set_need_change_tex_size() {
+  for (size_t i = 0; i < _need_resize.size(); ++i) _need_resize[i] = true;
+}
+
+void TexCacheFilter::resize_cache_count(int n) {
+  for (TextureObject*& t : _cached_textures) {
+    if (t != nullptr) t->release(true);
+  }
+  _cache_count = n < 1 ? 1 : n;
+  _cached_textures.assign(static_cast<size_t>(_cache_count), nullptr);
+  _need_resize.assign(static_cast<size_t>(_cache_count), false);
+  _cache_index = -1;
+}
+
+const std::string YUVCacheFilter::k_yuv_filter_fragment =
+    "precision mediump float;\n"
+    "varying highp vec2 v_tex_coord;\n"
+    "varying highp vec2 v_tex_coord1;\n"
+    "uniform sampler2D color_map;\n"
+    "uniform sampler2D color_map1;\n"
+    "void main() {\n"
+    "  float y = texture2D(color_map, v_tex_coord).r - 16.0 / 255.0;\n"
+    "  vec4 c = texture2D(color_map1, v_tex_coord1);\n"
+    "  float u = c.r - 0.5;\n"
+    "  float v = c.a - 0.5;\n"
+    "  gl_FragColor = vec4(1.164 * y + 1.596 * v, 1.164 * y - 0.392 * u - 0.813 * v,\n"
+    "                      1.164 * y + 2.017 * u, 1.0);\n"
+    "}\n";
+
+YUVCacheFilter* YUVCacheFilter::create(int count) {
+  auto* f = new (std::nothrow) YUVCacheFilter(count);
+  if (f == nullptr) return nullptr;
+  if (!f->init()) {
+    f->Source::release();
+    return nullptr;
+  }
+  return f;
+}
+
+bool YUVCacheFilter::init() { return init_with_fragment_shader_string(k_yuv_filter_fragment, 2); }
 
 }  // namespace ae

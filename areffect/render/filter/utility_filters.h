@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "areffect/render/filter/filter.h"
 
@@ -93,6 +94,43 @@ class Rgb2YuvFilter : public Filter {
   int _type_location = -1;
   int _tex_width_location = -1;
   int _tex_height_location = -1;
+};
+
+// A ring of the last N frames, each kept in its slot's texture with that
+// frame's timestamp until the ring comes round again.
+class TexCacheFilter : public Filter {
+ public:
+  static TexCacheFilter* create(int count);
+  explicit TexCacheFilter(int count);
+  ~TexCacheFilter() override;
+  virtual bool init();
+
+  bool prepare_framebuffer() override;
+  // Slot (i + N) mod N, not retained for the caller: -1 is the last slot.
+  TextureObject* get_texture_at_index(int i) const;
+  // The earliest cached frame at or after pts; null when none.
+  TextureObject* get_texture_by_pts(int64_t pts) const;
+  // Slots that are empty or hold a frame older than pts.
+  int get_valid_cache_size(int64_t pts) const;
+  void set_need_change_tex_size();
+  void resize_cache_count(int n);
+  int cache_index() const { return _cache_index; }
+
+ protected:
+  int _cache_count;
+  int _cache_index = -1;
+  std::vector<TextureObject*> _cached_textures;
+  std::vector<bool> _need_resize;
+};
+
+// Two planes in (luminance; chroma with U in red and V in alpha), RGBA out.
+class YUVCacheFilter : public TexCacheFilter {
+ public:
+  static YUVCacheFilter* create(int count);
+  explicit YUVCacheFilter(int count) : TexCacheFilter(count) {}
+  bool init() override;
+
+  static const std::string k_yuv_filter_fragment;
 };
 
 }  // namespace ae

@@ -25,6 +25,28 @@ F* make(A... args) {
   return f;
 }
 
+// The external-texture set-up both copies share: shaders by type, then the
+// "tex_matrix" property over the filter's matrix.
+bool init_external(Filter* f, int type, Matrix4* tex_matrix, int* location) {
+  f->init_with_shader_string(OESFilter::k_oes_vertex_shader_string,
+                             type == 0 ? OESFilter::k_oes_fragment_shader_string
+                                       : Filter::k_default_fragment_shader);
+  if (f->program() == nullptr) return false;
+  *location = f->program()->get_uniform_location("tex_matrix");
+  f->property_helper()->register_property("tex_matrix", tex_matrix->m,
+                                          "The matrix of the Texture", [tex_matrix](float*& m) {
+                                            if (m != nullptr) tex_matrix->set(m);
+                                          });
+  return true;
+}
+
+// True when exactly one of the matrix's quarter turn and the input's turn.
+bool external_swaps(const Matrix4& tex_matrix, bool input_turns) {
+  const Vector4 v = tex_matrix.multiply(Vector4(1, 0, 0, 0));
+  const bool quarter = std::fabs(v.x) < 1e-6f && std::fabs(std::fabs(v.y) - 1.0f) < 1e-6f;
+  return quarter != input_turns;
+}
+
 }  // namespace
 
 Tex2DFilter* Tex2DFilter::create() { return make<Tex2DFilter>(); }
@@ -57,21 +79,11 @@ OESFilter* OESFilter::create(int type) { return make<OESFilter>(type); }
 
 bool OESFilter::init(int type) {
   _type = type;
-  init_with_shader_string(k_oes_vertex_shader_string,
-                          type == 0 ? k_oes_fragment_shader_string : k_default_fragment_shader);
-  if (!_program) return false;
-  _tex_matrix_location = _program->get_uniform_location("tex_matrix");
-  _property_helper->register_property("tex_matrix", _tex_matrix.m, "The matrix of the Texture",
-                                      [this](float*& m) {
-                                        if (m != nullptr) _tex_matrix.set(m);
-                                      });
-  return true;
+  return init_external(this, type, &_tex_matrix, &_tex_matrix_location);
 }
 
 bool OESFilter::need_swap_width_height() {
-  const Vector4 v = _tex_matrix.multiply(Vector4(1, 0, 0, 0));
-  const bool quarter = std::fabs(v.x) < 1e-6f && std::fabs(std::fabs(v.y) - 1.0f) < 1e-6f;
-  return quarter != Filter::need_swap_width_height();
+  return external_swaps(_tex_matrix, Filter::need_swap_width_height());
 }
 
 void OESFilter::draw() {
@@ -401,5 +413,28 @@ YUVCacheFilter* YUVCacheFilter::create(int count) {
 }
 
 bool YUVCacheFilter::init() { return init_with_fragment_shader_string(k_yuv_filter_fragment, 2); }
+
+OESCacheFilter* OESCacheFilter::create(int count, int type) {
+  auto* f = new (std::nothrow) OESCacheFilter(count, type);
+  if (f == nullptr) return nullptr;
+  if (!f->init()) {
+    f->Source::release();
+    return nullptr;
+  }
+  return f;
+}
+
+bool OESCacheFilter::init() {
+  return init_external(this, _type, &_tex_matrix, &_tex_matrix_location);
+}
+
+bool OESCacheFilter::need_swap_width_height() {
+  return external_swaps(_tex_matrix, Filter::need_swap_width_height());
+}
+
+void OESCacheFilter::draw() {
+  _program->set_uniform_value(_tex_matrix_location, _tex_matrix);
+  Filter::draw();
+}
 
 }  // namespace ae

@@ -133,4 +133,20 @@ class YUVCacheFilter : public TexCacheFilter {
   static const std::string k_yuv_filter_fragment;
 };
 
+// The texture ring of TexCacheFilter over the external-texture copy.
+class OESCacheFilter : public TexCacheFilter {
+ public:
+  static OESCacheFilter* create(int count, int type);
+  OESCacheFilter(int count, int type) : TexCacheFilter(count), _type(type) {}
+  bool init() override;
+  void set_tex_matrix(const float* m) { _tex_matrix.set(m); }
+  bool need_swap_width_height() override;
+  void draw() override;
+
+ private:
+  int _tex_matrix_location = -1;
+  Matrix4 _tex_matrix;
+  int _type = 0;
+};
+
 }  // namespace ae

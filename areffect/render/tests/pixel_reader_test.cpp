@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -9,8 +10,11 @@
 #include "areffect/render/base/context.h"
 #include "areffect/render/filter/filter.h"
 #include "areffect/render/filter/utility_filters.h"
+#include "areffect/render/gl/framebuffer_object.h"
 #include "areffect/render/gl/gl_api.h"
 #include "areffect/render/gl/texture_object.h"
+#include "areffect/render/output/target_view.h"
+#include "areffect/render/source/source_camera.h"
 #include "gl_test_context.h"
 
 namespace {
@@ -227,6 +231,151 @@ TEST_F(UtilityFilterTest, PackingScalesAndAdjustments) {
   oes->set_tex_matrix(turn);
   EXPECT_TRUE(oes->need_swap_width_height());
   for (ae::Filter* f : std::initializer_list<ae::Filter*>{three, yuv, four, copy, oes}) f->release();
+}
+
+class ChainTest : public GLTest {};
+
+// The whole road by hand: an NV12 frame into the camera source, its YUV
+// cache filter, a copy filter, a two-input filter with a kept second input,
+// then a texture target, a view and readers of every layout side by side.
+TEST_F(ChainTest, ACameraFrameReachesEveryOutput) {
+  // Luma varies across and not down, chroma is flat: the output is constant
+  // down each column, so every layout has an exact reference.
+  std::vector<unsigned char> plane(kW * kH);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) plane[static_cast<size_t>(y * kW + x)] = static_cast<unsigned char>(40 + x * 11);
+  }
+  std::vector<unsigned char> chroma((kW / 2) * (kH / 2) * 2);
+  for (size_t i = 0; i < chroma.size(); i += 2) chroma[i] = 110, chroma[i + 1] = 150;
+  ae::SourceCamera* camera = ae::SourceCamera::create();
+  ae::Filter* copy = ae::Tex2DFilter::create();
+  ae::Filter* mix = ae::Filter::create_with_fragment_shader_string(
+      "precision mediump float; varying highp vec2 v_tex_coord; varying highp vec2 v_tex_coord1;\n"
+      "uniform sampler2D color_map; uniform sampler2D color_map1;\n"
+      "void main() { gl_FragColor = vec4(texture2D(color_map, v_tex_coord).rgb * 0.75 +\n"
+      "                                  texture2D(color_map1, v_tex_coord1).rgb * 0.25, 1.0); }\n",
+      2);
+  auto attrs = TextureObject::_s_default_texture_attributes;
+  TextureObject* tint = ae::Context::get_instance()->texture_cache()->fetch_object(kW, kH, &attrs);
+  std::vector<unsigned char> tint_px(kW * kH * 4);
+  for (size_t i = 0; i < tint_px.size(); i += 4) tint_px[i] = 200, tint_px[i + 1] = 40, tint_px[i + 2] = 120, tint_px[i + 3] = 255;
+  tint->upload_pixels(tint_px.data());
+  mix->set_input_texture_object(tint, true, ae::NO_ROTATION, 1);
+  tint->release(true);
+  TextureObject* out = ae::Context::get_instance()->texture_cache()->fetch_object(kW, kH, &attrs);
+  auto* target = new ae::TargetTexture(ae::FILL_MODE_STRETCH, out);
+  out->release(true);
+  auto* view = new ae::TargetView(ae::FILL_MODE_FIT);
+  view->on_size_changed(64, 64);
+  camera->add_target(copy);
+  copy->add_target(mix);
+  mix->add_target(target);
+  mix->add_target(view);
+  const int formats[] = {0, 1, 2, 8, 3, 4, 5, 6};
+  std::vector<Collect> sinks(8);
+  std::vector<ae::Target*> readers;
+  for (int i = 0; i < 8; ++i) {
+    ae::PixelInfo::Attributes a(ae::NO_ROTATION, formats[i], 1, 1.0f, 1.0f);
+    auto* info = new PixelInfo(kW, kH, &a);
+    ae::Target* r = nullptr;
+    if (formats[i] <= 1) r = new ae::FourChannelPixelReader(info, &sinks[static_cast<size_t>(i)]);
+    else if (formats[i] == 2 || formats[i] == 8) r = new ae::ThreeChannelPixelReader(info, &sinks[static_cast<size_t>(i)]);
+    else r = new ae::YUVPixelReader(info, &sinks[static_cast<size_t>(i)]);
+    info->release(false);
+    mix->add_target(r);
+    readers.push_back(r);
+  }
+  camera->set_frame_data(plane.data(), chroma.data(), kW, kH, ae::NO_ROTATION);
+  camera->update_targets(7);
+
+  // The reference: the texture target's picture, read back.
+  auto fa = ae::FramebufferObject::_s_default_framebuffer_attributes;
+  auto* fb = ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
+  fb->bind_texture(out);
+  fb->active();
+  std::vector<unsigned char> ref(kW * kH * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, ref.data());
+  fb->inactive();
+  fb->release(true);
+  // And from the formulas: the YUV cache filter's colour, mixed.
+  for (int x = 0; x < kW; ++x) {
+    const double y = plane[static_cast<size_t>(x)] / 255.0 - 16.0 / 255.0;
+    const double u = 110 / 255.0 - 0.5, v = 150 / 255.0 - 0.5;
+    const double rgb[3] = {1.164 * y + 1.596 * v, 1.164 * y - 0.392 * u - 0.813 * v, 1.164 * y + 2.017 * u};
+    const double t[3] = {200 / 255.0, 40 / 255.0, 120 / 255.0};
+    for (int c = 0; c < 3; ++c) {
+      const double want = std::clamp(std::clamp(rgb[c], 0.0, 1.0) * 0.75 + t[c] * 0.25, 0.0, 1.0);
+      EXPECT_NEAR(ref[static_cast<size_t>(x * 4 + c)], want * 255, 3) << x << " " << c;
+    }
+  }
+  auto ref_at = [&](int x, int y) -> Rgb {
+    const unsigned char* p = &ref[static_cast<size_t>((y * kW + x) * 4)];
+    return {p[0], p[1], p[2]};
+  };
+  // RGBA, BGRA, BGR, RGB against the reference.
+  const int bpp[] = {4, 4, 3, 3};
+  const int order[][3] = {{0, 1, 2}, {2, 1, 0}, {2, 1, 0}, {0, 1, 2}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(formats[i]);
+    const std::vector<unsigned char>& got = sinks[static_cast<size_t>(i)].bytes;
+    ASSERT_EQ(got.size(), static_cast<size_t>(kW * kH * bpp[i]));
+    for (int p = 0; p < kW * kH; ++p) {
+      const Rgb want = ref_at(p % kW, p / kW);
+      const unsigned char* at = &got[static_cast<size_t>(p * bpp[i])];
+      EXPECT_NEAR(at[order[i][0]], want.r, 1);
+      EXPECT_NEAR(at[order[i][1]], want.g, 1);
+      EXPECT_NEAR(at[order[i][2]], want.b, 1);
+    }
+  }
+  // The four YUV layouts.
+  for (int i = 4; i < 8; ++i) {
+    const int format = formats[i];
+    SCOPED_TRACE(format);
+    const std::vector<unsigned char>& got = sinks[static_cast<size_t>(i)].bytes;
+    ASSERT_EQ(got.size(), static_cast<size_t>(kW * kH / 2 * 3));
+    std::vector<double> want;
+    for (int p = 0; p < kW * kH; ++p) want.push_back(luma(ref_at(p % kW, p / kW)));
+    auto pair = [&](int p, bool v) {
+      const Rgb a = ref_at(2 * p, 0), b = ref_at(2 * p + 1, 0);
+      return v ? (chroma_v(a) + chroma_v(b)) / 2 : (chroma_u(a) + chroma_u(b)) / 2;
+    };
+    if (format <= 4) {
+      for (int row = 0; row < kH / 2; ++row) {
+        for (int p = 0; p < kW / 2; ++p) {
+          want.push_back(pair(p, format == 4));
+          want.push_back(pair(p, format == 3));
+        }
+      }
+    } else {
+      for (int plane = 0; plane < 2; ++plane) {
+        for (int row = 0; row < kH / 2; ++row) {
+          for (int p = 0; p < kW / 2; ++p) want.push_back(pair(p, (plane == 0) == (format == 6)));
+        }
+      }
+    }
+    int worst = 0;
+    for (size_t k = 0; k < got.size(); ++k) {
+      worst = std::max(worst, std::abs(got[k] - static_cast<int>(std::lround(want[k] * 255))));
+    }
+    EXPECT_LE(worst, 2);
+  }
+  for (const Collect& c : sinks) EXPECT_EQ(c.stamp, 7);
+  // The view drew the same picture, fitted, into the pbuffer.
+  unsigned char centre[4];
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadPixels(63, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+  EXPECT_NEAR(centre[0], ref_at(kW - 1, 0).r, 2);
+
+  camera->remove_all_targets();
+  copy->remove_all_targets();
+  mix->remove_all_targets();
+  for (ae::Target* r : readers) r->release();
+  copy->release();
+  mix->release();
+  target->release();
+  view->release();
+  camera->release();
 }
 
 }  // namespace

@@ -142,6 +142,10 @@ TEST_F(WirelessLogicTest, StateWaitsEndAfterTenSecondsAndOnlyTheirOwnEntryGoes) 
   plugin.reportState("888888", 200001);
   clock.flush();
   EXPECT_EQ(heard(), (std::vector<std::string>{"main 888888 200001", "report 888888 200001"}));
+  // With the stop's wait over, the box's end as another box's is that.
+  heard().clear();
+  WirelessLogic::getChildCurrState(ScreenStateEntity{std::nullopt, std::nullopt, 200001, "888888"});
+  EXPECT_EQ(heard(), (std::vector<std::string>{"child 888888 200001"}));
 
   // Without the wait flag nothing times out.
   plugin.quietCodes = {"777777"};
@@ -175,7 +179,9 @@ TEST_F(WirelessLogicTest, AddedBoxesCompleteTheirOwnWaitsAndStopsEndTheMainCast)
   ASSERT_TRUE(waiting.isCompleted());
   EXPECT_EQ(waiting.get()->status, 4111);
 
-  // An extend-mode stop ends with the empty code, which ends the stop's wait.
+  // An extend-mode stop ends with the empty code, a mirror-mode stop as
+  // another box's state (the plugin forgets its main box first): either
+  // is the main state that ends the stop's wait.
   const std::pair<int32_t, std::string> stops[] = {{1, ""}, {0, "888888"}};
   for (const auto& [mode, code] : stops) {
     WirelessLogic::startScreen(CastRequest{"888888", mode});

@@ -126,12 +126,8 @@ void ScriptedCastingPlugin::answer(const channels::MethodCall& call,
     const std::string code = mainCode_;
     mainCode_.clear();
     result->success();
-    // Mode 1 ends with the empty code as the main box's state; in mode 0 the
-    // main box is forgotten first, so its end comes as another box's.
-    if (integer(args, "cast_mode") == 1)
-      report("getCurrState", "", kEnded);
-    else
-      report("getChildCurrState", code, kEnded);
+    // Mode 1 ends with the empty code, mode 0 with the stopped box's.
+    report("getCurrState", integer(args, "cast_mode") == 1 ? "" : code, kEnded);
   } else if (m == "appendScreen" || m == "appendScreens") {
     std::vector<std::string> codes;
     if (m == "appendScreen") {

@@ -146,6 +146,14 @@ TEST_F(WirelessLogicTest, StateWaitsEndAfterTenSecondsAndOnlyTheirOwnEntryGoes) 
   heard().clear();
   WirelessLogic::getChildCurrState(ScreenStateEntity{std::nullopt, std::nullopt, 200001, "888888"});
   EXPECT_EQ(heard(), (std::vector<std::string>{"child 888888 200001"}));
+  // During a stop, the plugin tells the main box's end as another box's
+  // (it forgets its main box first): that is the main state the stop waits for.
+  auto ending = WirelessLogic::stopAllScreens(CastRequest{"888888"});
+  heard().clear();
+  WirelessLogic::getChildCurrState(ScreenStateEntity{std::nullopt, std::nullopt, 200001, "888888"});
+  ASSERT_TRUE(ending.isCompleted());
+  EXPECT_FALSE(ending.hasError()) << errorOf(ending);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"main 888888 200001", "report 888888 200001"}));
 
   // Without the wait flag nothing times out.
   plugin.quietCodes = {"777777"};
@@ -179,9 +187,7 @@ TEST_F(WirelessLogicTest, AddedBoxesCompleteTheirOwnWaitsAndStopsEndTheMainCast)
   ASSERT_TRUE(waiting.isCompleted());
   EXPECT_EQ(waiting.get()->status, 4111);
 
-  // An extend-mode stop ends with the empty code, a mirror-mode stop as
-  // another box's state (the plugin forgets its main box first): either
-  // is the main state that ends the stop's wait.
+  // An extend-mode stop ends with the empty code, which ends the stop's wait.
   const std::pair<int32_t, std::string> stops[] = {{1, ""}, {0, "888888"}};
   for (const auto& [mode, code] : stops) {
     WirelessLogic::startScreen(CastRequest{"888888", mode});

@@ -1,11 +1,14 @@
 #include "platform/engine/window_input.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRectF>
 #include <QVariant>
 #include <QWidget>
+#include <string_view>
+#include <utility>
 
 #include "platform/channels/binary_messenger.h"
 
@@ -33,13 +36,18 @@ void click(QWidget* named, const QPointF& at) {
   QCoreApplication::sendEvent(view, &release);
 }
 
-bool tap(QWidget& root, const std::string& name) {
+// Where a tap on `name` lands: the newest shown view of that name, else the
+// newest shown view naming a tap target so; its point in that view.
+struct TapPoint {
+  QWidget* view = nullptr;
+  QPointF at;
+};
+
+TapPoint tapPoint(QWidget& root, const std::string& name) {
   const QString wanted = QString::fromStdString(name);
   const auto views = root.findChildren<QWidget*>(wanted);
   for (auto it = views.rbegin(); it != views.rend(); ++it) {
-    if (!shownIn(*it, root)) continue;
-    click(*it, QPointF((*it)->width() / 2.0, (*it)->height() / 2.0));
-    return true;
+    if (shownIn(*it, root)) return {*it, QPointF((*it)->width() / 2.0, (*it)->height() / 2.0)};
   }
   const auto all = root.findChildren<QWidget*>();
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
@@ -48,7 +56,46 @@ bool tap(QWidget& root, const std::string& name) {
     if (!box.canConvert<QRectF>()) continue;
     const QRectF rect = box.toRectF();
     if (rect.isEmpty() || !QRectF((*it)->rect()).contains(rect.center())) continue;
-    click(*it, rect.center());
+    return {*it, rect.center()};
+  }
+  return {};
+}
+
+bool tap(QWidget& root, const std::string& name) {
+  const TapPoint point = tapPoint(root, name);
+  if (!point.view) return false;
+  click(point.view, point.at);
+  return true;
+}
+
+// The view itself when it takes the keyboard, else its first shown child
+// that does.
+QWidget* keyTarget(QWidget* view, const QWidget& root) {
+  if (QWidget* proxy = view->focusProxy()) view = proxy;
+  if (view->focusPolicy() & Qt::TabFocus) return view;
+  for (QWidget* child : view->findChildren<QWidget*>()) {
+    if ((child->focusPolicy() & Qt::TabFocus) && shownIn(child, root)) return child;
+  }
+  return nullptr;
+}
+
+bool type(QWidget& root, const std::string& name, const std::string& text) {
+  const auto views = root.findChildren<QWidget*>(QString::fromStdString(name));
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    if (!shownIn(*it, root)) continue;
+    QPointer<QWidget> target(keyTarget(*it, root));
+    if (!target) return false;
+    target->setFocus(Qt::OtherFocusReason);
+    for (const QChar ch : QString::fromStdString(text)) {
+      if (!target) return false;
+      // Letters and digits carry their key; the text is what a field inserts.
+      const int key = ch.unicode() < 0x80 ? ch.toUpper().unicode() : Qt::Key_unknown;
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+      QCoreApplication::sendEvent(target, &press);
+      if (!target) return false;
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+      QCoreApplication::sendEvent(target, &release);
+    }
     return true;
   }
   return false;
@@ -67,13 +114,25 @@ std::optional<WindowInputCommand> windowInputCommandFrom(const char* message, si
   const std::string text(message, size);
   if (text == "hold") return WindowInputCommand{WindowInputCommand::Kind::hold, {}};
   if (text == "release") return WindowInputCommand{WindowInputCommand::Kind::release, {}};
-  constexpr std::string_view kTap = "tap ";
-  if (text.size() <= kTap.size() || text.compare(0, kTap.size(), kTap) != 0) return std::nullopt;
-  std::string name = text.substr(kTap.size());
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+  // "tap NAME" and "shown NAME" take the rest as the name, spaces and all;
+  // "type NAME TEXT" cuts the name at the first space.
+  const std::pair<std::string_view, WindowInputCommand::Kind> named[] = {
+      {"tap ", WindowInputCommand::Kind::tap},
+      {"shown ", WindowInputCommand::Kind::shown},
+      {"type ", WindowInputCommand::Kind::type},
+  };
+  for (const auto& [prefix, kind] : named) {
+    if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string rest = text.substr(prefix.size());
+    for (char c : rest) {
+      if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    }
+    if (kind != WindowInputCommand::Kind::type) return WindowInputCommand{kind, std::move(rest), {}};
+    const size_t space = rest.find(' ');
+    if (space == 0 || space == std::string::npos || space + 1 == rest.size()) return std::nullopt;
+    return WindowInputCommand{kind, rest.substr(0, space), rest.substr(space + 1)};
   }
-  return WindowInputCommand{WindowInputCommand::Kind::tap, std::move(name)};
+  return std::nullopt;
 }
 
 void answerWindowInput(channels::BinaryMessenger& messenger, QWidget& root) {
@@ -96,6 +155,10 @@ void answerWindowInput(channels::BinaryMessenger& messenger, QWidget& root) {
             return answer(reply, true);
           case WindowInputCommand::Kind::tap:
             return answer(reply, tap(*rootView, command->name));
+          case WindowInputCommand::Kind::shown:
+            return answer(reply, tapPoint(*rootView, command->name).view != nullptr);
+          case WindowInputCommand::Kind::type:
+            return answer(reply, type(*rootView, command->name, command->text));
         }
       });
 }

@@ -7,6 +7,13 @@
 //   tap NAME   a left click in the middle of the newest shown view of that
 //              name, else of the newest shown view's tap target of that name
 //              (none shown: "0")
+//   shown NAME "1" when a view (or tap target) of that name is shown, as a
+//              tap would find it; nothing is clicked
+//   type NAME TEXT
+//              the keys of TEXT, one after the other, to the newest shown
+//              view of that name (the name ends at the first space), or to
+//              the child that takes its keyboard focus, as the user's typing
+//              would reach a focused field
 //   hold       the window's picture waits (a view stays marked as being
 //              sized) until "release"
 //   release
@@ -32,9 +39,10 @@ inline constexpr char kLayoutPendingProperty[] = "velacordLayoutPending";
 inline constexpr char kTapTargetsProperty[] = "velacordTapTargets";
 
 struct WindowInputCommand {
-  enum class Kind { tap, hold, release };
+  enum class Kind { tap, shown, type, hold, release };
   Kind kind = Kind::tap;
-  std::string name;  // the view's object name, for a tap
+  std::string name;  // the view's object name, for a tap, shown or type
+  std::string text;  // what `type` types
 };
 
 // None for a message that is not one of the commands.

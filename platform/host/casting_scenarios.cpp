@@ -1,17 +1,244 @@
 #include "platform/host/casting_scenarios.h"
 
+#include <QObject>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "platform/host/cast_link_box_standin.h"
 #include "platform/host/casting_audio_driver.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
+#include "platform/host/window_events.h"
+#include "platform/host/window_input.h"
+#include "platform/host/wireless_window_events.h"
 
 namespace devhost {
 namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr char kMainPage[] = "/WirelessMainPage";
+constexpr char kFeMainPage[] = "/WirelessFeMainPage";
+// How often a step is tried again, and for how long: lookups and casts run
+// over loopback, but a busy machine may take seconds to lay a scene out.
+constexpr int kPollMs = 100;
+constexpr int kStepTimeoutMs = 30000;
+// Long enough for a scene to lay itself out after its last change.
+constexpr int kSettleMs = 600;
 
 ScriptedAudioDriver& driverOf(ScenarioContext& context) {
   if (!context.castingAudioDriver)
     throw std::runtime_error("this build of the host has no casting plugin");
   return *context.castingAudioDriver;
+}
+
+// The casting scenarios need the dev room's boxes and, for the host-drawn
+// window, its host events and the boxes' control-link end.
+void needCasting(const ScenarioContext& context, bool window) {
+  if (context.castCodes.size() < 2)
+    throw std::runtime_error("this build of the host has no receiver boxes to cast to");
+  if (window && (!context.wirelessWindow || !context.castLinkBox))
+    throw std::runtime_error("this build of the host has no casting window events");
+}
+
+// One step of a scenario in a casting window: a window input command tried
+// until the window carries it out, a host action, a condition waited for,
+// or a pause.
+struct Step {
+  std::string input;
+  std::function<void(EngineId)> act;
+  std::function<bool()> until;
+  std::string waitingFor;  // what `until` waits for, for the failure line
+  int pauseMs = 0;
+};
+
+Step input(std::string command) { return {std::move(command), nullptr, nullptr, {}, 0}; }
+Step act(std::function<void(EngineId)> action) { return {{}, std::move(action), nullptr, {}, 0}; }
+Step until(std::string what, std::function<bool()> condition) {
+  return {{}, nullptr, std::move(condition), std::move(what), 0};
+}
+Step pause(int ms) { return {{}, nullptr, nullptr, {}, ms}; }
+
+// Plays the steps, one after the other, in the first window of its page,
+// holding the window's picture until the last is done (or one failed).
+class CastingScript : public std::enable_shared_from_this<CastingScript> {
+ public:
+  CastingScript(ScenarioContext& context, std::string page, std::vector<Step> steps)
+      : host_(context.host), input_(context.host), page_(std::move(page)), steps_(std::move(steps)) {}
+
+  void start(WindowEvents& windows) {
+    auto self = shared_from_this();
+    QObject::connect(&windows, &WindowEvents::pageReady, &windows,
+                     [self](qint64 engine, const QString& page) { self->ready(engine, page); });
+  }
+
+ private:
+  void ready(EngineId engine, const QString& page) {
+    if (engine_ || page.isEmpty()) return;
+    const std::string path = page.toStdString().substr(0, page.toStdString().find('?'));
+    if (path != page_) {
+      std::fprintf(stderr, "velacord-host: this scenario plays in %s, not in %s\n", page_.c_str(),
+                   path.c_str());
+      return;
+    }
+    engine_ = engine;
+    input_.send(engine_, "hold");
+    next(0);
+  }
+
+  void next(size_t index) {
+    if (index == steps_.size()) {
+      std::printf("velacord-host: the casting scenario played to its end\n");
+      return finish();
+    }
+    const Step& step = steps_[index];
+    auto self = shared_from_this();
+    if (step.pauseMs > 0) return later(step.pauseMs, [self, index] { self->next(index + 1); });
+    if (step.act) {
+      step.act(engine_);
+      return next(index + 1);
+    }
+    tryStep(index, 0);
+  }
+
+  void tryStep(size_t index, int waitedMs) {
+    const Step& step = steps_[index];
+    auto self = shared_from_this();
+    auto again = [self, index, waitedMs](bool done) {
+      if (done) return self->next(index + 1);
+      if (waitedMs >= kStepTimeoutMs) {
+        const Step& failed = self->steps_[index];
+        std::fprintf(stderr, "velacord-host: the casting scenario stopped: %s within %d s\n",
+                     failed.until ? ("no " + failed.waitingFor).c_str()
+                                  : ("the window did not carry out '" + failed.input + "'").c_str(),
+                     kStepTimeoutMs / 1000);
+        return self->finish();
+      }
+      self->later(kPollMs, [self, index, waitedMs] { self->tryStep(index, waitedMs + kPollMs); });
+    };
+    if (step.until) return again(step.until());
+    input_.send(engine_, step.input, again);
+  }
+
+  void finish() {
+    auto self = shared_from_this();
+    later(kSettleMs, [self] { self->input_.send(self->engine_, "release"); });
+  }
+
+  void later(int ms, std::function<void()> fn) { QTimer::singleShot(ms, &host_, std::move(fn)); }
+
+  DevHost& host_;
+  WindowInput input_;
+  std::string page_;
+  std::vector<Step> steps_;
+  EngineId engine_ = 0;
+};
+
+void play(ScenarioContext& context, const char* page, std::vector<Step> steps) {
+  std::make_shared<CastingScript>(context, page, std::move(steps))->start(context.windows);
+}
+
+// The page asks for the calendar's rooms at start and shows their boxes;
+// the link below them leads to the code field.
+std::vector<Step> typeTheMainCode(const ScenarioContext& c) {
+  return {input("tap WirelessSugToInputCode"), input("type CodeInputWidget " + c.castCodes[0]),
+          // The main box's row, then its room's other box to tick.
+          input("shown DeviceItem2Widget")};
+}
+
+std::vector<Step> resolvedCode(const ScenarioContext& c) { return typeTheMainCode(c); }
+
+std::vector<Step> twoBoxes(const ScenarioContext& c) {
+  std::vector<Step> steps = typeTheMainCode(c);
+  steps.push_back(input("tap DeviceItem2Widget"));
+  steps.push_back(pause(kSettleMs));
+  steps.push_back(input("tap CastBtnWidget"));
+  steps.push_back(input("shown CastingSceneWidget"));
+  // The added box joins once the main cast runs.
+  steps.push_back(input("shown CastingDevice_" + c.castCodes[1] + "_casting"));
+  return steps;
+}
+
+std::vector<Step> extendGuide(const ScenarioContext& c) {
+  std::vector<Step> steps = typeTheMainCode(c);
+  steps.push_back(input("tap WirelessExtendModeCheck"));
+  steps.push_back(pause(kSettleMs));
+  steps.push_back(input("tap CastBtnWidget"));
+  steps.push_back(input("shown WirelessGuideWidget"));
+  return steps;
+}
+
+std::vector<Step> suggestions() {
+  // Ticks the last suggested room.
+  return {input("shown DeviceItem3Widget"), input("tap DeviceItem3Widget")};
+}
+
+// A command of the host-drawn window's host, as its user's action sends it.
+std::function<void(EngineId)> windowCommand(HostApiService& api, std::string cmd, Json data = nullptr) {
+  return [&api, cmd = std::move(cmd), data = std::move(data)](EngineId engine) {
+    Json params = {{"cmd", cmd}};
+    if (!data.is_null()) params["data"] = data;
+    api.toFrontMessage(engine, NA2FrontMessage{"wireless_event", params.dump()});
+  };
+}
+
+bool received(WirelessWindowEvents* events, const std::string& cmd) {
+  for (const std::string& c : events->commands())
+    if (c == cmd) return true;
+  return false;
+}
+
+bool boxHeard(CastLinkBoxStandin* box, const std::string& action) {
+  for (const std::string& a : box->actions())
+    if (a == action) return true;
+  return false;
+}
+
+// What the host sends as its user picks the dev room's main box and adds the
+// room's other box, in mirror mode; the window first reads its context and
+// sets its plugin up.
+std::vector<Step> windowCast(ScenarioContext& c) {
+  const std::string main = c.castCodes[0];
+  const std::string added = c.castCodes[1];
+  HostApiService& api = c.hostApi;
+  WirelessWindowEvents* events = c.wirelessWindow;
+  CastLinkBoxStandin* box = c.castLinkBox;
+  return {pause(1000),
+          act(windowCommand(api, "init_context", {{"net_status", true}, {"remote_count", 5}})),
+          act(windowCommand(api, "status_polling", {{"cast_code", main}})),
+          act(windowCommand(api, "status_polling", {{"cast_code", added}})),
+          act(windowCommand(api, "start_connect",
+                            {{"cast_code", main},
+                             {"other_code", Json::array({added})},
+                             {"mode", 0},
+                             {"start_type", 1},
+                             {"main_meeting_name", "Dev Room"},
+                             {"cast_code_type", 1},
+                             {"share_audio", false}})),
+          until("\"start_connect\" from the window", [events] { return received(events, "start_connect"); }),
+          until("hello on the control link", [box] { return boxHeard(box, "hello"); }),
+          until("\"device_status_change\" for the added box",
+                [events] { return received(events, "device_status_change"); })};
+}
+
+std::vector<Step> windowRemoteInput(ScenarioContext& c) {
+  std::vector<Step> steps = windowCast(c);
+  WirelessWindowEvents* events = c.wirelessWindow;
+  CastLinkBoxStandin* box = c.castLinkBox;
+  steps.push_back(
+      until("\"show_ask_uibc\" from the window", [events] { return received(events, "show_ask_uibc"); }));
+  // The user grants the box's request in the host's window.
+  steps.push_back(act(windowCommand(c.hostApi, "agree_uibc")));
+  steps.push_back(until("agree_uibc on the control link", [box] { return boxHeard(box, "agree_uibc"); }));
+  steps.push_back(until("the box's input event", [events] { return received(events, "generic_event"); }));
+  return steps;
 }
 
 }  // namespace
@@ -26,6 +253,50 @@ void addCastingScenarios(HostScenarios& scenarios) {
                    ScriptedAudioDriver& driver = driverOf(context);
                    driver.installed = false;
                    driver.installWorks = false;
+                 }});
+  scenarios.add({"casting-code-resolved",
+                 "casting page (--page /WirelessMainPage): the dev room's cast code typed and found, "
+                 "the room's other box offered to tick",
+                 [](ScenarioContext& c) {
+                   needCasting(c, false);
+                   play(c, kMainPage, resolvedCode(c));
+                 }});
+  scenarios.add({"casting-suggestions",
+                 "casting page (--page /WirelessMainPage): the boxes of the calendar's rooms "
+                 "suggested, one of them ticked",
+                 [](ScenarioContext& c) {
+                   needCasting(c, false);
+                   play(c, kMainPage, suggestions());
+                 }});
+  scenarios.add({"casting-two-boxes",
+                 "casting page (--page /WirelessMainPage): casting to the dev room's two boxes",
+                 [](ScenarioContext& c) {
+                   needCasting(c, false);
+                   play(c, kMainPage, twoBoxes(c));
+                 }});
+  scenarios.add({"casting-extend-guide",
+                 "casting page (--page /WirelessMainPage): a cast started in extend mode, its "
+                 "guide shown",
+                 [](ScenarioContext& c) {
+                   needCasting(c, false);
+                   play(c, kMainPage, extendGuide(c));
+                 }});
+  scenarios.add({"casting-window-cast",
+                 "host-drawn casting window (--page /WirelessFeMainPage): the host asks for a "
+                 "cast to the dev room's box and adds its other box; the control link says hello",
+                 [](ScenarioContext& c) {
+                   needCasting(c, true);
+                   play(c, kFeMainPage, windowCast(c));
+                 }});
+  scenarios.add({"casting-window-remote-input",
+                 "host-drawn casting window (--page /WirelessFeMainPage): as casting-window-cast, "
+                 "then the box asks for remote input, the host grants it and the box's first "
+                 "input event reaches the host",
+                 [](ScenarioContext& c) {
+                   needCasting(c, true);
+                   c.castLinkBox->askForRemoteInput(
+                       "Dev Room", Json{{"type", "mouse_move"}, {"x", 0.5}, {"y", 0.5}});
+                   play(c, kFeMainPage, windowRemoteInput(c));
                  }});
 }
 

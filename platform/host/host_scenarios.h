@@ -18,11 +18,13 @@ class DynamicConfig;
 
 namespace devhost {
 
+class CastLinkBoxStandin;
 class DevHost;
 class HostApiService;
 class MultiWindowService;
 class ToolBarEvents;
 class WindowEvents;
+class WirelessWindowEvents;
 struct ScriptedAudioDriver;
 
 // What a scenario may change: the host and its services, already installed.
@@ -41,6 +43,13 @@ struct ScenarioContext {
   service::DynamicConfig* dynamicConfig = nullptr;
   // The tool bar's host events (layout switches); null in a host without them.
   ToolBarEvents* toolBarEvents = nullptr;
+  // The casting window's host events, and the control-link end of the
+  // receiver box; null in a host without them.
+  WirelessWindowEvents* wirelessWindow = nullptr;
+  CastLinkBoxStandin* castLinkBox = nullptr;
+  // The cast codes of the dev room's receiver boxes, the main box first;
+  // empty in a host without them.
+  std::vector<std::string> castCodes;
 };
 
 struct HostScenario {

@@ -24,6 +24,7 @@
 #include "platform/host/cast_box_standin.h"
 #include "platform/host/vuduvizu_plugin_host.h"
 #endif
+#include "platform/host/cast_link_box_standin.h"
 #include "platform/host/audio_session_events.h"
 #include "platform/host/card_host_standin.h"
 #include "platform/host/config_report_events.h"
@@ -78,6 +79,9 @@ int signalPipe[2] = {-1, -1};
 constexpr const char* kDefaultPage = "/IMMainWindow";
 // A window that shows nothing within this time will not.
 constexpr int kScreenshotTimeoutMs = 60000;
+// The dev room's second receiver box.
+[[maybe_unused]] constexpr char kSecondCastBoxHost[] = "127.0.0.3";
+[[maybe_unused]] constexpr char kSecondCastCode[] = "123456";
 
 void onSignal(int) {
   const char byte = 1;
@@ -243,24 +247,52 @@ int main(int argc, char** argv) {
     // The media engine and rezizodivi plugins are outside this system.
     devhost::RtcStandinHost rtc(host);
 #ifdef VELACORD_HOST_CAST_BOX
-    // A box to cast to; the host runs on without one when its address is taken.
+    // Boxes to cast to: the dev room's main box and a second screen in the
+    // same room; the host runs on without them when their addresses are taken.
     std::unique_ptr<devhost::CastBoxStandin> castBox;
+    std::unique_ptr<devhost::CastBoxStandin> secondCastBox;
     try {
       castBox =
           std::make_unique<devhost::CastBoxStandin>(devhost::CastBoxStandin::fromEnvironment());
       std::printf("velacord-host: cast box at %s:%u\n", castBox->host().c_str(), castBox->port());
+      devhost::CastBoxSettings second = devhost::CastBoxStandin::fromEnvironment();
+      second.host = kSecondCastBoxHost;
+      if (second.host != castBox->host()) {
+        secondCastBox = std::make_unique<devhost::CastBoxStandin>(second);
+        std::printf("velacord-host: second cast box at %s:%u\n", secondCastBox->host().c_str(),
+                    secondCastBox->port());
+      }
     } catch (const std::exception& e) {
       std::fprintf(stderr, "velacord-host: no cast box: %s\n", e.what());
     }
-    // The casting plugin of the wireless pages, casting to that box by code.
+    // The main box's control link, beside it.
+    std::unique_ptr<devhost::CastLinkBoxStandin> castLinkBox;
+    if (castBox) {
+      try {
+        castLinkBox = std::make_unique<devhost::CastLinkBoxStandin>(castBox->host(), dynamicConfig);
+        std::printf("velacord-host: cast link box at %s:%u\n", castBox->host().c_str(),
+                    castLinkBox->port());
+        castLinkBox->onAction = [](const std::string& action) {
+          std::printf("velacord-host: cast link box heard %s\n", action.c_str());
+        };
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "velacord-host: no cast link box: %s\n", e.what());
+      }
+    }
+    // The casting plugin of the wireless pages, casting to those boxes by code.
     std::unique_ptr<devhost::VuduvizuPluginHost> castingPlugin;
+    std::vector<std::string> castCodes;
     try {
       devhost::VuduvizuHostSettings cast;
-      if (castBox)
-        cast.boxes.push_back({devhost::VuduvizuPluginHost::castCodeFromEnvironment(),
-                              castBox->host(), castBox->port(), "Dev Room"});
+      const std::string mainCode = devhost::VuduvizuPluginHost::castCodeFromEnvironment();
+      if (castBox) cast.boxes.push_back({mainCode, castBox->host(), castBox->port(), "Dev Room"});
+      if (castBox && secondCastBox && mainCode != kSecondCastCode)
+        cast.boxes.push_back({kSecondCastCode, secondCastBox->host(), secondCastBox->port(), "Dev Room"});
       castingPlugin = std::make_unique<devhost::VuduvizuPluginHost>(host, cast);
-      if (castBox) std::printf("velacord-host: cast code %s\n", cast.boxes[0].code.c_str());
+      for (const auto& box : cast.boxes) {
+        std::printf("velacord-host: cast code %s\n", box.code.c_str());
+        castCodes.push_back(box.code);
+      }
     } catch (const std::exception& e) {
       std::fprintf(stderr, "velacord-host: no casting plugin: %s\n", e.what());
     }
@@ -327,7 +359,13 @@ int main(int argc, char** argv) {
     devhost::ShareBarWindow shareBarWindow(host, hostApi, windows, toolBarEvents);
     const devhost::FilePanelEvents filePanels(hostApi);
     devhost::WaveCastEvents waveCast(hostApi);
-    devhost::WirelessWindowEvents wirelessWindow(hostApi, "", "dev");
+    // The host-drawn casting window sets its plugin up with the host's server.
+    std::string castServer;
+#ifdef VELACORD_HOST_CAST_BOX
+    if (castingPlugin && castingPlugin->castCodeServer())
+      castServer = castingPlugin->castCodeServer()->address();
+#endif
+    devhost::WirelessWindowEvents wirelessWindow(hostApi, castServer, "dev");
     const devhost::HowlingEvents howling(hostApi, &sessionEvents.web().server());
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     const devhost::SmartDeviceEvents smartDevice(
@@ -367,7 +405,10 @@ int main(int argc, char** argv) {
                                        dynamic_cast<service::ScenarioWorld*>(&host.backend())};
 #ifdef VELACORD_HOST_CAST_BOX
       if (castingPlugin) context.castingAudioDriver = &castingPlugin->audioDriver();
+      context.castLinkBox = castLinkBox.get();
+      context.castCodes = castCodes;
 #endif
+      context.wirelessWindow = &wirelessWindow;
       context.multiWindows = &multiWindow;
       context.cardFiles = &sessionEvents.cardFiles();
       context.dynamicConfig = &dynamicConfig;

@@ -26,7 +26,7 @@ constexpr const char* kDefaultCastCode = "888888";
 nlohmann::json boxRecord(const CastCodeBox& box) {
   return {{"tp_code", box.code}, {"lan_ip", box.host}, {"port", box.port},
           {"room_name", box.room}, {"office_name", "Dev Office"}, {"floor_name", "1F"},
-          {"box_status", 1}};
+          {"box_status", box.status}};
 }
 
 ScriptedHttpReply resultOf(const nlohmann::json& rows) {

@@ -46,12 +46,14 @@ class QtQueueDriver : public QObject {
   std::atomic<bool> posted_{false};
 };
 
-// The box the cast-code server names: its code, address and control port.
+// The box the cast-code server names: its code, address and control port,
+// its room, and the status the server reports (2: ready to take a cast).
 struct CastCodeBox {
   std::string code;
   std::string host;
   uint16_t port = 0;
   std::string room;
+  int status = 2;
 };
 
 // The cast-code server: a lookup by code answers the known boxes among the

@@ -36,6 +36,7 @@ WirelessWindowEvents::WirelessWindowEvents(HostApiService& api, std::string serv
       answer = channels::EncodableValue(textOf({{"client_version", QString::fromStdString(clientVersion_)}}));
     }
     done(std::move(answer), std::nullopt);
+    if (onCommand) onCommand(engine, cmd);
   });
 }
 

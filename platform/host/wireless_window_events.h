@@ -2,8 +2,11 @@
 // The host's side of the casting window's "wireless_event" requests: it
 // confirms the questions the window would show, names the casting server
 // and the client's version, and takes every other command without answer.
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/host/engine_id.h"
 
 namespace devhost {
 
@@ -18,6 +21,8 @@ class WirelessWindowEvents {
   void setConfirm(bool confirm) { confirm_ = confirm; }
   // Commands received so far, in order.
   const std::vector<std::string>& commands() const { return commands_; }
+  // Hears every command after it is recorded and answered.
+  std::function<void(EngineId, const std::string& cmd)> onCommand;
 
  private:
   HostApiService& api_;

@@ -6,19 +6,12 @@
 #include <optional>
 #include <string>
 
-// Raw AES-CBC over bytes; the key's length picks AES-128/-192/-256. Throws
-// std::runtime_error for another key or IV length and for a bad cipher text.
-std::string aesCbcEncrypt(const std::string& key, const std::string& iv, const std::string& plain);
-std::string aesCbcDecrypt(const std::string& key, const std::string& iv, const std::string& cipher);
-// Standard Base64 with padding; decoding throws std::runtime_error for text
-// that is not Base64.
-std::string base64Encode(const std::string& bytes);
-std::string base64Decode(const std::string& text);
+#include "app/casting/link/link_cipher.h"
 
 class WirelessEncrypt {
  public:
   // The IV when no setting names one; the boxes use the same.
-  static constexpr char kDefaultIv[] = "Kq_RwLm_TzXv_NbP";
+  static constexpr const char* kDefaultIv = kDefaultLinkIv;
 
   // Reads the key from the dynamic configuration; an empty answer keeps the
   // key it had.

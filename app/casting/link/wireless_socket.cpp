@@ -219,7 +219,13 @@ void WirelessSocket::_handle(const Json& message) {
   const std::string action = ConvertUtils::memberAsT<std::string>(message, "action").value_or("");
   if (action == "ask_uibc") {
     _uibcStatus = WSUIBCStatus::WSUIBCStatusAsk;
-    engine::detach(WirelessNativeInfo::showAskUIBCWindow(ConvertUtils::memberAsT<std::string>(message, "name").value_or("")));
+    // Without a name the host would ask the user about nobody.
+    const auto name = message.find("name");
+    if (name == message.end() || !name->is_string()) {
+      LogUtil::waring(kTag, "ask_uibc without a name");
+      return;
+    }
+    engine::detach(WirelessNativeInfo::showAskUIBCWindow(name->get<std::string>()));
   } else if (action == "start_uibc") {
     _uibcStatus = WSUIBCStatus::WSUIBCStatusStart;
   } else if (action == "stop_uibc") {

@@ -19,7 +19,8 @@ struct Pending {
   std::unordered_map<CastRequest, Waiter> map;
   std::vector<ScreenStateListener> cur;
   std::vector<ScreenStateListener> child;
-  // The code of the stop under way: the plugin ends it with the empty code.
+  // The code of the stop under way: the plugin ends it with the empty code
+  // (extend mode) or as another box's state (mirror mode).
   std::optional<std::string> stopping;
   WirelessPageListeners mainPage, fePage;
 };
@@ -149,7 +150,14 @@ void WirelessLogic::getCurrState(const State& state) {
 
 void WirelessLogic::getChildCurrState(const State& state) {
   LogUtil::info(kTag, "getChildCurrState::" + describe(state));
-  deliver(pending().child, state);
+  // The plugin forgets its main box when asked to stop, so the main box's
+  // end comes as another box's; it is the main state the stop waits for.
+  auto& p = pending();
+  if (state && state->tpCode && p.stopping && *p.stopping == *state->tpCode && !state->tpCode->empty()) {
+    LogUtil::info(kTag, "getChildCurrState::the stopped main box " + *state->tpCode);
+    return deliver(p.cur, state);
+  }
+  deliver(p.child, state);
 }
 
 engine::Future<SearchResultEntity> WirelessLogic::search(const std::string& key) {
@@ -196,6 +204,12 @@ engine::Future<void> WirelessLogic::removeItemScreen(const CastRequest& request)
 engine::Future<State> WirelessLogic::stopAllScreens(const CastRequest& request) {
   auto state = wait(request, true, "stopAllScreens timeout");
   pending().stopping = request.castCode;
+  // Once the stop's wait is over (and no newer stop of the code waits), the
+  // box's states are its own again.
+  state.onComplete([request] {
+    auto& p = pending();
+    if (p.stopping == request.castCode && !p.map.count(request)) p.stopping.reset();
+  });
   logFailure(VuduvizuPlugin::instance().stopScreen(request.mode), "stopAllScreens::");
   return state;
 }

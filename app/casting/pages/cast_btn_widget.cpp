@@ -77,6 +77,7 @@ QWidget* WirelessLoadingWidget::createState(QWidget* parent) const {
 CastBtnWidget::CastBtnWidget(CastBtnState state, std::function<void()> onTap, bool loading, int64_t count,
                              QSize size, QWidget* parent)
     : QWidget(parent) {
+  setObjectName(QStringLiteral("CastBtnWidget"));
   setFixedSize(size);
   const S s;
   auto* content = new QWidget;

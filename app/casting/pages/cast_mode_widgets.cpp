@@ -78,6 +78,7 @@ void CastModeSelectWidget::build() {
                                                               t.mirror_mode_tips_tip(), t.mirror_mode_tips_title());
       },
       &mirrorLink_, this);
+  mirror_->checkBox()->setObjectName(QStringLiteral("WirelessMirrorModeCheck"));
   extend_ = new CastModeItemWidget(
       mode.castMode() == 1, s.wireless_extend_mode(), [] { WirelessModeViewModel::instance().onExtendModeCheckBoxClick(); },
       [self] {
@@ -87,6 +88,7 @@ void CastModeSelectWidget::build() {
                                                               t.extend_mode_tips_tip(), t.extend_mode_tips_title());
       },
       &extendLink_, this);
+  extend_->checkBox()->setObjectName(QStringLiteral("WirelessExtendModeCheck"));
   auto* row = static_cast<QHBoxLayout*>(layout());
   while (QLayoutItem* item = row->takeAt(0)) delete item;
   row->addWidget(mirror_);

@@ -36,6 +36,7 @@ std::function<void(bool)> castOrStop(const WirelessMainViewModel::Entry& entry) 
 
 CastingSceneWidget::CastingSceneWidget(QWidget* parent)
     : QWidget(parent), vm_(WirelessMainViewModel::instance()), durationVm_(WirelessDurationViewModel::instance()) {
+  setObjectName(QStringLiteral("CastingSceneWidget"));
   const S s;
   QVBoxLayout* page = pageColumn(this, 16);
   page->setAlignment(Qt::AlignHCenter);
@@ -111,7 +112,13 @@ DeviceItem1Widget* CastingSceneWidget::selectedRow(const WirelessMainViewModel::
   p.hover = {false, first ? DeviceItem1WidgetHoverBehaviorEnum::behaviorNone
                           : DeviceItem1WidgetHoverBehaviorEnum::behaviorCastIcon};
   if (!first) p.onCast = castOrStop(entry);
-  return new DeviceItem1Widget(p);
+  auto* row = new DeviceItem1Widget(p);
+  // Named by its box and whether the box shows the cast, so that a scripted
+  // run can wait for a box to join.
+  const std::string code =
+      entry->searchResultItemData ? entry->searchResultItemData->tpCode.value_or("") : std::string();
+  row->setObjectName(QString::fromStdString("CastingDevice_" + code + (entry->isSuccess ? "_casting" : "")));
+  return row;
 }
 
 void CastingSceneWidget::refreshScene() {

@@ -264,6 +264,7 @@ void WirelessSearchResultWidget::paintEvent(QPaintEvent*) {
 
 DeviceItem2Widget::DeviceItem2Widget(DeviceEntry entity, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), onTap_(std::move(onTap)), check_(QString::fromLatin1(checkImageOf(entity))) {
+  setObjectName(QStringLiteral("DeviceItem2Widget"));
   setFixedSize(kItemWidth, 40);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -287,6 +288,7 @@ void DeviceItem2Widget::mouseReleaseEvent(QMouseEvent* event) {
 
 DeviceItem3Widget::DeviceItem3Widget(DeviceEntry entity, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), onTap_(std::move(onTap)), check_(QString::fromLatin1(checkImageOf(entity))) {
+  setObjectName(QStringLiteral("DeviceItem3Widget"));
   setFixedSize(kItemWidth, 67);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(25, 0, 17, 0);

@@ -40,6 +40,7 @@ QWidget* line() {
 
 InputCodeSceneWidget::InputCodeSceneWidget(QWidget* parent)
     : QWidget(parent), vm_(WirelessMainViewModel::instance()) {
+  setObjectName(QStringLiteral("InputCodeSceneWidget"));
   LogUtil::info(kTag, "build");
   const S s;
   controller_.addListener([this] { vm_.codeInputChange(controller_.text()); });

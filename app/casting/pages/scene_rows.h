@@ -25,7 +25,8 @@ bool syncRoomRows(QVBoxLayout* list, std::vector<Row*>& rows, std::vector<size_t
     if (!countChanged && i < shownKeys.size() && shownKeys[i] == keys[i]) continue;
     Row* row = make(rooms[i]);
     if (i < rows.size()) {
-      list->replaceWidget(rows[i], row);
+      // The layout hands back the old row's item, which is ours to free.
+      delete list->replaceWidget(rows[i], row);
       rows[i]->hide();
       rows[i]->deleteLater();
       rows[i] = row;

@@ -24,6 +24,7 @@ constexpr int kBlockHeight = 260;
 }  // namespace
 
 SugSceneWidget::SugSceneWidget(QWidget* parent) : QWidget(parent), vm_(WirelessMainViewModel::instance()) {
+  setObjectName(QStringLiteral("SugSceneWidget"));
   const S s;
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
@@ -61,6 +62,7 @@ SugSceneWidget::SugSceneWidget(QWidget* parent) : QWidget(parent), vm_(WirelessM
                              nullptr, line, line}
               .createState();
   link_->setFixedSize(link_->size());
+  link_->setObjectName(QStringLiteral("WirelessSugToInputCode"));
   page->addWidget(link_, 0, Qt::AlignHCenter);
   page->addStretch();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
 #include <string>
@@ -13,23 +14,33 @@ namespace {
 
 using engine::WindowInputCommand;
 
-TEST(WindowInputTest, ReadsTheThreeCommands) {
+TEST(WindowInputTest, ReadsTheCommands) {
+  using Kind = WindowInputCommand::Kind;
   struct Case {
     std::string text;
     bool valid;
-    WindowInputCommand::Kind kind;
+    Kind kind;
     std::string name;
+    std::string typed;
   } cases[] = {
-      {"tap WSAddStatusButton", true, WindowInputCommand::Kind::tap, "WSAddStatusButton"},
-      {"tap a b", true, WindowInputCommand::Kind::tap, "a b"},
-      {"hold", true, WindowInputCommand::Kind::hold, ""},
-      {"release", true, WindowInputCommand::Kind::release, ""},
-      {"tap ", false, {}, ""},
-      {"tap", false, {}, ""},
-      {"tap x\n", false, {}, ""},
-      {"Hold", false, {}, ""},
-      {"", false, {}, ""},
-      {"tap " + std::string(engine::kMaxWindowInputBytes, 'x'), false, {}, ""},
+      {"tap WSAddStatusButton", true, Kind::tap, "WSAddStatusButton", ""},
+      {"tap a b", true, Kind::tap, "a b", ""},
+      {"shown a b", true, Kind::shown, "a b", ""},
+      {"type CodeInputWidget 888888", true, Kind::type, "CodeInputWidget", "888888"},
+      {"type field two words", true, Kind::type, "field", "two words"},
+      {"hold", true, Kind::hold, "", ""},
+      {"release", true, Kind::release, "", ""},
+      {"tap ", false, {}, "", ""},
+      {"tap", false, {}, "", ""},
+      {"tap x\n", false, {}, "", ""},
+      {"shown ", false, {}, "", ""},
+      {"type field", false, {}, "", ""},
+      {"type field ", false, {}, "", ""},
+      {"type  123", false, {}, "", ""},
+      {"type field 1\t2", false, {}, "", ""},
+      {"Hold", false, {}, "", ""},
+      {"", false, {}, "", ""},
+      {"tap " + std::string(engine::kMaxWindowInputBytes, 'x'), false, {}, "", ""},
   };
   for (const auto& c : cases) {
     const auto command = engine::windowInputCommandFrom(c.text.data(), c.text.size());
@@ -37,6 +48,7 @@ TEST(WindowInputTest, ReadsTheThreeCommands) {
     if (!command) continue;
     EXPECT_EQ(command->kind, c.kind) << c.text;
     EXPECT_EQ(command->name, c.name) << c.text;
+    EXPECT_EQ(command->text, c.typed) << c.text;
   }
   EXPECT_FALSE(engine::windowInputCommandFrom(nullptr, 4));
 }
@@ -159,6 +171,45 @@ TEST(WindowInputTest, TapsTheInnermostChildUnderTheMiddle) {
   EXPECT_EQ(send(link.first(), "tap bare"), "1");
   EXPECT_EQ(bare->taps, 1);
   EXPECT_EQ(corner->taps, 0);
+}
+
+// Typing reaches the field that takes the named view's keys, key by key, as
+// the field's own edit handling sees them; "shown" probes without a click.
+TEST(WindowInputTest, TypesIntoTheNamedViewsFieldAndProbesWhatIsShown) {
+  int argc = 1;
+  char name[] = "window_input_test";
+  char* argv[] = {name};
+  QApplication app(argc, argv);
+  channels::testing::LoopbackMessenger link;
+  QWidget root;
+  root.resize(200, 100);
+  auto* holder = new Clicks(&root);
+  holder->setObjectName("code");
+  holder->setGeometry(0, 0, 200, 40);
+  auto* field = new QLineEdit(holder);
+  field->setGeometry(10, 5, 150, 30);
+  QStringList edits;
+  QObject::connect(field, &QLineEdit::textEdited, [&edits](const QString& t) { edits << t; });
+  auto* plain = new Clicks(&root);
+  plain->setObjectName("plain");
+  plain->setGeometry(0, 50, 100, 40);
+  root.show();
+  engine::answerWindowInput(link.second(), root);
+
+  EXPECT_EQ(send(link.first(), "shown code"), "1");
+  EXPECT_EQ(send(link.first(), "shown plain"), "1");
+  EXPECT_EQ(send(link.first(), "shown missing"), "0");
+  EXPECT_EQ(holder->taps + plain->taps, 0) << "a probe clicks nothing";
+
+  EXPECT_EQ(send(link.first(), "type code 12a 3"), "1");
+  EXPECT_EQ(field->text(), "12a 3");
+  EXPECT_EQ(edits, (QStringList{"1", "12", "12a", "12a ", "12a 3"}));
+  EXPECT_EQ(send(link.first(), "type plain 1"), "0") << "nothing there takes keys";
+  EXPECT_EQ(send(link.first(), "type missing 1"), "0");
+  holder->hide();
+  EXPECT_EQ(send(link.first(), "shown code"), "0");
+  EXPECT_EQ(send(link.first(), "type code 4"), "0");
+  EXPECT_EQ(field->text(), "12a 3");
 }
 
 }  // namespace

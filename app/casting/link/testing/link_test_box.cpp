@@ -1,6 +1,6 @@
 #include "app/casting/link/testing/link_test_box.h"
 
-#include "app/casting/link/wireless_encrypt.h"
+#include "app/casting/link/link_cipher.h"
 
 LinkTestBox::LinkTestBox(std::string key, std::string iv) : key_(std::move(key)), iv_(std::move(iv)) {
   QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
@@ -44,6 +44,9 @@ LinkTestBox::~LinkTestBox() {
 }
 
 bool LinkTestBox::listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+bool LinkTestBox::listen(const std::string& host, uint16_t port) {
+  return server_.listen(QHostAddress(QString::fromStdString(host)), port);
+}
 uint16_t LinkTestBox::port() const { return server_.serverPort(); }
 
 std::vector<std::string> LinkTestBox::actions() const {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class LinkTestBox {
 
   // Listens on 127.0.0.1 at a free port; false when that failed.
   bool listen();
+  // Listens on `host` (an IPv4 address) at `port`, 0 for a free one.
+  bool listen(const std::string& host, uint16_t port);
   uint16_t port() const;
   // Connections taken so far, and whether one is open now.
   int accepted() const { return accepted_; }

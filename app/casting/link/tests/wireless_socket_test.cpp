@@ -147,11 +147,16 @@ TEST_F(WirelessSocketTest, TheBoxsAskReachesTheHostAndInputOnlyWhileGranted) {
   other["method"] = "cast";
   box.send(other);
   box.send(boxMessage({{"action", "unknown"}}));
+  // An ask without a name as text is an ask, but names nobody to the host.
+  box.send(boxMessage({{"action", "ask_uibc"}}));
+  box.send(boxMessage({{"action", "ask_uibc"}, {"name", 7}}));
+  ASSERT_TRUE(settle([&] { return logCount("onRecvMessage:") == 10; }));
+  EXPECT_EQ(link().uibcStatus(), WSUIBCStatus::WSUIBCStatusAsk);
   box.send(boxMessage({{"action", "ask_uibc"}, {"name", "Last"}}));
   ASSERT_TRUE(settle([&] { return eventsOf("show_ask_uibc").size() == 2; }));
   EXPECT_EQ(eventsOf("show_ask_uibc").back(), (Json{{"castName", "Last"}}));
   EXPECT_EQ(eventsOf("generic_event"), (std::vector<Json>{key})) << "only the one while granted";
-  EXPECT_EQ(logCount("onRecvMessage:"), 9u);
+  EXPECT_EQ(logCount("onRecvMessage:"), 11u);
 }
 
 TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheLinkKept) {

@@ -142,6 +142,18 @@ TEST_F(WirelessLogicTest, StateWaitsEndAfterTenSecondsAndOnlyTheirOwnEntryGoes) 
   plugin.reportState("888888", 200001);
   clock.flush();
   EXPECT_EQ(heard(), (std::vector<std::string>{"main 888888 200001", "report 888888 200001"}));
+  // With the stop's wait over, the box's end as another box's is that.
+  heard().clear();
+  WirelessLogic::getChildCurrState(ScreenStateEntity{std::nullopt, std::nullopt, 200001, "888888"});
+  EXPECT_EQ(heard(), (std::vector<std::string>{"child 888888 200001"}));
+  // During a stop, the plugin tells the main box's end as another box's
+  // (it forgets its main box first): that is the main state the stop waits for.
+  auto ending = WirelessLogic::stopAllScreens(CastRequest{"888888"});
+  heard().clear();
+  WirelessLogic::getChildCurrState(ScreenStateEntity{std::nullopt, std::nullopt, 200001, "888888"});
+  ASSERT_TRUE(ending.isCompleted());
+  EXPECT_FALSE(ending.hasError()) << errorOf(ending);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"main 888888 200001", "report 888888 200001"}));
 
   // Without the wait flag nothing times out.
   plugin.quietCodes = {"777777"};

@@ -368,6 +368,32 @@ TEST(PointRebuildTest, NormalModeRebuildsEachShapeOfTheDrawing) {
   EXPECT_EQ(item.graph_ids.size(), item.points.size());
   EXPECT_EQ(item.graph_ids.size(), item.rebuild_flags.size());
   EXPECT_EQ(l.rebuilder.sorted_strokes.size(), 2u);
+  ASSERT_EQ(item.graph_ids, (std::vector<int>{3, 3}));
+
+  const auto first = ocrtest::ellipse(100, 100, 40, 40, 0), second = ocrtest::ellipse(300, 100, 40, 40, 0);
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> keys;
+    std::vector<int> ids;
+    size_t points;  // of the first entry, in floats
+  } cases[] = {
+      {"first shape only", {{"rebuild_first_only", "1"}}, {3}, 5 * 21 * 2},
+      // The first shape is "other": the whole drawing becomes one entry of the drawn points.
+      {"a failed first shape returns all", {{"detect_fail_return_all", "1"}, {"graph_override", "3,8"}}, {8},
+       (first.size() + second.size()) * 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto keys = c.keys;
+    keys["single_mode"] = "0";
+    Loaded one{firstGeneration(8, keys)};
+    ASSERT_EQ(one.result, 0);
+    PointRebuild::RecoGraphicItem got;
+    ASSERT_EQ(one.rebuilder.forward(draw(one.rebuilder, {first, second}), got), 0);
+    EXPECT_EQ(got.graph_ids, c.ids);
+    ASSERT_EQ(got.points.size(), c.ids.size());
+    EXPECT_EQ(got.points[0].size(), c.points);
+  }
 
   // A label beyond the encoder's scores cannot be aligned: the call fails and adds nothing.
   Loaded wide{firstGeneration(5 + 9, {{"single_mode", "0"}})};

@@ -17,6 +17,7 @@
 #include "rezizodivi/ocr_engine/util/ocr_log.h"
 #include "rezizodivi/ocr_engine/util/ocr_memory.h"
 #include "rezizodivi/ocr_engine/word_parser.h"
+#include "rezizodivi/shape/graph_rebuild/point_rebuild.h"
 #include "rezizodivi/shape/graph_rebuild_v2/graph_builder.h"
 
 namespace ocr_engine {
@@ -235,9 +236,12 @@ int Detecter::init(ResourceParser* parser, FILE* model_file) {
     if (_point_rebuilder_v2->init(parser, "REBUILDER_V2") != 0) {
       OCR_LOGE("[OCR][ERROR][%s:411]rebuilder_v2 init error");
       _point_rebuilder_v2.reset();
-      // The first-generation rebuilder, the package's fallback, is not part of this engine.
-      OCR_LOGE("[OCR][ERROR][%s:418]point rebuilder init error");
-      return -1;
+      // The first generation is the package's fallback.
+      _point_rebuilder = std::make_unique<rebuild_graph::PointRebuild>();
+      if (_point_rebuilder->init(parser, "REBUILDER") != 0) {
+        OCR_LOGE("[OCR][ERROR][%s:418]point rebuilder init error");
+        return -1;
+      }
     }
   }
   if (parser->is_exist_tag("formula_model")) {
@@ -317,6 +321,7 @@ int Detecter::reset() {
   if (_decoder) _decoder->reset();
   if (_zur_eredi && _zur_eredi->created()) _zur_eredi->reset();
   if (_stroke_aligner) _stroke_aligner->reset();
+  if (_point_rebuilder) _point_rebuilder->reset();
   if (_point_rebuilder_v2) _point_rebuilder_v2->reset();
   if (_formula_detecter) _formula_detecter->reset();
   _multi_head_num = 0;
@@ -332,6 +337,7 @@ int Detecter::clear() {
   if (_zur_eredi) _zur_eredi->clear();
   if (_stroke_spliter) _stroke_spliter->clear();
   if (_stroke_aligner) _stroke_aligner->clear();
+  if (_point_rebuilder) _point_rebuilder->clear();
   _point_rebuilder_v2.reset();
   free_buffers();
   _returned_texts.clear();
@@ -340,7 +346,7 @@ int Detecter::clear() {
 
 bool Detecter::has_components() const {
   return _enabled || _word_parser || _decoder || _feater || _zur_eredi || _stroke_spliter || _stroke_aligner ||
-         _point_rebuilder_v2 || _formula_detecter || _text_post_processor;
+         _point_rebuilder || _point_rebuilder_v2 || _formula_detecter || _text_post_processor;
 }
 
 void Detecter::delete_components() {
@@ -350,6 +356,7 @@ void Detecter::delete_components() {
   _zur_eredi.reset();
   _stroke_spliter.reset();
   _stroke_aligner.reset();
+  _point_rebuilder.reset();
   _point_rebuilder_v2.reset();
   _formula_detecter.reset();
   _text_post_processor.reset();

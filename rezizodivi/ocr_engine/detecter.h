@@ -26,6 +26,9 @@ class StrokeSpliter;
 class TextPostProcessor;
 class WordParser;
 struct DecodeResult;
+namespace rebuild_graph {
+class PointRebuild;
+}  // namespace rebuild_graph
 namespace geometric {
 class GraphBuilder;
 }
@@ -96,7 +99,8 @@ class Detecter : public HwRecorIntface {
   int max_results_num() const { return _max_results_num; }
   int pool_size() const { return _single_head_pool_size; }
   const std::vector<std::vector<unsigned short>>& strokes() const { return _strokes; }
-  bool has_graph_rebuilder() const { return _point_rebuilder_v2 != nullptr; }
+  bool has_graph_rebuilder() const { return _point_rebuilder || _point_rebuilder_v2; }
+  bool has_first_generation_rebuilder() const { return _point_rebuilder != nullptr; }
   bool has_stroke_spliter() const { return _stroke_spliter != nullptr; }
   bool has_formula_detecter() const { return _formula_detecter != nullptr; }
   bool has_text_post_processor() const { return _text_post_processor != nullptr; }
@@ -164,6 +168,7 @@ class Detecter : public HwRecorIntface {
   std::unique_ptr<OcrInfer> _zur_eredi;
   std::unique_ptr<StrokeSpliter> _stroke_spliter;
   std::unique_ptr<StrokeAligner> _stroke_aligner;
+  std::unique_ptr<rebuild_graph::PointRebuild> _point_rebuilder;
   std::unique_ptr<geometric::GraphBuilder> _point_rebuilder_v2;
   std::unique_ptr<FormulaDetecter> _formula_detecter;
   std::unique_ptr<TextPostProcessor> _text_post_processor;

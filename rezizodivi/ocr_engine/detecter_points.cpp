@@ -8,6 +8,7 @@
 #include "rezizodivi/ocr_engine/stroke/hw_feater.h"
 #include "rezizodivi/ocr_engine/stroke_spliter.h"
 #include "rezizodivi/ocr_engine/util/ocr_log.h"
+#include "rezizodivi/shape/graph_rebuild/point_rebuild.h"
 #include "rezizodivi/shape/graph_rebuild_v2/graph_builder.h"
 
 namespace ocr_engine {
@@ -113,6 +114,13 @@ bool Detecter::stream_to_consumer() {
       }
       return true;
     case GRAPHREBUILD:
+      if (_point_rebuilder) {
+        if (_point_rebuilder->accept_feats(feats, int(frames)) != 0) {
+          OCR_LOGE("[OCR][ERROR][%s:798]_point_rebuilder->accept_feats error");
+          return false;
+        }
+        return true;
+      }
       if (!_point_rebuilder_v2) break;
       if (_point_rebuilder_v2->accept_feats(feats, int(frames)) != 0) {
         OCR_LOGE("[OCR][ERROR][%s:802]_point_rebuilder_v2->accept_feats error");
@@ -137,6 +145,14 @@ bool Detecter::reco_graphic(RecoGraphicItem& result) {
   if (_engine_mode != GRAPHREBUILD) {
     OCR_LOGE("[OCR][ERROR][%s:1022]_engine_mode != GRAPHREBUILD");
     return false;
+  }
+  if (_point_rebuilder) {
+    if (_point_rebuilder->forward(_strokes, result) == -1) {
+      OCR_LOGE("[OCR][ERROR][%s:1029]_point_rebuilder->forward error");
+      reset();
+      return false;
+    }
+    return true;
   }
   if (!_point_rebuilder_v2) {
     OCR_LOGE("[OCR][ERROR][%s:1026]_point_rebuilder == NULL && _point_rebuilder_v2 == NULL");

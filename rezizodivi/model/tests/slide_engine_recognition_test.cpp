@@ -1,6 +1,7 @@
 // Shape recognition of pen strokes with the real recognition engine linked in: a model package
 // written for the test beside the library, strokes drawn on a page in freehand mode, and the
 // preview's path data compared with the figure that was drawn.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,19 @@ std::string geometryPackage() {
   p.spliter = false;
   p.graph = true;
   p.shape.classifier = shapetest::curvedOrStraightModel(shapetest::kOffset + 7, shapetest::kOffset + 3, 0.97f);
+  return p.bytes();
+}
+
+// A package whose second-generation rebuilder cannot be set up (its decoder has no length
+// penalty), so the first generation rebuilds; its model calls every drawing a pentagram.
+std::string firstGenerationPackage() {
+  ocrtest::TextPackage p;
+  p.text_model = false;
+  p.spliter = false;
+  p.graph = true;
+  p.shape.label = shapetest::kOffset + 3;
+  p.shape.keys["lp_alpha"] = "0";
+  p.shape.first_generation = shapetest::firstGenerationKeys();
   return p.bytes();
 }
 
@@ -95,6 +109,23 @@ TEST_F(SlideEngineRecognitionTest, ACircleIsPreviewedAsTheCircleThatWasDrawn) {
     GraphEvent e;
     slide->onMouseUp(&e);
   }
+}
+
+TEST_F(SlideEngineRecognitionTest, TheFirstGenerationTakesOverWhenTheSecondCannotBeSetUp) {
+  OcrRebuild::destroyInstance();
+  std::ofstream(dir / "geometry.pkg", std::ios::binary | std::ios::trunc) << firstGenerationPackage();
+  draw(circle(200, 150, 60, 0.37f, 5));
+  const std::vector<SkPoint> points = preview();
+  ASSERT_GE(points.size(), 50u);
+  ASSERT_EQ(slide->recognizedShapes().size(), 1u);
+  EXPECT_EQ(slide->recognizedShapes()[0].first, 3);
+  // A star around the drawing's centre, its top vertex straight above it.
+  float top = 1e9f;
+  for (const auto& p : points) {
+    EXPECT_LT(std::hypot(p.fX - 200.37f, p.fY - 150.37f), 66);
+    top = std::min(top, p.fY);
+  }
+  EXPECT_NEAR(top, 150.37f - 61, 5);
 }
 
 TEST_F(SlideEngineRecognitionTest, AScribbleIsNoShapeAndHasNoPreview) {

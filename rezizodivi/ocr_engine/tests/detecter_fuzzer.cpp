@@ -3,7 +3,8 @@
 //   odd: for a recogniser set up once from a complete small package (text model, dictionaries,
 //      splitter, shape rebuilder): the engine mode (byte 1), the point type (byte 2) and a point
 //      stream of 16-bit values, which the target ends with a stroke end and an input end mark;
-//      then every recognition call.
+//      then every recognition call. Byte 1's high bit picks a package whose shapes fall back
+//      to the first-generation rebuilder.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,7 @@ bool modest(const uint8_t* data, size_t size) {
        {{"beam", 8}, {"max_decode_step", 32}, {"single_head_dim", 4096}, {"multi_head_dim", 4096},
         {"line_id_head_dim", 64}, {"max_results_num", 64}, {"single_head_pool_size_base", 64}}},
       {"REBUILDER_V2", {{"beam", 8}, {"max_decode_step", 32}, {"encoder_head_dim", 64}, {"decoder_head_dim", 256}}},
+      {"REBUILDER", {{"beam", 8}, {"max_decode_step", 32}, {"encoder_head_dim", 64}, {"decoder_head_dim", 256}}},
       {"STROKESPLITER", {{"align_model_output_dim", 4096}, {"first_package_min_feats_len", 512}}},
       {"WORDPARSER",
        {{"id_to_word_dict_line_num", 65536}, {"id_to_wubi_dict_line_num", 65536}, {"wubi_to_word_dict_line_num", 65536}}},
@@ -54,18 +56,29 @@ bool modest(const uint8_t* data, size_t size) {
   return true;
 }
 
-ocr_engine::Detecter& recogniser() {
-  static const std::string bytes = [] {
+ocr_engine::Detecter* loaded(const std::string& bytes) {
+  auto* r = new ocr_engine::Detecter();
+  check(r->load_model(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+  return r;
+}
+
+// first_generation: the second-generation rebuilder fails to set up and the first, in normal
+// mode, takes over.
+ocr_engine::Detecter& recogniser(bool first_generation) {
+  static ocr_engine::Detecter* second = [] {
     ocrtest::TextPackage p;
     p.graph = true;
-    return p.bytes();
+    return loaded(p.bytes());
   }();
-  static ocr_engine::Detecter* d = [] {
-    auto* r = new ocr_engine::Detecter();
-    check(r->load_model(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
-    return r;
+  static ocr_engine::Detecter* first = [] {
+    ocrtest::TextPackage p;
+    p.graph = true;
+    p.shape.keys["lp_alpha"] = "0";
+    p.shape.first_generation = shapetest::firstGenerationKeys();
+    p.shape.first_generation["single_mode"] = "0";
+    return loaded(p.bytes());
   }();
-  return *d;
+  return first_generation ? *first : *second;
 }
 
 }  // namespace
@@ -84,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (size < 3) return 0;
-  ocr_engine::Detecter& d = recogniser();
+  ocr_engine::Detecter& d = recogniser((data[1] & 0x80) != 0);
   d.set_engine_mode(data[1] % 5);
   check(d.set_points_type(data[2] % 2));
   const int width = d.points_type() == 1 ? 3 : 2;

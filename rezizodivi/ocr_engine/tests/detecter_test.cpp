@@ -93,8 +93,8 @@ TEST(DetecterTest, SetUpMakesWhatThePackageSupports) {
       {"shapes only", [](TextPackage& p) { p = graphOnly(); }, true, {}, false, false, true},
       {"no splitter", [](TextPackage& p) { p.spliter = false; }, true, {}, true, false, false},
       {"a shape rebuilder that fails", [](TextPackage& p) { p = graphOnly(), p.shape.keys.clear(); }, false,
-       {":103]get config buff error", ":411]rebuilder_v2 init error", ":418]point rebuilder init error",
-        ":526]detecter init error"},
+       {":103]get config buff error", ":411]rebuilder_v2 init error", ":132]get config buff error",
+        ":418]point rebuilder init error", ":526]detecter init error"},
        false, false, false},
       {"no DETECTER section", [](TextPackage& p) { p.detecter.clear(); }, false,
        {":334]get config buff error", ":526]detecter init error"}, false, false, false},
@@ -268,6 +268,68 @@ TEST(DetecterTest, ShapesThroughTheEntryPoints) {
   EXPECT_TRUE(r->unload_model());
   hwsdk_destroy_hw_recor(r);
   EXPECT_EQ(errors(), std::vector<std::string>{});
+}
+
+TEST(DetecterTest, TheFirstGenerationRebuildsWhenTheSecondFailsToSetUp) {
+  const auto circle = ocrtest::jitter(ocrtest::ellipse(200, 150, 60, 60, 0.3), 0.7, 5);
+  const auto second = ocrtest::jitter(ocrtest::ellipse(400, 150, 50, 50, 0.3), 0.7, 6);
+  const auto shaft = ocrtest::polyline({{50, 300}, {250, 300}}, 2);
+  const auto head = ocrtest::polyline({{230, 285}, {252, 300}, {230, 315}}, 2);
+  const struct {
+    const char* name;
+    int label;
+    const char* single_mode;
+    std::vector<ocrtest::Stroke> strokes;
+    int id;
+  } cases[] = {
+      {"pentagram, single mode", 5 + 3, "1", {circle}, 3},
+      {"arrow, single mode", 5 + 6, "1", {shaft, head}, 6},
+      {"two shapes, normal mode", 5 + 3, "0", {circle, second}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OcrLogCapture log(3);
+    TextPackage p = graphOnly();
+    p.shape.label = c.label;
+    p.shape.keys["lp_alpha"] = "0";  // the second generation's decoder cannot be made
+    p.shape.first_generation = shapetest::firstGenerationKeys();
+    p.shape.first_generation["single_mode"] = c.single_mode;
+    HwRecorIntface* r = hwsdk_create_hw_recor();
+    ASSERT_NE(r, nullptr);
+    const std::string bytes = p.bytes();
+    ASSERT_TRUE(r->load_model(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    EXPECT_TRUE(log.has(":411]rebuilder_v2 init error"));
+    ASSERT_TRUE(r->set_points_type(0));
+    ASSERT_TRUE(r->set_engine_mode(3));
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(r->clear_points());
+      for (const auto& s : c.strokes) {
+        const Points stream = ocrtest::strokeStream(s);
+        ASSERT_TRUE(r->append_points(stream.data()));
+      }
+      HwRecorIntface::RecoGraphicItem item;
+      ASSERT_TRUE(r->reco_graphic(item));
+      ASSERT_FALSE(item.graph_ids.empty());
+      for (size_t i = 0; i < item.graph_ids.size(); ++i) {
+        EXPECT_EQ(item.graph_ids[i], c.id);
+        EXPECT_TRUE(item.rebuild_flags[i]);
+        EXPECT_FALSE(item.points[i].empty());
+      }
+      if (c.id == 6) {  // from the shaft's start to the head
+        EXPECT_NEAR(item.points[0][0], 50, 1);
+        EXPECT_NEAR(item.points[0][1], 300, 1);
+      }
+      if (c.id == 3 && c.strokes.size() == 2) {
+        // One star per drawn shape, each around its own stroke.
+        ASSERT_EQ(item.graph_ids.size(), 2u);
+        EXPECT_NEAR(item.points[0][0], 200, 3);
+        EXPECT_NEAR(item.points[1][0], 400, 3);
+      }
+    }
+    EXPECT_TRUE(r->unload_model());
+    hwsdk_destroy_hw_recor(r);
+  }
 }
 
 TEST(DetecterTest, FormulasThroughTheEntryPoints) {

@@ -91,9 +91,15 @@ struct ShapePackage {
                                              {"beam", "2"},                  {"max_decode_step", "2"},
                                              {"encoder_head_dim", "4"},      {"decoder_head_dim", "16"},
                                              {"rebuild_info", "shapes"},     {"single_mode", "1"}};
+  // When not empty, a "REBUILDER" section for the first generation.
+  std::map<std::string, std::string> first_generation;
   std::string config() const {
     std::string text = "[REBUILDER_V2]\n";
     for (const auto& [k, v] : keys) text += k + " = " + v + "\n";
+    text += "[END]\n";
+    if (first_generation.empty()) return text;
+    text += "[REBUILDER]\n";
+    for (const auto& [k, v] : first_generation) text += k + " = " + v + "\n";
     return text + "[END]\n";
   }
   std::string bytes() const {
@@ -103,6 +109,13 @@ struct ShapePackage {
     return ocrtest::writePackage(entries);
   }
 };
+
+// A "REBUILDER" section for the first generation on the same model, in single mode.
+inline std::map<std::string, std::string> firstGenerationKeys() {
+  return {{"graph_model", "graph_model"}, {"infer_type", "1"},       {"beam", "2"},
+          {"max_decode_step", "2"},       {"encoder_head_dim", "8"}, {"decoder_head_dim", "16"},
+          {"single_mode", "1"}};
+}
 
 struct Loaded {
   std::string bytes;

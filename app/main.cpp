@@ -86,6 +86,13 @@ bool layoutPending(QWidget& page) {
   return false;
 }
 
+// The host holds the picture while its scenario plays; the host's own
+// time limit ends a hold that is never released.
+bool heldByHost(QWidget& page) {
+  const auto* hold = page.findChild<QWidget*>(QString::fromLatin1(engine::kWindowInputHoldName));
+  return hold && hold->property(engine::kLayoutPendingProperty).toBool();
+}
+
 // The host tells the engine its window's size; the root view takes it.
 void followWindowFrame(channels::BinaryMessenger& messenger, QWidget& root) {
   messenger.setMessageHandler(engine::kWindowFrameChannel, [&root](const uint8_t* message,
@@ -124,6 +131,7 @@ void writeScreenshotWhenReady(MyHomePage& page, QString file) {
     // Milliseconds waited for the cards, then after them.
     auto waited = std::make_shared<std::pair<int, int>>(0, 0);
     QObject::connect(wait, &QTimer::timeout, &page, [&page, file, delivered, wait, waited] {
+      if (heldByHost(page)) return;
       if ((cardsLoading(page) || layoutPending(page)) && (waited->first += 50) < 5000) return;
       if ((waited->second += 50) < settleMs()) return;
       wait->stop();

@@ -138,7 +138,7 @@ std::optional<WindowInputCommand> windowInputCommandFrom(const char* message, si
 void answerWindowInput(channels::BinaryMessenger& messenger, QWidget& root) {
   // Hidden, but a child of the root: the picture waits while it is marked.
   auto* hold = new QWidget(&root);
-  hold->setObjectName(QStringLiteral("WindowInputHold"));
+  hold->setObjectName(QString::fromLatin1(kWindowInputHoldName));
   hold->hide();
   QPointer<QWidget> rootView(&root);
   messenger.setMessageHandler(

@@ -15,7 +15,7 @@
 //              the child that takes its keyboard focus, as the user's typing
 //              would reach a focused field
 //   hold       the window's picture waits (a view stays marked as being
-//              sized) until "release"
+//              sized) until "release", with no limit of its own
 //   release
 #include <cstddef>
 #include <optional>
@@ -34,6 +34,9 @@ inline constexpr char kWindowInputChannel[] = "velacord/window_input";
 inline constexpr size_t kMaxWindowInputBytes = 256;
 // The property the engine's picture waits on.
 inline constexpr char kLayoutPendingProperty[] = "velacordLayoutPending";
+// The hidden view that carries the host's hold; the picture waits for its
+// release however long the host's scenario plays.
+inline constexpr char kWindowInputHoldName[] = "WindowInputHold";
 // A view that draws its controls itself names their boxes here, so that a tap
 // can find them: a QVariantMap of name -> QRectF in the view's coordinates.
 inline constexpr char kTapTargetsProperty[] = "velacordTapTargets";

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
+#include "platform/host/float_page_service.h"
 #include "platform/host/host_scenarios.h"
+#include "platform/host/meeting_scenarios.h"
+#include "platform/host/window_input.h"
 #include "platform/service/scenario_world.h"
 
 namespace devhost {
@@ -19,15 +24,87 @@ constexpr int64_t kFirstExtraUid = 10100;
 
 const char* const kNames[] = {"Carol", "Dave", "Erin", "Frank", "Grace", "Heidi", "Ivan"};
 
+// How often, and how many times, the panel is asked for the menu's row
+// while it starts and shows the menu.
+constexpr int kMenuPollMs = 200;
+constexpr int kMenuPolls = 50;
+// From the tap until the menu has answered and closed its float page.
+constexpr int kMenuCloseMs = 400;
+// From the choice until the window has laid the gallery out and drawn it.
+constexpr int kGallerySettleMs = 1500;
+
+// Chooses gallery view as the user does: a tap on the title bar's
+// display-mode button opens its menu in the float panel, a tap there on the
+// gallery row answers the main window through the host. The panel's own
+// picture is held and the panel closed once it has answered, so the main
+// window's picture is the one written.
+class GalleryChoice : public std::enable_shared_from_this<GalleryChoice> {
+ public:
+  explicit GalleryChoice(DevHost& host) : host_(host), input_(host) {}
+
+  void start(EngineId window, std::function<void()> done) {
+    done_ = std::move(done);
+    auto self = shared_from_this();
+    connection_ = QObject::connect(&host_, &DevHost::engineConnected, &host_,
+                                   [self](qint64 engine) { self->connected(engine); });
+    for (EngineId engine : host_.engines()) connected(engine);
+    input_.tap(window, "ConfTitle.videoMode", [self](bool tapped) {
+      if (!tapped) return self->finish("the title bar shows no display-mode button");
+      self->pollMenu(kMenuPolls);
+    });
+  }
+
+ private:
+  void connected(EngineId engine) {
+    const EngineLink* link = host_.engine(engine);
+    if (panel_ || !link || link->info().page != FloatPageService::kPanelPage) return;
+    panel_ = engine;
+    input_.send(engine, "hold");
+  }
+  void pollMenu(int left) {
+    auto self = shared_from_this();
+    QTimer::singleShot(kMenuPollMs, &host_, [self, left] {
+      if (!self->panel_ || !self->host_.engine(self->panel_)) {
+        if (left <= 1) return self->finish("no float panel opened for the display-mode menu");
+        return self->pollMenu(left - 1);
+      }
+      self->input_.tap(self->panel_, "ConfGalleryMenu.gallery", [self, left](bool tapped) {
+        if (tapped) return self->chosen();
+        if (left <= 1) return self->finish("the display-mode menu showed no gallery row");
+        self->pollMenu(left - 1);
+      });
+    });
+  }
+  void chosen() {
+    // The menu closes its float page after answering; then the panel goes,
+    // its picture unwritten.
+    auto self = shared_from_this();
+    QTimer::singleShot(kMenuCloseMs, &host_, [self] {
+      self->host_.closeEngine(self->panel_, QStringLiteral("the display mode is chosen"));
+      QTimer::singleShot(kGallerySettleMs, &self->host_, [self] { self->finish(nullptr); });
+    });
+  }
+  void finish(const char* failure) {
+    if (failure) std::fprintf(stderr, "velacord-host: gallery view not chosen: %s\n", failure);
+    QObject::disconnect(connection_);
+    if (panel_ && host_.engine(panel_)) host_.closeEngine(panel_, QStringLiteral("scenario ended"));
+    if (auto done = std::move(done_)) done();
+  }
+
+  DevHost& host_;
+  WindowInput input_;
+  EngineId panel_ = 0;
+  std::function<void()> done_;
+  QMetaObject::Connection connection_;
+};
+
 // Fills the running meeting up to `members`, every camera on, then joins it
-// as "meeting-joined" does.
-void playMeetingOf(ScenarioContext& context, const HostScenarios* scenarios, int members) {
+// as "meeting-joined" does; in gallery view when asked.
+void playMeetingOf(ScenarioContext& context, int members, bool gallery = false) {
   service::ScenarioWorld* world = context.world;
   const service::WorldConference* meeting = world ? world->conference(kRunningMeeting) : nullptr;
-  const HostScenario* joined = scenarios ? scenarios->find("meeting-joined") : nullptr;
-  if (!meeting || !joined) {
-    std::fprintf(stderr, "velacord-host: meeting-%d needs the scenario world and meeting-joined\n",
-                 members);
+  if (!meeting) {
+    std::fprintf(stderr, "velacord-host: meeting-%d needs the scenario world\n", members);
     return;
   }
   // The user, who joins below, and the colleagues already in.
@@ -43,7 +120,14 @@ void playMeetingOf(ScenarioContext& context, const HostScenarios* scenarios, int
   // pattern ("ability" 16 opens the video).
   for (const auto& member : world->conference(kRunningMeeting)->members)
     if (member.uid != world->hostUid()) world->reportStatus(kRunningMeeting, member.uid, {{"ability", "16"}});
-  joined->setUp(context);
+  AfterJoin then;
+  if (gallery) {
+    DevHost* host = &context.host;
+    then = [host](EngineId window, std::function<void()> settled) {
+      std::make_shared<GalleryChoice>(*host)->start(window, std::move(settled));
+    };
+  }
+  playJoinedMeeting(context, std::move(then));
 }
 
 // What a colleague starts sharing once the user is in the meeting.
@@ -107,7 +191,7 @@ std::vector<std::shared_ptr<ShareOnceJoined>>& shareObservers() {
   return observers;
 }
 
-void playShare(ScenarioContext& context, const HostScenarios* scenarios, const ShareStart& share) {
+void playShare(ScenarioContext& context, const ShareStart& share) {
   service::ScenarioWorld* world = context.world;
   const service::WorldConference* meeting = world ? world->conference(kRunningMeeting) : nullptr;
   int64_t sharer = 0;
@@ -124,25 +208,31 @@ void playShare(ScenarioContext& context, const HostScenarios* scenarios, const S
   auto observer = std::make_shared<ShareOnceJoined>(*world, share, sharer);
   world->addObserver(observer);
   shareObservers().push_back(observer);
-  playMeetingOf(context, scenarios, 3);
+  playMeetingOf(context, 3);
 }
 
 }  // namespace
 
 void addGalleryScenarios(HostScenarios& scenarios) {
-  const HostScenarios* registry = &scenarios;
   for (int members : {3, 4, 10}) {
     scenarios.add({"meeting-" + std::to_string(members),
                    "main meeting window (--page /ConfMainWindow): the running weekly meeting with " +
                        std::to_string(members) + " members in it, every camera on",
-                   [registry, members](ScenarioContext& c) { playMeetingOf(c, registry, members); }});
+                   [members](ScenarioContext& c) { playMeetingOf(c, members); }});
+  }
+  for (int members : {4, 10}) {
+    scenarios.add({"meeting-" + std::to_string(members) + "-gallery",
+                   "main meeting window (--page /ConfMainWindow): as meeting-" +
+                       std::to_string(members) +
+                       ", then gallery view chosen in the title bar's display-mode menu",
+                   [members](ScenarioContext& c) { playMeetingOf(c, members, true); }});
   }
   for (const ShareStart& share : kShares) {
     scenarios.add({share.name,
                    std::string("main meeting window (--page /ConfMainWindow): the running weekly "
                                "meeting of three, where ") +
                        share.what + " once the user is in",
-                   [registry, &share](ScenarioContext& c) { playShare(c, registry, share); }});
+                   [&share](ScenarioContext& c) { playShare(c, share); }});
   }
 }
 

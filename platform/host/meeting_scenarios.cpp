@@ -186,10 +186,12 @@ void playInMuteToast(ScenarioContext& context) {
   script->start();
 }
 
+}  // namespace
+
 // The main meeting window joins the world's running meeting the way the
 // host hands it a meeting chosen elsewhere; the picture waits until the
-// world counts the user in.
-void playJoinedMeeting(ScenarioContext& context) {
+// world counts the user in, and then for `then`.
+void playJoinedMeeting(ScenarioContext& context, AfterJoin then) {
   service::ScenarioWorld* world = context.world;
   if (!world || !world->conference(kRunningMeeting)) {
     std::fprintf(stderr, "velacord-host: meeting-joined needs the scenario world\n");
@@ -197,7 +199,7 @@ void playJoinedMeeting(ScenarioContext& context) {
   }
   auto script = std::make_shared<Script>(
       context, "/ConfMainWindow",
-      [world](Script& s, EngineId engine, std::function<void()> settled) {
+      [world, then](Script& s, EngineId engine, std::function<void()> settled) {
         const service::WorldConference& meeting = *world->conference(kRunningMeeting);
         const channels::EncodableMap info{{"cid", meeting.cid},
                                           {"opposite_id", meeting.id},
@@ -209,11 +211,14 @@ void playJoinedMeeting(ScenarioContext& context) {
         auto waited = std::make_shared<int>(0);
         auto poll = std::make_shared<std::function<void()>>();
         std::weak_ptr<std::function<void()>> weakPoll = poll;
-        *poll = [&s, world, waited, weakPoll, settled] {
+        *poll = [&s, world, waited, weakPoll, settled, then, engine] {
           const service::WorldConference* now = world->conference(kRunningMeeting);
           const service::WorldMember* me = now ? now->member(world->hostUid()) : nullptr;
           if (me && me->state == service::MemberState::joined) {
-            s.later(kJoinedSettleMs, settled);
+            if (then)
+              s.later(kJoinedSettleMs, [then, engine, settled] { then(engine, settled); });
+            else
+              s.later(kJoinedSettleMs, settled);
           } else if ((*waited += 100) >= kJoinCeilingMs) {
             std::fprintf(stderr, "velacord-host: the main meeting window did not join %lld\n",
                          static_cast<long long>(kRunningMeeting));
@@ -227,8 +232,6 @@ void playJoinedMeeting(ScenarioContext& context) {
       });
   script->start();
 }
-
-}  // namespace
 
 channels::EncodableMap timerPeriodParams(int64_t expiryMs, int64_t leftMs, bool running) {
   const channels::EncodableValue none;
@@ -272,7 +275,7 @@ void addMeetingScenarios(HostScenarios& scenarios) {
   scenarios.add({"meeting-joined",
                  "main meeting window (--page /ConfMainWindow): joins the world's running weekly "
                  "meeting, two colleagues in it",
-                 [](ScenarioContext& c) { playJoinedMeeting(c); }});
+                 [](ScenarioContext& c) { playJoinedMeeting(c, nullptr); }});
   scenarios.add({"in-mute-toast",
                  "muted-speaker toast (--page ConfToastPage): the window at its own size",
                  [](ScenarioContext& c) { playInMuteToast(c); }});

@@ -5,12 +5,24 @@
 // board viewer and an annotated screen share. The host plays the main
 // meeting engine's part: it tells the window what that engine would.
 #include <cstdint>
+#include <functional>
 
 #include "platform/channels/encodable_value.h"
+#include "platform/host/engine_id.h"
 
 namespace devhost {
 
 class HostScenarios;
+struct ScenarioContext;
+
+// A step once the main window shows the joined meeting; the window's
+// picture waits until it calls `settled`.
+using AfterJoin = std::function<void(EngineId engine, std::function<void()> settled)>;
+
+// The main meeting window (--page /ConfMainWindow) joins the world's running
+// weekly meeting as the host hands it a meeting chosen elsewhere; `then`
+// (when given) plays once the user is in.
+void playJoinedMeeting(ScenarioContext& context, AfterJoin then);
 
 void addMeetingScenarios(HostScenarios& scenarios);
 

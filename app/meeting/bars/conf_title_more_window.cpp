@@ -86,14 +86,19 @@ ConfGalleryMenuWindow::ConfGalleryMenuWindow(Json params, QWidget* parent)
   menu.arrowEdge = ArrowEdge::top;
   menu.children = {
       [=](QWidget* p) {
-        return menuRow({speaker, "conf_speaker_icon.svg", text(S().conf_titlebar_speaker_view())},
-                       press(ConfGalleryMenuItemType::speaker), p);
+        QWidget* row =
+            menuRow({speaker, "conf_speaker_icon.svg", text(S().conf_titlebar_speaker_view())},
+                    press(ConfGalleryMenuItemType::speaker), p);
+        row->setObjectName(QStringLiteral("ConfGalleryMenu.speaker"));
+        return row;
       },
       [=](QWidget* p) {
-        return menuRow(
+        QWidget* row = menuRow(
             {!speaker, "conf_gallery_icon.svg", text(S().conf_titlebar_gallery_view()), Qt::white,
              true},
             press(ConfGalleryMenuItemType::gallery), p);
+        row->setObjectName(QStringLiteral("ConfGalleryMenu.gallery"));
+        return row;
       }};
   setBody(menu.build());
 }

@@ -1,6 +1,8 @@
 #include "app/meeting/bars/conf_tool_bar.h"
 
+#include "app/meeting/ai/conf_aigc/conf_guide_popup_ai_conclusion.h"
 #include "app/meeting/bars/conf_guide_noise_reduction.h"
+#include "app/meeting/bars/conf_guide_popup_join_mid_way.h"
 #include "app/meeting/bars/conf_start_lum_share_guide.h"
 #include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
 

@@ -30,6 +30,9 @@ class Conference;
 class ConfGuideNoiseReduction;
 struct ConfToolBarAIGCBtn;
 class ConfGuidePopup;
+class ConfGuidePopupAiConclusion;
+class ConfGuidePopupJoinMidWay;
+struct ConfAIInsightGuide;
 class ConfMainContentStateChangeNotifier;
 class ConfStartLumShareGuide;
 class ConfToolBarStateChangeNotifier;
@@ -158,6 +161,22 @@ class ConfToolBar : public QWidget, public howlingListener {
   void _showAIGCGuidePopup();
   ConfGuidePopup* aigcHoverGuide() const { return aigcHoverGuide_.get(); }
   const ViewKey& aigcKey() const { return aigcKey_; }
+  // The guides over AI Notes, each placed at the end of the current frame,
+  // while the button stands on the bar: an AI insight (or, once the user
+  // closed or used one, the "New" badge), or what was said before the user
+  // joined. Never the insight and the join-mid-way guide together.
+  void _showAllNoteGuide(const ConfAIInsightGuide& guide, bool sizeChange = false);
+  void _showAIInsightGuide(const ConfAIInsightGuide& guide, bool sizeChange);
+  void _showConfAISummaryGuideMini(bool sizeChange);
+  void _showMidWayGuide(bool sizeChange);
+  // Closes the three note guides; the pending join-mid-way guide goes too.
+  void closeNoteGuidePopup();
+  // No AI insight pending any more.
+  void resetNoteGuideType();
+  ConfGuidePopupAiConclusion* insightGuide() const { return insightGuide_.get(); }
+  ConfGuidePopup* summaryMiniGuide() const { return summaryMiniGuide_.get(); }
+  ConfGuidePopupJoinMidWay* midWayGuide() const { return midWayGuide_.get(); }
+  const ViewKey& noteKey() const { return noteKey_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -212,7 +231,11 @@ class ConfToolBar : public QWidget, public howlingListener {
   ViewKey codingKey_;
   ViewKey cameraKey_;
   ViewKey aigcKey_;
+  ViewKey noteKey_;
   std::unique_ptr<ConfGuidePopup> aigcHoverGuide_;
+  std::unique_ptr<ConfGuidePopup> summaryMiniGuide_;
+  std::unique_ptr<ConfGuidePopupAiConclusion> insightGuide_;
+  std::unique_ptr<ConfGuidePopupJoinMidWay> midWayGuide_;
   std::unique_ptr<ConfGuideNoiseReduction> noiseReductionGuide_;
   std::unique_ptr<ConfStartLumShareGuide> lumShareGuide_;
   std::unique_ptr<ConfGuidePopup> codeReviewGuide_;
@@ -221,6 +244,13 @@ class ConfToolBar : public QWidget, public howlingListener {
   void showUnmuteHint();
   void closeUnmuteHint();
   void closeInterviewCameraGuide();
+  // AI Notes stands on the bar (not in the More menu) with its view built.
+  bool noteAnchorVisible() const;
+  // Runs `step` at the end of the current frame, unless the bar is gone by then.
+  void afterFrame(std::function<void()> step);
+  void closeInsightGuide();
+  void closeSummaryMiniGuide();
+  void closeMidWayGuide();
   // The user closed the knowledge-share guide or started the share from it:
   // it stays away for this bar.
   bool lumShareGuideClosed_ = false;

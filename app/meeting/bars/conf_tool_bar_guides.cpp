@@ -1,8 +1,10 @@
-// The guides that point at the microphone, share and code-test buttons:
+// The guides that point at the microphone, share, code-test and camera buttons:
 // when each shows, follows its button and closes.
 #include <QHideEvent>
 
+#include "app/meeting/ai/conf_aigc/conf_guide_popup_ai_conclusion.h"
 #include "app/meeting/bars/conf_guide_noise_reduction.h"
+#include "app/meeting/bars/conf_guide_popup_join_mid_way.h"
 #include "app/meeting/bars/conf_start_lum_share_guide.h"
 #include "app/l10n/s.h"
 #include "app/meeting/bars/conf_tool_bar.h"
@@ -36,6 +38,18 @@ void ConfToolBar::buttonBuilt(ConfButton button, QWidget* view) {
     _showInterviewCameraGuideEvent();
   } else if (button == ConfButton::aigc) {
     aigcKey_.attach(view);
+  } else if (button == ConfButton::note) {
+    noteKey_.attach(view);
+    // A bar hidden by the small or screen-share style shows them once it is back.
+    if (isVisible() &&
+        state_->confAIInsightGuide().type != ConfSubtitleType::confSubtitleTypeOther)
+      _showAllNoteGuide(state_->confAIInsightGuide());
+    if (isVisible() && state_->confJoinMidWayGuide()) _showMidWayGuide(false);
+    // The notes are open and nothing new came since they were opened.
+    if (state_->selectNote() && !state_->noteGuidePending()) {
+      closeNoteGuidePopup();
+      resetNoteGuideType();
+    }
   }
 }
 
@@ -229,9 +243,13 @@ void ConfToolBar::_dismissGuidePop() {
   for (ConfGuidePopup* guide :
        {static_cast<ConfGuidePopup*>(noiseReductionGuide_.get()),
         static_cast<ConfGuidePopup*>(lumShareGuide_.get()), codeReviewGuide_.get(),
-        interviewCameraGuide_.get()})
+        interviewCameraGuide_.get(), static_cast<ConfGuidePopup*>(insightGuide_.get()),
+        summaryMiniGuide_.get(), static_cast<ConfGuidePopup*>(midWayGuide_.get())})
     if (guide) guide->dismiss(true);
   retire(std::move(interviewCameraGuide_));
+  retire(std::move(insightGuide_));
+  retire(std::move(summaryMiniGuide_));
+  retire(std::move(midWayGuide_));
   retire(std::move(noiseReductionGuide_));
   retire(std::move(lumShareGuide_));
   retire(std::move(codeReviewGuide_));
@@ -243,6 +261,11 @@ void ConfToolBar::_showGuideWithSizeChange() {
   if (noiseReductionGuide_ && noiseReductionGuide_->isShown())
     engine::detach(_showNoiseReductionGuide(true));
   if (lumShareGuide_ && lumShareGuide_->isShown()) engine::detach(_showStartLumshareGuide(true));
+  if ((insightGuide_ && insightGuide_->isShown()) ||
+      (summaryMiniGuide_ && summaryMiniGuide_->isShown()))
+    _showAllNoteGuide(state_->confAIInsightGuide(), true);
+  if (midWayGuide_ && midWayGuide_->isShown() && state_->confJoinMidWayGuide())
+    _showMidWayGuide(true);
 }
 
 void ConfToolBar::hideEvent(QHideEvent* event) {

@@ -257,6 +257,11 @@ ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
     case ConfButton::note: {
       ConfToolBarButton b = button("note", S().conf_toolbar_note(), ConfButton::note);
       withSelected(b, "note", state_->selectNote());
+      b.onTap = [this](QRectF rect) {
+        closeNoteGuidePopup();
+        resetNoteGuideType();
+        _onButtonClick(ConfButton::note, rect);
+      };
       return b;
     }
     case ConfButton::inviter: {

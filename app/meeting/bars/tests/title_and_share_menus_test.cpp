@@ -42,14 +42,10 @@ TEST_F(TitleAndShareMenusTest, TheGalleryMenuAnswersTheChosenModesIndex) {
     host.clearSent();
     auto menu = open<ConfGalleryMenuWindow>(Json{{"is_speaker_mode", speaker}});
     EXPECT_EQ(menu->isSpeakerMode(), speaker);
-    QWidget* row = BarsTest::row(menu.get(), text(index == 0 ? S().conf_titlebar_speaker_view()
-                                                             : S().conf_titlebar_gallery_view()));
-    if (!row) {
-      // The grid row's text is a tooltip text, found by its container.
-      const auto rows = menu->findChildren<QWidget*>("CommonHoverMenuItemContainer");
-      ASSERT_EQ(rows.size(), 2);
-      row = rows[index];
-    }
+    // The rows go by the names the dev host taps them by.
+    QWidget* row =
+        menu->findChild<QWidget*>(index == 0 ? "ConfGalleryMenu.speaker" : "ConfGalleryMenu.gallery");
+    ASSERT_NE(row, nullptr) << label;
     click(row);
     settle();
     const auto calls = parentCalls();

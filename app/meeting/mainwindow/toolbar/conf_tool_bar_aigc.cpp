@@ -266,8 +266,9 @@ void ConfToolBarStateChangeNotifier::updateInsightGuideWithItemList(bool notifyN
     if (!match) return;
     guide.item = std::make_shared<const Json>(*match);
   }
-  setConfAIInsightGuide(std::move(guide));
+  // Pending before the bar hears of it, so open notes keep the new guide.
   noteGuidePending_ = true;
+  setConfAIInsightGuide(std::move(guide));
 }
 
 void ConfToolBarStateChangeNotifier::setConfAIInsightGuide(ConfAIInsightGuide guide) {

@@ -310,8 +310,9 @@ void ConfToolBarStateChangeNotifier::_showConfJoinMiadWayGuide() {
             : std::make_shared<const Json>(item);
     const auto related = item.find("relatedUserList");
     if (related == item.end() || !related->is_array() || related->empty()) {
-      setConfJoinMidWayGuide(std::move(guide));
+      // Pending before the bar hears of it, so open notes keep the new guide.
       noteGuidePending_ = true;
+      setConfJoinMidWayGuide(std::move(guide));
       return;
     }
     std::string names;

@@ -266,6 +266,10 @@ class ConfToolBarStateChangeNotifier
   const ConfAIInsightGuide& confAIInsightGuide() const { return confAIInsightGuide_; }
   // Notifies when the type or the text differs.
   void setConfAIInsightGuide(ConfAIInsightGuide guide);
+  // No insight pending any more, without notifying: its guides have closed.
+  void resetConfAIInsightGuideType() {
+    confAIInsightGuide_.type = ConfSubtitleType::confSubtitleTypeOther;
+  }
   bool aigcContentReported() const { return aigcContentReported_; }
 
   // ---- smart recording, captions, join mid-way, small events ------------------------

@@ -367,6 +367,14 @@ int hard_swishkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
     touch_hard_swishkOpenCLkFP16kImageDefaultdef();
 int prelukOpenCLkFP16kImageDefaultdef__use_lite_kernel =
     touch_prelukOpenCLkFP16kImageDefaultdef();
+int io_copykOpenCLkAnykAnyhost_to_device__use_lite_kernel =
+    touch_io_copykOpenCLkAnykAnyhost_to_device();
+int io_copykOpenCLkAnykAnydevice_to_host__use_lite_kernel =
+    touch_io_copykOpenCLkAnykAnydevice_to_host();
+int io_copy_oncekOpenCLkAnykAnyhost_to_device__use_lite_kernel =
+    touch_io_copy_oncekOpenCLkAnykAnyhost_to_device();
+int io_copy_oncekOpenCLkAnykAnydevice_to_host__use_lite_kernel =
+    touch_io_copy_oncekOpenCLkAnykAnydevice_to_host();
 int layoutkOpenCLkAnykImageDefaultNCHW_to_ImageDefault__use_lite_kernel =
     touch_layoutkOpenCLkAnykImageDefaultNCHW_to_ImageDefault();
 int layout_oncekOpenCLkAnykImageDefaultNCHW_to_ImageDefault__use_lite_kernel =

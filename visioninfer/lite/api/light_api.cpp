@@ -367,6 +367,7 @@ int hard_swishkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
     touch_hard_swishkOpenCLkFP16kImageDefaultdef();
 int prelukOpenCLkFP16kImageDefaultdef__use_lite_kernel =
     touch_prelukOpenCLkFP16kImageDefaultdef();
+int shapekOpenCLkAnykAnydef__use_lite_kernel = touch_shapekOpenCLkAnykAnydef();
 int io_copykOpenCLkAnykAnyhost_to_device__use_lite_kernel =
     touch_io_copykOpenCLkAnykAnyhost_to_device();
 int io_copykOpenCLkAnykAnydevice_to_host__use_lite_kernel =

@@ -14,6 +14,7 @@ int touch_sigmoidkOpenCLkFP16kImageDefaultImageDefault();
 int touch_hard_sigmoidkOpenCLkFP16kImageDefaultImageDefault();
 int touch_hard_swishkOpenCLkFP16kImageDefaultdef();
 int touch_prelukOpenCLkFP16kImageDefaultdef();
+int touch_shapekOpenCLkAnykAnydef();
 int touch_io_copykOpenCLkAnykAnyhost_to_device();
 int touch_io_copykOpenCLkAnykAnydevice_to_host();
 int touch_io_copy_oncekOpenCLkAnykAnyhost_to_device();

@@ -98,6 +98,11 @@ void* MutableImageOf(TensorLite* tensor, size_t width, size_t height);
 // The shape right-aligned in (1, 1, 1, 1) as (N, C, H, W); throws above rank 4.
 std::vector<int64_t> PaddedNCHW(const DDimLite& dims);
 
+// Blocking copies between host memory and an OpenCL buffer (a cl::Buffer
+// holder); the read first finishes the queue, so earlier launches are done.
+void CopyFromHostSync(void* target, const void* source, size_t size);
+void CopyToHostSync(void* target, const void* source, size_t size);
+
 // Registers every argument of an OpenCL kernel at {kOpenCL, precision, layout, 0}.
 bool RegisterOpenCLArgs(const std::string& kernel_type, PrecisionType precision,
                         DataLayoutType layout, const std::vector<ArgType>& args);

@@ -19,6 +19,7 @@ bool OnHost(TargetType t) {
 
 }  // namespace
 
+// The copies the io_copy kernels and the shape kernel share.
 void CopyFromHostSync(void* target, const void* source, size_t size) {
   TargetWrapperCL::MemcpySync(target, source, size, IoDirection::HostToDevice);
 }

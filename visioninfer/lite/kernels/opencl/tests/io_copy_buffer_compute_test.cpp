@@ -5,6 +5,7 @@
 
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/core/type_system.h"
+#include "visioninfer/lite/kernels/opencl/image_kernel.h"
 #include "visioninfer/lite/kernels/opencl/tests/opencl_kernel_fixture.h"
 #include "visioninfer/lite/operators/op_params.h"
 
@@ -104,6 +105,40 @@ TEST_F(IoCopyTest, TypeInferenceMovesAHostTypeToTheDevice) {
                                           "device_to_host");
   ASSERT_NE(back, nullptr);
   EXPECT_FALSE(back->GetTypeInferHandler());
+}
+
+}  // namespace
+}  // namespace varsok::lite
+
+namespace varsok::lite {
+namespace {
+
+TEST(ShapeBufferTest, WritesTheLow32BitsOfEachDimension) {
+  if (!testing::OpenCLUsable()) GTEST_SKIP() << "no OpenCL device";
+  struct Case {
+    std::vector<int64_t> dims;
+    std::vector<int32_t> want;
+  };
+  for (const Case& c : std::vector<Case>{{{1, 3, 224, 224}, {1, 3, 224, 224}},
+                                         {{4294967297LL, 2}, {1, 2}},
+                                         {{7}, {7}}}) {
+    TensorLite x, out, back;
+    x.Resize(c.dims);  // no data: the kernel reads only the shape
+    out.Resize({static_cast<int64_t>(c.dims.size())});
+    auto k = testing::CreateOpenCLKernel("shape", PrecisionType::kAny, DataLayoutType::kAny, "def");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->doc(), "Shape using cl::Buffer, kAny");
+    operators::ShapeParam p;
+    p.X = &x;
+    p.Out = &out;
+    k->SetParam(p);
+    k->Launch();
+    EXPECT_EQ(out.precision(), PrecisionType::kInt32);
+    EXPECT_EQ(out.target(), TargetType::kOpenCL);
+    std::vector<int32_t> got(c.want.size());
+    kernels::opencl::CopyToHostSync(got.data(), out.buffer()->data(), got.size() * 4);
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "visioninfer/lite/core/scope.h"
 #include "visioninfer/lite/core/tensor.h"
 #include "visioninfer/lite/kernels/host/anchors.h"
+#include "visioninfer/lite/kernels/opencl/anchors.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/model_parser/general/program_desc.h"
 #include "visioninfer/lite/model_parser/model_parser.h"
@@ -346,6 +347,45 @@ int strided_slicekHostkInt32kNCHWdef__use_lite_kernel = touch_strided_slicekHost
 int strided_slicekHostkInt64kNCHWdef__use_lite_kernel = touch_strided_slicekHostkInt64kNCHWdef();
 int box_coderkHostkFloatkNCHWdef__use_lite_kernel = touch_box_coderkHostkFloatkNCHWdef();
 int matrix_nmskHostkFloatkNCHWdef__use_lite_kernel = touch_matrix_nmskHostkFloatkNCHWdef();
+int leaky_relukOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_leaky_relukOpenCLkFP16kImageDefaultImageDefault();
+int swishkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_swishkOpenCLkFP16kImageDefaultImageDefault();
+int expkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_expkOpenCLkFP16kImageDefaultImageDefault();
+int tanhkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_tanhkOpenCLkFP16kImageDefaultImageDefault();
+int relukOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_relukOpenCLkFP16kImageDefaultImageDefault();
+int relu6kOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_relu6kOpenCLkFP16kImageDefaultImageDefault();
+int sigmoidkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_sigmoidkOpenCLkFP16kImageDefaultImageDefault();
+int hard_sigmoidkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_hard_sigmoidkOpenCLkFP16kImageDefaultImageDefault();
+int hard_swishkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_hard_swishkOpenCLkFP16kImageDefaultdef();
+int prelukOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_prelukOpenCLkFP16kImageDefaultdef();
+int shapekOpenCLkAnykAnydef__use_lite_kernel = touch_shapekOpenCLkAnykAnydef();
+int io_copykOpenCLkAnykAnyhost_to_device__use_lite_kernel =
+    touch_io_copykOpenCLkAnykAnyhost_to_device();
+int io_copykOpenCLkAnykAnydevice_to_host__use_lite_kernel =
+    touch_io_copykOpenCLkAnykAnydevice_to_host();
+int io_copy_oncekOpenCLkAnykAnyhost_to_device__use_lite_kernel =
+    touch_io_copy_oncekOpenCLkAnykAnyhost_to_device();
+int io_copy_oncekOpenCLkAnykAnydevice_to_host__use_lite_kernel =
+    touch_io_copy_oncekOpenCLkAnykAnydevice_to_host();
+int layoutkOpenCLkAnykImageDefaultNCHW_to_ImageDefault__use_lite_kernel =
+    touch_layoutkOpenCLkAnykImageDefaultNCHW_to_ImageDefault();
+int layout_oncekOpenCLkAnykImageDefaultNCHW_to_ImageDefault__use_lite_kernel =
+    touch_layout_oncekOpenCLkAnykImageDefaultNCHW_to_ImageDefault();
+int layoutkOpenCLkAnykNCHWImageDefault_to_NCHW__use_lite_kernel =
+    touch_layoutkOpenCLkAnykNCHWImageDefault_to_NCHW();
+int layoutkOpenCLkAnykNCHWdef__use_lite_kernel =
+    touch_layoutkOpenCLkAnykNCHWdef();
+int layout_oncekOpenCLkAnykNCHWImageDefault_to_NCHW__use_lite_kernel =
+    touch_layout_oncekOpenCLkAnykNCHWImageDefault_to_NCHW();
 int squarekX86kFloatkNCHWdef__use_lite_kernel = touch_squarekX86kFloatkNCHWdef();
 int relukX86kFloatkNCHWdef__use_lite_kernel = touch_relukX86kFloatkNCHWdef();
 int leaky_relukX86kFloatkNCHWdef__use_lite_kernel = touch_leaky_relukX86kFloatkNCHWdef();

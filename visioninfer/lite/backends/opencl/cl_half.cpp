@@ -101,4 +101,12 @@ float Half2Float(uint16_t h) {
   return f;
 }
 
+void FloatArray2HalfArray(const float* src, uint16_t* dst, int count) {
+  for (int k = 0; k < count; ++k) dst[k] = Float2Half(src[k]);
+}
+
+void HalfArray2FloatArray(const uint16_t* src, float* dst, int count) {
+  for (int k = 0; k < count; ++k) dst[k] = Half2Float(src[k]);
+}
+
 }  // namespace varsok::lite

@@ -11,4 +11,9 @@ namespace varsok::lite {
 uint16_t Float2Half(float f);
 float Half2Float(uint16_t h);
 
+// Element k of dst becomes the conversion of element k of src; a count of
+// zero or less writes nothing.
+void FloatArray2HalfArray(const float* src, uint16_t* dst, int count);
+void HalfArray2FloatArray(const uint16_t* src, float* dst, int count);
+
 }  // namespace varsok::lite

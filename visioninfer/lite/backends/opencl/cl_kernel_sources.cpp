@@ -176,12 +176,25 @@ constexpr const char* kFileNames[] = {
     "image/trigonometric_kernel.cl",
 };
 
+struct Body {
+  const char* file;
+  const char* text;
+};
+
+// The device functions of each file, from backends/opencl/cl.
+constexpr Body kBodies[] = {
+#include "visioninfer/lite/backends/opencl/cl_kernel_bodies.inc"
+    {nullptr, nullptr}};
+
 std::map<std::string, std::vector<unsigned char>> BuildTable() {
   std::map<std::string, std::vector<unsigned char>> table;
   for (const char* name : kFileNames) {
     std::string text;
     if (std::string_view(name) == "buffer/im2col_kernel.cl") text += kIm2colHeader;
     text += kPrelude;
+    for (const Body& body : kBodies) {
+      if (body.file != nullptr && std::string_view(body.file) == name) text += body.text;
+    }
     table.emplace(name, std::vector<unsigned char>(text.begin(), text.end()));
   }
   return table;

@@ -114,5 +114,32 @@ TEST(HalfTest, HalfValuesRoundTrip) {
   }
 }
 
+TEST(HalfTest, ArrayConversionsConvertEachElementAndIgnoreNonPositiveCounts) {
+  const float src[4] = {1.0f, -0.0f, 65536.0f, 5.9604645e-08f};
+  uint16_t half[5] = {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA};
+  FloatArray2HalfArray(src, half, 4);
+  EXPECT_EQ(half[0], 0x3C00);
+  EXPECT_EQ(half[1], 0x8000);
+  EXPECT_EQ(half[2], 0x7C00);
+  EXPECT_EQ(half[3], 0x0001);
+  EXPECT_EQ(half[4], 0xAAAA);  // past the count
+  float back[5] = {7, 7, 7, 7, 7};
+  HalfArray2FloatArray(half, back, 4);
+  EXPECT_EQ(back[0], 1.0f);
+  EXPECT_TRUE(std::signbit(back[1]));
+  EXPECT_TRUE(std::isinf(back[2]));
+  EXPECT_EQ(back[3], 5.9604645e-08f);
+  EXPECT_EQ(back[4], 7.0f);
+
+  for (int count : {0, -3}) {
+    uint16_t h = 0x1234;
+    float f = 3.0f;
+    FloatArray2HalfArray(src, &h, count);
+    HalfArray2FloatArray(half, &f, count);
+    EXPECT_EQ(h, 0x1234) << count;
+    EXPECT_EQ(f, 3.0f) << count;
+  }
+}
+
 }  // namespace
 }  // namespace varsok::lite

@@ -1,0 +1,28 @@
+#pragma once
+// The anchors of the OpenCL kernels: calling them keeps each kernel file, and
+// so its registrations, in the link.
+
+namespace varsok::lite {
+
+int touch_leaky_relukOpenCLkFP16kImageDefaultImageDefault();
+int touch_swishkOpenCLkFP16kImageDefaultImageDefault();
+int touch_expkOpenCLkFP16kImageDefaultImageDefault();
+int touch_tanhkOpenCLkFP16kImageDefaultImageDefault();
+int touch_relukOpenCLkFP16kImageDefaultImageDefault();
+int touch_relu6kOpenCLkFP16kImageDefaultImageDefault();
+int touch_sigmoidkOpenCLkFP16kImageDefaultImageDefault();
+int touch_hard_sigmoidkOpenCLkFP16kImageDefaultImageDefault();
+int touch_hard_swishkOpenCLkFP16kImageDefaultdef();
+int touch_prelukOpenCLkFP16kImageDefaultdef();
+int touch_shapekOpenCLkAnykAnydef();
+int touch_io_copykOpenCLkAnykAnyhost_to_device();
+int touch_io_copykOpenCLkAnykAnydevice_to_host();
+int touch_io_copy_oncekOpenCLkAnykAnyhost_to_device();
+int touch_io_copy_oncekOpenCLkAnykAnydevice_to_host();
+int touch_layoutkOpenCLkAnykImageDefaultNCHW_to_ImageDefault();
+int touch_layout_oncekOpenCLkAnykImageDefaultNCHW_to_ImageDefault();
+int touch_layoutkOpenCLkAnykNCHWImageDefault_to_NCHW();
+int touch_layoutkOpenCLkAnykNCHWdef();
+int touch_layout_oncekOpenCLkAnykNCHWImageDefault_to_NCHW();
+
+}  // namespace varsok::lite

@@ -1,0 +1,56 @@
+#include "visioninfer/lite/kernels/opencl/tests/opencl_kernel_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "visioninfer/lite/backends/opencl/cl_image_converter.h"
+#include "visioninfer/lite/backends/opencl/cl_runtime.h"
+#include "visioninfer/lite/backends/opencl/target_wrapper_cl.h"
+#include "visioninfer/lite/core/context.h"
+#include "visioninfer/lite/core/memory.h"
+#include "visioninfer/lite/core/op_registry.h"
+
+namespace varsok::lite::testing {
+
+bool OpenCLUsable() { return CLRuntime::Global()->Init(); }
+
+void UploadImage(TensorLite* t, const std::vector<int64_t>& dims,
+                 const std::vector<float>& values) {
+  t->Resize(dims);
+  ASSERT_EQ(static_cast<int64_t>(values.size()), t->numel());
+  CLImageConverterDefault converter;
+  ASSERT_FALSE(converter.use_fp16());
+  const DDimLite wh = converter.InitImageDimInfoWith(t->dims());
+  std::vector<float> host(static_cast<size_t>(wh[0] * wh[1] * 4));
+  converter.NCHWToImage(const_cast<float*>(values.data()), host.data(), t->dims());
+  t->set_target(TargetType::kOpenCL);
+  t->buffer()->ResetLazyImage2D<float>(TargetType::kOpenCL, static_cast<size_t>(wh[0]),
+                                       static_cast<size_t>(wh[1]), host.data());
+}
+
+std::vector<float> DownloadImage(const TensorLite& t) {
+  CLRuntime::Global()->command_queue().finish();
+  CLImageConverterDefault converter;
+  const DDimLite wh = converter.InitImageDimInfoWith(t.dims());
+  std::vector<float> host(static_cast<size_t>(wh[0] * wh[1] * 4));
+  TargetWrapperCL::ImgcpySync(host.data(), t.buffer()->data(), static_cast<size_t>(wh[0]),
+                              static_cast<size_t>(wh[1]), 0, 0, IoDirection::DeviceToHost);
+  std::vector<float> nchw(static_cast<size_t>(t.numel()));
+  converter.ImageToNCHW(host.data(), nchw.data(), wh, t.dims());
+  return nchw;
+}
+
+std::unique_ptr<KernelBase> CreateOpenCLKernel(const std::string& op_type,
+                                               PrecisionType precision, DataLayoutType layout,
+                                               const std::string& alias) {
+  auto kernels = KernelFactory::Global().Create(op_type, TargetType::kOpenCL, precision, layout);
+  for (auto& k : kernels) {
+    if (k->alias() != alias) continue;
+    auto ctx = std::make_unique<KernelContext>();
+    ctx->As<OpenCLContext>().InitOnce();
+    k->SetContext(std::move(ctx));
+    return std::move(k);
+  }
+  return nullptr;
+}
+
+}  // namespace varsok::lite::testing

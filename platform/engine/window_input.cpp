@@ -1,11 +1,14 @@
 #include "platform/engine/window_input.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRectF>
 #include <QVariant>
 #include <QWidget>
+#include <string_view>
+#include <utility>
 
 #include "platform/channels/binary_messenger.h"
 
@@ -60,6 +63,18 @@ void answer(const channels::BinaryReply& reply, bool done) {
   reply(&byte, 1);
 }
 
+bool hover(QWidget& root, const std::string& name) {
+  const auto views = root.findChildren<QWidget*>(QString::fromStdString(name));
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    if (!shownIn(*it, root)) continue;
+    const QPointF middle((*it)->width() / 2.0, (*it)->height() / 2.0);
+    QEnterEvent enter(middle, (*it)->mapTo(&root, middle), (*it)->mapToGlobal(middle));
+    QCoreApplication::sendEvent(*it, &enter);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<WindowInputCommand> windowInputCommandFrom(const char* message, size_t size) {
@@ -67,13 +82,17 @@ std::optional<WindowInputCommand> windowInputCommandFrom(const char* message, si
   const std::string text(message, size);
   if (text == "hold") return WindowInputCommand{WindowInputCommand::Kind::hold, {}};
   if (text == "release") return WindowInputCommand{WindowInputCommand::Kind::release, {}};
-  constexpr std::string_view kTap = "tap ";
-  if (text.size() <= kTap.size() || text.compare(0, kTap.size(), kTap) != 0) return std::nullopt;
-  std::string name = text.substr(kTap.size());
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+  for (const auto& [prefix, kind] :
+       {std::pair<std::string_view, WindowInputCommand::Kind>{"tap ", WindowInputCommand::Kind::tap},
+        {"hover ", WindowInputCommand::Kind::hover}}) {
+    if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string name = text.substr(prefix.size());
+    for (char c : name) {
+      if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    }
+    return WindowInputCommand{kind, std::move(name)};
   }
-  return WindowInputCommand{WindowInputCommand::Kind::tap, std::move(name)};
+  return std::nullopt;
 }
 
 void answerWindowInput(channels::BinaryMessenger& messenger, QWidget& root) {
@@ -96,6 +115,8 @@ void answerWindowInput(channels::BinaryMessenger& messenger, QWidget& root) {
             return answer(reply, true);
           case WindowInputCommand::Kind::tap:
             return answer(reply, tap(*rootView, command->name));
+          case WindowInputCommand::Kind::hover:
+            return answer(reply, hover(*rootView, command->name));
         }
       });
 }

@@ -7,6 +7,8 @@
 //   tap NAME   a left click in the middle of the newest shown view of that
 //              name, else of the newest shown view's tap target of that name
 //              (none shown: "0")
+//   hover NAME the pointer enters the newest shown view of that name (none
+//              shown: "0")
 //   hold       the window's picture waits (a view stays marked as being
 //              sized) until "release"
 //   release
@@ -32,9 +34,9 @@ inline constexpr char kLayoutPendingProperty[] = "velacordLayoutPending";
 inline constexpr char kTapTargetsProperty[] = "velacordTapTargets";
 
 struct WindowInputCommand {
-  enum class Kind { tap, hold, release };
+  enum class Kind { tap, hover, hold, release };
   Kind kind = Kind::tap;
-  std::string name;  // the view's object name, for a tap
+  std::string name;  // the view's object name, for a tap or a hover
 };
 
 // None for a message that is not one of the commands.

@@ -13,7 +13,7 @@ namespace {
 
 using engine::WindowInputCommand;
 
-TEST(WindowInputTest, ReadsTheThreeCommands) {
+TEST(WindowInputTest, ReadsTheFourCommands) {
   struct Case {
     std::string text;
     bool valid;
@@ -22,6 +22,9 @@ TEST(WindowInputTest, ReadsTheThreeCommands) {
   } cases[] = {
       {"tap WSAddStatusButton", true, WindowInputCommand::Kind::tap, "WSAddStatusButton"},
       {"tap a b", true, WindowInputCommand::Kind::tap, "a b"},
+      {"hover ConfSubtitleBox", true, WindowInputCommand::Kind::hover, "ConfSubtitleBox"},
+      {"hover ", false, {}, ""},
+      {"hover x\t", false, {}, ""},
       {"hold", true, WindowInputCommand::Kind::hold, ""},
       {"release", true, WindowInputCommand::Kind::release, ""},
       {"tap ", false, {}, ""},
@@ -45,9 +48,11 @@ class Clicks : public QWidget {
  public:
   using QWidget::QWidget;
   int taps = 0;
+  int enters = 0;
   QPointF last;
 
  protected:
+  void enterEvent(QEnterEvent*) override { ++enters; }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (rect().contains(event->position().toPoint())) ++taps;
     last = event->position();
@@ -86,6 +91,10 @@ TEST(WindowInputTest, TapsTheNewestShownViewAndHoldsThePicture) {
   EXPECT_EQ(hidden->taps, 0);
   EXPECT_EQ(send(link.first(), "tap Nothing"), "0");
   EXPECT_EQ(send(link.first(), "bogus"), "0");
+  EXPECT_EQ(send(link.first(), "hover Button"), "1");
+  EXPECT_EQ(shown->enters, 1);
+  EXPECT_EQ(hidden->enters, 0);
+  EXPECT_EQ(send(link.first(), "hover Nothing"), "0");
 
   auto pending = [&root] {
     for (auto* child : root.findChildren<QWidget*>())

@@ -82,7 +82,8 @@ void addWindow(HostScenarios& scenarios, const char* name, int width) {
 constexpr char kSubtitlePage[] = "ConfSubtitleMainPage";
 // Where the main engine puts it: centred 10 above the visible screen's bottom.
 constexpr WindowFrame kSubtitleFrame{850, 1040, 220, 30};
-constexpr int kStepMs = 400;
+// Each step well inside the picture's own settling time.
+constexpr int kStepMs = 150;
 
 enum class SubtitleShown { noSpeaker, oneLine, history };
 
@@ -165,7 +166,7 @@ void addSubtitleWindow(HostScenarios& scenarios, const char* name, SubtitleShown
 
 // ---- the meeting-room device's AI window (--page /MeetingRoomAigcPage) ------------------
 
-constexpr char kRoomPage[] = "MeetingRoomAigcPage";
+constexpr char kRoomPage[] = "/MeetingRoomAigcPage";
 
 void pushInsight(HostApiService* api, EngineId engine, const Json& message) {
   api->toFrontMessage(engine, NA2FrontMessage{"ai_insight_n2f", message.dump()});

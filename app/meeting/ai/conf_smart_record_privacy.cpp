@@ -107,10 +107,10 @@ ConfSmartRecordPrivacy::ConfSmartRecordPrivacy(
   panel_ = new Panel(this);
   panel_->setFixedSize(kWidth, kHeight);
   reason_ = textLabel(panel_, 14);
-  reason_->setGeometry(16, 12, kWidth - 32, 22);
+  reason_->setGeometry(12, 12, kWidth - 24, 22);
   policy_ = textLabel(panel_, 12);
   policy_->setTextFormat(Qt::RichText);
-  policy_->setGeometry(16, 36, kWidth - 32, 18);
+  policy_->setGeometry(12, 36, kWidth - 24, 18);
   policy_->setText(
       QStringLiteral("%1<a href=\"policy\" style=\"color:%2; text-decoration:none\">%3</a>")
           .arg(QString::fromStdString(S().smart_device_privacy_protocol_allow()).toHtmlEscaped(),
@@ -126,7 +126,7 @@ ConfSmartRecordPrivacy::ConfSmartRecordPrivacy(
         if (alive.lock()) onButtonClick();
       },
       panel_);
-  button_->setGeometry(kWidth - 16 - 80, kHeight - 12 - 24, 80, 24);
+  button_->setGeometry(kWidth - 12 - 80, kHeight - 12 - 24, 80, 24);
   if (toolBar_)
     toolBar_->addListener([this, alive] {
       if (alive.lock()) refresh(false);

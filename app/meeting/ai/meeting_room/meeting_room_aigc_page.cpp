@@ -144,16 +144,20 @@ QWidget* checkButton(std::function<void()> onTap, QWidget* parent) {
 
 // One line of text with the host's hover tip; no tip when `tip` is empty.
 QWidget* tipText(const QString& text, const QString& tip, int size, QColor colour,
-                 QWidget* parent) {
-  TextStyle style = baseTextStyle(size, 400, colour);
+                 QWidget* parent, int weight = 400) {
+  TextStyle style = baseTextStyle(size, weight, colour);
   style.font.setPixelSize(size);
+  const int natural = static_cast<int>(std::ceil(QFontMetricsF(style.font).horizontalAdvance(text))) + 2;
   if (tip.isEmpty()) {
     auto* label = new QLabel(text, parent);
+    label->setProperty("naturalWidth", natural);
     label->setFont(style.font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name()));
     return label;
   }
-  return HoverTipText{text, tip, style, 1, Qt::AlignLeft | Qt::AlignVCenter}.build(parent);
+  QWidget* line = HoverTipText{text, tip, style, 1, Qt::AlignLeft | Qt::AlignVCenter}.build(parent);
+  line->setProperty("naturalWidth", natural);
+  return line;
 }
 
 void paintCard(QWidget* w) {
@@ -189,7 +193,11 @@ QWidget* topBar(const QString& title, QWidget* parent) {
 // The strip of the pages with a conference and a room: two lines of texts.
 void placeLine(QWidget* line, int x, int y, int height) {
   line->adjustSize();
-  line->move(x, y + (height - line->height()) / 2);
+  // The whole text where there is room for it, cut at the strip's end.
+  const int room = line->parentWidget() ? line->parentWidget()->width() - x : line->width();
+  const int wanted = line->property("naturalWidth").toInt();
+  line->resize(std::max(0, std::min(std::max(line->width(), wanted), room)), height);
+  line->move(x, y);
   line->show();
 }
 
@@ -243,9 +251,7 @@ void MrAigcAskPage::buildLines() {
   titleTip_ = MRAIGCViewModel::longerThan(name, MRAIGCViewModel::kDisplayChars)
                   ? qs(S().meeting_room_view_content_by_name(name))
                   : QString();
-  TextStyle bold = baseTextStyle(16, 600, QColor(0x1F, 0x23, 0x29));
-  auto* title = tipText(titleText_, titleTip_, 16, QColor(0x1F, 0x23, 0x29), lines_);
-  title->setFont(bold.font);
+  auto* title = tipText(titleText_, titleTip_, 16, QColor(0x1F, 0x23, 0x29), lines_, 600);
   placeLine(title, 0, 0, 26);
   const std::string& room = viewModel_->confRoomName;
   roomText_ = qs(S().meeting_room_current_room()) + QStringLiteral(" ") +
@@ -493,8 +499,7 @@ void MrAigcEndPage::refresh() {
     child->deleteLater();
   }
   const QString title = qs(S().meeting_room_view_contennt());
-  auto* titleView = tipText(title, title, 16, QColor(0x1F, 0x23, 0x29), lines_);
-  titleView->setFont(baseTextStyle(16, 600).font);
+  auto* titleView = tipText(title, title, 16, QColor(0x1F, 0x23, 0x29), lines_, 600);
   placeLine(titleView, 0, 0, 26);
   const QColor grey(0x64, 0x6A, 0x73);
   int x = 0;

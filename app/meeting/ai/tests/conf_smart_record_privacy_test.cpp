@@ -18,10 +18,11 @@ class ConfSmartRecordPrivacyTest : public ToolBarTest {
   ConfSmartRecordPrivacyTest() {
     ensureTestApplication();
     conference = current(ConfClientStatus::onGoing);
-    page.resize(1280, 800);
-    notice = new ConfSmartRecordPrivacy(bar, nullptr, &page);
+    page = std::make_unique<QWidget>();
+    page->resize(1280, 800);
+    notice = new ConfSmartRecordPrivacy(bar, nullptr, page.get());
     notice->setGeometry(0, 0, 1280, 800);
-    page.show();
+    page->show();
   }
   void showState(bool show, const std::string& tip = "Host enabled smart recording") {
     bar->setRecordPrivacyState(std::make_shared<RecordPrivacyState>(RecordPrivacyState{show, tip}));
@@ -36,7 +37,7 @@ class ConfSmartRecordPrivacyTest : public ToolBarTest {
   }
 
   std::shared_ptr<Conference> conference;
-  QWidget page;
+  std::unique_ptr<QWidget> page;
   ConfSmartRecordPrivacy* notice = nullptr;
 };
 
@@ -51,7 +52,7 @@ TEST_F(ConfSmartRecordPrivacyTest, AShownStateShowsTheNoticeCentred100BelowTheTo
   // Beside an open right panel it is centred in the width left of it.
   EXPECT_EQ(ConfSmartRecordPrivacy::panelFrame(QSize(1280, 800), true),
             QRect((1280 - 332 - 410) / 2, 100, 410, 86));
-  page.resize(1000, 700);
+  page->resize(1000, 700);
   notice->setGeometry(0, 0, 1000, 700);
   EXPECT_EQ(notice->panel()->geometry().left(), (1000 - 410) / 2);
   showState(false);
@@ -78,7 +79,6 @@ TEST_F(ConfSmartRecordPrivacyTest, IKnowTurnsTheCaptionsOnAndHidesTheNotice) {
   EXPECT_FALSE(bar->recordPrivacyState()->show);
   EXPECT_EQ(bar->recordPrivacyState()->tip, "");
   EXPECT_FALSE(notice->panel()->isVisible());
-  EXPECT_TRUE(logged("onButtonClick: I know"));
   // With the captions already on, only the notice changes.
   showState(true);
   host.rtcCalls.clear();

@@ -35,6 +35,9 @@
 #include "app/meeting/bars/conf_in_mute_toast_page.h"
 #include "app/meeting/mainwindow/window/conf_main_window_aigc_bar.h"
 #include "app/meeting/mainwindow/window/conf_main_window_screen_shot.h"
+#include "app/meeting/mainwindow/window/conf_main_window_smart_record.h"
+#include "app/meeting/ai/conf_subtitle/conf_subtitle_main_page.h"
+#include "app/meeting/ai/meeting_room/meeting_room_aigc_page.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
 #include "app/meeting/windows/called_reply/conf_reject_winodw.h"
 #include "app/meeting/windows/member_list/conf_member_list.h"
@@ -184,6 +187,9 @@ int main(int argc, char** argv) {
   ConferenceMainApp::registerPage();
   installConfMainWindowAigcBar();
   installConfMainWindowScreenShot();
+  installConfMainWindowSmartRecordViews();
+  ConfSubtitleMainPage::registerPage();
+  MeetingRoomAigcPage::registerPage();
   DeskTopBar::registerPage();
   RezizOdiviSelectBar::registerPage();
   ConfInMuteToastPage::registerPage();

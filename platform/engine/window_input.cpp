@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRectF>
@@ -107,6 +108,18 @@ void answer(const channels::BinaryReply& reply, bool done) {
   reply(&byte, 1);
 }
 
+bool hover(QWidget& root, const std::string& name) {
+  const auto views = root.findChildren<QWidget*>(QString::fromStdString(name));
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    if (!shownIn(*it, root)) continue;
+    const QPointF middle((*it)->width() / 2.0, (*it)->height() / 2.0);
+    QEnterEvent enter(middle, (*it)->mapTo(&root, middle), (*it)->mapToGlobal(middle));
+    QCoreApplication::sendEvent(*it, &enter);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<WindowInputCommand> windowInputCommandFrom(const char* message, size_t size) {
@@ -114,12 +127,13 @@ std::optional<WindowInputCommand> windowInputCommandFrom(const char* message, si
   const std::string text(message, size);
   if (text == "hold") return WindowInputCommand{WindowInputCommand::Kind::hold, {}};
   if (text == "release") return WindowInputCommand{WindowInputCommand::Kind::release, {}};
-  // "tap NAME" and "shown NAME" take the rest as the name, spaces and all;
+  // "tap NAME", "shown NAME" and "hover NAME" take the rest as the name, spaces and all;
   // "type NAME TEXT" cuts the name at the first space.
   const std::pair<std::string_view, WindowInputCommand::Kind> named[] = {
       {"tap ", WindowInputCommand::Kind::tap},
       {"shown ", WindowInputCommand::Kind::shown},
       {"type ", WindowInputCommand::Kind::type},
+      {"hover ", WindowInputCommand::Kind::hover},
   };
   for (const auto& [prefix, kind] : named) {
     if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) continue;
@@ -159,6 +173,8 @@ void answerWindowInput(channels::BinaryMessenger& messenger, QWidget& root) {
             return answer(reply, tapPoint(*rootView, command->name).view != nullptr);
           case WindowInputCommand::Kind::type:
             return answer(reply, type(*rootView, command->name, command->text));
+          case WindowInputCommand::Kind::hover:
+            return answer(reply, hover(*rootView, command->name));
         }
       });
 }

@@ -14,6 +14,8 @@
 //              view of that name (the name ends at the first space), or to
 //              the child that takes its keyboard focus, as the user's typing
 //              would reach a focused field
+//   hover NAME the pointer enters the newest shown view of that name (none
+//              shown: "0")
 //   hold       the window's picture waits (a view stays marked as being
 //              sized) until "release", with no limit of its own
 //   release
@@ -42,9 +44,9 @@ inline constexpr char kWindowInputHoldName[] = "WindowInputHold";
 inline constexpr char kTapTargetsProperty[] = "velacordTapTargets";
 
 struct WindowInputCommand {
-  enum class Kind { tap, shown, type, hold, release };
+  enum class Kind { tap, shown, type, hover, hold, release };
   Kind kind = Kind::tap;
-  std::string name;  // the view's object name, for a tap, shown or type
+  std::string name;  // the view's object name, for a tap, shown, type or hover
   std::string text;  // what `type` types
 };
 

@@ -6,7 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QTimer>
+
 #include "platform/host/called_reply_events.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/window_events.h"
+#include "platform/host/window_input.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
 #include "platform/host/host_scenarios.h"
@@ -72,12 +77,149 @@ void addWindow(HostScenarios& scenarios, const char* name, int width) {
        }});
 }
 
+// ---- the subtitle window (--page ConfSubtitleMainPage) --------------------------------
+
+constexpr char kSubtitlePage[] = "ConfSubtitleMainPage";
+// Where the main engine puts it: centred 10 above the visible screen's bottom.
+constexpr WindowFrame kSubtitleFrame{850, 1040, 220, 30};
+// Each step well inside the picture's own settling time.
+constexpr int kStepMs = 150;
+
+enum class SubtitleShown { noSpeaker, oneLine, history };
+
+Json caption(int64_t textId, int64_t uid, const std::string& name, const std::string& text,
+             bool final = true) {
+  return Json{{"startTime", kBegin + textId * 4000}, {"endTime", nullptr},
+              {"confBeginTime", kBegin},           {"speakerUid", uid},
+              {"textFlag", final ? "FIN_TEXT" : "MID_TEXT"},
+              {"textId", textId},                  {"asrText", text},
+              {"refinedText", nullptr},            {"endFlag", final},
+              {"thumbsupTagsCount", nullptr},      {"manualMarkTagsCount", nullptr},
+              {"selfThumbsupTag", false},          {"selfMarkTag", false},
+              {"recordOpened", true},              {"likeMembers", nullptr},
+              {"flagMembers", nullptr},
+              {"member", {{"uid", uid}, {"display_name", name}}}};
+}
+
+Json history(bool en) {
+  auto t = [en](const char* english, const char* chinese) { return std::string(en ? english : chinese); };
+  const std::string alice = t("Alice Zhang", "张爱丽"), bo = t("Bo Li", "李波");
+  return Json::array({
+      caption(11, 10002, alice, t("Let's start with the budget for the third quarter.", "我们先从第三季度的预算开始。")),
+      caption(12, 10003, bo, t("Travel costs went up by twelve percent.", "差旅费用上涨了百分之十二。")),
+      caption(13, 10002, alice, t("Then we cut them by ten percent next quarter.", "那下个季度我们削减百分之十。")),
+      caption(14, 10003, bo, t("I will send the revised plan by Friday.", "我周五前发出修订后的计划。")),
+      caption(15, 10002, alice, t("Good, and the vendor contract needs legal review.", "好的，供应商合同还需要法务审核。")),
+  });
+}
+
+void addSubtitleWindow(HostScenarios& scenarios, const char* name, SubtitleShown shown,
+                       const char* what) {
+  scenarios.add(
+      {name, std::string("subtitle window (--page ConfSubtitleMainPage): ") + what,
+       [shown](ScenarioContext& c) {
+         MultiWindowService* windows = c.multiWindows;
+         if (!windows) return;
+         DevHost* host = &c.host;
+         WindowEvents* events = &c.windows;
+         windows->setParentStandIn([=](EngineId caller, const std::string& method,
+                                       const channels::EncodableValue&) {
+           if (method != "subtitle_load") return;
+           EngineLink* link = host->engine(caller);
+           const bool en = link && link->info().lang == "en";
+           const Json page = shown == SubtitleShown::noSpeaker ? Json::array() : history(en);
+           Json names = Json::object();
+           for (const Json& line : page)
+             names[std::to_string(line["speakerUid"].get<int64_t>())] = line["member"]["display_name"];
+           windows->callFromParent(caller, "subtitle_load",
+                                   encodableOf(Json{{"success", true},
+                                                    {"subtitles", page},
+                                                    {"tagIds", Json::array({13})},
+                                                    {"nameMap", names}}));
+           if (shown == SubtitleShown::noSpeaker) return;
+           QTimer::singleShot(kStepMs, windows, [=] {
+             const std::string speaker = en ? "Bo Li" : "李波";
+             const Json live = caption(16, 10003, speaker,
+                                       en ? "Agreed, I will ask legal today and share the notes"
+                                          : "同意，我今天就找法务，并分享会议记录",
+                                       false);
+             windows->callFromParent(caller, "subtitle_realtime",
+                                     encodableOf(Json{{"textId", 16}, {"subtitle", live},
+                                                      {"displayName", speaker}}));
+             if (shown != SubtitleShown::history) return;
+             // The pointer over the window shows the title row; its button opens the history.
+             QTimer::singleShot(kStepMs, windows, [=] {
+               const HostWindow* window = windows->window(caller);
+               if (window)
+                 events->setMouseLocation(window->frame.left + window->frame.width / 2,
+                                          window->frame.top + window->frame.height / 2);
+               auto input = std::make_shared<WindowInput>(*host);
+               input->send(caller, "hover ConfSubtitleBox", [=](bool) {
+                 QTimer::singleShot(kStepMs, windows, [=] { input->tap(caller, "ConfSubtitleExpand"); });
+               });
+             });
+           });
+         });
+         playSideWindow(c, kSubtitlePage, kSubtitleFrame);
+       }});
+}
+
+// ---- the meeting-room device's AI window (--page /MeetingRoomAigcPage) ------------------
+
+constexpr char kRoomPage[] = "/MeetingRoomAigcPage";
+
+void pushInsight(HostApiService* api, EngineId engine, const Json& message) {
+  api->toFrontMessage(engine, NA2FrontMessage{"ai_insight_n2f", message.dump()});
+}
+
+void addRoomWindow(HostScenarios& scenarios, const char* name, std::vector<Json> actions,
+                   WindowFrame frame, const char* what) {
+  scenarios.add(
+      {name, std::string("meeting-room AI window (--page /MeetingRoomAigcPage): ") + what,
+       [actions, frame](ScenarioContext& c) {
+         DevHost* host = &c.host;
+         HostApiService* api = &c.hostApi;
+         WindowEvents* events = &c.windows;
+         auto seen = std::make_shared<bool>(false);
+         QObject::connect(events, &WindowEvents::pageReady, events,
+                          [=](qint64 engine, const QString& ready) {
+           if (*seen || !ready.startsWith(QString::fromLatin1(kRoomPage))) return;
+           *seen = true;
+           EngineLink* link = host->engine(engine);
+           const bool en = link && link->info().lang == "en";
+           pushInsight(api, engine,
+                       Json{{"action", "set_conf_info"},
+                            {"data", {{"conf_name", en ? "Quarterly budget review" : "第三季度预算评审会议"},
+                                      {"conf_room_name", en ? "Room 5A (Lakeside)" : "5A 湖畔会议室"}}}});
+           for (const Json& action : actions) pushInsight(api, engine, action);
+         });
+         playSideWindow(c, kRoomPage, frame);
+       }});
+}
+
 }  // namespace
 
 void addAigcScenarios(HostScenarios& scenarios) {
   addWindow(scenarios, "aigc-window", 1028);
   addWindow(scenarios, "aigc-window-700", 700);
   addWindow(scenarios, "aigc-window-400", 400);
+  addSubtitleWindow(scenarios, "subtitle-none", SubtitleShown::noSpeaker,
+                    "no one has spoken yet");
+  addSubtitleWindow(scenarios, "subtitle-line", SubtitleShown::oneLine,
+                    "the newest caption on one line");
+  addSubtitleWindow(scenarios, "subtitle-history", SubtitleShown::history,
+                    "the caption history, opened from the hovered title row");
+  addRoomWindow(scenarios, "room-aigc-ask", {}, WindowFrame{1540, 880, 360, 158},
+                "the ask page of a meeting held in the room");
+  addRoomWindow(scenarios, "room-aigc-content",
+                {Json{{"action", "ask_page_trigger_close"}}, Json{{"action", "aigc_new"}}},
+                WindowFrame{1594, 560, 306, 400}, "the content page, insights loading");
+  addRoomWindow(scenarios, "room-aigc-ball",
+                {Json{{"action", "ask_page_trigger_close"}}, Json{{"action", "show_fold_ball"}},
+                 Json{{"action", "aigc_new"}}},
+                WindowFrame{1700, 900, 174, 48}, "folded into the ball, a new insight marked");
+  addRoomWindow(scenarios, "room-aigc-end", {Json{{"action", "conf_end"}, {"data", {{"enable_record", true}}}}},
+                WindowFrame{1540, 880, 360, 158}, "the end page counting down");
 }
 
 }  // namespace devhost

@@ -8,11 +8,14 @@
 #include "platform/host/host_scenarios.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
+#include "platform/host/window_input.h"
 #include "platform/service/dynamic_config.h"
 #include "platform/service/scenario_world.h"
 
 namespace devhost {
 namespace {
+
+constexpr int kStepMs = 600;
 
 // Once the main window shows the meeting (it has taken its default size
 // by then), asks its engine for a window style, as the host does when its
@@ -132,6 +135,62 @@ void playMeetingWithMinutes(ScenarioContext& context, const HostScenarios* scena
   meeting->setUp(context);
 }
 
+// Once the user is in: the creator starts smart recording, so the privacy
+// notice shows; with `captions`, the user's "I know" turns the captions on
+// and two members speak. The picture waits for all of it.
+void recordingOnceShown(ScenarioContext& context, bool captions) {
+  WindowEvents* windows = &context.windows;
+  service::ScenarioWorld* world = context.world;
+  DevHost* host = &context.host;
+  auto done = std::make_shared<bool>(false);
+  windows->addMeetingCommandObserver([=](EngineId engine, const std::string& command,
+                                         const channels::EncodableValue&) {
+    if (*done || command != "show_conf_main_page") return;
+    *done = true;
+    auto input = std::make_shared<WindowInput>(*host);
+    input->send(engine, "hold");
+    QTimer::singleShot(kStepMs, windows, [=] {
+      for (const auto& [cid, conference] : world->conferences()) {
+        const service::WorldMember* self = conference.member(world->hostUid());
+        if (conference.ended || !self || self->state != service::MemberState::joined) continue;
+        const int64_t meeting = cid;
+        const int64_t creator = conference.creator;
+        world->manage(meeting, creator, "start_record");
+        if (!captions) {
+          QTimer::singleShot(kStepMs, windows, [=] { input->send(engine, "release"); });
+          return;
+        }
+        QTimer::singleShot(kStepMs, windows, [=] {
+          input->tap(engine, "ConfSmartRecordPrivacyButton", [=](bool) {
+            QTimer::singleShot(kStepMs, windows, [=] {
+              std::vector<int64_t> speakers;
+              if (const auto* conf = world->conference(meeting))
+                for (const auto& m : conf->members)
+                  if (m.uid != world->hostUid() && m.state == service::MemberState::joined)
+                    speakers.push_back(m.uid);
+              if (speakers.empty()) speakers.push_back(creator);
+              world->speak(meeting, speakers[0], 1, "Let's look at the launch plan first.", true);
+              world->speak(meeting, speakers.back(), 2,
+                           "The beta goes out in May, and the docs are almost done", false);
+              QTimer::singleShot(kStepMs, windows, [=] { input->send(engine, "release"); });
+            });
+          });
+        });
+        return;
+      }
+      std::fprintf(stderr, "velacord-host: the user is in no meeting to record\n");
+      input->send(engine, "release");
+    });
+  });
+}
+
+void playMeetingWithRecording(ScenarioContext& context, const HostScenarios* scenarios,
+                              bool captions) {
+  if (!context.world) return;
+  recordingOnceShown(context, captions);
+  playMeetingWithMinutes(context, scenarios);
+}
+
 }  // namespace
 
 void addMainWindowScenarios(HostScenarios& scenarios) {
@@ -157,6 +216,14 @@ void addMainWindowScenarios(HostScenarios& scenarios) {
                  "main meeting window (--page /ConfMainWindow): meeting-4 with AI minutes started "
                  "by the meeting's creator once the user is in",
                  [registry](ScenarioContext& c) { playMeetingWithMinutes(c, registry); }});
+  scenarios.add({"meeting-record-privacy",
+                 "main meeting window (--page /ConfMainWindow): meeting-aigc, then the creator "
+                 "starts smart recording and the privacy notice shows",
+                 [registry](ScenarioContext& c) { playMeetingWithRecording(c, registry, false); }});
+  scenarios.add({"meeting-captions",
+                 "main meeting window (--page /ConfMainWindow): meeting-record-privacy, the "
+                 "notice's \"I know\" turns the captions on and two members speak",
+                 [registry](ScenarioContext& c) { playMeetingWithRecording(c, registry, true); }});
 }
 
 }  // namespace devhost

@@ -44,6 +44,10 @@ void RtcWorldLink::onWorldEvent(const service::WorldEvent& event,
     case Kind::conferenceEnded:
       standin_.conferenceEnded(event.cid);
       break;
+    case Kind::captionSpoken:
+      standin_.asrResult(event.cid, event.uid, event.textId, event.text, event.final,
+                         event.final ? "FIN_TEXT" : "MID_TEXT");
+      break;
     case Kind::conferenceCreated:
     case Kind::callCancelled:
     case Kind::statusChanged:

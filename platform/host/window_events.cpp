@@ -95,8 +95,8 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
   using Answer = std::function<EncodableValue(EngineId, const QJsonObject&)>;
   const std::vector<std::pair<const char*, Answer>> windowRequests = {
       {"get_mouse_location",
-       [](EngineId, const QJsonObject&) {
-         return EncodableValue(channels::EncodableMap{{"x", 0.0}, {"y", 0.0}});
+       [this](EngineId, const QJsonObject&) {
+         return EncodableValue(channels::EncodableMap{{"x", mouse_.first}, {"y", mouse_.second}});
        }},
       {"app_online_status", [](EngineId, const QJsonObject&) { return EncodableValue(true); }},
   };

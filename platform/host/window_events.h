@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/services/host_api/host_api_records.h"
@@ -67,6 +68,11 @@ class WindowEvents : public QObject {
   void setMeetingResponder(const std::string& command, MeetingResponder responder) {
     meetingResponders_[command] = std::move(responder);
   }
+  // The pointer's place on screen that "get_mouse_location" answers (the
+  // host has no pointer of its own to read); (0, 0) until a scenario or a
+  // test sets one.
+  void setMouseLocation(double x, double y) { mouse_ = {x, y}; }
+  std::pair<double, double> mouseLocation() const { return mouse_; }
   // Delivers a meeting command to one engine, as the relay does.
   void deliverMeetingCommand(EngineId target, const std::string& command,
                              const channels::EncodableValue& params);
@@ -84,6 +90,7 @@ class WindowEvents : public QObject {
   DevHost& host_;
   HostApiService& api_;
   std::map<EngineId, std::string> readyPages_;
+  std::pair<double, double> mouse_{0, 0};
   std::map<EngineId, int64_t> engineTypes_;
   std::vector<std::string> events_;
   std::vector<KeptEvent> windowRequests_;

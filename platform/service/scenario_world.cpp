@@ -1224,6 +1224,17 @@ void ScenarioWorld::pushTo(int64_t uid, TcpPacket packet) {
   if (box.size() > kMaxOutbox) box.pop_front();
 }
 
+void ScenarioWorld::speak(int64_t cid, int64_t uid, int64_t textId, const std::string& text,
+                          bool final) {
+  const WorldConference* conf = conference(cid);
+  if (!conf || conf->ended) return;
+  std::erase_if(observers_, [](const auto& w) { return w.expired(); });
+  const auto observers = observers_;
+  const WorldEvent event{WorldEvent::Kind::captionSpoken, cid, uid, textId, text, final};
+  for (const auto& weak : observers)
+    if (auto o = weak.lock()) o->onWorldEvent(event, *conf);
+}
+
 void ScenarioWorld::tell(WorldEvent::Kind kind, const WorldConference& conf, int64_t uid) {
   std::erase_if(observers_, [](const auto& w) { return w.expired(); });
   const auto observers = observers_;

@@ -106,10 +106,15 @@ struct WorldEvent {
     callCancelled,
     conferenceEnded,
     statusChanged,
+    // `uid` spoke: caption `textId` of `text`, final or still growing.
+    captionSpoken,
   };
   Kind kind;
   int64_t cid = 0;
   int64_t uid = 0;
+  int64_t textId = 0;
+  std::string text;
+  bool final = false;
 };
 
 class WorldObserver {
@@ -176,6 +181,9 @@ class ScenarioWorld : public ScriptedService {
   // every member (tag 1 thumbs-up, 2 manual mark; action 1 add, 0 remove).
   void tagCaption(int64_t cid, int64_t uid, int64_t textId, int64_t tag, int64_t action,
                   int64_t count);
+  // `uid` speaks in the meeting: the media stand-in hears caption `textId`
+  // (it reaches the members whose media engines subscribed to captions).
+  void speak(int64_t cid, int64_t uid, int64_t textId, const std::string& text, bool final);
   // A media event ("multimedia:event" of `eventType`) that names `uid`, with
   // the service's time as "ctime", to every member.
   void mediaEvent(int64_t cid, int64_t uid, const std::string& eventType, const Heads& extra = {},

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
@@ -62,38 +63,6 @@ std::string shownName(const Conference& conference, int64_t uid) {
   const MemberPtr member = conference.getMemberById(uid);
   const std::string name = member ? member->_getShowName() : std::string();
   return name.empty() ? " " : name;
-}
-
-Json tagMembers(const std::optional<std::vector<ZelkTagMemberInfo>>& members) {
-  if (!members) return nullptr;
-  Json list = Json::array();
-  for (const auto& m : *members) list.push_back({{"uid", m.uid}, {"timestamp", m.timestamp}});
-  return list;
-}
-
-// A caption line in the form the window reads it.
-Json deskJson(const ZelkSmartRecordMessage& m) {
-  auto count = [](const std::optional<std::vector<ZelkTagMemberInfo>>& members) -> Json {
-    if (!members) return nullptr;
-    return members->size();
-  };
-  return Json{{"startTime", m.startTime},
-              {"endTime", nullptr},
-              {"confBeginTime", m.confBeginTime},
-              {"speakerUid", m.speakerUid},
-              {"textFlag", m.textFlag},
-              {"textId", m.textId},
-              {"asrText", m.asrText},
-              {"refinedText", nullptr},
-              {"endFlag", m.endFlag},
-              {"thumbsupTagsCount", count(m.likeMembers)},
-              {"manualMarkTagsCount", count(m.flagMembers)},
-              {"selfThumbsupTag", m.selfThumbsupTag},
-              {"selfMarkTag", m.selfMarkTag},
-              {"recordOpened", m.recordOpened},
-              {"likeMembers", tagMembers(m.likeMembers)},
-              {"flagMembers", tagMembers(m.flagMembers)},
-              {"member", m.member ? m.member->toJson() : Json(nullptr)}};
 }
 
 std::optional<int64_t> decimal(const std::string& text) {
@@ -385,7 +354,7 @@ void ConfSubtitleManager::onCaptionsChangeForDesktop(int64_t textId) {
   if (conference) {
     const auto& captions = conference->smartRecord.captionMap;
     if (auto it = captions.find(textId); it != captions.end()) {
-      subtitle = deskJson(*it->second);
+      subtitle = smart_record_desk_json::toDeskJson(it->second.get());
       name = shownName(*conference, it->second->speakerUid);
     }
   }
@@ -412,7 +381,7 @@ void ConfSubtitleManager::onSmartRecordListChangedForDesktop(const std::optional
     const auto id = decimal(entry["text_id"].get<std::string>());
     const auto it = id ? captions.find(*id) : captions.end();
     if (it == captions.end()) continue;
-    subtitles.push_back(deskJson(*it->second));
+    subtitles.push_back(smart_record_desk_json::toDeskJson(it->second.get()));
     names[std::to_string(it->second->speakerUid)] = shownName(*conference, it->second->speakerUid);
   }
   send("subtitle_load",

@@ -28,6 +28,9 @@ TEST(WindowInputTest, ReadsTheCommands) {
       {"shown a b", true, Kind::shown, "a b", ""},
       {"type CodeInputWidget 888888", true, Kind::type, "CodeInputWidget", "888888"},
       {"type field two words", true, Kind::type, "field", "two words"},
+      {"hover ConfSubtitleBox", true, Kind::hover, "ConfSubtitleBox", ""},
+      {"hover ", false, {}, "", ""},
+      {"hover x\t", false, {}, "", ""},
       {"hold", true, Kind::hold, "", ""},
       {"release", true, Kind::release, "", ""},
       {"tap ", false, {}, "", ""},
@@ -57,9 +60,11 @@ class Clicks : public QWidget {
  public:
   using QWidget::QWidget;
   int taps = 0;
+  int enters = 0;
   QPointF last;
 
  protected:
+  void enterEvent(QEnterEvent*) override { ++enters; }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (rect().contains(event->position().toPoint())) ++taps;
     last = event->position();
@@ -98,6 +103,10 @@ TEST(WindowInputTest, TapsTheNewestShownViewAndHoldsThePicture) {
   EXPECT_EQ(hidden->taps, 0);
   EXPECT_EQ(send(link.first(), "tap Nothing"), "0");
   EXPECT_EQ(send(link.first(), "bogus"), "0");
+  EXPECT_EQ(send(link.first(), "hover Button"), "1");
+  EXPECT_EQ(shown->enters, 1);
+  EXPECT_EQ(hidden->enters, 0);
+  EXPECT_EQ(send(link.first(), "hover Nothing"), "0");
 
   auto pending = [&root] {
     for (auto* child : root.findChildren<QWidget*>())

@@ -25,6 +25,7 @@
 #include "app/meeting/mainwindow/members/conf_member_menu.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_window_ai_views.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -400,6 +401,7 @@ void ConfMainContent::followWaiting() {
   dropLater(messages_);
   dropLater(pagesBar_);
   dropLater(hrPrivacy_);
+  dropLater(subtitle_);
   delete toasts_;
   toasts_ = nullptr;
   display_.reset();
@@ -483,6 +485,22 @@ void ConfMainContent::placeOverlays() {
   }
   if (messages_) static_cast<ConfMessagesWidget*>(messages_)->setConstraints(size());
   if (pagesBar_) pagesBar_->setGeometry(static_cast<RezizOdiviPagesBar*>(pagesBar_)->placement(size()));
+  followSubtitle();
+}
+
+void ConfMainContent::followSubtitle() {
+  // Narrow content leaves the captions to their own window.
+  const bool wanted = !waiting_.value_or(true) && width() >= kCompactWidth;
+  const auto& make = ConfMainWindowAiViews::installed().subtitleOverlay;
+  if (wanted && !subtitle_ && make) {
+    subtitle_ = make({holders_.window, holders_.toolBar, holders_.content}, this);
+    if (subtitle_) subtitle_->show();
+  } else if (!wanted && subtitle_) {
+    dropLater(subtitle_);
+  }
+  if (!subtitle_) return;
+  subtitle_->setGeometry(rect());
+  subtitle_->raise();
 }
 
 void ConfMainContent::resizeEvent(QResizeEvent* event) {

@@ -66,6 +66,8 @@ class ConfMainContent : public QWidget {
   ConfHrSpacePrivacy* hrPrivacy() const;
   QWidget* messages() const { return messages_; }
   QWidget* pagesBar() const { return pagesBar_; }
+  // The captions' overlay while the area is wide enough for it.
+  QWidget* subtitle() const { return subtitle_; }
   ConfMainContentToasts* toasts() const { return toasts_; }
   // Whether the area is compact (below kCompactWidth) at its last layout.
   bool compact() const { return compact_; }
@@ -91,6 +93,7 @@ class ConfMainContent : public QWidget {
   void followDisplay();
   void buildStack();
   void placeOverlays();
+  void followSubtitle();
   void pointerEntered();
   void pointerMoved();
 
@@ -105,6 +108,7 @@ class ConfMainContent : public QWidget {
   QWidget* messages_ = nullptr;
   QWidget* pagesBar_ = nullptr;
   QWidget* hrPrivacy_ = nullptr;
+  QWidget* subtitle_ = nullptr;
   ConfMainContentToasts* toasts_ = nullptr;
   bool compact_ = false;
   std::optional<int> laidOutWidth_;

@@ -1,7 +1,7 @@
 #pragma once
 // The AI minutes' views of the main meeting window: the docked bar, the
-// screenshot button with its hover tip and the smart-record privacy
-// notice. The page places them; whoever builds them installs their makers
+// screenshot button with its hover tip, the smart-record privacy notice
+// and the captions' overlay. The page places them; whoever builds them installs their makers
 // here. A slot without a maker stays empty.
 #include <QWidget>
 #include <functional>
@@ -26,6 +26,8 @@ struct ConfMainWindowAiViews {
   std::function<QWidget*(const ConfMainWindowAiHolders&, QWidget* parent)> screenShotButton;
   std::function<QWidget*(const ConfMainWindowAiHolders&, QWidget* parent)> screenShotHoverTip;
   std::function<QWidget*(const ConfMainWindowAiHolders&, QWidget* parent)> smartRecordPrivacy;
+  // The captions' overlay of the content area, given the whole area.
+  std::function<QWidget*(const ConfMainWindowAiHolders&, QWidget* parent)> subtitleOverlay;
 
   static ConfMainWindowAiViews& installed();
 };

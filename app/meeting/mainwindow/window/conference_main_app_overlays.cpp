@@ -193,8 +193,9 @@ void ConferenceMainApp::placeOverlays(bool normalLayout, int right) {
                           tipWidth, tipHeight);
   }
   if (privacy_) {
+    // The notice centres itself in the stack it is given.
     privacy_->setVisible(normalLayout);
-    privacy_->setGeometry(QRect(QPoint(0, 0), naturalSize(privacy_)));
+    privacy_->setGeometry(0, 0, w, h);
   }
   if (statusNotices_) {
     statusNotices_->setVisible(normalLayout);

@@ -517,7 +517,12 @@ class ConferenceMainAppOverlaysTest : public ConferenceMainAppTest {
       view->setObjectName("tip");
       return view;
     };
-    ai.smartRecordPrivacy = plain("privacy", {100, 20});
+    // The notice is given the whole page and places its panel itself.
+    ai.smartRecordPrivacy = [](const ConfMainWindowAiHolders&, QWidget* parent) -> QWidget* {
+      auto* view = new QWidget(parent);
+      view->setObjectName("privacy");
+      return view;
+    };
     ai.aigcBar = [this](const ConfMainWindowAiHolders&, std::function<void()> onClose,
                         QWidget* parent) -> QWidget* {
       closeBar = std::move(onClose);
@@ -544,7 +549,7 @@ TEST_F(ConferenceMainAppOverlaysTest, TheAiViewsAndNoticesStandWhereThePanelsLea
   ASSERT_TRUE(page->statusNotices());
   EXPECT_EQ(page->statusNotices()->geometry(), QRect(0, 80, 1000, 32));
   ASSERT_TRUE(page->smartRecordPrivacy());
-  EXPECT_EQ(page->smartRecordPrivacy()->geometry(), QRect(0, 0, 100, 20));
+  EXPECT_EQ(page->smartRecordPrivacy()->geometry(), QRect(0, 0, 1000, 700));
   ASSERT_TRUE(page->screenShotButton());
   EXPECT_EQ(page->screenShotButton()->geometry(), QRect(1000 - 8 - 40, 700 - 63 - 40, 40, 40));
   EXPECT_FALSE(page->screenShotHoverTip());

@@ -1,0 +1,245 @@
+// The subtitle box as the content area's overlay and as the subtitle
+// window's page: where the box stands and how a drag and a resize move it,
+// the silence timer, hover, the history's go-to-bottom button and the mark
+// button's conditions.
+#include "app/meeting/ai/conf_subtitle/conf_subtitle_main_page.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+
+#include "app/meeting/ai/conf_aigc/tests/scheduler_control_clock.h"
+#include "app/meeting/ai/conf_subtitle/conf_subtitle_pages.h"
+#include "app/meeting/ai/conf_subtitle/conf_subtitle_view_model.h"
+#include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/shell/app_runtime.h"
+#include "app/shell/controls/tests/control_test_support.h"
+
+namespace {
+
+using namespace main_window_testing;
+using Style = ConfSubtitleStyle;
+
+class ConfSubtitleMainPageTest : public MainWindowStatesTest {
+ protected:
+  ConfSubtitleMainPageTest() : useClock(&controlClock) {
+    ensureTestApplication();
+    conference = current(ConfClientStatus::onGoing);
+  }
+  ~ConfSubtitleMainPageTest() override {
+    if (page) page->viewModel()->dispose();
+    page.reset();
+    clock.runUntilIdle();
+    AppRuntime::instance().lastRoutePath = "Unknown";
+  }
+  void overlay(int w = 1000, int h = 600) {
+    if (page) page->viewModel()->dispose();
+    page = std::make_unique<ConfSubtitleMainPage>();
+    page->resize(w, h);
+    page->show();
+    clock.runUntilIdle();
+  }
+  ZelkMeetingSmartRecordService& smart() {
+    return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
+  }
+  void caption(int64_t textId, const std::string& text, bool final = true, bool opened = true) {
+    auto m = std::make_shared<ZelkSmartRecordMessage>();
+    m->textId = textId;
+    m->speakerUid = kAlice;
+    m->member = conference->getMemberById(kAlice);
+    m->asrText = text;
+    m->endFlag = final;
+    m->recordOpened = opened;
+    conference->smartRecord.captionMap[textId] = m;
+    smart().notifyCaptionsChangeForDesktop(textId);
+  }
+  QRect box() const { return page->box()->geometry(); }
+  // The list's layout runs on Qt's events, its scrolling on the virtual clock.
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+      clock.advance(500);
+    }
+  }
+  // The last hit-test region the host heard.
+  Json hitTest() const {
+    const auto sent = host.sentMessages("float_widget_hit_test");
+    return sent.empty() ? Json() : Json::parse(*sent.back().params);
+  }
+  ConfSubtitleViewModel& model() { return *page->viewModel(); }
+
+  // The scroll animations run on the virtual clock too.
+  aigc_testing::SchedulerControlClock controlClock;
+  ScopedControlClock useClock;
+  std::shared_ptr<Conference> conference;
+  std::unique_ptr<ConfSubtitleMainPage> page;
+};
+
+TEST_F(ConfSubtitleMainPageTest, TheOverlayIsCentred4AboveTheBottomAtAnySize) {
+  for (const QSize size : {QSize(1000, 600), QSize(800, 400), QSize(1600, 900)}) {
+    SCOPED_TRACE(size.width());
+    overlay(size.width(), size.height());
+    EXPECT_EQ(box(), QRect((size.width() - 220) / 2, size.height() - 4 - 30, 220, 30));
+    EXPECT_EQ(hitTest(),
+              (Json{{"tag", "subtitle"},
+                    {"add", true},
+                    {"rect",
+                     {{"x", (size.width() - 220) / 2.0}, {"y", 4.0}, {"w", 220.0}, {"h", 30.0}}}}));
+    // Only the box takes the pointer.
+    EXPECT_EQ(page->mask(), QRegion(box()));
+  }
+  // A caption makes it the one-line box, still centred.
+  caption(1, "hello");
+  EXPECT_EQ(model().subtitleStyle(), Style::single);
+  EXPECT_EQ(box(), QRect((1600 - 510) / 2, 900 - 4 - 30, 510, 30));
+  auto* single = dynamic_cast<ConfSubtitleSinglePage*>(page->content());
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->entryTexts(), (QStringList{"Alice：hello"}));
+}
+
+TEST_F(ConfSubtitleMainPageTest, ADragStopsAtTheEdgesAndAResizeKeepsTheCentresFraction) {
+  overlay(1000, 600);
+  caption(1, "hello");
+  page->panUpdate(-2000, 0);
+  EXPECT_EQ(page->positionX(), 0);
+  page->panUpdate(0, 5000);
+  EXPECT_EQ(page->positionY(), 0);
+  page->panUpdate(0, -10000);
+  EXPECT_EQ(page->positionY(), 600 - 30);
+  page->panUpdate(600, 0);
+  page->panEnd();
+  EXPECT_EQ(page->positionX(), 490);  // clamped at 1000 − 510
+  EXPECT_DOUBLE_EQ(page->centerRatio(), (490 + 255) / 1000.0);
+  EXPECT_EQ(box().topLeft(), QPoint(490, 0));
+  // Wider: the centre keeps its fraction.
+  page->resize(2000, 600);
+  EXPECT_DOUBLE_EQ(page->positionX(), 0.745 * 2000 - 255);
+  // Narrower than the box allows: pushed inside, the fraction follows.
+  page->resize(800, 400);
+  EXPECT_EQ(page->positionX(), 800 - 510);
+  EXPECT_DOUBLE_EQ(page->centerRatio(), (290 + 255) / 800.0);
+  EXPECT_EQ(page->positionY(), 400 - 30);
+  EXPECT_EQ(hitTest()["rect"], (Json{{"x", 290.0}, {"y", 370.0}, {"w", 510.0}, {"h", 30.0}}));
+}
+
+TEST_F(ConfSubtitleMainPageTest, SilenceFallsBackToNoSpeakerButNotWhileHoveredOrInHistory) {
+  overlay();
+  // In noSpeak the box offers no title row, whatever the pointer does.
+  page->boxEntered();
+  EXPECT_FALSE(model().showHover());
+  EXPECT_EQ(page->titleRow(), nullptr);
+  caption(1, "hello");
+  ASSERT_TRUE(page->timerRunning());
+  clock.advance(4999);
+  EXPECT_EQ(model().subtitleStyle(), Style::single);
+  caption(2, "again");  // restarts the wait
+  clock.advance(4999);
+  EXPECT_EQ(model().subtitleStyle(), Style::single);
+  // Hovered: the title row shows and the silence keeps the box.
+  page->boxEntered();
+  EXPECT_TRUE(model().showHover());
+  ASSERT_NE(page->titleRow(), nullptr);
+  EXPECT_EQ(box().size(), QSize(510, 60));
+  clock.advance(20000);
+  EXPECT_EQ(model().subtitleStyle(), Style::single);
+  // Leaving starts the wait again.
+  page->boxLeft();
+  EXPECT_EQ(page->titleRow(), nullptr);
+  clock.advance(5000);
+  EXPECT_EQ(model().subtitleStyle(), Style::noSpeak);
+  // The history never falls back.
+  caption(3, "more");
+  page->boxEntered();
+  page->expandOrFold();
+  EXPECT_EQ(model().subtitleStyle(), Style::multiple);
+  EXPECT_EQ(box().size(), QSize(510, 245));
+  page->boxLeft();
+  clock.advance(60000);
+  EXPECT_EQ(model().subtitleStyle(), Style::multiple);
+}
+
+TEST_F(ConfSubtitleMainPageTest, TheHistorysGoButtonAndMarkButtons) {
+  overlay(1000, 600);
+  caption(1, "partial", false);
+  caption(2, "final without recording", true, false);
+  caption(3, "final", true, true);
+  model().setSubtitleStyle(Style::multiple);
+  auto* multi = dynamic_cast<ConfSubtitleMultiPage*>(page->content());
+  ASSERT_NE(multi, nullptr);
+  auto items = multi->items();
+  ASSERT_EQ(items.size(), 3u);
+  // Not final: plain text; final: selectable. Marks need recording and a final text.
+  EXPECT_EQ(items[0]->textLabel()->textInteractionFlags(), Qt::NoTextInteraction);
+  EXPECT_EQ(items[2]->textLabel()->textInteractionFlags(), Qt::TextSelectableByMouse);
+  for (auto* item : items) item->setHover(true);
+  EXPECT_EQ(items[0]->markButton(), nullptr);
+  EXPECT_EQ(items[1]->markButton(), nullptr);
+  ASSERT_NE(items[2]->markButton(), nullptr);
+  items[2]->setHover(false);
+  EXPECT_EQ(items[2]->markButton(), nullptr);
+  // A marked caption keeps its button without hover.
+  auto marked = conference->smartRecord.captionMap[3];
+  marked->selfMarkTag = true;
+  conference->smartRecord.manualTagList = {marked};
+  smart().notifySmartRecordManualTagChanged();
+  items = multi->items();
+  ASSERT_NE(items[2]->markButton(), nullptr);
+
+  // Many captions: the list scrolls; more than 35 from the end shows the button.
+  for (int64_t id = 4; id < 40; ++id) caption(id, "line " + std::to_string(id));
+  settle();
+  QScrollBar* bar = multi->list()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 30);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_FALSE(model().showGoBotton());
+  bar->setValue(bar->maximum() - 36);
+  EXPECT_TRUE(model().showGoBotton());
+  // No automatic scrolling meanwhile.
+  caption(40, "new");
+  settle();
+  EXPECT_LT(bar->value(), bar->maximum());
+  multi->_scrollToBottom();
+  settle();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_FALSE(model().showGoBotton());
+}
+
+TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowThePageLoadsAndDragsTheWindow) {
+  AppRuntime::instance().lastRoutePath = "ConfSubtitleMainPage";
+  page = std::make_unique<ConfSubtitleMainPage>();
+  page->resize(220, 30);
+  page->show();
+  clock.runUntilIdle();
+  EXPECT_FALSE(model().isMainEngine());
+  EXPECT_EQ(box(), QRect(0, 0, 220, 30));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(page->box(), &press);
+  clock.flush();
+  EXPECT_EQ(host.sentMessages("start_drag_window").size(), 1u);
+  // A caption from the main engine resizes the window, bottom and centre kept.
+  host.answerHostEvent("get_window_frame_on_screen",
+                       Value(channels::EncodableMap{
+                           {"left", 850.0}, {"top", 1040.0}, {"width", 220.0}, {"height", 30.0}}));
+  host.answerHostEvent("get_mouse_location", Value(channels::EncodableMap{{"x", 0.0}, {"y", 0.0}}));
+  windowCalls.clear();
+  // Only what is due now: the silence timer would end the line in 5 s.
+  engine::detach(windowCall(-1, "subtitle_realtime",
+                            toEncodable(Json{{"textId", 1},
+                                             {"subtitle", {{"textId", 1}, {"asrText", "hi"}, {"speakerUid", 3}}},
+                                             {"displayName", "X"}})));
+  clock.advance(100);
+  EXPECT_EQ(model().subtitleStyle(), Style::single);
+  bool resized = false;
+  for (const auto& action : windowTraffic())
+    if (action ==
+        R"(-1 setFrame {"left":705.0,"top":1040.0,"width":510.0,"height":30.0,"absolute":true})")
+      resized = true;
+  EXPECT_TRUE(resized);
+}
+
+}  // namespace

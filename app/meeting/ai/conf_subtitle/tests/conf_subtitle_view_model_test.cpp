@@ -1,0 +1,351 @@
+// The subtitle view model in both engines: live captions applied to the
+// one-line and history lists, history pages (one at a time, no caption held
+// twice), marks, names, the window resizes of the subtitle window's own
+// engine, and a conference switch.
+#include "app/meeting/ai/conf_subtitle/conf_subtitle_view_model.h"
+
+#include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/meeting/model/data/zelk_smart_record_desk_json.h"
+#include "app/shell/app_runtime.h"
+
+namespace {
+
+using namespace main_window_testing;
+using Style = ConfSubtitleStyle;
+
+std::vector<int64_t> ids(const std::vector<SmartRecordMessagePtr>& list) {
+  std::vector<int64_t> out;
+  for (const auto& m : list) out.push_back(m ? m->textId : -1);
+  return out;
+}
+
+class ConfSubtitleViewModelTest : public MainWindowStatesTest {
+ protected:
+  ~ConfSubtitleViewModelTest() override {
+    if (model) model->dispose();
+    model.reset();
+    ConfSubtitleViewModel::setWindowProbeForTest(std::nullopt);
+    AppRuntime::instance().lastRoutePath = "Unknown";
+  }
+  ZelkMeetingSmartRecordService& smart() {
+    return *ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>();
+  }
+  // The model as the overlay of the main engine makes it.
+  void mainModel() {
+    conference = current(ConfClientStatus::onGoing);
+    model = ConfSubtitleViewModel::create();
+    clock.runUntilIdle();
+    watch();
+  }
+  // The model of the subtitle window's own engine.
+  void windowModel() {
+    AppRuntime::instance().lastRoutePath = "ConfSubtitleMainPage";
+    model = ConfSubtitleViewModel::create();
+    clock.runUntilIdle();
+    watch();
+  }
+  void watch() {
+    model->addListener([this] { ++notified; });
+    model->onLoadFinished = [this] { ++finished; };
+    model->onSubtitleChanged = [this] { ++changed; };
+    model->onNameChanged = [this] { ++renamed; };
+  }
+  // A caption of the main engine's conference, told to the listeners;
+  // `text` none removes it.
+  void caption(int64_t textId, std::optional<std::string> text, bool final = false) {
+    auto& map = conference->smartRecord.captionMap;
+    if (!text) {
+      map.erase(textId);
+    } else {
+      auto m = std::make_shared<ZelkSmartRecordMessage>();
+      m->textId = textId;
+      m->speakerUid = kAlice;
+      m->member = conference->getMemberById(kAlice);
+      m->asrText = *text;
+      m->endFlag = final;
+      m->recordOpened = true;
+      map[textId] = m;
+    }
+    smart().notifyCaptionsChangeForDesktop(textId);
+  }
+  // A call of the main engine into the subtitle window.
+  void fromMain(const std::string& method, const Json& args) { callFromWindow(-1, method, args); }
+  Json line(int64_t textId, const std::string& text, int64_t uid = kAlice) {
+    ZelkSmartRecordMessage m;
+    m.textId = textId;
+    m.speakerUid = uid;
+    m.asrText = text;
+    m.endFlag = true;
+    m.member = ConferenceMember::create(uid, std::nullopt, "Speaker");
+    return smart_record_desk_json::toDeskJson(&m);
+  }
+  // What the window engine sent its parent: "method {args}".
+  std::vector<std::string> toParent() const {
+    std::vector<std::string> out;
+    for (const auto& call : windowCalls) {
+      if (call.method != "invoke_parent_window_method") continue;
+      const Json args = fromEncodable(call.arguments);
+      out.push_back(args["method"].get<std::string>() + " " + args["args"].dump());
+    }
+    return out;
+  }
+
+  std::shared_ptr<Conference> conference;
+  std::shared_ptr<ConfSubtitleViewModel> model;
+  int notified = 0, finished = 0, changed = 0, renamed = 0;
+};
+
+struct CaptionStep {
+  int64_t textId;
+  std::optional<std::string> text;  // none: the caption is gone
+  bool final = false;
+};
+
+struct CaptionCase {
+  const char* name;
+  std::optional<Style> styleFirst;
+  std::vector<CaptionStep> steps;
+  std::vector<int64_t> realTime;
+  std::vector<int64_t> records;
+  Style style;
+};
+
+TEST_F(ConfSubtitleViewModelTest, CaptionChangesApplyToBothLists) {
+  const std::vector<CaptionCase> cases = {
+      {"the first caption switches to single", {}, {{5, "hi"}}, {5}, {5}, Style::single},
+      {"partial then final keep one entry",
+       {},
+       {{5, "he"}, {5, "hello", true}},
+       {5},
+       {5},
+       Style::single},
+      {"a new, higher id is appended", {}, {{5, "a"}, {6, "b"}}, {5, 6}, {5, 6}, Style::single},
+      {"a lower id not held is appended",
+       {},
+       {{5, "a"}, {7, "b"}, {6, "c"}},
+       {5, 7, 6},
+       {5, 7, 6},
+       Style::single},
+      {"a gone caption leaves both lists",
+       {},
+       {{5, "a"}, {6, "b"}, {5, {}}},
+       {6},
+       {6},
+       Style::single},
+      {"a removal alone still leaves noSpeak", {}, {{9, {}}}, {}, {}, Style::single},
+      {"multiple keeps its style", Style::multiple, {{5, "a"}}, {5}, {5}, Style::multiple},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mainModel();
+    if (c.styleFirst) model->setSubtitleStyle(*c.styleFirst);
+    for (const auto& step : c.steps) caption(step.textId, step.text, step.final);
+    EXPECT_EQ(ids(model->realTimeList()), c.realTime);
+    EXPECT_EQ(ids(model->recordList()), c.records);
+    EXPECT_EQ(model->subtitleStyle(), c.style);
+    EXPECT_EQ(changed, static_cast<int>(c.steps.size()));
+    if (c.name == std::string("partial then final keep one entry")) {
+      EXPECT_EQ(model->realTimeList()[0]->asrText, "hello");
+      EXPECT_TRUE(model->realTimeList()[0]->endFlag);
+    }
+    model->dispose();
+    changed = 0;
+  }
+}
+
+TEST_F(ConfSubtitleViewModelTest, NoSpeakEmptiesTheLiveListAndALongOneIsCut) {
+  mainModel();
+  for (int64_t id = 1; id <= 101; ++id) caption(id, "t");
+  EXPECT_EQ(model->realTimeList().size(), 101u);
+  // 101 held: the next change first keeps the 6 newest.
+  caption(102, "t");
+  EXPECT_EQ(ids(model->realTimeList()), (std::vector<int64_t>{96, 97, 98, 99, 100, 101, 102}));
+  EXPECT_EQ(model->recordList().size(), 102u);
+  // Back in noSpeak, the next caption starts a fresh live list; in single it does not.
+  model->setSubtitleStyle(Style::noSpeak);
+  caption(103, "t");
+  EXPECT_EQ(ids(model->realTimeList()), (std::vector<int64_t>{103}));
+  caption(104, "t");
+  EXPECT_EQ(ids(model->realTimeList()), (std::vector<int64_t>{103, 104}));
+  // expandSubtitle toggles single and multiple, never leaves noSpeak.
+  model->expandSubtitle();
+  EXPECT_EQ(model->subtitleStyle(), Style::multiple);
+  model->resetData();
+  EXPECT_EQ(model->subtitleStyle(), Style::noSpeak);
+  EXPECT_TRUE(model->realTimeList().empty());
+  model->expandSubtitle();
+  EXPECT_EQ(model->subtitleStyle(), Style::noSpeak);
+}
+
+TEST_F(ConfSubtitleViewModelTest, OneHistoryLoadAtATimeAndNoCaptionTwice) {
+  windowModel();
+  EXPECT_EQ(toParent(), (std::vector<std::string>{R"(subtitle_load {"textId":0})"}));
+  EXPECT_TRUE(model->loadPending());
+  // A pull before the first page came asks nothing more.
+  model->loadMoreSubtitleList();
+  model->loadMoreSubtitleList();
+  clock.runUntilIdle();
+  EXPECT_EQ(toParent().size(), 1u);
+  // Live captions came first; the page goes in front, sorted, without the
+  // caption already held.
+  fromMain("subtitle_realtime",
+           {{"textId", 41}, {"subtitle", line(41, "live")}, {"displayName", "Al"}});
+  fromMain("subtitle_load",
+           {{"success", true},
+            {"subtitles", Json::array({line(40, "b"), line(38, "a"), line(41, "dup"),
+                                       Json{{"textId", "x"}}, nullptr})},
+            {"tagIds", Json::array({38})},
+            {"nameMap", {{"10002", "Alice"}, {"bad", "x"}}}});
+  EXPECT_EQ(ids(model->recordList()), (std::vector<int64_t>{38, 40, 41}));
+  EXPECT_EQ(model->recordList()[2]->asrText, "live");
+  EXPECT_EQ(finished, 1);
+  EXPECT_FALSE(model->loadPending());
+  EXPECT_TRUE(model->isSelfTagged(38));
+  EXPECT_FALSE(model->isSelfTagged(std::nullopt));
+  EXPECT_EQ(model->getMemberName(kAlice), "Alice");
+  EXPECT_EQ(model->getMemberName(std::nullopt), "Unknown User");
+  EXPECT_EQ(model->getMemberName(4242), "Unknown User");
+  // The next pull asks for the page before the oldest held; a second waits.
+  windowCalls.clear();
+  model->loadMoreSubtitleList();
+  model->loadMoreSubtitleList();
+  clock.runUntilIdle();
+  EXPECT_EQ(toParent(), (std::vector<std::string>{R"(subtitle_load {"textId":38})"}));
+  // A refusal ends the loading and changes nothing.
+  fromMain("subtitle_load", {{"success", false}});
+  EXPECT_EQ(finished, 2);
+  EXPECT_EQ(model->recordList().size(), 3u);
+}
+
+TEST_F(ConfSubtitleViewModelTest, NothingToLoadEndsTheLoadingAtOnce) {
+  windowModel();
+  fromMain("subtitle_load", {{"success", true}, {"subtitles", Json::array()}});
+  EXPECT_EQ(finished, 1);
+  windowCalls.clear();
+  // Empty history.
+  model->loadMoreSubtitleList();
+  EXPECT_EQ(finished, 2);
+  // The meeting's first caption is held.
+  fromMain("subtitle_load", {{"success", true}, {"subtitles", Json::array({line(1, "first")})}});
+  model->loadMoreSubtitleList();
+  clock.runUntilIdle();
+  EXPECT_EQ(finished, 4);
+  EXPECT_TRUE(toParent().empty());
+}
+
+TEST_F(ConfSubtitleViewModelTest, TheWindowEngineHearsMarksRenamesAndSendsItsRequests) {
+  windowModel();
+  windowCalls.clear();
+  model->setSubtitleStyle(Style::multiple);
+  notified = 0;
+  fromMain("subtitle_tag", Json::array({3, 4, "x"}));
+  EXPECT_EQ(model->tagIds(), (std::set<int64_t>{3, 4}));
+  EXPECT_EQ(notified, 1);
+  fromMain("member_rename", {{"uid", 7}, {"displayName", "New Name"}});
+  EXPECT_EQ(model->getMemberName(7), "New Name");
+  EXPECT_EQ(renamed, 1);
+  EXPECT_TRUE(logged("会中改名1：New Name"));
+  // Unknown methods and malformed arguments are ignored.
+  fromMain("subtitle_scroll", Json::object());
+  fromMain("member_rename", {{"uid", "7"}});
+  fromMain("subtitle_realtime", {{"subtitle", line(2, "x")}});
+  fromMain("subtitle_realtime", {{"textId", 2}, {"subtitle", {{"textId", "2"}}}});
+  EXPECT_TRUE(model->recordList().empty());
+  EXPECT_EQ(renamed, 1);
+  model->tagSubtitle(5, true);
+  model->tagSubtitle(std::nullopt, true);
+  model->closeDesktopSubtitle();
+  clock.runUntilIdle();
+  EXPECT_EQ(toParent(), (std::vector<std::string>{R"(subtitle_tag {"textId":5,"isTag":true})",
+                                                  "close_desktopWindow null"}));
+  // After dispose the window's calls reach nobody.
+  model->dispose();
+  EXPECT_EQ(MultiWindowManager::multiWndEventMap().count(-1), 0u);
+}
+
+TEST_F(ConfSubtitleViewModelTest, TheSubtitleWindowGrowsUpwardsAndIgnoresItsOwnResizeExit) {
+  QRectF frame(700, 1000, 510, 30);
+  QPointF mouse(900, 1010);
+  ConfSubtitleViewModel::setWindowProbeForTest(
+      ConfSubtitleViewModel::WindowProbe{[&]() -> QCoro::Task<QRectF> { co_return frame; },
+                                         [&]() -> QCoro::Task<QPointF> { co_return mouse; }});
+  windowModel();
+  auto frames = [this] {
+    std::vector<std::string> out;
+    for (const auto& a : windowTraffic())
+      if (a.rfind("-1 setFrame", 0) == 0) out.push_back(a.substr(12));
+    windowCalls.clear();
+    return out;
+  };
+  frames();
+  model->setSubtitleStyle(Style::single);
+  engine::detach(model->_changeWinFrameWhenChangeStyle());
+  clock.runUntilIdle();
+  // noSpeak → single: same bottom and centre (955 is 700 + 510 / 2).
+  EXPECT_EQ(frames(),
+            (std::vector<std::string>{
+                R"({"left":700.0,"top":1000.0,"width":510.0,"height":30.0,"absolute":true})"}));
+  engine::detach(model->mouseEnterForWin());
+  clock.runUntilIdle();
+  EXPECT_TRUE(model->showHover());
+  EXPECT_EQ(frames(),
+            (std::vector<std::string>{
+                R"({"left":700.0,"top":970.0,"width":510.0,"height":60.0,"absolute":true})"}));
+  // The exit the resize itself caused: the pointer is still well inside.
+  frame = QRectF(700, 970, 510, 60);
+  engine::detach(model->mouseExitForWin());
+  clock.runUntilIdle();
+  EXPECT_TRUE(model->showHover());
+  EXPECT_TRUE(frames().empty());
+  // A real exit, 1 inside the edge.
+  mouse = QPointF(701, 1010);
+  engine::detach(model->mouseExitForWin());
+  clock.runUntilIdle();
+  EXPECT_FALSE(model->showHover());
+  EXPECT_EQ(frames(),
+            (std::vector<std::string>{
+                R"({"left":700.0,"top":1000.0,"width":510.0,"height":30.0,"absolute":true})"}));
+  // An enter from outside the frame changes nothing.
+  frame = QRectF(700, 1000, 510, 30);
+  mouse = QPointF(10, 10);
+  engine::detach(model->mouseEnterForWin());
+  clock.runUntilIdle();
+  EXPECT_FALSE(model->showHover());
+}
+
+TEST_F(ConfSubtitleViewModelTest, MainEngineMarksNamesAndAConferenceSwitch) {
+  mainModel();
+  EXPECT_EQ(model->lastCid(), conference->cid);
+  EXPECT_TRUE(logged("拉取字幕数据, cid:" + std::to_string(conference->cid)));
+  caption(5, "a");
+  model->setSubtitleStyle(Style::multiple);
+  auto marked = conference->smartRecord.captionMap[5];
+  marked->selfMarkTag = true;
+  conference->smartRecord.manualTagList = {marked, marked};
+  notified = 0;
+  smart().notifySmartRecordManualTagChanged();
+  EXPECT_EQ(model->tagIds(), (std::set<int64_t>{5}));
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(model->getMemberName(kAlice), "Alice");
+  EXPECT_EQ(model->getMemberName(99), "Unknown User");
+  // A history page in the main engine takes its records from the captions.
+  caption(3, "older");
+  smart().notifySmartRecordListChangedForDesktop(
+      Json{{"data",
+            {{"result",
+              Json::array({{{"text_id", "3"}}, {{"text_id", "2"}}, {{"text_id", "z"}}})}}}},
+      true);
+  EXPECT_EQ(ids(model->recordList()), (std::vector<int64_t>{5, 3}));
+  // (3 was already held live, so the page added nothing.)
+  // The same conference reloading changes nothing; another one empties all.
+  finished = 0;
+  service().notifyConfGetMembersComplete();
+  EXPECT_EQ(model->recordList().size(), 2u);
+  conference->cid += 1;
+  service().notifyConfGetMembersComplete();
+  EXPECT_TRUE(model->recordList().empty());
+  EXPECT_TRUE(model->tagIds().empty());
+  EXPECT_EQ(finished, 1);
+}
+
+}  // namespace

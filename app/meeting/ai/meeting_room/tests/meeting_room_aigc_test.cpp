@@ -1,0 +1,265 @@
+// The meeting-room AI window driven as the host drives it: "ai_insight_n2f"
+// through the real channel and event bus into the page, and every button
+// and guide back as the host hears it.
+#include <QEnterEvent>
+#include <QMouseEvent>
+
+#include "app/l10n/message_service.h"
+#include "app/l10n/s.h"
+#include "app/meeting/ai/meeting_room/meeting_room_aigc_page.h"
+#include "app/meeting/ai/meeting_room/mr_aigc_view_model.h"
+#include "app/services/tests/services_fixture.h"
+#include "app/shell/controls/hover_image_button.h"
+#include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_event_broadcast.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class MeetingRoomAigcTest : public ServicesTest {
+ protected:
+  MeetingRoomAigcTest() {
+    ensureTestApplication();
+    S::load(Locale{"en", {}, {}});
+    page = std::make_unique<MeetingRoomAigcPage>(&bus);
+    page->resize(360, 158);
+    page->show();
+    clock.runUntilIdle();
+  }
+  ~MeetingRoomAigcTest() override {
+    page.reset();
+    clock.runUntilIdle();
+  }
+  void push(const Json& message) { push(message.dump()); }
+  // As the host's message reaches the engine: a handler's error is reported.
+  void push(const std::string& text) {
+    try {
+      DesktopEventBroadcast::fireNativeEvent("ai_insight_n2f", text);
+    } catch (const std::exception&) {
+      engine::reportUncaught(std::current_exception());
+    }
+    clock.flush();
+  }
+  MRAIGCViewModel& model() { return *page->viewModel(); }
+  // What the host heard: buttons as numbers, window actions as "action {data}".
+  std::vector<std::string> heard() {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages()) {
+      if (m.event == "conf_button_click")
+        out.push_back(std::to_string(Json::parse(*m.params)["button"].get<int>()));
+      else if (m.event == "ai_insight_f2n") {
+        const Json p = Json::parse(*m.params);
+        out.push_back(p["action"].get<std::string>() +
+                      (p.contains("data") ? " " + p["data"].dump() : ""));
+      } else if (m.event == "show_tooltip") {
+        out.push_back("tooltip " + Json::parse(*m.params)["tips"].get<std::string>());
+      } else if (m.event == "hide_tooltip") {
+        out.push_back("hide_tooltip");
+      }
+    }
+    host.clearSent();
+    return out;
+  }
+  template <class T>
+  T* shown() {
+    return dynamic_cast<T*>(page->shownPage());
+  }
+  void hover(QWidget* w, bool in) {
+    auto* button = static_cast<_HoverImageButtonState*>(w);
+    if (in) {
+      QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+      QCoreApplication::sendEvent(button, &enter);
+    } else {
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(button, &leave);
+    }
+    clock.flush();
+  }
+  void click(QWidget* w) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+    clock.flush();
+  }
+  void openContent() {
+    model().closeAskPage();
+    clock.flush();
+    page->resize(306, 400);
+    heard();
+  }
+
+  EventBus bus;
+  std::unique_ptr<MeetingRoomAigcPage> page;
+};
+
+TEST_F(MeetingRoomAigcTest, NamesAreCutAt13CharactersAndTipsFollowTheirLimits) {
+  struct Case {
+    std::string name, room;
+    bool nameCut, nameTip, roomTip;
+  };
+  const std::vector<Case> cases = {
+      {"ABCDEFGHIJKLM", "Room 14 chars!", false, false, false},
+      {"ABCDEFGHIJKLMN", "Room of 15 char", true, true, false},
+      {"会议会议会议会议会议会议会议", "Room of 16 chars", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    push(Json{{"action", "set_conf_info"},
+              {"data", {{"conf_name", c.name}, {"conf_room_name", c.room}}}});
+    auto* ask = shown<MrAigcAskPage>();
+    ASSERT_NE(ask, nullptr);
+    const QString name = QString::fromStdString(c.name);
+    const QString shownName = c.nameCut ? name.left(13) + "..." : name;
+    EXPECT_EQ(ask->titleText(), QStringLiteral("View「%1」AI Insights").arg(shownName));
+    EXPECT_EQ(ask->titleTip(),
+              c.nameTip ? QStringLiteral("View「%1」AI Insights").arg(name) : QString());
+    EXPECT_EQ(ask->roomTip().isEmpty(), !c.roomTip);
+    EXPECT_TRUE(ask->roomText().endsWith(QString::fromStdString(c.room).left(13)) ||
+                ask->roomText().endsWith("..."));
+  }
+}
+
+TEST_F(MeetingRoomAigcTest, LaterAndCheckBothOpenTheLoadingContentPage) {
+  auto* ask = shown<MrAigcAskPage>();
+  ASSERT_NE(ask, nullptr);
+  click(ask->findChild<QWidget*>("MrAigcLater"));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"1"}));
+  auto* content = shown<MrAigcContentPage>();
+  ASSERT_NE(content, nullptr);
+  EXPECT_NE(content->loadingStrip(), nullptr);
+  // The host's "fe_ready" takes the strip away.
+  push(Json{{"action", "fe_ready"}});
+  EXPECT_EQ(content->loadingStrip(), nullptr);
+  // Check, on a fresh window.
+  page = std::make_unique<MeetingRoomAigcPage>(&bus);
+  click(shown<MrAigcAskPage>()->findChild<QWidget*>("MrAigcCheck"));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"0"}));
+  ASSERT_NE(shown<MrAigcContentPage>(), nullptr);
+  EXPECT_TRUE(model().isLoading);
+}
+
+TEST_F(MeetingRoomAigcTest, FoldingBlocksPointerReportsForTwoSeconds) {
+  openContent();
+  auto* content = shown<MrAigcContentPage>();
+  click(content->foldButton());
+  EXPECT_EQ(heard(), (std::vector<std::string>{"2"}));
+  push(Json{{"action", "show_fold_ball"}});
+  content->foldedPointerEnter();
+  EXPECT_TRUE(heard().empty());
+  clock.advance(1999);
+  content->foldedPointerEnter();
+  EXPECT_TRUE(heard().empty());
+  clock.advance(1);
+  content->foldedPointerEnter();
+  EXPECT_EQ(heard(), (std::vector<std::string>{"mouse_enter"}));
+  // The bar: an exit inside the area is ignored, outside it is reported.
+  push(Json{{"action", "show_fold_bar"}});
+  content->foldedPointerExit(QPointF(174, 48));
+  EXPECT_TRUE(heard().empty());
+  content->foldedPointerExit(QPointF(175, 10));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"mouse_leave"}));
+  // Expanding reports 3 and clears the fold.
+  click(content->foldButton());
+  EXPECT_EQ(heard(), (std::vector<std::string>{"3"}));
+  EXPECT_FALSE(model().isFolded);
+  EXPECT_EQ(model().winType, MRAIGCWinType::MRAIGCWinType_Max);
+}
+
+TEST_F(MeetingRoomAigcTest, TheFirstExitHoverShowsTheCloseGuideThenTooltips) {
+  openContent();
+  auto* content = shown<MrAigcContentPage>();
+  hover(content->exitButton(), true);
+  const auto first = heard();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].rfind(R"(show_close_guide {"show":true,"rect":{"left":)", 0), 0u) << first[0];
+  // Leaving while the guide is pending hides nothing.
+  hover(content->exitButton(), false);
+  EXPECT_TRUE(heard().empty());
+  clock.advance(5000);
+  EXPECT_EQ(heard(), (std::vector<std::string>{R"(show_close_guide {"show":false})"}));
+  hover(content->exitButton(), true);
+  hover(content->exitButton(), false);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"tooltip Exit AI Insights", "hide_tooltip"}));
+  // Every later main-page button takes the (long gone) guide down again first.
+  click(content->joinButton());
+  EXPECT_EQ(heard(), (std::vector<std::string>{R"(show_close_guide {"show":false})", "4"}));
+}
+
+TEST_F(MeetingRoomAigcTest, ANewInsightAnimatesAndMarksOnlyTheFoldedIcon) {
+  openContent();
+  auto* content = shown<MrAigcContentPage>();
+  push(Json{{"action", "aigc_new"}});
+  EXPECT_TRUE(model().isGenerating);
+  EXPECT_FALSE(model().hasNewInsight);
+  EXPECT_TRUE(content->statusAnimation().endsWith("meeting_room_genarete.json"));
+  clock.advance(1000);
+  EXPECT_FALSE(model().isGenerating);
+  EXPECT_TRUE(content->statusAnimation().endsWith("meeting_room_listen.json"));
+  push(Json{{"action", "show_fold_ball"}});
+  push(Json{{"action", "aigc_new"}});
+  clock.advance(1000);
+  EXPECT_NE(content->redDot(), nullptr);
+  push(Json{{"action", "show_normal"}});
+  EXPECT_FALSE(model().hasNewInsight);
+  EXPECT_FALSE(model().isFolded);
+  EXPECT_EQ(content->redDot(), nullptr);
+}
+
+TEST_F(MeetingRoomAigcTest, TheEndPageCountsDownPausedWhileHovered) {
+  push(Json{{"action", "conf_end"}, {"data", {{"enable_record", true}}}});
+  auto* end = shown<MrAigcEndPage>();
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->closeLabel(), "Close 5s");
+  clock.advance(2000);
+  EXPECT_EQ(end->closeLabel(), "Close 3s");
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QCoreApplication::sendEvent(end, &enter);
+  clock.advance(10000);
+  EXPECT_EQ(end->closeLabel(), "Close 3s");
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(end, &leave);
+  heard();
+  clock.advance(3000);
+  EXPECT_EQ(end->closeLabel(), "Close 0s");
+  EXPECT_TRUE(heard().empty());
+  clock.advance(1000);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"end_page_auto_close"}));
+  clock.advance(5000);
+  EXPECT_TRUE(heard().empty());
+  click(end->findChild<QWidget*>("MrAigcEndClose"));
+  click(end->findChild<QWidget*>("MrAigcCheck"));
+  EXPECT_EQ(heard(), (std::vector<std::string>{"7", "6"}));
+}
+
+TEST_F(MeetingRoomAigcTest, AMalformedMessageChangesNothingAndAnUnknownOneStillNotifies) {
+  int notified = 0;
+  model().addListener([&] { ++notified; });
+  push(Json{{"action", "set_conf_info"}, {"data", {{"conf_name", "A"}, {"conf_room_name", "R"}}}});
+  EXPECT_EQ(notified, 1);
+  uncaught.clear();
+  // The name would be taken before the room's type is found wrong: checked whole first.
+  for (const std::string text :
+       {R"({"action":"set_conf_info","data":{"conf_name":"B","conf_room_name":5}})",
+        R"({"action":"conf_end","data":{"enable_record":"yes"}})", R"({"data":{}})", "[1]",
+        "not json", ""}) {
+    SCOPED_TRACE(text);
+    push(text);
+  }
+  EXPECT_EQ(uncaught.size(), 6u);
+  EXPECT_EQ(model().confName, "A");
+  EXPECT_EQ(model().confRoomName, "R");
+  EXPECT_EQ(model().pageName, "ask");
+  EXPECT_EQ(notified, 1);
+  push(Json{{"action", "something_new"}});
+  EXPECT_EQ(notified, 2);
+  // A flat message is its own data.
+  push(Json{{"action", "set_conf_info"}, {"conf_name", "Flat"}, {"conf_room_name", "R2"}});
+  EXPECT_EQ(model().confName, "Flat");
+  uncaught.clear();
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// A caption line in the JSON form it travels in between window engines (the
+// main meeting engine and the subtitle window).
+#include <optional>
+
+#include "app/meeting/model/data/model_json.h"
+#include "app/meeting/model/data/zelk_smart_record_message.h"
+
+namespace smart_record_desk_json {
+
+// Null for no message. Mark members go as {"uid", "timestamp"} in decimal text.
+Json toDeskJson(const ZelkSmartRecordMessage* message);
+// Null for a null map. Raises MeetingTypeError (model_errors.h) for a value of
+// the wrong kind or a map that is no object.
+SmartRecordMessagePtr fromDeskJson(const Json& map);
+
+}  // namespace smart_record_desk_json

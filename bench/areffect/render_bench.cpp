@@ -12,6 +12,7 @@
 #include "areffect/render/gl/gl_api.h"
 #include "areffect/render/gl/pixel_info.h"
 #include "areffect/render/gl/texture_object.h"
+#include "areffect/render/manager/filter_manager.h"
 #include "areffect/render/output/pixel_reader.h"
 #include "platform/gl/gl_context.h"
 
@@ -85,5 +86,58 @@ void BM_BareReadPixels(benchmark::State& state) {
   fb->release(true);
 }
 BENCHMARK(BM_BareReadPixels)->Unit(benchmark::kMillisecond);
+
+// One frame as the effect API runs it: upload into the camera texture, the
+// manager's render through one filter, a BGRA read-back.
+void BM_ManagerFrameUploadRenderReadBgra(benchmark::State& state) {
+  gl();
+  std::vector<unsigned char> px(static_cast<size_t>(kW) * kH * 4, 90);
+  GLuint camera = 0;
+  glGenTextures(1, &camera);
+  glBindTexture(GL_TEXTURE_2D, camera);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  ae::FilterManager* fm = ae::FilterManager::get_instance();
+  fm->create_input_source(ae::SOURCE_TYPE_CAMERA, ae::NO_ROTATION, 0);
+  const std::string id = fm->create_filter("Tex2DFilter", "benchCopy", false);
+  fm->connect_filter_to_camera(id);
+  fm->connect_filter_to_output(id);
+  Sink sink;
+  ae::PixelInfo::Attributes a(ae::NO_ROTATION, 1, 1, 1.0f, 1.0f);
+  ae::PixelInfo info(kW, kH, &a);
+  info.source_id = "target";
+  fm->create_pixel_reader(&info, &sink);
+  for (auto _ : state) {
+    glBindTexture(GL_TEXTURE_2D, camera);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    fm->update_source_texture(camera, kW, kH, ae::NO_ROTATION);
+    fm->render(-1);
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 4);
+  ae::FilterManager::release_instance();
+  glDeleteTextures(1, &camera);
+}
+BENCHMARK(BM_ManagerFrameUploadRenderReadBgra)->Unit(benchmark::kMillisecond);
+
+// The floor for the frame above: the same upload and a bare read.
+void BM_BareUploadAndReadPixels(benchmark::State& state) {
+  Gl& g = gl();
+  std::vector<unsigned char> px(static_cast<size_t>(kW) * kH * 4, 90);
+  std::vector<unsigned char> out(px.size());
+  auto fa = ae::FramebufferObject::_s_default_framebuffer_attributes;
+  ae::FramebufferObject* fb = ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
+  fb->bind_texture(g.frame);
+  fb->active();
+  for (auto _ : state) {
+    glBindTexture(GL_TEXTURE_2D, g.frame->get_texture());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    benchmark::DoNotOptimize(out[0]);
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 4);
+  fb->inactive();
+  fb->release(true);
+}
+BENCHMARK(BM_BareUploadAndReadPixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

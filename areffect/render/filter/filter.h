@@ -94,6 +94,7 @@ class Filter : public Source, public Target {
   PropertyHelper* property_helper() const { return _property_helper.get(); }
   GLProgram* program() const { return _program.get(); }
   const std::string& filter_type() const { return _filter_type; }
+  void set_filter_type(const std::string& type) { _filter_type = type; }
   void set_filter_name(const std::string& name) { _filter_name = name; }
   const std::string& filter_name() const { return _filter_name; }
   bool is_enable() const { return _is_enable; }

@@ -50,10 +50,11 @@ std::optional<int64_t> speakerOf(const SmartRecordMessagePtr& m) {
 
 // Bounces at both ends, as the live line settles on its newest words.
 double bounceOut(double t) {
-  if (t < 1 / 2.75) return 7.5625 * t * t;
-  if (t < 2 / 2.75) return 7.5625 * (t -= 1.5 / 2.75) * t + 0.75;
-  if (t < 2.5 / 2.75) return 7.5625 * (t -= 2.25 / 2.75) * t + 0.9375;
-  return 7.5625 * (t -= 2.625 / 2.75) * t + 0.984375;
+  const auto arc = [](double u, double peak) { return 7.5625 * u * u + peak; };
+  if (t < 1 / 2.75) return arc(t, 0);
+  if (t < 2 / 2.75) return arc(t - 1.5 / 2.75, 0.75);
+  if (t < 2.5 / 2.75) return arc(t - 2.25 / 2.75, 0.9375);
+  return arc(t - 2.625 / 2.75, 0.984375);
 }
 double bounceInOut(double t) {
   return t < 0.5 ? (1 - bounceOut(1 - 2 * t)) / 2 : (1 + bounceOut(2 * t - 1)) / 2;

@@ -164,7 +164,12 @@ TEST_F(TestSuiteTest, AGestureIsAPressItsMotionsAndAReleaseAtItsInterval) {
   consumeSession(session_, recorder_.get(), gesture);
   EXPECT_EQ(recorder_->events(), "PMMMMR");
   const auto times = recorder_->times();
-  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 10ms) << i;
+  // The driver times each wait from just before it sends an event, and the recorder stamps the
+  // event when it arrives, so a gap may fall short of the interval by how late an event arrives
+  // on a busy machine; without the waits the gaps would be next to nothing.
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 5ms) << i;
+  ASSERT_EQ(times.size(), 6u);
+  EXPECT_GE(times.back() - times.front(), 45ms);
   EXPECT_NE(board().find("<path"), std::string::npos);
 
   // One point is a press alone; none is only the tool.

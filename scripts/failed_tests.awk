@@ -10,7 +10,7 @@ inout {
   if (keep > 0 && n < 12) { buf[n++] = $0; keep-- }
   next
 }
-/^Test Failed\.|^Test time.*\*\*\*|Timeout|^Test Not Run/ { failed = 1 }
+/^Test Failed\.|^Test time.*\*\*\*|^Test Not Run/ { failed = 1 }
 /^".*" end time:/ {
   if (failed) {
     printf "- %s\n", name

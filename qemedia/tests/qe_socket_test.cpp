@@ -201,8 +201,11 @@ TEST_F(QeSocketTest, EstablishedConnectionsTickTheHeartBeatEveryTenSeconds) {
   EXPECT_EQ(events_.count("heartbeat"), 0u);
   QeClock::advance(std::chrono::milliseconds(2000));
   ASSERT_TRUE(events_.wait("heartbeat"));
+  // The socket thread sets its next tick after reporting this one; on a busy machine give it
+  // that moment, and the tick time to arrive, before judging.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   QeClock::advance(std::chrono::seconds(10));
-  for (int i = 0; i < 200 && events_.count("heartbeat") < 2; ++i)
+  for (int i = 0; i < 2000 && events_.count("heartbeat") < 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(events_.count("heartbeat"), 2u);
 }

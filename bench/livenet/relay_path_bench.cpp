@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/livenet/relay_join.h"
 #include "livenet/core/packet/frames/session_frame.h"
 #include "livenet/test_tools/relay_node.h"
 #include "livenet/test_tools/transport_stack.h"
@@ -61,28 +62,7 @@ class RelayPath : public sigslot::has_slots {
 
  private:
   void Join(livenet_test::TransportStack& stack, uint64_t node, cricket::CarriedSession session) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::vector<uint16_t> ids;
-    while (ids.empty() && std::chrono::steady_clock::now() < until) {
-      stack.thread()->Invoke([&] { ids = stack.channel()->GetNetworkIDs(); });
-      if (ids.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (ids.empty()) return;
-    const uint16_t id = ids[0];
-    stack.thread()->Invoke([&] {
-      stack.channel()->SetZkrtnLocalNodeID(id, node);
-      stack.channel()->AddRemoteCandidate(
-          cricket::Candidate(cricket::UDP_PROTOCOL_NAME, relay_->address(),
-                             cricket::LOCAL_PORT_TYPE, 0, 0),
-          id);
-    });
-    cricket::Connection* connection = nullptr;
-    while (!connection && std::chrono::steady_clock::now() < until) {
-      stack.thread()->Invoke([&] { connection = stack.channel()->FindConnection(id, kRelay); });
-      if (!connection) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    stack.thread()->Invoke(
-        [&] { stack.channel()->SetZkrtnRelayNodeID(id, {{kRelay, {session}}}); });
+    livenet_bench::JoinRelay(stack, relay_thread_.get(), *relay_, node, session);
   }
   void Send(const std::vector<uint8_t>& payload, int count) {
     a_.thread()->Invoke([&] {

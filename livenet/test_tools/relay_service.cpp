@@ -157,7 +157,7 @@ void RelayService::route(uint32_t context, std::vector<std::pair<int, std::strin
   auto& subs = subscribers_[context];
   const bool have_pub = any_probed(pubs);
   const bool have_sub = any_probed(subs);
-  if (!have_pub || (!have_sub && !route_without_subscriber)) return;
+  if ((!have_pub && !route_without_publisher) || (!have_sub && !route_without_subscriber)) return;
   auto send_route = [&](Party& party, bool publisher) {
     if (party.routed || !party.probed) return;
     party.routed = true;

@@ -25,6 +25,8 @@ class RelayService {
   // Scripted before use.
   uint32_t register_code = 0;
   bool route_without_subscriber = false;
+  // Routes subscribers with no publisher in signalling, for one that talks to the relay alone.
+  bool route_without_publisher = false;
   // May change while clients run: the code keepalives are answered with.
   std::atomic<uint32_t> keepalive_code{0};
 

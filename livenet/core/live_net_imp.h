@@ -208,6 +208,8 @@ class LiveNetImp : public LiveNet,
                              const std::vector<uint16_t>& networks,
                              const std::map<uint16_t, int>& adapter_types);
   std::map<uint64_t, RouteSection>& transport_sections_for_testing() { return transport_sections_; }
+  // The transport channel, on the transport thread; null before it is made.
+  cricket::P2PTransportChannel* channel_for_testing() const { return channel_.get(); }
   ZkrtnOptions& options_for_testing() { return options_; }
   // The counted send-error and recovery lines of a context or session id (transport thread).
   void send_error_n(uint64_t key, const std::string& text);

@@ -7,6 +7,7 @@
 
 #include "livenet/core/tests/live_net_fixture.h"
 #include "livenet/test_tools/log_capture.h"
+#include "livenet/test_tools/relay_node.h"
 
 namespace {
 
@@ -171,6 +172,198 @@ TEST_F(RouteCheckTest, ARelayWithoutConnectionMakesTheRouteMalformed) {
                                           std::to_string(node.id) + ",network:0,session:" +
                                           std::to_string(session.session_id) +
                                           " failed. unknown peer"));
+}
+
+
+// The relay plan and the second path as the live channel takes them, and the connection
+// snapshot of one node; a test relay answers the channel's pings.
+class LiveRoutesTest : public RouteCheckTest {
+ protected:
+  static constexpr uint64_t kRelay = 41;
+
+  void SetUp() override {
+    relay_thread_ = rtc::Thread::CreateWithSocketServer();
+    ASSERT_TRUE(relay_thread_->Start());
+    relay_thread_->Invoke([&] {
+      relay_ = std::make_unique<livenet_test::RelayNode>(relay_thread_.get(), kRelay);
+    });
+  }
+  void TearDown() override {
+    imp->dispose_transport_channel();
+    relay_thread_->Invoke([&] { relay_.reset(); });
+    relay_thread_->Stop();
+  }
+
+  // The own node of the any-address network, once its port gathered.
+  Node* AnyAddressNode() {
+    for (int i = 0; i < 3000 && !imp->nodes().count(NodeId(0)); ++i) {
+      imp->io().run_one_for(std::chrono::milliseconds(10));
+      imp->io().restart();
+    }
+    return imp->nodes().count(NodeId(0)) ? imp->nodes().at(NodeId(0)).get() : nullptr;
+  }
+  // The channel's connection to the relay on network 0, made on first use.
+  void AddRelay() {
+    rtc::SocketAddress address;
+    relay_thread_->Invoke([&] { address = relay_->address(); });
+    cricket::Candidate candidate("udp", address, "local", 0, 0);
+    candidate.set_node_id(kRelay);
+    imp->transport_thread()->Invoke(
+        [&] { imp->channel_for_testing()->AddRemoteCandidate(candidate, 0); });
+  }
+  struct Carried {
+    bool found = false;
+    bool selected = false;
+    cricket::Connection::SessionControls sessions;  // pending, else synced
+  };
+  Carried RelayConnection() {
+    Carried out;
+    imp->transport_thread()->Invoke([&] {
+      cricket::Connection* connection = imp->channel_for_testing()->FindConnection(0, kRelay);
+      if (!connection) return;
+      out.found = true;
+      out.selected = connection->selected();
+      out.sessions = connection->session_control_pending() ? connection->pending_session_controls()
+                                                           : connection->synced_session_controls();
+    });
+    return out;
+  }
+  void Prepare() {
+    imp->transport_prepare_routes(imp->contexts());
+    imp->transport_thread()->Invoke([] {});
+    settle();
+  }
+
+  std::unique_ptr<rtc::Thread> relay_thread_;
+  std::unique_ptr<livenet_test::RelayNode> relay_;
+};
+
+TEST_F(LiveRoutesTest, ThePlanReachesTheRelayConnectionOnlyWhileTrafficIsCarried) {
+  connect();
+  ASSERT_TRUE(imp->create_transport_channel());
+  Node* node = AnyAddressNode();
+  ASSERT_NE(node, nullptr);
+  imp->contexts().emplace(7, std::make_unique<Context>(ZKRTN_SESSION_PUB, 7));
+  Session& session = add_session(7, *node);
+  AddRelay();
+  ASSERT_TRUE(RelayConnection().found);
+
+  Route route;
+  route.kind = 1;
+  route.source = node->id;
+  route.destination = session.session_id;
+  route.next.push_back({kRelay, {}});
+  imp->transport_update_routes(*node, session.session_id, route);
+  imp->transport_thread()->Invoke([] {});
+  settle();
+  SessionControlOp op = SESSION_CONTROL_CLOSE;
+  StreamDirection direction = STREAM_SUBSCRIBE;
+  imp->transport_thread()->Invoke([&] {
+    const RouteSection& section = imp->transport_sections_for_testing().at(session.session_id);
+    op = section.operation();
+    direction = section.direction();
+  });
+  // The main network's section opens, but nothing is carried while carrying is off.
+  EXPECT_EQ(op, SESSION_CONTROL_OPEN);
+  EXPECT_EQ(direction, STREAM_PUBLISH);
+  Carried carried = RelayConnection();
+  EXPECT_FALSE(carried.selected);
+  EXPECT_TRUE(carried.sessions.empty());
+
+  imp->options_for_testing().carry_network_traffic = true;
+  Prepare();
+  carried = RelayConnection();
+  EXPECT_TRUE(carried.selected);
+  ASSERT_EQ(carried.sessions.count(session.session_id), 1u);
+  EXPECT_EQ(carried.sessions.at(session.session_id),
+            std::make_pair(STREAM_PUBLISH, SESSION_CONTROL_OPEN));
+
+  // Carrying off again: the network gets an empty map, which withdraws the session.
+  imp->options_for_testing().carry_network_traffic = false;
+  Prepare();
+  carried = RelayConnection();
+  EXPECT_FALSE(carried.selected);
+  EXPECT_EQ(carried.sessions.count(session.session_id), 0u);
+}
+
+TEST_F(LiveRoutesTest, NoContextsLeftEndsMultipathAndItsClock) {
+  connect();
+  ASSERT_TRUE(imp->create_transport_channel());
+  ASSERT_NE(AnyAddressNode(), nullptr);
+  imp->contexts().emplace(7, std::make_unique<Context>(ZKRTN_SESSION_PUB, 7));
+  imp->options_for_testing().enable_multipath_traffic = true;
+  imp->multipath_start() = rtc::TimeMillis();
+  imp->multipath_deadline() = rtc::TimeMillis() + 15000;
+  // A second path chosen earlier, on a network this channel no longer has.
+  imp->second_network_id() = 5;
+  Prepare();
+  // No section of context 7 on another network: the second path ends, the clock stays.
+  EXPECT_EQ(imp->second_network_id().load(), 0);
+  ASSERT_EQ(host.events.size(), 1u);
+  EXPECT_EQ(host.events[0], std::make_pair(ZKRTN_EVENT_MULTIPATH_CLOSED, std::string()));
+  EXPECT_GT(imp->multipath_deadline().load(), 0);
+
+  imp->contexts().clear();
+  Prepare();
+  EXPECT_EQ(imp->multipath_deadline().load(), 0);
+  EXPECT_EQ(imp->multipath_start().load(), 0);
+  EXPECT_EQ(host.events.size(), 1u);  // nothing more: there was no second path to end
+}
+
+TEST_F(LiveRoutesTest, ARegistrationAnswerSnapshotsTheNodesAnsweredConnections) {
+  LogCapture logs;
+  connect();
+  ASSERT_TRUE(imp->create_transport_channel());
+  Node* node = AnyAddressNode();
+  ASSERT_NE(node, nullptr);
+  add_session(7, *node);
+  AddRelay();
+  // The channel pings the relay on its own timers: run the clock until one was answered.
+  uint32_t answered = 0;
+  for (int i = 0; i < 600 && answered == 0; ++i) {
+    clock.RunFor(std::chrono::milliseconds(50));
+    imp->transport_thread()->Invoke([&] {
+      if (cricket::Connection* c = imp->channel_for_testing()->FindConnection(0, kRelay)) {
+        answered = c->stats().recv_ping_responses;
+      }
+    });
+  }
+  ASSERT_GT(answered, 0u);
+  settle();
+  take_sent();
+
+  // Another node's answer: the snapshot holds no connection and reports none.
+  const size_t lines = logs.lines.size();
+  const auto probes_sent = [&] {
+    return logs.count("[signal send message]SESSION_PUB with ROUTE_PROBE");
+  };
+  const size_t probes_before = probes_sent();
+  add_node(3, 1, "192.168.3.9:50000");
+  EXPECT_EQ(deliver(server_message(REGISTER_ACK, NodeId(3), "t", 0)), 0);
+  imp->transport_thread()->Invoke([] {});
+  settle();
+  EXPECT_EQ(probes_sent(), probes_before);
+
+  EXPECT_EQ(deliver(server_message(REGISTER_ACK, node->id, "t", 0)), 0);
+  imp->transport_thread()->Invoke([] {});
+  settle();
+  const std::string line = std::to_string(node->id) + "->" + std::to_string(kRelay) + ":";
+  bool snapshot = false;
+  bool empty_snapshot = false;
+  for (size_t n = lines; n < logs.lines.size(); ++n) {
+    const std::string& text = logs.lines[n].second;
+    if (text.rfind("[node probe] ", 0) != 0) continue;
+    if (text == "[node probe] ") empty_snapshot = true;
+    if (text.find(line) != std::string::npos && text.find("[writable timeout:") != std::string::npos &&
+        text.find("|pings:") != std::string::npos) {
+      snapshot = true;
+    }
+  }
+  EXPECT_TRUE(empty_snapshot);
+  EXPECT_TRUE(snapshot);
+  // The answered connection is reported as if the channel had: the unrouted session asks to
+  // publish with the relay's measurement.
+  EXPECT_EQ(probes_sent(), probes_before + 1);
 }
 
 }  // namespace

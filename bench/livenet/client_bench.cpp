@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/livenet/relay_join.h"
+#include "livenet/test_tools/relay_join.h"
 #include "livenet/core/live_net.h"
 #include "livenet/core/packet/frames/session_frame.h"
 #include "livenet/test_tools/relay_node.h"
@@ -90,7 +90,7 @@ class ClientPath {
     auto service = service_;
     server_.set_responder(
         [service](int connection, const std::string& text) { return service->answer(connection, text); });
-    const std::optional<uint16_t> network = livenet_bench::JoinRelay(
+    const std::optional<uint16_t> network = livenet_test::JoinRelay(
         stack_, relay_thread_.get(), *relay_, 42,
         {kStackSession, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_OPEN});
     if (!network) return;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/livenet/relay_join.h"
+#include "livenet/test_tools/relay_join.h"
 #include "livenet/core/packet/frames/session_frame.h"
 #include "livenet/test_tools/relay_node.h"
 #include "livenet/test_tools/transport_stack.h"
@@ -62,7 +62,7 @@ class RelayPath : public sigslot::has_slots {
 
  private:
   void Join(livenet_test::TransportStack& stack, uint64_t node, cricket::CarriedSession session) {
-    livenet_bench::JoinRelay(stack, relay_thread_.get(), *relay_, node, session);
+    livenet_test::JoinRelay(stack, relay_thread_.get(), *relay_, node, session);
   }
   void Send(const std::vector<uint8_t>& payload, int count) {
     a_.thread()->Invoke([&] {

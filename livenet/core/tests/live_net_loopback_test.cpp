@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <random>
@@ -19,11 +20,14 @@
 #include "livenet/core/tests/live_net_fixture.h"
 #include "livenet/test_tools/log_capture.h"
 #include "livenet/test_tools/peer_process.h"
+#include "livenet/test_tools/relay_join.h"
 #include "livenet/test_tools/relay_node.h"
 #include "livenet/test_tools/relay_service.h"
 #include "livenet/test_tools/sha256_hex.h"
 #include "livenet/test_tools/signal_server.h"
 #include "livenet/test_tools/test_certificates.h"
+#include "livenet/test_tools/transport_stack.h"
+#include "livenet/core/packet/frames/session_frame.h"
 
 namespace {
 
@@ -38,7 +42,11 @@ struct WaitingHost : LiveNetCallback {
                   const char* detail) override {
     push("session", state, detail);
   }
-  void on_data(uint32_t, const uint8_t*, uint64_t) override {}
+  void on_data(uint32_t, const uint8_t* data, uint64_t length) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    payloads.emplace_back(data, data + length);
+    changed.notify_all();
+  }
   void on_event(ZkrtnEvent event, const char* text) override { push("event", event, text); }
 
   void push(const char* kind, int value, const std::string& detail) {
@@ -100,6 +108,7 @@ struct WaitingHost : LiveNetCallback {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<Seen> seen;
+  std::vector<std::vector<uint8_t>> payloads;  // as on_data gave them
 };
 
 TEST(LiveNetLoopbackTest, PublishesThroughTheRelay) {
@@ -668,6 +677,104 @@ TEST(LiveNetLoopbackTest, AWeakMainNetworkTurnsMultipathOnUntilItRecovers) {
   const uint64_t after_wlan7 = run.relay->session_frames_from(wlan7);
   send(50);
   EXPECT_EQ(run.relay->session_frames_from(wlan7), after_wlan7);
+}
+
+// A subscriber on eth7 and wlan7 in multipath gets every payload from the relay on both
+// networks, and hands each sequence number to the host once.
+TEST(LiveNetLoopbackTest, AMultipathReceiverDeliversEachPayloadOnce) {
+  const ScriptedNetworks networks;
+  ZkrtnOptions options = livenet_test::TestOptions();
+  options.enable_network_enumeration = true;
+  options.enable_multipath_traffic = true;
+  PublishingRun run(options);
+  ASSERT_NE(run.client, nullptr);
+  // The publisher talks to the relay alone, so the service routes subscribers without one.
+  run.service->route_without_publisher = true;
+  const auto count_of = [&](const char* kind, int value) {
+    const std::vector<int> states = run.host.values(kind);
+    return std::count(states.begin(), states.end(), value);
+  };
+  for (int round = 0; round < 300 && count_of("node", ZKRTN_NODE_REGISTERED) < 2; ++round) {
+    run.host.pause(std::chrono::milliseconds(100));
+  }
+  ASSERT_GE(count_of("node", ZKRTN_NODE_REGISTERED), 2);
+  ASSERT_EQ(run.client->open_session(7, ZKRTN_SESSION_SUB), ZKRTN_OK);
+  for (int round = 0; round < 300 && count_of("session", ZKRTN_SESSION_ROUTED) < 2; ++round) {
+    run.host.pause(std::chrono::milliseconds(100));
+  }
+  if (count_of("session", ZKRTN_SESSION_ROUTED) < 2) run.host.dump(run.logs);
+  ASSERT_EQ(count_of("session", ZKRTN_SESSION_ROUTED), 2);
+
+  livenet_test::TransportStack publisher;
+  const uint64_t published = (uint64_t{7} << 32) | 1;
+  const std::optional<uint16_t> network = livenet_test::JoinRelay(
+      publisher, run.relay_thread.get(), *run.relay, 42,
+      {published, zkrtn::STREAM_PUBLISH, zkrtn::SESSION_CONTROL_OPEN});
+  ASSERT_TRUE(network);
+  uint64_t offset = 0;
+  // Payload i carries i in its first four bytes; offsets, the sequence numbers, grow by size.
+  const auto publish = [&](uint32_t index) {
+    std::vector<uint8_t> payload(64, 0x5A);
+    std::memcpy(payload.data(), &index, sizeof(index));
+    publisher.thread()->Invoke([&] {
+      auto frame = zkrtn::SessionFrame::init(zkrtn::FRAME_SESSION_UP, offset, published,
+                                             payload.data(), static_cast<uint16_t>(payload.size()));
+      offset += payload.size();
+      publisher.channel()->SendPacket(frame.release(), *network, kRelayId);
+    });
+  };
+  const auto delivered = [&] {
+    std::lock_guard<std::mutex> lock(run.host.mutex);
+    return run.host.payloads.size();
+  };
+  // The relay knows a subscriber's session once its control came with a ping: until then
+  // markers (index UINT32_MAX) go nowhere.
+  const auto forwarded = [&] { return run.relay->counters().forwarded.load(); };
+  const auto forward_each_to = [&](uint64_t copies) {
+    for (int round = 0; round < 200; ++round) {
+      const uint64_t before = forwarded();
+      publish(UINT32_MAX);
+      run.host.pause(std::chrono::milliseconds(50));
+      if (forwarded() - before == copies) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(forward_each_to(1));
+
+  const rtc::IPAddress eth7(0x7F000002u);
+  run.relay_thread->Invoke([&] { run.relay->ignore_pings_from(eth7); });
+  const std::optional<std::string> opened = run.host.wait("event", ZKRTN_EVENT_MULTIPATH_OPENED);
+  if (!opened) run.host.dump(run.logs);
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(forward_each_to(2));
+
+  const size_t first = delivered();
+  const uint64_t forwarded_before = forwarded();
+  constexpr uint32_t kCount = 200;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    publish(i);
+    if (i % 10 == 9) run.host.pause(std::chrono::milliseconds(10));
+  }
+  for (int round = 0; round < 100 && forwarded() - forwarded_before < 2 * kCount; ++round) {
+    run.host.pause(std::chrono::milliseconds(50));
+  }
+  run.host.pause(std::chrono::milliseconds(300));  // any late copy has come by now
+  // Both copies of each went out, one each way.
+  EXPECT_EQ(forwarded() - forwarded_before, 2 * kCount);
+  std::map<uint32_t, int> times;
+  {
+    std::lock_guard<std::mutex> lock(run.host.mutex);
+    for (size_t n = first; n < run.host.payloads.size(); ++n) {
+      uint32_t index = 0;
+      ASSERT_GE(run.host.payloads[n].size(), sizeof(index));
+      std::memcpy(&index, run.host.payloads[n].data(), sizeof(index));
+      ++times[index];
+    }
+  }
+  for (uint32_t i = 0; i < kCount; ++i) {
+    EXPECT_EQ(times[i], 1) << "payload " << i;
+  }
+  run.relay_thread->Invoke([&] { run.relay->ignore_pings_from(rtc::IPAddress()); });
 }
 
 ZkrtnOptions OptionsFor(const livenet_test::SignalServer& server) {

@@ -1,6 +1,6 @@
 #pragma once
 // Joins a bare transport stack to the test relay and announces one session on it, as the
-// client's core would after routing: both benches need a party that talks to the relay alone.
+// client's core would after routing: for a party that talks to the relay alone.
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -9,7 +9,7 @@
 #include "livenet/test_tools/relay_node.h"
 #include "livenet/test_tools/transport_stack.h"
 
-namespace livenet_bench {
+namespace livenet_test {
 
 // The network the stack reaches the relay on, none when it found none within 10 s.
 inline std::optional<uint16_t> JoinRelay(livenet_test::TransportStack& stack, rtc::Thread* relay_thread,
@@ -43,4 +43,4 @@ inline std::optional<uint16_t> JoinRelay(livenet_test::TransportStack& stack, rt
   return id;
 }
 
-}  // namespace livenet_bench
+}  // namespace livenet_test

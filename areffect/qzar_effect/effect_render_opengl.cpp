@@ -30,10 +30,14 @@ struct Formats {
 
 Formats formats_of(int32_t code) {
   switch (code) {
-    case 3: return {GL_RGBA, GL_BGRA, GL_BGRA};
-    case 7: return {GL_RGB, GL_RGB, GL_RGB};
-    case 8: return {GL_RGB, GL_BGR, GL_BGR};
-    default: return {GL_RGBA, GL_RGBA, GL_RGBA};
+    case 3:
+      return {GL_RGBA, GL_BGRA, GL_BGRA};
+    case 7:
+      return {GL_RGB, GL_RGB, GL_RGB};
+    case 8:
+      return {GL_RGB, GL_BGR, GL_BGR};
+    default:
+      return {GL_RGBA, GL_RGBA, GL_RGBA};
   }
 }
 
@@ -63,7 +67,9 @@ int EffectRenderOpengl::bytes_per_pixel(int32_t format) {
 }
 
 EffectRenderOpengl::EffectRenderOpengl(int32_t width, int32_t height, Clock clock)
-    : width_(width), height_(height), clock_(clock ? std::move(clock) : &get_timestamp_milliseconds) {}
+    : width_(width),
+      height_(height),
+      clock_(clock ? std::move(clock) : &get_timestamp_milliseconds) {}
 
 EffectRenderOpengl::~EffectRenderOpengl() {
   for (uint32_t& b : pack_buffers_) {
@@ -163,8 +169,8 @@ const uint8_t* EffectRenderOpengl::update_render(const uint8_t* pixels, int32_t 
   const size_t bytes = static_cast<size_t>(width) * height * bpp;
   if (staging_.size() < bytes) staging_.resize(bytes);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_buffers_[take]);
-  if (const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0,
-                                            static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT)) {
+  if (const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                                            GL_MAP_READ_BIT)) {
     std::memcpy(staging_.data(), mapped, bytes);
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   }

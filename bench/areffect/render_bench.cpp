@@ -75,7 +75,8 @@ BENCHMARK(BM_Tex2DFilterAndFourChannelReader)->Unit(benchmark::kMillisecond);
 void BM_BareReadPixels(benchmark::State& state) {
   Gl& g = gl();
   auto fa = ae::FramebufferObject::_s_default_framebuffer_attributes;
-  ae::FramebufferObject* fb = ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
+  ae::FramebufferObject* fb =
+      ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
   fb->bind_texture(g.frame);
   fb->active();
   std::vector<unsigned char> out(static_cast<size_t>(kW) * kH * 4);
@@ -151,7 +152,8 @@ void BM_BareUploadAndReadPixels(benchmark::State& state) {
   std::vector<unsigned char> px(static_cast<size_t>(kW) * kH * 4, 90);
   std::vector<unsigned char> out(px.size());
   auto fa = ae::FramebufferObject::_s_default_framebuffer_attributes;
-  ae::FramebufferObject* fb = ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
+  ae::FramebufferObject* fb =
+      ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
   fb->bind_texture(g.frame);
   fb->active();
   for (auto _ : state) {

@@ -1,9 +1,8 @@
 #include "areffect/engine/face/land_mark.h"
 
 #include <algorithm>
-#include <optional>
-
 #include <glm/gtc/type_ptr.hpp>
+#include <optional>
 
 namespace ae {
 
@@ -79,8 +78,8 @@ void LandMark::set_face_frame(const faceAR::IFaceFrame* frame, int camera_fix_ty
     // A reader still inside keeps the lists until it leaves.
     int32_t state = data_.guard.load();
     while (true) {
-      const int32_t cleared = (state == kReading || state == kReadingCleared) ? kReadingCleared
-                                                                               : kEmpty;
+      const int32_t cleared =
+          (state == kReading || state == kReadingCleared) ? kReadingCleared : kEmpty;
       if (data_.guard.compare_exchange_weak(state, cleared)) break;
     }
     utils_.reset_landmark_data(camera_fix_type);

@@ -2,11 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <glm/mat4x4.hpp>
 
 #include "areffect/engine/base/utils/singleton.h"
 #include "areffect/engine/face/face_frame.h"

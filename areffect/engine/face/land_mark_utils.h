@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include <glm/mat4x4.hpp>
+#include <vector>
 
 // Turns one face's landmarks into the 496 mesh points every face mesh
 // indexes: the landmarks themselves, contour rings, forehead arcs, brow and
@@ -65,8 +64,7 @@ class LandMarkUtils {
   void get_skin_smooth_indices_texcood(std::vector<int>& indices, std::vector<float>& uv) const;
   void get_eye_eyebrow_indices_texcood(std::vector<int>& indices, std::vector<float>& uv) const;
   void get_eyebrow_only_indices_texcood(std::vector<int>& indices, std::vector<float>& uv) const;
-  void get_two_circle_eye_indices_texcood(std::vector<int>& indices,
-                                          std::vector<float>& uv) const;
+  void get_two_circle_eye_indices_texcood(std::vector<int>& indices, std::vector<float>& uv) const;
   void get_eye_only_indices_texcood(std::vector<int>& indices, std::vector<float>& uv) const;
   void get_eye_pupil_indices_texcood(std::vector<int>& indices, std::vector<float>& uv) const;
   void get_mouth_indices_texcood(std::vector<int>& indices, std::vector<float>& uv) const;

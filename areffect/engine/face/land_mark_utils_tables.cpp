@@ -87,11 +87,11 @@ LandMarkUtils::LandMarkUtils() {
   replace_table(eye_eyebrow_rows_, eye_eyebrow_count_, 252, fm::eye_and_eyebrow_triangle);
 }
 
-#define AE_TEXCOOD_GETTER(name, table, band)                                               \
-  void LandMarkUtils::name(std::vector<int>& indices, std::vector<float>& uv) const {     \
-    const Table t = table;                                                                 \
-    put_triangles(indices, t.rows, t.count);                                               \
-    put_texcoords(uv, band);                                                               \
+#define AE_TEXCOOD_GETTER(name, table, band)                                          \
+  void LandMarkUtils::name(std::vector<int>& indices, std::vector<float>& uv) const { \
+    const Table t = table;                                                            \
+    put_triangles(indices, t.rows, t.count);                                          \
+    put_texcoords(uv, band);                                                          \
   }
 AE_TEXCOOD_GETTER(get_face_indices_texcood, constant(fm::faceTriangleMore), kWholeFace)
 AE_TEXCOOD_GETTER(get_face_thin_indices_texcood, face_thin_table(), kWholeFace)
@@ -102,8 +102,7 @@ AE_TEXCOOD_GETTER(get_face_thin_rm_circle_indices_texcood,
 AE_TEXCOOD_GETTER(get_skin_smooth_indices_texcood, constant(fm::face_smooth_tri), kWholeFace)
 AE_TEXCOOD_GETTER(get_eye_eyebrow_indices_texcood, eye_eyebrow_table(), kEyesAndBrows)
 AE_TEXCOOD_GETTER(get_eyebrow_only_indices_texcood, constant(fm::eyebrow_only_tri), kEyesAndBrows)
-AE_TEXCOOD_GETTER(get_two_circle_eye_indices_texcood, constant(fm::extended_eye_tri),
-                  kEyesAndBrows)
+AE_TEXCOOD_GETTER(get_two_circle_eye_indices_texcood, constant(fm::extended_eye_tri), kEyesAndBrows)
 AE_TEXCOOD_GETTER(get_eye_only_indices_texcood, constant(fm::eye_triangle), kEyes)
 AE_TEXCOOD_GETTER(get_eye_pupil_indices_texcood, constant(fm::eye_pupil_triangle), kEyes)
 AE_TEXCOOD_GETTER(get_mouth_indices_texcood, constant(fm::mouth_triangle), kMouth)
@@ -122,10 +121,10 @@ void LandMarkUtils::get_face_thin_rm_circle_indices(std::vector<int16_t>& out) c
   put_short(out, t.rows, t.count);
 }
 
-#define AE_LINES_GETTER(name, table)                        \
-  void LandMarkUtils::name(std::vector<int>& out) const {   \
-    const Table t = table;                                  \
-    put_lines(out, t.rows, t.count);                        \
+#define AE_LINES_GETTER(name, table)                      \
+  void LandMarkUtils::name(std::vector<int>& out) const { \
+    const Table t = table;                                \
+    put_lines(out, t.rows, t.count);                      \
   }
 AE_LINES_GETTER(get_face_indices_for_lines, constant(fm::faceTriangleMore))
 AE_LINES_GETTER(get_face_thin_indices_for_lines, face_thin_table())
@@ -143,32 +142,52 @@ AE_LINES_GETTER(get_extended_eye_indices_for_lines, constant(fm::extended_eye_tr
 
 void LandMarkUtils::get_indices_for_lines(int kind, std::vector<int>& out) const {
   switch (kind) {
-    case 0: return get_face_indices_for_lines(out);
-    case 1: return get_eye_indices_for_lines(out);
-    case 2: return get_mouth_indices_for_lines(out);
-    case 3: return get_face_thin_full_indices_for_lines(out);
-    case 4: return get_face_smooth_indices_for_lines(out);
-    case 5: return get_eye_pupil_indices_for_lines(out);
-    case 6: return get_eye_only_indices_for_lines(out);
-    case 7: return get_eyebrow_only_indices_for_lines(out);
-    case 8: return get_face_thin_rm_circle_indices_for_lines(out);
-    case 9: return get_face_thin_full_indices_for_lines(out);
-    case 10: return get_extended_eye_indices_for_lines(out);
-    default: return;
+    case 0:
+      return get_face_indices_for_lines(out);
+    case 1:
+      return get_eye_indices_for_lines(out);
+    case 2:
+      return get_mouth_indices_for_lines(out);
+    case 3:
+      return get_face_thin_full_indices_for_lines(out);
+    case 4:
+      return get_face_smooth_indices_for_lines(out);
+    case 5:
+      return get_eye_pupil_indices_for_lines(out);
+    case 6:
+      return get_eye_only_indices_for_lines(out);
+    case 7:
+      return get_eyebrow_only_indices_for_lines(out);
+    case 8:
+      return get_face_thin_rm_circle_indices_for_lines(out);
+    case 9:
+      return get_face_thin_full_indices_for_lines(out);
+    case 10:
+      return get_extended_eye_indices_for_lines(out);
+    default:
+      return;
   }
 }
 
 void LandMarkUtils::get_indices_uv(int kind, std::vector<int>& indices,
                                    std::vector<float>& uv) const {
   switch (kind) {
-    case 0: return get_face_indices_texcood(indices, uv);
-    case 1: return get_eye_eyebrow_indices_texcood(indices, uv);
-    case 2: return get_mouth_indices_texcood(indices, uv);
-    case 3: return get_eyebrow_only_indices_texcood(indices, uv);
-    case 4: return get_eye_pupil_indices_texcood(indices, uv);
-    case 5: return get_mouth_lip_indices_texcood(indices, uv);
-    case 6: return get_eye_only_indices_texcood(indices, uv);
-    default: return;
+    case 0:
+      return get_face_indices_texcood(indices, uv);
+    case 1:
+      return get_eye_eyebrow_indices_texcood(indices, uv);
+    case 2:
+      return get_mouth_indices_texcood(indices, uv);
+    case 3:
+      return get_eyebrow_only_indices_texcood(indices, uv);
+    case 4:
+      return get_eye_pupil_indices_texcood(indices, uv);
+    case 5:
+      return get_mouth_lip_indices_texcood(indices, uv);
+    case 6:
+      return get_eye_only_indices_texcood(indices, uv);
+    default:
+      return;
   }
 }
 
@@ -188,8 +207,7 @@ void LandMarkUtils::get_eye_pupil_flag(std::vector<float>& out) const {
   for (int i = 434; i <= 452; ++i) out[i] = 2.0f;
 }
 
-float LandMarkUtils::get_open_mouth_value(int face,
-                                          const std::vector<FaceLandmarks>& marks) const {
+float LandMarkUtils::get_open_mouth_value(int face, const std::vector<FaceLandmarks>& marks) const {
   if (!is_valid(face, marks) || marks[face].points.size() < 150 * 2) return 0.0f;
   const std::vector<float>& p = marks[face].points;
   for (const auto& pair : kLipPairs) {
@@ -239,8 +257,8 @@ void LandMarkUtils::get_swap_face_vertex(std::vector<float>& out, int face,
   }
 }
 
-void LandMarkUtils::get_swap_face_vertex(std::vector<float>& out, const float* points,
-                                         float width, float height) const {
+void LandMarkUtils::get_swap_face_vertex(std::vector<float>& out, const float* points, float width,
+                                         float height) const {
   out.clear();
   if (points == nullptr) return;
   out.reserve(kSwapVertices * 2);

@@ -29,38 +29,61 @@ LandMarkUtils::Table of(const int32_t (&rows)[N][3]) {
 
 std::vector<TableCase> tables() {
   return {
-      {"faceTriangleMore", of(fm::faceTriangleMore),
+      {"faceTriangleMore",
+       of(fm::faceTriangleMore),
        {{13, 50}, {53, 71}, {84, 109}, {111, 149}, {158, 191}, {216, 224}, {301, 334}, {455, 479}},
        {{95, 456, 13}, {456, 95, 457}}},
-      {"face_thin_Triangle", of(fm::face_thin_Triangle),
+      {"face_thin_Triangle",
+       of(fm::face_thin_Triangle),
        {{0, 50}, {53, 149}, {158, 182}, {236, 245}, {335, 374}},
        {{95, 72, 13}, {72, 95, 1}}},
-      {"face_thin_full_Triangle", of(fm::face_thin_full_Triangle),
+      {"face_thin_full_Triangle",
+       of(fm::face_thin_full_Triangle),
        {{0, 50}, {53, 149}, {158, 182}, {236, 245}, {335, 374}, {480, 495}},
        {{95, 72, 13}, {72, 95, 1}}},
-      {"facethintri_rm_insidecircle", of(fm::facethintri_rm_insidecircle),
+      {"facethintri_rm_insidecircle",
+       of(fm::facethintri_rm_insidecircle),
        {{0, 1}, {11, 50}, {53, 72}, {83, 149}, {158, 182}, {236, 245}, {335, 374}},
        {{95, 72, 13}, {72, 95, 1}}},
-      {"face_smooth_tri", of(fm::face_smooth_tri),
+      {"face_smooth_tri",
+       of(fm::face_smooth_tri),
        {{13, 50}, {53, 71}, {84, 149}, {158, 191}, {216, 278}, {308, 318}, {326, 334}, {455, 479}},
        {{456, 158, 455}, {158, 456, 159}}},
-      {"eye_and_eyebrow_triangle", of(fm::eye_and_eyebrow_triangle),
-       {{13, 50}, {53, 57}, {84, 110}, {112, 113}, {183, 191}, {225, 230}, {235, 278}, {455, 458},
+      {"eye_and_eyebrow_triangle",
+       of(fm::eye_and_eyebrow_triangle),
+       {{13, 50},
+        {53, 57},
+        {84, 110},
+        {112, 113},
+        {183, 191},
+        {225, 230},
+        {235, 278},
+        {455, 458},
         {476, 479}},
        {{97, 90, 16}, {90, 97, 21}}},
-      {"eyebrow_only_tri", of(fm::eyebrow_only_tri),
+      {"eyebrow_only_tri",
+       of(fm::eyebrow_only_tri),
        {{13, 50}, {53, 57}, {84, 110}, {112, 113}, {183, 191}, {235, 246}, {455, 458}, {476, 479}},
        {{50, 458, 457}, {54, 110, 55}}},
-      {"eye_triangle", of(fm::eye_triangle), {{13, 21}, {30, 38}, {88, 107}},
+      {"eye_triangle",
+       of(fm::eye_triangle),
+       {{13, 21}, {30, 38}, {88, 107}},
        {{97, 90, 16}, {90, 97, 21}, {21, 97, 93}}},
-      {"extended_eye_tri", of(fm::extended_eye_tri), {{13, 21}, {30, 38}, {88, 107}, {247, 278}},
+      {"extended_eye_tri",
+       of(fm::extended_eye_tri),
+       {{13, 21}, {30, 38}, {88, 107}, {247, 278}},
        {{97, 90, 16}}},
-      {"mouth_triangle", of(fm::mouth_triangle),
+      {"mouth_triangle",
+       of(fm::mouth_triangle),
        {{50, 50}, {53, 53}, {57, 71}, {111, 149}, {231, 234}, {458, 476}},
        {{458, 50, 459}, {467, 64, 129}}},
-      {"mouth_lip_triangle", of(fm::mouth_lip_triangle),
-       {{58, 61}, {63, 65}, {118, 133}}, {{58, 118, 133}, {118, 133, 132}}},
-      {"eye_pupil_triangle", of(fm::eye_pupil_triangle), {{375, 452}},
+      {"mouth_lip_triangle",
+       of(fm::mouth_lip_triangle),
+       {{58, 61}, {63, 65}, {118, 133}},
+       {{58, 118, 133}, {118, 133, 132}}},
+      {"eye_pupil_triangle",
+       of(fm::eye_pupil_triangle),
+       {{375, 452}},
        {{375, 376, 377}, {375, 377, 378}}},
   };
 }
@@ -74,11 +97,12 @@ double signed_area(const int32_t* t) {
 
 TEST(FaceMeshTablesTest, EveryTableCoversItsPointsAndNoEdgeIsSharedByThree) {
   const std::map<std::string, int> counts = {
-      {"faceTriangleMore", 412}, {"face_thin_Triangle", 414}, {"face_thin_full_Triangle", 460},
-      {"facethintri_rm_insidecircle", 376}, {"face_smooth_tri", 488},
-      {"eye_and_eyebrow_triangle", 252}, {"eyebrow_only_tri", 176}, {"eye_triangle", 40},
-      {"extended_eye_tri", 104}, {"mouth_triangle", 128}, {"mouth_lip_triangle", 21},
-      {"eye_pupil_triangle", 114}};
+      {"faceTriangleMore", 412},        {"face_thin_Triangle", 414},
+      {"face_thin_full_Triangle", 460}, {"facethintri_rm_insidecircle", 376},
+      {"face_smooth_tri", 488},         {"eye_and_eyebrow_triangle", 252},
+      {"eyebrow_only_tri", 176},        {"eye_triangle", 40},
+      {"extended_eye_tri", 104},        {"mouth_triangle", 128},
+      {"mouth_lip_triangle", 21},       {"eye_pupil_triangle", 114}};
   for (const TableCase& c : tables()) {
     EXPECT_EQ(c.table.count, counts.at(c.name)) << c.name;
     std::set<int> want, have;
@@ -100,7 +124,8 @@ TEST(FaceMeshTablesTest, EveryTableCoversItsPointsAndNoEdgeIsSharedByThree) {
       EXPECT_LE(uses, 2) << c.name << " edge " << edge.first << "-" << edge.second;
     for (size_t r = 0; r < c.first_rows.size(); ++r) {
       const int32_t* row = c.table.rows[r];
-      EXPECT_EQ((std::vector<int>{row[0], row[1], row[2]}), c.first_rows[r]) << c.name << " row " << r;
+      EXPECT_EQ((std::vector<int>{row[0], row[1], row[2]}), c.first_rows[r])
+          << c.name << " row " << r;
     }
   }
 }
@@ -171,9 +196,9 @@ TEST(FaceMeshTablesTest, LinesAndKinds) {
     u.get_indices_for_lines(kind, lines);
     EXPECT_EQ(lines.size(), size) << "kind " << kind;
   }
-  const std::vector<std::pair<int, size_t>> uv_kinds = {
-      {0, 412 * 3}, {1, 252 * 3}, {2, 128 * 3}, {3, 176 * 3}, {4, 114 * 3}, {5, 21 * 3},
-      {6, 40 * 3}};
+  const std::vector<std::pair<int, size_t>> uv_kinds = {{0, 412 * 3}, {1, 252 * 3}, {2, 128 * 3},
+                                                        {3, 176 * 3}, {4, 114 * 3}, {5, 21 * 3},
+                                                        {6, 40 * 3}};
   std::vector<int> idx;
   std::vector<float> uv;
   for (auto [kind, size] : uv_kinds) {
@@ -246,7 +271,7 @@ TEST(FaceMeshTablesTest, IrisFlags) {
 FaceLandmarks closed_mouth() {
   FaceLandmarks f;
   for (int i = 0; i < 150; ++i) f.points.insert(f.points.end(), {100.0f + i, 200.0f + 2 * i});
-  const int pairs[11][2] = {{134, 149}, {135, 148}, {66, 71},   {136, 147}, {137, 146}, {67, 70},
+  const int pairs[11][2] = {{134, 149}, {135, 148}, {66, 71}, {136, 147}, {137, 146}, {67, 70},
                             {138, 145}, {139, 144}, {68, 69}, {140, 143}, {141, 142}};
   for (const auto& p : pairs) {
     f.points[2 * p[1]] = f.points[2 * p[0]];

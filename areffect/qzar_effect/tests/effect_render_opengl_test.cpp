@@ -42,7 +42,8 @@ class EffectRenderOpenglTest : public ::testing::Test {
     ASSERT_TRUE(fm->connect_filter_to_output(copy));
     auto ta = ae::TextureObject::_s_default_texture_attributes;
     ae::TextureObject* out = ae::Context::get_instance()->texture_cache()->fetch_object(w, h, &ta);
-    const std::string target = fm->create_output_target(out, ae::NO_ROTATION, ae::FILL_MODE_STRETCH);
+    const std::string target =
+        fm->create_output_target(out, ae::NO_ROTATION, ae::FILL_MODE_STRETCH);
     ASSERT_FALSE(target.empty());
     fm->set_output_target_size_by_addr(target, w, h);
     out->release(true);

@@ -24,5 +24,11 @@ int touch_layout_oncekOpenCLkAnykImageDefaultNCHW_to_ImageDefault();
 int touch_layoutkOpenCLkAnykNCHWImageDefault_to_NCHW();
 int touch_layoutkOpenCLkAnykNCHWdef();
 int touch_layout_oncekOpenCLkAnykNCHWImageDefault_to_NCHW();
+int touch_elementwise_addkOpenCLkFP16kImageDefaultdef();
+int touch_fusion_elementwise_add_activationkOpenCLkFP16kImageDefaultdef();
+int touch_elementwise_subkOpenCLkFP16kImageDefaultdef();
+int touch_fusion_elementwise_sub_activationkOpenCLkFP16kImageDefaultdef();
+int touch_elementwise_mulkOpenCLkFP16kImageDefaultdef();
+int touch_scalekOpenCLkFP16kImageDefaultdef();
 
 }  // namespace varsok::lite

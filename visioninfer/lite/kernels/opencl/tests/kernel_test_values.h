@@ -8,7 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "visioninfer/lite/backends/opencl/cl_runtime.h"
+#include "visioninfer/lite/backends/opencl/target_wrapper_cl.h"
+#include "visioninfer/lite/core/tensor.h"
+
 namespace varsok::lite::testing {
+
+// The float pixels of an image tensor's first width × height pixels, four
+// lanes each, once the queue has finished.
+inline std::vector<float> RawPixels(const TensorLite& t, size_t width, size_t height) {
+  CLRuntime::Global()->command_queue().finish();
+  std::vector<float> pixels(width * height * 4);
+  TargetWrapperCL::ImgcpySync(pixels.data(), t.buffer()->data(), width, height, 0, 0,
+                              IoDirection::DeviceToHost);
+  return pixels;
+}
 
 // from, from + step, ... (n values).
 inline std::vector<float> Ramp(int64_t n, float from, float step) {

@@ -6,10 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 
+#include "visioninfer/lite/api/light_api.h"
 #include "visioninfer/lite/api/tests/model_builder.h"
+#include "visioninfer/lite/fuzz/run_inputs.h"
+#include "visioninfer/lite/model_parser/model_parser.h"
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
 
 namespace varsok::lite {
@@ -197,6 +203,29 @@ TEST_F(OpenCLModelsTest, ScaleAndActivationChains) {
     want.push_back(static_cast<float>(p * std::min(6.0, std::max(0.0, p + 3)) / 6));
   }
   ExpectNear(cl[1], want, "prelu, hard swish");
+}
+
+// The OpenCL fuzzer's seeds, fed as it feeds them, run to the end.
+TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
+  const std::filesystem::path corpus =
+      (std::filesystem::path(VELACORD_TEST_DATA) / "../../../../fuzz/corpus/opencl_model")
+          .lexically_normal();
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::stringstream read;
+    read << file.rdbuf();
+    const std::string bytes = read.str();
+    general::ProgramDesc program;
+    Scope scope;
+    LoadModelNaiveFromMemory(bytes, &scope, &program);
+    LightPredictor predictor(bytes, true);
+    fuzzing::FeedRunInputs(program, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                           &predictor);
+    EXPECT_NO_THROW(predictor.program()->Run()) << entry.path().filename();
+    ++seeds;
+  }
+  EXPECT_EQ(seeds, 3);
 }
 
 }  // namespace

@@ -9,13 +9,12 @@ inline CL_DTYPE read_channel(__read_only image2d_t image, int c, int W, int w, i
   return lane_of(v, c % 4);
 }
 
-// Lanes past the last output channel stay 0.
-__kernel void concatByCWith3Inputs(__write_only image2d_t output_image, __private const int output_tensor_c,
-                                   __private const int output_tensor_w,
-                                   __read_only image2d_t input0_image, __private const int input0_tensor_c,
-                                   __read_only image2d_t input1_image, __private const int input1_tensor_c,
-                                   __read_only image2d_t input2_image,
-                                   __private const int input2_tensor_c) {
+// Lanes past the last output channel stay 0. Channel c of the output is
+// channel c − (channels before) of the input whose range holds it.
+inline void concat_by_c(__write_only image2d_t output_image, int output_tensor_c,
+                        int output_tensor_w, __read_only image2d_t in0, int c0,
+                        __read_only image2d_t in1, int c1, __read_only image2d_t in2, int c2,
+                        __read_only image2d_t in3) {
   const int b = get_global_id(0);
   const int w = get_global_id(1);
   const int row = get_global_id(2);
@@ -23,44 +22,47 @@ __kernel void concatByCWith3Inputs(__write_only image2d_t output_image, __privat
   for (int i = 0; i < 4; ++i) {
     int c = 4 * b + i;
     if (c >= output_tensor_c) break;
-    if (c < input0_tensor_c) {
-      lanes[i] = read_channel(input0_image, c, output_tensor_w, w, row);
-    } else if ((c -= input0_tensor_c) < input1_tensor_c) {
-      lanes[i] = read_channel(input1_image, c, output_tensor_w, w, row);
+    if (c < c0) {
+      lanes[i] = read_channel(in0, c, output_tensor_w, w, row);
+    } else if ((c -= c0) < c1) {
+      lanes[i] = read_channel(in1, c, output_tensor_w, w, row);
+    } else if ((c -= c1) < c2) {
+      lanes[i] = read_channel(in2, c, output_tensor_w, w, row);
     } else {
-      lanes[i] = read_channel(input2_image, c - input1_tensor_c, output_tensor_w, w, row);
+      lanes[i] = read_channel(in3, c - c2, output_tensor_w, w, row);
     }
   }
   WRITE_IMG_TYPE(CL_DTYPE_CHAR, output_image, (int2)(b * output_tensor_w + w, row),
                  (CL_DTYPE4)(lanes[0], lanes[1], lanes[2], lanes[3]));
 }
 
-__kernel void concatByCWith4Inputs(__write_only image2d_t output_image, __private const int output_tensor_c,
+__kernel void concatByCWith3Inputs(__write_only image2d_t output_image,
+                                   __private const int output_tensor_c,
                                    __private const int output_tensor_w,
-                                   __read_only image2d_t input0_image, __private const int input0_tensor_c,
-                                   __read_only image2d_t input1_image, __private const int input1_tensor_c,
-                                   __read_only image2d_t input2_image, __private const int input2_tensor_c,
+                                   __read_only image2d_t input0_image,
+                                   __private const int input0_tensor_c,
+                                   __read_only image2d_t input1_image,
+                                   __private const int input1_tensor_c,
+                                   __read_only image2d_t input2_image,
+                                   __private const int input2_tensor_c) {
+  // The third range covers every channel left, so no fourth image is read.
+  concat_by_c(output_image, output_tensor_c, output_tensor_w, input0_image, input0_tensor_c,
+              input1_image, input1_tensor_c, input2_image, output_tensor_c, input2_image);
+}
+
+__kernel void concatByCWith4Inputs(__write_only image2d_t output_image,
+                                   __private const int output_tensor_c,
+                                   __private const int output_tensor_w,
+                                   __read_only image2d_t input0_image,
+                                   __private const int input0_tensor_c,
+                                   __read_only image2d_t input1_image,
+                                   __private const int input1_tensor_c,
+                                   __read_only image2d_t input2_image,
+                                   __private const int input2_tensor_c,
                                    __read_only image2d_t input3_image,
                                    __private const int input3_tensor_c) {
-  const int b = get_global_id(0);
-  const int w = get_global_id(1);
-  const int row = get_global_id(2);
-  CL_DTYPE lanes[4] = {0, 0, 0, 0};
-  for (int i = 0; i < 4; ++i) {
-    int c = 4 * b + i;
-    if (c >= output_tensor_c) break;
-    if (c < input0_tensor_c) {
-      lanes[i] = read_channel(input0_image, c, output_tensor_w, w, row);
-    } else if ((c -= input0_tensor_c) < input1_tensor_c) {
-      lanes[i] = read_channel(input1_image, c, output_tensor_w, w, row);
-    } else if ((c -= input1_tensor_c) < input2_tensor_c) {
-      lanes[i] = read_channel(input2_image, c, output_tensor_w, w, row);
-    } else {
-      lanes[i] = read_channel(input3_image, c - input2_tensor_c, output_tensor_w, w, row);
-    }
-  }
-  WRITE_IMG_TYPE(CL_DTYPE_CHAR, output_image, (int2)(b * output_tensor_w + w, row),
-                 (CL_DTYPE4)(lanes[0], lanes[1], lanes[2], lanes[3]));
+  concat_by_c(output_image, output_tensor_c, output_tensor_w, input0_image, input0_tensor_c,
+              input1_image, input1_tensor_c, input2_image, input2_tensor_c, input3_image);
 }
 
 // Two inputs on the axis `flag` of the padded (N, C, H, W) output: 0 batch

@@ -19,49 +19,44 @@ inline CL_DTYPE4 channel_factors(__read_only image2d_t bias, int b) {
   return f;
 }
 
+// Out = X × factors, the factors of channel block x / w.
+#define CHANNEL_MUL(factors)                                                       \
+  const int x = get_global_id(0);                                                  \
+  const int y = get_global_id(1);                                                  \
+  const CL_DTYPE4 in = READ_IMG_TYPE(CL_DTYPE_CHAR, input, SAMPLER, (int2)(x, y)); \
+  WRITE_IMG_TYPE(CL_DTYPE_CHAR, outputImage, (int2)(x, y), in * (factors))
+
+// Pixel (b, 0) of Y holds channels 4b .. 4b + 3.
+inline CL_DTYPE4 block_factors(__read_only image2d_t bias, int b) {
+  return READ_IMG_TYPE(CL_DTYPE_CHAR, bias, SAMPLER, (int2)(b, 0));
+}
+
 // Y (C).
 __kernel void channel_mul_d1(__read_only image2d_t input, __read_only image2d_t bias,
                              __write_only image2d_t outputImage, int w) {
-  const int x = get_global_id(0);
-  const int y = get_global_id(1);
-  const CL_DTYPE4 in = READ_IMG_TYPE(CL_DTYPE_CHAR, input, SAMPLER, (int2)(x, y));
-  WRITE_IMG_TYPE(CL_DTYPE_CHAR, outputImage, (int2)(x, y), in * channel_factors(bias, x / w));
+  CHANNEL_MUL(channel_factors(bias, x / w));
 }
 
 // Y (1, C): row 0.
 __kernel void channel_mul_d2(__read_only image2d_t input, __read_only image2d_t bias,
                              __write_only image2d_t outputImage, int w) {
-  const int x = get_global_id(0);
-  const int y = get_global_id(1);
-  const CL_DTYPE4 in = READ_IMG_TYPE(CL_DTYPE_CHAR, input, SAMPLER, (int2)(x, y));
-  WRITE_IMG_TYPE(CL_DTYPE_CHAR, outputImage, (int2)(x, y), in * channel_factors(bias, x / w));
+  CHANNEL_MUL(channel_factors(bias, x / w));
 }
 
-// Y (C, 1, 1) or (1, C, 1, 1): pixel (b, 0) holds channels 4b .. 4b + 3.
+// Y (C, 1, 1).
 __kernel void channel_mul_d3(__read_only image2d_t input, __read_only image2d_t bias,
                              __write_only image2d_t outputImage, int w) {
-  const int x = get_global_id(0);
-  const int y = get_global_id(1);
-  const CL_DTYPE4 in = READ_IMG_TYPE(CL_DTYPE_CHAR, input, SAMPLER, (int2)(x, y));
-  const CL_DTYPE4 f = READ_IMG_TYPE(CL_DTYPE_CHAR, bias, SAMPLER, (int2)(x / w, 0));
-  WRITE_IMG_TYPE(CL_DTYPE_CHAR, outputImage, (int2)(x, y), in * f);
+  CHANNEL_MUL(block_factors(bias, x / w));
 }
 
+// Y (1, C, 1, 1).
 __kernel void channel_mul_d4(__read_only image2d_t input, __read_only image2d_t bias,
                              __write_only image2d_t outputImage, int w) {
-  const int x = get_global_id(0);
-  const int y = get_global_id(1);
-  const CL_DTYPE4 in = READ_IMG_TYPE(CL_DTYPE_CHAR, input, SAMPLER, (int2)(x, y));
-  const CL_DTYPE4 f = READ_IMG_TYPE(CL_DTYPE_CHAR, bias, SAMPLER, (int2)(x / w, 0));
-  WRITE_IMG_TYPE(CL_DTYPE_CHAR, outputImage, (int2)(x, y), in * f);
+  CHANNEL_MUL(block_factors(bias, x / w));
 }
 
 // The same as channel_mul_d4.
 __kernel void channel_mul(__read_only image2d_t input, __read_only image2d_t bias,
                           __write_only image2d_t outputImage, int w) {
-  const int x = get_global_id(0);
-  const int y = get_global_id(1);
-  const CL_DTYPE4 in = READ_IMG_TYPE(CL_DTYPE_CHAR, input, SAMPLER, (int2)(x, y));
-  const CL_DTYPE4 f = READ_IMG_TYPE(CL_DTYPE_CHAR, bias, SAMPLER, (int2)(x / w, 0));
-  WRITE_IMG_TYPE(CL_DTYPE_CHAR, outputImage, (int2)(x, y), in * f);
+  CHANNEL_MUL(block_factors(bias, x / w));
 }

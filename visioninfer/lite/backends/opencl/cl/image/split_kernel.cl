@@ -2,10 +2,13 @@
 // Work item (channel block b, column w, image row) reads input pixel
 // (b·in_dims_last + w, row) and writes it where its output keeps it.
 
-__kernel void SplitBatch(__read_only image2d_t input, __write_only image2d_t output0,
-                         __write_only image2d_t output1, __private const int axis,
-                         __private const int out0_dims_axis, __private const int in_dims_second,
-                         __private const int in_dims_last, __private const int width) {
+#define SPLIT_PARAMS                                                                      \
+  __read_only image2d_t input, __write_only image2d_t output0,                            \
+      __write_only image2d_t output1, __private const int axis,                           \
+      __private const int out0_dims_axis, __private const int in_dims_second,             \
+      __private const int in_dims_last, __private const int width
+
+__kernel void SplitBatch(SPLIT_PARAMS) {
   const int b = get_global_id(0);
   const int w = get_global_id(1);
   const int row = get_global_id(2);
@@ -18,10 +21,7 @@ __kernel void SplitBatch(__read_only image2d_t input, __write_only image2d_t out
   }
 }
 
-__kernel void SplitChannel(__read_only image2d_t input, __write_only image2d_t output0,
-                           __write_only image2d_t output1, __private const int axis,
-                           __private const int out0_dims_axis, __private const int in_dims_second,
-                           __private const int in_dims_last, __private const int width) {
+__kernel void SplitChannel(SPLIT_PARAMS) {
   const int b = get_global_id(0);
   const int w = get_global_id(1);
   const int row = get_global_id(2);
@@ -62,10 +62,7 @@ __kernel void SplitChannel(__read_only image2d_t input, __write_only image2d_t o
 }
 
 // `width` is the batch; each image sends its first out0_dims_axis rows to output 0.
-__kernel void SplitHeight(__read_only image2d_t input, __write_only image2d_t output0,
-                          __write_only image2d_t output1, __private const int axis,
-                          __private const int out0_dims_axis, __private const int in_dims_second,
-                          __private const int in_dims_last, __private const int width) {
+__kernel void SplitHeight(SPLIT_PARAMS) {
   const int b = get_global_id(0);
   const int w = get_global_id(1);
   const int row = get_global_id(2);
@@ -82,10 +79,7 @@ __kernel void SplitHeight(__read_only image2d_t input, __write_only image2d_t ou
   }
 }
 
-__kernel void SplitWidth(__read_only image2d_t input, __write_only image2d_t output0,
-                         __write_only image2d_t output1, __private const int axis,
-                         __private const int out0_dims_axis, __private const int in_dims_second,
-                         __private const int in_dims_last, __private const int width) {
+__kernel void SplitWidth(SPLIT_PARAMS) {
   const int b = get_global_id(0);
   const int w = get_global_id(1);
   const int row = get_global_id(2);

@@ -38,7 +38,8 @@ std::unique_ptr<KernelBase> Kernel(const std::string& op, TargetType target,
 
 std::vector<float> Values(int64_t n, int64_t seed) {
   std::vector<float> v(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<float>((i + seed) % 101) * 0.01f - 0.5f;
+  for (int64_t i = 0; i < n; ++i)
+    v[static_cast<size_t>(i)] = static_cast<float>((i + seed) % 101) * 0.01f - 0.5f;
   return v;
 }
 
@@ -89,7 +90,8 @@ void TimeAgainstX86(benchmark::State& state, KernelBase* cl, KernelBase* x86) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     run_cl();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(s);
     total += s;
   }
@@ -120,8 +122,8 @@ void BM_OpenCLElementwiseAdd(benchmark::State& state) {
   hp.x = &hx;
   hp.y = &hy;
   hp.output = &hout;
-  auto x86 = Kernel("elementwise_add", TargetType::kX86, PrecisionType::kFloat,
-                    DataLayoutType::kNCHW);
+  auto x86 =
+      Kernel("elementwise_add", TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW);
   if (x86) x86->SetParam(hp);
   TimeAgainstX86(state, cl.get(), x86.get());
 }
@@ -141,8 +143,8 @@ void BM_OpenCLConcatChannels(benchmark::State& state) {
   p.x = {&a, &b, &c};
   p.output = &out;
   p.axis = 1;
-  auto cl = Kernel("concat", TargetType::kOpenCL, PrecisionType::kFP16,
-                   DataLayoutType::kImageDefault);
+  auto cl =
+      Kernel("concat", TargetType::kOpenCL, PrecisionType::kFP16, DataLayoutType::kImageDefault);
   if (cl) cl->SetParam(p);
   TensorLite ha = Host(kDims, 0), hb = Host(kDims, 3), hc = Host(kDims, 5), hout;
   hout.Resize({1, 96, 64, 64});

@@ -14,9 +14,9 @@
 
 #include "visioninfer/lite/api/light_api.h"
 #include "visioninfer/lite/api/tests/model_builder.h"
+#include "visioninfer/lite/backends/opencl/cl_runtime.h"
 #include "visioninfer/lite/fuzz/run_inputs.h"
 #include "visioninfer/lite/model_parser/model_parser.h"
-#include "visioninfer/lite/backends/opencl/cl_runtime.h"
 
 namespace varsok::lite {
 namespace {
@@ -29,10 +29,9 @@ constexpr auto kImage = DataLayoutType::kImageDefault;
 // Pins the op to its OpenCL kernel of that alias, precision and layout.
 void OnOpenCL(general::OpDesc* op, const std::string& alias,
               PrecisionType precision = PrecisionType::kFP16, DataLayoutType layout = kImage) {
-  op->SetAttr<std::string>(
-      kKernelTypeAttr,
-      KernelBase::SerializeKernelType(op->Type(), alias,
-                                      Place(TargetType::kOpenCL, precision, layout)));
+  op->SetAttr<std::string>(kKernelTypeAttr,
+                           KernelBase::SerializeKernelType(
+                               op->Type(), alias, Place(TargetType::kOpenCL, precision, layout)));
 }
 
 class OpenCLModelsTest : public ::testing::Test {
@@ -75,10 +74,10 @@ class OpenCLModelsTest : public ::testing::Test {
   }
 
   // Runs the model on `x` and returns every output.
-  static std::vector<std::vector<float>> RunModel(
-      const std::function<void(Blocks*, bool)>& build, bool opencl,
-      const std::vector<int64_t>& dims, const std::vector<float>& x,
-      std::vector<std::vector<int64_t>>* shapes) {
+  static std::vector<std::vector<float>> RunModel(const std::function<void(Blocks*, bool)>& build,
+                                                  bool opencl, const std::vector<int64_t>& dims,
+                                                  const std::vector<float>& x,
+                                                  std::vector<std::vector<int64_t>>* shapes) {
     Blocks m(1);
     m.Input("x", VarDataType::FP32);
     build(&m, opencl);
@@ -127,26 +126,59 @@ TEST_F(OpenCLModelsTest, AddConcatResizeTransposeReshapeSplit) {
       m->Var(v, VarDataType::FP32);
     }
     const std::string x = ToDevice(m, cl, "x");
-    Op(m, cl, Desc("scale").In("X", {x}).Out("Out", {"s"}).Attr<float>("scale", 0.5f)
-                  .Attr<float>("bias", 1.0f).Attr("bias_after_scale", false), "def");
-    Op(m, cl, Desc("elementwise_add").In("X", {x}).In("Y", {"s"}).Out("Out", {"a"})
-                  .Attr<int32_t>("axis", -1), "def");
+    Op(m, cl,
+       Desc("scale")
+           .In("X", {x})
+           .Out("Out", {"s"})
+           .Attr<float>("scale", 0.5f)
+           .Attr<float>("bias", 1.0f)
+           .Attr("bias_after_scale", false),
+       "def");
+    Op(m, cl,
+       Desc("elementwise_add")
+           .In("X", {x})
+           .In("Y", {"s"})
+           .Out("Out", {"a"})
+           .Attr<int32_t>("axis", -1),
+       "def");
     Op(m, cl, Desc("relu6").In("X", {"a"}).Out("Out", {"r6"}).Attr<float>("threshold", 6),
        "ImageDefault");
     Op(m, cl, Desc("concat").In("X", {"a", "s", "r6"}).Out("Out", {"c"}).Attr<int32_t>("axis", 1),
        "ImageDefault");
-    Op(m, cl, Desc("bilinear_interp").In("X", {"c"}).Out("Out", {"b"}).Attr<int32_t>("out_h", 6)
-                  .Attr<int32_t>("out_w", 9).Attr("align_corners", false)
-                  .Attr<int32_t>("align_mode", 1).Text("interp_method", "bilinear"),
+    Op(m, cl,
+       Desc("bilinear_interp")
+           .In("X", {"c"})
+           .Out("Out", {"b"})
+           .Attr<int32_t>("out_h", 6)
+           .Attr<int32_t>("out_w", 9)
+           .Attr("align_corners", false)
+           .Attr<int32_t>("align_mode", 1)
+           .Text("interp_method", "bilinear"),
        "ImageDefault");
-    Op(m, cl, Desc("transpose2").In("X", {"b"}).Out("Out", {"t"}).Out("XShape", {"ts"})
-                  .Ints("axis", {0, 2, 3, 1}), "image2d");
-    Op(m, cl, Desc("reshape2").In("X", {"t"}).Out("Out", {"r"}).Out("XShape", {"rs"})
-                  .Ints("shape", {1, 18, 3, 9}), "image2d");
+    Op(m, cl,
+       Desc("transpose2")
+           .In("X", {"b"})
+           .Out("Out", {"t"})
+           .Out("XShape", {"ts"})
+           .Ints("axis", {0, 2, 3, 1}),
+       "image2d");
+    Op(m, cl,
+       Desc("reshape2")
+           .In("X", {"t"})
+           .Out("Out", {"r"})
+           .Out("XShape", {"rs"})
+           .Ints("shape", {1, 18, 3, 9}),
+       "image2d");
     ToHost(m, cl, "r");
     if (!cl) return;
-    Op(m, cl, Desc("split").In("X", {"r"}).Out("Out", {"s0", "s1"}).Attr<int32_t>("axis", 1)
-                  .Attr<int32_t>("num", 0).Ints("sections", {5, 13}), "def");
+    Op(m, cl,
+       Desc("split")
+           .In("X", {"r"})
+           .Out("Out", {"s0", "s1"})
+           .Attr<int32_t>("axis", 1)
+           .Attr<int32_t>("num", 0)
+           .Ints("sections", {5, 13}),
+       "def");
     ToHost(m, cl, "s0");
     ToHost(m, cl, "s1");
   };
@@ -174,18 +206,37 @@ TEST_F(OpenCLModelsTest, ScaleAndActivationChains) {
     for (const char* v : {"s", "r6", "s2", "p", "hs"}) m->Var(v, VarDataType::FP32);
     m->Weight<float>("alpha", {5}, alpha);
     const std::string x = ToDevice(m, cl, "x");
-    Op(m, cl, Desc("scale").In("X", {x}).Out("Out", {"s"}).Attr<float>("scale", 1.5f)
-                  .Attr<float>("bias", -0.5f).Attr("bias_after_scale", true), "def");
+    Op(m, cl,
+       Desc("scale")
+           .In("X", {x})
+           .Out("Out", {"s"})
+           .Attr<float>("scale", 1.5f)
+           .Attr<float>("bias", -0.5f)
+           .Attr("bias_after_scale", true),
+       "def");
     Op(m, cl, Desc("relu6").In("X", {"s"}).Out("Out", {"r6"}).Attr<float>("threshold", 6),
        "ImageDefault");
-    Op(m, cl, Desc("scale").In("X", {"r6"}).Out("Out", {"s2"}).Attr<float>("scale", -2.0f)
-                  .Attr<float>("bias", 0.25f).Attr("bias_after_scale", false), "def");
+    Op(m, cl,
+       Desc("scale")
+           .In("X", {"r6"})
+           .Out("Out", {"s2"})
+           .Attr<float>("scale", -2.0f)
+           .Attr<float>("bias", 0.25f)
+           .Attr("bias_after_scale", false),
+       "def");
     ToHost(m, cl, "s2");
     if (!cl) return;
-    Op(m, cl, Desc("prelu").In("X", {x}).In("Alpha", {"alpha"}).Out("Out", {"p"})
-                  .Text("mode", "channel"), "def");
-    Op(m, cl, Desc("hard_swish").In("X", {"p"}).Out("Out", {"hs"}).Attr<float>("threshold", 6)
-                  .Attr<float>("scale", 6).Attr<float>("offset", 3), "def");
+    Op(m, cl,
+       Desc("prelu").In("X", {x}).In("Alpha", {"alpha"}).Out("Out", {"p"}).Text("mode", "channel"),
+       "def");
+    Op(m, cl,
+       Desc("hard_swish")
+           .In("X", {"p"})
+           .Out("Out", {"hs"})
+           .Attr<float>("threshold", 6)
+           .Attr<float>("scale", 6)
+           .Attr<float>("offset", 3),
+       "def");
     ToHost(m, cl, "hs");
   };
   const std::vector<int64_t> dims{2, 5, 3, 4};

@@ -11,8 +11,7 @@
 namespace varsok::lite {
 namespace kernels::opencl {
 
-class ConcatComputeImage
-    : public ImageKernel<PrecisionType::kFP16, DataLayoutType::kImageDefault> {
+class ConcatComputeImage : public ImageKernel<PrecisionType::kFP16, DataLayoutType::kImageDefault> {
  public:
   void PrepareForRun() override {
     CLContextOf(this);
@@ -149,12 +148,12 @@ namespace {
 
 KernelRegistrar ConcatRegistrar() {
   using kernels::opencl::ImageArg;
-  kernels::opencl::RegisterPlacedArgs(
-      "concat/ImageDefault", PrecisionType::kFP16, DataLayoutType::kImageDefault,
-      {ImageArg("X", true),
-       {"AxisTensor", true, TargetType::kOpenCL, PrecisionType::kInt32,
-        DataLayoutType::kImageDefault},
-       ImageArg("Out", false)});
+  kernels::opencl::RegisterPlacedArgs("concat/ImageDefault", PrecisionType::kFP16,
+                                      DataLayoutType::kImageDefault,
+                                      {ImageArg("X", true),
+                                       {"AxisTensor", true, TargetType::kOpenCL,
+                                        PrecisionType::kInt32, DataLayoutType::kImageDefault},
+                                       ImageArg("Out", false)});
   return KernelRegistrar(
       "concat", TargetType::kOpenCL, PrecisionType::kFP16, DataLayoutType::kImageDefault,
       kernels::KernelCreator<kernels::opencl::ConcatComputeImage>("concat", "ImageDefault"));

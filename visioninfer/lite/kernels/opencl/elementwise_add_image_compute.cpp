@@ -70,8 +70,9 @@ using kernels::opencl::ElementwiseRegistrar;
 
 static KernelRegistrar elementwise_addkOpenCLkFP16kImageDefaultdef_kernel_registry =
     ElementwiseRegistrar<ElementwiseAddImageCompute>("elementwise_add");
-static KernelRegistrar fusion_elementwise_add_activationkOpenCLkFP16kImageDefaultdef_kernel_registry =
-    ElementwiseRegistrar<ElementwiseAddImageCompute>("fusion_elementwise_add_activation");
+static KernelRegistrar
+    fusion_elementwise_add_activationkOpenCLkFP16kImageDefaultdef_kernel_registry =
+        ElementwiseRegistrar<ElementwiseAddImageCompute>("fusion_elementwise_add_activation");
 
 VISIONINFER_OPENCL_ANCHOR(elementwise_addkOpenCLkFP16kImageDefaultdef,
                           "elementwise_add,kOpenCL,kFP16,kImageDefault,def")

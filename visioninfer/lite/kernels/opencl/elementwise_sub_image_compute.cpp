@@ -7,9 +7,7 @@
 namespace varsok::lite {
 namespace kernels::opencl {
 
-void ElementwiseSubImageCompute::PrepareForRun() {
-  Build(&Param<operators::ElementwiseParam>());
-}
+void ElementwiseSubImageCompute::PrepareForRun() { Build(&Param<operators::ElementwiseParam>()); }
 
 void ElementwiseSubImageCompute::Build(operators::ElementwiseParam* param) {
   TakeParam(param);

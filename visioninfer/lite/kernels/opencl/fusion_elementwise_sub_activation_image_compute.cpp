@@ -20,10 +20,11 @@ class FusionElementwiseSubActivationImageCompute : public ElementwiseSubImageCom
 
 }  // namespace kernels::opencl
 
-static KernelRegistrar fusion_elementwise_sub_activationkOpenCLkFP16kImageDefaultdef_kernel_registry =
-    kernels::opencl::ElementwiseRegistrar<
-        kernels::opencl::FusionElementwiseSubActivationImageCompute>(
-        "fusion_elementwise_sub_activation");
+static KernelRegistrar
+    fusion_elementwise_sub_activationkOpenCLkFP16kImageDefaultdef_kernel_registry =
+        kernels::opencl::ElementwiseRegistrar<
+            kernels::opencl::FusionElementwiseSubActivationImageCompute>(
+            "fusion_elementwise_sub_activation");
 
 VISIONINFER_OPENCL_ANCHOR(fusion_elementwise_sub_activationkOpenCLkFP16kImageDefaultdef,
                           "fusion_elementwise_sub_activation,kOpenCL,kFP16,kImageDefault,def")

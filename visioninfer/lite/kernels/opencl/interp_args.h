@@ -17,12 +17,13 @@ KernelRegistrar InterpRegistrar(const std::string& op_type) {
   PlacedArg out_size = host_int, size_tensor = host_int;
   out_size.name = "OutSize";
   size_tensor.name = "SizeTensor";
-  RegisterPlacedArgs(op_type + "/ImageDefault", PrecisionType::kFP16,
-                     DataLayoutType::kImageDefault,
-                     {ImageArg("X", true), out_size, size_tensor,
-                      {"Scale", true, TargetType::kARM, PrecisionType::kFloat,
-                       DataLayoutType::kNCHW},
-                      ImageArg("Out", false)});
+  RegisterPlacedArgs(
+      op_type + "/ImageDefault", PrecisionType::kFP16, DataLayoutType::kImageDefault,
+      {ImageArg("X", true),
+       out_size,
+       size_tensor,
+       {"Scale", true, TargetType::kARM, PrecisionType::kFloat, DataLayoutType::kNCHW},
+       ImageArg("Out", false)});
   return KernelRegistrar(op_type, TargetType::kOpenCL, PrecisionType::kFP16,
                          DataLayoutType::kImageDefault, KernelCreator<K>(op_type, "ImageDefault"));
 }

@@ -11,8 +11,8 @@ namespace {
 
 // The first kernel registered for the layout; the others are dropped.
 std::unique_ptr<KernelBase> FirstLayoutKernel(DataLayoutType layout) {
-  auto list = KernelFactory::Global().Create("layout", TargetType::kOpenCL, PrecisionType::kAny,
-                                             layout);
+  auto list =
+      KernelFactory::Global().Create("layout", TargetType::kOpenCL, PrecisionType::kAny, layout);
   Check(!list.empty());
   return std::move(list.front());
 }

@@ -74,6 +74,7 @@ KernelRegistrar ScaleRegistrar() {
 
 static KernelRegistrar scalekOpenCLkFP16kImageDefaultdef_kernel_registry = ScaleRegistrar();
 
-VISIONINFER_OPENCL_ANCHOR(scalekOpenCLkFP16kImageDefaultdef, "scale,kOpenCL,kFP16,kImageDefault,def")
+VISIONINFER_OPENCL_ANCHOR(scalekOpenCLkFP16kImageDefaultdef,
+                          "scale,kOpenCL,kFP16,kImageDefault,def")
 
 }  // namespace varsok::lite

@@ -19,8 +19,7 @@ void HelperFunc(const DDimLite& in_dims, int axis, std::string* kernel_func_name
   const auto rank = static_cast<int>(in_dims.size());
   Check(rank >= 1 && rank <= 4 && axis >= 0 && axis < rank);
   const std::vector<int64_t> in = PaddedNCHW(in_dims);
-  static const char* const kNames[4] = {"SplitBatch", "SplitChannel", "SplitHeight",
-                                        "SplitWidth"};
+  static const char* const kNames[4] = {"SplitBatch", "SplitChannel", "SplitHeight", "SplitWidth"};
   // Batch: H; channels: W; height: N; width: C.
   static constexpr int kWidthOf[4] = {2, 3, 0, 1};
   *flag = axis + 4 - rank;
@@ -129,6 +128,7 @@ KernelRegistrar SplitRegistrar() {
 
 static KernelRegistrar splitkOpenCLkFP16kImageDefaultdef_kernel_registry = SplitRegistrar();
 
-VISIONINFER_OPENCL_ANCHOR(splitkOpenCLkFP16kImageDefaultdef, "split,kOpenCL,kFP16,kImageDefault,def")
+VISIONINFER_OPENCL_ANCHOR(splitkOpenCLkFP16kImageDefaultdef,
+                          "split,kOpenCL,kFP16,kImageDefault,def")
 
 }  // namespace varsok::lite

@@ -164,8 +164,8 @@ KernelRegistrar TransposeRegistrar(const std::string& op_type, bool xshape) {
   using kernels::opencl::ImageArg;
   std::vector<kernels::opencl::PlacedArg> args{ImageArg("X", true), ImageArg("Out", false)};
   if (xshape) {
-    args.push_back({"XShape", false, TargetType::kARM, PrecisionType::kFloat,
-                    DataLayoutType::kNCHW});
+    args.push_back(
+        {"XShape", false, TargetType::kARM, PrecisionType::kFloat, DataLayoutType::kNCHW});
   }
   kernels::opencl::RegisterPlacedArgs(op_type + "/image2d", PrecisionType::kFP16,
                                       DataLayoutType::kImageDefault, args);

@@ -39,7 +39,8 @@ class ElementwiseAddImageTest : public ::testing::Test {
 };
 
 // Out[n, c, h, w] of X (xd) and Y (yd) by the pattern's index rule.
-std::vector<double> Reference(const std::vector<float>& x, const std::vector<float>& y, const std::vector<int64_t>& od,
+std::vector<double> Reference(const std::vector<float>& x, const std::vector<float>& y,
+                              const std::vector<int64_t>& od,
                               const std::function<size_t(int64_t, int64_t, int64_t, int64_t)>& xi,
                               const std::function<size_t(int64_t, int64_t, int64_t, int64_t)>& yi,
                               bool relu) {
@@ -68,14 +69,29 @@ TEST_F(ElementwiseAddImageTest, EveryPatternMatchesTheLoops) {
   const std::vector<Case> cases = {
       {"same shape, axis -1", d, d, -1, dense, dense},
       {"same shape, axis 1 is ignored", d, d, 1, dense, dense},
-      {"X (N, C, 1, 1) spread over Y", {2, 6, 1, 1}, d, -1,
+      {"X (N, C, 1, 1) spread over Y",
+       {2, 6, 1, 1},
+       d,
+       -1,
        [&](int64_t n, int64_t c, int64_t, int64_t) { return static_cast<size_t>(n * 6 + c); },
        dense},
-      {"Y along the width", d, {5}, 3, dense,
+      {"Y along the width",
+       d,
+       {5},
+       3,
+       dense,
        [](int64_t, int64_t, int64_t, int64_t w) { return static_cast<size_t>(w); }},
-      {"Y along the width, axis -1", d, {5}, -1, dense,
+      {"Y along the width, axis -1",
+       d,
+       {5},
+       -1,
+       dense,
        [](int64_t, int64_t, int64_t, int64_t w) { return static_cast<size_t>(w); }},
-      {"Y along the channels", d, {6}, 1, dense,
+      {"Y along the channels",
+       d,
+       {6},
+       1,
+       dense,
        [](int64_t, int64_t c, int64_t, int64_t) { return static_cast<size_t>(c); }},
   };
   for (bool fused : {false, true}) {
@@ -132,8 +148,8 @@ TEST_F(ElementwiseAddImageTest, FollowsANewShapeOfXOrY) {
   out_.Resize({1, 4, 2, 2});
   auto k = Make("elementwise_add", p);
   k->Launch();
-  ExpectNear(DownloadImage(out_), std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                                      14, 15, 16},
+  ExpectNear(DownloadImage(out_),
+             std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
              "first shape");
   // A taller X and Y: the output and the work size grow with them.
   UploadImage(&x_, {1, 4, 3, 2}, Ramp(24, 0, 1));

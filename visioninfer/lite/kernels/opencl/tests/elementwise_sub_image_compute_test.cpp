@@ -25,7 +25,7 @@ class ElementwiseSubImageTest : public ::testing::Test {
 
   // X (2, 6, 3, 5) − Y of `yd` on `axis`; `index` maps (c, w) to Y's element.
   void CompareWithLoops(bool fused, const std::vector<int64_t>& yd, int axis,
-             const std::function<size_t(int64_t, size_t, int64_t)>& index) {
+                        const std::function<size_t(int64_t, size_t, int64_t)>& index) {
     const std::vector<int64_t> d{2, 6, 3, 5};
     const auto x = Ramp(Count(d), -2.0f, 0.03f);
     const auto y = Ramp(Count(yd), 1.0f, 0.07f);
@@ -50,9 +50,9 @@ class ElementwiseSubImageTest : public ::testing::Test {
       const double v = static_cast<double>(x[i]) - y[index(c, i, w)];
       want.push_back(fused ? std::max(v, 0.0) : v);
     }
-    ExpectNear(DownloadImage(out_), want, (fused ? "fused, Y rank " : "Y rank ") +
-                                              std::to_string(yd.size()) + " axis " +
-                                              std::to_string(axis));
+    ExpectNear(DownloadImage(out_), want,
+               (fused ? "fused, Y rank " : "Y rank ") + std::to_string(yd.size()) + " axis " +
+                   std::to_string(axis));
   }
 
   template <typename P>
@@ -72,8 +72,10 @@ class ElementwiseSubImageTest : public ::testing::Test {
 TEST_F(ElementwiseSubImageTest, PlainAndFusedMatchTheLoopsOnEveryPattern) {
   for (bool fused : {false, true}) {
     CompareWithLoops(fused, {2, 6, 3, 5}, -1, [](int64_t, size_t i, int64_t) { return i; });
-    CompareWithLoops(fused, {5}, 3, [](int64_t, size_t, int64_t w) { return static_cast<size_t>(w); });
-    CompareWithLoops(fused, {6}, 1, [](int64_t c, size_t, int64_t) { return static_cast<size_t>(c); });
+    CompareWithLoops(fused, {5}, 3,
+                     [](int64_t, size_t, int64_t w) { return static_cast<size_t>(w); });
+    CompareWithLoops(fused, {6}, 1,
+                     [](int64_t c, size_t, int64_t) { return static_cast<size_t>(c); });
   }
 }
 

@@ -36,8 +36,8 @@ class InterpImageTest : public ::testing::Test {
     p.output = &out_;
     p.align_corners = align_corners;
     p.align_mode = align_mode;
-    auto k = CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault,
-                                "ImageDefault");
+    auto k =
+        CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault, "ImageDefault");
     EXPECT_NE(k, nullptr) << op;
     if (k == nullptr) return {};
     k->SetParam(p);
@@ -60,8 +60,8 @@ TEST_F(InterpImageTest, NearestTakesTheFlooredSource) {
     std::vector<int64_t> in;
     int64_t out_h, out_w;
   };
-  for (const Case& c : {Case{{1, 2, 3, 3}, 6, 6}, Case{{2, 5, 2, 3}, 2, 7},
-                        Case{{1, 3, 4, 8}, 2, 4}}) {
+  for (const Case& c :
+       {Case{{1, 2, 3, 3}, 6, 6}, Case{{2, 5, 2, 3}, 2, 7}, Case{{1, 3, 4, 8}, 2, 4}}) {
     for (const char* op : {"nearest_interp", "nearest_interp_v2"}) {
       for (bool align : {false, true}) {
         const auto got = Resize(op, c.in, c.out_h, c.out_w, align, 1);
@@ -115,15 +115,15 @@ TEST_F(InterpImageTest, BilinearOnEachAlignment) {
               const int64_t y1 = std::min(y0 + 1, c.in[2] - 1);
               const int64_t x1 = std::min(x0 + 1, c.in[3] - 1);
               const double ay = cy - y0, ax = cx - x0;
-              want.push_back((At(in_, c.in, n, ch, y0, x0) * (1 - ax) +
-                              At(in_, c.in, n, ch, y0, x1) * ax) *
-                                 (1 - ay) +
-                             (At(in_, c.in, n, ch, y1, x0) * (1 - ax) +
-                              At(in_, c.in, n, ch, y1, x1) * ax) *
-                                 ay);
+              want.push_back(
+                  (At(in_, c.in, n, ch, y0, x0) * (1 - ax) + At(in_, c.in, n, ch, y0, x1) * ax) *
+                      (1 - ay) +
+                  (At(in_, c.in, n, ch, y1, x0) * (1 - ax) + At(in_, c.in, n, ch, y1, x1) * ax) *
+                      ay);
             }
-      ExpectNear(got, want, std::string(op) + (c.align ? " aligned" : " mode ") +
-                                std::to_string(c.mode) + " to " + std::to_string(c.out_w));
+      ExpectNear(got, want,
+                 std::string(op) + (c.align ? " aligned" : " mode ") + std::to_string(c.mode) +
+                     " to " + std::to_string(c.out_w));
     }
   }
 }
@@ -136,8 +136,8 @@ TEST_F(InterpImageTest, RefusesShapesOtherThanNCHW) {
   p.x = &x_;
   p.output = &out_;
   for (const char* op : {"nearest_interp", "bilinear_interp"}) {
-    auto k = CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault,
-                                "ImageDefault");
+    auto k =
+        CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault, "ImageDefault");
     ASSERT_NE(k, nullptr);
     k->SetParam(p);
     EXPECT_ANY_THROW(k->Launch()) << op;

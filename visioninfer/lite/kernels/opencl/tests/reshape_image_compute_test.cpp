@@ -30,8 +30,7 @@ class ReshapeImageTest : public ::testing::Test {
     operators::ReshapeParam p;
     p.x = &x_;
     p.output = &out_;
-    auto k = CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault,
-                                "image2d");
+    auto k = CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault, "image2d");
     if (k != nullptr) k->SetParam(p);
     return k;
   }
@@ -45,17 +44,21 @@ TEST_F(ReshapeImageTest, KeepsTheDenseOrderOnEveryShape) {
     std::vector<int64_t> in, out;
   };
   const std::vector<Case> cases = {
-      {"reshape2", {1, 8, 2, 2}, {1, 2, 4, 4}}, {"flatten", {2, 3, 4, 5}, {2, 60}},
-      {"reshape", {2, 2, 1, 1}, {1, 4, 1, 1}},  {"flatten2", {1, 2, 1, 2}, {1, 4, 1, 1}},
-      {"reshape", {3, 2, 4}, {24}},             {"reshape2", {2, 5, 3, 1}, {3, 10}},
-      {"reshape2", {6}, {1, 6, 1, 1}},          {"reshape", {2, 7, 3}, {2, 3, 7, 1}},
+      {"reshape2", {1, 8, 2, 2}, {1, 2, 4, 4}},
+      {"flatten", {2, 3, 4, 5}, {2, 60}},
+      {"reshape", {2, 2, 1, 1}, {1, 4, 1, 1}},
+      {"flatten2", {1, 2, 1, 2}, {1, 4, 1, 1}},
+      {"reshape", {3, 2, 4}, {24}},
+      {"reshape2", {2, 5, 3, 1}, {3, 10}},
+      {"reshape2", {6}, {1, 6, 1, 1}},
+      {"reshape", {2, 7, 3}, {2, 3, 7, 1}},
   };
   for (const Case& c : cases) {
     auto k = Make(c.op, c.in, c.out);
     ASSERT_NE(k, nullptr) << c.op;
     k->Launch();
-    EXPECT_EQ(DownloadImage(out_), Ramp(Count(c.in), 1.0f, 1.0f)) << c.op << " to rank "
-                                                                   << c.out.size();
+    EXPECT_EQ(DownloadImage(out_), Ramp(Count(c.in), 1.0f, 1.0f))
+        << c.op << " to rank " << c.out.size();
   }
 }
 

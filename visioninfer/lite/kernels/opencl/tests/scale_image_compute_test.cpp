@@ -25,8 +25,8 @@ class ScaleImageTest : public ::testing::Test {
   std::unique_ptr<KernelBase> Make(operators::ScaleParam p) {
     p.x = &x_;
     p.output = &out_;
-    auto k = CreateOpenCLKernel("scale", PrecisionType::kFP16, DataLayoutType::kImageDefault,
-                                "def");
+    auto k =
+        CreateOpenCLKernel("scale", PrecisionType::kFP16, DataLayoutType::kImageDefault, "def");
     if (k != nullptr) k->SetParam(p);
     return k;
   }
@@ -41,8 +41,10 @@ TEST_F(ScaleImageTest, BiasBeforeOrAfterAndRelu6) {
     std::string act;
     float alpha;
   };
-  const std::vector<Case> cases = {{2, 1, true, "", 6},  {2, 1, false, "", 6},
-                                   {1.5f, -0.5f, true, "relu6", 6}, {1, 0, true, "relu6", 0},
+  const std::vector<Case> cases = {{2, 1, true, "", 6},
+                                   {2, 1, false, "", 6},
+                                   {1.5f, -0.5f, true, "relu6", 6},
+                                   {1, 0, true, "relu6", 0},
                                    {-3, 2, false, "relu6", 2.5f}};
   // (1, 5, 2, 3): a 6 × 2 image with three padding lanes per row.
   const std::vector<int64_t> d{1, 5, 2, 3};

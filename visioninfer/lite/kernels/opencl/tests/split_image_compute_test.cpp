@@ -23,8 +23,7 @@ class SplitImageTest : public ::testing::Test {
 
   // Splits x of `dims` on `axis` (non-negative) at `first`; `attribute_axis`
   // goes to the operator.
-  void ExpectSplit(const std::vector<int64_t>& dims, int axis, int64_t first,
-                   int attribute_axis) {
+  void ExpectSplit(const std::vector<int64_t>& dims, int axis, int64_t first, int attribute_axis) {
     const auto in = Ramp(Count(dims), 0.0f, 1.0f);
     x_ = TensorLite();
     UploadImage(&x_, dims, in);
@@ -59,8 +58,8 @@ class SplitImageTest : public ::testing::Test {
     p.x = &x_;
     p.axis = axis;
     for (size_t i = 0; i < outputs; ++i) p.output.push_back(&out_[i]);
-    auto k = CreateOpenCLKernel("split", PrecisionType::kFP16, DataLayoutType::kImageDefault,
-                                "def");
+    auto k =
+        CreateOpenCLKernel("split", PrecisionType::kFP16, DataLayoutType::kImageDefault, "def");
     if (k != nullptr) k->SetParam(p);
     return k;
   }
@@ -105,8 +104,8 @@ TEST_F(SplitImageTest, FollowsANewInputShapeAndRefusesThreeOutputs) {
   out_[1].Resize({1, 4, 2, 2});
   k->Launch();
   EXPECT_EQ(DownloadImage(out_[0]), (std::vector<float>{0, 1, 6, 7, 12, 13, 18, 19}));
-  EXPECT_EQ(DownloadImage(out_[1]), (std::vector<float>{2, 3, 4, 5, 8, 9, 10, 11, 14, 15, 16,
-                                                        17, 20, 21, 22, 23}));
+  EXPECT_EQ(DownloadImage(out_[1]),
+            (std::vector<float>{2, 3, 4, 5, 8, 9, 10, 11, 14, 15, 16, 17, 20, 21, 22, 23}));
   EXPECT_ANY_THROW(Make(1, 3)->Launch());
   // Outputs that do not add up to the input.
   out_[1].Resize({1, 4, 1, 2});

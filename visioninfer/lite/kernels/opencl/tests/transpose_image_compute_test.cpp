@@ -57,8 +57,7 @@ class TransposeImageTest : public ::testing::Test {
     p.x = &x_;
     p.output = &out_;
     p.axis = axis;
-    auto k = CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault,
-                                "image2d");
+    auto k = CreateOpenCLKernel(op, PrecisionType::kFP16, DataLayoutType::kImageDefault, "image2d");
     if (k != nullptr) k->SetParam(p);
     return k;
   }
@@ -89,8 +88,8 @@ TEST_F(TransposeImageTest, EveryPathMatchesThePermutation) {
       auto k = Make(op, c.axis);
       ASSERT_NE(k, nullptr);
       k->Launch();
-      EXPECT_EQ(DownloadImage(out_), want) << op << " rank " << c.dims.size() << " axis "
-                                           << c.axis[0] << c.axis[c.axis.size() - 1];
+      EXPECT_EQ(DownloadImage(out_), want)
+          << op << " rank " << c.dims.size() << " axis " << c.axis[0] << c.axis[c.axis.size() - 1];
     }
   }
 }

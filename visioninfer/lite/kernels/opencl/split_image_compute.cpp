@@ -12,6 +12,8 @@
 namespace varsok::lite {
 namespace kernels::opencl {
 
+namespace {
+
 // The device function, `width` and `flag` for a split of `in_dims` on `axis`.
 // Ranks below 4 are served as their shape right-aligned in (N, C, H, W).
 void HelperFunc(const DDimLite& in_dims, int axis, std::string* kernel_func_name, int* width,
@@ -26,6 +28,8 @@ void HelperFunc(const DDimLite& in_dims, int axis, std::string* kernel_func_name
   *kernel_func_name = kNames[*flag];
   *width = static_cast<int>(in[static_cast<size_t>(kWidthOf[*flag])]);
 }
+
+}  // namespace
 
 class SplitComputeImage2D
     : public ImageKernel<PrecisionType::kFP16, DataLayoutType::kImageDefault> {

@@ -12,6 +12,8 @@
 namespace varsok::lite {
 namespace kernels::opencl {
 
+namespace {
+
 // One stride per dimension, the last 1.
 std::vector<int> CalStrides(const DDimLite& dims) {
   std::vector<int> strides(dims.size());
@@ -22,6 +24,8 @@ std::vector<int> CalStrides(const DDimLite& dims) {
   }
   return strides;
 }
+
+}  // namespace
 
 class TransposeComputeFloatImage
     : public ImageKernel<PrecisionType::kFP16, DataLayoutType::kImageDefault> {

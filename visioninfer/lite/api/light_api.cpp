@@ -386,6 +386,40 @@ int layoutkOpenCLkAnykNCHWdef__use_lite_kernel =
     touch_layoutkOpenCLkAnykNCHWdef();
 int layout_oncekOpenCLkAnykNCHWImageDefault_to_NCHW__use_lite_kernel =
     touch_layout_oncekOpenCLkAnykNCHWImageDefault_to_NCHW();
+int elementwise_addkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_elementwise_addkOpenCLkFP16kImageDefaultdef();
+int fusion_elementwise_add_activationkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_fusion_elementwise_add_activationkOpenCLkFP16kImageDefaultdef();
+int elementwise_subkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_elementwise_subkOpenCLkFP16kImageDefaultdef();
+int fusion_elementwise_sub_activationkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_fusion_elementwise_sub_activationkOpenCLkFP16kImageDefaultdef();
+int elementwise_mulkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_elementwise_mulkOpenCLkFP16kImageDefaultdef();
+int scalekOpenCLkFP16kImageDefaultdef__use_lite_kernel = touch_scalekOpenCLkFP16kImageDefaultdef();
+int reshapekOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_reshapekOpenCLkFP16kImageDefaultimage2d();
+int reshape2kOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_reshape2kOpenCLkFP16kImageDefaultimage2d();
+int flattenkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_flattenkOpenCLkFP16kImageDefaultimage2d();
+int flatten2kOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_flatten2kOpenCLkFP16kImageDefaultimage2d();
+int transposekOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_transposekOpenCLkFP16kImageDefaultimage2d();
+int transpose2kOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_transpose2kOpenCLkFP16kImageDefaultimage2d();
+int concatkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_concatkOpenCLkFP16kImageDefaultImageDefault();
+int splitkOpenCLkFP16kImageDefaultdef__use_lite_kernel = touch_splitkOpenCLkFP16kImageDefaultdef();
+int nearest_interpkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_nearest_interpkOpenCLkFP16kImageDefaultImageDefault();
+int nearest_interp_v2kOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_nearest_interp_v2kOpenCLkFP16kImageDefaultImageDefault();
+int bilinear_interpkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_bilinear_interpkOpenCLkFP16kImageDefaultImageDefault();
+int bilinear_interp_v2kOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_bilinear_interp_v2kOpenCLkFP16kImageDefaultImageDefault();
 int squarekX86kFloatkNCHWdef__use_lite_kernel = touch_squarekX86kFloatkNCHWdef();
 int relukX86kFloatkNCHWdef__use_lite_kernel = touch_relukX86kFloatkNCHWdef();
 int leaky_relukX86kFloatkNCHWdef__use_lite_kernel = touch_leaky_relukX86kFloatkNCHWdef();

@@ -100,12 +100,19 @@ void Buffer::ResetLazyImage2D(TargetType target, size_t img_w, size_t img_h, voi
   cl_image2d_width_ = std::max(cl_image2d_width_, img_w);
   cl_image2d_height_ = std::max(cl_image2d_height_, img_h);
   Free();
-  void* image = TargetWrapperCL::MallocImage<T>(cl_image2d_width_, cl_image2d_height_, host_ptr);
+  // Host data covers only the requested extents: a grown image is created
+  // empty and gets the data written into its top-left corner.
+  const bool exact = cl_image2d_width_ == img_w && cl_image2d_height_ == img_h;
+  void* image = TargetWrapperCL::MallocImage<T>(cl_image2d_width_, cl_image2d_height_,
+                                                exact ? host_ptr : nullptr);
   Check(image != nullptr);
   data_ = image;
   target_ = target;
   space_ = cl_image2d_width_ * cl_image2d_height_ * 4 * sizeof(T);
   cl_use_image2d_ = true;
+  if (host_ptr != nullptr && !exact && img_w > 0 && img_h > 0) {
+    TargetWrapperCL::ImgcpySync(data_, host_ptr, img_w, img_h, 0, 0, IoDirection::HostToDevice);
+  }
 }
 template void Buffer::ResetLazyImage2D<float>(TargetType, size_t, size_t, void*);
 template void Buffer::ResetLazyImage2D<uint16_t>(TargetType, size_t, size_t, void*);

@@ -1,9 +1,10 @@
 // Writes the seed corpus of visioninfer_op_shape_fuzzer: one single-file model
 // per operator family, with declared shapes, shape tensors among the weights
 // and the attributes each family reads; and, given a second folder, models of
-// the host kernels for visioninfer_model_run_fuzzer. Run by hand:
+// the host kernels for visioninfer_model_run_fuzzer; given a third, models
+// of the OpenCL kernels for visioninfer_opencl_model_fuzzer. Run by hand:
 //   visioninfer_op_shape_seeds visioninfer/lite/fuzz/corpus/op_shape \
-//       visioninfer/lite/fuzz/corpus/model
+//       visioninfer/lite/fuzz/corpus/model visioninfer/lite/fuzz/corpus/opencl_model
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -1687,9 +1688,144 @@ void X86SearchModel(Seed& s) {
                    "fc_x", "grnn_x"});
 }
 
+// Pins the op to its OpenCL kernel of that alias, precision and layout.
+general::OpDesc* OnOpenCL(general::OpDesc* op, const std::string& alias,
+                          PrecisionType precision = PrecisionType::kFP16,
+                          DataLayoutType layout = DataLayoutType::kImageDefault) {
+  op->SetAttr<std::string>(
+      kKernelTypeAttr,
+      KernelBase::SerializeKernelType(op->Type(), alias, Place(TargetType::kOpenCL, precision,
+                                                               layout)));
+  return op;
+}
+
+// Feeds `name` and brings it to the device as the image `name` + "_i".
+std::string FeedImage(Seed& s, const std::string& name, const std::vector<int64_t>& shape,
+                      int col) {
+  s.Feed(name, shape, VarDataType::FP32, col);
+  s.Var(name + "_d", {});
+  s.Var(name + "_i", {});
+  OnOpenCL(s.Op("io_copy", {{"Input", {name}}}, {{"Out", {name + "_d"}}}), "host_to_device",
+           PrecisionType::kAny, DataLayoutType::kAny);
+  OnOpenCL(s.Op("layout", {{"Input", {name + "_d"}}}, {{"Out", {name + "_i"}}}),
+           "NCHW_to_ImageDefault", PrecisionType::kAny, DataLayoutType::kImageDefault);
+  return name + "_i";
+}
+
+// Brings the image `name` back to the host and fetches it at `col`.
+void FetchImage(Seed& s, const std::string& name, int col) {
+  s.Var(name + "_b", {});
+  s.Var(name + "_h", {});
+  OnOpenCL(s.Op("layout", {{"Input", {name}}}, {{"Out", {name + "_b"}}}), "ImageDefault_to_NCHW",
+           PrecisionType::kAny, DataLayoutType::kNCHW);
+  OnOpenCL(s.Op("io_copy", {{"Input", {name + "_b"}}}, {{"Out", {name + "_h"}}}),
+           "device_to_host", PrecisionType::kAny, DataLayoutType::kAny);
+  s.Fetch(name + "_h", col);
+}
+
+// Scale, the elementwise patterns (a persistable channel factor among them)
+// and activations on images.
+void OpenCLElementwiseModel(Seed& s) {
+  const std::string x = FeedImage(s, "x", {1, 5, 3, 4}, 0);
+  const std::string w = FeedImage(s, "w", {4}, 1);
+  for (const char* v : {"s", "a", "b", "c", "d", "e", "r", "p", "h"}) s.Var(v, {});
+  s.Weight<float>("k", {5}, {0.5f, -1, 2, 0.25f, 3});
+  s.Weight<float>("alpha", {5}, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f});
+  auto* scale = OnOpenCL(s.Op("scale", {{"X", {x}}}, {{"Out", {"s"}}}), "def");
+  scale->SetAttr<float>("scale", 2.0f);
+  scale->SetAttr<float>("bias", 0.5f);
+  scale->SetAttr<bool>("bias_after_scale", false);
+  scale->SetAttr<std::string>("activation_type", "relu6");
+  scale->SetAttr<float>("alpha", 6.0f);
+  OnOpenCL(s.Op("elementwise_add", {{"X", {x}}, {"Y", {"s"}}}, {{"Out", {"a"}}}), "def")
+      ->SetAttr<int32_t>("axis", -1);
+  OnOpenCL(s.Op("elementwise_sub", {{"X", {"a"}}, {"Y", {w}}}, {{"Out", {"b"}}}), "def")
+      ->SetAttr<int32_t>("axis", 3);
+  auto* fused = OnOpenCL(
+      s.Op("fusion_elementwise_sub_activation", {{"X", {"b"}}, {"Y", {x}}}, {{"Out", {"c"}}}),
+      "def");
+  fused->SetAttr<int32_t>("axis", -1);
+  fused->SetAttr<std::string>("act_type", "relu");
+  OnOpenCL(s.Op("elementwise_mul", {{"X", {"c"}}, {"Y", {"k"}}}, {{"Out", {"d"}}}), "def")
+      ->SetAttr<int32_t>("axis", 1);
+  auto* add = OnOpenCL(
+      s.Op("fusion_elementwise_add_activation", {{"X", {"d"}}, {"Y", {"k"}}}, {{"Out", {"e"}}}),
+      "def");
+  add->SetAttr<int32_t>("axis", 1);
+  add->SetAttr<std::string>("act_type", "relu");
+  OnOpenCL(s.Op("relu6", {{"X", {"e"}}}, {{"Out", {"r"}}}), "ImageDefault")
+      ->SetAttr<float>("threshold", 6.0f);
+  OnOpenCL(s.Op("prelu", {{"X", {"r"}}, {"Alpha", {"alpha"}}}, {{"Out", {"p"}}}), "def")
+      ->SetAttr<std::string>("mode", "channel");
+  auto* swish = OnOpenCL(s.Op("hard_swish", {{"X", {"p"}}}, {{"Out", {"h"}}}), "def");
+  swish->SetAttr<float>("threshold", 6.0f);
+  swish->SetAttr<float>("scale", 6.0f);
+  swish->SetAttr<float>("offset", 3.0f);
+  FetchImage(s, "h", 0);
+}
+
+// Concat on the channels and on the width, split, transpose and reshape.
+void OpenCLDataMovementModel(Seed& s) {
+  const std::string x = FeedImage(s, "x", {1, 3, 2, 5}, 0);
+  const std::string y = FeedImage(s, "y", {1, 2, 2, 5}, 1);
+  for (const char* v : {"c", "c2", "c5", "s0", "s1", "t", "ts", "g", "r", "rs", "f", "fs"}) {
+    s.Var(v, {});
+  }
+  OnOpenCL(s.Op("concat", {{"X", {x, y, x}}}, {{"Out", {"c"}}}), "ImageDefault")
+      ->SetAttr<int32_t>("axis", 1);
+  OnOpenCL(s.Op("concat", {{"X", {x, x}}}, {{"Out", {"c2"}}}), "ImageDefault")
+      ->SetAttr<int32_t>("axis", -1);
+  OnOpenCL(s.Op("concat", {{"X", {x, y, x, y, x}}}, {{"Out", {"c5"}}}), "ImageDefault")
+      ->SetAttr<int32_t>("axis", 1);
+  auto* split = OnOpenCL(s.Op("split", {{"X", {"c"}}}, {{"Out", {"s0", "s1"}}}), "def");
+  split->SetAttr<int32_t>("axis", 1);
+  split->SetAttr<int32_t>("num", 0);
+  split->SetAttr<std::vector<int32_t>>("sections", {3, 5});
+  OnOpenCL(s.Op("transpose2", {{"X", {"s1"}}}, {{"Out", {"t"}}, {"XShape", {"ts"}}}), "image2d")
+      ->SetAttr<std::vector<int32_t>>("axis", {0, 2, 3, 1});
+  OnOpenCL(s.Op("transpose", {{"X", {"c2"}}}, {{"Out", {"g"}}}), "image2d")
+      ->SetAttr<std::vector<int32_t>>("axis", {3, 1, 0, 2});
+  OnOpenCL(s.Op("reshape2", {{"X", {"t"}}}, {{"Out", {"r"}}, {"XShape", {"rs"}}}), "image2d")
+      ->SetAttr<std::vector<int32_t>>("shape", {2, 25});
+  auto* flatten =
+      OnOpenCL(s.Op("flatten2", {{"X", {"c5"}}}, {{"Out", {"f"}}, {"XShape", {"fs"}}}), "image2d");
+  flatten->SetAttr<int32_t>("axis", 1);
+  FetchImage(s, "r", 0);
+  FetchImage(s, "g", 1);
+  FetchImage(s, "f", 2);
+  FetchImage(s, "s0", 3);
+}
+
+// Nearest and bilinear resizes of both generations.
+void OpenCLResizeModel(Seed& s) {
+  const std::string x = FeedImage(s, "x", {2, 5, 3, 4}, 0);
+  for (const char* v : {"n", "b", "n2", "b2"}) s.Var(v, {});
+  const struct {
+    const char* type;
+    const char* out;
+    int out_h, out_w;
+    bool align;
+    int mode;
+  } resizes[] = {{"nearest_interp", "n", 6, 7, false, 1},
+                 {"bilinear_interp", "b", 5, 3, true, 1},
+                 {"nearest_interp_v2", "n2", 2, 2, false, 0},
+                 {"bilinear_interp_v2", "b2", 1, 9, false, 0}};
+  for (const auto& r : resizes) {
+    auto* op = OnOpenCL(s.Op(r.type, {{"X", {x}}}, {{"Out", {r.out}}}), "ImageDefault");
+    op->SetAttr<int32_t>("out_h", r.out_h);
+    op->SetAttr<int32_t>("out_w", r.out_w);
+    op->SetAttr<bool>("align_corners", r.align);
+    op->SetAttr<int32_t>("align_mode", r.mode);
+    op->SetAttr<std::string>("interp_method", "bilinear");
+    FetchImage(s, r.out, static_cast<int>(&r - resizes));
+  }
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s OP_SHAPE_CORPUS_DIR [MODEL_CORPUS_DIR]\n", argv[0]);
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr,
+                 "usage: %s OP_SHAPE_CORPUS_DIR [MODEL_CORPUS_DIR [OPENCL_MODEL_CORPUS_DIR]]\n",
+                 argv[0]);
     return 2;
   }
   const std::vector<std::pair<const char*, std::function<void(Seed&)>>> families = {
@@ -1728,7 +1864,7 @@ int main(int argc, char** argv) {
     build(seed);
     seed.Save(std::string(argv[1]) + "/" + name);
   }
-  if (argc == 3) {
+  if (argc >= 3) {
     for (const auto& [name, build] :
          std::vector<std::pair<const char*, std::function<void(Seed&)>>>{
              {"flatten_gather_shape", FlattenGatherShapeModel},
@@ -1753,6 +1889,16 @@ int main(int argc, char** argv) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[2]) + "/" + name);
+    }
+  }
+  if (argc == 4) {
+    for (const auto& [name, build] : std::vector<std::pair<const char*, std::function<void(Seed&)>>>{
+             {"opencl_elementwise", OpenCLElementwiseModel},
+             {"opencl_data_movement", OpenCLDataMovementModel},
+             {"opencl_resize", OpenCLResizeModel}}) {
+      Seed seed;
+      build(seed);
+      seed.Save(std::string(argv[3]) + "/" + name);
     }
   }
   return 0;

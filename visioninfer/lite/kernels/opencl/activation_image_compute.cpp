@@ -8,6 +8,7 @@
 #include "visioninfer/lite/core/memory.h"
 #include "visioninfer/lite/kernels/opencl/anchors.h"
 #include "visioninfer/lite/kernels/opencl/image_kernel.h"
+#include "visioninfer/lite/kernels/opencl/weight_image.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite {
@@ -120,25 +121,8 @@ class ActivationComputeImageDefault
   // Slopes laid out as the folder converter lays them: a length-C vector as
   // ⌈C/4⌉ × 1 pixels, rank 3 or 4 as the default layout.
   void MakeSlopeImage() {
-    const TensorLite* alpha = param_->prelu_alpha;
     CLImageConverterFolder converter;
-    const DDimLite wh = converter.InitImageDimInfoWith(alpha->dims());
-    const auto w = static_cast<size_t>(wh[0]);
-    const auto h = static_cast<size_t>(wh[1]);
-    slope_holder_ = std::make_unique<TensorLite>();
-    slope_holder_->Resize({1, wh[0], wh[1], 4});
-    slope_image_ = std::make_unique<TensorLite>();
-    slope_image_->set_target(TargetType::kOpenCL);
-    auto* src = const_cast<float*>(alpha->data<float>());
-    if (fp16_support()) {
-      auto* host = slope_holder_->mutable_data<uint16_t>();
-      converter.NCHWToImage(src, host, alpha->dims());
-      slope_image_->buffer()->ResetLazyImage2D<uint16_t>(TargetType::kOpenCL, w, h, host);
-    } else {
-      auto* host = slope_holder_->mutable_data<float>();
-      converter.NCHWToImage(src, host, alpha->dims());
-      slope_image_->buffer()->ResetLazyImage2D<float>(TargetType::kOpenCL, w, h, host);
-    }
+    slope_image_ = MakeWeightImage(*param_->prelu_alpha, &converter);
   }
 
   operators::ActivationParam* param_{nullptr};
@@ -154,7 +138,6 @@ class ActivationComputeImageDefault
   size_t x_w_{1}, x_h_{1}, out_w_{1}, out_h_{1};
   std::vector<size_t> global_{1, 1, 1};
   std::unique_ptr<TensorLite> slope_image_;
-  std::unique_ptr<TensorLite> slope_holder_;
 };
 
 }  // namespace kernels::opencl

@@ -24,5 +24,23 @@ int touch_layout_oncekOpenCLkAnykImageDefaultNCHW_to_ImageDefault();
 int touch_layoutkOpenCLkAnykNCHWImageDefault_to_NCHW();
 int touch_layoutkOpenCLkAnykNCHWdef();
 int touch_layout_oncekOpenCLkAnykNCHWImageDefault_to_NCHW();
+int touch_elementwise_addkOpenCLkFP16kImageDefaultdef();
+int touch_fusion_elementwise_add_activationkOpenCLkFP16kImageDefaultdef();
+int touch_elementwise_subkOpenCLkFP16kImageDefaultdef();
+int touch_fusion_elementwise_sub_activationkOpenCLkFP16kImageDefaultdef();
+int touch_elementwise_mulkOpenCLkFP16kImageDefaultdef();
+int touch_scalekOpenCLkFP16kImageDefaultdef();
+int touch_reshapekOpenCLkFP16kImageDefaultimage2d();
+int touch_reshape2kOpenCLkFP16kImageDefaultimage2d();
+int touch_flattenkOpenCLkFP16kImageDefaultimage2d();
+int touch_flatten2kOpenCLkFP16kImageDefaultimage2d();
+int touch_transposekOpenCLkFP16kImageDefaultimage2d();
+int touch_transpose2kOpenCLkFP16kImageDefaultimage2d();
+int touch_concatkOpenCLkFP16kImageDefaultImageDefault();
+int touch_splitkOpenCLkFP16kImageDefaultdef();
+int touch_nearest_interpkOpenCLkFP16kImageDefaultImageDefault();
+int touch_nearest_interp_v2kOpenCLkFP16kImageDefaultImageDefault();
+int touch_bilinear_interpkOpenCLkFP16kImageDefaultImageDefault();
+int touch_bilinear_interp_v2kOpenCLkFP16kImageDefaultImageDefault();
 
 }  // namespace varsok::lite

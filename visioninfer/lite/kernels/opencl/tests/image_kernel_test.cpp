@@ -7,6 +7,8 @@
 
 #include "visioninfer/lite/backends/opencl/cl_kernel_sources.h"
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
+#include "visioninfer/lite/backends/opencl/target_wrapper_cl.h"
+#include "visioninfer/lite/core/memory.h"
 #include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/kernels/opencl/anchors.h"
 #include "visioninfer/lite/kernels/opencl/tests/opencl_kernel_fixture.h"
@@ -142,6 +144,22 @@ __kernel void fill(__global float* out, int n, float v) {
             CL_SUCCESS);
   for (float v : out) EXPECT_EQ(v, 2.5f);
   clReleaseMemObject(buffer);
+}
+
+TEST(ImageKernelFrameTest, RefillingALargerImageReadsOnlyTheGivenData) {
+  if (!testing::OpenCLUsable()) GTEST_SKIP() << "no OpenCL device";
+  Buffer buffer;
+  std::vector<float> wide(4 * 3 * 4, 1.0f);
+  buffer.ResetLazyImage2D<float>(TargetType::kOpenCL, 4, 3, wide.data());
+  // 2 × 2 pixels of host data into a buffer that keeps its 4 × 3 image.
+  std::vector<float> small(2 * 2 * 4);
+  for (size_t i = 0; i < small.size(); ++i) small[i] = static_cast<float>(i);
+  buffer.ResetLazyImage2D<float>(TargetType::kOpenCL, 2, 2, small.data());
+  EXPECT_EQ(buffer.cl_image2d_width(), 4u);
+  EXPECT_EQ(buffer.cl_image2d_height(), 3u);
+  std::vector<float> back(small.size());
+  TargetWrapperCL::ImgcpySync(back.data(), buffer.data(), 2, 2, 0, 0, IoDirection::DeviceToHost);
+  EXPECT_EQ(back, small);
 }
 
 }  // namespace

@@ -1,0 +1,283 @@
+// Models whose ops name OpenCL kernels, through CreateVarsokPredictor,
+// against the same model on the engine's x86 and host kernels: copies to the
+// device and into images, elementwise add, scale and activations, concat on
+// the channels, bilinear resize, transpose, reshape and split, and back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#include "visioninfer/lite/api/light_api.h"
+#include "visioninfer/lite/api/tests/model_builder.h"
+#include "visioninfer/lite/backends/opencl/cl_runtime.h"
+#include "visioninfer/lite/fuzz/run_inputs.h"
+#include "visioninfer/lite/model_parser/model_parser.h"
+
+namespace varsok::lite {
+namespace {
+
+using operators::testing::Desc;
+using testing::Blocks;
+
+constexpr auto kImage = DataLayoutType::kImageDefault;
+
+// Pins the op to its OpenCL kernel of that alias, precision and layout.
+void OnOpenCL(general::OpDesc* op, const std::string& alias,
+              PrecisionType precision = PrecisionType::kFP16, DataLayoutType layout = kImage) {
+  op->SetAttr<std::string>(kKernelTypeAttr,
+                           KernelBase::SerializeKernelType(
+                               op->Type(), alias, Place(TargetType::kOpenCL, precision, layout)));
+}
+
+class OpenCLModelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!CLRuntime::Global()->Init()) GTEST_SKIP() << "no OpenCL device";
+  }
+
+  // Adds `desc`; on OpenCL pinned to `alias`, else left to the engine.
+  static void Op(Blocks* m, bool opencl, const Desc& desc, const std::string& alias) {
+    auto* op = m->Op(0, desc);
+    if (opencl) OnOpenCL(op, alias);
+  }
+
+  // Fed host tensor `name` as the image `name` + "_i" (on OpenCL) or as is.
+  static std::string ToDevice(Blocks* m, bool opencl, const std::string& name) {
+    if (!opencl) return name;
+    m->Var(name + "_d", VarDataType::FP32);
+    m->Var(name + "_i", VarDataType::FP32);
+    OnOpenCL(m->Op(0, Desc("io_copy").In("Input", {name}).Out("Out", {name + "_d"})),
+             "host_to_device", PrecisionType::kAny, DataLayoutType::kAny);
+    OnOpenCL(m->Op(0, Desc("layout").In("Input", {name + "_d"}).Out("Out", {name + "_i"})),
+             "NCHW_to_ImageDefault", PrecisionType::kAny, kImage);
+    return name + "_i";
+  }
+
+  // The image `name` back as the host tensor `name` + "_h", fetched.
+  static void ToHost(Blocks* m, bool opencl, const std::string& name) {
+    if (!opencl) {
+      m->Output(name);
+      return;
+    }
+    m->Var(name + "_b", VarDataType::FP32);
+    m->Var(name + "_h", VarDataType::FP32);
+    OnOpenCL(m->Op(0, Desc("layout").In("Input", {name}).Out("Out", {name + "_b"})),
+             "ImageDefault_to_NCHW", PrecisionType::kAny, DataLayoutType::kNCHW);
+    OnOpenCL(m->Op(0, Desc("io_copy").In("Input", {name + "_b"}).Out("Out", {name + "_h"})),
+             "device_to_host", PrecisionType::kAny, DataLayoutType::kAny);
+    m->Output(name + "_h");
+  }
+
+  // Runs the model on `x` and returns every output.
+  static std::vector<std::vector<float>> RunModel(const std::function<void(Blocks*, bool)>& build,
+                                                  bool opencl, const std::vector<int64_t>& dims,
+                                                  const std::vector<float>& x,
+                                                  std::vector<std::vector<int64_t>>* shapes) {
+    Blocks m(1);
+    m.Input("x", VarDataType::FP32);
+    build(&m, opencl);
+    auto predictor = m.Build();
+    EXPECT_TRUE(predictor);
+    if (!predictor) return {};
+    auto in = predictor->GetInput(0);
+    in->Resize(dims);
+    std::copy(x.begin(), x.end(), in->mutable_data<float>());
+    predictor->Run();
+    std::vector<std::vector<float>> outs;
+    shapes->clear();
+    for (size_t i = 0; i < predictor->GetOutputNames().size(); ++i) {
+      auto out = predictor->GetOutput(static_cast<int>(i));
+      shapes->push_back(out->shape());
+      const float* data = out->data<float>();
+      int64_t n = 1;
+      for (int64_t d : out->shape()) n *= d;
+      outs.emplace_back(data, data + n);
+    }
+    return outs;
+  }
+
+  static std::vector<float> Input(size_t n) {
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> u(-3, 3);
+    std::vector<float> x(n);
+    for (float& v : x) v = u(gen);
+    return x;
+  }
+
+  static void ExpectNear(const std::vector<float>& got, const std::vector<float>& want,
+                         const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i], want[i], 1e-4 * (1 + std::fabs(want[i]))) << what << " at " << i;
+    }
+  }
+};
+
+// Split has no host kernel: on OpenCL the reshaped tensor is also split, and
+// the parts are compared with the host's unsplit tensor.
+TEST_F(OpenCLModelsTest, AddConcatResizeTransposeReshapeSplit) {
+  const auto build = [](Blocks* m, bool cl) {
+    for (const char* v : {"s", "a", "r6", "c", "b", "t", "ts", "r", "rs", "s0", "s1"}) {
+      m->Var(v, VarDataType::FP32);
+    }
+    const std::string x = ToDevice(m, cl, "x");
+    Op(m, cl,
+       Desc("scale")
+           .In("X", {x})
+           .Out("Out", {"s"})
+           .Attr<float>("scale", 0.5f)
+           .Attr<float>("bias", 1.0f)
+           .Attr("bias_after_scale", false),
+       "def");
+    Op(m, cl,
+       Desc("elementwise_add")
+           .In("X", {x})
+           .In("Y", {"s"})
+           .Out("Out", {"a"})
+           .Attr<int32_t>("axis", -1),
+       "def");
+    Op(m, cl, Desc("relu6").In("X", {"a"}).Out("Out", {"r6"}).Attr<float>("threshold", 6),
+       "ImageDefault");
+    Op(m, cl, Desc("concat").In("X", {"a", "s", "r6"}).Out("Out", {"c"}).Attr<int32_t>("axis", 1),
+       "ImageDefault");
+    Op(m, cl,
+       Desc("bilinear_interp")
+           .In("X", {"c"})
+           .Out("Out", {"b"})
+           .Attr<int32_t>("out_h", 6)
+           .Attr<int32_t>("out_w", 9)
+           .Attr("align_corners", false)
+           .Attr<int32_t>("align_mode", 1)
+           .Text("interp_method", "bilinear"),
+       "ImageDefault");
+    Op(m, cl,
+       Desc("transpose2")
+           .In("X", {"b"})
+           .Out("Out", {"t"})
+           .Out("XShape", {"ts"})
+           .Ints("axis", {0, 2, 3, 1}),
+       "image2d");
+    Op(m, cl,
+       Desc("reshape2")
+           .In("X", {"t"})
+           .Out("Out", {"r"})
+           .Out("XShape", {"rs"})
+           .Ints("shape", {1, 18, 3, 9}),
+       "image2d");
+    ToHost(m, cl, "r");
+    if (!cl) return;
+    Op(m, cl,
+       Desc("split")
+           .In("X", {"r"})
+           .Out("Out", {"s0", "s1"})
+           .Attr<int32_t>("axis", 1)
+           .Attr<int32_t>("num", 0)
+           .Ints("sections", {5, 13}),
+       "def");
+    ToHost(m, cl, "s0");
+    ToHost(m, cl, "s1");
+  };
+  const std::vector<int64_t> dims{1, 3, 4, 6};
+  const auto x = Input(72);
+  std::vector<std::vector<int64_t>> host_shapes, cl_shapes;
+  const auto host = RunModel(build, false, dims, x, &host_shapes);
+  const auto cl = RunModel(build, true, dims, x, &cl_shapes);
+  ASSERT_EQ(host.size(), 1u);
+  ASSERT_EQ(cl.size(), 3u);
+  EXPECT_EQ(cl_shapes[0], host_shapes[0]);
+  ExpectNear(cl[0], host[0], "reshaped");
+  EXPECT_EQ(cl_shapes[1], (std::vector<int64_t>{1, 5, 3, 9}));
+  EXPECT_EQ(cl_shapes[2], (std::vector<int64_t>{1, 13, 3, 9}));
+  // The split only moves data: its parts are the device's tensor exactly.
+  EXPECT_EQ(cl[1], std::vector<float>(cl[0].begin(), cl[0].begin() + 5 * 27));
+  EXPECT_EQ(cl[2], std::vector<float>(cl[0].begin() + 5 * 27, cl[0].end()));
+}
+
+// PReLU and hard swish have no host kernels: they are checked against their
+// formulas, the rest against the host model.
+TEST_F(OpenCLModelsTest, ScaleAndActivationChains) {
+  const std::vector<float> alpha{0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+  const auto build = [&](Blocks* m, bool cl) {
+    for (const char* v : {"s", "r6", "s2", "p", "hs"}) m->Var(v, VarDataType::FP32);
+    m->Weight<float>("alpha", {5}, alpha);
+    const std::string x = ToDevice(m, cl, "x");
+    Op(m, cl,
+       Desc("scale")
+           .In("X", {x})
+           .Out("Out", {"s"})
+           .Attr<float>("scale", 1.5f)
+           .Attr<float>("bias", -0.5f)
+           .Attr("bias_after_scale", true),
+       "def");
+    Op(m, cl, Desc("relu6").In("X", {"s"}).Out("Out", {"r6"}).Attr<float>("threshold", 6),
+       "ImageDefault");
+    Op(m, cl,
+       Desc("scale")
+           .In("X", {"r6"})
+           .Out("Out", {"s2"})
+           .Attr<float>("scale", -2.0f)
+           .Attr<float>("bias", 0.25f)
+           .Attr("bias_after_scale", false),
+       "def");
+    ToHost(m, cl, "s2");
+    if (!cl) return;
+    Op(m, cl,
+       Desc("prelu").In("X", {x}).In("Alpha", {"alpha"}).Out("Out", {"p"}).Text("mode", "channel"),
+       "def");
+    Op(m, cl,
+       Desc("hard_swish")
+           .In("X", {"p"})
+           .Out("Out", {"hs"})
+           .Attr<float>("threshold", 6)
+           .Attr<float>("scale", 6)
+           .Attr<float>("offset", 3),
+       "def");
+    ToHost(m, cl, "hs");
+  };
+  const std::vector<int64_t> dims{2, 5, 3, 4};
+  const auto x = Input(120);
+  std::vector<std::vector<int64_t>> host_shapes, cl_shapes;
+  const auto host = RunModel(build, false, dims, x, &host_shapes);
+  const auto cl = RunModel(build, true, dims, x, &cl_shapes);
+  ASSERT_EQ(host.size(), 1u);
+  ASSERT_EQ(cl.size(), 2u);
+  ExpectNear(cl[0], host[0], "scale, relu6, scale");
+  std::vector<float> want;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double v = x[i];
+    const double p = v >= 0 ? v : alpha[i / 12 % 5] * v;
+    want.push_back(static_cast<float>(p * std::min(6.0, std::max(0.0, p + 3)) / 6));
+  }
+  ExpectNear(cl[1], want, "prelu, hard swish");
+}
+
+// The OpenCL fuzzer's seeds, fed as it feeds them, run to the end.
+TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
+  const std::filesystem::path corpus =
+      (std::filesystem::path(VELACORD_TEST_DATA) / "../../../../fuzz/corpus/opencl_model")
+          .lexically_normal();
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::stringstream read;
+    read << file.rdbuf();
+    const std::string bytes = read.str();
+    general::ProgramDesc program;
+    Scope scope;
+    LoadModelNaiveFromMemory(bytes, &scope, &program);
+    LightPredictor predictor(bytes, true);
+    fuzzing::FeedRunInputs(program, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                           &predictor);
+    EXPECT_NO_THROW(predictor.program()->Run()) << entry.path().filename();
+    ++seeds;
+  }
+  EXPECT_EQ(seeds, 3);
+}
+
+}  // namespace
+}  // namespace varsok::lite

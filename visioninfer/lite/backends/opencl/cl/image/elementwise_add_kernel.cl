@@ -1,0 +1,42 @@
+
+// X + Y per output pixel (x, y); with BROADCAST, X is (N, C, 1, 1) and its
+// pixel (channel block, batch) serves the whole plane.
+__kernel void elementwise_add(__read_only image2d_t input, __read_only image2d_t bias,
+                              __write_only image2d_t outputImage, int h, int w) {
+  const int x = get_global_id(0);
+  const int y = get_global_id(1);
+#ifdef BROADCAST
+  const int2 in_pos = (int2)(x / w, y / h);
+#else
+  const int2 in_pos = (int2)(x, y);
+#endif
+  const CL_DTYPE4 in = READ_IMG_TYPE(CL_DTYPE_CHAR, input, SAMPLER, in_pos);
+  const CL_DTYPE4 other = READ_IMG_TYPE(CL_DTYPE_CHAR, bias, SAMPLER, (int2)(x, y));
+  WRITE_IMG_TYPE(CL_DTYPE_CHAR, outputImage, (int2)(x, y), activation_type4(in + other));
+}
+
+// Y (C) in the default layout holds Y[c] in lane x of pixel (c, 0); the
+// output pixel's channel block is x / w.
+__kernel void channel_add(__read_only image2d_t input, __read_only image2d_t bias,
+                          __write_only image2d_t outputImage, int w) {
+  const int x = get_global_id(0);
+  const int y = get_global_id(1);
+  const int c = (x / w) * 4;
+  CL_DTYPE4 other;
+  other.x = READ_IMG_TYPE(CL_DTYPE_CHAR, bias, SAMPLER, (int2)(c, 0)).x;
+  other.y = READ_IMG_TYPE(CL_DTYPE_CHAR, bias, SAMPLER, (int2)(c + 1, 0)).x;
+  other.z = READ_IMG_TYPE(CL_DTYPE_CHAR, bias, SAMPLER, (int2)(c + 2, 0)).x;
+  other.w = READ_IMG_TYPE(CL_DTYPE_CHAR, bias, SAMPLER, (int2)(c + 3, 0)).x;
+  const CL_DTYPE4 in = READ_IMG_TYPE(CL_DTYPE_CHAR, input, SAMPLER, (int2)(x, y));
+  WRITE_IMG_TYPE(CL_DTYPE_CHAR, outputImage, (int2)(x, y), activation_type4(in + other));
+}
+
+// Y (W) holds Y[k] in lane x of pixel (k, 0); x mod w is the column.
+__kernel void width_add(__read_only image2d_t input, __read_only image2d_t bias,
+                        __write_only image2d_t outputImage, int w) {
+  const int x = get_global_id(0);
+  const int y = get_global_id(1);
+  const CL_DTYPE4 in = READ_IMG_TYPE(CL_DTYPE_CHAR, input, SAMPLER, (int2)(x, y));
+  const CL_DTYPE other = READ_IMG_TYPE(CL_DTYPE_CHAR, bias, SAMPLER, (int2)(x % w, 0)).x;
+  WRITE_IMG_TYPE(CL_DTYPE_CHAR, outputImage, (int2)(x, y), activation_type4(in + (CL_DTYPE4)other));
+}

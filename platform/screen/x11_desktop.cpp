@@ -24,6 +24,10 @@ class X11Desktop : public Desktop {
     return {{0, 0, double(screen_->width_in_pixels), double(screen_->height_in_pixels)}};
   }
   std::optional<Rect> mainScreen() override { return screens().front(); }
+  std::optional<Size> mainScreenMillimetres() override {
+    if (!screen_->width_in_millimeters || !screen_->height_in_millimeters) return std::nullopt;
+    return Size{double(screen_->width_in_millimeters), double(screen_->height_in_millimeters)};
+  }
 
   std::optional<Image> capture(int left, int top, int width, int height) override {
     if (width <= 0 || height <= 0) return std::nullopt;

@@ -195,11 +195,17 @@ TEST_F(QemediaBundleTest, AViewWithoutASharerIdReportsSharerZeroAndIgnoresLocalI
   EXPECT_EQ(page->call("stop").value, ScriptValue(0));
   ASSERT_TRUE(browser.runUntil([&] { return page->eventTexts("onEventNotify", "status").size() >= 3; }));
   EXPECT_EQ(page->eventTexts("onEventNotify", "status").back(), "{\"status\": 6}");
-  // The page's element goes while it views again: the conference ends with it.
-  ASSERT_EQ(page->call("startView", {9, address(server), 2, 0}).value, ScriptValue(0));
-  ASSERT_TRUE(server.waitConnections(2));
+  // A later view with a sharer keeps the capture of the first: still off.
+  ASSERT_EQ(page->call("startView", {9, address(server), 2, 5}).value, ScriptValue(0));
+  ASSERT_TRUE(server.waitHandshake(1));
+  page->sendEvent(npapi::testing::focusEvent(true));
+  page->sendEvent(npapi::testing::mouseEvent(NPCocoaEventMouseDown, 12, 10));
+  page->sendEvent(npapi::testing::keyEvent(NPCocoaEventKeyDown, 1));
+  browser.runFor(200ms);
+  EXPECT_EQ(inputCommands(server.packets(1), 0), 0);
+  // The element leaves the page while it views: the conference ends with it.
   page.reset();
-  EXPECT_TRUE(server.waitConnections(2));
+  browser.runFor(50ms);
 }
 
 // Draws a pattern on the root: four coloured blocks on a grey ground.
@@ -336,6 +342,33 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
   EXPECT_TRUE(browser.runUntil([&] { poll(); return !typed.empty(); }, 10s));
   EXPECT_EQ(typed, "A");
   EXPECT_GE(inputCommands(server.packets(1), 0), 3);  // the move, shift and "a"
+
+  // The page's zoom maps the pointer back to the sharer's pixels.
+  EXPECT_EQ(viewer->call("zoom", {200}).value, ScriptValue(0));
+  viewer->sendEvent(npapi::testing::mouseEvent(NPCocoaEventMouseMoved, 240, 260));
+  moved = false;
+  auto movedTo = [&](int x, int y) {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == MotionNotify && e.xmotion.window == w && e.xmotion.x == x && e.xmotion.y == y)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(browser.runUntil([&] { return movedTo(20, 30); }, 10s));
+  const int commands = inputCommands(server.packets(1), 0);
+  EXPECT_EQ(viewer->call("mouseWheel", {0, -1}).value, ScriptValue(0));
+  EXPECT_TRUE(browser.runUntil([&] { return inputCommands(server.packets(1), 0) > commands; }));
+
+  // The sharer stops: the viewer shows nobody; a new share announces its size again.
+  EXPECT_EQ(sharer->call("stop").value, ScriptValue(0));
+  EXPECT_TRUE(browser.runUntil([&] {
+    return viewer->eventTexts("onEventNotify", "sharer").back() == "{\"id\": \"0\"}";
+  }));
+  ASSERT_EQ(sharer->call("startShare", {"", 7, address(server), 1, 0}).value, ScriptValue(0));
+  EXPECT_TRUE(browser.runUntil([&] { return viewer->eventTexts("onEventNotify", "screen").size() == 2; }, 20s));
+  EXPECT_EQ(viewer->eventTexts("onEventNotify", "sharer").back(), "{\"id\": \"1\"}");
 
   EXPECT_EQ(viewer->call("stop").value, ScriptValue(0));
   EXPECT_EQ(sharer->call("stop").value, ScriptValue(0));

@@ -82,7 +82,7 @@ void SampleBufferDisplayLayer::enqueue(const SampleBuffer& buffer) {
   for (int y = 0; y < image.height; ++y)
     std::memcpy(picture_.bgra.data() + size_t(y) * row, image.base + size_t(y) * image.bytesPerRow,
                 row);
-  ++enqueued_;
+  picture_.serial = ++enqueued_;
 }
 
 const ca::Picture* SampleBufferDisplayLayer::displayedPicture() const {

@@ -26,6 +26,7 @@ constexpr uint32_t kLayerHeightSizable = 16;
 struct Picture {
   int width = 0, height = 0;
   std::vector<uint8_t> bgra;
+  uint64_t serial = 0;  // counts the pictures a layer was given, from 1
 };
 
 class Layer : public std::enable_shared_from_this<Layer> {

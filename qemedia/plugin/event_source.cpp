@@ -1,5 +1,6 @@
 #include "qemedia/plugin/event_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -77,6 +78,12 @@ int8_t lowByte(double amount) {
   return int8_t(uint8_t(int(whole) & 0xFF));
 }
 
+// The integer part, held to what a position can be.
+int32_t toPixel(double v) {
+  if (!std::isfinite(v)) return 0;
+  return int32_t(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
+
 }  // namespace
 
 EventSource::EventSource(bool enabled) : m_enabled(enabled) {}
@@ -135,8 +142,8 @@ void EventSource::onEvent(const NPCocoaEvent& event) {
       } else if (event.type == NPCocoaEventMouseDown) {
         b = 1u << (button % 32);
       }
-      const int32_t x = int32_t(event.data.mouse.pluginX * 100 / m_zoom);
-      const int32_t y = int32_t(event.data.mouse.pluginY * 100 / m_zoom);
+      const int32_t x = toPixel(event.data.mouse.pluginX * 100 / m_zoom);
+      const int32_t y = toPixel(event.data.mouse.pluginY * 100 / m_zoom);
       if (x == m_lastX && y == m_lastY && b == m_buttons) break;
       onMouse(x, y, rfbButtons(b));
       m_lastX = x;

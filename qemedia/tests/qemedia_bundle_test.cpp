@@ -208,7 +208,7 @@ TEST_F(QemediaBundleTest, AViewWithoutASharerIdReportsSharerZeroAndIgnoresLocalI
   browser.runFor(50ms);
 }
 
-// Draws a pattern on the root: four coloured blocks on a grey ground.
+// Draws a pattern on the root: four coloured blocks and a gradient on a grey ground.
 void drawPattern(Display* d) {
   const Window root = DefaultRootWindow(d);
   XSetWindowBackground(d, root, 0x808080);
@@ -218,6 +218,11 @@ void drawPattern(Display* d) {
   for (int i = 0; i < 4; ++i) {
     XSetForeground(d, gc, colours[i]);
     XFillRectangle(d, root, gc, 40 + i * 140, 40 + (i % 2) * 200, 120, 160);
+  }
+  // A gradient band, which the encoder sends lossy.
+  for (int x = 0; x < 640; ++x) {
+    XSetForeground(d, gc, (unsigned long)(x * 255 / 639) << 16 | (unsigned long)(255 - x * 255 / 639) << 8 | 0x60);
+    XDrawLine(d, root, gc, x, 420, x, 470);
   }
   XFreeGC(d, gc);
   XWarpPointer(d, None, root, 0, 0, 0, 0, 500, 120);
@@ -234,7 +239,12 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
   testing::MediaServer server;
   const uint16_t bridge = server.startRfbBridge(640, 480);
 
-  Browser browser(QEMEDIA_BUNDLE);
+  // The browser's own display, apart from the shared one, shows the pages.
+  input::testing::XvfbServer browserDisplay("800x600x24");
+  ASSERT_FALSE(browserDisplay.display().empty());
+  Browser::Options options;
+  options.display = browserDisplay.display();
+  Browser browser(QEMEDIA_BUNDLE, options);
   auto sharer = browser.embed(kMime);
   auto viewer = browser.embed(kMime);
   ASSERT_TRUE(sharer && viewer);
@@ -296,6 +306,27 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
     for (int x = 500; x < 512; ++x)
       if (std::abs(int(picture->bgra[(y * 640 + x) * 4]) - 0x80) > 40) ++cursorPixels;
   EXPECT_GT(cursorPixels, 10);
+
+  // The browser shows the picture in the viewer page's window.
+  browser.runFor(50ms);
+  Display* shown = XOpenDisplay(browserDisplay.display().c_str());
+  ASSERT_TRUE(shown);
+  XImage* window = XGetImage(shown, viewer->xWindow(), 0, 0, 640, 480, AllPlanes, ZPixmap);
+  ASSERT_TRUE(window);
+  std::vector<uint8_t> windowPixels(640 * 480 * 4);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const unsigned long p = XGetPixel(window, x, y);
+      uint8_t* o = &windowPixels[(size_t(y) * 640 + x) * 4];
+      o[0] = p & 0xFF;
+      o[1] = (p >> 8) & 0xFF;
+      o[2] = (p >> 16) & 0xFF;
+      o[3] = 255;
+    }
+  XDestroyImage(window);
+  XCloseDisplay(shown);
+  save("browser_window", windowPixels.data(), 640, 480);
+  EXPECT_EQ(differing(windowPixels.data(), picture->bgra.data(), windowPixels.size(), 0), 0);
 
   // The VNC client sees the same screen.
   ASSERT_TRUE(browser.runUntil([&] { return WaitForMessage(vnc, 1000) > 0; }, 20s));

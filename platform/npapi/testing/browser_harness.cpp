@@ -1,6 +1,7 @@
 #include "platform/npapi/testing/browser_harness.h"
 
 #include <dlfcn.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <set>
 
 #include "platform/dispatch/queue.h"
+#include "platform/npapi/display_layer.h"
 
 namespace npapi::testing {
 namespace {
@@ -29,6 +31,8 @@ Browser::Impl* g_browser = nullptr;
 
 struct Browser::Impl {
   Options options;
+  xcb_connection_t* x = nullptr;
+  xcb_screen_t* screen = nullptr;
   void* library = nullptr;
   NPNetscapeFuncs browserFuncs{};
   NPPluginFuncs pluginFuncs{};
@@ -57,6 +61,58 @@ struct Page::Impl {
   std::vector<Event> events;
   bool destroyed = false;
   int eventModel = -1, drawingModel = -1;
+  xcb_window_t window = 0;
+  int width = 0, height = 0;
+  uint64_t shown = 0;  // the serial of the picture last drawn
+
+  // Shows the picture of the layer tree in the page's X window, at its own size.
+  void present() {
+    xcb_connection_t* x = browser->x;
+    if (!x || !window || destroyed) return;
+    void* layer = nullptr;
+    if (browser->pluginFuncs.getvalue(&npp, NPPVpluginCoreAnimationLayer, &layer) != NPERR_NO_ERROR)
+      return;
+    const ca::Picture* picture = static_cast<const ca::Layer*>(layer)->displayedPicture();
+    if (!picture || picture->width <= 0 || picture->serial == shown) return;
+    shown = picture->serial;
+    const int w = std::min(picture->width, width), h = std::min(picture->height, height);
+    const size_t row = size_t(picture->width) * 4;
+    // Strips that fit one request.
+    const size_t maxBytes = size_t(xcb_get_maximum_request_length(x)) * 4 - 64;
+    const int rows = std::max(1, int(maxBytes / (size_t(w) * 4)));
+    xcb_gcontext_t gc = xcb_generate_id(x);
+    xcb_create_gc(x, gc, window, 0, nullptr);
+    std::vector<uint8_t> strip;
+    for (int y = 0; y < h; y += rows) {
+      const int n = std::min(rows, h - y);
+      strip.resize(size_t(w) * 4 * n);
+      for (int r = 0; r < n; ++r)
+        std::memcpy(strip.data() + size_t(r) * w * 4, picture->bgra.data() + size_t(y + r) * row,
+                    size_t(w) * 4);
+      xcb_put_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, uint16_t(w), uint16_t(n), 0, int16_t(y),
+                    0, browser->screen->root_depth, uint32_t(strip.size()), strip.data());
+    }
+    xcb_free_gc(x, gc);
+    xcb_flush(x);
+  }
+  void openWindow() {
+    xcb_connection_t* x = browser->x;
+    if (!x || window || width <= 0 || height <= 0) return;
+    window = xcb_generate_id(x);
+    const uint32_t values[] = {browser->screen->black_pixel};
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, window, browser->screen->root, 0, 0, uint16_t(width),
+                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, browser->screen->root_visual,
+                      XCB_CW_BACK_PIXEL, values);
+    xcb_map_window(x, window);
+    xcb_flush(x);
+  }
+  void closeWindow() {
+    if (browser->x && window) {
+      xcb_destroy_window(browser->x, window);
+      xcb_flush(browser->x);
+    }
+    window = 0;
+  }
 
   ScriptValue fromVariant(const NPVariant& v) const {
     switch (v.type) {
@@ -74,6 +130,7 @@ struct Page::Impl {
   }
   void destroy() {
     if (destroyed) return;
+    closeWindow();
     destroyed = true;
     if (scriptable) browser->browserFuncs.releaseobject(scriptable);
     scriptable = nullptr;
@@ -319,6 +376,15 @@ Browser::Browser(const std::string& bundlePath, Options options) : impl_(std::ma
   f.pluginthreadasynccall = asyncCall;
   f.scheduletimer = scheduleTimer;
   f.unscheduletimer = unscheduleTimer;
+  if (!options.display.empty()) {
+    impl_->x = xcb_connect(options.display.c_str(), nullptr);
+    if (xcb_connection_has_error(impl_->x)) {
+      xcb_disconnect(impl_->x);
+      impl_->x = nullptr;
+    } else {
+      impl_->screen = xcb_setup_roots_iterator(xcb_get_setup(impl_->x)).data;
+    }
+  }
   g_browser = impl_.get();
   NPError err = initialize(&f);
   if (err == NPERR_NO_ERROR) {
@@ -328,6 +394,7 @@ Browser::Browser(const std::string& bundlePath, Options options) : impl_(std::ma
   if (err != NPERR_NO_ERROR || !impl_->pluginFuncs.newp || !impl_->pluginFuncs.destroy) {
     impl_->shutdown();
     dlclose(impl_->library);
+    if (impl_->x) xcb_disconnect(impl_->x);
     g_browser = nullptr;
     throw LoadError("the bundle refused the browser (error " + std::to_string(err) + ")");
   }
@@ -341,6 +408,7 @@ Browser::~Browser() {
   // Async calls still queued find no live instance and do nothing.
   dispatch::mainQueue().drain();
   dlclose(impl_->library);
+  if (impl_->x) xcb_disconnect(impl_->x);
   g_browser = nullptr;
 }
 
@@ -378,11 +446,17 @@ std::unique_ptr<Page> Browser::embed(const std::string& mimetype,
 }
 
 bool Browser::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  return dispatch::mainQueue().runUntil(done, timeout);
+  // The browser composites between tasks: pictures reach the page windows then.
+  return dispatch::mainQueue().runUntil(
+      [&] {
+        for (Page::Impl* p : impl_->pages) p->present();
+        return done();
+      },
+      timeout);
 }
 
 void Browser::runFor(std::chrono::milliseconds time) {
-  dispatch::mainQueue().runUntil([] { return false; }, time);
+  runUntil([] { return false; }, time);
 }
 
 Page::Page(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -398,10 +472,23 @@ NPError Page::setWindow(int width, int height) {
   w.height = uint32_t(height);
   w.clipRect = {0, 0, uint16_t(height), uint16_t(width)};
   w.type = NPWindowTypeWindow;
+  impl_->width = width;
+  impl_->height = height;
+  if (impl_->window && impl_->browser->x) {
+    const uint32_t size[] = {uint32_t(width), uint32_t(height)};
+    xcb_configure_window(impl_->browser->x, impl_->window,
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  }
+  impl_->openWindow();
   return impl_->browser->pluginFuncs.setwindow(&impl_->npp, &w);
 }
 
-NPError Page::clearWindow() { return impl_->browser->pluginFuncs.setwindow(&impl_->npp, nullptr); }
+NPError Page::clearWindow() {
+  impl_->closeWindow();
+  return impl_->browser->pluginFuncs.setwindow(&impl_->npp, nullptr);
+}
+
+uint32_t Page::xWindow() const { return impl_->window; }
 
 std::string Page::pluginName() const {
   const char* text = nullptr;

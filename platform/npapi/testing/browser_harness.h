@@ -36,6 +36,9 @@ class Browser {
  public:
   struct Options {
     bool coreAnimation = true;  // the browser offers the Core Animation drawing model
+    // An X display on which each page with a window gets a window of its own
+    // showing the layer tree's picture; "" for none.
+    std::string display;
   };
   // Throws LoadError when the bundle cannot be loaded or refuses the browser.
   explicit Browser(const std::string& bundlePath, Options options);
@@ -97,6 +100,8 @@ class Page {
   bool sendEvent(const NPCocoaEvent& event);
   // The root layer the plug-in gave; null without the Core Animation model.
   const ca::Layer* rootLayer() const;
+  // The X window that shows the page's picture on the browser's display; 0 for none.
+  uint32_t xWindow() const;
 
   struct Impl;
 

@@ -55,6 +55,14 @@ screen::Desktop* ConfManager::desktop() {
   return desktop_.get();
 }
 
+ConfCore* ConfManager::confCoreMade() {
+  if (!m_confCore) {
+    qlog("[i]creating confCore");
+    m_confCore = createConfCore(this);
+  }
+  return m_confCore;
+}
+
 int32_t ConfManager::startShare(const std::string&, uint32_t conferenceId, uint64_t serverAddress,
                                 uint32_t userId, uint32_t allowControl) {
   qlog("[i]startShare: %u, %llu", conferenceId, serverAddress);
@@ -80,12 +88,9 @@ int32_t ConfManager::startShare(const std::string&, uint32_t conferenceId, uint6
     qlog("[e]startShare: failed to lock screen (err %d)", err);
     return err;
   }
-  if (!m_confCore) {
-    qlog("[i]creating confCore");
-    m_confCore = createConfCore(this);
-  }
-  const int result = m_confCore ? m_confCore->startShare(conferenceId, serverAddress, userId, allowControl)
-                                : kNoWindowOrCore;
+  ConfCore* core = confCoreMade();
+  const int result =
+      core ? core->startShare(conferenceId, serverAddress, userId, allowControl) : kNoWindowOrCore;
   qlog("[i]startShare: starting... (err %d)", result);
   return result;
 }
@@ -101,12 +106,9 @@ int32_t ConfManager::startView(uint32_t conferenceId, uint64_t serverAddress, ui
     qlog("[e]startView: failed to lock screen (err %d)", bound);
     return bound;
   }
-  if (!m_confCore) {
-    qlog("[i]creating confCore");
-    m_confCore = createConfCore(this);
-  }
-  const int result = m_confCore ? m_confCore->startView(conferenceId, serverAddress, userId, sharerId)
-                                : kNoWindowOrCore;
+  ConfCore* core = confCoreMade();
+  const int result =
+      core ? core->startView(conferenceId, serverAddress, userId, sharerId) : kNoWindowOrCore;
   qlog("[e]startView: starting... (err %d)", result);
   return result;
 }

@@ -70,6 +70,8 @@ class ConfManager : public FB::JSAPIAuto, public ConfDelegate {
   VideoSource* videoSource() const { return m_videoSource.get(); }
 
  private:
+  // The core, made on the first start (null if it cannot be made).
+  ConfCore* confCoreMade();
   void stopConference();
   void fireConfEvent(uint32_t status);
   void fireSharerEvent(uint32_t id);

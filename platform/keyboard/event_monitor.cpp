@@ -22,7 +22,8 @@ int g_next = 1;
 
 int addGlobalMonitorForEvents(uint64_t mask, std::function<void(const SystemEvent&)> handler) {
   const int token = g_next++;
-  monitors()[token] = {mask, std::make_shared<std::function<void(const SystemEvent&)>>(std::move(handler))};
+  monitors()[token] = {
+      mask, std::make_shared<std::function<void(const SystemEvent&)>>(std::move(handler))};
   return token;
 }
 

@@ -57,8 +57,9 @@ variant BrowserHost::toVariant(const NPVariant& value) {
     case NPVariantType_Double:
       return value.value.doubleValue;
     case NPVariantType_String:
-      return std::string(value.value.stringValue.UTF8Characters ? value.value.stringValue.UTF8Characters : "",
-                         value.value.stringValue.UTF8Length);
+      return std::string(
+          value.value.stringValue.UTF8Characters ? value.value.stringValue.UTF8Characters : "",
+          value.value.stringValue.UTF8Length);
     case NPVariantType_Object:
       return retainJSObject(value.value.objectValue);
     default:

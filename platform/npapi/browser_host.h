@@ -31,7 +31,8 @@ struct script_error : std::runtime_error {
 // A page object the plug-in retains until the host frees it.
 class JSObject {
  public:
-  JSObject(std::weak_ptr<BrowserHost> host, NPObject* object) : host_(std::move(host)), object_(object) {}
+  JSObject(std::weak_ptr<BrowserHost> host, NPObject* object)
+      : host_(std::move(host)), object_(object) {}
   NPObject* object() const { return object_; }
   // Calls the object as a function. False when the host or the object is gone or the call fails.
   bool InvokeDefault(const VariantList& args);

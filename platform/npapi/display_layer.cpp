@@ -23,8 +23,9 @@ void Layer::removeFromSuperlayer() {
   superlayer_ = nullptr;
   const auto keep = weak_from_this().lock();  // the parent's may be the last reference
   auto& list = parent->sublayers_;
-  list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& l) { return l.get() == this; }),
-             list.end());
+  list.erase(
+      std::remove_if(list.begin(), list.end(), [this](const auto& l) { return l.get() == this; }),
+      list.end());
 }
 
 void Layer::setFrame(const Rect& rect) {

@@ -100,14 +100,15 @@ Method make_method(C* self, R (C::*method)(A...)) {
     if (args.size() != sizeof...(A))
       throw script_error("wrong number of arguments: expected " + std::to_string(sizeof...(A)) +
                          ", got " + std::to_string(args.size()));
-    return [&]<size_t... I>(std::index_sequence<I...>) -> variant {
+    return [&]<size_t... I>(std::index_sequence<I...>)->variant {
       if constexpr (std::is_void_v<R>) {
         (self->*method)(detail::convertArgument<A>(args[I], I)...);
         return std::monostate{};
       } else {
         return detail::toResult((self->*method)(detail::convertArgument<A>(args[I], I)...));
       }
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
   };
 }
 

@@ -88,7 +88,8 @@ bool hasMethod(NPObject* o, NPIdentifier id) {
   return api && api->HasMethod(nameOf(id));
 }
 
-bool invoke(NPObject* o, NPIdentifier id, const NPVariant* args, uint32_t count, NPVariant* result) {
+bool invoke(NPObject* o, NPIdentifier id, const NPVariant* args, uint32_t count,
+            NPVariant* result) {
   auto* self = static_cast<ScriptObject*>(o);
   auto api = self->api.lock();
   auto host = self->host.lock();
@@ -141,15 +142,27 @@ bool enumerate(NPObject* o, NPIdentifier** ids, uint32_t* count) {
   if (!api || !ids || !count) return false;
   const auto& names = api->methodNames();
   *count = uint32_t(names.size());
-  *ids = static_cast<NPIdentifier*>(g_browser.memalloc(uint32_t(sizeof(NPIdentifier) * names.size() + 1)));
+  *ids = static_cast<NPIdentifier*>(
+      g_browser.memalloc(uint32_t(sizeof(NPIdentifier) * names.size() + 1)));
   if (!*ids) return false;
-  for (size_t i = 0; i < names.size(); ++i) (*ids)[i] = g_browser.getstringidentifier(names[i].c_str());
+  for (size_t i = 0; i < names.size(); ++i)
+    (*ids)[i] = g_browser.getstringidentifier(names[i].c_str());
   return true;
 }
 
-NPClass g_scriptClass = {NP_CLASS_STRUCT_VERSION, allocateScript, deallocateScript, invalidateScript,
-                         hasMethod, invoke, invokeDefault, hasProperty, getProperty, setProperty,
-                         removeProperty, enumerate, nullptr};
+NPClass g_scriptClass = {NP_CLASS_STRUCT_VERSION,
+                         allocateScript,
+                         deallocateScript,
+                         invalidateScript,
+                         hasMethod,
+                         invoke,
+                         invokeDefault,
+                         hasProperty,
+                         getProperty,
+                         setProperty,
+                         removeProperty,
+                         enumerate,
+                         nullptr};
 
 NPError newInstance(const char* pluginType, NPP npp, uint16_t, int16_t argc, char* argn[],
                     char* argv[], void*) {
@@ -162,13 +175,14 @@ NPError newInstance(const char* pluginType, NPP npp, uint16_t, int16_t argc, cha
     if (argn && argn[i]) params[argn[i]] = argv && argv[i] ? argv[i] : "";
   NPBool cocoa = false, coreAnimation = false;
   if (g_browser.getvalue(npp, NPNVsupportsCocoaBool, &cocoa) != NPERR_NO_ERROR || !cocoa ||
-      g_browser.setvalue(npp, NPPVpluginEventModel, reinterpret_cast<void*>(intptr_t(NPEventModelCocoa))) !=
-          NPERR_NO_ERROR)
+      g_browser.setvalue(npp, NPPVpluginEventModel,
+                         reinterpret_cast<void*>(intptr_t(NPEventModelCocoa))) != NPERR_NO_ERROR)
     return NPERR_INCOMPATIBLE_VERSION_ERROR;
   if (g_browser.getvalue(npp, NPNVsupportsCoreAnimationBool, &coreAnimation) == NPERR_NO_ERROR &&
       coreAnimation &&
       g_browser.setvalue(npp, NPPVpluginDrawingModel,
-                         reinterpret_cast<void*>(intptr_t(NPDrawingModelCoreAnimation))) == NPERR_NO_ERROR)
+                         reinterpret_cast<void*>(intptr_t(NPDrawingModelCoreAnimation))) ==
+          NPERR_NO_ERROR)
     inst->coreAnimation = true;
   try {
     inst->plugin = g_factory->createPlugin(inst->mimetype);
@@ -228,7 +242,8 @@ NPError setWindow(NPP npp, NPWindow* window) {
   }
   if (!inst->window) inst->window = std::make_shared<FB::PluginWindowMac>(inst->rootLayer);
   inst->window->setWindowSize(window->width, window->height);
-  if (inst->rootLayer) inst->rootLayer->setFrame({0, 0, double(window->width), double(window->height)});
+  if (inst->rootLayer)
+    inst->rootLayer->setFrame({0, 0, double(window->width), double(window->height)});
   inst->plugin->SetWindow(inst->window);
   return NPERR_NO_ERROR;
 }

@@ -200,8 +200,8 @@ typedef struct NPObject {
 } NPObject;
 
 // The plug-in's table.
-typedef NPError (*NPP_NewProcPtr)(const char* pluginType, NPP instance, uint16_t mode,
-                                  int16_t argc, char* argn[], char* argv[], void* saved);
+typedef NPError (*NPP_NewProcPtr)(const char* pluginType, NPP instance, uint16_t mode, int16_t argc,
+                                  char* argn[], char* argv[], void* saved);
 typedef NPError (*NPP_DestroyProcPtr)(NPP instance, void** save);
 typedef NPError (*NPP_SetWindowProcPtr)(NPP instance, NPWindow* window);
 typedef int16_t (*NPP_HandleEventProcPtr)(NPP instance, void* event);
@@ -246,8 +246,7 @@ typedef bool (*NPN_InvokeDefaultProcPtr)(NPP npp, NPObject* obj, const NPVariant
                                          uint32_t argCount, NPVariant* result);
 typedef void (*NPN_ReleaseVariantValueProcPtr)(NPVariant* variant);
 typedef void (*NPN_SetExceptionProcPtr)(NPObject* obj, const NPUTF8* message);
-typedef void (*NPN_PluginThreadAsyncCallProcPtr)(NPP instance, void (*func)(void*),
-                                                 void* userData);
+typedef void (*NPN_PluginThreadAsyncCallProcPtr)(NPP instance, void (*func)(void*), void* userData);
 typedef uint32_t (*NPN_ScheduleTimerProcPtr)(NPP instance, uint32_t interval, NPBool repeat,
                                              void (*timerFunc)(NPP npp, uint32_t timerID));
 typedef void (*NPN_UnscheduleTimerProcPtr)(NPP instance, uint32_t timerID);

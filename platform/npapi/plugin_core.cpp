@@ -40,7 +40,8 @@ void PluginWindow::setWindowSize(uint32_t width, uint32_t height) {
   height_ = height;
 }
 
-PluginWindowMac::PluginWindowMac(std::shared_ptr<ca::Layer> rootLayer) : root_(std::move(rootLayer)) {}
+PluginWindowMac::PluginWindowMac(std::shared_ptr<ca::Layer> rootLayer)
+    : root_(std::move(rootLayer)) {}
 
 PluginWindowMac::~PluginWindowMac() = default;
 

@@ -58,9 +58,7 @@ class CheckingSource : public qemedia::EventSource {
 };
 
 struct Api : FB::JSAPIAuto {
-  Api() {
-    registerMethod("m", FB::make_method(this, &Api::m));
-  }
+  Api() { registerMethod("m", FB::make_method(this, &Api::m)); }
   int32_t m(const std::string&, uint64_t, uint32_t, int8_t, double) { return 0; }
 };
 

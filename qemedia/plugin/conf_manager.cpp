@@ -189,7 +189,8 @@ int ConfManager::injectMouse(uint32_t x, uint32_t y, uint32_t value) {
 
 int ConfManager::onStatus(uint32_t status, uint32_t reason) {
   fireConfEvent(status);
-  if (reason == 0 && (status == kStatusSharing || status == kStatusViewing)) onSharerChanged(m_sharerId);
+  if (reason == 0 && (status == kStatusSharing || status == kStatusViewing))
+    onSharerChanged(m_sharerId);
   return 0;
 }
 

@@ -23,7 +23,8 @@ std::map<std::string, std::string> parseMimeDescription(const std::string& text)
     // Empty fields count: "a::b" has three.
     for (;;) {
       const size_t colon = entry.find(':', from);
-      fields.push_back(entry.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+      fields.push_back(
+          entry.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
       if (colon == std::string::npos) break;
       from = colon + 1;
     }

@@ -72,15 +72,15 @@ TEST_F(EventSourceTest, PointerReportsFollowTheZoomAndOnlyChanges) {
   source_.setZoom(200);
   send(mouseEvent(NPCocoaEventMouseMoved, 101, 51));
   send(mouseEvent(NPCocoaEventMouseDown, 101, 51, 0));
-  send(mouseEvent(NPCocoaEventMouseDown, 101, 51, 1));  // right: only the latest press
+  send(mouseEvent(NPCocoaEventMouseDown, 101, 51, 1));     // right: only the latest press
   send(mouseEvent(NPCocoaEventMouseDragged, 120, 60, 0));  // left is not recorded as down
   send(mouseEvent(NPCocoaEventMouseDragged, 120, 60, 1));
   send(mouseEvent(NPCocoaEventMouseDragged, 120, 60, 40));  // no such button
   send(mouseEvent(NPCocoaEventMouseUp, 120, 60, 1));
   send(mouseEvent(NPCocoaEventMouseDown, 120, 60, 2));
-  EXPECT_EQ(source_.take(), (Reports{"mouse 20,30 0", "mouse 50,25 0", "mouse 50,25 1",
-                                     "mouse 50,25 4", "mouse 60,30 4", "mouse 60,30 0",
-                                     "mouse 60,30 2"}));
+  EXPECT_EQ(source_.take(),
+            (Reports{"mouse 20,30 0", "mouse 50,25 0", "mouse 50,25 1", "mouse 50,25 4",
+                     "mouse 60,30 4", "mouse 60,30 0", "mouse 60,30 2"}));
   // A new bind starts from the origin without buttons.
   source_.init(window_);
   send(mouseEvent(NPCocoaEventMouseUp, 0, 0));
@@ -94,8 +94,8 @@ TEST_F(EventSourceTest, KeysAreReleasedOnlyAfterTheirPressAndAllOnLosingFocus) {
   send(keyEvent(NPCocoaEventKeyDown, 3));
   send(keyEvent(NPCocoaEventKeyUp, 12));
   send(keyEvent(NPCocoaEventKeyUp, 12));
-  EXPECT_EQ(source_.take(), (Reports{"key 12 00000000", "key 12 40000000", "key 3 00000000",
-                                     "key 12 80000000"}));
+  EXPECT_EQ(source_.take(),
+            (Reports{"key 12 00000000", "key 12 40000000", "key 3 00000000", "key 12 80000000"}));
   send(keyEvent(NPCocoaEventKeyDown, 40));
   send(focusEvent(true));
   send(focusEvent(false));
@@ -137,8 +137,9 @@ TEST_F(EventSourceTest, WheelsAreReportedAtTheLastPointerEvenWithCaptureOff) {
   send(wheelEvent(258, -257));
   send(wheelEvent(std::numeric_limits<double>::quiet_NaN(), 1e300));
   send(mouseEvent(NPCocoaEventMouseEntered, 1, 1));
-  EXPECT_EQ(source_.take(), (Reports{"mouse 7,9 0", "mouse 7,9 1", "wheel 7,9 02030029",
-                                     "wheel 7,9 02030029", "wheel 7,9 01020051", "wheel 7,9 00000001"}));
+  EXPECT_EQ(source_.take(),
+            (Reports{"mouse 7,9 0", "mouse 7,9 1", "wheel 7,9 02030029", "wheel 7,9 02030029",
+                     "wheel 7,9 01020051", "wheel 7,9 00000001"}));
 
   Recorder off(false);
   ASSERT_TRUE(off.init(window_));

@@ -90,7 +90,8 @@ class QemediaBundleTest : public ::testing::Test {
   static std::vector<std::string> kinds(const Page& page) {
     std::vector<std::string> out;
     for (const auto& e : page.events())
-      if (e.name == "onEventNotify" && !e.args.empty()) out.push_back(std::get<std::string>(e.args[0]));
+      if (e.name == "onEventNotify" && !e.args.empty())
+        out.push_back(std::get<std::string>(e.args[0]));
     return out;
   }
   std::string savedDisplay_;
@@ -145,7 +146,8 @@ TEST_F(QemediaBundleTest, PageCallsAreCheckedAgainstTheDeclaredArguments) {
     const auto r = page->call(c.method, c.args);
     EXPECT_EQ(r.ok, c.ok) << c.method;
     EXPECT_EQ(r.exception, c.exception) << c.method;
-    if (c.ok && std::string(c.method) != "onNativeEvent") EXPECT_EQ(r.value, ScriptValue(0)) << c.method;
+    if (c.ok && std::string(c.method) != "onNativeEvent")
+      EXPECT_EQ(r.value, ScriptValue(0)) << c.method;
   }
 }
 
@@ -173,10 +175,12 @@ TEST_F(QemediaBundleTest, AViewWithoutASharerIdReportsSharerZeroAndIgnoresLocalI
   ASSERT_TRUE(page->listen("onEventNotify"));
   ASSERT_EQ(page->setWindow(320, 240), NPERR_NO_ERROR);
   ASSERT_EQ(page->call("startView", {9, address(server), 2, 0}).value, ScriptValue(0));
-  ASSERT_TRUE(browser.runUntil([&] { return page->eventTexts("onEventNotify", "sharer").size() >= 1; }));
+  ASSERT_TRUE(
+      browser.runUntil([&] { return page->eventTexts("onEventNotify", "sharer").size() >= 1; }));
   EXPECT_EQ(page->eventTexts("onEventNotify", "status"),
             (std::vector<std::string>{"{\"status\": 1}", "{\"status\": 4}"}));
-  EXPECT_EQ(page->eventTexts("onEventNotify", "sharer"), (std::vector<std::string>{"{\"id\": \"0\"}"}));
+  EXPECT_EQ(page->eventTexts("onEventNotify", "sharer"),
+            (std::vector<std::string>{"{\"id\": \"0\"}"}));
   // The display layer sits under the root layer and follows its size.
   const ca::Layer* root = page->rootLayer();
   ASSERT_TRUE(root);
@@ -193,7 +197,8 @@ TEST_F(QemediaBundleTest, AViewWithoutASharerIdReportsSharerZeroAndIgnoresLocalI
   browser.runFor(200ms);
   EXPECT_EQ(inputCommands(server.packets(0), before), 0);
   EXPECT_EQ(page->call("stop").value, ScriptValue(0));
-  ASSERT_TRUE(browser.runUntil([&] { return page->eventTexts("onEventNotify", "status").size() >= 3; }));
+  ASSERT_TRUE(
+      browser.runUntil([&] { return page->eventTexts("onEventNotify", "status").size() >= 3; }));
   EXPECT_EQ(page->eventTexts("onEventNotify", "status").back(), "{\"status\": 6}");
   // A later view with a sharer keeps the capture of the first: still off.
   ASSERT_EQ(page->call("startView", {9, address(server), 2, 5}).value, ScriptValue(0));
@@ -221,7 +226,9 @@ void drawPattern(Display* d) {
   }
   // A gradient band, which the encoder sends lossy.
   for (int x = 0; x < 640; ++x) {
-    XSetForeground(d, gc, (unsigned long)(x * 255 / 639) << 16 | (unsigned long)(255 - x * 255 / 639) << 8 | 0x60);
+    XSetForeground(
+        d, gc,
+        (unsigned long)(x * 255 / 639) << 16 | (unsigned long)(255 - x * 255 / 639) << 8 | 0x60);
     XDrawLine(d, root, gc, x, 420, x, 470);
   }
   XFreeGC(d, gc);
@@ -254,11 +261,13 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
   viewer->setWindow(640, 480);
 
   ASSERT_EQ(sharer->call("startShare", {"", 7, address(server), 1, 1}).value, ScriptValue(0));
-  ASSERT_TRUE(browser.runUntil([&] { return sharer->eventTexts("onEventNotify", "sharer").size() == 1; }));
+  ASSERT_TRUE(
+      browser.runUntil([&] { return sharer->eventTexts("onEventNotify", "sharer").size() == 1; }));
   EXPECT_EQ(sharer->eventTexts("onEventNotify", "status"),
             (std::vector<std::string>{"{\"status\": 1}", "{\"status\": 3}"}));
   EXPECT_EQ(kinds(*sharer), (std::vector<std::string>{"status", "status", "sharer"}));
-  EXPECT_EQ(sharer->eventTexts("onEventNotify", "sharer"), (std::vector<std::string>{"{\"id\": \"1\"}"}));
+  EXPECT_EQ(sharer->eventTexts("onEventNotify", "sharer"),
+            (std::vector<std::string>{"{\"id\": \"1\"}"}));
   // A second start while sharing is refused and leaves the share running.
   EXPECT_EQ(sharer->call("startShare", {"", 7, address(server), 1, 1}).value, ScriptValue(22));
 
@@ -362,7 +371,12 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
       }
     }
   };
-  EXPECT_TRUE(browser.runUntil([&] { poll(); return moved; }, 10s));
+  EXPECT_TRUE(browser.runUntil(
+      [&] {
+        poll();
+        return moved;
+      },
+      10s));
   // Shift through the system's modifier monitor, then the key of "a".
   keyboard::setPhysicalKey(56, true);
   keyboard::postSystemEvent({keyboard::kEventTypeFlagsChanged, 56, keyboard::kEventFlagShift});
@@ -370,7 +384,12 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
   viewer->sendEvent(npapi::testing::keyEvent(NPCocoaEventKeyUp, 0));
   keyboard::postSystemEvent({keyboard::kEventTypeFlagsChanged, 56, 0});
   keyboard::setPhysicalKey(56, false);
-  EXPECT_TRUE(browser.runUntil([&] { poll(); return !typed.empty(); }, 10s));
+  EXPECT_TRUE(browser.runUntil(
+      [&] {
+        poll();
+        return !typed.empty();
+      },
+      10s));
   EXPECT_EQ(typed, "A");
   EXPECT_GE(inputCommands(server.packets(1), 0), 3);  // the move, shift and "a"
 
@@ -394,11 +413,11 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
 
   // The sharer stops: the viewer shows nobody; a new share announces its size again.
   EXPECT_EQ(sharer->call("stop").value, ScriptValue(0));
-  EXPECT_TRUE(browser.runUntil([&] {
-    return viewer->eventTexts("onEventNotify", "sharer").back() == "{\"id\": \"0\"}";
-  }));
+  EXPECT_TRUE(browser.runUntil(
+      [&] { return viewer->eventTexts("onEventNotify", "sharer").back() == "{\"id\": \"0\"}"; }));
   ASSERT_EQ(sharer->call("startShare", {"", 7, address(server), 1, 0}).value, ScriptValue(0));
-  EXPECT_TRUE(browser.runUntil([&] { return viewer->eventTexts("onEventNotify", "screen").size() == 2; }, 20s));
+  EXPECT_TRUE(browser.runUntil(
+      [&] { return viewer->eventTexts("onEventNotify", "screen").size() == 2; }, 20s));
   EXPECT_EQ(viewer->eventTexts("onEventNotify", "sharer").back(), "{\"id\": \"1\"}");
 
   EXPECT_EQ(viewer->call("stop").value, ScriptValue(0));

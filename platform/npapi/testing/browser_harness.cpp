@@ -89,8 +89,9 @@ struct Page::Impl {
       for (int r = 0; r < n; ++r)
         std::memcpy(strip.data() + size_t(r) * w * 4, picture->bgra.data() + size_t(y + r) * row,
                     size_t(w) * 4);
-      xcb_put_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, uint16_t(w), uint16_t(n), 0, int16_t(y),
-                    0, browser->screen->root_depth, uint32_t(strip.size()), strip.data());
+      xcb_put_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, uint16_t(w), uint16_t(n), 0,
+                    int16_t(y), 0, browser->screen->root_depth, uint32_t(strip.size()),
+                    strip.data());
     }
     xcb_free_gc(x, gc);
     xcb_flush(x);
@@ -101,8 +102,8 @@ struct Page::Impl {
     window = xcb_generate_id(x);
     const uint32_t values[] = {browser->screen->black_pixel};
     xcb_create_window(x, XCB_COPY_FROM_PARENT, window, browser->screen->root, 0, 0, uint16_t(width),
-                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, browser->screen->root_visual,
-                      XCB_CW_BACK_PIXEL, values);
+                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      browser->screen->root_visual, XCB_CW_BACK_PIXEL, values);
     xcb_map_window(x, window);
     xcb_flush(x);
   }
@@ -229,7 +230,8 @@ int32_t intFromIdentifier(NPIdentifier id) {
 
 NPObject* createObject(NPP npp, NPClass* cls) {
   if (!cls) return nullptr;
-  NPObject* o = cls->allocate ? cls->allocate(npp, cls) : static_cast<NPObject*>(memAlloc(sizeof(NPObject)));
+  NPObject* o =
+      cls->allocate ? cls->allocate(npp, cls) : static_cast<NPObject*>(memAlloc(sizeof(NPObject)));
   if (!o) return nullptr;
   o->_class = cls;
   o->referenceCount = 1;
@@ -250,7 +252,8 @@ void releaseObject(NPObject* o) {
     memFree(o);
 }
 
-bool invoke(NPP, NPObject* o, NPIdentifier name, const NPVariant* args, uint32_t count, NPVariant* result) {
+bool invoke(NPP, NPObject* o, NPIdentifier name, const NPVariant* args, uint32_t count,
+            NPVariant* result) {
   return o && o->_class && o->_class->invoke && o->_class->invoke(o, name, args, count, result);
 }
 
@@ -268,7 +271,9 @@ void releaseVariantValue(NPVariant* v) {
   v->type = NPVariantType_Void;
 }
 
-void setException(NPObject*, const NPUTF8* message) { g_browser->exception = message ? message : ""; }
+void setException(NPObject*, const NPUTF8* message) {
+  g_browser->exception = message ? message : "";
+}
 
 void asyncCall(NPP npp, void (*func)(void*), void* data) {
   Browser::Impl* b = g_browser;
@@ -288,7 +293,8 @@ uint32_t scheduleTimer(NPP npp, uint32_t interval, NPBool repeat, void (*func)(N
     func(npp, id);
   };
   const auto ms = dispatch::Millis(interval);
-  b->timers[id] = repeat ? dispatch::mainQueue().every(ms, fire) : dispatch::mainQueue().after(ms, fire);
+  b->timers[id] =
+      repeat ? dispatch::mainQueue().every(ms, fire) : dispatch::mainQueue().after(ms, fire);
   return id;
 }
 
@@ -311,8 +317,19 @@ bool handlerCall(NPObject* o, const NPVariant* args, uint32_t count, NPVariant* 
   return true;
 }
 
-NPClass g_handlerClass = {NP_CLASS_STRUCT_VERSION, allocateHandler, deallocateHandler, nullptr, nullptr,
-                          nullptr, handlerCall, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+NPClass g_handlerClass = {NP_CLASS_STRUCT_VERSION,
+                          allocateHandler,
+                          deallocateHandler,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          handlerCall,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 NPVariant toVariant(const ScriptValue& value) {
   NPVariant v{};
@@ -433,8 +450,9 @@ std::unique_ptr<Page> Browser::embed(const std::string& mimetype,
     std::lock_guard lock(impl_->liveMutex);
     impl_->live.insert(&impl->npp);
   }
-  const NPError err = impl_->pluginFuncs.newp(mimetype.c_str(), &impl->npp, NP_EMBED,
-                                              int16_t(argn.size()), argn.data(), argv.data(), nullptr);
+  const NPError err =
+      impl_->pluginFuncs.newp(mimetype.c_str(), &impl->npp, NP_EMBED, int16_t(argn.size()),
+                              argn.data(), argv.data(), nullptr);
   if (error) *error = err;
   if (err != NPERR_NO_ERROR) {
     impl_->pages.erase(impl.get());
@@ -528,7 +546,8 @@ Page::CallResult Page::call(const std::string& method, const std::vector<ScriptV
   NPVariant result{};
   result.type = NPVariantType_Void;
   impl_->browser->exception.clear();
-  out.ok = o->_class->invoke(o, stringIdentifier(method.c_str()), in.data(), uint32_t(in.size()), &result);
+  out.ok = o->_class->invoke(o, stringIdentifier(method.c_str()), in.data(), uint32_t(in.size()),
+                             &result);
   if (out.ok) {
     out.value = impl_->fromVariant(result);
     releaseVariantValue(&result);
@@ -592,7 +611,8 @@ NPCocoaEvent mouseEvent(NPCocoaEventType type, double x, double y, int32_t butto
   return e;
 }
 
-NPCocoaEvent keyEvent(NPCocoaEventType type, uint16_t keyCode, bool repeat, uint32_t modifierFlags) {
+NPCocoaEvent keyEvent(NPCocoaEventType type, uint16_t keyCode, bool repeat,
+                      uint32_t modifierFlags) {
   NPCocoaEvent e{};
   e.type = type;
   e.data.key.keyCode = keyCode;

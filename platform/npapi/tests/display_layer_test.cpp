@@ -37,7 +37,8 @@ TEST(DisplayLayerTest, SublayersFollowTheirParentsSizeByTheirMask) {
 TEST(DisplayLayerTest, TheLayerKeepsACopyOfTheLastEnqueuedPicture) {
   Bytes pixels = {1, 2, 3, 4, 9, 9, 9, 9, 5, 6, 7, 8, 9, 9, 9, 9};  // 1×2, rows of 8 bytes
   av::PixelBuffer image;
-  ASSERT_EQ(av::pixelBufferCreateWithBytes(1, 2, av::kPixelFormat32BGRA, pixels.data(), 8, image), 0);
+  ASSERT_EQ(av::pixelBufferCreateWithBytes(1, 2, av::kPixelFormat32BGRA, pixels.data(), 8, image),
+            0);
   av::VideoFormatDescription format;
   ASSERT_EQ(av::videoFormatDescriptionCreateForImageBuffer(image, format), 0);
   av::SampleBuffer sample;

@@ -37,7 +37,8 @@ TEST(X11RootGrabTest, GrabsRectanglesOfTheRootInPackedRows) {
   // A part: rows of its own width, from its top left.
   const uint8_t* part = grab->grab(98, 49, 4, 3);
   ASSERT_TRUE(part);
-  const uint8_t expected[3][4] = {{0x30, 0x30, 0x30, 0x30}, {0x30, 0x30, 0x40, 0x40}, {0x30, 0x30, 0x40, 0x40}};
+  const uint8_t expected[3][4] = {
+      {0x30, 0x30, 0x30, 0x30}, {0x30, 0x30, 0x40, 0x40}, {0x30, 0x30, 0x40, 0x40}};
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(part[(y * 4 + x) * 4], expected[y][x]) << x << "," << y;
   // Outside the root, or empty: nothing.

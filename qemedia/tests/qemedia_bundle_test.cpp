@@ -287,13 +287,14 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
   ASSERT_TRUE(root);
   ASSERT_TRUE(browser.runUntil([&] { return root->displayedPicture() != nullptr; }, 20s));
   EXPECT_EQ(viewer->eventTexts("onEventNotify", "status").back(), "{\"status\": 4}");
-  const auto viewerKinds = kinds(*viewer);
-  const auto at4 = std::find(viewerKinds.begin(), viewerKinds.end(), "sharer");
-  ASSERT_NE(at4, viewerKinds.end());
-  EXPECT_EQ(viewer->eventTexts("onEventNotify", "sharer").front(), "{\"id\": \"1\"}");
+  // "sharer" right after "status" 4, "screen" with the first frame.
+  EXPECT_EQ(kinds(*viewer), (std::vector<std::string>{"status", "status", "sharer", "screen"}));
+  EXPECT_EQ(viewer->eventTexts("onEventNotify", "status"),
+            (std::vector<std::string>{"{\"status\": 1}", "{\"status\": 4}"}));
+  EXPECT_EQ(viewer->eventTexts("onEventNotify", "sharer"),
+            (std::vector<std::string>{"{\"id\": \"1\"}"}));
   EXPECT_EQ(viewer->eventTexts("onEventNotify", "screen"),
             (std::vector<std::string>{"{\"width\": 640, \"height\":480}"}));
-  EXPECT_EQ(viewerKinds.back(), "screen");
 
   // The picture: the X root with the cursor painted in, as the sharer grabs it.
   auto desktop = screen::makeX11Desktop(xvfb.display().c_str());

@@ -31,11 +31,17 @@ void removeMonitor(int token) { monitors().erase(token); }
 
 void postSystemEvent(const SystemEvent& event) {
   if (event.type < 0 || event.type >= 64) return;
-  // A copy: a handler may remove monitors.
-  std::vector<std::shared_ptr<std::function<void(const SystemEvent&)>>> due;
+  // The tokens first: a handler may add or remove monitors, and one removed
+  // meanwhile is not called any more.
+  std::vector<int> due;
   for (const auto& [token, m] : monitors())
-    if (m.mask & (uint64_t(1) << event.type)) due.push_back(m.handler);
-  for (const auto& h : due) (*h)(event);
+    if (m.mask & (uint64_t(1) << event.type)) due.push_back(token);
+  for (int token : due) {
+    const auto it = monitors().find(token);
+    if (it == monitors().end()) continue;
+    const auto handler = it->second.handler;  // kept while it runs, even if it removes itself
+    (*handler)(event);
+  }
 }
 
 }  // namespace keyboard

@@ -89,7 +89,7 @@ int32_t toPixel(double v) {
 EventSource::EventSource(bool enabled) : m_enabled(enabled) {}
 
 EventSource::~EventSource() {
-  m_modifierMonitor.reset();
+  detach();
   m_sink.reset();
 }
 

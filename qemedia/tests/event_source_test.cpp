@@ -20,7 +20,6 @@ using npapi::testing::wheelEvent;
 class Recorder : public EventSource {
  public:
   using EventSource::EventSource;
-  ~Recorder() override { detach(); }
   void onMouse(int32_t x, int32_t y, uint32_t buttons) override {
     reports.push_back("mouse " + std::to_string(x) + "," + std::to_string(y) + " " +
                       std::to_string(buttons));
@@ -160,6 +159,18 @@ TEST_F(EventSourceTest, DrawRequestsReachTheDrawOperation) {
   draw.type = NPCocoaEventDrawRect;
   send(draw);
   EXPECT_EQ(source_.take(), (Reports{"draw"}));
+}
+
+TEST_F(EventSourceTest, AGoneCaptureLeavesNoObserverOrMonitorBehind) {
+  {
+    Recorder other(true);
+    ASSERT_TRUE(other.init(window_));
+    EXPECT_EQ(window_->observers(), 2u);
+  }
+  EXPECT_EQ(window_->observers(), 1u);
+  send(focusEvent(true));
+  flags(56, keyboard::kEventFlagShift);  // only the remaining capture's monitor runs
+  EXPECT_EQ(source_.take(), (Reports{"key 56 00000000"}));
 }
 
 }  // namespace

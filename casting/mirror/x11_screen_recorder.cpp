@@ -2,10 +2,6 @@
 
 #include <libyuv/convert.h>
 #include <libyuv/scale_argb.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <xcb/shm.h>
-#include <xcb/xcb.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +13,7 @@
 #include "casting/mirror/sound_encoder.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/notification_center.h"
+#include "platform/screen/x11_root_grab.h"
 
 namespace casting {
 namespace {
@@ -43,48 +40,17 @@ std::pair<int, int> fitted(const MVPixelBuffer& image, MVSize max) {
 }  // namespace
 
 struct NXScreenRecorderX11::X {
-  xcb_connection_t* c = nullptr;
-  xcb_window_t root = 0;
-  xcb_shm_seg_t seg = 0;
-  int shmId = -1;
-  uint8_t* shm = nullptr;
-  size_t size = 0;
+  std::unique_ptr<screen::X11RootGrab> grab;
   // The screen input's scale factor (the display capture's).
   float inputScale = 1;
-  ~X() {
-    if (c && seg) xcb_shm_detach(c, seg);
-    if (shm) shmdt(shm);
-    if (shmId >= 0) shmctl(shmId, IPC_RMID, nullptr);
-    if (c) xcb_disconnect(c);
-  }
 };
 
 NXScreenRecorderX11::NXScreenRecorderX11(std::string display)
     : displayName_(std::move(display)), windows_(std::make_unique<X11WindowServer>(displayName_)) {
   auto x = std::make_unique<X>();
-  int screenNumber = 0;
-  x->c = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber);
-  if (xcb_connection_has_error(x->c)) return;
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(x->c));
-  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem || it.data->root_depth < 24) return;
-  x->root = it.data->root;
-  screen_ = {static_cast<double>(it.data->width_in_pixels),
-             static_cast<double>(it.data->height_in_pixels)};
-  x->size = static_cast<size_t>(screen_.width) * static_cast<size_t>(screen_.height) * 4;
-  x->shmId = shmget(IPC_PRIVATE, x->size, IPC_CREAT | 0600);
-  if (x->shmId < 0) return;
-  void* mem = shmat(x->shmId, nullptr, 0);
-  if (mem == reinterpret_cast<void*>(-1)) return;
-  x->shm = static_cast<uint8_t*>(mem);
-  x->seg = xcb_generate_id(x->c);
-  xcb_generic_error_t* error =
-      xcb_request_check(x->c, xcb_shm_attach_checked(x->c, x->seg, x->shmId, 0));
-  if (error) {
-    std::free(error);
-    x->seg = 0;
-    return;
-  }
+  x->grab = screen::X11RootGrab::open(displayName_.empty() ? nullptr : displayName_.c_str());
+  if (!x->grab || !x->grab->sharedMemory()) return;
+  screen_ = {static_cast<double>(x->grab->width()), static_cast<double>(x->grab->height())};
   x_ = std::move(x);
 }
 
@@ -272,12 +238,9 @@ void NXScreenRecorderX11::capture() {
     frame = *frozen_;
   } else {
     if (!suspended) frozen_.reset();
-    auto cookie = xcb_shm_get_image(x_->c, x_->root, 0, 0, static_cast<uint16_t>(screen_.width),
-                                    static_cast<uint16_t>(screen_.height), ~0u,
-                                    XCB_IMAGE_FORMAT_Z_PIXMAP, x_->seg, 0);
-    xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(x_->c, cookie, nullptr);
-    if (!reply) return;
-    std::free(reply);
+    const uint8_t* pixels = x_->grab->grab(0, 0, static_cast<int>(screen_.width),
+                                           static_cast<int>(screen_.height));
+    if (!pixels) return;
     const int rw = static_cast<int>(recorderScreenSize_.width) & ~1;
     const int rh = static_cast<int>(recorderScreenSize_.height) & ~1;
     if (rw < 2 || rh < 2) return;
@@ -290,7 +253,7 @@ void NXScreenRecorderX11::capture() {
     frame.stride = rw * 4;
     frame.bgra.resize(static_cast<size_t>(frame.stride) * rh);
     // The capture scale keeps the picture inside the stream's maximum.
-    libyuv::ARGBScale(x_->shm, root.stride, root.width, root.height, frame.bgra.data(),
+    libyuv::ARGBScale(pixels, root.stride, root.width, root.height, frame.bgra.data(),
                       frame.stride, rw, rh, libyuv::kFilterBilinear);
     for (size_t i = 3; i < frame.bgra.size(); i += 4) frame.bgra[i] = 255;
     if (suspended) frozen_ = frame;

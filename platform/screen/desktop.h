@@ -30,6 +30,10 @@ struct Cursor {
   std::vector<uint8_t> bgra;  // pixelWidth × rows pixels, premultiplied
 };
 
+struct Size {
+  double width = 0, height = 0;
+};
+
 struct Point {
   double x = 0, y = 0;
 };
@@ -43,6 +47,8 @@ class Desktop {
   virtual std::optional<Image> capture(int left, int top, int width, int height) = 0;
   virtual std::optional<Cursor> currentCursor() = 0;
   virtual Point mouseLocation() = 0;
+  // The main screen's physical size in millimetres; nothing when the display does not tell.
+  virtual std::optional<Size> mainScreenMillimetres() { return std::nullopt; }
 };
 
 // Null when the display cannot be opened (null: $DISPLAY).

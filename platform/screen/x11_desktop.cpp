@@ -5,13 +5,15 @@
 #include <cstring>
 
 #include "platform/screen/desktop.h"
+#include "platform/screen/x11_root_grab.h"
 
 namespace screen {
 namespace {
 
 class X11Desktop : public Desktop {
  public:
-  X11Desktop(xcb_connection_t* c, xcb_screen_t* s) : c_(c), screen_(s) {
+  X11Desktop(xcb_connection_t* c, xcb_screen_t* s, std::unique_ptr<X11RootGrab> grab)
+      : c_(c), screen_(s), grab_(std::move(grab)) {
     auto cookie = xcb_xfixes_query_version(c_, 4, 0);
     if (auto* reply = xcb_xfixes_query_version_reply(c_, cookie, nullptr)) {
       xfixes_ = true;
@@ -24,23 +26,22 @@ class X11Desktop : public Desktop {
     return {{0, 0, double(screen_->width_in_pixels), double(screen_->height_in_pixels)}};
   }
   std::optional<Rect> mainScreen() override { return screens().front(); }
+  std::optional<Size> mainScreenMillimetres() override {
+    if (!screen_->width_in_millimeters || !screen_->height_in_millimeters) return std::nullopt;
+    return Size{double(screen_->width_in_millimeters), double(screen_->height_in_millimeters)};
+  }
 
   std::optional<Image> capture(int left, int top, int width, int height) override {
-    if (width <= 0 || height <= 0) return std::nullopt;
-    auto cookie = xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, int16_t(left),
-                                int16_t(top), uint16_t(width), uint16_t(height), ~0u);
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(c_, cookie, nullptr);
-    if (!reply) return std::nullopt;
+    if (!grab_) return std::nullopt;
+    const uint8_t* pixels = grab_->grab(left, top, width, height);
+    if (!pixels) return std::nullopt;
     Image image;
     image.width = width;
     image.height = height;
-    const int length = xcb_get_image_data_length(reply);
-    image.bytesPerRow = height ? size_t(length) / size_t(height) : 0;
-    const uint8_t* data = xcb_get_image_data(reply);
-    image.bytes.assign(data, data + length);
+    image.bytesPerRow = size_t(width) * 4;
+    image.bytes.assign(pixels, pixels + image.bytesPerRow * size_t(height));
     // The root's depth-24 pixels carry no alpha: they are opaque.
     for (size_t i = 3; i < image.bytes.size(); i += 4) image.bytes[i] = 0xFF;
-    std::free(reply);
     return image;
   }
 
@@ -82,6 +83,7 @@ class X11Desktop : public Desktop {
  private:
   xcb_connection_t* c_;
   xcb_screen_t* screen_;
+  std::unique_ptr<X11RootGrab> grab_;  // a connection of its own
   bool xfixes_ = false;
 };
 
@@ -100,7 +102,7 @@ std::unique_ptr<Desktop> makeX11Desktop(const char* display) {
     xcb_disconnect(c);
     return nullptr;
   }
-  return std::make_unique<X11Desktop>(c, it.data);
+  return std::make_unique<X11Desktop>(c, it.data, X11RootGrab::open(display));
 }
 
 }  // namespace screen

@@ -1,0 +1,90 @@
+#include "platform/screen/x11_root_grab.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace screen {
+
+struct X11RootGrab::Impl {
+  xcb_connection_t* c = nullptr;
+  xcb_window_t root = 0;
+  xcb_shm_seg_t seg = 0;
+  int shmId = -1;
+  uint8_t* shm = nullptr;
+  std::vector<uint8_t> copy;  // the plain request's pixels
+  ~Impl() {
+    if (c && seg) xcb_shm_detach(c, seg);
+    if (shm) shmdt(shm);
+    if (shmId >= 0) shmctl(shmId, IPC_RMID, nullptr);
+    if (c) xcb_disconnect(c);
+  }
+  void attach(size_t size) {
+    shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shmId < 0) return;
+    void* mem = shmat(shmId, nullptr, 0);
+    if (mem == reinterpret_cast<void*>(-1)) return;
+    shm = static_cast<uint8_t*>(mem);
+    seg = xcb_generate_id(c);
+    xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, seg, shmId, 0));
+    if (error) {
+      std::free(error);
+      seg = 0;
+    }
+  }
+};
+
+std::unique_ptr<X11RootGrab> X11RootGrab::open(const char* display) {
+  auto impl = std::make_unique<Impl>();
+  int number = 0;
+  impl->c = xcb_connect(display, &number);
+  if (!impl->c || xcb_connection_has_error(impl->c)) return nullptr;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(impl->c));
+  for (int i = 0; i < number && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem || it.data->root_depth < 24) return nullptr;
+  impl->root = it.data->root;
+  const int w = it.data->width_in_pixels, h = it.data->height_in_pixels;
+  impl->attach(size_t(w) * size_t(h) * 4);
+  std::unique_ptr<X11RootGrab> grab(new X11RootGrab(std::move(impl)));
+  grab->width_ = w;
+  grab->height_ = h;
+  return grab;
+}
+
+X11RootGrab::X11RootGrab(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+X11RootGrab::~X11RootGrab() = default;
+
+bool X11RootGrab::sharedMemory() const { return impl_->seg != 0; }
+
+const uint8_t* X11RootGrab::grab(int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > width_ || y + h > height_) return nullptr;
+  xcb_connection_t* c = impl_->c;
+  if (impl_->seg) {
+    auto cookie = xcb_shm_get_image(c, impl_->root, int16_t(x), int16_t(y), uint16_t(w),
+                                    uint16_t(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, impl_->seg, 0);
+    xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(c, cookie, nullptr);
+    if (!reply) return nullptr;
+    std::free(reply);
+    return impl_->shm;
+  }
+  auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, impl_->root, int16_t(x), int16_t(y),
+                              uint16_t(w), uint16_t(h), ~0u);
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(c, cookie, nullptr);
+  if (!reply) return nullptr;
+  const size_t need = size_t(w) * size_t(h) * 4;
+  const size_t length = size_t(xcb_get_image_data_length(reply));
+  if (length < need) {
+    std::free(reply);
+    return nullptr;
+  }
+  impl_->copy.assign(xcb_get_image_data(reply), xcb_get_image_data(reply) + need);
+  std::free(reply);
+  return impl_->copy.data();
+}
+
+}  // namespace screen

@@ -386,6 +386,16 @@ int layoutkOpenCLkAnykNCHWdef__use_lite_kernel =
     touch_layoutkOpenCLkAnykNCHWdef();
 int layout_oncekOpenCLkAnykNCHWImageDefault_to_NCHW__use_lite_kernel =
     touch_layout_oncekOpenCLkAnykNCHWImageDefault_to_NCHW();
+int conv2dkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_conv2dkOpenCLkFP16kImageDefaultimage2d();
+int depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d();
+int conv2dkOpenCLkFP16kImageDefaultimage2d_pc__use_lite_kernel =
+    touch_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
+int depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc__use_lite_kernel =
+    touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
+int pool2dkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_pool2dkOpenCLkFP16kImageDefaultimage2d();
 int squarekX86kFloatkNCHWdef__use_lite_kernel = touch_squarekX86kFloatkNCHWdef();
 int relukX86kFloatkNCHWdef__use_lite_kernel = touch_relukX86kFloatkNCHWdef();
 int leaky_relukX86kFloatkNCHWdef__use_lite_kernel = touch_leaky_relukX86kFloatkNCHWdef();

@@ -97,8 +97,14 @@ void Buffer::ResetLazyImage2D(TargetType target, size_t img_w, size_t img_h, voi
     return;
   }
   Check(own_data_);
-  cl_image2d_width_ = std::max(cl_image2d_width_, img_w);
-  cl_image2d_height_ = std::max(cl_image2d_height_, img_h);
+  if (host_ptr != nullptr) {
+    // The image is made from the caller's data, which covers just img_w × img_h.
+    cl_image2d_width_ = img_w;
+    cl_image2d_height_ = img_h;
+  } else {
+    cl_image2d_width_ = std::max(cl_image2d_width_, img_w);
+    cl_image2d_height_ = std::max(cl_image2d_height_, img_h);
+  }
   Free();
   void* image = TargetWrapperCL::MallocImage<T>(cl_image2d_width_, cl_image2d_height_, host_ptr);
   Check(image != nullptr);

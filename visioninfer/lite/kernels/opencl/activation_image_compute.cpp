@@ -120,25 +120,10 @@ class ActivationComputeImageDefault
   // Slopes laid out as the folder converter lays them: a length-C vector as
   // ⌈C/4⌉ × 1 pixels, rank 3 or 4 as the default layout.
   void MakeSlopeImage() {
-    const TensorLite* alpha = param_->prelu_alpha;
     CLImageConverterFolder converter;
-    const DDimLite wh = converter.InitImageDimInfoWith(alpha->dims());
-    const auto w = static_cast<size_t>(wh[0]);
-    const auto h = static_cast<size_t>(wh[1]);
     slope_holder_ = std::make_unique<TensorLite>();
-    slope_holder_->Resize({1, wh[0], wh[1], 4});
     slope_image_ = std::make_unique<TensorLite>();
-    slope_image_->set_target(TargetType::kOpenCL);
-    auto* src = const_cast<float*>(alpha->data<float>());
-    if (fp16_support()) {
-      auto* host = slope_holder_->mutable_data<uint16_t>();
-      converter.NCHWToImage(src, host, alpha->dims());
-      slope_image_->buffer()->ResetLazyImage2D<uint16_t>(TargetType::kOpenCL, w, h, host);
-    } else {
-      auto* host = slope_holder_->mutable_data<float>();
-      converter.NCHWToImage(src, host, alpha->dims());
-      slope_image_->buffer()->ResetLazyImage2D<float>(TargetType::kOpenCL, w, h, host);
-    }
+    MakeWeightImage(converter, *param_->prelu_alpha, slope_holder_.get(), slope_image_.get());
   }
 
   operators::ActivationParam* param_{nullptr};

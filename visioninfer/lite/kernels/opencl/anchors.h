@@ -24,5 +24,10 @@ int touch_layout_oncekOpenCLkAnykImageDefaultNCHW_to_ImageDefault();
 int touch_layoutkOpenCLkAnykNCHWImageDefault_to_NCHW();
 int touch_layoutkOpenCLkAnykNCHWdef();
 int touch_layout_oncekOpenCLkAnykNCHWImageDefault_to_NCHW();
+int touch_conv2dkOpenCLkFP16kImageDefaultimage2d();
+int touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d();
+int touch_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
+int touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
+int touch_pool2dkOpenCLkFP16kImageDefaultimage2d();
 
 }  // namespace varsok::lite

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "visioninfer/lite/backends/opencl/cl_context.h"
+#include "visioninfer/lite/backends/opencl/cl_image_converter.h"
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
 #include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/core/memory.h"
@@ -152,6 +153,28 @@ void* MutableImageOf(TensorLite* tensor, size_t width, size_t height) {
 bool RegisterOpenCLArgs(const std::string& kernel_type, PrecisionType precision,
                         DataLayoutType layout, const std::vector<ArgType>& args) {
   return RegisterArgs(TargetType::kOpenCL, kernel_type, precision, layout, args);
+}
+
+std::pair<size_t, size_t> MakeWeightImage(CLImageConverterBase& converter,
+                                          const TensorLite& source, TensorLite* staging,
+                                          TensorLite* image) {
+  Check(staging != nullptr && image != nullptr && source.data<float>() != nullptr);
+  const DDimLite wh = converter.InitImageDimInfoWith(source.dims());
+  const auto w = static_cast<size_t>(wh[0]);
+  const auto h = static_cast<size_t>(wh[1]);
+  staging->Resize({1, wh[0], wh[1], 4});
+  image->set_target(TargetType::kOpenCL);
+  auto* src = const_cast<float*>(source.data<float>());
+  if (converter.use_fp16()) {
+    auto* host = staging->mutable_data<uint16_t>();
+    converter.NCHWToImage(src, host, source.dims());
+    image->buffer()->ResetLazyImage2D<uint16_t>(TargetType::kOpenCL, w, h, host);
+  } else {
+    auto* host = staging->mutable_data<float>();
+    converter.NCHWToImage(src, host, source.dims());
+    image->buffer()->ResetLazyImage2D<float>(TargetType::kOpenCL, w, h, host);
+  }
+  return {w, h};
 }
 
 }  // namespace varsok::lite::kernels::opencl

@@ -246,6 +246,26 @@ TEST_F(ConvImageTest, EachDeviceFunctionMatchesTheDefinition) {
   for (const ConvCase& c : cases) ExpectMatches(c);
 }
 
+// Each function reads an element bias at the output position it writes.
+TEST_F(ConvImageTest, ElementBiasesLineUpWithTheirOutputs) {
+  using A = ActivationType;
+  const std::vector<ConvCase> cases = {
+      {"1x1 simple", {1, 8, 3, 10}, 6, 1, 1, 1, k1, Pads(0), k1, Bias::kElement, A::kRelu6,
+       "conv2d_1x1_simple"},
+      {"depthwise 3x3 s2", {2, 4, 7, 9}, 4, 3, 3, 4, k2, Pads(1), k1, Bias::kElement,
+       A::kIdentity, "depth_conv2d_3x3"},
+      {"depthwise 7x7", {1, 4, 9, 9}, 4, 7, 7, 4, k1, Pads(3), k1, Bias::kElement, A::kRelu,
+       "depth_conv2d"},
+      {"3x3 multi batch", {2, 3, 5, 11}, 5, 3, 3, 1, k1, Pads(1), k1, Bias::kElement,
+       A::kHardSwish, "conv2d_3x3_multi_batch"},
+      {"3x3 grouped", {1, 6, 5, 6}, 9, 3, 3, 3, k1, Pads(1), k1, Bias::kElement,
+       A::kHardSigmoid, "conv2d_3x3"},
+      {"7x7 opt", {1, 2, 8, 12}, 3, 7, 7, 1, k1, Pads(3), k1, Bias::kElement, A::kLeakyRelu,
+       "conv2d_7x7_opt"},
+  };
+  for (const ConvCase& c : cases) ExpectMatches(c);
+}
+
 TEST_F(ConvImageTest, MatchesTheX86KernelOnTheSameData) {
   for (const ConvCase& c : std::vector<ConvCase>{
            {"3x3 relu", {1, 8, 10, 12}, 8, 3, 3, 1, k1, Pads(1), k1, Bias::kChannel,

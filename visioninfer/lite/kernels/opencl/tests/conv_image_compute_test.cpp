@@ -266,17 +266,38 @@ TEST_F(ConvImageTest, ElementBiasesLineUpWithTheirOutputs) {
   for (const ConvCase& c : cases) ExpectMatches(c);
 }
 
+// Cases the x86 kernel serves too (no element bias, ReLU or ReLU6 at most)
+// compute the same there.
 TEST_F(ConvImageTest, MatchesTheX86KernelOnTheSameData) {
-  for (const ConvCase& c : std::vector<ConvCase>{
-           {"3x3 relu", {1, 8, 10, 12}, 8, 3, 3, 1, k1, Pads(1), k1, Bias::kChannel,
-            ActivationType::kRelu, "conv2d_3x3_opt"},
-           {"1x1", {2, 16, 5, 5}, 12, 1, 1, 1, k1, Pads(0), k1, Bias::kChannel,
-            ActivationType::kIdentity, "conv2d_1x1_simple"},
-       }) {
+  using A = ActivationType;
+  const std::vector<ConvCase> cases = {
+      {"3x3 relu", {1, 8, 10, 12}, 8, 3, 3, 1, k1, Pads(1), k1, Bias::kChannel, A::kRelu,
+       "conv2d_3x3_opt"},
+      {"1x1 over a batch of 2", {2, 16, 5, 5}, 12, 1, 1, 1, k1, Pads(0), k1, Bias::kChannel,
+       A::kIdentity, "conv2d_1x1_simple"},
+      {"1x1 padded and strided", {2, 30, 7, 9}, 5, 1, 1, 1, k2, Pads(1), k1, Bias::kNone,
+       A::kRelu6, "conv2d_1x1_opt"},
+      {"depthwise 3x3 s1", {2, 6, 5, 7}, 6, 3, 3, 6, k1, Pads(1), k1, Bias::kChannel, A::kRelu6,
+       "depth_conv2d_3x3s1"},
+      {"depthwise 3x3 s2", {1, 5, 9, 8}, 5, 3, 3, 5, k2, Pads(1), k1, Bias::kChannel, A::kRelu,
+       "depth_conv2d_3x3"},
+      {"depthwise 5x5", {1, 8, 8, 7}, 8, 5, 5, 8, k1, Pads(2), k1, Bias::kNone, A::kIdentity,
+       "depth_conv2d"},
+      {"3x3 two groups", {2, 16, 6, 5}, 8, 3, 3, 2, k1, Pads(1), k1, Bias::kChannel, A::kRelu,
+       "conv2d_3x3"},
+      {"5x5 multi batch", {2, 5, 7, 8}, 6, 5, 5, 1, k2, Pads(2), k1, Bias::kChannel, A::kRelu,
+       "conv2d_5x5_multi_batch"},
+      {"7x7 opt", {1, 3, 16, 15}, 8, 7, 7, 1, k2, Pads(3), k1, Bias::kChannel, A::kIdentity,
+       "conv2d_7x7_opt"},
+      {"common with dilation 2", {1, 5, 8, 9}, 6, 3, 3, 1, k1, Pads(2), k2, Bias::kChannel,
+       A::kRelu, "conv2d_common"},
+  };
+  for (const ConvCase& c : cases) {
     SCOPED_TRACE(c.what);
     operators::ConvParam p = Record(c);
-    Make(p);
+    ConvImageCompute* conv = Make(p, c.groups > 1 ? "depthwise_conv2d" : "conv2d");
     kernel_->Launch();
+    EXPECT_EQ(conv->kernel_name(), c.function);
     const std::vector<float> got = DownloadImage(out_);
 
     TensorLite x86_in, x86_out;
@@ -285,7 +306,8 @@ TEST_F(ConvImageTest, MatchesTheX86KernelOnTheSameData) {
     x86_out.Resize(OutputShape(c));
     p.input = &x86_in;
     p.output = &x86_out;
-    auto x86 = KernelFactory::Global().Create("conv2d", TargetType::kX86, PrecisionType::kFloat,
+    auto x86 = KernelFactory::Global().Create(c.groups > 1 ? "depthwise_conv2d" : "conv2d",
+                                              TargetType::kX86, PrecisionType::kFloat,
                                               DataLayoutType::kNCHW);
     ASSERT_FALSE(x86.empty());
     x86.front()->SetContext(std::make_unique<KernelContext>());

@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 std::vector<float> Values(int64_t n) {
   std::vector<float> v(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<float>(i % 97) * 0.01f - 0.5f;
+  for (int64_t i = 0; i < n; ++i)
+    v[static_cast<size_t>(i)] = static_cast<float>(i % 97) * 0.01f - 0.5f;
   return v;
 }
 
@@ -49,9 +50,9 @@ void FillImage(TensorLite* t, const std::vector<int64_t>& dims, const std::vecto
 std::unique_ptr<KernelBase> Create(const std::string& op, TargetType target,
                                    const std::string& alias) {
   const bool cl = target == TargetType::kOpenCL;
-  auto kernels = KernelFactory::Global().Create(
-      op, target, cl ? PrecisionType::kFP16 : PrecisionType::kFloat,
-      cl ? DataLayoutType::kImageDefault : DataLayoutType::kNCHW);
+  auto kernels =
+      KernelFactory::Global().Create(op, target, cl ? PrecisionType::kFP16 : PrecisionType::kFloat,
+                                     cl ? DataLayoutType::kImageDefault : DataLayoutType::kNCHW);
   for (auto& k : kernels) {
     if (!alias.empty() && k->alias() != alias) continue;
     auto ctx = std::make_unique<KernelContext>();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "visioninfer/lite/backends/opencl/cl_context.h"
 #include "visioninfer/lite/backends/opencl/cl_image_converter.h"
@@ -30,6 +31,12 @@ std::string FloatLiteral(float value) {
 }
 
 bool SameShape(const DDimLite& a, const DDimLite& b) { return a.Vectorize() == b.Vectorize(); }
+
+// Sets the scalar arguments from index 7 on, in order.
+void SetInts(ImageKernelCore& core, std::initializer_list<int> values) {
+  cl_uint index = 7;
+  for (int v : values) core.SetInt(index++, v);
+}
 
 }  // namespace
 
@@ -217,16 +224,6 @@ void ConvImageCompute::SetCommonArgs() {
   core_.SetImage(6, output_image_);
 }
 
-namespace {
-
-// Sets the scalar arguments from index 7 on, in order.
-void SetInts(ImageKernelCore& core, std::initializer_list<int> values) {
-  cl_uint index = 7;
-  for (int v : values) core.SetInt(index++, v);
-}
-
-}  // namespace
-
 void ConvImageCompute::Conv2d1x1opt() {
   SetCommonArgs();
   SetInts(core_, {stride_h_, offset_, input_c_block_, input_c_, dilation_h_, input_w_, input_h_,
@@ -235,8 +232,8 @@ void ConvImageCompute::Conv2d1x1opt() {
 
 void ConvImageCompute::DepthwiseConv2d3x3s1() {
   SetCommonArgs();
-  SetInts(core_, {stride_h_, pad_left_, dilation_h_, input_c_, input_w_, input_h_, output_w_,
-                  output_h_});
+  SetInts(core_,
+          {stride_h_, pad_left_, dilation_h_, input_c_, input_w_, input_h_, output_w_, output_h_});
 }
 
 void ConvImageCompute::DepthwiseConv2d3x3() {

@@ -116,8 +116,8 @@ std::string ConvImageCompute::GenerateTunedKey() const {
     return text;
   };
   return core_.kernel_func_name + ",x:" + x(input_n_, input_c_, input_h_, input_w_) +
-         ",w:" + x(filter_n_, filter_c_, filter_h_, filter_w_) + ",b:" +
-         std::to_string(bias_image_h_) + "x" + std::to_string(bias_image_w_) +
+         ",w:" + x(filter_n_, filter_c_, filter_h_, filter_w_) +
+         ",b:" + std::to_string(bias_image_h_) + "x" + std::to_string(bias_image_w_) +
          ",pad:" + cat({pad_up_, pad_down_, pad_left_, pad_right_}) +
          ",dil:" + cat({dilation_h_, dilation_w_}) + ",s:" + cat({stride_h_, stride_w_}) +
          ",g:" + std::to_string(groups_) +
@@ -142,8 +142,7 @@ void ConvImageCompute::SetLocalWorkSize(size_t repeats) {
                            nullptr);
   max_work_group_size_ = max_work_size;
   const cl::NDRange global(global_work_size_[0], global_work_size_[1], global_work_size_[2]);
-  const std::vector<cl::NDRange> candidates =
-      context.GenerateLocalWorkSizes(global, max_work_size);
+  const std::vector<cl::NDRange> candidates = context.GenerateLocalWorkSizes(global, max_work_size);
   Check(!candidates.empty());
   const auto as_vector = [](const cl::NDRange& range) {
     return std::vector<size_t>(range.get(), range.get() + range.dimensions());
@@ -158,8 +157,8 @@ void ConvImageCompute::SetLocalWorkSize(size_t repeats) {
     double total = 0;
     for (size_t k = 0; k < repeats; ++k) {
       Run();
-      total += CLRuntime::Global()->GetCommandTime(
-          cl::Event(static_cast<cl_event>(last_event()), true));
+      total +=
+          CLRuntime::Global()->GetCommandTime(cl::Event(static_cast<cl_event>(last_event()), true));
     }
     const double average = total / static_cast<double>(repeats);
     // Strictly faster only, so ties (and 0 repeats) keep the earlier size.

@@ -8,8 +8,7 @@
 namespace varsok::lite {
 namespace kernels::opencl {
 
-class PoolComputeImage2D
-    : public ImageKernel<PrecisionType::kFP16, DataLayoutType::kImageDefault> {
+class PoolComputeImage2D : public ImageKernel<PrecisionType::kFP16, DataLayoutType::kImageDefault> {
  public:
   PoolComputeImage2D() { core_.kernel_func_name = "pool_"; }
 
@@ -51,9 +50,8 @@ class PoolComputeImage2D
 
     core_.SetImage(0, input);
     core_.SetImage(1, output);
-    const int64_t values[] = {in[2],    in[3],       out[2],       out[3],
-                              ksize[0], ksize[1],    p.strides[0], p.strides[1],
-                              paddings[0], paddings[2]};
+    const int64_t values[] = {in[2],    in[3],        out[2],       out[3],      ksize[0],
+                              ksize[1], p.strides[0], p.strides[1], paddings[0], paddings[2]};
     cl_uint index = 2;
     for (int64_t v : values) core_.SetInt(index++, v);
     Launch({static_cast<size_t>((out[1] + 3) / 4), static_cast<size_t>(out[3]),

@@ -382,7 +382,8 @@ TEST_F(ConvImageTest, BuildOptionsNameTheBiasModeAndKeepSmallSlopes) {
 
   // A negative input shows the slope took effect rather than reading as 0.
   const std::vector<float> got = DownloadImage(out_);
-  const std::vector<double> want = Reference(c, x_values_, f_values_, b_values_, p.activation_param);
+  const std::vector<double> want =
+      Reference(c, x_values_, f_values_, b_values_, p.activation_param);
   for (size_t i = 0; i < got.size(); ++i) {
     ASSERT_NEAR(got[i], want[i], 1e-4 * (1 + std::fabs(want[i]))) << i;
   }

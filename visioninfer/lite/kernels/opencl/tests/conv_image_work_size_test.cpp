@@ -39,9 +39,7 @@ class ConvWorkSizeTest : public ::testing::Test {
   void SetUp() override {
     if (!testing::OpenCLUsable()) GTEST_SKIP() << "no OpenCL device";
   }
-  void TearDown() override {
-    lite_api::ConfigBase().set_opencl_tune(lite_api::CL_TUNE_NONE, 1);
-  }
+  void TearDown() override { lite_api::ConfigBase().set_opencl_tune(lite_api::CL_TUNE_NONE, 1); }
 
   static std::vector<int64_t> OutShape(const Geometry& g) {
     const int64_t span = g.dilation * (g.k - 1) + 1;
@@ -70,8 +68,9 @@ class ConvWorkSizeTest : public ::testing::Test {
     p.groups = g.groups;
     p.activation_param.act_enabled = true;
     p.activation_param.act_type = ActivationType::kRelu;
-    auto kernel = CreateOpenCLKernel(g.groups > 1 ? "depthwise_conv2d" : "conv2d",
-                                     PrecisionType::kFP16, DataLayoutType::kImageDefault, "image2d");
+    auto kernel =
+        CreateOpenCLKernel(g.groups > 1 ? "depthwise_conv2d" : "conv2d", PrecisionType::kFP16,
+                           DataLayoutType::kImageDefault, "image2d");
     if (share != nullptr) {
       auto ctx = std::make_unique<KernelContext>();
       share->mutable_context()->As<OpenCLContext>().CopySharedTo(&ctx->As<OpenCLContext>());

@@ -101,7 +101,11 @@ std::shared_ptr<lite_api::VarsokPredictor> Model(bool opencl, bool more_activati
            .Attr("scale", 6.0f)
            .Attr("offset", 3.0f),
        "def");
-    op(Desc("prelu").In("X", {"hs"}).In("Alpha", {"alpha"}).Out("Out", {"pr"}).Text("mode", "channel"),
+    op(Desc("prelu")
+           .In("X", {"hs"})
+           .In("Alpha", {"alpha"})
+           .Out("Out", {"pr"})
+           .Text("mode", "channel"),
        "def");
     last = "pr";
   } else {
@@ -146,8 +150,9 @@ std::vector<double> Reference(const std::vector<float>& x, int64_t n, bool more_
           double v = -1e300;
           for (int dy = 0; dy < 2; ++dy)
             for (int dx = 0; dx < 2; ++dx) {
-              v = std::max(v, conv[static_cast<size_t>(((b * kM + m) * kH + 2 * y + dy) * kW +
-                                                       2 * xx + dx)]);
+              v = std::max(
+                  v,
+                  conv[static_cast<size_t>(((b * kM + m) * kH + 2 * y + dy) * kW + 2 * xx + dx)]);
             }
           if (more_activations) {
             v = std::min(std::max(v + 3.0, 0.0), 6.0) * v / 6.0;

@@ -28,7 +28,9 @@ __kernel void conv2d_common(__private const int global_size_dim0,
   const int y_end = min(t0 + kernel_height * dilation_height, input_height);
 
   CL_DTYPE4 out[4];
-  for (int k = 0; k < 4; ++k) out[k] = conv_bias(bias, cb, (int2)(cb * output_width + 4 * wb + k, r));
+  for (int k = 0; k < 4; ++k) {
+    out[k] = conv_bias(bias, cb, (int2)(cb * output_width + 4 * wb + k, r));
+  }
   for (int b = 0; b < in_channel_block_length; ++b) {
     int counter = cb * kernel_width * kernel_height + skipped * kernel_width;
     for (int iy = t0 + skipped * dilation_height; iy < y_end; iy += dilation_height) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "visioninfer/lite/backends/opencl/cl_runtime.h"
 #include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/kernels/opencl/conv_image_compute.h"
@@ -117,11 +116,6 @@ class ConvImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::OpenCLUsable()) GTEST_SKIP() << "no OpenCL device";
-  }
-  // PoCL compiles launches lazily: one still pending when the process
-  // exits would be compiled after the compiler's statics are gone.
-  void TearDown() override {
-    if (testing::OpenCLUsable()) CLRuntime::Global()->command_queue().finish();
   }
 
   // Builds the record of `c` over fresh tensors; the kernel is not run.

@@ -39,11 +39,7 @@ class ConvWorkSizeTest : public ::testing::Test {
   void SetUp() override {
     if (!testing::OpenCLUsable()) GTEST_SKIP() << "no OpenCL device";
   }
-  // PoCL compiles launches lazily: one still pending when the process
-  // exits would be compiled after the compiler's statics are gone.
   void TearDown() override {
-    if (!testing::OpenCLUsable()) return;
-    CLRuntime::Global()->command_queue().finish();
     lite_api::ConfigBase().set_opencl_tune(lite_api::CL_TUNE_NONE, 1);
   }
 

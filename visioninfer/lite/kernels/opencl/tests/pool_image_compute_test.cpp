@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "visioninfer/lite/backends/opencl/cl_runtime.h"
 #include "visioninfer/lite/kernels/opencl/tests/opencl_kernel_fixture.h"
 #include "visioninfer/lite/operators/op_params.h"
 
@@ -68,11 +67,6 @@ class PoolImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::OpenCLUsable()) GTEST_SKIP() << "no OpenCL device";
-  }
-  // PoCL compiles launches lazily: one still pending when the process
-  // exits would be compiled after the compiler's statics are gone.
-  void TearDown() override {
-    if (testing::OpenCLUsable()) CLRuntime::Global()->command_queue().finish();
   }
 
   std::vector<float> Run(const PoolCase& c) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "visioninfer/lite/backends/opencl/cl_runtime.h"
 #include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/kernels/opencl/conv_image_compute.h"
@@ -403,6 +404,28 @@ TEST_F(ConvImageTest, BuildOptionsNameTheBiasModeAndKeepSmallSlopes) {
   conv = Make(Record(c));
   kernel_->Launch();
   EXPECT_EQ(conv->build_options(), " -DRELU");
+}
+
+// Half images need a device with half floats; where there is one, every
+// convolution and pool program builds for them with each bias mode.
+TEST(ConvAndPoolSourcesTest, BuildForHalfImagesWhereTheDeviceHasHalfFloats) {
+  if (!testing::OpenCLUsable()) GTEST_SKIP() << "no OpenCL device";
+  CLRuntime* runtime = CLRuntime::Global();
+  if (!runtime->support_half()) {
+    GTEST_SKIP() << "the device has no cl_khr_fp16, so half programs cannot be built here";
+  }
+  for (const char* file :
+       {"image/conv2d_1x1_opt_kernel.cl", "image/depthwise_conv2d_kernel.cl",
+        "image/depthwise_conv2d_basic_kernel.cl", "image/conv2d_3x3_kernel.cl",
+        "image/conv2d_3x3_opt_kernel.cl", "image/conv2d_5x5_opt_kernel.cl",
+        "image/conv2d_7x7_opt_kernel.cl", "image/conv2d_common_kernel.cl",
+        "image/pool_kernel.cl"}) {
+    for (const char* options : {" -DCL_DTYPE_half -DRELU", " -DCL_DTYPE_half -DBIASE_CH",
+                                " -DCL_DTYPE_half -DBIASE_ELE -DEXCLUSIVE"}) {
+      auto program = runtime->CreateProgram(runtime->context(), file);
+      EXPECT_TRUE(runtime->BuildProgram(program.get(), options)) << file << options;
+    }
+  }
 }
 
 }  // namespace

@@ -40,8 +40,10 @@ const std::vector<float>& Bias() {
 const std::vector<float> kSlopes{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
 
 // The model on OpenCL images, or (opencl false) the same operators on the
-// engine's x86 kernels without the copies and layout changes.
-std::shared_ptr<lite_api::VarsokPredictor> Model(bool opencl, bool more_activations) {
+// engine's x86 kernels without the copies and layout changes. The two conv
+// aliases differ only in where they declare the filter and bias.
+std::shared_ptr<lite_api::VarsokPredictor> Model(bool opencl, bool more_activations,
+                                                 const std::string& conv_alias = "image2d_pc") {
   Blocks m(1);
   // Adds the op, naming its OpenCL kernel when the model runs on OpenCL.
   const auto op = [&](const Desc& desc, const std::string& alias,
@@ -81,7 +83,7 @@ std::shared_ptr<lite_api::VarsokPredictor> Model(bool opencl, bool more_activati
          .Attr<int32_t>("groups", 1)
          .Attr("with_act", !more_activations)
          .Text("act_type", "relu"),
-     "image2d_pc");
+     conv_alias);
   op(Desc("pool2d")
          .In("X", {"conv"})
          .Out("Out", {"pool"})
@@ -203,6 +205,13 @@ TEST_F(OpenCLModelTest, ConvPoolAndActivationMatchTheX86ModelAndTheDefinition) {
     ExpectClose(got, std::vector<double>(x86.begin(), x86.end()));
     ExpectClose(got, Reference(x, n, false));
   }
+}
+
+TEST_F(OpenCLModelTest, TheConvolutionAliasWithWeightsDeclaredOnArmComputesTheSame) {
+  const std::vector<float> x = Values(kC * kH * kW, 5);
+  auto host = Model(true, false);
+  auto arm = Model(true, false, "image2d");
+  EXPECT_EQ(RunModel(*arm, x, 1), RunModel(*host, x, 1));
 }
 
 TEST_F(OpenCLModelTest, AnActivationChainMatchesTheDefinition) {

@@ -2,10 +2,11 @@
 // (32→32 at 56×56, bias and ReLU), conv2d 1×1 (128→64 at 56×56) and pool2d
 // (max 3×3 stride 2, and global average, over 64×56×56). Each OpenCL
 // benchmark waits for the queue every iteration and reports the x86 kernel's
-// time on the same input as "x86_ms" and its own over it as "ratio" (on the
+// median time on the same input as "x86_ms" and its own over it as "ratio" (on the
 // build machines OpenCL is PoCL, so both run on the CPU).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -63,13 +64,18 @@ std::unique_ptr<KernelBase> Create(const std::string& op, TargetType target,
   return nullptr;
 }
 
-// Milliseconds per launch of an x86 kernel, after one warm-up launch.
+// The median milliseconds of an x86 kernel's launches, after a warm-up one;
+// the median keeps a busy machine's outliers out of the ratio.
 double X86Milliseconds(KernelBase& kernel) {
   kernel.Launch();
-  constexpr int kRuns = 5;
-  const auto start = Clock::now();
-  for (int i = 0; i < kRuns; ++i) kernel.Launch();
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kRuns;
+  std::vector<double> runs(15);
+  for (double& ms : runs) {
+    const auto start = Clock::now();
+    kernel.Launch();
+    ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+  return runs[runs.size() / 2];
 }
 
 // Runs the OpenCL kernel to completion each iteration and reports the ratio.

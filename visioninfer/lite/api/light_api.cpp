@@ -420,6 +420,16 @@ int bilinear_interpkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
     touch_bilinear_interpkOpenCLkFP16kImageDefaultImageDefault();
 int bilinear_interp_v2kOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
     touch_bilinear_interp_v2kOpenCLkFP16kImageDefaultImageDefault();
+int conv2dkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_conv2dkOpenCLkFP16kImageDefaultimage2d();
+int depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d();
+int conv2dkOpenCLkFP16kImageDefaultimage2d_pc__use_lite_kernel =
+    touch_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
+int depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc__use_lite_kernel =
+    touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
+int pool2dkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_pool2dkOpenCLkFP16kImageDefaultimage2d();
 int squarekX86kFloatkNCHWdef__use_lite_kernel = touch_squarekX86kFloatkNCHWdef();
 int relukX86kFloatkNCHWdef__use_lite_kernel = touch_relukX86kFloatkNCHWdef();
 int leaky_relukX86kFloatkNCHWdef__use_lite_kernel = touch_leaky_relukX86kFloatkNCHWdef();

@@ -38,6 +38,11 @@ KernelBase::~KernelBase() {
   if (event_ != nullptr) clReleaseEvent(static_cast<cl_event>(event_));
 }
 
+void KernelBase::set_event(void* event) {
+  if (event_ != nullptr && event_ != event) clReleaseEvent(static_cast<cl_event>(event_));
+  event_ = event;
+}
+
 void KernelBase::SetContext(std::unique_ptr<KernelContext>&& ctx) { ctx_ = std::move(ctx); }
 
 void KernelBase::Launch() {

@@ -83,8 +83,9 @@ class KernelBase {
   const std::string& alias() const { return alias_; }
   bool is_first_epoch() const { return is_first_epoch_; }
   bool fp16_support() const { return fp16_support_; }
-  // An OpenCL event the kernel waits on; released with the kernel.
-  void set_event(void* cl_event) { event_ = cl_event; }
+  // An OpenCL event the kernel waits on; released with the kernel, or when
+  // another replaces it.
+  void set_event(void* event);
 
  protected:
   std::unique_ptr<KernelContext> ctx_;

@@ -1,10 +1,32 @@
 # Writes the device functions under CL_DIR as C++ table entries
 # {"image/name.cl", R"CLC(...)CLC"}, which the source table puts after the prelude.
+# A line #include "name.clh" is replaced by that file (beside the includer;
+# once per program), so that functions shared by several programs are written once.
 file(GLOB_RECURSE bodies RELATIVE ${CL_DIR} ${CL_DIR}/*.cl)
 list(SORT bodies)
 set(out "// Generated from ${CL_DIR}; do not edit.\n")
 foreach(body IN LISTS bodies)
   file(READ ${CL_DIR}/${body} text)
+  get_filename_component(dir ${CL_DIR}/${body} DIRECTORY)
+  # Headers may include headers; each is taken once (at most 64 in all).
+  set(taken "")
+  foreach(round RANGE 64)
+    string(REGEX MATCH "#include \"[^\"]+\\.clh\"" line "${text}")
+    if(NOT line)
+      break()
+    endif()
+    string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" name "${line}")
+    if(NOT EXISTS ${dir}/${name})
+      message(FATAL_ERROR "${body}: no ${name} beside it")
+    endif()
+    set(included "")
+    list(FIND taken ${name} seen)
+    if(seen EQUAL -1)
+      file(READ ${dir}/${name} included)
+      list(APPEND taken ${name})
+    endif()
+    string(REPLACE "${line}" "${included}" text "${text}")
+  endforeach()
   string(APPEND out "{\"${body}\", R\"CLC(${text})CLC\"},\n")
 endforeach()
 file(WRITE ${OUT}.tmp "${out}")

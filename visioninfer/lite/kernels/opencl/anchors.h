@@ -42,5 +42,10 @@ int touch_nearest_interpkOpenCLkFP16kImageDefaultImageDefault();
 int touch_nearest_interp_v2kOpenCLkFP16kImageDefaultImageDefault();
 int touch_bilinear_interpkOpenCLkFP16kImageDefaultImageDefault();
 int touch_bilinear_interp_v2kOpenCLkFP16kImageDefaultImageDefault();
+int touch_conv2dkOpenCLkFP16kImageDefaultimage2d();
+int touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d();
+int touch_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
+int touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
+int touch_pool2dkOpenCLkFP16kImageDefaultimage2d();
 
 }  // namespace varsok::lite

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "visioninfer/lite/backends/opencl/cl_context.h"
+#include "visioninfer/lite/backends/opencl/cl_image_converter.h"
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
 #include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/core/memory.h"

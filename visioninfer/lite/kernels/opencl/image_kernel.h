@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef CL_TARGET_OPENCL_VERSION
@@ -17,6 +18,7 @@
 
 namespace varsok::lite {
 class CLContext;
+class CLImageConverterBase;
 }
 
 namespace varsok::lite::kernels::opencl {
@@ -81,11 +83,13 @@ class ImageKernelCore {
 // An OpenCL kernel class: its core and the launch that keeps the last event.
 template <PrecisionType Precision, DataLayoutType Layout>
 class ImageKernel : public KernelLite<TargetType::kOpenCL, Precision, Layout> {
+ public:
+  // The last launch's event; null before the first.
+  void* last_event() const { return this->event_; }
+
  protected:
   void Launch(const std::vector<size_t>& global, const std::vector<size_t>& local = {}) {
-    cl_event event = core_.Enqueue(this, global, local);
-    if (this->event_ != nullptr) clReleaseEvent(static_cast<cl_event>(this->event_));
-    this->event_ = event;
+    this->set_event(core_.Enqueue(this, global, local));
   }
   ImageKernelCore core_;
 };
@@ -106,6 +110,7 @@ void CopyToHostSync(void* target, const void* source, size_t size);
 // Registers every argument of an OpenCL kernel at {kOpenCL, precision, layout, 0}.
 bool RegisterOpenCLArgs(const std::string& kernel_type, PrecisionType precision,
                         DataLayoutType layout, const std::vector<ArgType>& args);
+
 
 }  // namespace varsok::lite::kernels::opencl
 

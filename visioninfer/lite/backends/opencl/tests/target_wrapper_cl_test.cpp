@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <numeric>
+#include <vector>
 
 #include "visioninfer/lite/backends/opencl/cl_half.h"
 #include "visioninfer/lite/backends/opencl/cl_include.h"
@@ -201,6 +202,20 @@ TEST(TargetWrapperCLTest, TensorsOnTheOpenCLTarget) {
   image.Free();
   EXPECT_EQ(image.data(), nullptr);
   EXPECT_TRUE(image.cl_use_image2d());  // the flag outlives the block
+
+  // Host data covers just the size asked for: the image keeps its larger old
+  // extents, and only the data's own region is read and written.
+  Buffer filled;
+  filled.ResetLazyImage2D<float>(TargetType::kOpenCL, 20, 5);
+  std::vector<float> pixels(10 * 10 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<float>(i);
+  filled.ResetLazyImage2D<float>(TargetType::kOpenCL, 10, 10, pixels.data());
+  EXPECT_EQ(filled.cl_image2d_width(), 20u);
+  EXPECT_EQ(filled.cl_image2d_height(), 10u);
+  std::vector<float> read_back(pixels.size());
+  TargetWrapperCL::ImgcpySync(read_back.data(), filled.data(), 10, 10, 0, 0,
+                              IoDirection::DeviceToHost);
+  EXPECT_EQ(read_back, pixels);
 
   // Only the exact hint frees an image; a near miss takes the buffer path.
   void* buffer = TargetMalloc(TargetType::kOpenCL, 16);

@@ -96,7 +96,6 @@ class ProbeKernel : public ImageKernel<PrecisionType::kFloat, DataLayoutType::kI
   void Run() override {}
   ImageKernelCore& core() { return core_; }
   void LaunchFor(const std::vector<size_t>& global) { Launch(global); }
-  void* last_event() const { return event_; }
 };
 
 TEST(ImageKernelFrameTest, ALaunchWithAnArgumentMissingFailsAndKeepsTheLastEvent) {
@@ -134,10 +133,22 @@ __kernel void fill(__global float* out, int n, float v) {
 
   probe.core().SetFloat(2, 2.5f);
   probe.LaunchFor({4});
-  void* first = probe.last_event();
-  EXPECT_NE(first, nullptr);
+  auto* first = static_cast<cl_event>(probe.last_event());
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(clRetainEvent(first), CL_SUCCESS);
   probe.LaunchFor({4});
   EXPECT_NE(probe.last_event(), nullptr);
+  // The kernel let go of the event it replaced: once OpenCL is done with the
+  // launches, only the test's hold is left.
+  CLRuntime::Global()->command_queue().finish();
+  cl_uint holders = 0;
+  ASSERT_EQ(clGetEventInfo(first, CL_EVENT_REFERENCE_COUNT, sizeof(holders), &holders, nullptr),
+            CL_SUCCESS);
+  EXPECT_EQ(holders, 1u);
+  clReleaseEvent(first);
+  // set_event does the same for events given from outside.
+  probe.set_event(nullptr);
+  EXPECT_EQ(probe.last_event(), nullptr);
   float out[4] = {};
   ASSERT_EQ(clEnqueueReadBuffer(CLRuntime::Global()->command_queue().get(), buffer, CL_TRUE, 0,
                                 sizeof(out), out, 0, nullptr, nullptr),

@@ -53,4 +53,21 @@ std::unique_ptr<KernelBase> CreateOpenCLKernel(const std::string& op_type,
   return nullptr;
 }
 
+namespace {
+
+// PoCL compiles launches lazily, on its own threads: a launch still pending
+// when the test program exits would be compiled after the compiler's statics
+// are gone, which aborts. The queue is finished once all tests have run.
+class FinishTheQueueAtTheEnd : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (OpenCLUsable()) CLRuntime::Global()->command_queue().finish();
+  }
+};
+
+const auto* const kFinishTheQueue =
+    ::testing::AddGlobalTestEnvironment(new FinishTheQueueAtTheEnd);
+
+}  // namespace
+
 }  // namespace varsok::lite::testing

@@ -301,6 +301,12 @@ bool FilterManager::register_property_path(const std::string& id, const std::str
                                            const std::string& path, const std::string& comment) {
   return register_on(this, id, name, path, comment);
 }
+bool FilterManager::register_property_texture(const std::string& id, const std::string& name,
+                                              const std::string& value,
+                                              const std::string& comment) {
+  Filter* f = get_filter_by_id(id);
+  return f != nullptr && f->register_property_texture(name, value, comment);
+}
 bool FilterManager::register_property_vec2(const std::string& id, const std::string& name,
                                            const ARVec2& v, const std::string& comment) {
   return register_on(this, id, name, to_vector(v), comment);

@@ -7,7 +7,6 @@ namespace {
 
 std::atomic<InterruptQuery> g_interrupt_query{nullptr};
 std::atomic<ARPreferenceInterface*> g_preference_store{nullptr};
-std::atomic<LuaHandlerQuery> g_lua_handler_query{nullptr};
 
 }  // namespace
 
@@ -21,12 +20,5 @@ bool is_interrupted() {
 void set_preference_store(ARPreferenceInterface* store) { g_preference_store.store(store); }
 
 ARPreferenceInterface* preference_store() { return g_preference_store.load(); }
-
-void set_case_lua_handler_query(LuaHandlerQuery query) { g_lua_handler_query.store(query); }
-
-LuaHandler* case_lua_handler() {
-  const LuaHandlerQuery query = g_lua_handler_query.load();
-  return query == nullptr ? nullptr : query();
-}
 
 }  // namespace ae::controller_hooks

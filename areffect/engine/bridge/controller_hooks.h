@@ -7,7 +7,6 @@
 namespace ae {
 
 class ARPreferenceInterface;
-class LuaHandler;
 
 namespace controller_hooks {
 
@@ -20,12 +19,6 @@ bool is_interrupted();
 // Not owned here: the controller owns its preference platform. Null clears it.
 void set_preference_store(ARPreferenceInterface* store);
 ARPreferenceInterface* preference_store();
-
-// The case script machine's handler, through which delayed calls reach the
-// scripts; null without a controller or without a loaded case.
-using LuaHandlerQuery = LuaHandler* (*)();
-void set_case_lua_handler_query(LuaHandlerQuery query);
-LuaHandler* case_lua_handler();
 
 }  // namespace controller_hooks
 }  // namespace ae

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "areffect/engine/base/application/script_hooks.h"
 #include "areffect/engine/bridge/ar_bridge.h"
 #include "areffect/engine/bridge/map_data.h"
 #include "areffect/engine/script/lua_executor.h"
+#include "areffect/engine/script/lua_utils.h"
 
 namespace ae {
 
@@ -278,6 +280,15 @@ bool LuaHandler::execute_function(int handle, const char* format, ...) {
 }
 
 bool LuaHandler::execute_function_by_mapping_index(int index, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const bool ok = execute_function_by_mapping_index_v(index, format, args);
+  va_end(args);
+  return ok;
+}
+
+bool LuaHandler::execute_function_by_mapping_index_v(int index, const char* format,
+                                                     va_list args) {
   if (index < 0 || state_ == nullptr) return false;
   lua_getfield(state_, LUA_REGISTRYINDEX, USER_DEFINED_LUA_FUNCTION_ACHE_TABLE);
   if (!lua_istable(state_, -1)) {
@@ -286,11 +297,22 @@ bool LuaHandler::execute_function_by_mapping_index(int index, const char* format
   }
   lua_rawgeti(state_, -1, index);
   lua_remove(state_, -2);
-  va_list args;
-  va_start(args, format);
-  const bool ok = push_params_to_stack_and_call(0, format, args);
-  va_end(args);
-  return ok;
+  return push_params_to_stack_and_call(0, format, args);
+}
+
+void LuaHandler::install_script_hooks(LuaHandler* (*case_handler)()) {
+  script_hooks::Calls calls;
+  calls.execute_by_mapping_index = [](LuaHandler* handler, int index, const char* format,
+                                      va_list args) {
+    return handler->execute_function_by_mapping_index_v(index, format, args);
+  };
+  calls.process_handle = [](LuaHandler* handler, int index) {
+    handler->process_handle(index);
+    return true;
+  };
+  calls.case_handler = case_handler;
+  calls.cancel_all_delay_calls = &LuaUtils::cancel_all_delay_call;
+  script_hooks::install(calls);
 }
 
 bool LuaHandler::push_params_to_stack_and_call(int results, const char* format, va_list args) {

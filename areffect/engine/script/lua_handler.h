@@ -51,6 +51,7 @@ class LuaHandler {
   bool execute_function(int handle, const char* format, ...);
   // False for a negative index or one that holds no function.
   bool execute_function_by_mapping_index(int index, const char* format, ...);
+  bool execute_function_by_mapping_index_v(int index, const char* format, va_list args);
   // Calls the function on top of the stack with the formatted arguments;
   // on success its `results` results stay on the stack.
   bool push_params_to_stack_and_call(int results, const char* format, va_list args);
@@ -84,6 +85,10 @@ class LuaHandler {
   static std::unique_ptr<MapData> lua_table_to_mapdata(lua_State* state, int index);
 
   size_t handle_count() const { return handles_.size(); }
+
+  // Gives the applications and properties their way into the scripts;
+  // `case_handler` answers the application controller's case handler.
+  static void install_script_hooks(LuaHandler* (*case_handler)());
 
   static std::recursive_mutex _s_mutex;
 

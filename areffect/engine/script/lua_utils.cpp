@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "areffect/engine/base/utils/simple_timer.h"
-#include "areffect/engine/bridge/controller_hooks.h"
+#include "areffect/engine/base/application/script_hooks.h"
 #include "areffect/engine/bridge/map_data.h"
 #include "areffect/engine/script/lua_handler.h"
 
@@ -25,7 +25,7 @@ int start_timer(int delay_ms, TimerCallback callback, const MapData& info) {
 int LuaUtils::call_function_after_delay(int delay_ms, const std::string& name) {
   if (name.empty()) return -1;
   if (delay_ms == 0) {
-    if (LuaHandler* handler = controller_hooks::case_lua_handler()) {
+    if (LuaHandler* handler = script_hooks::case_handler()) {
       handler->call_function_with_name(name);
     }
     return -1;
@@ -40,7 +40,7 @@ int LuaUtils::call_function_after_delay(int delay_ms, const std::string& name) {
 int LuaUtils::call_function_after_delay_by_func(int delay_ms, int index, const MapData* param) {
   if (index < 0) return -1;
   if (delay_ms == 0) {
-    if (LuaHandler* handler = controller_hooks::case_lua_handler()) {
+    if (LuaHandler* handler = script_hooks::case_handler()) {
       if (param != nullptr) {
         handler->execute_function_by_mapping_index(index, "m", const_cast<MapData*>(param));
       } else {
@@ -91,7 +91,7 @@ void LuaUtils::download(const std::string&, int, int) {}
 void on_timer_call_back(uint32_t timer_id, MapData& info) {
   const std::string name = info.get_string("func_name");
   if (!name.empty()) {
-    if (LuaHandler* handler = controller_hooks::case_lua_handler()) {
+    if (LuaHandler* handler = script_hooks::case_handler()) {
       handler->call_function_with_name(name);
     }
   }
@@ -99,12 +99,13 @@ void on_timer_call_back(uint32_t timer_id, MapData& info) {
 }
 
 void on_timer_call_back_by_func(uint32_t timer_id, MapData& info) {
-  if (const int* index = info.get_int("callback_id")) {
-    if (LuaHandler* handler = controller_hooks::case_lua_handler()) {
+  if (const int* found = info.get_int("callback_id")) {
+    const int index = *found;
+    if (LuaHandler* handler = script_hooks::case_handler()) {
       if (MapData* param = info.get_map_data("param")) {
-        handler->execute_function_by_mapping_index(*index, "m", param);
+        handler->execute_function_by_mapping_index(index, "m", param);
       } else {
-        handler->execute_function_by_mapping_index(*index, nullptr);
+        handler->execute_function_by_mapping_index(index, nullptr);
       }
     }
   }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "areffect/engine/bridge/ar_bridge.h"
-#include "areffect/engine/bridge/controller_hooks.h"
+#include "areffect/engine/base/application/script_hooks.h"
 #include "areffect/engine/script/ar_script_vm.h"
 #include "areffect/engine/script/lua_executor.h"
 #include "areffect/engine/script/lua_handler.h"
@@ -21,7 +21,7 @@ class ScriptFixture {
 
   ScriptFixture() {
     current_ = this;
-    ae::controller_hooks::set_case_lua_handler_query([] { return current_->vm.get_handler(); });
+    ae::LuaHandler::install_script_hooks([] { return current_->vm.get_handler(); });
     ae::ArBridge::get_instance()->register_msg_to_top_handler(
         0,
         [this](int type, int, const ae::MapData& payload, int) {
@@ -31,7 +31,7 @@ class ScriptFixture {
   }
   ~ScriptFixture() {
     ae::ArBridge::get_instance()->remove_msg_to_top_handler();
-    ae::controller_hooks::set_case_lua_handler_query(nullptr);
+    ae::script_hooks::install({});
     current_ = nullptr;
   }
 

@@ -287,8 +287,7 @@ bool LuaHandler::execute_function_by_mapping_index(int index, const char* format
   return ok;
 }
 
-bool LuaHandler::execute_function_by_mapping_index_v(int index, const char* format,
-                                                     va_list args) {
+bool LuaHandler::execute_function_by_mapping_index_v(int index, const char* format, va_list args) {
   if (index < 0 || state_ == nullptr) return false;
   lua_getfield(state_, LUA_REGISTRYINDEX, USER_DEFINED_LUA_FUNCTION_ACHE_TABLE);
   if (!lua_istable(state_, -1)) {
@@ -452,13 +451,13 @@ void LuaHandler::handle_message(int type, int, const MapData& payload) {
   }
 }
 
-void LuaHandler::run_script(const std::string& text) {
-  if (text.empty() || state_ == nullptr) return;
+bool LuaHandler::run_script(const std::string& text) {
+  if (text.empty() || state_ == nullptr) return false;
   const int top = lua_gettop(state_);
-  if (luaL_loadbuffer(state_, text.data(), text.size(), "script-block") == 0) {
-    (void)lua_pcall(state_, 0, 0, 0);
-  }
+  const bool ok = luaL_loadbuffer(state_, text.data(), text.size(), "script-block") == 0 &&
+                  lua_pcall(state_, 0, 0, 0) == 0;
   lua_settop(state_, top);
+  return ok;
 }
 
 void LuaHandler::create_lua_table_and_put_it_on_top(const MapData& payload) {

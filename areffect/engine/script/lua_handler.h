@@ -68,8 +68,9 @@ class LuaHandler {
   int native_message_function_index() const { return native_message_index_; }
 
   void handle_message(int type, int msg_id, const MapData& payload);
-  // Runs the text as the chunk "script-block"; errors are dropped.
-  void run_script(const std::string& text);
+  // Runs the text as the chunk "script-block"; errors are dropped. True when
+  // it ran through.
+  bool run_script(const std::string& text);
 
   void create_lua_table_and_put_it_on_top(const MapData& payload);
   void create_lua_table_and_put_it_on_top(const ArrayData& payload);

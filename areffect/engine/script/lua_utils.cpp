@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "areffect/engine/base/utils/simple_timer.h"
 #include "areffect/engine/base/application/script_hooks.h"
+#include "areffect/engine/base/utils/simple_timer.h"
 #include "areffect/engine/bridge/map_data.h"
 #include "areffect/engine/script/lua_handler.h"
 

@@ -15,6 +15,7 @@
 #include "areffect/engine/bridge/map_data.h"
 #include "areffect/render/base/context.h"
 #include "areffect/render/filter/filter.h"
+#include "areffect/render/filter/engine_filter.h"
 #include "areffect/render/filter/utility_filters.h"
 #include "areffect/render/manager/filter_manager.h"
 
@@ -77,6 +78,7 @@ std::once_flag g_classes_once;
 void FilterManager::register_filter_class() {
   std::call_once(g_classes_once, [] {
     Filter::_register_filter_class("Tex2DFilter", [] { return Tex2DFilter::create(); });
+    Filter::_register_filter_class("EngineFilter", [] { return EngineFilter::create(); });
   });
   if (_effect_filter_register != nullptr) _effect_filter_register->on_filter_classes_registered();
 }

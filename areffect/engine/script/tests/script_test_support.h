@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "areffect/engine/bridge/ar_bridge.h"
 #include "areffect/engine/base/application/script_hooks.h"
+#include "areffect/engine/bridge/ar_bridge.h"
 #include "areffect/engine/script/ar_script_vm.h"
 #include "areffect/engine/script/lua_executor.h"
 #include "areffect/engine/script/lua_handler.h"

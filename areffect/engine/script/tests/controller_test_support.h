@@ -13,6 +13,7 @@
 #include "areffect/engine/base/application/resource_manager.h"
 #include "areffect/engine/base/utils/simple_timer.h"
 #include "areffect/engine/bridge/ar_bridge.h"
+#include "areffect/engine/script/ar_script_vm.h"
 
 // A fresh controller per test, the messages it sends up, and package
 // folders written on the fly.

@@ -65,6 +65,22 @@ bool take_flag(lua_State* state, const char* table, void* object, bool clear) {
   return set;
 }
 
+// When the state closes: the objects scripts made with `new` and never
+// deleted go with it.
+int free_manual_objects(lua_State* state) {
+  lua_pushstring(state, kManualTable);
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  if (!lua_istable(state, -1)) return 0;
+  lua_pushnil(state);
+  while (lua_next(state, -2) != 0) {
+    auto deleter = reinterpret_cast<void (*)(void*)>(lua_touserdata(state, -1));
+    if (deleter != nullptr) deleter(lua_touserdata(state, -2));
+    lua_pop(state, 1);
+  }
+  lua_pop(state, 1);
+  return 0;
+}
+
 }  // namespace
 
 std::string arg_string(lua_State* state, int index) {
@@ -122,13 +138,13 @@ void push_collected(lua_State* state, void* object, const char* type) {
   if (object != nullptr && !lua_isnil(state, -1)) tolua_register_gc(state, lua_gettop(state));
 }
 
-void push_manual(lua_State* state, void* object, const char* type) {
+void push_manual(lua_State* state, void* object, const char* type, void (*deleter)(void*)) {
   push_ref(state, object, type);
   if (object == nullptr || lua_isnil(state, -1)) return;
   lua_pushstring(state, kManualTable);
   lua_rawget(state, LUA_REGISTRYINDEX);
   lua_pushlightuserdata(state, object);
-  lua_pushboolean(state, 1);
+  lua_pushlightuserdata(state, reinterpret_cast<void*>(deleter));
   lua_rawset(state, -3);
   lua_pop(state, 1);
 }
@@ -162,6 +178,12 @@ int tolua_ar_base_open(lua_State* state) {
   lua_pushstring(state, binding::kManualTable);
   lua_newtable(state);
   lua_rawset(state, LUA_REGISTRYINDEX);
+  lua_newuserdata(state, 1);  // a sentinel whose finalizer runs at close
+  lua_newtable(state);
+  lua_pushcfunction(state, binding::free_manual_objects);
+  lua_setfield(state, -2, "__gc");
+  lua_setmetatable(state, -2);
+  lua_setfield(state, LUA_REGISTRYINDEX, "ar_base_script_owned_sentinel");
 
   tolua_module(state, nullptr, 0);
   tolua_beginmodule(state, nullptr);

@@ -31,8 +31,17 @@ void push_string(lua_State* state, const std::string& text);
 void push_ref(lua_State* state, const void* object, const char* type);
 // A script-owned object freed when Lua collects its box.
 void push_collected(lua_State* state, void* object, const char* type);
-// A script-owned object made by `new`, freed only by `delete`.
-void push_manual(lua_State* state, void* object, const char* type);
+// A script-owned object made by `new`, freed by `delete`, or with the
+// deleter when the state closes.
+void push_manual(lua_State* state, void* object, const char* type, void (*deleter)(void*));
+template <class T>
+void delete_as(void* object) {
+  delete static_cast<T*>(object);
+}
+template <class T>
+void push_manual(lua_State* state, T* object, const char* type) {
+  push_manual(state, object, type, &delete_as<T>);
+}
 // Takes the box's object back from the script when the script owns it
 // (made by new, new_local or as a copy) and leaves the box empty; null for
 // engine-owned references, which `delete` must not free.

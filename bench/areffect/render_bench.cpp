@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "areffect/qzar_effect/effect_render_opengl.h"
 #include "areffect/render/base/context.h"
 #include "areffect/render/filter/utility_filters.h"
 #include "areffect/render/gl/framebuffer_object.h"
@@ -73,7 +75,8 @@ BENCHMARK(BM_Tex2DFilterAndFourChannelReader)->Unit(benchmark::kMillisecond);
 void BM_BareReadPixels(benchmark::State& state) {
   Gl& g = gl();
   auto fa = ae::FramebufferObject::_s_default_framebuffer_attributes;
-  ae::FramebufferObject* fb = ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
+  ae::FramebufferObject* fb =
+      ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
   fb->bind_texture(g.frame);
   fb->active();
   std::vector<unsigned char> out(static_cast<size_t>(kW) * kH * 4);
@@ -119,13 +122,38 @@ void BM_ManagerFrameUploadRenderReadBgra(benchmark::State& state) {
 }
 BENCHMARK(BM_ManagerFrameUploadRenderReadBgra)->Unit(benchmark::kMillisecond);
 
-// The floor for the frame above: the same upload and a bare read.
+// The effect library's frame path: a BGRA frame uploaded, rendered through
+// one filter into the output texture and read back through the pack buffers.
+void BM_EffectRenderOpenglBgra(benchmark::State& state) {
+  gl();
+  ae::FilterManager* fm = ae::FilterManager::get_instance();
+  fm->create_input_source(ae::SOURCE_TYPE_CAMERA, ae::NO_ROTATION, 0);
+  const std::string id = fm->create_filter("Tex2DFilter", "benchFramePath", false);
+  fm->connect_filter_to_camera(id);
+  fm->connect_filter_to_output(id);
+  auto ta = ae::TextureObject::_s_default_texture_attributes;
+  ae::TextureObject* out = ae::Context::get_instance()->texture_cache()->fetch_object(kW, kH, &ta);
+  const std::string target = fm->create_output_target(out, ae::NO_ROTATION, ae::FILL_MODE_STRETCH);
+  fm->set_output_target_size_by_addr(target, kW, kH);
+  out->release(true);
+  std::vector<unsigned char> px(static_cast<size_t>(kW) * kH * 4, 90);
+  {
+    qzar::EffectRenderOpengl render(kW, kH);
+    for (auto _ : state) benchmark::DoNotOptimize(render.update_render(px.data(), 3, kW, kH));
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 4);
+  ae::FilterManager::release_instance();
+}
+BENCHMARK(BM_EffectRenderOpenglBgra)->Unit(benchmark::kMillisecond);
+
+// The floor for the frames above: the same upload and a bare read.
 void BM_BareUploadAndReadPixels(benchmark::State& state) {
   Gl& g = gl();
   std::vector<unsigned char> px(static_cast<size_t>(kW) * kH * 4, 90);
   std::vector<unsigned char> out(px.size());
   auto fa = ae::FramebufferObject::_s_default_framebuffer_attributes;
-  ae::FramebufferObject* fb = ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
+  ae::FramebufferObject* fb =
+      ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
   fb->bind_texture(g.frame);
   fb->active();
   for (auto _ : state) {

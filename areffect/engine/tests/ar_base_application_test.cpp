@@ -27,7 +27,10 @@ class UpwardMessages {
   };
   UpwardMessages() {
     ae::ArBridge::get_instance()->register_msg_to_top_handler(
-        0, [this](int type, int, const MapData& payload, int) { sent.push_back({type, payload}); },
+        0,
+        [this](int type, int, const MapData& payload, int) {
+          sent.push_back({type, payload});
+        },
         0);
   }
   ~UpwardMessages() { ae::ArBridge::get_instance()->remove_msg_to_top_handler(); }
@@ -56,13 +59,20 @@ TEST(ARBaseApplicationTest, PauseAndResumeFollowTheUserFlag) {
   for (const auto& c : cases) {
     ARBaseApplication app;
     for (const auto& step : c.steps) {
-      if (step == "start") app.start();
-      else if (step == "pause:u") app.pause(true);
-      else if (step == "pause:s") app.pause(false);
-      else if (step == "resume:u") app.resume(true);
-      else if (step == "resume:s") app.resume(false);
-      else if (step == "stop") app.stop();
-      else if (step == "reset") app.reset();
+      if (step == "start")
+        app.start();
+      else if (step == "pause:u")
+        app.pause(true);
+      else if (step == "pause:s")
+        app.pause(false);
+      else if (step == "resume:u")
+        app.resume(true);
+      else if (step == "resume:s")
+        app.resume(false);
+      else if (step == "stop")
+        app.stop();
+      else if (step == "reset")
+        app.reset();
     }
     EXPECT_EQ(app.get_status(), c.status) << c.name;
     EXPECT_EQ(app.is_paused_by_user(), c.paused_by_user) << c.name;
@@ -91,15 +101,17 @@ TEST(ARBaseApplicationTest, HooksRunInTheirOrder) {
   sm.will_reset = [&] { seen.push_back("will_reset"); };
   sm.did_reset = [&] { seen.push_back("did_reset"); };
   app.scene_callbacks().pause = [&] { seen.push_back("scene_pause"); };
-  app.music_callbacks().pause = [&](bool b) { seen.push_back(std::string("music_pause:") + (b ? "1" : "0")); };
+  app.music_callbacks().pause = [&](bool b) {
+    seen.push_back(std::string("music_pause:") + (b ? "1" : "0"));
+  };
   app.scene_callbacks().interrupt = [&] { seen.push_back("scene_interrupt"); };
   app.start();
   app.pause(true);
   app.reset();
   app.interrupt();
-  EXPECT_EQ(seen, (std::vector<std::string>{"scene_pause", "will_pause:0", "paused",
-                                            "music_pause:0", "will_reset", "did_reset",
-                                            "scene_interrupt"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"scene_pause", "will_pause:0", "paused", "music_pause:0",
+                                      "will_reset", "did_reset", "scene_interrupt"}));
   EXPECT_TRUE(app.is_interrupted());
 
   // Interrupted: scenes from JSON are refused.
@@ -117,7 +129,9 @@ TEST(ARBaseApplicationTest, HooksRunInTheirOrder) {
 TEST(ARBaseApplicationTest, WindowAndPreviewSizesGoToTheRenderParameters) {
   ARBaseApplication app;
   std::vector<std::pair<unsigned, unsigned>> told;
-  app.scene_manager_callbacks().window_size = [&](unsigned w, unsigned h) { told.emplace_back(w, h); };
+  app.scene_manager_callbacks().window_size = [&](unsigned w, unsigned h) {
+    told.emplace_back(w, h);
+  };
   app.set_window_size(0, 0);
   EXPECT_EQ(RenderContext::_s_resolution_w, 1080);
   EXPECT_EQ(RenderContext::_s_resolution_h, 1920);

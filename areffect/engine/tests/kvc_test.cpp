@@ -44,15 +44,24 @@ class Props : public ae::KVC {
                          void* out) override {
     const ae::PropertyNumber& out_cell = values[name];
     const ae::PropertyNumber& cell = out_cell;
-    if (*cell.type == typeid(int)) *static_cast<int*>(out) = out_cell.i;
-    else if (*cell.type == typeid(bool)) *static_cast<bool*>(out) = out_cell.b;
-    else if (*cell.type == typeid(float)) *static_cast<float*>(out) = out_cell.f;
-    else if (*cell.type == typeid(std::string)) *static_cast<std::string*>(out) = out_cell.s;
-    else if (*cell.type == typeid(ARVec2)) *static_cast<ARVec2*>(out) = out_cell.v2;
-    else if (*cell.type == typeid(ARVec3)) *static_cast<ARVec3*>(out) = out_cell.v3;
-    else if (*cell.type == typeid(ARVec4)) *static_cast<ARVec4*>(out) = out_cell.v4;
-    else if (*cell.type == typeid(ARMat44)) *static_cast<ARMat44*>(out) = out_cell.m44;
-    else if (*cell.type == typeid(ARQuat)) *static_cast<ARQuat*>(out) = out_cell.q;
+    if (*cell.type == typeid(int))
+      *static_cast<int*>(out) = out_cell.i;
+    else if (*cell.type == typeid(bool))
+      *static_cast<bool*>(out) = out_cell.b;
+    else if (*cell.type == typeid(float))
+      *static_cast<float*>(out) = out_cell.f;
+    else if (*cell.type == typeid(std::string))
+      *static_cast<std::string*>(out) = out_cell.s;
+    else if (*cell.type == typeid(ARVec2))
+      *static_cast<ARVec2*>(out) = out_cell.v2;
+    else if (*cell.type == typeid(ARVec3))
+      *static_cast<ARVec3*>(out) = out_cell.v3;
+    else if (*cell.type == typeid(ARVec4))
+      *static_cast<ARVec4*>(out) = out_cell.v4;
+    else if (*cell.type == typeid(ARMat44))
+      *static_cast<ARMat44*>(out) = out_cell.m44;
+    else if (*cell.type == typeid(ARQuat))
+      *static_cast<ARQuat*>(out) = out_cell.q;
   }
 
  private:
@@ -112,8 +121,7 @@ TEST(KVCTest, ObserversAreCalledOnlyForChangedValues) {
   ASSERT_EQ(scripts.calls.size(), 1u);
   EXPECT_EQ(scripts.calls[0].index, 11);
   EXPECT_EQ(scripts.calls[0].format, "sff");
-  EXPECT_EQ(scripts.calls[0].args,
-            (std::vector<std::string>{"speed", "2.000000", "2.500000"}));
+  EXPECT_EQ(scripts.calls[0].args, (std::vector<std::string>{"speed", "2.000000", "2.500000"}));
 
   // A change made behind the object's back shows on the next sweep, once.
   p.values["speed"].f = 3.0f;

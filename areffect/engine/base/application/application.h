@@ -13,15 +13,15 @@ class Scene;  // a scene of a 3D scene engine; none exists here
 
 // Hooks of a scene manager; an empty slot is skipped.
 struct SceneManagerCallbacks {
-  std::function<void()> paused;                        // pause, after will_pause
-  std::function<void()> resumed;                       // resume, after will_resume
-  std::function<void()> did_reset;                     // reset, after will_reset
-  std::function<void(bool)> will_pause;                // pause, first
-  std::function<void(bool)> will_resume;               // resume, first
-  std::function<void()> will_reset;                    // reset, first
-  std::function<void()> clear_screen;                  // clear_screen
+  std::function<void()> paused;                         // pause, after will_pause
+  std::function<void()> resumed;                        // resume, after will_resume
+  std::function<void()> did_reset;                      // reset, after will_reset
+  std::function<void(bool)> will_pause;                 // pause, first
+  std::function<void(bool)> will_resume;                // resume, first
+  std::function<void()> will_reset;                     // reset, first
+  std::function<void()> clear_screen;                   // clear_screen
   std::function<void(unsigned, unsigned)> window_size;  // set_window_size
-  std::function<void()> destroyed;                     // the destructor
+  std::function<void()> destroyed;                      // the destructor
 };
 
 using FrameStep = std::function<void()>;

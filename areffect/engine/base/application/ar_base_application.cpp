@@ -7,6 +7,7 @@
 #endif
 #include <GL/gl.h>
 #include <GL/glext.h>
+
 #include <glm/geometric.hpp>
 
 #include "areffect/engine/base/application/render_context.h"
@@ -256,8 +257,7 @@ int ARBaseApplication::script_callback(const std::string& name) const {
   return found == script_callbacks_.end() ? 0 : found->second;
 }
 
-void ARBaseApplication::run_script_data_callback(const std::string& name,
-                                                 const MapData& payload) {
+void ARBaseApplication::run_script_data_callback(const std::string& name, const MapData& payload) {
   const int index = script_callback(name);
   if (index == 0 || lua_handler_ == nullptr) return;
   script_hooks::execute_function_by_mapping_index(lua_handler_, index, "m", &payload);

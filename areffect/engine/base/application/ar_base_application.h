@@ -89,8 +89,8 @@ class ARBaseApplication : public Application {
                            const std::string& third);
 
   // Texts of three numbers ("x,y,z"); an empty one leaves the camera alone.
-  void set_camera_look_at(const std::string& eye, const std::string& target,
-                          const std::string& up, bool flag);
+  void set_camera_look_at(const std::string& eye, const std::string& target, const std::string& up,
+                          bool flag);
   void set_active_scene_camera_look_at(const std::string& eye, const std::string& target,
                                        const std::string& up, bool flag);
   void reset_active_scene_camera_look_at(bool flag);
@@ -109,13 +109,13 @@ class ARBaseApplication : public Application {
   void run_capture_data_handle_callback(const MapData& payload);
 
   // Device services: one message each to the host side.
-  void open_imu_service(int type, int init_pos);  // 301
-  void close_imu_service();                       // 303
-  void reset_imu_location(int with_interaction);  // 305
-  void mirror_driven_data(bool mirrored);         // 306
-  void switch_app_type(const std::string& type);  // 401
-  void open_url(const std::string& url, int type);  // 1301
-  void call(const std::string& number);             // 1401
+  void open_imu_service(int type, int init_pos);                     // 301
+  void close_imu_service();                                          // 303
+  void reset_imu_location(int with_interaction);                     // 305
+  void mirror_driven_data(bool mirrored);                            // 306
+  void switch_app_type(const std::string& type);                     // 401
+  void open_url(const std::string& url, int type);                   // 1301
+  void call(const std::string& number);                              // 1401
   void vibrate(int type, int interval, const std::string& pattern);  // 1501
 
   void play_bg_music(const std::string& path, int repeat_count, float delay);

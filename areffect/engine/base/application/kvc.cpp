@@ -88,15 +88,24 @@ void* PropertyNumber::value_address() {
 
 void PropertyNumber::set_value(const void* address) {
   if (address == nullptr || type == nullptr) return;
-  if (*type == typeid(int)) i = *static_cast<const int*>(address);
-  else if (*type == typeid(bool)) b = *static_cast<const bool*>(address);
-  else if (*type == typeid(float)) f = *static_cast<const float*>(address);
-  else if (*type == typeid(std::string)) s = *static_cast<const std::string*>(address);
-  else if (*type == typeid(ARVec2)) v2 = *static_cast<const ARVec2*>(address);
-  else if (*type == typeid(ARVec3)) v3 = *static_cast<const ARVec3*>(address);
-  else if (*type == typeid(ARVec4)) v4 = *static_cast<const ARVec4*>(address);
-  else if (*type == typeid(ARMat44)) m44 = *static_cast<const ARMat44*>(address);
-  else if (*type == typeid(ARQuat)) q = *static_cast<const ARQuat*>(address);
+  if (*type == typeid(int))
+    i = *static_cast<const int*>(address);
+  else if (*type == typeid(bool))
+    b = *static_cast<const bool*>(address);
+  else if (*type == typeid(float))
+    f = *static_cast<const float*>(address);
+  else if (*type == typeid(std::string))
+    s = *static_cast<const std::string*>(address);
+  else if (*type == typeid(ARVec2))
+    v2 = *static_cast<const ARVec2*>(address);
+  else if (*type == typeid(ARVec3))
+    v3 = *static_cast<const ARVec3*>(address);
+  else if (*type == typeid(ARVec4))
+    v4 = *static_cast<const ARVec4*>(address);
+  else if (*type == typeid(ARMat44))
+    m44 = *static_cast<const ARMat44*>(address);
+  else if (*type == typeid(ARQuat))
+    q = *static_cast<const ARQuat*>(address);
 }
 
 std::string PropertyNumber::to_string() const {
@@ -168,7 +177,9 @@ void KVC::get_property_generic(const std::string& name, void* out, const std::ty
   get_property_impl(name, prefix, suffix, out);
 }
 
-void KVC::set_property_int(const std::string& n, int v) { set_property_generic(n, &v, typeid(int)); }
+void KVC::set_property_int(const std::string& n, int v) {
+  set_property_generic(n, &v, typeid(int));
+}
 void KVC::set_property_bool(const std::string& n, bool v) {
   set_property_generic(n, &v, typeid(bool));
 }
@@ -243,21 +254,20 @@ void KVC::check_observer(const std::string& name) {
   // Varargs promote bool to int and float to double, as the format expects.
   if (*type == typeid(int)) {
     script_hooks::execute_function_by_mapping_index(handler, index, format, name.c_str(), last.i,
-                                                     now.i);
+                                                    now.i);
   } else if (*type == typeid(bool)) {
-    script_hooks::execute_function_by_mapping_index(handler, index, format, name.c_str(),
-                                                     static_cast<int>(last.b),
-                                                     static_cast<int>(now.b));
+    script_hooks::execute_function_by_mapping_index(
+        handler, index, format, name.c_str(), static_cast<int>(last.b), static_cast<int>(now.b));
   } else if (*type == typeid(float)) {
     script_hooks::execute_function_by_mapping_index(handler, index, format, name.c_str(),
-                                                     static_cast<double>(last.f),
-                                                     static_cast<double>(now.f));
+                                                    static_cast<double>(last.f),
+                                                    static_cast<double>(now.f));
   } else if (*type == typeid(std::string)) {
     script_hooks::execute_function_by_mapping_index(handler, index, format, name.c_str(),
-                                                     last.s.c_str(), now.s.c_str());
+                                                    last.s.c_str(), now.s.c_str());
   } else {
     script_hooks::execute_function_by_mapping_index(handler, index, format, name.c_str(),
-                                                     last.value_address(), now.value_address());
+                                                    last.value_address(), now.value_address());
   }
   last = now;
 }

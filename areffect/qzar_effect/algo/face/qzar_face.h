@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "areffect/qzar_effect/algo/face/face_frame.h"
+#include "areffect/engine/face/face_frame.h"
 #include "vision/qzface.h"
 
 namespace qzar {

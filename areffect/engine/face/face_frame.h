@@ -1,10 +1,13 @@
 #pragma once
 // The face record the algorithm side hands the landmark store for one frame:
 // a status and eight lists. Face tracking fills the boxes and the landmark
-// lists; the other lists belong to producers that fill them.
+// lists; the other lists belong to producers that fill them. A head pose or
+// skeleton may be missing (null) for a face the producer could not judge; the
+// store then keeps what it had.
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +40,7 @@ struct Joint {
 };
 
 struct Skeleton {
-  std::map<std::string, Joint> joints;  // by joint name
+  std::map<std::string, std::unique_ptr<Joint>> joints;  // by joint name; null: none
 };
 
 struct FaceAttribute {
@@ -49,11 +52,11 @@ struct IFaceFrame {
   std::vector<fau::FaceBox> face_boxes;
   std::vector<int32_t> face_ids;
   std::vector<std::vector<fau::Point2D>> landmarks;  // one list per face, box order
-  std::vector<HeadPose> head_poses;
-  std::vector<std::string> strings;
-  std::vector<Skeleton> skeletons;
+  std::vector<std::unique_ptr<HeadPose>> head_poses;
+  std::vector<std::vector<std::string>> strings;  // one list per face
+  std::vector<std::unique_ptr<Skeleton>> skeletons;
   std::vector<std::vector<fau::Point2D>> second_points;
-  std::vector<FaceAttribute> attributes;
+  std::vector<std::vector<FaceAttribute>> attributes;  // one list per face
 };
 
 }  // namespace faceAR

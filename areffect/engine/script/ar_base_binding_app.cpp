@@ -1,10 +1,11 @@
-// The application layer for scripts: key-value properties, applications
-// and their controller.
+// The application layer for scripts: key-value properties, the face
+// landmark store, applications and their controller.
 #include <memory>
 
 #include "areffect/engine/base/application/ar_application.h"
 #include "areffect/engine/base/application/ar_application_controller.h"
 #include "areffect/engine/bridge/map_data.h"
+#include "areffect/engine/face/land_mark.h"
 #include "areffect/engine/script/ar_script_vm.h"
 #include "areffect/engine/script/binding_support.h"
 #include "areffect/engine/script/lua_handler.h"
@@ -609,10 +610,36 @@ void open_controller(lua_State* state) {
   tolua_endmodule(state);
 }
 
+// --- LandMark ---
+
+constexpr const char* kLandMark = "ae::LandMark";
+
+int lm_get_instance(lua_State* state) {
+  push_ref(state, LandMark::get_instance(), kLandMark);
+  return 1;
+}
+int lm_set_data_update_state(lua_State* state) {
+  if (auto* store = arg_object<LandMark>(state, 1, kLandMark)) {
+    store->set_data_update_state(arg_int(state, 2));
+  }
+  return 0;
+}
+
+void open_land_mark(lua_State* state) {
+  tolua_cclass(state, "LandMark", kLandMark, "", nullptr);
+  tolua_beginmodule(state, "LandMark");
+  tolua_constant(state, "RUNNING", 0);
+  tolua_constant(state, "PAUSE", 1);
+  tolua_function(state, "get_instance", lm_get_instance);
+  tolua_function(state, "set_data_update_state", lm_set_data_update_state);
+  tolua_endmodule(state);
+}
+
 }  // namespace
 
 void open_application_classes(lua_State* state) {
   open_kvc(state);
+  open_land_mark(state);
   open_application(state);
   open_controller(state);
 }

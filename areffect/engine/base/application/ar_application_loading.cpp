@@ -4,6 +4,7 @@
 #include "areffect/engine/base/application/resource_manager.h"
 #include "areffect/engine/base/utils/constants.h"
 #include "areffect/engine/bridge/ar_bridge.h"
+#include "areffect/engine/face/land_mark.h"
 #include "areffect/engine/script/ar_script_vm.h"
 #include "areffect/engine/script/lua_executor.h"
 #include "areffect/render/base/context.h"
@@ -131,6 +132,7 @@ void ARApplicationController::unload_templete() {
 }
 
 void ARApplicationController::unloadAssets() {
+  LandMark::get_instance()->set_data_update_state(0);
   if (current_ != nullptr && current_->get_current_scene() != nullptr) {
     current_->stop_current_case();
   }

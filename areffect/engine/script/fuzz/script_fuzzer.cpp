@@ -1,10 +1,9 @@
 // Script text as the host sends it (message 2001), run in a fresh script
 // machine under an instruction budget and a memory ceiling, then the
 // script's table `t` through the payload conversions both ways.
-#include <lua.hpp>
-
 #include <cstddef>
 #include <cstdint>
+#include <lua.hpp>
 #include <string>
 
 #include "areffect/engine/base/application/ar_application_controller.h"

@@ -5,6 +5,8 @@
 
 #include "areffect/engine/base/application/ar_engine_interface.h"
 #include "areffect/engine/base/application/render_context.h"
+#include "areffect/engine/face/land_mark.h"
+#include "areffect/qzar_effect/effect_render_opengl.h"
 #include "areffect/render/base/context.h"
 #include "areffect/render/filter/engine_filter.h"
 #include "areffect/render/gl/gl_api.h"
@@ -52,7 +54,8 @@ class LuaCaseTest : public ControllerTest {
   // A solid RGBA camera frame.
   GLuint camera_texture(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
     std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
+    for (size_t i = 0; i < px.size(); i += 4)
+      px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -82,7 +85,7 @@ TEST_F(LuaCaseTest, ThePackageBuildsItsPipelineAndTheEngineBlendsOverTheCamera) 
   // The recorder's copy keeps the float; copies drop the extra integers.
   const float* checks = ready[0].payload.get_float("checks");
   ASSERT_NE(checks, nullptr);
-  EXPECT_EQ(*checks, 23.0f);
+  EXPECT_EQ(*checks, 24.0f);
 
   // The engine state the script left.
   ae::ARApplication* app = controller_->get_current_ar_application();
@@ -95,6 +98,7 @@ TEST_F(LuaCaseTest, ThePackageBuildsItsPipelineAndTheEngineBlendsOverTheCamera) 
   EXPECT_TRUE(engine->is_enable());
   EXPECT_EQ(engine->engine_width(), 640);
   EXPECT_EQ(engine->engine_height(), 360);
+  EXPECT_EQ(ae::LandMark::get_instance()->get_data_update_state(), 1);
   const std::string tint = fm_->get_filter_id_by_name("caseTint", false);
   EXPECT_FLOAT_EQ(fm_->get_float_property_value(tint, "strength"), 0.5f);
 
@@ -149,6 +153,35 @@ TEST_F(LuaCaseTest, ThePackageBuildsItsPipelineAndTheEngineBlendsOverTheCamera) 
   EXPECT_NEAR(pixel(100, 100)[0], 100, 2);
   EXPECT_NEAR(pixel(100, 100)[1], 100, 2);
   fm_->release_pixel_read_target_list();
+
+  // Through the effect library's frame path: a 640 x 360 BGRA frame in and
+  // back, blended again.
+  ae::ar_filter_manager_set_engine_blend_state(1);
+  std::vector<unsigned char> bgra(640 * 360 * 4);
+  for (size_t i = 0; i < bgra.size(); i += 4) {
+    bgra[i] = 50, bgra[i + 1] = 100, bgra[i + 2] = 200, bgra[i + 3] = 255;
+  }
+  double now = 1000;
+  qzar::EffectRenderOpengl frame_path(640, 360, [&] { return now; });
+  const uint8_t* picture = nullptr;
+  for (int i = 0; i < 3; ++i, now += 30)
+    picture = frame_path.update_render(bgra.data(), 3, 640, 360);
+  ASSERT_NE(picture, nullptr);
+  for (int y : {5, 355}) {
+    const uint8_t* left = picture + (static_cast<size_t>(y) * 640 + 100) * 4;
+    EXPECT_NEAR(left[0], 0, 2);  // B, G, R, A
+    EXPECT_NEAR(left[1], 255, 2);
+    EXPECT_NEAR(left[2], 0, 2);
+    const uint8_t* right = picture + (static_cast<size_t>(y) * 640 + 600) * 4;
+    EXPECT_NEAR(right[0], 50, 2);
+    EXPECT_NEAR(right[1], 100, 2);
+    EXPECT_NEAR(right[2], 100, 2);
+    EXPECT_NEAR(right[3], 255, 2);
+  }
+  frame_path.release();
+
+  controller_->unloadAssets();
+  EXPECT_EQ(ae::LandMark::get_instance()->get_data_update_state(), 0);
 }
 
 TEST_F(LuaCaseTest, AnEngineFilterNeverEnabledLeavesTheApplicationAlone) {

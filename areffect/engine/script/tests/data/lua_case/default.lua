@@ -67,6 +67,10 @@ check(P:print(built, 0) == '{"level":3}', "json print")
 P:delete_root(doc)
 P:delete_root(built)
 
+-- The face store: freeze its data while the effect does not need faces.
+check(ae.LandMark.PAUSE == 1 and ae.LandMark.RUNNING == 0, "store states")
+ae.LandMark:get_instance():set_data_update_state(ae.LandMark.PAUSE)
+
 -- Delayed calls fire on the engine's frames.
 delayed = 0
 function on_delay() delayed = delayed + 1 end

@@ -87,6 +87,21 @@ bool push_cell(lua_State* state, const MapDataWrapper& cell) {
   return false;
 }
 
+// Stores the cell under the key that push_key pushes into the table on top
+// of the stack; kinds scripts do not get are left out. False when the stack
+// cannot grow.
+template <class PushKey>
+bool set_field(lua_State* state, const MapDataWrapper& cell, PushKey push_key) {
+  if (lua_checkstack(state, 3) == 0) return false;
+  push_key();
+  if (!push_cell(state, cell)) {
+    lua_pop(state, 1);
+    return true;
+  }
+  lua_settable(state, -3);
+  return true;
+}
+
 // The object of a box of that script type (or its const form); null otherwise.
 void* box_of(lua_State* state, int index, const char* type) {
   if (!type_registered(state, type)) return nullptr;
@@ -478,14 +493,11 @@ void LuaHandler::mapdata_to_lua_table(lua_State* state, const MapData& payload) 
 }
 
 bool LuaHandler::convert_map_data_to_lua_table_recursive(lua_State* state, const MapData& payload) {
-  for (const auto& [key, cell] : payload.entries()) {
-    if (lua_checkstack(state, 3) == 0) return false;
-    lua_pushlstring(state, key.data(), key.size());
-    if (!push_cell(state, cell)) {
-      lua_pop(state, 1);
-      continue;
+  for (const auto& entry : payload.entries()) {
+    const std::string& key = entry.first;
+    if (!set_field(state, entry.second, [&] { lua_pushlstring(state, key.data(), key.size()); })) {
+      return false;
     }
-    lua_settable(state, -3);
   }
   return true;
 }
@@ -494,13 +506,9 @@ bool LuaHandler::convert_array_data_to_lua_table_recursive(lua_State* state,
                                                            const ArrayData& payload) {
   const auto& cells = payload.cells();
   for (size_t i = 0; i < cells.size(); ++i) {
-    if (lua_checkstack(state, 3) == 0) return false;
-    lua_pushinteger(state, static_cast<lua_Integer>(i));
-    if (!push_cell(state, cells[i])) {
-      lua_pop(state, 1);
-      continue;
+    if (!set_field(state, cells[i], [&] { lua_pushinteger(state, static_cast<lua_Integer>(i)); })) {
+      return false;
     }
-    lua_settable(state, -3);
   }
   return true;
 }

@@ -133,8 +133,8 @@ class ARApplicationController {
   void forget(const ARApplication* app);
   void remove_application(const ARApplication* app);
   void send_load_failure(int type, int case_id);
-  bool complete_case_loading(int case_id);
-  bool complete_templete_loading(int case_id);
+  // A case or template load; see load_assets_with_path.
+  bool load_package(const std::string& folder, bool templete);
 
   MapData environment_;
   MapData native_data_pipe_;

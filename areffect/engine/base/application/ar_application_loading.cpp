@@ -35,71 +35,52 @@ void ARApplicationController::send_load_failure(int type, int case_id) {
 }
 
 bool ARApplicationController::load_assets_with_path(const std::string& folder) {
-  interrupted_ = true;
-  templete_loading_ = false;
-  // Applications of the case being replaced run on its machine's scripts;
-  // they go before the machine does.
-  retire_applications_of(case_vm_.get());
-  drop_script_machine(case_vm_);
-  case_vm_ = std::make_unique<ARScriptVM>();
-  fill_device_info_for_lua();
-  const int case_id = generate_case_id();
-  context_.case_id = case_id;
-  context_.package_path = folder;
-  ResourceManager::get_instance()->init_data_path(folder);
-  const std::string entry = folder + "/" + Constants::default_lua_file;
-  if (!case_vm_->get_executor()->do_file(entry)) {
-    send_load_failure(kCaseLoaded, case_id);
-    return false;
-  }
-  bool result = false;
-  Context::get_instance()->run_sync([&] { result = complete_case_loading(case_id); });
-  return result;
-}
-
-bool ARApplicationController::complete_case_loading(int case_id) {
-  if (engine_callback_.loading_complete) engine_callback_.loading_complete();
-  if (current_ == nullptr) {
-    send_load_failure(kCaseLoaded, case_id);
-    return false;
-  }
-  current_->on_case_loading_complete(true);
-  interrupted_ = false;
-  return true;
+  return load_package(folder, false);
 }
 
 bool ARApplicationController::load_templete_with_path(const std::string& folder) {
+  return load_package(folder, true);
+}
+
+bool ARApplicationController::load_package(const std::string& folder, bool templete) {
   interrupted_ = true;
-  templete_loading_ = true;
-  retire_applications_of(templete_vm_.get());
-  drop_script_machine(templete_vm_);
-  templete_vm_ = std::make_unique<ARScriptVM>();
+  templete_loading_ = templete;
+  std::unique_ptr<ARScriptVM>& vm = templete ? templete_vm_ : case_vm_;
+  // Applications of the package being replaced run on its machine's
+  // scripts; they go before the machine does.
+  retire_applications_of(vm.get());
+  drop_script_machine(vm);
+  vm = std::make_unique<ARScriptVM>();
   fill_device_info_for_lua();
   const int case_id = generate_case_id();
   context_.case_id = case_id;
   context_.package_path = folder;
   ResourceManager* resources = ResourceManager::get_instance();
   resources->init_data_path(folder);
-  resources->set_templete_data_path(resources->get_data_path());
-  const std::string entry = folder + "/" + Constants::default_lua_file;
-  if (!templete_vm_->get_executor()->do_file(entry)) {
-    send_load_failure(kTempleteLoaded, case_id);
+  if (templete) resources->set_templete_data_path(resources->get_data_path());
+  const int report = templete ? kTempleteLoaded : kCaseLoaded;
+  if (!vm->get_executor()->do_file(folder + "/" + Constants::default_lua_file)) {
+    send_load_failure(report, case_id);
     return false;
   }
   bool result = false;
-  Context::get_instance()->run_sync([&] { result = complete_templete_loading(case_id); });
+  Context::get_instance()->run_sync([&] {
+    // The completing step: the application the script made reports the load.
+    if (engine_callback_.loading_complete) engine_callback_.loading_complete();
+    ARApplication* app = templete ? templete_ : current_;
+    if (app == nullptr) {
+      send_load_failure(report, case_id);
+      return;
+    }
+    if (templete) {
+      app->on_templete_loading_complete(true);
+    } else {
+      app->on_case_loading_complete(true);
+    }
+    interrupted_ = false;
+    result = true;
+  });
   return result;
-}
-
-bool ARApplicationController::complete_templete_loading(int case_id) {
-  if (engine_callback_.loading_complete) engine_callback_.loading_complete();
-  if (templete_ == nullptr) {
-    send_load_failure(kTempleteLoaded, case_id);
-    return false;
-  }
-  templete_->on_templete_loading_complete(true);
-  interrupted_ = false;
-  return true;
 }
 
 void ARApplicationController::unload_current_asset_on_render_context() {

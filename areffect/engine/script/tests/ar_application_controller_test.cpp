@@ -319,3 +319,42 @@ TEST_F(ControllerTest, FlatInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerTest, ApplicationsFromScripts) {
+  ASSERT_TRUE(controller_->load_assets_with_path(package("case", kMakesApp)));
+  ARApplication* app = controller_->get_current_ar_application();
+  std::vector<std::string> scenes;
+  app->scene_callbacks().add_scene = [&](const std::string& a, const std::string& b,
+                                         const std::string& c) {
+    scenes.push_back(a + "|" + b + "|" + c);
+  };
+  EXPECT_TRUE(case_true(R"(
+    -- No scene engine: no scenes, an empty scene name.
+    assert(app:get_current_scene() == nil)
+    local scene, name = app:get_scene_by_name("s")
+    assert(scene == nil and name == "s")
+    assert(app:get_current_scene_name() == "")
+    local n1, p1, c1 = app:add_scene_from_json("two", "a.json")
+    assert(n1 == "two" and p1 == "a.json" and c1 == nil)
+    local n2, p2, c2 = app:add_scene_from_json("three", "b.json", "own.json")
+    assert(c2 == "own.json")
+    assert(app:get_screen_size().x == app:get_property_vec2("screen_size").x)
+    assert(app:get_engine_version() == "5.1.0" and app:get_lua_handler() ~= nil)
+
+    -- Observers: called on a change only, and not once removed.
+    seen = {}
+    app:add_observer_for_property("foreground", function(k, old, new) seen[#seen + 1] = tostring(new) end)
+    app:set_property_bool("foreground", true)   -- read-only property: no change
+    app:remove_observer_for_property("foreground")
+    assert(#seen == 0)
+    assert(app:get_property_int("foreground") == 0)  -- another kind reads the default
+    assert(ae.KVC.description(app):sub(1, 3) == "\n{ ")
+  )"));
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_EQ(scenes[0], "two|a.json|common_config.json");
+  EXPECT_EQ(scenes[1], "three|b.json|own.json");
+}
+
+}  // namespace

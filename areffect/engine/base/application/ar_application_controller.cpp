@@ -29,11 +29,8 @@ constexpr int kControllerDestroyed = 7;
 constexpr int kToNative = 1901;
 constexpr int kDelayedCall = 3001;
 
-void message_handler(int type, int, const MapData& payload) {
-  if (type != kDelayedCall) return;
-  if (ARApplicationController* controller = Singleton<ARApplicationController>::peek_instance()) {
-    controller->on_sdk_call_lua_fuc_message(payload);
-  }
+void message_handler(ARApplicationController* controller, int type, const MapData& payload) {
+  if (type == kDelayedCall) controller->on_sdk_call_lua_fuc_message(payload);
 }
 
 bool controller_interrupted() {
@@ -58,8 +55,11 @@ void controller_frame_update() {
 
 ARApplicationController::ARApplicationController() {
   templete_vm_ = std::make_unique<ARScriptVM>();
-  delayed_call_registration_ =
-      ArBridge::get_instance()->register_msg_handler(kDelayedCall, message_handler);
+  // Each controller answers its own registration; a script may make more
+  // than the shared one.
+  delayed_call_registration_ = ArBridge::get_instance()->register_msg_handler(
+      kDelayedCall,
+      [this](int type, int, const MapData& payload) { message_handler(this, type, payload); });
   controller_hooks::set_interrupt_query(controller_interrupted);
   controller_hooks::set_frame_update(controller_frame_update);
   LuaHandler::install_script_hooks(controller_case_handler);
@@ -72,10 +72,15 @@ ARApplicationController::~ARApplicationController() {
   drop_script_machine(templete_vm_);
   drop_script_machine(case_vm_);
   ArBridge::get_instance()->send_message(kControllerDestroyed, MapData());
-  controller_hooks::set_interrupt_query(nullptr);
-  controller_hooks::set_frame_update(nullptr);
-  controller_hooks::set_preference_store(nullptr);
-  script_hooks::install({});
+  // The seams answer for the shared controller; another one going (a script
+  // can make one) leaves them to it.
+  ARApplicationController* shared = Singleton<ARApplicationController>::peek_instance();
+  if (shared == nullptr || shared == this) {
+    controller_hooks::set_interrupt_query(nullptr);
+    controller_hooks::set_frame_update(nullptr);
+    controller_hooks::set_preference_store(nullptr);
+    script_hooks::install({});
+  }
 }
 
 bool ARApplicationController::start_main_applicaiton_from_context(
@@ -303,8 +308,12 @@ void ARApplicationController::resume_current_application_by_glsurface_resume() {
 
 void ARApplicationController::set_preference_platform(ARPreferenceInterface* platform) {
   if (platform == preference_.get()) return;
+  // Only the shared controller's platform serves the scripts' preferences;
+  // the seam moves before the old platform goes.
+  if (Singleton<ARApplicationController>::peek_instance() == this) {
+    controller_hooks::set_preference_store(platform);
+  }
   preference_.reset(platform);
-  controller_hooks::set_preference_store(preference_.get());
 }
 
 }  // namespace ae

@@ -358,3 +358,27 @@ TEST_F(ControllerTest, ApplicationsFromScripts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerTest, AControllerAScriptMakesLeavesTheSharedOneAlone) {
+  ASSERT_TRUE(controller_->load_assets_with_path(package("case", kMakesApp)));
+  EXPECT_TRUE(case_true(R"(
+    calls = 0
+    function counted() calls = calls + 1 end
+    local extra = ae.ARApplicationController:new()
+    extra:delete()
+  )"));
+  EXPECT_FALSE(ae::ar_application_controller_is_interrupt());
+  controller_->interrupt();
+  ae::MapData message;
+  message.put_string("func_name", "counted");
+  ae::ArBridge::get_instance()->receive_msg_from_top(3001, 1, message, -1);  // dropped
+  EXPECT_TRUE(case_true("assert(calls == 0)"));
+  ASSERT_TRUE(controller_->load_assets_with_path(package(
+      "again", std::string(kMakesApp) + "calls = 0\nfunction counted() calls = calls + 1 end")));
+  ae::ArBridge::get_instance()->receive_msg_from_top(3001, 2, message, -1);
+  EXPECT_TRUE(case_true("assert(calls == 1)"));  // once, by the shared controller
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "areffect/engine/script/ar_base_binding.h"
 
+#include "areffect/engine/bridge/handle_registry.h"
 #include "areffect/engine/script/binding_support.h"
 
 namespace ae {
@@ -119,6 +120,11 @@ bool is_box_of(lua_State* state, int index, const char* type) {
 void* object_of(lua_State* state, int index, const char* type) {
   if (!is_box_of(state, index, type)) return nullptr;
   return tolua_tousertype(state, index, nullptr);
+}
+
+void* live_object_of(lua_State* state, int index, const char* type, int kind) {
+  void* object = object_of(state, index, type);
+  return is_live_handle(static_cast<HandleKind>(kind), object) ? object : nullptr;
 }
 
 void push_string(lua_State* state, const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include "areffect/engine/base/application/ar_application.h"
 #include "areffect/engine/base/application/ar_application_controller.h"
+#include "areffect/engine/bridge/handle_registry.h"
 #include "areffect/engine/bridge/map_data.h"
 #include "areffect/engine/face/land_mark.h"
 #include "areffect/engine/script/ar_script_vm.h"
@@ -19,7 +20,12 @@ constexpr const char* kController = "ae::ARApplicationController";
 
 // --- KVC ---
 
-KVC* kvc_of(lua_State* state) { return arg_object<KVC>(state, 1, kKvc); }
+// Every KVC box holds an application (the class scripts get), so the KVC
+// part is reached through it.
+KVC* kvc_of(lua_State* state) {
+  return static_cast<ARApplication*>(
+      live_object_of(state, 1, kKvc, static_cast<int>(HandleKind::application)));
+}
 
 // Every setter and most getters end with the key.
 template <class F>
@@ -175,12 +181,11 @@ void open_kvc(lua_State* state) {
 }
 
 // --- ARApplication ---
-//
-// A box of "ae::ARApplication" holds the ARApplication pointer; its KVC
-// part is a base class, so the KVC functions get the right address only
-// through this cast, never by reinterpretation.
 
-ARApplication* app_of(lua_State* state) { return arg_object<ARApplication>(state, 1, kApp); }
+ARApplication* app_of(lua_State* state) {
+  return static_cast<ARApplication*>(
+      live_object_of(state, 1, kApp, static_cast<int>(HandleKind::application)));
+}
 
 int app_new(lua_State* state) {
   push_manual(state, static_cast<ARApplication*>(new ARApplication()), kApp);
@@ -383,17 +388,6 @@ int app_get_face_data_handler(lua_State* state) {
   return 1;
 }
 
-// A KVC function given an application box: the KVC part's own address.
-template <lua_CFunction F>
-int as_kvc(lua_State* state) {
-  ARApplication* app = app_of(state);
-  if (app == nullptr) return F(state);
-  KVC* kvc = app;
-  tolua_pushusertype(state, kvc, kKvc);
-  lua_replace(state, 1);
-  return F(state);
-}
-
 void open_application(lua_State* state) {
   tolua_cclass(state, "ARApplication", kApp, kKvc, collect<ARApplication>);
   tolua_beginmodule(state, "ARApplication");
@@ -475,32 +469,6 @@ void open_application(lua_State* state) {
   tolua_function(state, "get_lua_handler", app_get_lua_handler);
   tolua_function(state, "get_screen_size", app_get_screen_size);
   tolua_function(state, "get_face_data_handler", app_get_face_data_handler);
-  // The KVC functions, reached from an application box with the right address.
-  for (const luaL_Reg& f : std::initializer_list<luaL_Reg>{
-           {"set_property_int", as_kvc<kvc_set_int>},
-           {"set_property_float", as_kvc<kvc_set_float>},
-           {"set_property_bool", as_kvc<kvc_set_bool>},
-           {"set_property_string", as_kvc<kvc_set_string>},
-           {"set_property_vec2", as_kvc<kvc_set_vec2>},
-           {"set_property_vec3", as_kvc<kvc_set_vec3>},
-           {"set_property_vec4", as_kvc<kvc_set_vec4>},
-           {"set_property_mat44", as_kvc<kvc_set_mat44>},
-           {"set_property_quat", as_kvc<kvc_set_quat>},
-           {"get_property_int", as_kvc<kvc_get_int>},
-           {"get_property_float", as_kvc<kvc_get_float>},
-           {"get_property_bool", as_kvc<kvc_get_bool>},
-           {"get_property_string", as_kvc<kvc_get_string>},
-           {"get_property_vec2", as_kvc<kvc_get_vec2>},
-           {"get_property_vec3", as_kvc<kvc_get_vec3>},
-           {"get_property_vec4", as_kvc<kvc_get_vec4>},
-           {"get_property_mat44", as_kvc<kvc_get_mat44>},
-           {"get_property_quat", as_kvc<kvc_get_quat>},
-           {"description", as_kvc<kvc_description>},
-           {"add_observer_for_property", as_kvc<kvc_add_observer>},
-           {"remove_observer_for_property", as_kvc<kvc_remove_observer>},
-       }) {
-    tolua_function(state, f.name, f.func);
-  }
   tolua_endmodule(state);
 }
 

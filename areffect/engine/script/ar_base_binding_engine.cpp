@@ -12,6 +12,7 @@
 
 #include "areffect/engine/base/config/shared_preference.h"
 #include "areffect/engine/base/event/gesture_event.h"
+#include "areffect/engine/bridge/handle_registry.h"
 #include "areffect/engine/bridge/map_data.h"
 #include "areffect/engine/script/ar_script_vm.h"
 #include "areffect/engine/script/binding_support.h"
@@ -481,6 +482,11 @@ void open_map_data(lua_State* state) {
 
 constexpr const char* kLuaHandler = "ae::LuaHandler";
 
+LuaHandler* handler_of(lua_State* state) {
+  return static_cast<LuaHandler*>(
+      live_object_of(state, 1, kLuaHandler, static_cast<int>(HandleKind::lua_handler)));
+}
+
 int lh_new(lua_State* state) {
   push_manual(state, new LuaHandler(), kLuaHandler);
   return 1;
@@ -491,19 +497,17 @@ int lh_new_local(lua_State* state) {
 }
 int lh_delete(lua_State* state) { return delete_object<LuaHandler>(state, kLuaHandler); }
 int lh_register_handle(lua_State* state) {
-  auto* h = arg_object<LuaHandler>(state, 1, kLuaHandler);
+  auto* h = handler_of(state);
   if (h == nullptr) return 0;
   lua_pushnumber(state, h->register_handle(arg_string(state, 2)));
   return 1;
 }
 int lh_register_lua_sdk_bridge(lua_State* state) {
-  if (auto* h = arg_object<LuaHandler>(state, 1, kLuaHandler)) {
-    h->register_lua_sdk_bridge(arg_string(state, 2));
-  }
+  if (auto* h = handler_of(state)) h->register_lua_sdk_bridge(arg_string(state, 2));
   return 0;
 }
 int lh_send_message_tosdk(lua_State* state) {
-  auto* h = arg_object<LuaHandler>(state, 1, kLuaHandler);
+  auto* h = handler_of(state);
   auto* payload = arg_object<MapData>(state, 2, kMapData);
   if (h != nullptr && payload != nullptr) h->send_message_tosdk(*payload);
   return 0;
@@ -828,7 +832,8 @@ constexpr const char* kScriptVM = "ae::ARScriptVM";
 
 template <void (ARScriptVM::*Require)(const std::string&)>
 int vm_require(lua_State* state) {
-  auto* vm = arg_object<ARScriptVM>(state, 1, kScriptVM);
+  auto* vm = static_cast<ARScriptVM*>(
+      live_object_of(state, 1, kScriptVM, static_cast<int>(HandleKind::script_vm)));
   if (vm == nullptr) return 0;
   const std::string path = arg_string(state, 2);
   (vm->*Require)(path);

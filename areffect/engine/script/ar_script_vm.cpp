@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "areffect/engine/base/application/resource_manager.h"
+#include "areffect/engine/bridge/handle_registry.h"
 #include "areffect/engine/script/lua_executor.h"
 #include "areffect/engine/script/lua_handler.h"
 #include "areffect/engine/script/lua_utils.h"
@@ -14,9 +15,11 @@ ARScriptVM::ARScriptVM()
       handler_(std::make_unique<LuaHandler>()),
       utils_(std::make_unique<LuaUtils>()) {
   handler_->bind_lua_state(executor_->get_current_state());
+  register_live_handle(HandleKind::script_vm, this);
 }
 
 ARScriptVM::~ARScriptVM() {
+  unregister_live_handle(HandleKind::script_vm, this);
   // The handler leaves the bus before the state it calls into closes.
   handler_.reset();
   executor_.reset();

@@ -24,6 +24,9 @@ template <class T>
 T* arg_object(lua_State* state, int index, const char* type) {
   return static_cast<T*>(object_of(state, index, type));
 }
+// The same for engine objects that the engine may have destroyed since the
+// script got them: null unless the object of that kind still lives.
+void* live_object_of(lua_State* state, int index, const char* type, int kind);
 bool is_box_of(lua_State* state, int index, const char* type);
 
 void push_string(lua_State* state, const std::string& text);

@@ -8,6 +8,7 @@
 
 #include "areffect/engine/base/application/script_hooks.h"
 #include "areffect/engine/bridge/ar_bridge.h"
+#include "areffect/engine/bridge/handle_registry.h"
 #include "areffect/engine/bridge/map_data.h"
 #include "areffect/engine/script/lua_executor.h"
 #include "areffect/engine/script/lua_utils.h"
@@ -177,6 +178,7 @@ void table_to_mapdata(lua_State* state, int index, MapData& out,
 }  // namespace
 
 LuaHandler::LuaHandler() {
+  register_live_handle(HandleKind::lua_handler, this);
   ArBridge* bridge = ArBridge::get_instance();
   auto deliver = [this](int type, int msg_id, const MapData& payload) {
     handle_message(type, msg_id, payload);
@@ -186,6 +188,7 @@ LuaHandler::LuaHandler() {
 }
 
 LuaHandler::~LuaHandler() {
+  unregister_live_handle(HandleKind::lua_handler, this);
   handles_.clear();
   ArBridge* bridge = ArBridge::get_instance();
   bridge->remove_msg_handler(sdk_msg_callback_id_);

@@ -8,6 +8,7 @@
 #include "areffect/engine/base/utils/constants.h"
 #include "areffect/engine/bridge/ar_bridge.h"
 #include "areffect/engine/bridge/ar_data_handler.h"
+#include "areffect/engine/bridge/handle_registry.h"
 #include "areffect/engine/script/lua_handler.h"
 
 namespace ae {
@@ -58,6 +59,7 @@ uint64_t fnv1a_hash(const std::string& text) {
 }
 
 ARApplication::ARApplication() {
+  register_live_handle(HandleKind::application, this);
   register_property_types();
   ArBridge* bridge = ArBridge::get_instance();
   registrations_[3] = bridge->register_msg_handler(kOrientation, app_evnt_message_handler);
@@ -70,6 +72,7 @@ ARApplication::ARApplication() {
 }
 
 ARApplication::~ARApplication() {
+  unregister_live_handle(HandleKind::application, this);
   ArBridge* bridge = ArBridge::get_instance();
   for (int id : registrations_) bridge->remove_msg_handler(id);
   if (face_data_handler_made_ && face_.release_face_data_handler) {

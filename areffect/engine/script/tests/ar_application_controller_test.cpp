@@ -351,6 +351,12 @@ TEST_F(ControllerTest, ApplicationsFromScripts) {
     assert(#seen == 0)
     assert(app:get_property_int("foreground") == 0)  -- another kind reads the default
     assert(ae.KVC.description(app):sub(1, 3) == "\n{ ")
+
+    -- An application replaced under its name is gone: its box answers nothing.
+    local ctl = ae.ARApplicationController:shared_instance()
+    local old = ctl:add_application_with_name("dup")
+    ctl:add_application_with_name("dup")
+    assert(old:get_engine_version() == nil and old:get_property_string("name") == nil)
   )"));
   ASSERT_EQ(scenes.size(), 2u);
   EXPECT_EQ(scenes[0], "two|a.json|common_config.json");

@@ -7,6 +7,7 @@ namespace {
 
 std::atomic<InterruptQuery> g_interrupt_query{nullptr};
 std::atomic<ARPreferenceInterface*> g_preference_store{nullptr};
+std::atomic<FrameUpdate> g_frame_update{nullptr};
 
 }  // namespace
 
@@ -20,5 +21,11 @@ bool is_interrupted() {
 void set_preference_store(ARPreferenceInterface* store) { g_preference_store.store(store); }
 
 ARPreferenceInterface* preference_store() { return g_preference_store.load(); }
+
+void set_frame_update(FrameUpdate update) { g_frame_update.store(update); }
+
+void run_frame_update() {
+  if (const FrameUpdate update = g_frame_update.load()) update();
+}
 
 }  // namespace ae::controller_hooks

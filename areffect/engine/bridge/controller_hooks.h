@@ -20,5 +20,12 @@ bool is_interrupted();
 void set_preference_store(ARPreferenceInterface* store);
 ARPreferenceInterface* preference_store();
 
+// The application layer's frame step (its data handler, then the
+// controller's update), which the render core's engine filter runs inside
+// its pass. Nothing runs while none is installed.
+using FrameUpdate = void (*)();
+void set_frame_update(FrameUpdate update);
+void run_frame_update();
+
 }  // namespace controller_hooks
 }  // namespace ae

@@ -10,7 +10,16 @@
 // of to arbitrary memory.
 namespace ae {
 
-enum class HandleKind : int { texture = 0, image = 1, float_data = 2 };
+// The last three are engine objects that scripts hold boxes of; the
+// bindings call them only while they live.
+enum class HandleKind : int {
+  texture = 0,
+  image = 1,
+  float_data = 2,
+  application = 3,
+  script_vm = 4,
+  lua_handler = 5,
+};
 
 void register_live_handle(HandleKind kind, const void* record);
 void unregister_live_handle(HandleKind kind, const void* record);

@@ -84,6 +84,8 @@ class MapData {
   // Keys of the main table only.
   int get_size() const;
   void print_all() const;
+  // The main table's cells, for converters that walk every entry.
+  const std::unordered_map<std::string, MapDataWrapper>& entries() const { return data_; }
 
  private:
   void put_cell(const std::string& key, MapDataWrapper cell);
@@ -134,6 +136,7 @@ class ArrayData {
   MapDataType get_type() const { return type_; }
   int get_size() const { return static_cast<int>(cells_.size()); }
   void print_all() const;
+  const std::vector<MapDataWrapper>& cells() const { return cells_; }
 
  private:
   const MapDataWrapper* at(int index, MapDataType type) const;

@@ -9,7 +9,7 @@ FilterGroup* FilterGroup::create() {
   auto* group = new (std::nothrow) FilterGroup();
   if (group == nullptr) return nullptr;
   if (!group->init()) {
-    group->release();
+    group->Source::release();
     return nullptr;
   }
   return group;
@@ -19,7 +19,7 @@ FilterGroup* FilterGroup::create(const std::vector<Filter*>& filters) {
   auto* group = new (std::nothrow) FilterGroup();
   if (group == nullptr) return nullptr;
   if (!group->init(filters)) {
-    group->release();
+    group->Source::release();
     return nullptr;
   }
   return group;
@@ -27,18 +27,20 @@ FilterGroup* FilterGroup::create(const std::vector<Filter*>& filters) {
 
 FilterGroup::~FilterGroup() {
   remove_all_filters();
+  for (Filter* f : _signalling) f->remove_on_updated_callback(this);
   _terminal_filter = nullptr;
 }
 
 bool FilterGroup::init() {
-  register_property("is_enable", 1, "enable this filter or not", [this](int& v) { set_is_enable(v); });
+  register_property("is_enable", 1, "enable this filter or not",
+                    std::function<void(int&)>([this](int& enable) { set_is_enable(enable); }));
   return true;
 }
 
 bool FilterGroup::init(const std::vector<Filter*>& filters) {
   if (filters.empty()) return true;
   _filters = filters;
-  for (Filter* f : _filters) f->retain();
+  for (Filter* f : _filters) f->Source::retain();
   _terminal_filter = _predict_terminal_filter(_filters.back());
   return true;
 }
@@ -47,7 +49,8 @@ void FilterGroup::add_filter(Filter* filter) {
   if (filter == nullptr || has_filter(filter)) return;
   _filters.push_back(filter);
   filter->add_on_updated_callback(this);
-  filter->retain();
+  _signalling.push_back(filter);
+  filter->Source::retain();
   _terminal_filter = _predict_terminal_filter(filter);
 }
 
@@ -55,15 +58,16 @@ void FilterGroup::remove_filter(Filter* filter) {
   const auto it = std::find(_filters.begin(), _filters.end(), filter);
   if (it == _filters.end()) return;
   _filters.erase(it);
-  filter->release();
+  filter->Source::release();
 }
 
 void FilterGroup::remove_all_filters() {
-  const std::vector<Filter*> members = std::move(_filters);
-  _filters.clear();
+  std::vector<Filter*> members;
+  members.swap(_filters);
   for (Filter* f : members) {
     f->remove_on_updated_callback(this);
-    f->release();
+    _signalling.erase(std::remove(_signalling.begin(), _signalling.end(), f), _signalling.end());
+    f->Source::release();
   }
 }
 
@@ -73,10 +77,12 @@ bool FilterGroup::has_filter(const Filter* filter) const {
 
 Filter* FilterGroup::_predict_terminal_filter(Filter* filter) {
   Filter* current = filter;
-  while (current != nullptr && !current->get_targets().empty()) {
-    // A first target that is not a filter ends the chain at the last filter.
-    auto* next = dynamic_cast<Filter*>(current->get_targets().begin()->first);
-    if (next == nullptr) break;
+  // A chain that loops back stops where it started.
+  for (size_t steps = 0; current != nullptr && steps < 4096; ++steps) {
+    const auto& targets = current->get_targets();
+    if (targets.empty()) return current;
+    auto* next = dynamic_cast<Filter*>(targets.begin()->first);
+    if (next == nullptr || next == filter) return current;
     current = next;
   }
   return current;
@@ -111,7 +117,8 @@ void FilterGroup::update_targets(int64_t time) {
   if (_terminal_filter != nullptr) _terminal_filter->update_targets(time);
 }
 
-void FilterGroup::set_input_texture_object(TextureObject* texture, RotationMode rotation, int index) {
+void FilterGroup::set_input_texture_object(TextureObject* texture, RotationMode rotation,
+                                           int index) {
   for (Filter* f : _filters) f->set_input_texture_object(texture, rotation, index);
   set_texture_object(texture, NO_ROTATION);
 }
@@ -119,20 +126,20 @@ void FilterGroup::set_input_texture_object(TextureObject* texture, RotationMode 
 void FilterGroup::update(int64_t time) {
   if (_is_enable) {
     pending_updates_ = static_cast<int>(_filters.size());
-    // A copy: members do not change during a frame, but a member's targets may.
+    // Members fed by other members run inside their producers' update and
+    // have spent their inputs by the time the walk reaches them.
     const std::vector<Filter*> members = _filters;
     for (Filter* f : members) {
       if (f->is_prepared()) f->update(time);
     }
-    return;
+  } else if (_terminal_filter != nullptr) {
+    pending_updates_ = 1;
+    _terminal_filter->set_input_texture_object(texture_object_, rotation_, 0);
+    _terminal_filter->update(time);
+    // A terminal filter that is not a member does not signal the group; the
+    // frame is done all the same, and the producers must hear of it.
+    if (!has_filter(_terminal_filter) && pending_updates_ > 0) on_updated();
   }
-  if (_terminal_filter == nullptr) return;
-  pending_updates_ = 1;
-  _terminal_filter->set_input_texture_object(texture_object_, rotation_, 0);
-  _terminal_filter->update(time);
-  // A terminal filter that is not a member does not signal the group; the
-  // frame is done all the same, and the producers must hear of it.
-  if (!has_filter(_terminal_filter) && pending_updates_ > 0) on_updated();
 }
 
 void FilterGroup::on_updated() {

@@ -163,6 +163,9 @@ class FilterManager {
                                 const std::string& value, const std::string& comment);
   bool register_property_path(const std::string& id, const std::string& name,
                               const std::string& path, const std::string& comment);
+  // Starts without a texture; the value text is not used.
+  bool register_property_texture(const std::string& id, const std::string& name,
+                                 const std::string& value, const std::string& comment);
   bool register_property_vec2(const std::string& id, const std::string& name, const ARVec2& v,
                               const std::string& comment);
   bool register_property_vec3(const std::string& id, const std::string& name, const ARVec3& v,

@@ -15,6 +15,7 @@
 #include "areffect/engine/bridge/map_data.h"
 #include "areffect/render/base/context.h"
 #include "areffect/render/filter/filter.h"
+#include "areffect/render/filter/engine_filter.h"
 #include "areffect/render/filter/utility_filters.h"
 #include "areffect/render/manager/filter_manager.h"
 
@@ -77,6 +78,7 @@ std::once_flag g_classes_once;
 void FilterManager::register_filter_class() {
   std::call_once(g_classes_once, [] {
     Filter::_register_filter_class("Tex2DFilter", [] { return Tex2DFilter::create(); });
+    Filter::_register_filter_class("EngineFilter", [] { return EngineFilter::create(); });
   });
   if (_effect_filter_register != nullptr) _effect_filter_register->on_filter_classes_registered();
 }
@@ -300,6 +302,12 @@ bool FilterManager::register_property_string(const std::string& id, const std::s
 bool FilterManager::register_property_path(const std::string& id, const std::string& name,
                                            const std::string& path, const std::string& comment) {
   return register_on(this, id, name, path, comment);
+}
+bool FilterManager::register_property_texture(const std::string& id, const std::string& name,
+                                              const std::string& value,
+                                              const std::string& comment) {
+  Filter* f = get_filter_by_id(id);
+  return f != nullptr && f->register_property_texture(name, value, comment);
 }
 bool FilterManager::register_property_vec2(const std::string& id, const std::string& name,
                                            const ARVec2& v, const std::string& comment) {

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "areffect/engine/base/application/resource_manager.h"
+#include "script_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    path_ = fs::temp_directory_path() /
+            ("ar_script_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  std::string path() const { return path_.string(); }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name) << text;
+  }
+
+ private:
+  fs::path path_;
+  static inline int counter_ = 0;
+};
+
+TEST(LuaExecutorTest, ScriptsGetNoProgramsFilesOrNativeCode) {
+  ScriptFixture f;
+  ASSERT_TRUE(f.run(R"(
+    removed = os.execute == nil and os.remove == nil and os.exit == nil and os.rename == nil
+              and os.getenv == nil and os.tmpname == nil and os.setlocale == nil
+    clocks = type(os.time) == "function" and type(os.clock) == "function"
+             and type(os.date) == "function" and type(os.difftime) == "function"
+    native = package.loadlib ~= nil or #package.loaders ~= 2 or package.cpath ~= nil
+    io_ok = type(io.write) == "function" and io.open == nil and io.read == nil
+    no_debug = debug == nil
+    package.preload.helper = function() return { answer = 42 } end
+    answer = require("helper").answer
+    libs = type(string.format) == "function" and type(table.insert) == "function"
+           and type(math.floor) == "function" and type(ae.FilterManager) == "table"
+           and ae.ROTATE_180 == 7
+  )"));
+  EXPECT_TRUE(f.global_true("removed"));
+  EXPECT_TRUE(f.global_true("clocks"));
+  EXPECT_FALSE(f.global_true("native"));
+  EXPECT_TRUE(f.global_true("io_ok"));
+  EXPECT_TRUE(f.global_true("no_debug"));
+  EXPECT_EQ(f.global_number("answer"), 42);
+  EXPECT_TRUE(f.global_true("libs"));
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(f.run("io.write('not shown')"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(LuaExecutorTest, FailuresLeaveTheStateUsable) {
+  ScriptFixture f;
+  ae::LuaExecutor* executor = f.vm.get_executor();
+  const int top = lua_gettop(f.state());
+  EXPECT_FALSE(executor->do_file(""));
+  EXPECT_FALSE(executor->do_file("/nonexistent/dir/default.lua"));
+  EXPECT_FALSE(executor->do_string("this is not lua"));
+  EXPECT_FALSE(executor->do_string("error('boom')"));
+  EXPECT_EQ(lua_gettop(f.state()), top);
+  EXPECT_TRUE(executor->do_string("after = 1"));
+  EXPECT_EQ(f.global_number("after"), 1);
+
+  TempFolder folder;
+  folder.write("ok.lua", "from_file = 'yes'");
+  folder.write("bad.lua", "local x = nil; x.y = 1");
+  EXPECT_TRUE(executor->do_file(folder.path() + "/ok.lua"));
+  EXPECT_EQ(f.global_string("from_file"), "yes");
+  EXPECT_FALSE(executor->do_file(folder.path() + "/bad.lua"));
+  EXPECT_EQ(lua_gettop(f.state()), top);
+}
+
+TEST(LuaExecutorTest, ModulesResolveAgainstTheCaseAndTemplateFolders) {
+  ScriptFixture f;
+  TempFolder folder;
+  folder.write("mod.lua", "case_module = (case_module or 0) + 1");
+  folder.write("tpl.lua", "in_template = 5\nsecond_line = 6");
+  ae::ResourceManager* resources = ae::ResourceManager::get_instance();
+  resources->init_data_path(folder.path());
+  resources->set_templete_data_path(resources->get_data_path());
+
+  f.vm.require_module("");
+  f.vm.require_module("mod.lua");
+  EXPECT_EQ(f.global_number("case_module"), 1);
+
+  // Without the environment table the chunk fails, silently.
+  f.vm.templete_require_module("tpl.lua");
+  EXPECT_EQ(f.global_number("in_template"), 0);
+  ASSERT_TRUE(f.run("_TEMPLETE_ENV = {}"));
+  f.vm.templete_require_module("tpl.lua");
+  EXPECT_TRUE(
+      f.run("assert(in_template == nil and _TEMPLETE_ENV.in_template == 5 "
+            "and _TEMPLETE_ENV.second_line == 6)"));
+  // A missing file runs the first line alone, which still switches the environment.
+  f.vm.templete_require_module("missing.lua");
+  EXPECT_TRUE(f.run("assert(in_template == nil)"));
+  resources->init_data_path("");
+  resources->set_templete_data_path("");
+}
+
+TEST(LuaExecutorTest, MemoryLimitFailsTheScriptNotTheProcess) {
+  ae::LuaExecutor::set_memory_limit(16 << 20);
+  {
+    ScriptFixture f;
+    EXPECT_FALSE(f.run("local s = string.rep('x', 64 * 1024 * 1024)"));
+    EXPECT_TRUE(f.run("small = string.rep('y', 1000)"));
+  }
+  ae::LuaExecutor::set_memory_limit(0);
+}
+
+TEST(LuaExecutorTest, NewExecutorRestartsStoredFunctionIndexes) {
+  ScriptFixture first;
+  ASSERT_TRUE(first.run("f = function() end"));
+  lua_getglobal(first.state(), "f");
+  EXPECT_EQ(ae::LuaHandler::push_function_to_stack(first.state(), -1), 1);
+  EXPECT_EQ(ae::LuaHandler::push_function_to_stack(first.state(), -1), 2);
+  lua_pop(first.state(), 1);
+  ae::LuaExecutor second;
+  EXPECT_EQ(ae::LUA_FUNCTION_MAPPING_INDEX, 0);
+}
+
+}  // namespace

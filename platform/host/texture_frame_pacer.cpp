@@ -29,10 +29,8 @@ bool TextureFramePacer::send(channels::BinaryMessenger& link, EngineId engine, i
   if (!ready(engine, texture)) return false;
   const uint64_t frame = state_->nextFrame++;
   state_->inFlight[key] = frame;
-  const channels::EncodableMap message{{"textureId", texture},
-                                       {"width", width},
-                                       {"height", height},
-                                       {"bgra", std::move(bgra)}};
+  const channels::EncodableMap message{
+      {"textureId", texture}, {"width", width}, {"height", height}, {"bgra", std::move(bgra)}};
   const auto bytes = channels::StandardMessageCodec().encode(channels::EncodableValue(message));
   std::weak_ptr<State> weak = state_;
   // The link may answer at once (a closed one does): the entry is in place first.

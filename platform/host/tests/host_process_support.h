@@ -22,7 +22,8 @@ inline QByteArray runHostUntil(const QString& host, const QString& engine,
   env.insert("QT_QPA_PLATFORM", "offscreen");
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(host, QStringList{"--engine", engine, "--data-dir", dir.filePath("data")} + arguments);
+  process.start(host,
+                QStringList{"--engine", engine, "--data-dir", dir.filePath("data")} + arguments);
   QByteArray output;
   QDeadlineTimer ceiling(ceilingMs);
   auto seen = [&output, &wanted] {

@@ -113,8 +113,7 @@ class TextureFramePacerSocketTest : public ::testing::Test {
     QObject::connect(host_.get(), &engine::SocketMessenger::closed,
                      [this](const QString&) { closed_ = true; });
     connection_->messenger().setMessageHandler(
-        engine::kTextureFrameChannel,
-        [this](const uint8_t*, size_t, channels::BinaryReply reply) {
+        engine::kTextureFrameChannel, [this](const uint8_t*, size_t, channels::BinaryReply reply) {
           ++received_;
           held_.push_back(std::move(reply));
         });

@@ -110,10 +110,19 @@ TEST_F(HoverTipTest, ATipWithoutATapOfItsOwnLeavesTheClickToTheRowBeneath) {
   };
   const Case cases[] = {
       {"tip text",
-       [](QWidget* p) { return HoverTipText{"Gallery view", std::nullopt, baseTextStyle(12), 1, {}}.build(p); },
+       [](QWidget* p) {
+         return HoverTipText{"Gallery view", std::nullopt, baseTextStyle(12), 1, {}}.build(p);
+       },
        true},
-      {"tip widget", [](QWidget* p) { return HoverTipWidget{box, "Mute", false}.build(p); }, true},
-      {"tip widget shown on tap", [](QWidget* p) { return HoverTipWidget{box, "Mute", true}.build(p); },
+      {"tip widget",
+       [](QWidget* p) {
+         return HoverTipWidget{box, "Mute", false}.build(p);
+       },
+       true},
+      {"tip widget shown on tap",
+       [](QWidget* p) {
+         return HoverTipWidget{box, "Mute", true}.build(p);
+       },
        false},
   };
   for (const Case& c : cases) {

@@ -324,7 +324,8 @@ TEST_F(ConfMemberActionsTest, PanelSwitchAndAdmin) {
 
 TEST_F(ConfMemberActionsTest, TheMemberListClearsTheVisibleMembersExceptInGalleryView) {
   auto conference = meeting();
-  const std::vector<MemberPtr> page = {conference->currentMember(), conference->getMemberById(kAlice)};
+  const std::vector<MemberPtr> page = {conference->currentMember(),
+                                       conference->getMemberById(kAlice)};
   for (auto [mode, kept] : {std::pair{ZelkVideoDisplayMode::speaker, false},
                             std::pair{ZelkVideoDisplayMode::gallery, true}}) {
     SCOPED_TRACE(kept ? "gallery" : "speaker");

@@ -30,8 +30,9 @@ constexpr int kMenuPollMs = 200;
 constexpr int kMenuPolls = 50;
 // From the tap until the menu has answered and closed its float page.
 constexpr int kMenuCloseMs = 400;
-// From the choice until the window has laid the gallery out and drawn it.
-constexpr int kGallerySettleMs = 1500;
+// From the choice until the window has laid the gallery out, the page's
+// members laid out after the layout's one-second pause, and drawn it.
+constexpr int kGallerySettleMs = 3000;
 
 // Chooses gallery view as the user does: a tap on the title bar's
 // display-mode button opens its menu in the float panel, a tap there on the

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/channels/standard_codec.h"
 #include "platform/engine/texture_frames.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/texture_frame_pacer.h"
 
 namespace devhost {
 
@@ -28,6 +28,8 @@ struct LottiePlayer::Playing {
   // An opening is drawn through once and then held at its last frame.
   bool once = false;
   bool done = false;
+  // The frame at `position` has not gone out yet.
+  bool unsent = true;
 };
 
 namespace {
@@ -39,8 +41,8 @@ bool playsOnce(const QString& path) {
 
 }  // namespace
 
-LottiePlayer::LottiePlayer(QString assetRoot, FrameSink sink)
-    : assetRoot_(std::move(assetRoot)), sink_(std::move(sink)) {
+LottiePlayer::LottiePlayer(QString assetRoot, FrameSink sink, FrameGate ready)
+    : assetRoot_(std::move(assetRoot)), sink_(std::move(sink)), ready_(std::move(ready)) {
   timer_.setInterval(1000 / kTicksPerSecond);
   QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
 }
@@ -86,7 +88,7 @@ std::variant<int64_t, std::string> LottiePlayer::start(EngineId engine, int64_t 
   playing.step = rate > 0 ? rate / kTicksPerSecond : 1;
   playing.once = playsOnce(clean);
   Playing& stored = playing_.insert_or_assign(key, std::move(playing)).first->second;
-  send(engine, stored);
+  flush(engine, stored);
   if (!timer_.isActive()) timer_.start();
   return texture;
 }
@@ -103,20 +105,24 @@ void LottiePlayer::engineGone(EngineId engine) {
 
 void LottiePlayer::tick() {
   for (auto& [key, playing] : playing_) {
-    if (playing.done) continue;
-    const double frames = static_cast<double>(playing.animation->totalFrame());
-    if (playing.once && playing.position + playing.step >= frames - 1) {
-      // Its last frame goes out this once; after it nothing changes.
-      playing.position = frames - 1;
-      playing.done = true;
-    } else {
-      playing.position = std::fmod(playing.position + playing.step, frames);
+    if (!playing.done) {
+      const double frames = static_cast<double>(playing.animation->totalFrame());
+      if (playing.once && playing.position + playing.step >= frames - 1) {
+        // Its last frame goes out once; after it nothing changes.
+        playing.position = frames - 1;
+        playing.done = true;
+      } else {
+        playing.position = std::fmod(playing.position + playing.step, frames);
+      }
+      playing.unsent = true;
     }
-    send(key.first, playing);
+    flush(key.first, playing);
   }
 }
 
-void LottiePlayer::send(EngineId engine, Playing& playing) {
+void LottiePlayer::flush(EngineId engine, Playing& playing) {
+  if (!playing.unsent || (ready_ && !ready_(engine, playing.texture))) return;
+  playing.unsent = false;
   // The animation fills its view, as a stretched picture would: drawn at its
   // own proportions, large enough, then scaled to the view.
   size_t ownWidth = 0, ownHeight = 0;
@@ -142,19 +148,17 @@ void LottiePlayer::send(EngineId engine, Playing& playing) {
 }
 
 std::unique_ptr<LottiePlayer> LottiePlayer::install(DevHost& host, HostApiService& api) {
+  auto frames = std::make_shared<TextureFramePacer>();
   auto player = std::make_unique<LottiePlayer>(
-      defaultAssetRoot(), [&host](EngineId engine, int64_t texture, const QImage& frame) {
+      defaultAssetRoot(),
+      [&host, frames](EngineId engine, int64_t texture, const QImage& frame) {
         EngineLink* link = host.engine(engine);
         if (!link) return;
         const auto* bits = frame.constBits();
-        const channels::EncodableMap message{
-            {"textureId", texture},
-            {"width", int64_t{frame.width()}},
-            {"height", int64_t{frame.height()}},
-            {"bgra", std::vector<uint8_t>(bits, bits + frame.sizeInBytes())}};
-        const auto bytes = channels::StandardMessageCodec().encode(channels::EncodableValue(message));
-        link->send(engine::kTextureFrameChannel, bytes.data(), bytes.size(), nullptr);
-      });
+        frames->send(*link, engine, texture, frame.width(), frame.height(),
+                     std::vector<uint8_t>(bits, bits + frame.sizeInBytes()));
+      },
+      [frames](EngineId engine, int64_t texture) { return frames->ready(engine, texture); });
   LottiePlayer* p = player.get();
   p->api_ = &api;
   const auto params = [](const Front2NAMessage& m) {

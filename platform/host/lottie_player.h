@@ -2,7 +2,8 @@
 // The engines' Lottie animations as this host plays them: "start_texture_lottie"
 // {"id", "path", "width", "height"} loads a bundled animation with rlottie and
 // answers the texture id whose frames then come, in a loop, on the texture-frame
-// channel (a view's opening animation plays once and holds its last frame);
+// channel, each once the engine has taken the last (a view's opening
+// animation plays once and holds its last frame);
 // "stop_texture_lottie" {"id"} ends it, and so does the engine's end.
 #include <QString>
 #include <QTimer>
@@ -36,8 +37,12 @@ class LottiePlayer {
   static constexpr int64_t kFirstTexture = int64_t{1} << 40;
 
   using FrameSink = std::function<void(EngineId, int64_t textureId, const QImage& frame)>;
+  // Whether the engine can take the texture's next frame now; without one it
+  // always can. An animation whose frame cannot go keeps its time and sends
+  // its newest frame once it can.
+  using FrameGate = std::function<bool(EngineId, int64_t textureId)>;
 
-  LottiePlayer(QString assetRoot, FrameSink sink);
+  LottiePlayer(QString assetRoot, FrameSink sink, FrameGate ready = nullptr);
   ~LottiePlayer();
   // Answers the engines' requests of `api` and sends the frames to `host`'s engines.
   static std::unique_ptr<LottiePlayer> install(DevHost& host, HostApiService& api);
@@ -56,10 +61,13 @@ class LottiePlayer {
 
  private:
   struct Playing;
-  void send(EngineId engine, Playing& playing);
+  // Draws and sends the animation's frame when it has one unsent and the
+  // engine can take it.
+  void flush(EngineId engine, Playing& playing);
 
   QString assetRoot_;
   FrameSink sink_;
+  FrameGate ready_;
   // The requests' handlers go with the player.
   HostApiService* api_ = nullptr;
   std::map<std::pair<EngineId, int64_t>, Playing> playing_;

@@ -32,8 +32,10 @@ constexpr int kPastHoldMs = 3600;
 constexpr int64_t kRunningMeeting = 880001;
 // How long the join may take before the picture is taken anyway.
 constexpr int kJoinCeilingMs = 15000;
-// From the world's join until the window shows the meeting's state.
-constexpr int kJoinedSettleMs = 1500;
+// From the world's join until the window shows the meeting's state: the
+// member list, the media order read again for it and the video layout after
+// the layout's one-second pause.
+constexpr int kJoinedSettleMs = 3000;
 
 QString bare(const QString& page) { return page.startsWith('/') ? page.mid(1) : page; }
 

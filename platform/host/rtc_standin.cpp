@@ -406,13 +406,10 @@ void RtcStandin::tick() {
   ++frameIndex_;
   for (auto& [id, e] : engines_) {
     for (int64_t texture : e.streaming) {
-      const EncodableMap frame{
-          {"textureId", texture},
-          {"width", int64_t{kFrameWidth}},
-          {"height", int64_t{kFrameHeight}},
-          {"bgra", testPatternFrame(texture, frameIndex_, kFrameWidth, kFrameHeight)}};
-      const auto bytes = channels::StandardMessageCodec().encode(EncodableValue(frame));
-      e.link->send(kTextureFrameChannel, bytes.data(), bytes.size(), nullptr);
+      // A texture whose last frame the engine has not taken skips this tick.
+      if (!frames_.ready(id, texture)) continue;
+      frames_.send(*e.link, id, texture, kFrameWidth, kFrameHeight,
+                   testPatternFrame(texture, frameIndex_, kFrameWidth, kFrameHeight));
     }
   }
 }

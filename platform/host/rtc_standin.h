@@ -6,7 +6,8 @@
 // scenario world: a call connects once a scripted callee joins, every hang-up
 // ends in a disconnected state, an invitation of the host's user rings as an
 // incoming call. Textures in use carry a moving test pattern, sent to the
-// engine as frames on "velacord_texture_frame".
+// engine as frames on "velacord_texture_frame", each as soon as the engine
+// has taken the texture's last one.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,12 +22,12 @@
 #include "platform/channels/method_channel.h"
 #include "platform/engine/scheduler.h"
 #include "platform/host/engine_id.h"
+#include "platform/host/texture_frame_pacer.h"
 
 namespace devhost {
 
 inline constexpr char kRtcEngineChannel[] = "front_zkrtc_engine";
 inline constexpr char kRezizOdiviChannel[] = "front_zkrtc_engine_rezizodivi";
-inline constexpr char kTextureFrameChannel[] = "velacord_texture_frame";
 
 // The frame of a texture at a moment: BGRA, `width` by `height`.
 std::vector<uint8_t> testPatternFrame(int64_t textureId, int64_t frameIndex, int width,
@@ -148,6 +149,7 @@ class RtcStandin {
   std::optional<int64_t> startContentResult_ = 0;
   std::optional<int64_t> startBoardResult_ = 0;
   engine::TimerId frameTimer_ = 0;
+  TextureFramePacer frames_;
   std::map<EngineId, Engine> engines_;
   std::map<std::string, int64_t> operationStates_;
   // Guards timers and posted callbacks against a stand-in that is gone.

@@ -1,5 +1,6 @@
 #include "app/meeting/service/zelk_meeting_video_service.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
@@ -87,7 +88,21 @@ void ZelkMeetingVideoService::didChangeAppLifecycleState(const std::string& stat
   layoutAllRenderView();
 }
 
-void ZelkMeetingVideoService::onJoinedMemberChanged() { layoutAllRenderView(); }
+void ZelkMeetingVideoService::onJoinedMemberChanged() {
+  // Members the conference learnt of after the engine's party order was read
+  // (the member list can answer after the call connects) have no place in it
+  // and would get no video: the order is read again, and laid out after it.
+  auto conf = currentConf();
+  const auto& self = conf ? conf->currentMember() : nullptr;
+  if (conf &&
+      ZelkTeklSdkWrapper::instance().sdkCallState(conf->cid) == ZelkTeklCallStateType::connected &&
+      std::any_of(conf->joinedMembers.begin(), conf->joinedMembers.end(), [&](const MemberPtr& m) {
+        return m && m != self && m->status() == ConfMemberStatus::inCall &&
+               m->partySequence == ConferenceMember::kNoPartySequence;
+      }))
+    requestPartySequence();
+  layoutAllRenderView();
+}
 
 void ZelkMeetingVideoService::teklSdkCreateComplete() { layoutAllRenderView(); }
 

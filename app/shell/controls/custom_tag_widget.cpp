@@ -40,6 +40,12 @@ void CustomTagWidget::paintEvent(QPaintEvent*) {
   const QRect textRect = rect().adjusted(kLeft, kTop, -kRight, -kBottom);
   painter.setFont(font());
   painter.setPen(textColor_);
-  const QString shown = QFontMetrics(font()).elidedText(text_, Qt::ElideRight, textRect.width());
+  // Cut only when narrower than the size the tag asked for: the ellipsis
+  // measures the text finer than that size's whole pixels and would cut a
+  // text that fits ("host" into "h...").
+  const QFontMetrics metrics(font());
+  const QString shown = metrics.horizontalAdvance(text_) <= textRect.width()
+                            ? text_
+                            : metrics.elidedText(text_, Qt::ElideRight, textRect.width());
   painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }

@@ -1,5 +1,6 @@
 #include "app/shell/controls/hover_tip_widget.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -20,6 +21,16 @@ class TipRegion : public PointerRegion {
   void pointerExit() override { exit_(); }
   void tap() override {
     if (onTap_) onTap_(this);
+  }
+  // Without a tap of its own the region only hovers: the press goes on to
+  // the control beneath, such as the menu row the tip text sits in.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!onTap_) return event->ignore();
+    PointerRegion::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (!onTap_) return event->ignore();
+    PointerRegion::mouseReleaseEvent(event);
   }
 
  private:

@@ -130,6 +130,48 @@ TEST_F(LottiePlayerTest, TheWaitingRoomsOpeningPlaysOnceOverItsLoop) {
   EXPECT_EQ(framesOf(opening).size(), 2u);
 }
 
+// An engine that has not taken the last frame gets none; once it can, the
+// animation's newest frame goes, the held one included.
+TEST_F(LottiePlayerTest, FramesWaitForTheEngineAndTheNewestGoes) {
+  bool open = false;
+  int asked = 0;
+  LottiePlayer gated(
+      LottiePlayer::defaultAssetRoot(),
+      [this](devhost::EngineId e, int64_t t, const QImage& f) {
+        sent.push_back({e, t, f});
+      },
+      [&](devhost::EngineId, int64_t) { return ++asked, open; });
+  const char* red = "images/meeting/titlebar/meetingTemplate/mt_title_bg_red_dance.json";
+  // Its first frame, from an engine that takes every frame.
+  player.start(9, 9, red, 60, 14);
+  const QColor first = sent.at(0).frame.pixelColor(60, 14);
+  sent.clear();
+  const auto loop = std::get<int64_t>(gated.start(1, 1, red, 60, 14));
+  const auto opening =
+      std::get<int64_t>(gated.start(1, 2, "images/meeting/waiting_room/waitingroom1.json", 40, 40));
+  EXPECT_TRUE(sent.empty());
+  // Half a second of time goes by unsent; then one frame each, the newest.
+  for (int i = 0; i < LottiePlayer::kTicksPerSecond / 2; ++i) gated.tick();
+  EXPECT_TRUE(sent.empty());
+  EXPECT_GT(asked, LottiePlayer::kTicksPerSecond / 2);
+  open = true;
+  gated.tick();
+  ASSERT_EQ(sent.size(), 2u);
+  const QColor middle =
+      sent[0].texture == loop ? sent[0].frame.pixelColor(60, 14) : sent[1].frame.pixelColor(60, 14);
+  EXPECT_GT(middle.green(), first.green() + 40);  // the glow at its height, not the first frame
+  // The opening ends while the engine is busy: its last frame still goes, once.
+  open = false;
+  for (int i = 0; i < 2 * LottiePlayer::kTicksPerSecond; ++i) gated.tick();
+  sent.clear();
+  open = true;
+  for (int i = 0; i < 3; ++i) gated.tick();
+  size_t openingFrames = 0;
+  for (const Sent& s : sent) openingFrames += s.texture == opening;
+  EXPECT_EQ(openingFrames, 1u);
+  EXPECT_EQ(sent.size() - openingFrames, 3u);
+}
+
 TEST_F(LottiePlayerTest, AViewKeepsItsTextureAndEndsWithItsEngine) {
   const char* path = "images/meeting/toolbar/videoconf_desktopbar_hide.json";
   const auto a = std::get<int64_t>(player.start(1, 10, path, 20, 44));

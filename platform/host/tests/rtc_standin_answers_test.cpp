@@ -1,9 +1,10 @@
 // What the RTC stand-in answers to content and board starts as a test
 // scripts it: 0 starts (a board's start event follows), other codes and no
-// answer start nothing.
+// answer start nothing; and its test pattern, which waits for the engine.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/channels/method_channel.h"
@@ -24,10 +25,18 @@ class Recorder : public channels::BinaryMessenger {
     if (channel == kRtcEngineChannel || channel == kRezizOdiviChannel)
       methods.push_back(channel + " " +
                         channels::StandardMethodCodec().decodeMethodCall(message, size).method);
+    if (channel == kTextureFrameChannel) {
+      ++frames;
+      // A busy engine answers its frames later.
+      if (holdFrames) return heldFrames.push_back(std::move(reply));
+    }
     if (reply) reply(nullptr, 0);
   }
   void setMessageHandler(const std::string&, channels::BinaryMessageHandler) override {}
   mutable std::vector<std::string> methods;
+  mutable int frames = 0;
+  bool holdFrames = false;
+  mutable std::vector<channels::BinaryReply> heldFrames;
 };
 
 class RtcStandinAnswersTest : public ::testing::Test {
@@ -81,6 +90,27 @@ TEST_F(RtcStandinAnswersTest, StartsAnswerAsScripted) {
     EXPECT_EQ(answer("startRezizodivi"), expected);
     EXPECT_EQ(boardEvents(), 1u) << "a refused board sends no start event";
   }
+}
+
+TEST_F(RtcStandinAnswersTest, TheTestPatternWaitsForTheEngineToTakeItsLastFrame) {
+  const channels::StandardMethodCodec codec;
+  const auto unmute = codec.encodeMethodCall(
+      {"videoSetUnmute", EncodableValue(EncodableMap{{"textureId", int64_t{5}}})});
+  standin.serve(1, kRtcEngineChannel, unmute.data(), unmute.size(), nullptr);
+  toEngine.holdFrames = true;
+  standin.setFrameRate(10);
+  clock.advance(1000);
+  // Ten ticks, one frame: the engine has not taken it.
+  EXPECT_EQ(toEngine.frames, 1);
+  for (auto& reply : std::exchange(toEngine.heldFrames, {})) reply(nullptr, 0);
+  clock.advance(100);
+  EXPECT_EQ(toEngine.frames, 2);
+  // An engine that takes each frame gets one a tick.
+  toEngine.holdFrames = false;
+  for (auto& reply : std::exchange(toEngine.heldFrames, {})) reply(nullptr, 0);
+  clock.advance(1000);
+  EXPECT_EQ(toEngine.frames, 12);
+  standin.setFrameRate(0);
 }
 
 }  // namespace

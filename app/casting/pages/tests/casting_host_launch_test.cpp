@@ -5,42 +5,16 @@
 // their end against the host's boxes and the main box's control link.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
-#include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/tests/host_process_support.h"
 
 namespace {
 
-// Everything the host printed until one of `wanted` appeared or the ceiling
-// passed.
 QByteArray runUntil(const QStringList& arguments, const QByteArrayList& wanted) {
-  engine::testing::qtApp();
-  QTemporaryDir dir;
-  QProcess host;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  host.setProcessEnvironment(env);
-  host.setProcessChannelMode(QProcess::MergedChannels);
-  host.start(VELACORD_HOST_PROGRAM,
-             QStringList{"--engine", VELACORD_APP_ENGINE, "--data-dir", dir.filePath("data")} + arguments);
-  QByteArray output;
-  QDeadlineTimer ceiling(60000);
-  auto seen = [&output, &wanted] {
-    for (const QByteArray& w : wanted)
-      if (output.contains(w)) return true;
-    return false;
-  };
-  while (!seen() && !ceiling.hasExpired() && host.state() != QProcess::NotRunning) {
-    host.waitForReadyRead(500);
-    output += host.readAll();
-  }
-  host.kill();
-  host.waitForFinished();
-  return output + host.readAll();
+  return devhost::testing::runHostUntil(VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE, arguments,
+                                        wanted);
 }
 
 TEST(CastingHostLaunchTest, ALaunchCodeCastsToTheHostsBoxAndShowsTheCastingScene) {

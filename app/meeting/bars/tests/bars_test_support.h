@@ -66,6 +66,7 @@ class BarsTest : public ShellTest {
   }
 
   static void click(QWidget* w, QPointF at = {-1, -1}) { pointer_events::click(w, at); }
+  static void clickAt(QWidget* w, QPointF at = {-1, -1}) { pointer_events::clickAt(w, at); }
   static void enter(QWidget* w) { pointer_events::enter(w); }
   static void leave(QWidget* w) { pointer_events::leave(w); }
   // The rows of a menu that show `text`.

@@ -42,11 +42,13 @@ TEST_F(TitleAndShareMenusTest, TheGalleryMenuAnswersTheChosenModesIndex) {
     host.clearSent();
     auto menu = open<ConfGalleryMenuWindow>(Json{{"is_speaker_mode", speaker}});
     EXPECT_EQ(menu->isSpeakerMode(), speaker);
-    // The rows go by the names the dev host taps them by.
+    // The rows go by the names the dev host taps them by; a click lands on
+    // what lies under the row's middle (the gallery row's tip text), as the
+    // pointer's does.
     QWidget* row =
         menu->findChild<QWidget*>(index == 0 ? "ConfGalleryMenu.speaker" : "ConfGalleryMenu.gallery");
     ASSERT_NE(row, nullptr) << label;
-    click(row);
+    clickAt(row);
     settle();
     const auto calls = parentCalls();
     ASSERT_FALSE(calls.empty()) << label;

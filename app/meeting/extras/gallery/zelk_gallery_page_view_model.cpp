@@ -78,6 +78,8 @@ void ZelkGalleryPageViewModel::onConferenceMemberChanged(Conference&, const Memb
   upDateInCallMembers();
 }
 
+void ZelkGalleryPageViewModel::onJoinedMemberChanged() { upDateInCallMembers(); }
+
 void ZelkGalleryPageViewModel::videoRenderOrderChanged() { upDateInCallMembers(); }
 
 void ZelkGalleryPageViewModel::teklSdkCreateComplete() {

@@ -86,6 +86,10 @@ class ZelkGalleryPageViewModel : public ZelkMeetingBaseViewModel,
   void onConferenceMemberChanged(Conference&, const MemberPtr&, std::optional<DeviceState>,
                                  std::optional<std::string>, std::optional<bool>,
                                  std::optional<MemberNetworkStatus>) override;
+  // The joined list filled or changed as a whole (the member list's answer):
+  // without it a gallery opened before the media engine's next order change
+  // would show the members of the join alone.
+  void onJoinedMemberChanged() override;
   void videoRenderOrderChanged() override;
   void teklSdkCreateComplete() override;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The pointer as the menus' tests and test engines act it out: a click (a
-// press and release at a point, the middle by default), entering, leaving.
+// press and release at a point, the middle by default) on a view or on what
+// lies under the point, entering, leaving.
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -16,6 +17,15 @@ inline void click(QWidget* w, QPointF at = {-1, -1}) {
   QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(w, &release);
+}
+
+// As a pointer does: the click goes to the innermost child under the point
+// (the middle by default), and what that child leaves goes on to its parents.
+inline void clickAt(QWidget* w, QPointF at = {-1, -1}) {
+  if (at.x() < 0) at = QPointF(w->width() / 2.0, w->height() / 2.0);
+  QWidget* target = w->childAt(at.toPoint());
+  if (!target) target = w;
+  click(target, target->mapFrom(w, at));
 }
 
 inline void enter(QWidget* w) {

@@ -331,6 +331,11 @@ void ConfMemberListViewModel::changeFromType(std::optional<FROM> from) {
     return;
   }
   if (from == FROM::MEMBER_LIST) ZelkConferenceMemberViewModel::fromType = FROM::MEMBER_LIST;
+  // In gallery view the gallery's page is what is visible (the video list
+  // leaves it alone too): the panel that changes beside it must not take its
+  // members' video away.
+  const Conference* c = conference();
+  if (c && c->videoLayoutMode == ZelkVideoDisplayMode::gallery) return;
   if (auto video = ZelkMeetingModuleCenter::shared().read<ZelkMeetingVideoServiceProtocol>())
     video->updateVisibleMembers({});
 }

@@ -97,6 +97,34 @@ TEST_F(VideoServiceTest, PartyOrderSetsPositionsClearsVideoTexturesAndTellsDeleg
   EXPECT_EQ(conf->allMembersMap.size(), before);
 }
 
+TEST_F(VideoServiceTest, MembersListedAfterThePartyOrderWasReadGetTheirPlaceInIt) {
+  auto conf = joinMeeting();
+  auto alice = conf->getMemberById(kAlice);
+  ASSERT_NE(alice, nullptr);
+  video().teklOrderListChanged(kMeetingCid);
+  clock.runUntilIdle();
+  ASSERT_LT(alice->videoIndex(), ConferenceMember::kNoPartySequence);
+  host.rtcCalls.clear();
+  // Everybody placed: a change of the joined list only lays out.
+  service().notifyJoinedMemberChanged();
+  clock.runUntilIdle();
+  EXPECT_EQ(rtcCount("getVideoConfPartySequence"), 0);
+  // Alice, as if the member list had named her only after the order was
+  // read: the order is read again and gives her a place, and video.
+  alice->partySequence = ConferenceMember::kNoPartySequence;
+  service().notifyJoinedMemberChanged();
+  clock.runUntilIdle();
+  EXPECT_EQ(rtcCount("getVideoConfPartySequence"), 1);
+  EXPECT_LT(alice->videoIndex(), ConferenceMember::kNoPartySequence);
+  host.rtcCalls.clear();
+  video().updateVisibleMembers({conf->currentMember(), alice});
+  clock.runUntilIdle();
+  const auto sent = layouts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find("\"userName\":\"10002\""), std::string::npos) << sent[0];
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
 TEST_F(VideoServiceTest, ABurstOfPartyStatesGivesOneQueryNowAndOneAfterThePause) {
   auto conf = joinMeeting();
   for (int i = 0; i < 6; ++i)

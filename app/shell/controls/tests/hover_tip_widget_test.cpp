@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "app/services/tests/services_fixture.h"
@@ -86,6 +88,54 @@ TEST_F(HoverTipTest, TipTextSendsItsTipsEvenEmptyElseItsText) {
     EXPECT_EQ(sent[0].second, show(c.shown, 50, 5, 80, 22));
     EXPECT_EQ(sent[1].first, "hide_tooltip");
     delete view;
+  }
+}
+
+// A row that counts the clicks that reach it.
+class ClickedRow : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int presses = 0, releases = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { ++presses; }
+  void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+};
+
+TEST_F(HoverTipTest, ATipWithoutATapOfItsOwnLeavesTheClickToTheRowBeneath) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(QWidget*)> build;
+    bool reachesRow;
+  };
+  const Case cases[] = {
+      {"tip text",
+       [](QWidget* p) {
+         return HoverTipText{"Gallery view", std::nullopt, baseTextStyle(12), 1, {}}.build(p);
+       },
+       true},
+      {"tip widget",
+       [](QWidget* p) {
+         return HoverTipWidget{box, "Mute", false}.build(p);
+       },
+       true},
+      {"tip widget shown on tap",
+       [](QWidget* p) {
+         return HoverTipWidget{box, "Mute", true}.build(p);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* row = new ClickedRow(&window);
+    row->setGeometry(0, 0, 200, 32);
+    QWidget* tip = c.build(row);
+    tip->setGeometry(20, 6, 80, 20);
+    window.show();
+    QTest::mouseClick(tip, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(row->presses, c.reachesRow ? 1 : 0);
+    EXPECT_EQ(row->releases, c.reachesRow ? 1 : 0);
+    delete row;
   }
 }
 

@@ -112,4 +112,20 @@ TEST_F(DecorationTest, TagHasItsPaddingAndElides) {
   EXPECT_TRUE(found);
 }
 
+// At the size it asks for, a tag shows its whole text: as it draws with room
+// to spare, not cut to "h..." by a width rounded below the text's own.
+TEST_F(DecorationTest, ATagAtItsOwnSizeShowsItsWholeText) {
+  for (const char* text : {"host", "co-host", "External", "主持人", "联席主持人"}) {
+    for (double size : {9.0, 10.0, 12.0}) {
+      SCOPED_TRACE(std::string(text) + " at " + std::to_string(size));
+      CustomTagWidget tag(QString::fromUtf8(text), QColor(0xFF3D5C99), Qt::white, size, 2, 2);
+      CustomTagWidget roomy(QString::fromUtf8(text), QColor(0xFF3D5C99), Qt::white, size, 2, 2);
+      roomy.resize(tag.width() + 30, tag.height());
+      // Up to the text's right edge; the rounded corner lies beyond.
+      const QRect textArea(0, 0, tag.width() - 4, tag.height());
+      EXPECT_EQ(renderWidget(&tag).copy(textArea), renderWidget(&roomy).copy(textArea));
+    }
+  }
+}
+
 }  // namespace

@@ -119,6 +119,20 @@ TEST_F(GalleryModelTest, MembersAreTheJoinedAndWaitingInVideoOrder) {
   m->dispose();
 }
 
+TEST_F(GalleryModelTest, TheMemberListsAnswerReachesTheGallery) {
+  // Joined alone; then the member list's answer fills the joined list.
+  auto c = meetingOf(0);
+  auto m = model();
+  ASSERT_EQ(uids(m->members), (std::vector<int64_t>{kSelf}));
+  for (int64_t uid : {20001, 20002, 20003}) addMember(*c, uid, ConfMemberStatus::inCall);
+  service().notifyJoinedMemberChanged();
+  clock.runUntilIdle();
+  EXPECT_EQ(uids(m->members), (std::vector<int64_t>{kSelf, 20001, 20002, 20003}));
+  EXPECT_EQ(pageSizes(*m), (std::vector<size_t>{4}));
+  EXPECT_EQ(notifications, 1);
+  m->dispose();
+}
+
 TEST_F(GalleryModelTest, TheSelectedPageSurvivesUpdatesUntilFewerThanTwoPagesRemain) {
   auto c = meetingOf(26);  // 27: pages of 9, 9, 9
   auto m = model();

@@ -322,6 +322,25 @@ TEST_F(ConfMemberActionsTest, PanelSwitchAndAdmin) {
             ZelkConferenceMemberViewModel::FROM::MEMBER_LIST);
 }
 
+TEST_F(ConfMemberActionsTest, TheMemberListClearsTheVisibleMembersExceptInGalleryView) {
+  auto conference = meeting();
+  const std::vector<MemberPtr> page = {conference->currentMember(),
+                                       conference->getMemberById(kAlice)};
+  for (auto [mode, kept] : {std::pair{ZelkVideoDisplayMode::speaker, false},
+                            std::pair{ZelkVideoDisplayMode::gallery, true}}) {
+    SCOPED_TRACE(kept ? "gallery" : "speaker");
+    model->changeFromType(ZelkConferenceMemberViewModel::FROM::VIDEO_LIST);
+    conference->videoLayoutMode = mode;
+    // What the gallery's page, or the video list, made visible.
+    conference->videoLayoutData.visibleMembers = page;
+    model->changeFromType(ZelkConferenceMemberViewModel::FROM::MEMBER_LIST);
+    EXPECT_EQ(conference->videoLayoutData.visibleMembers.size(), kept ? page.size() : 0u);
+    model->changeFromType(std::nullopt);
+    EXPECT_EQ(conference->videoLayoutData.visibleMembers.size(), kept ? page.size() : 0u);
+  }
+  conference->videoLayoutMode = ZelkVideoDisplayMode::speaker;
+}
+
 class ConfMemberNameCardTest : public ConfMemberActionsTest {
  protected:
   ConfMemberNameCardTest() { VoipABTestConfig::confMemberNameCardConfig = Json{{"enable", 1}}; }

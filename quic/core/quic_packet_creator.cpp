@@ -401,8 +401,7 @@ char* QuicPacketCreator::PacketBuffer() {
 }
 
 bool QuicPacketCreator::SealFastPathPacket(const QuicPacketHeader& header, char* buffer,
-                                           size_t length,
-                                           QuicAckListenerInterface* listener,
+                                           size_t length, QuicAckListenerInterface* listener,
                                            size_t bytes_consumed) {
   const size_t header_length = GetStartOfEncryptedData(framer_->version(), header);
   const size_t encrypted_length =

@@ -81,19 +81,14 @@ bool CheckCall(const EVP_AEAD_CTX* ctx, const uint8_t* out, size_t* out_len, con
   return true;
 }
 
-// The tag moves through the cipher's parameters directly: the control call would build the same
-// parameter list on every packet and cost about a tenth of a seal.
-bool GetTag(::EVP_CIPHER_CTX* c, uint8_t* tag, size_t len) {
-  OSSL_PARAM params[2] = {
-      ::OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, len), OSSL_PARAM_END};
-  return ::EVP_CIPHER_CTX_get_params(c, params) == 1;
-}
-
-bool SetTag(::EVP_CIPHER_CTX* c, uint8_t* tag, size_t len) {
-  OSSL_PARAM params[2] = {
-      ::OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, len), OSSL_PARAM_END};
-  return ::EVP_CIPHER_CTX_set_params(c, params) == 1;
-}
+// The tag moves through the cipher's parameters directly: the control call would only translate
+// itself into the same parameter list, on every packet.
+struct TagParams {
+  TagParams(uint8_t* tag, size_t len)
+      : list{::OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, len),
+             OSSL_PARAM_END} {}
+  OSSL_PARAM list[2];
+};
 
 }  // namespace
 
@@ -163,7 +158,7 @@ int EVP_AEAD_CTX_seal(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, si
       (ad_len > 0 && ::EVP_EncryptUpdate(c, nullptr, &len, ad, static_cast<int>(ad_len)) != 1) ||
       ::EVP_EncryptUpdate(c, out, &len, OrEmpty(in), static_cast<int>(in_len)) != 1 ||
       ::EVP_EncryptFinal_ex(c, out + len, &tail) != 1 ||
-      !GetTag(c, tag, ctx->aead->tag_len)) {
+      ::EVP_CIPHER_CTX_get_params(c, TagParams(tag, ctx->aead->tag_len).list) != 1) {
     return 0;
   }
   std::memcpy(out + in_len, tag, tag_len);
@@ -199,7 +194,7 @@ int EVP_AEAD_CTX_open(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, si
   int tail = 0;
   const bool set_up =
       ::EVP_DecryptInit_ex(c, nullptr, nullptr, nullptr, nonce) == 1 &&
-      SetTag(c, tag, tag_len) &&
+      ::EVP_CIPHER_CTX_set_params(c, TagParams(tag, tag_len).list) == 1 &&
       (ad_len == 0 || ::EVP_DecryptUpdate(c, nullptr, &len, ad, static_cast<int>(ad_len)) == 1);
   const bool decrypted =
       set_up && ::EVP_DecryptUpdate(c, out, &len, OrEmpty(in), static_cast<int>(plain_len)) == 1;

@@ -144,9 +144,9 @@ TEST_F(BatchWriterTest, PacketsBuiltInTheLentPlaceJoinTheRound) {
     const std::string p = Payload(i == 2 ? 500 : 1200, static_cast<char>('k' + i));
     if (i == 1) {
       // One written from the caller's own buffer in between.
-      ASSERT_EQ(writer.WritePacket(p.data(), p.size(), QuicIpAddress(), receiver_addr_, &options)
-                    .status,
-                WRITE_STATUS_OK);
+      ASSERT_EQ(
+          writer.WritePacket(p.data(), p.size(), QuicIpAddress(), receiver_addr_, &options).status,
+          WRITE_STATUS_OK);
     } else {
       char* place = writer.GetNextWriteLocation(QuicIpAddress(), receiver_addr_);
       ASSERT_NE(place, nullptr);

@@ -477,16 +477,19 @@ BENCHMARK(BM_GoodputSideBySide)
     ->Repetitions(3);
 
 // First-byte time: from nothing (no socket) to the first byte of the answer to a 64-byte
-// request over a new connection; the median of the runs beside the mean.
+// request over a new connection; the median of the runs beside the mean. Each attempt reports
+// when its answer arrived, so closing the connection afterwards is not counted.
 constexpr int kFirstByteRuns = 50;
 const std::string kSmallRequest(64, 'r');
+using Clock = std::chrono::steady_clock;
 
 // The test client: Connect returns once the handshake is confirmed, then the request goes. The
 // server's state is stored afterwards, as the client library stores it once confirmed.
-bool QuicTestClientFirstByte() {
+bool QuicTestClientFirstByte(Clock::time_point* answered) {
   net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
   auto client = QuicClient(&config);
   const bool ok = client->Connect() && client->Request(kSmallRequest) == kSmallRequest;
+  *answered = Clock::now();
   net::QuicCachedStateStorage::GetInstance()->AddStateCacheByServerId(
       QuicServerIdOf(), *config.LookupOrCreate(QuicServerIdOf()));
   return ok;
@@ -497,15 +500,18 @@ class FirstAnswer : public net::NetEventCallback {
  public:
   void on_connect_event(int32_t) override {}
   void on_data_received(const char*, int32_t length) override {
+    const Clock::time_point now = Clock::now();
     std::lock_guard<std::mutex> l(lock_);
+    if (length_ < 0) at_ = now;
     length_ = length;
     arrived_.notify_all();
   }
   void on_connection_closed_event(int32_t) override {}
   void on_backend_error_event(int32_t) override {}
-  int32_t Wait(std::chrono::milliseconds limit) {
+  int32_t Wait(std::chrono::milliseconds limit, Clock::time_point* at) {
     std::unique_lock<std::mutex> l(lock_);
     arrived_.wait_for(l, limit, [&] { return length_ >= 0; });
+    *at = at_;
     return length_;
   }
 
@@ -513,6 +519,7 @@ class FirstAnswer : public net::NetEventCallback {
   std::mutex lock_;
   std::condition_variable arrived_;
   int32_t length_ = -1;
+  Clock::time_point at_;
 };
 
 // Answers on streams of its own, as the library's send-only requests need, and speaks every
@@ -530,7 +537,7 @@ TestUdpServer& LibraryServer() {
   return *server;
 }
 
-bool LibraryClientFirstByte() {
+bool LibraryClientFirstByte(Clock::time_point* answered) {
   FirstAnswer answer;
   bool ok;
   {
@@ -542,7 +549,7 @@ bool LibraryClientFirstByte() {
     if (ok) {
       client.connect(3000);
       client.send(kSmallRequest.data(), static_cast<int32_t>(kSmallRequest.size()));
-      ok = answer.Wait(std::chrono::milliseconds(3000)) ==
+      ok = answer.Wait(std::chrono::milliseconds(3000), answered) ==
            static_cast<int32_t>(kSmallRequest.size());
       client.disconnect();
     }
@@ -550,27 +557,29 @@ bool LibraryClientFirstByte() {
   return ok;
 }
 
-bool TcpTlsFirstByte() {
+bool TcpTlsFirstByte(Clock::time_point* answered) {
   TlsClient client;
-  return client.connected && client.Request(kSmallRequest) == kSmallRequest;
+  const bool ok = client.connected && client.Request(kSmallRequest) == kSmallRequest;
+  *answered = Clock::now();
+  return ok;
 }
 
 // A fresh connection forgets the stored server state first; a stored one uses what the
 // connection before it stored. One untimed attempt starts the servers and stores the state.
-void BM_FirstByte(benchmark::State& state, bool (*attempt)(), bool stored) {
+void BM_FirstByte(benchmark::State& state, bool (*attempt)(Clock::time_point*), bool stored) {
   Quiet();
   net::QuicCachedStateStorage::Destroy();
-  attempt();
+  Clock::time_point answered;
+  attempt(&answered);
   std::vector<double> us;
   for (auto _ : state) {
     if (!stored) net::QuicCachedStateStorage::Destroy();
-    const auto start = std::chrono::steady_clock::now();
-    if (!attempt()) {
+    const auto start = Clock::now();
+    if (!attempt(&answered)) {
       state.SkipWithError("no answer");
       return;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(answered - start).count();
     state.SetIterationTime(seconds);
     us.push_back(seconds * 1e6);
   }

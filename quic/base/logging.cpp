@@ -14,12 +14,14 @@
 #include <mutex>
 
 namespace logging {
+
+std::atomic<int> g_min_log_level{0};
+
 namespace {
 
 const char* const log_severity_names[] = {"INFO", "WARNING", "ERROR", "FATAL"};
 
 std::atomic<int> g_logging_destination{LOG_TO_SYSTEM_DEBUG_LOG};
-std::atomic<int> g_min_log_level{0};
 std::atomic<LogMessageHandlerFunction> log_message_handler{nullptr};
 std::atomic<bool> g_log_process_id{false};
 std::atomic<bool> g_log_thread_id{true};
@@ -95,11 +97,6 @@ bool ShouldCreateLogMessage(int severity) {
   if (severity < g_min_log_level) return false;
   return g_logging_destination != LOG_NONE || log_message_handler != nullptr ||
          severity >= LOG_ERROR;
-}
-
-int GetVlogVerbosity() {
-  int min = g_min_log_level;
-  return min <= 0 ? -min : -1;
 }
 
 int GetVlogLevelHelper(const char* file, unsigned long n) {

@@ -4,6 +4,7 @@
 #ifndef QUIC_BASE_LOGGING_H_
 #define QUIC_BASE_LOGGING_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -51,11 +52,17 @@ void SetShowErrorDialogs(bool enable_dialogs);
 void DisplayDebugMessageInDialog(const std::string& str);
 
 bool ShouldCreateLogMessage(int severity);
-int GetVlogVerbosity();
+// Read by every verbose-log site on the packet paths, so the test is inline.
+extern std::atomic<int> g_min_log_level;
+inline int GetVlogVerbosity() {
+  const int min = g_min_log_level.load(std::memory_order_relaxed);
+  return min <= 0 ? -min : -1;
+}
 int GetVlogLevelHelper(const char* file, unsigned long n);
 template <size_t N>
-int GetVlogLevel(const char (&file)[N]) {
-  return GetVlogLevelHelper(file, N);
+int GetVlogLevel(const char (&)[N]) {
+  static_assert(N > 0, "a file name");
+  return GetVlogVerbosity();
 }
 
 int GetLastSystemErrorCode();

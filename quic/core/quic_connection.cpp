@@ -1145,6 +1145,13 @@ void QuicConnection::OnAckAlarm() {
   ScopedPacketBundler bundler(this, SEND_ACK);
 }
 
+char* QuicConnection::GetPacketBuffer() {
+  // Only a packet that goes to the writer at once may be built in the writer's own place; one
+  // that waits in the queue is copied there anyway.
+  if (writer_ == nullptr || !queued_packets_.empty()) return nullptr;
+  return writer_->GetNextWriteLocation(self_address_.host(), peer_address_);
+}
+
 void QuicConnection::OnSerializedPacket(SerializedPacket* packet) {
   if (packet->encrypted_buffer == nullptr) {
     TearDownLocalConnectionState(QUIC_ENCRYPTION_FAILURE,

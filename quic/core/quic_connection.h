@@ -270,6 +270,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void OnUnrecoverableError(QuicErrorCode error, const std::string& error_details,
                             ConnectionCloseSource source) override;
   void OnSerializedPacket(SerializedPacket* packet) override;
+  char* GetPacketBuffer() override;
   bool ShouldGeneratePacket(HasRetransmittableData retransmittable, IsHandshake handshake) override;
   const QuicFrame GetUpdatedAckFrame() override;
   void PopulateStopWaitingFrame(QuicStopWaitingFrame* stop_waiting) override;

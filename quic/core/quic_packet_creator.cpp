@@ -300,7 +300,8 @@ void QuicPacketCreator::CreateAndSerializeStreamFrame(QuicStreamId id, const Qui
   QUIC_DCHECK(queued_frames_.empty());
   QuicPacketHeader header;
   FillPacketHeader(&header);
-  QuicDataWriter writer(kMaxPacketSize, serialization_buffer_, framer_->perspective(),
+  char* const packet_buffer = PacketBuffer();
+  QuicDataWriter writer(kMaxPacketSize, packet_buffer, framer_->perspective(),
                         framer_->endianness());
   if (!framer_->AppendPacketHeader(header, &writer)) {
     QUIC_LOG(FATAL) << "AppendPacketHeader failed";
@@ -330,7 +331,9 @@ void QuicPacketCreator::CreateAndSerializeStreamFrame(QuicStreamId id, const Qui
     QUIC_LOG(FATAL) << "AppendStreamFrame failed";
     return;
   }
-  if (!SealFastPathPacket(header, writer.length(), listener, bytes_consumed)) return;
+  if (!SealFastPathPacket(header, packet_buffer, writer.length(), listener, bytes_consumed)) {
+    return;
+  }
   *num_bytes_consumed = bytes_consumed;
   packet_.retransmittable_frames.push_back(QuicFrame(frame.release()));
   OnSerializedPacket();
@@ -344,7 +347,8 @@ void QuicPacketCreator::CreateAndSerializeBlockStreamFrame(
   QUIC_DCHECK(queued_frames_.empty());
   QuicPacketHeader header;
   FillPacketHeader(&header);
-  QuicDataWriter writer(kMaxPacketSize, serialization_buffer_, framer_->perspective(),
+  char* const packet_buffer = PacketBuffer();
+  QuicDataWriter writer(kMaxPacketSize, packet_buffer, framer_->perspective(),
                         framer_->endianness());
   if (!framer_->AppendPacketHeader(header, &writer)) {
     QUIC_LOG(FATAL) << "AppendPacketHeader failed";
@@ -380,7 +384,9 @@ void QuicPacketCreator::CreateAndSerializeBlockStreamFrame(
     QUIC_LOG(FATAL) << "AppendStreamFrame failed";
     return;
   }
-  if (!SealFastPathPacket(header, writer.length(), listener, bytes_consumed)) return;
+  if (!SealFastPathPacket(header, packet_buffer, writer.length(), listener, bytes_consumed)) {
+    return;
+  }
   *num_bytes_consumed = bytes_consumed;
   const bool keep = IsRetransmittedBlockType(frame->block_type);
   QuicBlockStreamFrame* raw = frame.release();
@@ -389,19 +395,24 @@ void QuicPacketCreator::CreateAndSerializeBlockStreamFrame(
   if (!keep) delete raw;
 }
 
-bool QuicPacketCreator::SealFastPathPacket(const QuicPacketHeader& header, size_t length,
-                                           QuicAckListenerInterface* listener,
+char* QuicPacketCreator::PacketBuffer() {
+  char* lent = delegate_ != nullptr ? delegate_->GetPacketBuffer() : nullptr;
+  return lent != nullptr ? lent : serialization_buffer_;
+}
+
+bool QuicPacketCreator::SealFastPathPacket(const QuicPacketHeader& header, char* buffer,
+                                           size_t length, QuicAckListenerInterface* listener,
                                            size_t bytes_consumed) {
   const size_t header_length = GetStartOfEncryptedData(framer_->version(), header);
   const size_t encrypted_length =
       framer_->EncryptInPlace(packet_.encryption_level, packet_.packet_number, header_length,
-                              length, kMaxPacketSize, serialization_buffer_);
+                              length, kMaxPacketSize, buffer);
   if (encrypted_length == 0) {
     QUIC_LOG(FATAL) << "Failed to encrypt packet number " << header.packet_number;
     return false;
   }
   packet_size_ = 0;
-  packet_.encrypted_buffer = serialization_buffer_;
+  packet_.encrypted_buffer = buffer;
   packet_.encrypted_length = static_cast<QuicPacketLength>(encrypted_length);
   packet_.encrypted_data_offset = static_cast<uint32_t>(header_length);
   if (listener != nullptr) {
@@ -486,7 +497,7 @@ void QuicPacketCreator::ReserializeAllFrames(const QuicPendingRetransmission& re
 
 void QuicPacketCreator::Flush() {
   if (!HasPendingFrames() && pending_padding_bytes_ == 0) return;
-  SerializePacket(serialization_buffer_, kMaxPacketSize);
+  SerializePacket(PacketBuffer(), kMaxPacketSize);
   OnSerializedPacket();
 }
 

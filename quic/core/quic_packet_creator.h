@@ -38,6 +38,9 @@ class QuicPacketCreator {
     ~DelegateInterface() override = default;
     // The packet's buffer is valid only during the call.
     virtual void OnSerializedPacket(SerializedPacket* serialized_packet) = 0;
+    // A place of kMaxPacketSize bytes where the next packet may be serialised (the writer's own,
+    // so that sending it copies nothing), or none for the creator's buffer.
+    virtual char* GetPacketBuffer() { return nullptr; }
   };
 
   QuicPacketCreator(QuicConnectionId connection_id, QuicFramer* framer,
@@ -135,8 +138,10 @@ class QuicPacketCreator {
                               QuicStreamOffset offset_in_stream, bool fin, QuicFrame* frame,
                               size_t block_data_length);
   void FillPacketHeader(QuicPacketHeader* header);
-  // Encrypts the fast path's packet in place and records it in packet_.
-  bool SealFastPathPacket(const QuicPacketHeader& header, size_t length,
+  // The delegate's place for the next packet, else serialization_buffer_.
+  char* PacketBuffer();
+  // Encrypts the fast path's packet in `buffer` in place and records it in packet_.
+  bool SealFastPathPacket(const QuicPacketHeader& header, char* buffer, size_t length,
                           QuicAckListenerInterface* listener, size_t bytes_consumed);
   bool AddFrame(const QuicFrame& frame, bool save_retransmittable_frames);
   void MaybeAddPadding();

@@ -52,6 +52,13 @@ class QuicPacketWriter {
   virtual size_t GetMaxPacketSize(const QuicSocketAddress& peer_address) const = 0;
   // Sends datagrams a batching writer still holds; a writer that sends at once has none.
   virtual WriteResult Flush() { return WriteResult(WRITE_STATUS_OK, 0); }
+  // Where the next datagram for `peer_address` would lie in a gathering writer, so that it can be
+  // serialised there and WritePacket on that place copies nothing. At least kMaxPacketSize bytes;
+  // valid until the next write or flush. None when the writer copies or cannot take a datagram.
+  virtual char* GetNextWriteLocation(const QuicIpAddress& /*self_address*/,
+                                     const QuicSocketAddress& /*peer_address*/) {
+    return nullptr;
+  }
 };
 
 }  // namespace net

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "quic/base/logging.h"
 
@@ -55,6 +56,7 @@ void QuicStreamSequencerBuffer::Reset() {
 void QuicStreamSequencerBuffer::ReleaseWholeBuffer() {
   Clear();
   blocks_.reset();
+  spare_block_.reset();
 }
 
 bool QuicStreamSequencerBuffer::RetireBlock(size_t index) {
@@ -62,7 +64,11 @@ bool QuicStreamSequencerBuffer::RetireBlock(size_t index) {
     QUIC_LOG(FATAL) << "Try to retire block twice";
     return false;
   }
-  blocks_[index].reset();
+  if (spare_block_ == nullptr) {
+    spare_block_ = std::move(blocks_[index]);
+  } else {
+    blocks_[index].reset();
+  }
   QUIC_VLOG(1) << "Retired block with index: " << index;
   return true;
 }
@@ -114,7 +120,11 @@ QuicErrorCode QuicStreamSequencerBuffer::OnStreamData(QuicStreamOffset starting_
     }
     if (blocks_[write_block_num] == nullptr) {
       // Zero-filled once: make_unique would clear the block a second time.
-      blocks_[write_block_num].reset(new BufferBlock);
+      if (spare_block_ != nullptr) {
+        blocks_[write_block_num] = std::move(spare_block_);
+      } else {
+        blocks_[write_block_num].reset(new BufferBlock);
+      }
       std::memset(blocks_[write_block_num]->buffer, 0, kBlockSizeBytes);
     }
     const size_t bytes_to_copy = std::min(bytes_avail, size - total_written);

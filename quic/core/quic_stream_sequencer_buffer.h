@@ -88,6 +88,9 @@ class QuicStreamSequencerBuffer {
   QuicStreamOffset total_bytes_read_ = 0;
   std::list<Gap> gaps_;
   std::unique_ptr<std::unique_ptr<BufferBlock>[]> blocks_;
+  // The last retired block, kept for the next one to be allocated: a reader that keeps up empties
+  // the buffer after every frame, and each frame would otherwise cost a fresh block from the heap.
+  std::unique_ptr<BufferBlock> spare_block_;
   size_t bytes_buffered_ = 0;
   std::map<QuicStreamOffset, FrameInfo> frame_arrival_time_map_;
   int32_t destruction_indicator_;

@@ -1,5 +1,6 @@
 #include "quic/crypto/aead.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -80,6 +81,15 @@ bool CheckCall(const EVP_AEAD_CTX* ctx, const uint8_t* out, size_t* out_len, con
   return true;
 }
 
+// The tag moves through the cipher's parameters directly: the control call would only translate
+// itself into the same parameter list, on every packet.
+struct TagParams {
+  TagParams(uint8_t* tag, size_t len)
+      : list{::OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, len),
+             OSSL_PARAM_END} {}
+  OSSL_PARAM list[2];
+};
+
 }  // namespace
 
 const EVP_AEAD* EVP_aead_chacha20_poly1305() { return &kChaCha20Poly1305; }
@@ -148,8 +158,7 @@ int EVP_AEAD_CTX_seal(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, si
       (ad_len > 0 && ::EVP_EncryptUpdate(c, nullptr, &len, ad, static_cast<int>(ad_len)) != 1) ||
       ::EVP_EncryptUpdate(c, out, &len, OrEmpty(in), static_cast<int>(in_len)) != 1 ||
       ::EVP_EncryptFinal_ex(c, out + len, &tail) != 1 ||
-      ::EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_GET_TAG, static_cast<int>(ctx->aead->tag_len), tag) !=
-          1) {
+      ::EVP_CIPHER_CTX_get_params(c, TagParams(tag, ctx->aead->tag_len).list) != 1) {
     return 0;
   }
   std::memcpy(out + in_len, tag, tag_len);
@@ -185,7 +194,7 @@ int EVP_AEAD_CTX_open(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, si
   int tail = 0;
   const bool set_up =
       ::EVP_DecryptInit_ex(c, nullptr, nullptr, nullptr, nonce) == 1 &&
-      ::EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_TAG, static_cast<int>(tag_len), tag) == 1 &&
+      ::EVP_CIPHER_CTX_set_params(c, TagParams(tag, tag_len).list) == 1 &&
       (ad_len == 0 || ::EVP_DecryptUpdate(c, nullptr, &len, ad, static_cast<int>(ad_len)) == 1);
   const bool decrypted =
       set_up && ::EVP_DecryptUpdate(c, out, &len, OrEmpty(in), static_cast<int>(plain_len)) == 1;

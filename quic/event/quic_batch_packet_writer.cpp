@@ -60,7 +60,8 @@ WriteResult QuicBatchPacketWriter::WritePacket(const char* buffer, size_t buf_le
     if (flushed.status != WRITE_STATUS_OK) return flushed;
   }
   char* slot = buffer_.data() + used_;
-  std::memcpy(slot, buffer, buf_len);
+  // A packet serialised in the place this writer lent is already where it belongs.
+  if (buffer != slot) std::memmove(slot, buffer, buf_len);
   if (trailer) {
     SerializePayloadCookieTrailer(options->get_payload_cookie(),
                                   reinterpret_cast<uint8_t*>(slot + buf_len));
@@ -69,6 +70,12 @@ WriteResult QuicBatchPacketWriter::WritePacket(const char* buffer, size_t buf_le
   lengths_.push_back(length);
   peer_ = peer_address;
   return WriteResult(WRITE_STATUS_OK, static_cast<int>(buf_len));
+}
+
+char* QuicBatchPacketWriter::GetNextWriteLocation(const QuicIpAddress&,
+                                                  const QuicSocketAddress& peer_address) {
+  if (write_blocked_ || !Fits(peer_address) || used_ + kSlot > buffer_.size()) return nullptr;
+  return buffer_.data() + used_;
 }
 
 WriteResult QuicBatchPacketWriter::Flush() {

@@ -33,6 +33,8 @@ class QuicBatchPacketWriter : public QuicPacketWriter {
   // Sends what is gathered. Blocked keeps the rest for the next flush; an error drops the batch
   // (lost datagrams, recovered by retransmission) and is reported once.
   WriteResult Flush() override;
+  char* GetNextWriteLocation(const QuicIpAddress& self_address,
+                             const QuicSocketAddress& peer_address) override;
 
   // While deferred, Flush waits for the caller's own flush after a round of reads; a full batch
   // is still sent at once.

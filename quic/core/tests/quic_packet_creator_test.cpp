@@ -396,6 +396,39 @@ TEST_F(QuicPacketCreatorTest, FastPathBuildsWholePackets) {
   EXPECT_EQ(0u, delegate_.packets.back().retransmittable_frames);
 }
 
+// A delegate that lends a place gets its packets built there, byte for byte as in the creator's
+// own buffer, on the fast path and through Flush alike.
+TEST_F(QuicPacketCreatorTest, PacketsAreBuiltInThePlaceTheDelegateLends) {
+  const std::string data(2000, 'L');
+  auto build = [&](QuicPacketCreator& creator) {
+    size_t consumed = 0;
+    creator.CreateAndSerializeStreamFrame(5, Iov(data), 0, 0, true, nullptr, &consumed);
+    QuicFrame frame;
+    ASSERT_TRUE(creator.ConsumeData(7, Iov(data), 0, 0, false, false, &frame));
+    creator.Flush();
+  };
+  build(creator_);
+  ASSERT_EQ(2u, delegate_.packets.size());
+  const std::vector<RecordedPacket> own = delegate_.packets;
+  delegate_.packets.clear();
+
+  std::vector<char> place(kMaxPacketSize, '\x5a');
+  delegate_.lent_buffer = place.data();
+  QuicPacketCreator lending(42, &framer_, &allocator_, &delegate_);
+  lending.SetEncrypter(ENCRYPTION_FORWARD_SECURE, new NullEncrypter(Perspective::IS_CLIENT));
+  lending.set_encryption_level(ENCRYPTION_FORWARD_SECURE);
+  build(lending);
+  delegate_.lent_buffer = nullptr;
+  ASSERT_EQ(2u, delegate_.packets.size());
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(own[i].in_lent_buffer);
+    EXPECT_TRUE(delegate_.packets[i].in_lent_buffer);
+    EXPECT_EQ(own[i].bytes, delegate_.packets[i].bytes);
+    EXPECT_EQ(own[i].frames, delegate_.packets[i].frames);
+  }
+}
+
 TEST_F(QuicPacketCreatorTest, IovecSpanningEntries) {
   const std::string a = "abc", b = "", c = "defgh";
   QuicIOVectorEntry entries[] = {{a.data(), a.size()}, {b.data(), 0}, {c.data(), c.size()}};

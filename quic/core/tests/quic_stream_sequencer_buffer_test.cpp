@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ class SequencerBufferTest : public ::testing::Test {
 
   QuicStreamSequencerBuffer buffer_{kCapacity};
   std::string detail_;
+  std::vector<std::unique_ptr<char[]>> held_;
 };
 
 TEST_F(SequencerBufferTest, OutOfOrderFramesBecomeReadableWhenTheHoleFills) {
@@ -56,6 +58,27 @@ TEST_F(SequencerBufferTest, OutOfOrderFramesBecomeReadableWhenTheHoleFills) {
   EXPECT_EQ(ReadAll(), Pattern(0, 20));
   EXPECT_TRUE(buffer_.Empty());
   EXPECT_EQ(buffer_.NumAllocatedBlocks(), 0u) << "memory follows the unread bytes";
+}
+
+// A reader that keeps up empties the buffer after every frame, which retires the block; the next
+// frame gets the same memory back (zero-filled again), not a new block from the heap.
+TEST_F(SequencerBufferTest, AReaderThatKeepsUpReusesItsBlock) {
+  const void* first = nullptr;
+  for (QuicStreamOffset offset = 0; offset < 3000; offset += 1000) {
+    SCOPED_TRACE(offset);
+    ASSERT_EQ(Add(offset, 1000), QUIC_NO_ERROR) << detail_;
+    iovec iov[2];
+    ASSERT_EQ(buffer_.GetReadableRegions(iov, 2), 1);
+    const char* region = static_cast<const char*>(iov[0].iov_base);
+    EXPECT_EQ(std::string(region, iov[0].iov_len), Pattern(offset, 1000));
+    if (first == nullptr) first = region;
+    EXPECT_EQ(region, static_cast<const char*>(first) + offset);
+    ASSERT_TRUE(buffer_.MarkConsumed(1000));
+    EXPECT_EQ(buffer_.NumAllocatedBlocks(), 0u);
+    // A block-sized allocation takes the memory a freed block would have left behind, so only a
+    // kept block can come back at the same place.
+    held_.push_back(std::make_unique<char[]>(QuicStreamSequencerBuffer::kBlockSizeBytes));
+  }
 }
 
 TEST_F(SequencerBufferTest, DuplicatesAndOverlapsTable) {

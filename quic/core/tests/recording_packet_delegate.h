@@ -43,6 +43,8 @@ struct RecordedPacket {
   size_t listeners = 0;
   uint32_t retransmitted_block_count = 0;
   uint64_t retransmitted_block_bytes = 0;
+  // Whether the packet was built in the place the delegate lent.
+  bool in_lent_buffer = false;
   // Frames as the peer's framer reads them back.
   std::vector<std::string> frames;
 };
@@ -81,6 +83,7 @@ class RecordingPacketDelegate : public QuicPacketGenerator::DelegateInterface {
     r.listeners = packet->listeners.size();
     r.retransmitted_block_count = packet->retransmitted_block_count;
     r.retransmitted_block_bytes = packet->retransmitted_block_bytes;
+    r.in_lent_buffer = lent_buffer != nullptr && packet->encrypted_buffer == lent_buffer;
     peer_visitor_.frames.clear();
     peer_framer_.set_largest_packet_number(0);
     QuicEncryptedPacket encrypted(r.bytes.data(), r.bytes.size());
@@ -95,6 +98,8 @@ class RecordingPacketDelegate : public QuicPacketGenerator::DelegateInterface {
     packets.push_back(std::move(r));
     if (on_packet) on_packet();
   }
+
+  char* GetPacketBuffer() override { return lent_buffer; }
 
   bool ShouldGeneratePacket(HasRetransmittableData retransmittable,
                             IsHandshake handshake) override {
@@ -122,6 +127,8 @@ class RecordingPacketDelegate : public QuicPacketGenerator::DelegateInterface {
   bool keep_fec = true;
   std::function<void()> on_packet;
   std::vector<std::pair<HasRetransmittableData, IsHandshake>> asked;
+  // A place the creator may build packets in, as a gathering writer lends one.
+  char* lent_buffer = nullptr;
   std::vector<RecordedPacket> packets;
   std::vector<QuicErrorCode> errors;
   std::vector<std::string> error_details;

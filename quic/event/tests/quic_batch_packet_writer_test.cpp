@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,58 @@ TEST_F(BatchWriterTest, AnotherPeerOrAFullBatchSendsWhatIsGathered) {
   writer.WritePacket("y", 1, QuicIpAddress(), receiver_addr_, nullptr);
   EXPECT_EQ(Drain(receiver_).size(), QuicBatchPacketWriter::kMaxBatch);
   EXPECT_EQ(writer.buffered_packets(), 1u);
+  close(other);
+}
+
+// Packets built in the place the writer lends join the round without a copy, between packets
+// written from elsewhere, and leave whole, in order, with their trailers. No place is lent for a
+// datagram that could not join the round.
+TEST_F(BatchWriterTest, PacketsBuiltInTheLentPlaceJoinTheRound) {
+  QuicBatchPacketWriter writer(sender_);
+  QuicPerPacketOptions options(1);
+  options.set_payload_cookie(true, 0x1112131415161718ULL);
+  uint8_t trailer[kPayloadCookieTrailerSize];
+  SerializePayloadCookieTrailer(0x1112131415161718ULL, trailer);
+  const std::string tail(reinterpret_cast<char*>(trailer), sizeof(trailer));
+
+  std::vector<std::string> expected;
+  char* previous = nullptr;
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string p = Payload(i == 2 ? 500 : 1200, static_cast<char>('k' + i));
+    if (i == 1) {
+      // One written from the caller's own buffer in between.
+      ASSERT_EQ(
+          writer.WritePacket(p.data(), p.size(), QuicIpAddress(), receiver_addr_, &options).status,
+          WRITE_STATUS_OK);
+    } else {
+      char* place = writer.GetNextWriteLocation(QuicIpAddress(), receiver_addr_);
+      ASSERT_NE(place, nullptr);
+      EXPECT_NE(place, previous);
+      previous = place;
+      std::memcpy(place, p.data(), p.size());
+      const WriteResult r =
+          writer.WritePacket(place, p.size(), QuicIpAddress(), receiver_addr_, &options);
+      ASSERT_EQ(r.status, WRITE_STATUS_OK);
+      EXPECT_EQ(r.bytes_written, static_cast<int>(p.size()));
+    }
+    expected.push_back(p + tail);
+  }
+  QuicSocketAddress other_addr;
+  const int other = BoundSocket(&other_addr);
+  EXPECT_EQ(writer.GetNextWriteLocation(QuicIpAddress(), other_addr), nullptr)
+      << "another peer's datagram cannot join this round";
+  EXPECT_TRUE(Drain(receiver_).empty());
+  ASSERT_EQ(writer.Flush().status, WRITE_STATUS_OK);
+  EXPECT_EQ(Drain(receiver_), expected);
+
+  for (size_t i = 0; i < QuicBatchPacketWriter::kMaxBatch; ++i) {
+    writer.WritePacket("x", 1, QuicIpAddress(), receiver_addr_, nullptr);
+  }
+  EXPECT_EQ(writer.GetNextWriteLocation(QuicIpAddress(), receiver_addr_), nullptr)
+      << "a full round lends no place";
+  writer.Flush();
+  EXPECT_NE(writer.GetNextWriteLocation(QuicIpAddress(), other_addr), nullptr)
+      << "an empty round takes any peer";
   close(other);
 }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
@@ -86,8 +87,13 @@ QScrollArea* bareList(QWidget* parent, QWidget* content, int width, int height) 
   return list;
 }
 
-// The rows' own height at the list's width.
+// The rows' own height at the list's width. A nested layout tells its
+// parent of new rows only on a posted event, and a page not shown yet gets
+// none before it is measured, so the inner layouts settle first.
 void fitContent(QWidget* content, int width) {
+  const QList<QWidget*> inner = content->findChildren<QWidget*>();
+  for (auto it = inner.rbegin(); it != inner.rend(); ++it)
+    if (QLayout* nested = (*it)->layout()) nested->activate();
   QLayout* layout = content->layout();
   layout->activate();
   const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
@@ -213,8 +219,9 @@ void ConfSubtitleMultiItem::build() {
   mark_ = nullptr;
   const QString name = elidedName(viewModel_->getMemberName(speakerOf(message_)));
   name_ = captionLabel(this);
-  name_->setText(QStringLiteral("<span style=\"color:%1\">%2：</span>")
-                     .arg(kNameColour, name.toHtmlEscaped()));
+  name_->setText(
+      QStringLiteral("<div style=\"line-height:150%\"><span style=\"color:%1\">%2：</span></div>")
+          .arg(kNameColour, name.toHtmlEscaped()));
   name_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   row->addWidget(name_, 0, Qt::AlignTop);
   text_ = captionLabel(this);
@@ -228,7 +235,16 @@ void ConfSubtitleMultiItem::build() {
   text_->setContextMenuPolicy(final ? Qt::DefaultContextMenu : Qt::NoContextMenu);
   const std::optional<int64_t> textId = message_ ? std::optional(message_->textId) : std::nullopt;
   const bool marked = viewModel_->isSelfTagged(textId);
-  row->addWidget(text_, marked ? 0 : 1, Qt::AlignTop);
+  // A marked caption is only as wide as its words, so that the mark follows
+  // them; a word-wrapped label's own size hint would wrap it much earlier.
+  if (marked) {
+    QTextDocument measure;
+    measure.setDefaultFont(text_->font());
+    measure.setDocumentMargin(text_->margin());
+    measure.setHtml(text_->text());
+    text_->setMaximumWidth(static_cast<int>(std::ceil(measure.idealWidth())) + 1);
+  }
+  row->addWidget(text_, 1, Qt::AlignTop);
   if (message_ && message_->recordOpened && final && (_isHover || marked)) {
     HoverTipImage button;
     button.normalImage = QString::fromLatin1(marked ? kTagged : kUntagged);
@@ -244,7 +260,8 @@ void ConfSubtitleMultiItem::build() {
     row->addSpacing(4);
     row->addWidget(mark_, 0, Qt::AlignTop);
   }
-  if (marked) row->addStretch(1);
+  // Takes what the capped text leaves, instead of the name.
+  if (marked) row->addStretch(0);
   for (QWidget* part : {static_cast<QWidget*>(name_), static_cast<QWidget*>(text_),
                         static_cast<QWidget*>(mark_)})
     if (part) part->show();

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_view_model.h"
@@ -132,7 +133,7 @@ ConfSubtitleSinglePage::ConfSubtitleSinglePage(std::shared_ptr<ConfSubtitleViewM
   scroll_->addListener([this] {
     QScrollBar* bar = list_->verticalScrollBar();
     const double t = bounceInOut(scroll_->value());
-    bar->setValue(static_cast<int>(std::lround(scrollFrom_ + (bar->maximum() - scrollFrom_) * t)));
+    bar->setValue(static_cast<int>(std::lround(scrollFrom_ + (newestLine() - scrollFrom_) * t)));
   });
   std::weak_ptr<bool> alive = alive_;
   viewModel_->addListener([this, alive] {
@@ -145,7 +146,7 @@ ConfSubtitleSinglePage::ConfSubtitleSinglePage(std::shared_ptr<ConfSubtitleViewM
   // The first frame jumps to the end.
   engine::Scheduler::current().post([this, alive] {
     if (!alive.lock()) return;
-    list_->verticalScrollBar()->setValue(list_->verticalScrollBar()->maximum());
+    list_->verticalScrollBar()->setValue(newestLine());
   });
 }
 
@@ -181,6 +182,24 @@ void ConfSubtitleSinglePage::rebuild() {
   }
   fitContent(content_, kWidth);
   _scrollToBottom();
+}
+
+int ConfSubtitleSinglePage::newestLine() const {
+  const QScrollBar* bar = list_->verticalScrollBar();
+  const QLabel* last = nullptr;
+  for (const QLabel* label : content_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!label->isHidden()) last = label;  // the rows going away are hidden
+  if (!last) return bar->maximum();
+  // A line 1.5 high keeps its extra height below the words; the newest
+  // line's words, not the line's bottom, go in the middle of the page.
+  QTextDocument line;
+  line.setDefaultFont(last->font());
+  line.setDocumentMargin(0);
+  line.setHtml(last->text());
+  const double lineHeight = std::min<double>(line.size().height(), last->height());
+  const double wordsMiddle = last->geometry().bottom() + 1 - lineHeight + lineHeight / 3;
+  return std::clamp(static_cast<int>(std::lround(wordsMiddle - kHeight / 2.0)), bar->minimum(),
+                    bar->maximum());
 }
 
 void ConfSubtitleSinglePage::_scrollToBottom() {

@@ -102,6 +102,26 @@ TEST_F(ConfSubtitleMainPageTest, TheOverlayIsCentred4AboveTheBottomAtAnySize) {
   EXPECT_EQ(single->entryTexts(), (QStringList{"Alice：hello"}));
 }
 
+// The one-line page rests on the newest caption with its words whole: its
+// 1.5 line is taller than the page, and the extra height lies below them.
+TEST_F(ConfSubtitleMainPageTest, TheOneLinePageShowsTheNewestWordsWhole) {
+  overlay(1000, 600);
+  caption(1, "我们先看一下发布计划。");
+  caption(2, "测试版五月发布，文档也快写完了");
+  settle();
+  auto* single = dynamic_cast<ConfSubtitleSinglePage*>(page->content());
+  ASSERT_NE(single, nullptr);
+  QList<QLabel*> labels;
+  for (QLabel* label : single->list()->widget()->findChildren<QLabel*>(
+           QString(), Qt::FindDirectChildrenOnly))
+    if (!label->isHidden()) labels.push_back(label);
+  ASSERT_EQ(labels.size(), 2);
+  const QLabel* newest = labels.back();
+  const int shownFrom = single->list()->verticalScrollBar()->value();
+  EXPECT_GE(newest->y(), shownFrom);
+  EXPECT_LE(newest->y() + newest->height() * 2 / 3, shownFrom + ConfSubtitleSinglePage::kHeight);
+}
+
 TEST_F(ConfSubtitleMainPageTest, ADragStopsAtTheEdgesAndAResizeKeepsTheCentresFraction) {
   overlay(1000, 600);
   caption(1, "hello");

@@ -4,6 +4,10 @@
 // answers the texture id whose frames then come, in a loop, on the texture-frame
 // channel (a view's opening animation plays once and holds its last frame);
 // "stop_texture_lottie" {"id"} ends it, and so does the engine's end.
+// "start_native_lottie" {"path", "id", "anchor", "rect", "viewSize"} plays
+// one the host draws itself above the window: the same frames, and the
+// texture's place over the window on the native-layer channel; a repeated
+// start of a playing view only moves it. "stop_native_lottie" {"id"} ends it.
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/engine/native_layer.h"
 #include "platform/host/engine_id.h"
 
 class QImage;
@@ -36,8 +41,9 @@ class LottiePlayer {
   static constexpr int64_t kFirstTexture = int64_t{1} << 40;
 
   using FrameSink = std::function<void(EngineId, int64_t textureId, const QImage& frame)>;
+  using LayerSink = std::function<void(EngineId, const engine::NativeLayerMessage&)>;
 
-  LottiePlayer(QString assetRoot, FrameSink sink);
+  LottiePlayer(QString assetRoot, FrameSink sink, LayerSink layers = nullptr);
   ~LottiePlayer();
   // Answers the engines' requests of `api` and sends the frames to `host`'s engines.
   static std::unique_ptr<LottiePlayer> install(DevHost& host, HostApiService& api);
@@ -49,6 +55,12 @@ class LottiePlayer {
   std::variant<int64_t, std::string> start(EngineId engine, int64_t viewId,
                                            const std::string& path, double width, double height);
   void stop(EngineId engine, int64_t viewId);
+  // The same for an animation the host draws above the window at `layer`'s
+  // place (its texture id is the player's); a view already playing the path
+  // at that size is only moved.
+  std::variant<int64_t, std::string> startNative(EngineId engine, const std::string& path,
+                                                 engine::NativeLayer layer);
+  void stopNative(EngineId engine, int64_t viewId);
   void engineGone(EngineId engine);
   // Sends the next frame of every animation playing.
   void tick();
@@ -60,6 +72,7 @@ class LottiePlayer {
 
   QString assetRoot_;
   FrameSink sink_;
+  LayerSink layers_;
   // The requests' handlers go with the player.
   HostApiService* api_ = nullptr;
   std::map<std::pair<EngineId, int64_t>, Playing> playing_;

@@ -60,6 +60,7 @@
 #include "app/workstatus/work_status_sync_receiver.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/engine_start.h"
+#include "platform/engine/native_layer.h"
 #include "platform/engine/window_frame.h"
 #include "platform/engine/window_input.h"
 #include "platform/engine/window_picture.h"
@@ -232,6 +233,7 @@ int main(int argc, char** argv) {
     followWindowFrame(start.connection->messenger(), *home);
     answerWindowPictures(start.connection->messenger(), *home);
     engine::answerWindowInput(start.connection->messenger(), *home);
+    engine::showNativeLayers(start.connection->messenger(), *home);
     if (const char* file = std::getenv("VELACORD_SCREENSHOT"); file && *file) {
       writeScreenshotWhenReady(*home, QString::fromLocal8Bit(file));
     }

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -15,6 +16,9 @@
 
 namespace engine {
 namespace {
+
+// How many holds of the host's scripts are not released yet.
+constexpr char kHoldCountProperty[] = "velacordHolds";
 
 bool shownIn(const QWidget* view, const QWidget& root) {
   return view->isVisibleTo(&root) && view->width() > 0 && view->height() > 0;
@@ -162,11 +166,13 @@ void answerWindowInput(channels::BinaryMessenger& messenger, QWidget& root) {
         if (!command || !rootView) return answer(reply, false);
         switch (command->kind) {
           case WindowInputCommand::Kind::hold:
-            hold->setProperty(kLayoutPendingProperty, true);
+          case WindowInputCommand::Kind::release: {
+            const int held = std::max(0, hold->property(kHoldCountProperty).toInt() +
+                                             (command->kind == WindowInputCommand::Kind::hold ? 1 : -1));
+            hold->setProperty(kHoldCountProperty, held);
+            hold->setProperty(kLayoutPendingProperty, held > 0);
             return answer(reply, true);
-          case WindowInputCommand::Kind::release:
-            hold->setProperty(kLayoutPendingProperty, false);
-            return answer(reply, true);
+          }
           case WindowInputCommand::Kind::tap:
             return answer(reply, tap(*rootView, command->name));
           case WindowInputCommand::Kind::shown:

@@ -17,8 +17,10 @@
 //   hover NAME the pointer enters the newest shown view of that name (none
 //              shown: "0")
 //   hold       the window's picture waits (a view stays marked as being
-//              sized) until "release", with no limit of its own
-//   release
+//              sized) until "release", with no limit of its own; holds
+//              count, so that two scripts holding one window each release
+//              their own
+//   release    ends one hold (none held: nothing)
 #include <cstddef>
 #include <optional>
 #include <string>

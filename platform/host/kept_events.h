@@ -20,6 +20,10 @@ struct KeptEvent {
   bool operator==(const KeptEvent&) const = default;
 };
 
+// Keeps one event in `kept` as `keepEvents` does, without answering it.
+void keepEvent(std::vector<KeptEvent>& kept, EngineId engine, const std::string& event,
+               std::string params, size_t maxKept, size_t maxParamsBytes);
+
 // Answers each of `events` with an empty success and keeps it in `kept`,
 // dropping the oldest beyond `maxKept`; parameters over `maxParamsBytes` are
 // noted as too long and not kept. `kept` must outlive `api`'s handlers.

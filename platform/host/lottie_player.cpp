@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/engine/texture_frames.h"
 #include "platform/host/dev_host.h"
@@ -20,6 +22,7 @@ namespace devhost {
 
 struct LottiePlayer::Playing {
   std::unique_ptr<rlottie::Animation> animation;
+  std::string path;
   int64_t texture = 0;
   QSize pixels;
   // In the animation's own frames, which run at its own rate.
@@ -41,8 +44,11 @@ bool playsOnce(const QString& path) {
 
 }  // namespace
 
-LottiePlayer::LottiePlayer(QString assetRoot, FrameSink sink, FrameGate ready)
-    : assetRoot_(std::move(assetRoot)), sink_(std::move(sink)), ready_(std::move(ready)) {
+LottiePlayer::LottiePlayer(QString assetRoot, FrameSink sink, FrameGate ready, LayerSink layers)
+    : assetRoot_(std::move(assetRoot)),
+      sink_(std::move(sink)),
+      ready_(std::move(ready)),
+      layers_(std::move(layers)) {
   timer_.setInterval(1000 / kTicksPerSecond);
   QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
 }
@@ -51,6 +57,8 @@ LottiePlayer::~LottiePlayer() {
   if (!api_) return;
   api_->setEventHandler("start_texture_lottie", nullptr);
   api_->setEventHandler("stop_texture_lottie", nullptr);
+  api_->setEventHandler("start_native_lottie", nullptr);
+  api_->setEventHandler("stop_native_lottie", nullptr);
 }
 
 QString LottiePlayer::defaultAssetRoot() {
@@ -87,6 +95,7 @@ std::variant<int64_t, std::string> LottiePlayer::start(EngineId engine, int64_t 
   const double rate = playing.animation->frameRate();
   playing.step = rate > 0 ? rate / kTicksPerSecond : 1;
   playing.once = playsOnce(clean);
+  playing.path = path;
   Playing& stored = playing_.insert_or_assign(key, std::move(playing)).first->second;
   flush(engine, stored);
   if (!timer_.isActive()) timer_.start();
@@ -96,6 +105,31 @@ std::variant<int64_t, std::string> LottiePlayer::start(EngineId engine, int64_t 
 void LottiePlayer::stop(EngineId engine, int64_t viewId) {
   playing_.erase(std::make_pair(engine, viewId));
   if (playing_.empty()) timer_.stop();
+}
+
+std::variant<int64_t, std::string> LottiePlayer::startNative(EngineId engine,
+                                                             const std::string& path,
+                                                             engine::NativeLayer layer) {
+  const auto it = playing_.find(std::make_pair(engine, layer.id));
+  const QSize pixels(static_cast<int>(std::lround(layer.width * kScale)),
+                     static_cast<int>(std::lround(layer.height * kScale)));
+  int64_t texture = 0;
+  if (it != playing_.end() && it->second.path == path && it->second.pixels == pixels) {
+    texture = it->second.texture;
+  } else {
+    auto started = start(engine, layer.id, path, layer.width, layer.height);
+    if (const auto* why = std::get_if<std::string>(&started)) return *why;
+    texture = std::get<int64_t>(started);
+  }
+  layer.textureId = texture;
+  if (layers_) layers_(engine, engine::NativeLayerMessage{layer, false});
+  return texture;
+}
+
+void LottiePlayer::stopNative(EngineId engine, int64_t viewId) {
+  const bool playing = playing_.count(std::make_pair(engine, viewId)) != 0;
+  stop(engine, viewId);
+  if (playing && layers_) layers_(engine, engine::NativeLayerMessage{engine::NativeLayer{viewId}, true});
 }
 
 void LottiePlayer::engineGone(EngineId engine) {
@@ -149,6 +183,12 @@ void LottiePlayer::flush(EngineId engine, Playing& playing) {
 
 std::unique_ptr<LottiePlayer> LottiePlayer::install(DevHost& host, HostApiService& api) {
   auto frames = std::make_shared<TextureFramePacer>();
+  auto layers = [&host](EngineId engine, const engine::NativeLayerMessage& message) {
+    EngineLink* link = host.engine(engine);
+    if (!link) return;
+    const auto bytes = channels::StandardMessageCodec().encode(engine::encodeNativeLayer(message));
+    link->send(engine::kNativeLayerChannel, bytes.data(), bytes.size(), nullptr);
+  };
   auto player = std::make_unique<LottiePlayer>(
       defaultAssetRoot(),
       [&host, frames](EngineId engine, int64_t texture, const QImage& frame) {
@@ -158,7 +198,8 @@ std::unique_ptr<LottiePlayer> LottiePlayer::install(DevHost& host, HostApiServic
         frames->send(*link, engine, texture, frame.width(), frame.height(),
                      std::vector<uint8_t>(bits, bits + frame.sizeInBytes()));
       },
-      [frames](EngineId engine, int64_t texture) { return frames->ready(engine, texture); });
+      [frames](EngineId engine, int64_t texture) { return frames->ready(engine, texture); },
+      layers);
   LottiePlayer* p = player.get();
   p->api_ = &api;
   const auto params = [](const Front2NAMessage& m) {
@@ -180,6 +221,44 @@ std::unique_ptr<LottiePlayer> LottiePlayer::install(DevHost& host, HostApiServic
   api.setEventHandler("stop_texture_lottie", [p, params](EngineId engine, const Front2NAMessage& m,
                                                          HostApiService::Completion done) {
     p->stop(engine, params(m).value("id").toInteger(-1));
+    done({}, std::nullopt);
+  });
+  api.setEventHandler("start_native_lottie", [p, params](EngineId engine, const Front2NAMessage& m,
+                                                         HostApiService::Completion done) {
+    const QJsonObject args = params(m);
+    const QJsonObject rect = args.value("rect").toObject();
+    const QJsonObject view = args.value("viewSize").toObject();
+    engine::NativeLayer layer;
+    layer.id = args.value("id").toInteger(-1);
+    layer.left = rect.value("left").toDouble(std::nan(""));
+    layer.top = rect.value("top").toDouble(std::nan(""));
+    layer.width = rect.value("width").toDouble(std::nan(""));
+    layer.height = rect.value("height").toDouble(std::nan(""));
+    layer.viewWidth = view.value("width").toDouble(0);
+    layer.viewHeight = view.value("height").toDouble(0);
+    for (const QJsonValue edge : args.value("anchor").toArray()) {
+      const QString name = edge.toString();
+      if (name == "left" || name == "top" || name == "right" || name == "bottom")
+        layer.anchor.push_back(name.toStdString());
+    }
+    if (!std::isfinite(layer.left) || !std::isfinite(layer.top) ||
+        !std::isfinite(layer.viewWidth) || !std::isfinite(layer.viewHeight)) {
+      done({}, HostApiError{"bad_args", "start_native_lottie: no place in the window", {}});
+      return;
+    }
+    // The size is checked with the animation, as for a texture.
+    const auto started =
+        p->startNative(engine, args.value("path").toString().toStdString(), std::move(layer));
+    if (const auto* why = std::get_if<std::string>(&started)) {
+      std::fprintf(stderr, "velacord-host: lottie: %s\n", why->c_str());
+      done({}, HostApiError{"lottie_unplayable", *why, {}});
+      return;
+    }
+    done({}, std::nullopt);
+  });
+  api.setEventHandler("stop_native_lottie", [p, params](EngineId engine, const Front2NAMessage& m,
+                                                        HostApiService::Completion done) {
+    p->stopNative(engine, params(m).value("id").toInteger(-1));
     done({}, std::nullopt);
   });
   QObject::connect(&host, &DevHost::engineGone, &p->timer_,

@@ -5,6 +5,10 @@
 // channel, each once the engine has taken the last (a view's opening
 // animation plays once and holds its last frame);
 // "stop_texture_lottie" {"id"} ends it, and so does the engine's end.
+// "start_native_lottie" {"path", "id", "anchor", "rect", "viewSize"} plays
+// one the host draws itself above the window: the same frames, and the
+// texture's place over the window on the native-layer channel; a repeated
+// start of a playing view only moves it. "stop_native_lottie" {"id"} ends it.
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/engine/native_layer.h"
 #include "platform/host/engine_id.h"
 
 class QImage;
@@ -41,8 +46,10 @@ class LottiePlayer {
   // always can. An animation whose frame cannot go keeps its time and sends
   // its newest frame once it can.
   using FrameGate = std::function<bool(EngineId, int64_t textureId)>;
+  using LayerSink = std::function<void(EngineId, const engine::NativeLayerMessage&)>;
 
-  LottiePlayer(QString assetRoot, FrameSink sink, FrameGate ready = nullptr);
+  LottiePlayer(QString assetRoot, FrameSink sink, FrameGate ready = nullptr,
+               LayerSink layers = nullptr);
   ~LottiePlayer();
   // Answers the engines' requests of `api` and sends the frames to `host`'s engines.
   static std::unique_ptr<LottiePlayer> install(DevHost& host, HostApiService& api);
@@ -54,6 +61,12 @@ class LottiePlayer {
   std::variant<int64_t, std::string> start(EngineId engine, int64_t viewId,
                                            const std::string& path, double width, double height);
   void stop(EngineId engine, int64_t viewId);
+  // The same for an animation the host draws above the window at `layer`'s
+  // place (its texture id is the player's); a view already playing the path
+  // at that size is only moved.
+  std::variant<int64_t, std::string> startNative(EngineId engine, const std::string& path,
+                                                 engine::NativeLayer layer);
+  void stopNative(EngineId engine, int64_t viewId);
   void engineGone(EngineId engine);
   // Sends the next frame of every animation playing.
   void tick();
@@ -68,6 +81,7 @@ class LottiePlayer {
   QString assetRoot_;
   FrameSink sink_;
   FrameGate ready_;
+  LayerSink layers_;
   // The requests' handlers go with the player.
   HostApiService* api_ = nullptr;
   std::map<std::pair<EngineId, int64_t>, Playing> playing_;

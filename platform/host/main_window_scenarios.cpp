@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
@@ -169,9 +171,15 @@ void recordingOnceShown(ScenarioContext& context, bool captions) {
                   if (m.uid != world->hostUid() && m.state == service::MemberState::joined)
                     speakers.push_back(m.uid);
               if (speakers.empty()) speakers.push_back(creator);
-              world->speak(meeting, speakers[0], 1, "Let's look at the launch plan first.", true);
+              const EngineLink* link = host->engine(engine);
+              const bool en = !link || link->info().lang != "zh";
+              world->speak(meeting, speakers[0], 1,
+                           en ? "Let's look at the launch plan first." : "我们先看一下发布计划。",
+                           true);
               world->speak(meeting, speakers.back(), 2,
-                           "The beta goes out in May, and the docs are almost done", false);
+                           en ? "The beta goes out in May, and the docs are almost done"
+                              : "测试版五月发布，文档也快写完了",
+                           false);
               QTimer::singleShot(kStepMs, windows, [=] { input->send(engine, "release"); });
             });
           });

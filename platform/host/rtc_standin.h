@@ -79,10 +79,11 @@ class RtcStandin {
   void setOperationState(const std::string& method, int64_t state) {
     operationStates_[method] = state;
   }
-  // A recognised sentence of `speaker` in every call of the conference whose
-  // captions are subscribed ("onAsrResultMsg").
+  // A recognised sentence of `speaker` ("onAsrResultMsg") in every call of
+  // the conference whose captions are subscribed; while the conference is
+  // `recorded`, the recording's recognition reaches every call of it.
   void asrResult(int64_t cid, int64_t speaker, int64_t textId, const std::string& text,
-                 bool final, const std::string& textFlag = "");
+                 bool final, const std::string& textFlag = "", bool recorded = false);
 
   // What the engine reports of its calls and media (rtc_standin_media.cpp):
   // the conference's calls end with the engine's reason code ("onCallState"

@@ -58,12 +58,12 @@ std::optional<EncodableValue> RtcStandin::answerMinutes(EngineId id, Engine& e,
 }
 
 void RtcStandin::asrResult(int64_t cid, int64_t speaker, int64_t textId, const std::string& text,
-                           bool final, const std::string& textFlag) {
+                           bool final, const std::string& textFlag, bool recorded) {
   const EncodableValue sentence =
       EncodableMap{{"asrResult", text}, {"lanType", int64_t{0}}, {"textFlag", textFlag}};
   for (auto& [id, e] : engines_) {
     for (const auto& [index, c] : e.calls) {
-      if (c.cid != cid || !e.asrCalls.count(index)) continue;
+      if (c.cid != cid || (!recorded && !e.asrCalls.count(index))) continue;
       later(id, kRtcEngineChannel, "onAsrResultMsg",
             EncodableMap{{"callIndex", index},
                          {"content", EncodableMap{{"startTime", engine::now()},

@@ -46,7 +46,7 @@ void RtcWorldLink::onWorldEvent(const service::WorldEvent& event,
       break;
     case Kind::captionSpoken:
       standin_.asrResult(event.cid, event.uid, event.textId, event.text, event.final,
-                         event.final ? "FIN_TEXT" : "MID_TEXT");
+                         event.final ? "FIN_TEXT" : "MID_TEXT", conference.recording);
       break;
     case Kind::conferenceCreated:
     case Kind::callCancelled:

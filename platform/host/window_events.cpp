@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <cmath>
+#include <variant>
 
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/host/dev_host.h"
@@ -22,6 +24,36 @@ using channels::EncodableValue;
 
 QJsonObject objectOf(const std::optional<std::string>& params) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(params.value_or(""))).object();
+}
+
+// A hit-test message read whole: whether it adds, and the region; or what
+// is wrong with it. A removal needs only its tag.
+std::variant<std::pair<bool, WindowEvents::FloatRegion>, std::string> floatRegionOf(
+    const std::optional<std::string>& params) {
+  QJsonParseError error;
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray::fromStdString(params.value_or("")), &error);
+  if (!document.isObject()) return std::string("the parameters are no JSON object");
+  const QJsonObject map = document.object();
+  const QJsonValue tag = map.value(QStringLiteral("tag"));
+  const QJsonValue add = map.value(QStringLiteral("add"));
+  if (!tag.isString() || tag.toString().isEmpty()) return std::string("\"tag\" is no text");
+  WindowEvents::FloatRegion region;
+  region.tag = tag.toString().toStdString();
+  if (region.tag.size() > WindowEvents::kMaxTagBytes) return std::string("\"tag\" is too long");
+  if (!add.isBool()) return std::string("\"add\" is not true or false");
+  if (!add.toBool()) return std::make_pair(false, region);
+  const QJsonObject rect = map.value(QStringLiteral("rect")).toObject();
+  double* fields[] = {&region.x, &region.y, &region.w, &region.h};
+  const char* keys[] = {"x", "y", "w", "h"};
+  for (size_t i = 0; i < 4; ++i) {
+    const QJsonValue v = rect.value(QLatin1String(keys[i]));
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+      return std::string("\"rect\" has no number \"") + keys[i] + "\"";
+    *fields[i] = v.toDouble();
+  }
+  if (region.w < 0 || region.h < 0) return std::string("\"rect\" has a negative size");
+  return std::make_pair(true, region);
 }
 
 void reply(const channels::BinaryReply& reply, EncodableList envelope) {
@@ -109,8 +141,36 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
   }
   // Tooltips, hit-test regions and window drags are kept for tests and
   // scenarios to check what the host would have done.
-  keepEvents(api_, {"show_tooltip", "hide_tooltip", "float_widget_hit_test", "start_drag_window"},
-             windowRequests_, kMaxKept, kMaxParamsBytes);
+  keepEvents(api_, {"show_tooltip", "hide_tooltip", "start_drag_window"}, windowRequests_,
+             kMaxKept, kMaxParamsBytes);
+  api_.setEventHandler("float_widget_hit_test", [this](EngineId engine,
+                                                       const Front2NAMessage& message,
+                                                       HostApiService::Completion done) {
+    // Checked whole before the engine's regions change.
+    const auto region = floatRegionOf(message.params);
+    if (const auto* error = std::get_if<std::string>(&region)) {
+      done({}, HostApiError{"bad_args", "float_widget_hit_test: " + *error, {}});
+      return;
+    }
+    const bool add = std::get<std::pair<bool, FloatRegion>>(region).first;
+    const FloatRegion& given = std::get<std::pair<bool, FloatRegion>>(region).second;
+    std::vector<FloatRegion>& regions = floatRegions_[engine];
+    std::erase_if(regions, [&given](const FloatRegion& r) { return r.tag == given.tag; });
+    if (add) {
+      if (regions.size() >= kMaxFloatRegions) {
+        done({}, HostApiError{"too_many_regions",
+                              "float_widget_hit_test: an engine holds at most " +
+                                  std::to_string(kMaxFloatRegions) + " regions",
+                              {}});
+        return;
+      }
+      regions.push_back(given);
+    }
+    if (regions.empty()) floatRegions_.erase(engine);
+    keepEvent(windowRequests_, engine, "float_widget_hit_test", message.params.value_or(""),
+              kMaxKept, kMaxParamsBytes);
+    done({}, std::nullopt);
+  });
   for (const char* event :
        {"show_tooltip", "hide_tooltip", "float_widget_hit_test", "start_drag_window"})
     events_.push_back(event);
@@ -214,7 +274,21 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
   connect(&host_, &DevHost::engineGone, this, [this](qint64 engine) {
     readyPages_.erase(engine);
     engineTypes_.erase(engine);
+    floatRegions_.erase(engine);
   });
+}
+
+std::vector<WindowEvents::FloatRegion> WindowEvents::floatRegions(EngineId engine) const {
+  const auto it = floatRegions_.find(engine);
+  return it == floatRegions_.end() ? std::vector<FloatRegion>() : it->second;
+}
+
+std::optional<std::string> WindowEvents::floatWidgetAt(EngineId engine, double x, double y) const {
+  const auto it = floatRegions_.find(engine);
+  if (it == floatRegions_.end()) return std::nullopt;
+  for (auto r = it->second.rbegin(); r != it->second.rend(); ++r)
+    if (x >= r->x && x <= r->x + r->w && y >= r->y && y <= r->y + r->h) return r->tag;
+  return std::nullopt;
 }
 
 void WindowEvents::deliverMeetingCommand(EngineId target, const std::string& command,

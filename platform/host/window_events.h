@@ -68,6 +68,23 @@ class WindowEvents : public QObject {
   void setMeetingResponder(const std::string& command, MeetingResponder responder) {
     meetingResponders_[command] = std::move(responder);
   }
+  // The regions of floating content that each engine registered with
+  // "float_widget_hit_test" {"tag", "add", "rect": {"x", "y", "w", "h"}},
+  // in that engine's own coordinates: add true sets the tag's region, add
+  // false removes it. The host routes the pointer in a region to its
+  // content; the newest region holding the point wins.
+  struct FloatRegion {
+    std::string tag;
+    double x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const FloatRegion&) const = default;
+  };
+  // Oldest first; none for an engine that registered none or is gone.
+  std::vector<FloatRegion> floatRegions(EngineId engine) const;
+  // The tag of the region holding (x, y), edges included.
+  std::optional<std::string> floatWidgetAt(EngineId engine, double x, double y) const;
+  // Tags an engine may hold at once, and the longest tag.
+  static constexpr size_t kMaxFloatRegions = 64;
+  static constexpr size_t kMaxTagBytes = 64;
   // The pointer's place on screen that "get_mouse_location" answers (the
   // host has no pointer of its own to read); (0, 0) until a scenario or a
   // test sets one.
@@ -94,6 +111,7 @@ class WindowEvents : public QObject {
   std::map<EngineId, int64_t> engineTypes_;
   std::vector<std::string> events_;
   std::vector<KeptEvent> windowRequests_;
+  std::map<EngineId, std::vector<FloatRegion>> floatRegions_;
   MeetingCommandHandler meetingCommands_;
   std::vector<MeetingCommandHandler> meetingObservers_;
   std::map<std::string, MeetingResponder> meetingResponders_;

@@ -874,6 +874,11 @@ void ScenarioWorld::manage(int64_t cid, int64_t by, const std::string& action,
 std::string ScenarioWorld::manageMembers(WorldConference& conf, const std::string& action,
                                          const std::vector<int64_t>& uids) {
   if (action == "lock_conf" || action == "unlock_conf") conf.locked = action == "lock_conf";
+  // A member's start of AI minutes or recording holds for the meeting, as the
+  // user's own does.
+  if (action == "start_aigc" || action == "stop_aigc") conf.aigc = action == "start_aigc";
+  if (action == "start_record" || action == "stop_record")
+    conf.recording = action == "start_record";
   std::string set = "<member_set>";
   for (int64_t uid : uids) {
     WorldMember* m = conf.member(uid);

@@ -110,7 +110,11 @@ ConfSmartRecordPrivacy::ConfSmartRecordPrivacy(
   reason_->setGeometry(12, 12, kWidth - 24, 22);
   policy_ = textLabel(panel_, 12);
   policy_->setTextFormat(Qt::RichText);
-  policy_->setGeometry(12, 36, kWidth - 24, 18);
+  // A longer translation wraps to a second line beside the button instead
+  // of running under it.
+  policy_->setWordWrap(true);
+  policy_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  policy_->setGeometry(12, 36, kWidth - 24 - 80 - 8, kHeight - 36 - 6);
   policy_->setText(
       QStringLiteral("%1<a href=\"policy\" style=\"color:%2; text-decoration:none\">%3</a>")
           .arg(QString::fromStdString(S().smart_device_privacy_protocol_allow()).toHtmlEscaped(),

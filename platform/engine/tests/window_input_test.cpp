@@ -118,6 +118,17 @@ TEST(WindowInputTest, TapsTheNewestShownViewAndHoldsThePicture) {
   EXPECT_TRUE(pending());
   EXPECT_EQ(send(link.first(), "release"), "1");
   EXPECT_FALSE(pending());
+  // Two scripts hold the window: the picture waits for both releases.
+  EXPECT_EQ(send(link.first(), "hold"), "1");
+  EXPECT_EQ(send(link.first(), "hold"), "1");
+  EXPECT_EQ(send(link.first(), "release"), "1");
+  EXPECT_TRUE(pending());
+  EXPECT_EQ(send(link.first(), "release"), "1");
+  EXPECT_FALSE(pending());
+  // A release too many is not kept for a later hold.
+  EXPECT_EQ(send(link.first(), "release"), "1");
+  EXPECT_EQ(send(link.first(), "hold"), "1");
+  EXPECT_TRUE(pending());
 }
 
 // A view that draws its own controls is tapped in the middle of the named box.

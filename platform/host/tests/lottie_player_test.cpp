@@ -242,3 +242,52 @@ TEST_F(LottiePlayerTest, NothingOutsideTheBundleOrWithoutASizeIsPlayed) {
 }
 
 }  // namespace
+
+namespace {
+
+// An animation the host draws above the window: its frames, and its place
+// over the window, which a repeated start only moves; a stop takes it away.
+TEST(LottiePlayerNativeTest, AHostDrawnAnimationIsPlacedMovedAndRemoved) {
+  static int argc = 1;
+  static char name[] = "host_lottie_test";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  std::vector<int64_t> frames;
+  std::vector<engine::NativeLayerMessage> layers;
+  LottiePlayer player{LottiePlayer::defaultAssetRoot(),
+                      [&](devhost::EngineId, int64_t texture, const QImage&) {
+                        frames.push_back(texture);
+                      },
+                      nullptr,
+                      [&](devhost::EngineId, const engine::NativeLayerMessage& m) {
+                        layers.push_back(m);
+                      }};
+  const std::string path = "images/meeting/toolbar/videoconf_toorbar_aigc_listen.json";
+  engine::NativeLayer at{5, 0, 604, 748, 46, 52, {"left", "bottom"}, 1280, 800};
+  const auto started = player.startNative(1, path, at);
+  ASSERT_TRUE(std::holds_alternative<int64_t>(started));
+  const int64_t texture = std::get<int64_t>(started);
+  ASSERT_EQ(frames, std::vector<int64_t>{texture});
+  ASSERT_EQ(layers.size(), 1u);
+  at.textureId = texture;
+  EXPECT_EQ(layers[0], (engine::NativeLayerMessage{at, false}));
+
+  // Moved: the same texture goes on playing, at the new place.
+  at.left = 700;
+  EXPECT_EQ(player.startNative(1, path, at), (std::variant<int64_t, std::string>(texture)));
+  EXPECT_EQ(frames.size(), 1u) << "not started again";
+  EXPECT_EQ(layers.back().layer.left, 700);
+  player.tick();
+  EXPECT_EQ(frames.size(), 2u);
+
+  player.stopNative(1, 5);
+  EXPECT_EQ(layers.back(), (engine::NativeLayerMessage{engine::NativeLayer{5}, true}));
+  EXPECT_EQ(player.playing(), 0u);
+  const size_t told = layers.size();
+  player.stopNative(1, 5);
+  EXPECT_EQ(layers.size(), told) << "nothing to take away twice";
+  EXPECT_TRUE(std::holds_alternative<std::string>(player.startNative(1, "../secret.json", at)));
+  EXPECT_EQ(layers.size(), told);
+}
+
+}  // namespace

@@ -530,3 +530,68 @@ TEST_F(MultiWindowServiceTest, ACallToAChildThatIsStillStartingWaitsForIt) {
 
 }  // namespace
 }  // namespace devhost
+
+namespace devhost {
+namespace {
+
+// The AI-minutes window as the main meeting engine makes it: a free 1028 x 40
+// strip 120 above the bottom of the screen it is asked on, here the second
+// one, with its window options passed on unchanged; docking it again keeps
+// it on that screen.
+TEST_F(MultiWindowServiceTest, TheAiMinutesWindowIsMadeWithItsOptionsAndStaysOnItsScreen) {
+  const EngineId main = open("/ConfMainWindow");
+  const WindowFrame screen = MultiWindowService::kSecondScreenFrame;
+  const double left = screen.left + (screen.width - 1028) / 2;
+  const double top = screen.top + screen.height - 120;
+  const EncodableMap mac{{"isPanel", false},          {"level", int64_t{3}},
+                         {"utility", true},           {"hasTitle", true},
+                         {"mouseTrackingMode", int64_t{3}}, {"hasShadow", true}};
+  const EncodableMap win{{"windowOrder", int64_t{-1}}, {"windowFilter", int64_t{1}}};
+  const EncodableMap options{{"routeName", "ConfAigcWindow"},
+                             {"title", ""},
+                             {"borderless", false},
+                             {"releaseWhenClose", true},
+                             {"hideWhenDeactive", false},
+                             {"movable", true},
+                             {"size", EncodableMap{{"width", 1028.0}, {"height", 40.0}}},
+                             {"position", EncodableMap{{"left", left}, {"top", top}}},
+                             {"mac", mac},
+                             {"win", win}};
+  const int64_t aigc = child(main, options);
+  EXPECT_EQ(call(aigc, "whoami"),
+            EncodableValue(EncodableMap{{"page", "ConfAigcWindow"}, {"lang", "zh"}}));
+  const HostWindow* w = windows_->window(aigc);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->frame, (WindowFrame{left, top, 1028, 40}));
+  EXPECT_EQ(w->parent, std::optional<int64_t>(main));
+  EXPECT_EQ(w->options, options);
+  EXPECT_EQ(call(aigc, "event", "get_window_screen_id"),
+            ok(MultiWindowService::kSecondScreenId));
+  EXPECT_EQ(call(aigc, "event", "get_frame_of_screen"),
+            ok(EncodableMap{{"left", screen.left},
+                            {"top", screen.top},
+                            {"width", screen.width},
+                            {"height", screen.height}}));
+
+  // Shown, moved by the user, then docked again by the main engine.
+  EXPECT_EQ(action(main, aigc, "show"), ok(EncodableValue()));
+  EXPECT_TRUE(windows_->window(aigc)->visible);
+  EXPECT_EQ(call(aigc, "event",
+                 EncodableList{"set_window_frame_on_screen",
+                               R"({"left":300,"top":1500,"width":1028,"height":40})"}),
+            ok(EncodableValue()));
+  EXPECT_EQ(action(main, aigc, "setFrame",
+                   {{"left", left}, {"top", top}, {"width", 1028.0}, {"height", 40.0},
+                    {"absolute", true}}),
+            ok(EncodableValue()));
+  EXPECT_EQ(windows_->window(aigc)->frame, (WindowFrame{left, top, 1028, 40}));
+  EXPECT_EQ(call(aigc, "event", "get_window_screen_id"),
+            ok(MultiWindowService::kSecondScreenId));
+
+  // Closed: released, as its options ask.
+  EXPECT_EQ(action(main, aigc, "close"), ok(EncodableValue()));
+  EXPECT_TRUE(waitUntil([&] { return gone_.count(aigc) > 0; }, 10000));
+}
+
+}  // namespace
+}  // namespace devhost

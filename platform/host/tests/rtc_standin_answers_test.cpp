@@ -48,10 +48,10 @@ class RtcStandinAnswersTest : public ::testing::Test {
   }
   ~RtcStandinAnswersTest() override { standin.detachEngine(1); }
 
-  EncodableValue answer(const std::string& method) {
+  EncodableValue answer(const std::string& method,
+                       EncodableMap args = {{"callIndex", int64_t{0}}, {"rezizodiviId", "b1"}}) {
     const channels::StandardMethodCodec codec;
-    const auto bytes = codec.encodeMethodCall(
-        {method, EncodableValue(EncodableMap{{"callIndex", int64_t{0}}, {"rezizodiviId", "b1"}})});
+    const auto bytes = codec.encodeMethodCall({method, EncodableValue(std::move(args))});
     std::optional<EncodableValue> result;
     standin.serve(1, kRtcEngineChannel, bytes.data(), bytes.size(),
                   [&](const uint8_t* data, size_t size) {
@@ -60,12 +60,13 @@ class RtcStandinAnswersTest : public ::testing::Test {
     EXPECT_TRUE(result.has_value()) << method;
     return result.value_or(EncodableValue("no reply"));
   }
-  size_t boardEvents() {
+  size_t events(const std::string& name) {
     clock.runUntilIdle();
     size_t n = 0;
-    for (const auto& m : toEngine.methods) n += m.find("onRezizodiviEventCb") != std::string::npos;
+    for (const auto& m : toEngine.methods) n += m == std::string(kRtcEngineChannel) + " " + name;
     return n;
   }
+  size_t boardEvents() { return events("onRezizodiviEventCb"); }
 
   engine::testing::VirtualScheduler clock;
   engine::ScopedScheduler use;
@@ -111,6 +112,30 @@ TEST_F(RtcStandinAnswersTest, TheTestPatternWaitsForTheEngineToTakeItsLastFrame)
   clock.advance(1000);
   EXPECT_EQ(toEngine.frames, 12);
   standin.setFrameRate(0);
+}
+
+// Captions reach a call when its engine subscribed to them, or while the
+// meeting is recorded: the recording's recognition reaches every member.
+TEST_F(RtcStandinAnswersTest, CaptionsReachSubscribedOrRecordedCalls) {
+  constexpr int64_t kMeeting = 880001;
+  answer("regist");
+  const EncodableValue index = answer("joinConf", {{"roomId", kMeeting}});
+  ASSERT_EQ(index, EncodableValue(int64_t{0}));
+  const size_t before = events("onAsrResultMsg");
+  standin.asrResult(kMeeting, 10002, 1, "not subscribed", true);
+  EXPECT_EQ(events("onAsrResultMsg"), before);
+  standin.asrResult(kMeeting, 10002, 2, "recorded", true, "FIN_TEXT", true);
+  EXPECT_EQ(events("onAsrResultMsg"), before + 1);
+  standin.asrResult(kMeeting + 1, 10002, 3, "another meeting", true, "FIN_TEXT", true);
+  EXPECT_EQ(events("onAsrResultMsg"), before + 1);
+
+  EXPECT_EQ(answer("asrSubscribe", {{"callIndex", int64_t{0}}, {"enableAsrSubscribe", true}}),
+            EncodableValue(int64_t{0}));
+  standin.asrResult(kMeeting, 10002, 4, "subscribed", true);
+  EXPECT_EQ(events("onAsrResultMsg"), before + 2);
+  answer("asrSubscribe", {{"callIndex", int64_t{0}}, {"enableAsrSubscribe", false}});
+  standin.asrResult(kMeeting, 10002, 5, "unsubscribed", true);
+  EXPECT_EQ(events("onAsrResultMsg"), before + 2);
 }
 
 }  // namespace

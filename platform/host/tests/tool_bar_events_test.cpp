@@ -92,7 +92,7 @@ TEST_F(DevHostToolBarEventsTest, SharesTooltipsHitTestsAndDragsAreKeptInOrder) {
   ToolBarEvents events(*api_, false);
   WindowEvents windows(*host_, *api_);
   const std::string tip = R"({"tips":"Mute","rect":{"x":10,"y":40,"width":30,"height":20}})";
-  const std::string region = R"({"rects":[{"x":0,"y":0,"width":400,"height":82}]})";
+  const std::string region = R"({"tag":"subtitle","add":true,"rect":{"x":0,"y":4,"w":510,"h":30}})";
   const std::string detail = R"({"subject":"Quarterly planning","cid":"5001"})";
   for (const auto& [event, params, engine] :
        std::vector<std::tuple<std::string, std::optional<std::string>, EngineId>>{
@@ -111,11 +111,74 @@ TEST_F(DevHostToolBarEventsTest, SharesTooltipsHitTestsAndDragsAreKeptInOrder) {
                                                               {2, "start_drag_window", ""},
                                                               {2, "hide_tooltip", ""}}));
   EXPECT_EQ(events.sharedToChat(), (std::vector<KeptEvent>{{3, "share_conf_to_chat", detail}}));
-  for (size_t i = 0; i < WindowEvents::kMaxKept + 3; ++i)
-    ask("float_widget_hit_test", "{\"n\":" + std::to_string(i) + "}");
+  auto remove = [](size_t i) {
+    return R"({"tag":"t)" + std::to_string(i) + R"(","add":false,"rect":{}})";
+  };
+  for (size_t i = 0; i < WindowEvents::kMaxKept + 3; ++i) ask("float_widget_hit_test", remove(i));
   ASSERT_EQ(windows.windowRequests().size(), WindowEvents::kMaxKept);
-  EXPECT_EQ(windows.windowRequests().back().params,
-            "{\"n\":" + std::to_string(WindowEvents::kMaxKept + 2) + "}");
+  EXPECT_EQ(windows.windowRequests().back().params, remove(WindowEvents::kMaxKept + 2));
+}
+
+// The regions of floating content each engine registers: set, replaced and
+// removed by tag; the newest one holding a point takes the pointer; a
+// malformed message changes nothing and is answered with an error.
+TEST_F(DevHostToolBarEventsTest, HitTestRegionsFollowTheirTagsAndBadOnesAreRefused) {
+  WindowEvents windows(*host_, *api_);
+  auto send = [this](const std::string& params, EngineId engine = 2) {
+    auto error = std::make_shared<std::optional<std::string>>();
+    auto answered = std::make_shared<bool>(false);
+    api_->toHostMessage(engine, Front2NAMessage{"front_msg_type_normal", "float_widget_hit_test",
+                                                params},
+                        [error, answered](EncodableValue, std::optional<HostApiError> e) {
+                          if (e) *error = e->code;
+                          *answered = true;
+                        });
+    EXPECT_TRUE(*answered) << params;
+    return *error;
+  };
+  using Region = WindowEvents::FloatRegion;
+  EXPECT_EQ(send(R"({"tag":"subtitle","add":true,"rect":{"x":645,"y":4,"w":220,"h":30}})"),
+            std::nullopt);
+  EXPECT_EQ(send(R"({"tag":"setupTimer","add":true,"rect":{"x":0,"y":0,"w":1280,"h":800}})"),
+            std::nullopt);
+  EXPECT_EQ(windows.floatRegions(2),
+            (std::vector<Region>{{"subtitle", 645, 4, 220, 30}, {"setupTimer", 0, 0, 1280, 800}}));
+  EXPECT_EQ(windows.floatWidgetAt(2, 700, 10), "setupTimer");
+  // The subtitle box grows and moves: its region is replaced, and is now the newest.
+  EXPECT_EQ(send(R"({"tag":"subtitle","add":true,"rect":{"x":500,"y":4,"w":510,"h":245}})"),
+            std::nullopt);
+  EXPECT_EQ(windows.floatWidgetAt(2, 700, 10), "subtitle");
+  EXPECT_EQ(windows.floatWidgetAt(2, 1010, 249), "subtitle");  // edges included
+  EXPECT_EQ(send(R"({"tag":"setupTimer","add":false,"rect":{}})"), std::nullopt);
+  EXPECT_EQ(windows.floatWidgetAt(2, 100, 100), std::nullopt);
+  EXPECT_EQ(windows.floatRegions(3), std::vector<Region>{}) << "each engine has its own";
+
+  const std::vector<std::string> malformed = {
+      "not json",
+      R"(["subtitle"])",
+      R"({"add":true,"rect":{"x":0,"y":0,"w":1,"h":1}})",
+      R"({"tag":"","add":true,"rect":{"x":0,"y":0,"w":1,"h":1}})",
+      R"({"tag":")" + std::string(WindowEvents::kMaxTagBytes + 1, 't') +
+          R"(","add":true,"rect":{"x":0,"y":0,"w":1,"h":1}})",
+      R"({"tag":"subtitle","add":"yes","rect":{"x":0,"y":0,"w":1,"h":1}})",
+      R"({"tag":"subtitle","add":true})",
+      R"({"tag":"subtitle","add":true,"rect":{"x":0,"y":0,"w":1}})",
+      R"({"tag":"subtitle","add":true,"rect":{"x":"0","y":0,"w":1,"h":1}})",
+      R"({"tag":"subtitle","add":true,"rect":{"x":0,"y":0,"w":-1,"h":1}})",
+  };
+  const size_t kept = windows.windowRequests().size();
+  for (const std::string& bad : malformed) EXPECT_EQ(send(bad), "bad_args") << bad;
+  EXPECT_EQ(windows.floatRegions(2), (std::vector<Region>{{"subtitle", 500, 4, 510, 245}}));
+  EXPECT_EQ(windows.windowRequests().size(), kept);
+
+  // Bounded per engine.
+  for (size_t i = 1; i < WindowEvents::kMaxFloatRegions; ++i)
+    EXPECT_EQ(send(R"({"tag":"r)" + std::to_string(i) +
+                   R"(","add":true,"rect":{"x":0,"y":0,"w":1,"h":1}})"),
+              std::nullopt);
+  EXPECT_EQ(send(R"({"tag":"one more","add":true,"rect":{"x":0,"y":0,"w":1,"h":1}})"),
+            "too_many_regions");
+  EXPECT_EQ(windows.floatRegions(2).size(), WindowEvents::kMaxFloatRegions);
 }
 
 // The idle scenario joins as "meeting-joined" does and has the service warn

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace service {
 namespace {
 
@@ -261,6 +263,23 @@ TEST_F(ScenarioWorldTest, AnObserverThatIsGoneIsNotCalled) {
   recorder.reset();
   world->run("join 880001 10004");
   EXPECT_EQ(second->events.size(), 1u);
+}
+
+// A colleague's start of AI minutes or recording holds for the meeting, so
+// that, for example, its captions reach every member.
+TEST_F(ScenarioWorldTest, AMembersMinutesAndRecordingHoldForTheMeeting) {
+  const int64_t creator = world->conference(880001)->creator;
+  for (const auto& [action, aigc, recording] :
+       std::vector<std::tuple<std::string, bool, bool>>{{"start_aigc", true, false},
+                                                        {"start_record", true, true},
+                                                        {"stop_aigc", false, true},
+                                                        {"stop_record", false, false}}) {
+    SCOPED_TRACE(action);
+    got.clear();
+    world->manage(880001, creator, action);
+    EXPECT_EQ(world->conference(880001)->aigc, aigc);
+    EXPECT_EQ(world->conference(880001)->recording, recording);
+  }
 }
 
 // The idle hang-up warning reaches the joined user as the meeting's media

@@ -101,7 +101,11 @@ void _ConfToolBarAIGCBtnState::onStatus(AnimationStatus status) {
       rebuild();
       break;
     case AnimationState::tigger:
-      if (status == AnimationStatus::completed && widget_.onTriggerEnd) widget_.onTriggerEnd();
+      // Only a build's reset dismisses it, and that build plays the trigger
+      // again while its creator still gives it: answering with another
+      // build would never end.
+      if (status != AnimationStatus::completed) break;
+      if (widget_.onTriggerEnd) widget_.onTriggerEnd();
       looping_ = true;
       controller_->setValue(0);
       looping_ = false;

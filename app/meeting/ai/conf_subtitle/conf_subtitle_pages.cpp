@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_view_model.h"
@@ -86,8 +88,13 @@ QScrollArea* bareList(QWidget* parent, QWidget* content, int width, int height) 
   return list;
 }
 
-// The rows' own height at the list's width.
+// The rows' own height at the list's width. A nested layout tells its
+// parent of new rows only on a posted event, and a page not shown yet gets
+// none before it is measured, so the inner layouts settle first.
 void fitContent(QWidget* content, int width) {
+  const QList<QWidget*> inner = content->findChildren<QWidget*>();
+  for (auto it = inner.rbegin(); it != inner.rend(); ++it)
+    if (QLayout* nested = (*it)->layout()) nested->activate();
   QLayout* layout = content->layout();
   layout->activate();
   const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
@@ -126,7 +133,7 @@ ConfSubtitleSinglePage::ConfSubtitleSinglePage(std::shared_ptr<ConfSubtitleViewM
   scroll_->addListener([this] {
     QScrollBar* bar = list_->verticalScrollBar();
     const double t = bounceInOut(scroll_->value());
-    bar->setValue(static_cast<int>(std::lround(scrollFrom_ + (bar->maximum() - scrollFrom_) * t)));
+    bar->setValue(static_cast<int>(std::lround(scrollFrom_ + (newestLine() - scrollFrom_) * t)));
   });
   std::weak_ptr<bool> alive = alive_;
   viewModel_->addListener([this, alive] {
@@ -139,7 +146,7 @@ ConfSubtitleSinglePage::ConfSubtitleSinglePage(std::shared_ptr<ConfSubtitleViewM
   // The first frame jumps to the end.
   engine::Scheduler::current().post([this, alive] {
     if (!alive.lock()) return;
-    list_->verticalScrollBar()->setValue(list_->verticalScrollBar()->maximum());
+    list_->verticalScrollBar()->setValue(newestLine());
   });
 }
 
@@ -175,6 +182,24 @@ void ConfSubtitleSinglePage::rebuild() {
   }
   fitContent(content_, kWidth);
   _scrollToBottom();
+}
+
+int ConfSubtitleSinglePage::newestLine() const {
+  const QScrollBar* bar = list_->verticalScrollBar();
+  const QLabel* last = nullptr;
+  for (const QLabel* label : content_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!label->isHidden()) last = label;  // the rows going away are hidden
+  if (!last) return bar->maximum();
+  // A line 1.5 high keeps its extra height below the words; the newest
+  // line's words, not the line's bottom, go in the middle of the page.
+  QTextDocument line;
+  line.setDefaultFont(last->font());
+  line.setDocumentMargin(0);
+  line.setHtml(last->text());
+  const double lineHeight = std::min<double>(line.size().height(), last->height());
+  const double wordsMiddle = last->geometry().bottom() + 1 - lineHeight + lineHeight / 3;
+  return std::clamp(static_cast<int>(std::lround(wordsMiddle - kHeight / 2.0)), bar->minimum(),
+                    bar->maximum());
 }
 
 void ConfSubtitleSinglePage::_scrollToBottom() {
@@ -213,8 +238,9 @@ void ConfSubtitleMultiItem::build() {
   mark_ = nullptr;
   const QString name = elidedName(viewModel_->getMemberName(speakerOf(message_)));
   name_ = captionLabel(this);
-  name_->setText(QStringLiteral("<span style=\"color:%1\">%2：</span>")
-                     .arg(kNameColour, name.toHtmlEscaped()));
+  name_->setText(
+      QStringLiteral("<div style=\"line-height:150%\"><span style=\"color:%1\">%2：</span></div>")
+          .arg(kNameColour, name.toHtmlEscaped()));
   name_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   row->addWidget(name_, 0, Qt::AlignTop);
   text_ = captionLabel(this);
@@ -228,7 +254,16 @@ void ConfSubtitleMultiItem::build() {
   text_->setContextMenuPolicy(final ? Qt::DefaultContextMenu : Qt::NoContextMenu);
   const std::optional<int64_t> textId = message_ ? std::optional(message_->textId) : std::nullopt;
   const bool marked = viewModel_->isSelfTagged(textId);
-  row->addWidget(text_, marked ? 0 : 1, Qt::AlignTop);
+  // A marked caption is only as wide as its words, so that the mark follows
+  // them; a word-wrapped label's own size hint would wrap it much earlier.
+  if (marked) {
+    QTextDocument measure;
+    measure.setDefaultFont(text_->font());
+    measure.setDocumentMargin(text_->margin());
+    measure.setHtml(text_->text());
+    text_->setMaximumWidth(static_cast<int>(std::ceil(measure.idealWidth())) + 1);
+  }
+  row->addWidget(text_, 1, Qt::AlignTop);
   if (message_ && message_->recordOpened && final && (_isHover || marked)) {
     HoverTipImage button;
     button.normalImage = QString::fromLatin1(marked ? kTagged : kUntagged);
@@ -244,7 +279,8 @@ void ConfSubtitleMultiItem::build() {
     row->addSpacing(4);
     row->addWidget(mark_, 0, Qt::AlignTop);
   }
-  if (marked) row->addStretch(1);
+  // Takes what the capped text leaves, instead of the name.
+  if (marked) row->addStretch(0);
   for (QWidget* part : {static_cast<QWidget*>(name_), static_cast<QWidget*>(text_),
                         static_cast<QWidget*>(mark_)})
     if (part) part->show();

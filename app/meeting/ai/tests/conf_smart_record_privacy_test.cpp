@@ -47,6 +47,12 @@ TEST_F(ConfSmartRecordPrivacyTest, AShownStateShowsTheNoticeCentred100BelowTheTo
   ASSERT_TRUE(notice->panel()->isVisible());
   EXPECT_EQ(notice->panel()->geometry(), QRect((1280 - 410) / 2, 100, 410, 86));
   EXPECT_EQ(notice->reasonLabel()->text(), "Host enabled smart recording");
+  // The English policy line is longer than the room beside the button: it
+  // wraps there, whole, instead of running under the button.
+  const QLabel* policy = notice->policyLabel();
+  EXPECT_FALSE(policy->geometry().intersects(notice->button()->geometry()));
+  EXPECT_LE(policy->heightForWidth(policy->width()), policy->height());
+  EXPECT_LE(policy->geometry().bottom(), notice->panel()->height());
   EXPECT_EQ(notice->mask(), QRegion(notice->panel()->geometry()));
   EXPECT_TRUE(logged("recordPrivacyState : true"));
   // Beside an open right panel it is centred in the width left of it.

@@ -205,6 +205,23 @@ TEST_F(ConfToolBarAIGCBtnTest, TriggerPlaysThroughHoverAndTapThenEnds) {
   EXPECT_EQ(triggerEnds, 1);
 }
 
+// The creator rebuilds the button on every state change of the tool bar,
+// also while its trigger plays.
+TEST_F(ConfToolBarAIGCBtnTest, ARebuildWhileTheTriggerPlaysStartsItOnceMore) {
+  auto s = settings(kListen, kOnHover, kOnClick);
+  s.triggerAsset = kOnClick;
+  auto* b = show(s);
+  clock.advance(100);
+  b->didUpdateWidget(s);
+  EXPECT_EQ(b->animationState(), AnimationState::tigger);
+  EXPECT_EQ(b->shownAsset(), kOnClick);
+  EXPECT_EQ(b->controller().value(), 0);
+  EXPECT_TRUE(b->controller().isAnimating());
+  EXPECT_EQ(triggerEnds, 0);
+  clock.advance(fileDurationMs(kOnClick) + 20);
+  EXPECT_EQ(triggerEnds, 1);
+}
+
 TEST_F(ConfToolBarAIGCBtnTest, TriggerEndedByTheCreatorInItsCallbackRests) {
   auto s = settings(kListen, kOnHover, kOnClick);
   s.triggerAsset = kOnClick;

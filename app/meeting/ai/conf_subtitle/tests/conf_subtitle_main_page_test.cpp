@@ -16,6 +16,7 @@
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_view_model.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
 namespace {
@@ -99,6 +100,26 @@ TEST_F(ConfSubtitleMainPageTest, TheOverlayIsCentred4AboveTheBottomAtAnySize) {
   auto* single = dynamic_cast<ConfSubtitleSinglePage*>(page->content());
   ASSERT_NE(single, nullptr);
   EXPECT_EQ(single->entryTexts(), (QStringList{"Alice：hello"}));
+}
+
+// The one-line page rests on the newest caption with its words whole: its
+// 1.5 line is taller than the page, and the extra height lies below them.
+TEST_F(ConfSubtitleMainPageTest, TheOneLinePageShowsTheNewestWordsWhole) {
+  overlay(1000, 600);
+  caption(1, "我们先看一下发布计划。");
+  caption(2, "测试版五月发布，文档也快写完了");
+  settle();
+  auto* single = dynamic_cast<ConfSubtitleSinglePage*>(page->content());
+  ASSERT_NE(single, nullptr);
+  QList<QLabel*> labels;
+  for (QLabel* label : single->list()->widget()->findChildren<QLabel*>(
+           QString(), Qt::FindDirectChildrenOnly))
+    if (!label->isHidden()) labels.push_back(label);
+  ASSERT_EQ(labels.size(), 2);
+  const QLabel* newest = labels.back();
+  const int shownFrom = single->list()->verticalScrollBar()->value();
+  EXPECT_GE(newest->y(), shownFrom);
+  EXPECT_LE(newest->y() + newest->height() * 2 / 3, shownFrom + ConfSubtitleSinglePage::kHeight);
 }
 
 TEST_F(ConfSubtitleMainPageTest, ADragStopsAtTheEdgesAndAResizeKeepsTheCentresFraction) {
@@ -206,6 +227,46 @@ TEST_F(ConfSubtitleMainPageTest, TheHistorysGoButtonAndMarkButtons) {
   settle();
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_FALSE(model().showGoBotton());
+}
+
+// The subtitle window's engine builds the history page inside a box that is
+// not on screen yet; its rows must still be measured and laid out.
+TEST_F(ConfSubtitleMainPageTest, AHistoryBuiltBeforeItIsShownHasItsRowsLaidOut) {
+  overlay(1000, 600);
+  caption(1, "Let's start with the budget.");
+  caption(2, "Then we cut them by ten percent next quarter.");
+  caption(3, "Travel costs went up by twelve percent.");
+  auto marked = conference->smartRecord.captionMap[2];
+  marked->selfMarkTag = true;
+  conference->smartRecord.manualTagList = {marked};
+  smart().notifySmartRecordManualTagChanged();
+
+  QWidget hidden;
+  ConfSubtitleMultiPage multi(page->viewModel(), &hidden);
+  ASSERT_EQ(multi.items().size(), 3u);
+  // Measured before it is shown: the list's extent holds all three rows.
+  const int extent = multi.list()->widget()->height();
+  EXPECT_GT(extent, 3 * 20);
+
+  hidden.show();
+  settle();
+  const auto items = multi.items();
+  int bottom = 0;
+  for (auto* item : items) {
+    EXPECT_GT(item->height(), 0);
+    EXPECT_GE(item->y(), bottom);
+    bottom = item->y() + item->height();
+  }
+  EXPECT_GE(multi.list()->widget()->height(), bottom);
+  EXPECT_EQ(multi.list()->widget()->height(), extent);
+
+  // The marked caption keeps its words on one line, the mark right after them.
+  ConfSubtitleMultiItem* tagged = items[1];
+  ASSERT_NE(tagged->markButton(), nullptr);
+  EXPECT_EQ(tagged->height(), items[0]->height());
+  const QRect text = tagged->textLabel()->geometry();
+  EXPECT_LT(text.width(), multi.width() / 2 + 80);
+  EXPECT_EQ(tagged->markButton()->x(), text.right() + 1 + 4);
 }
 
 TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowThePageLoadsAndDragsTheWindow) {

@@ -1,0 +1,61 @@
+#pragma once
+// Animations the host draws itself above a window ("start_native_lottie"):
+// the host paints them into a texture (frames on "velacord_texture_frame")
+// and places that texture over the window on "velacord_native_layer" with
+//   {"id": view id, "textureId", "left", "top", "width", "height",
+//    "anchor": edge names, "viewWidth", "viewHeight"}
+// in the window's coordinates as they were when the view sent them, or takes
+// it away with {"id", "remove": true}. An edge "right" or "bottom" without
+// its opposite keeps the layer's distance to that edge when the window's
+// size changes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/channels/encodable_value.h"
+
+class QWidget;
+
+namespace channels {
+class BinaryMessenger;
+}
+
+namespace engine {
+
+inline constexpr char kNativeLayerChannel[] = "velacord_native_layer";
+
+struct NativeLayer {
+  int64_t id = 0;
+  int64_t textureId = 0;
+  double left = 0, top = 0, width = 0, height = 0;
+  std::vector<std::string> anchor;
+  double viewWidth = 0, viewHeight = 0;
+  bool operator==(const NativeLayer&) const = default;
+};
+
+// A placement, or with `remove` the removal of layer `id`.
+struct NativeLayerMessage {
+  NativeLayer layer;
+  bool remove = false;
+  bool operator==(const NativeLayerMessage&) const = default;
+};
+
+channels::EncodableValue encodeNativeLayer(const NativeLayerMessage& message);
+// None for a message that is not well formed: integer ids, finite numbers,
+// sizes within the texture limit, anchors among "left", "top", "right" and
+// "bottom".
+std::optional<NativeLayerMessage> decodeNativeLayer(const channels::EncodableValue& message);
+
+// Where the layer stands in a window now `width` by `height`.
+struct LayerRect {
+  double left, top, width, height;
+  bool operator==(const LayerRect&) const = default;
+};
+LayerRect placeNativeLayer(const NativeLayer& layer, double width, double height);
+
+// Shows the host's layers above everything else in `root` (they take no
+// pointer events) and takes the host's texture frames on `messenger`.
+void showNativeLayers(channels::BinaryMessenger& messenger, QWidget& root);
+
+}  // namespace engine

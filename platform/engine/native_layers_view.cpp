@@ -1,0 +1,90 @@
+// The host's own layers over a window: one view above the page that paints
+// each layer's texture where the host placed it.
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "platform/channels/binary_messenger.h"
+#include "platform/channels/standard_codec.h"
+#include "platform/engine/native_layer.h"
+#include "platform/engine/texture_frames.h"
+
+namespace engine {
+namespace {
+
+class NativeLayersView : public QWidget {
+ public:
+  explicit NativeLayersView(QWidget& root) : QWidget(&root) {
+    setObjectName(QStringLiteral("NativeLayers"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setGeometry(root.rect());
+    root.installEventFilter(this);
+    frames_ = TextureFrames::instance().listen([this](int64_t texture) {
+      for (const auto& [id, layer] : layers_)
+        if (layer.textureId == texture) return update();
+    });
+    show();
+  }
+
+  void take(const NativeLayerMessage& message) {
+    if (message.remove)
+      layers_.erase(message.layer.id);
+    else
+      layers_[message.layer.id] = message.layer;
+    raise();
+    update();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget()) {
+      if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+      // Views the page adds later would cover the layers; they stay on top.
+      if (event->type() == QEvent::ChildAdded) {
+        QPointer<QWidget> self(this);
+        QTimer::singleShot(0, this, [self] {
+          if (self) self->raise();
+        });
+      }
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const auto& [id, layer] : layers_) {
+      const QImage frame = TextureFrames::instance().frame(layer.textureId);
+      if (frame.isNull()) continue;
+      const LayerRect at = placeNativeLayer(layer, width(), height());
+      painter.drawImage(QRectF(at.left, at.top, at.width, at.height), frame);
+    }
+  }
+
+ private:
+  std::map<int64_t, NativeLayer> layers_;
+  std::shared_ptr<TextureFrames::Listener> frames_;
+};
+
+}  // namespace
+
+void showNativeLayers(channels::BinaryMessenger& messenger, QWidget& root) {
+  TextureFrames::instance().serve(messenger);
+  QPointer<NativeLayersView> view(new NativeLayersView(root));
+  messenger.setMessageHandler(kNativeLayerChannel, [view](const uint8_t* data, size_t size,
+                                                          channels::BinaryReply reply) {
+    try {
+      const auto message = decodeNativeLayer(channels::StandardMessageCodec().decode(data, size));
+      // A placement that does not read is dropped; the host sends the next.
+      if (message && view) view->take(*message);
+    } catch (const channels::DecodeError&) {
+    }
+    if (reply) reply(nullptr, 0);
+  });
+}
+
+}  // namespace engine

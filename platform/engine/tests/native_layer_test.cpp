@@ -1,0 +1,125 @@
+// The host's layers over a window: what a placement message may hold, where
+// an anchored layer stands when the window's size changes, and the view that
+// paints the layers above the page.
+#include "platform/engine/native_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <limits>
+
+#include "platform/channels/standard_codec.h"
+#include "platform/channels/testing/loopback_messenger.h"
+#include "platform/engine/texture_frames.h"
+
+namespace {
+
+using channels::EncodableList;
+using channels::EncodableMap;
+using channels::EncodableValue;
+using engine::NativeLayer;
+using engine::NativeLayerMessage;
+
+NativeLayer bottomLeft() {
+  return NativeLayer{7, 1001, 10, 700, 46, 52, {"left", "bottom"}, 1280, 800};
+}
+
+EncodableMap placement() { return engine::encodeNativeLayer({bottomLeft(), false}).as<EncodableMap>(); }
+
+EncodableMap with(EncodableMap map, const char* key, EncodableValue value) {
+  map[EncodableValue(key)] = std::move(value);
+  return map;
+}
+
+TEST(NativeLayerTest, ReadsOnlyWellFormedPlacements) {
+  EXPECT_EQ(engine::decodeNativeLayer(placement()), (NativeLayerMessage{bottomLeft(), false}));
+  const NativeLayerMessage removal{NativeLayer{7}, true};
+  EXPECT_EQ(engine::decodeNativeLayer(engine::encodeNativeLayer(removal)), removal);
+  // Whole numbers are numbers too.
+  EXPECT_TRUE(engine::decodeNativeLayer(with(placement(), "left", int64_t{10})));
+
+  const std::vector<std::pair<const char*, EncodableValue>> bad = {
+      {"no map", EncodableValue("layer")},
+      {"text id", with(placement(), "id", "7")},
+      {"no texture", [] {
+         EncodableMap m = placement();
+         m.erase(EncodableValue("textureId"));
+         return EncodableValue(m);
+       }()},
+      {"infinite left", with(placement(), "left", std::numeric_limits<double>::infinity())},
+      {"negative width", with(placement(), "width", -1.0)},
+      {"huge height", with(placement(), "height", double(engine::kMaxTextureSide + 1))},
+      {"unknown edge", with(placement(), "anchor", EncodableList{EncodableValue("middle")})},
+      {"anchor no list", with(placement(), "anchor", "left")},
+      {"remove false", EncodableMap{{"id", int64_t{7}}, {"remove", false}}},
+  };
+  for (const auto& [what, message] : bad)
+    EXPECT_FALSE(engine::decodeNativeLayer(message)) << what;
+}
+
+TEST(NativeLayerTest, AnAnchoredLayerKeepsItsDistanceToThatEdge) {
+  NativeLayer layer = bottomLeft();
+  // 48 above the bottom of an 800 high view stays 48 above a 600 high one.
+  EXPECT_EQ(engine::placeNativeLayer(layer, 1000, 600), (engine::LayerRect{10, 500, 46, 52}));
+  layer.anchor = {"left", "top"};
+  EXPECT_EQ(engine::placeNativeLayer(layer, 1000, 600), (engine::LayerRect{10, 700, 46, 52}));
+  layer.anchor = {"right", "top"};
+  EXPECT_EQ(engine::placeNativeLayer(layer, 1000, 600), (engine::LayerRect{-270, 700, 46, 52}));
+  layer.anchor = {};
+  EXPECT_EQ(engine::placeNativeLayer(layer, 1000, 600), (engine::LayerRect{10, 700, 46, 52}));
+}
+
+TEST(NativeLayerTest, TheHostsLayerIsDrawnAboveThePageUntilRemoved) {
+  int argc = 1;
+  char name[] = "native_layer_test";
+  char* argv[] = {name};
+  QApplication app(argc, argv);
+  engine::TextureFrames::instance().clear();
+  channels::testing::LoopbackMessenger link;
+  QWidget root;
+  root.resize(200, 100);
+  root.setStyleSheet(QStringLiteral("background: white"));
+  engine::showNativeLayers(link.first(), root);
+  root.show();
+  // A page view made after the layers would otherwise cover them.
+  auto* page = new QWidget(&root);
+  page->setAutoFillBackground(true);
+  page->setGeometry(root.rect());
+  page->show();
+
+  const channels::StandardMessageCodec codec;
+  auto send = [&](const char* channel, const EncodableValue& message) {
+    const auto bytes = codec.encode(message);
+    link.second().send(channel, bytes.data(), bytes.size());
+  };
+  std::vector<uint8_t> red(4 * 4 * 4);
+  for (size_t i = 0; i < red.size(); i += 4) {
+    red[i + 2] = 255;  // BGRA
+    red[i + 3] = 255;
+  }
+  send(engine::kTextureFrameChannel,
+       EncodableMap{{"textureId", int64_t{1001}}, {"width", int64_t{4}}, {"height", int64_t{4}},
+                    {"bgra", red}});
+  // 20 wide, 10 high, 30 above the bottom of the 100 high window.
+  send(engine::kNativeLayerChannel,
+       engine::encodeNativeLayer(
+           {NativeLayer{7, 1001, 50, 60, 20, 10, {"left", "bottom"}, 200, 100}, false}));
+  QCoreApplication::processEvents();
+  QImage shot = root.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(60, 65), QColor(Qt::red));
+  EXPECT_NE(shot.pixelColor(40, 65), QColor(Qt::red));
+
+  root.resize(200, 140);
+  QCoreApplication::processEvents();
+  shot = root.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(60, 105), QColor(Qt::red)) << "still 30 above the bottom";
+
+  send(engine::kNativeLayerChannel, engine::encodeNativeLayer({NativeLayer{7}, true}));
+  QCoreApplication::processEvents();
+  EXPECT_NE(root.grab().toImage().pixelColor(60, 105), QColor(Qt::red));
+  engine::TextureFrames::instance().clear();
+}
+
+}  // namespace

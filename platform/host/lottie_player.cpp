@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/channels/standard_codec.h"
 #include "platform/engine/texture_frames.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"

@@ -129,6 +129,9 @@ void ConfigBase::set_opencl_tune(CLTuneMode tune_mode, size_t opencl_tune_repeat
   auto* runtime = lite::CLRuntime::Global();
   runtime->tune_mode_ = tune_mode;
   runtime->tune_repeats_ = opencl_tune_repeats;
+  // Work still queued on the old queue would run on, unwaited for, after the
+  // queue is replaced (and PoCL may still be compiling it at exit).
+  if (runtime->command_queue_ != nullptr) runtime->command_queue_->finish();
   runtime->command_queue_ = runtime->CreateCommandQueue(runtime->context());
 }
 

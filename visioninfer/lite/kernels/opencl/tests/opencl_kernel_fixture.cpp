@@ -2,6 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VISIONINFER_LEAK_CHECK 1
+#endif
+#endif
+#ifndef VISIONINFER_LEAK_CHECK
+#define VISIONINFER_LEAK_CHECK 0
+#endif
+#if VISIONINFER_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "visioninfer/lite/backends/opencl/cl_image_converter.h"
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
 #include "visioninfer/lite/backends/opencl/target_wrapper_cl.h"
@@ -58,10 +73,23 @@ namespace {
 // PoCL compiles launches lazily, on its own threads: a launch still pending
 // when the test program exits would be compiled after the compiler's statics
 // are gone, which aborts. The queue is finished once all tests have run.
+// Its compiler also makes statics of its own during the first builds, which
+// exit destroys before the runtime's: the runtime releasing its context
+// afterwards crashes now and then. So the program ends here, once the leak
+// check has run, with the tests' result.
 class FinishTheQueueAtTheEnd : public ::testing::Environment {
  public:
   void TearDown() override {
-    if (OpenCLUsable()) CLRuntime::Global()->command_queue().finish();
+    if (!OpenCLUsable()) return;
+    CLRuntime::Global()->command_queue().finish();
+#if VISIONINFER_LEAK_CHECK
+    if (__lsan_do_recoverable_leak_check() != 0) {
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
+#endif
+    std::fflush(nullptr);
+    std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
   }
 };
 

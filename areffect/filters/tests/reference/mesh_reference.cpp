@@ -53,6 +53,8 @@ MeshCoverage rasterise(const std::vector<float>& positions, const std::vector<fl
           continue;
         }
         const int tri[3] = {a, b, c};
+        // Where triangles overlap, blending passes apply twice: left out too.
+        if (m.triangle[i] >= 0) m.band[i] = true;
         m.triangle[i] = static_cast<int>(t / 3);
         m.u[i] = m.v[i] = 0;
         for (int k = 0; k < 3; ++k) {

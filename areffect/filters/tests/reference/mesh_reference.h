@@ -13,7 +13,7 @@ struct MeshCoverage {
   int width = 0, height = 0;
   std::vector<int> triangle;  // per pixel, bottom row first; -1 outside
   std::vector<double> u, v;   // the interpolated texture coordinate
-  std::vector<bool> band;     // within `band` pixels of the covering triangle's edge
+  std::vector<bool> band;     // within `band` pixels of the covering triangle's edge, or overlapped
 
   size_t at(int x, int y) const { return static_cast<size_t>(y * width + x); }
 };

@@ -40,7 +40,13 @@ const Prefix k_prefixes[] = {{"cheeks", Type::CHEEKS},       {"cover", Type::COV
                              {"highlight", Type::HIGHLIGHT}, {"lips", Type::LIPS}};
 
 // Mesh slots.
-enum Slot { FACE_MESH = 0, EYE_EYEBROW_MESH = 1, MOUTH_MESH = 2, EYE_PUPIL_MESH = 3, EYEBROW_MESH = 4 };
+enum Slot {
+  FACE_MESH = 0,
+  EYE_EYEBROW_MESH = 1,
+  MOUTH_MESH = 2,
+  EYE_PUPIL_MESH = 3,
+  EYEBROW_MESH = 4
+};
 
 // Fills a slot through its current texture: a same-sized picture reuses it,
 // another size replaces it, an unreadable file keeps it.
@@ -92,14 +98,28 @@ bool BeautyMakeupFilter::init() {
   for (int type = 0; type < k_layer_count; ++type) {
     std::unique_ptr<BaseMakeUp> layer;
     switch (type) {
-      case CHEEKS: layer = std::make_unique<CheeksMakeUp>(); break;
-      case EYEBROW: layer = std::make_unique<EyebrowMakeUp>(); break;
+      case CHEEKS:
+        layer = std::make_unique<CheeksMakeUp>();
+        break;
+      case EYEBROW:
+        layer = std::make_unique<EyebrowMakeUp>();
+        break;
       case EYESHADOW:
-      case EYELINER: layer = std::make_unique<EyeMakeUp>(); break;
-      case LIPS: layer = std::make_unique<LipsMakeUp>(); break;
-      case HIGHLIGHT: layer = std::make_unique<HighLightMakeUp>(); break;
-      case EYEBALL: layer = std::make_unique<EyeBallMakeUp>(); break;
-      default: layer = std::make_unique<FaceCover>(); break;
+      case EYELINER:
+        layer = std::make_unique<EyeMakeUp>();
+        break;
+      case LIPS:
+        layer = std::make_unique<LipsMakeUp>();
+        break;
+      case HIGHLIGHT:
+        layer = std::make_unique<HighLightMakeUp>();
+        break;
+      case EYEBALL:
+        layer = std::make_unique<EyeBallMakeUp>();
+        break;
+      default:
+        layer = std::make_unique<FaceCover>();
+        break;
     }
     // A layer whose program does not build draws nothing; the others still do.
     layer->init();
@@ -141,11 +161,14 @@ void BeautyMakeupFilter::register_int_property_callback() {
   });
   register_property("beauty_makeup_filter/is_enable", 1, "beauty_makeup_filter/is_enable",
                     [this](int& v) { set_is_enable(v); });
-  register_property("beauty_makeup_filter/face_node_index", 0, "beauty_makeup_filter/face_node_index",
+  register_property("beauty_makeup_filter/face_node_index", 0,
+                    "beauty_makeup_filter/face_node_index",
                     [this](int& v) { _face_node_index = v; });
   register_property("beauty_makeup_filter/support_multi_face", 0,
-                    "beauty_makeup_filter/support_multi_face", [this](int& v) { _multi_face = v != 0; });
-  register_property("beauty_makeup_filter/debug_draw_mode", 0, "beauty_makeup_filter/debug_draw_mode",
+                    "beauty_makeup_filter/support_multi_face",
+                    [this](int& v) { _multi_face = v != 0; });
+  register_property("beauty_makeup_filter/debug_draw_mode", 0,
+                    "beauty_makeup_filter/debug_draw_mode",
                     [this](int& v) { set_debug_draw_mode(v); });
 
   auto* cheeks = static_cast<CheeksMakeUp*>(layer(CHEEKS));
@@ -179,8 +202,9 @@ void BeautyMakeupFilter::register_int_property_callback() {
                     [lips](int& v) { lips->update_uniform("second_texture_blend_mode", v); });
   register_property("lips/lipstick_render_mode", 0, "lips/lipstick_render_mode",
                     [lips](int& v) { lips->update_uniform("lipstick_render_mode", v); });
-  register_property("lips/lut_correction_enabled", 0, "lips/lut_correction_enabled",
-                    [lips](int& v) { lips->update_uniform("lut_correction_enabled", v != 0 ? 1 : 0); });
+  register_property(
+      "lips/lut_correction_enabled", 0, "lips/lut_correction_enabled",
+      [lips](int& v) { lips->update_uniform("lut_correction_enabled", v != 0 ? 1 : 0); });
 
   auto* highlight = static_cast<HighLightMakeUp*>(layer(HIGHLIGHT));
   for (const char* name : {"highlight/first_blend_mode", "highlight/second_blend_mode"}) {
@@ -188,7 +212,8 @@ void BeautyMakeupFilter::register_int_property_callback() {
     register_property(key, 0, key, [highlight, key](int& v) { highlight->update_uniform(key, v); });
   }
   auto* eyeball = static_cast<EyeBallMakeUp*>(layer(EYEBALL));
-  for (const char* name : {"eyeball/blend_mode", "eyeball/reflective_blend_mode", "eyeball/is_mix_bg_color"}) {
+  for (const char* name :
+       {"eyeball/blend_mode", "eyeball/reflective_blend_mode", "eyeball/is_mix_bg_color"}) {
     const std::string key = name;
     register_property(key, 0, key, [eyeball, key](int& v) { eyeball->update_uniform(key, v); });
   }
@@ -217,10 +242,11 @@ void BeautyMakeupFilter::register_string_property_callback() {
   for (const Prefix& p : k_prefixes) {
     const std::string prefix = p.name;
     const int type = p.type;
-    register_property(prefix + "/texture_path", "", prefix + "/texture_path", [this, type](std::string& v) {
-      layer(type)->reset_textures();
-      set_material_texture(type, v);
-    });
+    register_property(prefix + "/texture_path", "", prefix + "/texture_path",
+                      [this, type](std::string& v) {
+                        layer(type)->reset_textures();
+                        set_material_texture(type, v);
+                      });
     if (type == CHEEKS) continue;
     register_property(prefix + "/sequence_texture_path", "", prefix + "/sequence_texture_path",
                       [this, type](std::string& v) { load_sequence(type, v); });
@@ -228,17 +254,20 @@ void BeautyMakeupFilter::register_string_property_callback() {
   auto* cheeks = static_cast<CheeksMakeUp*>(layer(CHEEKS));
   register_property("cheeks/sequence_texture_path", "", "cheeks/sequence_texture_path",
                     [this](std::string& v) { load_cheeks_sequence(v); });
-  register_property("cheeks/sequence_background_texture_path", "", "cheeks/sequence_background_texture_path",
-                    [cheeks](std::string& v) {
+  register_property("cheeks/sequence_background_texture_path", "",
+                    "cheeks/sequence_background_texture_path", [cheeks](std::string& v) {
                       replace_slot(cheeks->get_seq_bg_texture(), v, [cheeks](TextureObject* t) {
-                        if (cheeks->get_seq_bg_texture() != nullptr) cheeks->get_seq_bg_texture()->release(true);
+                        if (cheeks->get_seq_bg_texture() != nullptr)
+                          cheeks->get_seq_bg_texture()->release(true);
                         cheeks->set_seq_bg_texture(t);
                       });
                     });
   auto* eyebrow = static_cast<EyebrowMakeUp*>(layer(EYEBROW));
-  register_property("eyebrow/mask_texture_path", "", "eyebrow/mask_texture_path", [eyebrow](std::string& v) {
-    replace_slot(eyebrow->mask_texture(), v, [eyebrow](TextureObject* t) { eyebrow->set_mask_texture_object(t); });
-  });
+  register_property(
+      "eyebrow/mask_texture_path", "", "eyebrow/mask_texture_path", [eyebrow](std::string& v) {
+        replace_slot(eyebrow->mask_texture(), v,
+                     [eyebrow](TextureObject* t) { eyebrow->set_mask_texture_object(t); });
+      });
   for (const int type : {EYESHADOW, EYELINER}) {
     auto* eye = static_cast<EyeMakeUp*>(layer(type));
     const std::string prefix = type == EYESHADOW ? "eyeshadow/" : "eyeliner/";
@@ -252,25 +281,32 @@ void BeautyMakeupFilter::register_string_property_callback() {
   }
   auto* lips = static_cast<LipsMakeUp*>(layer(LIPS));
   register_property("lips/mask_texture_path", "", "lips/mask_texture_path", [lips](std::string& v) {
-    replace_slot(lips->get_lips_mask_texture(), v, [lips](TextureObject* t) { lips->set_lips_mask_texture(t); });
+    replace_slot(lips->get_lips_mask_texture(), v,
+                 [lips](TextureObject* t) { lips->set_lips_mask_texture(t); });
   });
-  register_property("lips/second_texture_path", "", "lips/second_texture_path", [lips](std::string& v) {
-    replace_slot(lips->get_second_texture(), v, [lips](TextureObject* t) { lips->set_second_texture(t); });
-  });
+  register_property("lips/second_texture_path", "", "lips/second_texture_path",
+                    [lips](std::string& v) {
+                      replace_slot(lips->get_second_texture(), v,
+                                   [lips](TextureObject* t) { lips->set_second_texture(t); });
+                    });
   auto* highlight = static_cast<HighLightMakeUp*>(layer(HIGHLIGHT));
   register_property("highlight/second_texture_path", "", "highlight/second_texture_path",
                     [highlight](std::string& v) {
-                      replace_slot(highlight->second_texture(), v,
-                                   [highlight](TextureObject* t) { highlight->set_second_texture_object(t); });
+                      replace_slot(highlight->second_texture(), v, [highlight](TextureObject* t) {
+                        highlight->set_second_texture_object(t);
+                      });
                     });
   auto* eyeball = static_cast<EyeBallMakeUp*>(layer(EYEBALL));
-  register_property("eyeball/mask_texture_path", "", "eyeball/mask_texture_path", [eyeball](std::string& v) {
-    replace_slot(eyeball->mask_texture(), v, [eyeball](TextureObject* t) { eyeball->set_eyeball_mask_texture(t); });
-  });
+  register_property(
+      "eyeball/mask_texture_path", "", "eyeball/mask_texture_path", [eyeball](std::string& v) {
+        replace_slot(eyeball->mask_texture(), v,
+                     [eyeball](TextureObject* t) { eyeball->set_eyeball_mask_texture(t); });
+      });
   register_property("eyeball/reflect_texture_path", "", "eyeball/reflect_texture_path",
                     [eyeball](std::string& v) {
-                      replace_slot(eyeball->reflective_texture(), v,
-                                   [eyeball](TextureObject* t) { eyeball->set_eyeball_reflective_texture(t); });
+                      replace_slot(eyeball->reflective_texture(), v, [eyeball](TextureObject* t) {
+                        eyeball->set_eyeball_reflective_texture(t);
+                      });
                     });
 }
 
@@ -302,9 +338,14 @@ void BeautyMakeupFilter::bind_const_uv_and_indices() {
   const struct {
     int type;
     Slot slot;
-  } uses[] = {{COVER, FACE_MESH},         {HIGHLIGHT, FACE_MESH},        {CHEEKS, FACE_MESH},
-              {EYEBROW, EYEBROW_MESH},    {EYESHADOW, EYE_EYEBROW_MESH}, {EYELINER, EYE_EYEBROW_MESH},
-              {EYEBALL, EYE_PUPIL_MESH},  {LIPS, MOUTH_MESH}};
+  } uses[] = {{COVER, FACE_MESH},
+              {HIGHLIGHT, FACE_MESH},
+              {CHEEKS, FACE_MESH},
+              {EYEBROW, EYEBROW_MESH},
+              {EYESHADOW, EYE_EYEBROW_MESH},
+              {EYELINER, EYE_EYEBROW_MESH},
+              {EYEBALL, EYE_PUPIL_MESH},
+              {LIPS, MOUTH_MESH}};
   for (const auto& u : uses) {
     BaseMakeUp* l = layer(u.type);
     l->set_ibo(_meshes[u.slot].element_buffer, _meshes[u.slot].index_count);
@@ -326,7 +367,8 @@ void BeautyMakeupFilter::set_opacity(int type, float value) {
 void BeautyMakeupFilter::set_material_texture(int type, const std::string& path) {
   BaseMakeUp* l = layer(type);
   if (l == nullptr) return;
-  replace_slot(l->get_base_material_texture(), path, [l](TextureObject* t) { l->set_base_material_texture(t); });
+  replace_slot(l->get_base_material_texture(), path,
+               [l](TextureObject* t) { l->set_base_material_texture(t); });
 }
 
 void BeautyMakeupFilter::set_debug_draw_mode(int mode) {
@@ -339,7 +381,9 @@ void BeautyMakeupFilter::set_debug_draw_mode(int mode) {
   _debug_drawer->set_debug_mode(mode);
 }
 
-void BeautyMakeupFilter::bind_all_face_data() { upload_vertex_buffer(_vertex_buffer, _vertex_storage, _vertices); }
+void BeautyMakeupFilter::bind_all_face_data() {
+  upload_vertex_buffer(_vertex_buffer, _vertex_storage, _vertices);
+}
 
 void BeautyMakeupFilter::set_enable_flags(int type, int value) {
   if (type >= 0 && type < k_layer_count) _enable[type] = value != 0;
@@ -361,7 +405,8 @@ std::vector<std::string> BeautyMakeupFilter::sequence_paths(const std::string& f
   return paths;
 }
 
-std::vector<std::string> BeautyMakeupFilter::cheeks_sequence_paths(const std::string& prefix, int count) {
+std::vector<std::string> BeautyMakeupFilter::cheeks_sequence_paths(const std::string& prefix,
+                                                                   int count) {
   std::vector<std::string> paths;
   for (int i = 0; i < count; ++i) paths.push_back(prefix + str_format("%.5d.png", i));
   return paths;

@@ -34,7 +34,8 @@ const char* const k_fragment =
     "uniform float u_blur_type;\n"
     "const float YAW_ANGLE = 28.0;\n"
     "vec3 toneup(vec3 o, vec3 b, float k) {\n"
-    "  vec3 d = clamp((b - o) * u_toneup_value_1 + u_toneup_value_2 * b, 0.0, u_toneup_max_clamp);\n"
+    "  vec3 d = clamp((b - o) * u_toneup_value_1 + u_toneup_value_2 * b, 0.0, "
+    "u_toneup_max_clamp);\n"
     "  d = min(o + d, 1.0);\n"
     "  return mix(o, d, k);\n"
     "}\n"
@@ -84,8 +85,10 @@ bool FaceCoverFilter::init() {
   _vertex_storage = false;
   required_inputs_ = 3;
   glGenBuffers(1, &_vertex_buffer);
-  register_property("debug_draw_mode", 0, "debug_draw_mode", [this](int& v) { set_debug_draw_mode(v); });
-  register_property("intensity_red", 1.0f, "intensity_red", [this](float& v) { set_intensity_red(v); });
+  register_property("debug_draw_mode", 0, "debug_draw_mode",
+                    [this](int& v) { set_debug_draw_mode(v); });
+  register_property("intensity_red", 1.0f, "intensity_red",
+                    [this](float& v) { set_intensity_red(v); });
   register_property("intensity_green", 1.0f, "intensity_green",
                     [this](float& v) { set_intensity_green(v); });
   register_property("intensity_blue", 1.0f, "intensity_blue",
@@ -191,7 +194,9 @@ void FaceCoverFilter::prepare_textures() {
   glActiveTexture(GL_TEXTURE0);
 }
 
-void FaceCoverFilter::bind_all_face_data() { upload_vertex_buffer(_vertex_buffer, _vertex_storage, _vertices); }
+void FaceCoverFilter::bind_all_face_data() {
+  upload_vertex_buffer(_vertex_buffer, _vertex_storage, _vertices);
+}
 
 void FaceCoverFilter::prepare_vertices() {
   if (!_draw) return;

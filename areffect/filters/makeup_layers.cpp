@@ -135,8 +135,10 @@ const char* const k_highlight_fragment =
     "void main() {\n"
     "  vec4 bg = texture2D(camera_background, background_texcoord);\n"
     "  vec3 colour = bg.rgb;\n"
-    "  if (u_blend_mode1 != 0) colour = blend(u_blend_mode1, colour, texture2D(material_texture, uv));\n"
-    "  if (u_blend_mode2 != 0) colour = blend(u_blend_mode2, colour, texture2D(material_texture2, uv));\n"
+    "  if (u_blend_mode1 != 0) colour = blend(u_blend_mode1, colour, texture2D(material_texture, "
+    "uv));\n"
+    "  if (u_blend_mode2 != 0) colour = blend(u_blend_mode2, colour, texture2D(material_texture2, "
+    "uv));\n"
     "  gl_FragColor = vec4(mix(bg.rgb, colour, u_makeup_opacity), 1.0);\n"
     "}\n";
 
@@ -225,7 +227,9 @@ void BaseMakeUp::bind_unit(int unit, TextureObject* texture, const char* sampler
   glActiveTexture(GL_TEXTURE0);
 }
 
-void BaseMakeUp::set_base_material_texture(TextureObject* texture) { replace(_base_material, texture); }
+void BaseMakeUp::set_base_material_texture(TextureObject* texture) {
+  replace(_base_material, texture);
+}
 
 void BaseMakeUp::update_and_draw() {
   if (!_program || _play_state == HIDDEN) return;
@@ -288,7 +292,8 @@ TextureObject* BaseMakeUp::get_animate_tex() {
   if (_play_state == RESTART) {
     _frame_index = -1, _play_state = PLAYING, _completed_passes = 0;
   }
-  if (_play_state == HOLD) return n == 0 ? nullptr : _frames[std::min(std::max(_frame_index, 0), n - 1)];
+  if (_play_state == HOLD)
+    return n == 0 ? nullptr : _frames[std::min(std::max(_frame_index, 0), n - 1)];
   if (n == 0) return nullptr;
   if (n == 1) return _frames[0];
   const std::clock_t now = std::clock();
@@ -369,7 +374,8 @@ TextureObject* CheeksMakeUp::get_cur_frame_texture() {
     return _current;
   }
   if (now - _seq_switch_ms <= _seq_interval_ms) return _current;
-  const auto at = static_cast<size_t>(std::find(_sequence.begin(), _sequence.end(), _current) - _sequence.begin());
+  const auto at = static_cast<size_t>(std::find(_sequence.begin(), _sequence.end(), _current) -
+                                      _sequence.begin());
   _current = _sequence[(at + 1) % _sequence.size()];
   _seq_switch_ms = now;
   return _current;
@@ -379,7 +385,8 @@ bool CheeksMakeUp::init_shader() { return compile(k_makeup_vertex_shader, k_chee
 
 bool CheeksMakeUp::bind_texture() {
   TextureObject* frame = get_cur_frame_texture();
-  if (_camera_background == nullptr || (_base_material == nullptr && frame == nullptr)) return false;
+  if (_camera_background == nullptr || (_base_material == nullptr && frame == nullptr))
+    return false;
   bind_unit(0, _camera_background, "camera_background");
   if (_base_material != nullptr) {
     bind_unit(1, _base_material, "material_texture");
@@ -482,14 +489,18 @@ bool EyeMakeUp::set_blend_mode() {
 
 HighLightMakeUp::~HighLightMakeUp() { release(_second); }
 
-void HighLightMakeUp::set_second_texture_object(TextureObject* texture) { replace(_second, texture); }
+void HighLightMakeUp::set_second_texture_object(TextureObject* texture) {
+  replace(_second, texture);
+}
 
 void HighLightMakeUp::update_uniform(const std::string& key, int value) {
   if (key == "highlight/first_blend_mode") _blend_mode1 = value;
   if (key == "highlight/second_blend_mode") _blend_mode2 = value;
 }
 
-bool HighLightMakeUp::init_shader() { return compile(k_makeup_vertex_shader, k_highlight_fragment); }
+bool HighLightMakeUp::init_shader() {
+  return compile(k_makeup_vertex_shader, k_highlight_fragment);
+}
 
 bool HighLightMakeUp::bind_texture() {
   if (_camera_background == nullptr) return false;
@@ -554,7 +565,8 @@ void EyebrowMakeUp::update_thin_position(const std::vector<float>& vertices) {
   glBindBuffer(GL_ARRAY_BUFFER, _thin_buffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_thin.size() * sizeof(float)), nullptr,
                GL_DYNAMIC_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_thin.size() * sizeof(float)), _thin.data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_thin.size() * sizeof(float)),
+                  _thin.data());
   if (_thin_location >= 0) {
     glVertexAttribPointer(static_cast<GLuint>(_thin_location), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glEnableVertexAttribArray(static_cast<GLuint>(_thin_location));

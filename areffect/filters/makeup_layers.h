@@ -39,7 +39,9 @@ class BaseMakeUp {
   // Takes ownership; the previous material is released.
   void set_base_material_texture(TextureObject* texture);
   TextureObject* get_base_material_texture() const { return _base_material; }
-  virtual void set_camera_background_texture(TextureObject* texture) { _camera_background = texture; }
+  virtual void set_camera_background_texture(TextureObject* texture) {
+    _camera_background = texture;
+  }
   GLProgram* program() const { return _program.get(); }
 
   // Takes the frames (owned) and plays them from the start.
@@ -214,6 +216,5 @@ class FaceCover : public BaseMakeUp {
   bool bind_uniform() override { return true; }
   bool set_blend_mode() override;
 };
-
 
 }  // namespace ae

@@ -20,8 +20,8 @@ const char* const k_makeup_vertex_shader =
     "  background_texcoord = clip.xy * 0.5 + 0.5;\n"
     "}\n";
 
-TextureObject* upload_texture_from_char(TextureObject* texture, const unsigned char* pixels, int width,
-                                        int height) {
+TextureObject* upload_texture_from_char(TextureObject* texture, const unsigned char* pixels,
+                                        int width, int height) {
   if (pixels == nullptr || width <= 0 || height <= 0) return texture;
   if (texture != nullptr && texture->width == width && texture->height == height) {
     texture->upload_pixels(pixels);

@@ -19,8 +19,8 @@ extern const char* const k_makeup_vertex_shader;
 
 // No pixels: `texture` unchanged. A texture of that size is refilled;
 // otherwise it is released and one of that size comes from the cache.
-TextureObject* upload_texture_from_char(TextureObject* texture, const unsigned char* pixels, int width,
-                                        int height);
+TextureObject* upload_texture_from_char(TextureObject* texture, const unsigned char* pixels,
+                                        int width, int height);
 // The picture at `path` decoded to RGBA; a file that does not decode keeps
 // `texture` as it is.
 TextureObject* upload_texture_from_res_path(TextureObject* texture, const std::string& path);

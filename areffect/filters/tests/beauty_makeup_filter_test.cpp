@@ -78,7 +78,8 @@ struct Canvas {
   }
   // One pass over `mesh`: `fragment` (x, y, u, v) gives the shader's output,
   // `blend` (src, dst) what the blend unit makes of it.
-  void pass(const ae_reference::MeshCoverage& mesh, const std::function<Rgba(int, int, double, double)>& fragment,
+  void pass(const ae_reference::MeshCoverage& mesh,
+            const std::function<Rgba(int, int, double, double)>& fragment,
             const std::function<Rgba(const Rgba&, const Rgba&)>& blend) {
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
@@ -97,7 +98,8 @@ struct Canvas {
     p.width = width, p.height = height;
     p.rgba.resize(static_cast<size_t>(width * height * 4));
     for (size_t i = 0; i < px.size(); ++i) {
-      for (int c = 0; c < 4; ++c) p.rgba[i * 4 + static_cast<size_t>(c)] = ae_reference::to_byte(px[i][c]);
+      for (int c = 0; c < 4; ++c)
+        p.rgba[i * 4 + static_cast<size_t>(c)] = ae_reference::to_byte(px[i][c]);
     }
     return p;
   }
@@ -153,14 +155,16 @@ class BeautyMakeupFilterTest : public GLTest {
   }
   static TextureObject* texture_of(const Picture& p) {
     auto attrs = TextureObject::_s_default_texture_attributes;
-    TextureObject* t = ae::Context::get_instance()->texture_cache()->fetch_object(p.width, p.height, &attrs);
+    TextureObject* t =
+        ae::Context::get_instance()->texture_cache()->fetch_object(p.width, p.height, &attrs);
     t->upload_pixels(p.rgba.data());
     t->get_texture();
     return t;
   }
   std::string folder() {
     if (folder_.empty()) {
-      folder_ = (std::filesystem::temp_directory_path() / ("makeup_" + std::to_string(::getpid()))).string();
+      folder_ = (std::filesystem::temp_directory_path() / ("makeup_" + std::to_string(::getpid())))
+                    .string();
       std::filesystem::create_directories(folder_);
       files_.push_back(folder_);
     }
@@ -193,7 +197,8 @@ class BeautyMakeupFilterTest : public GLTest {
     makeup_->set_property("all_makeups/is_enable", 0);
     makeup_->set_property(prefix + "/is_enable", 1);
   }
-  ae_reference::MeshCoverage coverage(void (ae::LandMark::*table)(std::vector<int>&, std::vector<float>&) const,
+  ae_reference::MeshCoverage coverage(void (ae::LandMark::*table)(std::vector<int>&,
+                                                                  std::vector<float>&) const,
                                       const std::vector<float>& vertices) {
     std::vector<int> indices;
     std::vector<float> uv;
@@ -210,7 +215,8 @@ class BeautyMakeupFilterTest : public GLTest {
     for (size_t i = 0; i < keep.size(); ++i) keep[i] = !reference.band[i];
     const auto d = ae_reference::compare_where(drawn, expected, tolerance, keep);
     EXPECT_EQ(d.over_tolerance, 0) << name << ": worst " << d.max_level;
-    EXPECT_GT(ae_reference::compare(drawn, picture_, 2).over_tolerance, changed) << name << " drew nothing";
+    EXPECT_GT(ae_reference::compare(drawn, picture_, 2).over_tolerance, changed)
+        << name << " drew nothing";
   }
   Rgba bg(int x, int y) const { return picture_.texel(x, y); }
 
@@ -232,7 +238,8 @@ TEST_F(BeautyMakeupFilterTest, CoverAndCheeksOverTheFaceMesh) {
   only("cover");
   const auto face = coverage(&ae::LandMark::get_face_indices_texcood, ae_reference::store_mesh(0));
   Canvas expected(picture_);
-  expected.pass(face, [&](int, int, double u, double v) { return cover.sample(u, 1 - v); }, blend_src_alpha);
+  expected.pass(
+      face, [&](int, int, double u, double v) { return cover.sample(u, 1 - v); }, blend_src_alpha);
   expect_matches(expected, "makeup_cover");
 
   const Picture blush = material(128, 250, 90, 120);
@@ -240,14 +247,15 @@ TEST_F(BeautyMakeupFilterTest, CoverAndCheeksOverTheFaceMesh) {
   makeup_->set_property("cheeks/opacity", 0.7f);
   only("cheeks");
   Canvas cheeks(picture_);
-  cheeks.pass(face,
-              [&](int x, int y, double u, double v) {
-                const Rgba m = blush.sample(u, 1 - v);
-                const Rgba b = bg(x, y);
-                const double a = m[3] * 0.7;
-                return Rgba{b[0] * m[0] * a, b[1] * m[1] * a, b[2] * m[2] * a, a};
-              },
-              blend_premultiplied);
+  cheeks.pass(
+      face,
+      [&](int x, int y, double u, double v) {
+        const Rgba m = blush.sample(u, 1 - v);
+        const Rgba b = bg(x, y);
+        const double a = m[3] * 0.7;
+        return Rgba{b[0] * m[0] * a, b[1] * m[1] * a, b[2] * m[2] * a, a};
+      },
+      blend_premultiplied);
   expect_matches(cheeks, "makeup_cheeks");
 }
 
@@ -259,18 +267,19 @@ TEST_F(BeautyMakeupFilterTest, HighlightAndEyeLayersBlendByTheirModes) {
   only("highlight");
   const auto face = coverage(&ae::LandMark::get_face_indices_texcood, ae_reference::store_mesh(0));
   Canvas highlight(picture_);
-  highlight.pass(face,
-                 [&](int x, int y, double u, double v) {
-                   const Rgba m = shine.sample(u, 1 - v);
-                   const Rgba b = bg(x, y);
-                   Rgba o{0, 0, 0, 1};
-                   for (int c = 0; c < 3; ++c) {
-                     const double s = 1 - (1 - b[c]) * (1 - m[c] * m[3]);
-                     o[c] = mix(b[c], mix(b[c], s, m[3]), 0.8);
-                   }
-                   return o;
-                 },
-                 blend_src_alpha);
+  highlight.pass(
+      face,
+      [&](int x, int y, double u, double v) {
+        const Rgba m = shine.sample(u, 1 - v);
+        const Rgba b = bg(x, y);
+        Rgba o{0, 0, 0, 1};
+        for (int c = 0; c < 3; ++c) {
+          const double s = 1 - (1 - b[c]) * (1 - m[c] * m[3]);
+          o[c] = mix(b[c], mix(b[c], s, m[3]), 0.8);
+        }
+        return o;
+      },
+      blend_src_alpha);
   expect_matches(highlight, "makeup_highlight_screen");
 
   // Eyeshadow: multiply with the first texture, soft light with the second.
@@ -281,23 +290,25 @@ TEST_F(BeautyMakeupFilterTest, HighlightAndEyeLayersBlendByTheirModes) {
   makeup_->set_property("eyeshadow/first_blend_mode", 1);
   makeup_->set_property("eyeshadow/second_blend_mode", 4);
   only("eyeshadow");
-  const auto eyes = coverage(&ae::LandMark::get_eye_eyebrow_indices_texcood, ae_reference::store_mesh(0));
+  const auto eyes =
+      coverage(&ae::LandMark::get_eye_eyebrow_indices_texcood, ae_reference::store_mesh(0));
   Canvas eyeshadow(picture_);
-  eyeshadow.pass(eyes,
-                 [&](int x, int y, double u, double v) {
-                   Rgba c = bg(x, y);
-                   const Rgba t1 = shadow.sample(u, 1 - v), t2 = second.sample(u, 1 - v);
-                   for (int k = 0; k < 3; ++k) c[k] = mix(c[k], c[k] * t1[k], t1[3]);
-                   for (int k = 0; k < 3; ++k) {
-                     const double x0 = c[k], y0 = t2[k];
-                     const double f = y0 < 0.5 ? 2 * x0 * y0 + x0 * x0 * (1 - 2 * y0)
-                                               : std::sqrt(x0) * (2 * y0 - 1) + 2 * x0 * (1 - y0);
-                     c[k] = mix(c[k], f, t2[3]);
-                   }
-                   const double a = t1[3] + t2[3] - t1[3] * t2[3];
-                   return Rgba{c[0] * a, c[1] * a, c[2] * a, a};
-                 },
-                 blend_eye);
+  eyeshadow.pass(
+      eyes,
+      [&](int x, int y, double u, double v) {
+        Rgba c = bg(x, y);
+        const Rgba t1 = shadow.sample(u, 1 - v), t2 = second.sample(u, 1 - v);
+        for (int k = 0; k < 3; ++k) c[k] = mix(c[k], c[k] * t1[k], t1[3]);
+        for (int k = 0; k < 3; ++k) {
+          const double x0 = c[k], y0 = t2[k];
+          const double f = y0 < 0.5 ? 2 * x0 * y0 + x0 * x0 * (1 - 2 * y0)
+                                    : std::sqrt(x0) * (2 * y0 - 1) + 2 * x0 * (1 - y0);
+          c[k] = mix(c[k], f, t2[3]);
+        }
+        const double a = t1[3] + t2[3] - t1[3] * t2[3];
+        return Rgba{c[0] * a, c[1] * a, c[2] * a, a};
+      },
+      blend_eye);
   expect_matches(eyeshadow, "makeup_eyeshadow");
 
   // A blend mode whose texture slot is empty skips the layer for the frame.
@@ -314,12 +325,13 @@ TEST_F(BeautyMakeupFilterTest, TheExtendedEyeshadowRingMovesTheLayersAfterIt) {
   EXPECT_EQ(v, before);
   eye->set_extend_coef(2.0f);
   EXPECT_TRUE(eye->update_second_circle_position(v));
-  const double dx = (before[2 * 108] - before[2 * 110]) * 0.2, dy = (before[2 * 108 + 1] - before[2 * 110 + 1]) * 0.2;
+  const double dx = (before[2 * 108] - before[2 * 110]) * 0.2,
+               dy = (before[2 * 108 + 1] - before[2 * 110 + 1]) * 0.2;
   EXPECT_NEAR(v[2 * 251], before[2 * 251] + 0.8 * dx, 1e-6);
   EXPECT_NEAR(v[2 * 251 + 1], before[2 * 251 + 1] + 0.8 * dy, 1e-6);
   EXPECT_NEAR(v[2 * 259], before[2 * 259] - 0.8 * dx, 1e-6);  // j = 12
-  EXPECT_EQ(v[2 * 247], before[2 * 247]);                       // j = 0 stays
-  EXPECT_EQ(v[2 * 263], before[2 * 263]);                       // j = 16 stays
+  EXPECT_EQ(v[2 * 247], before[2 * 247]);                     // j = 0 stays
+  EXPECT_EQ(v[2 * 263], before[2 * 263]);                     // j = 16 stays
 
   // Through the filter: the eyeliner drawn after the eyeshadow lies on the moved ring.
   const Picture liner = material(128, 30, 30, 30);
@@ -333,15 +345,16 @@ TEST_F(BeautyMakeupFilterTest, TheExtendedEyeshadowRingMovesTheLayersAfterIt) {
   eye->update_second_circle_position(moved);
   const auto eyes = coverage(&ae::LandMark::get_eye_eyebrow_indices_texcood, moved);
   Canvas expected(picture_);
-  expected.pass(eyes,
-                [&](int x, int y, double u, double v) {
-                  const Rgba b = bg(x, y), t = liner.sample(u, 1 - v);
-                  Rgba c;
-                  for (int k = 0; k < 4; ++k) c[k] = mix(b[k], t[k], t[3]);
-                  const double a = t[3];
-                  return Rgba{c[0] * a, c[1] * a, c[2] * a, a};
-                },
-                blend_eye);
+  expected.pass(
+      eyes,
+      [&](int x, int y, double u, double v) {
+        const Rgba b = bg(x, y), t = liner.sample(u, 1 - v);
+        Rgba c;
+        for (int k = 0; k < 4; ++k) c[k] = mix(b[k], t[k], t[3]);
+        const double a = t[3];
+        return Rgba{c[0] * a, c[1] * a, c[2] * a, a};
+      },
+      blend_eye);
   expect_matches(expected, "makeup_eyeliner_extended");
   EXPECT_EQ(makeup_->face_vertices(), moved);
 }
@@ -351,7 +364,8 @@ TEST_F(BeautyMakeupFilterTest, LipsColourAndFinishes) {
   Picture mask = flat(128, 255, 0, 0, 255);
   for (int y = 0; y < 128; ++y) {
     for (int x = 0; x < 128; ++x) {
-      if (x < 100) mask.rgba[static_cast<size_t>((y * 128 + x) * 4 + 1)] = static_cast<unsigned char>(x * 2);
+      if (x < 100)
+        mask.rgba[static_cast<size_t>((y * 128 + x) * 4 + 1)] = static_cast<unsigned char>(x * 2);
     }
   }
   const Picture colour = flat(64, 128, 64, 0, 128);  // un-premultiplies to (1, 0.5, 0)
@@ -360,7 +374,8 @@ TEST_F(BeautyMakeupFilterTest, LipsColourAndFinishes) {
   makeup_->set_property("lips/first_blend_mode", 2);
   makeup_->set_property("lips/opacity", 0.9f);
   only("lips");
-  const auto mouth = coverage(&ae::LandMark::get_mouth_indices_texcood, ae_reference::store_mesh(0));
+  const auto mouth =
+      coverage(&ae::LandMark::get_mouth_indices_texcood, ae_reference::store_mesh(0));
   const auto lips_colour = [&](int x, int y, double u, double v, double* ma) {
     const Rgba b = bg(x, y);
     *ma = mask.sample(u, 1 - v)[1];
@@ -373,18 +388,19 @@ TEST_F(BeautyMakeupFilterTest, LipsColourAndFinishes) {
     return out;
   };
   Canvas plain(picture_);
-  plain.pass(mouth,
-             [&](int x, int y, double u, double v) {
-               double ma = 0;
-               const auto c = lips_colour(x, y, u, v, &ma);
-               const Rgba b = bg(x, y);
-               return Rgba{mix(b[0], c[0], 0.9), mix(b[1], c[1], 0.9), mix(b[2], c[2], 0.9), ma};
-             },
-             [](const Rgba& s, const Rgba& d) {
-               Rgba o = blend_src_alpha(s, d);
-               o[3] = s[3] * s[3] + d[3] * d[3];
-               return o;
-             });
+  plain.pass(
+      mouth,
+      [&](int x, int y, double u, double v) {
+        double ma = 0;
+        const auto c = lips_colour(x, y, u, v, &ma);
+        const Rgba b = bg(x, y);
+        return Rgba{mix(b[0], c[0], 0.9), mix(b[1], c[1], 0.9), mix(b[2], c[2], 0.9), ma};
+      },
+      [](const Rgba& s, const Rgba& d) {
+        Rgba o = blend_src_alpha(s, d);
+        o[3] = s[3] * s[3] + d[3] * d[3];
+        return o;
+      });
   expect_matches(plain, "makeup_lips_colour");
 
   // Hydrated finish.
@@ -400,28 +416,29 @@ TEST_F(BeautyMakeupFilterTest, LipsColourAndFinishes) {
     return std::pow(g / x0, 3) * y0;
   };
   Canvas hydrated(picture_);
-  hydrated.pass(mouth,
-                [&](int x, int y, double u, double v) {
-                  double ma = 0;
-                  const auto lips = lips_colour(x, y, u, v, &ma);
-                  const Rgba b = bg(x, y);
-                  const double g = gray(b);
-                  double c = std::clamp(g * ma + 0.5 * (1 - ma), 0.0, 1.0);
-                  if (c < 0.5) c = 0.5 - (0.5 - c) * 0.1;
-                  Rgba o{0, 0, 0, ma};
-                  for (int k = 0; k < 3; ++k) {
-                    const double col = mix(b[k], lips[k], weight(g, 0.35, 0.35, 0.6, 0.8));
-                    double d = mix(b[k], col, level(g, 0.90, 0.70, 0.65));
-                    d = d < 0.5 ? 2 * d * c : 1 - 2 * (1 - d) * (1 - c);
-                    o[k] = mix(b[k], mix(b[k], d, ma), 0.9);
-                  }
-                  return o;
-                },
-                [](const Rgba& s, const Rgba& d) {
-                  Rgba o = blend_src_alpha(s, d);
-                  o[3] = s[3] * s[3] + d[3] * d[3];
-                  return o;
-                });
+  hydrated.pass(
+      mouth,
+      [&](int x, int y, double u, double v) {
+        double ma = 0;
+        const auto lips = lips_colour(x, y, u, v, &ma);
+        const Rgba b = bg(x, y);
+        const double g = gray(b);
+        double c = std::clamp(g * ma + 0.5 * (1 - ma), 0.0, 1.0);
+        if (c < 0.5) c = 0.5 - (0.5 - c) * 0.1;
+        Rgba o{0, 0, 0, ma};
+        for (int k = 0; k < 3; ++k) {
+          const double col = mix(b[k], lips[k], weight(g, 0.35, 0.35, 0.6, 0.8));
+          double d = mix(b[k], col, level(g, 0.90, 0.70, 0.65));
+          d = d < 0.5 ? 2 * d * c : 1 - 2 * (1 - d) * (1 - c);
+          o[k] = mix(b[k], mix(b[k], d, ma), 0.9);
+        }
+        return o;
+      },
+      [](const Rgba& s, const Rgba& d) {
+        Rgba o = blend_src_alpha(s, d);
+        o[3] = s[3] * s[3] + d[3] * d[3];
+        return o;
+      });
   expect_matches(hydrated, "makeup_lips_hydrate");
 
   // Shimmer needs a second-texture mode: without one, mode 3 draws the plain colour.
@@ -450,38 +467,53 @@ TEST_F(BeautyMakeupFilterTest, TheEyeballIsCutToTheEyeOpening) {
   // Without the mask the iris pass leaves an opaque frame as it is.
   EXPECT_EQ(ae_reference::compare(draw(), picture_, 0).max_level, 0);
 
-  makeup_->set_property("eyeball/mask_texture_path", write_png(flat(32, 0, 0, 0, 255), "eye_mask.png"));
+  makeup_->set_property("eyeball/mask_texture_path",
+                        write_png(flat(32, 0, 0, 0, 255), "eye_mask.png"));
   const std::vector<float> mesh = ae_reference::store_mesh(0);
   const auto opening = coverage(&ae::LandMark::get_eye_only_indices_texcood, mesh);
   const auto pupil = coverage(&ae::LandMark::get_eye_pupil_indices_texcood, mesh);
   std::vector<float> flags;
   ae::LandMark::get_instance()->get_eye_pupil_flag(flags);
   Canvas expected(picture_);
-  expected.pass(opening, [](int, int, double, double) { return Rgba{0, 0, 0, 0}; },
-                [](const Rgba&, const Rgba&) { return Rgba{0, 0, 0, 0}; });
+  expected.pass(
+      opening,
+      [](int, int, double, double) {
+        return Rgba{0, 0, 0, 0};
+      },
+      [](const Rgba&, const Rgba&) {
+        return Rgba{0, 0, 0, 0};
+      });
   const auto dst_alpha = [](const Rgba& s, const Rgba& d) {
     Rgba o;
     for (int c = 0; c < 4; ++c) o[c] = s[c] * (1 - d[3]) + d[c] * d[3];
     return o;
   };
-  expected.pass(pupil,
-                [&](int x, int y, double, double) {
-                  const Rgba b = bg(x, y);
-                  double grey = 0;
-                  for (int j = -1; j <= 1; ++j) {
-                    for (int i = -1; i <= 1; ++i) {
-                      const Rgba s = picture_.sample((x + 0.5) / kWidth + i * 2.0 / 720,
-                                                     (y + 0.5) / kHeight + j * 2.0 / 1280);
-                      grey += 0.299 * s[0] + 0.587 * s[1] + 0.114 * s[2];
-                    }
-                  }
-                  double o = 1.0;
-                  if (grey / 9 > 0.60) o *= 0.2;
-                  const Rgba c = iris.texel(0, 0);
-                  return Rgba{mix(b[0], c[0], o), mix(b[1], c[1], o), mix(b[2], c[2], o), c[3]};
-                },
-                dst_alpha);
-  expected.pass(opening, [&](int x, int y, double, double) { Rgba b = bg(x, y); b[3] = 1; return b; }, dst_alpha);
+  expected.pass(
+      pupil,
+      [&](int x, int y, double, double) {
+        const Rgba b = bg(x, y);
+        double grey = 0;
+        for (int j = -1; j <= 1; ++j) {
+          for (int i = -1; i <= 1; ++i) {
+            const Rgba s = picture_.sample((x + 0.5) / kWidth + i * 2.0 / 720,
+                                           (y + 0.5) / kHeight + j * 2.0 / 1280);
+            grey += 0.299 * s[0] + 0.587 * s[1] + 0.114 * s[2];
+          }
+        }
+        double o = 1.0;
+        if (grey / 9 > 0.60) o *= 0.2;
+        const Rgba c = iris.texel(0, 0);
+        return Rgba{mix(b[0], c[0], o), mix(b[1], c[1], o), mix(b[2], c[2], o), c[3]};
+      },
+      dst_alpha);
+  expected.pass(
+      opening,
+      [&](int x, int y, double, double) {
+        Rgba b = bg(x, y);
+        b[3] = 1;
+        return b;
+      },
+      dst_alpha);
   ASSERT_GT(eyeball->left_eye_open(), 0.2f);
   expect_matches(expected, "makeup_eyeball_cut", 100);
 
@@ -527,8 +559,8 @@ TEST_F(BeautyMakeupFilterTest, NothingIsDrawnWithoutFaceDataOrLayers) {
 TEST_F(BeautyMakeupFilterTest, PropertiesReachTheLayers) {
   ae::BaseMakeUp* cover = makeup_->layer(BeautyMakeupFilter::COVER);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const auto [set, stored] : {std::pair{25.0f, 10.0f}, std::pair{-1.0f, 0.0f}, std::pair{nan, 0.0f},
-                                   std::pair{0.4f, 0.4f}}) {
+  for (const auto [set, stored] : {std::pair{25.0f, 10.0f}, std::pair{-1.0f, 0.0f},
+                                   std::pair{nan, 0.0f}, std::pair{0.4f, 0.4f}}) {
     makeup_->set_property("cover/opacity", set);
     EXPECT_FLOAT_EQ(cover->opacity(), stored);
   }
@@ -555,7 +587,8 @@ TEST_F(BeautyMakeupFilterTest, PropertiesReachTheLayers) {
 }
 
 TEST_F(BeautyMakeupFilterTest, AnimationsPlayTheirCountAndReportTheEnd) {
-  for (int i = 0; i < 3; ++i) write_png(flat(16, 80 * i, 0, 0, 255), "seq/" + ae::str_format("%.5d.png", i));
+  for (int i = 0; i < 3; ++i)
+    write_png(flat(16, 80 * i, 0, 0, 255), "seq/" + ae::str_format("%.5d.png", i));
   // Frame 1 is missing from the second folder: it is skipped.
   write_png(flat(16, 1, 0, 0, 255), "gap/00000.png");
   write_png(flat(16, 2, 0, 0, 255), "gap/00002.png");
@@ -567,8 +600,10 @@ TEST_F(BeautyMakeupFilterTest, AnimationsPlayTheirCountAndReportTheEnd) {
   ASSERT_EQ(shadow->animation_frames().size(), 3u);
 
   int messages = 0;
-  const int handler = ae::ArBridge::get_instance()->register_msg_handler(
-      1902, [&](int, int, const ae::MapData& m) { messages += m.get_string("action_id") == "makeup_filter_play_suc"; });
+  const int handler =
+      ae::ArBridge::get_instance()->register_msg_handler(1902, [&](int, int, const ae::MapData& m) {
+        messages += m.get_string("action_id") == "makeup_filter_play_suc";
+      });
   makeup_->set_property("eyeshadow/animation_interval", -1);  // never advances
   EXPECT_EQ(shadow->get_animate_tex(), shadow->animation_frames()[0]);
   EXPECT_EQ(shadow->get_animate_tex(), shadow->animation_frames()[0]);
@@ -609,6 +644,60 @@ TEST_F(BeautyMakeupFilterTest, AnimationsPlayTheirCountAndReportTheEnd) {
   EXPECT_EQ(cheeks->seq_interval(), 40);
   makeup_->set_property("cheeks/sequence_count", 2);
   EXPECT_TRUE(cheeks->sequence().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BeautyMakeupFilterTest, EyebrowsAndCheekSequences) {
+  // The shrink pulls each brow's two edges towards each other.
+  std::vector<float> v(992, 0.0f);
+  v[2 * 85 + 1] = 1.0f;  // row A, i = 0, against vertex 26 at 0
+  v[2 * 40 + 1] = 0.5f;  // row C, i = 1, against vertex 46 at 0
+  ae::EyebrowMakeUp::shrinkEyeBrowHeight(v);
+  EXPECT_NEAR(v[2 * 85 + 1], 1.0f - 1.0f * 0.175f, 1e-6);
+  EXPECT_NEAR(v[2 * 26 + 1], 0.175f, 1e-6);
+  EXPECT_NEAR(v[2 * 40 + 1], 0.5f - 0.55f * 0.0875f, 1e-6);
+  EXPECT_NEAR(v[2 * 46 + 1], 1.25f * 0.0875f, 1e-6);
+
+  // The brow starts in blend mode 1: the material multiplied into the camera colour.
+  const Picture brow = material(128, 60, 40, 30);
+  makeup_->set_property("eyebrow/texture_path", write_png(brow, "brow.png"));
+  makeup_->set_property("eyebrow/opacity", 0.9f);
+  only("eyebrow");
+  const auto mesh =
+      coverage(&ae::LandMark::get_eyebrow_only_indices_texcood, ae_reference::store_mesh(0));
+  Canvas expected(picture_);
+  expected.pass(
+      mesh,
+      [&](int x, int y, double u, double v) {
+        const Rgba b = bg(x, y), m = brow.sample(u, 1 - v);
+        return Rgba{b[0] * m[0], b[1] * m[1], b[2] * m[2], m[3] * 0.9};
+      },
+      blend_src_alpha);
+  expect_matches(expected, "makeup_eyebrow", 100);
+  // Shrinking needs the mask: without one the brow waits for it.
+  makeup_->set_property("eyebrow/first_shrink_mode", 1);
+  EXPECT_EQ(ae_reference::compare(draw(), picture_, 0).max_level, 0);
+  makeup_->set_property("eyebrow/mask_texture_path",
+                        write_png(flat(16, 255, 0, 0, 255), "brow_mask.png"));
+  EXPECT_GT(ae_reference::compare(draw(), picture_, 2).over_tolerance, 100);
+
+  // Cheeks: a sequence without background flashes alone; the background joins without a reload.
+  auto* cheeks = static_cast<ae::CheeksMakeUp*>(makeup_->layer(BeautyMakeupFilter::CHEEKS));
+  write_png(flat(16, 250, 30, 30, 200), "c00000.png");
+  makeup_->set_property("cheeks/sequence_count", 1);
+  makeup_->set_property("cheeks/sequence_texture_path", folder() + "/c");
+  only("cheeks");
+  const Picture with_sequence = draw();
+  EXPECT_EQ(cheeks->makeup_type(), ae::CheeksMakeUp::FLASHING_WITHOUT_BG);
+  EXPECT_GT(ae_reference::compare(with_sequence, picture_, 2).over_tolerance, 500);
+  makeup_->set_property("cheeks/sequence_background_texture_path",
+                        write_png(flat(16, 255, 255, 255, 128), "cheeks_bg.png"));
+  draw();
+  EXPECT_EQ(cheeks->makeup_type(), ae::CheeksMakeUp::FLASHING_WITH_BG);
+  EXPECT_EQ(cheeks->sequence().size(), 1u);
 }
 
 }  // namespace

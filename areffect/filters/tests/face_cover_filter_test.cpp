@@ -127,7 +127,8 @@ Picture cover_reference(const Picture& camera, const Picture& blurred, const Pic
 
 TextureObject* texture_of(const Picture& p) {
   auto attrs = TextureObject::_s_default_texture_attributes;
-  TextureObject* t = ae::Context::get_instance()->texture_cache()->fetch_object(p.width, p.height, &attrs);
+  TextureObject* t =
+      ae::Context::get_instance()->texture_cache()->fetch_object(p.width, p.height, &attrs);
   t->upload_pixels(p.rgba.data());
   t->get_texture();
   return t;
@@ -179,8 +180,9 @@ class FaceCoverFilterTest : public GLTest {
     canvas_texture_->upload_pixels(picture_.rgba.data());
     canvas_texture_->get_texture();
     ++time_;
-    for (auto [source, texture] : {std::pair{&camera_, camera_texture_}, std::pair{&canvas_, canvas_texture_},
-                                   std::pair{&blur_, blur_texture_}}) {
+    for (auto [source, texture] :
+         {std::pair{&camera_, camera_texture_}, std::pair{&canvas_, canvas_texture_},
+          std::pair{&blur_, blur_texture_}}) {
       source->release_texture_object(true);
       source->set_texture_object(texture, ae::NO_ROTATION);
     }

@@ -44,11 +44,13 @@ class MakeUpDebugDrawerTest : public GLTest {
   // The picture with the drawer's wireframes of `mode` over it.
   Picture draw(int mode) {
     auto attrs = TextureObject::_s_default_texture_attributes;
-    TextureObject* t = ae::Context::get_instance()->texture_cache()->fetch_object(kWidth, kHeight, &attrs);
+    TextureObject* t =
+        ae::Context::get_instance()->texture_cache()->fetch_object(kWidth, kHeight, &attrs);
     t->upload_pixels(picture_.rgba.data());
     t->get_texture();
     auto fa = ae::FramebufferObject::_s_default_framebuffer_attributes;
-    ae::FramebufferObject* fb = ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
+    ae::FramebufferObject* fb =
+        ae::Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
     fb->bind_texture(t);
     fb->active();
     glDisable(GL_BLEND);
@@ -82,8 +84,9 @@ class MakeUpDebugDrawerTest : public GLTest {
         bool on_line = false;
         for (size_t i = 0; i + 1 < lines.size() && !on_line; i += 2) {
           const int a = lines[i], b = lines[i + 1];
-          on_line = distance_to_segment(x + 0.5, y + 0.5, mesh_[2 * a] * kWidth, mesh_[2 * a + 1] * kHeight,
-                                        mesh_[2 * b] * kWidth, mesh_[2 * b + 1] * kHeight) < 1.5;
+          on_line = distance_to_segment(x + 0.5, y + 0.5, mesh_[2 * a] * kWidth,
+                                        mesh_[2 * a + 1] * kHeight, mesh_[2 * b] * kWidth,
+                                        mesh_[2 * b + 1] * kHeight) < 1.5;
         }
         if (!on_line) ++stray;
       }
@@ -109,7 +112,8 @@ TEST_F(MakeUpDebugDrawerTest, TheModeBitsChooseTheWireframes) {
   // Every part, bit by bit, draws only its own mesh.
   for (int kind = 0; kind < 6; ++kind) {
     const Picture part = draw(1 << kind);
-    ae_reference::save_pictures("debug_wireframe_" + std::to_string(kind), picture_, part, picture_);
+    ae_reference::save_pictures("debug_wireframe_" + std::to_string(kind), picture_, part,
+                                picture_);
     EXPECT_GT(green_pixels(part, {kind}), 50) << kind;
   }
 }

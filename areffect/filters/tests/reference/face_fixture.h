@@ -18,7 +18,8 @@ struct FaceBox {
 std::vector<float> face_landmarks(const FaceBox& box);
 // Hands the faces to the process-wide store, normalised by the picture size;
 // `yaw` (degrees) goes into each face's head pose.
-void feed_store(const std::vector<std::vector<float>>& faces, int width, int height, double yaw = 0);
+void feed_store(const std::vector<std::vector<float>>& faces, int width, int height,
+                double yaw = 0);
 // Empties the store: no face data at all.
 void clear_store();
 // The store's 496-point mesh of face 0 (992 floats in 0..1).

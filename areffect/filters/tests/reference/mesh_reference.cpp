@@ -21,7 +21,8 @@ MeshCoverage rasterise(const std::vector<float>& positions, const std::vector<fl
     if (a < 0 || b < 0 || c < 0 || a >= points || b >= points || c >= points) continue;
     const double x[3] = {positions[2 * a] * double(width), positions[2 * b] * double(width),
                          positions[2 * c] * double(width)};
-    const double y[3] = {positions[2 * a + 1] * double(height), positions[2 * b + 1] * double(height),
+    const double y[3] = {positions[2 * a + 1] * double(height),
+                         positions[2 * b + 1] * double(height),
                          positions[2 * c + 1] * double(height)};
     const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
     if (std::fabs(area) < 1e-12) continue;

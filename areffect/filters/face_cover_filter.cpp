@@ -247,6 +247,8 @@ void FaceCoverFilter::draw() {
   if (!_draw) return;
   const CullBlendState saved;
   glDisable(GL_CULL_FACE);
+  // The tone-up replaces the pixels inside the mesh; nothing is blended.
+  glDisable(GL_BLEND);
   render();
   saved.restore();
   _draw = true;

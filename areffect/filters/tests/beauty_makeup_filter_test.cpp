@@ -121,6 +121,12 @@ Rgba blend_eye(const Rgba& s, const Rgba& d) {
   o[3] = s[3] * s[3] + d[3] * d[3];
   return o;
 }
+// Colour GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA; alpha GL_SRC_ALPHA, GL_DST_ALPHA.
+Rgba blend_lips(const Rgba& s, const Rgba& d) {
+  Rgba o = blend_src_alpha(s, d);
+  o[3] = s[3] * s[3] + d[3] * d[3];
+  return o;
+}
 double mix(double a, double b, double t) { return a + (b - a) * t; }
 
 class BeautyMakeupFilterTest : public GLTest {
@@ -396,11 +402,7 @@ TEST_F(BeautyMakeupFilterTest, LipsColourAndFinishes) {
         const Rgba b = bg(x, y);
         return Rgba{mix(b[0], c[0], 0.9), mix(b[1], c[1], 0.9), mix(b[2], c[2], 0.9), ma};
       },
-      [](const Rgba& s, const Rgba& d) {
-        Rgba o = blend_src_alpha(s, d);
-        o[3] = s[3] * s[3] + d[3] * d[3];
-        return o;
-      });
+      blend_lips);
   expect_matches(plain, "makeup_lips_colour");
 
   // Hydrated finish.
@@ -434,11 +436,7 @@ TEST_F(BeautyMakeupFilterTest, LipsColourAndFinishes) {
         }
         return o;
       },
-      [](const Rgba& s, const Rgba& d) {
-        Rgba o = blend_src_alpha(s, d);
-        o[3] = s[3] * s[3] + d[3] * d[3];
-        return o;
-      });
+      blend_lips);
   expect_matches(hydrated, "makeup_lips_hydrate");
 
   // Shimmer needs a second-texture mode: without one, mode 3 draws the plain colour.

@@ -572,8 +572,16 @@ TEST_F(BeautyMakeupFilterTest, PropertiesReachTheLayers) {
   EXPECT_TRUE(makeup_->has_debug_drawer());
   makeup_->set_property("beauty_makeup_filter/debug_draw_mode", -2);
   EXPECT_TRUE(makeup_->has_debug_drawer());
+  // The wireframes go over the frame after the layers.
+  const Picture wired = draw();
+  int green = 0;
+  for (size_t i = 0; i < wired.rgba.size(); i += 4) {
+    green += wired.rgba[i] == 0 && wired.rgba[i + 1] == 255 && wired.rgba[i + 2] == 0;
+  }
+  EXPECT_GT(green, 1000);
   makeup_->set_property("beauty_makeup_filter/debug_draw_mode", 0);
   EXPECT_FALSE(makeup_->has_debug_drawer());
+  EXPECT_EQ(ae_reference::compare(draw(), picture_, 0).max_level, 0);
   EXPECT_EQ(BeautyMakeupFilter::sequence_paths("/x", 3),
             (std::vector<std::string>{"/x/00000.png", "/x/00001.png", "/x/00002.png"}));
   EXPECT_EQ(BeautyMakeupFilter::cheeks_sequence_paths("/x/f", 2),

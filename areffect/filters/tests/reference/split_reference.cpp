@@ -8,20 +8,12 @@ namespace ae_reference {
 
 namespace {
 
-Picture blank(int width, int height) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.rgba.assign(static_cast<size_t>(width * height * 4), 0);
-  return p;
-}
-
 unsigned char* pixel(Picture& p, int x, int y) { return &p.rgba[static_cast<size_t>((y * p.width + x) * 4)]; }
 
 }  // namespace
 
 Picture split_select_reference(const Picture& image, const SplitGrid& grid) {
-  Picture out = blank(static_cast<int>(std::lround(image.width / static_cast<double>(grid.columns))),
+  Picture out = blank_picture(static_cast<int>(std::lround(image.width / static_cast<double>(grid.columns))),
                       static_cast<int>(std::lround(image.height / static_cast<double>(grid.rows))));
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
@@ -38,7 +30,7 @@ Picture split_select_reference(const Picture& image, const SplitGrid& grid) {
 
 Picture split_reference(const Picture& image, const SplitGrid& grid) {
   const Picture select = split_select_reference(image, grid);
-  Picture out = blank(select.width * grid.columns, select.height * grid.rows);
+  Picture out = blank_picture(select.width * grid.columns, select.height * grid.rows);
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
       const double vx = (x + 0.5) / out.width * grid.columns, vy = (y + 0.5) / out.height * grid.rows;

@@ -83,6 +83,11 @@ class LandMark : public Singleton<LandMark> {
   bool get_head_angle(std::vector<float>& out, int face);
   float get_open_mouth_value(int face);
   void get_swap_face_vertex(std::vector<float>& out, int face);
+  // 51 normalised vertices from a face's landmarks in pixels of another
+  // picture (a video's), at least 116 points; reads no frame data.
+  void get_swap_face_vertex(std::vector<float>& out, const float* points, float width, float height) const {
+    utils_.get_swap_face_vertex(out, points, width, height);
+  }
   bool get_algo_data_status(int face);
   // Room for one box per face is the caller's.
   void get_face_box_list(fau::FaceBox* out);

@@ -19,25 +19,8 @@ using ae::LUTFilter;
 using ae::TextureObject;
 using ae_reference::Picture;
 
-// A standard table (8 × 8 tiles of 64 × 64 for 512) whose entry for (r, g, b) is map(r, g, b),
-// each channel a level 0..63 of the tile grid.
 Picture table(int width, const std::function<std::array<int, 3>(int, int, int)>& map) {
-  Picture t;
-  t.width = t.height = width;
-  t.rgba.resize(static_cast<size_t>(width * width * 4));
-  const int d = static_cast<int>(ae_reference::lut_dimension(width));
-  const int cols = width / d;
-  const int levels = d - 1;
-  for (int y = 0; y < width; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int k = (y / d) * cols + x / d;
-      const auto c = map(x % d, y % d, k);
-      unsigned char* p = &t.rgba[static_cast<size_t>((y * width + x) * 4)];
-      for (int i = 0; i < 3; ++i) p[i] = static_cast<unsigned char>((c[i] * 255 + levels / 2) / levels);
-      p[3] = 255;
-    }
-  }
-  return t;
+  return ae_reference::make_lut_table(width, map);
 }
 
 Picture identity_table(int width = 512) {

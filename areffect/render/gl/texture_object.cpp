@@ -138,9 +138,7 @@ bool TextureObject::has_pending_pixels() {
   return pending_pixels_ != nullptr;
 }
 
-void TextureObject::upload_pixel_from_path(const std::string& path) {
-  if (path.empty()) return;
-  const Grade grade = AREngineConfigs::get_instance()->get_config_grade(CONFIG_LUT_QUALITY);
+std::string TextureObject::lut_variant_path(const std::string& path, int grade) {
   const utils::PathParts parts = utils::split_file_info(path);
   std::string candidate;
   if (grade == GRADE_POOR || grade == GRADE_LOW) {
@@ -149,13 +147,19 @@ void TextureObject::upload_pixel_from_path(const std::string& path) {
     // The folder already ends in "/": one more does no harm to the path.
     candidate = parts.folder + "/" + parts.base + "_mid." + parts.extension;
   }
-  std::string chosen = path;
   if (!candidate.empty()) {
     if (std::FILE* f = std::fopen(candidate.c_str(), "rb")) {
       std::fclose(f);
-      chosen = candidate;
+      return candidate;
     }
   }
+  return path;
+}
+
+void TextureObject::upload_pixel_from_path(const std::string& path) {
+  if (path.empty()) return;
+  const std::string chosen = lut_variant_path(
+      path, AREngineConfigs::get_instance()->get_config_grade(CONFIG_LUT_QUALITY));
   int w = 0;
   int h = 0;
   int channels = 0;

@@ -49,6 +49,9 @@ class TextureObject : public Cacheable {
   // grade is preferred when it exists. A file that does not decode changes
   // nothing.
   void upload_pixel_from_path(const std::string& path);
+  // The "_low" (grades 0 and 1) or "_mid" (grade 2) variant of a picture
+  // file when that file opens, else path itself.
+  static std::string lut_variant_path(const std::string& path, int grade);
   // Takes a picture of another size too: the GL texture is remade at the
   // new size at the next get_texture, then filled.
   void set_picture(int w, int h, const unsigned char* pixels);

@@ -20,13 +20,7 @@ Colour times(const Colour& c0, const Colour& c1, const Colour& c2, const Colour&
           c0[2] * v[0] + c1[2] * v[1] + c2[2] * v[2]};
 }
 
-Picture blank(int w, int h) {
-  Picture p;
-  p.width = w;
-  p.height = h;
-  p.rgba.assign(static_cast<size_t>(w * h * 4), 0);
-  return p;
-}
+Picture blank(int w, int h) { return blank_picture(w, h); }
 
 void put(Picture& p, int x, int y, const std::array<double, 4>& c) {
   unsigned char* o = &p.rgba[static_cast<size_t>((y * p.width + x) * 4)];

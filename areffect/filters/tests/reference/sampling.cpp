@@ -30,6 +30,14 @@ std::array<double, 4> Picture::sample(double s, double t) const {
   return out;
 }
 
+Picture blank_picture(int width, int height) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.rgba.assign(static_cast<size_t>(width * height * 4), 0);
+  return p;
+}
+
 unsigned char to_byte(double v) {
   return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }

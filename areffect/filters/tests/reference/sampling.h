@@ -20,6 +20,9 @@ struct Picture {
   std::array<double, 4> sample(double s, double t) const;
 };
 
+// A w × h picture of transparent black.
+Picture blank_picture(int width, int height);
+
 // 0..1 channels back to bytes, rounded as GL stores a float colour.
 unsigned char to_byte(double v);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "areffect/engine/face/land_mark.h"
+#include "areffect/filters/tests/reference/face_fixture.h"
 #include "areffect/filters/tests/reference/face_shaping_reference.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
@@ -23,77 +24,11 @@ using ae_reference::Point;
 using ae_reference::ShapingSettings;
 using ae_reference::ShapingVariant;
 using velacord::platform::gl::GpuStrings;
-
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-
-// Where each of the 39 shading points sits in a 150-point face record.
-constexpr int kRecordIndex[39] = {75, 6,  80, 57, 21, 38, 58, 62, 5,  7,  4,  8,  47,
-                                  48, 49, 50, 56, 55, 54, 53, 25, 40, 30, 34, 17, 13,
-                                  39, 43, 26, 22, 60, 64, 115, 72, 83, 73, 82, 77, 78};
-// A face about 280 pixels wide around (0, 0), the chin towards +y.
-constexpr double kFacePoints[39][2] = {
-    {-140, -30}, {0, 180},    {140, -30},  {0, 10},    {-60, -60},  {60, -60},   {-40, 100},
-    {40, 100},   {-50, 165},  {50, 165},   {-95, 135}, {95, 135},   {20, -40},   {25, -20},
-    {30, 0},     {35, 25},    {-20, -40},  {-25, -20}, {-30, 0},    {-35, 25},   {-65, -100},
-    {65, -100},  {30, -60},   {95, -60},   {-30, -60}, {-95, -60},  {25, -95},   {110, -100},
-    {-25, -95},  {-110, -100}, {0, 85},    {0, 120},   {0, 40},     {-138, -70}, {138, -70},
-    {-130, 40},  {130, 40},   {-25, 178},  {25, 178}};
-
-struct FacePlace {
-  double x, y, scale;
-};
-
-// The 39 points of a face placed at `at`, in pixels.
-std::vector<Point> face_pixels(const FacePlace& at) {
-  std::vector<Point> out;
-  for (const auto& p : kFacePoints) out.push_back({at.x + p[0] * at.scale, at.y + p[1] * at.scale});
-  return out;
-}
-
-// A smooth background with each face drawn over it: a soft skin-coloured
-// oval and a dark soft dot at every one of its points.
-Picture face_picture(const std::vector<FacePlace>& faces) {
-  Picture p;
-  p.width = kWidth;
-  p.height = kHeight;
-  std::vector<double> rgb(static_cast<size_t>(kWidth * kHeight * 3));
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      double* o = &rgb[static_cast<size_t>((y * kWidth + x) * 3)];
-      o[0] = 0.5 + 0.35 * std::sin(x / 37.0) * std::cos(y / 53.0);
-      o[1] = 0.5 + 0.35 * std::cos(x / 41.0 + y / 29.0);
-      o[2] = 0.5 + 0.3 * std::sin((x + 2.0 * y) / 61.0);
-      for (const FacePlace& f : faces) {
-        const double dx = (x - f.x) / (150 * f.scale), dy = (y - f.y - 20 * f.scale) / (200 * f.scale);
-        const double d = std::sqrt(dx * dx + dy * dy);
-        const double skin = std::clamp((1.0 - d) * 8.0, 0.0, 1.0);
-        const double tone[3] = {0.93, 0.75, 0.62};
-        for (int k = 0; k < 3; ++k) o[k] += (tone[k] - o[k]) * skin;
-      }
-    }
-  }
-  for (const FacePlace& f : faces) {
-    const double sigma = 6 * f.scale + 1;
-    for (const Point& c : face_pixels(f)) {
-      const int r = static_cast<int>(4 * sigma);
-      for (int y = std::max(0, static_cast<int>(c[1]) - r); y < std::min(kHeight, static_cast<int>(c[1]) + r); ++y) {
-        for (int x = std::max(0, static_cast<int>(c[0]) - r); x < std::min(kWidth, static_cast<int>(c[0]) + r); ++x) {
-          const double d2 = (x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]);
-          const double k = 0.85 * std::exp(-d2 / (2 * sigma * sigma));
-          double* o = &rgb[static_cast<size_t>((y * kWidth + x) * 3)];
-          for (int i = 0; i < 3; ++i) o[i] *= 1 - k;
-        }
-      }
-    }
-  }
-  p.rgba.resize(static_cast<size_t>(kWidth * kHeight * 4));
-  for (size_t i = 0; i < static_cast<size_t>(kWidth * kHeight); ++i) {
-    for (size_t k = 0; k < 3; ++k) p.rgba[i * 4 + k] = ae_reference::to_byte(rgb[i * 3 + k]);
-    p.rgba[i * 4 + 3] = 255;
-  }
-  return p;
-}
+using ae_reference::FacePlace;
+using ae_reference::face_picture;
+using ae_reference::face_pixels;
+using ae_reference::kHeight;
+using ae_reference::kWidth;
 
 // The faces' records as the landmark store hands them out: 150 normalised
 // points per face, the first 150 of each face's mesh.
@@ -108,11 +43,9 @@ std::vector<float> records_through_the_store(const std::vector<FacePlace>& faces
     frame.face_boxes.push_back({static_cast<float>(f.x - 140 * f.scale),
                                 static_cast<float>(f.y - 110 * f.scale),
                                 static_cast<float>(280 * f.scale), static_cast<float>(290 * f.scale), 0});
-    std::vector<fau::Point2D> record(150, fau::Point2D{static_cast<float>(f.x), static_cast<float>(f.y), 0});
-    const auto points = face_pixels(f);
-    for (int k = 0; k < 39; ++k) {
-      record[static_cast<size_t>(kRecordIndex[k])] = {static_cast<float>(points[static_cast<size_t>(k)][0]),
-                                                      static_cast<float>(points[static_cast<size_t>(k)][1]), 0};
+    std::vector<fau::Point2D> record;
+    for (const auto& p : ae_reference::face_record(f)) {
+      record.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), 0});
     }
     frame.landmarks.push_back(record);
   }
@@ -131,7 +64,7 @@ std::vector<float> records_through_the_store(const std::vector<FacePlace>& faces
 std::vector<Point> shader_points(const std::vector<FacePlace>& faces) {
   std::vector<Point> out;
   for (const FacePlace& f : faces) {
-    for (const Point& p : face_pixels(f)) out.push_back({p[0] / kWidth, p[1] / kHeight});
+    for (const auto& p : face_pixels(f)) out.push_back({p[0] / kWidth, p[1] / kHeight});
   }
   return out;
 }

@@ -109,3 +109,54 @@ Picture mesh_warp_reference(const Picture& input, const std::vector<std::vector<
 }
 
 }  // namespace ae_reference
+
+namespace ae_reference {
+
+Picture face_swap_reference(const Picture& input, const Picture& mask,
+                            const std::vector<std::vector<double>>& faces,
+                            const std::vector<double>& mask_uv, const std::vector<int>& triangles,
+                            std::vector<bool>* near_edges) {
+  Picture out = input;
+  near_edges->assign(static_cast<size_t>(input.width * input.height), false);
+  const size_t n = faces.size();
+  if (n < 2) return out;
+  for (size_t f = 0; f < n; ++f) {
+    const auto& pos = faces[f];
+    const auto& dest = faces[(f + 1) % n];
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+      const size_t i[3] = {static_cast<size_t>(triangles[t]) * 2, static_cast<size_t>(triangles[t + 1]) * 2,
+                           static_cast<size_t>(triangles[t + 2]) * 2};
+      double px[3], py[3];
+      for (int k = 0; k < 3; ++k) px[k] = pos[i[k]] * input.width, py[k] = pos[i[k] + 1] * input.height;
+      const double area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+      if (area == 0) continue;
+      const int x0 = std::max(0, static_cast<int>(std::floor(std::min({px[0], px[1], px[2]}))) - 2);
+      const int x1 = std::min(input.width - 1, static_cast<int>(std::ceil(std::max({px[0], px[1], px[2]}))) + 2);
+      const int y0 = std::max(0, static_cast<int>(std::floor(std::min({py[0], py[1], py[2]}))) - 2);
+      const int y1 = std::min(input.height - 1, static_cast<int>(std::ceil(std::max({py[0], py[1], py[2]}))) + 2);
+      for (int yy = y0; yy <= y1; ++yy) {
+        for (int xx = x0; xx <= x1; ++xx) {
+          const double cx = xx + 0.5, cy = yy + 0.5;
+          const double b0 = ((px[1] - cx) * (py[2] - cy) - (px[2] - cx) * (py[1] - cy)) / area;
+          const double b1 = ((px[2] - cx) * (py[0] - cy) - (px[0] - cx) * (py[2] - cy)) / area;
+          const double b2 = 1 - b0 - b1;
+          const double d = std::min({std::fabs(b0 * area) / std::hypot(px[2] - px[1], py[2] - py[1]),
+                                     std::fabs(b1 * area) / std::hypot(px[0] - px[2], py[0] - py[2]),
+                                     std::fabs(b2 * area) / std::hypot(px[1] - px[0], py[1] - py[0])});
+          if (b0 > -1 && b1 > -1 && b2 > -1 && d < 1.5) (*near_edges)[static_cast<size_t>(yy * input.width + xx)] = true;
+          if (b0 < 0 || b1 < 0 || b2 < 0) continue;
+          const auto at = [&](const std::vector<double>& v, size_t k) { return b0 * v[i[0] + k] + b1 * v[i[1] + k] + b2 * v[i[2] + k]; };
+          const auto base = input.sample(cx / input.width, cy / input.height);
+          const auto moved = input.sample(at(dest, 0), at(dest, 1));
+          const double a = mask.sample(at(mask_uv, 0), 1 - at(mask_uv, 1))[0];
+          unsigned char* o = &out.rgba[static_cast<size_t>((yy * input.width + xx) * 4)];
+          for (size_t k = 0; k < 3; ++k) o[k] = to_byte(moved[k] * a + base[k] * (1 - a));
+          o[3] = 255;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace ae_reference

@@ -30,3 +30,16 @@ Picture mesh_warp_reference(const Picture& input, const std::vector<std::vector<
                             const std::vector<int>& triangles, std::vector<bool>* near_edges = nullptr);
 
 }  // namespace ae_reference
+
+namespace ae_reference {
+
+// Face swap: after a copy of `input`, face i's swap mesh (positions) is drawn
+// from face i + 1's places (the last from the first) in `input`, blended by
+// the red of `mask` at the mesh's mask coordinates (v flipped). `near_edges`
+// as above, for every drawn triangle.
+Picture face_swap_reference(const Picture& input, const Picture& mask,
+                            const std::vector<std::vector<double>>& faces,
+                            const std::vector<double>& mask_uv, const std::vector<int>& triangles,
+                            std::vector<bool>* near_edges);
+
+}  // namespace ae_reference

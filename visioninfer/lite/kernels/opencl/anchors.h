@@ -47,5 +47,8 @@ int touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d();
 int touch_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
 int touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
 int touch_pool2dkOpenCLkFP16kImageDefaultimage2d();
+int touch_dropoutkOpenCLkFP16kImageDefaultimage2d();
+int touch_pad2dkOpenCLkFP16kImageDefaultImageDefault();
+int touch_box_coderkOpenCLkFP16kImageDefaultImageDefault();
 
 }  // namespace varsok::lite

@@ -50,5 +50,6 @@ int touch_pool2dkOpenCLkFP16kImageDefaultimage2d();
 int touch_dropoutkOpenCLkFP16kImageDefaultimage2d();
 int touch_pad2dkOpenCLkFP16kImageDefaultImageDefault();
 int touch_box_coderkOpenCLkFP16kImageDefaultImageDefault();
+int touch_grid_samplerkOpenCLkFP16kImageDefaultImageDefault();
 
 }  // namespace varsok::lite

@@ -51,5 +51,6 @@ int touch_dropoutkOpenCLkFP16kImageDefaultimage2d();
 int touch_pad2dkOpenCLkFP16kImageDefaultImageDefault();
 int touch_box_coderkOpenCLkFP16kImageDefaultImageDefault();
 int touch_grid_samplerkOpenCLkFP16kImageDefaultImageDefault();
+int touch_lrnkOpenCLkFP16kImageDefaultImageDefault();
 
 }  // namespace varsok::lite

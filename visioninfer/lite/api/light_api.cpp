@@ -440,6 +440,8 @@ int grid_samplerkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
     touch_grid_samplerkOpenCLkFP16kImageDefaultImageDefault();
 int lrnkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
     touch_lrnkOpenCLkFP16kImageDefaultImageDefault();
+int instance_normkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_instance_normkOpenCLkFP16kImageDefaultImageDefault();
 int squarekX86kFloatkNCHWdef__use_lite_kernel = touch_squarekX86kFloatkNCHWdef();
 int relukX86kFloatkNCHWdef__use_lite_kernel = touch_relukX86kFloatkNCHWdef();
 int leaky_relukX86kFloatkNCHWdef__use_lite_kernel = touch_leaky_relukX86kFloatkNCHWdef();

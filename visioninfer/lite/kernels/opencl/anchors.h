@@ -52,5 +52,6 @@ int touch_pad2dkOpenCLkFP16kImageDefaultImageDefault();
 int touch_box_coderkOpenCLkFP16kImageDefaultImageDefault();
 int touch_grid_samplerkOpenCLkFP16kImageDefaultImageDefault();
 int touch_lrnkOpenCLkFP16kImageDefaultImageDefault();
+int touch_instance_normkOpenCLkFP16kImageDefaultImageDefault();
 
 }  // namespace varsok::lite

@@ -404,7 +404,7 @@ TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
     EXPECT_NO_THROW(predictor.program()->Run()) << entry.path().filename();
     ++seeds;
   }
-  EXPECT_EQ(seeds, 4);
+  EXPECT_EQ(seeds, 5);
 }
 
 }  // namespace

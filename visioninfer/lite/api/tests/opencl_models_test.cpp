@@ -326,6 +326,64 @@ TEST_F(OpenCLModelsTest, TheWholeChainMatchesTheX86Model) {
   }
 }
 
+// Dropout at inference and box decoding, the priors and their variances
+// weights brought to the device, against the same model on x86.
+TEST_F(OpenCLModelsTest, DropoutAndBoxDecodingMatchTheX86Model) {
+  std::vector<float> prior, var;
+  for (int i = 0; i < 3; ++i) {
+    const float x0 = 0.1f * static_cast<float>(i);
+    prior.insert(prior.end(), {x0, 0.2f, x0 + 0.4f, 0.5f + x0});
+    var.insert(var.end(), {0.1f, 0.1f, 0.2f, 0.2f});
+  }
+  const auto build = [&](Blocks* m, bool cl) {
+    for (const char* v : {"d", "mask", "box"}) m->Var(v, VarDataType::FP32);
+    m->Weight<float>("pb", {3, 4}, prior);
+    m->Weight<float>("pv", {3, 4}, var);
+    const std::string x = ToDevice(m, cl, "x");
+    const std::string pb = ToDevice(m, cl, "pb");
+    const std::string pv = ToDevice(m, cl, "pv");
+    auto* dropout = m->Op(0, Desc("dropout")
+                                 .In("X", {x})
+                                 .Out("Out", {"d"})
+                                 .Out("Mask", {"mask"})
+                                 .Attr<float>("dropout_prob", 0.3f)
+                                 .Attr("is_test", true)
+                                 .Attr("fix_seed", false)
+                                 .Attr<int32_t>("seed", 0)
+                                 .Text("dropout_implementation", "downgrade_in_infer"));
+    if (cl) {
+      OnOpenCL(dropout, "image2d");
+    } else {
+      dropout->SetAttr<std::string>(
+          kKernelTypeAttr,
+          KernelBase::SerializeKernelType("dropout", "def",
+                                          Place(TargetType::kX86, PrecisionType::kFloat,
+                                                DataLayoutType::kNCHW)));
+    }
+    Op(m, cl,
+       Desc("box_coder")
+           .In("PriorBox", {pb})
+           .In("PriorBoxVar", {pv})
+           .In("TargetBox", {"d"})
+           .Out("OutputBox", {"box"})
+           .Text("code_type", "decode_center_size")
+           .Attr("box_normalized", true)
+           .Attr<int32_t>("axis", 0),
+       "ImageDefault", true);
+    ToHost(m, cl, "box");
+  };
+  const std::vector<int64_t> dims{5, 3, 4};
+  const auto x = Input(60);
+  std::vector<std::vector<int64_t>> x86_shapes, cl_shapes;
+  const auto x86 = RunModel(build, false, dims, x, &x86_shapes);
+  const auto cl = RunModel(build, true, dims, x, &cl_shapes);
+  ASSERT_EQ(cl.size(), 1u);
+  ASSERT_EQ(x86.size(), 1u);
+  EXPECT_EQ(cl_shapes[0], (std::vector<int64_t>{5, 3, 4}));
+  EXPECT_EQ(cl_shapes[0], x86_shapes[0]);
+  ExpectNear(cl[0], x86[0], "decoded boxes");
+}
+
 // PReLU and hard swish have no host kernels: they are checked against their
 // formulas, the rest against the host model.
 TEST_F(OpenCLModelsTest, ScaleAndActivationChains) {

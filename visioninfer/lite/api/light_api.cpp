@@ -430,6 +430,18 @@ int depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc__use_lite_kernel =
     touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
 int pool2dkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
     touch_pool2dkOpenCLkFP16kImageDefaultimage2d();
+int dropoutkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_dropoutkOpenCLkFP16kImageDefaultimage2d();
+int pad2dkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_pad2dkOpenCLkFP16kImageDefaultImageDefault();
+int box_coderkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_box_coderkOpenCLkFP16kImageDefaultImageDefault();
+int grid_samplerkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_grid_samplerkOpenCLkFP16kImageDefaultImageDefault();
+int lrnkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_lrnkOpenCLkFP16kImageDefaultImageDefault();
+int instance_normkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
+    touch_instance_normkOpenCLkFP16kImageDefaultImageDefault();
 int squarekX86kFloatkNCHWdef__use_lite_kernel = touch_squarekX86kFloatkNCHWdef();
 int relukX86kFloatkNCHWdef__use_lite_kernel = touch_relukX86kFloatkNCHWdef();
 int leaky_relukX86kFloatkNCHWdef__use_lite_kernel = touch_leaky_relukX86kFloatkNCHWdef();

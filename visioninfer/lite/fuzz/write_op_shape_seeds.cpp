@@ -1821,6 +1821,105 @@ void OpenCLResizeModel(Seed& s) {
   }
 }
 
+// The whole image chain: conv 3×3 with bias and ReLU, pool, a channel add,
+// concat of three, bilinear resize, transpose to NHWC, reshape and split.
+void OpenCLChainModel(Seed& s) {
+  const std::string x = FeedImage(s, "x", {1, 3, 8, 10}, 0);
+  for (const char* v : {"conv", "pool", "a", "c", "b", "t", "ts", "r", "rs", "s0", "s1"}) {
+    s.Var(v, {});
+  }
+  s.Weight<float>("w", {4, 3, 3, 3}, Floats(108, 0.25f));
+  s.Weight<float>("bias", {4}, {0.5f, -0.25f, 1.0f, -1.5f});
+  s.Weight<float>("k", {4}, {-1.0f, 0.5f, 2.0f, 0.125f});
+  auto* conv = OnOpenCL(s.Op("conv2d", {{"Input", {x}}, {"Filter", {"w"}}, {"Bias", {"bias"}}},
+                             {{"Output", {"conv"}}}),
+                        "image2d_pc");
+  conv->SetAttr<Ints>("strides", {1, 1});
+  conv->SetAttr<Ints>("paddings", {1, 1});
+  conv->SetAttr<Ints>("dilations", {1, 1});
+  conv->SetAttr<int32_t>("groups", 1);
+  conv->SetAttr<bool>("with_act", true);
+  conv->SetAttr<std::string>("act_type", "relu");
+  auto* pool = OnOpenCL(s.Op("pool2d", {{"X", {"conv"}}}, {{"Out", {"pool"}}}), "image2d");
+  pool->SetAttr<std::string>("pooling_type", "max");
+  pool->SetAttr<Ints>("ksize", {2, 2});
+  pool->SetAttr<bool>("global_pooling", false);
+  pool->SetAttr<Ints>("strides", {2, 2});
+  pool->SetAttr<Ints>("paddings", {0, 0});
+  OnOpenCL(s.Op("elementwise_add", {{"X", {"pool"}}, {"Y", {"k"}}}, {{"Out", {"a"}}}), "def")
+      ->SetAttr<int32_t>("axis", 1);
+  OnOpenCL(s.Op("concat", {{"X", {"a", "pool", "a"}}}, {{"Out", {"c"}}}), "ImageDefault")
+      ->SetAttr<int32_t>("axis", 1);
+  auto* resize = OnOpenCL(s.Op("bilinear_interp", {{"X", {"c"}}}, {{"Out", {"b"}}}),
+                          "ImageDefault");
+  resize->SetAttr<int32_t>("out_h", 7);
+  resize->SetAttr<int32_t>("out_w", 9);
+  resize->SetAttr<bool>("align_corners", false);
+  resize->SetAttr<int32_t>("align_mode", 0);
+  resize->SetAttr<std::string>("interp_method", "bilinear");
+  OnOpenCL(s.Op("transpose2", {{"X", {"b"}}}, {{"Out", {"t"}}, {"XShape", {"ts"}}}), "image2d")
+      ->SetAttr<Ints>("axis", {0, 2, 3, 1});
+  OnOpenCL(s.Op("reshape2", {{"X", {"t"}}}, {{"Out", {"r"}}, {"XShape", {"rs"}}}), "image2d")
+      ->SetAttr<Ints>("shape", {-1, 7, 4, 9});
+  auto* split = OnOpenCL(s.Op("split", {{"X", {"r"}}}, {{"Out", {"s0", "s1"}}}), "def");
+  split->SetAttr<int32_t>("axis", 1);
+  split->SetAttr<int32_t>("num", 0);
+  split->SetAttr<Ints>("sections", {2, 5});
+  FetchImage(s, "s0", 0);
+  FetchImage(s, "s1", 1);
+}
+
+// Dropout, pad2d, LRN and instance norm in a chain; the grid sampler and the
+// box decoder on inputs of their own.
+void OpenCLNormsSamplingModel(Seed& s) {
+  const std::string x = FeedImage(s, "x", {1, 5, 4, 6}, 0);
+  const std::string grid = FeedImage(s, "grid", {1, 4, 6, 2}, 1);
+  const std::string prior = FeedImage(s, "prior", {3, 4}, 2);
+  const std::string var = FeedImage(s, "var", {3, 4}, 3);
+  const std::string target = FeedImage(s, "target", {2, 3, 4}, 4);
+  for (const char* v : {"d", "m", "p", "l", "n", "nm", "nv", "g", "b"}) s.Var(v, {});
+  s.Weight<float>("scale", {5}, {1, 0.5f, -1, 2, 0.25f});
+  s.Weight<float>("bias", {5}, {0, 1, -0.5f, 0.25f, 2});
+  auto* dropout = OnOpenCL(s.Op("dropout", {{"X", {x}}}, {{"Out", {"d"}}, {"Mask", {"m"}}}),
+                           "image2d");
+  dropout->SetAttr<float>("dropout_prob", 0.3f);
+  dropout->SetAttr<bool>("is_test", true);
+  dropout->SetAttr<bool>("fix_seed", false);
+  dropout->SetAttr<int32_t>("seed", 0);
+  dropout->SetAttr<std::string>("dropout_implementation", "downgrade_in_infer");
+  auto* pad = OnOpenCL(s.Op("pad2d", {{"X", {"d"}}}, {{"Out", {"p"}}}), "ImageDefault");
+  pad->SetAttr<Ints>("paddings", {1, 1, 2, 1});
+  pad->SetAttr<std::string>("mode", "reflect");
+  pad->SetAttr<float>("pad_value", 0.0f);
+  pad->SetAttr<std::string>("data_format", "NCHW");
+  auto* lrn = OnOpenCL(s.Op("lrn", {{"X", {"p"}}}, {{"Out", {"l"}}}), "ImageDefault");
+  lrn->SetAttr<int32_t>("n", 5);
+  lrn->SetAttr<float>("alpha", 1e-4f);
+  lrn->SetAttr<float>("beta", 0.75f);
+  lrn->SetAttr<float>("k", 1.0f);
+  lrn->SetAttr<std::string>("norm_region", "AcrossChannels");
+  OnOpenCL(s.Op("instance_norm", {{"X", {"l"}}, {"Scale", {"scale"}}, {"Bias", {"bias"}}},
+                {{"Y", {"n"}}, {"SavedMean", {"nm"}}, {"SavedVariance", {"nv"}}}),
+           "ImageDefault")
+      ->SetAttr<float>("epsilon", 1e-5f);
+  auto* sampler = OnOpenCL(s.Op("grid_sampler", {{"X", {x}}, {"Grid", {grid}}},
+                                {{"Output", {"g"}}}),
+                           "ImageDefault");
+  sampler->SetAttr<bool>("align_corners", true);
+  sampler->SetAttr<std::string>("padding_mode", "zeros");
+  sampler->SetAttr<std::string>("mode", "bilinear");
+  auto* coder = OnOpenCL(
+      s.Op("box_coder", {{"PriorBox", {prior}}, {"PriorBoxVar", {var}}, {"TargetBox", {target}}},
+           {{"OutputBox", {"b"}}}),
+      "ImageDefault");
+  coder->SetAttr<std::string>("code_type", "decode_center_size");
+  coder->SetAttr<bool>("box_normalized", true);
+  coder->SetAttr<int32_t>("axis", 0);
+  FetchImage(s, "n", 0);
+  FetchImage(s, "g", 1);
+  FetchImage(s, "b", 2);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 4) {
     std::fprintf(stderr,
@@ -1895,7 +1994,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, build] : std::vector<std::pair<const char*, std::function<void(Seed&)>>>{
              {"opencl_elementwise", OpenCLElementwiseModel},
              {"opencl_data_movement", OpenCLDataMovementModel},
-             {"opencl_resize", OpenCLResizeModel}}) {
+             {"opencl_resize", OpenCLResizeModel},
+             {"opencl_chain", OpenCLChainModel},
+             {"opencl_norms_sampling", OpenCLNormsSamplingModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[3]) + "/" + name);

@@ -40,10 +40,20 @@ class OpenCLModelsTest : public ::testing::Test {
     if (!CLRuntime::Global()->Init()) GTEST_SKIP() << "no OpenCL device";
   }
 
-  // Adds `desc`; on OpenCL pinned to `alias`, else left to the engine.
-  static void Op(Blocks* m, bool opencl, const Desc& desc, const std::string& alias) {
+  // Adds `desc`; on OpenCL pinned to `alias`, else left to the engine or,
+  // with `x86`, pinned to its x86 kernel.
+  static void Op(Blocks* m, bool opencl, const Desc& desc, const std::string& alias,
+                 bool x86 = false) {
     auto* op = m->Op(0, desc);
-    if (opencl) OnOpenCL(op, alias);
+    if (opencl) {
+      OnOpenCL(op, alias);
+    } else if (x86) {
+      op->SetAttr<std::string>(
+          kKernelTypeAttr,
+          KernelBase::SerializeKernelType(
+              op->Type(), "def", Place(TargetType::kX86, PrecisionType::kFloat,
+                                       DataLayoutType::kNCHW)));
+    }
   }
 
   // Fed host tensor `name` as the image `name` + "_i" (on OpenCL) or as is.
@@ -198,6 +208,182 @@ TEST_F(OpenCLModelsTest, AddConcatResizeTransposeReshapeSplit) {
   EXPECT_EQ(cl[2], std::vector<float>(cl[0].begin() + 5 * 27, cl[0].end()));
 }
 
+// The whole chain as one model: copy and layout in, conv 3×3 with bias and
+// ReLU, pool, add, concat of three on the channels, bilinear resize,
+// transpose to NHWC, reshape to a batch of three per image, split, layout
+// and copy out; the reference runs every op on its x86 kernel, and the split
+// (x86 has none) is the reference's reshaped tensor cut in double loops.
+TEST_F(OpenCLModelsTest, TheWholeChainMatchesTheX86Model) {
+  constexpr int64_t kC = 3, kM = 4;
+  const auto build = [&](Blocks* m, bool cl) {
+    for (const char* v : {"conv", "pool", "a", "c", "b", "t", "ts", "r", "rs", "s0", "s1"}) {
+      m->Var(v, VarDataType::FP32);
+    }
+    m->Weight<float>("w", {kM, kC, 3, 3}, Input(kM * kC * 9));
+    m->Weight<float>("bias", {kM}, {0.5f, -0.25f, 1.0f, -1.5f});
+    m->Weight<float>("k", {kM}, {-1.0f, 0.5f, 2.0f, 0.125f});
+    const std::string x = ToDevice(m, cl, "x");
+    Op(m, cl,
+       Desc("conv2d")
+           .In("Input", {x})
+           .In("Filter", {"w"})
+           .In("Bias", {"bias"})
+           .Out("Output", {"conv"})
+           .Ints("strides", {1, 1})
+           .Ints("paddings", {1, 1})
+           .Ints("dilations", {1, 1})
+           .Attr<int32_t>("groups", 1)
+           .Attr("with_act", true)
+           .Text("act_type", "relu"),
+       "image2d_pc", true);
+    Op(m, cl,
+       Desc("pool2d")
+           .In("X", {"conv"})
+           .Out("Out", {"pool"})
+           .Text("pooling_type", "max")
+           .Ints("ksize", {2, 2})
+           .Attr("global_pooling", false)
+           .Ints("strides", {2, 2})
+           .Ints("paddings", {0, 0}),
+       "image2d", true);
+    Op(m, cl,
+       Desc("elementwise_add")
+           .In("X", {"pool"})
+           .In("Y", {"k"})
+           .Out("Out", {"a"})
+           .Attr<int32_t>("axis", 1),
+       "def", true);
+    Op(m, cl,
+       Desc("concat").In("X", {"a", "pool", "a"}).Out("Out", {"c"}).Attr<int32_t>("axis", 1),
+       "ImageDefault", true);
+    Op(m, cl,
+       Desc("bilinear_interp")
+           .In("X", {"c"})
+           .Out("Out", {"b"})
+           .Attr<int32_t>("out_h", 7)
+           .Attr<int32_t>("out_w", 9)
+           .Attr("align_corners", false)
+           .Attr<int32_t>("align_mode", 0)
+           .Text("interp_method", "bilinear"),
+       "ImageDefault", true);
+    Op(m, cl,
+       Desc("transpose2")
+           .In("X", {"b"})
+           .Out("Out", {"t"})
+           .Out("XShape", {"ts"})
+           .Ints("axis", {0, 2, 3, 1}),
+       "image2d", true);
+    Op(m, cl,
+       Desc("reshape2")
+           .In("X", {"t"})
+           .Out("Out", {"r"})
+           .Out("XShape", {"rs"})
+           .Ints("shape", {-1, 7, 4, 9}),
+       "image2d", true);
+    ToHost(m, cl, "r");
+    if (!cl) return;
+    Op(m, cl,
+       Desc("split")
+           .In("X", {"r"})
+           .Out("Out", {"s0", "s1"})
+           .Attr<int32_t>("axis", 1)
+           .Attr<int32_t>("num", 0)
+           .Ints("sections", {2, 5}),
+       "def");
+    ToHost(m, cl, "s0");
+    ToHost(m, cl, "s1");
+  };
+  // A batch of two also runs every image of the batch through each kernel.
+  for (int64_t n : {1, 2}) {
+    SCOPED_TRACE(n);
+    const std::vector<int64_t> dims{n, kC, 8, 10};
+    const auto x = Input(static_cast<size_t>(n * kC * 80));
+    std::vector<std::vector<int64_t>> x86_shapes, cl_shapes;
+    const auto x86 = RunModel(build, false, dims, x, &x86_shapes);
+    const auto cl = RunModel(build, true, dims, x, &cl_shapes);
+    ASSERT_EQ(x86.size(), 1u);
+    ASSERT_EQ(cl.size(), 3u);
+    const int64_t rows = 3 * n;  // 7·9·12 values per image, reshaped to 3×7×4×9
+    ASSERT_EQ(x86_shapes[0], (std::vector<int64_t>{rows, 7, 4, 9}));
+    EXPECT_EQ(cl_shapes[0], x86_shapes[0]);
+    ExpectNear(cl[0], x86[0], "reshaped");
+    EXPECT_EQ(cl_shapes[1], (std::vector<int64_t>{rows, 2, 4, 9}));
+    EXPECT_EQ(cl_shapes[2], (std::vector<int64_t>{rows, 5, 4, 9}));
+    const auto cut = [&](const std::vector<float>& r, int64_t from, int64_t count) {
+      std::vector<float> part;
+      for (int64_t b = 0; b < rows; ++b) {
+        for (int64_t c = from; c < from + count; ++c) {
+          for (int64_t i = 0; i < 36; ++i) part.push_back(r[static_cast<size_t>((b * 7 + c) * 36 + i)]);
+        }
+      }
+      return part;
+    };
+    ExpectNear(cl[1], cut(x86[0], 0, 2), "first part");
+    ExpectNear(cl[2], cut(x86[0], 2, 5), "second part");
+    // The split only moves data: its parts are the device's tensor exactly.
+    EXPECT_EQ(cl[1], cut(cl[0], 0, 2));
+    EXPECT_EQ(cl[2], cut(cl[0], 2, 5));
+  }
+}
+
+// Dropout at inference and box decoding, the priors and their variances
+// weights brought to the device, against the same model on x86.
+TEST_F(OpenCLModelsTest, DropoutAndBoxDecodingMatchTheX86Model) {
+  std::vector<float> prior, var;
+  for (int i = 0; i < 3; ++i) {
+    const float x0 = 0.1f * static_cast<float>(i);
+    prior.insert(prior.end(), {x0, 0.2f, x0 + 0.4f, 0.5f + x0});
+    var.insert(var.end(), {0.1f, 0.1f, 0.2f, 0.2f});
+  }
+  const auto build = [&](Blocks* m, bool cl) {
+    for (const char* v : {"d", "mask", "box"}) m->Var(v, VarDataType::FP32);
+    m->Weight<float>("pb", {3, 4}, prior);
+    m->Weight<float>("pv", {3, 4}, var);
+    const std::string x = ToDevice(m, cl, "x");
+    const std::string pb = ToDevice(m, cl, "pb");
+    const std::string pv = ToDevice(m, cl, "pv");
+    auto* dropout = m->Op(0, Desc("dropout")
+                                 .In("X", {x})
+                                 .Out("Out", {"d"})
+                                 .Out("Mask", {"mask"})
+                                 .Attr<float>("dropout_prob", 0.3f)
+                                 .Attr("is_test", true)
+                                 .Attr("fix_seed", false)
+                                 .Attr<int32_t>("seed", 0)
+                                 .Text("dropout_implementation", "downgrade_in_infer"));
+    if (cl) {
+      OnOpenCL(dropout, "image2d");
+    } else {
+      dropout->SetAttr<std::string>(
+          kKernelTypeAttr,
+          KernelBase::SerializeKernelType("dropout", "def",
+                                          Place(TargetType::kX86, PrecisionType::kFloat,
+                                                DataLayoutType::kNCHW)));
+    }
+    Op(m, cl,
+       Desc("box_coder")
+           .In("PriorBox", {pb})
+           .In("PriorBoxVar", {pv})
+           .In("TargetBox", {"d"})
+           .Out("OutputBox", {"box"})
+           .Text("code_type", "decode_center_size")
+           .Attr("box_normalized", true)
+           .Attr<int32_t>("axis", 0),
+       "ImageDefault", true);
+    ToHost(m, cl, "box");
+  };
+  const std::vector<int64_t> dims{5, 3, 4};
+  const auto x = Input(60);
+  std::vector<std::vector<int64_t>> x86_shapes, cl_shapes;
+  const auto x86 = RunModel(build, false, dims, x, &x86_shapes);
+  const auto cl = RunModel(build, true, dims, x, &cl_shapes);
+  ASSERT_EQ(cl.size(), 1u);
+  ASSERT_EQ(x86.size(), 1u);
+  EXPECT_EQ(cl_shapes[0], (std::vector<int64_t>{5, 3, 4}));
+  EXPECT_EQ(cl_shapes[0], x86_shapes[0]);
+  ExpectNear(cl[0], x86[0], "decoded boxes");
+}
+
 // PReLU and hard swish have no host kernels: they are checked against their
 // formulas, the rest against the host model.
 TEST_F(OpenCLModelsTest, ScaleAndActivationChains) {
@@ -276,7 +462,7 @@ TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
     EXPECT_NO_THROW(predictor.program()->Run()) << entry.path().filename();
     ++seeds;
   }
-  EXPECT_EQ(seeds, 3);
+  EXPECT_EQ(seeds, 5);
 }
 
 }  // namespace

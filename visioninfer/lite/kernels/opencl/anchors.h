@@ -47,5 +47,11 @@ int touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d();
 int touch_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
 int touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
 int touch_pool2dkOpenCLkFP16kImageDefaultimage2d();
+int touch_dropoutkOpenCLkFP16kImageDefaultimage2d();
+int touch_pad2dkOpenCLkFP16kImageDefaultImageDefault();
+int touch_box_coderkOpenCLkFP16kImageDefaultImageDefault();
+int touch_grid_samplerkOpenCLkFP16kImageDefaultImageDefault();
+int touch_lrnkOpenCLkFP16kImageDefaultImageDefault();
+int touch_instance_normkOpenCLkFP16kImageDefaultImageDefault();
 
 }  // namespace varsok::lite

@@ -430,6 +430,9 @@ int depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc__use_lite_kernel =
     touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
 int pool2dkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
     touch_pool2dkOpenCLkFP16kImageDefaultimage2d();
+int slicekOpenCLkFloatkNCHWdef__use_lite_kernel = touch_slicekOpenCLkFloatkNCHWdef();
+int slicekOpenCLkInt32kNCHWdef__use_lite_kernel = touch_slicekOpenCLkInt32kNCHWdef();
+int slicekOpenCLkInt64kNCHWdef__use_lite_kernel = touch_slicekOpenCLkInt64kNCHWdef();
 int squarekX86kFloatkNCHWdef__use_lite_kernel = touch_squarekX86kFloatkNCHWdef();
 int relukX86kFloatkNCHWdef__use_lite_kernel = touch_relukX86kFloatkNCHWdef();
 int leaky_relukX86kFloatkNCHWdef__use_lite_kernel = touch_leaky_relukX86kFloatkNCHWdef();

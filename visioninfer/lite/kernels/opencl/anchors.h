@@ -47,5 +47,8 @@ int touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d();
 int touch_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
 int touch_depthwise_conv2dkOpenCLkFP16kImageDefaultimage2d_pc();
 int touch_pool2dkOpenCLkFP16kImageDefaultimage2d();
+int touch_slicekOpenCLkFloatkNCHWdef();
+int touch_slicekOpenCLkInt32kNCHWdef();
+int touch_slicekOpenCLkInt64kNCHWdef();
 
 }  // namespace varsok::lite

@@ -433,6 +433,12 @@ int pool2dkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
 int slicekOpenCLkFloatkNCHWdef__use_lite_kernel = touch_slicekOpenCLkFloatkNCHWdef();
 int slicekOpenCLkInt32kNCHWdef__use_lite_kernel = touch_slicekOpenCLkInt32kNCHWdef();
 int slicekOpenCLkInt64kNCHWdef__use_lite_kernel = touch_slicekOpenCLkInt64kNCHWdef();
+int pixel_shufflekOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_pixel_shufflekOpenCLkFP16kImageDefaultimage2d();
+int expandkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_expandkOpenCLkFP16kImageDefaultimage2d();
+int shuffle_channelkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_shuffle_channelkOpenCLkFP16kImageDefaultdef();
 int squarekX86kFloatkNCHWdef__use_lite_kernel = touch_squarekX86kFloatkNCHWdef();
 int relukX86kFloatkNCHWdef__use_lite_kernel = touch_relukX86kFloatkNCHWdef();
 int leaky_relukX86kFloatkNCHWdef__use_lite_kernel = touch_leaky_relukX86kFloatkNCHWdef();

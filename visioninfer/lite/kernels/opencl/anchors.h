@@ -50,5 +50,8 @@ int touch_pool2dkOpenCLkFP16kImageDefaultimage2d();
 int touch_slicekOpenCLkFloatkNCHWdef();
 int touch_slicekOpenCLkInt32kNCHWdef();
 int touch_slicekOpenCLkInt64kNCHWdef();
+int touch_pixel_shufflekOpenCLkFP16kImageDefaultimage2d();
+int touch_expandkOpenCLkFP16kImageDefaultimage2d();
+int touch_shuffle_channelkOpenCLkFP16kImageDefaultdef();
 
 }  // namespace varsok::lite

@@ -53,5 +53,14 @@ int touch_slicekOpenCLkInt64kNCHWdef();
 int touch_pixel_shufflekOpenCLkFP16kImageDefaultimage2d();
 int touch_expandkOpenCLkFP16kImageDefaultimage2d();
 int touch_shuffle_channelkOpenCLkFP16kImageDefaultdef();
+int touch_batch_normkOpenCLkFP16kImageDefaultdef();
+int touch_sync_batch_normkOpenCLkFP16kImageDefaultdef();
+int touch_clipkOpenCLkFP16kImageDefaultdef();
+int touch_sinkOpenCLkFP16kImageDefaultimage2d();
+int touch_coskOpenCLkFP16kImageDefaultimage2d();
+int touch_tankOpenCLkFP16kImageDefaultimage2d();
+int touch_atankOpenCLkFP16kImageDefaultimage2d();
+int touch_asinkOpenCLkFP16kImageDefaultimage2d();
+int touch_acoskOpenCLkFP16kImageDefaultimage2d();
 
 }  // namespace varsok::lite

@@ -62,5 +62,7 @@ int touch_tankOpenCLkFP16kImageDefaultimage2d();
 int touch_atankOpenCLkFP16kImageDefaultimage2d();
 int touch_asinkOpenCLkFP16kImageDefaultimage2d();
 int touch_acoskOpenCLkFP16kImageDefaultimage2d();
+int touch_fckOpenCLkFloatkNCHWdef();
+int touch_fckOpenCLkFloatkNCHWpc();
 
 }  // namespace varsok::lite

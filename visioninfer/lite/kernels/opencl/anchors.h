@@ -64,5 +64,6 @@ int touch_asinkOpenCLkFP16kImageDefaultimage2d();
 int touch_acoskOpenCLkFP16kImageDefaultimage2d();
 int touch_fckOpenCLkFloatkNCHWdef();
 int touch_fckOpenCLkFloatkNCHWpc();
+int touch_reduce_meankOpenCLkFP16kImageDefaultdef();
 
 }  // namespace varsok::lite

@@ -461,6 +461,7 @@ int fckOpenCLkFloatkNCHWdef__use_lite_kernel = touch_fckOpenCLkFloatkNCHWdef();
 int fckOpenCLkFloatkNCHWpc__use_lite_kernel = touch_fckOpenCLkFloatkNCHWpc();
 int reduce_meankOpenCLkFP16kImageDefaultdef__use_lite_kernel =
     touch_reduce_meankOpenCLkFP16kImageDefaultdef();
+int yolo_boxkOpenCLkAnykNCHWdef__use_lite_kernel = touch_yolo_boxkOpenCLkAnykNCHWdef();
 int squarekX86kFloatkNCHWdef__use_lite_kernel = touch_squarekX86kFloatkNCHWdef();
 int relukX86kFloatkNCHWdef__use_lite_kernel = touch_relukX86kFloatkNCHWdef();
 int leaky_relukX86kFloatkNCHWdef__use_lite_kernel = touch_leaky_relukX86kFloatkNCHWdef();

@@ -65,5 +65,6 @@ int touch_acoskOpenCLkFP16kImageDefaultimage2d();
 int touch_fckOpenCLkFloatkNCHWdef();
 int touch_fckOpenCLkFloatkNCHWpc();
 int touch_reduce_meankOpenCLkFP16kImageDefaultdef();
+int touch_yolo_boxkOpenCLkAnykNCHWdef();
 
 }  // namespace varsok::lite

@@ -21,7 +21,7 @@
 namespace varsok::lite::bench {
 
 inline std::unique_ptr<KernelBase> Kernel(const std::string& op, TargetType target,
-                                   PrecisionType precision, DataLayoutType layout) {
+                                          PrecisionType precision, DataLayoutType layout) {
   auto kernels = KernelFactory::Global().Create(op, target, precision, layout);
   if (kernels.empty()) return nullptr;
   auto kernel = std::move(kernels.front());

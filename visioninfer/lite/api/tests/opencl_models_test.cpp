@@ -266,7 +266,8 @@ TEST_F(OpenCLModelsTest, RearrangeNormaliseReduceAndTrigonometry) {
     m->Weight<float>("mean", {8}, {0.1f, -0.2f, 0.3f, 0, 0.5f, -1, 0.2f, 0});
     m->Weight<float>("var", {8}, {1, 0.5f, 2, 0.25f, 1.5f, 3, 0.75f, 1});
     const std::string x = ToDevice(m, cl, "x");
-    Op(m, cl, Desc("pixel_shuffle").In("X", {x}).Out("Out", {"ps"}).Attr<int32_t>("upscale_factor", 2),
+    Op(m, cl,
+       Desc("pixel_shuffle").In("X", {x}).Out("Out", {"ps"}).Attr<int32_t>("upscale_factor", 2),
        "image2d");
     Op(m, cl, Desc("shuffle_channel").In("X", {x}).Out("Out", {"sc"}).Attr<int32_t>("group", 4),
        "def");
@@ -287,7 +288,11 @@ TEST_F(OpenCLModelsTest, RearrangeNormaliseReduceAndTrigonometry) {
            .Attr("use_global_stats", true),
        "def");
     Op(m, cl,
-       Desc("reduce_mean").In("X", {"bn"}).Out("Out", {"rm"}).Ints("dim", {2}).Attr("keep_dim", true),
+       Desc("reduce_mean")
+           .In("X", {"bn"})
+           .Out("Out", {"rm"})
+           .Ints("dim", {2})
+           .Attr("keep_dim", true),
        "def");
     Op(m, cl, Desc("sin").In("X", {"ex"}).Out("Out", {"si"}), "image2d");
     Op(m, cl, Desc("cos").In("X", {"bn"}).Out("Out", {"co"}), "image2d");

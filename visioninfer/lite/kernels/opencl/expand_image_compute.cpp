@@ -43,8 +43,8 @@ class ExpandComputeImage2D
     const DDimLite& in = param_->x->dims();
     const DDimLite& out = param_->output->dims();
     const std::vector<int32_t>& t = param_->expand_times;
-    const int64_t values[] = {(out[1] + 3) / 4, out[3], out[0] * out[2], (in[1] + 3) / 4,
-                              in[3], in[0] * in[2], in[3], in[2], out[3], out[2]};
+    const int64_t values[] = {(out[1] + 3) / 4, out[3], out[0] * out[2], (in[1] + 3) / 4, in[3],
+                              in[0] * in[2],    in[3],  in[2],           out[3],          out[2]};
     for (int i = 0; i < 10; ++i) core_.SetInt(i, values[i]);
     core_.SetImage(10, ImageOf(param_->x));
     core_.SetImage(11, MutableImageOf(param_->output, out_w_, out_h_));

@@ -69,10 +69,10 @@ static KernelRegistrar pixel_shufflekOpenCLkFP16kImageDefaultimage2d_kernel_regi
       "pixel_shuffle/image2d", PrecisionType::kFP16, DataLayoutType::kImageDefault,
       {{"X", true, PrecisionType::kFP16, DataLayoutType::kImageDefault, 0},
        {"Out", false, PrecisionType::kFP16, DataLayoutType::kImageDefault, 0}});
-  return KernelRegistrar(
-      "pixel_shuffle", TargetType::kOpenCL, PrecisionType::kFP16, DataLayoutType::kImageDefault,
-      kernels::KernelCreator<kernels::opencl::PixelShuffleComputeImage2D>("pixel_shuffle",
-                                                                           "image2d"));
+  return KernelRegistrar("pixel_shuffle", TargetType::kOpenCL, PrecisionType::kFP16,
+                         DataLayoutType::kImageDefault,
+                         kernels::KernelCreator<kernels::opencl::PixelShuffleComputeImage2D>(
+                             "pixel_shuffle", "image2d"));
 }();
 
 VISIONINFER_OPENCL_ANCHOR(pixel_shufflekOpenCLkFP16kImageDefaultimage2d,

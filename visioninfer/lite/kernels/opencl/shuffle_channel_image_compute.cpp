@@ -47,11 +47,10 @@ static KernelRegistrar shuffle_channelkOpenCLkFP16kImageDefaultdef_kernel_regist
       "shuffle_channel/def", PrecisionType::kFP16, DataLayoutType::kImageDefault,
       {{"X", true, PrecisionType::kFP16, DataLayoutType::kImageDefault, 0},
        {"Out", false, PrecisionType::kFP16, DataLayoutType::kImageDefault, 0}});
-  return KernelRegistrar(
-      "shuffle_channel", TargetType::kOpenCL, PrecisionType::kFP16,
-      DataLayoutType::kImageDefault,
-      kernels::KernelCreator<kernels::opencl::ShuffleChannelComputeImage2D>("shuffle_channel",
-                                                                             "def"));
+  return KernelRegistrar("shuffle_channel", TargetType::kOpenCL, PrecisionType::kFP16,
+                         DataLayoutType::kImageDefault,
+                         kernels::KernelCreator<kernels::opencl::ShuffleChannelComputeImage2D>(
+                             "shuffle_channel", "def"));
 }();
 
 VISIONINFER_OPENCL_ANCHOR(shuffle_channelkOpenCLkFP16kImageDefaultdef,

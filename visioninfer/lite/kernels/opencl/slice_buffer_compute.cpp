@@ -126,8 +126,10 @@ KernelRegistrar SliceRegistrar() {
   };
   kernels::opencl::RegisterPlacedArgs(
       "slice/def", P, DataLayoutType::kNCHW,
-      {{"Input", true, TargetType::kOpenCL, P, DataLayoutType::kNCHW}, host("StartsTensor"),
-       host("EndsTensor"), {"Out", false, TargetType::kOpenCL, P, DataLayoutType::kNCHW}});
+      {{"Input", true, TargetType::kOpenCL, P, DataLayoutType::kNCHW},
+       host("StartsTensor"),
+       host("EndsTensor"),
+       {"Out", false, TargetType::kOpenCL, P, DataLayoutType::kNCHW}});
   const Place place(TargetType::kOpenCL, P, DataLayoutType::kNCHW, 0);
   const ParamType list{
       Type::GetTensorListTy(TargetType::kARM, PrecisionType::kInt32, DataLayoutType::kNCHW, 0)};

@@ -47,10 +47,10 @@ class TrigonometricComputeImage2D
   size_t out_w_{1}, out_h_{1};
 };
 
-#define VISIONINFER_TRIG_CLASS(Class, function)                                  \
-  class Class : public TrigonometricComputeImage2D {                             \
-   public:                                                                       \
-    std::string KernelFunctionName() const override { return function; }         \
+#define VISIONINFER_TRIG_CLASS(Class, function)                          \
+  class Class : public TrigonometricComputeImage2D {                     \
+   public:                                                               \
+    std::string KernelFunctionName() const override { return function; } \
   };
 
 VISIONINFER_TRIG_CLASS(SinComputeImage2D, "trigonometric_sin")

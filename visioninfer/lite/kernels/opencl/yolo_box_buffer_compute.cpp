@@ -83,7 +83,8 @@ class YoloBoxComputeBuffer : public ImageKernel<PrecisionType::kAny, DataLayoutT
     // Scores of no class hold nothing; give the buffer one element.
     TensorLite* scores = param_->scores;
     if (class_num_ > 0) scores->mutable_data<float>(TargetType::kOpenCL);
-    const void* scores_buffer = class_num_ > 0 ? scores->buffer()->data() : anchors_.buffer()->data();
+    const void* scores_buffer =
+        class_num_ > 0 ? scores->buffer()->data() : anchors_.buffer()->data();
     core_.SetBuffer(0, x->buffer()->data());
     const int32_t ints[] = {x_n_, x_c_, x_h_, x_w_, x_stride_, x_size_};
     for (int i = 0; i < 6; ++i) core_.SetInt(1 + i, ints[i]);

@@ -160,8 +160,8 @@ TEST_F(LaneImageTest, BatchNormMatchesTheX86Kernel) {
     float epsilon;
   };
   for (const char* op : {"batch_norm", "sync_batch_norm"}) {
-    for (const Case& c : std::vector<Case>{{{2, 5, 3, 4}, 1e-5f}, {{1, 8, 2, 2}, 0.01f},
-                                           {{1, 3, 1, 7}, 0.5f}}) {
+    for (const Case& c :
+         std::vector<Case>{{{2, 5, 3, 4}, 1e-5f}, {{1, 8, 2, 2}, 0.01f}, {{1, 3, 1, 7}, 0.5f}}) {
       const int64_t ch = c.d[1];
       const auto x = Ramp(Count(c.d), -4, 0.05f);
       TensorLite scale, bias, mean, variance;

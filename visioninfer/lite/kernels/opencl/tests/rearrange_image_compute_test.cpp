@@ -24,8 +24,8 @@ using testing::UploadImage;
 template <typename P, typename Bind>
 std::vector<double> OnHost(const std::string& op, PrecisionType precision, DataLayoutType layout,
                            P p, const std::vector<int64_t>& in_dims,
-                           const std::vector<float>& values,
-                           const std::vector<int64_t>& out_dims, Bind bind) {
+                           const std::vector<float>& values, const std::vector<int64_t>& out_dims,
+                           Bind bind) {
   TensorLite in, out;
   in.Resize(in_dims);
   std::copy(values.begin(), values.end(), in.mutable_data<float>());
@@ -58,8 +58,8 @@ TEST_F(RearrangeImageTest, PixelShuffleMatchesTheHostKernel) {
     std::vector<int64_t> in;
     int r;
   };
-  for (const Case& c : std::vector<Case>{{{1, 4, 2, 2}, 2}, {{2, 8, 3, 5}, 2}, {{1, 18, 2, 3}, 3},
-                                         {{1, 5, 3, 2}, 1}}) {
+  for (const Case& c : std::vector<Case>{
+           {{1, 4, 2, 2}, 2}, {{2, 8, 3, 5}, 2}, {{1, 18, 2, 3}, 3}, {{1, 5, 3, 2}, 1}}) {
     const std::vector<int64_t> out{c.in[0], c.in[1] / (c.r * c.r), c.in[2] * c.r, c.in[3] * c.r};
     const auto x = Ramp(Count(c.in), -3, 0.125f);
     UploadImage(&x_, c.in, x);
@@ -72,8 +72,8 @@ TEST_F(RearrangeImageTest, PixelShuffleMatchesTheHostKernel) {
     ASSERT_NE(k, nullptr);
     k->SetParam(p);
     k->Launch();
-    const auto want = OnHost("pixel_shuffle", PrecisionType::kFloat, DataLayoutType::kNCHW, p,
-                             c.in, x, out, [](auto* q, TensorLite* i, TensorLite* o) {
+    const auto want = OnHost("pixel_shuffle", PrecisionType::kFloat, DataLayoutType::kNCHW, p, c.in,
+                             x, out, [](auto* q, TensorLite* i, TensorLite* o) {
                                q->X = i;
                                q->Out = o;
                              });
@@ -117,8 +117,11 @@ TEST_F(RearrangeImageTest, ShuffleChannelMatchesTheHostKernel) {
     std::vector<int64_t> in;
     int group;
   };
-  for (const Case& c : std::vector<Case>{{{1, 6, 1, 1}, 2}, {{2, 6, 3, 4}, 2}, {{1, 12, 2, 3}, 3},
-                                         {{1, 7, 2, 2}, 1}, {{1, 9, 1, 5}, 9}}) {
+  for (const Case& c : std::vector<Case>{{{1, 6, 1, 1}, 2},
+                                         {{2, 6, 3, 4}, 2},
+                                         {{1, 12, 2, 3}, 3},
+                                         {{1, 7, 2, 2}, 1},
+                                         {{1, 9, 1, 5}, 9}}) {
     const auto x = Ramp(Count(c.in), 1, 0.5f);
     UploadImage(&x_, c.in, x);
     out_.Resize(c.in);

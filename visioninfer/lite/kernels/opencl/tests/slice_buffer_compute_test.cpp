@@ -187,9 +187,10 @@ TEST_F(SliceBufferTest, TablesFollowTheLastInputShapeOnly) {
 }
 
 TEST_F(SliceBufferTest, EmptySlicesLaunchNothingAndShortListsFail) {
-  for (const SliceCase& c : std::vector<SliceCase>{{"start at the end", {4, 5}, {1}, {3}, {3}},
-                                                   {"start past the end", {4, 5}, {1}, {4}, {2}},
-                                                   {"start past the extent", {4, 5}, {0}, {7}, {9}}}) {
+  for (const SliceCase& c :
+       std::vector<SliceCase>{{"start at the end", {4, 5}, {1}, {3}, {3}},
+                              {"start past the end", {4, 5}, {1}, {4}, {2}},
+                              {"start past the extent", {4, 5}, {0}, {7}, {9}}}) {
     UploadBuffer(&x_, c.in, testing::Ramp(20, 0, 1));
     std::vector<int64_t> begin, extent;
     Window(c, &begin, &extent);

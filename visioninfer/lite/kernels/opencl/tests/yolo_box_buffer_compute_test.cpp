@@ -117,8 +117,8 @@ class YoloBoxBufferTest : public ::testing::Test {
     p.downsample_ratio = hd.ratio;
     p.clip_bbox = hd.clip;
     p.scale_x_y = hd.scale_x_y;
-    auto k = testing::CreateOpenCLKernel("yolo_box", PrecisionType::kAny, DataLayoutType::kNCHW,
-                                         "def");
+    auto k =
+        testing::CreateOpenCLKernel("yolo_box", PrecisionType::kAny, DataLayoutType::kNCHW, "def");
     EXPECT_NE(k, nullptr);
     if (k != nullptr) k->SetParam(p);
     return k;

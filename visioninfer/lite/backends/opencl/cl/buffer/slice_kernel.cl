@@ -1,4 +1,9 @@
 
+// The element type comes from -DDTYPE; float when the program is built without it.
+#ifndef DTYPE
+#define DTYPE float
+#endif
+
 // One output element per work item: its coordinates from the output steps,
 // shifted by the starts, give the input element.
 __kernel void slice(__global const DTYPE* in, __global DTYPE* out, __global const int* src_step,

@@ -4,6 +4,14 @@
 // INNEROPERATOR(r) (the four lanes of a pixel into one) and POSTOPERATOR(r)
 // (the final step, which may read axis_n). Loop counters are 16 bits wide:
 // the host refuses extents of 65536 or more.
+// Without the definitions the functions compute means.
+#ifndef DATAINIT
+#define DATAINIT 0
+#define OPERATOR(r, t) r = (r + t);
+#define INNEROPERATOR(r) r.x + r.y + r.z + r.w
+#define POSTOPERATOR(r) (r / axis_n)
+#endif
+
 #define REDUCE_ARGS                                                                     \
   __read_only image2d_t input, __write_only image2d_t output, int4 in_nchw, int c4_n, \
       int c4_r, int cw4, int axis_n

@@ -442,6 +442,38 @@ int lrnkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
     touch_lrnkOpenCLkFP16kImageDefaultImageDefault();
 int instance_normkOpenCLkFP16kImageDefaultImageDefault__use_lite_kernel =
     touch_instance_normkOpenCLkFP16kImageDefaultImageDefault();
+int slicekOpenCLkFloatkNCHWdef__use_lite_kernel = touch_slicekOpenCLkFloatkNCHWdef();
+int slicekOpenCLkInt32kNCHWdef__use_lite_kernel = touch_slicekOpenCLkInt32kNCHWdef();
+int slicekOpenCLkInt64kNCHWdef__use_lite_kernel = touch_slicekOpenCLkInt64kNCHWdef();
+int pixel_shufflekOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_pixel_shufflekOpenCLkFP16kImageDefaultimage2d();
+int expandkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_expandkOpenCLkFP16kImageDefaultimage2d();
+int shuffle_channelkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_shuffle_channelkOpenCLkFP16kImageDefaultdef();
+int batch_normkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_batch_normkOpenCLkFP16kImageDefaultdef();
+int sync_batch_normkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_sync_batch_normkOpenCLkFP16kImageDefaultdef();
+int clipkOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_clipkOpenCLkFP16kImageDefaultdef();
+int sinkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_sinkOpenCLkFP16kImageDefaultimage2d();
+int coskOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_coskOpenCLkFP16kImageDefaultimage2d();
+int tankOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_tankOpenCLkFP16kImageDefaultimage2d();
+int atankOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_atankOpenCLkFP16kImageDefaultimage2d();
+int asinkOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_asinkOpenCLkFP16kImageDefaultimage2d();
+int acoskOpenCLkFP16kImageDefaultimage2d__use_lite_kernel =
+    touch_acoskOpenCLkFP16kImageDefaultimage2d();
+int fckOpenCLkFloatkNCHWdef__use_lite_kernel = touch_fckOpenCLkFloatkNCHWdef();
+int fckOpenCLkFloatkNCHWpc__use_lite_kernel = touch_fckOpenCLkFloatkNCHWpc();
+int reduce_meankOpenCLkFP16kImageDefaultdef__use_lite_kernel =
+    touch_reduce_meankOpenCLkFP16kImageDefaultdef();
+int yolo_boxkOpenCLkAnykNCHWdef__use_lite_kernel = touch_yolo_boxkOpenCLkAnykNCHWdef();
 int squarekX86kFloatkNCHWdef__use_lite_kernel = touch_squarekX86kFloatkNCHWdef();
 int relukX86kFloatkNCHWdef__use_lite_kernel = touch_relukX86kFloatkNCHWdef();
 int leaky_relukX86kFloatkNCHWdef__use_lite_kernel = touch_leaky_relukX86kFloatkNCHWdef();

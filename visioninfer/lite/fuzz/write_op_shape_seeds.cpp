@@ -1920,6 +1920,91 @@ void OpenCLNormsSamplingModel(Seed& s) {
   FetchImage(s, "b", 2);
 }
 
+// Channel and space rearrangements, normalisation, reduction, clip and the
+// trigonometric kernels on images.
+void OpenCLImageKernelsModel(Seed& s) {
+  const std::string x = FeedImage(s, "x", {1, 8, 2, 3}, 0);
+  for (const char* v : {"ps", "sc", "ex", "bn", "rm", "cl", "si", "co"}) s.Var(v, {});
+  OnOpenCL(s.Op("pixel_shuffle", {{"X", {x}}}, {{"Out", {"ps"}}}), "image2d")
+      ->SetAttr<int32_t>("upscale_factor", 2);
+  OnOpenCL(s.Op("shuffle_channel", {{"X", {x}}}, {{"Out", {"sc"}}}), "def")
+      ->SetAttr<int32_t>("group", 2);
+  OnOpenCL(s.Op("expand", {{"X", {"ps"}}}, {{"Out", {"ex"}}}), "image2d")
+      ->SetAttr<std::vector<int32_t>>("expand_times", {2, 1, 1, 3});
+  for (const char* w : {"scale", "bias", "mean", "var"}) {
+    s.Weight<float>(w, {8}, Ramp(8, std::string(w) == "var" ? 0.0f : 0.25f));
+  }
+  s.Weight<float>("var1", {8}, {0.5f, 1, 1.5f, 2, 0.25f, 3, 1, 0.75f});
+  auto* bn = OnOpenCL(s.Op("batch_norm",
+                           {{"X", {"sc"}}, {"Scale", {"scale"}}, {"Bias", {"bias"}},
+                            {"Mean", {"mean"}}, {"Variance", {"var1"}}},
+                           {{"Y", {"bn"}}}),
+                      "def");
+  bn->SetAttr<float>("epsilon", 1e-5f);
+  bn->SetAttr<float>("momentum", 0.9f);
+  bn->SetAttr<std::string>("data_layout", "NCHW");
+  bn->SetAttr<bool>("is_test", true);
+  bn->SetAttr<bool>("use_global_stats", true);
+  auto* rm = OnOpenCL(s.Op("reduce_mean", {{"X", {"bn"}}}, {{"Out", {"rm"}}}), "def");
+  rm->SetAttr<std::vector<int32_t>>("dim", {1});
+  rm->SetAttr<bool>("keep_dim", true);
+  auto* clip = OnOpenCL(s.Op("clip", {{"X", {"ex"}}}, {{"Out", {"cl"}}}), "def");
+  clip->SetAttr<float>("min", -0.5f);
+  clip->SetAttr<float>("max", 0.5f);
+  OnOpenCL(s.Op("sin", {{"X", {x}}}, {{"Out", {"si"}}}), "image2d");
+  OnOpenCL(s.Op("cos", {{"X", {"cl"}}}, {{"Out", {"co"}}}), "image2d");
+  FetchImage(s, "rm", 0);
+  FetchImage(s, "co", 1);
+  FetchImage(s, "si", 2);
+}
+
+// Slice, fully connected and YOLO boxes on device buffers.
+void OpenCLBufferKernelsModel(Seed& s) {
+  const auto buffer = [&](const std::string& name, const std::vector<int64_t>& shape, int col) {
+    s.Feed(name, shape, VarDataType::FP32, col);
+    s.Var(name + "_d", {});
+    OnOpenCL(s.Op("io_copy", {{"Input", {name}}}, {{"Out", {name + "_d"}}}), "host_to_device",
+             PrecisionType::kAny, DataLayoutType::kAny);
+    return name + "_d";
+  };
+  const auto fetch = [&](const std::string& name, int col) {
+    s.Var(name + "_h", {});
+    OnOpenCL(s.Op("io_copy", {{"Input", {name}}}, {{"Out", {name + "_h"}}}), "device_to_host",
+             PrecisionType::kAny, DataLayoutType::kAny);
+    s.Fetch(name + "_h", col);
+  };
+  const std::string x = buffer("x", {2, 3, 4, 5}, 0);
+  const std::string y = buffer("y", {1, 24, 4, 4}, 1);
+  for (const char* v : {"sl", "fc", "boxes", "scores"}) s.Var(v, {});
+  auto* slice = OnOpenCL(s.Op("slice", {{"Input", {x}}}, {{"Out", {"sl"}}}), "def",
+                         PrecisionType::kFloat, DataLayoutType::kNCHW);
+  slice->SetAttr<std::vector<int32_t>>("axes", {1, 3});
+  slice->SetAttr<std::vector<int32_t>>("starts", {-2, 1});
+  slice->SetAttr<std::vector<int32_t>>("ends", {2147483647, 4});
+  slice->SetAttr<std::vector<int32_t>>("decrease_axis", {});
+  slice->SetAttr<std::vector<int32_t>>("infer_flags", {1, 1});
+  s.Weight<float>("w", {24, 6}, Ramp(144, 0.125f));
+  s.Weight<float>("b", {6}, Ramp(6, 0.5f));
+  auto* fc = OnOpenCL(s.Op("fc", {{"Input", {"sl"}}, {"W", {"w"}}, {"Bias", {"b"}}},
+                           {{"Out", {"fc"}}}),
+                      "def", PrecisionType::kFloat, DataLayoutType::kNCHW);
+  fc->SetAttr<int32_t>("in_num_col_dims", 1);
+  fc->SetAttr<std::string>("activation_type", "relu");
+  s.Weight<int32_t>("img", {1, 2}, {64, 96});
+  auto* yolo = OnOpenCL(s.Op("yolo_box", {{"X", {y}}, {"ImgSize", {"img"}}},
+                             {{"Boxes", {"boxes"}}, {"Scores", {"scores"}}}),
+                        "def", PrecisionType::kAny, DataLayoutType::kNCHW);
+  yolo->SetAttr<std::vector<int32_t>>("anchors", {10, 13, 16, 30, 33, 23});
+  yolo->SetAttr<int32_t>("class_num", 3);
+  yolo->SetAttr<float>("conf_thresh", 0.25f);
+  yolo->SetAttr<int32_t>("downsample_ratio", 16);
+  yolo->SetAttr<bool>("clip_bbox", true);
+  yolo->SetAttr<float>("scale_x_y", 1.05f);
+  fetch("fc", 0);
+  fetch("boxes", 1);
+  fetch("scores", 2);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 4) {
     std::fprintf(stderr,
@@ -1996,7 +2081,9 @@ int main(int argc, char** argv) {
              {"opencl_data_movement", OpenCLDataMovementModel},
              {"opencl_resize", OpenCLResizeModel},
              {"opencl_chain", OpenCLChainModel},
-             {"opencl_norms_sampling", OpenCLNormsSamplingModel}}) {
+             {"opencl_norms_sampling", OpenCLNormsSamplingModel},
+             {"opencl_image_kernels", OpenCLImageKernelsModel},
+             {"opencl_buffer_kernels", OpenCLBufferKernelsModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[3]) + "/" + name);

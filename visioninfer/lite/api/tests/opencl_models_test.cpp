@@ -442,6 +442,108 @@ TEST_F(OpenCLModelsTest, ScaleAndActivationChains) {
   ExpectNear(cl[1], want, "prelu, hard swish");
 }
 
+// Pixel shuffle, shuffle channel, expand, batch norm, mean reduction, sin
+// and cos on images against the same model on the host and x86 kernels.
+TEST_F(OpenCLModelsTest, RearrangeNormaliseReduceAndTrigonometry) {
+  const auto build = [](Blocks* m, bool cl) {
+    for (const char* v : {"ps", "sc", "ex", "bn", "rm", "si", "co"}) m->Var(v, VarDataType::FP32);
+    m->Weight<float>("scale", {8}, {0.5f, 1, 1.5f, 2, -1, 0.25f, 3, 1});
+    m->Weight<float>("bias", {8}, {0, 1, -1, 0.5f, 2, -2, 0.25f, 1});
+    m->Weight<float>("mean", {8}, {0.1f, -0.2f, 0.3f, 0, 0.5f, -1, 0.2f, 0});
+    m->Weight<float>("var", {8}, {1, 0.5f, 2, 0.25f, 1.5f, 3, 0.75f, 1});
+    const std::string x = ToDevice(m, cl, "x");
+    Op(m, cl,
+       Desc("pixel_shuffle").In("X", {x}).Out("Out", {"ps"}).Attr<int32_t>("upscale_factor", 2),
+       "image2d");
+    Op(m, cl, Desc("shuffle_channel").In("X", {x}).Out("Out", {"sc"}).Attr<int32_t>("group", 4),
+       "def");
+    Op(m, cl, Desc("expand").In("X", {"ps"}).Out("Out", {"ex"}).Ints("expand_times", {2, 1, 1, 3}),
+       "image2d");
+    Op(m, cl,
+       Desc("batch_norm")
+           .In("X", {"sc"})
+           .In("Scale", {"scale"})
+           .In("Bias", {"bias"})
+           .In("Mean", {"mean"})
+           .In("Variance", {"var"})
+           .Out("Y", {"bn"})
+           .Attr<float>("epsilon", 1e-5f)
+           .Attr<float>("momentum", 0.9f)
+           .Text("data_layout", "NCHW")
+           .Attr("is_test", true)
+           .Attr("use_global_stats", true),
+       "def");
+    Op(m, cl,
+       Desc("reduce_mean")
+           .In("X", {"bn"})
+           .Out("Out", {"rm"})
+           .Ints("dim", {2})
+           .Attr("keep_dim", true),
+       "def");
+    Op(m, cl, Desc("sin").In("X", {"ex"}).Out("Out", {"si"}), "image2d");
+    Op(m, cl, Desc("cos").In("X", {"bn"}).Out("Out", {"co"}), "image2d");
+    for (const char* out : {"sc", "rm", "si", "co"}) ToHost(m, cl, out);
+  };
+  const std::vector<int64_t> dims{1, 8, 3, 4};
+  const auto x = Input(96);
+  std::vector<std::vector<int64_t>> host_shapes, cl_shapes;
+  const auto host = RunModel(build, false, dims, x, &host_shapes);
+  const auto cl = RunModel(build, true, dims, x, &cl_shapes);
+  ASSERT_EQ(host.size(), 4u);
+  ASSERT_EQ(cl.size(), 4u);
+  const char* const what[] = {"shuffle_channel", "batch_norm, reduce_mean",
+                              "pixel_shuffle, expand, sin", "batch_norm, cos"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(cl_shapes[i], host_shapes[i]) << what[i];
+    // The device's native sin and cos are looser than its arithmetic.
+    for (size_t j = 0; j < cl[i].size() && j < host[i].size(); ++j) {
+      EXPECT_NEAR(cl[i][j], host[i][j], 1e-3 * (1 + std::fabs(host[i][j]))) << what[i] << " " << j;
+    }
+    EXPECT_EQ(cl[i].size(), host[i].size()) << what[i];
+  }
+}
+
+// Slice on float device buffers against the x86 slice of the same model.
+TEST_F(OpenCLModelsTest, SliceOnDeviceBuffers) {
+  const auto build = [](Blocks* m, bool cl) {
+    m->Var("sl", VarDataType::FP32);
+    std::string x = "x";
+    if (cl) {
+      m->Var("x_d", VarDataType::FP32);
+      m->Var("sl_h", VarDataType::FP32);
+      OnOpenCL(m->Op(0, Desc("io_copy").In("Input", {"x"}).Out("Out", {"x_d"})), "host_to_device",
+               PrecisionType::kAny, DataLayoutType::kAny);
+      x = "x_d";
+    }
+    auto* slice = m->Op(0, Desc("slice")
+                               .In("Input", {x})
+                               .Out("Out", {"sl"})
+                               .Ints("axes", {1, 3})
+                               .Ints("starts", {-2, 1})
+                               .Ints("ends", {2147483647, 5})
+                               .Ints("decrease_axis", {})
+                               .Ints("infer_flags", {1, 1}));
+    if (!cl) {
+      m->Output("sl");
+      return;
+    }
+    OnOpenCL(slice, "def", PrecisionType::kFloat, DataLayoutType::kNCHW);
+    OnOpenCL(m->Op(0, Desc("io_copy").In("Input", {"sl"}).Out("Out", {"sl_h"})), "device_to_host",
+             PrecisionType::kAny, DataLayoutType::kAny);
+    m->Output("sl_h");
+  };
+  const std::vector<int64_t> dims{2, 5, 3, 6};
+  const auto x = Input(180);
+  std::vector<std::vector<int64_t>> host_shapes, cl_shapes;
+  const auto host = RunModel(build, false, dims, x, &host_shapes);
+  const auto cl = RunModel(build, true, dims, x, &cl_shapes);
+  ASSERT_EQ(cl.size(), 1u);
+  ASSERT_EQ(host.size(), 1u);
+  EXPECT_EQ(cl_shapes[0], (std::vector<int64_t>{2, 2, 3, 4}));
+  EXPECT_EQ(cl_shapes[0], host_shapes[0]);
+  EXPECT_EQ(cl[0], host[0]);
+}
+
 // The OpenCL fuzzer's seeds, fed as it feeds them, run to the end.
 TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
   const std::filesystem::path corpus =
@@ -462,7 +564,7 @@ TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
     EXPECT_NO_THROW(predictor.program()->Run()) << entry.path().filename();
     ++seeds;
   }
-  EXPECT_EQ(seeds, 5);
+  EXPECT_EQ(seeds, 7);
 }
 
 }  // namespace

@@ -53,5 +53,24 @@ int touch_box_coderkOpenCLkFP16kImageDefaultImageDefault();
 int touch_grid_samplerkOpenCLkFP16kImageDefaultImageDefault();
 int touch_lrnkOpenCLkFP16kImageDefaultImageDefault();
 int touch_instance_normkOpenCLkFP16kImageDefaultImageDefault();
+int touch_slicekOpenCLkFloatkNCHWdef();
+int touch_slicekOpenCLkInt32kNCHWdef();
+int touch_slicekOpenCLkInt64kNCHWdef();
+int touch_pixel_shufflekOpenCLkFP16kImageDefaultimage2d();
+int touch_expandkOpenCLkFP16kImageDefaultimage2d();
+int touch_shuffle_channelkOpenCLkFP16kImageDefaultdef();
+int touch_batch_normkOpenCLkFP16kImageDefaultdef();
+int touch_sync_batch_normkOpenCLkFP16kImageDefaultdef();
+int touch_clipkOpenCLkFP16kImageDefaultdef();
+int touch_sinkOpenCLkFP16kImageDefaultimage2d();
+int touch_coskOpenCLkFP16kImageDefaultimage2d();
+int touch_tankOpenCLkFP16kImageDefaultimage2d();
+int touch_atankOpenCLkFP16kImageDefaultimage2d();
+int touch_asinkOpenCLkFP16kImageDefaultimage2d();
+int touch_acoskOpenCLkFP16kImageDefaultimage2d();
+int touch_fckOpenCLkFloatkNCHWdef();
+int touch_fckOpenCLkFloatkNCHWpc();
+int touch_reduce_meankOpenCLkFP16kImageDefaultdef();
+int touch_yolo_boxkOpenCLkAnykNCHWdef();
 
 }  // namespace varsok::lite

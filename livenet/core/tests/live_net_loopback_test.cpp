@@ -81,6 +81,20 @@ struct WaitingHost : LiveNetCallback {
     }
     return out;
   }
+  // How many reports of `kind` carried `value`.
+  int count_of(const std::string& kind, int value) {
+    const std::vector<int> all = values(kind);
+    return static_cast<int>(std::count(all.begin(), all.end(), value));
+  }
+  // Waits up to 30 s for `n` such reports; whether they came.
+  bool wait_count(const std::string& kind, int value, int n) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(30), [&] {
+      return std::count_if(seen.begin(), seen.end(), [&](const Seen& s) {
+               return s.kind == kind && s.value == value;
+             }) >= n;
+    });
+  }
   void pause(std::chrono::milliseconds time) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait_for(lock, time, [] { return false; });
@@ -619,26 +633,12 @@ TEST(LiveNetLoopbackTest, AWeakMainNetworkTurnsMultipathOnUntilItRecovers) {
   ASSERT_NE(run.client, nullptr);
   // Opened before the networks are enumerated, the context would fall back to the
   // any-address network: wait for a registered node on each.
-  const auto registered = [&] {
-    const std::vector<int> states = run.host.values("node");
-    return std::count(states.begin(), states.end(), ZKRTN_NODE_REGISTERED);
-  };
-  for (int round = 0; round < 300 && registered() < 2; ++round) {
-    run.host.pause(std::chrono::milliseconds(100));
-  }
-  ASSERT_GE(registered(), 2);
+  ASSERT_TRUE(run.host.wait_count("node", ZKRTN_NODE_REGISTERED, 2));
   ASSERT_EQ(run.client->open_session(7, ZKRTN_SESSION_PUB), ZKRTN_OK);
   const rtc::IPAddress eth7(0x7F000002u), wlan7(0x7F000003u);
   // Both networks' sessions routed through the relay.
-  const auto routed = [&] {
-    const std::vector<int> states = run.host.values("session");
-    return std::count(states.begin(), states.end(), ZKRTN_SESSION_ROUTED);
-  };
-  for (int round = 0; round < 300 && routed() < 2; ++round) {
-    run.host.pause(std::chrono::milliseconds(100));
-  }
-  if (routed() < 2) run.host.dump(run.logs);
-  ASSERT_EQ(routed(), 2);
+  if (!run.host.wait_count("session", ZKRTN_SESSION_ROUTED, 2)) run.host.dump(run.logs);
+  ASSERT_EQ(run.host.count_of("session", ZKRTN_SESSION_ROUTED), 2);
 
   const std::vector<uint8_t> payload(200, 3);
   // Sends `count` payloads, paced, and gives the relay time to take them in.
@@ -690,20 +690,10 @@ TEST(LiveNetLoopbackTest, AMultipathReceiverDeliversEachPayloadOnce) {
   ASSERT_NE(run.client, nullptr);
   // The publisher talks to the relay alone, so the service routes subscribers without one.
   run.service->route_without_publisher = true;
-  const auto count_of = [&](const char* kind, int value) {
-    const std::vector<int> states = run.host.values(kind);
-    return std::count(states.begin(), states.end(), value);
-  };
-  for (int round = 0; round < 300 && count_of("node", ZKRTN_NODE_REGISTERED) < 2; ++round) {
-    run.host.pause(std::chrono::milliseconds(100));
-  }
-  ASSERT_GE(count_of("node", ZKRTN_NODE_REGISTERED), 2);
+  ASSERT_TRUE(run.host.wait_count("node", ZKRTN_NODE_REGISTERED, 2));
   ASSERT_EQ(run.client->open_session(7, ZKRTN_SESSION_SUB), ZKRTN_OK);
-  for (int round = 0; round < 300 && count_of("session", ZKRTN_SESSION_ROUTED) < 2; ++round) {
-    run.host.pause(std::chrono::milliseconds(100));
-  }
-  if (count_of("session", ZKRTN_SESSION_ROUTED) < 2) run.host.dump(run.logs);
-  ASSERT_EQ(count_of("session", ZKRTN_SESSION_ROUTED), 2);
+  if (!run.host.wait_count("session", ZKRTN_SESSION_ROUTED, 2)) run.host.dump(run.logs);
+  ASSERT_EQ(run.host.count_of("session", ZKRTN_SESSION_ROUTED), 2);
 
   livenet_test::TransportStack publisher;
   const uint64_t published = (uint64_t{7} << 32) | 1;

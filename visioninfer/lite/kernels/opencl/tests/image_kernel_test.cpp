@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "visioninfer/lite/backends/opencl/cl_kernel_sources.h"
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
@@ -139,11 +141,16 @@ __kernel void fill(__global float* out, int n, float v) {
   probe.LaunchFor({4});
   EXPECT_NE(probe.last_event(), nullptr);
   // The kernel let go of the event it replaced: once OpenCL is done with the
-  // launches, only the test's hold is left.
+  // launches, only the test's hold is left. PoCL drops its own hold on its
+  // worker thread a moment after the queue has finished.
   CLRuntime::Global()->command_queue().finish();
   cl_uint holders = 0;
-  ASSERT_EQ(clGetEventInfo(first, CL_EVENT_REFERENCE_COUNT, sizeof(holders), &holders, nullptr),
-            CL_SUCCESS);
+  for (int wait = 0; wait < 200; ++wait) {
+    ASSERT_EQ(clGetEventInfo(first, CL_EVENT_REFERENCE_COUNT, sizeof(holders), &holders, nullptr),
+              CL_SUCCESS);
+    if (holders <= 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(holders, 1u);
   clReleaseEvent(first);
   // set_event does the same for events given from outside.

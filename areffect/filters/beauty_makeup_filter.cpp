@@ -66,13 +66,8 @@ void replace_slot(TextureObject* current, const std::string& path,
 }  // namespace
 
 BeautyMakeupFilter* BeautyMakeupFilter::create() {
-  auto* filter = new (std::nothrow) BeautyMakeupFilter();
-  if (filter == nullptr) return nullptr;
-  if (!filter->init()) {
-    filter->release();
-    return nullptr;
-  }
-  return filter;
+  return init_or_release(new (std::nothrow) BeautyMakeupFilter(),
+                         [&](BeautyMakeupFilter& made) { return made.init(); });
 }
 
 BeautyMakeupFilter::~BeautyMakeupFilter() {

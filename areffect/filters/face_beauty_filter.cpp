@@ -44,12 +44,15 @@ bool indices_in_mesh(const per_stretching& r) {
   if (!in_mesh(r.origin_index)) return false;
   switch (r.kind) {
     case 0:
-    case 1: return in_mesh(r.target_index);
-    case 3: return in_mesh(r.target_index) && in_mesh(r.distance_origin) && in_mesh(r.distance_target);
+    case 1:
+      return in_mesh(r.target_index);
+    case 3:
+      return in_mesh(r.target_index) && in_mesh(r.distance_origin) && in_mesh(r.distance_target);
     case 5:
       return in_mesh(r.distance_origin) && in_mesh(r.distance_target) && in_mesh(r.line_right) &&
              in_mesh(r.line_left) && in_mesh(r.line_max);
-    default: return in_mesh(r.distance_origin) && in_mesh(r.distance_target);
+    default:
+      return in_mesh(r.distance_origin) && in_mesh(r.distance_target);
   }
 }
 
@@ -60,18 +63,15 @@ struct Pt {
 }  // namespace
 
 const std::array<const char*, 16> KneadConfig::k_builtin_names = {
-    "eyeScale",   "faceThin",        "upperCountHeight", "middleCountHeight",
-    "faceLength", "cheekboneWidth",  "eyebrowDistance",  "eyeDistance",
-    "eyeAngle",   "lowerCountHeight", "noseWidth",       "noseLength",
-    "chinHeight", "jawEdgeWidth",    "mouthWidth",       "faceWidth"};
+    "eyeScale",   "faceThin",         "upperCountHeight", "middleCountHeight",
+    "faceLength", "cheekboneWidth",   "eyebrowDistance",  "eyeDistance",
+    "eyeAngle",   "lowerCountHeight", "noseWidth",        "noseLength",
+    "chinHeight", "jawEdgeWidth",     "mouthWidth",       "faceWidth"};
 
 const std::map<int32_t, std::string> KneadConfig::k_kind_names = {
-    {0, "one_point_stretch"},
-    {1, "one_point_rotate"},
-    {2, "one_point_stretch_distance"},
-    {3, "two_point_symmetric_stretch_distance"},
-    {4, "one_point_stretch_center"},
-    {5, "line_stretch"}};
+    {0, "one_point_stretch"},          {1, "one_point_rotate"},
+    {2, "one_point_stretch_distance"}, {3, "two_point_symmetric_stretch_distance"},
+    {4, "one_point_stretch_center"},   {5, "line_stretch"}};
 
 std::string get_file_contents(const std::string& path) {
   std::ifstream in(path);
@@ -197,7 +197,9 @@ void KneadConfig::parse_config_knead_json(const std::string& text) {
 void KneadConfig::update_stretch_list(std::vector<float>& points) {
   const auto count = static_cast<int32_t>(points.size() / 2);
   if (count < kMeshPoints) return;  // every configured index addresses the full mesh
-  auto p = [&](int32_t k) { return Pt{points[static_cast<size_t>(k) * 2], points[static_cast<size_t>(k) * 2 + 1]}; };
+  auto p = [&](int32_t k) {
+    return Pt{points[static_cast<size_t>(k) * 2], points[static_cast<size_t>(k) * 2 + 1]};
+  };
   auto move = [&](int32_t k, float dx, float dy) {
     points[static_cast<size_t>(k) * 2] += dx;
     points[static_cast<size_t>(k) * 2 + 1] += dy;
@@ -245,13 +247,17 @@ void KneadConfig::update_stretch_list(std::vector<float>& points) {
         case 4: {
           const float angle = static_cast<float>(v * 0.08726646259971647) * r.ratio;
           const Pt d = diff(o, r.target_index), t = p(r.target_index);
-          points[static_cast<size_t>(o) * 2] = t.x + (d.x * std::cos(angle) - d.y * std::sin(angle));
-          points[static_cast<size_t>(o) * 2 + 1] = t.y + (d.x * std::sin(angle) + d.y * std::cos(angle));
+          points[static_cast<size_t>(o) * 2] =
+              t.x + (d.x * std::cos(angle) - d.y * std::sin(angle));
+          points[static_cast<size_t>(o) * 2 + 1] =
+              t.y + (d.x * std::sin(angle) + d.y * std::cos(angle));
           break;
         }
         default: {
           const Pt rr = p(r.line_right), l = p(r.line_left);
-          auto line = [&](Pt x) { return x.x * (rr.y - l.y) + x.y * (l.x - rr.x) + (l.y * rr.x - rr.y * l.x); };
+          auto line = [&](Pt x) {
+            return x.x * (rr.y - l.y) + x.y * (l.x - rr.x) + (l.y * rr.x - rr.y * l.x);
+          };
           const float at_max = line(p(r.line_max));
           // A maximum on the line itself gives no scale to measure against.
           if (at_max == 0.0f) break;
@@ -284,21 +290,13 @@ const std::string FaceBeautyFilter::k_fragment_shader_string =
     "}\n";
 
 FaceBeautyFilter* FaceBeautyFilter::create() {
-  auto* filter = new (std::nothrow) FaceBeautyFilter();
-  if (filter == nullptr) return nullptr;
-  return filter->create_and_init() ? filter : nullptr;
+  return init_or_release(new (std::nothrow) FaceBeautyFilter(),
+                         [](FaceBeautyFilter& made) { return made.init(); });
 }
 
 FaceFilter* FaceFilter::create() {
-  auto* filter = new (std::nothrow) FaceFilter();
-  if (filter == nullptr) return nullptr;
-  return filter->create_and_init() ? filter : nullptr;
-}
-
-bool FaceBeautyFilter::create_and_init() {
-  if (init()) return true;
-  release();
-  return false;
+  return init_or_release(new (std::nothrow) FaceFilter(),
+                         [](FaceBeautyFilter& made) { return made.init(); });
 }
 
 FaceBeautyFilter::~FaceBeautyFilter() {
@@ -333,8 +331,8 @@ void FaceBeautyFilter::init_vertices_tex_coord() {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quad_index_buffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kQuadIndices, kQuadIndices, GL_DYNAMIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _face_index_buffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices.size() * 2), _indices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_indices.size() * 2),
+               _indices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
@@ -346,16 +344,25 @@ void FaceBeautyFilter::register_properties() {
   };
   static const auto same = [](float v) { return v; };
   static const auto centred = [](float v) { return v - 0.5f; };
-  static const auto mouth = [](float v) { return v > 0.5f ? -0.16f * v + 0.08f : -0.4f * v + 0.2f; };
-  static const Knead kKneads[16] = {
-      {"eyeScale", "eye scale", same},           {"upperCountHeight", "up count", centred},
-      {"faceThin", "face thin", same},           {"chinHeight", "chin height", centred},
-      {"faceWidth", "face width", same},         {"eyeDistance", "eye distance", centred},
-      {"eyeAngle", "eye angle", centred},        {"mouthWidth", "mouth width", mouth},
-      {"faceLength", "face length", centred},    {"lowerCountHeight", "down count", centred},
-      {"jawEdgeWidth", "jaw angle width", same}, {"eyebrowDistance", "eyebrow distance", centred},
-      {"middleCountHeight", "middle count", centred}, {"noseWidth", "nose width", same},
-      {"noseLength", "nose length", centred},    {"cheekboneWidth", "cheekbone width", same}};
+  static const auto mouth = [](float v) {
+    return v > 0.5f ? -0.16f * v + 0.08f : -0.4f * v + 0.2f;
+  };
+  static const Knead kKneads[16] = {{"eyeScale", "eye scale", same},
+                                    {"upperCountHeight", "up count", centred},
+                                    {"faceThin", "face thin", same},
+                                    {"chinHeight", "chin height", centred},
+                                    {"faceWidth", "face width", same},
+                                    {"eyeDistance", "eye distance", centred},
+                                    {"eyeAngle", "eye angle", centred},
+                                    {"mouthWidth", "mouth width", mouth},
+                                    {"faceLength", "face length", centred},
+                                    {"lowerCountHeight", "down count", centred},
+                                    {"jawEdgeWidth", "jaw angle width", same},
+                                    {"eyebrowDistance", "eyebrow distance", centred},
+                                    {"middleCountHeight", "middle count", centred},
+                                    {"noseWidth", "nose width", same},
+                                    {"noseLength", "nose length", centred},
+                                    {"cheekboneWidth", "cheekbone width", same}};
   for (const Knead& k : kKneads) {
     const std::string name = k.name;
     const auto map = k.map;
@@ -442,7 +449,8 @@ bool FaceBeautyFilter::calc_by_two_thres(bool state, float value, float on, floa
   return !(value <= off);
 }
 
-bool FaceBeautyFilter::is_face_box_intersect(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+bool FaceBeautyFilter::is_face_box_intersect(const std::array<float, 4>& a,
+                                             const std::array<float, 4>& b) {
   return std::min(a[0] + a[2], b[0] + b[2]) + 5 >= std::max(a[0], b[0]) &&
          std::min(a[1] + a[3], b[1] + b[3]) + 5 >= std::max(a[1], b[1]);
 }
@@ -471,7 +479,8 @@ void FaceBeautyFilter::prepare_vertices() {
     _working = _vertices;
     if (_config.stretch_enabled()) _config.update_stretch_list(_working);
     glBindBuffer(GL_ARRAY_BUFFER, _face_buffers[static_cast<size_t>(f)]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(2 * _vertex_bytes), nullptr, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(2 * _vertex_bytes), nullptr,
+                 GL_DYNAMIC_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_vertex_bytes), _working.data());
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(_vertex_bytes),
                     static_cast<GLsizeiptr>(_vertex_bytes), _vertices.data());
@@ -483,7 +492,8 @@ void FaceBeautyFilter::prepare_vertices() {
 void FaceBeautyFilter::copy_pass() {
   const auto position = static_cast<GLuint>(_position_location);
   _program->set_uniform_value(_has_face_location, 0.0f);
-  if (_tex_coord_location >= 0) glDisableVertexAttribArray(static_cast<GLuint>(_tex_coord_location));
+  if (_tex_coord_location >= 0)
+    glDisableVertexAttribArray(static_cast<GLuint>(_tex_coord_location));
   glBindBuffer(GL_ARRAY_BUFFER, _quad_vertex_buffer);
   glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   glEnableVertexAttribArray(position);
@@ -495,7 +505,9 @@ void FaceBeautyFilter::copy_pass() {
 
 void FaceBeautyFilter::draw() {
   copy_pass();
-  if (_clear_all == 1 || !_has_face || _face_count <= 0 || _tex_coord_location < 0 || _indices.empty()) return;
+  if (_clear_all == 1 || !_has_face || _face_count <= 0 || _tex_coord_location < 0 ||
+      _indices.empty())
+    return;
 
   auto attributes = TextureObject::_s_default_texture_attributes;
   TextureObject* spare = Context::get_instance()->texture_cache()->fetch_object(

@@ -119,7 +119,6 @@ class FaceBeautyFilter : public Filter {
 
  protected:
   FaceBeautyFilter() = default;
-  bool create_and_init();
 
  private:
   // The input copied over the whole output.
@@ -127,7 +126,9 @@ class FaceBeautyFilter : public Filter {
   void init_vertices_tex_coord();
   void register_properties();
   void register_properties_ext(const std::string& name);
-  bool valid_point(int i) const { return i >= 0 && static_cast<size_t>(i) * 2 + 1 < _working.size(); }
+  bool valid_point(int i) const {
+    return i >= 0 && static_cast<size_t>(i) * 2 + 1 < _working.size();
+  }
 
   int _tex_coord_location = -1;
   int _has_face_location = -1;

@@ -61,13 +61,8 @@ const char* const k_fragment =
 }  // namespace
 
 FaceCoverFilter* FaceCoverFilter::create() {
-  auto* filter = new (std::nothrow) FaceCoverFilter();
-  if (filter == nullptr) return nullptr;
-  if (!filter->init()) {
-    filter->release();
-    return nullptr;
-  }
-  return filter;
+  return init_or_release(new (std::nothrow) FaceCoverFilter(),
+                         [&](FaceCoverFilter& made) { return made.init(); });
 }
 
 FaceCoverFilter::~FaceCoverFilter() {

@@ -21,8 +21,8 @@ const bool g_registered = [] {
   return true;
 }();
 
-constexpr std::array<float, 16> kNeutral = {0, 0, 0.5f, 0, 0, 0, 0.5f, 0.5f,
-                                            0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0};
+constexpr std::array<float, 16> kNeutral = {0,    0,    0.5f, 0,    0,    0,    0.5f, 0.5f,
+                                            0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0,    0};
 // The first seven face-thin values for stream type 1.
 constexpr std::array<float, 7> kStreamFaceThin = {0.99f, 0.9f, 0.95f, 0.85f, 1.5f, 1.2f, 1.2f};
 // Which shader point each custom landmark index redirects.
@@ -32,38 +32,33 @@ constexpr size_t kPositionFloats = FaceShapingFilter::kMeshSide * FaceShapingFil
 constexpr size_t kTexCoordOffset = kPositionFloats * sizeof(float);  // 20808 bytes
 
 const char* const kTableNames[14] = {
-    "intensities_warping",  "origin_warping",        "target_warping",
-    "radius_radio_warping", "target_radio_warping",  "effect_radio_warping",
-    "effect_type",          "intensities_eye_thin",  "origin_eye_thin",
-    "target_eye_thin",      "radius_radio_eye_thin", "target_radio_eye_thin",
+    "intensities_warping",   "origin_warping",        "target_warping",
+    "radius_radio_warping",  "target_radio_warping",  "effect_radio_warping",
+    "effect_type",           "intensities_eye_thin",  "origin_eye_thin",
+    "target_eye_thin",       "radius_radio_eye_thin", "target_radio_eye_thin",
     "effect_radio_eye_thin", "effect_eye_thin"};
 
 // Column-major; one per rotation mode, in mode order.
 const float kRotationMatrices[8][16] = {
     {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-    {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},   // -90 degrees about z
-    {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},   // +90 degrees about z
+    {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},  // -90 degrees about z
+    {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},  // +90 degrees about z
     {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
     {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-    {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1},   // half turn about (1, 1, 0)
-    {0, -1, 0, 0, -1, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}, // half turn about (-1, 1, 0)
+    {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1},    // half turn about (1, 1, 0)
+    {0, -1, 0, 0, -1, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1},  // half turn about (-1, 1, 0)
     {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
 };
 
 }  // namespace
 
 const std::array<int, FaceShapingFilter::kShaderPoints> FaceShapingFilter::face_index = {
-    75, 6,  80, 57, 21, 38, 58, 62, 5,  7,  4,  8,  47, 48, 49, 50, 56, 55, 54, 53,
+    75, 6,  80, 57, 21, 38, 58, 62, 5,  7,  4,  8,  47,  48, 49, 50, 56, 55, 54, 53,
     25, 40, 30, 34, 17, 13, 39, 43, 26, 22, 60, 64, 115, 72, 83, 73, 82, 77, 78};
 
 FaceShapingFilter* FaceShapingFilter::create() {
-  auto* filter = new (std::nothrow) FaceShapingFilter();
-  if (filter == nullptr) return nullptr;
-  if (!filter->init()) {
-    filter->release();
-    return nullptr;
-  }
-  return filter;
+  return init_or_release(new (std::nothrow) FaceShapingFilter(),
+                         [&](FaceShapingFilter& made) { return made.init(); });
 }
 
 FaceShapingFilter::FaceShapingFilter() {
@@ -198,15 +193,22 @@ void FaceShapingFilter::register_properties() {
     const char* name;
     const char* comment;
   };
-  static const Shape kShapes[kIntensityCount] = {
-      {"eyeScale", "eye scale"},           {"faceThin", "face thin"},
-      {"chinHeight", "chin height"},       {"chinWidth", "chin width"},
-      {"faceWidth", "face width"},         {"jawEdgeWidth", "jaw angle width"},
-      {"eyeDistance", "eye distance"},     {"eyeAngle", "eye angle"},
-      {"eyebrowDistance", "eyebrow distance"}, {"mouthWidth", "mouth width"},
-      {"faceLength", "face length"},       {"upperCountHeight", "up count"},
-      {"middleCountHeight", "middle count"}, {"lowerCountHeight", "down count"},
-      {"noseWingWidth", "nose wing"},      {"noseBridgeWidth", "nose bridge"}};
+  static const Shape kShapes[kIntensityCount] = {{"eyeScale", "eye scale"},
+                                                 {"faceThin", "face thin"},
+                                                 {"chinHeight", "chin height"},
+                                                 {"chinWidth", "chin width"},
+                                                 {"faceWidth", "face width"},
+                                                 {"jawEdgeWidth", "jaw angle width"},
+                                                 {"eyeDistance", "eye distance"},
+                                                 {"eyeAngle", "eye angle"},
+                                                 {"eyebrowDistance", "eyebrow distance"},
+                                                 {"mouthWidth", "mouth width"},
+                                                 {"faceLength", "face length"},
+                                                 {"upperCountHeight", "up count"},
+                                                 {"middleCountHeight", "middle count"},
+                                                 {"lowerCountHeight", "down count"},
+                                                 {"noseWingWidth", "nose wing"},
+                                                 {"noseBridgeWidth", "nose bridge"}};
   for (int k = 0; k < kIntensityCount; ++k) {
     register_property(kShapes[k].name, kNeutral[static_cast<size_t>(k)], kShapes[k].comment,
                       [this, k](float& v) {
@@ -233,17 +235,17 @@ void FaceShapingFilter::register_properties() {
   });
   register_property("globalScaleValue", 0.0f, "global scale radio",
                     [this](float& v) { _global_scale = v; });
-  static const char* const kThin[8] = {"faceThinLR",      "faceThinC",
-                                       "faceThinLRC",     "faceThinLRCU",
-                                       "faceThinCRadius", "faceThinCCloseRadius",
+  static const char* const kThin[8] = {"faceThinLR",        "faceThinC",
+                                       "faceThinLRC",       "faceThinLRCU",
+                                       "faceThinCRadius",   "faceThinCCloseRadius",
                                        "faceThinCUpRadius", "faceThinLRRadius"};
   for (size_t k = 0; k < 8; ++k) {
     register_property(kThin[k], _face_thin_custom[k], "face thin custom",
                       [this, k](float& v) { _face_thin_custom[k] = v; });
   }
   static const char* const kWidth[10] = {
-      "faceWidthRatio",  "faceWidth1Ratio",  "faceWidth2Ratio",  "faceWidthCURatio",
-      "faceWidthCRatio", "faceWidthRadius",  "faceWidth1Radius", "faceWidth2Radius",
+      "faceWidthRatio",    "faceWidth1Ratio", "faceWidth2Ratio",  "faceWidthCURatio",
+      "faceWidthCRatio",   "faceWidthRadius", "faceWidth1Radius", "faceWidth2Radius",
       "faceWidthCURadius", "faceWidthCRadius"};
   for (size_t k = 0; k < 10; ++k) {
     register_property(kWidth[k], _face_width_custom[k], "face width custom",
@@ -300,10 +302,17 @@ void FaceShapingFilter::set_face_knead_adjustment(int type, float value) {
   if (type < 0 || type > 18) return;
   const float v = clamp01(value);
   switch (type) {
-    case 0: set_baby_face(v); break;
-    case 1: set_web_celebrity_face(v); break;
-    case 2: set_normal_face(v); break;
-    default: _intensities[static_cast<size_t>(type - 3)] = v;
+    case 0:
+      set_baby_face(v);
+      break;
+    case 1:
+      set_web_celebrity_face(v);
+      break;
+    case 2:
+      set_normal_face(v);
+      break;
+    default:
+      _intensities[static_cast<size_t>(type - 3)] = v;
   }
 }
 
@@ -333,7 +342,9 @@ void FaceShapingFilter::set_normal_face(float v) {
   _intensities[kFaceThin] = 0.4f * v;
 }
 
-void FaceShapingFilter::reset() { std::copy(kNeutral.begin(), kNeutral.end(), _intensities.begin()); }
+void FaceShapingFilter::reset() {
+  std::copy(kNeutral.begin(), kNeutral.end(), _intensities.begin());
+}
 
 void FaceShapingFilter::set_use_stream_type(int type) {
   if (type != 1) return;
@@ -425,9 +436,11 @@ void FaceShapingFilter::upload_tables() {
     _program->set_uniform_value(at(5), n, floats[2], 1);
     _program->set_uniform_value(at(6), n, ints[2], 1);
   };
-  _program->set_uniform_value(_table_locations[0], 32, get_warping_intensities(_has_face).data(), 1);
+  _program->set_uniform_value(_table_locations[0], 32, get_warping_intensities(_has_face).data(),
+                              1);
   upload(_warping_rows, 0);
-  _program->set_uniform_value(_table_locations[7], 9, get_eye_thin_intensities(_has_face).data(), 1);
+  _program->set_uniform_value(_table_locations[7], 9, get_eye_thin_intensities(_has_face).data(),
+                              1);
   upload(_eye_thin_rows, 7);
   const float w = texture_object_ != nullptr ? static_cast<float>(texture_object_->width) : 0.0f;
   const float h = texture_object_ != nullptr ? static_cast<float>(texture_object_->height) : 0.0f;
@@ -478,8 +491,8 @@ void FaceShapingFilter::draw() {
       upload_tables();
     }
     if (_has_face && _face_count > 0) {
-      _program->set_uniform_value(_locations_location, _face_count * kShaderPoints,
-                                  _points.data(), 2);
+      _program->set_uniform_value(_locations_location, _face_count * kShaderPoints, _points.data(),
+                                  2);
     }
   }
   glEnable(GL_CULL_FACE);

@@ -78,13 +78,8 @@ void disable_attribute(GLProgram& program, const char* name) {
 }  // namespace
 
 FaceSwapFilter* FaceSwapFilter::create() {
-  auto* filter = new (std::nothrow) FaceSwapFilter();
-  if (filter == nullptr) return nullptr;
-  if (!filter->init()) {
-    filter->release();
-    return nullptr;
-  }
-  return filter;
+  return init_or_release(new (std::nothrow) FaceSwapFilter(),
+                         [&](FaceSwapFilter& made) { return made.init(); });
 }
 
 FaceSwapFilter::~FaceSwapFilter() {
@@ -108,19 +103,21 @@ bool FaceSwapFilter::init() {
   fill_vertex_indices_texcood();
   required_inputs_ = 1;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triangle_buffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_triangles.size() * 4), _triangles.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_triangles.size() * 4),
+               _triangles.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quad_index_buffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kQuadIndices, kQuadIndices, GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, _mask_uv_buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_mask_uv.size() * 4), _mask_uv.data(), GL_DYNAMIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_mask_uv.size() * 4), _mask_uv.data(),
+               GL_DYNAMIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, _quad_vertex_buffer);
   glBufferData(GL_ARRAY_BUFFER, sizeof kQuadVertices, kQuadVertices, GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   TextureObject* mask = TextureObject::create(0, 0, nullptr);
   if (mask != nullptr) {
-    mask->upload_pixel_from_path(ResourceManager::get_instance()->fix_path("res/texture/faceswap_mask.png"));
+    mask->upload_pixel_from_path(
+        ResourceManager::get_instance()->fix_path("res/texture/faceswap_mask.png"));
     // A package without the picture leaves the filter without a mask.
     if (mask->width > 0 && mask->height > 0) {
       _mask = mask;
@@ -147,8 +144,8 @@ void FaceSwapFilter::fill_vertex_texcood() {
   for (int i = 0; i < _face_count; ++i) {
     LandMark::get_instance()->get_swap_face_vertex(_face_vertices, i);
     glBindBuffer(GL_ARRAY_BUFFER, _face_buffers[static_cast<size_t>(i)]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_face_vertices.size() * 4), _face_vertices.data(),
-                 GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_face_vertices.size() * 4),
+                 _face_vertices.data(), GL_DYNAMIC_DRAW);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -183,10 +180,12 @@ void FaceSwapFilter::draw() {
     for (int i = 0; i < _face_count; ++i) {
       _program->set_uniform_value("is_face", 1.0f);
       bind_attribute(*_program, "texcoord_mask", _mask_uv_buffer);
-      bind_attribute(*_program, "texcoord", _face_buffers[static_cast<size_t>((i + 1) % _face_count)]);
+      bind_attribute(*_program, "texcoord",
+                     _face_buffers[static_cast<size_t>((i + 1) % _face_count)]);
       bind_attribute(*_program, "position", _face_buffers[static_cast<size_t>(i)]);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triangle_buffer);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_triangles.size()), GL_UNSIGNED_INT, nullptr);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_triangles.size()), GL_UNSIGNED_INT,
+                     nullptr);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
       disable_attribute(*_program, "texcoord_mask");
       disable_attribute(*_program, "texcoord");

@@ -19,14 +19,17 @@ std::string fixed6(double v) {
 }
 
 const bool g_registered = [] {
-  Filter::_register_filter_class("GaussianBlurFilter",
-                                 [] { return static_cast<Filter*>(GaussianBlurFilter::create(4, 2.0f)); });
+  Filter::_register_filter_class("GaussianBlurFilter", [] {
+    return static_cast<Filter*>(GaussianBlurFilter::create(4, 2.0f));
+  });
   return true;
 }();
 
 // Tap j's weight, 0 past the computed ones: an odd radius's last pair reads
 // one tap further than the kernel has.
-float tap(const std::vector<float>& w, int j) { return j < static_cast<int>(w.size()) ? w[j] : 0.0f; }
+float tap(const std::vector<float>& w, int j) {
+  return j < static_cast<int>(w.size()) ? w[j] : 0.0f;
+}
 
 // The pair (2i+1, 2i+2) as one bilinear read: its offset and summed weight.
 void pair_of(const std::vector<float>& w, int i, double* offset, double* weight) {
@@ -52,7 +55,8 @@ std::vector<float> GaussianBlurMonoFilter::weights(int radius, float sigma) {
 int GaussianBlurMonoFilter::sampling_radius(float sigma) {
   const double s = std::round(sigma);
   if (s < 1) return 0;
-  int r = static_cast<int>(std::floor(std::sqrt(-2 * s * s * std::log(std::sqrt(2 * M_PI * s * s) / 256.0))));
+  int r = static_cast<int>(
+      std::floor(std::sqrt(-2 * s * s * std::log(std::sqrt(2 * M_PI * s * s) / 256.0))));
   if (r % 2 == 1) ++r;
   return r;
 }
@@ -65,7 +69,9 @@ std::string GaussianBlurMonoFilter::_generate_vertex_shader_string(int radius, f
       "attribute vec4 tex_coord;\n"
       "uniform float texel_width_offset;\n"
       "uniform float texel_height_offset;\n"
-      "varying highp vec2 blur_coordinates[" + std::to_string(count) + "];\n"
+      "varying highp vec2 blur_coordinates[" +
+      std::to_string(count) +
+      "];\n"
       "void main() {\n"
       "  gl_Position = position;\n"
       "  vec2 spacing = vec2(texel_width_offset, texel_height_offset);\n";
@@ -83,7 +89,9 @@ std::string GaussianBlurMonoFilter::_generate_fragment_shader_string(int radius,
   const int count = 2 * radius + 1;
   std::string s =
       "uniform sampler2D color_map;\n"
-      "varying highp vec2 blur_coordinates[" + std::to_string(count) + "];\n"
+      "varying highp vec2 blur_coordinates[" +
+      std::to_string(count) +
+      "];\n"
       "void main() {\n"
       "  lowp vec4 sum = vec4(0.0);\n";
   for (int k = 0; k < count; ++k) {
@@ -93,7 +101,8 @@ std::string GaussianBlurMonoFilter::_generate_fragment_shader_string(int radius,
   return s + "  gl_FragColor = sum;\n}\n";
 }
 
-std::string GaussianBlurMonoFilter::_generate_optimized_vertex_shader_string(int radius, float sigma) {
+std::string GaussianBlurMonoFilter::_generate_optimized_vertex_shader_string(int radius,
+                                                                             float sigma) {
   if (radius <= 0 || sigma <= 0) return k_default_vertex_shader;
   const std::vector<float> w = weights(radius, sigma);
   const int pairs = radius / 2 + radius % 2;
@@ -103,7 +112,9 @@ std::string GaussianBlurMonoFilter::_generate_optimized_vertex_shader_string(int
       "attribute vec4 tex_coord;\n"
       "uniform float texel_width_offset;\n"
       "uniform float texel_height_offset;\n"
-      "varying highp vec2 blur_coordinates[" + std::to_string(2 * carried + 1) + "];\n"
+      "varying highp vec2 blur_coordinates[" +
+      std::to_string(2 * carried + 1) +
+      "];\n"
       "void main() {\n"
       "  gl_Position = position;\n"
       "  vec2 spacing = vec2(texel_width_offset, texel_height_offset);\n"
@@ -111,13 +122,16 @@ std::string GaussianBlurMonoFilter::_generate_optimized_vertex_shader_string(int
   for (int i = 0; i < carried; ++i) {
     double offset = 0, weight = 0;
     pair_of(w, i, &offset, &weight);
-    s += "  blur_coordinates[" + std::to_string(2 * i + 1) + "] = tex_coord.xy + spacing * " + fixed6(offset) + ";\n";
-    s += "  blur_coordinates[" + std::to_string(2 * i + 2) + "] = tex_coord.xy - spacing * " + fixed6(offset) + ";\n";
+    s += "  blur_coordinates[" + std::to_string(2 * i + 1) + "] = tex_coord.xy + spacing * " +
+         fixed6(offset) + ";\n";
+    s += "  blur_coordinates[" + std::to_string(2 * i + 2) + "] = tex_coord.xy - spacing * " +
+         fixed6(offset) + ";\n";
   }
   return s + "}\n";
 }
 
-std::string GaussianBlurMonoFilter::_generate_optimized_fragment_shader_string(int radius, float sigma) {
+std::string GaussianBlurMonoFilter::_generate_optimized_fragment_shader_string(int radius,
+                                                                               float sigma) {
   if (radius <= 0 || sigma <= 0) return k_default_fragment_shader;
   const std::vector<float> w = weights(radius, sigma);
   const int pairs = radius / 2 + radius % 2;
@@ -126,36 +140,38 @@ std::string GaussianBlurMonoFilter::_generate_optimized_fragment_shader_string(i
       "uniform sampler2D color_map;\n"
       "uniform highp float texel_width_offset;\n"
       "uniform highp float texel_height_offset;\n"
-      "varying highp vec2 blur_coordinates[" + std::to_string(2 * carried + 1) + "];\n"
+      "varying highp vec2 blur_coordinates[" +
+      std::to_string(2 * carried + 1) +
+      "];\n"
       "void main() {\n"
       "  lowp vec4 sum = vec4(0.0);\n"
-      "  sum += texture2D(color_map, blur_coordinates[0]) * " + fixed6(w[0]) + ";\n";
+      "  sum += texture2D(color_map, blur_coordinates[0]) * " +
+      fixed6(w[0]) + ";\n";
   for (int i = 0; i < carried; ++i) {
     double offset = 0, weight = 0;
     pair_of(w, i, &offset, &weight);
-    s += "  sum += texture2D(color_map, blur_coordinates[" + std::to_string(2 * i + 1) + "]) * " + fixed6(weight) + ";\n";
-    s += "  sum += texture2D(color_map, blur_coordinates[" + std::to_string(2 * i + 2) + "]) * " + fixed6(weight) + ";\n";
+    s += "  sum += texture2D(color_map, blur_coordinates[" + std::to_string(2 * i + 1) + "]) * " +
+         fixed6(weight) + ";\n";
+    s += "  sum += texture2D(color_map, blur_coordinates[" + std::to_string(2 * i + 2) + "]) * " +
+         fixed6(weight) + ";\n";
   }
   if (pairs > carried) {
     s += "  highp vec2 spacing = vec2(texel_width_offset, texel_height_offset);\n";
     for (int i = carried; i < pairs; ++i) {
       double offset = 0, weight = 0;
       pair_of(w, i, &offset, &weight);
-      s += "  sum += texture2D(color_map, blur_coordinates[0] + spacing * " + fixed6(offset) + ") * " + fixed6(weight) + ";\n";
-      s += "  sum += texture2D(color_map, blur_coordinates[0] - spacing * " + fixed6(offset) + ") * " + fixed6(weight) + ";\n";
+      s += "  sum += texture2D(color_map, blur_coordinates[0] + spacing * " + fixed6(offset) +
+           ") * " + fixed6(weight) + ";\n";
+      s += "  sum += texture2D(color_map, blur_coordinates[0] - spacing * " + fixed6(offset) +
+           ") * " + fixed6(weight) + ";\n";
     }
   }
   return s + "  gl_FragColor = sum;\n}\n";
 }
 
 GaussianBlurMonoFilter* GaussianBlurMonoFilter::create(int kind, int radius, float sigma) {
-  auto* filter = new (std::nothrow) GaussianBlurMonoFilter(kind);
-  if (filter == nullptr) return nullptr;
-  if (!filter->init(radius, sigma)) {
-    filter->release();
-    return nullptr;
-  }
-  return filter;
+  return init_or_release(new (std::nothrow) GaussianBlurMonoFilter(kind),
+                         [&](GaussianBlurMonoFilter& made) { return made.init(radius, sigma); });
 }
 
 bool GaussianBlurMonoFilter::init(int radius, float sigma) {
@@ -202,13 +218,8 @@ void GaussianBlurMonoFilter::draw() {
 }
 
 GaussianBlurFilter* GaussianBlurFilter::create(int radius, float sigma) {
-  auto* filter = new (std::nothrow) GaussianBlurFilter();
-  if (filter == nullptr) return nullptr;
-  if (!filter->init(radius, sigma)) {
-    filter->release();
-    return nullptr;
-  }
-  return filter;
+  return init_or_release(new (std::nothrow) GaussianBlurFilter(),
+                         [&](GaussianBlurFilter& made) { return made.init(radius, sigma); });
 }
 
 GaussianBlurFilter::~GaussianBlurFilter() {

@@ -52,13 +52,8 @@ const std::string GuidedFilter::k_all_guided_fragment_shader_string =
     "}\n";
 
 GuidedFilter* GuidedFilter::create(int kind) {
-  auto* filter = new (std::nothrow) GuidedFilter(kind);
-  if (filter == nullptr) return nullptr;
-  if (!filter->init()) {
-    filter->release();
-    return nullptr;
-  }
-  return filter;
+  return init_or_release(new (std::nothrow) GuidedFilter(kind),
+                         [&](GuidedFilter& made) { return made.init(); });
 }
 
 bool GuidedFilter::init() {
@@ -73,7 +68,8 @@ bool GuidedFilter::init() {
   _pixel_height_location = _program->get_uniform_location("pixel_height");
   _smooth = 0.5f;
   register_property("smooth", 0.5f,
-                    "The smooth adjustment of the image.The range is from 0.0 up to 1.0, with 0.5 as the default.",
+                    "The smooth adjustment of the image.The range is from 0.0 up to 1.0, with 0.5 "
+                    "as the default.",
                     [this](float& v) { set_smooth_adjustment(v); });
   register_property("winsize", 2, "smooth window size.", [this](int& v) { set_window_size(v); });
   return true;
@@ -84,8 +80,10 @@ void GuidedFilter::set_smooth_adjustment(float v) { _smooth = std::clamp(v, 0.0f
 void GuidedFilter::draw() {
   if (_program != nullptr && texture_object_ != nullptr) {
     _program->set_uniform_value(_smooth_location, _smooth);
-    _program->set_uniform_value(_pixel_width_location, 1.0f / static_cast<float>(texture_object_->width));
-    _program->set_uniform_value(_pixel_height_location, 1.0f / static_cast<float>(texture_object_->height));
+    _program->set_uniform_value(_pixel_width_location,
+                                1.0f / static_cast<float>(texture_object_->width));
+    _program->set_uniform_value(_pixel_height_location,
+                                1.0f / static_cast<float>(texture_object_->height));
     _program->set_uniform_value(_winsize_location, _window_size);
   }
   Filter::draw();

@@ -7,18 +7,6 @@
 
 namespace {
 
-// Allocates without throwing and initialises with `init`; null when that fails.
-template <class F, class Init>
-F* make(Init init) {
-  auto* f = new (std::nothrow) F();
-  if (f == nullptr) return nullptr;
-  if (!init(*f)) {
-    f->release();
-    return nullptr;
-  }
-  return f;
-}
-
 bool quarter_pass(ae::Filter& f, const std::string& shader) {
   f.init_with_fragment_shader_string(shader, 1);
   if (f.program() == nullptr) return false;
@@ -115,14 +103,19 @@ const std::string GuidedFinalMergeFilter::k_fragment_shader =
     "}\n";
 
 GrayFilter* GrayFilter::create() {
-  return make<GrayFilter>([](GrayFilter& f) { return quarter_pass(f, k_fragment_shader); });
+  return ae::init_or_release(new (std::nothrow) GrayFilter(),
+                             [](GrayFilter& f) { return quarter_pass(f, k_fragment_shader); });
 }
 
 MinPipeFilter* MinPipeFilter::create() {
-  return make<MinPipeFilter>([](MinPipeFilter& f) { return quarter_pass(f, k_fragment_shader); });
+  return ae::init_or_release(new (std::nothrow) MinPipeFilter(),
+                             [](MinPipeFilter& f) { return quarter_pass(f, k_fragment_shader); });
 }
 
-ErodeFilter* ErodeFilter::create() { return make<ErodeFilter>([](ErodeFilter& f) { return f.init(); }); }
+ErodeFilter* ErodeFilter::create() {
+  return ae::init_or_release(new (std::nothrow) ErodeFilter(),
+                             [](ErodeFilter& f) { return f.init(); });
+}
 
 bool ErodeFilter::init() {
   init_with_fragment_shader_string(k_fragment_shader, 1);
@@ -140,7 +133,8 @@ void ErodeFilter::draw() {
 }
 
 GuidedFinalFilter* GuidedFinalFilter::create() {
-  return make<GuidedFinalFilter>([](GuidedFinalFilter& f) { return f.init(); });
+  return ae::init_or_release(new (std::nothrow) GuidedFinalFilter(),
+                             [](GuidedFinalFilter& f) { return f.init(); });
 }
 
 bool GuidedFinalFilter::init() {
@@ -156,7 +150,8 @@ void GuidedFinalFilter::draw() {
 }
 
 GuidedFinalMergeFilter* GuidedFinalMergeFilter::create() {
-  return make<GuidedFinalMergeFilter>([](GuidedFinalMergeFilter& f) { return f.init(); });
+  return ae::init_or_release(new (std::nothrow) GuidedFinalMergeFilter(),
+                             [](GuidedFinalMergeFilter& f) { return f.init(); });
 }
 
 bool GuidedFinalMergeFilter::init() {
@@ -175,7 +170,10 @@ void GuidedFinalMergeFilter::draw() {
 
 namespace ae {
 
-HazeFilter* HazeFilter::create() { return make<HazeFilter>([](HazeFilter& f) { return f.init(); }); }
+HazeFilter* HazeFilter::create() {
+  return ae::init_or_release(new (std::nothrow) HazeFilter(),
+                             [](HazeFilter& f) { return f.init(); });
+}
 
 HazeFilter::~HazeFilter() {
   remove_all_filters();
@@ -184,9 +182,9 @@ HazeFilter::~HazeFilter() {
     if (stage != nullptr) stage->remove_all_targets();
   }
   if (_blur != nullptr) _blur->remove_all_targets();
-  for (Filter* stage : {static_cast<Filter*>(_gray), static_cast<Filter*>(_dark),
-                        static_cast<Filter*>(_erode), static_cast<Filter*>(_guided),
-                        static_cast<Filter*>(_blur), static_cast<Filter*>(_merge)}) {
+  for (Filter* stage :
+       {static_cast<Filter*>(_gray), static_cast<Filter*>(_dark), static_cast<Filter*>(_erode),
+        static_cast<Filter*>(_guided), static_cast<Filter*>(_blur), static_cast<Filter*>(_merge)}) {
     if (stage != nullptr) stage->release();
   }
 }

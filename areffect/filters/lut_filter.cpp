@@ -14,7 +14,8 @@ namespace {
 float clamp01(float v) { return v > 1.0f ? 1.0f : (v < 0.0f ? 0.0f : v); }
 
 const bool g_registered = [] {
-  Filter::_register_filter_class("LUTFilter", [] { return static_cast<Filter*>(LUTFilter::create()); });
+  Filter::_register_filter_class("LUTFilter",
+                                 [] { return static_cast<Filter*>(LUTFilter::create()); });
   return true;
 }();
 
@@ -52,13 +53,8 @@ const std::string LUTFilter::k_bitmap_fragment_shader_string =
     "}\n";
 
 LUTFilter* LUTFilter::create() {
-  auto* filter = new (std::nothrow) LUTFilter();
-  if (filter == nullptr) return nullptr;
-  if (!filter->init()) {
-    filter->release();
-    return nullptr;
-  }
-  return filter;
+  return init_or_release(new (std::nothrow) LUTFilter(),
+                         [&](LUTFilter& made) { return made.init(); });
 }
 
 LUTFilter::~LUTFilter() {
@@ -67,7 +63,8 @@ LUTFilter::~LUTFilter() {
 }
 
 bool LUTFilter::init() {
-  if (!init_with_fragment_shader_string(k_bitmap_fragment_shader_string, 2) || !_program) return false;
+  if (!init_with_fragment_shader_string(k_bitmap_fragment_shader_string, 2) || !_program)
+    return false;
   _intensity_location = _program->get_uniform_location("intensity");
   _width_location = _program->get_uniform_location("width");
   _height_location = _program->get_uniform_location("height");

@@ -26,13 +26,8 @@ const std::string MeanBlurMonoFilter::k_mean_blur_fragment_shader_string =
     "}\n";
 
 MeanBlurMonoFilter* MeanBlurMonoFilter::create(int kind) {
-  auto* filter = new (std::nothrow) MeanBlurMonoFilter(kind);
-  if (filter == nullptr) return nullptr;
-  if (!filter->init()) {
-    filter->release();
-    return nullptr;
-  }
-  return filter;
+  return init_or_release(new (std::nothrow) MeanBlurMonoFilter(kind),
+                         [&](MeanBlurMonoFilter& made) { return made.init(); });
 }
 
 bool MeanBlurMonoFilter::init() {
@@ -60,13 +55,8 @@ void MeanBlurMonoFilter::draw() {
 }
 
 MeanBlurFilter* MeanBlurFilter::create(int box_size) {
-  auto* filter = new (std::nothrow) MeanBlurFilter(box_size);
-  if (filter == nullptr) return nullptr;
-  if (!filter->init()) {
-    filter->release();
-    return nullptr;
-  }
-  return filter;
+  return init_or_release(new (std::nothrow) MeanBlurFilter(box_size),
+                         [&](MeanBlurFilter& made) { return made.init(); });
 }
 
 MeanBlurFilter::~MeanBlurFilter() {

@@ -11,11 +11,13 @@ namespace ae {
 namespace {
 
 const bool g_registered = [] {
-  Filter::_register_filter_class("oriimg_filter", [] { return static_cast<Filter*>(oriimg_filter::create()); });
+  Filter::_register_filter_class("oriimg_filter",
+                                 [] { return static_cast<Filter*>(oriimg_filter::create()); });
   return true;
 }();
 
-constexpr float k_positions[] = {-1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, -1.0f, 0.0f, -1.0f, -1.0f, 0.0f};
+constexpr float k_positions[] = {-1.0f, 1.0f,  0.0f, 1.0f,  1.0f,  0.0f,
+                                 1.0f,  -1.0f, 0.0f, -1.0f, -1.0f, 0.0f};
 constexpr float k_tex_coords[] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
 constexpr uint32_t k_indices[] = {0, 1, 2, 2, 3, 0};
 
@@ -40,13 +42,8 @@ const std::string oriimg_filter::k_oriimg_fragment_shader_string =
     "}\n";
 
 oriimg_filter* oriimg_filter::create() {
-  auto* f = new (std::nothrow) oriimg_filter();
-  if (f == nullptr) return nullptr;
-  if (!f->init()) {
-    f->Source::release();
-    return nullptr;
-  }
-  return f;
+  return init_or_release(new (std::nothrow) oriimg_filter(),
+                         [&](oriimg_filter& made) { return made.init(); });
 }
 
 oriimg_filter::~oriimg_filter() {
@@ -57,7 +54,8 @@ oriimg_filter::~oriimg_filter() {
 }
 
 bool oriimg_filter::init() {
-  if (!init_with_shader_string(k_oriimg_vertex_shader_string, k_oriimg_fragment_shader_string) || !_program)
+  if (!init_with_shader_string(k_oriimg_vertex_shader_string, k_oriimg_fragment_shader_string) ||
+      !_program)
     return false;
   _input_image_texture_location = _program->get_uniform_location("inputImageTexture");
   _texture_dim_location = _program->get_uniform_location("texture_dim");
@@ -87,7 +85,8 @@ void oriimg_filter::prepare_textures() {
   const auto in = inputs_.find(0);
   if (in == inputs_.end() || in->second.texture == nullptr) return;
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(static_cast<GLenum>(in->second.texture->attributes().target), in->second.texture->get_texture());
+  glBindTexture(static_cast<GLenum>(in->second.texture->attributes().target),
+                in->second.texture->get_texture());
   _program->set_uniform_value(_input_image_texture_location, 0);
 }
 

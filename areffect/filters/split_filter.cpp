@@ -19,7 +19,8 @@ namespace {
 float clamp01(float v) { return v > 1.0f ? 1.0f : (v < 0.0f ? 0.0f : v); }
 
 const bool g_registered = [] {
-  Filter::_register_filter_class("SplitFilter", [] { return static_cast<Filter*>(SplitFilter::create()); });
+  Filter::_register_filter_class("SplitFilter",
+                                 [] { return static_cast<Filter*>(SplitFilter::create()); });
   return true;
 }();
 
@@ -71,17 +72,13 @@ const std::string SplitSelectFilter::k_select_vertex_shader_string =
     "}\n";
 
 SplitSelectFilter* SplitSelectFilter::create(int cache_count) {
-  auto* f = new (std::nothrow) SplitSelectFilter(cache_count);
-  if (f == nullptr) return nullptr;
-  if (!f->init()) {
-    f->Source::release();
-    return nullptr;
-  }
-  return f;
+  return init_or_release(new (std::nothrow) SplitSelectFilter(cache_count),
+                         [&](SplitSelectFilter& made) { return made.init(); });
 }
 
 bool SplitSelectFilter::init() {
-  if (!init_with_shader_string(k_select_vertex_shader_string, k_default_fragment_shader) || !_program)
+  if (!init_with_shader_string(k_select_vertex_shader_string, k_default_fragment_shader) ||
+      !_program)
     return false;
   _scale_x_location = _program->get_uniform_location("scale_x");
   _scale_y_location = _program->get_uniform_location("scale_y");
@@ -202,13 +199,8 @@ const std::string SplitMergeFilter::k_merge_fragment_shader_string =
     "}\n";
 
 SplitMergeFilter* SplitMergeFilter::create(SplitFilter* owner) {
-  auto* f = new (std::nothrow) SplitMergeFilter(owner);
-  if (f == nullptr) return nullptr;
-  if (!f->init()) {
-    f->Source::release();
-    return nullptr;
-  }
-  return f;
+  return init_or_release(new (std::nothrow) SplitMergeFilter(owner),
+                         [&](SplitMergeFilter& made) { return made.init(); });
 }
 
 SplitMergeFilter::~SplitMergeFilter() {
@@ -222,7 +214,8 @@ SplitMergeFilter::~SplitMergeFilter() {
 }
 
 bool SplitMergeFilter::init() {
-  if (!init_with_shader_string(k_merge_vertex_shader_string, k_merge_fragment_shader_string) || !_program)
+  if (!init_with_shader_string(k_merge_vertex_shader_string, k_merge_fragment_shader_string) ||
+      !_program)
     return false;
   _repeat_count_x_location = _program->get_uniform_location("repeat_count_x");
   _repeat_x_location = _program->get_uniform_location("repeat_x");
@@ -236,7 +229,8 @@ bool SplitMergeFilter::init() {
   _strength_location = _program->get_uniform_location("strength");
   _one_screen_split_location = _program->get_uniform_location("one_screen_split");
   _use_delayed_cache_location = _program->get_uniform_location("use_delayed_cache");
-  for (int slot = 1; slot <= k_tile_samplers; ++slot) set_input_texture_object(nullptr, true, NO_ROTATION, slot);
+  for (int slot = 1; slot <= k_tile_samplers; ++slot)
+    set_input_texture_object(nullptr, true, NO_ROTATION, slot);
   return true;
 }
 
@@ -354,13 +348,8 @@ void SplitMergeFilter::draw() {
 // ----------------------------------------------------------------- group
 
 SplitFilter* SplitFilter::create() {
-  auto* f = new (std::nothrow) SplitFilter();
-  if (f == nullptr) return nullptr;
-  if (!f->init()) {
-    f->Source::release();
-    return nullptr;
-  }
-  return f;
+  return init_or_release(new (std::nothrow) SplitFilter(),
+                         [&](SplitFilter& made) { return made.init(); });
 }
 
 SplitFilter::SplitFilter() {
@@ -398,9 +387,10 @@ bool SplitFilter::init() {
   _select->add_target(_merge);
   add_filter(_select);
   set_terminal_filter(_merge);
-  register_property("intensity", 0.5f, "intensity of lut filter", [this](float& v) { set_strength(v); });
+  register_property("intensity", 0.5f, "intensity of lut filter",
+                    [this](float& v) { set_strength(v); });
   register_property("split_type", _split_type, "split type", [this](int& v) { set_split_type(v); });
-  static const char* const k_tile_names[] = {"first", "second", "third", "fourth", "fifth",
+  static const char* const k_tile_names[] = {"first", "second",  "third",  "fourth", "fifth",
                                              "sixth", "seventh", "eighth", "ninth"};
   for (int tile = 0; tile < SplitMergeFilter::k_tile_count; ++tile) {
     register_property(str_format("res_path_tile%d", tile + 1), "",
@@ -421,7 +411,8 @@ void SplitFilter::set_split_type(int type) {
   for (const SplitType& t : k_split_types) {
     if (t.type != type) continue;
     if (t.delayed) set_use_delayed_split(1);
-    set_split_select_param(t.scale_x, t.scale_y, t.scale_x_offset, t.scale_y_offset, t.wrap_s, t.wrap_t);
+    set_split_select_param(t.scale_x, t.scale_y, t.scale_x_offset, t.scale_y_offset, t.wrap_s,
+                           t.wrap_t);
     set_split_merge_param(t.columns, t.rows);
     return;
   }
@@ -430,7 +421,8 @@ void SplitFilter::set_split_type(int type) {
 void SplitFilter::set_split_merge_param(int columns, int rows) {
   _columns = columns;
   _rows = rows;
-  if (_delayed != 0) _select->resize_cache_count(columns * rows * k_delay_step - (k_delay_step - 1));
+  if (_delayed != 0)
+    _select->resize_cache_count(columns * rows * k_delay_step - (k_delay_step - 1));
   _select->set_texture_scale(1.0f / static_cast<float>(columns), 1.0f / static_cast<float>(rows));
   _merge->set_repeat_count_x(columns);
   _merge->set_repeat_count_y(rows);

@@ -13,7 +13,8 @@ namespace ae {
 namespace {
 
 const bool g_registered = [] {
-  Filter::_register_filter_class("TrackFilter", [] { return static_cast<Filter*>(TrackFilter::create()); });
+  Filter::_register_filter_class("TrackFilter",
+                                 [] { return static_cast<Filter*>(TrackFilter::create()); });
   return true;
 }();
 
@@ -67,19 +68,15 @@ const std::string TrackFilter::k_track_fragment_shader_string =
     "}\n";
 
 TrackFilter* TrackFilter::create() {
-  auto* f = new (std::nothrow) TrackFilter();
-  if (f == nullptr) return nullptr;
-  if (!f->init()) {
-    f->Source::release();
-    return nullptr;
-  }
-  return f;
+  return init_or_release(new (std::nothrow) TrackFilter(),
+                         [&](TrackFilter& made) { return made.init(); });
 }
 
 TrackFilter::~TrackFilter() { release_textures(); }
 
 bool TrackFilter::init() {
-  if (!init_with_fragment_shader_string(k_track_fragment_shader_string, 1) || !_program) return false;
+  if (!init_with_fragment_shader_string(k_track_fragment_shader_string, 1) || !_program)
+    return false;
   _curr_position_location = _program->get_uniform_location("u_curr_position");
   _last_position_location = _program->get_uniform_location("u_last_position");
   _init_location = _program->get_uniform_location("u_init");
@@ -90,9 +87,10 @@ bool TrackFilter::init() {
   _fade_speed_location = _program->get_uniform_location("u_fade_speed");
   register_property("u_curr_position", Vector2(-1.0f, -1.0f), "Current position of touch event",
                     [this](Vector2& v) { set_current_position(v); });
-  register_property("touch_state", "", "Is this a start of the touch event", [this](std::string& v) {
-    if (v == "touch_end") end_touch();
-  });
+  register_property("touch_state", "", "Is this a start of the touch event",
+                    [this](std::string& v) {
+                      if (v == "touch_end") end_touch();
+                    });
   register_property("screen_size", Vector2(0.0f, 0.0f), "Size of the touch window",
                     [this](Vector2& v) { set_screen_size(v); });
   set_input_texture_object(nullptr, true, NO_ROTATION, 0);
@@ -100,7 +98,8 @@ bool TrackFilter::init() {
 }
 
 void TrackFilter::generate_scaled_pos(Vector2& position) const {
-  Vector2 p(position.x / static_cast<float>(_window_width), position.y / static_cast<float>(_window_height));
+  Vector2 p(position.x / static_cast<float>(_window_width),
+            position.y / static_cast<float>(_window_height));
   const float r = static_cast<float>(_window_height) / static_cast<float>(_window_width);
   const float m = static_cast<float>(_mask_height) / static_cast<float>(_mask_width);
   Vector2 s(1.0f, 1.0f);
@@ -151,7 +150,8 @@ void TrackFilter::create_textures() {
   auto fa = FramebufferObject::_s_default_framebuffer_attributes;
   FramebufferObject* fb = Context::get_instance()->framebuffer_cache()->fetch_object(0, 0, &fa);
   for (TextureObject*& t : _textures) {
-    t = Context::get_instance()->texture_cache()->fetch_object(_mask_width, _mask_height, &attributes);
+    t = Context::get_instance()->texture_cache()->fetch_object(_mask_width, _mask_height,
+                                                               &attributes);
     // A cached texture may still hold another filter's picture: the trail
     // starts from an empty mask.
     if (t == nullptr || fb == nullptr) continue;

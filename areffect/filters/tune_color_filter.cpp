@@ -16,7 +16,8 @@ namespace ae {
 namespace {
 
 const bool g_registered = [] {
-  Filter::_register_filter_class("TuneColorFilter", [] { return static_cast<Filter*>(TuneColorFilter::create()); });
+  Filter::_register_filter_class("TuneColorFilter",
+                                 [] { return static_cast<Filter*>(TuneColorFilter::create()); });
   return true;
 }();
 
@@ -71,7 +72,8 @@ uint16_t read16(const unsigned char* data) { return static_cast<uint16_t>(data[0
 
 }  // namespace
 
-bool parse_acv_curves(const unsigned char* data, size_t length, std::vector<std::vector<Point2f>>* out) {
+bool parse_acv_curves(const unsigned char* data, size_t length,
+                      std::vector<std::vector<Point2f>>* out) {
   if (data == nullptr || length < 4) return false;
   size_t at = 2;
   int count = read16(data + at);
@@ -116,13 +118,15 @@ void get_prepared_spline_curve(const std::vector<Point2f>& points, std::vector<f
     const float y0 = s.front().y;
     std::vector<Point2f> filled;
     filled.reserve(s.size() + static_cast<size_t>(s.front().x));
-    for (int k = 0; k < static_cast<int>(s.front().x); ++k) filled.push_back({static_cast<float>(k), y0});
+    for (int k = 0; k < static_cast<int>(s.front().x); ++k)
+      filled.push_back({static_cast<float>(k), y0});
     filled.insert(filled.end(), s.begin(), s.end());
     s = std::move(filled);
   }
   if (s.back().x < 255) {
     const Point2f last = s.back();
-    for (int k = static_cast<int>(last.x + 1); k <= 255; ++k) s.push_back({static_cast<float>(k), last.y});
+    for (int k = static_cast<int>(last.x + 1); k <= 255; ++k)
+      s.push_back({static_cast<float>(k), last.y});
   }
   for (const Point2f& p : s) table->push_back(p.y - p.x);
 }
@@ -145,7 +149,8 @@ const std::string TuneColorQualityFilter::k_picture_quality_optimization_fragmen
     "uniform float shadows;\n"
     "uniform float highlights;\n"
     "uniform float curve_intensity;\n"
-    "const mat3 rgb_to_yiq = mat3(0.299, 0.587, 0.114, 0.596, -0.274, -0.322, 0.212, -0.523, 0.311);\n"
+    "const mat3 rgb_to_yiq = mat3(0.299, 0.587, 0.114, 0.596, -0.274, -0.322, 0.212, -0.523, "
+    "0.311);\n"
     "const mat3 yiq_to_rgb = mat3(1.0, 0.956, 0.621, 1.0, -0.272, -0.647, 1.0, -1.105, 1.702);\n"
     "const vec3 warm = vec3(0.93, 0.54, 0.0);\n"
     "void main() {\n"
@@ -161,7 +166,8 @@ const std::string TuneColorQualityFilter::k_picture_quality_optimization_fragmen
     "    vec3 c = yiq_to_rgb * yiq;\n"
     "    vec3 p = vec3(c.r < 0.5 ? 2.0 * c.r * warm.r : 1.0 - 2.0 * (1.0 - c.r) * (1.0 - warm.r),\n"
     "                  c.g < 0.5 ? 2.0 * c.g * warm.g : 1.0 - 2.0 * (1.0 - c.g) * (1.0 - warm.g),\n"
-    "                  c.b < 0.5 ? 2.0 * c.b * warm.b : 1.0 - 2.0 * (1.0 - c.b) * (1.0 - warm.b));\n"
+    "                  c.b < 0.5 ? 2.0 * c.b * warm.b : 1.0 - 2.0 * (1.0 - c.b) * (1.0 - "
+    "warm.b));\n"
     "    rgb = mix(c, p, temperature);\n"
     "  }\n"
     "  if (abs(hue_adjust) >= 0.001) {\n"
@@ -172,10 +178,12 @@ const std::string TuneColorQualityFilter::k_picture_quality_optimization_fragmen
     "    float chroma = sqrt(i * i + q * q);\n"
     "    i = chroma * cos(angle);\n"
     "    q = chroma * sin(angle);\n"
-    "    rgb = vec3(y + 0.9563 * i + 0.6210 * q, y - 0.2721 * i - 0.6474 * q, y - 1.1070 * i + 1.7046 * q);\n"
+    "    rgb = vec3(y + 0.9563 * i + 0.6210 * q, y - 0.2721 * i - 0.6474 * q, y - 1.1070 * i + "
+    "1.7046 * q);\n"
     "  }\n"
     "  if (abs(curve_intensity) >= 0.001) {\n"
-    "    vec3 t = vec3(texture2D(color_map1, vec2(rgb.r, 0.0)).r, texture2D(color_map1, vec2(rgb.g, 0.0)).g,\n"
+    "    vec3 t = vec3(texture2D(color_map1, vec2(rgb.r, 0.0)).r, texture2D(color_map1, "
+    "vec2(rgb.g, 0.0)).g,\n"
     "                  texture2D(color_map1, vec2(rgb.b, 0.0)).b);\n"
     "    rgb = mix(rgb, t, curve_intensity);\n"
     "  }\n"
@@ -185,13 +193,8 @@ const std::string TuneColorQualityFilter::k_picture_quality_optimization_fragmen
     "}\n";
 
 TuneColorQualityFilter* TuneColorQualityFilter::create() {
-  auto* f = new (std::nothrow) TuneColorQualityFilter();
-  if (f == nullptr) return nullptr;
-  if (!f->init()) {
-    f->release();
-    return nullptr;
-  }
-  return f;
+  return init_or_release(new (std::nothrow) TuneColorQualityFilter(),
+                         [&](TuneColorQualityFilter& made) { return made.init(); });
 }
 
 TuneColorQualityFilter::~TuneColorQualityFilter() {
@@ -204,9 +207,9 @@ bool TuneColorQualityFilter::init() {
   if (ae::AREngineConfigs::get_instance()->get_config_int(ae::CONFIG_SKIN_TYPE) <= 1) {
     set_property("is_enable", 0);
   }
-  static const char* const kNames[VALUE_COUNT] = {"brightness", "contrast", "saturation",
-                                                  "temperature", "tint", "hue_adjust",
-                                                  "shadows", "highlights", "curve_intensity"};
+  static const char* const kNames[VALUE_COUNT] = {"brightness",  "contrast",   "saturation",
+                                                  "temperature", "tint",       "hue_adjust",
+                                                  "shadows",     "highlights", "curve_intensity"};
   for (int i = 0; i < VALUE_COUNT; ++i) _locations[i] = _program->get_uniform_location(kNames[i]);
   set_input_texture_object(nullptr, true, ae::NO_ROTATION, 1);
   _red_table.reserve(256);
@@ -281,7 +284,8 @@ void TuneColorQualityFilter::set_blue_control_points(const std::vector<Point2f>&
 
 void TuneColorQualityFilter::set_curve_by_floats(std::vector<Point2f>* points,
                                                  std::vector<Point2f>* file_curve,
-                                                 std::vector<float>* table, int count, const float* p) {
+                                                 std::vector<float>* table, int count,
+                                                 const float* p) {
   if (p == nullptr || count <= 0) return;
   points->clear();
   file_curve->clear();
@@ -312,7 +316,8 @@ void TuneColorQualityFilter::update_tone_curve_texture() {
   }
   if (_tone_curve_texture == nullptr) {
     auto attributes = ae::TextureObject::_s_default_texture_attributes;
-    _tone_curve_texture = ae::Context::get_instance()->texture_cache()->fetch_object(256, 1, &attributes);
+    _tone_curve_texture =
+        ae::Context::get_instance()->texture_cache()->fetch_object(256, 1, &attributes);
     _tone_curve_pixels.assign(1024, 0);
     if (_tone_curve_texture == nullptr) return;
   }
@@ -321,7 +326,8 @@ void TuneColorQualityFilter::update_tone_curve_texture() {
   }
   const auto level = [this](const std::vector<float>& channel, int i) {
     const int c = static_cast<int>(std::clamp(static_cast<double>(i) + channel[i], 0.0, 255.0));
-    return static_cast<unsigned char>(std::clamp(static_cast<double>(c) + _composite_table[c], 0.0, 255.0));
+    return static_cast<unsigned char>(
+        std::clamp(static_cast<double>(c) + _composite_table[c], 0.0, 255.0));
   };
   for (int i = 0; i < 256; ++i) {
     unsigned char* px = &_tone_curve_pixels[static_cast<size_t>(i) * 4];
@@ -350,13 +356,8 @@ void TuneColorQualityFilter::draw() {
 namespace ae {
 
 TuneColorFilter* TuneColorFilter::create() {
-  auto* f = new (std::nothrow) TuneColorFilter();
-  if (f == nullptr) return nullptr;
-  if (!f->init()) {
-    f->release();
-    return nullptr;
-  }
-  return f;
+  return init_or_release(new (std::nothrow) TuneColorFilter(),
+                         [&](TuneColorFilter& made) { return made.init(); });
 }
 
 TuneColorFilter::~TuneColorFilter() {
@@ -376,49 +377,64 @@ bool TuneColorFilter::init() {
   set_terminal_filter(_colour);
   using Q = TuneColorQualityFilter;
   register_property("intensity_brightness", 0.0f,
-                    "The brightness adjustment of the image.The range is from -1.0 up to 1.0, with 0.0 as the default.",
+                    "The brightness adjustment of the image.The range is from -1.0 up to 1.0, with "
+                    "0.0 as the default.",
                     [this](float& v) { _brightness = v, _colour->set_value(Q::BRIGHTNESS, v); });
   register_property("intensity_contrast", 1.0f,
-                    "The contrast adjustment of the image.The range is from 0.0 up to 4.0, with 1.0 as the default.",
+                    "The contrast adjustment of the image.The range is from 0.0 up to 4.0, with "
+                    "1.0 as the default.",
                     [this](float& v) { _contrast = v, _colour->set_value(Q::CONTRAST, v); });
   register_property("intensity_saturation", 1.0f,
-                    "The saturation adjustment of the image.The range is from 0.0 up to 2.0, with 1.0 as the default.",
+                    "The saturation adjustment of the image.The range is from 0.0 up to 2.0, with "
+                    "1.0 as the default.",
                     [this](float& v) { _saturation = v, _colour->set_value(Q::SATURATION, v); });
   register_property("intensity_temperature", 0.0f,
-                    "The temperature adjustment of the image.The range is from 2000 up to 8000, with 5000 as the default.",
+                    "The temperature adjustment of the image.The range is from 2000 up to 8000, "
+                    "with 5000 as the default.",
                     [this](float& v) {
                       _temperature = v;
-                      _colour->set_value(Q::TEMPERATURE, v < 5000 ? (v - 5000) * 0.0004f : (v - 5000) * 0.00006f);
+                      _colour->set_value(Q::TEMPERATURE,
+                                         v < 5000 ? (v - 5000) * 0.0004f : (v - 5000) * 0.00006f);
                     });
   register_property("intensity_tint", 0.0f,
-                    "The tint adjustment of the image.The range is from -200 up to 200, with 5000 as the default.",
+                    "The tint adjustment of the image.The range is from -200 up to 200, with 5000 "
+                    "as the default.",
                     [this](float& v) { _tint = v, _colour->set_value(Q::TINT, v / 100.0f); });
-  register_property("intensity_hue", 0,
-                    "The hue adjustment of the image.The range is from 0 up to 360, with 0 as the default.",
-                    [this](int& v) {
-                      _hue = static_cast<float>(v);
-                      _colour->set_value(Q::HUE_ADJUST, static_cast<float>(v % 360) * 3.1415927f / 180.0f);
-                    });
+  register_property(
+      "intensity_hue", 0,
+      "The hue adjustment of the image.The range is from 0 up to 360, with 0 as the default.",
+      [this](int& v) {
+        _hue = static_cast<float>(v);
+        _colour->set_value(Q::HUE_ADJUST, static_cast<float>(v % 360) * 3.1415927f / 180.0f);
+      });
   register_property("intensity_shadows", 0.0f,
-                    "The shadows adjustment of the image.The range is from 0.0 up to 1.0, with 0.0 as the default.",
+                    "The shadows adjustment of the image.The range is from 0.0 up to 1.0, with 0.0 "
+                    "as the default.",
                     [this](float& v) { _shadows = v; });
   register_property("intensity_highlights", 0.0f,
-                    "The highlights adjustment of the image.The range is from 0.0 up to 1.0, with 1.0 as the default.",
+                    "The highlights adjustment of the image.The range is from 0.0 up to 1.0, with "
+                    "1.0 as the default.",
                     [this](float& v) { _highlights = v; });
   register_property("tone_curve_res_path", "", "tone curve resource path",
                     [this](std::string& v) { _colour->set_tone_curve_res_path(v); });
-  register_property("intensity_curve", 0.0f,
-                    "The curve intensity adjustment of the image.The range is from 0.0 up to 1.0, with 0 as the default.",
-                    [this](float& v) { _curve_intensity = v, _colour->set_value(Q::CURVE_INTENSITY, v); });
-  register_property("rgb_curve_composite_points", static_cast<float*>(nullptr), "rgb composite points from outside.",
-                    [this](float*& v) { _colour->set_rgb_composite_control_points_by_float_array(v); });
+  register_property(
+      "intensity_curve", 0.0f,
+      "The curve intensity adjustment of the image.The range is from 0.0 up to 1.0, with 0 as the "
+      "default.",
+      [this](float& v) { _curve_intensity = v, _colour->set_value(Q::CURVE_INTENSITY, v); });
+  register_property("rgb_curve_composite_points", static_cast<float*>(nullptr),
+                    "rgb composite points from outside.", [this](float*& v) {
+                      _colour->set_rgb_composite_control_points_by_float_array(v);
+                    });
   register_property("red_curve_points", static_cast<float*>(nullptr), "red points from outside.",
                     [this](float*& v) { _colour->set_red_control_points_by_float_array(v); });
-  register_property("green_curve_points", static_cast<float*>(nullptr), "green points from outside.",
+  register_property("green_curve_points", static_cast<float*>(nullptr),
+                    "green points from outside.",
                     [this](float*& v) { _colour->set_green_control_points_by_float_array(v); });
   register_property("blue_curve_points", static_cast<float*>(nullptr), "blue points from outside.",
                     [this](float*& v) { _colour->set_blue_control_points_by_float_array(v); });
-  register_property("rgb_curve_composite_points_count", 0, "rgb composite points count from outside.",
+  register_property("rgb_curve_composite_points_count", 0,
+                    "rgb composite points count from outside.",
                     [this](int& v) { _composite_count = v, _colour->set_composite_count(v); });
   register_property("red_curve_points_count", 0, "red points count from outside.",
                     [this](int& v) { _red_count = v, _colour->set_red_count(v); });

@@ -16,7 +16,8 @@ namespace ae {
 namespace {
 
 const bool g_registered = [] {
-  Filter::_register_filter_class("VideoSwapFilter", [] { return static_cast<Filter*>(VideoSwapFilter::create()); });
+  Filter::_register_filter_class("VideoSwapFilter",
+                                 [] { return static_cast<Filter*>(VideoSwapFilter::create()); });
   return true;
 }();
 
@@ -78,26 +79,23 @@ const std::string VideoSwapFilter::k_video_swap_fragment_shader_string =
     "    vec3 ratio = vid_col / cam;\n"
     "    colour = vec4(dest.rgb * ratio * a + base.rgb * (1.0 - a), 1.0);\n"
     "  }\n"
-    "  if (type == 1 && uv_base.x > pip_x && uv_base.x < pip_x + pip_width && uv_base.y > pip_y &&\n"
+    "  if (type == 1 && uv_base.x > pip_x && uv_base.x < pip_x + pip_width && uv_base.y > pip_y "
+    "&&\n"
     "      uv_base.y < pip_y + pip_height) {\n"
-    "    colour = texture2D(vid_bg, (uv_base - vec2(pip_x, pip_y)) / vec2(pip_width, pip_height));\n"
+    "    colour = texture2D(vid_bg, (uv_base - vec2(pip_x, pip_y)) / vec2(pip_width, "
+    "pip_height));\n"
     "  }\n"
     "  gl_FragColor = colour;\n"
     "}\n";
 
 VideoSwapFilter* VideoSwapFilter::create() {
-  auto* f = new (std::nothrow) VideoSwapFilter();
-  if (f == nullptr) return nullptr;
-  if (!f->init()) {
-    f->Source::release();
-    return nullptr;
-  }
-  return f;
+  return init_or_release(new (std::nothrow) VideoSwapFilter(),
+                         [&](VideoSwapFilter& made) { return made.init(); });
 }
 
 VideoSwapFilter::~VideoSwapFilter() {
-  for (uint32_t* b : {&_camera_vertex_buffer, &_video_vertex_buffer, &_mask_uv_buffer, &_triangle_buffer,
-                      &_rect_vertex_buffer, &_rect_index_buffer}) {
+  for (uint32_t* b : {&_camera_vertex_buffer, &_video_vertex_buffer, &_mask_uv_buffer,
+                      &_triangle_buffer, &_rect_vertex_buffer, &_rect_index_buffer}) {
     if (*b != 0) glDeleteBuffers(1, b);
     *b = 0;
   }
@@ -106,14 +104,22 @@ VideoSwapFilter::~VideoSwapFilter() {
 }
 
 bool VideoSwapFilter::init() {
-  if (!init_with_shader_string(k_video_swap_vertex_shader_string, k_video_swap_fragment_shader_string) || !_program)
+  if (!init_with_shader_string(k_video_swap_vertex_shader_string,
+                               k_video_swap_fragment_shader_string) ||
+      !_program)
     return false;
-  for (auto [name, location] : std::initializer_list<std::pair<const char*, int*>>{
-           {"camera_src", &_camera_src_location}, {"s_mask", &_s_mask_location}, {"vid_bg", &_vid_bg_location},
-           {"is_face", &_is_face_location}, {"type", &_type_location}, {"pip_x", &_pip_x_location},
-           {"pip_y", &_pip_y_location}, {"pip_width", &_pip_width_location},
-           {"pip_height", &_pip_height_location}, {"vid_col", &_vid_col_location},
-           {"cam_loc", &_cam_loc_location}}) {
+  for (auto [name, location] :
+       std::initializer_list<std::pair<const char*, int*>>{{"camera_src", &_camera_src_location},
+                                                           {"s_mask", &_s_mask_location},
+                                                           {"vid_bg", &_vid_bg_location},
+                                                           {"is_face", &_is_face_location},
+                                                           {"type", &_type_location},
+                                                           {"pip_x", &_pip_x_location},
+                                                           {"pip_y", &_pip_y_location},
+                                                           {"pip_width", &_pip_width_location},
+                                                           {"pip_height", &_pip_height_location},
+                                                           {"vid_col", &_vid_col_location},
+                                                           {"cam_loc", &_cam_loc_location}}) {
     *location = _program->get_uniform_location(name);
   }
   _position_attribute = _program->get_attrib_location("position");
@@ -131,10 +137,13 @@ bool VideoSwapFilter::init() {
     stbi_image_free(pixels);
   }
 
-  register_property("landmark", static_cast<float*>(nullptr), "video swap filter video face landmark",
+  register_property("landmark", static_cast<float*>(nullptr),
+                    "video swap filter video face landmark",
                     [this](float*& v) { set_video_landmarks(v); });
-  register_property("type", 0, "video swap filter merge type", [this](int& v) { set_merge_type(v); });
-  register_property("vid_texture", 0, "video swap filter video texture", [this](int& v) { set_video_texture(v); });
+  register_property("type", 0, "video swap filter merge type",
+                    [this](int& v) { set_merge_type(v); });
+  register_property("vid_texture", 0, "video swap filter video texture",
+                    [this](int& v) { set_video_texture(v); });
   register_property("vid_width", 0.0f, "video swap filter video width",
                     [this](float& v) { set_video_size(v, _video_height); });
   register_property("vid_height", 0.0f, "video swap filter video height",
@@ -149,12 +158,14 @@ bool VideoSwapFilter::init() {
                     [this](float& v) { set_pip(_pip_x, _pip_y, _pip_width, v); });
   register_property("merge_rgb", static_cast<float*>(nullptr), "video skin rgb",
                     [this](float*& v) { set_video_skin_rgb(v); });
-  register_property("cam_src", static_cast<unsigned char*>(nullptr), "camera source bgr", [this](unsigned char*& v) {
-    if (v != nullptr) _camera_image.assign(v, v + k_camera_image_bytes);
-  });
-  register_property("cam_rect", static_cast<float*>(nullptr), "camera face rect", [this](float*& v) {
-    if (v != nullptr) std::copy_n(v, 4, _camera_face_rect);
-  });
+  register_property("cam_src", static_cast<unsigned char*>(nullptr), "camera source bgr",
+                    [this](unsigned char*& v) {
+                      if (v != nullptr) _camera_image.assign(v, v + k_camera_image_bytes);
+                    });
+  register_property("cam_rect", static_cast<float*>(nullptr), "camera face rect",
+                    [this](float*& v) {
+                      if (v != nullptr) std::copy_n(v, 4, _camera_face_rect);
+                    });
   return true;
 }
 
@@ -172,8 +183,8 @@ void VideoSwapFilter::create_buffers() {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(k_rect_indices), k_rect_indices, GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, _mask_uv_buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_mask_uv.size() * sizeof(float)), _mask_uv.data(),
-               GL_DYNAMIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_mask_uv.size() * sizeof(float)),
+               _mask_uv.data(), GL_DYNAMIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, _rect_vertex_buffer);
   glBufferData(GL_ARRAY_BUFFER, sizeof(k_rect_corners), k_rect_corners, GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -211,8 +222,9 @@ void VideoSwapFilter::prepare_vertices() {
   store->get_swap_face_vertex(_swap_vertices, 0);
   // A face the store cannot give a whole mesh of is not drawn this frame.
   if (_swap_vertices.size() != static_cast<size_t>(k_swap_points * 2)) return;
-  _program->set_uniform_value(_cam_loc_location, Vector2(_swap_vertices[2 * k_skin_probe_point],
-                                                         _swap_vertices[2 * k_skin_probe_point + 1]));
+  _program->set_uniform_value(
+      _cam_loc_location,
+      Vector2(_swap_vertices[2 * k_skin_probe_point], _swap_vertices[2 * k_skin_probe_point + 1]));
   glBindBuffer(GL_ARRAY_BUFFER, _camera_vertex_buffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_swap_vertices.size() * sizeof(float)),
                _swap_vertices.data(), GL_DYNAMIC_DRAW);
@@ -236,12 +248,14 @@ void VideoSwapFilter::prepare_textures() {
   const auto in = inputs_.find(0);
   if (in != inputs_.end() && in->second.texture != nullptr) {
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(static_cast<GLenum>(in->second.texture->attributes().target), in->second.texture->get_texture());
+    glBindTexture(static_cast<GLenum>(in->second.texture->attributes().target),
+                  in->second.texture->get_texture());
     _program->set_uniform_value(_camera_src_location, 0);
   }
   if (_mask_texture != nullptr) {
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(static_cast<GLenum>(_mask_texture->attributes().target), _mask_texture->get_texture());
+    glBindTexture(static_cast<GLenum>(_mask_texture->attributes().target),
+                  _mask_texture->get_texture());
     _program->set_uniform_value(_s_mask_location, 1);
   }
   if (_video_texture > 0) {
@@ -264,8 +278,10 @@ void VideoSwapFilter::draw() {
   _program->set_uniform_value(_type_location, _merge_type);
   _program->set_uniform_value(_pip_x_location, w > 0 ? _pip_x / static_cast<float>(w) : 0.0f);
   _program->set_uniform_value(_pip_y_location, h > 0 ? _pip_y / static_cast<float>(h) : 0.0f);
-  _program->set_uniform_value(_pip_width_location, w > 0 ? _pip_width / static_cast<float>(w) : 0.0f);
-  _program->set_uniform_value(_pip_height_location, h > 0 ? _pip_height / static_cast<float>(h) : 0.0f);
+  _program->set_uniform_value(_pip_width_location,
+                              w > 0 ? _pip_width / static_cast<float>(w) : 0.0f);
+  _program->set_uniform_value(_pip_height_location,
+                              h > 0 ? _pip_height / static_cast<float>(h) : 0.0f);
 
   const GLuint position = static_cast<GLuint>(_position_attribute);
   const int half_w = _merge_type == MERGE_LEFT_RIGHT ? w / 2 : w;
@@ -279,8 +295,8 @@ void VideoSwapFilter::draw() {
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     if (_merge_type == MERGE_LEFT_RIGHT || _merge_type == MERGE_UP_DOWN) {
       // The face goes into this second half.
-      glViewport(_merge_type == MERGE_LEFT_RIGHT ? half_w : 0, _merge_type == MERGE_UP_DOWN ? half_h : 0,
-                 half_w, half_h);
+      glViewport(_merge_type == MERGE_LEFT_RIGHT ? half_w : 0,
+                 _merge_type == MERGE_UP_DOWN ? half_h : 0, half_w, half_h);
       glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     }
   }

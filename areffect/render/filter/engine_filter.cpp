@@ -33,13 +33,8 @@ const char* const EngineFilter::k_engine_blend_fragment_shader =
     "}\n";
 
 EngineFilter* EngineFilter::create() {
-  auto* filter = new (std::nothrow) EngineFilter();
-  if (filter == nullptr) return nullptr;
-  if (!filter->init()) {
-    filter->Source::release();
-    return nullptr;
-  }
-  return filter;
+  return init_or_release(new (std::nothrow) EngineFilter(),
+                         [&](EngineFilter& made) { return made.init(); });
 }
 
 EngineFilter::~EngineFilter() {

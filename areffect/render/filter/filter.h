@@ -22,6 +22,19 @@ class GLProgram;
 class FramebufferObject;
 class TextureObject;
 
+// The common end of every filter class's `create`: `filter` was allocated
+// without throwing; runs `init` on it and gives it back, or null (releasing
+// it) when either failed.
+template <class F, class Init>
+F* init_or_release(F* filter, Init&& init) {
+  if (filter == nullptr) return nullptr;
+  if (!init(*filter)) {
+    filter->release();
+    return nullptr;
+  }
+  return filter;
+}
+
 class Filter : public Source, public Target {
  public:
   struct BlendFunction {
@@ -100,7 +113,9 @@ class Filter : public Source, public Target {
   bool is_enable() const { return _is_enable; }
   const Matrix4& mvp_matrix() const { return _mvp_matrix; }
   const BlendFunction& blend_function() const { return _blend_function; }
-  void set_clear_color(float r, float g, float b, float a) { _clear_color[0] = r, _clear_color[1] = g, _clear_color[2] = b, _clear_color[3] = a; }
+  void set_clear_color(float r, float g, float b, float a) {
+    _clear_color[0] = r, _clear_color[1] = g, _clear_color[2] = b, _clear_color[3] = a;
+  }
 
  protected:
   int _mvp_matrix_location = -1;

@@ -6,23 +6,13 @@
 namespace ae {
 
 FilterGroup* FilterGroup::create() {
-  auto* group = new (std::nothrow) FilterGroup();
-  if (group == nullptr) return nullptr;
-  if (!group->init()) {
-    group->Source::release();
-    return nullptr;
-  }
-  return group;
+  return init_or_release(new (std::nothrow) FilterGroup(),
+                         [&](FilterGroup& made) { return made.init(); });
 }
 
 FilterGroup* FilterGroup::create(const std::vector<Filter*>& filters) {
-  auto* group = new (std::nothrow) FilterGroup();
-  if (group == nullptr) return nullptr;
-  if (!group->init(filters)) {
-    group->Source::release();
-    return nullptr;
-  }
-  return group;
+  return init_or_release(new (std::nothrow) FilterGroup(),
+                         [&](FilterGroup& made) { return made.init(filters); });
 }
 
 FilterGroup::~FilterGroup() {

@@ -20,6 +20,7 @@
 #include "areffect/filters/lips_makeup.h"
 #include "areffect/filters/makeup_layers.h"
 #include "areffect/filters/tests/reference/face_fixture.h"
+#include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/mesh_reference.h"
 #include "areffect/render/base/str_format.h"
 #include "areffect/render/tests/gl_capture.h"
@@ -159,14 +160,6 @@ class BeautyMakeupFilterTest : public GLTest {
     for (const auto& f : files_) std::filesystem::remove_all(f);
     GLTest::TearDown();
   }
-  static TextureObject* texture_of(const Picture& p) {
-    auto attrs = TextureObject::_s_default_texture_attributes;
-    TextureObject* t =
-        ae::Context::get_instance()->texture_cache()->fetch_object(p.width, p.height, &attrs);
-    t->upload_pixels(p.rgba.data());
-    t->get_texture();
-    return t;
-  }
   std::string folder() {
     if (folder_.empty()) {
       folder_ = (std::filesystem::temp_directory_path() / ("makeup_" + std::to_string(::getpid())))
@@ -193,10 +186,7 @@ class BeautyMakeupFilterTest : public GLTest {
     camera_.set_texture_object(camera_texture_, ae::NO_ROTATION);
     canvas_.update_targets(time_);
     camera_.update_targets(time_);
-    Picture out;
-    out.width = capture_->width, out.height = capture_->height;
-    out.rgba = capture_->pixels;
-    return out;
+    return ae_reference::captured(*capture_);
   }
   // Only `type` draws.
   void only(const std::string& prefix) {

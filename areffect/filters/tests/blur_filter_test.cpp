@@ -8,6 +8,7 @@
 #include "areffect/filters/guided_filter.h"
 #include "areffect/filters/mean_blur_filter.h"
 #include "areffect/filters/tests/reference/blur_reference.h"
+#include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/render/gl/gl_program.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
@@ -45,10 +46,7 @@ class BlurTest : public GLTest {
     GLTest::TearDown();
   }
   TextureObject* texture_of(const Picture& p) {
-    auto attrs = TextureObject::_s_default_texture_attributes;
-    TextureObject* t = ae::Context::get_instance()->texture_cache()->fetch_object(p.width, p.height, &attrs);
-    t->upload_pixels(p.rgba.data());
-    t->get_texture();
+    TextureObject* t = ae_reference::texture_of(p);
     textures_.push_back(t);
     return t;
   }
@@ -60,10 +58,7 @@ class BlurTest : public GLTest {
     filter->add_target(capture);
     camera.set_texture_object(texture_of(input), ae::NO_ROTATION);
     camera.update_targets(1);
-    Picture out;
-    out.width = capture->width;
-    out.height = capture->height;
-    out.rgba = capture->pixels;
+    const Picture out = ae_reference::captured(*capture);
     camera.remove_all_targets();
     filter->remove_target(capture, true);
     camera.release_texture_object(true);
@@ -103,8 +98,10 @@ TEST_F(BlurTest, TheGeneratedShadersCarryTheKernel) {
   const std::string vs = pass->_generate_optimized_vertex_shader_string(4, 2.0f);
   const std::string fs = pass->_generate_optimized_fragment_shader_string(4, 2.0f);
   EXPECT_NE(vs.find("blur_coordinates[5]"), std::string::npos);
-  for (const char* part : {"1.407333", "3.294215"}) EXPECT_NE(vs.find(part), std::string::npos) << part;
-  for (const char* part : {"0.204164", "0.304005", "0.093913"}) EXPECT_NE(fs.find(part), std::string::npos) << part;
+  for (const char* part : {"1.407333", "3.294215"})
+    EXPECT_NE(vs.find(part), std::string::npos) << part;
+  for (const char* part : {"0.204164", "0.304005", "0.093913"})
+    EXPECT_NE(fs.find(part), std::string::npos) << part;
   EXPECT_EQ(fs.find("spacing"), std::string::npos);  // every pair in varyings
   // Radius 54: seven pairs carried, twenty computed per fragment.
   const std::string wide = pass->_generate_optimized_fragment_shader_string(54, 40.0f);
@@ -116,10 +113,13 @@ TEST_F(BlurTest, TheGeneratedShadersCarryTheKernel) {
   }
   EXPECT_EQ(computed, 20u);
   // A radius or sigma of nothing copies.
-  EXPECT_EQ(pass->_generate_optimized_fragment_shader_string(0, 2.0f), Filter::k_default_fragment_shader);
-  EXPECT_EQ(pass->_generate_optimized_vertex_shader_string(4, 0.0f), Filter::k_default_vertex_shader);
+  EXPECT_EQ(pass->_generate_optimized_fragment_shader_string(0, 2.0f),
+            Filter::k_default_fragment_shader);
+  EXPECT_EQ(pass->_generate_optimized_vertex_shader_string(4, 0.0f),
+            Filter::k_default_vertex_shader);
   // The plain forms: 2R + 1 taps.
-  EXPECT_NE(pass->_generate_vertex_shader_string(4, 2.0f).find("blur_coordinates[9]"), std::string::npos);
+  EXPECT_NE(pass->_generate_vertex_shader_string(4, 2.0f).find("blur_coordinates[9]"),
+            std::string::npos);
   pass->release();
 }
 
@@ -130,7 +130,8 @@ TEST_F(BlurTest, GaussianBlursMatchTheirReference) {
   auto* blur = dynamic_cast<GaussianBlurFilter*>(made);
   ASSERT_NE(blur, nullptr);
   EXPECT_EQ(blur->horizontal()->radius(), 4);
-  expect_like(run(blur, input), input, ae_reference::gaussian_blur(input, 4, 2.0f), "gaussian_r4_s2");
+  expect_like(run(blur, input), input, ae_reference::gaussian_blur(input, 4, 2.0f),
+              "gaussian_r4_s2");
 
   // The same radius compiles nothing again; a sigma takes its own radius.
   const ae::GLProgram* program = blur->horizontal()->program();
@@ -139,12 +140,14 @@ TEST_F(BlurTest, GaussianBlursMatchTheirReference) {
   blur->set_property("sigma", 40.0f);
   EXPECT_EQ(blur->horizontal()->radius(), 54);
   EXPECT_EQ(blur->vertical()->radius(), 54);
-  expect_like(run(blur, input), input, ae_reference::gaussian_blur(input, 54, 40.0f), "gaussian_s40");
+  expect_like(run(blur, input), input, ae_reference::gaussian_blur(input, 54, 40.0f),
+              "gaussian_s40");
 
   // An odd radius: the last pair has one tap.
   blur->set_property("radius", 5);
   EXPECT_EQ(blur->horizontal()->radius(), 5);
-  expect_like(run(blur, input), input, ae_reference::gaussian_blur(input, 5, 40.0f), "gaussian_r5_s40");
+  expect_like(run(blur, input), input, ae_reference::gaussian_blur(input, 5, 40.0f),
+              "gaussian_r5_s40");
   blur->set_property("radius", 0);
   expect_like(run(blur, input), input, input, "gaussian_r0", 0);
   blur->release();

@@ -10,6 +10,7 @@
 
 #include "areffect/engine/face/land_mark.h"
 #include "areffect/filters/tests/reference/face_places.h"
+#include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/knead_reference.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
@@ -20,8 +21,8 @@ using ae::FaceBeautyFilter;
 using ae::KneadConfig;
 using ae::TextureObject;
 using ae_reference::FacePlace;
-using ae_reference::KneadMove;
 using ae_reference::kHeight;
+using ae_reference::KneadMove;
 using ae_reference::kWidth;
 using ae_reference::Picture;
 
@@ -48,7 +49,8 @@ const char* const kConfig = R"({"face_knead_config": [
      "line_right": 57, "line_left": 6, "line_max": 80, "ratio": 0.5}]}
 ]})";
 
-std::vector<KneadMove> moves(double eye, double chin, double thin, double nose, double angle, double lip) {
+std::vector<KneadMove> moves(double eye, double chin, double thin, double nose, double angle,
+                             double lip) {
   KneadMove a{"one_point_stretch", 21, 57};
   a.ratio = 0.3, a.value = eye;
   KneadMove b{"one_point_stretch", 38, 57};
@@ -75,7 +77,8 @@ class FaceBeautyFilterTest : public GLTest {
     capture_ = new ae_test::Capture();
     camera_.add_target(filter_);
     filter_->add_target(capture_);
-    ae::LandMark::get_instance()->set_face_image_size(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    ae::LandMark::get_instance()->set_face_image_size(static_cast<float>(kWidth),
+                                                      static_cast<float>(kHeight));
   }
   void TearDown() override {
     ae::LandMark::get_instance()->set_face_frame(nullptr, 0, 0, 0);
@@ -121,28 +124,23 @@ class FaceBeautyFilterTest : public GLTest {
         }
       }
       frame.face_ids.push_back(static_cast<int32_t>(20 + i));
-      frame.face_boxes.push_back({static_cast<float>(faces[i].x - 100), static_cast<float>(faces[i].y - 100), 200, 200, 0});
+      frame.face_boxes.push_back({static_cast<float>(faces[i].x - 100),
+                                  static_cast<float>(faces[i].y - 100), 200, 200, 0});
       std::vector<fau::Point2D> points;
-      for (const auto& p : record) points.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), 0});
+      for (const auto& p : record)
+        points.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), 0});
       frame.landmarks.push_back(points);
     }
     ae::LandMark::get_instance()->set_face_frame(&frame, 0, 0, 0);
   }
   Picture draw() {
     if (image_ == nullptr) {
-      auto attrs = TextureObject::_s_default_texture_attributes;
-      image_ = ae::Context::get_instance()->texture_cache()->fetch_object(kWidth, kHeight, &attrs);
-      image_->upload_pixels(input_.rgba.data());
-      image_->get_texture();
+      image_ = ae_reference::texture_of(input_);
     }
     camera_.release_texture_object(true);
     camera_.set_texture_object(image_, ae::NO_ROTATION);
     camera_.update_targets(++time_);
-    Picture out;
-    out.width = capture_->width;
-    out.height = capture_->height;
-    out.rgba = capture_->pixels;
-    return out;
+    return ae_reference::captured(*capture_);
   }
   // The drawn frame against the mesh drawn on the CPU with the faces' store
   // points moved by `m` (the first four faces).
@@ -160,7 +158,8 @@ class FaceBeautyFilterTest : public GLTest {
     }
     std::vector<bool> near_edges;
     Picture reference = ae_reference::mesh_warp_reference(
-        input_, undeformed, deformed, std::vector<int>(indices.begin(), indices.end()), &near_edges);
+        input_, undeformed, deformed, std::vector<int>(indices.begin(), indices.end()),
+        &near_edges);
     // Along moved triangles' edges either triangle may win: left out.
     for (size_t i = 0; i < near_edges.size(); ++i) {
       if (near_edges[i]) std::copy_n(&drawn.rgba[i * 4], 4, &reference.rgba[i * 4]);
@@ -171,8 +170,10 @@ class FaceBeautyFilterTest : public GLTest {
     EXPECT_GT(ae_reference::compare(drawn, input_, 2, 3).max_level, 40) << name << " moved nothing";
   }
   std::string write_file(const std::string& text) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("knead_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".json")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("knead_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".json"))
+            .string();
     std::ofstream(path) << text;
     files_.push_back(path);
     return path;
@@ -193,10 +194,10 @@ TEST_F(FaceBeautyFilterTest, KneadValuesFollowThePropertyMappings) {
     float set;
     float knead;
   };
-  const Case cases[] = {{"eyeScale", 0.7f, 0.7f},      {"chinHeight", 0.8f, 0.3f},
-                        {"mouthWidth", 0.5f, 0.0f},    {"mouthWidth", 0.0f, 0.2f},
-                        {"mouthWidth", 1.0f, -0.08f},  {"faceWidth", 1.5f, 1.5f},
-                        {"noseLength", 0.2f, -0.3f},   {"cheekboneWidth", -0.4f, -0.4f}};
+  const Case cases[] = {{"eyeScale", 0.7f, 0.7f},     {"chinHeight", 0.8f, 0.3f},
+                        {"mouthWidth", 0.5f, 0.0f},   {"mouthWidth", 0.0f, 0.2f},
+                        {"mouthWidth", 1.0f, -0.08f}, {"faceWidth", 1.5f, 1.5f},
+                        {"noseLength", 0.2f, -0.3f},  {"cheekboneWidth", -0.4f, -0.4f}};
   for (const Case& c : cases) {
     filter_->set_property("clearAllKnead", 1);
     ASSERT_TRUE(filter_->set_property(c.property, c.set));
@@ -208,7 +209,8 @@ TEST_F(FaceBeautyFilterTest, KneadValuesFollowThePropertyMappings) {
   filter_->set_property("reset", 1);
   EXPECT_EQ(filter_->get_intensity("faceWidth"), 0.0f);
   // Only a name from a document that the table lacks becomes a property.
-  filter_->set_property("knead_json_str", std::string(R"({"knead_name": "myKnead", "knead_list": []})"));
+  filter_->set_property("knead_json_str",
+                        std::string(R"({"knead_name": "myKnead", "knead_list": []})"));
   EXPECT_TRUE(filter_->set_property("myKnead", 0.25f));
   EXPECT_FLOAT_EQ(filter_->get_intensity("myKnead"), 0.25f);
   filter_->disable_advance_beauty();
@@ -256,9 +258,11 @@ TEST_F(FaceBeautyFilterTest, DocumentsFillAndPatchTheStretchLists) {
       {R"({"face_knead_config": []})", false, 0},
       {R"({"face_knead_config": [{"knead_list": []}]})", false, 0},
       {R"({"face_knead_config": [{"knead_name": "eyeScale"}]})", false, 0},
-      {R"({"face_knead_config": [{"knead_name": "eyeScale", "knead_list": [{"origin_index": 1}]}]})", false, 0},
+      {R"({"face_knead_config": [{"knead_name": "eyeScale", "knead_list": [{"origin_index": 1}]}]})",
+       false, 0},
       {R"({"face_knead_config": [null, {"knead_name": "eyeScale", "knead_list": [
-          {"knead_type": "one_point_stretch", "origin_index": 1, "target_index": 2}]}]})", true, 1},
+          {"knead_type": "one_point_stretch", "origin_index": 1, "target_index": 2}]}]})",
+       true, 1},
   };
   for (const Case& c : cases) {
     filter_->set_property("json_str", std::string(kConfig));
@@ -281,10 +285,10 @@ TEST_F(FaceBeautyFilterTest, MovedPointsRedrawTheFaceAsTheReference) {
   const Picture still = draw();
   EXPECT_LE(ae_reference::compare(still, input_, 1, 3).max_level, 1);
   filter_->set_property("eyeScale", 0.8f);
-  filter_->set_property("chinHeight", 0.9f);   // 0.4
+  filter_->set_property("chinHeight", 0.9f);  // 0.4
   filter_->set_property("faceThin", 1.0f);
   filter_->set_property("noseWidth", 0.6f);
-  filter_->set_property("eyeAngle", 0.1f);     // -0.4
+  filter_->set_property("eyeAngle", 0.1f);  // -0.4
   filter_->set_property("lipPull", 0.4f);
   expect_as_reference(1, moves(0.8, 0.4, 1.0, 0.6, -0.4, 0.4), "face_beauty_knead");
   // At most 0.03 moves nothing: eyeScale 0.03, chinHeight 0.52.

@@ -14,6 +14,7 @@
 
 #include "areffect/engine/face/land_mark.h"
 #include "areffect/filters/tests/reference/face_fixture.h"
+#include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/mesh_reference.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
@@ -125,15 +126,6 @@ Picture cover_reference(const Picture& camera, const Picture& blurred, const Pic
   return out;
 }
 
-TextureObject* texture_of(const Picture& p) {
-  auto attrs = TextureObject::_s_default_texture_attributes;
-  TextureObject* t =
-      ae::Context::get_instance()->texture_cache()->fetch_object(p.width, p.height, &attrs);
-  t->upload_pixels(p.rgba.data());
-  t->get_texture();
-  return t;
-}
-
 class FaceCoverFilterTest : public GLTest {
  protected:
   void SetUp() override {
@@ -189,11 +181,7 @@ class FaceCoverFilterTest : public GLTest {
     camera_.update_targets(time_);
     canvas_.update_targets(time_);
     blur_.update_targets(time_);
-    Picture out;
-    out.width = capture_->width;
-    out.height = capture_->height;
-    out.rgba = capture_->pixels;
-    return out;
+    return ae_reference::captured(*capture_);
   }
   ae_reference::MeshCoverage mesh() const {
     std::vector<int> indices;

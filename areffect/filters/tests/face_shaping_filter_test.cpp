@@ -11,6 +11,7 @@
 #include "areffect/engine/face/land_mark.h"
 #include "areffect/filters/tests/reference/face_places.h"
 #include "areffect/filters/tests/reference/face_shaping_reference.h"
+#include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
 #include "platform/gl/gpu_strings.h"
@@ -19,16 +20,16 @@ namespace {
 
 using ae::FaceShapingFilter;
 using ae::TextureObject;
+using ae_reference::face_picture;
+using ae_reference::face_pixels;
+using ae_reference::FacePlace;
+using ae_reference::kHeight;
+using ae_reference::kWidth;
 using ae_reference::Picture;
 using ae_reference::Point;
 using ae_reference::ShapingSettings;
 using ae_reference::ShapingVariant;
 using velacord::platform::gl::GpuStrings;
-using ae_reference::FacePlace;
-using ae_reference::face_picture;
-using ae_reference::face_pixels;
-using ae_reference::kHeight;
-using ae_reference::kWidth;
 
 // The faces' records as the landmark store hands them out: 150 normalised
 // points per face, the first 150 of each face's mesh.
@@ -40,9 +41,9 @@ std::vector<float> records_through_the_store(const std::vector<FacePlace>& faces
   for (size_t i = 0; i < faces.size(); ++i) {
     const FacePlace& f = faces[i];
     frame.face_ids.push_back(static_cast<int32_t>(10 + i));
-    frame.face_boxes.push_back({static_cast<float>(f.x - 140 * f.scale),
-                                static_cast<float>(f.y - 110 * f.scale),
-                                static_cast<float>(280 * f.scale), static_cast<float>(290 * f.scale), 0});
+    frame.face_boxes.push_back(
+        {static_cast<float>(f.x - 140 * f.scale), static_cast<float>(f.y - 110 * f.scale),
+         static_cast<float>(280 * f.scale), static_cast<float>(290 * f.scale), 0});
     std::vector<fau::Point2D> record;
     for (const auto& p : ae_reference::face_record(f)) {
       record.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), 0});
@@ -80,11 +81,13 @@ struct Control {
 
 const std::vector<Control> kBasic = {{"eyeScale", 0, 0.8f}, {"faceThin", 1, 0.9f}};
 const std::vector<Control> kDetails = {
-    {"chinHeight", 2, 0.85f},       {"chinWidth", 3, 0.6f},        {"faceWidth", 4, 0.7f},
-    {"jawEdgeWidth", 5, 0.6f},      {"eyeDistance", 6, 0.2f},      {"eyeAngle", 7, 0.8f},
-    {"eyebrowDistance", 8, 0.75f},  {"mouthWidth", 9, 0.8f},       {"faceLength", 10, 0.8f},
-    {"upperCountHeight", 11, 0.7f}, {"middleCountHeight", 12, 0.3f}, {"lowerCountHeight", 13, 0.75f},
-    {"noseWingWidth", 14, 0.8f},    {"noseBridgeWidth", 15, 0.9f}};
+    {"chinHeight", 2, 0.85f},        {"chinWidth", 3, 0.6f},
+    {"faceWidth", 4, 0.7f},          {"jawEdgeWidth", 5, 0.6f},
+    {"eyeDistance", 6, 0.2f},        {"eyeAngle", 7, 0.8f},
+    {"eyebrowDistance", 8, 0.75f},   {"mouthWidth", 9, 0.8f},
+    {"faceLength", 10, 0.8f},        {"upperCountHeight", 11, 0.7f},
+    {"middleCountHeight", 12, 0.3f}, {"lowerCountHeight", 13, 0.75f},
+    {"noseWingWidth", 14, 0.8f},     {"noseBridgeWidth", 15, 0.9f}};
 
 class FaceShapingFilterTest : public GLTest {
  protected:
@@ -136,19 +139,12 @@ class FaceShapingFilterTest : public GLTest {
   }
   Picture draw() {
     if (image_ == nullptr) {
-      auto attrs = TextureObject::_s_default_texture_attributes;
-      image_ = ae::Context::get_instance()->texture_cache()->fetch_object(kWidth, kHeight, &attrs);
-      image_->upload_pixels(input_.rgba.data());
-      image_->get_texture();
+      image_ = ae_reference::texture_of(input_);
     }
     camera_.release_texture_object(true);
     camera_.set_texture_object(image_, ae::NO_ROTATION);
     camera_.update_targets(++time_);
-    Picture out;
-    out.width = capture_->width;
-    out.height = capture_->height;
-    out.rgba = capture_->pixels;
-    return out;
+    return ae_reference::captured(*capture_);
   }
   // The drawn frame against the reference, within two levels away from the
   // frame's edge; the frame must also differ from its input where faces are.
@@ -157,11 +153,13 @@ class FaceShapingFilterTest : public GLTest {
     const Picture drawn = draw();
     ASSERT_EQ(drawn.width, kWidth);
     ASSERT_EQ(drawn.height, kHeight);
-    const Picture reference = ae_reference::face_shaping_reference(input_, shader_points(faces), settings, variant);
+    const Picture reference =
+        ae_reference::face_shaping_reference(input_, shader_points(faces), settings, variant);
     ae_reference::save_pictures(name, input_, drawn, reference);
     const auto difference = ae_reference::compare(drawn, reference, 2, 3);
     EXPECT_EQ(difference.over_tolerance, 0) << name << ": worst " << difference.max_level;
-    EXPECT_GT(ae_reference::compare(drawn, input_, 2, 3).max_level, 40) << name << " left the face as it was";
+    EXPECT_GT(ae_reference::compare(drawn, input_, 2, 3).max_level, 40)
+        << name << " left the face as it was";
   }
 
   ae::Source camera_;
@@ -196,7 +194,8 @@ TEST_F(FaceShapingFilterTest, TheGpuStringsPickTheVertexShader) {
       velacord::platform::gl::clear_gpu_strings_override();
     }
     make_filter();
-    EXPECT_EQ(filter_->variant(), c.variant) << (c.strings && c.strings->renderer ? *c.strings->renderer : "none");
+    EXPECT_EQ(filter_->variant(), c.variant)
+        << (c.strings && c.strings->renderer ? *c.strings->renderer : "none");
   }
   auto* made = ae::Filter::create("FaceShapingFilter");
   ASSERT_NE(made, nullptr);
@@ -218,7 +217,8 @@ TEST_F(FaceShapingFilterTest, ControlsPresetsAndFlagsFollowTheirTables) {
   EXPECT_EQ(filter_->detail_enabled(), 1);
 
   filter_->set_property("babyFace", 1.0f);
-  const float baby[16] = {0.45f, 0.45f, 0.3f, 0.4f, 0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.05f, 0.1f};
+  const float baby[16] = {0.45f, 0.45f, 0.3f, 0.4f, 0,    0,    0.5f,  0.5f,
+                          0.5f,  0.5f,  0.5f, 0.5f, 0.5f, 0.5f, 0.05f, 0.1f};
   for (int k = 0; k < F::kIntensityCount; ++k) {
     EXPECT_NEAR(filter_->intensity(static_cast<F::Intensity>(k)), baby[k], 1e-6) << k;
   }
@@ -332,7 +332,8 @@ TEST_F(FaceShapingFilterTest, PresetsDrawTheirTables) {
   };
   const Preset presets[] = {
       {"babyFace", {0.45, 0.45, 0.3, 0.4, 0, 0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.05, 0.1}},
-      {"cyberstarFace", {0.35, 0.7, 0.7, 0.55, 0, 0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.05, 0.1}},
+      {"cyberstarFace",
+       {0.35, 0.7, 0.7, 0.55, 0, 0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.05, 0.1}},
       {"naturalFace", {0.35, 0.4, 0.5, 0, 0, 0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0, 0}},
   };
   for (const Preset& p : presets) {
@@ -340,7 +341,8 @@ TEST_F(FaceShapingFilterTest, PresetsDrawTheirTables) {
     ShapingSettings settings;
     settings.intensities = p.intensities;
     settings.detail = true;
-    expect_as_reference(kOneFace, settings, ShapingVariant::kDefault, std::string("face_shaping_") + p.property);
+    expect_as_reference(kOneFace, settings, ShapingVariant::kDefault,
+                        std::string("face_shaping_") + p.property);
   }
 }
 
@@ -373,7 +375,8 @@ TEST_F(FaceShapingFilterTest, EveryVariantFollowsItsReference) {
     // The eye scale alone is the same computation in every variant.
     ShapingSettings settings;
     set({kBasic[0]}, &settings);
-    expect_as_reference(kOneFace, settings, ShapingVariant::kDefault, std::string("face_shaping_eyes_") + c.name);
+    expect_as_reference(kOneFace, settings, ShapingVariant::kDefault,
+                        std::string("face_shaping_eyes_") + c.name);
     set(kBasic, &settings);
     set(kDetails, &settings);
     expect_as_reference(kOneFace, settings, c.variant, std::string("face_shaping_all_") + c.name);

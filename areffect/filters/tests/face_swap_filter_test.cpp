@@ -11,6 +11,7 @@
 #include "areffect/engine/base/application/resource_manager.h"
 #include "areffect/engine/face/land_mark.h"
 #include "areffect/filters/tests/reference/face_places.h"
+#include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/knead_reference.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
@@ -50,7 +51,8 @@ class FaceSwapFilterTest : public GLTest {
     const std::string path = (folder_ / "res" / "texture" / "faceswap_mask.png").string();
     stbi_write_png(path.c_str(), mask_.width, mask_.height, 4, mask_.rgba.data(), mask_.width * 4);
     ae::ResourceManager::get_instance()->init_data_path(folder_.string() + "/");
-    ae::LandMark::get_instance()->set_face_image_size(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    ae::LandMark::get_instance()->set_face_image_size(static_cast<float>(kWidth),
+                                                      static_cast<float>(kHeight));
   }
   void TearDown() override {
     ae::LandMark::get_instance()->set_face_frame(nullptr, 0, 0, 0);
@@ -76,15 +78,18 @@ class FaceSwapFilterTest : public GLTest {
     input_ = ae_reference::face_picture(faces);
     // Each face gets its own soft tint, so whose content lands where shows.
     for (size_t i = 0; i < faces.size(); ++i) {
-      const double tint[3] = {i % 2 == 0 ? -0.5 : 0.0, i % 3 == 1 ? -0.5 : 0.0, i == 0 ? 0.0 : -0.4};
+      const double tint[3] = {i % 2 == 0 ? -0.5 : 0.0, i % 3 == 1 ? -0.5 : 0.0,
+                              i == 0 ? 0.0 : -0.4};
       const double r = 90 * faces[i].scale;
       for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-          const double d2 = (x - faces[i].x) * (x - faces[i].x) + (y - faces[i].y) * (y - faces[i].y);
+          const double d2 =
+              (x - faces[i].x) * (x - faces[i].x) + (y - faces[i].y) * (y - faces[i].y);
           const double k = std::exp(-d2 / (2 * r * r));
           if (k < 1e-3) continue;
           unsigned char* p = &input_.rgba[static_cast<size_t>((y * kWidth + x) * 4)];
-          for (int c = 0; c < 3; ++c) p[c] = ae_reference::to_byte(p[c] / 255.0 * (1 + tint[c] * k));
+          for (int c = 0; c < 3; ++c)
+            p[c] = ae_reference::to_byte(p[c] / 255.0 * (1 + tint[c] * k));
         }
       }
     }
@@ -92,7 +97,8 @@ class FaceSwapFilterTest : public GLTest {
     frame.status = 200;
     for (size_t i = 0; i < faces.size(); ++i) {
       frame.face_ids.push_back(static_cast<int32_t>(30 + i));
-      frame.face_boxes.push_back({static_cast<float>(faces[i].x - 100), static_cast<float>(faces[i].y - 100), 200, 200, 0});
+      frame.face_boxes.push_back({static_cast<float>(faces[i].x - 100),
+                                  static_cast<float>(faces[i].y - 100), 200, 200, 0});
       std::vector<fau::Point2D> record;
       for (const auto& p : ae_reference::face_record(faces[i])) {
         record.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), 0});
@@ -103,18 +109,11 @@ class FaceSwapFilterTest : public GLTest {
   }
   Picture draw() {
     if (image_ != nullptr) image_->release(true);
-    auto attrs = TextureObject::_s_default_texture_attributes;
-    image_ = ae::Context::get_instance()->texture_cache()->fetch_object(kWidth, kHeight, &attrs);
-    image_->upload_pixels(input_.rgba.data());
-    image_->get_texture();
+    image_ = ae_reference::texture_of(input_);
     camera_.release_texture_object(true);
     camera_.set_texture_object(image_, ae::NO_ROTATION);
     camera_.update_targets(++time_);
-    Picture out;
-    out.width = capture_->width;
-    out.height = capture_->height;
-    out.rgba = capture_->pixels;
-    return out;
+    return ae_reference::captured(*capture_);
   }
   void expect_as_reference(size_t faces, const std::string& name) {
     const Picture drawn = draw();
@@ -131,15 +130,16 @@ class FaceSwapFilterTest : public GLTest {
     std::vector<int> triangles;
     ae::LandMark::get_instance()->get_face_swap_triangle_indices(triangles);
     std::vector<bool> near_edges;
-    Picture reference = ae_reference::face_swap_reference(input_, mask_, meshes, {uv.begin(), uv.end()},
-                                                          triangles, &near_edges);
+    Picture reference = ae_reference::face_swap_reference(
+        input_, mask_, meshes, {uv.begin(), uv.end()}, triangles, &near_edges);
     for (size_t i = 0; i < near_edges.size(); ++i) {
       if (near_edges[i]) std::copy_n(&drawn.rgba[i * 4], 4, &reference.rgba[i * 4]);
     }
     ae_reference::save_pictures(name, input_, drawn, reference);
     const auto difference = ae_reference::compare(drawn, reference, 2, 3);
     EXPECT_EQ(difference.over_tolerance, 0) << name << ": worst " << difference.max_level;
-    EXPECT_GT(ae_reference::compare(drawn, input_, 2, 3).max_level, 20) << name << " swapped nothing";
+    EXPECT_GT(ae_reference::compare(drawn, input_, 2, 3).max_level, 20)
+        << name << " swapped nothing";
   }
 
   std::filesystem::path folder_;
@@ -159,8 +159,8 @@ TEST_F(FaceSwapFilterTest, TwoToFourFacesTakeTheNextFacesContent) {
   expect_as_reference(2, "face_swap_two");
   track({{250, 250, 0.5}, {640, 420, 0.7}, {1020, 260, 0.45}});
   expect_as_reference(3, "face_swap_three");
-  const std::vector<FacePlace> five = {{200, 200, 0.4}, {640, 180, 0.5}, {1080, 200, 0.4},
-                                       {400, 540, 0.45}, {880, 540, 0.35}};
+  const std::vector<FacePlace> five = {
+      {200, 200, 0.4}, {640, 180, 0.5}, {1080, 200, 0.4}, {400, 540, 0.45}, {880, 540, 0.35}};
   track(five);
   expect_as_reference(5, "face_swap_five");
   EXPECT_EQ(filter_->face_count(), 4);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/lut_reference.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
@@ -59,10 +60,7 @@ class LUTFilterTest : public GLTest {
     camera_.add_target(lut_);
     lut_->add_target(capture_);
     const Picture f = frame();
-    auto attrs = TextureObject::_s_default_texture_attributes;
-    image_ = ae::Context::get_instance()->texture_cache()->fetch_object(f.width, f.height, &attrs);
-    image_->upload_pixels(f.rgba.data());
-    image_->get_texture();
+    image_ = ae_reference::texture_of(f);
   }
   void TearDown() override {
     camera_.remove_all_targets();
@@ -77,11 +75,7 @@ class LUTFilterTest : public GLTest {
     camera_.release_texture_object(true);
     camera_.set_texture_object(image_, ae::NO_ROTATION);
     camera_.update_targets(++time_);
-    Picture out;
-    out.width = capture_->width;
-    out.height = capture_->height;
-    out.rgba = capture_->pixels;
-    return out;
+    return ae_reference::captured(*capture_);
   }
   // The drawn frame against the reference of `t` at `intensity`, within two levels.
   void expect_drawn_as(const Picture& t, double intensity, const std::string& name) {
@@ -95,7 +89,8 @@ class LUTFilterTest : public GLTest {
   // `t` as a PNG file of the test's own.
   std::string write_table(const Picture& t, const std::string& name) {
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("lut_" + std::to_string(::getpid()) + "_" + name + ".png")).string();
+                              ("lut_" + std::to_string(::getpid()) + "_" + name + ".png"))
+                                 .string();
     stbi_write_png(path.c_str(), t.width, t.height, 4, t.rgba.data(), t.width * 4);
     files_.push_back(path);
     return path;
@@ -182,8 +177,9 @@ TEST_F(LUTFilterTest, GlobalAndCaseTablesTakeTurns) {
 }
 
 TEST_F(LUTFilterTest, ATableThatDoesNotLoadIsNeverUsed) {
-  const std::string bad = (std::filesystem::temp_directory_path() /
-                           ("lut_" + std::to_string(::getpid()) + "_bad.png")).string();
+  const std::string bad =
+      (std::filesystem::temp_directory_path() / ("lut_" + std::to_string(::getpid()) + "_bad.png"))
+          .string();
   {
     std::FILE* f = std::fopen(bad.c_str(), "wb");
     ASSERT_NE(f, nullptr);

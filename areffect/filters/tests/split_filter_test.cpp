@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "areffect/engine/base/config/ar_engine_configs.h"
+#include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/lut_reference.h"
 #include "areffect/filters/tests/reference/split_reference.h"
 #include "areffect/render/tests/gl_capture.h"
@@ -24,13 +25,16 @@ using ae_reference::SplitGrid;
 
 // Red takes green's level, green blue's, blue red's.
 Picture rotating_table(int width = 512) {
-  return ae_reference::make_lut_table(width, [](int r, int g, int b) { return std::array<int, 3>{g, b, r}; });
+  return ae_reference::make_lut_table(width, [](int r, int g, int b) {
+    return std::array<int, 3>{g, b, r};
+  });
 }
 // Every channel inverted.
 Picture inverting_table(int width = 512) {
   const int top = static_cast<int>(ae_reference::lut_dimension(width)) - 1;
-  return ae_reference::make_lut_table(
-      width, [top](int r, int g, int b) { return std::array<int, 3>{top - r, top - g, top - b}; });
+  return ae_reference::make_lut_table(width, [top](int r, int g, int b) {
+    return std::array<int, 3>{top - r, top - g, top - b};
+  });
 }
 
 // A 1280 × 720 frame that is different in every direction, so crops and
@@ -95,18 +99,15 @@ class SplitFilterTest : public GLTest {
     if (image_ == nullptr || image_->width != picture.width || image_->height != picture.height) {
       if (image_ != nullptr) image_->release(true);
       auto attrs = TextureObject::_s_default_texture_attributes;
-      image_ = ae::Context::get_instance()->texture_cache()->fetch_object(picture.width, picture.height, &attrs);
+      image_ = ae::Context::get_instance()->texture_cache()->fetch_object(picture.width,
+                                                                          picture.height, &attrs);
     }
     image_->upload_pixels(picture.rgba.data());
     image_->get_texture();
     camera_.release_texture_object(true);
     camera_.set_texture_object(image_, ae::NO_ROTATION);
     camera_.update_targets(++time_);
-    Picture out;
-    out.width = capture_->width;
-    out.height = capture_->height;
-    out.rgba = capture_->pixels;
-    return out;
+    return ae_reference::captured(*capture_);
   }
   void expect_drawn_as(const SplitGrid& grid, const std::string& name) {
     const Picture input = frame();
@@ -120,7 +121,8 @@ class SplitFilterTest : public GLTest {
   }
   std::string write_picture(const Picture& p, const std::string& name) {
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("split_" + std::to_string(::getpid()) + "_" + name)).string();
+                              ("split_" + std::to_string(::getpid()) + "_" + name))
+                                 .string();
     stbi_write_png(path.c_str(), p.width, p.height, 4, p.rgba.data(), p.width * 4);
     files_.push_back(path);
     return path;
@@ -142,7 +144,8 @@ struct GridCase {
 };
 
 std::vector<GridCase> gridCases() {
-  auto grid = [](int columns, int rows, double sx, double sy, double ox, double oy, int ws, int wt) {
+  auto grid = [](int columns, int rows, double sx, double sy, double ox, double oy, int ws,
+                 int wt) {
     SplitGrid g;
     g.columns = columns, g.rows = rows;
     g.scale_x = sx, g.scale_y = sy, g.scale_x_offset = ox, g.scale_y_offset = oy;

@@ -11,6 +11,7 @@
 #include "areffect/engine/base/config/ar_engine_configs.h"
 #include "areffect/filters/haze_filter.h"
 #include "areffect/filters/tests/reference/colour_reference.h"
+#include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
 
@@ -33,8 +34,10 @@ Picture scene(int w = 160, int h = 96, unsigned char alpha = 255) {
       unsigned char* o = &p.rgba[static_cast<size_t>((y * w + x) * 4)];
       const int band = x * 4 / w;
       const int shade = y * 120 / (h - 1);
-      const unsigned char colours[4][3] = {{128, 128, 128}, {210, 160, 130}, {90, 150, 220}, {220, 40, 60}};
-      for (int k = 0; k < 3; ++k) o[k] = static_cast<unsigned char>(std::clamp(colours[band][k] - 60 + shade, 0, 255));
+      const unsigned char colours[4][3] = {
+          {128, 128, 128}, {210, 160, 130}, {90, 150, 220}, {220, 40, 60}};
+      for (int k = 0; k < 3; ++k)
+        o[k] = static_cast<unsigned char>(std::clamp(colours[band][k] - 60 + shade, 0, 255));
       o[3] = alpha;
     }
   }
@@ -43,7 +46,8 @@ Picture scene(int w = 160, int h = 96, unsigned char alpha = 255) {
 
 // The bytes of a curve file: a version, the count, then the curves' points
 // as (output, input) pairs, all big-endian 16-bit.
-std::vector<unsigned char> acv(int declared, const std::vector<std::vector<std::pair<int, int>>>& curves) {
+std::vector<unsigned char> acv(int declared,
+                               const std::vector<std::vector<std::pair<int, int>>>& curves) {
   std::vector<unsigned char> out;
   const auto put = [&](int v) {
     out.push_back(static_cast<unsigned char>(v >> 8));
@@ -73,10 +77,7 @@ class TuneColorTest : public GLTest {
     GLTest::TearDown();
   }
   Picture run(Filter* filter, const Picture& input) {
-    auto attrs = TextureObject::_s_default_texture_attributes;
-    TextureObject* t = ae::Context::get_instance()->texture_cache()->fetch_object(input.width, input.height, &attrs);
-    t->upload_pixels(input.rgba.data());
-    t->get_texture();
+    TextureObject* t = ae_reference::texture_of(input);
     textures_.push_back(t);
     ae::Source camera;
     auto* capture = new ae_test::Capture();
@@ -84,10 +85,7 @@ class TuneColorTest : public GLTest {
     filter->add_target(capture);
     camera.set_texture_object(t, ae::NO_ROTATION);
     camera.update_targets(++time_);
-    Picture out;
-    out.width = capture->width;
-    out.height = capture->height;
-    out.rgba = capture->pixels;
+    const Picture out = ae_reference::captured(*capture);
     EXPECT_EQ(camera.pending_updates(), 0);  // the frame was consumed and said so
     camera.remove_all_targets();
     filter->remove_target(capture, true);
@@ -110,9 +108,10 @@ class TuneColorTest : public GLTest {
     EXPECT_EQ(d.over_tolerance, 0) << name << ": worst " << d.max_level;
   }
   std::string write(const std::vector<unsigned char>& bytes) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("curve_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".acv"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("curve_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".acv"))
+            .string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -161,11 +160,12 @@ TEST(ToneCurveTest, CurveFilesAreReadWholeOrNotAtAll) {
   };
   auto cut = identity;
   cut.resize(cut.size() - 3);
-  for (const Case& c : {Case{"three curves", acv(3, {kIdentity, kIdentity, kIdentity})},
-                        Case{"shorter than declared", cut},
-                        Case{"count 0 reads as one curve", acv(0, {kIdentity})},
-                        Case{"header only", {0, 4}},
-                        Case{"a level above 255", acv(4, {{{0, 0}, {7680, 300}}, kIdentity, kIdentity, kIdentity})}}) {
+  for (const Case& c :
+       {Case{"three curves", acv(3, {kIdentity, kIdentity, kIdentity})},
+        Case{"shorter than declared", cut}, Case{"count 0 reads as one curve", acv(0, {kIdentity})},
+        Case{"header only", {0, 4}},
+        Case{"a level above 255",
+             acv(4, {{{0, 0}, {7680, 300}}, kIdentity, kIdentity, kIdentity})}}) {
     std::vector<std::vector<Point2f>> kept{{{0.1f, 0.2f}}};
     EXPECT_FALSE(ae::parse_acv_curves(c.bytes.data(), c.bytes.size(), &kept)) << c.what;
     EXPECT_EQ(kept.size(), 1u) << c.what;
@@ -182,7 +182,8 @@ TEST_F(TuneColorTest, ValuesAreConvertedForTheShader) {
   };
   for (const Case c : {Case{5000, 0.0f}, Case{2000, -1.2f}, Case{8000, 0.18f}}) {
     tune->set_property("intensity_temperature", c.temperature);
-    EXPECT_NEAR(colour->value(TuneColorQualityFilter::TEMPERATURE), c.expected, 1e-6) << c.temperature;
+    EXPECT_NEAR(colour->value(TuneColorQualityFilter::TEMPERATURE), c.expected, 1e-6)
+        << c.temperature;
   }
   tune->set_property("intensity_hue", 450);
   EXPECT_FLOAT_EQ(colour->value(TuneColorQualityFilter::HUE_ADJUST), 1.5707964f);
@@ -215,7 +216,8 @@ TEST_F(TuneColorTest, CurvesBakeIntoTheToneTexture) {
   tune->set_property("tone_curve_res_path", bad);
   EXPECT_NEAR(colour->tone_curve_pixels()[255 * 4], 128, 1);
   tune->set_property("tone_curve_res_path", std::string("/nonexistent/curve.acv"));
-  tune->set_property("tone_curve_res_path", write(acv(4, {kIdentity, kIdentity, kIdentity, kIdentity})));
+  tune->set_property("tone_curve_res_path",
+                     write(acv(4, {kIdentity, kIdentity, kIdentity, kIdentity})));
   for (int i = 0; i < 256; ++i) {
     const unsigned char* px = colour->tone_curve_pixels() + i * 4;
     ASSERT_EQ(px[0], i);
@@ -243,8 +245,10 @@ TEST_F(TuneColorTest, EachAdjustmentMatchesItsReference) {
   const std::vector<Case> cases{
       {"tune_neutral", none, 0, 0},
       {"tune_saturation", with([](auto& t) { t.saturation = 1.6; }), 0, 0},
-      {"tune_contrast_brightness", with([](auto& t) { t.contrast = 1.5, t.brightness = -0.1; }), 0, 0},
-      {"tune_warm_tint", with([](auto& t) { t.temperature = (3000 - 5000) * 0.0004, t.tint = 0.8; }), 3000, 0},
+      {"tune_contrast_brightness", with([](auto& t) { t.contrast = 1.5, t.brightness = -0.1; }), 0,
+       0},
+      {"tune_warm_tint",
+       with([](auto& t) { t.temperature = (3000 - 5000) * 0.0004, t.tint = 0.8; }), 3000, 0},
       {"tune_hue", with([](auto& t) { t.hue = 120 * 3.1415927 / 180; }), 0, 120},
       {"tune_curve", with([](auto& t) { t.curve_intensity = 0.75; }), 0, 0},
   };
@@ -254,7 +258,8 @@ TEST_F(TuneColorTest, EachAdjustmentMatchesItsReference) {
     tune->set_property("intensity_saturation", static_cast<float>(c.tuning.saturation));
     tune->set_property("intensity_contrast", static_cast<float>(c.tuning.contrast));
     tune->set_property("intensity_brightness", static_cast<float>(c.tuning.brightness));
-    if (c.temperature_property != 0) tune->set_property("intensity_temperature", c.temperature_property);
+    if (c.temperature_property != 0)
+      tune->set_property("intensity_temperature", c.temperature_property);
     tune->set_property("intensity_tint", static_cast<float>(c.tuning.tint * 100));
     tune->set_property("intensity_hue", c.hue_property);
     if (c.tuning.curve_intensity > 0) {
@@ -264,7 +269,8 @@ TEST_F(TuneColorTest, EachAdjustmentMatchesItsReference) {
       tune->set_property("green_curve_points", const_cast<float*>(s_curve));
       tune->set_property("intensity_curve", static_cast<float>(c.tuning.curve_intensity));
     }
-    const Picture reference = ae_reference::tune_colour(input, c.tuning, curve_picture(*tune->colour_stage()));
+    const Picture reference =
+        ae_reference::tune_colour(input, c.tuning, curve_picture(*tune->colour_stage()));
     expect_like(run(tune, input), input, reference, c.name, 3);
     tune->release();
   }
@@ -321,7 +327,8 @@ TEST_F(TuneColorTest, TheGroupIsCreatedByNameAndDehazesFirst) {
   ae_reference::Tuning contrast;
   contrast.contrast = 1.3;
   const Picture dehazed = ae_reference::haze_removal(input, 0.6, 0.1);
-  const Picture reference = ae_reference::tune_colour(dehazed, contrast, curve_picture(*tune->colour_stage()));
+  const Picture reference =
+      ae_reference::tune_colour(dehazed, contrast, curve_picture(*tune->colour_stage()));
   expect_like(run(tune, input), input, reference, "tune_dehazed_contrast", 5);
   made->release();
 }

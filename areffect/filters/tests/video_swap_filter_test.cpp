@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "areffect/engine/face/face_frame.h"
 #include "areffect/engine/face/land_mark.h"
+#include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/sampling.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
@@ -42,9 +43,10 @@ Picture picture(int w, int h, const std::function<std::array<unsigned char, 3>(i
 
 Picture video_picture() {
   return picture(kW, kH, [](int x, int y) {
-    return std::array<unsigned char, 3>{static_cast<unsigned char>(x * 255 / (kW - 1)),
-                                        static_cast<unsigned char>(y * 255 / (kH - 1)),
-                                        static_cast<unsigned char>((x / 64 + y / 64) % 2 ? 220 : 20)};
+    return std::array<unsigned char, 3>{
+        static_cast<unsigned char>(x * 255 / (kW - 1)),
+        static_cast<unsigned char>(y * 255 / (kH - 1)),
+        static_cast<unsigned char>((x / 64 + y / 64) % 2 ? 220 : 20)};
   });
 }
 
@@ -62,8 +64,8 @@ std::vector<float> face_landmarks(float cx, float cy, float size) {
 
 // The triangles of the swap mesh over `vertices` (0..1) cover the pixel
 // centre (x, y) of a w × h area.
-bool in_mesh(const std::vector<float>& vertices, const std::vector<int>& triangles, double x, double y, double w,
-             double h) {
+bool in_mesh(const std::vector<float>& vertices, const std::vector<int>& triangles, double x,
+             double y, double w, double h) {
   for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
     double px[3], py[3];
     for (int k = 0; k < 3; ++k) {
@@ -88,13 +90,18 @@ class VideoSwapTest : public GLTest {
     previous_dir_ = std::filesystem::current_path();
     dir_ = std::filesystem::temp_directory_path() / ("video_swap_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "res" / "texture");
-    const Picture white = picture(64, 64, [](int, int) { return std::array<unsigned char, 3>{255, 255, 255}; });
-    stbi_write_png((dir_ / VideoSwapFilter::k_mask_path).c_str(), 64, 64, 4, white.rgba.data(), 64 * 4);
+    const Picture white = picture(64, 64, [](int, int) {
+      return std::array<unsigned char, 3>{255, 255, 255};
+    });
+    stbi_write_png((dir_ / VideoSwapFilter::k_mask_path).c_str(), 64, 64, 4, white.rgba.data(),
+                   64 * 4);
     std::filesystem::current_path(dir_);
     make();
     auto attrs = TextureObject::_s_default_texture_attributes;
     camera_image_ = ae::Context::get_instance()->texture_cache()->fetch_object(kW, kH, &attrs);
-    const Picture camera = picture(kW, kH, [](int, int) { return std::array<unsigned char, 3>{100, 120, 140}; });
+    const Picture camera = picture(kW, kH, [](int, int) {
+      return std::array<unsigned char, 3>{100, 120, 140};
+    });
     camera_image_->upload_pixels(camera.rgba.data());
     camera_image_->get_texture();
     video_ = video_picture();
@@ -136,9 +143,7 @@ class VideoSwapTest : public GLTest {
     camera_.release_texture_object(true);
     camera_.set_texture_object(camera_image_, ae::NO_ROTATION);
     camera_.update_targets(++time_);
-    Picture out;
-    out.width = capture_->width, out.height = capture_->height, out.rgba = capture_->pixels;
-    return out;
+    return ae_reference::captured(*capture_);
   }
   // A camera face through the store, and the video face the filter is given.
   void give_faces() {
@@ -150,7 +155,8 @@ class VideoSwapTest : public GLTest {
     frame.face_boxes.push_back({400, 200, 300, 300, 0});
     const auto camera_points = face_landmarks(550, 350, 160);
     std::vector<fau::Point2D> marks;
-    for (size_t i = 0; i < camera_points.size(); i += 2) marks.push_back({camera_points[i], camera_points[i + 1], 0});
+    for (size_t i = 0; i < camera_points.size(); i += 2)
+      marks.push_back({camera_points[i], camera_points[i + 1], 0});
     frame.landmarks.push_back(marks);
     store->set_face_frame(&frame, 0, 0, 0);
     video_points_ = face_landmarks(800, 380, 200);
@@ -180,16 +186,24 @@ TEST_F(VideoSwapTest, BackgroundsOfEveryMergeType) {
   };
   const double px = 320.0 / kW, py = 180.0 / kH, pw = 640.0 / kW, ph = 360.0 / kH;
   const std::vector<Case> cases = {
-      {0, "video_swap_normal", [](double u, double v) { return std::array<double, 2>{u, v}; }},
+      {0, "video_swap_normal",
+       [](double u, double v) {
+         return std::array<double, 2>{u, v};
+       }},
       {1, "video_swap_pip",
        [=](double u, double v) {
-         if (u > px && u < px + pw && v > py && v < py + ph) return std::array<double, 2>{(u - px) / pw, (v - py) / ph};
+         if (u > px && u < px + pw && v > py && v < py + ph)
+           return std::array<double, 2>{(u - px) / pw, (v - py) / ph};
          return std::array<double, 2>{u, v};
        }},
       {2, "video_swap_left_right",
-       [](double u, double v) { return std::array<double, 2>{u < 0.5 ? 2 * u : 2 * u - 1, v}; }},
+       [](double u, double v) {
+         return std::array<double, 2>{u < 0.5 ? 2 * u : 2 * u - 1, v};
+       }},
       {3, "video_swap_up_down",
-       [](double u, double v) { return std::array<double, 2>{u, v < 0.5 ? 2 * v : 2 * v - 1}; }},
+       [](double u, double v) {
+         return std::array<double, 2>{u, v < 0.5 ? 2 * v : 2 * v - 1};
+       }},
   };
   set_video();
   swap_->set_property("pip_x", 320.0f);
@@ -237,12 +251,16 @@ TEST_F(VideoSwapTest, TheCameraFaceTakesTheVideoFacesPlaceAndSkin) {
     double left = kW, right = 0, bottom = kH, top = 0;
     for (size_t i = 0; i < vertices.size(); i += 2) {
       left = std::min(left, x0 + vertices[i] * fw), right = std::max(right, x0 + vertices[i] * fw);
-      bottom = std::min(bottom, vertices[i + 1] * double{kH}), top = std::max(top, vertices[i + 1] * double{kH});
+      bottom = std::min(bottom, vertices[i + 1] * double{kH}),
+      top = std::max(top, vertices[i + 1] * double{kH});
     }
     std::vector<char> covered(static_cast<size_t>(kW * kH), 0);
-    for (int y = std::max(0, static_cast<int>(bottom)); y < std::min(kH, static_cast<int>(top) + 1); ++y) {
-      for (int x = std::max(0, static_cast<int>(left)); x < std::min(kW, static_cast<int>(right) + 1); ++x) {
-        covered[static_cast<size_t>(y * kW + x)] = in_mesh(vertices, triangles, x + 0.5 - x0, y + 0.5, fw, kH);
+    for (int y = std::max(0, static_cast<int>(bottom)); y < std::min(kH, static_cast<int>(top) + 1);
+         ++y) {
+      for (int x = std::max(0, static_cast<int>(left));
+           x < std::min(kW, static_cast<int>(right) + 1); ++x) {
+        covered[static_cast<size_t>(y * kW + x)] =
+            in_mesh(vertices, triangles, x + 0.5 - x0, y + 0.5, fw, kH);
       }
     }
     int face = 0, wrong = 0;
@@ -268,7 +286,8 @@ TEST_F(VideoSwapTest, TheCameraFaceTakesTheVideoFacesPlaceAndSkin) {
         }
       }
     }
-    ae_reference::save_pictures(type == 0 ? "video_swap_face" : "video_swap_face_right_half", video_, drawn, drawn);
+    ae_reference::save_pictures(type == 0 ? "video_swap_face" : "video_swap_face_right_half",
+                                video_, drawn, drawn);
     EXPECT_GT(face, 20000) << type;
     EXPECT_EQ(wrong, 0) << type;
   }

@@ -161,8 +161,11 @@ TEST_F(KeyPairTest, CommandLineSm2SignaturesVerifyInTheDevice) {
   unsigned char r[32], s[32];
   int rl = 32, sl = 32;
   ASSERT_EQ(der_sm2_decode_Signature(der.data(), static_cast<int>(der.size()), r, &rl, s, &sl), 0);
-  Bytes rs(r, r + 32);
-  rs.insert(rs.end(), s, s + 32);
+  // The DER drops leading zeros (one signature in 128 has a short r or s);
+  // the device takes both as 32 bytes, right-aligned.
+  Bytes rs(64, 0);
+  std::copy(r, r + rl, rs.begin() + (32 - rl));
+  std::copy(s, s + sl, rs.begin() + (64 - sl));
   int valid = 0;
   EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 100, rs.data(), 64, pub.data(),
                              static_cast<int>(pub.size()), &valid), 0);

@@ -776,4 +776,67 @@ TEST_F(BeautyMakeupFilterTest, ScriptWrittenPicturesAndSequencesAreDrawn) {
   EXPECT_EQ(cheeks->makeup_type(), ae::CheeksMakeUp::FLASHING_WITHOUT_BG);
 }
 
+// The lips layer's lookup: a 64 × 64 image of 4 × 4 cells of 16 levels, the
+// cells' rows counted from the image's last row.
+Rgba lips_lookup(const Picture& table, const Rgba& c) {
+  const double b = c[2] * 15;
+  const auto at = [&](double level) {
+    const double y = std::clamp(std::floor(level * 0.25), 0.0, 4.0);
+    const double x = std::clamp(level - 4 * y, 0.0, 4.0);
+    return table.sample(x * 0.25 + 0.0078125 + 0.234375 * c[0],
+                        1 - (y * 0.25 + 0.0078125 + 0.234375 * c[1]));
+  };
+  const Rgba t1 = at(std::floor(b)), t2 = at(std::ceil(b));
+  Rgba o;
+  for (int k = 0; k < 4; ++k) o[k] = mix(t1[k], t2[k], b - std::floor(b));
+  return o;
+}
+
+TEST_F(BeautyMakeupFilterTest, AScriptWrittenLipsMaskAndLookupImageColourTheLips) {
+  const Picture mask = ae_reference::fixture_picture("lips_mask.png");
+  const Picture table = ae_reference::fixture_picture("lips_lut.png");
+  ASSERT_EQ(mask.width, 128);
+  ASSERT_EQ(table.width, 64);
+  ASSERT_EQ(table.height, 64);
+  // Written as the layer reads them: green is the lips, red unread; the
+  // table maps (r, g, b) to (b, 15 - r, g) in its 16 levels.
+  int wrong = 0;
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      const unsigned char* m = mask.at(x, y);
+      wrong += m[0] != 255 || m[1] != (x < 100 ? 2 * x : 0) || m[3] != 255;
+    }
+  }
+  for (int k = 0; k < 16; ++k) {
+    for (int g = 0; g < 16; ++g) {
+      for (int r = 0; r < 16; ++r) {
+        const unsigned char* px = table.at(k % 4 * 16 + r, 63 - (k / 4 * 16 + g));
+        const int levels[3] = {k, 15 - r, g};
+        for (int c = 0; c < 3; ++c) wrong += std::abs(px[c] - levels[c] * 17) > 0;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  makeup_->set_property("lips/texture_path", ae_reference::fixture_path("lips_lut.png"));
+  makeup_->set_property("lips/mask_texture_path", ae_reference::fixture_path("lips_mask.png"));
+  makeup_->set_property("lips/first_blend_mode", 1);  // the colour from the lookup image
+  makeup_->set_property("lips/opacity", 0.8f);
+  only("lips");
+  const auto mouth =
+      coverage(&ae::LandMark::get_mouth_indices_texcood, ae_reference::store_mesh(0));
+  Canvas expected(picture_);
+  expected.pass(
+      mouth,
+      [&](int x, int y, double u, double v) {
+        const Rgba b = bg(x, y), lips = lips_lookup(table, b);
+        const double ma = mask.sample(u, 1 - v)[1];
+        Rgba o{0, 0, 0, ma};
+        for (int k = 0; k < 3; ++k) o[k] = mix(b[k], mix(b[k], lips[k], ma), 0.8);
+        return o;
+      },
+      blend_lips);
+  expect_matches(expected, "makeup_lips_lookup_fixture", 100);
+}
+
 }  // namespace

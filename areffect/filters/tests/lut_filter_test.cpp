@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "areffect/engine/base/config/ar_engine_configs.h"
 #include "areffect/filters/tests/reference/fixture_files.h"
 #include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/lut_reference.h"
@@ -265,6 +266,24 @@ TEST_F(LUTFilterTest, ScriptWrittenTablesRecolourAsTheirFormatSays) {
   lut_->set_property("global_intensity", 0.5f);
   expect_drawn_as(ae_reference::fixture_picture("lut_known_512.png"), 0.5,
                   "lut_fixture_known_global_half");
+}
+
+// A device of a low quality grade takes the "_low" variant beside a table.
+TEST_F(LUTFilterTest, ALowGradeDeviceTakesTheScriptWrittenSmallVariant) {
+  struct GradeBack {
+    ~GradeBack() {
+      ae::AREngineConfigs::get_instance()->set_config(ae::CONFIG_LUT_QUALITY, ae::GRADE_MIDDLE);
+    }
+  } grade_back;
+  ae::AREngineConfigs::get_instance()->set_config(ae::CONFIG_LUT_QUALITY, ae::GRADE_LOW);
+  const Picture low = ae_reference::fixture_picture("lut_known_512_low.png");
+  ASSERT_EQ(low.width, 64);
+  const auto known = [](int r, int g, int b) { return std::array<int, 3>{15 - r, b, g}; };
+  EXPECT_EQ(ae_reference::compare(low, table(64, known), 1).over_tolerance, 0);
+  lut_->set_property("intensity", 1.0f);
+  ASSERT_TRUE(lut_->set_property("res_path", ae_reference::fixture_path("lut_known_512.png")));
+  EXPECT_FLOAT_EQ(lut_->case_dimension(), 16.0f);
+  expect_drawn_as(low, 1.0, "lut_fixture_known_low");
 }
 
 }  // namespace

@@ -349,6 +349,12 @@ TEST_F(FaceBeautyFilterTest, AScriptWrittenConfigurationMovesThePointsItNames) {
   EXPECT_EQ(config.lists()[1][0].origin_index, 6);
   EXPECT_EQ(config.lists()[4][0].knead_name, "browLift");
   EXPECT_FLOAT_EQ(config.lists()[5][0].ratio, 0.4f);
+  // The same document as text gives the same lists.
+  const std::vector<unsigned char> text = ae_reference::fixture_bytes("knead_config.json");
+  filter_->set_property("json_str", std::string(R"({"face_knead_config": []})"));
+  ASSERT_TRUE(config.lists()[0].empty());
+  ASSERT_TRUE(filter_->set_property("json_str", std::string(text.begin(), text.end())));
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(config.lists()[k].size(), sizes[k]) << k;
   // The document's own name became a property whose value is taken as set.
   ASSERT_TRUE(filter_->set_property("browLift", 0.5f));
   EXPECT_FLOAT_EQ(filter_->get_intensity("browLift"), 0.5f);

@@ -20,6 +20,7 @@
 #include "areffect/filters/lips_makeup.h"
 #include "areffect/filters/makeup_layers.h"
 #include "areffect/filters/tests/reference/face_fixture.h"
+#include "areffect/filters/tests/reference/fixture_files.h"
 #include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/mesh_reference.h"
 #include "areffect/render/base/str_format.h"
@@ -694,6 +695,148 @@ TEST_F(BeautyMakeupFilterTest, EyebrowsAndCheekSequences) {
   draw();
   EXPECT_EQ(cheeks->makeup_type(), ae::CheeksMakeUp::FLASHING_WITH_BG);
   EXPECT_EQ(cheeks->sequence().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BeautyMakeupFilterTest, ScriptWrittenPicturesAndSequencesAreDrawn) {
+  // The script's material is the reference's, byte for byte and row for row.
+  const Picture cover = ae_reference::fixture_picture("makeup_material.png");
+  ASSERT_EQ(cover.width, 128);
+  ASSERT_EQ(cover.height, 128);
+  EXPECT_EQ(ae_reference::compare(cover, material(128, 90, 60, 200), 0).max_level, 0);
+  makeup_->set_property("cover/texture_path", ae_reference::fixture_path("makeup_material.png"));
+  only("cover");
+  const auto face = coverage(&ae::LandMark::get_face_indices_texcood, ae_reference::store_mesh(0));
+  Canvas expected(picture_);
+  expected.pass(
+      face, [&](int, int, double u, double v) { return cover.sample(u, 1 - v); }, blend_src_alpha);
+  expect_matches(expected, "makeup_cover_fixture");
+
+  // A sequence of three files asked for as four: the missing one is skipped,
+  // and each frame shows its own file's colour, in the files' order.
+  ae::BaseMakeUp* liner = makeup_->layer(BeautyMakeupFilter::EYELINER);
+  makeup_->set_property("eyeliner/sequence_count", 4);
+  makeup_->set_property("eyeliner/sequence_texture_path",
+                        ae_reference::fixture_path("makeup_sequence"));
+  ASSERT_EQ(liner->animation_frames().size(), 3u);
+  makeup_->set_property("eyeliner/first_blend_mode", 5);  // normal: an opaque frame replaces
+  makeup_->set_property("eyeliner/animation_interval", 0);
+  only("eyeliner");
+  const auto eyes =
+      coverage(&ae::LandMark::get_eye_eyebrow_indices_texcood, ae_reference::store_mesh(0));
+  const int colours[3][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    makeup_->set_property("eyeliner/play_state", 1);
+    TextureObject* shown = liner->get_animate_tex();
+    for (int i = 0; i < 200 && shown != liner->animation_frames()[k]; ++i) {
+      const std::clock_t start = std::clock();
+      while (std::clock() == start) {
+      }
+      shown = liner->get_animate_tex();
+    }
+    ASSERT_EQ(shown, liner->animation_frames()[k]);
+    makeup_->set_property("eyeliner/play_state", 2);  // hold it for the frame
+    const Picture drawn = draw();
+    int inside = 0, wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t i = eyes.at(x, y);
+        if (eyes.triangle[i] < 0 || eyes.band[i]) continue;
+        ++inside;
+        const unsigned char* px = drawn.at(x, y);
+        for (int c = 0; c < 3; ++c) wrong += std::abs(px[c] - colours[k][c]) > 2;
+      }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(wrong, 0);
+  }
+
+  // The cheeks' sequence by file-name prefix: its first frame flashes alone.
+  auto* cheeks = static_cast<ae::CheeksMakeUp*>(makeup_->layer(BeautyMakeupFilter::CHEEKS));
+  makeup_->set_property("cheeks/sequence_count", 2);
+  makeup_->set_property("cheeks/sequence_interval_ms", 1000000);
+  makeup_->set_property("cheeks/sequence_texture_path", ae_reference::fixture_path("cheeks_flash"));
+  ASSERT_EQ(cheeks->sequence().size(), 2u);
+  only("cheeks");
+  const Picture first = ae_reference::fixture_picture("cheeks_flash00000.png");
+  ASSERT_EQ(first.width, 16);
+  Canvas flash(picture_);
+  flash.pass(
+      face,
+      [&](int, int, double u, double v) {
+        const Rgba s = first.sample(u, 1 - v);
+        return Rgba{s[0] * s[3], s[1] * s[3], s[2] * s[3], s[3]};
+      },
+      blend_premultiplied);
+  expect_matches(flash, "makeup_cheeks_flash_fixture");
+  EXPECT_EQ(cheeks->makeup_type(), ae::CheeksMakeUp::FLASHING_WITHOUT_BG);
+}
+
+// The lips layer's lookup: a 64 × 64 image of 4 × 4 cells of 16 levels, the
+// cells' rows counted from the image's last row.
+Rgba lips_lookup(const Picture& table, const Rgba& c) {
+  const double b = c[2] * 15;
+  const auto at = [&](double level) {
+    const double y = std::clamp(std::floor(level * 0.25), 0.0, 4.0);
+    const double x = std::clamp(level - 4 * y, 0.0, 4.0);
+    return table.sample(x * 0.25 + 0.0078125 + 0.234375 * c[0],
+                        1 - (y * 0.25 + 0.0078125 + 0.234375 * c[1]));
+  };
+  const Rgba t1 = at(std::floor(b)), t2 = at(std::ceil(b));
+  Rgba o;
+  for (int k = 0; k < 4; ++k) o[k] = mix(t1[k], t2[k], b - std::floor(b));
+  return o;
+}
+
+TEST_F(BeautyMakeupFilterTest, AScriptWrittenLipsMaskAndLookupImageColourTheLips) {
+  const Picture mask = ae_reference::fixture_picture("lips_mask.png");
+  const Picture table = ae_reference::fixture_picture("lips_lut.png");
+  ASSERT_EQ(mask.width, 128);
+  ASSERT_EQ(table.width, 64);
+  ASSERT_EQ(table.height, 64);
+  // Written as the layer reads them: green is the lips, red unread; the
+  // table maps (r, g, b) to (b, 15 - r, g) in its 16 levels.
+  int wrong = 0;
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      const unsigned char* m = mask.at(x, y);
+      wrong += m[0] != 255 || m[1] != (x < 100 ? 2 * x : 0) || m[3] != 255;
+    }
+  }
+  for (int k = 0; k < 16; ++k) {
+    for (int g = 0; g < 16; ++g) {
+      for (int r = 0; r < 16; ++r) {
+        const unsigned char* px = table.at(k % 4 * 16 + r, 63 - (k / 4 * 16 + g));
+        const int levels[3] = {k, 15 - r, g};
+        for (int c = 0; c < 3; ++c) wrong += std::abs(px[c] - levels[c] * 17) > 0;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  makeup_->set_property("lips/texture_path", ae_reference::fixture_path("lips_lut.png"));
+  makeup_->set_property("lips/mask_texture_path", ae_reference::fixture_path("lips_mask.png"));
+  makeup_->set_property("lips/first_blend_mode", 1);  // the colour from the lookup image
+  makeup_->set_property("lips/opacity", 0.8f);
+  only("lips");
+  const auto mouth =
+      coverage(&ae::LandMark::get_mouth_indices_texcood, ae_reference::store_mesh(0));
+  Canvas expected(picture_);
+  expected.pass(
+      mouth,
+      [&](int x, int y, double u, double v) {
+        const Rgba b = bg(x, y), lips = lips_lookup(table, b);
+        const double ma = mask.sample(u, 1 - v)[1];
+        Rgba o{0, 0, 0, ma};
+        for (int k = 0; k < 3; ++k) o[k] = mix(b[k], mix(b[k], lips[k], ma), 0.8);
+        return o;
+      },
+      blend_lips);
+  expect_matches(expected, "makeup_lips_lookup_fixture", 100);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "areffect/engine/face/land_mark.h"
 #include "areffect/filters/tests/reference/face_places.h"
+#include "areffect/filters/tests/reference/fixture_files.h"
 #include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/knead_reference.h"
 #include "areffect/render/tests/gl_capture.h"
@@ -330,6 +331,54 @@ TEST_F(FaceBeautyFilterTest, TheSecondClassNameMakesTheSameFilter) {
   EXPECT_TRUE(FaceBeautyFilter::calc_by_two_thres(true, 0.3f, 0.5f, 0.2f));
   EXPECT_FALSE(FaceBeautyFilter::calc_by_two_thres(true, 0.2f, 0.5f, 0.2f));
   EXPECT_EQ(FaceBeautyFilter::sum_vector({true, false, true}), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FaceBeautyFilterTest, AScriptWrittenConfigurationMovesThePointsItNames) {
+  track({{640, 340, 1.0}});
+  const KneadConfig& config = filter_->config();
+  ASSERT_TRUE(filter_->set_property("json_path", ae_reference::fixture_path("knead_config.json")));
+  EXPECT_TRUE(config.stretch_enabled());
+  // Stretch, distance (its point outside the mesh left out), symmetric,
+  // centre, rotate, line; the null entry skipped.
+  const size_t sizes[6] = {2, 1, 1, 1, 1, 1};
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(config.lists()[k].size(), sizes[k]) << k;
+  EXPECT_EQ(config.lists()[1][0].origin_index, 6);
+  EXPECT_EQ(config.lists()[4][0].knead_name, "browLift");
+  EXPECT_FLOAT_EQ(config.lists()[5][0].ratio, 0.4f);
+  // The same document as text gives the same lists.
+  const std::vector<unsigned char> text = ae_reference::fixture_bytes("knead_config.json");
+  filter_->set_property("json_str", std::string(R"({"face_knead_config": []})"));
+  ASSERT_TRUE(config.lists()[0].empty());
+  ASSERT_TRUE(filter_->set_property("json_str", std::string(text.begin(), text.end())));
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(config.lists()[k].size(), sizes[k]) << k;
+  // The document's own name became a property whose value is taken as set.
+  ASSERT_TRUE(filter_->set_property("browLift", 0.5f));
+  EXPECT_FLOAT_EQ(filter_->get_intensity("browLift"), 0.5f);
+  filter_->set_property("eyeScale", 0.8f);
+  filter_->set_property("chinHeight", 0.9f);  // 0.4
+  filter_->set_property("faceThin", 1.0f);
+  filter_->set_property("noseWidth", 0.6f);
+
+  const auto move = [](const char* kind, int origin, int target, int from, int to, double ratio,
+                       double value) {
+    KneadMove m{kind, origin, target, from, to};
+    m.ratio = ratio, m.value = value;
+    return m;
+  };
+  KneadMove line = move("line_stretch", 62, 0, 62, 58, 0.4, 0.5);
+  line.line_right = 57, line.line_left = 6, line.line_max = 80;
+  expect_as_reference(1,
+                      {move("one_point_stretch", 21, 57, 0, 0, 0.25, 0.8),
+                       move("one_point_stretch", 38, 57, 0, 0, 0.25, 0.8),
+                       move("one_point_stretch_distance", 6, 0, 6, 57, 0.3, 0.4),
+                       move("two_point_symmetric_stretch_distance", 75, 80, 80, 75, 0.06, 1.0),
+                       move("one_point_stretch_center", 49, 0, 47, 56, 0.4, 0.6),
+                       move("one_point_rotate", 38, 57, 0, 0, 1.5, 0.5), line},
+                      "face_beauty_knead_file");
 }
 
 }  // namespace

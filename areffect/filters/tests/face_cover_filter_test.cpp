@@ -14,6 +14,7 @@
 
 #include "areffect/engine/face/land_mark.h"
 #include "areffect/filters/tests/reference/face_fixture.h"
+#include "areffect/filters/tests/reference/fixture_files.h"
 #include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/mesh_reference.h"
 #include "areffect/render/tests/gl_capture.h"
@@ -306,6 +307,21 @@ TEST_F(FaceCoverFilterTest, SettersClampAndIgnoreNaN) {
   EXPECT_TRUE(cover_->has_debug_drawer());
   cover_->set_property("debug_draw_mode", 0);
   EXPECT_FALSE(cover_->has_debug_drawer());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FaceCoverFilterTest, AScriptWrittenMaskTonesTheFaceUpAsTheReferenceMask) {
+  const Picture file = ae_reference::fixture_picture("face_cover_mask.png");
+  ASSERT_EQ(file.width, 256);
+  ASSERT_EQ(file.height, 256);
+  // The script's mask is the reference's, byte for byte and row for row.
+  EXPECT_EQ(ae_reference::compare(file, mask_, 0).max_level, 0);
+  ASSERT_TRUE(
+      cover_->set_property("mask_texture_path", ae_reference::fixture_path("face_cover_mask.png")));
+  expect_drawn_as(blurred_, {}, "face_cover_fixture_mask");
 }
 
 }  // namespace

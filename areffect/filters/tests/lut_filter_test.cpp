@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "areffect/engine/base/config/ar_engine_configs.h"
+#include "areffect/filters/tests/reference/fixture_files.h"
 #include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/lut_reference.h"
 #include "areffect/render/tests/gl_capture.h"
@@ -213,6 +215,75 @@ TEST_F(LUTFilterTest, TheClassIsCreatedByName) {
   EXPECT_EQ(made->filter_type(), "LUTFilter");
   EXPECT_TRUE(made->property_helper()->has_property("texture_byte_array"));
   made->release();
+}
+
+}  // namespace
+
+namespace {
+
+// The tables the fixture script writes from the format, read by the filter.
+TEST_F(LUTFilterTest, ScriptWrittenTablesRecolourAsTheirFormatSays) {
+  struct Case {
+    const char* file;
+    int width;
+    std::function<std::array<int, 3>(int, int, int)> map;
+    float dimension;
+  };
+  const auto same = [](int r, int g, int b) { return std::array<int, 3>{r, g, b}; };
+  // Red inverted, green and blue exchanged, in the 64 levels of the 512 table.
+  const auto known = [](int r, int g, int b) { return std::array<int, 3>{63 - r, b, g}; };
+  const Case cases[] = {{"lut_identity_512.png", 512, same, 64.0f},
+                        {"lut_known_512.png", 512, known, 64.0f},
+                        {"lut_identity_64.png", 64, same, 16.0f}};
+  lut_->set_property("intensity", 1.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Picture file = ae_reference::fixture_picture(c.file);
+    ASSERT_EQ(file.width, c.width);
+    ASSERT_EQ(file.height, c.width);
+    // The script's levels are the reference's, up to the rounding of a level to a byte.
+    const auto levels = ae_reference::compare(file, table(c.width, c.map), 1);
+    EXPECT_EQ(levels.over_tolerance, 0) << "worst " << levels.max_level;
+    ASSERT_TRUE(lut_->set_property("res_path", ae_reference::fixture_path(c.file)));
+    EXPECT_TRUE(lut_->case_lut_active());
+    EXPECT_FLOAT_EQ(lut_->case_dimension(), c.dimension);
+    expect_drawn_as(file, 1.0, "lut_fixture_" + std::filesystem::path(c.file).stem().string());
+  }
+  // Through the identity tables the frame comes back.
+  for (const char* file : {"lut_identity_512.png", "lut_identity_64.png"}) {
+    lut_->set_property("res_path", ae_reference::fixture_path(file));
+    EXPECT_LE(ae_reference::compare(draw(), frame(), 2).max_level, 2) << file;
+  }
+  // The known map as the global table: white stays green and blue at full, red gone.
+  lut_->set_property("global_intensity", 1.0f);
+  lut_->set_property("global_path", ae_reference::fixture_path("lut_known_512.png"));
+  EXPECT_FALSE(lut_->case_lut_active());
+  const Picture drawn = draw();
+  const unsigned char* corner = drawn.at(95, 63);  // (255, 255, 204) in the frame
+  EXPECT_LE(corner[0], 2);
+  EXPECT_NEAR(corner[1], 204, 3);
+  EXPECT_GE(corner[2], 253);
+  lut_->set_property("global_intensity", 0.5f);
+  expect_drawn_as(ae_reference::fixture_picture("lut_known_512.png"), 0.5,
+                  "lut_fixture_known_global_half");
+}
+
+// A device of a low quality grade takes the "_low" variant beside a table.
+TEST_F(LUTFilterTest, ALowGradeDeviceTakesTheScriptWrittenSmallVariant) {
+  struct GradeBack {
+    ~GradeBack() {
+      ae::AREngineConfigs::get_instance()->set_config(ae::CONFIG_LUT_QUALITY, ae::GRADE_MIDDLE);
+    }
+  } grade_back;
+  ae::AREngineConfigs::get_instance()->set_config(ae::CONFIG_LUT_QUALITY, ae::GRADE_LOW);
+  const Picture low = ae_reference::fixture_picture("lut_known_512_low.png");
+  ASSERT_EQ(low.width, 64);
+  const auto known = [](int r, int g, int b) { return std::array<int, 3>{15 - r, b, g}; };
+  EXPECT_EQ(ae_reference::compare(low, table(64, known), 1).over_tolerance, 0);
+  lut_->set_property("intensity", 1.0f);
+  ASSERT_TRUE(lut_->set_property("res_path", ae_reference::fixture_path("lut_known_512.png")));
+  EXPECT_FLOAT_EQ(lut_->case_dimension(), 16.0f);
+  expect_drawn_as(low, 1.0, "lut_fixture_known_low");
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "areffect/engine/base/config/ar_engine_configs.h"
 #include "areffect/filters/haze_filter.h"
 #include "areffect/filters/tests/reference/colour_reference.h"
+#include "areffect/filters/tests/reference/fixture_files.h"
 #include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
@@ -331,6 +333,79 @@ TEST_F(TuneColorTest, TheGroupIsCreatedByNameAndDehazesFirst) {
       ae_reference::tune_colour(dehazed, contrast, curve_picture(*tune->colour_stage()));
   expect_like(run(tune, input), input, reference, "tune_dehazed_contrast", 5);
   made->release();
+}
+
+}  // namespace
+
+namespace {
+
+// The (input, output) levels of the curves the fixture script writes into
+// "curves_valid.acv", in file order.
+const std::vector<std::vector<std::pair<int, int>>> kScriptCurves{
+    {{0, 10}, {255, 250}},
+    {{0, 0}, {255, 128}},
+    {{0, 0}, {64, 40}, {192, 220}, {255, 255}},
+    {{0, 30}, {255, 225}, {128, 128}, {128, 140}}};
+
+TEST(ToneCurveTest, ScriptWrittenCurveFilesAreReadWholeOrNotAtAll) {
+  const std::vector<unsigned char> valid = ae_reference::fixture_bytes("curves_valid.acv");
+  ASSERT_FALSE(valid.empty());
+  std::vector<std::vector<Point2f>> curves;
+  ASSERT_TRUE(ae::parse_acv_curves(valid.data(), valid.size(), &curves));
+  ASSERT_EQ(curves.size(), kScriptCurves.size());
+  for (size_t c = 0; c < curves.size(); ++c) {
+    ASSERT_EQ(curves[c].size(), kScriptCurves[c].size()) << "curve " << c;
+    for (size_t k = 0; k < curves[c].size(); ++k) {
+      EXPECT_NEAR(curves[c][k].x * 255, kScriptCurves[c][k].first, 1e-3) << c << " " << k;
+      EXPECT_NEAR(curves[c][k].y * 255, kScriptCurves[c][k].second, 1e-3) << c << " " << k;
+    }
+  }
+  // Shorter than it declares, and three curves: refused, the curves kept.
+  for (const char* name : {"curves_short.acv", "curves_three.acv"}) {
+    const std::vector<unsigned char> bytes = ae_reference::fixture_bytes(name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    std::vector<std::vector<Point2f>> kept{{{0.1f, 0.2f}}};
+    EXPECT_FALSE(ae::parse_acv_curves(bytes.data(), bytes.size(), &kept)) << name;
+    EXPECT_EQ(kept.size(), 1u) << name;
+  }
+}
+
+TEST_F(TuneColorTest, AScriptWrittenCurveFileBakesTheSplinesItDescribes) {
+  TuneColorFilter* tune = TuneColorFilter::create();
+  ASSERT_NE(tune, nullptr);
+  TuneColorQualityFilter* colour = tune->colour_stage();
+  tune->set_property("tone_curve_res_path", ae_reference::fixture_path("curves_valid.acv"));
+  // The script's levels come from its own spline solution; the baked levels
+  // truncate, so one level either way is rounding.
+  const std::vector<unsigned char> text = ae_reference::fixture_bytes("curves_valid_levels.txt");
+  std::istringstream levels(std::string(text.begin(), text.end()));
+  int level = 0, rows = 0;
+  int expected[3];
+  while (levels >> level >> expected[0] >> expected[1] >> expected[2]) {
+    ASSERT_EQ(level, rows++);
+    const unsigned char* px = colour->tone_curve_pixels() + level * 4;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(px[k], expected[k], 1) << "level " << level << " " << k;
+    EXPECT_EQ(px[3], 255);
+  }
+  EXPECT_EQ(rows, 256);
+  // The refused files leave the baked curves as they were.
+  const std::vector<unsigned char> baked(colour->tone_curve_pixels(),
+                                         colour->tone_curve_pixels() + 1024);
+  for (const char* name : {"curves_short.acv", "curves_three.acv"}) {
+    tune->set_property("tone_curve_res_path", ae_reference::fixture_path(name));
+    EXPECT_EQ(
+        std::vector<unsigned char>(colour->tone_curve_pixels(), colour->tone_curve_pixels() + 1024),
+        baked)
+        << name;
+  }
+  // Drawn through the file's curves.
+  tune->set_property("intensity_curve", 1.0f);
+  ae_reference::Tuning curves;
+  curves.curve_intensity = 1.0;
+  const Picture input = scene();
+  const Picture reference = ae_reference::tune_colour(input, curves, curve_picture(*colour));
+  expect_like(run(tune, input), input, reference, "tune_curve_file", 3);
+  tune->release();
 }
 
 }  // namespace

@@ -68,6 +68,21 @@ std::vector<std::unique_ptr<KernelBase>> KernelFactory::Create(const std::string
   return kernels;
 }
 
+std::vector<KernelFactory::Registered> KernelFactory::Listing() const {
+  std::vector<Registered> kernels;
+  for (const auto& [op_type, by_key] : creators_) {
+    for (const auto& [key, creators] : by_key) {
+      for (const auto& creator : creators) {
+        const auto kernel = creator();
+        Check(kernel != nullptr);
+        kernels.push_back(Registered{op_type, std::get<0>(key), std::get<1>(key), std::get<2>(key),
+                                     kernel->alias()});
+      }
+    }
+  }
+  return kernels;
+}
+
 KernelRegistrar::KernelRegistrar(const std::string& op_type, TargetType target,
                                  PrecisionType precision, DataLayoutType layout,
                                  KernelFactory::Creator creator) {

@@ -44,6 +44,14 @@ class KernelFactory {
  public:
   using Creator = std::function<std::unique_ptr<KernelBase>()>;
   using Key = std::tuple<TargetType, PrecisionType, DataLayoutType>;
+  // One registered kernel as its creator makes it.
+  struct Registered {
+    std::string op_type;
+    TargetType target;
+    PrecisionType precision;
+    DataLayoutType layout;
+    std::string alias;
+  };
   static KernelFactory& Global();
   void RegisterCreator(const std::string& op_type, TargetType target, PrecisionType precision,
                        DataLayoutType layout, Creator creator);
@@ -52,6 +60,10 @@ class KernelFactory {
   std::vector<std::unique_ptr<KernelBase>> Create(const std::string& op_type, TargetType target,
                                                   PrecisionType precision,
                                                   DataLayoutType layout) const;
+  // Every registered kernel, by type, then key, then registration order. The
+  // alias is only known to the kernel, so each creator runs once; the
+  // registry itself is left as it was.
+  std::vector<Registered> Listing() const;
 
  private:
   std::map<std::string, std::map<Key, std::vector<Creator>>> creators_;

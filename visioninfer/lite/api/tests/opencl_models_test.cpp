@@ -544,6 +544,35 @@ TEST_F(OpenCLModelsTest, SliceOnDeviceBuffers) {
   EXPECT_EQ(cl[0], host[0]);
 }
 
+// A mean without its kept axes gives Out a lower rank; the next kernel and
+// the way back read it in the layout of that shape.
+TEST_F(OpenCLModelsTest, AMeanWithoutKeptAxesFeedsTheNextKernel) {
+  const auto build = [](Blocks* m, bool cl) {
+    for (const char* v : {"mc", "mr", "mh"}) m->Var(v, VarDataType::FP32);
+    const std::string x = ToDevice(m, cl, "x");
+    Op(m, cl,
+       Desc("reduce_mean").In("X", {x}).Out("Out", {"mc"}).Ints("dim", {1}).Attr("keep_dim", false),
+       "def");
+    Op(m, cl, Desc("relu").In("X", {"mc"}).Out("Out", {"mr"}), "ImageDefault");
+    Op(m, cl,
+       Desc("reduce_mean").In("X", {x}).Out("Out", {"mh"}).Ints("dim", {2}).Attr("keep_dim", false),
+       "def");
+    for (const char* out : {"mr", "mh"}) ToHost(m, cl, out);
+  };
+  const std::vector<int64_t> dims{2, 7, 3, 4};
+  const auto x = Input(168);
+  std::vector<std::vector<int64_t>> host_shapes, cl_shapes;
+  const auto host = RunModel(build, false, dims, x, &host_shapes);
+  const auto cl = RunModel(build, true, dims, x, &cl_shapes);
+  ASSERT_EQ(host.size(), 2u);
+  ASSERT_EQ(cl.size(), 2u);
+  EXPECT_EQ(host_shapes[0], (std::vector<int64_t>{2, 3, 4}));
+  EXPECT_EQ(host_shapes[1], (std::vector<int64_t>{2, 7, 4}));
+  EXPECT_EQ(cl_shapes, host_shapes);
+  ExpectNear(cl[0], host[0], "reduce_mean over C, relu");
+  ExpectNear(cl[1], host[1], "reduce_mean over H");
+}
+
 // The OpenCL fuzzer's seeds, fed as it feeds them, run to the end.
 TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
   const std::filesystem::path corpus =

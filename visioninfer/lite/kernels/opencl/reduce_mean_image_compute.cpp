@@ -1,9 +1,13 @@
 // "reduce_mean" on default-layout images: the tensor seen as (N, C, H, W),
 // one device function chosen at preparation from the axes (four single-axis
-// ones and a general one), sums divided by the count of values.
+// ones and a general one), sums divided by the count of values. Results land
+// where the input's rank puts them; an Out of lower rank (keep_dim off) has
+// its elements moved to the places its own shape calls for.
 #include <algorithm>
 
+#include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/core/memory.h"
+#include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/kernels/opencl/anchors.h"
 #include "visioninfer/lite/kernels/opencl/image_kernel.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -92,8 +96,18 @@ class ReduceMeanComputeImage2D
         axis_n *= in[a];
       }
     }
+    // Out's own image places its values by its shape padded to four; when
+    // that is not the kept shape, reduce into a kept-shape image first.
+    const bool relayout = PaddedNCHW(param_->output->dims()) != padded_output_dims_;
+    TensorLite* target = param_->output;
+    if (relayout) {
+      Check(param_->output->numel() == padded_output_dims_[0] * padded_output_dims_[1] *
+                                           padded_output_dims_[2] * padded_output_dims_[3]);
+      kept_.Resize(padded_output_dims_);
+      target = &kept_;
+    }
     core_.SetImage(0, ImageOf(param_->x));
-    core_.SetImage(1, MutableImageOf(param_->output, out_w_, out_h_));
+    core_.SetImage(1, MutableImageOf(target, out_w_, out_h_));
     core_.SetArg(2, sizeof(nchw), nchw);
     core_.SetInt(3, c4_n);
     core_.SetInt(4, c4_r);
@@ -101,9 +115,31 @@ class ReduceMeanComputeImage2D
     core_.SetInt(6, axis_n);
     if (reduce_axes_.size() != 1) core_.SetArg(7, sizeof(axis_nhwc), axis_nhwc);
     Launch(global_);
+    if (relayout) Relayout();
   }
 
  private:
+  // The kept-shape result into Out through the image reshape kernel, which
+  // keeps each element's dense position.
+  void Relayout() {
+    if (reshape_ == nullptr) {
+      for (auto& k :
+           KernelFactory::Global().Create("reshape", TargetType::kOpenCL, PrecisionType::kFP16,
+                                          DataLayoutType::kImageDefault)) {
+        if (k->alias() == "image2d") reshape_ = std::move(k);
+      }
+      Check(reshape_ != nullptr);
+      auto context = std::make_unique<KernelContext>();
+      mutable_context()->As<OpenCLContext>().CopySharedTo(&context->As<OpenCLContext>());
+      reshape_->SetContext(std::move(context));
+    }
+    operators::ReshapeParam p;
+    p.x = &kept_;
+    p.output = param_->output;
+    reshape_->SetParam(p);
+    reshape_->Launch();
+  }
+
   operators::ReduceParam* param_{nullptr};
   bool first_init_{true};
   DDimLite last_input_dims_;
@@ -112,6 +148,8 @@ class ReduceMeanComputeImage2D
   std::vector<int32_t> reduce_axes_;
   size_t out_w_{1}, out_h_{1};
   std::vector<size_t> global_;
+  TensorLite kept_;  // the result at the kept shape, when Out's rank is lower
+  std::unique_ptr<KernelBase> reshape_;
 };
 
 }  // namespace kernels::opencl

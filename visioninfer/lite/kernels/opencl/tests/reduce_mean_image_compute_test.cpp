@@ -1,5 +1,5 @@
 // The mean reduction on images against the x86 reduce_mean on the same
-// inputs, with Out kept at the input's rank.
+// inputs, with Out kept at the input's rank and with the reduced axes dropped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,7 +61,7 @@ class ReduceMeanImageTest : public ::testing::Test {
   void SetUp() override {
     if (!testing::OpenCLUsable()) GTEST_SKIP() << "no OpenCL device";
   }
-  std::unique_ptr<KernelBase> Make(const std::vector<int32_t>& dim) {
+  std::unique_ptr<KernelBase> Make(const std::vector<int32_t>& dim, bool keep_dim = true) {
     auto k = testing::CreateOpenCLKernel("reduce_mean", PrecisionType::kFP16,
                                          DataLayoutType::kImageDefault, "def");
     EXPECT_NE(k, nullptr);
@@ -69,7 +69,7 @@ class ReduceMeanImageTest : public ::testing::Test {
     p.x = &x_;
     p.output = &out_;
     p.dim = dim;
-    p.keep_dim = true;
+    p.keep_dim = keep_dim;
     if (k != nullptr) k->SetParam(p);
     return k;
   }
@@ -101,6 +101,46 @@ TEST_F(ReduceMeanImageTest, EveryFunctionMatchesTheX86Kernel) {
     ASSERT_NE(k, nullptr);
     k->Launch();
     testing::ExpectNear(DownloadImage(out_), OnX86(c, x), c.what);
+  }
+}
+
+// Out of lower rank is read in the layout of its own shape, so the values
+// must sit where that shape puts them, not where the input's rank does.
+TEST_F(ReduceMeanImageTest, WithoutKeptAxesOutHoldsItsOwnLayout) {
+  struct DroppedCase {
+    ReduceCase c;
+    std::vector<int64_t> out;
+  };
+  const std::vector<DroppedCase> cases = {
+      {{"C of (2,8,4,4)", {2, 8, 4, 4}, {1}}, {2, 4, 4}},
+      {{"C of (2,7,3,2)", {2, 7, 3, 2}, {1}}, {2, 3, 2}},
+      {{"H of (1,3,4,4)", {1, 3, 4, 4}, {2}}, {1, 3, 4}},
+      {{"W of (2,6,3,5)", {2, 6, 3, 5}, {3}}, {2, 6, 3}},
+      {{"N of (3,5,2,3), the same layout", {3, 5, 2, 3}, {0}}, {5, 2, 3}},
+      {{"C and W of (2,6,3,4)", {2, 6, 3, 4}, {1, 3}}, {2, 3}},
+      {{"rank 2, dim 1", {3, 5}, {1}}, {3}},
+      {{"rank 3, dim 0", {6, 2, 3}, {0}}, {2, 3}},
+      {{"no dim: everything", {2, 5, 3, 2}, {}}, {1}},
+  };
+  for (const DroppedCase& d : cases) {
+    const auto x = Ramp(Count(d.c.in), -1.5f, 0.037f);
+    UploadImage(&x_, d.c.in, x);
+    out_.Resize(d.out);
+    auto k = Make(d.c.dim, false);
+    ASSERT_NE(k, nullptr);
+    k->Launch();
+    EXPECT_EQ(out_.dims().data(), d.out) << d.c.what;
+    testing::ExpectNear(DownloadImage(out_), OnX86(d.c, x), d.c.what);
+  }
+  // A second shape through the same kernel moves its values again.
+  auto k = Make({1}, false);
+  for (const std::vector<int64_t>& in : {std::vector<int64_t>{2, 8, 4, 4}, {3, 5, 2, 6}}) {
+    const ReduceCase c{"", in, {1}};
+    const auto x = Ramp(Count(in), 0.5f, 0.021f);
+    UploadImage(&x_, in, x);
+    out_.Resize({in[0], in[2], in[3]});
+    k->Launch();
+    testing::ExpectNear(DownloadImage(out_), OnX86(c, x), "C of a second shape");
   }
 }
 

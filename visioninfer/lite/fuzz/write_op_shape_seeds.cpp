@@ -1958,6 +1958,22 @@ void OpenCLImageKernelsModel(Seed& s) {
   FetchImage(s, "si", 2);
 }
 
+// Means without their kept axes: Out has a lower rank than the image it
+// comes from, and the next kernel reads it in that rank's layout.
+void OpenCLMeanDroppedAxesModel(Seed& s) {
+  const std::string x = FeedImage(s, "x", {2, 7, 3, 4}, 0);
+  for (const char* v : {"mc", "mr", "mh"}) s.Var(v, {});
+  auto* over_c = OnOpenCL(s.Op("reduce_mean", {{"X", {x}}}, {{"Out", {"mc"}}}), "def");
+  over_c->SetAttr<std::vector<int32_t>>("dim", {1});
+  over_c->SetAttr<bool>("keep_dim", false);
+  OnOpenCL(s.Op("relu", {{"X", {"mc"}}}, {{"Out", {"mr"}}}), "ImageDefault");
+  auto* over_h = OnOpenCL(s.Op("reduce_mean", {{"X", {x}}}, {{"Out", {"mh"}}}), "def");
+  over_h->SetAttr<std::vector<int32_t>>("dim", {2});
+  over_h->SetAttr<bool>("keep_dim", false);
+  FetchImage(s, "mr", 0);
+  FetchImage(s, "mh", 1);
+}
+
 // Slice, fully connected and YOLO boxes on device buffers.
 void OpenCLBufferKernelsModel(Seed& s) {
   const auto buffer = [&](const std::string& name, const std::vector<int64_t>& shape, int col) {
@@ -2083,7 +2099,8 @@ int main(int argc, char** argv) {
              {"opencl_chain", OpenCLChainModel},
              {"opencl_norms_sampling", OpenCLNormsSamplingModel},
              {"opencl_image_kernels", OpenCLImageKernelsModel},
-             {"opencl_buffer_kernels", OpenCLBufferKernelsModel}}) {
+             {"opencl_buffer_kernels", OpenCLBufferKernelsModel},
+             {"opencl_mean_dropped_axes", OpenCLMeanDroppedAxesModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[3]) + "/" + name);

@@ -593,7 +593,7 @@ TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
     EXPECT_NO_THROW(predictor.program()->Run()) << entry.path().filename();
     ++seeds;
   }
-  EXPECT_EQ(seeds, 7);
+  EXPECT_EQ(seeds, 8);
 }
 
 }  // namespace

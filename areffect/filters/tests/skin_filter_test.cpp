@@ -450,6 +450,11 @@ TEST_F(SkinFilterTest, PropertiesKeepTheirRules) {
   skin_->set_property("framebuffer_size", ae::Vector2(1440, 2560));
   EXPECT_FLOAT_EQ(skin_->downscale_factor(), 12.0f);
   EXPECT_EQ(skin_->reference_width(), 1440);
+  // No width to adapt to: a factor of 0 would ask for an endless copy.
+  for (const ae::Vector2& size : {ae::Vector2(0, 0), ae::Vector2(-5, 3)}) {
+    skin_->set_property("framebuffer_size", size);
+    EXPECT_FLOAT_EQ(skin_->downscale_factor(), 12.0f);
+  }
   skin_->remove_all_targets();
   skin_->release();
   capture_->release();

@@ -12,6 +12,7 @@
 #include "areffect/filters/face_cover_filter.h"
 #include "areffect/filters/gaussian_blur_filter.h"
 #include "areffect/filters/guided_filter.h"
+#include "areffect/filters/lut_filter.h"
 #include "areffect/filters/makeup_support.h"
 #include "areffect/filters/mean_blur_filter.h"
 #include "areffect/render/base/context.h"
@@ -111,7 +112,6 @@ const char* const k_uniform_names[14] = {"smooth_skin",
 
 }  // namespace
 
-
 const std::string HighpassFilter::k_highpass_fragment_shader_string =
     "precision lowp float;\n"
     "varying highp vec2 v_tex_coord;\n"
@@ -131,7 +131,6 @@ HighpassFilter* HighpassFilter::create() {
            f.program() != nullptr;
   });
 }
-
 
 FaceMaskFilter* FaceMaskFilter::create() {
   return ae::init_or_release(new (std::nothrow) FaceMaskFilter(),
@@ -235,7 +234,6 @@ void FaceMaskFilter::draw() {
   glBindTexture(GL_TEXTURE_2D, 0);
   saved.restore();
 }
-
 
 const std::string MergeFilter::k_highpass_merge_vertex_shader_string =
     "attribute vec4 position;\n"
@@ -376,22 +374,7 @@ const std::string MergeFilter::k_guided_merge_fragment_shader_string =
         "uniform float width;\n"
         "uniform float height;\n"
         "uniform float dimension;\n") +
-    k_log_whiten_function +
-    "vec3 table_colour(vec3 c) {\n"
-    "  float rows = height / dimension;\n"
-    "  float cols = width / dimension;\n"
-    "  float n = rows * cols - 1.0;\n"
-    "  float b = c.b * n;\n"
-    "  float y1 = floor(floor(b) / cols);\n"
-    "  float x1 = floor(b) - y1 * rows;\n"
-    "  float y2 = floor(ceil(b) / cols);\n"
-    "  float x2 = ceil(b) - y2 * rows;\n"
-    "  vec2 p1 = vec2((x1 * dimension + 0.5 + c.r * n) / width,\n"
-    "                 (y1 * dimension + 0.5 + c.g * n) / height);\n"
-    "  vec2 p2 = vec2((x2 * dimension + 0.5 + c.r * n) / width,\n"
-    "                 (y2 * dimension + 0.5 + c.g * n) / height);\n"
-    "  return mix(texture2D(color_map2, p1).rgb, texture2D(color_map2, p2).rgb, fract(b));\n"
-    "}\n"
+    k_log_whiten_function + ae::LUTFilter::k_tile_lookup_function +
     "void main() {\n"
     "  vec4 source = texture2D(color_map, v_tex_coord);\n"
     "  vec4 guided = texture2D(color_map1, v_tex_coord1);\n"
@@ -399,7 +382,8 @@ const std::string MergeFilter::k_guided_merge_fragment_shader_string =
     "  o.rgb = guided.a * source.rgb + guided.rgb;\n"
     "  if (whiten > 0.05) {\n"
     "    if (use_lut == 1) {\n"
-    "      o = vec4(mix(o.rgb, table_colour(o.rgb), whiten), 1.0);\n"
+    "      o = vec4(mix(o.rgb, lut_tile_colour(color_map2, o.rgb, width, height, dimension), "
+    "whiten), 1.0);\n"
     "    } else {\n"
     "      float L = whiten_base(source.rgb);\n"
     "      if (abs(L - 1.0) > 0.01) o.rgb = log(o.rgb * (L - 1.0) + 1.0) / log(L);\n"
@@ -521,7 +505,6 @@ void MergeFilter::draw() {
   p->set_uniform_value(_locations[U_SHARPNESS], _sharpness);
   Filter::draw();
 }
-
 
 namespace ae {
 

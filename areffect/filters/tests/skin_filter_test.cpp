@@ -104,11 +104,7 @@ class SkinFilterTest : public GLTest {
     mask_path_ = write_png(mask_, "mask");
   }
   void TearDown() override {
-    if (skin_ != nullptr) {
-      skin_->remove_all_targets();
-      skin_->release();
-    }
-    if (capture_ != nullptr) capture_->release();
+    drop();
     frame_->release(true);
     for (const std::string& path : files_) std::remove(path.c_str());
     ae_reference::clear_store();
@@ -128,7 +124,18 @@ class SkinFilterTest : public GLTest {
     files_.push_back(path);
     return path;
   }
+  // Ends the filter under test and its capture.
+  void drop() {
+    if (skin_ != nullptr) {
+      skin_->remove_all_targets();
+      skin_->release();
+      skin_ = nullptr;
+    }
+    if (capture_ != nullptr) capture_->release();
+    capture_ = nullptr;
+  }
   SkinFilter* make(int skin_type, int whiten_type = 0) {
+    drop();
     configure(skin_type, whiten_type);
     skin_ = SkinFilter::create();
     capture_ = new ae_test::Capture();
@@ -264,11 +271,7 @@ TEST_F(SkinFilterTest, EveryKindMatchesItsReference) {
     int translucent = 0;
     for (size_t i = 3; i < drawn.rgba.size(); i += 4) translucent += drawn.rgba[i] != 255;
     EXPECT_EQ(translucent, 0);
-    skin_->remove_all_targets();
-    skin_->release();
-    skin_ = nullptr;
-    capture_->release();
-    capture_ = nullptr;
+    drop();
   }
 }
 
@@ -280,11 +283,7 @@ TEST_F(SkinFilterTest, TheDefaultsPassTheFrameThrough) {
     EXPECT_FLOAT_EQ(skin_->merge_stage()->sharpness(), 0.0f);
     const Picture drawn = draw();
     EXPECT_EQ(changed(drawn, picture_), 0);
-    skin_->remove_all_targets();
-    skin_->release();
-    skin_ = nullptr;
-    capture_->release();
-    capture_ = nullptr;
+    drop();
   }
 }
 
@@ -389,11 +388,7 @@ TEST_F(SkinFilterTest, TableBytesAndTheWhitenTypeGate) {
   auto s = settings(2);
   s.whiten = 0.9, s.lut = &table, s.gray = &gray, s.skin = &skin;
   expect_like(drawn, ae_reference::skin_reference(picture_, s), "skin_lut_bytes");
-  skin_->remove_all_targets();
-  skin_->release();
-  skin_ = nullptr;
-  capture_->release();
-  capture_ = nullptr;
+  drop();
 
   // With another whiten type the table inputs are ignored: curve whitening.
   ASSERT_NE(make(2, 1), nullptr);
@@ -455,9 +450,7 @@ TEST_F(SkinFilterTest, PropertiesKeepTheirRules) {
     skin_->set_property("framebuffer_size", size);
     EXPECT_FLOAT_EQ(skin_->downscale_factor(), 12.0f);
   }
-  skin_->remove_all_targets();
-  skin_->release();
-  capture_->release();
+  drop();
 
   ASSERT_NE(make(1), nullptr);
   skin_->set_property("intensity_smooth", 1.0f);
@@ -508,9 +501,7 @@ TEST_F(SkinFilterTest, ChangingTheKindRebuildsBehindTheSameTargets) {
   ASSERT_NE(make(1), nullptr);
   skin_->change_beauty_type(ae::SKIN_TYPE_HIGHPASS);
   EXPECT_EQ(skin_->skin_type(), 1);
-  skin_->remove_all_targets();
-  skin_->release();
-  capture_->release();
+  drop();
 
   ASSERT_NE(make(2), nullptr);
   ae_test::Capture* second = new ae_test::Capture();

@@ -767,6 +767,18 @@ void SkinFilter::set_cover_enable(int v) {
   if (_cover_guided != nullptr) _cover_guided->set_property("is_enable", v);
 }
 
+void SkinFilter::set_is_enable(int enable) {
+  FilterGroup::set_is_enable(enable);
+  // Enabling the group enables its terminal stage; in the guided kind that is
+  // the face cover, which would then draw in place over the merge's output
+  // with its own copy stages still passing that same texture through.
+  int cover = 0;
+  if (enable != 0 && _skin_type < 2 && _face_cover != nullptr &&
+      property_helper()->get_property("face_cover/is_enable", cover)) {
+    _face_cover->set_enable(cover);
+  }
+}
+
 void SkinFilter::set_cover_texel_scale(float v) {
   float s = v;
   if (v <= 0.0005f) {

@@ -41,6 +41,9 @@ class SkinFilter : public FilterGroup {
   ~SkinFilter() override;
   bool init() override;
   void on_updated() override;
+  // The group's switch; the guided kind's face cover (its terminal stage)
+  // keeps the state "face_cover/is_enable" gave it.
+  void set_is_enable(int enable) override;
 
   void set_smooth_adjustment(float v);
   void set_whiten_adjustment(float v);

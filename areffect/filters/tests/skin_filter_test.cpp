@@ -338,6 +338,8 @@ TEST_F(SkinFilterTest, MaskSettingsChangeTheMerge) {
   skin_->set_property("use_face_mask_to_smooth", 0);
   s.mask_to_smooth = false;
   expect_like(draw(), ae_reference::skin_reference(picture_, s), "skin_mask_unused", &coverage);
+  skin_->set_property("is_enable", 0);
+  EXPECT_EQ(changed(draw(), picture_), 0);
 }
 
 TEST_F(SkinFilterTest, LookupTableWhiteningTakesAllThreeTables) {
@@ -457,7 +459,12 @@ TEST_F(SkinFilterTest, PropertiesKeepTheirRules) {
   EXPECT_FLOAT_EQ(skin_->smooth(), 1.0f);
   EXPECT_FLOAT_EQ(static_cast<ae::GuidedFilter*>(skin_->main_blur_stage())->smooth(), 1.0f);
   EXPECT_FALSE(skin_->property_helper()->has_property("face_mask_path"));
-  // The guided kind's face cover path is switched as a whole.
+  // The guided kind's face cover path is switched as a whole; switching the
+  // whole filter off and on again leaves it as it was.
+  EXPECT_FALSE(skin_->face_cover_stage()->is_enable());
+  skin_->set_property("is_enable", 0);
+  EXPECT_FALSE(skin_->is_enable());
+  skin_->set_property("is_enable", 1);
   EXPECT_FALSE(skin_->face_cover_stage()->is_enable());
   skin_->set_property("face_cover/is_enable", 1);
   EXPECT_TRUE(skin_->face_cover_stage()->is_enable());
@@ -494,6 +501,12 @@ TEST_F(SkinFilterTest, TheGuidedFaceCoverTonesUpOnlyTheFace) {
   ae_reference::save_pictures("skin_guided_face_cover", picture_, covered, plain);
   EXPECT_GT(inside, 5000);
   EXPECT_EQ(outside, 0);
+  // Off, the filter passes the frame; on again, the face cover draws as before.
+  skin_->set_property("is_enable", 0);
+  EXPECT_EQ(changed(draw(), picture_), 0);
+  skin_->set_property("is_enable", 1);
+  EXPECT_TRUE(skin_->face_cover_stage()->is_enable());
+  EXPECT_EQ(changed(draw(), covered), 0);
 }
 
 TEST_F(SkinFilterTest, ChangingTheKindRebuildsBehindTheSameTargets) {

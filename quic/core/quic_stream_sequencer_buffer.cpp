@@ -118,16 +118,23 @@ QuicErrorCode QuicStreamSequencerBuffer::OnStreamData(QuicStreamOffset starting_
           " blocks_count_ = " + std::to_string(blocks_count_);
       return QUIC_STREAM_SEQUENCER_INVALID_STATE;
     }
+    const size_t bytes_to_copy = std::min(bytes_avail, size - total_written);
     if (blocks_[write_block_num] == nullptr) {
-      // Zero-filled once: make_unique would clear the block a second time.
       if (spare_block_ != nullptr) {
+        // The spare holds only bytes this stream has read already, and the gap list keeps every
+        // byte that is not rewritten out of a reader's reach; clearing it again for each frame
+        // cost a reader that keeps up 8 KiB of stores per frame.
         blocks_[write_block_num] = std::move(spare_block_);
       } else {
+        // Fresh heap memory: cleared around what this write fills, so that no byte of the block
+        // is ever left uninitialised.
         blocks_[write_block_num].reset(new BufferBlock);
+        char* block = blocks_[write_block_num]->buffer;
+        std::memset(block, 0, write_block_offset);
+        std::memset(block + write_block_offset + bytes_to_copy, 0,
+                    kBlockSizeBytes - write_block_offset - bytes_to_copy);
       }
-      std::memset(blocks_[write_block_num]->buffer, 0, kBlockSizeBytes);
     }
-    const size_t bytes_to_copy = std::min(bytes_avail, size - total_written);
     char* dest = blocks_[write_block_num]->buffer + write_block_offset;
     QUIC_VLOG(1) << "Write at offset: " << offset << " length: " << bytes_to_copy;
     std::memcpy(dest, source, bytes_to_copy);

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -92,7 +91,7 @@ class QuicStreamSequencerBuffer {
   // the buffer after every frame, and each frame would otherwise cost a fresh block from the heap.
   std::unique_ptr<BufferBlock> spare_block_;
   size_t bytes_buffered_ = 0;
-  std::map<QuicStreamOffset, FrameInfo> frame_arrival_time_map_;
+  SequencerFrameMap frame_arrival_time_map_;
   int32_t destruction_indicator_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <ostream>
 
 namespace net {
@@ -98,6 +99,12 @@ class IntervalSet {
       intervals_.push_back(interval);
       return;
     }
+    // Reaching into the last interval from its start on: only that one can grow.
+    if (interval.min() >= intervals_.back().min()) {
+      value_type& last = intervals_.back();
+      last = value_type(last.min(), std::max(last.max(), interval.max()));
+      return;
+    }
     if (interval.max() < intervals_.front().min()) {
       intervals_.push_front(interval);
       return;
@@ -125,6 +132,9 @@ class IntervalSet {
 
   bool Contains(const T& value) const { return Find(value) != end(); }
   const_iterator Find(const T& value) const {
+    // Packet numbers mostly arrive above or in the last interval.
+    if (intervals_.empty() || value >= intervals_.back().max()) return end();
+    if (value >= intervals_.back().min()) return std::prev(end());
     auto it = UpperBound(value);
     if (it == intervals_.begin()) return end();
     --it;

@@ -56,7 +56,8 @@ void QuicStreamSequencerBuffer::Reset() {
 void QuicStreamSequencerBuffer::ReleaseWholeBuffer() {
   Clear();
   blocks_.reset();
-  spare_block_.reset();
+  for (auto& spare : spare_blocks_) spare.reset();
+  num_spare_blocks_ = 0;
 }
 
 bool QuicStreamSequencerBuffer::RetireBlock(size_t index) {
@@ -64,8 +65,8 @@ bool QuicStreamSequencerBuffer::RetireBlock(size_t index) {
     QUIC_LOG(FATAL) << "Try to retire block twice";
     return false;
   }
-  if (spare_block_ == nullptr) {
-    spare_block_ = std::move(blocks_[index]);
+  if (num_spare_blocks_ < kMaxSpareBlocks) {
+    spare_blocks_[num_spare_blocks_++] = std::move(blocks_[index]);
   } else {
     blocks_[index].reset();
   }
@@ -120,11 +121,11 @@ QuicErrorCode QuicStreamSequencerBuffer::OnStreamData(QuicStreamOffset starting_
     }
     const size_t bytes_to_copy = std::min(bytes_avail, size - total_written);
     if (blocks_[write_block_num] == nullptr) {
-      if (spare_block_ != nullptr) {
+      if (num_spare_blocks_ > 0) {
         // The spare holds only bytes this stream has read already, and the gap list keeps every
         // byte that is not rewritten out of a reader's reach; clearing it again for each frame
         // cost a reader that keeps up 8 KiB of stores per frame.
-        blocks_[write_block_num] = std::move(spare_block_);
+        blocks_[write_block_num] = std::move(spare_blocks_[--num_spare_blocks_]);
       } else {
         // Fresh heap memory: cleared around what this write fills, so that no byte of the block
         // is ever left uninitialised.

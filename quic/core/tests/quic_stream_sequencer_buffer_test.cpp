@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,34 @@ TEST_F(SequencerBufferTest, AReaderThatKeepsUpReusesItsBlock) {
     // kept block can come back at the same place.
     held_.push_back(std::make_unique<char[]>(QuicStreamSequencerBuffer::kBlockSizeBytes));
   }
+}
+
+// Frames that cross from one block into the next, read as they come: the next block is needed
+// before the reader has left the one before, and two kept blocks then serve the whole stream.
+TEST_F(SequencerBufferTest, FramesAcrossBlockEdgesCirculateTwoBlocks) {
+  const size_t block = QuicStreamSequencerBuffer::kBlockSizeBytes;
+  std::set<const char*> blocks_seen;
+  for (QuicStreamOffset offset = 0; offset < 20 * block; offset += 1300) {
+    SCOPED_TRACE(offset);
+    ASSERT_EQ(Add(offset, 1300), QUIC_NO_ERROR) << detail_;
+    iovec iov[2];
+    const int n = buffer_.GetReadableRegions(iov, 2);
+    std::string seen;
+    for (int i = 0; i < n; ++i) {
+      const char* base = static_cast<const char*>(iov[i].iov_base);
+      const size_t in_block = i == 0 ? (offset % kCapacity) % block : 0;
+      blocks_seen.insert(base - in_block);
+      seen.append(base, iov[i].iov_len);
+    }
+    EXPECT_EQ(seen, Pattern(offset, 1300));
+    ASSERT_TRUE(buffer_.MarkConsumed(1300));
+    EXPECT_LE(buffer_.NumSpareBlocks(), 2u);
+    // Memory a freed block leaves behind goes to these, so only kept blocks come back.
+    held_.push_back(std::make_unique<char[]>(block));
+  }
+  EXPECT_EQ(blocks_seen.size(), 2u);
+  buffer_.ReleaseWholeBuffer();
+  EXPECT_EQ(buffer_.NumSpareBlocks(), 0u);
 }
 
 // A kept block still holds the bytes read from it before; frames that arrive out of order into it

@@ -1,11 +1,15 @@
-// An insertion-ordered map: a list of pairs and a hash index into it.
+// An insertion-ordered map: a list of pairs and a hash index into it. Where keys and values need
+// no destruction, erased nodes of both are kept (a few) for the next insertions: the sent-packet
+// trackers insert and erase one entry per packet.
 #ifndef QUIC_BASE_LINKED_HASH_MAP_H_
 #define QUIC_BASE_LINKED_HASH_MAP_H_
 
 #include <cstddef>
 #include <list>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "quic/base/logging.h"
 
@@ -44,13 +48,14 @@ class linked_hash_map {
   size_t erase(const Key& key) {
     auto found = map_.find(key);
     if (found == map_.end()) return 0;
-    list_.erase(found->second);
-    map_.erase(found);
+    EraseFromList(found->second);
+    EraseFromIndex(found);
     return 1;
   }
   iterator erase(iterator position) {
-    map_.erase(position->first);
-    return list_.erase(position);
+    auto found = map_.find(position->first);
+    if (found != map_.end()) EraseFromIndex(found);
+    return EraseFromList(position);
   }
   void pop_front() { erase(begin()); }
 
@@ -68,9 +73,25 @@ class linked_hash_map {
   std::pair<iterator, bool> insert(const value_type& pair) {
     auto found = map_.find(pair.first);
     if (found != map_.end()) return std::make_pair(found->second, false);
-    list_.push_back(pair);
+    if (spare_list_.empty()) {
+      list_.push_back(pair);
+    } else {
+      list_.splice(list_.end(), spare_list_, spare_list_.begin());
+      list_.back() = pair;
+    }
     iterator last = std::prev(list_.end());
-    auto inserted = map_.insert(std::make_pair(pair.first, last));
+    std::pair<typename MapType::iterator, bool> inserted;
+    if (spare_index_.empty()) {
+      inserted = map_.insert(std::make_pair(pair.first, last));
+    } else {
+      typename MapType::node_type node = std::move(spare_index_.back());
+      spare_index_.pop_back();
+      node.key() = pair.first;
+      node.mapped() = last;
+      auto result = map_.insert(std::move(node));
+      inserted = std::make_pair(result.position, result.inserted);
+      if (!result.inserted) spare_index_.push_back(std::move(result.node));
+    }
     if (!inserted.second) {
       QUIC_LOG(FATAL) << "Map and list are inconsistent";
       list_.pop_back();
@@ -82,8 +103,28 @@ class linked_hash_map {
   Value& operator[](const Key& key) { return insert(std::make_pair(key, Value())).first->second; }
 
  private:
+  static constexpr bool kRecycles =
+      std::is_trivially_destructible_v<Key> && std::is_trivially_destructible_v<Value>;
+  static constexpr size_t kMaxSpareNodes = 16;
+
+  iterator EraseFromList(iterator position) {
+    if (!kRecycles || spare_list_.size() >= kMaxSpareNodes) return list_.erase(position);
+    iterator next = std::next(position);
+    spare_list_.splice(spare_list_.end(), list_, position);
+    return next;
+  }
+  void EraseFromIndex(typename MapType::iterator found) {
+    if (!kRecycles || spare_index_.size() >= kMaxSpareNodes) {
+      map_.erase(found);
+      return;
+    }
+    spare_index_.push_back(map_.extract(found));
+  }
+
   MapType map_;
   ListType list_;
+  ListType spare_list_;
+  std::vector<typename MapType::node_type> spare_index_;
 };
 
 }  // namespace net

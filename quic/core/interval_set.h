@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <ostream>
 
 namespace net {
@@ -98,6 +99,12 @@ class IntervalSet {
       intervals_.push_back(interval);
       return;
     }
+    // Reaching into the last interval from its start on: only that one can grow.
+    if (interval.min() >= intervals_.back().min()) {
+      value_type& last = intervals_.back();
+      last = value_type(last.min(), std::max(last.max(), interval.max()));
+      return;
+    }
     if (interval.max() < intervals_.front().min()) {
       intervals_.push_front(interval);
       return;
@@ -125,6 +132,9 @@ class IntervalSet {
 
   bool Contains(const T& value) const { return Find(value) != end(); }
   const_iterator Find(const T& value) const {
+    // Packet numbers mostly arrive above or in the last interval.
+    if (intervals_.empty() || value >= intervals_.back().max()) return end();
+    if (value >= intervals_.back().min()) return std::prev(end());
     auto it = UpperBound(value);
     if (it == intervals_.begin()) return end();
     --it;
@@ -150,11 +160,30 @@ class IntervalSet {
     return it->max() <= interval.min();
   }
 
+  // In place: acknowledgement bookkeeping cuts a prefix off on every ack, and a temporary set
+  // for the cut and another for the result cost two deques each time.
   void Difference(const value_type& interval) {
     if (Empty() || interval.Empty()) return;
-    value_type span = SpanningInterval();
-    if (interval.min() >= span.max() || interval.max() <= span.min()) return;
-    Difference(IntervalSet(interval));
+    // The first stored interval that ends above the cut's start.
+    auto first = std::lower_bound(
+        intervals_.begin(), intervals_.end(), interval.min(),
+        [](const value_type& stored, const T& min) { return stored.max() <= min; });
+    if (first == intervals_.end() || first->min() >= interval.max()) return;
+    if (first->min() < interval.min()) {
+      const value_type stored = *first;
+      *first = value_type(stored.min(), interval.min());
+      if (stored.max() > interval.max()) {
+        intervals_.insert(first + 1, value_type(interval.max(), stored.max()));
+        return;
+      }
+      ++first;
+    }
+    auto last = first;
+    while (last != intervals_.end() && last->max() <= interval.max()) ++last;
+    if (last != intervals_.end() && last->min() < interval.max()) {
+      *last = value_type(interval.max(), last->max());
+    }
+    intervals_.erase(first, last);
   }
   void Difference(const T& min, const T& max) { Difference(value_type(min, max)); }
 

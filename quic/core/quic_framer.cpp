@@ -524,12 +524,23 @@ bool QuicFramer::ProcessFrameData(QuicDataReader* reader, const QuicPacketHeader
       continue;
     }
     if (frame_type & kQuicFrameTypeAckMask) {
-      QuicAckFrame frame;
-      if (!ProcessAckFrame(reader, frame_type, &frame)) return RaiseError(QUIC_INVALID_ACK_DATA);
-      if (visitor_ && !visitor_->OnAckFrame(frame)) {
+      // Taken out while in use, so that a visitor that parses another packet gets its own.
+      std::unique_ptr<QuicAckFrame> frame = std::move(spare_ack_frame_);
+      if (frame == nullptr) {
+        frame = std::make_unique<QuicAckFrame>();
+      } else {
+        frame->Clear();
+      }
+      if (!ProcessAckFrame(reader, frame_type, frame.get())) {
+        spare_ack_frame_ = std::move(frame);
+        return RaiseError(QUIC_INVALID_ACK_DATA);
+      }
+      if (visitor_ && !visitor_->OnAckFrame(*frame)) {
+        // Nothing of the framer is touched once the visitor stopped: it may be closing.
         QUIC_VLOG(1) << "Visitor asked to stop further processing.";
         return true;
       }
+      spare_ack_frame_ = std::move(frame);
       continue;
     }
     set_detailed_error("Illegal frame type.");

@@ -228,6 +228,9 @@ class QuicFramer {
   QuicTime creation_time_;
   QuicTime::Delta last_timestamp_;
   DiversificationNonce last_nonce_;
+  // The record the last parsed ack used, for the next one: a new record costs its interval
+  // list's and its timestamps' storage on every ack. Null while a visitor holds it.
+  std::unique_ptr<QuicAckFrame> spare_ack_frame_;
 };
 
 }  // namespace net

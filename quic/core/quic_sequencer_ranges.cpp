@@ -72,6 +72,31 @@ QuicErrorCode CheckSequencerFrame(SequencerGaps& gaps, const SequencerFrameMap& 
   return QUIC_NO_ERROR;
 }
 
+void SequencerFrameMap::emplace(QuicStreamOffset offset, const SequencerFrameInfo& info) {
+  if (spare_.empty()) {
+    map_.emplace(offset, info);
+    return;
+  }
+  Map::node_type node = std::move(spare_.back());
+  spare_.pop_back();
+  node.key() = offset;
+  node.mapped() = info;
+  Map::insert_return_type result = map_.insert(std::move(node));
+  if (!result.inserted) spare_.push_back(std::move(result.node));
+}
+
+SequencerFrameMap::iterator SequencerFrameMap::erase(iterator it) {
+  if (spare_.size() >= kMaxSpareNodes) return map_.erase(it);
+  iterator next = std::next(it);
+  spare_.push_back(map_.extract(it));
+  return next;
+}
+
+void SequencerFrameMap::clear() {
+  while (!map_.empty() && spare_.size() < kMaxSpareNodes) spare_.push_back(map_.extract(map_.begin()));
+  map_.clear();
+}
+
 void RecordSequencerFrame(SequencerGaps& gaps, SequencerFrameMap& frames,
                           SequencerGaps::iterator gap, QuicStreamOffset offset, size_t length,
                           QuicTime timestamp) {

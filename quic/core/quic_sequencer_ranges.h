@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "quic/base/string_piece.h"
 #include "quic/core/quic_error_codes.h"
@@ -31,7 +32,38 @@ struct SequencerFrameInfo {
 };
 
 using SequencerGaps = std::list<SequencerGap>;
-using SequencerFrameMap = std::map<QuicStreamOffset, SequencerFrameInfo>;
+
+// The arrival record of the buffered frames, ordered by offset. A steady transfer adds one entry
+// per frame and drops it when the frame is read, so erased nodes are kept (a few) and handed to
+// the next entries instead of going back to the heap; the order and lookups stay a map's, which
+// keeps frames a peer sends in any order at logarithmic cost.
+class SequencerFrameMap {
+ public:
+  using Map = std::map<QuicStreamOffset, SequencerFrameInfo>;
+  using iterator = Map::iterator;
+  using const_iterator = Map::const_iterator;
+
+  // Adds offset -> info unless an entry for the offset exists.
+  void emplace(QuicStreamOffset offset, const SequencerFrameInfo& info);
+  iterator erase(iterator it);
+  void clear();
+
+  iterator begin() { return map_.begin(); }
+  iterator end() { return map_.end(); }
+  const_iterator begin() const { return map_.begin(); }
+  const_iterator end() const { return map_.end(); }
+  iterator upper_bound(QuicStreamOffset offset) { return map_.upper_bound(offset); }
+  size_t size() const { return map_.size(); }
+  bool empty() const { return map_.empty(); }
+  // Nodes kept for reuse.
+  size_t spare_nodes() const { return spare_.size(); }
+
+ private:
+  static constexpr size_t kMaxSpareNodes = 16;
+
+  Map map_;
+  std::vector<Map::node_type> spare_;
+};
 
 // A frame that would split a gap when this many exist is refused.
 constexpr size_t kMaxSequencerGaps = 10000;

@@ -253,17 +253,25 @@ QuicConsumedData QuicStream::WritevData(const struct iovec* iov, int iov_count, 
     QUIC_VLOG(1) << "stream " << id() << " shortens write length to " << write_length
                  << " due to flow control";
   }
-  // The iovecs cut to the write length.
-  std::vector<QuicIOVectorEntry> entries;
+  // The iovecs cut to the write length; writes of a few buffers (nearly all) cut them on the stack.
+  constexpr int kInlineEntries = 4;
+  QuicIOVectorEntry inline_entries[kInlineEntries];
+  std::vector<QuicIOVectorEntry> more_entries;
+  QuicIOVectorEntry* entries = inline_entries;
+  if (iov_count > kInlineEntries) {
+    more_entries.resize(static_cast<size_t>(iov_count));
+    entries = more_entries.data();
+  }
+  int entry_count = 0;
   size_t left = write_length;
   for (int i = 0; iov != nullptr && i < iov_count && left > 0; ++i) {
     const size_t len = std::min(left, iov[i].iov_len);
-    entries.push_back(QuicIOVectorEntry{iov[i].iov_base, len});
+    entries[entry_count++] = QuicIOVectorEntry{iov[i].iov_base, len};
     left -= len;
   }
   const QuicConsumedData consumed_data =
-      WritevDataInner(QuicIOVector(entries.data(), static_cast<int>(entries.size()), write_length),
-                      stream_bytes_written_, fin, ack_listener);
+      WritevDataInner(QuicIOVector(entries, entry_count, write_length), stream_bytes_written_, fin,
+                      ack_listener);
   stream_bytes_written_ += consumed_data.bytes_consumed;
   AddBytesSent(consumed_data.bytes_consumed);
   // A write error may have closed the stream meanwhile.

@@ -56,7 +56,8 @@ void QuicStreamSequencerBuffer::Reset() {
 void QuicStreamSequencerBuffer::ReleaseWholeBuffer() {
   Clear();
   blocks_.reset();
-  spare_block_.reset();
+  for (auto& spare : spare_blocks_) spare.reset();
+  num_spare_blocks_ = 0;
 }
 
 bool QuicStreamSequencerBuffer::RetireBlock(size_t index) {
@@ -64,8 +65,8 @@ bool QuicStreamSequencerBuffer::RetireBlock(size_t index) {
     QUIC_LOG(FATAL) << "Try to retire block twice";
     return false;
   }
-  if (spare_block_ == nullptr) {
-    spare_block_ = std::move(blocks_[index]);
+  if (num_spare_blocks_ < kMaxSpareBlocks) {
+    spare_blocks_[num_spare_blocks_++] = std::move(blocks_[index]);
   } else {
     blocks_[index].reset();
   }
@@ -118,16 +119,23 @@ QuicErrorCode QuicStreamSequencerBuffer::OnStreamData(QuicStreamOffset starting_
           " blocks_count_ = " + std::to_string(blocks_count_);
       return QUIC_STREAM_SEQUENCER_INVALID_STATE;
     }
-    if (blocks_[write_block_num] == nullptr) {
-      // Zero-filled once: make_unique would clear the block a second time.
-      if (spare_block_ != nullptr) {
-        blocks_[write_block_num] = std::move(spare_block_);
-      } else {
-        blocks_[write_block_num].reset(new BufferBlock);
-      }
-      std::memset(blocks_[write_block_num]->buffer, 0, kBlockSizeBytes);
-    }
     const size_t bytes_to_copy = std::min(bytes_avail, size - total_written);
+    if (blocks_[write_block_num] == nullptr) {
+      if (num_spare_blocks_ > 0) {
+        // The spare holds only bytes this stream has read already, and the gap list keeps every
+        // byte that is not rewritten out of a reader's reach; clearing it again for each frame
+        // cost a reader that keeps up 8 KiB of stores per frame.
+        blocks_[write_block_num] = std::move(spare_blocks_[--num_spare_blocks_]);
+      } else {
+        // Fresh heap memory: cleared around what this write fills, so that no byte of the block
+        // is ever left uninitialised.
+        blocks_[write_block_num].reset(new BufferBlock);
+        char* block = blocks_[write_block_num]->buffer;
+        std::memset(block, 0, write_block_offset);
+        std::memset(block + write_block_offset + bytes_to_copy, 0,
+                    kBlockSizeBytes - write_block_offset - bytes_to_copy);
+      }
+    }
     char* dest = blocks_[write_block_num]->buffer + write_block_offset;
     QUIC_VLOG(1) << "Write at offset: " << offset << " length: " << bytes_to_copy;
     std::memcpy(dest, source, bytes_to_copy);

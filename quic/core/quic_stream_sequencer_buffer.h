@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -66,8 +65,9 @@ class QuicStreamSequencerBuffer {
   QuicStreamOffset BytesConsumed() const { return total_bytes_read_; }
   size_t BytesBuffered() const { return bytes_buffered_; }
   size_t NumGaps() const { return gaps_.size(); }
-  // Blocks holding memory now.
+  // Blocks holding memory now, and retired blocks kept for reuse.
   size_t NumAllocatedBlocks() const;
+  size_t NumSpareBlocks() const { return num_spare_blocks_; }
 
   std::string GapsDebugString() const;
   std::string ReceivedFramesDebugString() const;
@@ -88,11 +88,15 @@ class QuicStreamSequencerBuffer {
   QuicStreamOffset total_bytes_read_ = 0;
   std::list<Gap> gaps_;
   std::unique_ptr<std::unique_ptr<BufferBlock>[]> blocks_;
-  // The last retired block, kept for the next one to be allocated: a reader that keeps up empties
-  // the buffer after every frame, and each frame would otherwise cost a fresh block from the heap.
-  std::unique_ptr<BufferBlock> spare_block_;
+  // The last retired blocks, kept for the next ones to be allocated: a reader that keeps up
+  // empties the buffer after every frame, and each frame would otherwise cost a fresh block from
+  // the heap. Two, because a frame that crosses into the next block needs it before the reader
+  // has left the one before.
+  static constexpr size_t kMaxSpareBlocks = 2;
+  std::unique_ptr<BufferBlock> spare_blocks_[kMaxSpareBlocks];
+  size_t num_spare_blocks_ = 0;
   size_t bytes_buffered_ = 0;
-  std::map<QuicStreamOffset, FrameInfo> frame_arrival_time_map_;
+  SequencerFrameMap frame_arrival_time_map_;
   int32_t destruction_indicator_;
 };
 

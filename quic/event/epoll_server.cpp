@@ -19,6 +19,8 @@ namespace net {
 namespace {
 
 constexpr int kMaxEvents = 6;
+// Container nodes kept for reuse, per container: a loop has a few alarms and descriptors.
+constexpr size_t kMaxSpareNodes = 16;
 
 int64_t MonotonicMicros() {
   timespec ts;
@@ -317,7 +319,42 @@ void EpollServer::HandleEventHelper(int fd, uint32_t epoll_events) {
 void EpollServer::HandleEvent(int fd, int event_mask) {
   auto it = cb_map_.find(fd);
   if (it == cb_map_.end() || it->second.cb == nullptr) return;
-  fd_ready_list_.push_back(ReadyEntry{fd, it->second.cb, event_mask});
+  QueueReady(&fd_ready_list_, ReadyEntry{fd, it->second.cb, event_mask});
+}
+
+void EpollServer::QueueReady(std::list<ReadyEntry>* list, const ReadyEntry& entry) {
+  if (spare_ready_entries_.empty()) {
+    list->push_back(entry);
+    return;
+  }
+  list->splice(list->end(), spare_ready_entries_, spare_ready_entries_.begin());
+  list->back() = entry;
+}
+
+void EpollServer::RecycleReadyFront(std::list<ReadyEntry>* list) {
+  if (spare_ready_entries_.size() >= kMaxSpareNodes) {
+    list->pop_front();
+    return;
+  }
+  spare_ready_entries_.splice(spare_ready_entries_.end(), *list, list->begin());
+}
+
+void EpollServer::RecycleAlarm(AlarmTimeMap::iterator position) {
+  if (spare_alarm_nodes_.size() >= kMaxSpareNodes) {
+    alarms_by_time_.erase(position);
+    return;
+  }
+  spare_alarm_nodes_.push_back(alarms_by_time_.extract(position));
+}
+
+void EpollServer::ForgetRegisteredAlarm(EpollAlarmCallbackInterface* cb) {
+  auto found = registered_alarms_.find(cb);
+  if (found == registered_alarms_.end()) return;
+  if (spare_registered_nodes_.size() >= kMaxSpareNodes) {
+    registered_alarms_.erase(found);
+    return;
+  }
+  spare_registered_nodes_.push_back(registered_alarms_.extract(found));
 }
 
 void EpollServer::CallReadyListCallbacks() {
@@ -325,7 +362,7 @@ void EpollServer::CallReadyListCallbacks() {
   tmp_list_.splice(tmp_list_.end(), fd_ready_list_);
   while (!tmp_list_.empty()) {
     ReadyEntry entry = tmp_list_.front();
-    tmp_list_.pop_front();
+    RecycleReadyFront(&tmp_list_);
     auto it = cb_map_.find(entry.fd);
     if (it == cb_map_.end() || it->second.cb != entry.cb) continue;
     EpollEvent event(entry.events, 0);
@@ -333,7 +370,7 @@ void EpollServer::CallReadyListCallbacks() {
     if (event.requeue_events != 0) {
       it = cb_map_.find(entry.fd);
       if (it != cb_map_.end() && it->second.cb == entry.cb) {
-        fd_ready_list_.push_back(ReadyEntry{entry.fd, entry.cb, event.requeue_events});
+        QueueReady(&fd_ready_list_, ReadyEntry{entry.fd, entry.cb, event.requeue_events});
       }
     }
   }
@@ -351,16 +388,33 @@ void EpollServer::RegisterAlarm(int64_t timeout_time_in_us, EpollAlarmCallbackIn
   }
   QUIC_VLOG(4) << "RegisteringAlarm at : " << timeout_time_in_us;
   // upper_bound keeps alarms of equal time in registration order.
-  AlarmRegToken alarm_iter = alarms_by_time_.insert(alarms_by_time_.upper_bound(timeout_time_in_us),
-                                                    std::make_pair(timeout_time_in_us, ac));
-  registered_alarms_.insert(ac);
+  const AlarmTimeMap::iterator hint = alarms_by_time_.upper_bound(timeout_time_in_us);
+  AlarmRegToken alarm_iter;
+  if (spare_alarm_nodes_.empty()) {
+    alarm_iter = alarms_by_time_.insert(hint, std::make_pair(timeout_time_in_us, ac));
+  } else {
+    AlarmTimeMap::node_type node = std::move(spare_alarm_nodes_.back());
+    spare_alarm_nodes_.pop_back();
+    node.key() = timeout_time_in_us;
+    node.mapped() = ac;
+    alarm_iter = alarms_by_time_.insert(hint, std::move(node));
+  }
+  if (spare_registered_nodes_.empty()) {
+    registered_alarms_.insert(ac);
+  } else {
+    auto node = std::move(spare_registered_nodes_.back());
+    spare_registered_nodes_.pop_back();
+    node.value() = ac;
+    auto inserted = registered_alarms_.insert(std::move(node));
+    if (!inserted.inserted) spare_registered_nodes_.push_back(std::move(inserted.node));
+  }
   ac->OnRegistration(alarm_iter, this);
 }
 
 void EpollServer::UnregisterAlarm(const AlarmRegToken& iterator_token) {
   EpollAlarmCallbackInterface* cb = iterator_token->second;
-  alarms_by_time_.erase(iterator_token);
-  registered_alarms_.erase(cb);
+  RecycleAlarm(iterator_token);
+  ForgetRegisteredAlarm(cb);
   alarms_to_skip_.erase(cb);
   cb->OnUnregistration();
 }
@@ -422,13 +476,13 @@ void EpollServer::CallAndReregisterAlarmEvents() {
       ++count;
       continue;
     }
-    registered_alarms_.erase(cb);
+    ForgetRegisteredAlarm(cb);
     auto to_erase = i;
     // The alarm runs with its entry still in the map; take the position after
     // it once it returns, since it may have changed the map.
     int64_t new_timeout_time_in_us = cb->OnAlarm();
     i = std::next(to_erase);
-    alarms_by_time_.erase(to_erase);
+    RecycleAlarm(to_erase);
     if (new_timeout_time_in_us > 0) {
       QUIC_VLOG(3) << "Reregistering alarm "
                    << " " << cb << " " << new_timeout_time_in_us << " " << now_in_us;

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace net {
 
@@ -117,6 +118,12 @@ class EpollServer {
   void CleanupFDToCBMap();
   void CleanupTimeToAlarmCBMap();
   void RemoveReadyEntries(int fd);
+  // Alarms are set again for nearly every packet and ready entries made for every event; their
+  // containers' nodes are kept for the next ones instead of going back to the heap each time.
+  void RecycleAlarm(AlarmTimeMap::iterator position);
+  void ForgetRegisteredAlarm(EpollAlarmCallbackInterface* cb);
+  void QueueReady(std::list<ReadyEntry>* list, const ReadyEntry& entry);
+  void RecycleReadyFront(std::list<ReadyEntry>* list);
 
   std::unordered_map<int, CBAndEventMask> cb_map_;
   std::unordered_set<EpollAlarmCallbackInterface*> registered_alarms_;
@@ -126,6 +133,9 @@ class EpollServer {
   std::unordered_set<EpollAlarmCallbackInterface*> alarms_to_skip_;
   std::list<ReadyEntry> fd_ready_list_;
   std::list<ReadyEntry> tmp_list_;
+  std::vector<AlarmTimeMap::node_type> spare_alarm_nodes_;
+  std::vector<std::unordered_set<EpollAlarmCallbackInterface*>::node_type> spare_registered_nodes_;
+  std::list<ReadyEntry> spare_ready_entries_;
   bool in_wait_;
   bool in_shutdown_;
   int epoll_fd_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,49 @@ TEST(LinkedHashMapTest, KeepsInsertionOrder) {
   EXPECT_EQ(m.front().first, 2);
   EXPECT_EQ(m.size(), 1u);
   EXPECT_EQ(m.find(3), m.end());
+}
+
+// Entries that need no destruction reuse erased nodes; order, lookups and both kinds of erase
+// must stay those of a plain list of pairs through any mix of operations.
+TEST(LinkedHashMapTest, ReusedNodesKeepOrderAndLookupsOfAPlainList) {
+  linked_hash_map<uint64_t, int> m;
+  std::vector<std::pair<uint64_t, int>> model;
+  uint64_t seed = 99;
+  auto next = [&seed](uint64_t bound) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % bound;
+  };
+  for (int step = 0; step < 5000; ++step) {
+    const uint64_t key = next(64);
+    const int value = static_cast<int>(next(1000));
+    auto in_model = std::find_if(model.begin(), model.end(),
+                                 [key](const std::pair<uint64_t, int>& p) { return p.first == key; });
+    switch (next(4)) {
+      case 0:
+      case 1: {
+        const bool fresh = in_model == model.end();
+        if (fresh) model.emplace_back(key, value);
+        auto inserted = m.insert({key, value});
+        ASSERT_EQ(inserted.second, fresh);
+        ASSERT_EQ(inserted.first->second, fresh ? value : in_model->second);
+        break;
+      }
+      case 2:
+        ASSERT_EQ(m.erase(key), in_model != model.end() ? 1u : 0u);
+        if (in_model != model.end()) model.erase(in_model);
+        break;
+      default:
+        if (!model.empty()) {
+          m.pop_front();
+          model.erase(model.begin());
+        }
+        break;
+    }
+    ASSERT_EQ(m.size(), model.size());
+    ASSERT_TRUE(std::equal(m.begin(), m.end(), model.begin(), model.end()));
+    ASSERT_EQ(m.find(key) != m.end(), std::any_of(model.begin(), model.end(),
+                                                   [key](const auto& p) { return p.first == key; }));
+  }
 }
 
 }  // namespace

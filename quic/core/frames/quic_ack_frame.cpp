@@ -97,6 +97,13 @@ PacketNumberQueue::const_iterator PacketNumberQueue::lower_bound(
 
 QuicAckFrame::QuicAckFrame() : largest_observed(0), ack_delay_time(QuicTime::Delta::Infinite()) {}
 
+void QuicAckFrame::Clear() {
+  largest_observed = 0;
+  ack_delay_time = QuicTime::Delta::Infinite();
+  received_packet_times.clear();
+  packets.Clear();
+}
+
 bool IsAwaitingPacket(const QuicAckFrame& ack_frame, QuicPacketNumber packet_number,
                       QuicPacketNumber peer_least_packet_awaiting_ack) {
   return packet_number >= peer_least_packet_awaiting_ack &&

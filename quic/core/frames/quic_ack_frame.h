@@ -23,6 +23,8 @@ class PacketNumberQueue {
   PacketNumberQueue& operator=(const PacketNumberQueue&) = default;
   PacketNumberQueue& operator=(PacketNumberQueue&& other) noexcept;
 
+  // Keeps the storage for the next packet numbers.
+  void Clear() { packet_number_intervals_.Clear(); }
   void Add(QuicPacketNumber packet_number);
   // Adds [lower, higher).
   void Add(QuicPacketNumber lower, QuicPacketNumber higher);
@@ -56,6 +58,8 @@ using PacketTimeVector = std::vector<std::pair<QuicPacketNumber, QuicTime>>;
 
 struct QuicAckFrame {
   QuicAckFrame();
+  // Back to a new frame's values, keeping the storage of both lists.
+  void Clear();
   QuicPacketNumber largest_observed;
   QuicTime::Delta ack_delay_time;
   PacketTimeVector received_packet_times;

@@ -417,6 +417,43 @@ TEST(QuicFramerTest, AckTimestampsRoundTrip) {
   DeleteFrames(&frames);
 }
 
+// The receiving framer reuses one record for the acks it parses; each ack must still reach the
+// visitor with its own ranges, delay and timestamps only, in separate packets and in one.
+TEST(QuicFramerTest, EachParsedAckCarriesOnlyItsOwnContents) {
+  QuicTime creation = QuicTime::Zero() + QuicTime::Delta::FromMicroseconds(1000);
+  QuicFramer client({QUIC_VERSION_39}, creation, Perspective::IS_CLIENT);
+  QuicFramer server({QUIC_VERSION_39}, creation, Perspective::IS_SERVER);
+  RecordingVisitor visitor;
+  server.set_visitor(&visitor);
+  QuicAckFrame* wide = MakeAck(40, {{1, 5}, {10, 20}, {30, 41}}, 7);
+  wide->received_packet_times.push_back({40, creation + QuicTime::Delta::FromMicroseconds(900)});
+  wide->received_packet_times.push_back({38, creation + QuicTime::Delta::FromMicroseconds(950)});
+  QuicAckFrame* narrow = MakeAck(44, {{42, 45}}, -1);
+  QuicFrames sent[] = {{QuicFrame(wide)}, {QuicFrame(narrow)}, {QuicFrame(wide), QuicFrame(narrow)}};
+  QuicPacketNumber number = 1;
+  for (QuicFrames& frames : sent) {
+    char buffer[200];
+    size_t length = client.BuildDataPacket(DataHeader(number, PACKET_1BYTE_PACKET_NUMBER), frames,
+                                           buffer, sizeof(buffer));
+    ASSERT_GT(length, 0u);
+    std::string datagram =
+        Seal(&client, std::string(buffer, length), PACKET_1BYTE_PACKET_NUMBER, number++);
+    ASSERT_TRUE(server.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
+  }
+  const QuicAckFrame* want[] = {wide, narrow, wide, narrow};
+  ASSERT_EQ(visitor.acks.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const QuicAckFrame& got = visitor.acks[i];
+    EXPECT_EQ(got.largest_observed, want[i]->largest_observed);
+    EXPECT_EQ(got.ack_delay_time, want[i]->ack_delay_time);
+    EXPECT_EQ(got.packets.intervals(), want[i]->packets.intervals());
+    EXPECT_EQ(got.received_packet_times, want[i]->received_packet_times);
+  }
+  delete wide;
+  delete narrow;
+}
+
 TEST(QuicFramerTest, AckTimestampsAreDroppedWhenTheRoomIsShortAndTheAckStillFits) {
   QuicTime creation = QuicTime::Zero() + QuicTime::Delta::FromMicroseconds(1000);
   QuicFramer framer({QUIC_VERSION_39}, creation, Perspective::IS_CLIENT);

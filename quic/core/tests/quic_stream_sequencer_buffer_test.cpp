@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,7 @@ TEST_F(SequencerBufferTest, OutOfOrderFramesBecomeReadableWhenTheHoleFills) {
 }
 
 // A reader that keeps up empties the buffer after every frame, which retires the block; the next
-// frame gets the same memory back (zero-filled again), not a new block from the heap.
+// frame gets the same memory back, not a new block from the heap.
 TEST_F(SequencerBufferTest, AReaderThatKeepsUpReusesItsBlock) {
   const void* first = nullptr;
   for (QuicStreamOffset offset = 0; offset < 3000; offset += 1000) {
@@ -79,6 +81,96 @@ TEST_F(SequencerBufferTest, AReaderThatKeepsUpReusesItsBlock) {
     // kept block can come back at the same place.
     held_.push_back(std::make_unique<char[]>(QuicStreamSequencerBuffer::kBlockSizeBytes));
   }
+}
+
+// Frames that cross from one block into the next, read as they come: the next block is needed
+// before the reader has left the one before, and two kept blocks then serve the whole stream.
+TEST_F(SequencerBufferTest, FramesAcrossBlockEdgesCirculateTwoBlocks) {
+  const size_t block = QuicStreamSequencerBuffer::kBlockSizeBytes;
+  std::set<const char*> blocks_seen;
+  for (QuicStreamOffset offset = 0; offset < 20 * block; offset += 1300) {
+    SCOPED_TRACE(offset);
+    ASSERT_EQ(Add(offset, 1300), QUIC_NO_ERROR) << detail_;
+    iovec iov[2];
+    const int n = buffer_.GetReadableRegions(iov, 2);
+    std::string seen;
+    for (int i = 0; i < n; ++i) {
+      const char* base = static_cast<const char*>(iov[i].iov_base);
+      const size_t in_block = i == 0 ? (offset % kCapacity) % block : 0;
+      blocks_seen.insert(base - in_block);
+      seen.append(base, iov[i].iov_len);
+    }
+    EXPECT_EQ(seen, Pattern(offset, 1300));
+    ASSERT_TRUE(buffer_.MarkConsumed(1300));
+    EXPECT_LE(buffer_.NumSpareBlocks(), 2u);
+    // Memory a freed block leaves behind goes to these, so only kept blocks come back.
+    held_.push_back(std::make_unique<char[]>(block));
+  }
+  EXPECT_EQ(blocks_seen.size(), 2u);
+  buffer_.ReleaseWholeBuffer();
+  EXPECT_EQ(buffer_.NumSpareBlocks(), 0u);
+}
+
+// A kept block still holds the bytes read from it before; frames that arrive out of order into it
+// must show only their own bytes, whatever the order, and the stale bytes never.
+TEST_F(SequencerBufferTest, OutOfOrderFramesIntoAReusedBlockShowOnlyTheirOwnBytes) {
+  const size_t block = QuicStreamSequencerBuffer::kBlockSizeBytes;
+  ASSERT_EQ(Buffered(0, block), block);
+  ASSERT_EQ(ReadAll(), Pattern(0, block));
+  ASSERT_EQ(buffer_.NumAllocatedBlocks(), 0u);
+  struct Frame {
+    QuicStreamOffset offset;
+    size_t length;
+  };
+  // Each round is read whole before the next, so its first frame takes the kept block (holding
+  // the bytes of the round before) and the last round also needs a fresh one.
+  const std::vector<std::vector<Frame>> orders = {
+      {{block + 700, 300}, {block + 100, 600}, {block, 100}},
+      {{block + 100, 900}, {block, 100}},
+      {{2 * block - 50, 50}, {block, 1000}, {block + 1000, block - 1050}},
+  };
+  QuicStreamOffset start = block;
+  for (const auto& order : orders) {
+    SCOPED_TRACE(start);
+    QuicStreamOffset end = start;
+    for (const Frame& f : order) {
+      const QuicStreamOffset at = start + (f.offset - block);
+      ASSERT_EQ(Add(at, f.length), QUIC_NO_ERROR) << detail_;
+      end = std::max<QuicStreamOffset>(end, at + f.length);
+      iovec iov[4];
+      const int n = buffer_.GetReadableRegions(iov, 4);
+      std::string seen;
+      for (int i = 0; i < n; ++i) seen.append(static_cast<char*>(iov[i].iov_base), iov[i].iov_len);
+      EXPECT_EQ(seen, Pattern(start, buffer_.ReadableBytes())) << "only received bytes are readable";
+    }
+    EXPECT_EQ(ReadAll(), Pattern(start, end - start));
+    start = end;
+  }
+  EXPECT_EQ(buffer_.NumAllocatedBlocks(), 0u);
+}
+
+TEST(SequencerFrameMapTest, ErasedNodesComeBackInOrderAndAreBounded) {
+  SequencerFrameMap frames;
+  for (QuicStreamOffset offset : {30, 10, 20}) {
+    frames.emplace(offset, SequencerFrameInfo(10, At(static_cast<int64_t>(offset))));
+  }
+  frames.erase(frames.begin());
+  frames.erase(frames.begin());
+  EXPECT_EQ(frames.spare_nodes(), 2u);
+  frames.emplace(5, SequencerFrameInfo(5, At(5)));
+  // An offset already recorded keeps its first record, and the node stays spare.
+  frames.emplace(30, SequencerFrameInfo(1, At(99)));
+  EXPECT_EQ(frames.spare_nodes(), 1u);
+  EXPECT_EQ(SequencerFramesDebugString(frames), "[5, 10) receiving time 5[30, 40) receiving time 30");
+
+  for (QuicStreamOffset offset = 100; offset < 140; ++offset) {
+    frames.emplace(offset, SequencerFrameInfo(1, At(1)));
+  }
+  frames.clear();
+  EXPECT_TRUE(frames.empty());
+  EXPECT_EQ(frames.spare_nodes(), 16u) << "a burst of frames leaves at most a few nodes behind";
+  frames.emplace(7, SequencerFrameInfo(3, At(7)));
+  EXPECT_EQ(SequencerFramesDebugString(frames), "[7, 10) receiving time 7");
 }
 
 TEST_F(SequencerBufferTest, DuplicatesAndOverlapsTable) {

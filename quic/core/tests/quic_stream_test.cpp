@@ -1,8 +1,11 @@
 #include "quic/core/quic_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/uio.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "quic/core/frames/quic_stream_frame.h"
 #include "quic/core/tests/quic_session_test_util.h"
@@ -160,6 +163,34 @@ TEST(QuicStreamWriteTest, WriteLargerThanTheWindowQueuesAndSendsTheFinLast) {
     EXPECT_EQ(out->queued_data_bytes(), 0u);
     EXPECT_TRUE(out->fin_sent());
     EXPECT_TRUE(out->write_side_closed());
+  }
+}
+
+// A write of several buffers, fewer and more than are cut on the stack, leaves as the buffers'
+// own bytes in order, packets spanning the buffer boundaries.
+TEST(QuicStreamWriteTest, AWriteOfManyBuffersArrivesInOrder) {
+  for (const size_t pieces : {3u, 9u}) {
+    SCOPED_TRACE(pieces);
+    SessionPair pair;
+    CollectingStream* out = pair.client().OpenStream();
+    const size_t piece = 700;
+    const std::string payload = Payload(pieces * piece);
+    std::vector<iovec> iov;
+    for (size_t at = 0; at < payload.size(); at += piece) {
+      iov.push_back(iovec{const_cast<char*>(payload.data()) + at, piece});
+    }
+    const QuicConsumedData consumed =
+        out->WritevData(iov.data(), static_cast<int>(iov.size()), true, nullptr);
+    EXPECT_EQ(consumed.bytes_consumed, payload.size());
+    EXPECT_TRUE(consumed.fin_consumed);
+    CollectingStream* in = nullptr;
+    ASSERT_TRUE(pair.sim().RunUntil(
+        [&] {
+          in = pair.server().stream(out->id());
+          return in != nullptr && in->fin_received() && in->received.size() == payload.size();
+        },
+        QuicTime::Delta::FromSeconds(5)));
+    EXPECT_TRUE(in->received == payload);
   }
 }
 

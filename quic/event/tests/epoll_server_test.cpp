@@ -5,8 +5,10 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -321,6 +323,48 @@ TEST(EpollServerAlarmTest, OrderReArmAndRoundLimit) {
   loop.now_us = now + 1000;
   loop.WaitForEventsAndExecuteCallbacks();
   EXPECT_TRUE(log.empty());
+}
+
+// Alarms set, moved and cancelled many times over (as a connection's are for every packet) still
+// fire once each, at their latest time, in time order and in registration order within a time.
+TEST(EpollServerAlarmTest, AlarmsMovedAndCancelledManyTimesFireAtTheirLatestTime) {
+  std::vector<std::string> log;
+  VirtualClockEpollServer loop;
+  const int64_t start = loop.now_us;
+  std::vector<std::unique_ptr<OrderAlarm>> alarms;
+  for (int i = 0; i < 40; ++i) {
+    alarms.push_back(std::make_unique<OrderAlarm>(&log, std::to_string(i)));
+  }
+  uint64_t seed = 7;
+  auto next = [&seed](uint64_t bound) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int64_t>((seed >> 33) % bound);
+  };
+  // Per alarm: its time when set, or -1; and the order in which the set ones were registered.
+  std::vector<int64_t> due(alarms.size(), -1);
+  std::vector<int> registration;
+  for (int step = 0; step < 2000; ++step) {
+    const int i = static_cast<int>(next(alarms.size()));
+    if (alarms[i]->registered()) alarms[i]->UnregisterIfRegistered();
+    registration.erase(std::remove(registration.begin(), registration.end(), i),
+                       registration.end());
+    due[i] = -1;
+    if (next(4) != 0) {
+      due[i] = start + 1 + next(20);
+      loop.RegisterAlarm(due[i], alarms[i].get());
+      registration.push_back(i);
+    }
+  }
+  std::vector<std::string> want;
+  for (int64_t t = start + 1; t <= start + 20; ++t) {
+    for (int i : registration) {
+      if (due[i] == t) want.push_back(std::to_string(i));
+    }
+  }
+  loop.now_us = start + 20;
+  loop.WaitForEventsAndExecuteCallbacks();
+  EXPECT_EQ(log, want);
+  for (const auto& alarm : alarms) EXPECT_FALSE(alarm->registered());
 }
 
 // An alarm that registers itself again from inside OnAlarm for the current

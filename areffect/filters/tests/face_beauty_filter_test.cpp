@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -331,6 +333,56 @@ TEST_F(FaceBeautyFilterTest, TheSecondClassNameMakesTheSameFilter) {
   EXPECT_TRUE(FaceBeautyFilter::calc_by_two_thres(true, 0.3f, 0.5f, 0.2f));
   EXPECT_FALSE(FaceBeautyFilter::calc_by_two_thres(true, 0.2f, 0.5f, 0.2f));
   EXPECT_EQ(FaceBeautyFilter::sum_vector({true, false, true}), 2);
+}
+
+TEST_F(FaceBeautyFilterTest, TheDebugModeDrawsTheMovedMeshOverTheFrame) {
+  track({{640, 340, 1.0}});
+  filter_->set_property("json_str", std::string(kConfig));
+  filter_->set_property("eyeScale", 0.8f);
+  filter_->set_property("faceThin", 1.0f);
+  std::vector<float> mesh;
+  ASSERT_TRUE(ae::LandMark::get_instance()->get_face_vertex(mesh, 0));
+  const std::vector<double> moved =
+      ae_reference::knead_points({mesh.begin(), mesh.end()}, moves(0.8, 0, 1.0, 0, 0, 0));
+  std::vector<int> lines;
+  ae::LandMark::get_instance()->get_indices_for_lines(3, lines);
+  ASSERT_FALSE(lines.empty());
+  // Pure green pixels, each within a pixel and a half of a line between
+  // moved points.
+  auto green = [&](const Picture& p) {
+    int count = 0, stray = 0;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        const unsigned char* c = p.at(x, y);
+        if (!(c[0] == 0 && c[1] == 255 && c[2] == 0)) continue;
+        ++count;
+        bool near = false;
+        for (size_t i = 0; i + 1 < lines.size() && !near; i += 2) {
+          const double ax = moved[2 * lines[i]] * kWidth, ay = moved[2 * lines[i] + 1] * kHeight;
+          const double bx = moved[2 * lines[i + 1]] * kWidth;
+          const double by = moved[2 * lines[i + 1] + 1] * kHeight;
+          const double dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
+          const double t =
+              l > 0 ? std::clamp(((x + 0.5 - ax) * dx + (y + 0.5 - ay) * dy) / l, 0.0, 1.0) : 0;
+          near = std::hypot(x + 0.5 - ax - t * dx, y + 0.5 - ay - t * dy) < 1.5;
+        }
+        if (!near) ++stray;
+      }
+    }
+    EXPECT_EQ(stray, 0);
+    return count;
+  };
+  EXPECT_EQ(green(draw()), 0);
+  filter_->set_property("face_beauty_filter/debug_draw_mode", 8);  // the full face-edit mesh
+  const Picture drawn = draw();
+  EXPECT_GT(green(drawn), 3000);
+  ae_reference::save_pictures("face_beauty_debug", input_, drawn, drawn);
+  // No overlay while the knead is cleared, nor without a face.
+  filter_->set_property("clearAllKnead", 1);
+  EXPECT_EQ(green(draw()), 0);
+  filter_->set_property("faceThin", 1.0f);
+  ae::LandMark::get_instance()->set_face_frame(nullptr, 0, 0, 0);
+  EXPECT_EQ(green(draw()), 0);
 }
 
 }  // namespace

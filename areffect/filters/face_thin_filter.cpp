@@ -607,31 +607,39 @@ void faceThinFilter::rotate_about(const int* points, int count, const float* cen
   }
 }
 
-void faceThinFilter::rotateEye() {
-  if (!outside_gate(_eye_rotate)) return;
-  const float a = _eye_rotate * 0.0872665f - 0.0436332f;
+void faceThinFilter::rotate_eye_rows(int first, int count, float angle, const float* factors) {
+  // The first row (the left eye) turns the other way.
   for (int r = 0; r < 2; ++r) {
     const float center[2] = {_model[2 * bigEyeIndx[r][0]], _model[2 * bigEyeIndx[r][0] + 1]};
-    rotate_about(&bigEyeIndx[r][1], kEyeRow - 1, center, r == 0 ? -a : a, nullptr);
+    rotate_about(&bigEyeIndx[r][first], count, center, r == 0 ? -angle : angle, factors);
   }
+}
+
+namespace {
+
+// The two groups move apart along (P[a] - P[b]) x k: the first against it.
+template <size_t N>
+void move_apart(float* m, const int (&groups)[2][N], int a, int b, float k) {
+  const float gx = (m[2 * a] - m[2 * b]) * k, gy = (m[2 * a + 1] - m[2 * b + 1]) * k;
+  for (int p : groups[0]) m[2 * p] -= gx, m[2 * p + 1] -= gy;
+  for (int p : groups[1]) m[2 * p] += gx, m[2 * p + 1] += gy;
+}
+
+}  // namespace
+
+void faceThinFilter::rotateEye() {
+  if (!outside_gate(_eye_rotate)) return;
+  rotate_eye_rows(1, kEyeRow - 1, _eye_rotate * 0.0872665f - 0.0436332f, nullptr);
 }
 
 void faceThinFilter::moveEye() {
   if (!outside_gate(_eye_move)) return;
-  const float k = 0.04f * (_eye_move - 0.5f);
-  const float gx = (_model[2 * 21] - _model[2 * 38]) * k;
-  const float gy = (_model[2 * 21 + 1] - _model[2 * 38 + 1]) * k;
-  for (int p : bigEyeIndx[0]) shift(_model.data(), p, -gx, -gy);
-  for (int p : bigEyeIndx[1]) shift(_model.data(), p, gx, gy);
+  move_apart(_model.data(), bigEyeIndx, 21, 38, 0.04f * (_eye_move - 0.5f));
 }
 
 void faceThinFilter::rotateEyeEnd() {
   if (!outside_gate(_eye_end_rotate)) return;
-  const float a = _eye_end_rotate * 0.1308997f - 0.0654498f;
-  for (int r = 0; r < 2; ++r) {
-    const float center[2] = {_model[2 * bigEyeIndx[r][0]], _model[2 * bigEyeIndx[r][0] + 1]};
-    rotate_about(&bigEyeIndx[r][8], 7, center, r == 0 ? -a : a, kEndFactors);
-  }
+  rotate_eye_rows(8, 7, _eye_end_rotate * 0.1308997f - 0.0654498f, kEndFactors);
 }
 
 void faceThinFilter::rotateEyeFront() {
@@ -639,19 +647,12 @@ void faceThinFilter::rotateEyeFront() {
   const float a = _eye_front_rotate * 0.1745329f - 0.0872665f;
   static constexpr float kFactors[kEyeRow] = {0, 0, 0, 1.0f, 0.75f, 0.5f, 0.25f, 0,    0,    0,
                                               0, 0, 0, 0,    0,     0,    0.25f, 0.5f, 0.75f};
-  for (int r = 0; r < 2; ++r) {
-    const float center[2] = {_model[2 * bigEyeIndx[r][0]], _model[2 * bigEyeIndx[r][0] + 1]};
-    rotate_about(bigEyeIndx[r], kEyeRow, center, r == 0 ? -a : a, kFactors);
-  }
+  rotate_eye_rows(0, kEyeRow, a, kFactors);
 }
 
 void faceThinFilter::moveEyeBrow() {
   if (!outside_gate(_eyebrow)) return;
-  const float k = 0.03f * (_eyebrow - 0.5f);
-  const float gx = (_model[2 * 24] - _model[2 * 41]) * k;
-  const float gy = (_model[2 * 24 + 1] - _model[2 * 41 + 1]) * k;
-  for (int p : moveEyeBrowIndx[0]) shift(_model.data(), p, -gx, -gy);
-  for (int p : moveEyeBrowIndx[1]) shift(_model.data(), p, gx, gy);
+  move_apart(_model.data(), moveEyeBrowIndx, 24, 41, 0.03f * (_eyebrow - 0.5f));
 }
 
 void faceThinFilter::bigMouth() {
@@ -819,9 +820,8 @@ void faceThinFilter::moveEyeBrowEyeWidth() {
   if (eyes < 1e-12f) return;
   const float f =
       (std::hypot(m[2 * 30] - m[2 * 17], m[2 * 30 + 1] - m[2 * 17 + 1]) / eyes - 1) * 0.5f;
-  const float gx = (m[2 * 39] - m[2 * 26]) * f / 2, gy = (m[2 * 39 + 1] - m[2 * 26 + 1]) * f / 2;
-  for (int p : moveEyeBrowIndx[0]) shift(m, p, -gx, -gy);
-  for (int p : moveEyeBrowIndx[1]) shift(m, p, gx, gy);
+  // Apart along 39 - 26: the first brow against it.
+  move_apart(m, moveEyeBrowIndx, 39, 26, f);
 }
 
 void faceThinFilter::moveNoseEndEyeWidth() {

@@ -151,6 +151,8 @@ class faceThinFilter : public Filter {
   // Upper entries [upper_from, upper_end) up the face axis by `amount`,
   // lower entries [0, bottom_end) down it; the nose points weighed.
   void move_lengths(float amount, int upper_from, int upper_end, int bottom_end);
+  // Entries [first, first + count) of both eye rows about their centres.
+  void rotate_eye_rows(int first, int count, float angle, const float* factors);
   void rotate_about(const int* points, int count, const float* center, float angle,
                     const float* factors);
 

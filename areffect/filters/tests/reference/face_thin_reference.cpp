@@ -44,6 +44,17 @@ void rotate(Points& p, int k, double cx, double cy, double a) {
   Y(p, k) = cy + dx * std::sin(a) + dy * std::cos(a);
 }
 
+// The first `count` nose pairs, each side moved by k of their difference
+// towards the other.
+void nose_pairs_closer(Points& p, int count, double k) {
+  for (int e = 0; e < count; ++e) {
+    const auto& pair = kNosePairs[e];
+    const double gx = (X(p, pair[1]) - X(p, pair[0])) * k;
+    const double gy = (Y(p, pair[1]) - Y(p, pair[0])) * k;
+    X(p, pair[0]) += gx, Y(p, pair[0]) += gy, X(p, pair[1]) -= gx, Y(p, pair[1]) -= gy;
+  }
+}
+
 // Each move, with t = value - 0.5, only outside 0.5 +- 0.03.
 const std::map<std::string, std::function<void(Points&, double)>>& moves() {
   static const std::map<std::string, std::function<void(Points&, double)>> m = {
@@ -131,23 +142,8 @@ const std::map<std::string, std::function<void(Points&, double)>>& moves() {
          for (int k : kLowerLips)
            X(p, k) += (X(p, k) - cx) * 0.5 * m, Y(p, k) += (Y(p, k) - cy) * 0.5 * m;
        }},
-      {"moveNose",
-       [](Points& p, double t) {
-         for (const auto& pair : kNosePairs) {
-           const double gx = (X(p, pair[1]) - X(p, pair[0])) * 0.08 * t;
-           const double gy = (Y(p, pair[1]) - Y(p, pair[0])) * 0.08 * t;
-           X(p, pair[0]) += gx, Y(p, pair[0]) += gy, X(p, pair[1]) -= gx, Y(p, pair[1]) -= gy;
-         }
-       }},
-      {"moveNoseBody",
-       [](Points& p, double t) {
-         for (int e = 0; e < 3; ++e) {
-           const auto& pair = kNosePairs[e];
-           const double gx = (X(p, pair[1]) - X(p, pair[0])) * 0.2 * t;
-           const double gy = (Y(p, pair[1]) - Y(p, pair[0])) * 0.2 * t;
-           X(p, pair[0]) += gx, Y(p, pair[0]) += gy, X(p, pair[1]) -= gx, Y(p, pair[1]) -= gy;
-         }
-       }},
+      {"moveNose", [](Points& p, double t) { nose_pairs_closer(p, 7, 0.08 * t); }},
+      {"moveNoseBody", [](Points& p, double t) { nose_pairs_closer(p, 3, 0.2 * t); }},
   };
   return m;
 }

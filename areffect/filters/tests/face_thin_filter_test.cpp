@@ -174,6 +174,24 @@ TEST_F(FaceThinFilterTest, PresetsAreExclusiveAndResetTheIntensities) {
     for (float v : first) ASSERT_TRUE(std::isfinite(v)) << k;
     shapes.push_back(first);
   }
+  // The natural preset's moves and values, in its order.
+  const auto natural = ae_reference::thin_moves(doubles(face_), {{"smallFace", 0.7},
+                                                                 {"adjustJawWidth", 0.8},
+                                                                 {"bigEye", 0.5},
+                                                                 {"adjustChinWidth", 0.7},
+                                                                 {"moveNose", 0.75},
+                                                                 {"bigMouth", 0.6}});
+  for (size_t i = 0; i < natural.size(); ++i) ASSERT_NEAR(shapes[2][i], natural[i], 2e-6) << i;
+  // Wawa's eye rotation (0.9) turns the eye ends.
+  const auto wawa = ae_reference::thin_moves(doubles(face_), {{"smallFace", 0.8},
+                                                              {"adjustChinLen", 0.7},
+                                                              {"adjustChinWidth", 0.9},
+                                                              {"bigEye", 0.167},
+                                                              {"rotateEyeEnd", 0.9},
+                                                              {"bigMouth", 0.6},
+                                                              {"moveNose", 0.75},
+                                                              {"adjustHairLine", 0.8}});
+  for (size_t i = 0; i < wawa.size(); ++i) ASSERT_NEAR(shapes[0][i], wawa[i], 2e-6) << i;
   // Wanghong, men and child share their moves; the others differ.
   EXPECT_EQ(shapes[1], shapes[3]);
   EXPECT_EQ(shapes[1], shapes[5]);

@@ -19,6 +19,13 @@ const int kContourRoot[25] = {108, 108, 109, 110, 110, 110, 110, 110, 110, 110, 
 const double kSmallFace[25] = {0.005, 0.01, 0.03, 0.04, 0.05, 0.05, 0.06, 0.07, 0.08,
                                0.1,   0.1,  0.11, 0.12, 0.11, 0.1,  0.1,  0.08, 0.07,
                                0.06,  0.05, 0.05, 0.04, 0.03, 0.01, 0.005};
+// Chin and jaw points pulled towards 110, with the model's weights.
+const int kChinWidth[10] = {3, 75, 4, 76, 5, 7, 79, 8, 80, 9};
+const double kChinWidthWeight[10] = {0.03, 0.035, 0.04, 0.045, 0.05,
+                                     0.05, 0.045, 0.04, 0.035, 0.03};
+const int kJaw[12] = {2, 74, 3, 75, 4, 76, 79, 8, 80, 9, 81, 10};
+const double kJawWeight[12] = {0.03, 0.035, 0.04,  0.045, 0.05,  0.05,
+                               0.05, 0.05,  0.045, 0.04,  0.035, 0.03};
 const int kChinLen[13] = {3, 75, 4, 76, 5, 77, 6, 78, 7, 79, 8, 80, 9};
 // Eye centre, the two inner points, then the ring from the nose side.
 const int kEyes[2][19] = {
@@ -55,6 +62,14 @@ void nose_pairs_closer(Points& p, int count, double k) {
   }
 }
 
+template <size_t N>
+void pull_to_110(Points& p, const int (&points)[N], const double (&weights)[N], double t) {
+  for (size_t j = 0; j < N; ++j) {
+    X(p, points[j]) -= (X(p, points[j]) - X(p, 110)) * weights[j] * t;
+    Y(p, points[j]) -= (Y(p, points[j]) - Y(p, 110)) * weights[j] * t;
+  }
+}
+
 // Each move, with t = value - 0.5, only outside 0.5 +- 0.03.
 const std::map<std::string, std::function<void(Points&, double)>>& moves() {
   static const std::map<std::string, std::function<void(Points&, double)>> m = {
@@ -66,6 +81,9 @@ const std::map<std::string, std::function<void(Points&, double)>>& moves() {
            Y(p, k) -= (Y(p, k) - Y(p, r)) * kSmallFace[j] * t;
          }
        }},
+      {"adjustChinWidth",
+       [](Points& p, double t) { pull_to_110(p, kChinWidth, kChinWidthWeight, t); }},
+      {"adjustJawWidth", [](Points& p, double t) { pull_to_110(p, kJaw, kJawWeight, t); }},
       {"adjustChinLen",
        [](Points& p, double t) {
          const double fx = X(p, 108) - X(p, 110), fy = Y(p, 108) - Y(p, 110);

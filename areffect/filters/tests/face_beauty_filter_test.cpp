@@ -15,6 +15,7 @@
 #include "areffect/filters/tests/reference/fixture_files.h"
 #include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/knead_reference.h"
+#include "areffect/filters/tests/reference/mesh_reference.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
 
@@ -347,30 +348,11 @@ TEST_F(FaceBeautyFilterTest, TheDebugModeDrawsTheMovedMeshOverTheFrame) {
   std::vector<int> lines;
   ae::LandMark::get_instance()->get_indices_for_lines(3, lines);
   ASSERT_FALSE(lines.empty());
-  // Pure green pixels, each within a pixel and a half of a line between
-  // moved points.
+  // Pure green pixels, each on a line between moved points.
   auto green = [&](const Picture& p) {
-    int count = 0, stray = 0;
-    for (int y = 0; y < p.height; ++y) {
-      for (int x = 0; x < p.width; ++x) {
-        const unsigned char* c = p.at(x, y);
-        if (!(c[0] == 0 && c[1] == 255 && c[2] == 0)) continue;
-        ++count;
-        bool near = false;
-        for (size_t i = 0; i + 1 < lines.size() && !near; i += 2) {
-          const double ax = moved[2 * lines[i]] * kWidth, ay = moved[2 * lines[i] + 1] * kHeight;
-          const double bx = moved[2 * lines[i + 1]] * kWidth;
-          const double by = moved[2 * lines[i + 1] + 1] * kHeight;
-          const double dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
-          const double t =
-              l > 0 ? std::clamp(((x + 0.5 - ax) * dx + (y + 0.5 - ay) * dy) / l, 0.0, 1.0) : 0;
-          near = std::hypot(x + 0.5 - ax - t * dx, y + 0.5 - ay - t * dy) < 1.5;
-        }
-        if (!near) ++stray;
-      }
-    }
-    EXPECT_EQ(stray, 0);
-    return count;
+    const auto w = ae_reference::wire_pixels(p, lines, moved);
+    EXPECT_EQ(w.stray, 0);
+    return w.green;
   };
   EXPECT_EQ(green(draw()), 0);
   filter_->set_property("face_beauty_filter/debug_draw_mode", 8);  // the full face-edit mesh

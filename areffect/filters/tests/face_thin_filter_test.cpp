@@ -192,6 +192,26 @@ TEST_F(FaceThinFilterTest, PresetsAreExclusiveAndResetTheIntensities) {
                                                               {"moveNose", 0.75},
                                                               {"adjustHairLine", 0.8}});
   for (size_t i = 0; i < wawa.size(); ++i) ASSERT_NEAR(shapes[0][i], wawa[i], 2e-6) << i;
+  const auto woman = ae_reference::thin_moves(doubles(face_), {{"smallFaceForWoman", 0.85},
+                                                               {"bigEye", 0.15},
+                                                               {"rotateEyeEnd", 0.9},
+                                                               {"bigMouth", 0.85},
+                                                               {"moveMouth", -0.1},
+                                                               {"moveNose", 1.2},
+                                                               {"shrinkEyeBrowheight", 0.85},
+                                                               {"moveEyeBrowY", 0.1},
+                                                               {"shrinkEyeheight", 0.3},
+                                                               {"rotateMouthEnd", 0.65},
+                                                               {"adjustHairLine", 0.4}});
+  for (size_t i = 0; i < woman.size(); ++i) ASSERT_NEAR(shapes[4][i], woman[i], 2e-6) << i;
+  const auto haha2 = ae_reference::thin_moves(doubles(face_), {{"bigEye", 2.8},
+                                                               {"shrinkNose", -1.5, 0.28},
+                                                               {"bigMouth", -2.0},
+                                                               {"moveMouth", 0.31},
+                                                               {"smallFace", -0.5},
+                                                               {"adjustJawWidth", -0.5},
+                                                               {"adjustChinLen", 1.0}});
+  for (size_t i = 0; i < haha2.size(); ++i) ASSERT_NEAR(shapes[7][i], haha2[i], 2e-6) << i;
   // Wanghong, men and child share their moves; the others differ.
   EXPECT_EQ(shapes[1], shapes[3]);
   EXPECT_EQ(shapes[1], shapes[5]);

@@ -38,6 +38,20 @@ const std::vector<int> kUpperLips = {58,  118, 119, 59,  120, 121, 60,  122, 123
                                      134, 135, 66,  136, 137, 67,  138, 139, 68,  140, 141};
 const std::vector<int> kLowerLips = {62,  126, 127, 63,  128, 129, 64,  130, 131, 65,  132, 133,
                                      142, 143, 69,  144, 145, 70,  146, 147, 71,  148, 149};
+const double kWomanContour[25] = {0.025,     0.045, 0.068, 0.0806667, 0.110207, 0.13,     0.15,
+                                  0.17,      0.19,  0.21,  0.225,     0.24,     0.252927, 0.24,
+                                  0.225,     0.21,  0.19,  0.17,      0.15,     0.13,     0.110207,
+                                  0.0806667, 0.068, 0.045, 0.025};
+// Upper and lower lid points, upper and lower eyebrow points, facing each other.
+const int kLids[14][2] = {{91, 92}, {16, 18},   {90, 93},  {15, 19},  {89, 94},
+                          {14, 20}, {88, 95},   {98, 105}, {31, 37},  {99, 104},
+                          {32, 36}, {100, 103}, {33, 35},  {101, 102}};
+const int kBrowPairs[8][2] = {{22, 29}, {23, 28}, {24, 27}, {25, 26},
+                              {43, 44}, {42, 45}, {41, 46}, {40, 39}};
+const double kBrowPairWeight[8] = {0.6, 0.8, 1.0, 0.8, 0.6, 0.8, 1.0, 0.8};
+// The points round each mouth corner, the corner in the middle.
+const int kMouthCorners[2][7] = {{59, 119, 118, 58, 133, 132, 65},
+                                 {61, 124, 125, 62, 126, 127, 63}};
 const int kNosePairs[7][2] = {{47, 56},   {48, 55}, {49, 54},  {50, 53},
                               {112, 113}, {51, 52}, {111, 114}};
 
@@ -70,6 +84,28 @@ void pull_to_110(Points& p, const int (&points)[N], const double (&weights)[N], 
   }
 }
 
+void close_pairs(Points& p, const int (*pairs)[2], int n, double k, const double* weights) {
+  for (int e = 0; e < n; ++e) {
+    const int u = pairs[e][0], l = pairs[e][1];
+    const double w = weights != nullptr ? weights[e] : 1.0;
+    const double gx = (X(p, l) - X(p, u)) * k * w, gy = (Y(p, l) - Y(p, u)) * k * w;
+    X(p, u) += gx, Y(p, u) += gy, X(p, l) -= gx, Y(p, l) -= gy;
+  }
+}
+
+// Moves the points by (P110 - P108) x a.
+template <class List>
+void down_the_face(Points& p, const List& points, double a) {
+  const double dx = (X(p, 110) - X(p, 108)) * a, dy = (Y(p, 110) - Y(p, 108)) * a;
+  for (int k : points) X(p, k) += dx, Y(p, k) += dy;
+}
+
+std::vector<int> lips() {
+  std::vector<int> all = kUpperLips;
+  all.insert(all.end(), kLowerLips.begin(), kLowerLips.end());
+  return all;
+}
+
 // Each move, with t = value - 0.5, only outside 0.5 +- 0.03.
 const std::map<std::string, std::function<void(Points&, double)>>& moves() {
   static const std::map<std::string, std::function<void(Points&, double)>> m = {
@@ -79,6 +115,33 @@ const std::map<std::string, std::function<void(Points&, double)>>& moves() {
            const int k = kContour[j], r = kContourRoot[j];
            X(p, k) -= (X(p, k) - X(p, r)) * kSmallFace[j] * t;
            Y(p, k) -= (Y(p, k) - Y(p, r)) * kSmallFace[j] * t;
+         }
+       }},
+      {"smallFaceForWoman",
+       [](Points& p, double t) {
+         for (int j = 0; j < 25; ++j) {
+           const int k = kContour[j], r = kContourRoot[j];
+           X(p, k) -= (X(p, k) - X(p, r)) * kWomanContour[j] * t;
+           Y(p, k) -= (Y(p, k) - Y(p, r)) * kWomanContour[j] * t;
+         }
+       }},
+      {"shrinkEyeBrowheight",
+       [](Points& p, double t) { close_pairs(p, kBrowPairs, 8, 0.5 * t, kBrowPairWeight); }},
+      {"shrinkEyeheight", [](Points& p, double t) { close_pairs(p, kLids, 14, 0.5 * t, nullptr); }},
+      {"moveMouth", [](Points& p, double t) { down_the_face(p, lips(), t + 0.5); }},
+      {"moveEyeBrowY",
+       [](Points& p, double t) {
+         down_the_face(p, kBrows[0], t + 0.5);
+         down_the_face(p, kBrows[1], t + 0.5);
+       }},
+      {"rotateMouthEnd",
+       [](Points& p, double t) {
+         const double a = (t + 0.5) * 0.1308997 - 0.0654498;
+         const double f[7] = {0.25, 0.5, 0.75, 1, 0.75, 0.5, 0.25};
+         const double cx = (X(p, 60) + X(p, 64)) / 2, cy = (Y(p, 60) + Y(p, 64)) / 2;
+         for (int r = 0; r < 2; ++r) {
+           for (int e = 0; e < 7; ++e)
+             rotate(p, kMouthCorners[r][e], cx, cy, (r == 0 ? -a : a) * f[e]);
          }
        }},
       {"adjustChinWidth",
@@ -173,6 +236,18 @@ std::vector<float> floats(const std::vector<double>& v) { return {v.begin(), v.e
 std::vector<double> thin_moves(std::vector<double> points, const std::vector<ThinMove>& list) {
   for (const ThinMove& m : list) {
     if (std::fabs(m.value - 0.5) <= 0.03) continue;
+    if (m.name == "shrinkNose") {
+      // Towards 110 by 0.2 (ratio - 0.5), then up the face by the move.
+      const double cx = X(points, 110), cy = Y(points, 110);
+      const double ux = (cx - X(points, 108)) * m.move, uy = (cy - Y(points, 108)) * m.move;
+      for (const auto& pair : kNosePairs) {
+        for (int k : pair) {
+          X(points, k) += -(X(points, k) - cx) * 0.2 * (m.value - 0.5) + ux;
+          Y(points, k) += -(Y(points, k) - cy) * 0.2 * (m.value - 0.5) + uy;
+        }
+      }
+      continue;
+    }
     moves().at(m.name)(points, m.value - 0.5);
   }
   return points;

@@ -12,7 +12,8 @@ namespace ae_reference {
 
 struct ThinMove {
   std::string name;  // the filter's move, e.g. "smallFace"
-  double value;      // the intensity it reads
+  double value;      // the intensity it reads (shrinkNose: its ratio)
+  double move = 0;   // shrinkNose's move up the face
 };
 
 // The points (x, y pairs) after the moves, in the order given.

@@ -60,6 +60,11 @@ TEST_F(BeardFilterTest, TheBeardFollowsAFedFaceAndStaysWithoutOne) {
       target_, image_, beard_picture_, doubles(f->faceVertexArray_cpy()),
       doubles(f->bgVertexArray_cpy()), ints(f->beard_triangle()), &bands);
   expect_as(drawn, reference, bands, "beard_fed");
+  // Input 0 turned a quarter: the blur's steps are of the turned size.
+  reference = ae_reference::beard_reference(
+      target_, image_, beard_picture_, doubles(f->faceVertexArray_cpy()),
+      doubles(f->bgVertexArray_cpy()), ints(f->beard_triangle()), &bands, kHeight, kWidth);
+  expect_as(draw(ae::ROTATE_LEFT), reference, bands, "beard_turned");
   // Outside the lower face the frame is input 0 as it came.
   EXPECT_EQ(std::memcmp(drawn.at(10, 10), target_.at(10, 10), 4), 0);
 

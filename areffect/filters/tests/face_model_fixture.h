@@ -143,12 +143,13 @@ class FaceModelFilterTest : public GLTest {
       return true;
     });
   }
-  Picture draw() {
+  // `rotation` is input 0's.
+  Picture draw(ae::RotationMode rotation = ae::NO_ROTATION) {
     TextureObject* target = ae_reference::texture_of(target_);
     TextureObject* image = ae_reference::texture_of(image_);
     output_.release_texture_object(true);
     camera_.release_texture_object(true);
-    output_.set_texture_object(target, ae::NO_ROTATION);
+    output_.set_texture_object(target, rotation);
     camera_.set_texture_object(image, ae::NO_ROTATION);
     output_.update_targets(++time_);
     camera_.update_targets(time_);

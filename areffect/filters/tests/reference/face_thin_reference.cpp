@@ -281,13 +281,15 @@ Picture thin_face_reference(const Picture& target, const Picture& image, const P
 
 Picture beard_reference(const Picture& target, const Picture& image, const Picture& beard,
                         const std::vector<double>& points, const std::vector<double>& beard_coords,
-                        const std::vector<int>& triangles, std::vector<bool>* bands) {
+                        const std::vector<int>& triangles, std::vector<bool>* bands, int dim_w,
+                        int dim_h) {
   Picture out = target;
   const MeshCoverage at =
       rasterise(floats(points), floats(points), triangles, target.width, target.height, 1.5);
   const MeshCoverage bc =
       rasterise(floats(points), floats(beard_coords), triangles, target.width, target.height, 1.5);
-  const double sx = 4.0 / target.width, sy = 4.0 / target.height;
+  const double sx = 4.0 / (dim_w > 0 ? dim_w : target.width);
+  const double sy = 4.0 / (dim_h > 0 ? dim_h : target.height);
   for (size_t i = 0; i < at.triangle.size(); ++i) {
     if (at.triangle[i] < 0) continue;
     const auto b = beard.sample(bc.u[i], bc.v[i]);

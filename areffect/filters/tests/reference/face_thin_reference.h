@@ -32,9 +32,11 @@ Picture thin_face_reference(const Picture& target, const Picture& image, const P
 // `target` with the beard drawn over the mesh at `points` (image coordinates
 // the same points, beard coordinates `beard_coords`): nine samples of the
 // image around each pixel, 4 pixels apart, each mixed 0.98 towards the image
-// from the beard, averaged; alpha the beard's.
+// from the beard, averaged; alpha the beard's. The 4 pixels are of a
+// `dim_w` x `dim_h` picture, the target's size when 0.
 Picture beard_reference(const Picture& target, const Picture& image, const Picture& beard,
                         const std::vector<double>& points, const std::vector<double>& beard_coords,
-                        const std::vector<int>& triangles, std::vector<bool>* bands);
+                        const std::vector<int>& triangles, std::vector<bool>* bands, int dim_w = 0,
+                        int dim_h = 0);
 
 }  // namespace ae_reference

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "areffect/engine/face/land_mark.h"
+#include "areffect/filters/makeup_debug_drawer.h"
 #include "areffect/render/base/context.h"
 #include "areffect/render/gl/framebuffer_object.h"
 #include "areffect/render/gl/gl_api.h"
@@ -505,9 +506,18 @@ void FaceBeautyFilter::copy_pass() {
 
 void FaceBeautyFilter::draw() {
   copy_pass();
-  if (_clear_all == 1 || !_has_face || _face_count <= 0 || _tex_coord_location < 0 ||
-      _indices.empty())
-    return;
+  if (_clear_all == 1) return;
+  draw_faces();
+  // The wireframes over the last pass: the moved points of the last face.
+  if (!_working.empty() && _has_face && _debug_draw_mode > 0) {
+    if (!_debug_drawer) _debug_drawer = std::make_unique<MakeUpDebugDrawer>();
+    _debug_drawer->set_debug_mode(_debug_draw_mode);
+    _debug_drawer->update_and_draw(_working);
+  }
+}
+
+void FaceBeautyFilter::draw_faces() {
+  if (!_has_face || _face_count <= 0 || _tex_coord_location < 0 || _indices.empty()) return;
 
   auto attributes = TextureObject::_s_default_texture_attributes;
   TextureObject* spare = Context::get_instance()->texture_cache()->fetch_object(

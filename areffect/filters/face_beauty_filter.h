@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ class KneadConfig {
   NewNameHandler _on_new_name;
 };
 
+class MakeUpDebugDrawer;
+
 // The file's lines, each followed by "\n"; "" when it cannot be opened.
 std::string get_file_contents(const std::string& path);
 
@@ -123,6 +126,8 @@ class FaceBeautyFilter : public Filter {
  private:
   // The input copied over the whole output.
   void copy_pass();
+  // Each face's moved mesh, one pass after another.
+  void draw_faces();
   void init_vertices_tex_coord();
   void register_properties();
   void register_properties_ext(const std::string& name);
@@ -147,6 +152,8 @@ class FaceBeautyFilter : public Filter {
   bool _disable_basic = false;
   bool _disable_advance = false;
   int _debug_draw_mode = -1;
+  // Made on the first frame drawn with a positive debug mode.
+  std::unique_ptr<MakeUpDebugDrawer> _debug_drawer;
 };
 
 // The same filter under its second class name.

@@ -197,3 +197,64 @@ void BM_SkinFilterCpuReference(benchmark::State& state) {
 BENCHMARK(BM_SkinFilterCpuReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Face shaping with four faces, each reshaped by the eye and face-thin
+// controls (the default vertex shader, which llvmpipe gets).
+#include "areffect/filters/face_shaping_filter.h"
+#include "areffect/filters/tests/reference/face_places.h"
+#include "areffect/filters/tests/reference/face_shaping_reference.h"
+
+namespace {
+
+const std::vector<ae_reference::FacePlace>& shaped_faces() {
+  static const std::vector<ae_reference::FacePlace> faces = {
+      {480, 300, 1.2}, {1440, 300, 1.2}, {480, 800, 1.1}, {1440, 800, 1.1}};
+  return faces;
+}
+
+// The faces' 150-point records, normalised to the frame, back to back.
+const std::vector<float>& shaped_records() {
+  static const std::vector<float> records = [] {
+    std::vector<float> r;
+    for (const auto& face : shaped_faces()) {
+      for (const auto& p : ae_reference::face_record(face)) {
+        r.push_back(static_cast<float>(p[0] / kW));
+        r.push_back(static_cast<float>(p[1] / kH));
+      }
+    }
+    return r;
+  }();
+  return records;
+}
+
+void BM_FaceShapingFilterFourFaces(benchmark::State& state) {
+  frame();
+  ae::FaceShapingFilter* shaping = ae::FaceShapingFilter::create();
+  if (shaping != nullptr) {
+    shaping->set_property("eyeScale", 0.6f);
+    shaping->set_property("faceThin", 0.7f);
+    shaping->set_property("faceCount", static_cast<int>(shaped_faces().size()));
+    shaping->set_property("landmarks", const_cast<float*>(shaped_records().data()));
+  }
+  run_filter(state, shaping);
+}
+BENCHMARK(BM_FaceShapingFilterFourFaces)->Unit(benchmark::kMillisecond);
+
+void BM_FaceShapingFourFacesCpuReference(benchmark::State& state) {
+  const ae_reference::Picture& p = frame().picture;
+  std::vector<ae_reference::Point> points;
+  for (const auto& face : shaped_faces()) {
+    for (const auto& q : ae_reference::face_pixels(face)) points.push_back({q[0] / kW, q[1] / kH});
+  }
+  ae_reference::ShapingSettings settings;
+  settings.intensities[0] = 0.6;  // eyeScale
+  settings.intensities[1] = 0.7;  // faceThin
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ae_reference::face_shaping_reference(
+        p, points, settings, ae_reference::ShapingVariant::kDefault));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FaceShapingFourFacesCpuReference)->Unit(benchmark::kMillisecond);
+
+}  // namespace

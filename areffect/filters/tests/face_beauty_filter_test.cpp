@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "areffect/filters/tests/reference/fixture_files.h"
 #include "areffect/filters/tests/reference/gl_picture.h"
 #include "areffect/filters/tests/reference/knead_reference.h"
+#include "areffect/filters/tests/reference/mesh_reference.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
 
@@ -331,6 +334,37 @@ TEST_F(FaceBeautyFilterTest, TheSecondClassNameMakesTheSameFilter) {
   EXPECT_TRUE(FaceBeautyFilter::calc_by_two_thres(true, 0.3f, 0.5f, 0.2f));
   EXPECT_FALSE(FaceBeautyFilter::calc_by_two_thres(true, 0.2f, 0.5f, 0.2f));
   EXPECT_EQ(FaceBeautyFilter::sum_vector({true, false, true}), 2);
+}
+
+TEST_F(FaceBeautyFilterTest, TheDebugModeDrawsTheMovedMeshOverTheFrame) {
+  track({{640, 340, 1.0}});
+  filter_->set_property("json_str", std::string(kConfig));
+  filter_->set_property("eyeScale", 0.8f);
+  filter_->set_property("faceThin", 1.0f);
+  std::vector<float> mesh;
+  ASSERT_TRUE(ae::LandMark::get_instance()->get_face_vertex(mesh, 0));
+  const std::vector<double> moved =
+      ae_reference::knead_points({mesh.begin(), mesh.end()}, moves(0.8, 0, 1.0, 0, 0, 0));
+  std::vector<int> lines;
+  ae::LandMark::get_instance()->get_indices_for_lines(3, lines);
+  ASSERT_FALSE(lines.empty());
+  // Pure green pixels, each on a line between moved points.
+  auto green = [&](const Picture& p) {
+    const auto w = ae_reference::wire_pixels(p, lines, moved);
+    EXPECT_EQ(w.stray, 0);
+    return w.green;
+  };
+  EXPECT_EQ(green(draw()), 0);
+  filter_->set_property("face_beauty_filter/debug_draw_mode", 8);  // the full face-edit mesh
+  const Picture drawn = draw();
+  EXPECT_GT(green(drawn), 3000);
+  ae_reference::save_pictures("face_beauty_debug", input_, drawn, drawn);
+  // No overlay while the knead is cleared, nor without a face.
+  filter_->set_property("clearAllKnead", 1);
+  EXPECT_EQ(green(draw()), 0);
+  filter_->set_property("faceThin", 1.0f);
+  ae::LandMark::get_instance()->set_face_frame(nullptr, 0, 0, 0);
+  EXPECT_EQ(green(draw()), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "areffect/engine/face/land_mark.h"
 #include "areffect/filters/tests/reference/face_fixture.h"
+#include "areffect/filters/tests/reference/mesh_reference.h"
 #include "areffect/render/tests/gl_capture.h"
 #include "areffect/render/tests/gl_test_context.h"
 
@@ -19,14 +20,6 @@ using ae_reference::Picture;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-
-double distance_to_segment(double px, double py, double ax, double ay, double bx, double by) {
-  const double dx = bx - ax, dy = by - ay;
-  const double l = dx * dx + dy * dy;
-  double t = l > 0 ? ((px - ax) * dx + (py - ay) * dy) / l : 0;
-  t = std::fmax(0, std::fmin(1, t));
-  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
-}
 
 class MakeUpDebugDrawerTest : public GLTest {
  protected:
@@ -75,24 +68,9 @@ class MakeUpDebugDrawerTest : public GLTest {
       ae::LandMark::get_instance()->get_indices_for_lines(kind, k);
       lines.insert(lines.end(), k.begin(), k.end());
     }
-    int green = 0, stray = 0;
-    for (int y = 0; y < p.height; ++y) {
-      for (int x = 0; x < p.width; ++x) {
-        const unsigned char* c = p.at(x, y);
-        if (!(c[0] == 0 && c[1] == 255 && c[2] == 0)) continue;
-        ++green;
-        bool on_line = false;
-        for (size_t i = 0; i + 1 < lines.size() && !on_line; i += 2) {
-          const int a = lines[i], b = lines[i + 1];
-          on_line = distance_to_segment(x + 0.5, y + 0.5, mesh_[2 * a] * kWidth,
-                                        mesh_[2 * a + 1] * kHeight, mesh_[2 * b] * kWidth,
-                                        mesh_[2 * b + 1] * kHeight) < 1.5;
-        }
-        if (!on_line) ++stray;
-      }
-    }
-    EXPECT_EQ(stray, 0);
-    return green;
+    const auto w = ae_reference::wire_pixels(p, lines, {mesh_.begin(), mesh_.end()});
+    EXPECT_EQ(w.stray, 0);
+    return w.green;
   }
 
   ae_reference::FaceBox box_;

@@ -69,6 +69,31 @@ MeshCoverage rasterise(const std::vector<float>& positions, const std::vector<fl
   return m;
 }
 
+WirePixels wire_pixels(const Picture& p, const std::vector<int>& lines,
+                       const std::vector<double>& points) {
+  WirePixels w;
+  auto distance = [](double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
+    const double t = l > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / l, 0.0, 1.0) : 0;
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+  };
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const unsigned char* c = p.at(x, y);
+      if (!(c[0] == 0 && c[1] == 255 && c[2] == 0)) continue;
+      ++w.green;
+      bool on_line = false;
+      for (size_t i = 0; i + 1 < lines.size() && !on_line; i += 2) {
+        const size_t a = static_cast<size_t>(lines[i]), b = static_cast<size_t>(lines[i + 1]);
+        on_line = distance(x + 0.5, y + 0.5, points[2 * a] * p.width, points[2 * a + 1] * p.height,
+                           points[2 * b] * p.width, points[2 * b + 1] * p.height) < 1.5;
+      }
+      if (!on_line) ++w.stray;
+    }
+  }
+  return w;
+}
+
 Difference compare_where(const Picture& drawn, const Picture& reference, int tolerance,
                          const std::vector<bool>& keep) {
   Difference d;

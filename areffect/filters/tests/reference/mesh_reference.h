@@ -23,6 +23,16 @@ struct MeshCoverage {
 MeshCoverage rasterise(const std::vector<float>& positions, const std::vector<float>& texcoords,
                        const std::vector<int>& indices, int width, int height, double band = 1.0);
 
+// Wireframes over a picture: the pure green (0, 255, 0) pixels, and those of
+// them farther than 1.5 pixels from every segment between the `lines`' pairs
+// of `points` (x, y pairs in 0..1).
+struct WirePixels {
+  int green = 0;
+  int stray = 0;
+};
+WirePixels wire_pixels(const Picture& p, const std::vector<int>& lines,
+                       const std::vector<double>& points);
+
 // Compares only pixels marked in `keep`.
 Difference compare_where(const Picture& drawn, const Picture& reference, int tolerance,
                          const std::vector<bool>& keep);

@@ -5,9 +5,11 @@
 
 #include <QEnterEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMouseEvent>
 #include <QtTest/QTest>
+#include <utility>
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
@@ -170,6 +172,27 @@ TEST_F(ConfScreenShotBtnTest, HoverTipDrawsABoxWithRoundCorners) {
   EXPECT_LT(qAlpha(shot.pixel(0, 0)), 60);
   EXPECT_GT(qAlpha(shot.pixel(117, 26)), 200);
   EXPECT_TRUE(shot.save(QString::fromUtf8(::testing::TempDir().c_str()) + "/shot_tip.png"));
+}
+
+// The English tip is 275 wide, and its line of content longer than the box
+// at the body size: it is set smaller so that it ends inside the margins
+// rather than cut off mid-word. The Chinese line fits as it is.
+TEST_F(ConfScreenShotBtnTest, HoverTipSetsItsContentToFitTheBox) {
+  for (const auto& [code, width] : {std::pair{"en", 275}, std::pair{"zh", 235}}) {
+    useLocale(code);
+    ConfScreenShotHoverTipWidget tip;
+    tip.resize(width, 53);
+    const QString content = QString::fromStdString(S().conf_aigc_screenShot_desc_content());
+    QFont font = tip.contentFont();
+    EXPECT_GE(font.pixelSize(), 10) << code;
+    EXPECT_LE(font.pixelSize(), 12) << code;
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(content), width - 24) << code;
+    // The largest size that fits.
+    if (font.pixelSize() < 12) {
+      font.setPixelSize(font.pixelSize() + 1);
+      EXPECT_GT(QFontMetricsF(font).horizontalAdvance(content), width - 24) << code;
+    }
+  }
 }
 
 }  // namespace

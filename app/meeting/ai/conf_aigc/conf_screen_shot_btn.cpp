@@ -7,9 +7,9 @@
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
-#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/shell/controls/animation_controller.h"
+#include "app/shell/controls/native_lottie.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -92,12 +92,14 @@ void ConfScreenShotBtn::build() {
     return;
   }
   if (!playing(type)) return;
-  auto* view = new LottieAssetView(shownAsset_, kWidth, kHeight, *controller_, this);
-  animation_ = view;
-  view->show();
+  // The host draws it above the window, as the other meeting icons; the
+  // button keeps its time. The button stands off the window's bottom right.
+  animation_ = NativeLottie{shownAsset_, kWidth, kHeight, {QStringLiteral("right"), QStringLiteral("bottom")}}
+                   .createState(this);
+  animation_->show();
   // One that cannot be read counts as run through at once, so the button
   // does not rest on an empty place until the disappear timer.
-  controller_->setDuration(view->loaded() ? view->durationMs() : 0);
+  controller_->setDuration(NativeLottie::fileDurationMs(shownAsset_).value_or(0));
   controller_->forward();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The AI minutes' floating screenshot button and the tip that explains it.
 // The button's pictures follow the main-window state's animation type; its
-// one-off animations move that type on when they end.
+// one-off animations, which the host draws above the window, move that
+// type on when their length has run.
 #include <QFont>
 #include <QString>
 #include <QWidget>

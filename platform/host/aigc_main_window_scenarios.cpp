@@ -9,16 +9,19 @@
 
 #include <QTimer>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/main_window_scenarios.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
+#include "platform/service/minutes_web_routes.h"
 #include "platform/service/scenario_world.h"
 
 namespace devhost {
@@ -36,7 +39,7 @@ constexpr char kContent[] = "ConfMainContent";
 // The window's picture is taken about 350 ms after `picture` (the engine's
 // own settling), so a step right after it lands inside a short animation.
 struct Step {
-  enum class Kind { startMinutes, stopMinutes, hover, tap, shortcut, picture };
+  enum class Kind { startMinutes, stopMinutes, minutesWritten, hover, tap, shortcut, picture };
   Kind kind;
   int afterMs = 0;
   std::string view;  // what `hover` and `tap` reach
@@ -87,6 +90,10 @@ std::vector<ShownState> shownStates() {
       {"meeting-aigc-shot-show",
        "AI minutes on, the screenshot button hidden again; the pointer over the meeting opens it",
        {step(K::startMinutes), step(K::picture, kShotHiddenMs), step(K::hover, 50, kContent)}},
+      {"meeting-aigc-insights",
+       "AI minutes on and their first items written: the bar's chips and markers, and the "
+       "insight for the user",
+       {step(K::startMinutes), step(K::minutesWritten, 300), step(K::picture, 2500)}},
       {"meeting-aigc-shot-hover",
        "AI minutes on, the pointer on the screenshot button: its hover picture and its tip",
        {step(K::startMinutes), step(K::hover, kOnRestedMs, kShotButton), step(K::picture, 100)}},
@@ -98,6 +105,54 @@ std::vector<ShownState> shownStates() {
        "and then the shortcut animation",
        {step(K::startMinutes), step(K::shortcut, kShotHiddenMs), step(K::picture, 350)}},
   };
+}
+
+// The minutes the service has written so far, in the window's language: a
+// key point of the meeting's creator, flagged as the boss's, a to-do for
+// the user and the topics around them, one segment each.
+nlohmann::ordered_json writtenMinutes(const service::ScenarioWorld& world,
+                                      const service::WorldConference& meeting, bool en) {
+  using Json = nlohmann::ordered_json;
+  auto t = [en](const char* english, const char* chinese) { return std::string(en ? english : chinese); };
+  const service::WorldUser* creator = world.user(meeting.creator);
+  const std::string boss = std::to_string(meeting.creator);
+  const std::string self = std::to_string(world.hostUid());
+  auto segment = [](int id, int minute, Json content) {
+    return Json{{"aigc_id", "a" + std::to_string(id)}, {"segment_id", std::to_string(id)},
+                {"seg_start_time", minute * 60000}, {"content", std::move(content)}};
+  };
+  return Json{
+      {"more", "0"},
+      {"max_segment_id", "3"},
+      {"event_time", 3},
+      {"user_list", Json::array({Json{{"uid", boss}, {"name", creator ? creator->name : boss}}})},
+      {"aigc_pic_list", Json::array()},
+      {"sharing_event", Json::array()},
+      {"aigc_list",
+       Json::array(
+           {segment(1, 2,
+                    Json::array({Json{{"type", "topic"}, {"id", 1},
+                                      {"value", t("Q3 budget review", "第三季度预算评审")}},
+                                 Json{{"type", "point"},
+                                      {"value", Json::array({Json{
+                                                    {"id", 2},
+                                                    {"uid", boss},
+                                                    {"text", t("Cut travel costs by 10% next quarter",
+                                                               "下季度差旅费用削减10%")},
+                                                    {"is_boss", true}}})}}})),
+            segment(2, 6,
+                    Json::array({Json{{"type", "topic"}, {"id", 3},
+                                      {"value", t("Launch timeline", "发布时间表")}},
+                                 Json{{"type", "todo"},
+                                      {"value", Json::array({Json{
+                                                    {"id", 4},
+                                                    {"uid", self},
+                                                    {"text", t("Send the revised plan by Friday",
+                                                               "周五前发出修订计划")}}})}}})),
+            segment(3, 9,
+                    Json::array({Json{{"type", "topic"}, {"id", 5},
+                                      {"value", t("Vendor contract and legal review",
+                                                  "供应商合同与法务审核")}}}))})}};
 }
 
 // The meeting the user is in now, or null.
@@ -115,10 +170,11 @@ const service::WorldConference* userMeeting(const service::ScenarioWorld& world)
 class StateScript : public std::enable_shared_from_this<StateScript> {
  public:
   StateScript(WindowEvents& windows, service::ScenarioWorld& world, DevHost& host,
-              EngineId engine, ShownState state)
+              service::MinutesWebRoutes* minutes, EngineId engine, ShownState state)
       : windows_(windows),
         world_(world),
         host_(host),
+        minutes_(minutes),
         input_(host),
         engine_(engine),
         state_(std::move(state)) {}
@@ -168,6 +224,18 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
         }
         return then();
       }
+      case K::minutesWritten: {
+        const service::WorldConference* meeting = userMeeting(world_);
+        if (!meeting || !minutes_) {
+          warn("no meeting, or no AI-minutes service, to write minutes in");
+          return then();
+        }
+        const EngineLink* link = host_.engine(engine_);
+        minutes_->queueTextPage(writtenMinutes(world_, *meeting, !link || link->info().lang != "zh"));
+        // The service tells the meeting that new minutes are there.
+        world_.mediaEvent(meeting->cid, meeting->creator, "aigc");
+        return then();
+      }
       case K::hover:
       case K::tap: {
         const std::string command = (s.kind == K::hover ? "hover " : "tap ") + s.view;
@@ -200,6 +268,7 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
   WindowEvents& windows_;
   service::ScenarioWorld& world_;
   DevHost& host_;
+  service::MinutesWebRoutes* minutes_;
   WindowInput input_;
   EngineId engine_;
   ShownState state_;
@@ -217,12 +286,13 @@ void playShownState(ScenarioContext& context, const HostScenarios* scenarios,
   WindowEvents* windows = &context.windows;
   service::ScenarioWorld* world = context.world;
   DevHost* host = &context.host;
+  service::MinutesWebRoutes* minutes = context.minutesWeb;
   auto done = std::make_shared<bool>(false);
   windows->addMeetingCommandObserver(
       [=](EngineId engine, const std::string& command, const channels::EncodableValue&) {
         if (*done || command != "show_conf_main_page") return;
         *done = true;
-        std::make_shared<StateScript>(*windows, *world, *host, engine, state)->start();
+        std::make_shared<StateScript>(*windows, *world, *host, minutes, engine, state)->start();
       });
 }
 

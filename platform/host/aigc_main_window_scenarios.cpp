@@ -1,9 +1,10 @@
 // The main meeting window's AI-minutes buttons in each of their states: the
 // tool bar's button off, starting, on, hovered, tapped and stopping, and the
 // screenshot button showing, resting, hovered with its tip, clicked and
-// taken by the shortcut. Every state is reached the way a user reaches it:
-// the meeting's creator switches the minutes on or off in the scripted
-// world, the pointer enters a view, a view is tapped, the host passes on
+// taken by the shortcut; and the bar with the first minutes written. Every
+// state is reached the way a user reaches it: the meeting's creator
+// switches the minutes on or off in the scripted world, the service writes
+// minutes, the pointer enters a view, a view is tapped, the host passes on
 // the shortcut.
 #include "platform/host/aigc_main_window_scenarios.h"
 

@@ -6,6 +6,7 @@
 #include "platform/host/meeting_reminder_events.h"
 #include "platform/host/setting_window_events.h"
 #include "platform/host/card_scenarios.h"
+#include "platform/host/aigc_main_window_scenarios.h"
 #include "platform/host/aigc_scenarios.h"
 #include "platform/host/chat_window_scenarios.h"
 #include "platform/host/network_check_scenarios.h"
@@ -57,6 +58,7 @@ void registerHostScenarios(HostScenarios& scenarios) {
   addSettingWindowScenarios(scenarios);
   addChatWindowScenarios(scenarios);
   addAigcScenarios(scenarios);
+  addAigcMainWindowScenarios(scenarios);
   addMeetingReminderScenarios(scenarios);
   addNetworkCheckScenarios(scenarios);
 }

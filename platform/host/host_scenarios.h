@@ -14,6 +14,7 @@ namespace service {
 class ScenarioWorld;
 class CardFileStore;
 class DynamicConfig;
+class MinutesWebRoutes;
 }
 
 namespace devhost {
@@ -41,6 +42,8 @@ struct ScenarioContext {
   service::CardFileStore* cardFiles = nullptr;
   // The service's dynamic configuration, read by the engines when they ask.
   service::DynamicConfig* dynamicConfig = nullptr;
+  // What the AI-minutes endpoints answer; null in a host without them.
+  service::MinutesWebRoutes* minutesWeb = nullptr;
   // The tool bar's host events (layout switches); null in a host without them.
   ToolBarEvents* toolBarEvents = nullptr;
   // The casting window's host events, and the control-link end of the

@@ -411,6 +411,7 @@ int main(int argc, char** argv) {
       context.wirelessWindow = &wirelessWindow;
       context.multiWindows = &multiWindow;
       context.cardFiles = &sessionEvents.cardFiles();
+      context.minutesWeb = &sessionEvents.minutesWeb();
       context.dynamicConfig = &dynamicConfig;
       context.toolBarEvents = &toolBarEvents;
       startState->setUp(context);

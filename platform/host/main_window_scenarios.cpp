@@ -123,18 +123,9 @@ void aiMinutesOnceShown(WindowEvents& windows, service::ScenarioWorld& world) {
 // meeting-4 with AI minutes offered for video meetings and started by the
 // meeting's creator once the user is in.
 void playMeetingWithMinutes(ScenarioContext& context, const HostScenarios* scenarios) {
-  const HostScenario* meeting = scenarios ? scenarios->find("meeting-4") : nullptr;
-  if (!context.world || !context.dynamicConfig || !meeting) {
-    std::fprintf(stderr,
-                 "velacord-host: the AI-minutes meeting needs the scenario world and its config\n");
-    return;
-  }
-  auto settings =
-      context.dynamicConfig->value("voip_aigc_setting").value_or(nlohmann::ordered_json::object());
-  settings["video_switch"] = "1";
-  context.dynamicConfig->setValue("voip_aigc_setting", settings);
+  if (!context.world) return;
   aiMinutesOnceShown(context.windows, *context.world);
-  meeting->setUp(context);
+  playMeetingOfferingMinutes(context, scenarios);
 }
 
 // Once the user is in: the creator starts smart recording, so the privacy
@@ -200,6 +191,21 @@ void playMeetingWithRecording(ScenarioContext& context, const HostScenarios* sce
 }
 
 }  // namespace
+
+bool playMeetingOfferingMinutes(ScenarioContext& context, const HostScenarios* scenarios) {
+  const HostScenario* meeting = scenarios ? scenarios->find("meeting-4") : nullptr;
+  if (!context.world || !context.dynamicConfig || !meeting) {
+    std::fprintf(stderr,
+                 "velacord-host: the AI-minutes meeting needs the scenario world and its config\n");
+    return false;
+  }
+  auto settings =
+      context.dynamicConfig->value("voip_aigc_setting").value_or(nlohmann::ordered_json::object());
+  settings["video_switch"] = "1";
+  context.dynamicConfig->setValue("voip_aigc_setting", settings);
+  meeting->setUp(context);
+  return true;
+}
 
 void addMainWindowScenarios(HostScenarios& scenarios) {
   const HostScenarios* registry = &scenarios;

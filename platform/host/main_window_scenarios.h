@@ -6,7 +6,13 @@
 namespace devhost {
 
 class HostScenarios;
+struct ScenarioContext;
 
 void addMainWindowScenarios(HostScenarios& scenarios);
+
+// meeting-4 (found in `scenarios`) with AI minutes offered for video
+// meetings but not started; false, with a line on stderr, without the
+// scenario world or its configuration.
+bool playMeetingOfferingMinutes(ScenarioContext& context, const HostScenarios* scenarios);
 
 }  // namespace devhost

@@ -28,6 +28,7 @@ class SessionEvents {
 
   service::EmbeddedWebService& web() { return web_; }
   service::CardFileStore& cardFiles() { return cardFiles_; }
+  service::MinutesWebRoutes& minutesWeb() { return minutesWeb_; }
 
  private:
   void install();

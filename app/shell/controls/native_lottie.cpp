@@ -2,11 +2,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QFile>
 #include <QPainter>
 
+#include <cmath>
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "app/services/asset_bundle.h"
 #include "app/services/log_util.h"
 #include "app/shell/controls/host_requests.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -36,6 +39,23 @@ Json rectJson(const QRectF& r) {
 
 _NativeLottieState* NativeLottie::createState(QWidget* parent) const {
   return new _NativeLottieState(*this, parent);
+}
+
+std::optional<double> NativeLottie::fileDurationMs(const QString& path) {
+  QFile file(AssetBundle::filePath(path));
+  if (!path.endsWith(QLatin1String(".json")) || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const Json json = Json::parse(file.readAll().toStdString(), nullptr, false);
+  if (!json.is_object()) return std::nullopt;
+  const auto number = [&json](const char* key) -> std::optional<double> {
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+  };
+  const auto in = number("ip"), out = number("op"), rate = number("fr");
+  if (!in || !out || !rate || !(*rate > 0) || !(*out > *in)) return std::nullopt;
+  const double ms = (*out - *in) / *rate * 1000;
+  if (!std::isfinite(ms)) return std::nullopt;
+  return ms;
 }
 
 _NativeLottieState::_NativeLottieState(NativeLottie widget, QWidget* parent)

@@ -19,6 +19,12 @@ struct NativeLottie {
   std::vector<QString> anchor;
 
   _NativeLottieState* createState(QWidget* parent = nullptr) const;
+
+  // A bundled animation's own length as its file gives it (its frames over
+  // its frame rate), in ms: what a view that plays one once waits for, as
+  // the host draws it. None for a file that cannot be read or gives no
+  // length.
+  static std::optional<double> fileDurationMs(const QString& path);
 };
 
 class _NativeLottieState : public QWidget {
@@ -30,6 +36,7 @@ class _NativeLottieState : public QWidget {
   ~_NativeLottieState() override;
 
   int64_t id() const { return id_; }
+  const QString& path() const { return widget_.path; }
   const QRectF& lastRect() const { return lastRect_; }
   void _updateNativeLottie(bool force);
 

@@ -1,5 +1,6 @@
 #include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -111,6 +112,7 @@ ConfAigcBar::ConfAigcBar(std::function<void()> onClose, bool independent,
   };
   close_ = close.createState(this);
   sweep_ = new MyGradientContainer(this);
+  watchWindow();
   _getWindowWidth();
   introEnd_ = windowWidth_ + ConfAigcBarLayout::kEdge + kSweepBeyond;
   intro_ = std::make_unique<AnimationController>(kIntroMs);
@@ -161,6 +163,33 @@ void ConfAigcBar::didChangeMetrics() {
 
 void ConfAigcBar::resizeEvent(QResizeEvent*) {
   if (close_) close_->setGeometry(width() - 16 - 12, (kHeight - 16) / 2, 16, 16);
+  if (isWindow()) windowResized();
+}
+
+void ConfAigcBar::showEvent(QShowEvent*) { watchWindow(); }
+
+// The window's size changes reach the bar from the window itself: the bar's
+// own size also follows the right panel and its first placing. A bar made
+// before it is placed (the separate window's page) finds its window when
+// it is shown.
+void ConfAigcBar::watchWindow() {
+  QWidget* top = window();
+  if (top == watchedWindow_ || (top == this && !watchedWindow_)) return;
+  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+  watchedWindow_ = top == this ? nullptr : top;
+  if (watchedWindow_) watchedWindow_->installEventFilter(this);
+  windowSize_ = top->size();
+}
+
+bool ConfAigcBar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == watchedWindow_) windowResized();
+  return QWidget::eventFilter(watched, event);
+}
+
+void ConfAigcBar::windowResized() {
+  const QSize now = window()->size();
+  if (now == windowSize_) return;
+  windowSize_ = now;
   didChangeMetrics();
 }
 

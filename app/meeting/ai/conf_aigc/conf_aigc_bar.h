@@ -4,6 +4,8 @@
 // a close button, or, until the minutes have content, the guide pill. It
 // stands above the main window's tool bar, or alone in the AI-minutes
 // window while the screen is shared.
+#include <QPointer>
+#include <QSize>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -50,8 +52,9 @@ class ConfAigcBar : public QWidget {
   static constexpr double kSweepBeyond = 500;
 
   // `toolBar`: the main window's tool-bar state (not in the separate window).
-  // `onMetricsChanged`: what the placing window does on a resize besides the
-  // bar's own work (the main window hides its screenshot button).
+  // `onMetricsChanged`: what the placing window does when the window's size
+  // changes, besides the bar's own work (the main window hides its
+  // screenshot button). The bar's own placing and sizing are no such change.
   ConfAigcBar(std::function<void()> onClose, bool independent,
               std::shared_ptr<ConfToolBarStateChangeNotifier> toolBar = nullptr,
               std::function<void()> onMetricsChanged = {}, QWidget* parent = nullptr);
@@ -74,9 +77,14 @@ class ConfAigcBar : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void _getWindowWidth();
+  void watchWindow();
+  // The window's size as the bar saw it last: only a new one is a change.
+  void windowResized();
   void didChangeMetrics();
   bool rightPanelOpen() const;
   void clearRow();
@@ -97,6 +105,8 @@ class ConfAigcBar : public QWidget {
   ConfAIGCGuide* guide_ = nullptr;
   QWidget* close_ = nullptr;
   MyGradientContainer* sweep_ = nullptr;
+  QPointer<QWidget> watchedWindow_;
+  QSize windowSize_;
   // The segment whose latest chip grew in already: it grows only once.
   std::string grownSeg_;
   bool grownAny_ = false;

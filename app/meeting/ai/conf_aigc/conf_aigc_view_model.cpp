@@ -107,10 +107,22 @@ void ConfAigcViewModel::onStartGenerateAigc() {
   notifyListeners();
 }
 
-void ConfAigcViewModel::onJoinMidWayStatusChanged(const Json&, bool) {
+void ConfAigcViewModel::followService() {
   takeServiceList();
   notifyListeners();
 }
+
+void ConfAigcViewModel::onJoinMidWayStatusChanged(const Json&, bool) { followService(); }
+
+void ConfAigcViewModel::onAigcListChanged(const std::vector<Json>&, bool, bool) { followService(); }
+
+void ConfAigcViewModel::onScreenShotListChanged(bool, const std::vector<Json>&, bool, bool) {
+  followService();
+}
+
+void ConfAigcViewModel::onSharingEventListChange() { followService(); }
+
+void ConfAigcViewModel::onTagListChanged() { followService(); }
 
 void ConfAigcViewModel::dispose() {
   if (isDisposed()) return;

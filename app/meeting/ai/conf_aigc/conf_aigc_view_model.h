@@ -50,6 +50,14 @@ class ConfAigcViewModel : public ZelkMeetingBaseViewModel,
 
   void onStartGenerateAigc() override;
   void onJoinMidWayStatusChanged(const Json& status, bool finishNotify) override;
+  // Main window: the service's list is rebuilt, not changed in place, on
+  // each of these; the bar follows the new one (and `hasData` with it).
+  void onAigcListChanged(const std::vector<Json>& list, bool joinAction,
+                         bool notifyNoteAigcAdd) override;
+  void onScreenShotListChanged(bool fullReload, const std::vector<Json>& list,
+                               bool notifyNoteAigcAdd, bool shotOperation) override;
+  void onSharingEventListChange() override;
+  void onTagListChanged() override;
   void dispose() override;
 
   // The argument of "sync_message": none unless it is a map with an
@@ -64,6 +72,8 @@ class ConfAigcViewModel : public ZelkMeetingBaseViewModel,
   explicit ConfAigcViewModel(bool independent) : independent_(independent) {}
   QCoro::Task<void> _hookMethodEvent();
   void takeServiceList();
+  // Takes the service's list again and notifies.
+  void followService();
 
   const bool independent_;
   int64_t pushedBeginTime_ = 0;

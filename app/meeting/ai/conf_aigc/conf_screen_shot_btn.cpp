@@ -1,14 +1,15 @@
 #include "app/meeting/ai/conf_aigc/conf_screen_shot_btn.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
-#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/shell/controls/animation_controller.h"
+#include "app/shell/controls/native_lottie.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -17,11 +18,20 @@ using A = ConfShotBtnAnimationType;
 
 bool english() { return MessageService::instance().currentLocale().rfind("en", 0) == 0; }
 
+// The tip's width is fixed by the window; a line that would run past it is
+// set smaller, down to a size that still reads, and only then cut.
+constexpr int kSmallestTipText = 10;
+constexpr int kTipMarginX = 12;
+constexpr int kTipMarginY = 8;
+
+QString tipContent() { return QString::fromStdString(S().conf_aigc_screenShot_desc_content()); }
+
 }  // namespace
 
 ConfScreenShotBtn::ConfScreenShotBtn(std::shared_ptr<ConfWindowStateChangeNotifier> window,
                                      QWidget* parent)
     : QWidget(parent), window_(std::move(window)), controller_(std::make_unique<AnimationController>(0)) {
+  setObjectName(QStringLiteral("ConfScreenShotBtn"));
   setFixedSize(kWidth, kHeight);
   setAttribute(Qt::WA_Hover);
   controller_->addStatusListener([this](AnimationStatus status) { onStatus(status); });
@@ -82,12 +92,14 @@ void ConfScreenShotBtn::build() {
     return;
   }
   if (!playing(type)) return;
-  auto* view = new LottieAssetView(shownAsset_, kWidth, kHeight, *controller_, this);
-  animation_ = view;
-  view->show();
+  // The host draws it above the window, as the other meeting icons; the
+  // button keeps its time. The button stands off the window's bottom right.
+  animation_ = NativeLottie{shownAsset_, kWidth, kHeight, {QStringLiteral("right"), QStringLiteral("bottom")}}
+                   .createState(this);
+  animation_->show();
   // One that cannot be read counts as run through at once, so the button
   // does not rest on an empty place until the disappear timer.
-  controller_->setDuration(view->loaded() ? view->durationMs() : 0);
+  controller_->setDuration(NativeLottie::fileDurationMs(shownAsset_).value_or(0));
   controller_->forward();
 }
 
@@ -139,6 +151,16 @@ ConfScreenShotHoverTipWidget::ConfScreenShotHoverTipWidget(QWidget* parent) : QW
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QFont ConfScreenShotHoverTipWidget::contentFont() const {
+  QFont body = font();
+  body.setPixelSize(12);
+  const double room = width() - 2 * kTipMarginX;
+  const QString text = tipContent();
+  while (body.pixelSize() > kSmallestTipText && QFontMetricsF(body).horizontalAdvance(text) > room)
+    body.setPixelSize(body.pixelSize() - 1);
+  return body;
+}
+
 void ConfScreenShotHoverTipWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -146,7 +168,7 @@ void ConfScreenShotHoverTipWidget::paintEvent(QPaintEvent*) {
   box.addRoundedRect(QRectF(rect()), 4, 4);
   p.setClipPath(box);
   p.fillPath(box, QColor(0x1f, 0x23, 0x29, 0xeb));
-  const QRectF inner = QRectF(rect()).adjusted(12, 8, -12, -8);
+  const QRectF inner = QRectF(rect()).adjusted(kTipMarginX, kTipMarginY, -kTipMarginX, -kTipMarginY);
   const QRectF top(inner.left(), inner.top(), inner.width(), inner.height() / 2);
   const QRectF bottom(inner.left(), inner.center().y(), inner.width(), inner.height() / 2);
   QFont title = font();
@@ -160,10 +182,8 @@ void ConfScreenShotHoverTipWidget::paintEvent(QPaintEvent*) {
   p.setFont(small);
   p.setPen(QColor(255, 255, 255, 150));
   p.drawText(top, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(S().conf_aigc_screenShot_desc_subtitle()));
-  QFont body = font();
-  body.setPixelSize(12);
-  p.setFont(body);
+  p.setFont(contentFont());
   p.setPen(QColor(255, 255, 255, 210));
   p.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
-             QString::fromStdString(S().conf_aigc_screenShot_desc_content()));
+             p.fontMetrics().elidedText(tipContent(), Qt::ElideRight, static_cast<int>(bottom.width())));
 }

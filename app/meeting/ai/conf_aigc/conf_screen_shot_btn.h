@@ -1,7 +1,9 @@
 #pragma once
 // The AI minutes' floating screenshot button and the tip that explains it.
 // The button's pictures follow the main-window state's animation type; its
-// one-off animations move that type on when they end.
+// one-off animations, which the host draws above the window, move that
+// type on when their length has run.
+#include <QFont>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -58,6 +60,10 @@ class ConfScreenShotBtn : public QWidget {
 class ConfScreenShotHoverTipWidget : public QWidget {
  public:
   explicit ConfScreenShotHoverTipWidget(QWidget* parent = nullptr);
+
+  // The size the line of content is set in at the tip's width: 12 px, less
+  // where the line would not fit (not below 10, where it is cut instead).
+  QFont contentFont() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -13,6 +13,7 @@ _ConfToolBarAIGCBtnState* ConfToolBarAIGCBtn::createState(QWidget* parent) const
 
 _ConfToolBarAIGCBtnState::_ConfToolBarAIGCBtnState(ConfToolBarAIGCBtn widget, QWidget* parent)
     : QWidget(parent), widget_(std::move(widget)), controller_(std::make_unique<AnimationController>(0)) {
+  setObjectName(QStringLiteral("ConfToolBarAIGCBtn"));
   setFixedSize(kWidth, kHeight);
   setAttribute(Qt::WA_Hover);
   controller_->addStatusListener([this](AnimationStatus status) { onStatus(status); });

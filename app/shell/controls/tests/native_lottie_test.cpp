@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <QDir>
+#include <QFile>
 
+#include <memory>
+#include <optional>
+
+#include "app/services/asset_bundle.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
 #include "platform/engine/texture_frames.h"
@@ -35,6 +40,39 @@ class LottieTest : public ServicesTest {
   ScopedControlClock useControls{&controls};
   std::unique_ptr<QWidget> window;
 };
+
+// The length a view waits for when the host plays an animation once: the
+// file's frames over its frame rate, and nothing for a file that gives none.
+TEST_F(LottieTest, FileDurationComesFromTheFilesFramesAndRate) {
+  const QString dir = QString::fromUtf8(::testing::TempDir().c_str()) + "/lottie_lengths";
+  QDir().mkpath(dir + "/images");
+  const QString saved = AssetBundle::root();
+  AssetBundle::setRoot(dir);
+  const struct {
+    const char* name;
+    const char* text;
+    std::optional<double> ms;
+  } cases[] = {
+      {"images/half.json", R"({"v":"5.7","fr":30,"ip":0,"op":15,"w":56,"h":80,"layers":[]})", 500},
+      {"images/offset.json", R"({"fr":25,"ip":10,"op":60})", 2000},
+      {"images/no_rate.json", R"({"ip":0,"op":15})", std::nullopt},
+      {"images/zero_rate.json", R"({"fr":0,"ip":0,"op":15})", std::nullopt},
+      {"images/backwards.json", R"({"fr":30,"ip":15,"op":15})", std::nullopt},
+      {"images/text_rate.json", R"({"fr":"30","ip":0,"op":15})", std::nullopt},
+      {"images/not_json.json", "{fr:30", std::nullopt},
+      {"images/list.json", "[30, 0, 15]", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    QFile file(dir + "/" + c.name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.text);
+    file.close();
+    EXPECT_EQ(NativeLottie::fileDurationMs(c.name), c.ms) << c.name;
+  }
+  EXPECT_EQ(NativeLottie::fileDurationMs("images/missing.json"), std::nullopt);
+  EXPECT_EQ(NativeLottie::fileDurationMs("images/half.png"), std::nullopt);
+  AssetBundle::setRoot(saved);
+}
 
 TEST_F(LottieTest, NativeLottieFollowsItsPlaceAndStops) {
   auto* view = NativeLottie{"images/lottie/wave.json", 40, 20, {"left", "top"}}.createState(

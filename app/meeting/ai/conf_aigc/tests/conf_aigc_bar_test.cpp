@@ -106,6 +106,42 @@ TEST_F(ConfAigcBarTest, SweepRunsOnceAndCloseCloses) {
   EXPECT_EQ(panelClicks(), std::vector<std::string>{"4"});
 }
 
+// The main window hides its screenshot button when the window's size
+// changes; placing the bar as AI minutes open, or the right panel narrowing
+// it, is no such change, or the button would vanish as it opens.
+TEST_F(ConfAigcBarTest, OnlyAChangeOfTheWindowsSizeCountsAsAMetricsChange) {
+  auto changes = std::make_shared<int>(0);
+  root->show();
+  auto* view = new ConfAigcBar([] {}, false, nullptr, [changes] { ++*changes; }, root.get());
+  view->setGeometry(0, 0, root->width(), 40);
+  view->show();
+  settle();
+  view->setGeometry(0, 0, root->width() - 332, 40);
+  settle();
+  EXPECT_EQ(*changes, 0);
+  EXPECT_EQ(view->windowWidth(), 1028 - 18);
+  root->resize(900, 40);
+  settle();
+  EXPECT_EQ(*changes, 1);
+  EXPECT_EQ(view->windowWidth(), 900 - 18);
+  root->resize(900, 40);
+  settle();
+  EXPECT_EQ(*changes, 1);
+
+  // A bar made before it is placed, as the separate window's page is, finds
+  // its window once shown.
+  auto* loose = new ConfAigcBar([] {}, true, nullptr, [changes] { ++*changes; });
+  loose->setParent(root.get());
+  loose->setGeometry(0, 0, 900, 40);
+  loose->show();
+  settle();
+  EXPECT_EQ(*changes, 1);
+  root->resize(800, 40);
+  settle();
+  EXPECT_EQ(*changes, 3);
+  EXPECT_EQ(loose->windowWidth(), 800 - 18);
+}
+
 TEST_F(ConfAigcBarTest, GuidePillEndsByAskingForContent) {
   auto* view = bar();
   settle();

@@ -159,6 +159,29 @@ TEST_F(ConfAigcViewModelTest, MainWindowFollowsTheService) {
   service->notifyJoinMidWayStatusChanged(Json::object());
   EXPECT_TRUE(model->list().empty());
   EXPECT_FALSE(model->hasData());
+
+  // The service rebuilds its list for new minutes, screenshots, shares and
+  // marks: each time the bar takes the new one, or it would keep showing
+  // the old list (or none at all).
+  const std::vector<std::pair<const char*, std::function<void()>>> changes{
+      {"minutes", [&] { service->notifyAigcListChanged({}); }},
+      {"screenshots", [&] { service->notifyScreenShotListChanged(true, {}); }},
+      {"shares", [&] { service->notifySharingEventListChange(); }},
+      {"marks", [&] { service->notifyTagListChanged(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    service->aigcContentList = {item("todo", what), item("point", "p")};
+    const int heard = notified;
+    change();
+    ASSERT_FALSE(service->aigcContentList.empty()) << what;
+    EXPECT_EQ(model->list(), service->aigcContentList) << what;
+    EXPECT_TRUE(model->hasData()) << what;
+    EXPECT_GT(notified, heard) << what;
+  }
+  service->aigcContentList.clear();
+  service->notifyAigcListChanged({});
+  EXPECT_TRUE(model->list().empty());
+  EXPECT_FALSE(model->hasData());
   service->notifyStartGenerateAigc();
   EXPECT_TRUE(model->hasData());
   const int before = notified;

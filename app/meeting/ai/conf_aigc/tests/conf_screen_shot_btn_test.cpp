@@ -5,16 +5,18 @@
 
 #include <QEnterEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMouseEvent>
 #include <QtTest/QTest>
+#include <utility>
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
-#include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/ai/conf_aigc/tests/scheduler_control_clock.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 #include "app/services/asset_bundle.h"
+#include "app/shell/controls/native_lottie.h"
 
 namespace {
 
@@ -34,9 +36,9 @@ class ConfScreenShotBtnTest : public WindowStateTest {
     S::load(Locale{code, {}, {}});
     MessageService::instance().setCurrentLocale(code);
   }
-  LottieAssetView* animation(ConfScreenShotBtn& b) {
+  _NativeLottieState* animation(ConfScreenShotBtn& b) {
     for (QObject* child : b.children())
-      if (auto* view = dynamic_cast<LottieAssetView*>(child)) return view;
+      if (auto* view = dynamic_cast<_NativeLottieState*>(child)) return view;
     return nullptr;
   }
   void enter(ConfScreenShotBtn& b) {
@@ -51,8 +53,9 @@ class ConfScreenShotBtnTest : public WindowStateTest {
   void finish(ConfScreenShotBtn& b) {
     auto* view = animation(b);
     ASSERT_TRUE(view);
-    ASSERT_TRUE(view->loaded()) << view->asset().toStdString();
-    clock.advance(static_cast<int64_t>(view->durationMs()) + 20);
+    const auto length = NativeLottie::fileDurationMs(view->path());
+    ASSERT_TRUE(length) << view->path().toStdString();
+    clock.advance(static_cast<int64_t>(*length) + 20);
   }
 };
 
@@ -73,7 +76,7 @@ TEST_F(ConfScreenShotBtnTest, PicturesFollowTheTypeInTheInterfaceLanguage) {
     EXPECT_EQ(button.shownAsset(), ConfScreenShotBtn::assetFor(A::normal, en));
     window->setAnimationType(A::show);
     ASSERT_TRUE(animation(button));
-    EXPECT_EQ(animation(button)->asset(), ConfScreenShotBtn::assetFor(A::show, en));
+    EXPECT_EQ(animation(button)->path(), ConfScreenShotBtn::assetFor(A::show, en));
     // The picture is really drawn.
     window->setAnimationType(A::hover);
     QImage shot(button.size(), QImage::Format_ARGB32);
@@ -86,17 +89,36 @@ TEST_F(ConfScreenShotBtnTest, PicturesFollowTheTypeInTheInterfaceLanguage) {
 
 TEST_F(ConfScreenShotBtnTest, AnimationsEndOnRestOrOnTheShortcut) {
   ConfScreenShotBtn button(window);
+  clearTraffic();
   window->setAnimationType(A::show);
-  finish(button);
+  // The host draws the animation where the button stands, kept off the
+  // window's bottom right, for the file's own length (15 frames at 30).
+  ASSERT_TRUE(animation(button));
+  const int64_t id = animation(button)->id();
+  EXPECT_EQ(NativeLottie::fileDurationMs(ConfScreenShotBtn::assetFor(A::show, false)), 500.0);
+  clock.advance(20);
+  const auto starts = messages("start_native_lottie");
+  ASSERT_FALSE(starts.empty());
+  EXPECT_EQ(starts[0]["path"], ConfScreenShotBtn::assetFor(A::show, false).toStdString());
+  EXPECT_EQ(starts[0]["id"], id);
+  EXPECT_EQ(starts[0]["anchor"].dump(), R"(["right","bottom"])");
+  EXPECT_EQ(starts[0]["rect"]["width"], 56.0);
+  EXPECT_EQ(starts[0]["rect"]["height"], 80.0);
+  clock.advance(450);
+  EXPECT_EQ(window->animationType(), A::show);
+  clock.advance(50);
   EXPECT_EQ(window->animationType(), A::normal);
   EXPECT_FALSE(animation(button));
+  const auto stops = messages("stop_native_lottie");
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0]["id"], id);
   // A shortcut while hidden: the show animation, then the shortcut's.
   window->setAnimationType(A::hidden);
   window->setAnimationType(A::showAndClick);
   finish(button);
   EXPECT_EQ(window->animationType(), A::shortcut);
   ASSERT_TRUE(animation(button));
-  EXPECT_EQ(animation(button)->asset(), ConfScreenShotBtn::assetFor(A::shortcut, false));
+  EXPECT_EQ(animation(button)->path(), ConfScreenShotBtn::assetFor(A::shortcut, false));
   finish(button);
   EXPECT_EQ(window->animationType(), A::normal);
 }
@@ -140,7 +162,7 @@ TEST_F(ConfScreenShotBtnTest, RefusedTapStillPlaysTheClick) {
   clock.advance(1);
   EXPECT_EQ(window->animationType(), A::click);
   ASSERT_TRUE(animation(button));
-  EXPECT_EQ(animation(button)->asset(), ConfScreenShotBtn::assetFor(A::click, false));
+  EXPECT_EQ(animation(button)->path(), ConfScreenShotBtn::assetFor(A::click, false));
   // A release outside is no tap.
   finish(button);
   ASSERT_EQ(window->animationType(), A::normal);
@@ -170,6 +192,27 @@ TEST_F(ConfScreenShotBtnTest, HoverTipDrawsABoxWithRoundCorners) {
   EXPECT_LT(qAlpha(shot.pixel(0, 0)), 60);
   EXPECT_GT(qAlpha(shot.pixel(117, 26)), 200);
   EXPECT_TRUE(shot.save(QString::fromUtf8(::testing::TempDir().c_str()) + "/shot_tip.png"));
+}
+
+// The English tip is 275 wide, and its line of content longer than the box
+// at the body size: it is set smaller so that it ends inside the margins
+// rather than cut off mid-word. The Chinese line fits as it is.
+TEST_F(ConfScreenShotBtnTest, HoverTipSetsItsContentToFitTheBox) {
+  for (const auto& [code, width] : {std::pair{"en", 275}, std::pair{"zh", 235}}) {
+    useLocale(code);
+    ConfScreenShotHoverTipWidget tip;
+    tip.resize(width, 53);
+    const QString content = QString::fromStdString(S().conf_aigc_screenShot_desc_content());
+    QFont font = tip.contentFont();
+    EXPECT_GE(font.pixelSize(), 10) << code;
+    EXPECT_LE(font.pixelSize(), 12) << code;
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(content), width - 24) << code;
+    // The largest size that fits.
+    if (font.pixelSize() < 12) {
+      font.setPixelSize(font.pixelSize() + 1);
+      EXPECT_GT(QFontMetricsF(font).horizontalAdvance(content), width - 24) << code;
+    }
+  }
 }
 
 }  // namespace

@@ -632,14 +632,21 @@ TEST_F(ConferenceMainAppAigcBarTest, TheBarStandsOverTheToolBarBesideThePanelAnd
   }
   S::resetForTest();
 
-  // The member panel takes its width from the bar, and the bar's resize
-  // hides the screenshot button.
+  // The member panel takes its width from the bar; that is no change of the
+  // window's size, so the screenshot button stays (well inside its own 3 s).
+  // A change of the window's size hides it.
   page->windowState()->setAnimationType(ConfShotBtnAnimationType::normal);
   tools->setSelectMember(true);
-  clock.runUntilIdle();
+  clock.advance(500);
   ASSERT_EQ(page->aigcBar(), bar.data());
   EXPECT_EQ(bar->geometry(), QRect(0, 700 - 52 - 40, 1000 - 332, 40));
+  EXPECT_EQ(page->windowState()->animationType(), ConfShotBtnAnimationType::normal);
+  page->resize(1100, 700);
+  clock.advance(500);
   EXPECT_EQ(page->windowState()->animationType(), ConfShotBtnAnimationType::hidden);
+  EXPECT_EQ(bar->windowWidth(), 1100 - ConfAigcBarLayout::kEdge);
+  page->resize(1000, 700);
+  clock.runUntilIdle();
 
   // Its close button turns the bar off, and the page takes it away.
   QWidget* close = bar->childAt(bar->width() - 20, 20);

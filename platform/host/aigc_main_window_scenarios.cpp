@@ -1,0 +1,313 @@
+// The main meeting window's AI-minutes buttons in each of their states: the
+// tool bar's button off, starting, on, hovered, tapped and stopping, and the
+// screenshot button showing, resting, hovered with its tip, clicked and
+// taken by the shortcut; and the bar with the first minutes written. Every
+// state is reached the way a user reaches it: the meeting's creator
+// switches the minutes on or off in the scripted world, the service writes
+// minutes, the pointer enters a view, a view is tapped, the host passes on
+// the shortcut.
+#include "platform/host/aigc_main_window_scenarios.h"
+
+#include <QTimer>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
+#include "platform/host/host_scenarios.h"
+#include "platform/host/main_window_scenarios.h"
+#include "platform/host/window_events.h"
+#include "platform/host/window_input.h"
+#include "platform/service/minutes_web_routes.h"
+#include "platform/service/scenario_world.h"
+
+namespace devhost {
+namespace {
+
+// From the main page's first showing until the meeting's members, media and
+// layout have come in (the meeting's own script holds the picture as long).
+constexpr int kShownSettleMs = 3000;
+
+constexpr char kAigcButton[] = "ConfToolBarAIGCBtn";
+constexpr char kShotButton[] = "ConfScreenShotBtn";
+constexpr char kContent[] = "ConfMainContent";
+
+// One step of a script, `afterMs` after the one before has been carried out.
+// The window's picture is taken about 350 ms after `picture` (the engine's
+// own settling), so a step right after it lands inside a short animation.
+struct Step {
+  enum class Kind { startMinutes, stopMinutes, minutesWritten, hover, tap, shortcut, picture };
+  Kind kind;
+  int afterMs = 0;
+  std::string view;  // what `hover` and `tap` reach
+};
+
+Step step(Step::Kind kind, int afterMs = 0, std::string view = {}) {
+  return Step{kind, afterMs, std::move(view)};
+}
+
+using K = Step::Kind;
+
+struct ShownState {
+  const char* name;
+  const char* what;
+  std::vector<Step> steps;
+};
+
+// Once the minutes are on: the trigger animation (1.2 s) and the screenshot
+// button's opening (0.5 s) have ended; the button rests for another 3 s.
+constexpr int kOnRestedMs = 1800;
+// Past the screenshot button's 3 s without a change: it is hidden again.
+constexpr int kShotHiddenMs = 4000;
+
+std::vector<ShownState> shownStates() {
+  return {
+      {"meeting-aigc-off",
+       "AI minutes offered but off: the tool bar's spinning icon and the offer to start them",
+       {step(K::picture)}},
+      {"meeting-aigc-off-hover",
+       "as meeting-aigc-off, the pointer entering the AI-minutes button",
+       {step(K::picture), step(K::hover, 50, kAigcButton)}},
+      {"meeting-aigc-starting",
+       "the creator starts AI minutes: the button's start animation, the screenshot button "
+       "opening and the bar sweeping in",
+       {step(K::startMinutes), step(K::picture, 100)}},
+      {"meeting-aigc-on",
+       "AI minutes on: the button's listening animation, the screenshot button at rest",
+       {step(K::startMinutes), step(K::picture, kOnRestedMs)}},
+      {"meeting-aigc-on-hover",
+       "as meeting-aigc-on, the pointer entering the AI-minutes button",
+       {step(K::startMinutes), step(K::picture, kOnRestedMs), step(K::hover, 50, kAigcButton)}},
+      {"meeting-aigc-on-tap",
+       "as meeting-aigc-on, the AI-minutes button tapped",
+       {step(K::startMinutes), step(K::picture, kOnRestedMs), step(K::tap, 50, kAigcButton)}},
+      {"meeting-aigc-stopping",
+       "as meeting-aigc-on, then the creator stops AI minutes: the button's stop animation",
+       {step(K::startMinutes), step(K::picture, kOnRestedMs), step(K::stopMinutes, 50)}},
+      {"meeting-aigc-shot-show",
+       "AI minutes on, the screenshot button hidden again; the pointer over the meeting opens it",
+       {step(K::startMinutes), step(K::picture, kShotHiddenMs), step(K::hover, 50, kContent)}},
+      {"meeting-aigc-insights",
+       "AI minutes on and their first items written: the bar's chips and markers, and the "
+       "insight for the user",
+       {step(K::startMinutes), step(K::minutesWritten, 300), step(K::picture, 2500)}},
+      {"meeting-aigc-shot-hover",
+       "AI minutes on, the pointer on the screenshot button: its hover picture and its tip",
+       {step(K::startMinutes), step(K::hover, kOnRestedMs, kShotButton), step(K::picture, 100)}},
+      {"meeting-aigc-shot-click",
+       "AI minutes on, the screenshot button clicked: its click animation",
+       {step(K::startMinutes), step(K::picture, kOnRestedMs), step(K::tap, 50, kShotButton)}},
+      {"meeting-aigc-shot-shortcut",
+       "AI minutes on, the screenshot button hidden, then the screenshot shortcut: the opening "
+       "and then the shortcut animation",
+       {step(K::startMinutes), step(K::shortcut, kShotHiddenMs), step(K::picture, 350)}},
+  };
+}
+
+// The minutes the service has written so far, in the window's language: a
+// key point of the meeting's creator, flagged as the boss's, a to-do for
+// the user and the topics around them, one segment each.
+nlohmann::ordered_json writtenMinutes(const service::ScenarioWorld& world,
+                                      const service::WorldConference& meeting, bool en) {
+  using Json = nlohmann::ordered_json;
+  auto t = [en](const char* english, const char* chinese) { return std::string(en ? english : chinese); };
+  const service::WorldUser* creator = world.user(meeting.creator);
+  const std::string boss = std::to_string(meeting.creator);
+  const std::string self = std::to_string(world.hostUid());
+  auto segment = [](int id, int minute, Json content) {
+    return Json{{"aigc_id", "a" + std::to_string(id)}, {"segment_id", std::to_string(id)},
+                {"seg_start_time", minute * 60000}, {"content", std::move(content)}};
+  };
+  return Json{
+      {"more", "0"},
+      {"max_segment_id", "3"},
+      {"event_time", 3},
+      {"user_list", Json::array({Json{{"uid", boss}, {"name", creator ? creator->name : boss}}})},
+      {"aigc_pic_list", Json::array()},
+      {"sharing_event", Json::array()},
+      {"aigc_list",
+       Json::array(
+           {segment(1, 2,
+                    Json::array({Json{{"type", "topic"}, {"id", 1},
+                                      {"value", t("Q3 budget review", "第三季度预算评审")}},
+                                 Json{{"type", "point"},
+                                      {"value", Json::array({Json{
+                                                    {"id", 2},
+                                                    {"uid", boss},
+                                                    {"text", t("Cut travel costs by 10% next quarter",
+                                                               "下季度差旅费用削减10%")},
+                                                    {"is_boss", true}}})}}})),
+            segment(2, 6,
+                    Json::array({Json{{"type", "topic"}, {"id", 3},
+                                      {"value", t("Launch timeline", "发布时间表")}},
+                                 Json{{"type", "todo"},
+                                      {"value", Json::array({Json{
+                                                    {"id", 4},
+                                                    {"uid", self},
+                                                    {"text", t("Send the revised plan by Friday",
+                                                               "周五前发出修订计划")}}})}}})),
+            segment(3, 9,
+                    Json::array({Json{{"type", "topic"}, {"id", 5},
+                                      {"value", t("Vendor contract and legal review",
+                                                  "供应商合同与法务审核")}}}))})}};
+}
+
+// The meeting the user is in now, or null.
+const service::WorldConference* userMeeting(const service::ScenarioWorld& world) {
+  for (const auto& [cid, conference] : world.conferences()) {
+    const service::WorldMember* self = conference.member(world.hostUid());
+    if (!conference.ended && self && self->state == service::MemberState::joined)
+      return &conference;
+  }
+  return nullptr;
+}
+
+// Plays one state's steps in the main window's engine, holding its picture
+// until the `picture` step.
+class StateScript : public std::enable_shared_from_this<StateScript> {
+ public:
+  StateScript(WindowEvents& windows, service::ScenarioWorld& world, DevHost& host,
+              service::MinutesWebRoutes* minutes, EngineId engine, ShownState state)
+      : windows_(windows),
+        world_(world),
+        host_(host),
+        minutes_(minutes),
+        input_(host),
+        engine_(engine),
+        state_(std::move(state)) {}
+
+  void start() {
+    input_.send(engine_, "hold");
+    // A window the script opens (the button's menu in the float panel)
+    // would write its own picture over the main window's: it is held, and
+    // closed once the main window's picture is written.
+    auto self = shared_from_this();
+    opened_ = QObject::connect(&host_, &DevHost::engineConnected, &host_, [self](qint64 engine) {
+      self->others_.push_back(engine);
+      self->input_.send(engine, "hold");
+    });
+    gone_ = QObject::connect(&host_, &DevHost::engineGone, &host_, [self](qint64 engine) {
+      if (engine != self->engine_) return;
+      QObject::disconnect(self->opened_);
+      QObject::disconnect(self->gone_);
+      for (EngineId other : self->others_)
+        if (self->host_.engine(other))
+          self->host_.closeEngine(other, QStringLiteral("the main window's picture is written"));
+    });
+    next(0, kShownSettleMs);
+  }
+
+ private:
+  void next(size_t index, int afterMs) {
+    if (index >= state_.steps.size()) return release();
+    auto self = shared_from_this();
+    QTimer::singleShot(afterMs, &windows_, [self, index] { self->run(index); });
+  }
+
+  void run(size_t index) {
+    const Step& s = state_.steps[index];
+    const int following = index + 1 < state_.steps.size() ? state_.steps[index + 1].afterMs : 0;
+    auto self = shared_from_this();
+    auto then = [self, index, following] { self->next(index + 1, following); };
+    switch (s.kind) {
+      case K::startMinutes:
+      case K::stopMinutes: {
+        const service::WorldConference* meeting = userMeeting(world_);
+        if (!meeting) {
+          warn("the user is in no meeting");
+        } else {
+          world_.manage(meeting->cid, meeting->creator,
+                        s.kind == K::startMinutes ? "start_aigc" : "stop_aigc");
+        }
+        return then();
+      }
+      case K::minutesWritten: {
+        const service::WorldConference* meeting = userMeeting(world_);
+        if (!meeting || !minutes_) {
+          warn("no meeting, or no AI-minutes service, to write minutes in");
+          return then();
+        }
+        const EngineLink* link = host_.engine(engine_);
+        minutes_->queueTextPage(writtenMinutes(world_, *meeting, !link || link->info().lang != "zh"));
+        // The service tells the meeting that new minutes are there.
+        world_.mediaEvent(meeting->cid, meeting->creator, "aigc");
+        return then();
+      }
+      case K::hover:
+      case K::tap: {
+        const std::string command = (s.kind == K::hover ? "hover " : "tap ") + s.view;
+        input_.send(engine_, command, [self, command, then](bool done) {
+          if (!done) self->warn(("the window did not take \"" + command + "\"").c_str());
+          then();
+        });
+        return;
+      }
+      case K::shortcut:
+        windows_.deliverMeetingCommand(engine_, "conf_screen_shot_shortcut",
+                                       channels::EncodableValue(channels::EncodableMap{}));
+        return then();
+      case K::picture:
+        release();
+        return then();
+    }
+  }
+
+  void release() {
+    if (released_) return;
+    released_ = true;
+    input_.send(engine_, "release");
+  }
+
+  void warn(const char* what) const {
+    std::fprintf(stderr, "velacord-host: %s: %s\n", state_.name, what);
+  }
+
+  WindowEvents& windows_;
+  service::ScenarioWorld& world_;
+  DevHost& host_;
+  service::MinutesWebRoutes* minutes_;
+  WindowInput input_;
+  EngineId engine_;
+  ShownState state_;
+  bool released_ = false;
+  std::vector<EngineId> others_;
+  QMetaObject::Connection opened_;
+  QMetaObject::Connection gone_;
+};
+
+void playShownState(ScenarioContext& context, const HostScenarios* scenarios,
+                    const ShownState& state) {
+  if (!playMeetingOfferingMinutes(context, scenarios)) return;
+  // The host and its services outlive the scenario's set-up; the context
+  // itself does not.
+  WindowEvents* windows = &context.windows;
+  service::ScenarioWorld* world = context.world;
+  DevHost* host = &context.host;
+  service::MinutesWebRoutes* minutes = context.minutesWeb;
+  auto done = std::make_shared<bool>(false);
+  windows->addMeetingCommandObserver(
+      [=](EngineId engine, const std::string& command, const channels::EncodableValue&) {
+        if (*done || command != "show_conf_main_page") return;
+        *done = true;
+        std::make_shared<StateScript>(*windows, *world, *host, minutes, engine, state)->start();
+      });
+}
+
+}  // namespace
+
+void addAigcMainWindowScenarios(HostScenarios& scenarios) {
+  const HostScenarios* registry = &scenarios;
+  for (ShownState& state : shownStates()) {
+    const std::string name = state.name;
+    scenarios.add({name,
+                   std::string("main meeting window (--page /ConfMainWindow): meeting-4, ") +
+                       state.what,
+                   [registry, state](ScenarioContext& c) { playShownState(c, registry, state); }});
+  }
+}
+
+}  // namespace devhost

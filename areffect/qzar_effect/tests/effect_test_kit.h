@@ -2,6 +2,8 @@
 // Folders, files and settings for the algorithm-side tests.
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+
+extern char** environ;
 
 namespace qzar::testing {
 
@@ -57,5 +61,21 @@ class ScopedSetting {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+#ifdef QZAR_TEST_MODEL_WRITER
+// Writes the synthetic models into `folder` with the model writer (which
+// inherits the model key setting); its exit status, -1 when it did not run.
+inline int write_test_models(const std::string& folder) {
+  const char* argv[] = {QZAR_TEST_MODEL_WRITER, folder.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, QZAR_TEST_MODEL_WRITER, nullptr, nullptr, const_cast<char**>(argv),
+                  environ) != 0) {
+    return -1;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
 
 }  // namespace qzar::testing

@@ -295,16 +295,10 @@ int EffectRenderWrapper::process(const qzar_image_t* working,
       working->format == QZAR_IMAGE_FORMAT_BGR) {
     format = working->format;
   }
-  auto* image = static_cast<qzar_image_t*>(std::calloc(1, sizeof(qzar_image_t)));
-  if (image == nullptr) return 0;
-  image->format = format;
-  image->data = const_cast<uint8_t*>(pixels);
-  image->own_data = 0;
-  image->width = working->width;
-  image->height = working->height;
-  image->stride = EffectRenderOpengl::bytes_per_pixel(format) * working->width;
-  image->timestamp = working->timestamp;
-  *out = image;
+  qzar_image_t* image = new_view_image(
+      format, const_cast<uint8_t*>(pixels), working->width, working->height,
+      EffectRenderOpengl::bytes_per_pixel(format) * working->width, working->timestamp);
+  if (image != nullptr) *out = image;
   return 0;
 }
 

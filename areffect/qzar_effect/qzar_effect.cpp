@@ -1,7 +1,6 @@
 #include "areffect/qzar_effect/qzar_effect.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <string>
@@ -147,16 +146,7 @@ QZAR_EXPORT qzar_image_t* create_image_t(int32_t format, uint8_t* data, uint8_t 
     source.stride = stride;
     return qzar::copy_image(&source, timestamp);
   }
-  auto* image = static_cast<qzar_image_t*>(std::calloc(1, sizeof(qzar_image_t)));
-  if (image == nullptr) return nullptr;
-  image->format = format;
-  image->data = data;
-  image->own_data = 0;
-  image->width = width;
-  image->height = height;
-  image->stride = stride;
-  image->timestamp = timestamp;
-  return image;
+  return qzar::new_view_image(format, data, width, height, stride, timestamp);
 }
 
 QZAR_EXPORT void destroy_image_t(qzar_image_t* image) { qzar::free_image(image); }

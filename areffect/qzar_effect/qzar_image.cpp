@@ -81,22 +81,31 @@ qzar_image_t* copy_image(const qzar_image_t* image, double timestamp) {
   return copy;
 }
 
-qzar_image_t* new_owned_image(int32_t format, int32_t width, int32_t height, int32_t stride,
-                              double timestamp, int64_t bytes) {
+qzar_image_t* new_view_image(int32_t format, uint8_t* data, int32_t width, int32_t height,
+                             int32_t stride, double timestamp) {
   auto* image = static_cast<qzar_image_t*>(std::calloc(1, sizeof(qzar_image_t)));
   if (image == nullptr) return nullptr;
-  // malloc(0) may answer null; one byte keeps "no buffer" meaning failure.
-  image->data = static_cast<uint8_t*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
-  if (image->data == nullptr) {
-    std::free(image);
-    return nullptr;
-  }
   image->format = format;
-  image->own_data = 1;
+  image->data = data;
+  image->own_data = 0;
   image->width = width;
   image->height = height;
   image->stride = stride;
   image->timestamp = timestamp;
+  return image;
+}
+
+qzar_image_t* new_owned_image(int32_t format, int32_t width, int32_t height, int32_t stride,
+                              double timestamp, int64_t bytes) {
+  // malloc(0) may answer null; one byte keeps "no buffer" meaning failure.
+  auto* data = static_cast<uint8_t*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
+  if (data == nullptr) return nullptr;
+  qzar_image_t* image = new_view_image(format, data, width, height, stride, timestamp);
+  if (image == nullptr) {
+    std::free(data);
+    return nullptr;
+  }
+  image->own_data = 1;
   return image;
 }
 

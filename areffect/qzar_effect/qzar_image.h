@@ -47,6 +47,11 @@ namespace qzar {
 // sizes.
 int64_t image_byte_count(int32_t format, int32_t width, int32_t height, int32_t stride);
 
+// A record allocated with the C allocator that points at `data` without
+// owning it; null when memory runs out.
+qzar_image_t* new_view_image(int32_t format, uint8_t* data, int32_t width, int32_t height,
+                             int32_t stride, double timestamp);
+
 // A record allocated with the C allocator that owns a new buffer of `bytes`
 // bytes (left uninitialised); null when either allocation fails.
 qzar_image_t* new_owned_image(int32_t format, int32_t width, int32_t height, int32_t stride,

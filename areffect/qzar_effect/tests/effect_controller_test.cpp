@@ -186,10 +186,7 @@ class EffectInterfaceTest : public ::testing::Test {
     return status;
   }
 
-  ScopedSetting key{"QZFACE_MODEL_KEY",
-                    "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0"};
-  ScopedSetting library{"QZAR_FACE_LIBRARY", QZAR_TEST_SOVIK_SDK};
-  ScopedSetting intel{"VELACORD_HW_CPUTYPE", "7"};
+  testing::RealFaceLibrarySettings settings;
   TempFolder folder;
   std::unique_ptr<velacord::platform::gl::GLContext> gl_;
   qzar_handle_t handle_ = nullptr;

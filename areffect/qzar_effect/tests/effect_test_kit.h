@@ -62,6 +62,17 @@ class ScopedSetting {
   std::optional<std::string> old_;
 };
 
+#ifdef QZAR_TEST_SOVIK_SDK
+// The settings under which the real face library is bound and reads the
+// writer's models: its model key, its file, an Intel CPU.
+struct RealFaceLibrarySettings {
+  ScopedSetting key{"QZFACE_MODEL_KEY",
+                    "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0"};
+  ScopedSetting library{"QZAR_FACE_LIBRARY", QZAR_TEST_SOVIK_SDK};
+  ScopedSetting intel{"VELACORD_HW_CPUTYPE", "7"};
+};
+#endif
+
 #ifdef QZAR_TEST_MODEL_WRITER
 // Writes the synthetic models into `folder` with the model writer (which
 // inherits the model key setting); its exit status, -1 when it did not run.

@@ -25,7 +25,6 @@ namespace {
 using qzface::testing::draw_face;
 using qzface::testing::extent_of;
 using qzface::testing::Points;
-using testing::ScopedSetting;
 using testing::TempFolder;
 
 // A working frame of its own bytes, in code 3 (BGRA) or 0 (NV12).
@@ -82,10 +81,7 @@ class FaceProcessTest : public ::testing::Test {
     return status;
   }
 
-  ScopedSetting key{"QZFACE_MODEL_KEY",
-                    "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0"};
-  ScopedSetting library{"QZAR_FACE_LIBRARY", QZAR_TEST_SOVIK_SDK};
-  ScopedSetting intel{"VELACORD_HW_CPUTYPE", "7"};
+  testing::RealFaceLibrarySettings settings;
   TempFolder folder;
   EffectTimeCollection costs;
   std::unique_ptr<EffectAlgoProcess> process;

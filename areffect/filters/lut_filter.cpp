@@ -21,21 +21,9 @@ const bool g_registered = [] {
 
 }  // namespace
 
-const std::string LUTFilter::k_bitmap_fragment_shader_string =
-    "precision highp float;\n"
-    "varying highp vec2 v_tex_coord;\n"
-    "uniform sampler2D color_map;\n"
-    "uniform sampler2D color_map1;\n"
-    "uniform float intensity;\n"
-    "uniform float width;\n"
-    "uniform float height;\n"
-    "uniform float dimension;\n"
-    "void main() {\n"
-    "  vec4 c = texture2D(color_map, v_tex_coord);\n"
-    "  if (intensity <= 0.01) {\n"
-    "    gl_FragColor = c;\n"
-    "    return;\n"
-    "  }\n"
+const char* const LUTFilter::k_tile_lookup_function =
+    "vec3 lut_tile_colour(sampler2D table, vec3 c, float width, float height,\n"
+    "                     float dimension) {\n"
     "  float rows = height / dimension;\n"
     "  float cols = width / dimension;\n"
     "  float n = rows * cols - 1.0;\n"
@@ -48,8 +36,28 @@ const std::string LUTFilter::k_bitmap_fragment_shader_string =
     "                 (y1 * dimension + 0.5 + c.g * n) / height);\n"
     "  vec2 p2 = vec2((x2 * dimension + 0.5 + c.r * n) / width,\n"
     "                 (y2 * dimension + 0.5 + c.g * n) / height);\n"
-    "  vec4 t = mix(texture2D(color_map1, p1), texture2D(color_map1, p2), fract(b));\n"
-    "  gl_FragColor = vec4(mix(c.rgb, t.rgb, intensity), 1.0);\n"
+    "  return mix(texture2D(table, p1).rgb, texture2D(table, p2).rgb, fract(b));\n"
+    "}\n";
+
+const std::string LUTFilter::k_bitmap_fragment_shader_string =
+    std::string(
+        "precision highp float;\n"
+        "varying highp vec2 v_tex_coord;\n"
+        "uniform sampler2D color_map;\n"
+        "uniform sampler2D color_map1;\n"
+        "uniform float intensity;\n"
+        "uniform float width;\n"
+        "uniform float height;\n"
+        "uniform float dimension;\n") +
+    k_tile_lookup_function +
+    "void main() {\n"
+    "  vec4 c = texture2D(color_map, v_tex_coord);\n"
+    "  if (intensity <= 0.01) {\n"
+    "    gl_FragColor = c;\n"
+    "    return;\n"
+    "  }\n"
+    "  vec3 t = lut_tile_colour(color_map1, c.rgb, width, height, dimension);\n"
+    "  gl_FragColor = vec4(mix(c.rgb, t, intensity), 1.0);\n"
     "}\n";
 
 LUTFilter* LUTFilter::create() {

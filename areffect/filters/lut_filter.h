@@ -37,6 +37,11 @@ class LUTFilter : public Filter {
   float global_dimension() const { return _global_dimension; }
 
   static const std::string k_bitmap_fragment_shader_string;
+  // GLSL: `vec3 lut_tile_colour(sampler2D table, vec3 c, float width, float
+  // height, float dimension)`, the colour c maps to in a tiled table; the
+  // skin smoothing's merge reads tables the same way. A plain literal, so
+  // other sources' statics may use it.
+  static const char* const k_tile_lookup_function;
 
  private:
   // The tile edge of a table w pixels wide: w / w^(1/3), rounded.

@@ -137,3 +137,63 @@ void BM_LUTCpuReference(benchmark::State& state) {
 BENCHMARK(BM_LUTCpuReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Skin smoothing in its high-pass kind, with a face in the landmark store so
+// the face mask stage draws its mesh.
+#include <cmath>
+
+#include "areffect/engine/base/config/ar_engine_configs.h"
+#include "areffect/filters/skin_filter.h"
+#include "areffect/filters/tests/reference/face_fixture.h"
+#include "areffect/filters/tests/reference/skin_reference.h"
+#include "areffect/render/filter/utility_filters.h"
+
+namespace {
+
+// The downscaled copy the filter settles on for a 1920-wide frame: its
+// factor grows from 6 to 16 after the first frame, keeping 120 pixels across.
+constexpr int kSkinCopyW = 120;
+constexpr int kSkinCopyH = 68;
+
+void feed_bench_face() {
+  ae_reference::FaceBox box;
+  box.cx = kW / 2.0, box.cy = kH / 2.0, box.size = 630;
+  ae_reference::feed_store({ae_reference::face_landmarks(box)}, kW, kH);
+}
+
+void BM_SkinFilter(benchmark::State& state) {
+  frame();
+  feed_bench_face();
+  ae::AREngineConfigs::get_instance()->set_config(ae::CONFIG_SKIN_TYPE, ae::SKIN_TYPE_HIGHPASS);
+  ae::SkinFilter* skin = ae::SkinFilter::create();
+  if (skin != nullptr) {
+    skin->set_property("intensity_smooth", 1.0f);
+    skin->set_property("intensity_white", 0.5f);
+    skin->set_property("intensity_sharpness", 0.5f);
+    skin->Source::retain();
+  }
+  run_filter(state, skin);
+  if (skin != nullptr) {
+    // The reference row blurs a copy of the same size.
+    const double scale = skin->downscale_stage()->scale_x();
+    if (std::lround(kW * scale) != kSkinCopyW || std::lround(kH * scale) != kSkinCopyH) {
+      state.SkipWithError("the downscaled copy is not the reference's size");
+    }
+    skin->Source::release();
+  }
+  ae_reference::clear_store();
+}
+BENCHMARK(BM_SkinFilter)->Unit(benchmark::kMillisecond);
+
+void BM_SkinFilterCpuReference(benchmark::State& state) {
+  const ae_reference::Picture& p = frame().picture;
+  ae_reference::SkinSettings s;
+  s.skin_type = ae::SKIN_TYPE_HIGHPASS;
+  s.small_width = kSkinCopyW, s.small_height = kSkinCopyH;
+  s.smooth = 0.7, s.whiten = 0.5, s.sharpness = 0.5;
+  for (auto _ : state) benchmark::DoNotOptimize(ae_reference::skin_reference(p, s));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SkinFilterCpuReference)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -30,7 +30,6 @@
 #include "areffect/qzar_effect/tests/effect_test_kit.h"
 #include "areffect/render/filter/filter.h"
 #include "areffect/render/filter/property_helper.h"
-#include "areffect/render/filter/utility_filters.h"
 #include "areffect/render/manager/filter_manager.h"
 #include "platform/gl/gl_context.h"
 #include "vision/tests/face_drawing.h"
@@ -40,24 +39,6 @@ namespace {
 
 using testing::ScopedSetting;
 using testing::TempFolder;
-
-// Skin smoothing joins the filters on its own; in a tree without a class of
-// that name a plain copy with its two properties takes its place, so that the
-// rest of the pipeline is still drawn and checked.
-void ensure_skin_filter() {
-  if (ae::Filter* probe = ae::Filter::create("SkinFilter")) {
-    probe->Source::release();
-    return;
-  }
-  ae::Filter::_register_filter_class("SkinFilter", []() -> ae::Filter* {
-    ae::Tex2DFilter* copy = ae::Tex2DFilter::create();
-    if (copy != nullptr) {
-      copy->register_property("intensity_smooth", 0.0f, "");
-      copy->register_property("intensity_white", 0.0f, "");
-    }
-    return copy;
-  });
-}
 
 struct ImageDeleter {
   void operator()(qzar_image_t* image) const { destroy_image_t(image); }
@@ -152,7 +133,6 @@ class EffectInterfaceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(testing::write_test_models(folder.file("")), 0);
     gl_ = EffectGLContext::create_opengl_context();
-    ensure_skin_filter();
     reset_read_back_state();
   }
   void TearDown() override {

@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -141,10 +143,21 @@ TEST(QzarEffectLibraryTest, ControllersThroughTheLoadedLibrary) {
   ASSERT_EQ(create(&handle, nullptr, 16, 8), 0);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(varsok(handle), 0);
+  qzar_image_t* out = nullptr;
+  ASSERT_EQ(process(handle, &frame, &out), 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->format, QZAR_IMAGE_FORMAT_RGB);
+  EXPECT_EQ(out->width, 16);
+  EXPECT_EQ(out->height, 8);
+  EXPECT_EQ(out->timestamp, 7);
+  int worst = 0;
+  for (size_t i = 0; i < rgb.size(); ++i) worst = std::max(worst, std::abs(out->data[i] - rgb[i]));
+  EXPECT_LE(worst, 1);
+  destroy_image(out);
   EXPECT_EQ(algo_on(handle, QZAR_ALGO_SEGMENTATION), 0);
   qzar_image_t unsupported = frame;
   unsupported.format = QZAR_IMAGE_FORMAT_UNSUPPORTED;
-  qzar_image_t* out = &unsupported;
+  out = &unsupported;
   EXPECT_EQ(process(handle, &unsupported, &out), 0);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(destroy(handle), 0);

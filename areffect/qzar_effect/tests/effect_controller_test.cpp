@@ -244,6 +244,28 @@ TEST_F(EffectInterfaceTest, OneControllerAProcessAndAFreshEngineAfterDestroy) {
   EXPECT_EQ(qzar_destroy(nullptr), 0);
 }
 
+TEST_F(EffectInterfaceTest, TheLibraryMakesAContextCurrentForTheHost) {
+  using velacord::platform::gl::GLContext;
+  std::unique_ptr<GLContext> made(static_cast<GLContext*>(qzar_create_opengl_context()));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(GLContext::current(), made.get());
+  // A controller on it draws there and leaves it current.
+  qzar_handle_t handle = nullptr;
+  ASSERT_EQ(qzar_create(&handle, made.get(), 16, 8), 0);
+  ASSERT_NE(handle, nullptr);
+  gl_->make_current();
+  Frame frame(gradient(16, 8), QZAR_IMAGE_FORMAT_BGR);
+  reset_read_back_state();
+  qzar_image_t* raw = nullptr;
+  ASSERT_EQ(qzar_process(handle, &frame.image, &raw), 0);
+  Image out(raw);
+  EXPECT_EQ(GLContext::current(), made.get());
+  ASSERT_NE(out, nullptr);
+  EXPECT_LE(largest_difference(out->data, frame.bytes.data(), frame.bytes.size()), 1);
+  out.reset();
+  EXPECT_EQ(qzar_destroy(handle), 0);
+}
+
 TEST_F(EffectInterfaceTest, ModelListsAndTheAlgorithmBits) {
   constexpr int kW = 640, kH = 360;  // tracked at 320 x 180
   create(kW, kH);

@@ -6,9 +6,10 @@
 // no models loaded, the engine's built-in pipeline on Mesa's GL.
 //
 // Input: [code] [width] [height] [stride offset] [flags] pixels...
-//   code: byte % 14 - 2 (-2 to 11); width, height: one of sixteen sizes from
-//   0 to 48, odd and even (each new frame size costs the engine memory that
-//   it keeps, so a run over every size would outgrow the memory limit);
+//   code: byte % 14 - 2 (-2 to 11); width, height: one of eight sides from 0
+//   to 16, odd and even (the engine keeps about 2 MB for every frame size and
+//   pixel family it has drawn, so a run over every size would outgrow the
+//   memory limit);
 //   stride: one row of the first plane plus the signed offset;
 //   flags: bit 0 null pixels, bit 1 negative width, bit 2 negative height,
 //   bit 3 null input, bit 4 null out pointer, bit 5 segmentation on.
@@ -55,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = data[4];
   qzar_image_t record{};
   record.format = data[0] % 14 - 2;
-  static constexpr int32_t kSides[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 15, 16, 17, 32, 33, 47, 48};
-  record.width = kSides[data[1] % 16];
-  record.height = kSides[data[2] % 16];
+  static constexpr int32_t kSides[8] = {0, 1, 2, 3, 4, 6, 15, 16};
+  record.width = kSides[data[1] % 8];
+  record.height = kSides[data[2] % 8];
   if ((flags & 2) != 0) record.width = -record.width;
   if ((flags & 4) != 0) record.height = -record.height;
   const int32_t row = qzar::layout_stride(record.format, record.width > 0 ? record.width : 0);

@@ -16,8 +16,8 @@ constexpr int kNoPicture = -16;
 constexpr int kUnusable = -18;
 
 bool supported(int32_t format) {
-  return format == QZAR_IMAGE_FORMAT_NV12 || (format >= QZAR_IMAGE_FORMAT_RGBA &&
-                                              format <= QZAR_IMAGE_FORMAT_BGR);
+  return format == QZAR_IMAGE_FORMAT_NV12 ||
+         (format >= QZAR_IMAGE_FORMAT_RGBA && format <= QZAR_IMAGE_FORMAT_BGR);
 }
 
 // Codes the render side takes as they are; the YUV packings go through BGRA.
@@ -38,8 +38,8 @@ EffectController::EffectController(velacord::platform::gl::GLContext* context, i
     : width_(width), height_(height) {
   stat_ = std::make_unique<EffectFrameStat>(std::move(clocks.frame_stat));
   costs_ = std::make_unique<EffectTimeCollection>();
-  render_ = std::make_unique<EffectRenderWrapper>(context, width, height,
-                                                  std::move(clocks.read_back));
+  render_ =
+      std::make_unique<EffectRenderWrapper>(context, width, height, std::move(clocks.read_back));
   algo_ = std::make_unique<EffectAlgoProcess>(costs_.get());
   usable_ = algo_->varsok_status() == 1;
 }

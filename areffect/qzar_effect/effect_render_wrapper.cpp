@@ -9,10 +9,10 @@
 #include "areffect/engine/base/application/ar_application_context.h"
 #include "areffect/engine/base/application/ar_application_controller.h"
 #include "areffect/engine/base/application/ar_engine_interface.h"
+#include "areffect/engine/base/utils/singleton.h"
 #include "areffect/engine/bridge/ar_bridge.h"
 #include "areffect/engine/bridge/ar_data_handler.h"
 #include "areffect/engine/face/land_mark.h"
-#include "areffect/engine/base/utils/singleton.h"
 #include "areffect/qzar_effect/algo/img_seg/qzar_img_seg.h"
 #include "areffect/qzar_effect/effect_gl_context.h"
 #include "areffect/qzar_effect/effect_pre_process.h"
@@ -169,8 +169,8 @@ std::string UrlDecode(const std::string& text) {
   return out;
 }
 
-PreCropDstConfig background_crop(int32_t picture_width, int32_t picture_height,
-                                 int32_t frame_width, int32_t frame_height) {
+PreCropDstConfig background_crop(int32_t picture_width, int32_t picture_height, int32_t frame_width,
+                                 int32_t frame_height) {
   PreCropDstConfig rect;
   if (picture_width <= 0 || picture_height <= 0 || frame_width <= 0 || frame_height <= 0) {
     return rect;
@@ -304,8 +304,7 @@ int EffectRenderWrapper::process(const qzar_image_t* working,
 
 int EffectRenderWrapper::turn_algo(int32_t algo, bool on) {
   if (algo == QZAR_ALGO_SEGMENTATION) {
-    manager()->update_property_float(filter_id(kTextureFilter, false), "use_seg",
-                                     on ? 1.0f : 0.0f);
+    manager()->update_property_float(filter_id(kTextureFilter, false), "use_seg", on ? 1.0f : 0.0f);
   } else if (algo == QZAR_ALGO_FACE && !on) {
     ae::LandMark::get_instance()->set_face_frame(nullptr, 0, 0, 0);
   }

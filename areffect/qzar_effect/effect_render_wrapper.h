@@ -92,8 +92,8 @@ class EffectRenderWrapper {
 // The largest centred rectangle of a picture with the frame's aspect, its
 // corner rounded down and its sides cut to even numbers, as the YUV crop
 // needs. Empty sides when the picture or frame has none.
-PreCropDstConfig background_crop(int32_t picture_width, int32_t picture_height,
-                                 int32_t frame_width, int32_t frame_height);
+PreCropDstConfig background_crop(int32_t picture_width, int32_t picture_height, int32_t frame_width,
+                                 int32_t frame_height);
 
 // "+" becomes a space and "%" with two hexadecimal digits the byte they
 // encode, except digits, letters and the characters URLs keep as they are

@@ -99,20 +99,20 @@ QZAR_EXPORT int32_t qzar_set_seg_image_path(qzar_handle_t handle, const char* pa
   return c != nullptr ? c->set_seg_image_path(text(path)) : 0;
 }
 
-QZAR_EXPORT int32_t qzar_set_filter_kv_s(qzar_handle_t handle, const char* filter,
-                                         const char* key, const char* value) {
+QZAR_EXPORT int32_t qzar_set_filter_kv_s(qzar_handle_t handle, const char* filter, const char* key,
+                                         const char* value) {
   EffectController* c = controller_of(handle);
   return c != nullptr ? c->set_filter_kv_s(text(filter), text(key), text(value)) : 0;
 }
 
-QZAR_EXPORT int32_t qzar_set_filter_kv_i(qzar_handle_t handle, const char* filter,
-                                         const char* key, int32_t value) {
+QZAR_EXPORT int32_t qzar_set_filter_kv_i(qzar_handle_t handle, const char* filter, const char* key,
+                                         int32_t value) {
   EffectController* c = controller_of(handle);
   return c != nullptr ? c->set_filter_kv_i(text(filter), text(key), value) : 0;
 }
 
-QZAR_EXPORT int32_t qzar_set_filter_kv_f(qzar_handle_t handle, const char* filter,
-                                         const char* key, float value) {
+QZAR_EXPORT int32_t qzar_set_filter_kv_f(qzar_handle_t handle, const char* filter, const char* key,
+                                         float value) {
   EffectController* c = controller_of(handle);
   return c != nullptr ? c->set_filter_kv_f(text(filter), text(key), value) : 0;
 }
@@ -122,8 +122,7 @@ QZAR_EXPORT int32_t qzar_set_filter_case_path(qzar_handle_t handle, const char* 
   return c != nullptr ? c->set_filter_case_path(text(folder)) : 0;
 }
 
-QZAR_EXPORT int32_t qzar_set_debug_k_v(qzar_handle_t handle, const char* key,
-                                       const char* value) {
+QZAR_EXPORT int32_t qzar_set_debug_k_v(qzar_handle_t handle, const char* key, const char* value) {
   if (EffectController* c = controller_of(handle)) c->set_debug_k_v(text(key), text(value));
   return 0;
 }
@@ -133,9 +132,8 @@ QZAR_EXPORT qzar_time_cost_t qzar_get_time_cost(qzar_handle_t handle) {
   return c != nullptr ? c->get_time_cost() : qzar_time_cost_t{};
 }
 
-QZAR_EXPORT qzar_image_t* create_image_t(int32_t format, uint8_t* data, uint8_t copy,
-                                         int32_t width, int32_t height, int32_t stride,
-                                         double timestamp) {
+QZAR_EXPORT qzar_image_t* create_image_t(int32_t format, uint8_t* data, uint8_t copy, int32_t width,
+                                         int32_t height, int32_t stride, double timestamp) {
   if (data == nullptr || width < 0 || height < 0 || stride < 0) return nullptr;
   if (copy != 0) {
     qzar_image_t source{};

@@ -71,11 +71,10 @@ bool readable_image(const qzar_image_t* image) {
 }
 
 qzar_image_t* copy_image(const qzar_image_t* image, double timestamp) {
-  const int64_t bytes =
-      image_byte_count(image->format, image->width, image->height, image->stride);
+  const int64_t bytes = image_byte_count(image->format, image->width, image->height, image->stride);
   if (static_cast<uint64_t>(bytes) > std::numeric_limits<size_t>::max()) return nullptr;
-  qzar_image_t* copy = new_owned_image(image->format, image->width, image->height, image->stride,
-                                       timestamp, bytes);
+  qzar_image_t* copy =
+      new_owned_image(image->format, image->width, image->height, image->stride, timestamp, bytes);
   if (copy == nullptr) return nullptr;
   if (bytes > 0) std::memcpy(copy->data, image->data, static_cast<size_t>(bytes));
   return copy;

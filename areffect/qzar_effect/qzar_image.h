@@ -23,7 +23,7 @@ typedef enum qzar_image_format_t {
 
 // Bits of the algorithms run per frame; other bits are ignored.
 typedef int32_t qzar_algo_type_t;
-#define QZAR_ALGO_FACE ((qzar_algo_type_t)1)          // detection with landmark tracking
+#define QZAR_ALGO_FACE ((qzar_algo_type_t)1)           // detection with landmark tracking
 #define QZAR_ALGO_SEGMENTATION ((qzar_algo_type_t)16)  // portrait segmentation
 
 typedef struct qzar_image_t {

@@ -5,6 +5,8 @@
 // face_process_test.cpp): a drawn face is found where its bright blob is,
 // and the segmentation network hands its input back, so a person drawn in
 // key green is the mask.
+#include "areffect/qzar_effect/effect_controller.h"
+
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
@@ -22,7 +24,6 @@
 #include "areffect/engine/base/application/ar_application.h"
 #include "areffect/engine/base/application/ar_application_controller.h"
 #include "areffect/engine/face/land_mark.h"
-#include "areffect/qzar_effect/effect_controller.h"
 #include "areffect/qzar_effect/effect_gl_context.h"
 #include "areffect/qzar_effect/effect_pre_process.h"
 #include "areffect/qzar_effect/effect_render_opengl.h"
@@ -52,7 +53,7 @@ struct Frame {
 
   Frame(const cv::Mat& bgra, int32_t code, double timestamp = 5) {
     qzar_image_t source{QZAR_IMAGE_FORMAT_BGRA, bgra.data, 0, bgra.cols, bgra.rows,
-                        bgra.cols * 4, timestamp};
+                        bgra.cols * 4,          timestamp};
     const qzar_image_t* from = &source;
     Image converted;
     if (code != QZAR_IMAGE_FORMAT_BGRA) {
@@ -66,7 +67,7 @@ struct Frame {
     const int64_t count =
         from != nullptr ? image_byte_count(code, from->width, from->height, from->stride) : 0;
     if (from != nullptr) bytes.assign(from->data, from->data + count);
-    image = {code, bytes.data(), 0, bgra.cols, bgra.rows, layout_stride(code, bgra.cols),
+    image = {code,     bytes.data(), 0, bgra.cols, bgra.rows, layout_stride(code, bgra.cols),
              timestamp};
   }
 };
@@ -182,7 +183,7 @@ TEST_F(EffectInterfaceTest, FramesComeBackInTheirOwnFormatAndSize) {
     bool owns;  // converted back, so the answer owns its pixels
     int tolerance;
   } cases[] = {
-      {QZAR_IMAGE_FORMAT_NV12, true, 6}, {QZAR_IMAGE_FORMAT_BGRA, false, 1},
+      {QZAR_IMAGE_FORMAT_NV12, true, 6},  {QZAR_IMAGE_FORMAT_BGRA, false, 1},
       {QZAR_IMAGE_FORMAT_RGBA, false, 1}, {QZAR_IMAGE_FORMAT_RGB, false, 1},
       {QZAR_IMAGE_FORMAT_BGR, false, 1},  {QZAR_IMAGE_FORMAT_UYVY, true, 6},
       {QZAR_IMAGE_FORMAT_I422, true, 6},  {QZAR_IMAGE_FORMAT_I420, true, 6},
@@ -309,7 +310,8 @@ TEST_F(EffectInterfaceTest, ModelListsAndTheAlgorithmBits) {
   // Both, then neither; other bits are ignored.
   ASSERT_EQ(qzar_set_algo_on(handle_, QZAR_ALGO_FACE | QZAR_ALGO_SEGMENTATION | 64), 0);
   EXPECT_EQ(float_property("textureFilter", false, "use_seg"), 1.0f);
-  for (int i = 0; i < 4 && store->get_face_list() == 0; ++i) ASSERT_EQ(process(frame.image, out), 0);
+  for (int i = 0; i < 4 && store->get_face_list() == 0; ++i)
+    ASSERT_EQ(process(frame.image, out), 0);
   EXPECT_EQ(store->get_face_list(), 1);
   ASSERT_EQ(qzar_set_algo_on(handle_, 0), 0);
   EXPECT_EQ(float_property("textureFilter", false, "use_seg"), 0.0f);
@@ -322,8 +324,8 @@ cv::Mat person_on_stripes(int w, int h) {
   cv::Mat bgra(h, w, CV_8UC4);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      bgra.at<cv::Vec4b>(y, x) = (x / 4) % 2 == 0 ? cv::Vec4b(0, 0, 255, 255)
-                                                  : cv::Vec4b(255, 0, 0, 255);
+      bgra.at<cv::Vec4b>(y, x) =
+          (x / 4) % 2 == 0 ? cv::Vec4b(0, 0, 255, 255) : cv::Vec4b(255, 0, 0, 255);
   cv::ellipse(bgra, cv::Point(w / 2, h / 2 + h / 8), cv::Size(w / 8, h / 3), 0, 0, 360,
               cv::Scalar(0, 255, 0, 255), cv::FILLED);
   return bgra;
@@ -419,9 +421,9 @@ TEST_F(EffectInterfaceTest, SettersReachSharedFiltersByNameAndPackagesLoad) {
   EXPECT_FLOAT_EQ(float_property("globalSkinFilter", true, "intensity_smooth"), 0.7f);
   EXPECT_EQ(qzar_set_filter_kv_f(handle_, "textureFilter", "use_blur", 0.25f), 0);
   EXPECT_EQ(float_property("textureFilter", false, "use_blur"), 1.0f);
-  EXPECT_EQ(qzar_set_filter_kv_i(handle_, "globalFaceFilter", "face_beauty_filter/debug_draw_mode",
-                                 2),
-            0);
+  EXPECT_EQ(
+      qzar_set_filter_kv_i(handle_, "globalFaceFilter", "face_beauty_filter/debug_draw_mode", 2),
+      0);
   EXPECT_EQ(int_property("globalFaceFilter", true, "face_beauty_filter/debug_draw_mode"), 2);
   EXPECT_EQ(qzar_set_filter_kv_i(handle_, "caseSegFilter", "radius", 3), 0);
   EXPECT_EQ(qzar_set_filter_kv_s(handle_, "noSuchFilter", "json_str", "{}"), 0);
@@ -444,7 +446,8 @@ TEST_F(EffectInterfaceTest, SettersReachSharedFiltersByNameAndPackagesLoad) {
   std::ofstream(package + "/default.lua")
       << "ae.ARApplicationController:shared_instance():add_application_with_name(\"qzar_case\")\n";
   EXPECT_EQ(qzar_set_case(handle_, package.c_str()), 0);
-  ae::ARApplication* app = ae::ARApplicationController::shared_instance()->get_current_ar_application();
+  ae::ARApplication* app =
+      ae::ARApplicationController::shared_instance()->get_current_ar_application();
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(app->name(), "qzar_case");
   EXPECT_NE(filter_named("textureFilter", false), nullptr);
@@ -513,7 +516,8 @@ TEST_F(EffectInterfaceTest, UnsupportedCodesAndUnreadableRecordsGiveNoOutput) {
       {"negative height", with([](qzar_image_t& i) { i.height = -18; })},
       {"short stride", with([](qzar_image_t& i) { i.stride = 127; })},
       {"odd NV12 width", with([](qzar_image_t& i) { i.format = 0, i.width = 31, i.stride = 31; })},
-      {"odd I420 height", with([](qzar_image_t& i) { i.format = 6, i.height = 17, i.stride = 32; })},
+      {"odd I420 height",
+       with([](qzar_image_t& i) { i.format = 6, i.height = 17, i.stride = 32; })},
       {"odd UYVY width", with([](qzar_image_t& i) { i.format = 4, i.width = 31, i.stride = 62; })},
       {"short RGB stride", with([](qzar_image_t& i) { i.format = 7, i.stride = 95; })},
       {"short I422 stride", with([](qzar_image_t& i) { i.format = 5, i.stride = 31; })},
@@ -554,8 +558,8 @@ TEST_F(EffectInterfaceTest, PrintLogLineAndStageCosts) {
     const char* key;
     const char* value;
     bool prints;
-  } cases[] = {{"print_log", "TRUE", false}, {"Print_log", "true", false},
-               {"print_log", "true", true},  {"print_log", "yes", true},
+  } cases[] = {{"print_log", "TRUE", false},  {"Print_log", "true", false},
+               {"print_log", "true", true},   {"print_log", "yes", true},
                {"print_log ", "false", true}, {"print_log", "false", false},
                {nullptr, "true", false}};
   for (const auto& c : cases) {
@@ -657,11 +661,11 @@ TEST(EffectImageTest, CreateImageCopiesTheFormatsByteCount) {
     int32_t w, h, stride;
     int64_t bytes;
   } cases[] = {
-      {QZAR_IMAGE_FORMAT_NV12, 6, 4, 6, 36},  {QZAR_IMAGE_FORMAT_UNSUPPORTED, 6, 4, 10, 40},
+      {QZAR_IMAGE_FORMAT_NV12, 6, 4, 6, 36},   {QZAR_IMAGE_FORMAT_UNSUPPORTED, 6, 4, 10, 40},
       {QZAR_IMAGE_FORMAT_RGBA, 6, 4, 28, 112}, {QZAR_IMAGE_FORMAT_BGRA, 6, 4, 24, 96},
-      {QZAR_IMAGE_FORMAT_UYVY, 6, 4, 0, 48},  {QZAR_IMAGE_FORMAT_I422, 6, 4, 6, 48},
-      {QZAR_IMAGE_FORMAT_I420, 6, 4, 6, 36},  {QZAR_IMAGE_FORMAT_RGB, 6, 4, 18, 72},
-      {QZAR_IMAGE_FORMAT_BGR, 6, 4, 0, 72},   {12, 6, 4, 7, 28},
+      {QZAR_IMAGE_FORMAT_UYVY, 6, 4, 0, 48},   {QZAR_IMAGE_FORMAT_I422, 6, 4, 6, 48},
+      {QZAR_IMAGE_FORMAT_I420, 6, 4, 6, 36},   {QZAR_IMAGE_FORMAT_RGB, 6, 4, 18, 72},
+      {QZAR_IMAGE_FORMAT_BGR, 6, 4, 0, 72},    {12, 6, 4, 7, 28},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);

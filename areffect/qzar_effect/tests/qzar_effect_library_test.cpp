@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -43,19 +43,40 @@ const std::string kString =
 
 std::set<std::string> interface_names() {
   std::set<std::string> names = {
-      "qzar_version", "qzar_create", "qzar_destroy", "qzar_create_opengl_context",
-      "qzar_clear_opengl_context", "qzar_destory_opengl_context", "qzar_set_model",
-      "qzar_set_algo_on", "qzar_process", "qzar_set_case", "qzar_set_seg_blur_value",
-      "qzar_set_seg_image_path", "qzar_set_filter_kv_s", "qzar_set_filter_kv_i",
-      "qzar_set_filter_kv_f", "qzar_set_filter_case_path", "qzar_set_debug_k_v",
-      "qzar_get_time_cost", "create_image_t", "destroy_image_t", "luaopen_ar_base",
+      "qzar_version",
+      "qzar_create",
+      "qzar_destroy",
+      "qzar_create_opengl_context",
+      "qzar_clear_opengl_context",
+      "qzar_destory_opengl_context",
+      "qzar_set_model",
+      "qzar_set_algo_on",
+      "qzar_process",
+      "qzar_set_case",
+      "qzar_set_seg_blur_value",
+      "qzar_set_seg_image_path",
+      "qzar_set_filter_kv_s",
+      "qzar_set_filter_kv_i",
+      "qzar_set_filter_kv_f",
+      "qzar_set_filter_case_path",
+      "qzar_set_debug_k_v",
+      "qzar_get_time_cost",
+      "create_image_t",
+      "destroy_image_t",
+      "luaopen_ar_base",
       "qzar_varsok_status(void*)",
       "create_image_t_format(unsigned char*, unsigned char, int, int, int, double, int)",
-      "qzar::get_timestamp()", "qzar::get_timestamp_milliseconds()", "qzar::get_separator()",
-      "qzar::architecture_for_CPU()", "qzar::printfLog(char const*, char const*)",
-      "qzar::ansi2uni(char const*, wchar_t*, int)", "qzar::uni2ansi(wchar_t const*, char*, int)",
-      "qzar::utf82uni(char const*, wchar_t*, int)", "qzar::uni2utf8(wchar_t const*, char*, int)",
-      "qzar::ansi2utf8(char const*, char*, int)", "qzar::utf82ansi(char const*, char*, int)",
+      "qzar::get_timestamp()",
+      "qzar::get_timestamp_milliseconds()",
+      "qzar::get_separator()",
+      "qzar::architecture_for_CPU()",
+      "qzar::printfLog(char const*, char const*)",
+      "qzar::ansi2uni(char const*, wchar_t*, int)",
+      "qzar::uni2ansi(wchar_t const*, char*, int)",
+      "qzar::utf82uni(char const*, wchar_t*, int)",
+      "qzar::uni2utf8(wchar_t const*, char*, int)",
+      "qzar::ansi2utf8(char const*, char*, int)",
+      "qzar::utf82ansi(char const*, char*, int)",
       "ae::ar_application_controller_get_current()",
       "ae::ar_application_controller_get_current_ar_application()",
       "ae::ar_application_controller_is_null()",
@@ -63,7 +84,8 @@ std::set<std::string> interface_names() {
       "ae::ar_application_controller_create_engine(ae::ARPreferenceInterface*, "
       "ae::ARApplicationContext const&)",
       "ae::ar_application_controller_set_preference_platform(ae::ARPreferenceInterface*)",
-      "ae::ar_application_controller_interrupt()", "ae::ar_application_controller_is_interrupt()",
+      "ae::ar_application_controller_interrupt()",
+      "ae::ar_application_controller_is_interrupt()",
       "ae::ar_application_controller_update()",
       "ae::ar_application_controller_option(" + kString + ")",
       "ae::ar_application_controller_application_life_cycle(" + kString + ", bool)",

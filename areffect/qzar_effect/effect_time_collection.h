@@ -1,22 +1,13 @@
 #pragma once
 // The durations of the stages of the last processed frame, in milliseconds.
-// The record crosses the C interface by value: eleven doubles, 88 bytes.
+// The record (qzar_time_cost_t) crosses the C interface by value: eleven
+// doubles, 88 bytes.
+
+#include "areffect/qzar_effect/qzar_effect.h"
 
 namespace qzar {
 
-struct qzar_time_cost_t {
-  double pre_cost;           // making the working image
-  double face_scale_cost;    // the small BGR copy for face tracking
-  double face_detect_cost;   // the detector, when it ran this frame
-  double face_track_cost;    // the landmark tracker
-  double face_total_cost;    // detector + tracker when the face stage succeeded
-  double img_scale_cost;     // the small BGR copy for segmentation
-  double img_seg_cost;       // the segmentation library
-  double algo_total_cost;    // all algorithms
-  double render_cost;        // upload, render and read-back
-  double after_cost;         // conversion back, caching and freeing
-  double single_frame_cost;  // the whole processed frame
-};
+using ::qzar_time_cost_t;
 static_assert(sizeof(qzar_time_cost_t) == 88, "eleven doubles cross the C interface");
 
 class EffectTimeCollection {

@@ -32,7 +32,11 @@ std::string OcuFunc::library_setting() {
 OcuFunc::OcuFunc() : OcuFunc(library_setting()) {}
 
 OcuFunc::OcuFunc(const std::string& library) {
-  handle_ = dlopen(library.c_str(), RTLD_LAZY);
+  // Kept loaded after the last close: the library registers its message
+  // descriptors with the process's protocol-buffer runtime when it loads and
+  // never takes them back, so loading it again after an unload (a controller
+  // destroyed and created again) would abort the process.
+  handle_ = dlopen(library.c_str(), RTLD_LAZY | RTLD_NODELETE);
   if (handle_ == nullptr) {
     const char* error = dlerror();
     std::printf("%s\n", error != nullptr ? error : "the face library does not open");

@@ -23,7 +23,7 @@ typedef enum qzar_image_format_t {
 
 // Bits of the algorithms run per frame; other bits are ignored.
 typedef int32_t qzar_algo_type_t;
-#define QZAR_ALGO_FACE ((qzar_algo_type_t)1)          // detection with landmark tracking
+#define QZAR_ALGO_FACE ((qzar_algo_type_t)1)           // detection with landmark tracking
 #define QZAR_ALGO_SEGMENTATION ((qzar_algo_type_t)16)  // portrait segmentation
 
 typedef struct qzar_image_t {
@@ -43,8 +43,14 @@ namespace qzar {
 
 // Bytes a frame of `format` holds: the YUV layouts by their planes (halves
 // rounded toward zero), the packed colour codes and unknown codes by
-// height * stride. Computed in 64 bits; 0 for negative sizes.
+// height * stride. Computed in 64 bits (at most INT64_MAX); 0 for negative
+// sizes.
 int64_t image_byte_count(int32_t format, int32_t width, int32_t height, int32_t stride);
+
+// A record allocated with the C allocator that points at `data` without
+// owning it; null when memory runs out.
+qzar_image_t* new_view_image(int32_t format, uint8_t* data, int32_t width, int32_t height,
+                             int32_t stride, double timestamp);
 
 // A record allocated with the C allocator that owns a new buffer of `bytes`
 // bytes (left uninitialised); null when either allocation fails.
@@ -53,6 +59,15 @@ qzar_image_t* new_owned_image(int32_t format, int32_t width, int32_t height, int
 
 // Frees the pixels when the record owns them, then the record; null is ignored.
 void free_image(qzar_image_t* image);
+
+// Whether a record may be read as it declares: pixels present, sizes above 0
+// (even for the YUV codes), and a stride of at least one row of the first
+// plane (not negative for codes without a known layout).
+bool readable_image(const qzar_image_t* image);
+
+// An owning copy of the image (the format's byte count) carrying `timestamp`;
+// null when memory runs out or the count cannot be allocated.
+qzar_image_t* copy_image(const qzar_image_t* image, double timestamp);
 
 }  // namespace qzar
 #endif

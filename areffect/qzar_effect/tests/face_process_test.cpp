@@ -7,8 +7,6 @@
 // input position. The segmentation network hands its input back, so its
 // green plane is the mask: a person drawn in key green gives a known mask.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <opencv2/imgproc.hpp>
@@ -21,15 +19,12 @@
 #include "areffect/qzar_effect/tests/effect_test_kit.h"
 #include "vision/tests/face_drawing.h"
 
-extern char** environ;
-
 namespace qzar {
 namespace {
 
 using qzface::testing::draw_face;
 using qzface::testing::extent_of;
 using qzface::testing::Points;
-using testing::ScopedSetting;
 using testing::TempFolder;
 
 // A working frame of its own bytes, in code 3 (BGRA) or 0 (NV12).
@@ -64,25 +59,11 @@ struct WorkingFrame {
 class FaceProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(write_models(), 0);
+    ASSERT_EQ(testing::write_test_models(folder.file("")), 0);
     process = std::make_unique<EffectAlgoProcess>(&costs);
     ASSERT_EQ(process->varsok_status(), 1);
   }
   void TearDown() override { process.reset(); }
-
-  // The model writer's status; it inherits the model key setting.
-  int write_models() {
-    const std::string dir = folder.file("");
-    const char* argv[] = {QZAR_TEST_MODEL_WRITER, dir.c_str(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, QZAR_TEST_MODEL_WRITER, nullptr, nullptr, const_cast<char**>(argv),
-                    environ) != 0) {
-      return -1;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
 
   // A face list for a tracking image of `small` (320 x 180 or 102 x 180);
   // with `iris`, eye and iris networks make the face 190 points.
@@ -100,10 +81,7 @@ class FaceProcessTest : public ::testing::Test {
     return status;
   }
 
-  ScopedSetting key{"QZFACE_MODEL_KEY",
-                    "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0"};
-  ScopedSetting library{"QZAR_FACE_LIBRARY", QZAR_TEST_SOVIK_SDK};
-  ScopedSetting intel{"VELACORD_HW_CPUTYPE", "7"};
+  testing::RealFaceLibrarySettings settings;
   TempFolder folder;
   EffectTimeCollection costs;
   std::unique_ptr<EffectAlgoProcess> process;

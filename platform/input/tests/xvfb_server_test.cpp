@@ -25,15 +25,38 @@ bool accepts(const std::string& display) {
   return ok;
 }
 
+// The process that serves the display, 0 when none does. Tests run side by
+// side: once a server is gone, another test's server can take the freed
+// number at once, so "gone" means this server no longer answers there.
+pid_t serverOf(const std::string& display) {
+  const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  pid_t pid = 0;
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0)
+    pid = cred.pid;
+  close(fd);
+  return pid;
+}
+
 TEST(XvfbServerTest, AServerStopsWhenItsObjectGoes) {
   std::string display;
+  pid_t pid = 0;
   {
     testing::XvfbServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     display = server.display();
     EXPECT_TRUE(accepts(display));
+    pid = serverOf(display);
+    EXPECT_GT(pid, 0);
   }
-  EXPECT_FALSE(accepts(display));
+  EXPECT_NE(serverOf(display), pid);
 }
 
 TEST(XvfbServerTest, AServerGoesWithATestProcessThatDiesWithoutCleaningUp) {
@@ -58,11 +81,13 @@ TEST(XvfbServerTest, AServerGoesWithATestProcessThatDiesWithoutCleaningUp) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_EQ(display.rfind(':', 0), 0u) << "Xvfb did not start in the child";
+  const pid_t pid = serverOf(display);
+  ASSERT_GT(pid, 0);
   // The server is told to stop once its parent is gone; give it a generous,
   // bounded time to close its socket.
   bool gone = false;
   for (int i = 0; i < 500 && !gone; ++i) {
-    gone = !accepts(display);
+    gone = serverOf(display) != pid;
     if (!gone) usleep(20000);
   }
   EXPECT_TRUE(gone) << "the server of " << display << " outlived its test process";

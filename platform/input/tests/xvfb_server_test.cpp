@@ -1,14 +1,15 @@
 // The test X server goes with its test process, also when the test dies
 // before the server's destructor runs.
+#include "platform/input/testing/xvfb_server.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
-
-#include "platform/input/testing/xvfb_server.h"
 
 namespace input {
 namespace {
@@ -69,19 +70,24 @@ TEST(XvfbServerTest, AServerGoesWithATestProcessThatDiesWithoutCleaningUp) {
     // Leaked on purpose: the process ends as a crashing test would, with no
     // destructor run.
     auto* server = new testing::XvfbServer;
-    const std::string line = server->display() + "\n";
+    // Which process serves it, asked while this one lives: the server goes
+    // with it.
+    const std::string line =
+        server->display() + " " +
+        std::to_string(server->display().empty() ? 0 : serverOf(server->display())) + "\n";
     if (write(fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(2);
     _exit(1);
   }
   close(fds[1]);
-  std::string display;
+  std::string line;
   char ch = 0;
-  while (display.size() < 16 && read(fds[0], &ch, 1) == 1 && ch != '\n') display.push_back(ch);
+  while (line.size() < 32 && read(fds[0], &ch, 1) == 1 && ch != '\n') line.push_back(ch);
   close(fds[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string display = line.substr(0, line.find(' '));
   ASSERT_EQ(display.rfind(':', 0), 0u) << "Xvfb did not start in the child";
-  const pid_t pid = serverOf(display);
+  const pid_t pid = static_cast<pid_t>(std::atol(line.c_str() + display.size()));
   ASSERT_GT(pid, 0);
   // The server is told to stop once its parent is gone; give it a generous,
   // bounded time to close its socket.

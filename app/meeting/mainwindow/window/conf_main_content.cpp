@@ -488,18 +488,43 @@ void ConfMainContent::placeOverlays() {
   followSubtitle();
 }
 
-void ConfMainContent::followSubtitle() {
+bool ConfMainContent::wantsSubtitle() const {
   // Narrow content leaves the captions to their own window.
-  const bool wanted = !waiting_.value_or(true) && width() >= kCompactWidth;
-  const auto& make = ConfMainWindowAiViews::installed().subtitleOverlay;
-  if (wanted && !subtitle_ && make) {
-    subtitle_ = make({holders_.window, holders_.toolBar, holders_.content}, this);
-    if (subtitle_) subtitle_->show();
+  return !waiting_.value_or(true) && width() >= kCompactWidth;
+}
+
+void ConfMainContent::followSubtitle() {
+  const bool wanted = wantsSubtitle();
+  if (wanted && !subtitle_ && ConfMainWindowAiViews::installed().subtitleOverlay) {
+    makeSubtitleLater();
   } else if (!wanted && subtitle_) {
     dropLater(subtitle_);
   }
   if (!subtitle_) return;
   subtitle_->setGeometry(rect());
+  subtitle_->raise();
+}
+
+void ConfMainContent::makeSubtitleLater() {
+  // The overlay's page listens to the conference service, and this layout
+  // can run inside one of the service's notifications (a holder's listener
+  // rebuilding the stack): the page is made a turn later.
+  if (subtitlePending_) return;
+  subtitlePending_ = true;
+  engine::post([alive = std::weak_ptr<bool>(alive_), view = QPointer<ConfMainContent>(this)] {
+    if (alive.expired() || !view) return;
+    view->subtitlePending_ = false;
+    if (live(view)) view->makeSubtitle();
+  });
+}
+
+void ConfMainContent::makeSubtitle() {
+  const auto& make = ConfMainWindowAiViews::installed().subtitleOverlay;
+  if (subtitle_ || !make || !wantsSubtitle()) return;
+  subtitle_ = make({holders_.window, holders_.toolBar, holders_.content}, this);
+  if (!subtitle_) return;
+  subtitle_->setGeometry(rect());
+  subtitle_->show();
   subtitle_->raise();
 }
 

@@ -66,7 +66,8 @@ class ConfMainContent : public QWidget {
   ConfHrSpacePrivacy* hrPrivacy() const;
   QWidget* messages() const { return messages_; }
   QWidget* pagesBar() const { return pagesBar_; }
-  // The captions' overlay while the area is wide enough for it.
+  // The captions' overlay while the area is wide enough for it; made a
+  // turn after the layout that first finds room for it.
   QWidget* subtitle() const { return subtitle_; }
   ConfMainContentToasts* toasts() const { return toasts_; }
   // Whether the area is compact (below kCompactWidth) at its last layout.
@@ -94,6 +95,9 @@ class ConfMainContent : public QWidget {
   void buildStack();
   void placeOverlays();
   void followSubtitle();
+  bool wantsSubtitle() const;
+  void makeSubtitleLater();
+  void makeSubtitle();
   void pointerEntered();
   void pointerMoved();
 
@@ -109,6 +113,7 @@ class ConfMainContent : public QWidget {
   QWidget* pagesBar_ = nullptr;
   QWidget* hrPrivacy_ = nullptr;
   QWidget* subtitle_ = nullptr;
+  bool subtitlePending_ = false;
   ConfMainContentToasts* toasts_ = nullptr;
   bool compact_ = false;
   std::optional<int> laidOutWidth_;

@@ -45,6 +45,7 @@
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/navigator/navigator.h"
 
@@ -405,7 +406,7 @@ void ConferenceMainApp::makeToolBarView(const std::shared_ptr<ConfMemberListView
   // A page outlives its sets of holders: a listener of an old set finds the
   // page placing the views of the new one, which is harmless.
   const auto place = [page = QPointer<ConferenceMainApp>(this)] {
-    if (page) page->placeViews();
+    if (page) page->placeViewsLater();
   };
   window_->addListener(place);
   toolBar_->addListener(place);
@@ -549,6 +550,16 @@ void ConferenceMainApp::placeViews() {
     }
   }
   placeOverlays(shown && !small && !waitingRoom, right);
+}
+
+void ConferenceMainApp::placeViewsLater() {
+  if (placePending_) return;
+  placePending_ = true;
+  engine::post([page = QPointer<ConferenceMainApp>(this)] {
+    if (!page) return;
+    page->placePending_ = false;
+    page->placeViews();
+  });
 }
 
 void ConferenceMainApp::disposeStates() {

@@ -144,6 +144,10 @@ class ConferenceMainApp : public QWidget {
   void followShown();
   // Places the views for the current style, waiting status and open panel.
   void placeViews();
+  // The holders' listeners place the views a turn later, once for all the
+  // changes of a turn: a holder can be telling of a service's notification,
+  // and the views that placing makes listen to the services in turn.
+  void placeViewsLater();
   // The notices and the AI views over the normal layout, `right` and
   // `bottom` the content area's insets.
   void makeOverlays();
@@ -175,6 +179,7 @@ class ConferenceMainApp : public QWidget {
   QPointer<ConfMainSmallContent> smallContent_;
   struct Shown;
   std::unique_ptr<Shown> shown_;
+  bool placePending_ = false;
   QPointer<QWidget> statusNotices_;
   QPointer<QWidget> aigcBar_;
   QPointer<QWidget> shotButton_;

@@ -18,8 +18,10 @@
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_window_ai_views.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_video_widget.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/device_change_event_util.h"
@@ -388,6 +390,69 @@ TEST_F(ConfMainContentViewTest, DeviceChangesToastTheNewDeviceAndReportTheMicrop
   clock.advance(ConfMainContent::kDeviceToastDelayMs);
   clock.runUntilIdle();
   EXPECT_TRUE(toasts().empty());
+}
+
+// Hears which members the conference service made master, in order.
+class MasterRecorder : public ZelkConferenceServiceDelegate {
+ public:
+  void onConferenceMasterMemberChanged(const MemberPtr& member) override {
+    heard.push_back(member ? member->uid : 0);
+  }
+  std::vector<int64_t> heard;
+};
+
+TEST_F(ConfMainContentViewTest, TheCaptionsOverlayIsMadeOutsideTheServicesNotifications) {
+  joinMeeting();
+  // An overlay that listens to the conference service, as the captions'
+  // page does.
+  auto overlayListener = std::make_shared<MasterRecorder>();
+  int made = 0;
+  ConfMainWindowAiViews::installed().subtitleOverlay =
+      [&](const ConfMainWindowAiHolders&, QWidget* parent) -> QWidget* {
+    ++made;
+    service().registerListener(overlayListener);
+    return new QWidget(parent);
+  };
+  // Both stand behind the content holder, one on each side of the area.
+  auto first = std::make_shared<MasterRecorder>();
+  auto last = std::make_shared<MasterRecorder>();
+  service().registerListener(first);
+  // Sized but not shown yet, as a page sizes the area before the meeting
+  // shows: no layout has made the overlay.
+  area = std::make_unique<ConfMainContent>(ConfMainContentHolders{
+      window, content, bar, members, board, nullptr, chat, nullptr, gallery});
+  area->resize(1000, 600);
+  service().registerListener(last);
+  clock.runUntilIdle();
+  ASSERT_EQ(made, 0);
+
+  // Bob's share makes him master; the area rebuilds its stack as the
+  // service tells of it.
+  world.reportStatus(kMeetingCid, kBob, {{"self_action", "share_screen"}});
+  settle();
+  EXPECT_EQ(uncaught, std::vector<std::string>{});
+  ASSERT_FALSE(first->heard.empty());
+  EXPECT_EQ(first->heard.back(), kBob);
+  EXPECT_EQ(last->heard, first->heard);
+  EXPECT_EQ(made, 1);
+  ASSERT_TRUE(area->subtitle());
+  area->show();
+  settle();
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(area->subtitle()->isVisible());
+  EXPECT_EQ(area->subtitle()->geometry(), area->rect());
+
+  // Narrowed, the overlay goes; widened again, it is made anew.
+  area->resize(799, 600);
+  settle();
+  EXPECT_FALSE(area->subtitle());
+  area->resize(1000, 600);
+  settle();
+  EXPECT_EQ(made, 2);
+  EXPECT_TRUE(area->subtitle());
+  for (auto* listener : {first.get(), last.get(), overlayListener.get()})
+    service().unregisterListener(listener);
+  ConfMainWindowAiViews::installed() = {};
 }
 
 }  // namespace

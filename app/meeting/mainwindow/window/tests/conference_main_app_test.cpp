@@ -38,8 +38,10 @@
 #include "app/meeting/mainwindow/window/conf_main_window_screen_shot.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/conf_main_window_seams.h"
+#include "app/meeting/mainwindow/window/conf_main_window_smart_record.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 #include "app/meeting/service/tests/meeting_web_fixture.h"
+#include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/event_bus.h"
 
@@ -558,9 +560,11 @@ TEST_F(ConferenceMainAppOverlaysTest, TheAiViewsAndNoticesStandWhereThePanelsLea
   bar->setIsShowAIGCEntry(true);
   bar->setShowAigcBar(true);
   bar->setSelectMember(true);
-  // The button's own timer would take the tip away: no loop turn here.
+  // The button's own timer would take the tip away: only the page's
+  // relayout, due in the next turn, runs here.
   window->setAnimationType(ConfShotBtnAnimationType::normal);
   window->setShowScreenShotHoverTip(true);
+  clock.flush();
   ASSERT_TRUE(page->aigcBar());
   EXPECT_EQ(page->aigcBar()->geometry(), QRect(0, 700 - 52 - 40, 1000 - 332, 40));
   EXPECT_EQ(page->screenShotButton()->geometry(), QRect(1000 - 340 - 40, 700 - 103 - 40, 40, 40));
@@ -675,8 +679,10 @@ TEST_F(ConferenceMainAppAigcBarTest, TheInstalledScreenshotButtonAndTipAreTheRea
 
   page->windowState()->setAnimationType(ConfShotBtnAnimationType::normal);
   page->windowState()->setShowScreenShotHoverTip(true);
+  clock.flush();
   EXPECT_TRUE(dynamic_cast<ConfScreenShotHoverTipWidget*>(page->screenShotHoverTip()));
   page->windowState()->setShowScreenShotHoverTip(false);
+  clock.flush();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(page->screenShotHoverTip());
 }
@@ -751,6 +757,64 @@ TEST_F(ConferenceMainAppTest, ThePageTellsTheHostItIsReadyOnce) {
   clock.runUntilIdle();
   EXPECT_FALSE(oldWindow->styleChangeCallback);
   EXPECT_TRUE(page->windowState()->styleChangeCallback);
+}
+
+// What the conference service told it of the join, in order.
+class JoinRecorder : public ZelkConferenceServiceDelegate {
+ public:
+  void onConferenceStateChanged() override { heard.push_back("state"); }
+  void onConferenceInfoDidChanged() override { heard.push_back("info"); }
+  void onJoinedMemberChanged() override { heard.push_back("joined"); }
+  void onConfGetMembersComplete() override { heard.push_back("members"); }
+  std::vector<std::string> heard;
+};
+
+// The page with the views the app installs, the captions' overlay among
+// them: it registers a conference listener of its own when it is made.
+class ConferenceMainAppJoinTest : public ConferenceMainAppTest {
+ protected:
+  ConferenceMainAppJoinTest() {
+    installConfMainWindowSmartRecordViews();
+    page.reset();
+    clock.runUntilIdle();
+    // One before and one behind every listener of the page's holders and views.
+    service().registerListener(first);
+    page = std::make_unique<ConferenceMainApp>();
+    clock.runUntilIdle();
+    service().registerListener(last);
+  }
+  ~ConferenceMainAppJoinTest() override {
+    service().unregisterListener(first.get());
+    service().unregisterListener(last.get());
+    page.reset();
+    clock.runUntilIdle();
+    ConfMainWindowAiViews::installed() = {};
+  }
+  std::shared_ptr<JoinRecorder> first = std::make_shared<JoinRecorder>();
+  std::shared_ptr<JoinRecorder> last = std::make_shared<JoinRecorder>();
+};
+
+TEST_F(ConferenceMainAppJoinTest, JoiningReachesEveryConferenceListenerThenShowsTheMeeting) {
+  // Shown before the join, as the host shows the window: the join itself
+  // is what shows the content area, whose layout makes the overlay.
+  showAt(1280, 800);
+  ASSERT_FALSE(page->contentArea()->isVisible());
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  EXPECT_EQ(uncaught, std::vector<std::string>{});
+  // The tool bar's holder, between the two, changes at each of these.
+  for (const char* kind : {"state", "joined"})
+    EXPECT_NE(std::find(first->heard.begin(), first->heard.end(), kind), first->heard.end())
+        << kind;
+  EXPECT_EQ(last->heard, first->heard);
+  // The layout the change asked for ran a turn later.
+  ConfMainContent* area = page->contentArea();
+  ASSERT_TRUE(area);
+  EXPECT_TRUE(area->isVisible());
+  const int right = page->rightPanel()->isVisible() ? 332 : 0;
+  EXPECT_EQ(area->geometry(), QRect(0, 40, 1280 - right, 800 - 40 - 52));
+  EXPECT_TRUE(area->subtitle());
+  EXPECT_TRUE(page->toolBarView()->isVisible());
 }
 
 }  // namespace

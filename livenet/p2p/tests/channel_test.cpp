@@ -499,12 +499,15 @@ TEST_F(ChannelUnitTest, NetworkQualityIsTheWorstSelectedConnection) {
   });
 }
 
+// True as soon as `done` holds once: conditions over counters of other
+// threads may hold for a moment only.
 bool waitFor(const std::function<bool()>& done, int seconds = 20) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return done();
+  return true;
 }
 
 std::string Sha256(const uint8_t* data, size_t size) {
@@ -709,7 +712,8 @@ TEST_F(ChannelTest, SessionFramesReachTheSubscriberThroughALossyRelay) {
   const auto& counters = relay->counters();
   ASSERT_TRUE(waitFor([&] {
     std::lock_guard<std::mutex> lock(b->mutex);
-    return counters.session_frames_in + counters.session_frames_dropped_in == kFrames &&
+    // Done, not in: the relay counts a frame in before it forwards it.
+    return counters.session_frames_done + counters.session_frames_dropped_in == kFrames &&
            b->reads == counters.forwarded;
   }, 60));
   {

@@ -234,7 +234,10 @@ class LpcnetSampleOp : public Operator {
                    "the sparse weights are matrices", false);
     _na = _inputs[4]->size(0);
     _nb = _inputs[8]->size(0);
-    KESTO_CHECK_AS(_d >= 1 && _na >= 1 && H == 3 * _na, "H == 3 * Na", false);
+    KESTO_CHECK_AS(_d >= 1 && _na >= 1 && int64_t{H} == 3 * int64_t{_na}, "H == 3 * Na", false);
+    // The products below are 32-bit: a model's sizes must keep them so.
+    KESTO_CHECK_AS(_nb >= 0 && _nb <= INT32_MAX / 3 && int64_t{_na} + _d <= INT32_MAX,
+                   "Na + D and 3 * Nb fit in 32 bits", false);
     KESTO_CHECK_AS(_inputs[10]->size(1) % 16 == 0 && _inputs[10]->size(1) >= 16, "input 10 is [Nb, 16 * C]",
                    false);
     _c = _inputs[10]->size(1) / 16;

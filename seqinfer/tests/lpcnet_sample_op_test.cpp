@@ -403,6 +403,9 @@ TEST(LpcnetSampleOpTest, RefusedModelsAttributesAndSizes) {
       {"input 10 is a sparse [Nb, 16 * C]",
        {},
        {[](Sparse*, Sparse*, Sparse*, Sparse* w10) { w10->index[0] += 1; }, nullptr}},
+      // A sparse matrix's sizes cost no memory: 3 * Nb past 32 bits is refused
+      // before any product is taken.
+      {"Na + D and 3 * Nb fit in 32 bits", {}, {nullptr, [](Model* m) { m->inputs[8].dims[0] = 1000000000; }}},
       {"input 4 is a sparse [Na, 3 * Na]",
        {},
        {[](Sparse* w4, Sparse*, Sparse*, Sparse*) { w4->index[1] = -3; }, nullptr}},

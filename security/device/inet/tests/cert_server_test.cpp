@@ -11,6 +11,7 @@
 #include "security/crypto/certs/tests/spawned_server.h"
 #include "security/device/inet/http_post.h"
 #include "security/device/skf/qzca.h"
+#include "security/device/skf/skf_pin.h"
 #include "security/tests/cli_reference.h"
 
 namespace qzca {
@@ -138,6 +139,7 @@ class CertServerTest : public ::testing::Test {
     port_ = std::stoi(std::string(log.begin(), log.end()).substr(10));
     setTrustedCaFile(d + "server.crt");
     setRequestTimeLimit(60);
+    setPinKdfCost(kPinKdfMinLogN);
     ASSERT_EQ(XQ_InitSDK((d + "store").c_str(), "device-0003"), 0);
   }
   std::string url(const std::string& path) const {
@@ -310,6 +312,7 @@ TEST(CertServerUninitialisedTest, RequestsNeedTheDevice) {
 }
 
 TEST(CertServerApplicationTest, ApplicationMakesTheKeyFirst) {
+  setPinKdfCost(kPinKdfMinLogN);
   ScratchDir dir;
   ASSERT_EQ(XQ_InitSDK((dir.path() / "store").string().c_str(), "device-0004"), 0);
   STRUCT_USERINFO user{};

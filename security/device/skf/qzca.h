@@ -165,7 +165,11 @@ QZCA_EXPORT int XQ_Sof_ECIES_Decrypt(const char* name, const char* pin, const un
 
 QZCA_EXPORT int XQ_GenerateApplyCerByDER(const char* userId, const char* pin, int alg, int bits,
                                          unsigned char* out, int* outLen);
-/* Returns the stored request when the user has one (no new key is made). */
+/* Returns the stored request (no new key is made) when it is for the key the
+ * user holds now, of the algorithm and size asked for, and the container is
+ * not locked and the PIN is right (0x0D000025, 0x0D000111 otherwise); the
+ * certificate is deleted then. Otherwise a new key replaces the old one, and
+ * its certificate and request with it. */
 QZCA_EXPORT int XQ_GenerateApplyCerByCSR(const char* userId, const char* pin, int alg, int bits,
                                          const STRUCT_SUBJECTINFO* subject, unsigned char* out,
                                          int* outLen);

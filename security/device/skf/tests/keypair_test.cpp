@@ -823,6 +823,76 @@ TEST_F(KeyPairTest, APinChangeScramblesTheKeysAnew) {
   }
 }
 
+// The openssl command line's reading of a request's public key, and of a
+// SubjectPublicKeyInfo.
+std::string requestKey(const std::string& request) {
+  std::string pem = request;
+  for (size_t p; (p = pem.find("\\n")) != std::string::npos;) pem.replace(p, 2, "\n");
+  return run("printf '%s' '" + pem + "' | openssl req -pubkey -noout");
+}
+
+TEST_F(KeyPairTest, StoredRequestsServeOnlyTheirKeyAndPin) {
+  STRUCT_SUBJECTINFO subject{};
+  std::strcpy(subject.commonName, "bob");
+  char name[kContainerNameCapacity];
+  ASSERT_EQ(XQ_Skf_GetContainerName("bob", name), 0);
+  const auto request = [&](int alg, int bits, const char* pin, int expect) {
+    Bytes out(8192);
+    int len = 8192;
+    EXPECT_EQ(XQ_GenerateApplyCerByCSR("bob", pin, alg, bits, &subject, out.data(), &len), expect);
+    return expect == 0 ? std::string(reinterpret_cast<char*>(out.data()), static_cast<size_t>(len))
+                       : std::string();
+  };
+  const auto hasCertificate = [&] {
+    unsigned char der[64];
+    int len = sizeof der;
+    return XQ_Sof_Export_Certificate(name, der, &len) == 0;
+  };
+  const unsigned char cert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
+  const std::string first = request(4, 256, kPin, 0);
+
+  // A wrong PIN gets nothing and the certificate stays.
+  ASSERT_EQ(XQ_Sof_Import_Certificate(name, cert, sizeof cert), 0);
+  request(4, 256, "wrong-pin", static_cast<int>(QZCA_PIN_WRONG));
+  EXPECT_TRUE(hasCertificate());
+  EXPECT_EQ(request(4, 256, kPin, 0), first);
+  EXPECT_FALSE(hasCertificate());
+
+  // Another curve is another key, with its own request.
+  const std::string p384 = request(5, 384, kPin, 0);
+  EXPECT_NE(p384, first);
+  Bytes pub(kEccPublicKeyMaxLength);
+  int pubLen = 0;
+  ASSERT_EQ(XQ_Sof_ExportECCPublicKey(name, pub.data(), &pubLen), 0);
+  pub.resize(static_cast<size_t>(pubLen));
+  EXPECT_EQ(requestKey(p384), run("openssl pkey -pubin -in " + publicPem(pub, "p384.pem")));
+
+  // A key made without a request takes the old request with the old key.
+  Bytes der(400);
+  int derLen = 400;
+  ASSERT_EQ(XQ_GenerateApplyCerByDER("bob", kPin, 0, 256, der.data(), &derLen), 0);
+  Bytes csr(8192);
+  int csrLen = 8192;
+  EXPECT_EQ(XQ_Sof_Export_CSR(name, csr.data(), &csrLen), static_cast<int>(QZCA_FILE_OPEN));
+  // A request left from another key is not handed out for this one.
+  ASSERT_EQ(XQ_Sof_Import_CSR(name, reinterpret_cast<const unsigned char*>(first.data()),
+                              static_cast<int>(first.size())), 0);
+  derLen = 400;
+  ASSERT_EQ(XQ_GenerateApplyCerByDER("bob", kPin, 4, 256, der.data(), &derLen), 0);
+  ASSERT_EQ(XQ_Sof_Import_CSR(name, reinterpret_cast<const unsigned char*>(first.data()),
+                              static_cast<int>(first.size())), 0);
+  const std::string fresh = request(4, 256, kPin, 0);
+  EXPECT_NE(fresh, first);
+  pub.assign(kEccPublicKeyMaxLength, 0);
+  ASSERT_EQ(XQ_Sof_ExportECCPublicKey(name, pub.data(), &pubLen), 0);
+  pub.resize(static_cast<size_t>(pubLen));
+  EXPECT_EQ(requestKey(fresh), run("openssl pkey -pubin -in " + publicPem(pub, "p256.pem")));
+
+  // A locked container hands out nothing, not even to the right PIN.
+  for (int i = 0; i < 5; ++i) request(4, 256, "wrong-pin", static_cast<int>(QZCA_PIN_WRONG));
+  request(4, 256, kPin, static_cast<int>(QZCA_PIN_LOCKED));
+}
+
 // kill -9 at any moment of a key replacement (generation or PKCS#12 import)
 // leaves the old key or the new one, whole and usable under the PIN.
 TEST_F(KeyPairTest, KeyReplacementSurvivesKill9) {

@@ -123,5 +123,7 @@ server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(os.path.join(DIR, "server.crt"), os.path.join(DIR, "server.key"))
 server.socket = context.wrap_socket(server.socket, server_side=True)
-print("listening", server.server_address[1], flush=True)
+# One write, so that a reader never sees the word without the port.
+sys.stdout.write("listening %d\n" % server.server_address[1])
+sys.stdout.flush()
 server.serve_forever()

@@ -64,7 +64,7 @@ QZCA_EXPORT int XQ_Base64_Decode(const char* in, int inLen, unsigned char* out, 
  * guesses per XQ_UnLockPIN. What they do not: XQ_UnLockPIN needs nothing but
  * the user id, so a program that can call this library, and anyone with a
  * copy of the container file, guesses as fast as the PIN's key derivation
- * allows (scrypt: 64 MiB and some 150 to 300 ms of one core a guess, fewer
+ * allows (scrypt: 64 MiB and some 250 to 500 ms of one core a guess, fewer
  * than 10 guesses a second), and a short or common PIN still falls. Against those only
  * the PIN's length and the store's file permissions (owner only) stand. A
  * damaged container is reported as such (0x0D000034) and costs no retry.

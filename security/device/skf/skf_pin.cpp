@@ -23,7 +23,7 @@ namespace {
 constexpr unsigned char kSealVersion = 1;
 constexpr unsigned char kKdfScrypt = 1;
 constexpr int kSealKdfSalt = 8;
-constexpr unsigned char kScryptR = 8, kScryptP = 1;
+constexpr unsigned char kScryptR = 8, kScryptP = 2;
 constexpr int kScryptMaxR = 8, kScryptMaxP = 4;
 
 std::atomic<int> kdfLogN{kPinKdfDefaultLogN};

@@ -11,8 +11,8 @@
 //   thousands of PINs a second, so it is only read: the first right PIN wraps
 //   the salt anew in the current form.
 // - The current form: scrypt over the PIN and a random salt of its own, at
-//   the cost the seal record names (by default 2^16 rounds with r = 8 and
-//   p = 1: 64 MiB and well over 100 ms of one core per guess).
+//   the cost the seal record names (by default N = 2^16, r = 8, p = 2:
+//   64 MiB and some 250 to 500 ms of one core per guess).
 //
 // The seal record (version 1, 56 bytes: version, KDF 1 for scrypt, log2 N, r,
 // p, three zero bytes, the 16-byte KDF salt, then SHA-256 of every byte of the

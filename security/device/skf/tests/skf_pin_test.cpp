@@ -67,11 +67,11 @@ TEST_F(PinTest, TheSaltIsUnderScryptOfThePinAtTheFilesCost) {
   EXPECT_EQ(f[seal + 1], 1);  // scrypt
   EXPECT_EQ(f[seal + 2], kPinKdfMinLogN);
   EXPECT_EQ(f[seal + 3], 8);
-  EXPECT_EQ(f[seal + 4], 1);
+  EXPECT_EQ(f[seal + 4], 2);
   const std::string key = testing::runPython(
       "import hashlib,sys\n"
       "sys.stdout.write(hashlib.scrypt(b'pin-1234', salt=bytes.fromhex(sys.argv[1]), n=1024, "
-      "r=8, p=1, dklen=16).hex())\n",
+      "r=8, p=2, dklen=16).hex())\n",
       hex(Bytes(f.begin() + seal + 8, f.begin() + seal + 24)));
   const std::string in = dir_.write("salt", Bytes(salt, salt + 16)).string();
   const std::string wrapped = testing::run(

@@ -223,6 +223,24 @@ void sm2_splitPrivateKey(const unsigned char* d, int dLen, unsigned char* d1, in
   toBytes(s2.get(), d2, d2Len);
 }
 
+int sm2_splitPublicKey(const unsigned char* d1, int d1Len, const unsigned char* d2, int d2Len,
+                       unsigned char x[32], unsigned char y[32]) {
+  const Curve& c = curve();
+  Ctx ctx(BN_CTX_new());
+  Bn s1 = fromBytes(d1, d1Len), s2 = fromBytes(d2, d2Len), t = bn(), key = bn();
+  Point p(EC_POINT_new(c.group));
+  if (!c.ok() || !ctx || !s1 || !s2 || !t || !key || !p || BN_is_zero(s1.get()) ||
+      BN_is_zero(s2.get()) || BN_cmp(s1.get(), c.n) >= 0 || BN_cmp(s2.get(), c.n) >= 0)
+    return 0;
+  if (!BN_mod_mul(t.get(), s1.get(), s2.get(), c.n, ctx.get()) ||
+      !BN_mod_inverse(key.get(), t.get(), c.n, ctx.get()) ||
+      !BN_mod_sub(key.get(), key.get(), BN_value_one(), c.n, ctx.get()) || BN_is_zero(key.get()) ||
+      !EC_POINT_mul(c.group, p.get(), key.get(), nullptr, nullptr, ctx.get()) ||
+      !coordinates(p.get(), x, y, ctx.get()))
+    return 0;
+  return 1;
+}
+
 void sm2_SplitSign(const unsigned char* e, int eLen, const unsigned char* d1, int d1Len,
                    const unsigned char* d2, int d2Len, unsigned char* r, int* rLen,
                    unsigned char* s, int* sLen) {

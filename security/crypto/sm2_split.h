@@ -44,6 +44,10 @@ void sm2_genSplitKeypair(unsigned char* x, int* xLen, unsigned char* y, int* yLe
                          unsigned char* d2, int* d2Len);
 void sm2_splitPrivateKey(const unsigned char* d, int dLen, unsigned char* d1, int* d1Len,
                          unsigned char* d2, int* d2Len);
+// The public point of the key the shares make up: ((D1 D2)^-1 - 1) G. 1, or 0
+// when a share is zero or out of range (no such key).
+int sm2_splitPublicKey(const unsigned char* d1, int d1Len, const unsigned char* d2, int d2Len,
+                       unsigned char x[32], unsigned char y[32]);
 void sm2_SplitSign(const unsigned char* e, int eLen, const unsigned char* d1, int d1Len,
                    const unsigned char* d2, int d2Len, unsigned char* r, int* rLen,
                    unsigned char* s, int* sLen);

@@ -10,6 +10,7 @@
 
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/skf_dir.h"
+#include "security/device/skf/skf_pin.h"
 #include "security/device/skf/skf_store.h"
 
 using namespace qzca;
@@ -21,6 +22,7 @@ char gStore[] = "/tmp/qzca-store-fuzz-XXXXXX";
 void makeStore() {
   static const bool made = [] {
     if (!mkdtemp(gStore)) __builtin_trap();
+    qzca::setPinKdfCost(qzca::kPinKdfMinLogN);
     XQ_Sof_InitSDK(gStore);
     std::atexit([] { dir_rmdir(gStore); });
     return true;

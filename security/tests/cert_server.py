@@ -4,10 +4,12 @@
 Usage: cert_server.py DIR SECRET. DIR holds server.crt and server.key (its TLS
 identity), leaf.pem (the certificate it hands out) and leaf.p12 (the PKCS#12
 it hands out). Every request's signature (X-Auth-Sign) is recomputed with
-SECRET; each request is appended to DIR/requests.log as one JSON line. The
-path "/echo" (GET or POST, unsigned) answers with the method, the headers and
-the Base64 of the body, in chunks. The port is chosen by the system and printed
-as "listening PORT".
+SECRET over the signed headers, the body's SHA-256 among them, which must be
+the body's; each request is appended to DIR/requests.log as one JSON line, all
+that the server saw. The path "/echo" (GET or POST, unsigned) answers with the
+method, the headers and the Base64 of the body, in chunks; "/http500" answers
+with that status and a text that is not JSON. The port is chosen by the system
+and printed as "listening PORT".
 """
 import base64
 import hashlib
@@ -19,8 +21,8 @@ import ssl
 import sys
 
 DIR, SECRET = sys.argv[1], sys.argv[2].encode()
-SIGNED = ["X-Account-Name", "X-Auth-Access-Key", "X-Auth-Nonce", "X-Auth-Path-Info",
-          "X-Auth-Signature-Method", "X-Auth-Timestamp"]
+SIGNED = ["X-Account-Name", "X-Auth-Access-Key", "X-Auth-Content-SHA256", "X-Auth-Nonce",
+          "X-Auth-Path-Info", "X-Auth-Signature-Method", "X-Auth-Timestamp"]
 
 
 def read(name):
@@ -68,8 +70,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write(json.dumps({"path": self.path, "headers": dict(self.headers.items()),
                                   "body": body}) + "\n")
         path = self.path.split("?")[0]
+        if path.endswith("/http500"):
+            data = b"Internal Server Error"
+            self.send_response(500)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Connection", "close")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+            return
+        digest = base64.b64encode(hashlib.sha256(raw).digest()).decode()
         if self.headers.get("X-Auth-Sign") != expected_sign(self.headers):
             answer = failure("bad signature")
+        elif self.headers.get("X-Auth-Content-SHA256") != digest:
+            answer = failure("bad body digest")
         elif self.headers.get("X-Auth-Path-Info") != self.path.lstrip("/"):
             answer = failure("bad path")
         elif path.endswith("/cert") or path.endswith("/chunked"):
@@ -109,5 +123,7 @@ server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(os.path.join(DIR, "server.crt"), os.path.join(DIR, "server.key"))
 server.socket = context.wrap_socket(server.socket, server_side=True)
-print("listening", server.server_address[1], flush=True)
+# One write, so that a reader never sees the word without the port.
+sys.stdout.write("listening %d\n" % server.server_address[1])
+sys.stdout.flush()
 server.serve_forever()

@@ -1,11 +1,16 @@
 #include "security/device/inet/ca_envelope.h"
 
+#include <openssl/x509.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "security/crypto/certs/certs.h"
 #include "security/crypto/random.h"
 #include "security/device/inet/cjson_util.h"
+#include "security/device/skf/qzca.h"
+#include "security/device/skf/skf_keypair.h"
 #include "security/device/skf/skf_util.h"
 #include "security/qzca_codes.h"
 
@@ -52,6 +57,23 @@ int parseCoSign(const std::string& text, CoSignStatus* status, std::initializer_
 int setText(const char* text, char* target) {
   if (!text || std::strlen(text) > kCaSettingCapacity) return QZCA_INVALID_ARG;
   std::strcpy(target, text);
+  return QZCA_OK;
+}
+
+// The issuing CA's certificate as the store holds it, as PEM text.
+int caCertificatePem(std::string* pem) {
+  unsigned char der[4096];
+  int len = sizeof der;
+  if (const int r = XQ_Sof_Export_Certificate("CA_SUB_CERT_ALIAS", der, &len)) return r;
+  const unsigned char* p = der;
+  X509* cert = d2i_X509(nullptr, &p, len);
+  if (!cert) return QZCA_DECODE;
+  char text[3 * sizeof der];
+  int textLen = sizeof text;
+  const int r = X509_to_PEM(cert, text, &textLen);
+  X509_free(cert);
+  if (r != 1) return QZCA_DECODE;
+  pem->assign(text, static_cast<size_t>(textLen));
   return QZCA_OK;
 }
 
@@ -148,6 +170,14 @@ int parseJSON4NextApplyCertificate(const std::string& text, CoSignStatus* status
   return parseCoSign(text, status, {{"signCert", signCert}});
 }
 
+std::string caResponseSignedText(const CaResponse& r) {
+  std::string out;
+  for (const std::string* t :
+       {&r.transitionId, &r.resultCode, &r.resultMsg, &r.signCert, &r.encCert, &r.encKey})
+    out += std::to_string(t->size()) + ":" + *t;
+  return out;
+}
+
 int Internal_VerifyResponseCA(const std::string& text, int* ok) {
   if (ok) *ok = 0;
   CaResponse r;
@@ -155,18 +185,40 @@ int Internal_VerifyResponseCA(const std::string& text, int* ok) {
     return QZCA_INVALID_ARG;
   std::vector<unsigned char> value(r.signatureValue.size());
   int len = static_cast<int>(value.size());
-  const int status = base64_decode(r.signatureValue.data(), static_cast<int>(r.signatureValue.size()),
-                                   value.data(), &len);
-  if (status == QZCA_OK && ok) *ok = 1;
-  return status;
+  if (const int status = base64_decode(r.signatureValue.data(),
+                                       static_cast<int>(r.signatureValue.size()), value.data(),
+                                       &len))
+    return status;
+  std::string ca;
+  if (const int status = caCertificatePem(&ca)) return status;
+  const std::string signedText = caResponseSignedText(r);
+  int alg = -1;
+  {
+    unsigned char key[2048];
+    int keyLen = sizeof key, bits = 0;
+    if (XQ_Skf_Decode_X509Cer(ca.c_str(), static_cast<int>(ca.size()), key, &keyLen, &alg,
+                              &bits) != 1)
+      return QZCA_DECODE;
+  }
+  // The hash type each algorithm's verification takes for SHA-256 (SM2 has SM3).
+  const int hashType = alg == PUBLICKEY_ALG_RSA ? 1 : 4;
+  int valid = 0;
+  const int status =
+      XQ_VerifyByCertificate(reinterpret_cast<const unsigned char*>(signedText.data()),
+                             static_cast<int>(signedText.size()), value.data(), len, ca.c_str(),
+                             static_cast<int>(ca.size()), hashType, &valid);
+  if (status != QZCA_OK || valid != 1) return QZCA_CERT_SIGNATURE;
+  if (ok) *ok = 1;
+  return QZCA_OK;
 }
 
 int CallBack_NextCA(const std::string& text, int* ok) { return Internal_VerifyResponseCA(text, ok); }
 
 int CallBack_ApplyCertificateCA(const std::string& text, int* ok, std::string* signCert,
                                 std::string* encCert, std::string* encKey) {
-  Internal_VerifyResponseCA(text, ok);
+  const int status = Internal_VerifyResponseCA(text, ok);
   std::printf("[Func=%s,Line=%d]\n", "CallBack_ApplyCertificateCA", 40);
+  if (status != QZCA_OK) return status;
   const Json root = parseObject(text);
   const cJSON* body = member(root.get(), "respBody");
   copyText(body, "signCert", signCert);

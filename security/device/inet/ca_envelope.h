@@ -61,13 +61,22 @@ int parseJSON4NextApplyCPKKeyPair(const std::string& text, CoSignStatus* status,
 int parseJSON4NextApplyCertificate(const std::string& text, CoSignStatus* status,
                                    std::string* signCert);
 
-// Parses a CA response and Base64-decodes its "signatureValue". *ok = 1 only
-// says that a signature value is there and decodes: nothing here checks it
-// against a key. The codec's status, or 0x0D000006 (not JSON, no value).
+// The texts a CA response's "signatureValue" signs: transitionId, resultCode,
+// resultMsg, signCert, encCert and encKey in that order, each as its length in
+// bytes (decimal), ":" and the text, so no text can take another's place.
+std::string caResponseSignedText(const CaResponse& response);
+// Checks a CA response's "signatureValue" (Base64) against the CA certificate
+// the store holds ("CA_SUB_CERT_ALIAS", the issuing CA of XQ_InitCerts): an
+// SM2 key's signature is r then s (64 bytes, SM3 with the default identity),
+// an ECC key's a DER ECDSA signature over SHA-256, an RSA key's PKCS#1 v1.5
+// over SHA-256. *ok = 1 and 0 when it verifies; else *ok = 0 and 0x0D020008
+// for a signature that does not, 0x0D000006 (not JSON, no value), the codec's
+// status, or the store's when no CA certificate can be read.
 int Internal_VerifyResponseCA(const std::string& text, int* ok);
 int CallBack_NextCA(const std::string& text, int* ok);
-// The same, then the certificates and key of the response into the caller's
-// strings; 0.
+// The same, then the certificates and key of a verified response into the
+// caller's strings (0); a response that fails leaves them and gives the
+// check's status.
 int CallBack_ApplyCertificateCA(const std::string& text, int* ok, std::string* signCert,
                                 std::string* encCert, std::string* encKey);
 

@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -96,6 +97,45 @@ int containerOf(const char* userId, char name[kContainerNameCapacity]) {
   return XQ_Skf_GetContainerName(userId, name) == 0 ? QZCA_OK : QZCA_INVALID_ARG;
 }
 
+bool isHttps(const std::string& url) {
+  static const char kScheme[] = "https://";
+  if (url.size() < sizeof kScheme - 1) return false;
+  for (size_t i = 0; i < sizeof kScheme - 1; ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  return true;
+}
+
+std::string base64Sha256(const std::string& text) {
+  unsigned char digest[32];
+  unsigned int n = 0;
+  EVP_Digest(text.data(), text.size(), digest, &n, EVP_sha256(), nullptr);
+  return velacord::base64::encode(std::string_view(reinterpret_cast<const char*>(digest), n));
+}
+
+// One signed exchange and its answer. The transfer's error number passes
+// through with success and message untouched; a refusal, in the answer or in
+// its HTTP status, gives 0x0D000070.
+int askServer(const std::string& url, const Params& params, const char* contentKey,
+              std::string* response, ServerAnswer* answer, int* success, std::string* message) {
+  if (!isHttps(url)) return QZCA_INVALID_ARG;
+  const std::string body = requestBody(params);
+  long status = 0;
+  if (const int r = HttpPost(url, body, get_request_header(url, params, body, GetTime2Second()),
+                             response, &status))
+    return r;
+  if (status < 200 || status > 299) {
+    int said = 0;
+    std::string m;
+    ServerAnswer ignored;
+    parseResponse(*response, contentKey, &ignored, &said, &m);
+    *success = 0;
+    *message = said == 0 && !m.empty() ? m : "HTTP " + std::to_string(status);
+    return QZCA_SERVER_FAILURE;
+  }
+  parseResponse(*response, contentKey, answer, success, message);
+  return *success == 0 ? QZCA_SERVER_FAILURE : QZCA_OK;
+}
+
 }  // namespace
 
 std::string post_string(const Params& params) {
@@ -104,6 +144,12 @@ std::string post_string(const Params& params) {
   for (const auto& [key, value] : params) body += jsonString(key) + ": " + jsonString(value) + ",";
   body.back() = '}';
   return body;
+}
+
+std::string requestBody(const Params& params) {
+  Params sent = params;
+  sent.erase("secret_key");
+  return post_string(sent);
 }
 
 std::string urlparse(const std::string& url) {
@@ -130,7 +176,7 @@ std::string getSignature(const std::map<std::string, std::string>& headers,
 }
 
 std::map<std::string, std::string> get_request_header(const std::string& url, const Params& params,
-                                                      long long now) {
+                                                      const std::string& body, long long now) {
   const std::string time = std::to_string(now);
   std::map<std::string, std::string> h = {
       {"X-Auth-Access-Key", param(params, "access_key")},
@@ -139,6 +185,7 @@ std::map<std::string, std::string> get_request_header(const std::string& url, co
       {"X-Auth-Signature-Method", param(params, "sign_method")},
       {"X-Auth-Timestamp", time},
       {"X-Account-Name", param(params, "user_name")},
+      {kBodyDigestHeader, base64Sha256(body)},
   };
   h["X-Auth-Sign"] = getSignature(h, param(params, "secret_key"));
   return h;
@@ -157,12 +204,9 @@ void parseJSON4ResponseQZP12(const std::string& text, ServerAnswer* answer, int*
 int createHttpRequest(const char* userId, const std::string& url, const Params& params,
                       std::string* response, int* success, std::string* message) {
   if (!success || !message || !response) return QZCA_INVALID_ARG;
-  if (const int r = HttpPost(url, post_string(params),
-                             get_request_header(url, params, GetTime2Second()), response))
-    return r;
   ServerAnswer answer;
-  parseJSON4ResponseQZ(*response, &answer, success, message);
-  if (*success == 0) return QZCA_SERVER_FAILURE;
+  if (const int r = askServer(url, params, "cert_base64", response, &answer, success, message))
+    return r;
   BIO* bio = BIO_new_mem_buf(answer.content.data(), static_cast<int>(answer.content.size()));
   if (!bio) return QZCA_NO_MEMORY_STREAM;
   X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
@@ -182,11 +226,11 @@ int createHttpRequestP12(const char* userId, const std::string& url, const Param
                          const std::string& pin, std::string* response, int* success,
                          std::string* message) {
   if (!success || !message || !response) return QZCA_INVALID_ARG;
-  // A transfer error shows as an answer that does not parse.
-  HttpPost(url, post_string(params), get_request_header(url, params, GetTime2Second()), response);
+  // A transfer error is reported as the certificate request reports it: no
+  // server answered, so none refused.
   ServerAnswer answer;
-  parseJSON4ResponseQZP12(*response, &answer, success, message);
-  if (*success == 0) return QZCA_SERVER_FAILURE;
+  if (const int r = askServer(url, params, "pkey_pem", response, &answer, success, message))
+    return r;
   std::string text = answer.content;
   removeAll(&text, "\n");
   removeAll(&text, "-----BEGIN CERTIFICATE-----");

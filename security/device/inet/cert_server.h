@@ -4,6 +4,12 @@
 // The certificate server's protocol: a JSON body of the caller's parameters,
 // headers signed with HMAC-SHA1 under the "secret_key" parameter, and the
 // answers carrying a certificate or a PKCS#12 for the container of a user.
+//
+// The secret key signs and never leaves the client: the server holds it too.
+// The body goes only over verified HTTPS and is covered by the signature
+// through its SHA-256 in "X-Auth-Content-SHA256", so a body changed on the way
+// fails the server's check. "key_pass" does travel in the body: the server
+// protects the PKCS#12 it makes with it.
 
 #include <map>
 #include <string>
@@ -16,12 +22,16 @@ using Params = std::map<std::string, std::string>;
 
 // The parameters as one flat JSON object of texts, in key order, escaped.
 std::string post_string(const Params& params);
+// What a request sends of its parameters: all but "secret_key".
+std::string requestBody(const Params& params);
+inline constexpr char kBodyDigestHeader[] = "X-Auth-Content-SHA256";
 // The path of an http(s) URL without its leading "/" (a query stays); empty
 // for another scheme.
 std::string urlparse(const std::string& url);
-// The signed headers, "X-Auth-Sign" included, at the time given (seconds).
+// The signed headers, "X-Auth-Sign" included, at the time given (seconds),
+// with the Base64 SHA-256 of body among them.
 std::map<std::string, std::string> get_request_header(const std::string& url, const Params& params,
-                                                      long long now);
+                                                      const std::string& body, long long now);
 std::string getSignature(const std::map<std::string, std::string>& headers,
                          const std::string& secret);
 
@@ -37,6 +47,10 @@ void parseJSON4ResponseQZ(const std::string& text, ServerAnswer* answer, int* su
 void parseJSON4ResponseQZP12(const std::string& text, ServerAnswer* answer, int* success,
                              std::string* message);
 
+// Both requests take https URLs only (0x0D000006 for another, nothing sent)
+// and give the transfer's error number when it fails. An answer with an HTTP
+// status outside 200 to 299 is the server's refusal: success 0, the answer's
+// message (or "HTTP" and the status) and 0x0D000070.
 int createHttpRequest(const char* userId, const std::string& url, const Params& params,
                       std::string* response, int* success, std::string* message);
 int createHttpRequestP12(const char* userId, const std::string& url, const Params& params,

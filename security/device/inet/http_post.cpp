@@ -4,6 +4,11 @@
 #include <ini.h>
 #include <openssl/crypto.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +29,43 @@ std::atomic<long> requestTimeLimit{120};
 
 constexpr long kConnectTimeoutSeconds = 30;
 
-// What every transfer of the library gets: http(s) only, no signals, and the
-// time limits, so that a dead or silent server cannot hold the caller.
-void applyLimits(CURL* curl) {
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+// What every transfer of the library gets: https only, the peer and its host
+// name verified against the platform's store and the extra CA file (when one
+// is set), no signals, and the time limits, so that a dead or silent server
+// cannot hold the caller.
+void applyLimits(CURL* curl, const std::string& extraCaFile) {
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+  if (!extraCaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, extraCaFile.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, requestTimeLimit.load());
+}
+
+// config.ini as a file this user's own: see https_init.
+FILE* openConfig(const char* file) {
+  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE* f = ::fdopen(fd, "r");
+  if (!f) ::close(fd);
+  return f;
+}
+
+int parseConfig(const char* file, ini_handler handler, void* user) {
+  FILE* f = openConfig(file);
+  if (!f) return -1;
+  const int r = ini_parse_file(f, handler, user);
+  std::fclose(f);
+  return r;
 }
 
 }  // namespace
@@ -48,8 +83,11 @@ void setTrustedCaFile(const std::string& path) {
 void setRequestTimeLimit(long seconds) { requestTimeLimit = seconds < 0 ? 0 : seconds; }
 
 size_t WritePostBodyResp(void* chunk, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(static_cast<const char*>(chunk), size * count);
-  return size * count;
+  auto* text = static_cast<std::string*>(target);
+  const size_t n = size * count;
+  if (n > kHttpsResponseLimit - std::min(text->size(), kHttpsResponseLimit)) return 0;
+  text->append(static_cast<const char*>(chunk), n);
+  return n;
 }
 
 size_t WritePostHeaderResp(void* chunk, size_t size, size_t count, void* target) {
@@ -57,7 +95,8 @@ size_t WritePostHeaderResp(void* chunk, size_t size, size_t count, void* target)
 }
 
 int HttpPost(const std::string& url, const std::string& body,
-             const std::map<std::string, std::string>& headers, std::string* response) {
+             const std::map<std::string, std::string>& headers, std::string* response,
+             long* status) {
   curl_global_init(CURL_GLOBAL_ALL);
   curl_slist* list = nullptr;
   for (const auto& [name, value] : headers) list = curl_slist_append(list, (name + ":" + value).c_str());
@@ -84,13 +123,13 @@ int HttpPost(const std::string& url, const std::string& body,
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &responseHeaders);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WritePostBodyResp);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, response);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  // The platform's store, plus the one CA file of the setting.
-  curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
-  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-  applyLimits(curl);
+  applyLimits(curl, caFile);
   const CURLcode r = curl_easy_perform(curl);
+  if (status) {
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    *status = code;
+  }
   curl_slist_free_all(list);
   curl_easy_cleanup(curl);
   curl_global_cleanup();
@@ -134,7 +173,7 @@ bool decodeExactly(const std::string& text, unsigned char* out, int len) {
 
 int https_init(const char* file) {
   SslProperties p;
-  if (ini_parse(file, ssl_config_handler, &p) < 0) {
+  if (parseConfig(file, ssl_config_handler, &p) < 0) {
     sslProperties = SslProperties{};
     std::printf("Can't load 'config.ini'\n");
     return QZCA_CONFIG_LOAD;
@@ -145,7 +184,7 @@ int https_init(const char* file) {
 
 int api_init(const char* file) {
   ApiProperties p;
-  if (ini_parse(file, api_config_handler, &p) < 0) {
+  if (parseConfig(file, api_config_handler, &p) < 0) {
     std::printf("Can't load 'config.ini'\n");
     return QZCA_CONFIG_LOAD;
   }
@@ -199,14 +238,11 @@ int httpsTransfer(const HttpsRequest& request, bool post, HttpsResponse* respons
   curl_slist* list = nullptr;
   for (const auto& line : request.headers) list = curl_slist_append(list, line.c_str());
   if (ssl.debug == 1) curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-  applyLimits(curl);
+  // The "https" key is not looked at: whatever a file says, the peer is checked.
+  applyLimits(curl, ssl.ca_info);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-  if (!ssl.ca_info.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ssl.ca_info.c_str());
   if (!ssl.ssl_cert.empty()) curl_easy_setopt(curl, CURLOPT_SSLCERT, ssl.ssl_cert.c_str());
   if (!ssl.ssl_key.empty()) curl_easy_setopt(curl, CURLOPT_SSLKEY, ssl.ssl_key.c_str());
-  const bool verify = ssl.https == 1;
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   if (post) {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);

@@ -4,10 +4,12 @@
 // The HTTPS transport of the certificate requests, over libcurl, and the
 // library's configuration file "config.ini" (no export reads it).
 //
-// HttpPost always verifies the server's certificate and host name, against
-// the platform's trust store and one more CA file when the host sets one; it
-// gives up connecting after 30 s and the whole exchange after the request time
-// limit, so a dead server cannot hang the caller.
+// Every transfer speaks HTTPS only and always verifies the server's
+// certificate and host name, against the platform's trust store and one more
+// CA file when one is set (it adds to the store, it never replaces it). It
+// gives up connecting after 30 s and the whole exchange after the request
+// time limit, so a dead server cannot hang the caller, and it collects at most
+// kHttpsResponseLimit bytes of answer (more ends it with an error).
 
 #include <map>
 #include <string>
@@ -19,10 +21,17 @@ namespace qzca {
 void setTrustedCaFile(const std::string& path);
 void setRequestTimeLimit(long seconds);  // 0: no limit; 120 s unless set
 
-// The transfer's error number, 0 on success, 2 when no transfer can be made.
-int HttpPost(const std::string& url, const std::string& body,
-             const std::map<std::string, std::string>& headers, std::string* response);
+// The largest answer a transfer collects.
+inline constexpr size_t kHttpsResponseLimit = 16u << 20;
 
+// The transfer's error number, 0 on success, 2 when no transfer can be made;
+// the answer's HTTP status goes to status when given.
+int HttpPost(const std::string& url, const std::string& body,
+             const std::map<std::string, std::string>& headers, std::string* response,
+             long* status = nullptr);
+
+// Append to a std::string target, up to kHttpsResponseLimit in all (a short
+// count beyond, which ends the transfer).
 size_t WritePostBodyResp(void* chunk, size_t size, size_t count, void* target);
 size_t WritePostHeaderResp(void* chunk, size_t size, size_t count, void* target);
 
@@ -39,8 +48,12 @@ extern ApiProperties apiProperties;
 extern unsigned char DEFAULT_SERVER_PUBKEY[65];
 extern unsigned char DEFAULT_SERVER_PRIKEY[32];
 
-// The "ssl" section of config.ini in the working directory; 0x0D000007 when
-// the file cannot be read (debug off, verification on).
+// config.ini in the working directory is read only when no other user can
+// have written it: a regular file of this user (or root) that neither group
+// nor others may write. Any other file reads as one that cannot be loaded.
+//
+// The "ssl" section; 0x0D000007 when the file cannot be read (debug off).
+// Its "https" key is kept but turns nothing off: verification stays on.
 int https_init(const char* file = "config.ini");
 inline int initCURL() { return https_init(); }
 // The "security" section and its two keys; 0x0D000007 for the file,
@@ -48,8 +61,8 @@ inline int initCURL() { return https_init(); }
 int api_init(const char* file = "config.ini");
 inline int initAPI() { return api_init(); }
 
-// The configured transfers: TLS settings from the "ssl" section (CA file,
-// client certificate and key, verification unless "https" says otherwise).
+// The configured transfers: TLS settings from the "ssl" section (a CA file
+// beside the platform's store, client certificate and key).
 struct HttpsRequest {
   std::string url;
   std::vector<std::string> headers;  // "Name: value" lines
@@ -60,8 +73,6 @@ struct HttpsResponse {
   unsigned char* body = nullptr;
   size_t length = 0;
 };
-// The largest body a transfer collects; more ends it with an error.
-inline constexpr size_t kHttpsResponseLimit = 16u << 20;
 
 // 0 on success; -1 when the transfer fails (its error text on standard error)
 // or no transfer can be made.

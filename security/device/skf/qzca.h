@@ -56,7 +56,19 @@ QZCA_EXPORT int XQ_Base64_Decode(const char* in, int inLen, unsigned char* out, 
 
 /* PIN of a container (device layer) or of a user's key (top layer). A PIN has
  * at least 8 characters (else 0x0D000024); a wrong one costs one of five
- * retries (0x0D000111), none left locks the key (0x0D000025) until unlocked. */
+ * retries (0x0D000111), none left locks the key (0x0D000025) until unlocked.
+ * A right PIN does not give the retries back; XQ_UnLockPIN and a PIN change
+ * do.
+ *
+ * What the five tries protect: guessing through these calls is slowed to five
+ * guesses per XQ_UnLockPIN. What they do not: XQ_UnLockPIN needs nothing but
+ * the user id, so a program that can call this library, and anyone with a
+ * copy of the container file, guesses as fast as the PIN's key derivation
+ * allows (scrypt: 64 MiB and some 250 to 500 ms of one core a guess, fewer
+ * than 10 guesses a second), and a short or common PIN still falls. Against those only
+ * the PIN's length and the store's file permissions (owner only) stand. A
+ * damaged container is reported as such (0x0D000034) and costs no retry.
+ * A PIN change scrambles the private keys anew under a new salt. */
 QZCA_EXPORT int XQ_Sof_ModifyUserPIN(const char* name, const char* oldPin, const char* newPin);
 QZCA_EXPORT int XQ_Sof_UnLockPIN(const char* name);
 QZCA_EXPORT int XQ_ModifyUserPIN(const char* userId, const char* oldPin, const char* newPin);
@@ -65,7 +77,12 @@ QZCA_EXPORT int XQ_UnLockPIN(const char* userId);
 /* Data files of the store, scrambled under their name and checked by SHA-256
  * on reading (0x0D000034 when damaged). A label is at most 32 characters; the
  * label buffer of XQ_Sof_ReadFile needs 32 bytes and gets no terminator. A
- * read into a buffer below the stored length gives 0x0D000020 and leaves *len. */
+ * read into a buffer below the stored length gives 0x0D000020 and leaves *len.
+ *
+ * These files (and the certificates and requests below, which are data files
+ * too) are integrity-protected, not confidential: they are keyed by their own
+ * name and read without a PIN, so any process that can read the store, or a
+ * copy of it, reads them. Keep secrets out of them, or encrypt them first. */
 QZCA_EXPORT int XQ_Sof_WriteFile(const char* name, const char* label, const unsigned char* data,
                                  int len);
 QZCA_EXPORT int XQ_Sof_ReadFile(const char* name, char* label, unsigned char* out, int* len);
@@ -148,7 +165,11 @@ QZCA_EXPORT int XQ_Sof_ECIES_Decrypt(const char* name, const char* pin, const un
 
 QZCA_EXPORT int XQ_GenerateApplyCerByDER(const char* userId, const char* pin, int alg, int bits,
                                          unsigned char* out, int* outLen);
-/* Returns the stored request when the user has one (no new key is made). */
+/* Returns the stored request (no new key is made) when it is for the key the
+ * user holds now, of the algorithm and size asked for, and the container is
+ * not locked and the PIN is right (0x0D000025, 0x0D000111 otherwise); the
+ * certificate is deleted then. Otherwise a new key replaces the old one, and
+ * its certificate and request with it. */
 QZCA_EXPORT int XQ_GenerateApplyCerByCSR(const char* userId, const char* pin, int alg, int bits,
                                          const STRUCT_SUBJECTINFO* subject, unsigned char* out,
                                          int* outLen);
@@ -210,11 +231,15 @@ QZCA_EXPORT int XQ_Sof_ApplyCertificateCA(const char* name, const char* template
 #include <map>
 #include <string>
 
-/* The certificate server (HTTPS, verified): the user's certificate, or a whole
- * PKCS#12 (opened with the "key_pass" parameter, stored under pin). params
- * carry "access_key", "secret_key" (signs the headers), "sign_method",
- * "user_name" and anything else the server wants. A transfer error gives the
- * HTTP client's error number; a server refusal 0x0D000070 with its message. */
+/* The certificate server (HTTPS only, verified; another scheme gives
+ * 0x0D000006 and sends nothing): the user's certificate, or a whole PKCS#12
+ * (opened with the "key_pass" parameter, stored under pin). params carry
+ * "access_key", "secret_key" (signs the headers and the body's digest; it is
+ * never sent), "sign_method", "user_name" and anything else the server wants;
+ * all but "secret_key" go in the body, "key_pass" too (the server protects the
+ * PKCS#12 with it). A transfer error gives the HTTP client's error number; a
+ * server refusal (in the answer or an HTTP status outside 2xx) 0x0D000070
+ * with its message. */
 extern "C" QZCA_EXPORT int XQ_RequestCertificate(const char* userId, const std::string& url,
                                                  const std::map<std::string, std::string>& params,
                                                  std::string response, int* success,

@@ -22,6 +22,7 @@
 #include "security/device/skf/sdk_state.h"
 #include "security/device/skf/skf_cert_files.h"
 #include "security/device/skf/skf_keys.h"
+#include "security/device/skf/skf_pin.h"
 #include "security/device/skf/skf_store.h"
 #include "security/device/skf/skf_util.h"
 
@@ -83,26 +84,24 @@ int produce(Encode&& encode, bool request, Bytes* out) {
 
 // A new key and what the caller gets of it, made before the container is touched.
 struct NewKey {
-  KeyKind kind;
-  int bits = 0;
-  Sm2Key sm2;
-  RsaKey rsa;
-  EccKey ecc;
+  ContainerKey key;
   Bytes output;  // SubjectPublicKeyInfo, or the request text without terminator
 };
 
 int makeSm2(const STRUCT_SUBJECTINFO* subject, NewKey* k) {
+  Sm2Key& key = k->key.sm2;
+  k->key.alg = kContainerAlgSm2;
   SecretBytes d(32);
   int xl = 32, yl = 32, dl = 32, d1l = 32, d2l = 32;
-  sm2_genSplitKeypair(k->sm2.x, &xl, k->sm2.y, &yl, d.data(), &dl, k->sm2.d1.data(), &d1l,
-                      k->sm2.d2.data(), &d2l);
+  sm2_genSplitKeypair(key.x, &xl, key.y, &yl, d.data(), &dl, key.d1.data(), &d1l,
+                      key.d2.data(), &d2l);
   if (subject)
     return produce([&](unsigned char* o, int* l) {
-      return csr_sm2_encode(k->sm2.x, 32, k->sm2.y, 32, d.data(), 32, subject,
+      return csr_sm2_encode(key.x, 32, key.y, 32, d.data(), 32, subject,
                             reinterpret_cast<char*>(o), l);
     }, true, &k->output);
   return produce([&](unsigned char* o, int* l) {
-    return der_sm2_encode_PubKey(k->sm2.x, 32, k->sm2.y, 32, o, l);
+    return der_sm2_encode_PubKey(key.x, 32, key.y, 32, o, l);
   }, false, &k->output);
 }
 
@@ -123,11 +122,14 @@ int makeRsa(int bits, const STRUCT_SUBJECTINFO* subject, NewKey* k) {
                            d2.data(), &d2l) != 1 ||
       nl != bytes || el > 3)
     return static_cast<int>(QZCA_FAIL_MINUS_ONE);
-  k->rsa.n = n;
-  k->rsa.e.assign(3, 0);
-  std::memcpy(k->rsa.e.data() + 3 - el, e.data(), static_cast<size_t>(el));
-  k->rsa.d1 = padded(d1.data(), d1l, bytes);
-  k->rsa.d2 = padded(d2.data(), d2l, bytes);
+  RsaKey& key = k->key.rsa;
+  k->key.alg = kContainerAlgRsa;
+  k->key.bits = static_cast<uint32_t>(bits);
+  key.n = n;
+  key.e.assign(3, 0);
+  std::memcpy(key.e.data() + 3 - el, e.data(), static_cast<size_t>(el));
+  key.d1 = padded(d1.data(), d1l, bytes);
+  key.d2 = padded(d2.data(), d2l, bytes);
   if (subject)
     return produce([&](unsigned char* o, int* l) {
       return csr_rsa_encode(n.data(), nl, e.data(), el, d.data(), dl, subject,
@@ -146,20 +148,24 @@ int makeEcc(int curve, const STRUCT_SUBJECTINFO* subject, NewKey* k) {
   if (r != 1) return r == 0 ? static_cast<int>(QZCA_FAIL_MINUS_ONE) : r;
   pub.resize(static_cast<size_t>(pl));
   priv.resize(static_cast<size_t>(prl));
-  k->ecc.pub = pub;
-  k->ecc.priv = std::move(priv);
+  EccKey& key = k->key.ecc;
+  k->key.alg = kContainerAlgEcc;
+  k->key.bits = static_cast<uint32_t>(eccCurveBits(curve));
+  key.pub = pub;
+  key.priv = std::move(priv);
   if (subject)
     return produce([&](unsigned char* o, int* l) {
-      return csr_ecc_encode(k->ecc.pub.data(), pl, k->ecc.priv.data(), prl, subject,
+      return csr_ecc_encode(key.pub.data(), pl, key.priv.data(), prl, subject,
                             reinterpret_cast<char*>(o), l);
     }, true, &k->output);
-  k->output = k->ecc.pub;
+  k->output = key.pub;
   return QZCA_OK;
 }
 
-// Makes the key and its output, checks the caller's room, then (recreate)
-// replaces the container and stores the key. Nothing of the old key is lost
-// before the new one and its output are in hand.
+// Makes the key and its output, checks the caller's room, then stores the key:
+// with recreate in a new container written over the old one as a whole, so
+// that a crash at any point leaves the old key or the new one. The old key's
+// certificates and request go only once the new key is in place.
 int generate(KeyKind kind, int param, const char* name, const char* pin,
              const STRUCT_SUBJECTINFO* subject, unsigned char* out, int* outLen, bool recreate) {
   char path[kStorePathCapacity];
@@ -167,21 +173,16 @@ int generate(KeyKind kind, int param, const char* name, const char* pin,
   if (!pinUsable(pin)) return QZCA_PIN_INVALID;
   if (!recreate)
     if (const int r = XQ_Skf_CheckUserPIN(name, pin)) return r;
-  NewKey k{kind};
+  NewKey k;
   int r = kind == KeyKind::kSm2   ? makeSm2(subject, &k)
           : kind == KeyKind::kRsa ? makeRsa(param, subject, &k)
                                  : makeEcc(param, subject, &k);
   if (r) return r;
   const int len = static_cast<int>(k.output.size());
   if (const int f = fits(len + (subject ? 1 : 0), outLen)) return f;
-  if (recreate) {
-    if ((r = Internal_DeleteContainer(name))) return r;
-    if ((r = XQ_Skf_CreateContainer(name, pin))) return r;
-  }
-  r = kind == KeyKind::kSm2   ? storeSm2Key(name, pin, k.sm2, true)
-      : kind == KeyKind::kRsa ? storeRsaKey(name, pin, param, k.rsa)
-                             : storeEccKey(name, pin, eccCurveBits(param), k.ecc);
+  r = recreate ? storeKeyInNewContainer(name, pin, 2, 6, k.key) : storeKey(name, pin, k.key);
   if (r) return r;
+  Internal_DropKeyFiles(name);
   if (subject) XQ_Skf_Import_CSR(name, k.output.data(), len);
   std::memcpy(out, k.output.data(), static_cast<size_t>(len));
   if (subject) out[len] = 0;
@@ -607,13 +608,13 @@ int XQ_Skf_ImportCPKKeyPair(const char* name, const char* pin, const unsigned ch
   if (!named(name) || !publicKey || publicKeyLen <= 64 || publicKey[0] != 0x04 || !d1 ||
       d1Len < kSm2ShareLength || !d2 || d2Len < kSm2ShareLength)
     return QZCA_INVALID_ARG;
-  Sm2Key key;
-  std::memcpy(key.x, publicKey + 1, 32);
-  std::memcpy(key.y, publicKey + 33, 32);
-  std::memcpy(key.d1.data(), d1, kSm2ShareLength);
-  std::memcpy(key.d2.data(), d2, kSm2ShareLength);
-  if (const int r = Internal_CreateImportedSm2Container(name, pin)) return r;
-  return storeSm2Key(name, pin, key, true);
+  ContainerKey key;
+  key.alg = kContainerAlgSm2;
+  std::memcpy(key.sm2.x, publicKey + 1, 32);
+  std::memcpy(key.sm2.y, publicKey + 33, 32);
+  std::memcpy(key.sm2.d1.data(), d1, kSm2ShareLength);
+  std::memcpy(key.sm2.d2.data(), d2, kSm2ShareLength);
+  return storeKeyInNewContainer(name, pin, 1, 0, key);
 }
 
 int XQ_Skf_GenSM2ThresholdKeyPair() { return 1; }

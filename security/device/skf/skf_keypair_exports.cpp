@@ -3,24 +3,34 @@
 // and the top layer, which names the key by a user id and picks the algorithm
 // the container records.
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/sdk_state.h"
 #include "security/device/skf/skf_cert_files.h"
 #include "security/device/skf/skf_keypair.h"
+#include "security/device/skf/skf_pin.h"
 #include "security/device/skf/skf_store.h"
 
 namespace qzca {
 namespace {
 
-// Private-key use: a locked container is refused before its PIN is looked at.
-int guardPrivateKey(const char* name) {
+// A locked container is refused before its PIN is looked at.
+int refuseLocked(const char* name) {
   int flag = 0, locked = 0;
   uint32_t counter = 0;
   if (const int r = XQ_Skf_GetContainerStatus(name, &flag, &locked, &counter)) return r;
-  if (locked) return QZCA_PIN_LOCKED;
+  return locked ? static_cast<int>(QZCA_PIN_LOCKED) : QZCA_OK;
+}
+
+// Private-key use counts, once the lock has been looked at.
+int guardPrivateKey(const char* name) {
+  if (const int r = refuseLocked(name)) return r;
   return XQ_Skf_ModifyContainerStatus(name, kStatusUsed);
 }
 
@@ -76,6 +86,64 @@ int verifyWith(int alg, int bits, int hashType, const unsigned char* msg, int ms
   if (alg == PUBLICKEY_ALG_RSA)
     return XQ_Sof_RSAVerify(bits, hashType, msg, msgLen, sig, sigLen, pub, pubLen, valid);
   return QZCA_INVALID_ARG;
+}
+
+// The public key of the container as SubjectPublicKeyInfo, when it holds a
+// key of the top layer's algorithm alg and size bits.
+bool containerPublicKey(const char* name, int alg, int bits, std::vector<unsigned char>* der) {
+  unsigned char recorded = 0;
+  uint32_t recordedBits = 0;
+  if (XQ_Skf_GetAlgorithmInfo(name, &recorded, &recordedBits) != QZCA_OK) return false;
+  der->assign(4096, 0);
+  int len = static_cast<int>(der->size());
+  int r = -1;
+  if (alg == PUBLICKEY_ALG_SM2 && recorded == kContainerAlgSm2)
+    r = XQ_Skf_ExportSM2PublicKey(name, der->data(), &len);
+  else if (alg == PUBLICKEY_ALG_RSA && recorded == kContainerAlgRsa &&
+           recordedBits == static_cast<uint32_t>(bits))
+    r = XQ_Skf_ExportRSAPublicKey(bits, name, der->data(), &len);
+  else if (alg >= 2 && alg <= 6 && recorded == kContainerAlgEcc &&
+           recordedBits == static_cast<uint32_t>(bits))
+    r = XQ_Skf_ExportECCPublicKey(name, der->data(), &len);
+  if (r != QZCA_OK) return false;
+  der->resize(static_cast<size_t>(len));
+  return true;
+}
+
+// The key bits of a SubjectPublicKeyInfo.
+bool keyBits(X509_PUBKEY* key, std::string* out) {
+  const unsigned char* bits = nullptr;
+  int len = 0;
+  if (!key || X509_PUBKEY_get0_param(nullptr, &bits, &len, nullptr, key) != 1) return false;
+  out->assign(reinterpret_cast<const char*>(bits), static_cast<size_t>(len));
+  return true;
+}
+
+// Whether a stored request (PEM with its line breaks written as backslash-n)
+// is for the key the container holds now, of the algorithm asked for.
+bool requestIsForKey(const std::vector<unsigned char>& request, const char* name, int alg,
+                     int bits) {
+  std::vector<unsigned char> der;
+  if (!containerPublicKey(name, alg, bits, &der)) return false;
+  std::string pem(request.begin(), request.end());
+  for (size_t p; (p = pem.find("\\n")) != std::string::npos;) pem.replace(p, 2, "\n");
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  X509_REQ* req = bio ? PEM_read_bio_X509_REQ(bio, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(bio);
+  const unsigned char* p = der.data();
+  X509_PUBKEY* stored = d2i_X509_PUBKEY(nullptr, &p, static_cast<long>(der.size()));
+  std::string a, b;
+  const bool same = req && stored && keyBits(X509_REQ_get_X509_PUBKEY(req), &a) &&
+                    keyBits(stored, &b) && a == b;
+  X509_REQ_free(req);
+  X509_PUBKEY_free(stored);
+  return same;
+}
+
+// An unlocked container, then the right PIN (a wrong one costs a retry).
+int guardPin(const char* name, const char* pin) {
+  if (const int r = refuseLocked(name)) return r;
+  return XQ_Skf_CheckUserPIN(name, pin);
 }
 
 }  // namespace
@@ -228,21 +296,27 @@ int XQ_GenerateApplyCerByCSR(const char* userId, const char* pin, int alg, int b
   if (c.status) return c.status;
   // Arguments first: a bad one must not cost the stored certificate.
   if (!algBitsMatch(alg, bits) || !subject || !out || !outLen) return QZCA_INVALID_ARG;
-  XQ_Sof_Delete_Certificate(c.name);
-  // A request made before is handed out again rather than a new key made; the
-  // whole of it is read, so a small buffer cannot make it look absent.
+  // A request made before is handed out again rather than a new key made, but
+  // only for the key it was made for, and only to its PIN. The whole of it is
+  // read, so a small buffer cannot make it look absent.
   std::vector<unsigned char> stored(1 << 16);
   int len = static_cast<int>(stored.size());
   if (XQ_Sof_Export_CSR(c.name, stored.data(), &len) == QZCA_OK) {
-    if (*outLen < len + 1) {
-      *outLen = len + 1;
-      return QZCA_BUFFER_SMALL;
+    stored.resize(static_cast<size_t>(len));
+    if (requestIsForKey(stored, c.name, alg, bits)) {
+      if (const int r = guardPin(c.name, pin)) return r;
+      if (*outLen < len + 1) {
+        *outLen = len + 1;
+        return QZCA_BUFFER_SMALL;
+      }
+      XQ_Sof_Delete_Certificate(c.name);
+      std::memcpy(out, stored.data(), static_cast<size_t>(len));
+      out[len] = 0;
+      *outLen = len;
+      return QZCA_OK;
     }
-    std::memcpy(out, stored.data(), static_cast<size_t>(len));
-    out[len] = 0;
-    *outLen = len;
-    return QZCA_OK;
   }
+  // A new key; its generation replaces the certificate and the request too.
   return generateForUser(c.name, pin, alg, bits, subject, out, outLen);
 }
 

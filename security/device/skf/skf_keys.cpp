@@ -1,29 +1,18 @@
 #include "security/device/skf/skf_keys.h"
 
-#include <openssl/evp.h>
+#include <openssl/crypto.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
-#include "security/device/skf/skf_store.h"
+#include "security/crypto/sm2_split.h"
+#include "security/device/skf/skf_pin.h"
 #include "security/qzca_codes.h"
 
 namespace qzca {
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-int openContainer(const char* name, const char* mode, FilePtr* f) {
-  char path[kStorePathCapacity];
-  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
-  f->reset(std::fopen(path, mode));
-  return *f ? QZCA_OK : QZCA_CONTAINER_OPEN;
-}
+using Bytes = std::vector<unsigned char>;
 
 void putLe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -33,252 +22,329 @@ uint32_t getLe32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-void sha256(const unsigned char* a, int aLen, const unsigned char* b, int bLen,
-            unsigned char out[32]) {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  unsigned int n = 0;
-  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-  EVP_DigestUpdate(ctx, a, static_cast<size_t>(aLen));
-  if (b) EVP_DigestUpdate(ctx, b, static_cast<size_t>(bLen));
-  EVP_DigestFinal_ex(ctx, out, &n);
-  EVP_MD_CTX_free(ctx);
-}
+// Private records scrambled under the salt and the digest over their stored values.
+struct ScrambledGroup {
+  uint32_t first, second;  // second 0: one value
+  uint32_t digest;
+};
+constexpr ScrambledGroup kScrambledGroups[] = {
+    {kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest},
+    {kTagRsaShare1, kTagRsaShare2, kTagRsaSharesDigest},
+    {kTagEccPrivateKey, 0, kTagEccPrivateKeyDigest},
+};
 
-std::vector<unsigned char> scramble(const unsigned char salt[kSaltLength],
-                                    const unsigned char* data, int len) {
-  std::vector<unsigned char> out(static_cast<size_t>(len) + kScrambleOverhead);
-  int n = static_cast<int>(out.size());
-  if (DoDataConfusion(salt, kSaltLength, data, len, out.data(), &n) != QZCA_OK) return {};
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
+// Every record that belongs to a key, of any algorithm.
+constexpr uint32_t kKeyTags[] = {
+    kTagSm2PublicKey,      kTagSm2KeyPairId,      kTagSm2Share1,        kTagSm2Share2,
+    kTagSm2SharesDigest,   kTagRsaPublicKey,      kTagRsaShare1,        kTagRsaShare2,
+    kTagRsaSharesDigest,   kTagEccPublicKey,      kTagEccPublicKeyLength,
+    kTagEccPrivateKeyLength, kTagEccPrivateKey,   kTagEccPrivateKeyDigest,
+};
 
-int put(FILE* f, uint32_t tag, const std::vector<unsigned char>& value) {
+int putValue(Container* c, uint32_t tag, Bytes value) {
   if (value.empty()) return QZCA_CONTAINER_APPEND;
-  return Internal_InsertOrUpdateContainerInfo(f, tag, value.data(), static_cast<int>(value.size()));
+  c->set(tag, std::move(value));
+  return QZCA_OK;
 }
 
-int putLength(FILE* f, uint32_t tag, int len) {
-  std::vector<unsigned char> v(4);
+void putLength(Container* c, uint32_t tag, int len) {
+  Bytes v(4);
   putLe32(v.data(), static_cast<uint32_t>(len));
-  return put(f, tag, v);
+  c->set(tag, std::move(v));
 }
 
-// Salt from the PIN, the algorithm into the information record, the container open for writing.
-int beginStore(const char* name, const char* pin, unsigned char alg, uint32_t bits,
-               SecretBytes* salt, FilePtr* f) {
-  *salt = SecretBytes(kSaltLength);
-  if (const int r = XQ_Skf_CheckUserPIN(name, pin, salt->data())) return r;
-  if (const int r = openContainer(name, "rb+", f)) return r;
-  f->reset();  // the information record is rewritten through its own handle
-  if (const int r = Internal_SetContainerAlgorithm(name, alg, bits)) return r;
-  return openContainer(name, "rb+", f);
+Bytes digestRecord(const Bytes& a, const Bytes* b) {
+  Bytes d(32);
+  sha256Of(a, b, d.data());
+  return d;
 }
 
-// Scrambled shares a and b, then the digest over both stored values.
-int putSharePair(FILE* f, const unsigned char* salt, uint32_t tagA, uint32_t tagB,
+// Scrambled values a and b, then the digest over both stored values.
+int putSharePair(Container* c, const unsigned char* salt, uint32_t tagA, uint32_t tagB,
                  uint32_t tagDigest, const SecretBytes& a, const SecretBytes& b) {
-  const auto sa = scramble(salt, a.data(), a.size());
-  const auto sb = scramble(salt, b.data(), b.size());
-  std::vector<unsigned char> digest(32);
-  if (!sa.empty() && !sb.empty())
-    sha256(sa.data(), static_cast<int>(sa.size()), sb.data(), static_cast<int>(sb.size()),
-           digest.data());
-  int r = put(f, tagA, sa);
-  if (r == QZCA_OK) r = put(f, tagB, sb);
-  if (r == QZCA_OK) r = put(f, tagDigest, digest);
-  return r;
+  Bytes sa = scrambleUnderSalt(salt, a.data(), a.size());
+  Bytes sb = scrambleUnderSalt(salt, b.data(), b.size());
+  if (sa.empty() || sb.empty()) return QZCA_CONTAINER_APPEND;
+  c->set(tagDigest, digestRecord(sa, &sb));
+  c->set(tagA, std::move(sa));
+  c->set(tagB, std::move(sb));
+  return QZCA_OK;
 }
 
-int finish(FILE* f, int r) {
-  if (r == QZCA_OK && std::fflush(f) != 0) r = QZCA_CONTAINER_APPEND;
-  return r;
+int putKey(Container* c, const unsigned char* salt, const ContainerKey& key) {
+  InfoRecord info;
+  if (const int r = readInfo(*c, &info)) return r;
+  info.bytes[InfoRecord::kOrigin] = info.bytes[InfoRecord::kOrigin] == 1 ? 1 : 2;
+  info.bytes[InfoRecord::kAlg] = key.alg;
+  info.setField(InfoRecord::kBits, key.bits);
+  writeInfo(c, info);
+  for (const uint32_t tag : kKeyTags) c->erase(tag);
+  if (key.alg == kContainerAlgSm2) {
+    if (const int r = putSharePair(c, salt, kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest,
+                                   key.sm2.d1, key.sm2.d2))
+      return r;
+    Bytes pub(key.sm2.x, key.sm2.x + 32);
+    pub.insert(pub.end(), key.sm2.y, key.sm2.y + 32);
+    if (key.sm2Padding) pub.insert(pub.end(), 64, 0xFF);
+    return putValue(c, kTagSm2PublicKey, std::move(pub));
+  }
+  if (key.alg == kContainerAlgRsa) {
+    const RsaKey& k = key.rsa;
+    const size_t bytes = key.bits / 8;
+    if (k.n.size() != bytes || k.e.size() != 3 || static_cast<size_t>(k.d1.size()) != bytes ||
+        static_cast<size_t>(k.d2.size()) != bytes)
+      return QZCA_INVALID_ARG;
+    if (const int r = putSharePair(c, salt, kTagRsaShare1, kTagRsaShare2, kTagRsaSharesDigest,
+                                   k.d1, k.d2))
+      return r;
+    Bytes pub(k.n);
+    pub.insert(pub.end(), k.e.begin(), k.e.end());
+    return putValue(c, kTagRsaPublicKey, std::move(pub));
+  }
+  if (key.alg == kContainerAlgEcc) {
+    const EccKey& k = key.ecc;
+    if (k.pub.empty() || k.pub.size() > kEccPublicKeyMaxLength || k.priv.size() <= 0)
+      return QZCA_INVALID_ARG;
+    Bytes stored = scrambleUnderSalt(salt, k.priv.data(), k.priv.size());
+    if (stored.empty()) return QZCA_CONTAINER_APPEND;
+    putLength(c, kTagEccPrivateKeyLength, k.priv.size());
+    c->set(kTagEccPrivateKeyDigest, digestRecord(stored, nullptr));
+    c->set(kTagEccPrivateKey, std::move(stored));
+    putLength(c, kTagEccPublicKeyLength, static_cast<int>(k.pub.size()));
+    return putValue(c, kTagEccPublicKey, k.pub);
+  }
+  return QZCA_INVALID_ARG;
 }
 
 // A record of exactly len bytes (or up to len with exact false).
-int getRecord(FILE* f, uint32_t tag, std::vector<unsigned char>* out, int len, bool exact) {
-  out->assign(static_cast<size_t>(len), 0);
-  int cap = len;
-  const int r = Internal_SelectContainerInfo(f, tag, out->data(), &cap);
-  if (r == QZCA_BUFFER_SMALL) return QZCA_RECORD_MISSING;
-  if (r) return r;
-  if (exact ? cap != len : cap <= 0) return QZCA_RECORD_MISSING;
-  out->resize(static_cast<size_t>(cap));
+int getRecord(const Container& c, uint32_t tag, Bytes* out, size_t len, bool exact) {
+  const Bytes* v = c.find(tag);
+  if (!v || (exact ? v->size() != len : v->empty() || v->size() > len))
+    return QZCA_RECORD_MISSING;
+  *out = *v;
   return QZCA_OK;
+}
+
+int checkDigest(const Container& c, uint32_t tag, const Bytes& a, const Bytes* b) {
+  Bytes stored;
+  if (const int r = getRecord(c, tag, &stored, 32, true)) return r;
+  const Bytes actual = digestRecord(a, b);
+  return CRYPTO_memcmp(actual.data(), stored.data(), 32) == 0 ? QZCA_OK : QZCA_DIGEST_MISMATCH;
 }
 
 // The scrambled value of tag, unscrambled into plain (plainLen bytes).
-int getSecret(FILE* f, const unsigned char* salt, uint32_t tag, int plainLen,
-              std::vector<unsigned char>* stored, SecretBytes* plain) {
-  if (const int r = getRecord(f, tag, stored, plainLen + kScrambleOverhead, true)) return r;
-  *plain = SecretBytes(static_cast<size_t>(plainLen));
-  int n = plainLen;
-  if (UndoDataConfusion(salt, kSaltLength, stored->data(), static_cast<int>(stored->size()),
-                        plain->data(), &n) != 1 ||
-      n != plainLen)
-    return QZCA_DIGEST_MISMATCH;
-  return QZCA_OK;
+int getSecret(const Container& c, const unsigned char* salt, uint32_t tag, int plainLen,
+              Bytes* stored, SecretBytes* plain) {
+  if (const int r = getRecord(c, tag, stored, static_cast<size_t>(plainLen) + kScrambleOverhead,
+                              true))
+    return r;
+  return unscrambleUnderSalt(salt, *stored, plainLen, plain);
 }
 
-int checkDigest(FILE* f, uint32_t tag, const std::vector<unsigned char>& a,
-                const std::vector<unsigned char>* b) {
-  std::vector<unsigned char> stored;
-  if (const int r = getRecord(f, tag, &stored, 32, true)) return r;
-  unsigned char actual[32];
-  sha256(a.data(), static_cast<int>(a.size()), b ? b->data() : nullptr,
-         b ? static_cast<int>(b->size()) : 0, actual);
-  return CRYPTO_memcmp(actual, stored.data(), 32) == 0 ? QZCA_OK : QZCA_DIGEST_MISMATCH;
-}
-
-int loadShares(FILE* f, const unsigned char* salt, uint32_t tagA, uint32_t tagB,
+int loadShares(const Container& c, const unsigned char* salt, uint32_t tagA, uint32_t tagB,
                uint32_t tagDigest, int len, SecretBytes* a, SecretBytes* b) {
-  std::vector<unsigned char> sa, sb;
-  if (const int r = getSecret(f, salt, tagA, len, &sa, a)) return r;
-  if (const int r = getSecret(f, salt, tagB, len, &sb, b)) return r;
-  return checkDigest(f, tagDigest, sa, &sb);
+  Bytes sa, sb;
+  if (const int r = getSecret(c, salt, tagA, len, &sa, a)) return r;
+  if (const int r = getSecret(c, salt, tagB, len, &sb, b)) return r;
+  return checkDigest(c, tagDigest, sa, &sb);
 }
 
-int readSm2Public(FILE* f, unsigned char x[32], unsigned char y[32]) {
-  std::vector<unsigned char> rec;
-  if (const int r = getRecord(f, kTagSm2PublicKey, &rec, 128, false)) return r;
+int readSm2Public(const Container& c, unsigned char x[32], unsigned char y[32]) {
+  Bytes rec;
+  if (const int r = getRecord(c, kTagSm2PublicKey, &rec, 128, false)) return r;
   if (rec.size() != 64 && rec.size() != 128) return QZCA_RECORD_MISSING;
   std::memcpy(x, rec.data(), 32);
   std::memcpy(y, rec.data() + 32, 32);
   return QZCA_OK;
 }
 
-int readRsaPublic(FILE* f, int bits, RsaKey* key) {
-  std::vector<unsigned char> rec;
+int readRsaPublic(const Container& c, int bits, RsaKey* key) {
+  Bytes rec;
   // n and e of exactly this size: another size would cut a key of another length.
-  if (const int r = getRecord(f, kTagRsaPublicKey, &rec, bits / 8 + 3, true)) return r;
+  if (const int r = getRecord(c, kTagRsaPublicKey, &rec, static_cast<size_t>(bits) / 8 + 3, true))
+    return r;
   key->n.assign(rec.begin(), rec.begin() + bits / 8);
   key->e.assign(rec.begin() + bits / 8, rec.end());
   return QZCA_OK;
 }
 
-int readLength(FILE* f, uint32_t tag, int* len) {
-  std::vector<unsigned char> rec;
-  if (const int r = getRecord(f, tag, &rec, 4, true)) return r;
+int readLength(const Container& c, uint32_t tag, int* len) {
+  Bytes rec;
+  if (const int r = getRecord(c, tag, &rec, 4, true)) return r;
   const uint32_t v = getLe32(rec.data());
   if (v == 0 || v > 1u << 16) return QZCA_RECORD_MISSING;
   *len = static_cast<int>(v);
   return QZCA_OK;
 }
 
-int readEccPublic(FILE* f, std::vector<unsigned char>* pub) {
+int readEccPublic(const Container& c, Bytes* pub) {
   int len = 0;
-  if (const int r = readLength(f, kTagEccPublicKeyLength, &len)) return r;
+  if (const int r = readLength(c, kTagEccPublicKeyLength, &len)) return r;
   if (len > kEccPublicKeyMaxLength) return QZCA_DIGEST_MISMATCH;
-  return getRecord(f, kTagEccPublicKey, pub, len, true);
+  return getRecord(c, kTagEccPublicKey, pub, static_cast<size_t>(len), true);
+}
+
+// The container and its salt for a private-key use.
+int openWithPin(const char* name, const char* pin, Container* c, SecretBytes* salt) {
+  if (!pin || std::strlen(pin) < kPinMinLength) return QZCA_PIN_INVALID;
+  if (const int r = c->load(name)) return r;
+  *salt = SecretBytes(kSaltLength);
+  return Internal_CheckPin(name, c, pin, salt->data());
 }
 
 }  // namespace
 
-int storeSm2Key(const char* name, const char* pin, const Sm2Key& key, bool withPadding) {
+int storeKey(const char* name, const char* pin, const ContainerKey& key) {
+  Container c;
   SecretBytes salt;
-  FilePtr f;
-  if (const int r = beginStore(name, pin, kContainerAlgSm2, 0, &salt, &f)) return r;
-  int r = putSharePair(f.get(), salt.data(), kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest,
-                       key.d1, key.d2);
-  std::vector<unsigned char> pub(key.x, key.x + 32);
-  pub.insert(pub.end(), key.y, key.y + 32);
-  if (withPadding) pub.insert(pub.end(), 64, 0xFF);
-  if (r == QZCA_OK) r = put(f.get(), kTagSm2PublicKey, pub);
-  return finish(f.get(), r);
+  if (const int r = openWithPin(name, pin, &c, &salt)) return r;
+  if (const int r = putKey(&c, salt.data(), key)) return r;
+  return c.save(name);
 }
 
-int storeRsaKey(const char* name, const char* pin, int bits, const RsaKey& key) {
-  if (static_cast<int>(key.n.size()) != bits / 8 || key.e.size() != 3 || key.d1.size() != bits / 8 ||
-      key.d2.size() != bits / 8)
-    return QZCA_INVALID_ARG;
-  SecretBytes salt;
-  FilePtr f;
-  if (const int r = beginStore(name, pin, kContainerAlgRsa, static_cast<uint32_t>(bits), &salt, &f))
+int storeKeyInNewContainer(const char* name, const char* pin, unsigned char origin,
+                           unsigned char byte6, const ContainerKey& key) {
+  char path[kStorePathCapacity];
+  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
+  Container c;
+  SecretBytes salt(kSaltLength);
+  if (const int r = Internal_NewContainer(pin, origin, kContainerAlgNone, 0, byte6, &c,
+                                          salt.data()))
     return r;
-  int r = putSharePair(f.get(), salt.data(), kTagRsaShare1, kTagRsaShare2, kTagRsaSharesDigest,
-                       key.d1, key.d2);
-  std::vector<unsigned char> pub(key.n);
-  pub.insert(pub.end(), key.e.begin(), key.e.end());
-  if (r == QZCA_OK) r = put(f.get(), kTagRsaPublicKey, pub);
-  return finish(f.get(), r);
+  if (const int r = putKey(&c, salt.data(), key)) return r;
+  return c.save(name);
 }
 
-int storeEccKey(const char* name, const char* pin, int bits, const EccKey& key) {
-  if (key.pub.empty() || key.pub.size() > kEccPublicKeyMaxLength || key.priv.size() <= 0)
-    return QZCA_INVALID_ARG;
-  SecretBytes salt;
-  FilePtr f;
-  if (const int r = beginStore(name, pin, kContainerAlgEcc, static_cast<uint32_t>(bits), &salt, &f))
+int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],
+                         const unsigned char newSalt[kSaltLength]) {
+  for (const ScrambledGroup& g : kScrambledGroups) {
+    const Bytes* first = c->find(g.first);
+    if (!first) continue;
+    const Bytes* second = g.second ? c->find(g.second) : nullptr;
+    if (g.second && !second) return QZCA_RECORD_MISSING;
+    const Bytes storedA = *first, storedB = second ? *second : Bytes();
+    if (const int r = checkDigest(*c, g.digest, storedA, second ? &storedB : nullptr)) return r;
+    SecretBytes a, b;
+    if (const int r = unscrambleUnderSalt(oldSalt, storedA,
+                                          static_cast<int>(storedA.size()) - kScrambleOverhead, &a))
+      return r;
+    Bytes newA = scrambleUnderSalt(newSalt, a.data(), a.size());
+    if (newA.empty()) return QZCA_CONTAINER_APPEND;
+    Bytes newB;
+    if (second) {
+      if (const int r = unscrambleUnderSalt(
+              oldSalt, storedB, static_cast<int>(storedB.size()) - kScrambleOverhead, &b))
+        return r;
+      newB = scrambleUnderSalt(newSalt, b.data(), b.size());
+      if (newB.empty()) return QZCA_CONTAINER_APPEND;
+    }
+    c->set(g.digest, digestRecord(newA, second ? &newB : nullptr));
+    c->set(g.first, std::move(newA));
+    if (second) c->set(g.second, std::move(newB));
+  }
+  return QZCA_OK;
+}
+
+namespace {
+
+int takeSm2(const Container& c, const unsigned char* salt, Sm2Key* key) {
+  if (const int r = readSm2Public(c, key->x, key->y)) return r;
+  if (const int r = loadShares(c, salt, kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest,
+                               kSm2ShareLength, &key->d1, &key->d2))
     return r;
-  const auto stored = scramble(salt.data(), key.priv.data(), key.priv.size());
-  std::vector<unsigned char> digest(32);
-  if (!stored.empty()) sha256(stored.data(), static_cast<int>(stored.size()), nullptr, 0, digest.data());
-  int r = putLength(f.get(), kTagEccPrivateKeyLength, key.priv.size());
-  if (r == QZCA_OK) r = put(f.get(), kTagEccPrivateKey, stored);
-  if (r == QZCA_OK) r = put(f.get(), kTagEccPrivateKeyDigest, digest);
-  if (r == QZCA_OK) r = putLength(f.get(), kTagEccPublicKeyLength, static_cast<int>(key.pub.size()));
-  if (r == QZCA_OK) r = put(f.get(), kTagEccPublicKey, key.pub);
-  return finish(f.get(), r);
+  // The stored point must be the shares' own: a damaged one would give
+  // signatures that fail against the real key, and be handed out as the key.
+  unsigned char x[32], y[32];
+  if (sm2_splitPublicKey(key->d1.data(), kSm2ShareLength, key->d2.data(), kSm2ShareLength, x,
+                         y) != 1 ||
+      std::memcmp(x, key->x, 32) != 0 || std::memcmp(y, key->y, 32) != 0)
+    return QZCA_DIGEST_MISMATCH;
+  return QZCA_OK;
+}
+
+int takeRsa(const Container& c, const unsigned char* salt, int bits, RsaKey* key) {
+  if (const int r = readRsaPublic(c, bits, key)) return r;
+  return loadShares(c, salt, kTagRsaShare1, kTagRsaShare2, kTagRsaSharesDigest, bits / 8,
+                    &key->d1, &key->d2);
+}
+
+int takeEcc(const Container& c, const unsigned char* salt, EccKey* key) {
+  if (const int r = readEccPublic(c, &key->pub)) return r;
+  int len = 0;
+  if (const int r = readLength(c, kTagEccPrivateKeyLength, &len)) return r;
+  Bytes stored;
+  if (const int r = getSecret(c, salt, kTagEccPrivateKey, len, &stored, &key->priv)) return r;
+  return checkDigest(c, kTagEccPrivateKeyDigest, stored, nullptr);
+}
+
+}  // namespace
+
+int checkKeyRecords(const Container& c, const unsigned char salt[kSaltLength]) {
+  InfoRecord info;
+  if (const int r = readInfo(c, &info)) return r;
+  switch (info.bytes[InfoRecord::kAlg]) {
+    case kContainerAlgSm2: {
+      Sm2Key key;
+      return takeSm2(c, salt, &key);
+    }
+    case kContainerAlgRsa: {
+      RsaKey key;
+      return takeRsa(c, salt, static_cast<int>(info.field(InfoRecord::kBits)), &key);
+    }
+    case kContainerAlgEcc: {
+      EccKey key;
+      return takeEcc(c, salt, &key);
+    }
+    default:
+      return QZCA_OK;
+  }
 }
 
 int loadSm2Key(const char* name, const char* pin, Sm2Key* key) {
-  SecretBytes salt(kSaltLength);
-  if (const int r = XQ_Skf_CheckUserPIN(name, pin, salt.data())) return r;
-  FilePtr f;
-  if (const int r = openContainer(name, "rb", &f)) return r;
-  if (const int r = readSm2Public(f.get(), key->x, key->y)) return r;
-  return loadShares(f.get(), salt.data(), kTagSm2Share1, kTagSm2Share2, kTagSm2SharesDigest,
-                    kSm2ShareLength, &key->d1, &key->d2);
+  Container c;
+  SecretBytes salt;
+  if (const int r = openWithPin(name, pin, &c, &salt)) return r;
+  return takeSm2(c, salt.data(), key);
 }
 
 int loadRsaKey(const char* name, const char* pin, int bits, RsaKey* key) {
-  SecretBytes salt(kSaltLength);
-  if (const int r = XQ_Skf_CheckUserPIN(name, pin, salt.data())) return r;
-  FilePtr f;
-  if (const int r = openContainer(name, "rb", &f)) return r;
-  if (const int r = readRsaPublic(f.get(), bits, key)) return r;
-  return loadShares(f.get(), salt.data(), kTagRsaShare1, kTagRsaShare2, kTagRsaSharesDigest,
-                    bits / 8, &key->d1, &key->d2);
+  Container c;
+  SecretBytes salt;
+  if (const int r = openWithPin(name, pin, &c, &salt)) return r;
+  return takeRsa(c, salt.data(), bits, key);
 }
 
 int loadEccKey(const char* name, const char* pin, EccKey* key) {
-  SecretBytes salt(kSaltLength);
-  if (const int r = XQ_Skf_CheckUserPIN(name, pin, salt.data())) return r;
-  FilePtr f;
-  if (const int r = openContainer(name, "rb", &f)) return r;
-  if (const int r = readEccPublic(f.get(), &key->pub)) return r;
-  int len = 0;
-  if (const int r = readLength(f.get(), kTagEccPrivateKeyLength, &len)) return r;
-  std::vector<unsigned char> stored;
-  if (const int r = getSecret(f.get(), salt.data(), kTagEccPrivateKey, len, &stored, &key->priv))
-    return r;
-  return checkDigest(f.get(), kTagEccPrivateKeyDigest, stored, nullptr);
+  Container c;
+  SecretBytes salt;
+  if (const int r = openWithPin(name, pin, &c, &salt)) return r;
+  return takeEcc(c, salt.data(), key);
 }
 
 int readSm2PublicKey(const char* name, unsigned char x[32], unsigned char y[32]) {
-  FilePtr f;
-  if (const int r = openContainer(name, "rb", &f)) return r;
-  return readSm2Public(f.get(), x, y);
+  Container c;
+  if (const int r = c.load(name)) return r;
+  return readSm2Public(c, x, y);
 }
 
 int readRsaPublicKey(const char* name, int bits, RsaKey* key) {
-  FilePtr f;
-  if (const int r = openContainer(name, "rb", &f)) return r;
-  return readRsaPublic(f.get(), bits, key);
+  Container c;
+  if (const int r = c.load(name)) return r;
+  return readRsaPublic(c, bits, key);
 }
 
 int readEccPublicKey(const char* name, std::vector<unsigned char>* pub) {
-  FilePtr f;
-  if (const int r = openContainer(name, "rb", &f)) return r;
-  return readEccPublic(f.get(), pub);
+  Container c;
+  if (const int r = c.load(name)) return r;
+  return readEccPublic(c, pub);
 }
 
 int readSm2KeyPairId(const char* name, unsigned char out[32], int* len) {
   *len = 0;
-  FilePtr f;
-  if (const int r = openContainer(name, "rb", &f)) return r;
-  std::vector<unsigned char> rec;
-  if (const int r = getRecord(f.get(), kTagSm2KeyPairId, &rec, 32, true)) return r;
+  Container c;
+  if (const int r = c.load(name)) return r;
+  Bytes rec;
+  if (const int r = getRecord(c, kTagSm2KeyPairId, &rec, 32, true)) return r;
   std::memcpy(out, rec.data(), 32);
   *len = 32;
   return QZCA_OK;

@@ -4,45 +4,15 @@
 // The key records of a container: written once after a key is made or
 // imported, read back (PIN first) for every private-key use. Private parts are
 // scrambled under the container's salt; each one's tag and the SHA-256 record
-// beside it are checked on reading, so a damaged key is refused (0x0D000034)
-// rather than used.
-
-#include <openssl/crypto.h>
+// beside it are checked on reading, and an SM2 public key against the point
+// its shares make, so a damaged key is refused (0x0D000034) rather than used.
 
 #include <cstdint>
 #include <vector>
 
+#include "security/device/skf/skf_store.h"
+
 namespace qzca {
-
-// Bytes that held a share, a key or a salt: cleared when they go.
-class SecretBytes {
- public:
-  SecretBytes() = default;
-  explicit SecretBytes(size_t n) : bytes_(n) {}
-  SecretBytes(const unsigned char* p, size_t n) : bytes_(p, p + n) {}
-  SecretBytes(SecretBytes&& o) noexcept = default;
-  SecretBytes& operator=(SecretBytes&& o) noexcept {
-    wipe();
-    bytes_ = std::move(o.bytes_);
-    return *this;
-  }
-  SecretBytes(const SecretBytes&) = delete;
-  SecretBytes& operator=(const SecretBytes&) = delete;
-  ~SecretBytes() { wipe(); }
-  unsigned char* data() { return bytes_.data(); }
-  const unsigned char* data() const { return bytes_.data(); }
-  int size() const { return static_cast<int>(bytes_.size()); }
-  void resize(size_t n) {
-    if (n < bytes_.size()) OPENSSL_cleanse(bytes_.data() + n, bytes_.size() - n);
-    bytes_.resize(n);
-  }
-
- private:
-  void wipe() {
-    if (!bytes_.empty()) OPENSSL_cleanse(bytes_.data(), bytes_.size());
-  }
-  std::vector<unsigned char> bytes_;
-};
 
 inline constexpr int kSm2ShareLength = 32;
 // The longest ECC public key the device stores: SubjectPublicKeyInfo on secp521r1.
@@ -63,17 +33,42 @@ struct EccKey {
   SecretBytes priv;                // private key DER
 };
 
-// Each takes the PIN (checked, and the salt recovered with it), rewrites the
-// information record's algorithm and size, then the records. The first failing
-// step's status ends it. withPadding: the SM2 public record is followed by 64
-// bytes of 0xFF (generated keys; imported ones store X, Y alone).
-int storeSm2Key(const char* name, const char* pin, const Sm2Key& key, bool withPadding);
-int storeRsaKey(const char* name, const char* pin, int bits, const RsaKey& key);
-int storeEccKey(const char* name, const char* pin, int bits, const EccKey& key);
+// One key as it goes into a container: alg says which of the three it is.
+struct ContainerKey {
+  unsigned char alg = kContainerAlgNone;
+  uint32_t bits = 0;  // RSA and ECC; 0 for SM2
+  Sm2Key sm2;
+  // The SM2 public record is followed by 64 bytes of 0xFF (generated keys;
+  // imported ones store X, Y alone).
+  bool sm2Padding = true;
+  RsaKey rsa;
+  EccKey ecc;
+};
+
+// The key into name's existing container: the PIN checked (and the salt
+// recovered with it), the information record's algorithm and size and the key
+// records replaced, the file written as a whole. The first failing step's
+// status ends it.
+int storeKey(const char* name, const char* pin, const ContainerKey& key);
+// A new container of the given origin and byte 6 holding the key under pin,
+// written over name's container as a whole: the old key stays until the new
+// one is in place. The old key's certificates and request are the caller's.
+int storeKeyInNewContainer(const char* name, const char* pin, unsigned char origin,
+                           unsigned char byte6, const ContainerKey& key);
+
+// The private-key records of c, taken out under oldSalt and scrambled anew
+// under newSalt with their digests; 0x0D000034 when one is damaged.
+int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],
+                         const unsigned char newSalt[kSaltLength]);
+
+// The key records of c as checked on every use (below), without the PIN:
+// 0 when they are whole (or c has no key yet).
+int checkKeyRecords(const Container& c, const unsigned char salt[kSaltLength]);
 
 // PIN check, then the key records; 0x0D000034 when a private record fails its
-// tag or digest, 0x0D000035 when a record is missing or of another size than
-// the key (for RSA: than bits).
+// tag or digest (or an SM2 public key is not the shares' point), 0x0D000035
+// when a record is missing or of another size than the key (for RSA: than
+// bits).
 int loadSm2Key(const char* name, const char* pin, Sm2Key* key);
 int loadRsaKey(const char* name, const char* pin, int bits, RsaKey* key);
 int loadEccKey(const char* name, const char* pin, EccKey* key);

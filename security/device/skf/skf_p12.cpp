@@ -23,6 +23,7 @@
 #include "security/device/skf/skf_keypair.h"
 #include "security/device/skf/skf_keys.h"
 #include "security/device/skf/skf_p12.h"
+#include "security/device/skf/skf_pin.h"
 #include "security/device/skf/skf_store.h"
 
 namespace qzca {
@@ -103,8 +104,11 @@ SecretBytes leftPadded(const unsigned char* v, int vLen, int len) {
   return out;
 }
 
-int storeSm2(const char* name, const char* pin, const EVP_PKEY* key) {
-  Sm2Key k;
+// The key of a PKCS#12 as the container records it.
+int sm2Key(const EVP_PKEY* key, ContainerKey* out) {
+  out->alg = kContainerAlgSm2;
+  out->sm2Padding = false;
+  Sm2Key& k = out->sm2;
   const Bytes x = bnBytes(key, OSSL_PKEY_PARAM_EC_PUB_X, 32);
   const Bytes y = bnBytes(key, OSSL_PKEY_PARAM_EC_PUB_Y, 32);
   BIGNUM* d = nullptr;
@@ -117,10 +121,10 @@ int storeSm2(const char* name, const char* pin, const EVP_PKEY* key) {
   std::memcpy(k.y, y.data(), 32);
   int l1 = 32, l2 = 32;
   sm2_splitPrivateKey(dBytes.data(), 32, k.d1.data(), &l1, k.d2.data(), &l2);
-  return storeSm2Key(name, pin, k, false);
+  return QZCA_OK;
 }
 
-int storeRsa(const char* name, const char* pin, int bits, const EVP_PKEY* key) {
+int rsaKey(int bits, const EVP_PKEY* key, ContainerKey* out) {
   const int bytes = bits / 8;
   if (bits % 8 != 0) return QZCA_DECODE;
   SecretBytes d1(bytes), d2(bytes);
@@ -130,17 +134,21 @@ int storeRsa(const char* name, const char* pin, int bits, const EVP_PKEY* key) {
   int neLen = static_cast<int>(ne.size());
   if (rsa_getPublicKey(key, ne.data(), &neLen) != 0 || neLen <= bytes || neLen > bytes + 3)
     return QZCA_DECODE;
-  RsaKey k;
+  out->alg = kContainerAlgRsa;
+  out->bits = static_cast<uint32_t>(bits);
+  RsaKey& k = out->rsa;
   k.n.assign(ne.begin(), ne.begin() + bytes);
   k.e.assign(3, 0);
   std::memcpy(k.e.data() + 3 - (neLen - bytes), ne.data() + bytes, static_cast<size_t>(neLen - bytes));
   k.d1 = leftPadded(d1.data(), l1, bytes);
   k.d2 = leftPadded(d2.data(), l2, bytes);
-  return storeRsaKey(name, pin, bits, k);
+  return QZCA_OK;
 }
 
-int storeEcc(const char* name, const char* pin, int bits, EVP_PKEY* key) {
-  EccKey k;
+int eccKey(int bits, EVP_PKEY* key, ContainerKey* out) {
+  out->alg = kContainerAlgEcc;
+  out->bits = static_cast<uint32_t>(bits);
+  EccKey& k = out->ecc;
   unsigned char* der = nullptr;
   int len = i2d_PUBKEY(key, &der);
   if (len <= 0) return QZCA_DECODE;
@@ -151,24 +159,35 @@ int storeEcc(const char* name, const char* pin, int bits, EVP_PKEY* key) {
   if (len <= 0) return QZCA_DECODE;
   k.priv = SecretBytes(der, static_cast<size_t>(len));
   OPENSSL_clear_free(der, static_cast<size_t>(len));
-  return storeEccKey(name, pin, bits, k);
+  return QZCA_OK;
 }
 
 bool filled(const char* s) { return s && *s; }
 
-// Steps after the PKCS#12 is open: the certificate, then the key.
-int importContent(const char* name, const char* pin, P12Content* p12) {
+// Steps after the PKCS#12 is open: the key (into name's container, or with
+// newContainer in a new one written over it as a whole), then the old key's
+// files go and the certificate takes their place. A crash leaves the old key
+// or the new one.
+int importContent(const char* name, const char* pin, P12Content* p12, bool newContainer) {
+  Bytes cert;
   if (p12->cert) {
     unsigned char* der = nullptr;
     const int len = i2d_X509(p12->cert.get(), &der);
     if (len <= 0) return QZCA_DECODE;
-    const int r = XQ_Skf_Import_Certificate(name, der, len);
+    cert.assign(der, der + len);
     OPENSSL_free(der);
-    if (r) return r;
   }
-  if (p12->alg == PUBLICKEY_ALG_SM2) return storeSm2(name, pin, p12->key.get());
-  if (p12->alg == PUBLICKEY_ALG_RSA) return storeRsa(name, pin, p12->bits, p12->key.get());
-  return storeEcc(name, pin, p12->bits, p12->key.get());
+  ContainerKey key;
+  const int made = p12->alg == PUBLICKEY_ALG_SM2   ? sm2Key(p12->key.get(), &key)
+                   : p12->alg == PUBLICKEY_ALG_RSA ? rsaKey(p12->bits, p12->key.get(), &key)
+                                                   : eccKey(p12->bits, p12->key.get(), &key);
+  if (made) return made;
+  if (const int r = newContainer ? storeKeyInNewContainer(name, pin, 2, 6, key)
+                                 : storeKey(name, pin, key))
+    return r;
+  Internal_DropKeyFiles(name);
+  if (cert.empty()) return QZCA_OK;
+  return XQ_Skf_Import_Certificate(name, cert.data(), static_cast<int>(cert.size()));
 }
 
 int loadCert(const char* text, Owned<X509>* out) {
@@ -234,7 +253,7 @@ int XQ_Skf_Import_P12Cer(const unsigned char* der, int len, const char* password
   if (const int r = XQ_Skf_CheckUserPIN(name, pin)) return r;
   P12Content p12;
   if (const int r = openP12(der, len, password, &p12)) return r;
-  return importContent(name, pin, &p12);
+  return importContent(name, pin, &p12, false);
 }
 
 int XQ_Skf_Import_P12CerPath(const char* p12Path, const char* password, const char* name,
@@ -251,12 +270,10 @@ int Internal_ImportP12InNewContainer(const unsigned char* der, int len, const ch
   char path[kStorePathCapacity];
   if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
   if (!pin || std::strlen(pin) < kPinMinLength) return QZCA_PIN_INVALID;
-  // Opened with its password before the old key goes.
+  // Opened with its password before anything of the old key changes.
   P12Content p12;
   if (const int r = openP12(der, len, password, &p12)) return r;
-  if (const int r = Internal_DeleteContainer(name)) return r;
-  if (const int r = XQ_Skf_CreateContainer(name, pin)) return r;
-  return importContent(name, pin, &p12);
+  return importContent(name, pin, &p12, true);
 }
 
 }  // namespace qzca

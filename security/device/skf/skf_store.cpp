@@ -1,7 +1,6 @@
 #include "security/device/skf/skf_store.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,26 +16,24 @@
 #include "security/crypto/symm_cipher.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/sdk_state.h"
+#include "security/device/skf/skf_cert_files.h"
+#include "security/device/skf/skf_pin.h"
 #include "security/device/skf/skf_util.h"
 
 namespace qzca {
 
 namespace {
 
+using Bytes = std::vector<unsigned char>;
+
 // Fixed for every store this library writes: files of other builds must open.
-constexpr unsigned char PIN_EXT_IVEC[16] = {0x3a, 0x91, 0x5c, 0x07, 0xe2, 0x48, 0xb6, 0x1d,
-                                            0x7f, 0x20, 0xc4, 0x9e, 0x55, 0x0b, 0xd8, 0x63};
 constexpr char kScrambleConstant[] = "5f1c0e8a9b3d47a2c6e0f4b18d27a93e";
 static_assert(sizeof kScrambleConstant == 33);
 
-constexpr int kInfoOffsetAlg = 1;
-constexpr int kInfoOffsetBits = 2;
-constexpr int kInfoOffsetState = 7;
-constexpr int kInfoOffsetCounter = 8;
-constexpr int kInfoOffsetSalt = 12;
-constexpr int kInfoOffsetDigest = 44;
-constexpr int kInfoOffsetLimit = 76;
-constexpr int kInfoOffsetLeft = 80;
+// An RSA-8192 key, the largest a container holds, takes under 4 KiB; a
+// larger file is not a container and is not read into memory.
+constexpr size_t kContainerFileLimit = 64 * 1024;
+constexpr size_t kDataFileLimit = std::numeric_limits<int>::max();
 
 uint32_t getLe32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -45,97 +43,98 @@ void putLe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-class File {
- public:
-  File(const char* path, const char* mode) : f_(std::fopen(path, mode)) {}
-  explicit File(FILE* f) : f_(f) {}
-  ~File() {
-    if (f_) std::fclose(f_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  FILE* get() const { return f_; }
-  explicit operator bool() const { return f_ != nullptr; }
-
- private:
-  FILE* f_;
-};
-
-// Cleared when it goes out of scope: it held a salt, a share or a key.
-struct Secret {
-  explicit Secret(size_t n) : bytes(n) {}
-  ~Secret() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
-  unsigned char* data() { return bytes.data(); }
-  std::vector<unsigned char> bytes;
-};
-
-long fileSize(FILE* f) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-  return std::ftell(f);
-}
-
-enum class Scan { kFound, kAbsent, kDamaged };
-
-// Finds the first record of tag; offset is that of its value. Records that
-// overrun the file mark it damaged, so no length from the file is trusted.
-Scan findRecord(FILE* f, uint32_t tag, long* offset, uint32_t* length, long* end) {
-  const long size = fileSize(f);
-  if (size < 0) return Scan::kDamaged;
-  *end = size;
-  long pos = 0;
-  while (pos < size) {
-    unsigned char head[8];
-    if (size - pos < 8 || std::fseek(f, pos, SEEK_SET) != 0 || std::fread(head, 1, 8, f) != 8)
-      return Scan::kDamaged;
-    const uint32_t t = getLe32(head), len = getLe32(head + 4);
-    if (static_cast<unsigned long>(len) > static_cast<unsigned long>(size - pos - 8))
-      return Scan::kDamaged;
-    if (t == tag) {
-      *offset = pos + 8;
-      *length = len;
-      return Scan::kFound;
-    }
-    pos += 8 + static_cast<long>(len);
-  }
-  return Scan::kAbsent;
-}
-
-bool writeAll(FILE* f, const void* data, size_t n) { return std::fwrite(data, 1, n, f) == n; }
-
-bool appendRecord(FILE* f, uint32_t tag, const unsigned char* data, uint32_t len) {
+void appendRecord(Bytes* out, uint32_t tag, const unsigned char* data, size_t len) {
   unsigned char head[8];
   putLe32(head, tag);
-  putLe32(head + 4, len);
-  return writeAll(f, head, 8) && writeAll(f, data, len);
+  putLe32(head + 4, static_cast<uint32_t>(len));
+  out->insert(out->end(), head, head + 8);
+  out->insert(out->end(), data, data + len);
 }
 
-struct Info {
-  unsigned char bytes[kInfoRecordLength];
+struct Span {
+  uint32_t tag;
+  size_t offset;  // of the value
+  uint32_t length;
 };
 
-int readInfo(FILE* f, Info* info) {
-  int cap = kInfoRecordLength;
-  const int r = Internal_SelectContainerInfo(f, kTagInfo, info->bytes, &cap);
-  if (r != QZCA_OK) return r;
-  // A record of another length cannot be the information record of this format.
-  return cap == kInfoRecordLength ? QZCA_OK : QZCA_RECORD_MISSING;
+// Every record of data; false when one overruns it, so no length from a file
+// is trusted.
+bool scanRecords(const unsigned char* data, size_t size, std::vector<Span>* out) {
+  out->clear();
+  size_t pos = 0;
+  while (pos < size) {
+    if (size - pos < 8) return false;
+    const uint32_t tag = getLe32(data + pos), len = getLe32(data + pos + 4);
+    if (len > size - pos - 8) return false;
+    out->push_back({tag, pos + 8, len});
+    pos += 8 + static_cast<size_t>(len);
+  }
+  return true;
 }
 
-int writeInfo(FILE* f, const Info& info) {
-  const int r = Internal_InsertOrUpdateContainerInfo(f, kTagInfo, info.bytes, kInfoRecordLength);
-  if (r == QZCA_OK && std::fflush(f) != 0) return QZCA_CONTAINER_APPEND;
-  return r;
+const Span* firstOf(const std::vector<Span>& spans, uint32_t tag) {
+  for (const Span& s : spans)
+    if (s.tag == tag) return &s;
+  return nullptr;
+}
+
+// The whole of an open file; false when it cannot be read or exceeds limit.
+bool readAll(FILE* f, size_t limit, Bytes* out) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(f);
+  if (size < 0 || static_cast<unsigned long>(size) > limit || std::fseek(f, 0, SEEK_SET) != 0)
+    return false;
+  out->resize(static_cast<size_t>(size));
+  return std::fread(out->data(), 1, out->size(), f) == out->size();
+}
+
+// A record of length 0 copies nothing and leaves the capacity as it was.
+int copyValue(const unsigned char* value, uint32_t len, unsigned char* out, int* cap) {
+  if (len == 0) return QZCA_OK;
+  if (!cap || *cap < 0 || static_cast<uint32_t>(*cap) < len) return QZCA_BUFFER_SMALL;
+  std::memcpy(out, value, len);
+  *cap = static_cast<int>(len);
+  return QZCA_OK;
+}
+
+void syncFolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // The rename is done either way; a folder that cannot be synced only makes
+  // it less certain to survive a power cut.
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// data as the whole content of path: written beside it under a new name
+// (O_EXCL, owner-only: the files carry what a PIN guess is checked against),
+// synced, renamed over it and the folder synced, so that a crash leaves the
+// old content or the new one. A name a killed writer left is removed first.
+int replaceFile(const char* path, const Bytes& data) {
+  const std::string temp = std::string(path) + ".new";
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return QZCA_FILE_OPEN;
+  bool ok = true;
+  for (size_t done = 0; ok && done < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temp.c_str(), path) != 0) {
+    ::unlink(temp.c_str());
+    return QZCA_CONTAINER_APPEND;
+  }
+  syncFolderOf(path);
+  return QZCA_OK;
 }
 
 bool pinUsable(const char* pin) { return pin && std::strlen(pin) >= kPinMinLength; }
-
-void pinKey(const char* pin, unsigned char key[16]) {
-  unsigned char digest[32];
-  unsigned int n = 0;
-  EVP_Digest(pin, std::strlen(pin), digest, &n, EVP_sha256(), nullptr);
-  std::memcpy(key, digest, 16);
-  OPENSSL_cleanse(digest, sizeof digest);
-}
 
 // Column i of the 192-byte cover lands in row (h[i] mod 6).
 void confusionPositions(const unsigned char* key, int keyLen, int positions[32]) {
@@ -147,27 +146,15 @@ void confusionPositions(const unsigned char* key, int keyLen, int positions[32])
   for (int i = 0; i < 32; ++i) positions[i] = (h[i] % 6) * 32 + i;
 }
 
-int openForCreate(const char* path, FILE** f) {
-  // Owner-only: the files carry the salt's digest, and others must not guess PINs offline.
-  const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  *f = ::fdopen(fd, "wb+");
-  if (!*f) {
-    ::close(fd);
-    return -1;
-  }
-  return 0;
-}
-
 int removeIfPresent(const char* path) {
   struct stat st;
   if (::stat(path, &st) != 0) return QZCA_OK;
   return ::remove(path) == 0 ? QZCA_OK : static_cast<int>(QZCA_FAIL_MINUS_ONE);
 }
 
-int resolve(const char* name, char* path, bool container) {
-  return container ? Internal_GetConfusionContainerName(name, path)
-                   : XQ_Skf_GetConfusionFileName(name, path);
+bool containerTag(uint32_t tag) {
+  return tag == kTagContainerMark || (tag >= kTagInfo && tag <= kTagRsaPublicKey) ||
+         (tag >= kTagRsaShare1 && tag <= kTagEccPrivateKeyDigest) || tag == kTagSeal;
 }
 
 }  // namespace
@@ -212,114 +199,157 @@ int XQ_Skf_GetConfusionFileName(const char* name, char* path) {
 int Internal_SelectContainerInfo(FILE* f, uint32_t tag, unsigned char* out, int* cap) {
   if (!f) return QZCA_CONTAINER_OPEN;
   if (!out) return QZCA_INVALID_ARG;
-  long offset = 0, end = 0;
-  uint32_t len = 0;
-  if (findRecord(f, tag, &offset, &len, &end) != Scan::kFound) return QZCA_RECORD_MISSING;
-  if (len == 0) return QZCA_OK;
-  if (!cap || static_cast<uint32_t>(*cap) < len || *cap < 0) return QZCA_BUFFER_SMALL;
-  if (std::fseek(f, offset, SEEK_SET) != 0 || std::fread(out, 1, len, f) != len)
+  Bytes file;
+  std::vector<Span> spans;
+  if (!readAll(f, kDataFileLimit, &file) || !scanRecords(file.data(), file.size(), &spans))
     return QZCA_RECORD_MISSING;
-  *cap = static_cast<int>(len);
-  return QZCA_OK;
+  const Span* s = firstOf(spans, tag);
+  if (!s) return QZCA_RECORD_MISSING;
+  return copyValue(file.data() + s->offset, s->length, out, cap);
 }
 
 int Internal_InsertOrUpdateContainerInfo(FILE* f, uint32_t tag, const unsigned char* data,
                                          int len) {
   if (!f) return QZCA_CONTAINER_OPEN;
   if (!data || len <= 0) return QZCA_INVALID_ARG;
-  long offset = 0, end = 0;
-  uint32_t found = 0;
-  switch (findRecord(f, tag, &offset, &found, &end)) {
-    case Scan::kFound:
-      if (found != static_cast<uint32_t>(len)) return QZCA_OK;
-      if (std::fseek(f, offset, SEEK_SET) != 0 || !writeAll(f, data, found))
-        return QZCA_CONTAINER_APPEND;
-      return QZCA_OK;
-    case Scan::kAbsent:
-      if (std::fseek(f, 0, SEEK_END) != 0 || !appendRecord(f, tag, data, len))
-        return QZCA_CONTAINER_APPEND;
-      return QZCA_OK;
-    case Scan::kDamaged:
-      break;
-  }
-  return QZCA_CONTAINER_APPEND;
-}
-
-int Internal_PINExtension(const char* pin, const unsigned char salt[kSaltLength],
-                          unsigned char protectedSalt[32], unsigned char digest[32]) {
-  if (!pin || !salt || !protectedSalt || !digest) return QZCA_INVALID_ARG;
-  unsigned char key[16];
-  pinKey(pin, key);
-  int n = 0;
-  const int r = sm4_encrypt_cbc(key, PIN_EXT_IVEC, salt, kSaltLength, protectedSalt, &n);
-  OPENSSL_cleanse(key, sizeof key);
-  sm3(salt, kSaltLength, digest);
-  return r == 1 && n == 32 ? QZCA_OK : QZCA_INVALID_ARG;
-}
-
-int Internal_PINReduction(const char* pin, const unsigned char protectedSalt[32],
-                          unsigned char salt[kSaltLength]) {
-  if (!pin || !protectedSalt || !salt) return QZCA_INVALID_ARG;
-  unsigned char key[16];
-  pinKey(pin, key);
-  // Without the padding check: a wrong PIN decrypts to noise, which the
-  // caller's digest comparison catches.
-  Secret plain(32);
-  int n = 0;
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  if (ctx && EVP_DecryptInit_ex(ctx, EVP_sm4_cbc(), nullptr, key, PIN_EXT_IVEC) == 1) {
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    EVP_DecryptUpdate(ctx, plain.data(), &n, protectedSalt, 32);
-  }
-  EVP_CIPHER_CTX_free(ctx);
-  OPENSSL_cleanse(key, sizeof key);
-  std::memcpy(salt, plain.data(), kSaltLength);
+  Bytes file;
+  std::vector<Span> spans;
+  if (!readAll(f, kDataFileLimit, &file) || !scanRecords(file.data(), file.size(), &spans))
+    return QZCA_CONTAINER_APPEND;
+  const Span* s = firstOf(spans, tag);
+  if (s && s->length != static_cast<uint32_t>(len)) return QZCA_OK;
+  Bytes write;
+  if (s) write.assign(data, data + len);
+  else appendRecord(&write, tag, data, static_cast<size_t>(len));
+  if (std::fseek(f, s ? static_cast<long>(s->offset) : 0, s ? SEEK_SET : SEEK_END) != 0 ||
+      std::fwrite(write.data(), 1, write.size(), f) != write.size() || std::fflush(f) != 0)
+    return QZCA_CONTAINER_APPEND;
   return QZCA_OK;
 }
 
-namespace {
-// A new container file: the mark and an information record of the given
-// origin and algorithm with a fresh salt under pin.
-int createContainer(const char* name, const char* pin, unsigned char origin, unsigned char alg,
-                    unsigned char byte6) {
+int Container::load(const char* name) {
+  records_.clear();
+  char path[kStorePathCapacity];
+  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
+  if (!f) return QZCA_CONTAINER_OPEN;
+  Bytes file;
+  if (!readAll(f.get(), kContainerFileLimit, &file)) return QZCA_RECORD_MISSING;
+  return parse(file.data(), file.size());
+}
+
+int Container::parse(const unsigned char* data, size_t size) {
+  records_.clear();
+  std::vector<Span> spans;
+  if (size == 0 || size > kContainerFileLimit || !scanRecords(data, size, &spans))
+    return QZCA_RECORD_MISSING;
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const Span& s = spans[i];
+    // A tag no container holds is a damaged one (a seal's among them, which
+    // would make the file read as one of the older form).
+    int r = containerTag(s.tag) ? QZCA_OK : QZCA_DIGEST_MISMATCH;
+    if (r == QZCA_OK && s.tag == kTagSeal) {
+      unsigned char digest[32];
+      unsigned int n = 0;
+      if (i + 1 != spans.size() || s.length != kSealLength ||
+          EVP_Digest(data, size - 32, digest, &n, EVP_sha256(), nullptr) != 1 ||
+          CRYPTO_memcmp(digest, data + size - 32, 32) != 0)
+        r = QZCA_DIGEST_MISMATCH;
+      else if (!Internal_SealFormKnown(data + s.offset))
+        r = QZCA_DECODE;
+    }
+    if (r) {
+      records_.clear();
+      return r;
+    }
+    records_.emplace_back(s.tag, Bytes(data + s.offset, data + s.offset + s.length));
+  }
+  return QZCA_OK;
+}
+
+const std::vector<unsigned char>* Container::find(uint32_t tag) const {
+  for (const auto& [t, value] : records_)
+    if (t == tag) return &value;
+  return nullptr;
+}
+
+void Container::set(uint32_t tag, std::vector<unsigned char> value) {
+  for (auto& [t, v] : records_)
+    if (t == tag) {
+      v = std::move(value);
+      return;
+    }
+  const bool beforeSeal = tag != kTagSeal && sealed();
+  records_.emplace(beforeSeal ? records_.end() - 1 : records_.end(), tag, std::move(value));
+}
+
+void Container::erase(uint32_t tag) {
+  for (auto it = records_.begin(); it != records_.end();)
+    it = it->first == tag ? records_.erase(it) : it + 1;
+}
+
+std::vector<unsigned char> Container::bytes() const {
+  Bytes out;
+  for (const auto& [tag, value] : records_) appendRecord(&out, tag, value.data(), value.size());
+  if (sealed()) {
+    unsigned int n = 0;
+    EVP_Digest(out.data(), out.size() - 32, out.data() + out.size() - 32, &n, EVP_sha256(),
+               nullptr);
+  }
+  return out;
+}
+
+int Container::save(const char* name) const {
+  char path[kStorePathCapacity];
+  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
+  return replaceFile(path, bytes()) == QZCA_OK ? QZCA_OK : QZCA_CONTAINER_APPEND;
+}
+
+uint32_t InfoRecord::field(int offset) const { return getLe32(bytes + offset); }
+void InfoRecord::setField(int offset, uint32_t v) { putLe32(bytes + offset, v); }
+
+int readInfo(const Container& c, InfoRecord* info) {
+  const Bytes* v = c.find(kTagInfo);
+  // A record of another length cannot be the information record of this format.
+  if (!v || v->size() != kInfoRecordLength) return QZCA_RECORD_MISSING;
+  std::memcpy(info->bytes, v->data(), kInfoRecordLength);
+  return QZCA_OK;
+}
+
+void writeInfo(Container* c, const InfoRecord& info) {
+  c->set(kTagInfo, info.bytes, kInfoRecordLength);
+}
+
+int Internal_NewContainer(const char* pin, unsigned char origin, unsigned char alg, uint32_t bits,
+                          unsigned char byte6, Container* c, unsigned char salt[kSaltLength]) {
+  if (!pinUsable(pin)) return QZCA_PIN_INVALID;
+  *c = Container();
+  static const char mark[] = "FFFFFFFFFFFFFFFFFFFFFF";
+  c->set(kTagContainerMark, reinterpret_cast<const unsigned char*>(mark), 22);
+  InfoRecord info;
+  info.bytes[InfoRecord::kOrigin] = origin;
+  info.bytes[InfoRecord::kAlg] = alg;
+  info.setField(InfoRecord::kBits, bits);
+  info.bytes[InfoRecord::kByte6] = byte6;
+  info.bytes[InfoRecord::kState] = 9;
+  info.setField(InfoRecord::kLimit, kPinRetryLimit);
+  info.setField(InfoRecord::kLeft, kPinRetryLimit);
+  writeInfo(c, info);
+  RandomBytes(salt, kSaltLength);
+  return Internal_WrapSalt(c, pin, salt);
+}
+
+int XQ_Skf_CreateContainer(const char* name, const char* pin) {
   char path[kStorePathCapacity];
   if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
   if (!pinUsable(pin)) return QZCA_PIN_INVALID;
   struct stat st;
   if (::stat(path, &st) == 0) return QZCA_CONTAINER_EXISTS;
-  FILE* raw = nullptr;
-  if (openForCreate(path, &raw) != 0) return errno == EEXIST ? QZCA_CONTAINER_EXISTS
-                                                             : QZCA_CONTAINER_OPEN;
-  File f(raw);
-  Info info{};
-  info.bytes[0] = origin;
-  info.bytes[kInfoOffsetAlg] = alg;
-  info.bytes[6] = byte6;
-  info.bytes[kInfoOffsetState] = 9;
-  Secret salt(kSaltLength);
-  RandomBytes(salt.data(), kSaltLength);
-  int r = Internal_PINExtension(pin, salt.data(), info.bytes + kInfoOffsetSalt,
-                                info.bytes + kInfoOffsetDigest);
-  putLe32(info.bytes + kInfoOffsetLimit, kPinRetryLimit);
-  putLe32(info.bytes + kInfoOffsetLeft, kPinRetryLimit);
-  static const char mark[] = "FFFFFFFFFFFFFFFFFFFFFF";
-  if (r == QZCA_OK &&
-      !(appendRecord(f.get(), kTagContainerMark, reinterpret_cast<const unsigned char*>(mark), 22) &&
-        appendRecord(f.get(), kTagInfo, info.bytes, kInfoRecordLength) &&
-        std::fflush(f.get()) == 0))
-    r = QZCA_CONTAINER_APPEND;
-  if (r != QZCA_OK) ::remove(path);  // no half-made container stays behind
-  return r;
-}
-}  // namespace
-
-int XQ_Skf_CreateContainer(const char* name, const char* pin) {
-  return createContainer(name, pin, 2, kContainerAlgNone, 6);
-}
-
-int Internal_CreateImportedSm2Container(const char* name, const char* pin) {
-  if (const int r = XQ_Skf_DeleteContainer(name)) return r;
-  return createContainer(name, pin, 1, kContainerAlgSm2, 0);
+  Container c;
+  SecretBytes salt(kSaltLength);
+  if (const int r = Internal_NewContainer(pin, 2, kContainerAlgNone, 0, 6, &c, salt.data()))
+    return r;
+  return replaceFile(path, c.bytes()) == QZCA_OK ? QZCA_OK : QZCA_CONTAINER_OPEN;
 }
 
 int XQ_Skf_DeleteContainer(const char* name) {
@@ -337,127 +367,70 @@ int Internal_DeleteContainer(const char* name) {
   return XQ_Skf_DeleteContainer(name);
 }
 
+void Internal_DropKeyFiles(const char* name) {
+  if (!name || !*name) return;
+  XQ_Skf_Delete_Certificate(name);
+  XQ_Skf_DeleteFile((std::string(name) + ".CERT2").c_str());
+  XQ_Skf_Delete_CSR(name);
+}
+
 namespace {
-// The information record of a container, read on construction; status tells
-// whether the file opened and the record was there.
-struct InfoAccess {
-  std::unique_ptr<File> file;
-  FILE* f = nullptr;
-  Info info{};
-  int status;
-  InfoAccess(const char* name, const char* mode) {
-    char path[kStorePathCapacity];
-    status = Internal_GetConfusionContainerName(name, path);
-    if (status) return;
-    file = std::make_unique<File>(path, mode);
-    if (!*file) {
-      status = QZCA_CONTAINER_OPEN;
-      return;
-    }
-    f = file->get();
-    status = readInfo(f, &info);
-  }
-  uint32_t field(int offset) const { return getLe32(info.bytes + offset); }
-  void setField(int offset, uint32_t v) { putLe32(info.bytes + offset, v); }
-};
+int loadInfo(const char* name, Container* c, InfoRecord* info) {
+  if (const int r = c->load(name)) return r;
+  return readInfo(*c, info);
+}
 }  // namespace
 
 int XQ_Skf_GetAlgorithmInfo(const char* name, unsigned char* alg, uint32_t* bits) {
   if (!alg || !bits) return QZCA_INVALID_ARG;
-  InfoAccess a(name, "rb");
-  if (a.status) return a.status;
-  *alg = a.info.bytes[kInfoOffsetAlg];
-  *bits = a.field(kInfoOffsetBits);
+  Container c;
+  InfoRecord info;
+  if (const int r = loadInfo(name, &c, &info)) return r;
+  *alg = info.bytes[InfoRecord::kAlg];
+  *bits = info.field(InfoRecord::kBits);
   return QZCA_OK;
 }
 
 int XQ_Skf_GetUserPINInfo(const char* name, uint32_t* limit, uint32_t* left) {
   if (!limit || !left) return QZCA_INVALID_ARG;
-  InfoAccess a(name, "rb");
-  if (a.status) return a.status;
-  *limit = a.field(kInfoOffsetLimit);
-  *left = a.field(kInfoOffsetLeft);
+  Container c;
+  InfoRecord info;
+  if (const int r = loadInfo(name, &c, &info)) return r;
+  *limit = info.field(InfoRecord::kLimit);
+  *left = info.field(InfoRecord::kLeft);
   return QZCA_OK;
 }
 
 int XQ_Skf_GetContainerStatus(const char* name, int* flag, int* locked, uint32_t* counter) {
   if (!flag || !locked || !counter) return QZCA_INVALID_ARG;
-  InfoAccess a(name, "rb");
-  if (a.status) return a.status;
-  *flag = a.info.bytes[kInfoOffsetState] == 8;
-  *locked = a.field(kInfoOffsetLeft) == 0;
-  *counter = a.field(kInfoOffsetCounter);
+  Container c;
+  InfoRecord info;
+  if (const int r = loadInfo(name, &c, &info)) return r;
+  *flag = info.bytes[InfoRecord::kState] == 8;
+  *locked = info.field(InfoRecord::kLeft) == 0;
+  *counter = info.field(InfoRecord::kCounter);
   return QZCA_OK;
+}
+
+void Internal_ApplyContainerStatus(InfoRecord* info, int code) {
+  if (code == kStatusUnlock) {
+    info->setField(InfoRecord::kLeft, info->field(InfoRecord::kLimit));
+  } else if (code == kStatusWrongPin) {
+    const uint32_t left = info->field(InfoRecord::kLeft);
+    info->setField(InfoRecord::kLeft, left > 0 ? left - 1 : 0);
+  } else {
+    info->setField(InfoRecord::kCounter, info->field(InfoRecord::kCounter) + 1);
+  }
 }
 
 int XQ_Skf_ModifyContainerStatus(const char* name, int code) {
-  InfoAccess a(name, "rb+");
-  if (a.status) return a.status;
-  if (code == kStatusUnlock) {
-    a.setField(kInfoOffsetLeft, a.field(kInfoOffsetLimit));
-  } else if (code == kStatusWrongPin) {
-    const uint32_t left = a.field(kInfoOffsetLeft);
-    a.setField(kInfoOffsetLeft, left > 0 ? left - 1 : 0);
-  } else {
-    a.setField(kInfoOffsetCounter, a.field(kInfoOffsetCounter) + 1);
-  }
-  return writeInfo(a.f, a.info);
+  Container c;
+  InfoRecord info;
+  if (const int r = loadInfo(name, &c, &info)) return r;
+  Internal_ApplyContainerStatus(&info, code);
+  writeInfo(&c, info);
+  return c.save(name);
 }
-
-int Internal_SetContainerAlgorithm(const char* name, unsigned char alg, uint32_t bits) {
-  InfoAccess a(name, "rb+");
-  if (a.status) return a.status;
-  a.info.bytes[kInfoOffsetAlg] = alg;
-  a.setField(kInfoOffsetBits, bits);
-  return writeInfo(a.f, a.info);
-}
-
-int XQ_Skf_CheckUserPIN(const char* name, const char* pin, unsigned char* salt) {
-  if (!pinUsable(pin)) return QZCA_PIN_INVALID;
-  int status;
-  Secret recovered(kSaltLength);
-  unsigned char digest[32];
-  {
-    InfoAccess a(name, "rb");
-    if (a.status) return a.status;
-    Internal_PINReduction(pin, a.info.bytes + kInfoOffsetSalt, recovered.data());
-    sm3(recovered.data(), kSaltLength, digest);
-    status = CRYPTO_memcmp(digest, a.info.bytes + kInfoOffsetDigest, 32) == 0 ? QZCA_OK
-                                                                              : QZCA_PIN_WRONG;
-  }
-  if (status == QZCA_PIN_WRONG) {
-    XQ_Skf_ModifyContainerStatus(name, kStatusWrongPin);
-    return status;
-  }
-  if (salt) std::memcpy(salt, recovered.data(), kSaltLength);
-  return QZCA_OK;
-}
-
-int XQ_Skf_ModifyUserPIN(const char* name, const char* oldPin, const char* newPin) {
-  if (!pinUsable(oldPin) || !pinUsable(newPin)) return QZCA_PIN_INVALID;
-  int status;
-  {
-    InfoAccess a(name, "rb+");
-    if (a.status) return a.status;
-    if (a.field(kInfoOffsetLeft) == 0) return QZCA_PIN_LOCKED;
-    Secret salt(kSaltLength);
-    unsigned char digest[32];
-    Internal_PINReduction(oldPin, a.info.bytes + kInfoOffsetSalt, salt.data());
-    sm3(salt.data(), kSaltLength, digest);
-    if (CRYPTO_memcmp(digest, a.info.bytes + kInfoOffsetDigest, 32) != 0) {
-      status = QZCA_PIN_WRONG;
-    } else {
-      status = Internal_PINExtension(newPin, salt.data(), a.info.bytes + kInfoOffsetSalt,
-                                     a.info.bytes + kInfoOffsetDigest);
-      a.setField(kInfoOffsetLeft, a.field(kInfoOffsetLimit));
-      if (status == QZCA_OK) status = writeInfo(a.f, a.info);
-    }
-  }
-  if (status == QZCA_PIN_WRONG) XQ_Skf_ModifyContainerStatus(name, kStatusWrongPin);
-  return status;
-}
-
-int XQ_Skf_UnLockPIN(const char* name) { return XQ_Skf_ModifyContainerStatus(name, kStatusUnlock); }
 
 int DoDataConfusion(const unsigned char* key, int keyLen, const unsigned char* data, int len,
                     unsigned char* out, int* outLen) {
@@ -466,9 +439,9 @@ int DoDataConfusion(const unsigned char* key, int keyLen, const unsigned char* d
   int positions[32];
   confusionPositions(key, keyLen, positions);
   RandomBytes(out, kScrambleCover);
-  Secret dataKey(32);
+  SecretBytes dataKey(32);
   RandomBytes(dataKey.data(), 32);
-  for (int i = 0; i < 32; ++i) out[positions[i]] = dataKey.bytes[i];
+  for (int i = 0; i < 32; ++i) out[positions[i]] = dataKey.data()[i];
   int n = *outLen - kScrambleCover;
   const int r = AES_GCM_ENCRYPT(dataKey.data(), data, len, out + kScrambleCover, &n);
   if (r != 1) return QZCA_INVALID_ARG;
@@ -483,8 +456,8 @@ int UndoDataConfusion(const unsigned char* key, int keyLen, const unsigned char*
   if (*outLen < len - kScrambleOverhead) return QZCA_BUFFER_SMALL;
   int positions[32];
   confusionPositions(key, keyLen, positions);
-  Secret dataKey(32);
-  for (int i = 0; i < 32; ++i) dataKey.bytes[i] = in[positions[i]];
+  SecretBytes dataKey(32);
+  for (int i = 0; i < 32; ++i) dataKey.data()[i] = in[positions[i]];
   return AES_GCM_DECRYPT(dataKey.data(), in + kScrambleCover, len - kScrambleCover, out, outLen);
 }
 
@@ -532,6 +505,40 @@ int UndoDataDiv(const unsigned char* key, int keyLen, const unsigned char* in, i
   return QZCA_OK;
 }
 
+std::vector<unsigned char> scrambleUnderSalt(const unsigned char salt[kSaltLength],
+                                             const unsigned char* data, int len) {
+  Bytes out(static_cast<size_t>(len) + kScrambleOverhead);
+  int n = static_cast<int>(out.size());
+  if (DoDataConfusion(salt, kSaltLength, data, len, out.data(), &n) != QZCA_OK) return {};
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+int unscrambleUnderSalt(const unsigned char salt[kSaltLength],
+                        const std::vector<unsigned char>& stored, int plainLen,
+                        SecretBytes* plain) {
+  if (plainLen < 0 || stored.size() != static_cast<size_t>(plainLen) + kScrambleOverhead)
+    return QZCA_RECORD_MISSING;
+  *plain = SecretBytes(static_cast<size_t>(plainLen));
+  int n = plainLen;
+  if (UndoDataConfusion(salt, kSaltLength, stored.data(), static_cast<int>(stored.size()),
+                        plain->data(), &n) != 1 ||
+      n != plainLen)
+    return QZCA_DIGEST_MISMATCH;
+  return QZCA_OK;
+}
+
+void sha256Of(const std::vector<unsigned char>& a, const std::vector<unsigned char>* b,
+              unsigned char out[32]) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  unsigned int n = 0;
+  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+  EVP_DigestUpdate(ctx, a.data(), a.size());
+  if (b) EVP_DigestUpdate(ctx, b->data(), b->size());
+  EVP_DigestFinal_ex(ctx, out, &n);
+  EVP_MD_CTX_free(ctx);
+}
+
 int XQ_Skf_WriteFile(const char* name, const char* label, const unsigned char* data, int len) {
   char path[kStorePathCapacity];
   if (const int r = XQ_Skf_GetConfusionFileName(name, path)) return r;
@@ -546,73 +553,55 @@ int XQ_Skf_WriteFile(const char* name, const char* label, const unsigned char* d
   unsigned char digest[32];
   unsigned int n = 0;
   EVP_Digest(data, static_cast<size_t>(len), digest, &n, EVP_sha256(), nullptr);
-  std::vector<unsigned char> scrambled(static_cast<size_t>(len) + kScrambleOverhead);
+  Bytes scrambled(static_cast<size_t>(len) + kScrambleOverhead);
   int scrambledLen = static_cast<int>(scrambled.size());
   if (const int r = DoDataConfusion(key, keyLen, data, len, scrambled.data(), &scrambledLen))
     return r;
-
-  // Written beside the old file and renamed over it, so a failed write keeps the old one.
-  const std::string temp = std::string(path) + ".new";
-  ::unlink(temp.c_str());
-  FILE* raw = nullptr;
-  if (openForCreate(temp.c_str(), &raw) != 0) return QZCA_FILE_OPEN;
-  bool ok;
-  {
-    File f(raw);
-    ok = appendRecord(f.get(), kTagFileLabel, labelField, sizeof labelField) &&
-         appendRecord(f.get(), kTagFileLength, lengthField, 4) &&
-         appendRecord(f.get(), kTagFileDigest, digest, 32) &&
-         appendRecord(f.get(), kTagFileData, scrambled.data(),
-                      static_cast<uint32_t>(scrambledLen)) &&
-         std::fflush(f.get()) == 0 && ::fsync(::fileno(f.get())) == 0;
-  }
-  if (!ok || ::rename(temp.c_str(), path) != 0) {
-    ::unlink(temp.c_str());
-    return QZCA_CONTAINER_APPEND;
-  }
-  return QZCA_OK;
+  Bytes file;
+  appendRecord(&file, kTagFileLabel, labelField, sizeof labelField);
+  appendRecord(&file, kTagFileLength, lengthField, 4);
+  appendRecord(&file, kTagFileDigest, digest, 32);
+  appendRecord(&file, kTagFileData, scrambled.data(), static_cast<size_t>(scrambledLen));
+  // A failed write keeps the old file.
+  return replaceFile(path, file);
 }
 
 int XQ_Skf_ReadFile(const char* name, char* label, unsigned char* out, int* len) {
   char path[kStorePathCapacity];
   if (const int r = XQ_Skf_GetConfusionFileName(name, path)) return r;
   if (!out || !len || *len <= 0) return QZCA_INVALID_ARG;
-  File f(path, "rb");
-  if (!f) return QZCA_FILE_OPEN;
-  if (label) {
-    unsigned char field[32] = {};
-    int cap = sizeof field;
-    if (const int r = Internal_SelectContainerInfo(f.get(), kTagFileLabel, field, &cap)) return r;
-    std::memcpy(label, field, strnlen(reinterpret_cast<char*>(field), sizeof field));
+  Bytes file;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
+    if (!f) return QZCA_FILE_OPEN;
+    if (!readAll(f.get(), kDataFileLimit, &file)) return QZCA_RECORD_MISSING;
   }
-  unsigned char lengthField[4], digest[32];
-  int cap = 4;
-  if (const int r = Internal_SelectContainerInfo(f.get(), kTagFileLength, lengthField, &cap))
-    return r;
-  if (cap != 4) return QZCA_DIGEST_MISMATCH;
-  const uint32_t stored = getLe32(lengthField);
+  std::vector<Span> spans;
+  if (!scanRecords(file.data(), file.size(), &spans)) return QZCA_RECORD_MISSING;
+  const Span* labelRec = firstOf(spans, kTagFileLabel);
+  const Span* lengthRec = firstOf(spans, kTagFileLength);
+  const Span* digestRec = firstOf(spans, kTagFileDigest);
+  const Span* dataRec = firstOf(spans, kTagFileData);
+  if (!labelRec || !lengthRec || !digestRec || !dataRec) return QZCA_RECORD_MISSING;
+  if (labelRec->length > 32 || lengthRec->length != 4 || digestRec->length != 32)
+    return QZCA_DIGEST_MISMATCH;
+  if (label) {
+    const auto* field = reinterpret_cast<const char*>(file.data() + labelRec->offset);
+    std::memcpy(label, field, strnlen(field, labelRec->length));
+  }
+  const uint32_t stored = getLe32(file.data() + lengthRec->offset);
   if (stored > static_cast<uint32_t>(*len)) return QZCA_BUFFER_SMALL;
-  cap = 32;
-  if (const int r = Internal_SelectContainerInfo(f.get(), kTagFileDigest, digest, &cap)) return r;
-  if (cap != 32) return QZCA_DIGEST_MISMATCH;
-  // The record scan bounded every length by the file's size.
-  long offset = 0, end = 0;
-  uint32_t scrambledLen = 0;
-  if (findRecord(f.get(), kTagFileData, &offset, &scrambledLen, &end) != Scan::kFound)
-    return QZCA_RECORD_MISSING;
-  if (scrambledLen != stored + kScrambleOverhead) return QZCA_DIGEST_MISMATCH;
-  std::vector<unsigned char> scrambled(scrambledLen);
-  if (std::fseek(f.get(), offset, SEEK_SET) != 0 ||
-      std::fread(scrambled.data(), 1, scrambledLen, f.get()) != scrambledLen)
-    return QZCA_RECORD_MISSING;
+  if (dataRec->length != static_cast<uint64_t>(stored) + kScrambleOverhead)
+    return QZCA_DIGEST_MISMATCH;
   int plainLen = static_cast<int>(stored);
   const int r = UndoDataConfusion(reinterpret_cast<const unsigned char*>(name),
-                                  static_cast<int>(std::strlen(name)), scrambled.data(),
-                                  static_cast<int>(scrambledLen), out, &plainLen);
+                                  static_cast<int>(std::strlen(name)),
+                                  file.data() + dataRec->offset,
+                                  static_cast<int>(dataRec->length), out, &plainLen);
   unsigned char actual[32];
   unsigned int n = 0;
   EVP_Digest(out, stored, actual, &n, EVP_sha256(), nullptr);
-  if (r != 1 || CRYPTO_memcmp(actual, digest, 32) != 0) {
+  if (r != 1 || CRYPTO_memcmp(actual, file.data() + digestRec->offset, 32) != 0) {
     OPENSSL_cleanse(out, stored);
     return QZCA_DIGEST_MISMATCH;
   }
@@ -631,12 +620,6 @@ int XQ_Skf_DeleteFile(const char* name) {
 using namespace qzca;
 
 extern "C" {
-
-int XQ_Sof_ModifyUserPIN(const char* name, const char* oldPin, const char* newPin) {
-  return XQ_Skf_ModifyUserPIN(name, oldPin, newPin);
-}
-
-int XQ_Sof_UnLockPIN(const char* name) { return XQ_Skf_UnLockPIN(name); }
 
 int XQ_Sof_WriteFile(const char* name, const char* label, const unsigned char* data, int len) {
   return XQ_Skf_WriteFile(name, label, data, len);
@@ -657,19 +640,5 @@ int XQ_ReadFile(const char* name, unsigned char* out, int* len) {
 }
 
 int XQ_DeleteFile(const char* name) { return XQ_Skf_DeleteFile(name); }
-
-int XQ_ModifyUserPIN(const char* userId, const char* oldPin, const char* newPin) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  char container[kContainerNameCapacity];
-  if (const int r = XQ_Skf_GetContainerName(userId, container)) return r;
-  return XQ_Sof_ModifyUserPIN(container, oldPin, newPin);
-}
-
-int XQ_UnLockPIN(const char* userId) {
-  if (!pGlobalInitFlag) return QZCA_NOT_INITIALISED;
-  char container[kContainerNameCapacity];
-  if (const int r = XQ_Skf_GetContainerName(userId, container)) return r;
-  return XQ_Sof_UnLockPIN(container);
-}
 
 }  // extern "C"

@@ -9,10 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/base64/base64.h"
+#include "security/crypto/key_encoding.h"
+#include "security/device/skf/qzca.h"
 #include "security/qzca_codes.h"
+#include "security/tests/cli_reference.h"
 
 namespace qzca {
 namespace {
+
+using testing::Bytes;
+using testing::readFile;
+using testing::run;
+using testing::ScratchDir;
 
 TEST(CaEnvelopeTest, RequestHeadAndEnvelopeInKeyOrder) {
   const std::string head =
@@ -130,39 +139,129 @@ TEST(CaEnvelopeTest, CoSigningResults) {
   }
 }
 
-TEST(CaEnvelopeTest, SignatureValueOfAResponse) {
-  const struct {
-    const char* text;
-    int status;
-    int ok;
-  } cases[] = {
-      {"{\"signatureValue\":\"c2lnbmF0dXJl\"}", 0, 1},
-      {"{\"signatureValue\":\"c2ln*mF0\"}", static_cast<int>(QZCA_BASE64_BAD_INPUT), 0},
-      {"{\"signatureValue\":\"\"}", static_cast<int>(QZCA_INVALID_ARG), 0},
-      {"{\"respHead\":{}}", static_cast<int>(QZCA_INVALID_ARG), 0},
-      {"garbage", static_cast<int>(QZCA_INVALID_ARG), 0},
-  };
-  for (const auto& c : cases) {
-    int ok = -1;
-    EXPECT_EQ(Internal_VerifyResponseCA(c.text, &ok), c.status) << c.text;
-    EXPECT_EQ(ok, c.ok) << c.text;
-    ok = -1;
-    EXPECT_EQ(CallBack_NextCA(c.text, &ok), c.status) << c.text;
-    EXPECT_EQ(ok, c.ok) << c.text;
+// One test PKI for the suite; each case has a store of its own holding the
+// CA chain (root, issuing CA) as XQ_InitCerts stores it.
+class CaResponseTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    pki_ = new ScratchDir;
+    run(std::string("sh ") + QZCA_MAKE_PKI + " " + pki_->path().string() + " >/dev/null 2>&1");
   }
-  int ok = 0;
-  std::string sign = "-", enc = "-", key = "-";
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(CallBack_ApplyCertificateCA(
-                "{\"respBody\":{\"signCert\":\"S\",\"encKey\":\"K\"},\"signatureValue\":\"AA==\"}",
-                &ok, &sign, &enc, &key),
-            0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "[Func=CallBack_ApplyCertificateCA,Line=40]\n");
-  EXPECT_EQ(ok, 1);
-  EXPECT_EQ(sign, "S");
-  EXPECT_EQ(enc, "-");
-  EXPECT_EQ(key, "K");
+  static void TearDownTestSuite() {
+    delete pki_;
+    pki_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(XQ_InitSDK((dir_.path() / "store").string().c_str(), "device-0005"), 0);
+  }
+  void trust(const std::string& root, const std::string& sub) {
+    ASSERT_EQ(XQ_InitCerts(nullptr, nullptr, nullptr, pki(root + ".pem").c_str(),
+                           pki(sub + ".pem").c_str()), 0);
+  }
+  static std::string pki(const std::string& n) { return (pki_->path() / n).string(); }
+  // A response whose signature value is key's over its texts (SM2 as r then s).
+  std::string signedResponse(const CaResponse& r, const std::string& key, bool sm2) const {
+    const std::string text = caResponseSignedText(r);
+    const std::string in = dir_.write("text", Bytes(text.begin(), text.end())).string();
+    const std::string out = (dir_.path() / "sig").string();
+    run(sm2 ? "openssl pkeyutl -sign -rawin -digest sm3 -pkeyopt distid:1234567812345678 -inkey " +
+                  pki(key + ".key") + " -in " + in + " -out " + out
+            : "openssl dgst -sha256 -sign " + pki(key + ".key") + " -out " + out + " " + in);
+    Bytes sig = readFile(out);
+    if (sm2) {
+      Bytes rs(64);
+      int rl = 32, sl = 32;
+      EXPECT_EQ(der_sm2_decode_Signature(sig.data(), static_cast<int>(sig.size()), rs.data(), &rl,
+                                         rs.data() + 32, &sl), 0);
+      sig = rs;
+    }
+    return envelope(r, velacord::base64::encode(
+                           std::string_view(reinterpret_cast<const char*>(sig.data()), sig.size())));
+  }
+  static std::string envelope(const CaResponse& r, const std::string& signature) {
+    return "{\"respHead\":{\"transitionId\":\"" + r.transitionId + "\",\"resultCode\":\"" +
+           r.resultCode + "\",\"resultMsg\":\"" + r.resultMsg + "\"},\"respBody\":{\"signCert\":\"" +
+           r.signCert + "\",\"encCert\":\"" + r.encCert + "\",\"encKey\":\"" + r.encKey +
+           "\"},\"signatureValue\":\"" + signature + "\"}";
+  }
+
+  static ScratchDir* pki_;
+  ScratchDir dir_;
+};
+
+ScratchDir* CaResponseTest::pki_ = nullptr;
+
+TEST(CaEnvelopeTest, SignedTextsCannotTakeEachOthersPlace) {
+  CaResponse a, b;
+  a.transitionId = "T1";
+  a.resultMsg = "ok";
+  b.transitionId = "T";
+  b.resultCode = "1";
+  b.resultMsg = "ok";
+  EXPECT_EQ(caResponseSignedText(a), "2:T10:2:ok0:0:0:");
+  EXPECT_NE(caResponseSignedText(a), caResponseSignedText(b));
+}
+
+TEST_F(CaResponseTest, TheSignatureIsTheIssuingCasOverTheResponse) {
+  const CaResponse r{"T-7", "0", "issued", "U0lHTg==", "RU5D", "S0VZ", ""};
+  CaResponse changed = r;
+  changed.signCert = "T1RIRVI=";
+  const struct {
+    const char *root, *sub, *key;
+    bool sm2;
+  } chains[] = {{"gm_root", "gm_sub", "gm_sub", true}, {"rsa_root", "rsa_leaf", "rsa_leaf", false}};
+  for (const auto& chain : chains) {
+    SCOPED_TRACE(chain.sub);
+    trust(chain.root, chain.sub);
+    const std::string good = signedResponse(r, chain.key, chain.sm2);
+    const std::string value = good.substr(good.rfind(":\"") + 2, good.size() - good.rfind(":\"") - 4);
+    const struct {
+      std::string text;
+      int status;
+      int ok;
+    } cases[] = {
+        {good, 0, 1},
+        // Another text under the same signature, a signature of another key, none at all.
+        {envelope(changed, value), static_cast<int>(QZCA_CERT_SIGNATURE), 0},
+        {signedResponse(r, chain.sm2 ? "gm_leaf" : "rsa_other", chain.sm2),
+         static_cast<int>(QZCA_CERT_SIGNATURE), 0},
+        {"{\"signatureValue\":\"c2lnbmF0dXJl\"}", static_cast<int>(QZCA_CERT_SIGNATURE), 0},
+        {"{\"signatureValue\":\"c2ln*mF0\"}", static_cast<int>(QZCA_BASE64_BAD_INPUT), 0},
+        {"{\"signatureValue\":\"\"}", static_cast<int>(QZCA_INVALID_ARG), 0},
+        {"{\"respHead\":{}}", static_cast<int>(QZCA_INVALID_ARG), 0},
+        {"garbage", static_cast<int>(QZCA_INVALID_ARG), 0},
+    };
+    for (const auto& c : cases) {
+      int ok = -1;
+      EXPECT_EQ(Internal_VerifyResponseCA(c.text, &ok), c.status) << c.text;
+      EXPECT_EQ(ok, c.ok) << c.text;
+      ok = -1;
+      EXPECT_EQ(CallBack_NextCA(c.text, &ok), c.status) << c.text;
+      EXPECT_EQ(ok, c.ok) << c.text;
+    }
+    // Only a verified response hands out its certificates and key.
+    for (const bool verified : {false, true}) {
+      int ok = -1;
+      std::string sign = "-", enc = "-", key = "-";
+      ::testing::internal::CaptureStdout();
+      EXPECT_EQ(CallBack_ApplyCertificateCA(verified ? good : envelope(changed, value), &ok, &sign,
+                                            &enc, &key),
+                verified ? 0 : static_cast<int>(QZCA_CERT_SIGNATURE));
+      EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                "[Func=CallBack_ApplyCertificateCA,Line=40]\n");
+      EXPECT_EQ(ok, verified ? 1 : 0);
+      EXPECT_EQ(sign, verified ? "U0lHTg==" : "-");
+      EXPECT_EQ(enc, verified ? "RU5D" : "-");
+      EXPECT_EQ(key, verified ? "S0VZ" : "-");
+    }
+  }
+}
+
+TEST_F(CaResponseTest, WithoutACaCertificateNothingVerifies) {
+  int ok = -1;
+  EXPECT_EQ(Internal_VerifyResponseCA("{\"signatureValue\":\"c2lnbmF0dXJl\"}", &ok),
+            static_cast<int>(QZCA_FILE_OPEN));
+  EXPECT_EQ(ok, 0);
 }
 
 TEST(CaEnvelopeTest, SettingsTakeAtMost384Bytes) {

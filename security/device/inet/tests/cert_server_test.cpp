@@ -1,6 +1,12 @@
 #include "security/device/inet/cert_server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -11,6 +17,7 @@
 #include "security/crypto/certs/tests/spawned_server.h"
 #include "security/device/inet/http_post.h"
 #include "security/device/skf/qzca.h"
+#include "security/device/skf/skf_pin.h"
 #include "security/tests/cli_reference.h"
 
 namespace qzca {
@@ -30,6 +37,9 @@ TEST(CertServerProtocolTest, BodyIsTheParametersInKeyOrderEscaped) {
   // A value cannot close its string or add keys.
   EXPECT_EQ(post_string({{"k", "x\", \"admin\": \"1"}}), "{\"k\": \"x\\\", \\\"admin\\\": \\\"1\"}");
   EXPECT_EQ(post_string({{"k", "a\\b\n\x01"}}), "{\"k\": \"a\\\\b\\n\\u0001\"}");
+  // The secret key signs; it is not sent.
+  EXPECT_EQ(requestBody({{"access_key", "ak"}, {"secret_key", "sk"}, {"key_pass", "kp"}}),
+            "{\"access_key\": \"ak\",\"key_pass\": \"kp\"}");
 }
 
 TEST(CertServerProtocolTest, PathHeaderOfTheUrl) {
@@ -46,20 +56,25 @@ TEST(CertServerProtocolTest, PathHeaderOfTheUrl) {
 TEST(CertServerProtocolTest, SignatureIsHmacSha1OfTheSortedHeaders) {
   const Params params = {{"access_key", "ak"}, {"secret_key", "sk"}, {"sign_method", "HmacSHA1"},
                          {"user_name", "u"}};
-  const auto h = get_request_header("https://h:1/a/b", params, 1700000000);
+  const std::string body = "{\"user_name\": \"u\"}";
+  const auto h = get_request_header("https://h:1/a/b", params, body, 1700000000);
   EXPECT_EQ(h.at("X-Auth-Nonce"), "1700000000");
   EXPECT_EQ(h.at("X-Auth-Timestamp"), "1700000000");
   EXPECT_EQ(h.at("X-Auth-Path-Info"), "a/b");
   EXPECT_EQ(h.at("X-Account-Name"), "u");
+  // The body's SHA-256 is signed with the headers, so a changed body fails.
   const std::string reference = testing::runPython(
       "import base64,hashlib,hmac,sys\n"
-      "t='X-Account-Name=u&X-Auth-Access-Key=ak&X-Auth-Nonce=1700000000&X-Auth-Path-Info=a/b"
-      "&X-Auth-Signature-Method=HmacSHA1&X-Auth-Timestamp=1700000000'\n"
-      "sys.stdout.write(base64.b64encode(hmac.new(sys.argv[1].encode(),t.encode(),hashlib.sha1)"
-      ".digest()).decode())\n", "sk");
-  EXPECT_EQ(h.at("X-Auth-Sign"), reference);
+      "d=base64.b64encode(hashlib.sha256(b'{\"user_name\": \"u\"}').digest()).decode()\n"
+      "t='X-Account-Name=u&X-Auth-Access-Key=ak&X-Auth-Content-SHA256='+d+'&X-Auth-Nonce=1700000000"
+      "&X-Auth-Path-Info=a/b&X-Auth-Signature-Method=HmacSHA1&X-Auth-Timestamp=1700000000'\n"
+      "sys.stdout.write(d+' '+base64.b64encode(hmac.new(sys.argv[1].encode(),t.encode(),"
+      "hashlib.sha1).digest()).decode())\n", "sk");
+  EXPECT_EQ(h.at(kBodyDigestHeader) + " " + h.at("X-Auth-Sign"), reference);
+  EXPECT_NE(get_request_header("https://h:1/a/b", params, body + " ", 1700000000).at("X-Auth-Sign"),
+            h.at("X-Auth-Sign"));
   // No secret: signed under the empty key all the same.
-  const auto unsigned_ = get_request_header("https://h:1/a/b", {}, 5);
+  const auto unsigned_ = get_request_header("https://h:1/a/b", {}, "{}", 5);
   EXPECT_EQ(unsigned_.at("X-Auth-Sign").size(), 28u);
   EXPECT_EQ(unsigned_.at("X-Auth-Access-Key"), "");
 }
@@ -108,6 +123,7 @@ TEST(CertServerProtocolTest, ApiKeysFromTheConfigurationFile) {
   const auto write = [&](const std::string& pub, const std::string& priv) {
     std::ofstream(file) << "[ssl]\nhttps = 0\n[security]\npubkey_str = " << pub
                         << "\nprikey_str = " << priv << "\n";
+    chmod(file.c_str(), 0600);
   };
   write(pub65, priv32);
   EXPECT_EQ(api_init(file.c_str()), 0);
@@ -138,6 +154,7 @@ class CertServerTest : public ::testing::Test {
     port_ = std::stoi(std::string(log.begin(), log.end()).substr(10));
     setTrustedCaFile(d + "server.crt");
     setRequestTimeLimit(60);
+    setPinKdfCost(kPinKdfMinLogN);
     ASSERT_EQ(XQ_InitSDK((d + "store").c_str(), "device-0003"), 0);
   }
   std::string url(const std::string& path) const {
@@ -178,6 +195,9 @@ TEST_F(CertServerTest, CertificateRequestFlows) {
   EXPECT_NE(request.find("\\\"order\\\": \\\"a\\\\\\\"b\\\""), std::string::npos) << request;
   EXPECT_NE(request.find("\"X-Auth-Path-Info\": \"api/chunked\""), std::string::npos) << request;
   EXPECT_NE(request.find("\"Connection\": \"close\""), std::string::npos) << request;
+  // Nothing the server saw holds the secret key.
+  const Bytes seen = readFile(dir_.path() / "requests.log");
+  EXPECT_EQ(std::string(seen.begin(), seen.end()).find(kSecret), std::string::npos);
 
   EXPECT_EQ(XQ_RequestCertificate("frank", url("/fail"), params(), "", &success, &message),
             static_cast<int>(QZCA_SERVER_FAILURE));
@@ -207,6 +227,60 @@ TEST_F(CertServerTest, Pkcs12RequestFlows) {
   EXPECT_EQ(XQ_RequestP12Certificate("gina", url("/fail"), withPass, kPin, "", &success, &message),
             static_cast<int>(QZCA_SERVER_FAILURE));
   EXPECT_EQ(message, "M");
+  // The password of the PKCS#12 travels (the server protects it with it), the secret key not.
+  const Bytes seen = readFile(dir_.path() / "requests.log");
+  const std::string log(seen.begin(), seen.end());
+  EXPECT_EQ(log.find(kSecret), std::string::npos);
+  EXPECT_NE(lastRequest().find("\\\"key_pass\\\": \\\"kp\\\""), std::string::npos) << lastRequest();
+}
+
+// An answer whose HTTP status is a failure is the server's refusal, whatever
+// success the caller's flag held before.
+TEST_F(CertServerTest, AFailingHttpStatusIsARefusal) {
+  Params withPass = params();
+  withPass["key_pass"] = "kp";
+  for (const bool p12 : {false, true}) {
+    SCOPED_TRACE(p12);
+    int success = 1;
+    std::string message = "before";
+    const int r = p12 ? XQ_RequestP12Certificate("hal", url("/http500"), withPass, kPin, "",
+                                                 &success, &message)
+                      : XQ_RequestCertificate("hal", url("/http500"), params(), "", &success,
+                                              &message);
+    EXPECT_EQ(r, static_cast<int>(QZCA_SERVER_FAILURE));
+    EXPECT_EQ(success, 0);
+    EXPECT_EQ(message, "HTTP 500");
+  }
+}
+
+// Neither request speaks plain HTTP: refused before a connection is made.
+TEST_F(CertServerTest, PlainHttpIsRefusedBeforeAnythingIsSent) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const std::string plain = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/api/v1/cert";
+  setRequestTimeLimit(2);
+  Params withPass = params();
+  withPass["key_pass"] = "kp";
+  for (const std::string& u : {plain, std::string("ftp://127.0.0.1/x"), std::string("127.0.0.1/x")}) {
+    int success = -1;
+    std::string message = "before";
+    EXPECT_EQ(XQ_RequestCertificate("ivy", u, params(), "", &success, &message),
+              static_cast<int>(QZCA_INVALID_ARG)) << u;
+    EXPECT_EQ(XQ_RequestP12Certificate("ivy", u, withPass, kPin, "", &success, &message),
+              static_cast<int>(QZCA_INVALID_ARG)) << u;
+    EXPECT_EQ(success, -1);
+    EXPECT_EQ(message, "before");
+  }
+  pollfd p{listener, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 200), 0) << "a connection came in";
+  close(listener);
 }
 
 TEST_F(CertServerTest, TheServerIsVerifiedAndADeadOneGivesTheTransferError) {
@@ -218,16 +292,26 @@ TEST_F(CertServerTest, TheServerIsVerifiedAndADeadOneGivesTheTransferError) {
             60);
   EXPECT_EQ(success, -1);
   EXPECT_EQ(message, "before");
+  Params withPass = params();
+  withPass["key_pass"] = "kp";
+  EXPECT_EQ(XQ_RequestP12Certificate("frank", url("/p12"), withPass, kPin, "", &success, &message),
+            60);
   server_->stop();
   EXPECT_EQ(XQ_RequestCertificate("frank", url("/api/v1/cert"), params(), "", &success, &message),
             7);
-  // The request needs the device.
+  // The PKCS#12 request too: no server answered, so none refused.
+  success = 1;
+  EXPECT_EQ(XQ_RequestP12Certificate("frank", url("/p12"), withPass, kPin, "", &success, &message),
+            7);
+  EXPECT_EQ(success, 1);
+  EXPECT_EQ(message, "before");
 }
 
 TEST_F(CertServerTest, ConfiguredTransfersFollowTheSslSection) {
   const std::string config = (dir_.path() / "config.ini").string();
   const auto configure = [&](const std::string& lines) {
     std::ofstream(config) << "[ssl]\n" << lines;
+    chmod(config.c_str(), 0600);
     ASSERT_EQ(https_init(config.c_str()), 0);
   };
   const auto text = [](const HttpsResponse& r) {
@@ -255,13 +339,17 @@ TEST_F(CertServerTest, ConfiguredTransfersFollowTheSslSection) {
   EXPECT_NE(text(response).find("\"body\": \"\""), std::string::npos) << text(response);
   free_response(&response);
 
-  // Verification is on unless the section turns it off; a failure leaves no body.
+  // Verification is on, whatever the section says; a failure leaves no body.
   configure("");
   EXPECT_EQ(https_get({url("/echo"), {}, {}}, &response), -1);
   EXPECT_EQ(response.length, 0u);
   configure("https = 0\n");
-  EXPECT_EQ(https_get({url("/echo"), {}, {}}, &response), 0);
-  free_response(&response);
+  EXPECT_EQ(https_get({url("/echo"), {}, {}}, &response), -1);
+  EXPECT_EQ(response.length, 0u);
+  // Plain HTTP is not spoken either.
+  configure("ca_info = " + (dir_.path() / "server.crt").string() + "\n");
+  EXPECT_EQ(https_get({"http://127.0.0.1:" + std::to_string(port_) + "/echo", {}, {}}, &response),
+            -1);
   server_->stop();
   EXPECT_EQ(https_post({url("/echo"), {}, {'x'}}, &response), -1);
   EXPECT_EQ(response.length, 0u);
@@ -282,6 +370,37 @@ TEST(HttpsResponseTest, CallbacksCollectAndCap) {
   std::string header = "old";
   EXPECT_EQ(header_callback(part, 1, 2, &header), 2u);
   EXPECT_EQ(header, "ab");
+  // The certificate requests' answers are capped the same way.
+  std::string text = "abc";
+  EXPECT_EQ(WritePostBodyResp(part, 1, 3, &text), 3u);
+  EXPECT_EQ(WritePostBodyResp(big.data(), 1, big.size(), &text), 0u);
+  EXPECT_EQ(text, "abcabc");
+  EXPECT_EQ(WritePostHeaderResp(big.data(), 1, big.size(), &text), 0u);
+  EXPECT_EQ(text.size(), 6u);
+}
+
+// A config.ini another user could have written decides nothing.
+TEST(HttpsConfigTest, AFileOthersCanWriteIsNotRead) {
+  ScratchDir dir;
+  const std::string file = (dir.path() / "config.ini").string();
+  std::ofstream(file) << "[ssl]\ndebug = 1\nca_info = /x\n";
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  ASSERT_EQ(https_init(file.c_str()), 0);
+  EXPECT_EQ(sslProperties.ca_info, "/x");
+  for (const mode_t mode : {0666, 0664, 0646}) {
+    ASSERT_EQ(chmod(file.c_str(), mode), 0);
+    EXPECT_EQ(https_init(file.c_str()), static_cast<int>(QZCA_CONFIG_LOAD)) << std::oct << mode;
+    EXPECT_EQ(sslProperties.ca_info, "");
+    EXPECT_EQ(api_init(file.c_str()), static_cast<int>(QZCA_CONFIG_LOAD)) << std::oct << mode;
+  }
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  // Another user's file; only root can make one here.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(https_init(file.c_str()), static_cast<int>(QZCA_CONFIG_LOAD));
+    ASSERT_EQ(chown(file.c_str(), 0, 0), 0);
+    EXPECT_EQ(https_init(file.c_str()), 0);
+  }
 }
 
 TEST(CertServerUninitialisedTest, RequestsNeedTheDevice) {
@@ -310,6 +429,7 @@ TEST(CertServerUninitialisedTest, RequestsNeedTheDevice) {
 }
 
 TEST(CertServerApplicationTest, ApplicationMakesTheKeyFirst) {
+  setPinKdfCost(kPinKdfMinLogN);
   ScratchDir dir;
   ASSERT_EQ(XQ_InitSDK((dir.path() / "store").string().c_str(), "device-0004"), 0);
   STRUCT_USERINFO user{};

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "security/crypto/key_encoding.h"
 #include "security/device/skf/sdk_state.h"
 #include "security/device/skf/skf_keys.h"
+#include "security/device/skf/skf_pin.h"
 #include "security/device/skf/skf_store.h"
 #include "security/device/skf/skf_util.h"
 #include "security/device/skf/tests/store_fixture.h"
@@ -709,6 +714,230 @@ TEST_F(KeyPairTest, SmallOperationsWithoutAKey) {
   EXPECT_EQ(Internal_CalStructElementDistance(&s, &s.commonName),
             static_cast<long>(offsetof(STRUCT_SUBJECTINFO, commonName)));
   EXPECT_EQ(Internal_CalStructElementDistance(&s.commonName, &s), -Internal_CalStructElementDistance(&s, &s.commonName));
+}
+
+// A public record changed on disk would sign with the real key and hand out
+// the wrong one: refused instead, in both forms of the container.
+TEST_F(KeyPairTest, ADamagedPublicKeyIsRefused) {
+  genSm2();
+  const auto [offset, length] = record(kTagSm2PublicKey);
+  ASSERT_EQ(length, 128u);
+  flipByte(offset + 5);
+  int status = 0;
+  sm2Sign({'x'}, kPin, &status);
+  EXPECT_EQ(status, static_cast<int>(QZCA_DIGEST_MISMATCH));
+  Bytes pub(128);
+  int len = 128;
+  EXPECT_EQ(XQ_Sof_ExportSM2PublicKey(kName, pub.data(), &len),
+            static_cast<int>(QZCA_DIGEST_MISMATCH));
+
+  // Without a seal the point is checked against the shares, and the file is
+  // not sealed over the damage.
+  installContainer(kName, "legacy_sm2.container");
+  const size_t point = record(kTagSm2PublicKey).first + 40;
+  flipByte(point);
+  sm2Sign({'x'}, kPin, &status);
+  EXPECT_EQ(status, static_cast<int>(QZCA_DIGEST_MISMATCH));
+  Container c;
+  ASSERT_EQ(c.load(kName), 0);
+  EXPECT_FALSE(c.sealed());
+  flipByte(point);
+  const Bytes msg = {'o', 'k'};
+  const Bytes sig = sm2Sign(msg);
+  const Bytes legacyPub = readFile(std::string(QZCA_SKF_TEST_DATA) + "/legacy_sm2.pub");
+  int valid = 0;
+  EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 2, sig.data(), 64, legacyPub.data(),
+                             static_cast<int>(legacyPub.size()), &valid), 0);
+  EXPECT_EQ(valid, 1);
+}
+
+// Containers written before the PIN's key derivation sign as they did, and
+// are sealed once their PIN has been right.
+TEST_F(KeyPairTest, KeysOfTheOlderFormStillSign) {
+  const struct {
+    const char* fixture;
+    int alg, hashType;
+  } cases[] = {{"legacy_sm2", 0, 0}, {"legacy_ecc", 4, 4}, {"legacy_rsa", 1, 1}};
+  const Bytes msg = {'o', 'l', 'd'};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.fixture);
+    installContainer(kName, std::string(k.fixture) + ".container");
+    const Bytes pub = readFile(std::string(QZCA_SKF_TEST_DATA) + "/" + k.fixture + ".pub");
+    for (int round = 0; round < 2; ++round) {
+      Bytes sig(256);
+      int sigLen = 256, r = -1;
+      if (k.alg == 0) r = XQ_Sof_SM2Sign(kName, kPin, msg.data(), 3, sig.data(), &sigLen);
+      if (k.alg == 4) r = XQ_Sof_ECCSign(4, 4, kName, kPin, msg.data(), 3, sig.data(), &sigLen);
+      if (k.alg == 1) r = XQ_Sof_RSASign(1024, 1, kName, kPin, msg.data(), 3, sig.data(), &sigLen);
+      ASSERT_EQ(r, 0);
+      int valid = 0;
+      EXPECT_EQ(XQ_VerifyByPubkey(msg.data(), 3, sig.data(), sigLen, pub.data(),
+                                  static_cast<int>(pub.size()), k.alg, k.hashType, &valid), 0);
+      EXPECT_EQ(valid, 1);
+      Container c;
+      ASSERT_EQ(c.load(kName), 0);
+      EXPECT_TRUE(c.sealed());
+    }
+  }
+}
+
+// After a PIN change, the salt an older copy of the file gives with the old
+// PIN opens nothing of the current file; the keys themselves stay.
+TEST_F(KeyPairTest, APinChangeScramblesTheKeysAnew) {
+  const struct {
+    const char* name;
+    uint32_t share;
+  } cases[] = {{"sm2-k", kTagSm2Share1}, {"rsa-k", kTagRsaShare2}, {"ecc-k", kTagEccPrivateKey},
+               {"old-k", kTagEccPrivateKey}};
+  Bytes out(400);
+  int len = 400;
+  ASSERT_EQ(XQ_Sof_GenSM2SplitKeyPair("sm2-k", kPin, out.data(), &len), 0);
+  len = 400;
+  ASSERT_EQ(XQ_Sof_GenRSASplitKeyPair(1024, "rsa-k", kPin, out.data(), &len), 0);
+  genEcc(4, "ecc-k");
+  installContainer("old-k", "legacy_ecc.container");
+  const Bytes msg = {'n', 'e', 'w'};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    unsigned char oldSalt[16];
+    ASSERT_EQ(XQ_Skf_CheckUserPIN(k.name, kPin, oldSalt), 0);
+    ASSERT_EQ(XQ_Sof_ModifyUserPIN(k.name, kPin, "new-pin-42"), 0);
+    Container c;
+    ASSERT_EQ(c.load(k.name), 0);
+    const Bytes stored = *c.find(k.share);
+    Bytes plain(stored.size());
+    int plainLen = static_cast<int>(stored.size());
+    EXPECT_EQ(UndoDataConfusion(oldSalt, 16, stored.data(), static_cast<int>(stored.size()),
+                                plain.data(), &plainLen), 0);
+    unsigned char alg = 0;
+    uint32_t bits = 0;
+    ASSERT_EQ(XQ_Skf_GetAlgorithmInfo(k.name, &alg, &bits), 0);
+    Bytes sig(256);
+    int sigLen = 256, r = -1;
+    if (alg == kContainerAlgSm2) r = XQ_Sof_SM2Sign(k.name, "new-pin-42", msg.data(), 3, sig.data(), &sigLen);
+    if (alg == kContainerAlgRsa)
+      r = XQ_Sof_RSASign(1024, 1, k.name, "new-pin-42", msg.data(), 3, sig.data(), &sigLen);
+    if (alg == kContainerAlgEcc)
+      r = XQ_Sof_ECCSign(4, 4, k.name, "new-pin-42", msg.data(), 3, sig.data(), &sigLen);
+    EXPECT_EQ(r, 0);
+  }
+}
+
+// The openssl command line's reading of a request's public key, and of a
+// SubjectPublicKeyInfo.
+std::string requestKey(const std::string& request) {
+  std::string pem = request;
+  for (size_t p; (p = pem.find("\\n")) != std::string::npos;) pem.replace(p, 2, "\n");
+  return run("printf '%s' '" + pem + "' | openssl req -pubkey -noout");
+}
+
+TEST_F(KeyPairTest, StoredRequestsServeOnlyTheirKeyAndPin) {
+  STRUCT_SUBJECTINFO subject{};
+  std::strcpy(subject.commonName, "bob");
+  char name[kContainerNameCapacity];
+  ASSERT_EQ(XQ_Skf_GetContainerName("bob", name), 0);
+  const auto request = [&](int alg, int bits, const char* pin, int expect) {
+    Bytes out(8192);
+    int len = 8192;
+    EXPECT_EQ(XQ_GenerateApplyCerByCSR("bob", pin, alg, bits, &subject, out.data(), &len), expect);
+    return expect == 0 ? std::string(reinterpret_cast<char*>(out.data()), static_cast<size_t>(len))
+                       : std::string();
+  };
+  const auto hasCertificate = [&] {
+    unsigned char der[64];
+    int len = sizeof der;
+    return XQ_Sof_Export_Certificate(name, der, &len) == 0;
+  };
+  const unsigned char cert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
+  const std::string first = request(4, 256, kPin, 0);
+
+  // A wrong PIN gets nothing and the certificate stays.
+  ASSERT_EQ(XQ_Sof_Import_Certificate(name, cert, sizeof cert), 0);
+  request(4, 256, "wrong-pin", static_cast<int>(QZCA_PIN_WRONG));
+  EXPECT_TRUE(hasCertificate());
+  EXPECT_EQ(request(4, 256, kPin, 0), first);
+  EXPECT_FALSE(hasCertificate());
+
+  // Another curve is another key, with its own request.
+  const std::string p384 = request(5, 384, kPin, 0);
+  EXPECT_NE(p384, first);
+  Bytes pub(kEccPublicKeyMaxLength);
+  int pubLen = 0;
+  ASSERT_EQ(XQ_Sof_ExportECCPublicKey(name, pub.data(), &pubLen), 0);
+  pub.resize(static_cast<size_t>(pubLen));
+  EXPECT_EQ(requestKey(p384), run("openssl pkey -pubin -in " + publicPem(pub, "p384.pem")));
+
+  // A key made without a request takes the old request with the old key.
+  Bytes der(400);
+  int derLen = 400;
+  ASSERT_EQ(XQ_GenerateApplyCerByDER("bob", kPin, 0, 256, der.data(), &derLen), 0);
+  Bytes csr(8192);
+  int csrLen = 8192;
+  EXPECT_EQ(XQ_Sof_Export_CSR(name, csr.data(), &csrLen), static_cast<int>(QZCA_FILE_OPEN));
+  // A request left from another key is not handed out for this one.
+  ASSERT_EQ(XQ_Sof_Import_CSR(name, reinterpret_cast<const unsigned char*>(first.data()),
+                              static_cast<int>(first.size())), 0);
+  derLen = 400;
+  ASSERT_EQ(XQ_GenerateApplyCerByDER("bob", kPin, 4, 256, der.data(), &derLen), 0);
+  ASSERT_EQ(XQ_Sof_Import_CSR(name, reinterpret_cast<const unsigned char*>(first.data()),
+                              static_cast<int>(first.size())), 0);
+  const std::string fresh = request(4, 256, kPin, 0);
+  EXPECT_NE(fresh, first);
+  pub.assign(kEccPublicKeyMaxLength, 0);
+  ASSERT_EQ(XQ_Sof_ExportECCPublicKey(name, pub.data(), &pubLen), 0);
+  pub.resize(static_cast<size_t>(pubLen));
+  EXPECT_EQ(requestKey(fresh), run("openssl pkey -pubin -in " + publicPem(pub, "p256.pem")));
+
+  // A locked container hands out nothing, not even to the right PIN.
+  for (int i = 0; i < 5; ++i) request(4, 256, "wrong-pin", static_cast<int>(QZCA_PIN_WRONG));
+  request(4, 256, kPin, static_cast<int>(QZCA_PIN_LOCKED));
+}
+
+// kill -9 at any moment of a key replacement (generation or PKCS#12 import)
+// leaves the old key or the new one, whole and usable under the PIN.
+TEST_F(KeyPairTest, KeyReplacementSurvivesKill9) {
+  run("cd " + dir_.path().string() + " && openssl req -x509 -newkey ec -pkeyopt "
+      "ec_paramgen_curve:P-256 -nodes -keyout p.key -out p.pem -subj /CN=kill -days 2 "
+      "2>/dev/null && openssl pkcs12 -export -inkey p.key -in p.pem -passout pass:pw -out k.p12");
+  const Bytes p12 = readFile(dir_.path() / "k.p12");
+  genSm2();
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> delay(0, 25000);
+  const Bytes msg = {'a', 'l', 'i', 'v', 'e'};
+  for (int round = 0; round < 120; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (unsigned n = 0;; ++n) {
+        Bytes out(400);
+        int len = 400;
+        if (n % 2) XQ_Sof_GenSM2SplitKeyPair(kName, kPin, out.data(), &len);
+        else XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(p12.size()), "pw", kName, kPin);
+      }
+    }
+    usleep(static_cast<useconds_t>(delay(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    unsigned char alg = 0;
+    uint32_t bits = 0;
+    ASSERT_EQ(XQ_Skf_GetAlgorithmInfo(kName, &alg, &bits), 0);
+    Bytes pub(400), sig(256);
+    int pubLen = 400, sigLen = 256, valid = 0;
+    if (alg == kContainerAlgSm2) {
+      ASSERT_EQ(XQ_Sof_ExportSM2PublicKey(kName, pub.data(), &pubLen), 0);
+      ASSERT_EQ(XQ_Sof_SM2Sign(kName, kPin, msg.data(), 5, sig.data(), &sigLen), 0);
+      EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 5, sig.data(), sigLen, pub.data(), pubLen, &valid), 0);
+    } else {
+      ASSERT_EQ(alg, kContainerAlgEcc);
+      ASSERT_EQ(XQ_Sof_ExportECCPublicKey(kName, pub.data(), &pubLen), 0);
+      ASSERT_EQ(XQ_Sof_ECCSign(4, 4, kName, kPin, msg.data(), 5, sig.data(), &sigLen), 0);
+      EXPECT_EQ(XQ_Sof_ECCVerify(4, 4, msg.data(), 5, sig.data(), sigLen, pub.data(), pubLen,
+                                 &valid), 0);
+    }
+    ASSERT_EQ(valid, 1);
+  }
 }
 
 TEST(KeyPairUninitialisedTest, TopLayerNeedsTheDevice) {

@@ -12,6 +12,7 @@
 #include "security/crypto/key_encoding.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/sdk_state.h"
+#include "security/device/skf/skf_pin.h"
 #include "security/device/skf/skf_store.h"
 #include "security/tests/cli_reference.h"
 
@@ -53,6 +54,7 @@ class CertStoreTest : public ::testing::Test {
     pki_ = nullptr;
   }
   void SetUp() override {
+    setPinKdfCost(kPinKdfMinLogN);
     store_ = (dir_.path() / "store").string();
     ASSERT_EQ(XQ_InitSDK(store_.c_str(), "device-0002"), 0);
   }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "security/device/skf/sdk_state.h"
+#include "security/device/skf/skf_pin.h"
 #include "security/device/skf/tests/store_fixture.h"
 
 namespace qzca {
@@ -76,7 +77,8 @@ TEST_F(StoreTest, FileNamesAreRepeatedScramblesOfTheName) {
 TEST_F(StoreTest, CreatedContainerHoldsItsMarkAndInformationRecord) {
   ASSERT_EQ(XQ_Skf_CreateContainer(kContainer, kPin), 0);
   const Bytes file = readFile(containerPath(kContainer));
-  ASSERT_EQ(file.size(), 8u + 22 + 8 + 84);
+  // The mark, the information record, and the seal last.
+  ASSERT_EQ(file.size(), 8u + 22 + 8 + 84 + 8 + 56);
   const Bytes head1 = {0x01, 0x30, 0x30, 0x0C, 22, 0, 0, 0};
   EXPECT_TRUE(std::equal(head1.begin(), head1.end(), file.begin()));
   EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 30), std::string(22, 'F'));
@@ -89,6 +91,8 @@ TEST_F(StoreTest, CreatedContainerHoldsItsMarkAndInformationRecord) {
   EXPECT_EQ(info[7], 9);
   EXPECT_EQ(info[76], 5);
   EXPECT_EQ(info[80], 5);
+  const Bytes head3 = {0x20, 0x30, 0x30, 0x0C, 56, 0, 0, 0};
+  EXPECT_TRUE(std::equal(head3.begin(), head3.end(), file.begin() + 122));
 
   unsigned char alg = 0;
   uint32_t bits = 1;
@@ -153,10 +157,11 @@ TEST_F(StoreTest, WrongPinsLockTheContainerUntilUnlocked) {
   EXPECT_EQ(retriesLeft(kContainer), 4u);
 }
 
-TEST_F(StoreTest, PinChangeKeepsTheSalt) {
+TEST_F(StoreTest, PinChangeWrapsANewSalt) {
   ASSERT_EQ(XQ_Skf_CreateContainer(kContainer, kPin), 0);
   unsigned char before[16], after[16];
   ASSERT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin, before), 0);
+  const Bytes oldCopy = readFile(containerPath(kContainer));
   EXPECT_EQ(XQ_Sof_ModifyUserPIN(kContainer, kOtherPin, "new-pin-1"), QZCA_PIN_WRONG);
   EXPECT_EQ(retriesLeft(kContainer), 4u);
   EXPECT_EQ(XQ_Sof_ModifyUserPIN(kContainer, kPin, "short"), QZCA_PIN_INVALID);
@@ -164,7 +169,13 @@ TEST_F(StoreTest, PinChangeKeepsTheSalt) {
   EXPECT_EQ(retriesLeft(kContainer), 5u);
   EXPECT_EQ(XQ_Skf_CheckUserPIN(kContainer, kPin), QZCA_PIN_WRONG);
   ASSERT_EQ(XQ_Skf_CheckUserPIN(kContainer, kOtherPin, after), 0);
-  EXPECT_EQ(Bytes(before, before + 16), Bytes(after, after + 16));
+  // What the old PIN opens of the old copy is not what opens the new file.
+  EXPECT_NE(Bytes(before, before + 16), Bytes(after, after + 16));
+  Container old;
+  ASSERT_EQ(old.parse(oldCopy.data(), oldCopy.size()), 0);
+  unsigned char fromCopy[16];
+  ASSERT_EQ(Internal_UnwrapSalt(old, kPin, fromCopy), 0);
+  EXPECT_EQ(Bytes(fromCopy, fromCopy + 16), Bytes(before, before + 16));
 }
 
 TEST_F(StoreTest, TopLayerPinOperationsNameTheUsersContainer) {

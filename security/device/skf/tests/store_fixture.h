@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "security/device/skf/qzca.h"
+#include "security/device/skf/skf_pin.h"
+#include "security/device/skf/skf_store.h"
 #include "security/tests/cli_reference.h"
 
 namespace qzca::testing {
@@ -16,8 +19,18 @@ namespace qzca::testing {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The format's cheapest PIN derivation: the production cost is the bench's.
+    setPinKdfCost(kPinKdfMinLogN);
     store_ = (dir_.path() / "store").string();
     ASSERT_EQ(XQ_InitSDK(store_.c_str(), "device-0001"), 0);
+  }
+  // A container file of tests/data (one of the older form, with the PIN
+  // "pin-1234") as the container of name.
+  static void installContainer(const char* name, const std::string& fixture) {
+    char path[kStorePathCapacity];
+    ASSERT_EQ(Internal_GetConfusionContainerName(name, path), 0);
+    std::filesystem::copy_file(std::string(QZCA_SKF_TEST_DATA) + "/" + fixture, path,
+                               std::filesystem::copy_options::overwrite_existing);
   }
   std::string store_;
   ScratchDir dir_;

@@ -334,5 +334,19 @@ std::string TestUdpClient::Request(const std::string& request, int limit_ms, siz
   return answer;
 }
 
+size_t TestUdpClient::Fetch(const std::string& request, int limit_ms) {
+  CollectingStream* stream = session_->SendRequest(request);
+  stream->discard = true;
+  connection_->FlushWriter();
+  size_t length = 0;
+  bool done = false;
+  stream->on_complete = [&](std::string&) {
+    length = stream->bytes_read;
+    done = true;
+  };
+  RunUntil([&] { return done || !connection_->connected(); }, limit_ms);
+  return length;
+}
+
 }  // namespace test
 }  // namespace net

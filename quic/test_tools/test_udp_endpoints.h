@@ -135,6 +135,9 @@ class TestUdpClient : public EpollCallbackInterface, public ProcessPacketInterfa
   // The whole answer to one request, empty on a time-out. A caller that knows how long the
   // answer will be (as a length prefix would tell) lets it be collected without regrowing.
   std::string Request(const std::string& request, int limit_ms = 10000, size_t expected_size = 0);
+  // The answer's length, each piece dropped once read, as a receiver that hands it on would;
+  // 0 on a time-out.
+  size_t Fetch(const std::string& request, int limit_ms = 10000);
   TestClientSession& session() { return *session_; }
   QuicConnection* connection() { return connection_.get(); }
 

@@ -235,6 +235,20 @@ bool TcpTlsFirstByte(Clock::time_point* answered) {
   return ok;
 }
 
+// A client object of the library made, set up to a bound socket (init) and destroyed, with the
+// system's trusted roots as the library has them by default.
+void BM_LibraryInitWithSystemRoots(benchmark::State& state) {
+  Quiet();
+  const std::string saved = FLAGS_quic_trusted_roots_file;
+  FLAGS_quic_trusted_roots_file.clear();
+  for (auto _ : state) {
+    qzqu::QzquClient client("qzqu://127.0.0.1:9/bench", nullptr);
+    if (!client.init()) state.SkipWithError("init failed");
+  }
+  FLAGS_quic_trusted_roots_file = saved;
+}
+BENCHMARK(BM_LibraryInitWithSystemRoots)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // The five cases side by side: each round takes one attempt of each, the client kinds in turn
 // (a fresh attempt forgets the stored server state first, a stored one uses what the fresh one
 // before it stored), so that all meet the same load. One untimed round starts the servers.

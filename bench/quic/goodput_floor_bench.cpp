@@ -71,6 +71,14 @@ constexpr size_t kReadSize = 65536;
 // Datagrams the floor's sender may have out beyond the last credit: far below what the receive
 // buffer holds, far above what keeps the receiver busy.
 constexpr uint64_t kCreditEvery = 32;
+// The floor with what this protocol adds to every datagram whatever the implementation: a
+// sealed acknowledgement every tenth datagram (decimated acks), opened by the sender, which
+// serves as the credit; the sender's copy of each datagram's data into the frame's own buffer,
+// sealed from there; the receiver's copy of each opened payload into a reassembly buffer.
+constexpr uint64_t kAckEvery = 10;
+constexpr size_t kAckPayload = 2 * sizeof(uint64_t);
+constexpr size_t kAckDatagram = kHeader + kAckPayload + kTag;
+constexpr size_t kReassemblyBytes = 1 << 20;
 constexpr uint64_t kWindow = 512;
 constexpr int kStallMs = 2000;
 
@@ -120,15 +128,23 @@ void SendTo(int fd, const QuicSocketAddress& to, const void* data, size_t length
          sizeof(sockaddr_in));
 }
 
-void Key(net::QuicEncrypter* e, net::QuicDecrypter* d) {
+// Each direction has its nonce prefix, as a connection's two directions do.
+enum Direction { kToReceiver = 'p', kToSender = 'q' };
+
+void Key(net::QuicEncrypter* e, net::QuicDecrypter* d, Direction direction) {
   const std::string key(net::ChaCha20Poly1305Encrypter::kKeySize, 'k');
-  const std::string prefix(net::ChaCha20Poly1305Encrypter::kNoncePrefixSize, 'p');
+  const std::string prefix(net::ChaCha20Poly1305Encrypter::kNoncePrefixSize,
+                           static_cast<char>(direction));
   if (e != nullptr && !(e->SetKey(key) && e->SetNoncePrefix(prefix))) std::abort();
   if (d != nullptr && !(d->SetKey(key) && d->SetNoncePrefix(prefix))) std::abort();
 }
 
-// The floor's sender: answers each request (the answer's length, 8 bytes) with that many bytes
-// of the pattern in sealed datagrams.
+// What a request asks of the floor: the bare floor, or the floor with the protocol's per-datagram
+// obligations.
+enum FloorKind : char { kBareFloor = 'F', kFloorWithObligations = 'P' };
+
+// The floor's sender: answers each request (its kind and the answer's length) with that many
+// bytes of the pattern in sealed datagrams.
 class FloorSender {
  public:
   static FloorSender& Get() {
@@ -143,7 +159,8 @@ class FloorSender {
   FloorSender() {
     fd_ = BindLoopback(&address_);
     if (fd_ < 0) std::abort();
-    Key(&encrypter_, nullptr);
+    Key(&encrypter_, nullptr, kToReceiver);
+    Key(nullptr, &ack_decrypter_, kToSender);
     pattern_ = net::test::AnsweringStream::AnswerFor("size:" + std::to_string(kAnswerBytes));
     buffer_.reset(new char[kSendBatch * kDatagram]);
     std::thread thread([this] { Run(); });
@@ -162,19 +179,40 @@ class FloorSender {
       if (n != static_cast<ssize_t>(sizeof(uint64_t) + 1)) continue;  // a late credit
       uint64_t bytes;
       std::memcpy(&bytes, request + 1, sizeof(bytes));
-      Answer(QuicSocketAddress(from), std::min<uint64_t>(bytes, pattern_.size()));
+      Answer(QuicSocketAddress(from), std::min<uint64_t>(bytes, pattern_.size()),
+             request[0] == kFloorWithObligations);
     }
   }
 
-  // Adds the credits that arrived; the latest count wins.
+  // Adds the credits that arrived, plain counts or sealed acknowledgements; the latest count
+  // wins.
   void TakeCredits(uint64_t* credited) {
-    uint64_t count;
-    while (recv(fd_, &count, sizeof(count), MSG_DONTWAIT) == static_cast<ssize_t>(sizeof(count))) {
+    char datagram[64];
+    ssize_t n;
+    while ((n = recv(fd_, datagram, sizeof(datagram), MSG_DONTWAIT)) > 0) {
+      uint64_t count;
+      if (n == static_cast<ssize_t>(sizeof(count))) {
+        std::memcpy(&count, datagram, sizeof(count));
+      } else if (n == static_cast<ssize_t>(kAckDatagram)) {
+        uint64_t number;
+        std::memcpy(&number, datagram, kHeader);
+        char plain[kAckDatagram];
+        size_t plain_length = 0;
+        if (!ack_decrypter_.DecryptPacket(net::QUIC_VERSION_39, number,
+                                          base::StringPiece(datagram, kHeader),
+                                          base::StringPiece(datagram + kHeader, kAckPayload + kTag),
+                                          plain, &plain_length, sizeof(plain))) {
+          continue;
+        }
+        std::memcpy(&count, plain, sizeof(count));
+      } else {
+        continue;
+      }
       *credited = std::max(*credited, count);
     }
   }
 
-  void Answer(const QuicSocketAddress& peer, uint64_t bytes) {
+  void Answer(const QuicSocketAddress& peer, uint64_t bytes, bool obligations) {
     const uint64_t datagrams = (bytes + kPayload - 1) / kPayload;
     const sockaddr_storage raw_peer = peer.generic_address();
     uint64_t sent = 0;
@@ -194,10 +232,15 @@ class FloorSender {
         const size_t plain = std::min<size_t>(kPayload, static_cast<size_t>(bytes) - offset);
         char* datagram = buffer_.get() + used;
         std::memcpy(datagram, &number, kHeader);
+        const char* source = pattern_.data() + offset;
+        if (obligations) {
+          std::memcpy(frame_data_, source, plain);
+          source = frame_data_;
+        }
         size_t sealed = 0;
         encrypter_.EncryptPacket(net::QUIC_VERSION_39, number, base::StringPiece(datagram, kHeader),
-                                 base::StringPiece(pattern_.data() + offset, plain),
-                                 datagram + kHeader, &sealed, kDatagram - kHeader);
+                                 base::StringPiece(source, plain), datagram + kHeader, &sealed,
+                                 kDatagram - kHeader);
         used += kHeader + sealed;
       }
       iovec iov = {buffer_.get(), used};
@@ -227,8 +270,10 @@ class FloorSender {
   int fd_ = -1;
   QuicSocketAddress address_;
   net::ChaCha20Poly1305Encrypter encrypter_;
+  net::ChaCha20Poly1305Decrypter ack_decrypter_;
   std::string pattern_;
   std::unique_ptr<char[]> buffer_;
+  char frame_data_[kDatagram];
   clockid_t clock_ = CLOCK_THREAD_CPUTIME_ID;
 };
 
@@ -239,16 +284,19 @@ class FloorReceiver {
  public:
   FloorReceiver() {
     fd_ = BindLoopback(&address_);
-    Key(nullptr, &decrypter_);
+    Key(nullptr, &decrypter_, kToReceiver);
+    Key(&ack_encrypter_, nullptr, kToSender);
     batch_.reset(new Batch);
+    reassembly_.reset(new char[kReassemblyBytes]);
   }
   ~FloorReceiver() { close(fd_); }
 
   // The answer's length once all of it was opened, 0 when it stalled or a datagram failed to
   // open. With `check` every opened payload is compared with the pattern.
-  size_t Fetch(size_t bytes, const std::string* check = nullptr) {
+  size_t Fetch(size_t bytes, FloorKind kind = kBareFloor, const std::string* check = nullptr) {
     const QuicSocketAddress sender = FloorSender::Get().address();
-    char request[1 + sizeof(uint64_t)] = {'F'};
+    const bool obligations = kind == kFloorWithObligations;
+    char request[1 + sizeof(uint64_t)] = {kind};
     const uint64_t length = bytes;
     std::memcpy(request + 1, &length, sizeof(length));
     SendTo(fd_, sender, request, sizeof(request));
@@ -295,7 +343,14 @@ class FloorReceiver {
               return 0;
             }
             received += plain;
-            if (++opened % kCreditEvery == 0) SendTo(fd_, sender, &opened, sizeof(opened));
+            ++opened;
+            if (!obligations) {
+              if (opened % kCreditEvery == 0) SendTo(fd_, sender, &opened, sizeof(opened));
+              continue;
+            }
+            std::memcpy(reassembly_.get() + (number * kPayload) % (kReassemblyBytes - kDatagram),
+                        b.plaintext, plain);
+            if (opened % kAckEvery == 0 || opened == datagrams) SendAck(sender, opened);
           }
         }
       } while (count == static_cast<int>(kReadBatch));
@@ -304,6 +359,19 @@ class FloorReceiver {
   }
 
  private:
+  void SendAck(const QuicSocketAddress& sender, uint64_t opened) {
+    char datagram[kAckDatagram];
+    const uint64_t number = ++acks_sent_;
+    std::memcpy(datagram, &number, kHeader);
+    char payload[kAckPayload] = {};
+    std::memcpy(payload, &opened, sizeof(opened));
+    size_t sealed = 0;
+    ack_encrypter_.EncryptPacket(net::QUIC_VERSION_39, number, base::StringPiece(datagram, kHeader),
+                                 base::StringPiece(payload, sizeof(payload)), datagram + kHeader,
+                                 &sealed, sizeof(datagram) - kHeader);
+    SendTo(fd_, sender, datagram, sizeof(datagram));
+  }
+
   struct Batch {
     char buffers[kReadBatch][kReadSize];
     alignas(cmsghdr) char control[kReadBatch][net::QuicSocketUtils::kSpaceForCmsg];
@@ -316,7 +384,10 @@ class FloorReceiver {
   int fd_ = -1;
   QuicSocketAddress address_;
   net::ChaCha20Poly1305Decrypter decrypter_;
+  net::ChaCha20Poly1305Encrypter ack_encrypter_;
+  uint64_t acks_sent_ = 0;
   std::unique_ptr<Batch> batch_;
+  std::unique_ptr<char[]> reassembly_;
 };
 
 TestUdpServer& QuicServer() {
@@ -349,7 +420,7 @@ std::unique_ptr<TestUdpClient> QuicClient(net::QuicCryptoClientConfig* config) {
 
 // Each repetition's goodputs per case, for the summary the run ends with.
 struct Goodputs {
-  std::vector<double> floor, quic, tls;
+  std::vector<double> floor, obligations, quic, tls;
 };
 Goodputs& Results(QuicCase c) {
   static Goodputs results[2];
@@ -368,8 +439,8 @@ double Seconds(const std::function<bool()>& transfer, bool* ok) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Argument: the QuicCase. Counters: each transfer's goodput, the QUIC ends' CPU per answer, then
-// TLS and QUIC against the floor and QUIC against TLS, QUIC against the floor last.
+// Argument: the QuicCase. Counters: each transfer's goodput and its two ends' CPU per answer, then
+// the ratios (by name, so QUIC against the floor comes last).
 void BM_GoodputAgainstFloor(benchmark::State& state) {
   Quiet();
   const auto quic_case = static_cast<QuicCase>(state.range(0));
@@ -389,46 +460,43 @@ void BM_GoodputAgainstFloor(benchmark::State& state) {
   const std::string request = "size:" + std::to_string(kAnswerBytes);
   // Once untimed, with the floor's bytes and QUIC's and TLS's answers checked whole.
   const std::string pattern = net::test::AnsweringStream::AnswerFor(request);
-  if (floor.Fetch(kAnswerBytes, &pattern) != kAnswerBytes ||
+  if (floor.Fetch(kAnswerBytes, kBareFloor, &pattern) != kAnswerBytes ||
+      floor.Fetch(kAnswerBytes, kFloorWithObligations, &pattern) != kAnswerBytes ||
       quic->Request(request, 60000, kAnswerBytes) != pattern || tls.Request(request) != pattern) {
     state.SkipWithError("an answer arrived wrong");
     return;
   }
-  double floor_s = 0;
-  double quic_s = 0;
-  double tls_s = 0;
-  bool ok = true;
-  // CPU of each transfer's receiving and sending threads.
-  int64_t cpu_us[3][2] = {};
-  auto timed = [&](int which, int64_t (*sender_cpu)(), const std::function<bool()>& transfer) {
-    const int64_t receiver = CpuMicros(CLOCK_THREAD_CPUTIME_ID);
-    const int64_t sender = sender_cpu();
-    const double seconds = Seconds(transfer, &ok);
-    cpu_us[which][0] += CpuMicros(CLOCK_THREAD_CPUTIME_ID) - receiver;
-    cpu_us[which][1] += sender_cpu() - sender;
-    return seconds;
+  // The transfers that take turns, each with its time and its two threads' CPU.
+  struct Transfer {
+    const char* name;
+    int64_t (*sender_cpu)();
+    std::function<bool()> run;
+    double seconds = 0;
+    int64_t receiver_us = 0;
+    int64_t sender_us = 0;
   };
-  int turn = 0;
+  Transfer transfers[] = {
+      {"floor", [] { return FloorSender::Get().ThreadCpuMicros(); },
+       [&] { return floor.Fetch(kAnswerBytes) == kAnswerBytes; }},
+      {"floor_obligations", [] { return FloorSender::Get().ThreadCpuMicros(); },
+       [&] { return floor.Fetch(kAnswerBytes, kFloorWithObligations) == kAnswerBytes; }},
+      {"quic", [] { return QuicServer().ThreadCpuMicros(); },
+       [&] { return quic->Fetch(request, 60000) == kAnswerBytes; }},
+      {"tls", [] { return bench::TlsReferenceServer::Get().ThreadCpuMicros(); },
+       [&] { return tls.Fetch(request) == kAnswerBytes; }},
+  };
+  constexpr size_t kTransfers = sizeof(transfers) / sizeof(transfers[0]);
+  bool ok = true;
+  size_t turn = 0;
   for (auto _ : state) {
     // The order turns each time, so that none always runs after the same neighbour.
-    for (int k = 0; k < 3; ++k) {
-      switch ((turn + k) % 3) {
-        case 0:
-          floor_s += timed(
-              0, [] { return FloorSender::Get().ThreadCpuMicros(); },
-              [&] { return floor.Fetch(kAnswerBytes) == kAnswerBytes; });
-          break;
-        case 1:
-          quic_s += timed(
-              1, [] { return QuicServer().ThreadCpuMicros(); },
-              [&] { return quic->Fetch(request, 60000) == kAnswerBytes; });
-          break;
-        default:
-          tls_s += timed(
-              2, [] { return bench::TlsReferenceServer::Get().ThreadCpuMicros(); },
-              [&] { return tls.Fetch(request) == kAnswerBytes; });
-          break;
-      }
+    for (size_t k = 0; k < kTransfers; ++k) {
+      Transfer& t = transfers[(turn + k) % kTransfers];
+      const int64_t receiver = CpuMicros(CLOCK_THREAD_CPUTIME_ID);
+      const int64_t sender = t.sender_cpu();
+      t.seconds += Seconds(t.run, &ok);
+      t.receiver_us += CpuMicros(CLOCK_THREAD_CPUTIME_ID) - receiver;
+      t.sender_us += t.sender_cpu() - sender;
     }
     ++turn;
   }
@@ -439,21 +507,23 @@ void BM_GoodputAgainstFloor(benchmark::State& state) {
   }
   const double answers = static_cast<double>(state.iterations());
   const double megabytes = answers * static_cast<double>(kAnswerBytes) / 1e6;
-  state.counters["floor_MBps"] = megabytes / floor_s;
-  state.counters["quic_MBps"] = megabytes / quic_s;
-  state.counters["tls_MBps"] = megabytes / tls_s;
-  const char* names[] = {"floor", "quic", "tls"};
-  for (int i = 0; i < 3; ++i) {
-    state.counters[std::string(names[i]) + "_recv_cpu_ms"] =
-        static_cast<double>(cpu_us[i][0]) / 1000.0 / answers;
-    state.counters[std::string(names[i]) + "_send_cpu_ms"] =
-        static_cast<double>(cpu_us[i][1]) / 1000.0 / answers;
+  for (const Transfer& t : transfers) {
+    const std::string name = t.name;
+    state.counters[name + "_MBps"] = megabytes / t.seconds;
+    state.counters[name + "_recv_cpu_ms"] = static_cast<double>(t.receiver_us) / 1000 / answers;
+    state.counters[name + "_send_cpu_ms"] = static_cast<double>(t.sender_us) / 1000 / answers;
   }
-  state.counters["tls_vs_floor"] = floor_s / tls_s;
-  state.counters["quic_vs_tls"] = tls_s / quic_s;
-  state.counters["quic_vs_floor"] = floor_s / quic_s;
+  const double floor_s = transfers[0].seconds;
+  const double obligations_s = transfers[1].seconds;
+  const double quic_s = transfers[2].seconds;
+  const double tls_s = transfers[3].seconds;
+  state.counters["ratio_obligations_vs_floor"] = floor_s / obligations_s;
+  state.counters["ratio_tls_vs_floor"] = floor_s / tls_s;
+  state.counters["ratio_quic_vs_tls"] = tls_s / quic_s;
+  state.counters["ratio_quic_vs_floor"] = floor_s / quic_s;
   Goodputs& results = Results(quic_case);
   results.floor.push_back(megabytes / floor_s);
+  results.obligations.push_back(megabytes / obligations_s);
   results.quic.push_back(megabytes / quic_s);
   results.tls.push_back(megabytes / tls_s);
 }
@@ -511,12 +581,16 @@ int main(int argc, char** argv) {
     const Goodputs& r = Results(c);
     if (r.quic.empty()) continue;
     const double floor = Median(r.floor);
+    const double obligations = Median(r.obligations);
     const double quic = Median(r.quic);
     const double tls = Median(r.tls);
     std::printf(
-        "QUIC bulk goodput, %s, medians of %zu: floor %.0f MB/s, TLS %.0f MB/s, QUIC %.0f MB/s; "
+        "QUIC bulk goodput, %s, medians of %zu: floor %.0f MB/s, floor with the protocol's "
+        "per-packet "
+        "obligations %.0f MB/s, TLS %.0f MB/s, QUIC %.0f MB/s; obligations/floor %.2f, "
         "TLS/floor %.2f, QUIC/TLS %.2f, QUIC/floor %.2f\n",
-        names[c], r.quic.size(), floor, tls, quic, tls / floor, quic / tls, quic / floor);
+        names[c], r.quic.size(), floor, obligations, tls, quic, obligations / floor, tls / floor,
+        quic / tls, quic / floor);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/quic/quic_bench_support.h"
 #include "quic/base/logging.h"
 #include "quic/client/api/qzqu_client.h"
 #include "quic/test_tools/test_certificates.h"
@@ -35,9 +36,7 @@ class Counter : public net::NetEventCallback {
 };
 
 void BM_InterfaceMessages(benchmark::State& state) {
-  logging::SetMinLogLevel(logging::LOG_FATAL + 1);
-  logging::SetLogMessageHandler(
-      [](int, const char*, int, unsigned long, const std::string&) { return true; });
+  bench::QuietQuicLogs();
   std::mutex lock;
   std::vector<double> one_way_us;
   net::test::ScopedTrustedTestRoots roots;
@@ -118,9 +117,7 @@ class AnswerCounter : public net::NetEventCallback {
 };
 
 void BM_InterfaceBulkAnswer(benchmark::State& state) {
-  logging::SetMinLogLevel(logging::LOG_FATAL + 1);
-  logging::SetLogMessageHandler(
-      [](int, const char*, int, unsigned long, const std::string&) { return true; });
+  bench::QuietQuicLogs();
   net::test::ScopedTrustedTestRoots roots;
   net::test::TestUdpServer server;
   server.set_answer_on_new_stream(true);

@@ -3,9 +3,9 @@
 //
 // The floor is what any transport that protects each datagram as QUIC does must spend: datagrams
 // of the QUIC packet size, sealed once by the sender and opened once by the receiver with
-// ChaCha20-Poly1305 and a 12-byte tag through the transport's own crypters, sent with
-// segmentation offload at most 32 to a call (as the transport's writer batches them) and read
-// with receive coalescing 16 reads to a call (as its reader does), on sockets made as the
+// ChaCha20-Poly1305 and a 12-byte tag through the transport's own crypters, written and read
+// through the transport's own packet writer (segmentation offload, at most 32 datagrams to a
+// call) and packet reader (receive coalescing, 16 reads to a call) on sockets made as the
 // transport makes its own. Nothing else: the one piece of protocol is a credit the receiver
 // returns every 32 datagrams, which keeps the sender within the receive buffer so that loopback
 // drops nothing.
@@ -17,14 +17,12 @@
 // same load; goodput counts the answer's bytes only.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
-#include <netinet/udp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -35,28 +33,23 @@
 #include <thread>
 #include <vector>
 
+#include "bench/quic/quic_bench_support.h"
 #include "bench/quic/tls_reference.h"
-#include "quic/base/logging.h"
-#include "quic/core/crypto/crypto_protocol.h"
-#include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
 #include "quic/core/quic_packet_creator.h"
 #include "quic/crypto/chacha20_poly1305_decrypter.h"
 #include "quic/crypto/chacha20_poly1305_encrypter.h"
-#include "quic/event/quic_socket_utils.h"
+#include "quic/event/epoll_server.h"
+#include "quic/event/quic_batch_packet_writer.h"
+#include "quic/event/quic_epoll_clock.h"
+#include "quic/event/quic_packet_reader.h"
 #include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_sessions.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 
-#ifndef UDP_SEGMENT
-#define UDP_SEGMENT 103
-#endif
-
 namespace {
 
 using net::QuicSocketAddress;
-using net::test::TestUdpClient;
-using net::test::TestUdpServer;
 
 constexpr size_t kAnswerBytes = 10 * 1024 * 1024;
 // QUIC's packet size; each floor datagram is a sequence number (the associated data and the
@@ -65,12 +58,11 @@ constexpr size_t kDatagram = net::kDefaultMaxPacketSize;
 constexpr size_t kHeader = sizeof(uint64_t);
 constexpr size_t kTag = net::ChaCha20Poly1305Encrypter::kAuthTagSize;
 constexpr size_t kPayload = kDatagram - kHeader - kTag;
-constexpr size_t kSendBatch = 32;
-constexpr size_t kReadBatch = 16;
-constexpr size_t kReadSize = 65536;
+constexpr size_t kSendBatch = net::QuicBatchPacketWriter::kMaxBatch;
 // Datagrams the floor's sender may have out beyond the last credit: far below what the receive
 // buffer holds, far above what keeps the receiver busy.
 constexpr uint64_t kCreditEvery = 32;
+constexpr uint64_t kWindow = 512;
 // The floor with what this protocol adds to every datagram whatever the implementation: a
 // sealed acknowledgement every tenth datagram (decimated acks), opened by the sender, which
 // serves as the credit; the sender's copy of each datagram's data into the frame's own buffer,
@@ -79,37 +71,7 @@ constexpr uint64_t kAckEvery = 10;
 constexpr size_t kAckPayload = 2 * sizeof(uint64_t);
 constexpr size_t kAckDatagram = kHeader + kAckPayload + kTag;
 constexpr size_t kReassemblyBytes = 1 << 20;
-constexpr uint64_t kWindow = 512;
 constexpr int kStallMs = 2000;
-
-void Quiet() {
-  static bool done = [] {
-    logging::SetMinLogLevel(logging::LOG_FATAL + 1);
-    logging::SetLogMessageHandler(
-        [](int, const char*, int, unsigned long, const std::string&) { return true; });
-    return true;
-  }();
-  (void)done;
-}
-
-// A non-blocking UDP socket on 127.0.0.1 made as the transport makes its own, with receive
-// coalescing; -1 on failure.
-int BindLoopback(QuicSocketAddress* bound) {
-  const QuicSocketAddress any_port(net::QuicIpAddress::Loopback4(), 0);
-  bool overflow_supported = false;
-  const int fd = net::QuicSocketUtils::CreateUDPSocket(any_port, &overflow_supported);
-  if (fd < 0) return -1;
-  net::QuicSocketUtils::SetReceiveCoalescing(fd);
-  sockaddr_storage addr = any_port.generic_address();
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(sockaddr_in)) != 0) {
-    close(fd);
-    return -1;
-  }
-  socklen_t len = sizeof(addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  *bound = QuicSocketAddress(addr);
-  return fd;
-}
 
 int64_t CpuMicros(clockid_t clock) {
   timespec ts{};
@@ -139,8 +101,8 @@ void Key(net::QuicEncrypter* e, net::QuicDecrypter* d, Direction direction) {
   if (d != nullptr && !(d->SetKey(key) && d->SetNoncePrefix(prefix))) std::abort();
 }
 
-// What a request asks of the floor: the bare floor, or the floor with the protocol's per-datagram
-// obligations.
+// What a request asks of the floor: the bare floor, or the floor with the protocol's
+// per-datagram obligations.
 enum FloorKind : char { kBareFloor = 'F', kFloorWithObligations = 'P' };
 
 // The floor's sender: answers each request (its kind and the answer's length) with that many
@@ -153,16 +115,16 @@ class FloorSender {
   }
   const QuicSocketAddress& address() const { return address_; }
   // CPU time of the sender's thread so far, in microseconds.
-  int64_t ThreadCpuMicros() const;
+  int64_t ThreadCpuMicros() const { return CpuMicros(clock_); }
 
  private:
   FloorSender() {
-    fd_ = BindLoopback(&address_);
+    fd_ = net::test::BindLoopbackUdp(&address_);
     if (fd_ < 0) std::abort();
+    writer_ = std::make_unique<net::QuicBatchPacketWriter>(fd_);
     Key(&encrypter_, nullptr, kToReceiver);
     Key(nullptr, &ack_decrypter_, kToSender);
     pattern_ = net::test::AnsweringStream::AnswerFor("size:" + std::to_string(kAnswerBytes));
-    buffer_.reset(new char[kSendBatch * kDatagram]);
     std::thread thread([this] { Run(); });
     pthread_getcpuclockid(thread.native_handle(), &clock_);
     thread.detach();
@@ -212,9 +174,19 @@ class FloorSender {
     }
   }
 
+  // Hands what the writer gathered to the kernel, waiting while the socket is full; false when
+  // the send failed or stayed blocked.
+  bool Flush() {
+    for (;;) {
+      const net::WriteResult result = writer_->Flush();
+      if (result.status == net::WRITE_STATUS_OK) return true;
+      if (result.status != net::WRITE_STATUS_BLOCKED || !WaitFor(fd_, POLLOUT)) return false;
+      writer_->SetWritable();
+    }
+  }
+
   void Answer(const QuicSocketAddress& peer, uint64_t bytes, bool obligations) {
     const uint64_t datagrams = (bytes + kPayload - 1) / kPayload;
-    const sockaddr_storage raw_peer = peer.generic_address();
     uint64_t sent = 0;
     uint64_t credited = 0;
     while (sent < datagrams) {
@@ -223,14 +195,18 @@ class FloorSender {
         if (!WaitFor(fd_, POLLIN)) return;  // the receiver went away
         TakeCredits(&credited);
       }
-      const size_t batch = static_cast<size_t>(
-          std::min<uint64_t>({kSendBatch, datagrams - sent, kWindow - (sent - credited)}));
-      size_t used = 0;
-      for (size_t i = 0; i < batch; ++i) {
-        const uint64_t number = sent + i;
+      const uint64_t batch =
+          std::min<uint64_t>({kSendBatch, datagrams - sent, kWindow - (sent - credited)});
+      for (uint64_t number = sent; number < sent + batch; ++number) {
         const size_t offset = static_cast<size_t>(number * kPayload);
         const size_t plain = std::min<size_t>(kPayload, static_cast<size_t>(bytes) - offset);
-        char* datagram = buffer_.get() + used;
+        // Sealed where the writer sends it from, as the transport's packets are.
+        char* datagram = writer_->GetNextWriteLocation(address_.host(), peer);
+        if (datagram == nullptr) {
+          if (!Flush()) return;
+          datagram = writer_->GetNextWriteLocation(address_.host(), peer);
+          if (datagram == nullptr) return;
+        }
         std::memcpy(datagram, &number, kHeader);
         const char* source = pattern_.data() + offset;
         if (obligations) {
@@ -241,182 +217,123 @@ class FloorSender {
         encrypter_.EncryptPacket(net::QUIC_VERSION_39, number, base::StringPiece(datagram, kHeader),
                                  base::StringPiece(source, plain), datagram + kHeader, &sealed,
                                  kDatagram - kHeader);
-        used += kHeader + sealed;
+        writer_->WritePacket(datagram, kHeader + sealed, address_.host(), peer, nullptr);
       }
-      iovec iov = {buffer_.get(), used};
-      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint16_t))] = {};
-      msghdr hdr{};
-      hdr.msg_name = const_cast<sockaddr_storage*>(&raw_peer);
-      hdr.msg_namelen = sizeof(sockaddr_in);
-      hdr.msg_iov = &iov;
-      hdr.msg_iovlen = 1;
-      if (batch > 1) {
-        hdr.msg_control = control;
-        hdr.msg_controllen = sizeof(control);
-        cmsghdr* cmsg = CMSG_FIRSTHDR(&hdr);
-        cmsg->cmsg_level = SOL_UDP;
-        cmsg->cmsg_type = UDP_SEGMENT;
-        cmsg->cmsg_len = CMSG_LEN(sizeof(uint16_t));
-        const uint16_t segment = kDatagram;
-        std::memcpy(CMSG_DATA(cmsg), &segment, sizeof(segment));
-      }
-      while (sendmsg(fd_, &hdr, MSG_NOSIGNAL) < 0) {
-        if ((errno != EAGAIN && errno != EINTR) || !WaitFor(fd_, POLLOUT)) return;
-      }
+      if (!Flush()) return;
       sent += batch;
     }
   }
 
   int fd_ = -1;
   QuicSocketAddress address_;
+  std::unique_ptr<net::QuicBatchPacketWriter> writer_;
   net::ChaCha20Poly1305Encrypter encrypter_;
   net::ChaCha20Poly1305Decrypter ack_decrypter_;
   std::string pattern_;
-  std::unique_ptr<char[]> buffer_;
   char frame_data_[kDatagram];
   clockid_t clock_ = CLOCK_THREAD_CPUTIME_ID;
 };
 
-int64_t FloorSender::ThreadCpuMicros() const { return CpuMicros(clock_); }
-
 // The floor's receiver, on the caller's thread.
-class FloorReceiver {
+class FloorReceiver : public net::ProcessPacketInterface {
  public:
-  FloorReceiver() {
-    fd_ = BindLoopback(&address_);
+  FloorReceiver() : clock_(&eps_) {
+    fd_ = net::test::BindLoopbackUdp(&address_);
     Key(nullptr, &decrypter_, kToReceiver);
     Key(&ack_encrypter_, nullptr, kToSender);
-    batch_.reset(new Batch);
     reassembly_.reset(new char[kReassemblyBytes]);
   }
-  ~FloorReceiver() { close(fd_); }
+  ~FloorReceiver() override { close(fd_); }
 
   // The answer's length once all of it was opened, 0 when it stalled or a datagram failed to
   // open. With `check` every opened payload is compared with the pattern.
   size_t Fetch(size_t bytes, FloorKind kind = kBareFloor, const std::string* check = nullptr) {
-    const QuicSocketAddress sender = FloorSender::Get().address();
-    const bool obligations = kind == kFloorWithObligations;
+    sender_ = FloorSender::Get().address();
+    obligations_ = kind == kFloorWithObligations;
+    check_ = check;
+    datagrams_ = (bytes + kPayload - 1) / kPayload;
+    opened_ = 0;
+    received_ = 0;
+    failed_ = false;
     char request[1 + sizeof(uint64_t)] = {kind};
     const uint64_t length = bytes;
     std::memcpy(request + 1, &length, sizeof(length));
-    SendTo(fd_, sender, request, sizeof(request));
-    const uint64_t datagrams = (bytes + kPayload - 1) / kPayload;
-    uint64_t opened = 0;
-    size_t received = 0;
-    Batch& b = *batch_;
-    while (opened < datagrams) {
+    SendTo(fd_, sender_, request, sizeof(request));
+    while (opened_ < datagrams_ && !failed_) {
       if (!WaitFor(fd_, POLLIN)) return 0;
-      int count;
-      do {
-        for (size_t i = 0; i < kReadBatch; ++i) {
-          b.iov[i] = {b.buffers[i], kReadSize};
-          msghdr& hdr = b.messages[i].msg_hdr;
-          hdr.msg_name = &b.addresses[i];
-          hdr.msg_namelen = sizeof(sockaddr_storage);
-          hdr.msg_iov = &b.iov[i];
-          hdr.msg_iovlen = 1;
-          hdr.msg_control = b.control[i];
-          hdr.msg_controllen = net::QuicSocketUtils::kSpaceForCmsg;
-          hdr.msg_flags = 0;
-        }
-        count = recvmmsg(fd_, b.messages, kReadBatch, MSG_DONTWAIT, nullptr);
-        for (int i = 0; i < count; ++i) {
-          const size_t total = b.messages[i].msg_len;
-          size_t segment = net::QuicSocketUtils::GetSegmentSizeFromMsghdr(&b.messages[i].msg_hdr);
-          if (segment == 0 || segment > total) segment = total;
-          for (size_t offset = 0; offset < total; offset += segment) {
-            const char* datagram = b.buffers[i] + offset;
-            const size_t size = std::min(segment, total - offset);
-            if (size <= kHeader + kTag) continue;
-            uint64_t number;
-            std::memcpy(&number, datagram, kHeader);
-            size_t plain = 0;
-            if (!decrypter_.DecryptPacket(net::QUIC_VERSION_39, number,
-                                          base::StringPiece(datagram, kHeader),
-                                          base::StringPiece(datagram + kHeader, size - kHeader),
-                                          b.plaintext, &plain, sizeof(b.plaintext))) {
-              return 0;
-            }
-            if (check != nullptr &&
-                (number * kPayload + plain > check->size() ||
-                 std::memcmp(b.plaintext, check->data() + number * kPayload, plain) != 0)) {
-              return 0;
-            }
-            received += plain;
-            ++opened;
-            if (!obligations) {
-              if (opened % kCreditEvery == 0) SendTo(fd_, sender, &opened, sizeof(opened));
-              continue;
-            }
-            std::memcpy(reassembly_.get() + (number * kPayload) % (kReassemblyBytes - kDatagram),
-                        b.plaintext, plain);
-            if (opened % kAckEvery == 0 || opened == datagrams) SendAck(sender, opened);
-          }
-        }
-      } while (count == static_cast<int>(kReadBatch));
+      while (reader_.ReadAndDispatchPackets(fd_, address_.port(), clock_, this, nullptr)) {
+      }
     }
-    return received;
+    return failed_ ? 0 : received_;
+  }
+
+  void ProcessPacket(const QuicSocketAddress&, const QuicSocketAddress&,
+                     const net::QuicReceivedPacket& packet) override {
+    const char* datagram = packet.data();
+    const size_t size = packet.length();
+    if (size <= kHeader + kTag || failed_) return;
+    uint64_t number;
+    std::memcpy(&number, datagram, kHeader);
+    size_t plain = 0;
+    if (!decrypter_.DecryptPacket(net::QUIC_VERSION_39, number,
+                                  base::StringPiece(datagram, kHeader),
+                                  base::StringPiece(datagram + kHeader, size - kHeader), plaintext_,
+                                  &plain, sizeof(plaintext_)) ||
+        (check_ != nullptr &&
+         (number * kPayload + plain > check_->size() ||
+          std::memcmp(plaintext_, check_->data() + number * kPayload, plain) != 0))) {
+      failed_ = true;
+      return;
+    }
+    received_ += plain;
+    ++opened_;
+    if (!obligations_) {
+      if (opened_ % kCreditEvery == 0) SendTo(fd_, sender_, &opened_, sizeof(opened_));
+      return;
+    }
+    std::memcpy(reassembly_.get() + (number * kPayload) % (kReassemblyBytes - kDatagram),
+                plaintext_, plain);
+    if (opened_ % kAckEvery == 0 || opened_ == datagrams_) SendAck();
   }
 
  private:
-  void SendAck(const QuicSocketAddress& sender, uint64_t opened) {
+  void SendAck() {
     char datagram[kAckDatagram];
     const uint64_t number = ++acks_sent_;
     std::memcpy(datagram, &number, kHeader);
     char payload[kAckPayload] = {};
-    std::memcpy(payload, &opened, sizeof(opened));
+    std::memcpy(payload, &opened_, sizeof(opened_));
     size_t sealed = 0;
     ack_encrypter_.EncryptPacket(net::QUIC_VERSION_39, number, base::StringPiece(datagram, kHeader),
                                  base::StringPiece(payload, sizeof(payload)), datagram + kHeader,
                                  &sealed, sizeof(datagram) - kHeader);
-    SendTo(fd_, sender, datagram, sizeof(datagram));
+    SendTo(fd_, sender_, datagram, sizeof(datagram));
   }
 
-  struct Batch {
-    char buffers[kReadBatch][kReadSize];
-    alignas(cmsghdr) char control[kReadBatch][net::QuicSocketUtils::kSpaceForCmsg];
-    iovec iov[kReadBatch];
-    sockaddr_storage addresses[kReadBatch];
-    mmsghdr messages[kReadBatch];
-    char plaintext[kDatagram];
-  };
-
+  // The reader stamps each read with the time, as it does for the transport.
+  net::EpollServer eps_;
+  net::QuicEpollClock clock_;
+  net::QuicPacketReader reader_;
   int fd_ = -1;
   QuicSocketAddress address_;
+  QuicSocketAddress sender_;
   net::ChaCha20Poly1305Decrypter decrypter_;
   net::ChaCha20Poly1305Encrypter ack_encrypter_;
   uint64_t acks_sent_ = 0;
-  std::unique_ptr<Batch> batch_;
   std::unique_ptr<char[]> reassembly_;
+  char plaintext_[kDatagram];
+  // The fetch under way.
+  bool obligations_ = false;
+  const std::string* check_ = nullptr;
+  uint64_t datagrams_ = 0;
+  uint64_t opened_ = 0;
+  size_t received_ = 0;
+  bool failed_ = false;
 };
-
-TestUdpServer& QuicServer() {
-  static TestUdpServer* server = [] {
-    auto* s = new TestUdpServer();
-    s->Start();
-    return s;
-  }();
-  return *server;
-}
 
 // The client's receive windows: the client library's own (6 MiB a stream, 15 MiB the session),
 // with or without BBR's offload allowance (off by default).
 enum QuicCase { kLibraryWindows = 0, kLibraryWindowsAndOffload = 1 };
-
-std::unique_ptr<TestUdpClient> QuicClient(net::QuicCryptoClientConfig* config) {
-  const net::QuicServerId id("127.0.0.1", QuicServer().address().port());
-  net::QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(id,
-                                                                      config->LookupOrCreate(id));
-  // Both users of the client library switch block streams off, and with them loss prediction.
-  FLAGS_quic_reloadable_flag_enable_loss_prediction = false;
-  net::QuicConfig quic_config;
-  quic_config.SetInitialStreamFlowControlWindowToSend(6 * 1024 * 1024);
-  quic_config.SetInitialSessionFlowControlWindowToSend(15 * 1024 * 1024);
-  // Decimated acks, as the client asks for them.
-  quic_config.SetConnectionOptionsToSend({net::kTBBR, net::kACKD});
-  return std::make_unique<TestUdpClient>(QuicServer().address(), config, id,
-                                         net::QuicVersionVector{net::QUIC_VERSION_39}, quic_config);
-}
 
 // Each repetition's goodputs per case, for the summary the run ends with.
 struct Goodputs {
@@ -442,11 +359,11 @@ double Seconds(const std::function<bool()>& transfer, bool* ok) {
 // Argument: the QuicCase. Counters: each transfer's goodput and its two ends' CPU per answer, then
 // the ratios (by name, so QUIC against the floor comes last).
 void BM_GoodputAgainstFloor(benchmark::State& state) {
-  Quiet();
+  bench::QuietQuicLogs();
   const auto quic_case = static_cast<QuicCase>(state.range(0));
   FLAGS_quic_reloadable_flag_quic_bbr_add_tso_cwnd = quic_case == kLibraryWindowsAndOffload;
   net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
-  auto quic = QuicClient(&config);
+  auto quic = bench::NewQuicTestClient(&config, true);
   bench::TlsReferenceClient tls(bench::TlsSuite::kChaCha20);
   FloorReceiver floor;
   if (!quic->Connect() || !tls.connected()) {
@@ -480,7 +397,7 @@ void BM_GoodputAgainstFloor(benchmark::State& state) {
        [&] { return floor.Fetch(kAnswerBytes) == kAnswerBytes; }},
       {"floor_obligations", [] { return FloorSender::Get().ThreadCpuMicros(); },
        [&] { return floor.Fetch(kAnswerBytes, kFloorWithObligations) == kAnswerBytes; }},
-      {"quic", [] { return QuicServer().ThreadCpuMicros(); },
+      {"quic", [] { return bench::QuicTestServer().ThreadCpuMicros(); },
        [&] { return quic->Fetch(request, 60000) == kAnswerBytes; }},
       {"tls", [] { return bench::TlsReferenceServer::Get().ThreadCpuMicros(); },
        [&] { return tls.Fetch(request) == kAnswerBytes; }},
@@ -546,10 +463,10 @@ void BM_FloorAlone(benchmark::State& state) {
 BENCHMARK(BM_FloorAlone)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_QuicAlone(benchmark::State& state) {
-  Quiet();
+  bench::QuietQuicLogs();
   FLAGS_quic_reloadable_flag_quic_bbr_add_tso_cwnd = state.range(0) == kLibraryWindowsAndOffload;
   net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
-  auto quic = QuicClient(&config);
+  auto quic = bench::NewQuicTestClient(&config, true);
   if (!quic->Connect()) {
     state.SkipWithError("connect failed");
     return;
@@ -572,10 +489,7 @@ BENCHMARK(BM_QuicAlone)
 
 // The table, then per case the medians over the repetitions, QUIC against its floor last.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::RunBenchmarks(argc, argv)) return 1;
   const char* names[] = {"library windows", "library windows and offload allowance"};
   for (QuicCase c : {kLibraryWindows, kLibraryWindowsAndOffload}) {
     const Goodputs& r = Results(c);
@@ -586,8 +500,7 @@ int main(int argc, char** argv) {
     const double tls = Median(r.tls);
     std::printf(
         "QUIC bulk goodput, %s, medians of %zu: floor %.0f MB/s, floor with the protocol's "
-        "per-packet "
-        "obligations %.0f MB/s, TLS %.0f MB/s, QUIC %.0f MB/s; obligations/floor %.2f, "
+        "per-packet obligations %.0f MB/s, TLS %.0f MB/s, QUIC %.0f MB/s; obligations/floor %.2f, "
         "TLS/floor %.2f, QUIC/TLS %.2f, QUIC/floor %.2f\n",
         names[c], r.quic.size(), floor, obligations, tls, quic, obligations / floor, tls / floor,
         quic / tls, quic / floor);

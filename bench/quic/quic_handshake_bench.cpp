@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/quic/quic_bench_support.h"
 #include "bench/quic/tls_reference.h"
 #include "quic/base/logging.h"
 #include "quic/client/api/qzqu_client.h"
@@ -28,48 +29,13 @@ using bench::TlsReferenceClient;
 using net::test::TestUdpClient;
 using net::test::TestUdpServer;
 
-void Quiet() {
-  static bool done = [] {
-    logging::SetMinLogLevel(logging::LOG_FATAL + 1);
-    logging::SetLogMessageHandler(
-        [](int, const char*, int, unsigned long, const std::string&) { return true; });
-    return true;
-  }();
-  (void)done;
-}
-
-TestUdpServer& QuicServer() {
-  static TestUdpServer* server = [] {
-    auto* s = new TestUdpServer();
-    s->Start();
-    return s;
-  }();
-  return *server;
-}
-
-net::QuicServerId QuicServerIdOf() {
-  return net::QuicServerId("127.0.0.1", QuicServer().address().port());
-}
-
-std::unique_ptr<TestUdpClient> QuicClient(net::QuicCryptoClientConfig* config) {
-  net::QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(
-      QuicServerIdOf(), config->LookupOrCreate(QuicServerIdOf()));
-  // Both users of the client library switch block streams off, and with them loss prediction.
-  FLAGS_quic_reloadable_flag_enable_loss_prediction = false;
-  net::QuicConfig quic_config;
-  // Decimated acks, as the client asks for them.
-  quic_config.SetConnectionOptionsToSend({net::kTBBR, net::kACKD});
-  return std::make_unique<TestUdpClient>(QuicServer().address(), config, QuicServerIdOf(),
-                                         net::QuicVersionVector{net::QUIC_VERSION_39}, quic_config);
-}
-
 void BM_QuicConnectFresh(benchmark::State& state) {
-  Quiet();
+  bench::QuietQuicLogs();
   for (auto _ : state) {
     state.PauseTiming();
     net::QuicCachedStateStorage::Destroy();
     net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
-    auto client = QuicClient(&config);
+    auto client = bench::NewQuicTestClient(&config);
     state.ResumeTiming();
     if (!client->Connect()) state.SkipWithError("handshake failed");
   }
@@ -77,19 +43,19 @@ void BM_QuicConnectFresh(benchmark::State& state) {
 BENCHMARK(BM_QuicConnectFresh)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_QuicConnectStored(benchmark::State& state) {
-  Quiet();
+  bench::QuietQuicLogs();
   net::QuicCachedStateStorage::Destroy();
   {
     net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
-    auto client = QuicClient(&config);
+    auto client = bench::NewQuicTestClient(&config);
     client->Connect();
     net::QuicCachedStateStorage::GetInstance()->AddStateCacheByServerId(
-        QuicServerIdOf(), *config.LookupOrCreate(QuicServerIdOf()));
+        bench::QuicTestServerId(), *config.LookupOrCreate(bench::QuicTestServerId()));
   }
   for (auto _ : state) {
     state.PauseTiming();
     net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
-    auto client = QuicClient(&config);
+    auto client = bench::NewQuicTestClient(&config);
     state.ResumeTiming();
     if (!client->Connect()) state.SkipWithError("handshake failed");
     if (client->session().crypto()->num_sent_client_hellos() != 1) {
@@ -126,9 +92,9 @@ void RoundTrips(benchmark::State& state, Client& client) {
 }
 
 void BM_QuicRequestRoundTrip(benchmark::State& state) {
-  Quiet();
+  bench::QuietQuicLogs();
   net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
-  auto client = QuicClient(&config);
+  auto client = bench::NewQuicTestClient(&config);
   if (!client->Connect()) {
     state.SkipWithError("handshake failed");
     return;
@@ -158,11 +124,11 @@ using Clock = std::chrono::steady_clock;
 // server's state is stored afterwards, as the client library stores it once confirmed.
 bool QuicTestClientFirstByte(Clock::time_point* answered) {
   net::QuicCryptoClientConfig config(net::test::NewTestProofVerifier());
-  auto client = QuicClient(&config);
+  auto client = bench::NewQuicTestClient(&config);
   const bool ok = client->Connect() && client->Request(kSmallRequest) == kSmallRequest;
   *answered = Clock::now();
   net::QuicCachedStateStorage::GetInstance()->AddStateCacheByServerId(
-      QuicServerIdOf(), *config.LookupOrCreate(QuicServerIdOf()));
+      bench::QuicTestServerId(), *config.LookupOrCreate(bench::QuicTestServerId()));
   return ok;
 }
 
@@ -238,7 +204,7 @@ bool TcpTlsFirstByte(Clock::time_point* answered) {
 // A client object of the library made, set up to a bound socket (init) and destroyed, with the
 // system's trusted roots as the library has them by default.
 void BM_LibraryInitWithSystemRoots(benchmark::State& state) {
-  Quiet();
+  bench::QuietQuicLogs();
   const std::string saved = FLAGS_quic_trusted_roots_file;
   FLAGS_quic_trusted_roots_file.clear();
   for (auto _ : state) {
@@ -279,7 +245,7 @@ std::vector<FirstByteCase>& FirstByteCases() {
 }
 
 void BM_FirstByteSideBySide(benchmark::State& state) {
-  Quiet();
+  bench::QuietQuicLogs();
   std::vector<FirstByteCase>& cases = FirstByteCases();
   // The units that take turns: a fresh attempt and the stored one after it stay together.
   const std::vector<std::vector<size_t>> units = {{0}, {1, 2}, {3, 4}};
@@ -318,10 +284,7 @@ BENCHMARK(BM_FirstByteSideBySide)
 
 // The table, then the first-byte medians side by side, the ratios last.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::RunBenchmarks(argc, argv)) return 1;
   const std::vector<FirstByteCase>& c = FirstByteCases();
   if (c[0].us.empty()) return 0;
   const double tls = MedianOf(c[0].us);

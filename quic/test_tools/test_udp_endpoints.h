@@ -25,6 +25,10 @@
 namespace net {
 namespace test {
 
+// A non-blocking UDP socket on 127.0.0.1, made as the transport makes its own, with receive
+// coalescing and a port the kernel picks; -1 on failure.
+int BindLoopbackUdp(QuicSocketAddress* bound);
+
 class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterface {
  public:
   explicit TestUdpServer(QuicVersionVector versions = {QUIC_VERSION_39});

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/quic/quic_bench_support.h"
 #include "quic/base/logging.h"
 #include "quic/client/api/qzqu_client.h"
 #include "quic/test_tools/test_certificates.h"
@@ -35,9 +36,7 @@ class Counter : public net::NetEventCallback {
 };
 
 void BM_InterfaceMessages(benchmark::State& state) {
-  logging::SetMinLogLevel(logging::LOG_FATAL + 1);
-  logging::SetLogMessageHandler(
-      [](int, const char*, int, unsigned long, const std::string&) { return true; });
+  bench::QuietQuicLogs();
   std::mutex lock;
   std::vector<double> one_way_us;
   net::test::ScopedTrustedTestRoots roots;
@@ -99,5 +98,65 @@ BENCHMARK(BM_InterfaceMessages)
     ->Args({1000, 50})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// A bulk answer through the interface: the library collects a server stream up to its fin and
+// hands it over whole, as the update client's downloads arrive.
+class AnswerCounter : public net::NetEventCallback {
+ public:
+  void on_connect_event(int32_t) override {}
+  void on_data_received(const char* data, int32_t length) override {
+    last_byte.store(length > 0 ? static_cast<unsigned char>(data[length - 1]) : 0);
+    bytes.fetch_add(length);
+    answers.fetch_add(1);
+  }
+  void on_connection_closed_event(int32_t) override {}
+  void on_backend_error_event(int32_t) override {}
+  std::atomic<int64_t> bytes{0};
+  std::atomic<int64_t> answers{0};
+  std::atomic<int> last_byte{0};
+};
+
+void BM_InterfaceBulkAnswer(benchmark::State& state) {
+  bench::QuietQuicLogs();
+  net::test::ScopedTrustedTestRoots roots;
+  net::test::TestUdpServer server;
+  server.set_answer_on_new_stream(true);
+  server.Start();
+  qzqu::qzqu_global_create();
+  AnswerCounter counter;
+  qzqu::QzquClient client("qzqu://127.0.0.1:" + std::to_string(server.address().port()) + "/bench",
+                          &counter);
+  client.enable_block_stream(false);
+  client.set_mtu(1350);
+  if (!client.init()) {
+    state.SkipWithError("init failed");
+    return;
+  }
+  client.set_min_log_level(logging::LOG_FATAL + 1);
+  client.connect(3000);
+  const int64_t size = state.range(0);
+  const std::string request = "size:" + std::to_string(size);
+  for (auto _ : state) {
+    const int64_t target = counter.answers.load() + 1;
+    client.send(request.data(), static_cast<int32_t>(request.size()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (counter.answers.load() < target && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (counter.answers.load() < target) {
+      state.SkipWithError("answer missing");
+      break;
+    }
+  }
+  client.disconnect();
+  if (counter.bytes.load() != size * counter.answers.load()) state.SkipWithError("short answer");
+  state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_InterfaceBulkAnswer)
+    ->ArgNames({"bytes"})
+    ->Arg(10 * 1024 * 1024)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // through the ChaCha20-Poly1305 crypters above it, next to the same work done
 // straight on OpenSSL's EVP interface with a kept context.
 #include <benchmark/benchmark.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
 
 #include <cstdint>
@@ -191,5 +192,78 @@ void BM_ChaCha20Poly1305DecryptPacket(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPacketSize);
 }
 BENCHMARK(BM_ChaCha20Poly1305DecryptPacket);
+
+}  // namespace
+
+namespace {
+
+// Ways of sealing on a kept, keyed context, side by side: re-initialising with the nonce alone
+// through EVP_CipherInit_ex2 instead of EVP_EncryptInit_ex, and the AAD and text through
+// EVP_Cipher instead of EVP_EncryptUpdate (EVP_Cipher cannot finish an AEAD: a call without input
+// returns at once, so the tag still comes from EVP_EncryptFinal_ex). The tag is read through the
+// cipher's parameters in both.
+bool SealWithInitEx2(EVP_CIPHER_CTX* c, Packet& p, uint8_t* out) {
+  int len = 0, tail = 0;
+  uint8_t tag[16];
+  OSSL_PARAM params[2] = {OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, 16),
+                          OSSL_PARAM_END};
+  if (EVP_CipherInit_ex2(c, nullptr, nullptr, p.nonce, 1, nullptr) != 1 ||
+      EVP_EncryptUpdate(c, nullptr, &len, p.header, kHeaderSize) != 1 ||
+      EVP_EncryptUpdate(c, out, &len, p.plain.data(), static_cast<int>(p.plain.size())) != 1 ||
+      EVP_EncryptFinal_ex(c, out + len, &tail) != 1 || EVP_CIPHER_CTX_get_params(c, params) != 1) {
+    return false;
+  }
+  std::memcpy(out + p.plain.size(), tag, kTagSize);
+  return true;
+}
+
+bool SealWithCipherCalls(EVP_CIPHER_CTX* c, Packet& p, uint8_t* out) {
+  int tail = 0;
+  uint8_t tag[16];
+  OSSL_PARAM params[2] = {OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, 16),
+                          OSSL_PARAM_END};
+  if (EVP_CipherInit_ex2(c, nullptr, nullptr, p.nonce, 1, nullptr) != 1 ||
+      EVP_Cipher(c, nullptr, p.header, kHeaderSize) <= 0 ||
+      EVP_Cipher(c, out, p.plain.data(), static_cast<unsigned>(p.plain.size())) <= 0 ||
+      EVP_EncryptFinal_ex(c, out + p.plain.size(), &tail) != 1 ||
+      EVP_CIPHER_CTX_get_params(c, params) != 1) {
+    return false;
+  }
+  std::memcpy(out + p.plain.size(), tag, kTagSize);
+  return true;
+}
+
+template <bool (*Seal)(EVP_CIPHER_CTX*, Packet&, uint8_t*)>
+void BM_SealWay(benchmark::State& state) {
+  Packet p;
+  RawContext raw(p.key, 1);
+  RawContext check(p.key, 1);
+  // Packet 2 after packet 1 on the same context, against packet 2 alone on another: a way that
+  // leaves the previous packet's tag in place, or keeps the old nonce, fails.
+  std::vector<uint8_t> reference(p.out.size());
+  p.SetPacketNumber(2);
+  RawSeal(check.ctx, p, reference.data());
+  p.SetPacketNumber(1);
+  const bool first = Seal(raw.ctx, p, p.out.data());
+  p.SetPacketNumber(2);
+  if (!first || !Seal(raw.ctx, p, p.out.data()) ||
+      std::memcmp(reference.data(), p.out.data(), p.plain.size() + kTagSize) != 0) {
+    state.SkipWithError("seals differently");
+    return;
+  }
+  uint64_t n = 0;
+  for (auto _ : state) {
+    p.SetPacketNumber(++n);
+    if (!Seal(raw.ctx, p, p.out.data())) {
+      state.SkipWithError("seal failed");
+      break;
+    }
+    benchmark::DoNotOptimize(p.out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPacketSize);
+}
+BENCHMARK_TEMPLATE(BM_SealWay, RawSeal);
+BENCHMARK_TEMPLATE(BM_SealWay, SealWithInitEx2);
+BENCHMARK_TEMPLATE(BM_SealWay, SealWithCipherCalls);
 
 }  // namespace

@@ -63,6 +63,11 @@ void QuicUnackedPacketMap::AddSentPacket(SerializedPacket* packet,
       ++pending_crypto_packet_count_;
       last_crypto_packet_sent_time_ = sent_time;
     }
+    // The packet leaves with an emptied list that already has room for the next one's frames.
+    if (!spare_frame_lists_.empty()) {
+      added.retransmittable_frames.swap(spare_frame_lists_.back());
+      spare_frame_lists_.pop_back();
+    }
     added.retransmittable_frames.swap(packet->retransmittable_frames);
     packet->retransmittable_frames.clear();
     added.ack_listeners.swap(packet->listeners);
@@ -230,7 +235,11 @@ void QuicUnackedPacketMap::RestoreToInFlight(QuicPacketNumber packet_number) {
 void QuicUnackedPacketMap::RemoveObsoletePackets() {
   while (!unacked_packets_.empty()) {
     if (!IsPacketUseless(least_unacked_, unacked_packets_.front())) break;
-    DeleteFrames(&unacked_packets_.front().retransmittable_frames);
+    QuicFrames& frames = unacked_packets_.front().retransmittable_frames;
+    DeleteFrames(&frames);
+    if (frames.capacity() > 0 && spare_frame_lists_.size() < kMaxSpareFrameLists) {
+      spare_frame_lists_.push_back(std::move(frames));
+    }
     unacked_packets_.pop_front();
     ++least_unacked_;
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <list>
+#include <vector>
 
 #include "quic/core/quic_packets.h"
 #include "quic/core/quic_time.h"
@@ -101,6 +102,11 @@ class QuicUnackedPacketMap {
   SessionNotifierInterface* session_notifier_;
   bool session_decides_what_to_write_;
   QuicTime last_crypto_packet_sent_time_;
+  // Emptied frame lists of removed entries, handed to the next packets sent: each packet's
+  // frames would otherwise travel in a list allocated when it is sent and freed once it is
+  // acknowledged.
+  static constexpr size_t kMaxSpareFrameLists = 16;
+  std::vector<QuicFrames> spare_frame_lists_;
 };
 
 }  // namespace net

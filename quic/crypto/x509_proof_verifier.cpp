@@ -194,13 +194,27 @@ std::unique_ptr<X509ProofVerifier> X509ProofVerifier::FromPem(base::StringPiece 
   return std::unique_ptr<X509ProofVerifier>(new X509ProofVerifier(std::move(impl)));
 }
 
+// The system's roots are loaded into one store for the process: reading and decoding the
+// system's bundle takes tens of milliseconds, and every client object makes a verifier before
+// it connects. A store is safe to share between threads once filled; each verifier holds a
+// reference. A load that fails is tried again by the next verifier.
 std::unique_ptr<X509ProofVerifier> X509ProofVerifier::WithSystemRoots(std::string* error) {
+  static std::mutex lock;
+  static X509_STORE* shared = nullptr;
   auto impl = std::make_unique<Impl>();
-  impl->store.reset(X509_STORE_new());
-  if (impl->store == nullptr || X509_STORE_set_default_paths(impl->store.get()) != 1) {
-    ERR_clear_error();
-    *error = "cannot load the system's trusted roots";
-    return nullptr;
+  {
+    std::lock_guard<std::mutex> l(lock);
+    if (shared == nullptr) {
+      UniqueStore store(X509_STORE_new());
+      if (store == nullptr || X509_STORE_set_default_paths(store.get()) != 1) {
+        ERR_clear_error();
+        *error = "cannot load the system's trusted roots";
+        return nullptr;
+      }
+      shared = store.release();
+    }
+    X509_STORE_up_ref(shared);
+    impl->store.reset(shared);
   }
   return std::unique_ptr<X509ProofVerifier>(new X509ProofVerifier(std::move(impl)));
 }

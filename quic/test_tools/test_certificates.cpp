@@ -82,6 +82,18 @@ std::string ToDer(X509* cert) {
   return out;
 }
 
+// What `write` puts into a memory BIO, as text.
+template <typename Write>
+std::string Pem(Write write) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  Require(bio != nullptr && write(bio), "PEM encoding");
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio, &data);
+  std::string pem(data, static_cast<size_t>(n));
+  BIO_free(bio);
+  return pem;
+}
+
 }  // namespace
 
 struct TestProofSource::Key {
@@ -110,6 +122,13 @@ std::string TestProofSource::SignServerConfig(base::StringPiece server_config) c
   return signature;
 }
 
+std::string TestProofSource::private_key_pem() const {
+  return Pem([&](BIO* bio) {
+    return PEM_write_bio_PrivateKey(bio, key_->pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) ==
+           1;
+  });
+}
+
 struct TestCertificateAuthority::State {
   UniquePkey key;
   UniqueX509 root;
@@ -129,13 +148,7 @@ TestCertificateAuthority::TestCertificateAuthority() : state_(std::make_unique<S
 TestCertificateAuthority::~TestCertificateAuthority() = default;
 
 std::string TestCertificateAuthority::root_pem() const {
-  BIO* bio = BIO_new(BIO_s_mem());
-  Require(bio != nullptr && PEM_write_bio_X509(bio, state_->root.get()) == 1, "PEM encoding");
-  char* data = nullptr;
-  const long n = BIO_get_mem_data(bio, &data);
-  std::string pem(data, static_cast<size_t>(n));
-  BIO_free(bio);
-  return pem;
+  return Pem([&](BIO* bio) { return PEM_write_bio_X509(bio, state_->root.get()) == 1; });
 }
 
 std::unique_ptr<TestProofSource> TestCertificateAuthority::Issue(

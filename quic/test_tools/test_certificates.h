@@ -29,6 +29,8 @@ class TestProofSource {
   const std::vector<std::string>& chain() const { return chain_; }
   // The leaf key's signature over the server config, as the client checks it.
   std::string SignServerConfig(base::StringPiece server_config) const;
+  // The leaf key in PEM, for a reference server of another protocol that signs with it.
+  std::string private_key_pem() const;
 
  private:
   friend class TestCertificateAuthority;

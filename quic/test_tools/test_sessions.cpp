@@ -18,9 +18,12 @@ void CollectingStream::OnDataAvailable() {
     if (n <= 0) break;
     size_t bytes = 0;
     for (int i = 0; i < n; ++i) {
-      received.append(static_cast<const char*>(regions[i].iov_base), regions[i].iov_len);
+      if (!discard) {
+        received.append(static_cast<const char*>(regions[i].iov_base), regions[i].iov_len);
+      }
       bytes += regions[i].iov_len;
     }
+    bytes_read += bytes;
     sequencer()->MarkConsumed(bytes);
   }
   if (sequencer()->IsClosed()) OnFinRead();
@@ -32,9 +35,15 @@ void CollectingStream::OnFinRead() {
   if (first && on_complete) on_complete(received);
 }
 
+bool AnsweringStream::PatternSize(const std::string& request, size_t* size) {
+  if (request.rfind("size:", 0) != 0) return false;
+  *size = std::strtoull(request.c_str() + 5, nullptr, 10);
+  return true;
+}
+
 std::string AnsweringStream::AnswerFor(const std::string& request) {
-  if (request.rfind("size:", 0) != 0) return request;
-  const size_t n = std::strtoull(request.c_str() + 5, nullptr, 10);
+  size_t n;
+  if (!PatternSize(request, &n)) return request;
   // The 23-letter cycle, doubled in place: a few large copies instead of a division a byte.
   std::string answer;
   answer.reserve(n);
@@ -54,6 +63,15 @@ void AnsweringStream::OnFinRead() {
     return;
   }
   server->CountAnswer();
+  size_t size;
+  if (!server->answer_for && !server->answer_on_new_stream && PatternSize(received, &size) &&
+      size > 0) {
+    pattern_ = server->Pattern(size);
+    pattern_next_ = pattern_->data();
+    pattern_left_ = size;
+    WritePatternAnswer();
+    return;
+  }
   std::string answer = server->answer_for ? server->answer_for(received) : AnswerFor(received);
   if (server->answer_on_new_stream) {
     // The request stream is done both ways; the answer has a stream of its own.
@@ -62,6 +80,29 @@ void AnsweringStream::OnFinRead() {
     return;
   }
   WriteOrBufferOwnedData(std::move(answer), true, nullptr);
+}
+
+void AnsweringStream::OnCanWrite() {
+  if (pattern_ != nullptr) {
+    WritePatternAnswer();
+    return;
+  }
+  CollectingStream::OnCanWrite();
+}
+
+void AnsweringStream::WritePatternAnswer() {
+  while (pattern_ != nullptr && !write_side_closed()) {
+    iovec iov = {const_cast<char*>(pattern_next_), pattern_left_};
+    const QuicConsumedData consumed = WritevData(&iov, 1, true, nullptr);
+    pattern_next_ += consumed.bytes_consumed;
+    pattern_left_ -= consumed.bytes_consumed;
+    if (consumed.fin_consumed) {
+      pattern_.reset();
+      return;
+    }
+    // Short: the stream is marked blocked and the session calls OnCanWrite when it can take more.
+    if (pattern_left_ > 0 || consumed.bytes_consumed == 0) return;
+  }
 }
 
 TestClientSession::TestClientSession(QuicConnection* connection, const QuicConfig& config,
@@ -116,6 +157,14 @@ void TestServerSession::AnswerOnNewStream(const std::string& answer) {
   ActivateStream(std::move(stream));
   raw->CloseReadSide();
   raw->WriteOrBufferData(answer, true, nullptr);
+}
+
+std::shared_ptr<const std::string> TestServerSession::Pattern(size_t size) {
+  if (pattern_ == nullptr || pattern_->size() < size) {
+    pattern_ = std::make_shared<const std::string>(
+        AnsweringStream::AnswerFor("size:" + std::to_string(size)));
+  }
+  return pattern_;
 }
 
 TestServerSession::TestServerSession(QuicConnection* connection, const QuicConfig& config,

@@ -21,7 +21,8 @@
 namespace net {
 namespace test {
 
-// Reads everything as it arrives; with `hold` set it leaves data in the sequencer.
+// Reads everything as it arrives; with `hold` set it leaves data in the sequencer, with
+// `discard` set it only counts what it reads.
 class CollectingStream : public QuicStream {
  public:
   CollectingStream(QuicStreamId id, QuicSession* session) : QuicStream(id, session) {}
@@ -34,6 +35,9 @@ class CollectingStream : public QuicStream {
   }
   std::string received;
   bool hold = false;
+  bool discard = false;
+  // Bytes read from the sequencer, kept or not.
+  size_t bytes_read = 0;
   int data_available_calls = 0;
   // Called with everything received once the fin has been read (the callee may take it); the
   // stream may go away after.
@@ -41,12 +45,23 @@ class CollectingStream : public QuicStream {
 };
 
 // Answers a request when its fin arrives: "size:N" gets N bytes of a fixed pattern, anything
-// else is sent back as it came.
+// else is sent back as it came. A pattern answer on the request's own stream is written from the
+// session's copy of the pattern as the session takes it, without a copy of its own.
 class AnsweringStream : public CollectingStream {
  public:
   using CollectingStream::CollectingStream;
   void OnFinRead() override;
+  void OnCanWrite() override;
   static std::string AnswerFor(const std::string& request);
+  // N for a "size:N" request; false for any other.
+  static bool PatternSize(const std::string& request, size_t* size);
+
+ private:
+  void WritePatternAnswer();
+  // A pattern answer: the pattern it is cut from, and its unsent rest.
+  std::shared_ptr<const std::string> pattern_;
+  const char* pattern_next_ = nullptr;
+  size_t pattern_left_ = 0;
 };
 
 class TestClientSession : public QuicSession {
@@ -130,6 +145,9 @@ class TestServerSession : public QuicAsrSession {
   // Bytes of every block the client's block streams delivered, in delivery order.
   std::vector<std::string> blocks;
   void AnswerOnNewStream(const std::string& answer);
+  // The pattern, at least `size` bytes of it; shared, since a longer answer replaces it while
+  // streams still send from the old one.
+  std::shared_ptr<const std::string> Pattern(size_t size);
 
  protected:
   QuicStream* CreateIncomingDynamicStream(QuicStreamId id, uint8_t) override;
@@ -138,6 +156,8 @@ class TestServerSession : public QuicAsrSession {
   TestServerCryptoStream crypto_stream_;
   int requests_answered_ = 0;
   std::function<void()> on_answer_;
+  // The longest pattern answered so far: shorter answers are its prefixes.
+  std::shared_ptr<const std::string> pattern_;
 };
 
 }  // namespace test

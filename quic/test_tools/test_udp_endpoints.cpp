@@ -14,10 +14,8 @@
 
 namespace net {
 namespace test {
-namespace {
 
-// A UDP socket on 127.0.0.1 with a port the kernel picks; -1 on failure.
-int BindLoopback(QuicSocketAddress* bound) {
+int BindLoopbackUdp(QuicSocketAddress* bound) {
   const QuicSocketAddress any_port(QuicIpAddress::Loopback4(), 0);
   bool overflow_supported = false;
   const int fd = QuicSocketUtils::CreateUDPSocket(any_port, &overflow_supported);
@@ -33,6 +31,8 @@ int BindLoopback(QuicSocketAddress* bound) {
   *bound = QuicSocketAddress(addr);
   return fd;
 }
+
+namespace {
 
 // The connection id of a datagram's public header (flag 0x08, then 8 bytes, most significant
 // first); false when it has none.
@@ -61,7 +61,7 @@ TestUdpServer::~TestUdpServer() {
 }
 
 bool TestUdpServer::Start() {
-  fd_ = BindLoopback(&address_);
+  fd_ = BindLoopbackUdp(&address_);
   if (fd_ < 0) return false;
   writer_ = std::make_unique<QuicBatchPacketWriter>(fd_);
   eps_.RegisterFDForRead(fd_, this);
@@ -260,7 +260,7 @@ TestUdpClient::TestUdpClient(const QuicSocketAddress& server, QuicCryptoClientCo
                              const QuicConfig& config)
     : helper_(&eps_, QuicAllocator::SIMPLE), alarm_factory_(&eps_) {
   QuicSocketAddress self;
-  fd_ = BindLoopback(&self);
+  fd_ = BindLoopbackUdp(&self);
   writer_ = std::make_unique<QuicBatchPacketWriter>(fd_);
   const QuicConnectionId id = QuicRandom::GetInstance()->RandUint64();
   connection_ =
@@ -332,6 +332,20 @@ std::string TestUdpClient::Request(const std::string& request, int limit_ms, siz
   };
   RunUntil([&] { return done || !connection_->connected(); }, limit_ms);
   return answer;
+}
+
+size_t TestUdpClient::Fetch(const std::string& request, int limit_ms) {
+  CollectingStream* stream = session_->SendRequest(request);
+  stream->discard = true;
+  connection_->FlushWriter();
+  size_t length = 0;
+  bool done = false;
+  stream->on_complete = [&](std::string&) {
+    length = stream->bytes_read;
+    done = true;
+  };
+  RunUntil([&] { return done || !connection_->connected(); }, limit_ms);
+  return length;
 }
 
 }  // namespace test

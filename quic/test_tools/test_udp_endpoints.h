@@ -25,6 +25,10 @@
 namespace net {
 namespace test {
 
+// A non-blocking UDP socket on 127.0.0.1, made as the transport makes its own, with receive
+// coalescing and a port the kernel picks; -1 on failure.
+int BindLoopbackUdp(QuicSocketAddress* bound);
+
 class TestUdpServer : public EpollCallbackInterface, public ProcessPacketInterface {
  public:
   explicit TestUdpServer(QuicVersionVector versions = {QUIC_VERSION_39});
@@ -135,6 +139,9 @@ class TestUdpClient : public EpollCallbackInterface, public ProcessPacketInterfa
   // The whole answer to one request, empty on a time-out. A caller that knows how long the
   // answer will be (as a length prefix would tell) lets it be collected without regrowing.
   std::string Request(const std::string& request, int limit_ms = 10000, size_t expected_size = 0);
+  // The answer's length, each piece dropped once read, as a receiver that hands it on would;
+  // 0 on a time-out.
+  size_t Fetch(const std::string& request, int limit_ms = 10000);
   TestClientSession& session() { return *session_; }
   QuicConnection* connection() { return connection_.get(); }
 

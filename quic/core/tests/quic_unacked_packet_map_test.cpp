@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quic/core/frames/quic_block_stream_frame.h"
+#include "quic/core/frames/quic_stream_frame.h"
 #include "quic/test_tools/sent_packet_test_utils.h"
 
 namespace net {
@@ -67,6 +68,36 @@ TEST_F(UnackedPacketMapTest, SkippedNumbersAreUnackableGapsRemovedOnceObserved) 
   EXPECT_EQ(5u, map_.GetLeastUnacked());
   EXPECT_TRUE(map_.IsUnacked(5));
   EXPECT_EQ(1000u, map_.bytes_in_flight());
+}
+
+// Lists emptied by acknowledged packets travel on with the next packets sent: each entry holds its
+// own packet's frames only, and the packet gives its frames up, over more rounds than lists are
+// kept.
+TEST_F(UnackedPacketMapTest, ReusedFrameListsCarryOnlyTheirOwnPacketsFrames) {
+  QuicPacketNumber n = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<QuicPacketNumber> sent;
+    for (int i = 0; i < 20; ++i) {
+      SerializedPacket packet = MakeSentPacket(++n, 1000, false);
+      packet.retransmittable_frames.push_back(
+          QuicFrame(new QuicStreamFrame(5, false, n * 100, base::StringPiece("x"))));
+      if (i % 2 == 0) packet.retransmittable_frames.push_back(QuicFrame(QuicPingFrame()));
+      map_.AddSentPacket(&packet, 0, NOT_RETRANSMISSION, At(static_cast<int64_t>(n)), true);
+      EXPECT_TRUE(packet.retransmittable_frames.empty());
+      const QuicTransmissionInfo* info = map_.GetTransmissionInfo(n);
+      ASSERT_NE(nullptr, info);
+      ASSERT_EQ(info->retransmittable_frames.size(), i % 2 == 0 ? 2u : 1u);
+      ASSERT_EQ(info->retransmittable_frames[0].type, STREAM_FRAME);
+      EXPECT_EQ(info->retransmittable_frames[0].stream_frame->offset, n * 100);
+      ClearSerializedPacket(&packet);
+      sent.push_back(n);
+    }
+    for (QuicPacketNumber s : sent) Handle(s);
+    map_.IncreaseLargestObserved(n);
+    map_.RemoveObsoletePackets();
+    EXPECT_EQ(n + 1, map_.GetLeastUnacked());
+  }
 }
 
 TEST_F(UnackedPacketMapTest, ANumberAtOrBelowTheLargestSentIsNotRecorded) {

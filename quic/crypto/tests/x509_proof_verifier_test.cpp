@@ -107,6 +107,43 @@ TEST(X509ProofVerifierTest, TrustedRootsComeFromAPemFileOrTheSystem) {
   EXPECT_EQ(detail.rfind("certificate chain not trusted", 0), 0u) << detail;
 }
 
+// Verifiers of the system's roots share one store: each keeps it while it lives, whichever goes
+// first, on any thread.
+TEST(X509ProofVerifierTest, SystemRootVerifiersKeepTheirSharedStore) {
+  const TestProofSource& good = DefaultTestProofSource();
+  const std::string signature = good.SignServerConfig(kConfig);
+  auto expect_untrusted = [&](ProofVerifier* verifier) {
+    std::string detail;
+    EXPECT_FALSE(
+        verifier->VerifyProof("server.example", kConfig, good.chain(), signature, &detail));
+    EXPECT_EQ(detail.rfind("certificate chain not trusted", 0), 0u) << detail;
+  };
+  std::string error;
+  std::unique_ptr<X509ProofVerifier> first = X509ProofVerifier::WithSystemRoots(&error);
+  ASSERT_NE(first, nullptr) << error;
+  std::unique_ptr<X509ProofVerifier> second = X509ProofVerifier::WithSystemRoots(&error);
+  ASSERT_NE(second, nullptr) << error;
+  first.reset();
+  expect_untrusted(second.get());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      std::string thread_error;
+      for (int i = 0; i < 5; ++i) {
+        std::unique_ptr<X509ProofVerifier> verifier =
+            X509ProofVerifier::WithSystemRoots(&thread_error);
+        ASSERT_NE(verifier, nullptr) << thread_error;
+        expect_untrusted(verifier.get());
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  second.reset();
+  std::unique_ptr<X509ProofVerifier> later = X509ProofVerifier::WithSystemRoots(&error);
+  ASSERT_NE(later, nullptr) << error;
+  expect_untrusted(later.get());
+}
+
 // Certificates decoded once serve every later verifier; a full store of them turns over without
 // changing any answer.
 TEST(X509ProofVerifierTest, DecodedCertificatesServeLaterVerifiersUnchanged) {

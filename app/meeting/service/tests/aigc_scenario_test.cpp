@@ -170,6 +170,30 @@ TEST_F(AigcScenarioTest, AnAttendeeAsksAndAnOldHostCannotAnswer) {
                                                      "multimedia:status broadcast ask_aigc <none>"}));
 }
 
+// Why no answer came decides what the user sees: a time-out says the action
+// failed, a host that sends nothing (no sequence number) says nothing.
+TEST_F(AigcScenarioTest, AnAskOrRefusalThatTimesOutSaysSoAndOtherFailuresSayNothing) {
+  const S s;
+  world.run("user 10002 Alice version=9.8");
+  enter(kAlice);
+  dropped.insert("multimedia:status");
+  run(aigc().askAigc());
+  settle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{s.action_failed()});
+  host.clearSent();
+  run(aigc().replyAigc(false));
+  settle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{s.action_failed()});
+
+  dropped.clear();
+  host.answerHostEvent("event_get_command_seq", Value());
+  host.clearSent();
+  run(aigc().askAigc());
+  run(aigc().replyAigc(false));
+  settle();
+  EXPECT_TRUE(toasts().empty());
+}
+
 TEST_F(AigcScenarioTest, ATextQueryPagesOnTheRelatedReplyDeletesWhatWentAway) {
   enter(kSelf);
   minutesWeb.queueTextPage(Json::parse(R"({"more":"1","max_segment_id":"10","event_time":5,
@@ -300,6 +324,29 @@ TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {
   EXPECT_EQ(manageLines(), (std::vector<std::string>{"multimedia:manage start_record <none> <none>",
                                                      "multimedia:manage stop_record <none> <none>"}));
   EXPECT_EQ(sent.front().head("conf_name"), "Weekly");
+}
+
+// A member refresh hands the service's recording state to smart recording:
+// a recording whose notify the client missed shows after the refresh, and
+// ends with the next one that says it stopped.
+TEST_F(AigcScenarioTest, AMemberRefreshTakesTheRecordingTheServiceKnows) {
+  enter(kAlice);
+  world.manage(kMeetingCid, kAlice, "start_record");
+  settle();
+  ASSERT_TRUE(world.conference(kMeetingCid)->recording);
+  conf().smartRecord.isRecording = false;  // as if its notify never came
+  heard->lines.clear();
+  run(service().refreshMembersOfConference(service().currentConf, false));
+  settle();
+  EXPECT_TRUE(conf().smartRecord.isRecording);
+  EXPECT_EQ(conf().smartRecord.beginTime, conf().beginTime);
+  EXPECT_NE(std::find(heard->lines.begin(), heard->lines.end(), "record"), heard->lines.end());
+  world.manage(kMeetingCid, kAlice, "stop_record");
+  settle();
+  conf().smartRecord.isRecording = true;
+  run(service().refreshMembersOfConference(service().currentConf, false));
+  settle();
+  EXPECT_FALSE(conf().smartRecord.isRecording);
 }
 
 TEST_F(AigcScenarioTest, ARefusedStartStopsTheEngineRecording) {

@@ -173,7 +173,8 @@ TEST_F(DCStorageUtilTest, OldBoxFilesMoveOutOfTheDocumentsFolderOnce) {
 TEST_F(DCStorageUtilTest, NoCachePathLeavesTheBoxClosed) {
   host.answerHostEvent("dc_action", Value());
   auto done = engine::toFuture(DCStorageUtil::instance().init(logic));
-  clock.flush();
+  // The folder is asked for again before the box stays closed.
+  clock.runUntilIdle();
   done.get();
   EXPECT_FALSE(DCStorageUtil::instance().isOpen());
   DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("c", "tf", "x", true);

@@ -73,6 +73,8 @@ int ChatInputEdit::emojiCount() const {
 }
 
 double ChatInputEdit::linesHeight(int maxLines) const {
+  // Laid out now, not at the next paint.
+  (void)document()->documentLayout()->documentSize();
   double height = 0;
   int lines = 0;
   for (QTextBlock block = document()->begin(); block.isValid() && lines < maxLines;

@@ -456,8 +456,7 @@ void ConfChatIM::onInputChanged() {
     ToastUtil::showCommonToast(this, texts(this).input_limit_tip());
   }
   // The laid-out lines, emoji pictures included, at most four.
-  const double height = std::max(QFontMetricsF(inputFont()).height(),
-                                 input_->linesHeight(kInputMaxLines));
+  const double height = input_->linesHeight(kInputMaxLines);
   if (height != inputHeight_) {
     inputHeight_ = height;
     place();

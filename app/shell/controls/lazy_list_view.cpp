@@ -69,10 +69,12 @@ void LazyListView::updateRows(int count, RowBuilder builder, const PreviousPosit
     old.erase(it);
   }
   for (auto& [position, row] : old) {
-    if (row) {
-      row->hide();
-      row->deleteLater();
-    }
+    if (!row) continue;
+    // Out of the list at once, deleted later: the row's own tap may be what
+    // updates the list.
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
   }
   layoutRows();
 }

@@ -301,8 +301,7 @@ TEST(ShareSelectorInfoTest, TheKnowledgeShareJsonLeavesOutOnlyWhatIsMissing) {
             R"({"action":"start_lum_share","base64ShareData":"","newCreate":false})");
   share.lumShareData->whiteBase64 = "dG9rfGRvY3x1";
   selector.newCreate = true;
-  share.shareMember = std::make_shared<ConferenceMember>();
-  share.shareMember->uid = 10002;
+  share.shareMember = ConferenceMember::create(10002, std::nullopt, "Alice");
   EXPECT_EQ(selector.toNativeLumShareJson(share).dump(),
             R"({"action":"start_lum_share","base64ShareData":"dG9rfGRvY3x1","newCreate":true,)"
             R"("shareUid":10002})");

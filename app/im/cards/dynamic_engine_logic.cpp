@@ -21,7 +21,6 @@
 #include "app/services/toast_util.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
-#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
 using json = nlohmann::ordered_json;
@@ -411,25 +410,15 @@ QCoro::Task<std::string> DynamicEngineLogic::getFileSavePath(DynamicCardLogic& l
 }
 
 QCoro::Task<std::string> DynamicEngineLogic::getFileCachePath(DynamicCardLogic& logic) {
-  // Built once: the card's logic may be gone by a later try.
-  const json req = request(logic, "get_file_cache_path", std::nullopt);
-  for (int attempt = 1;; ++attempt) {
-    const auto reply = co_await awaitAction(req, "getFileCachePath");
-    std::string folder;
-    if (const auto parsed = parsedObject(hostAnswerText(reply))) {
-      auto path = parsed->find("path");
-      if (path != parsed->end() && path->is_string()) folder = path->get<std::string>();
-    }
-    if (!folder.empty()) {
-      rememberHostFolder(folder);
-      co_return folder;
-    }
-    // Without the folder the drafts stay closed: ask again a little later.
-    if (attempt == kFileCachePathAttempts) co_return "";
-    LogUtil::waring(kTag, "getFileCachePath: no folder, asking again (" +
-                              std::to_string(attempt) + ")");
-    co_await engine::delay(kFileCachePathRetryMs);
-  }
+  json req = request(logic, "get_file_cache_path", std::nullopt);
+  const auto reply = co_await awaitAction(std::move(req), "getFileCachePath");
+  const auto parsed = parsedObject(hostAnswerText(reply));
+  if (!parsed) co_return "";
+  auto path = parsed->find("path");
+  const std::string folder =
+      path != parsed->end() && path->is_string() ? path->get<std::string>() : "";
+  rememberHostFolder(folder);
+  co_return folder;
 }
 
 void DynamicEngineLogic::rememberHostFolder(const std::string& folder) {

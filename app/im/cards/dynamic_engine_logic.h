@@ -143,10 +143,6 @@ class DynamicEngineLogic {
   QCoro::Task<std::string> querySelectedResultJsonStr(nlohmann::ordered_json actionData,
                                                       DynamicCardLogic& logic);
   QCoro::Task<std::string> getFileSavePath(DynamicCardLogic& logic);
-  // The host's cache folder, asked up to kFileCachePathAttempts times
-  // kFileCachePathRetryMs apart; "" when no answer names one.
-  static constexpr int kFileCachePathAttempts = 3;
-  static constexpr int64_t kFileCachePathRetryMs = 1000;
   QCoro::Task<std::string> getFileCachePath(DynamicCardLogic& logic);
   QCoro::Task<nlohmann::ordered_json> openFileSelector(std::string acceptType,
                                                        DynamicCardLogic& logic);

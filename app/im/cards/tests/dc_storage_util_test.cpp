@@ -173,8 +173,7 @@ TEST_F(DCStorageUtilTest, OldBoxFilesMoveOutOfTheDocumentsFolderOnce) {
 TEST_F(DCStorageUtilTest, NoCachePathLeavesTheBoxClosed) {
   host.answerHostEvent("dc_action", Value());
   auto done = engine::toFuture(DCStorageUtil::instance().init(logic));
-  // The folder is asked for again before the box stays closed.
-  clock.runUntilIdle();
+  clock.flush();
   done.get();
   EXPECT_FALSE(DCStorageUtil::instance().isOpen());
   DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("c", "tf", "x", true);

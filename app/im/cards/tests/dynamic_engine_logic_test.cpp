@@ -94,33 +94,6 @@ TEST_F(DynamicEngineLogicTest, RepliesThatAreNoTextGiveTheDefaults) {
   EXPECT_EQ(query.get(), "");
 }
 
-// The drafts open only with the cache folder: a host that names none at
-// first is asked again, a second apart, up to three times.
-TEST_F(DynamicEngineLogicTest, AMissingCacheFolderIsAskedForAgain) {
-  int asked = 0;
-  host.answerHostEvent("dc_action", [&asked](const Front2NAMessage&) {
-    ++asked;
-    return asked < 3 ? Value(std::string("{}")) : Value(std::string(R"({"path":"/cache"})"));
-  });
-  auto cache = engine::toFuture(engineLogic.getFileCachePath(logic));
-  clock.flush();
-  EXPECT_EQ(asked, 1);
-  clock.advance(DynamicEngineLogic::kFileCachePathRetryMs - 1);
-  EXPECT_EQ(asked, 1);
-  clock.advance(1);
-  EXPECT_EQ(asked, 2);
-  clock.runUntilIdle();
-  EXPECT_EQ(asked, 3);
-  ASSERT_TRUE(cache.isCompleted());
-  EXPECT_EQ(cache.get(), "/cache");
-
-  asked = -10;  // never a folder
-  auto none = engine::toFuture(engineLogic.getFileCachePath(logic));
-  clock.runUntilIdle();
-  EXPECT_EQ(asked, -10 + DynamicEngineLogic::kFileCachePathAttempts);
-  EXPECT_EQ(none.get(), "");
-}
-
 TEST_F(DynamicEngineLogicTest, TextSelectorSendsOptionsOrTheEventAndCatchesBadReplies) {
   const std::vector<OptionItem> options{{"1", "one", 1, 0}, {"2", "two", 0, 1}};
   answerActions({{"show_text_selector", R"({"selected_items":["1"]})"}});

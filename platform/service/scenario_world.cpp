@@ -847,7 +847,7 @@ void ScenarioWorld::onGetMember(const TcpCommand& c) {
          {"uid", std::to_string(hostUid_)},
          {"lock_conf", "0"},
          {"meeting", flag(conf.meeting)},
-         {"recording", flag(conf.recording)},
+         {"recording", "0"},
          {"begin_time", std::to_string(conf.beginTime / 1000)},
          {"meeting_source", conf.meeting ? "0" : "1"},
          {"status_seq", std::to_string(conf.statusSeq)},

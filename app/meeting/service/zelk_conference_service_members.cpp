@@ -9,9 +9,6 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
-#include "app/meeting/service/zelk_meeting_im_service.h"
-#include "app/meeting/service/zelk_meeting_module_center.h"
-#include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/services/toast_util.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -119,23 +116,11 @@ QCoro::Task<void> ZelkConferenceService::refreshMembersOfConference(
   c.meetingSource = reply->meetingSource;
   if (reply->watermark) c.isOpenWatermark = *reply->watermark;
   c.beginTime = reply->beginTime;
-  c.smartRecord.beginTime = reply->beginTime;
   if (reply->scene) c.scene = *reply->scene;
   c.aigcStatus = reply->aigcStatus;
   if (reply->autoAigc) c.aigcAutoStart = *reply->autoAigc;
   if (reply->meeting) c.isMeeting = *reply->meeting;
   if (reply->businessExtra) c.businessExtra = reply->businessExtra;
-  // The recording state as the service knows it, and the meeting chat.
-  if (auto record = ZelkMeetingModuleCenter::shared().read<ZelkMeetingSmartRecordService>()) {
-    record->updateSmartRecordStatus(reply->recording, reply->aiRecord, reply->autoAIRecord);
-  }
-  if (reply->imSession.value_or(false)) {
-    if (auto im = ZelkMeetingModuleCenter::shared().read<ZelkMeetingIMService>()) {
-      engine::detach([](std::shared_ptr<ZelkMeetingIMService> im) -> QCoro::Task<void> {
-        co_await im->fetchMsg();
-      }(std::move(im)));
-    }
-  }
   if (BaseWrapperResponse::stringToInt(reply->statusSeq.value_or("0")) > 0) {
     statusSeqInterceptor->processGetMemberResponse(*reply);
   }

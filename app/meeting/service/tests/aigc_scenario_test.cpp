@@ -326,29 +326,6 @@ TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {
   EXPECT_EQ(sent.front().head("conf_name"), "Weekly");
 }
 
-// A member refresh hands the service's recording state to smart recording:
-// a recording whose notify the client missed shows after the refresh, and
-// ends with the next one that says it stopped.
-TEST_F(AigcScenarioTest, AMemberRefreshTakesTheRecordingTheServiceKnows) {
-  enter(kAlice);
-  world.manage(kMeetingCid, kAlice, "start_record");
-  settle();
-  ASSERT_TRUE(world.conference(kMeetingCid)->recording);
-  conf().smartRecord.isRecording = false;  // as if its notify never came
-  heard->lines.clear();
-  run(service().refreshMembersOfConference(service().currentConf, false));
-  settle();
-  EXPECT_TRUE(conf().smartRecord.isRecording);
-  EXPECT_EQ(conf().smartRecord.beginTime, conf().beginTime);
-  EXPECT_NE(std::find(heard->lines.begin(), heard->lines.end(), "record"), heard->lines.end());
-  world.manage(kMeetingCid, kAlice, "stop_record");
-  settle();
-  conf().smartRecord.isRecording = true;
-  run(service().refreshMembersOfConference(service().currentConf, false));
-  settle();
-  EXPECT_FALSE(conf().smartRecord.isRecording);
-}
-
 TEST_F(AigcScenarioTest, ARefusedStartStopsTheEngineRecording) {
   enter(kSelf);
   world.setReplyCode("multimedia:manage", 500);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/casting/pages/wireless_app.h"
+#include "app/casting/wavecast/wave_cast_controller.h"
 #include "app/devices/host/smart_device_window.h"
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/dynamic_card.h"
@@ -48,6 +49,7 @@
 #include "app/meeting/windows/reminder/meeting_reminder_page.h"
 #include "app/meeting/windows/netcheck/conf_network_env_check_main_page.h"
 #include "app/meeting/service/re_request_confirm_handler.h"
+#include "app/meeting/model/data/meeting_feedback_data.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
   installCardAppSources(AppRuntime::api2FrontImpl());
   // The meeting records learn who is signed in from the user manager.
   MeetingUserDirectory::setCurrent(&UserManagerDirectory::shared());
+  MeetingFeedbackData::installReader(AppRuntime::api2FrontImpl());
 
   FrontExceptionCatcher catcher(
       [] {
@@ -219,6 +222,7 @@ int main(int argc, char** argv) {
   RobotMenusSortPage::registerPage();
   ZelkWebContextView::registerPage();
   WirelessApp::registerApp(args.lang);
+  WaveCastManager::install();
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });

@@ -6,11 +6,33 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-void putIfSet(Json& out, const char* key, const std::optional<std::string>& value) {
+template <typename T>
+void putIfSet(Json& out, const char* key, const std::optional<T>& value) {
   if (value) out[key] = *value;
 }
 
 }  // namespace
+
+Deviceinfo Deviceinfo::fromJson(const Json& json) {
+  using C = ConvertUtils;
+  Deviceinfo d;
+  d.deviceType = C::memberAsT<std::string>(json, "deviceType");
+  d.deviceTypeId = C::memberAsT<int64_t>(json, "deviceTypeId");
+  d.lyncNum = C::memberAsT<std::string>(json, "lyncNum");
+  d.tel = C::memberAsT<std::string>(json, "tel");
+  d.uid = C::memberAsT<int64_t>(json, "uid");
+  return d;
+}
+
+Json Deviceinfo::toJson() const {
+  Json out = Json::object();
+  putIfSet(out, "deviceType", deviceType);
+  putIfSet(out, "deviceTypeId", deviceTypeId);
+  putIfSet(out, "lyncNum", lyncNum);
+  putIfSet(out, "tel", tel);
+  putIfSet(out, "uid", uid);
+  return out;
+}
 
 RoomInfo RoomInfo::fromJson(const Json& json) {
   using C = ConvertUtils;
@@ -27,8 +49,7 @@ RoomInfo RoomInfo::fromJson(const Json& json) {
       r.deviceinfo.emplace();
       for (const auto& item : *list) {
         if (item.is_null()) continue;
-        r.deviceinfo->push_back(
-            meeting_room::DeviceInfo::fromJson(item.is_object() ? item : Json::object()));
+        r.deviceinfo->push_back(Deviceinfo::fromJson(item.is_object() ? item : Json::object()));
       }
     }
   }

@@ -113,6 +113,13 @@ channels::EncodableValue Api2FrontImpl::toFrontMessageProc(const NA2FrontMessage
   EventBus& bus = getEventBus();
 
   if (name == "meeting_end_meeting_info") {
+    // Read first: text that is no report fails here and the end is not announced.
+    const nlohmann::ordered_json info = parseParams(params);
+    if (meetingEndInfoReader) {
+      meetingEndInfoReader(info);
+    } else {
+      LogUtil::waring("Api2FrontImpl", "no reader for meeting_end_meeting_info");
+    }
     LogUtil::waring("Api2FrontImpl", "confInfo " + params.value_or("null"));
     bus.fire(MeetingEndEvent{});
   } else if (name == "change_locale_event") {

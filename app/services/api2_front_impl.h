@@ -5,6 +5,7 @@
 // traffic into replies for pending commands and notifies for the event bus.
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,10 @@ class Api2FrontImpl : public Api2Front {
   // The other modules' handlers this table calls, installed by their owners.
   std::function<void(const NA2FrontMessage&)> audioSessionHandler;
   std::function<void(const NA2FrontMessage&)> userInfoHandler;
+  // Reads the decoded "meeting_end_meeting_info" into the meeting-end feedback
+  // record, failing on a value of the wrong type; installed by the meeting
+  // records, so that a report they cannot read announces no end.
+  std::function<void(const nlohmann::ordered_json&)> meetingEndInfoReader;
 
  private:
   void toReceiver(const std::unique_ptr<HostMessageReceiver>& receiver,

@@ -3,6 +3,7 @@
 // date, colour and list helpers shared across the app.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -130,6 +131,17 @@ class ListExtenstion {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
       if (!(a[i] == b[i])) return false;
+    }
+    return true;
+  }
+  // Items held by pointer: the same item, or items that are equal.
+  template <typename T>
+  static bool isAllElementsEqual(const std::vector<std::shared_ptr<T>>& a,
+                                 const std::vector<std::shared_ptr<T>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] == b[i]) continue;
+      if (!a[i] || !b[i] || !(*a[i] == *b[i])) return false;
     }
     return true;
   }

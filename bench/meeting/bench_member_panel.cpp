@@ -1,13 +1,14 @@
 // The member panel's list in a 1000-member meeting: one update of the member
 // list as the panel takes it (the view model's list version moves and the
 // shown list follows), against making the same list and rows from scratch.
+// An update of one member is meant to stay within 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <memory>
 #include <string>
 
-#include "app/meeting/content/members/group_list_view.h"
+#include "app/shell/controls/group_list_view.h"
 #include "app/meeting/content/members/zelk_conference_member_list.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 
@@ -49,11 +50,14 @@ void BM_MemberListUpdate(benchmark::State& state) {
   list.resize(332, 700);
   int turn = 0;
   for (auto _ : state) {
-    // One member renamed: the list version moves and the panel follows it.
-    model->inCallMemberState().members[turn++ % (count / 2)]->displayName =
+    // One member shown on the panel renamed: the list version moves and
+    // the panel follows it.
+    model->inCallMemberState().members[turn++ % 8]->displayName =
         "Renamed " + std::to_string(turn);
     ++model->memberListFlag;
     model->notifyListeners();
+    // The replaced row goes too: part of the update's cost.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     benchmark::DoNotOptimize(list.list().itemCount());
   }
   state.counters["rows"] = list.list().itemCount();

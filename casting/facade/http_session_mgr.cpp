@@ -332,7 +332,15 @@ std::optional<BKHttpClient> BKHTTPSessionMgr::newClient() const {
 void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock success, ReasonBlock failure) {
   if (code.empty()) return;
   auto client = newClient();
-  if (!client) return;
+  if (!client) {
+    // Without a server the code cannot be looked up: the cast ends with a
+    // request failure at once, not after the caller's own wait.
+    MIV_INFO("getScreenBoxInfo code:" + code + " without a server address");
+    dispatch::mainQueue().async([failure] {
+      if (failure) failure(4);
+    });
+    return;
+  }
   MIV_INFO("getScreenBoxInfo code:" + code);
   impl_->requestQueue.async([client = *client, code, success, failure] {
     Reply r = perform(client, {"GET", "kornel/devices/tpcode/", "tp_code=" + percentEncodeComponent(code)});

@@ -160,6 +160,11 @@ LinkError MVOfficeIPCast::probeError(int64_t result) {
   }
 }
 
+std::optional<LinkError> MVOfficeIPCast::probeOutcome(bool hasInfo, int64_t result) {
+  if (hasInfo || result == 1) return std::nullopt;
+  return probeError(result);
+}
+
 void MVOfficeIPCast::fillServiceModelWithProbeInfo(NXServiceModel& model, const V& info) {
   if (auto v = filledText(info, "feature")) setTxt(model.mivoPlayTxt, "features", *v);
   if (auto v = filledText(info, "ft")) setTxt(model.mivoRaopTxt, "ft", *v);
@@ -189,11 +194,11 @@ void MVOfficeIPCast::getTVDeviceInfoWithServiceModel(const std::shared_ptr<NXSer
         MIV_INFO(formatText("获取到TV端信息,dict:%s，state:%ld",
                             info ? toJsonText(*info, false).value_or("").c_str() : "(null)",
                             static_cast<long>(result)));
-        if (!info) {
-          if (comBlock) comBlock(false, probeError(result));
+        if (auto error = probeOutcome(info.has_value(), result)) {
+          if (comBlock) comBlock(false, error);
           return;
         }
-        fillServiceModelWithProbeInfo(*model, *info);
+        if (info) fillServiceModelWithProbeInfo(*model, *info);
         if (comBlock) comBlock(true, std::nullopt);
       });
 }

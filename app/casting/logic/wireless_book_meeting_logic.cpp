@@ -68,25 +68,25 @@ std::string WirelessBookMeetingLogic::getFilterMeetingName(const std::string& bo
   return hyphen == std::string::npos ? name : name.substr(0, hyphen);
 }
 
-std::optional<meeting_room::DeviceInfo> WirelessBookMeetingLogic::getDeviceByTypeId(
-    const std::vector<meeting_room::DeviceInfo>& devices, int64_t typeId) {
+std::optional<Deviceinfo> WirelessBookMeetingLogic::getDeviceByTypeId(
+    const std::vector<Deviceinfo>& devices, int64_t typeId) {
   for (const auto& d : devices)
     if (d.deviceTypeId == typeId) return d;
   return std::nullopt;
 }
 
-bool WirelessBookMeetingLogic::hasCiscoDevice(const std::vector<meeting_room::DeviceInfo>& devices) {
+bool WirelessBookMeetingLogic::hasCiscoDevice(const std::vector<Deviceinfo>& devices) {
   return getDeviceByTypeId(devices, kCiscoDevice).has_value();
 }
 
-std::optional<meeting_room::DeviceInfo> WirelessBookMeetingLogic::getHighestPriorityDeviceInRoom(
-    const std::optional<std::vector<meeting_room::DeviceInfo>>& devices) {
+std::optional<Deviceinfo> WirelessBookMeetingLogic::getHighestPriorityDeviceInRoom(
+    const std::optional<std::vector<Deviceinfo>>& devices) {
   if (!devices || devices->empty() || hasCiscoDevice(*devices)) return std::nullopt;
   if (auto box = getDeviceByTypeId(*devices, kRoomBox)) return box;
   return getDeviceByTypeId(*devices, kRoomTv);
 }
 
-int64_t WirelessBookMeetingLogic::transCalendarDeviceInfo2UiStatus(const meeting_room::DeviceInfo& device,
+int64_t WirelessBookMeetingLogic::transCalendarDeviceInfo2UiStatus(const Deviceinfo& device,
                                                                    const BookCalendarInfo& meeting) {
   return bookedDeviceUiStatus(device, meeting);
 }

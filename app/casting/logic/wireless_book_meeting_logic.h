@@ -41,13 +41,13 @@ class WirelessBookMeetingLogic : public MultimediaInviteAckNotifyDelegate {
   static std::string getFilterMeetingName(const std::string& name);
   // None in a room with a Cisco device; else its first room box, else its
   // first room TV.
-  static std::optional<meeting_room::DeviceInfo> getHighestPriorityDeviceInRoom(
-      const std::optional<std::vector<meeting_room::DeviceInfo>>& devices);
-  static std::optional<meeting_room::DeviceInfo> getDeviceByTypeId(
-      const std::vector<meeting_room::DeviceInfo>& devices, int64_t typeId);
-  static bool hasCiscoDevice(const std::vector<meeting_room::DeviceInfo>& devices);
+  static std::optional<Deviceinfo> getHighestPriorityDeviceInRoom(
+      const std::optional<std::vector<Deviceinfo>>& devices);
+  static std::optional<Deviceinfo> getDeviceByTypeId(
+      const std::vector<Deviceinfo>& devices, int64_t typeId);
+  static bool hasCiscoDevice(const std::vector<Deviceinfo>& devices);
   // The booked-meeting view's status of a room device.
-  static int64_t transCalendarDeviceInfo2UiStatus(const meeting_room::DeviceInfo& device,
+  static int64_t transCalendarDeviceInfo2UiStatus(const Deviceinfo& device,
                                                   const BookCalendarInfo& meeting);
 
   // The user's booked meetings; failures go to the caller.

@@ -135,9 +135,9 @@ QueryFreeCastcodeResponse QueryFreeCastcodeResponse::fromJson(const Json& json) 
   return r;
 }
 
-int64_t bookedDeviceUiStatus(const meeting_room::DeviceInfo& device, const BookCalendarInfo& meeting) {
+int64_t bookedDeviceUiStatus(const Deviceinfo& device, const BookCalendarInfo& meeting) {
   if (meeting.bzStatus == 1 || !meeting.members || meeting.members->empty()) return 0;
-  const auto uid = device.uid ? C::asT<int64_t>(Json(*device.uid)) : std::nullopt;
+  const auto uid = device.uid;
   if (!uid) return 0;
   for (const auto& m : *meeting.members) {
     if (m.uid != uid) continue;
@@ -153,7 +153,7 @@ int64_t bookedDeviceUiStatus(const meeting_room::DeviceInfo& device, const BookC
   return 0;
 }
 
-BookingMeetingDeviceInfoBean BookingMeetingDeviceInfoBean::fromDeviceinfo(const meeting_room::DeviceInfo& device,
+BookingMeetingDeviceInfoBean BookingMeetingDeviceInfoBean::fromDeviceinfo(const Deviceinfo& device,
                                                                           const BookCalendarInfo& meeting,
                                                                           const RoomInfo& room) {
   BookingMeetingDeviceInfoBean b;
@@ -164,7 +164,7 @@ BookingMeetingDeviceInfoBean BookingMeetingDeviceInfoBean::fromDeviceinfo(const 
   b.room_id = room.id ? C::asT<int64_t>(Json(*room.id)) : std::nullopt;
   b.display_name = withoutHighlight(room.title);
   b.location = withoutHighlight(room.address);
-  b.device_imid = device.uid;
+  if (device.uid) b.device_imid = std::to_string(*device.uid);
   b.deviceTypeId = device.deviceTypeId;
   b.phone = device.tel;
   b.status = bookedDeviceUiStatus(device, meeting);

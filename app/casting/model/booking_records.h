@@ -100,7 +100,7 @@ struct GetMeetingRoomListResponse {
 
 // The booked-meeting view's status of a room device for a meeting: 0 unless
 // the device is an invited member, then by the member's status.
-int64_t bookedDeviceUiStatus(const meeting_room::DeviceInfo& device, const BookCalendarInfo& meeting);
+int64_t bookedDeviceUiStatus(const Deviceinfo& device, const BookCalendarInfo& meeting);
 
 // One room device of a booked meeting, as the host lists it.
 struct BookingMeetingDeviceInfoBean {
@@ -116,7 +116,7 @@ struct BookingMeetingDeviceInfoBean {
   std::optional<std::string> phone;
   std::optional<int64_t> status;
   // The room's title and address without the search's "<em>" marks.
-  static BookingMeetingDeviceInfoBean fromDeviceinfo(const meeting_room::DeviceInfo& device,
+  static BookingMeetingDeviceInfoBean fromDeviceinfo(const Deviceinfo& device,
                                                      const BookCalendarInfo& meeting, const RoomInfo& room);
   // Absent values left out.
   nlohmann::ordered_json toJson() const;

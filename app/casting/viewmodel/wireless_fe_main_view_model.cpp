@@ -309,14 +309,15 @@ void WirelessFeMainViewModel::onWirelessFeMainPageInitState(const LaunchWireLess
   _initTcp();
   startStatusPollingTimer();
   WirelessReport::onWirelessMainPageInit();
+  // The link's settings first, then its key.
   engine::detach([](std::optional<std::string> imid) -> QCoro::Task<void> {
     try {
       co_await WirelessSocket::instance().initConfig(std::move(imid));
     } catch (...) {
       LogUtil::error(kTag, "WirelessSocket.initConfig::" + engine::describeError(std::current_exception()));
     }
+    co_await WirelessEncrypt::initConfig();
   }(param.imid));
-  engine::detach(WirelessEncrypt::initConfig());
 }
 
 void WirelessFeMainViewModel::_initTcp() {
@@ -402,14 +403,7 @@ void WirelessFeMainViewModel::getCurrState(const std::optional<ScreenStateEntity
     _isCasting = true;
     notifyListeners();
     _onMainScreenCastStart(state);
-    if (WirelessEncrypt::existEncryptKey()) {
-      WirelessSocket::instance().enabled = true;
-      const std::string ip = _getDeviceIp(codeOf(state));
-      engine::detach([](std::string address) -> QCoro::Task<void> {
-        WirelessSocket& link = WirelessSocket::instance();
-        if (co_await link.connect(std::move(address))) link.sendHello();
-      }(ip.empty() ? _mainScreenIp : ip));
-    }
+    engine::detach(_socketForStartCast(codeOf(state)));
     engine::detach(WirelessBookMeetingLogic::shared()->bindFreeCastcodeToCalendar(_mainScreenInfo));
     return;
   }
@@ -419,10 +413,27 @@ void WirelessFeMainViewModel::getCurrState(const std::optional<ScreenStateEntity
   notifyListeners();
   _reset();
   removeCastingDevice(code);
-  if (WirelessEncrypt::existEncryptKey()) {
-    WirelessSocket::instance().enabled = false;
-    WirelessSocket::instance().destory();
+  _socketForStopCast();
+}
+
+QCoro::Task<void> WirelessFeMainViewModel::_socketForStartCast(std::string code) {
+  if (!WirelessEncrypt::existEncryptKey()) {
+    // Casting goes on without the link: no page turning from the box.
+    LogUtil::error(kTag, "加密密钥不存在，无法智能翻页");
+    co_return;
   }
+  WirelessSocket& link = WirelessSocket::instance();
+  link.enabled = true;
+  const std::string ip = _getDeviceIp(code);
+  const std::string address = ip.empty() ? _mainScreenIp : ip;
+  LogUtil::info(kTag, "socket连接::" + address);
+  if (co_await link.connect(address)) link.sendHello();
+}
+
+void WirelessFeMainViewModel::_socketForStopCast() {
+  if (!WirelessEncrypt::existEncryptKey()) return;
+  WirelessSocket::instance().enabled = false;
+  WirelessSocket::instance().destory();
 }
 
 void WirelessFeMainViewModel::getChildCurrState(const std::optional<ScreenStateEntity>& state) {

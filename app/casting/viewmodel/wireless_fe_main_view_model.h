@@ -90,6 +90,10 @@ class WirelessFeMainViewModel : public device_link::BaseViewModel {
   void _onGetSearchResponse(const SearchResultEntity& result);
   void _onMainScreenCastStart(const std::optional<ScreenStateEntity>& state);
   void _reset();
+  // The receiver box's control link: opened for the main cast only with the
+  // link's key, closed with the cast.
+  QCoro::Task<void> _socketForStartCast(std::string code);
+  void _socketForStopCast();
 
   bool _isCasting = false;
   std::map<std::string, WirelessDeviceItemEntity> _pollingDevices;

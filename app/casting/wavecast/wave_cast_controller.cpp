@@ -12,7 +12,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr char kEvent[] = "recv_wave_cast_info";
 
 // A refused or failed request counts as "no".
 QCoro::Task<bool> ask(std::string event, std::optional<std::string> params = std::nullopt) {
@@ -37,10 +36,6 @@ QCoro::Task<void> tell(std::string event) {
 }
 
 std::unique_ptr<WaveCastController>& held() {
-  // The broadcast's handlers are made first, so that they are gone only
-  // after the controller has taken its own out at exit.
-  static const bool handlersFirst = (DesktopEventBroadcast::isNativeEventExist(kEvent), true);
-  (void)handlersFirst;
   static std::unique_ptr<WaveCastController> controller;
   return controller;
 }
@@ -72,12 +67,8 @@ void WaveCastManager::unRegisterDelegate() { engine::detach(tell("unregisterDele
 
 QCoro::Task<void> WaveCastManager::resetWaveListen() { return tell("resetWaveListen"); }
 
-std::optional<std::string> WaveCastManager::castCodeFrom(const std::optional<std::string>& params) {
-  const Json map = Json::parse(params.value_or(""), nullptr, /*allow_exceptions=*/false);
-  if (!map.is_object()) return std::nullopt;
-  const auto code = map.find("cast_code");
-  if (code == map.end() || !code->is_string()) return std::nullopt;
-  return code->get<std::string>();
+void WaveCastManager::install() {
+  DesktopChannelManager::instance().waveCastInfoHandler = &WaveCastManager::onRecvWaveCastInfo;
 }
 
 void WaveCastManager::onRecvWaveCastInfo(const std::string& castCode) {
@@ -95,23 +86,9 @@ WaveCastController& WaveCastController::instance() {
 
 void WaveCastController::resetForTest() { held().reset(); }
 
-WaveCastController::WaveCastController() {
-  handler_ = makeListener<NativeEventSignature>(
-      [](const std::string&, const std::optional<std::string>& params) {
-        if (auto code = WaveCastManager::castCodeFrom(params)) {
-          WaveCastManager::onRecvWaveCastInfo(*code);
-        } else {
-          LogUtil::waring(WaveCastManager::kTag, "recv_wave_cast_info without a cast code");
-        }
-        return channels::EncodableValue();
-      });
-  DesktopEventBroadcast::registerNativeEvent(kEvent, handler_);
-}
+WaveCastController::WaveCastController() = default;
 
-WaveCastController::~WaveCastController() {
-  cancelLimit();
-  DesktopEventBroadcast::unRegisterNativeEvent(kEvent, handler_);
-}
+WaveCastController::~WaveCastController() { cancelLimit(); }
 
 void WaveCastController::registerDelegate(const std::shared_ptr<RecvWaveCastCodeDelegate>& delegate) {
   if (!delegate) return;

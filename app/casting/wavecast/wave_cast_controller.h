@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/shell/controls/recv_wave_cast_code_delegate.h"
-#include "app/shell/desktop_event_broadcast.h"
 #include "platform/engine/scheduler.h"
 
 // Carries no data.
@@ -32,17 +31,19 @@ class WaveCastManager {
   static void unRegisterDelegate();
   static QCoro::Task<void> resetWaveListen();
 
-  // The host event "recv_wave_cast_info" {"cast_code"}.
+  // The code of the host event "recv_wave_cast_info" {"cast_code"}, which the
+  // channel manager reads.
   static void onRecvWaveCastInfo(const std::string& castCode);
-  // The code of the event's parameters; none when they hold no text code.
-  static std::optional<std::string> castCodeFrom(const std::optional<std::string>& params);
+  // Makes onRecvWaveCastInfo the channel manager's receiver of those codes;
+  // once, at the engine's start.
+  static void install();
 };
 
 class WaveCastController {
  public:
   static constexpr int64_t kListenLimitMs = 120000;
 
-  // One for the engine; it hears "recv_wave_cast_info" from its making.
+  // One for the engine, made on first use.
   static WaveCastController& instance();
   static void resetForTest();
   ~WaveCastController();
@@ -73,5 +74,4 @@ class WaveCastController {
 
   std::vector<std::weak_ptr<RecvWaveCastCodeDelegate>> delegates_;
   engine::TimerId limitTimer_ = 0;
-  NativeEventHandler handler_;
 };

@@ -102,11 +102,13 @@ SmartDeviceApp::~SmartDeviceApp() {
 
 void SmartDeviceApp::build() {
   _initLinkModuleConfigure();
-  filterRoutes().clear();
   AppRuntime::instance().navigatorKey = navigatorKey();
   scope_.reset();
   if (scopeBuilder()) scope_ = scopeBuilder()(*this);
+  // A rebuild keeps the navigator and its pages, so it keeps their record
+  // too: emptied, the pages could no longer be removed by name.
   if (navigator_) return;
+  filterRoutes().clear();
   navigator_ = new nav::Navigator(navigatorKey(), &SmartDeviceApp::_generateRoute, this);
   for (auto& route : _generateInitialRoutes(initialRoute_)) navigator_->push(std::move(route));
   navigator_->setGeometry(rect());

@@ -32,8 +32,12 @@ QString memberIcon(const char* name) { return QString::fromLatin1(kMemberIcons) 
 // A picture, tappable when given a tap.
 class AssetButton : public TapArea {
  public:
-  AssetButton(QString asset, int iconSize, std::function<void()> onTap, QWidget* parent)
-      : TapArea(std::move(onTap), parent), asset_(std::move(asset)), iconSize_(iconSize) {
+  AssetButton(QString asset, int iconSize, std::function<void()> onTap, QWidget* parent,
+              std::optional<QColor> tint = std::nullopt)
+      : TapArea(std::move(onTap), parent),
+        asset_(std::move(asset)),
+        iconSize_(iconSize),
+        tint_(tint) {
     setFixedSize(kIcon, kIcon);
     if (!onTap_) unsetCursor();
   }
@@ -43,12 +47,13 @@ class AssetButton : public TapArea {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double at = (kIcon - iconSize_) / 2.0;
-    drawAsset(p, asset_, QRectF(at, at, iconSize_, iconSize_));
+    drawAsset(p, asset_, QRectF(at, at, iconSize_, iconSize_), tint_);
   }
 
  private:
   QString asset_;
   int iconSize_;
+  std::optional<QColor> tint_;
 };
 
 class Avatar : public TapArea {
@@ -166,7 +171,8 @@ SmartDeviceMemberItem::SmartDeviceMemberItem(ConferenceMember member,
     if (member_.isSharing.value_or(false))
       order.push_back(buildRightItem(memberIcon("share_screen.svg"), nullptr));
     if (member_.ding.value_or(false))
-      order.push_back(buildRightItem(memberIcon("top.svg"), nullptr, 16));
+      order.push_back(buildRightItem(memberIcon("top.svg"), nullptr, 16,
+                                     SmartDeviceMemberItem::kPinTint));
     const bool muted = member_.mute == 1 || member_.mute == 2;
     mic_ = buildRightItem(memberIcon(muted ? "mic_close.svg" : "mic_open.svg"),
                           [onMicTap = std::move(onMicTap)] {
@@ -188,8 +194,8 @@ SmartDeviceMemberItem::SmartDeviceMemberItem(ConferenceMember member,
 }
 
 QWidget* SmartDeviceMemberItem::buildRightItem(const QString& icon, std::function<void()> onTap,
-                                               int size) {
-  auto* button = new AssetButton(icon, size, std::move(onTap), this);
+                                               int size, std::optional<QColor> tint) {
+  auto* button = new AssetButton(icon, size, std::move(onTap), this, tint);
   right_.emplace_back(icon, button);
   return button;
 }
@@ -219,6 +225,12 @@ QStringList SmartDeviceMemberItem::rightIcons() const {
   QStringList out;
   for (const auto& [x, icon] : placed) out << icon;
   return out;
+}
+
+QWidget* SmartDeviceMemberItem::rightItem(const QString& icon) const {
+  for (const auto& [name, view] : right_)
+    if (name == icon) return view;
+  return nullptr;
 }
 
 QString SmartDeviceMemberItem::getStatusDescription(const ConferenceMember& member) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "app/devices/link/conference_member.h"
 
@@ -22,6 +23,8 @@ class SmartDeviceMemberManageViewModel;
 
 class SmartDeviceMemberItem : public QWidget {
  public:
+  // The pin icon's colour.
+  static inline const QColor kPinTint{0x33, 0x77, 0xFF};
   static constexpr char kTag[] = "SmartDeviceMemberItem";
   static constexpr int kWidth = 342;
   static constexpr int kHeight = 80;
@@ -47,6 +50,8 @@ class SmartDeviceMemberItem : public QWidget {
   bool hostTagShown() const { return member_.admin; }
   // The right-hand icons in order ("images/…"), and the status text.
   QStringList rightIcons() const;
+  // The view of the right-hand icon `icon`, or null.
+  QWidget* rightItem(const QString& icon) const;
   QString statusText() const { return status_; }
   QWidget* avatarView() const { return avatar_; }
   QWidget* micButton() const { return mic_; }
@@ -57,7 +62,8 @@ class SmartDeviceMemberItem : public QWidget {
 
  private:
   void buildHeaderOfPhoneContact(const SmartDeviceMemberManageViewModel& members);
-  QWidget* buildRightItem(const QString& icon, std::function<void()> onTap, int size = 24);
+  QWidget* buildRightItem(const QString& icon, std::function<void()> onTap, int size = 24,
+                          std::optional<QColor> tint = std::nullopt);
 
   ConferenceMember member_;
   QString avatarPicture_;

@@ -39,11 +39,18 @@ nav::Navigator* navigatorOf(QWidget* widget) {
   return nullptr;
 }
 
-void drawAsset(QPainter& painter, const QString& asset, const QRectF& target) {
+void drawAsset(QPainter& painter, const QString& asset, const QRectF& target,
+               std::optional<QColor> tint) {
   const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QImage image =
-      renderImageFile(resolveImagePath(asset), (target.size() * scale * 2).toSize());
+  QImage image = renderImageFile(resolveImagePath(asset), (target.size() * scale * 2).toSize());
   if (image.isNull()) return;
+  if (tint) {
+    // The picture's shape in the one colour, its edges' coverage kept.
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter paint(&image);
+    paint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    paint.fillRect(image.rect(), *tint);
+  }
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(target, image);

@@ -1,5 +1,6 @@
 #pragma once
 // Small pieces the device window's pages share.
+#include <optional>
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -24,9 +25,10 @@ QLabel* textLabel(const QString& text, int pixels, const QColor& colour, QWidget
 // The navigator `widget` is shown in, or null.
 nav::Navigator* navigatorOf(QWidget* widget);
 
-// Draws the app's picture `asset` ("images/...") into `target`; nothing when
-// it is missing.
-void drawAsset(QPainter& painter, const QString& asset, const QRectF& target);
+// Draws the app's picture `asset` ("images/...") into `target`, in `tint`
+// where its pixels are when one is given; nothing when it is missing.
+void drawAsset(QPainter& painter, const QString& asset, const QRectF& target,
+               std::optional<QColor> tint = std::nullopt);
 
 class SmartDeviceConnViewModel;
 class SmartDeviceInfoViewModel;

@@ -10,6 +10,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/api2_host.h"
 #include "app/services/front_events.h"
+#include "app/services/convert_utils.h"
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
 #include "platform/engine/uncaught_errors.h"
@@ -410,10 +411,7 @@ void ZelkChatCeilingPanelViewModule::updateCurRunningTask(std::shared_ptr<ZelkCh
 
 void ZelkChatCeilingPanelViewModule::onFoldUpdate(const GroupRobotPanelFoldUpdateEvent& event) {
   auto fresh = makeItems(event.urls);
-  const bool same = fresh.size() == items_.size() &&
-                    std::equal(fresh.begin(), fresh.end(), items_.begin(),
-                               [](const auto& a, const auto& b) { return *a == *b; });
-  if (same) return;
+  if (ListExtenstion::isAllElementsEqual(fresh, items_)) return;
   items_ = std::move(fresh);
   emit changed();
   refreshData();

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "app/services/convert_utils.h"
 #include "app/services/log_util.h"
 
 namespace {
 
 constexpr uint32_t kFallbackTextColor = 0xFF11141A;
-constexpr uint32_t kBadLengthColor = 0xFFFDFDFD;
 
 // The named colours of CSS Color Module Level 4, without the "grey" forms,
 // and six of the card's own values.
@@ -216,18 +216,6 @@ std::string toString(MarkdownListItemCrossAxisAlignment value) {
          (value == MarkdownListItemCrossAxisAlignment::baseline ? "baseline" : "start");
 }
 
-uint32_t hexToColor(const std::string& text) {
-  std::string digits = text.rfind('#', 0) == 0 ? text.substr(1) : text;
-  if (digits.size() != 6 && digits.size() != 8) return kBadLengthColor;
-  for (char c : digits) {
-    if (!std::isxdigit(static_cast<unsigned char>(c)))
-      throw std::invalid_argument("not a hex digit in " + text);
-  }
-  uint32_t value = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
-  if (digits.size() == 6) value |= 0xFF000000u;
-  return value;
-}
-
 MarkdownStyleSheet::MarkdownStyleSheet(MarkdownStyleSheetFields fields)
     : MarkdownStyleSheetFields(std::move(fields)) {
   fixAndMapStyles();
@@ -412,7 +400,7 @@ std::optional<MdTextStyle> MarkdownStyleSheet::getStyle(const MdNode& element) c
 uint32_t MarkdownStyleSheet::getNamedColor(const std::optional<std::string>& name) const {
   if (name && name->rfind('#', 0) == 0) {
     try {
-      return hexToColor(*name);
+      return FrontWebViewUtils::hexToColor(*name);
     } catch (const std::exception& e) {
       LogUtil::error("MarkdownStyleSheet", std::string("hex color parse error ") + e.what());
       return kFallbackTextColor;

@@ -242,6 +242,3 @@ class MarkdownStyleSheet : public MarkdownStyleSheetFields {
   std::unordered_map<std::string, std::optional<MdTextStyle>> styles_;
 };
 
-// "#" and six (opaque) or eight (alpha first) hex digits; any other length
-// gives 0xFFFDFDFD. Throws std::invalid_argument for digits that are not hex.
-uint32_t hexToColor(const std::string& text);

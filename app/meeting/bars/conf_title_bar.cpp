@@ -274,17 +274,6 @@ void ConfTitleBar::watch(QWidget* root) {
   for (QWidget* child : root->findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-QWidget* ConfTitleBar::container(QWidget* child, std::function<void(QRectF)> onClick, bool enable,
-                                 int width) {
-  const int w = width > 0 ? width : std::max(child->sizeHint().width(), child->width());
-  return container(
-      [child](QWidget* parent) {
-        child->setParent(parent);
-        return child;
-      },
-      std::move(onClick), enable, w);
-}
-
 QWidget* ConfTitleBar::container(std::function<QWidget*(QWidget*)> makeChild,
                                  std::function<void(QRectF)> onClick, bool enable, int width) {
   HoverContainerWidgetButton box;
@@ -325,12 +314,15 @@ QWidget* ConfTitleBar::shortMark(const HoverTipImage& icon, std::function<void(Q
                                  bool enable, bool ownsPress, const char* name) {
   QHBoxLayout* row = nullptr;
   QWidget* box = separatedBox(nullptr, row);
-  auto* pad = new QWidget;
-  pad->setFixedSize(22, 22);
-  QWidget* picture = icon.createState(pad);
-  picture->setGeometry(3, 3, 16, 16);
-  picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QWidget* view = container(pad, std::move(click), enable, 22);
+  const auto makePad = [icon](QWidget* parent) {
+    auto* pad = new QWidget(parent);
+    pad->setFixedSize(22, 22);
+    QWidget* picture = icon.createState(pad);
+    picture->setGeometry(3, 3, 16, 16);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return pad;
+  };
+  QWidget* view = container(makePad, std::move(click), enable, 22);
   view->setParent(box);
   view->setObjectName(name);
   if (ownsPress) view->setProperty("velacordButtonDown", true);
@@ -346,11 +338,14 @@ QWidget* ConfTitleBar::_buildConfTitle(const QString& title) {
   text.style = textStyle();
   // Measured in the style that draws it, with 4 of padding on each side.
   const int w = static_cast<int>(textWidth(title));
-  auto* pad = new QWidget;
-  pad->setFixedSize(w + 8, 22);
-  QWidget* shown = text.build(pad);
-  shown->setGeometry(4, 0, w, 22);
-  QWidget* view = container(pad, [this](QRectF rect) { mouseArgsAction(rect); });
+  const auto makePad = [text, w](QWidget* parent) {
+    auto* pad = new QWidget(parent);
+    pad->setFixedSize(w + 8, 22);
+    QWidget* shown = text.build(pad);
+    shown->setGeometry(4, 0, w, 22);
+    return pad;
+  };
+  QWidget* view = container(makePad, [this](QRectF rect) { mouseArgsAction(rect); }, true, w + 8);
   view->setObjectName("ConfTitle.title");
   return view;
 }
@@ -386,14 +381,17 @@ QWidget* ConfTitleBar::_buildNetStatus() {
   }
   const auto quality = window_.networkQuality ? window_.networkQuality() : std::nullopt;
   const NetworkLook look = networkLook(quality);
-  auto* icon = picture(QStringLiteral("images/meeting/basic/%1.svg").arg(look.name),
-                       QString::fromStdString(look.tip), nullptr);
-  auto* pad = new QWidget;
-  pad->setFixedSize(22, 22);
-  icon->setParent(pad);
-  icon->move(3, 3);
-  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QWidget* view = container(pad, [this](QRectF rect) { showNetworkStatusDialog(rect); }, true, 22);
+  const auto makePad = [look](QWidget* parent) {
+    auto* pad = new QWidget(parent);
+    pad->setFixedSize(22, 22);
+    auto* icon = picture(QStringLiteral("images/meeting/basic/%1.svg").arg(look.name),
+                         QString::fromStdString(look.tip), pad);
+    icon->move(3, 3);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return pad;
+  };
+  QWidget* view =
+      container(makePad, [this](QRectF rect) { showNetworkStatusDialog(rect); }, true, 22);
   view->setObjectName("ConfTitle.network");
   view->setToolTip(QString::fromStdString(look.tip));
   return view;

@@ -77,9 +77,8 @@ class ConfTitleBar : public QWidget {
   bool inWaitingRoom() const;
   ConfTitleBarContent content() const;
 
-  QWidget* container(QWidget* child, std::function<void(QRectF)> onClick, bool enable = true,
-                     int width = 0);
-  // The same around a child it makes (and makes again when it rebuilds).
+  // A hover container around a child it makes, and makes again whenever it
+  // rebuilds: it never holds on to a child it has deleted.
   QWidget* container(std::function<QWidget*(QWidget*)> makeChild,
                      std::function<void(QRectF)> onClick, bool enable, int width);
   QWidget* separator(QWidget* parent);

@@ -190,14 +190,14 @@ QWidget* ConfToolBar::_buildItem(ConfButton button, QWidget* parent) {
   cell->setFixedSize(slotWidth(button), kHeight);
   QWidget* view = nullptr;
   if (button == ConfButton::hangup) {
-    view = hangupDescription().createState(cell);
+    view = _buildHangupButton().createState(cell);
     view->setFixedSize(kHangupSize);
   } else if (button == ConfButton::aigc) {
     // Without the entry the slot stays, empty, so the bar keeps its shape.
     if (!state_->isShowAIGCEntry()) return cell;
     closeAIGCHoverGuide();
     aigcSettings_ = aigcSettingsKey();
-    view = aigcButton().createState(cell);
+    view = _buildAigcButton().createState(cell);
   } else if (button == ConfButton::subtitles || button == ConfButton::barrage ||
              button == ConfButton::session || button == ConfButton::timepiece ||
              button == ConfButton::setting || button == ConfButton::dial) {
@@ -217,12 +217,12 @@ void ConfToolBar::refreshButtons() {
   for (auto& [which, view] : views_) {
     if (!view) continue;
     if (which == ConfButton::hangup) {
-      static_cast<_HoverImageButtonState*>(view.data())->rebuild(hangupDescription());
+      static_cast<_HoverImageButtonState*>(view.data())->rebuild(_buildHangupButton());
     } else if (which == ConfButton::aigc) {
       if (aigcSettingsKey() == aigcSettings_) continue;
       closeAIGCHoverGuide();
       aigcSettings_ = aigcSettingsKey();
-      static_cast<_ConfToolBarAIGCBtnState*>(view.data())->didUpdateWidget(aigcButton());
+      static_cast<_ConfToolBarAIGCBtnState*>(view.data())->didUpdateWidget(_buildAigcButton());
       buttonBuilt(which, view);
     } else {
       static_cast<_ConfToolBarButtonState*>(view.data())->rebuild(_buildItemButton(which));

@@ -196,16 +196,26 @@ class ConfToolBar : public QWidget, public howlingListener {
   void refreshButtons();
   QWidget* row(const std::vector<ConfButton>& buttons, QWidget* parent);
   QWidget* _buildItem(ConfButton button, QWidget* parent);
-  HoverImageButton hangupDescription() const;
+  HoverImageButton _buildHangupButton() const;
   bool inWaitingRoom() const;
   std::shared_ptr<Conference> conference() const;
 
   ConfToolBarButton button(const QString& image, const std::string& label, ConfButton which);
-  ConfToolBarButton micButton();
-  ConfToolBarButton memberButton();
-  ConfToolBarButton recordButton();
-  ConfToolBarButton chatButton();
-  ConfToolBarAIGCBtn aigcButton();
+  // One builder per button.
+  ConfToolBarButton _buildMicButton();
+  ConfToolBarButton _buildCameraButton();
+  ConfToolBarButton _buildShareButton();
+  ConfToolBarButton _buildRecordButton();
+  ConfToolBarButton _buildChatButton();
+  ConfToolBarButton _buildFaceButton();
+  ConfToolBarButton _buildInterViewButton();
+  ConfToolBarButton _buildCodingButton();
+  ConfToolBarButton _buildMoreButton();
+  ConfToolBarButton _buildMemberButton();
+  ConfToolBarButton _buildSummaryButton();
+  ConfToolBarAIGCBtn _buildAigcButton();
+  ConfToolBarButton _buildNoteButton();
+  ConfToolBarButton _buildInviterButton();
   // The AI Insights button's settings, so a refresh with the same ones does
   // not start its one-shot animation again.
   std::string aigcSettingsKey() const;

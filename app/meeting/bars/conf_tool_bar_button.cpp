@@ -127,7 +127,10 @@ void _ConfToolBarButtonState::buildLook() {
   // Bottom-aligned: the image, 1, the label, 6.
   const int labelHeight = label->sizeHint().height();
   const int labelTop = kHeight - 6 - labelHeight;
-  const int labelWidth = std::min(kWidth, label->naturalWidth());
+  // The label is never cut: a label a little wider than the button (the
+  // member count in English) stays whole and centred, only its outer
+  // bearings outside the button.
+  const int labelWidth = label->naturalWidth();
   label_->setGeometry((kWidth - labelWidth) / 2, labelTop, labelWidth, labelHeight);
   image_->setGeometry((kWidth - kImage) / 2, labelTop - 1 - kImage, kImage, kImage);
   image_->show();

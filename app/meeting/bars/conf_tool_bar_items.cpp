@@ -58,7 +58,7 @@ void ConfToolBar::withSelected(ConfToolBarButton& b, const QString& name, bool s
   if (selected) b.normalImage = image(name, "_s.svg");
 }
 
-ConfToolBarButton ConfToolBar::micButton() {
+ConfToolBarButton ConfToolBar::_buildMicButton() {
   const bool error = state_->showMicError();
   const bool off = state_->micState() == MicState::off;
   ConfToolBarButton b = button(off ? "mic_off" : "mic_on", S().conf_toolbar_microphone(),
@@ -93,7 +93,7 @@ ConfToolBarButton ConfToolBar::micButton() {
   return b;
 }
 
-ConfToolBarButton ConfToolBar::recordButton() {
+ConfToolBarButton ConfToolBar::_buildRecordButton() {
   const bool recording = state_->recordState();
   ConfToolBarButton b = button(recording ? "record_on" : "record_off",
                                state_->recordTitle().value_or(S().conf_toolbar_record()),
@@ -116,7 +116,7 @@ std::string ConfToolBar::aigcSettingsKey() const {
          (state_->usingFrontDialog() ? "1" : "0");
 }
 
-ConfToolBarAIGCBtn ConfToolBar::aigcButton() {
+ConfToolBarAIGCBtn ConfToolBar::_buildAigcButton() {
   const QString folder = QStringLiteral("images/meeting/toolbar/");
   const AIGCButtonState aigc = state_->aigcState();
   const bool on = aigc == AIGCButtonState::on;
@@ -153,7 +153,7 @@ ConfToolBarAIGCBtn ConfToolBar::aigcButton() {
   return b;
 }
 
-ConfToolBarButton ConfToolBar::chatButton() {
+ConfToolBarButton ConfToolBar::_buildChatButton() {
   ConfToolBarButton b = button("chat", S().conf_toolbar_chat(), ConfButton::chat);
   withSelected(b, "chat", state_->selectChat());
   if (state_->showChatRedDot())
@@ -166,7 +166,7 @@ ConfToolBarButton ConfToolBar::chatButton() {
   return b;
 }
 
-ConfToolBarButton ConfToolBar::memberButton() {
+ConfToolBarButton ConfToolBar::_buildMemberButton() {
   ConfToolBarButton b = button("member",
                                S().conf_toolbar_members() + "(" + std::to_string(state_->memberNum()) + ")",
                                ConfButton::member);
@@ -178,7 +178,7 @@ ConfToolBarButton ConfToolBar::memberButton() {
   return b;
 }
 
-HoverImageButton ConfToolBar::hangupDescription() const {
+HoverImageButton ConfToolBar::_buildHangupButton() const {
   HoverImageButton b;
   b.normalImage = kToolbar + "videoconf_toolbar_hangup_n.png";
   b.hoverImage = kToolbar + "videoconf_toolbar_hangup_h.png";
@@ -192,86 +192,99 @@ HoverImageButton ConfToolBar::hangupDescription() const {
   return b;
 }
 
+ConfToolBarButton ConfToolBar::_buildCameraButton() {
+  ConfToolBarButton b = button(state_->cameraState() ? "camera_on" : "camera_off",
+                               S().conf_toolbar_camera(), ConfButton::camera);
+  b.moreArr = MoreArr::up;
+  b.selectedArrow = state_->selectCameraArrow();
+  b.onTap = [this](QRectF rect) {
+    closeInterviewCameraGuide();
+    _onButtonClick(ConfButton::camera, rect);
+  };
+  b.onMoreTap = [this](QRectF rect) { engine::detach(_showVideoDeviceMenu(rect)); };
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::_buildShareButton() {
+  auto current = conference();
+  const MemberPtr self = current ? current->currentMember() : nullptr;
+  const MemberPtr& sharer = state_->shareMember();
+  const bool sharing = self && sharer && sharer->uid == self->uid;
+  ConfToolBarButton b = button("share", sharing ? S().conf_toolbar_reshare() : S().conf_toolbar_share(),
+                               ConfButton::share);
+  b.enabled = state_->shareEnable() && state_->buttonEnable();
+  b.moreArr = MoreArr::up;
+  b.selectedArrow = state_->selectShareArrow();
+  b.onMoreTap = [this](QRectF rect) { engine::detach(_showShareMenu(rect)); };
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::_buildFaceButton() {
+  ConfToolBarButton b = button("face", S().conf_toolbar_face(), ConfButton::face);
+  withSelected(b, "face", state_->selectFace());
+  b.onTap = [this](QRectF rect) { engine::detach(_showEmojiPopup(rect)); };
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::_buildInterViewButton() {
+  ConfToolBarButton b = button("interview_space", S().conf_toolbar_interview(), ConfButton::interview);
+  withSelected(b, "interview_space", state_->selectInterView());
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::_buildCodingButton() {
+  ConfToolBarButton b = button("coding", S().conf_toolbar_coding(), ConfButton::coding);
+  withSelected(b, "coding", state_->selectCoding());
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::_buildMoreButton() {
+  ConfToolBarButton b = button("more", S().conf_toolbar_more(), ConfButton::more);
+  withSelected(b, "more", state_->selectMore());
+  b.onTap = [this](QRectF rect) { engine::detach(_showMoreMenu(rect)); };
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::_buildSummaryButton() {
+  ConfToolBarButton b = button("summary", S().conf_toolbar_summary(), ConfButton::summary);
+  withSelected(b, "summary", state_->selectSummary());
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::_buildNoteButton() {
+  ConfToolBarButton b = button("note", S().conf_toolbar_note(), ConfButton::note);
+  withSelected(b, "note", state_->selectNote());
+  b.onTap = [this](QRectF rect) {
+    closeNoteGuidePopup();
+    resetNoteGuideType();
+    _onButtonClick(ConfButton::note, rect);
+  };
+  return b;
+}
+
+ConfToolBarButton ConfToolBar::_buildInviterButton() {
+  ConfToolBarButton b = button("inviter", S().conf_toolbar_inviter_member(), ConfButton::inviter);
+  b.onTap = [this](QRectF) {
+    if (window_.inviteMember) window_.inviteMember();
+  };
+  return b;
+}
+
 ConfToolBarButton ConfToolBar::_buildItemButton(ConfButton which) {
   switch (which) {
-    case ConfButton::microphone:
-      return micButton();
-    case ConfButton::camera: {
-      ConfToolBarButton b = button(state_->cameraState() ? "camera_on" : "camera_off",
-                                   S().conf_toolbar_camera(), ConfButton::camera);
-      b.moreArr = MoreArr::up;
-      b.selectedArrow = state_->selectCameraArrow();
-      b.onTap = [this](QRectF rect) {
-        closeInterviewCameraGuide();
-        _onButtonClick(ConfButton::camera, rect);
-      };
-      b.onMoreTap = [this](QRectF rect) { engine::detach(_showVideoDeviceMenu(rect)); };
-      return b;
-    }
-    case ConfButton::share: {
-      auto current = conference();
-      const MemberPtr self = current ? current->currentMember() : nullptr;
-      const MemberPtr& sharer = state_->shareMember();
-      const bool sharing = self && sharer && sharer->uid == self->uid;
-      ConfToolBarButton b = button("share", sharing ? S().conf_toolbar_reshare() : S().conf_toolbar_share(),
-                                   ConfButton::share);
-      b.enabled = state_->shareEnable() && state_->buttonEnable();
-      b.moreArr = MoreArr::up;
-      b.selectedArrow = state_->selectShareArrow();
-      b.onMoreTap = [this](QRectF rect) { engine::detach(_showShareMenu(rect)); };
-      return b;
-    }
-    case ConfButton::record:
-      return recordButton();
-    case ConfButton::chat:
-      return chatButton();
-    case ConfButton::face: {
-      ConfToolBarButton b = button("face", S().conf_toolbar_face(), ConfButton::face);
-      withSelected(b, "face", state_->selectFace());
-      b.onTap = [this](QRectF rect) { engine::detach(_showEmojiPopup(rect)); };
-      return b;
-    }
-    case ConfButton::interview: {
-      ConfToolBarButton b = button("interview_space", S().conf_toolbar_interview(), ConfButton::interview);
-      withSelected(b, "interview_space", state_->selectInterView());
-      return b;
-    }
-    case ConfButton::coding: {
-      ConfToolBarButton b = button("coding", S().conf_toolbar_coding(), ConfButton::coding);
-      withSelected(b, "coding", state_->selectCoding());
-      return b;
-    }
-    case ConfButton::more: {
-      ConfToolBarButton b = button("more", S().conf_toolbar_more(), ConfButton::more);
-      withSelected(b, "more", state_->selectMore());
-      b.onTap = [this](QRectF rect) { engine::detach(_showMoreMenu(rect)); };
-      return b;
-    }
-    case ConfButton::member:
-      return memberButton();
-    case ConfButton::summary: {
-      ConfToolBarButton b = button("summary", S().conf_toolbar_summary(), ConfButton::summary);
-      withSelected(b, "summary", state_->selectSummary());
-      return b;
-    }
-    case ConfButton::note: {
-      ConfToolBarButton b = button("note", S().conf_toolbar_note(), ConfButton::note);
-      withSelected(b, "note", state_->selectNote());
-      b.onTap = [this](QRectF rect) {
-        closeNoteGuidePopup();
-        resetNoteGuideType();
-        _onButtonClick(ConfButton::note, rect);
-      };
-      return b;
-    }
-    case ConfButton::inviter: {
-      ConfToolBarButton b = button("inviter", S().conf_toolbar_inviter_member(), ConfButton::inviter);
-      b.onTap = [this](QRectF) {
-        if (window_.inviteMember) window_.inviteMember();
-      };
-      return b;
-    }
-    default:
-      return {};
+    case ConfButton::microphone: return _buildMicButton();
+    case ConfButton::camera: return _buildCameraButton();
+    case ConfButton::share: return _buildShareButton();
+    case ConfButton::record: return _buildRecordButton();
+    case ConfButton::chat: return _buildChatButton();
+    case ConfButton::face: return _buildFaceButton();
+    case ConfButton::interview: return _buildInterViewButton();
+    case ConfButton::coding: return _buildCodingButton();
+    case ConfButton::more: return _buildMoreButton();
+    case ConfButton::member: return _buildMemberButton();
+    case ConfButton::summary: return _buildSummaryButton();
+    case ConfButton::note: return _buildNoteButton();
+    case ConfButton::inviter: return _buildInviterButton();
+    default: return {};
   }
 }

@@ -11,6 +11,7 @@
 
 #include "app/meeting/channels/light_im_commands.h"
 #include "app/meeting/channels/meeting_event_notifies.h"
+#include "app/meeting/channels/multimedia_command.h"
 #include "app/meeting/channels/multimedia_notifies.h"
 #include "app/meeting/channels/multimedia_requests.h"
 #include "app/meeting/channels/multimedia_responses.h"
@@ -66,10 +67,14 @@ class ZelkMultiMediaProtocolProcessor : public BaseCommandProcessor {
   void onNotify(const BaseWrapperNotifyResponse& notify) override;
 
   // Requests. "Nothing" (none) means no reply came; codes are the caller's.
+  // With `raise` no reply is a MultimediaCommandTimeout or
+  // MultimediaCommandFailure instead.
   QCoro::Task<std::optional<MultimediaManageResponse>> sendManageRequest(
-      std::shared_ptr<MultimediaManageRequest> request);
+      std::shared_ptr<MultimediaManageRequest> request,
+      MultimediaFailures failures = MultimediaFailures::quiet);
   QCoro::Task<std::optional<MultimediaStatusResponse>> sendStatusRequest(
-      std::shared_ptr<MultimediaStatusRequest> request);
+      std::shared_ptr<MultimediaStatusRequest> request,
+      MultimediaFailures failures = MultimediaFailures::quiet);
   QCoro::Task<std::optional<BaseWrapperResponse>> sendAddMemberRequest(
       int64_t cid, MediaType mediaType, ConferenceCallType callType,
       ConfEntryMediaType entryMediaType, int64_t id, std::string sid, int64_t meeting,

@@ -136,11 +136,14 @@ QCoro::Task<void> ZelkMeetingAigcService::askAigc() {
   auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(conference->cid, options);
   std::optional<MultimediaStatusResponse> reply;
   try {
-    auto send = protocolProcessor().sendStatusRequest(request);
+    auto send = protocolProcessor().sendStatusRequest(request, MultimediaFailures::raise);
     reply = co_await std::move(send);
-  } catch (const std::exception& e) {
+  } catch (const MultimediaCommandTimeout& e) {
     MeetingLog::error(kTag, MeetingContext::aigc, std::string("askAigc ") + e.what());
-    if (std::string(e.what()) == "timeout") ToastUtil::showToast(S().action_failed());
+    ToastUtil::showToast(S().action_failed());
+    co_return;
+  } catch (const MultimediaCommandFailure& e) {
+    MeetingLog::error(kTag, MeetingContext::aigc, std::string("askAigc ") + e.what());
     co_return;
   }
   const int64_t code = reply ? reply->code.value_or(0) : 0;
@@ -184,11 +187,14 @@ QCoro::Task<void> ZelkMeetingAigcService::replyAigc(bool agree) {
   auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(cid, options);
   std::optional<MultimediaStatusResponse> reply;
   try {
-    auto send = protocolProcessor().sendStatusRequest(request);
+    auto send = protocolProcessor().sendStatusRequest(request, MultimediaFailures::raise);
     reply = co_await std::move(send);
-  } catch (const std::exception& e) {
+  } catch (const MultimediaCommandTimeout& e) {
     MeetingLog::error(kTag, MeetingContext::normal, std::string("replyAigc ") + e.what());
-    if (std::string(e.what()) == "timeout") ToastUtil::showToast(S().action_failed());
+    ToastUtil::showToast(S().action_failed());
+    co_return;
+  } catch (const MultimediaCommandFailure& e) {
+    MeetingLog::error(kTag, MeetingContext::normal, std::string("replyAigc ") + e.what());
     co_return;
   }
   const int64_t code = reply ? reply->code.value_or(0) : 0;

@@ -7,6 +7,7 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/data/zelk_meeting_share_data.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
@@ -751,4 +752,18 @@ void ZelkMeetingContentService::onLeaveNotify(const MultimediaLeaveNotify& notif
   MeetingLog::info(kTag, MeetingContext::normal,
                    "sharer left shareType:" + enumText(conf->shareData.shareType));
   _stopCurrentContent(sharer);
+}
+
+nlohmann::ordered_json ShareSelectorInfo::toNativeLumShareJson(
+    const ZelkMeetingShareData& share) const {
+  nlohmann::ordered_json map{{"action", "start_lum_share"}};
+  // An empty descriptor is still the share's: only a missing one is left out.
+  if (share.lumShareData) map["base64ShareData"] = share.lumShareData->whiteBase64;
+  map["newCreate"] = newCreate;
+  if (share.shareMember) {
+    map["shareUid"] = share.shareMember->uid;
+    if (share.shareMember->customName)
+      map["shareMemberCustomName"] = *share.shareMember->customName;
+  }
+  return map;
 }

@@ -10,7 +10,9 @@
 #include <deque>
 #include <set>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
@@ -53,6 +55,14 @@ class ZelkShareScreenExtensionManager : public ZelkMeetingBaseService {
   WeakListenerList<ZelkShareScreenExtensionListener> listeners_;
 };
 
+// A share request whose keys hold values of another kind than theirs.
+class ShareSelectorFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ZelkMeetingShareData;
+
 // The user's own share request, as the host's share picker gives it.
 struct ShareSelectorInfo {
   ShareInfoType type = ShareInfoType::none;
@@ -64,6 +74,12 @@ struct ShareSelectorInfo {
   std::optional<std::string> docId;
   std::optional<std::string> url;
   std::optional<std::string> token;
+
+  // The parameters of "multimedia_success" that open the knowledge-base share
+  // view, in their order: "action", "base64ShareData" (absent only without
+  // the share's data), "newCreate", and "shareUid" and
+  // "shareMemberCustomName" of the sharer when there is one.
+  nlohmann::ordered_json toNativeLumShareJson(const ZelkMeetingShareData& share) const;
 };
 
 class ZelkMeetingContentService : public ZelkMeetingBaseService,

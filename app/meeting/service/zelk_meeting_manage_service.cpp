@@ -106,12 +106,14 @@ QCoro::Task<void> ZelkMeetingManageService::_manage(A action, std::vector<Member
                                                                      uids, std::move(options));
   std::optional<MultimediaManageResponse> reply;
   try {
-    reply = co_await protocolProcessor().sendManageRequest(request);
-  } catch (const std::exception& e) {
-    const std::string why = e.what();
+    reply = co_await protocolProcessor().sendManageRequest(request, MultimediaFailures::raise);
+  } catch (const MultimediaCommandTimeout& e) {
     MeetingLog::error(kTag, MeetingContext::manage,
-                      "manageConference " + wireValue(action) + " error " + why);
-    if (why == "timeout") toast(S().action_failed());
+                      "manageConference " + wireValue(action) + " error " + e.what());
+    toast(S().action_failed());
+    co_return;
+  } catch (const MultimediaCommandFailure&) {
+    // The command layer has logged it; the user is not told.
     co_return;
   }
   if (!reply) {

@@ -130,6 +130,14 @@ TEST(ListExtenstionTest, ElementwiseEquality) {
   EXPECT_FALSE(ListExtenstion::isAllElementsEqual<int>({1, 2}, {2, 1}));
   EXPECT_FALSE(ListExtenstion::isAllElementsEqual<int>({1}, {1, 1}));
   EXPECT_TRUE(ListExtenstion::isAllElementsEqual<int>({}, {}));
+  // Items held by pointer compare as items: the chat ceiling's refresh
+  // list holds new records of the same links.
+  const auto a = std::make_shared<int>(1);
+  using Items = std::vector<std::shared_ptr<int>>;
+  EXPECT_TRUE(ListExtenstion::isAllElementsEqual(Items{a}, Items{a}));
+  EXPECT_TRUE(ListExtenstion::isAllElementsEqual(Items{a}, Items{std::make_shared<int>(1)}));
+  EXPECT_FALSE(ListExtenstion::isAllElementsEqual(Items{a}, Items{std::make_shared<int>(2)}));
+  EXPECT_FALSE(ListExtenstion::isAllElementsEqual(Items{a}, Items{nullptr}));
 }
 
 class IconUrlTest : public ServicesTest {};

@@ -78,6 +78,32 @@ void _GroupListViewState::didUpdateWidget(GroupListView widget) {
   afterNextFrame([this] { _listViewNotificationCallback(); });
 }
 
+void _GroupListViewState::updateWidget(GroupListView widget, const PreviousRow& previous) {
+  const std::vector<_SectionModel> old = sections_;
+  widget_ = std::move(widget);
+  initSectionData();
+  list_->updateRows(
+      itemCount_, [this](int p, QWidget* parent) { return _itemBuilder(p, parent); },
+      [&](int position) -> std::optional<int> {
+        for (const _SectionModel& section : sections_) {
+          // Headers are built again: their titles carry the counts.
+          if (position <= section.start || position > section.end) continue;
+          const auto was = previous ? previous(section.index, position - section.start - 1)
+                                    : std::nullopt;
+          if (!was) return std::nullopt;
+          for (const _SectionModel& before : old) {
+            if (before.index != was->first) continue;
+            if (was->second < 0 || before.start + 1 + was->second > before.end) return std::nullopt;
+            return before.start + 1 + was->second;
+          }
+          return std::nullopt;
+        }
+        return std::nullopt;
+      });
+  showFloating(shownOffset_);
+  afterNextFrame([this] { _listViewNotificationCallback(); });
+}
+
 void _GroupListViewState::initSectionData() {
   const std::optional<int> keep = current_;
   itemCount_ = 0;

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/shell/controls/control_clock.h"
@@ -40,6 +41,11 @@ class _GroupListViewState : public QWidget {
 
   // The owner gives a new configuration: sections and rows are built again.
   void didUpdateWidget(GroupListView widget);
+  // Where a new section's row stood before, when it is still the same row.
+  using PreviousRow = std::function<std::optional<std::pair<int, int>>(int section, int row)>;
+  // As didUpdateWidget, but rows that `previous` maps to an old row keep
+  // their view: only changed rows and the headers are built again.
+  void updateWidget(GroupListView widget, const PreviousRow& previous);
 
   void initSectionData();
   QWidget* _itemBuilder(int position, QWidget* parent);

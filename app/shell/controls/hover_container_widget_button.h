@@ -31,6 +31,8 @@ class _HoverContainerWidgetButtonState : public PointerRegion {
   explicit _HoverContainerWidgetButtonState(HoverContainerWidgetButton widget,
                                             QWidget* parent = nullptr);
   void rebuild(HoverContainerWidgetButton widget);
+  // The configuration it was built from last.
+  const HoverContainerWidgetButton& widget() const { return widget_; }
   bool isHovered = false;
   bool isDown = false;
   QColor currentColor() const;

@@ -52,6 +52,33 @@ void LazyListView::setRows(int count, RowBuilder builder) {
   layoutRows();
 }
 
+void LazyListView::updateRows(int count, RowBuilder builder, const PreviousPosition& previous) {
+  std::map<int, QPointer<QWidget>> old = std::move(live_);
+  live_.clear();
+  const std::vector<int> oldHeights = std::move(heights_);
+  count_ = std::max(0, count);
+  builder_ = std::move(builder);
+  heights_.assign(count_, -1);
+  for (int p = 0; p < count_ && previous; ++p) {
+    const std::optional<int> from = previous(p);
+    if (!from || *from < 0 || *from >= static_cast<int>(oldHeights.size())) continue;
+    heights_[p] = oldHeights[*from];
+    auto it = old.find(*from);
+    if (it == old.end() || !it->second) continue;
+    live_[p] = it->second;
+    old.erase(it);
+  }
+  for (auto& [position, row] : old) {
+    if (!row) continue;
+    // Out of the list at once, deleted later: the row's own tap may be what
+    // updates the list.
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
+  }
+  layoutRows();
+}
+
 double LazyListView::offset() const { return verticalScrollBar()->value(); }
 
 void LazyListView::jumpTo(double offset) {

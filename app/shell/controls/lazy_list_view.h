@@ -24,6 +24,12 @@ class LazyListView : public QAbstractScrollArea {
   // Replaces every row: rows shown now are built again from `builder`, so
   // none keeps content of the previous rows. The offset stays, clamped.
   void setRows(int count, RowBuilder builder);
+  // Where a new position's row stood before, when it is still the same row.
+  using PreviousPosition = std::function<std::optional<int>(int position)>;
+  // Replaces the rows as setRows does, but a position that `previous` maps
+  // to an old one keeps that row's view and measured height: an update of a
+  // long list builds only the rows that changed.
+  void updateRows(int count, RowBuilder builder, const PreviousPosition& previous);
   int itemCount() const { return count_; }
 
   double offset() const;

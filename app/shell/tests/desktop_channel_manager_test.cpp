@@ -29,6 +29,7 @@ class ChannelManagerTest : public ShellTest {
     manager.lastLossFocusTime = 0;
     manager.floatPageTag = "";
     manager.allAigcDataProvider = nullptr;
+    manager.pageReadySent = false;
   }
   ~ChannelManagerTest() override {
     DesktopEventBroadcast::onNativeEventMap().clear();
@@ -287,6 +288,8 @@ TEST_F(ChannelManagerTest, WindowRequestsAndTheirAnswers) {
 
   host.clearSent();
   currentPagePath() = "/ConfMainWindow";
+  await(manager.sendPageReady());
+  // The routed page announces itself too: the host hears it once.
   await(manager.sendPageReady());
   manager.showToolTip("tip", QRectF(0, 0, 2, 2));
   manager.hideCursor();

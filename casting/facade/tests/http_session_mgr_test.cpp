@@ -103,9 +103,19 @@ TEST_F(HttpSessionMgrTest, NothingIsSentWithoutACodeOrAServer) {
   bool called = false;
   mgr_.getScreenBoxInfo("", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
   mgr_.queryScreenBoxInformation("", [&](auto&) { called = true; }, [&](auto) { called = true; });
-  BKPreferencesMgr::shared().serverAddr.reset();
-  mgr_.getScreenBoxInfo("abc", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
   queue_.runUntil([] { return false; }, dispatch::Millis(100));
+  EXPECT_FALSE(called);
+  // Without a server a code's look-up fails at once as a request failure,
+  // on the main queue, and sends nothing.
+  BKPreferencesMgr::shared().serverAddr.reset();
+  int64_t reason = -1;
+  mgr_.getScreenBoxInfo("abc", [&](auto&) { called = true; }, [&](int64_t r) {
+    EXPECT_TRUE(queue_.isCurrent());
+    reason = r;
+  });
+  EXPECT_EQ(reason, -1) << "not before the main queue runs";
+  ASSERT_TRUE(pump([&] { return reason != -1; }));
+  EXPECT_EQ(reason, 4);
   EXPECT_FALSE(called);
   EXPECT_TRUE(server_.requests().empty());
 }

@@ -166,6 +166,16 @@ TEST(OfficeIPCastProbeTest, ProbeResultsAndAnswers) {
     EXPECT_EQ(e.domain, "NSCocoaErrorDomain");
   }
 
+  // A dictionary is success; so is result 1 without one, the box's
+  // "HTTP/1.1 200 OK" with no body. Every other end without one fails.
+  EXPECT_FALSE(MVOfficeIPCast::probeOutcome(true, 1));
+  EXPECT_FALSE(MVOfficeIPCast::probeOutcome(false, 1));
+  for (int64_t result : {-1, 0, 2, 3, 4, 5}) {
+    const auto error = MVOfficeIPCast::probeOutcome(false, result);
+    ASSERT_TRUE(error) << result;
+    EXPECT_EQ(error->code, MVOfficeIPCast::probeError(result).code) << result;
+  }
+
   NXServiceModel model;
   model.raopPort = 7000;
   model.mivoPlayPort = 7100;

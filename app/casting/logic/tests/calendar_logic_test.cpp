@@ -180,17 +180,17 @@ TEST(WirelessBookMeetingLogicTest, RoomNamesDevicesAndStatusesOfBookedMeetings) 
       {"-Lab - B", "-Lab B"}, {"Lobby", "Lobby"}, {"Tower A", "Tower A"}, {"", ""}, {"   ", ""}};
   for (const auto& [booked, search] : names) EXPECT_EQ(L::getFilterMeetingName(booked), search) << booked;
 
-  auto device = [](int64_t type, std::string uid) {
-    meeting_room::DeviceInfo d;
+  auto device = [](int64_t type, int64_t uid) {
+    Deviceinfo d;
     d.deviceTypeId = type;
-    d.uid = std::move(uid);
+    d.uid = uid;
     return d;
   };
-  using Devices = std::vector<meeting_room::DeviceInfo>;
-  EXPECT_EQ(L::getHighestPriorityDeviceInRoom(Devices{device(7, "a"), device(13, "b")})->uid, "b");
-  EXPECT_EQ(L::getHighestPriorityDeviceInRoom(Devices{device(7, "a"), device(5, "b")})->uid, "a");
-  EXPECT_FALSE(L::getHighestPriorityDeviceInRoom(Devices{device(13, "b"), device(2, "c")})) << "a Cisco room";
-  EXPECT_FALSE(L::getHighestPriorityDeviceInRoom(Devices{device(5, "x")}));
+  using Devices = std::vector<Deviceinfo>;
+  EXPECT_EQ(L::getHighestPriorityDeviceInRoom(Devices{device(7, 1), device(13, 2)})->uid, 2);
+  EXPECT_EQ(L::getHighestPriorityDeviceInRoom(Devices{device(7, 1), device(5, 2)})->uid, 1);
+  EXPECT_FALSE(L::getHighestPriorityDeviceInRoom(Devices{device(13, 2), device(2, 3)})) << "a Cisco room";
+  EXPECT_FALSE(L::getHighestPriorityDeviceInRoom(Devices{device(5, 9)}));
   EXPECT_FALSE(L::getHighestPriorityDeviceInRoom(Devices{}));
   EXPECT_FALSE(L::getHighestPriorityDeviceInRoom(std::nullopt));
 
@@ -198,12 +198,12 @@ TEST(WirelessBookMeetingLogicTest, RoomNamesDevicesAndStatusesOfBookedMeetings) 
       R"({"bzStatus":0,"members":[{"uid":501,"status":3,"reason":4},{"uid":502,"status":"3","reason":2},)"
       R"({"uid":503,"status":6},{"uid":504,"status":9},null,"x"]})"));
   ASSERT_EQ(meeting.members->size(), 5u) << "null skipped, a text read as an empty member";
-  const std::pair<const char*, int64_t> statuses[] = {{"501", 7}, {"502", 3}, {"503", 5}, {"504", 0}, {"999", 0}};
+  const std::pair<int64_t, int64_t> statuses[] = {{501, 7}, {502, 3}, {503, 5}, {504, 0}, {999, 0}};
   for (const auto& [uid, status] : statuses)
     EXPECT_EQ(L::transCalendarDeviceInfo2UiStatus(device(13, uid), meeting), status) << uid;
   auto done = meeting;
   done.bzStatus = 1;
-  EXPECT_EQ(L::transCalendarDeviceInfo2UiStatus(device(13, "501"), done), 0) << "bzStatus 1";
+  EXPECT_EQ(L::transCalendarDeviceInfo2UiStatus(device(13, 501), done), 0) << "bzStatus 1";
 
   const auto list = QueryBookCalendarListResult::fromJson(Json::parse(R"({"code":"200","data":{"x":1}})"));
   EXPECT_EQ(list.code, 200);
@@ -229,7 +229,8 @@ TEST_F(CalendarLogicTest, TheBookedMeetingListNamesEachBookedRoomsCastingDevice)
        R"({"id":"8","deviceinfo":[{"deviceTypeId":13,"uid":"600"}]}]}})"},
       {"Cisco 2", R"({"code":0,"data":{"items":[{"id":"9","deviceinfo":[{"deviceTypeId":13},{"deviceTypeId":2}]}]}})"},
       {"Empty 3", R"({"code":0,"data":{"items":[{"id":"10","deviceinfo":[{"deviceTypeId":5}]}]}})"},
-      {"Tv 4", R"({"code":0,"data":{"items":[{"id":"x","deviceinfo":[{"deviceTypeId":7,"uid":"700"}]}]}})"},
+      // The service writes a device's user id as a number or as its text.
+      {"Tv 4", R"({"code":0,"data":{"items":[{"id":"x","deviceinfo":[{"deviceTypeId":7,"uid":700}]}]}})"},
   });
   const auto list = settle(logic.getBookMeetingList()).get();
   ASSERT_TRUE(list);

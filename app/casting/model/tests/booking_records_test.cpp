@@ -32,8 +32,8 @@ TEST(BookingRecordsTest, TheRoomListWritesEmptyCodesAndANullListAfterAFailure) {
 }
 
 TEST(BookingRecordsTest, ABookedDeviceTakesTheMeetingAndTheCleanedRoom) {
-  meeting_room::DeviceInfo device;
-  device.uid = "501";
+  Deviceinfo device;
+  device.uid = 501;
   device.deviceTypeId = 13;
   RoomInfo room;
   room.id = "r7";  // not a number: no room id

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto rooms = QueryDevicesInMeetingResponse::fromJson(json);
     (void)rooms.toJson().dump(-1, ' ', false, replace);
     for (const auto& room : rooms.data.items.value_or(std::vector<RoomInfo>{}))
-      for (const auto& device : room.deviceinfo.value_or(std::vector<meeting_room::DeviceInfo>{}))
+      for (const auto& device : room.deviceinfo.value_or(std::vector<Deviceinfo>{}))
         (void)BookingMeetingDeviceInfoBean::fromDeviceinfo(device, calendar, room).toJson().dump(-1, ' ', false, replace);
   } catch (const std::invalid_argument&) {
     // A device entry of the wrong kind fails the room's read.

@@ -27,16 +27,14 @@ TEST(RoomSearchDataTest, ReadsLenientlyAndWritesEveryKeyInOrder) {
 
 TEST(RoomSearchDataTest, RoomsKeepTheirDevices) {
   const auto data = room_search::Data::fromJson(Json::parse(
-      R"({"items":[{"id":"r1","deviceinfo":[{"uid":"d1","tel":"100"},{"uid":"d2"}]}]})"));
+      R"({"items":[{"id":"r1","deviceinfo":[{"uid":"601","tel":"100"},{"uid":602}]}]})"));
   ASSERT_TRUE(data.items);
   ASSERT_EQ(data.items->size(), 1u);
   const auto& devices = *(*data.items)[0].deviceinfo;
   ASSERT_EQ(devices.size(), 2u);
   EXPECT_EQ(devices[0].tel, "100");
-  EXPECT_EQ(devices[1].uid, "d2");
-  EXPECT_THROW(
-      room_search::Data::fromJson(Json::parse(R"({"items":[{"deviceinfo":[{"uid":1}]}]})")),
-      std::invalid_argument);
+  EXPECT_EQ(devices[0].uid, 601);
+  EXPECT_EQ(devices[1].uid, 602);
 }
 
 }  // namespace

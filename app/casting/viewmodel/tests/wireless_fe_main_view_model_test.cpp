@@ -179,6 +179,25 @@ TEST_F(WirelessFeMainViewModelTest, TheMainCastRecordsItsBoxAndAnyOtherStateForg
   EXPECT_FALSE(fe().isCasting());
 }
 
+TEST_F(WirelessFeMainViewModelTest, WithoutTheLinksKeyACastGoesOnAndTheLinkStaysShut) {
+  WirelessEncrypt::resetForTest();
+  WirelessSocket::resetForTest();
+  fe().addStatusPolling("888888");
+  clock.flush();
+  auto started = WirelessLogic::startScreen(CastRequest{"888888"});
+  clock.flush();
+  ASSERT_TRUE(started.isCompleted());
+  EXPECT_TRUE(fe().isCasting());
+  EXPECT_EQ(logCount("加密密钥不存在，无法智能翻页"), 1u);
+  EXPECT_EQ(logCount("socket连接::"), 0u);
+  EXPECT_FALSE(WirelessSocket::instance().enabled);
+  EXPECT_TRUE(WirelessSocket::lastAddress().empty());
+  // Its end has no link to close.
+  WirelessLogic::getCurrState(stateOf("888888", 200001));
+  EXPECT_FALSE(fe().isCasting());
+  EXPECT_FALSE(WirelessSocket::instance().enabled);
+}
+
 TEST_F(WirelessFeMainViewModelTest, BusyChecksReadThePolledBoxesOrAskThePlugin) {
   EXPECT_FALSE(fe().isTargetDevicesContainsCasting({}));
   EXPECT_FALSE(fe().isTargetDevicesContainsCasting({"555555"})) << "not polled";
@@ -725,8 +744,11 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, MalformedOrUnservedCommandsAnswerNo
 TEST_F(WirelessMessageDesktopReceiverFeTest, TheControlLinkFollowsTheMainCastAndTakesTheHostsAnswers) {
   LinkTestBox box("0123456789abcdef", WirelessEncrypt::kDefaultIv);
   ASSERT_TRUE(box.listen());
-  host.answerHostEvent("front_call_native_qecore_dynaConfig", [&box](const Front2NAMessage& m) {
+  Strings asked;
+  host.answerHostEvent("front_call_native_qecore_dynaConfig", [&box, &asked](const Front2NAMessage& m) {
     const Json p = Json::parse(*m.params);
+    if (p["qecoreKey"].get<std::string>().starts_with(":tvbox_setting/uibc_tcp_server/"))
+      asked.push_back(p["qecoreKey"]);
     if (p["qecoreKey"] == ":tvbox_setting/uibc_tcp_server/port") return Value(int64_t{box.port()});
     if (p["qecoreKey"] == ":tvbox_setting/uibc_tcp_server/sk") return Value(std::string("0123456789abcdef"));
     return Value();
@@ -737,6 +759,8 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, TheControlLinkFollowsTheMainCastAnd
   param.imid = "10001";
   fe().onWirelessFeMainPageInitState(param);
   ASSERT_TRUE(settle([] { return WirelessEncrypt::existEncryptKey(); }));
+  // The link's settings are read before its key.
+  EXPECT_EQ(asked, (Strings{":tvbox_setting/uibc_tcp_server/port", ":tvbox_setting/uibc_tcp_server/sk"}));
   plugin.boxes[3].lanIp = "127.0.0.1";
   fe().addStatusPolling("777777");
   clock.flush();
@@ -745,6 +769,7 @@ TEST_F(WirelessMessageDesktopReceiverFeTest, TheControlLinkFollowsTheMainCastAnd
   ASSERT_TRUE(settle([&] { return box.received().size() == 1; }));
   EXPECT_EQ(box.received()[0]["action"], "hello");
   EXPECT_EQ(box.received()[0]["imid"], 10001);
+  EXPECT_EQ(logCount("socket连接::127.0.0.1"), 1u);
   EXPECT_TRUE(WirelessSocket::instance().enabled);
 
   // Run on the loop only: the open link's heartbeat keeps the clock from idling.

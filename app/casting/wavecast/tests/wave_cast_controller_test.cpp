@@ -1,6 +1,7 @@
 // Wave-cast listening: the support check and the start with its two-minute
-// stop, one registration per delegate, and a received code that stops the
-// listening before the delegates hear it.
+// stop, one registration per delegate, and a code that the host's event
+// brings in through the channel manager, which stops the listening before
+// the delegates hear it.
 #include "app/casting/wavecast/wave_cast_controller.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/tests/services_fixture.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -59,9 +61,13 @@ class WaveCastControllerTest : public ServicesTest {
         return Value();
       });
     }
+    WaveCastManager::install();
     controller();
   }
-  ~WaveCastControllerTest() override { WaveCastController::resetForTest(); }
+  ~WaveCastControllerTest() override {
+    DesktopChannelManager::instance().waveCastInfoHandler = nullptr;
+    WaveCastController::resetForTest();
+  }
 
   WaveCastController& controller() { return WaveCastController::instance(); }
   bool run(QCoro::Task<bool> task) {
@@ -73,8 +79,10 @@ class WaveCastControllerTest : public ServicesTest {
     return result.value_or(false);
   }
   std::vector<std::string> take() { return std::exchange(journal(), {}); }
+  // As the host sends it: the engine's first receiver of host messages.
   void receive(const std::string& params) {
-    DesktopEventBroadcast::fireNativeEvent("recv_wave_cast_info", params);
+    DesktopChannelManager::instance().onDeskEventReceiver(
+        NA2FrontMessage{"recv_wave_cast_info", params});
     clock.flush();
   }
 
@@ -147,9 +155,9 @@ TEST_F(WaveCastControllerTest, DelegatesRegisterOnceAndHearACodeAfterTheStopIsAs
   // Not listening: asked, not stopped.
   receive(R"({"cast_code":"X"})");
   EXPECT_EQ(take(), (std::vector<std::string>{"isWaveListening", "a heard X"}));
-  // Events without a text code reach no one.
+  // Events without a text code are refused and reach no one.
   for (const char* bad : {"", "[]", R"({"cast_code":7})", R"({"code":"X"})", "not json"})
-    receive(bad);
+    EXPECT_THROW(receive(bad), std::exception) << bad;
   EXPECT_TRUE(take().empty());
 }
 

@@ -1,5 +1,6 @@
-// The host's "recv_wave_cast_info" event: any text is taken, and only a text
-// "cast_code" reaches the delegate, unchanged.
+// The host's "recv_wave_cast_info" event through the channel manager: any
+// text is taken or refused, and only a text "cast_code" reaches the delegate,
+// unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -7,6 +8,7 @@
 
 #include "app/casting/wavecast/wave_cast_controller.h"
 #include "app/services/testing/host_api_script.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -41,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   static const auto heard = std::make_shared<Heard>();
   static const bool registered = [] {
+    WaveCastManager::install();
     WaveCastController::instance().registerDelegate(heard);
     return true;
   }();
@@ -48,11 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string text(reinterpret_cast<const char*>(data), size);
   const int before = heard->count;
-  DesktopEventBroadcast::fireNativeEvent("recv_wave_cast_info", text);
+  bool taken = true;
+  try {
+    DesktopChannelManager::instance().onDeskEventReceiver(
+        NA2FrontMessage{"recv_wave_cast_info", text});
+  } catch (const std::exception&) {
+    taken = false;
+  }
   clock.runUntilIdle();
   host.clearSent();
-  const auto expected = WaveCastManager::castCodeFrom(text);
-  if (expected.has_value() != (heard->count == before + 1)) __builtin_trap();
-  if (expected && heard->last != *expected) __builtin_trap();
+  if (taken != (heard->count == before + 1)) __builtin_trap();
+  if (taken) {
+    const auto map = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!map.is_object() || !map.contains("cast_code") || !map["cast_code"].is_string() ||
+        map["cast_code"].get<std::string>() != heard->last)
+      __builtin_trap();
+  }
   return 0;
 }

@@ -132,18 +132,21 @@ TEST_F(SmartDeviceWindowTest, TheLinkLogicsPushesFollowTheirRules) {
   EXPECT_EQ(topText(), "/SmartDeviceManageMeetingPage");
 }
 
-TEST_F(SmartDeviceWindowTest, EveryBuildReinstallsTheConfigurationAndClearsTheRecord) {
+TEST_F(SmartDeviceWindowTest, EveryBuildReinstallsTheConfigurationAndKeepsTheRecord) {
   open("/SmartDeviceEntrancePage");
   NavigatorUtils::pushNamedPage("/SmartDeviceManageMeetingPage");
   device_link::LinkChannel::getInstance().init(nullptr);
   NavigatorUtils::setPushPageHandler(nullptr);
   app->build();
   EXPECT_EQ(device_link::LinkChannel::getInstance().channel(), channel.get());
-  EXPECT_TRUE(SmartDeviceApp::filterRoutes().empty());
-  // The navigator and its pages stay.
+  // The navigator, its pages and their record stay: a page is still removed
+  // by its name after a rebuild.
+  EXPECT_EQ(SmartDeviceApp::filterRoutes().size(), 2u);
   EXPECT_EQ(stack().size(), 2u);
+  EXPECT_TRUE(NavigatorUtils::remove("/SmartDeviceManageMeetingPage"));
+  EXPECT_EQ(stack(), (std::vector<std::string>{"/SmartDeviceEntrancePage"}));
   NavigatorUtils::pushNamedPage("/Elsewhere");
-  EXPECT_EQ(stack().size(), 3u);
+  EXPECT_EQ(stack().size(), 2u);
   // The meeting monitor and the alarm monitor listen once, however often the
   // window is built.
   app->build();

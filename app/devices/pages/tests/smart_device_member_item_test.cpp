@@ -79,6 +79,21 @@ TEST_F(MemberItemTest, AJoinedMemberShowsItsMediaAndTheTapsReachThePage) {
                                              kIcons + "mic_close.svg",
                                              kIcons + "camera_open.svg", kMore}));
   EXPECT_EQ(tile.avatarPicture(), kIcons + "person_default_head.svg");
+  // The pin is drawn in the pin blue, whatever colour its picture has.
+  QWidget* pin = tile.rightItem(kIcons + "top.svg");
+  ASSERT_NE(pin, nullptr);
+  QImage drawn(pin->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  pin->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+  int opaque = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QColor c = drawn.pixelColor(x, y);
+      if (c.alpha() < 255) continue;
+      ++opaque;
+      EXPECT_EQ(c.rgb(), SmartDeviceMemberItem::kPinTint.rgb()) << x << "," << y;
+    }
+  EXPECT_GT(opaque, 10);
   QTest::mouseClick(tile.micButton(), Qt::LeftButton);
   QTest::mouseClick(tile.moreButton(), Qt::LeftButton);
   EXPECT_EQ(mics, 1);

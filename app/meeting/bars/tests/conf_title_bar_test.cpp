@@ -12,6 +12,7 @@
 #include "app/meeting/windows/timer/zelk_meeting_setup_timer_widget.h"
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
+#include "app/shell/controls/hover_container_widget_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
 namespace {
@@ -184,6 +185,30 @@ TEST_F(ConfTitleBarWidgetTest, TheRowsFollowTheFitting) {
         bar->grab().save(QString("%1/title-bar-%2-%3.png").arg(dir, lang).arg(width), "PNG");
     }
     model->dispose();
+  }
+}
+
+// Every hover container of the bar makes its child anew when it rebuilds,
+// so a rebuild never touches the child it has just deleted.
+TEST_F(ConfTitleBarWidgetTest, EachContainerBuildsItsChildAgainWhenItRebuilds) {
+  auto conference = current(ConfClientStatus::onGoing);
+  conference->confName = "Weekly";
+  model = ConfTitleBarViewModel::create();
+  model->isLocked = true;
+  make(1360);
+  std::vector<_HoverContainerWidgetButtonState*> containers;
+  for (QWidget* w : bar->findChildren<QWidget*>())
+    if (auto* box = dynamic_cast<_HoverContainerWidgetButtonState*>(w)) containers.push_back(box);
+  ASSERT_GE(containers.size(), 2u);  // the title and the network mark at least
+  for (auto* box : containers) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    const QWidget* before = box->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(before, nullptr);
+    const QSize size = box->size();
+    box->rebuild(box->widget());
+    const QWidget* after = box->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(box->size(), size);
   }
 }
 

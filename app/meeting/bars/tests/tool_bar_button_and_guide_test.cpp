@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <memory>
 
 #include "app/meeting/bars/conf_guide_popup.h"
 #include "app/meeting/bars/conf_tool_bar_button.h"
 #include "app/meeting/bars/meeting_icons.h"
 #include "app/meeting/bars/tests/bars_test_support.h"
+#include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/hover_image_button.h"
 
 namespace {
@@ -77,6 +79,26 @@ TEST_F(ToolBarButtonTest, TheLookFollowsTheState) {
   EXPECT_EQ(own->_getImagePath(), "mic_dis");
   EXPECT_FALSE(own->_getImageTint());
   EXPECT_EQ(own->size(), QSize(66, 52));
+}
+
+// The label stays whole, centred on the 66-wide button, also when it is a
+// little wider than the button, as the English member count can be.
+TEST_F(ToolBarButtonTest, TheLabelIsNeverCut) {
+  for (const char* text : {"Mic", "Members(12)", "Members(1000)"}) {
+    SCOPED_TRACE(text);
+    ConfToolBarButton b;
+    b.normalImage = b.hoverImage = b.pressedImage = "mic_n";
+    b.label = text;
+    std::unique_ptr<_ConfToolBarButtonState> view(b.createState());
+    view->show();
+    auto* label = view->findChild<OneLineText*>("ConfToolBarButtonLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->width(), label->naturalWidth());
+    EXPECT_NEAR(label->geometry().center().x(), view->width() / 2.0, 1.0);
+    EXPECT_EQ(QFontMetricsF(label->style().font).elidedText(label->text(), Qt::ElideRight,
+                                                             label->width()),
+              label->text());
+  }
 }
 
 TEST_F(ToolBarButtonTest, TheArrowTakesItsPressAndReportsTheWholeButton) {

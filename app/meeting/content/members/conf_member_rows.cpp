@@ -421,16 +421,68 @@ bool ConfMemberBaseRowWidget::showMoreButton() const {
   return !currentUserInterviewee();
 }
 
-bool ZelkConferenceMemberCell::isShowNameCard() const {
-  if (!member_ || !VoipABTestConfig::can_show_name_card()) return false;
-  if (member_->isInValidNameCard() || currentUserAnonymous()) return false;
-  const Conference* c = conference();
+namespace {
+
+Conference* currentConference() {
+  auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
+  return service ? service->currentConf.get() : nullptr;
+}
+
+bool showsNameCard(const ConferenceMember* member, const ConfMemberRowPanel& panel) {
+  if (!member || !VoipABTestConfig::can_show_name_card()) return false;
+  if (member->isInValidNameCard() || (panel.model && panel.model->isAnonymous)) return false;
+  const Conference* c = currentConference();
   if (!c) return true;
   const ZelkMeetingShareType type = c->shareData.shareType;
   const MemberPtr& sharer = c->shareData.shareMember;
   const bool selfShares = sharer && c->currentMember() && sharer->uid == c->currentMember()->uid;
   return !selfShares || type == ZelkMeetingShareType::lumShare ||
          type == ZelkMeetingShareType::none;
+}
+
+}  // namespace
+
+ZelkConferenceMemberCell::Look ZelkConferenceMemberCell::lookOf(const MemberPtr& member,
+                                                                const ConfMemberRowPanel& panel) {
+  Look look;
+  if (!member) return look;
+  const ConferenceMember& m = *member;
+  const Conference* c = currentConference();
+  look.name = panel.model ? panel.model->memberName(m) : m._getShowName();
+  look.status = static_cast<int>(m.status());
+  const bool inCall = m.status() == ConfMemberStatus::inCall;
+  if (!inCall) look.stateText = m.memberStateString(true);
+  if (m.roomInfo && m.roomInfo->location) look.location = *m.roomInfo->location;
+  if (inCall && m.networkQuality && m.networkQuality->status)
+    look.network = static_cast<int>(*m.networkQuality->status);
+  look.head = m.head.value_or("");
+  look.plat = m.plat.value_or("");
+  look.mic = static_cast<int>(m.micState);
+  look.cam = static_cast<int>(m.camState);
+  look.forceMaster = static_cast<int>(m.localForceMasterType);
+  look.tempLeave = m.isTempLeave;
+  look.host = m.isHost;
+  look.cohost = m.isCohost;
+  look.attendee = m.isTvOrBox() && m.roomId &&
+                  ConfMemberListViewModel::supportMeetingRoomAttendee(*m.roomId);
+  look.sharing = m.sharing;
+  look.audioCall = m.isAudioCall();
+  look.self = m.isSelf();
+  look.micError = look.self && panel.micError && panel.micError();
+  look.speaking = m.isSpeaking.value();
+  look.selfInviter = m.selfInviter;
+  look.nameCard = showsNameCard(&m, panel);
+  look.admin = panel.model && panel.model->isAdmin();
+  look.anonymous = panel.model && panel.model->isAnonymous;
+  look.interviewee = c && c->isHRInterVieweeForHRSpace();
+  look.room = m.roomInfo != nullptr;
+  look.phone = m.phone && !m.phone->empty();
+  look.anonymousMember = m.isAnonymous;
+  return look;
+}
+
+bool ZelkConferenceMemberCell::isShowNameCard() const {
+  return showsNameCard(member_.get(), panel_);
 }
 
 QWidget* ZelkConferenceMemberCell::buildHeader() {

@@ -119,6 +119,19 @@ class ZelkConferenceMemberCell : public ConfMemberBaseRowWidget {
   // The location of the member's room without emphasis marks; empty when none.
   QString roomLocation() const;
 
+  // Everything of the member and the panel that a row shows: a row built
+  // for a member still shows it right while its look is unchanged.
+  struct Look {
+    std::string name, location, stateText, head, plat;
+    int status = 0, mic = 0, cam = 0, forceMaster = 0, network = -1;
+    bool tempLeave = false, host = false, cohost = false, attendee = false, sharing = false,
+         audioCall = false, self = false, micError = false, speaking = false,
+         selfInviter = false, nameCard = false, admin = false, anonymous = false,
+         interviewee = false, room = false, phone = false, anonymousMember = false;
+    bool operator==(const Look&) const = default;
+  };
+  static Look lookOf(const MemberPtr& member, const ConfMemberRowPanel& panel);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "app/l10n/s.h"
-#include "app/meeting/content/members/group_list_view.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
@@ -17,6 +16,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/shell/controls/image_loader.h"
+#include "app/shell/controls/group_list_view.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -113,11 +113,6 @@ void log(const std::string& text) {
 ZelkConferenceMemberList::ZelkConferenceMemberList(ConfMemberRowPanel panel,
                                                    MemberActionCallback onAction, QWidget* parent)
     : QWidget(parent), panel_(std::move(panel)), onAction_(std::move(onAction)) {
-  GroupListView::Callbacks callbacks;
-  callbacks.numberOfSection = [this] { return _numberOfSection(); };
-  callbacks.numberOfRowsInSection = [this](int s) { return _numberOfRowsInSection(s); };
-  callbacks.sectionHeaderBuild = [this](int s) { return _sectionHeaderBuild(s); };
-  callbacks.cellBuild = [this](int s, int r) { return _cellBuild(s, r); };
   if (panel_.model) {
     version_ = panel_.model->memberListFlag;
     canCallAll_ = panel_.model->canCallAllMembers();
@@ -126,10 +121,41 @@ ZelkConferenceMemberList::ZelkConferenceMemberList(ConfMemberRowPanel panel,
       if (alive.lock()) onModelChanged();
     });
   }
-  list_ = new GroupListView(std::move(callbacks), this);
+  takeLooks();
+  list_ = config().createState(this);
   auto* fill = new QVBoxLayout(this);
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(list_);
+}
+
+GroupListView ZelkConferenceMemberList::config() {
+  GroupListView view;
+  view.numberOfSection = [this] { return _numberOfSection(); };
+  view.numberOfRowsInSection = [this](int s) { return _numberOfRowsInSection(s); };
+  view.sectionHeaderBuild = [this](int s) -> ChildBuilder {
+    return [this, s](QWidget* parent) {
+      QWidget* header = _sectionHeaderBuild(s);
+      header->setParent(parent);
+      return header;
+    };
+  };
+  view.cellBuild = [this](int s, int r, QWidget* parent) -> QWidget* {
+    QWidget* cell = _cellBuild(s, r);
+    if (cell) cell->setParent(parent);
+    return cell;
+  };
+  return view;
+}
+
+void ZelkConferenceMemberList::takeLooks() {
+  for (int s = inCall; s <= declined; ++s) {
+    auto& shown = shown_[s];
+    shown.clear();
+    const int rows = _numberOfRowsInSection(s);
+    const auto& list = members(s);
+    for (int r = 0; r < rows; ++r)
+      shown.push_back({list[r].get(), ZelkConferenceMemberCell::lookOf(list[r], panel_)});
+  }
 }
 
 ZelkConferenceMemberList::~ZelkConferenceMemberList() { hintExit(); }
@@ -267,6 +293,7 @@ QWidget* ZelkConferenceMemberList::_cellBuild(int section, int row) {
   if (row < 0 || row >= static_cast<int>(list.size())) return nullptr;
   auto* cell = new ZelkConferenceMemberCell(list[row], onAction_, kRowHover, panel_, kInset);
   cell->setObjectName(QStringLiteral("memberCell"));
+  ++cellsBuilt_;
   return cell;
 }
 
@@ -287,7 +314,23 @@ void ZelkConferenceMemberList::tapHeader(int section) {
 
 void ZelkConferenceMemberList::rebuild() {
   hintExit();
-  list_->initSectionData();
+  // Where each member stood, with how it looked: a row whose member and look
+  // are the same keeps its view.
+  std::unordered_map<const ConferenceMember*, std::pair<int, int>> before;
+  std::array<std::vector<Shown>, 4> old = std::move(shown_);
+  for (int s = inCall; s <= declined; ++s)
+    for (int r = 0; r < static_cast<int>(old[s].size()); ++r) before[old[s][r].member] = {s, r};
+  takeLooks();
+  list_->updateWidget(config(), [&](int s, int r) -> std::optional<std::pair<int, int>> {
+    if (s < inCall || s > declined || r < 0 || r >= static_cast<int>(shown_[s].size()))
+      return std::nullopt;
+    const Shown& now = shown_[s][r];
+    auto it = before.find(now.member);
+    if (it == before.end()) return std::nullopt;
+    const auto [os, orow] = it->second;
+    if (!(old[os][orow].look == now.look)) return std::nullopt;
+    return it->second;
+  });
 }
 
 void ZelkConferenceMemberList::onModelChanged() {

@@ -2,13 +2,17 @@
 // The member panel's sectioned list: in the call, not in the call (with
 // "Call all"), suggestions of a group meeting and who declined the
 // schedule, each foldable under its header. The view model decides who is
-// in which section; the list rebuilds when its version moves.
+// in which section; when its version moves the list builds again only the
+// rows whose member or look changed.
+#include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/meeting/content/members/conf_member_rows.h"
 
-class GroupListView;
+struct GroupListView;
+class _GroupListViewState;
 
 class ZelkConferenceMemberList : public QWidget {
  public:
@@ -27,7 +31,9 @@ class ZelkConferenceMemberList : public QWidget {
   QWidget* _sectionHeaderBuild(int section);
   QWidget* _cellBuild(int section, int row);
 
-  GroupListView& list() const { return *list_; }
+  _GroupListViewState& list() const { return *list_; }
+  // The rows built by the last update (cells made since the list was made).
+  int cellsBuilt() const { return cellsBuilt_; }
   // The header's title of a section, as shown.
   QString sectionTitle(int section) const;
   // Flips a section's fold flag, as a tap on its header does.
@@ -37,6 +43,9 @@ class ZelkConferenceMemberList : public QWidget {
   bool _isGroupMember() const;
   const std::vector<MemberPtr>& members(int section) const;
   bool& expanded(int section) const;
+  GroupListView config();
+  // The looks of the rows as the sections hold them now.
+  void takeLooks();
   void rebuild();
   void onModelChanged();
   void hintEnter();
@@ -44,7 +53,14 @@ class ZelkConferenceMemberList : public QWidget {
 
   ConfMemberRowPanel panel_;
   MemberActionCallback onAction_;
-  GroupListView* list_;
+  _GroupListViewState* list_;
+  // Per section, the members shown at the last build and their looks.
+  struct Shown {
+    const ConferenceMember* member;
+    ZelkConferenceMemberCell::Look look;
+  };
+  std::array<std::vector<Shown>, 4> shown_;
+  int cellsBuilt_ = 0;
   int64_t version_ = -1;
   bool canCallAll_ = false;
   engine::TimerId hoverTimer_ = 0;

@@ -92,8 +92,14 @@ void _DeskTopBarMtTimerState::build() {
   ++builds_;
   setFixedSize(static_cast<int>(std::ceil(rowWidth())), kHeight);
   const bool last = widget_.flag == ConfTimerFlag::lessFiveSecond;
-  if (last) {
+  // The sound is asked for once on entering the last seconds, not on each
+  // redraw in them.
+  if (!last) countDownAsked_ = false;
+  if (last && !countDownAsked_) {
+    countDownAsked_ = true;
     bar_.playTimerCountDownAudio();
+  }
+  if (last) {
     if (widget_.showDigits != lastShowDigits) {
       lastShowDigits = widget_.showDigits;
       // Once more after the layout, so that the animation gets its size.

@@ -103,7 +103,12 @@ void ConfMainContentStateChangeNotifier::_hookNativeEvent(EventBus& bus) {
         if (!self || self->isDisposed()) return;
         info(MeetingContext::screenShare,
              "conf_start_share_action_sync: " + event.params.dump().substr(0, 1024));
-        self->onShareStartEvent(event.params);
+        try {
+          self->onShareStartEvent(event.params);
+        } catch (const ShareSelectorFormatError& e) {
+          MeetingLog::error(ConfMainContentStateChangeNotifier::kTag, MeetingContext::screenShare,
+                            std::string("conf_start_share_action_sync: ") + e.what());
+        }
       }));
   nativeEventSubscription_.push_back(
       bus.on<ConfMainContentShareAppCloseEvent>([weak](const ConfMainContentShareAppCloseEvent&) {

@@ -87,21 +87,6 @@ void closeAigcWindow() {
   if (auto& close = ConfToolBarMinutesActions::installed().closeAigcWindow) close();
 }
 
-// The knowledge share as the host's web view takes it; entries without a
-// value are left out.
-Json lumShareJson(const ShareSelectorInfo& selector, const ZelkMeetingShareData& share) {
-  Json map{{"action", "start_lum_share"}};
-  if (share.lumShareData && !share.lumShareData->whiteBase64.empty())
-    map["base64ShareData"] = share.lumShareData->whiteBase64;
-  map["newCreate"] = selector.newCreate;
-  if (share.shareMember) {
-    map["shareUid"] = share.shareMember->uid;
-    if (share.shareMember->customName)
-      map["shareMemberCustomName"] = *share.shareMember->customName;
-  }
-  return map;
-}
-
 template <typename T>
 std::optional<T> typed(const Json& data, const char* key) {
   auto it = data.find(key);
@@ -113,9 +98,8 @@ std::optional<T> typed(const Json& data, const char* key) {
   } else {
     if (it->is_string()) return it->get<std::string>();
   }
-  MeetingLog::waring(kTag, MeetingContext::screenShare,
-                     std::string("share selector key ") + key + " of the wrong kind ignored");
-  return std::nullopt;
+  throw ShareSelectorFormatError(std::string("share selector key ") + key + " is a " +
+                                 it->type_name());
 }
 
 }  // namespace
@@ -246,9 +230,15 @@ void ConfMainContentStateChangeNotifier::onShareStartEvent(const Json& data) {
     return;
   }
   if (data.is_object() && data.contains("sharePause")) {
-    // A pause or continue; it never starts a share.
-    const auto pause = typed<bool>(data, "sharePause");
-    if (!pause) return;
+    // A pause or continue; it never starts a share. Not a key of the share
+    // request: a value that is no truth value changes nothing.
+    const Json& flag = data.at("sharePause");
+    if (!flag.is_boolean()) {
+      MeetingLog::waring(kTag, MeetingContext::screenShare,
+                         std::string("sharePause of the wrong kind ignored: ") + flag.type_name());
+      return;
+    }
+    const std::optional<bool> pause = flag.get<bool>();
     const bool mine = isSelf(*c, shareMember);
     if (*pause && mine && shareMember->shareMode == MediaMemberShareStatus::sharing) {
       shareAction(Action::pause_share);
@@ -257,8 +247,9 @@ void ConfMainContentStateChangeNotifier::onShareStartEvent(const Json& data) {
     }
     return;
   }
-  updateShareSatus(RequestStatus::loading);
+  // Read first: a request that cannot be read changes nothing.
   ShareSelectorInfo next = _parseShareSelectorInfo(data);
+  updateShareSatus(RequestStatus::loading);
   if (screenLike(next.type) || next.type == ShareInfoType::rezizodivi) {
     c->shareAudio = next.shareAudio;
     c->shareAudioSelected = next.shareAudio;
@@ -540,7 +531,7 @@ void ConfMainContentStateChangeNotifier::contentLumShareStateChanged(
     }
     if (auto toolBar = toolBar_.lock()) toolBar->syncRightPanelStateToNative();
     if (c) {
-      sendToHost("multimedia_success", lumShareJson(shareSelectorInfo, c->shareData));
+      sendToHost("multimedia_success", shareSelectorInfo.toNativeLumShareJson(c->shareData));
     } else {
       MeetingLog::waring(kTag, MeetingContext::lumShare, "notifyNativeShowLumShareWebView no conf");
     }

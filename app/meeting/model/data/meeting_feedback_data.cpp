@@ -1,5 +1,7 @@
 #include "app/meeting/model/data/meeting_feedback_data.h"
 
+#include "app/services/api2_front_impl.h"
+
 using namespace model_json;
 
 namespace {
@@ -249,4 +251,9 @@ MeetingFeedbackData MeetingFeedbackData::fromMap(const Json& map) {
 Json MeetingFeedbackData::toJson() const {
   return FeedbackReportPart::withoutNulls(
       Json{{"body", partJson(body)}, {"head", partJson(head)}});
+}
+
+void MeetingFeedbackData::installReader(Api2FrontImpl& front) {
+  // The record is not kept: reading it checks the report's kinds.
+  front.meetingEndInfoReader = [](const Json& info) { (void)fromMap(info); };
 }

@@ -141,10 +141,15 @@ struct BodyBean : FeedbackReportPart {
   Json toJson() const;
 };
 
+class Api2FrontImpl;
+
 class MeetingFeedbackData {
  public:
   std::optional<BodyBean> body;
   std::optional<HeadBean> head;
+
+  // Makes fromMap the reader of the host's "meeting_end_meeting_info".
+  static void installReader(Api2FrontImpl& front);
 
   // A type error when the value is no map, or a part holds a value of
   // another kind than its record's.

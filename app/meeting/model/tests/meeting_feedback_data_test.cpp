@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services/api2_front_impl.h"
+#include "app/services/front_events.h"
+#include "platform/engine/testing/virtual_scheduler.h"
+
 namespace {
 
 TEST(MeetingFeedbackDataTest, AWholeReportReadsAndWritesBackInItsOrder) {
@@ -66,6 +70,35 @@ TEST(MeetingFeedbackDataTest, AValueOfAnotherKindFailsTheWholeRead) {
   };
   for (const char* text : bad)
     EXPECT_THROW(MeetingFeedbackData::fromMap(Json::parse(text)), MeetingTypeError) << text;
+}
+
+// The host's "meeting_end_meeting_info": a report read whole announces the
+// end; text that is no JSON, or a value of the wrong kind, fails the message
+// and announces nothing.
+TEST(MeetingFeedbackDataTest, TheHostsMeetingEndReportIsReadBeforeTheEndIsAnnounced) {
+  engine::testing::VirtualScheduler clock;
+  engine::ScopedScheduler use(clock);
+  Api2FrontImpl front;
+  MeetingFeedbackData::installReader(front);
+  int ends = 0;
+  auto subscription =
+      Api2FrontImpl::getEventBus().on<MeetingEndEvent>([&](const MeetingEndEvent&) { ++ends; });
+  const auto send = [&](std::optional<std::string> params) {
+    front.toFrontMessageProc(NA2FrontMessage{"meeting_end_meeting_info", std::move(params)});
+  };
+
+  EXPECT_THROW(send(R"({"head":{"action_time":"1700000000000"}})"), MeetingTypeError);
+  EXPECT_THROW(send(R"({"body":{"survey":{"question":"q"}}})"), MeetingTypeError);
+  EXPECT_THROW(send(R"([1, 2])"), MeetingTypeError);
+  EXPECT_THROW(send("not json"), std::exception);
+  EXPECT_THROW(send(std::nullopt), std::exception);
+  clock.runUntilIdle();
+  EXPECT_EQ(ends, 0);
+
+  send(R"({"head":{"user_id":7,"action_time":1700000000000},"body":{"upload":1}})");
+  send("{}");
+  clock.runUntilIdle();
+  EXPECT_EQ(ends, 2);
 }
 
 }  // namespace

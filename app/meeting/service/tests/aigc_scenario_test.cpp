@@ -170,6 +170,30 @@ TEST_F(AigcScenarioTest, AnAttendeeAsksAndAnOldHostCannotAnswer) {
                                                      "multimedia:status broadcast ask_aigc <none>"}));
 }
 
+// Why no answer came decides what the user sees: a time-out says the action
+// failed, a host that sends nothing (no sequence number) says nothing.
+TEST_F(AigcScenarioTest, AnAskOrRefusalThatTimesOutSaysSoAndOtherFailuresSayNothing) {
+  const S s;
+  world.run("user 10002 Alice version=9.8");
+  enter(kAlice);
+  dropped.insert("multimedia:status");
+  run(aigc().askAigc());
+  settle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{s.action_failed()});
+  host.clearSent();
+  run(aigc().replyAigc(false));
+  settle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{s.action_failed()});
+
+  dropped.clear();
+  host.answerHostEvent("event_get_command_seq", Value());
+  host.clearSent();
+  run(aigc().askAigc());
+  run(aigc().replyAigc(false));
+  settle();
+  EXPECT_TRUE(toasts().empty());
+}
+
 TEST_F(AigcScenarioTest, ATextQueryPagesOnTheRelatedReplyDeletesWhatWentAway) {
   enter(kSelf);
   minutesWeb.queueTextPage(Json::parse(R"({"more":"1","max_segment_id":"10","event_time":5,

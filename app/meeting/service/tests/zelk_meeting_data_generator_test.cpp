@@ -20,6 +20,8 @@ class DataGeneratorTest : public ::testing::Test {
     me.staffEmail = "me@corp.example";
     directory.current_ = me;
     MeetingUserDirectory::setCurrent(&directory);
+    // The id line names the chat the call belongs to, never the conference.
+    conference.cid = 7003;
     conference.oppositeId = 880001;
     conference.mediaType = MediaType::video;
   }
@@ -73,6 +75,9 @@ TEST_F(DataGeneratorTest, TheShortContextAndTheCallRecords) {
             "uid:10001\r\nid:880001\r\ntype:2\r\n");
   directory.current_->imid.reset();
   EXPECT_EQ(ZelkMeetingDataGenerator::sdkMsgContext2(&conference).substr(0, 6), "uid:0\r");
+  // A meeting outside any chat still has its conference id, not in this line.
+  conference.oppositeId = 0;
+  EXPECT_EQ(ZelkMeetingDataGenerator::sdkMsgContext2(&conference), "uid:0\r\nid:0\r\ntype:2\r\n");
   EXPECT_EQ(ZelkMeetingDataGenerator::sdkCallStrategyInfo(true).strategies.size(), 1u);
   EXPECT_EQ(ZelkMeetingDataGenerator::sdkCallStrategyInfo(false).strategies.size(), 4u);
 }

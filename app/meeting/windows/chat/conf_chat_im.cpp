@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -16,6 +15,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/extras/im/chat_item.h"
+#include "app/meeting/windows/chat/chat_input_edit.h"
 #include "app/services/toast_util.h"
 #include "app/shell/controls/emoji_popup.h"
 #include "app/shell/controls/hover_image_button.h"
@@ -71,25 +71,6 @@ QWidget* picture(const QString& path, double side, QWidget* parent) {
   view->setAttribute(Qt::WA_TransparentForMouseEvents);
   return view;
 }
-
-// Enter sends instead of breaking the line.
-class ChatInputEdit : public QPlainTextEdit {
- public:
-  ChatInputEdit(std::function<void()> onSubmit, QWidget* parent)
-      : QPlainTextEdit(parent), onSubmit_(std::move(onSubmit)) {}
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      onSubmit_();
-      return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-  }
-
- private:
-  std::function<void()> onSubmit_;
-};
 
 }  // namespace
 
@@ -202,20 +183,23 @@ ConfChatIM::ConfChatIM(QWidget* parent) : QWidget(parent) {
   input_ = new ChatInputEdit([this] { submit(); }, inputBar_);
   input_->setFrameShape(QFrame::NoFrame);
   input_->setFont(inputFont());
+  // Laid out at the input's own width, so that its height is known at once.
+  input_->setLineWrapMode(QTextEdit::FixedPixelWidth);
+  input_->setLineWrapColumnOrWidth(kInputTextWidth);
   input_->setPlaceholderText(QString::fromStdString(s.conf_chat_send_message_placeholder()));
   input_->setCursorWidth(2);
   input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   input_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   input_->document()->setDocumentMargin(0);
   input_->setStyleSheet(QStringLiteral(
-      "QPlainTextEdit { background: transparent; color: white; }"));
+      "QTextEdit { background: transparent; color: white; }"));
   {
     // The hint in 13-point light white at 30 %.
     QPalette palette = input_->palette();
     palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 77));
     input_->setPalette(palette);
   }
-  connect(input_, &QPlainTextEdit::textChanged, this, [this] { onInputChanged(); });
+  connect(input_, &QTextEdit::textChanged, this, [this] { onInputChanged(); });
   emojiButton_ = imageButton(
       "chat_face.svg", "chat_face_h.svg", 24,
       [this] {
@@ -463,20 +447,16 @@ void ConfChatIM::windowShow() { input_->setFocus(); }
 
 void ConfChatIM::onInputChanged() {
   if (cutting_) return;
-  const QString text = input_->toPlainText();
+  const QString text = input_->text();
   if (text.size() > kMaxInputLength) {
     cutting_ = true;
-    input_->setPlainText(text.left(kMaxInputLength));
+    input_->setText(text.left(kMaxInputLength));
     input_->moveCursor(QTextCursor::End);
     cutting_ = false;
     ToastUtil::showCommonToast(this, texts(this).input_limit_tip());
   }
-  const QFontMetricsF metrics(inputFont());
-  const QString shown = input_->toPlainText().isEmpty() ? QStringLiteral(" ") : input_->toPlainText();
-  const QRectF laid = metrics.boundingRect(QRectF(0, 0, kInputTextWidth, 1e6),
-                                           Qt::TextWordWrap | Qt::AlignLeft, shown);
-  const double lines = std::min<double>(kInputMaxLines, std::max(1.0, std::round(laid.height() / metrics.lineSpacing())));
-  const double height = lines * metrics.lineSpacing();
+  // The laid-out lines, emoji pictures included, at most four.
+  const double height = input_->linesHeight(kInputMaxLines);
   if (height != inputHeight_) {
     inputHeight_ = height;
     place();
@@ -485,7 +465,7 @@ void ConfChatIM::onInputChanged() {
 }
 
 void ConfChatIM::submit() {
-  const QString whole = input_->toPlainText();
+  const QString whole = input_->text();
   const QString text = whole.trimmed();
   const S s = texts(this);
   if (text.isEmpty()) {
@@ -511,7 +491,7 @@ void ConfChatIM::insertText(const QString& text) {
     cursor.insertText(text);
     input_->setTextCursor(cursor);
   } else {
-    input_->setPlainText(text);
+    input_->setText(text);
     input_->moveCursor(QTextCursor::End);
   }
   std::weak_ptr<bool> alive = alive_;
@@ -522,4 +502,8 @@ void ConfChatIM::insertText(const QString& text) {
   });
 }
 
-void ConfChatIM::emotionResourcesLoadedComplete() { rebuildList(); }
+void ConfChatIM::emotionResourcesLoadedComplete() {
+  rebuildList();
+  // Codes typed before the catalogue loaded become pictures now.
+  input_->showEmoji();
+}

@@ -11,7 +11,7 @@
 #include "app/services/emotions_manager.h"
 
 class ChatItem;
-class QPlainTextEdit;
+class ChatInputEdit;
 class QScrollArea;
 class ChatScrollToEndControl;
 
@@ -47,7 +47,7 @@ class ConfChatIM : public QWidget, public ConfChatIMPageHooks, public EmotionsMa
 
   ZelkConfIMViewModel& viewModel() const { return *viewModel_; }
   const std::vector<ChatItem*>& items() const { return items_; }
-  QPlainTextEdit* input() const { return input_; }
+  ChatInputEdit* input() const { return input_; }
   QScrollArea* list() const { return scroll_; }
   QWidget* topBarButton() const { return topBarButton_; }
   QWidget* emojiButton() const { return emojiButton_; }
@@ -95,7 +95,7 @@ class ConfChatIM : public QWidget, public ConfChatIMPageHooks, public EmotionsMa
   std::vector<ChatItem*> items_;
   ChatScrollToEndControl* scrollToEnd_ = nullptr;
   QWidget* inputBar_ = nullptr;
-  QPlainTextEdit* input_ = nullptr;
+  ChatInputEdit* input_ = nullptr;
   QWidget* emojiButton_ = nullptr;
 
   bool pulling_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -170,6 +171,31 @@ TEST_F(LazyListViewTest, HighlightCoversItsRowOnlyWhileSet) {
   list.setHighlight(std::nullopt);
   image = renderWidget(&list);
   EXPECT_EQ(image.pixelColor(60, 15), QColor(Qt::red));
+}
+
+// An update keeps the views of rows mapped to where they stood (also when
+// they moved down), builds only the rows that changed or are new, and
+// deletes the rest.
+TEST_F(LazyListViewTest, AnUpdateKeepsTheRowsThatStayTheSame) {
+  list.cacheExtent = 0;
+  list.setRows(10, rows(&built, [](int) { return 50; }));
+  ASSERT_EQ(livePositions(), (std::vector<int>{0, 1, 2}));
+  std::vector<QPointer<QWidget>> before;
+  for (int p = 0; p < 3; ++p) before.push_back(list.liveRow(p));
+  built.count = 0;
+  // A new row at the top; the old row 1 changed; the others moved one down.
+  list.updateRows(11, rows(&built, [](int) { return 50; }, "second"),
+                  [](int p) -> std::optional<int> {
+                    if (p == 0 || p == 2) return std::nullopt;
+                    return p - 1;
+                  });
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(built.count, 2) << "the new row 0 and the changed row 2";
+  EXPECT_EQ(list.liveRow(1), before[0].data()) << "the old first row, one down";
+  EXPECT_TRUE(before[1].isNull()) << "the changed row's old view is gone";
+  EXPECT_TRUE(before[2].isNull()) << "pushed out of sight";
+  EXPECT_EQ(static_cast<Row*>(list.liveRow(2))->label, "second");
+  EXPECT_EQ(livePositions(), (std::vector<int>{0, 1, 2}));
 }
 
 }  // namespace

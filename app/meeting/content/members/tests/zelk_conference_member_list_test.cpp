@@ -1,13 +1,15 @@
 // The member panel's sections: who shows under which header, folding with
 // its reports, "Call all", the hint's hover report, rebuilding on the
-// list version, and the floating header of the section list.
+// list version building again only the rows that changed.
 #include "app/meeting/content/members/zelk_conference_member_list.h"
 
+#include <QPointer>
 #include <QPushButton>
+#include <map>
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app/meeting/content/members/group_list_view.h"
+#include "app/shell/controls/group_list_view.h"
 #include "app/meeting/content/members/tests/member_rows_fixture.h"
 #include "app/meeting/model/config/voip_config.h"
 
@@ -67,7 +69,6 @@ TEST_F(ZelkConferenceMemberListTest, TheSectionsShowTheirCountsAndOnlyAGroupMeet
   EXPECT_EQ(l.list().itemCount(), 3 + 1 + 1 + 1 + 1 + 1);
   EXPECT_EQ(rows(l), 4);
   // No suggestions header outside a group meeting; the declined one shows.
-  EXPECT_EQ(l.list().sectionHeader(2)->height(), 0);
   EXPECT_EQ(l.findChild<QWidget*>("sectionHeader2"), nullptr);
   ASSERT_NE(l.findChild<QWidget*>("sectionHeader3"), nullptr);
   EXPECT_EQ(l.findChild<QWidget*>("sectionHeader3")->height(), 33);
@@ -196,59 +197,33 @@ TEST_F(ZelkConferenceMemberListTest, TheListFollowsTheVersionEvenWhileFolded) {
   EXPECT_EQ(rows(l), 1);
 }
 
-TEST(GroupListViewTest, TheTopSectionsHeaderFloatsAndIsPushedByTheNext) {
-  ensureTestApplication();
-  constexpr int kHeader = 30;
-  constexpr int kRow = 20;
-  GroupListView::Callbacks callbacks;
-  callbacks.numberOfSection = [] { return 3; };
-  callbacks.numberOfRowsInSection = [](int s) { return s == 1 ? 0 : 5; };
-  callbacks.sectionHeaderBuild = [](int) {
-    auto* w = new QWidget;
-    w->setFixedHeight(kHeader);
-    return w;
-  };
-  callbacks.cellBuild = [](int, int r) -> QWidget* {
-    if (r == 2) return nullptr;
-    auto* w = new QWidget;
-    w->setFixedHeight(kRow);
-    return w;
-  };
-  GroupListView view(callbacks);
-  view.resize(200, 100);
-  view.show();
-  QApplication::processEvents();
-  // A section without rows is still its header's row; a missing cell an empty row.
-  EXPECT_EQ(view.itemCount(), 6 + 1 + 6);
-  auto* bar = view.scrollArea()->verticalScrollBar();
-  const int second = view.sectionHeader(1)->y();
-  const int third = view.sectionHeader(2)->y();
-  ASSERT_GT(bar->maximum(), third);
-  EXPECT_EQ(view.floatingHeader(), nullptr);
+// A member list of a big meeting moves its version on every change: the list
+// builds again only the rows whose member or look changed, and keeps the
+// others' views.
+TEST_F(ZelkConferenceMemberListTest, AnUpdateBuildsAgainOnlyTheRowsThatChanged) {
+  auto& l = list();
+  const int built = l.cellsBuilt();
+  std::map<const ConferenceMember*, QPointer<QWidget>> before;
+  for (auto* cell : l.findChildren<ZelkConferenceMemberCell*>("memberCell"))
+    before[cell->member().get()] = cell;
+  ASSERT_EQ(before.size(), 4u);
 
-  struct Case {
-    int scroll;
-    std::optional<int> current;
-    int offset;
-  };
-  const Case cases[] = {
-      {1, 0, 0},
-      {second - kHeader, 0, 0},
-      {second - kHeader + 10, 0, -10},
-      {second, 1, 0},
-      {third - 5, 1, -(kHeader - 5)},
-      {third + 1, 2, 0},
-      {0, std::nullopt, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.scroll);
-    bar->setValue(c.scroll);
-    QApplication::processEvents();
-    EXPECT_EQ(view.currentSection(), c.current);
-    EXPECT_EQ(view.floatingOffset(), c.offset);
-    EXPECT_EQ(view.floatingHeader() != nullptr, c.current.has_value());
-    if (view.floatingHeader()) EXPECT_EQ(view.floatingHeader()->y(), c.offset);
-  }
+  // Only the version moves: no row is built again.
+  ++model->memberListFlag;
+  model->notifyListeners();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(l.cellsBuilt(), built);
+
+  const MemberPtr renamed = model->inCallMemberState().members.at(1);
+  renamed->micState = renamed->micState == DeviceState::open ? DeviceState::closeBySelf
+                                                             : DeviceState::open;
+  ++model->memberListFlag;
+  model->notifyListeners();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(l.cellsBuilt(), built + 1);
+  for (const auto& [member, cell] : before)
+    EXPECT_EQ(cell.isNull(), member == renamed.get()) << member->uid;
+  EXPECT_EQ(rows(l), 4);
 }
 
 }  // namespace

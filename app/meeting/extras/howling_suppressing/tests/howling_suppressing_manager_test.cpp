@@ -11,6 +11,7 @@
 #include "app/meeting/extras/howling_suppressing/howling_state.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/future.h"
 #include "platform/service/loopback_http_server.h"
 
@@ -32,6 +33,7 @@ class HowlingSuppressingManagerTest : public ServicesTest {
     // The binary draws the notice too: one widget application for all.
     ensureTestApplication();
     WaveCastController::resetForTest();
+    WaveCastManager::install();
     HowlingSuppressingManager::resetForTest();
     HowlingState::resetForTest();
     meetingAttendeeService::accessKey = "AK0123456789abcdefghijklmnopqr";
@@ -94,7 +96,8 @@ class HowlingSuppressingManagerTest : public ServicesTest {
   }
   void hear(const std::string& code) {
     const size_t before = server.requests().size();
-    DesktopEventBroadcast::fireNativeEvent("recv_wave_cast_info", Json{{"cast_code", code}}.dump());
+    DesktopChannelManager::instance().onDeskEventReceiver(
+        NA2FrontMessage{"recv_wave_cast_info", Json{{"cast_code", code}}.dump()});
     settle([&] { return server.requests().size() > before; });
     // The answer's own round.
     settle([&] { return logged("verifyDeviceWithConfId: "); });
@@ -175,7 +178,8 @@ TEST_F(HowlingSuppressingManagerTest, ARefusalOrAFailureTellsNobody) {
     authBody = body;
     start();
     const size_t before = server.requests().size();
-    DesktopEventBroadcast::fireNativeEvent("recv_wave_cast_info", R"({"cast_code":"Z"})");
+    DesktopChannelManager::instance().onDeskEventReceiver(
+        NA2FrontMessage{"recv_wave_cast_info", R"({"cast_code":"Z"})"});
     settle([&] { return server.requests().size() > before; });
     settle([&] { return logged("verifyDeviceWithConfId"); });
     EXPECT_TRUE(heard.empty()) << body;

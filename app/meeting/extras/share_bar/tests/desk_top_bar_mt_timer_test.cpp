@@ -73,8 +73,8 @@ TEST_F(DeskTopBarMtTimerTest, TheLastSecondsAnimateOnceSizedWithOneDelayedRedraw
   std::unique_ptr<_DeskTopBarMtTimerState> view(
       timer(ConfTimerFlag::lessFiveSecond, true).createState(*bar));
   // The first build has no size yet: the background, and one redraw asked.
-  // Each build in the last seconds asks for the sound; the main engine
-  // plays it only while the timer rings.
+  // Entering the last seconds asks for the sound once; later builds in them
+  // do not ask again.
   EXPECT_EQ(view->redAnimation(), nullptr);
   EXPECT_EQ(view->builds(), 1);
   clock.advance(99);
@@ -88,17 +88,21 @@ TEST_F(DeskTopBarMtTimerTest, TheLastSecondsAnimateOnceSizedWithOneDelayedRedraw
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->geometry(), view->rect());
   EXPECT_GT(view->children().indexOf(row), view->children().indexOf(view->redAnimation()));
-  EXPECT_EQ(countDownRequests(), 2);
+  EXPECT_EQ(countDownRequests(), 1);
   // Later bar notices redraw at once and ask no further delayed redraw.
   bar->notifyListeners();
+  view->rebuild(timer(ConfTimerFlag::lessFiveSecond, true));
   clock.advance(500);
-  EXPECT_EQ(view->builds(), 3);
-  EXPECT_EQ(countDownRequests(), 1);
+  EXPECT_EQ(view->builds(), 4);
+  EXPECT_EQ(countDownRequests(), 0);
   // Leaving the last seconds drops the animation.
   view->rebuild(timer(ConfTimerFlag::timeout, true));
   EXPECT_EQ(view->redAnimation(), nullptr);
   EXPECT_EQ(view->findChild<QWidget*>("DeskTopBarMtTimerRow"), nullptr);
   EXPECT_EQ(countDownRequests(), 0);
+  // A timer that enters its last seconds again asks again.
+  view->rebuild(timer(ConfTimerFlag::lessFiveSecond, true));
+  EXPECT_EQ(countDownRequests(), 1);
 }
 
 TEST_F(DeskTopBarMtTimerTest, EachStatesBackgroundIsDrawnUnderTheRow) {

@@ -7,6 +7,8 @@
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
+#include "app/meeting/model/data/zelk_meeting_share_data.h"
+#include "app/services/api2_front_impl.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/controls/custom_loading_widget.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -250,8 +252,8 @@ TEST_F(ConfMainContentShareTest, SelectorTypesPickTheAction) {
       {Json{{"shareType", 4}}, ShareInfoType::none},
       {Json::object(), ShareInfoType::none},
       {Json{{"shareType", 9}}, ShareInfoType::none},
-      {Json{{"shareType", "0"}, {"captureId", "3"}}, ShareInfoType::none},
       {Json{{"shareType", 2}, {"docId", "d"}, {"url", "u"}}, ShareInfoType::lumshare},
+      {Json{{"shareType", 1}, {"docId", nullptr}}, ShareInfoType::application},
   };
   for (const auto& [data, type] : cases) {
     SCOPED_TRACE(data.dump());
@@ -263,6 +265,52 @@ TEST_F(ConfMainContentShareTest, SelectorTypesPickTheAction) {
   // A type none still shares the screen.
   start(Json{{"shareType", 4}});
   EXPECT_EQ(selfActions(), std::vector<std::string>{"share_screen"});
+}
+
+// A key of another kind fails the whole request: the host's event is logged
+// and starts nothing.
+TEST_F(ConfMainContentShareTest, ASelectorKeyOfAnotherKindFailsTheRequest) {
+  joinMeeting();
+  const Json bad[] = {
+      Json{{"shareType", "0"}},
+      Json{{"shareType", 0}, {"captureId", "3"}},
+      Json{{"shareType", 0}, {"shareAudio", 1}},
+      Json{{"shareType", 2}, {"docId", 7}},
+      Json{{"shareType", 2}, {"url", Json::array()}},
+  };
+  for (const Json& data : bad) {
+    SCOPED_TRACE(data.dump());
+    EXPECT_THROW(ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(data),
+                 ShareSelectorFormatError);
+    clearTraffic();
+    Api2FrontImpl::getEventBus().fire(ConfMainContentStartEvent{data});
+    clock.runUntilIdle();
+    EXPECT_TRUE(selfActions().empty());
+    EXPECT_EQ(content->shareSelectorInfo.type, ShareInfoType::none);
+  }
+  EXPECT_TRUE(logged("conf_start_share_action_sync: share selector key captureId is a string"));
+}
+
+// The knowledge share's parameters: the sharer's keys only with a sharer, the
+// descriptor whenever the share has its data, even an empty one.
+TEST(ShareSelectorInfoTest, TheKnowledgeShareJsonLeavesOutOnlyWhatIsMissing) {
+  ZelkMeetingShareData share;
+  share.lumShareData->whiteBase64 = "";
+  ShareSelectorInfo selector;
+  EXPECT_EQ(selector.toNativeLumShareJson(share).dump(),
+            R"({"action":"start_lum_share","base64ShareData":"","newCreate":false})");
+  share.lumShareData->whiteBase64 = "dG9rfGRvY3x1";
+  selector.newCreate = true;
+  share.shareMember = ConferenceMember::create(10002, std::nullopt, "Alice");
+  EXPECT_EQ(selector.toNativeLumShareJson(share).dump(),
+            R"({"action":"start_lum_share","base64ShareData":"dG9rfGRvY3x1","newCreate":true,)"
+            R"("shareUid":10002})");
+  share.shareMember->customName = "Alice (guest)";
+  EXPECT_EQ(selector.toNativeLumShareJson(share)["shareMemberCustomName"], "Alice (guest)");
+  share.lumShareData = nullptr;
+  share.shareMember = nullptr;
+  EXPECT_EQ(selector.toNativeLumShareJson(share).dump(),
+            R"({"action":"start_lum_share","newCreate":true})");
 }
 
 TEST_F(ConfMainContentShareTest, AFailedRequestShowsAnErrorOnlyForTheOwnRequestType) {

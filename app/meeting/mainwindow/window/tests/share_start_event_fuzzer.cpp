@@ -1,6 +1,6 @@
 // The host's start of an own share ("conf_start_share_action_sync") as JSON:
 // whatever its data holds, reading the share request must neither crash nor
-// give a type outside the share types.
+// give a type outside the share types; a key of another kind is refused.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,8 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const auto params = nlohmann::ordered_json::parse(text, nullptr, false);
   if (params.is_discarded()) return 0;
-  const ShareSelectorInfo info =
-      ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(params);
+  ShareSelectorInfo info;
+  try {
+    info = ConfMainContentStateChangeNotifier::_parseShareSelectorInfo(params);
+  } catch (const ShareSelectorFormatError&) {
+    return 0;
+  }
   const int type = enumPosition(info.type);
   if (type < 0 || type >= enumCount<ShareInfoType>()) __builtin_trap();
   if (!params.is_object() && (info.captureId != 0 || info.shareAudio || info.docId || info.url))

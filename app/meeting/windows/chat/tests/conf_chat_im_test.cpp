@@ -3,14 +3,18 @@
 // input's limits, and the switch to the separate window with top-most.
 #include "app/meeting/windows/chat/conf_chat_im.h"
 
-#include <QPlainTextEdit>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <cstdlib>
 
 #include "app/im/panels/tests/im_panels_fixture.h"
+#include "app/l10n/localization_scope.h"
 #include "app/l10n/s.h"
 #include "app/meeting/extras/im/chat_item.h"
+#include "app/meeting/windows/chat/chat_input_edit.h"
 #include "app/meeting/model/data/message_content.h"
 #include "app/services/json_params.h"
 #include "app/shell/controls/control_clock.h"
@@ -233,14 +237,18 @@ TEST_F(ConfChatIMTest, AJumpFollowsTheEndWhileRowsStillGrowTheList) {
 
 TEST_F(ConfChatIMTest, TheInputKeepsTo3000AndRefusesEmptySends) {
   open();
-  QPlainTextEdit* input = page->input();
+  ChatInputEdit* input = page->input();
   const double oneLine = page->inputHeight();
-  input->setPlainText(QString(3001, QChar(u'字')));
-  EXPECT_EQ(input->toPlainText().size(), 3000);
+  // One line of the same text: its glyphs may come from a taller font.
+  input->setText(QStringLiteral("字"));
+  const double oneTextLine = page->inputHeight();
+  EXPECT_GE(oneTextLine, oneLine);
+  input->setText(QString(3001, QChar(u'字')));
+  EXPECT_EQ(input->text().size(), 3000);
   EXPECT_EQ(input->textCursor().position(), 3000);
   EXPECT_EQ(takeToast(), "Maximum input 3000 characters");
-  EXPECT_GT(page->inputHeight(), oneLine);
-  EXPECT_LE(page->inputHeight(), 4 * oneLine + 0.5) << "at most four lines";
+  EXPECT_GT(page->inputHeight(), oneTextLine);
+  EXPECT_LE(page->inputHeight(), 4 * oneTextLine + 0.5) << "at most four lines";
 
   // Exactly 3000 is sent as it is.
   parentCalls.clear();
@@ -250,49 +258,92 @@ TEST_F(ConfChatIMTest, TheInputKeepsTo3000AndRefusesEmptySends) {
   ASSERT_EQ(parentCalls.size(), 1u);
   EXPECT_EQ(parentCalls[0]["method"], "send_message");
   EXPECT_EQ(parentCalls[0]["args"]["msg"].get<std::string>().size(), 3000u * 3);
-  EXPECT_TRUE(input->toPlainText().isEmpty());
+  EXPECT_TRUE(input->text().isEmpty());
   EXPECT_EQ(page->inputHeight(), oneLine);
 
   // Blanks only: cleared, not sent, one toast within 2350 ms.
   wait(2400);  // the guard counts every toast, the limit's too
   parentCalls.clear();
   for (int i = 0; i < 2; ++i) {
-    input->setPlainText("   \t ");
+    input->setText("   \t ");
     page->submit();
   }
-  EXPECT_TRUE(input->toPlainText().isEmpty());
+  EXPECT_TRUE(input->text().isEmpty());
   EXPECT_EQ(takeToast(), "You can not send empty messages");
   EXPECT_EQ(takeToast(), "") << "the second press within 2350 ms shows none";
   EXPECT_TRUE(parentCalls.empty());
 
   // Trimmed, sent, the input empty and still focused; Enter breaks no line.
-  input->setPlainText("  hello there  ");
+  input->setText("  hello there  ");
   input->setFocus();
   QTest::keyClick(input, Qt::Key_Enter);
   settle();
   ASSERT_EQ(parentCalls.size(), 1u);
   EXPECT_EQ(parentCalls[0]["args"]["msg"], "hello there");
-  EXPECT_TRUE(input->toPlainText().isEmpty());
+  EXPECT_TRUE(input->text().isEmpty());
   EXPECT_TRUE(input->hasFocus());
 }
 
 TEST_F(ConfChatIMTest, AnEmojiReplacesTheSelectionOrGoesAtTheCursor) {
   open();
-  QPlainTextEdit* input = page->input();
-  input->setPlainText("hello world");
+  ChatInputEdit* input = page->input();
+  input->setText("hello world");
   QTextCursor cursor = input->textCursor();
   cursor.setPosition(6);
   cursor.setPosition(11, QTextCursor::KeepAnchor);
   input->setTextCursor(cursor);
   page->insertText("[微笑]");
-  EXPECT_EQ(input->toPlainText(), "hello [微笑]");
-  EXPECT_EQ(input->textCursor().position(), 10);
+  EXPECT_EQ(input->text(), "hello [微笑]");
+  // The known code shows as its picture, one character after "hello ".
+  EXPECT_EQ(input->emojiCount(), 1);
+  EXPECT_EQ(input->textCursor().position(), 7);
   cursor = input->textCursor();
   cursor.setPosition(0);
   input->setTextCursor(cursor);
   page->insertText("[OK]");
-  EXPECT_EQ(input->toPlainText(), "[OK]hello [微笑]");
+  // An unknown code stays text.
+  EXPECT_EQ(input->text(), "[OK]hello [微笑]");
   EXPECT_EQ(input->textCursor().position(), 4);
+  EXPECT_EQ(input->emojiCount(), 1);
+}
+
+// Codes typed, pasted or set show as pictures when the catalogue knows them,
+// and stay text otherwise; what is sent and copied is the codes.
+TEST_F(ConfChatIMTest, EmojiCodesInTheInputShowAsPicturesAndAreSentAsCodes) {
+  open();
+  ChatInputEdit* input = page->input();
+  const double oneLine = page->inputHeight();
+  input->setFocus();
+  // Typed as the user's input method commits it.
+  QTest::keyClicks(input, "ok ");
+  input->insertPlainText(QStringLiteral("[微笑]"));
+  QTest::keyClicks(input, " [nope]");
+  EXPECT_EQ(input->text(), "ok [微笑] [nope]");
+  EXPECT_EQ(input->emojiCount(), 1);
+  EXPECT_GE(page->inputHeight(), oneLine);
+  // Typing right after a picture is plain text.
+  input->moveCursor(QTextCursor::End);
+  input->setText("[微笑]");
+  input->moveCursor(QTextCursor::End);
+  QTest::keyClicks(input, "ab");
+  EXPECT_EQ(input->text(), "[微笑]ab");
+  EXPECT_EQ(input->emojiCount(), 1);
+
+  // A copy of the whole carries the code; a paste shows the picture again.
+  input->selectAll();
+  input->copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "[微笑]ab");
+  input->clear();
+  input->paste();
+  EXPECT_EQ(input->text(), "[微笑]ab");
+  EXPECT_EQ(input->emojiCount(), 1);
+
+  parentCalls.clear();
+  QTest::keyClick(input, Qt::Key_Return);
+  settle();
+  ASSERT_EQ(parentCalls.size(), 1u);
+  EXPECT_EQ(parentCalls[0]["args"]["msg"], "[微笑]ab");
+  EXPECT_EQ(input->emojiCount(), 0);
 }
 
 TEST_F(ConfChatIMTest, TheSeparateWindowIsTopMostUntilItsWindowCloses) {
@@ -390,6 +441,32 @@ TEST_F(ConfChatIMTest, WithoutAWindowIdTheStyleStillChangesButNoWindowIsTouched)
   EXPECT_TRUE(updates().empty());
   EXPECT_EQ(parentMethods(), (std::vector<std::string>{"window_style_change"}));
   fromParent("no_such_method", Json::object());
+}
+
+// The chat with an emoji text in a message and in the input, in both
+// languages; VELACORD_CHAT_SCREENSHOT names a folder for the pictures.
+TEST_F(ConfChatIMTest, TheChatShowsEmojiTextsInItsRowsAndItsInput) {
+  for (const char* lang : {"zh", "en"}) {
+    SCOPED_TRACE(lang);
+    page.reset();
+    root = std::make_unique<QWidget>();
+    root->resize(1000, 700);
+    new LocalizationScope(root.get(), Locale{lang, {}, {}});
+    open();
+    Json list = Json::array();
+    list.push_back(messageJson(1, "Ann", "Good morning [微笑]"));
+    list.push_back(messageJson(2, "Velacord", "[OK] see you at ten", true));
+    fromParent("sync_message", Json{{"type", "fetch"}, {"list", list}});
+    wait(500);
+    page->input()->setFocus();
+    QTest::keyClicks(page->input(), "Thanks ");
+    page->input()->insertPlainText(QStringLiteral("[微笑]"));
+    settle();
+    EXPECT_EQ(page->input()->emojiCount(), 1);
+    EXPECT_EQ(page->input()->text(), "Thanks [微笑]");
+    if (const char* dir = std::getenv("VELACORD_CHAT_SCREENSHOT"))
+      page->grab().save(QString("%1/meeting-chat-emoji-%2.png").arg(dir, lang), "PNG");
+  }
 }
 
 }  // namespace

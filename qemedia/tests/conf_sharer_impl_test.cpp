@@ -223,6 +223,7 @@ TEST_F(ConfSharerImplTest, AVncClientOnTheServersBridgeSeesTheSharersScreen) {
   client->format.redShift = 16;
   client->format.greenShift = 8;
   client->format.blueShift = 0;
+  free(client->serverHost);
   client->serverHost = strdup("127.0.0.1");
   client->serverPort = port;
   rfbClientLog = rfbClientErr = testing::quietClientLog;
@@ -243,7 +244,9 @@ TEST_F(ConfSharerImplTest, AVncClientOnTheServersBridgeSeesTheSharersScreen) {
     if (i % 4 != 3 && std::abs(int(got[i]) - int(expect[i])) > 40) ++off;
   EXPECT_EQ(off, 0);
   EXPECT_EQ(client->width, 64);
-  rfbClientCleanup(client);
+  free(client->frameBuffer);  // the client's own allocation, not freed by the clean-up
+  client->frameBuffer = nullptr;
+  cleanupRfbClient(client);
 }
 
 TEST_F(ConfSharerImplTest, FailedGrabsAreRetriedAfterAnInterval) {

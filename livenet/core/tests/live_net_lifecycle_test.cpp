@@ -1,8 +1,11 @@
 // The exported functions with real threads: one client per process, options checked after
 // the loss thresholds are stored, the host's logger, shut-down.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -160,6 +163,41 @@ TEST(LiveNetLifecycleTest, DestroyReportsNodesDestroyedAndSessionsClosedBeforeRe
   destroy_livenet(&client);
   EXPECT_EQ(host.count_nodes(ZKRTN_NODE_DESTROYED), created);
   EXPECT_EQ(host.count_sessions(ZKRTN_SESSION_CLOSED), host.count_sessions(ZKRTN_SESSION_CREATED));
+}
+
+// The scheduling policy of each of this process's threads with the given name.
+std::vector<int> PoliciesOfThreadsNamed(const std::string& name) {
+  std::vector<int> policies;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string text;
+    std::getline(comm, text);
+    if (text != name) continue;
+    policies.push_back(sched_getscheduler(std::stoi(task.path().filename().string())));
+  }
+  return policies;
+}
+
+TEST(LiveNetLifecycleTest, ItsThreadsKeepNormalScheduling) {
+  livenet_test::SignalServer server;
+  ThreadedHost host;
+  LiveNet* client = create_livenet(PlainOptions(server.port()), &host);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->open_session(7, ZKRTN_SESSION_PUB), ZKRTN_OK);
+  // Both threads are past their start once a session is reported.
+  ASSERT_TRUE(host.wait_for_session(ZKRTN_SESSION_CREATED));
+  // Real-time scheduling is the system's to give, never a network client's to take (this
+  // process may run as root, where it would be granted).
+  // The signalling thread's name is inherited by the resolver thread it starts.
+  for (const char* name : {"rtn-signal", "rtn-transport"}) {
+    SCOPED_TRACE(name);
+    const std::vector<int> policies = PoliciesOfThreadsNamed(name);
+    EXPECT_FALSE(policies.empty());
+    EXPECT_EQ(static_cast<size_t>(std::count(policies.begin(), policies.end(), SCHED_OTHER)),
+              policies.size());
+  }
+  destroy_livenet(&client);
 }
 
 TEST(LiveNetLifecycleTest, TheFirstLoggerStaysAndDebugLinesNeverReachIt) {

@@ -1,7 +1,10 @@
 // The exported functions with real threads: one client per process, options checked after
 // the loss thresholds are stored, the host's logger, shut-down.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -197,6 +200,52 @@ TEST(LiveNetLifecycleTest, ItsThreadsKeepNormalScheduling) {
     EXPECT_EQ(static_cast<size_t>(std::count(policies.begin(), policies.end(), SCHED_OTHER)),
               policies.size());
   }
+  destroy_livenet(&client);
+}
+
+struct ClientSockets {
+  int udp = 0, signalling = 0, inherited = 0;
+};
+
+// The client's sockets among the process's descriptors: its UDP ports, and the signalling
+// connection whose peer is the server's port (the server's own sockets have it as their local
+// port); `inherited` counts those a started program would keep.
+ClientSockets SocketsOfTheClient(uint16_t server_port) {
+  ClientSockets found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const int fd = std::stoi(entry.path().filename().string());
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0) continue;
+    bool ours = type == SOCK_DGRAM;
+    if (type == SOCK_STREAM) {
+      sockaddr_in peer{};
+      socklen_t size = sizeof peer;
+      ours = getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
+             peer.sin_family == AF_INET && ntohs(peer.sin_port) == server_port;
+    }
+    if (!ours) continue;
+    ++(type == SOCK_DGRAM ? found.udp : found.signalling);
+    if (!(fcntl(fd, F_GETFD) & FD_CLOEXEC)) ++found.inherited;
+  }
+  return found;
+}
+
+TEST(LiveNetLifecycleTest, ItsSocketsCloseOnExec) {
+  livenet_test::SignalServer server;
+  ThreadedHost host;
+  LiveNet* client = create_livenet(PlainOptions(server.port()), &host);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->open_session(7, ZKRTN_SESSION_PUB), ZKRTN_OK);
+  // A session needs the UDP port of an own node.
+  ASSERT_TRUE(host.wait_for_session(ZKRTN_SESSION_CREATED));
+  ClientSockets sockets;
+  for (int i = 0; i < 500 && (sockets = SocketsOfTheClient(server.port())).signalling == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(sockets.udp, 1);
+  EXPECT_GE(sockets.signalling, 1);
+  EXPECT_EQ(sockets.inherited, 0);
   destroy_livenet(&client);
 }
 

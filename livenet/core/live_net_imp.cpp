@@ -14,6 +14,8 @@
 #include "livenet/rtc_base/network.h"
 #include "livenet/wrapper_websocketpp_client.h"
 #include "platform/rtcbase/logging.h"
+#include "platform/rtcbase/network_monitor.h"
+#include "platform/rtcbase/socket_server.h"
 
 namespace zkrtn {
 namespace {
@@ -144,7 +146,14 @@ void LiveNetImp::set_network_manager_factory_for_testing(NetworkManagerFactory f
 void LiveNetImp::BInitializeOnSocketThread() {
   RTC_LOG(LS_INFO) << "[transport channel] begin";
   const NetworkManagerFactory& factory = NetworkManagerFactoryForTesting();
-  network_manager_ = factory ? factory() : std::make_unique<rtc::BasicNetworkManager>();
+  // The system's notices of link and address changes reach the manager at once, so that a
+  // port whose interface came back follows it; the manager binds the sockets to networks.
+  network_manager_ = factory ? factory()
+                             : std::make_unique<rtc::BasicNetworkManager>(
+                                   nullptr, nullptr, rtc::CreateNetworkMonitor());
+  if (rtc::SocketServer* server = transport_thread_->socketserver()) {
+    server->set_network_binder(network_manager_.get());
+  }
   connect_transport_signals();
   socket_factory_ = std::make_unique<rtc::BasicPacketSocketFactory>(transport_thread_.get());
   allocator_ =
@@ -171,6 +180,9 @@ void LiveNetImp::DestroyOnSocketThread() {
   channel_.reset();
   allocator_.reset();
   socket_factory_.reset();
+  if (rtc::SocketServer* server = transport_thread_->socketserver()) {
+    server->set_network_binder(nullptr);
+  }
   network_manager_.reset();
   RTC_LOG(LS_INFO) << "[transport channel] end";
 }

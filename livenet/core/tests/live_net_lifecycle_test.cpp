@@ -182,27 +182,6 @@ std::vector<int> PoliciesOfThreadsNamed(const std::string& name) {
   return policies;
 }
 
-TEST(LiveNetLifecycleTest, ItsThreadsKeepNormalScheduling) {
-  livenet_test::SignalServer server;
-  ThreadedHost host;
-  LiveNet* client = create_livenet(PlainOptions(server.port()), &host);
-  ASSERT_NE(client, nullptr);
-  EXPECT_EQ(client->open_session(7, ZKRTN_SESSION_PUB), ZKRTN_OK);
-  // Both threads are past their start once a session is reported.
-  ASSERT_TRUE(host.wait_for_session(ZKRTN_SESSION_CREATED));
-  // Real-time scheduling is the system's to give, never a network client's to take (this
-  // process may run as root, where it would be granted).
-  // The signalling thread's name is inherited by the resolver thread it starts.
-  for (const char* name : {"rtn-signal", "rtn-transport"}) {
-    SCOPED_TRACE(name);
-    const std::vector<int> policies = PoliciesOfThreadsNamed(name);
-    EXPECT_FALSE(policies.empty());
-    EXPECT_EQ(static_cast<size_t>(std::count(policies.begin(), policies.end(), SCHED_OTHER)),
-              policies.size());
-  }
-  destroy_livenet(&client);
-}
-
 struct ClientSockets {
   int udp = 0, signalling = 0, inherited = 0;
 };
@@ -232,14 +211,25 @@ ClientSockets SocketsOfTheClient(uint16_t server_port) {
   return found;
 }
 
-TEST(LiveNetLifecycleTest, ItsSocketsCloseOnExec) {
+// What a running client may not take from the machine: real-time scheduling (this process
+// may run as root, where it would be granted), and sockets a program it starts would keep.
+TEST(LiveNetLifecycleTest, ARunningClientKeepsNormalSchedulingAndItsSocketsCloseOnExec) {
   livenet_test::SignalServer server;
   ThreadedHost host;
   LiveNet* client = create_livenet(PlainOptions(server.port()), &host);
   ASSERT_NE(client, nullptr);
   EXPECT_EQ(client->open_session(7, ZKRTN_SESSION_PUB), ZKRTN_OK);
-  // A session needs the UDP port of an own node.
+  // Both threads are past their start, and an own node has its UDP port, once a session is
+  // reported.
   ASSERT_TRUE(host.wait_for_session(ZKRTN_SESSION_CREATED));
+  // The signalling thread's name is inherited by the resolver thread it starts.
+  for (const char* name : {"rtn-signal", "rtn-transport"}) {
+    SCOPED_TRACE(name);
+    const std::vector<int> policies = PoliciesOfThreadsNamed(name);
+    EXPECT_FALSE(policies.empty());
+    EXPECT_EQ(static_cast<size_t>(std::count(policies.begin(), policies.end(), SCHED_OTHER)),
+              policies.size());
+  }
   ClientSockets sockets;
   for (int i = 0; i < 500 && (sockets = SocketsOfTheClient(server.port())).signalling == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -8,15 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <thread>
 
 #include "livenet/test_tools/log_capture.h"
 #include "livenet/test_tools/scripted_networks.h"
+#include "platform/rtcbase/tests/wait_for.h"
 #include "platform/rtcbase/virtual_clock.h"
 
 namespace rtc {
@@ -459,15 +458,6 @@ TEST_F(NetworkManagerTest, BindsASocketToTheNetworkOfItsAddressThroughTheMonitor
   EXPECT_EQ(binder->bound, (std::vector<std::string>{"wlan0", "eth0"}));
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 // The system's monitor on a network namespace of the test's own: a veth pair is made,
 // replaced (new interface indices under the same names) while the clock stands still, and the
 // manager notices through the monitor alone. Runs where a private namespace may be made
@@ -523,7 +513,7 @@ TEST(NetworkMonitorSystemTest, InterfacesReplacedInAPrivateNamespaceAreNoticedAt
     });
     ASSERT_EQ(std::system((std::string("ip link del lv0 && ") + kMakePair).c_str()), 0);
     // The 2 s update cannot run on a clock that stands still: only the monitor's notices do.
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(testing::WaitFor([&] {
       size_t moved = 0;
       thread->Invoke([&] { moved = handles.moved.size(); });
       return moved >= 2;

@@ -5,23 +5,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <functional>
-#include <thread>
 
+#include "platform/rtcbase/tests/wait_for.h"
 #include "platform/rtcbase/thread.h"
 
 namespace rtc {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testing::WaitFor;
 
 struct Answers : sigslot::has_slots {
   explicit Answers(Thread* thread) : thread(thread) {}

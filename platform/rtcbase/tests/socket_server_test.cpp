@@ -11,21 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/rtcbase/tests/wait_for.h"
 #include "platform/rtcbase/thread.h"
 #include "platform/rtcbase/virtual_clock.h"
 
 namespace rtc {
 namespace {
 
-// Waits in real time (sockets are real) until `done`, at most 10 s.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testing::WaitFor;
 
 struct Receiver : sigslot::has_slots {
   void OnRead(AsyncPacketSocket* socket, const char* data, size_t size,

@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "livenet/base64.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/rtcbase/logging.h"
 #include "platform/rtcbase/time_utils.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -17,6 +19,11 @@ std::minstd_rand en([] {
   return first == 0 ? 1u : first;
 }());
 std::uniform_int_distribution<uint32_t> dis;
+
+// An envelope is one flat object; a server's message nests no deeper than this.
+constexpr int kMaxEnvelopeDepth = 8;
+// The endpoint's largest message.
+constexpr size_t kMaxEnvelopeBytes = 32000000;
 
 int64_t monotonicMs() { return rtc::TimeMillis(); }
 int64_t wallMs() { return rtc::TimeUTCMillis(); }
@@ -167,16 +174,21 @@ bool IWebsocketClient::send_data(const uint8_t* data, int len) {
 
 void IWebsocketClient::on_message(websocketpp::connection_hdl, const std::string& payload) {
   if (!_inited) return;
-  const nlohmann::json message = nlohmann::json::parse(payload, nullptr, false);
+  // Nesting is refused before any value is built: a deep one would be walked recursively
+  // later. Logs name the payload by a bounded, masked excerpt of its raw text, never by the
+  // value serialised again.
+  const nlohmann::json message =
+      bounded_json::parse(payload, kMaxEnvelopeBytes, kMaxEnvelopeDepth);
   // The ids are not compared, but an envelope whose ids are not unsigned numbers is not one
   // the service sends.
   if (!message.is_object() || !message.contains("cid") ||
       !message["cid"].is_number_unsigned()) {
-    RTC_LOG(LS_ERROR) << "receive malformed message, without cid. " << payload;
+    RTC_LOG(LS_ERROR) << "receive malformed message, without cid. " << redactedExcerpt(payload);
     return;
   }
   if (!message.contains("logid") || !message["logid"].is_number_unsigned()) {
-    RTC_LOG(LS_ERROR) << "receive malformed message, without logid. " << payload;
+    RTC_LOG(LS_ERROR) << "receive malformed message, without logid. "
+                      << redactedExcerpt(payload);
     return;
   }
   if (message.contains("data")) {
@@ -185,17 +197,16 @@ void IWebsocketClient::on_message(websocketpp::connection_hdl, const std::string
     std::optional<std::vector<uint8_t>> bytes;
     if (data.is_string()) bytes = livenet::base64_decode(data.get_ref<const std::string&>());
     if (!bytes) {
-      RTC_LOG(LS_ERROR) << "receive malformed message, bad data. " << payload;
+      RTC_LOG(LS_ERROR) << "receive malformed message, bad data. " << redactedExcerpt(payload);
       return;
     }
     if (_callback) _callback->on_message(bytes->data(), static_cast<int>(bytes->size()));
     return;
   }
   _keepalive_ms = wallMs();
-  const std::string compact = message.dump();
-  RTC_LOG(LS_VERBOSE) << "receive keepalive message: " << compact;
+  RTC_LOG(LS_VERBOSE) << "receive keepalive message: " << redactedExcerpt(payload);
   if (!do_send_data(payload)) {
-    RTC_LOG(LS_ERROR) << "response keepalive message failed. " << compact;
+    RTC_LOG(LS_ERROR) << "response keepalive message failed. " << redactedExcerpt(payload);
   }
 }
 

@@ -1,10 +1,13 @@
 #include "livenet/wrapper_websocketpp_client.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <deque>
 #include <type_traits>
 #include <vector>
 
-#include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
@@ -39,6 +42,10 @@ constexpr auto kConnectTimeout = std::chrono::milliseconds(5000);
 constexpr auto kHandshakeTimeout = std::chrono::milliseconds(5000);
 constexpr auto kCloseHandshakeTimeout = std::chrono::milliseconds(5000);
 constexpr auto kShutdownTimeout = std::chrono::milliseconds(5000);
+// A connection that has heard nothing for this long is pinged; a peer that then stays silent
+// for the pong time-out is gone, and the connection ends.
+constexpr auto kPingIdle = std::chrono::milliseconds(5000);
+constexpr auto kPongTimeout = std::chrono::milliseconds(5000);
 constexpr size_t kMaxMessage = 32000000;
 constexpr const char* kUserAgent = "rodezi.livenet";
 
@@ -122,7 +129,25 @@ struct Connection {
   bool closing = false;   // our close frame is out
   bool shutting = false;  // the peer's close frame is in: the socket's shutdown is timed
   std::deque<std::string> queue;
+  // Liveness of an open connection: when something was last read, and when the ping that
+  // awaits its pong went out (none: the epoch).
+  StrandTimer ping_timer{strand};
+  RtcSteadyClock::time_point last_read;
+  RtcSteadyClock::time_point ping_sent;
 };
+
+// Opens `socket` for `protocol` close-on-exec, atomically: no program the host starts holds
+// the signalling connection.
+void openCloseOnExec(Tcp::socket_type& socket, const tcp& protocol,
+                     boost::system::error_code& error) {
+  const int fd = ::socket(protocol.family(), protocol.type() | SOCK_CLOEXEC, protocol.protocol());
+  if (fd < 0) {
+    error.assign(errno, boost::system::system_category());
+    return;
+  }
+  socket.assign(protocol, fd, error);
+  if (error) ::close(fd);
+}
 
 std::string socketText(const Tcp::socket_type& socket, bool local) {
   boost::system::error_code error;
@@ -167,6 +192,7 @@ class Endpoint : public EndpointBase {
       if (auto c = weak.lock()) {
         boost::system::error_code ignored;
         c->timer.cancel();
+        c->ping_timer.cancel();
         c->socket().close(ignored);
       }
     }
@@ -245,6 +271,7 @@ class Endpoint : public EndpointBase {
     c->ended = true;
     c->error = error;
     c->timer.cancel();
+    c->ping_timer.cancel();
     boost::system::error_code ignored;
     c->socket().close(ignored);
     access_log.write(kAccessFail, "fail", error.message());
@@ -285,45 +312,71 @@ class Endpoint : public EndpointBase {
 
   void start(const std::shared_ptr<Conn>& c, const uri& uri) {
     arm(c, kConnectTimeout);
-    const std::vector<tcp::endpoint> addresses = uri.addresses();
-    if (addresses.empty()) {
+    auto addresses = std::make_shared<const std::vector<tcp::endpoint>>(uri.addresses());
+    if (addresses->empty()) {
       post_failure(c, boost::asio::error::host_not_found);
       return;
     }
     const std::string host = uri.get_host();
     const std::string hostHeader =
         (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + uri.get_port_str();
-    const std::string resource = uri.get_resource();
+    connect_next(c, addresses, 0, host, hostHeader, uri.get_resource(), {});
+  }
+
+  // Tries the addresses in their order, each on a socket of its own opened close-on-exec;
+  // the first that accepts wins, and the last one's refusal fails the attempt.
+  void connect_next(const std::shared_ptr<Conn>& c,
+                    const std::shared_ptr<const std::vector<tcp::endpoint>>& addresses,
+                    size_t index, const std::string& host, const std::string& hostHeader,
+                    const std::string& resource, boost::system::error_code last) {
+    if (index == addresses->size()) {
+      failed(c, last);
+      return;
+    }
+    const tcp::endpoint& endpoint = (*addresses)[index];
+    boost::system::error_code error;
+    c->socket().close(error);
+    openCloseOnExec(c->socket(), endpoint.protocol(), error);
+    if (error) {
+      connect_next(c, addresses, index + 1, host, hostHeader, resource, error);
+      return;
+    }
     std::weak_ptr<bool> token = alive;
-    boost::asio::async_connect(
-        c->socket(), addresses,
-        [this, token, c, host, hostHeader, resource](boost::system::error_code error,
-                                                     const tcp::endpoint&) {
+    c->socket().async_connect(
+        endpoint, [this, token, c, addresses, index, host, hostHeader,
+                   resource](boost::system::error_code error) {
           if (!token.lock() || c->ended) return;
           if (error) {
-            failed(c, error);
+            connect_next(c, addresses, index + 1, host, hostHeader, resource, error);
             return;
           }
-          if constexpr (Tls) {
-            auto& stream = c->ws.next_layer();
-            // The server name goes out also for an address literal.
-            SSL_set_tlsext_host_name(stream.native_handle(), host.c_str());
-            stream.set_verify_mode(ssl::verify_peer);
-            stream.set_verify_callback(ssl::host_name_verification(host));
-            arm(c, kHandshakeTimeout);
-            stream.async_handshake(ssl::stream_base::client,
-                                   [this, token, c, hostHeader, resource](boost::system::error_code e) {
-                                     if (!token.lock() || c->ended) return;
-                                     if (e) {
-                                       failed(c, e);
-                                       return;
-                                     }
-                                     handshake(c, hostHeader, resource);
-                                   });
-          } else {
-            handshake(c, hostHeader, resource);
-          }
+          connected(c, host, hostHeader, resource);
         });
+  }
+
+  void connected(const std::shared_ptr<Conn>& c, const std::string& host,
+                 const std::string& hostHeader, const std::string& resource) {
+    if constexpr (Tls) {
+      auto& stream = c->ws.next_layer();
+      // The server name goes out also for an address literal.
+      SSL_set_tlsext_host_name(stream.native_handle(), host.c_str());
+      stream.set_verify_mode(ssl::verify_peer);
+      stream.set_verify_callback(ssl::host_name_verification(host));
+      arm(c, kHandshakeTimeout);
+      std::weak_ptr<bool> token = alive;
+      stream.async_handshake(ssl::stream_base::client,
+                             [this, token, c, hostHeader, resource](boost::system::error_code e) {
+                               if (!token.lock() || c->ended) return;
+                               if (e) {
+                                 failed(c, e);
+                                 return;
+                               }
+                               handshake(c, hostHeader, resource);
+                             });
+    } else {
+      (void)host;
+      handshake(c, hostHeader, resource);
+    }
   }
 
   void handshake(const std::shared_ptr<Conn>& c, const std::string& hostHeader,
@@ -345,16 +398,24 @@ class Endpoint : public EndpointBase {
       // The peer's close frame ends the closing handshake, ours or theirs: the socket's
       // shutdown follows under its own timer. A close the peer starts is seen as a control
       // frame; the answer to ours is read by the close operation, which parses it in a handler
-      // it posts itself, so a read during our close is looked at after that handler. This
-      // client sends no ping, so no pong is awaited.
+      // it posts itself, so a read during our close is looked at after that handler.
       std::weak_ptr<Conn> weak = c;
       c->ws.control_callback([this, token, weak](websocket::frame_type kind, beast::string_view) {
-        if (kind != websocket::frame_type::close || !token.lock()) return;
+        if (!token.lock()) return;
+        if (kind == websocket::frame_type::pong) {
+          RTC_LOG(LS_VERBOSE) << "websocket pong received";
+          return;
+        }
+        if (kind != websocket::frame_type::close) return;
         if (auto c = weak.lock()) close_frame_in(c);
       });
+      c->last_read = RtcSteadyClock::now();
       c->lowest().rate_policy().on_read = [this, token, weak] {
         auto c = weak.lock();
-        if (!c || !c->closing || c->shutting) return;
+        if (!c) return;
+        // Every byte read, a pong or any other frame, shows the peer alive.
+        c->last_read = RtcSteadyClock::now();
+        if (!c->closing || c->shutting) return;
         auto look = [this, token, weak] {
           auto c = weak.lock();
           if (token.lock() && c && c->ws.reason().code != websocket::close_code::none) {
@@ -365,7 +426,47 @@ class Endpoint : public EndpointBase {
       };
       access_log.write(kAccessConnect, "connect", "connection open");
       on_open(c);
-      if (!c->ended) read(c);
+      if (c->ended) return;
+      read(c);
+      watch_liveness(c, kPingIdle);
+    });
+  }
+
+  // Checks an open connection after `delay`: a silence of kPingIdle sends a ping, and a pong
+  // time-out with nothing read since the ping ends the connection (the read under way then
+  // reports it to the close handler).
+  void watch_liveness(const std::shared_ptr<Conn>& c, RtcSteadyClock::duration delay) {
+    std::weak_ptr<bool> token = alive;
+    c->ping_timer.expires_after(delay);
+    c->ping_timer.async_wait([this, token, weak = std::weak_ptr<Conn>(c)](
+                                 boost::system::error_code e) {
+      if (e || !token.lock()) return;
+      auto c = weak.lock();
+      // A closing handshake has its own timers.
+      if (!c || c->ended || !c->open || c->closing || c->shutting) return;
+      const auto now = RtcSteadyClock::now();
+      const bool awaiting = c->ping_sent != RtcSteadyClock::time_point() &&
+                            c->last_read < c->ping_sent;
+      if (awaiting) {
+        if (now - c->ping_sent < kPongTimeout) {
+          watch_liveness(c, kPongTimeout - (now - c->ping_sent));
+          return;
+        }
+        RTC_LOG(LS_WARNING) << "websocket pong timeout, closing " << pair(c);
+        c->error = boost::asio::error::timed_out;
+        boost::system::error_code ignored;
+        c->socket().close(ignored);
+        return;
+      }
+      c->ping_sent = RtcSteadyClock::time_point();
+      const auto idle = now - c->last_read;
+      if (idle < kPingIdle) {
+        watch_liveness(c, kPingIdle - idle);
+        return;
+      }
+      c->ping_sent = now;
+      c->ws.async_ping({}, [](boost::system::error_code) {});
+      watch_liveness(c, kPongTimeout);
     });
   }
 
@@ -378,6 +479,7 @@ class Endpoint : public EndpointBase {
         if (!c->error) c->error = error;
         c->open = false;
         c->timer.cancel();
+        c->ping_timer.cancel();
         access_log.write(kAccessDisconnect, "disconnect", c->error.message());
         on_close(c);
         return;

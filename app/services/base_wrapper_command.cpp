@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/services/log_redaction.h"
+#include "platform/redaction/log_redaction.h"
 
 BaseWrapperCommand::BaseWrapperCommand(std::string command_, std::string superCommand_,
                                        std::string version_,

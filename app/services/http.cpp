@@ -8,7 +8,7 @@
 #include "app/services/cookie_utils.h"
 #include "app/services/http_exception.h"
 #include "app/services/http_to_tcp.h"
-#include "app/services/log_redaction.h"
+#include "platform/redaction/log_redaction.h"
 #include "app/services/log_util.h"
 #include "app/services/tcp_channel.h"
 #include "platform/engine/uncaught_errors.h"

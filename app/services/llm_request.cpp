@@ -5,7 +5,7 @@
 #include "app/services/api2_host.h"
 #include "app/services/client_settings.h"
 #include "app/services/json_text.h"
-#include "app/services/log_redaction.h"
+#include "platform/redaction/log_redaction.h"
 #include "app/services/log_util.h"
 #include "app/services/stream_http_util.h"
 #include "app/shell/app_runtime.h"

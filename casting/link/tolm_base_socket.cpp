@@ -46,6 +46,7 @@ void MVTolmBaseSocket::reportError(const LinkError& error) {
 
 void MVTolmBaseSocket::connectToServerWithIp(const std::string& ip, int64_t port) {
   if (isConnect()) disconnectSocket();
+  connectionReplaced();
   bool started = port > 0 && port <= 0xFFFF &&
                  asyncSocket().connect(ip, static_cast<uint16_t>(port), kConnectTimeout);
   ipAddress_ = ip;

@@ -111,6 +111,10 @@ class MVTolmBaseSocket : public net::TcpSocketDelegate {
   void reportError(const LinkError& error);
   // The TCP connection ended. The base version tells the delegate.
   virtual void socketDisconnected();
+  // A new connection starts in place of the one before, whose end is never told (the
+  // delegate would take it for the end of the new one): what belonged to the old connection
+  // ends here.
+  virtual void connectionReplaced() {}
 
   void socketDidConnect(net::TcpSocket& socket, const std::string& host, uint16_t port) override;
   void socketDidDisconnect(net::TcpSocket& socket, std::error_code error) override;

@@ -117,6 +117,12 @@ void MVTolmConnectSocket::stopDisconnectTimer() {
   disconnectTimer_ = 0;
 }
 
+void MVTolmConnectSocket::connectionReplaced() {
+  stopHeartbeat();
+  stopDisconnectTimer();
+  missedHeartbeats_ = 0;
+}
+
 void MVTolmConnectSocket::socketDisconnected() {
   MIV_INFO("control socket disconnected");
   if (connectionDelegate) connectionDelegate->tolmBaseSocketDisconnect(*this);

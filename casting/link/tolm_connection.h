@@ -52,6 +52,9 @@ class MVTolmConnectSocket : public MVTolmBaseSocket {
 
  protected:
   void socketDisconnected() override;
+  // The old session's heartbeat and its wait for the answer to its close end with it: run on,
+  // they would close the new one.
+  void connectionReplaced() override;
 
  private:
   void heartBeatTimerSelector();

@@ -3,7 +3,6 @@
 #include "livenet/core/live_net_imp.h"
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <future>
 
@@ -15,26 +14,13 @@
 #include "livenet/rtc_base/network.h"
 #include "livenet/wrapper_websocketpp_client.h"
 #include "platform/rtcbase/logging.h"
+#include "platform/rtcbase/network_monitor.h"
+#include "platform/rtcbase/socket_server.h"
 
 namespace zkrtn {
 namespace {
 
 constexpr int kSocketBufferBytes = 524288;
-
-// Real-time FIFO scheduling when the system grants it; a refusal is silent, the thread keeps
-// its normal scheduling.
-void RaisePriority(const char* prefix) {
-  const int min_pri = sched_get_priority_min(SCHED_FIFO);
-  const int max_pri = sched_get_priority_max(SCHED_FIFO);
-  if (min_pri == -1 || max_pri == -1 || max_pri - min_pri < 3) return;
-  int priority = max_pri - 3;
-  if (priority <= min_pri) priority = min_pri + 1;
-  sched_param param{};
-  param.sched_priority = priority;
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) return;
-  RTC_LOG(LS_INFO) << prefix << " pthread_setschedparam worked, policy=" << SCHED_FIFO
-                   << ", pri=" << priority << ", max_pri=" << max_pri - 1;
-}
 
 }  // namespace
 
@@ -59,8 +45,9 @@ bool LiveNetImp::start_worker() {
   return true;
 }
 
+// Both threads keep the process's normal scheduling: a desktop client's network threads must
+// never take real-time priority from the rest of the machine.
 void LiveNetImp::run_s() {
-  RaisePriority("[signal channel]");
   worker_id_ = std::this_thread::get_id();
   while (!io_->stopped()) {
     try {
@@ -158,9 +145,15 @@ void LiveNetImp::set_network_manager_factory_for_testing(NetworkManagerFactory f
 
 void LiveNetImp::BInitializeOnSocketThread() {
   RTC_LOG(LS_INFO) << "[transport channel] begin";
-  RaisePriority("[transport channel]");
   const NetworkManagerFactory& factory = NetworkManagerFactoryForTesting();
-  network_manager_ = factory ? factory() : std::make_unique<rtc::BasicNetworkManager>();
+  // The system's notices of link and address changes reach the manager at once, so that a
+  // port whose interface came back follows it; the manager binds the sockets to networks.
+  network_manager_ = factory ? factory()
+                             : std::make_unique<rtc::BasicNetworkManager>(
+                                   nullptr, nullptr, rtc::CreateNetworkMonitor());
+  if (rtc::SocketServer* server = transport_thread_->socketserver()) {
+    server->set_network_binder(network_manager_.get());
+  }
   connect_transport_signals();
   socket_factory_ = std::make_unique<rtc::BasicPacketSocketFactory>(transport_thread_.get());
   allocator_ =
@@ -187,6 +180,9 @@ void LiveNetImp::DestroyOnSocketThread() {
   channel_.reset();
   allocator_.reset();
   socket_factory_.reset();
+  if (rtc::SocketServer* server = transport_thread_->socketserver()) {
+    server->set_network_binder(nullptr);
+  }
   network_manager_.reset();
   RTC_LOG(LS_INFO) << "[transport channel] end";
 }

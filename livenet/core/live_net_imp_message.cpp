@@ -27,9 +27,7 @@ void LiveNetImp::on_close() { RTC_LOG(LS_INFO) << "[signal connection disposed]"
 cricket::Candidate LiveNetImp::to_candidate(const std::string& address) {
   rtc::SocketAddress parsed;
   // Only a numeric "ip:port" names a peer the transport can reach; anything else stays empty.
-  if (!parsed.FromString(address) || parsed.ipaddr().IsNil() || parsed.port() == 0) {
-    parsed = rtc::SocketAddress();
-  }
+  parsed.FromIPPortString(address);
   return cricket::Candidate("udp", parsed, "local", 0, 0);
 }
 

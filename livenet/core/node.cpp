@@ -99,8 +99,9 @@ Node Node::from_proto(const rtn::Node& proto) {
   node.id = proto.id();
   for (const std::string& text : proto.addrs()) {
     rtc::SocketAddress address;
-    // An address that does not parse would take a slot while empty; it is skipped.
-    if (!address.FromString(text)) continue;
+    // An address is "ip:port": anything else would take a slot and push the real address
+    // that follows out of it, so it is skipped.
+    if (!address.FromIPPortString(text)) continue;
     node.set_outer_addr(address);
   }
   if (proto.has_opaque()) node.opaque = proto.opaque();

@@ -59,4 +59,8 @@ AsyncPacketSocket* BasicPacketSocketFactory::CreateUdpSocket(const SocketAddress
   return socket.release();
 }
 
+AsyncResolverInterface* BasicPacketSocketFactory::CreateAsyncResolver() {
+  return new AsyncResolver();
+}
+
 }  // namespace rtc

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/rtcbase/async_packet_socket.h"
+#include "platform/rtcbase/async_resolver.h"
 #include "platform/rtcbase/socket_address.h"
 
 namespace rtc {
@@ -19,6 +20,9 @@ class PacketSocketFactory {
   virtual AsyncPacketSocket* CreateUdpSocket(const SocketAddress& local_address, uint16_t min_port,
                                              uint16_t max_port,
                                              const std::string& interface_name) = 0;
+  // A new resolver owned by the caller (released with its Destroy); null when the factory
+  // makes none.
+  virtual AsyncResolverInterface* CreateAsyncResolver() { return nullptr; }
 };
 
 class BasicPacketSocketFactory : public PacketSocketFactory {
@@ -32,6 +36,7 @@ class BasicPacketSocketFactory : public PacketSocketFactory {
 
   AsyncPacketSocket* CreateUdpSocket(const SocketAddress& local_address, uint16_t min_port,
                                      uint16_t max_port, const std::string& interface_name) override;
+  AsyncResolverInterface* CreateAsyncResolver() override;
 
  private:
   SocketServer* server() const;

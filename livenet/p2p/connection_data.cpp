@@ -89,8 +89,10 @@ int Connection::SendZkrtnFrames(std::vector<zkrtn::BaseFrame*> frames, bool feed
   packet->set_connection_id(connection_id_);
   packet->set_packet_number(number);
   packet->set_feedback_tracked(feedback_tracked);
+  bool any = false;
   for (auto& frame : owned) {
     if (!frame) continue;
+    any = true;
     if (IsSessionFrame(*frame)) {
       const auto& session = static_cast<const zkrtn::SessionFrame&>(*frame);
       context_trackers_[ContextOf(session.session_id)].send_tracker.AddSamplesAtTime(
@@ -98,6 +100,13 @@ int Connection::SendZkrtnFrames(std::vector<zkrtn::BaseFrame*> frames, bool feed
     }
     // A refused frame stays in `owned` and is released with it.
     packet->push_frame(frame);
+  }
+  if (any && packet->frames.empty()) {
+    // Not one frame packs (too long, or a field that does not encode): an empty packet would
+    // go out and the send count as done, so nothing is sent and no number is used.
+    RTC_LOG(LS_ERROR) << ToString() << ": nothing of " << FrameListText(number, frames)
+                      << " fits a packet, not sent";
+    return -1;
   }
   if (feedback_tracked) {
     send_feedback_adapter_->on_sent_packet(

@@ -260,6 +260,7 @@ bool NetworkManagerBase::MergeNetworkList(NetworkList list) {
 
   bool changed = false;
   NetworkList merged;
+  NetworkList moved;
   for (auto& [key, entry] : consolidated) {
     auto existing = network_map_.find(key);
     if (existing == network_map_.end()) {
@@ -281,6 +282,12 @@ bool NetworkManagerBase::MergeNetworkList(NetworkList list) {
       network->set_type(type);
     }
     if (!network->active()) changed = true;
+    const int handle = entry.network->handle();
+    if (handle != 0 && handle != network->handle()) {
+      changed = true;
+      if (network->handle() != 0) moved.push_back(network);
+      network->set_handle(handle);
+    }
   }
   if (merged.size() != networks_.size()) changed = true;
   if (!changed) return false;
@@ -314,6 +321,10 @@ bool NetworkManagerBase::MergeNetworkList(NetworkList list) {
         << "]";
   }
   RTC_LOG(LS_WARNING) << log.str();
+  for (Network* network : moved) {
+    RTC_LOG(LS_WARNING) << network->ToString() << ": now on interface " << network->handle();
+    network->SignalHandleChanged(network);
+  }
   return true;
 }
 
@@ -340,11 +351,17 @@ bool NetworkManagerBase::set_default_local_addresses(const IPAddress& ipv4,
 }
 
 BasicNetworkManager::BasicNetworkManager(std::unique_ptr<InterfaceListSource> source,
-                                         std::unique_ptr<DefaultRouteProbe> probe)
+                                         std::unique_ptr<DefaultRouteProbe> probe,
+                                         std::unique_ptr<NetworkMonitorInterface> monitor)
     : source_(source ? std::move(source) : CreateSystemInterfaceListSource()),
-      probe_(probe ? std::move(probe) : CreateSystemDefaultRouteProbe()) {}
+      probe_(probe ? std::move(probe) : CreateSystemDefaultRouteProbe()),
+      monitor_(std::move(monitor)) {}
 
 BasicNetworkManager::~BasicNetworkManager() {
+  if (monitor_) {
+    monitor_->SignalNetworksChanged.disconnect(this);
+    monitor_->Stop();
+  }
   if (thread_) thread_->Clear(this);
   SignalNetworksChanged.disconnect_all();
   SignalNetworkQueryListFailed.disconnect_all();
@@ -355,6 +372,11 @@ void BasicNetworkManager::StartUpdating() {
   thread_ = Thread::Current();
   if (start_count_ == 0) {
     if (thread_) thread_->Post(this, kMsgUpdateNetworks);
+    if (monitor_) {
+      monitor_->SignalNetworksChanged.connect(this,
+                                              &BasicNetworkManager::OnNetworksChangedByMonitor);
+      monitor_->Start();
+    }
   } else if (sent_first_update_ && thread_) {
     thread_->Post(this, kMsgSignalNetworks);
   }
@@ -364,9 +386,31 @@ void BasicNetworkManager::StartUpdating() {
 void BasicNetworkManager::StopUpdating() {
   if (start_count_ == 0) return;
   if (--start_count_ == 0) {
+    if (monitor_) {
+      monitor_->SignalNetworksChanged.disconnect(this);
+      monitor_->Stop();
+    }
     if (thread_) thread_->Clear(this);
     sent_first_update_ = false;
   }
+}
+
+void BasicNetworkManager::OnNetworksChangedByMonitor() {
+  // One update for a burst of notices; the 2 s cycle goes on as it was.
+  if (!thread_ || start_count_ == 0) return;
+  thread_->Clear(this, kMsgUpdateNow);
+  thread_->Post(this, kMsgUpdateNow);
+}
+
+NetworkBindingResult BasicNetworkManager::BindSocketToNetwork(int socket_fd,
+                                                              const IPAddress& address) {
+  if (!monitor_) return NetworkBindingResult::NOT_IMPLEMENTED;
+  for (const Network* network : current()) {
+    for (const InterfaceAddress& ip : network->GetIPs()) {
+      if (ip == address) return monitor_->BindSocketToNetwork(socket_fd, address, network->name());
+    }
+  }
+  return NetworkBindingResult::ADDRESS_NOT_FOUND;
 }
 
 void BasicNetworkManager::OnMessage(Message* msg) {
@@ -378,6 +422,9 @@ void BasicNetworkManager::OnMessage(Message* msg) {
     case kMsgUpdateNetworks:
       UpdateNetworksOnce();
       if (thread_) thread_->PostDelayed(kUpdateIntervalMs, this, kMsgUpdateNetworks);
+      break;
+    case kMsgUpdateNow:
+      UpdateNetworksOnce();
       break;
     default:
       break;
@@ -417,6 +464,7 @@ bool BasicNetworkManager::CreateNetworks(NetworkList* networks) {
       auto network = std::make_unique<Network>(entry.name, entry.name, prefix, prefixLength, type);
       network->set_default_local_address_provider(this);
       network->set_scope_id(scope_id);
+      network->set_handle(entry.index);
       network->AddIP(address);
       network->set_ignored(IsIgnoredNetwork(*network));
       if (network->ignored()) continue;
@@ -513,6 +561,7 @@ class SystemInterfaceListSource : public InterfaceListSource {
     for (ifaddrs* it = list; it; it = it->ifa_next) {
       InterfaceEntry entry;
       entry.name = it->ifa_name ? it->ifa_name : "";
+      entry.index = it->ifa_name ? static_cast<int>(if_nametoindex(it->ifa_name)) : 0;
       entry.flags = it->ifa_flags;
       entry.has_address = it->ifa_addr != nullptr;
       entry.has_mask = it->ifa_netmask != nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 // The machine's networks as the UDP transport sees them: every 2 s the interface address list
 // is read, each usable IPv4 prefix becomes a network with a stable object and id, the list is
-// sorted and given preferences, and the local address of the default route is probed.
+// sorted and given preferences, and the local address of the default route is probed. With a
+// network monitor the list is read again at once whenever the system reports a change, and the
+// manager binds sockets to the network of their address.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "livenet/rtc_base/adapter_type.h"
 #include "platform/rtcbase/ip_address.h"
+#include "platform/rtcbase/network_monitor.h"
 #include "platform/rtcbase/sigslot.h"
 #include "platform/rtcbase/thread.h"
 
@@ -34,7 +37,8 @@ class Network {
           int prefix_length, AdapterType type);
 
   sigslot::signal<const Network*> SignalTypeChanged;
-  // Nothing in the system raises it; UDP ports listen.
+  // The network came back on another interface (a new index under its name): sockets bound to
+  // the old one reach nothing. UDP ports listen and replace their socket.
   sigslot::signal<const Network*> SignalHandleChanged;
 
   const DefaultLocalAddressProvider* default_local_address_provider() const { return provider_; }
@@ -69,6 +73,9 @@ class Network {
   void set_active(bool active) { active_ = active; }
   uint16_t id() const { return id_; }
   void set_id(uint16_t id) { id_ = id; }
+  // The index of the interface the network was last seen on; 0 when unknown.
+  int handle() const { return handle_; }
+  void set_handle(int handle) { handle_ = handle; }
 
   // Net[en0:192.168.1.0/24:Wifi:id=3:IP=192.168.1.20]
   std::string ToString() const;
@@ -88,6 +95,7 @@ class Network {
   int preference_ = 0;
   bool active_ = true;
   uint16_t id_ = 0;
+  int handle_ = 0;
 };
 
 class NetworkManager : public DefaultLocalAddressProvider {
@@ -147,6 +155,7 @@ class NetworkManagerBase : public NetworkManager {
 // One entry of the machine's interface address list.
 struct InterfaceEntry {
   std::string name;
+  int index = 0;           // the interface's index, 0 when unknown
   unsigned flags = 0;      // IFF_RUNNING, IFF_LOOPBACK, ...
   int family = AF_UNSPEC;  // of the address
   bool has_address = true;
@@ -182,16 +191,24 @@ class DefaultRouteProbe {
 std::unique_ptr<DefaultRouteProbe> CreateSystemDefaultRouteProbe();
 
 class BasicNetworkManager : public NetworkManagerBase,
+                            public NetworkBinderInterface,
                             public MessageHandler,
                             public sigslot::has_slots {
  public:
-  enum { kMsgUpdateNetworks = 1, kMsgSignalNetworks = 2 };
+  // kMsgUpdateNow: one update at once, outside the 2 s cycle, for a monitor's notice.
+  enum { kMsgUpdateNetworks = 1, kMsgSignalNetworks = 2, kMsgUpdateNow = 3 };
   static constexpr int kUpdateIntervalMs = 2000;
 
-  // The system's interface list and probe unless given.
+  // The system's interface list and probe unless given; no monitor unless given (it runs
+  // while the manager updates).
   explicit BasicNetworkManager(std::unique_ptr<InterfaceListSource> source = nullptr,
-                               std::unique_ptr<DefaultRouteProbe> probe = nullptr);
+                               std::unique_ptr<DefaultRouteProbe> probe = nullptr,
+                               std::unique_ptr<NetworkMonitorInterface> monitor = nullptr);
   ~BasicNetworkManager() override;
+
+  // Binds the socket to the current network that holds `address`, through the monitor:
+  // NOT_IMPLEMENTED without one, ADDRESS_NOT_FOUND when no network holds the address.
+  NetworkBindingResult BindSocketToNetwork(int socket_fd, const IPAddress& address) override;
 
   // On the network thread, the one that calls StartUpdating.
   void StartUpdating() override;
@@ -205,9 +222,11 @@ class BasicNetworkManager : public NetworkManagerBase,
   // Builds the networks of the interface list; false when it cannot be read.
   bool CreateNetworks(NetworkList* networks);
   void UpdateDefaultAddress(bool* changed);
+  void OnNetworksChangedByMonitor();
 
   std::unique_ptr<InterfaceListSource> source_;
   std::unique_ptr<DefaultRouteProbe> probe_;
+  std::unique_ptr<NetworkMonitorInterface> monitor_;
   Thread* thread_ = nullptr;
   bool sent_first_update_ = false;
   int start_count_ = 0;

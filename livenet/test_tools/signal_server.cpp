@@ -2,6 +2,7 @@
 
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <type_traits>
 
@@ -16,6 +17,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "livenet/asio_clock.h"
+
 namespace livenet_test {
 namespace {
 
@@ -29,12 +32,18 @@ class SessionBase;
 struct Recording {
   std::mutex mutex;
   livenet_test::SignalServer::Responder responder;  // set and used on the server thread
+  std::chrono::milliseconds keepalive_interval = SignalServer::kKeepaliveInterval;  // likewise
   std::vector<std::pair<int, std::weak_ptr<SessionBase>>> numbered;
   std::vector<std::string> received;
   std::string userAgent;
   std::string target;
   int accepted = 0;
+  int keepalive_answers = 0;
 };
+
+using KeepaliveTimer =
+    boost::asio::basic_waitable_timer<websocketpp::RtcSteadyClock, websocketpp::RtcWaitTraits,
+                                      boost::asio::any_io_executor>;
 
 class SessionBase {
  public:
@@ -53,7 +62,10 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
  public:
   Session(tcp::socket socket, ssl::context* context, Recording& recording,
           std::vector<std::shared_ptr<SessionBase>>& sessions)
-      : ws_(make(std::move(socket), context)), recording_(recording), sessions_(sessions) {}
+      : ws_(make(std::move(socket), context)),
+        keepalive_timer_(ws_.get_executor()),
+        recording_(recording),
+        sessions_(sessions) {}
 
   void start() {
     auto self = this->shared_from_this();
@@ -73,15 +85,18 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     ws_.write(boost::asio::buffer(text), ignored);
   }
   void close() override {
+    keepalive_timer_.cancel();
     auto self = this->shared_from_this();
     ws_.async_close(websocket::close_code::normal, [self](boost::system::error_code) {});
   }
   void reset() override {
+    keepalive_timer_.cancel();
     boost::system::error_code ignored;
     beast::get_lowest_layer(ws_).set_option(boost::asio::socket_base::linger(true, 0), ignored);
     beast::get_lowest_layer(ws_).close(ignored);
   }
   void drop() override {
+    keepalive_timer_.cancel();
     boost::system::error_code ignored;
     beast::get_lowest_layer(ws_).close(ignored);
   }
@@ -116,16 +131,40 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
                                 }
                                 self->recording_.numbered.emplace_back(self->number, self);
                                 self->read();
+                                self->keepalive_after(self->recording_.keepalive_interval);
                               });
                             });
+  }
+
+  void keepalive_after(std::chrono::milliseconds interval) {
+    if (interval.count() <= 0) return;
+    auto self = this->shared_from_this();
+    keepalive_timer_.expires_after(interval);
+    keepalive_timer_.async_wait([self, interval](boost::system::error_code error) {
+      if (error) return;
+      const std::string keepalive = "{\"cid\":" + std::to_string(self->number) +
+                                    ",\"logid\":" + std::to_string(++self->keepalives_) + "}";
+      self->unanswered_.insert(keepalive);
+      self->send(keepalive);
+      self->keepalive_after(interval);
+    });
   }
 
   void read() {
     auto self = this->shared_from_this();
     buffer_.consume(buffer_.size());
     ws_.async_read(buffer_, [self](boost::system::error_code error, size_t) {
-      if (error) return;
+      if (error) {
+        self->keepalive_timer_.cancel();
+        return;
+      }
       const std::string text = beast::buffers_to_string(self->buffer_.data());
+      if (self->unanswered_.erase(text) == 1) {
+        std::lock_guard lock(self->recording_.mutex);
+        ++self->recording_.keepalive_answers;
+        self->read();
+        return;
+      }
       {
         std::lock_guard lock(self->recording_.mutex);
         self->recording_.received.push_back(text);
@@ -143,6 +182,9 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
   }
 
   websocket::stream<Next> ws_;
+  KeepaliveTimer keepalive_timer_;
+  int keepalives_ = 0;
+  std::set<std::string> unanswered_;
   beast::flat_buffer buffer_;
   beast::http::request<beast::http::string_body> request_;
   Recording& recording_;
@@ -256,6 +298,10 @@ void SignalServer::set_responder(Responder responder) {
   impl_->call([&] { impl_->recording.responder = std::move(responder); });
 }
 
+void SignalServer::set_keepalive_interval(std::chrono::milliseconds interval) {
+  impl_->call([&] { impl_->recording.keepalive_interval = interval; });
+}
+
 std::vector<std::string> SignalServer::received() const {
   std::lock_guard lock(impl_->recording.mutex);
   return impl_->recording.received;
@@ -274,6 +320,11 @@ std::string SignalServer::target() const {
 int SignalServer::accepted() const {
   std::lock_guard lock(impl_->recording.mutex);
   return impl_->recording.accepted;
+}
+
+int SignalServer::keepalive_answers() const {
+  std::lock_guard lock(impl_->recording.mutex);
+  return impl_->recording.keepalive_answers;
 }
 
 }  // namespace livenet_test

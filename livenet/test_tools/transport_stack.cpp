@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/rtcbase/socket_server.h"
+
 namespace livenet_test {
 
 TransportStack::TransportStack(
@@ -11,6 +13,9 @@ TransportStack::TransportStack(
   if (!thread_ || !thread_->SetName("transport") || !thread_->Start()) std::abort();
   thread_->Invoke([&] {
     networks_ = networks ? std::move(networks) : std::make_unique<rtc::BasicNetworkManager>();
+    if (auto* binder = dynamic_cast<rtc::NetworkBinderInterface*>(networks_.get())) {
+      thread_->socketserver()->set_network_binder(binder);
+    }
     factory_ = std::make_unique<rtc::BasicPacketSocketFactory>(thread_.get());
     allocator_ = std::make_unique<cricket::BasicPortAllocator>(networks_.get(), factory_.get());
     allocator_->SetPortRange(0, 0);
@@ -39,6 +44,7 @@ TransportStack::~TransportStack() {
     channel_.reset();
     allocator_.reset();
     factory_.reset();
+    thread_->socketserver()->set_network_binder(nullptr);
     networks_.reset();
   });
   thread_->Stop();

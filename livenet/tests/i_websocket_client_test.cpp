@@ -143,7 +143,8 @@ TEST_F(WebsocketClientTest, EnvelopesIn) {
   client.receive(keepalive);
   ASSERT_EQ(client.sent.size(), 1u);
   EXPECT_EQ(client.sent[0], keepalive);
-  EXPECT_TRUE(logs.has(rtc::LS_VERBOSE, "receive keepalive message: {\"cid\":5,\"logid\":7}"));
+  // Logged as it came, not serialised again.
+  EXPECT_TRUE(logs.has(rtc::LS_VERBOSE, "receive keepalive message: " + keepalive));
   EXPECT_NE(client.toString().find("since keepalive 0s"), std::string::npos);
 
   struct Bad {
@@ -170,6 +171,28 @@ TEST_F(WebsocketClientTest, EnvelopesIn) {
   }
   EXPECT_EQ(recorder.messages.size(), 2u);
   EXPECT_EQ(client.sent.size(), 1u);
+
+  // A keepalive nested 100,000 deep (200 KB) is refused before it is used: taken as a
+  // keepalive, logging it would walk it recursively and overflow the stack.
+  {
+    LogCapture one;
+    const std::string deep = "{\"cid\":1,\"logid\":2,\"x\":" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}";
+    client.receive(deep);
+    EXPECT_TRUE(one.has(rtc::LS_ERROR, "receive malformed message, without cid. {\"cid\":1,"));
+    EXPECT_EQ(client.sent.size(), 1u);
+  }
+  // A malformed payload is logged as a bounded excerpt with its secrets masked.
+  {
+    LogCapture one;
+    client.receive("{\"token\":\"signal-secret-77\",\"logid\":2,\"pad\":\"" +
+                   std::string(1 << 20, 'p') + "\"}");
+    ASSERT_EQ(one.lines.size(), 1u);
+    EXPECT_NE(one.lines[0].second.find("without cid. {\"token\":\"***\",\"logid\":2"),
+              std::string::npos);
+    EXPECT_EQ(one.lines[0].second.find("signal-secret-77"), std::string::npos);
+    EXPECT_LT(one.lines[0].second.size(), 512u);
+  }
 
   // Not initialised: nothing is handled.
   client.uninit();

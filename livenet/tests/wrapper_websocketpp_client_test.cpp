@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -158,6 +159,51 @@ TEST_F(PlainClientTest, ReconnectsAfterCloseAndReset) {
   ASSERT_TRUE(runUntil([&] { return recorder.opens == 4 && server.accepted() == 4; }));
 }
 
+// The client's liveness check runs every 100 ms in the client core; here once a second. A
+// connection without the server's keepalives is reset after 11 s, so this one lives on them.
+TEST_F(PlainClientTest, ASessionHoldsForAMinuteOnTheServersKeepalives) {
+  rtc::VirtualClock clock;
+  LogCapture logs;
+  start("ws://127.0.0.1:" + std::to_string(server.port()) + "/signal");
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && server.accepted() == 1; }));
+  const int every = static_cast<int>(SignalServer::kKeepaliveInterval.count() / 1000);
+  for (int second = 1; second <= 60; ++second) {
+    clock.Advance(std::chrono::milliseconds(1000));
+    if (second % every == 0) {
+      ASSERT_TRUE(runUntil([&] { return server.keepalive_answers() == second / every; }))
+          << "second " << second;
+    }
+    client->on_periodic_check();
+    ASSERT_EQ(client->connect_state(), IWebsocketClient::CONNECTED) << "second " << second;
+  }
+  EXPECT_EQ(recorder.opens, 1);
+  EXPECT_EQ(recorder.closes, 0);
+  EXPECT_EQ(server.accepted(), 1);
+  EXPECT_EQ(logs.count("write timeout"), 0u);
+  EXPECT_EQ(logs.count("websocket pong timeout"), 0u);
+  EXPECT_NE(client->toString().find("[active "), std::string::npos);
+}
+
+// A server that sends nothing is pinged after 5 s of silence; its pong keeps the connection.
+TEST_F(PlainClientTest, AQuietServerIsPingedAndItsPongKeepsTheConnection) {
+  rtc::VirtualClock clock;
+  LogCapture logs;
+  server.set_keepalive_interval(std::chrono::milliseconds(0));
+  start("ws://127.0.0.1:" + std::to_string(server.port()) + "/signal");
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && server.accepted() == 1; }));
+  for (int ping = 1; ping <= 6; ++ping) {
+    clock.Advance(std::chrono::milliseconds(5000));
+    ASSERT_TRUE(runUntil([&] { return logs.count("websocket pong received") == size_t(ping); }));
+  }
+  clock.Advance(std::chrono::milliseconds(4999));
+  for (int i = 0; i < 10; ++i) {
+    io.run_for(std::chrono::milliseconds(5));
+    io.restart();
+  }
+  EXPECT_EQ(recorder.closes, 0);
+  EXPECT_EQ(logs.count("websocket pong timeout"), 0u);
+}
+
 TEST_F(PlainClientTest, RefusalsAndFailures) {
   LogCapture logs;
   start("https://127.0.0.1:" + std::to_string(server.port()) + "/signal");
@@ -231,6 +277,18 @@ class HeldPeer {
   void send_close() {
     run([this] { write_close(); });
   }
+  // Reads the client's next frame, an empty masked one (2 + 4 bytes), and tells its first byte.
+  std::future<int> next_empty_frame() {
+    auto promise = std::make_shared<std::promise<int>>();
+    std::future<int> first = promise->get_future();
+    run([this, promise] {
+      std::array<uint8_t, 6> frame{};
+      boost::system::error_code error;
+      boost::asio::read(*socket_, boost::asio::buffer(frame), error);
+      promise->set_value(error ? -1 : frame[0]);
+    });
+    return first;
+  }
 
  private:
   using tcp = boost::asio::ip::tcp;
@@ -298,6 +356,26 @@ TEST_F(ClosingTest, PeerThatNeverAnswersTheCloseIsLeftAfterFiveSeconds) {
   ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
   EXPECT_TRUE(logs.has(rtc::LS_WARNING, "websocket state disconnected. cid:"));
   EXPECT_TRUE(logs.has(rtc::LS_INFO, "[disconnect] Connection timed out"));
+}
+
+TEST_F(ClosingTest, APeerThatAnswersNoPingIsLeftAfterThePongTimeout) {
+  LogCapture logs;
+  ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && peer.opened(); }));
+  std::future<int> ping = peer.next_empty_frame();
+  clock.Advance(std::chrono::milliseconds(4999));
+  EXPECT_TRUE(stillOpen());
+  EXPECT_EQ(ping.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  clock.Advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(runUntil([&] {
+    return ping.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }));
+  EXPECT_EQ(ping.get(), 0x89) << "a ping, final, no payload";
+  clock.Advance(std::chrono::milliseconds(4999));
+  EXPECT_TRUE(stillOpen());
+  clock.Advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
+  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "websocket pong timeout, closing "));
+  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "websocket state disconnected. cid:"));
 }
 
 TEST_F(ClosingTest, ShutdownHasItsOwnFiveSecondsAfterTheCloseAnswer) {

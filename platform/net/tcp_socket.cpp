@@ -20,20 +20,6 @@ namespace net {
 namespace {
 constexpr size_t kReadChunk = 64 * 1024;
 
-// Every socket is opened close-on-exec, atomically, so that no process this
-// one starts (the dev host starts an engine per window) holds our listening
-// ports or connections.
-template <typename Socket>
-void openCloseOnExec(Socket& socket, const asio::ip::tcp& protocol, std::error_code& ec) {
-  const int fd = ::socket(protocol.family(), protocol.type() | SOCK_CLOEXEC, protocol.protocol());
-  if (fd < 0) {
-    ec = std::error_code(errno, std::system_category());
-    return;
-  }
-  socket.assign(protocol, fd, ec);
-  if (ec) ::close(fd);
-}
-
 // One TCP connection, touched on the I/O thread only.
 struct Conn {
   explicit Conn(uint64_t g) : sock(ioContext()), gen(g) {}

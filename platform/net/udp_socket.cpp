@@ -99,7 +99,7 @@ bool UdpSocket::bind(const std::string& host, uint16_t port) {
   auto address = asio::ip::make_address(host, ec);
   if (ec) return false;
   asio::ip::udp::endpoint endpoint(address, port);
-  s.sock.open(endpoint.protocol(), ec);
+  openCloseOnExec(s.sock, endpoint.protocol(), ec);
   if (!ec) s.sock.bind(endpoint, ec);
   if (ec) {
     std::error_code ignored;

@@ -89,6 +89,15 @@ bool SocketAddress::FromString(const std::string& text) {
   return true;
 }
 
+bool SocketAddress::FromIPPortString(const std::string& text) {
+  // A host without a port (a bare IPv6 address among them) gets port 0 from FromString.
+  if (!FromString(text) || ip_.IsNil() || port_ == 0) {
+    Clear();
+    return false;
+  }
+  return true;
+}
+
 namespace {
 // Without a specific IP the host name tells addresses apart.
 bool NamedByHost(const IPAddress& ip) { return ip.IsNil() || IPIsAny(ip); }

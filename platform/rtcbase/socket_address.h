@@ -36,6 +36,10 @@ class SocketAddress {
   // bracket, a port that is not a number from 0 to 65535, or empty text; the address is then
   // cleared.
   bool FromString(const std::string& text);
+  // Parses what a peer can be reached at: a numeric "ip:port" or "[ipv6]:port" with a port
+  // from 1 to 65535. False for anything else (a host name, a missing or zero port); the
+  // address is then cleared.
+  bool FromIPPortString(const std::string& text);
 
   bool operator==(const SocketAddress& other) const;
   bool operator!=(const SocketAddress& other) const { return !(*this == other); }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/rtcbase/logging.h"
 #include "platform/rtcbase/time_utils.h"
 
 namespace rtc {
@@ -172,6 +173,16 @@ bool AsyncUDPSocket::Bind(const SocketAddress& address) {
   if (length == 0 || address.family() != family_) {
     error_ = EAFNOSUPPORT;
     return false;
+  }
+  NetworkBinderInterface* binder = server_->network_binder();
+  if (binder && !IPIsAny(address.ipaddr())) {
+    // A socket that cannot be bound to its network still works on the address alone.
+    const NetworkBindingResult result = binder->BindSocketToNetwork(fd_, address.ipaddr());
+    if (result != NetworkBindingResult::SUCCESS &&
+        result != NetworkBindingResult::NOT_IMPLEMENTED) {
+      RTC_LOG(LS_INFO) << "Binding socket to network address " << address.ipaddr().ToString()
+                       << " result " << NetworkBindingResultName(result);
+    }
   }
   if (bind(fd_, reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
     error_ = errno;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/rtcbase/async_packet_socket.h"
+#include "platform/rtcbase/network_monitor.h"
 
 namespace rtc {
 
@@ -36,6 +37,11 @@ class SocketServer {
   void Wait(int timeout_ms, const std::function<void(bool)>& busy);
   void WakeUp();
 
+  // Asked to bind each socket that is bound to a specific address to that address's network
+  // (borrowed; null: none).
+  void set_network_binder(NetworkBinderInterface* binder) { network_binder_ = binder; }
+  NetworkBinderInterface* network_binder() const { return network_binder_; }
+
   bool Add(int fd, Dispatcher* dispatcher);
   void Remove(int fd);
   // Also asks for writability (until it is reported once).
@@ -50,6 +56,7 @@ class SocketServer {
   std::map<uint64_t, Dispatcher*> dispatchers_;
   std::map<int, uint64_t> ids_;
   uint64_t next_id_ = 1;
+  NetworkBinderInterface* network_binder_ = nullptr;
 };
 
 class AsyncUDPSocket : public AsyncPacketSocket, private SocketServer::Dispatcher {

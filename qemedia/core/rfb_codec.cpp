@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "qemedia/core/rfb_client_cleanup.h"
 #include "qemedia/core/share_log.h"
 
 // The region header has no C++ linkage of its own.
@@ -243,7 +244,7 @@ struct RfbDecoder::Impl {
     free(client->frameBuffer);
     client->frameBuffer = nullptr;
     client->sock = RFB_INVALID_SOCKET;
-    rfbClientCleanup(client);
+    cleanupRfbClient(client);
     client = nullptr;
   }
 

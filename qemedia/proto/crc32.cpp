@@ -1,30 +1,24 @@
 #include "qemedia/proto/crc32.h"
 
-#include <array>
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace qemedia::proto {
-namespace {
-
-using Table = std::array<uint32_t, 256>;
-
-Table makeTable() {
-  Table table{};
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-
-}  // namespace
 
 uint32_t crc32(const uint8_t* data, size_t length) {
   if (!data || length == 0) return 0;
-  static const Table table = makeTable();  // built once, thread-safe
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < length; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  // zlib takes at most UINT_MAX bytes a call; its table code is several times faster than
+  // a byte loop of our own.
+  uLong c = ::crc32(0, Z_NULL, 0);
+  while (length > 0) {
+    const uInt step = static_cast<uInt>(std::min<size_t>(length, UINT_MAX));
+    c = ::crc32(c, data, step);
+    data += step;
+    length -= step;
+  }
+  return static_cast<uint32_t>(c);
 }
 
 }  // namespace qemedia::proto

@@ -61,12 +61,14 @@ class FakeScreen : public ConfDelegate {
     pixels_ = pattern(w, h);
   }
   void fail(bool on) { failing_ = on; }
+  // A still screen grabs the same picture again.
+  void still(bool on) { still_ = on; }
   int captureScreen(VideoFrame& frame, ScreenInfo& info) override {
     if (failing_) return 12;
     std::lock_guard lock(mutex_);
     captures_.push_back(clock_.now());
-    // One pixel changes each time, so every grab gives a frame to send.
-    pixels_[0] = static_cast<uint8_t>(captures_.size());
+    // Otherwise one pixel changes each time, so every grab gives a frame to send.
+    if (!still_) pixels_[0] = static_cast<uint8_t>(captures_.size());
     frame = {pixels_.data(), uint32_t(pixels_.size())};
     info = {width_, height_, 24};
     return 0;
@@ -87,6 +89,7 @@ class FakeScreen : public ConfDelegate {
   uint16_t width_ = 0, height_ = 0;
   Bytes pixels_;
   std::atomic<bool> failing_{false};
+  std::atomic<bool> still_{false};
   std::vector<TimePoint> captures_;
 };
 
@@ -223,6 +226,7 @@ TEST_F(ConfSharerImplTest, AVncClientOnTheServersBridgeSeesTheSharersScreen) {
   client->format.redShift = 16;
   client->format.greenShift = 8;
   client->format.blueShift = 0;
+  free(client->serverHost);
   client->serverHost = strdup("127.0.0.1");
   client->serverPort = port;
   rfbClientLog = rfbClientErr = testing::quietClientLog;
@@ -243,7 +247,31 @@ TEST_F(ConfSharerImplTest, AVncClientOnTheServersBridgeSeesTheSharersScreen) {
     if (i % 4 != 3 && std::abs(int(got[i]) - int(expect[i])) > 40) ++off;
   EXPECT_EQ(off, 0);
   EXPECT_EQ(client->width, 64);
-  rfbClientCleanup(client);
+  free(client->frameBuffer);  // the client's own allocation, not freed by the clean-up
+  client->frameBuffer = nullptr;
+  cleanupRfbClient(client);
+}
+
+TEST_F(ConfSharerImplTest, AStillScreenSendsNothingAndSkipsNoFrameNumber) {
+  FakeClock clock;
+  FakeScreen screen(clock, 64, 32);
+  ConfSharerImpl sharer(&screen, channel_.get(), &clock);
+  ASSERT_EQ(sharer.start(), 0);
+  ASSERT_TRUE(waitFrames(3));
+  screen.still(true);
+  // Grabs go on while the picture stands still.
+  const size_t grabbed = screen.captures().size();
+  for (int i = 0; i < 5000 && screen.captures().size() < grabbed + 10; ++i)
+    std::this_thread::sleep_for(1ms);
+  const size_t before = frames().size();
+  screen.still(false);
+  ASSERT_TRUE(waitFrames(before + 2));
+  sharer.stop();
+  const auto sent = frames();
+  EXPECT_LT(sent.size() + 5, screen.captures().size()) << "still grabs send nothing";
+  // The viewer sees no frame lost: the numbers run on without a gap.
+  for (size_t i = 1; i < sent.size(); ++i)
+    EXPECT_EQ(sent[i].first.frameNo, sent[i - 1].first.frameNo + 1) << i;
 }
 
 TEST_F(ConfSharerImplTest, FailedGrabsAreRetriedAfterAnInterval) {

@@ -346,7 +346,7 @@ TEST_F(QemediaBundleTest, APageSharesTheScreenAnotherViewsItAndControlsTheSharer
   EXPECT_LT(differing(vnc->frameBuffer, expected.data, expected.size), 640 * 480 / 200);
   free(vnc->frameBuffer);  // the client's own allocation, not freed by the clean-up
   vnc->frameBuffer = nullptr;
-  rfbClientCleanup(vnc);
+  cleanupRfbClient(vnc);
 
   // Control: a window on the sharer's display gets the viewer's pointer and keys.
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 200, 200, 0, 0, 0xFFFFFF);

@@ -4,6 +4,13 @@
 
 #include <random>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define QEMEDIA_COUNTS_ALLOCATIONS 1
+#endif
+#endif
+
 #include "qemedia/tests/log_capture.h"
 #include "qemedia/tests/rfb_test_decoder.h"
 
@@ -155,6 +162,37 @@ TEST(RfbEncoderTest, AnUpdateTooLargeIsNotGivenOutAndTheNextCoversTheScreen) {
   ASSERT_TRUE(testing::decodeOnto(out.data, out.size, w, h, picture));
   int worst = 0;
   EXPECT_LT(meanDifference(picture, calm, &worst), 2.0);
+}
+
+// Each viewer that saw a photographic area made a JPEG decoder; a decoder made and ended
+// again and again must not keep one per run.
+TEST(RfbDecoderTest, AnEndedDecoderKeepsNoJpegState) {
+#ifndef QEMEDIA_COUNTS_ALLOCATIONS
+  GTEST_SKIP() << "the allocation count comes from AddressSanitizer";
+#else
+  RfbEncoder encoder;
+  const uint16_t w = 320, h = 200;
+  ASSERT_EQ(encoder.setScreen(w, h, 24), 0);
+  const Bytes screen = pattern(w, h);
+  VideoFrame out;
+  ASSERT_EQ(encoder.encode({screen.data(), uint32_t(screen.size())}, true, out), 0);
+  const Bytes frame(out.data, out.data + out.size);
+  int shown = 0;
+  const auto viewerRun = [&] {
+    RfbDecoder decoder;
+    ASSERT_EQ(decoder.configure(32, 24, w, h), 0);
+    ASSERT_EQ(decoder.decode({frame.data(), uint32_t(frame.size())},
+                             [&](const VideoFrame&) { ++shown; }),
+              0);
+  };
+  viewerRun();  // first uses of the libraries
+  const size_t before = __sanitizer_get_current_allocated_bytes();
+  for (int i = 0; i < 8; ++i) viewerRun();
+  const size_t after = __sanitizer_get_current_allocated_bytes();
+  EXPECT_EQ(shown, 9);
+  EXPECT_LT(after, before + 1024)
+      << "grew by " << static_cast<long long>(after) - static_cast<long long>(before) << " bytes";
+#endif
 }
 
 }  // namespace

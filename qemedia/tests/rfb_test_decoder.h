@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "qemedia/core/rfb_client_cleanup.h"
+
 namespace qemedia::testing {
 
 inline void quietClientLog(const char*, ...) {}
@@ -51,7 +53,7 @@ inline bool decodeOnto(const uint8_t* frame, size_t length, uint16_t width, uint
   ::close(pair[1]);
   client->frameBuffer = nullptr;
   client->sock = RFB_INVALID_SOCKET;
-  rfbClientCleanup(client);
+  cleanupRfbClient(client);
   return ok;
 }
 

@@ -1,7 +1,7 @@
 #include "app/services/http_wrapper/app_http_client.h"
 
 #include "app/services/http_wrapper/log_util.h"
-#include "app/services/log_redaction.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace http_wrapper {
 namespace {

@@ -85,6 +85,31 @@ TEST_F(VUVezidoCastTest, StartStopAndAStreamThatEndsOnItsOwn) {
                          {false, true}, {true, false}, {false, true}, {true, false}}));
 }
 
+// A new cast started at once after a stop reuses the orchestrator's link while the old
+// session still waits for the box to answer its close: that wait, ended or not, must not end
+// the new cast.
+TEST_F(VUVezidoCastTest, ACastStartedRightAfterAStopOutlivesTheOldLinksClose) {
+  Outcome started;
+  core_.startGlimmerWithServiceModel(quietBox(), started.block());
+  confirm();
+  ASSERT_TRUE(core_.isCasting());
+  core_.stopGlimmerCompleteBlock(nullptr);
+  core_.startGlimmerWithServiceModel(quietBox(), started.block());
+  confirm();
+  ASSERT_TRUE(core_.isCasting());
+  // Past the old session's wait for its close to be answered, and past its heartbeats.
+  for (int i = 0; i < 4; ++i) {
+    queue_.advance(MVTolmConnectSocket::kDisconnectTimeout);
+    settle();
+  }
+  EXPECT_TRUE(core_.isCasting());
+  EXPECT_TRUE(tool_.tolmConnection().isConnected());
+  EXPECT_TRUE(calls_.lines.empty());
+  core_.stopGlimmerCompleteBlock(nullptr);
+  settle();
+  EXPECT_FALSE(core_.isCasting());
+}
+
 TEST_F(VUVezidoCastTest, BoxEventsOccupyOnceInTwoSecondsAndUserStop) {
   core_.startGlimmerWithServiceModel(quietBox(), nullptr);
   auto& events = core_.receiveService();

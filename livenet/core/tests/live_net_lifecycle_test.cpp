@@ -1,8 +1,14 @@
 // The exported functions with real threads: one client per process, options checked after
 // the loss thresholds are stored, the host's logger, shut-down.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -160,6 +166,77 @@ TEST(LiveNetLifecycleTest, DestroyReportsNodesDestroyedAndSessionsClosedBeforeRe
   destroy_livenet(&client);
   EXPECT_EQ(host.count_nodes(ZKRTN_NODE_DESTROYED), created);
   EXPECT_EQ(host.count_sessions(ZKRTN_SESSION_CLOSED), host.count_sessions(ZKRTN_SESSION_CREATED));
+}
+
+// The scheduling policy of each of this process's threads with the given name.
+std::vector<int> PoliciesOfThreadsNamed(const std::string& name) {
+  std::vector<int> policies;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string text;
+    std::getline(comm, text);
+    if (text != name) continue;
+    policies.push_back(sched_getscheduler(std::stoi(task.path().filename().string())));
+  }
+  return policies;
+}
+
+struct ClientSockets {
+  int udp = 0, signalling = 0, inherited = 0;
+};
+
+// The client's sockets among the process's descriptors: its UDP ports, and the signalling
+// connection whose peer is the server's port (the server's own sockets have it as their local
+// port); `inherited` counts those a started program would keep.
+ClientSockets SocketsOfTheClient(uint16_t server_port) {
+  ClientSockets found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const int fd = std::stoi(entry.path().filename().string());
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0) continue;
+    bool ours = type == SOCK_DGRAM;
+    if (type == SOCK_STREAM) {
+      sockaddr_in peer{};
+      socklen_t size = sizeof peer;
+      ours = getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
+             peer.sin_family == AF_INET && ntohs(peer.sin_port) == server_port;
+    }
+    if (!ours) continue;
+    ++(type == SOCK_DGRAM ? found.udp : found.signalling);
+    if (!(fcntl(fd, F_GETFD) & FD_CLOEXEC)) ++found.inherited;
+  }
+  return found;
+}
+
+// What a running client may not take from the machine: real-time scheduling (this process
+// may run as root, where it would be granted), and sockets a program it starts would keep.
+TEST(LiveNetLifecycleTest, ARunningClientKeepsNormalSchedulingAndItsSocketsCloseOnExec) {
+  livenet_test::SignalServer server;
+  ThreadedHost host;
+  LiveNet* client = create_livenet(PlainOptions(server.port()), &host);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->open_session(7, ZKRTN_SESSION_PUB), ZKRTN_OK);
+  // Both threads are past their start, and an own node has its UDP port, once a session is
+  // reported.
+  ASSERT_TRUE(host.wait_for_session(ZKRTN_SESSION_CREATED));
+  // The signalling thread's name is inherited by the resolver thread it starts.
+  for (const char* name : {"rtn-signal", "rtn-transport"}) {
+    SCOPED_TRACE(name);
+    const std::vector<int> policies = PoliciesOfThreadsNamed(name);
+    EXPECT_FALSE(policies.empty());
+    EXPECT_EQ(static_cast<size_t>(std::count(policies.begin(), policies.end(), SCHED_OTHER)),
+              policies.size());
+  }
+  ClientSockets sockets;
+  for (int i = 0; i < 500 && (sockets = SocketsOfTheClient(server.port())).signalling == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(sockets.udp, 1);
+  EXPECT_GE(sockets.signalling, 1);
+  EXPECT_EQ(sockets.inherited, 0);
+  destroy_livenet(&client);
 }
 
 TEST(LiveNetLifecycleTest, TheFirstLoggerStaysAndDebugLinesNeverReachIt) {

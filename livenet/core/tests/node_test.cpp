@@ -128,13 +128,17 @@ TEST(NodeTest, FromProtoFilesAddressesAndSkipsBadOnes) {
   EXPECT_EQ(node.private_addr.ToString(), "10.0.0.2:443");
   EXPECT_EQ(node.opaque, 5u);
 
-  // A text that does not parse must not take a slot while empty.
-  rtn::Node bad;
-  bad.set_type(rtn::RELAY);
-  bad.add_addrs("[::1");
-  bad.add_addrs("203.0.113.7:1");
-  Node second = Node::from_proto(bad);
-  EXPECT_EQ(second.public_addr.ToString(), "203.0.113.7:1");
+  // A text that is not "ip:port" must not take a slot and push out the address after it.
+  for (const char* bad_text : {"[::1", "1.2.3.4", "garbage", "localhost:80", "9.9.9.9:0"}) {
+    SCOPED_TRACE(bad_text);
+    rtn::Node bad;
+    bad.set_type(rtn::RELAY);
+    bad.add_addrs(bad_text);
+    bad.add_addrs("203.0.113.7:1");
+    Node second = Node::from_proto(bad);
+    EXPECT_EQ(second.public_addr.ToString(), "203.0.113.7:1");
+    EXPECT_TRUE(second.private_addr.IsNil());
+  }
 }
 
 TEST(NodeTest, Texts) {

@@ -3,6 +3,7 @@
 #include "livenet/p2p/p2p_transport_channel.h"
 
 #include <gtest/gtest.h>
+#include <net/if.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "livenet/test_tools/log_capture.h"
 #include "livenet/test_tools/recording_socket.h"
 #include "livenet/test_tools/relay_node.h"
+#include "livenet/test_tools/scripted_networks.h"
 #include "livenet/test_tools/transport_stack.h"
 #include "platform/rtcbase/repeating_task.h"
 #include "platform/rtcbase/virtual_clock.h"
@@ -519,9 +521,11 @@ std::string Sha256(const uint8_t* data, size_t size) {
 // One client stack as the core builds it, with what it hears; the networks are scripted, the
 // sockets real.
 struct Stack : sigslot::has_slots {
-  explicit Stack(uint64_t node_id)
+  explicit Stack(uint64_t node_id,
+                 std::unique_ptr<rtc::NetworkManager> networks = std::make_unique<ScriptedNetworks>(),
+                 bool any_address_only = true)
       : node_id(node_id),
-        stack(true, std::make_unique<ScriptedNetworks>(),
+        stack(any_address_only, std::move(networks),
               [this](cricket::P2PTransportChannel* channel) {
                 channel->SignalCandidatesAllocationDone.connect(this, &Stack::OnDone);
                 channel->SignalCandidateGathered.connect(this, &Stack::OnCandidate);
@@ -585,8 +589,10 @@ class ChannelTest : public ::testing::Test {
     thread->Invoke([&] { relay.reset(); });
     thread->Stop();
   }
-  std::unique_ptr<Stack> gather(uint64_t node_id) {
-    auto stack = std::make_unique<Stack>(node_id);
+  std::unique_ptr<Stack> gather(uint64_t node_id, std::unique_ptr<rtc::NetworkManager> networks =
+                                                      std::make_unique<ScriptedNetworks>(),
+                                bool any_address_only = true) {
+    auto stack = std::make_unique<Stack>(node_id, std::move(networks), any_address_only);
     Stack* s = stack.get();
     EXPECT_TRUE(waitFor([s] {
       std::lock_guard<std::mutex> lock(s->mutex);
@@ -609,6 +615,52 @@ class ChannelTest : public ::testing::Test {
   std::unique_ptr<Stack> a;
   std::unique_ptr<Stack> b;
 };
+
+// eth7 (127.0.0.2: loopback's range under another name) comes back on a new interface: the
+// monitor tells the manager at once, the port replaces its socket, and the relay (127.0.0.1)
+// hears the connection from the new one, which the manager bound to eth7 as the first.
+TEST_F(ChannelTest, APortFollowsItsNetworkToANewInterface) {
+  LogCapture logs;
+  auto interfaces = std::make_unique<livenet_test::ScriptedInterfaces>();
+  auto probe = std::make_unique<livenet_test::ScriptedProbe>();
+  auto monitor = std::make_unique<livenet_test::ScriptedMonitor>();
+  livenet_test::ScriptedInterfaces* list = interfaces.get();
+  livenet_test::ScriptedMonitor* notices = monitor.get();
+  rtc::InterfaceEntry eth7;
+  eth7.name = "eth7";
+  eth7.index = 7;
+  eth7.flags = IFF_UP | IFF_RUNNING;
+  eth7.family = AF_INET;
+  eth7.address = rtc::IPAddress(0x7F000002u);
+  eth7.mask = rtc::IPAddress(0xFF000000u);
+  list->entries = {eth7};
+  probe->next = {rtc::DefaultRouteProbe::PROBE_OK, rtc::IPAddress(0x7F000002u), 0};
+  a = gather(42,
+             std::make_unique<rtc::BasicNetworkManager>(std::move(interfaces), std::move(probe),
+                                                        std::move(monitor)),
+             false);
+  const auto writable = [&] {
+    bool up = false;
+    a->thread->Invoke([&] {
+      cricket::Connection* c = a->channel()->FindConnection(a->network(), kRelay);
+      up = c && c->write_state() == cricket::Connection::STATE_WRITABLE;
+    });
+    return up;
+  };
+  ASSERT_TRUE(waitFor(writable));
+  EXPECT_EQ(relay->client_count(), 1u);
+  a->thread->Invoke([&] {
+    EXPECT_EQ(notices->bound, std::vector<std::string>{"eth7"});
+    list->entries[0].index = 8;
+    notices->SignalNetworksChanged();
+  });
+  ASSERT_TRUE(waitFor([&] { return logs.has(rtc::LS_INFO, ": UDP socket recreate success"); }));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, ": UDP socket bound network handle changed."));
+  ASSERT_TRUE(waitFor([&] { return relay->client_count() == 2u; }));
+  ASSERT_TRUE(waitFor(writable));
+  a->thread->Invoke(
+      [&] { EXPECT_EQ(notices->bound, (std::vector<std::string>{"eth7", "eth7"})); });
+}
 
 TEST_F(ChannelTest, GathersOnTheAnyAddressNetworkAndLearnsTheRelay) {
   LogCapture logs;

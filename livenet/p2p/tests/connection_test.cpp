@@ -532,6 +532,26 @@ TEST_F(ConnectionTest, TwoSequencesAndARefusedFrameLeftOut) {
   const std::vector<Sent> last = drain();
   ASSERT_EQ(last.size(), 1u);
   EXPECT_EQ(last[0].types, std::vector<zkrtn::FrameType>{zkrtn::FRAME_SESSION_UP});
+
+  // A payload whose frame packs not at all (its offset past what the frame encodes, or too
+  // long for a frame) sends nothing, reports the failure and uses up no number.
+  LogCapture logs;
+  const std::string huge(2100, 'z');
+  thread->Invoke([&] {
+    auto bad_offset = zkrtn::SessionFrame::init(zkrtn::FRAME_SESSION_UP, 1, (uint64_t{5} << 32) | 1,
+                                                reinterpret_cast<const uint8_t*>(small.data()), 100);
+    bad_offset->offset = uint64_t{1} << 62;
+    EXPECT_EQ(connection->SendZkrtnFrames({bad_offset.release()}, false), -1);
+    auto too_long = zkrtn::SessionFrame::init(zkrtn::FRAME_SESSION_UP, 2, (uint64_t{5} << 32) | 1,
+                                              reinterpret_cast<const uint8_t*>(huge.data()), 2100);
+    EXPECT_EQ(connection->SendZkrtnFrames({too_long.release()}, false), -1);
+    EXPECT_EQ(connection->SendZkrtnFrames({new zkrtn::AddressReqFrame()}, false), 0);
+  });
+  EXPECT_EQ(logs.count(" fits a packet, not sent"), 2u);
+  const std::vector<Sent> after = drain();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].types, std::vector<zkrtn::FrameType>{zkrtn::FRAME_ADDRESS_REQ});
+  EXPECT_EQ(after[0].number, last[0].number + 1);
 }
 
 TEST_F(ConnectionTest, UnwritableSendsWarnOneToFourAndEachHundredth) {

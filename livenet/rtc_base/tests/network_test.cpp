@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <net/if.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
 
 #include "livenet/test_tools/log_capture.h"
+#include "livenet/test_tools/scripted_networks.h"
+#include "platform/rtcbase/tests/wait_for.h"
 #include "platform/rtcbase/virtual_clock.h"
 
 namespace rtc {
@@ -56,27 +66,8 @@ InterfaceEntry v6(const std::string& name, const std::string& address, int bits,
   return entry;
 }
 
-struct ScriptedInterfaces : InterfaceListSource {
-  bool Read(std::vector<InterfaceEntry>* out, int* result) override {
-    ++reads;
-    if (fail) {
-      *result = -1;
-      errno = EACCES;
-      return false;
-    }
-    *out = entries;
-    *result = 0;
-    return true;
-  }
-  std::vector<InterfaceEntry> entries;
-  bool fail = false;
-  int reads = 0;
-};
-
-struct ScriptedProbe : DefaultRouteProbe {
-  Result Probe() override { return next; }
-  Result next;
-};
+using livenet_test::ScriptedInterfaces;
+using livenet_test::ScriptedProbe;
 
 struct Listener : sigslot::has_slots {
   void OnChanged() { events.push_back("networks"); }
@@ -370,6 +361,177 @@ TEST(NetworkManagerThreadTest, UpdatesEveryTwoSecondsWhileStarted) {
     manager.reset();
   });
   thread->Stop();
+}
+
+struct HandleListener : sigslot::has_slots {
+  void OnHandle(const Network* network) { moved.push_back(network->name()); }
+  std::vector<std::string> moved;
+};
+
+// A monitor's notice updates the list at once, outside the 2 s cycle (the clock stands
+// still); a network that comes back on a new interface says so, and its ports follow.
+TEST(NetworkManagerThreadTest, AMonitorsNoticeUpdatesAtOnceAndANetworkOnANewInterfaceSaysSo) {
+  VirtualClock clock;
+  auto thread = Thread::Create();
+  ASSERT_TRUE(thread->Start());
+  auto source = std::make_unique<ScriptedInterfaces>();
+  auto monitor = std::make_unique<livenet_test::ScriptedMonitor>();
+  ScriptedInterfaces* interfaces = source.get();
+  livenet_test::ScriptedMonitor* notices = monitor.get();
+  InterfaceEntry eth = v4("eth7", "127.0.0.2", 8);
+  eth.index = 7;
+  InterfaceEntry wlan = v4("wlan7", "127.0.0.3", 8);
+  wlan.index = 9;
+  interfaces->entries = {eth, wlan};
+  std::unique_ptr<BasicNetworkManager> manager;
+  Listener listener;
+  HandleListener handles;
+  thread->Invoke([&] {
+    manager = std::make_unique<BasicNetworkManager>(
+        std::move(source), std::make_unique<ScriptedProbe>(), std::move(monitor));
+    manager->SignalNetworksChanged.connect(&listener, &Listener::OnChanged);
+    manager->StartUpdating();
+    EXPECT_EQ(notices->starts, 1);
+  });
+  ASSERT_TRUE(clock.Settle());
+  thread->Invoke([&] {
+    EXPECT_EQ(interfaces->reads, 1);
+    NetworkList list;
+    manager->GetNetworks(&list);
+    ASSERT_EQ(list.size(), 2u);
+    for (Network* network : list) {
+      network->SignalHandleChanged.connect(&handles, &HandleListener::OnHandle);
+    }
+    // eth7 comes back on interface 8; a notice of nothing new changes nothing.
+    interfaces->entries[0].index = 8;
+    notices->SignalNetworksChanged();
+    notices->SignalNetworksChanged();
+  });
+  ASSERT_TRUE(clock.Settle());
+  thread->Invoke([&] {
+    EXPECT_EQ(interfaces->reads, 2) << "one update for the burst, at once";
+    EXPECT_EQ(handles.moved, std::vector<std::string>{"eth7"});
+    EXPECT_EQ(listener.events.size(), 2u);
+    notices->SignalNetworksChanged();
+  });
+  ASSERT_TRUE(clock.Settle());
+  thread->Invoke([&] {
+    EXPECT_EQ(interfaces->reads, 3);
+    EXPECT_EQ(handles.moved.size(), 1u);
+    EXPECT_EQ(listener.events.size(), 2u);
+  });
+  // The 2 s cycle runs as before.
+  clock.RunFor(std::chrono::milliseconds(2000));
+  thread->Invoke([&] {
+    EXPECT_EQ(interfaces->reads, 4);
+    manager->StopUpdating();
+    EXPECT_EQ(notices->stops, 1);
+    // Stopped, a notice reads nothing.
+    notices->SignalNetworksChanged();
+  });
+  ASSERT_TRUE(clock.Settle());
+  thread->Invoke([&] {
+    EXPECT_EQ(interfaces->reads, 4);
+    manager.reset();
+  });
+  thread->Stop();
+}
+
+TEST_F(NetworkManagerTest, BindsASocketToTheNetworkOfItsAddressThroughTheMonitor) {
+  interfaces->entries = {v4("eth0", "10.0.0.2", 8), v4("wlan0", "192.168.1.20", 24)};
+  manager->UpdateNetworksOnce();
+  EXPECT_EQ(manager->BindSocketToNetwork(3, ip("10.0.0.2")), NetworkBindingResult::NOT_IMPLEMENTED);
+
+  auto source = std::make_unique<ScriptedInterfaces>();
+  source->entries = interfaces->entries;
+  auto monitor = std::make_unique<livenet_test::ScriptedMonitor>();
+  livenet_test::ScriptedMonitor* binder = monitor.get();
+  BasicNetworkManager monitored(std::move(source), std::make_unique<ScriptedProbe>(),
+                                std::move(monitor));
+  monitored.StartUpdating();
+  monitored.UpdateNetworksOnce();
+  EXPECT_EQ(monitored.BindSocketToNetwork(3, ip("192.168.1.20")), NetworkBindingResult::SUCCESS);
+  binder->result = NetworkBindingResult::FAILURE;
+  EXPECT_EQ(monitored.BindSocketToNetwork(3, ip("10.0.0.2")), NetworkBindingResult::FAILURE);
+  EXPECT_EQ(monitored.BindSocketToNetwork(3, ip("10.9.9.9")),
+            NetworkBindingResult::ADDRESS_NOT_FOUND);
+  EXPECT_EQ(binder->bound, (std::vector<std::string>{"wlan0", "eth0"}));
+}
+
+// The system's monitor on a network namespace of the test's own: a veth pair is made,
+// replaced (new interface indices under the same names) while the clock stands still, and the
+// manager notices through the monitor alone. Runs where a private namespace may be made
+// (root), and says why it is skipped elsewhere.
+TEST(NetworkMonitorSystemTest, InterfacesReplacedInAPrivateNamespaceAreNoticedAtOnce) {
+  const char* const kMakePair =
+      "ip link add lv0 type veth peer name lv1 && ip addr add 10.77.0.1/24 dev lv0 && "
+      "ip addr add 10.77.0.2/24 dev lv1 && ip link set lv0 up && ip link set lv1 up";
+  std::string skip;
+  // Namespaces belong to threads: this one moves, the threads it starts live there too, and
+  // the rest of the process keeps the machine's networks.
+  std::thread([&] {
+    if (unshare(CLONE_NEWNET) != 0) {
+      skip = std::string("no private network namespace (") + std::strerror(errno) +
+             "): needs root";
+      return;
+    }
+    if (std::system((std::string("ip link set lo up && ") + kMakePair).c_str()) != 0) {
+      skip = "the ip tool could not make a veth pair";
+      return;
+    }
+    VirtualClock clock;
+    auto thread = Thread::CreateWithSocketServer();
+    ASSERT_TRUE(thread->Start());
+    std::unique_ptr<BasicNetworkManager> manager;
+    HandleListener handles;
+    std::map<std::string, int> first_handles;
+    thread->Invoke([&] {
+      manager = std::make_unique<BasicNetworkManager>(nullptr, nullptr, CreateNetworkMonitor());
+      manager->StartUpdating();
+    });
+    ASSERT_TRUE(clock.Settle());
+    thread->Invoke([&] {
+      NetworkList list;
+      manager->GetNetworks(&list);
+      for (Network* network : list) {
+        first_handles[network->name()] = network->handle();
+        network->SignalHandleChanged.connect(&handles, &HandleListener::OnHandle);
+      }
+      ASSERT_EQ(first_handles.size(), 2u);
+      EXPECT_EQ(first_handles["lv0"], static_cast<int>(if_nametoindex("lv0")));
+
+      // The binder: a socket goes to the interface that holds its address.
+      const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      EXPECT_EQ(manager->BindSocketToNetwork(fd, ip("10.77.0.1")), NetworkBindingResult::SUCCESS);
+      char device[IF_NAMESIZE] = {};
+      socklen_t length = sizeof device;
+      EXPECT_EQ(getsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device, &length), 0);
+      EXPECT_STREQ(device, "lv0");
+      EXPECT_EQ(manager->BindSocketToNetwork(fd, ip("10.99.0.1")),
+                NetworkBindingResult::ADDRESS_NOT_FOUND);
+      ::close(fd);
+    });
+    ASSERT_EQ(std::system((std::string("ip link del lv0 && ") + kMakePair).c_str()), 0);
+    // The 2 s update cannot run on a clock that stands still: only the monitor's notices do.
+    EXPECT_TRUE(testing::WaitFor([&] {
+      size_t moved = 0;
+      thread->Invoke([&] { moved = handles.moved.size(); });
+      return moved >= 2;
+    }));
+    thread->Invoke([&] {
+      std::sort(handles.moved.begin(), handles.moved.end());
+      EXPECT_EQ(handles.moved, (std::vector<std::string>{"lv0", "lv1"}));
+      NetworkList list;
+      manager->GetNetworks(&list);
+      for (const Network* network : list) {
+        EXPECT_NE(network->handle(), first_handles[network->name()]) << network->name();
+        EXPECT_EQ(network->handle(), static_cast<int>(if_nametoindex(network->name().c_str())));
+      }
+      manager.reset();
+    });
+    thread->Stop();
+  }).join();
+  if (!skip.empty()) GTEST_SKIP() << skip;
 }
 
 TEST(NetworkManagerSystemTest, ReadsThisMachine) {

@@ -1,12 +1,10 @@
 #include "platform/net/tcp_socket.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
+
+#include "platform/net/tests/inherited_sockets.h"
 
 namespace net {
 namespace {
@@ -100,39 +98,13 @@ TEST_F(TcpSocketTest, AConnectionLeavesFromTheChosenLocalAddress) {
   EXPECT_EQ(server.accepted->connectedHost(), "127.0.0.23");
 }
 
-// The sockets among a process's descriptors, as /proc names their targets.
-int socketsOf(pid_t pid) {
-  int count = 0;
-  std::error_code ec;
-  for (const auto& fd :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-    if (std::filesystem::read_symlink(fd.path(), ec).string().rfind("socket:", 0) == 0) ++count;
-  }
-  return count;
-}
-
 TEST_F(TcpSocketTest, AProgramStartedMeanwhileHoldsNoneOfTheSockets) {
   Recorder server, client;
   TcpSocket listener(&server, queue_);
   TcpSocket sock(&client, queue_);
   ASSERT_NO_FATAL_FAILURE(connectOnLoopback(listener, sock, server, client));
-  ASSERT_GE(socketsOf(getpid()), 3) << "a listening, a connected and an accepted socket";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Once the program runs, what it inherited is in its descriptor table.
-  std::error_code ec;
-  for (int i = 0; i < 500 && std::filesystem::read_symlink(
-                                 "/proc/" + std::to_string(child) + "/exe", ec)
-                                     .filename() != "sleep";
-       ++i)
-    usleep(10000);
-  EXPECT_EQ(socketsOf(child), 0);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  ASSERT_GE(testing::socketsOf(getpid()), 3) << "a listening, a connected and an accepted socket";
+  EXPECT_EQ(testing::socketsInheritedByAProgram(), 0);
 }
 
 TEST_F(TcpSocketTest, RefusedConnectionEndsInDisconnect) {

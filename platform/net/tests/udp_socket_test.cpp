@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/net/tests/inherited_sockets.h"
+
 namespace net {
 namespace {
 
@@ -21,6 +23,17 @@ struct UdpRecorder : UdpSocketDelegate {
   std::string host;
   std::vector<long> sent, failed;
 };
+
+TEST(UdpSocketTest, AProgramStartedMeanwhileHoldsNoneOfTheSockets) {
+  dispatch::VirtualClock clock;
+  dispatch::Queue q("udp", &clock);
+  UdpRecorder rx;
+  UdpSocket bound(&rx, q);
+  const int before = testing::socketsOf(getpid());
+  ASSERT_TRUE(bound.bind("127.0.0.1", 0));
+  ASSERT_EQ(testing::socketsOf(getpid()), before + 1);
+  EXPECT_EQ(testing::socketsInheritedByAProgram(), 0);
+}
 
 TEST(UdpSocketTest, DatagramsArriveWithTheirSender) {
   dispatch::VirtualClock clock;

@@ -46,6 +46,31 @@ TEST(SocketAddressTest, FromStringAndBack) {
   }
 }
 
+TEST(SocketAddressTest, AReachableAddressIsANumericIpAndAPort) {
+  const ParseCase cases[] = {
+      {"203.0.113.5:443", true, "203.0.113.5", 443, AF_INET},
+      {"[2001:db8::1]:8080", true, "[2001:db8::1]", 8080, AF_INET6},
+      {"1.2.3.4:65535", true, "1.2.3.4", 65535, AF_INET},
+      {"1.2.3.4", false, "", 0, AF_UNSPEC},
+      {"garbage", false, "", 0, AF_UNSPEC},
+      {"localhost:80", false, "", 0, AF_UNSPEC},
+      {"1.2.3.4:0", false, "", 0, AF_UNSPEC},
+      {"[::1]", false, "", 0, AF_UNSPEC},
+      {"fd12::1", false, "", 0, AF_UNSPEC},
+      {"1.2.3.4:65536", false, "", 0, AF_UNSPEC},
+      {"", false, "", 0, AF_UNSPEC},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    SocketAddress address("9.9.9.9", 9);
+    EXPECT_EQ(address.FromIPPortString(c.text), c.ok);
+    EXPECT_EQ(address.HostAsURIString(), c.uriHost);
+    EXPECT_EQ(address.port(), c.port);
+    EXPECT_EQ(address.family(), c.family);
+    if (!c.ok) EXPECT_TRUE(address.IsNil());
+  }
+}
+
 TEST(SocketAddressTest, ToStringBracketsIpv6) {
   EXPECT_EQ(SocketAddress("::1", 443).ToString(), "[::1]:443");
   EXPECT_EQ(SocketAddress("192.168.1.5", 4000).ToString(), "192.168.1.5:4000");

@@ -6,25 +6,19 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/rtcbase/tests/wait_for.h"
 #include "platform/rtcbase/thread.h"
 #include "platform/rtcbase/virtual_clock.h"
 
 namespace rtc {
 namespace {
 
-// Waits in real time (sockets are real) until `done`, at most 10 s.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testing::WaitFor;
 
 struct Receiver : sigslot::has_slots {
   void OnRead(AsyncPacketSocket* socket, const char* data, size_t size,
@@ -120,6 +114,35 @@ TEST_F(SocketServerTest, TasksAndDelaysStillRun) {
   EXPECT_EQ(runs, 1);
   clock.RunFor(std::chrono::milliseconds(500));
   EXPECT_EQ(runs, 2);
+}
+
+struct RecordingBinder : NetworkBinderInterface {
+  NetworkBindingResult BindSocketToNetwork(int fd, const IPAddress& address) override {
+    asked.emplace_back(fd, address.ToString());
+    return result;
+  }
+  std::vector<std::pair<int, std::string>> asked;
+  NetworkBindingResult result = NetworkBindingResult::ADDRESS_NOT_FOUND;
+};
+
+// A socket bound to a specific address is first bound to that address's network; one on the
+// any address is not, and a refusal leaves the socket usable on its address.
+TEST_F(SocketServerTest, ASocketOnASpecificAddressIsBoundToItsNetwork) {
+  RecordingBinder binder;
+  thread->Invoke([&] {
+    SocketServer* server = thread->socketserver();
+    server->set_network_binder(&binder);
+    std::unique_ptr<AsyncUDPSocket> any(server->CreateAsyncUdpSocket(AF_INET));
+    ASSERT_TRUE(any->Bind(SocketAddress(IPAddress(0u), 0)));
+    EXPECT_TRUE(binder.asked.empty());
+    std::unique_ptr<AsyncUDPSocket> specific(server->CreateAsyncUdpSocket(AF_INET));
+    ASSERT_TRUE(specific->Bind(SocketAddress(IPAddress(0x7F000001u), 0)));
+    ASSERT_EQ(binder.asked.size(), 1u);
+    EXPECT_EQ(binder.asked[0].first, specific->descriptor());
+    EXPECT_EQ(binder.asked[0].second, "127.0.0.1");
+    EXPECT_EQ(specific->GetLocalAddress().ipaddr().ToString(), "127.0.0.1");
+    server->set_network_binder(nullptr);
+  });
 }
 
 TEST_F(SocketServerTest, OptionsAndBinding) {

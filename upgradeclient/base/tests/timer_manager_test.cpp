@@ -149,6 +149,49 @@ TEST_F(TimerManagerTest, ARemovedPeriodicTimerArmedAgainKeepsFiring) {
   EXPECT_NE(other.node_id(), id) << "an armed node is not handed out again";
 }
 
+// The timer thread's restart after a stop of any length: the wheel has not moved while the
+// thread was stopped, and the stop's remove may or may not have been applied. The timer armed
+// again counts from now: it neither fires in the catch-up before its period is over nor
+// misses a period after it.
+TEST_F(TimerManagerTest, ATimerArmedAgainAfterALongStopFiresEveryPeriodFromNow) {
+  struct Case {
+    uint64_t stopped_ms;
+    bool remove_applied;
+  };
+  const Case cases[] = {{250, true},      {250, false},      {3000, true},
+                        {3000, false},    {600000, true},    {600000, false},
+                        {7200000, true},  {7200000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stopped_ms) + (c.remove_applied ? " removed" : " kept"));
+    recorders_.clear();
+    log_.clear();
+    CTimerManager wheel(100, [this] { return clock_.now; });
+    Recorder timer(&wheel, &log_, "t", &clock_);
+    ASSERT_TRUE(timer.reserve_timer_node(kTimerPeriodic));
+    ASSERT_TRUE(wheel.add_timer(timer.node_id(), 20));
+    const auto advance = [&](uint64_t ms) {
+      clock_.now += ms;
+      wheel.detect_timer_wheel();
+    };
+    for (int i = 0; i < 3; ++i) advance(200);
+    ASSERT_EQ(log_.size(), 3u);
+    if (c.remove_applied) ASSERT_TRUE(wheel.remove_timer(timer.node_id()));
+    clock_.now += c.stopped_ms;
+    log_.clear();
+    ASSERT_TRUE(wheel.add_timer(timer.node_id(), 20));
+    const uint64_t armed = clock_.now;
+    advance(10);
+    EXPECT_TRUE(log_.empty()) << "fired " << clock_.now - armed << " ms after being armed";
+    // Its expiry falls on a tick's end, which the wheel reaches one tick later.
+    advance(10);
+    EXPECT_TRUE(log_.empty());
+    advance(10);
+    EXPECT_EQ(log_, std::vector<std::string>{"t@" + std::to_string(armed + 30)});
+    for (int i = 0; i < 5; ++i) advance(200);
+    EXPECT_EQ(log_.size(), 6u) << "once per check of the timer thread";
+  }
+}
+
 TEST_F(TimerManagerTest, ArmingAnArmedNodeMovesIt) {
   int id = AddRecorder("m", kTimerOnce, 100);
   ASSERT_TRUE(wheel_.add_timer(id, 300));

@@ -2,7 +2,9 @@
 // Log lines of requests never carry credentials: query values, form fields,
 // JSON members and heads with secret names are replaced by "***", the rest
 // of the text stays as it was.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 // True for names such as "access_token", "client_secret", "Authorization".
 bool isSecretName(const std::string& name);
@@ -12,5 +14,13 @@ std::string redactedUrl(const std::string& url);
 // masked; "<n bytes>" for a body that is neither JSON nor a form.
 std::string redactedBody(const std::string& body);
 // A JSON text whose secret members (at any depth) are masked; the text
-// itself when it is not JSON.
+// itself when it is not JSON, "<n bytes>" when it nests deeper than JSON from
+// outside may.
 std::string redactedJson(const std::string& json);
+// A line for the log about raw text received from outside, which may be any
+// bytes of any size: at most its first `max_bytes` (cut where a character
+// starts), with the values of secret JSON members and "name=value" pairs
+// masked, control bytes and bytes that are not UTF-8 written as \xNN, and
+// " ...(n bytes)" when cut. The text is never parsed as a whole, so its
+// nesting or size cannot cost the log anything.
+std::string redactedExcerpt(std::string_view text, size_t max_bytes = 256);

@@ -1,10 +1,14 @@
-#include "app/services/log_redaction.h"
+#include "platform/redaction/log_redaction.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
+
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -47,6 +51,15 @@ std::string maskPairs(const std::string& pairs) {
   return out;
 }
 
+std::string bytesText(const std::string& text) {
+  return "<" + std::to_string(text.size()) + " bytes>";
+}
+
+// Deeper texts would cost the walks below their stack.
+bool withinJsonBounds(const std::string& text) {
+  return bounded_json::withinBounds(text, std::numeric_limits<size_t>::max());
+}
+
 }  // namespace
 
 bool isSecretName(const std::string& name) {
@@ -69,6 +82,7 @@ std::string redactedUrl(const std::string& url) {
 }
 
 std::string redactedJson(const std::string& json) {
+  if (!withinJsonBounds(json)) return bytesText(json);
   auto parsed = nlohmann::ordered_json::parse(json, nullptr, false);
   if (parsed.is_discarded()) return json;
   maskJson(parsed);
@@ -77,6 +91,7 @@ std::string redactedJson(const std::string& json) {
 
 std::string redactedBody(const std::string& body) {
   if (body.empty()) return body;
+  if (!withinJsonBounds(body)) return bytesText(body);
   auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
   if (!parsed.is_discarded()) {
     maskJson(parsed);
@@ -87,5 +102,6 @@ std::string redactedBody(const std::string& body) {
                           return c == '\n' || c == ' ' || c < 0x20;
                         });
   if (formLike) return maskPairs(body);
-  return "<" + std::to_string(body.size()) + " bytes>";
+  return bytesText(body);
 }
+

@@ -1,4 +1,4 @@
-#include "app/services/log_redaction.h"
+#include "platform/redaction/log_redaction.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,12 @@ TEST(LogRedactionTest, MasksSecretsAndKeepsTheRest) {
     EXPECT_EQ(redactedUrl(c.in), c.url) << c.in;
     EXPECT_EQ(redactedBody(c.in), c.body) << c.in;
   }
+}
+
+TEST(LogRedactionTest, DeepJsonIsNotWalked) {
+  const std::string deep = std::string(100000, '[') + "\"token\"" + std::string(100000, ']');
+  EXPECT_EQ(redactedJson(deep), "<200007 bytes>");
+  EXPECT_EQ(redactedBody(deep), "<200007 bytes>");
 }
 
 }  // namespace

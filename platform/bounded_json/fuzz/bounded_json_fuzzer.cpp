@@ -1,0 +1,38 @@
+// Any bytes: no value parsed from a text is nested deeper than the count on the text (which
+// may count more: the parser stops at a NUL byte), and what passes the bounds serialises
+// again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/bounded_json/bounded_json.h"
+
+namespace {
+
+// The value's nesting, walked without recursion.
+int depthOf(const nlohmann::json& root) {
+  int deepest = 0;
+  std::vector<std::pair<const nlohmann::json*, int>> stack{{&root, 0}};
+  while (!stack.empty()) {
+    const auto [value, depth] = stack.back();
+    stack.pop_back();
+    if (!value->is_structured()) continue;
+    if (depth + 1 > deepest) deepest = depth + 1;
+    for (const auto& child : *value) stack.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const nlohmann::json value = bounded_json::parse(text, 4096, 16);
+  if (value.is_discarded()) return 0;
+  if (depthOf(value) > bounded_json::nestingDepth(text, 16)) std::abort();
+  (void)value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return 0;
+}

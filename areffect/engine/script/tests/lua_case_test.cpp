@@ -82,10 +82,11 @@ TEST_F(LuaCaseTest, ThePackageBuildsItsPipelineAndTheEngineBlendsOverTheCamera) 
   }
   ASSERT_EQ(ready.size(), 1u);
   EXPECT_EQ(ready[0].payload.get_string("action_id"), "case_ready");
-  // The recorder's copy keeps the float; copies drop the extra integers.
+  // The recorder's copy keeps the float and its reading as an integer.
   const float* checks = ready[0].payload.get_float("checks");
   ASSERT_NE(checks, nullptr);
   EXPECT_EQ(*checks, 24.0f);
+  EXPECT_EQ(ready[0].payload.get_int_with_def("checks", -1), 24);
 
   // The engine state the script left.
   ae::ARApplication* app = controller_->get_current_ar_application();

@@ -140,8 +140,7 @@ bool beard_filter::prepare_framebuffer() {
 
 void beard_filter::prepare_vertices() {
   _read.clear();
-  if (_read_face && _read_face(_read) && _read.size() * sizeof(float) == face_model::kBytes) {
-    std::copy(_read.begin(), _read.end(), _model.begin());
+  if (_read_face && _read_face(_read) && face_model::take_face(_read, _model.data())) {
     enlarge_face(0.4f);
   }
 }

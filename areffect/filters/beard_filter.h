@@ -11,9 +11,10 @@
 // the camera image (input 1), in place into input 0's texture; the written
 // alpha is the beard's.
 //
-// Only a face of exactly 225 points moves the beard; anything else (the
-// landmark store's 496-point mesh among them) leaves it where it was last
-// drawn, at first the default model widened once.
+// Face 0 comes from the landmark store, its 496-point mesh mapped onto the
+// model (face_model::take_face); a read of the model's own 225 points is
+// taken as it is. No face, or a read of any other size, leaves the beard
+// where it was last drawn, at first the default model widened once.
 namespace ae {
 
 class beard_filter : public Filter {

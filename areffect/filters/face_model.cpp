@@ -1,5 +1,6 @@
 #include "areffect/filters/face_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "areffect/engine/face/face_mesh_tables.h"
@@ -175,6 +176,29 @@ std::vector<uint32_t> triangulate(const float* model, const std::vector<int>& po
     for (int k : {a, b, c}) out.push_back(static_cast<uint32_t>(points[static_cast<size_t>(k)]));
   }
   return out;
+}
+
+bool take_face(const std::vector<float>& read, float* model) {
+  if (read.size() == static_cast<size_t>(kFloats)) {
+    std::copy(read.begin(), read.end(), model);
+    return true;
+  }
+  if (read.size() != static_cast<size_t>(kMeshFloats)) return false;
+  constexpr int kLandmarks = 150;
+  constexpr int kMeshContour = 455;  // the contour before the head turn moves it
+  std::copy_n(read.begin(), 2 * kLandmarks, model);
+  for (int j = 0; j < kContour; ++j) {
+    const size_t from = static_cast<size_t>(2 * (kMeshContour + j));
+    float* to = model + 2 * smallFaceIndx[static_cast<size_t>(j)];
+    to[0] = read[from];
+    to[1] = read[from + 1];
+  }
+  for (int k = 0; k < 32; ++k) {
+    model[2 * border_point(k)] = faceVertexArrayBoundary[static_cast<size_t>(2 * k)];
+    model[2 * border_point(k) + 1] = faceVertexArrayBoundary[static_cast<size_t>(2 * k + 1)];
+  }
+  derive_points(model);
+  return true;
 }
 
 FaceReader store_face_reader() {

@@ -19,7 +19,8 @@ class TextureObject;
 //   183..191  forehead points
 //   216..224  points above the eyebrows
 // The default layout is the standard frontal face of the landmark store's
-// mesh tables with the derived points built from it.
+// mesh tables with the derived points built from it. A face from the store
+// comes in through take_face.
 namespace ae::face_model {
 
 constexpr int kPoints = 225;
@@ -53,9 +54,28 @@ std::vector<uint32_t> triangulate(const float* model, const std::vector<int>& po
 
 // Where face 0's points come from each frame; true with the points in `out`.
 using FaceReader = std::function<bool(std::vector<float>& out)>;
-// Face 0 of the landmark store (its 496-point mesh, which this model does not
-// take: a filter then runs its no-face path).
+// Face 0 of the landmark store: its 496-point mesh (992 floats).
 FaceReader store_face_reader();
+
+// Floats of the landmark store's mesh of one face.
+constexpr int kMeshFloats = 496 * 2;
+
+// Turns a face read into this model. A read of this model's own 225 points
+// is taken as it is; the store's 496-point mesh is mapped onto the model:
+//   0..149    the mesh's points 0..149, the tracked landmarks, which both
+//             layouts number alike; only the 25 contour points among them
+//             (smallFaceIndx) come from mesh points 455..479, the contour as
+//             the landmarks gave it: the mesh moves its own contour outward
+//             for a turned head, which suits the meshes drawn over the face
+//             but would make the thinning pull at a line off the face's edge
+//   150..157, 192..215  the frame border (faceVertexArrayBoundary): the mesh
+//             computes nothing there
+//   158..224  the outer ring, forehead and points above the eyebrows, built
+//             from those landmarks by derive_points, as the default layout
+//             is: the mesh's rings of those numbers lie elsewhere (its ring
+//             hugs the contour at 6%) and the moves were tuned on these.
+// False for a read of any other size; `model` is then untouched.
+bool take_face(const std::vector<float>& read, float* model);
 
 // Both filters draw in place: `target` (input 0's texture, retained into
 // `output`) becomes the framebuffer's colour, uncleared, with `program`

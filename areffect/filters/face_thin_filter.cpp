@@ -311,8 +311,7 @@ void faceThinFilter::prepare_textures() {
 
 void faceThinFilter::prepare_vertices() {
   _read.clear();
-  if (_read_face && _read_face(_read) && _read.size() * sizeof(float) == face_model::kBytes) {
-    std::copy(_read.begin(), _read.end(), _model.begin());
+  if (_read_face && _read_face(_read) && face_model::take_face(_read, _model.data())) {
     _undeformed = _model;
     _no_face = false;
     return;

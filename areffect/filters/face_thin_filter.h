@@ -13,9 +13,11 @@
 // "res/texture/face.png" over the result. Input 1 is the camera image; the
 // warped face is drawn in place into input 0's texture.
 //
-// Only a face of exactly 225 points is taken; anything else (the landmark
-// store's 496-point mesh among them) runs the no-face path: the image drawn
-// through the undeformed default model, without the picture.
+// Face 0 comes from the landmark store, its 496-point mesh mapped onto the
+// model (face_model::take_face); a read of the model's own 225 points is
+// taken as it is. No face, or a read of any other size, runs the no-face
+// path: the image drawn through the undeformed default model, without the
+// picture.
 namespace ae {
 
 class faceThinFilter : public Filter {

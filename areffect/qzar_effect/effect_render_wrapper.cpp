@@ -280,6 +280,10 @@ int EffectRenderWrapper::process(const qzar_image_t* working,
       if (pixels != nullptr && !seg.empty()) {
         upload_texture_property(seg, "maskTexture", pixels, mask->width, mask->height,
                                 kTextureLuminance);
+        if (!mask_arrived_) {
+          mask_arrived_ = true;
+          apply_segmentation_blend();
+        }
       }
       std::free(pixels);
     }
@@ -288,6 +292,13 @@ int EffectRenderWrapper::process(const qzar_image_t* working,
   make_current();
   const uint8_t* pixels =
       render_->update_render(working->data, working->format, working->width, working->height);
+  if (size_changed_) {
+    // The frame drawn at the new size handed the old size's textures and
+    // buffers back to the caches, where nothing would ask for them again:
+    // free them rather than keep them until the controller goes.
+    size_changed_ = false;
+    ae::Context::get_instance()->purge();
+  }
   if (pixels == nullptr) return 0;
 
   int32_t format = QZAR_IMAGE_FORMAT_RGBA;
@@ -302,9 +313,18 @@ int EffectRenderWrapper::process(const qzar_image_t* working,
   return 0;
 }
 
+void EffectRenderWrapper::apply_segmentation_blend() {
+  const bool blend = segmentation_on_ && mask_arrived_;
+  manager()->update_property_float(filter_id(kTextureFilter, false), "use_seg",
+                                   blend ? 1.0f : 0.0f);
+}
+
 int EffectRenderWrapper::turn_algo(int32_t algo, bool on) {
   if (algo == QZAR_ALGO_SEGMENTATION) {
-    manager()->update_property_float(filter_id(kTextureFilter, false), "use_seg", on ? 1.0f : 0.0f);
+    segmentation_on_ = on;
+    // The mask kept from before would stand for frames it does not show.
+    if (!on) mask_arrived_ = false;
+    apply_segmentation_blend();
   } else if (algo == QZAR_ALGO_FACE && !on) {
     ae::LandMark::get_instance()->set_face_frame(nullptr, 0, 0, 0);
   }
@@ -381,6 +401,7 @@ int EffectRenderWrapper::set_case(const std::string& folder) {
 
 int EffectRenderWrapper::reset_width_height(int32_t width, int32_t height) {
   ae::ar_application_controller_set_window_size(width, height);
+  size_changed_ = size_changed_ || width != width_ || height != height_;
   width_ = width;
   height_ = height;
   const float w = static_cast<float>(width);

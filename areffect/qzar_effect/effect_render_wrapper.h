@@ -10,8 +10,11 @@
 // segTex2DFilter, caseSegFilter -> caseGaussianFilter and
 // caseBgGaussianFilter; the three meet in textureFilter as beautified frame,
 // blurred mask and blurred frame; textureFilter -> globalFaceFilter -> output.
-// textureFilter shows the frame unchanged until segmentation is switched on,
-// then lays the person over the blurred frame or a background picture.
+// textureFilter shows the frame unchanged until segmentation is switched on
+// and the first person mask has arrived, then lays the person over the
+// blurred frame or a background picture. Without a mask (no segmentation
+// model, or none delivered yet) there is no person to lay over it, so the
+// frame stays as it is rather than blurred whole.
 
 #include <cstdint>
 #include <memory>
@@ -54,7 +57,8 @@ class EffectRenderWrapper {
   // *out (the C allocator's; own_data clear). *out is left alone otherwise.
   int process(const qzar_image_t* working, const std::vector<aglo_type_result_t>& results,
               qzar_image_t** out);
-  // 16: the segmentation blend on or off; 1 off: the store has no face.
+  // 16: the segmentation blend on (from the first mask on) or off; 1 off:
+  // the store has no face.
   int turn_algo(int32_t algo, bool on);
   int qzar_set_seg_blur_value(int32_t strength);
   // A background picture (URL-decoded path) cut to the frame's aspect; one
@@ -67,6 +71,8 @@ class EffectRenderWrapper {
   int qzar_set_filter_kv_f(const std::string& filter, const std::string& key, float value);
   int qzar_set_filter_case_path(const std::string& folder);
   int set_case(const std::string& folder);
+  // A new size also frees the cached GL objects of the old one once the next
+  // frame is drawn.
   int reset_width_height(int32_t width, int32_t height);
   // Engine shut-down: package unloaded, filters removed, application
   // controller and bus handlers gone, so that a new wrapper starts afresh.
@@ -79,6 +85,8 @@ class EffectRenderWrapper {
 
  private:
   void make_current();
+  // "use_seg" of textureFilter: on while segmentation is on and a mask came.
+  void apply_segmentation_blend();
 
   int32_t width_;
   int32_t height_;
@@ -87,6 +95,9 @@ class EffectRenderWrapper {
   std::unique_ptr<EffectRenderOpengl> render_;
   std::unique_ptr<EffectGLContext> context_object_;
   bool shut_down_ = false;
+  bool segmentation_on_ = false;
+  bool mask_arrived_ = false;
+  bool size_changed_ = false;  // the caches are purged after the next frame
 };
 
 // The largest centred rectangle of a picture with the frame's aspect, its

@@ -49,6 +49,9 @@ QZAR_EXPORT int32_t qzar_create(qzar_handle_t* handle, void* gl_context, int32_t
 }
 
 QZAR_EXPORT int32_t qzar_destroy(qzar_handle_t handle) {
+  // Only the live controller goes: a null or stale handle must not forget it
+  // (a later create would make a second one) nor free anything twice.
+  if (handle == nullptr || handle != g_controller) return 0;
   delete controller_of(handle);
   g_controller = nullptr;
   return 0;

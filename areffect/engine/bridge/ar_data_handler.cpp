@@ -11,6 +11,13 @@ std::string decimal(long long v) { return std::to_string(v); }
 
 }  // namespace
 
+const QzArHandleData* live_handle_data(long long handle) {
+  const auto* record = reinterpret_cast<const QzArHandleData*>(static_cast<intptr_t>(handle));
+  // Registered as the LiveHandle base, which sits at the record's address.
+  const auto* base = static_cast<const LiveHandle<HandleKind::frame_data>*>(record);
+  return handle != 0 && is_live_handle(HandleKind::frame_data, base) ? record : nullptr;
+}
+
 void ARBaseDataHandler::send_message_with_data(const MapData& payload) {
   if (payload.get_size() == 0) return;
   ArBridge* bus = ArBridge::get_instance();
@@ -19,8 +26,9 @@ void ARBaseDataHandler::send_message_with_data(const MapData& payload) {
 
 MapData ARDataHandler::parse_data(long long handle) {
   MapData out;
-  if (handle == 0) return out;
-  const auto& d = *reinterpret_cast<const QzArHandleData*>(static_cast<intptr_t>(handle));
+  const QzArHandleData* record = live_handle_data(handle);
+  if (record == nullptr) return out;
+  const QzArHandleData& d = *record;
   if (d.type <= 0) return out;
   set_handle(handle, out);
   parse_type(d, out);

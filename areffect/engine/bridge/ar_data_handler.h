@@ -8,8 +8,10 @@
 
 // One frame's data and algorithm results, laid out by the host or the
 // algorithm stage and identified by its address. Both sides use this one
-// declaration; the engine reads it in place and never keeps it.
-struct QzArHandleData {
+// declaration; the engine reads it in place and never keeps it, and only
+// while the record lives: a record registers itself when made, so an address
+// that names no live record reads as none.
+struct QzArHandleData : ae::LiveHandle<ae::HandleKind::frame_data> {
   // Pixels of one frame image: {pixels, width, height, channel type}.
   struct TextureHandle : ae::LiveHandle<ae::HandleKind::texture> {
     void* data = nullptr;
@@ -45,6 +47,10 @@ struct QzArHandleData {
 
 namespace ae {
 
+// The live record at the address `handle`; null for 0 and for any address
+// that names no live record.
+const QzArHandleData* live_handle_data(long long handle);
+
 class ARBaseDataHandler {
  public:
   virtual ~ARBaseDataHandler() = default;
@@ -57,7 +63,8 @@ class ARBaseDataHandler {
 
 class ARDataHandler : public ARBaseDataHandler {
  public:
-  // Empty for handle 0 and for a record whose type is not above 0.
+  // Empty for handle 0, for an address of no live record and for a record
+  // whose type is not above 0.
   MapData parse_data(long long handle);
 
   void set_handle(long long handle, MapData& out);

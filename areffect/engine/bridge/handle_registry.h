@@ -10,8 +10,9 @@
 // of to arbitrary memory.
 namespace ae {
 
-// The last three are engine objects that scripts hold boxes of; the
-// bindings call them only while they live.
+// application, script_vm and lua_handler are engine objects that scripts
+// hold boxes of; the bindings call them only while they live. frame_data is
+// the host's per-frame record that the flat engine functions take by address.
 enum class HandleKind : int {
   texture = 0,
   image = 1,
@@ -19,6 +20,7 @@ enum class HandleKind : int {
   application = 3,
   script_vm = 4,
   lua_handler = 5,
+  frame_data = 6,
 };
 
 void register_live_handle(HandleKind kind, const void* record);

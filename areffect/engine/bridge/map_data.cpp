@@ -53,7 +53,12 @@ void MapData::init_data(const MapData& other) {
   for (const auto& entry : other.data_) {
     if (entry.second.type == MAP_DATA_FLOAT_ARRAY || entry.second.type == MAP_DATA_NONE) continue;
     put_cell(entry.first, deep_copy(entry.second));
+    // A replaced value takes its integer reading along: the other's, or none.
+    extra_ints_.erase(entry.first);
   }
+  // Whole numbers that came from a script read back as integers in the copy
+  // too, so a payload that travels (bus, timers, filters) keeps them.
+  for (const auto& entry : other.extra_ints_) extra_ints_[entry.first] = deep_copy(entry.second);
 }
 
 void MapData::put_cell(const std::string& key, MapDataWrapper cell) {

@@ -45,8 +45,9 @@ class MapData {
   MapData& operator=(const MapData& other);  // merges: keys of this payload stay
   ~MapData();
 
-  // Deep copies of the other's main cells of every kind but float arrays;
-  // its extra integers are not copied.
+  // Deep copies of the other's main cells of every kind but float arrays, and
+  // of its extra integers; a key replaced from the other keeps no extra
+  // integer of this payload's.
   void init_data(const MapData& other);
 
   void put_int(const std::string& key, int value);

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <lua.hpp>
 
 #include "areffect/engine/script/ar_base_binding.h"
@@ -32,6 +35,57 @@ const LuaLibrary lualibs[] = {
 
 const luaL_Reg lua_io_reg[] = {{"write", lua_write_log}, {nullptr, nullptr}};
 
+// What of the base library would load a chunk of the script's choosing,
+// precompiled ones among them, whose bytecode Lua 5.1 runs unchecked and
+// through which a script can leave the VM. Scripts load other scripts with
+// require, which takes text only.
+const char* const kBaseRemoved[] = {"dofile", "loadfile", "load", "loadstring"};
+
+void restrict_base(lua_State* state) {
+  for (const char* name : kBaseRemoved) {
+    lua_pushnil(state);
+    lua_setglobal(state, name);
+  }
+}
+
+bool precompiled(const char* data, size_t size) { return size > 0 && data[0] == LUA_SIGNATURE[0]; }
+
+// The Lua searcher of require over load_script_file: package.path's
+// templates, "?" replaced by the module name with its dots as "/".
+int text_searcher(lua_State* state) {
+  const char* name = luaL_checkstring(state, 1);
+  lua_getfield(state, lua_upvalueindex(1), "path");
+  const char* path = lua_tostring(state, -1);
+  if (path == nullptr) return luaL_error(state, "'package.path' must be a string");
+  const std::string file_name = luaL_gsub(state, name, ".", LUA_DIRSEP);
+  lua_pop(state, 1);
+  std::string tried;
+  const std::string templates = path;
+  size_t start = 0;
+  while (start <= templates.size()) {
+    size_t end = templates.find(*LUA_PATHSEP, start);
+    if (end == std::string::npos) end = templates.size();
+    std::string candidate = templates.substr(start, end - start);
+    start = end + 1;
+    if (candidate.empty()) continue;
+    for (size_t at = candidate.find(*LUA_PATH_MARK); at != std::string::npos;
+         at = candidate.find(*LUA_PATH_MARK, at + file_name.size())) {
+      candidate.replace(at, 1, file_name);
+    }
+    if (!std::ifstream(candidate).is_open()) {
+      tried += "\n\tno file '" + candidate + "'";
+      continue;
+    }
+    if (load_script_file(state, candidate) != 0) {
+      return luaL_error(state, "error loading module '%s' from file '%s':\n\t%s",
+                        lua_tostring(state, 1), candidate.c_str(), lua_tostring(state, -1));
+    }
+    return 1;
+  }
+  lua_pushstring(state, tried.c_str());
+  return 1;
+}
+
 // What of "os" would let a script run programs, change files, end the
 // process or read the environment.
 const char* const kOsRemoved[] = {"execute", "exit",      "getenv", "remove",
@@ -59,11 +113,15 @@ void restrict_package(lua_State* state) {
     lua_setfield(state, -2, "cpath");
     lua_getfield(state, -1, "loaders");
     if (lua_istable(state, -1)) {
-      // Entries 1 and 2 are the preload and Lua searchers.
+      // Entries 1 and 2 are the preload and Lua searchers; the Lua one is
+      // replaced by one that refuses precompiled files.
       for (int i = static_cast<int>(lua_objlen(state, -1)); i > 2; --i) {
         lua_pushnil(state);
         lua_rawseti(state, -2, i);
       }
+      lua_pushvalue(state, -2);  // the package table, for package.path
+      lua_pushcclosure(state, text_searcher, 1);
+      lua_rawseti(state, -2, 2);
     }
     lua_pop(state, 1);
   }
@@ -98,6 +156,31 @@ int lua_write_log(lua_State* state) {
   return 0;
 }
 
+int load_script_text(lua_State* state, const char* data, size_t size, const char* chunk_name) {
+  if (precompiled(data, size)) {
+    lua_pushfstring(state, "%s: precompiled chunks are not loaded", chunk_name);
+    return LUA_ERRSYNTAX;
+  }
+  return luaL_loadbuffer(state, data, size, chunk_name);
+}
+
+int load_script_file(lua_State* state, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    lua_pushfstring(state, "cannot open %s", path.c_str());
+    return LUA_ERRFILE;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A first line starting with "#" is skipped, as Lua does; its line end
+  // stays so that error lines keep their numbers.
+  if (!text.empty() && text[0] == '#') {
+    const size_t end = text.find('\n');
+    text.erase(0, end == std::string::npos ? text.size() : end);
+  }
+  const std::string chunk_name = "@" + path;
+  return load_script_text(state, text.data(), text.size(), chunk_name.c_str());
+}
+
 void LuaExecutor::set_memory_limit(size_t bytes) { g_memory_limit.store(bytes); }
 
 LuaExecutor::LuaExecutor() {
@@ -110,6 +193,7 @@ LuaExecutor::LuaExecutor() {
     lua_pushstring(state_, library.name);
     lua_call(state_, 1, 0);
   }
+  restrict_base(state_);
   restrict_os(state_);
   restrict_package(state_);
   luaL_register(state_, "io", lua_io_reg);
@@ -137,7 +221,7 @@ void LuaExecutor::print_error(lua_State* state) { lua_pop(state, 1); }
 bool LuaExecutor::do_file(const std::string& path) {
   if (path.empty() || state_ == nullptr) return false;
   const int top = lua_gettop(state_);
-  if (luaL_loadfile(state_, path.c_str()) != 0 || lua_pcall(state_, 0, 0, 0) != 0) {
+  if (load_script_file(state_, path) != 0 || lua_pcall(state_, 0, 0, 0) != 0) {
     print_error(state_);
     lua_settop(state_, top);
     return false;
@@ -148,7 +232,7 @@ bool LuaExecutor::do_file(const std::string& path) {
 bool LuaExecutor::do_string(const std::string& text) {
   if (state_ == nullptr) return false;
   const int top = lua_gettop(state_);
-  if (luaL_loadbuffer(state_, text.data(), text.size(), text.c_str()) != 0 ||
+  if (load_script_text(state_, text.data(), text.size(), text.c_str()) != 0 ||
       lua_pcall(state_, 0, 0, 0) != 0) {
     print_error(state_);
     lua_settop(state_, top);

@@ -7,9 +7,13 @@ struct lua_State;
 
 // The engine's Lua 5.1 state. Effect scripts may compute, keep time and load
 // other scripts, but not run programs, touch files other than by reading
-// scripts, or load native code: "os" keeps only its clock functions,
-// "package" only its preload and Lua searchers, and neither "io" nor "debug"
-// is opened ("io" is a table whose one function, write, discards its text).
+// scripts, or load native code or bytecode: "os" keeps only its clock
+// functions, "package" only its preload searcher and a Lua searcher that
+// takes text only, the base library has no dofile, loadfile, load or
+// loadstring, and neither "io" nor "debug" is opened ("io" is a table whose
+// one function, write, discards its text). Every chunk the engine loads,
+// from a file, a text or require, is refused when it is precompiled: Lua
+// 5.1 runs bytecode unverified, and crafted bytecode escapes the VM.
 namespace ae {
 
 // Registry key of the table of script functions handed to the engine.
@@ -20,6 +24,13 @@ extern int LUA_FUNCTION_MAPPING_INDEX;
 
 // io.write: takes its first argument as text and drops it.
 int lua_write_log(lua_State* state);
+
+// luaL_loadbuffer for script text only: a precompiled chunk is refused with
+// LUA_ERRSYNTAX and a message on the stack.
+int load_script_text(lua_State* state, const char* data, size_t size, const char* chunk_name);
+// The same for a file, whose first line is skipped when it starts with "#";
+// LUA_ERRFILE when it cannot be read.
+int load_script_file(lua_State* state, const std::string& path);
 
 class LuaExecutor {
  public:

@@ -472,7 +472,7 @@ void LuaHandler::handle_message(int type, int, const MapData& payload) {
 bool LuaHandler::run_script(const std::string& text) {
   if (text.empty() || state_ == nullptr) return false;
   const int top = lua_gettop(state_);
-  const bool ok = luaL_loadbuffer(state_, text.data(), text.size(), "script-block") == 0 &&
+  const bool ok = load_script_text(state_, text.data(), text.size(), "script-block") == 0 &&
                   lua_pcall(state_, 0, 0, 0) == 0;
   lua_settop(state_, top);
   return ok;

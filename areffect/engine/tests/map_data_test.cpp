@@ -126,12 +126,22 @@ TEST(MapDataTest, ExtraIntegersAndCopyRules) {
   EXPECT_EQ(script.get_size(), 2);  // n and fa; extras are not counted
   EXPECT_EQ(script.get_int_with_def("only", 0), 7);
 
+  // A copy keeps the integer readings of a script-built payload.
   const MapData copy(script);
-  EXPECT_EQ(copy.get_int("n"), nullptr);
+  ASSERT_NE(copy.get_int("n"), nullptr);
+  EXPECT_EQ(*copy.get_int("n"), 5);
   EXPECT_EQ(*copy.get_float("n"), 5.0f);
-  EXPECT_EQ(copy.get_int("only"), nullptr);
+  ASSERT_NE(copy.get_int("only"), nullptr);
+  EXPECT_EQ(*copy.get_int("only"), 7);
   EXPECT_EQ(copy.get_float_array("fa"), nullptr);
   EXPECT_EQ(copy.get_size(), 1);
+  // A value merged over a key drops the integer reading the key had.
+  MapData later = copy;
+  MapData text;
+  text.put_string("n", "five");
+  later = text;
+  EXPECT_EQ(later.get_int("n"), nullptr);
+  EXPECT_EQ(*later.get_int("only"), 7);
 
   // Assignment merges: the target's own keys stay, common keys are replaced.
   MapData target;

@@ -44,7 +44,7 @@ TEST_F(BeardFilterTest, TheBeardFollowsAFedFaceAndStaysWithoutOne) {
       if (i / 2 > 12 && i / 2 < 72) EXPECT_EQ(f->faceVertexArray_cpy()[i], from[i]) << what;
     }
   };
-  ae_reference::feed_store({ae_reference::face_landmarks(kBox)}, kWidth, kHeight);
+  ae_reference::clear_store();
   Picture drawn = draw();
   expect_widened({layout.begin(), layout.end()}, "default");
   std::vector<bool> bands;
@@ -52,6 +52,16 @@ TEST_F(BeardFilterTest, TheBeardFollowsAFedFaceAndStaysWithoutOne) {
       target_, image_, beard_picture_, doubles(f->faceVertexArray_cpy()),
       doubles(f->bgVertexArray_cpy()), ints(f->beard_triangle()), &bands);
   expect_as(drawn, reference, bands, "beard_default");
+
+  // The store's face, its mesh mapped onto the model.
+  ae_reference::feed_store({ae_reference::face_landmarks(kBox)}, kWidth, kHeight);
+  drawn = draw();
+  expect_widened(face_model_test::mapped_store_face(), "store");
+  reference = ae_reference::beard_reference(
+      target_, image_, beard_picture_, doubles(f->faceVertexArray_cpy()),
+      doubles(f->bgVertexArray_cpy()), ints(f->beard_triangle()), &bands);
+  expect_as(drawn, reference, bands, "beard_store");
+  EXPECT_GT(ae_reference::compare(drawn, target_, 2, 3).max_level, 40) << "no beard drawn";
 
   feed_directly(f);
   drawn = draw();
@@ -68,8 +78,9 @@ TEST_F(BeardFilterTest, TheBeardFollowsAFedFaceAndStaysWithoutOne) {
   // Outside the lower face the frame is input 0 as it came.
   EXPECT_EQ(std::memcmp(drawn.at(10, 10), target_.at(10, 10), 4), 0);
 
-  // The face gone (the store's mesh, not a 225-point face): the beard stays.
+  // The face gone from the store: the beard stays where it was.
   const std::vector<float> last(f->faceVertexArray_cpy().begin(), f->faceVertexArray_cpy().end());
+  ae_reference::clear_store();
   f->set_face_reader(face_model::store_face_reader());
   EXPECT_EQ(ae_reference::compare(draw(), drawn, 0).max_level, 0);
   EXPECT_TRUE(std::equal(last.begin(), last.end(), f->faceVertexArray_cpy().begin()));

@@ -45,6 +45,29 @@ inline std::vector<float> model_face(const ae_reference::FaceBox& box) {
   return face;
 }
 
+// What the store's 496-point mesh of face 0 becomes on the model, step by
+// step as face_model.h lays the mapping out: the landmarks, the contour from
+// the mesh's unturned copy, the frame border, the derived rings.
+inline std::vector<float> mapped_store_face() {
+  const std::vector<float> mesh = ae_reference::store_mesh();
+  std::vector<float> face(face_model::kFloats, -1.0f);
+  std::copy_n(mesh.begin(), 300, face.begin());
+  for (size_t j = 0; j < face_model::kContour; ++j) {
+    const size_t k = static_cast<size_t>(face_model::smallFaceIndx[j]);
+    face[2 * k] = mesh[2 * (455 + j)];
+    face[2 * k + 1] = mesh[2 * (455 + j) + 1];
+  }
+  const auto& layout = face_model::default_layout();
+  for (int k = 0; k < face_model::kPoints; ++k) {
+    if ((k >= 150 && k <= 157) || (k >= 192 && k <= 215)) {
+      face[static_cast<size_t>(2 * k)] = layout[static_cast<size_t>(2 * k)];
+      face[static_cast<size_t>(2 * k + 1)] = layout[static_cast<size_t>(2 * k + 1)];
+    }
+  }
+  face_model::derive_points(face.data());
+  return face;
+}
+
 // Colours and an alpha that both vary over the picture, so a wrong
 // coordinate or coefficient shows.
 inline Picture overlay_picture(int size, bool beard) {

@@ -113,34 +113,66 @@ TEST_F(FaceThinFilterTest, IntensitiesInsideTheBandMoveNothing) {
   }
 }
 
-TEST_F(FaceThinFilterTest, TheStoreMeshTakesTheNoFacePath) {
+// In a running effect the face comes from the landmark store: its mesh is
+// mapped onto the model (face_model.h), thinned and drawn.
+TEST_F(FaceThinFilterTest, TheStoresFaceIsMappedOntoTheModelAndThinned) {
   faceThinFilter* f = make<faceThinFilter>();
   ASSERT_NE(f, nullptr);
   f->setIntensityFace(1.0f);
   f->setIntensityEye(0.2f);
-  // The store's faces carry 496 points: not this model's face.
-  ae_reference::feed_store({ae_reference::face_landmarks(kBox)}, kWidth, kHeight);
-  ASSERT_EQ(ae_reference::store_mesh().size(), 992u);
+  f->setIntensityChinLen(0.8f);
+  // Turned 20 degrees: the mesh moves its own contour outward; the model
+  // takes the contour as the landmarks gave it.
+  ae_reference::feed_store({ae_reference::face_landmarks(kBox)}, kWidth, kHeight, 20);
+  const std::vector<float> mesh = ae_reference::store_mesh();
+  ASSERT_EQ(mesh.size(), 992u);
+  const std::vector<float> mapped = face_model_test::mapped_store_face();
+  bool contour_turned = false;
+  for (size_t j = 12; j < face_model::kContour; ++j) {
+    const size_t k = static_cast<size_t>(face_model::smallFaceIndx[j]);
+    contour_turned |= mesh[2 * k] != mesh[2 * (455 + j)];
+  }
+  EXPECT_TRUE(contour_turned);
   // Every model point in one planar mesh over the frame, whose border holds
   // 32 of them: 2 x 225 - 2 - 32 triangles.
   EXPECT_EQ(f->faceinandoutTriangle().size(), 3u * 416);
-  Picture drawn = draw();
-  EXPECT_TRUE(f->no_face());
-  // The undeformed default mesh covers the frame: the image, no picture.
-  EXPECT_LE(ae_reference::compare(drawn, image_, 1).max_level, 1);
+
+  const Picture drawn = draw();
+  ASSERT_FALSE(f->no_face());
+  for (size_t i = 0; i < mapped.size(); ++i) {
+    ASSERT_NEAR(f->undeformed()[i], mapped[i], 1e-6) << "value " << i;
+  }
+  const std::vector<ae_reference::ThinMove> chain = {
+      {"smallFace", 1.0}, {"adjustChinLen", 0.8}, {"bigEye", 0.2}};
+  const std::vector<double> moved = ae_reference::thin_moves(doubles(mapped), chain);
+  for (size_t i = 0; i < moved.size(); ++i) {
+    ASSERT_NEAR(f->faceVertexArray()[i], moved[i], 2e-6) << "value " << i;
+  }
+  // The cheeks and chin came in: the contour's width across the face shrank.
+  const auto width_at = [](const auto& p, size_t j) {
+    const size_t a = static_cast<size_t>(face_model::smallFaceIndx[j]);
+    const size_t b = static_cast<size_t>(face_model::smallFaceIndx[24 - j]);
+    return std::hypot(p[2 * a] - p[2 * b], p[2 * a + 1] - p[2 * b + 1]);
+  };
+  for (size_t j : {4u, 8u, 10u}) {
+    EXPECT_LT(width_at(f->faceVertexArray(), j), width_at(mapped, j) * 0.99) << "contour " << j;
+  }
+  std::vector<bool> bands;
+  const Picture reference = ae_reference::thin_face_reference(
+      target_, image_, face_picture_, moved, doubles(mapped), doubles(f->bgVertexArray()),
+      ints(f->faceinandoutTriangle()), 0.36, &bands);
+  expect_as(drawn, reference, bands, "face_thin_store");
+  EXPECT_GT(ae_reference::compare(drawn, image_, 2, 3).max_level, 40) << "nothing moved";
+
+  // No face in the store: the undeformed default mesh covers the frame, the
+  // image without the picture.
   ae_reference::clear_store();
   EXPECT_LE(ae_reference::compare(draw(), image_, 1).max_level, 1);
   EXPECT_TRUE(f->no_face());
-
-  // A face that goes leaves no warp behind.
-  feed_directly(f);
-  EXPECT_GT(ae_reference::compare(draw(), image_, 2, 3).max_level, 40);
-  f->set_face_reader(face_model::store_face_reader());
-  EXPECT_LE(ae_reference::compare(draw(), image_, 1).max_level, 1);
-  for (size_t i = 0; i < face_.size(); ++i) {
+  for (size_t i = 0; i < mapped.size(); ++i) {
     ASSERT_EQ(f->faceVertexArray()[i], face_model::default_layout()[i]);
   }
-  // A read of the wrong size is no face either.
+  // A read of another size is no face either.
   f->set_face_reader([](std::vector<float>& out) {
     out.assign(448, 0.5f);
     return true;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 #include <regex>
 #include <string>
@@ -29,6 +30,7 @@
 #include "areffect/qzar_effect/effect_render_opengl.h"
 #include "areffect/qzar_effect/qzar_effect.h"
 #include "areffect/qzar_effect/tests/effect_test_kit.h"
+#include "areffect/render/base/context.h"
 #include "areffect/render/filter/filter.h"
 #include "areffect/render/filter/property_helper.h"
 #include "areffect/render/manager/filter_manager.h"
@@ -242,7 +244,41 @@ TEST_F(EffectInterfaceTest, OneControllerAProcessAndAFreshEngineAfterDestroy) {
     EXPECT_EQ(ae::Singleton<ae::ARApplicationController>::peek_instance(), nullptr);
     create(32, 18);
   }
+  // A null or stale handle leaves the live controller alone: one controller
+  // per process, so a second create is still refused, and the live one
+  // still renders.
+  const qzar_handle_t live = handle_;
   EXPECT_EQ(qzar_destroy(nullptr), 0);
+  int stale = 0;
+  EXPECT_EQ(qzar_destroy(&stale), 0);
+  qzar_handle_t another = nullptr;
+  EXPECT_EQ(qzar_create(&another, nullptr, 32, 18), 0);
+  EXPECT_EQ(another, nullptr);
+  ASSERT_NE(filter_named("textureFilter", false), nullptr);
+  Image out;
+  ASSERT_EQ(process(frame.image, out), 0);
+  EXPECT_NE(out, nullptr);
+  EXPECT_EQ(handle_, live);
+}
+
+// A frame of a new size frees what the caches kept of the old size: after a
+// tour of sizes, the caches hold no more than one size alone leaves there.
+TEST_F(EffectInterfaceTest, ANewFrameSizeFreesTheOldSizesCachedObjects) {
+  create(64, 36);
+  const auto idle_after = [&](int w, int h) {
+    Frame frame(solid(w, h, 10, 200, 30), QZAR_IMAGE_FORMAT_BGRA);
+    for (int i = 0; i < 2; ++i) {
+      Image out;
+      EXPECT_EQ(process(frame.image, out), 0);
+      EXPECT_NE(out, nullptr);
+    }
+    const ae::Context* context = ae::Context::get_instance();
+    return context->texture_cache()->idle_count() + context->framebuffer_cache()->idle_count();
+  };
+  const size_t one_size = idle_after(64, 36);
+  ASSERT_GT(one_size, 0u);
+  for (int w : {96, 128, 160, 200}) idle_after(w, w * 9 / 16);
+  EXPECT_LE(idle_after(64, 36), one_size);
 }
 
 TEST_F(EffectInterfaceTest, TheLibraryMakesAContextCurrentForTheHost) {
@@ -299,13 +335,15 @@ TEST_F(EffectInterfaceTest, ModelListsAndTheAlgorithmBits) {
   EXPECT_EQ(float_property("textureFilter", false, "use_seg"), 0.0f);
 
   // Face off, segmentation on: the store forgets the face at once and the
-  // blend switches on; a frame with only a mask keeps the store empty.
+  // blend switches on with the first mask; a frame with only a mask keeps
+  // the store empty.
   ASSERT_EQ(qzar_set_algo_on(handle_, QZAR_ALGO_SEGMENTATION), 0);
   EXPECT_EQ(store->get_face_list(), 0);
   EXPECT_FALSE(store->get_algo_data_status());
-  EXPECT_EQ(float_property("textureFilter", false, "use_seg"), 1.0f);
+  EXPECT_EQ(float_property("textureFilter", false, "use_seg"), 0.0f);
   Image out;
   ASSERT_EQ(process(frame.image, out), 0);
+  EXPECT_EQ(float_property("textureFilter", false, "use_seg"), 1.0f);
   EXPECT_EQ(store->get_face_list(), 0);
   // Both, then neither; other bits are ignored.
   ASSERT_EQ(qzar_set_algo_on(handle_, QZAR_ALGO_FACE | QZAR_ALGO_SEGMENTATION | 64), 0);
@@ -329,6 +367,23 @@ cv::Mat person_on_stripes(int w, int h) {
   cv::ellipse(bgra, cv::Point(w / 2, h / 2 + h / 8), cv::Size(w / 8, h / 3), 0, 0, 360,
               cv::Scalar(0, 255, 0, 255), cv::FILLED);
   return bgra;
+}
+
+// Without a segmentation model no mask ever comes: the frame is not blurred
+// whole, it stays as it is.
+TEST_F(EffectInterfaceTest, SegmentationWithoutAModelLeavesTheFrameAlone) {
+  constexpr int kW = 320, kH = 180;
+  create(kW, kH);
+  const cv::Mat picture = person_on_stripes(kW, kH);
+  Frame frame(picture, QZAR_IMAGE_FORMAT_BGRA);
+  ASSERT_EQ(qzar_set_algo_on(handle_, QZAR_ALGO_SEGMENTATION), 0);
+  for (int i = 0; i < 2; ++i) {
+    Image out;
+    ASSERT_EQ(process(frame.image, out), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_LE(largest_difference(out->data, frame.bytes.data(), frame.bytes.size()), 1);
+  }
+  EXPECT_EQ(float_property("textureFilter", false, "use_seg"), 0.0f);
 }
 
 TEST_F(EffectInterfaceTest, SegmentationBlursTheBackgroundOrShowsAPicture) {
@@ -600,7 +655,10 @@ TEST_F(EffectInterfaceTest, TheLimiterAnswersEveryOtherFrameAtThirtyFramesASecon
   clocks.frame_stat = [&] { return now; };
   clocks.read_back = [&] { return now; };
   ::testing::internal::CaptureStdout();
-  handle_ = new EffectController(gl_.get(), 16, 8, clocks);
+  // Made here for its clocks, not by qzar_create: qzar_destroy would not
+  // take it, so the test frees it itself.
+  auto controller = std::make_unique<EffectController>(gl_.get(), 16, 8, clocks);
+  handle_ = controller.get();
   std::vector<uint8_t> previous;
   std::vector<int> skipped_at;
   int lines = 0;
@@ -653,6 +711,7 @@ TEST_F(EffectInterfaceTest, TheLimiterAnswersEveryOtherFrameAtThirtyFramesASecon
     EXPECT_EQ(out->width, 32);
     now += 1000.0 / 30;
   }
+  handle_ = nullptr;
 }
 
 TEST(EffectImageTest, CreateImageCopiesTheFormatsByteCount) {

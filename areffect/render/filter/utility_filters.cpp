@@ -232,7 +232,9 @@ const std::string Rgb2YuvFilter::k_fragment_shader_rgb2yuv =
     "    highp float right = x >= 0.5 ? 1.0 : 0.0;\n"
     "    bool second = y >= 5.0 / 6.0;\n"
     "    highp float base = second ? 5.0 / 6.0 : 2.0 / 3.0;\n"
-    "    highp vec2 t = vec2(x - 0.5 * right, (y - base + 0.5 * dy * right) * 6.0);\n"
+    // Each texel row holds plane rows 2j (left half) and 2j + 1 (right); plane
+    // row r covers input rows 2r and 2r + 1, so sample between the two.
+    "    highp vec2 t = vec2(x - 0.5 * right, (y - base - 0.25 * dy + 0.5 * dy * right) * 6.0);\n"
     "    bool take_v = (type == 2) == second;\n"
     "    vec4 c;\n"
     "    vec3 a = yuv_at((t + vec2(-3.0 * dx, 0.0)) * vec2(2.0, 1.0));\n"

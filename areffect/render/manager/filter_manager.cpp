@@ -193,8 +193,10 @@ bool FilterManager::change_filters_by_id(const std::string& upstream, const std:
   const std::map<Target*, int> targets = old_f->get_targets();
   for (const auto& [t, index] : targets) new_f->add_target(t, index);
   up->add_target(new_f);
-  up->remove_target(old_f, false);
-  return false;
+  // With release: the upstream's reference on the old filter and its
+  // consumed-callback go with the link; kept, nobody would ever drop them.
+  up->remove_target(old_f, true);
+  return true;
 }
 
 bool FilterManager::remove_all_filters_connections() {

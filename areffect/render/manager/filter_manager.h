@@ -95,6 +95,9 @@ class FilterManager {
   void connect_camera_with_targets();
   bool connect_filters_by_id(const std::string& from, const std::string& to);
   bool disconnect_filters_by_id(const std::string& from, const std::string& to);
+  // Puts the new filter in the old one's place behind `upstream` (the old
+  // filter keeps its own targets); true once done, false when an id does not
+  // resolve.
   bool change_filters_by_id(const std::string& upstream, const std::string& old_id,
                             const std::string& new_id);
   bool remove_all_filters_connections();

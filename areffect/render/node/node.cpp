@@ -127,10 +127,13 @@ bool Source::has_target(const Target* t) const {
 }
 
 void Source::set_texture_object(TextureObject* texture, RotationMode rotation) {
-  // The texture already held is kept and takes one more reference.
-  if (texture != texture_object_ && texture_object_ != nullptr) texture_object_->release(true);
-  if (texture != nullptr) texture->retain();
-  texture_object_ = texture;
+  // The source holds one reference on its output: handing it the texture it
+  // already holds changes only the rotation.
+  if (texture != texture_object_) {
+    if (texture_object_ != nullptr) texture_object_->release(true);
+    if (texture != nullptr) texture->retain();
+    texture_object_ = texture;
+  }
   rotation_ = rotation;
 }
 

@@ -139,6 +139,29 @@ TEST_F(FilterManagerTest, IdsResolveOnlyWhenRecorded) {
   }
 }
 
+TEST_F(FilterManagerTest, ChangingAFilterRewiresAndSaysSo) {
+  const std::string up = fragment_filter("Inv", "up", true);
+  const std::string old_id = fragment_filter("Inv", "old", true);
+  const std::string new_id = fragment_filter("Inv", "new", true);
+  const std::string down = fragment_filter("Inv", "down", true);
+  ASSERT_TRUE(fm_->connect_filters_by_id(up, old_id));
+  ASSERT_TRUE(fm_->connect_filters_by_id(old_id, down));
+  ae::Filter* u = fm_->get_filter_by_id(up);
+  ae::Filter* o = fm_->get_filter_by_id(old_id);
+  ae::Filter* n = fm_->get_filter_by_id(new_id);
+  ae::Filter* d = fm_->get_filter_by_id(down);
+  EXPECT_FALSE(fm_->change_filters_by_id(up, old_id, "Inv.none.1"));
+  EXPECT_TRUE(u->has_target(o));
+
+  const int held = o->get_reference_count();
+  EXPECT_TRUE(fm_->change_filters_by_id(up, old_id, new_id));
+  EXPECT_FALSE(u->has_target(o));
+  EXPECT_EQ(o->get_reference_count(), held - 1);  // the upstream's reference went with the link
+  EXPECT_TRUE(u->has_target(n));
+  EXPECT_TRUE(n->has_target(d));
+  EXPECT_TRUE(o->has_target(d));  // the old filter keeps its own targets
+}
+
 TEST_F(FilterManagerTest, TypedUpdatesCheckTheKind) {
   const std::string id = fm_->create_filter("Tex2DFilter", "g", true);
   EXPECT_TRUE(fm_->register_property_int(id, "count", 3, "n"));

@@ -116,11 +116,11 @@ TEST(NodeTest, RotationsThatSwapTheSize) {
     const bool swapped = r == 1 || r == 2 || r == 5 || r == 6;
     EXPECT_EQ(source.get_rotated_texture_width(), swapped ? 480 : 640) << r;
   }
+  // Setting the held texture again takes no reference the source would keep.
+  EXPECT_EQ(t->get_reference_count(), 2);
   source.release_texture_object(false);
   EXPECT_EQ(source.get_texture_object(), nullptr);
-  // Each set of the held texture took one more reference.
-  EXPECT_EQ(t->get_reference_count(), 8);
-  for (int i = 0; i < 7; ++i) t->release(false);
+  EXPECT_EQ(t->get_reference_count(), 1);
   t->release(false);
 }
 

@@ -169,6 +169,53 @@ TEST_F(PixelReaderTest, YuvLayoutsMatchTheirReferences) {
   }
 }
 
+// With rows that differ, each chroma row must come from its own two input
+// rows (2r and 2r + 1, sampled between them), in the planar layouts as in the
+// interleaved ones.
+TEST_F(PixelReaderTest, ChromaRowsComeFromTheirOwnTwoRows) {
+  for (int format = 3; format <= 6; ++format) {
+    SCOPED_TRACE(format);
+    const std::vector<unsigned char> got = read<ae::YUVPixelReader>(format, false);
+    ASSERT_EQ(got.size(), static_cast<size_t>(kW * kH / 2 * 3));
+    // The mean chroma of the 2 x 2 block of pair p in chroma row r.
+    auto block = [](int p, int r, bool v) {
+      double sum = 0;
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+          const Rgb c = pixel(2 * p + dx, 2 * r + dy, false);
+          sum += v ? chroma_v(c) : chroma_u(c);
+        }
+      }
+      return sum / 4;
+    };
+    std::vector<double> want;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) want.push_back(luma(pixel(x, y, false)));
+    }
+    if (format == 3 || format == 4) {
+      for (int r = 0; r < kH / 2; ++r) {
+        for (int p = 0; p < kW / 2; ++p) {
+          want.push_back(block(p, r, format == 4));
+          want.push_back(block(p, r, format == 3));
+        }
+      }
+    } else {
+      const bool v_first = format == 6;
+      for (int plane = 0; plane < 2; ++plane) {
+        for (int r = 0; r < kH / 2; ++r) {
+          for (int p = 0; p < kW / 2; ++p) want.push_back(block(p, r, (plane == 0) == v_first));
+        }
+      }
+    }
+    ASSERT_EQ(want.size(), got.size());
+    int worst = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      worst = std::max(worst, std::abs(got[i] - static_cast<int>(std::lround(want[i] * 255))));
+    }
+    EXPECT_LE(worst, 2);
+  }
+}
+
 TEST_F(PixelReaderTest, BuffersRotateAndCarryTheFrameRecord) {
   Collect sink;
   read<ae::FourChannelPixelReader>(0, false, &sink);

@@ -203,9 +203,7 @@ bool OpLite::InferShape() {
       param_->output_tensor_ptrs() != nullptr) {
     return InferShapeWithCache();
   }
-  // A shape inference that fails must stop the run, not leave stale outputs.
-  Check(InferShapeImpl());
-  return true;
+  return InferShapeImpl();
 }
 
 bool OpLite::InferShapeWithCache() {
@@ -223,7 +221,12 @@ bool OpLite::InferShapeWithCache() {
     }
     return true;
   }
-  Check(InferShapeImpl());
+  // A failed inference is reported and leaves the cache unfilled, so the
+  // next call infers again instead of reusing outputs that were never shaped.
+  if (!InferShapeImpl()) {
+    shapes_recorded_ = false;
+    return false;
+  }
   last_output_shapes_.clear();
   last_output_lods_.clear();
   for (const TensorLite* out : outputs) {

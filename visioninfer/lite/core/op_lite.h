@@ -56,7 +56,8 @@ class OpLite : public Registry {
   virtual bool CheckShape() const { return true; }
   virtual bool InferShapeImpl() const { return true; }
   // With a parameter record that lists its tensors, infers through the shape
-  // cache; otherwise InferShapeImpl. Throws when the inference fails.
+  // cache; otherwise InferShapeImpl. false when the inference fails; the
+  // runtime program then stops the run.
   virtual bool InferShape();
   // Launches the kernel; throws without one.
   virtual bool Run();

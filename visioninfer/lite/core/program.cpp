@@ -119,7 +119,8 @@ void Instruction::Run() {
     Check(op_->CheckShape());
   }
   if (op_->run_once() && has_run_) return;
-  op_->InferShape();
+  // A kernel must not run on outputs whose shapes were not inferred.
+  Check(op_->InferShape());
   kernel_->Launch();
   has_run_ = true;
 }

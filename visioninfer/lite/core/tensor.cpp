@@ -12,7 +12,11 @@ DDimLite::value_type DDimLite::count(int start, int end) const {
   start = std::max(start, 0);
   if (end < start) return 0;
   value_type result = 1;
-  for (int i = start; i < end; ++i) result *= data_[static_cast<size_t>(i)];
+  for (int i = start; i < end; ++i) {
+    // A shape from a model or a caller whose product does not fit would size
+    // memory by a wrapped count.
+    if (__builtin_mul_overflow(result, data_[static_cast<size_t>(i)], &result)) CheckFailed();
+  }
   return result;
 }
 

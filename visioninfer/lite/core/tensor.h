@@ -32,7 +32,8 @@ class DDimLite {
   size_t size() const { return data_.size(); }
   bool empty() const { return data_.empty(); }
 
-  // Product of all dimensions; 1 for a scalar.
+  // Product of all dimensions; 1 for a scalar. Both products throw when they
+  // do not fit in 64 bits.
   value_type production() const;
   // Product of the dimensions in [start, end), clamped to the shape; 0 when end < start.
   value_type count(int start, int end) const;

@@ -18,10 +18,6 @@ namespace {
 
 ARApplicationController* controller() { return ARApplicationController::shared_instance(); }
 
-const QzArHandleData* record_of(long long handle) {
-  return reinterpret_cast<const QzArHandleData*>(static_cast<intptr_t>(handle));
-}
-
 // The engine filter's id, "" when the pipeline has none.
 std::string engine_filter_id() {
   FilterManager* manager = FilterManager::get_instance();
@@ -173,11 +169,13 @@ long long ar_application_controller_get_lua_handler() {
 }
 
 int ar_application_controller_get_handle_type(long long handle) {
-  return handle == 0 ? -1 : record_of(handle)->type;
+  const QzArHandleData* record = live_handle_data(handle);
+  return record == nullptr ? -1 : record->type;
 }
 
 long long ar_application_controller_get_face_handle(long long handle) {
-  return handle == 0 ? -1 : record_of(handle)->face_handle;
+  const QzArHandleData* record = live_handle_data(handle);
+  return record == nullptr ? -1 : record->face_handle;
 }
 
 void ar_application_controller_set_algo_data_by_handle(long long handle) {

@@ -52,8 +52,9 @@ MapData& ar_application_controller_get_environment_data();
 MapData& ar_application_controller_get_data_pipe();
 // The case script handler's address; -1 without a loaded case.
 long long ar_application_controller_get_lua_handler();
-int ar_application_controller_get_handle_type(long long handle);        // -1 for 0
-long long ar_application_controller_get_face_handle(long long handle);  // -1 for 0
+// -1 for 0 and for an address that names no live QzArHandleData record.
+int ar_application_controller_get_handle_type(long long handle);
+long long ar_application_controller_get_face_handle(long long handle);
 void ar_application_controller_set_algo_data_by_handle(long long handle);
 void ar_application_controller_set_face_frame(long long handle);
 void ar_application_send_capture_data(const MapData& payload);

@@ -4,6 +4,7 @@
 #include "areffect/engine/base/application/render_context.h"
 #include "areffect/engine/base/config/shared_preference.h"
 #include "areffect/engine/base/event/gesture_event.h"
+#include "areffect/engine/bridge/ar_data_handler.h"
 #include "areffect/engine/script/ar_script_vm.h"
 #include "areffect/engine/script/lua_executor.h"
 #include "controller_test_support.h"
@@ -12,6 +13,48 @@
 namespace {
 
 using ae::ARApplication;
+
+long long address(const void* p) { return static_cast<long long>(reinterpret_cast<intptr_t>(p)); }
+
+// The readers of a frame record by address answer only for a record that is
+// alive: a stray, freed or foreign address reads as none.
+TEST(FlatInterfaceTest, OnlyLiveFrameRecordsAreRead) {
+  auto live = std::make_unique<QzArHandleData>();
+  live->type = 3;
+  live->face_handle = 77;
+  auto freed = std::make_unique<QzArHandleData>();
+  freed->type = 3;
+  const long long freed_handle = address(freed.get());
+  freed.reset();
+  struct Stray {
+    int32_t type = 3;
+  } stray;
+  const auto texture = std::make_unique<QzArHandleData::TextureHandle>();
+  struct Case {
+    const char* what;
+    long long handle;
+    int type;
+    long long face;
+    int payload_keys;
+  };
+  const Case cases[] = {
+      {"live", address(live.get()), 3, 77, 12},
+      {"zero", 0, -1, -1, 0},
+      {"freed", freed_handle, -1, -1, 0},
+      {"stray", address(&stray), -1, -1, 0},
+      {"another kind", address(texture.get()), -1, -1, 0},
+      {"unmapped", 16, -1, -1, 0},
+  };
+  ae::ARDataHandler h;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ae::ar_application_controller_get_handle_type(c.handle), c.type) << c.what;
+    EXPECT_EQ(ae::ar_application_controller_get_face_handle(c.handle), c.face) << c.what;
+    EXPECT_EQ(h.parse_data(c.handle).get_size(), c.payload_keys) << c.what;
+  }
+  // A copy is a record of its own, alive while it lives.
+  QzArHandleData copy = *live;
+  EXPECT_EQ(ae::ar_application_controller_get_face_handle(address(&copy)), 77);
+}
 
 TEST_F(ControllerTest, CaseIdsCountFromOneAndWrapAtTenThousand) {
   ASSERT_TRUE(controller_->load_assets_with_path(package("pkg", kMakesApp)));

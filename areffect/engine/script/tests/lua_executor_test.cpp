@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "areffect/engine/base/application/resource_manager.h"
 #include "script_test_support.h"
@@ -54,6 +55,60 @@ TEST(LuaExecutorTest, ScriptsGetNoProgramsFilesOrNativeCode) {
   testing::internal::CaptureStdout();
   EXPECT_TRUE(f.run("io.write('not shown')"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Bytecode is refused wherever a chunk loads; the loaders that would take
+// it, and any chunk the script picks, are gone.
+TEST(LuaExecutorTest, OnlyScriptTextLoads) {
+  ScriptFixture f;
+  ASSERT_TRUE(f.run(R"(
+    gone = dofile == nil and loadfile == nil and load == nil and loadstring == nil
+    bytecode = string.dump(function() loaded_binary = true end)
+  )"));
+  EXPECT_TRUE(f.global_true("gone"));
+  lua_getglobal(f.state(), "bytecode");
+  size_t length = 0;
+  const char* dumped = lua_tolstring(f.state(), -1, &length);
+  const std::string bytecode(dumped != nullptr ? dumped : "", length);
+  lua_pop(f.state(), 1);
+  ASSERT_EQ(bytecode.substr(0, 4), LUA_SIGNATURE);
+  ae::LuaExecutor* executor = f.vm.get_executor();
+  const int top = lua_gettop(f.state());
+
+  TempFolder folder;
+  folder.write("binary.lua", bytecode);
+  folder.write("shebang_binary.lua", "#!/usr/bin/lua\n" + bytecode);
+  folder.write("shebang_text.lua", "#!/usr/bin/lua\ntext_module = 7");
+  folder.write("binmod.lua", bytecode);
+  folder.write("textmod.lua", "return { answer = 3 }");
+  ASSERT_TRUE(f.run("package.path = '" + folder.path() + "/?.lua'"));
+  struct Case {
+    const char* what;
+    bool loads;
+    std::function<bool()> load;
+  };
+  const Case cases[] = {
+      {"text", false, [&] { return executor->do_string(bytecode); }},
+      {"file", false, [&] { return executor->do_file(folder.path() + "/binary.lua"); }},
+      {"file after #", false,
+       [&] { return executor->do_file(folder.path() + "/shebang_binary.lua"); }},
+      {"script block", false, [&] { return f.handler()->run_script(bytecode); }},
+      {"require", false, [&] { return f.run("require('binmod')"); }},
+      {"text file after #", true,
+       [&] { return executor->do_file(folder.path() + "/shebang_text.lua"); }},
+      {"text module", true, [&] { return f.run("assert(require('textmod').answer == 3)"); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.load(), c.loads) << c.what;
+    EXPECT_FALSE(f.global_true("loaded_binary")) << c.what;
+    EXPECT_EQ(lua_gettop(f.state()), top) << c.what;
+  }
+  EXPECT_EQ(f.global_number("text_module"), 7);
+  // The searcher still reports where it looked.
+  ASSERT_TRUE(f.run("ok, message = pcall(require, 'absent')"));
+  EXPECT_FALSE(f.global_true("ok"));
+  EXPECT_NE(f.global_string("message").find(folder.path() + "/absent.lua"), std::string::npos)
+      << f.global_string("message");
 }
 
 TEST(LuaExecutorTest, FailuresLeaveTheStateUsable) {

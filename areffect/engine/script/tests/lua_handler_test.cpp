@@ -38,7 +38,8 @@ TEST(LuaHandlerTest, TablesBecomePayloads) {
   MapData* inner = nested->get_map_data("inner");
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(*inner->get_float("x"), 3.0f);
-  EXPECT_EQ(inner->get_int("x"), nullptr);  // the deep copy drops extra integers
+  ASSERT_NE(inner->get_int("x"), nullptr);  // the nested copy keeps the whole number
+  EXPECT_EQ(*inner->get_int("x"), 3);
   EXPECT_EQ(inner->get_vec3("v").y, 2.0f);
   EXPECT_EQ(nested->get_mat44("m").c3.w, 1.0f);
 

@@ -2,10 +2,13 @@
 
 #include <sys/time.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "visioninfer/lite/backends/opencl/cl_kernel_sources.h"
 #include "visioninfer/lite/backends/opencl/cl_trace.h"
@@ -41,18 +44,60 @@ T ScalarInfo(const cl::Device& device, cl_device_info name) {
 std::string TraceDirectory() {
   const char* home = std::getenv("HOME");
   if (home == nullptr) return {};
-  return std::string(home) + "/Library/Application Support/TarvoMacQe/TeklCache/";
+  std::string dir = std::string(home) + "/Library/Application Support/TarvoMacQe/TeklCache/";
+  // The traces are for a host that keeps this folder; elsewhere every
+  // process would report a failed write at exit.
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) return {};
+  return dir;
 }
+
+namespace {
+
+// The OpenCL compiler makes statics of its own while it builds a program and,
+// on the device's threads, when it first runs a kernel; exit destroys those
+// before statics made earlier, this runtime among them, yet the queue,
+// context and device must go while the compiler is whole. Exit handlers run
+// last registered first, so the teardown is registered again after each
+// build and at the first wait for the queue after one (by then the kernels
+// launched since have been compiled); the later runs find it done. Waits
+// without a build in between register nothing.
+CLRuntime* g_runtime = nullptr;
+std::atomic<bool> g_exit_hook_pending{false};
+
+void TearDownAtExit() {
+  if (g_runtime != nullptr) g_runtime->TearDown();
+}
+
+void RegisterTearDownAtExit() { std::atexit(TearDownAtExit); }
+
+void QueueWaited() {
+  if (g_exit_hook_pending.exchange(false)) RegisterTearDownAtExit();
+}
+
+}  // namespace
 
 CLRuntime* CLRuntime::Global() {
   static CLRuntime runtime;
+  g_runtime = &runtime;
   runtime.Init();
   return &runtime;
 }
 
-CLRuntime::CLRuntime() { Init(); }
+CLRuntime::CLRuntime() {
+  CLWrapper::Global().queue_waited_ = &QueueWaited;
+  Init();
+}
 
 CLRuntime::~CLRuntime() {
+  TearDown();
+  g_runtime = nullptr;
+  CLWrapper::Global().queue_waited_ = nullptr;
+}
+
+void CLRuntime::TearDown() {
+  if (torn_down_) return;
+  torn_down_ = true;
   const std::string dir = TraceDirectory();
   const bool trace = !dir.empty();
   const std::string path = dir + "clruntime_normal_" + get_date_str() + ".txt";
@@ -321,6 +366,8 @@ bool CLRuntime::BuildProgram(cl::Program* program, const std::string& options) {
                          : " -DCL_DTYPE_float -DCL_DTYPE_FLOAT_FORCE ";
   }
   status_ = program->build({device()}, build_options.c_str());
+  RegisterTearDownAtExit();
+  g_exit_hook_pending = true;
   if (status_ == CL_SUCCESS) return true;
   cl_build_status build_status = CL_BUILD_NONE;
   program->getBuildInfo(device(), CL_PROGRAM_BUILD_STATUS, &build_status);

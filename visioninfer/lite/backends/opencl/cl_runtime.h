@@ -46,6 +46,7 @@ class CLRuntime {
   // ask the accessors or IsOpenCLBackendValid whether it succeeded.
   static CLRuntime* Global();
 
+  // Tears down unless that happened at exit already (TearDown).
   ~CLRuntime();
   CLRuntime(const CLRuntime&) = delete;
   CLRuntime& operator=(const CLRuntime&) = delete;
@@ -54,6 +55,12 @@ class CLRuntime {
   // that OpenCL refused leaves the runtime uninitialised.
   bool Init();
   bool OpenCLAvaliableForDevice(bool require_fp16);
+  // Finishes the queue, then releases queue, context, device and platform in
+  // that order, with the trace lines; once only. Runs at exit ahead of the
+  // statics the OpenCL compiler makes while it builds programs and first runs
+  // their kernels, which would otherwise be gone when the runtime's static
+  // destructor released the context.
+  void TearDown();
 
   // Each throws std::exception when its object does not exist.
   cl::Platform& platform();
@@ -95,6 +102,7 @@ class CLRuntime {
   cl_int status_{CL_SUCCESS};
   bool device_usable_{true};
   bool initialized_{false};
+  bool torn_down_{false};
   lite_api::CLTuneMode tune_mode_{lite_api::CL_TUNE_NONE};
   size_t tune_repeats_{0};
   lite_api::CLPrecisionType precision_{lite_api::CL_PRECISION_AUTO};
@@ -110,7 +118,9 @@ std::string string_format(const char* format, ...);
 // Local time as year month day_hour minute second_milliseconds, no padding.
 std::string get_date_str();
 std::string FormatDateStr(const struct tm& local, long microseconds);
-// The folder of the teardown traces under "HOME"; empty when HOME is not set.
+// The folder of the teardown traces under "HOME"; empty, so that no trace is
+// written and no failure reported, when HOME is not set or the folder does
+// not exist.
 std::string TraceDirectory();
 
 }  // namespace varsok::lite

@@ -73,6 +73,13 @@ R Forward(R (CL_API_CALL* CLWrapper::*member)(P...), A... args) {
   return fn(args...);
 }
 
+// A call that waited until the queue had run everything enqueued before it.
+template <typename R>
+R Waited(R result) {
+  if (auto* waited = CLWrapper::Global().queue_waited_) waited();
+  return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -156,14 +163,18 @@ CL_API_ENTRY cl_int CL_API_CALL clEnqueueWriteBuffer(cl_command_queue a0, cl_mem
 CL_API_ENTRY cl_int CL_API_CALL clEnqueueReadBuffer(cl_command_queue a0, cl_mem a1, cl_bool a2,
                                                     size_t a3, size_t a4, void* a5, cl_uint a6,
                                                     const cl_event* a7, cl_event* a8) {
-  return Forward(&CLWrapper::clEnqueueReadBuffer_, a0, a1, a2, a3, a4, a5, a6, a7, a8);
+  const cl_int status =
+      Forward(&CLWrapper::clEnqueueReadBuffer_, a0, a1, a2, a3, a4, a5, a6, a7, a8);
+  return a2 == CL_TRUE ? Waited(status) : status;
 }
 
 CL_API_ENTRY cl_int CL_API_CALL clEnqueueReadImage(cl_command_queue a0, cl_mem a1, cl_bool a2,
                                                    const size_t* a3, const size_t* a4, size_t a5,
                                                    size_t a6, void* a7, cl_uint a8,
                                                    const cl_event* a9, cl_event* a10) {
-  return Forward(&CLWrapper::clEnqueueReadImage_, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10);
+  const cl_int status =
+      Forward(&CLWrapper::clEnqueueReadImage_, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10);
+  return a2 == CL_TRUE ? Waited(status) : status;
 }
 
 CL_API_ENTRY cl_int CL_API_CALL clGetProgramBuildInfo(cl_program a0, cl_device_id a1,
@@ -231,7 +242,7 @@ CL_API_ENTRY cl_int CL_API_CALL clFlush(cl_command_queue a0) {
 }
 
 CL_API_ENTRY cl_int CL_API_CALL clFinish(cl_command_queue a0) {
-  return Forward(&CLWrapper::clFinish_, a0);
+  return Waited(Forward(&CLWrapper::clFinish_, a0));
 }
 
 CL_API_ENTRY cl_int CL_API_CALL clGetProgramInfo(cl_program a0, cl_program_info a1, size_t a2,

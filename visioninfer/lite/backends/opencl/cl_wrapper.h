@@ -73,6 +73,10 @@ class CLWrapper {
   // first Global() call.
   static std::vector<std::string>& CandidateLibraries();
 
+  // Called after each wait for the queue (clFinish, a blocking read) once the
+  // OpenCL call returned; null for none.
+  void (*queue_waited_)(){nullptr};
+
   // Read library_found_ first: entry_points_resolved_ means something only then.
   bool library_found_{true};
   bool entry_points_resolved_{true};

@@ -109,13 +109,17 @@ TEST_F(OpLiteTest, ShapesAreCachedWhileInputsKeepShapeAndOffsets) {
   EXPECT_EQ(out->dims(), DDimLite({4, 3}));
 }
 
-TEST_F(OpLiteTest, FailedInferenceStopsTheRun) {
+// The failure is reported, and is not cached: each call infers again (the
+// runtime program stops the run on it, RuntimeProgramTest).
+TEST_F(OpLiteTest, FailedInferenceIsReportedAndNotCached) {
   scope_.Var("x")->GetMutable<TensorLite>()->Resize({1});
   general::OpDesc desc = CopyDesc("copy");
   desc.SetAttr<bool>("fail_infer", true);
   auto op = OpLiteFactory::Global().Create("copy");
   op->Attach(desc, &scope_);
-  EXPECT_THROW(op->InferShape(), std::exception);
+  EXPECT_FALSE(op->InferShape());
+  EXPECT_FALSE(op->InferShape());
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"infer:copy", "infer:copy"}));
 }
 
 TEST_F(OpLiteTest, RunPreparesOnceAndResetsTheWorkspace) {

@@ -40,6 +40,36 @@ TEST(DDimLiteTest, CountSliceFlattenAndText) {
   EXPECT_EQ(d.Flatten2D(3), (std::vector<int64_t>{24, 1}));
 }
 
+TEST(DDimLiteTest, ProductsThatDoNotFitThrow) {
+  constexpr int64_t kBig = int64_t{1} << 32;
+  struct Case {
+    std::vector<int64_t> dims;
+    bool fits;
+    int64_t product;
+  };
+  const Case cases[] = {
+      {{kBig, kBig / 2 - 1}, true, kBig * (kBig / 2 - 1)},
+      {{kBig, kBig / 2}, false, 0},
+      {{kBig, -kBig / 2}, true, std::numeric_limits<int64_t>::min()},
+      {{-kBig, kBig / 2, 2}, false, 0},
+      {{3, std::numeric_limits<int64_t>::max() / 2}, false, 0},
+      {{0, kBig, kBig}, true, 0},
+  };
+  for (const auto& c : cases) {
+    const DDimLite d(c.dims);
+    if (c.fits) {
+      EXPECT_EQ(d.production(), c.product) << d.repr();
+    } else {
+      EXPECT_THROW(d.production(), std::exception) << d.repr();
+      EXPECT_THROW(d.Flatten2D(0), std::exception) << d.repr();
+    }
+  }
+  // The tensor's element count is the shape's product.
+  TensorLite t;
+  t.Resize({kBig, kBig});
+  EXPECT_THROW(t.numel(), std::exception);
+}
+
 TEST(HostMemoryTest, BlocksAre64ByteAlignedAndCopiesCheckPointers) {
   for (size_t n : {0u, 1u, 63u, 64u, 1000u}) {
     void* p = TargetWrapperHost::Malloc(n);

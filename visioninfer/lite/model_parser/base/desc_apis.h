@@ -172,6 +172,8 @@ class TensorInfoWriteAPI {
 class ParamDescReadAPI : public TensorInfoReadAPI {
  public:
   virtual std::string Name() const = 0;
+  // The tensor's sequence offsets, one list per level.
+  virtual std::vector<std::vector<uint64_t>> LoD() const = 0;
   virtual const void* GetData() const = 0;
   virtual size_t byte_size() const = 0;
 };
@@ -179,6 +181,7 @@ class ParamDescReadAPI : public TensorInfoReadAPI {
 class ParamDescWriteAPI : public TensorInfoWriteAPI {
  public:
   virtual void SetName(const std::string& name) = 0;
+  virtual void SetLoD(const std::vector<std::vector<uint64_t>>& lod) = 0;
   virtual void SetData(const void* data, size_t byte_size) = 0;
 };
 

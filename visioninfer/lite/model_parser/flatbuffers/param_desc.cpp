@@ -1,6 +1,7 @@
 #include "visioninfer/lite/model_parser/flatbuffers/param_desc.h"
 
 #include <cstring>
+#include <limits>
 
 #include "visioninfer/lite/core/memory.h"
 #include "visioninfer/lite/core/place.h"
@@ -51,6 +52,41 @@ const Root* VerifiedRoot(const void* data, size_t size) {
   return flatbuffers::GetRoot<Root>(bytes);
 }
 
+std::vector<int64_t> PackLoD(const std::vector<std::vector<uint64_t>>& lod) {
+  std::vector<int64_t> packed;
+  for (const auto& level : lod) {
+    packed.push_back(static_cast<int64_t>(level.size()));
+    for (uint64_t offset : level) {
+      Check(offset <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
+      packed.push_back(static_cast<int64_t>(offset));
+    }
+  }
+  return packed;
+}
+
+// `levels` lists, each its length then its offsets, filling `packed` exactly.
+template <typename List>
+std::vector<std::vector<uint64_t>> UnpackLoD(int32_t levels, const List& packed, size_t size) {
+  Check(levels >= 0);
+  std::vector<std::vector<uint64_t>> lod;
+  size_t at = 0;
+  for (int32_t l = 0; l < levels; ++l) {
+    Check(at < size);
+    const int64_t length = packed[at++];
+    Check(length >= 0 && static_cast<uint64_t>(length) <= size - at);
+    std::vector<uint64_t> level;
+    level.reserve(static_cast<size_t>(length));
+    for (int64_t i = 0; i < length; ++i) {
+      const int64_t offset = packed[at++];
+      Check(offset >= 0);
+      level.push_back(static_cast<uint64_t>(offset));
+    }
+    lod.push_back(std::move(level));
+  }
+  Check(at == size);
+  return lod;
+}
+
 }  // namespace
 
 ParamDesc::ParamDesc() : owned_(true), desc_(new proto::ParamDescT) { Init(); }
@@ -76,6 +112,16 @@ std::string ParamDesc::Name() const { return desc_->name; }
 void ParamDesc::SetName(const std::string& name) { desc_->name = name; }
 std::vector<int64_t> ParamDesc::Dim() const { return tensor_->dim; }
 void ParamDesc::SetDim(const std::vector<int64_t>& dims) { tensor_->dim = dims; }
+std::vector<std::vector<uint64_t>> ParamDesc::LoD() const {
+  return UnpackLoD(tensor_->lod_level, tensor_->lod, tensor_->lod.size());
+}
+
+void ParamDesc::SetLoD(const std::vector<std::vector<uint64_t>>& lod) {
+  Check(lod.size() <= static_cast<size_t>(std::numeric_limits<int32_t>::max()));
+  tensor_->lod = PackLoD(lod);
+  tensor_->lod_level = static_cast<int32_t>(lod.size());
+}
+
 VarDataType ParamDesc::GetDataType() const { return ConvertVarType(tensor_->data_type); }
 void ParamDesc::SetDataType(VarDataType type) {
   tensor_->data_type = static_cast<proto::VarType_::Type>(ConvertVarType(type));
@@ -165,6 +211,15 @@ std::string ParamDescView::Name() const {
 std::vector<int64_t> ParamDescView::Dim() const {
   Check(tensor_->dim() != nullptr);
   return {tensor_->dim()->begin(), tensor_->dim()->end()};
+}
+
+std::vector<std::vector<uint64_t>> ParamDescView::LoD() const {
+  const auto* packed = tensor_->lod();
+  if (packed == nullptr) {
+    Check(tensor_->lod_level() == 0);
+    return {};
+  }
+  return UnpackLoD(tensor_->lod_level(), *packed, packed->size());
 }
 
 VarDataType ParamDescView::GetDataType() const {

@@ -2,6 +2,13 @@
 // FlatBuffers parameter descriptions: the mutable ParamDesc and
 // CombinedParamsDesc through which savers fill tensors, and the read-only views
 // through which loaders read a verified buffer in place.
+//
+// A tensor's sequence offsets travel in the LoD tensor table's two LoD
+// fields: `lod_level` holds the number of levels and `lod` the levels one
+// after the other, each as its length followed by its offsets. A parameter
+// without LoD has `lod_level` 0 and an empty `lod`, as models without
+// sequence data have always been written. A reader refuses a `lod` that does
+// not hold exactly `lod_level` levels, or a negative length or offset.
 
 #include <cstdint>
 #include <memory>
@@ -46,6 +53,9 @@ class ParamDesc : public ParamDescAPI {
   void SetName(const std::string& name) override;
   std::vector<int64_t> Dim() const override;
   void SetDim(const std::vector<int64_t>& dims) override;
+  std::vector<std::vector<uint64_t>> LoD() const override;
+  // Fails for an offset beyond the signed 64-bit range.
+  void SetLoD(const std::vector<std::vector<uint64_t>>& lod) override;
   VarDataType GetDataType() const override;
   void SetDataType(VarDataType type) override;
   const void* GetData() const override;
@@ -100,6 +110,7 @@ class ParamDescView : public ParamDescReadAPI {
   // Up to the first NUL byte.
   std::string Name() const override;
   std::vector<int64_t> Dim() const override;
+  std::vector<std::vector<uint64_t>> LoD() const override;
   VarDataType GetDataType() const override;
   const void* GetData() const override;
   size_t byte_size() const override;

@@ -34,6 +34,7 @@ void FillParam(const std::string& name, const TensorLite& tensor, ParamDescWrite
   Check(param != nullptr);
   param->SetName(name);
   param->SetDim(tensor.dims().data());
+  param->SetLoD(tensor.lod());
   const auto& e = ParamElementOf(tensor.precision());
   param->SetDataType(e.type);
   const uint64_t bytes = model_parser::tensor::CheckedByteSize(tensor.dims().data(), e.width);
@@ -50,6 +51,8 @@ void FillTensor(TensorLite* tensor, const ParamDescReadAPI& param) {
   const void* src = param.GetData();
   Check(src != nullptr);
   tensor->Resize(dims);
+  // A parameter stored without sequence data leaves the variable's as it was.
+  if (auto lod = param.LoD(); !lod.empty()) tensor->set_lod(lod);
   tensor->set_precision(e.precision);
   void* dst = tensor->mutable_data(param.byte_size());
   if (param.byte_size()) {

@@ -124,6 +124,21 @@ TEST_F(SingleFileModelTest, SavesMetaVersionTwoAndOne) {
   }
 }
 
+TEST_F(SingleFileModelTest, ParametersKeepTheirSequenceOffsets) {
+  const LoD lod = {{0, 1, 2}};
+  for (bool v1 : {false, true}) {
+    if (v1) ::setenv("VARSOK_LITE_MODEL_VERSION1", "", 1);
+    Scope saved;
+    PutTensor<float>(&saved, "w", {2}, kW)->set_lod(lod);
+    SaveModelNaive(dir_ / "seq", saved, SmallProgram());
+    Scope scope;
+    general::ProgramDesc program;
+    LoadModelNaiveFromFile(dir_ / "seq.nb", &scope, &program);
+    ExpectSmallModel(program, scope);
+    EXPECT_EQ(scope.FindVar("w")->Get<TensorLite>().lod(), lod) << "meta version " << (v1 ? 1 : 2);
+  }
+}
+
 TEST_F(SingleFileModelTest, TheGeneratorReadsWhatThisSaves) {
   Save("m");
   const std::string command = std::string(VISIONINFER_PYTHON) + " " + VELACORD_TEST_DATA +

@@ -228,7 +228,7 @@ TEST_F(SequenceOpTest, PoolAndItsLostSequences) {
   auto op = Attach(Pool("AVERAGE"));
   ASSERT_TRUE(op->CheckShape() && op->InferShape());
   Get("x")->set_lod({});
-  EXPECT_THROW(op->InferShape(), std::exception);
+  EXPECT_FALSE(op->InferShape());
   Desc no_index("sequence_pool");
   no_index.In("X", {"x"}).Out("Out", {"out"}).Text("pooltype", "MAX");
   auto failed = OpLiteFactory::Global().Create("sequence_pool");
@@ -289,7 +289,7 @@ TEST_F(SequenceOpTest, PoolConcatReverseEmbeddingAndGroupPadding) {
   // The first input's sequences are read at every run: gone, they refuse.
   auto op = Attach(concat);
   Get("a")->set_lod({});
-  EXPECT_THROW(op->InferShape(), std::exception);
+  EXPECT_FALSE(op->InferShape());
 
   auto embedding = Desc("sequence_reverse_embedding")
                        .In("W", {"w"})

@@ -157,12 +157,8 @@ TEST_F(VXUConvOpTest, Conv2dSizesAndPaddingAlgorithms) {
     Probe probe;
     const auto& r = KernelRecord<VXUConv2dParam>(op.get(), &probe);
     ASSERT_EQ(OpTest::CheckOf(*op), Verdict::kTrue) << Get("x")->dims().repr();
-    // A refused inference stops the run.
-    if (c.output) {
-      EXPECT_TRUE(op->InferShape());
-    } else {
-      EXPECT_ANY_THROW(op->InferShape());
-    }
+    // A refused inference is reported (the runtime program stops the run on it).
+    EXPECT_EQ(op->InferShape(), c.output.has_value());
     // The kernel's copy shares what the inference rewrote.
     EXPECT_EQ(*r.paddings, c.paddings_after);
     EXPECT_EQ(*r.dilations, c.dilations_after);

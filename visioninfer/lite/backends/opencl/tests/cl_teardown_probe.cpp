@@ -1,6 +1,11 @@
 // Initialises the OpenCL runtime, makes a context and kernel, then exits
 // normally so that the teardown runs at process exit. With --no-library the
 // runtime is created without any OpenCL library and never initialises.
+//
+// A witness made after the runtime and before the first program build
+// stands where the statics that the OpenCL compiler makes during a build
+// stand in the order of exit; when it goes it reports on standard error
+// whether the runtime had released its queue by then.
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +20,15 @@ int main(int argc, char** argv) {
   }
   auto* runtime = varsok::lite::CLRuntime::Global();
   if (!runtime->initialized_) return 2;
+  struct Witness {
+    ~Witness() {
+      std::fputs(varsok::lite::CLRuntime::Global()->command_queue_ == nullptr
+                     ? "witness: queue released\n"
+                     : "witness: queue held\n",
+                 stderr);
+    }
+  };
+  static Witness witness;
   {
     varsok::lite::CLContext ctx;
     ctx.GetProgram("image/activation_kernel.cl", "");

@@ -55,6 +55,8 @@ TEST_F(TeardownTest, TracesEveryReleaseAndExitsCleanly) {
   ASSERT_EQ(result.exit_code, 0) << result.err;
   // The OpenCL compiler may print its own warnings there; the teardown reports nothing.
   EXPECT_EQ(result.err.find("fail to write"), std::string::npos) << result.err;
+  // The runtime was gone before the statics made in the build went.
+  EXPECT_NE(result.err.find("witness: queue released"), std::string::npos) << result.err;
 
   std::string runtime_trace;
   std::string context_trace;
@@ -97,23 +99,13 @@ TEST_F(TeardownTest, AnUninitialisedRuntimeWritesOnlyTheStart) {
   EXPECT_EQ(trace, "[lite/backends/opencl/cl_runtime]: ~CLRuntime: Line 56: ~CLRuntime(): start\n");
 }
 
-TEST_F(TeardownTest, MissingFolderIsReportedOnStandardError) {
+// Without the host's trace folder nothing is written and nothing reported:
+// the teardown is silent, as every OpenCL process's exit should be.
+TEST_F(TeardownTest, WithoutTheTraceFolderTheTeardownIsSilent) {
   const ProbeResult result = RunProbe(home_);
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const std::string dir = (home_ / "Library/Application Support/TarvoMacQe/TeklCache/").string();
-  EXPECT_NE(result.err.find("[lite/backends/opencl/cl_context]: ~CLContext: Line 54: fail to "
-                            "write file: " +
-                            dir + "clcontext_normal_"),
-            std::string::npos)
-      << result.err;
-  EXPECT_NE(result.err.find("[lite/backends/opencl/cl_runtime]: ~CLRuntime: Line 53: fail to "
-                            "write file: " +
-                            dir + "clruntime_normal_"),
-            std::string::npos)
-      << result.err;
-  // Reports carry no line end: the runtime's follows the context's directly.
-  EXPECT_NE(result.err.find(".txt[lite/backends/opencl/cl_runtime]"), std::string::npos)
-      << result.err;
+  EXPECT_EQ(result.err.find("fail to write"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("~CL"), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(home_ / "Library"));
 }
 

@@ -70,13 +70,11 @@ std::unique_ptr<KernelBase> CreateOpenCLKernel(const std::string& op_type,
 
 namespace {
 
-// PoCL compiles launches lazily, on its own threads: a launch still pending
-// when the test program exits would be compiled after the compiler's statics
-// are gone, which aborts. The queue is finished once all tests have run.
-// Its compiler also makes statics of its own during the first builds, which
-// exit destroys before the runtime's: the runtime releasing its context
-// afterwards crashes now and then. So the program ends here, once the leak
-// check has run, with the tests' result.
+// The leak check runs once all tests have run and the queue has finished,
+// while PoCL's long-lived objects are still held: after the runtime's
+// teardown at exit PoCL leaves them unreachable, and the exit-time check
+// would report them as the tests' leaks (its stop of PoCL's threads has also
+// failed there). So the program ends here, with the tests' result.
 class FinishTheQueueAtTheEnd : public ::testing::Environment {
  public:
   void TearDown() override {

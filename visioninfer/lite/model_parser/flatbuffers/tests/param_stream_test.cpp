@@ -29,15 +29,25 @@ std::unique_ptr<model_parser::Buffer> ToBuffer(const std::string& bytes) {
   return buffer;
 }
 
+// The two LoD fields of a hand-built record.
+struct StoredLoD {
+  int32_t level = 0;
+  std::vector<int64_t> packed;
+};
+
 // A ParamDesc table built field by field, for what our writer never produces.
 std::string Payload(const std::string& name, int32_t data_type, const std::vector<int64_t>& dims,
-                    const std::string& data, uint8_t variable_type = 1, bool with_dim = true) {
+                    const std::string& data, uint8_t variable_type = 1, bool with_dim = true,
+                    const StoredLoD& lod = {}) {
   flatbuffers::FlatBufferBuilder fbb;
   auto n = fbb.CreateString(name);
   auto dim = with_dim ? fbb.CreateVector(dims) : 0;
+  auto packed = lod.packed.empty() ? 0 : fbb.CreateVector(lod.packed);
   auto bytes = fbb.CreateVector(reinterpret_cast<const int8_t*>(data.data()), data.size());
   proto::ParamDesc_::LoDTensorDescBuilder t(fbb);
   if (with_dim) t.add_dim(dim);
+  if (!lod.packed.empty()) t.add_lod(packed);
+  t.add_lod_level(lod.level);
   t.add_data(bytes);
   t.add_data_type(static_cast<proto::VarType_::Type>(data_type));
   auto tensor = t.Finish();
@@ -214,9 +224,23 @@ TEST(FbsParamTest, RejectsMalformedStreams) {
       {"overflowing dims",
        StreamOf({Record(Payload("w", 5, {int64_t{1} << 40, int64_t{1} << 40}, Le<float>(1)))})},
   };
+  // Sequence offsets that do not hold exactly the levels they name.
+  const StoredLoD bad_lods[] = {
+      {1, {}},  {2, {1, 0}}, {1, {3, 0, 1}},  {1, {2, 0, 1, 7}},          {0, {1, 0}},
+      {-1, {}}, {1, {-1}},   {1, {2, 0, -1}}, {1, {int64_t{1} << 62, 0}},
+  };
+  std::vector<Case> lod_cases;
+  for (const auto& lod : bad_lods) {
+    lod_cases.push_back(
+        {"LoD", StreamOf({Record(Payload("w", 5, {1}, Le<float>(1), 1, true, lod))})});
+  }
   for (const auto& c : cases) {
     Scope scope;
     EXPECT_THROW(ReadStream(c.bytes, &scope), std::exception) << c.what;
+  }
+  for (size_t i = 0; i < lod_cases.size(); ++i) {
+    Scope scope;
+    EXPECT_THROW(ReadStream(lod_cases[i].bytes, &scope), std::exception) << "LoD row " << i;
   }
   Scope scope;
   scope.Var("w")->GetMutable<int>();
@@ -247,6 +271,42 @@ TEST(FbsParamTest, WriterRefusesWhatItCannotStore) {
   TensorLite* small = PutTensor<float>(&scope, "s", {1}, {1.0f});
   small->Resize(std::vector<int64_t>{4});
   EXPECT_THROW(WriteStream(scope, {"s"}, &dir), std::exception);
+}
+
+// Both single-file parameter forms keep a tensor's sequence offsets, and read
+// them as the levels-then-lengths layout of param_desc.h.
+TEST(FbsParamTest, SequenceOffsetsRoundTripInBothForms) {
+  const LoD lod = {{0, 1, 3}, {0, 2, 3, 5}, {}};
+  Scope scope;
+  PutTensor<float>(&scope, "w", {3}, {1, 2, 3})->set_lod(lod);
+  PutTensor<float>(&scope, "plain", {1}, {4});
+  TempDir dir;
+  Scope streamed;
+  ReadStream(WriteStream(scope, {"plain", "w"}, &dir), &streamed);
+  EXPECT_EQ(streamed.FindVar("w")->Get<TensorLite>().lod(), lod);
+  EXPECT_TRUE(streamed.FindVar("plain")->Get<TensorLite>().lod().empty());
+
+  CombinedParamsDesc desc;
+  deprecated::SetCombinedParamsWithScope(scope, {"plain", "w"}, &desc);
+  desc.SyncBuffer();
+  const CombinedParamsDescView view(
+      ToBuffer(std::string(reinterpret_cast<const char*>(desc.data()), desc.buf_size())));
+  EXPECT_EQ(view.GetParamDesc(1)->LoD(), lod);
+  Scope combined;
+  deprecated::SetScopeWithCombinedParams(&combined, view);
+  EXPECT_EQ(combined.FindVar("w")->Get<TensorLite>().lod(), lod);
+
+  // The stored layout: three levels, each its length then its offsets.
+  Scope read;
+  ReadStream(StreamOf({Record(Payload("w", 5, {1}, Le<float>(1), 1, true,
+                                      {3, {3, 0, 1, 3, 4, 0, 2, 3, 5, 0}}))}),
+             &read);
+  EXPECT_EQ(read.FindVar("w")->Get<TensorLite>().lod(), lod);
+
+  // An offset the signed layout cannot hold is refused when written.
+  PutTensor<float>(&scope, "huge", {1}, {1})->set_lod({{0, uint64_t{1} << 63}});
+  CombinedParamsDesc refused;
+  EXPECT_THROW(deprecated::SetCombinedParamsWithScope(scope, {"huge"}, &refused), std::exception);
 }
 
 TEST(FbsParamTest, CombinedParamsRoundTrip) {

@@ -292,6 +292,15 @@ TEST(PointRebuildTest, InitReadsItsSectionAndOverrides) {
     EXPECT_TRUE(log.has("ConfigParser: has_conf:-1 ratio_tangent:7.000000"));
     EXPECT_TRUE(log.has("ConfigParser: has_conf:-1 classify_thres:0.900000"));
   }
+  {
+    // Without "infer_type" the model runs its first task.
+    OcrLogCapture log;
+    auto p = firstGeneration(8);
+    p.first_generation.erase("infer_type");
+    Loaded untagged{p};
+    EXPECT_EQ(untagged.result, 0);
+    EXPECT_TRUE(log.has("ConfigParser: has_conf:-1 infer_type:1"));
+  }
   const struct {
     const char* name;
     std::map<std::string, std::string> keys;

@@ -49,6 +49,15 @@ TEST(GraphBuilderTest, InitReadsItsSectionModelAndBuilders) {
     // A second init starts again from nothing.
     EXPECT_EQ(ok.builder.init(&ok.package, "REBUILDER_V2"), 0);
   }
+  {
+    // Without "infer_type" the model runs its first task.
+    OcrLogCapture log;
+    ShapePackage s;
+    s.keys.erase("infer_type");
+    Loaded untagged{s};
+    EXPECT_EQ(untagged.result, 0);
+    EXPECT_TRUE(log.has("ConfigParser: has_conf:-1 infer_type:1"));
+  }
   const struct {
     const char* name;
     std::function<void(ShapePackage&)> change;
@@ -63,7 +72,7 @@ TEST(GraphBuilderTest, InitReadsItsSectionModelAndBuilders) {
       {"oversized scores", [](ShapePackage& s) { s.keys["decoder_head_dim"] = "600000000"; },
        {"decoder_head_dim is not a usable size: 600000000"}},
       {"no model", [](ShapePackage& s) { s.model = false; }, {":110]graph infer create handle error"}},
-      {"no tag", [](ShapePackage& s) { s.keys.erase("infer_type"); }, {":115]set tag error"}},
+      {"tag beyond the model", [](ShapePackage& s) { s.keys["infer_type"] = "3"; }, {":115]set tag error"}},
       {"no length penalty", [](ShapePackage& s) { s.keys["lp_alpha"] = "0"; }, {":122]decode init error"}},
       {"absent rebuild_info", [](ShapePackage& s) { s.keys.erase("rebuild_info"); },
        {"ERROR][rebuild_manager.cpp:29] not found", ":129]rebuild_mgr init failed"}},

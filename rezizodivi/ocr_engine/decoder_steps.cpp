@@ -8,6 +8,10 @@
 namespace ocr_engine {
 
 DecoderStepFailure run_decoder_steps(const DecoderSteps& s) {
+  // Every input is decoded from the first step: the model's decoder and the search start
+  // again, whether or not the caller reset them after its last input.
+  if (s.infer->reset() != 0) return DecoderStepFailure::kDecode;
+  s.decoder->reset();
   for (int b = 0; b < s.beam; ++b) {
     s.state_in[b] = s.state_out[b] = nullptr;
     s.labels[b] = s.sos_id;

@@ -166,6 +166,10 @@ TEST(FormulaDetecterTest, TheBestPathIsRepairedAndWrittenAsDictionaryWords) {
     int result = -1;
     EXPECT_EQ(recognise(loaded.detecter, &result), c.text) << c.name;
     EXPECT_EQ(result, 0) << c.name;
+    // Recognised again without a reset, it decodes from the first step once more.
+    std::u16string again = u"=";
+    EXPECT_EQ(loaded.detecter.forward(again), 0) << c.name;
+    EXPECT_EQ(again, c.text) << c.name << " again";
     // After a reset the same drawing gives the same text again.
     EXPECT_EQ(loaded.detecter.reset(), 0);
     EXPECT_EQ(recognise(loaded.detecter), c.text) << c.name << " after reset";

@@ -359,6 +359,9 @@ TEST(PointRebuildTest, SingleModeRebuildsTheRecognisedShape) {
     if (c.raw) EXPECT_EQ(item.points[0].size(), c.drawn.size() * 2);
     if (c.id == 3) EXPECT_EQ(item.points[0].size(), 5u * 21u * 2u);
     if (c.id == 9) EXPECT_TRUE(item.points[0].empty());
+    // Classified again without a reset, the drawing decodes from the first step once more.
+    ASSERT_EQ(l.rebuilder.forward(s, item), 0);
+    EXPECT_EQ(item.graph_ids, (std::vector<int>{c.id, c.id}));
     l.rebuilder.reset();
     EXPECT_TRUE(l.rebuilder.stroke_frame_ends().empty());
   }

@@ -154,16 +154,20 @@ TEST(GraphBuilderTest, TheRecognisedClassIsRebuiltFromTheStrokes) {
     const auto outline = pairs(item.points[0]);
     ASSERT_EQ(outline.size(), 64u);
     for (const auto& p : outline) EXPECT_NEAR(g::distance(p, {200, 150}), 60, 4);
-    // The next drawing, after reset, appends a second shape.
+    // Classifying again without a reset decodes from the first step once more.
+    ASSERT_EQ(loaded.builder.forward(strokes, item), 0);
+    EXPECT_EQ(item.graph_ids, (std::vector<int>{7, 7}));
+    EXPECT_EQ(item.points[1], item.points[0]);
+    // The next drawing, after reset, appends another shape.
     loaded.builder.reset();
     ASSERT_EQ(loaded.builder.forward(draw(loaded.builder, {circle}), item), 0);
-    EXPECT_EQ(item.graph_ids, (std::vector<int>{7, 7}));
+    EXPECT_EQ(item.graph_ids, (std::vector<int>{7, 7, 7}));
     // After reset there are no features: nothing to classify, nothing appended.
     loaded.builder.reset();
     EXPECT_TRUE(loaded.builder.features().empty());
     OcrLogCapture log;
     EXPECT_EQ(loaded.builder.forward(strokes, item), -1);
-    EXPECT_EQ(item.graph_ids.size(), 2u);
+    EXPECT_EQ(item.graph_ids.size(), 3u);
     EXPECT_TRUE(log.has("infer_forward error"));
   }
 

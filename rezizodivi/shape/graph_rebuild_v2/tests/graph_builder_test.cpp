@@ -71,6 +71,9 @@ TEST(GraphBuilderTest, InitReadsItsSectionModelAndBuilders) {
       // 2 x 600 million scores of 4 bytes would not fit the 32-bit allocator.
       {"oversized scores", [](ShapePackage& s) { s.keys["decoder_head_dim"] = "600000000"; },
        {"decoder_head_dim is not a usable size: 600000000"}},
+      // A million steps of two hypotheses would take 64 MB, far more than the package holds.
+      {"more hypotheses than the package holds", [](ShapePackage& s) { s.keys["max_decode_step"] = "1000000"; },
+       {":106]max_decode_step is not a usable size: 1000000"}},
       {"no model", [](ShapePackage& s) { s.model = false; }, {":110]graph infer create handle error"}},
       {"tag beyond the model", [](ShapePackage& s) { s.keys["infer_type"] = "3"; }, {":115]set tag error"}},
       {"no length penalty", [](ShapePackage& s) { s.keys["lp_alpha"] = "0"; }, {":122]decode init error"}},

@@ -405,9 +405,16 @@ void Signal::onReceive(const char* bytes, size_t length) {
         std::lock_guard lock(impl_->handlerLock);
         handler = impl_->documentRequested;
       }
+      bool elements = canvas.svg_size() > 0;
+      for (const auto& item : canvas.svg()) elements = elements && item.op() == canvas_comm::SVG_OP_REQ;
       if (canvas.svg_size() == 0 && handler) {
         logger::logW("<Signal>: OnReceive: document request.");
         handler();
+      } else if (elements) {
+        // Requests for single elements go to the viewer, whose page, background or cursor layer
+        // holding the element sends it; a peer that missed an element's creation asks so.
+        const int64_t now = util::unix_time_ms();
+        for (auto& item : *canvas.mutable_svg()) impl_->produce(std::move(item), now);
       } else {
         logger::logE("<Signal>: OnReceive: unexpected message. type=%s.", "CANVAS_TYPE_DOCUMENT_REQ");
       }

@@ -178,6 +178,8 @@ class Slide : public HistoryEventHandler, public SVGModel {
 
   void pressSelect(GraphEvent* event, const sk_sp<SkSVGNode>& target);
   void dragRotate(GraphEvent* event);
+  // The shape tools' geometry from the press to the event's position.
+  void dragShape(GraphEvent* event);
   void dragResize(GraphEvent* event);
   void releaseSelect(GraphEvent* event);
   void releaseMultiSelect();

@@ -75,6 +75,15 @@ void Slide::onMouseMove(GraphEvent* event) {
     case SlideMode::FreehandStylus:
       if (fFreehandSession) fFreehandSession->moving(C, event->fPressure);
       return;
+    default:
+      if (SlideMode::isShapeTool(fMode)) dragShape(event);
+      return;
+  }
+}
+
+void Slide::dragShape(GraphEvent* event) {
+  const SkPoint P = event->fDownPos, C = event->fPos;
+  switch (fMode) {
     case SlideMode::Line:
     case SlideMode::Arrow: {
       SkPoint N = C;

@@ -106,6 +106,9 @@ void Slide::onMouseUp(GraphEvent* event) {
     case SlideMode::Polygon: {
       const sk_sp<SkSVGNode>& e = fCurrentNode;
       if (!e) break;
+      // The shape ends where the pointer was released, which the last motion need not have
+      // reached.
+      if (event->fPos != event->fLastPos) dragShape(event);
       if (fMode == SlideMode::Line || fMode == SlideMode::Arrow) {
         auto* line = static_cast<SkSVGLine*>(e.get());
         keep = SkPoint::Distance({line->x1().value(), line->y1().value()}, {line->x2().value(), line->y2().value()}) >=

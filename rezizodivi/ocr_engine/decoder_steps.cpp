@@ -8,6 +8,10 @@
 namespace ocr_engine {
 
 DecoderStepFailure run_decoder_steps(const DecoderSteps& s) {
+  // Every input is decoded from the first step: the model's decoder and the search start
+  // again, whether or not the caller reset them after its last input.
+  if (s.infer->reset() != 0) return DecoderStepFailure::kDecode;
+  s.decoder->reset();
   for (int b = 0; b < s.beam; ++b) {
     s.state_in[b] = s.state_out[b] = nullptr;
     s.labels[b] = s.sos_id;
@@ -32,8 +36,13 @@ DecoderStepFailure run_decoder_steps(const DecoderSteps& s) {
   return DecoderStepFailure::kNone;
 }
 
+bool decoder_fits_package(int beam, int max_decode_step, long package_length) {
+  const uint64_t states = uint64_t(std::max(beam, 0)) * uint64_t(std::max(max_decode_step, 0));
+  return states * (sizeof(State) + sizeof(State*)) <= uint64_t(std::max(package_length, 0L));
+}
+
 const char* unusable_decoder_size(int beam, int max_decode_step, int encoder_head_dim, int decoder_head_dim,
-                                  int& value) {
+                                  long package_length, int& value) {
   constexpr uint64_t kMaxAllocation = 0xFFFFFFFFull;
   const uint64_t beam_bytes = uint64_t(std::max(beam, 0)) * std::max(sizeof(void*), sizeof(int));
   const struct {
@@ -50,6 +59,10 @@ const char* unusable_decoder_size(int beam, int max_decode_step, int encoder_hea
       value = s.value;
       return s.key;
     }
+  }
+  if (!decoder_fits_package(beam, max_decode_step, package_length)) {
+    value = max_decode_step;
+    return "max_decode_step";
   }
   return nullptr;
 }

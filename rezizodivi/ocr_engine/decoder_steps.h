@@ -31,8 +31,12 @@ enum class DecoderStepFailure { kNone, kDecode, kBeamSearch, kBeamResult };
 DecoderStepFailure run_decoder_steps(const DecoderSteps& s);
 
 // The first of the sizes a recogniser's buffers are made from that is not positive or would
-// not fit the 32-bit allocator, with its value; null when all are usable.
+// not fit the 32-bit allocator, with its value; null when all are usable. The search's
+// hypotheses (beam x max_decode_step states) must also fit in as many bytes as the package
+// holds: its settings could otherwise ask for gigabytes a few megabytes at a time.
 const char* unusable_decoder_size(int beam, int max_decode_step, int encoder_head_dim, int decoder_head_dim,
-                                  int& value);
+                                  long package_length, int& value);
+// Whether beam x max_decode_step hypotheses fit in package_length bytes.
+bool decoder_fits_package(int beam, int max_decode_step, long package_length);
 
 }  // namespace ocr_engine

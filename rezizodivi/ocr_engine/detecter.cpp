@@ -7,6 +7,7 @@
 
 #include "rezizodivi/ocr_engine/config_parser.h"
 #include "rezizodivi/ocr_engine/decode.h"
+#include "rezizodivi/ocr_engine/decoder_steps.h"
 #include "rezizodivi/ocr_engine/formula_detecter.h"
 #include "rezizodivi/ocr_engine/ocr_infer.h"
 #include "rezizodivi/ocr_engine/resource_parser.h"
@@ -187,6 +188,11 @@ int Detecter::init(ResourceParser* parser, FILE* model_file) {
         _enabled = false;
         return -1;
       }
+    }
+    if (!decoder_fits_package(_beam, _max_decode_step, parser->get_total_length())) {
+      OCR_LOGE("[OCR][ERROR][%s:337]%s is not a usable size: %d", "max_decode_step", _max_decode_step);
+      _enabled = false;
+      return -1;
     }
     _word_parser = std::make_unique<WordParser>();
     if (_word_parser->init(parser) != 0) {

@@ -242,7 +242,8 @@ int FormulaDetecter::init(ResourceParser* parser, const std::string& section) {
   if (!read_config(parser, section, dict_name)) return -1;
   // The step buffers are sized from these, so each must be positive and within the allocator.
   int bad = 0;
-  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_, decoder_head_dim_, bad)) {
+  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_, decoder_head_dim_,
+                                              parser->get_total_length(), bad)) {
     OCR_LOGE("[OCR][ERROR][%s:141]%s is not a usable size: %d", key, bad);
     return -1;
   }

@@ -210,6 +210,14 @@ int WordParser::load_pairs(const char* block, long length) {
     code_values_[i] = value;
     code_word_ids_[i] = word;
   }
+  // Lookups halve the table, so a package written out of order would hide codes from them.
+  std::vector<std::pair<uint32_t, int32_t>> sorted(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) sorted[size_t(i)] = {code_values_[i], code_word_ids_[i]};
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (int i = 0; i < n; ++i) {
+    code_values_[i] = sorted[size_t(i)].first;
+    code_word_ids_[i] = sorted[size_t(i)].second;
+  }
   loaded_pairs_ = n;
   return 0;
 }

@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/gfx/core/sk_stream.h"
+#include "platform/gfx/core/sk_utf.h"
 #include "platform/gfx/geom/sk_parse_path.h"
 #include "platform/gfx/xml/sk_xml_writer.h"
+#include "rezizodivi/api/logger.h"
 #include "rezizodivi/api/singleton.h"
 #include "rezizodivi/svg/sk_svg_clip_path.h"
 #include "rezizodivi/svg/sk_svg_dom.h"
@@ -33,17 +35,33 @@ constexpr float kOpacityTolerance = 1.0f / 4096;
 
 // Appends the text with what XML cannot carry in an attribute value replaced by an entity.
 // Control characters other than tab, line feed and carriage return have no XML form at all and
-// are left out. False (and nothing appended) when the text needs no escaping.
+// are left out, and bytes that are not UTF-8 become U+FFFD: the peers' parser, and ours,
+// refuse the whole document otherwise. False (and nothing appended) when the text needs no
+// escaping.
+// The length of the character that starts at p when it is one XML can carry, else 0.
+size_t xmlCharLength(const char* p, const char* end) {
+  const char* q = p;
+  const SkUnichar c = SkUTF::NextUTF8(&q, end);
+  return c < 0 || c == 0xFFFE || c == 0xFFFF ? 0 : size_t(q - p);
+}
+
 bool escapeInto(std::string& out, const char* text) {
+  const char* end = text + std::strlen(text);
   const char* p = text;
-  while (*p) {
-    unsigned char c = static_cast<unsigned char>(*p);
+  while (p < end) {
+    const unsigned char c = static_cast<unsigned char>(*p);
     if (c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') break;
+    if (c >= 0x80) {
+      const size_t n = xmlCharLength(p, end);
+      if (n == 0) break;
+      p += n;
+      continue;
+    }
     ++p;
   }
-  if (!*p) return false;
+  if (p == end) return false;
   out.assign(text, size_t(p - text));
-  for (; *p; ++p) {
+  while (p < end) {
     switch (*p) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -53,12 +71,40 @@ bool escapeInto(std::string& out, const char* text) {
       case '\t': out += "&#x0009;"; break;
       case '\n': out += "&#x000A;"; break;
       case '\r': out += "&#x000D;"; break;
-      default:
-        if (static_cast<unsigned char>(*p) >= 0x20) out += *p;
+      default: {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+          const size_t n = xmlCharLength(p, end);
+          if (n == 0) {
+            out += "\xEF\xBF\xBD";
+          } else {
+            out.append(p, n);
+            p += n;
+            continue;
+          }
+        } else if (c >= 0x20) {
+          out += *p;
+        }
         break;
+      }
     }
+    ++p;
   }
   return true;
+}
+
+// Whether the text can stand as an attribute name: ASCII letters, digits, '_', '-', '.', and
+// ':' inside a prefixed name ("xlink:href"). Names come from the host's attribute objects, and
+// one that is no XML name would break the element for every reader.
+bool isAttributeName(const std::string& name) {
+  if (name.empty()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+    if (!letter && (i == 0 || !other)) return false;
+  }
+  return name.front() != ':' && name.back() != ':';
 }
 
 // "%.8g" of the single-precision value.
@@ -205,6 +251,11 @@ std::string SVGSerializer::serialize2XML(const std::string& tag, const nlohmann:
   if (id != attributes.end() && id->is_string()) addAttribute("id", id->get_ref<const std::string&>());
   for (auto it = attributes.begin(); it != attributes.end(); ++it) {
     if (it.key() == "id") continue;
+    if (!isAttributeName(it.key())) {
+      logger::logE("<SVGSerializer>: serialize2XML: %s is no attribute name, left out.",
+                   escapeInto(escaped_, it.key().c_str()) ? escaped_.c_str() : it.key().c_str());
+      continue;
+    }
     const auto& v = it.value();
     if (v.is_string()) {
       addAttribute(it.key().c_str(), v.get_ref<const std::string&>());

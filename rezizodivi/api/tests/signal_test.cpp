@@ -225,7 +225,7 @@ TEST_F(SignalTest, AnElementIsRequestedAtMostOnceASecondUntilItsAnswerArrives) {
   EXPECT_EQ(sent().size(), 4u);
 }
 
-TEST_F(SignalTest, AWholeDocumentRequestReachesItsHandlerAndAnElementRequestDoesNot) {
+TEST_F(SignalTest, AWholeDocumentRequestReachesItsHandlerAndAnElementRequestTheViewer) {
   int asked = 0;
   const auto receive = [&](bool withItem) {
     canvas_comm::Canvas req;
@@ -245,7 +245,11 @@ TEST_F(SignalTest, AWholeDocumentRequestReachesItsHandlerAndAnElementRequestDoes
   receive(false);
   receive(true);
   EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(signal_->consume().empty()) << "a request is no operation to apply";
+  // The viewer has the element's layer answer it.
+  const auto requests = signal_->consume();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].op(), canvas_comm::SVG_OP_REQ);
+  EXPECT_EQ(requests[0].id(), "/1/z");
   signal_->setDocumentRequestHandler(nullptr);
   receive(false);
   EXPECT_EQ(asked, 1);

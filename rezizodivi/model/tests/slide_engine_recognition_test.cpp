@@ -62,26 +62,6 @@ class SlideEngineRecognitionTest : public SlideTest {
     std::filesystem::remove_all(dir);
     SlideTest::TearDown();
   }
-  // One stroke through the points, resting at its end until recognised.
-  void draw(const std::vector<SkPoint>& points) {
-    GraphEvent e;
-    e.fDownPos = e.fLastPos = e.fPos = points[0];
-    slide->onMouseDown(&e);
-    for (size_t i = 1; i < points.size(); ++i) {
-      e.fLastPos = e.fPos;
-      e.fPos = points[i];
-      slide->onMouseMove(&e);
-    }
-    slide->checkStale();
-  }
-  // The preview's points, as its path data set them.
-  std::vector<SkPoint> preview() {
-    std::vector<SkPoint> out;
-    if (!slide->ocrNode()) return out;
-    const SkPath& path = static_cast<SkSVGPath*>(slide->ocrNode().get())->path();
-    for (int i = 0; i < path.countPoints(); ++i) out.push_back(path.getPoint(i));
-    return out;
-  }
   std::filesystem::path dir;
   std::string saved;
 };
@@ -100,8 +80,8 @@ TEST_F(SlideEngineRecognitionTest, ACircleIsPreviewedAsTheCircleThatWasDrawn) {
   } cases[] = {{"whole points", 0.0f}, {"fractional points", 0.37f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    draw(circle(200, 150, 60, c.fraction, 5));
-    const std::vector<SkPoint> points = preview();
+    restingStroke(circle(200, 150, 60, c.fraction, 5));
+    const std::vector<SkPoint> points = previewPoints();
     ASSERT_GE(points.size(), 16u);
     for (const auto& p : points) EXPECT_NEAR(std::hypot(p.fX - 200 - c.fraction, p.fY - 150 - c.fraction), 60, 4);
     ASSERT_EQ(slide->recognizedShapes().size(), 1u);
@@ -114,8 +94,8 @@ TEST_F(SlideEngineRecognitionTest, ACircleIsPreviewedAsTheCircleThatWasDrawn) {
 TEST_F(SlideEngineRecognitionTest, TheFirstGenerationTakesOverWhenTheSecondCannotBeSetUp) {
   OcrRebuild::destroyInstance();
   std::ofstream(dir / "geometry.pkg", std::ios::binary | std::ios::trunc) << firstGenerationPackage();
-  draw(circle(200, 150, 60, 0.37f, 5));
-  const std::vector<SkPoint> points = preview();
+  restingStroke(circle(200, 150, 60, 0.37f, 5));
+  const std::vector<SkPoint> points = previewPoints();
   ASSERT_GE(points.size(), 50u);
   ASSERT_EQ(slide->recognizedShapes().size(), 1u);
   EXPECT_EQ(slide->recognizedShapes()[0].first, 3);
@@ -134,7 +114,7 @@ TEST_F(SlideEngineRecognitionTest, AScribbleIsNoShapeAndHasNoPreview) {
   int category = -1;
   EXPECT_EQ(OcrRebuild::instance()->recognize(zigzag, 400, 300, category), "");
   EXPECT_EQ(category, 8);
-  draw(zigzag);
+  restingStroke(zigzag);
   EXPECT_FALSE(slide->ocrNode());
   EXPECT_TRUE(slide->recognizedShapes().empty());
 }

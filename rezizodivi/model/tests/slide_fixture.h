@@ -13,6 +13,7 @@
 #include "rezizodivi/api/config_attrs.h"
 #include "rezizodivi/api/rezizodivi_room.h"
 #include "rezizodivi/model/slide.h"
+#include "rezizodivi/svg/sk_svg_shape.h"
 #include "rezizodivi/svg/tests/log_capture.h"
 
 namespace slidetest {
@@ -205,8 +206,8 @@ class SlideTest : public ::testing::Test {
 
   void mode(const std::string& name, const Json& attrs = Json::object()) { ASSERT_TRUE(slide->setSlideMode(name, attrs)); }
 
-  // One gesture as the viewer drives it: press, moves, release.
-  void gesture(std::vector<SkPoint> points, int modifiers = 0) {
+  // A gesture's press and moves as the viewer drives them; the event, for its release.
+  GraphEvent pressAndMove(const std::vector<SkPoint>& points, int modifiers = 0) {
     GraphEvent e;
     e.fDownPos = e.fLastPos = e.fPos = points.front();
     e.fModifiers = modifiers;
@@ -216,8 +217,30 @@ class SlideTest : public ::testing::Test {
       e.fPos = points[i];
       slide->onMouseMove(&e);
     }
+    return e;
+  }
+
+  // One gesture: press, moves, release.
+  void gesture(std::vector<SkPoint> points, int modifiers = 0) {
+    GraphEvent e = pressAndMove(points, modifiers);
     e.fLastPos = e.fPos;
     slide->onMouseUp(&e);
+  }
+
+  // A pen stroke through the points, resting at its end until the page has recognised it.
+  GraphEvent restingStroke(const std::vector<SkPoint>& points) {
+    GraphEvent e = pressAndMove(points);
+    slide->checkStale();
+    return e;
+  }
+
+  // The recognition preview's points, as its path data set them.
+  std::vector<SkPoint> previewPoints() {
+    std::vector<SkPoint> out;
+    if (!slide->ocrNode()) return out;
+    const SkPath& path = static_cast<SkSVGPath*>(slide->ocrNode().get())->path();
+    for (int i = 0; i < path.countPoints(); ++i) out.push_back(path.getPoint(i));
+    return out;
   }
 
   // Draws the page so that its shapes answer hit tests.

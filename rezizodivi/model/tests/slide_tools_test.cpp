@@ -137,6 +137,38 @@ TEST_F(SlideToolsTest, GesturesOfTheDrawingTools) {
   }
 }
 
+TEST_F(SlideToolsTest, ShapesEndAtTheReleasePointNotTheLastMotion) {
+  const struct {
+    const char* mode;
+    std::string last_sub;  // what the release sends before the element in full
+  } cases[] = {
+      {"rectangle", R"(sub #1 {"x":10.0,"y":20.0,"width":60.0,"height":70.0} v0 @3)"},
+      {"square", R"(sub #1 {"x":10.0,"y":20.0,"width":70.0,"height":70.0} v0 @3)"},
+      {"line", R"(sub #1 {"x2":70.0,"y2":90.0} v0 @3)"},
+      {"ellipse", R"(sub #1 {"cx":40.0,"cy":55.0,"rx":30.0,"ry":35.0} v0 @3)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    SetUp();
+    mode(c.mode);
+    forget();
+    GraphEvent e;
+    e.fDownPos = e.fLastPos = e.fPos = {10, 20};
+    slide->onMouseDown(&e);
+    e.fPos = {40, 60};
+    slide->onMouseMove(&e);
+    // The release comes at another position than the last motion.
+    e.fLastPos = e.fPos;
+    e.fPos = {70, 90};
+    slide->onMouseUp(&e);
+    const std::vector<std::string> sent = plain(signal->sent);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[2], c.last_sub);
+    EXPECT_EQ(sent[3], "full #1 v0 @4");
+    TearDown();
+  }
+}
+
 TEST_F(SlideToolsTest, StarPointsAreStreamedAsText) {
   mode("star", {{"polygon-side-count", 5}});
   forget();

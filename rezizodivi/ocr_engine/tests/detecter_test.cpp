@@ -106,6 +106,9 @@ TEST(DetecterTest, SetUpMakesWhatThePackageSupports) {
        {":337]single_head_dim is not a usable size: -1", ":526]detecter init error"}, false, false, false},
       {"oversized buffers", [](TextPackage& p) { p.detecter["multi_head_dim"] = "2000000000"; }, false,
        {":337]multi_head_dim is not a usable size: 2000000000", ":526]detecter init error"}, false, false, false},
+      // A million steps of two hypotheses would take 64 MB, far more than the package holds.
+      {"more hypotheses than the package holds", [](TextPackage& p) { p.detecter["max_decode_step"] = "1000000"; },
+       false, {":337]max_decode_step is not a usable size: 1000000", ":526]detecter init error"}, false, false, false},
       {"no length penalty", [](TextPackage& p) { p.detecter["lp_alpha"] = "0"; }, false,
        {errors_of_decode_init(), ":350]decode init error", ":526]detecter init error"}, false, false, false},
       {"a broken post-processor", [](TextPackage& p) {

@@ -100,6 +100,15 @@ TEST(FormulaDetecterTest, InitReadsItsSectionModelAndDictionary) {
     ASSERT_EQ(ok.detecter.init(&ok.package, "FORMULA_DETECTER"), 0);
     EXPECT_EQ(ok.detecter.dictionary().size(), 148u);
   }
+  {
+    // Without "infer_type" the model runs its first task.
+    OcrLogCapture log;
+    FormulaPackage s;
+    s.keys.erase("infer_type");
+    Loaded untagged(s);
+    EXPECT_EQ(untagged.result, 0);
+    EXPECT_TRUE(log.has("ConfigParser: has_conf:-1 infer_type:1"));
+  }
   const struct {
     const char* name;
     std::function<void(FormulaPackage&)> change;
@@ -114,7 +123,6 @@ TEST(FormulaDetecterTest, InitReadsItsSectionModelAndDictionary) {
       {"oversized scores", [](FormulaPackage& s) { s.keys["decoder_head_dim"] = "600000000"; },
        {"decoder_head_dim is not a usable size: 600000000"}},
       {"no model", [](FormulaPackage& s) { s.model = false; }, {":151]graph infer create handle error"}},
-      {"no tag", [](FormulaPackage& s) { s.keys.erase("infer_type"); }, {":156]set tag error"}},
       {"tag beyond the model", [](FormulaPackage& s) { s.keys["infer_type"] = "3"; }, {":156]set tag error"}},
       {"no length penalty", [](FormulaPackage& s) { s.keys["lp_alpha"] = "0"; }, {":163]decode init error"}},
       {"no dictionary", [](FormulaPackage& s) { s.dict_tag = "other"; },
@@ -158,6 +166,10 @@ TEST(FormulaDetecterTest, TheBestPathIsRepairedAndWrittenAsDictionaryWords) {
     int result = -1;
     EXPECT_EQ(recognise(loaded.detecter, &result), c.text) << c.name;
     EXPECT_EQ(result, 0) << c.name;
+    // Recognised again without a reset, it decodes from the first step once more.
+    std::u16string again = u"=";
+    EXPECT_EQ(loaded.detecter.forward(again), 0) << c.name;
+    EXPECT_EQ(again, c.text) << c.name << " again";
     // After a reset the same drawing gives the same text again.
     EXPECT_EQ(loaded.detecter.reset(), 0);
     EXPECT_EQ(recognise(loaded.detecter), c.text) << c.name << " after reset";

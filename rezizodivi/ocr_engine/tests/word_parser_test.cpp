@@ -115,6 +115,23 @@ TEST(WordParserTest, CodeValuesInBothFormulas) {
   EXPECT_EQ(v1.parser.wubi_id_2_word_id(12345), -1);
 }
 
+TEST(WordParserTest, ATableWrittenOutOfOrderIsSortedOnLoading) {
+  // The fixture's pairs, reversed: every code still finds its word.
+  Package p;
+  p.pairs = pairTable({{14900777u, -1}, {14900767u, 4}, {14900761u, 0}, {14900060u, 1}, {14898545u, 2}}, 5);
+  Loaded loaded(p);
+  ASSERT_EQ(loaded.result, 0);
+  const struct {
+    uint32_t value;
+    int word;
+  } lookups[] = {{14898545u, 2}, {14900060u, 1}, {14900761u, 0}, {14900767u, 4}, {14900777u, -1}, {5u, -1}};
+  for (const auto& l : lookups) EXPECT_EQ(loaded.parser.wubi_id_2_word_id(int(l.value)), l.word) << l.value;
+  std::u16string codes = u"xyz ab";
+  Words words;
+  EXPECT_EQ(loaded.parser.wubi_code_to_word(codes, words), (std::vector<bool>{true, true}));
+  EXPECT_EQ(words, (Words{u"abc", u"好"}));
+}
+
 TEST(WordParserTest, InitLoadsTheSectionAndRefusesWhatItCannotHold) {
   {
     OcrLogCapture log;

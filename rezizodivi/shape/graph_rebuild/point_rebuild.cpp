@@ -214,7 +214,8 @@ int PointRebuild::init(ResourceParser* parser, const char* section) {
   }
   // The beam buffers and the encoder output are sized from these.
   int bad = 0;
-  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_, decoder_head_dim_, bad)) {
+  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_, decoder_head_dim_,
+                                              parser->get_total_length(), bad)) {
     OCR_LOGE("[OCR][ERROR][%s:150]%s is not a usable size: %d", key, bad);
     return -1;
   }

@@ -66,7 +66,8 @@ int GraphBuilder::init(ResourceParser* parser, const char* section) {
   if (!read_config(parser, section)) return -1;
   // The beam buffers and the encoder output are sized from these.
   int bad = 0;
-  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_, decoder_head_dim_, bad)) {
+  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_, decoder_head_dim_,
+                                              parser->get_total_length(), bad)) {
     OCR_LOGE("[OCR][ERROR][%s:106]%s is not a usable size: %d", key, bad);
     return -1;
   }

@@ -57,7 +57,9 @@ class GraphBuilder {
   std::unique_ptr<OcrInfer> infer_;
   std::unique_ptr<Decode> decoder_;
   std::string graph_model_;
-  int infer_type_ = 0;
+  // The model's task is infer_type - 1; without the key the first task, 0, which the engine
+  // takes (0 would ask for -1, which it refuses).
+  int infer_type_ = 1;
   int beam_ = 2;
   int max_decode_step_ = 20;
   int encoder_head_dim_ = 10;

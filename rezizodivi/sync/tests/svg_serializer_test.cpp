@@ -102,6 +102,37 @@ TEST_F(SVGSerializerTest, AnAttributeObjectBecomesOneElement) {
   EXPECT_EQ(s.serialize2XML("line", Json{{"x1", 0.25f}, {"id", "l"}}), R"~(<line id="l" x1="0.25"/>)~");
 }
 
+TEST_F(SVGSerializerTest, AttributeObjectsFromTheHostAlwaysMakeADocumentItsReaderTakes) {
+  // Names that are no XML names are left out; bytes that are not UTF-8 become U+FFFD; valid
+  // characters of every length stay as they are.
+  const struct {
+    const char* name;
+    Json attrs;
+    std::string xml;
+  } cases[] = {
+      {"a name with a blank", {{"id", "g1"}, {"x y", "1"}, {"stroke", "red"}}, R"~(<g id="g1" stroke="red"/>)~"},
+      {"a name that closes the tag", {{"id", "g1"}, {"a\"/><script", "1"}}, R"~(<g id="g1"/>)~"},
+      {"names that start wrong", {{"id", "g1"}, {"1x", "1"}, {"-x", "1"}, {"", "1"}, {":x", "1"}}, R"~(<g id="g1"/>)~"},
+      {"prefixed and dotted names", {{"id", "g1"}, {"xlink:href", "#a"}, {"a.b-c_1", "2"}},
+       R"~(<g id="g1" xlink:href="#a" a.b-c_1="2"/>)~"},
+      {"a lone continuation byte", {{"id", "g1"}, {"font-family", "A\x80" "B"}}, "<g id=\"g1\" font-family=\"A\xEF\xBF\xBD" "B\"/>"},
+      {"a cut sequence at the end", {{"id", "g1"}, {"font-family", "A\xE4\xBD"}}, "<g id=\"g1\" font-family=\"A\xEF\xBF\xBD\xEF\xBF\xBD\"/>"},
+      {"a surrogate and an overlong slash", {{"id", "g1"}, {"font-family", "\xED\xA0\x80/\xC0\xAF"}},
+       "<g id=\"g1\" font-family=\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD/\xEF\xBF\xBD\xEF\xBF\xBD\"/>"},
+      {"valid characters of two, three and four bytes", {{"id", "g1"}, {"font-family", "\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80"}},
+       "<g id=\"g1\" font-family=\"\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80\"/>"},
+  };
+  SVGSerializer s;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string xml = s.serialize2XML("g", c.attrs);
+    EXPECT_EQ(xml, c.xml);
+    const std::string text = "<svg id=\"/1\">" + xml + "</svg>";
+    SkMemoryStream stream(text.data(), text.size());
+    EXPECT_TRUE(SkSVGDOM::Builder().make(stream)) << "the reader refuses " << text;
+  }
+}
+
 TEST_F(SVGSerializerTest, OneInstanceWritesIndependentTexts) {
   SVGSerializer s;
   const std::string a = s.serialize2XML("g", Json{{"id", "a"}});

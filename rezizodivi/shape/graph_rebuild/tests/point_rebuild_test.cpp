@@ -292,6 +292,15 @@ TEST(PointRebuildTest, InitReadsItsSectionAndOverrides) {
     EXPECT_TRUE(log.has("ConfigParser: has_conf:-1 ratio_tangent:7.000000"));
     EXPECT_TRUE(log.has("ConfigParser: has_conf:-1 classify_thres:0.900000"));
   }
+  {
+    // Without "infer_type" the model runs its first task.
+    OcrLogCapture log;
+    auto p = firstGeneration(8);
+    p.first_generation.erase("infer_type");
+    Loaded untagged{p};
+    EXPECT_EQ(untagged.result, 0);
+    EXPECT_TRUE(log.has("ConfigParser: has_conf:-1 infer_type:1"));
+  }
   const struct {
     const char* name;
     std::map<std::string, std::string> keys;
@@ -350,6 +359,9 @@ TEST(PointRebuildTest, SingleModeRebuildsTheRecognisedShape) {
     if (c.raw) EXPECT_EQ(item.points[0].size(), c.drawn.size() * 2);
     if (c.id == 3) EXPECT_EQ(item.points[0].size(), 5u * 21u * 2u);
     if (c.id == 9) EXPECT_TRUE(item.points[0].empty());
+    // Classified again without a reset, the drawing decodes from the first step once more.
+    ASSERT_EQ(l.rebuilder.forward(s, item), 0);
+    EXPECT_EQ(item.graph_ids, (std::vector<int>{c.id, c.id}));
     l.rebuilder.reset();
     EXPECT_TRUE(l.rebuilder.stroke_frame_ends().empty());
   }

@@ -49,6 +49,15 @@ TEST(GraphBuilderTest, InitReadsItsSectionModelAndBuilders) {
     // A second init starts again from nothing.
     EXPECT_EQ(ok.builder.init(&ok.package, "REBUILDER_V2"), 0);
   }
+  {
+    // Without "infer_type" the model runs its first task.
+    OcrLogCapture log;
+    ShapePackage s;
+    s.keys.erase("infer_type");
+    Loaded untagged{s};
+    EXPECT_EQ(untagged.result, 0);
+    EXPECT_TRUE(log.has("ConfigParser: has_conf:-1 infer_type:1"));
+  }
   const struct {
     const char* name;
     std::function<void(ShapePackage&)> change;
@@ -62,8 +71,11 @@ TEST(GraphBuilderTest, InitReadsItsSectionModelAndBuilders) {
       // 2 x 600 million scores of 4 bytes would not fit the 32-bit allocator.
       {"oversized scores", [](ShapePackage& s) { s.keys["decoder_head_dim"] = "600000000"; },
        {"decoder_head_dim is not a usable size: 600000000"}},
+      // A million steps of two hypotheses would take 64 MB, far more than the package holds.
+      {"more hypotheses than the package holds", [](ShapePackage& s) { s.keys["max_decode_step"] = "1000000"; },
+       {":106]max_decode_step is not a usable size: 1000000"}},
       {"no model", [](ShapePackage& s) { s.model = false; }, {":110]graph infer create handle error"}},
-      {"no tag", [](ShapePackage& s) { s.keys.erase("infer_type"); }, {":115]set tag error"}},
+      {"tag beyond the model", [](ShapePackage& s) { s.keys["infer_type"] = "3"; }, {":115]set tag error"}},
       {"no length penalty", [](ShapePackage& s) { s.keys["lp_alpha"] = "0"; }, {":122]decode init error"}},
       {"absent rebuild_info", [](ShapePackage& s) { s.keys.erase("rebuild_info"); },
        {"ERROR][rebuild_manager.cpp:29] not found", ":129]rebuild_mgr init failed"}},
@@ -145,16 +157,20 @@ TEST(GraphBuilderTest, TheRecognisedClassIsRebuiltFromTheStrokes) {
     const auto outline = pairs(item.points[0]);
     ASSERT_EQ(outline.size(), 64u);
     for (const auto& p : outline) EXPECT_NEAR(g::distance(p, {200, 150}), 60, 4);
-    // The next drawing, after reset, appends a second shape.
+    // Classifying again without a reset decodes from the first step once more.
+    ASSERT_EQ(loaded.builder.forward(strokes, item), 0);
+    EXPECT_EQ(item.graph_ids, (std::vector<int>{7, 7}));
+    EXPECT_EQ(item.points[1], item.points[0]);
+    // The next drawing, after reset, appends another shape.
     loaded.builder.reset();
     ASSERT_EQ(loaded.builder.forward(draw(loaded.builder, {circle}), item), 0);
-    EXPECT_EQ(item.graph_ids, (std::vector<int>{7, 7}));
+    EXPECT_EQ(item.graph_ids, (std::vector<int>{7, 7, 7}));
     // After reset there are no features: nothing to classify, nothing appended.
     loaded.builder.reset();
     EXPECT_TRUE(loaded.builder.features().empty());
     OcrLogCapture log;
     EXPECT_EQ(loaded.builder.forward(strokes, item), -1);
-    EXPECT_EQ(item.graph_ids.size(), 2u);
+    EXPECT_EQ(item.graph_ids.size(), 3u);
     EXPECT_TRUE(log.has("infer_forward error"));
   }
 

@@ -2,6 +2,7 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -61,6 +62,23 @@ void kesto_gemm(const Array<2, const float>& A, bool trans_a, const Array<2, con
   const int32_t K = trans_a ? static_cast<int32_t>(A.rows()) : A.cols();
   sgemm(A.data(), A.ld(), trans_a, B.data(), B.ld(), trans_b, C.data(), C.ld(), M, N, K, alpha,
         beta);
+}
+
+void kesto_gemm_row(const Array<2, const float>& a, const Array<2, const float>& B, bool trans_b,
+                    const Array<2, float>& c, float alpha, float beta) {
+  const int32_t N = c.cols(), K = a.cols();
+  if (N <= 0) return;
+  if (K <= 0) {
+    // As the general product: C scaled by beta, a zero beta not reading it.
+    for (int32_t j = 0; j < N; ++j) c.data()[j] = beta == 0.0f ? 0.0f : beta * c.data()[j];
+    return;
+  }
+  blas_on_calling_thread();
+  if (beta == 0.0f) std::fill(c.data(), c.data() + N, 0.0f);
+  // op(B) is K x N: B itself when not transposed, else B (N x K) read row by row.
+  cblas_sgemv(CblasRowMajor, trans_b ? CblasNoTrans : CblasTrans, trans_b ? N : K,
+              trans_b ? K : N, alpha, B.data(), static_cast<int>(B.ld()), a.data(), 1, beta,
+              c.data(), 1);
 }
 
 void kesto_gemm(const Array<2, const int8_t>& A, bool trans_a, const Array<2, const int8_t>& B,

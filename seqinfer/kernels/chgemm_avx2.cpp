@@ -29,49 +29,60 @@ inline __m128i hsum4(__m256i a, __m256i b, __m256i c, __m256i d) {
   return _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
 }
 
-// The R x C dot products of R rows of X with C rows of Y, K bytes each: the
-// rows of X, widened once per 16 bytes, serve every row of Y, and the R · C
-// accumulators stay in registers (at most twelve of the sixteen).
+// One 16-byte step of the R x C dot products: the rows of X, widened once,
+// serve every row of Y.
+template <int R, int C>
+inline void dot_step(const int8_t* X, int32_t ldx, const int8_t* Y, int32_t ldy,
+                     __m256i (&acc)[R][C]) {
+  __m256i x[R];
+  for (int a = 0; a < R; ++a) x[a] = load16(X + static_cast<int64_t>(a) * ldx);
+  for (int b = 0; b < C; ++b) {
+    const __m256i y = load16(Y + static_cast<int64_t>(b) * ldy);
+    for (int a = 0; a < R; ++a) acc[a][b] = _mm256_add_epi32(acc[a][b], _mm256_madd_epi16(x[a], y));
+  }
+}
+
+// The R x C dot products of R rows of X with C rows of Y, K bytes each, and
+// row a of them stored into out[0 .. C − 1]. The accumulators are locals so
+// that they stay in registers.
 template <int R, int C>
 struct Block {
   Block(int32_t K, const int8_t* X, int32_t ldx, const int8_t* Y, int32_t ldy) {
+    __m256i s[R][C];
     for (int a = 0; a < R; ++a)
-      for (int b = 0; b < C; ++b) acc[a][b] = _mm256_setzero_si256();
+      for (int b = 0; b < C; ++b) s[a][b] = _mm256_setzero_si256();
     int32_t k = 0;
-    for (; k + 16 <= K; k += 16) step(X + k, ldx, Y + k, ldy);
+    for (; k + 16 <= K; k += 16) dot_step<R, C>(X + k, ldx, Y + k, ldy, s);
     if (const int32_t rest = K - k) {
       // The last 1 .. 15 bytes of every row, in zeroed pieces: nothing past
       // K is read, and the zeros add nothing.
       int8_t x[R][16] = {}, y[C][16] = {};
       for (int a = 0; a < R; ++a) std::memcpy(x[a], X + static_cast<int64_t>(a) * ldx + k, rest);
       for (int b = 0; b < C; ++b) std::memcpy(y[b], Y + static_cast<int64_t>(b) * ldy + k, rest);
-      step(x[0], 16, y[0], 16);
+      dot_step<R, C>(x[0], 16, y[0], 16, s);
+    }
+    for (int a = 0; a < R; ++a) {
+      int b = 0;
+      for (; b + 4 <= C; b += 4) sums[a][b / 4] = hsum4(s[a][b], s[a][b + 1], s[a][b + 2], s[a][b + 3]);
+      for (; b < C; ++b) tail[a][b % 4] = hsum(s[a][b]);
     }
   }
-  void step(const int8_t* X, int32_t ldx, const int8_t* Y, int32_t ldy) {
-    __m256i x[R];
-    for (int a = 0; a < R; ++a) x[a] = load16(X + static_cast<int64_t>(a) * ldx);
-    for (int b = 0; b < C; ++b) {
-      const __m256i y = load16(Y + static_cast<int64_t>(b) * ldy);
-      for (int a = 0; a < R; ++a) acc[a][b] = _mm256_add_epi32(acc[a][b], _mm256_madd_epi16(x[a], y));
-    }
-  }
-  // Row a of the block into C[0 .. C − 1].
   void store(int a, int32_t* out) const {
     int b = 0;
-    for (; b + 4 <= C; b += 4)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b),
-                       hsum4(acc[a][b], acc[a][b + 1], acc[a][b + 2], acc[a][b + 3]));
-    for (; b < C; ++b) out[b] = hsum(acc[a][b]);
+    for (; b + 4 <= C; b += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), sums[a][b / 4]);
+    for (; b < C; ++b) out[b] = tail[a][b % 4];
   }
-  __m256i acc[R][C];
+  __m128i sums[R][C / 4 > 0 ? C / 4 : 1];
+  int32_t tail[R][4];
 };
 
-// Rows i .. i + R − 1 of C, across all N columns.
+// Rows i .. i + R − 1 of C, across all N columns: blocks of two rows of A
+// by four of B (eight accumulators leave room for the operands in the
+// sixteen vector registers; wider blocks spill), or for a single row,
+// eight rows of B, since one row reuses nothing of A.
 template <int R>
 void row_band(int32_t N, int32_t K, const int8_t* A, int32_t lda, const int8_t* B, int32_t ldb,
               int32_t* C, int32_t ldc) {
-  // One row reuses nothing of A, so it takes eight rows of B at a time.
   constexpr int kWide = R == 1 ? 8 : 4;
   const auto store = [&](const auto& block, int32_t j) {
     for (int a = 0; a < R; ++a) block.store(a, C + static_cast<int64_t>(a) * ldc + j);
@@ -91,11 +102,10 @@ void row_band(int32_t N, int32_t K, const int8_t* A, int32_t lda, const int8_t* 
 void chgemm_c_c_n_t_avx2(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t lda,
                          const int8_t* B, int32_t ldb, int32_t* C, int32_t ldc) {
   if (M <= 0 || N <= 0) return;
+  const auto row = [](auto* p, int32_t i, int32_t ld) { return p + static_cast<int64_t>(i) * ld; };
   int32_t i = 0;
-  for (; i + 3 <= M; i += 3)
-    row_band<3>(N, K, A + static_cast<int64_t>(i) * lda, lda, B, ldb, C + static_cast<int64_t>(i) * ldc, ldc);
-  if (M - i == 2) row_band<2>(N, K, A + static_cast<int64_t>(i) * lda, lda, B, ldb, C + static_cast<int64_t>(i) * ldc, ldc);
-  if (M - i == 1) row_band<1>(N, K, A + static_cast<int64_t>(i) * lda, lda, B, ldb, C + static_cast<int64_t>(i) * ldc, ldc);
+  for (; i + 2 <= M; i += 2) row_band<2>(N, K, row(A, i, lda), lda, B, ldb, row(C, i, ldc), ldc);
+  if (i < M) row_band<1>(N, K, row(A, i, lda), lda, B, ldb, row(C, i, ldc), ldc);
 }
 
 }  // namespace zur_eredi::mobile

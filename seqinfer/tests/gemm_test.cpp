@@ -43,6 +43,39 @@ TEST(GemmTest, FloatToFixRowRounding) {
   EXPECT_FLOAT_EQ(s, 9.386558e-10f);
 }
 
+// The rows' lengths put the largest value and the halfway cases in the
+// vector part and in the tail; every code and the scale equal the scalar
+// steps: the running maximum from 2^-23, u = 127 / m, f · u ± 0.5
+// truncated, S = 1 / u.
+TEST(GemmTest, FloatToFixRowEqualsTheScalarStepsAtEveryLength) {
+  std::mt19937 rng(11);
+  std::normal_distribution<float> d(0.0f, 3.0f);
+  const float ties[] = {2.5f, -2.5f, -0.0f, 0.0f, 0.49999997f, -0.5f, 126.5f, -126.5f, 1e-9f};
+  for (int K : {1, 3, 4, 5, 15, 16, 17, 31, 32, 33, 40, 100}) {
+    for (int layout = 0; layout < 3; ++layout) {
+      std::vector<float> row(K);
+      for (float& v : row) v = d(rng);
+      if (layout > 0) {
+        // u = 1: the largest magnitude is 127, first or last.
+        for (int k = 0; k < K; ++k) row[k] = ties[k % 9];
+        row[layout == 1 ? 0 : K - 1] = -127.0f;
+      }
+      float m = 1.1920929e-07f;
+      for (float v : row) m = std::fabs(v) > m ? std::fabs(v) : m;
+      const float u = 127.0f / m;
+      std::vector<int8_t> want(K), got(K + 1, 99);
+      for (int k = 0; k < K; ++k)
+        want[k] = static_cast<int8_t>(static_cast<int32_t>(row[k] * u + (row[k] < 0.0f ? -0.5f : 0.5f)));
+      float scale = 0;
+      kesto_float_to_fix_row(make_matrix<const float>(row.data(), 1, K), make_matrix(got.data(), 1, K),
+                             make_vector(&scale, 1));
+      EXPECT_EQ(std::vector<int8_t>(got.begin(), got.begin() + K), want) << "K " << K << " layout " << layout;
+      EXPECT_EQ(got[K], 99) << "a code past K";
+      EXPECT_EQ(scale, 1.0f / u) << "K " << K;
+    }
+  }
+}
+
 TEST(GemmTest, IntToFloatBetaThreshold) {
   int32_t p[2] = {2, 3};
   float rs = 0.5f, cs[2] = {1, 2};

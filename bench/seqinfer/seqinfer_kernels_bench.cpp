@@ -53,12 +53,27 @@ void run_wrapper(benchmark::State& state, const Shape3& s, const std::vector<flo
   state.SetItemsProcessed(state.iterations() * s.M * s.N * s.K);
 }
 
-void BM_FloatWeight(benchmark::State& state) {
-  const Shape3 s = shape_of(state);
-  auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
+// Weights of N rows of K, float and int8 (scales 0.01).
+Tensor float_weight(const Shape3& s) {
   Tensor W(std::make_shared<Buffer>(4ull * s.N * s.K), Shape{s.N, s.K}, KestoDataType::FLOAT32);
   auto w = random_floats(static_cast<size_t>(s.N) * s.K, 2);
   std::memcpy(W.ptr(), w.data(), 4 * w.size());
+  return W;
+}
+Tensor int8_weight(const Shape3& s) {
+  const uint64_t count = static_cast<uint64_t>(s.N) * s.K;
+  Tensor W(std::make_shared<Buffer>(count + 4ull * s.N), Shape{s.N, s.K}, KestoDataType::INT8,
+           KestoQuantizationType::KESTO_ROW);
+  std::mt19937 rng(3);
+  for (uint64_t i = 0; i < count; ++i) W.data<int8_t>()[i] = static_cast<int8_t>(rng() % 255 - 127);
+  for (int j = 0; j < s.N; ++j) reinterpret_cast<float*>(W.data<uint8_t>() + count)[j] = 0.01f;
+  return W;
+}
+
+void BM_FloatWeight(benchmark::State& state) {
+  const Shape3 s = shape_of(state);
+  auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
+  const Tensor W = float_weight(s);
   run_wrapper(state, s, a, W);
   state.counters["blas_threads"] = openblas_get_num_threads();
 }
@@ -83,12 +98,7 @@ void BM_CblasSgemmOneThread(benchmark::State& state) {
 void BM_Int8Weight(benchmark::State& state) {
   const Shape3 s = shape_of(state);
   auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
-  const uint64_t count = static_cast<uint64_t>(s.N) * s.K;
-  Tensor W(std::make_shared<Buffer>(count + 4ull * s.N), Shape{s.N, s.K}, KestoDataType::INT8,
-           KestoQuantizationType::KESTO_ROW);
-  std::mt19937 rng(3);
-  for (uint64_t i = 0; i < count; ++i) W.data<int8_t>()[i] = static_cast<int8_t>(rng() % 255 - 127);
-  for (int j = 0; j < s.N; ++j) reinterpret_cast<float*>(W.data<uint8_t>() + count)[j] = 0.01f;
+  const Tensor W = int8_weight(s);
   run_wrapper(state, s, a, W);
 }
 
@@ -119,15 +129,7 @@ void BM_BitplaneWeight(benchmark::State& state) {
 void BM_Int8AgainstFloat(benchmark::State& state) {
   const Shape3 s = shape_of(state);
   auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
-  Tensor F(std::make_shared<Buffer>(4ull * s.N * s.K), Shape{s.N, s.K}, KestoDataType::FLOAT32);
-  auto w = random_floats(static_cast<size_t>(s.N) * s.K, 2);
-  std::memcpy(F.ptr(), w.data(), 4 * w.size());
-  const uint64_t count = static_cast<uint64_t>(s.N) * s.K;
-  Tensor Q(std::make_shared<Buffer>(count + 4ull * s.N), Shape{s.N, s.K}, KestoDataType::INT8,
-           KestoQuantizationType::KESTO_ROW);
-  std::mt19937 rng(3);
-  for (uint64_t i = 0; i < count; ++i) Q.data<int8_t>()[i] = static_cast<int8_t>(rng() % 255 - 127);
-  for (int j = 0; j < s.N; ++j) reinterpret_cast<float*>(Q.data<uint8_t>() + count)[j] = 0.01f;
+  const Tensor F = float_weight(s), Q = int8_weight(s);
   std::vector<float> c(static_cast<size_t>(s.M) * s.N);
   auto ctx = std::make_unique<GemmContext>();
   const auto product = [&](const Tensor& W) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/seqinfer/side_by_side.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/graph.h"
 #include "seqinfer/graph/las_graph.h"
@@ -205,69 +206,111 @@ BENCHMARK(BM_EncoderBlockGemms)->Unit(benchmark::kMicrosecond);
 // 10), next to the step's products alone.
 constexpr int kTH = 512, kTHeads = 8, kTBlocks = 6, kTVocab = 1000, kTFrames = 100, kTBeam = 3;
 
-void BM_TranslationDecoderStep(benchmark::State& state) {
-  seqinfer_test::TransformerDecoderShape shape;
-  shape.enc = shape.hidden = kTH;
-  shape.heads = kTHeads;
-  shape.blocks = kTBlocks;
-  shape.vocab = kTVocab;
-  shape.cos = kTVocab - 1;
-  shape.package = 1000;
-  Instance k(seqinfer_test::transformer_decoder_model(seqinfer_test::transformer_decoder_parts(shape)));
-  if (!k.handle) return state.SkipWithError("model not created");
-  const auto frames = waves(size_t{kTFrames} * kTH, 0.07f, 1.0f);
-  if (zur_eredi::kesto_translate_transformer_encode(k.handle, 0, frames.data(), kTFrames, kTH) !=
-      zur_eredi::KESTO_SUCCESS)
-    return state.SkipWithError("encode failed");
+// The model, its instance and the encoded frames; step() runs the step
+// timed, after setup() has run ten steps of a fresh utterance, each
+// hypothesis continuing its own.
+struct TranslationStep {
+  TranslationStep() : k(model()) {
+    const auto frames = waves(size_t{kTFrames} * kTH, 0.07f, 1.0f);
+    ok = k.handle && zur_eredi::kesto_translate_transformer_encode(k.handle, 0, frames.data(),
+                                                                  kTFrames, kTH) ==
+                         zur_eredi::KESTO_SUCCESS;
+  }
+  static std::vector<uint8_t> model() {
+    seqinfer_test::TransformerDecoderShape shape;
+    shape.enc = shape.hidden = kTH;
+    shape.heads = kTHeads;
+    shape.blocks = kTBlocks;
+    shape.vocab = kTVocab;
+    shape.cos = kTVocab - 1;
+    shape.package = 1000;
+    return seqinfer_test::transformer_decoder_model(seqinfer_test::transformer_decoder_parts(shape));
+  }
+  bool decode(int32_t pos) {
+    const bool done = zur_eredi::kesto_translate_transformer_decode(
+                          k.handle, pos, refs.data(), labels, out.data(), scores.data(), kTBeam) ==
+                      zur_eredi::KESTO_SUCCESS;
+    refs = out;
+    return done;
+  }
+  bool setup() {
+    bool done = decode(0);
+    for (int s = 1; done && s < 10; ++s) done = decode(1);
+    return done;
+  }
+  bool step() {
+    const bool done = decode(1);
+    benchmark::DoNotOptimize(scores.data());
+    return done;
+  }
+  Instance k;
+  bool ok = false;
   const int32_t labels[kTBeam] = {5, 17, 42};
-  std::vector<void*> refs(kTBeam), out(kTBeam);
-  std::vector<float> scores(size_t{kTBeam} * kTVocab);
-  const auto step = [&](int32_t pos, void* const* parents) {
-    return zur_eredi::kesto_translate_transformer_decode(k.handle, pos, parents, labels, out.data(),
-                                                         scores.data(), kTBeam) ==
-           zur_eredi::KESTO_SUCCESS;
+  std::vector<void*> refs = std::vector<void*>(kTBeam), out = std::vector<void*>(kTBeam);
+  std::vector<float> scores = std::vector<float>(size_t{kTBeam} * kTVocab);
+};
+
+// The step's weight products as plain cblas_sgemm calls. Per block: the
+// fused self projection, its output, the cross query and output, both gated
+// branches and the feed-forward output; then the tied output layer.
+struct TranslationStepGemms {
+  TranslationStepGemms() {
+    const P per_block[] = {{3 * kTH, kTH}, {kTH, kTH},     {kTH, kTH},    {kTH, kTH},
+                           {4 * kTH, kTH}, {4 * kTH, kTH}, {kTH, 4 * kTH}};
+    for (int b = 0; b < kTBlocks; ++b)
+      weights.insert(weights.end(), std::begin(per_block), std::end(per_block));
+    weights.push_back({kTVocab, kTH});
+    for (const P& p : weights) {
+      w.push_back(waves(size_t(p.out) * p.in, 0.37f, 0.05f));
+      x.push_back(waves(size_t(kTBeam) * p.in, 0.11f, 1.0f));
+      y.emplace_back(size_t(kTBeam) * p.out);
+    }
+  }
+  bool run() {
+    for (size_t i = 0; i < w.size(); ++i)
+      product(x[i], w[i], y[i], kTBeam, weights[i].out, weights[i].in);
+    benchmark::DoNotOptimize(y.back().data());
+    return true;
+  }
+  struct P {
+    int out, in;
   };
+  std::vector<P> weights;
+  std::vector<std::vector<float>> w, x, y;
+};
+
+void BM_TranslationDecoderStep(benchmark::State& state) {
+  TranslationStep t;
+  if (!t.ok) return state.SkipWithError("model not created or encode failed");
   for (auto _ : state) {
     state.PauseTiming();
-    // Ten steps into the utterance, each hypothesis continuing its own.
-    bool ok = step(0, refs.data());
-    for (int s = 1; ok && s < 10; ++s) {
-      refs = out;
-      ok = step(1, refs.data());
-    }
-    refs = out;
+    const bool ready = t.setup();
     state.ResumeTiming();
-    if (!ok || !step(1, refs.data())) return state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(scores.data());
+    if (!ready || !t.step()) return state.SkipWithError("decode failed");
   }
 }
 BENCHMARK(BM_TranslationDecoderStep)->Unit(benchmark::kMicrosecond);
 
 void BM_TranslationDecoderStepGemms(benchmark::State& state) {
-  struct P {
-    int out, in;
-  };
-  // Per block: the fused self projection, its output, the cross query and
-  // output, both gated branches and the feed-forward output; then the
-  // tied output layer.
-  const P per_block[] = {{3 * kTH, kTH}, {kTH, kTH},     {kTH, kTH},    {kTH, kTH},
-                         {4 * kTH, kTH}, {4 * kTH, kTH}, {kTH, 4 * kTH}};
-  std::vector<P> weights;
-  for (int b = 0; b < kTBlocks; ++b) weights.insert(weights.end(), std::begin(per_block), std::end(per_block));
-  weights.push_back({kTVocab, kTH});
-  std::vector<std::vector<float>> w, x, y;
-  for (const P& p : weights) {
-    w.push_back(waves(size_t(p.out) * p.in, 0.37f, 0.05f));
-    x.push_back(waves(size_t(kTBeam) * p.in, 0.11f, 1.0f));
-    y.emplace_back(size_t(kTBeam) * p.out);
-  }
-  for (auto _ : state) {
-    for (size_t i = 0; i < w.size(); ++i)
-      product(x[i], w[i], y[i], kTBeam, weights[i].out, weights[i].in);
-    benchmark::DoNotOptimize(y.back().data());
-  }
+  TranslationStepGemms g;
+  for (auto _ : state) g.run();
 }
 BENCHMARK(BM_TranslationDecoderStepGemms)->Unit(benchmark::kMicrosecond);
+
+// The two in turns; the summary after the run gives step / GEMMs.
+void BM_TranslationDecoderStepAgainstGemms(benchmark::State& state) {
+  TranslationStep t;
+  if (!t.ok) return state.SkipWithError("model not created or encode failed");
+  TranslationStepGemms g;
+  seqinfer_bench::time_side_by_side(
+      state, "translation decoder step (3 hypotheses, 6 blocks of 512, step 10, 100 frames)",
+      {"step", [&] { return t.setup(); }, [&] { return t.step(); }},
+      {"gemms", nullptr, [&] { return g.run(); }});
+}
+BENCHMARK(BM_TranslationDecoderStepAgainstGemms)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200)
+    ->Repetitions(3);
 
 constexpr int kH = 256, kHeads = 4, kBlocks = 2, kV = 1000, kD = 256, kT = 100, kB = 4;
 
@@ -432,4 +475,4 @@ BENCHMARK(BM_ConformerBlockGemms);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return seqinfer_bench::run_and_summarise(argc, argv); }

@@ -1,7 +1,8 @@
 // Products and activations of the sequence engine next to their plain forms:
-// int8 and bit-plane weights against the BLAS float product on one shape,
-// the blocked int8 kernel against a plain loop, vector activations against
-// the C library.
+// int8 and bit-plane weights against the BLAS float product on one shape
+// (int8 and float also in turns, with their ratio printed last), the blocked
+// int8 kernel (the variant chosen and the 128-bit one) against a plain loop,
+// vector activations against the C library.
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
@@ -9,8 +10,10 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/seqinfer/side_by_side.h"
 #include "seqinfer/kernels/activation.h"
 #include "seqinfer/kernels/bitplane_gemm.h"
 #include "seqinfer/kernels/chgemm.h"
@@ -50,12 +53,27 @@ void run_wrapper(benchmark::State& state, const Shape3& s, const std::vector<flo
   state.SetItemsProcessed(state.iterations() * s.M * s.N * s.K);
 }
 
-void BM_FloatWeight(benchmark::State& state) {
-  const Shape3 s = shape_of(state);
-  auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
+// Weights of N rows of K, float and int8 (scales 0.01).
+Tensor float_weight(const Shape3& s) {
   Tensor W(std::make_shared<Buffer>(4ull * s.N * s.K), Shape{s.N, s.K}, KestoDataType::FLOAT32);
   auto w = random_floats(static_cast<size_t>(s.N) * s.K, 2);
   std::memcpy(W.ptr(), w.data(), 4 * w.size());
+  return W;
+}
+Tensor int8_weight(const Shape3& s) {
+  const uint64_t count = static_cast<uint64_t>(s.N) * s.K;
+  Tensor W(std::make_shared<Buffer>(count + 4ull * s.N), Shape{s.N, s.K}, KestoDataType::INT8,
+           KestoQuantizationType::KESTO_ROW);
+  std::mt19937 rng(3);
+  for (uint64_t i = 0; i < count; ++i) W.data<int8_t>()[i] = static_cast<int8_t>(rng() % 255 - 127);
+  for (int j = 0; j < s.N; ++j) reinterpret_cast<float*>(W.data<uint8_t>() + count)[j] = 0.01f;
+  return W;
+}
+
+void BM_FloatWeight(benchmark::State& state) {
+  const Shape3 s = shape_of(state);
+  auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
+  const Tensor W = float_weight(s);
   run_wrapper(state, s, a, W);
   state.counters["blas_threads"] = openblas_get_num_threads();
 }
@@ -80,12 +98,7 @@ void BM_CblasSgemmOneThread(benchmark::State& state) {
 void BM_Int8Weight(benchmark::State& state) {
   const Shape3 s = shape_of(state);
   auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
-  const uint64_t count = static_cast<uint64_t>(s.N) * s.K;
-  Tensor W(std::make_shared<Buffer>(count + 4ull * s.N), Shape{s.N, s.K}, KestoDataType::INT8,
-           KestoQuantizationType::KESTO_ROW);
-  std::mt19937 rng(3);
-  for (uint64_t i = 0; i < count; ++i) W.data<int8_t>()[i] = static_cast<int8_t>(rng() % 255 - 127);
-  for (int j = 0; j < s.N; ++j) reinterpret_cast<float*>(W.data<uint8_t>() + count)[j] = 0.01f;
+  const Tensor W = int8_weight(s);
   run_wrapper(state, s, a, W);
 }
 
@@ -111,9 +124,34 @@ void BM_BitplaneWeight(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * s.M * s.N * s.K);
 }
 
+// The int8 weight against the float weight of the same shape, in turns:
+// the summary after the run gives int8 / float, below 1 where int8 is faster.
+void BM_Int8AgainstFloat(benchmark::State& state) {
+  const Shape3 s = shape_of(state);
+  auto a = random_floats(static_cast<size_t>(s.M) * s.K, 1);
+  const Tensor F = float_weight(s), Q = int8_weight(s);
+  std::vector<float> c(static_cast<size_t>(s.M) * s.N);
+  auto ctx = std::make_unique<GemmContext>();
+  const auto product = [&](const Tensor& W) {
+    return [&] {
+      const bool ok = kesto_gemm_wrapper(make_matrix<const float>(a.data(), s.M, s.K), false, &W,
+                                         true, make_matrix(c.data(), s.M, s.N), 1.0f, 0.0f, ctx,
+                                         nullptr);
+      benchmark::DoNotOptimize(c.data());
+      return ok;
+    };
+  };
+  const std::string label = std::string("int8 GEMM (") + int8_gemm_variant_name(int8_gemm_variant()) +
+                            ") M=" + std::to_string(s.M) + " N=" + std::to_string(s.N) +
+                            " K=" + std::to_string(s.K) + " against float OpenBLAS";
+  seqinfer_bench::time_side_by_side(state, label, {"int8", nullptr, product(Q)},
+                                    {"float", nullptr, product(F)});
+}
+
 void Shapes(benchmark::internal::Benchmark* b) {
   b->Args({1, 1024, 256})->Args({16, 512, 512})->Args({64, 256, 256});
 }
+BENCHMARK(BM_Int8AgainstFloat)->Apply(Shapes)->Iterations(300)->Repetitions(3);
 BENCHMARK(BM_FloatWeight)->Apply(Shapes);
 BENCHMARK(BM_CblasSgemmOneThread)->Apply(Shapes);
 BENCHMARK(BM_Int8Weight)->Apply(Shapes);
@@ -157,7 +195,18 @@ void BM_PlainInt32Loop(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * o.s.M * o.s.N * o.s.K);
 }
+// The 128-bit variant alone, whatever the processor has.
+void BM_ChgemmSse41(benchmark::State& state) {
+  Int8Operands o(state);
+  for (auto _ : state) {
+    chgemm_c_c_n_t_sse41(o.s.M, o.s.N, o.s.K, o.a.data(), o.s.K, o.b.data(), o.s.K, o.c.data(),
+                         o.s.N);
+    benchmark::DoNotOptimize(o.c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * o.s.M * o.s.N * o.s.K);
+}
 BENCHMARK(BM_Chgemm)->Args({64, 64, 256})->Args({7, 15, 33})->Args({16, 512, 512});
+BENCHMARK(BM_ChgemmSse41)->Args({64, 64, 256})->Args({7, 15, 33})->Args({16, 512, 512});
 BENCHMARK(BM_PlainInt32Loop)->Args({64, 64, 256})->Args({7, 15, 33})->Args({16, 512, 512});
 
 constexpr int kRow = 4096;
@@ -207,3 +256,5 @@ BENCHMARK(BM_VectorExp);
 BENCHMARK(BM_LibmExp);
 
 }  // namespace
+
+int main(int argc, char** argv) { return seqinfer_bench::run_and_summarise(argc, argv); }

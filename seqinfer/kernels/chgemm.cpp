@@ -2,7 +2,11 @@
 
 #include <smmintrin.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+
+#include "seqinfer/core/error_reporter.h"
 
 namespace zur_eredi::mobile {
 namespace {
@@ -152,8 +156,8 @@ void block1x1_kernel(int32_t K, const int8_t* X, int32_t, const int8_t* Y, int32
   C[0] = Dots<1, 1>(K, X, 0, Y, 0).at(0, 0);
 }
 
-void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t lda, const int8_t* B,
-                    int32_t ldb, int32_t* C, int32_t ldc) {
+void chgemm_c_c_n_t_sse41(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t lda,
+                          const int8_t* B, int32_t ldb, int32_t* C, int32_t ldc) {
   if (M <= 0 || N <= 0) return;
   auto a_row = [&](int32_t i) { return A + static_cast<int64_t>(i) * lda; };
   auto b_row = [&](int32_t j) { return B + static_cast<int64_t>(j) * ldb; };
@@ -182,6 +186,49 @@ void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t ld
     if (N & 2) dot_pair(K, a_row(i), b_row(n4), ldb, c_at(i, n4), c_at(i, n4 + 1));
     if (N & 1) block1x1_kernel(K, a_row(i), lda, b_row(N - 1), ldb, c_at(i, N - 1), ldc);
   }
+}
+
+const char* int8_gemm_variant_name(Int8GemmVariant v) {
+  return v == Int8GemmVariant::kAvx2 ? "avx2" : "sse41";
+}
+
+bool int8_gemm_variant_supported(Int8GemmVariant v) {
+  __builtin_cpu_init();  // callers may come before the run-time's own initialisers
+  switch (v) {
+    case Int8GemmVariant::kSse41: return __builtin_cpu_supports("sse4.1");
+    case Int8GemmVariant::kAvx2: return __builtin_cpu_supports("avx2");
+  }
+  return false;
+}
+
+Int8GemmVariant int8_gemm_variant_for(const char* asked) {
+  const Int8GemmVariant best = int8_gemm_variant_supported(Int8GemmVariant::kAvx2)
+                                   ? Int8GemmVariant::kAvx2
+                                   : Int8GemmVariant::kSse41;
+  if (asked == nullptr || *asked == '\0') return best;
+  for (Int8GemmVariant v : {Int8GemmVariant::kSse41, Int8GemmVariant::kAvx2}) {
+    if (std::strcmp(asked, int8_gemm_variant_name(v)) != 0) continue;
+    if (int8_gemm_variant_supported(v)) return v;
+    KESTO_REPORT("VELACORD_INT8_GEMM=%s: this processor cannot run it; the int8 products use %s",
+                 asked, int8_gemm_variant_name(best));
+    return best;
+  }
+  KESTO_REPORT("VELACORD_INT8_GEMM=%s names no variant (sse41, avx2); the int8 products use %s",
+               asked, int8_gemm_variant_name(best));
+  return best;
+}
+
+Int8GemmVariant int8_gemm_variant() {
+  static const Int8GemmVariant chosen = int8_gemm_variant_for(std::getenv("VELACORD_INT8_GEMM"));
+  return chosen;
+}
+
+void chgemm_c_c_n_t(int32_t M, int32_t N, int32_t K, const int8_t* A, int32_t lda, const int8_t* B,
+                    int32_t ldb, int32_t* C, int32_t ldc) {
+  if (int8_gemm_variant() == Int8GemmVariant::kAvx2)
+    chgemm_c_c_n_t_avx2(M, N, K, A, lda, B, ldb, C, ldc);
+  else
+    chgemm_c_c_n_t_sse41(M, N, K, A, lda, B, ldb, C, ldc);
 }
 
 }  // namespace zur_eredi::mobile

@@ -1,7 +1,9 @@
 #include "seqinfer/kernels/gemm.h"
 
 #include <cblas.h>
+#include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -63,6 +65,23 @@ void kesto_gemm(const Array<2, const float>& A, bool trans_a, const Array<2, con
         beta);
 }
 
+void kesto_gemm_row(const Array<2, const float>& a, const Array<2, const float>& B, bool trans_b,
+                    const Array<2, float>& c, float alpha, float beta) {
+  const int32_t N = c.cols(), K = a.cols();
+  if (N <= 0) return;
+  if (K <= 0) {
+    // As the general product: C scaled by beta, a zero beta not reading it.
+    for (int32_t j = 0; j < N; ++j) c.data()[j] = beta == 0.0f ? 0.0f : beta * c.data()[j];
+    return;
+  }
+  blas_on_calling_thread();
+  if (beta == 0.0f) std::fill(c.data(), c.data() + N, 0.0f);
+  // op(B) is K x N: B itself when not transposed, else B (N x K) read row by row.
+  cblas_sgemv(CblasRowMajor, trans_b ? CblasNoTrans : CblasTrans, trans_b ? N : K,
+              trans_b ? K : N, alpha, B.data(), static_cast<int>(B.ld()), a.data(), 1, beta,
+              c.data(), 1);
+}
+
 void kesto_gemm(const Array<2, const int8_t>& A, bool trans_a, const Array<2, const int8_t>& B,
                 bool trans_b, const Array<2, int32_t>& C, int32_t alpha, int32_t beta, ThreadPool*,
                 bool) {
@@ -106,13 +125,40 @@ void kesto_float_to_fix_row(const Array<2, const float>& F, const Array<2, int8_
                             const Array<1, float>& S) {
   const int64_t rows = F.rows();
   const int32_t K = F.cols();
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 zero = _mm_setzero_ps(), up = _mm_set1_ps(0.5f), down = _mm_set1_ps(-0.5f);
+  const __m128i low_byte = _mm_set1_epi32(0xff);
   for (int64_t i = 0; i < rows; ++i) {
     const float* f = F.row(i);
     int8_t* q = Q.row(i);
+    // Four lanes of the running maximum; max_ps(x, m) is x > m ? x : m, so a
+    // NaN is passed over as the scalar test passes it, and the lanes' order
+    // cannot matter.
+    __m128 lanes = _mm_set1_ps(kTiny);
+    int32_t k = 0;
+    for (; k + 4 <= K; k += 4) lanes = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(f + k), magnitude), lanes);
+    float top[4];
+    _mm_storeu_ps(top, lanes);
     float m = kTiny;
-    for (int32_t k = 0; k < K; ++k) m = std::fabs(f[k]) > m ? std::fabs(f[k]) : m;
+    for (float t : top) m = t > m ? t : m;
+    for (; k < K; ++k) m = std::fabs(f[k]) > m ? std::fabs(f[k]) : m;
     const float u = 127.0f / m;
-    for (int32_t k = 0; k < K; ++k) {
+    const __m128 scale = _mm_set1_ps(u);
+    // f · u + h (h = -0.5 below zero, else 0.5), truncated, low byte kept:
+    // the scalar steps, sixteen at a time.
+    const auto code = [&](int32_t at) {
+      const __m128 x = _mm_loadu_ps(f + at);
+      const __m128 below = _mm_cmplt_ps(x, zero);
+      const __m128 h = _mm_or_ps(_mm_and_ps(below, down), _mm_andnot_ps(below, up));
+      return _mm_and_si128(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(x, scale), h)), low_byte);
+    };
+    k = 0;
+    for (; k + 16 <= K; k += 16) {
+      const __m128i lo = _mm_packs_epi32(code(k), code(k + 4));
+      const __m128i hi = _mm_packs_epi32(code(k + 8), code(k + 12));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), _mm_packus_epi16(lo, hi));
+    }
+    for (; k < K; ++k) {
       const float h = f[k] < 0.0f ? -0.5f : 0.5f;
       q[k] = static_cast<int8_t>(static_cast<int32_t>(f[k] * u + h));
     }

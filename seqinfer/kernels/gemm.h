@@ -22,6 +22,13 @@ struct GemmContext {
 
 void kesto_gemm(const Array<2, const float>& A, bool trans_a, const Array<2, const float>& B,
                 bool trans_b, const Array<2, float>& C, float alpha, float beta, ThreadPool* pool);
+// c (1 x N) = alpha · a (1 x K) · op(B) + beta · c, for a product that is
+// one row by its nature (one query of one attention head): a matrix-vector
+// product that reads B where it lies, where the general product would first
+// pack all of B. Its sums run in another order than the general product's,
+// so rows that a caller may also multiply together do not come here.
+void kesto_gemm_row(const Array<2, const float>& a, const Array<2, const float>& B, bool trans_b,
+                    const Array<2, float>& c, float alpha, float beta);
 // Wrapping 32-bit arithmetic; the flag is not used.
 void kesto_gemm(const Array<2, const int8_t>& A, bool trans_a, const Array<2, const int8_t>& B,
                 bool trans_b, const Array<2, int32_t>& C, int32_t alpha, int32_t beta,

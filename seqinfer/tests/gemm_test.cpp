@@ -4,6 +4,7 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,39 @@ TEST(GemmTest, FloatToFixRowRounding) {
   kesto_float_to_fix_row(make_matrix<const float>(zeros, 1, 2), make_matrix(q, 1, 2),
                          make_vector(&s, 1));
   EXPECT_FLOAT_EQ(s, 9.386558e-10f);
+}
+
+// The rows' lengths put the largest value and the halfway cases in the
+// vector part and in the tail; every code and the scale equal the scalar
+// steps: the running maximum from 2^-23, u = 127 / m, f · u ± 0.5
+// truncated, S = 1 / u.
+TEST(GemmTest, FloatToFixRowEqualsTheScalarStepsAtEveryLength) {
+  std::mt19937 rng(11);
+  std::normal_distribution<float> d(0.0f, 3.0f);
+  const float ties[] = {2.5f, -2.5f, -0.0f, 0.0f, 0.49999997f, -0.5f, 126.5f, -126.5f, 1e-9f};
+  for (int K : {1, 3, 4, 5, 15, 16, 17, 31, 32, 33, 40, 100}) {
+    for (int layout = 0; layout < 3; ++layout) {
+      std::vector<float> row(K);
+      for (float& v : row) v = d(rng);
+      if (layout > 0) {
+        // u = 1: the largest magnitude is 127, first or last.
+        for (int k = 0; k < K; ++k) row[k] = ties[k % 9];
+        row[layout == 1 ? 0 : K - 1] = -127.0f;
+      }
+      float m = 1.1920929e-07f;
+      for (float v : row) m = std::fabs(v) > m ? std::fabs(v) : m;
+      const float u = 127.0f / m;
+      std::vector<int8_t> want(K), got(K + 1, 99);
+      for (int k = 0; k < K; ++k)
+        want[k] = static_cast<int8_t>(static_cast<int32_t>(row[k] * u + (row[k] < 0.0f ? -0.5f : 0.5f)));
+      float scale = 0;
+      kesto_float_to_fix_row(make_matrix<const float>(row.data(), 1, K), make_matrix(got.data(), 1, K),
+                             make_vector(&scale, 1));
+      EXPECT_EQ(std::vector<int8_t>(got.begin(), got.begin() + K), want) << "K " << K << " layout " << layout;
+      EXPECT_EQ(got[K], 99) << "a code past K";
+      EXPECT_EQ(scale, 1.0f / u) << "K " << K;
+    }
+  }
 }
 
 TEST(GemmTest, IntToFloatBetaThreshold) {
@@ -165,6 +199,46 @@ TEST(GemmTest, WrapperFloatGoesToBlas) {
   EXPECT_EQ(C[1], 1 + 2 * 5);
   EXPECT_EQ(C[2], 1 + 2 * 10);
   EXPECT_EQ(C[3], 1 + 2 * 11);
+}
+
+// One-row products as matrix-vector products: both layouts of B, strided
+// rows, a tail of N that is no multiple of a vector, both kinds of beta,
+// no K at all.
+TEST(GemmTest, OneRowProductsEqualTheDoubleLoop) {
+  struct Case {
+    bool tb;
+    int K, N, pad;
+    float alpha, beta;
+  } cases[] = {
+      {false, 5, 7, 0, 1.0f, 0.0f},   {true, 5, 7, 0, 1.0f, 0.0f},    {false, 5, 7, 3, 1.0f, 0.0f},
+      {true, 5, 7, 3, 1.0f, 0.0f},    {true, 64, 33, 5, 0.5f, 1.0f},  {false, 64, 33, 5, 2.0f, -1.5f},
+      {true, 1, 1, 0, 1.0f, 0.0f},    {true, 300, 129, 2, 1.0f, 0.25f}, {false, 0, 4, 0, 1.0f, 2.0f},
+      {true, 0, 4, 0, 1.0f, 0.0f},
+  };
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  for (const Case& c : cases) {
+    // op(B) is K x N; pad widens every stored row of B.
+    const int b_rows = c.tb ? c.N : c.K, b_cols = (c.tb ? c.K : c.N) + c.pad;
+    std::vector<float> A(std::max(c.K, 1)), B(std::max(b_rows * b_cols, 1));
+    for (float& v : A) v = d(rng);
+    for (float& v : B) v = d(rng);
+    std::vector<float> C(c.N + 1);
+    for (float& v : C) v = d(rng);
+    if (c.beta == 0.0f) C.assign(C.size(), std::nanf(""));
+    C[c.N] = 42.0f;
+    const std::vector<float> before = C;
+    kesto_gemm_row(make_matrix<const float>(A.data(), 1, c.K),
+                   make_matrix<const float>(B.data(), b_rows, b_cols - c.pad, b_cols), c.tb,
+                   make_matrix(C.data(), 1, c.N), c.alpha, c.beta);
+    for (int j = 0; j < c.N; ++j) {
+      double want = c.beta == 0.0f ? 0.0 : double{c.beta} * before[j];
+      for (int k = 0; k < c.K; ++k)
+        want += double{c.alpha} * A[k] * (c.tb ? B[j * b_cols + k] : B[k * b_cols + j]);
+      EXPECT_NEAR(C[j], want, 1e-5 * (1 + c.K)) << c.tb << " K " << c.K << " N " << c.N << " at " << j;
+    }
+    EXPECT_EQ(C[c.N], 42.0f) << "a cell past N was written";
+  }
 }
 
 }  // namespace

@@ -75,9 +75,12 @@ struct Translation : KestoInstance {
   std::vector<float> scores;
 };
 
+// Called before and after each step that runs.
+using StepWatch = std::function<void(bool after, int32_t step)>;
+
 // The encoder output (the frames themselves, or a streamed encoder layer's
 // rows) arrives between steps; each step's scores against the reference.
-void run_steps(const NamedCase& c, Translation& t) {
+void run_steps(const NamedCase& c, Translation& t, const StepWatch& watch = {}) {
   const int32_t D = c.i("D"), V = c.i("V");
   const std::vector<float> enc = c.f("enc");
   int32_t cached = 0;
@@ -98,7 +101,9 @@ void run_steps(const NamedCase& c, Translation& t) {
       EXPECT_NE(t.step(1, {4, V, 1}, parents), KESTO_SUCCESS);
       EXPECT_TRUE(log.contains("kesto_embedding(_w_embedding, embedding_out, label)")) << log.all();
     }
+    if (watch) watch(false, s);
     ASSERT_EQ(t.step(s == 0 ? 0 : 1, tokens, parents), KESTO_SUCCESS) << s;
+    if (watch) watch(true, s);
     const auto& want = c.a.at("out" + std::to_string(s));
     for (size_t k = 0; k < tokens.size() * V; ++k)
       EXPECT_NEAR(t.scores[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << s << " " << k;
@@ -120,6 +125,44 @@ TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {
   g->_decode_step = 1000;
   EXPECT_NE(t.step(1, {1, 2}, {0, 1}), KESTO_SUCCESS);
   EXPECT_TRUE(log.contains("_decode_step < max steps")) << log.all();
+}
+
+// After every step but the first of an utterance the snapshot set holds the
+// whole working set as that step found it (the reorder copies only what
+// changed), also when an utterance starts afresh over the caches of a
+// longer one.
+TEST(TransformerDecoderOpTest, TheSnapshotIsTheWorkingSetTheStepFound) {
+  const NamedCase c = layer_case("transformer_step", "chunks");
+  Translation t(transformer_decoder_model(spec_of(c)));
+  ASSERT_NE(t.handle, nullptr);
+  const auto& states = static_cast<mobile::TransformerGraph*>(t.handle)->_state_tensors;
+  const size_t B = static_cast<size_t>(c.i("N"));
+  ASSERT_EQ(states.size(), 6 * B + 4);
+  std::vector<size_t> work = {0}, snapshot = {2 + 4 * B};
+  for (size_t i = 0; i < B; ++i) {
+    work.insert(work.end(), {1 + 4 * i, 2 + 4 * i});
+    snapshot.insert(snapshot.end(), {3 + 4 * B + 2 * i, 4 + 4 * B + 2 * i});
+  }
+  work.push_back(1 + 4 * B);
+  snapshot.push_back(3 + 6 * B);
+  const auto bytes = [&](size_t k) {
+    const auto* p = static_cast<const uint8_t*>(states[k]->ptr());
+    return std::vector<uint8_t>(p, p + mobile::tensor_bytes(*states[k]));
+  };
+  std::vector<std::vector<uint8_t>> found;
+  const StepWatch watch = [&](bool after, int32_t s) {
+    if (!after) {
+      found.clear();
+      for (size_t k : work) found.push_back(bytes(k));
+    } else if (s > 0) {
+      for (size_t j = 0; j < work.size(); ++j)
+        EXPECT_TRUE(bytes(snapshot[j]) == found[j]) << "step " << s << ", state " << work[j];
+    }
+  };
+  run_steps(c, t, watch);
+  // The next utterance begins at step 0 without a clear; its steps are
+  // shorter than the caches' filled part at first.
+  run_steps(c, t, watch);
 }
 
 TEST(TransformerDecoderOpTest, DecodesBehindAStreamedEncoderLayer) {

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "seqinfer/core/error_reporter.h"
@@ -143,6 +145,10 @@ class TransformerDecoderOp : public Operator {
     // A step attends to encoder frames.
     KESTO_CHECK_AS(E > 0, "encoder frames cached", false);
     if (s > 0) reorder(n, parent);
+    // The reorder wrote steps below s of rows below n, and this step writes
+    // step s of the same rows: there the snapshot falls behind.
+    _stale_rows = s > 0 ? n : std::max(_stale_rows, n);
+    _stale_steps = s > 0 ? s + 1 : std::max(_stale_steps, s + 1);
     int32_t* history = _states[0]->data<int32_t>();
     for (int32_t h = 0; h < n; ++h) history[int64_t{h} * kMaxSteps + s] = tok[h];
     // Chunk bookkeeping.
@@ -281,37 +287,49 @@ class TransformerDecoderOp : public Operator {
     return w;
   }
 
-  // Every hypothesis takes the history and caches of its parent.
+  // Every hypothesis takes the history and caches of its parent. The
+  // snapshot is first brought level with the working set: only the rows and
+  // steps written since it was last taken can differ, so only those are
+  // copied rather than every cache's 1000 steps.
   void reorder(int32_t n, const int32_t* parent) {
     const int32_t B = _num_blocks, H = _hidden_units, s = _graph_t->_decode_step;
     const auto snap = [this, B](int32_t k) { return _states[2 + 4 * B + k]; };
-    const auto save = [](const Tensor* from, Tensor* to) {
-      std::memcpy(to->ptr(), from->ptr(), tensor_bytes(*from));
-    };
-    save(_states[0], snap(0));
-    for (int32_t i = 0; i < B; ++i) {
-      save(self_keys(i), snap(1 + 2 * i));
-      save(self_values(i), snap(2 + 2 * i));
-    }
-    save(chunk_state(), snap(1 + 2 * B));
-    const int32_t* old_history = snap(0)->data<const int32_t>();
-    int32_t* history = _states[0]->data<int32_t>();
-    for (int32_t h = 0; h < n; ++h) {
-      const int32_t p = parent[h];
-      std::memcpy(history + int64_t{h} * kMaxSteps, old_history + int64_t{p} * kMaxSteps,
-                  sizeof(int32_t) * s);
+    const auto copy_all = [&](int32_t to_h, int32_t from_h, int32_t steps, bool to_snapshot) {
+      const auto pick = [&](Tensor* work, Tensor* copy) {
+        return to_snapshot ? std::pair<Tensor*, const Tensor*>{copy, work}
+                           : std::pair<Tensor*, const Tensor*>{work, copy};
+      };
+      auto [to, from] = pick(_states[0], snap(0));
+      copy_step_columns(to, to_h, from, from_h, 1, steps);
       for (int32_t i = 0; i < B; ++i) {
-        std::memcpy(self_keys(i)->data<float>() + int64_t{h} * kMaxSteps * H,
-                    snap(1 + 2 * i)->data<const float>() + int64_t{p} * kMaxSteps * H,
-                    sizeof(float) * s * H);
-        const Mat values = self_values(i)->view<float>();
-        const CMat old_values = snap(2 + 2 * i)->view<const float>();
-        kesto_copy(make_matrix(values.row(h * H), H, s, values.ld()),
-                   make_matrix(old_values.row(p * H), H, s, old_values.ld()));
+        std::tie(to, from) = pick(self_keys(i), snap(1 + 2 * i));
+        std::memcpy(to->data<float>() + int64_t{to_h} * kMaxSteps * H,
+                    from->data<const float>() + int64_t{from_h} * kMaxSteps * H,
+                    sizeof(float) * steps * H);
+        std::tie(to, from) = pick(self_values(i), snap(2 + 2 * i));
+        copy_step_columns(to, to_h, from, from_h, H, steps);
       }
-      std::memcpy(chunk_state()->view<float>().row(h), snap(1 + 2 * B)->view<const float>().row(p),
-                  sizeof(float) * H);
-    }
+      std::tie(to, from) = pick(chunk_state(), snap(1 + 2 * B));
+      std::memcpy(to->view<float>().row(to_h), from->view<const float>().row(from_h), sizeof(float) * H);
+    };
+    // The parents' steps are always copied, so what the reorder reads is
+    // right whatever the marks say.
+    const int32_t rows = std::max(_stale_rows, _last_count), steps = std::max(_stale_steps, s);
+    for (int32_t h = 0; h < rows; ++h) copy_all(h, h, steps, true);
+    // A hypothesis that continues its own row holds it already.
+    for (int32_t h = 0; h < n; ++h)
+      if (parent[h] != h) copy_all(h, parent[h], s, false);
+  }
+
+  // Columns 0 .. steps − 1 of the `rows` rows of hypothesis h of a state laid
+  // one column per step (the history, a value cache), from hypothesis p of
+  // another of the same shape.
+  static void copy_step_columns(Tensor* to, int32_t h, const Tensor* from, int32_t p, int32_t rows,
+                                int32_t steps) {
+    const int64_t width = to->view_cols();
+    auto* dst = static_cast<uint8_t*>(to->ptr()) + 4 * int64_t{h} * rows * width;
+    const auto* src = static_cast<const uint8_t*>(from->ptr()) + 4 * int64_t{p} * rows * width;
+    for (int32_t r = 0; r < rows; ++r) std::memcpy(dst + 4 * r * width, src + 4 * r * width, 4 * size_t(steps));
   }
 
   // The frames cached since the last step join every block's cross caches.
@@ -390,16 +408,16 @@ class TransformerDecoderOp : public Operator {
     for (int32_t h = 0; h < n; ++h)
       for (int32_t g = 0; g < _num_heads; ++g) {
         const int64_t c = int64_t{g} * dk;
-        kesto_gemm(make_matrix<const float>(q.row(h) + c, 1, dk), false,
-                   make_matrix<const float>(keys.row(h * kMaxSteps) + c, s + 1, dk, keys.ld()), true,
-                   sc, 1.0f, 0.0f, nullptr);
+        kesto_gemm_row(make_matrix<const float>(q.row(h) + c, 1, dk),
+                       make_matrix<const float>(keys.row(h * kMaxSteps) + c, s + 1, dk, keys.ld()),
+                       true, sc, 1.0f, 0.0f);
         for (int32_t t = 0; t <= s; ++t)
           if (w.mask[int64_t{h} * (s + 1) + t]) sc.row(0)[t] += kMasked;
         kesto_softmax(sc, sc);
-        kesto_gemm(CMat(sc), false,
-                   make_matrix<const float>(values.row(static_cast<int32_t>(h * H + c)), dk, s + 1,
-                                            values.ld()),
-                   true, make_matrix(ctx.row(h) + c, 1, dk), 1.0f, 0.0f, nullptr);
+        kesto_gemm_row(CMat(sc),
+                       make_matrix<const float>(values.row(static_cast<int32_t>(h * H + c)), dk,
+                                                s + 1, values.ld()),
+                       true, make_matrix(ctx.row(h) + c, 1, dk), 1.0f, 0.0f);
       }
     const Mat y = make_matrix(w.y, n, H);
     if (!residual_norm(x, ctx, i, kWSelfLinear, kBiasSelfLinear, kScaleSelf, kBSelf, y)) return false;
@@ -421,14 +439,14 @@ class TransformerDecoderOp : public Operator {
     for (int32_t h = 0; h < n; ++h)
       for (int32_t g = 0; g < _num_heads; ++g) {
         const int64_t c = int64_t{g} * dk;
-        kesto_gemm(make_matrix<const float>(cq.row(h) + c, 1, dk), false,
-                   make_matrix<const float>(ck.data() + c, E, dk, ck.ld()), true, csc, 1.0f, 0.0f,
-                   nullptr);
+        kesto_gemm_row(make_matrix<const float>(cq.row(h) + c, 1, dk),
+                       make_matrix<const float>(ck.data() + c, E, dk, ck.ld()), true, csc, 1.0f,
+                       0.0f);
         for (int32_t t = w.visible[h]; t < E; ++t) csc.row(0)[t] += kMasked;
         kesto_softmax(csc, csc);
-        kesto_gemm(CMat(csc), false,
-                   make_matrix<const float>(cv.row(static_cast<int32_t>(c)), dk, E, cv.ld()), true,
-                   make_matrix(cctx.row(h) + c, 1, dk), 1.0f, 0.0f, nullptr);
+        kesto_gemm_row(CMat(csc),
+                       make_matrix<const float>(cv.row(static_cast<int32_t>(c)), dk, E, cv.ld()),
+                       true, make_matrix(cctx.row(h) + c, 1, dk), 1.0f, 0.0f);
       }
     const Mat z = make_matrix(w.z, n, H);
     if (!residual_norm(y, cctx, i, kWVanLinear, kBiasVanLinear, kScaleVan, kBVan, z)) return false;
@@ -453,6 +471,13 @@ class TransformerDecoderOp : public Operator {
   Tensor* _w_embedding = nullptr;
   // Hypotheses of the last step run; the parents of a step lie below it.
   int32_t _last_count = 0;
+  // The working set may differ from its snapshot only in these first rows
+  // (hypotheses) and steps: both start zero-filled and the graph fills them
+  // together, so the partial copy leaves the snapshot as a whole copy would.
+  // After states stored at another step are loaded, parts of the snapshot
+  // that nothing reads may differ.
+  int32_t _stale_rows = 0;
+  int32_t _stale_steps = 0;
 };
 
 }  // namespace

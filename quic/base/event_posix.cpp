@@ -10,6 +10,13 @@ namespace qzqu {
 namespace {
 
 constexpr std::chrono::microseconds kSpin(200);
+constexpr int kPausesBetweenLooks = 16;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 }  // namespace
 
@@ -78,6 +85,8 @@ int32_t EventPosix::wait(int32_t timeout) {
     if (up) state_ = kDown;
     pthread_mutex_unlock(&mutex_);
     if (up) return kEventSignaled;
+    // Leaves the mutex free for the setter between looks.
+    for (int i = 0; i < kPausesBetweenLooks; ++i) CpuRelax();
   }
   if (pthread_mutex_lock(&mutex_) != 0) return kEventError;
   int ret_val = 0;

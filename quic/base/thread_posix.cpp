@@ -11,6 +11,40 @@
 #include "quic/base/event_posix.h"
 
 namespace qzqu {
+namespace {
+
+// The round-robin priority of `prio` between the policy's lowest and highest; false when the
+// system knows no such policy.
+bool RoundRobinPriority(ThreadPriority prio, sched_param* param) {
+  const int min_prio = sched_get_priority_min(SCHED_RR);
+  const int max_prio = sched_get_priority_max(SCHED_RR);
+  if (min_prio == -EINVAL || max_prio == -EINVAL || min_prio == -1 || max_prio == -1) {
+    return false;
+  }
+  switch (prio) {
+    case kLowPriority:
+      param->sched_priority = min_prio + 1;
+      break;
+    case kNormalPriority:
+      param->sched_priority = (min_prio + max_prio) / 2;
+      break;
+    case kHighPriority:
+      param->sched_priority = max_prio - 3;
+      break;
+    case kHighestPriority:
+      param->sched_priority = max_prio - 2;
+      break;
+    case kRealtimePriority:
+      param->sched_priority = max_prio - 1;
+      break;
+    default:
+      param->sched_priority = (min_prio + max_prio) / 2;
+      break;
+  }
+  return true;
+}
+
+}  // namespace
 
 void* start_thread(void* thread_object) {
   static_cast<ThreadPosix*>(thread_object)->run();
@@ -53,8 +87,21 @@ bool ThreadPosix::start(int32_t& /*thread_id*/) {
   int result = pthread_attr_setdetachstate(&attr_, PTHREAD_CREATE_DETACHED);
   result |= pthread_attr_setstacksize(&attr_, 1024 * 1024);
   event_->reset();
-  result |= pthread_create(&thread_, &attr_, &start_thread, this);
   if (result != 0) return false;
+  // Made at its priority where the system allows it: raised only once it runs, the thread would
+  // first wait for a turn among all the ordinary threads of a busy machine, and its start with it.
+  sched_param initial;
+  bool created = false;
+  if (RoundRobinPriority(prio_, &initial) &&
+      pthread_attr_setinheritsched(&attr_, PTHREAD_EXPLICIT_SCHED) == 0 &&
+      pthread_attr_setschedpolicy(&attr_, SCHED_RR) == 0 &&
+      pthread_attr_setschedparam(&attr_, &initial) == 0) {
+    created = pthread_create(&thread_, &attr_, &start_thread, this) == 0;
+  }
+  if (!created) {
+    pthread_attr_setinheritsched(&attr_, PTHREAD_INHERIT_SCHED);
+    if (pthread_create(&thread_, &attr_, &start_thread, this) != 0) return false;
+  }
   has_thread_ = true;
   if (event_->wait(10000) != kEventSignaled) {
     // The loop ends after its current call.
@@ -62,34 +109,9 @@ bool ThreadPosix::start(int32_t& /*thread_id*/) {
     run_function_ = nullptr;
     return false;
   }
-  const int policy = SCHED_RR;
-  const int min_prio = sched_get_priority_min(policy);
-  const int max_prio = sched_get_priority_max(policy);
-  if (min_prio == -EINVAL || max_prio == -EINVAL || min_prio == -1 || max_prio == -1) {
-    return false;
-  }
   sched_param param;
-  switch (prio_) {
-    case kLowPriority:
-      param.sched_priority = min_prio + 1;
-      break;
-    case kNormalPriority:
-      param.sched_priority = (min_prio + max_prio) / 2;
-      break;
-    case kHighPriority:
-      param.sched_priority = max_prio - 3;
-      break;
-    case kHighestPriority:
-      param.sched_priority = max_prio - 2;
-      break;
-    case kRealtimePriority:
-      param.sched_priority = max_prio - 1;
-      break;
-    default:
-      param.sched_priority = (min_prio + max_prio) / 2;
-      break;
-  }
-  result = pthread_setschedparam(thread_, policy, &param);
+  if (!RoundRobinPriority(prio_, &param)) return false;
+  result = pthread_setschedparam(thread_, SCHED_RR, &param);
   return result != EINVAL;
 }
 

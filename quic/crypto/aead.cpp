@@ -2,6 +2,7 @@
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <climits>
@@ -90,6 +91,106 @@ struct TagParams {
   OSSL_PARAM list[2];
 };
 
+// Starts a message under `nonce`; for opening, `tag` is the tag to expect. With the nonce as a
+// parameter, the fixed-IV parameter of a whole nonce's length sets all of it and the previous
+// message's final step has left the authenticator ready for a new one, so the context is not
+// set up again (about a seventh of the cost of opening a datagram); the expected tag goes in the
+// same list.
+bool StartMessage(::EVP_CIPHER_CTX* c, bool nonce_by_parameter, const uint8_t* nonce,
+                  size_t nonce_len, uint8_t* tag, size_t tag_len) {
+  if (!nonce_by_parameter) {
+    return ::EVP_CipherInit_ex(c, nullptr, nullptr, nullptr, nonce, -1) == 1 &&
+           (tag == nullptr || ::EVP_CIPHER_CTX_set_params(c, TagParams(tag, tag_len).list) == 1);
+  }
+  OSSL_PARAM params[3] = {
+      ::OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TLS1_IV_FIXED,
+                                          const_cast<uint8_t*>(nonce), nonce_len),
+      OSSL_PARAM_END, OSSL_PARAM_END};
+  if (tag != nullptr) {
+    params[1] = ::OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, tag_len);
+  }
+  return ::EVP_CIPHER_CTX_set_params(c, params) == 1;
+}
+
+// After a failed message the authenticator may be left mid-message: a full set-up makes the
+// context ready for the next one.
+void AbandonMessage(::EVP_CIPHER_CTX* c, const uint8_t* nonce) {
+  ::EVP_CipherInit_ex(c, nullptr, nullptr, nullptr, nonce, -1);
+}
+
+// Seals into out (the ciphertext, then the full tag into `tag`).
+bool SealMessage(::EVP_CIPHER_CTX* c, bool nonce_by_parameter, const uint8_t* nonce,
+                 size_t nonce_len, const uint8_t* in, size_t in_len, const uint8_t* ad,
+                 size_t ad_len, uint8_t* out, uint8_t* tag, size_t tag_len) {
+  int len = 0;
+  int tail = 0;
+  if (StartMessage(c, nonce_by_parameter, nonce, nonce_len, nullptr, 0) &&
+      (ad_len == 0 || ::EVP_EncryptUpdate(c, nullptr, &len, ad, static_cast<int>(ad_len)) == 1) &&
+      ::EVP_EncryptUpdate(c, out, &len, OrEmpty(in), static_cast<int>(in_len)) == 1 &&
+      ::EVP_EncryptFinal_ex(c, out + len, &tail) == 1 &&
+      ::EVP_CIPHER_CTX_get_params(c, TagParams(tag, tag_len).list) == 1) {
+    return true;
+  }
+  if (nonce_by_parameter) AbandonMessage(c, nonce);
+  return false;
+}
+
+// Opens in (without its tag) into out; on a bad tag nothing of the plaintext is left in out.
+bool OpenMessage(::EVP_CIPHER_CTX* c, bool nonce_by_parameter, const uint8_t* nonce,
+                 size_t nonce_len, const uint8_t* in, size_t in_len, const uint8_t* ad,
+                 size_t ad_len, uint8_t* out, uint8_t* tag, size_t tag_len) {
+  int len = 0;
+  int tail = 0;
+  const bool set_up =
+      StartMessage(c, nonce_by_parameter, nonce, nonce_len, tag, tag_len) &&
+      (ad_len == 0 || ::EVP_DecryptUpdate(c, nullptr, &len, ad, static_cast<int>(ad_len)) == 1);
+  const bool decrypted =
+      set_up && ::EVP_DecryptUpdate(c, out, &len, OrEmpty(in), static_cast<int>(in_len)) == 1;
+  if (decrypted && ::EVP_DecryptFinal_ex(c, out + len, &tail) == 1) return true;
+  if (decrypted && in_len > 0) ::OPENSSL_cleanse(out, in_len);
+  if (nonce_by_parameter) AbandonMessage(c, nonce);
+  return false;
+}
+
+// Whether this cipher takes the nonce as a parameter between messages: a message sealed and
+// opened that way after another one must match one under a fully set-up context. Checked once
+// per process.
+bool NonceByParameterWorks(::EVP_CIPHER* cipher) {
+  static const bool works = [cipher] {
+    const uint8_t key[32] = {0x51, 0x75, 0x69, 0x63};
+    const uint8_t nonces[2][12] = {{1}, {0, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2}};
+    const uint8_t ad[5] = {0xc1, 0x01, 0x02, 0x03, 0x04};
+    uint8_t plain[40];
+    for (size_t i = 0; i < sizeof(plain); ++i) plain[i] = static_cast<uint8_t>(i * 7);
+    uint8_t expected[sizeof(plain)], expected_tag[16], sealed[sizeof(plain)], tag[16];
+    uint8_t opened[sizeof(plain)];
+    ::EVP_CIPHER_CTX* reference = NewKeyedContext(cipher, key, true);
+    ::EVP_CIPHER_CTX* kept_seal = NewKeyedContext(cipher, key, true);
+    ::EVP_CIPHER_CTX* kept_open = NewKeyedContext(cipher, key, false);
+    const bool ok =
+        reference != nullptr && kept_seal != nullptr && kept_open != nullptr &&
+        SealMessage(reference, false, nonces[1], 12, plain, sizeof(plain), ad, sizeof(ad),
+                    expected, expected_tag, 16) &&
+        SealMessage(kept_seal, false, nonces[0], 12, plain, 8, ad, sizeof(ad), sealed, tag, 16) &&
+        SealMessage(kept_seal, true, nonces[1], 12, plain, sizeof(plain), ad, sizeof(ad), sealed,
+                    tag, 16) &&
+        std::memcmp(sealed, expected, sizeof(sealed)) == 0 &&
+        std::memcmp(tag, expected_tag, sizeof(tag)) == 0 &&
+        !OpenMessage(kept_open, false, nonces[0], 12, expected, 8, ad, sizeof(ad), opened, tag,
+                     16) &&
+        OpenMessage(kept_open, true, nonces[1], 12, expected, sizeof(expected), ad, sizeof(ad),
+                    opened, expected_tag, 16) &&
+        std::memcmp(opened, plain, sizeof(plain)) == 0;
+    ::EVP_CIPHER_CTX_free(reference);
+    ::EVP_CIPHER_CTX_free(kept_seal);
+    ::EVP_CIPHER_CTX_free(kept_open);
+    // A cipher without the parameter leaves its refusal on the queue: it is not the caller's.
+    ::ERR_clear_error();
+    return ok;
+  }();
+  return works;
+}
+
 }  // namespace
 
 const EVP_AEAD* EVP_aead_chacha20_poly1305() { return &kChaCha20Poly1305; }
@@ -129,6 +230,7 @@ int EVP_AEAD_CTX_init(EVP_AEAD_CTX* ctx, const EVP_AEAD* aead, const uint8_t* ke
   ctx->tag_len = tag_len;
   ctx->seal_ctx = seal;
   ctx->open_ctx = open;
+  ctx->nonce_by_parameter = NonceByParameterWorks(cipher);
   return 1;
 }
 
@@ -150,15 +252,9 @@ int EVP_AEAD_CTX_seal(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, si
     QSSL_RAISE(EVP_R_BUFFER_TOO_SMALL);
     return 0;
   }
-  ::EVP_CIPHER_CTX* c = ctx->seal_ctx;
-  int len = 0;
-  int tail = 0;
   uint8_t tag[16];
-  if (::EVP_EncryptInit_ex(c, nullptr, nullptr, nullptr, nonce) != 1 ||
-      (ad_len > 0 && ::EVP_EncryptUpdate(c, nullptr, &len, ad, static_cast<int>(ad_len)) != 1) ||
-      ::EVP_EncryptUpdate(c, out, &len, OrEmpty(in), static_cast<int>(in_len)) != 1 ||
-      ::EVP_EncryptFinal_ex(c, out + len, &tail) != 1 ||
-      ::EVP_CIPHER_CTX_get_params(c, TagParams(tag, ctx->aead->tag_len).list) != 1) {
+  if (!SealMessage(ctx->seal_ctx, ctx->nonce_by_parameter, nonce, nonce_len, in, in_len, ad,
+                   ad_len, out, tag, ctx->aead->tag_len)) {
     return 0;
   }
   std::memcpy(out + in_len, tag, tag_len);
@@ -189,17 +285,8 @@ int EVP_AEAD_CTX_open(const EVP_AEAD_CTX* ctx, uint8_t* out, size_t* out_len, si
   // The cipher compares the tag in constant time over the length set here.
   uint8_t tag[16];
   std::memcpy(tag, in + plain_len, tag_len);
-  ::EVP_CIPHER_CTX* c = ctx->open_ctx;
-  int len = 0;
-  int tail = 0;
-  const bool set_up =
-      ::EVP_DecryptInit_ex(c, nullptr, nullptr, nullptr, nonce) == 1 &&
-      ::EVP_CIPHER_CTX_set_params(c, TagParams(tag, tag_len).list) == 1 &&
-      (ad_len == 0 || ::EVP_DecryptUpdate(c, nullptr, &len, ad, static_cast<int>(ad_len)) == 1);
-  const bool decrypted =
-      set_up && ::EVP_DecryptUpdate(c, out, &len, OrEmpty(in), static_cast<int>(plain_len)) == 1;
-  if (!decrypted || ::EVP_DecryptFinal_ex(c, out + len, &tail) != 1) {
-    if (decrypted && plain_len > 0) ::OPENSSL_cleanse(out, plain_len);
+  if (!OpenMessage(ctx->open_ctx, ctx->nonce_by_parameter, nonce, nonce_len, in, plain_len, ad,
+                   ad_len, out, tag, tag_len)) {
     QSSL_RAISE(EVP_R_BAD_DECRYPT);
     return 0;
   }

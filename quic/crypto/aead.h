@@ -23,12 +23,15 @@ size_t EVP_AEAD_max_overhead(const EVP_AEAD* aead);
 size_t EVP_AEAD_max_tag_len(const EVP_AEAD* aead);
 
 // A keyed AEAD. The cipher contexts are keyed once at init and only get a new
-// nonce per packet. A context is used by one thread at a time.
+// nonce per packet: where the cipher takes a whole nonce as a parameter (checked
+// once per process against a full set-up), without re-initialising the context.
+// A context is used by one thread at a time.
 struct EVP_AEAD_CTX {
   const EVP_AEAD* aead = nullptr;
   size_t tag_len = 0;
   evp_cipher_ctx_st* seal_ctx = nullptr;
   evp_cipher_ctx_st* open_ctx = nullptr;
+  bool nonce_by_parameter = false;
 };
 
 void EVP_AEAD_CTX_zero(EVP_AEAD_CTX* ctx);

@@ -1,6 +1,8 @@
 #include "quic/base/thread_posix.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <string>
@@ -44,6 +46,55 @@ TEST(ThreadPosixTest, StopEndsALoopingThread) {
   EXPECT_EQ(calls, after);
 }
 
+// What the thread's calls saw of their own scheduling: the first call's, and the latest.
+struct Scheduling {
+  std::atomic<int> calls{0};
+  std::atomic<int> first_policy{-1}, first_priority{-1};
+  std::atomic<int> latest_policy{-1}, latest_priority{-1};
+};
+
+bool RecordScheduling(void* obj) {
+  auto* seen = static_cast<Scheduling*>(obj);
+  int policy = -1;
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &policy, &param);
+  if (seen->calls == 0) {
+    seen->first_policy = policy;
+    seen->first_priority = param.sched_priority;
+  }
+  seen->latest_policy = policy;
+  seen->latest_priority = param.sched_priority;
+  ++seen->calls;
+  return true;
+}
+
+TEST(ThreadPosixTest, FirstCallAlreadyRunsAtTheThreadsPriority) {
+  // Where the system grants the round-robin priority, the thread has it from its first call;
+  // where it does not, the thread never gets it. Either way nothing changes after the start.
+  for (const ThreadPriority priority : {kLowPriority, kHighPriority, kRealtimePriority}) {
+    SCOPED_TRACE(priority);
+    Scheduling seen;
+    ThreadPosix thread(&RecordScheduling, &seen, priority, "scheduled");
+    ASSERT_EQ(thread.construct(), 0);
+    int32_t id = 0;
+    EXPECT_TRUE(thread.start(id));
+    // A call that began after start had applied the priority.
+    const int after_start = seen.calls;
+    while (seen.calls < after_start + 2) std::this_thread::yield();
+    EXPECT_TRUE(thread.stop());
+    EXPECT_EQ(seen.first_policy, seen.latest_policy);
+    EXPECT_EQ(seen.first_priority, seen.latest_priority);
+    if (seen.latest_policy == SCHED_RR) {
+      const int lowest = sched_get_priority_min(SCHED_RR);
+      const int highest = sched_get_priority_max(SCHED_RR);
+      const int expected = priority == kLowPriority    ? lowest + 1
+                           : priority == kHighPriority ? highest - 3
+                                                       : highest - 1;
+      EXPECT_EQ(seen.latest_priority, expected);
+    }
+  }
+}
+
 TEST(ThreadPosixTest, NeverStartedThreadStopsAtOnceAndNameIsCut) {
   std::string long_name(70, 'n');
   ThreadPosix thread(&StopAtOnce, nullptr, kLowPriority, long_name.c_str());
@@ -65,6 +116,7 @@ TEST(EventPosixTest, AutoResetAndTimeouts) {
   std::thread setter([&] { event->set(); });
   EXPECT_EQ(event->wait(5000), kEventSignaled);
   setter.join();
+  EXPECT_EQ(event->wait(0), kEventTimeout);
   event->set();
   EXPECT_TRUE(event->reset());
   EXPECT_EQ(event->wait(0), kEventTimeout);

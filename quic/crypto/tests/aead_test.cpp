@@ -1,6 +1,8 @@
 #include "quic/crypto/aead.h"
 
 #include <gtest/gtest.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -111,6 +113,70 @@ TEST_F(AeadTest, KeptContextSealsManyPacketsWithFreshNonces) {
     ASSERT_TRUE(Open(nonce, sealed, Aad(), &opened));
     EXPECT_EQ(opened, plain);
   }
+}
+
+// Seals one message under a cipher context set up for it alone, with OpenSSL directly: the
+// reference that a kept context must match.
+Bytes ReferenceSeal(const Bytes& key, const Bytes& nonce, const Bytes& plain, const Bytes& ad) {
+  EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+  Bytes out(plain.size() + 16);
+  int len = 0;
+  int tail = 0;
+  const bool ok =
+      EVP_EncryptInit_ex(c, EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data()) == 1 &&
+      (ad.empty() ||
+       EVP_EncryptUpdate(c, nullptr, &len, ad.data(), static_cast<int>(ad.size())) == 1) &&
+      EVP_EncryptUpdate(c, out.data(), &len, plain.data(), static_cast<int>(plain.size())) == 1 &&
+      EVP_EncryptFinal_ex(c, out.data() + len, &tail) == 1 &&
+      EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_GET_TAG, 16, out.data() + plain.size()) == 1;
+  EVP_CIPHER_CTX_free(c);
+  if (!ok) return {};
+  out.resize(plain.size() + 12);
+  return out;
+}
+
+TEST_F(AeadTest, KeptContextMatchesAFreshSetUpAcrossFailuresWithEitherWayOfSettingTheNonce) {
+  // Whichever way the context takes each packet's nonce, every message after any earlier one,
+  // a rejected open included, must be sealed and opened as under a context set up for it.
+  struct Step {
+    const char* name;
+    uint8_t nonce_byte;
+    size_t plain_len;
+    bool with_ad;
+    bool tamper;
+  } const steps[] = {
+      {"first", 1, 100, true, false},    {"second", 2, 1300, true, false},
+      {"tampered", 3, 64, true, true},   {"after the rejected", 4, 64, true, false},
+      {"empty plaintext", 5, 0, true, false}, {"no associated data", 6, 33, false, false},
+      {"tampered again", 7, 10, false, true}, {"last", 8, 1, true, false},
+  };
+  const bool by_parameter = ctx_.get()->nonce_by_parameter;
+  for (const bool use_parameter : {false, true}) {
+    if (use_parameter && !by_parameter) continue;  // this cipher only takes a full set-up
+    SCOPED_TRACE(use_parameter ? "nonce as a parameter" : "nonce by a full set-up");
+    ctx_.get()->nonce_by_parameter = use_parameter;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      Bytes nonce = Nonce();
+      nonce[11] = step.nonce_byte;
+      Bytes plain(step.plain_len);
+      for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i + step.nonce_byte);
+      const Bytes ad = step.with_ad ? Aad() : Bytes{};
+      const Bytes sealed = Seal(nonce, plain, ad);
+      EXPECT_EQ(sealed, ReferenceSeal(Key(), nonce, plain, ad));
+      Bytes opened;
+      if (step.tamper) {
+        Bytes bad = sealed;
+        bad.back() ^= 0x80;
+        EXPECT_FALSE(Open(nonce, bad, ad, &opened));
+        qssl::ERR_clear_error();
+        continue;
+      }
+      ASSERT_TRUE(Open(nonce, sealed, ad, &opened));
+      EXPECT_EQ(opened, plain);
+    }
+  }
+  ctx_.get()->nonce_by_parameter = by_parameter;
 }
 
 TEST_F(AeadTest, TamperedPacketIsRejectedAndPlaintextWiped) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,8 +163,9 @@ const ShareStart kShares[] = {
 // reply on the wire and reaches a client that knows the meeting.
 class ShareOnceJoined : public service::WorldObserver {
  public:
-  ShareOnceJoined(service::ScenarioWorld& world, const ShareStart& share, int64_t sharer)
-      : world_(world), share_(share), sharer_(sharer) {}
+  ShareOnceJoined(service::ScenarioWorld& world, const ShareStart& share, int64_t sharer,
+                  std::function<void(const BoardShare&)> board)
+      : world_(world), share_(share), sharer_(sharer), board_(std::move(board)) {}
 
   void onWorldEvent(const service::WorldEvent& event, const service::WorldConference& c) override {
     if (done_ || event.cid != kRunningMeeting || event.uid != world_.hostUid() ||
@@ -171,8 +173,16 @@ class ShareOnceJoined : public service::WorldObserver {
       return;
     done_ = true;
     service::Heads heads = {{"self_action", share_.selfAction}};
-    if (share_.shareData)
-      heads.emplace_back("share_data", base64(share_.shareData(c.cid, sharer_, c.beginTime)));
+    const std::string data = share_.shareData ? share_.shareData(c.cid, sharer_, c.beginTime) : "";
+    if (share_.shareData) heads.emplace_back("share_data", base64(data));
+    // A board is up in the colleague's process, with its strokes, before
+    // the user hears of it; its id leads the share data.
+    if (board_ && std::string(share_.selfAction) == "start_rezizodivi") {
+      const service::WorldUser* colleague = world_.user(sharer_);
+      std::string nickname = colleague ? colleague->name : "Colleague";
+      nickname = nickname.substr(0, nickname.find(' '));
+      board_({c.cid, data.substr(0, data.find('|')), sharer_, nickname.empty() ? "Colleague" : nickname});
+    }
     // The world tells of the join before it answers it.
     QTimer::singleShot(0, [&world = world_, sharer = sharer_, heads] {
       if (world.conference(kRunningMeeting)) world.reportStatus(kRunningMeeting, sharer, heads);
@@ -183,6 +193,7 @@ class ShareOnceJoined : public service::WorldObserver {
   service::ScenarioWorld& world_;
   const ShareStart& share_;
   int64_t sharer_;
+  std::function<void(const BoardShare&)> board_;
   bool done_ = false;
 };
 
@@ -206,7 +217,8 @@ void playShare(ScenarioContext& context, const ShareStart& share) {
                  share.name);
     return;
   }
-  auto observer = std::make_shared<ShareOnceJoined>(*world, share, sharer);
+  auto observer =
+      std::make_shared<ShareOnceJoined>(*world, share, sharer, context.colleagueSharesBoard);
   world->addObserver(observer);
   shareObservers().push_back(observer);
   playMeetingOf(context, 3);

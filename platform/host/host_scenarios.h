@@ -4,6 +4,7 @@
 // a picture needs (a meeting in screen share, an incoming call, a linked room
 // device), before or as the first window opens. Each area adds its own
 // scenarios in one registration function, listed in host_scenarios.cpp.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -29,6 +30,16 @@ class WirelessWindowEvents;
 struct ScriptedAudioDriver;
 
 // What a scenario may change: the host and its services, already installed.
+// A colleague's board in a conference: its rezizodivi id, its sponsor (the
+// colleague, its master) and the strokes the colleague draws on it.
+struct BoardShare {
+  int64_t cid = 0;
+  std::string board;
+  int64_t sponsor = 0;
+  std::string nickname;  // one word
+  int strokes = 3;
+};
+
 struct ScenarioContext {
   DevHost& host;
   HostApiService& hostApi;
@@ -53,6 +64,9 @@ struct ScenarioContext {
   // The cast codes of the dev room's receiver boxes, the main box first;
   // empty in a host without them.
   std::vector<std::string> castCodes;
+  // A colleague's process starts the board on the boards' message bus and
+  // the media room reports it; unset in a host without the board library.
+  std::function<void(const BoardShare&)> colleagueSharesBoard;
 };
 
 struct HostScenario {

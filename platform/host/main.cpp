@@ -50,6 +50,9 @@
 #include "platform/host/multi_window_service.h"
 #include "platform/host/note_panel_events.h"
 #include "platform/host/rtc_standin_host.h"
+#ifdef VELACORD_HOST_BOARD
+#include "platform/host/board_bus.h"
+#endif
 #include "platform/host/session_events.h"
 #include "platform/host/share_events.h"
 #include "platform/host/share_flow_events.h"
@@ -302,6 +305,19 @@ int main(int argc, char** argv) {
     devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
     devhost::installMeetingEvents(hostApi, host);
     devhost::SessionEvents sessionEvents(hostApi);
+#ifdef VELACORD_HOST_BOARD
+    // The boards sync over the message bus the app finds as its voipV2
+    // service; the host runs on without boards that sync when it cannot bind.
+    std::unique_ptr<devhost::BoardBus> boardBus;
+    try {
+      boardBus = std::make_unique<devhost::BoardBus>(QStringLiteral(VELACORD_BOARD_COLLEAGUE));
+      constexpr int kVoipV2 = 2;
+      sessionEvents.setServiceHost(kVoipV2, "127.0.0.1", boardBus->port());
+      std::printf("velacord-host: board message bus at %s\n", boardBus->url().c_str());
+    } catch (const devhost::BoardBusError& e) {
+      std::fprintf(stderr, "velacord-host: no board message bus: %s\n", e.what());
+    }
+#endif
     // The meeting side's HTTP paths are answered from the same world.
     std::unique_ptr<service::MeetingWebService> meetingWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
@@ -414,6 +430,15 @@ int main(int argc, char** argv) {
       context.minutesWeb = &sessionEvents.minutesWeb();
       context.dynamicConfig = &dynamicConfig;
       context.toolBarEvents = &toolBarEvents;
+#ifdef VELACORD_HOST_BOARD
+      if (boardBus) {
+        context.colleagueSharesBoard = [&rtc, bus = boardBus.get()](const devhost::BoardShare& share) {
+          if (!bus->share({share.cid, share.board, share.sponsor, share.nickname, share.strokes}))
+            return;
+          rtc.standin().boardStarted(share.cid, share.board, share.sponsor);
+        };
+      }
+#endif
       startState->setUp(context);
     }
     if (parser.isSet(floatPage))

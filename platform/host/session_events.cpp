@@ -159,9 +159,14 @@ void SessionEvents::install() {
       return;
     }
     const QUrl base(QString::fromStdString(web_.baseUrl()));
+    QString host = base.host(), port = QString::number(base.port());
+    if (auto own = serviceHosts_.find(kind); own != serviceHosts_.end()) {
+      host = QString::fromStdString(own->second.first);
+      port = QString::number(own->second.second);
+    }
     const QJsonObject data{{"bizType", kind},
-                           {"hosts", QJsonArray{base.host()}},
-                           {"ports", QJsonArray{QJsonArray{QString::number(base.port())}}}};
+                           {"hosts", QJsonArray{host}},
+                           {"ports", QJsonArray{QJsonArray{port}}}};
     done(EncodableValue(QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString()),
          std::nullopt);
   });

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -147,6 +150,24 @@ TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
     EXPECT_TRUE(c.valid(out.result)) << c.event;
   }
   EXPECT_TRUE(ask("fetch_dns_service_hosts", R"({"bizType":12})").error);
+}
+
+// A kind given its own service (the boards' message bus) is named with its
+// host and port; the other kinds keep the embedded web service's.
+TEST_F(SessionEventsTest, AKindWithAServiceOfItsOwnNamesThatService) {
+  session_->setServiceHost(2, "127.0.0.1", 4433);
+  const Outcome bus = ask("fetch_dns_service_hosts", R"({"bizType":2})");
+  ASSERT_FALSE(bus.error);
+  ASSERT_TRUE(bus.result.is<std::string>());
+  const QJsonObject hosts =
+      QJsonDocument::fromJson(QByteArray::fromStdString(bus.result.as<std::string>())).object();
+  EXPECT_EQ(hosts.value("hosts").toArray(), QJsonArray{"127.0.0.1"}) << bus.result.as<std::string>();
+  EXPECT_EQ(hosts.value("ports").toArray(), QJsonArray{QJsonArray{"4433"}})
+      << bus.result.as<std::string>();
+  const Outcome web = ask("fetch_dns_service_hosts", R"({"bizType":4})");
+  ASSERT_FALSE(web.error);
+  ASSERT_TRUE(web.result.is<std::string>());
+  EXPECT_EQ(web.result.as<std::string>().find("4433"), std::string::npos);
 }
 
 TEST_F(SessionEventsTest, GivesEnginesThisRunsSettings) {

@@ -7,11 +7,13 @@
 #include <openssl/x509.h>
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
@@ -49,9 +51,46 @@ BoardColleague::BoardColleague(const QString& program, const std::string& rootsF
     while ((end = partial_.indexOf('\n')) >= 0) {
       lines_.push_back(partial_.left(end).toStdString());
       partial_.remove(0, end + 1);
+      heardLine(lines_.back());
     }
   });
+  // Counts still waiting when the process ends are answered as failed.
+  QObject::connect(&process_, &QProcess::finished, this, [this] {
+    for (auto& count : std::exchange(counts_, {})) count.done(-1);
+  });
   process_.start();
+}
+
+void BoardColleague::countStrokes(const std::string& folder, std::function<void(int)> done) {
+  if (!running()) return done(-1);
+  const std::string file = folder + "/colleague-export-" + std::to_string(exports_++) + ".xml";
+  counts_.push_back({file, std::move(done)});
+  send("export-content " + file);
+}
+
+void BoardColleague::draw(const std::vector<std::pair<int, int>>& points) {
+  for (size_t p = 0; p < points.size(); ++p) {
+    const char* what = p == 0 ? "press " : (p + 1 == points.size() ? "release " : "move ");
+    send(what + std::to_string(points[p].first) + " " + std::to_string(points[p].second));
+  }
+}
+
+void BoardColleague::heardLine(const std::string& line) {
+  // The colleague answers its commands in order, so each export's answer is
+  // the oldest count's.
+  const bool exported = line.rfind("ok export-content", 0) == 0;
+  if (!exported && line.rfind("error export-content", 0) != 0) return;
+  if (counts_.empty()) return;
+  Count count = std::move(counts_.front());
+  counts_.erase(counts_.begin());
+  int strokes = -1;
+  QFile in(QString::fromStdString(count.file));
+  if (exported && line == "ok export-content 0" && in.open(QIODevice::ReadOnly)) {
+    strokes = static_cast<int>(in.readAll().count("<path"));
+    in.close();
+  }
+  in.remove();
+  count.done(strokes);
 }
 
 BoardColleague::~BoardColleague() {
@@ -140,15 +179,16 @@ BoardColleague* BoardBus::share(const Share& s) {
   colleague->send("load-content");
   colleague->send("transport " + url());
   colleague->send(std::string("drawing ") + kColleaguePen);
-  for (int i = 0; i < s.strokes; ++i) {
-    const auto points = strokePoints(i);
-    for (size_t p = 0; p < points.size(); ++p) {
-      const char* what = p == 0 ? "press " : (p + 1 == points.size() ? "release " : "move ");
-      colleague->send(what + std::to_string(points[p].first) + " " + std::to_string(points[p].second));
-    }
-  }
+  for (int i = 0; i < s.strokes; ++i) colleague->draw(strokePoints(i));
   colleagues_.push_back(std::move(colleague));
+  boards_.push_back(s.board);
   return colleagues_.back().get();
+}
+
+BoardColleague* BoardBus::colleague(const std::string& board) const {
+  for (size_t i = 0; i < boards_.size(); ++i)
+    if (boards_[i] == board) return colleagues_[i].get();
+  return nullptr;
 }
 
 }  // namespace devhost

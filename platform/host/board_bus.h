@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mqz_test {
@@ -40,11 +42,25 @@ class BoardColleague : public QObject {
   // Whether a line holds `text`.
   bool heard(const std::string& text) const;
   bool running() const { return process_.state() != QProcess::NotRunning; }
+  // The strokes the colleague's board holds, counted in an export of its
+  // content into `folder`; `done` gets -1 when the export fails or the
+  // process is gone.
+  void countStrokes(const std::string& folder, std::function<void(int)> done);
+  // Draws one stroke through these points, in board units.
+  void draw(const std::vector<std::pair<int, int>>& points);
 
  private:
+  void heardLine(const std::string& line);
+
   QProcess process_;
   QByteArray partial_;
   std::vector<std::string> lines_;
+  struct Count {
+    std::string file;
+    std::function<void(int)> done;
+  };
+  std::vector<Count> counts_;  // in the order their exports were asked
+  int exports_ = 0;
 };
 
 class BoardBus {
@@ -78,6 +94,10 @@ class BoardBus {
 
   // What the broker took on the board's topic, in order.
   std::vector<std::string> publications(const std::string& board) const;
+  // The colleague that shares `board`, null for none.
+  BoardColleague* colleague(const std::string& board) const;
+  // The bus's own folder, removed with it.
+  const std::string& folder() const { return dir_; }
 
  private:
   QString program_;
@@ -85,6 +105,7 @@ class BoardBus {
   std::string dir_;
   std::string rootsFile_;
   std::vector<std::unique_ptr<BoardColleague>> colleagues_;
+  std::vector<std::string> boards_;  // of each colleague
 };
 
 }  // namespace devhost

@@ -96,6 +96,26 @@ int side(const EncodableValue& args, const char* key) {
 
 }  // namespace
 
+// The library keeps the window callbacks of the last attached window for the
+// whole process, past the session they came with, and a later session calls
+// them before its own window is attached. They reach the board through this
+// router, which outlives every board and knows the one that is alive.
+struct BoardStandin::WindowRouter {
+  std::mutex lock;
+  Board* current = nullptr;  // guarded by `lock`
+
+  static WindowRouter& instance() {
+    static WindowRouter router;
+    return router;
+  }
+  template <typename F>
+  static void withBoard(F&& f) {
+    WindowRouter& r = instance();
+    std::lock_guard guard(r.lock);
+    if (r.current) f(*r.current);
+  }
+};
+
 // One session with what the host keeps for it. The library calls back on its
 // own threads; everything that reaches the engine is moved to the host's
 // thread through `context`, which drops what is still queued once it is gone.
@@ -109,6 +129,8 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
   // thread, which is also the thread of do_render.
   metal::CVPixelBufferRef slot = nullptr;
   rodezi::WindowEventIO io;
+  // The window's size as last given; the view resizes its buffer itself.
+  std::pair<int, int> size;
   std::unique_ptr<QObject> context = std::make_unique<QObject>();
   TextureFramePacer frames;
 
@@ -121,6 +143,10 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
   bool flushQueued = false;  // host thread only
 
   ~Board() {
+    {
+      std::lock_guard guard(WindowRouter::instance().lock);
+      if (WindowRouter::instance().current == this) WindowRouter::instance().current = nullptr;
+    }
     // The session's threads end first, so no callback reads what follows.
     if (session) rodezi::destroy_rezizodivi(&session);
     if (slot) metal::CVPixelBufferRelease(slot);
@@ -217,6 +243,25 @@ EngineId BoardStandin::boardEngine() const { return board_ ? board_->engine : 0;
 
 int64_t BoardStandin::framesSent() const { return framesSent_; }
 
+bool BoardStandin::hasWindow() const { return board_ && board_->delegator; }
+
+std::pair<int, int> BoardStandin::windowSize() const {
+  return hasWindow() ? board_->size : std::pair<int, int>{0, 0};
+}
+
+int BoardStandin::exportContent(const std::string& path) {
+  return board_ ? board_->session->export_content(path) : -1;
+}
+
+EncodableValue BoardStandin::hostCall(const std::string& method, EncodableMap args) {
+  if (!board_) return int64_t{-1};
+  try {
+    return answer(board_->engine, {method, EncodableValue(std::move(args))});
+  } catch (const BadArguments&) {
+    return int64_t{-1};
+  }
+}
+
 void BoardStandin::destroyBoard() { board_.reset(); }
 
 void BoardStandin::engineGone(EngineId id) {
@@ -279,15 +324,23 @@ EncodableValue BoardStandin::answer(EngineId id, const channels::MethodCall& cal
       board_->session->load_content(nullptr, 0);
     return board_->texture;
   }
-  if (!board_ || board_->engine != id) return int64_t{-1};
+  if (!board_) return int64_t{-1};
   Board& b = *board_;
   rodezi::RezizOdivi& s = *b.session;
+  // The board's life and its window are the creating engine's; the drawing
+  // operations come from any engine, as the tool bar's window sends them.
+  const bool owner = b.engine == id;
   if (m == "destroyRezizodivi") {
+    if (!owner) return int64_t{-1};
     destroyBoard();
     return int64_t{0};
   }
-  if (m == "attachTransport") return int64_t{s.attach_transport(text(a, "url").value_or(""))};
+  if (m == "attachTransport") {
+    if (!owner) return int64_t{-1};
+    return int64_t{s.attach_transport(text(a, "url").value_or(""))};
+  }
   if (m == "attachWindow") {
+    if (!owner) return int64_t{-1};
     const int w = side(a, "width"), h = side(a, "height");
     if (w < 1 || h < 1) return int64_t{-1};
     if (b.delegator) s.detach_window();
@@ -298,22 +351,31 @@ EncodableValue BoardStandin::answer(EngineId id, const channels::MethodCall& cal
     metal::CVPixelBufferCreate(nullptr, size_t(w), size_t(h), metal::kCVPixelFormatType_32BGRA,
                                &attributes, &b.slot);
     if (!b.slot) return int64_t{-1};
-    b.io.setInputPosition = [](void* user, void*, int x, int y) {
-      static_cast<Board*>(user)->toEngine("setTextInputPosFn",
-                                          EncodableMap{{"x", int64_t{x}}, {"y", int64_t{y}}});
+    b.io.setInputPosition = [](void*, void*, int x, int y) {
+      WindowRouter::withBoard([&](Board& board) {
+        board.toEngine("setTextInputPosFn", EncodableMap{{"x", int64_t{x}}, {"y", int64_t{y}}});
+      });
     };
-    b.io.inputPositionUserData = &b;
-    b.io.setClipboardText = [](void* user, const char* t) {
-      static_cast<Board*>(user)->toEngine("setClipboardTextFn",
-                                          EncodableMap{{"text", std::string(t ? t : "")}});
+    b.io.setClipboardText = [](void*, const char* t) {
+      const std::string copied(t ? t : "");
+      WindowRouter::withBoard([&](Board& board) {
+        board.toEngine("setClipboardTextFn", EncodableMap{{"text", copied}});
+      });
     };
-    b.io.clipboardUserData = &b;
     // A drawing tool shows the board's own cursor instead of the system's.
-    b.io.toolActivated = [](void* user) { static_cast<Board*>(user)->toEngine("hideSystemMouseCursorFn"); };
-    b.io.toolDeactivated = [](void* user) { static_cast<Board*>(user)->toEngine("showSystemMouseCursorFn"); };
-    b.io.toolUserData = &b;
+    b.io.toolActivated = [](void*) {
+      WindowRouter::withBoard([](Board& board) { board.toEngine("hideSystemMouseCursorFn"); });
+    };
+    b.io.toolDeactivated = [](void*) {
+      WindowRouter::withBoard([](Board& board) { board.toEngine("showSystemMouseCursorFn"); });
+    };
+    {
+      std::lock_guard guard(WindowRouter::instance().lock);
+      WindowRouter::instance().current = &b;
+    }
     b.delegator = s.attach_window(&b.slot, &b.io);
     if (!b.delegator) return int64_t{-1};
+    b.size = {w, h};
     b.delegator->onShown();
     return int64_t{0};
   }
@@ -351,6 +413,7 @@ EncodableValue BoardStandin::answer(EngineId id, const channels::MethodCall& cal
     const int w = side(a, "width"), h = side(a, "height");
     if (w < 1 || h < 1) return int64_t{-1};
     d.onResize(w, h);
+    b.size = {w, h};
     return int64_t{0};
   }
   if (m == "onMouseMotion") {

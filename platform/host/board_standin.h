@@ -6,11 +6,14 @@
 // on "velacord_texture_frame"; the engine's pointer, key, text and resize
 // calls reach the view's window delegate; the library's callbacks go back to
 // the engine on the same channel. The library keeps one session per process,
-// so one engine at a time has a board.
+// so one engine at a time has a board: that engine creates, attaches and
+// destroys it and hears its callbacks, while the drawing operations and the
+// input may come from any engine (the tool bar's window is one of its own).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/channels/binary_messenger.h"
 #include "platform/channels/encodable_value.h"
@@ -33,6 +36,17 @@ class BoardStandin {
   // The engine is gone: its board goes with it.
   void engineGone(EngineId id);
 
+  // The host's own call on the board, as the board's engine would make it:
+  // the pointer input the host feeds its window; -1 without a board or for
+  // arguments it cannot use.
+  channels::EncodableValue hostCall(const std::string& method, channels::EncodableMap args);
+  // Whether the board's window is attached, and its size (0 by 0 without).
+  bool hasWindow() const;
+  std::pair<int, int> windowSize() const;
+  // The board's content written to `path` as the library exports it; the
+  // library's code, -1 without a board.
+  int exportContent(const std::string& path);
+
   // The engine that has the board, 0 for none.
   EngineId boardEngine() const;
   // Frames of the board's texture sent so far.
@@ -43,6 +57,7 @@ class BoardStandin {
 
  private:
   struct Board;
+  struct WindowRouter;
   channels::EncodableValue answer(EngineId id, const channels::MethodCall& call);
   void destroyBoard();
 

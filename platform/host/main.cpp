@@ -52,6 +52,7 @@
 #include "platform/host/rtc_standin_host.h"
 #ifdef VELACORD_HOST_BOARD
 #include "platform/host/board_bus.h"
+#include "platform/host/host_boards.h"
 #endif
 #include "platform/host/session_events.h"
 #include "platform/host/share_events.h"
@@ -309,6 +310,7 @@ int main(int argc, char** argv) {
     // The boards sync over the message bus the app finds as its voipV2
     // service; the host runs on without boards that sync when it cannot bind.
     std::unique_ptr<devhost::BoardBus> boardBus;
+    std::unique_ptr<devhost::HostBoards> boards;
     try {
       boardBus = std::make_unique<devhost::BoardBus>(QStringLiteral(VELACORD_BOARD_COLLEAGUE));
       constexpr int kVoipV2 = 2;
@@ -432,11 +434,8 @@ int main(int argc, char** argv) {
       context.toolBarEvents = &toolBarEvents;
 #ifdef VELACORD_HOST_BOARD
       if (boardBus) {
-        context.colleagueSharesBoard = [&rtc, bus = boardBus.get()](const devhost::BoardShare& share) {
-          if (!bus->share({share.cid, share.board, share.sponsor, share.nickname, share.strokes}))
-            return;
-          rtc.standin().boardStarted(share.cid, share.board, share.sponsor);
-        };
+        boards = std::make_unique<devhost::HostBoards>(*boardBus, rtc);
+        context.boards = boards.get();
       }
 #endif
       startState->setUp(context);

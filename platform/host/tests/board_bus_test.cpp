@@ -138,22 +138,29 @@ class BoardBusTest : public ::testing::Test {
     });
   }
 
-  // How many elements the colleague's board holds, from its exported package.
+  // The colleague's last lines, for a failure's message.
+  static std::string said(const BoardColleague& colleague) {
+    std::string out;
+    const auto& lines = colleague.lines();
+    for (size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i)
+      out += lines[i] + "\n";
+    return out;
+  }
+
+  // How many strokes the colleague's board holds, from an export of its content.
   int colleagueElements(BoardColleague& colleague) {
+    std::optional<int> counted;
+    colleague.countStrokes(bus.folder(), [&](int strokes) { counted = strokes; });
+    return waitUntil([&] { return counted.has_value(); }) ? *counted : -1;
+  }
+
+  // How many strokes the user's board holds.
+  int userElements() {
     QTemporaryDir dir;
-    const std::string file = dir.filePath("colleague.xml").toStdString();
-    const size_t answered = colleague.lines().size();
-    colleague.send("export-content " + file);
-    if (!waitUntil([&] {
-          for (size_t i = answered; i < colleague.lines().size(); ++i)
-            if (colleague.lines()[i].rfind("ok export-content", 0) == 0) return true;
-          return false;
-        }))
-      return -1;
+    const std::string file = dir.filePath("user.xml").toStdString();
+    if (board.exportContent(file) != 0) return -1;
     QFile in(QString::fromStdString(file));
-    if (!in.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray text = in.readAll();
-    return static_cast<int>(text.count("<path"));
+    return in.open(QIODevice::ReadOnly) ? static_cast<int>(in.readAll().count("<path")) : -1;
   }
 
   int argc = 1;
@@ -170,7 +177,7 @@ TEST_F(BoardBusTest, StrokesCrossBothWaysAndTheContentComesBackFromTheMaster) {
   ASSERT_NE(colleague, nullptr);
   ASSERT_TRUE(waitUntil([&] { return colleague->heard("cb on_transport_state establish success"); }));
   ASSERT_TRUE(waitUntil([&] { return colleagueElements(*colleague) == 3; }))
-      << "the colleague draws its three strokes";
+      << "the colleague draws its three strokes; it said:\n" << said(*colleague);
 
   ASSERT_NO_FATAL_FAILURE(join());
   EXPECT_GE(engine.heard("onTransportState", "establish success"), 1u);
@@ -198,6 +205,13 @@ TEST_F(BoardBusTest, StrokesCrossBothWaysAndTheContentComesBackFromTheMaster) {
       << "the colleague's process holds its three strokes and the user's three";
   EXPECT_FALSE(bus.publications(kBoard).empty()) << "the strokes went through the broker";
 
+  // The colleague draws one more, which reaches the user's board.
+  colleague->draw(BoardBus::strokePoints(3));
+  EXPECT_TRUE(waitUntil([&] { return userElements() == 7; })) << "the user's board has it";
+  EXPECT_TRUE(frameShows(engine.frames.size(), [&](const Frame& f) {
+    return blue(f.at(BoardBus::strokePoints(3).front().first, BoardBus::strokePoints(3).front().second));
+  }));
+
   // The user leaves the board and joins again: the master sends it all back.
   EXPECT_EQ(code("destroyRezizodivi"), 0);
   const size_t before = engine.frames.size();
@@ -205,6 +219,7 @@ TEST_F(BoardBusTest, StrokesCrossBothWaysAndTheContentComesBackFromTheMaster) {
   EXPECT_TRUE(frameShows(before, [&](const Frame& f) {
     return showsColleague(f) && dark(f.at(250, 530)) && dark(f.at(250, 570));
   })) << "the rejoined board shows the colleague's strokes and the user's";
+  EXPECT_TRUE(waitUntil([&] { return userElements() == 7; })) << "all of it came back";
 }
 
 }  // namespace

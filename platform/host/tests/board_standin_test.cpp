@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -198,9 +199,31 @@ TEST_F(BoardStandinTest, TheEnginesStrokeIsDrawnIntoTheBoardsTexture) {
   EXPECT_GT(drawn->at(150, 20)[0], 200) << "away from the stroke the page stays light";
 
   // A resize gives pictures of the new size.
+  EXPECT_EQ(board.windowSize(), (std::pair<int, int>{300, 200}));
   const size_t before = engine.frames.size();
   EXPECT_EQ(code("onResize", {{"width", 400.0}, {"height", 320.0}}), 0);
   ASSERT_TRUE(frameAfter(before, 400, 320));
+  EXPECT_EQ(board.windowSize(), (std::pair<int, int>{400, 320}));
+
+  // The host feeds the window's pointer input itself: a second stroke.
+  const std::vector<std::pair<const char*, EncodableMap>> strokes = {
+      {"onMouseButton", {{"x", 60.0}, {"y", 250.0}, {"button", int64_t{1}}, {"state", int64_t{1}},
+                         {"clicks", int64_t{1}}}},
+      {"onMouseMotion", {{"x", 150.0}, {"y", 250.0}}},
+      {"onMouseMotion", {{"x", 240.0}, {"y", 260.0}}},
+      {"onMouseButton", {{"x", 240.0}, {"y", 260.0}, {"button", int64_t{1}}, {"state", int64_t{0}},
+                         {"clicks", int64_t{1}}}},
+  };
+  for (const auto& [method, args] : strokes)
+    EXPECT_EQ(board.hostCall(method, args), EncodableValue(int64_t{0})) << method;
+  EXPECT_EQ(board.hostCall("onMouseMotion", {{"y", 1.0}}), EncodableValue(int64_t{-1}))
+      << "arguments it cannot use are refused, not thrown";
+  QTemporaryDir content;
+  const std::string xml = content.filePath("board.xml").toStdString();
+  ASSERT_EQ(board.exportContent(xml), 0);
+  QFile exported(QString::fromStdString(xml));
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  EXPECT_EQ(exported.readAll().count("<path"), 2) << "both strokes are in the content";
 
   EXPECT_EQ(call("getPages"), EncodableValue(R"({"pages":[1]})"));
   EXPECT_EQ(code("getCurrentPage"), 1);
@@ -218,6 +241,9 @@ TEST_F(BoardStandinTest, TheEnginesStrokeIsDrawnIntoTheBoardsTexture) {
 
   EXPECT_EQ(code("destroyRezizodivi"), 0);
   EXPECT_EQ(board.boardEngine(), 0);
+  EXPECT_FALSE(board.hasWindow());
+  EXPECT_EQ(board.hostCall("getCurrentPage", {}), EncodableValue(int64_t{-1}));
+  EXPECT_EQ(board.exportContent(xml), -1);
   EXPECT_EQ(code("getPages"), -1) << "no board, nothing served";
   EXPECT_GT(board.framesSent(), 0);
 }
@@ -238,9 +264,16 @@ TEST_F(BoardStandinTest, CallsThatCannotBeServedAreRefused) {
   EXPECT_EQ(code("attachWindow", {{"width", 10.0}, {"height", 10.0}}), -1) << "no board yet";
 
   ASSERT_GE(code("createRezizodivi", {{"config", frontConfig()}}), BoardStandin::kTextureBase);
-  // One board a process: another engine's board is refused, this one's stays.
+  // One board a process: another engine's board is refused, this one's
+  // stays; the other engine (a tool bar) reaches its drawing operations but
+  // not its life or its window.
   EXPECT_EQ(code("createRezizodivi", {{"config", frontConfig()}}, 2), -1);
-  EXPECT_EQ(code("getCurrentPage", {}, 2), -1);
+  EXPECT_EQ(code("getCurrentPage", {}, 2), 1);
+  EXPECT_EQ(code("erasing", {}, 2), 0);
+  EXPECT_EQ(code("command", {{"json", R"({"command":"redo"})"}}, 2), 0);
+  for (const char* lifecycle : {"destroyRezizodivi", "attachTransport"})
+    EXPECT_EQ(code(lifecycle, {{"url", ""}}, 2), -1) << lifecycle;
+  EXPECT_EQ(code("attachWindow", {{"width", 64.0}, {"height", 48.0}}, 2), -1);
   EXPECT_EQ(board.boardEngine(), 1);
 
   EXPECT_EQ(code("onMouseMotion", {{"x", 1.0}, {"y", 1.0}}), -1) << "no window, no input";

@@ -248,8 +248,9 @@ void playShare(ScenarioContext& context, const ShareStart& share, AfterShare the
 // board is asked; each count is told on stdout, then the picture is taken.
 class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
  public:
-  BoardDrawing(ScenarioBoards& boards, std::string board)
-      : boards_(boards), board_(std::move(board)) {}
+  // Without `draw`, the picture is taken once the board shows.
+  BoardDrawing(ScenarioBoards& boards, std::string board, bool draw = true)
+      : boards_(boards), board_(std::move(board)), drawing_(draw) {}
 
   void start(std::function<void()> done) {
     done_ = std::move(done);
@@ -263,7 +264,12 @@ class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
   static constexpr int kSyncMs = 2000;
 
   void waitForBoard(int left) {
-    if (boards_.userBoardShown()) return draw();
+    if (boards_.userBoardShown()) {
+      if (drawing_) return draw();
+      // The colleague's strokes arrive with the content and are painted next.
+      auto self = shared_from_this();
+      return QTimer::singleShot(kSyncMs, [self] { self->finish(nullptr); });
+    }
     if (left == 0) return finish("velacord-host: the user's board never showed");
     auto self = shared_from_this();
     QTimer::singleShot(kBoardPollMs, [self, left] { self->waitForBoard(left - 1); });
@@ -299,6 +305,7 @@ class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
 
   ScenarioBoards& boards_;
   std::string board_;
+  bool drawing_;
   std::function<void()> done_;
 };
 
@@ -323,7 +330,16 @@ void addGalleryScenarios(HostScenarios& scenarios) {
                    std::string("main meeting window (--page /ConfMainWindow): the running weekly "
                                "meeting of three, where ") +
                        share.what + " once the user is in",
-                   [&share](ScenarioContext& c) { playShare(c, share); }});
+                   [&share](ScenarioContext& c) {
+                     // A shared board is pictured once it shows.
+                     if (!c.boards || std::string(share.selfAction) != "start_rezizodivi")
+                       return playShare(c, share);
+                     ScenarioBoards* boards = c.boards;
+                     playShare(c, share, [boards](const std::string& id, EngineId,
+                                                  std::function<void()> settled) {
+                       std::make_shared<BoardDrawing>(*boards, id, false)->start(std::move(settled));
+                     });
+                   }});
   }
   scenarios.add(
       {"meeting-board-draw",

@@ -164,9 +164,11 @@ void SessionEvents::install() {
       host = QString::fromStdString(own->second.first);
       port = QString::number(own->second.second);
     }
-    const QJsonObject data{{"bizType", kind},
-                           {"hosts", QJsonArray{host}},
-                           {"ports", QJsonArray{QJsonArray{port}}}};
+    // One list of ports for each host; braces around a single QJsonArray
+    // would copy it rather than nest it.
+    QJsonArray ports;
+    ports.append(QJsonArray{port});
+    const QJsonObject data{{"bizType", kind}, {"hosts", QJsonArray{host}}, {"ports", ports}};
     done(EncodableValue(QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString()),
          std::nullopt);
   });

@@ -4,9 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -158,16 +155,15 @@ TEST_F(SessionEventsTest, AKindWithAServiceOfItsOwnNamesThatService) {
   session_->setServiceHost(2, "127.0.0.1", 4433);
   const Outcome bus = ask("fetch_dns_service_hosts", R"({"bizType":2})");
   ASSERT_FALSE(bus.error);
-  ASSERT_TRUE(bus.result.is<std::string>());
-  const QJsonObject hosts =
-      QJsonDocument::fromJson(QByteArray::fromStdString(bus.result.as<std::string>())).object();
-  EXPECT_EQ(hosts.value("hosts").toArray(), QJsonArray{"127.0.0.1"}) << bus.result.as<std::string>();
-  EXPECT_EQ(hosts.value("ports").toArray(), QJsonArray{QJsonArray{"4433"}})
-      << bus.result.as<std::string>();
+  // A list of ports for each host.
+  EXPECT_EQ(bus.result,
+            EncodableValue(std::string(R"({"bizType":2,"hosts":["127.0.0.1"],"ports":[["4433"]]})")));
   const Outcome web = ask("fetch_dns_service_hosts", R"({"bizType":4})");
   ASSERT_FALSE(web.error);
   ASSERT_TRUE(web.result.is<std::string>());
   EXPECT_EQ(web.result.as<std::string>().find("4433"), std::string::npos);
+  EXPECT_NE(web.result.as<std::string>().find(R"("ports":[[")"), std::string::npos)
+      << web.result.as<std::string>();
 }
 
 TEST_F(SessionEventsTest, GivesEnginesThisRunsSettings) {

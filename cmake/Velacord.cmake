@@ -168,3 +168,14 @@ function(velacord_write_fuzzer_list)
   string(REPLACE ";" "\n" _f "${_f}")
   file(WRITE ${CMAKE_BINARY_DIR}/fuzzers.txt "${_f}\n")
 endfunction()
+
+# The shape package the document model loads from the folder of the binary that holds it; copied
+# there again whenever it changes.
+function(rezizodivi_geometry_package target)
+  set(_pkg ${VELACORD_ROOT}/rezizodivi/resources/geometry.pkg)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/geometry.pkg
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_pkg} ${CMAKE_CURRENT_BINARY_DIR}/geometry.pkg
+    DEPENDS ${_pkg})
+  add_custom_target(${target}_geometry_package DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/geometry.pkg)
+  add_dependencies(${target} ${target}_geometry_package)
+endfunction()

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/dev_host.h"
@@ -101,7 +103,8 @@ class GalleryChoice : public std::enable_shared_from_this<GalleryChoice> {
 
 // Fills the running meeting up to `members`, every camera on, then joins it
 // as "meeting-joined" does; in gallery view when asked.
-void playMeetingOf(ScenarioContext& context, int members, bool gallery = false) {
+void playMeetingOf(ScenarioContext& context, int members, bool gallery = false,
+                   AfterJoin then = nullptr) {
   service::ScenarioWorld* world = context.world;
   const service::WorldConference* meeting = world ? world->conference(kRunningMeeting) : nullptr;
   if (!meeting) {
@@ -121,7 +124,6 @@ void playMeetingOf(ScenarioContext& context, int members, bool gallery = false) 
   // pattern ("ability" 16 opens the video).
   for (const auto& member : world->conference(kRunningMeeting)->members)
     if (member.uid != world->hostUid()) world->reportStatus(kRunningMeeting, member.uid, {{"ability", "16"}});
-  AfterJoin then;
   if (gallery) {
     DevHost* host = &context.host;
     then = [host](EngineId window, std::function<void()> settled) {
@@ -162,8 +164,9 @@ const ShareStart kShares[] = {
 // reply on the wire and reaches a client that knows the meeting.
 class ShareOnceJoined : public service::WorldObserver {
  public:
-  ShareOnceJoined(service::ScenarioWorld& world, const ShareStart& share, int64_t sharer)
-      : world_(world), share_(share), sharer_(sharer) {}
+  ShareOnceJoined(service::ScenarioWorld& world, const ShareStart& share, int64_t sharer,
+                  ScenarioBoards* boards)
+      : world_(world), share_(share), sharer_(sharer), boards_(boards) {}
 
   void onWorldEvent(const service::WorldEvent& event, const service::WorldConference& c) override {
     if (done_ || event.cid != kRunningMeeting || event.uid != world_.hostUid() ||
@@ -171,8 +174,17 @@ class ShareOnceJoined : public service::WorldObserver {
       return;
     done_ = true;
     service::Heads heads = {{"self_action", share_.selfAction}};
-    if (share_.shareData)
-      heads.emplace_back("share_data", base64(share_.shareData(c.cid, sharer_, c.beginTime)));
+    const std::string data = share_.shareData ? share_.shareData(c.cid, sharer_, c.beginTime) : "";
+    if (share_.shareData) heads.emplace_back("share_data", base64(data));
+    // A board is up in the colleague's process, with its strokes, before
+    // the user hears of it; its id leads the share data.
+    if (boards_ && std::string(share_.selfAction) == "start_rezizodivi") {
+      const service::WorldUser* colleague = world_.user(sharer_);
+      std::string nickname = colleague ? colleague->name : "Colleague";
+      nickname = nickname.substr(0, nickname.find(' '));
+      boards_->colleagueShares(
+          {c.cid, data.substr(0, data.find('|')), sharer_, nickname.empty() ? "Colleague" : nickname});
+    }
     // The world tells of the join before it answers it.
     QTimer::singleShot(0, [&world = world_, sharer = sharer_, heads] {
       if (world.conference(kRunningMeeting)) world.reportStatus(kRunningMeeting, sharer, heads);
@@ -183,6 +195,7 @@ class ShareOnceJoined : public service::WorldObserver {
   service::ScenarioWorld& world_;
   const ShareStart& share_;
   int64_t sharer_;
+  ScenarioBoards* boards_;
   bool done_ = false;
 };
 
@@ -192,7 +205,12 @@ std::vector<std::shared_ptr<ShareOnceJoined>>& shareObservers() {
   return observers;
 }
 
-void playShare(ScenarioContext& context, const ShareStart& share) {
+// What follows the user's join into a meeting where a colleague shares;
+// `board` is the shared board's id (empty for other content).
+using AfterShare = std::function<void(const std::string& board, EngineId engine,
+                                      std::function<void()> settled)>;
+
+void playShare(ScenarioContext& context, const ShareStart& share, AfterShare then = nullptr) {
   service::ScenarioWorld* world = context.world;
   const service::WorldConference* meeting = world ? world->conference(kRunningMeeting) : nullptr;
   int64_t sharer = 0;
@@ -206,11 +224,90 @@ void playShare(ScenarioContext& context, const ShareStart& share) {
                  share.name);
     return;
   }
-  auto observer = std::make_shared<ShareOnceJoined>(*world, share, sharer);
+  auto observer = std::make_shared<ShareOnceJoined>(*world, share, sharer, context.boards);
   world->addObserver(observer);
   shareObservers().push_back(observer);
-  playMeetingOf(context, 3);
+  AfterJoin afterJoin;
+  if (then) {
+    // As the share data names it: conference, sharer, the meeting's start.
+    const std::string board =
+        std::string(share.selfAction) == "start_rezizodivi"
+            ? std::to_string(meeting->cid) + "@" + std::to_string(sharer) + "@" +
+                  std::to_string(meeting->beginTime)
+            : std::string();
+    afterJoin = [then = std::move(then), board](EngineId engine, std::function<void()> settled) {
+      then(board, engine, std::move(settled));
+    };
+  }
+  playMeetingOf(context, 3, false, std::move(afterJoin));
 }
+
+// The user draws on the colleague's board as the window's pointer input
+// would (three strokes across its lower half), the colleague's process is
+// asked what it holds, the colleague draws one stroke more and the user's
+// board is asked; each count is told on stdout, then the picture is taken.
+class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
+ public:
+  // Without `draw`, the picture is taken once the board shows.
+  BoardDrawing(ScenarioBoards& boards, std::string board, bool draw = true)
+      : boards_(boards), board_(std::move(board)), drawing_(draw) {}
+
+  void start(std::function<void()> done) {
+    done_ = std::move(done);
+    waitForBoard(kBoardPolls);
+  }
+
+ private:
+  static constexpr int kBoardPollMs = 200;
+  static constexpr int kBoardPolls = 150;
+  // From the strokes until they have crossed the bus and been painted.
+  static constexpr int kSyncMs = 2000;
+
+  void waitForBoard(int left) {
+    if (boards_.userBoardShown()) {
+      if (drawing_) return draw();
+      // The colleague's strokes arrive with the content and are painted next.
+      auto self = shared_from_this();
+      return QTimer::singleShot(kSyncMs, [self] { self->finish(nullptr); });
+    }
+    if (left == 0) return finish("velacord-host: the user's board never showed");
+    auto self = shared_from_this();
+    QTimer::singleShot(kBoardPollMs, [self, left] { self->waitForBoard(left - 1); });
+  }
+
+  void draw() {
+    for (int stroke = 0; stroke < 3; ++stroke) {
+      std::vector<std::pair<double, double>> points;
+      const double y = 0.62 + 0.08 * stroke;
+      for (int step = 0; step <= 14; ++step)
+        points.emplace_back(0.2 + 0.035 * step, y + (step % 2 ? 0.02 : 0.0));
+      if (!boards_.userDraws(points)) return finish("velacord-host: the user's board took no stroke");
+    }
+    auto self = shared_from_this();
+    QTimer::singleShot(kSyncMs, [self] {
+      self->boards_.colleagueStrokes(self->board_, [self](int strokes) {
+        std::printf("velacord-host: the colleague's board holds %d strokes\n", strokes);
+        std::fflush(stdout);
+        self->boards_.colleagueDraws(self->board_, 3);
+        QTimer::singleShot(kSyncMs, [self] {
+          std::printf("velacord-host: the user's board holds %d strokes\n", self->boards_.userStrokes());
+          std::fflush(stdout);
+          self->finish(nullptr);
+        });
+      });
+    });
+  }
+
+  void finish(const char* failure) {
+    if (failure) std::fprintf(stderr, "%s\n", failure);
+    if (auto done = std::exchange(done_, nullptr)) done();
+  }
+
+  ScenarioBoards& boards_;
+  std::string board_;
+  bool drawing_;
+  std::function<void()> done_;
+};
 
 }  // namespace
 
@@ -233,8 +330,33 @@ void addGalleryScenarios(HostScenarios& scenarios) {
                    std::string("main meeting window (--page /ConfMainWindow): the running weekly "
                                "meeting of three, where ") +
                        share.what + " once the user is in",
-                   [&share](ScenarioContext& c) { playShare(c, share); }});
+                   [&share](ScenarioContext& c) {
+                     // A shared board is pictured once it shows.
+                     if (!c.boards || std::string(share.selfAction) != "start_rezizodivi")
+                       return playShare(c, share);
+                     ScenarioBoards* boards = c.boards;
+                     playShare(c, share, [boards](const std::string& id, EngineId,
+                                                  std::function<void()> settled) {
+                       std::make_shared<BoardDrawing>(*boards, id, false)->start(std::move(settled));
+                     });
+                   }});
   }
+  scenarios.add(
+      {"meeting-board-draw",
+       "main meeting window (--page /ConfMainWindow): as meeting-share-rezizodivi, then the user "
+       "draws three strokes on the colleague's board and the colleague one more; what each "
+       "board holds is printed",
+       [](ScenarioContext& c) {
+         const ShareStart& board = kShares[1];
+         if (!c.boards) {
+           std::fprintf(stderr, "velacord-host: meeting-board-draw needs the board library\n");
+           return playShare(c, board);
+         }
+         ScenarioBoards* boards = c.boards;
+         playShare(c, board, [boards](const std::string& id, EngineId, std::function<void()> settled) {
+           std::make_shared<BoardDrawing>(*boards, id)->start(std::move(settled));
+         });
+       }});
 }
 
 }  // namespace devhost

@@ -4,10 +4,12 @@
 // a picture needs (a meeting in screen share, an incoming call, a linked room
 // device), before or as the first window opens. Each area adds its own
 // scenarios in one registration function, listed in host_scenarios.cpp.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace service {
@@ -29,6 +31,38 @@ class WirelessWindowEvents;
 struct ScriptedAudioDriver;
 
 // What a scenario may change: the host and its services, already installed.
+// A colleague's board in a conference: its rezizodivi id, its sponsor (the
+// colleague, its master) and the strokes the colleague draws on it.
+struct BoardShare {
+  int64_t cid = 0;
+  std::string board;
+  int64_t sponsor = 0;
+  std::string nickname;  // one word
+  int strokes = 3;
+};
+
+// The boards a scenario plays with: the colleague's process on the boards'
+// message bus and the user's board in the host's board plugin.
+class ScenarioBoards {
+ public:
+  virtual ~ScenarioBoards() = default;
+  // The colleague's process starts and masters the board and draws its
+  // strokes, and the media room reports the board.
+  virtual void colleagueShares(const BoardShare& share) = 0;
+  // Whether the user's board is in its window and has painted.
+  virtual bool userBoardShown() const = 0;
+  // One stroke of the user's pen through the points, given as fractions of
+  // the board window's width and height, fed as the window's pointer input;
+  // false without a board window.
+  virtual bool userDraws(const std::vector<std::pair<double, double>>& points) = 0;
+  // The strokes the user's board holds; -1 without a board.
+  virtual int userStrokes() = 0;
+  // The colleague of `board` draws its `index`th stroke.
+  virtual void colleagueDraws(const std::string& board, int index) = 0;
+  // The strokes the colleague's board holds, -1 when it cannot tell.
+  virtual void colleagueStrokes(const std::string& board, std::function<void(int)> done) = 0;
+};
+
 struct ScenarioContext {
   DevHost& host;
   HostApiService& hostApi;
@@ -53,6 +87,8 @@ struct ScenarioContext {
   // The cast codes of the dev room's receiver boxes, the main box first;
   // empty in a host without them.
   std::vector<std::string> castCodes;
+  // The boards; null in a host without the board library.
+  ScenarioBoards* boards = nullptr;
 };
 
 struct HostScenario {

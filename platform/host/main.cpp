@@ -50,6 +50,10 @@
 #include "platform/host/multi_window_service.h"
 #include "platform/host/note_panel_events.h"
 #include "platform/host/rtc_standin_host.h"
+#ifdef VELACORD_HOST_BOARD
+#include "platform/host/board_bus.h"
+#include "platform/host/host_boards.h"
+#endif
 #include "platform/host/session_events.h"
 #include "platform/host/share_events.h"
 #include "platform/host/share_flow_events.h"
@@ -302,6 +306,20 @@ int main(int argc, char** argv) {
     devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
     devhost::installMeetingEvents(hostApi, host);
     devhost::SessionEvents sessionEvents(hostApi);
+#ifdef VELACORD_HOST_BOARD
+    // The boards sync over the message bus the app finds as its voipV2
+    // service; the host runs on without boards that sync when it cannot bind.
+    std::unique_ptr<devhost::BoardBus> boardBus;
+    std::unique_ptr<devhost::HostBoards> boards;
+    try {
+      boardBus = std::make_unique<devhost::BoardBus>(QStringLiteral(VELACORD_BOARD_COLLEAGUE));
+      constexpr int kVoipV2 = 2;
+      sessionEvents.setServiceHost(kVoipV2, "127.0.0.1", boardBus->port());
+      std::printf("velacord-host: board message bus at %s\n", boardBus->url().c_str());
+    } catch (const devhost::BoardBusError& e) {
+      std::fprintf(stderr, "velacord-host: no board message bus: %s\n", e.what());
+    }
+#endif
     // The meeting side's HTTP paths are answered from the same world.
     std::unique_ptr<service::MeetingWebService> meetingWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
@@ -414,6 +432,12 @@ int main(int argc, char** argv) {
       context.minutesWeb = &sessionEvents.minutesWeb();
       context.dynamicConfig = &dynamicConfig;
       context.toolBarEvents = &toolBarEvents;
+#ifdef VELACORD_HOST_BOARD
+      if (boardBus) {
+        boards = std::make_unique<devhost::HostBoards>(*boardBus, rtc);
+        context.boards = boards.get();
+      }
+#endif
       startState->setUp(context);
     }
     if (parser.isSet(floatPage))

@@ -19,7 +19,8 @@ using channels::EncodableValue;
 constexpr char kMeetingToFrontCommand[] =
     "dev.front.hostapi.ZelkMeetingMainFrontApi.toFrontCommand";
 constexpr int64_t kCameraCount = 2;
-constexpr int64_t kBoardTextureBase = 5000;
+// The device kind this client reports for its boards.
+constexpr int64_t kBoardDeviceType = 1;
 
 int64_t intArg(const EncodableValue& args, const char* key, int64_t fallback = 0) {
   const auto* map = args.getIf<EncodableMap>();
@@ -76,7 +77,6 @@ void RtcStandin::attachEngine(EngineId id, channels::BinaryMessenger* toEngine) 
   Engine& e = engines_[id];
   e.link = toEngine;
   e.rtc = std::make_unique<channels::MethodChannel>(toEngine, kRtcEngineChannel);
-  e.board = std::make_unique<channels::MethodChannel>(toEngine, kRezizOdiviChannel);
   if (!frameTimer_ && fps_ > 0) {
     std::weak_ptr<bool> alive = alive_;
     frameTimer_ = engine::Scheduler::current().repeating(1000 / fps_, [this, alive] {
@@ -111,8 +111,8 @@ void RtcStandin::serve(EngineId id, const std::string& channel, const uint8_t* m
   try {
     const channels::MethodCall call = codec.decodeMethodCall(message, size);
     if (!e) throw std::logic_error("engine " + std::to_string(id) + " is not attached");
-    const EncodableValue result =
-        channel == kRtcEngineChannel ? answerRtc(id, *e, call) : answerBoard(id, *e, call);
+    if (channel != kRtcEngineChannel) throw std::logic_error("channel " + channel + " is not served here");
+    const EncodableValue result = answerRtc(id, *e, call);
     out = codec.encodeSuccessEnvelope(result);
   } catch (const std::exception& ex) {
     out = codec.encodeErrorEnvelope({"standin-failed", std::string(ex.what()), EncodableValue()});
@@ -130,7 +130,7 @@ void RtcStandin::later(EngineId id, const std::string& channel, std::string meth
     Engine* e = find(id);
     if (!e) return;
     if (channel == kRtcEngineChannel && !e->callbacks) return;
-    (channel == kRtcEngineChannel ? e->rtc : e->board)->invokeMethod(method, args);
+    e->rtc->invokeMethod(method, args);
   });
 }
 
@@ -286,11 +286,15 @@ EncodableValue RtcStandin::answerRtc(EngineId id, Engine& e, const channels::Met
     return parties;
   }
   if (m == "querySdkState") {
+    // Only boards are kept in the media room here; one runs once its sponsor
+    // started it and until it is stopped.
+    const auto board = boards_.find(textArg(a, "rezizodiviId"));
+    const bool exists = board != boards_.end();
     later(id, kRtcEngineChannel, "onQueryStateCb",
           EncodableMap{{"callIndex", intArg(a, "callIndex")},
                        {"queryType", intArg(a, "queryType")},
-                       {"isExist", false},
-                       {"ccInfo", ""}});
+                       {"isExist", exists},
+                       {"ccInfo", exists ? boardInfo(board->first, board->second) : ""}});
     return int64_t{0};
   }
   if (m == "startRezizodivi" && startBoardResult_ != 0) {
@@ -300,19 +304,21 @@ EncodableValue RtcStandin::answerRtc(EngineId id, Engine& e, const channels::Met
     const int64_t index = intArg(a, "callIndex", -1);
     auto it = e.calls.find(index);
     const int64_t cid = it == e.calls.end() ? 0 : it->second.cid;
-    nlohmann::ordered_json info{{"rezizodiviId", textArg(a, "rezizodiviId")},
-                                {"error_code", 0},
-                                {"error_desc", ""},
-                                {"sponsorUserName", std::to_string(hostUid_)},
-                                {"localUserName", std::to_string(hostUid_)},
-                                {"roomId", cid},
-                                {"confId", std::to_string(cid)},
-                                {"confUserId", std::to_string(hostUid_)},
-                                {"devType", 1}};
+    const std::string board = textArg(a, "rezizodiviId");
+    const bool start = m == "startRezizodivi";
+    // The user's own start makes the user its sponsor; a stop reports the
+    // sponsor the board had.
+    Board running{cid, hostUid_};
+    if (auto known = boards_.find(board); known != boards_.end()) running = known->second;
+    if (start) {
+      boards_[board] = running;
+    } else {
+      boards_.erase(board);
+    }
     later(id, kRtcEngineChannel, "onRezizodiviEventCb",
           EncodableMap{{"callIndex", index},
-                       {"isStart", m == "startRezizodivi"},
-                       {"ccInfo", info.dump()}});
+                       {"isStart", start},
+                       {"ccInfo", boardInfo(board, running)}});
     return int64_t{0};
   }
   if (m == "videoStartContent") {
@@ -329,27 +335,27 @@ EncodableValue RtcStandin::answerRtc(EngineId id, Engine& e, const channels::Met
   return int64_t{0};
 }
 
-EncodableValue RtcStandin::answerBoard(EngineId id, Engine& e, const channels::MethodCall& call) {
-  const std::string& m = call.method;
-  if (m == "createRezizodivi") {
-    const int64_t texture = kBoardTextureBase + nextTexture_++;
-    e.streaming.insert(texture);
-    later(id, kRezizOdiviChannel, "onContentLoaded", EncodableValue());
-    return texture;
-  }
-  if (m == "attachTransport") {
-    later(id, kRezizOdiviChannel, "onTransportState", EncodableMap{{"state", "establish success"}});
-    return int64_t{0};
-  }
-  if (m == "destroyRezizodivi") {
-    std::erase_if(e.streaming, [](int64_t t) { return t >= kBoardTextureBase; });
-    return int64_t{0};
-  }
-  if (m == "getPages") return EncodableValue(R"({"pages":[1]})");
-  if (m == "getCurrentPage") return int64_t{1};
-  if (m == "exportPageImage") return exportBoardPage(call.arguments);
-  return int64_t{0};
+std::string RtcStandin::boardInfo(const std::string& board, const Board& b) const {
+  // Ids and numbers as decimal texts, as the board library reads them; the
+  // user starts the service only for a board of the user's own.
+  const nlohmann::ordered_json info{{"rezizodiviId", board},
+                                    {"error_code", 0},
+                                    {"error_desc", ""},
+                                    {"sponsorUserName", std::to_string(b.sponsor)},
+                                    {"localUserName", std::to_string(hostUid_)},
+                                    {"roomId", std::to_string(b.cid)},
+                                    {"confId", std::to_string(b.cid)},
+                                    {"confUserId", std::to_string(hostUid_)},
+                                    {"devType", std::to_string(kBoardDeviceType)},
+                                    {"startService", b.sponsor == hostUid_}};
+  return info.dump();
 }
+
+void RtcStandin::boardStarted(int64_t cid, const std::string& board, int64_t sponsor) {
+  boards_[board] = Board{cid, sponsor};
+}
+
+void RtcStandin::boardStopped(const std::string& board) { boards_.erase(board); }
 
 void RtcStandin::memberJoined(int64_t cid, int64_t uid) {
   for (auto& [id, e] : engines_) {

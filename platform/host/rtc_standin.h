@@ -1,7 +1,8 @@
 #pragma once
-// Stand-ins of the two plugins that live outside this system: the RTC media
-// engine ("front_zkrtc_engine") and the rezizodivi plugin
-// ("front_zkrtc_engine_rezizodivi"). Every call is answered with a value of
+// Stand-in of the RTC media engine ("front_zkrtc_engine"), a plugin that
+// lives outside this system; the rezizodivi plugin's channel
+// ("front_zkrtc_engine_rezizodivi") is served by the board stand-in over the
+// board library (board_standin.h). Every call is answered with a value of
 // the kind the app expects; the callbacks the app waits for follow the
 // scenario world: a call connects once a scripted callee joins, every hang-up
 // ends in a disconnected state, an invitation of the host's user rings as an
@@ -47,11 +48,15 @@ class RtcStandin {
   // through `toEngine` (not owned; detach before it goes).
   void attachEngine(EngineId id, channels::BinaryMessenger* toEngine);
   void detachEngine(EngineId id);
-  // One call of an engine on either plugin channel.
+  // One call of an engine on the media engine's channel.
   void serve(EngineId id, const std::string& channel, const uint8_t* message, size_t size,
              channels::BinaryReply reply);
 
   // What happens in the world.
+  // A board runs in the conference's media room, sponsored by `sponsor`:
+  // "querySdkState" finds it until it stops.
+  void boardStarted(int64_t cid, const std::string& board, int64_t sponsor);
+  void boardStopped(const std::string& board);
   void memberJoined(int64_t cid, int64_t uid);
   void memberLeft(int64_t cid, int64_t uid);
   void conferenceEnded(int64_t cid);
@@ -110,7 +115,6 @@ class RtcStandin {
   struct Engine {
     channels::BinaryMessenger* link = nullptr;
     std::unique_ptr<channels::MethodChannel> rtc;
-    std::unique_ptr<channels::MethodChannel> board;
     bool callbacks = false;
     int64_t regState = 3;
     int64_t nextCall = 0;
@@ -126,10 +130,12 @@ class RtcStandin {
   // The AI-minutes, recording and caption calls; none for the others.
   std::optional<channels::EncodableValue> answerMinutes(EngineId id, Engine& e,
                                                         const channels::MethodCall& call);
-  channels::EncodableValue answerBoard(EngineId id, Engine& e, const channels::MethodCall& call);
-  // "exportPageImage" {"index", "filename"}: the page as a PNG at the path; 0, or -1 for
-  // arguments without an absolute path or a file that could not be written.
-  static channels::EncodableValue exportBoardPage(const channels::EncodableValue& args);
+  struct Board {
+    int64_t cid = 0;
+    int64_t sponsor = 0;
+  };
+  // The board's information as the engine reports it (start, stop, query).
+  std::string boardInfo(const std::string& board, const Board& b) const;
   void later(EngineId id, const std::string& channel, std::string method,
              channels::EncodableValue args);
   void statusUpdate(EngineId id);
@@ -153,6 +159,7 @@ class RtcStandin {
   TextureFramePacer frames_;
   std::map<EngineId, Engine> engines_;
   std::map<std::string, int64_t> operationStates_;
+  std::map<std::string, Board> boards_;  // by rezizodivi id
   // Guards timers and posted callbacks against a stand-in that is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,5 +1,6 @@
 #include "platform/host/rtc_standin_host.h"
 
+#include "platform/host/board_standin.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/rtc_world_link.h"
 #include "platform/host/window_events.h"
@@ -12,12 +13,20 @@ RtcStandinHost::RtcStandinHost(DevHost& host) : host_(host) {
   const int64_t hostUid = world ? world->hostUid() : developmentUser().imid.value_or(0);
   standin_ = std::make_unique<RtcStandin>(hostUid);
   if (world) link_ = RtcWorldLink::connect(*world, *standin_);
-  for (const char* channel : {kRtcEngineChannel, kRezizOdiviChannel}) {
-    host.channels().setHandler(channel, [this, channel](EngineId id, const uint8_t* message,
+  host.channels().setHandler(kRtcEngineChannel, [this](EngineId id, const uint8_t* message,
                                                         size_t size, channels::BinaryReply reply) {
-      standin_->serve(id, channel, message, size, std::move(reply));
-    });
-  }
+    standin_->serve(id, kRtcEngineChannel, message, size, std::move(reply));
+  });
+#ifdef VELACORD_HOST_BOARD
+  board_ = std::make_unique<BoardStandin>([this](EngineId id) -> channels::BinaryMessenger* {
+    EngineLink* link = host_.engine(id);
+    return link && link->isConnected() ? link : nullptr;
+  });
+  host.channels().setHandler(kRezizOdiviChannel, [this](EngineId id, const uint8_t* message,
+                                                         size_t size, channels::BinaryReply reply) {
+    board_->serve(id, message, size, std::move(reply));
+  });
+#endif
   auto attach = [this](EngineId id) {
     if (EngineLink* link = host_.engine(id)) standin_->attachEngine(id, link);
   };
@@ -26,8 +35,10 @@ RtcStandinHost::RtcStandinHost(DevHost& host) : host_(host) {
   }
   connected_ =
       QObject::connect(&host, &DevHost::engineConnected, [attach](qint64 id) { attach(id); });
-  gone_ = QObject::connect(&host, &DevHost::engineGone,
-                           [this](qint64 id, const QString&) { standin_->detachEngine(id); });
+  gone_ = QObject::connect(&host, &DevHost::engineGone, [this](qint64 id, const QString&) {
+    standin_->detachEngine(id);
+    if (board_) board_->engineGone(id);
+  });
 }
 
 RtcStandinHost::~RtcStandinHost() {
@@ -35,6 +46,7 @@ RtcStandinHost::~RtcStandinHost() {
   QObject::disconnect(gone_);
   for (const char* channel : {kRtcEngineChannel, kRezizOdiviChannel})
     host_.channels().setHandler(channel, nullptr);
+  board_.reset();
   link_.reset();
 }
 

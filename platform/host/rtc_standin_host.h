@@ -1,8 +1,10 @@
 #pragma once
-// The RTC and rezizodivi plugin stand-ins served by the dev host: both plugin
-// channels of every engine reach the one stand-in, each engine is attached
-// once it connects and detached when it is gone, and when the host runs on
-// the scenario world the stand-in follows it.
+// The RTC and rezizodivi plugins served by the dev host: the media engine's
+// channel of every engine reaches the RTC stand-in, the board channel the
+// board stand-in over the board library (in a build with the native
+// libraries); each engine is attached once it connects and detached when it
+// is gone, and when the host runs on the scenario world the RTC stand-in
+// follows it.
 #include <QMetaObject>
 #include <memory>
 
@@ -10,6 +12,7 @@
 
 namespace devhost {
 
+class BoardStandin;
 class DevHost;
 class RtcWorldLink;
 
@@ -21,10 +24,13 @@ class RtcStandinHost {
   RtcStandinHost& operator=(const RtcStandinHost&) = delete;
 
   RtcStandin& standin() { return *standin_; }
+  // Null in a build without the board library.
+  BoardStandin* board() { return board_.get(); }
 
  private:
   DevHost& host_;
   std::unique_ptr<RtcStandin> standin_;
+  std::unique_ptr<BoardStandin> board_;
   std::shared_ptr<RtcWorldLink> link_;
   QMetaObject::Connection connected_;
   QMetaObject::Connection gone_;

@@ -159,9 +159,16 @@ void SessionEvents::install() {
       return;
     }
     const QUrl base(QString::fromStdString(web_.baseUrl()));
-    const QJsonObject data{{"bizType", kind},
-                           {"hosts", QJsonArray{base.host()}},
-                           {"ports", QJsonArray{QJsonArray{QString::number(base.port())}}}};
+    QString host = base.host(), port = QString::number(base.port());
+    if (auto own = serviceHosts_.find(kind); own != serviceHosts_.end()) {
+      host = QString::fromStdString(own->second.first);
+      port = QString::number(own->second.second);
+    }
+    // One list of ports for each host; braces around a single QJsonArray
+    // would copy it rather than nest it.
+    QJsonArray ports;
+    ports.append(QJsonArray{port});
+    const QJsonObject data{{"bizType", kind}, {"hosts", QJsonArray{host}}, {"ports", ports}};
     done(EncodableValue(QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString()),
          std::nullopt);
   });

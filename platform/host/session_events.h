@@ -6,9 +6,11 @@
 // the embedded web service on loopback; the engines learn its address and
 // this run's credentials from their environment.
 #include <QNetworkAccessManager>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/service/card_file_store.h"
 #include "platform/service/embedded_web_service.h"
@@ -29,6 +31,11 @@ class SessionEvents {
   service::EmbeddedWebService& web() { return web_; }
   service::CardFileStore& cardFiles() { return cardFiles_; }
   service::MinutesWebRoutes& minutesWeb() { return minutesWeb_; }
+  // The service hosts of one business kind ("fetch_dns_service_hosts")
+  // from now on, instead of the embedded web service's.
+  void setServiceHost(int bizType, const std::string& host, uint16_t port) {
+    serviceHosts_[bizType] = {host, port};
+  }
 
  private:
   void install();
@@ -44,6 +51,7 @@ class SessionEvents {
   QNetworkAccessManager network_;
   // The cards' small cache ("dc_cache"), for this run only.
   std::map<std::string, std::string> cardCache_;
+  std::map<int, std::pair<std::string, uint16_t>> serviceHosts_;
 };
 
 }  // namespace devhost

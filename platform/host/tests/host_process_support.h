@@ -35,8 +35,13 @@ inline QByteArray runHostUntil(const QString& host, const QString& engine,
     process.waitForReadyRead(500);
     output += process.readAll();
   }
-  process.kill();
-  process.waitForFinished();
+  // Asked to stop first, so that it ends its own children and removes its
+  // folders; killed when it does not.
+  process.terminate();
+  if (!process.waitForFinished(10000)) {
+    process.kill();
+    process.waitForFinished();
+  }
   return output + process.readAll();
 }
 

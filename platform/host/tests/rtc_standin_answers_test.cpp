@@ -3,6 +3,7 @@
 // answer start nothing; and its test pattern, which waits for the engine.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,9 +23,10 @@ class Recorder : public channels::BinaryMessenger {
   void send(const std::string& channel, const uint8_t* message, size_t size,
             channels::BinaryReply reply) const override {
     // Status updates travel as plain messages, not method calls.
-    if (channel == kRtcEngineChannel || channel == kRezizOdiviChannel)
-      methods.push_back(channel + " " +
-                        channels::StandardMethodCodec().decodeMethodCall(message, size).method);
+    if (channel == kRtcEngineChannel || channel == kRezizOdiviChannel) {
+      calls.push_back(channels::StandardMethodCodec().decodeMethodCall(message, size));
+      methods.push_back(channel + " " + calls.back().method);
+    }
     if (channel == kTextureFrameChannel) {
       ++frames;
       // A busy engine answers its frames later.
@@ -34,6 +36,7 @@ class Recorder : public channels::BinaryMessenger {
   }
   void setMessageHandler(const std::string&, channels::BinaryMessageHandler) override {}
   mutable std::vector<std::string> methods;
+  mutable std::vector<channels::MethodCall> calls;
   mutable int frames = 0;
   bool holdFrames = false;
   mutable std::vector<channels::BinaryReply> heldFrames;
@@ -67,6 +70,19 @@ class RtcStandinAnswersTest : public ::testing::Test {
     return n;
   }
   size_t boardEvents() { return events("onRezizodiviEventCb"); }
+  // The arguments of the last callback of that name.
+  EncodableMap lastArgs(const std::string& name) {
+    clock.runUntilIdle();
+    for (auto it = toEngine.calls.rbegin(); it != toEngine.calls.rend(); ++it)
+      if (it->method == name) return it->arguments.as<EncodableMap>();
+    ADD_FAILURE() << "no " << name;
+    return {};
+  }
+  static const EncodableValue& arg(const EncodableMap& m, const char* key) {
+    static const EncodableValue none;
+    const EncodableValue* v = m.find(EncodableValue(key));
+    return v ? *v : none;
+  }
 
   engine::testing::VirtualScheduler clock;
   engine::ScopedScheduler use;
@@ -91,6 +107,51 @@ TEST_F(RtcStandinAnswersTest, StartsAnswerAsScripted) {
     EXPECT_EQ(answer("startRezizodivi"), expected);
     EXPECT_EQ(boardEvents(), 1u) << "a refused board sends no start event";
   }
+}
+
+// The board information as the board library reads it: ids and numbers as
+// decimal texts, and "startService" only for the user's own board.
+TEST_F(RtcStandinAnswersTest, BoardInformationCarriesTheFieldsAndKindsTheLibraryReads) {
+  struct Case {
+    const char* what;
+    const char* board;
+    int64_t sponsor;  // 0: the user starts it
+    bool startService;
+  };
+  const Case cases[] = {
+      {"the user's own board", "own", 0, true},
+      {"a colleague's board", "880001@10002@1", 10002, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.sponsor) {
+      answer("querySdkState", {{"callIndex", int64_t{0}}, {"queryType", int64_t{1}},
+                               {"rezizodiviId", c.board}});
+      EXPECT_EQ(arg(lastArgs("onQueryStateCb"), "isExist"), EncodableValue(false))
+          << "unknown before it starts";
+      standin.boardStarted(880001, c.board, c.sponsor);
+      answer("querySdkState", {{"callIndex", int64_t{0}}, {"queryType", int64_t{1}},
+                               {"rezizodiviId", c.board}});
+      EXPECT_EQ(arg(lastArgs("onQueryStateCb"), "isExist"), EncodableValue(true));
+    } else {
+      answer("startRezizodivi", {{"callIndex", int64_t{0}}, {"rezizodiviId", c.board}});
+    }
+    const EncodableMap event = lastArgs(c.sponsor ? "onQueryStateCb" : "onRezizodiviEventCb");
+    const auto info = nlohmann::json::parse(arg(event, "ccInfo").as<std::string>());
+    EXPECT_EQ(info["rezizodiviId"], c.board);
+    for (const char* key : {"sponsorUserName", "localUserName", "roomId", "confId", "confUserId",
+                            "devType"})
+      EXPECT_TRUE(info[key].is_string()) << key;
+    EXPECT_EQ(info["localUserName"], "10001");
+    EXPECT_EQ(info["sponsorUserName"], std::to_string(c.sponsor ? c.sponsor : 10001));
+    EXPECT_EQ(info["startService"], c.startService);
+    if (c.sponsor) EXPECT_EQ(info["roomId"], "880001");
+  }
+  // A stopped board is not found again.
+  standin.boardStopped("880001@10002@1");
+  answer("querySdkState", {{"callIndex", int64_t{0}}, {"queryType", int64_t{1}},
+                           {"rezizodiviId", "880001@10002@1"}});
+  EXPECT_EQ(arg(lastArgs("onQueryStateCb"), "isExist"), EncodableValue(false));
 }
 
 TEST_F(RtcStandinAnswersTest, TheTestPatternWaitsForTheEngineToTakeItsLastFrame) {

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/board_standin.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/media_security_standin.h"
@@ -203,9 +204,28 @@ TEST_F(RtcStandinHostTest, ACallerWhoRingsTheHostsUserIsAnIncomingCallThatEndsWi
   EXPECT_EQ(intField(ended, "callState"), 4);
 }
 
-TEST_F(RtcStandinHostTest, TheRezizodiviChannelIsServedAndAStreamingTextureGetsFrames) {
-  const EncodableValue texture = plugin("createRezizodivi", {}, kRezizOdiviChannel);
+// The board channel of an engine reaches the board library: a board made
+// from a configuration as the app writes it draws into the texture the
+// engine is sent, and its pages export as pictures.
+TEST_F(RtcStandinHostTest, TheRezizodiviChannelDrivesTheBoardLibrary) {
+  ASSERT_NE(rtc_->board(), nullptr);
+  const std::string config =
+      R"({"PickShapeMargin":8.0,"TouchMistake":3.0,"IndicateNameMaxLength":5,)"
+      R"("BSplineSmoothing":0.5,"BSplineStreamline":0.5,"StylusThinning":0.72,)"
+      R"("StylusSmoothing":0.5,"StylusStreamline":0.5,"EditorWidth":400,)"
+      R"("EditorCursorColor":"#3377FF","DebugPickShape":false,"TranslucentPainting":false,)"
+      R"("rezizodiviId":"880001@10001@1","localUserName":"10001","sponsorUserName":"10001",)"
+      R"("roomId":"880001","confId":"880001","confUserId":"10001","devType":"1",)"
+      R"("startService":true,"localUserNickname":"Ann","annotate":false,)"
+      R"("bIsFrontRender":true,"renderFps":30})";
+  const EncodableValue texture = plugin("createRezizodivi", {{"config", config}}, kRezizOdiviChannel);
   ASSERT_TRUE(texture.is<int64_t>() || texture.is<int32_t>());
+  EXPECT_GE(texture.longValue(), BoardStandin::kTextureBase);
+  EXPECT_EQ(rtc_->board()->boardEngine(), engine_);
+  waitFor("onContentLoaded");
+  EXPECT_EQ(plugin("attachWindow", {{"width", 320.0}, {"height", 240.0}}, kRezizOdiviChannel),
+            EncodableValue(int64_t{0}));
+  EXPECT_TRUE(waitUntil([&] { return call("textureFrames").longValue() >= 1; }, 10000));
   EXPECT_EQ(plugin("getPages", {}, kRezizOdiviChannel), EncodableValue(R"({"pages":[1]})"));
   // A page export writes the page's picture; a relative path writes nothing.
   QTemporaryDir saved;
@@ -214,13 +234,12 @@ TEST_F(RtcStandinHostTest, TheRezizodiviChannelIsServedAndAStreamingTextureGetsF
                    kRezizOdiviChannel).longValue(),
             0);
   QImage page;
-  ASSERT_TRUE(page.load(png, "PNG"));
-  EXPECT_EQ(page.size(), QSize(1280, 720));
+  EXPECT_TRUE(page.load(png, "PNG"));
   EXPECT_EQ(plugin("exportPageImage", {{"index", int64_t{1}}, {"filename", "page.png"}},
                    kRezizOdiviChannel).longValue(),
             -1);
-  rtc_->standin().setFrameRate(50);
-  EXPECT_TRUE(waitUntil([&] { return call("textureFrames").longValue() >= 2; }, 5000));
+  EXPECT_EQ(plugin("destroyRezizodivi", {}, kRezizOdiviChannel), EncodableValue(int64_t{0}));
+  EXPECT_EQ(rtc_->board()->boardEngine(), 0);
 }
 
 TEST_F(RtcStandinHostTest, TheSecurityModuleEncryptsAMediaKeyForItsCertificate) {

@@ -149,6 +149,23 @@ TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
   EXPECT_TRUE(ask("fetch_dns_service_hosts", R"({"bizType":12})").error);
 }
 
+// A kind given its own service (the boards' message bus) is named with its
+// host and port; the other kinds keep the embedded web service's.
+TEST_F(SessionEventsTest, AKindWithAServiceOfItsOwnNamesThatService) {
+  session_->setServiceHost(2, "127.0.0.1", 4433);
+  const Outcome bus = ask("fetch_dns_service_hosts", R"({"bizType":2})");
+  ASSERT_FALSE(bus.error);
+  // A list of ports for each host.
+  EXPECT_EQ(bus.result,
+            EncodableValue(std::string(R"({"bizType":2,"hosts":["127.0.0.1"],"ports":[["4433"]]})")));
+  const Outcome web = ask("fetch_dns_service_hosts", R"({"bizType":4})");
+  ASSERT_FALSE(web.error);
+  ASSERT_TRUE(web.result.is<std::string>());
+  EXPECT_EQ(web.result.as<std::string>().find("4433"), std::string::npos);
+  EXPECT_NE(web.result.as<std::string>().find(R"("ports":[[")"), std::string::npos)
+      << web.result.as<std::string>();
+}
+
 TEST_F(SessionEventsTest, GivesEnginesThisRunsSettings) {
   EXPECT_EQ(qgetenv("VELACORD_MODEL_PLATFORM_URL").toStdString(), session_->web().baseUrl());
   EXPECT_EQ(qgetenv("VELACORD_LOG_UPLOAD_TOKEN").size(), 20);

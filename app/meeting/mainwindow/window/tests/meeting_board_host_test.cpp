@@ -1,0 +1,40 @@
+// The real dev host, App, message-bus broker and colleague process on one
+// board: a colleague shares a board with three strokes of its own, the
+// main meeting window shows it, the user draws three strokes (the host
+// feeding the window's pointer input) and the colleague's process holds
+// them; the colleague draws one more and the user's board holds it.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <string>
+
+#include "platform/host/tests/host_process_support.h"
+
+namespace {
+
+const QByteArray kWritten = "velacord-host: wrote ";
+const QByteArray kNotWritten = "the window's picture was not written";
+
+TEST(MeetingBoardHostTest, StrokesCrossBetweenTheUserAndTheColleaguesProcess) {
+  QTemporaryDir dir;
+  const QString picture = dir.filePath("window.png");
+  const QByteArray out = devhost::testing::runHostUntil(
+      VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
+      {"--page", "/ConfMainWindow", "--scenario", "meeting-board-draw", "--screenshot", picture,
+       "--lang", "en"},
+      {kWritten, kNotWritten}, 180000);
+  ASSERT_TRUE(out.contains(kWritten) || out.contains(kNotWritten)) << out.toStdString();
+  EXPECT_TRUE(out.contains("velacord-host: board message bus at qzqu://127.0.0.1:"))
+      << out.toStdString();
+  // The colleague's three strokes and the user's three, then its fourth.
+  EXPECT_TRUE(out.contains("velacord-host: the colleague's board holds 6 strokes"))
+      << out.toStdString();
+  EXPECT_TRUE(out.contains("velacord-host: the user's board holds 7 strokes")) << out.toStdString();
+  // The window's picture, which the engine writes before it ends.
+  QImage window;
+  ASSERT_TRUE(window.load(picture)) << out.toStdString();
+  EXPECT_GT(window.width(), 600);
+}
+
+}  // namespace

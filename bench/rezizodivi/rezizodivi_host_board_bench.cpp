@@ -1,0 +1,152 @@
+// The board as the dev host shows it: a master board of the rezizodivi library in the host's
+// board plugin, drawing into the host's pixel buffer whose frames go to the window's texture.
+// With 10,000 strokes on the page, the window's wheel zooms and panning drags, fed as the
+// engine sends them; the counter "fps" is the frames that reached the texture per second
+// while they ran, against the board's own frame rate of 60.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <string>
+
+#include "platform/channels/method_channel.h"
+#include "platform/channels/standard_codec.h"
+#include "platform/host/board_standin.h"
+#include "platform/host/texture_frame_pacer.h"
+
+namespace {
+
+using channels::EncodableMap;
+using channels::EncodableValue;
+
+constexpr int kStrokes = 10000;
+constexpr int kSide = 800;
+
+// The engine's end: every frame is taken at once.
+class Engine : public channels::BinaryMessenger {
+ public:
+  void send(const std::string& channel, const uint8_t*, size_t, channels::BinaryReply reply) const override {
+    if (channel == devhost::kTextureFrameChannel) ++frames;
+    if (reply) reply(nullptr, 0);
+  }
+  void setMessageHandler(const std::string&, channels::BinaryMessageHandler) override {}
+  mutable long frames = 0;
+};
+
+const char kConfig[] =
+    R"({"PickShapeMargin":8.0,"TouchMistake":3.0,"IndicateNameMaxLength":5,)"
+    R"("BSplineSmoothing":0.5,"BSplineStreamline":0.5,"StylusThinning":0.72,)"
+    R"("StylusSmoothing":0.5,"StylusStreamline":0.5,"EditorWidth":400,)"
+    R"("EditorCursorColor":"#3377FF","DebugPickShape":false,"TranslucentPainting":false,)"
+    R"("rezizodiviId":"bench","localUserName":"1","sponsorUserName":"1","roomId":"1",)"
+    R"("confId":"1","confUserId":"1","devType":"1","startService":true,)"
+    R"("localUserNickname":"Ann","annotate":false,"bIsFrontRender":true,"renderFps":60})";
+
+void pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::usleep(500);
+  }
+}
+
+EncodableValue at(double x, double y) { return EncodableMap{{"x", x}, {"y", y}, {"modifierKey", int64_t{0}}}; }
+
+struct Board {
+  Board() : board([this](devhost::EngineId) -> channels::BinaryMessenger* { return &engine; }) {
+    call("createRezizodivi", {{"config", kConfig}});
+    pump(500);
+    call("attachWindow", {{"width", double(kSide)}, {"height", double(kSide)}});
+    call("attachTransport", {{"url", ""}});
+    call("drawing", {{"json", R"({"stroke":"#1F6FEB","stroke-width":2.0,"graph":"freehand"})"}});
+    // Short strokes in a grid over the page, each pressed, moved and released.
+    for (int i = 0; i < kStrokes; ++i) {
+      const double x = 10 + (i % 100) * 7.8, y = 10 + (i / 100) * 7.8;
+      button(x, y, 1);
+      call("onMouseMotion", at(x + 3, y + 2).as<EncodableMap>());
+      button(x + 5, y, 0);
+      if (i % 500 == 0) QCoreApplication::processEvents();
+    }
+    call("panning");
+    pump(1000);
+    // What the page holds, told beside the frame rate.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("board.xml");
+    QFile in(file);
+    if (board.exportContent(file.toStdString()) == 0 && in.open(QIODevice::ReadOnly))
+      strokes = static_cast<int>(in.readAll().count("<path"));
+  }
+  int strokes = -1;
+  void button(double x, double y, int64_t state) {
+    EncodableMap args = at(x, y).as<EncodableMap>();
+    args[EncodableValue("button")] = int64_t{1};
+    args[EncodableValue("state")] = state;
+    args[EncodableValue("clicks")] = int64_t{1};
+    call("onMouseButton", args);
+  }
+  void call(const std::string& method, EncodableMap args = {}) {
+    const channels::StandardMethodCodec codec;
+    const auto bytes = codec.encodeMethodCall({method, EncodableValue(std::move(args))});
+    board.serve(1, bytes.data(), bytes.size(), nullptr);
+  }
+  Engine engine;
+  devhost::BoardStandin board;
+};
+
+Board& fullBoard() {
+  static int argc = 1;
+  static char name[] = "rezizodivi_host_board_bench";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  static Board board;
+  return board;
+}
+
+// One second of input a round: a wheel step or a drag step every 8 ms.
+void run(benchmark::State& state, const std::function<void(Board&, int)>& step) {
+  Board& b = fullBoard();
+  long frames = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const long before = b.engine.frames;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; t.elapsed() < 1000; ++i) {
+      step(b, i);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+      QThread::usleep(8000);
+    }
+    pump(20);
+    frames += b.engine.frames - before;
+    seconds += t.elapsed() / 1000.0;
+  }
+  state.counters["fps"] = seconds > 0 ? frames / seconds : 0;
+  state.counters["strokes"] = b.strokes;
+}
+
+void BM_ZoomTenThousandStrokes(benchmark::State& state) {
+  run(state, [](Board& b, int i) {
+    // In and out by turns, so the page stays in view.
+    b.call("onMouseWheel", {{"x", 400.0}, {"y", 400.0}, {"dx", 0.0}, {"dy", (i / 10) % 2 ? -1.0 : 1.0},
+                            {"modifierKey", int64_t{0}}});
+  });
+}
+BENCHMARK(BM_ZoomTenThousandStrokes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PanTenThousandStrokes(benchmark::State& state) {
+  run(state, [](Board& b, int i) {
+    const int phase = i % 40;
+    const double x = 200 + (phase < 20 ? phase : 40 - phase) * 10.0;
+    if (phase == 0) b.button(x, 400, 1);
+    b.call("onMouseMotion", at(x, 400).as<EncodableMap>());
+    if (phase == 39) b.button(x, 400, 0);
+  });
+}
+BENCHMARK(BM_PanTenThousandStrokes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,299 @@
+// The host's board plugin over the real board library: a board made from the
+// engine's configuration draws into the host's pixel buffer, whose pictures
+// reach the board's texture; the engine's pointer input draws a stroke and
+// its resize resizes the picture; the library's callbacks come back on the
+// board channel; calls it cannot serve are refused without a board changing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/channels/method_channel.h"
+#include "platform/channels/standard_codec.h"
+#include "platform/host/board_standin.h"
+#include "platform/host/texture_frame_pacer.h"
+#include "rezizodivi/api/config_builder.h"
+
+namespace devhost {
+namespace {
+
+using channels::EncodableList;
+using channels::EncodableMap;
+using channels::EncodableValue;
+
+constexpr char kChannel[] = "front_zkrtc_engine_rezizodivi";
+
+const char kMaster[] =
+    R"({"rezizodiviId":"880001@10002@1","localUserName":"10001","sponsorUserName":"10001",)"
+    R"("roomId":"880001","confId":"880001","confUserId":"10001","devType":"1","startService":true})";
+
+std::string frontConfig(const char* session = kMaster, bool front = true) {
+  rodezi::ConfigBuilder builder;
+  builder.isFrontRender = front;
+  builder.renderFps = 30;
+  return builder.config(session, "Ann", false);
+}
+
+struct Frame {
+  int64_t texture = 0, width = 0, height = 0;
+  std::vector<uint8_t> bgra;
+  // The pixel's blue, green, red.
+  std::array<int, 3> at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+    return {bgra[i], bgra[i + 1], bgra[i + 2]};
+  }
+};
+
+// An engine's end of the link: what the plugin calls back, and the frames.
+class Engine : public channels::BinaryMessenger {
+ public:
+  void send(const std::string& channel, const uint8_t* message, size_t size,
+            channels::BinaryReply reply) const override {
+    if (channel == kChannel) {
+      const auto call = channels::StandardMethodCodec().decodeMethodCall(message, size);
+      calls.push_back(call);
+    } else if (channel == kTextureFrameChannel) {
+      const EncodableValue v = channels::StandardMessageCodec().decode(message, size);
+      const auto& m = v.as<EncodableMap>();
+      Frame f;
+      f.texture = m.find(EncodableValue("textureId"))->longValue();
+      f.width = m.find(EncodableValue("width"))->longValue();
+      f.height = m.find(EncodableValue("height"))->longValue();
+      f.bgra = m.find(EncodableValue("bgra"))->as<std::vector<uint8_t>>();
+      frames.push_back(std::move(f));
+    }
+    if (reply) reply(nullptr, 0);
+  }
+  void setMessageHandler(const std::string&, channels::BinaryMessageHandler) override {}
+
+  // The callbacks of that name so far.
+  std::vector<EncodableValue> heard(const std::string& method) const {
+    std::vector<EncodableValue> out;
+    for (const auto& c : calls)
+      if (c.method == method) out.push_back(c.arguments);
+    return out;
+  }
+  mutable std::vector<channels::MethodCall> calls;
+  mutable std::vector<Frame> frames;
+};
+
+bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+std::string textOf(const EncodableValue& args, const char* key) {
+  const auto* v = args.as<EncodableMap>().find(EncodableValue(key));
+  return v && v->is<std::string>() ? v->as<std::string>() : std::string();
+}
+
+class BoardStandinTest : public ::testing::Test {
+ protected:
+  BoardStandinTest()
+      : board([this](EngineId id) -> channels::BinaryMessenger* {
+          return id == 1 ? &engine : id == 2 ? &other : nullptr;
+        }) {}
+
+  // The plugin's answer: the result, or the error code.
+  EncodableValue call(const std::string& method, EncodableMap args = {}, EngineId id = 1) {
+    const channels::StandardMethodCodec codec;
+    const auto bytes = codec.encodeMethodCall({method, EncodableValue(std::move(args))});
+    EncodableValue out;
+    board.serve(id, bytes.data(), bytes.size(), [&](const uint8_t* data, size_t size) {
+      const auto envelope = codec.decodeEnvelope(data, size);
+      out = envelope.kind == channels::StandardMethodCodec::Envelope::Kind::error
+                ? EncodableValue("error " + envelope.error.code)
+                : envelope.result;
+    });
+    return out;
+  }
+  int64_t code(const std::string& method, EncodableMap args = {}, EngineId id = 1) {
+    const EncodableValue v = call(method, std::move(args), id);
+    return v.is<int32_t>() || v.is<int64_t>() ? v.longValue() : -999;
+  }
+  // The newest frame, once one of that size has come after `from` frames.
+  std::optional<Frame> frameAfter(size_t from, int64_t w, int64_t h) {
+    std::optional<Frame> found;
+    waitUntil([&] {
+      for (size_t i = engine.frames.size(); i > from; --i)
+        if (engine.frames[i - 1].width == w && engine.frames[i - 1].height == h)
+          return found = engine.frames[i - 1], true;
+      return false;
+    });
+    return found;
+  }
+
+  int argc = 1;
+  char name[16] = "board_test";
+  char* argv[1] = {name};
+  QCoreApplication app{argc, argv};
+  Engine engine, other;
+  BoardStandin board;
+};
+
+TEST_F(BoardStandinTest, TheEnginesStrokeIsDrawnIntoTheBoardsTexture) {
+  const int64_t texture = code("createRezizodivi", {{"config", frontConfig()}});
+  ASSERT_GE(texture, BoardStandin::kTextureBase);
+  EXPECT_EQ(board.boardEngine(), 1);
+  ASSERT_TRUE(waitUntil([&] { return !engine.heard("onContentLoaded").empty(); }));
+
+  ASSERT_EQ(code("attachWindow", {{"width", 300.0}, {"height", 200.0}}), 0);
+  const auto blank = frameAfter(0, 300, 200);
+  ASSERT_TRUE(blank);
+  EXPECT_EQ(blank->texture, texture);
+  const auto background = blank->at(150, 100);
+
+  // Without a server address the master works on its own.
+  EXPECT_EQ(code("attachTransport", {{"url", ""}}), 0);
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& s : engine.heard("onTransportState"))
+      if (textOf(s, "state") == "establish success") return true;
+    return false;
+  }));
+
+  EXPECT_EQ(code("drawing", {{"json", R"({"stroke":"#000000","stroke-width":8.0,"graph":"freehand"})"}}),
+            0);
+  EXPECT_TRUE(waitUntil([&] { return !engine.heard("hideSystemMouseCursorFn").empty(); }))
+      << "a drawing tool hides the system cursor";
+  ASSERT_EQ(code("onMouseButton", {{"x", 60.0}, {"y", 100.0}, {"button", int64_t{1}},
+                                   {"state", int64_t{1}}, {"clicks", int64_t{1}},
+                                   {"modifierKey", int64_t{0}}}),
+            0);
+  for (double x = 70; x <= 240; x += 10)
+    EXPECT_EQ(code("onMouseMotion", {{"x", x}, {"y", 100.0}, {"modifierKey", int64_t{0}}}), 0);
+  ASSERT_EQ(code("onMouseButton", {{"x", 240.0}, {"y", 100.0}, {"button", int64_t{1}},
+                                   {"state", int64_t{0}}, {"clicks", int64_t{1}},
+                                   {"modifierKey", int64_t{0}}}),
+            0);
+  // The stroke is one undoable step of the page.
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& s : engine.heard("onPageState"))
+      if (textOf(s, "state").find("\"undo stack size\":1") != std::string::npos) return true;
+    return false;
+  }));
+  // ... and dark across the middle of the picture, where the page was light.
+  const size_t seen = engine.frames.size();
+  std::optional<Frame> drawn;
+  ASSERT_TRUE(waitUntil([&] {
+    for (size_t i = seen; i < engine.frames.size(); ++i)
+      if (engine.frames[i].at(150, 100)[0] < 80) return drawn = engine.frames[i], true;
+    return false;
+  }));
+  EXPECT_GT(background[0], 200);
+  EXPECT_GT(drawn->at(150, 20)[0], 200) << "away from the stroke the page stays light";
+
+  // A resize gives pictures of the new size.
+  EXPECT_EQ(board.windowSize(), (std::pair<int, int>{300, 200}));
+  const size_t before = engine.frames.size();
+  EXPECT_EQ(code("onResize", {{"width", 400.0}, {"height", 320.0}}), 0);
+  ASSERT_TRUE(frameAfter(before, 400, 320));
+  EXPECT_EQ(board.windowSize(), (std::pair<int, int>{400, 320}));
+
+  // The host feeds the window's pointer input itself: a second stroke.
+  const std::vector<std::pair<const char*, EncodableMap>> strokes = {
+      {"onMouseButton", {{"x", 60.0}, {"y", 250.0}, {"button", int64_t{1}}, {"state", int64_t{1}},
+                         {"clicks", int64_t{1}}}},
+      {"onMouseMotion", {{"x", 150.0}, {"y", 250.0}}},
+      {"onMouseMotion", {{"x", 240.0}, {"y", 260.0}}},
+      {"onMouseButton", {{"x", 240.0}, {"y", 260.0}, {"button", int64_t{1}}, {"state", int64_t{0}},
+                         {"clicks", int64_t{1}}}},
+  };
+  for (const auto& [method, args] : strokes)
+    EXPECT_EQ(board.hostCall(method, args), EncodableValue(int64_t{0})) << method;
+  EXPECT_EQ(board.hostCall("onMouseMotion", {{"y", 1.0}}), EncodableValue(int64_t{-1}))
+      << "arguments it cannot use are refused, not thrown";
+  QTemporaryDir content;
+  const std::string xml = content.filePath("board.xml").toStdString();
+  ASSERT_EQ(board.exportContent(xml), 0);
+  QFile exported(QString::fromStdString(xml));
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  EXPECT_EQ(exported.readAll().count("<path"), 2) << "both strokes are in the content";
+
+  EXPECT_EQ(call("getPages"), EncodableValue(R"({"pages":[1]})"));
+  EXPECT_EQ(code("getCurrentPage"), 1);
+  EXPECT_EQ(code("command", {{"json", R"({"command":"undo"})"}}), 0);
+  EXPECT_EQ(code("command", {{"json", R"({"command":"no such command"})"}}), -1);
+
+  QTemporaryDir dir;
+  const QString png = dir.filePath("page.png");
+  EXPECT_EQ(code("exportPageImage", {{"index", int64_t{1}}, {"filename", png.toStdString()},
+                                     {"keepViewSize", true}, {"keepPanZoom", false}}),
+            0);
+  EXPECT_GT(QFileInfo(png).size(), 0);
+  EXPECT_EQ(code("exportPageImage", {{"index", int64_t{1}}, {"filename", "page.png"}}), -1)
+      << "a relative path is refused";
+
+  EXPECT_EQ(code("destroyRezizodivi"), 0);
+  EXPECT_EQ(board.boardEngine(), 0);
+  EXPECT_FALSE(board.hasWindow());
+  EXPECT_EQ(board.hostCall("getCurrentPage", {}), EncodableValue(int64_t{-1}));
+  EXPECT_EQ(board.exportContent(xml), -1);
+  EXPECT_EQ(code("getPages"), -1) << "no board, nothing served";
+  EXPECT_GT(board.framesSent(), 0);
+}
+
+TEST_F(BoardStandinTest, CallsThatCannotBeServedAreRefused) {
+  // Configurations the host cannot serve make no board.
+  const std::vector<std::pair<const char*, std::string>> configs = {
+      {"a board that draws into a native view", frontConfig(kMaster, false)},
+      {"no configuration object", "not json"},
+      {"a configuration without settings",
+       R"({"bIsFrontRender":true,"localUserName":"1","sponsorUserName":"1","startService":true})"},
+  };
+  for (const auto& [what, config] : configs) {
+    EXPECT_EQ(code("createRezizodivi", {{"config", config}}), -1) << what;
+    EXPECT_EQ(board.boardEngine(), 0) << what;
+  }
+  EXPECT_EQ(call("createRezizodivi"), EncodableValue("error bad-arguments"));
+  EXPECT_EQ(code("attachWindow", {{"width", 10.0}, {"height", 10.0}}), -1) << "no board yet";
+
+  ASSERT_GE(code("createRezizodivi", {{"config", frontConfig()}}), BoardStandin::kTextureBase);
+  // One board a process: another engine's board is refused, this one's
+  // stays; the other engine (a tool bar) reaches its drawing operations but
+  // not its life or its window.
+  EXPECT_EQ(code("createRezizodivi", {{"config", frontConfig()}}, 2), -1);
+  EXPECT_EQ(code("getCurrentPage", {}, 2), 1);
+  EXPECT_EQ(code("erasing", {}, 2), 0);
+  EXPECT_EQ(code("command", {{"json", R"({"command":"redo"})"}}, 2), 0);
+  for (const char* lifecycle : {"destroyRezizodivi", "attachTransport"})
+    EXPECT_EQ(code(lifecycle, {{"url", ""}}, 2), -1) << lifecycle;
+  EXPECT_EQ(code("attachWindow", {{"width", 64.0}, {"height", 48.0}}, 2), -1);
+  EXPECT_EQ(board.boardEngine(), 1);
+
+  EXPECT_EQ(code("onMouseMotion", {{"x", 1.0}, {"y", 1.0}}), -1) << "no window, no input";
+  const std::vector<std::pair<double, double>> sizes = {{0, 10}, {10, -1}, {100000, 10}};
+  for (const auto& [w, h] : sizes)
+    EXPECT_EQ(code("attachWindow", {{"width", w}, {"height", h}}), -1) << w << "x" << h;
+  ASSERT_EQ(code("attachWindow", {{"width", 64.0}, {"height", 48.0}}), 0);
+  EXPECT_EQ(call("onMouseButton", {{"y", 1.0}}), EncodableValue("error bad-arguments"));
+  EXPECT_EQ(call("onMouseMotion", {{"x", "1"}, {"y", 1.0}}), EncodableValue("error bad-arguments"));
+  EXPECT_EQ(call("onMouseWheel", {{"x", 1.0}, {"y", 1.0}}), EncodableValue("error bad-arguments"));
+  EXPECT_EQ(code("onMouseWheel", {{"x", 1.0}, {"y", 1.0}, {"dx", 0.0}, {"dy", -3.0}}), 0);
+  EXPECT_EQ(code("noSuchCall"), -1);
+
+  // The engine that goes takes its board with it.
+  board.engineGone(2);
+  EXPECT_EQ(board.boardEngine(), 1);
+  board.engineGone(1);
+  EXPECT_EQ(board.boardEngine(), 0);
+  EXPECT_GE(code("createRezizodivi", {{"config", frontConfig()}}, 2), BoardStandin::kTextureBase);
+}
+
+}  // namespace
+}  // namespace devhost

@@ -183,6 +183,9 @@ std::string moreHelp(const std::vector<std::string>& pages, const std::string& p
       "  /GlobalFloatingPanel is empty until an opener shows a page in it: --float PAGE\n"
       "  [--param JSON] shows one (conf_desktop_dial_page, the dial pad; conf_member_rename,\n"
       "  the rename dialog).\n"
+      "  /WirelessFeMainPage is drawn by the host, which shows its casting state there\n"
+      "  (--scenario casting-window-cast); /PromptPanel is an empty page by design: the\n"
+      "  prompt panel keeps no prompts yet.\n"
       "\nPictures: --screenshot waits for the page and its cards, then\n"
       "  VELACORD_SCREENSHOT_SETTLE_MS (300 by default, at most 60000) for what they draw next.\n";
   out +=

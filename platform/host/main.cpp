@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "platform/host/card_host_standin.h"
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
 #include "platform/host/float_page_service.h"
 #include "platform/host/rezizodivi_tool_window.h"
 #include "platform/host/lottie_player.h"
@@ -442,6 +444,23 @@ int main(int argc, char** argv) {
       context.toolBarEvents = &toolBarEvents;
       startState->setUp(context);
     }
+    // The windows the host opens by itself that take a size of their own
+    // (the first one, an incoming call's), placed once their engine is there.
+    std::map<devhost::EngineId, devhost::WindowFrame> openingFrames;
+    QObject::connect(&host, &devhost::DevHost::engineConnected, &app, [&](qint64 id) {
+      const auto frame = openingFrames.find(id);
+      if (frame == openingFrames.end()) return;
+      multiWindow.placeHostWindow(id, frame->second, true);
+      openingFrames.erase(frame);
+    });
+    QObject::connect(&meetingWindows, &devhost::MeetingWindowCommands::incomingCallWindowOpened,
+                     &app, [&](qint64 id) {
+                       const devhost::EngineLink* link = host.engine(id);
+                       if (!link) return;
+                       if (const auto frame = devhost::MultiWindowService::openingFrame(
+                               link->info().page, link->info().lang))
+                         openingFrames[id] = *frame;
+                     });
     if (parser.isSet(floatPage))
       floatPages.showStandalone(parser.value(floatPage).toStdString(), floatParams, language);
     // The prepare window opens with what the host knows of its meeting.
@@ -453,12 +472,8 @@ int main(int argc, char** argv) {
               castingPlugin ? castingPlugin->launchRoute(launched) : launched)),
           language);
       // A small window opens at its own size, not the engine's.
-      if (const auto frame = devhost::MultiWindowService::openingFrame(firstPage, language)) {
-        QObject::connect(&host, &devhost::DevHost::engineConnected, &app,
-                         [&multiWindow, first, frame = *frame](qint64 id) {
-                           if (id == first) multiWindow.placeHostWindow(id, frame, true);
-                         });
-      }
+      if (const auto frame = devhost::MultiWindowService::openingFrame(firstPage, language))
+        openingFrames[first] = *frame;
     }
     const int status = app.exec();
     // Stopped by a signal before the picture was there: no picture, no success.

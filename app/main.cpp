@@ -146,7 +146,7 @@ void writeScreenshotWhenReady(MyHomePage& page, QString file) {
         std::fprintf(stderr, "App: could not write the window's picture to %s\n",
                      file.toLocal8Bit().constData());
       }
-      QCoreApplication::exit(saved ? 0 : 1);
+      QCoreApplication::exit(saved ? 0 : engine::kPictureNotWrittenExitCode);
     });
     wait->start(50);
   });

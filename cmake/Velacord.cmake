@@ -132,14 +132,9 @@ if(VELACORD_FUZZ)
                       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   # The sanitized tree is tens of gigabytes, most of it test binaries that each link the
-  # libraries they test, and a machine with less free disk failed the link. Archives that
-  # only name their objects store nothing twice; packed relative relocations shrink every
-  # binary by about a quarter (most of a position-independent binary's relocations are
-  # relative ones). Both change only how things are linked.
-  set(CMAKE_C_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
-  set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
-  set(CMAKE_C_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
-  set(CMAKE_CXX_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  # libraries they test. Packed relative relocations shrink every binary by about a
+  # quarter (most of a position-independent binary's relocations are relative ones)
+  # and change only how it is linked.
   include(CheckCXXSourceRuns)
   set(CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
   check_cxx_source_runs("int main() { return 0; }" VELACORD_HAS_PACKED_RELOCS)

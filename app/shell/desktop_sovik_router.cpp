@@ -43,8 +43,11 @@ std::optional<std::string> param(const RouteUri& uri, const char* key) {
 
 // The "data" parameter decoded to JSON; an absent one counts as "".
 Json decodedData(const RouteUri& uri, bool emptyIsObject = false) {
-  const std::string text = Utils::base64Decode(param(uri, "data").value_or(""));
+  const auto given = param(uri, "data");
+  const std::string text = Utils::base64Decode(given.value_or(""));
   if (text.empty() && emptyIsObject) return Json::object();
+  // Said plainly: a page opened without its data is the likeliest mistake.
+  if (!given) throw RouteDataFormatError("the route has no \"data\" (this page takes its data there)");
   try {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {

@@ -1,8 +1,10 @@
 #include "app/shell/my_home_page.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "app/l10n/localization_scope.h"
+#include "app/l10n/message_service.h"
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -70,9 +72,27 @@ void MyHomePage::build() {
     for (auto& route : DesktopSovikRouter::generateInitialRoutes(initialPageName_.value_or("/"))) {
       navigator_->push(std::move(route));
     }
+  } catch (const std::exception& e) {
+    // The catcher reports the failure; the window says it too instead of
+    // staying blank.
+    showRouteFailure(e.what());
+    nav::reportFrameworkError({std::current_exception(), {}, QStringLiteral("initial route")});
   } catch (...) {
     nav::reportFrameworkError({std::current_exception(), {}, QStringLiteral("initial route")});
   }
+}
+
+void MyHomePage::showRouteFailure(const std::string& why) {
+  auto* label = new QLabel(this);
+  label->setObjectName(QStringLiteral("RouteFailure"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  const std::string failed =
+      MessageService::instance().message("Failed to load", "swipe_load_failed", {});
+  label->setText(QString::fromStdString(failed + "\n" + why));
+  navigator_->hide();
+  layout()->addWidget(label);
 }
 
 void MyHomePage::showEvent(QShowEvent* event) {

@@ -34,6 +34,9 @@ class MyHomePage : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // In place of a page whose route failed: what failed, in the window.
+  void showRouteFailure(const std::string& why);
+
   std::optional<std::string> initialPageName_;
   std::optional<std::string> languageCode_;
   std::string locale_;

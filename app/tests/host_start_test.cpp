@@ -20,7 +20,9 @@ struct HostRun {
 // Starts the host, drawing off screen, with `arguments` and the App as its engine.
 void startHost(QProcess& host, const QStringList& arguments) {
   engine::testing::qtApp();
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = host.processEnvironment().isEmpty()
+                                ? QProcessEnvironment::systemEnvironment()
+                                : host.processEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   host.setProcessEnvironment(env);
   host.start(VELACORD_HOST_PROGRAM, QStringList{"--engine", VELACORD_APP_ENGINE} + arguments);
@@ -45,6 +47,53 @@ HostRun runHost(const QStringList& arguments, int timeoutMs = 120000) {
 
 bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// True when every pixel of the picture has the colour of the first.
+bool oneColour(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  const QRgb first = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != first) return false;
+  return true;
+}
+
+// Starts the host with `settleMs` between the page being ready and its
+// picture, waits until the page is ready, runs `meanwhile` and then the host
+// to its end.
+template <typename Meanwhile>
+HostRun runHostPastPageReady(const QStringList& arguments, int settleMs, Meanwhile meanwhile) {
+  QProcess host;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("VELACORD_SCREENSHOT_SETTLE_MS", QString::number(settleMs));
+  host.setProcessEnvironment(env);
+  startHost(host, arguments);
+  HostRun run;
+  const bool ready = engine::testing::waitUntil(
+      [&] {
+        host.waitForReadyRead(100);
+        run.err += host.readAllStandardError().toStdString();
+        return has(run.err, "page ready:");
+      },
+      60000);
+  EXPECT_TRUE(ready) << run.err;
+  if (ready) meanwhile(host);
+  if (!host.waitForFinished(120000)) {
+    host.kill();
+    host.waitForFinished();
+    ADD_FAILURE() << "the host did not end";
+  }
+  run.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+  run.out = host.readAllStandardOutput().toStdString();
+  run.err += host.readAllStandardError().toStdString();
+  return run;
 }
 
 TEST(HostStartTest, HelpListsTheAppsPagesBeforeAnythingStarts) {
@@ -137,6 +186,72 @@ TEST(HostStartTest, AStoreThatCannotBeReadIsNamedAndKept) {
   QFile f(store);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), garbage);
+}
+
+TEST(HostStartTest, ACardWhoseDataCannotBeReadShowsWhyAndFails) {
+  QTemporaryDir dir;
+  const std::pair<const char*, const char*> cases[] = {
+      {"not Base64", "not*base64!"},
+      {"not JSON", "bm90IGpzb24geyA="},  // "not json { "
+      {"not a map", "WzEsMl0="},         // "[1,2]"
+  };
+  for (const auto& [what, data] : cases) {
+    const QString file = dir.filePath(QString("card-%1.png").arg(what));
+    const HostRun run =
+        runHost({"--data-dir", dir.filePath("data"), "--page", QString("DynamicCard?data=") + data,
+                 "--screenshot", file});
+    EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.err;
+    EXPECT_EQ(countOf(run.err, "could not be shown"), 1u) << what << "\n" << run.err;
+    EXPECT_TRUE(has(run.err, "velacord-host: window 1: page DynamicCard could not be shown: "))
+        << what << "\n" << run.err;
+    EXPECT_FALSE(has(run.err, "crashed")) << what << "\n" << run.err;
+    const QImage picture(file);
+    ASSERT_FALSE(picture.isNull()) << what << ": the window with its error";
+    EXPECT_FALSE(oneColour(picture)) << what << ": the error is in the window";
+  }
+}
+
+TEST(HostStartTest, APictureThatCannotBeWrittenSaysSoAndFails) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("w.png");
+  // A folder takes the picture's name after the host checked it.
+  const HostRun run = runHostPastPageReady(
+      {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot", file}, 3000,
+      [&](QProcess&) { ASSERT_TRUE(QDir().mkdir(file)); });
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(has(run.err, "could not write the window's picture to " + file.toStdString()))
+      << run.err;
+  EXPECT_FALSE(has(run.err, "crashed")) << run.err;
+}
+
+TEST(HostStartTest, StoppedBeforeItsPictureTheHostFails) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("w.png");
+  const HostRun run = runHostPastPageReady(
+      {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot", file}, 60000,
+      [](QProcess& host) { host.terminate(); });
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(has(run.err, "stopped before the window's picture was written")) << run.err;
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(HostStartTest, SmallWindowsOpenAtTheirOwnSize) {
+  QTemporaryDir dir;
+  const struct {
+    const char* page;
+    const char* lang;
+    QSize size;
+  } cases[] = {
+      {"ConfToastPage", "en", QSize(510, 40)},
+      {"CalledMainWindow", "zh", QSize(360, 240)},
+  };
+  for (const auto& c : cases) {
+    const QString file = dir.filePath(QString("%1-%2.png").arg(c.page, c.lang));
+    const HostRun run = runHost({"--data-dir", dir.filePath(QString("data-") + c.page), "--page",
+                                 c.page, "--lang", c.lang, "--screenshot", file});
+    EXPECT_EQ(run.exitCode, 0) << c.page << "\n" << run.err;
+    EXPECT_EQ(QImage(file).size(), c.size) << c.page << " " << c.lang;
+  }
 }
 
 TEST(HostStartTest, AWindowThatCrashesEndsTheHostWithAFailure) {

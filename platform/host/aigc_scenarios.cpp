@@ -181,6 +181,15 @@ void addRoomWindow(HostScenarios& scenarios, const char* name, std::vector<Json>
          HostApiService* api = &c.hostApi;
          WindowEvents* events = &c.windows;
          auto seen = std::make_shared<bool>(false);
+         // The end page counts down and then asks the host to close it.
+         api->setEventHandler("ai_insight_f2n", [host](EngineId engine, const Front2NAMessage& m,
+                                                       HostApiService::Completion done) {
+           const Json message = Json::parse(m.params.value_or(""), nullptr, false);
+           if (message.is_object() && message.contains("action") &&
+               message["action"] == "end_page_auto_close")
+             host->closeEngine(engine, QStringLiteral("the end page closed itself"));
+           done({}, std::nullopt);
+         });
          QObject::connect(events, &WindowEvents::pageReady, events,
                           [=](qint64 engine, const QString& ready) {
            if (*seen || !ready.startsWith(QString::fromLatin1(kRoomPage))) return;

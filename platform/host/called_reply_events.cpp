@@ -68,7 +68,7 @@ void addCalledReplyScenarios(HostScenarios& scenarios) {
                  "reject-reply window (--page ConfCalledReplyWindow?data=…): the first quick "
                  "reply sent, the confirmation counting down",
                  [](ScenarioContext& c) {
-                   playSideWindow(c, kReplyPage, kReplyFrame, "ZelkReplyItem");
+                   playSideWindow(c, kReplyPage, kReplyFrame, "ZelkReplyItem.0");
                  }});
   scenarios.add({"member-list-window",
                  "meeting-room attendee window (--page ConfMemberList?data=…): at its 352 x 194, "

@@ -181,11 +181,10 @@ std::vector<Step> suggestions() {
 }
 
 // A command of the host-drawn window's host, as its user's action sends it.
-std::function<void(EngineId)> windowCommand(HostApiService& api, std::string cmd, Json data = nullptr) {
-  return [&api, cmd = std::move(cmd), data = std::move(data)](EngineId engine) {
-    Json params = {{"cmd", cmd}};
-    if (!data.is_null()) params["data"] = data;
-    api.toFrontMessage(engine, NA2FrontMessage{"wireless_event", params.dump()});
+std::function<void(EngineId)> windowCommand(WirelessWindowEvents* events, std::string cmd,
+                                            Json data = nullptr) {
+  return [events, cmd = std::move(cmd), data = std::move(data)](EngineId engine) {
+    events->sendToWindow(engine, cmd, data.is_null() ? std::string() : data.dump());
   };
 }
 
@@ -207,14 +206,13 @@ bool boxHeard(CastLinkBoxStandin* box, const std::string& action) {
 std::vector<Step> windowCast(ScenarioContext& c) {
   const std::string main = c.castCodes[0];
   const std::string added = c.castCodes[1];
-  HostApiService& api = c.hostApi;
   WirelessWindowEvents* events = c.wirelessWindow;
   CastLinkBoxStandin* box = c.castLinkBox;
   return {pause(1000),
-          act(windowCommand(api, "init_context", {{"net_status", true}, {"remote_count", 5}})),
-          act(windowCommand(api, "status_polling", {{"cast_code", main}})),
-          act(windowCommand(api, "status_polling", {{"cast_code", added}})),
-          act(windowCommand(api, "start_connect",
+          act(windowCommand(events, "init_context", {{"net_status", true}, {"remote_count", 5}})),
+          act(windowCommand(events, "status_polling", {{"cast_code", main}})),
+          act(windowCommand(events, "status_polling", {{"cast_code", added}})),
+          act(windowCommand(events, "start_connect",
                             {{"cast_code", main},
                              {"other_code", Json::array({added})},
                              {"mode", 0},
@@ -235,24 +233,42 @@ std::vector<Step> windowRemoteInput(ScenarioContext& c) {
   steps.push_back(
       until("\"show_ask_uibc\" from the window", [events] { return received(events, "show_ask_uibc"); }));
   // The user grants the box's request in the host's window.
-  steps.push_back(act(windowCommand(c.hostApi, "agree_uibc")));
+  steps.push_back(act(windowCommand(c.wirelessWindow, "agree_uibc")));
   steps.push_back(until("agree_uibc on the control link", [box] { return boxHeard(box, "agree_uibc"); }));
   steps.push_back(until("the box's input event", [events] { return received(events, "generic_event"); }));
   return steps;
+}
+
+// The host's window asks the page to install the sound driver, as its
+// share-sound switch would, and shows the answer.
+std::vector<Step> driverInstall(ScenarioContext& c) {
+  WirelessWindowEvents* events = c.wirelessWindow;
+  return {pause(1000), act(windowCommand(events, "install_audio_drive")),
+          until("the answer to \"install_audio_drive\"", [events] {
+            for (const auto& [cmd, answer] : events->answers())
+              if (cmd == "install_audio_drive") return true;
+            return false;
+          })};
 }
 
 }  // namespace
 
 void addCastingScenarios(HostScenarios& scenarios) {
   scenarios.add({"casting-driver-installed",
-                 "the audio driver for casting is installed already (an install answers 3)",
-                 [](ScenarioContext& context) { driverOf(context).installed = true; }});
+                 "host-drawn casting window (--page /WirelessFeMainPage): the host asks to install "
+                 "the sound driver for casting, which is installed already (the install answers 3)",
+                 [](ScenarioContext& context) {
+                   driverOf(context).installed = true;
+                   if (context.wirelessWindow) play(context, kFeMainPage, driverInstall(context));
+                 }});
   scenarios.add({"casting-driver-install-fails",
-                 "installing the audio driver for casting fails (an install answers 2)",
+                 "host-drawn casting window (--page /WirelessFeMainPage): the host asks to install "
+                 "the sound driver for casting, and the install fails (it answers 2)",
                  [](ScenarioContext& context) {
                    ScriptedAudioDriver& driver = driverOf(context);
                    driver.installed = false;
                    driver.installWorks = false;
+                   if (context.wirelessWindow) play(context, kFeMainPage, driverInstall(context));
                  }});
   scenarios.add({"casting-code-resolved",
                  "casting page (--page /WirelessMainPage): the dev room's cast code typed and found, "

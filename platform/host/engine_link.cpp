@@ -12,6 +12,7 @@
 
 #include "platform/engine/host_connection.h"
 #include "platform/engine/socket_messenger.h"
+#include "platform/engine/window_picture.h"
 #include "platform/hostlink/peer_credentials.h"
 
 Q_LOGGING_CATEGORY(lcHost, "velacord.host")
@@ -111,14 +112,15 @@ void EngineLink::onConnectionClosed(const QString& reason) {
 }
 
 void EngineLink::onProcessFinished(int code, int status) {
-  // Ends the host asked for, and an engine leaving because its host went,
-  // are no failures.
+  // Ends the host asked for, an engine leaving because its host went, and
+  // one that could not write its picture (it says why itself), are no crashes.
   if (!gone_) {
     if (status == QProcess::CrashExit) {
       failure_ = QStringLiteral("killed by signal %1 (%2)")
                      .arg(code)
                      .arg(QString::fromLocal8Bit(strsignal(code)));
-    } else if (code != 0 && code != engine::kHostLostExitCode) {
+    } else if (code != 0 && code != engine::kHostLostExitCode &&
+               code != engine::kPictureNotWrittenExitCode) {
       failure_ = QStringLiteral("exited with status %1").arg(code);
     }
   }

@@ -10,8 +10,10 @@
 
 namespace devhost {
 
-FilePanelEvents::FilePanelEvents(HostApiService& api)
-    : api_(api), folder_(QDir::tempPath() + QStringLiteral("/velacord-host-files-XXXXXX")) {
+FilePanelEvents::FilePanelEvents(HostApiService& api, const std::string& parent)
+    : api_(api),
+      folder_((parent.empty() ? QDir::tempPath() : QString::fromStdString(parent)) +
+              QStringLiteral("/velacord-host-files-XXXXXX")) {
   if (folder_.isValid())
     std::fprintf(stderr, "velacord-host: the file panels pick %s\n", folder().c_str());
   api_.setEventHandler("open_files_select_panel", [this](EngineId, const Front2NAMessage&,

@@ -2,8 +2,9 @@
 // The host's file panels, answered without a person to pick: the folder
 // panel ("open_files_select_panel") gives one folder of the host's own, the
 // save panel ("open_file_save_panel") a file of the asked name in it. The
-// folder is made when the host starts and removed when it ends; its text has
-// no trailing separator.
+// folder is made in the host's temporary folder (under --data-dir when one is
+// given) when the host starts and removed when it ends; its text has no
+// trailing separator.
 #include <QTemporaryDir>
 #include <string>
 
@@ -16,7 +17,8 @@ class FilePanelEvents {
   // Used for a save panel without a usable file name.
   static constexpr char kDefaultFileName[] = "Velacord.png";
 
-  explicit FilePanelEvents(HostApiService& api);
+  // The folder is made in `parent`; the system's temporary folder when empty.
+  explicit FilePanelEvents(HostApiService& api, const std::string& parent = {});
   ~FilePanelEvents();
 
   std::string folder() const;

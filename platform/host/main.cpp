@@ -16,12 +16,14 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #ifdef VELACORD_HOST_CAST_BOX
 #include "platform/host/cast_box_standin.h"
+#include "platform/host/casting_window_picture.h"
 #include "platform/host/vuduvizu_plugin_host.h"
 #endif
 #include "platform/host/cast_link_box_standin.h"
@@ -29,6 +31,7 @@
 #include "platform/host/card_host_standin.h"
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
 #include "platform/host/float_page_service.h"
 #include "platform/host/rezizodivi_tool_window.h"
 #include "platform/host/lottie_player.h"
@@ -152,13 +155,19 @@ int main(int argc, char** argv) {
   QCommandLineOption floatParam(QStringLiteral("param"),
                                 QStringLiteral("the float page's parameters (a JSON object)"),
                                 QStringLiteral("JSON"), QStringLiteral("{}"));
-  parser.addOptions({floatPage, floatParam});
+  QCommandLineOption listScenarios(QStringLiteral("list-scenarios"),
+                                   QStringLiteral("print the scenarios' names, one a line"));
+  parser.addOptions({floatPage, floatParam, listScenarios});
   if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
     std::fprintf(stderr, "velacord-host: %s (see --help)\n",
                  parser.errorText().isEmpty()
                      ? qPrintable("unexpected argument " + parser.positionalArguments().first())
                      : qPrintable(parser.errorText()));
     return 2;
+  }
+  if (parser.isSet(listScenarios)) {
+    for (const auto* s : scenarios.all()) std::printf("%s\n", s->name.c_str());
+    return 0;
   }
   if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
     // The pages are the engine's: it lists them itself.
@@ -375,7 +384,8 @@ int main(int argc, char** argv) {
     devhost::RezizOdiviToolWindow rezizodiviToolWindow(host, windows, multiWindow);
     const auto lottie = devhost::LottiePlayer::install(host, hostApi);
     devhost::ShareBarWindow shareBarWindow(host, hostApi, windows, toolBarEvents);
-    const devhost::FilePanelEvents filePanels(hostApi);
+    const devhost::FilePanelEvents filePanels(
+        hostApi, devhost::HostPaths::resolve(settings.dataDir).temporary);
     devhost::WaveCastEvents waveCast(hostApi);
     // The host-drawn casting window sets its plugin up with the host's server.
     std::string castServer;
@@ -384,6 +394,8 @@ int main(int argc, char** argv) {
       castServer = castingPlugin->castCodeServer()->address();
 #endif
     devhost::WirelessWindowEvents wirelessWindow(hostApi, castServer, "dev");
+    // The host draws that casting window itself; this paints what it would show.
+    const devhost::CastingWindowPicture castingWindowPicture(host, windows, wirelessWindow);
     const devhost::HowlingEvents howling(hostApi, &sessionEvents.web().server());
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     const devhost::SmartDeviceEvents smartDevice(
@@ -399,13 +411,29 @@ int main(int argc, char** argv) {
                        crashed = true;
                        std::fprintf(stderr, "velacord-host: %s\n", qPrintable(report));
                      });
+    // A window whose page failed before it was ready (its data could not be
+    // read, say) shows the error; the start fails with it.
+    bool pageFailed = false;
+    QObject::connect(&windows, &devhost::WindowEvents::crashReported, &app,
+                     [&](qint64 id, const QString& report) {
+                       if (windows.readyPages().count(id)) return;
+                       pageFailed = true;
+                       std::fprintf(stderr, "velacord-host: %s\n",
+                                    devhost::pageFailureLine(id, report.toStdString()).c_str());
+                     });
+    const auto pictureWritten = [&] {
+      return !crashed && !pageFailed && pageReady && QFileInfo(pictureFile).isFile() &&
+             QFileInfo(pictureFile).size() > 0;
+    };
     QObject::connect(&host, &devhost::DevHost::engineGone, &app, [&] {
       if (!host.engines().empty()) return;
-      if (pictureFile.isEmpty()) return QCoreApplication::exit(crashed ? 1 : 0);
-      const bool written = !crashed && pageReady && QFileInfo(pictureFile).isFile() &&
-                           QFileInfo(pictureFile).size() > 0;
+      if (pictureFile.isEmpty()) return QCoreApplication::exit(crashed || pageFailed ? 1 : 0);
+      const bool written = pictureWritten();
       if (written) {
         std::printf("velacord-host: wrote %s\n", pictureFile.toLocal8Bit().constData());
+      } else if (QFileInfo(pictureFile).isFile()) {
+        std::fprintf(stderr, "velacord-host: wrote %s of a window that failed\n",
+                     pictureFile.toLocal8Bit().constData());
       } else {
         std::fprintf(stderr, "velacord-host: the window's picture was not written\n");
       }
@@ -440,16 +468,44 @@ int main(int argc, char** argv) {
 #endif
       startState->setUp(context);
     }
+    // The windows the host opens by itself that take a size of their own
+    // (the first one, an incoming call's), placed once their engine is there.
+    std::map<devhost::EngineId, devhost::WindowFrame> openingFrames;
+    QObject::connect(&host, &devhost::DevHost::engineConnected, &app, [&](qint64 id) {
+      const auto frame = openingFrames.find(id);
+      if (frame == openingFrames.end()) return;
+      multiWindow.placeHostWindow(id, frame->second, true);
+      openingFrames.erase(frame);
+    });
+    QObject::connect(&meetingWindows, &devhost::MeetingWindowCommands::incomingCallWindowOpened,
+                     &app, [&](qint64 id) {
+                       const devhost::EngineLink* link = host.engine(id);
+                       if (!link) return;
+                       if (const auto frame = devhost::MultiWindowService::openingFrame(
+                               link->info().page, link->info().lang))
+                         openingFrames[id] = *frame;
+                     });
     if (parser.isSet(floatPage))
       floatPages.showStandalone(parser.value(floatPage).toStdString(), floatParams, language);
     // The prepare window opens with what the host knows of its meeting.
     const std::string launched = devhost::PrepareWindowEvents::launchRoute(firstPage);
     // With --float the panel is the window of --page "/GlobalFloatingPanel".
-    if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage)
-      host.openWindow(devhost::ImHostEvents::pageWithData(workStatus.pageWithData(
-                          castingPlugin ? castingPlugin->launchRoute(launched) : launched)),
-                      language);
-    return app.exec();
+    if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage) {
+      const devhost::EngineId first = host.openWindow(
+          devhost::ImHostEvents::pageWithData(workStatus.pageWithData(
+              castingPlugin ? castingPlugin->launchRoute(launched) : launched)),
+          language);
+      // A small window opens at its own size, not the engine's.
+      if (const auto frame = devhost::MultiWindowService::openingFrame(firstPage, language))
+        openingFrames[first] = *frame;
+    }
+    const int status = app.exec();
+    // Stopped by a signal before the picture was there: no picture, no success.
+    if (status == 0 && !pictureFile.isEmpty() && !pictureWritten()) {
+      std::fprintf(stderr, "velacord-host: stopped before the window's picture was written\n");
+      return 1;
+    }
+    return status;
   } catch (const devhost::KeyValueStoreFileError& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());
     std::fprintf(

@@ -398,6 +398,29 @@ HostWindow* MultiWindowService::find(int64_t id) {
 
 const HostWindow* MultiWindowService::window(int64_t id) { return find(id); }
 
+std::optional<WindowFrame> MultiWindowService::openingFrame(const std::string& page,
+                                                            const std::string& lang) {
+  const std::string path = page.substr(0, page.find('?'));
+  const bool en = lang.rfind("en", 0) == 0;
+  struct Size {
+    const char* page;
+    double width, height;
+  };
+  // The sizes the main meeting engine and the window managers give them.
+  static constexpr Size kSizes[] = {
+      {"CalledMainWindow", 360, 240},     {"ConfCalledReplyWindow", 350, 230},
+      {"ConfSubtitleMainPage", 220, 30},  {"ConfMemberList", 352, 194},
+      {"ConfPreparePage", 480, 360},      {"ConfToastPage", 420, 40},
+  };
+  for (const Size& size : kSizes) {
+    if (path != size.page) continue;
+    // The muted toast is wider for the longer English text.
+    const double width = path == "ConfToastPage" && en ? 510 : size.width;
+    return WindowFrame{kMainWindowFrame.left, kMainWindowFrame.top, width, size.height};
+  }
+  return std::nullopt;
+}
+
 HostWindow& MultiWindowService::live(EngineId caller, int64_t id) {
   if (id == -1) {
     HostWindow* self = find(caller);

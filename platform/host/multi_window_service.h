@@ -108,6 +108,11 @@ class MultiWindowService : public QObject {
   // Children an engine may have open at once.
   static constexpr size_t kMaxChildren = 32;
 
+  // Where a window the host opens by itself first stands when its page is
+  // one of the small windows, at the size its opener gives it (the page
+  // without its query); none for the rest, which keep the engine's size.
+  static std::optional<WindowFrame> openingFrame(const std::string& page, const std::string& lang);
+
   // Installs the channel in the host's registry, and the window events in
   // `api` when one is given.
   explicit MultiWindowService(DevHost& host, HostApiService* api = nullptr,

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
 #include <QString>
@@ -15,6 +17,8 @@ namespace {
 
 // `App --list-pages` prints and ends before it opens anything.
 constexpr int kListPagesTimeoutMs = 10000;
+// A failure line stays readable in a terminal.
+constexpr qsizetype kMaxFailureMessage = 300;
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
@@ -141,6 +145,18 @@ std::string unreadableStoreAdvice(const std::string& file) {
          "data folder with --data-dir DIR";
 }
 
+std::string pageFailureLine(long long engine, const std::string& crashReport) {
+  const QJsonObject report =
+      QJsonDocument::fromJson(QByteArray::fromStdString(crashReport)).object();
+  QString page = report.value(QStringLiteral("page")).toString();
+  QString message = report.value(QStringLiteral("message")).toString().simplified();
+  if (page.isEmpty()) page = QStringLiteral("unknown");
+  if (message.isEmpty()) message = QStringLiteral("no message");
+  if (message.size() > kMaxFailureMessage) message = message.left(kMaxFailureMessage) + "…";
+  return "window " + std::to_string(engine) + ": page " + page.simplified().toStdString() +
+         " could not be shown: " + message.toStdString();
+}
+
 std::string moreHelp(const std::vector<std::string>& pages, const std::string& pagesUnknownWhy,
                      const std::string& defaultPage) {
   std::string out = "Pages (--page NAME), " + defaultPage + " by default:\n";
@@ -154,6 +170,24 @@ std::string moreHelp(const std::vector<std::string>& pages, const std::string& p
       "message card, from the repository's root:\n"
       "  --page \"DynamicCard?data=$(base64 -w0 app/assets/dynamic_card/dev_host/hello_card.json "
       "| sed 's/+/%2B/g')\"\n";
+  out +=
+      "\nPages that need data show what is missing without it (and the start fails):\n"
+      "  DynamicCard, /DropDownListPage, ConfCalledReplyWindow, MessageFilterSortPage,\n"
+      "  QeOpenWebContextView, /VideoListPage, QeChatCeilingPanel: Base64 JSON in \"data\"\n"
+      "  (MessageFilterSortPage a list, the others a map); a drop-down list, for one:\n"
+      "  --page \"/DropDownListPage?data=$(echo -n '{\"data\":[{\"value\":\"A\"},"
+      "{\"value\":\"B\"}]}' | base64 -w0)\"\n"
+      "  ConfMemberList: plain JSON in \"data\" (--scenario member-list-window fills it);\n"
+      "  ConfCalledReplyWindow: {\"inviterName\":\"…\",\"inviterUid\":1} (--scenario called-reply).\n"
+      "  /ConfMainWindow opens on a meeting: --scenario meeting-joined (or another meeting-…).\n"
+      "  /GlobalFloatingPanel is empty until an opener shows a page in it: --float PAGE\n"
+      "  [--param JSON] shows one (conf_desktop_dial_page, the dial pad; conf_member_rename,\n"
+      "  the rename dialog).\n"
+      "  /WirelessFeMainPage is drawn by the host, which shows its casting state there\n"
+      "  (--scenario casting-window-cast); /PromptPanel is an empty page by design: the\n"
+      "  prompt panel keeps no prompts yet.\n"
+      "\nPictures: --screenshot waits for the page and its cards, then\n"
+      "  VELACORD_SCREENSHOT_SETTLE_MS (300 by default, at most 60000) for what they draw next.\n";
   out +=
       "\nData: the data folder holds the shared store (store.sqlite) and the windows' files:\n"
       "  " +

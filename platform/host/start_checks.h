@@ -60,6 +60,11 @@ class DataFolderLock {
 // What to do with a store file that cannot be read; the file stays as it is.
 std::string unreadableStoreAdvice(const std::string& file);
 
+// One line for a window whose page failed before it was ready: its engine and
+// the page and message of the crash report it sent (the report's JSON text),
+// on one line and at most a few hundred characters.
+std::string pageFailureLine(long long engine, const std::string& crashReport);
+
 // The help beyond the options: the pages (or why they are not known), the
 // languages and defaults, how route data is passed, where data is kept and
 // how to stop.

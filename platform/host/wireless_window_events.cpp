@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "platform/host/host_api_service.h"
 
@@ -36,8 +37,24 @@ WirelessWindowEvents::WirelessWindowEvents(HostApiService& api, std::string serv
       answer = channels::EncodableValue(textOf({{"client_version", QString::fromStdString(clientVersion_)}}));
     }
     done(std::move(answer), std::nullopt);
-    if (onCommand) onCommand(engine, cmd);
+    if (onCommand)
+      onCommand(engine, false, cmd, params.value("data").isObject() ? textOf(data) : "");
   });
+}
+
+void WirelessWindowEvents::sendToWindow(EngineId engine, const std::string& cmd, const std::string& data) {
+  // In the order given, as the host's window writes it.
+  nlohmann::ordered_json params{{"cmd", cmd}};
+  if (!data.empty()) params["data"] = nlohmann::ordered_json::parse(data, nullptr, false);
+  if (onCommand) onCommand(engine, true, cmd, data);
+  api_.toFrontMessage(engine, NA2FrontMessage{"wireless_event", params.dump()},
+                      [this, alive = std::weak_ptr<bool>(alive_), engine,
+                       cmd](const channels::EncodableValue& reply) {
+                        if (alive.expired()) return;
+                        const auto* text = reply.getIf<std::string>();
+                        answers_.emplace_back(cmd, text ? *text : std::string());
+                        if (onAnswer) onAnswer(engine, cmd, answers_.back().second);
+                      });
 }
 
 WirelessWindowEvents::~WirelessWindowEvents() { api_.setEventHandler("wireless_event", nullptr); }

@@ -197,6 +197,18 @@ TEST_F(RouterTest, MalformedInputFailsTheRoute) {
   }
 }
 
+TEST_F(RouterTest, AnAbsentDataIsNamedAsSuch) {
+  for (const char* route : {"DynamicCard", "/VideoListPage?x=1"}) {
+    try {
+      DesktopSovikRouter::generateRoute(nav::RouteSettings{route, {}});
+      ADD_FAILURE() << route << " was routed";
+    } catch (const RouteDataFormatError& e) {
+      EXPECT_EQ(std::string(e.what()), "the route has no \"data\" (this page takes its data there)")
+          << route;
+    }
+  }
+}
+
 TEST_F(RouterTest, UnknownPathsShowTheUnknownRoutePage) {
   for (const std::string name :
        {"/", "ConfMainWindow", "/ConfPreparePage", "/NoSuchPage?data=x", ""}) {

@@ -100,6 +100,26 @@ TEST_F(HomePageTest, ShowingThePageTellsTheHostItIsReady) {
   EXPECT_EQ(host.sentMessages("page_ready").size(), 1u);
 }
 
+TEST_F(HomePageTest, APageThatCannotTakeItsDataSaysWhyInTheWindow) {
+  struct Case {
+    std::string page, lang, says;
+  } cases[] = {
+      {"DynamicCard?data=%21%21", "en", "Failed to load\n"},
+      {"DynamicCard", "zh", "加载失败\nthe route has no \"data\""},
+      {"/DropDownListPage?data=WzEsMl0%3D", "en", "Failed to load\nroute data is not a map"},
+  };
+  for (const auto& c : cases) {
+    MyHomePage home(c.page, c.lang);
+    auto* label = home.findChild<QLabel*>("RouteFailure");
+    ASSERT_NE(label, nullptr) << c.page;
+    EXPECT_EQ(label->text().toStdString().rfind(c.says, 0), 0u) << label->text().toStdString();
+    EXPECT_FALSE(home.navigator()->isVisibleTo(&home)) << c.page;
+  }
+  // A page that takes its data shows no failure.
+  MyHomePage fine(std::string("/PromptPanel"), std::string("en"));
+  EXPECT_EQ(fine.findChild<QLabel*>("RouteFailure"), nullptr);
+}
+
 class UserManagerTest : public ShellTest {};
 
 TEST_F(UserManagerTest, UpdatesByImidOrUidWithTypedFields) {

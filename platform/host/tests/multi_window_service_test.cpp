@@ -593,5 +593,30 @@ TEST_F(MultiWindowServiceTest, TheAiMinutesWindowIsMadeWithItsOptionsAndStaysOnI
   EXPECT_TRUE(waitUntil([&] { return gone_.count(aigc) > 0; }, 10000));
 }
 
+TEST(MultiWindowOpeningFrameTest, SmallWindowsOpenAtTheirOwnSize) {
+  using M = MultiWindowService;
+  const auto at = [](double width, double height) {
+    return WindowFrame{M::kMainWindowFrame.left, M::kMainWindowFrame.top, width, height};
+  };
+  const struct {
+    const char* page;
+    const char* lang;
+    std::optional<WindowFrame> frame;
+  } cases[] = {
+      {"CalledMainWindow", "zh", at(360, 240)},
+      {"ConfCalledReplyWindow?data=e30%3D", "en", at(350, 230)},
+      {"ConfSubtitleMainPage", "en", at(220, 30)},
+      {"ConfMemberList?data={}", "zh", at(352, 194)},
+      {"ConfPreparePage?mode=1", "zh", at(480, 360)},
+      {"ConfToastPage", "zh", at(420, 40)},
+      {"ConfToastPage", "en", at(510, 40)},
+      // The rest keep the engine's own size.
+      {"/ConfMainWindow", "zh", std::nullopt},
+      {"CalledMainWindowX", "zh", std::nullopt},
+      {"", "zh", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(M::openingFrame(c.page, c.lang), c.frame) << c.page << " " << c.lang;
+}
+
 }  // namespace
 }  // namespace devhost

@@ -175,6 +175,16 @@ TEST_F(FilePanelEventsTest, ThePanelsGiveTheHostsFolderAndKeepSavesInIt) {
   EXPECT_TRUE(ask(api, "open_file_save_panel", "{}").isNull());
 }
 
+TEST_F(FilePanelEventsTest, ThePanelsFolderIsInTheFolderItIsGiven) {
+  HostApiService api(*host_);
+  QTemporaryDir parent;
+  ASSERT_TRUE(parent.isValid());
+  const FilePanelEvents panels(api, parent.path().toStdString());
+  const QFileInfo folder(QString::fromStdString(panels.folder()));
+  EXPECT_TRUE(folder.isDir());
+  EXPECT_EQ(folder.absolutePath(), QFileInfo(parent.path()).absoluteFilePath());
+}
+
 TEST_F(FilePanelEventsTest, WaveCastListeningIsAFlagOfTheHost) {
   HostApiService api(*host_);
   WaveCastEvents waveCast(api, false);

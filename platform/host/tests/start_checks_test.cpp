@@ -133,5 +133,18 @@ TEST(StartChecksTest, HelpNamesThePagesLanguagesAnExampleAndTheFolders) {
   EXPECT_NE(moreHelp({}, "no App here", "/X").find("not known: no App here"), std::string::npos);
 }
 
+TEST(StartChecksTest, AFailedPageIsOneLineNamingWindowPageAndMessage) {
+  const std::string longMessage(1000, 'x');
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"page":"DynamicCard","message":"route data is not JSON: at 1\nline 2"})",
+       "window 3: page DynamicCard could not be shown: route data is not JSON: at 1 line 2"},
+      {R"({"message":"boom"})", "window 3: page unknown could not be shown: boom"},
+      {"not json", "window 3: page unknown could not be shown: no message"},
+      {R"({"page":"P","message":")" + longMessage + R"("})",
+       "window 3: page P could not be shown: " + longMessage.substr(0, 300) + "…"},
+  };
+  for (const auto& [report, line] : cases) EXPECT_EQ(pageFailureLine(3, report), line) << report;
+}
+
 }  // namespace
 }  // namespace devhost

@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/casting_window_picture.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/window_events.h"
 
 namespace devhost {
 namespace {
@@ -54,6 +56,85 @@ TEST_F(WirelessWindowEventsTest, QuestionsAreAnsweredWithTheirIdAndTheSettingsAr
   EXPECT_TRUE(ask(Json("not a command")).is_null());
   EXPECT_EQ(events.commands(), (std::vector<std::string>{"show_alert", "show_alert", "query_wireless_config",
                                                          "get_client_info", "start_ocr", ""}));
+}
+
+TEST_F(WirelessWindowEventsTest, TheHostDrawnWindowShowsTheCastAsItGoes) {
+  WirelessWindowEvents events(*api_, "http://cast.test", "9.9.1");
+  WindowEvents windows(*host_, *api_);
+  CastingWindowPicture picture(*host_, windows, events);
+  const EngineId engine = 1;
+  EXPECT_TRUE(picture.lines(engine).empty()) << "nothing is drawn before the page is ready";
+  emit windows.pageReady(engine, "/WirelessFeMainPage?imid=1");
+  // Each step as the host's window or the page takes it, and the lines then drawn.
+  struct Step {
+    bool fromHost;
+    Json command;
+    std::vector<std::string> shown;
+  } steps[] = {
+      {false, {{"cmd", "get_client_info"}}, {"无线投屏", "未在投屏"}},
+      {true,
+       {{"cmd", "start_connect"}, {"data", {{"cast_code", "111111"}, {"main_meeting_name", "Dev Room"}}}},
+       {"无线投屏", "正在连接 Dev Room (111111)…"}},
+      {false,
+       {{"cmd", "start_connect"}, {"data", {{"cast_code", "111111"}, {"code", true}, {"status", 1}}}},
+       {"无线投屏", "正在投屏到 Dev Room (111111)"}},
+      {false,
+       {{"cmd", "device_status_change"},
+        {"data", {{"cast_code", "222222"}, {"status", 0}, {"device_status", 1}}}},
+       {"无线投屏", "正在投屏到 Dev Room (111111)", "屏幕 222222 也在显示投屏"}},
+      // A status that is no number is not taken.
+      {false,
+       {{"cmd", "device_status_change"}, {"data", {{"cast_code", "222222"}, {"status", "x"}}}},
+       {"无线投屏", "正在投屏到 Dev Room (111111)", "屏幕 222222 也在显示投屏"}},
+      {false,
+       {{"cmd", "show_ask_uibc"}, {"data", {{"castName", "Dev Room"}}}},
+       {"无线投屏", "正在投屏到 Dev Room (111111)", "屏幕 222222 也在显示投屏",
+        "Dev Room 请求控制这台电脑"}},
+      {true,
+       {{"cmd", "agree_uibc"}},
+       {"无线投屏", "正在投屏到 Dev Room (111111)", "屏幕 222222 也在显示投屏",
+        "已允许远程操作：Dev Room"}},
+      {false,
+       {{"cmd", "generic_event"}, {"data", {{"type", "mouse_move"}, {"x", 0.5}}}},
+       {"无线投屏", "正在投屏到 Dev Room (111111)", "屏幕 222222 也在显示投屏",
+        "已允许远程操作：Dev Room", "来自屏幕的操作：1，最近 mouse_move"}},
+      {false,
+       {{"cmd", "device_status_change"}, {"data", {{"cast_code", "222222"}, {"status", 7}}}},
+       {"无线投屏", "正在投屏到 Dev Room (111111)", "屏幕 222222 已离开投屏（7）",
+        "已允许远程操作：Dev Room", "来自屏幕的操作：1，最近 mouse_move"}},
+      {false, {{"cmd", "stop_connect"}, {"data", {{"code", true}}}}, {"无线投屏", "未在投屏"}},
+      {true,
+       {{"cmd", "start_connect"}, {"data", {{"cast_code", "333333"}}}},
+       {"无线投屏", "正在连接 333333…"}},
+      {false,
+       {{"cmd", "start_connect"}, {"data", {{"cast_code", "333333"}, {"code", false}, {"status", 4044}}}},
+       {"无线投屏", "未能投屏到 333333"}},
+  };
+  for (const Step& step : steps) {
+    if (step.fromHost) {
+      const auto data = step.command.find("data");
+      events.sendToWindow(engine, step.command["cmd"].get<std::string>(),
+                          data == step.command.end() ? "" : data->dump());
+    } else {
+      ask(step.command);
+    }
+    EXPECT_EQ(picture.lines(engine), step.shown) << step.command.dump();
+  }
+  // The sound driver: asked for (without a page the answer is none), then as the page answers.
+  events.sendToWindow(engine, "install_audio_drive");
+  EXPECT_EQ(picture.lines(engine).back(), "投屏声音驱动安装失败（无应答）");
+  ASSERT_EQ(events.answers().size(), 4u);
+  EXPECT_EQ(events.answers().back(), (std::pair<std::string, std::string>{"install_audio_drive", ""}));
+  const std::pair<const char*, const char*> answers[] = {
+      {R"({"status":3})", "投屏声音驱动已安装（此前已安装）"},
+      {R"({"status":1})", "投屏声音驱动已安装"},
+      {R"({"status":2})", "投屏声音驱动安装失败（2）"},
+  };
+  for (const auto& [answer, shown] : answers) {
+    events.onAnswer(engine, "install_audio_drive", answer);
+    EXPECT_EQ(picture.lines(engine).back(), shown) << answer;
+  }
+  EXPECT_TRUE(picture.lines(2).empty()) << "another engine is no casting window";
 }
 
 }  // namespace

@@ -172,6 +172,8 @@ void ConfRejectWinodw::_buildMessageReplyView() {
     const auto& text = en ? replies[i].commonReplyEn : replies[i].commonReplyCh;
     auto* item = new ZelkReplyItem(QString::fromStdString(text.value_or("")), kReplyHeight,
                                    std::max(0, width() - 52 - 2 * ZelkReplyItem::kInset), view_);
+    // Each reply by its place, so that a scripted tap picks the one it names.
+    item->setObjectName(QStringLiteral("ZelkReplyItem.%1").arg(i));
     item->installEventFilter(this);
     items_.push_back(item);
   }

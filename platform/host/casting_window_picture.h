@@ -1,0 +1,51 @@
+#pragma once
+// The casting window that the host draws itself (--page /WirelessFeMainPage):
+// its page shows nothing of its own and only keeps the casting state, so the
+// dev host paints what its window would show, from the commands it and the
+// page exchange: the box cast to and the boxes added, a box asking for remote
+// input and the input it sent, or that nothing is cast. The painting is a
+// layer over the page (the native-layer and texture-frame channels), sent
+// again after each change.
+#include <QObject>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/engine_id.h"
+
+namespace devhost {
+
+class DevHost;
+class TextureFramePacer;
+class WindowEvents;
+class WirelessWindowEvents;
+
+class CastingWindowPicture : public QObject {
+ public:
+  static constexpr char kPage[] = "/WirelessFeMainPage";
+  // The window's size as it opens; the painting is anchored at its top left.
+  static constexpr int kWidth = 1024;
+  static constexpr int kHeight = 680;
+  // Apart from the Lottie and RTC textures.
+  static constexpr int64_t kTexture = int64_t{3} << 40;
+
+  // Takes over `events`' command hook.
+  CastingWindowPicture(DevHost& host, WindowEvents& windows, WirelessWindowEvents& events);
+  ~CastingWindowPicture() override;
+
+  // What is drawn for `engine` now, the title first, in the window's
+  // language; empty for an engine that is no casting window.
+  std::vector<std::string> lines(EngineId engine) const;
+
+ private:
+  struct Window;
+  void command(EngineId engine, bool fromHost, const std::string& cmd, const std::string& data);
+  void draw(EngineId engine);
+
+  DevHost& host_;
+  std::unique_ptr<TextureFramePacer> frames_;
+  std::map<EngineId, std::unique_ptr<Window>> windows_;
+};
+
+}  // namespace devhost

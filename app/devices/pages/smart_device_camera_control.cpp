@@ -166,8 +166,9 @@ void SmartDeviceCameraControl::_buildTopArea() {
   fold_ = fold.createState(top);
   fold_->adjustSize();
   fold_->move((168 - fold_->width()) / 2, 6);
-  auto* caption = textLabel(QString::fromStdString(windowText("smart_device_home_camera_control", "Camera control")), 14,
-                            QColor(0xEB, 0xEC, 0xEE), top);
+  auto* caption = textLabel(
+      QString::fromStdString(windowText("smart_device_home_camera_control", "Camera control")), 14,
+      QColor(0xEB, 0xEC, 0xEE), top);
   caption->setGeometry(0, 30, 168, 20);
 }
 

@@ -267,18 +267,19 @@ void SmartDeviceEntrancePage::processCreateMeeting(const QeTvFuncEntity& entry, 
   };
   if (holds(entry, {12, 30}) || !holds(entry, {14, 13, 32, 31})) return start(12, 30);
   // The room is casting: end the cast first, or keep it.
-  ask(qWindowText("smart_device_room_casting", "The meeting room is casting"),
+  ask(
+      qWindowText("smart_device_room_casting", "The meeting room is casting"),
       qWindowText("smart_device_end_cast_then_video", "End casting and start video"),
       qWindowText("smart_device_keep_cast_and_video", "Keep casting and start video"),
-      [start] { start(13, 31); },
-      [start] { start(14, 32); });
+      [start] { start(13, 31); }, [start] { start(14, 32); });
 }
 
 void SmartDeviceEntrancePage::processJoinMeeting(const QeTvFuncEntity& entry) {
   LogUtils::i(kTag, "processJoinMeeting");
   if (!holds(entry, {25, 26})) return openJoinDialog();
-  ask(qWindowText("smart_device_join_ends_cast",
-            "The meeting room is casting. Joining the meeting ends the cast"),
+  ask(
+      qWindowText("smart_device_join_ends_cast",
+                  "The meeting room is casting. Joining the meeting ends the cast"),
       QString::fromStdString(S().smart_device_cancel()), qWindowText("smart_device_OK", "OK"),
       [this] { openJoinDialog(); },
       [this] {
@@ -290,16 +291,17 @@ void SmartDeviceEntrancePage::processJoinMeeting(const QeTvFuncEntity& entry) {
 void SmartDeviceEntrancePage::processWirelessScreen(const QeTvFuncEntity& entry) {
   LogUtils::i(kTag, "processWirelessScreen");
   if (holds(entry, {18})) {
-    ask(qWindowText("smart_device_replace_cast_ask", "The meeting room is casting. Replace the cast?"),
-        QString::fromStdString(S().smart_device_cancel()), qWindowText("smart_device_OK", "OK"), nullptr,
-        [] {
+    ask(qWindowText("smart_device_replace_cast_ask",
+                    "The meeting room is casting. Replace the cast?"),
+        QString::fromStdString(S().smart_device_cancel()), qWindowText("smart_device_OK", "OK"),
+        nullptr, [] {
           sendDeviceOperation(18);
           sendDeviceOperation(4);
         });
   } else if (holds(entry, {4})) {
     ask(qWindowText("smart_device_start_wireless_ask", "Start wireless projection?"),
-        QString::fromStdString(S().smart_device_cancel()), qWindowText("smart_device_OK", "OK"), nullptr,
-        [] { sendDeviceOperation(4); });
+        QString::fromStdString(S().smart_device_cancel()), qWindowText("smart_device_OK", "OK"),
+        nullptr, [] { sendDeviceOperation(4); });
   }
 }
 

@@ -155,8 +155,8 @@ void SmartDeviceJoinMeetingWidget::onCreateConfFailed(const std::string& message
 }
 
 void SmartDeviceJoinMeetingWidget::onCreateConfTimeout(int64_t) {
-  ToastUtil::showToast(windowText("smart_device_request_timeout",
-                                  "The request timed out, please try again later"));
+  ToastUtil::showToast(
+      windowText("smart_device_request_timeout", "The request timed out, please try again later"));
 }
 
 }  // namespace device_link

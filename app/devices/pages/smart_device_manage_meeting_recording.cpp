@@ -42,14 +42,16 @@ void SmartDeviceManageMeetingPage::processRecording() {
   if (recording) {
     if (!host) return;
     return ask(qWindowText("smart_device_stop_recording_ask", "Stop recording the meeting?"),
-               QString::fromStdString(S().smart_device_cancel()), qWindowText("smart_device_OK", "OK"), nullptr,
+               QString::fromStdString(S().smart_device_cancel()),
+               qWindowText("smart_device_OK", "OK"), nullptr,
                [this] { model_.startOrStopRecord(false); });
   }
   if (!host) {
     return ask(qWindowText("smart_device_ask_host_to_record",
                            "Only the host can start recording, which records the whole "
                            "meeting. Ask the host to record?"),
-               QString::fromStdString(S().smart_device_cancel()), qWindowText("smart_device_OK", "OK"), nullptr, [this] {
+               QString::fromStdString(S().smart_device_cancel()),
+               qWindowText("smart_device_OK", "OK"), nullptr, [this] {
                  ToastUtil::showToast(
                      windowText("smart_device_record_request_sent", "Recording request sent"));
                  model_.startOrStopRecord(true);
@@ -63,7 +65,8 @@ void SmartDeviceManageMeetingPage::processRecording() {
                            "The room's hardware is not a standard endpoint and the room affects "
                            "the sound, so speech-to-text is less accurate (being improved). "
                            "Continue?"),
-               QString::fromStdString(S().smart_device_cancel()), qWindowText("continue_recording", "Continue recording"), nullptr,
+               QString::fromStdString(S().smart_device_cancel()),
+               qWindowText("continue_recording", "Continue recording"), nullptr,
                [this] { model_.startOrStopRecord(true); });
   }
   ToastUtil::showToast(windowText("smart_device_record_needs_online",
@@ -119,11 +122,11 @@ void SmartDeviceManageMeetingPage::askHostToRecord(double imid) {
   const auto member = model_.getMemberByImid(imid);
   const std::string name = member ? memberViewModel().getMemberDisplayName(*member)
                                   : windowText("smart_device_unknown_contact", "Unknown contact");
-  ask(qWindowText("smart_device_record_request_from", "{1} asks to record the meeting. Agree?",
+  ask(
+      qWindowText("smart_device_record_request_from", "{1} asks to record the meeting. Agree?",
                   {name}),
       QString::fromStdString(S().common_reject()), QString::fromStdString(S().common_agree()),
-      [this, imid] { model_.refuseRecord(imid); },
-      [this] { model_.startOrStopRecord(true); });
+      [this, imid] { model_.refuseRecord(imid); }, [this] { model_.startOrStopRecord(true); });
 }
 
 }  // namespace device_link

@@ -133,8 +133,8 @@ void SmartDeviceManageMeetingPage::_buildCommonToolbar(QWidget* parent, int top)
   row->addWidget(divider(toolbar_));
   modeSlot_ = newSlot(toolbar_);
   row->addWidget(modeSlot_);
-  moreKey_ = item("images/smart_device/toolbar_more.png", windowText("smart_device_more_action", "More"),
-                  [this] { processMore(); });
+  moreKey_ = item("images/smart_device/toolbar_more.png",
+                  windowText("smart_device_more_action", "More"), [this] { processMore(); });
   row->addWidget(moreKey_);
   row->addWidget(divider(toolbar_));
   row->addWidget(item("images/smart_device/toolbar_hangup.png", S().smart_device_hang_up(),

@@ -121,8 +121,8 @@ void actOnMember(QPointer<nav::Navigator> navigator, CurConfInfoModel* model,
     return;
   }
   DesktopDialog dialog;
-  dialog.title = qWindowText("smart_device_transfer_host_ask", "Make {1} the host?",
-                             {member.getShowName()});
+  dialog.title =
+      qWindowText("smart_device_transfer_host_ask", "Make {1} the host?", {member.getShowName()});
   dialog.cancelText = QString::fromStdString(S().smart_device_cancel());
   dialog.confirmText = qWindowText("smart_device_OK", "OK");
   dialog.onConfirm = [model, member, title] {

@@ -16,7 +16,6 @@
 #include "app/shell/controls/desktop_dialog.h"
 #include "app/shell/controls/image_source.h"
 #include "platform/engine/uncaught_errors.h"
-
 #include "platform/navigator/navigator.h"
 
 namespace device_link {

@@ -1,7 +1,8 @@
 // Shortcut names on each kind of desktop, and labels joined with their values.
+#include "app/l10n/key_names.h"
+
 #include <gtest/gtest.h>
 
-#include "app/l10n/key_names.h"
 #include "app/l10n/label_text.h"
 
 namespace {
@@ -28,7 +29,8 @@ TEST(L10nLabelText, AnAsciiColonTakesABlank) {
       {"", "Room", "Room"},
       {"Telephone: ", "123", "Telephone: 123"},
   };
-  for (const auto& c : cases) EXPECT_EQ(label_text::labelled(c.label, c.value), c.joined) << c.label;
+  for (const auto& c : cases)
+    EXPECT_EQ(label_text::labelled(c.label, c.value), c.joined) << c.label;
 }
 
 }  // namespace

@@ -201,9 +201,9 @@ std::string ZelkSearchCellWidget::_getToolTips() const {
       return name + "\n" + S().global_search_telephone() + entity_.phoneNum.value_or("");
     case VoipSearchMemberType::room:
       return name + "\n" +
-             label_text::labelled(S().meeting_room_address(),
-                                  entity_.roomInfo ? entity_.roomInfo->location.value_or("")
-                                                   : std::string());
+             label_text::labelled(
+                 S().meeting_room_address(),
+                 entity_.roomInfo ? entity_.roomInfo->location.value_or("") : std::string());
   }
   return name;
 }

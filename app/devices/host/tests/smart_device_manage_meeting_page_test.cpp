@@ -392,8 +392,7 @@ TEST_F(ManageMeetingPageTest, OnlyAKickOutForAnotherClientOrTheMeetingsEndLeaves
 
   world.roomDevice().kickOut(3);
   ASSERT_TRUE(settle([&] { return onEntrancePageAlone(); }));
-  EXPECT_EQ(toasts().back(),
-            "该会议室已被其他人连接，你已被强制退出");
+  EXPECT_EQ(toasts().back(), "该会议室已被其他人连接，你已被强制退出");
   EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
 }
 

@@ -180,10 +180,9 @@ void ConfScreenShotHoverTipWidget::paintEvent(QPaintEvent*) {
   p.setPen(Qt::white);
   p.drawText(
       top, Qt::AlignLeft | Qt::AlignVCenter,
-      QString::fromStdString(key_names::kMacKeys
-                                 ? S().conf_aigc_screenShot_desc_title()
-                                 : windowText("conf_aigc_screenShot_desc_title_win",
-                                              "Screenshot (Ctrl+S)")));
+      QString::fromStdString(key_names::kMacKeys ? S().conf_aigc_screenShot_desc_title()
+                                                 : windowText("conf_aigc_screenShot_desc_title_win",
+                                                              "Screenshot (Ctrl+S)")));
   QFont small = font();
   small.setPixelSize(11);
   p.setFont(small);

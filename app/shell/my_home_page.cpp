@@ -47,7 +47,8 @@ MyHomePage::MyHomePage(std::optional<std::string> initialPageName,
       initialPageName_(std::move(initialPageName)),
       languageCode_(std::move(languageCode)),
       locale_(supportedLocale(languageCode_)) {
-  setWindowTitle(QStringLiteral("FrontApp"));
+  // "FrontApp" names the app view inside; the window shows the client's own name.
+  setWindowTitle(QStringLiteral("Velacord"));
   setObjectName(QStringLiteral("FrontApp"));
   resize(1024, 680);
   QPalette theme = palette();

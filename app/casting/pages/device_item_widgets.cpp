@@ -302,7 +302,7 @@ DeviceItem3Widget::DeviceItem3Widget(DeviceEntry entity, std::function<void()> o
   column->addWidget(title_);
   const std::string code =
       entity && entity->searchResultItemData ? entity->searchResultItemData->tpCode.value_or("") : "";
-  code_ = pageText("投屏码：" + code, 13, kGrey);
+  code_ = pageText(S().wireless_cast_code_label() + code, 13, kGrey);
   column->addWidget(code_);
   column->addStretch();
   row->addLayout(column);

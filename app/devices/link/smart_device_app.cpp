@@ -8,6 +8,7 @@
 #include "app/devices/link/desktop_smart_device_delegate.h"
 #include "app/devices/link/smart_device_event.h"
 #include "app/devices/link/smart_device_link_command_channel.h"
+#include "app/l10n/localization_scope.h"
 #include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/services/log_utils.h"
 #include "app/shell/app_runtime.h"
@@ -86,6 +87,9 @@ SmartDeviceApp::SmartDeviceApp(std::string initialRoute,
       locale_(lang == "en" ? "en" : "zh") {
   setObjectName(QStringLiteral("SmartDeviceApp"));
   setWindowTitle(QStringLiteral("SmartDeviceApp"));
+  // The window's texts follow its language: without a loaded table every text would be the
+  // English default, also in a Chinese window.
+  new LocalizationScope(this, Locale{locale_, std::nullopt, std::nullopt});
   // The device window is an engine of its own: leaving its last page ends it.
   SmartDeviceNavigatorUtils::setSystemPop(
       [] { DesktopSmartDeviceDelegate::instance().closeWindow(); });

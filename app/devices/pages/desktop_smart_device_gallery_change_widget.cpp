@@ -7,6 +7,7 @@
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/devices/pages/smart_device_small_controls.h"
+#include "app/l10n/s.h"
 
 namespace device_link {
 namespace {
@@ -157,7 +158,7 @@ void DesktopSmartDeviceGalleryChangeWidget::buildSliderArea(int64_t current, int
   page_ = current;
   area_ = new QWidget(this);
   area_->setGeometry(rect());
-  title_ = textLabel(QStringLiteral("宫格切换屏幕 (%1/%2)").arg(current).arg(count), 12,
+  title_ = textLabel(QString::fromStdString(S().smart_device_gallery_screens(current, count)), 12,
                      QColor(0xEB, 0xEC, 0xEE), area_);
   title_->setGeometry(0, 14, kWidth, 18);
   const int rowTop = 46;

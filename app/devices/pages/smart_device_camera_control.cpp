@@ -7,6 +7,8 @@
 
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/pages/smart_device_page_utils.h"
+#include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/shell/controls/hover_color_svg_button.h"
 #include "app/shell/controls/state_arrow_svg_button.h"
 
@@ -164,7 +166,9 @@ void SmartDeviceCameraControl::_buildTopArea() {
   fold_ = fold.createState(top);
   fold_->adjustSize();
   fold_->move((168 - fold_->width()) / 2, 6);
-  auto* caption = textLabel(QStringLiteral("摄像头控制"), 14, QColor(0xEB, 0xEC, 0xEE), top);
+  auto* caption = textLabel(
+      QString::fromStdString(windowText("smart_device_home_camera_control", "Camera control")), 14,
+      QColor(0xEB, 0xEC, 0xEE), top);
   caption->setGeometry(0, 30, 168, 20);
 }
 
@@ -221,7 +225,8 @@ void SmartDeviceCameraControl::_buildBottomControlMenu() {
         font.setPixelSize(13);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(QRectF(36, 0, 40, 32), Qt::AlignVCenter, QStringLiteral("复位"));
+        p.drawText(QRectF(36, 0, 40, 32), Qt::AlignVCenter,
+                   QString::fromStdString(windowText("qetv_camera_reset", "Reset")));
       },
       [this] { model_.ptz("ptz_reset"); }, menu);
   zoom_ = new Pill(124, nullptr, nullptr, menu);

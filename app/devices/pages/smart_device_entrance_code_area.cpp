@@ -68,7 +68,7 @@ class DisconnectButton : public QWidget {
     QFont font = p.font();
     font.setPixelSize(14);
     p.setFont(font);
-    const QString text = QStringLiteral("退出关联");
+    const QString text = QString::fromStdString(S().smart_device_unlink());
     const int textWidth = p.fontMetrics().horizontalAdvance(text);
     const int left = (width() - 16 - 4 - textWidth) / 2;
     // Two link halves apart, and the stroke through them.

@@ -6,8 +6,8 @@
 #include <QPointer>
 
 #include "app/devices/link/desktop_smart_device_delegate.h"
-#include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/link/device_event_command.h"
+#include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/link/smart_device_event.h"
 #include "app/devices/models/func_list_model.h"
@@ -17,11 +17,12 @@
 #include "app/devices/pages/smart_device_entrance_code_area.h"
 #include "app/devices/pages/smart_device_entrance_fun_aera.h"
 #include "app/devices/pages/smart_device_join_meeting_widget.h"
+#include "app/devices/pages/smart_device_network_state_bar.h"
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/devices/pages/smart_device_receive_call_dialog.h"
 #include "app/devices/pages/smart_device_small_controls.h"
-#include "app/devices/pages/smart_device_network_state_bar.h"
 #include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/services/log_utils.h"
 #include "app/services/tcp_channel.h"
 #include "app/services/toast_util.h"
@@ -57,7 +58,8 @@ bool holds(const QeTvFuncEntity& entry, std::initializer_list<int64_t> ids) {
 // The help link under the tiles.
 class HelpLink : public QLabel {
  public:
-  explicit HelpLink(QWidget* parent) : QLabel(QStringLiteral("使用oSK遇到问题？"), parent) {
+  explicit HelpLink(QWidget* parent)
+      : QLabel(QString::fromStdString(S().smart_device_help_link()), parent) {
     setObjectName(QStringLiteral("SmartDeviceHelpLink"));
     setCursor(Qt::PointingHandCursor);
     QPalette palette = this->palette();
@@ -97,7 +99,8 @@ SmartDeviceEntrancePage::SmartDeviceEntrancePage(std::map<std::string, std::stri
   body_->setFixedSize(kWidth, kHeight);
   connectionArea_ = new QWidget(body_);
   connectionArea_->setGeometry(0, 0, kWidth, SmartDeviceEntranceCodeArea::kHeight);
-  auto* divider = new SmartDeviceDivider(QStringLiteral("关联会议室你可以"), body_);
+  auto* divider =
+      new SmartDeviceDivider(QString::fromStdString(S().smart_device_linked_room_can()), body_);
   divider->move((kWidth - divider->width()) / 2, SmartDeviceEntranceCodeArea::kHeight - 8);
   funcArea_ = new SmartDeviceEntranceFunAera(
       funcList_, conn_, [this](const QeTvFuncEntity& entry) { _handleMainFuncTap(entry); }, body_);
@@ -264,16 +267,21 @@ void SmartDeviceEntrancePage::processCreateMeeting(const QeTvFuncEntity& entry, 
   };
   if (holds(entry, {12, 30}) || !holds(entry, {14, 13, 32, 31})) return start(12, 30);
   // The room is casting: end the cast first, or keep it.
-  ask(QStringLiteral("当前会议室正在投屏"), QStringLiteral("结束投屏后发起视频"),
-      QStringLiteral("继续投屏并发起视频"), [start] { start(13, 31); },
-      [start] { start(14, 32); });
+  ask(
+      qWindowText("smart_device_room_casting", "The meeting room is casting"),
+      qWindowText("smart_device_end_cast_then_video", "End casting and start video"),
+      qWindowText("smart_device_keep_cast_and_video", "Keep casting and start video"),
+      [start] { start(13, 31); }, [start] { start(14, 32); });
 }
 
 void SmartDeviceEntrancePage::processJoinMeeting(const QeTvFuncEntity& entry) {
   LogUtils::i(kTag, "processJoinMeeting");
   if (!holds(entry, {25, 26})) return openJoinDialog();
-  ask(QStringLiteral("当前会议室正在投屏，加入会议将结束当前投屏"), QStringLiteral("取消"),
-      QStringLiteral("确定"), [this] { openJoinDialog(); },
+  ask(
+      qWindowText("smart_device_join_ends_cast",
+                  "The meeting room is casting. Joining the meeting ends the cast"),
+      QString::fromStdString(S().smart_device_cancel()), qWindowText("smart_device_OK", "OK"),
+      [this] { openJoinDialog(); },
       [this] {
         sendDeviceOperation(25);
         openJoinDialog();
@@ -283,14 +291,17 @@ void SmartDeviceEntrancePage::processJoinMeeting(const QeTvFuncEntity& entry) {
 void SmartDeviceEntrancePage::processWirelessScreen(const QeTvFuncEntity& entry) {
   LogUtils::i(kTag, "processWirelessScreen");
   if (holds(entry, {18})) {
-    ask(QStringLiteral("当前会议室正在投屏，是否替换对方？"), QStringLiteral("取消"),
-        QStringLiteral("确定"), nullptr, [] {
+    ask(qWindowText("smart_device_replace_cast_ask",
+                    "The meeting room is casting. Replace the cast?"),
+        QString::fromStdString(S().smart_device_cancel()), qWindowText("smart_device_OK", "OK"),
+        nullptr, [] {
           sendDeviceOperation(18);
           sendDeviceOperation(4);
         });
   } else if (holds(entry, {4})) {
-    ask(QStringLiteral("是否开始无线投屏"), QStringLiteral("取消"), QStringLiteral("确定"), nullptr,
-        [] { sendDeviceOperation(4); });
+    ask(qWindowText("smart_device_start_wireless_ask", "Start wireless projection?"),
+        QString::fromStdString(S().smart_device_cancel()), qWindowText("smart_device_OK", "OK"),
+        nullptr, [] { sendDeviceOperation(4); });
   }
 }
 

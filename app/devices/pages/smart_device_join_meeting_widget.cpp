@@ -8,6 +8,7 @@
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/models/quick_info_conf_model.h"
 #include "app/devices/pages/smart_device_page_utils.h"
+#include "app/l10n/window_text.h"
 #include "app/services/log_utils.h"
 #include "app/services/toast_util.h"
 #include "app/shell/controls/custom_button.h"
@@ -47,7 +48,7 @@ SmartDeviceJoinMeetingWidget::SmartDeviceJoinMeetingWidget(
   input.textColor = Qt::white;
   input.fontSize = 20;
   input.cursorColor = Qt::white;
-  input.decoration.hintText = QStringLiteral("请输入会议ID");
+  input.decoration.hintText = qWindowText("smart_device_meeting_id_hint", "Enter the meeting ID");
   input.decoration.hintColor = QColor(0x8F, 0x95, 0x9E);
   auto* boxState = input.createState(this);
   boxState->setGeometry(kBoxLeft, kBoxTop, kBoxWidth, kBoxHeight);
@@ -154,7 +155,8 @@ void SmartDeviceJoinMeetingWidget::onCreateConfFailed(const std::string& message
 }
 
 void SmartDeviceJoinMeetingWidget::onCreateConfTimeout(int64_t) {
-  ToastUtil::showToast("请求超时，请稍后重试");
+  ToastUtil::showToast(
+      windowText("smart_device_request_timeout", "The request timed out, please try again later"));
 }
 
 }  // namespace device_link

@@ -23,9 +23,9 @@
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/l10n/s.h"
 #include "app/meeting/bars/zelk_desktop_confirm_tip.h"
-#include "app/shell/controls/hover_color_svg_button.h"
 #include "app/services/log_utils.h"
 #include "app/services/toast_util.h"
+#include "app/shell/controls/hover_color_svg_button.h"
 #include "app/shell/desktop_event_broadcast.h"
 #include "platform/navigator/navigator.h"
 
@@ -186,18 +186,19 @@ QString SmartDeviceManageMeetingPage::durationText() const {
 }
 
 QString SmartDeviceManageMeetingPage::attendanceText() const {
-  if (!model_.confMembersState) return QStringLiteral("0/0参会");
-  return QString::number(model_.confMembersState->getInCallMemberList().size()) + "/" +
-         QString::number(model_.confMembersState->members.size()) + QStringLiteral("参会");
+  if (!model_.confMembersState) return QString::fromStdString(S().smart_device_joined_of_all(0, 0));
+  return QString::fromStdString(S().smart_device_joined_of_all(
+      static_cast<std::int64_t>(model_.confMembersState->getInCallMemberList().size()),
+      static_cast<std::int64_t>(model_.confMembersState->members.size())));
 }
 
 QString SmartDeviceManageMeetingPage::sharingText() const {
   if (!model_.sharingMemberState || !model_.sharingMemberState->member) return {};
   const ConferenceMember& sharer = *model_.sharingMemberState->member;
-  const QString name = sharer.imid == Global::deviceUid && Global::deviceUid > 0
-                           ? QStringLiteral("本地")
-                           : QString::fromStdString(memberViewModel_->getMemberDisplayName(sharer));
-  return name + QStringLiteral("正在分享屏幕");
+  const std::string name = sharer.imid == Global::deviceUid && Global::deviceUid > 0
+                               ? S().smart_device_local()
+                               : memberViewModel_->getMemberDisplayName(sharer);
+  return QString::fromStdString(S().smart_device_sharing_screen(name));
 }
 
 bool SmartDeviceManageMeetingPage::lockShown() const {

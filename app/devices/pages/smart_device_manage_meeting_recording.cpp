@@ -9,6 +9,8 @@
 #include "app/devices/models/member_ids.h"
 #include "app/devices/models/smart_device_member_manage_view_model.h"
 #include "app/devices/pages/smart_device_manage_meeting_page.h"
+#include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/meeting/bars/zelk_desktop_confirm_tip.h"
 #include "app/services/toast_util.h"
 
@@ -39,13 +41,19 @@ void SmartDeviceManageMeetingPage::processRecording() {
   const bool host = isSelfAdmin();
   if (recording) {
     if (!host) return;
-    return ask(QStringLiteral("确定停止会议录制？"), QStringLiteral("取消"), QStringLiteral("确定"),
-               nullptr, [this] { model_.startOrStopRecord(false); });
+    return ask(qWindowText("smart_device_stop_recording_ask", "Stop recording the meeting?"),
+               QString::fromStdString(S().smart_device_cancel()),
+               qWindowText("smart_device_OK", "OK"), nullptr,
+               [this] { model_.startOrStopRecord(false); });
   }
   if (!host) {
-    return ask(QStringLiteral("仅主持人可开启，开启后将完整录制会议，向主持人发送录制申请？"),
-               QStringLiteral("取消"), QStringLiteral("确定"), nullptr, [this] {
-                 ToastUtil::showToast("已发送会议录制开启申请");
+    return ask(qWindowText("smart_device_ask_host_to_record",
+                           "Only the host can start recording, which records the whole "
+                           "meeting. Ask the host to record?"),
+               QString::fromStdString(S().smart_device_cancel()),
+               qWindowText("smart_device_OK", "OK"), nullptr, [this] {
+                 ToastUtil::showToast(
+                     windowText("smart_device_record_request_sent", "Recording request sent"));
                  model_.startOrStopRecord(true);
                });
   }
@@ -53,28 +61,44 @@ void SmartDeviceManageMeetingPage::processRecording() {
                                               : std::vector<ConferenceMember>{};
   const bool someoneOnline = std::any_of(inCall.begin(), inCall.end(), isOnlineParticipant);
   if (inCall.size() > 1 && someoneOnline) {
-    return ask(QStringLiteral("会议硬件为非标准端，且受会议室环境影响，语音转文字识别度略低（优化中），是否继续"),
-               QStringLiteral("取消"), QStringLiteral("继续录制"), nullptr,
+    return ask(qWindowText("smart_device_record_quality_ask",
+                           "The room's hardware is not a standard endpoint and the room affects "
+                           "the sound, so speech-to-text is less accurate (being improved). "
+                           "Continue?"),
+               QString::fromStdString(S().smart_device_cancel()),
+               qWindowText("continue_recording", "Continue recording"), nullptr,
                [this] { model_.startOrStopRecord(true); });
   }
-  ToastUtil::showToast("会中有线上参会人，才可开启会议录制");
+  ToastUtil::showToast(windowText("smart_device_record_needs_online",
+                                  "Recording can start only when someone in the meeting joins "
+                                  "online"));
 }
 
 void SmartDeviceManageMeetingPage::onStartOrStopRecordNotify(bool started) {
   const bool host = isSelfAdmin();
   if (!started) {
-    return ToastUtil::showToast(host ? "已停止会议录制，请到会议详情页中查看"
-                                     : "主持人停止了会议录制，请到会议详情页中查看");
+    return ToastUtil::showToast(
+        host ? windowText("smart_device_recording_stopped_self",
+                          "Recording stopped. See it on the meeting's details page")
+             : windowText("smart_device_recording_stopped_host",
+                          "The host stopped recording. See it on the meeting's details page"));
   }
-  if (host) return ToastUtil::showToast("已开启会议录制，将完整录制会议，自动生成会议记录");
+  if (host) {
+    return ToastUtil::showToast(windowText("smart_device_recording_started_self",
+                                           "Recording started: the whole meeting is recorded and "
+                                           "its minutes are made automatically"));
+  }
   showRecordingStartedTip();
 }
 
 void SmartDeviceManageMeetingPage::showRecordingStartedTip() {
   ZelkDesktopConfirmTip& tip = ZelkDesktopConfirmTip::of(this);
-  tip.show(QStringLiteral("主持人开启了会议录制，将完整录制会议，留在会议中视为同意录制。查看") +
-           QStringLiteral("<a href=\"%1\" style=\"color:#3377FF\">隐私政策</a>")
-               .arg(QLatin1String(kPrivacyLink)));
+  tip.show(qWindowText("smart_device_recording_started_host",
+                       "The host started recording the whole meeting; staying in the meeting "
+                       "means you agree. See the ") +
+           QStringLiteral("<a href=\"%1\" style=\"color:#3377FF\">%2</a>")
+               .arg(QLatin1String(kPrivacyLink),
+                    qWindowText("smart_device_privacy_policy", "privacy policy")));
   if (!tip.entry()) return;
   if (auto* text = tip.entry()->findChild<QLabel*>(QStringLiteral("ZelkDesktopConfirmTipMessage"))) {
     QObject::connect(text, &QLabel::linkActivated, text, [](const QString& link) {
@@ -87,7 +111,8 @@ void SmartDeviceManageMeetingPage::showRecordingStartedTip() {
 void SmartDeviceManageMeetingPage::onAskOrRefuseRecordNotify(bool ask, double imid) {
   const bool host = isSelfAdmin();
   if (!ask) {
-    if (!host) ToastUtil::showToast("主持人拒绝了申请");
+    if (!host)
+      ToastUtil::showToast(windowText("smart_device_host_refused", "The host refused the request"));
     return;
   }
   if (host) askHostToRecord(imid);
@@ -95,11 +120,13 @@ void SmartDeviceManageMeetingPage::onAskOrRefuseRecordNotify(bool ask, double im
 
 void SmartDeviceManageMeetingPage::askHostToRecord(double imid) {
   const auto member = model_.getMemberByImid(imid);
-  const QString name = member ? QString::fromStdString(memberViewModel().getMemberDisplayName(*member))
-                              : QStringLiteral("未知联系人");
-  ask(name + QStringLiteral("申请开启会议录制，同意开启吗？"), QStringLiteral("拒绝"),
-      QStringLiteral("同意"), [this, imid] { model_.refuseRecord(imid); },
-      [this] { model_.startOrStopRecord(true); });
+  const std::string name = member ? memberViewModel().getMemberDisplayName(*member)
+                                  : windowText("smart_device_unknown_contact", "Unknown contact");
+  ask(
+      qWindowText("smart_device_record_request_from", "{1} asks to record the meeting. Agree?",
+                  {name}),
+      QString::fromStdString(S().common_reject()), QString::fromStdString(S().common_agree()),
+      [this, imid] { model_.refuseRecord(imid); }, [this] { model_.startOrStopRecord(true); });
 }
 
 }  // namespace device_link

@@ -11,6 +11,8 @@
 #include "app/devices/pages/smart_device_more_menu.h"
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/devices/pages/smart_device_small_controls.h"
+#include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/services/log_utils.h"
 #include "app/services/toast_util.h"
 #include "platform/navigator/navigator.h"
@@ -82,16 +84,20 @@ QWidget* newSlot(QWidget* parent) {
   return slot;
 }
 
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
 struct ModeLook {
-  const char* label;
+  QString label;
   const char* icon;
 };
 
 ModeLook modeLook(const std::string& mode) {
-  if (mode == kLocalGalleryMode) return {"宫格模式", "images/smart_device/toolbar_mode_grid.png"};
+  if (mode == kLocalGalleryMode)
+    return {text(S().smart_device_mode_gallery()), "images/smart_device/toolbar_mode_grid.png"};
   if (mode == kLocalFullscreenMode)
-    return {"全屏模式", "images/smart_device/toolbar_mode_fullscreen.png"};
-  return {"普通模式", "images/smart_device/toolbar_mode_normal.png"};
+    return {text(S().smart_device_mode_fullscreen()),
+            "images/smart_device/toolbar_mode_fullscreen.png"};
+  return {text(S().smart_device_mode_normal()), "images/smart_device/toolbar_mode_normal.png"};
 }
 
 }  // namespace
@@ -104,30 +110,35 @@ void SmartDeviceManageMeetingPage::_buildCommonToolbar(QWidget* parent, int top)
   row->setContentsMargins(0, 0, 0, 10);
   row->setSpacing(4);
   row->addStretch();
-  auto item = [this](const char* icon, const char* label, std::function<void()> onPress) {
-    return new SmartDeviceMenuItem(std::move(onPress), QString::fromLatin1(icon),
-                                   QString::fromUtf8(label), true, false, toolbar_);
+  auto item = [this](const char* icon, const std::string& label, std::function<void()> onPress) {
+    return new SmartDeviceMenuItem(std::move(onPress), QString::fromLatin1(icon), text(label), true,
+                                   false, toolbar_);
   };
-  row->addWidget(item("images/smart_device/toolbar_screenshare.png", "无线投屏",
+  // Short English labels: the tool bar's items are narrow.
+  row->addWidget(item("images/smart_device/toolbar_screenshare.png",
+                      windowText("smart_device_toolbar_cast", "Cast"),
                       [this] { processScreenShare(); }));
   recordingSlot_ = newSlot(toolbar_);
   row->addWidget(recordingSlot_);
-  row->addWidget(item("images/smart_device/toolbar_addmember.png", "添加人员",
+  row->addWidget(item("images/smart_device/toolbar_addmember.png", S().smart_device_add_people(),
                       [this] { processAddMember(); }));
   row->addWidget(divider(toolbar_));
   micSlot_ = newSlot(toolbar_);
   row->addWidget(micSlot_);
   cameraSlot_ = newSlot(toolbar_);
   row->addWidget(cameraSlot_);
-  volumeKey_ = item("images/smart_device/toolbar_volume.png", "音量", [this] { processVolume(); });
+  volumeKey_ = item("images/smart_device/toolbar_volume.png", S().conf_setting_output_volume(),
+                    [this] { processVolume(); });
   row->addWidget(volumeKey_);
   row->addWidget(divider(toolbar_));
   modeSlot_ = newSlot(toolbar_);
   row->addWidget(modeSlot_);
-  moreKey_ = item("images/smart_device/toolbar_more.png", "更多", [this] { processMore(); });
+  moreKey_ = item("images/smart_device/toolbar_more.png",
+                  windowText("smart_device_more_action", "More"), [this] { processMore(); });
   row->addWidget(moreKey_);
   row->addWidget(divider(toolbar_));
-  row->addWidget(item("images/smart_device/toolbar_hangup.png", "挂断", [this] { processHangUp(); }));
+  row->addWidget(item("images/smart_device/toolbar_hangup.png", S().smart_device_hang_up(),
+                      [this] { processHangUp(); }));
   row->addStretch();
   refreshToolbar();
 }
@@ -141,7 +152,7 @@ void SmartDeviceManageMeetingPage::refreshToolbar() {
                        [this] { processMic(); },
                        muted ? QStringLiteral("images/smart_device/toolbar_mic_disable.png")
                              : QStringLiteral("images/smart_device/toolbar_mic.png"),
-                       QStringLiteral("麦克风"), true, false, micSlot_));
+                       text(S().conf_toolbar_microphone()), true, false, micSlot_));
   }
   if (!cameraSlot_->layout()->count() || shown_.cameraMute != model_.cameraMuteState) {
     shown_.cameraMute = model_.cameraMuteState;
@@ -150,13 +161,13 @@ void SmartDeviceManageMeetingPage::refreshToolbar() {
                           [this] { processCamera(); },
                           muted ? QStringLiteral("images/smart_device/toolbar_camera_disable.png")
                                 : QStringLiteral("images/smart_device/toolbar_camera.png"),
-                          QStringLiteral("摄像头"), true, false, cameraSlot_));
+                          text(S().conf_toolbar_camera()), true, false, cameraSlot_));
   }
   if (!modeSlot_->layout()->count() || shown_.mode != model_.curModeState) {
     shown_.mode = model_.curModeState;
     const ModeLook look = modeLook(model_.curModeState ? model_.curModeState->mode : "");
     modeKey_ = new SmartDeviceMenuItem([this] { processMode(); }, QString::fromLatin1(look.icon),
-                                       QString::fromUtf8(look.label), true, false, modeSlot_);
+                                       look.label, true, false, modeSlot_);
     fill(modeSlot_, static_cast<SmartDeviceMenuItem*>(modeKey_));
   }
   if (!shown_.recordingEntry || shown_.recordingEntry != model_._showRecordingEntryState ||
@@ -171,18 +182,18 @@ void SmartDeviceManageMeetingPage::refreshToolbar() {
     if (offered) {
       const bool host = isSelfAdmin();
       QString icon = QStringLiteral("images/smart_device/toolbar_record_start.png");
-      QString label = QStringLiteral("会议录制");
+      QString label = text(S().smart_device_recording_entry());
       if (recording && host) {
         icon = QStringLiteral("images/smart_device/toolbar_record_stop.png");
-        label = QStringLiteral("停止录制");
+        label = text(S().smart_device_recording_stop());
       } else if (recording) {
         icon = QStringLiteral("images/smart_device/toolbar_record_disable.png");
-        label = QStringLiteral("录制中");
+        label = text(S().smart_device_recording_now());
       }
       const bool disabled = recording && !host;
       entry = new SmartDeviceMenuItem([this] { processRecording(); }, icon, label, false, disabled,
                                       recordingSlot_);
-      if (disabled) entry->setToolTip(QStringLiteral("录制中"));
+      if (disabled) entry->setToolTip(text(S().smart_device_recording_now()));
     }
     fill(recordingSlot_, entry);
   }
@@ -217,9 +228,8 @@ std::vector<SmartDeviceMenuItem*> SmartDeviceManageMeetingPage::toolbarItems() c
 void SmartDeviceManageMeetingPage::processScreenShare() {
   const auto& sharer = model_.sharingMemberState ? model_.sharingMemberState->member : std::nullopt;
   if (!sharer) return model_.startWireless();
-  ask(QString::fromStdString(memberViewModel().getMemberDisplayName(*sharer)) +
-          QStringLiteral("正在屏幕共享屏幕，是否替换对方？"),
-      QStringLiteral("取消"), QStringLiteral("确定"), nullptr,
+  ask(text(S().smart_device_replace_share_ask(memberViewModel().getMemberDisplayName(*sharer))),
+      text(S().smart_device_cancel()), text(windowText("smart_device_OK", "OK")), nullptr,
       [this] { model_.startWireless(); });
 }
 
@@ -228,7 +238,7 @@ void SmartDeviceManageMeetingPage::processAddMember() { model_.startAddMemberPag
 void SmartDeviceManageMeetingPage::processMic() { model_.toggleMute(); }
 
 void SmartDeviceManageMeetingPage::processCamera() {
-  if (voiceOnly()) return ToastUtil::showToast("语音会议，不支持开启摄像头");
+  if (voiceOnly()) return ToastUtil::showToast(S().smart_device_voice_no_camera());
   model_.toggleCameraMute();
 }
 
@@ -243,7 +253,7 @@ void SmartDeviceManageMeetingPage::processVolume() {
 }
 
 void SmartDeviceManageMeetingPage::processMode() {
-  if (voiceOnly()) return ToastUtil::showToast("语音会议，不支持布局切换");
+  if (voiceOnly()) return ToastUtil::showToast(S().smart_device_voice_no_layout());
   _showBottomPopMenu(
       [this](std::function<void()>) -> QWidget* {
         auto choose = [this](const char* mode) {
@@ -311,7 +321,7 @@ void SmartDeviceManageMeetingPage::closePopMenu() {
 }
 
 void SmartDeviceManageMeetingPage::processInflate() {
-  if (voiceOnly()) return ToastUtil::showToast("语音会议，不支持摄像头控制");
+  if (voiceOnly()) return ToastUtil::showToast(S().smart_device_voice_no_camera_control());
   inflated_ = !inflated_;
   _buildBottomFunctionArea();
 }
@@ -322,7 +332,9 @@ void SmartDeviceManageMeetingPage::processHangUp() {
     model_.leaveConf();
     return _enterEntrancePage();
   }
-  ask(QStringLiteral("是否结束通话"), QStringLiteral("仅本地退出"), QStringLiteral("结束会议"),
+  ask(
+      text(S().smart_device_end_call_ask()), text(S().smart_device_leave_this_room_only()),
+      text(S().smart_device_end_meeting()),
       [this] {
         model_.leaveConf();
         LogUtils::w(kTag, "with confirm processHangUp");

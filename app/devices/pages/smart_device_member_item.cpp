@@ -11,6 +11,7 @@
 #include "app/devices/models/smart_device_member_manage_view_model.h"
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/meeting/model/data/conference_member.h"
 #include "app/services/log_utils.h"
 #include "app/shell/controls/desktop_dialog.h"
@@ -120,10 +121,10 @@ void actOnMember(QPointer<nav::Navigator> navigator, CurConfInfoModel* model,
     return;
   }
   DesktopDialog dialog;
-  dialog.title = QStringLiteral("确定将主持人身份转让给") + text(member.getShowName()) +
-                 QStringLiteral("?");
-  dialog.cancelText = QStringLiteral("取消");
-  dialog.confirmText = QStringLiteral("确定");
+  dialog.title =
+      qWindowText("smart_device_transfer_host_ask", "Make {1} the host?", {member.getShowName()});
+  dialog.cancelText = QString::fromStdString(S().smart_device_cancel());
+  dialog.confirmText = qWindowText("smart_device_OK", "OK");
   dialog.onConfirm = [model, member, title] {
     engine::detach(model->handleItemTap(member, title));
   };
@@ -324,7 +325,8 @@ const nav::Route* showMemberMoreDialog(nav::Navigator* navigator, const QWidget*
   std::vector<DeskMenuItem> entries;
   // Each tap copies what it needs first: closing the menu destroys the row
   // that holds the tap.
-  entries.push_back({QStringLiteral("查看资料"), true, [closeMenu, member](QWidget*) {
+  entries.push_back({qWindowText("smart_device_view_profile", "View profile"), true,
+                     [closeMenu, member](QWidget*) {
                        const ConferenceMember shown = member;
                        const auto close = closeMenu;
                        close();

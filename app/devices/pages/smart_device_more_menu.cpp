@@ -9,6 +9,7 @@
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/services/log_utils.h"
 #include "app/services/toast_util.h"
 #include "app/shell/controls/custom_switch.h"
@@ -146,9 +147,11 @@ void SmartDeviceMoreMenu::build() {
   };
   auto log = [](const std::string& line) { LogUtils::w(kTag, line); };
   if (shown_.smartLab) {
-    heading(QStringLiteral("智能实验室"), false);
-    switchRow(QStringLiteral("智能追踪"), shown_.trace, [this](bool) { onSmartLabSwitch(true); });
-    switchRow(QStringLiteral("智能聚焦"), shown_.focus, [this](bool) { onSmartLabSwitch(false); });
+    heading(QString::fromStdString(windowText("qetv_intelligent_laboratory", "Smart lab")), false);
+    switchRow(QString::fromStdString(S().smart_device_smart_trace()), shown_.trace,
+              [this](bool) { onSmartLabSwitch(true); });
+    switchRow(QString::fromStdString(windowText("qetv_smart_focus", "Smart focus")), shown_.focus,
+              [this](bool) { onSmartLabSwitch(false); });
     place(new Divider(body_));
   }
   if (shown_.host) {
@@ -184,14 +187,16 @@ void SmartDeviceMoreMenu::build() {
               QStringLiteral("images/smart_device/member_manage/meeting_lock.svg"));
     place(new Divider(body_));
   }
-  switchRow(QStringLiteral("弹幕"), shown_.chatPop, [this, log](bool value) {
-    log(std::string("onChatPopSwitchChanged value is ") + (value ? "true" : "false"));
-    model_.toggleChatPopState();
-  });
-  switchRow(QStringLiteral("会议信息"), shown_.infoBar, [this, log](bool value) {
-    log(std::string("onMeetingInfoSwitchChanged value is ") + (value ? "true" : "false"));
-    model_.toggleHideInfoBar();
-  });
+  switchRow(QString::fromStdString(S().smart_device_bullet_comments()), shown_.chatPop,
+            [this, log](bool value) {
+              log(std::string("onChatPopSwitchChanged value is ") + (value ? "true" : "false"));
+              model_.toggleChatPopState();
+            });
+  switchRow(QString::fromStdString(S().smart_device_meeting_info()), shown_.infoBar,
+            [this, log](bool value) {
+              log(std::string("onMeetingInfoSwitchChanged value is ") + (value ? "true" : "false"));
+              model_.toggleHideInfoBar();
+            });
   using Action = void (SmartDeviceMoreMenu::*)();
   const std::pair<QString, Action> cells[] = {
       {text(S().smart_device_batch_call()), &SmartDeviceMoreMenu::callAllMembers},
@@ -216,7 +221,7 @@ void SmartDeviceMoreMenu::build() {
 void SmartDeviceMoreMenu::onSmartLabSwitch(bool trace) {
   // The camera's features mean nothing in a voice-only meeting.
   if (model_.mediaType == 0) {
-    ToastUtil::showToast("语音会议，不支持摄像头控制");
+    ToastUtil::showToast(S().smart_device_voice_no_camera_control());
     return;
   }
   if (trace) {

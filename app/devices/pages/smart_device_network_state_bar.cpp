@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "app/l10n/s.h"
+
 namespace device_link {
 namespace {
 const QColor kOrange(0xFF, 0x8A, 0x00);
@@ -24,7 +26,7 @@ void SmartDeviceNetworkStateBar::paintEvent(QPaintEvent*) {
   font.setPixelSize(12);
   p.setFont(font);
   p.setPen(kDarkOrange);
-  p.drawText(rect(), Qt::AlignCenter, QStringLiteral("你处于离线状态"));
+  p.drawText(rect(), Qt::AlignCenter, QString::fromStdString(S().smart_device_offline()));
 }
 
 }  // namespace device_link

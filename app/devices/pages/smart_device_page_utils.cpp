@@ -10,11 +10,12 @@
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/models/smart_device_conn_view_model.h"
 #include "app/devices/models/smart_device_info_view_model.h"
+#include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/services/log_utils.h"
 #include "app/shell/controls/desktop_dialog.h"
 #include "app/shell/controls/image_source.h"
 #include "platform/engine/uncaught_errors.h"
-
 #include "platform/navigator/navigator.h"
 
 namespace device_link {
@@ -76,10 +77,12 @@ void closeWindowAsking(const SmartDeviceConnViewModel* conn, const SmartDeviceIn
     return;
   }
   DesktopDialog dialog;
-  dialog.title = QStringLiteral("你已关联") + QString::fromStdString(info.deviceName) +
-                 QStringLiteral("会议室，关闭窗口将会退出关联，继续关闭？");
-  dialog.cancelText = QStringLiteral("取消");
-  dialog.confirmText = QStringLiteral("确认");
+  dialog.title = qWindowText("smart_device_close_unlinks_ask",
+                             "You are linked to the meeting room {1}. Closing the window unlinks "
+                             "it. Close anyway?",
+                             {info.deviceName});
+  dialog.cancelText = QString::fromStdString(S().smart_device_cancel());
+  dialog.confirmText = QString::fromStdString(S().common_confirm());
   dialog.onConfirm = [] { DesktopSmartDeviceDelegate::instance().closeWindow(); };
   auto* navigator = qobject_cast<nav::Navigator*>(SmartDeviceApp::navigatorKey().currentState());
   if (!navigator) return LogUtils::w("SmartDevicePage", "close question: the window has no navigator");

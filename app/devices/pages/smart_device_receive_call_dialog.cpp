@@ -138,8 +138,9 @@ void SmartDeviceReceiveCallDialog::_processAnswer() {
 }
 
 QString SmartDeviceReceiveCallDialog::invitationText() const {
-  return funcList_.incomingEntity.callMediaType == 0 ? QStringLiteral("邀请你加入语音会议…")
-                                                     : QStringLiteral("邀请你加入视频会议…");
+  return QString::fromStdString(funcList_.incomingEntity.callMediaType == 0
+                                    ? S().smart_device_invites_you_voice()
+                                    : S().smart_device_invites_you_video());
 }
 
 QString SmartDeviceReceiveCallDialog::answerButtonText() const {
@@ -166,9 +167,9 @@ void SmartDeviceReceiveCallDialog::build() {
   }
   hangup_ = answer_ = nullptr;
   if (funcList_.incomingEntity.callLine == 0) return;
-  hangup_ = new CallButton(QColor(0xF5, 0x4A, 0x45),
-                           QStringLiteral("images/smart_device/callin_hangup.svg"),
-                           QStringLiteral("挂断"), 80, [this] { _processHangup(); }, this);
+  hangup_ = new CallButton(
+      QColor(0xF5, 0x4A, 0x45), QStringLiteral("images/smart_device/callin_hangup.svg"),
+      QString::fromStdString(S().smart_device_hang_up()), 80, [this] { _processHangup(); }, this);
   const bool second = funcList_.incomingEntity.callLine == 2;
   answer_ = new CallButton(QColor(0x2B, 0xC2, 0x5E),
                            QStringLiteral("images/smart_device/callin_answer.svg"),

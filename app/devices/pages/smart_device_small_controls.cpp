@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/devices/pages/smart_device_page_utils.h"
+#include "app/l10n/s.h"
 
 namespace device_link {
 namespace {
@@ -152,9 +153,12 @@ SmartDeviceModeMenu::SmartDeviceModeMenu(Choice normal, Choice grid, Choice full
     QString label;
     Choice choice;
   } rows[] = {
-      {"images/smart_device/toolbar_mode_normal.png", QStringLiteral("普通模式"), normal},
-      {"images/smart_device/toolbar_mode_grid.png", QStringLiteral("宫格模式"), grid},
-      {"images/smart_device/toolbar_mode_fullscreen.png", QStringLiteral("全屏模式"), fullScreen},
+      {"images/smart_device/toolbar_mode_normal.png",
+       QString::fromStdString(S().smart_device_mode_normal()), normal},
+      {"images/smart_device/toolbar_mode_grid.png",
+       QString::fromStdString(S().smart_device_mode_gallery()), grid},
+      {"images/smart_device/toolbar_mode_fullscreen.png",
+       QString::fromStdString(S().smart_device_mode_fullscreen()), fullScreen},
   };
   int top = 8;
   for (auto& row : rows) {

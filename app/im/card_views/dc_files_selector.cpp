@@ -22,6 +22,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/im/richtext/rich_text.h"
+#include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
@@ -402,7 +403,7 @@ QCoro::Task<void> CustomFileSelectorState::addFiles() {
   if (static_cast<int64_t>(files_.size()) >= view->limitCount) {
     LogUtil::info(kUploadTag, "Hit Count Limit, limit count: " + std::to_string(view->limitCount) +
                                   ", current count: " + std::to_string(files_.size()));
-    ToastUtil::showToast("附件上传已达上限");
+    ToastUtil::showToast(S().card_files_limit_reached());
     co_return;
   }
   if (!view->logic) co_return;
@@ -556,7 +557,7 @@ QCoro::Task<void> CustomFileSelectorState::runPreview(std::shared_ptr<DCFileEntr
                                                  view->token, onAnswer);
   const std::optional<std::string> url = co_await answered.future();
   if (!url || url->empty()) {
-    ToastUtil::showToast("文件预览失败，请重新尝试");
+    ToastUtil::showToast(S().card_files_preview_failed());
     co_return;
   }
   openPreview(*url);
@@ -625,7 +626,7 @@ DCViewPtr CustomFileSelectorState::buildFilesContainerTitle() {
   head->fillsWidth = true;
   if (v.isUpload) {
     auto addIcon = imageNode(kAddIcon, 14);
-    auto addText = textNode("添加", 13, 0xFF3377FF, false);
+    auto addText = textNode(S().card_files_add(), 13, 0xFF3377FF, false);
     addText->margins.left = 2;
     auto add = row({addIcon, addText});
     add->key = v.viewId + "_files_add";
@@ -661,7 +662,9 @@ DCViewPtr CustomFileSelectorState::buildFile(const std::shared_ptr<DCFileEntry>&
   block->fillsWidth = true;
   block->children = {line};
   if (is(f.uploadStatus, Status::failed) || is(f.downloadStatus, Status::failed)) {
-    auto note = textNode(view_->isUpload ? "附件上传失败，请重试" : "附件下载失败，请重试", 12, 0xFFFF5040, false);
+    auto note = textNode(
+        view_->isUpload ? S().card_files_upload_failed() : S().card_files_download_failed(), 12,
+        0xFFFF5040, false);
     note->key = keyBase + "_failed";
     block->children.push_back(note);
   }
@@ -695,7 +698,7 @@ std::vector<DCViewPtr> CustomFileSelectorState::getFileOperationIcon(
   std::vector<DCViewPtr> out;
   std::weak_ptr<CustomFileSelectorState> weak = weak_from_this();
   std::weak_ptr<DCFileEntry> weakEntry = entry;
-  auto action = [&](const char* name, const char* image, const char* tip,
+  auto action = [&](const char* name, const char* image, const std::string& tip,
                     void (CustomFileSelectorState::*run)(const std::shared_ptr<DCFileEntry>&)) {
     auto box = row({imageNode(std::string("images/dynamic_card/") + image, 16)});
     box->key = keyBase + "_" + name;
@@ -715,18 +718,21 @@ std::vector<DCViewPtr> CustomFileSelectorState::getFileOperationIcon(
     out.push_back(box);
   };
   auto previewAction = [&] {
-    if (canPreview) action("preview", "dc_file_preview.png", "预览", &CustomFileSelectorState::preview);
+    if (canPreview)
+      action("preview", "dc_file_preview.png", S().card_files_preview(),
+             &CustomFileSelectorState::preview);
   };
   if (view_->isUpload) {
     const auto s = f.uploadStatus.value_or(Status::notStarted);
     if (s == Status::inProgress) {
-      action("delete", "dc_file_delete.png", "删除", &CustomFileSelectorState::remove);
+      action("delete", "dc_file_delete.png", S().delete_(), &CustomFileSelectorState::remove);
     } else if (s == Status::done) {
       previewAction();
-      action("delete", "dc_file_delete.png", "删除", &CustomFileSelectorState::remove);
+      action("delete", "dc_file_delete.png", S().delete_(), &CustomFileSelectorState::remove);
     } else if (s == Status::failed) {
-      action("retry", "dc_file_retry.png", "重试", &CustomFileSelectorState::retry);
-      action("delete", "dc_file_delete.png", "删除", &CustomFileSelectorState::remove);
+      action("retry", "dc_file_retry.png", S().conf_search_retry(),
+             &CustomFileSelectorState::retry);
+      action("delete", "dc_file_delete.png", S().delete_(), &CustomFileSelectorState::remove);
     }
     return out;
   }
@@ -734,16 +740,17 @@ std::vector<DCViewPtr> CustomFileSelectorState::getFileOperationIcon(
   if (s == Status::notStarted || s == Status::paused) {
     if (!f.allowDownload) return out;
     previewAction();
-    action("download", "dc_file_download.png", "下载", &CustomFileSelectorState::download);
+    action("download", "dc_file_download.png", S().card_files_download(),
+           &CustomFileSelectorState::download);
   } else if (s == Status::inProgress) {
     previewAction();
-    action("pause", "dc_file_stop.png", "暂停", &CustomFileSelectorState::pause);
+    action("pause", "dc_file_stop.png", S().card_files_pause(), &CustomFileSelectorState::pause);
   } else if (s == Status::failed) {
     previewAction();
-    action("retry", "dc_file_retry.png", "重试", &CustomFileSelectorState::retry);
+    action("retry", "dc_file_retry.png", S().conf_search_retry(), &CustomFileSelectorState::retry);
   } else if (s == Status::done) {
     previewAction();
-    action("open", "dc_file_open.png", "打开", &CustomFileSelectorState::open);
+    action("open", "dc_file_open.png", S().card_files_open(), &CustomFileSelectorState::open);
   }
   return out;
 }

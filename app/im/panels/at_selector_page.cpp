@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/im/panels/interface_language.h"
+#include "app/l10n/key_names.h"
 #include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/lazy_list_view.h"
@@ -283,7 +285,11 @@ AtSelectorPage::~AtSelectorPage() = default;
 QString AtSelectorPage::doneText() const {
   const S s = textsOf(this);
   const std::string label = model_->isMultiSelect() ? s.common_complete() : s.common_multiselect();
-  return QString::fromStdString(label + s.at_selector_multiselect_shotcut());
+  // The catalogue holds the shortcut in the key names of both kinds of desktop.
+  const std::string shortcut = key_names::kMacKeys
+                                   ? s.at_selector_multiselect_shotcut()
+                                   : windowText("at_selector_multiselect_shotcut_win", "(Ctrl↩)");
+  return QString::fromStdString(label + shortcut);
 }
 
 int AtSelectorPage::titleFontSize() const { return titleSize(this); }

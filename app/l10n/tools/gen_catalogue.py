@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Turns catalogue.tsv into the compiled locale tables and the members of the accessor S.
 
-Usage: gen_catalogue.py CATALOGUE OUTDIR
+Usage: gen_catalogue.py CATALOGUE [MORE_CATALOGUES...] OUTDIR
+
+Several catalogues (same columns) make one set of tables; a key may appear in only one of them.
 
 Writes OUTDIR/app/l10n/catalogue_tables.cpp, OUTDIR/app/l10n/s_members.inc (declarations
 included inside class S) and OUTDIR/app/l10n/s_members.cpp (their definitions). Any malformed
@@ -259,15 +261,25 @@ def gen_members(entries):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) < 3:
         sys.stderr.write(__doc__)
         return 2
-    try:
-        entries = read_catalogue(argv[1])
-    except CatalogueError as err:
-        sys.stderr.write("%s: %s\n" % (argv[1], err))
-        return 1
-    out = os.path.join(argv[2], "app", "l10n")
+    entries = []
+    origin = {}
+    for path in argv[1:-1]:
+        try:
+            more = read_catalogue(path)
+        except CatalogueError as err:
+            sys.stderr.write("%s: %s\n" % (path, err))
+            return 1
+        for e in more:
+            if e["key"].lower() in origin:
+                sys.stderr.write("%s: line %d: key %s is also in %s\n" % (
+                    path, e["line"], e["key"], origin[e["key"].lower()]))
+                return 1
+            origin[e["key"].lower()] = path
+        entries.extend(more)
+    out = os.path.join(argv[-1], "app", "l10n")
     write_if_changed(os.path.join(out, "catalogue_tables.cpp"), gen_tables(entries))
     decl, defs = gen_members(entries)
     write_if_changed(os.path.join(out, "s_members.inc"), decl)

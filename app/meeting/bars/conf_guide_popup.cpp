@@ -179,7 +179,8 @@ void ConfGuidePopup::startTimer() {
 QSizeF ConfGuidePopup::calculateTextWidth(QWidget* context, const QString& value) const {
   const QFontMetricsF metrics(textStyle.font);
   const double maxWidth = context && context->window() ? context->window()->width() : 1e9;
-  return QSizeF(std::min(metrics.horizontalAdvance(value), maxWidth), metrics.height());
+  // Whole pixels up: a popup a fraction narrower than its text would cut the text's end.
+  return QSizeF(std::min(std::ceil(metrics.horizontalAdvance(value)), maxWidth), metrics.height());
 }
 
 void ConfGuidePopup::updateParentSize(QWidget* context) {

@@ -61,7 +61,8 @@ TEST_F(HomePageTest, LanguageAndInitialPageAsTheEntryGivesThem) {
       ASSERT_NE(label, nullptr);
       EXPECT_EQ(label->text().toStdString(), c.label);
     }
-    EXPECT_EQ(home.windowTitle(), "FrontApp");
+    EXPECT_EQ(home.windowTitle(), "Velacord");
+    EXPECT_EQ(home.objectName(), "FrontApp");
   }
 }
 

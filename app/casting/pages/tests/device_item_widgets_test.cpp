@@ -143,9 +143,14 @@ TEST_F(DeviceItemWidgetsTest, SuggestedRowsAndRoomCardsTickTheirRoomAndTakeTapsA
   EXPECT_EQ(card->size(), QSize(330, 67));
   EXPECT_EQ(row->checkImage(), "images/wireless/device_selected.svg");
   EXPECT_EQ(card->checkImage(), "images/wireless/device_unselected.svg");
-  EXPECT_EQ(card->code()->text().toStdString(), "投屏码：");
-  EXPECT_EQ(card2->code()->text().toStdString(), "投屏码：888888");
+  EXPECT_EQ(card->code()->text().toStdString(), "Projection code: ");
+  EXPECT_EQ(card2->code()->text().toStdString(), "Projection code: 888888");
   EXPECT_EQ(card2->title()->text().toStdString(), "A1\xEF\xBC\x88Tower\xEF\xBC\x89");
+  // A Chinese window labels the code in Chinese.
+  S::load(Locale{"zh", {}, {}});
+  auto* chinese = new DeviceItem3Widget(picked, nullptr, &window);
+  EXPECT_EQ(chinese->code()->text().toStdString(), "投屏码：888888");
+  S::load(Locale{"en", {}, {}});
   QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(320, 20));
   QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseClick(card2, Qt::LeftButton, {}, QPoint(5, 5));

@@ -60,9 +60,8 @@ class InputCodeSceneWidgetTest : public CastingPageTest {
 TEST_F(InputCodeSceneWidgetTest, AResolvedCodeShowsItsBoxAndTheOtherBoxesOfItsRoom) {
   open("en");
   EXPECT_TRUE(scene->codeInput()->isVisible());
-  // The catalogue's "\n" is two characters, and the title stays on one line.
-  EXPECT_TRUE(scene->title()->text().contains("\\n") || scene->title()->text().endsWith(QChar(0x2026)));
-  EXPECT_FALSE(scene->title()->text().contains('\n'));
+  // The catalogue's "\n" is two characters: the one-line title is the text before them.
+  EXPECT_EQ(scene->title()->text(), "Please input the projection code");
   EXPECT_EQ(scene->mainScreenRow(), nullptr);
   EXPECT_FALSE(scene->divider()->isVisible()) << "only the main screen without rooms";
   EXPECT_TRUE(scene->meetingRows().empty());
@@ -119,6 +118,7 @@ TEST_F(InputCodeSceneWidgetTest, AResolvedCodeShowsItsBoxAndTheOtherBoxesOfItsRo
 
 TEST_F(InputCodeSceneWidgetTest, AnIncompleteCodeKeepsTheButtonDimAndAStartingCastSpins) {
   open("zh");
+  EXPECT_EQ(scene->title()->text(), "输入投屏码");
   typeCode("88888");
   EXPECT_EQ(castLabel(), "立即投屏");
   EXPECT_DOUBLE_EQ(scene->castButton()->button()->style().opacity, 0.3);

@@ -72,7 +72,7 @@ TEST_F(CallCardTest, AFirstLineCallShowsTheCallerAndHangingUpHidesTheCard) {
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(card->isVisible());
   EXPECT_EQ(card->invitationText(), "邀请你加入视频会议…");
-  EXPECT_EQ(card->answerButtonText(), "Accept");
+  EXPECT_EQ(card->answerButtonText(), "接听");
   EXPECT_EQ(card->answerButton()->width(), 80);
   ASSERT_TRUE(settle([&] { return !card->avatar().isEmpty(); }));
   EXPECT_EQ(card->avatar(), head);
@@ -104,7 +104,7 @@ TEST_F(CallCardTest, ASecondLineCallAnswersAfterEndingTheMeeting) {
   call().isCasting = true;
   FuncListModel::instance().notifyListeners();
   frame();
-  EXPECT_EQ(card->answerButtonText(), "End and answer");
+  EXPECT_EQ(card->answerButtonText(), "结束并接听");
   EXPECT_EQ(card->answerButton()->width(), 122);
 
   // A meeting room calls: its picture, no look-up.

@@ -91,14 +91,14 @@ TEST_F(FunctionAreaTest, TheDevicesReportNamesTheTiles) {
   auto* area = page->funcArea();
   ASSERT_EQ(area->tiles().size(), 3u);
   const Look& start = area->look(0);
-  EXPECT_EQ(start.name, "Start a conference");
-  EXPECT_EQ(start.secondName, "Start a encrypt conference");
+  EXPECT_EQ(start.name, "发起会议");
+  EXPECT_EQ(start.secondName, "发起加密会议");
   EXPECT_EQ(start.tint, QColor(0xF1, 0xF6, 0xFF));
   EXPECT_EQ(start.icon, "images/smart_device/start_meeting_hl.png");
-  EXPECT_EQ(area->look(1).name, "Join conference");
-  EXPECT_EQ(area->look(1).hint, "Join conference by conference ID");
+  EXPECT_EQ(area->look(1).name, "加入会议");
+  EXPECT_EQ(area->look(1).hint, "通过会议ID加入会议");
   EXPECT_EQ(area->look(1).tint, QColor(0xF4, 0xF2, 0xFF));
-  EXPECT_EQ(area->look(2).name, "Wireless screen");
+  EXPECT_EQ(area->look(2).name, "无线投屏");
   EXPECT_EQ(area->look(2).tint, QColor(0xED, 0xFA, 0xFA));
 }
 
@@ -169,9 +169,9 @@ TEST_F(FunctionAreaTest, ADeviceWithFewerThanThreeGroupsShowsOnlyThoseThatExist)
   ASSERT_NE(page, nullptr);
   auto* area = page->funcArea();
   ASSERT_EQ(area->tiles().size(), 2u);
-  EXPECT_EQ(area->look(0).name, "Join conference");
+  EXPECT_EQ(area->look(0).name, "加入会议");
   EXPECT_TRUE(area->look(0).secondName.isEmpty()) << "only the start tile is split";
-  EXPECT_EQ(area->look(1).name, "Wireless screen");
+  EXPECT_EQ(area->look(1).name, "无线投屏");
   // Centred: the same margin on either side.
   EXPECT_EQ(area->tiles()[0]->x(), area->width() - (area->tiles()[1]->x() + 216));
 

@@ -388,12 +388,11 @@ TEST_F(ManageMeetingPageTest, OnlyAKickOutForAnotherClientOrTheMeetingsEndLeaves
 
   page()->onLockStateChange(true);
   page()->onBatchCalling();
-  EXPECT_EQ(toasts(), (std::vector<std::string>{"Lock meeting", "Calling"}));
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"会议已锁定", "正在呼叫"}));
 
   world.roomDevice().kickOut(3);
   ASSERT_TRUE(settle([&] { return onEntrancePageAlone(); }));
-  EXPECT_EQ(toasts().back(),
-            "This room is already connected by someone else and you have been forced to leave");
+  EXPECT_EQ(toasts().back(), "该会议室已被其他人连接，你已被强制退出");
   EXPECT_EQ(state().linkStatus, LinkStatus::Idle);
 }
 
@@ -401,7 +400,7 @@ TEST_F(ManageMeetingPageTest, TheMeetingsEndReturnsToTheEntrancePageWithEveryFun
   ASSERT_NE(inMeeting(2), nullptr);
   world.roomDevice().endMeeting();
   ASSERT_TRUE(settle([&] { return onEntrancePageAlone(); }));
-  EXPECT_EQ(toasts().back(), "Conference has ended");
+  EXPECT_EQ(toasts().back(), "会议已结束");
   const auto& list = FuncListModel::instance().funcListInUIState;
   ASSERT_TRUE(list);
   EXPECT_FALSE(list->funcList.empty());

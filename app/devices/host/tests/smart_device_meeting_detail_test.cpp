@@ -51,12 +51,12 @@ TEST_F(MeetingDetailTest, EachRowShowsItsValueOrItsFallback) {
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->subjectText(), "季度评审");
   EXPECT_STREQ(shown->encryptIcon(), SmartDeviceMeetingDetail::kEncryptedIcon);
-  EXPECT_EQ(shown->rowValue("Time:"), " 今天 10:00");
-  EXPECT_EQ(shown->rowValue("Location:"), " -") << "an empty place";
-  EXPECT_EQ(shown->rowValue("Meeting ID:"), " 123456789");
-  EXPECT_EQ(shown->rowValue("Web Join:"), "https://meet.example/j/1");
-  EXPECT_EQ(shown->rowValue("Phone Join:"), "+86 10 1234\n+86 21 5678");
-  EXPECT_EQ(shown->rowValue("Description:"), "议程见附件");
+  EXPECT_EQ(shown->rowValue("时间："), " 今天 10:00");
+  EXPECT_EQ(shown->rowValue("地点："), " -") << "an empty place";
+  EXPECT_EQ(shown->rowValue("会议ID："), " 123456789");
+  EXPECT_EQ(shown->rowValue("Web入会："), "https://meet.example/j/1");
+  EXPECT_EQ(shown->rowValue("电话入会："), "+86 10 1234\n+86 21 5678");
+  EXPECT_EQ(shown->rowValue("描述："), "议程见附件");
   EXPECT_EQ(shown->anonymousTips(), nullptr);
   // Closing.
   tap(shown->closeButton());
@@ -69,11 +69,11 @@ TEST_F(MeetingDetailTest, EachRowShowsItsValueOrItsFallback) {
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->subjectText(), "视频会议");
   EXPECT_STREQ(shown->encryptIcon(), SmartDeviceMeetingDetail::kNormalIcon);
-  EXPECT_EQ(shown->rowValue("Location:"), " -");
-  EXPECT_EQ(shown->rowValue("Meeting ID:"), " ");
+  EXPECT_EQ(shown->rowValue("地点："), " -");
+  EXPECT_EQ(shown->rowValue("会议ID："), " ");
   EXPECT_EQ(shown->rowValue("Phone Join:"), "");
-  EXPECT_EQ(shown->rowValue("Description:"), "-");
-  EXPECT_EQ(shown->rowValue("Time:"), " ---");
+  EXPECT_EQ(shown->rowValue("描述："), "-");
+  EXPECT_EQ(shown->rowValue("时间："), " ---");
 }
 
 TEST_F(MeetingDetailTest, CopyKeepsTheCardAndShareSendsTheMeetingAndCloses) {
@@ -82,7 +82,7 @@ TEST_F(MeetingDetailTest, CopyKeepsTheCardAndShareSendsTheMeetingAndCloses) {
   QGuiApplication::clipboard()->clear();
   tap(shown->copyButton());
   EXPECT_EQ(card(), shown) << "copying closed the card";
-  EXPECT_EQ(toasts(), std::vector<std::string>{"Copied to clipboard"});
+  EXPECT_EQ(toasts(), std::vector<std::string>{"已复制到剪贴板"});
   const QString copied = QGuiApplication::clipboard()->text();
   EXPECT_TRUE(copied.contains("季度评审")) << copied.toStdString();
   EXPECT_TRUE(copied.contains("123456789")) << copied.toStdString();

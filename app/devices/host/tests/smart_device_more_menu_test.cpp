@@ -48,7 +48,7 @@ TEST_F(MoreMenuTest, TheSectionsFollowTheModelWhileTheMenuIsOpen) {
   SmartDeviceMoreMenu menu(model(), nullptr);
   EXPECT_TRUE(menu.hostAreaShown());
   EXPECT_FALSE(menu.smartLabShown()) << "the device reported no smart lab";
-  EXPECT_NE(menu.entry("Mute All"), nullptr);
+  EXPECT_NE(menu.entry("全员静音"), nullptr);
 
   // One reported value is enough for the smart lab.
   model().autoFocusTraceState = hold<device_link::AutoFocusTraceState>(-1, 0);
@@ -59,9 +59,9 @@ TEST_F(MoreMenuTest, TheSectionsFollowTheModelWhileTheMenuIsOpen) {
   model().adminState = hold<device_link::AdminState>(12345.0);
   model().notifyListeners();
   EXPECT_FALSE(menu.hostAreaShown());
-  EXPECT_EQ(menu.entry("Mute All"), nullptr);
-  EXPECT_NE(menu.entry("Call all"), nullptr);
-  EXPECT_NE(menu.entry("Share meeting"), nullptr);
+  EXPECT_EQ(menu.entry("全员静音"), nullptr);
+  EXPECT_NE(menu.entry("一键呼叫"), nullptr);
+  EXPECT_NE(menu.entry("分享会议"), nullptr);
 }
 
 TEST_F(MoreMenuTest, WhichEntriesCloseTheMenuAndWhatTheySend) {
@@ -94,11 +94,11 @@ TEST_F(MoreMenuTest, WhichEntriesCloseTheMenuAndWhatTheySend) {
   click(menu.switchOf("会议信息"));
   EXPECT_EQ(closes, 1);
 
-  click(menu.entry("Mute All"));
+  click(menu.entry("全员静音"));
   EXPECT_EQ(closes, 2);
-  click(menu.entry("UnMute All"));
+  click(menu.entry("解除全员静音"));
   EXPECT_EQ(closes, 3);
-  click(menu.switchOf("Lock"));
+  click(menu.switchOf("锁定"));
   EXPECT_EQ(closes, 4);
   ASSERT_TRUE(settle([&] { return actions().size() >= 5; }));
   flush();
@@ -121,7 +121,7 @@ TEST_F(MoreMenuTest, CallAllOverTheLimitAsksFirstAndALockedMeetingIsNotShared) {
     return n;
   };
   // Under the limit: at once.
-  click(menu->entry("Call all"));
+  click(menu->entry("一键呼叫"));
   EXPECT_EQ(closes, 1);
   ASSERT_TRUE(settle([&] { return batchCalls() == 1; }));
 
@@ -133,14 +133,14 @@ TEST_F(MoreMenuTest, CallAllOverTheLimitAsksFirstAndALockedMeetingIsNotShared) {
         return d;
     return nullptr;
   };
-  click(menu->entry("Call all"));
+  click(menu->entry("一键呼叫"));
   EXPECT_EQ(closes, 2);
   ASSERT_NE(question(), nullptr);
   QTest::mouseClick(question()->leftButton(), Qt::LeftButton, {}, QPoint(10, 10));
   frame();
   flush();
   EXPECT_EQ(batchCalls(), 1u);
-  click(menu->entry("Call all"));
+  click(menu->entry("一键呼叫"));
   ASSERT_NE(question(), nullptr);
   QTest::mouseClick(question()->rightButton(), Qt::LeftButton, {}, QPoint(10, 10));
   ASSERT_TRUE(settle([&] { return batchCalls() == 2; }));
@@ -148,9 +148,9 @@ TEST_F(MoreMenuTest, CallAllOverTheLimitAsksFirstAndALockedMeetingIsNotShared) {
   // Locked: the toast instead of the share.
   model().confLockState = hold<device_link::ConfLockState>(true);
   model().notifyListeners();
-  click(menu->entry("Share meeting"));
+  click(menu->entry("分享会议"));
   EXPECT_EQ(closes, 4);
-  EXPECT_EQ(toasts().back(), "Conference locked,temporarily unable to share");
+  EXPECT_EQ(toasts().back(), "会议已锁定，暂时无法分享");
 }
 
 }  // namespace

@@ -109,9 +109,9 @@ TEST_F(SmallControlsTest, EachModeItemRunsItsCallbackWithTheMenu) {
   for (QWidget* child : menu.findChildren<QWidget*>())
     if (auto* item = dynamic_cast<SmartDeviceModeMenuItem*>(child)) items.push_back(item);
   ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(items[0]->label(), "普通模式");
-  EXPECT_EQ(items[1]->label(), "宫格模式");
-  EXPECT_EQ(items[2]->label(), "全屏模式");
+  EXPECT_EQ(items[0]->label(), "Standard");
+  EXPECT_EQ(items[1]->label(), "Gallery");
+  EXPECT_EQ(items[2]->label(), "Full screen");
   for (auto* item : items) QTest::mouseClick(item, Qt::LeftButton);
   ASSERT_EQ(chosen.size(), 3u);
   EXPECT_EQ(chosen[0], std::make_pair(std::string("normal"), static_cast<QWidget*>(&menu)));

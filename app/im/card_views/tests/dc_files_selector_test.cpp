@@ -183,7 +183,7 @@ TEST_F(DCFilesSelectorTest, PickedFilesUploadAndRunTheHandlerOnceABatch) {
   EXPECT_EQ(actions(2), (std::vector<std::string>{"delete"}));
   EXPECT_FALSE(view("s_file_0_failed"));
   ASSERT_TRUE(view("s_file_1_failed"));
-  EXPECT_EQ(view("s_file_1_failed")->richText->plainText(), "附件上传失败，请重试");
+  EXPECT_EQ(view("s_file_1_failed")->richText->plainText(), "Upload failed, please try again");
   EXPECT_EQ(view("s_file_0_size")->richText->plainText(), "1000B");
 
   // The value, the draft, and a full list refusing more before the picker.
@@ -203,7 +203,7 @@ TEST_F(DCFilesSelectorTest, PickedFilesUploadAndRunTheHandlerOnceABatch) {
   const size_t asked = actionData("open_file_selector").size();
   tap("s_files_add");
   EXPECT_EQ(actionData("open_file_selector").size(), asked);
-  EXPECT_EQ(toasts().back(), "附件上传已达上限");
+  EXPECT_EQ(toasts().back(), "The attachment limit is reached");
 
   // Retry after the file appeared: done, the handler at once; delete drops one.
   // (A retry sends the size the pick found.)
@@ -293,7 +293,7 @@ TEST_F(DCFilesSelectorTest, DownloadsLandInsideTheSaveFolderUnderTheirLastName) 
   tap("s_file_1_download");
   ASSERT_TRUE(until([&] { return state()->files()[1]->info.downloadStatus == Status::failed; }));
   EXPECT_EQ(actions(1), (std::vector<std::string>{"retry"}));
-  EXPECT_EQ(view("s_file_1_failed")->richText->plainText(), "附件下载失败，请重试");
+  EXPECT_EQ(view("s_file_1_failed")->richText->plainText(), "Download failed, please try again");
   // A path the card's content names is not opened: the download shows again.
   tap("s_file_2_open");
   ASSERT_TRUE(until([&] { return state()->files()[2]->info.downloadStatus == Status::notStarted; }));
@@ -390,7 +390,7 @@ TEST_F(DCFilesSelectorTest, PreviewOpensTheGivenAddressOrAsksTheStore) {
   answer = R"({"code":200,"data":""})";
   tap("s_file_1_preview");
   ASSERT_TRUE(until([&] { return !toasts().empty(); }));
-  EXPECT_EQ(toasts().back(), "文件预览失败，请重新尝试");
+  EXPECT_EQ(toasts().back(), "Preview failed, please try again");
 }
 
 TEST_F(DCFilesSelectorTest, TheListShowsBusyFailedAndDoneFiles) {

@@ -176,7 +176,7 @@ TEST_F(AtSelectorTest, ThePageFollowsThePointerOnlyWhenItMovesAndScrollsWithTheK
   reload(candidates(20), Json{{"showReceipt", true}});
   settle();
   ASSERT_TRUE(page->titleBar()->isVisible());
-  EXPECT_EQ(page->doneText(), "Multiselect(⌘↩)");
+  EXPECT_EQ(page->doneText(), "Multiselect(Ctrl↩)");
   ASSERT_NE(page->row(0), nullptr);
   EXPECT_TRUE(page->row(0)->item().isHighlight);
 
@@ -218,7 +218,7 @@ TEST_F(AtSelectorTest, ThePageFollowsThePointerOnlyWhenItMovesAndScrollsWithTheK
   QTest::mouseClick(page->row(9), Qt::LeftButton);
   QTest::mouseClick(page->doneButton(), Qt::LeftButton);
   settle();
-  EXPECT_EQ(page->doneText(), "Done(⌘↩)");
+  EXPECT_EQ(page->doneText(), "Done(Ctrl↩)");
   ASSERT_NE(page->row(9), nullptr);
   QTest::mouseClick(page->row(9), Qt::LeftButton);
   settle();

@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/l10n/key_names.h"
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
+#include "app/l10n/window_text.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/shell/controls/animation_controller.h"
 #include "app/shell/controls/native_lottie.h"
@@ -176,7 +178,11 @@ void ConfScreenShotHoverTipWidget::paintEvent(QPaintEvent*) {
   title.setBold(true);
   p.setFont(title);
   p.setPen(Qt::white);
-  p.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(S().conf_aigc_screenShot_desc_title()));
+  p.drawText(
+      top, Qt::AlignLeft | Qt::AlignVCenter,
+      QString::fromStdString(key_names::kMacKeys ? S().conf_aigc_screenShot_desc_title()
+                                                 : windowText("conf_aigc_screenShot_desc_title_win",
+                                                              "Screenshot (Ctrl+S)")));
   QFont small = font();
   small.setPixelSize(11);
   p.setFont(small);

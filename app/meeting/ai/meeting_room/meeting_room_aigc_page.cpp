@@ -246,7 +246,9 @@ void MrAigcAskPage::buildLines() {
     child->hide();
     child->deleteLater();
   }
-  const std::string& name = viewModel_->confName;
+  // A meeting without a name shows the no-subject text, not empty brackets.
+  const std::string name =
+      viewModel_->confName.empty() ? S().conf_without_subject() : viewModel_->confName;
   titleText_ = qs(S().meeting_room_view_content_by_name(MRAIGCViewModel::getDisplayText(name)));
   titleTip_ = MRAIGCViewModel::longerThan(name, MRAIGCViewModel::kDisplayChars)
                   ? qs(S().meeting_room_view_content_by_name(name))

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <cmath>
 #include <memory>
 
 #include "app/meeting/bars/conf_guide_popup.h"
@@ -204,7 +205,9 @@ TEST_F(ConfGuidePopupTest, ItSitsAboveWhenThereIsRoom) {
 }
 
 TEST_F(ConfGuidePopupTest, ItsDefaultSizeComesFromItsStyleAndText) {
-  const double tw = QFontMetricsF(baseTextStyle(12).font).horizontalAdvance("Unmute to talk");
+  // Whole pixels: a fraction short of the text's advance would cut its last letters.
+  const double tw =
+      std::ceil(QFontMetricsF(baseTextStyle(12).font).horizontalAdvance("Unmute to talk"));
   struct Case {
     ConfGuidePopupStyle style;
     bool close;

@@ -86,9 +86,13 @@ TEST_F(ZelkSearchCellTest, TheTooltipTellsEachKindOfResult) {
       {"no department", VoipSearchMemberType::user, true, "", "lin@corp", "<em>Lin</em>"},
       {"no organisation", VoipSearchMemberType::user, false, "Sales", "lin@corp", "<em>Lin</em>"},
       {"dial", VoipSearchMemberType::dial, true, {}, {}, "<em>Lin</em>\nTelephone:1<em>38</em>00"},
-      {"phone contact", VoipSearchMemberType::phoneContact, false, {}, {},
+      {"phone contact",
+       VoipSearchMemberType::phoneContact,
+       false,
+       {},
+       {},
        "<em>Lin</em>\nTelephone:1<em>38</em>00"},
-      {"room", VoipSearchMemberType::room, false, {}, {}, "<em>Lin</em>\nLocation:B2 4F"},
+      {"room", VoipSearchMemberType::room, false, {}, {}, "<em>Lin</em>\nLocation: B2 4F"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

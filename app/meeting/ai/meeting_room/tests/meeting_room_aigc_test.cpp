@@ -121,6 +121,12 @@ TEST_F(MeetingRoomAigcTest, NamesAreCutAt13CharactersAndTipsFollowTheirLimits) {
     EXPECT_TRUE(ask->roomText().endsWith(QString::fromStdString(c.room).left(13)) ||
                 ask->roomText().endsWith("..."));
   }
+  // A meeting without a name: the no-subject text between the brackets.
+  push(Json{{"action", "set_conf_info"}, {"data", {{"conf_name", ""}, {"conf_room_name", "R"}}}});
+  auto* ask = shown<MrAigcAskPage>();
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(ask->titleText(), "View「No Subject」AI Insights");
+  EXPECT_EQ(ask->titleTip(), QString());
 }
 
 TEST_F(MeetingRoomAigcTest, LaterAndCheckBothOpenTheLoadingContentPage) {

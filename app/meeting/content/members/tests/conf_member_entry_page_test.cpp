@@ -119,7 +119,7 @@ TEST_F(ConfMemberEntryPageTest, OneSearchStartsThreeHundredMillisecondsAfterTheL
 TEST_F(ConfMemberEntryPageTest, LeavingKeepsTheTextForTheNextFocusAndClearingFollowsTheFocus) {
   auto& p = page();
   QLineEdit* field = p.searchField();
-  EXPECT_EQ(field->placeholderText(), "Search or invite (command+F)");
+  EXPECT_EQ(field->placeholderText(), "Search or invite (Ctrl+F)");
   EXPECT_TRUE(p.findChild<QPushButton*>("addMember")->isVisibleTo(&p));
   focus(field);
   EXPECT_FALSE(p.findChild<QPushButton*>("addMember")->isVisibleTo(&p));

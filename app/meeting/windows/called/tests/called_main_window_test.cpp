@@ -72,7 +72,10 @@ class CalledMainWindowTest : public PrepareEngineTest {
 TEST_F(CalledMainWindowTest, ACallShowsItsPeopleAndAMeetingItsCard) {
   CalledMainWindow* page = open();
   // Before the conference: the defaults.
-  EXPECT_EQ(page->titleText(), "invites you to the call (1 people)");
+  EXPECT_EQ(page->titleText(), "inviting you join the call...");
+  // Nobody named yet: the fallbacks, never an empty slot.
+  EXPECT_EQ(page->invitationText(), "Unknown User Invite you to join");
+  EXPECT_EQ(page->subjectText(), "No Subject");
   EXPECT_EQ(page->memberLine(0), "(host)");
   EXPECT_TRUE(page->viewModel()->micState);
 

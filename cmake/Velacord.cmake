@@ -131,6 +131,22 @@ if(VELACORD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
                       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitized tree is tens of gigabytes, most of it test binaries that each link the
+  # libraries they test, and a machine with less free disk failed the link. Archives that
+  # only name their objects store nothing twice; packed relative relocations shrink every
+  # binary by about a quarter (most of a position-independent binary's relocations are
+  # relative ones). Both change only how things are linked.
+  set(CMAKE_C_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_C_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_CXX_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  include(CheckCXXSourceRuns)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
+  check_cxx_source_runs("int main() { return 0; }" VELACORD_HAS_PACKED_RELOCS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(VELACORD_HAS_PACKED_RELOCS)
+    add_link_options(-Wl,-z,pack-relative-relocs)
+  endif()
   # Tests in this tree run under the sanitizers too: ctest gives them the options.
   configure_file(${CMAKE_CURRENT_LIST_DIR}/sanitizer_env.cmake.in
                  ${CMAKE_BINARY_DIR}/sanitizer_env.cmake @ONLY)

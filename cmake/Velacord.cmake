@@ -82,6 +82,26 @@ function(velacord_test name)
                        PROPERTIES ${_props})
 endfunction()
 
+# velacord_test_variant(<binary> SUFFIX <suffix> FILTER <gtest filter> ENV VAR=value
+#                       [SKIP_WHEN <output text>])
+# Registers the cases of <binary> that FILTER selects once more, each as
+# <case><suffix>, with ENV set: a switch that forces the code another
+# processor would choose, so that one machine checks every variant it can
+# run. A case whose output holds SKIP_WHEN counts as skipped.
+function(velacord_test_variant binary)
+  if(NOT VELACORD_TESTS OR NOT TARGET ${binary})
+    return()
+  endif()
+  cmake_parse_arguments(_vv "" "SUFFIX;FILTER;ENV;SKIP_WHEN" "" ${ARGN})
+  set(_props ENVIRONMENT "${_vv_ENV}" TIMEOUT 300)
+  if(_vv_SKIP_WHEN)
+    list(APPEND _props SKIP_REGULAR_EXPRESSION "${_vv_SKIP_WHEN}")
+  endif()
+  gtest_discover_tests(${binary} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_SUFFIX "${_vv_SUFFIX}" TEST_FILTER "${_vv_FILTER}"
+                       PROPERTIES ${_props})
+endfunction()
+
 # velacord_fuzzer(<name> SOURCES ... LIBS ... [CORPUS dir] [DICT file])
 # With VELACORD_FUZZ (clang) a libFuzzer binary; otherwise a replay binary that
 # runs the corpus files through the same entry point as an ordinary test. Either

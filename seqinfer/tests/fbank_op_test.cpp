@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "op_model.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/graph/graph.h"
+#include "seqinfer/mobile/operators/fft_ops.h"
 #include "vectors.h"
 
 namespace seqinfer_test {
@@ -50,6 +52,37 @@ TEST(FbankOpTest, BothRecipesMatchTheReference) {
     ASSERT_EQ(y.size(), want.size()) << c.name;
     for (size_t k = 0; k < y.size(); ++k)
       EXPECT_NEAR(y[k], want[k], 1e-4 * (1 + std::fabs(want[k]))) << c.name << " " << k;
+  }
+}
+
+// The "tts" edges run from 0 to nfft / 2 + 1 exactly, and a few ulps of the
+// upper mel, as another libm may round it, change none of them: the last
+// edge of 512 bins at 22,050 Hz once hung on one ulp of log10.
+TEST(FbankOpTest, TtsEdgesDoNotHangOnTheLastBitOfTheUpperMel) {
+  struct Case {
+    int32_t nfft, F, sr;
+  };
+  const Case cases[] = {{512, 20, 22050}, {511, 12, 16000}, {1024, 80, 22050},
+                        {2048, 80, 24000}, {512, 40, 16000}, {400, 64, 8000},
+                        {1023, 128, 44100}, {256, 10, 11025}};
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.nfft) + "/" + std::to_string(c.F) + "/" +
+                             std::to_string(c.sr);
+    const double top = 2595.0 * std::log10(0.5 * c.sr / 700.0 + 1.0);
+    const std::vector<int32_t> edges = zur_eredi::mobile::tts_mel_edges(top, c.F, c.nfft, c.sr);
+    ASSERT_EQ(edges.size(), static_cast<size_t>(c.F) + 2) << name;
+    EXPECT_EQ(edges.front(), 0) << name;
+    EXPECT_EQ(edges.back(), c.nfft / 2 + 1) << name;
+    for (size_t i = 1; i < edges.size(); ++i) EXPECT_LE(edges[i - 1], edges[i]) << name << " " << i;
+    for (const double toward : {-std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::infinity()}) {
+      double moved = top;
+      for (int ulps = 1; ulps <= 16; ++ulps) {
+        moved = std::nextafter(moved, toward);
+        EXPECT_EQ(zur_eredi::mobile::tts_mel_edges(moved, c.F, c.nfft, c.sr), edges)
+            << name << " " << (toward > 0 ? "+" : "-") << ulps << " ulps";
+      }
+    }
   }
 }
 

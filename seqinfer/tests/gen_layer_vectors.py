@@ -2334,6 +2334,16 @@ def fft_cases(rng):
     return lines
 
 
+def tts_edges(top, F, nfft, sr):
+    """Bin edges of the "tts" filters in double precision. The last edge is
+    exactly nfft // 2 + 1 in exact arithmetic, so truncating a rounded value
+    would let one ulp of log10 drop the last bin: a position within a
+    millionth below an integer counts as that integer."""
+    step = top / (F + 1)
+    return [math.floor(700.0 * (10.0 ** (i * step / 2595.0) - 1.0) * (nfft + 2) / sr + 1e-6)
+            for i in range(F + 2)]
+
+
 def fbank_bank(nfft, F, low, high, sr, kind):
     B = nfft // 2 + 1
     bank = np.zeros((F, B), dtype=np.float32)
@@ -2358,13 +2368,7 @@ def fbank_bank(nfft, F, low, high, sr, kind):
         for m in empty:
             bank[m] = bank[empty[-1] + 1]
         return bank, empty
-    top = s32(2595.0) * np.log10(s32(0.5) * s32(sr) / s32(700.0) + s32(1.0))
-    step = top / s32(F + 1)
-    edges = []
-    for i in range(F + 2):
-        p = s32(i) * step
-        hz = s32(700.0 * (10.0 ** float(p / s32(2595.0)) - 1.0))
-        edges.append(int(hz * s32(nfft + 2) / s32(sr)))
+    edges = tts_edges(2595.0 * math.log10(0.5 * sr / 700.0 + 1.0), F, nfft, sr)
     for m in range(1, F + 1):
         lo, mid, hi = edges[m - 1], edges[m], edges[m + 1]
         for b in range(max(lo, 0), min(mid, B)):

@@ -51,6 +51,17 @@ TEST(MelOpsTest, ValuesKeepTheirSignificantDigits) {
       {123.0f, -1, 0.0f},
       {NAN, 3, NAN},
       {INFINITY, 3, INFINITY},
+      // One step below a power of ten, where log10f already gives the next
+      // integer: the digits still come from the lower decade.
+      {std::nextafter(1000.0f, 0.0f), 3, 999.0f},
+      {std::nextafter(1000.0f, 0.0f), 0, 900.0f},
+      {std::nextafter(100000.0f, 0.0f), 2, 99000.0f},
+      {std::nextafter(10.0f, 0.0f), 0, 9.0f},
+      {std::nextafter(1e-3f, 0.0f), 1, 9.0f * std::pow(10.0f, -4.0f)},
+      // The largest floats: zero digits cut as one, none left give zero.
+      {3e38f, 0, 3e38f},
+      {3e38f, -1, 0.0f},
+      {1e30f, -12, 0.0f},
   };
   for (const Case& k : cases) {
     const float got = kesto_round_significant(k.x, k.d);

@@ -375,8 +375,9 @@ TEST_F(TuneColorTest, AScriptWrittenCurveFileBakesTheSplinesItDescribes) {
   ASSERT_NE(tune, nullptr);
   TuneColorQualityFilter* colour = tune->colour_stage();
   tune->set_property("tone_curve_res_path", ae_reference::fixture_path("curves_valid.acv"));
-  // The script's levels come from its own spline solution; the baked levels
-  // truncate, so one level either way is rounding.
+  // The script's levels come from its own spline solution, in exact
+  // arithmetic: the baked levels truncate, so a value a hair below an integer
+  // would be a level off.
   const std::vector<unsigned char> text = ae_reference::fixture_bytes("curves_valid_levels.txt");
   std::istringstream levels(std::string(text.begin(), text.end()));
   int level = 0, rows = 0;
@@ -384,7 +385,7 @@ TEST_F(TuneColorTest, AScriptWrittenCurveFileBakesTheSplinesItDescribes) {
   while (levels >> level >> expected[0] >> expected[1] >> expected[2]) {
     ASSERT_EQ(level, rows++);
     const unsigned char* px = colour->tone_curve_pixels() + level * 4;
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(px[k], expected[k], 1) << "level " << level << " " << k;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(px[k], expected[k]) << "level " << level << " " << k;
     EXPECT_EQ(px[3], 255);
   }
   EXPECT_EQ(rows, 256);

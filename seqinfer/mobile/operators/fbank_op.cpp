@@ -127,16 +127,8 @@ class FbankOp : public Operator {
 
   bool build_tts() {
     const int32_t F = _num_filters, B = _num_fft_bins;
-    const float top =
-        2595.0f * std::log10(0.5f * static_cast<float>(_sample_freq) / 700.0f + 1.0f);
-    const float step = top / static_cast<float>(F + 1);
-    std::vector<int32_t> edges(F + 2);
-    for (int32_t i = 0; i < F + 2; ++i) {
-      const float p = static_cast<float>(i) * step;
-      const float hz = static_cast<float>(700.0 * (std::pow(10.0, static_cast<double>(p / 2595.0f)) - 1.0));
-      edges[i] = static_cast<int32_t>(hz * static_cast<float>(_nfft + 2) /
-                                      static_cast<float>(_sample_freq));
-    }
+    const double top = 2595.0 * std::log10(0.5 * static_cast<double>(_sample_freq) / 700.0 + 1.0);
+    const std::vector<int32_t> edges = tts_mel_edges(top, F, _nfft, _sample_freq);
     for (int32_t m = 1; m <= F; ++m) {
       const int32_t lo = edges[m - 1], mid = edges[m], hi = edges[m + 1];
       float* r = row(m - 1);
@@ -164,6 +156,25 @@ class FbankOp : public Operator {
 };
 
 }  // namespace
+
+std::vector<int32_t> tts_mel_edges(double upper_mel, int32_t num_filters, int32_t nfft,
+                                   int32_t sample_freq) {
+  // In exact arithmetic the first edge is 0 and the last one falls exactly on
+  // bin nfft / 2 + 1; a rounded result lands a hair either side of it. So the
+  // edges are computed in double precision and a position within a millionth
+  // below an integer counts as that integer: whether the last bin belongs to
+  // the last filter must not hang on the last bit of log10 or pow.
+  constexpr double kSnap = 1e-6;
+  const double step = upper_mel / static_cast<double>(num_filters + 1);
+  const double scale = static_cast<double>(nfft + 2) / static_cast<double>(sample_freq);
+  std::vector<int32_t> edges(static_cast<size_t>(num_filters) + 2);
+  for (int32_t i = 0; i < num_filters + 2; ++i) {
+    const double p = static_cast<double>(i) * step;
+    const double hz = 700.0 * (std::pow(10.0, p / 2595.0) - 1.0);
+    edges[i] = static_cast<int32_t>(std::floor(hz * scale + kSnap));
+  }
+  return edges;
+}
 
 Operator* create_fbank_op(const OperatorConfig&) { return new FbankOp; }
 

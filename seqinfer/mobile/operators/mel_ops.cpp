@@ -82,18 +82,42 @@ class RoundSignificantLayerOp : public Operator {
   int32_t _significant_digits = 0;
 };
 
+// The powers of ten 10^-9 .. 10^39 that bound the decades of the values the
+// rounding cuts (above 1e-8 and finite), as literals: rounded once, exactly,
+// by the compiler, not by a libm.
+constexpr int32_t kMinDecade = -9, kMaxDecade = 38;
+constexpr double kDecades[] = {1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,
+                               1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
+                               1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20,
+                               1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30,
+                               1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39};
+double decade(int32_t p) { return kDecades[p - kMinDecade]; }
+
 }  // namespace
 
 float kesto_round_significant(float x, int32_t digits) {
   const float ax = std::fabs(x);
   // Infinities have no digits to cut; they pass like NaN and the tiny values.
   if (!(static_cast<double>(ax) > 1e-8) || std::isinf(ax)) return x;
-  const auto p = static_cast<int32_t>(std::lrint(std::floor(log10f(ax))));
+  auto p = static_cast<int32_t>(std::lrint(std::floor(log10f(ax))));
+  // Just below a power of ten the rounded logarithm already reaches the next
+  // integer, which would cut one digit too many (999.99994 to 990 for three
+  // digits); the exact decade bounds settle it whatever log10f rounds to.
+  if (p > kMinDecade && ax < decade(p)) --p;
+  if (p < kMaxDecade && ax >= decade(p + 1)) ++p;
   float q = powf(10.0f, static_cast<float>(p - digits + 1));
   if (q >= ax) q = q / 10.0f;
-  const float ratio = ax / q;
+  // Zero digits cut as one; for the largest floats the unit 10^39 that the
+  // division by ten would bring back overflows first.
+  if (std::isinf(q) && digits == 0) q = powf(10.0f, static_cast<float>(p));
+  // The quotient in double precision: a float one rounds up to the next
+  // integer just below a power of ten (0.00099999993 over a unit of
+  // 9.9999997e-5 gives 10), and the cut must never round up.
+  const double ratio = static_cast<double>(ax) / static_cast<double>(q);
   // Below 10^9 for at most 8 digits; the bound only keeps the cast defined.
-  const int32_t k = ratio < 2147483648.0f ? static_cast<int32_t>(ratio) : 0;
+  const int32_t k = ratio < 2147483648.0 ? static_cast<int32_t>(ratio) : 0;
+  // No digit left: zero, never 0 times an overflowed unit.
+  if (k == 0) return std::copysign(0.0f, x);
   return std::copysign(std::fabs(static_cast<float>(k) * q), x);
 }
 

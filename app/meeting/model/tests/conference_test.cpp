@@ -383,4 +383,8 @@ TEST_F(ConferenceTest, serverTime) {
   auto sent = host.sentMessages("get_server_time");
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent[0].msgType, "front_msg_type_normal");
+  // The held asks end as the host connection ends them when it closes, with an
+  // empty reply: the ask that waits on one finishes instead of staying behind.
+  for (auto& reply : held) reply(std::nullopt);
+  clock.flush();
 }

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/windows/called/called_view_model.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static InMemoryUserDirectory users = [] {
@@ -24,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)ready;
-  const auto map = nlohmann::ordered_json::parse(
-      std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
+  // Parsed as the window's channel parses the host's text, within bounds.
+  const auto map = bounded_json::parse<nlohmann::ordered_json>(
+      std::string_view(reinterpret_cast<const char*>(data), size), size);
   auto model = CalledViewModel::createUnregistered();
   model->syncNativeData(map);
   model->syncNativeData(map);

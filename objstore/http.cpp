@@ -14,6 +14,7 @@
 #include "objstore/stream.h"
 #include "objstore/string_util.h"
 #include "objstore/time_util.h"
+#include "platform/curltrust/curl_trust.h"
 
 namespace tarvo::obx::cppsdk {
 
@@ -413,8 +414,7 @@ void HttpClient::prepare_curl(CURL* handle, HttpRequest& request, HttpResponse& 
   curl_easy_setopt(handle, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
   // Only the service's own protocols; a redirect is never followed.
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  std::string ca = ca_bundle();
-  if (!ca.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, ca.c_str());
+  curltrust::addTrustAnchors(handle, ca_bundle());
   if (LogUtil::enabled(LOG_DEBUG)) {
     curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, curl_debug);
     curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);

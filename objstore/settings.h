@@ -13,8 +13,9 @@ const std::string& default_endpoint_host();
 // The service's own domain; hosts ending with it take the bucket in front
 // ("OBX_OFFICIAL_DOMAIN").
 const std::string& official_domain_end();
-// A CA bundle to verify the service's certificate with, instead of the
-// system's ("OBX_CA_BUNDLE", read at every transfer); empty for the system's.
+// A CA bundle whose roots are trusted besides the system's when verifying the
+// service's certificate ("OBX_CA_BUNDLE", read at every transfer); empty for
+// the system's alone.
 std::string ca_bundle();
 
 }  // namespace tarvo::obx::cppsdk

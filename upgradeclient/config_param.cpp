@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/redaction/log_redaction.h"
 #include "upgradeclient/base/ota_log.h"
 
 namespace upgrade_client {
@@ -151,13 +152,14 @@ void read_ota_data(const json& ota, CConfigParam& record) {
     resource.file_md5 = required_string(entry, "file_md5");
     resource.file_name = required_string(entry, "file_name");
     if (resource.file_url.find('/') == std::string::npos) {
-      LOGE(kTag, "resource file download url format illegal, url:%s", resource.file_url.c_str());
+      LOGE(kTag, "resource file download url format illegal, url:%s",
+           redactedUrl(resource.file_url).c_str());
       continue;
     }
     resource.name = resource_name_from_url(resource.file_url);
     if (!is_valid_resource_name(resource.name)) {
       // The name becomes a file beside the client's own files: anything else is refused.
-      LOGE(kTag, "resource file name illegal, url:%s", resource.file_url.c_str());
+      LOGE(kTag, "resource file name illegal, url:%s", redactedUrl(resource.file_url).c_str());
       continue;
     }
     record.resources[resource.name] = resource;

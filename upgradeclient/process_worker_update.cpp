@@ -3,6 +3,7 @@
 #include <new>
 #include <nlohmann/json.hpp>
 
+#include "platform/redaction/log_redaction.h"
 #include "upgradeclient/base/ota_log.h"
 #include "upgradeclient/process_worker.h"
 
@@ -87,7 +88,7 @@ bool CUpgradeClientProcessWorker::check_download_again_resoure_file() {
     LOGI(kTag, "no need to download again resource file");
     return false;
   }
-  LOGI(kTag, "again download file json:%s", list.c_str());
+  LOGI(kTag, "again download file json:%s", redactedJson(list).c_str());
   put_download_task_msg(list);
   return true;
 }
@@ -96,7 +97,8 @@ void CUpgradeClientProcessWorker::add_download_tasks(const std::string& text) {
   int32_t status = client_status_.load();
   json list = json::parse(text, nullptr, false);
   if (list.is_discarded() || !list.is_object()) {
-    LOGE(kTag, "add_download_file_operation, active_params json is illegal data:%s", text.c_str());
+    LOGE(kTag, "add_download_file_operation, active_params json is illegal data:%s",
+         redactedExcerpt(text).c_str());
     return;
   }
   auto entries = list.find("resource_param");
@@ -118,14 +120,15 @@ void CUpgradeClientProcessWorker::add_download_tasks(const std::string& text) {
                       *md5 = text_of("file_md5");
     // An entry from the host that lacks a text, or names no plain file, is left out.
     if (name == nullptr || url == nullptr || md5 == nullptr || !is_valid_resource_name(*name)) {
-      LOGE(kTag, "add_download_file_operation, illegal entry:%s", entry.dump().c_str());
+      LOGE(kTag, "add_download_file_operation, illegal entry:%s",
+           redactedJson(entry.dump(-1, ' ', false, json::error_handler_t::replace)).c_str());
       continue;
     }
     download_map_.emplace(*name, -1);
     tasks_.add_task(std::make_unique<DownloadTask>(*url, config_path_, *md5, status == 0,
                                                    download_settings_, sink));
     LOGI(kTag, "add_download_file_operation add task, down file name:%s, file url:%s, file md5:%s",
-         name->c_str(), url->c_str(), md5->c_str());
+         name->c_str(), redactedUrl(*url).c_str(), md5->c_str());
   }
 }
 
@@ -194,7 +197,8 @@ void CUpgradeClientProcessWorker::finish_downloads() {
 
 bool CUpgradeClientProcessWorker::handle_new_param(const std::string& text) {
   if (!files_.check_config_param_is_legal(text)) {
-    LOGE(kTag, "process_new_config_param, param data is illegal, data:%s", text.c_str());
+    LOGE(kTag, "process_new_config_param, param data is illegal, data:%s",
+         redactedExcerpt(text).c_str());
     ota_push_error_event(0, "config json illegal");
     return false;
   }
@@ -202,12 +206,13 @@ bool CUpgradeClientProcessWorker::handle_new_param(const std::string& text) {
   files_.received_param() = CConfigParam();
   files_.json_to_config_param(text, files_.received_param());
   if (files_.received_param().miss_field) {
-    LOGE(kTag, "process_new_config_param, param data is miss field, data:%s", text.c_str());
+    LOGE(kTag, "process_new_config_param, param data is miss field, data:%s",
+         redactedJson(text).c_str());
     ota_push_error_event(4, "config json miss field");
     return false;
   }
   if (!files_.save_new_param_to_tmp_file(text)) {
-    LOGE(kTag, " save new param to tmp file failed, data:%s", text.c_str());
+    LOGE(kTag, " save new param to tmp file failed, data:%s", redactedJson(text).c_str());
     return false;
   }
   {
@@ -230,7 +235,7 @@ bool CUpgradeClientProcessWorker::handle_new_param(const std::string& text) {
   std::string list;
   files_.generate_downloads_file_list(list);
   if (!list.empty()) {
-    LOGI(kTag, "download file json:%s", list.c_str());
+    LOGI(kTag, "download file json:%s", redactedJson(list).c_str());
     put_download_task_msg(list);
   } else {
     LOGI(kTag, "no need to add download task, only param update");

@@ -10,6 +10,7 @@
 #include "objstore/object_request.h"
 #include "objstore/signer.h"
 #include "objstore/stream.h"
+#include "platform/redaction/log_redaction.h"
 #include "upgradeclient/base/md5.h"
 #include "upgradeclient/base/ota_log.h"
 #include "upgradeclient/config_param.h"
@@ -175,7 +176,8 @@ void DownloadTask::attempt() {
   if (resume > 0) request.set_range(resume, -1);
   tarvo::obx::cppsdk::GetObjectResponse response(stream, true);
   LOGI(kTag, "download execute begin, file url:%s, bucket:%s, object:%s, last download size:%lld",
-       file_url_.c_str(), bucket_.c_str(), object_key_.c_str(), static_cast<long long>(resume));
+       redactedUrl(file_url_).c_str(), bucket_.c_str(), object_key_.c_str(),
+       static_cast<long long>(resume));
   int32_t result = client.get_object(request, &response);
   if (result != 0) {
     LOGE(kTag, "download execute failed, obx sdk ret:%d", result);
@@ -197,7 +199,7 @@ void DownloadTask::attempt() {
     setTaskStatus(TASK_STATUS_RETRY);
     return;
   }
-  LOGI(kTag, "download execute over, file url:%s", file_url_.c_str());
+  LOGI(kTag, "download execute over, file url:%s", redactedUrl(file_url_).c_str());
   if (check_download_file_md5()) {
     setTaskStatus(TASK_STATUS_COMPLETED);
     LOGI(kTag, "download task completed. file:%s", tmp_path_.c_str());

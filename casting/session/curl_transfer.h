@@ -2,8 +2,9 @@
 // One blocking HTTP(S) request over libcurl, for the kit's clients that talk
 // to servers which may be HTTPS. Server certificates are checked the standard
 // way (a trusted chain and the requested host name); redirects are followed,
-// to http and https only. Run it off the main queue: it blocks until the
-// reply or the time-out.
+// to http and https only, and never from https to http. A trusted-CA file
+// setting adds its roots to the system's. Run it off the main queue: it
+// blocks until the reply or the time-out.
 #include <chrono>
 #include <cstddef>
 #include <optional>

@@ -165,7 +165,8 @@ class VUVezidoCast : private NXMivoMirrorToolDelegate, private NXCastReceiveServ
   std::string serviceIpAddress_;
   int64_t servicePort_ = 0;
   std::string userId_ = "0";
-  bool isHttpsRequest_ = false;
+  // Https until the settings say otherwise.
+  bool isHttpsRequest_ = true;
   std::mt19937 random_;
   std::string publishServiceSuffixStr_;
   std::string publishServiceDeviceId_;

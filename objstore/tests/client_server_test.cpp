@@ -477,6 +477,27 @@ TEST_F(ClientServerTest, TlsVerifiesThePeer) {
   EXPECT_EQ(text, "secret payload");
 }
 
+// The bundle adds to the system's roots: a service the system trusts stays
+// trusted when a deployment names its own authority.
+TEST_F(ClientServerTest, ACaBundleAddsToTheSystemRoots) {
+  ObxServer system_trusted(true);
+  ObxServer deployment(true);
+  const char* previous = getenv("SSL_CERT_FILE");
+  std::string saved = previous ? previous : "";
+  setenv("SSL_CERT_FILE", system_trusted.ca_file().c_str(), 1);
+  setenv("OBX_CA_BUNDLE", deployment.ca_file().c_str(), 1);
+  Client to_system(kAccessKey, kSecretKey, system_trusted.options());
+  Client to_deployment(kAccessKey, kSecretKey, deployment.options());
+  EXPECT_EQ(to_system.put_object("bk1", "t", "payload"), 0) << "the system's roots are kept";
+  EXPECT_EQ(to_deployment.put_object("bk1", "t", "payload"), 0) << "the bundle's roots are added";
+  setenv("OBX_CA_BUNDLE", (deployment.ca_file() + ".missing").c_str(), 1);
+  EXPECT_EQ(to_system.put_object("bk1", "t", "payload"), RET_CLIENT_ERROR)
+      << "a bundle that cannot be read fails the transfer";
+  unsetenv("OBX_CA_BUNDLE");
+  if (previous) setenv("SSL_CERT_FILE", saved.c_str(), 1);
+  else unsetenv("SSL_CERT_FILE");
+}
+
 TEST_F(ClientServerTest, DebugLogsMaskCredentials) {
   TempDir dir;
   std::string log = dir.path("sdk.log");

@@ -1,11 +1,15 @@
 #include "platform/defaults/user_defaults.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <system_error>
-#include <unistd.h>
 
 namespace defaults {
 
@@ -20,22 +24,72 @@ std::map<std::string, std::unique_ptr<UserDefaults>>& sharedSuites() {
   return suites;
 }
 
+// Only an absolute folder of the user's own: a relative one would follow the
+// current folder, and a fixed one under the shared temporary folder could be
+// made first by another user.
+std::filesystem::path privateBase(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (!value || value[0] != '/') return {};
+  return value;
+}
+
 std::filesystem::path defaultDirectory() {
   if (const char* dir = std::getenv("VELACORD_DEFAULTS_DIR"); dir && *dir) return dir;
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home && *home ? home : "/tmp") / ".config/velacord/defaults";
+  if (auto config = privateBase("XDG_CONFIG_HOME"); !config.empty())
+    return config / "velacord/defaults";
+  if (auto home = privateBase("HOME"); !home.empty()) return home / ".config/velacord/defaults";
+  return {};
+}
+
+// Makes the missing folders of `dir` for the owner alone and checks that the
+// last is a folder of this user that no one else may enter. A folder of
+// another user is refused, never written into.
+bool ensurePrivateFolder(const std::filesystem::path& dir) {
+  if (dir.empty()) return false;
+  std::filesystem::path walked;
+  for (const auto& part : dir) {
+    walked /= part;
+    if (::mkdir(walked.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return false;
+  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
+  return true;
+}
+
+bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void syncFolder(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 UserDefaults& sharedSuite(const std::string& name) {
   std::lock_guard lock(gSharedMutex);
   if (gDirectory.empty()) gDirectory = defaultDirectory();
   auto& slot = sharedSuites()[name];
-  if (!slot) slot = std::make_unique<UserDefaults>(gDirectory / (name + ".plist"));
+  // Without a private folder the suite lives in memory only.
+  if (!slot)
+    slot = std::make_unique<UserDefaults>(gDirectory.empty() ? std::filesystem::path()
+                                                             : gDirectory / (name + ".plist"));
   return *slot;
 }
 }  // namespace
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+  if (file_.empty()) return;
   std::error_code ec;
   auto size = std::filesystem::file_size(file_, ec);
   if (ec || size > kMaxFileSize) return;
@@ -92,19 +146,23 @@ bool UserDefaults::remove(const std::string& key) {
 }
 
 bool UserDefaults::save() const {
+  if (file_.empty()) return false;
   auto bytes = toBinaryPropertyList(values_);
   if (!bytes) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
-  auto tmp = file_;
-  tmp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (!out) return false;
+  const std::filesystem::path dir = file_.parent_path().empty() ? "." : file_.parent_path();
+  if (!ensurePrivateFolder(dir)) return false;
+  // A fresh name of our own (O_EXCL, 0600), synced before it replaces the
+  // file, so a crash leaves the old file or the new one, never a part.
+  std::string tmp = file_.string() + ".XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = writeAll(fd, *bytes) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !written || ::rename(tmp.c_str(), file_.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
   }
-  std::filesystem::rename(tmp, file_, ec);
-  return !ec;
+  syncFolder(dir);
+  return true;
 }
 
 }  // namespace defaults

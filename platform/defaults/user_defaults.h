@@ -1,8 +1,10 @@
 #pragma once
 // The per-user defaults of the native libraries: named suites of keyed
 // property-list values, each kept in one binary property-list file and
-// rewritten whole (through a temporary file and a rename) on every change, so
-// a crash never leaves half a file. Any thread may read and write.
+// rewritten whole on every change: through a fresh temporary file of the
+// owner's alone (0600), synced, then renamed, so a crash never leaves half a
+// file. The folder is made for its owner alone (0700); one that belongs to
+// another user is never written into. Any thread may read and write.
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -15,15 +17,20 @@ namespace defaults {
 
 class UserDefaults {
  public:
-  // A store backed by `file`; a missing or unreadable file starts empty.
+  // A store backed by `file`; a missing or unreadable file starts empty. An
+  // empty path keeps the values in memory only.
   explicit UserDefaults(std::filesystem::path file);
 
   // The standard suite and named suites, in the defaults directory.
   static UserDefaults& standard();
   static UserDefaults& suite(const std::string& name);
   // Where the shared suites live: $VELACORD_DEFAULTS_DIR, else
-  // $HOME/.config/velacord/defaults. Changing it drops the shared suites
-  // already made (tests give each case a directory of its own).
+  // $XDG_CONFIG_HOME/velacord/defaults, else $HOME/.config/velacord/defaults
+  // (absolute paths only). Empty when there is none of them: the shared
+  // suites then keep their values in memory and `set` returns false, since a
+  // fixed folder in the shared temporary folder could be another user's.
+  // Changing it drops the shared suites already made (tests give each case a
+  // directory of its own).
   static void setDirectory(std::filesystem::path dir);
   static std::filesystem::path directory();
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/hostlink/engine_token.h"
+
 namespace engine {
 
 EngineStart startEngine(const QStringList& arguments, const char* program, const char* usage) {
@@ -15,7 +17,8 @@ EngineStart startEngine(const QStringList& arguments, const char* program, const
     return start;
   }
   try {
-    start.connection = HostConnection::open(QString::fromStdString(start.args.hostSocket));
+    start.connection = HostConnection::open(QString::fromStdString(start.args.hostSocket),
+                                            hostlink::takeEngineToken());
   } catch (const HostConnectionError& e) {
     std::fprintf(stderr, "%s: %s\n", program, e.what());
     start.failureExitCode = kHostLostExitCode;

@@ -4,6 +4,8 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 
+#include "platform/hostlink/engine_token.h"
+
 Q_DECLARE_LOGGING_CATEGORY(lcSocketMessenger)
 
 namespace engine {
@@ -13,7 +15,8 @@ HostConnection::HostConnection(SocketMessenger* messenger) : messenger_(messenge
   connect(messenger_, &SocketMessenger::closed, this, &HostConnection::lost);
 }
 
-std::unique_ptr<HostConnection> HostConnection::open(const QString& socketPath, int timeoutMs) {
+std::unique_ptr<HostConnection> HostConnection::open(const QString& socketPath,
+                                                     const std::string& token, int timeoutMs) {
   auto* socket = new QLocalSocket;
   socket->connectToServer(socketPath);
   if (!socket->waitForConnected(timeoutMs)) {
@@ -22,7 +25,11 @@ std::unique_ptr<HostConnection> HostConnection::open(const QString& socketPath, 
     throw HostConnectionError("cannot reach the host at '" + socketPath.toStdString() +
                               "': " + why);
   }
-  return std::unique_ptr<HostConnection>(new HostConnection(new SocketMessenger(socket)));
+  auto* messenger = new SocketMessenger(socket);
+  // Before anything else: the host reads nothing else until it has it.
+  messenger->send(hostlink::kEngineTokenChannel, reinterpret_cast<const uint8_t*>(token.data()),
+                  token.size());
+  return std::unique_ptr<HostConnection>(new HostConnection(messenger));
 }
 
 void HostConnection::exitApplicationWhenLost() {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <string>
 #include <stdexcept>
 
 #include "platform/engine/socket_messenger.h"
@@ -22,9 +23,12 @@ class HostConnection : public QObject {
   Q_OBJECT
 
  public:
-  // Connects to the host's socket, waiting at most `timeoutMs`; throws
+  // Connects to the host's socket, waiting at most `timeoutMs`, and sends
+  // `token` (the one the host gave this engine) as the first message; the
+  // host drops a connection without the right one. Throws
   // HostConnectionError when the host is not there.
-  static std::unique_ptr<HostConnection> open(const QString& socketPath, int timeoutMs = 5000);
+  static std::unique_ptr<HostConnection> open(const QString& socketPath, const std::string& token,
+                                              int timeoutMs = 5000);
 
   SocketMessenger& messenger() { return *messenger_; }
   bool isConnected() const { return messenger_->isOpen(); }

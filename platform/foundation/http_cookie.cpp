@@ -4,6 +4,8 @@
 #include <charconv>
 #include <chrono>
 
+#include <libpsl.h>
+
 #include "platform/foundation/date_format.h"
 
 namespace foundation {
@@ -20,6 +22,25 @@ bool equalsNoCase(std::string_view a, std::string_view b) { return lowercased(a)
 bool hasControl(std::string_view s) {
   return std::any_of(s.begin(), s.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// The newest of Debian's public suffix list and libpsl's built-in copy; loaded
+// once, read-only afterwards.
+const psl_ctx_t* publicSuffixes() {
+  static const psl_ctx_t* psl = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);
+    return latest ? latest : psl_builtin();
+  }();
+  return psl;
+}
+
+// RFC 6265 5.3 step 5: a Domain that is a public suffix ("com", "co.uk") would
+// reach every site under it, so it is refused unless it names the host itself,
+// where the cookie stays host-only.
+bool isPublicSuffix(const std::string& domain) {
+  const psl_ctx_t* psl = publicSuffixes();
+  // Without any list, refuse every Domain that is not the host.
+  return !psl || psl_is_public_suffix(psl, domain.c_str()) != 0;
 }
 
 // RFC 6265 5.1.4.
@@ -88,6 +109,10 @@ std::optional<HTTPCookie> parseOne(std::string_view text, const URL& url, int64_
     } else if (equalsNoCase(key, "httponly")) {
       p.httpOnly = true;
     }
+  }
+  if (domainAttr && isPublicSuffix(*domainAttr)) {
+    if (*domainAttr != host) return std::nullopt;
+    domainAttr.reset();
   }
   if (domainAttr) {
     if (!domainMatches(host, *domainAttr)) return std::nullopt;

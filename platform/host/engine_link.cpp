@@ -13,6 +13,7 @@
 #include "platform/engine/host_connection.h"
 #include "platform/engine/socket_messenger.h"
 #include "platform/engine/window_picture.h"
+#include "platform/hostlink/engine_token.h"
 #include "platform/hostlink/peer_credentials.h"
 
 Q_LOGGING_CATEGORY(lcHost, "velacord.host")
@@ -22,12 +23,15 @@ namespace {
 
 // Time an engine gets to end by itself before it is killed.
 constexpr int kTerminateGraceMs = 3000;
+// Time a connection gets to present its token.
+constexpr int kTokenWaitMs = 5000;
 
 }  // namespace
 
 EngineLink::EngineLink(EngineInfo info, const ChannelRegistry& registry, QObject* parent)
     : QObject(parent),
       info_(std::move(info)),
+      token_(hostlink::newEngineToken()),
       registry_(registry),
       server_(new QLocalServer(this)) {
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -51,12 +55,12 @@ void EngineLink::start(const QString& program,
                        const std::vector<std::pair<std::string, std::string>>& environment) {
   process_ = new QProcess(this);
   process_->setProgram(program);
-  if (!environment.empty()) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto& [key, value] : environment)
-      env.insert(QString::fromStdString(key), QString::fromStdString(value));
-    process_->setProcessEnvironment(env);
-  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const auto& [key, value] : environment)
+    env.insert(QString::fromStdString(key), QString::fromStdString(value));
+  // In the environment, not the arguments, which every local user can list.
+  env.insert(QString::fromLatin1(hostlink::kEngineTokenVariable), QString::fromStdString(token_));
+  process_->setProcessEnvironment(env);
   QStringList args;
   if (!info_.page.empty()) args << QStringLiteral("--page") << QString::fromStdString(info_.page);
   args << QStringLiteral("--lang") << QString::fromStdString(info_.lang) << QStringLiteral("--host")
@@ -89,15 +93,45 @@ void EngineLink::onNewConnection() {
       socket->deleteLater();
       continue;
     }
-    link_ = new engine::SocketMessenger(socket, this);
-    link_->setFallbackHandler(
-        [this](const std::string& channel, const uint8_t* message, size_t size,
-               channels::BinaryReply reply) { serve(channel, message, size, std::move(reply)); });
-    connect(link_, &engine::SocketMessenger::closed, this, &EngineLink::onConnectionClosed);
-    // One engine, one connection: nobody else may come in later.
-    server_->close();
-    emit connected();
+    // Nothing is served and nothing sent until the token has come.
+    auto* candidate = new engine::SocketMessenger(socket, this);
+    candidate->setFallbackHandler([this, candidate](const std::string& channel,
+                                                    const uint8_t* message, size_t size,
+                                                    channels::BinaryReply) {
+      admit(candidate, channel, message, size);
+    });
+    connect(candidate, &engine::SocketMessenger::closed, this, [this, candidate] {
+      if (candidate != link_) candidate->deleteLater();
+    });
+    QTimer::singleShot(kTokenWaitMs, candidate, [this, candidate] {
+      if (candidate != link_) candidate->close(QStringLiteral("no engine token in time"));
+    });
   }
+}
+
+void EngineLink::admit(engine::SocketMessenger* candidate, const std::string& channel,
+                       const uint8_t* message, size_t size) {
+  const bool admitted = !link_ && !gone_ && channel == hostlink::kEngineTokenChannel &&
+                        hostlink::sameEngineToken(token_, message, size);
+  if (!admitted) {
+    qCWarning(lcHost) << "refused a connection to engine" << info_.id
+                      << (link_ || gone_ ? "that is already connected" : "without its token");
+    // Later: the messenger is still dispatching this frame.
+    QTimer::singleShot(0, candidate, [candidate] {
+      candidate->close(QStringLiteral("refused without the engine's token"));
+    });
+    candidate->setFallbackHandler(
+        [](const std::string&, const uint8_t*, size_t, channels::BinaryReply) {});
+    return;
+  }
+  link_ = candidate;
+  link_->setFallbackHandler(
+      [this](const std::string& channel, const uint8_t* message, size_t size,
+             channels::BinaryReply reply) { serve(channel, message, size, std::move(reply)); });
+  connect(link_, &engine::SocketMessenger::closed, this, &EngineLink::onConnectionClosed);
+  // One engine, one connection: nobody else may come in later.
+  server_->close();
+  emit connected();
 }
 
 void EngineLink::onConnectionClosed(const QString& reason) {

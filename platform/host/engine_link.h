@@ -2,7 +2,10 @@
 // One engine as the host sees it: its private listening socket, the process
 // (when the host started it), and the messenger over its connection. The
 // link is the engine's host-side messenger: handlers set on it serve only
-// this engine and come before the registry's.
+// this engine and come before the registry's. A connection counts as the
+// engine only once its first message is the engine's one-time token
+// (platform/hostlink/engine_token.h); any other is dropped and the link
+// keeps waiting.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,6 +47,9 @@ class EngineLink : public QObject, public channels::BinaryMessenger {
   void start(const QString& program,
              const std::vector<std::pair<std::string, std::string>>& environment = {});
   const EngineInfo& info() const { return info_; }
+  // The token the engine must send first; handed to the process `start`
+  // launches, and to an engine a test connects itself.
+  const std::string& token() const { return token_; }
   bool isConnected() const;
   bool isGone() const { return gone_; }
   qint64 processId() const;
@@ -69,12 +75,16 @@ class EngineLink : public QObject, public channels::BinaryMessenger {
 
  private:
   void onNewConnection();
+  // The first message of a connection not yet admitted.
+  void admit(engine::SocketMessenger* candidate, const std::string& channel,
+             const uint8_t* message, size_t size);
   void onConnectionClosed(const QString& reason);
   void onProcessFinished(int code, int status);
   void serve(const std::string& channel, const uint8_t* message, size_t size,
              channels::BinaryReply reply);
 
   EngineInfo info_;
+  const std::string token_;
   const ChannelRegistry& registry_;
   QLocalServer* server_;
   QProcess* process_ = nullptr;

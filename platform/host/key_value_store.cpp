@@ -1,6 +1,9 @@
 #include "platform/host/key_value_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -38,12 +41,32 @@ KeyValueStore::Bytes columnBytes(sqlite3_stmt* s, int column) {
   return data ? KeyValueStore::Bytes(data, data + size) : KeyValueStore::Bytes();
 }
 
+// A writer of another engine holds the lock for a moment; wait rather than fail.
+constexpr int kBusyTimeoutMs = 5000;
+
+// The store holds every engine's values: only its owner reads it, whatever the
+// folder's mode. SQLite gives its journal files the main file's mode, and
+// files left by an earlier run are tightened too. A file that cannot be
+// opened here is left to SQLite, which names the reason.
+void keepPrivate(const std::string& file) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string name = file + suffix;
+    const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | (*suffix ? 0 : O_CREAT), 0600);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+      ::fchmod(fd, st.st_mode & 0700);
+    ::close(fd);
+  }
+}
+
 // Keys with the prefix: compared as bytes, so no pattern characters to escape.
 constexpr const char* kPrefixClause = "substr(key, 1, length(?1)) = ?1";
 
 }  // namespace
 
 KeyValueStore::KeyValueStore(const std::string& file) {
+  keepPrivate(file);
   if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -51,6 +74,7 @@ KeyValueStore::KeyValueStore(const std::string& file) {
     db_ = nullptr;
     throw KeyValueStoreFileError("cannot open key-value store '" + file + "': " + why);
   }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   try {
     exec("PRAGMA journal_mode=WAL");
     exec("CREATE TABLE IF NOT EXISTS kv (key BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL)");

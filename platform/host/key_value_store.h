@@ -2,6 +2,8 @@
 // The key-value store that every engine shares and that outlives the host:
 // one SQLite file in the user's data folder. Values are opaque bytes (the
 // channel's encoding of a typed value), so their types survive a restart.
+// The file and its journals are readable by their owner only; a write that
+// meets another connection's lock waits for it up to five seconds.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>

@@ -29,6 +29,11 @@ void maskJson(nlohmann::ordered_json& value) {
     }
   } else if (value.is_array()) {
     for (auto& item : value) maskJson(item);
+  } else if (value.is_string()) {
+    // An address among the values may carry its credentials in its query.
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.find("://") != std::string::npos && text.find('?') != std::string::npos)
+      value = redactedUrl(text);
   }
 }
 
@@ -69,8 +74,14 @@ bool isSecretName(const std::string& name) {
       "credential", "client_id"};
   for (const char* part : kParts)
     if (n.find(part) != std::string::npos) return true;
-  return n == "clientid";
+  // Meeting PINs: "pin", "meeting_pin", "hostPin"; not "ping" or "mapping".
+  const auto endsWith = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  return n == "clientid" || n == "pin" || endsWith(n, "_pin") || endsWith(name, "Pin");
 }
+
+std::string maskedSecret(std::string_view value) { return value.empty() ? "" : kMask; }
 
 std::string redactedUrl(const std::string& url) {
   const size_t q = url.find('?');

@@ -6,14 +6,19 @@
 #include <string>
 #include <string_view>
 
-// True for names such as "access_token", "client_secret", "Authorization".
+// True for names such as "access_token", "client_secret", "Authorization",
+// and for meeting PINs ("pin", "meeting_pin", "hostPin").
 bool isSecretName(const std::string& name);
+// A secret value itself (a PIN, a token) as a log shows it: "***", or empty
+// when there is none, so a log still tells a missing value from a given one.
+std::string maskedSecret(std::string_view value);
 // A URL (or any "a=b&c=d" text) with secret query values masked.
 std::string redactedUrl(const std::string& url);
 // A request or response body: JSON members and form fields with secret names
 // masked; "<n bytes>" for a body that is neither JSON nor a form.
 std::string redactedBody(const std::string& body);
-// A JSON text whose secret members (at any depth) are masked; the text
+// A JSON text whose secret members (at any depth) are masked, and the
+// secret query values of the addresses among its texts; the text
 // itself when it is not JSON, "<n bytes>" when it nests deeper than JSON from
 // outside may.
 std::string redactedJson(const std::string& json);

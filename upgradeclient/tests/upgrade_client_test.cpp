@@ -464,6 +464,19 @@ TEST_F(UpgradeClientTest, AResourceThatCannotBePutInPlaceKeepsTheOldSet) {
 }
 
 TEST_F(UpgradeClientTest, HostDownloadListsThatAreTooLongOrWrongChangeNothing) {
+  std::vector<std::string> lines;
+  std::mutex lines_mutex;
+  struct Sink {
+    std::vector<std::string>* lines;
+    std::mutex* mutex;
+  } sink{&lines, &lines_mutex};
+  ota_sdk_set_log_callback(
+      [](int, const char*, const char* text, void* user) {
+        auto* s = static_cast<Sink*>(user);
+        std::lock_guard<std::mutex> guard(*s->mutex);
+        s->lines->push_back(text);
+      },
+      3, &sink);
   ASSERT_EQ(Init(Urls()), 0);
   ASSERT_TRUE(Eventually([&] { return server_.count() >= 1; }));
   std::string huge = R"({"resource_param":[)";
@@ -477,6 +490,8 @@ TEST_F(UpgradeClientTest, HostDownloadListsThatAreTooLongOrWrongChangeNothing) {
       R"({"resource_param":5})",
       R"({"resource_param":[1,{"file_name":7,"file_url":"u","file_md5":"m"}]})",
       R"({"resource_param":[{"file_name":"../escape","file_url":"https://b.x.com/k/..","file_md5":"0cc175b9c0f1b6a831c399e269772661"}]})",
+      // A presigned address: its authorisation stays out of the log.
+      R"({"resource_param":[{"file_name":"../x","file_url":"https://b.x.com/k/a.bin?authorization=presigned-s3cr3t&x-vkc-security-token=tok-s3cr3t","file_md5":"0cc175b9c0f1b6a831c399e269772661"}]})",
   };
   for (const char* text : wrong) upgrade_client_do_action(UPGRADE_CLIENT_ACTION_DOWNLOAD, text);
   // The worker is still there and answers the next action.
@@ -485,6 +500,14 @@ TEST_F(UpgradeClientTest, HostDownloadListsThatAreTooLongOrWrongChangeNothing) {
   EXPECT_TRUE(host_.Events().empty());
   EXPECT_FALSE(fs::exists(root_ / "escape.tmp"));
   EXPECT_TRUE(downloads_.Gets().empty()) << "nothing was fetched";
+  upgrade_client_destroy();
+  ota_sdk_set_log_callback(nullptr, 0, nullptr);
+  bool named = false;
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+    named = named || line.find("authorization=***") != std::string::npos;
+  }
+  EXPECT_TRUE(named) << "the refused address is still named";
 }
 
 TEST(UpgradeClientApiTest, CallsBeforeInitAndBadIntervals) {

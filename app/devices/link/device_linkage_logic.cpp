@@ -7,6 +7,7 @@
 #include "app/services/log_utils.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace device_link {
 namespace {
@@ -56,7 +57,7 @@ DeviceLinkageLogic& DeviceLinkageLogic::getInstance() {
 QCoro::Task<std::optional<int64_t>> DeviceLinkageLogic::intoConf(std::optional<std::string> pin,
                                                                   bool isMicMute,
                                                                   bool isCamClose) {
-  LogUtils::d(kTag, "intoConf::pin=" + pin.value_or("null") + "，isMicMute=" +
+  LogUtils::d(kTag, "intoConf::pin=" + (pin ? maskedSecret(*pin) : "null") + "，isMicMute=" +
                         (isMicMute ? "true" : "false") +
                         ",isCamClose=" + (isCamClose ? "true" : "false"));
   if (!pin || pin->size() != kPinLength) {
@@ -70,7 +71,7 @@ QCoro::Task<std::optional<int64_t>> DeviceLinkageLogic::intoConf(std::optional<s
   envelope.confBookingJoin->mute = isMicMute ? 1 : 0;
   envelope.confBookingJoin->videoMute = isCamClose ? 1 : 0;
   const std::string json = envelope.toJson().dump();
-  LogUtils::i(kTag, "intoConf data=" + json);
+  LogUtils::i(kTag, "intoConf data=" + redactedJson(json));
   auto send = LinkChannel::getInstance().qetvOperationWithData(kJoinWithPinFuncId, json);
   const int64_t seq = co_await std::move(send);
   if (beginStartConf) beginStartConf();

@@ -8,6 +8,7 @@
 #include "app/devices/link/smart_device_link_command_channel.h"
 #include "app/services/log_utils.h"
 #include "app/services/toast_util.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace device_link {
 namespace {
@@ -56,7 +57,7 @@ QCoro::Task<int64_t> LinkChannel::startLinkQeTV() {
 }
 
 QCoro::Task<int64_t> LinkChannel::qetvOperationWithData(int64_t funcId, std::string data) {
-  LogUtils::d(kTag, "qetvOperation param=" + std::to_string(funcId) + " ,data=" + data);
+  LogUtils::d(kTag, "qetvOperation param=" + std::to_string(funcId) + " ,data=" + redactedJson(data));
   auto send = require().qetvOperationWithData(funcId, std::move(data));
   const std::optional<int64_t> seq = co_await std::move(send);
   co_return seq.value_or(kNoSeq);

@@ -8,6 +8,7 @@
 #include "app/services/http.h"
 #include "app/services/log_utils.h"
 #include "app/services/native_info.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace device_link {
 namespace {
@@ -100,7 +101,7 @@ QCoro::Task<CDeviceEventEntity> SmartDeviceLinkCommandChannel::createRequest(int
   const User user = co_await std::move(ask);
   const int64_t imid = user.imid.value_or(0);
   // The token stays out of the log.
-  LogUtils::w(kTag, "createRequest imid=" + std::to_string(imid) + ",data=" + data +
+  LogUtils::w(kTag, "createRequest imid=" + std::to_string(imid) + ",data=" + redactedJson(data) +
                         ",funcId=" + std::to_string(funcId));
   CDeviceEventEntity event(DeviceLinkInfo::instance().authToken(),
                            data.empty() ? "" : ::Utils::base64Encode(data), imid, funcId, 1);

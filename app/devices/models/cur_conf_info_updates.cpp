@@ -15,6 +15,7 @@
 #include "app/devices/models/member_ids.h"
 #include "app/services/log_utils.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace device_link {
 namespace {
@@ -627,14 +628,14 @@ QCoro::Task<void> CurConfInfoModel::_processShareInfo(DeviceEventEntity entity) 
     co_return;
   }
   const std::string data = co_await LinkChannel::decryptData(entity.data.value_or(""));
-  LogUtils::d(kTag, "_processShareInfo data:" + data);
+  LogUtils::d(kTag, "_processShareInfo data:" + redactedJson(data));
   auto map = nlohmann::ordered_json::parse(data, nullptr, false);
   if (!map.is_object()) {
     LogUtils::e(kTag, "_processShareInfo::data is no object");
     co_return;
   }
   shareInfo = QueryBookingMeetingResponseData::fromJson(map);
-  LogUtils::d(kTag, "_processShareInfo pin=" + shareInfo.pin.value_or("null"));
+  LogUtils::d(kTag, "_processShareInfo pin=" + (shareInfo.pin ? maskedSecret(*shareInfo.pin) : "null"));
   const std::string pin = shareInfo.pin.value_or("");
   if (pin != pinState->pin) pinState = hold<PinState>(pin);
   notifyListeners();

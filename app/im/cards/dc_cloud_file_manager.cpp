@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/im/cards/card_host_wait.h"
 #include "app/services/client_settings.h"
 #include "app/services/cookie_utils.h"
@@ -19,6 +22,7 @@
 #include "app/services/native_info.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
+#include "platform/redaction/log_redaction.h"
 
 using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
@@ -29,6 +33,18 @@ constexpr char kTag[] = "DCCloudFileManager";
 constexpr char kUploadPath[] = "/workflow/api/card/file/client/upload";
 constexpr char kDownloadPath[] = "/workflow/api/card/file/client/download";
 constexpr char kPreviewPath[] = "/workflow/api/card/file/client/preview";
+
+// A download is written under this suffix until it is whole.
+constexpr char kPartialSuffix[] = ".part";
+
+// The rename that completes a download lasts only once its folder is synced.
+void syncFolderOf(const std::string& file) {
+  const std::string folder = fs::path(file).parent_path().string();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 // A local file a download cannot write; passed on to the caller.
 class CardFileError : public std::runtime_error {
@@ -323,9 +339,13 @@ QCoro::Task<void> DCCloudFileManager::dcDownloadCloudFile(
     co_return;
   }
   LogUtil::info(kTag, "下载开始 filePath:" + *chosen);
-  auto file = std::make_shared<QFile>(QString::fromStdString(*chosen));
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    throw CardFileError("cannot write " + *chosen + ": " + file->errorString().toStdString());
+  // The body takes the chosen name only once it is whole and on disk, so a
+  // crash or a cut transfer never leaves a short file that looks complete.
+  const std::string partial = *chosen + kPartialSuffix;
+  deleteErrorFile(partial);  // left by a run that crashed
+  auto file = std::make_shared<QFile>(QString::fromStdString(partial));
+  if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    throw CardFileError("cannot write " + partial + ": " + file->errorString().toStdString());
   }
 
   QNetworkAccessManager manager;
@@ -357,19 +377,29 @@ QCoro::Task<void> DCCloudFileManager::dcDownloadCloudFile(
   cancelToken->setAbort(nullptr);
   const QByteArray rest = reply->readAll();
   const bool restWritten = file->write(rest) == rest.size();
+  const bool synced = file->flush() && ::fsync(file->handle()) == 0;
+  const qint64 written = file->size();
   file->close();
   reply->deleteLater();
 
-  if (*writeFailed || !restWritten) {
-    deleteErrorFile(*chosen);
-    throw CardFileError("cannot write " + *chosen);
+  if (*writeFailed || !restWritten || !synced) {
+    deleteErrorFile(partial);
+    throw CardFileError("cannot write " + partial);
   }
+  std::string failure;
   if (reply->error() != QNetworkReply::NoError) {
-    const std::string failure = reply->errorString().toStdString();
+    failure = reply->errorString().toStdString();
+  } else if (const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+             announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty() &&
+             announced.toLongLong() != written) {
+    failure = "body of " + std::to_string(written) + " bytes where " +
+              std::to_string(announced.toLongLong()) + " were announced";
+  }
+  if (!failure.empty()) {
     const bool cancelled = cancelToken->isCancelled();
     LogUtil::waring(kTag, "下载失败: " + failure);
     // No transfer resumes here: a partial file would only look like a whole one.
-    deleteErrorFile(*chosen);
+    deleteErrorFile(partial);
     callback(
         result(DCFileTransferType::download, "", fileId,
                cancelled ? DCFileTransferStatus::paused : DCFileTransferStatus::failed, *chosen),
@@ -378,15 +408,25 @@ QCoro::Task<void> DCCloudFileManager::dcDownloadCloudFile(
   }
   std::string headText;
   for (const auto& [name, value] : reply->rawHeaderPairs()) {
-    headText += name.toStdString() + ": " + value.toStdString() + "; ";
+    // Set-Cookie and the like carry the session.
+    const std::string head = name.toStdString();
+    headText += head + ": " + (isSecretName(head) ? "***" : value.toStdString()) + "; ";
   }
   LogUtil::info(kTag, "下载成功: " + fileId + " " + headText);
   const std::string contentType = reply->rawHeader("Content-Type").toStdString();
   DCFileTransferStatus status = DCFileTransferStatus::done;
   if (contentType.find("application/json") != std::string::npos) {
     // The service sent an error object instead of the file.
-    deleteErrorFile(*chosen);
+    deleteErrorFile(partial);
     status = DCFileTransferStatus::failed;
+  } else {
+    std::error_code ec;
+    fs::rename(partial, *chosen, ec);
+    if (ec) {
+      deleteErrorFile(partial);
+      throw CardFileError("cannot write " + *chosen + ": " + ec.message());
+    }
+    syncFolderOf(*chosen);
   }
   callback(result(DCFileTransferType::download, "", fileId, status, *chosen), std::nullopt);
 }

@@ -4,6 +4,7 @@
 #include "app/im/cards/idc_ability_theme_able.h"
 #include "app/im/cards/msg_parser.h"
 #include "app/services/log_util.h"
+#include "platform/redaction/log_redaction.h"
 
 using json = nlohmann::ordered_json;
 
@@ -94,8 +95,11 @@ std::shared_ptr<DCDifferedAttrBasis> DynamicCardEngine::getMsgMenu(const std::st
 }
 
 std::string DynamicCardEngine::getEngineDescription() const {
+  // The text reaches the view's accessibility description: the token, which
+  // acts for the user on the card's service, shows only as present or absent.
+  const auto token = getTagValue("interactivity_token");
   return "cardId=" + getTagValue("card_id").value_or("null") +
-         ",token=" + getTagValue("interactivity_token").value_or("null");
+         ",token=" + (token ? maskedSecret(*token) : "null");
 }
 
 void DynamicCardEngine::innerParseEngine(const CardXmlNode& engineElement) {

@@ -11,6 +11,7 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ QCoro::Task<void> ZelkBookMeetingService::joinMeetingWithQueryUsrConf(
 QCoro::Task<void> ZelkBookMeetingService::joinMeetingByPin(std::shared_ptr<Conference> conference) {
   try {
     const std::string pin = conference->pin.value_or("");
-    MeetingLog::info(kBookTag, kJoin, "joinMeetingByPin:" + pin);
+    MeetingLog::info(kBookTag, kJoin, "joinMeetingByPin:" + maskedSecret(pin));
     const std::string recurrence = conference->bookingInfo.recurrenceId
                                        ? std::to_string(*conference->bookingInfo.recurrenceId)
                                        : std::string();

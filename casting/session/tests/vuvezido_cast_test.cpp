@@ -178,6 +178,9 @@ TEST_F(VUVezidoCastTest, PauseRemembersTheBoxAndContinueStartsItAgain) {
 }
 
 TEST_F(VUVezidoCastTest, SettingsReachTheMirrorPath) {
+  EXPECT_TRUE(core_.isHttpsRequest()) << "the management server is reached over https by default";
+  core_.setServiceIp("10.1.1.1", 80, "u-1", "Sales", false);
+  EXPECT_FALSE(core_.isHttpsRequest());
   core_.setServiceIp("10.1.1.1", 8443, "u-1", "Sales", true);
   EXPECT_EQ(core_.serviceIpAddress(), "10.1.1.1");
   EXPECT_EQ(core_.servicePort(), 8443);

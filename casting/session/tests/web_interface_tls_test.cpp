@@ -100,6 +100,51 @@ TEST_F(WebInterfaceTlsTest, AServerThatFailsTheCertificateCheckGetsNoRequest) {
   }
 }
 
+// A redirect may move an https request to another https address, never down
+// to plain http, where the request would travel in clear.
+TEST_F(WebInterfaceTlsTest, ARedirectFromHttpsNeverGoesToHttp) {
+  ScriptedHttpServer plain{queue_};
+  ASSERT_TRUE(plain.listen("127.0.0.1", 0));
+  plain.route("/apicode/codeAuth", [](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, kFoundBox}; });
+  ScriptedHttpServer secure{queue_};
+  ASSERT_TRUE(secure.useTls(certs_.localhost_cert, certs_.localhost_key));
+  ASSERT_TRUE(secure.listen("127.0.0.1", 0));
+  secure.route("/moved/codeAuth", [](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, kFoundBox}; });
+  serve(certs_.localhost_cert, certs_.localhost_key);
+  std::string target;
+  server_.route("/apicode/codeAuth", [&](const ScriptedHttpRequest&) {
+    ScriptedHttpReply r{307, ""};
+    r.headers = {{"Location", target}};
+    return r;
+  });
+  target = "http://127.0.0.1:" + std::to_string(plain.port()) + "/apicode/codeAuth?code=abc";
+  Lookup l = lookUp("abc");
+  EXPECT_FALSE(l.model);
+  EXPECT_TRUE(plain.requests().empty()) << "the plain server saw the redirected request";
+  target = "https://localhost:" + std::to_string(secure.port()) + "/moved/codeAuth?code=abc";
+  l = lookUp("abc");
+  EXPECT_EQ(l.result, 200);
+  EXPECT_EQ(secure.requests().size(), 1u);
+  settle();
+}
+
+// The setting's authority is trusted besides the system's roots, not instead:
+// SSL_CERT_FILE stands in for the system's store here.
+TEST_F(WebInterfaceTlsTest, TheTrustedCaSettingAddsToTheSystemRoots) {
+  const char* previous = getenv("SSL_CERT_FILE");
+  std::string saved = previous ? previous : "";
+  setenv("SSL_CERT_FILE", certs_.root.c_str(), 1);
+  // Any other certificate as the deployment's own anchor.
+  defaults::UserDefaults::standard().set(kCastTrustedCAFileKey, certs_.other_host_cert);
+  serve(certs_.localhost_cert, certs_.localhost_key);
+  Lookup l = lookUp("abc");
+  EXPECT_EQ(l.result, 200);
+  EXPECT_FALSE(l.error);
+  EXPECT_EQ(server_.requests().size(), 1u);
+  if (previous) setenv("SSL_CERT_FILE", saved.c_str(), 1);
+  else unsetenv("SSL_CERT_FILE");
+}
+
 TEST_F(WebInterfaceTlsTest, AConnectionClosedWithoutAReplyFailsAsLost) {
   serve(certs_.localhost_cert, certs_.localhost_key);
   server_.route("/apicode/codeAuth", [](const ScriptedHttpRequest&) {

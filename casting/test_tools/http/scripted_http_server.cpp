@@ -164,7 +164,9 @@ void ScriptedHttpServer::received(net::TcpSocket& s, std::string& buffer) {
     reply = {404, "", "text/plain"};
   if (reply.drop) return s.disconnect();
   if (reply.hold) return;
-  send(s, "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Type: " + reply.contentType +
+  std::string extra;
+  for (const auto& [name, value] : reply.headers) extra += "\r\n" + name + ": " + value;
+  send(s, "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Type: " + reply.contentType + extra +
               "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
               reply.body);
 }

@@ -33,6 +33,8 @@ struct ScriptedHttpReply {
   bool drop = false;
   // Keeps the connection open and never answers.
   bool hold = false;
+  // Further header lines, sent as given ("Location", ...).
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 class ScriptedHttpServer : private net::TcpSocketDelegate {

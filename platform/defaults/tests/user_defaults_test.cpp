@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace defaults {
 namespace {
@@ -54,6 +57,114 @@ TEST_F(UserDefaultsTest, CorruptFileStartsEmpty) {
   EXPECT_FALSE(d.object("anything"));
   EXPECT_TRUE(d.set("k", 1));
   EXPECT_EQ(UserDefaults(file).integer("k"), 1);
+}
+
+mode_t modeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 0777;
+}
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(UserDefaultsTest, TheFolderComesFromTheUsersOwnSettings) {
+  const std::string home = (dir_ / "home").string();
+  const std::string xdg = (dir_ / "xdg").string();
+  struct Case {
+    const char* home;
+    const char* xdg;
+    std::filesystem::path expected;
+  };
+  const Case cases[] = {
+      {home.c_str(), nullptr, dir_ / "home/.config/velacord/defaults"},
+      {home.c_str(), xdg.c_str(), dir_ / "xdg/velacord/defaults"},
+      {home.c_str(), "relative/config", dir_ / "home/.config/velacord/defaults"},
+      {nullptr, xdg.c_str(), dir_ / "xdg/velacord/defaults"},
+      {nullptr, nullptr, {}},
+      {"", "", {}},
+      {"relative/home", nullptr, {}},
+  };
+  ScopedEnv noOverride("VELACORD_DEFAULTS_DIR", nullptr);
+  for (const auto& c : cases) {
+    ScopedEnv h("HOME", c.home);
+    ScopedEnv x("XDG_CONFIG_HOME", c.xdg);
+    UserDefaults::setDirectory({});
+    EXPECT_EQ(UserDefaults::directory(), c.expected)
+        << (c.home ? c.home : "(no HOME)") << " " << (c.xdg ? c.xdg : "(no XDG)");
+  }
+  UserDefaults::setDirectory(dir_);
+}
+
+// With no folder of the user's own, nothing is written anywhere, least of
+// all in a fixed folder under the shared temporary folder.
+TEST_F(UserDefaultsTest, WithoutAPrivateFolderNothingIsWritten) {
+  ScopedEnv noOverride("VELACORD_DEFAULTS_DIR", nullptr);
+  ScopedEnv h("HOME", nullptr);
+  ScopedEnv x("XDG_CONFIG_HOME", nullptr);
+  UserDefaults::setDirectory({});
+  const bool hadShared = std::filesystem::exists("/tmp/.config/velacord/defaults/standard.plist");
+  EXPECT_FALSE(UserDefaults::standard().set("k", 1)) << "a write that went nowhere reported success";
+  EXPECT_EQ(UserDefaults::standard().integer("k"), 1) << "the value is kept in memory";
+  EXPECT_EQ(std::filesystem::exists("/tmp/.config/velacord/defaults/standard.plist"), hadShared);
+  UserDefaults::setDirectory(dir_);
+}
+
+TEST_F(UserDefaultsTest, FolderAndFileAreTheOwnersAlone) {
+  const mode_t oldMask = ::umask(0);
+  auto nested = dir_ / "a/b";
+  UserDefaults d(nested / "store.plist");
+  EXPECT_TRUE(d.set("k", 1));
+  ::umask(oldMask);
+  EXPECT_EQ(modeOf(dir_ / "a"), 0700u);
+  EXPECT_EQ(modeOf(nested), 0700u);
+  EXPECT_EQ(modeOf(nested / "store.plist"), 0600u);
+  // An open folder of ours is closed; nothing but the file is left in it.
+  ASSERT_EQ(::chmod(nested.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((nested / "store.plist").c_str(), 0644), 0);
+  EXPECT_TRUE(d.set("k", 2));
+  EXPECT_EQ(modeOf(nested), 0700u);
+  EXPECT_EQ(modeOf(nested / "store.plist"), 0600u);
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(nested)) {
+    ++entries;
+    EXPECT_EQ(e.path().filename(), "store.plist");
+  }
+  EXPECT_EQ(entries, 1u);
+  EXPECT_EQ(UserDefaults(nested / "store.plist").integer("k"), 2);
+}
+
+// A folder made first by another user is refused, not written into.
+TEST_F(UserDefaultsTest, AFolderOfAnotherUserIsRefused) {
+  auto theirs = dir_ / "theirs";
+  std::filesystem::create_directories(theirs);
+  constexpr uid_t kOtherUser = 65534;
+  if (::geteuid() == kOtherUser || ::chown(theirs.c_str(), kOtherUser, kOtherUser) != 0)
+    GTEST_SKIP() << "cannot give a folder to another user here";
+  ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+  UserDefaults d(theirs / "store.plist");
+  EXPECT_FALSE(d.set("k", 1));
+  EXPECT_FALSE(std::filesystem::exists(theirs / "store.plist"));
+  EXPECT_TRUE(std::filesystem::is_empty(theirs));
 }
 
 }  // namespace

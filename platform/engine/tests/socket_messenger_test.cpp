@@ -49,7 +49,7 @@ class SocketMessengerTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     path_ = dir_.filePath("h.sock");
     ASSERT_TRUE(server_.listen(path_));
-    connection_ = HostConnection::open(path_, 2000);
+    connection_ = HostConnection::open(path_, "token", 2000);
     ASSERT_TRUE(waitUntil([&] { return server_.hasPendingConnections(); }));
     host_ = std::make_unique<SocketMessenger>(server_.nextPendingConnection());
     connect(host_.get());
@@ -236,7 +236,7 @@ TEST_F(SocketMessengerTest, PeerThatStopsReadingIsDropped) {
 TEST(HostConnectionTest, NoHostIsAClearError) {
   qtApp();
   QTemporaryDir dir;
-  EXPECT_THROW(HostConnection::open(dir.filePath("absent.sock"), 200), HostConnectionError);
+  EXPECT_THROW(HostConnection::open(dir.filePath("absent.sock"), "token", 200), HostConnectionError);
 }
 
 }  // namespace

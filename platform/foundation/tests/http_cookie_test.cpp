@@ -67,6 +67,37 @@ TEST(HTTPCookieTest, DropsDomainsThatDoNotCoverTheHost) {
   EXPECT_EQ(parse("a=1; Domain=bank.example", "http://bank.example/").size(), 1u);
 }
 
+TEST(HTTPCookieTest, RefusesPublicSuffixDomains) {
+  struct Case {
+    const char* field;
+    const char* where;
+    const char* domain;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"a=1; Domain=com", "http://www.example.com/", nullptr},
+      {"a=1; Domain=.COM", "http://www.example.com/", nullptr},
+      {"a=1; Domain=co.uk", "http://shop.example.co.uk/", nullptr},
+      {"a=1; Domain=uk", "http://shop.example.co.uk/", nullptr},
+      {"a=1; Domain=example.co.uk", "http://shop.example.co.uk/", ".example.co.uk"},
+      {"a=1; Domain=example.com", "http://www.example.com/", ".example.com"},
+      // A suffix that is the host itself keeps the cookie for that host only.
+      {"a=1; Domain=co.uk", "http://co.uk/", "co.uk"},
+  };
+  for (const auto& c : cases) {
+    auto cookies = parse(c.field, c.where);
+    if (!c.domain) {
+      EXPECT_TRUE(cookies.empty()) << c.field << " from " << c.where;
+      continue;
+    }
+    ASSERT_EQ(cookies.size(), 1u) << c.field << " from " << c.where;
+    EXPECT_EQ(cookies[0].domain(), c.domain) << c.field;
+  }
+  HTTPCookieStorage storage;
+  storage.setNowForTesting(kNow);
+  for (const auto& c : parse("a=1; Domain=co.uk", "http://shop.example.co.uk/")) storage.setCookie(c);
+  EXPECT_EQ(storage.cookieHeaderForURL(url("http://other.co.uk/")), "");
+}
+
 TEST(HTTPCookieTest, DeclinesPropertiesThatCannotTravel) {
   HTTPCookieProperties p;
   p.name = "n";

@@ -16,6 +16,8 @@
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/tests/engine_control.h"
+#include "platform/hostlink/engine_token.h"
+#include "platform/hostlink/frame_codec.h"
 #include "platform/service/scripted_service.h"
 
 namespace devhost {
@@ -312,6 +314,9 @@ TEST_F(DevHostTest, EngineExitsWhenTheHostDropsIt) {
   engineProcess.setProgram(VELACORD_TEST_ENGINE);
   engineProcess.setArguments(
       {"--page", "/solo", "--host", QString::fromStdString(host_->engine(id)->info().socketPath)});
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(hostlink::kEngineTokenVariable, QString::fromStdString(host_->engine(id)->token()));
+  engineProcess.setProcessEnvironment(env);
   engineProcess.start();
   ASSERT_TRUE(waitUntil([&] { return connected_.count(id) > 0; }, 10000));
   host_->closeEngine(id);
@@ -342,6 +347,10 @@ TEST_F(DevHostTest, MalformedFramesCloseOnlyThatConnection) {
     QLocalSocket raw;
     raw.connectToServer(QString::fromStdString(host_->engine(id)->info().socketPath));
     ASSERT_TRUE(raw.waitForConnected(2000)) << c.name;
+    const std::string& token = host_->engine(id)->token();
+    const auto admission = hostlink::encodeFrame(
+        {hostlink::FrameKind::message, 0, hostlink::kEngineTokenChannel, {token.begin(), token.end()}});
+    raw.write(reinterpret_cast<const char*>(admission.data()), qint64(admission.size()));
     ASSERT_TRUE(waitUntil([&] { return connected_.count(id) > 0; })) << c.name;
     // Nobody else gets in once the engine is connected.
     QLocalSocket intruder;

@@ -79,7 +79,7 @@ class DomainModuleHostTest : public ::testing::Test {
   std::unique_ptr<engine::HostConnection> connect(EngineId& id) {
     id = host_->expectEngine("/page");
     auto engine = engine::HostConnection::open(
-        QString::fromStdString(host_->engine(id)->info().socketPath), 2000);
+        QString::fromStdString(host_->engine(id)->info().socketPath), host_->engine(id)->token(), 2000);
     EXPECT_TRUE(waitUntil([&] { return host_->engine(id)->isConnected(); }));
     return engine;
   }

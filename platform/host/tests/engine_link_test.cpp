@@ -1,4 +1,5 @@
-// The engine link's door: only a process of the host's own user gets in.
+// The engine link's door: only a process of the host's own user that brings
+// the engine's token gets in.
 #include "platform/host/engine_link.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "platform/engine/host_connection.h"
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/hostlink/engine_token.h"
 
 namespace devhost {
 namespace {
@@ -65,9 +67,75 @@ TEST(EngineLinkTest, RefusesPeersOfAnotherUser) {
   EXPECT_FALSE(link.isConnected());
   EXPECT_FALSE(link.isGone());
   // The engine itself still gets in afterwards.
-  auto engine = engine::HostConnection::open(QString::fromStdString(path), 2000);
+  auto engine = engine::HostConnection::open(QString::fromStdString(path), link.token(), 2000);
   ASSERT_TRUE(waitUntil([&] { return connected; }));
   EXPECT_TRUE(link.isConnected());
+}
+
+// A process of the same user that comes first takes no engine's place: it
+// gets nothing unless its first message is the engine's token.
+TEST(EngineLinkTest, AConnectionWithoutTheTokenTakesNoPlace) {
+  qtApp();
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("engine-2.sock").toStdString();
+  ChannelRegistry registry;
+  int served = 0;
+  registry.setHandler("app/ping", [&](EngineId, const uint8_t*, size_t, channels::BinaryReply reply) {
+    ++served;
+    reply(reinterpret_cast<const uint8_t*>("pong"), 4);
+  });
+  EngineLink link({2, "/page", "zh", path}, registry);
+  ASSERT_EQ(link.token().size(), 64u);
+  EXPECT_NE(link.token(), EngineLink({3, "/page", "zh", dir.filePath("engine-3.sock").toStdString()},
+                                     registry).token());
+  bool connected = false;
+  QObject::connect(&link, &EngineLink::connected, [&] { connected = true; });
+  const QString socket = QString::fromStdString(path);
+  struct Case {
+    const char* name;
+    std::string token;
+  };
+  const Case cases[] = {
+      {"no token", ""},
+      {"a wrong token", std::string(64, '0')},
+      {"a prefix of the token", link.token().substr(0, 32)},
+      {"the token and more", link.token() + "0"},
+  };
+  for (const auto& c : cases) {
+    auto intruder = engine::HostConnection::open(socket, c.token, 2000);
+    bool closed = false;
+    QObject::connect(intruder.get(), &engine::HostConnection::lost, [&] { closed = true; });
+    bool answered = false;
+    std::string answer;
+    intruder->messenger().send("app/ping", nullptr, 0, [&](const uint8_t* data, size_t size) {
+      answered = true;
+      if (data) answer.assign(reinterpret_cast<const char*>(data), size);
+    });
+    ASSERT_TRUE(waitUntil([&] { return closed && answered; })) << c.name;
+    EXPECT_TRUE(answer.empty()) << c.name;
+    EXPECT_FALSE(connected) << c.name;
+    EXPECT_FALSE(link.isConnected()) << c.name;
+  }
+  // The token after another first message does not count.
+  {
+    auto intruder = engine::HostConnection::open(socket, "", 2000);
+    bool closed = false;
+    QObject::connect(intruder.get(), &engine::HostConnection::lost, [&] { closed = true; });
+    const std::string& token = link.token();
+    intruder->messenger().send(hostlink::kEngineTokenChannel,
+                               reinterpret_cast<const uint8_t*>(token.data()), token.size());
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_FALSE(connected);
+  }
+  EXPECT_EQ(served, 0);
+  EXPECT_FALSE(link.isGone());
+  // The engine with its token still gets in, and is served.
+  auto engine = engine::HostConnection::open(socket, link.token(), 2000);
+  ASSERT_TRUE(waitUntil([&] { return connected; }));
+  bool answered = false;
+  engine->messenger().send("app/ping", nullptr, 0, [&](const uint8_t*, size_t) { answered = true; });
+  ASSERT_TRUE(waitUntil([&] { return answered; }));
+  EXPECT_EQ(served, 1);
 }
 
 }  // namespace

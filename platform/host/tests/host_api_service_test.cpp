@@ -39,7 +39,7 @@ class HostApiServiceTest : public ::testing::Test {
     api_ = std::make_unique<HostApiService>(*host_);
     id_ = host_->expectEngine("/page");
     engine_ = engine::HostConnection::open(
-        QString::fromStdString(host_->engine(id_)->info().socketPath), 2000);
+        QString::fromStdString(host_->engine(id_)->info().socketPath), host_->engine(id_)->token(), 2000);
     ASSERT_TRUE(waitUntil([&] { return host_->engine(id_)->isConnected(); }));
   }
 

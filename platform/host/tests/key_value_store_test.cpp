@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace devhost {
 namespace {
@@ -97,6 +103,56 @@ TEST(KeyValueStoreTest, AFileThatIsNoStoreIsNamedAndKept) {
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), garbage) << "the file is left as it was";
+}
+
+mode_t modeOf(const QString& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.toLocal8Bit().constData(), &st), 0) << file.toStdString();
+  return st.st_mode & 0777;
+}
+
+// A data folder that others may enter does not open the store to them.
+TEST(KeyValueStoreTest, OnlyItsOwnerReadsTheStore) {
+  QTemporaryDir dir;
+  ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+  const QString fresh = dir.filePath("store.sqlite");
+  {
+    KeyValueStore store(fresh.toStdString());
+    store.set("k", {1});
+    EXPECT_EQ(modeOf(fresh), 0600u);
+    EXPECT_EQ(modeOf(fresh + "-wal"), 0600u);
+  }
+  // A store an earlier run left readable to all is tightened.
+  const QString old = dir.filePath("old.sqlite");
+  { KeyValueStore(old.toStdString()).set("k", {2}); }
+  ASSERT_EQ(::chmod(old.toLocal8Bit().constData(), 0644), 0);
+  KeyValueStore reopened(old.toStdString());
+  EXPECT_EQ(modeOf(old), 0600u);
+  EXPECT_EQ(reopened.get("k"), Bytes{2});
+}
+
+// Another engine's write in progress delays a write instead of failing it.
+TEST(KeyValueStoreTest, AWriteWaitsForAnotherConnectionsLock) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("store.sqlite").toStdString();
+  KeyValueStore store(file);
+  std::promise<void> locked;
+  std::thread other([&] {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO kv VALUES (x'61', x'01')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    locked.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  });
+  locked.get_future().wait();
+  EXPECT_NO_THROW(store.set("b", {2}));
+  other.join();
+  EXPECT_EQ(store.get("a"), Bytes{1});
+  EXPECT_EQ(store.get("b"), Bytes{2});
 }
 
 }  // namespace

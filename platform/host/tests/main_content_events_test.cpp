@@ -63,7 +63,7 @@ TEST_F(DevHostMainContentEventsTest, PanelRequestsAreKeptInOrderAndBounded) {
 TEST_F(DevHostMainContentEventsTest, DeviceChangesReachTheEngineWithTheirNames) {
   const EngineId id = host_->expectEngine("/ConfMainWindow");
   auto engine = engine::HostConnection::open(
-      QString::fromStdString(host_->engine(id)->info().socketPath), 2000);
+        QString::fromStdString(host_->engine(id)->info().socketPath), host_->engine(id)->token(), 2000);
   ASSERT_TRUE(waitUntil([&] { return host_->engine(id)->isConnected(); }));
   std::vector<std::pair<std::string, std::string>> received;
   engine->messenger().setMessageHandler(

@@ -32,7 +32,7 @@ class DevHostShareFlowEventsTest : public ::testing::Test {
     events_ = std::make_unique<ShareFlowEvents>(*api_);
     id_ = host_->expectEngine("/ConfMainWindow");
     engine_ = engine::HostConnection::open(
-        QString::fromStdString(host_->engine(id_)->info().socketPath), 2000);
+        QString::fromStdString(host_->engine(id_)->info().socketPath), host_->engine(id_)->token(), 2000);
     ASSERT_TRUE(waitUntil([&] { return host_->engine(id_)->isConnected(); }));
   }
 

@@ -107,7 +107,7 @@ class TextureFramePacerSocketTest : public ::testing::Test {
     engine::testing::qtApp();
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(server_.listen(dir_.filePath("h.sock")));
-    connection_ = engine::HostConnection::open(dir_.filePath("h.sock"), 2000);
+    connection_ = engine::HostConnection::open(dir_.filePath("h.sock"), "token", 2000);
     ASSERT_TRUE(waitUntil([&] { return server_.hasPendingConnections(); }));
     host_ = std::make_unique<engine::SocketMessenger>(server_.nextPendingConnection());
     QObject::connect(host_.get(), &engine::SocketMessenger::closed,

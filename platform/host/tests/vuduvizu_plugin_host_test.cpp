@@ -108,7 +108,8 @@ class VuduvizuPluginHostTest : public ::testing::Test {
   }
   WirelessEngine& connect(const std::string& page, EngineId* idOut = nullptr) {
     const EngineId id = host_->expectEngine(page);
-    auto c = engine::HostConnection::open(QString::fromStdString(host_->engine(id)->info().socketPath), 2000);
+    auto c = engine::HostConnection::open(
+        QString::fromStdString(host_->engine(id)->info().socketPath), host_->engine(id)->token(), 2000);
     EXPECT_TRUE(waitUntil([&] { return host_->engine(id)->isConnected(); }));
     if (idOut) *idOut = id;
     engines_.push_back(std::make_unique<WirelessEngine>(std::move(c)));

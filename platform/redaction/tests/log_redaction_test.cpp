@@ -28,6 +28,25 @@ TEST(LogRedactionTest, MasksSecretsAndKeepsTheRest) {
   }
 }
 
+TEST(LogRedactionTest, SecretNamesAndValues) {
+  struct Case {
+    const char* name;
+    bool secret;
+  };
+  const Case cases[] = {
+      {"access_token", true}, {"Authorization", true}, {"Set-Cookie", true}, {"pin", true},
+      {"PIN", true},          {"meeting_pin", true},   {"hostPin", true},    {"ping", false},
+      {"mapping", false},     {"pinned", false},       {"userId", false},    {"spinner", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isSecretName(c.name), c.secret) << c.name;
+  EXPECT_EQ(maskedSecret("12345678"), "***");
+  EXPECT_EQ(maskedSecret(""), "");
+  EXPECT_EQ(redactedJson(R"({"pin":"12345678","subject":"weekly"})"),
+            R"({"pin":"***","subject":"weekly"})");
+  EXPECT_EQ(redactedJson(R"({"list":[{"file_url":"https://b.test/k/a.bin?authorization=sig&v=2"}]})"),
+            R"({"list":[{"file_url":"https://b.test/k/a.bin?authorization=***&v=2"}]})");
+}
+
 TEST(LogRedactionTest, DeepJsonIsNotWalked) {
   const std::string deep = std::string(100000, '[') + "\"token\"" + std::string(100000, ']');
   EXPECT_EQ(redactedJson(deep), "<200007 bytes>");

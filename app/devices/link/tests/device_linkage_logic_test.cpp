@@ -77,6 +77,7 @@ TEST_F(DeviceLinkageLogicTest, OnlyANineCharacterPinJoinsAndStartsTheGuard) {
   EXPECT_EQ(payloads(24)[0].dump(),
             R"({"conf_booking_join":{"pin":"123456789","mute":1,"video_mute":0}})");
   EXPECT_TRUE(logged("intoConf data="));
+  EXPECT_FALSE(logged("123456789")) << "the meeting PIN reached the log";
   EXPECT_EQ(begun, 1);
   EXPECT_TRUE(logic.createConfTimeoutRunning());
   clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs - 1);

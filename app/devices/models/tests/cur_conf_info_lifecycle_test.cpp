@@ -185,6 +185,7 @@ TEST_F(CurConfInfoLifecycleTest, TheSharedMeetingAnswerSetsThePinAndShowsTheMeet
   device_link::EventBusUtil::fire(device_link::QeTvDeviceEventResult(answer));
   ASSERT_TRUE(settle([&] { return !shown.empty(); }));
   EXPECT_EQ(model.pinState->pin, "482913");
+  EXPECT_FALSE(logged("482913")) << "the meeting PIN reached the log";
   EXPECT_EQ(model.shareInfo.subject, "Weekly");
   EXPECT_EQ(shown[0]["subject"], "Weekly");
 

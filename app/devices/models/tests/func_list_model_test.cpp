@@ -270,7 +270,10 @@ TEST_F(FuncListModelTest, TheJoinDialogSendsTheNumberWithoutBlanksAndEditsItsDig
   dialog.intoConf("123 456 789");
   EXPECT_EQ(dialog.pinState->pin, "123 456 789");
   EXPECT_TRUE(settle([&] { return functionsSent(24) == 1; }));
-  EXPECT_TRUE(logged(R"("pin":"123456789")"));
+  ASSERT_EQ(payloads(24).size(), 1u);
+  EXPECT_EQ(payloads(24)[0]["conf_booking_join"]["pin"], "123456789");
+  EXPECT_TRUE(logged(R"("pin":"***")"));
+  EXPECT_FALSE(logged("123456789")) << "the meeting PIN reached the log";
   EXPECT_EQ(model.tvStateEntity->resCode, -1000);
   device_link::DeviceLinkageLogic::getInstance().cancelCreateConfTimeoutTimer();
 

@@ -163,7 +163,8 @@ TEST_F(DCCloudFileManagerTest, UploadGivesUpAfterSixtySeconds) {
 
 TEST_F(DCCloudFileManagerTest, DownloadWritesAFreeNameAndDropsErrorObjects) {
   server.route("/workflow/api/card/file/client/download", [](auto ex) {
-    ex->respond(200, "FILEBYTES", {{"Content-Type", "application/octet-stream"}});
+    ex->respond(200, "FILEBYTES",
+                {{"Content-Type", "application/octet-stream"}, {"Set-Cookie", "sid=s3cr3t-sid"}});
   });
   write("report.pdf", "old");
   write("report(0).pdf", "old");
@@ -176,6 +177,10 @@ TEST_F(DCCloudFileManagerTest, DownloadWritesAFreeNameAndDropsErrorObjects) {
   EXPECT_EQ(outcome.result.fid, "F 1&2");
   EXPECT_EQ(read(path("report(1).pdf")), "FILEBYTES");
   EXPECT_EQ(read(path("report.pdf")), "old");
+  EXPECT_FALSE(fs::exists(path("report(1).pdf.part")));
+  for (const std::string& line : logLines()) {
+    EXPECT_EQ(line.find("s3cr3t-sid"), std::string::npos) << line;
+  }
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].query, "interactivityToken=t%2Fk&fileId=F%201%262&userId=li.lei");
   EXPECT_EQ(server.requests()[0].header("Cookie").value_or(""), "sid=7");
@@ -200,12 +205,14 @@ TEST_F(DCCloudFileManagerTest, CancelledDownloadIsPausedAndLeavesNoPart) {
   auto cancel = std::make_shared<DCCancelToken>();
   Outcome outcome;
   start(DCCloudFileManager::dcDownloadCloudFile(cancel, "F", path("big.bin"), "t", into(outcome)));
-  ASSERT_TRUE(until([&] { return held && fs::exists(path("big.bin")); }));
+  ASSERT_TRUE(until([&] { return held && fs::exists(path("big.bin.part")); }));
+  EXPECT_FALSE(fs::exists(path("big.bin"))) << "a part of the body already has the final name";
   cancel->cancel();
   ASSERT_TRUE(settled(outcome));
   EXPECT_EQ(outcome.result.status, DCFileTransferStatus::paused);
   EXPECT_TRUE(outcome.error);
   EXPECT_FALSE(fs::exists(path("big.bin")));
+  EXPECT_FALSE(fs::exists(path("big.bin.part")));
 
   server.route("/workflow/api/card/file/client/download",
                [](auto ex) { ex->respond(404, "gone"); });
@@ -214,6 +221,35 @@ TEST_F(DCCloudFileManagerTest, CancelledDownloadIsPausedAndLeavesNoPart) {
       DCCloudFileManager::dcDownloadCloudFile(nullptr, "F", path("gone.bin"), "t", into(missing)));
   ASSERT_TRUE(settled(missing));
   EXPECT_EQ(missing.result.status, DCFileTransferStatus::failed);
+}
+
+// A body cut off leaves neither the final name nor its part; one left by a
+// crash is replaced, never taken for the file.
+TEST_F(DCCloudFileManagerTest, ACutDownloadLeavesNothingThatLooksWhole) {
+  write("cut.bin.part", "stale");
+  server.route("/workflow/api/card/file/client/download", [](auto ex) {
+    ex->begin(200, {{"Content-Type", "application/octet-stream"}});
+    ex->writePiece("first part");
+    ex->abort();
+  });
+  Outcome cut;
+  start(DCCloudFileManager::dcDownloadCloudFile(nullptr, "F", path("cut.bin"), "t", into(cut)));
+  ASSERT_TRUE(settled(cut));
+  EXPECT_EQ(cut.result.status, DCFileTransferStatus::failed);
+  EXPECT_TRUE(cut.error);
+  EXPECT_FALSE(fs::exists(path("cut.bin")));
+  EXPECT_FALSE(fs::exists(path("cut.bin.part")));
+
+  write("whole.bin.part", "stale");
+  server.route("/workflow/api/card/file/client/download", [](auto ex) {
+    ex->respond(200, "WHOLE", {{"Content-Type", "application/octet-stream"}});
+  });
+  Outcome whole;
+  start(DCCloudFileManager::dcDownloadCloudFile(nullptr, "F", path("whole.bin"), "t", into(whole)));
+  ASSERT_TRUE(settled(whole));
+  EXPECT_EQ(whole.result.status, DCFileTransferStatus::done);
+  EXPECT_EQ(read(path("whole.bin")), "WHOLE");
+  EXPECT_FALSE(fs::exists(path("whole.bin.part")));
 }
 
 TEST_F(DCCloudFileManagerTest, DownloadFailsRatherThanOverwriteWhenNoNameIsFree) {

@@ -28,7 +28,7 @@ TEST_F(DynamicCardEngineTest, ServiceMessageChoosesTheSupportedEngineAndReadsThe
   EXPECT_EQ(engine->version, "40");
   EXPECT_EQ(engine->type, "vcengine");
   EXPECT_EQ(engine->getTagValue("card_id"), "card-1");
-  EXPECT_EQ(engine->getEngineDescription(), "cardId=card-1,token=tok-1");
+  EXPECT_EQ(engine->getEngineDescription(), "cardId=card-1,token=***");
   EXPECT_EQ(text(*engine, "title"), "message title");
   EXPECT_EQ(text(*engine, "progress"), "20");
   EXPECT_EQ(text(*engine, "mine"), "for me");

@@ -99,7 +99,7 @@ TEST_F(DynamicCardTest, ShowsLoadingThenThePreparedCardAndReportsItsHeight) {
   EXPECT_EQ(sent("page_ready").size(), 1u);
   const auto* view = cardViewIn(card.content());
   ASSERT_TRUE(view);
-  EXPECT_EQ(view->accessibleDescription().toStdString(), "cardId=card-n,token=tok-n,sbmi=mk1");
+  EXPECT_EQ(view->accessibleDescription().toStdString(), "cardId=card-n,token=***,sbmi=mk1");
   EXPECT_EQ(sent("dc_flow_print").back(), (json{{"msg_unique_key", "mk1"}, {"move_to_bottom", 0}}));
   const auto heights = sent("dc_height_changed");
   ASSERT_FALSE(heights.empty());

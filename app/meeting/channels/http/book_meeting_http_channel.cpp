@@ -9,6 +9,7 @@
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
 #include "platform/engine/scheduler.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -110,7 +111,9 @@ QCoro::Task<std::optional<MeetingQueryResponse>> BookMeetingHttpChannel::queryMe
                                          "/voip/api/meeting/booking/?op=pstn_query", body);
   if (!data) co_return std::nullopt;
   auto reply = MeetingQueryResponse::fromJson(*data);
-  LogUtil::waring(kTag, "queryMeetingInfoByPin " + reply.toJson().dump());
+  LogUtil::waring(kTag, "queryMeetingInfoByPin " +
+                            redactedJson(reply.toJson().dump(
+                                -1, ' ', false, Json::error_handler_t::replace)));
   co_return reply;
 }
 

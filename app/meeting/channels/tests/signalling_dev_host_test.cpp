@@ -59,7 +59,7 @@ TEST(SignallingDevHostTest, TheEnginesCommandsReachTheScenarioWorldAndItsNotifie
   // The engine's side: its host link becomes the messenger of the app logic.
   const devhost::EngineId id = host.expectEngine("/ConfMainWindow");
   auto link = engine::HostConnection::open(
-      QString::fromStdString(host.engine(id)->info().socketPath), 2000);
+      QString::fromStdString(host.engine(id)->info().socketPath), host.engine(id)->token(), 2000);
   ASSERT_TRUE(waitUntil([&] { return host.engine(id)->isConnected(); }));
   engine::setDefaultMessenger(&link->messenger());
   AppRuntime::instance().init();

@@ -113,6 +113,11 @@ TEST_F(BookingScenarioTest, JoiningABookedMeetingByInvitationOrPin) {
     ASSERT_TRUE(until([&] { return server.requests().size() >= c.paths.size(); }));
     clock.runUntilIdle();
     EXPECT_EQ(httpPaths(), c.paths);
+    // The PIN opens the meeting to whoever reads it: never in the log.
+    if (c.pin) {
+      EXPECT_TRUE(logged("joinMeetingByPin:***"));
+      EXPECT_FALSE(logged("joinMeetingByPin:" + *c.pin));
+    }
     // A PIN that finds nothing asks the signalling nothing.
     if (c.toast.empty() || !c.byPin) {
       ASSERT_FALSE(sent.empty());

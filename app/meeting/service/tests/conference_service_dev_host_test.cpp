@@ -62,7 +62,7 @@ TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
 
   const devhost::EngineId id = host.expectEngine("/ConfMainWindow");
   auto link = engine::HostConnection::open(
-      QString::fromStdString(host.engine(id)->info().socketPath), 2000);
+      QString::fromStdString(host.engine(id)->info().socketPath), host.engine(id)->token(), 2000);
   ASSERT_TRUE(engine::testing::waitUntil([&] { return host.engine(id)->isConnected(); }));
 
   engine::testing::VirtualScheduler clock;

@@ -16,18 +16,16 @@ std::optional<int64_t> decimalUid(const std::string& text) {
 
 }  // namespace
 
-SpeakerActiveLogic::~SpeakerActiveLogic() {
-  if (pendingTimer_ != 0) engine::Scheduler::current().cancel(pendingTimer_);
-}
+SpeakerActiveLogic::~SpeakerActiveLogic() = default;
 
 void SpeakerActiveLogic::processActiveSpeakerChanged(
     const std::vector<std::string>& speakers, std::function<void(const ActiveResult&)> onResult) {
   if (speakerWindow_.size() >= kWindowSize) speakerWindow_.pop_front();
   speakerWindow_.push_back(speakers);
-  if (pendingTimer_ != 0) return;
-  pendingTimer_ = engine::Scheduler::current().singleShot(
-      kEvaluationDelayMs, [this, onResult = std::move(onResult)] {
-        pendingTimer_ = 0;
+  if (_handler.isContainMessage()) return;
+  _handler.postDelay().onComplete(
+      [this, alive = std::weak_ptr<bool>(alive_), onResult = std::move(onResult)] {
+        if (!alive.lock()) return;
         const auto result = _processActiveSpeaker();
         if (onResult) onResult(result);
       });

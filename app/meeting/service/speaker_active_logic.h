@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/meeting/model/data/conference_member.h"
-#include "platform/engine/scheduler.h"
+#include "app/services/event_handler.h"
 
 class SpeakerActiveLogic {
  public:
   static constexpr size_t kWindowSize = 25;
-  static constexpr int64_t kEvaluationDelayMs = 2000;
+  static constexpr int64_t kEvaluationDelayMs = EventHandler::kDelayMs;
 
   struct SpeakerCount {
     int64_t uid = 0;
@@ -40,10 +40,14 @@ class SpeakerActiveLogic {
   ActiveResult _processActiveSpeaker() const;
 
   const std::vector<MemberPtr>& activeMembers() const { return activeMembers_; }
-  bool evaluationPending() const { return pendingTimer_ != 0; }
+  // Its pending message marks the evaluation of the running burst.
+  const EventHandler& handler() const { return _handler; }
+  bool evaluationPending() const { return _handler.isContainMessage(); }
 
  private:
   std::deque<std::vector<std::string>> speakerWindow_;
-  engine::TimerId pendingTimer_ = 0;
+  EventHandler _handler;
   std::vector<MemberPtr> activeMembers_;
+  // Cleared on destruction: an evaluation due later finds the logic gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

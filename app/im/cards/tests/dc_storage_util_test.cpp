@@ -180,4 +180,25 @@ TEST_F(DCStorageUtilTest, NoCachePathLeavesTheBoxClosed) {
   EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft("c", "tf", true), "x");
 }
 
+// The box is asked for again by the next element's loading step: a host that
+// names no folder at first does not keep the drafts out of the box for good.
+TEST_F(DCStorageUtilTest, TheNextInitAfterAMissingCachePathOpensTheBox) {
+  int asked = 0;
+  host.answerHostEvent("dc_action", [&](const Front2NAMessage&) {
+    ++asked;
+    return asked == 1 ? Value() : Value(std::string(json{{"path", cacheDir}}.dump()));
+  });
+  for (int i = 0; i < 3; ++i) {
+    auto done = engine::toFuture(DCStorageUtil::instance().init(logic));
+    clock.flush();
+    done.get();
+    EXPECT_EQ(DCStorageUtil::instance().isOpen(), i > 0) << i;
+  }
+  EXPECT_EQ(asked, 2) << "an open box is not asked for again";
+  DynamicEngineLogic::getInstance().saveOrUpdateInputDraft("c", "tf", "x", true);
+  restart();
+  openBox();
+  EXPECT_EQ(DynamicEngineLogic::getInstance().queryInputDraft("c", "tf", true), "x");
+}
+
 }  // namespace

@@ -14,9 +14,9 @@
 #include "app/l10n/s.h"
 #include "app/meeting/ai/meeting_room/mr_aigc_channel.h"
 #include "app/meeting/ai/meeting_room/mr_aigc_view_model.h"
+#include "app/meeting/extras/gradient_button.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
-#include "app/shell/controls/gradient_text_button.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/native_lottie.h"
@@ -112,11 +112,11 @@ class OutlinedPill : public PointerRegion {
   bool hovered_ = false;
 };
 
+// "Check": the meeting pages' shared gradient button.
 QWidget* checkButton(std::function<void()> onTap, QWidget* parent) {
   const QString text = qs(S().meeting_room_aigc_view());
-  const int w =
-      std::max(76, static_cast<int>(QFontMetricsF(pixelFont(14)).horizontalAdvance(text)) + 28);
-  GradientTextButton button;
+  GradientButton button;
+  button.onPressed = std::move(onTap);
   button.child = [text](QWidget* holder) -> QWidget* {
     auto* label = new QLabel(text, holder);
     label->setFont(pixelFont(14));
@@ -124,22 +124,9 @@ QWidget* checkButton(std::function<void()> onTap, QWidget* parent) {
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     return label;
   };
-  button.normalGradient = horizontal(w);
-  QLinearGradient hover = horizontal(w);
-  hover.setColorAt(0, QColor::fromRgba(kBlue).lighter(110));
-  hover.setColorAt(1, QColor::fromRgba(kViolet).lighter(110));
-  button.hoverGradient = hover;
-  QLinearGradient down = horizontal(w);
-  down.setColorAt(0, QColor::fromRgba(kBlue).darker(110));
-  down.setColorAt(1, QColor::fromRgba(kViolet).darker(110));
-  button.downGradient = down;
-  button.onTap = std::move(onTap);
-  button.size = QSizeF(w, 28);
-  button.radius = 14;
-  auto* state = button.createState(parent);
-  state->setObjectName(QStringLiteral("MrAigcCheck"));
-  state->setFixedSize(w, 28);
-  return state;
+  QWidget* view = button.build(parent);
+  view->setObjectName(QStringLiteral("MrAigcCheck"));
+  return view;
 }
 
 // One line of text with the host's hover tip; no tip when `tip` is empty.

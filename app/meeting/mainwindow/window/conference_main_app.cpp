@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <algorithm>
 #include <QPolygon>
 #include <QRegion>
 
@@ -178,6 +179,10 @@ ConfMainWindow::ConfMainWindow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ConfMainWindow"));
 }
 
+ConfMainWindow::~ConfMainWindow() {
+  if (auto going = std::move(onGoing)) going(this);
+}
+
 ConferenceMainApp::ConferenceMainApp(QWidget* parent) : ConferenceMainApp(kPagePath, parent) {}
 
 ConferenceMainApp::ConferenceMainApp(std::string initialRoute, QWidget* parent) : QWidget(parent) {
@@ -191,7 +196,9 @@ ConferenceMainApp::ConferenceMainApp(std::string initialRoute, QWidget* parent) 
   for (auto& route : _generateInitialRoutes(initialRoute)) navigator_->push(std::move(route));
   if (const nav::Route* top = navigator_->topRoute())
     page_ = dynamic_cast<ConfMainWindow*>(top->view());
+  if (page_) adopt(page_);
   makeStates();
+  connect(navigator_, &nav::Navigator::routesChanged, this, &ConferenceMainApp::followTopPage);
   ConfWindowStateChangeNotifier::setResetHook([page = QPointer<ConferenceMainApp>(this)] {
     if (!page) return;
     page->disposeStates();
@@ -204,6 +211,8 @@ ConferenceMainApp::ConferenceMainApp(std::string initialRoute, QWidget* parent) 
 }
 
 ConferenceMainApp::~ConferenceMainApp() {
+  for (auto& page : pages_)
+    if (page) page->onGoing = nullptr;
   ConfWindowStateChangeNotifier::setResetHook(nullptr);
   ConfEngineBase::setScreenShareStyleSource(nullptr);
   ConfInMuteToastManager::setSharedScreenFrameSource(nullptr);
@@ -213,6 +222,51 @@ ConferenceMainApp::~ConferenceMainApp() {
 }
 
 ConferenceMainApp* ConferenceMainApp::current() { return currentPage(); }
+
+void ConferenceMainApp::adopt(ConfMainWindow* page) {
+  if (std::find(pages_.begin(), pages_.end(), page) != pages_.end()) return;
+  pages_.emplace_back(page);
+  page->onGoing = [app = QPointer<ConferenceMainApp>(this)](ConfMainWindow* going) {
+    if (!app) return;
+    std::erase_if(app->pages_, [going](const auto& p) { return !p || p == going; });
+    // The page below takes the views back before they go with this one.
+    if (app->page_ == going) app->moveViewsTo(app->pages_.empty() ? nullptr : app->pages_.back().data());
+  };
+}
+
+void ConferenceMainApp::followTopPage() {
+  for (int i = navigator_->depth() - 1; i >= 0; --i) {
+    const nav::Route* route = navigator_->routeAt(i);
+    if (route->isDialog()) continue;
+    auto* page = dynamic_cast<ConfMainWindow*>(route->view());
+    if (!page) return;
+    adopt(page);
+    if (page != page_) moveViewsTo(page);
+    return;
+  }
+}
+
+void ConferenceMainApp::moveViewsTo(ConfMainWindow* page) {
+  QPointer<ConfMainWindow> from = page_;
+  page_ = page;
+  if (!page) return;
+  if (from) {
+    for (QWidget* view : from->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      const bool shown = !view->isHidden();
+      view->setParent(page);
+      if (shown) view->show();
+    }
+  } else if (!toolBarView_ && window_) {
+    // Started at another route: the views are made with the first meeting page.
+    auto members = read<ConfMemberListViewModel>();
+    makeToolBarView(members);
+    makeContentArea(members);
+    makeRightPanel(members);
+    makeOverlays();
+  }
+  page->setGeometry(rect());
+  placeViews();
+}
 
 const nav::NavigatorKey& ConferenceMainApp::navigatorKey() {
   static const nav::NavigatorKey key;

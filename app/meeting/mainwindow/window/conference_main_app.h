@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,10 @@ struct RouteSettings;
 class ConfMainWindow : public QWidget {
  public:
   explicit ConfMainWindow(QWidget* parent = nullptr);
+  ~ConfMainWindow() override;
+  // Runs while the page goes, before its child views are deleted, so that
+  // they can move to another meeting page.
+  std::function<void(ConfMainWindow*)> onGoing;
 };
 
 class ConferenceMainApp : public QWidget {
@@ -153,6 +158,12 @@ class ConferenceMainApp : public QWidget {
   void makeOverlays();
   // Takes `meetingAppLocale` from the start page the page stands in.
   void captureLocale();
+  // The meeting's views stand in the top meeting page of the navigator: a
+  // second "/ConfMainWindow" takes them over, and they go back when it goes.
+  void followTopPage();
+  void moveViewsTo(ConfMainWindow* page);
+  void adopt(ConfMainWindow* page);
+  std::vector<QPointer<ConfMainWindow>> pages_;
   void placeOverlays(bool normalLayout, int right);
   void dropOverlays();
   QCoro::Task<void> showInWindowToast();

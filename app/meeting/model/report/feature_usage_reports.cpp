@@ -1,9 +1,8 @@
 #include "app/meeting/model/report/feature_usage_reports.h"
 
-#include <cstdio>
-
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/zelk_base_report.h"
+#include "app/services/convert_utils.h"
 #include "app/services/local_report.h"
 
 namespace {
@@ -38,21 +37,14 @@ void withUriSign(Json& param, const Conference& conference) {
 
 }  // namespace
 
-std::string colorText(uint32_t argb) {
-  char text[10];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", (argb >> 24) & 0xFF, (argb >> 16) & 0xFF,
-                (argb >> 8) & 0xFF, argb & 0xFF);
-  return text;
-}
-
 void RezizOdiviReport::reportRezizodiviMouse(const std::string& s) { board("20003.13.31", s); }
 void RezizOdiviReport::reportRezizodiviToolSelect(const std::string& s) { board("20003.13.3", s); }
 void RezizOdiviReport::reportRezizodiviPen(const std::string& s, uint32_t color, int64_t width) {
-  board("20003.13.4", s, {{"color", colorText(color)}, {"width", to_string(width)}});
+  board("20003.13.4", s, {{"color", HexColor::toHex(color)}, {"width", to_string(width)}});
 }
 void RezizOdiviReport::reportRezizodiviHighlighter(const std::string& s, uint32_t color,
                                                    int64_t width) {
-  board("20003.13.5", s, {{"color", colorText(color)}, {"width", to_string(width)}});
+  board("20003.13.5", s, {{"color", HexColor::toHex(color)}, {"width", to_string(width)}});
 }
 void RezizOdiviReport::reportRezizodiviEraser(const std::string& s) { board("20003.13.6", s); }
 void RezizOdiviReport::reportRezizodiviGraph(const std::string& s, int64_t shape,

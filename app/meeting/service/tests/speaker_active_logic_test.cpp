@@ -51,6 +51,29 @@ TEST_F(SpeakerActiveLogicTest, TenEventsInABurstGiveOneEvaluationAfterTwoSeconds
   EXPECT_FALSE(active(3));
 }
 
+// The window's handler holds message 56 from the first event of a burst
+// until its evaluation; a logic dropped before then evaluates nothing.
+TEST_F(SpeakerActiveLogicTest, TheHandlersMessageMarksTheBurstUntilItsEvaluation) {
+  EXPECT_FALSE(logic.handler().isContainMessage());
+  event({"1"});
+  EXPECT_TRUE(logic.handler().isContainMessage());
+  EXPECT_TRUE(logic.evaluationPending());
+  clock.advance(EventHandler::kDelayMs - 1);
+  EXPECT_TRUE(logic.handler().isContainMessage());
+  EXPECT_TRUE(descs.empty());
+  clock.advance(1);
+  EXPECT_FALSE(logic.handler().isContainMessage());
+  EXPECT_EQ(descs, std::vector<std::string>{"Ann"});
+
+  int evaluations = 0;
+  {
+    SpeakerActiveLogic gone;
+    gone.processActiveSpeakerChanged({"2"}, [&](const auto&) { ++evaluations; });
+  }
+  clock.runUntilIdle();
+  EXPECT_EQ(evaluations, 0);
+}
+
 TEST_F(SpeakerActiveLogicTest, OfThirtyListsOnlyTheLatestTwentyFiveCount) {
   // Five early lists of 3, then 25 of 1: 3 must have dropped out.
   for (int i = 0; i < 5; ++i) event({"3", "3"});

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <algorithm>
-#include <cstdio>
 
 #include "app/l10n/s.h"
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
@@ -11,6 +10,7 @@
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_menus.h"
+#include "app/services/convert_utils.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
@@ -27,11 +27,7 @@ using Item = RezizOdiviItemType;
 constexpr char kPageImagePrefix[] = "Velacord-RezizOdivi-";
 
 // "#RRGGBB", upper-case: the board takes no alpha.
-std::string rgbText(uint32_t argb) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%06X", argb & 0xFFFFFFu);
-  return text;
-}
+std::string rgbText(uint32_t argb) { return HexColor::toHex(argb, /*showAlpha=*/false); }
 
 // The value of `key` as a member of an enumeration of `count` members; none
 // (logged) for another kind or a position outside it.

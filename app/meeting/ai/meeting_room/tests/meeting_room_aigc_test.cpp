@@ -2,7 +2,9 @@
 // through the real channel and event bus into the page, and every button
 // and guide back as the host hears it.
 #include <QEnterEvent>
+#include <QImage>
 #include <QMouseEvent>
+#include <cstdlib>
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
@@ -239,6 +241,33 @@ TEST_F(MeetingRoomAigcTest, TheEndPageCountsDownPausedWhileHovered) {
   click(end->findChild<QWidget*>("MrAigcEndClose"));
   click(end->findChild<QWidget*>("MrAigcCheck"));
   EXPECT_EQ(heard(), (std::vector<std::string>{"7", "6"}));
+}
+
+// "Check" on both pages is the meetings' gradient button: a 76 x 28 pill from
+// #3377FF at its left to #8C66FF at its right.
+TEST_F(MeetingRoomAigcTest, BothChecksAreTheSharedGradientButton) {
+  const auto near = [](QRgb got, QRgb want) {
+    return std::abs(qRed(got) - qRed(want)) <= 8 && std::abs(qGreen(got) - qGreen(want)) <= 8 &&
+           std::abs(qBlue(got) - qBlue(want)) <= 8;
+  };
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "end page" : "ask page");
+    if (ended) push(Json{{"action", "conf_end"}, {"data", {{"enable_record", true}}}});
+    QWidget* pageView = ended ? static_cast<QWidget*>(shown<MrAigcEndPage>())
+                              : static_cast<QWidget*>(shown<MrAigcAskPage>());
+    ASSERT_NE(pageView, nullptr);
+    auto* check = pageView->findChild<QWidget*>("MrAigcCheck");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->size(), QSize(76, 28));
+    const QImage picture = check->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    const int y = picture.height() / 2;
+    // Inside the rounded ends, clear of the label in the middle.
+    EXPECT_TRUE(near(picture.pixel(picture.width() * 12 / 76, y), qRgb(0x3F, 0x76, 0xFF)))
+        << std::hex << picture.pixel(picture.width() * 12 / 76, y);
+    EXPECT_TRUE(near(picture.pixel(picture.width() * 64 / 76, y), qRgb(0x80, 0x68, 0xFF)))
+        << std::hex << picture.pixel(picture.width() * 64 / 76, y);
+  }
 }
 
 TEST_F(MeetingRoomAigcTest, AMalformedMessageChangesNothingAndAnUnknownOneStillNotifies) {

@@ -496,6 +496,62 @@ TEST_F(ConferenceMainAppTest, WithoutAShownConferenceThePageIsEmpty) {
   EXPECT_FALSE(page->smallContent());
 }
 
+// A second meeting page pushed on the navigator shows the meeting, not an
+// empty page; popping it gives the views back to the first one whole.
+TEST_F(ConferenceMainAppTest, ASecondMeetingPageTakesTheViewsAndGivesThemBack) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  ConfMainWindow* first = page->mainWindow();
+  ASSERT_TRUE(first);
+  const QPointer<QWidget> title = page->titleBarView();
+  const QPointer<QWidget> tools = page->toolBarView();
+  const QPointer<QWidget> area = page->contentArea();
+  ASSERT_TRUE(title && tools && area);
+
+  ASSERT_TRUE(page->navigator()->pushNamed("/ConfMainWindow"));
+  clock.runUntilIdle();
+  ASSERT_EQ(page->navigator()->depth(), 2);
+  auto* second = dynamic_cast<ConfMainWindow*>(page->navigator()->topRoute()->view());
+  ASSERT_TRUE(second);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(page->mainWindow(), second);
+  for (QWidget* view : {title.data(), tools.data(), area.data()}) {
+    EXPECT_EQ(view->parentWidget(), second) << view->metaObject()->className();
+    EXPECT_TRUE(view->isVisibleTo(page.get())) << view->metaObject()->className();
+  }
+  EXPECT_EQ(second->geometry(), QRect(0, 0, 1000, 700));
+  EXPECT_EQ(tools->geometry(), QRect(0, 700 - 52, 1000, 52));
+
+  ASSERT_TRUE(page->navigator()->pop());
+  clock.runUntilIdle();
+  ASSERT_TRUE(title && tools && area) << "the views went with the popped page";
+  EXPECT_EQ(page->mainWindow(), first);
+  for (QWidget* view : {title.data(), tools.data(), area.data()})
+    EXPECT_EQ(view->parentWidget(), first) << view->metaObject()->className();
+  EXPECT_TRUE(tools->isVisibleTo(page.get()));
+}
+
+// Started at another route, the page makes the meeting's views with the first
+// meeting page pushed later.
+TEST_F(ConferenceMainAppTest, AMeetingPagePushedOverAnotherRouteShowsTheMeeting) {
+  page.reset();
+  clock.runUntilIdle();
+  page = std::make_unique<ConferenceMainApp>("/Elsewhere");
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  showAt(1000, 700);
+  ASSERT_FALSE(page->toolBarView());
+  ASSERT_TRUE(page->navigator()->pushNamed("/ConfMainWindow"));
+  clock.runUntilIdle();
+  ASSERT_TRUE(page->mainWindow());
+  ASSERT_TRUE(page->toolBarView());
+  ASSERT_TRUE(page->titleBarView());
+  EXPECT_EQ(page->toolBarView()->parentWidget(), page->mainWindow());
+  EXPECT_EQ(page->toolBarView()->geometry(), QRect(0, 700 - 52, 1000, 52));
+  EXPECT_TRUE(page->toolBarView()->isVisibleTo(page.get()));
+}
+
 }  // namespace
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "app/devices/host/tests/smart_device_window_fixture.h"
 #include "app/devices/models/cur_conf_info_model.h"
+#include "app/l10n/localization_scope.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ TEST_F(GalleryChangeTest, ADragFollowsPageByPageAndSendsOnlyTheLastPage) {
 }
 
 TEST_F(GalleryChangeTest, OnePageOrNoneDisablesBothArrows) {
+  // No device window is open here to load the window's language.
+  QObject root;
+  new LocalizationScope(&root, Locale{"zh", std::nullopt, std::nullopt});
   for (int64_t count : {1, 0}) {
     model().maxPageState = device_link::hold<device_link::MaxPageState>(count);
     model().curPageState = device_link::hold<device_link::CurPageState>(1);

@@ -119,9 +119,9 @@ TEST_F(VideoListPageTest, TheRouteBuildsThePageWithItsRowsTextsAndWarnings) {
   // The measuring wrapper holds the whole card, or the card would be cut.
   EXPECT_EQ(page->card()->parentWidget()->size(), page->card()->size());
 
-  // "page_ready" once after the first frame.
-  const auto ready = sent("page_ready");
-  EXPECT_EQ(ready.size(), 1u);
+  // The home page that holds a routed page announces "page_ready", once; the page
+  // itself sends none, or the host would hear it twice.
+  EXPECT_TRUE(sent("page_ready").empty());
 }
 
 TEST_F(VideoListPageTest, ButtonsRemoveSendCancelAndToggleTheOriginalVideo) {

@@ -13,8 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool valid = canvas.ParsePartialFromArray(data, int(size)) && canvas.IsInitialized();
   signal->onReceive(reinterpret_cast<const char*>(data), size);
   const auto items = signal->consume();
+  // A document request whose items all ask for single elements queues them for the viewer.
+  bool elementRequests = canvas.type() == canvas_comm::CANVAS_TYPE_DOCUMENT_REQ && canvas.svg_size() > 0;
+  for (const auto& item : canvas.svg())
+    elementRequests = elementRequests && item.op() == canvas_comm::SVG_OP_REQ;
   const bool queued = valid && (canvas.type() == canvas_comm::CANVAS_TYPE_SVG ||
-                                canvas.type() == canvas_comm::CANVAS_TYPE_DOCUMENT_RSP);
+                                canvas.type() == canvas_comm::CANVAS_TYPE_DOCUMENT_RSP || elementRequests);
   if (items.size() != (queued ? size_t(canvas.svg_size()) : 0)) std::abort();
   return 0;
 }

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include "app/l10n/s.h"
-#include "app/meeting/channels/rezizodivi_wrapper/zk_rtc_rezizodivi.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_video_render_view.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/tests/share_state_fixture.h"
@@ -511,14 +510,10 @@ TEST_F(ConfRezizOdiviStateTest, PageStateKeepsTheStacksAndThePageText) {
   joinMeeting();
   command("white_board_start_success");
   shareBoard(ZelkRezizOdiviType::rezizOdivi, kAlice, true, false);
-  // The board answers its pages as one of a single page would; no board library
-  // runs in this world.
-  host.answerMethods(kRezizOdiviChannel, [](const channels::MethodCall& call) {
-    using Reply = engine::testing::ScriptedHost::MethodReply;
-    if (call.method == "getPages") return Reply::success(channels::EncodableValue(R"({"pages":[1]})"));
-    if (call.method == "getCurrentPage") return Reply::success(channels::EncodableValue(int64_t{1}));
-    return Reply::success(channels::EncodableValue(int64_t{0}));
-  });
+  // The board answers its pages as one of a single page would: no board library
+  // runs behind the stand-in in this world.
+  host.rtcOverrides["getPages"] = Value(std::string(R"({"pages":[1]})"));
+  host.rtcOverrides["getCurrentPage"] = Value(int64_t{1});
   host.clearSent();
   notified = 0;
   board->wbSDKOnPageState(3, 0);

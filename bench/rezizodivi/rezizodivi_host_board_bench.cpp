@@ -83,13 +83,23 @@ struct Board {
       if (i % 500 == 0) QCoreApplication::processEvents();
     }
     call("panning");
-    pump(1000);
-    // What the page holds, told beside the frame rate.
+    // The view takes the input on its own thread: the rounds start once the page holds every
+    // stroke it will take (the count stops growing), so that they time panning and zooming alone.
+    QElapsedTimer waited;
+    waited.start();
+    for (int last = -2; strokes < kStrokes && strokes != last && waited.elapsed() < 120000;) {
+      last = strokes;
+      pump(1000);
+      strokes = count();
+    }
+  }
+  // What the page holds, told beside the frame rate.
+  int count() {
     QTemporaryDir dir;
     const QString file = dir.filePath("board.xml");
     QFile in(file);
-    if (board.exportContent(file.toStdString()) == 0 && in.open(QIODevice::ReadOnly))
-      strokes = static_cast<int>(in.readAll().count("<path"));
+    if (board.exportContent(file.toStdString()) != 0 || !in.open(QIODevice::ReadOnly)) return -1;
+    return static_cast<int>(in.readAll().count("<path"));
   }
   int strokes = -1;
   void button(double x, double y, int64_t state) {

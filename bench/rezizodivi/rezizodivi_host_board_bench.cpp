@@ -3,6 +3,9 @@
 // With 10,000 strokes on the page, the window's wheel zooms and panning drags, fed as the
 // engine sends them; the counter "fps" is the frames that reached the texture per second
 // while they ran, against the board's own frame rate of 60.
+// Beside it, two participants on the dev host's message bus (the broker over our QUIC on
+// loopback): a colleague's process masters a board and draws a stroke; the time until the
+// user's window shows it, as median and 99th percentile.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -10,13 +13,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/channels/method_channel.h"
 #include "platform/channels/standard_codec.h"
+#include "platform/host/board_bus.h"
 #include "platform/host/board_standin.h"
 #include "platform/host/texture_frame_pacer.h"
+#include "rezizodivi/api/config_builder.h"
 
 namespace {
 
@@ -73,13 +83,23 @@ struct Board {
       if (i % 500 == 0) QCoreApplication::processEvents();
     }
     call("panning");
-    pump(1000);
-    // What the page holds, told beside the frame rate.
+    // The view takes the input on its own thread: the rounds start once the page holds every
+    // stroke it will take (the count stops growing), so that they time panning and zooming alone.
+    QElapsedTimer waited;
+    waited.start();
+    for (int last = -2; strokes < kStrokes && strokes != last && waited.elapsed() < 120000;) {
+      last = strokes;
+      pump(1000);
+      strokes = count();
+    }
+  }
+  // What the page holds, told beside the frame rate.
+  int count() {
     QTemporaryDir dir;
     const QString file = dir.filePath("board.xml");
     QFile in(file);
-    if (board.exportContent(file.toStdString()) == 0 && in.open(QIODevice::ReadOnly))
-      strokes = static_cast<int>(in.readAll().count("<path"));
+    if (board.exportContent(file.toStdString()) != 0 || !in.open(QIODevice::ReadOnly)) return -1;
+    return static_cast<int>(in.readAll().count("<path"));
   }
   int strokes = -1;
   void button(double x, double y, int64_t state) {
@@ -98,11 +118,16 @@ struct Board {
   devhost::BoardStandin board;
 };
 
-Board& fullBoard() {
+QCoreApplication& application() {
   static int argc = 1;
   static char name[] = "rezizodivi_host_board_bench";
   static char* argv[] = {name, nullptr};
   static QCoreApplication app(argc, argv);
+  return app;
+}
+
+Board& fullBoard() {
+  application();
   static Board board;
   return board;
 }
@@ -148,5 +173,109 @@ void BM_PanTenThousandStrokes(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_PanTenThousandStrokes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The user's end of a shared board: each frame that reaches the texture is looked at once.
+class Watcher : public channels::BinaryMessenger {
+ public:
+  void send(const std::string& channel, const uint8_t* message, size_t size,
+            channels::BinaryReply reply) const override {
+    if (channel == "front_zkrtc_engine_rezizodivi") {
+      const auto call = channels::StandardMethodCodec().decodeMethodCall(message, size);
+      if (call.method == "onContentLoaded") ++loaded;
+    } else if (channel == devhost::kTextureFrameChannel && look) {
+      const auto m = channels::StandardMessageCodec().decode(message, size).as<EncodableMap>();
+      const int64_t width = m.find(EncodableValue("width"))->longValue();
+      const auto& bgra = m.find(EncodableValue("bgra"))->as<std::vector<uint8_t>>();
+      look(width, bgra);
+    }
+    if (reply) reply(nullptr, 0);
+  }
+  void setMessageHandler(const std::string&, channels::BinaryMessageHandler) override {}
+  mutable int loaded = 0;
+  std::function<void(int64_t, const std::vector<uint8_t>&)> look;
+};
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QThread::usleep(200);
+  }
+  return true;
+}
+
+void BM_ColleagueStrokeUntilTheUserSeesIt(benchmark::State& state) {
+  application();
+  constexpr char kShared[] = "880001@10002@1700000000";
+  constexpr int kWindow = 600;
+  std::unique_ptr<devhost::BoardBus> bus;
+  try {
+    bus = std::make_unique<devhost::BoardBus>(QStringLiteral(BOARD_COLLEAGUE));
+  } catch (const devhost::BoardBusError& e) {
+    return state.SkipWithError(e.what());
+  }
+  devhost::BoardColleague* colleague = bus->share({880001, kShared, 10002, "Bob", 0});
+  if (!colleague ||
+      !waitFor([&] { return colleague->heard("cb on_transport_state establish success"); }, 60000))
+    return state.SkipWithError("the colleague's board did not come up");
+  Watcher user;
+  devhost::BoardStandin board(
+      [&](devhost::EngineId) -> channels::BinaryMessenger* { return &user; });
+  auto call = [&](const std::string& method, EncodableMap args) {
+    const channels::StandardMethodCodec codec;
+    const auto bytes = codec.encodeMethodCall({method, EncodableValue(std::move(args))});
+    board.serve(1, bytes.data(), bytes.size(), nullptr);
+  };
+  rodezi::ConfigBuilder builder;
+  builder.isFrontRender = true;
+  builder.renderFps = 60;
+  const std::string session = std::string(R"({"rezizodiviId":")") + kShared +
+                              R"(","localUserName":"10001","sponsorUserName":"10002",)"
+                              R"("roomId":"880001","confId":"880001","confUserId":"10001",)"
+                              R"("devType":"1","startService":false})";
+  call("createRezizodivi", {{"config", builder.config(session.c_str(), "Ann", false)}});
+  call("attachTransport", {{"url", "qzqu://127.0.0.1:" + std::to_string(bus->port()) + "/mqz"}});
+  if (!waitFor([&] { return user.loaded > 0; }, 60000))
+    return state.SkipWithError("the content never came");
+  call("attachWindow", {{"width", double(kWindow)}, {"height", double(kWindow)}});
+  pump(500);
+
+  // Each stroke a short line of its own on a grid, seen once a pixel across its middle turns the
+  // colleague's blue.
+  std::vector<double> ms;
+  int index = 0;
+  for (auto _ : state) {
+    const int x = 40 + (index % 25) * 21, y = 40 + (index / 25 % 25) * 21;
+    ++index;
+    bool seen = false;
+    user.look = [&](int64_t width, const std::vector<uint8_t>& bgra) {
+      if (width != kWindow || bgra.size() < size_t(kWindow) * kWindow * 4) return;
+      for (int dy = -2; dy <= 2; ++dy) {
+        const size_t i = (static_cast<size_t>(y + dy) * width + x + 6) * 4;
+        if (bgra[i] > 150 && bgra[i + 2] < 120) seen = true;
+      }
+    };
+    const auto start = std::chrono::steady_clock::now();
+    colleague->draw({{x, y}, {x + 6, y}, {x + 12, y}});
+    if (!waitFor([&] { return seen; }, 5000)) {
+      user.look = nullptr;
+      return state.SkipWithError("a stroke never showed");
+    }
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+    user.look = nullptr;
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  }
+}
+BENCHMARK(BM_ColleagueStrokeUntilTheUserSeesIt)
+    ->Iterations(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -194,14 +194,20 @@ struct CairoCanvas::Level {
   SkMatrix layerMatrix;            // user space at saveLayer to layer space
   SkMatrix layerToDevice;          // the rest of the matrix, applied when compositing
   SkMatrix deviceToContext;        // device to this layer's surface pixels
+  uint64_t clip = 0;               // the clip in effect when it was saved
 };
 
-CairoCanvas::CairoCanvas(cairo_surface_t* target, int width, int height, std::function<void()> afterDraw)
-    : SkCanvas(width, height), cr_(cairo_create(target)), afterDraw_(std::move(afterDraw)) {
+CairoCanvas::CairoCanvas(cairo_surface_t* target, int width, int height,
+                         std::function<void()> afterDraw, bool deferStrokes)
+    : SkCanvas(width, height),
+      cr_(cairo_create(target)),
+      afterDraw_(std::move(afterDraw)),
+      deferStrokes_(deferStrokes) {
   levels_.push_back(Level());
 }
 
 CairoCanvas::~CairoCanvas() {
+  flush();
   // Unwind open layers so their content reaches the target.
   restoreToCount(1);
   cairo_destroy(cr_);
@@ -219,13 +225,82 @@ SkMatrix CairoCanvas::deviceToContext() const {
   return SkMatrix();
 }
 
+void CairoCanvas::flush() {
+  if (!strokes_.held) return;
+  strokes_.held = false;
+  cairo_save(cr_);
+  cairo_matrix_t m = toCairo(SkMatrix::Concat(deviceToContext(), strokes_.matrix));
+  cairo_set_matrix(cr_, &m);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+  cairo_set_antialias(cr_, strokes_.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_set_source_rgba(cr_, strokes_.color.fR, strokes_.color.fG, strokes_.color.fB,
+                        strokes_.color.fA);
+  cairo_new_path(cr_);
+  appendPathToCairo(cr_, strokes_.path);
+  cairo_set_line_width(cr_, strokes_.width);
+  cairo_set_line_cap(cr_, strokes_.cap == SkPaint::kRound_Cap    ? CAIRO_LINE_CAP_ROUND
+                          : strokes_.cap == SkPaint::kSquare_Cap ? CAIRO_LINE_CAP_SQUARE
+                                                                 : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr_, strokes_.join == SkPaint::kRound_Join   ? CAIRO_LINE_JOIN_ROUND
+                           : strokes_.join == SkPaint::kBevel_Join ? CAIRO_LINE_JOIN_BEVEL
+                                                                   : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr_, strokes_.miter);
+  // Thin pen strokes: the default 0.1 pixel fit of their round caps and joins, discs of a pixel
+  // or two, costs most of the stroke; a quarter pixel is what anti-aliasing shows anyway.
+  const SkMatrix& t = strokes_.matrix;
+  const float deviceWidth =
+      strokes_.width *
+      std::sqrt(std::fabs(t.getScaleX() * t.getScaleY() - t.getSkewX() * t.getSkewY()));
+  if (deviceWidth <= 4) cairo_set_tolerance(cr_, 0.25);
+  cairo_stroke(cr_);
+  cairo_restore(cr_);
+  strokes_.path.reset();
+  if (afterDraw_) afterDraw_();
+}
+
+bool CairoCanvas::deferStroke(const SkPath& path, const SkPaint& paint) {
+  if (!deferStrokes_ || paint.getStyle() != SkPaint::kStroke_Style || paint.getStrokeWidth() <= 0 ||
+      paint.getShader() || paint.getColorFilter() || paint.getPathEffect() ||
+      paint.getImageFilter() || paint.getMaskFilter() ||
+      paint.getBlendMode() != SkBlendMode::kSrcOver || path.isInverseFillType())
+    return false;
+  // Only opaque strokes: where translucent ones cross, each darkens the other, which one
+  // path stroked at once would not.
+  const SkColor4f color = paint.getColor4f();
+  if (color.fA < 1) return false;
+  const SkMatrix& total = getTotalMatrix();
+  Strokes& s = strokes_;
+  const bool same = s.held && s.matrix == total && s.clip == clip_ && s.color == color &&
+                    s.antiAlias == paint.isAntiAlias() && s.width == paint.getStrokeWidth() &&
+                    s.cap == paint.getStrokeCap() && s.join == paint.getStrokeJoin() &&
+                    s.miter == paint.getStrokeMiter();
+  if (!same) {
+    flush();
+    s.held = true;
+    s.matrix = total;
+    s.clip = clip_;
+    s.color = color;
+    s.antiAlias = paint.isAntiAlias();
+    s.width = paint.getStrokeWidth();
+    s.cap = paint.getStrokeCap();
+    s.join = paint.getStrokeJoin();
+    s.miter = paint.getStrokeMiter();
+  }
+  s.path.addPath(path);
+  return true;
+}
+
 void CairoCanvas::willSave() {
   cairo_save(cr_);
-  levels_.push_back(Level());
+  Level level;
+  level.clip = clip_;
+  levels_.push_back(level);
 }
 
 void CairoCanvas::willSaveLayer(const SkRect* bounds, const SkPaint* paint) {
+  flush();
   Level level;
+  level.clip = clip_;
   level.paint = paint ? *paint : SkPaint();
   if (paint && dynamic_cast<const ImageFilterRunner*>(paint->getImageFilter())) {
     beginFilterLayer(bounds, *paint, &level);
@@ -342,8 +417,11 @@ void CairoCanvas::endFilterLayer(Level& level) {
 }
 
 void CairoCanvas::willRestore() {
+  // Held strokes are drawn under their own clip, before it goes.
+  if (levels_.back().kind != Level::kSave || levels_.back().clip != strokes_.clip) flush();
   Level level = std::move(levels_.back());
   levels_.pop_back();
+  clip_ = level.clip;
   if (level.kind == Level::kFilter) {
     endFilterLayer(level);
     pendingFilterClip_.setEmpty();
@@ -373,6 +451,8 @@ void CairoCanvas::didConcat(const SkMatrix& total) {
 }
 
 void CairoCanvas::onClipPath(const SkPath& path, SkClipOp op, bool aa) {
+  flush();
+  clip_ = ++lastClip_;
   cairo_new_path(cr_);
   if (!getTotalMatrix().invert(nullptr)) {
     // Nothing is visible through a collapsed matrix.
@@ -479,6 +559,7 @@ void CairoCanvas::strokePath(const SkPath& path, const SkPaint& paint) {
 }
 
 void CairoCanvas::onDrawPaint(const SkPaint& paint) {
+  flush();
   if (!drawable()) return;
   cairo_save(cr_);
   if (setSource(paint)) cairo_paint(cr_);
@@ -486,8 +567,35 @@ void CairoCanvas::onDrawPaint(const SkPaint& paint) {
   if (afterDraw_) afterDraw_();
 }
 
+// Whether a draw of `path` with `paint` certainly leaves every pixel of the device clip as it
+// is, so that its tessellation and compositing can be skipped: on a board of thousands of
+// strokes zoomed in, most lie outside the window. Inverse fills, operators that change pixels
+// outside the shape, and effects or filters that move coverage are never skipped.
+bool CairoCanvas::outsideClip(const SkPath& path, const SkPaint& paint) const {
+  if (path.isInverseFillType() || unbounded(operatorOf(paint.getBlendMode())) ||
+      paint.getPathEffect() || paint.getImageFilter() || paint.getMaskFilter())
+    return false;
+  SkRect bounds = path.getBounds();
+  if (paint.getStyle() != SkPaint::kFill_Style) {
+    // Half the width reaches past the outline; a miter or a square cap reaches farther.
+    float reach = paint.getStrokeWidth() / 2;
+    if (paint.getStrokeJoin() == SkPaint::kMiter_Join)
+      reach *= std::fmax(paint.getStrokeMiter(), 1.5f);
+    else
+      reach *= 1.5f;
+    bounds.outset(reach, reach);
+  }
+  SkRect device = getTotalMatrix().mapRect(bounds);
+  if (!device.isFinite()) return false;
+  // Anti-aliasing and hairlines touch a pixel or so around the mapped shape.
+  device.outset(2, 2);
+  return !device.intersects(SkRect::Make(SkCanvas::getDeviceClipBounds()));
+}
+
 void CairoCanvas::onDrawPath(const SkPath& path, const SkPaint& paint) {
-  if (!drawable() || !path.isFinite()) return;
+  if (!drawable() || !path.isFinite() || outsideClip(path, paint)) return;
+  if (deferStroke(path, paint)) return;
+  flush();
   cairo_save(cr_);
   if (!setSource(paint)) {
     cairo_restore(cr_);
@@ -511,6 +619,7 @@ void CairoCanvas::onDrawPath(const SkPath& path, const SkPaint& paint) {
 
 void CairoCanvas::onDrawImageRect(const SkImage* image, const SkRect& src, const SkRect& dst,
                                   const SkSamplingOptions& sampling, const SkPaint* paint) {
+  flush();
   if (!drawable()) return;
   // Cairo reads premultiplied BGRA: pixels already laid out so are read in place (cairo only
   // reads a source), other layouts are converted first.
@@ -565,6 +674,7 @@ void CairoCanvas::onDrawImageRect(const SkImage* image, const SkRect& src, const
 }
 
 void CairoCanvas::onDrawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint) {
+  flush();
   if (!drawable()) return;
   SkMatrix total = SkMatrix::Concat(deviceToContext(), getTotalMatrix());
   auto visible = [&](const SkMatrix& glyph) {

@@ -17,9 +17,14 @@ namespace gfx {
 class CairoCanvas : public SkCanvas {
  public:
   // Draws onto target (an ARGB32 image surface); afterDraw runs after every drawing call.
-  CairoCanvas(cairo_surface_t* target, int width, int height, std::function<void()> afterDraw);
+  // With deferStrokes, consecutive opaque strokes of one paint under one matrix and clip are
+  // held back and stroked as one path: thousands of small strokes cost one rasterisation
+  // instead of one each. Only for a target whose pixels are read through flush().
+  CairoCanvas(cairo_surface_t* target, int width, int height, std::function<void()> afterDraw,
+              bool deferStrokes = false);
   ~CairoCanvas() override;
   sk_sp<SkSurface> makeSurface(const SkImageInfo& info) override;
+  void flush() override;
 
  protected:
   void willSave() override;
@@ -37,6 +42,7 @@ class CairoCanvas : public SkCanvas {
  private:
   struct Level;
   bool drawable() const;
+  bool outsideClip(const SkPath& path, const SkPaint& paint) const;
   // False when the paint draws nothing (a shader without a pattern).
   bool setSource(const SkPaint& paint);
   void fillCurrentPath(const SkPaint& paint, bool evenOdd);
@@ -46,7 +52,28 @@ class CairoCanvas : public SkCanvas {
   // Device pixels to the current context's pixels (the innermost filter layer's surface).
   SkMatrix deviceToContext() const;
 
+  // Whether the stroke may join the held-back ones, and holds it back; false leaves it to be
+  // drawn now.
+  bool deferStroke(const SkPath& path, const SkPaint& paint);
+
+  // The strokes held back, in local coordinates, with what they are drawn with.
+  struct Strokes {
+    bool held = false;
+    SkPath path;
+    SkMatrix matrix;  // the total matrix they were made under
+    uint64_t clip = 0;
+    SkColor4f color;
+    bool antiAlias = true;
+    float width = 1, miter = 4;
+    SkPaint::Cap cap = SkPaint::kButt_Cap;
+    SkPaint::Join join = SkPaint::kMiter_Join;
+  };
+
   cairo_t* cr_;
+  bool deferStrokes_;
+  Strokes strokes_;
+  uint64_t clip_ = 0;  // names the clip in effect; a new clip gets a new name
+  uint64_t lastClip_ = 0;
   std::vector<Level> levels_;
   std::function<void()> afterDraw_;
   SkIRect pendingFilterClip_;  // set by willSaveLayer for filterLayerClip

@@ -97,6 +97,8 @@ class SkCanvas {
   void drawSimpleText(const void* text, size_t byteLength, SkTextEncoding encoding, SkScalar x, SkScalar y,
                       const SkFont& font, const SkPaint& paint);
   void drawString(const char* text, SkScalar x, SkScalar y, const SkFont& font, const SkPaint& paint);
+  // Puts every draw made so far into the pixels; a backend may hold draws back until then.
+  virtual void flush() {}
 
  protected:
   virtual void willSave() {}

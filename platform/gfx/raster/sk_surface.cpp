@@ -41,7 +41,11 @@ bool validInfo(const SkImageInfo& info) {
 
 SkSurface::SkSurface(const SkImageInfo& info, std::unique_ptr<Impl> impl) : info_(info), impl_(std::move(impl)) {
   Impl* raw = impl_.get();
-  canvas_ = std::make_unique<gfx::CairoCanvas>(raw->target, info.width(), info.height(), [raw] { raw->afterDraw(); });
+  // Pixels the surface owns are read only through it, so its canvas may hold strokes back
+  // until then; the caller's own pixels must be current after every draw.
+  canvas_ = std::make_unique<gfx::CairoCanvas>(
+      raw->target, info.width(), info.height(), [raw] { raw->afterDraw(); },
+      raw->external == nullptr && !raw->own.empty());
 }
 
 SkSurface::~SkSurface() { canvas_.reset(); }
@@ -83,6 +87,7 @@ sk_sp<SkSurface> SkSurface::MakeRasterDirect(const SkImageInfo& info, void* pixe
 }
 
 bool SkSurface::peekPixels(SkPixmap* pixmap) {
+  canvas_->flush();
   cairo_surface_flush(impl_->target);
   if (info_.colorType() == kBGRA_8888_SkColorType) {
     *pixmap = SkPixmap(info_, impl_->bgra(), impl_->bgraRowBytes());

@@ -252,4 +252,92 @@ TEST(CairoCanvasTest, HugeGlyphsAreFilledAsOutlinesAndTextGoesOn) {
   EXPECT_GT(inked, 100);
 }
 
+SkPaint stroked(SkColor c, float width) {
+  SkPaint p = colored(c);
+  p.setStyle(SkPaint::kStroke_Style);
+  p.setStrokeWidth(width);
+  return p;
+}
+
+SkPath line(float x0, float y0, float x1, float y1) {
+  SkPath p;
+  p.moveTo(x0, y0);
+  p.lineTo(x1, y1);
+  return p;
+}
+
+// Opaque strokes may be drawn together later; each must still come out under its own clip and
+// matrix, in order with the other draws, and be in the pixels whenever they are read.
+TEST(CairoCanvasTest, StrokesKeepTheirClipMatrixAndOrder) {
+  auto s = SkSurface::MakeRasterN32Premul(32, 32);
+  SkCanvas* c = s->getCanvas();
+  c->save();
+  c->clipRect(SkRect::MakeWH(16, 32));
+  c->drawPath(line(2, 4, 30, 4), stroked(SK_ColorRED, 4));
+  c->restore();
+  c->drawPath(line(2, 12, 30, 12), stroked(SK_ColorRED, 4));
+  c->save();
+  c->translate(0, 8);
+  c->drawPath(line(2, 12, 30, 12), stroked(SK_ColorRED, 4));  // lands on y 20
+  c->restore();
+  // A fill over the second line, then a stroke over the fill.
+  c->drawRect(SkRect::MakeXYWH(20, 8, 8, 8), colored(SK_ColorBLUE));
+  c->drawPath(line(24, 2, 24, 30), stroked(SK_ColorGREEN, 2));
+  expectPx(s.get(), 8, 4, {255, 255, 0, 0}, 0, "inside its clip");
+  expectPx(s.get(), 20, 4, {0, 0, 0, 0}, 0, "outside its clip");
+  expectPx(s.get(), 8, 12, {255, 255, 0, 0}, 0, "the unclipped stroke");
+  expectPx(s.get(), 8, 20, {255, 255, 0, 0}, 0, "under its own matrix");
+  expectPx(s.get(), 8, 28, {0, 0, 0, 0}, 0, "not under the later one");
+  expectPx(s.get(), 21, 12, {255, 0, 0, 255}, 0, "the fill over the stroke");
+  expectPx(s.get(), 24, 12, {255, 0, 255, 0}, 0, "the stroke over the fill");
+  expectPx(s.get(), 24, 20, {255, 0, 255, 0}, 0, "the last stroke over the earlier one");
+  // A snapshot holds every stroke drawn before it.
+  c->drawPath(line(2, 30, 12, 30), stroked(SK_ColorRED, 2));
+  auto image = s->makeImageSnapshot();
+  ASSERT_TRUE(image);
+  SkPixmap pm;
+  ASSERT_TRUE(image->peekPixels(&pm));
+  EXPECT_EQ(pm.addr8(6, 30)[3], 255);
+}
+
+TEST(CairoCanvasTest, CrossingTranslucentStrokesDarkenEachOther) {
+  auto s = SkSurface::MakeRasterN32Premul(16, 16);
+  SkCanvas* c = s->getCanvas();
+  c->drawPath(line(0, 8, 16, 8), stroked(0x80FF0000, 4));
+  c->drawPath(line(8, 0, 8, 16), stroked(0x80FF0000, 4));
+  EXPECT_GT(at(s.get(), 8, 8).a, at(s.get(), 2, 8).a + 40);
+}
+
+// Strokes whose outline lies outside the clip are skipped; one whose width or miter reaches
+// into it is drawn.
+TEST(CairoCanvasTest, OnlyStrokesReachingTheClipAreSkipped) {
+  struct Case {
+    const char* what;
+    SkPath path;
+    float width;
+    SkPaint::Join join;
+    bool inked;
+  } cases[] = {
+      {"far away", line(100, 100, 200, 100), 4, SkPaint::kRound_Join, false},
+      {"its width reaches in", line(2, -3, 14, -3), 8, SkPaint::kRound_Join, true},
+      {"beside, narrow", line(2, -3, 14, -3), 2, SkPaint::kRound_Join, false},
+      {"a miter reaches in", SkPath(), 2, SkPaint::kMiter_Join, true},
+  };
+  // A sharp V whose point lies above the canvas; its miter tip reaches down into it.
+  cases[3].path.moveTo(4, -12);
+  cases[3].path.lineTo(8, -1.5f);
+  cases[3].path.lineTo(12, -12);
+  for (const Case& k : cases) {
+    auto s = SkSurface::MakeRasterN32Premul(16, 16);
+    SkPaint p = stroked(SK_ColorRED, k.width);
+    p.setStrokeJoin(k.join);
+    p.setStrokeMiter(10);
+    s->getCanvas()->drawPath(k.path, p);
+    int inked = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) inked += at(s.get(), x, y).a > 0;
+    EXPECT_EQ(inked > 0, k.inked) << k.what;
+  }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/host/board_bus.h"
 #include "platform/host/board_standin.h"
 #include "platform/host/texture_frame_pacer.h"
+#include "platform/host/tests/wait_until.h"
 #include "rezizodivi/api/config_builder.h"
 
 namespace devhost {
@@ -76,17 +77,6 @@ class Engine : public channels::BinaryMessenger {
   mutable std::vector<channels::MethodCall> calls;
   mutable std::vector<Frame> frames;
 };
-
-bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 bool blue(const std::array<int, 3>& px) { return px[0] > 150 && px[2] < 120; }
 bool dark(const std::array<int, 3>& px) { return px[0] < 90 && px[1] < 90 && px[2] < 90; }

@@ -22,6 +22,7 @@
 #include "platform/channels/standard_codec.h"
 #include "platform/host/board_standin.h"
 #include "platform/host/texture_frame_pacer.h"
+#include "platform/host/tests/wait_until.h"
 #include "rezizodivi/api/config_builder.h"
 
 namespace devhost {
@@ -86,17 +87,6 @@ class Engine : public channels::BinaryMessenger {
   mutable std::vector<channels::MethodCall> calls;
   mutable std::vector<Frame> frames;
 };
-
-bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 std::string textOf(const EncodableValue& args, const char* key) {
   const auto* v = args.as<EncodableMap>().find(EncodableValue(key));

@@ -19,11 +19,14 @@ SkSVGContainer::List::iterator SkSVGContainer::find(const SkSVGNode* node) {
 }
 
 void SkSVGContainer::insertSorted(const sk_sp<SkSVGNode>& node, bool afterEquals) {
+  // The children stand in z order, and a new element nearly always goes last: looking from
+  // the back finds its place at once, where looking from the front made loading a document
+  // of many elements quadratic.
   int32_t z = node->getZOrder();
-  auto at = std::find_if(children_.begin(), children_.end(), [&](const sk_sp<SkSVGNode>& c) {
-    return afterEquals ? c->getZOrder() > z : c->getZOrder() >= z;
+  auto before = std::find_if(children_.rbegin(), children_.rend(), [&](const sk_sp<SkSVGNode>& c) {
+    return afterEquals ? c->getZOrder() <= z : c->getZOrder() < z;
   });
-  children_.insert(at, node);
+  children_.insert(before.base(), node);
 }
 
 void SkSVGContainer::insertInOrder(const sk_sp<SkSVGNode>& node) {

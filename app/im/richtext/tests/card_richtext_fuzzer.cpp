@@ -19,6 +19,7 @@
 #include "app/im/richtext/updatable_rich_text.h"
 #include "offscreen_app.h"
 #include "platform/engine/testing/virtual_scheduler.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -36,13 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   DropDownSpan span;
   span.popoverId = "p";
-  span.onResult(json::parse(text, nullptr, false));
+  span.onResult(bounded_json::parse<json>(text, text.size()));
   try {
     DCExpandableRichText::_restoreDraft(text);
   } catch (const std::exception&) {
     // A draft that is no JSON object is refused.
   }
-  const json list = json::parse(text, nullptr, false);
+  // Within the bounds the client reads a peer's JSON in.
+  const json list = bounded_json::parse<json>(text, text.size());
   if (!list.is_array()) return 0;
   auto content = std::make_shared<CustomItem>("rich");
   size_t n = 0;

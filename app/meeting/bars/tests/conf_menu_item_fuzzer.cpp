@@ -6,10 +6,12 @@
 #include <string>
 
 #include "app/meeting/bars/conf_menu_item.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto json = nlohmann::ordered_json::parse(
-      std::string(reinterpret_cast<const char*>(data), size), nullptr, /*allow_exceptions=*/false);
+  // Within the bounds the client reads another engine's JSON in.
+  const auto json = bounded_json::parse<nlohmann::ordered_json>(
+      std::string_view(reinterpret_cast<const char*>(data), size), size);
   if (json.is_discarded()) return 0;
   try {
     for (const ConfMenuEntry& entry : ConfMenuEntry::listFrom(json.is_array() ? json : nlohmann::ordered_json::array({json}))) {

@@ -8,6 +8,7 @@
 #include "app/meeting/ai/conf_aigc/conf_aigc_view_model.h"
 #include "app/services/json_params.h"
 #include "platform/channels/standard_codec.h"
+#include "platform/bounded_json/bounded_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   channels::EncodableValue args;
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
   } else {
-    const Json json = Json::parse(data, data + size, nullptr, false);
+    // Within the bounds the client reads a peer's JSON in.
+    const Json json = bounded_json::parse<Json>(std::string_view(reinterpret_cast<const char*>(data), size), size);
     if (json.is_discarded()) return 0;
     args = toEncodable(json);
   }

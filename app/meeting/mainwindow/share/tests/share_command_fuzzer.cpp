@@ -58,9 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConfEngineStateUtil::init(ConfFrontEngineType::voipMain);
     ZelkMeetingModuleCenter::shared().init();
     clock.runUntilIdle();
-    return std::make_tuple(ConfLumShareStateChangeNotifier::create(),
-                           ConfRezizOdiviStateChangeNotifier::create(),
-                           ConfMessagesStateChangeNotifier::create());
+    auto made = std::make_tuple(ConfLumShareStateChangeNotifier::create(),
+                                ConfRezizOdiviStateChangeNotifier::create(),
+                                ConfMessagesStateChangeNotifier::create());
+    // What the notifiers start (the emoji catalogue's load) ends before any input.
+    clock.runUntilIdle();
+    return made;
   }();
   if (size == 0) return 0;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);

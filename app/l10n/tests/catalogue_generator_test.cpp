@@ -1,38 +1,26 @@
 // The build stops on a malformed catalogue row; these cases keep that promise honest.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "script_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct GeneratorRun {
-  int status;
-  std::string output;
-};
+using GeneratorRun = l10n_testing::ScriptRun;
 
 GeneratorRun generate(const std::string& rows, const fs::path& dir) {
   fs::create_directories(dir);
   const fs::path tsv = dir / "catalogue.tsv";
   std::ofstream(tsv) << "# test catalogue\n" << rows;
-  auto quoted = [](const std::string& s) { return "'" + s + "'"; };
-  const std::string cmd = quoted(VELACORD_PYTHON3) + " " + quoted(VELACORD_GENERATOR) + " " +
-                          quoted(tsv.string()) + " " + quoted((dir / "out").string()) + " 2>&1";
-  GeneratorRun run{-1, {}};
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return run;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, pipe)) run.output += buf;
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+  return l10n_testing::runScript(
+      {VELACORD_PYTHON3, VELACORD_GENERATOR, tsv.string(), (dir / "out").string()});
 }
 
 std::string read(const fs::path& p) {

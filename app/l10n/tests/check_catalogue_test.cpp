@@ -1,37 +1,25 @@
 // scripts/check_catalogue, which CI runs before the build: it passes on the catalogue as checked
 // in and names each kind of difference from the reference.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "script_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CheckRun {
-  int status;
-  std::string output;
-};
+using CheckRun = l10n_testing::ScriptRun;
 
 CheckRun check(const std::string& catalogue, const std::string& reference,
                const std::string& added = {}) {
-  auto quoted = [](const std::string& s) { return "'" + s + "'"; };
-  const std::string cmd = quoted(VELACORD_PYTHON3) + " " + quoted(VELACORD_CHECKER) + " " +
-                          quoted(catalogue) + " " + quoted(reference) +
-                          (added.empty() ? "" : " " + quoted(added)) + " 2>&1";
-  CheckRun run{-1, {}};
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return run;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, pipe)) run.output += buf;
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+  std::vector<std::string> command{VELACORD_PYTHON3, VELACORD_CHECKER, catalogue, reference};
+  if (!added.empty()) command.push_back(added);
+  return l10n_testing::runScript(command);
 }
 
 class L10nCheckCatalogue : public ::testing::Test {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "quic/crypto/chacha20_poly1305_decrypter.h"
 #include "quic/crypto/chacha20_poly1305_encrypter.h"
@@ -230,6 +232,79 @@ TEST(ChaCha20Poly1305DiversificationTest, PreliminaryKeyWaitsForTheNonce) {
   EXPECT_TRUE(client.SetDiversificationNonce(other));
   EXPECT_EQ(client.GetKey(), key);
   EXPECT_EQ(client.GetNoncePrefix(), prefix);
+}
+
+// Nonces arrive in headers that nothing has authenticated: a key only becomes final once a
+// packet opens with it.
+TEST(ChaCha20Poly1305DiversificationTest, OnlyANonceWhosePacketOpensFixesTheKey) {
+  crypto_test::LogCapture log;
+  const std::string preliminary_key(32, 'K');
+  const std::string preliminary_prefix = "PFX1";
+  DiversificationNonce genuine, damaged, spoofed;
+  for (size_t i = 0; i < sizeof(genuine); ++i) {
+    genuine[i] = static_cast<uint8_t>(i * 3);
+    spoofed[i] = static_cast<uint8_t>(0xa5 ^ i);
+  }
+  std::memcpy(damaged, genuine, sizeof(damaged));
+  damaged[17] ^= 0x04;
+  std::string key, prefix;
+  QuicDecrypter::DiversifyPreliminaryKey(preliminary_key, preliminary_prefix, genuine, 32, 4, &key,
+                                         &prefix);
+  ChaCha20Poly1305Encrypter server;
+  ASSERT_TRUE(server.SetKey(key));
+  ASSERT_TRUE(server.SetNoncePrefix(prefix));
+  std::string sealed(64 + 12, '\0');
+  size_t len = 0;
+  ASSERT_TRUE(server.EncryptPacket(QUIC_VERSION_39, 5, "hdr", std::string(64, 'd'), sealed.data(),
+                                   &len, sealed.size()));
+  std::string tampered = sealed;
+  tampered[3] ^= 0x20;
+
+  // One packet: the nonce its header carries (none, or one of the three) and its bytes.
+  struct Step {
+    const DiversificationNonce* nonce;
+    const std::string* packet;
+    bool opens;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"the genuine nonce", {{&genuine, &sealed, true}}},
+      {"a damaged nonce, then the genuine one",
+       {{&damaged, &sealed, false}, {&genuine, &sealed, true}}},
+      {"a spoofed nonce, then the genuine one",
+       {{&spoofed, &tampered, false}, {&genuine, &sealed, true}}},
+      {"the genuine nonce on a damaged packet, then again",
+       {{&genuine, &tampered, false}, {&genuine, &sealed, true}}},
+      {"after a failed trial a packet without a nonce waits",
+       {{&damaged, &sealed, false}, {nullptr, &sealed, false}, {&genuine, &sealed, true}}},
+      {"two nonces before a packet: the last one counts",
+       {{&damaged, nullptr, false}, {&genuine, &sealed, true}}},
+      {"a final key stays final",
+       {{&genuine, &sealed, true}, {&spoofed, &sealed, true}, {nullptr, &sealed, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChaCha20Poly1305Decrypter client;
+    ASSERT_TRUE(client.SetPreliminaryKey(preliminary_key));
+    ASSERT_TRUE(client.SetNoncePrefix(preliminary_prefix));
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE(i);
+      if (step.nonce != nullptr) EXPECT_TRUE(client.SetDiversificationNonce(*step.nonce));
+      if (step.packet == nullptr) continue;
+      char out[128];
+      size_t out_len = 0;
+      EXPECT_EQ(client.DecryptPacket(QUIC_VERSION_39, 5, "hdr", *step.packet, out, &out_len,
+                                     sizeof(out)),
+                step.opens);
+      if (step.opens) EXPECT_EQ(std::string(out, out_len), std::string(64, 'd'));
+    }
+    EXPECT_EQ(client.GetKey(), key);
+    EXPECT_EQ(client.GetNoncePrefix(), prefix);
+  }
 }
 
 TEST(CrypterFactoryTest, OnlyChaCha20Poly1305IsBuilt) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quic/core/quic_framer.h"
 #include "quic/core/quic_packets.h"
@@ -147,30 +148,102 @@ TEST(PacketProtectionFramerTest, InitialKeysCarryFramesBetweenFramers) {
   EXPECT_EQ(server.error(), QUIC_DECRYPTION_FAILURE);
 }
 
-TEST(PacketProtectionFramerTest, ServerNonceInTheHeaderUnlocksThePendingKey) {
-  DiversificationNonce nonce;
-  for (size_t i = 0; i < sizeof(nonce); ++i) nonce[i] = static_cast<uint8_t>(i + 9);
-  const std::string premaster(32, 'x'), client_nonce(32, 'n');
-  const std::string info = std::string("QUIC key expansion") + '\0';
-  CrypterPair client_keys, server_keys;
-  ASSERT_TRUE(CryptoUtils::DeriveKeys(
-      premaster, MakeQuicTag('C', 'C', '2', '0'), client_nonce, "", info, Perspective::IS_CLIENT,
-      CryptoUtils::Diversification::Pending(), &client_keys, nullptr));
-  ASSERT_TRUE(CryptoUtils::DeriveKeys(
-      premaster, MakeQuicTag('C', 'C', '2', '0'), client_nonce, "", info, Perspective::IS_SERVER,
-      CryptoUtils::Diversification::Now(&nonce), &server_keys, nullptr));
-  QuicFramer client({kVersion}, QuicTime::Zero(), Perspective::IS_CLIENT);
-  QuicFramer server({kVersion}, QuicTime::Zero(), Perspective::IS_SERVER);
-  test::RecordingVisitor visitor;
-  client.set_visitor(&visitor);
-  client.SetAlternativeDecrypter(ENCRYPTION_INITIAL, client_keys.decrypter.release(), true);
-  server.SetEncrypter(ENCRYPTION_INITIAL, server_keys.encrypter.release());
+// What reaches the client before the server's genuine packet with the nonce.
+enum class FirstArrival {
+  kNothing,
+  kNonceBitFlipped,     // the genuine packet with one bit of its nonce flipped
+  kPayloadDamaged,      // the genuine nonce over a payload that does not open
+  kSpoofed,             // another sender's packet with a nonce of its own
+  kSeveral,             // a flipped nonce, then a damaged payload
+};
 
-  const std::string datagram = FramedPing(server, ENCRYPTION_INITIAL, 1, &nonce);
-  ASSERT_TRUE(client.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
-  ASSERT_EQ(visitor.levels.size(), 1u);
-  EXPECT_EQ(visitor.levels[0], ENCRYPTION_INITIAL);
-  EXPECT_EQ(client.decrypter_level(), ENCRYPTION_INITIAL) << "the latch made it the decrypter";
+struct NonceCase {
+  const char* name;
+  FirstArrival first;
+};
+
+std::vector<NonceCase> NonceCases() {
+  return {
+      {"the genuine packet alone", FirstArrival::kNothing},
+      {"a flipped bit in the first nonce", FirstArrival::kNonceBitFlipped},
+      {"a damaged payload behind the genuine nonce", FirstArrival::kPayloadDamaged},
+      {"a spoofed packet with a nonce of its own", FirstArrival::kSpoofed},
+      {"two damaged copies before the genuine one", FirstArrival::kSeveral},
+  };
+}
+
+TEST(PacketProtectionFramerTest, ServerNonceInTheHeaderUnlocksThePendingKey) {
+  // flags, 8-byte connection id, then the nonce.
+  constexpr size_t kNonceOffset = 1 + 8;
+  for (const NonceCase& c : NonceCases()) {
+    SCOPED_TRACE(c.name);
+    DiversificationNonce nonce;
+    for (size_t i = 0; i < sizeof(nonce); ++i) nonce[i] = static_cast<uint8_t>(i + 9);
+    const std::string premaster(32, 'x'), client_nonce(32, 'n');
+    const std::string info = std::string("QUIC key expansion") + '\0';
+    CrypterPair client_keys, server_keys;
+    ASSERT_TRUE(CryptoUtils::DeriveKeys(
+        premaster, MakeQuicTag('C', 'C', '2', '0'), client_nonce, "", info, Perspective::IS_CLIENT,
+        CryptoUtils::Diversification::Pending(), &client_keys, nullptr));
+    ASSERT_TRUE(CryptoUtils::DeriveKeys(
+        premaster, MakeQuicTag('C', 'C', '2', '0'), client_nonce, "", info, Perspective::IS_SERVER,
+        CryptoUtils::Diversification::Now(&nonce), &server_keys, nullptr));
+    QuicFramer client({kVersion}, QuicTime::Zero(), Perspective::IS_CLIENT);
+    QuicFramer server({kVersion}, QuicTime::Zero(), Perspective::IS_SERVER);
+    test::RecordingVisitor visitor;
+    client.set_visitor(&visitor);
+    client.SetAlternativeDecrypter(ENCRYPTION_INITIAL, client_keys.decrypter.release(), true);
+    server.SetEncrypter(ENCRYPTION_INITIAL, server_keys.encrypter.release());
+
+    const std::string genuine = FramedPing(server, ENCRYPTION_INITIAL, 1, &nonce);
+    std::vector<std::string> before;
+    std::string flipped = genuine;
+    flipped[kNonceOffset + 5] ^= 0x10;
+    std::string damaged = genuine;
+    damaged[damaged.size() - 1] ^= 0x01;
+    std::string spoofed = genuine;
+    // The 1-byte packet number after the nonce stays valid.
+    for (size_t i = kNonceOffset; i < spoofed.size(); ++i) {
+      if (i != kNonceOffset + sizeof(nonce)) spoofed[i] = static_cast<char>(i * 7);
+    }
+    switch (c.first) {
+      case FirstArrival::kNothing:
+        break;
+      case FirstArrival::kNonceBitFlipped:
+        before = {flipped};
+        break;
+      case FirstArrival::kPayloadDamaged:
+        before = {damaged};
+        break;
+      case FirstArrival::kSpoofed:
+        before = {spoofed};
+        break;
+      case FirstArrival::kSeveral:
+        before = {flipped, damaged};
+        break;
+    }
+    for (const std::string& bad : before) {
+      EXPECT_FALSE(client.ProcessPacket(QuicEncryptedPacket(bad.data(), bad.size())));
+      EXPECT_EQ(client.error(), QUIC_DECRYPTION_FAILURE);
+      EXPECT_EQ(client.decrypter_level(), ENCRYPTION_NONE) << "nothing was latched";
+    }
+    EXPECT_TRUE(visitor.levels.empty());
+
+    // The server's retransmission carries the same nonce under a new packet number.
+    const std::string retransmission = FramedPing(server, ENCRYPTION_INITIAL, 2, &nonce);
+    ASSERT_TRUE(client.ProcessPacket(QuicEncryptedPacket(retransmission.data(),
+                                                         retransmission.size())));
+    ASSERT_EQ(visitor.levels.size(), 1u);
+    EXPECT_EQ(visitor.levels[0], ENCRYPTION_INITIAL);
+    EXPECT_EQ(client.decrypter_level(), ENCRYPTION_INITIAL) << "the latch made it the decrypter";
+    // Once the key is final, a later nonce changes nothing.
+    const std::string late = FramedPing(server, ENCRYPTION_INITIAL, 3, &nonce);
+    std::string late_flipped = late;
+    late_flipped[kNonceOffset] ^= 0x01;
+    EXPECT_FALSE(client.ProcessPacket(QuicEncryptedPacket(late_flipped.data(),
+                                                          late_flipped.size())));
+    EXPECT_TRUE(client.ProcessPacket(QuicEncryptedPacket(late.data(), late.size())));
+  }
 }
 
 }  // namespace

@@ -239,10 +239,16 @@ void TopicNode::receive_ack_msg(const mqz_comm::MqzMsg& msg) {
     Forget(it->second);
     it = unacked_.erase(it);
   }
-  if (a == subscribe_trans_) {
+  // Acknowledgements are cumulative: one at or past a request's number answers it, also when
+  // the request's own acknowledgement was lost (or the request itself was, and its resend
+  // arrived after later ones). An acknowledgement of 0 answers nothing. Each is reported once.
+  if (subscribe_trans_ != 0 && !subscribe_acked_ && a >= subscribe_trans_) {
+    subscribe_acked_ = true;
     LOGI(kTagTopic, "<topic:%s>: receive subscribe ack message.", name_.c_str());
     EmitEvent(MQZ_EVENT_SUBSCRIBE_SUCCESS, "");
-  } else if (a == unsubscribe_trans_) {
+  }
+  if (unsubscribe_trans_ != 0 && !unsubscribe_acked_ && a >= unsubscribe_trans_) {
+    unsubscribe_acked_ = true;
     LOGI(kTagTopic, "<topic:%s>: receive unsubscribe ack message.", name_.c_str());
     EmitEvent(MQZ_EVENT_UNSUBSCRIBE_SUCCESS, "");
   }
@@ -268,9 +274,11 @@ void TopicNode::receive_ack_msg(const mqz_comm::MqzMsg& msg) {
   }
 }
 
-void TopicNode::resend(const MQZ_OPERATION_MSG_T& record, const char* stream) {
-  LOGI(kTagTopic, "<topic:%s>: resend message type:%d trans:%llu", name_.c_str(),
-       static_cast<int>(record.type), Ull(record.trans));
+void TopicNode::resend(const MQZ_OPERATION_MSG_T& record, const char* stream, bool log) {
+  if (log) {
+    LOGI(kTagTopic, "<topic:%s>: resend message type:%d trans:%llu", name_.c_str(),
+         static_cast<int>(record.type), Ull(record.trans));
+  }
   mqz_comm::MqzMsg msg = MakeMsg(record.trans, record.type, record.topic.name);
   AddStream(&msg, record.stream);
   if (record.data != nullptr && record.size > 0) {
@@ -312,6 +320,12 @@ void TopicNode::on_timer_event() {
   }
 
   bool gave_up = false;
+  // A busy topic behind a dead path has thousands of requests due at once: the burst is told
+  // in one line, by its first request and its count.
+  uint64_t burst = 0;
+  uint64_t burst_first = 0;
+  uint64_t burst_last = 0;
+  int burst_type = 0;
   for (auto& [trans, record] : unacked_) {
     const uint64_t age = now - record.op().send_time;
     if (age >= kGiveUpAfterMs) {
@@ -334,9 +348,21 @@ void TopicNode::on_timer_event() {
       break;
     }
     if (age < kResendAfterMs) break;
+    if (burst == 0) {
+      burst_first = trans;
+      burst_type = static_cast<int>(record.op().type);
+    }
+    burst_last = trans;
+    resend(record.op(), kStreamResend, burst == 0);
+    ++burst;
+  }
+  if (burst == 1) {
     LOGW(kTagTopic, "<topic:%s>: server ack timeout, re-send trans:%d, type:%d", name_.c_str(),
-         static_cast<int>(trans), static_cast<int>(record.op().type));
-    resend(record.op(), kStreamResend);
+         static_cast<int>(burst_first), burst_type);
+  } else if (burst > 1) {
+    LOGW(kTagTopic,
+         "<topic:%s>: server ack timeout, re-send trans:%d, type:%d and %llu more, to trans:%llu",
+         name_.c_str(), static_cast<int>(burst_first), burst_type, Ull(burst - 1), Ull(burst_last));
   }
 
   if (!gave_up) {

@@ -123,7 +123,8 @@ class TopicNode {
   void Send(mqz_comm::MqzMsg& msg, const char* payload, uint32_t size, const char* stream);
   void Transmit(mqz_comm::MqzMsg& msg, bool with_payload, const char* payload, uint32_t size,
                 const char* stream);
-  void resend(const MQZ_OPERATION_MSG_T& record, const char* stream);
+  // `log`: the resend's own line; a burst of resends logs its first one only.
+  void resend(const MQZ_OPERATION_MSG_T& record, const char* stream, bool log = true);
   void resource_sended(OwnedOperation op, std::map<uint64_t, OwnedOperation>* pending);
   void SendSelectiveAck(bool log);
   void DeliverInOrder();
@@ -152,6 +153,9 @@ class TopicNode {
   uint64_t trans_counter_ = 0;
   uint64_t subscribe_trans_ = 0;
   uint64_t unsubscribe_trans_ = 0;
+  // Whether the subscribe's and the unsubscribe's success were reported.
+  bool subscribe_acked_ = false;
+  bool unsubscribe_acked_ = false;
   bool dead_ = false;
   std::map<uint64_t, OwnedOperation> unacked_;
   uint64_t highest_ack_ = 0;

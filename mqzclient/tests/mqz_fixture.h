@@ -186,6 +186,7 @@ class TestPeer {
     std::shared_ptr<mqz_client::TopicNode> removed;
     manager_.del_topic(topic_, &removed);
     removed->clear_callbacks();
+    expiring_ = removed;
     manager_.unsubscribe(Op(mqz_client::kOpUnsubscribe));
   }
   void ChangeUrl(const std::string& url) {
@@ -222,13 +223,11 @@ class TestPeer {
         limit_ms);
   }
   // A frame as if it came from the server on the node's current connection.
-  void Inject(const std::string& frame) {
-    mqz_client::TransportEventBody event{};
-    event.event = mqz_client::kDataReceived;
-    event.data = const_cast<char*>(frame.data());
-    event.size = static_cast<uint32_t>(frame.size());
-    event.connection_id = node()->connection_id();
-    manager_.on_transport_receipt(event);
+  void Inject(const std::string& frame) { InjectOn(node()->connection_id(), frame); }
+  // The same on the connection of the node that the last Unsubscribe left expiring.
+  void InjectExpiring(const std::string& frame) {
+    const std::shared_ptr<mqz_client::TopicNode> expiring = expiring_.lock();
+    InjectOn(expiring ? expiring->connection_id() : 0, frame);
   }
   std::shared_ptr<mqz_client::TopicNode> node() { return manager_.Find(topic_.name); }
   mqz_client::TopicManager& manager() { return manager_; }
@@ -249,7 +248,18 @@ class TestPeer {
     return op;
   }
 
+  void InjectOn(uint64_t connection_id, const std::string& frame) {
+    mqz_client::TransportEventBody event{};
+    event.event = mqz_client::kDataReceived;
+    event.data = const_cast<char*>(frame.data());
+    event.size = static_cast<uint32_t>(frame.size());
+    event.connection_id = connection_id;
+    manager_.on_transport_receipt(event);
+  }
+
   MQZ_Topic topic_;
+  // Not kept alive: the registry alone decides when it goes.
+  std::weak_ptr<mqz_client::TopicNode> expiring_;
   std::mutex lock_;
   std::deque<mqz_client::WorkerMessage> queue_;
   std::unique_ptr<mqz_client::TopicManager> manager_ptr_;

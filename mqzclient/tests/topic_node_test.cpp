@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,108 @@ TEST_F(TopicNodeTest, RepeatedAndSelectiveAcknowledgementsResendTheMissingReques
   EXPECT_TRUE(log_.Has("<topic:room>: resend message type:2 trans:4"));
   EXPECT_TRUE(log_.Has("<topic:room>: resend message type:2 trans:7"));
   EXPECT_EQ(a_->node()->unacked_count(), 4u);
+}
+
+// Lines of the capture from `from` on that hold `part`.
+size_t CountFrom(LogCapture& log, size_t from, const std::string& part) {
+  const auto lines = log.Lines();
+  size_t n = 0;
+  for (size_t i = from; i < lines.size(); ++i) n += lines[i].second.find(part) != std::string::npos;
+  return n;
+}
+
+struct Ack {
+  uint64_t trans;
+  std::vector<std::pair<uint64_t, uint64_t>> sacks;
+};
+
+TEST_F(TopicNodeTest, ACumulativeAcknowledgementAnswersTheSubscribeOnce) {
+  struct Case {
+    const char* name;
+    std::vector<Ack> acks;
+    std::vector<int> events;
+  };
+  // The subscribe is 1, two publications 2 and 3.
+  const std::vector<Case> cases = {
+      {"its own acknowledgement", {{1, {}}}, {0}},
+      {"its own acknowledgement repeated", {{1, {}}, {1, {}}, {1, {}}}, {0}},
+      {"an acknowledgement past it", {{2, {}}}, {0}},
+      // The broker took 2 and 3 but not the subscribe: it acknowledges 0 with their range,
+      // then everything once the resent subscribe arrives.
+      {"the subscribe lost, later requests taken", {{0, {{2, 3}}}, {3, {}}}, {0}},
+      {"an acknowledgement of 0 alone", {{0, {}}}, {}},
+      {"a stale acknowledgement after it", {{3, {}}, {1, {}}}, {0}},
+  };
+  broker_.set_withhold_acks(true);
+  uint64_t topic_id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPeer peer("room", broker_.Url(), ++topic_id);
+    peer.Subscribe();
+    peer.Publish("p2");
+    peer.Publish("p3");
+    for (const Ack& ack : c.acks) peer.Inject(Frame(ack.trans, mqz_comm::ACK, "room", ack.sacks));
+    peer.Pump();
+    EXPECT_EQ(peer.received.Events(), c.events) << "no unsubscribe was sent: never event 2";
+    uint64_t highest = 0;
+    for (const Ack& ack : c.acks) highest = std::max(highest, ack.trans);
+    EXPECT_EQ(peer.node()->unacked_count(), 3u - std::min<uint64_t>(3, highest));
+  }
+}
+
+TEST_F(TopicNodeTest, TheUnsubscribeIsAnsweredByAnAcknowledgementAtOrPastIt) {
+  struct Case {
+    const char* name;
+    uint64_t ack;
+    size_t answered;
+  };
+  // The subscribe is 1, the unsubscribe 2.
+  const std::vector<Case> cases = {
+      {"its own acknowledgement", 2, 1},
+      {"an acknowledgement past it", 4, 1},
+      {"one before it", 1, 0},
+  };
+  uint64_t topic_id = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPeer peer("room", broker_.Url(), ++topic_id);
+    ASSERT_TRUE(peer.SubscribeAndWait());
+    broker_.set_withhold_acks(true);
+    peer.Unsubscribe();
+    const size_t from = log_.Lines().size();
+    peer.InjectExpiring(Frame(c.ack, mqz_comm::ACK, "room"));
+    peer.InjectExpiring(Frame(c.ack, mqz_comm::ACK, "room"));
+    EXPECT_EQ(CountFrom(log_, from, "<topic:room>: receive unsubscribe ack message."), c.answered);
+    EXPECT_EQ(CountFrom(log_, from, "<topic:room>: receive subscribe ack message."), 0u);
+    broker_.set_withhold_acks(false);
+  }
+}
+
+TEST_F(TopicNodeTest, AResendBurstIsLoggedOnceWithItsCount) {
+  ASSERT_TRUE(a_->SubscribeAndWait());
+  broker_.set_withhold_acks(true);
+  constexpr int kPublications = 40;  // transactions 2..41
+  for (const auto& m : Numbered("b", kPublications)) a_->Publish(m);
+  ASSERT_TRUE(Eventually([&] { return broker_.Received(mqz_comm::PUBLISH) == kPublications; }));
+  clock_.Advance(1000);
+  const size_t from = log_.Lines().size();
+  a_->Tick();
+  // Every request goes again, and the burst takes one warning.
+  ASSERT_TRUE(Eventually([&] { return broker_.Duplicates() == kPublications; }));
+  EXPECT_EQ(CountFrom(log_, from, "server ack timeout, re-send"), 1u);
+  EXPECT_EQ(CountFrom(log_, from,
+                      "<topic:room>: server ack timeout, re-send trans:2, type:2 and 39 more, to "
+                      "trans:41"),
+            1u);
+  EXPECT_EQ(CountFrom(log_, from, "<topic:room>: resend message type:2 trans:2"), 1u);
+  EXPECT_EQ(CountFrom(log_, from, "resend message type:"), 1u);
+  // The next check resends them again, with the heartbeat that followed, still in one line.
+  clock_.Advance(1000);
+  const size_t again = log_.Lines().size();
+  a_->Tick();
+  ASSERT_TRUE(Eventually([&] { return broker_.Duplicates() == 2 * kPublications + 1; }));
+  EXPECT_EQ(CountFrom(log_, again, "server ack timeout, re-send trans:2, type:2 and 40 more"), 1u);
+  EXPECT_EQ(CountFrom(log_, again, "server ack timeout, re-send"), 1u);
 }
 
 TEST_F(TopicNodeTest, PacketsOfAnotherConnectionOrTopicAreDropped) {

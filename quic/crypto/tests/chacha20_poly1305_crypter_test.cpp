@@ -297,9 +297,9 @@ TEST(ChaCha20Poly1305DiversificationTest, OnlyANonceWhosePacketOpensFixesTheKey)
       if (step.packet == nullptr) continue;
       char out[128];
       size_t out_len = 0;
-      EXPECT_EQ(client.DecryptPacket(QUIC_VERSION_39, 5, "hdr", *step.packet, out, &out_len,
-                                     sizeof(out)),
-                step.opens);
+      EXPECT_EQ(
+          client.DecryptPacket(QUIC_VERSION_39, 5, "hdr", *step.packet, out, &out_len, sizeof(out)),
+          step.opens);
       if (step.opens) EXPECT_EQ(std::string(out, out_len), std::string(64, 'd'));
     }
     EXPECT_EQ(client.GetKey(), key);

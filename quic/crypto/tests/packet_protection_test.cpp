@@ -151,10 +151,10 @@ TEST(PacketProtectionFramerTest, InitialKeysCarryFramesBetweenFramers) {
 // What reaches the client before the server's genuine packet with the nonce.
 enum class FirstArrival {
   kNothing,
-  kNonceBitFlipped,     // the genuine packet with one bit of its nonce flipped
-  kPayloadDamaged,      // the genuine nonce over a payload that does not open
-  kSpoofed,             // another sender's packet with a nonce of its own
-  kSeveral,             // a flipped nonce, then a damaged payload
+  kNonceBitFlipped,  // the genuine packet with one bit of its nonce flipped
+  kPayloadDamaged,   // the genuine nonce over a payload that does not open
+  kSpoofed,          // another sender's packet with a nonce of its own
+  kSeveral,          // a flipped nonce, then a damaged payload
 };
 
 struct NonceCase {
@@ -231,8 +231,8 @@ TEST(PacketProtectionFramerTest, ServerNonceInTheHeaderUnlocksThePendingKey) {
 
     // The server's retransmission carries the same nonce under a new packet number.
     const std::string retransmission = FramedPing(server, ENCRYPTION_INITIAL, 2, &nonce);
-    ASSERT_TRUE(client.ProcessPacket(QuicEncryptedPacket(retransmission.data(),
-                                                         retransmission.size())));
+    ASSERT_TRUE(
+        client.ProcessPacket(QuicEncryptedPacket(retransmission.data(), retransmission.size())));
     ASSERT_EQ(visitor.levels.size(), 1u);
     EXPECT_EQ(visitor.levels[0], ENCRYPTION_INITIAL);
     EXPECT_EQ(client.decrypter_level(), ENCRYPTION_INITIAL) << "the latch made it the decrypter";
@@ -240,8 +240,8 @@ TEST(PacketProtectionFramerTest, ServerNonceInTheHeaderUnlocksThePendingKey) {
     const std::string late = FramedPing(server, ENCRYPTION_INITIAL, 3, &nonce);
     std::string late_flipped = late;
     late_flipped[kNonceOffset] ^= 0x01;
-    EXPECT_FALSE(client.ProcessPacket(QuicEncryptedPacket(late_flipped.data(),
-                                                          late_flipped.size())));
+    EXPECT_FALSE(
+        client.ProcessPacket(QuicEncryptedPacket(late_flipped.data(), late_flipped.size())));
     EXPECT_TRUE(client.ProcessPacket(QuicEncryptedPacket(late.data(), late.size())));
   }
 }

@@ -68,14 +68,25 @@ void UdpRelay::Run() {
   }
 }
 
-void UdpRelay::Forward(const std::string& datagram, bool to_server) {
+void UdpRelay::Forward(std::string datagram, bool to_server) {
   std::uniform_real_distribution<double> draw(0, 1);
   const QuicSocketAddress to = to_server ? server_ : *client_;
   std::optional<std::string>& held = held_[to_server ? 1 : 0];
   std::lock_guard<std::mutex> lock(stats_lock_);
+  if (fates_.tamper) {
+    const Verdict verdict = fates_.tamper(datagram, to_server);
+    if (verdict != Verdict::kPass) ++stats_.tampered;
+    if (verdict == Verdict::kDrop) return;
+  }
   if (draw(random_) < fates_.drop) {
     ++stats_.dropped;
     return;
+  }
+  if (fates_.flip > 0 && !datagram.empty() && draw(random_) < fates_.flip) {
+    std::uniform_int_distribution<size_t> bit(0, datagram.size() * 8 - 1);
+    const size_t b = bit(random_);
+    datagram[b / 8] = static_cast<char>(datagram[b / 8] ^ (1 << (b % 8)));
+    ++stats_.flipped;
   }
   if (!held && draw(random_) < fates_.reorder) {
     held = datagram;
@@ -117,6 +128,33 @@ void UdpRelay::SendNow(const std::string& datagram, const QuicSocketAddress& to)
   sockaddr_storage raw = to.generic_address();
   sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&raw),
          sizeof(sockaddr_in));
+}
+
+UdpRelay::Tamper FlipBitOfFirstNonce(int bit) {
+  auto done = std::make_shared<bool>(false);
+  return [done, bit](std::string& datagram, bool to_server) {
+    // Flags, 8-byte connection id, 32-byte nonce, at least a 1-byte packet number.
+    constexpr size_t kNonceOffset = 1 + 8;
+    if (*done || to_server || datagram.size() < kNonceOffset + 32 + 1)
+      return UdpRelay::Verdict::kPass;
+    const uint8_t flags = static_cast<uint8_t>(datagram[0]);
+    if ((flags & 0x07) != 0x04 || (flags & 0x08) == 0) return UdpRelay::Verdict::kPass;
+    *done = true;
+    const size_t at = kNonceOffset + static_cast<size_t>(bit / 8);
+    datagram[at] = static_cast<char>(datagram[at] ^ (1 << (bit % 8)));
+    return UdpRelay::Verdict::kChanged;
+  };
+}
+
+UdpRelay::Tamper DropFirstClientDatagramSized(size_t min_size, size_t max_size) {
+  auto done = std::make_shared<bool>(false);
+  return [done, min_size, max_size](std::string& datagram, bool to_server) {
+    if (*done || !to_server || datagram.size() < min_size || datagram.size() > max_size) {
+      return UdpRelay::Verdict::kPass;
+    }
+    *done = true;
+    return UdpRelay::Verdict::kDrop;
+  };
 }
 
 }  // namespace test

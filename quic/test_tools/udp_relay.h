@@ -1,6 +1,7 @@
-// A UDP relay on loopback between a client (the latest to send) and a server that drops, duplicates
-// and reorders datagrams in both directions by a seeded draw, and can hold every datagram back
-// by a fixed delay, so a client can be tested through a bad or a long path.
+// A UDP relay on loopback between a client (the latest to send) and a server that drops,
+// duplicates, reorders and damages (one flipped bit) datagrams in both directions by a seeded draw,
+// lets a test damage or drop chosen datagrams, and can hold every datagram back by a fixed delay,
+// so a client can be tested through a bad or a long path. The same seed gives the same draws.
 #ifndef QUIC_TEST_TOOLS_UDP_RELAY_H_
 #define QUIC_TEST_TOOLS_UDP_RELAY_H_
 
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -21,11 +24,19 @@ namespace test {
 
 class UdpRelay {
  public:
+  // What a test's own look at a datagram decided; it may change the bytes in place.
+  enum class Verdict { kPass, kChanged, kDrop };
+  // Sees every datagram first, on the relay's thread; `to_server` gives the direction.
+  using Tamper = std::function<Verdict(std::string& datagram, bool to_server)>;
+
   struct Fates {
     double drop = 0;
     double duplicate = 0;
     // Held back and sent after the next datagram of the same direction.
     double reorder = 0;
+    // One bit, drawn at random, is flipped.
+    double flip = 0;
+    Tamper tamper;
     // Every datagram that goes out leaves this much later, in the order it would have left.
     std::chrono::microseconds delay{0};
     uint64_t seed = 1;
@@ -35,6 +46,9 @@ class UdpRelay {
     uint64_t dropped = 0;
     uint64_t duplicated = 0;
     uint64_t reordered = 0;
+    uint64_t flipped = 0;
+    // Datagrams the tamper changed or dropped.
+    uint64_t tampered = 0;
   };
 
   UdpRelay(const QuicSocketAddress& server, Fates fates);
@@ -48,7 +62,7 @@ class UdpRelay {
 
  private:
   void Run();
-  void Forward(const std::string& datagram, bool to_server);
+  void Forward(std::string datagram, bool to_server);
   // Sends now, or queues behind the delay.
   void SendTo(const std::string& datagram, const QuicSocketAddress& to);
   void SendNow(const std::string& datagram, const QuicSocketAddress& to);
@@ -74,6 +88,14 @@ class UdpRelay {
   std::mutex stats_lock_;
   Stats stats_;
 };
+
+// Flips `bit` (0 to 255) of the diversification nonce in the first server datagram that
+// carries one (public flags with 0x04 among the low three bits and an 8-byte connection id).
+UdpRelay::Tamper FlipBitOfFirstNonce(int bit);
+
+// Drops the first client datagram of `min_size` to `max_size` bytes: with a size that only one
+// request can have, that request's first sending is lost.
+UdpRelay::Tamper DropFirstClientDatagramSized(size_t min_size, size_t max_size);
 
 }  // namespace test
 }  // namespace net

@@ -1,9 +1,11 @@
 // Feeds peer-controlled bytes to everything in the crypto code that reads them:
-// packet opening (with small and exact output buffers), the proof cookie and
-// client token checks, the source-address token edits and the key exchange.
+// packet opening (with small and exact output buffers), the diversification
+// nonces of unauthenticated headers, the proof cookie and client token checks,
+// the source-address token edits and the key exchange.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,20 +105,73 @@ void ExchangeKeys(Pieces& in) {
   ka->CalculateSharedKey(in.Rest(), &shared);
 }
 
+// The nonces of several server headers, damaged or not, meet a preliminary key, each with a
+// packet sealed under the key the genuine nonce makes. Whatever came before, a packet that
+// opens fixes the key, and until then only the genuine nonce opens an undamaged packet.
+void DiversifyKey(Pieces& in) {
+  const std::string preliminary(32, 'q'), preliminary_prefix = "pre!";
+  net::DiversificationNonce genuine = {};
+  const std::string seed = in.Next();
+  for (size_t i = 0; i < sizeof(genuine) && i < seed.size(); ++i) {
+    genuine[i] = static_cast<uint8_t>(seed[i]);
+  }
+  std::string key, prefix;
+  net::QuicDecrypter::DiversifyPreliminaryKey(preliminary, preliminary_prefix, genuine, 32, 4, &key,
+                                              &prefix);
+  net::ChaCha20Poly1305Encrypter server;
+  server.SetKey(key);
+  server.SetNoncePrefix(prefix);
+  net::ChaCha20Poly1305Decrypter client;
+  client.SetPreliminaryKey(preliminary);
+  client.SetNoncePrefix(preliminary_prefix);
+  bool fixed = false;
+  // One byte a packet: bit 7 no nonce, bit 6 the packet damaged, bit 0 the nonce damaged (bits
+  // 1 to 5 say where).
+  const std::string steps = in.Rest().substr(0, 64);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const auto step = static_cast<uint8_t>(steps[i]);
+    const bool with_nonce = (step & 0x80) == 0;
+    const bool packet_damaged = (step & 0x40) != 0;
+    const bool nonce_damaged = (step & 0x01) != 0;
+    net::DiversificationNonce nonce;
+    std::memcpy(nonce, genuine, sizeof(nonce));
+    if (nonce_damaged) nonce[(step >> 1) & 0x1f] ^= 0x01;
+    const std::string plaintext = "packet " + std::to_string(i);
+    char sealed[64], out[64];
+    size_t sealed_len = 0, out_len = 0;
+    if (!server.EncryptPacket(net::QUIC_VERSION_39, i + 1, "hdr", plaintext, sealed, &sealed_len,
+                              sizeof(sealed))) {
+      std::abort();
+    }
+    if (packet_damaged) sealed[i % sealed_len] ^= 0x04;
+    if (with_nonce && !client.SetDiversificationNonce(nonce)) std::abort();
+    const bool opened =
+        client.DecryptPacket(net::QUIC_VERSION_39, i + 1, "hdr",
+                             base::StringPiece(sealed, sealed_len), out, &out_len, sizeof(out));
+    const bool expected = !packet_damaged && (fixed || (with_nonce && !nonce_damaged));
+    if (opened != expected) std::abort();
+    if (opened && std::string(out, out_len) != plaintext) std::abort();
+    fixed |= opened;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   Pieces in(data + 1, size - 1);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
       OpenPacket(in);
       break;
     case 1:
       CheckCookies(in);
       break;
-    default:
+    case 2:
       ExchangeKeys(in);
+      break;
+    default:
+      DiversifyKey(in);
       break;
   }
   return 0;

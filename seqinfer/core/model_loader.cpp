@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -21,6 +22,20 @@ using FbVector = flatbuffers::Vector<T>;
 using AttributeList = FbVector<flatbuffers::Offset<fb::AttributeDef>>;
 
 constexpr int kMaxDims = 5;
+
+bool has_placeholder(const Shape& shape) {
+  return std::any_of(shape._dims, shape._dims + shape._ndim, [](int32_t d) { return d < 0; });
+}
+
+// A placeholder dimension is the caller's to fill: only a fed input without
+// stored data may have one, since its shape is replaced before each run and
+// nothing is sized from it. Weights and the other tensors need every size.
+bool check_placeholders(const Model& model, const TensorConfig& config, int32_t id) {
+  if (!has_placeholder(config.shape)) return true;
+  const bool fed = std::find(model.inputs.begin(), model.inputs.end(), id) != model.inputs.end();
+  KESTO_CHECK_AS(fed && !config.has_data, "config->shape._dims[i] >= 0", false);
+  return true;
+}
 
 uint32_t byte_sum(const uint8_t* p, uint64_t n) {
   uint32_t s = 0;
@@ -132,11 +147,10 @@ bool deserializate_tensors(const FbVector<flatbuffers::Offset<fb::TensorDef>>* l
     config->name = def->name()->str();
     KESTO_CHECK(def->dims()->size() <= kMaxDims, false);
     config->shape._ndim = static_cast<int32_t>(def->dims()->size());
-    for (int i = 0; i < config->shape._ndim; ++i) {
-      config->shape._dims[i] = def->dims()->Get(i);
-      KESTO_CHECK(config->shape._dims[i] >= 0, false);
-    }
-    KESTO_CHECK(config->shape.count() >= 0, false);
+    for (int i = 0; i < config->shape._ndim; ++i) config->shape._dims[i] = def->dims()->Get(i);
+    // A negative dimension is a placeholder, whose tensor the loader checks
+    // once it knows the inputs; any other shape must have a count.
+    KESTO_CHECK(has_placeholder(config->shape) || config->shape.count() >= 0, false);
     if (!deserializate_datatype(def->data_type(), &config->type)) return false;
     config->buffer = def->buffer();
     if (const fb::QuantizationDef* q = def->quantization()) {
@@ -233,12 +247,14 @@ bool deserializate_model(const fb::ModelDef* root, Model* model, Stream* stream)
       !deserializate_buffers(stream, root->buffers(), &model->buffers, &model->empty_buffer_count))
     return false;
   if (root->subgraphs() && !deserializate_subgraphs(root->subgraphs(), model)) return false;
-  for (auto& config : model->tensors) {
+  for (size_t id = 0; id < model->tensors.size(); ++id) {
+    TensorConfig* config = model->tensors[id].get();
     config->has_data = static_cast<uint32_t>(config->buffer) < model->buffers.size();
+    if (!check_placeholders(*model, *config, static_cast<int32_t>(id))) return false;
     if (!config->has_data) continue;
     config->tensor = std::make_shared<Tensor>(model->buffers[config->buffer], config->shape,
                                               config->type, config->quantization_type);
-    if (!decode_tensor_weights(config.get())) return false;
+    if (!decode_tensor_weights(config)) return false;
   }
   return postprocess_model(model);
 }
@@ -271,11 +287,22 @@ int kesto_load_model_from_stream(Stream* stream, KestoDevice device, int, void**
   std::memcpy(&n, size_bytes, 8);
   uint8_t reserved[8];
   if (!stream->fread(reserved, 1, 8)) return fail();
-  // The description and its checksum must fit in what the source still holds.
+  // The description and its checksum must fit in what the source still
+  // holds: one that does not is refused before it is allocated, with the
+  // report its read would give. A source of unknown length (a pipe) takes
+  // descriptions up to a bound, as an allocation that fails would end there.
   const uint64_t left = stream->bytes_left();
-  const uint64_t limit =
-      left == std::numeric_limits<uint64_t>::max() ? mobile::kMaxUnboundedDescription : left;
-  if (n < 4 || limit < 4 || n > limit - 4) return fail();
+  if (left == std::numeric_limits<uint64_t>::max()) {
+    if (n > mobile::kMaxUnboundedDescription) return fail();
+  } else if (left < 4 || n > left - 4) {
+    KESTO_REPORT("%s was not true.", stream->short_read_text());
+    return fail();
+  }
+  // Fewer bytes than the root's offset are no description.
+  if (n < 4) {
+    KESTO_REPORT("%s was not true.", "VerifyModelDefBuffer(verifier)");
+    return fail();
+  }
   std::vector<uint8_t> description;
   try {
     description.resize(n);

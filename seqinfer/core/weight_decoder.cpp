@@ -1,5 +1,6 @@
 #include "seqinfer/core/weight_decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -46,11 +47,10 @@ struct PlaneLayout {
   }
 };
 
-// Groups are rows for KESTO_ROW and columns otherwise.
-PlaneLayout plane_layout(KestoDataType kind, const Extents& e, QT qt) {
+// Groups are rows (of d1 values) or columns (of d0 values).
+PlaneLayout plane_layout(KestoDataType kind, const Extents& e, bool rows) {
   PlaneLayout l;
   l.P = static_cast<int32_t>(kind) - 5;
-  const bool rows = qt == QT::KESTO_ROW;
   l.U = static_cast<int32_t>(rows ? e.d0 : e.d1);
   l.n = static_cast<int32_t>(rows ? e.d1 : e.d0);
   l.R = bitplane_row_bytes(l.n);
@@ -115,7 +115,7 @@ bool align_int8_scales(TensorConfig* c, const Extents& e) {
   return true;
 }
 
-// d0 x d1 int8 values followed by d1 column scales at the aligned offset.
+// The count int8 values followed by d1 column scales at the aligned offset.
 bool store_int8_with_col_scales(TensorConfig* c, const Extents& e, const std::vector<int8_t>& v,
                                 const uint8_t* scales) {
   std::vector<uint8_t> out(int8_scale_offset(e.count) + 4 * static_cast<uint64_t>(e.d1), 0);
@@ -137,16 +137,20 @@ bool check_int8_col_target(const TensorConfig* tensor) {
   return true;
 }
 
+bool all_finite(const std::vector<float>& values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
 bool decode_bitplanes(TensorConfig* c, const Extents& e) {
   const QT qt = c->quantization_type;
   if (c->shape._ndim != 2 || (qt != QT::KESTO_ROW && qt != QT::KESTO_COL)) return false;
   if (c->type != KestoDataType::FLOAT32 && c->type != KestoDataType::INT8) return false;
-  const PlaneLayout l = plane_layout(c->stored_type, e, qt);
+  const bool rows = qt == QT::KESTO_ROW;
+  const PlaneLayout l = plane_layout(c->stored_type, e, rows);
   if (!has_length(*c, l.bytes())) return false;
   const std::vector<uint8_t> planes = contents(*c->tensor);
   const auto* scales =
       reinterpret_cast<const uint8_t*>(planes.data()) + static_cast<uint64_t>(l.P) * l.U * l.R;
-  const bool rows = qt == QT::KESTO_ROW;
   auto at = [&](int32_t j, int32_t k) {
     return rows ? static_cast<int64_t>(j) * e.d1 + k : static_cast<int64_t>(k) * e.d1 + j;
   };
@@ -171,6 +175,9 @@ bool decode_bitplanes(TensorConfig* c, const Extents& e) {
       for (int32_t k = 0; k < l.n; ++k) std::memcpy(out.data() + 4 * at(j, k), &group[k], 4);
       continue;
     }
+    // Scales whose sum leaves the float range have no int8 form: 127 / m
+    // would be 0, and an infinite value times 0 no number at all.
+    KESTO_CHECK(all_finite(group), false);
     float m = 0.0f;
     for (float v : group) m = std::fmax(m, std::fabs(v));
     const float mp = m < kTiny ? m + kTiny : m;
@@ -196,43 +203,54 @@ bool decode_bitplanes(TensorConfig* c, const Extents& e) {
   return true;
 }
 
+// A Huffman weight's failures are reported as the two checks its decoding
+// makes: bytes that do not hold the tree its node count gives fail the
+// tree's, a stream or scales the bytes do not hold the stream's.
+constexpr const char* kHuffmanTreeText = "data_offset == 3 * (node_num + 1) / 2 - 1";
+constexpr const char* kHuffmanStreamText =
+    "static_cast<int>((bit_index + 7) / 8) == data_bytes_size";
+
 bool decode_huffman(TensorConfig* c, const Extents& e) {
   if (!check_int8_col_target(c)) return false;
-  KESTO_CHECK(c->shape._ndim == 2, false);
   const std::vector<uint8_t> in = contents(*c->tensor);
-  KESTO_CHECK(!in.empty(), false);
+  KESTO_CHECK_AS(!in.empty(), kHuffmanTreeText, false);
   const int node_num = in[0];
   const int64_t tree_bytes = 3 * (node_num + 1) / 2 - 1;
-  KESTO_CHECK(tree_bytes >= 0 && static_cast<uint64_t>(1 + tree_bytes + 4) <= in.size(), false);
+  KESTO_CHECK_AS(static_cast<uint64_t>(1 + tree_bytes) <= in.size(), kHuffmanTreeText, false);
   auto root = std::make_unique<HuffmanNode>();
   KESTO_CHECK(root != nullptr, false);
   const uint8_t* pos = in.data() + 1;
   const uint8_t* tree_end = in.data() + 1 + tree_bytes;
-  // Restored over the whole input: a tree longer than its node count allows
-  // is then refused by the length check below, with its own report.
-  if (!huffman_restore_tree(in.data() + 1, in.data() + in.size(), &pos, root.get())) {
+  // Restored within the bytes its node count gives: a longer tree runs out
+  // of them, and so no tree is deeper than a byte count of nodes allows.
+  if (!huffman_restore_tree(in.data() + 1, tree_end, &pos, root.get())) {
     huffman_clear_tree(root.get());
+    KESTO_REPORT("%s was not true.", kHuffmanTreeText);
     return false;
   }
   const int64_t data_offset = pos - (in.data() + 1);
   KESTO_CHECK(data_offset == 3 * (node_num + 1) / 2 - 1, false);
+  KESTO_CHECK_AS(static_cast<uint64_t>(1 + tree_bytes + 4) <= in.size(), kHuffmanStreamText, false);
   int32_t data_bytes_size;
   std::memcpy(&data_bytes_size, tree_end, 4);
   const uint8_t* stream = tree_end + 4;
-  KESTO_CHECK(data_bytes_size >= 0, false);
+  KESTO_CHECK_AS(data_bytes_size >= 0, kHuffmanStreamText, false);
   const uint64_t need =
       1 + tree_bytes + 4 + static_cast<uint64_t>(data_bytes_size) + 4 * static_cast<uint64_t>(e.d1);
-  if (!has_length(*c, need)) return false;
+  KESTO_CHECK_AS(has_length(*c, need), kHuffmanStreamText, false);
   const uint64_t bit_limit = 8 * static_cast<uint64_t>(data_bytes_size);
   // Below a branching root every value takes at least one bit: a shape the
   // stream cannot cover is refused before its values are allocated.
-  KESTO_CHECK(!root->left || static_cast<uint64_t>(e.count) <= bit_limit, false);
+  KESTO_CHECK_AS(!root->left || static_cast<uint64_t>(e.count) <= bit_limit, kHuffmanStreamText,
+                 false);
+  // Every value of every dimension, in row-major order: the scales then lie
+  // where the weight's own scale view looks for them, whatever its rank.
   std::vector<int8_t> values(static_cast<size_t>(e.count));
   uint64_t bit_index = 0;
   for (auto& v : values) {
     const HuffmanNode* node = root.get();
     while (node->left) {
-      KESTO_CHECK(bit_index < bit_limit, false);
+      KESTO_CHECK_AS(bit_index < bit_limit, kHuffmanStreamText, false);
       const bool bit = (stream[bit_index / 8] >> (7 - bit_index % 8)) & 1;
       ++bit_index;
       node = bit ? node->right.get() : node->left.get();
@@ -256,27 +274,29 @@ bool decode_packed(TensorConfig* c, const Extents& e, int width) {
     c->tensor->_quantization_type = QT::KESTO_COL;
   }
   if (!check_int8_col_target(c)) return false;
-  KESTO_CHECK(c->shape._ndim == 2, false);
+  // Rows as the kernels view the weight: its last dimension long, all the
+  // others rows (for two dimensions, d0 rows of d1). Rows without columns
+  // hold nothing, and a huge row count of them must not cost a loop.
+  const int64_t cols = c->shape._ndim > 0 ? c->shape._dims[c->shape._ndim - 1] : 0;
+  const int64_t rows = e.count > 0 ? e.count / cols : 0;
   const int per_byte = 8 / width;
-  const int64_t packed = e.d1 / per_byte;
-  const int64_t whole = e.d1 % per_byte;
+  const int64_t packed = cols / per_byte;
+  const int64_t whole = cols % per_byte;
   const int64_t row_bytes = packed + whole;
-  if (!has_length(*c, static_cast<uint64_t>(e.d0 * row_bytes + 4 * e.d1))) return false;
+  const uint64_t value_bytes = static_cast<uint64_t>(rows) * static_cast<uint64_t>(row_bytes);
+  if (!has_length(*c, value_bytes + 4 * static_cast<uint64_t>(e.d1))) return false;
   const std::vector<uint8_t> in = contents(*c->tensor);
   std::vector<int8_t> values(static_cast<size_t>(e.count));
-  // Rows without columns hold nothing; a huge row count of them must not
-  // cost a loop.
-  const int64_t rows = e.count > 0 ? e.d0 : 0;
   for (int64_t r = 0; r < rows; ++r) {
     const uint8_t* row = in.data() + r * row_bytes;
-    int8_t* out = values.data() + r * e.d1;
+    int8_t* out = values.data() + r * cols;
     int64_t k = 0;
     for (int64_t b = 0; b < packed; ++b)
       for (int part = per_byte - 1; part >= 0; --part)
         out[k++] = signed_bits((row[b] >> (part * width)) & ((1u << width) - 1), width);
     for (int64_t b = 0; b < whole; ++b) out[k++] = static_cast<int8_t>(row[packed + b]);
   }
-  return store_int8_with_col_scales(c, e, values, in.data() + e.d0 * row_bytes);
+  return store_int8_with_col_scales(c, e, values, in.data() + value_bytes);
 }
 
 }  // namespace
@@ -360,10 +380,11 @@ bool decode_tensor_weights(TensorConfig* c) {
   if (is_bitplane(declared)) {
     const QT qt = c->quantization_type;
     KESTO_CHECK(c->shape._ndim == 2, false);
-    KESTO_CHECK(qt == QT::KESTO_ROW || qt == QT::KESTO_COL || qt == QT::NO_QUANTIZATION_TYPE,
-                false);
-    if (!has_length(*c, plane_layout(declared, e, qt).bytes())) return false;
-    if (qt != QT::KESTO_ROW) {
+    // Weights by column, or without quantisation, are kept transposed; any
+    // other (by row, or a type 3 the file carries) keeps its rows as groups.
+    const bool transposed = qt == QT::KESTO_COL || qt == QT::NO_QUANTIZATION_TYPE;
+    if (!has_length(*c, plane_layout(declared, e, !transposed).bytes())) return false;
+    if (transposed) {
       c->tensor->_is_transpose = true;
       std::swap(c->shape._dims[0], c->shape._dims[1]);
       std::swap(c->tensor->_shape._dims[0], c->tensor->_shape._dims[1]);

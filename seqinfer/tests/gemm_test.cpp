@@ -5,9 +5,11 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -74,6 +76,98 @@ TEST(GemmTest, FloatToFixRowEqualsTheScalarStepsAtEveryLength) {
       EXPECT_EQ(scale, 1.0f / u) << "K " << K;
     }
   }
+}
+
+// What a quantised row takes a value for: itself when finite, the largest
+// float of its sign when infinite, 0 when NaN.
+float as_quantised(float x) { return std::isnan(x) ? 0.0f : std::clamp(x, -FLT_MAX, FLT_MAX); }
+
+// An activation that overflowed, or is no number, reaches an int8 layer as
+// its limit: in the vector part and in the tail alike, every code and the
+// row's factor are those of the row with each value replaced by its limit.
+TEST(GemmTest, FloatToFixRowTakesNonFiniteValuesAsTheirLimits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    std::vector<float> row;
+    std::vector<int8_t> want;
+  } hand[] = {
+      {{inf, 1.0f, nan}, {127, 0, 0}},
+      {{nan, 2.0f, -1.0f}, {0, 127, -64}},
+      {{-inf, -inf, 5.0f}, {-127, -127, 0}},
+      {{nan, nan, nan}, {0, 0, 0}},
+  };
+  for (const auto& c : hand) {
+    std::vector<int8_t> q(3);
+    float s = 0;
+    kesto_float_to_fix_row(make_matrix<const float>(c.row.data(), 1, 3),
+                           make_matrix(q.data(), 1, 3), make_vector(&s, 1));
+    EXPECT_EQ(q, c.want);
+    EXPECT_TRUE(std::isfinite(s)) << s;
+  }
+  std::mt19937 rng(5);
+  std::normal_distribution<float> d(0.0f, 3.0f);
+  const float odd[] = {inf, -inf, nan, -nan};
+  for (int K : {1, 4, 5, 16, 17, 20, 33}) {
+    for (int at : {0, K / 2, K - 1}) {
+      for (float v : odd) {
+        std::vector<float> row(K);
+        for (float& x : row) x = d(rng);
+        row[at] = v;
+        if (K > 2) row[(at + 1) % K] = odd[(at + 2) % 4];
+        std::vector<float> limits(K);
+        std::transform(row.begin(), row.end(), limits.begin(), as_quantised);
+        std::vector<int8_t> got(K), want(K);
+        float got_s = 0, want_s = 0;
+        kesto_float_to_fix_row(make_matrix<const float>(row.data(), 1, K),
+                               make_matrix(got.data(), 1, K), make_vector(&got_s, 1));
+        kesto_float_to_fix_row(make_matrix<const float>(limits.data(), 1, K),
+                               make_matrix(want.data(), 1, K), make_vector(&want_s, 1));
+        EXPECT_EQ(got, want) << "K " << K << " at " << at << " value " << v;
+        EXPECT_EQ(got_s, want_s) << "K " << K << " at " << at;
+        EXPECT_TRUE(std::isfinite(got_s));
+      }
+    }
+  }
+}
+
+// An int8 layer given a row that overflowed computes that row from its
+// limits, as every variant of the int8 product does, and the other rows as
+// if it were not there.
+TEST(GemmTest, Int8ProductOfAnOverflowedRowUsesItsLimits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const int M = 3, N = 4, K = 20;
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> wd(-50, 50);
+  std::normal_distribution<float> ad(0.0f, 2.0f);
+  Tensor W(std::make_shared<Buffer>(N * K + 4 * N), Shape{N, K}, KestoDataType::INT8,
+           KestoQuantizationType::KESTO_COL);
+  for (int i = 0; i < N * K; ++i) W.data<int8_t>()[i] = static_cast<int8_t>(wd(rng));
+  const float scales[N] = {1e-3f, 2e-3f, 5e-4f, 1e-3f};
+  std::memcpy(W.data<uint8_t>() + N * K, scales, sizeof(scales));
+  std::vector<float> a(M * K);
+  for (float& x : a) x = ad(rng);
+  a[1 * K + 2] = inf;   // in the vector part
+  a[1 * K + 18] = nan;  // in the tail
+  a[2 * K + 19] = -inf;
+  std::vector<float> limits(a.size());
+  std::transform(a.begin(), a.end(), limits.begin(), as_quantised);
+  auto ctx = std::make_unique<GemmContext>();
+  std::vector<float> got(M * N), want(M * N), first(N);
+  ASSERT_TRUE(kesto_gemm_wrapper(make_matrix<const float>(a.data(), M, K), false, &W, true,
+                                 make_matrix(got.data(), M, N), 1.0f, 0.0f, ctx, nullptr));
+  ASSERT_TRUE(kesto_gemm_wrapper(make_matrix<const float>(limits.data(), M, K), false, &W, true,
+                                 make_matrix(want.data(), M, N), 1.0f, 0.0f, ctx, nullptr));
+  ASSERT_TRUE(kesto_gemm_wrapper(make_matrix<const float>(a.data(), 1, K), false, &W, true,
+                                 make_matrix(first.data(), 1, N), 1.0f, 0.0f, ctx, nullptr));
+  // The limits' row may overflow to infinity, as a float product would, but
+  // never becomes NaN.
+  for (int i = 0; i < M * N; ++i) {
+    EXPECT_EQ(got[i], want[i]) << i;
+    EXPECT_FALSE(std::isnan(got[i])) << i;
+  }
+  EXPECT_EQ(std::vector<float>(got.begin(), got.begin() + N), first);
 }
 
 TEST(GemmTest, IntToFloatBetaThreshold) {

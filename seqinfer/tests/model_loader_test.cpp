@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -33,8 +34,9 @@ std::vector<uint8_t> with_floats(std::vector<uint8_t> head, const std::vector<fl
 struct Base {
   ModelWriter w;
   int kept = 0;
+  std::vector<int32_t> x_dims = {1, 4};
   void finish() {
-    const int x = w.add_tensor("x", {1, 4}, 1, kept);
+    const int x = w.add_tensor("x", x_dims, 1, kept);
     const int y = w.add_tensor("y", {1, 4}, 1, kept + 1);
     w.add_empty_buffer();
     w.add_empty_buffer();
@@ -196,6 +198,32 @@ std::vector<LoadCase> load_cases() {
          return b.w.build();
        },
        "data_offset == 3 * (node_num + 1) / 2 - 1 was not true.", nullptr},
+      {"fed input with a placeholder dimension",
+       [] {
+         Base b;
+         b.x_dims = {-1, 4};
+         b.finish();
+         return b.w.build();
+       },
+       nullptr, [](const Model& m) { EXPECT_EQ(find(m, "x")->shape._dims[0], -1); }},
+      {"weight with a placeholder dimension",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(float_bytes({1, 2, 3, 4}));
+         b.kept = 1;
+         b.w.add_tensor("w", {-1, 4}, 1, 0);
+         b.finish();
+         return b.w.build();
+       },
+       "config->shape._dims[i] >= 0 was not true.", nullptr},
+      {"placeholder dimension on a tensor nobody feeds",
+       [] {
+         Base b;
+         b.w.add_tensor("free", {-1, 4}, 1, -1);
+         b.finish();
+         return b.w.build();
+       },
+       "config->shape._dims[i] >= 0 was not true.", nullptr},
       {"tensor without stored data",
        [] {
          Base b;
@@ -339,7 +367,7 @@ std::vector<LoadCase> load_cases() {
          b.finish();
          return b.w.build();
        },
-       "(e.count) <= bit_limit", nullptr},
+       "static_cast<int>((bit_index + 7) / 8) == data_bytes_size was not true.", nullptr},
       {"Huffman tree cut short",
        [] {
          Base b;
@@ -347,6 +375,134 @@ std::vector<LoadCase> load_cases() {
          b.w.add_inline_buffer(with_floats(bytes, {1, 1}));
          b.kept = 1;
          b.w.add_tensor("h", {2, 2}, 3, 0, 14, 2);
+         b.finish();
+         return b.w.build();
+       },
+       "data_offset == 3 * (node_num + 1) / 2 - 1 was not true.", nullptr},
+      {"Huffman bytes shorter than the tree's node count",
+       [] {
+         Base b;
+         // Seven nodes take eleven bytes; four are there.
+         b.w.add_inline_buffer(bytes_of({7, 0, 1, 5, 1}));
+         b.kept = 1;
+         b.w.add_tensor("h", {2, 2}, 3, 0, 14, 2);
+         b.finish();
+         return b.w.build();
+       },
+       "data_offset == 3 * (node_num + 1) / 2 - 1 was not true.", nullptr},
+      {"Huffman tree without its stream's byte count",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(bytes_of({3, 0, 1, 5, 1, 0xFD, 1, 0}));
+         b.kept = 1;
+         b.w.add_tensor("h", {2, 2}, 3, 0, 14, 2);
+         b.finish();
+         return b.w.build();
+       },
+       "static_cast<int>((bit_index + 7) / 8) == data_bytes_size was not true.", nullptr},
+      {"Huffman stream longer than its bytes",
+       [] {
+         Base b;
+         // The stream claims 9 bytes; one and the two scales follow.
+         auto bytes = bytes_of({3, 0, 1, 5, 1, 0xFD, 9, 0, 0, 0, 0x60});
+         b.w.add_inline_buffer(with_floats(bytes, {1, 1}));
+         b.kept = 1;
+         b.w.add_tensor("h", {2, 2}, 3, 0, 14, 2);
+         b.finish();
+         return b.w.build();
+       },
+       "static_cast<int>((bit_index + 7) / 8) == data_bytes_size was not true.", nullptr},
+      {"Huffman stream without its scales",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(with_floats(bytes_of({3, 0, 1, 5, 1, 0xFD, 1, 0, 0, 0, 0x60}), {1}));
+         b.kept = 1;
+         b.w.add_tensor("h", {2, 2}, 3, 0, 14, 2);
+         b.finish();
+         return b.w.build();
+       },
+       "static_cast<int>((bit_index + 7) / 8) == data_bytes_size was not true.", nullptr},
+      {"Huffman weight of three dimensions",
+       [] {
+         Base b;
+         // Codes 0 1 1 0 fill all four values; two scales for dimension 1.
+         auto bytes = bytes_of({3, 0, 1, 5, 1, 0xFD, 1, 0, 0, 0, 0x60});
+         b.w.add_inline_buffer(with_floats(bytes, {0.5f, 2.0f}));
+         b.kept = 1;
+         b.w.add_tensor("h", {1, 2, 2}, 3, 0, 14, 2);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const Tensor& t = *find(m, "h")->tensor;
+         const int8_t want[] = {5, -3, -3, 5};
+         for (int i = 0; i < 4; ++i) EXPECT_EQ(t.data<const int8_t>()[i], want[i]) << i;
+         auto s = t.scale();
+         ASSERT_EQ(s.size(0), 2);
+         EXPECT_EQ(reinterpret_cast<const uint8_t*>(s.data()) - t.data<uint8_t>(), 4);
+         EXPECT_EQ(s.data()[1], 2.0f);
+       }},
+      {"Huffman weight of one dimension",
+       [] {
+         Base b;
+         // No dimension 1, so no scales.
+         b.w.add_inline_buffer(bytes_of({3, 0, 1, 5, 1, 0xFD, 1, 0, 0, 0, 0x60}));
+         b.kept = 1;
+         b.w.add_tensor("h", {4}, 3, 0, 13, 0);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const Tensor& t = *find(m, "h")->tensor;
+         const int8_t want[] = {5, -3, -3, 5};
+         for (int i = 0; i < 4; ++i) EXPECT_EQ(t.data<const int8_t>()[i], want[i]) << i;
+         EXPECT_EQ(t.scale().size(0), 0);
+       }},
+      {"4-bit weight of three dimensions",
+       [] {
+         Base b;
+         // Rows of the last dimension (3): one packed byte, then a whole one.
+         b.w.add_inline_buffer(with_floats(bytes_of({0x8F, 0x05, 0x7A, 0xF9}), {0.5f, 2.0f}));
+         b.kept = 1;
+         b.w.add_tensor("q", {1, 2, 3}, 3, 0, 15, 0);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const Tensor& t = *find(m, "q")->tensor;
+         const int8_t want[] = {-8, -1, 5, 7, -6, -7};
+         for (int i = 0; i < 6; ++i) EXPECT_EQ(t.data<const int8_t>()[i], want[i]) << i;
+         auto s = t.scale();
+         ASSERT_EQ(s.size(0), 2);
+         EXPECT_EQ(reinterpret_cast<const uint8_t*>(s.data()) - t.data<uint8_t>(), 8);
+         EXPECT_EQ(s.data()[1], 2.0f);
+       }},
+      {"2-bit weight of one dimension",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(bytes_of({0x1B, 0xFE}));
+         b.kept = 1;
+         b.w.add_tensor("q", {5}, 3, 0, 16, 2);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const Tensor& t = *find(m, "q")->tensor;
+         const int8_t want[] = {0, 1, -2, -1, -2};
+         for (int i = 0; i < 5; ++i) EXPECT_EQ(t.data<const int8_t>()[i], want[i]) << i;
+         EXPECT_EQ(t.scale().size(0), 0);
+       }},
+      {"2-bit weight of three dimensions short of a row",
+       [] {
+         Base b;
+         // Two rows of five need four bytes before the scale.
+         b.w.add_inline_buffer(with_floats(bytes_of({0x1B, 0xFE, 0x1B}), {1.0f}));
+         b.kept = 1;
+         b.w.add_tensor("q", {2, 1, 5}, 3, 0, 16, 2);
          b.finish();
          return b.w.build();
        },
@@ -412,6 +568,81 @@ std::vector<LoadCase> load_cases() {
          EXPECT_FALSE(t._is_transpose);
          EXPECT_EQ(t.size(0), 2);
          EXPECT_EQ(t.size(1), 130);
+       }},
+      {"kept bit planes of quantisation type 3 keep their rows",
+       [] {
+         Base b;
+         // Type 3 is neither by row nor by column: kept as stored, row groups.
+         b.w.add_inline_buffer(std::vector<uint8_t>(3 * 2 * 32 + 4 * 3 * 2, 0));
+         b.kept = 1;
+         b.w.add_tensor("bp", {2, 130}, 8, 0, 0, 3);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const TensorConfig& c = *find(m, "bp");
+         EXPECT_EQ(static_cast<int>(c.quantization_type), 3);
+         EXPECT_FALSE(c.tensor->_is_transpose);
+         EXPECT_EQ(c.tensor->size(0), 2);
+         EXPECT_EQ(c.tensor->size(1), 130);
+       }},
+      {"kept bit planes of quantisation type 3 short of their rows",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(std::vector<uint8_t>(3 * 2 * 32 + 4 * 3 * 2 - 1, 0));
+         b.kept = 1;
+         b.w.add_tensor("bp", {2, 130}, 8, 0, 0, 3);
+         b.finish();
+         return b.w.build();
+       },
+       "read model error", nullptr},
+      {"bit planes to int8 with scales that add to infinity",
+       [] {
+         Base b;
+         // Bits 1 1 give 3e38 + 3e38; bits 0 0 its negative: no int8 form.
+         std::vector<uint8_t> bytes(2 * 16, 0);
+         bytes[0] = 0b001;
+         bytes[16] = 0b001;
+         b.w.add_inline_buffer(with_floats(bytes, {3e38f, 3e38f}));
+         b.kept = 1;
+         b.w.add_tensor("bp", {1, 3}, 3, 0, 7, 1);
+         b.finish();
+         return b.w.build();
+       },
+       "all_finite(group) was not true.", nullptr},
+      {"bit planes to int8 with a NaN scale",
+       [] {
+         Base b;
+         std::vector<uint8_t> bytes(2 * 16, 0);
+         b.w.add_inline_buffer(with_floats(bytes, {1.0f, std::nanf("")}));
+         b.kept = 1;
+         b.w.add_tensor("bp", {1, 3}, 3, 0, 7, 1);
+         b.finish();
+         return b.w.build();
+       },
+       "all_finite(group) was not true.", nullptr},
+      {"bit planes to int8 with the largest finite scales",
+       [] {
+         Base b;
+         // 1.7e38 twice stays finite: the group keeps its int8 form.
+         std::vector<uint8_t> bytes(2 * 16, 0);
+         bytes[0] = 0b011;
+         bytes[16] = 0b001;
+         b.w.add_inline_buffer(with_floats(bytes, {1.7e38f, 1.7e38f}));
+         b.kept = 1;
+         b.w.add_tensor("bp", {1, 3}, 3, 0, 7, 1);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const Tensor& t = *find(m, "bp")->tensor;
+         // At this size 2^-23 - m is -m, so -m is not below it and rounds
+         // as any other value would: -127.
+         const int8_t want[] = {127, 0, -127};
+         for (int i = 0; i < 3; ++i) EXPECT_EQ(t.data<const int8_t>()[i], want[i]) << i;
+         EXPECT_TRUE(std::isfinite(t.scale().data()[0]));
        }},
       {"kept bit planes by column are swapped",
        [] {
@@ -502,8 +733,10 @@ TEST(ModelLoaderTest, EdgeCasesFromFileAndMemory) {
       EXPECT_TRUE(log.contains("read model error")) << log.all();
       continue;
     }
-    ASSERT_EQ(l.file_rc, 0) << log.all();
-    ASSERT_EQ(l.memory_rc, 0) << log.all();
+    // A case that fails goes on to the next, so that one fault hides no other.
+    EXPECT_EQ(l.file_rc, 0) << log.all();
+    EXPECT_EQ(l.memory_rc, 0) << log.all();
+    if (l.file_rc != 0 || l.memory_rc != 0) continue;
     for (Model* m : {l.from_file.get(), l.from_memory.get()}) {
       if (c.check) c.check(*m);
       auto g = make_graph(*m);
@@ -512,8 +745,11 @@ TEST(ModelLoaderTest, EdgeCasesFromFileAndMemory) {
         EXPECT_TRUE(log.contains("init tensor failed"));
         continue;
       }
-      ASSERT_NE(g, nullptr) << log.all();
-      ASSERT_TRUE(run_with(g.get(), "x", {-1, 2, -3, 4}, {1, 4})) << log.all();
+      EXPECT_NE(g, nullptr) << log.all();
+      if (!g) continue;
+      const bool ran = run_with(g.get(), "x", {-1, 2, -3, 4}, {1, 4});
+      EXPECT_TRUE(ran) << log.all();
+      if (!ran) continue;
       const int y = m->outputs[0];
       EXPECT_EQ(tensor_values(*g, y), (std::vector<float>{0, 2, 0, 4}));
     }
@@ -580,29 +816,49 @@ TEST(ModelLoaderTest, EveryPrefixOfAModelFails) {
   }
 }
 
-// Weights cut short report the read each source would fail, under its own text.
-TEST(ModelLoaderTest, TruncatedWeightsReportTheShortRead) {
+// A model cut short reports the read each source would fail, under its own
+// text, before the load's own report.
+TEST(ModelLoaderTest, TruncatedModelsReportTheShortRead) {
   Base b;
   b.w.add_external_buffer(float_bytes({1, 2, 3, 4}));
   b.kept = 1;
   b.w.add_tensor("w", {4}, 1, 0);
   b.finish();
-  auto bytes = b.w.build();
-  bytes.pop_back();
-  {
+  const auto whole = b.w.build();
+  const size_t n = b.w.description().size();
+  const struct {
+    const char* name;
+    size_t keep;
+  } cuts[] = {
+      {"inside the weights", whole.size() - 1},
+      {"inside the description", 24 + n / 2},
+      {"inside the description's checksum", 24 + n + 2},
+      {"right after the header", 24},
+  };
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + cut.keep);
+    {
+      ReportCapture log;
+      void* h = nullptr;
+      EXPECT_EQ(zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(),
+                                                        zur_eredi::KestoDevice::CPU, 0, &h),
+                1);
+      EXPECT_EQ(h, nullptr);
+      const auto& r = log.reports();
+      ASSERT_GE(r.size(), 2u) << log.all();
+      EXPECT_NE(r[r.size() - 2].find("_buf + size * count <= _end was not true."),
+                std::string::npos)
+          << log.all();
+      EXPECT_NE(r.back().find("read model error"), std::string::npos) << log.all();
+      EXPECT_FALSE(log.contains("bytes_left")) << log.all();
+    }
     ReportCapture log;
-    void* h = nullptr;
-    EXPECT_EQ(zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(),
-                                                      zur_eredi::KestoDevice::CPU, 0, &h),
-              1);
-    EXPECT_TRUE(log.contains("_buf + size * count <= _end was not true.")) << log.all();
+    Loaded l = load_both(bytes);
+    EXPECT_EQ(l.file_rc, 1);
+    EXPECT_TRUE(log.contains("c == count was not true.")) << log.all();
     EXPECT_FALSE(log.contains("bytes_left")) << log.all();
   }
-  ReportCapture log;
-  Loaded l = load_both(bytes);
-  EXPECT_EQ(l.file_rc, 1);
-  EXPECT_TRUE(log.contains("c == count was not true.")) << log.all();
-  EXPECT_FALSE(log.contains("bytes_left")) << log.all();
 }
 
 TEST(ModelLoaderTest, BufferStreamBounds) {
@@ -628,11 +884,26 @@ TEST(ModelLoaderTest, BufferStreamBounds) {
 namespace {
 
 // The fuzzer's seeds (written by seqinfer_write_corpus) must load and become
-// graphs, so that fuzzing starts past the header checks.
+// graphs, so that fuzzing starts past the header checks. The inputs that
+// found faults ("fault_") are refused with a report.
 TEST(ModelLoaderTest, FuzzSeedsLoadAndBuildGraphs) {
   const auto dir = std::filesystem::path(VELACORD_TEST_DATA) / "../../fuzz/corpus/model";
   int count = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().filename().string().rfind("fault_", 0) == 0) {
+      std::ifstream in(e.path(), std::ios::binary);
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+      seqinfer_test::ReportCapture log;
+      void* h = nullptr;
+      EXPECT_EQ(zur_eredi::kesto_load_model_from_memory(bytes.data(), bytes.size(),
+                                                        zur_eredi::KestoDevice::CPU, 0, &h),
+                1)
+          << e.path();
+      EXPECT_TRUE(log.contains("read model error")) << e.path() << log.all();
+      EXPECT_EQ(log.reports().size(), 2u) << e.path() << log.all();
+      continue;
+    }
     std::ifstream in(e.path(), std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());

@@ -194,6 +194,39 @@ int main(int argc, char** argv) {
     w.set_outputs({mag, band});
     models.emplace_back("complex_layers", w);
   }
+  {
+    // Forms the loader once refused: a placeholder dimension on the fed
+    // input, packed and Huffman weights of one and three dimensions, kept
+    // bit planes of quantisation type 3.
+    ModelWriter w;
+    w.add_inline_buffer(append({0x8F, 0x05, 0x7A, 0xF9}, {1, 1}));
+    w.add_inline_buffer({0x1B, 0xFE});
+    w.add_inline_buffer(append({3, 0, 1, 5, 1, 0xFD, 1, 0, 0, 0, 0x60}, {1, 1}));
+    w.add_inline_buffer(std::vector<uint8_t>(3 * 2 * 32 + 4 * 3 * 2, 0x55));
+    const int x = w.add_tensor("x", {-1, 4}, 1, 4);
+    const int y = w.add_tensor("y", {2, 4}, 1, 5);
+    w.add_tensor("q4", {1, 2, 3}, 3, 0, 15, 0);
+    w.add_tensor("q2", {5}, 3, 1, 16, 2);
+    w.add_tensor("h", {1, 2, 2}, 3, 2, 14, 2);
+    w.add_tensor("bp", {2, 130}, 8, 3, 0, 3);
+    w.add_operator("act", "activation", {x}, {y}, 0, {AttrSpec::Str("type", "relu")});
+    w.set_inputs({x});
+    w.set_outputs({y});
+    finish(w);
+    models.emplace_back("placeholder_and_ranks", w);
+  }
+  {
+    // Found by fuzzing: bit planes whose scales add to infinity, declared
+    // int8. Refused at load.
+    ModelWriter w = with_activation(1, "relu");
+    std::vector<uint8_t> planes(2 * 16, 0);
+    planes[0] = 1;
+    planes[16] = 1;
+    w.add_inline_buffer(append(planes, {3e38f, 3e38f}));
+    w.add_tensor("bp", {1, 3}, 3, 0, 7, 1);
+    finish(w);
+    models.emplace_back("fault_bitplane_int8_overflow", w);
+  }
   for (const auto& [name, w] : models) w.write(dir + "/" + name + ".bin");
   return 0;
 }

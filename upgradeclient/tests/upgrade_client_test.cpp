@@ -395,6 +395,24 @@ TEST_F(UpgradeClientTest, FirstAnswerWithoutNewParametersDeliversTheFilesOnDisk)
   host_.events.clear();
 }
 
+// A failure inside one message (here a resource path that is not UTF-8, which the delivery's
+// log line could not write as JSON) is that message's failure: the worker goes on with the next.
+TEST_F(UpgradeClientTest, AMessageThatFailsDoesNotEndTheWorker) {
+  config_ = (root_ / "caf\xe9").string() + "/";
+  std::string a = Body(700, 'a');
+  fs::create_directories(config_);
+  std::ofstream(config_ + "tekl_sdk_all_param.json") << Param("user-set", {{"a.bin", a}}).dump();
+  std::ofstream(config_ + "a.bin", std::ios::binary) << a;
+  server_.SetParam("user-set", Param("user-set", {{"a.bin", a}}).dump());
+  ASSERT_EQ(Init(Urls()), 0);
+  ASSERT_TRUE(Eventually([&] { return server_.count() >= 1; }));
+  // The first answer queues the delivery of the files on disk; the worker still answers after it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  upgrade_client_do_action(UPGRADE_CLIENT_ACTION_REQUEST_PARAM, nullptr);
+  ASSERT_TRUE(Eventually([&] { return server_.count() >= 2; })) << "the worker is still running";
+  EXPECT_EQ(server_.seen()[1].md5, "user-set");
+}
+
 TEST_F(UpgradeClientTest, PeriodicChecksAndTheUnavailableStatus) {
   ASSERT_EQ(Init(Urls(), 1), 0);
   ASSERT_TRUE(Eventually([&] { return server_.count() >= 2; }, 10)) << "the timer asks again";

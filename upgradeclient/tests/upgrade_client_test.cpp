@@ -404,13 +404,34 @@ TEST_F(UpgradeClientTest, AMessageThatFailsDoesNotEndTheWorker) {
   std::ofstream(config_ + "tekl_sdk_all_param.json") << Param("user-set", {{"a.bin", a}}).dump();
   std::ofstream(config_ + "a.bin", std::ios::binary) << a;
   server_.SetParam("user-set", Param("user-set", {{"a.bin", a}}).dump());
+  std::vector<std::string> lines;
+  std::mutex lines_mutex;
+  struct Sink {
+    std::vector<std::string>* lines;
+    std::mutex* mutex;
+  } sink{&lines, &lines_mutex};
+  ota_sdk_set_log_callback(
+      [](int, const char*, const char* text, void* user) {
+        auto* s = static_cast<Sink*>(user);
+        std::lock_guard<std::mutex> guard(*s->mutex);
+        s->lines->push_back(text);
+      },
+      3, &sink);
   ASSERT_EQ(Init(Urls()), 0);
-  ASSERT_TRUE(Eventually([&] { return server_.count() >= 1; }));
-  // The first answer queues the delivery of the files on disk; the worker still answers after it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The first answer, which queues the delivery of the files on disk, has been handled.
+  auto answered = [&] {
+    std::lock_guard<std::mutex> guard(lines_mutex);
+    return std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+             return line.rfind("[UpgradeClientWorker]:upgrade client process worker message ", 0) == 0 &&
+                    line.find("type: 1") != std::string::npos;
+           }) != lines.end();
+  };
+  ASSERT_TRUE(Eventually(answered));
   upgrade_client_do_action(UPGRADE_CLIENT_ACTION_REQUEST_PARAM, nullptr);
-  ASSERT_TRUE(Eventually([&] { return server_.count() >= 2; })) << "the worker is still running";
-  EXPECT_EQ(server_.seen()[1].md5, "user-set");
+  EXPECT_TRUE(Eventually([&] { return server_.count() >= 2; })) << "the worker is still running";
+  if (server_.count() >= 2) EXPECT_EQ(server_.seen()[1].md5, "user-set");
+  upgrade_client_destroy();
+  ota_sdk_set_log_callback(nullptr, 0, nullptr);
 }
 
 TEST_F(UpgradeClientTest, PeriodicChecksAndTheUnavailableStatus) {

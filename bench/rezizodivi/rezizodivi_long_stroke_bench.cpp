@@ -63,6 +63,19 @@ void BM_FarthestPair(benchmark::State& state) {
 }
 BENCHMARK(BM_FarthestPair)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Every point on one float circle: the ties the scan must settle involve every point, so this
+// stays a pairwise scan, no slower than the definition below.
+void BM_FarthestPairOnAnExactCircle(benchmark::State& state) {
+  g::Points points;
+  const int n = int(state.range(0));
+  for (int i = 0; i < n; ++i) {
+    const double t = 2 * M_PI * i / n;
+    points.push_back({float(800 + 600 * std::cos(t)), float(700 + 600 * std::sin(t))});
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(g::get_farthest_point_pair(points));
+}
+BENCHMARK(BM_FarthestPairOnAnExactCircle)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The definition itself: every pair in order, the first strictly farthest one kept.
 void BM_AllPairsScan(benchmark::State& state) {
   g::Points points;

@@ -182,14 +182,22 @@ std::pair<int, int> get_farthest_point_pair(const Points& points) {
   const DPoint mid{(span.a.x + span.b.x) / 2, (span.a.y + span.b.y) / 2};
   double radius = 0;
   for (const Point2D& p : points) radius = std::max(radius, length({p.x - mid.x, p.y - mid.y}));
+  // No point is farther from p than its distance to mid plus the radius.
   std::vector<int> ends;
   for (size_t i = 0; i < points.size(); ++i) {
-    const DPoint p{points[i].x, points[i].y};
-    // Cheap bound first: no point is farther from p than its distance to mid plus the radius.
-    if (length({p.x - mid.x, p.y - mid.y}) + radius < reach) continue;
-    double farthest = 0;
-    for (const DPoint& v : hull) farthest = std::max(farthest, length({p.x - v.x, p.y - v.y}));
-    if (farthest >= reach) ends.push_back(int(i));
+    if (length({points[i].x - mid.x, points[i].y - mid.y}) + radius >= reach) ends.push_back(int(i));
+  }
+  // The farthest point from p is a hull corner: where that look-up costs less than the pairs it
+  // saves, only the points that truly reach that far stay.
+  if (2 * hull.size() < ends.size()) {
+    std::vector<int> kept;
+    for (int i : ends) {
+      const DPoint p{points[size_t(i)].x, points[size_t(i)].y};
+      double farthest = 0;
+      for (const DPoint& v : hull) farthest = std::max(farthest, length({p.x - v.x, p.y - v.y}));
+      if (farthest >= reach) kept.push_back(i);
+    }
+    ends = std::move(kept);
   }
   return first_farthest_pair(points, ends);
 }

@@ -1,5 +1,6 @@
 #include "upgradeclient/config_param.h"
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -145,7 +146,8 @@ void read_ota_data(const json& ota, CConfigParam& record) {
     throw ReadError(std::string("type must be array, but is ") + resources.type_name() +
                     " at resource_param");
   }
-  for (const json& entry : resources) {
+  for (size_t index = 0; index < resources.size(); ++index) {
+    const json& entry = resources[index];
     if (!entry.is_object()) throw ReadError("resource entry is not an object");
     ResourceParam resource;
     resource.file_url = required_string(entry, "file_url");
@@ -157,10 +159,12 @@ void read_ota_data(const json& ota, CConfigParam& record) {
       continue;
     }
     resource.name = resource_name_from_url(resource.file_url);
-    if (!is_valid_resource_name(resource.name)) {
-      // The name becomes a file beside the client's own files: anything else is refused.
-      LOGE(kTag, "resource file name illegal, url:%s", redactedUrl(resource.file_url).c_str());
-      continue;
+    // The name becomes a file beside the client's own files. A refused one fails the reading,
+    // so that the set is never taken as complete without one of its files.
+    std::string problem = resource_name_problem(resource.name);
+    if (!problem.empty()) {
+      throw ReadError("resource_param[" + std::to_string(index) + "] refused: " + problem +
+                      ", url:" + redactedUrl(resource.file_url));
     }
     record.resources[resource.name] = resource;
   }
@@ -196,20 +200,30 @@ std::string resource_name_from_url(const std::string& url) {
   return query == std::string::npos ? rest : rest.substr(0, query);
 }
 
-bool is_valid_resource_name(const std::string& name) {
+std::string resource_name_problem(const std::string& name) {
+  // The client's own files in the configuration directory.
   static const char* const kReserved[] = {"tekl_sdk_all_param.json", "tekl_sdk_all_param.json.tmp",
                                           "rtc_config.ini", "rtc_config.ini.tmp"};
-  if (name.empty() || name.size() > 200 || name[0] == '.') return false;
-  for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '.' || c == '_' || c == '-';
-    if (!ok) return false;
+  // A download is written under the name with ".tmp" added, which must still be a file name.
+  constexpr size_t kLongestName = NAME_MAX - 4;
+  static const std::string kTmpSuffix = ".tmp";
+  if (name.empty()) return "the name is empty";
+  if (name == "." || name == "..") return "the name is a directory";
+  if (name.size() > kLongestName) return "the name is longer than " + std::to_string(kLongestName) + " bytes";
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\') return "the name holds a path separator";
+    if (c < 0x20 || c == 0x7F) return "the name holds a control byte";
   }
   for (const char* reserved : kReserved) {
-    if (name == reserved) return false;
+    if (name == reserved) return "the name is one of the client's own files";
   }
-  return true;
+  if (name.size() >= kTmpSuffix.size() &&
+      name.compare(name.size() - kTmpSuffix.size(), kTmpSuffix.size(), kTmpSuffix) == 0)
+    return "the name ends in .tmp, which the client's downloads use";
+  return std::string();
 }
+
+bool is_valid_resource_name(const std::string& name) { return resource_name_problem(name).empty(); }
 
 void from_json(const json& value, CConfigParam& record) {
   record.complete = false;

@@ -47,14 +47,21 @@ struct CConfigParam {
 };
 
 // Reads a parsed parameter document into the record; values that are not read keep what the
-// record held. Sets `complete` when every required key was there, else `miss_field`.
+// record held. Sets `complete` when every required key was there, else `miss_field`. A resource
+// whose name is refused (see `resource_name_problem`) makes the reading incomplete; the log says
+// which entry and why.
 void from_json(const nlohmann::json& value, CConfigParam& record);
 
 // The resource name of a URL: after its last "/", up to the first "?" after it. Empty when
 // the URL has no "/".
 std::string resource_name_from_url(const std::string& url);
-// Whether a resource name may become a file of the configuration directory: letters, digits,
-// ".", "_" and "-" only, not starting with ".", and none of the client's own file names.
+// Why a resource name may not become a file of the configuration directory, or empty when it
+// may. Refused are only names that could leave the directory or take the place of the client's
+// own files: empty, "." and "..", a path separator, a control byte, a name too long to be
+// downloaded under its ".tmp" name, a name ending in ".tmp", and the client's fixed file names.
+// Spaces and letters outside ASCII are names like any other.
+std::string resource_name_problem(const std::string& name);
+// Whether `resource_name_problem` finds nothing wrong with the name.
 bool is_valid_resource_name(const std::string& name);
 
 }  // namespace upgrade_client

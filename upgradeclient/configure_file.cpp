@@ -223,7 +223,9 @@ std::string CConfigureFile::get_config_file_content(const std::string& path) {
 }
 
 bool CConfigureFile::check_config_param_is_legal(const std::string& text) {
-  if (!json::accept(text)) {
+  // The reader takes a NUL byte for the end of its input, so a document followed by a NUL and
+  // more text would pass; no NUL can stand in a legal document, escaped ones aside.
+  if (text.find('\0') != std::string::npos || !json::accept(text)) {
     LOGE(kTag, "json is illegal data:%s", text.c_str());
     return false;
   }

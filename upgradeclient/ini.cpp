@@ -41,14 +41,15 @@ void Ini::parse(std::istream& in) {
       }
       continue;
     }
+    // The key is the text before the first "="; a line that starts with one has no key.
     size_t assign = std::string::npos;
-    for (size_t i = 1; i < line.size(); ++i) {
+    for (size_t i = 0; i < line.size(); ++i) {
       if (format->is_assign(line[i])) {
         assign = i;
         break;
       }
     }
-    if (assign == std::string::npos) {
+    if (assign == std::string::npos || assign == 0) {
       errors.push_back(line);
       continue;
     }

@@ -1,6 +1,7 @@
 #include "upgradeclient/process_worker.h"
 
 #include <cinttypes>
+#include <exception>
 #include <new>
 #include <nlohmann/json.hpp>
 
@@ -260,6 +261,25 @@ void CUpgradeClientProcessWorker::put_message(WorkerMessage& message, const char
 
 void CUpgradeClientProcessWorker::handle(WorkerMessage& message) {
   int32_t type = message.type();
+  bool ok = false;
+  // One message's failure, whatever throws inside it, is that message's failure: the worker
+  // goes on with the next one. The handlers own what the message carries, so nothing leaks.
+  try {
+    ok = dispatch(message);
+  } catch (const std::exception& error) {
+    LOGE(kTag, "upgrade client process worker message type: %d failed: %s", type, error.what());
+  } catch (...) {
+    LOGE(kTag, "upgrade client process worker message type: %d failed: unknown error", type);
+  }
+  if (ok) {
+    LOGI(kTag, "upgrade client process worker message success type: %d", type);
+  } else {
+    LOGE(kTag, "upgrade client process worker message error type: %d", type);
+  }
+}
+
+bool CUpgradeClientProcessWorker::dispatch(WorkerMessage& message) {
+  int32_t type = message.type();
   bool ok = true;
   switch (type) {
     case MSG_CLIENT_ACTION:
@@ -295,11 +315,7 @@ void CUpgradeClientProcessWorker::handle(WorkerMessage& message) {
       LOGE(kTag, "work loop error, didn't support this msgType:%d", type);
       ok = false;
   }
-  if (ok) {
-    LOGI(kTag, "upgrade client process worker message success type: %d", type);
-  } else {
-    LOGE(kTag, "upgrade client process worker message error type: %d", type);
-  }
+  return ok;
 }
 
 bool CUpgradeClientProcessWorker::handle_action(const WorkerMessage& message) {

@@ -80,7 +80,10 @@ class CUpgradeClientProcessWorker : public rodezi_tekl::comm_base::CThreadMSGQue
   static bool thread_function(void* self);
   void loop();
   void release_pending();
+  // Handles one message and logs its success or failure; nothing it throws leaves it.
   void handle(WorkerMessage& message);
+  // The handler of the message's type; true on success.
+  bool dispatch(WorkerMessage& message);
   bool handle_action(const WorkerMessage& message);
   bool handle_transport(const WorkerMessage& message);
   void handle_received(const char* data, int length);

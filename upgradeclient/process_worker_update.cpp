@@ -1,5 +1,6 @@
 // The worker's update bookkeeping: download tasks and their results, new parameter sets,
 // deliveries to the host (held back while it is unavailable) and the working status.
+#include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
 
@@ -57,20 +58,22 @@ void CUpgradeClientProcessWorker::put_download_task_msg(const std::string& list)
 void CUpgradeClientProcessWorker::put_notify_param_update_msg(const std::string& path,
                                                               const std::vector<std::string>& list,
                                                               int32_t report, int32_t rename_type) {
-  auto* delivery = new (std::nothrow) UpdateDelivery{report, rename_type, path, list};
+  // Held here until the queue takes it: a failure on the way must not lose it.
+  std::unique_ptr<UpdateDelivery> delivery(new (std::nothrow)
+                                               UpdateDelivery{report, rename_type, path, list});
   WorkerMessage message(MSG_NOTIFY_PARAM_UPDATE);
   message.put_int(8, report);
   message.put_int(12, rename_type);
-  message.put_pointer(16, delivery);
+  message.put_pointer(16, delivery.get());
   if (!path.empty()) LOGI(kTag, "put_notify_param_update_msg config file path:%s", path.c_str());
   if (!list.empty()) {
     LOGI(kTag, "put_notify_param_update_msg resource file list:%s", list_text(list).c_str());
   }
   if (delivery != nullptr && put_thread_message(kMessageSize, message.bytes)) {
+    delivery.release();  // the message owns it now
     LOGI(kTag, "put_notify_param_update_msg succeed");
     return;
   }
-  delete delivery;
   LOGE(kTag, "put_notify_param_update_msg failed");
 }
 

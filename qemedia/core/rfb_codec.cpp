@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -347,12 +348,15 @@ int RfbDecoder::decode(const VideoFrame& frame, Display display) {
   // stops once its bytes are used up.
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 22;
+  // The client stops reading at the first bad message and shuts its end: the
+  // writer then sees EPIPE, which ends the frame, never SIGPIPE, which would
+  // end the whole client.
   std::thread writer([fd = pair[1], data = frame.data, size = frame.size] {
     size_t sent = 0;
     while (sent < size) {
-      const ssize_t n = ::write(fd, data + sent, size - sent);
+      const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) break;  // EPIPE: the client has stopped reading
       sent += static_cast<size_t>(n);
     }
     ::shutdown(fd, SHUT_WR);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <random>
 
 #if defined(__has_feature)
@@ -193,6 +195,25 @@ TEST(RfbDecoderTest, AnEndedDecoderKeepsNoJpegState) {
   EXPECT_LT(after, before + 1024)
       << "grew by " << static_cast<long long>(after) - static_cast<long long>(before) << " bytes";
 #endif
+}
+
+// A frame the client gives up on early leaves most of it unwritten: the writer meets a socket
+// whose reader has gone. That must end the frame, not the process (SIGPIPE at its default).
+TEST(RfbDecoderDeathTest, AFrameTheClientStopsReadingDoesNotRaiseSigpipe) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGPIPE, SIG_DFL);
+        RfbDecoder decoder;
+        if (decoder.configure(32, 24, 16, 16) != 0) std::_Exit(2);
+        // An unknown message type first, then far more than a socket buffer holds.
+        Bytes frame(kMaxEncodedFrame - 1, 0x7F);
+        for (int run = 0; run < 5; ++run) {
+          if (decoder.decode({frame.data(), uint32_t(frame.size())}, nullptr) != 0) std::_Exit(3);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ inline bool decodeOnto(const uint8_t* frame, size_t length, uint16_t width, uint
   std::thread writer([fd = pair[1], frame, length] {
     size_t sent = 0;
     while (sent < length) {
-      const ssize_t n = ::write(fd, frame + sent, length - sent);
+      const ssize_t n = ::send(fd, frame + sent, length - sent, MSG_NOSIGNAL);
       if (n <= 0) break;
       sent += static_cast<size_t>(n);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "rezizodivi/api/logger.h"
 
@@ -12,6 +13,18 @@ const char* idOf(const sk_sp<SkSVGNode>& node) { return node ? node->getId().c_s
 bool SkSVGContainer::quiet() const {
   const char* id = getId().c_str();
   return std::strncmp(id, "selector", 8) == 0 || std::strncmp(id, "prompt", 6) == 0;
+}
+
+int32_t SkSVGContainer::placedZOrder(const SkSVGNode* node, int32_t zorder) const {
+  if (zorder <= kMaxPlacedZOrder) return zorder;
+  logger::logW("<SVGContainer>: \"%s\" child node \"%s\" zorder %d is above %d, placed at %d.", getId().c_str(),
+               node ? node->getId().c_str() : "", zorder, kMaxPlacedZOrder, kMaxPlacedZOrder);
+  return kMaxPlacedZOrder;
+}
+
+int32_t SkSVGContainer::nextZOrder() {
+  if (topmost_ < std::numeric_limits<int32_t>::max()) ++topmost_;
+  return topmost_;
 }
 
 SkSVGContainer::List::iterator SkSVGContainer::find(const SkSVGNode* node) {
@@ -33,6 +46,7 @@ void SkSVGContainer::insertInOrder(const sk_sp<SkSVGNode>& node) {
   if (!node) return;
   logger::logI("<SVGContainer>: \"%s\" insert child node \"%s\" at zorder %d. current topmost zorder is %d.",
                getId().c_str(), idOf(node), node->getZOrder(), topmost_);
+  node->setZOrder(placedZOrder(node.get(), node->getZOrder()));
   topmost_ = std::max(topmost_, node->getZOrder());
   node->parentElement() = this;
   insertSorted(node, true);
@@ -44,6 +58,7 @@ void SkSVGContainer::moveForward(const sk_sp<SkSVGNode>& node, int zorder) {
                getId().c_str(), idOf(node), node->getZOrder(), zorder, topmost_);
   sk_sp<SkSVGNode> keep = node;  // the list may hold the only other reference
   removeChild(keep);
+  zorder = placedZOrder(keep.get(), zorder);
   keep->setZOrder(zorder);
   topmost_ = std::max(topmost_, zorder);
   keep->parentElement() = this;
@@ -56,6 +71,7 @@ void SkSVGContainer::moveBackward(const sk_sp<SkSVGNode>& node, int zorder) {
                getId().c_str(), idOf(node), node->getZOrder(), zorder, topmost_);
   sk_sp<SkSVGNode> keep = node;
   removeChild(keep);
+  zorder = placedZOrder(keep.get(), zorder);
   keep->setZOrder(zorder);
   topmost_ = std::max(topmost_, zorder);
   keep->parentElement() = this;
@@ -76,7 +92,7 @@ void SkSVGContainer::insertBefore(const sk_sp<SkSVGNode>& newNode, const sk_sp<S
     children_.insert(at, newNode);
   } else {
     logger::logI("<SVGContainer>: cannot find the reference node in the list, just append the new node at the last.");
-    newNode->setZOrder(++topmost_);
+    newNode->setZOrder(nextZOrder());
     children_.push_back(newNode);
   }
   newNode->parentElement() = this;
@@ -97,7 +113,7 @@ void SkSVGContainer::insertAfter(const sk_sp<SkSVGNode>& newNode, const sk_sp<Sk
     children_.insert(std::next(at), newNode);
   } else {
     logger::logI("<SVGContainer>: cannot find the reference node in the list, just append the new node at the last.");
-    newNode->setZOrder(++topmost_);
+    newNode->setZOrder(nextZOrder());
     children_.push_back(newNode);
   }
   newNode->parentElement() = this;
@@ -122,8 +138,8 @@ void SkSVGContainer::appendChild(const sk_sp<SkSVGNode>& node) {
   if (!node) return;
   if (!quiet())
     logger::logI("<SVGContainer>: \"%s\" append child node \"%s\". zorder %d.", getId().c_str(), idOf(node),
-                 topmost_ + 1);
-  node->setZOrder(++topmost_);
+                 topmost_ < std::numeric_limits<int32_t>::max() ? topmost_ + 1 : topmost_);
+  node->setZOrder(nextZOrder());
   node->parentElement() = this;
   children_.push_back(node);
 }

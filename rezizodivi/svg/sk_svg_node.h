@@ -184,6 +184,11 @@ class SkSVGContainer : public SkSVGTransformableNode {
 
   int32_t topmostZOrder() const { return topmost_; }
 
+  // The highest z-order a container accepts for a node it places by z-order; a higher one (a
+  // peer can send any 32-bit value) is taken as this. It leaves room for a billion appends
+  // above it, each one above the topmost, and every z-order below it keeps its place.
+  static constexpr int32_t kMaxPlacedZOrder = 1 << 30;
+
  protected:
   explicit SkSVGContainer(SkSVGTag tag) : SkSVGTransformableNode(tag) {}
   void onRender(const SkSVGRenderContext& ctx) const override;
@@ -198,6 +203,11 @@ class SkSVGContainer : public SkSVGTransformableNode {
   // prompts change on every pointer move).
   bool quiet() const;
   List::iterator find(const SkSVGNode* node);
+  // The z-order a node is placed at: `zorder`, bounded by kMaxPlacedZOrder.
+  int32_t placedZOrder(const SkSVGNode* node, int32_t zorder) const;
+  // Raises the topmost z-order by one and returns it; at the largest 32-bit value it stays
+  // there, so that a new node is still not below any other.
+  int32_t nextZOrder();
   void insertSorted(const sk_sp<SkSVGNode>& node, bool afterEquals);
 
   List children_;

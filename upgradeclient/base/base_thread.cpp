@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdarg>
+#include <exception>
 #include <new>
+
+#include "upgradeclient/base/debug.h"
 
 namespace rodezi_tekl {
 namespace comm_base {
@@ -13,6 +17,18 @@ namespace comm_base {
 namespace {
 constexpr auto kStartWait = std::chrono::milliseconds(10000);
 constexpr auto kStopWait = std::chrono::milliseconds(10000);
+constexpr int kLevelError = 1;
+
+void log_error(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  CDebug::log_v(kLevelError, "CBaseThread", format, arguments);
+  va_end(arguments);
+}
+
+void report_ended(const char* name, const char* what) {
+  log_error("thread %s ended by an exception: %s", name, what);
+}
 }  // namespace
 
 CBaseThread* CBaseThread::create(Function function, void* argument, ThreadPriority priority,
@@ -91,7 +107,7 @@ void CBaseThread::run() {
   pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
   started_event_->set();
   for (;;) {
-    bool again = function_(argument_);
+    bool again = call_function();
     lock_.lock();
     if (!again) running_ = false;
     bool go_on = running_;
@@ -103,6 +119,19 @@ void CBaseThread::run() {
   exited_ = true;
   lock_.unlock();
   exit_cond_.notify_all();
+}
+
+bool CBaseThread::call_function() {
+  // An exception leaving a thread would end the process: it ends this thread's loop instead,
+  // as a false result does, and is reported.
+  try {
+    return function_(argument_);
+  } catch (const std::exception& error) {
+    report_ended(name_.c_str(), error.what());
+  } catch (...) {
+    report_ended(name_.c_str(), "unknown error");
+  }
+  return false;
 }
 
 bool CBaseThread::stop() {

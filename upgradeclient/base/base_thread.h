@@ -34,6 +34,8 @@ class CBaseThread {
   CBaseThread(const CBaseThread&) = delete;
   CBaseThread& operator=(const CBaseThread&) = delete;
 
+  // An exception thrown by the function ends the loop as a false result does and is logged
+  // (level 1, tag "CBaseThread"); it never ends the process.
   // Starts the thread and waits up to 10 s for it to run; false when it cannot be created
   // or is still running from an earlier start.
   bool start();
@@ -52,6 +54,8 @@ class CBaseThread {
               CEvent* started_event);
   static void* entry(void* self);
   void run();
+  // One call of the function; an exception it throws counts as a false result.
+  bool call_function();
   void join_if_ended();
 
   Function function_;

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "upgradeclient/base/debug.h"
 
 namespace upgrade_client {
 namespace {
@@ -15,6 +19,28 @@ json FullParam() {
   std::ifstream in(std::string(VELACORD_TEST_DATA) + "/full_param.json");
   return json::parse(in);
 }
+
+// Collects what the client logs while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    rodezi_tekl::comm_base::CDebug::create(3, nullptr, nullptr, nullptr, false);
+    rodezi_tekl::comm_base::CDebug::set_callback(&Collect, &lines_);
+  }
+  ~LogLines() { rodezi_tekl::comm_base::CDebug::destroy(); }
+  bool Contains(const std::string& part) const {
+    for (const std::string& line : lines_) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  static void Collect(int, const char*, const char* text, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(text);
+  }
+  std::vector<std::string> lines_;
+};
 
 TEST(ConfigParamTest, ReadsAFullDocument) {
   CConfigParam record;
@@ -104,30 +130,72 @@ TEST(ConfigParamTest, ResourceNames) {
   EXPECT_EQ(resource_name_from_url("https://b.x.com/dir/file.bin"), "file.bin");
   EXPECT_EQ(resource_name_from_url("https://b.x.com/dir/?a/b"), "b");
   EXPECT_EQ(resource_name_from_url("nothing"), "");
-  const std::pair<const char*, bool> names[] = {
-      {"a.bin", true},
-      {"Model_2-x.dat", true},
-      {"", false},
-      {"..", false},
-      {".hidden", false},
-      {"a/b", false},
-      {"a b", false},
-      {"tekl_sdk_all_param.json", false},
-      {"rtc_config.ini", false},
-      {"tekl_sdk_all_param.json.tmp", false},
-      {"caf\xc3\xa9", false},
+  struct NameCase {
+    std::string name;
+    const char* problem;  // empty: accepted
   };
-  for (const auto& [name, valid] : names) EXPECT_EQ(is_valid_resource_name(name), valid) << name;
+  const NameCase names[] = {
+      {"a.bin", ""},
+      {"Model_2-x.dat", ""},
+      {"a b.bin", ""},
+      {"caf\xc3\xa9.bin", ""},
+      {".hidden", ""},
+      {"a..b", ""},
+      {std::string(251, 'n'), ""},
+      {"", "the name is empty"},
+      {".", "the name is a directory"},
+      {"..", "the name is a directory"},
+      {"a/b", "the name holds a path separator"},
+      {"a\\b", "the name holds a path separator"},
+      {std::string("a\0b", 3), "the name holds a control byte"},
+      {"a\nb", "the name holds a control byte"},
+      {"a\x7f", "the name holds a control byte"},
+      {std::string(252, 'n'), "the name is longer than 251 bytes"},
+      {"tekl_sdk_all_param.json", "the name is one of the client's own files"},
+      {"tekl_sdk_all_param.json.tmp", "the name is one of the client's own files"},
+      {"rtc_config.ini", "the name is one of the client's own files"},
+      {"a.bin.tmp", "the name ends in .tmp, which the client's downloads use"},
+  };
+  for (const NameCase& c : names) {
+    EXPECT_EQ(resource_name_problem(c.name), c.problem) << c.name;
+    EXPECT_EQ(is_valid_resource_name(c.name), std::string(c.problem).empty()) << c.name;
+  }
 }
 
-TEST(ConfigParamTest, ResourceNamedLikeAClientFileIsSkipped) {
+TEST(ConfigParamTest, ARefusedResourceNameMakesTheReadingIncompleteAndSaysWhich) {
+  struct Case {
+    const char* url;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"http://b.x.com/tekl_sdk_all_param.json",
+       "resource_param[1] refused: the name is one of the client's own files"},
+      {"http://b.x.com/x/..", "resource_param[1] refused: the name is a directory"},
+      {"http://b.x.com/x/a%2fb\\..", "resource_param[1] refused: the name holds a path separator"},
+      {"http://b.x.com/x/", "resource_param[1] refused: the name is empty"},
+  };
+  for (const Case& c : cases) {
+    json document = FullParam();
+    document["ota_data"]["resource_param"][1]["file_url"] = c.url;
+    LogLines log;
+    CConfigParam record;
+    from_json(document, record);
+    EXPECT_FALSE(record.complete) << c.url;
+    EXPECT_TRUE(record.miss_field) << c.url;
+    EXPECT_TRUE(log.Contains(c.logged)) << c.url;
+  }
+}
+
+TEST(ConfigParamTest, NamesWithSpacesOrLettersOutsideAsciiAreRead) {
   json document = FullParam();
-  document["ota_data"]["resource_param"][0]["file_url"] = "http://b.x.com/tekl_sdk_all_param.json";
-  document["ota_data"]["resource_param"][1]["file_url"] = "http://b.x.com/x/..";
+  document["ota_data"]["resource_param"][0]["file_url"] = "https://b.x.com/a b.bin";
+  document["ota_data"]["resource_param"][1]["file_url"] = "https://b.x.com/d/caf\xc3\xa9.bin?s=1";
   CConfigParam record;
   from_json(document, record);
   EXPECT_TRUE(record.complete);
-  EXPECT_TRUE(record.resources.empty());
+  ASSERT_EQ(record.resources.size(), 2u);
+  EXPECT_EQ(record.resources.count("a b.bin"), 1u);
+  EXPECT_EQ(record.resources.count("caf\xc3\xa9.bin"), 1u);
 }
 
 }  // namespace

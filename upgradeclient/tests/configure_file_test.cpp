@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <string>
 
 #include "upgradeclient/tests/param_builder.h"
 
@@ -47,6 +48,31 @@ TEST_F(ConfigureFileTest, DirectoriesGetASlashAndTheConfigDirectoryIsCreated) {
   EXPECT_TRUE(fs::is_directory(root_ / "config"));
   files_.set_config_path("");
   EXPECT_EQ(files_.config_path(), (root_ / "config").string() + "/");
+}
+
+TEST_F(ConfigureFileTest, LegalTextIsOneDocumentWithNothingAfterIt) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    bool legal;
+  };
+  const Case cases[] = {
+      {R"({"md5":"x"})", true},
+      {" \n{\"md5\":\"x\"}\t\r\n ", true},
+      {R"({"md5":"a\u0000b"})", true},
+      {"{\"md5\":\"x\"}\0"s, false},
+      {"{\"md5\":\"x\"}\0{\"md5\":\"y\"}"s, false},
+      {"{\"md5\":\"x\"}\0trailing text"s, false},
+      {"{\"md5\":\"a\0b\"}"s, false},
+      {R"({"md5":"x"} {})", false},
+      {R"({"md5":"x"} // note)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files_.check_config_param_is_legal(c.text), c.legal) << c.text;
+    CConfigParam record;
+    if (!c.legal) EXPECT_FALSE(files_.json_to_config_param(c.text, record)) << c.text;
+  }
 }
 
 TEST_F(ConfigureFileTest, LoadsBaseAndUserFiles) {

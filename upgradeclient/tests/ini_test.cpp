@@ -17,18 +17,24 @@ TEST(IniTest, ParsesSectionsKeysCommentsAndMalformedLines) {
       "deviceid=second\n"
       "[broken\n"
       "=novalue\n"
+      "==x\n"
+      "  = =y\n"
       "no assignment\n"
       "[other]\n"
       "k=v=w\n"
+      "q==r\n"
       "caf\xc3\xa9\xa0=x\n");
   Ini ini;
   ini.parse(in);
   EXPECT_EQ(ini.sections[""]["top"], "level");
   EXPECT_EQ(ini.sections["voip"]["deviceid"], "abc") << "the first one wins";
   EXPECT_EQ(ini.sections["other"]["k"], "v=w");
+  EXPECT_EQ(ini.sections["other"]["q"], "=r") << "the key ends at the first =";
+  EXPECT_EQ(ini.sections["voip"].count("="), 0u) << "a line starting with = has no key";
   EXPECT_EQ(ini.sections["other"]["caf\xc3\xa9\xa0"], "x") << "high bytes are not white space";
   EXPECT_EQ(ini.errors,
-            (std::vector<std::string>{"deviceid=second", "[broken", "=novalue", "no assignment"}));
+            (std::vector<std::string>{"deviceid=second", "[broken", "=novalue", "==x", "= =y",
+                                      "no assignment"}));
 }
 
 TEST(IniTest, WritesSortedWithoutComments) {

@@ -395,6 +395,45 @@ TEST_F(UpgradeClientTest, FirstAnswerWithoutNewParametersDeliversTheFilesOnDisk)
   host_.events.clear();
 }
 
+// A failure inside one message (here a resource path that is not UTF-8, which the delivery's
+// log line could not write as JSON) is that message's failure: the worker goes on with the next.
+TEST_F(UpgradeClientTest, AMessageThatFailsDoesNotEndTheWorker) {
+  config_ = (root_ / "caf\xe9").string() + "/";
+  std::string a = Body(700, 'a');
+  fs::create_directories(config_);
+  std::ofstream(config_ + "tekl_sdk_all_param.json") << Param("user-set", {{"a.bin", a}}).dump();
+  std::ofstream(config_ + "a.bin", std::ios::binary) << a;
+  server_.SetParam("user-set", Param("user-set", {{"a.bin", a}}).dump());
+  std::vector<std::string> lines;
+  std::mutex lines_mutex;
+  struct Sink {
+    std::vector<std::string>* lines;
+    std::mutex* mutex;
+  } sink{&lines, &lines_mutex};
+  ota_sdk_set_log_callback(
+      [](int, const char*, const char* text, void* user) {
+        auto* s = static_cast<Sink*>(user);
+        std::lock_guard<std::mutex> guard(*s->mutex);
+        s->lines->push_back(text);
+      },
+      3, &sink);
+  ASSERT_EQ(Init(Urls()), 0);
+  // The first answer, which queues the delivery of the files on disk, has been handled.
+  auto answered = [&] {
+    std::lock_guard<std::mutex> guard(lines_mutex);
+    return std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+             return line.rfind("[UpgradeClientWorker]:upgrade client process worker message ", 0) == 0 &&
+                    line.find("type: 1") != std::string::npos;
+           }) != lines.end();
+  };
+  ASSERT_TRUE(Eventually(answered));
+  upgrade_client_do_action(UPGRADE_CLIENT_ACTION_REQUEST_PARAM, nullptr);
+  EXPECT_TRUE(Eventually([&] { return server_.count() >= 2; })) << "the worker is still running";
+  if (server_.count() >= 2) EXPECT_EQ(server_.seen()[1].md5, "user-set");
+  upgrade_client_destroy();
+  ota_sdk_set_log_callback(nullptr, 0, nullptr);
+}
+
 TEST_F(UpgradeClientTest, PeriodicChecksAndTheUnavailableStatus) {
   ASSERT_EQ(Init(Urls(), 1), 0);
   ASSERT_TRUE(Eventually([&] { return server_.count() >= 2; }, 10)) << "the timer asks again";

@@ -31,7 +31,9 @@ Points linspace(const Point2D& a, const Point2D& b, int n);
 Point2D get_center_point(const Points& points);
 // The mean over both lists; (-1, -1) when either is empty.
 Point2D get_center_point(const Points& a, const Points& b);
-// The first farthest pair (i < j) in scan order; (-1, -1) for fewer than 2 points.
+// The first farthest pair (i < j) in scan order (i, then j, ascending; a pair wins only when
+// strictly farther in float); (-1, -1) for fewer than 2 points. O(n log n) for strokes: only the
+// points near the ends of the convex hull's diameter are compared pairwise.
 std::pair<int, int> get_farthest_point_pair(const Points& points);
 // The open polyline's length; -1 for fewer than 2 points.
 float get_curve_perimeter(const Points& points);

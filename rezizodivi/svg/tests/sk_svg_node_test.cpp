@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+
 #include "rezizodivi/svg/tests/log_capture.h"
 
 namespace {
@@ -85,6 +90,49 @@ TEST_F(SkSVGNodeTest, OrderedInsertionsAndMoves) {
                       "<SVGContainer>: \"layer\" move child node \"x\" forward from zorder 5 to 100. current "
                       "topmost zorder is 9."),
             info.end());
+}
+
+// A peer may send any 32-bit z-order; the largest must not leave the next append below it.
+TEST_F(SkSVGNodeTest, APeersHugeZOrderIsBoundedAndTheRestKeepTheirOrder) {
+  constexpr int32_t kMax = SkSVGContainer::kMaxPlacedZOrder;
+  const std::string top = std::to_string(kMax);
+  struct Case {
+    const char* name;
+    std::function<void(SkSVGG&, const sk_sp<Leaf>&)> place;
+    std::string placed;
+  };
+  const Case cases[] = {
+      {"insert in order", [](SkSVGG& g, const sk_sp<Leaf>& b) { b->setZOrder(INT32_MAX); g.insertInOrder(b); },
+       "a:1 c:3 b:" + top + " "},
+      {"move forward", [](SkSVGG& g, const sk_sp<Leaf>& b) { g.insertInOrder(b); g.moveForward(b, INT32_MAX); },
+       "a:1 c:3 b:" + top + " "},
+      {"move backward from above", [](SkSVGG& g, const sk_sp<Leaf>& b) {
+         g.insertInOrder(b);
+         g.moveForward(b, INT32_MAX);
+         g.moveBackward(b, INT32_MAX - 1);
+       },
+       "a:1 c:3 b:" + top + " "},
+      {"at the bound itself", [](SkSVGG& g, const sk_sp<Leaf>& b) { g.moveForward(b, kMax); },
+       "a:1 c:3 b:" + top + " "},
+      {"far below", [](SkSVGG& g, const sk_sp<Leaf>& b) { g.moveBackward(b, INT32_MIN); },
+       "b:" + std::to_string(INT32_MIN) + " a:1 c:3 "},
+  };
+  for (const Case& c : cases) {
+    auto g = group("layer");
+    auto a = Leaf::Make("a", 1), b = Leaf::Make("b", 2), cc = Leaf::Make("c", 3);
+    for (auto& n : {a, cc}) g->insertInOrder(n);
+    c.place(*g, b);
+    EXPECT_EQ(order(g.get()), c.placed) << c.name;
+    auto d = Leaf::Make("d"), e = Leaf::Make("e");
+    g->appendChild(d);
+    g->insertAfter(e, Leaf::Make("not a child"));
+    EXPECT_EQ(g->lastChild(), e) << c.name;
+    EXPECT_GT(d->getZOrder(), b->getZOrder()) << c.name << ": an append goes above every other";
+    EXPECT_GT(d->getZOrder(), 3) << c.name;
+    EXPECT_EQ(e->getZOrder(), d->getZOrder() + 1) << c.name;
+    EXPECT_EQ(a->getZOrder(), 1) << c.name;
+    EXPECT_EQ(cc->getZOrder(), 3) << c.name;
+  }
 }
 
 TEST_F(SkSVGNodeTest, InsertBeforeAndAfter) {

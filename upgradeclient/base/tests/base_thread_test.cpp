@@ -4,6 +4,12 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "upgradeclient/base/debug.h"
 
 namespace rodezi_tekl {
 namespace comm_base {
@@ -26,6 +32,63 @@ bool RunUntilStopped(void* argument) {
   ++counter->calls;
   sleep_ms(1);
   return true;
+}
+
+bool ThrowOnSecondCall(void* argument) {
+  auto* counter = static_cast<Counter*>(argument);
+  if (++counter->calls == 2) throw std::runtime_error("bad task");
+  return true;
+}
+
+bool ThrowSomethingElse(void* argument) {
+  ++static_cast<Counter*>(argument)->calls;
+  throw 7;
+}
+
+std::mutex g_lines_mutex;
+std::vector<std::string> g_lines;
+
+void CollectLine(int, const char* tag, const char* text, void*) {
+  std::lock_guard<std::mutex> guard(g_lines_mutex);
+  g_lines.push_back(std::string(tag) + " " + text);
+}
+
+TEST(BaseThreadTest, AnExceptionEndsTheLoopAndIsReportedInsteadOfEndingTheProcess) {
+  struct Case {
+    CBaseThread::Function function;
+    int calls;
+    const char* line;
+  };
+  const Case cases[] = {
+      {&ThrowOnSecondCall, 2, "CBaseThread [CBaseThread]:thread thrower ended by an exception: bad task"},
+      {&ThrowSomethingElse, 1,
+       "CBaseThread [CBaseThread]:thread thrower ended by an exception: unknown error"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(CDebug::create(3, nullptr, nullptr, nullptr, false), nullptr);
+    ASSERT_TRUE(CDebug::set_callback(&CollectLine, nullptr));
+    {
+      std::lock_guard<std::mutex> guard(g_lines_mutex);
+      g_lines.clear();
+    }
+    Counter counter;
+    std::unique_ptr<CBaseThread> thread(CBaseThread::create(c.function, &counter, 0, "thrower"));
+    ASSERT_TRUE(thread->start());
+    while (counter.calls < c.calls) sleep_ms(1);
+    EXPECT_TRUE(thread->stop()) << "the loop has ended";
+    EXPECT_EQ(counter.calls, c.calls);
+    {
+      std::lock_guard<std::mutex> guard(g_lines_mutex);
+      EXPECT_EQ(g_lines, std::vector<std::string>{c.line});
+    }
+    CDebug::destroy();
+    // The object stays usable: it starts again.
+    counter.calls = 0;
+    ASSERT_TRUE(thread->start());
+    while (counter.calls < c.calls) sleep_ms(1);
+    EXPECT_TRUE(thread->stop());
+    EXPECT_EQ(counter.calls, c.calls);
+  }
 }
 
 TEST(BaseThreadTest, CreateRefusesANullFunctionAndCutsTheName) {

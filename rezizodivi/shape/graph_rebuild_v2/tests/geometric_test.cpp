@@ -2,7 +2,12 @@
 // perimeters, farthest pairs and the position fix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "rezizodivi/ocr_engine/tests/ocr_log_capture.h"
@@ -21,6 +26,89 @@ bool same(const Points& a, const Points& b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
   return true;
+}
+
+// The farthest pair is defined by the all-pairs scan: i, then j > i, in order, a pair winning only
+// when strictly farther in float. The fast search must give the scan's pair, ties included.
+std::pair<int, int> scannedFarthestPair(const Points& points) {
+  std::pair<int, int> best{-1, -1};
+  float far = -1;
+  for (size_t i = 0; i < points.size(); ++i)
+    for (size_t j = i + 1; j < points.size(); ++j) {
+      const float d = g::distance(points[i], points[j]);
+      if (d > far) {
+        far = d;
+        best = {int(i), int(j)};
+      }
+    }
+  return best;
+}
+
+TEST(GeometricTest, FarthestPairIsTheScansPairTiesIncluded) {
+  std::mt19937 random(122);
+  const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+  const auto integer = [&](int low, int high) { return float(std::uniform_int_distribution<int>(low, high)(random)); };
+  const auto circle = [&](int n, float r, float jitter, bool round) {
+    Points p;
+    for (int i = 0; i < n; ++i) {
+      const double t = 6.283185307179586 * i / n;
+      float x = float(600 + r * std::cos(t)) + (jitter > 0 ? uniform(-jitter, jitter) : 0.0f);
+      float y = float(500 + r * std::sin(t)) + (jitter > 0 ? uniform(-jitter, jitter) : 0.0f);
+      if (round) x = std::round(x), y = std::round(y);
+      p.push_back({x, y});
+    }
+    return p;
+  };
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    std::string name;
+    std::function<Points()> make;
+  };
+  const std::vector<Case> cases = {
+      {"two points", [] { return Points{{3, 4}, {0, 0}}; }},
+      {"all the same", [] { return Points(50, {7, 7}); }},
+      {"the same but one", [] { Points p(50, {7, 7}); p[31] = {7, 8}; return p; }},
+      {"square, both diagonals", [] { return Points{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}; }},
+      {"square, later diagonal first", [] { return Points{{10, 0}, {0, 0}, {0, 10}, {10, 10}}; }},
+      {"repeated ends", [] { return Points{{5, 5}, {0, 0}, {9, 0}, {0, 0}, {9, 0}, {4, 1}}; }},
+      {"collinear", [] { return Points{{0, 0}, {1, 0}, {5, 0}, {2, 0}, {5, 0}, {-3, 0}}; }},
+      {"vertical line", [] { Points p; for (int i = 0; i < 300; ++i) p.push_back({4, float((i * 37) % 300)}); return p; }},
+      {"regular polygon", [&] { return circle(12, 100, 0, false); }},
+      {"pen circle", [&] { return circle(2000, 300, 1.5f, true); }},
+      {"exact circle", [&] { return circle(600, 250, 0, false); }},
+      {"rounded circle", [&] { return circle(3000, 2500, 0, true); }},
+      {"wide rounded circle", [&] { return circle(3000, 20000, 0, true); }},
+      {"integer cloud", [&] { Points p; for (int i = 0; i < 3000; ++i) p.push_back({integer(0, 60), integer(0, 40)}); return p; }},
+      {"float cloud", [&] { Points p; for (int i = 0; i < 3000; ++i) p.push_back({uniform(-1, 1), uniform(-1, 1)}); return p; }},
+      {"triangle stroke", [&] {
+         Points p;
+         const Point2D c[] = {{100, 100}, {900, 120}, {480, 800}, {100, 100}};
+         for (int e = 0; e < 3; ++e)
+           for (int i = 0; i < 700; ++i) {
+             const float t = float(i) / 700;
+             p.push_back({std::round(c[e].x + t * (c[e + 1].x - c[e].x) + uniform(-1, 1)),
+                          std::round(c[e].y + t * (c[e + 1].y - c[e].y) + uniform(-1, 1))});
+           }
+         return p;
+       }},
+      {"tiny span", [&] { Points p; for (int i = 0; i < 200; ++i) p.push_back({uniform(0, 1e-20f), uniform(0, 1e-20f)}); return p; }},
+      {"huge span", [&] { Points p; for (int i = 0; i < 200; ++i) p.push_back({uniform(-3e19f, 3e19f), uniform(-1, 1)}); return p; }},
+      {"infinite", [=] { return Points{{0, 0}, {inf, 0}, {3, 4}, {-inf, 1}}; }},
+      {"not a number", [=] { return Points{{0, 0}, {nan, 0}, {3, 4}, {1, 1}}; }},
+  };
+  for (const Case& c : cases) {
+    const Points points = c.make();
+    EXPECT_EQ(g::get_farthest_point_pair(points), scannedFarthestPair(points)) << c.name;
+  }
+  // Shuffled strokes of every kind above, many times over.
+  for (int run = 0; run < 200; ++run) {
+    Points points = cases[size_t(run) % cases.size()].make();
+    std::shuffle(points.begin(), points.end(), random);
+    // Subsets small enough for the scan to check them quickly.
+    const size_t keep = std::max<size_t>(2, std::min<size_t>(400, points.size() * size_t(1 + run % 4) / 4));
+    points.resize(std::min(points.size(), keep));
+    EXPECT_EQ(g::get_farthest_point_pair(points), scannedFarthestPair(points)) << cases[size_t(run) % cases.size()].name << " run " << run;
+  }
 }
 
 TEST(GeometricTest, ValueListsBecomePoints) {

@@ -10,6 +10,10 @@ WindowPluginError::WindowPluginError(std::string code_, std::optional<std::strin
       message(std::move(message_)),
       details(std::move(details_)) {}
 
+bool calledWindowAbsent(const WindowPluginError& error) {
+  return error.code == "no_parent" || error.code == "window_gone";
+}
+
 WindowPluginMissing::WindowPluginMissing(const std::string& method)
     : std::runtime_error("no answer to '" + method + "' on " + kMultiWindowChannel) {}
 

@@ -26,8 +26,17 @@ QCoro::Task<std::optional<int64_t>> ownWindowId() {
   co_return windowIdOf(co_await DesktopChannelManager::instance().sendMessage("get_window_id"));
 }
 
+void warn(const std::string& text) { LogUtil::waring(ZelkConfIMViewModel::kTag, text); }
+
+// A chat window without its window's parent (opened on its own, or left by a
+// main window that closed) has no one to tell; that is no failure.
 QCoro::Task<void> callParent(std::string method, EncodableValue args = EncodableMap{}) {
-  co_await MultiWindowManager::invokeParentWindowMethod(std::move(method), std::move(args));
+  try {
+    co_await MultiWindowManager::invokeParentWindowMethod(method, std::move(args));
+  } catch (const WindowPluginError& e) {
+    if (!calledWindowAbsent(e)) throw;
+    warn(method + " reaches no parent window: " + e.what());
+  }
 }
 
 EncodableValue minSize() {
@@ -66,7 +75,6 @@ double numberAt(const Json& map, const char* key) {
   return it != map.end() && it->is_number() ? it->get<double>() : 0;
 }
 
-void warn(const std::string& text) { LogUtil::waring(ZelkConfIMViewModel::kTag, text); }
 
 // "hostScreenFrame" as a rectangle (missing numbers are 0) and "absolute".
 std::pair<QRectF, bool> hostScreenFrameOf(const Json& args) {

@@ -22,6 +22,7 @@
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
 #include "platform/engine/future.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -441,6 +442,40 @@ TEST_F(ConfChatIMTest, WithoutAWindowIdTheStyleStillChangesButNoWindowIsTouched)
   EXPECT_TRUE(updates().empty());
   EXPECT_EQ(parentMethods(), (std::vector<std::string>{"window_style_change"}));
   fromParent("no_such_method", Json::object());
+}
+
+// Opened on its own (no parent window) or left by a main window that closed,
+// the chat still takes its own window; other failures are still reported.
+TEST_F(ConfChatIMTest, ACallToAnAbsentParentIsNoFailure) {
+  struct Case {
+    const char* code;
+    bool reported;
+  };
+  const Case cases[] = {{"no_parent", false}, {"window_gone", false}, {"bad_args", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    page.reset();
+    MultiWindowManager::resetForTesting();
+    std::vector<std::string> reports;
+    const auto previous = engine::setUncaughtErrorHandler(
+        [&reports](std::exception_ptr e) { reports.push_back(engine::describeError(e)); });
+    host.answerMethods(
+        kMultiWindowChannel, [code = std::string(c.code)](const channels::MethodCall& call) {
+          if (call.method == "invoke_parent_window_method")
+            return engine::testing::ScriptedHost::MethodReply::failure(code, "no such window");
+          return engine::testing::ScriptedHost::MethodReply::success();
+        });
+    open();
+    fromParent("sync_message", Json{{"type", "fetch"}, {"list", manyMessages(3)}});
+    engine::setUncaughtErrorHandler(previous);
+    if (c.reported) {
+      EXPECT_FALSE(reports.empty());
+    } else {
+      EXPECT_TRUE(reports.empty()) << reports.front();
+      EXPECT_TRUE(page->viewModel().hasWindowController()) << "the own window after window_ready";
+      EXPECT_EQ(page->items().size(), 3u);
+    }
+  }
 }
 
 // The chat with an emoji text in a message and in the input, in both

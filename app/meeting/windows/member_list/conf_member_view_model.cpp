@@ -6,6 +6,7 @@
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -20,9 +21,15 @@ std::string textAt(const Json& map, const char* key) {
   return it != map.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
+// A member list without its window's parent (opened on its own, or left by
+// a main window that closed) has no one to tell; that is no failure.
 QCoro::Task<void> callParent(std::string method) {
-  co_await MultiWindowManager::invokeParentWindowMethod(std::move(method),
-                                                       channels::EncodableMap{});
+  try {
+    co_await MultiWindowManager::invokeParentWindowMethod(method, channels::EncodableMap{});
+  } catch (const WindowPluginError& e) {
+    if (!calledWindowAbsent(e)) throw;
+    LogUtil::waring(kTag, method + " reaches no parent window: " + e.what());
+  }
 }
 
 QCoro::Task<void> hookOwnWindow() {

@@ -13,6 +13,7 @@
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
 #include "platform/engine/future.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -98,6 +99,39 @@ TEST_F(ConfMemberListTest, TheGridShowsTheInCallMembersButRoomTvsAndCiscoDevices
   ConfMemberList* empty = open("not json");
   EXPECT_TRUE(empty->items().empty());
   EXPECT_EQ(empty->titleText(), " participants （0）");
+}
+
+// Opened on its own (no parent window) or left by a main window that closed,
+// the list still shows its members; other failures are still reported.
+TEST_F(ConfMemberListTest, ACallToAnAbsentParentIsNoFailure) {
+  struct Case {
+    const char* code;
+    bool reported;
+  };
+  const Case cases[] = {{"no_parent", false}, {"window_gone", false}, {"bad_args", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    MultiWindowManager::resetForTesting();
+    std::vector<std::string> reports;
+    const auto previous = engine::setUncaughtErrorHandler(
+        [&reports](std::exception_ptr e) { reports.push_back(engine::describeError(e)); });
+    host.answerMethods(
+        kMultiWindowChannel, [code = std::string(c.code)](const channels::MethodCall& call) {
+          if (call.method == "invoke_parent_window_method")
+            return engine::testing::ScriptedHost::MethodReply::failure(code, "no such window");
+          return engine::testing::ScriptedHost::MethodReply::success();
+        });
+    ConfMemberList* page = open(roomData().dump());
+    page->viewModel().closeWindow();
+    settle();
+    engine::setUncaughtErrorHandler(previous);
+    EXPECT_EQ(names(*page), (std::vector<std::string>{"Ann", "Bo", "Cy"}));
+    if (c.reported) {
+      EXPECT_FALSE(reports.empty());
+    } else {
+      EXPECT_TRUE(reports.empty()) << reports.front();
+    }
+  }
 }
 
 TEST_F(ConfMemberListTest, ASyncReplacesTheTilesAndARefreshIsConfirmedOnlyWhenItArrives) {

@@ -1,10 +1,11 @@
 #pragma once
-// Reading a tensor's elements only after checking that its buffer holds
-// them, so a tensor whose shape outgrew its memory fails instead of being
-// read past its end.
+// Reading a tensor's elements only after checking that its buffer is host
+// memory and holds them, so a tensor whose shape outgrew its memory, or whose
+// block is a device handle, fails instead of being read past its end.
 
 #include <cstdint>
 
+#include "visioninfer/lite/core/host_target.h"
 #include "visioninfer/lite/core/tensor.h"
 
 namespace varsok::lite::x86::math {
@@ -15,7 +16,7 @@ template <typename T>
 const T* ElementsHolding(const TensorLite& t, int64_t count) {
   Check(count >= 0 && static_cast<uint64_t>(count) < UINT64_MAX / sizeof(T));
   if (count == 0) return t.data<T>();
-  Check(t.precision() == PrecisionOf<T>() &&
+  Check(IsHostResident(t) && t.precision() == PrecisionOf<T>() &&
         t.memory_size() >= static_cast<size_t>(count) * sizeof(T));
   return t.data<T>();
 }

@@ -5,13 +5,10 @@
 #include <cstring>
 
 #include "visioninfer/lite/backends/opencl/target_wrapper_cl.h"
+#include "visioninfer/lite/core/host_target.h"
 
 namespace varsok::lite {
 namespace {
-
-bool IsHostLike(TargetType target) {
-  return target == TargetType::kHost || target == TargetType::kX86 || target == TargetType::kARM;
-}
 
 constexpr size_t kAlignment = 64;
 // Room for the alignment and for the word below the aligned start that keeps
@@ -21,13 +18,13 @@ constexpr size_t kHostSlack = kAlignment + sizeof(void*) - 1;
 }  // namespace
 
 void* TargetMalloc(TargetType target, size_t size) {
-  if (IsHostLike(target)) return TargetWrapperHost::Malloc(size);
+  if (IsHostTarget(target)) return TargetWrapperHost::Malloc(size);
   if (target == TargetType::kOpenCL) return TargetWrapperCL::Malloc(size);
   CheckFailed();
 }
 
 void TargetFree(TargetType target, void* data, const std::string& free_flag) {
-  if (IsHostLike(target)) return TargetWrapperHost::Free(data);
+  if (IsHostTarget(target)) return TargetWrapperHost::Free(data);
   if (target == TargetType::kOpenCL) {
     if (free_flag == kClUseImage2dHint) return TargetWrapperCL::FreeImage(data);
     return TargetWrapperCL::Free(data);
@@ -36,7 +33,7 @@ void TargetFree(TargetType target, void* data, const std::string& free_flag) {
 }
 
 void TargetCopy(TargetType target, void* dst, const void* src, size_t size) {
-  if (IsHostLike(target)) {
+  if (IsHostTarget(target)) {
     return TargetWrapperHost::MemcpySync(dst, src, size, IoDirection::DeviceToDevice);
   }
   if (target == TargetType::kOpenCL) {

@@ -7,6 +7,7 @@
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
 #include "visioninfer/lite/backends/opencl/cl_wrapper.h"
 #include "visioninfer/lite/core/context.h"
+#include "visioninfer/lite/core/host_target.h"
 #include "visioninfer/lite/core/op_registry.h"
 
 namespace varsok::lite {
@@ -104,6 +105,30 @@ std::unique_ptr<KernelBase> PickByArgumentTypes(
   return std::move(kernels.front());
 }
 
+// A host kernel reads and writes its tensors through their data pointers, and
+// a device tensor's points at a handle: a program that hands one over without
+// copying it to the host first (a kernel pinned to each side of a variable)
+// would have the kernel read or write past that handle. Every argument that
+// names a variable holding tensors is checked, inputs and outputs alike (an
+// output's target decides where the kernel's own allocation goes).
+void CheckHostArguments(OpLite& op) {
+  const OpInfo* info = op.op_info();
+  Check(info != nullptr && op.scope() != nullptr);
+  const auto check_vars = [&](const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+      const Variable* var = op.scope()->FindVar(name);
+      if (var == nullptr) continue;
+      if (var->IsType<TensorLite>()) {
+        Check(IsHostResident(var->Get<TensorLite>()));
+      } else if (var->IsType<std::vector<TensorLite>>()) {
+        for (const auto& t : var->Get<std::vector<TensorLite>>()) Check(IsHostResident(t));
+      }
+    }
+  };
+  for (const auto& arg : info->InputArgumentNames()) check_vars(info->Input(arg));
+  for (const auto& arg : info->OutputArgumentNames()) check_vars(info->Output(arg));
+}
+
 }  // namespace
 
 Instruction::Instruction(std::shared_ptr<OpLite> op, std::unique_ptr<KernelBase>&& kernel)
@@ -121,6 +146,7 @@ void Instruction::Run() {
   if (op_->run_once() && has_run_) return;
   // A kernel must not run on outputs whose shapes were not inferred.
   Check(op_->InferShape());
+  if (IsHostTarget(kernel_->target())) CheckHostArguments(*op_);
   kernel_->Launch();
   has_run_ = true;
 }

@@ -2021,6 +2021,27 @@ void OpenCLBufferKernelsModel(Seed& s) {
   fetch("scores", 2);
 }
 
+// The slice of the buffer model pinned to the x86 kernel, its input left on
+// the device: the host kernel must refuse the device tensor, not read its handle.
+void OpenCLSliceOnHostModel(Seed& s) {
+  s.Feed("x", {2, 3, 4, 5}, VarDataType::FP32, 0);
+  s.Var("x_d", {});
+  OnOpenCL(s.Op("io_copy", {{"Input", {"x"}}}, {{"Out", {"x_d"}}}), "host_to_device",
+           PrecisionType::kAny, DataLayoutType::kAny);
+  s.Var("sl", {});
+  auto* slice = s.Op("slice", {{"Input", {"x_d"}}}, {{"Out", {"sl"}}});
+  slice->SetAttr<std::string>(
+      kKernelTypeAttr,
+      KernelBase::SerializeKernelType("slice", "def", Place(TargetType::kX86, PrecisionType::kFloat,
+                                                            DataLayoutType::kNCHW)));
+  slice->SetAttr<std::vector<int32_t>>("axes", {1, 3});
+  slice->SetAttr<std::vector<int32_t>>("starts", {-2, 1});
+  slice->SetAttr<std::vector<int32_t>>("ends", {2147483647, 4});
+  slice->SetAttr<std::vector<int32_t>>("decrease_axis", {});
+  slice->SetAttr<std::vector<int32_t>>("infer_flags", {1, 1});
+  s.Fetch("sl", 0);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 4) {
     std::fprintf(stderr,
@@ -2100,11 +2121,16 @@ int main(int argc, char** argv) {
              {"opencl_norms_sampling", OpenCLNormsSamplingModel},
              {"opencl_image_kernels", OpenCLImageKernelsModel},
              {"opencl_buffer_kernels", OpenCLBufferKernelsModel},
-             {"opencl_mean_dropped_axes", OpenCLMeanDroppedAxesModel}}) {
+             {"opencl_mean_dropped_axes", OpenCLMeanDroppedAxesModel},
+             {"opencl_slice_on_host", OpenCLSliceOnHostModel}}) {
       Seed seed;
       build(seed);
       seed.Save(std::string(argv[3]) + "/" + name);
     }
+    // The model-run fuzzer fell on the same input.
+    Seed seed;
+    OpenCLSliceOnHostModel(seed);
+    seed.Save(std::string(argv[2]) + "/opencl_slice_on_host");
   }
   return 0;
 }

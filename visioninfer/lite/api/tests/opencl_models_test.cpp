@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "visioninfer/lite/api/light_api.h"
@@ -573,8 +574,11 @@ TEST_F(OpenCLModelsTest, AMeanWithoutKeptAxesFeedsTheNextKernel) {
   ExpectNear(cl[1], host[1], "reduce_mean over H");
 }
 
-// The OpenCL fuzzer's seeds, fed as it feeds them, run to the end.
+// The OpenCL fuzzer's seeds, fed as it feeds them, run to the end; the inputs
+// that once broke the engine are refused.
 TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
+  // A host kernel handed a tensor left on the device.
+  const std::set<std::string> refused = {"opencl_slice_on_host.nb"};
   const std::filesystem::path corpus =
       (std::filesystem::path(VELACORD_TEST_DATA) / "../../../../fuzz/corpus/opencl_model")
           .lexically_normal();
@@ -590,10 +594,14 @@ TEST_F(OpenCLModelsTest, TheFuzzerSeedsRunToTheEnd) {
     LightPredictor predictor(bytes, true);
     fuzzing::FeedRunInputs(program, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                            &predictor);
-    EXPECT_NO_THROW(predictor.program()->Run()) << entry.path().filename();
+    if (refused.count(entry.path().filename().string())) {
+      EXPECT_THROW(predictor.program()->Run(), std::exception) << entry.path().filename();
+    } else {
+      EXPECT_NO_THROW(predictor.program()->Run()) << entry.path().filename();
+    }
     ++seeds;
   }
-  EXPECT_EQ(seeds, 8);
+  EXPECT_EQ(seeds, 9);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "visioninfer/lite/backends/opencl/cl_context.h"
 #include "visioninfer/lite/core/context.h"
@@ -177,6 +180,65 @@ TEST_F(RuntimeProgramTest, OpenCLKernelsShareTheProgramsContext) {
   EXPECT_TRUE(insts[2].mutable_kernel()->mutable_context()->Is<HostContext>());
   runtime.Run();
   EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "run:cl"), 2);
+}
+
+// A host kernel is never handed a tensor whose block is on the device: a
+// pinned kernel on each side of a variable, with no copy between them, is
+// refused before the host kernel runs, for inputs and outputs alike.
+TEST_F(RuntimeProgramTest, HostKernelsRefuseTensorsOnTheDevice) {
+  struct Case {
+    const char* what;
+    const char* kernel_type;  // empty: the host kernel
+    const char* on_device;    // the variable whose block is moved to OpenCL; empty: none
+    bool runs;
+  };
+  const Case cases[] = {
+      {"all on the host, host kernel", "", "", true},
+      {"all on the host, x86 kernel", "copy/def/2/1/1", "", true},
+      {"device input, host kernel", "", "x", false},
+      {"device input, x86 kernel", "copy/def/2/1/1", "x", false},
+      {"device output, host kernel", "", "y", false},
+      {"device output, x86 kernel", "copy/alt/2/1/1", "y", false},
+      {"device input, OpenCL kernel", "copy/image/5/1/4", "x", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_ops::Reset();
+    Scope& exec = root_.NewScope();
+    exec.Var("x")->GetMutable<TensorLite>()->Resize({2, 2});
+    exec.Var("x")->GetMutable<TensorLite>()->mutable_data<float>();
+    exec.Var("y")->GetMutable<TensorLite>();
+    if (*c.on_device) {
+      auto* t = exec.Var(c.on_device)->GetMutable<TensorLite>();
+      t->Resize({2, 2});
+      t->mutable_data<float>(TargetType::kOpenCL);
+    }
+    RuntimeProgram runtime(MakeProgram({{"copy", "x", "y", c.kernel_type}}), &exec);
+    if (c.runs) {
+      EXPECT_NO_THROW(runtime.Run());
+    } else {
+      EXPECT_THROW(runtime.Run(), std::exception);
+    }
+    const auto ran = std::count_if(Calls().begin(), Calls().end(),
+                                   [](const std::string& s) { return s.rfind("run:", 0) == 0; });
+    EXPECT_EQ(ran, c.runs ? 1 : 0);
+  }
+  // The elements of a tensor array are checked one by one.
+  testing_ops::Reset();
+  Scope& exec = root_.NewScope();
+  exec.Var("x")->GetMutable<TensorLite>()->Resize({2, 2});
+  exec.Var("x")->GetMutable<TensorLite>()->mutable_data<float>();
+  exec.Var("y")->GetMutable<TensorLite>();
+  RuntimeProgram runtime(MakeProgram({{"copy", "x", "y", ""}}), &exec);
+  auto* op_desc = runtime.mutable_instructions()[0].mutable_op()->mutable_op_info();
+  op_desc->SetInput("Arrays", {"arr"});
+  auto* arr = exec.Var("arr")->GetMutable<std::vector<TensorLite>>();
+  arr->resize(2);
+  (*arr)[1].Resize({1});
+  (*arr)[1].mutable_data<float>(TargetType::kOpenCL);
+  EXPECT_THROW(runtime.Run(), std::exception);
+  (*arr)[1] = TensorLite();
+  EXPECT_NO_THROW(runtime.Run());
 }
 
 TEST_F(RuntimeProgramTest, ContextsForEachTarget) {

@@ -2,6 +2,7 @@
 // blocking transfer on the runtime's queue, no device program.
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
 #include "visioninfer/lite/backends/opencl/target_wrapper_cl.h"
+#include "visioninfer/lite/core/host_target.h"
 #include "visioninfer/lite/core/memory.h"
 #include "visioninfer/lite/kernels/opencl/anchors.h"
 #include "visioninfer/lite/kernels/opencl/image_kernel.h"
@@ -9,15 +10,6 @@
 
 namespace varsok::lite {
 namespace kernels::opencl {
-
-namespace {
-
-// Host memory in every sense a copy cares about: x86 tensors are host memory too.
-bool OnHost(TargetType t) {
-  return t == TargetType::kHost || t == TargetType::kARM || t == TargetType::kX86;
-}
-
-}  // namespace
 
 // The copies the io_copy kernels and the shape kernel share.
 void CopyFromHostSync(void* target, const void* source, size_t size) {
@@ -36,7 +28,7 @@ class IoCopyHostToOpenCLCompute
 
   void Run() override {
     auto& p = Param<operators::IoCopyParam>();
-    Check(p.x != nullptr && p.y != nullptr && OnHost(p.x->target()));
+    Check(p.x != nullptr && p.y != nullptr && IsHostTarget(p.x->target()));
     const size_t size = p.x->memory_size();
     p.y->set_target(TargetType::kOpenCL);
     if (size == 0) return;  // no device buffer of zero bytes
@@ -48,7 +40,7 @@ class IoCopyHostToOpenCLCompute
     return [](const std::map<std::string, const Type*>& inputs, const std::string&) {
       Check(!inputs.empty());
       const Type* in = inputs.at("Input");
-      Check(in != nullptr && OnHost(in->target()));
+      Check(in != nullptr && IsHostTarget(in->target()));
       return in->IsTensorList() ? Type::GetTensorListTy(TargetType::kOpenCL, in->precision(),
                                                         in->layout(), in->device())
                                 : Type::GetTensorTy(TargetType::kOpenCL, in->precision(),

@@ -83,6 +83,14 @@ void SearchGrnnCompute<T>::Run() {
   Check(p.X != nullptr && p.Wi != nullptr && p.Wh != nullptr && p.Out != nullptr &&
         p.tmp_buffer != nullptr && p.idx_sorted_by_width != nullptr &&
         p.layout_input != nullptr);
+  // Each work tensor is sized and written while pointers into the others are
+  // held: one that is also another argument would free what those point at.
+  const TensorLite* const work[] = {p.tmp_buffer, p.idx_sorted_by_width, p.layout_input};
+  const TensorLite* const args[] = {p.X, p.Wi, p.Wh, p.Out,
+                                    p.tmp_buffer, p.idx_sorted_by_width, p.layout_input};
+  for (size_t w = 0; w < 3; ++w) {
+    for (size_t a = 0; a < 7; ++a) Check(a == w + 4 || work[w] != args[a]);
+  }
   const TensorLite& x = *p.X;
   const int hidden = p.num_hidden, num_input = p.num_input;
   Check(hidden >= 1 && num_input >= 1 && x.dims().size() == 2 && x.dims()[1] == num_input);

@@ -205,7 +205,9 @@ void ParamDescView::Init() {
 
 std::string ParamDescView::Name() const {
   Check(desc_->name() != nullptr);
-  return std::string(desc_->name()->c_str());
+  // By its length: a name may hold NUL bytes, and cut there it would be
+  // another parameter's name.
+  return desc_->name()->str();
 }
 
 std::vector<int64_t> ParamDescView::Dim() const {

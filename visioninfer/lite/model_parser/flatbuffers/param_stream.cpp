@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "visioninfer/lite/core/scope.h"
 #include "visioninfer/lite/core/tensor.h"
@@ -26,6 +28,13 @@ const TensorLite& FindTensor(const Scope& scope, const std::string& name) {
 template <typename T>
 void WriteValue(const model_parser::ByteWriter& writer, T value) {
   writer.Write(&value, sizeof value);
+}
+
+// The tensor of a parameter not read before in this load: a second record of
+// one name would silently replace the first one's values.
+TensorLite* TensorOfNewName(Scope* scope, const std::string& name, std::set<std::string>* seen) {
+  Check(seen->insert(name).second);
+  return scope->Var(name)->GetMutable<TensorLite>();
 }
 
 }  // namespace
@@ -75,10 +84,11 @@ void SetCombinedParamsWithScope(const Scope& scope, const std::set<std::string>&
 
 void SetScopeWithCombinedParams(Scope* scope, const CombinedParamsDescReadAPI& params) {
   Check(scope != nullptr);
+  std::set<std::string> seen;
   for (size_t i = 0; i < params.GetParamsSize(); ++i) {
     const ParamDescReadAPI* param = params.GetParamDesc(i);
     Check(param != nullptr);
-    FillTensor(scope->Var(param->Name())->GetMutable<TensorLite>(), *param);
+    FillTensor(TensorOfNewName(scope, param->Name(), &seen), *param);
   }
 }
 
@@ -145,6 +155,7 @@ void ParamDeserializer::ForwardRead(Scope* scope) {
   std::memcpy(&largest, static_cast<const char*>(buf_->data()) + 2, sizeof largest);
   // The summary's size is only a hint; what the stream holds bounds it.
   buf_->ResetLazy(std::min<uint64_t>(largest, BytesLeft(*reader_)));
+  std::set<std::string> seen;
   for (uint16_t i = 0; i < count; ++i) {
     const auto record = ReadValue<uint32_t>(*reader_);
     const auto header = ReadValue<uint32_t>(*reader_);
@@ -155,7 +166,7 @@ void ParamDeserializer::ForwardRead(Scope* scope) {
     buf_->ResetLazy(record - header);
     reader_->Read(buf_->data(), record - header);
     const ParamDescView view(buf_.get());
-    FillTensor(scope->Var(view.Name())->GetMutable<TensorLite>(), view);
+    FillTensor(TensorOfNewName(scope, view.Name(), &seen), view);
   }
 }
 

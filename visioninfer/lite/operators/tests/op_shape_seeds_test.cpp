@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "visioninfer/lite/api/light_api.h"
@@ -35,9 +36,16 @@ std::string Read(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+// Fuzz inputs that once broke an operator: one of their operators refuses
+// them, with no undefined behaviour on the way.
+const std::set<std::string> kFaultInputs = {
+    "assign_value_shape_past_64_bits.nb",  // a shape whose product passes 64 bits
+};
+
 TEST(OpShapeSeedsTest, EveryOperatorOfEverySeedAttachesChecksAndInfers) {
-  int seeds = 0;
+  int seeds = 0, refused_faults = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
+    const bool fault = kFaultInputs.count(entry.path().filename().string()) > 0;
     auto program = std::make_shared<general::ProgramDesc>();
     Scope scope;
     LoadModelNaiveFromMemory(Read(entry.path()), &scope, program.get());
@@ -48,15 +56,21 @@ TEST(OpShapeSeedsTest, EveryOperatorOfEverySeedAttachesChecksAndInfers) {
       SCOPED_TRACE(entry.path().filename().string() + ": " + desc->Type());
       auto op = OpLiteFactory::Global().Create(desc->Type());
       op->SetProgramDesc(program);
+      bool accepted = false;
       try {
-        EXPECT_TRUE(op->Attach(*desc, &scope) && op->CheckShape() && op->InferShape());
+        accepted = op->Attach(*desc, &scope) && op->CheckShape() && op->InferShape();
       } catch (const std::exception&) {
-        ADD_FAILURE() << "refused";
+      }
+      if (fault) {
+        refused_faults += accepted ? 0 : 1;
+      } else {
+        EXPECT_TRUE(accepted);
       }
     }
-    ++seeds;
+    if (!fault) ++seeds;
   }
   EXPECT_GE(seeds, 30);
+  EXPECT_GE(refused_faults, static_cast<int>(kFaultInputs.size()));
 }
 
 // The model-run seeds of the host kernels build and run on their declared inputs.

@@ -148,6 +148,32 @@ TEST(X86SearchGrnnTest, RefusesShapesAndLodsBeforeWriting) {
   }
 }
 
+// A work tensor that is also another argument would be reallocated while
+// pointers into it are held.
+TEST(X86SearchGrnnTest, RefusesWorkTensorsSharedWithOtherArguments) {
+  constexpr int kIn = 3, kH = 4;
+  using Field = TensorLite Grnn::*;
+  const Field fields[] = {&Grnn::x,   &Grnn::wi,     &Grnn::wh,    &Grnn::out,
+                          &Grnn::tmp, &Grnn::sorted, &Grnn::layout};
+  const char* const names[] = {"X", "Wi", "Wh", "Out", "tmp_buffer", "idx_sorted_by_width",
+                               "layout_input"};
+  for (size_t w = 4; w < 7; ++w) {
+    for (size_t o = 0; o < 7; ++o) {
+      if (o == w) continue;
+      Grnn g;
+      Fill(&g.x, {8, kIn}, Spread(8 * kIn, 0.4f, 9));
+      g.x.set_lod({{0, 2, 5, 8}});
+      Fill(&g.wi, {3, kH, kIn}, Spread(3 * kH * kIn, 0.3f, 7));
+      Fill(&g.wh, {3, kH, kH}, Spread(3 * kH * kH, 0.2f, 5));
+      auto p = g.Param(kIn, kH);
+      TensorLite* const shared = &(g.*fields[o]);
+      TensorLite** const work[] = {&p.tmp_buffer, &p.idx_sorted_by_width, &p.layout_input};
+      *work[w - 4] = shared;
+      EXPECT_ANY_THROW(RunX86("search_grnn", p)) << names[w] << " is " << names[o];
+    }
+  }
+}
+
 struct Mask {
   TensorLite x, y, out, pad_begin;
   operators::AttentionPaddingMaskParam Param() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "visioninfer/lite/core/host_target.h"
 #include "visioninfer/lite/kernels/x86/tests/x86_kernel_test_util.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
 
@@ -183,6 +184,24 @@ TEST(X86SliceTest, RefusesWindowsOutsideTheInput) {
     EXPECT_THROW(kernel->Run(), std::exception) << dims.size();
     EXPECT_EQ(out.memory_size(), 0u);
   }
+}
+
+// An input whose block lives on the OpenCL device holds a handle, not its
+// elements: the kernel refuses it however well its shape and size fit.
+TEST(X86SliceTest, RefusesAnInputOnTheDevice) {
+  Bounds b;
+  TensorLite in, out;
+  operators::SliceParam p;
+  Prepare({"device input", {2, 3, 4, 5}, {1, 3}, {1, 1}, {3, 4}, {}, {1, 1},
+           Source::kAttribute, {}, {}, {2, 2, 4, 3}},
+          &b, &in, &out, &p);
+  in.mutable_data<float>(TargetType::kOpenCL);
+  ASSERT_FALSE(IsHostResident(in));
+  auto kernel = X86Kernel("slice");
+  ASSERT_TRUE(kernel);
+  kernel->SetParam(p);
+  EXPECT_THROW(kernel->Run(), std::exception);
+  EXPECT_EQ(out.memory_size(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "visioninfer/lite/model_parser/base/io.h"
@@ -186,10 +187,60 @@ TEST(FbsParamTest, FillsExistingAndAncestorVariables) {
   EXPECT_TRUE(t.persistable());
 }
 
-TEST(FbsParamTest, NamesEndAtTheirFirstNul) {
-  Scope scope;
-  ReadStream(StreamOf({Record(Payload(std::string("a\0b", 3), 21, {1}, "\x05"))}), &scope);
-  EXPECT_EQ(scope.LocalVarNames(), (std::vector<std::string>{"a"}));
+// Combined parameters holding one int8 tensor of one value per name.
+std::string CombinedOf(const std::vector<std::string>& names) {
+  CombinedParamsDesc desc;
+  for (size_t i = 0; i < names.size(); ++i) {
+    TensorLite tensor;
+    tensor.Resize({1});
+    *tensor.mutable_data<int8_t>() = static_cast<int8_t>(i + 1);
+    FillParam(names[i], tensor, desc.AddParamDesc());
+  }
+  desc.SyncBuffer();
+  return {reinterpret_cast<const char*>(desc.data()), desc.buf_size()};
+}
+
+void ReadCombined(const std::string& bytes, Scope* scope) {
+  const CombinedParamsDescView view(ToBuffer(bytes));
+  deprecated::SetScopeWithCombinedParams(scope, view);
+}
+
+// A NUL inside a name is part of it, as our writer stores it; two parameters
+// of one name are refused instead of the second replacing the first.
+TEST(FbsParamTest, NamesKeepTheirNulBytesAndMustDiffer) {
+  const std::string a = "a";
+  const std::string a_nul_x("a\0x", 3);
+  using Read = void (*)(const std::string&, Scope*);
+  const auto stream_of = [](const std::vector<std::string>& names) {
+    std::vector<std::string> records;
+    for (size_t i = 0; i < names.size(); ++i) {
+      records.push_back(Record(Payload(names[i], 21, {1}, std::string(1, char(i + 1)))));
+    }
+    return StreamOf(records);
+  };
+  struct Form {
+    const char* what;
+    std::string (*bytes)(const std::vector<std::string>&);
+    Read read;
+  };
+  const Form forms[] = {{"stream", +stream_of, ReadStream}, {"combined", CombinedOf, ReadCombined}};
+  for (const auto& form : forms) {
+    Scope scope;
+    ASSERT_NO_THROW(form.read(form.bytes({a, a_nul_x}), &scope)) << form.what;
+    auto names = scope.LocalVarNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{a, a_nul_x})) << form.what;
+    EXPECT_EQ(Values<int8_t>(scope.FindVar(a)->Get<TensorLite>()), (std::vector<int8_t>{1}))
+        << form.what;
+    EXPECT_EQ(Values<int8_t>(scope.FindVar(a_nul_x)->Get<TensorLite>()),
+              (std::vector<int8_t>{2}))
+        << form.what;
+    for (const auto& twice : {std::vector<std::string>{a, a}, {a_nul_x, a, a_nul_x}}) {
+      Scope refused;
+      EXPECT_THROW(form.read(form.bytes(twice), &refused), std::exception)
+          << form.what << " with " << twice.size() << " names";
+    }
+  }
 }
 
 TEST(FbsParamTest, RejectsMalformedStreams) {

@@ -376,7 +376,10 @@ class OwnBoardStart : public std::enable_shared_from_this<OwnBoardStart> {
   void joined(const std::string& board, int64_t cid) {
     int64_t colleague = 0;
     std::string nickname = "Colleague";
-    if (const service::WorldConference* meeting = world_.conference(cid))
+    // The media room names the board's conference; the running meeting when it cannot.
+    const service::WorldConference* meeting = world_.conference(cid);
+    if (!meeting) meeting = world_.conference(kRunningMeeting);
+    if (meeting)
       for (const auto& member : meeting->members)
         if (member.uid != world_.hostUid() && member.state == service::MemberState::joined) {
           colleague = member.uid;
@@ -384,12 +387,25 @@ class OwnBoardStart : public std::enable_shared_from_this<OwnBoardStart> {
             nickname = user->name.substr(0, user->name.find(' '));
         }
     if (colleague) {
-      boards_.colleagueJoins({cid, board, world_.hostUid(), nickname.empty() ? "Colleague" : nickname},
-                             colleague);
+      boards_.colleagueJoins(
+          {cid ? cid : meeting->cid, board, world_.hostUid(),
+           nickname.empty() ? "Colleague" : nickname},
+          colleague);
     } else {
       std::fprintf(stderr, "velacord-host: no colleague in the meeting joins the user's board\n");
     }
-    std::make_shared<BoardDrawing>(boards_, board)->start(std::exchange(settled_, nullptr));
+    waitForColleague(board, kPolls);
+  }
+
+  // The user draws once the colleague holds the board, so that what it is
+  // asked for next has had the time to cross.
+  void waitForColleague(const std::string& board, int left) {
+    if (left == 0 || boards_.colleagueHasContent(board)) {
+      if (left == 0) std::fprintf(stderr, "velacord-host: the colleague never had the user's board\n");
+      return std::make_shared<BoardDrawing>(boards_, board)->start(std::exchange(settled_, nullptr));
+    }
+    auto self = shared_from_this();
+    QTimer::singleShot(kPollMs, [self, board, left] { self->waitForColleague(board, left - 1); });
   }
 
   HostApiService& api_;

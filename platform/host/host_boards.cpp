@@ -97,6 +97,11 @@ void HostBoards::colleagueJoins(const BoardShare& share, int64_t uid) {
   bus_.join({share.cid, share.board, share.sponsor, share.nickname, 0}, uid);
 }
 
+bool HostBoards::colleagueHasContent(const std::string& board) const {
+  const BoardColleague* colleague = bus_.colleague(board);
+  return colleague && colleague->heard("cb on_content_loaded");
+}
+
 void HostBoards::keepUserBoardPicture() {
   BoardStandin* board = rtc_.board();
   int width = 0, height = 0;

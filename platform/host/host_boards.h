@@ -33,6 +33,7 @@ class HostBoards : public ScenarioBoards {
   void colleagueStrokes(const std::string& board, std::function<void(int)> done) override;
   std::pair<std::string, int64_t> userOwnBoard() const override;
   void colleagueJoins(const BoardShare& share, int64_t uid) override;
+  bool colleagueHasContent(const std::string& board) const override;
   void keepUserBoardPicture() override;
 
  private:

@@ -70,6 +70,8 @@ class ScenarioBoards {
   // The colleague `uid` joins the user's own board `share.board` (whose
   // sponsor is the user) in a process of its own; it draws nothing yet.
   virtual void colleagueJoins(const BoardShare& share, int64_t uid) = 0;
+  // Whether the colleague of `board` holds the board's content.
+  virtual bool colleagueHasContent(const std::string& board) const = 0;
   // The host's board window's last picture written to the host's board
   // picture, when it was given one.
   virtual void keepUserBoardPicture() = 0;

@@ -395,6 +395,9 @@ int main(int argc, char** argv) {
                                       channels::EncodableValue(channels::EncodableMap{}));
       };
       ownBoard = std::make_unique<devhost::OwnBoardWindow>(std::move(parts));
+      QObject::connect(&host, &devhost::DevHost::engineGone, &app, [&ownBoard](qint64 id) {
+        if (ownBoard) ownBoard->engineGone(id);
+      });
     }
     const devhost::ShareFlowEvents shareFlowEvents(
         hostApi, [&ownBoard](const devhost::ShareFlowEvents::Message& m) {

@@ -84,6 +84,14 @@ void OwnBoardWindow::open(EngineId engine, const std::string& shareData) {
   if (parts_.command) parts_.command(engine, "white_board_start_success");
 }
 
+void OwnBoardWindow::engineGone(EngineId engine) {
+  if (board_.empty() || engine != engine_) return;
+  parts_.board->closeHostBoard();
+  board_.clear();
+  cid_ = 0;
+  engine_ = 0;
+}
+
 void OwnBoardWindow::close(EngineId engine) {
   if (board_.empty()) return;
   parts_.board->closeHostBoard();

@@ -43,6 +43,8 @@ class OwnBoardWindow {
   // action, a board of someone else's, or parameters that do not read
   // change nothing.
   void onShareOutcome(EngineId engine, const std::string& params);
+  // The engine is gone: the board it started goes with it, unheard.
+  void engineGone(EngineId engine);
 
   // The open board's id, empty without one; its conference and the engine
   // that started it.

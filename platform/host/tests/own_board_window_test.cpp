@@ -179,6 +179,21 @@ TEST_F(OwnBoardWindowTest, ReportsOfOtherBoardsOrThatDoNotReadOpenNothing) {
   }
 }
 
+TEST_F(OwnBoardWindowTest, TheBoardGoesWithTheEngineThatStartedIt) {
+  window->onShareOutcome(1, started(kUsersShare));
+  ASSERT_TRUE(board.hostOwned());
+  window->engineGone(2);
+  EXPECT_TRUE(board.hostOwned()) << "another engine's end leaves it";
+  window->engineGone(1);
+  EXPECT_FALSE(board.hostOwned());
+  EXPECT_TRUE(window->board().empty());
+  EXPECT_EQ(commands.size(), 1u) << "a gone engine hears nothing";
+  // A later start opens it again.
+  window->onShareOutcome(3, started(kUsersShare));
+  EXPECT_TRUE(board.hostOwned());
+  EXPECT_EQ(window->engine(), 3);
+}
+
 TEST_F(OwnBoardWindowTest, AnEnginesBoardKeepsTheHostsWindowShut) {
   rodezi::ConfigBuilder builder;
   builder.isFrontRender = true;

@@ -172,10 +172,10 @@ BoardColleague* BoardBus::start(const Share& s, int64_t uid) {
   const bool master = uid == s.sponsor;
   const std::string self = std::to_string(uid), sponsor = std::to_string(s.sponsor),
                     cid = std::to_string(s.cid);
-  const nlohmann::ordered_json session{{"rezizodiviId", s.board},      {"localUserName", self},
-                                       {"sponsorUserName", sponsor},   {"roomId", cid},
-                                       {"confId", cid},                {"confUserId", self},
-                                       {"devType", "1"},               {"startService", master}};
+  const nlohmann::ordered_json session{
+      {"rezizodiviId", s.board}, {"localUserName", self}, {"sponsorUserName", sponsor},
+      {"roomId", cid},           {"confId", cid},         {"confUserId", self},
+      {"devType", "1"},          {"startService", master}};
   const std::string side = std::to_string(kColleagueBoardSide);
   colleague->send("create-front 30 " + s.nickname + " " + session.dump());
   colleague->send("window " + side + " " + side);

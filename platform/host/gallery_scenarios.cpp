@@ -312,7 +312,8 @@ class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
   // it holds what the master had, or the polls run out.
   void waitForRejoin(int64_t left, int strokes, int polls) {
     const int64_t now = boards_.userBoardTexture();
-    const int held = now != 0 && now != left && boards_.userBoardShown() ? boards_.userStrokes() : -1;
+    const int held =
+        now != 0 && now != left && boards_.userBoardShown() ? boards_.userStrokes() : -1;
     if (held == strokes || (polls == 0 && held >= 0)) {
       std::printf("velacord-host: joined again, the user's board holds %d strokes\n", held);
       std::fflush(stdout);
@@ -387,10 +388,9 @@ class OwnBoardStart : public std::enable_shared_from_this<OwnBoardStart> {
             nickname = user->name.substr(0, user->name.find(' '));
         }
     if (colleague) {
-      boards_.colleagueJoins(
-          {cid ? cid : meeting->cid, board, world_.hostUid(),
-           nickname.empty() ? "Colleague" : nickname},
-          colleague);
+      boards_.colleagueJoins({cid ? cid : meeting->cid, board, world_.hostUid(),
+                              nickname.empty() ? "Colleague" : nickname},
+                             colleague);
     } else {
       std::fprintf(stderr, "velacord-host: no colleague in the meeting joins the user's board\n");
     }
@@ -401,8 +401,10 @@ class OwnBoardStart : public std::enable_shared_from_this<OwnBoardStart> {
   // asked for next has had the time to cross.
   void waitForColleague(const std::string& board, int left) {
     if (left == 0 || boards_.colleagueHasContent(board)) {
-      if (left == 0) std::fprintf(stderr, "velacord-host: the colleague never had the user's board\n");
-      return std::make_shared<BoardDrawing>(boards_, board)->start(std::exchange(settled_, nullptr));
+      if (left == 0)
+        std::fprintf(stderr, "velacord-host: the colleague never had the user's board\n");
+      return std::make_shared<BoardDrawing>(boards_, board)
+          ->start(std::exchange(settled_, nullptr));
     }
     auto self = shared_from_this();
     QTimer::singleShot(kPollMs, [self, board, left] { self->waitForColleague(board, left - 1); });
@@ -459,20 +461,23 @@ void addGalleryScenarios(HostScenarios& scenarios) {
          }
          ScenarioBoards* boards = c.boards;
          service::ScenarioWorld* world = c.world;
-         playShare(c, board, [boards, world](const std::string& id, EngineId,
-                                             std::function<void()> settled) {
-           // The service tells of the colleague's board once more (as after a
-           // reconnect): the app leaves the board it shows and joins it again.
-           auto rejoin = [world, id] {
-             const auto at = id.find('@'), second = id.find('@', at + 1);
-             if (!world || at == std::string::npos || second == std::string::npos) return;
-             const std::string sharer = id.substr(at + 1, second - at - 1);
-             const std::string data = id + "|rezizodivi|" + sharer + "|" + id.substr(second + 1) + "|1,1,1";
-             world->reportStatus(kRunningMeeting, std::stoll(sharer),
-                                 {{"self_action", "start_rezizodivi"}, {"share_data", base64(data)}});
-           };
-           std::make_shared<BoardDrawing>(*boards, id, true, rejoin)->start(std::move(settled));
-         });
+         playShare(
+             c, board,
+             [boards, world](const std::string& id, EngineId, std::function<void()> settled) {
+               // The service tells of the colleague's board once more (as after a
+               // reconnect): the app leaves the board it shows and joins it again.
+               auto rejoin = [world, id] {
+                 const auto at = id.find('@'), second = id.find('@', at + 1);
+                 if (!world || at == std::string::npos || second == std::string::npos) return;
+                 const std::string sharer = id.substr(at + 1, second - at - 1);
+                 const std::string data =
+                     id + "|rezizodivi|" + sharer + "|" + id.substr(second + 1) + "|1,1,1";
+                 world->reportStatus(
+                     kRunningMeeting, std::stoll(sharer),
+                     {{"self_action", "start_rezizodivi"}, {"share_data", base64(data)}});
+               };
+               std::make_shared<BoardDrawing>(*boards, id, true, rejoin)->start(std::move(settled));
+             });
        }});
   scenarios.add(
       {"meeting-board-own",
@@ -489,9 +494,11 @@ void addGalleryScenarios(HostScenarios& scenarios) {
          HostApiService* api = &c.hostApi;
          service::ScenarioWorld* world = c.world;
          ScenarioBoards* boards = c.boards;
-         playMeetingOf(c, 3, false, [api, world, boards](EngineId engine, std::function<void()> settled) {
-           std::make_shared<OwnBoardStart>(*api, *world, *boards)->start(engine, std::move(settled));
-         });
+         playMeetingOf(c, 3, false,
+                       [api, world, boards](EngineId engine, std::function<void()> settled) {
+                         std::make_shared<OwnBoardStart>(*api, *world, *boards)
+                             ->start(engine, std::move(settled));
+                       });
        }});
 }
 

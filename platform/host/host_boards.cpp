@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QImage>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/channels/encodable_value.h"
 #include "platform/host/board_bus.h"

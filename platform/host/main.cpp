@@ -401,7 +401,8 @@ int main(int argc, char** argv) {
     }
     const devhost::ShareFlowEvents shareFlowEvents(
         hostApi, [&ownBoard](const devhost::ShareFlowEvents::Message& m) {
-          if (ownBoard && m.event == "multimedia_success") ownBoard->onShareOutcome(m.engine, m.params);
+          if (ownBoard && m.event == "multimedia_success")
+            ownBoard->onShareOutcome(m.engine, m.params);
         });
 #else
     const devhost::ShareFlowEvents shareFlowEvents(hostApi);
@@ -495,10 +496,11 @@ int main(int argc, char** argv) {
         // The host's board window is pictured beside the engine's window.
         const QFileInfo shot(pictureFile);
         const std::string boardPicture =
-            pictureFile.isEmpty() ? std::string()
-                                  : (shot.path() + "/" + shot.completeBaseName() + "-board.png")
-                                        .toStdString();
-        boards = std::make_unique<devhost::HostBoards>(*boardBus, rtc, ownBoard.get(), boardPicture);
+            pictureFile.isEmpty()
+                ? std::string()
+                : (shot.path() + "/" + shot.completeBaseName() + "-board.png").toStdString();
+        boards =
+            std::make_unique<devhost::HostBoards>(*boardBus, rtc, ownBoard.get(), boardPicture);
         context.boards = boards.get();
       }
 #endif

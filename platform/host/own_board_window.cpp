@@ -50,8 +50,7 @@ void OwnBoardWindow::onShareOutcome(EngineId engine, const std::string& params) 
 
 void OwnBoardWindow::open(EngineId engine, const std::string& shareData) {
   const std::vector<std::string> fields = shareFields(shareData);
-  if (fields.size() < 3 || fields[1] != "rezizodivi" ||
-      fields[2] != std::to_string(parts_.userUid))
+  if (fields.size() < 3 || fields[1] != "rezizodivi" || fields[2] != std::to_string(parts_.userUid))
     return;
   const std::string& id = fields[0];
   if (id == board_) return;

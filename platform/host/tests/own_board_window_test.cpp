@@ -3,6 +3,8 @@
 // host's own, the engine hears that it started and that it closed, the tool
 // bar's drawing calls and the host's pointer input act on it, and no engine
 // can make a board of its own over it; reports of other boards open nothing.
+#include "platform/host/own_board_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -14,7 +16,6 @@
 
 #include "platform/channels/standard_codec.h"
 #include "platform/host/board_standin.h"
-#include "platform/host/own_board_window.h"
 #include "platform/host/tests/wait_until.h"
 #include "rezizodivi/api/config_builder.h"
 
@@ -50,7 +51,8 @@ class OwnBoardWindowTest : public ::testing::Test {
   OwnBoardWindowTest() : board([](EngineId) -> channels::BinaryMessenger* { return nullptr; }) {
     OwnBoardWindow::Parts parts;
     parts.board = &board;
-    parts.boardInfo = [this](const std::string& id) -> std::optional<std::pair<int64_t, std::string>> {
+    parts.boardInfo =
+        [this](const std::string& id) -> std::optional<std::pair<int64_t, std::string>> {
       if (!running || id != kBoard) return std::nullopt;
       return std::pair{kCid, std::string(kInfo)};
     };
@@ -93,8 +95,10 @@ TEST_F(OwnBoardWindowTest, TheUsersStartedBoardOpensInTheHostsWindowUntilItIsCan
   EXPECT_EQ(window->cid(), kCid);
   EXPECT_EQ(window->engine(), 1);
   EXPECT_EQ(board.boardEngine(), 0) << "no engine has the board";
-  EXPECT_EQ(commands, (std::vector<std::pair<EngineId, std::string>>{{1, "white_board_start_success"}}));
-  EXPECT_EQ(board.windowSize(), (std::pair<int, int>{OwnBoardWindow::kWidth, OwnBoardWindow::kHeight}));
+  EXPECT_EQ(commands,
+            (std::vector<std::pair<EngineId, std::string>>{{1, "white_board_start_success"}}));
+  EXPECT_EQ(board.windowSize(),
+            (std::pair<int, int>{OwnBoardWindow::kWidth, OwnBoardWindow::kHeight}));
 
   // The host's window paints; its picture is the window's size.
   ASSERT_TRUE(waitUntil([&] { return board.framesSent() > 0; }));
@@ -108,7 +112,8 @@ TEST_F(OwnBoardWindowTest, TheUsersStartedBoardOpensInTheHostsWindowUntilItIsCan
   };
 
   // The tool bar's engine picks the pen; the host's pointer input draws.
-  EXPECT_EQ(code(2, "drawing", {{"json", R"({"stroke":"#000000","stroke-width":8.0,"graph":"freehand"})"}}),
+  EXPECT_EQ(code(2, "drawing",
+                 {{"json", R"({"stroke":"#000000","stroke-width":8.0,"graph":"freehand"})"}}),
             0);
   auto at = [](double x, double y) {
     return EncodableMap{{"x", x}, {"y", y}, {"modifierKey", int64_t{0}}};
@@ -121,18 +126,22 @@ TEST_F(OwnBoardWindowTest, TheUsersStartedBoardOpensInTheHostsWindowUntilItIsCan
     return board.hostCall("onMouseButton", std::move(args));
   };
   EXPECT_EQ(button(300.0, 1), EncodableValue(int64_t{0}));
-  for (double x = 320; x <= 980; x += 20) EXPECT_EQ(board.hostCall("onMouseMotion", at(x, 360.0)), EncodableValue(int64_t{0}));
+  for (double x = 320; x <= 980; x += 20)
+    EXPECT_EQ(board.hostCall("onMouseMotion", at(x, 360.0)), EncodableValue(int64_t{0}));
   EXPECT_EQ(button(980.0, 0), EncodableValue(int64_t{0}));
   std::vector<uint8_t> drawn;
-  ASSERT_TRUE(waitUntil([&] { return board.hostPicture(w, h, drawn) && blue(drawn, 640, 360) < 80; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return board.hostPicture(w, h, drawn) && blue(drawn, 640, 360) < 80; }));
   EXPECT_GT(blue(blank, 640, 360), 200);
 
   // An engine cannot make or end a board of its own over the user's.
-  EXPECT_EQ(code(1, "createRezizodivi", {{"config", [] {
-                                            rodezi::ConfigBuilder b;
-                                            b.isFrontRender = true;
-                                            return b.config(kInfo, "Ann", false);
-                                          }()}}),
+  EXPECT_EQ(code(1, "createRezizodivi",
+                 {{"config",
+                   [] {
+                     rodezi::ConfigBuilder b;
+                     b.isFrontRender = true;
+                     return b.config(kInfo, "Ann", false);
+                   }()}}),
             -1);
   EXPECT_EQ(code(1, "destroyRezizodivi"), -1);
   board.engineGone(1);
@@ -163,7 +172,8 @@ TEST_F(OwnBoardWindowTest, ReportsOfOtherBoardsOrThatDoNotReadOpenNothing) {
       {"another action", R"({"action":"share_screen","shareUid":10001})"},
       {"an action of the wrong kind", R"({"action":7})"},
       {"no share text", R"({"action":"start_rezizodivi"})"},
-      {"a share text that is no Base64", R"({"action":"start_rezizodivi","base64ShareData":"*#*"})"},
+      {"a share text that is no Base64",
+       R"({"action":"start_rezizodivi","base64ShareData":"*#*"})"},
       {"an annotation", started(kBoard + "|annotation|10001|1700000000000|1,1,1")},
       {"a colleague's board", started(kBoard + "|rezizodivi|10002|1700000000000|1,1,1")},
       {"a share text of one field", started(kBoard)},

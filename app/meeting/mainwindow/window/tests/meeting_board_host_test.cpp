@@ -46,11 +46,11 @@ TEST(MeetingBoardHostTest, StrokesCrossBetweenTheUserAndTheColleaguesProcess) {
 TEST(MeetingBoardHostTest, TheUsersOwnBoardOpensInTheHostsWindowAndTheColleagueJoinsIt) {
   QTemporaryDir dir;
   const QString picture = dir.filePath("window.png");
-  const QByteArray out = devhost::testing::runHostUntil(
-      VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
-      {"--page", "/ConfMainWindow", "--scenario", "meeting-board-own", "--screenshot", picture,
-       "--lang", "en"},
-      {kWritten, kNotWritten}, 180000);
+  const QByteArray out =
+      devhost::testing::runHostUntil(VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
+                                     {"--page", "/ConfMainWindow", "--scenario",
+                                      "meeting-board-own", "--screenshot", picture, "--lang", "en"},
+                                     {kWritten, kNotWritten}, 180000);
   ASSERT_TRUE(out.contains(kWritten) || out.contains(kNotWritten)) << out.toStdString();
   // The app opens no board of the user's: the host does, as the master.
   EXPECT_TRUE(out.contains("is open in the host's window")) << out.toStdString();

@@ -69,6 +69,7 @@ void BoardColleague::countStrokes(const std::string& folder, std::function<void(
 }
 
 void BoardColleague::draw(const std::vector<std::pair<int, int>>& points) {
+  if (!pen_.empty()) send("drawing " + std::exchange(pen_, {}));
   for (size_t p = 0; p < points.size(); ++p) {
     const char* what = p == 0 ? "press " : (p + 1 == points.size() ? "release " : "move ");
     send(what + std::to_string(points[p].first) + " " + std::to_string(points[p].second));
@@ -160,7 +161,7 @@ std::vector<std::pair<int, int>> BoardBus::strokePoints(int index) {
   return points;
 }
 
-BoardColleague* BoardBus::share(const Share& s) {
+BoardColleague* BoardBus::start(const Share& s, int64_t uid) {
   // QProcess reports a failed start later; a program that is not there is told now.
   if (access(program_.toLocal8Bit().constData(), X_OK) != 0) {
     std::fprintf(stderr, "velacord-host: no board colleague at %s\n", qPrintable(program_));
@@ -168,21 +169,34 @@ BoardColleague* BoardBus::share(const Share& s) {
   }
   const std::string log = dir_ + "/colleague-" + std::to_string(colleagues_.size()) + ".log";
   auto colleague = std::make_unique<BoardColleague>(program_, rootsFile_, log);
-  const std::string sponsor = std::to_string(s.sponsor), cid = std::to_string(s.cid);
-  const nlohmann::ordered_json session{{"rezizodiviId", s.board},      {"localUserName", sponsor},
-                                       {"sponsorUserName", sponsor},   {"roomId", cid},
-                                       {"confId", cid},                {"confUserId", sponsor},
-                                       {"devType", "1"},               {"startService", true}};
+  const bool master = uid == s.sponsor;
+  const std::string self = std::to_string(uid), sponsor = std::to_string(s.sponsor),
+                    cid = std::to_string(s.cid);
+  const nlohmann::ordered_json session{
+      {"rezizodiviId", s.board}, {"localUserName", self}, {"sponsorUserName", sponsor},
+      {"roomId", cid},           {"confId", cid},         {"confUserId", self},
+      {"devType", "1"},          {"startService", master}};
   const std::string side = std::to_string(kColleagueBoardSide);
   colleague->send("create-front 30 " + s.nickname + " " + session.dump());
   colleague->send("window " + side + " " + side);
-  colleague->send("load-content");
+  // The master starts from the template page; a joiner is sent the content.
+  if (master) colleague->send("load-content");
   colleague->send("transport " + url());
-  colleague->send(std::string("drawing ") + kColleaguePen);
+  if (master)
+    colleague->send(std::string("drawing ") + kColleaguePen);
+  else
+    colleague->penForNextStroke(kColleaguePen);
   for (int i = 0; i < s.strokes; ++i) colleague->draw(strokePoints(i));
   colleagues_.push_back(std::move(colleague));
   boards_.push_back(s.board);
   return colleagues_.back().get();
+}
+
+BoardColleague* BoardBus::share(const Share& s) { return start(s, s.sponsor); }
+
+BoardColleague* BoardBus::join(const Share& s, int64_t uid) {
+  if (uid == s.sponsor) return nullptr;
+  return start(s, uid);
 }
 
 BoardColleague* BoardBus::colleague(const std::string& board) const {

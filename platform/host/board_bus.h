@@ -48,6 +48,9 @@ class BoardColleague : public QObject {
   void countStrokes(const std::string& folder, std::function<void(int)> done);
   // Draws one stroke through these points, in board units.
   void draw(const std::vector<std::pair<int, int>>& points);
+  // The pen its next stroke picks first: a joiner's board takes no tool
+  // before the master's content is there.
+  void penForNextStroke(std::string pen) { pen_ = std::move(pen); }
 
  private:
   void heardLine(const std::string& line);
@@ -61,6 +64,7 @@ class BoardColleague : public QObject {
   };
   std::vector<Count> counts_;  // in the order their exports were asked
   int exports_ = 0;
+  std::string pen_;
 };
 
 class BoardBus {
@@ -88,6 +92,10 @@ class BoardBus {
   // A colleague starts and masters the board and draws its strokes; null
   // when the process cannot start.
   BoardColleague* share(const Share& share);
+  // A colleague `uid` joins the board the user masters (`share.sponsor`)
+  // and asks it for the content; it draws nothing until told. Null when the
+  // process cannot start.
+  BoardColleague* join(const Share& share, int64_t uid);
   // The stroke points a colleague draws: its `index`th stroke, in board
   // units, as "x y" pairs.
   static std::vector<std::pair<int, int>> strokePoints(int index);
@@ -100,6 +108,9 @@ class BoardBus {
   const std::string& folder() const { return dir_; }
 
  private:
+  // A colleague `uid` on the board: its master when it is the sponsor.
+  BoardColleague* start(const Share& share, int64_t uid);
+
   QString program_;
   std::unique_ptr<mqz_test::MqzTestBroker> broker_;
   std::string dir_;

@@ -141,6 +141,9 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
   };
   std::optional<Frame> pending;
   bool flushQueued = false;  // host thread only
+  // The host's own board keeps its newest picture instead of sending it.
+  bool hostOwned = false;
+  std::optional<Frame> shown;  // host thread only
 
   ~Board() {
     {
@@ -154,6 +157,7 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
 
   // A callback of the library, on the engine's channel, from the host's thread.
   void toEngine(std::string method, EncodableValue args = EncodableValue()) {
+    if (hostOwned) return;
     QMetaObject::invokeMethod(
         context.get(),
         [this, method = std::move(method), args = std::move(args)] {
@@ -212,6 +216,14 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
   // On the host's thread: the newest frame goes once the engine has taken
   // the last one.
   void flush() {
+    if (hostOwned) {
+      std::lock_guard guard(lock);
+      if (!pending) return;
+      shown = std::move(pending);
+      pending.reset();
+      ++owner->framesSent_;
+      return;
+    }
     channels::BinaryMessenger* link = owner->linkOf_(engine);
     if (!link) return;
     if (!frames.ready(engine, texture)) {
@@ -243,6 +255,8 @@ EngineId BoardStandin::boardEngine() const { return board_ ? board_->engine : 0;
 
 int64_t BoardStandin::framesSent() const { return framesSent_; }
 
+int64_t BoardStandin::texture() const { return board_ ? board_->texture : 0; }
+
 bool BoardStandin::hasWindow() const { return board_ && board_->delegator; }
 
 std::pair<int, int> BoardStandin::windowSize() const {
@@ -262,10 +276,127 @@ EncodableValue BoardStandin::hostCall(const std::string& method, EncodableMap ar
   }
 }
 
+int64_t BoardStandin::createBoard(EngineId id, const std::string& config) {
+  // The view is given a pixel buffer; a configuration that asks for a
+  // native view could not be served, and the library reads the handle by
+  // that flag.
+  const auto parsed = nlohmann::json::parse(config, nullptr, false);
+  if (!parsed.is_object() || !parsed.contains("bIsFrontRender") ||
+      !parsed["bIsFrontRender"].is_boolean() || !parsed["bIsFrontRender"].get<bool>()) {
+    std::fprintf(stderr, "velacord-host: board refused: it must draw into a pixel buffer\n");
+    return -1;
+  }
+  if (board_ && (board_->engine != id || board_->hostOwned)) {
+    if (board_->hostOwned)
+      std::fprintf(stderr, "velacord-host: board refused: the user's own board is open\n");
+    else
+      std::fprintf(stderr, "velacord-host: board refused: engine %lld has the board\n",
+                   static_cast<long long>(board_->engine));
+    return -1;
+  }
+  destroyBoard();
+  auto board = std::make_unique<Board>();
+  board->owner = this;
+  board->engine = id;
+  try {
+    board->session = rodezi::create_rezizodivi(config, board.get());
+  } catch (const std::exception& e) {
+    // The library reports a value of the wrong kind by throwing.
+    std::fprintf(stderr, "velacord-host: board refused its configuration: %s\n", e.what());
+    return -1;
+  }
+  if (!board->session) return -1;
+  board->texture = nextTexture_++;
+  board_ = std::move(board);
+  // The master starts from the template page; a participant waits for the
+  // master's content, which the transport brings once it is attached.
+  const auto start = parsed.find("startService");
+  if (start != parsed.end() && start->is_boolean() && start->get<bool>())
+    board_->session->load_content(nullptr, 0);
+  return board_->texture;
+}
+
+int64_t BoardStandin::attachWindow(Board& b, int w, int h) {
+  if (w < 1 || h < 1) return -1;
+  rodezi::RezizOdivi& s = *b.session;
+  if (b.delegator) s.detach_window();
+  b.delegator = nullptr;
+  if (b.slot) metal::CVPixelBufferRelease(b.slot);
+  b.slot = nullptr;
+  const metal::CVPixelBufferAttributes attributes{true};
+  metal::CVPixelBufferCreate(nullptr, size_t(w), size_t(h), metal::kCVPixelFormatType_32BGRA,
+                             &attributes, &b.slot);
+  if (!b.slot) return -1;
+  b.io.setInputPosition = [](void*, void*, int x, int y) {
+    WindowRouter::withBoard([&](Board& board) {
+      board.toEngine("setTextInputPosFn", EncodableMap{{"x", int64_t{x}}, {"y", int64_t{y}}});
+    });
+  };
+  b.io.setClipboardText = [](void*, const char* t) {
+    const std::string copied(t ? t : "");
+    WindowRouter::withBoard([&](Board& board) {
+      board.toEngine("setClipboardTextFn", EncodableMap{{"text", copied}});
+    });
+  };
+  // A drawing tool shows the board's own cursor instead of the system's.
+  b.io.toolActivated = [](void*) {
+    WindowRouter::withBoard([](Board& board) { board.toEngine("hideSystemMouseCursorFn"); });
+  };
+  b.io.toolDeactivated = [](void*) {
+    WindowRouter::withBoard([](Board& board) { board.toEngine("showSystemMouseCursorFn"); });
+  };
+  {
+    std::lock_guard guard(WindowRouter::instance().lock);
+    WindowRouter::instance().current = &b;
+  }
+  b.delegator = s.attach_window(&b.slot, &b.io);
+  if (!b.delegator) return -1;
+  b.size = {w, h};
+  b.delegator->onShown();
+  return 0;
+}
+
+int64_t BoardStandin::openHostBoard(const std::string& config, const std::string& url, int width,
+                                    int height) {
+  if (board_ && !board_->hostOwned) {
+    std::fprintf(stderr, "velacord-host: the user's board waits: engine %lld has a board\n",
+                 static_cast<long long>(board_->engine));
+    return -1;
+  }
+  closeHostBoard();
+  const int64_t texture = createBoard(0, config);
+  if (texture < 0) return -1;
+  board_->hostOwned = true;
+  if (attachWindow(*board_, width, height) != 0) {
+    destroyBoard();
+    return -1;
+  }
+  if (!url.empty() && board_->session->attach_transport(url) != 0)
+    std::fprintf(stderr, "velacord-host: the user's board did not reach the bus at %s\n",
+                 url.c_str());
+  return texture;
+}
+
+bool BoardStandin::hostOwned() const { return board_ && board_->hostOwned; }
+
+bool BoardStandin::closeHostBoard() {
+  if (!hostOwned()) return false;
+  destroyBoard();
+  return true;
+}
+
+bool BoardStandin::hostPicture(int& width, int& height, std::vector<uint8_t>& bgra) const {
+  if (!hostOwned() || !board_->shown) return false;
+  width = board_->shown->width;
+  height = board_->shown->height;
+  bgra = board_->shown->bgra;
+  return true;
+}
+
 void BoardStandin::destroyBoard() { board_.reset(); }
 
 void BoardStandin::engineGone(EngineId id) {
-  if (board_ && board_->engine == id) destroyBoard();
+  if (board_ && !board_->hostOwned && board_->engine == id) destroyBoard();
 }
 
 void BoardStandin::serve(EngineId id, const uint8_t* message, size_t size,
@@ -289,40 +420,7 @@ EncodableValue BoardStandin::answer(EngineId id, const channels::MethodCall& cal
   if (m == "createRezizodivi") {
     const auto config = text(a, "config");
     if (!config) throw BadArguments("createRezizodivi without a \"config\" text");
-    // The view is given a pixel buffer; a configuration that asks for a
-    // native view could not be served, and the library reads the handle by
-    // that flag.
-    const auto parsed = nlohmann::json::parse(*config, nullptr, false);
-    if (!parsed.is_object() || !parsed.contains("bIsFrontRender") ||
-        !parsed["bIsFrontRender"].is_boolean() || !parsed["bIsFrontRender"].get<bool>()) {
-      std::fprintf(stderr, "velacord-host: board refused: it must draw into a pixel buffer\n");
-      return int64_t{-1};
-    }
-    if (board_ && board_->engine != id) {
-      std::fprintf(stderr, "velacord-host: board refused: engine %lld has the board\n",
-                   static_cast<long long>(board_->engine));
-      return int64_t{-1};
-    }
-    destroyBoard();
-    auto board = std::make_unique<Board>();
-    board->owner = this;
-    board->engine = id;
-    try {
-      board->session = rodezi::create_rezizodivi(*config, board.get());
-    } catch (const std::exception& e) {
-      // The library reports a value of the wrong kind by throwing.
-      std::fprintf(stderr, "velacord-host: board refused its configuration: %s\n", e.what());
-      return int64_t{-1};
-    }
-    if (!board->session) return int64_t{-1};
-    board->texture = nextTexture_++;
-    board_ = std::move(board);
-    // The master starts from the template page; a participant waits for the
-    // master's content, which the transport brings once it is attached.
-    const auto start = parsed.find("startService");
-    if (start != parsed.end() && start->is_boolean() && start->get<bool>())
-      board_->session->load_content(nullptr, 0);
-    return board_->texture;
+    return createBoard(id, *config);
   }
   if (!board_) return int64_t{-1};
   Board& b = *board_;
@@ -341,43 +439,7 @@ EncodableValue BoardStandin::answer(EngineId id, const channels::MethodCall& cal
   }
   if (m == "attachWindow") {
     if (!owner) return int64_t{-1};
-    const int w = side(a, "width"), h = side(a, "height");
-    if (w < 1 || h < 1) return int64_t{-1};
-    if (b.delegator) s.detach_window();
-    b.delegator = nullptr;
-    if (b.slot) metal::CVPixelBufferRelease(b.slot);
-    b.slot = nullptr;
-    const metal::CVPixelBufferAttributes attributes{true};
-    metal::CVPixelBufferCreate(nullptr, size_t(w), size_t(h), metal::kCVPixelFormatType_32BGRA,
-                               &attributes, &b.slot);
-    if (!b.slot) return int64_t{-1};
-    b.io.setInputPosition = [](void*, void*, int x, int y) {
-      WindowRouter::withBoard([&](Board& board) {
-        board.toEngine("setTextInputPosFn", EncodableMap{{"x", int64_t{x}}, {"y", int64_t{y}}});
-      });
-    };
-    b.io.setClipboardText = [](void*, const char* t) {
-      const std::string copied(t ? t : "");
-      WindowRouter::withBoard([&](Board& board) {
-        board.toEngine("setClipboardTextFn", EncodableMap{{"text", copied}});
-      });
-    };
-    // A drawing tool shows the board's own cursor instead of the system's.
-    b.io.toolActivated = [](void*) {
-      WindowRouter::withBoard([](Board& board) { board.toEngine("hideSystemMouseCursorFn"); });
-    };
-    b.io.toolDeactivated = [](void*) {
-      WindowRouter::withBoard([](Board& board) { board.toEngine("showSystemMouseCursorFn"); });
-    };
-    {
-      std::lock_guard guard(WindowRouter::instance().lock);
-      WindowRouter::instance().current = &b;
-    }
-    b.delegator = s.attach_window(&b.slot, &b.io);
-    if (!b.delegator) return int64_t{-1};
-    b.size = {w, h};
-    b.delegator->onShown();
-    return int64_t{0};
+    return attachWindow(b, side(a, "width"), side(a, "height"));
   }
   if (m == "command") return int64_t{s.command(text(a, "json").value_or("")) ? -1 : 0};
   if (m == "drawing") {

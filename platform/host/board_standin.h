@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/channels/binary_messenger.h"
 #include "platform/channels/encodable_value.h"
@@ -47,10 +48,29 @@ class BoardStandin {
   // library's code, -1 without a board.
   int exportContent(const std::string& path);
 
-  // The engine that has the board, 0 for none.
+  // The engine that has the board, 0 for none (and for the host's own).
   EngineId boardEngine() const;
-  // Frames of the board's texture sent so far.
+  // The board's texture id, 0 without a board: each board has its own.
+  int64_t texture() const;
+  // Frames of the board's texture sent so far, or painted in the host's own
+  // board window.
   int64_t framesSent() const;
+
+  // The user's own board, which the host keeps in a window of its own (the
+  // app opens only the boards of others): made from the configuration text
+  // `config`, joined to the message bus at `url`, started from the template
+  // page when it is the master, and drawn `width` by `height`. Its callbacks
+  // stay in the host; the tool bar's drawing operations reach it as they
+  // reach any board. The texture id, or -1 when another engine has a board,
+  // the library refuses the configuration or the window cannot be made.
+  int64_t openHostBoard(const std::string& config, const std::string& url, int width, int height);
+  // Whether the board is the host's own.
+  bool hostOwned() const;
+  // Ends the host's own board; false, and nothing changes, without one.
+  bool closeHostBoard();
+  // The last picture the host's own board painted, BGRA rows without gaps;
+  // false before its first paint.
+  bool hostPicture(int& width, int& height, std::vector<uint8_t>& bgra) const;
 
   // The first texture id a board gets; each later board takes the next.
   static constexpr int64_t kTextureBase = 5000;
@@ -59,6 +79,10 @@ class BoardStandin {
   struct Board;
   struct WindowRouter;
   channels::EncodableValue answer(EngineId id, const channels::MethodCall& call);
+  // A session for `id` from `config`; -1 when it is refused.
+  int64_t createBoard(EngineId id, const std::string& config);
+  // The board's window `w` by `h` over a new pixel buffer; 0 or -1.
+  int64_t attachWindow(Board& b, int w, int h);
   void destroyBoard();
 
   std::function<channels::BinaryMessenger*(EngineId)> linkOf_;

@@ -12,6 +12,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
 #include "platform/host/float_page_service.h"
+#include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
 #include "platform/host/window_input.h"
@@ -248,9 +249,12 @@ void playShare(ScenarioContext& context, const ShareStart& share, AfterShare the
 // board is asked; each count is told on stdout, then the picture is taken.
 class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
  public:
-  // Without `draw`, the picture is taken once the board shows.
-  BoardDrawing(ScenarioBoards& boards, std::string board, bool draw = true)
-      : boards_(boards), board_(std::move(board)), drawing_(draw) {}
+  // Without `draw`, the picture is taken once the board shows. With
+  // `rejoin`, which makes the app leave the board and join it again, what
+  // the user's board holds once it is back is told as well.
+  BoardDrawing(ScenarioBoards& boards, std::string board, bool draw = true,
+               std::function<void()> rejoin = nullptr)
+      : boards_(boards), board_(std::move(board)), drawing_(draw), rejoin_(std::move(rejoin)) {}
 
   void start(std::function<void()> done) {
     done_ = std::move(done);
@@ -262,6 +266,8 @@ class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
   static constexpr int kBoardPolls = 150;
   // From the strokes until they have crossed the bus and been painted.
   static constexpr int kSyncMs = 2000;
+  // The app asks the media room for a board it heard of again 5 s later.
+  static constexpr int kRejoinPolls = 100;
 
   void waitForBoard(int left) {
     if (boards_.userBoardShown()) {
@@ -290,23 +296,124 @@ class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
         std::fflush(stdout);
         self->boards_.colleagueDraws(self->board_, 3);
         QTimer::singleShot(kSyncMs, [self] {
-          std::printf("velacord-host: the user's board holds %d strokes\n", self->boards_.userStrokes());
+          const int strokes = self->boards_.userStrokes();
+          std::printf("velacord-host: the user's board holds %d strokes\n", strokes);
           std::fflush(stdout);
-          self->finish(nullptr);
+          if (!self->rejoin_) return self->finish(nullptr);
+          const int64_t left = self->boards_.userBoardTexture();
+          self->rejoin_();
+          self->waitForRejoin(left, strokes, kRejoinPolls);
         });
       });
     });
   }
 
+  // The board the user left was `left`; the one joined again is asked until
+  // it holds what the master had, or the polls run out.
+  void waitForRejoin(int64_t left, int strokes, int polls) {
+    const int64_t now = boards_.userBoardTexture();
+    const int held =
+        now != 0 && now != left && boards_.userBoardShown() ? boards_.userStrokes() : -1;
+    if (held == strokes || (polls == 0 && held >= 0)) {
+      std::printf("velacord-host: joined again, the user's board holds %d strokes\n", held);
+      std::fflush(stdout);
+      return finish(nullptr);
+    }
+    if (polls == 0) return finish("velacord-host: the user's board never came back");
+    auto self = shared_from_this();
+    QTimer::singleShot(kBoardPollMs, [self, left, strokes, polls] {
+      self->waitForRejoin(left, strokes, polls - 1);
+    });
+  }
+
   void finish(const char* failure) {
     if (failure) std::fprintf(stderr, "%s\n", failure);
+    // The user's own board is in the host's window, which the engine's
+    // picture does not show.
+    if (!failure) boards_.keepUserBoardPicture();
     if (auto done = std::exchange(done_, nullptr)) done();
   }
 
   ScenarioBoards& boards_;
   std::string board_;
   bool drawing_;
+  std::function<void()> rejoin_;
   std::function<void()> done_;
+};
+
+// The user starts a board of their own once in the meeting, as the host's
+// share picker does when the user picks a board; once the host's board
+// window has it, a colleague's process joins it and the user and the
+// colleague draw on it as in meeting-board-draw.
+class OwnBoardStart : public std::enable_shared_from_this<OwnBoardStart> {
+ public:
+  OwnBoardStart(HostApiService& api, service::ScenarioWorld& world, ScenarioBoards& boards)
+      : api_(api), world_(world), boards_(boards) {}
+
+  void start(EngineId engine, std::function<void()> settled) {
+    settled_ = std::move(settled);
+    // The picker's choice: a board (its share type 3).
+    api_.toFrontMessage(engine, NA2FrontMessage{"conf_start_share_action_sync",
+                                                R"({"shareType":3,"shareAudio":false})"});
+    waitForBoard(kPolls);
+  }
+
+ private:
+  static constexpr int kPollMs = 200;
+  static constexpr int kPolls = 150;
+
+  void waitForBoard(int left) {
+    const auto [board, cid] = boards_.userOwnBoard();
+    if (!board.empty()) return joined(board, cid);
+    if (left == 0) {
+      std::fprintf(stderr, "velacord-host: the user's own board never opened\n");
+      if (auto done = std::exchange(settled_, nullptr)) done();
+      return;
+    }
+    auto self = shared_from_this();
+    QTimer::singleShot(kPollMs, [self, left] { self->waitForBoard(left - 1); });
+  }
+
+  void joined(const std::string& board, int64_t cid) {
+    int64_t colleague = 0;
+    std::string nickname = "Colleague";
+    // The media room names the board's conference; the running meeting when it cannot.
+    const service::WorldConference* meeting = world_.conference(cid);
+    if (!meeting) meeting = world_.conference(kRunningMeeting);
+    if (meeting)
+      for (const auto& member : meeting->members)
+        if (member.uid != world_.hostUid() && member.state == service::MemberState::joined) {
+          colleague = member.uid;
+          if (const service::WorldUser* user = world_.user(member.uid))
+            nickname = user->name.substr(0, user->name.find(' '));
+        }
+    if (colleague) {
+      boards_.colleagueJoins({cid ? cid : meeting->cid, board, world_.hostUid(),
+                              nickname.empty() ? "Colleague" : nickname},
+                             colleague);
+    } else {
+      std::fprintf(stderr, "velacord-host: no colleague in the meeting joins the user's board\n");
+    }
+    waitForColleague(board, kPolls);
+  }
+
+  // The user draws once the colleague holds the board, so that what it is
+  // asked for next has had the time to cross.
+  void waitForColleague(const std::string& board, int left) {
+    if (left == 0 || boards_.colleagueHasContent(board)) {
+      if (left == 0)
+        std::fprintf(stderr, "velacord-host: the colleague never had the user's board\n");
+      return std::make_shared<BoardDrawing>(boards_, board)
+          ->start(std::exchange(settled_, nullptr));
+    }
+    auto self = shared_from_this();
+    QTimer::singleShot(kPollMs, [self, board, left] { self->waitForColleague(board, left - 1); });
+  }
+
+  HostApiService& api_;
+  service::ScenarioWorld& world_;
+  ScenarioBoards& boards_;
+  std::function<void()> settled_;
 };
 
 }  // namespace
@@ -344,8 +451,8 @@ void addGalleryScenarios(HostScenarios& scenarios) {
   scenarios.add(
       {"meeting-board-draw",
        "main meeting window (--page /ConfMainWindow): as meeting-share-rezizodivi, then the user "
-       "draws three strokes on the colleague's board and the colleague one more; what each "
-       "board holds is printed",
+       "draws three strokes on the colleague's board and the colleague one more, and the app "
+       "leaves the board and joins it again; what each board holds is printed",
        [](ScenarioContext& c) {
          const ShareStart& board = kShares[1];
          if (!c.boards) {
@@ -353,9 +460,45 @@ void addGalleryScenarios(HostScenarios& scenarios) {
            return playShare(c, board);
          }
          ScenarioBoards* boards = c.boards;
-         playShare(c, board, [boards](const std::string& id, EngineId, std::function<void()> settled) {
-           std::make_shared<BoardDrawing>(*boards, id)->start(std::move(settled));
-         });
+         service::ScenarioWorld* world = c.world;
+         playShare(
+             c, board,
+             [boards, world](const std::string& id, EngineId, std::function<void()> settled) {
+               // The service tells of the colleague's board once more (as after a
+               // reconnect): the app leaves the board it shows and joins it again.
+               auto rejoin = [world, id] {
+                 const auto at = id.find('@'), second = id.find('@', at + 1);
+                 if (!world || at == std::string::npos || second == std::string::npos) return;
+                 const std::string sharer = id.substr(at + 1, second - at - 1);
+                 const std::string data =
+                     id + "|rezizodivi|" + sharer + "|" + id.substr(second + 1) + "|1,1,1";
+                 world->reportStatus(
+                     kRunningMeeting, std::stoll(sharer),
+                     {{"self_action", "start_rezizodivi"}, {"share_data", base64(data)}});
+               };
+               std::make_shared<BoardDrawing>(*boards, id, true, rejoin)->start(std::move(settled));
+             });
+       }});
+  scenarios.add(
+      {"meeting-board-own",
+       "main meeting window (--page /ConfMainWindow): the running weekly meeting of three, where "
+       "the user starts a board of their own, which opens in the host's board window (pictured "
+       "beside the window's picture as NAME-board.png); a colleague's process joins it, the user "
+       "draws three strokes and the colleague one more; what each board holds is printed",
+       [](ScenarioContext& c) {
+         if (!c.boards || !c.world) {
+           std::fprintf(stderr, "velacord-host: meeting-board-own needs the board library\n");
+           return playMeetingOf(c, 3);
+         }
+         // The context is the set-up's; what the script needs outlives it.
+         HostApiService* api = &c.hostApi;
+         service::ScenarioWorld* world = c.world;
+         ScenarioBoards* boards = c.boards;
+         playMeetingOf(c, 3, false,
+                       [api, world, boards](EngineId engine, std::function<void()> settled) {
+                         std::make_shared<OwnBoardStart>(*api, *world, *boards)
+                             ->start(engine, std::move(settled));
+                       });
        }});
 }
 

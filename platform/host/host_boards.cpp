@@ -1,11 +1,14 @@
 #include "platform/host/host_boards.h"
 
 #include <QFile>
+#include <QImage>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/channels/encodable_value.h"
 #include "platform/host/board_bus.h"
 #include "platform/host/board_standin.h"
+#include "platform/host/own_board_window.h"
 #include "platform/host/rtc_standin_host.h"
 
 namespace devhost {
@@ -57,6 +60,11 @@ bool HostBoards::userDraws(const std::vector<std::pair<double, double>>& points)
   return button(points.size() - 1, 0);
 }
 
+int64_t HostBoards::userBoardTexture() const {
+  const BoardStandin* board = rtc_.board();
+  return board ? board->texture() : 0;
+}
+
 int HostBoards::userStrokes() {
   BoardStandin* board = rtc_.board();
   if (!board) return -1;
@@ -78,6 +86,32 @@ void HostBoards::colleagueStrokes(const std::string& board, std::function<void(i
   BoardColleague* colleague = bus_.colleague(board);
   if (!colleague) return done(-1);
   colleague->countStrokes(bus_.folder(), std::move(done));
+}
+
+std::pair<std::string, int64_t> HostBoards::userOwnBoard() const {
+  if (!own_ || own_->board().empty()) return {};
+  return {own_->board(), own_->cid()};
+}
+
+void HostBoards::colleagueJoins(const BoardShare& share, int64_t uid) {
+  bus_.join({share.cid, share.board, share.sponsor, share.nickname, 0}, uid);
+}
+
+bool HostBoards::colleagueHasContent(const std::string& board) const {
+  const BoardColleague* colleague = bus_.colleague(board);
+  return colleague && colleague->heard("cb on_content_loaded");
+}
+
+void HostBoards::keepUserBoardPicture() {
+  BoardStandin* board = rtc_.board();
+  int width = 0, height = 0;
+  std::vector<uint8_t> bgra;
+  if (picture_.empty() || !board || !board->hostPicture(width, height, bgra)) return;
+  const QImage image(bgra.data(), width, height, width * 4, QImage::Format_ARGB32);
+  if (image.save(QString::fromStdString(picture_))) {
+    std::printf("velacord-host: wrote the user's board window %s\n", picture_.c_str());
+    std::fflush(stdout);
+  }
 }
 
 }  // namespace devhost

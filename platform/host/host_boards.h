@@ -12,23 +12,35 @@
 namespace devhost {
 
 class BoardBus;
+class OwnBoardWindow;
 class RtcStandinHost;
 
 class HostBoards : public ScenarioBoards {
  public:
-  // Neither is owned; both outlive this.
-  HostBoards(BoardBus& bus, RtcStandinHost& rtc) : bus_(bus), rtc_(rtc) {}
+  // None is owned; all outlive this. `own` is null in a host that opens no
+  // board of the user's; `picture` is where the user's board window's picture
+  // goes, empty for nowhere.
+  HostBoards(BoardBus& bus, RtcStandinHost& rtc, const OwnBoardWindow* own = nullptr,
+             std::string picture = {})
+      : bus_(bus), rtc_(rtc), own_(own), picture_(std::move(picture)) {}
 
   void colleagueShares(const BoardShare& share) override;
   bool userBoardShown() const override;
+  int64_t userBoardTexture() const override;
   bool userDraws(const std::vector<std::pair<double, double>>& points) override;
   int userStrokes() override;
   void colleagueDraws(const std::string& board, int index) override;
   void colleagueStrokes(const std::string& board, std::function<void(int)> done) override;
+  std::pair<std::string, int64_t> userOwnBoard() const override;
+  void colleagueJoins(const BoardShare& share, int64_t uid) override;
+  bool colleagueHasContent(const std::string& board) const override;
+  void keepUserBoardPicture() override;
 
  private:
   BoardBus& bus_;
   RtcStandinHost& rtc_;
+  const OwnBoardWindow* own_;
+  std::string picture_;
   int exports_ = 0;
 };
 

@@ -51,6 +51,9 @@ class ScenarioBoards {
   virtual void colleagueShares(const BoardShare& share) = 0;
   // Whether the user's board is in its window and has painted.
   virtual bool userBoardShown() const = 0;
+  // The texture of the user's board, 0 without one: a board opened again
+  // has a new one.
+  virtual int64_t userBoardTexture() const = 0;
   // One stroke of the user's pen through the points, given as fractions of
   // the board window's width and height, fed as the window's pointer input;
   // false without a board window.
@@ -61,6 +64,17 @@ class ScenarioBoards {
   virtual void colleagueDraws(const std::string& board, int index) = 0;
   // The strokes the colleague's board holds, -1 when it cannot tell.
   virtual void colleagueStrokes(const std::string& board, std::function<void(int)> done) = 0;
+  // The user's own board, open in the host's board window: its id and
+  // conference; an empty id without one.
+  virtual std::pair<std::string, int64_t> userOwnBoard() const = 0;
+  // The colleague `uid` joins the user's own board `share.board` (whose
+  // sponsor is the user) in a process of its own; it draws nothing yet.
+  virtual void colleagueJoins(const BoardShare& share, int64_t uid) = 0;
+  // Whether the colleague of `board` holds the board's content.
+  virtual bool colleagueHasContent(const std::string& board) const = 0;
+  // The host's board window's last picture written to the host's board
+  // picture, when it was given one.
+  virtual void keepUserBoardPicture() = 0;
 };
 
 struct ScenarioContext {

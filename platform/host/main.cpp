@@ -56,6 +56,7 @@
 #ifdef VELACORD_HOST_BOARD
 #include "platform/host/board_bus.h"
 #include "platform/host/host_boards.h"
+#include "platform/host/own_board_window.h"
 #endif
 #include "platform/host/session_events.h"
 #include "platform/host/share_events.h"
@@ -375,7 +376,37 @@ int main(int argc, char** argv) {
     const devhost::SettingWindowEvents settingWindows(host, hostApi, windows);
     const devhost::MeetingReminderEvents meetingReminders(host, hostApi, windows);
     const devhost::MainContentEvents mainContentEvents(hostApi, &windows);
+#ifdef VELACORD_HOST_BOARD
+    // The user's own board opens in the host's board window, as the master
+    // on the host's message bus.
+    std::unique_ptr<devhost::OwnBoardWindow> ownBoard;
+    if (boardBus && rtc.board()) {
+      devhost::OwnBoardWindow::Parts parts;
+      parts.board = rtc.board();
+      parts.boardInfo = [&rtc](const std::string& id) { return rtc.standin().boardInfoOf(id); };
+      parts.busUrl = boardBus->url();
+      parts.userUid = rtc.standin().hostUid();
+      const auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend());
+      const service::WorldUser* user = world ? world->user(parts.userUid) : nullptr;
+      const std::string name = user ? user->name.substr(0, user->name.find(' ')) : "";
+      parts.nickname = name.empty() ? "Me" : name;
+      parts.command = [&windows](devhost::EngineId engine, const std::string& command) {
+        windows.deliverMeetingCommand(engine, command,
+                                      channels::EncodableValue(channels::EncodableMap{}));
+      };
+      ownBoard = std::make_unique<devhost::OwnBoardWindow>(std::move(parts));
+      QObject::connect(&host, &devhost::DevHost::engineGone, &app, [&ownBoard](qint64 id) {
+        if (ownBoard) ownBoard->engineGone(id);
+      });
+    }
+    const devhost::ShareFlowEvents shareFlowEvents(
+        hostApi, [&ownBoard](const devhost::ShareFlowEvents::Message& m) {
+          if (ownBoard && m.event == "multimedia_success")
+            ownBoard->onShareOutcome(m.engine, m.params);
+        });
+#else
     const devhost::ShareFlowEvents shareFlowEvents(hostApi);
+#endif
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::MeetingEntryEvents meetingEntry(host, hostApi, windows, meetingWindows);
     const devhost::ShareEvents shareEvents(windows);
@@ -462,7 +493,14 @@ int main(int argc, char** argv) {
       context.toolBarEvents = &toolBarEvents;
 #ifdef VELACORD_HOST_BOARD
       if (boardBus) {
-        boards = std::make_unique<devhost::HostBoards>(*boardBus, rtc);
+        // The host's board window is pictured beside the engine's window.
+        const QFileInfo shot(pictureFile);
+        const std::string boardPicture =
+            pictureFile.isEmpty()
+                ? std::string()
+                : (shot.path() + "/" + shot.completeBaseName() + "-board.png").toStdString();
+        boards =
+            std::make_unique<devhost::HostBoards>(*boardBus, rtc, ownBoard.get(), boardPicture);
         context.boards = boards.get();
       }
 #endif

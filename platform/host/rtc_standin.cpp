@@ -357,6 +357,13 @@ void RtcStandin::boardStarted(int64_t cid, const std::string& board, int64_t spo
 
 void RtcStandin::boardStopped(const std::string& board) { boards_.erase(board); }
 
+std::optional<std::pair<int64_t, std::string>> RtcStandin::boardInfoOf(
+    const std::string& board) const {
+  const auto running = boards_.find(board);
+  if (running == boards_.end()) return std::nullopt;
+  return std::pair{running->second.cid, boardInfo(board, running->second)};
+}
+
 void RtcStandin::memberJoined(int64_t cid, int64_t uid) {
   for (auto& [id, e] : engines_) {
     std::vector<int64_t> ringing;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/channels/binary_messenger.h"
@@ -37,6 +38,8 @@ std::vector<uint8_t> testPatternFrame(int64_t textureId, int64_t frameIndex, int
 class RtcStandin {
  public:
   explicit RtcStandin(int64_t hostUid);
+  // The user the media engine serves.
+  int64_t hostUid() const { return hostUid_; }
   ~RtcStandin();
   RtcStandin(const RtcStandin&) = delete;
   RtcStandin& operator=(const RtcStandin&) = delete;
@@ -57,6 +60,9 @@ class RtcStandin {
   // "querySdkState" finds it until it stops.
   void boardStarted(int64_t cid, const std::string& board, int64_t sponsor);
   void boardStopped(const std::string& board);
+  // The board information of a running board as the engines hear it, with
+  // the conference it runs in; none for a board that is not running.
+  std::optional<std::pair<int64_t, std::string>> boardInfoOf(const std::string& board) const;
   void memberJoined(int64_t cid, int64_t uid);
   void memberLeft(int64_t cid, int64_t uid);
   void conferenceEnded(int64_t cid);

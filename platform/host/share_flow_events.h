@@ -5,6 +5,7 @@
 // for the screen-share bar and the knowledge-share web view that a real
 // host would drive.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,18 @@ class ShareFlowEvents {
   // Parameters longer than this are noted as too long, not kept.
   static constexpr size_t kMaxParamsBytes = 16384;
 
-  explicit ShareFlowEvents(HostApiService& api);
-
+  // `heard` takes each message that is kept, as it comes (the user's own
+  // board opens on one).
   // (engine, event, parameters as JSON text), oldest first.
   using Message = KeptEvent;
+
+  explicit ShareFlowEvents(HostApiService& api,
+                           std::function<void(const Message&)> heard = nullptr);
   const std::vector<Message>& messages() const { return messages_; }
 
  private:
   std::vector<Message> messages_;
+  std::function<void(const Message&)> heard_;
 };
 
 }  // namespace devhost

@@ -180,6 +180,18 @@ SkMatrix Viewer::computeMatrix(bool withGesture) {
   return SkMatrix::Concat(SkMatrix::Concat(fAppViewportMatrix, s), SkMatrix::Concat(g, fPackage.fCamera));
 }
 
+SkRect Viewer::paintViewport() const {
+  const float s = fAttachedWindow ? fAttachedWindow->scaleFactor() : 1.0f;
+  SkRect v = SkRect::MakeWH(float(int(float(fWindowWidth) * s)), float(int(float(fWindowHeight) * s)));
+  if (!room()->isMaster()) {
+    if (!fMasterCanvasRect.isEmpty() && !isIdentity(fAppDefaultMatrix)) v = fAppDefaultMatrix.mapRect(fMasterCanvasRect);
+    if (!isIdentity(fAppViewportMatrix)) v = fAppViewportMatrix.mapRect(v);
+  } else if (room()->annotate && !isEmptyRect(fCanvasRect) && !isIdentity(fAppDefaultMatrix)) {
+    v = fAppDefaultMatrix.mapRect(fCanvasRect);
+  }
+  return v;
+}
+
 void Viewer::onPaint(SkSurface* surface) {
   if (!currentSlide()) {
     logger::logE("<Viewer>: onPaint: empty slide, waiting full volume svg dom...");
@@ -193,13 +205,7 @@ void Viewer::onPaint(SkSurface* surface) {
   const int w = int(float(fWindowWidth) * s);
   const int h = int(float(fWindowHeight) * s);
   const SkRect whole = SkRect::MakeWH(float(w), float(h));
-  SkRect v = whole;
-  if (!room()->isMaster()) {
-    if (!fMasterCanvasRect.isEmpty() && !isIdentity(fAppDefaultMatrix)) v = fAppDefaultMatrix.mapRect(fMasterCanvasRect);
-    if (!isIdentity(fAppViewportMatrix)) v = fAppViewportMatrix.mapRect(v);
-  } else if (annotate && !isEmptyRect(fCanvasRect) && !isIdentity(fAppDefaultMatrix)) {
-    v = fAppDefaultMatrix.mapRect(fCanvasRect);
-  }
+  const SkRect v = paintViewport();
 
   if (v != fLastViewport || m != fLastMatrix) {
     fLastViewport = v;
@@ -217,9 +223,40 @@ void Viewer::onPaint(SkSurface* surface) {
   const int saved = canvas->save();
   canvas->save();
   canvas->clipRect(v, false);
-  fBackgroundLayer->draw(canvas, m, v);
-  fSlideLayer->draw(canvas, m, v);
-  fDecorationLayer->draw(canvas, m, v);
+  // Drawing every element on every step of a move is what makes a large page
+  // slow to pan; an annotation stays exact, its page lies over other content.
+  SkMatrix sinceMove;
+  bool reused = false;
+  if (fCameraMoving && !annotate) {
+    if (!fMovingImage || fMovingImageViewport != v) {
+      if (auto page = SkSurface::MakeRasterN32Premul(w, h)) {
+        // Drawn afresh: what the layers kept was drawn with another camera.
+        forceRedrawLayers();
+        page->getCanvas()->clear(fBackgroundLayer->backgroundColor());
+        page->getCanvas()->clipRect(v, false);
+        drawPage(page->getCanvas(), m, v);
+        fMovingImage = page->makeImageSnapshot();
+        fMovingImageMatrix = m;
+        fMovingImageViewport = v;
+      }
+    }
+    SkMatrix inverse;
+    if (fMovingImage && fMovingImageMatrix.invert(&inverse)) {
+      sinceMove = SkMatrix::Concat(m, inverse);
+      SkPaint background;
+      background.setColor(fBackgroundLayer->backgroundColor());
+      canvas->drawRect(v, background);
+      canvas->save();
+      canvas->concat(sinceMove);
+      canvas->drawImage(fMovingImage, 0, 0, SkSamplingOptions(SkFilterMode::kLinear));
+      canvas->restore();
+      reused = true;
+    }
+  }
+  if (!reused) {
+    fMovingImage.reset();
+    drawPage(canvas, m, v);
+  }
   canvas->restore();
   fCursorLayer->draw(canvas, m, s);
   canvas->restoreToCount(saved);
@@ -235,6 +272,17 @@ void Viewer::onPaint(SkSurface* surface) {
   if (gpu) gpu->performDeferredCleanup(std::chrono::milliseconds(10000));
 }
 
+void Viewer::drawPage(SkCanvas* canvas, const SkMatrix& m, const SkRect& v) {
+  fBackgroundLayer->draw(canvas, m, v);
+  fSlideLayer->draw(canvas, m, v);
+  fDecorationLayer->draw(canvas, m, v);
+}
+
+void Viewer::noteCameraMoved() {
+  fCameraMoving = true;
+  fCameraMovedAt = fNow();
+}
+
 void Viewer::onClear(SkSurface* surface) {
   surface->getCanvas()->clear(fBackgroundLayer ? fBackgroundLayer->backgroundColor() : SK_ColorWHITE);
 }
@@ -247,10 +295,21 @@ void Viewer::onResize(int width, int height) {
 void Viewer::onAnimate() {
   fStatsLayer.beginTiming(fAnimateTimer);
   bool changed = false;
+  // While the camera moves the page's layers wait (a move marks them stale on
+  // every step); once it rests they are drawn sharp, with what changed meanwhile.
+  const bool moving = fCameraMoving && fNow() - fCameraMovedAt < kCameraRest;
+  if (fCameraMoving && !moving) {
+    fCameraMoving = false;
+    fMovingImage.reset();
+    forceRedrawLayers();
+    changed = true;
+  }
   // Every layer is asked: each turns its own change into a repaint only once.
-  if (fBackgroundLayer) changed = fBackgroundLayer->animate() || changed;
-  if (fSlideLayer) changed = fSlideLayer->animate() || changed;
-  if (fDecorationLayer) changed = fDecorationLayer->animate() || changed;
+  if (!moving) {
+    if (fBackgroundLayer) changed = fBackgroundLayer->animate() || changed;
+    if (fSlideLayer) changed = fSlideLayer->animate() || changed;
+    if (fDecorationLayer) changed = fDecorationLayer->animate() || changed;
+  }
   if (fCursorLayer) changed = fCursorLayer->animate() || changed;
   fStatsLayer.endTiming(fAnimateTimer);
   const bool overlay = fStatsLayer.onAnimate();

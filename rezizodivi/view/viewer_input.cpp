@@ -38,9 +38,12 @@ SkPoint Viewer::mapEvent(float x, float y) {
 bool Viewer::insideViewport(float x, float y) const {
   // The viewport is kept in surface pixels; positions come in window units.
   const float s = fAttachedWindow ? fAttachedWindow->scaleFactor() : 1.0f;
-  const SkRect v = s > 0 ? SkRect::MakeLTRB(fLastViewport.fLeft / s, fLastViewport.fTop / s,
-                                            fLastViewport.fRight / s, fLastViewport.fBottom / s)
-                         : fLastViewport;
+  // Input that comes before the window's first paint (the paint waits
+  // behind it when input comes fast) meets the viewport that paint shows.
+  const SkRect shown = fLastViewport.isEmpty() ? paintViewport() : fLastViewport;
+  const SkRect v = s > 0 ? SkRect::MakeLTRB(shown.fLeft / s, shown.fTop / s, shown.fRight / s,
+                                            shown.fBottom / s)
+                         : shown;
   return v.fLeft <= x && x < v.fRight && v.fTop <= y && y < v.fBottom;
 }
 
@@ -116,6 +119,7 @@ bool Viewer::onMouseMotion(rodezi::MouseMotionEvent event, rodezi::ModifierKey m
       fGesture.touchMoved(nullptr, float(event.x), float(event.y));
       if (fGesture.isActive()) {
         fFollowMaster = false;
+        noteCameraMoved();
         setPageCamera();
         if (fRequestRepaint) fRequestRepaint();
       }
@@ -130,6 +134,7 @@ bool Viewer::onMouseWheel(rodezi::MouseWheelEvent event, rodezi::ModifierKey) {
   if (fToolKind != kPanning) return false;
   fGesture.updateZoomOnWheel(event.step, event.x, event.y);
   fFollowMaster = false;
+  noteCameraMoved();
   setPageCamera();
   if (fRequestRepaint) fRequestRepaint();
   return true;
@@ -223,6 +228,7 @@ bool Viewer::onTouch(rodezi::TouchFingerEvent event) {
         fGesture.touchMoved(owner(event.fingerId), px, py);
         if (fGesture.isActive()) {
           fFollowMaster = false;
+          noteCameraMoved();
           setPageCamera();
           if (fRequestRepaint) fRequestRepaint();
         }

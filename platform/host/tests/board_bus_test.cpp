@@ -212,5 +212,65 @@ TEST_F(BoardBusTest, StrokesCrossBothWaysAndTheContentComesBackFromTheMaster) {
   EXPECT_TRUE(waitUntil([&] { return userElements() == 7; })) << "all of it came back";
 }
 
+TEST_F(BoardBusTest, AColleagueJoinsTheUsersOwnBoardAndStrokesCrossBothWays) {
+  // The user's own board, in the host's window, masters the session.
+  const std::string own = "880001@10001@1700000000000";
+  rodezi::ConfigBuilder builder;
+  builder.isFrontRender = true;
+  builder.renderFps = 30;
+  const std::string session = R"({"rezizodiviId":")" + own +
+                              R"(","localUserName":"10001","sponsorUserName":"10001",)"
+                              R"("roomId":"880001","confId":"880001","confUserId":"10001",)"
+                              R"("devType":"1","startService":true})";
+  ASSERT_GE(
+      board.openHostBoard(builder.config(session.c_str(), "Ann", false), bus.url(), kSide, kSide),
+      BoardStandin::kTextureBase);
+  ASSERT_TRUE(board.hostOwned());
+  // The user draws before anyone joins: the joiner is sent it.
+  EXPECT_EQ(
+      board.hostCall("drawing",
+                     {{"json", R"({"stroke":"#000000","stroke-width":6.0,"graph":"freehand"})"}}),
+      EncodableValue(int64_t{0}));
+  auto stroke = [&](double y) {
+    EXPECT_EQ(board.hostCall("onMouseButton", {{"x", 100.0},
+                                               {"y", y},
+                                               {"button", int64_t{1}},
+                                               {"state", int64_t{1}},
+                                               {"clicks", int64_t{1}}}),
+              EncodableValue(int64_t{0}));
+    for (double x = 120; x <= 400; x += 20)
+      EXPECT_EQ(board.hostCall("onMouseMotion", {{"x", x}, {"y", y}}), EncodableValue(int64_t{0}));
+    EXPECT_EQ(board.hostCall("onMouseButton", {{"x", 400.0},
+                                               {"y", y},
+                                               {"button", int64_t{1}},
+                                               {"state", int64_t{0}},
+                                               {"clicks", int64_t{1}}}),
+              EncodableValue(int64_t{0}));
+  };
+  stroke(530);
+  ASSERT_TRUE(waitUntil([&] { return userElements() == 1; }));
+
+  EXPECT_EQ(bus.join({880001, own, 10001, "Bob", 0}, 10001), nullptr)
+      << "the master joins nobody's";
+  BoardColleague* colleague = bus.join({880001, own, 10001, "Bob", 0}, 10002);
+  ASSERT_NE(colleague, nullptr);
+  EXPECT_EQ(bus.colleague(own), colleague);
+  ASSERT_TRUE(waitUntil([&] { return colleagueElements(*colleague) == 1; }))
+      << "the joiner asks the user's board for the content; it said:\n"
+      << said(*colleague);
+
+  stroke(560);
+  stroke(590);
+  ASSERT_TRUE(waitUntil([&] { return colleagueElements(*colleague) == 3; }))
+      << "the user's later strokes reach the joiner; it said:\n"
+      << said(*colleague);
+
+  colleague->draw(BoardBus::strokePoints(0));
+  EXPECT_TRUE(waitUntil([&] { return userElements() == 4; }))
+      << "the joiner's stroke reaches the user";
+  EXPECT_TRUE(board.closeHostBoard());
+  EXPECT_FALSE(board.closeHostBoard());
+}
+
 }  // namespace
 }  // namespace devhost

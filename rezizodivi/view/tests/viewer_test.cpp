@@ -173,6 +173,22 @@ TEST_F(ViewerTest, PressesOutsideTheViewportAreRefusedInWindowUnits) {
   viewer_->onMouseButton(button(50, 20, 0), rodezi::kNone);
 }
 
+TEST_F(ViewerTest, PressesBeforeTheFirstPaintMeetTheViewportItWillShow) {
+  // Input that comes faster than the paint loop runs is taken before the
+  // window's first paint.
+  page();
+  attach();
+  ASSERT_TRUE(viewer_->lastViewport().isEmpty()) << "nothing painted yet";
+  ASSERT_TRUE(slide()->setSlideMode("rectangle", {{"stroke-width", 2}, {"fill", "#00FF00"}}));
+  viewer_->setToolKind(Viewer::kDrawing);
+  viewer_->onMouseButton(button(50, 20, 1), rodezi::kNone);
+  EXPECT_TRUE(slide()->pointerDown());
+  viewer_->onMouseButton(button(50, 20, 0), rodezi::kNone);
+  // Outside the window it is still refused.
+  viewer_->onMouseButton(button(250, 20, 1), rodezi::kNone);
+  EXPECT_FALSE(slide()->pointerDown());
+}
+
 TEST_F(ViewerTest, APanOfOneKindRefusesTheOther) {
   page();
   attach();
@@ -195,6 +211,42 @@ TEST_F(ViewerTest, APanOfOneKindRefusesTheOther) {
   EXPECT_EQ(slide()->getLocalCamera(), SkMatrix::Translate(40, 0));
   EXPECT_TRUE(viewer_->onMouseButton(button(30, 10, 0, 3), rodezi::kNone));
   EXPECT_EQ(viewer_->gesturePhase(), 0);
+}
+
+TEST_F(ViewerTest, APanMovesThePageAsDrawnWhenItBeganAndDrawsItSharpOnceItRests) {
+  std::chrono::steady_clock::time_point now{};
+  viewer_->setClock([&] { return now; });
+  page();
+  attach();
+  drawRectangle(20, 20, 60, 60);
+  frame();
+  ASSERT_EQ(pixel(paint(), 40, 40), 0xFF00FF00u);
+
+  viewer_->setToolKind(Viewer::kPanning);
+  ASSERT_TRUE(viewer_->onMouseButton(button(100, 50, 1), rodezi::kNone));
+  ASSERT_TRUE(viewer_->onMouseMotion({130, 50}, rodezi::kNone));
+  EXPECT_TRUE(viewer_->cameraMoving());
+  auto moved = frame();
+  EXPECT_EQ(pixel(moved, 70, 40), 0xFF00FF00u) << "the page moves with the camera";
+  EXPECT_EQ(pixel(moved, 30, 40), 0xFFEDEFF2u) << "where it was is the page's background";
+
+  // An element that comes while the page moves waits for the rest...
+  Singleton<RezizodiviRoom>::instance()->userId = "u2";
+  receive(canvas_comm::SVG_OP_DRAW_FULL, "/1/9_1@u9@Al",
+          R"(<rect id="/1/9_1@u9@Al" x="120" y="20" width="30" height="30" fill="#0000FF"/>)");
+  viewer_->onIdle();
+  now += Viewer::kCameraRest - std::chrono::milliseconds(1);
+  EXPECT_EQ(pixel(frame(), 165, 35), 0xFFEDEFF2u);
+  EXPECT_TRUE(viewer_->cameraMoving());
+  // ... and is there, sharp, once the camera has rested.
+  now += std::chrono::milliseconds(1);
+  const int before = repaints_;
+  auto rested = frame();
+  EXPECT_FALSE(viewer_->cameraMoving());
+  EXPECT_GT(repaints_, before) << "the rest asks for a frame";
+  EXPECT_EQ(pixel(rested, 165, 35), 0xFF0000FFu);
+  EXPECT_EQ(pixel(rested, 70, 40), 0xFF00FF00u);
+  ASSERT_TRUE(viewer_->onMouseButton(button(130, 50, 0), rodezi::kNone));
 }
 
 TEST_F(ViewerTest, TheWheelZoomsOnlyWhilePanning) {

@@ -2,7 +2,10 @@
 // board: a colleague shares a board with three strokes of its own, the
 // main meeting window shows it, the user draws three strokes (the host
 // feeding the window's pointer input) and the colleague's process holds
-// them; the colleague draws one more and the user's board holds it.
+// them; the colleague draws one more and the user's board holds it; the
+// app leaves the board and joins it again and the content comes back from
+// the master. The user's own board opens in the host's board window, a
+// colleague's process joins it, and strokes cross the same way.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -31,10 +34,34 @@ TEST(MeetingBoardHostTest, StrokesCrossBetweenTheUserAndTheColleaguesProcess) {
   EXPECT_TRUE(out.contains("velacord-host: the colleague's board holds 6 strokes"))
       << out.toStdString();
   EXPECT_TRUE(out.contains("velacord-host: the user's board holds 7 strokes")) << out.toStdString();
+  // The app leaves the board and joins it again: the master sends it all.
+  EXPECT_TRUE(out.contains("velacord-host: joined again, the user's board holds 7 strokes"))
+      << out.toStdString();
   // The window's picture, which the engine writes before it ends.
   QImage window;
   ASSERT_TRUE(window.load(picture)) << out.toStdString();
   EXPECT_GT(window.width(), 600);
+}
+
+TEST(MeetingBoardHostTest, TheUsersOwnBoardOpensInTheHostsWindowAndTheColleagueJoinsIt) {
+  QTemporaryDir dir;
+  const QString picture = dir.filePath("window.png");
+  const QByteArray out =
+      devhost::testing::runHostUntil(VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
+                                     {"--page", "/ConfMainWindow", "--scenario",
+                                      "meeting-board-own", "--screenshot", picture, "--lang", "en"},
+                                     {kWritten, kNotWritten}, 180000);
+  ASSERT_TRUE(out.contains(kWritten) || out.contains(kNotWritten)) << out.toStdString();
+  // The app opens no board of the user's: the host does, as the master.
+  EXPECT_TRUE(out.contains("is open in the host's window")) << out.toStdString();
+  // The joiner is sent the user's empty page, then takes the user's three
+  // strokes; its own stroke reaches the user's board.
+  EXPECT_TRUE(out.contains("velacord-host: the colleague's board holds 3 strokes"))
+      << out.toStdString();
+  EXPECT_TRUE(out.contains("velacord-host: the user's board holds 4 strokes")) << out.toStdString();
+  QImage board;
+  ASSERT_TRUE(board.load(dir.filePath("window-board.png"))) << out.toStdString();
+  EXPECT_EQ(board.size(), QSize(1280, 720));
 }
 
 }  // namespace

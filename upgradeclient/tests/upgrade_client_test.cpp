@@ -395,6 +395,28 @@ TEST_F(UpgradeClientTest, FirstAnswerWithoutNewParametersDeliversTheFilesOnDisk)
   host_.events.clear();
 }
 
+TEST_F(UpgradeClientTest, FoldersWhoseNamesAreNotUtf8AreDeliveredLikeAnyOther) {
+  // The delivery writes its file list into the log as JSON; a byte that is not
+  // UTF-8 in a path must not end the worker thread (and with it the process).
+  const std::string folders[] = {"caf\xc3\xa9", "caf\xe9", "\xff\xfe", "a\xe2\x82"};
+  std::string a = Body(700, 'a');
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    config_ = (root_ / folder).string() + "/";
+    fs::create_directories(config_);
+    std::ofstream(config_ + "tekl_sdk_all_param.json") << Param("user-set", {{"a.bin", a}}).dump();
+    std::ofstream(config_ + "a.bin", std::ios::binary) << a;
+    server_.SetParam("user-set", Param("user-set", {{"a.bin", a}}).dump());
+    ASSERT_EQ(Init(Urls()), 0);
+    ASSERT_TRUE(host_.WaitFor("state 0"));
+    EXPECT_EQ(host_.Events(),
+              (std::vector<std::string>{"state 1", "param " + config_ + "tekl_sdk_all_param.json",
+                                        "resource " + config_ + "a.bin", "state 0"}));
+    upgrade_client_destroy();
+    host_.events.clear();
+  }
+}
+
 TEST_F(UpgradeClientTest, PeriodicChecksAndTheUnavailableStatus) {
   ASSERT_EQ(Init(Urls(), 1), 0);
   ASSERT_TRUE(Eventually([&] { return server_.count() >= 2; }, 10)) << "the timer asks again";

@@ -164,7 +164,7 @@ bool IWebsocketClient::send_data(const uint8_t* data, int len) {
   if (len > 0) envelope["data"] = livenet::base64_encode(data, static_cast<size_t>(len));
   std::string text;
   try {
-    text = envelope.dump();
+    text = bounded_json::dump(envelope);
   } catch (const std::exception& e) {
     RTC_LOG(LS_ERROR) << "serialize json failed. " << e.what();
     return false;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/redaction/log_redaction.h"
 #include "upgradeclient/base/ota_log.h"
 
@@ -89,7 +90,7 @@ std::string required_string(const json& object, const char* key) {
 }
 
 json parse_codec_text(const std::string& text) {
-  json codec = json::parse(text, nullptr, false);
+  json codec = bounded_json::parse<json>(text);
   if (codec.is_discarded()) throw ReadError("codec text is not valid JSON: " + text.substr(0, 200));
   return codec;
 }

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "upgradeclient/base/md5.h"
 #include "upgradeclient/base/ota_log.h"
 #include "upgradeclient/base/system_info.h"
@@ -89,7 +90,7 @@ std::string download_list_json(const std::vector<const ResourceParam*>& resource
                     {"file_name", resource->name},
                     {"file_url", resource->file_url}});
   }
-  return json{{"resource_param", list}}.dump();
+  return bounded_json::dump(json{{"resource_param", list}});
 }
 
 void CConfigureFile::set_config_path(const std::string& directory) {
@@ -237,7 +238,7 @@ bool CConfigureFile::json_to_config_param(const std::string& text, CConfigParam&
     LOGE(kTag, "json to config json is illegal data:%s", text.c_str());
     return false;
   }
-  from_json(json::parse(text), record);
+  from_json(bounded_json::parseOrThrow<json>(text), record);
   return record.complete;
 }
 

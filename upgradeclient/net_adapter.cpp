@@ -4,6 +4,7 @@
 #include <new>
 #include <nlohmann/json.hpp>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "upgradeclient/base/ota_log.h"
 #include "upgradeclient/base/thread_msg_queue.h"
 #include "upgradeclient/dsu_msg.h"
@@ -36,7 +37,7 @@ std::vector<std::string> address_list(const json& value) {
 
 json parse_addresses(const std::string& text) {
   if (text.size() > CServerUrlAgent::kMaxJson) return json(json::value_t::discarded);
-  return json::parse(text, nullptr, false);
+  return bounded_json::parse<json>(text);
 }
 
 bool LogMessageHandlerFunction(int, const char*, int, size_t, const std::string& text) {

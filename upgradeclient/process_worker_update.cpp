@@ -4,6 +4,7 @@
 #include <new>
 #include <nlohmann/json.hpp>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/redaction/log_redaction.h"
 #include "upgradeclient/base/ota_log.h"
 #include "upgradeclient/process_worker.h"
@@ -16,7 +17,9 @@ constexpr char kTag[] = "UpgradeClientWorker";
 constexpr char kFileTag[] = "UpgradeClientFileManager";
 using nlohmann::json;
 
-std::string list_text(const std::vector<std::string>& list) { return json(list).dump(); }
+std::string list_text(const std::vector<std::string>& list) {
+  return bounded_json::dump(json(list));
+}
 
 // The name between the path's last separator and its last dot.
 std::string stem_of(const std::string& path) {
@@ -98,7 +101,7 @@ bool CUpgradeClientProcessWorker::check_download_again_resoure_file() {
 
 void CUpgradeClientProcessWorker::add_download_tasks(const std::string& text) {
   int32_t status = client_status_.load();
-  json list = json::parse(text, nullptr, false);
+  json list = bounded_json::parse<json>(text);
   if (list.is_discarded() || !list.is_object()) {
     LOGE(kTag, "add_download_file_operation, active_params json is illegal data:%s",
          redactedExcerpt(text).c_str());
@@ -124,7 +127,7 @@ void CUpgradeClientProcessWorker::add_download_tasks(const std::string& text) {
     // An entry from the host that lacks a text, or names no plain file, is left out.
     if (name == nullptr || url == nullptr || md5 == nullptr || !is_valid_resource_name(*name)) {
       LOGE(kTag, "add_download_file_operation, illegal entry:%s",
-           redactedJson(entry.dump(-1, ' ', false, json::error_handler_t::replace)).c_str());
+           redactedJson(bounded_json::dump(entry)).c_str());
       continue;
     }
     download_map_.emplace(*name, -1);

@@ -13,6 +13,7 @@
 
 #include "app/services/log_util.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ double parseDouble(const std::string& text) {
 
 std::string ConvertUtils::textForm(const nlohmann::ordered_json& value) {
   if (value.is_string()) return value.get<std::string>();
-  return value.dump();
+  return bounded_json::dump(value);
 }
 
 void ConvertUtils::tryCatch(const std::function<void()>& callback) {

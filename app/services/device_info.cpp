@@ -6,6 +6,7 @@
 
 #include "app/services/api2_host.h"
 #include "app/shell/app_runtime.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ QCoro::Task<nlohmann::ordered_json> DeviceInfo::systemInfos() {
                               hostValueTypeName(answer) + ", not a String");
   }
   std::printf("系统信息 %s\n", text.c_str());
-  auto info = nlohmann::ordered_json::parse(text);
+  auto info = bounded_json::parseOrThrow<nlohmann::ordered_json>(text);
   if (!info.is_object()) throw HostAnswerTypeError("event_feedback_system_info is no JSON map");
   co_return info;
 }

@@ -1,5 +1,7 @@
 #include "app/services/dns_server_data.h"
 
+#include "platform/bounded_json/bounded_json.h"
+
 namespace {
 
 std::vector<std::string> texts(const nlohmann::ordered_json& list) {
@@ -18,7 +20,7 @@ nlohmann::ordered_json DNSServerData::toJson() const {
 
 std::optional<DNSServerData> DNSServerData::fromJson(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  const auto json = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  const auto json = bounded_json::parse<nlohmann::ordered_json>(*text);
   if (!json.is_object()) return std::nullopt;
   auto kind = json.find("bizType");
   if (kind == json.end() || !kind->is_number_integer()) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "app/services/json_text.h"
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -24,7 +25,7 @@ void logTypeError(const std::string& key, const channels::EncodableValue& answer
 
 // The AI-minutes settings carry the secret half of a key pair at appkey.sk.
 std::string maskAppKeySecret(const std::string& text) {
-  Json json = Json::parse(text, nullptr, false);
+  Json json = bounded_json::parse<Json>(text);
   if (json.is_discarded()) return kMasked;
   if (json.is_object()) {
     auto appkey = json.find("appkey");
@@ -136,7 +137,7 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> dynamics_manager::getJsonConf
   const channels::EncodableValue answer = co_await getQecoreDynaConfig(key, "configJson");
   if (const auto* text = answer.getIf<std::string>(); text && text->empty()) co_return std::nullopt;
   if (usableText(answer)) {
-    auto parsed = nlohmann::ordered_json::parse(answer.as<std::string>(), nullptr, false);
+    auto parsed = bounded_json::parse<nlohmann::ordered_json>(answer.as<std::string>());
     if (!parsed.is_discarded() && parsed.is_object()) {
       cache()[key] = toEncodable(parsed);
       co_return parsed;
@@ -178,7 +179,7 @@ QCoro::Task<std::optional<std::string>> dynamics_manager::getABTestContentStrFor
 QCoro::Task<nlohmann::ordered_json> dynamics_manager::getABTestContentForKey(std::string key) {
   const auto text = co_await getABTestContentStrForKey(key);
   if (!text) co_return nlohmann::ordered_json();
-  auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
+  auto parsed = bounded_json::parse<nlohmann::ordered_json>(*text);
   if (parsed.is_discarded()) throw FormatError("A/B test " + key + " is not JSON");
   LogUtil::waring("dynamics_manager", "_ABTest " + key + " : " + toJsonText(parsed));
   co_return parsed;

@@ -7,6 +7,7 @@
 #include "app/services/key_value_preferences.h"
 #include "app/services/log_util.h"
 #include "app/services/user_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
 
@@ -205,7 +206,7 @@ void EmotionsManager::loadGroup(EmotionType type) {
     QFile file(AssetBundle::filePath(QString::fromStdString(asset)));
     if (!file.open(QIODevice::ReadOnly)) throw EmotionGroupError("no asset " + asset);
     const QByteArray text = file.readAll();
-    const OJson json = OJson::parse(text.toStdString());
+    const OJson json = bounded_json::parseOrThrow<OJson>(text.toStdString());
     if (json.is_null()) throw EmotionGroupError("asset holds null");
     if (!json.is_object()) return;
     auto list = json.find("emotion");
@@ -240,7 +241,7 @@ QCoro::Task<void> EmotionsManager::loadRecent() {
   std::optional<nlohmann::json> ids;
   if (stored) {
     try {
-      ids = nlohmann::json::parse(*stored);
+      ids = bounded_json::parseOrThrow<nlohmann::json>(*stored);
       if (!ids->is_array()) throw EmotionGroupError("not a list");
     } catch (const std::exception& e) {
       LogUtil::waring("ResourcesManager", std::string("recent emoticons unreadable: ") + e.what());
@@ -316,7 +317,7 @@ void EmotionsManager::save() {
   for (const auto& [key, group] : groups_) {
     for (const auto& item : group.recentItems) ids.push_back(item->id);
   }
-  auto done = engine::toFuture(preferences().set(recentKey(), ids.dump()));
+  auto done = engine::toFuture(preferences().set(recentKey(), bounded_json::dump(ids)));
   done.onComplete([done] {
     if (!done.hasError()) return;
     try {

@@ -6,6 +6,7 @@
 
 #include "app/services/api2_host_proxy.h"
 #include "app/services/exception_white_list.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -79,8 +80,8 @@ bool FrontExceptionPefPlugin::reportException(
     const std::string& type, const std::string& page, const std::string& message,
     const std::vector<std::string>& frames, const FXCCustomData& customData) {
   const Json report = buildReport(data, time, type, page, message, frames, customData);
-  engine::detach(
-      sendUnwatched(Front2NAMessage{"front_msg_type_normal", "front_crash_report", report.dump()}));
+  engine::detach(sendUnwatched(
+      Front2NAMessage{"front_msg_type_normal", "front_crash_report", bounded_json::dump(report)}));
   return true;
 }
 

@@ -8,10 +8,11 @@
 #include "app/services/cookie_utils.h"
 #include "app/services/http_exception.h"
 #include "app/services/http_to_tcp.h"
-#include "platform/redaction/log_redaction.h"
 #include "app/services/log_util.h"
 #include "app/services/tcp_channel.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string withQuery(const std::string& url, const std::optional<nlohmann::orde
   QUrl u(QString::fromStdString(url));
   QUrlQuery q(u);
   for (auto it = query->begin(); it != query->end(); ++it) {
-    const std::string value = it->is_string() ? it->get<std::string>() : it->dump();
+    const std::string value = it->is_string() ? it->get<std::string>() : bounded_json::dump(*it);
     q.addQueryItem(QString::fromStdString(it.key()), QString::fromStdString(value));
   }
   u.setQuery(q);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
 
@@ -25,8 +26,7 @@ std::string lower(std::string s) {
 QUrl qurl(const std::string& url) { return QUrl(QString::fromStdString(url)); }
 
 std::string textOf(const nlohmann::ordered_json& v) {
-  return v.is_string() ? v.get<std::string>()
-                       : v.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return v.is_string() ? v.get<std::string>() : bounded_json::dump(v);
 }
 
 std::string percentEncoded(const std::string& text) {
@@ -251,10 +251,9 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
     if (const auto* text = std::get_if<std::string>(&options.data)) {
       body = QByteArray::fromStdString(*text);
     } else if (const auto* json = std::get_if<nlohmann::ordered_json>(&options.data)) {
-      body = QByteArray::fromStdString(
-          isJsonMediaType(contentType) || !json->is_object()
-              ? json->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-              : formUrlEncode(*json));
+      body = QByteArray::fromStdString(isJsonMediaType(contentType) || !json->is_object()
+                                           ? bounded_json::dump(*json)
+                                           : formUrlEncode(*json));
     } else {
       hasBody = false;
     }
@@ -342,7 +341,7 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
     if (onPiece || response.body.empty()) {
       response.data = response.body.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(response.body);
     } else if (json) {
-      auto parsed = nlohmann::ordered_json::parse(response.body, nullptr, false);
+      auto parsed = bounded_json::parse<nlohmann::ordered_json>(response.body);
       if (parsed.is_discarded()) {
         if (ok) {
           const std::string message = "FormatException: the answer of " +

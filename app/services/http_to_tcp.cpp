@@ -6,6 +6,7 @@
 
 #include "app/services/api2_host_proxy.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -75,7 +76,7 @@ std::shared_ptr<HttpProxyCommand> HttpToTcp::parseProxyCommand(
       body = *plain;
     } else if (const auto* json = std::get_if<nlohmann::ordered_json>(&options.data)) {
       if (isJsonMediaType(contentType)) {
-        body = json->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        body = bounded_json::dump(*json);
       } else if (json->is_object()) {
         if (contentType.empty()) contentType = "application/x-www-form-urlencoded;charset=utf-8";
         body = formUrlEncode(*json);
@@ -124,7 +125,7 @@ std::optional<HttpResponse> HttpToTcp::parseResponse(const HttpRequestOptions& o
     response.addHeader(line.substr(0, sep), line.substr(sep + skip));
   }
   response.body = body->substr(blank + 2);
-  auto parsed = nlohmann::ordered_json::parse(response.body, nullptr, false);
+  auto parsed = bounded_json::parse<nlohmann::ordered_json>(response.body);
   if (parsed.is_discarded()) throw HttpProxyResponseError("proxied answer body is not JSON");
   response.data = std::move(parsed);
   response.realUri = options.url;

@@ -9,6 +9,7 @@
 #include "app/services/front_events.h"
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ void ImageLoaderModule::send(Pending& pending) {
                                 {"md5", pending.md5},
                                 {"chat_id", pending.chatId},
                                 {"chat_type", pending.chatType}};
-  sendRequest(Front2NAMessage{"front_msg_type_normal", "download_image", params.dump()});
+  sendRequest(
+      Front2NAMessage{"front_msg_type_normal", "download_image", bounded_json::dump(params)});
   const std::string key = getKey(pending.md5, pending.chatId, pending.chatType);
   engine::Scheduler::current().cancel(timeout_);
   timeout_ = engine::Scheduler::current().singleShot(kTimeoutMs, [this, key] { onTimeout(key); });

@@ -1,5 +1,7 @@
 #include "app/services/json_params.h"
 
+#include "platform/bounded_json/bounded_json.h"
+
 namespace {
 
 const nlohmann::ordered_json* field(const nlohmann::ordered_json& object, const char* key) {
@@ -20,7 +22,7 @@ const nlohmann::ordered_json* field(const nlohmann::ordered_json& object, const 
 }  // namespace
 
 nlohmann::ordered_json parseParams(const std::optional<std::string>& params) {
-  return nlohmann::ordered_json::parse(params.value_or(""));
+  return bounded_json::parseOrThrow<nlohmann::ordered_json>(params.value_or(""));
 }
 
 nlohmann::ordered_json parseObjectParams(const std::optional<std::string>& params) {
@@ -76,7 +78,16 @@ std::vector<nlohmann::ordered_json> objectList(const nlohmann::ordered_json& val
   return out;
 }
 
-channels::EncodableValue toEncodable(const nlohmann::ordered_json& value) {
+namespace {
+
+// `depth` counts the lists and maps around `value`. No deeper than the host channels' codec
+// carries, which is also the depth of all JSON read from outside: a value built in code could
+// nest without end, and each level is a stack frame here.
+channels::EncodableValue toEncodableAt(const nlohmann::ordered_json& value, int depth) {
+  if (value.is_structured() && depth >= bounded_json::kDefaultMaxDepth) {
+    throw HostMessageFormatError("JSON nested deeper than " +
+                                 std::to_string(bounded_json::kDefaultMaxDepth) + " levels");
+  }
   switch (value.type()) {
     case nlohmann::ordered_json::value_t::null:
     case nlohmann::ordered_json::value_t::discarded:
@@ -98,16 +109,22 @@ channels::EncodableValue toEncodable(const nlohmann::ordered_json& value) {
       return std::vector<uint8_t>(value.get_binary().begin(), value.get_binary().end());
     case nlohmann::ordered_json::value_t::array: {
       channels::EncodableList list;
-      for (const auto& item : value) list.push_back(toEncodable(item));
+      for (const auto& item : value) list.push_back(toEncodableAt(item, depth + 1));
       return list;
     }
     case nlohmann::ordered_json::value_t::object: {
       channels::EncodableMap map;
-      for (const auto& [k, v] : value.items()) map.set(k, toEncodable(v));
+      for (const auto& [k, v] : value.items()) map.set(k, toEncodableAt(v, depth + 1));
       return map;
     }
   }
   return {};
+}
+
+}  // namespace
+
+channels::EncodableValue toEncodable(const nlohmann::ordered_json& value) {
+  return toEncodableAt(value, 0);
 }
 
 nlohmann::ordered_json fromEncodable(const channels::EncodableValue& value) {

@@ -5,12 +5,13 @@
 #include "app/services/api2_host.h"
 #include "app/services/client_settings.h"
 #include "app/services/json_text.h"
-#include "platform/redaction/log_redaction.h"
 #include "app/services/log_util.h"
 #include "app/services/stream_http_util.h"
 #include "app/shell/app_runtime.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ QCoro::Task<void> sendQuietly(Front2NAMessage message) {
 }
 
 nlohmann::ordered_json parseObject(const std::string& text, const char* what) {
-  auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
+  auto parsed = bounded_json::parse<nlohmann::ordered_json>(text);
   if (parsed.is_discarded() || !parsed.is_object()) {
     throw LLMRequestError(std::string("the ") + what + " answer is no JSON object");
   }
@@ -287,7 +288,7 @@ QCoro::Task<void> LLM_request::requestStream(nlohmann::ordered_json body, std::s
   if (!okStatus(response.statusCode) || (stream.events().empty() && !response.body.empty())) {
     // An error answer: its own code when it names one, else the HTTP status.
     std::string code = okStatus(response.statusCode) ? "400" : std::to_string(response.statusCode);
-    auto error = nlohmann::ordered_json::parse(response.body, nullptr, false);
+    auto error = bounded_json::parse<nlohmann::ordered_json>(response.body);
     if (!error.is_discarded() && error.is_object() && error.contains("error_code"))
       code = textForm(error["error_code"]);
     sendMessageToNA(code, response.body, true, uniqueId);

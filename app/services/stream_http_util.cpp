@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/bounded_json/bounded_json.h"
+
 namespace {
 
 // Length of the UTF-8 sequence that starts with `lead`, 0 when it is no lead byte.
@@ -110,8 +112,7 @@ void StreamHttpUtil::takeLine(std::string line, bool last) {
 }
 
 bool StreamHttpUtil::takeEvent(const std::string& line, size_t brace) {
-  auto event = nlohmann::ordered_json::parse(line.begin() + static_cast<std::ptrdiff_t>(brace),
-                                             line.end(), nullptr, false);
+  auto event = bounded_json::parse<nlohmann::ordered_json>(std::string_view(line).substr(brace));
   if (event.is_discarded() || !event.is_object()) return false;
   events_.push_back(std::move(event));
   return true;
@@ -123,7 +124,7 @@ QCoro::Task<HttpResponse> StreamHttpUtil::startStreamingRequest(std::string url,
   HttpRequestOptions options;
   options.method = "POST";
   options.url = std::move(url);
-  options.data = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  options.data = bounded_json::dump(body);
   std::exception_ptr decodeError;
   HttpResponse response = co_await client_.stream(std::move(options), [&](const std::string& piece) {
     if (decodeError) return;

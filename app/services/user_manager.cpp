@@ -8,6 +8,7 @@
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
 #include "app/shell/app_runtime.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -52,7 +53,7 @@ std::string joined(const std::vector<std::string>& items) {
 
 nlohmann::ordered_json parsed(const std::optional<std::string>& json) {
   if (!json || json->empty()) return nullptr;
-  return nlohmann::ordered_json::parse(*json);
+  return bounded_json::parseOrThrow<nlohmann::ordered_json>(*json);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/shell/network_change_util.h"
 #include "app/shell/velacord_state_change_util.h"
 #include "app/shell/window_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/navigator/navigator.h"
@@ -33,7 +34,7 @@ bool isAigcPage(const std::string& page) {
 Json mapAnswer(const EncodableValue& answer, const char* event) {
   Json out;
   if (const auto* text = answer.getIf<std::string>()) {
-    out = Json::parse(*text);
+    out = bounded_json::parseOrThrow<Json>(*text);
   } else {
     out = fromEncodable(answer);
   }

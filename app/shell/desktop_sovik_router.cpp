@@ -11,6 +11,7 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/multi_window_manager.h"
 #include "app/shell/pending_page.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -49,7 +50,7 @@ Json decodedData(const RouteUri& uri, bool emptyIsObject = false) {
   // Said plainly: a page opened without its data is the likeliest mistake.
   if (!given) throw RouteDataFormatError("the route has no \"data\" (this page takes its data there)");
   try {
-    return Json::parse(text);
+    return bounded_json::parseOrThrow<Json>(text);
   } catch (const Json::parse_error& e) {
     throw RouteDataFormatError(std::string("route data is not JSON: ") + e.what());
   }

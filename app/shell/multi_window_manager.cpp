@@ -5,6 +5,7 @@
 #include "app/services/api2_host.h"
 #include "app/services/log_util.h"
 #include "app/shell/multi_window_channel.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using channels::EncodableMap;
@@ -36,7 +37,7 @@ int64_t windowIdOf(const EncodableValue& answer) {
     throw WindowCreationError("create_window answered without an integer windowId");
   }
   if (const auto* text = answer.getIf<std::string>()) {
-    const auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    const auto json = bounded_json::parse<nlohmann::json>(*text);
     if (json.is_object()) {
       auto id = json.find("windowId");
       if (id != json.end() && id->is_number_integer()) return id->get<int64_t>();

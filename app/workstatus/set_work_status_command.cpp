@@ -7,6 +7,7 @@
 #include "app/services/user_manager.h"
 #include "app/workstatus/work_status_data_error.h"
 #include "app/workstatus/work_status_events.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ WorkStatusItemPtr statusOf(const QDomElement& contact) {
   }
   nlohmann::ordered_json map;
   try {
-    map = nlohmann::ordered_json::parse(text);
+    map = bounded_json::parseOrThrow<nlohmann::ordered_json>(text);
   } catch (const nlohmann::json::parse_error& e) {
     throw WorkStatusDataError(std::string("notify data is not JSON: ") + e.what());
   }

@@ -17,6 +17,7 @@
 #include "app/workstatus/work_status_module.h"
 #include "app/workstatus/work_status_time.h"
 #include "app/workstatus/ws_look.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -73,7 +74,7 @@ class Chip : public WSPressable {
 std::optional<int64_t> dateTimeOf(const channels::EncodableValue& answer) {
   Json value;
   if (const auto* text = answer.getIf<std::string>()) {
-    value = Json::parse(*text, nullptr, false);
+    value = bounded_json::parse<Json>(*text);
   } else if (answer.getIf<channels::EncodableMap>()) {
     value = fromEncodable(answer);
   }

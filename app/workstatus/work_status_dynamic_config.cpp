@@ -7,6 +7,7 @@
 #include "app/services/dynamics_manager.h"
 #include "app/services/log_util.h"
 #include "app/workstatus/work_status_data_error.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ QCoro::Task<std::string> configText(std::string key, std::string type) {
 
 Json parsedJson(const std::string& text, const std::string& key) {
   try {
-    return Json::parse(text);
+    return bounded_json::parseOrThrow<Json>(text);
   } catch (const Json::parse_error& e) {
     throw WorkStatusDataError("configuration " + key + " is not JSON: " + e.what());
   }

@@ -6,6 +6,7 @@
 #include "app/workstatus/status_emotion_manager.h"
 #include "app/workstatus/work_status_data_error.h"
 #include "app/workstatus/work_status_language.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::string textOf(const Json& map, const char* key, const char* fallback) {
   auto it = map.find(key);
   if (it == map.end() || it->is_null()) return fallback;
   if (it->is_string()) return it->get<std::string>();
-  if (it->is_number() || it->is_boolean()) return it->dump();
+  if (it->is_number() || it->is_boolean()) return bounded_json::dump(*it);
   throw WorkStatusDataError(std::string("status field \"") + key + "\" is not a text");
 }
 

@@ -7,6 +7,7 @@
 #include "app/workstatus/status_emotion_manager.h"
 #include "app/workstatus/work_status_data_error.h"
 #include "app/workstatus/work_status_events.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using Json = nlohmann::ordered_json;
 Json parsedObject(const std::string& text, const char* what) {
   Json value;
   try {
-    value = Json::parse(text);
+    value = bounded_json::parseOrThrow<Json>(text);
   } catch (const Json::parse_error& e) {
     throw WorkStatusDataError(std::string(what) + " is not JSON: " + e.what());
   }

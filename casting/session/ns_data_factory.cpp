@@ -9,6 +9,7 @@
 
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/miv_log.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace casting {
 
@@ -126,7 +127,7 @@ std::optional<nlohmann::ordered_json> toJson(const defaults::Value& v, int depth
 std::optional<std::string> toJsonText(const defaults::Value& value, bool pretty) {
   auto j = toJson(value, 0);
   if (!j) return std::nullopt;
-  return pretty ? j->dump(2) : j->dump();
+  return pretty ? bounded_json::dump(*j, 2) : bounded_json::dump(*j);
 }
 
 bool isValidUtf8(const uint8_t* s, size_t n) {
@@ -143,7 +144,8 @@ bool isValidUtf8(const uint8_t* s, size_t n) {
 }
 
 std::optional<defaults::Value> parseJsonValue(const uint8_t* data, size_t size) {
-  auto j = nlohmann::ordered_json::parse(data, data + size, nullptr, false);
+  auto j = bounded_json::parse<nlohmann::ordered_json>(
+      std::string_view(reinterpret_cast<const char*>(data), size));
   if (j.is_discarded()) return std::nullopt;
   return fromJson(j, 0);
 }

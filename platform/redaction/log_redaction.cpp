@@ -62,7 +62,7 @@ std::string bytesText(const std::string& text) {
 
 // Deeper texts would cost the walks below their stack.
 bool withinJsonBounds(const std::string& text) {
-  return bounded_json::withinBounds(text, std::numeric_limits<size_t>::max());
+  return bounded_json::withinBounds(text, bounded_json::kAnySize);
 }
 
 }  // namespace
@@ -94,19 +94,19 @@ std::string redactedUrl(const std::string& url) {
 
 std::string redactedJson(const std::string& json) {
   if (!withinJsonBounds(json)) return bytesText(json);
-  auto parsed = nlohmann::ordered_json::parse(json, nullptr, false);
+  auto parsed = bounded_json::parse<nlohmann::ordered_json>(json);
   if (parsed.is_discarded()) return json;
   maskJson(parsed);
-  return parsed.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return bounded_json::dump(parsed);
 }
 
 std::string redactedBody(const std::string& body) {
   if (body.empty()) return body;
   if (!withinJsonBounds(body)) return bytesText(body);
-  auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
+  auto parsed = bounded_json::parse<nlohmann::ordered_json>(body);
   if (!parsed.is_discarded()) {
     maskJson(parsed);
-    return parsed.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return bounded_json::dump(parsed);
   }
   const bool formLike = body.find('=') != std::string::npos &&
                         std::none_of(body.begin(), body.end(), [](unsigned char c) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "casting/session/ns_data_factory.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/dispatch/queue.h"
 
@@ -309,13 +310,13 @@ void VuduvizuPlugin::search(const EncodableMap& args, std::unique_ptr<MethodResu
           records.push_back(std::move(record));
         }
         const nlohmann::json reply{{"message", "OK"}, {"result", std::move(records)}, {"status", 1}, {"key", key}};
-        std::string text = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::string text = bounded_json::dump(reply);
         lines.push_back("searchString: " + text);
         finish(std::move(lines), std::move(text));
       },
       [key, finish](const std::optional<casting::LinkError>&) {
         const nlohmann::json reply{{"result", nlohmann::json::array()}, {"status", 0}, {"key", key}};
-        finish({"ssearch error"}, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        finish({"ssearch error"}, bounded_json::dump(reply));
       });
 }
 
@@ -431,14 +432,14 @@ std::string VuduvizuPlugin::convertDictionaryToString(const EncodableMap& map) {
     }
   }
   try {
-    return out.dump();
+    return bounded_json::dump(out);
   } catch (const nlohmann::json::exception&) {
     return std::string();  // a text that is not UTF-8
   }
 }
 
 std::optional<std::vector<std::string>> VuduvizuPlugin::convertStringToArray(const std::string& text) {
-  const auto json = nlohmann::json::parse(text, nullptr, false);
+  const auto json = bounded_json::parse<nlohmann::json>(text);
   if (!json.is_array()) return std::nullopt;
   std::vector<std::string> codes;
   for (const auto& item : json) {

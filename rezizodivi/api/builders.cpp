@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/bounded_json/bounded_json.h"
+
 namespace rodezi {
 
 using Json = nlohmann::ordered_json;
@@ -16,7 +18,7 @@ namespace {
 
 // Compact, UTF-8 as it is, reals in their shortest form (18.0, 2.5); invalid UTF-8 is replaced
 // rather than thrown out to the host.
-std::string text(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string text(const Json& j) { return bounded_json::dump(j); }
 
 // A float counts as changed unless it compares equal, so a NaN is always written.
 bool differs(float a, float b) { return !(a == b); }

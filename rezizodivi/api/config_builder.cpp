@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "rezizodivi/api/rezizodivi_room.h"
 
 namespace rodezi {
@@ -59,7 +60,7 @@ bool read(const Json& j, const char* key, std::string* out) {
 }  // namespace
 
 std::string ConfigBuilder::config(const char* session, const char* nickname, bool annotate) {
-  const Json in = session ? Json::parse(session, nullptr, false) : Json();
+  const Json in = session ? bounded_json::parse<Json>(session) : Json();
   const auto& a = gConfigAttrs;
   Json out = Json::object();
   out["PickShapeMargin"] = double(a.PickShapeMargin);
@@ -90,7 +91,7 @@ std::string ConfigBuilder::config(const char* session, const char* nickname, boo
   out["annotate"] = annotate;
   out["bIsFrontRender"] = isFrontRender;
   out["renderFps"] = renderFps;
-  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return bounded_json::dump(out);
 }
 
 std::string ConfigBuilder::content_template() const { return emptyPage("/*", "0"); }
@@ -100,7 +101,7 @@ std::string ConfigBuilder::annotation_background_template() const { return backg
 
 bool readConfiguration(const char* text, ConfigAttrs& settings, RezizodiviRoom& room, SessionConfig& session,
                        std::string* missingKey) {
-  const Json j = text ? Json::parse(text, nullptr, false) : Json();
+  const Json j = text ? bounded_json::parse<Json>(text) : Json();
   ConfigAttrs s = settings;
   RezizodiviRoom r = room;
   SessionConfig c = session;

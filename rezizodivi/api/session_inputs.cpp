@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
 #include <nlohmann/json.hpp>
+
+#include "platform/bounded_json/bounded_json.h"
 
 namespace rodezi {
 namespace {
@@ -27,7 +28,7 @@ bool readFlag(const json& j, const char* key, bool& out, std::string* error) {
 }  // namespace
 
 std::optional<PermissionAttr> readPermissionText(std::string_view text, std::string* error) {
-  const json j = json::parse(text, nullptr, false);
+  const json j = bounded_json::parse<json>(text);
   if (!j.is_object()) {
     fail(error, "not a JSON object");
     return std::nullopt;
@@ -41,7 +42,7 @@ std::optional<PermissionAttr> readPermissionText(std::string_view text, std::str
 }
 
 std::optional<int32_t> readConferenceNtpDiff(const char* data, size_t size, std::string* error) {
-  const json j = json::parse(std::string_view(data ? data : "", data ? size : 0), nullptr, false);
+  const json j = bounded_json::parse<json>(std::string_view(data ? data : "", data ? size : 0));
   if (j.is_discarded()) {
     fail(error, "not a JSON text");
     return std::nullopt;

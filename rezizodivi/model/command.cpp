@@ -1,5 +1,6 @@
 #include "rezizodivi/model/command.h"
 
+#include "platform/bounded_json/bounded_json.h"
 #include "rezizodivi/api/logger.h"
 
 namespace {
@@ -32,7 +33,8 @@ ChangeElementCommand::ChangeElementCommand(sk_sp<SkSVGNode> element, Json newVal
       fElement(std::move(element)),
       fNewValues(std::move(newValues)),
       fOldValues(std::move(oldValues)) {
-  logger::logI("ChangeElementCommand : elem:%s old:%s -> new:%s", idOf(fElement), fOldValues.dump(), fNewValues.dump());
+  logger::logI("ChangeElementCommand : elem:%s old:%s -> new:%s", idOf(fElement),
+               bounded_json::dump(fOldValues), bounded_json::dump(fNewValues));
 }
 void ChangeElementCommand::doApply(HistoryEventHandler*) { setAll(fElement, fNewValues); }
 void ChangeElementCommand::doUnapply(HistoryEventHandler*) { setAll(fElement, fOldValues); }

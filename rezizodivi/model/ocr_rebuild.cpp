@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/gfx/core/sk_stream.h"
 #include "platform/gfx/geom/sk_path.h"
 #include "platform/gfx/xml/sk_xml_writer.h"
@@ -178,7 +179,7 @@ bool OcrRebuild::initOCR() {
   if (!config.empty() && in) {
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json j = bounded_json::parse<nlohmann::json>(text.str());
     if (j.is_object()) {
       auto it = j.find("save ocr graph path");
       if (it != j.end() && it->is_string()) fSaveDir = it->get<std::string>();

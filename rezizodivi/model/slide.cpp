@@ -1,17 +1,18 @@
 #include "rezizodivi/model/slide.h"
-#include "rezizodivi/svg/sk_text_editor.h"
 
 #include <fmt/format.h>
 
 #include <cfloat>
 #include <cmath>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/gfx/raster/sk_canvas.h"
 #include "rezizodivi/api/config_attrs.h"
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/api/rezizodivi_room.h"
 #include "rezizodivi/model/number_text.h"
 #include "rezizodivi/svg/sk_svg_render_context.h"
+#include "rezizodivi/svg/sk_text_editor.h"
 
 namespace {
 
@@ -226,7 +227,8 @@ void Slide::interruptSession() {
 
 void Slide::updateSVGNodeSubstitute(sk_sp<SkSVGNode> node, Json attrs) {
   if (!node) {
-    logger::logW("<Slide>: updateSVGNodeSubstitute with empty node! attr: %s", attrs.dump());
+    logger::logW("<Slide>: updateSVGNodeSubstitute with empty node! attr: %s",
+                 bounded_json::dump(attrs));
     return;
   }
   if (Singleton<rodezi::PermissionAttr>::instance()->ShowNickNameWhenIDrawing) fPromptManager->requestPrompt(node);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "rezizodivi/api/config_attrs.h"
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/api/rezizodivi_room.h"
@@ -164,7 +165,7 @@ void Slide::onMouseUp(GraphEvent* event) {
 void Slide::reportRecognitions() {
   const int source = Singleton<RezizodiviRoom>::instance()->annotate ? 2 : 1;
   auto report = [&](Json properties) {
-    fEvent->onGraphReconized(Json{{"properties", std::move(properties)}}.dump());
+    fEvent->onGraphReconized(bounded_json::dump(Json{{"properties", std::move(properties)}}));
   };
   for (const auto& [category, time] : fRecognizedShapes)
     report(Json{{"source", source}, {"shapeRecognized", category}, {"recognitionStatus", 1}, {"timestamp", time}});

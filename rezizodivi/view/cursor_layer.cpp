@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/gfx/codec/sk_resources.h"
 #include "platform/gfx/raster/sk_canvas.h"
 #include "rezizodivi/api/logger.h"
@@ -95,7 +96,7 @@ bool CursorLayer::setSVG(const char* name, SkDOM& xml, const SkDOMNode* node) {
                {"x", oldUse ? double(oldUse->getX().value()) : 0.0},
                {"y", oldUse ? double(oldUse->getY().value()) : 0.0}};
     updateSvgNode(found, attrs, UpdateMode::Full);
-    logger::logI("<CursorLayer>: use local cursor attrs: %s", attrs.dump().c_str());
+    logger::logI("<CursorLayer>: use local cursor attrs: %s", bounded_json::dump(attrs).c_str());
   }
   fLocalCursor = found;
   show(shape.c_str());

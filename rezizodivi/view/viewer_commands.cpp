@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/bounded_json/bounded_json.h"
 #include "rezizodivi/api/config_attrs.h"
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/api/rezizodivi_room.h"
@@ -25,7 +26,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json parseObject(const std::string& text) {
-  Json j = Json::parse(text, nullptr, false);
+  Json j = bounded_json::parse<Json>(text);
   return j.is_object() ? j : Json();
 }
 

@@ -395,8 +395,8 @@ TEST_F(UpgradeClientTest, FirstAnswerWithoutNewParametersDeliversTheFilesOnDisk)
   host_.events.clear();
 }
 
-// A failure inside one message (here a resource path that is not UTF-8, which the delivery's
-// log line could not write as JSON) is that message's failure: the worker goes on with the next.
+// A failure inside one message is that message's failure: the worker goes on with the next.
+// (A resource path that is not UTF-8 once made the delivery's log line throw.)
 TEST_F(UpgradeClientTest, AMessageThatFailsDoesNotEndTheWorker) {
   config_ = (root_ / "caf\xe9").string() + "/";
   std::string a = Body(700, 'a');
@@ -432,6 +432,28 @@ TEST_F(UpgradeClientTest, AMessageThatFailsDoesNotEndTheWorker) {
   if (server_.count() >= 2) EXPECT_EQ(server_.seen()[1].md5, "user-set");
   upgrade_client_destroy();
   ota_sdk_set_log_callback(nullptr, 0, nullptr);
+}
+
+TEST_F(UpgradeClientTest, FoldersWhoseNamesAreNotUtf8AreDeliveredLikeAnyOther) {
+  // The delivery writes its file list into the log as JSON; a byte that is not
+  // UTF-8 in a path must not end the worker thread (and with it the process).
+  const std::string folders[] = {"caf\xc3\xa9", "caf\xe9", "\xff\xfe", "a\xe2\x82"};
+  std::string a = Body(700, 'a');
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    config_ = (root_ / folder).string() + "/";
+    fs::create_directories(config_);
+    std::ofstream(config_ + "tekl_sdk_all_param.json") << Param("user-set", {{"a.bin", a}}).dump();
+    std::ofstream(config_ + "a.bin", std::ios::binary) << a;
+    server_.SetParam("user-set", Param("user-set", {{"a.bin", a}}).dump());
+    ASSERT_EQ(Init(Urls()), 0);
+    ASSERT_TRUE(host_.WaitFor("state 0"));
+    EXPECT_EQ(host_.Events(),
+              (std::vector<std::string>{"state 1", "param " + config_ + "tekl_sdk_all_param.json",
+                                        "resource " + config_ + "a.bin", "state 0"}));
+    upgrade_client_destroy();
+    host_.events.clear();
+  }
 }
 
 TEST_F(UpgradeClientTest, PeriodicChecksAndTheUnavailableStatus) {

@@ -1,5 +1,7 @@
 #include "app/casting/link/link_frame.h"
 
+#include "platform/bounded_json/bounded_json.h"
+
 namespace cast_link {
 
 std::vector<std::string> LineSplitter::push(std::string_view chunk) {
@@ -28,7 +30,7 @@ std::vector<std::string> LineSplitter::push(std::string_view chunk) {
 
 std::string encodeFrame(int64_t timestamp, const std::optional<std::string>& message) {
   nlohmann::ordered_json frame = {{"timestamp", timestamp}, {"message", message.value_or("")}};
-  return frame.dump() + "\n";
+  return bounded_json::dump(frame) + "\n";
 }
 
 }  // namespace cast_link

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bounded_json/bounded_json.h"
+
 namespace cast_link {
 
 // Longest line a box may send; a longer one is dropped whole.
@@ -44,7 +46,7 @@ struct Decoded {
 template <typename Decrypt>
 Decoded decodeFrame(const std::string& line, Decrypt decrypt) {
   using Json = nlohmann::ordered_json;
-  const Json frame = Json::parse(line, nullptr, false);
+  const Json frame = bounded_json::parse<Json>(line);
   if (!frame.is_object()) return {std::nullopt, "recv decode is null"};
   const auto stamp = frame.find("timestamp");
   const auto message = frame.find("message");
@@ -52,7 +54,7 @@ Decoded decodeFrame(const std::string& line, Decrypt decrypt) {
     return {std::nullopt, "recv encData is null"};
   const std::optional<std::string> plain = decrypt(message->get<std::string>());
   if (!plain) return {std::nullopt, "recv decrypt data is null"};
-  Json inner = Json::parse(*plain, nullptr, false);
+  Json inner = bounded_json::parse<Json>(*plain);
   if (!inner.is_object()) return {std::nullopt, "recv message is null"};
   const auto innerStamp = inner.find("timestamp");
   if (innerStamp == inner.end() || !innerStamp->is_number_integer() || *innerStamp != *stamp)

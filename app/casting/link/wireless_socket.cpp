@@ -13,6 +13,7 @@
 #include "app/services/convert_utils.h"
 #include "app/services/dynamics_manager.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -157,9 +158,11 @@ QCoro::Task<bool> WirelessSocket::connect(std::string host) {
 }
 
 void WirelessSocket::_sendMessage(Json inner, int64_t timestamp) {
-  LogUtil::info(kTag, "sendMessage: " + inner.dump() + ", socketStatus: " + toString(_socketStatus));
+  LogUtil::info(kTag, "sendMessage: " + bounded_json::dump(inner) +
+                          ", socketStatus: " + toString(_socketStatus));
   if (_socketStatus != WSocketStatus::WSocketStatusConnected || !_socket) return;
-  const std::string frame = cast_link::encodeFrame(timestamp, WirelessEncrypt::encryptAES(inner.dump()));
+  const std::string frame =
+      cast_link::encodeFrame(timestamp, WirelessEncrypt::encryptAES(bounded_json::dump(inner)));
   _socket->write(frame.data(), static_cast<qint64>(frame.size()));
 }
 
@@ -214,7 +217,7 @@ void WirelessSocket::_onRecvBytes(std::string_view chunk) {
 }
 
 void WirelessSocket::_handle(const Json& message) {
-  LogUtil::info(kTag, "onRecvMessage: " + message.dump());
+  LogUtil::info(kTag, "onRecvMessage: " + bounded_json::dump(message));
   if (ConvertUtils::memberAsT<std::string>(message, "method").value_or("") != "uibc") return;
   const std::string action = ConvertUtils::memberAsT<std::string>(message, "action").value_or("");
   if (action == "ask_uibc") {
@@ -274,7 +277,7 @@ void WirelessSocket::_tryConnect() {
 }
 
 void WirelessSocket::appNetStatusChanged(const Json& map) {
-  LogUtil::info(kTag, "appNetStatusChanged: " + map.dump());
+  LogUtil::info(kTag, "appNetStatusChanged: " + bounded_json::dump(map));
   const bool connected = ConvertUtils::memberAsT<int64_t>(map, "net_status") == 1;
   _networkStatus = connected ? WSNetworkStatus::WSNetworkStatusConnected : WSNetworkStatus::WSNetworkStatusDisconnected;
   if (connected) _tryConnect();

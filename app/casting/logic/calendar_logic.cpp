@@ -6,6 +6,7 @@
 #include "app/services/http.h"
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -29,8 +30,7 @@ QCoro::Task<QeCalLocationListResult> CalendarLogic::getQeCalendarLocationList() 
   // Named, not a temporary of the co_await's expression, which gcc 12 may destroy twice.
   HttpBody body = nlohmann::ordered_json{{"startTime", now}, {"endTime", now + 600}};
   const HttpResponse response = co_await HttpUtils::post(url, std::move(body));
-  LogUtil::info(kTag, "getQeCalendarLocationList response:: " +
-                          response.data.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  LogUtil::info(kTag, "getQeCalendarLocationList response:: " + bounded_json::dump(response.data));
   QeCalLocationListResult result = QeCalLocationListResult::fromJson(response.data);
   if (result.code != 200) throw SearchLocationException(-1, "日程会议室信息请求失败");
   co_return result;

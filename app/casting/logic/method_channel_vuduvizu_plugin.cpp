@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/services/vuduvizu_plugin/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/default_messenger.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::string describe(const EncodableMap& map) {
       else if (const auto* b = value.getIf<bool>()) out[*k] = *b;
       else if (value.is<int32_t>() || value.is<int64_t>()) out[*k] = value.longValue();
     }
-  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return bounded_json::dump(out);
 }
 
 // One call and its answer read by `read`, which throws for a result of the
@@ -68,7 +69,7 @@ std::optional<ScreenStateEntity> stateOf(const channels::MethodCall& call) {
   const auto* args = call.arguments.getIf<EncodableMap>();
   const auto* data = args ? args->find(EncodableValue("data")) : nullptr;
   const std::string text = data && data->is<std::string>() ? data->as<std::string>() : "";
-  return ScreenStateEntity::fromJson(Json::parse(text));
+  return ScreenStateEntity::fromJson(bounded_json::parseOrThrow<Json>(text));
 }
 
 std::string textArg(const channels::MethodCall& call, const char* key) {
@@ -156,7 +157,7 @@ engine::Future<SearchResultEntity> MethodChannelVuduvizuPlugin::search(const std
       {[done, key, fallback](const EncodableValue& answer) {
          const auto* text = answer.getIf<std::string>();
          log("search answer: " + (text ? *text : std::string("(no text)")));
-         const Json json = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
+         const Json json = text ? bounded_json::parse<Json>(*text) : Json(Json::value_t::discarded);
          if (json.is_discarded()) return fallback("the answer is no JSON text");
          SearchResultEntity entity = SearchResultEntity::fromJson(json);
          entity.key = key;
@@ -186,7 +187,7 @@ engine::Future<void> MethodChannelVuduvizuPlugin::appendScreen(const std::string
 }
 
 engine::Future<void> MethodChannelVuduvizuPlugin::appendScreens(const std::vector<std::string>& codes) {
-  const std::string text = Json(codes).dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string text = bounded_json::dump(Json(codes));
   log("appendScreens::" + text);
   return callWithoutResult(channel_, "appendScreens", EncodableMap{{"codes", text}});
 }

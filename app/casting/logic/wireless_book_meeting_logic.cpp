@@ -12,6 +12,7 @@
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
 #include "app/services/user_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ std::string defaultWorkflowServer() { return setting("VELACORD_WORKFLOW_SERVER")
 std::string defaultMeetingServer() { return setting("VELACORD_MEETING_SERVER"); }
 std::string defaultSearchServer() { return setting("VELACORD_SEARCH_SERVER"); }
 
-std::string dumped(const nlohmann::ordered_json& json) {
-  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+std::string dumped(const nlohmann::ordered_json& json) { return bounded_json::dump(json); }
 
 const nlohmann::ordered_json& objectReply(const nlohmann::ordered_json& data, const char* what) {
   if (!data.is_object()) throw std::runtime_error(std::string(what) + ": the reply is no object");
@@ -260,7 +259,8 @@ QCoro::Task<std::optional<AppointmentBindMeetingRoomResponse>> WirelessBookMeeti
     const std::string url = co_await NativeInfo::getServerUrl(
         defaultWorkflowServer(), "/workflow/api/meeting/appointment/bindMeetingRoom", "");
     const nlohmann::ordered_json json = request.toJson();
-    LogUtil::info(kTag, "appointmentBindMeetingRoom url:: " + url + ",request=" + json.dump());
+    LogUtil::info(
+        kTag, "appointmentBindMeetingRoom url:: " + url + ",request=" + bounded_json::dump(json));
     HttpBody body = json;
     const HttpResponse response = co_await HttpUtils::post(url, std::move(body));
     co_return AppointmentBindMeetingRoomResponse::fromJson(response.data);

@@ -6,13 +6,14 @@
 #include "app/services/api2_host_proxy.h"
 #include "app/services/convert_utils.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string textOf(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string textOf(const Json& json) { return bounded_json::dump(json); }
 
 QCoro::Task<void> sendIgnoringAnswer(WirelessEventBuilder builder) {
   try {
@@ -28,7 +29,7 @@ QCoro::Task<Json> askForObject(std::string cmd, WirelessEventBuilder ask) {
   const channels::EncodableValue answer = co_await WirelessEvent::sendMessage(std::move(ask));
   const auto* text = answer.getIf<std::string>();
   LogUtil::info("QZWirelessEvent", cmd + "::" + (text ? *text : std::string("(no text)")));
-  Json reply = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
+  Json reply = text ? bounded_json::parse<Json>(*text) : Json(Json::value_t::discarded);
   if (!reply.is_object()) throw std::runtime_error(cmd + ": the host's answer is no JSON object");
   co_return reply;
 }

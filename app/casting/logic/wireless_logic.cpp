@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -31,7 +32,7 @@ Pending& pending() {
 }
 
 std::string describe(const State& state) {
-  return state ? state->toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) : "null";
+  return state ? bounded_json::dump(state->toJson()) : "null";
 }
 
 // Logs a failure of `future` at error level with `prefix`.

@@ -1,6 +1,7 @@
 #include "app/casting/model/launch_wireless_main_page_param.h"
 
 #include "app/services/convert_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ Json InitParam::toJson() const {
   return out;
 }
 
-std::string InitParam::toString() const {
-  return toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string InitParam::toString() const { return bounded_json::dump(toJson()); }
 
 Json InitParam::toBizMap() const {
   std::string line;

@@ -1,6 +1,7 @@
 #include "app/casting/model/search_result_item_data.h"
 
 #include "app/services/convert_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 
 SearchResultItemData SearchResultItemData::fromJson(const nlohmann::ordered_json& json) {
   using C = ConvertUtils;
@@ -26,7 +27,7 @@ nlohmann::ordered_json SearchResultItemData::toJson() const {
 }
 
 std::string SearchResultItemData::toString() const {
-  return "SearchResultItemData" + toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return "SearchResultItemData" + bounded_json::dump(toJson());
 }
 
 size_t SearchResultItemData::hashCode() const {

@@ -13,6 +13,7 @@
 #include "app/services/convert_utils.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -93,7 +94,7 @@ template <typename T>
 QCoro::Task<Answer> statusOf(engine::Future<T> call, std::string cmd) {
   try {
     const T status = co_await call;
-    co_return Json{{"status", status}}.dump();
+    co_return bounded_json::dump(Json{{"status", status}});
   } catch (...) {
     LogUtil::error(kTag, cmd + "::" + engine::describeError(std::current_exception()));
   }
@@ -108,7 +109,7 @@ QCoro::Task<Answer> bookMeetingList() {
     data = Json::array();
     for (const auto& bean : *list) data.push_back(bean.toJson());
   }
-  co_return Json{{"data", std::move(data)}}.dump();
+  co_return bounded_json::dump(Json{{"data", std::move(data)}});
 }
 
 QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
@@ -116,7 +117,9 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
   const Json& data = params.data;
   WirelessFeLogic& logic = WirelessFeLogic::instance();
   WirelessFeMainViewModel& vm = WirelessFeMainViewModel::instance();
-  if (cmd == "init_context") co_return WirelessFeLogic::initContext(InitContextParam::fromJson(data)).toJson().dump();
+  if (cmd == "init_context")
+    co_return bounded_json::dump(
+        WirelessFeLogic::initContext(InitContextParam::fromJson(data)).toJson());
   if (cmd == "start_connect") {
     engine::detach(WirelessFeLogic::startConnect(StartConnectRequestParam::fromJson(data)));
   } else if (cmd == "stop_connect") {
@@ -126,7 +129,7 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
   } else if (cmd == "search") {
     auto searched = WirelessFeLogic::search(SearchRequest::fromJson(data));
     const SearchResponse response = co_await std::move(searched);
-    co_return response.toJson().dump();
+    co_return bounded_json::dump(response.toJson());
   } else if (cmd == "status_polling") {
     vm.addStatusPolling(textOf(data, "cast_code"));
   } else if (cmd == "remove_status_polling") {
@@ -136,7 +139,7 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
   } else if (cmd == "add_device") {
     engine::detach(WirelessFeLogic::addDevice(AddDeviceRequest::fromJson(data)));
   } else if (cmd == "remove_device") {
-    co_return WirelessFeLogic::removeDevice(textOf(data, "cast_code")).dump();
+    co_return bounded_json::dump(WirelessFeLogic::removeDevice(textOf(data, "cast_code")));
   } else if (cmd == "open_IThelp") {
     WirelessNativeInfo::openItHelp();
   } else if (cmd == "click_event") {
@@ -171,7 +174,7 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
     } catch (...) {
       LogUtil::error(kTag, cmd + "::" + engine::describeError(std::current_exception()));
     }
-    co_return Json{{"status", 1}}.dump();
+    co_return bounded_json::dump(Json{{"status", 1}});
   } else if (cmd == "volume_control") {
     WirelessVolumeViewModel::instance().volumeControl(ConvertUtils::memberAsT<int64_t>(data, "level"));
   } else if (cmd == "volume_change") {
@@ -179,19 +182,19 @@ QCoro::Task<Answer> runFe(const WirelessEventParams& params) {
   } else if (cmd == "get_device_projection_code") {
     auto asked = WirelessFeLogic::getDeviceProjectionCode(QueryDeviceCastCodeRequestParam::fromJson(data));
     const QueryDeviceCastCodeResponseParam codes = co_await std::move(asked);
-    co_return codes.toJson().dump();
+    co_return bounded_json::dump(codes.toJson());
   } else if (cmd == "get_meetingroom_list") {
     auto listed = WirelessFeLogic::getMeetingRoomList();
     const GetMeetingRoomListResponse rooms = co_await std::move(listed);
-    co_return rooms.toJson().dump();
+    co_return bounded_json::dump(rooms.toJson());
   } else if (cmd == "invite") {
     auto invited = WirelessFeLogic::invite(InviteRequest::fromJson(&data));
     const InviteResponse answer = co_await std::move(invited);
-    co_return answer.toJson().dump();
+    co_return bounded_json::dump(answer.toJson());
   } else if (cmd == "cancel_invite") {
     auto cancelled = WirelessFeLogic::cancelInvite(CancelInviteRequest::fromJson(&data));
     const CancelInviteResponse answer = co_await std::move(cancelled);
-    co_return answer.toJson().dump();
+    co_return bounded_json::dump(answer.toJson());
   } else if (cmd == "network_status") {
     WirelessSocket::instance().appNetStatusChanged(data);
   } else if (cmd == "agree_uibc") {

@@ -7,6 +7,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::unique_ptr<WaveCastController>& held() {
 
 QCoro::Task<bool> WaveCastManager::isSurportWaveCast(int64_t confId) {
   const Json params{{"waveCastType", kHowlingType}, {"confId", confId}};
-  return ask("isSurportWaveCast", params.dump());
+  return ask("isSurportWaveCast", bounded_json::dump(params));
 }
 
 QCoro::Task<bool> WaveCastManager::startWaveListen() {

@@ -6,6 +6,7 @@
 #include "app/devices/link/smart_device_app.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
@@ -24,7 +25,7 @@ const Json& typed(const Json& map, const char* key, bool (Json::*kind)() const n
 template <typename Item>
 std::vector<Item> parseList(const std::string& text, const char* what) {
   if (text.empty()) return {};
-  const Json list = Json::parse(text, nullptr, false);
+  const Json list = bounded_json::parse<Json>(text);
   if (!list.is_array()) throw LinkRecordError(std::string(what) + " is no JSON list");
   std::vector<Item> out;
   out.reserve(list.size());
@@ -44,7 +45,7 @@ void SmartDeviceMessageReceiver::onReceiveMsg(const NA2FrontMessage& message) {
 }
 
 void SmartDeviceMessageReceiver::receiveMessage(const std::string& message) {
-  const Json map = Json::parse(message, nullptr, false);
+  const Json map = bounded_json::parse<Json>(message);
   if (!map.is_object()) return;
   const auto cmdIt = map.find("cmd");
   const std::string cmd =
@@ -56,10 +57,10 @@ void SmartDeviceMessageReceiver::receiveMessage(const std::string& message) {
   if (cmd == "upload_survey") {
     uploadSurvey(data);
   } else if (cmd == "add_members_reply") {
-    if (data.is_array()) engine::detach(logic.onAddMemberFinished(data.dump()));
+    if (data.is_array()) engine::detach(logic.onAddMemberFinished(bounded_json::dump(data)));
   } else if (cmd == "choose_member_to_call_reply") {
     if (data.is_array()) {
-      engine::detach(logic.makeCallWithMemberSet(data.dump()));
+      engine::detach(logic.makeCallWithMemberSet(bounded_json::dump(data)));
     } else {
       LogUtils::e(kTag, std::string("Choose_Member_To_Call_Reply error data: ") + data.type_name());
     }

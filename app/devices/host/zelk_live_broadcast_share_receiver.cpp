@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -17,7 +18,7 @@ std::string textOr(const Json& map, const char* key) {
 }  // namespace
 
 LiveBroadCastShareEvent ZelkLiveBroadCastShareReceiver::readEvent(const std::string& params) {
-  const Json map = Json::parse(params);
+  const Json map = bounded_json::parseOrThrow<Json>(params);
   if (!map.is_object()) throw std::invalid_argument("live share parameters are no object");
   LiveBroadCastShareEvent event;
   event.liveId = textOr(map, "liveId");
@@ -43,6 +44,6 @@ QCoro::Task<void> ZelkLiveBroadCastShareReceiver::startLiveShare(LiveBroadCastSh
   if (!result) {
     LogUtils::i(kTag, "直播分享失败");
   } else {
-    LogUtils::i(kTag, "直播分享成功: " + result->toJson().dump());
+    LogUtils::i(kTag, "直播分享成功: " + bounded_json::dump(result->toJson()));
   }
 }

@@ -5,6 +5,7 @@
 #include "app/devices/link/device_link_procol_sender.h"
 #include "app/devices/link/link_channel.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/redaction/log_redaction.h"
@@ -27,7 +28,7 @@ MemberEntity requestEntry(const ConferenceMember& member) {
 // the list cannot add keys of its own to the request). None, with an error
 // line, when it is no JSON.
 std::optional<Json> hostMemberList(const std::string& where, const std::string& text) {
-  Json list = Json::parse(text, nullptr, false);
+  Json list = bounded_json::parse<Json>(text);
   if (list.is_discarded()) {
     LogUtils::e(kTag, where + ":: memberSetJson is no JSON");
     return std::nullopt;
@@ -70,7 +71,7 @@ QCoro::Task<std::optional<int64_t>> DeviceLinkageLogic::intoConf(std::optional<s
   envelope.confBookingJoin->pin = *pin;
   envelope.confBookingJoin->mute = isMicMute ? 1 : 0;
   envelope.confBookingJoin->videoMute = isCamClose ? 1 : 0;
-  const std::string json = envelope.toJson().dump();
+  const std::string json = bounded_json::dump(envelope.toJson());
   LogUtils::i(kTag, "intoConf data=" + redactedJson(json));
   auto send = LinkChannel::getInstance().qetvOperationWithData(kJoinWithPinFuncId, json);
   const int64_t seq = co_await std::move(send);
@@ -107,7 +108,7 @@ QCoro::Task<int64_t> DeviceLinkageLogic::startQeTvCall(int64_t funcId, std::vect
     entry.state = 0;
     members.push_back(std::move(entry));
   }
-  const std::string json = envelope.toJson().dump();
+  const std::string json = bounded_json::dump(envelope.toJson());
   LogUtils::i(kTag, "startQeTvCall data=" + json);
   auto send = LinkChannel::getInstance().qetvOperationWithData(
       funcId > 0 ? funcId : kCreateConfFuncId, json);
@@ -122,9 +123,8 @@ QCoro::Task<void> DeviceLinkageLogic::makeCallWithMemberSet(
     co_await LinkChannel::getInstance().showToast(std::string("会议发起失败"));
     co_return;
   }
-  const std::string json =
-      Json{{"conf_create_request", Json{{"media_type", 2}, {"member_set", std::move(*list)}}}}
-          .dump();
+  const std::string json = bounded_json::dump(
+      Json{{"conf_create_request", Json{{"media_type", 2}, {"member_set", std::move(*list)}}}});
   LogUtils::i(kTag, "callMemberSet data=" + json);
   DeviceLinkProcolSender::Send request = [json] {
     return LinkChannel::getInstance().qetvOperationWithData(kCreateConfFuncId, json);
@@ -145,9 +145,8 @@ QCoro::Task<std::optional<int64_t>> DeviceLinkageLogic::onAddMemberFinished(
   if (noMembers("onAddMemberFinished", memberSetJson)) co_return std::nullopt;
   std::optional<Json> list = hostMemberList("onAddMemberFinished", *memberSetJson);
   if (!list) co_return std::nullopt;
-  const std::string json =
-      Json{{"conf_manage_request", Json{{"action", "add_member"}, {"member_set", std::move(*list)}}}}
-          .dump();
+  const std::string json = bounded_json::dump(Json{
+      {"conf_manage_request", Json{{"action", "add_member"}, {"member_set", std::move(*list)}}}});
   LogUtils::i(kTag, "onAddMemberFinished baseJson=" + json);
   LogUtils::i(kTag, "control action=" + json);
   auto send = LinkChannel::getInstance().qetvOperationWithData(kManageFuncId, json);
@@ -173,7 +172,7 @@ QCoro::Task<int64_t> DeviceLinkageLogic::sendManageRequest(ConfManageRequestBean
                                                            std::string logSuffix) {
   BaseJsonBean envelope;
   envelope.confManageRequest = std::move(request);
-  const std::string json = envelope.toJson().dump();
+  const std::string json = bounded_json::dump(envelope.toJson());
   LogUtils::i(kTag, "control action=" + json + logSuffix);
   auto send = LinkChannel::getInstance().qetvOperationWithData(kManageFuncId, json);
   co_return co_await std::move(send);

@@ -8,6 +8,7 @@
 #include "app/devices/link/member_entity.h"
 #include "app/devices/link/smart_device_records.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 
 namespace device_link {
@@ -54,7 +55,7 @@ void EmployeeLogic::queryEmployees(const std::vector<int64_t>& imids) {
     const auto delay = static_cast<int64_t>(k) * kBatchSpacingMs;
     LogUtils::w(kTag, "queryEmployees:: len=" + std::to_string(first));
     engine::Scheduler::current().singleShot(
-        delay, [text = batch.dump(), count = end - first, delay] {
+        delay, [text = bounded_json::dump(batch), count = end - first, delay] {
           LogUtils::w(kTag, "queryEmployees::subSize=" + std::to_string(count) +
                                 "::delay=" + std::to_string(delay));
           LinkChannel::getInstance().queryEmployeeName(text);

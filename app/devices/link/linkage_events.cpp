@@ -2,6 +2,7 @@
 
 #include "app/devices/link/link_json.h"
 #include "app/services/base_wrapper_command.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace device_link {
 namespace {
@@ -24,7 +25,7 @@ std::string membersText(const std::optional<std::vector<MemberEntity>>& members)
 }  // namespace
 
 std::string NotifyEvent::text(const char* name, const std::string& more) const {
-  return std::string(name) + "{notify: " + notify.toJson().dump() + more + "}";
+  return std::string(name) + "{notify: " + bounded_json::dump(notify.toJson()) + more + "}";
 }
 
 std::string MuteEvent::toString() const {
@@ -75,7 +76,7 @@ std::string HideInfoBarEvent::toString() const {
   return "HideInfoBarEvent{enable: " + orNull(enable) + "}";
 }
 std::string AllConfInfoChangeEvent::toString() const {
-  return "AllConfInfoChangeEvent{allConfInfo: " + allConfInfo.toJson().dump() + "}";
+  return "AllConfInfoChangeEvent{allConfInfo: " + bounded_json::dump(allConfInfo.toJson()) + "}";
 }
 
 Json CastCodeEvent::toJson() const {
@@ -98,7 +99,7 @@ std::string listText(const char* name, const std::vector<Item>& list) {
   std::string out = std::string(name) + "{list: [";
   for (size_t i = 0; i < list.size(); ++i) {
     if (i > 0) out += ", ";
-    out += list[i].toJson().dump();
+    out += bounded_json::dump(list[i].toJson());
   }
   return out + "]}";
 }

@@ -2,6 +2,7 @@
 
 #include "app/devices/link/link_errors.h"
 #include "app/devices/link/link_json.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace device_link {
 namespace {
@@ -231,7 +232,8 @@ ConfBookingQueryResponseBean ConfBookingQueryResponseBean::fromJson(const Json& 
     b.invitationPstn.emplace();
     for (const Json& number : *it) {
       if (number.is_null()) continue;
-      b.invitationPstn->push_back(number.is_string() ? number.get<std::string>() : number.dump());
+      b.invitationPstn->push_back(number.is_string() ? number.get<std::string>()
+                                                     : bounded_json::dump(number));
     }
   }
   b.invitationUrl = textAt(map, "invitation_url");

@@ -9,6 +9,7 @@
 #include "app/services/http_wrapper/app_http_client.h"
 #include "app/services/log_utils.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -82,12 +83,12 @@ QCoro::Task<void> LocalLog::prepare4Report() {
   visibleIp = "unknown";
   vCode = "unknown";
   prepareContent();
-  reportJson_ = Json{{"head", head_}, {"body", body_}}.dump();
+  reportJson_ = bounded_json::dump(Json{{"head", head_}, {"body", body_}});
 }
 
 std::string LocalLog::toString() const {
-  return "LocalLog{action: " + action() + ", identity: " + identity_ + ", body: " + body_.dump() +
-         "}";
+  return "LocalLog{action: " + action() + ", identity: " + identity_ +
+         ", body: " + bounded_json::dump(body_) + "}";
 }
 
 void DatamereReport::prepareContent() {
@@ -198,8 +199,8 @@ QCoro::Task<void> LocalLogReporterImpl::uploadReport(
   LogUtils::d(kImplTag, "onHttpResponseSuccess::" + identity);
   std::string decrypted;
   try {
-    const std::string data =
-        response.data.is_string() ? response.data.get<std::string>() : response.data.dump();
+    const std::string data = response.data.is_string() ? response.data.get<std::string>()
+                                                       : bounded_json::dump(response.data);
     auto decrypt = LinkChannel::getInstance().decryptReportResponse(data);
     decrypted = co_await std::move(decrypt);
   } catch (const std::exception& e) {
@@ -211,7 +212,7 @@ QCoro::Task<void> LocalLogReporterImpl::uploadReport(
     co_return;
   }
   LogUtils::w(kImplTag, "onHttpResponseSuccess::decryptedStr=" + decrypted);
-  const Json answer = Json::parse(decrypted, nullptr, false);
+  const Json answer = bounded_json::parse<Json>(decrypted);
   if (!answer.is_object()) {
     LogUtils::e(kImplTag, "METHOD_MANAGE_CALL_WITH_ACTION::answer is not a JSON object, " +
                               decrypted.substr(0, 200));
@@ -219,14 +220,16 @@ QCoro::Task<void> LocalLogReporterImpl::uploadReport(
   }
   const auto errnoIt = answer.find("errno");
   const std::string code =
-      errnoIt == answer.end() ? "null"
-                              : (errnoIt->is_string() ? errnoIt->get<std::string>() : errnoIt->dump());
+      errnoIt == answer.end()
+          ? "null"
+          : (errnoIt->is_string() ? errnoIt->get<std::string>() : bounded_json::dump(*errnoIt));
   if (code == "200") {
-    LogUtils::d(kImplTag, "report success, logid=" +
-                              (answer.contains("logid") ? answer["logid"].dump() : "null"));
+    LogUtils::d(kImplTag,
+                "report success, logid=" +
+                    (answer.contains("logid") ? bounded_json::dump(answer["logid"]) : "null"));
   } else {
     LogUtils::e(kImplTag, "LocalLog Report Error: " + (answer.contains("errormsg")
-                                                           ? answer["errormsg"].dump()
+                                                           ? bounded_json::dump(answer["errormsg"])
                                                            : std::string("null")));
   }
 }

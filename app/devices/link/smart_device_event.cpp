@@ -4,6 +4,7 @@
 
 #include "app/services/api2_host_proxy.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
@@ -45,7 +46,7 @@ void SmartDeviceEvent::sendMessage(const SmartEventBuilder& builder) {
   Front2NAMessage message;
   message.msgType = "front_msg_type_custom";
   message.event = "smart_device_event";
-  message.params = builder.params().dump();
+  message.params = bounded_json::dump(builder.params());
   engine::detach(send(std::move(message)));
 }
 

@@ -8,6 +8,7 @@
 #include "app/services/http.h"
 #include "app/services/log_utils.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/redaction/log_redaction.h"
 
 namespace device_link {
@@ -19,7 +20,7 @@ constexpr int64_t kOk = 200;
 // The answer's body as a JSON object.
 Json answerObject(const HttpResponse& response, const char* what) {
   if (response.data.is_object()) return response.data;
-  Json parsed = Json::parse(response.body, nullptr, false);
+  Json parsed = bounded_json::parse<Json>(response.body);
   if (!parsed.is_object()) throw LinkAnswerTypeError(std::string(what) + " is not a JSON object");
   return parsed;
 }
@@ -57,7 +58,7 @@ QCoro::Task<SmartDeviceInfoBean> SmartDeviceLinkCommandChannel::getDeviceId(std:
   LogUtils::w(kTag, "getDeviceId " + url);
   auto call = post(url, Json{{"product_code", code}, {"device_type", 3}}, "device-id answer");
   const Json answer = co_await std::move(call);
-  LogUtils::w(kTag, "getDeviceId result " + answer.dump());
+  LogUtils::w(kTag, "getDeviceId result " + bounded_json::dump(answer));
   SmartDeviceInfoBean bean = SmartDeviceInfoBean::fromJson(answer);
   if (bean.code != kOk) throw DeviceLinkException(-1, kWrongCodeMessage);
   co_return bean;

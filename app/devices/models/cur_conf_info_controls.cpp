@@ -11,6 +11,7 @@
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/services/convert_utils.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
@@ -288,7 +289,7 @@ void CurConfInfoModel::submitFeedBack(const std::string& survey, int64_t upload,
   request.survey = survey;
   request.traceId = id;
   request.upload = upload;
-  const std::string json = request.toJson().dump();
+  const std::string json = bounded_json::dump(request.toJson());
   LogUtils::i(kControlsTag, "submitFeedBack=" + json);
   traceId.clear();
   engine::detach([](std::string data) -> QCoro::Task<void> {

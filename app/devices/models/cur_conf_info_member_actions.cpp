@@ -11,6 +11,7 @@
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/models/member_ids.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace device_link {
 namespace {
@@ -310,7 +311,7 @@ std::string CurConfInfoModel::getConfMemberIdentityList() const {
     }
     list.push_back(entry.toJson());
   }
-  return list.dump();
+  return bounded_json::dump(list);
 }
 
 bool CurConfInfoModel::isBatchCallOverLimit() const {

@@ -14,6 +14,7 @@
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/models/member_ids.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/redaction/log_redaction.h"
 
@@ -629,7 +630,7 @@ QCoro::Task<void> CurConfInfoModel::_processShareInfo(DeviceEventEntity entity) 
   }
   const std::string data = co_await LinkChannel::decryptData(entity.data.value_or(""));
   LogUtils::d(kTag, "_processShareInfo data:" + redactedJson(data));
-  auto map = nlohmann::ordered_json::parse(data, nullptr, false);
+  auto map = bounded_json::parse<nlohmann::ordered_json>(data);
   if (!map.is_object()) {
     LogUtils::e(kTag, "_processShareInfo::data is no object");
     co_return;

@@ -4,6 +4,7 @@
 
 #include "app/devices/link/link_channel.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace device_link {
 namespace {
@@ -22,7 +23,7 @@ EnableSyncCastGuideModel::EnableSyncCastGuideModel() {
 QCoro::Task<int64_t> EnableSyncCastGuideModel::showCastGuideInTv() {
   LogUtils::i(kTag, "showCastGuideInTv::show=false");
   const ToggleShowCastGuideBean bean{0};
-  const std::string json = nlohmann::ordered_json{{"enable", bean.enable}}.dump();
+  const std::string json = bounded_json::dump(nlohmann::ordered_json{{"enable", bean.enable}});
   LogUtils::i(kTag, "control action=" + json);
   auto send = LinkChannel::getInstance().qetvOperationWithData(kCastGuideFuncId, json);
   co_return co_await std::move(send);

@@ -13,6 +13,7 @@
 #include "app/devices/link/navigator_utils.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -277,7 +278,7 @@ void FuncListModel::processFuncIds(const std::vector<int64_t>& ids) {
 QCoro::Task<void> FuncListModel::processConfManageNotify(std::optional<std::string> data) {
   const std::string text = co_await LinkChannel::decryptData(data.value_or(""));
   LogUtils::d(kTag, "processConfManageNotify" + text);
-  const BaseJsonBean bean = BaseJsonBean::fromJson(Json::parse(text));
+  const BaseJsonBean bean = BaseJsonBean::fromJson(bounded_json::parseOrThrow<Json>(text));
   const std::optional<ConfManageNotifyBean>& notify = bean.confManageNotify;
   const std::optional<MemberEntity> inviter = notify ? notify->inviter : std::nullopt;
   const std::string name = callerName(inviter);
@@ -302,7 +303,8 @@ QCoro::Task<void> FuncListModel::processConfManageNotify(std::optional<std::stri
 QCoro::Task<void> FuncListModel::processConfInfoAndConfMedia(DeviceEventEntity entity) {
   const std::string text = co_await LinkChannel::decryptData(entity.data.value_or(""));
   LogUtils::d(kTag, "processConfInfoAndConfMedia" + text);
-  EventBusUtil::fire(AllConfInfoChangeEvent(AllConfInfoEntity::fromJson(Json::parse(text))));
+  EventBusUtil::fire(
+      AllConfInfoChangeEvent(AllConfInfoEntity::fromJson(bounded_json::parseOrThrow<Json>(text))));
 }
 
 void FuncListModel::beginStartConf() {

@@ -9,6 +9,7 @@
 #include "app/devices/link/linkage_events.h"
 #include "app/devices/link/monitors.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
@@ -75,7 +76,8 @@ QCoro::Task<void> QuickInfoConfModel::processQueryResponse(DeviceEventEntity ent
     try {
       const std::string data = co_await LinkChannel::decryptData(entity.data.value_or(""));
       LogUtils::d(kTag, "processQueryResponse::invitation data=" + data);
-      response = BaseJsonBean::fromJson(Json::parse(data)).confBookingQueryResponse;
+      response =
+          BaseJsonBean::fromJson(bounded_json::parseOrThrow<Json>(data)).confBookingQueryResponse;
       if (!response) text = "会邀信息解析失败";
     } catch (const std::exception& e) {
       failed = true;

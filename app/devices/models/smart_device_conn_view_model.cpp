@@ -7,6 +7,7 @@
 #include "app/devices/link/link_channel.h"
 #include "app/devices/link/link_errors.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
@@ -71,7 +72,7 @@ void SmartDeviceConnViewModel::connectByCodeError(std::exception_ptr error) {
 }
 
 AutoLinkMembers SmartDeviceConnViewModel::readMembers(const std::string& members) {
-  const Json list = Json::parse(members, nullptr, false);
+  const Json list = bounded_json::parse<Json>(members);
   AutoLinkMembers out;
   if (!list.is_array()) return out;
   for (const Json& element : list) {

@@ -10,6 +10,7 @@
 #include "app/services/http.h"
 #include "app/services/log_utils.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
@@ -150,7 +151,8 @@ QCoro::Task<void> SmartDeviceInfoViewModel::queryDeviceName(int64_t uid,
                                 options);
     const HttpResponse response = co_await std::move(call);
     const EmployeeInfo info = EmployeeInfo::fromJson(
-        response.data.is_object() ? response.data : Json::parse(response.body));
+        response.data.is_object() ? response.data
+                                  : bounded_json::parseOrThrow<Json>(response.body));
     if (!info.employees.empty()) name = info.employees.front().name.value_or("");
   } catch (const std::exception& e) {
     failure = e.what();

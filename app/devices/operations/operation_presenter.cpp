@@ -6,6 +6,7 @@
 #include "app/devices/operations/operation_support.h"
 #include "app/devices/operations/operations.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
@@ -15,7 +16,7 @@ QCoro::Task<std::string> payloadOf(const DeviceEventEntity& entity) {
 }
 
 std::optional<BaseJsonBean> envelopeOf(const std::string& payload) {
-  const auto json = nlohmann::ordered_json::parse(payload, nullptr, false);
+  const auto json = bounded_json::parse<nlohmann::ordered_json>(payload);
   if (!json.is_object()) return std::nullopt;
   try {
     return BaseJsonBean::fromJson(json);

@@ -14,6 +14,7 @@
 #include "app/services/base64_text.h"
 #include "app/services/convert_utils.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
@@ -61,7 +62,7 @@ QCoro::Task<void> kickOut(DeviceEventEntity entity) {
   constexpr char kTag[] = "KickOutNotifyOperation";
   try {
     const std::string payload = co_await payloadOf(entity);
-    const auto json = nlohmann::ordered_json::parse(payload);
+    const auto json = bounded_json::parseOrThrow<nlohmann::ordered_json>(payload);
     const auto bean = BaseJsonBean::fromJson(json);
     if (!bean.deviceKickout) {
       LogUtils::e(kTag, "kickOutNotify is null");
@@ -115,7 +116,8 @@ QCoro::Task<void> feedbackAnswer(DeviceEventEntity entity) {
         LogUtils::e(kTag, "processFeedbackResponse::data is empty");
         co_return;
       }
-      const auto bean = BaseJsonBean::fromJson(nlohmann::ordered_json::parse(payload));
+      const auto bean =
+          BaseJsonBean::fromJson(bounded_json::parseOrThrow<nlohmann::ordered_json>(payload));
       if (!bean.traceId || bean.traceId->empty()) {
         LogUtils::e(kTag, "processFeedbackResponse::traceId is null");
         co_return;

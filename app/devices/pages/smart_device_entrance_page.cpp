@@ -28,6 +28,7 @@
 #include "app/services/toast_util.h"
 #include "app/shell/controls/dialog_route.h"
 #include "app/shell/desktop_event_broadcast.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/navigator/navigator.h"
 
@@ -325,7 +326,7 @@ void SmartDeviceEntrancePage::ask(const QString& text, const QString& left, cons
 channels::EncodableValue SmartDeviceEntrancePage::_smartDeviceAutoLink(
     const std::optional<std::string>& params) {
   if (!params) return {};
-  const Json parsed = Json::parse(*params, nullptr, false);
+  const Json parsed = bounded_json::parse<Json>(*params);
   if (parsed.is_discarded()) {
     LogUtils::w(kTag, "smart_device_auto_link: parameters are no JSON");
     return {};

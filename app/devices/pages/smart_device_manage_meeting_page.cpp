@@ -27,6 +27,7 @@
 #include "app/services/toast_util.h"
 #include "app/shell/controls/hover_color_svg_button.h"
 #include "app/shell/desktop_event_broadcast.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/navigator/navigator.h"
 
 namespace device_link {
@@ -388,7 +389,7 @@ void SmartDeviceManageMeetingPage::_clickCloseWindow() { closeWindowAsking(conn_
 channels::EncodableValue SmartDeviceManageMeetingPage::_smartDeviceAutoLink(
     const std::optional<std::string>& params) {
   if (!params || !conn_) return {};
-  const Json parsed = Json::parse(*params, nullptr, false);
+  const Json parsed = bounded_json::parse<Json>(*params);
   if (parsed.is_discarded() || !parsed.is_object()) {
     LogUtils::w(kTag, "smart_device_auto_link: parameters are no JSON map");
     return {};

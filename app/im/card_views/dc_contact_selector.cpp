@@ -22,6 +22,7 @@
 #include "app/im/richtext/rich_text.h"
 #include "app/services/log_util.h"
 #include "app/shell/controls/top_conversation.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using json = nlohmann::ordered_json;
@@ -450,7 +451,8 @@ QCoro::Task<DCContactSelector::Contacts> DCContactSelector::tapSelector(QRectF r
   auto& engineLogic = DynamicEngineLogic::getInstance();
   if (jsDataMode) {
     // Empty or unreadable js data cannot open the selector: this throws.
-    const json params = json::parse(addCharacterItemToJsData(jsData.value_or("")));
+    const json params =
+        bounded_json::parseOrThrow<json>(addCharacterItemToJsData(jsData.value_or("")));
     const auto answer = co_await engineLogic.showContactSelector(getWidgetId(), params, std::nullopt,
                                                                  rect, *logic_);
     if (!answer) LogUtil::info(kTag, "contactSelectorTap:null");
@@ -485,7 +487,7 @@ void DCContactSelector::onPicked(const std::optional<std::string>& answer) {
 
 void DCContactSelector::parseJsChooseResultToCharacterItem(const std::string& text) {
   LogUtil::info(kTag, "js choose result: " + text);
-  const json answer = json::parse(text, nullptr, false);
+  const json answer = bounded_json::parse<json>(text);
   if (!answer.is_object() || !answer.contains("contacts") || !answer["contacts"].is_array())
     throw CardContentError("choose result without a \"contacts\" list");
   Contacts next;
@@ -494,7 +496,8 @@ void DCContactSelector::parseJsChooseResultToCharacterItem(const std::string& te
     const auto uid = entry.find("uid");
     const auto name = entry.find("name");
     if (uid == entry.end() || !uid->is_string() || name == entry.end() || !name->is_string())
-      throw CardContentError("contact without its \"uid\" and \"name\": " + entry.dump());
+      throw CardContentError("contact without its \"uid\" and \"name\": " +
+                             bounded_json::dump(entry));
     const std::string type = entry["type"].is_string() ? entry["type"].get<std::string>() : "";
     if (type != "person" && type != "group" && type != "topic") continue;
     const std::string uidText = uid->get<std::string>();
@@ -513,7 +516,7 @@ void DCContactSelector::parseJsChooseResultToCharacterItem(const std::string& te
 }
 
 std::string DCContactSelector::addCharacterItemToJsData(const std::string& text) const {
-  json data = json::parse(text, nullptr, false);
+  json data = bounded_json::parse<json>(text);
   if (!data.is_object()) throw CardContentError("js data is no JSON object");
   json persons = json::array(), groups = json::array();
   for (const auto& c : *contacts) {
@@ -523,8 +526,8 @@ std::string DCContactSelector::addCharacterItemToJsData(const std::string& text)
   }
   data["selectedImids"] = persons;
   data["selectedGroupids"] = groups;
-  LogUtil::info(kTag, "addCharacterItemToJsData " + data.dump());
-  return data.dump();
+  LogUtil::info(kTag, "addCharacterItemToJsData " + bounded_json::dump(data));
+  return bounded_json::dump(data);
 }
 
 std::string DCContactSelector::selectedCountText(size_t count) {
@@ -557,7 +560,7 @@ QCoro::Task<void> DCContactSelector::parseJsDataToCustomItem() {
     LogUtil::info(kTag, "parseJsDataToCustomItem _jsData is null");
     co_return;
   }
-  const json data = json::parse(*jsData, nullptr, false);
+  const json data = bounded_json::parse<json>(*jsData);
   if (!data.is_object()) {
     LogUtil::error(kTag, "parseJsDataToCustomItem:" + *jsData);
     LogUtil::error(kTag, "parseJsDataToCustomItem: js data is no JSON object");
@@ -609,11 +612,11 @@ QCoro::Task<void> DCContactSelector::_updateSelectResultJsonStr() {
 }
 
 std::string DCContactSelector::_createDraftData(const std::string& chooseResult) {
-  return json{{"selected_string", chooseResult}}.dump();
+  return bounded_json::dump(json{{"selected_string", chooseResult}});
 }
 
 std::optional<std::string> DCContactSelector::_restoreDraft(const std::string& draftText) {
-  const json d = json::parse(draftText, nullptr, false);
+  const json d = bounded_json::parse<json>(draftText);
   if (!d.is_object() || d.empty()) return std::nullopt;
   auto it = d.find("selected_string");
   if (it == d.end() || !it->is_string()) return std::nullopt;

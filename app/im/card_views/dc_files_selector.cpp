@@ -27,6 +27,7 @@
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
 #include "app/shell/controls/files_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
@@ -184,7 +185,7 @@ std::function<bool(const std::string&)>& DCFilesSelector::fileOpener() {
 }
 
 std::optional<std::vector<FileInfo>> DCFilesSelector::restoreDraft(const std::string& text) {
-  const json draft = json::parse(text, nullptr, false);
+  const json draft = bounded_json::parse<json>(text);
   const auto items = draft.is_object() ? draft.find("file_items") : draft.end();
   if (!draft.is_object() || items == draft.end() || !items->is_array()) {
     LogUtil::error(kTag, "draft dropped: no \"file_items\" list");
@@ -260,7 +261,7 @@ std::optional<std::vector<InteractField>> DCFilesSelector::getUserInput() {
     for (const auto& f : view_->files) list.push_back(f.toSubmitMap());
   InteractField field;
   field.name = getWidgetId();
-  field.value = json{{"files", list}}.dump();
+  field.value = bounded_json::dump(json{{"files", list}});
   LogUtil::waring(kTag, "id:" + getWidgetId() + ", InteractField:" + field.toString());
   return std::vector<InteractField>{field};
 }

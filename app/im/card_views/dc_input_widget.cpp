@@ -6,6 +6,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using json = nlohmann::ordered_json;
@@ -17,7 +18,7 @@ std::string DCInputContentTuple::toJsonString() const {
   for (const auto& [k, v] : inputContents) contents[k] = v;
   out["inputContents"] = contents;
   out["saveTime"] = saveTime ? json(*saveTime) : json();
-  return out.dump(-1, ' ', false, json::error_handler_t::replace);
+  return bounded_json::dump(out);
 }
 
 DCInputContentTuple DCInputContentTuple::fromMap(const json& map) {
@@ -34,7 +35,7 @@ DCInputContentTuple DCInputContentTuple::fromMap(const json& map) {
     throw CardContentError("\"inputContents\" is not an object");
   }
   for (const auto& [k, v] : contents->items()) {
-    t.inputContents[k] = v.is_string() ? v.get<std::string>() : v.dump();
+    t.inputContents[k] = v.is_string() ? v.get<std::string>() : bounded_json::dump(v);
   }
   if (auto s = map.find("saveTime"); s != map.end() && !s->is_null()) {
     if (!s->is_number_integer()) throw CardContentError("\"saveTime\" is not an integer");

@@ -10,6 +10,7 @@
 #include "app/im/cards/idc_ability_dot_method_parser.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using json = nlohmann::ordered_json;
@@ -281,7 +282,7 @@ std::string DCRadioGroup::createDraftData() const {
 }
 
 std::optional<std::vector<std::string>> DCRadioGroup::_restoreDraft(const std::string& draftText) {
-  const json draft = json::parse(draftText, nullptr, false);
+  const json draft = bounded_json::parse<json>(draftText);
   if (!draft.is_object()) return std::nullopt;
   auto it = draft.find("selected_item");
   if (it == draft.end() || !it->is_array()) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 using json = nlohmann::ordered_json;
 
@@ -31,7 +32,7 @@ int utf16Length(const std::string& text) {
 // The draft's object and its caret; none (logged) for a draft that is not an
 // object or whose "selection" is not an integer.
 std::optional<std::pair<json, int64_t>> draftRecord(const std::string& text, const char* tag) {
-  json draft = json::parse(text, nullptr, false);
+  json draft = bounded_json::parse<json>(text);
   if (!draft.is_object()) {
     LogUtil::error(tag, "draft dropped, not an object: " + text);
     return std::nullopt;
@@ -214,7 +215,7 @@ std::shared_ptr<DCWidget> DCSearchField::copy() const {
 std::optional<SearchOption> DCSearchField::_buildDefaultSelectedOption(const DCContentPtr& content) {
   auto* biz = dynamic_cast<const BizDataItem*>(content.get());
   if (!biz) return std::nullopt;
-  const json value = json::parse(biz->content.value_or(""));
+  const json value = bounded_json::parseOrThrow<json>(biz->content.value_or(""));
   if (!value.is_object()) throw CardContentError("preset option is not an object");
   return SearchOption::fromMap(value);
 }

@@ -7,8 +7,8 @@
 
 #include "app/im/card_views/dc_embedded_view.h"
 #include "app/im/card_views/dc_selector_field.h"
-#include "app/im/card_views/dc_text_selector_panel.h"
 #include "app/im/card_views/dc_text_field.h"
+#include "app/im/card_views/dc_text_selector_panel.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dc_storage_util.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -19,6 +19,7 @@
 #include "app/im/cards/text_link_util.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using json = nlohmann::ordered_json;
@@ -189,7 +190,7 @@ void DCTextSelector::takeOverContent(const DCContentPtr& content) {
   }
   auto* biz = dynamic_cast<const BizDataItem*>(content.get());
   if (!biz) return;
-  const json value = json::parse(biz->content.value_or(""), nullptr, false);
+  const json value = bounded_json::parse<json>(biz->content.value_or(""));
   if (!value.is_object()) {
     LogUtil::error(kTag, "selection content is no JSON object");
     return;
@@ -347,7 +348,7 @@ DCViewPtr DCTextSelector::generateView(const LayoutParams& params, const DCMargi
     view.searchMode = searchMode;
     view.defaultRequest = isDefaultRequest;
     view.searchType = searchType;
-    view.expand = expand.empty() ? std::string() : expand.dump();
+    view.expand = expand.empty() ? std::string() : bounded_json::dump(expand);
     view.mode = mode;
     view.selectAll = isSelectAll;
     view.limit = limit;
@@ -438,7 +439,7 @@ bool DCTextSelector::onHostAnswer(const std::optional<json>& items, bool fromOpt
     const bool idOk = item.is_object() && item.contains("item_id") && item["item_id"].is_string();
     const bool textOk = item.is_object() && item.contains("item_text") && item["item_text"].is_string();
     if (!idOk || (!fromOptions && !textOk)) {
-      LogUtil::error(kTag, "selected item without its texts: " + item.dump());
+      LogUtil::error(kTag, "selected item without its texts: " + bounded_json::dump(item));
       return false;
     }
   }
@@ -487,7 +488,7 @@ std::optional<std::vector<InteractField>> DCTextSelector::getUserInput() {
       logged += o.toString();
     }
     LogUtil::info(kTag, "getUserInput userSelectedOptions:" + logged);
-    f.value = json{{"selectedOptions", list}}.dump();
+    f.value = bounded_json::dump(json{{"selectedOptions", list}});
     return std::vector<InteractField>{f};
   }
   const std::string id = _userSelectedItemId.value_or("");
@@ -536,7 +537,7 @@ void DCTextSelector::onRetoreDraft(const std::string& draftText) {
 }
 
 void DCTextSelector::_restoreDraft(const std::string& draftText) {
-  const json d = json::parse(draftText, nullptr, false);
+  const json d = bounded_json::parse<json>(draftText);
   if (!d.is_object()) {
     LogUtil::error(kTag, "draft dropped, not an object: " + draftText);
     return;
@@ -552,7 +553,7 @@ void DCTextSelector::_restoreDraft(const std::string& draftText) {
 }
 
 void DCTextSelector::_restoreMultiSelected(const std::string& draftText) {
-  const json d = json::parse(draftText, nullptr, false);
+  const json d = bounded_json::parse<json>(draftText);
   if (!d.is_object()) {
     LogUtil::error(kTag, "draft dropped, not an object: " + draftText);
     return;
@@ -577,7 +578,6 @@ void DCTextSelector::_restoreMultiSelected(const std::string& draftText) {
 
 std::string DCTextSelector::_createDraftData() const {
   auto orNull = [](const std::optional<std::string>& t) { return t ? json(*t) : json(); };
-  return json{{"selected_id", orNull(_userSelectedItemId)},
-              {"selected_text", orNull(_userSelectedItemText)}}
-      .dump();
+  return bounded_json::dump(json{{"selected_id", orNull(_userSelectedItemId)},
+                                 {"selected_text", orNull(_userSelectedItemText)}});
 }

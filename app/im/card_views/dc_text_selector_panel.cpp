@@ -26,6 +26,7 @@
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
 #include "app/shell/controls/text_hover_region.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -989,13 +990,12 @@ std::string MyClickableRowState::_createDraftData() const {
   if (!e) return "{}";
   // An unmeasured width is written as null and read back as unmeasured.
   const json width = std::isfinite(e->maxWidgetWidth) ? json(e->maxWidgetWidth) : json();
-  return json{{"user_select_options", mapsOf(e->userSelectedOptions)},
-              {"last_search_options", mapsOf(e->lastSearchOptions)},
-              {"height_change_maybe", e->heightMayChange},
-              {"widget_is_preview", previewCollapsed_},
-              {"overflow_number", hiddenChipCount_},
-              {"max_widget_width", width}}
-      .dump(-1, ' ', false, json::error_handler_t::replace);
+  return bounded_json::dump(json{{"user_select_options", mapsOf(e->userSelectedOptions)},
+                                 {"last_search_options", mapsOf(e->lastSearchOptions)},
+                                 {"height_change_maybe", e->heightMayChange},
+                                 {"widget_is_preview", previewCollapsed_},
+                                 {"overflow_number", hiddenChipCount_},
+                                 {"max_widget_width", width}});
 }
 
 void MyClickableRowState::storeDraft() {

@@ -12,6 +12,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using json = nlohmann::ordered_json;
@@ -184,11 +185,11 @@ bool DCTimeSelector::isRemoveInputDraft(int differKey, const DCContentMap& conte
 }
 
 std::string DCTimeSelector::_createDraftData() const {
-  return json{{"selected_time", selectedTime_}}.dump();
+  return bounded_json::dump(json{{"selected_time", selectedTime_}});
 }
 
 void DCTimeSelector::_restoreDraft(const std::string& draftText) {
-  const json d = json::parse(draftText, nullptr, false);
+  const json d = bounded_json::parse<json>(draftText);
   if (!d.is_object()) throw CardContentError("time draft is no JSON object");
   if (d.empty()) return;
   auto it = d.find("selected_time");

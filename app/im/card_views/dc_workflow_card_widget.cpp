@@ -7,6 +7,7 @@
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -314,15 +315,15 @@ class DCFlowGenerateWidgetState : public DCLiveText,
     const auto stored = DynamicEngineLogic::getInstance().getKeyValue(addedKey());
     if (!stored || !stored->is_string() || stored->get<std::string>().empty()) return json();
     LogUtil::info(kFlowTag, "_loadData data:" + stored->get<std::string>());
-    json parsed = json::parse(stored->get<std::string>(), nullptr, false);
+    json parsed = bounded_json::parse<json>(stored->get<std::string>());
     return parsed.is_object() ? parsed : json();
   }
 
   void _saveWidgetAddData(json& set, const std::string& id) const {
     if (!set.is_object()) set = json::object();
     set[id] = true;
-    LogUtil::info(kFlowTag, "saveData data:" + set.dump());
-    DynamicEngineLogic::getInstance().saveKeyValue(addedKey(), set.dump());
+    LogUtil::info(kFlowTag, "saveData data:" + bounded_json::dump(set));
+    DynamicEngineLogic::getInstance().saveKeyValue(addedKey(), bounded_json::dump(set));
   }
 
   std::shared_ptr<DCWidgetGroup> walk(std::shared_ptr<DCWidgetGroup> target,

@@ -8,6 +8,7 @@
 #include "app/im/cards/text_link_util.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -39,12 +40,13 @@ void DropDownRect::include(double pieceLeft, double pieceBottom, double screenWi
 
 std::string DropDownSelectEvent::toString() const {
   return "DropDownSelectEvent{popoverId: " + popoverId + ", text: " + text +
-         ", select: " + select.dump() + ", selectIndex: " + std::to_string(selectIndex) + "}";
+         ", select: " + bounded_json::dump(select) +
+         ", selectIndex: " + std::to_string(selectIndex) + "}";
 }
 
 void DropDownSpan::onResult(const std::optional<json>& answer) const {
   if (!answer || !answer->is_object()) return;
-  LogUtil::waring("DropDownSpan", "callbackData " + answer->dump());
+  LogUtil::waring("DropDownSpan", "callbackData " + bounded_json::dump(*answer));
   auto textOf = [&](const char* name) {
     const auto it = answer->find(name);
     return it != answer->end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -92,8 +94,8 @@ void DropDownItem::createFromJsonObj(const json& object) {
   attrs = std::make_shared<DCAttrEventBasic>(key);
   LogUtil::waring(kTag, "color:" + std::to_string(color) + ", text:" + text.value_or("null") +
                             ", popoverId:" + popoverId.value_or("null") +
-                            ", select:" + (select ? select->dump() : "null") +
-                            ", dataSource:" + (data ? data->dump() : "null"));
+                            ", select:" + (select ? bounded_json::dump(*select) : "null") +
+                            ", dataSource:" + (data ? bounded_json::dump(*data) : "null"));
 }
 
 std::vector<DCInlinePiece> DropDownItem::getDropDownSpanList(double fontSize,

@@ -12,6 +12,7 @@
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/table_item.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 using json = nlohmann::ordered_json;
 
@@ -57,7 +58,7 @@ std::optional<std::string> lenientText(const json& object, const char* key) {
   const json* value = jsonMember(object, key);
   if (!value) return std::nullopt;
   if (value->is_string()) return value->get<std::string>();
-  if (value->is_number() || value->is_boolean()) return value->dump();
+  if (value->is_number() || value->is_boolean()) return bounded_json::dump(*value);
   return std::nullopt;
 }
 
@@ -122,7 +123,7 @@ Selector Selector::fromJson(const json& map) {
   if (const json* platforms = jsonMember(map, "platforms"); platforms && platforms->is_array()) {
     for (const auto& p : *platforms) {
       if (p.is_null()) continue;
-      const std::string name = lower(p.is_string() ? p.get<std::string>() : p.dump());
+      const std::string name = lower(p.is_string() ? p.get<std::string>() : bounded_json::dump(p));
       if (name == "android")
         mask |= 8;
       else if (name == "ios")
@@ -300,9 +301,7 @@ std::shared_ptr<BizDataItem> BizDataItem::fromJson(const std::string& key, const
   const json* content = jsonMember(map, "content");
   if (!content) return item;
   // A map as its JSON encoding, any other value as its text form.
-  item->content = content->is_string()
-                      ? content->get<std::string>()
-                      : content->dump(-1, ' ', false, json::error_handler_t::replace);
+  item->content = content->is_string() ? content->get<std::string>() : bounded_json::dump(*content);
   return item;
 }
 
@@ -435,7 +434,7 @@ DCContentPtr MixDataItem::createMediaItemFromParser(const CardXmlNode& element) 
   if (raw.empty()) return nullptr;
   json object;
   try {
-    object = json::parse(raw);
+    object = bounded_json::parseOrThrow<json>(raw);
   } catch (const json::exception& e) {
     throw CardContentError(std::string("mix_data is not JSON: ") + e.what());
   }
@@ -451,8 +450,7 @@ DCContentPtr MixDataItem::createMediaItemFromJsonData(const std::string& key, co
   const json object = content && content->is_object() ? *content : json::object();
   const auto type = lenientText(object, "type");
   if (!type) return nullptr;
-  return mixDataOfType(*type, key, object.dump(-1, ' ', false, json::error_handler_t::replace),
-                       object, false);
+  return mixDataOfType(*type, key, bounded_json::dump(object), object, false);
 }
 
 void TTagItem::createFromJsonObj(const json& object) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 using json = nlohmann::ordered_json;
 
@@ -19,9 +20,7 @@ class CardMessageFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string dumped(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string dumped(const json& value) { return bounded_json::dump(value); }
 
 // White space stands for the "+" that a transport turned into blanks.
 std::string decodedParams(const std::string& text) {
@@ -41,7 +40,7 @@ std::string decodedParams(const std::string& text) {
 json objectOf(const std::string& text) {
   json value;
   try {
-    value = json::parse(text);
+    value = bounded_json::parseOrThrow<json>(text);
   } catch (const json::exception& e) {
     throw CardMessageFormatError(std::string("parameters are no JSON: ") + e.what());
   }

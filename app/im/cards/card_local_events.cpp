@@ -13,6 +13,7 @@
 #include "app/services/local_report.h"
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -89,7 +90,7 @@ void DCLocalEvent::onEventWithCallBack(const DCEventContext& context) {
   const std::string at = getStringAttrWithDiffkey("at", diff, "", contents);
   std::optional<json> data;
   if (auto biz = std::dynamic_pointer_cast<BizDataItem>(getDCContentAttrByName("data", contents))) {
-    data = json::parse(biz->content.value_or(""), nullptr, false);
+    data = bounded_json::parse<json>(biz->content.value_or(""));
     if (data->is_discarded()) data.reset();
   } else if (auto raw = getRawAttrWithDiffkey("data", diff)) {
     data = json(*raw);
@@ -115,8 +116,8 @@ void DCLocalEvent::onEventWithCallBack(const DCEventContext& context) {
       engineLogic.queryToInput(data->get<std::string>(), needAt, *logic);
   } else if (action == "query_send") {
     if (logic && data)
-      engineLogic.querySend(data->is_string() ? data->get<std::string>() : data->dump(), needAt,
-                            *logic);
+      engineLogic.querySend(
+          data->is_string() ? data->get<std::string>() : bounded_json::dump(*data), needAt, *logic);
   } else if (action == "send_http_post") {
     if (!data || !data->is_object()) return;
     const auto url = data->find("url");
@@ -270,7 +271,7 @@ void DCContentShiftEvent::onEventWithCallBack(const DCEventContext& context) {
   const auto& contents = contentsOf(context);
   auto biz = std::dynamic_pointer_cast<BizDataItem>(getDCContentAttrByName("data", contents));
   if (!biz || !context.chatInfo || !context.chatInfo->engine) return;
-  const json shift = json::parse(biz->content.value_or(""), nullptr, false);
+  const json shift = bounded_json::parse<json>(biz->content.value_or(""));
   if (!shift.is_object() || shift.empty()) {
     LogUtil::error("DCContentShiftEvent", "invalid temporaryContentJson");
     return;
@@ -290,7 +291,7 @@ void DCHoverEvent::onEventWithCallBack(const DCEventContext& context) {
   const std::string data = context.text.value_or("");
   LogUtil::info("DCHoverEvent", "hoverData=" + data + ",method=" + method);
   if (method != "show_name_card" || data.empty()) return;
-  const json object = json::parse(data, nullptr, false);
+  const json object = bounded_json::parse<json>(data);
   if (!object.is_object()) return;
   DCFront2NativeCaller::sendCustom(
       "dc_call_native_jssdk",

@@ -1,7 +1,6 @@
 #include "app/im/cards/container_with_dynamic.h"
 
 #include <QEvent>
-#include <QResizeEvent>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QKeyEvent>
@@ -11,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
@@ -32,6 +32,7 @@
 #include "app/services/event_bus.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -440,7 +441,7 @@ std::string ContainerWithDynamicHeight::_createDraftData() const {
   json draft{{"user_input_text", userInputText_ ? json(*userInputText_) : json()},
              {"height", containerHeight_},
              {"selection", selection()}};
-  return draft.dump(-1, ' ', false, json::error_handler_t::replace);
+  return bounded_json::dump(draft);
 }
 
 bool ContainerWithDynamicHeight::isEllipsis() const {
@@ -627,7 +628,8 @@ void ContainerWithDynamic::onTextChanged() {
   if (!search) {
     search = [](std::string q, std::string type, json expand) {
       return DynamicEngineLogic::getInstance().searchRelated(
-          std::move(q), std::move(type), expand.empty() ? std::string() : expand.dump());
+          std::move(q), std::move(type),
+          expand.empty() ? std::string() : bounded_json::dump(expand));
     };
   }
   std::weak_ptr<bool> alive = alive_;
@@ -765,7 +767,7 @@ std::string ContainerWithDynamic::_createDraftData() const {
   json draft = json::object();
   if (*s_.userSelectOption) draft["user_select_option"] = (*s_.userSelectOption)->toMap();
   draft["selection"] = s_.controller->selection;
-  return draft.dump(-1, ' ', false, json::error_handler_t::replace);
+  return bounded_json::dump(draft);
 }
 
 bool ContainerWithDynamic::isEllipsis() const {

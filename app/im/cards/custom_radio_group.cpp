@@ -5,6 +5,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -59,14 +60,14 @@ CustomRadioGroup::CustomRadioGroup(RadioGroupArgs args) : a_(std::move(args)) {
 }
 
 std::string CustomRadioGroup::createDraftData(const std::vector<std::string>& selected) {
-  return json{{"selected_item", selected}}.dump();
+  return bounded_json::dump(json{{"selected_item", selected}});
 }
 
 void CustomRadioGroup::_fetchData() {
   const auto draft = DynamicEngineLogic::getInstance().queryInputDraft(a_.cardId, a_.elementId,
                                                                        a_.persistentDraft);
   if (!draft || draft->empty()) return;
-  const json saved = json::parse(*draft, nullptr, false);
+  const json saved = bounded_json::parse<json>(*draft);
   if (!saved.is_object()) return;
   const auto it = saved.find("selected_item");
   if (it == saved.end() || !it->is_array()) return;

@@ -6,6 +6,7 @@
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/search_option.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 using json = nlohmann::ordered_json;
 
@@ -83,7 +84,7 @@ std::vector<SearchOption> DCAttrEventBasic::buildDefaultOptions(const DCContentP
   std::vector<SearchOption> out;
   auto* biz = dynamic_cast<const BizDataItem*>(content.get());
   if (!biz) return out;
-  const json value = json::parse(biz->content.value_or(""));
+  const json value = bounded_json::parseOrThrow<json>(biz->content.value_or(""));
   if (!value.is_object() || !value.contains("defaultOptions") ||
       !value["defaultOptions"].is_array()) {
     throw std::invalid_argument("no \"defaultOptions\" list");
@@ -111,7 +112,7 @@ json DCAttrEventBasic::buildExpandRequestParam(const std::vector<DCContentPtr>& 
         value = array->getAnyValueStringList();
       }
     } else if (auto* biz = dynamic_cast<const BizDataItem*>(item.get())) {
-      value = json::parse(biz->content.value_or(""));
+      value = bounded_json::parseOrThrow<json>(biz->content.value_or(""));
     } else {
       value = item->getValue();
     }

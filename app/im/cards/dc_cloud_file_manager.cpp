@@ -1,5 +1,8 @@
 #include "app/im/cards/dc_cloud_file_manager.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,15 +14,13 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "app/im/cards/card_host_wait.h"
 #include "app/services/client_settings.h"
 #include "app/services/cookie_utils.h"
 #include "app/services/http_client.h"
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
 #include "platform/redaction/log_redaction.h"
@@ -126,7 +127,7 @@ FormData uploadForm(const std::string& localPath, const std::string& token, cons
 // The JSON object of a service answer: decoded already, or its body text.
 json answerObject(const HttpResponse& response) {
   if (response.data.is_object()) return response.data;
-  json parsed = json::parse(response.body, nullptr, false);
+  json parsed = bounded_json::parse<json>(response.body);
   return parsed.is_object() ? parsed : json::object();
 }
 
@@ -137,9 +138,7 @@ bool codeIs200(const json& body) {
   return found->is_string() && found->get<std::string>() == "200";
 }
 
-std::string dumped(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string dumped(const json& value) { return bounded_json::dump(value); }
 
 DCFileTransferResult result(DCFileTransferType type, std::string name, std::string fid,
                             DCFileTransferStatus status, std::string path) {

@@ -15,6 +15,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -179,7 +180,7 @@ void DCJssdkEvent::onEventWithCallBack(const DCEventContext& context) {
 json DCJssdkEvent::processParams(json params, const std::string& method,
                                  const std::optional<QRectF>& rect) {
   LogUtil::info(tagOf("DCJssdkEvent"),
-                "processParams -> " + params.dump() + ", rect: " +
+                "processParams -> " + bounded_json::dump(params) + ", rect: " +
                     (rect ? std::to_string(rect->left()) + "," + std::to_string(rect->top()) + "," +
                                 std::to_string(rect->right()) + "," + std::to_string(rect->bottom())
                           : std::string("null")));
@@ -238,7 +239,7 @@ QCoro::Task<void> DCJssdkEvent::processAsync(DCEventContext context) {
   LogUtil::info(tag, "dataToJsModule -> " + payload);
   json params = json::object();
   try {
-    params = json::parse(payload);
+    params = bounded_json::parseOrThrow<json>(payload);
     if (!params.is_object()) throw std::invalid_argument("the payload is no JSON object");
     const std::optional<QRectF> rect =
         context.rect.isNull() ? std::nullopt : std::optional<QRectF>(context.rect);
@@ -251,10 +252,11 @@ QCoro::Task<void> DCJssdkEvent::processAsync(DCEventContext context) {
     params = json::object();
     LogUtil::error("DCJssdkEvent", std::string("processAsync::") + e.what());
   }
-  const auto answer = co_await DCFront2NativeCaller::callJsMethod(method, params.dump());
+  const auto answer =
+      co_await DCFront2NativeCaller::callJsMethod(method, bounded_json::dump(params));
   if (!answer.is<std::string>()) co_return;
   try {
-    const json reply = json::parse(std::get<std::string>(answer));
+    const json reply = bounded_json::parseOrThrow<json>(std::get<std::string>(answer));
     const std::string status =
         reply.is_object() && reply.contains("status") && reply["status"].is_string()
             ? reply["status"].get<std::string>()
@@ -265,7 +267,7 @@ QCoro::Task<void> DCJssdkEvent::processAsync(DCEventContext context) {
       if (d.is_string()) {
         data = d.get<std::string>();
       } else if (d.is_object()) {
-        data = d.dump();
+        data = bounded_json::dump(d);
       }
     }
     const char* attr = status == "onsuccess" ? "onsuccess"
@@ -309,7 +311,7 @@ void DCUploadEvent::onEventWithCallBack(const DCEventContext& context) {
 std::string DCUploadEvent::_createDraftData(const std::vector<FileInfo>& files) {
   json items = json::array();
   for (const auto& f : files) items.push_back(f.toMap());
-  return json{{"file_items", items}}.dump();
+  return bounded_json::dump(json{{"file_items", items}});
 }
 
 QCoro::Task<void> DCUploadEvent::onEventChatInfo(DCEventContext context) {

@@ -6,15 +6,14 @@
 #include "app/services/local_report.h"
 #include "app/services/log_util.h"
 #include "app/services/report_data.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using json = nlohmann::ordered_json;
 
 namespace {
 
-std::string dumped(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string dumped(const json& value) { return bounded_json::dump(value); }
 
 QCoro::Task<channels::EncodableValue> send(const char* type, const char* event,
                                            std::string params) {
@@ -38,7 +37,7 @@ json listAnswer(const channels::EncodableValue& answer, const char* name) {
   const std::string text = given.value_or("");
   json parsed;
   try {
-    parsed = json::parse(text.empty() ? std::string("[]") : text);
+    parsed = bounded_json::parseOrThrow<json>(text.empty() ? std::string("[]") : text);
   } catch (const json::exception& e) {
     throw HostAnswerTypeError(std::string(name) + ": answer is no JSON: " + e.what());
   }
@@ -78,7 +77,7 @@ QCoro::Task<std::optional<json>> DCFront2NativeCaller::getTemplate(json params) 
   const std::string text = hostAnswerText(answer).value_or("");
   if (text.empty()) co_return std::nullopt;
   try {
-    auto parsed = json::parse(text);
+    auto parsed = bounded_json::parseOrThrow<json>(text);
     if (parsed.is_object()) co_return parsed;
     co_return json::object();
   } catch (const std::exception& e) {
@@ -128,7 +127,7 @@ QCoro::Task<json> DCFront2NativeCaller::getPersonInfoByUserId(json userIds) {
   if (list.is_null() || (list.is_string() && list.get<std::string>().empty())) {
     list = json::array();
   } else if (list.is_string()) {
-    list = json::parse(list.get<std::string>(), nullptr, false);
+    list = bounded_json::parse<json>(list.get<std::string>());
   }
   if (list.is_array()) co_return list;
   LogUtil::error("DCFront2NativeCaller", "getPersonInfoByUserId invalid response:" +

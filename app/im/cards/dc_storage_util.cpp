@@ -7,6 +7,7 @@
 
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 using json = nlohmann::ordered_json;
 
@@ -34,7 +35,8 @@ std::optional<json> DCBox::readObject(const std::string& path) const {
   }
   const QByteArray bytes = file.readAll();
   try {
-    auto value = json::parse(bytes.begin(), bytes.end());
+    auto value = bounded_json::parseOrThrow<json>(
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (value.is_object()) return value;
   } catch (const json::exception&) {
   }
@@ -76,7 +78,7 @@ void DCBox::write(const std::string& cardId, const std::string& text) {
 }
 
 void DCBox::flush() {
-  const std::string text = contents_.dump(-1, ' ', false, json::error_handler_t::replace);
+  const std::string text = bounded_json::dump(contents_);
   writeFileAtomically(mainPath(), text);
   writeFileAtomically(backupPath(), text);
 }
@@ -153,7 +155,7 @@ std::optional<DCInputContentTuple> DCStorageUtil::queryInputDraftFromStorage(
     return std::nullopt;
   }
   try {
-    const json value = json::parse(*text);
+    const json value = bounded_json::parseOrThrow<json>(*text);
     if (!value.is_object() || value.empty()) {
       LogUtil::info(kTag,
                     "dcs::queryInputDraftFromStorage cardId " + cardId + " map is null " + *text);

@@ -5,6 +5,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 using json = nlohmann::ordered_json;
 
@@ -36,7 +37,7 @@ void DCWorkflowCardItem::createFromJsonObj(const json& object) {
     LogUtil::error(kTag, "createFromJsonObj::content is empty");
     return;
   }
-  json card = json::parse(content, nullptr, false);
+  json card = bounded_json::parse<json>(content);
   if (!card.is_object()) {
     LogUtil::error(kTag, "workflow-card content: not a JSON object");
     card = json::object();
@@ -125,5 +126,5 @@ std::shared_ptr<DynamicCardEngine> DCWorkflowCardItem::transferToDCEngine(
 
 std::string DCWorkflowCardItem::toString() const {
   return "DCWorkflowCardItem{_contents: " + std::to_string(_contents.size()) +
-         ", _engine: " + _engine.dump() + "}";
+         ", _engine: " + bounded_json::dump(_engine) + "}";
 }

@@ -20,6 +20,7 @@
 #include "app/services/front_events.h"
 #include "app/services/log_util.h"
 #include "app/shell/controls/measure_size.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using json = nlohmann::ordered_json;
@@ -35,9 +36,7 @@ constexpr double kListGap = 10;
 constexpr double kBorderRadius = 11;
 const QColor kBorderColor(232, 233, 235);
 
-std::string dumped(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string dumped(const json& value) { return bounded_json::dump(value); }
 
 // Size reports go through the monitored host proxy.
 void sendToHost(const char* event, std::optional<std::string> params) {

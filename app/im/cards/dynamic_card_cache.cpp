@@ -8,6 +8,7 @@
 #include "app/services/convert_utils.h"
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 using json = nlohmann::ordered_json;
 
@@ -98,7 +99,7 @@ std::string cardMsgXmlDigest(const std::optional<json>& dynamicContent,
   whole["template"] = templateXml ? json(*templateXml) : json();
   whole["msg"] = msgXml ? json(*msgXml) : json();
   // Bytes that are no UTF-8 are replaced, so every message has a digest.
-  const std::string text = whole.dump(-1, ' ', false, json::error_handler_t::replace);
+  const std::string text = bounded_json::dump(whole);
   const QByteArray hash = QCryptographicHash::hash(
       QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
       QCryptographicHash::Md5);

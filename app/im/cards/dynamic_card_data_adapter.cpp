@@ -14,6 +14,7 @@
 #include "app/l10n/s.h"
 #include "app/services/log_util.h"
 #include "app/services/xml_builder.h"
+#include "platform/bounded_json/bounded_json.h"
 
 using json = nlohmann::ordered_json;
 
@@ -58,9 +59,7 @@ int64_t requiredInteger(const json& map, const char* key) {
   return integerOr(map, key, 0);
 }
 
-std::string compact(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string compact(const json& value) { return bounded_json::dump(value); }
 
 bool english() { return cardUiIsEnglish() && cardUiIsEnglish()(); }
 
@@ -223,7 +222,7 @@ std::optional<std::string> meetingReminderContent(const json& data) {
     }
     if (used == 0 || used != countText.size()) fail("confCount is no integer");
   }
-  const json calendar = json::parse(calendarText);
+  const json calendar = bounded_json::parseOrThrow<json>(calendarText);
   const std::string subject = textOr(calendar, "subject");
   const std::string location = textOr(calendar, "location");
   const json* bz = member(calendar, "bz_type");
@@ -485,7 +484,7 @@ std::vector<DCContentPtr> quickButtonMenu(const json& data) {
   const int64_t groupId = integerOr(data, "group_id", 0);
   const int64_t robotId = integerOr(data, "robot_id", 0);
   const int64_t chatType = integerOr(data, "chat_type", 0);
-  const json buttons = json::parse(requiredText(data, "buttons"));
+  const json buttons = bounded_json::parseOrThrow<json>(requiredText(data, "buttons"));
   const json* list = member(buttons, "quickButtons");
   auto menu = std::make_shared<ArrayItem>(std::string("quickBtnMenuList"));
   int index = 0;

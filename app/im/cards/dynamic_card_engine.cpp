@@ -4,6 +4,7 @@
 #include "app/im/cards/idc_ability_theme_able.h"
 #include "app/im/cards/msg_parser.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/redaction/log_redaction.h"
 
 using json = nlohmann::ordered_json;
@@ -256,7 +257,9 @@ std::optional<std::string> DynamicCardEngine::queryTargetPersonalContent(const s
   if (!dynamicContent.is_object()) return std::nullopt;
   auto found = dynamicContent.find(key);
   if (found == dynamicContent.end()) return std::nullopt;
-  auto textOf = [](const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
+  auto textOf = [](const json& v) {
+    return v.is_string() ? v.get<std::string>() : bounded_json::dump(v);
+  };
   if (found->is_object()) {
     for (const std::string* k : {&cardId, &token}) {
       auto entry = found->find(*k);

@@ -19,6 +19,7 @@
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
 #include "app/services/toast_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
@@ -31,9 +32,7 @@ constexpr char kTag[] = "DynamicEngineLogic";
 
 std::unique_ptr<DynamicEngineLogic>& slot();
 
-std::string dumped(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string dumped(const json& value) { return bounded_json::dump(value); }
 
 QCoro::Task<void> sendMonitored(std::string event, std::string params) {
   Front2NAMessage message{std::string("front_msg_type_custom"), std::move(event),
@@ -43,7 +42,7 @@ QCoro::Task<void> sendMonitored(std::string event, std::string params) {
 
 std::optional<json> parsedObject(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  auto value = json::parse(*text);
+  auto value = bounded_json::parseOrThrow<json>(*text);
   if (!value.is_object()) throw std::invalid_argument("reply is not a JSON object");
   return value;
 }
@@ -347,7 +346,7 @@ QCoro::Task<std::optional<json>> DynamicEngineLogic::showTextSelector(
   const auto text = hostAnswerText(reply);
   if (!text || text->empty()) co_return std::nullopt;
   try {
-    const json parsed = json::parse(*text);
+    const json parsed = bounded_json::parseOrThrow<json>(*text);
     if (parsed.is_object() && parsed.contains("selected_items")) co_return parsed["selected_items"];
     co_return std::nullopt;
   } catch (const std::exception& e) {
@@ -544,7 +543,7 @@ QCoro::Task<void> DynamicEngineLogic::doInteractivity(
   if (!text) co_return;
   json parsed;
   try {
-    parsed = json::parse(*text);
+    parsed = bounded_json::parseOrThrow<json>(*text);
   } catch (const std::exception& e) {
     LogUtil::error(kTag, "doInteractivity method=" + method + " error: " + e.what());
     co_return;

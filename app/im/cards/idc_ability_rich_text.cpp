@@ -22,6 +22,7 @@
 #include "app/im/richtext/updatable_rich_text.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 
 // The table view is built by the card views.
@@ -221,7 +222,7 @@ void RichTextSpan::_showHover(bool show) {
   context.contents = &chatInfo_.engine->wholeContent;
   context.chatInfo = &chatInfo_;
   context.differKey = chatInfo_.chatTypeCode();
-  context.text = data.dump();
+  context.text = bounded_json::dump(data);
   context.logic = logic_;
   event->onEvent(context);
 }

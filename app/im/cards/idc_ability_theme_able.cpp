@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ void loadFolder(const std::optional<std::string>& resDir, const char* sub, const
       const QByteArray bytes = file.readAll();
       if (bytes.isEmpty()) continue;
       const std::string key = baseName(path.toStdString());
-      auto value = nlohmann::ordered_json::parse(bytes.begin(), bytes.end());
+      auto value = bounded_json::parseOrThrow<nlohmann::ordered_json>(
+          std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
       if (!value.is_object()) throw std::runtime_error("not a JSON object");
       into[key] = std::move(value);
     } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/bounded_json/bounded_json.h"
+
 std::string InteractField::toJSONString() const {
   nlohmann::ordered_json out;
   out["name"] = name;
@@ -10,7 +12,7 @@ std::string InteractField::toJSONString() const {
   if (placeholder && !placeholder->empty()) out["placeholder"] = *placeholder;
   if (index >= 0) out["index"] = std::to_string(index);
   // Invalid UTF-8 from an input is replaced rather than failing the submit.
-  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return bounded_json::dump(out);
 }
 
 std::string InteractField::toString() const {

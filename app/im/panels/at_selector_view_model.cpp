@@ -5,6 +5,7 @@
 
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using Json = nlohmann::ordered_json;
@@ -116,7 +117,7 @@ void AtSelectorViewModel::applySource(int64_t value) {
 
 void AtSelectorViewModel::onNativeEvent(const std::string& name, const std::optional<std::string>& params) {
   if (name != kEvent) return;
-  const Json message = Json::parse(params.value_or(""), nullptr, false);
+  const Json message = bounded_json::parse<Json>(params.value_or(""));
   if (!message.is_object()) {
     LogUtil::error(kLogTag, "event_at_selector params are not a map");
     return;

@@ -7,6 +7,7 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -22,7 +23,8 @@ std::unique_ptr<QWidget> emptyPage() {
 
 Json argumentsOf(const std::any& arguments) {
   if (const auto* json = std::any_cast<Json>(&arguments)) return *json;
-  if (const auto* plain = std::any_cast<nlohmann::json>(&arguments)) return Json::parse(plain->dump());
+  if (const auto* plain = std::any_cast<nlohmann::json>(&arguments))
+    return bounded_json::parseOrThrow<Json>(bounded_json::dump(*plain));
   return Json();
 }
 

@@ -9,6 +9,7 @@
 #include "app/services/local_report.h"
 #include "app/services/report_data.h"
 #include "app/shell/app_runtime.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -138,7 +139,7 @@ void IMCommonDCViewModel::setTimeCountdownStr() {
   if (calendarText == body->end() || !calendarText->is_string())
     throw BusinessDataFormatError("reminder without a \"vcengine_strong_remind_calendar\" text");
   if (calendarText->get_ref<const std::string&>().empty()) return;
-  const Json calendar = Json::parse(calendarText->get<std::string>());
+  const Json calendar = bounded_json::parseOrThrow<Json>(calendarText->get<std::string>());
   if (!calendar.is_object()) throw BusinessDataFormatError("reminder calendar is not an object");
   const int64_t start = wholeOf(calendar, "start"), end = wholeOf(calendar, "end");
 

@@ -6,6 +6,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/json_params.h"
 #include "app/shell/controls/top_conversation.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ Json objectParams(const NA2FrontMessage& message, bool base64 = false) {
 std::string asText(const Json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_null()) return "";
-  return value.dump();
+  return bounded_json::dump(value);
 }
 
 }  // namespace

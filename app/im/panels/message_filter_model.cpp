@@ -9,6 +9,7 @@
 #include "app/services/report_data.h"
 #include "app/services/toast_util.h"
 #include "app/shell/app_runtime.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using Json = nlohmann::ordered_json;
@@ -43,8 +44,8 @@ int64_t wholeOr(const Json& map, const char* key) {
 
 void sendJssdk(Json data) {
   const Json params{{"method", "QzQeJs.service.clientBot.pageRoute"}, {"data", std::move(data)}};
-  engine::detach(AppRuntime::instance().api2Host.toHostMessage(
-      Front2NAMessage{"front_msg_type_normal", "front_call_native_jssdk", params.dump()}));
+  engine::detach(AppRuntime::instance().api2Host.toHostMessage(Front2NAMessage{
+      "front_msg_type_normal", "front_call_native_jssdk", bounded_json::dump(params)}));
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ void MessageFilterModel::changeOrder(int oldIndex, int newIndex) {
   report.repParams = Json{{"indexList", indexList}};
   LocalReport::uploadLocalReportWithNewFormat(report);
   engine::detach(AppRuntime::instance().api2Host.toHostMessage(
-      Front2NAMessage{"front_msg_type_custom", "message_filter_change", list.dump()}));
+      Front2NAMessage{"front_msg_type_custom", "message_filter_change", bounded_json::dump(list)}));
 }
 
 void MessageFilterModel::openFilterTab(const MessageFilterEntity& entity) {

@@ -11,6 +11,7 @@
 #include "app/services/native_info.h"
 #include "app/services/toast_util.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using Json = nlohmann::ordered_json;
@@ -138,7 +139,7 @@ void RobotMenusSortViewModel::getRobotMenusDataFromServer() {
 void RobotMenusSortViewModel::receviceNativeNotify(const std::string& name,
                                                    const std::optional<std::string>& params) {
   if (name != kContentEvent) return;
-  const Json data = Json::parse(params.value_or(""), nullptr, false);
+  const Json data = bounded_json::parse<Json>(params.value_or(""));
   if (!data.is_object()) {
     LogUtil::error(kLogTag, "robot_bubble_content params are not a map");
     return;
@@ -227,18 +228,20 @@ QCoro::Task<void> RobotMenusLogic::onRobotMenusChanged(std::function<void()> onS
                                                        std::function<void()> onFailure, Json param) {
   try {
     const std::string url = co_await vrxSendCardUrl();
-    LogUtil::info(kLogTag, "onRobotMenusChanged url " + url + " param " + param.dump());
-    std::string body = param.dump();
+    LogUtil::info(kLogTag,
+                  "onRobotMenusChanged url " + url + " param " + bounded_json::dump(param));
+    std::string body = bounded_json::dump(param);
     const HttpResponse response = co_await HttpUtils::post(url, HttpBody(std::move(body)));
     const Json& code = memberOr(response.data, "code", kNull);
     const bool ok = response.statusCode == 200 && code.is_number_integer() && code.get<int64_t>() == 200;
     if (ok) {
-      LogUtil::info(kLogTag, "onRobotMenusChanged success " + response.data.dump());
+      LogUtil::info(kLogTag, "onRobotMenusChanged success " + bounded_json::dump(response.data));
       onSuccess();
       co_return;
     }
-    LogUtil::error(kLogTag, "onRobotMenusChanged failed " + std::to_string(response.statusCode) + " " +
-                                (response.data.is_null() ? response.body : response.data.dump()));
+    LogUtil::error(
+        kLogTag, "onRobotMenusChanged failed " + std::to_string(response.statusCode) + " " +
+                     (response.data.is_null() ? response.body : bounded_json::dump(response.data)));
   } catch (const std::exception& e) {
     LogUtil::error(kLogTag, std::string("onRobotMenusChanged failed ") + e.what());
   } catch (...) {

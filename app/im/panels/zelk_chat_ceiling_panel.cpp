@@ -16,6 +16,7 @@
 #include "app/l10n/s.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -323,7 +324,7 @@ void ZelkChatCeilingPanel::rebuildCards() {
     box->setProperty("cardId", QString::fromStdString(item->cardId.value_or("")));
     box->setFixedSize(kCardWidth, kCardHeight);
     box->setStyleSheet(QStringLiteral("#CeilingCardBox { background: white; border: 1px solid #E4E6EB; border-radius: 4px; }"));
-    auto* card = new DynamicCard(Json::parse(item->jsonData.value_or("{}"), nullptr, false),
+    auto* card = new DynamicCard(bounded_json::parse<Json>(item->jsonData.value_or("{}")),
                                  DynamicCardMode::single, MultiDCSequence::card1, {}, box);
     card->setGeometry(1, 1, kCardWidth - 2, kCardHeight - 2);
     box->move(x + kCardMargin, (kStripHeight - kCardHeight) / 2);

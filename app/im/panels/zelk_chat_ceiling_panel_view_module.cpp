@@ -9,10 +9,11 @@
 #include "app/im/panels/zelk_chat_ceiling_aes_util.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/api2_host.h"
-#include "app/services/front_events.h"
 #include "app/services/convert_utils.h"
+#include "app/services/front_events.h"
 #include "app/services/log_util.h"
 #include "app/shell/app_runtime.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -77,7 +78,7 @@ QCoro::Task<channels::EncodableValue> callHost(std::string event, Json params) {
   Front2NAMessage message;
   message.msgType = std::string("front_msg_type_custom");
   message.event = std::move(event);
-  message.params = params.dump();
+  message.params = bounded_json::dump(params);
   channels::EncodableValue answer = co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));
   co_return answer;
 }
@@ -108,7 +109,7 @@ std::optional<Json> cardExistAnswer(const channels::EncodableValue& reply) {
   LogUtil::waring(kCallerTag, "panelCardExist response:" + text);
   if (text.empty()) return std::nullopt;
   try {
-    Json parsed = Json::parse(text);
+    Json parsed = bounded_json::parseOrThrow<Json>(text);
     if (parsed.is_object()) return parsed;
     LogUtil::error(kCallerTag, "panelCardExist:not a JSON object");
   } catch (const std::exception& e) {
@@ -203,7 +204,8 @@ ZelkChatCeilingPanelItemModel::ZelkChatCeilingPanelItemModel(const std::string& 
                                                              const std::string& aesKey,
                                                              const std::string& link) {
   const Json scene{{"scene", "group_ceiling_card"}, {"chat_id", chatId}, {"chat_type", chatType}};
-  url = withSceneParameter(link, ZelkChatCeilingAesUtil::encrypt(scene.dump(), aesKey));
+  url =
+      withSceneParameter(link, ZelkChatCeilingAesUtil::encrypt(bounded_json::dump(scene), aesKey));
 }
 
 std::string ZelkChatCeilingPanelItemModel::toString() const {
@@ -213,7 +215,8 @@ std::string ZelkChatCeilingPanelItemModel::toString() const {
 
 void Front2NativeCaller::ceiLingFrameChanged(double width, double height) {
   const Json params{{"contentWidth", width}, {"contentHeight", height}};
-  LogUtil::info(kCallerTag, "ceilingPanel: chat_ceiling_frame_changed " + params.dump());
+  LogUtil::info(kCallerTag,
+                "ceilingPanel: chat_ceiling_frame_changed " + bounded_json::dump(params));
   engine::detach(callHost("chat_ceiling_frame_changed", params));
 }
 
@@ -438,13 +441,14 @@ void ZelkChatCeilingPanelViewModule::onCardContent(const GroupRobotPanelDynamicC
   const bool waiting = std::any_of(items_.begin(), items_.end(),
                                    [](const auto& item) { return item->state == State::dataLoaded; });
   const std::string text = event.message.params.value_or("");
-  const Json content = Json::parse(text);
+  const Json content = bounded_json::parseOrThrow<Json>(text);
   if (!content.is_object()) throw HostAnswerTypeError("card content is not a JSON object");
   std::optional<std::string> cardId;
   if (auto body = content.find("business_data"); body != content.end() && body->is_object()) {
     if (auto id = body->find("card_id"); id != body->end() && id->is_string()) cardId = id->get<std::string>();
   }
-  LogUtil::info(kTag, "CeilingPanel: dc_content_changed " + cardId.value_or("null") + " " + content.dump());
+  LogUtil::info(kTag, "CeilingPanel: dc_content_changed " + cardId.value_or("null") + " " +
+                          bounded_json::dump(content));
   ZelkChatCeilingPanelItem item;
   std::optional<State> before;
   if (cardId) {

@@ -10,6 +10,7 @@
 #include "app/services/report_data.h"
 #include "app/services/toast_util.h"
 #include "app/services/user_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 using Json = nlohmann::ordered_json;
@@ -59,7 +60,7 @@ ZelkWebContextModule::ZelkWebContextModule(std::string appname, std::string chat
       type_(type) {}
 
 std::unique_ptr<ZelkWebContextModule> ZelkWebContextModule::fromRouteData(const Json& data) {
-  LogUtil::info("QeOpenWebContextView", "webContext:" + data.dump());
+  LogUtil::info("QeOpenWebContextView", "webContext:" + bounded_json::dump(data));
   const Json context = data.is_object() && data.contains("context") && data["context"].is_object()
                            ? data["context"]
                            : Json::object();
@@ -97,7 +98,7 @@ void ZelkWebContextModule::toHost(const char* msgType, const char* event, Json p
   Front2NAMessage message;
   if (msgType) message.msgType = msgType;
   message.event = event;
-  if (!params.is_null()) message.params = params.dump();
+  if (!params.is_null()) message.params = bounded_json::dump(params);
   engine::detach(Api2Host().toHostMessage(std::move(message)));
 }
 
@@ -107,10 +108,10 @@ QCoro::Task<void> ZelkWebContextModule::updateIdentifyWordsByUrlEntity() {
   message.event = "identify_words_by_url";
   Json urls = Json::array();
   urls.push_back(link_.url);
-  message.params = Json{{"url", urls}}.dump();
+  message.params = bounded_json::dump(Json{{"url", urls}});
   const channels::EncodableValue answer = co_await Api2Host().toHostMessage(std::move(message));
   const std::string* text = std::get_if<std::string>(&answer);
-  const Json words = Json::parse(text ? *text : std::string(), nullptr, false);
+  const Json words = bounded_json::parse<Json>(text ? *text : std::string());
   // No answer, or one that is no list, names no words: the url stays the text.
   if (!words.is_array()) {
     LogUtil::error(kLogTag, "identify_words_by_url answered no list");
@@ -163,11 +164,11 @@ QCoro::Task<void> ZelkWebContextModule::sendCard(std::function<void()> onSuccess
     Json body = Json::object();
     body["app_id"] = appId_.value_or("");
     body["extract_data"] = std::move(extract);
-    LogUtil::info(kLogTag, "sendCard param " + body.dump());
-    std::string text = body.dump();
+    LogUtil::info(kLogTag, "sendCard param " + bounded_json::dump(body));
+    std::string text = bounded_json::dump(body);
     const HttpResponse response = co_await HttpUtils::post(url, HttpBody(std::move(text)));
     if (response.statusCode == 200) {
-      LogUtil::info(kLogTag, "sendCard success " + response.data.dump());
+      LogUtil::info(kLogTag, "sendCard success " + bounded_json::dump(response.data));
       ok = true;
     } else {
       LogUtil::error(kLogTag, "sendCard failed " + std::to_string(response.statusCode) + " " + response.body);

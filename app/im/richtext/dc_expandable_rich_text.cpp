@@ -5,6 +5,7 @@
 
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ DCExpandableRichText::DCExpandableRichText(std::string cardId, std::string id,
       maxLines_(maxLines) {}
 
 std::optional<bool> DCExpandableRichText::_restoreDraft(const std::string& draft) {
-  const json parsed = json::parse(draft);
+  const json parsed = bounded_json::parseOrThrow<json>(draft);
   if (!parsed.is_object()) throw json::type_error::create(302, "draft is no JSON object", &parsed);
   if (parsed.empty()) return std::nullopt;
   const auto it = parsed.find("read_more");
@@ -48,7 +49,7 @@ std::optional<bool> DCExpandableRichText::_restoreDraft(const std::string& draft
 }
 
 std::string DCExpandableRichText::_createDraftData(bool readMore) {
-  return json{{"read_more", readMore}}.dump();
+  return bounded_json::dump(json{{"read_more", readMore}});
 }
 
 bool DCExpandableRichText::hasExceededMaxLines(const std::vector<DCInlinePiece>& spans,

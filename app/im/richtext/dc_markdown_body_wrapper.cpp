@@ -8,6 +8,7 @@
 #include "app/im/cards/dc_report.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::string memberText(const json& object, const char* key) {
   if (it == object.end() || it->is_null()) return "null";
   if (it->is_string()) return it->get<std::string>();
   if (it->is_number_float()) return realText(it->get<double>());
-  return it->dump();
+  return bounded_json::dump(*it);
 }
 
 std::string memberOr(const json& object, const char* key, const char* fallback) {
@@ -182,7 +183,7 @@ std::optional<DCMarkdownBodyWrapper::RichSelection> DCMarkdownBodyWrapper::parse
       if (!ok || length > s.size() - digits) throw SelectionItemError("length beyond the text");
       const std::string body = s.mid(digits, length).toStdString();
       at = digits + length;
-      const json item = json::parse(body, nullptr, false);
+      const json item = bounded_json::parse<json>(body);
       if (!item.is_object()) throw SelectionItemError("item is no JSON object");
       const std::string type = item.value("type", std::string());
       if (type == "text") {

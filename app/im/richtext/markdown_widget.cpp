@@ -10,6 +10,7 @@
 #include "app/services/event_bus.h"
 #include "app/services/front_events.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -239,7 +240,7 @@ void MarkdownWidgetState::_loadData() {
   const auto saved = DynamicEngineLogic::getInstance().getKeyValue(s_.printKey);
   json data;
   if (saved && saved->is_string() && !saved->get<std::string>().empty()) {
-    data = json::parse(saved->get<std::string>(), nullptr, false);
+    data = bounded_json::parse<json>(saved->get<std::string>());
   } else if (saved && saved->is_object()) {
     data = *saved;
   }

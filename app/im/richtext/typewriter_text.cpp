@@ -8,6 +8,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/idc_ability_rich_text.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -93,7 +94,7 @@ TypewriterText::Pace TypewriterText::pace(int64_t remaining, double printTimeS, 
 void TypewriterText::_loadNormalData() {
   totalLength_ = textLength();
   const auto saved = DynamicEngineLogic::getInstance().getKeyValue(stateKey());
-  log("_loadData data:" + (saved ? saved->dump() : "null") +
+  log("_loadData data:" + (saved ? bounded_json::dump(*saved) : "null") +
       " _totalLength:" + std::to_string(totalLength_));
   if (saved && saved->is_object() && !saved->empty()) {
     curIndex_ = saved->value("curIndex", int64_t{0});
@@ -130,7 +131,7 @@ void TypewriterText::_loadRichTextData() {
   }
   totalLength_ = _calculateTotalPrintUnit(a_.spans);
   const auto saved = engineLogic.getKeyValue(stateKey());
-  log("_loadData data:" + (saved ? saved->dump() : "null") +
+  log("_loadData data:" + (saved ? bounded_json::dump(*saved) : "null") +
       " _totalLength:" + std::to_string(totalLength_));
   if (saved && saved->is_object() && !saved->empty()) {
     curSpan_ = saved->value("curSpan", int64_t{0});
@@ -274,7 +275,7 @@ void TypewriterText::_saveData() {
   data["everyPrintLength"] = everyPrintLength_;
   data["isPrinting"] = isPrinting_;
   DynamicEngineLogic::getInstance().saveKeyValue(stateKey(), data);
-  log("saveData data:" + data.dump());
+  log("saveData data:" + bounded_json::dump(data));
 }
 
 void TypewriterText::_saveWidgetAddData(const std::string& key, const std::string& name,
@@ -285,7 +286,7 @@ void TypewriterText::_saveWidgetAddData(const std::string& key, const std::strin
 json loadRevealedSet(const std::string& key) {
   const auto stored = DynamicEngineLogic::getInstance().getKeyValue(key);
   if (stored && stored->is_string() && !stored->get<std::string>().empty()) {
-    json parsed = json::parse(stored->get<std::string>(), nullptr, false);
+    json parsed = bounded_json::parse<json>(stored->get<std::string>());
     if (parsed.is_object()) return parsed;
   } else if (stored && stored->is_object()) {
     return *stored;
@@ -296,7 +297,7 @@ json loadRevealedSet(const std::string& key) {
 void saveRevealedSetEntry(const std::string& key, const std::string& name, bool value) {
   json set = loadRevealedSet(key);
   set[name] = value;
-  DynamicEngineLogic::getInstance().saveKeyValue(key, set.dump());
+  DynamicEngineLogic::getInstance().saveKeyValue(key, bounded_json::dump(set));
 }
 
 bool revealedSetMarksPrinting(const std::string& key, const std::string& name) {

@@ -15,6 +15,7 @@
 #include "app/shell/multi_window_manager.h"
 #include "app/shell/multi_window_param.h"
 #include "app/shell/window_controller.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -254,7 +255,7 @@ QCoro::Task<EncodableValue> ConfSubtitleManager::_revDataFromSubtitleWindow(int6
   const Json value = fromEncodable(args);
   // The child engine's text is logged only in part.
   info("收到独立字幕窗口请求通知:" + method.substr(0, kLoggedArgsMax) +
-       ", value:" + value.dump().substr(0, kLoggedArgsMax));
+       ", value:" + bounded_json::dump(value).substr(0, kLoggedArgsMax));
   if (method == "subtitle_load") {
     _processLoadSubtitle(value);
   } else if (method == "subtitle_tag") {

@@ -9,6 +9,7 @@
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/device_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -91,7 +92,7 @@ QCoro::Task<> CameraDeviceMenuWindow::initMenu(QPointer<CameraDeviceMenuWindow> 
 void CameraDeviceMenuWindow::onItemTap(const ConfMenuItem& item) {
   if (item.tag == "input") {
     DeviceManager::instance().setCameraDeviceId(
-        item.value.is_string() ? item.value.get<std::string>() : item.value.dump());
+        item.value.is_string() ? item.value.get<std::string>() : bounded_json::dump(item.value));
     closeFloatMenu();
     ZelkMeetingCommonReport::reportCameraMenuClick(1);
   } else if (item.tag == "cameraSetting") {

@@ -5,9 +5,10 @@
 #include "app/meeting/ai/conf_sub_title_menu_widget.h"
 #include "app/meeting/bars/conf_stand_menu_widget.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_engine.h"
+#include "app/services/json_params.h"
 #include "app/shell/controls/desktop_menu.h"
 #include "app/shell/device_manager.h"
-#include "app/services/json_params.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -59,7 +60,7 @@ void ConfEmbeddedPopMenu::applyDevice(const ConfMenuItem& item) {
     devices.setAudioOutputDefaultDeviceId(item.value);
   } else if (item.tag == "video") {
     devices.setCameraDeviceId(item.value.is_string() ? item.value.get<std::string>()
-                                                     : item.value.dump());
+                                                     : bounded_json::dump(item.value));
   }
 }
 

@@ -24,6 +24,7 @@
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/native_lottie.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -685,7 +686,7 @@ void ConfTitleBar::showGridMenueWindow(QRectF rect) {
 
 void ConfTitleBar::onGalleryMenuItem(const std::optional<std::string>& argument) {
   if (!argument) return;
-  const Json map = Json::parse(*argument, nullptr, false);
+  const Json map = bounded_json::parse<Json>(*argument);
   if (!map.is_object()) return;
   auto index = map.find("index");
   if (index == map.end() || !index->is_number_integer()) return;

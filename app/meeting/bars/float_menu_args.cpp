@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace float_menu_args {
 
@@ -31,7 +32,7 @@ double numberThroughText(const Json& value, const std::string& key, const std::s
     n = parsed(value.get<std::string>());
   }
   if (n) return *n;
-  LogUtil::waring(logTag, "\"" + key + "\" is no number, taken as 0: " + value.dump());
+  LogUtil::waring(logTag, "\"" + key + "\" is no number, taken as 0: " + bounded_json::dump(value));
   return 0;
 }
 

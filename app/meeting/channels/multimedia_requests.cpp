@@ -2,6 +2,7 @@
 
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/services/base64_text.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -25,9 +26,7 @@ std::string withoutHighlight(std::string text) {
   return text;
 }
 
-std::string jsonBase64(const Json& map) {
-  return base64_text::encode(map.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
+std::string jsonBase64(const Json& map) { return base64_text::encode(bounded_json::dump(map)); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "app/meeting/model/data/model_errors.h"
 #include "app/services/base64_text.h"
+#include "platform/bounded_json/bounded_json.h"
 
 int64_t decimalInteger(std::string_view text, std::string_view what) {
   std::string_view digits = text;
@@ -66,7 +67,7 @@ Json decodeJsonObject(const std::string& base64, std::string_view what) {
   } catch (const base64_text::Base64FormatError& e) {
     throw SignallingFormatError(std::string(what) + ": " + e.what());
   }
-  Json object = Json::parse(decoded, nullptr, false);
+  Json object = bounded_json::parse<Json>(decoded);
   if (object.is_discarded() || !object.is_object())
     throw SignallingFormatError(std::string(what) + " is no JSON object");
   return object;

@@ -4,6 +4,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/services/api2_host.h"
 #include "app/services/host_api/host_api_codec.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/future.h"
@@ -33,7 +34,7 @@ QCoro::Task<void> ZelkMeetingHostApi::notifyNativeConferenceStateChanged(
                      "[VideoF] notifyNativeConferenceStateChanged context = " + context +
                          ", currentConf.status = " + (status ? enumName(*status) : "null"));
   Front2NAMessage message{"front_msg_type_custom", "conference_status_changed",
-                          conferenceStateMap(*conference).dump()};
+                          bounded_json::dump(conferenceStateMap(*conference))};
   co_await Api2Host().toHostMessage(std::move(message));
 }
 

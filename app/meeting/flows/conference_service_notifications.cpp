@@ -7,6 +7,7 @@
 #include "app/meeting/model/report/zelk_beauty_ar_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/services/json_params.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 void ZelkConferenceService::registerListener(
@@ -200,8 +201,9 @@ void ZelkConferenceService::notifyQueryOfflineAliveConfFinished(
     const std::vector<ServerConference>& conferences) {
   Json list = Json::array();
   for (const auto& c : conferences) list.push_back(c.toJson());
-  ZelkMeetingChannel::sendToHostCommand("on_query_offline_alive_conf_finished",
-                                        toEncodable(Json{{"conferences", list.dump()}}));
+  ZelkMeetingChannel::sendToHostCommand(
+      "on_query_offline_alive_conf_finished",
+      toEncodable(Json{{"conferences", bounded_json::dump(list)}}));
   if (conferences.empty()) return;
   notifyAll([](auto& l) { l.onQueryOfflineAliveConfFinished(); });
 }

@@ -14,6 +14,7 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/http.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ QCoro::Task<std::optional<Json>> ZelkMeetingRoomConferenceService::searchMeeting
         kTag, MeetingContext::normal,
         "searchMeetingRooms response " + std::to_string(response.statusCode) + " " + response.body);
     if (response.statusCode != 200) co_return std::nullopt;
-    const Json body = response.data.is_object() ? response.data : Json::parse(response.body);
+    const Json body =
+        response.data.is_object() ? response.data : bounded_json::parseOrThrow<Json>(response.body);
     if (!body.is_object() || !body.contains("data") || !body["data"].is_object())
       co_return std::nullopt;
     co_return body["data"];

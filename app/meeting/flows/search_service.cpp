@@ -9,6 +9,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_base_service.h"
 #include "app/services/api2_host_proxy.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ QCoro::Task<void> SearchService::_searchFromNativeMember(std::string keyword, Re
     types.push_back("phoneContact");
   const Json params = {
       {"keyword", keyword}, {"search_type", types}, {"scene", "video_member_search"}};
-  Front2NAMessage message{"front_msg_type_normal", "search_member", params.dump()};
+  Front2NAMessage message{"front_msg_type_normal", "search_member", bounded_json::dump(params)};
   auto ask = Api2HostProxy::getInstance().toHostMessage(std::move(message));
   const channels::EncodableValue answer = co_await std::move(ask);
   const auto* text = answer.getIf<std::string>();
@@ -170,7 +171,7 @@ void SearchService::_addNativeResults(const std::string& answer, ResultMap& map)
 
 void SearchService::_addNativeResults(const std::string& answer, ResultMap& map,
                                       Conference& conference) {
-  const Json list = Json::parse(answer, nullptr, false);
+  const Json list = bounded_json::parse<Json>(answer);
   if (!list.is_array()) {
     MeetingLog::error(kTag, MeetingContext::normal, "search_member answer is not a list");
     return;

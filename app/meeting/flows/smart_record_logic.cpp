@@ -15,6 +15,7 @@
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/services/http.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ int64_t decimalAt(const Json& map, const char* key) {
   if (it == map.end() || it->is_null()) return 0;
   const auto value = it->is_string() ? integerOf(it->get<std::string>()) : std::nullopt;
   if (!value)
-    throw SmartRecordReplyError(std::string(key) + " is not a decimal text: " + it->dump());
+    throw SmartRecordReplyError(std::string(key) +
+                                " is not a decimal text: " + bounded_json::dump(*it));
   return *value;
 }
 
@@ -90,10 +92,10 @@ QCoro::Task<Json> postSigned(std::string path, Json body, int64_t timestamp) {
   options.setHeader("App-Key", VoipAiMinutesConfig::ak);
   options.setHeader("Timestamp", std::to_string(timestamp));
   options.setHeader("Signature", ZelkMeetingSmartRecordService::_signature(body, timestamp));
-  auto call = HttpUtils::post(url, body.dump(), options);
+  auto call = HttpUtils::post(url, bounded_json::dump(body), options);
   const HttpResponse response = co_await std::move(call);
   const Json reply =
-      response.data.is_object() ? response.data : Json::parse(response.body, nullptr, false);
+      response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
   if (!reply.is_object())
     throw SmartRecordReplyError(path + " answered no map: " + response.body.substr(0, 200));
   co_return reply;
@@ -105,7 +107,8 @@ std::string ZelkMeetingSmartRecordService::_signature(const Json& body, int64_t 
   std::vector<std::pair<std::string, std::string>> entries;
   for (const auto& [key, value] : body.items()) {
     if (value.is_array() || value.is_object()) continue;
-    entries.emplace_back(key, value.is_string() ? value.get<std::string>() : value.dump());
+    entries.emplace_back(key,
+                         value.is_string() ? value.get<std::string>() : bounded_json::dump(value));
   }
   std::sort(entries.begin(), entries.end());
   std::string text;
@@ -137,7 +140,7 @@ QCoro::Task<void> ZelkMeetingSmartRecordService::setupTag(int64_t textId, ZelkSm
     const Json reply = co_await std::move(post);
     MeetingLog::error(kTag, MeetingContext::smartRecord,
                       "setupTag: code:" + std::to_string(valueOr<int64_t>(reply, "code", 0)) +
-                          " param:" + body.dump());
+                          " param:" + bounded_json::dump(body));
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::smartRecord,
                       std::string("setupTag: excepiton:") + e.what());
@@ -181,9 +184,9 @@ QCoro::Task<void> ZelkMeetingSmartRecordService::loadRecordData(ZelkLoadRecordLi
   const Json* groups = listAt(tagData, "data", "tags");
   if (!records || !groups) {
     notifySmartRecordListChangedForDesktop(std::nullopt, false);
-    MeetingLog::error(
-        kTag, MeetingContext::smartRecord,
-        "loadRecordData: recordData = " + recordData.dump() + ", tagData = " + tagData.dump());
+    MeetingLog::error(kTag, MeetingContext::smartRecord,
+                      "loadRecordData: recordData = " + bounded_json::dump(recordData) +
+                          ", tagData = " + bounded_json::dump(tagData));
     co_return;
   }
   auto conference = currentConf();
@@ -229,7 +232,7 @@ void ZelkMeetingSmartRecordService::_parseTagItems(Conference& conference, const
       message = it->second;
     } else {
       if (!item.contains("user") || !item["user"].is_object())
-        throw SmartRecordReplyError("tag item without its user: " + item.dump());
+        throw SmartRecordReplyError("tag item without its user: " + bounded_json::dump(item));
       message = std::make_shared<ZelkSmartRecordMessage>();
       message->textId = textId;
       message->speakerUid = decimalAt(item["user"], "uid");

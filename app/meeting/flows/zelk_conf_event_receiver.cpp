@@ -21,6 +21,7 @@
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/services/json_params.h"
 #include "app/services/tcp_retry_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -36,7 +37,7 @@ int64_t selfUid() { return MeetingUserDirectory::current().currentUid(); }
 // one beyond the bound.
 Json readHostParams(const std::optional<std::string>& text) {
   if (!text || text->empty() || text->size() > kMaxParamsBytes) return nullptr;
-  Json value = Json::parse(*text, nullptr, false);
+  Json value = bounded_json::parse<Json>(*text);
   return value.is_discarded() ? Json(nullptr) : value;
 }
 
@@ -340,7 +341,7 @@ QCoro::Task<void> ZelkConferenceService::stopLeaveTemporary() {
 
 void ZelkConferenceService::_nativeIncoming(const Json& params) {
   MeetingLog::info(kReceiverTag, MeetingContext::incoming,
-                   "_nativeIncoming begin params = " + params.dump());
+                   "_nativeIncoming begin params = " + bounded_json::dump(params));
   if (!params.is_object()) return;
   const Json& text = params.value("conf_info", Json(""));
   Json info = text.is_string() ? readHostParams(text.get<std::string>()) : Json();
@@ -359,7 +360,7 @@ void ZelkConferenceService::_nativeIncoming(const Json& params) {
   engine::detach(updateOfflineConference(conference));
   _notifyNativeConferenceIncoming(*conference);
   MeetingLog::info(kReceiverTag, MeetingContext::incoming,
-                   "_nativeIncoming end params = " + params.dump());
+                   "_nativeIncoming end params = " + bounded_json::dump(params));
 }
 
 QCoro::Task<void> ZelkConferenceService::_startLiveShare(Json params) {
@@ -391,6 +392,6 @@ QCoro::Task<void> ZelkConferenceService::_startLiveShare(Json params) {
     MeetingLog::info(kReceiverTag, MeetingContext::normal, "直播分享失败");
   } else {
     MeetingLog::info(kReceiverTag, MeetingContext::normal,
-                     "直播分享成功: " + result->toJson().dump());
+                     "直播分享成功: " + bounded_json::dump(result->toJson()));
   }
 }

@@ -4,8 +4,9 @@
 
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/model_text.h"
-#include "app/services/log_util.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void StatusSeqInfo::count(ReportType type) {
   reportCounts[key] = reportCounts.value(key, int64_t{0}) + 1;
 }
 
-std::string StatusSeqInfo::reportCountsJson() const { return reportCounts.dump(); }
+std::string StatusSeqInfo::reportCountsJson() const { return bounded_json::dump(reportCounts); }
 
 int64_t StatusSeqInfo::reportCountsTotal() const {
   int64_t sum = 0;

@@ -10,6 +10,7 @@
 #include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/redaction/log_redaction.h"
 
@@ -369,8 +370,8 @@ QCoro::Task<std::optional<BookMeetingDocResponse>> ZelkBookMeetingService::getMe
         MeetingLog::error(
             kBookTag, kJoin,
             "queryMeetingInfoByCid:failed code:" +
-                (reply && reply->code ? std::to_string(*reply->code) : "null") +
-                ", data:" + (reply && reply->data ? reply->data->toJson().dump() : "null"));
+                (reply && reply->code ? std::to_string(*reply->code) : "null") + ", data:" +
+                (reply && reply->data ? bounded_json::dump(reply->data->toJson()) : "null"));
         co_return std::nullopt;
       }
       conference->setEntryMediaType(reply->data->entryMediaType);
@@ -397,7 +398,8 @@ QCoro::Task<std::optional<BookMeetingDocResponse>> ZelkBookMeetingService::getMe
     MeetingLog::error(
         kBookTag, kJoin,
         "getMeetingDocInfo code:" + (reply && reply->code ? std::to_string(*reply->code) : "null") +
-            ", data:" + (reply && reply->data ? reply->data->toJson().dump() : "null"));
+            ", data:" +
+            (reply && reply->data ? bounded_json::dump(reply->data->toJson()) : "null"));
   } catch (const std::exception& e) {
     MeetingLog::error(kBookTag, kJoin, std::string("getMeetingDocInfo:") + e.what());
   }
@@ -413,7 +415,7 @@ QCoro::Task<std::optional<MeetingQueryInfo>> ZelkBookMeetingService::getBookMeet
       kBookTag, kJoin,
       "getBookMeetingDetail:failed code = " +
           (reply && reply->code ? std::to_string(*reply->code) : "null") +
-          " data = " + (reply && reply->data ? reply->data->toJson().dump() : "null"));
+          " data = " + (reply && reply->data ? bounded_json::dump(reply->data->toJson()) : "null"));
   co_return std::nullopt;
 }
 

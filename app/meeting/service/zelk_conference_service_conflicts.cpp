@@ -12,6 +12,7 @@
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/services/api2_host.h"
 #include "app/services/local_report.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -168,7 +169,7 @@ void ZelkConferenceService::selectMember() {
   Front2NAMessage message;
   message.msgType = "front_msg_type_normal";
   message.event = "add_member_event";
-  message.params = params.dump();
+  message.params = bounded_json::dump(params);
   engine::detach([](Front2NAMessage m) -> QCoro::Task<void> {
     Api2Host host;
     auto send = host.toHostMessage(std::move(m));

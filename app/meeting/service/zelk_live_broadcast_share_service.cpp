@@ -11,6 +11,7 @@
 #include "app/services/http.h"
 #include "app/services/native_info.h"
 #include "app/services/toast_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ ZelkLiveBroadCastShareService::p_liveBroadCastLinkShareToChat(LiveBroadCastShare
   const bool asked = event.isAutoShare == "0";
   try {
     const Json request = body(event);
-    const std::string text = request.dump();
+    const std::string text = bounded_json::dump(request);
     auto akTask = LiveAK();
     const std::string ak = co_await std::move(akTask);
     auto skTask = LiveSK();
@@ -146,7 +147,7 @@ ZelkLiveBroadCastShareService::p_liveBroadCastLinkShareToChat(LiveBroadCastShare
     }
     info("[LiveShare] response " + std::to_string(response.statusCode) + " " + response.body);
     const Json answer =
-        response.data.is_object() ? response.data : Json::parse(response.body, nullptr, false);
+        response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
     if (!answer.is_object()) throw std::runtime_error("answer is not a map");
     if (response.statusCode != 200) {
       // A refusal is no share, whatever its body holds.

@@ -2,8 +2,8 @@
 // the service's lists and the ordered item list, the deletion pass, and the
 // summary shown to a member who joins midway.
 #include <QRegularExpression>
-#include <QUuid>
 #include <QString>
+#include <QUuid>
 
 #include "app/l10n/s.h"
 #include "app/meeting/channels/meeting_event_notifies.h"
@@ -15,6 +15,7 @@
 #include "app/services/http.h"
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -73,8 +74,8 @@ QCoro::Task<std::optional<Json>> ZelkMeetingAigcService::post(std::string path,
                      name + " response: " + std::to_string(response.statusCode) + " " +
                          response.body.substr(0, 2000));
     if (response.statusCode != 200) co_return std::nullopt;
-    const Json answer = response.data.is_object() ? response.data
-                                                  : Json::parse(response.body, nullptr, false);
+    const Json answer =
+        response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
     if (!answer.is_object() || answer.value("code", Json()) != Json(200) ||
         !answer.contains("data"))
       co_return std::nullopt;
@@ -93,10 +94,11 @@ QCoro::Task<std::optional<AigcResponseData>> ZelkMeetingAigcService::queryAigcTe
                   {"last_event_time", lastEventTime},
                   {"last_segment_id", lastSegmentId},
                   {"refer", "innerMeeting"}};
-  MeetingLog::info(kTag, MeetingContext::aigc, "queryAigcText params: " + body.dump());
+  MeetingLog::info(kTag, MeetingContext::aigc, "queryAigcText params: " + bounded_json::dump(body));
   auto headers = getOptions(engine::now(), body);
   headers.emplace_back("Content-Type", "application/json");
-  auto call = post("/ai-minutes/aigc/text", "aigc_text", body.dump(), headers, "queryAigcText");
+  auto call = post("/ai-minutes/aigc/text", "aigc_text", bounded_json::dump(body), headers,
+                   "queryAigcText");
   const auto data = co_await std::move(call);
   if (!data) co_return std::nullopt;
   try {
@@ -183,10 +185,12 @@ QCoro::Task<void> ZelkMeetingAigcService::queryAllAigc() {
 QCoro::Task<AigcRelatedResponseData> ZelkMeetingAigcService::queryAllRelatedAigc() {
   auto conference = currentConf();
   const Json body{{"cid", std::to_string(conference ? conference->cid : 0)}};
-  MeetingLog::info(kTag, MeetingContext::aigc, "queryAllRelatedAigc params: " + body.dump());
+  MeetingLog::info(kTag, MeetingContext::aigc,
+                   "queryAllRelatedAigc params: " + bounded_json::dump(body));
   auto headers = getOptions(engine::now(), body);
   headers.emplace_back("Content-Type", "application/json");
-  auto call = post("/ai-minutes/aigc/related/list", "", body.dump(), headers, "queryAllRelatedAigc");
+  auto call = post("/ai-minutes/aigc/related/list", "", bounded_json::dump(body), headers,
+                   "queryAllRelatedAigc");
   const auto data = co_await std::move(call);
   if (!data) co_return AigcRelatedResponseData{};
   co_return AigcRelatedResponseData::fromMap(model_json::asMap(*data, "data"));

@@ -9,6 +9,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/services/toast_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -116,8 +117,8 @@ QCoro::Task<std::optional<ScreenShotListResData>> ZelkMeetingAigcService::p_getS
   const Json body = {{"cid", cid}};
   auto headers = getOptions(engine::now(), body);
   headers.emplace_back("Content-Type", "application/json");
-  auto call = post("/ai-minutes/aigc/screenshot/list", "aigc_screenshot_list", body.dump(), headers,
-                   "[ScreenShot] getScreenShotList");
+  auto call = post("/ai-minutes/aigc/screenshot/list", "aigc_screenshot_list",
+                   bounded_json::dump(body), headers, "[ScreenShot] getScreenShotList");
   const auto data = co_await std::move(call);
   if (!data) co_return std::nullopt;
   try {
@@ -135,8 +136,8 @@ QCoro::Task<std::optional<ScreenShotSingleResData>> ZelkMeetingAigcService::p_ge
   const Json body = {{"cid", cid}, {"aigcScreenshotNo", screenshotNo}};
   auto headers = getOptions(engine::now(), body);
   headers.emplace_back("Content-Type", "application/json");
-  auto call = post("/ai-minutes/aigc/screenshot/single", "aigc_screenshot_single", body.dump(),
-                   headers, "[ScreenShot] getSingleScreenShot");
+  auto call = post("/ai-minutes/aigc/screenshot/single", "aigc_screenshot_single",
+                   bounded_json::dump(body), headers, "[ScreenShot] getSingleScreenShot");
   const auto data = co_await std::move(call);
   if (!data || !data->is_object()) co_return std::nullopt;
   try {
@@ -153,8 +154,8 @@ QCoro::Task<std::optional<ScreenShotCreateResData>> ZelkMeetingAigcService::p_cr
   const Json body = {{"cid", cid}, {"fileId", fileId}, {"screenshotTimestamp", timestamp}};
   auto headers = getOptions(timestamp, body);
   headers.emplace_back("Content-Type", "application/json");
-  auto call = post("/ai-minutes/aigc/screenshot/create", "aigc_screenshot_create", body.dump(),
-                   headers, "[ScreenShot] createScreenShot");
+  auto call = post("/ai-minutes/aigc/screenshot/create", "aigc_screenshot_create",
+                   bounded_json::dump(body), headers, "[ScreenShot] createScreenShot");
   const auto data = co_await std::move(call);
   if (!data || !data->is_object()) co_return std::nullopt;
   ScreenShotCreateResData out;

@@ -4,6 +4,7 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ QCoro::Task<std::optional<ZelkMeetingTagData>> ZelkMeetingAigcService::queryTagL
   const Json body{{"cid", std::to_string(conference->cid)}, {"tag", Json::array({0})}, {"refer", 0}};
   auto headers = getOptions(engine::now(), body);
   headers.emplace_back("Content-Type", "application/json");
-  auto call = post("/ai-minutes/record/getTag", "aigc_tag", body.dump(), headers, "queryTagList");
+  auto call = post("/ai-minutes/record/getTag", "aigc_tag", bounded_json::dump(body), headers,
+                   "queryTagList");
   const auto data = co_await std::move(call);
   if (!data) co_return std::nullopt;
   try {

@@ -13,10 +13,11 @@
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/services/archive_file_manager.h"
 #include "app/services/key_value_preferences.h"
-#include "app/services/reachability.h"
 #include "app/services/log_util.h"
 #include "app/services/qe_log_util.h"
+#include "app/services/reachability.h"
 #include "app/services/settings_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace fs = std::filesystem;
@@ -67,7 +68,7 @@ QCoro::Task<std::optional<Json>> storedFailedUpload() {
     auto read = preferences.getString(ZelkMeetingFeedBackService::kRecordPathKey);
     const auto text = co_await std::move(read);
     if (!text) co_return std::nullopt;
-    Json map = Json::parse(*text, nullptr, false);
+    Json map = bounded_json::parse<Json>(*text);
     if (!map.is_object()) co_return std::nullopt;
     co_return map;
   } catch (const std::exception& e) {
@@ -100,7 +101,7 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFeedbackFilesOfFailed() {
   const auto stored = co_await std::move(read);
   if (!stored) co_return;
   MeetingLog::info(kTag, MeetingContext::feedback,
-                   "录音文件 开始上传未上传成功的录音文件 -- " + stored->dump());
+                   "录音文件 开始上传未上传成功的录音文件 -- " + bounded_json::dump(*stored));
   const int64_t cid = stored->contains("cid") && (*stored)["cid"].is_number_integer()
                           ? (*stored)["cid"].get<int64_t>()
                           : 0;
@@ -216,12 +217,14 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_uploadFiles(int64_t cid, std::str
   } else {
     const Json dic = {{"cid", cid}, {"feedbackPath", directory}};
     try {
-      auto storing = preferences.set(kRecordPathKey, channels::EncodableValue(dic.dump()));
+      auto storing =
+          preferences.set(kRecordPathKey, channels::EncodableValue(bounded_json::dump(dic)));
       co_await std::move(storing);
     } catch (const std::exception& e) {
       MeetingLog::error(kTag, MeetingContext::feedback, std::string("录音文件 ") + e.what());
     }
-    MeetingLog::info(kTag, MeetingContext::feedback,
-                     "录音文件 上传录音失败 cid:" + std::to_string(cid) + " dic:" + dic.dump());
+    MeetingLog::info(
+        kTag, MeetingContext::feedback,
+        "录音文件 上传录音失败 cid:" + std::to_string(cid) + " dic:" + bounded_json::dump(dic));
   }
 }

@@ -17,6 +17,7 @@
 #include "app/services/reachability.h"
 #include "app/services/settings_util.h"
 #include "app/services/toast_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -183,7 +184,7 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceFeedbackEvent(Json para
       auto sending = upload(body, "FeedBackService", "voip_feedback");
       co_await std::move(sending);
     }
-    info("会议反馈上报问卷 taskInfo:" + body.dump());
+    info("会议反馈上报问卷 taskInfo:" + bounded_json::dump(body));
   }
   conference = currentConf();
   if (conference && conference->traceId == traceId && uploadWanted &&
@@ -198,7 +199,7 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_conferenceFeedbackEvent(Json para
 }
 
 QCoro::Task<void> ZelkMeetingFeedBackService::conferenceTcpReport(std::string text) {
-  const Json json = Json::parse(text, nullptr, false);
+  const Json json = bounded_json::parse<Json>(text);
   if (!json.is_object()) {
     error("event_send_tcp_report is not a JSON object");
     co_return;
@@ -297,7 +298,7 @@ QCoro::Task<void> ZelkMeetingFeedBackService::_handleReportNotify(MultimediaRepo
       if (auto c = currentConf()) {
         auto build = FeedBackExtensions::confFeedbackBodyWithQuestionnaireInfo(c, Json::object());
         const Json body = co_await std::move(build);
-        info("taskInfo = " + body.dump());
+        info("taskInfo = " + bounded_json::dump(body));
         auto sending = upload(body, "[front] Conference feedback ");
         co_await std::move(sending);
       }

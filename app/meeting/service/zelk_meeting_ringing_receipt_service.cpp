@@ -14,6 +14,7 @@
 #include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/json_params.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -163,10 +164,10 @@ QCoro::Task<void> Service::_startTryForwardToPSTN(std::vector<int64_t> uids) {
   }
   if (!reply.is_object() || !reply.contains("info") || !reply["info"].is_array()) co_return;
   const Json& infos = reply["info"];
-  info("queryMobileClientOnlineStatus infos: " + infos.dump());
+  info("queryMobileClientOnlineStatus infos: " + bounded_json::dump(infos));
   std::vector<MemberPtr> forward;
   for (const Json& entry : infos) {
-    info("queryMobileClientOnlineStatus Map: " + entry.dump());
+    info("queryMobileClientOnlineStatus Map: " + bounded_json::dump(entry));
     if (!entry.is_object() || !entry.contains("imid") || !entry.contains("onlineStatus") ||
         !entry["imid"].is_string() || !entry["onlineStatus"].is_string())
       continue;

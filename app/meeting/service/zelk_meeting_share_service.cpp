@@ -4,8 +4,8 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/conference.h"
-#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/data/meeting_query_records.h"
+#include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
@@ -14,6 +14,7 @@
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
 #include "app/services/toast_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -103,7 +104,7 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
     }
   }
   const Json request = body(event, engine::now());
-  info("接口请求参数: " + request.dump());
+  info("接口请求参数: " + bounded_json::dump(request));
   try {
     auto ask = NativeInfo::getServerUrl(webDomain, kPath, "");
     const std::string url = co_await std::move(ask);
@@ -113,15 +114,15 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
     options.setHeader("Content-Type", "application/json");
     HttpResponse response;
     try {
-      auto call = HttpUtils::post(url, request.dump(), options);
+      auto call = HttpUtils::post(url, bounded_json::dump(request), options);
       response = co_await std::move(call);
     } catch (const HttpClientError& e) {
       if (!e.response) throw;
       response = *e.response;  // an HTTP error status: its body may say why
     }
     info("request response " + std::to_string(response.statusCode) + " " + response.body);
-    const Json answer = response.data.is_object() ? response.data
-                                                  : Json::parse(response.body, nullptr, false);
+    const Json answer =
+        response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
     const bool taken = response.statusCode == 200 && answer.is_object() &&
                        answer.contains("code") && answer["code"] == 200;
     if (!taken) {
@@ -145,7 +146,7 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
 MeetingShareEvent ZelkMeetingShareReceiver::parseEvent(const std::optional<std::string>& params) {
   MeetingShareEvent event;
   if (!params) return event;
-  const Json json = Json::parse(*params, nullptr, false);
+  const Json json = bounded_json::parse<Json>(*params);
   if (!json.is_object() || !json.contains("shareTo") || !json["shareTo"].is_array()) return event;
   for (const Json& item : json["shareTo"]) {
     if (!item.is_object()) continue;

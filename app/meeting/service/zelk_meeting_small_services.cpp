@@ -11,6 +11,7 @@
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/dynamics_manager.h"
 #include "app/services/json_params.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 void ZelkMeetingFeedBackService::teklMainSpeakerChanged(int64_t uid) {
@@ -47,7 +48,7 @@ QCoro::Task<channels::EncodableValue> ZelkMeetingAPIService::toFrontCommandWithR
     std::string command, channels::EncodableValue params) {
   const Json json = fromEncodable(params);
   MeetingLog::waring(kTag, MeetingContext::normal,
-                     "toFrontWithResponse:" + command + " params:" + json.dump());
+                     "toFrontWithResponse:" + command + " params:" + bounded_json::dump(json));
   if (command != "meeting_setting_api" || !json.is_object() || !json.contains("key") ||
       !json["key"].is_string()) {
     co_return channels::EncodableValue();

@@ -22,6 +22,7 @@
 #include "app/services/dynamics_manager.h"
 #include "app/services/http.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -204,7 +205,7 @@ QCoro::Task<ZelkMeetingRecordResponse> ZelkMeetingSmartRecordService::_creatMeet
     body["organizer"] = user;
     body["user"] = user;
     body["user_agent"] = ZelkLiveBroadCastShareService::BaseUA();
-    const std::string text = body.dump();
+    const std::string text = bounded_json::dump(body);
     auto akTask = ZelkLiveBroadCastShareService::LiveAK();
     const std::string ak = co_await std::move(akTask);
     auto skTask = ZelkLiveBroadCastShareService::LiveSK();
@@ -217,8 +218,8 @@ QCoro::Task<ZelkMeetingRecordResponse> ZelkMeetingSmartRecordService::_creatMeet
     const std::string url = co_await std::move(ask);
     auto call = HttpUtils::post(url, text, options);
     const HttpResponse response = co_await std::move(call);
-    const Json reply = response.data.is_object() ? response.data
-                                                 : Json::parse(response.body, nullptr, false);
+    const Json reply =
+        response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
     if (!reply.is_object()) {
       MeetingLog::error(kTag, MeetingContext::smartRecord,
                         "create MeetingRecord Live parse response data fail front: " +

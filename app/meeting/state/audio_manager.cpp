@@ -5,15 +5,14 @@
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
 // Host events carry JSON text; a text that is no JSON reads as null here.
-Json parsedOrNull(const std::string& text) {
-  return Json::parse(text, nullptr, /*allow_exceptions=*/false);
-}
+Json parsedOrNull(const std::string& text) { return bounded_json::parse<Json>(text); }
 
 AudioDeviceInfo deviceFrom(const channels::EncodableValue& answer) {
   const Json map = fromEncodable(answer);
@@ -35,8 +34,9 @@ QCoro::Task<channels::EncodableValue> AudioManager::_sendMessage2Host(ZelkAudioS
   auto send = Api2HostProxy::getInstance().toHostMessage(
       Front2NAMessage{"front_msg_type_normal", "audio_session_manager_event", toJsonText(body)});
   channels::EncodableValue answer = co_await std::move(send);
-  LogUtil::waring(kTag, "actionType:" + enumText(action) + ", actionParams:" + params.dump() +
-                            " result:" + fromEncodable(answer).dump());
+  LogUtil::waring(kTag, "actionType:" + enumText(action) +
+                            ", actionParams:" + bounded_json::dump(params) +
+                            " result:" + bounded_json::dump(fromEncodable(answer)));
   co_return answer;
 }
 
@@ -89,7 +89,7 @@ void AudioManager::handleReceiveMessage(const NA2FrontMessage& message) {
   const auto data = params.find("data");
   const std::string dataText = data != params.end() && data->is_string()
                                    ? data->get<std::string>()
-                                   : (data != params.end() ? data->dump() : "");
+                                   : (data != params.end() ? bounded_json::dump(*data) : "");
   const Json map = data != params.end() && data->is_string() ? parsedOrNull(dataText) : Json();
   if (!map.is_object()) {
     LogUtil::error(kTag, "data异常 type:" + dataText);
@@ -97,7 +97,8 @@ void AudioManager::handleReceiveMessage(const NA2FrontMessage& message) {
   }
   const auto index = map.find("actionIndex");
   if (index == map.end() || !index->is_number_integer()) {
-    LogUtil::error(kTag, "actionType异常 type:" + (index == map.end() ? "null" : index->dump()));
+    LogUtil::error(
+        kTag, "actionType异常 type:" + (index == map.end() ? "null" : bounded_json::dump(*index)));
     return;
   }
   const int64_t at = index->get<int64_t>();

@@ -22,6 +22,7 @@
 #include "app/services/json_params.h"
 #include "app/services/json_text.h"
 #include "app/services/toast_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -134,7 +135,7 @@ bool ConfEngineVoipMain::deviceSettingsCommand(const std::string& command,
     if (!text) return true;
     // The list travels as JSON text; anything but a list of texts is the
     // sender's error.
-    auto paths = Json::parse(*text).get<std::vector<std::string>>();
+    auto paths = bounded_json::parseOrThrow<Json>(*text).get<std::vector<std::string>>();
     engine::detach(ArConfigLogic::setARVirtualBgPicturePath(std::move(paths)));
   } else {
     return false;

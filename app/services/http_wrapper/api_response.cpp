@@ -1,5 +1,7 @@
 #include "app/services/http_wrapper/api_response.h"
 
+#include "platform/bounded_json/bounded_json.h"
+
 namespace http_wrapper {
 
 std::string AppException::toString() const {
@@ -8,7 +10,7 @@ std::string AppException::toString() const {
 
 std::string ApiResponse::toString() const {
   return std::string("ApiResponse{ok: ") + (ok ? "true" : "false") +
-         ", data: " + (data.is_null() ? "null" : data.dump()) +
+         ", data: " + (data.is_null() ? "null" : bounded_json::dump(data)) +
          ", error: " + (error ? error->toString() : "null") + "}";
 }
 

@@ -1,6 +1,7 @@
 #include "app/services/http_wrapper/app_http_client.h"
 
 #include "app/services/http_wrapper/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/redaction/log_redaction.h"
 
 namespace http_wrapper {
@@ -31,7 +32,7 @@ class AppLogInterceptor : public HttpInterceptor {
     else if (const auto* text = std::get_if<std::string>(&options.data))
       body = redactedBody(*text);
     else if (const auto* json = std::get_if<nlohmann::ordered_json>(&options.data))
-      body = redactedJson(json->dump());
+      body = redactedJson(bounded_json::dump(*json));
     LogUtil::instance().d("AppHttpClient",
                           "request uri:" + redactedUrl(options.url) + " data:" + body);
     co_return std::nullopt;

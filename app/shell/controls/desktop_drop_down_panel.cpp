@@ -11,6 +11,7 @@
 #include "app/services/log_util.h"
 #include "app/shell/controls/hover_item.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -25,7 +26,7 @@ const QColor kShadow(0x00, 0x00, 0x00, 0x14);
 const QColor kHighlight(0x33, 0x77, 0xFF, 0x1A);
 
 // Numbers as the log lines write them: always with a fraction part.
-std::string number(double value) { return Json(value).dump(); }
+std::string number(double value) { return bounded_json::dump(Json(value)); }
 
 QPainterPath roundedCard(const QRectF& rect) {
   QPainterPath path;
@@ -60,7 +61,7 @@ std::string dropDownEntryText(const Json& element, const std::string& key) {
   auto it = element.find(key);
   if (it == element.end()) return "";
   if (it->is_string()) return it->get<std::string>();
-  if (it->is_number() || it->is_boolean()) return it->dump();
+  if (it->is_number() || it->is_boolean()) return bounded_json::dump(*it);
   return "";
 }
 

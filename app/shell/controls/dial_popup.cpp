@@ -6,6 +6,7 @@
 #include "app/shell/controls/emoji_popup.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ QCoro::Task<void> DialPopup::show(QRectF anchor, std::string inputKeyNum,
         if (name != kKeySelected) return {};
         Json map;
         try {
-          map = Json::parse(params.value_or(""));
+          map = bounded_json::parseOrThrow<Json>(params.value_or(""));
         } catch (const Json::exception& e) {
           LogUtil::error("DialPopup", std::string("dial key is not JSON: ") + e.what());
           return {};
@@ -42,7 +43,7 @@ QCoro::Task<void> DialPopup::show(QRectF anchor, std::string inputKeyNum,
         }
         std::string key;
         if (auto it = map.find("key"); it != map.end() && !it->is_null()) {
-          key = it->is_string() ? it->get<std::string>() : it->dump();
+          key = it->is_string() ? it->get<std::string>() : bounded_json::dump(*it);
         }
         if (onKey) onKey(key);
         return {};

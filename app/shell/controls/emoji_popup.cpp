@@ -6,6 +6,7 @@
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_event_broadcast.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ QCoro::Task<void> EmojiPopup::show(QRectF anchor, ArrowEdge arrowEdge,
         ZelkMeetingIMReport::reportMsgSend(true);
         EmotionItem item;
         try {
-          item = EmotionItem::fromJson(nlohmann::json::parse(params.value_or("")));
+          item = EmotionItem::fromJson(
+              bounded_json::parseOrThrow<nlohmann::json>(params.value_or("")));
         } catch (const nlohmann::json::exception& e) {
           LogUtil::error("EmojiPopup", std::string("emoji is not JSON: ") + e.what());
           return {};

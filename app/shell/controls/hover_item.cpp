@@ -6,6 +6,7 @@
 #include "app/services/api2_host.h"
 #include "app/shell/app_runtime.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -103,7 +104,7 @@ void HoverItem::sendMessage(const std::string& event,
                             std::optional<nlohmann::ordered_json> params) {
   Front2NAMessage message;
   message.event = event;
-  if (params) message.params = params->dump();
+  if (params) message.params = bounded_json::dump(*params);
   engine::detach(sendIgnoringAnswer(std::move(message)));
 }
 

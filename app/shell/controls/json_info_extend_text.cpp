@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/bounded_json/bounded_json.h"
+
 namespace {
 constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -85,6 +87,6 @@ std::size_t utf16Length(std::string_view text) {
 
 std::string jsonInfoText(const nlohmann::ordered_json& info) {
   // Invalid UTF-8 in a value becomes U+FFFD rather than failing the copy.
-  const std::string json = info.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string json = bounded_json::dump(info);
   return "I" + std::to_string(utf16Length(json)) + json;
 }

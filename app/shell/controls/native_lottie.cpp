@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QPainter>
-
 #include <cmath>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -13,6 +12,7 @@
 #include "app/services/log_util.h"
 #include "app/shell/controls/host_requests.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/channels/encodable_value.h"
 #include "platform/engine/default_messenger.h"
 #include "platform/engine/texture_frames.h"
@@ -44,7 +44,7 @@ _NativeLottieState* NativeLottie::createState(QWidget* parent) const {
 std::optional<double> NativeLottie::fileDurationMs(const QString& path) {
   QFile file(AssetBundle::filePath(path));
   if (!path.endsWith(QLatin1String(".json")) || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const Json json = Json::parse(file.readAll().toStdString(), nullptr, false);
+  const Json json = bounded_json::parse<Json>(file.readAll().toStdString());
   if (!json.is_object()) return std::nullopt;
   const auto number = [&json](const char* key) -> std::optional<double> {
     const auto it = json.find(key);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace bounded_json {
 namespace {
@@ -49,6 +50,80 @@ TEST(BoundedJsonTest, RefusesWhatPassesABoundBeforeParsing) {
   const std::string deep = nested(100000);
   EXPECT_FALSE(withinBounds(deep, deep.size()));
   EXPECT_TRUE(parse(deep, deep.size()).is_discarded());
+}
+
+TEST(BoundedJsonTest, DepthOnlyReadsRefuseWhatNestsTooDeep) {
+  struct Case {
+    std::string text;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {nested(kDefaultMaxDepth), true},
+      {nested(kDefaultMaxDepth + 1), false},
+      {nested(20000), false},
+      {"{\"a\":" + nested(kDefaultMaxDepth - 1) + "}", true},
+      {"{\"a\":" + nested(kDefaultMaxDepth) + "}", false},
+      {"\"" + std::string(100000, '[') + "\"", true},
+      {"not json", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    EXPECT_EQ(!parse(c.text).is_discarded(), c.read);
+    EXPECT_EQ(!parse<nlohmann::ordered_json>(c.text).is_discarded(), c.read);
+    if (c.read) {
+      EXPECT_EQ(parseOrThrow(c.text), nlohmann::json::parse(c.text));
+    } else {
+      EXPECT_THROW(parseOrThrow(c.text), nlohmann::json::parse_error);
+      EXPECT_THROW(parseOrThrow<nlohmann::ordered_json>(c.text), nlohmann::ordered_json::exception);
+    }
+  }
+  try {
+    (void)parseOrThrow(nested(kDefaultMaxDepth + 1));
+    ADD_FAILURE() << "no error";
+  } catch (const nlohmann::json::parse_error& e) {
+    EXPECT_NE(std::string(e.what()).find("nested deeper than 64 levels"), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(BoundedJsonTest, WritesBytesThatAreNotUtf8WithoutThrowing) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    nlohmann::ordered_json value;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"/data/caf\xe9/", "\"/data/caf" + fffd + "/\""},
+      {nlohmann::ordered_json::array({"a\xff\xfe", 1}), "[\"a" + fffd + fffd + "\",1]"},
+      {{{"k\xc3", "v"}}, "{\"k" + fffd + "\":\"v\"}"},
+      // A sequence cut short, and one of five bytes.
+      {"\xe2\x82", "\"" + fffd + "\""},
+      {"x\xf8\x88\x80\x80\x80y", "\"x" + fffd + fffd + fffd + fffd + fffd + "y\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_THROW((void)c.value.dump(), nlohmann::ordered_json::type_error);
+    EXPECT_EQ(dump(c.value), c.text);
+    EXPECT_TRUE(hasInvalidUtf8(c.value));
+    // What is written reads back.
+    EXPECT_FALSE(parse<nlohmann::ordered_json>(dump(c.value)).is_discarded());
+  }
+}
+
+TEST(BoundedJsonTest, WritesValidTextAsTheLibraryDoes) {
+  const nlohmann::ordered_json values[] = {
+      nullptr,
+      1.5,
+      "caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80 \"q\" \\ \n \x01",
+      nlohmann::ordered_json::parse(R"({"z":[1,{"b":true,"a":null}],"y":"\u00e9","x":-0.0})"),
+  };
+  for (const auto& value : values) {
+    SCOPED_TRACE(value.dump());
+    EXPECT_EQ(dump(value), value.dump());
+    EXPECT_EQ(dump(value, 2), value.dump(2));
+    EXPECT_FALSE(hasInvalidUtf8(value));
+  }
 }
 
 }  // namespace

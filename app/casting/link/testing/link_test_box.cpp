@@ -1,6 +1,7 @@
 #include "app/casting/link/testing/link_test_box.h"
 
 #include "app/casting/link/link_cipher.h"
+#include "platform/bounded_json/bounded_json.h"
 
 LinkTestBox::LinkTestBox(std::string key, std::string iv) : key_(std::move(key)), iv_(std::move(iv)) {
   QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
@@ -60,7 +61,7 @@ std::string LinkTestBox::frameOf(const Json& given, std::optional<int64_t> frame
   const int64_t stamp = inner.value("timestamp", int64_t{0});
   std::optional<std::string> message;
   try {
-    message = base64Encode(aesCbcEncrypt(key_, iv_, inner.dump()));
+    message = base64Encode(aesCbcEncrypt(key_, iv_, bounded_json::dump(inner)));
   } catch (const std::exception&) {
   }
   return cast_link::encodeFrame(frameTimestamp.value_or(stamp), message);

@@ -8,11 +8,12 @@
 #include "app/im/cards/table_item.h"
 #include "platform/bounded_json/bounded_json.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  // Not JSON: nothing for the items to read.
-  if (!nlohmann::ordered_json::accept(text)) return 0;
-  // The mix_data text, at any depth: the item parses it itself.
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A mix_data element of a card's XML with `text` inside: the item parses it itself.
+void readMixData(const std::string& text) {
   try {
     auto element = std::make_shared<CardXmlNode>();
     element->name = "mix_data";
@@ -24,14 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto item = MixDataItem::createMediaItemFromParser(*element)) (void)item->getValue();
   } catch (const std::exception&) {
   }
-  // The parsed forms, within the bounds of all JSON from outside: the copy
-  // into the content map below would recurse through deeper nesting.
-  const nlohmann::ordered_json object =
-      bounded_json::parse<nlohmann::ordered_json>(text, text.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  // Every form gets the bytes as a peer sends them, at any depth and in any
+  // encoding: each reader parses or checks them itself.
+  readMixData(text);
+  // The same bytes as a workflow card's content, which that item parses in turn.
+  readMixData(bounded_json::dump(Json{{"type", "workflow-card"}, {"content", text}}));
+  // The card's JSON contents: read once as the card reader reads them, then
+  // handed on as read.
+  const Json object = bounded_json::parse<Json>(text);
   if (object.is_discarded()) return 0;
   try {
-    if (auto item = MixDataItem::createMediaItemFromJsonData(
-            "k", nlohmann::ordered_json{{"content", object}})) {
+    if (auto item = MixDataItem::createMediaItemFromJsonData("k", object)) {
+      (void)item->getValue();
       if (auto* table = dynamic_cast<TableItem*>(item.get()))
         (void)table->getTableWidget(ChatInfo{}, "l");
     }

@@ -12,6 +12,7 @@
 #include "app/services/listener_list.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -163,7 +164,8 @@ QCoro::Task<void> ConfAigcPopup::show(QRectF anchor, std::function<void()> onDet
   const bool screenshot = dynamic_cast<const QeBMConfAIGCScreenshot*>(item.get()) != nullptr;
   currentHeight = heightForText(_calcTextHeight(*item), screenshot, currentHeight);
   panelRect = QRectF(left, frame.top() + anchor.top() - currentHeight, kWidth, currentHeight);
-  const ConfAigcPopParam param{true, std::move(type), getItemJson(*item).dump(), confBeginTime};
+  const ConfAigcPopParam param{true, std::move(type), bounded_json::dump(getItemJson(*item)),
+                               confBeginTime};
   FloatPageOptions options;
   options.listenMethods = std::vector<std::string>{kDetailMethod};
   options.handler = makeListener<NativeEventSignature>(
@@ -225,7 +227,7 @@ QCoro::Task<void> ConfAigcMorePopup::show(QRectF anchor,
   const QRectF frame = co_await std::move(asked);
   panelRect = QRectF(frame.left() + anchor.left(), frame.top() + anchor.top() - currentHeight,
                      kWidth, currentHeight);
-  const ConfAigcPopParam param{true, "0", groupsJson(groups).dump(), confBeginTime};
+  const ConfAigcPopParam param{true, "0", bounded_json::dump(groupsJson(groups)), confBeginTime};
   FloatPageOptions options;
   options.listenMethods = std::vector<std::string>{kClickMethod};
   options.handler = makeListener<NativeEventSignature>(
@@ -235,7 +237,8 @@ QCoro::Task<void> ConfAigcMorePopup::show(QRectF anchor,
         LogUtil::waring(kTag, "=====> METHOD_AIGC_CLICK_ITEM" + params.value_or(""));
         AigcContentPtr item;
         try {
-          item = QeBMConfAIGCContentBase::getAigcItemByJson(Json::parse(params.value_or("")));
+          item = QeBMConfAIGCContentBase::getAigcItemByJson(
+              bounded_json::parseOrThrow<Json>(params.value_or("")));
         } catch (const Json::exception& e) {
           LogUtil::waring(kTag, std::string("clicked item unreadable: ") + e.what());
         } catch (const MeetingTypeError& e) {

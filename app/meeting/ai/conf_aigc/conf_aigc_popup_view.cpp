@@ -20,6 +20,7 @@
 #include "app/shell/controls/animation_controller.h"
 #include "app/shell/controls/first_frame_image.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -40,7 +41,8 @@ QString text(const std::optional<std::string>& value) {
 
 AigcContentPtr itemFrom(const std::string& jsonContent) {
   try {
-    return QeBMConfAIGCContentBase::getAigcItemByJson(Json::parse(jsonContent));
+    return QeBMConfAIGCContentBase::getAigcItemByJson(
+        bounded_json::parseOrThrow<Json>(jsonContent));
   } catch (const Json::exception& e) {
     LogUtil::waring(kTag, std::string("item unreadable: ") + e.what());
   } catch (const MeetingTypeError& e) {
@@ -343,7 +345,7 @@ void ConfAigcPopupMoreView::readGroups(const std::string& jsonContent, AigcGroup
                                        std::vector<QString>& types) {
   Json list;
   try {
-    list = Json::parse(jsonContent);
+    list = bounded_json::parseOrThrow<Json>(jsonContent);
   } catch (const Json::exception& e) {
     LogUtil::waring(kTag, std::string("groups unreadable: ") + e.what());
     return;

@@ -10,6 +10,7 @@
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/multi_window_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string keyText(const EncodableValue& key) {
   if (const auto* text = key.getIf<std::string>()) return *text;
   if (key.is<int32_t>() || key.is<int64_t>()) return std::to_string(key.longValue());
   if (const auto* truth = key.getIf<bool>()) return *truth ? "true" : "false";
-  if (const auto* number = key.getIf<double>()) return Json(*number).dump();
+  if (const auto* number = key.getIf<double>()) return bounded_json::dump(Json(*number));
   throw HostMessageFormatError("a map key is neither a text nor a number");
 }
 

@@ -4,6 +4,7 @@
 #include "app/services/event_bus.h"
 #include "app/services/log_util.h"
 #include "app/shell/desktop_event_broadcast.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 // The host's text is logged only in part.
@@ -32,7 +33,7 @@ channels::EncodableValue MRAIGCChannel::onReceiveNativeMsg(
   LogUtil::info(kName, "onReceiveNativeMsg: method=" + name.substr(0, kLoggedMax) +
                            ", message=" + text.substr(0, kLoggedMax));
   if (name != kEvent) return {};
-  nlohmann::ordered_json data = nlohmann::ordered_json::parse(text, nullptr, false);
+  nlohmann::ordered_json data = bounded_json::parse<nlohmann::ordered_json>(text);
   if (data.is_discarded() || !data.is_object())
     throw MRAIGCMessageError("ai_insight_n2f: the parameters are no JSON object");
   eventBus_.fire(MRAIGCChangeEvent{std::move(data)});

@@ -4,6 +4,7 @@
 
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -254,7 +255,7 @@ void MRAIGCViewModel::onButtonClickToNA(MRAIGCButton button) {
 }
 
 void MRAIGCViewModel::sendButtonClickMessageToNA(const Json& map) {
-  log("onButtonClick:" + map.dump());
+  log("onButtonClick:" + bounded_json::dump(map));
   engine::detach(DesktopChannelManager::instance().sendMessage("conf_button_click", map));
 }
 

@@ -8,6 +8,7 @@
 #include "app/services/http.h"
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/redaction/log_redaction.h"
 
@@ -28,7 +29,7 @@ std::vector<std::string> splitOnDot(const std::string& text) {
 }
 
 std::string textOf(const Json& value) {
-  return value.is_string() ? value.get<std::string>() : value.dump();
+  return value.is_string() ? value.get<std::string>() : bounded_json::dump(value);
 }
 
 // The body after the base parameters, POSTed on the fetch server; none for a
@@ -36,7 +37,7 @@ std::string textOf(const Json& value) {
 QCoro::Task<std::optional<Json>> postOnFetchServer(std::string name, std::string path, Json body) {
   Json params = co_await BookMeetingHttpChannel::getBaseParams();
   for (auto& [key, value] : body.items()) params[key] = value;
-  LogUtil::waring(kTag, name + " params " + params.dump());
+  LogUtil::waring(kTag, name + " params " + bounded_json::dump(params));
   const std::string url =
       co_await NativeInfo::getServerUrl(MeetingHttpServers::instance().fetch, path, "");
   const HttpResponse response = co_await HttpUtils::post(url, params);
@@ -69,7 +70,7 @@ Json BookMeetingHttpChannel::getBaseUA(const std::string& version) {
     shown = parts[0] + "." + parts[1] + "." + parts[2] + "." + parts[3];
   }
   Json ua{{"plat", "mac"}, {"multi_ver", "9.8"}, {"version", shown}};
-  LogUtil::info(kTag, "getBaseUA " + ua.dump());
+  LogUtil::info(kTag, "getBaseUA " + bounded_json::dump(ua));
   return ua;
 }
 
@@ -132,7 +133,7 @@ BookMeetingHttpChannel::queryMeetingAttendeesById(std::string cid, std::string i
     std::string path = "/voip/api/meeting/get/attendee?cid=" + cid;
     if (!id.empty()) path += "&id=" + id;
     Json params = co_await getBaseParams();
-    LogUtil::waring(kTag, "queryMeetingAttendeesById params " + params.dump());
+    LogUtil::waring(kTag, "queryMeetingAttendeesById params " + bounded_json::dump(params));
     const std::string url =
         co_await NativeInfo::getServerUrl(MeetingHttpServers::instance().fetch, path, "");
     LogUtil::waring(kTag, "queryMeetingAttendeesById::url=" + url);
@@ -154,7 +155,7 @@ BookMeetingHttpChannel::queryMeetingFileAndSummaryInfo(int64_t appointmentId,
   if (!recurrenceId.empty()) query["recurrence_id"] = recurrenceId;
   query["event_id"] = eventId.value_or("null");
   query["time"] = engine::now() / 1000;
-  LogUtil::waring(kTag, "queryMeetingFileAndSummaryInfo params " + query.dump());
+  LogUtil::waring(kTag, "queryMeetingFileAndSummaryInfo params " + bounded_json::dump(query));
   const std::string url = co_await NativeInfo::getServerUrl(
       MeetingHttpServers::instance().work, "/appointment/get/fileAndSummaryInfo", "");
   const HttpResponse response = co_await HttpUtils::getWithResponse(url, query);

@@ -1,13 +1,15 @@
 #include "app/meeting/channels/http/meeting_http_records.h"
 
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/bounded_json/bounded_json.h"
 
 using namespace model_json;
 
 ZelkConfTimerListResponse ZelkConfTimerListResponse::fromJson(const Json& body) {
   ZelkConfTimerListResponse r;
   if (!body.is_object()) {
-    MeetingLog::error("TimerBean", MeetingContext::normal, "格式错误 json: " + body.dump());
+    MeetingLog::error("TimerBean", MeetingContext::normal,
+                      "格式错误 json: " + bounded_json::dump(body));
     return r;
   }
   r.code = optInt(body, "code");
@@ -43,5 +45,5 @@ QeBMLumShareGetChatRecordListResponse QeBMLumShareGetChatRecordListResponse::fro
 }
 
 std::string QeBMLumShareGetChatRecordListResponse::toString() const {
-  return Json{{"total", total}}.dump();
+  return bounded_json::dump(Json{{"total", total}});
 }

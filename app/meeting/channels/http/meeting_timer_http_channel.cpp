@@ -7,6 +7,7 @@
 #include "app/services/http.h"
 #include "app/services/log_util.h"
 #include "app/services/native_info.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -34,7 +35,7 @@ QCoro::Task<std::optional<ZelkConfTimerListResponse>> MeetingTimerHttpChannel::q
   const int64_t start = engine::now();
   const HttpResponse response = co_await HttpUtils::getWithResponse(url, std::move(query));
   const int64_t end = engine::now();
-  LogUtil::waring(kTimerTag, "queryConfTimerList response " + response.data.dump());
+  LogUtil::waring(kTimerTag, "queryConfTimerList response " + bounded_json::dump(response.data));
   if (response.statusCode != 200) co_return std::nullopt;
   auto reply = ZelkConfTimerListResponse::fromJson(response.data);
   if (reply.data && reply.data->responseTimestamp && reply.data->costTime)

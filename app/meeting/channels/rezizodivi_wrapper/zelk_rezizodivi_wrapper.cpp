@@ -9,6 +9,7 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/services/log_util.h"
 #include "app/services/user_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -194,7 +195,8 @@ QCoro::Task<void> ZelkRezizOdiviWrapper::attachTransport(bool force) {
                       !data->ports.front().empty();
   if (!usable || !render.textureId()) {
     LogUtil::error(kWrapperTag,
-                   "attachTransport data:" + (data ? data->toJson().dump() : std::string("null")) +
+                   "attachTransport data:" +
+                       (data ? bounded_json::dump(data->toJson()) : std::string("null")) +
                        " textureId:" + text(render.textureId()));
     co_return;
   }
@@ -299,7 +301,7 @@ QCoro::Task<std::optional<std::vector<int64_t>>> ZelkRezizOdiviWrapper::getAllPa
       "getAllPages", [self] { return self->rezizOdivi.getPages(); });
   const auto reply = co_await std::move(pending10);
   if (!reply) co_return std::nullopt;
-  const auto json = nlohmann::json::parse(*reply);
+  const auto json = bounded_json::parseOrThrow<nlohmann::json>(*reply);
   std::vector<int64_t> pages;
   if (json.is_object() && json.contains("pages") && json["pages"].is_array()) {
     for (const auto& p : json["pages"]) {
@@ -445,7 +447,7 @@ void ZelkRezizOdiviObserver::onPageSelected(int64_t page) {
 
 void ZelkRezizOdiviObserver::onPageState(int64_t page, const std::string& state) {
   LogUtil::waring(kObserverTag, "onPageState page:" + std::to_string(page) + " state:" + state);
-  const auto json = nlohmann::json::parse(state);
+  const auto json = bounded_json::parseOrThrow<nlohmann::json>(state);
   if (!json.is_object()) throw std::invalid_argument("a page state is not a JSON object");
   auto& w = board();
   if (auto zoom = json.find("zoom"); zoom != json.end() && zoom->is_number_float()) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/bounded_json/bounded_json.h"
+
 using Json = nlohmann::ordered_json;
 
 const ConfigAttrs& graphAttrs() {
@@ -33,7 +35,7 @@ std::string ZKRtcRezizOdiviConfigBuilder::config(const std::string& rtcInfo,
       {"DisableOpenGLOnWindows", a.DisableOpenGLOnWindows},
       {"DisableMSAA", a.DisableMSAA},
   };
-  const Json info = Json::parse(rtcInfo);
+  const Json info = bounded_json::parseOrThrow<Json>(rtcInfo);
   if (!info.is_object()) throw RezizOdiviConfigError("not an object");
   for (const char* key : {"rezizodiviId", "localUserName", "sponsorUserName", "roomId", "confId",
                           "confUserId", "devType"}) {
@@ -46,7 +48,7 @@ std::string ZKRtcRezizOdiviConfigBuilder::config(const std::string& rtcInfo,
   map["annotate"] = annotate;
   map["bIsFrontRender"] = true;
   map["renderFps"] = 30;
-  return map.dump();
+  return bounded_json::dump(map);
 }
 
 struct ZKRtcRezizOdiviGraphBuilder::Attrs {
@@ -113,7 +115,9 @@ ZKRtcRezizOdiviGraphBuilder& ZKRtcRezizOdiviGraphBuilder::setFontStyle() {
   attrs_->map["font-style"] = "normal";
   return *this;
 }
-std::string ZKRtcRezizOdiviGraphBuilder::toJsonString() const { return attrs_->map.dump(); }
+std::string ZKRtcRezizOdiviGraphBuilder::toJsonString() const {
+  return bounded_json::dump(attrs_->map);
+}
 
 ZKRtcRezizOdiviPermissionBuilder& ZKRtcRezizOdiviPermissionBuilder::setCanManipulateOthersElement(
     bool v) {
@@ -131,10 +135,10 @@ ZKRtcRezizOdiviPermissionBuilder::setShowNickNameWhenOthersDrawing(bool v) {
   return *this;
 }
 std::string ZKRtcRezizOdiviPermissionBuilder::toJsonString() const {
-  return Json{{"CanManipulateOthersElement", canManipulateOthersElement_},
-              {"ShowNickNameWhenIDrawing", showNickNameWhenIDrawing_},
-              {"ShowNickNameWhenOthersDrawing", showNickNameWhenOthersDrawing_}}
-      .dump();
+  return bounded_json::dump(
+      Json{{"CanManipulateOthersElement", canManipulateOthersElement_},
+           {"ShowNickNameWhenIDrawing", showNickNameWhenIDrawing_},
+           {"ShowNickNameWhenOthersDrawing", showNickNameWhenOthersDrawing_}});
 }
 
 ZKRtcRezizOdiviCommandBuilder& ZKRtcRezizOdiviCommandBuilder::wbCommandBuilder() {
@@ -142,18 +146,22 @@ ZKRtcRezizOdiviCommandBuilder& ZKRtcRezizOdiviCommandBuilder::wbCommandBuilder()
   return builder;
 }
 
-std::string ZKRtcRezizOdiviCommandBuilder::undo() const { return Json{{"command", "undo"}}.dump(); }
-std::string ZKRtcRezizOdiviCommandBuilder::redo() const { return Json{{"command", "redo"}}.dump(); }
+std::string ZKRtcRezizOdiviCommandBuilder::undo() const {
+  return bounded_json::dump(Json{{"command", "undo"}});
+}
+std::string ZKRtcRezizOdiviCommandBuilder::redo() const {
+  return bounded_json::dump(Json{{"command", "redo"}});
+}
 std::string ZKRtcRezizOdiviCommandBuilder::clearAll() const {
-  return Json{{"command", "clear all"}}.dump();
+  return bounded_json::dump(Json{{"command", "clear all"}});
 }
 std::string ZKRtcRezizOdiviCommandBuilder::clearOthers() const {
-  return Json{{"command", "clear others"}}.dump();
+  return bounded_json::dump(Json{{"command", "clear others"}});
 }
 std::string ZKRtcRezizOdiviCommandBuilder::clearSomeone(
     const std::vector<std::string>& userIds) const {
-  return Json{{"command", "clear someone"}, {"userIDs", userIds}}.dump();
+  return bounded_json::dump(Json{{"command", "clear someone"}, {"userIDs", userIds}});
 }
 std::string ZKRtcRezizOdiviCommandBuilder::changeNickname(const std::string& name) const {
-  return Json{{"command", "change nickname"}, {"nickname", name}}.dump();
+  return bounded_json::dump(Json{{"command", "change nickname"}, {"nickname", name}});
 }

@@ -4,13 +4,15 @@
 
 #include "app/services/api2_host.h"
 #include "app/services/api2_host_proxy.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
 QCoro::Task<channels::EncodableValue> sendMsgToNative(Json params) {
-  Front2NAMessage message{"front_msg_type_normal", "meeting_encrypt_manager", params.dump()};
+  Front2NAMessage message{"front_msg_type_normal", "meeting_encrypt_manager",
+                          bounded_json::dump(params)};
   auto task = Api2HostProxy::getInstance().toHostMessage(std::move(message));
   co_return co_await std::move(task);
 }

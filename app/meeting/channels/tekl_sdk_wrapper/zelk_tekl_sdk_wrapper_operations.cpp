@@ -8,6 +8,7 @@
 #include "app/services/json_params.h"
 #include "app/services/log_util.h"
 #include "app/services/settings_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -20,7 +21,9 @@ using Result = QCoro::Task<std::optional<int64_t>>;
 
 ZKRtcEngine& rtc() { return ZKRtcEngine::instance(); }
 
-std::string mapText(const channels::EncodableValue& value) { return fromEncodable(value).dump(); }
+std::string mapText(const channels::EncodableValue& value) {
+  return bounded_json::dump(fromEncodable(value));
+}
 
 std::string calleesText(const std::vector<UserInfoType>& callees, const char* separator) {
   std::string out;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/bounded_json/bounded_json.h"
+
 using channels::EncodableList;
 using channels::EncodableMap;
 using channels::EncodableValue;
@@ -141,5 +143,5 @@ std::string cameraToJson(const CameraDeviceInfo& camera) {
   j["devName"] = camera.devName;
   j["devUniqueId"] = camera.devUniqueId;
   j["devIndex"] = camera.devIndex;
-  return j.dump();
+  return bounded_json::dump(j);
 }

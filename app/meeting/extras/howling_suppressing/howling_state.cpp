@@ -4,6 +4,7 @@
 
 #include "app/services/log_util.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr char kTag[] = "HowlingSupessing";
 // The host's map as JSON, so that both answer forms are read alike.
 std::optional<Json> answerMap(const EncodableValue& answer) {
   if (const auto* text = answer.getIf<std::string>()) {
-    Json map = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    Json map = bounded_json::parse<Json>(*text);
     if (!map.is_object()) return std::nullopt;
     return map;
   }

@@ -14,6 +14,7 @@
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/image_loader.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -125,13 +126,13 @@ void _ZelkMediaNetworkPanelWidgetState::_hookChannelEvent() {
 
 channels::EncodableValue _ZelkMediaNetworkPanelWidgetState::_handleEvent(
     const std::string&, const std::optional<std::string>& payload) {
-  const Json map = Json::parse(payload.value_or(""), nullptr, /*allow_exceptions=*/false);
+  const Json map = bounded_json::parse<Json>(payload.value_or(""));
   if (!map.is_object() || !map.contains("data") || !map["data"].is_string()) {
     MeetingLog::waring(kLogTag, MeetingContext::normal,
                        "_handleEvent not applied: " + payload.value_or(""));
     return {};
   }
-  MeetingLog::waring(kLogTag, MeetingContext::normal, "_handleEvent " + map.dump());
+  MeetingLog::waring(kLogTag, MeetingContext::normal, "_handleEvent " + bounded_json::dump(map));
   data_ = qualityFrom(map["data"].get<std::string>());
   build();
   return {};

@@ -16,6 +16,7 @@
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/device_change_event_util.h"
 #include "app/shell/device_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -68,7 +69,7 @@ double realThroughText(const Json& map, const char* key, const std::string& comm
   const auto it = map.find(key);
   if (it == map.end() || !(it->is_number() || it->is_string()))
     throw DeskTopBarCommandError(command + ": \"" + key + "\" is missing or unreadable");
-  const std::string text = it->is_string() ? it->get<std::string>() : it->dump();
+  const std::string text = it->is_string() ? it->get<std::string>() : bounded_json::dump(*it);
   try {
     size_t used = 0;
     const double value = std::stod(text, &used);

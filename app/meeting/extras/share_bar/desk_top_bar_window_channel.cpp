@@ -3,13 +3,14 @@
 #include "app/services/event_bus.h"
 #include "app/services/toast_util.h"
 #include "app/shell/desktop_event_broadcast.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
 Json objectOf(const std::string& name, const std::optional<std::string>& text) {
-  const Json map = Json::parse(text.value_or(""), nullptr, /*allow_exceptions=*/false);
+  const Json map = bounded_json::parse<Json>(text.value_or(""));
   if (!map.is_object()) throw DeskTopBarEventError(name + ": the text is no JSON object");
   return map;
 }

@@ -18,6 +18,7 @@
 #include "app/services/json_params.h"
 #include "app/shell/controls/desktop_dialog_utils.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -78,7 +79,7 @@ void ConfMemberListViewModel::onMemberRename(const ConfMemberRenameEvent& event)
 
 QCoro::Task<void> ConfMemberListViewModel::_onMenuItemClick(ConfMenuItemClickEvent event) {
   const Json& value = event.menuValue;
-  info("_onMenuItemClick:" + event.menuTag + ", " + value.dump());
+  info("_onMenuItemClick:" + event.menuTag + ", " + bounded_json::dump(value));
   Conference* c = conference();
   if (!c) {
     info("get conf failed");

@@ -10,6 +10,7 @@
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/multi_window_manager.h"
 #include "app/shell/window_controller.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -37,7 +38,7 @@ MultiWindowParam windowParam(const Json& data, const QRectF& place) {
   MultiWindowParam param;
   // The data travels in the route's query: encoded, so "&", "#" or "%" in a
   // meeting name reach the window intact.
-  const QByteArray text = QByteArray::fromStdString(data.dump());
+  const QByteArray text = QByteArray::fromStdString(bounded_json::dump(data));
   param.routeName = std::string(ConfMemberListManager::kRouteName) +
                     "?data=" + QUrl::toPercentEncoding(QString::fromUtf8(text)).toStdString();
   param.title = "";

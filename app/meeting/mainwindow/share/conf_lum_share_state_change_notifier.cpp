@@ -10,6 +10,7 @@
 #include "app/services/json_params.h"
 #include "app/shell/controls/desktop_dialog_utils.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -74,20 +75,20 @@ void ConfLumShareStateChangeNotifier::toFrontCommand(const std::string& command,
                                                      const channels::EncodableValue& params) {
   const Json json = fromEncodable(params);
   if (command == "updateLumShareButtonStateCallback") {
-    log("updateLumShareButtonStateCallback" + json.dump(), true);
+    log("updateLumShareButtonStateCallback" + bounded_json::dump(json), true);
     if (json.is_object()) _processButtonState(json);
   } else if (command == "updateAuthoNotifyCallback") {
     engine::detach(_onAuthNoticeChange());
   } else if (command == "updateNotifyWindowStateCallback" && json.is_object()) {
     updateNotifyWindowState(json);
   }
-  log("toFrontCommand command " + command + "== " + json.dump());
+  log("toFrontCommand command " + command + "== " + bounded_json::dump(json));
 }
 
 void ConfLumShareStateChangeNotifier::_processButtonState(const Json& params) {
   auto button = params.find("button");
   if (button == params.end() || !button->is_number_integer()) return;
-  log("process button state " + params.dump());
+  log("process button state " + bounded_json::dump(params));
   const int64_t position = button->get<int64_t>();
   if (position < 0 || position >= enumCount<LUMShareButton>()) {
     log("process button state: no button " + std::to_string(position) + ", ignored", true);

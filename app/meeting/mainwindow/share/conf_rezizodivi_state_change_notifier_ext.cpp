@@ -8,6 +8,7 @@
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/key_value_preferences.h"
 #include "app/shell/view_capture.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -98,7 +99,9 @@ void ConfRezizOdiviStateChangeNotifier::_updateRezizOdiviState(const Json& param
   try {
     merged.updateWithJson(&params);
   } catch (const std::exception& e) {
-    log(std::string("_updateRezizOdiviState: ") + e.what() + ", ignored " + params.dump(), true);
+    log(std::string("_updateRezizOdiviState: ") + e.what() + ", ignored " +
+            bounded_json::dump(params),
+        true);
     return;
   }
   *data = std::move(merged);

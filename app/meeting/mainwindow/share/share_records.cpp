@@ -5,6 +5,7 @@
 
 #include "app/meeting/model/data/model_errors.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ ArrowEdge arrowEdgeAt(const Json& map) {
       return arrowEdgeFromPosition(static_cast<int>(position));
   }
   MeetingLog::waring(kParamsTag, MeetingContext::ui,
-                     "fromJson: no arrow edge " + it->dump() + ", ignored");
+                     "fromJson: no arrow edge " + bounded_json::dump(*it) + ", ignored");
   return ArrowEdge::bottom;
 }
 

@@ -14,6 +14,7 @@
 #include "app/services/json_params.h"
 #include "app/services/toast_util.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -69,7 +70,7 @@ std::optional<std::string> keyText(const channels::EncodableValue& key) {
   if (const auto* small = key.getIf<int32_t>()) return std::to_string(*small);
   if (const auto* large = key.getIf<int64_t>()) return std::to_string(*large);
   if (const auto* flag = key.getIf<bool>()) return *flag ? "true" : "false";
-  if (const auto* real = key.getIf<double>()) return Json(*real).dump();
+  if (const auto* real = key.getIf<double>()) return bounded_json::dump(Json(*real));
   return std::nullopt;
 }
 

@@ -15,6 +15,7 @@
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/shell/controls/desktop_dialog_utils.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -261,7 +262,7 @@ void ConfToolBarStateChangeNotifier::onJoinMidWayStatusChanged(const Json& statu
   if (finishNotify) _startJoinMidWayTimer();
   const auto code = status.is_object() ? status.value("status", Json()) : Json();
   MeetingLog::info(kTag, MeetingContext::normal,
-                   "中途入会生成前文内容状态变化status= " + code.dump());
+                   "中途入会生成前文内容状态变化status= " + bounded_json::dump(code));
   if (code == 1) _showConfJoinMiadWayGuide();
   joinMidWayNoteParams_ = status;
   engine::detach(notifyNoteJoinMidWayStatusChange(status));

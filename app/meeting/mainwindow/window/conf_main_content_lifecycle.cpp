@@ -19,6 +19,7 @@
 #include "app/meeting/service/zelk_meeting_timer_service.h"
 #include "app/services/json_params.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -102,7 +103,7 @@ void ConfMainContentStateChangeNotifier::_hookNativeEvent(EventBus& bus) {
         auto self = weak.lock();
         if (!self || self->isDisposed()) return;
         info(MeetingContext::screenShare,
-             "conf_start_share_action_sync: " + event.params.dump().substr(0, 1024));
+             "conf_start_share_action_sync: " + bounded_json::dump(event.params).substr(0, 1024));
         try {
           self->onShareStartEvent(event.params);
         } catch (const ShareSelectorFormatError& e) {
@@ -129,7 +130,8 @@ void followPanel(const char* name, const Json& params,
                  void (ConfToolBarStateChangeNotifier::*select)(bool)) {
   const auto show = flagAt(params, "show");
   if (!show) {
-    warn(MeetingContext::ui, std::string(name) + ": no truth value \"show\": " + params.dump());
+    warn(MeetingContext::ui,
+         std::string(name) + ": no truth value \"show\": " + bounded_json::dump(params));
     return;
   }
   if (!bar) return;
@@ -149,8 +151,8 @@ void ConfMainContentStateChangeNotifier::parseAINoteEventInfo(const AINotePannel
 
 void ConfMainContentStateChangeNotifier::parseMeetingSummaryEventInfo(
     const MeetingSummaryPannelEvent& event) {
-  info(MeetingContext::ui,
-       std::string(kSummaryTag) + " parseMeetingSummaryEventInfo : " + event.params.dump());
+  info(MeetingContext::ui, std::string(kSummaryTag) + " parseMeetingSummaryEventInfo : " +
+                               bounded_json::dump(event.params));
   followPanel("parseMeetingSummaryEventInfo", event.params, toolBar_.lock(), ConfButton::summary,
               &ConfToolBarStateChangeNotifier::selectSummary,
               &ConfToolBarStateChangeNotifier::setSelectSummary);
@@ -191,7 +193,8 @@ std::optional<std::pair<bool, EHRSpaceChangeReason>> panelEvent(const char* name
       reason = enumFromPosition<EHRSpaceChangeReason>(index);
   }
   if (!show || !reason) {
-    warn(MeetingContext::interview, std::string(name) + ": ignored, bad fields: " + map.dump());
+    warn(MeetingContext::interview,
+         std::string(name) + ": ignored, bad fields: " + bounded_json::dump(map));
     return std::nullopt;
   }
   return std::make_pair(*show, *reason);
@@ -272,7 +275,8 @@ void ConfMainContentStateChangeNotifier::timerStatusPageAction(const Json& param
     constexpr int64_t kMaxMinutes = std::numeric_limits<int64_t>::max() / 60000;
     if (duration == params.end() || !duration->is_number_integer() ||
         duration->get<int64_t>() <= 0 || duration->get<int64_t>() > kMaxMinutes) {
-      warn(MeetingContext::ui, "setTimer without a positive \"duration\": " + params.dump());
+      warn(MeetingContext::ui,
+           "setTimer without a positive \"duration\": " + bounded_json::dump(params));
       return;
     }
     const auto ringing = flagAt(params, "playVoice");

@@ -13,6 +13,7 @@
 #include "app/services/json_params.h"
 #include "app/shell/controls/desktop_dialog_utils.h"
 #include "app/shell/multi_window_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -127,7 +128,7 @@ void ConfWindowStateChangeNotifier::onPushEventToMainWindowPage(const Json& even
 }
 
 std::string ConfWindowStateChangeNotifier::calledReplyRoute(const Json& event) {
-  const QByteArray base64 = QByteArray::fromStdString(event.dump()).toBase64();
+  const QByteArray base64 = QByteArray::fromStdString(bounded_json::dump(event)).toBase64();
   // The router reads "+" in a query as a blank: the Base64 goes percent-encoded.
   return "ConfCalledReplyWindow?data=" + base64.toPercentEncoding().toStdString();
 }

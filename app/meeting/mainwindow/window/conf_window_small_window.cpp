@@ -18,6 +18,7 @@
 #include "app/shell/controls/desktop_dialog_utils.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/window_controller.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -138,8 +139,8 @@ void ConfWindowStateChangeNotifier::onMainContentStart(const Json& map) {
     }
   } else {
     // The host's text goes into the log cut short.
-    warn(MeetingContext::screenShare,
-         "conf_start_share_action_sync: no share rect in " + it->dump().substr(0, 200));
+    warn(MeetingContext::screenShare, "conf_start_share_action_sync: no share rect in " +
+                                          bounded_json::dump(*it).substr(0, 200));
   }
   if (auto& closer = subtitleCloser()) closer();
   log(MeetingContext::screenShare, "closeSubtitleWindow");

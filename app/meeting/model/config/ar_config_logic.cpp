@@ -5,6 +5,7 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -64,7 +65,7 @@ QCoro::Task<std::map<std::string, int64_t>> ArConfigLogic::getProgressFromShareP
   const std::string text = co_await storedText(kBeautyProgress);
   std::map<std::string, int64_t> values;
   if (text.empty()) co_return values;
-  const auto json = nlohmann::json::parse(text, nullptr, false);
+  const auto json = bounded_json::parse<nlohmann::json>(text);
   if (!json.is_object()) throw ArSettingFormatError("beauty strengths are not an object: " + text);
   for (const auto& [key, value] : json.items()) {
     if (!value.is_number_integer())
@@ -85,7 +86,7 @@ QCoro::Task<std::map<std::string, int64_t>> ArConfigLogic::getBeautyInitProgress
 QCoro::Task<std::vector<std::string>> ArConfigLogic::getARVirtualBgPicturePath() {
   const std::string text = co_await storedText(kBgUploadPicPath);
   std::vector<std::string> paths;
-  const auto json = nlohmann::json::parse(text, nullptr, false);
+  const auto json = bounded_json::parse<nlohmann::json>(text);
   if (!json.is_array()) co_return paths;
   for (const auto& p : json)
     if (p.is_string()) paths.push_back(p.get<std::string>());
@@ -93,7 +94,7 @@ QCoro::Task<std::vector<std::string>> ArConfigLogic::getARVirtualBgPicturePath()
 }
 
 QCoro::Task<bool> ArConfigLogic::setARVirtualBgPicturePath(std::vector<std::string> paths) {
-  co_return co_await storeText(kBgUploadPicPath, nlohmann::json(paths).dump());
+  co_return co_await storeText(kBgUploadPicPath, bounded_json::dump(nlohmann::json(paths)));
 }
 
 QCoro::Task<bool> ArConfigLogic::setARVirtualBgSelectedItem(std::string item) {
@@ -109,7 +110,7 @@ QCoro::Task<bool> ArConfigLogic::setArVideoMirrorSwitch(bool on) {
 }
 
 QCoro::Task<bool> ArConfigLogic::saveProgressToSharePref(std::map<std::string, int64_t> values) {
-  co_return co_await storeText(kBeautyProgress, nlohmann::json(values).dump());
+  co_return co_await storeText(kBeautyProgress, bounded_json::dump(nlohmann::json(values)));
 }
 
 ArFaceBeautyType ArConfigLogic::beautyTypeOf(const std::string& strengthKey) {

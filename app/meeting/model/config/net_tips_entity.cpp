@@ -4,6 +4,7 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/services/base_wrapper_command.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ template <class Config>
 Config configFromAbTestText(const std::optional<std::string>& text, const std::string& tag) {
   if (!text || text->empty()) return defaults<Config>();
   try {
-    const Json json = Json::parse(*text);
+    const Json json = bounded_json::parseOrThrow<Json>(*text);
     if (!json.is_object() || json.empty()) return defaults<Config>();
     Config config;
     config.fromJson(json);

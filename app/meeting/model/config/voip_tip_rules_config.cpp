@@ -4,6 +4,7 @@
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/services/dynamics_manager.h"
 #include "app/services/json_text.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
@@ -23,7 +24,7 @@ const std::string& textValue(const Json& map, const char* key) {
 Json decodeLocalCopy(const std::string& key, const std::string& text) {
   Json copy;
   try {
-    copy = Json::parse(text);
+    copy = bounded_json::parseOrThrow<Json>(text);
   } catch (const nlohmann::json::exception& e) {
     throw MeetingFormatError("local tip rule " + key + " is not JSON: " + e.what());
   }

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::optional<std::string> eitherString(const Json& map, const char* first, cons
 }
 
 std::string decimalTextOf(const Json& value) {
-  return value.is_string() ? value.get<std::string>() : value.dump();
+  return value.is_string() ? value.get<std::string>() : bounded_json::dump(value);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/meeting/model/data/conference_parts.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "platform/bounded_json/bounded_json.h"
 
 void ConfTimerEntity::setTimerListBean(std::shared_ptr<TimerListData> list) {
   timerListData = std::move(list);
@@ -39,7 +40,7 @@ namespace {
 // The records' one answer to a value that is no map.
 bool isMapOrLogged(const Json& value, const char* tag = "TimerBean") {
   if (value.is_object()) return true;
-  MeetingLog::error(tag, MeetingContext::normal, "格式错误 json: " + value.dump());
+  MeetingLog::error(tag, MeetingContext::normal, "格式错误 json: " + bounded_json::dump(value));
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/services/base64_text.h"
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 
 using namespace model_json;
@@ -96,7 +97,7 @@ void ZelkRezizOdiviData::updateData(const std::string& line) {
 }
 
 ZelkTeklRezizOdiviData ZelkTeklRezizOdiviData::fromJson(const std::string& text) {
-  const Json j = Json::parse(text, nullptr, false);
+  const Json j = bounded_json::parse<Json>(text);
   if (j.is_discarded() || !j.is_object()) {
     throw MeetingTypeError("rezizodivi report is not a JSON object");
   }

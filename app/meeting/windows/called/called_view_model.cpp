@@ -16,6 +16,7 @@
 #include "app/services/toast_util.h"
 #include "app/shell/controls/desktop_dialog_utils.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -155,7 +156,7 @@ void CalledViewModel::toFrontCommand(const std::string& command,
 
 void CalledViewModel::syncNativeData(Json message) {
   if (!message.is_object()) return;
-  LogUtil::info(kTag, "syncNativeData:" + message.dump());
+  LogUtil::info(kTag, "syncNativeData:" + bounded_json::dump(message));
   Json info = mapAt(message, "conf_info");
   info["client_status"] = wireInt(ConfClientStatus::incoming);
   // The message lists every member of the call: those no longer listed go.
@@ -322,7 +323,7 @@ void CalledViewModel::rejectConference(int64_t reason) {
 
 void CalledViewModel::closeWindow(const std::string&, const std::optional<std::string>& params) {
   LogUtil::info(kTag, "closeWindow");
-  const Json map = Json::parse(params.value_or(""), nullptr, false);
+  const Json map = bounded_json::parse<Json>(params.value_or(""));
   closeCurrentWindow(map.is_object() ? map : Json::object());
 }
 
@@ -352,10 +353,10 @@ QCoro::Task<void> CalledViewModel::confirm(std::string command, Json params) {
   auto self = shared_from_this();
   std::string message;
   if (command == "notify_accept_with_confirm") {
-    LogUtil::info(kTag, "notifyAcceptWithConfirm-" + params.dump());
+    LogUtil::info(kTag, "notifyAcceptWithConfirm-" + bounded_json::dump(params));
     message = acceptWithConfirmMessage(params);
   } else {
-    LogUtil::info(kTag, "_notifyTransToLocalConfirm-" + params.dump());
+    LogUtil::info(kTag, "_notifyTransToLocalConfirm-" + bounded_json::dump(params));
     message = S::current().warning_trans_current_client();
   }
   std::vector<std::string> buttons{S::current().common_cancel(), S::current().common_confirm()};
@@ -386,7 +387,7 @@ void CalledViewModel::showMenuForMember(const MemberPtr& member) {
 channels::EncodableValue CalledViewModel::onReceiveNativeMsg(
     const std::string& event, const std::optional<std::string>& params) {
   if (event != kMenuClick) return {};
-  const Json map = Json::parse(params.value_or(""), nullptr, false);
+  const Json map = bounded_json::parse<Json>(params.value_or(""));
   if (textAt(map, "tag") != kMenuTag) return {};
   const std::string menuTag = textAt(map, "menuTag").value_or("");
   LogUtil::info(kTag, "_onMenuItemClick " + menuTag);

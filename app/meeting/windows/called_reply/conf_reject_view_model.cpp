@@ -9,6 +9,7 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/multi_window_channel.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -117,7 +118,8 @@ QCoro::Task<bool> ConfRejectViewModel::sendRejectMsg(std::string text) {
   }
   LogUtil::info(kTag, "sendMsg " + text);
   const Json params{{"text", text}, {"inviterUid", imid}};
-  Front2NAMessage message{"front_msg_type_normal", "declined_reply_send_message", params.dump()};
+  Front2NAMessage message{"front_msg_type_normal", "declined_reply_send_message",
+                          bounded_json::dump(params)};
   try {
     const channels::EncodableValue answer =
         co_await AppRuntime::instance().api2Host.toHostMessage(std::move(message));

@@ -8,6 +8,7 @@
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -84,7 +85,7 @@ ConfMemberViewModel::~ConfMemberViewModel() {
 }
 
 void ConfMemberViewModel::initData(const std::string& text) {
-  const Json map = Json::parse(text, nullptr, false);
+  const Json map = bounded_json::parse<Json>(text);
   if (!map.is_object()) {
     LogUtil::waring(kTag, "initData: the route data is not a map");
     return;
@@ -150,7 +151,7 @@ void ConfMemberViewModel::showMenuForMember(const MemberPtr& member) {
 channels::EncodableValue ConfMemberViewModel::onReceiveNativeMsg(
     const std::string& event, const std::optional<std::string>& params) {
   if (event != kMenuClick) return {};
-  const Json map = Json::parse(params.value_or(""), nullptr, false);
+  const Json map = bounded_json::parse<Json>(params.value_or(""));
   if (!map.is_object() || textAt(map, "tag") != kMenuTag) return {};
   onMenuItemClick(textAt(map, "menuTag"), map.value("menuValue", Json()));
   return {};

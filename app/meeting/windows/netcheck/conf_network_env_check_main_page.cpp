@@ -13,6 +13,7 @@
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/multi_window_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool flag(const Json& args, const char* key) {
   const auto it = args.find(key);
   if (it == args.end() || it->is_null()) return false;
   if (!it->is_boolean()) {
-    LogUtil::waring(kTag, std::string(key) + " is no truth value: " + it->dump());
+    LogUtil::waring(kTag, std::string(key) + " is no truth value: " + bounded_json::dump(*it));
     return false;
   }
   return it->get<bool>();

@@ -2,6 +2,7 @@
 
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 constexpr const char* kEvents[] = {"conf_prepare_change", "event_show_toast"};
@@ -23,7 +24,7 @@ void ConfPrepareChannel::registerNativeEvent() {
 
 channels::EncodableValue ConfPrepareChannel::onReceiveNativeMsg(
     const std::string& event, const std::optional<std::string>& params) {
-  const auto map = nlohmann::ordered_json::parse(params.value_or(""), nullptr, false);
+  const auto map = bounded_json::parse<nlohmann::ordered_json>(params.value_or(""));
   if (!map.is_object()) {
     LogUtil::error("ConfPrepareChannel", event + ": params are not a map");
     return {};

@@ -26,11 +26,12 @@
 #include "app/services/toast_util.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/image_loader.h"
-#include "app/shell/device_manager.h"
 #include "app/shell/controls/widget_utils.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/device_change_event_util.h"
+#include "app/shell/device_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -219,7 +220,7 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
       });
   if (meetingInfo && !meetingInfo->empty()) {
     try {
-      const Json map = Json::parse(*meetingInfo);
+      const Json map = bounded_json::parseOrThrow<Json>(*meetingInfo);
       if (map.is_object()) {
         LogUtil::info(kTag, "syncNativeData");
         state_->syncNativeData(map);

@@ -15,6 +15,7 @@
 #include "app/shell/controls/desktop_dialog_utils.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/device_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -170,13 +171,13 @@ void ConfPrepareStateChangeNotifier::toFrontCommand(const std::string& command,
 
 void ConfPrepareStateChangeNotifier::closeIfAddressed(const Json& params) {
   if (!addressedToThisEngine(params)) return;
-  LogUtil::info(kTag, "closeWindow-" + params.dump());
+  LogUtil::info(kTag, "closeWindow-" + bounded_json::dump(params));
   engine::detach(DesktopChannelManager::instance().sendMessage("close_window"));
 }
 
 void ConfPrepareStateChangeNotifier::closeWindow(const std::string&,
                                                  const std::optional<std::string>& params) {
-  const Json map = Json::parse(params.value_or(""), nullptr, false);
+  const Json map = bounded_json::parse<Json>(params.value_or(""));
   closeIfAddressed(map.is_object() ? map : Json::object());
 }
 
@@ -184,13 +185,13 @@ QCoro::Task<void> ConfPrepareStateChangeNotifier::confirm(std::string command, J
   auto self = shared_from_this();
   std::string message;
   if (command == "notify_accept_with_confirm") {
-    LogUtil::info(kTag, "notifyAcceptWithConfirm-" + params.dump());
+    LogUtil::info(kTag, "notifyAcceptWithConfirm-" + bounded_json::dump(params));
     message = acceptWithConfirmMessage(params);
   } else if (command == "notify_start_new_with_confirm") {
-    LogUtil::info(kTag, "_notifyStartNewWithConfirm-" + params.dump());
+    LogUtil::info(kTag, "_notifyStartNewWithConfirm-" + bounded_json::dump(params));
     message = S::current().warning_call_ongoing();
   } else {
-    LogUtil::info(kTag, "_notifyTransToLocalConfirm-" + params.dump());
+    LogUtil::info(kTag, "_notifyTransToLocalConfirm-" + bounded_json::dump(params));
     message = S::current().warning_trans_current_client();
   }
   std::vector<std::string> buttons;
@@ -355,7 +356,8 @@ QCoro::Task<void> ConfPrepareStateChangeNotifier::queryAttendeesInfo() {
       std::to_string(conference.cid), bookingId);
   if (!answer || answer->code != 0 || !answer->data) {
     const std::string code = answer && answer->code ? std::to_string(*answer->code) : "null";
-    const std::string data = answer && answer->data ? answer->data->toJson().dump() : "null";
+    const std::string data =
+        answer && answer->data ? bounded_json::dump(answer->data->toJson()) : "null";
     LogUtil::error(kTag, "queryAttendeesInfo:failed code:" + code + ", data:" + data);
     setShowAttendee(false);
     co_return;

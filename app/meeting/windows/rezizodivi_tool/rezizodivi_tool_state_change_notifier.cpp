@@ -16,6 +16,7 @@
 #include "app/services/toast_util.h"
 #include "app/shell/controls/files_util.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -37,7 +38,7 @@ std::optional<E> enumAt(const Json& map, const char* key, int count) {
   if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() < count)
     return static_cast<E>(v.get<int64_t>());
   LogUtil::waring(RezizOdiviToolStateChangeNotifier::kLogTag,
-                  std::string("update skips ") + key + ": " + v.dump());
+                  std::string("update skips ") + key + ": " + bounded_json::dump(v));
   return std::nullopt;
 }
 
@@ -45,7 +46,7 @@ std::optional<bool> truthAt(const Json& map, const char* key) {
   const auto& v = RezizOdiviToolStateChangeNotifier::valueAt(map, key);
   if (v.is_boolean()) return v.get<bool>();
   LogUtil::waring(RezizOdiviToolStateChangeNotifier::kLogTag,
-                  std::string("update skips ") + key + ": " + v.dump());
+                  std::string("update skips ") + key + ": " + bounded_json::dump(v));
   return std::nullopt;
 }
 
@@ -153,7 +154,7 @@ void RezizOdiviToolStateChangeNotifier::updateWithMap(const Json& map) {
     if (c.is_number_integer() && c.get<int64_t>() >= 0 && c.get<int64_t>() <= 0xFFFFFFFFLL)
       colorByItem[selectItemType] = static_cast<uint32_t>(c.get<int64_t>());
     else
-      LogUtil::waring(kLogTag, "update skips selectColor: " + c.dump());
+      LogUtil::waring(kLogTag, "update skips selectColor: " + bounded_json::dump(c));
   }
   if (map.contains("selectLinesType"))
     if (auto v = enumAt<RezizOdiviLinesType>(map, "selectLinesType", 5))
@@ -375,7 +376,7 @@ channels::EncodableValue RezizOdiviToolStateChangeNotifier::onRecivefloatingPane
   LogUtil::waring(kLogTag, "toolStateSync method:" + name + " message:" + params.value_or(""));
   if (name != kStateSyncEvent) return {};
   try {
-    const Json message = Json::parse(params.value_or(""));
+    const Json message = bounded_json::parseOrThrow<Json>(params.value_or(""));
     if (message.is_object()) upddateFloalPanelData(message);
   } catch (...) {
     // Text that is no JSON at all: the engine's error report hears it.

@@ -1,6 +1,7 @@
 #include "app/meeting/windows/settings/conf_setting_channel.h"
 
 #include "app/services/log_util.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 constexpr const char* kEvents[] = {ConfSettingChannel::kSyncEvent,
@@ -23,7 +24,7 @@ void ConfSettingChannel::registerNativeEvent() {
 
 channels::EncodableValue ConfSettingChannel::onReceiveNativeMsg(
     const std::string& event, const std::optional<std::string>& message) {
-  auto map = nlohmann::ordered_json::parse(message.value_or(""), nullptr, false);
+  auto map = bounded_json::parse<nlohmann::ordered_json>(message.value_or(""));
   if (map.is_discarded()) {
     LogUtil::error("ConfSettingChannel", event + ": message is not JSON");
     return {};

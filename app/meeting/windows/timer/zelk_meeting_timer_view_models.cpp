@@ -6,6 +6,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/shell/desktop_event_broadcast.h"
+#include "platform/bounded_json/bounded_json.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ void ZelkMeetingFloatPageViewModel::onFloatPageTimerPeriod(const Json& map) {
 
 channels::EncodableValue ZelkMeetingFloatPageViewModel::_handleEvent(
     const std::string&, const std::optional<std::string>& text) {
-  const Json message = Json::parse(text.value_or(""));
+  const Json message = bounded_json::parseOrThrow<Json>(text.value_or(""));
   if (!message.is_object()) throw std::invalid_argument("an update that is no map");
   const auto type = message.find("type");
   if (type == message.end() || !type->is_string()) return {};

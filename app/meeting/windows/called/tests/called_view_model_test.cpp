@@ -297,6 +297,43 @@ TEST_F(CalledViewModelTest, CommandsActOnlyWhenTheyNameThisWindowOrItsConference
   EXPECT_EQ(sentCount("event_show_native_dialog"), 0u);
 }
 
+TEST_F(CalledViewModelTest, TheHostsConferenceIsRefusedWholeWhenNotUtf8OrNestedTooDeep) {
+  const std::string info = R"("conf_info":{"cid":500,"inviter":{"uid":21,"display_name":"Ann"}})";
+  const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t members;
+  };
+  // A refused message leaves the members of the last one read.
+  const std::vector<Case> cases = {
+      {"valid", "{" + info + R"(,"members":[{"uid":21},{"uid":100,"name":"caf\u00e9"},{"uid":101}]})",
+       3},
+      {"a name that is not UTF-8",
+       "{" + info + ",\"members\":[{\"uid\":21},{\"uid\":100,\"name\":\"caf\xe9\"}]}", 3},
+      {"a key that is not UTF-8", "{" + info + ",\"members\":[{\"uid\":21}],\"\xff\":1}", 3},
+      {"nested 20,000 deep",
+       "{" + info + R"(,"members":[{"uid":21},{"uid":102},{"uid":103},{"uid":104}],"x":)" + deep +
+           "}",
+       3},
+      {"nested 64 deep",
+       "{" + info + R"(,"members":[{"uid":21},{"uid":102}],"x":)" + deep.substr(19937, 126) + "}",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.toFrontMessage(NA2FrontMessage{"conf_called_change", c.text});
+    clock.flush();
+    EXPECT_EQ(model->conference->allMembersMap.size(), c.members);
+  }
+  // Text that reaches the window by another way than the host's JSON (a name
+  // from a file or a peer) is logged with the message and read all the same.
+  Json message = callMessage({member(21, "", true), member(100, "caf\xe9")});
+  message["conf_info"]["conf_name"] = "\xff\xfe";
+  model->syncNativeData(message);
+  EXPECT_EQ(model->conference->allMembersMap.size(), 2u);
+}
+
 TEST_F(CalledViewModelTest, TheMemberMenuOpensTheCardOfAMemberOfTheCall) {
   Json message = callMessage({member(21, "", true), member(7, "")});
   message["members"].push_back(Json{{"uid", 4110000001}, {"name", "Phone"}, {"plat", "pstn"},

@@ -223,40 +223,9 @@ void Viewer::onPaint(SkSurface* surface) {
   const int saved = canvas->save();
   canvas->save();
   canvas->clipRect(v, false);
-  // Drawing every element on every step of a move is what makes a large page
-  // slow to pan; an annotation stays exact, its page lies over other content.
-  SkMatrix sinceMove;
-  bool reused = false;
-  if (fCameraMoving && !annotate) {
-    if (!fMovingImage || fMovingImageViewport != v) {
-      if (auto page = SkSurface::MakeRasterN32Premul(w, h)) {
-        // Drawn afresh: what the layers kept was drawn with another camera.
-        forceRedrawLayers();
-        page->getCanvas()->clear(fBackgroundLayer->backgroundColor());
-        page->getCanvas()->clipRect(v, false);
-        drawPage(page->getCanvas(), m, v);
-        fMovingImage = page->makeImageSnapshot();
-        fMovingImageMatrix = m;
-        fMovingImageViewport = v;
-      }
-    }
-    SkMatrix inverse;
-    if (fMovingImage && fMovingImageMatrix.invert(&inverse)) {
-      sinceMove = SkMatrix::Concat(m, inverse);
-      SkPaint background;
-      background.setColor(fBackgroundLayer->backgroundColor());
-      canvas->drawRect(v, background);
-      canvas->save();
-      canvas->concat(sinceMove);
-      canvas->drawImage(fMovingImage, 0, 0, SkSamplingOptions(SkFilterMode::kLinear));
-      canvas->restore();
-      reused = true;
-    }
-  }
-  if (!reused) {
-    fMovingImage.reset();
-    drawPage(canvas, m, v);
-  }
+  fBackgroundLayer->draw(canvas, m, v);
+  fSlideLayer->draw(canvas, m, v);
+  fDecorationLayer->draw(canvas, m, v);
   canvas->restore();
   fCursorLayer->draw(canvas, m, s);
   canvas->restoreToCount(saved);
@@ -272,17 +241,6 @@ void Viewer::onPaint(SkSurface* surface) {
   if (gpu) gpu->performDeferredCleanup(std::chrono::milliseconds(10000));
 }
 
-void Viewer::drawPage(SkCanvas* canvas, const SkMatrix& m, const SkRect& v) {
-  fBackgroundLayer->draw(canvas, m, v);
-  fSlideLayer->draw(canvas, m, v);
-  fDecorationLayer->draw(canvas, m, v);
-}
-
-void Viewer::noteCameraMoved() {
-  fCameraMoving = true;
-  fCameraMovedAt = fNow();
-}
-
 void Viewer::onClear(SkSurface* surface) {
   surface->getCanvas()->clear(fBackgroundLayer ? fBackgroundLayer->backgroundColor() : SK_ColorWHITE);
 }
@@ -295,21 +253,10 @@ void Viewer::onResize(int width, int height) {
 void Viewer::onAnimate() {
   fStatsLayer.beginTiming(fAnimateTimer);
   bool changed = false;
-  // While the camera moves the page's layers wait (a move marks them stale on
-  // every step); once it rests they are drawn sharp, with what changed meanwhile.
-  const bool moving = fCameraMoving && fNow() - fCameraMovedAt < kCameraRest;
-  if (fCameraMoving && !moving) {
-    fCameraMoving = false;
-    fMovingImage.reset();
-    forceRedrawLayers();
-    changed = true;
-  }
   // Every layer is asked: each turns its own change into a repaint only once.
-  if (!moving) {
-    if (fBackgroundLayer) changed = fBackgroundLayer->animate() || changed;
-    if (fSlideLayer) changed = fSlideLayer->animate() || changed;
-    if (fDecorationLayer) changed = fDecorationLayer->animate() || changed;
-  }
+  if (fBackgroundLayer) changed = fBackgroundLayer->animate() || changed;
+  if (fSlideLayer) changed = fSlideLayer->animate() || changed;
+  if (fDecorationLayer) changed = fDecorationLayer->animate() || changed;
   if (fCursorLayer) changed = fCursorLayer->animate() || changed;
   fStatsLayer.endTiming(fAnimateTimer);
   const bool overlay = fStatsLayer.onAnimate();

@@ -1,5 +1,4 @@
 #pragma once
-#include <chrono>
 // The view of one rezizodivi session: owns the window, the page set and the layers drawn over
 // and under it, maps window units to page coordinates, routes input to the current page or to
 // the pan and zoom gesture, applies received operations and paints one frame on request.
@@ -143,14 +142,6 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   const SkMatrix& appViewportMatrix() const { return fAppViewportMatrix; }
   const SkRect& canvasRect() const { return fCanvasRect; }
 
-  // While the user pans or zooms, frames show the page as drawn when the
-  // move began, moved and scaled with the camera; the page is drawn sharp
-  // again once the camera has rested this long, or at once when it changes.
-  static constexpr std::chrono::milliseconds kCameraRest{150};
-  bool cameraMoving() const { return fCameraMoving; }
-  // The clock the rest is measured on (steady time by default).
-  void setClock(std::function<std::chrono::steady_clock::time_point()> now) { fNow = std::move(now); }
-
  private:
   // Whether a position in window units lies in the last painted viewport.
   bool insideViewport(float x, float y) const;
@@ -161,10 +152,6 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   void resetCamera(const SkMatrix& m);
   void switchTool(const char* what, const char* mode, const char* cursor, int kind);
   void forceRedrawLayers();
-  // The user moved the camera: frames reuse the moving picture until it rests.
-  void noteCameraMoved();
-  // The page's layers under the cursor, as a paint draws them.
-  void drawPage(SkCanvas* canvas, const SkMatrix& m, const SkRect& v);
   // The app default matrix from the preset canvas to the window, logged.
   void fitPresetCanvas();
   void freeLayerResources();
@@ -203,10 +190,4 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   TouchGesture fScaleGesture;
   bool fGraphRecognizerEnabled = false;
   int fGraphRecognizerDelay = 800;
-  bool fCameraMoving = false;
-  std::chrono::steady_clock::time_point fCameraMovedAt;
-  std::function<std::chrono::steady_clock::time_point()> fNow = [] { return std::chrono::steady_clock::now(); };
-  sk_sp<SkImage> fMovingImage;  // the page when the move began, in surface pixels
-  SkMatrix fMovingImageMatrix;
-  SkRect fMovingImageViewport = SkRect::MakeLTRB(0, 0, 0, 0);
 };

@@ -119,7 +119,6 @@ bool Viewer::onMouseMotion(rodezi::MouseMotionEvent event, rodezi::ModifierKey m
       fGesture.touchMoved(nullptr, float(event.x), float(event.y));
       if (fGesture.isActive()) {
         fFollowMaster = false;
-        noteCameraMoved();
         setPageCamera();
         if (fRequestRepaint) fRequestRepaint();
       }
@@ -134,7 +133,6 @@ bool Viewer::onMouseWheel(rodezi::MouseWheelEvent event, rodezi::ModifierKey) {
   if (fToolKind != kPanning) return false;
   fGesture.updateZoomOnWheel(event.step, event.x, event.y);
   fFollowMaster = false;
-  noteCameraMoved();
   setPageCamera();
   if (fRequestRepaint) fRequestRepaint();
   return true;
@@ -228,7 +226,6 @@ bool Viewer::onTouch(rodezi::TouchFingerEvent event) {
         fGesture.touchMoved(owner(event.fingerId), px, py);
         if (fGesture.isActive()) {
           fFollowMaster = false;
-          noteCameraMoved();
           setPageCamera();
           if (fRequestRepaint) fRequestRepaint();
         }

@@ -213,42 +213,6 @@ TEST_F(ViewerTest, APanOfOneKindRefusesTheOther) {
   EXPECT_EQ(viewer_->gesturePhase(), 0);
 }
 
-TEST_F(ViewerTest, APanMovesThePageAsDrawnWhenItBeganAndDrawsItSharpOnceItRests) {
-  std::chrono::steady_clock::time_point now{};
-  viewer_->setClock([&] { return now; });
-  page();
-  attach();
-  drawRectangle(20, 20, 60, 60);
-  frame();
-  ASSERT_EQ(pixel(paint(), 40, 40), 0xFF00FF00u);
-
-  viewer_->setToolKind(Viewer::kPanning);
-  ASSERT_TRUE(viewer_->onMouseButton(button(100, 50, 1), rodezi::kNone));
-  ASSERT_TRUE(viewer_->onMouseMotion({130, 50}, rodezi::kNone));
-  EXPECT_TRUE(viewer_->cameraMoving());
-  auto moved = frame();
-  EXPECT_EQ(pixel(moved, 70, 40), 0xFF00FF00u) << "the page moves with the camera";
-  EXPECT_EQ(pixel(moved, 30, 40), 0xFFEDEFF2u) << "where it was is the page's background";
-
-  // An element that comes while the page moves waits for the rest...
-  Singleton<RezizodiviRoom>::instance()->userId = "u2";
-  receive(canvas_comm::SVG_OP_DRAW_FULL, "/1/9_1@u9@Al",
-          R"(<rect id="/1/9_1@u9@Al" x="120" y="20" width="30" height="30" fill="#0000FF"/>)");
-  viewer_->onIdle();
-  now += Viewer::kCameraRest - std::chrono::milliseconds(1);
-  EXPECT_EQ(pixel(frame(), 165, 35), 0xFFEDEFF2u);
-  EXPECT_TRUE(viewer_->cameraMoving());
-  // ... and is there, sharp, once the camera has rested.
-  now += std::chrono::milliseconds(1);
-  const int before = repaints_;
-  auto rested = frame();
-  EXPECT_FALSE(viewer_->cameraMoving());
-  EXPECT_GT(repaints_, before) << "the rest asks for a frame";
-  EXPECT_EQ(pixel(rested, 165, 35), 0xFF0000FFu);
-  EXPECT_EQ(pixel(rested, 70, 40), 0xFF00FF00u);
-  ASSERT_TRUE(viewer_->onMouseButton(button(130, 50, 0), rodezi::kNone));
-}
-
 TEST_F(ViewerTest, TheWheelZoomsOnlyWhilePanning) {
   page();
   attach();

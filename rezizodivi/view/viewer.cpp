@@ -180,18 +180,6 @@ SkMatrix Viewer::computeMatrix(bool withGesture) {
   return SkMatrix::Concat(SkMatrix::Concat(fAppViewportMatrix, s), SkMatrix::Concat(g, fPackage.fCamera));
 }
 
-SkRect Viewer::paintViewport() const {
-  const float s = fAttachedWindow ? fAttachedWindow->scaleFactor() : 1.0f;
-  SkRect v = SkRect::MakeWH(float(int(float(fWindowWidth) * s)), float(int(float(fWindowHeight) * s)));
-  if (!room()->isMaster()) {
-    if (!fMasterCanvasRect.isEmpty() && !isIdentity(fAppDefaultMatrix)) v = fAppDefaultMatrix.mapRect(fMasterCanvasRect);
-    if (!isIdentity(fAppViewportMatrix)) v = fAppViewportMatrix.mapRect(v);
-  } else if (room()->annotate && !isEmptyRect(fCanvasRect) && !isIdentity(fAppDefaultMatrix)) {
-    v = fAppDefaultMatrix.mapRect(fCanvasRect);
-  }
-  return v;
-}
-
 void Viewer::onPaint(SkSurface* surface) {
   if (!currentSlide()) {
     logger::logE("<Viewer>: onPaint: empty slide, waiting full volume svg dom...");
@@ -205,7 +193,13 @@ void Viewer::onPaint(SkSurface* surface) {
   const int w = int(float(fWindowWidth) * s);
   const int h = int(float(fWindowHeight) * s);
   const SkRect whole = SkRect::MakeWH(float(w), float(h));
-  const SkRect v = paintViewport();
+  SkRect v = whole;
+  if (!room()->isMaster()) {
+    if (!fMasterCanvasRect.isEmpty() && !isIdentity(fAppDefaultMatrix)) v = fAppDefaultMatrix.mapRect(fMasterCanvasRect);
+    if (!isIdentity(fAppViewportMatrix)) v = fAppViewportMatrix.mapRect(v);
+  } else if (annotate && !isEmptyRect(fCanvasRect) && !isIdentity(fAppDefaultMatrix)) {
+    v = fAppDefaultMatrix.mapRect(fCanvasRect);
+  }
 
   if (v != fLastViewport || m != fLastMatrix) {
     fLastViewport = v;

@@ -145,8 +145,6 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
  private:
   // Whether a position in window units lies in the last painted viewport.
   bool insideViewport(float x, float y) const;
-  // The viewport the next paint shows, in surface pixels.
-  SkRect paintViewport() const;
   void applyPage(SkDOM& xml, const SkDOMNode* node, UpdateMode mode);
   void setPageCamera();
   void resetCamera(const SkMatrix& m);

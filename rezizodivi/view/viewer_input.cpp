@@ -38,12 +38,9 @@ SkPoint Viewer::mapEvent(float x, float y) {
 bool Viewer::insideViewport(float x, float y) const {
   // The viewport is kept in surface pixels; positions come in window units.
   const float s = fAttachedWindow ? fAttachedWindow->scaleFactor() : 1.0f;
-  // Input that comes before the window's first paint (the paint waits
-  // behind it when input comes fast) meets the viewport that paint shows.
-  const SkRect shown = fLastViewport.isEmpty() ? paintViewport() : fLastViewport;
-  const SkRect v = s > 0 ? SkRect::MakeLTRB(shown.fLeft / s, shown.fTop / s, shown.fRight / s,
-                                            shown.fBottom / s)
-                         : shown;
+  const SkRect v = s > 0 ? SkRect::MakeLTRB(fLastViewport.fLeft / s, fLastViewport.fTop / s,
+                                            fLastViewport.fRight / s, fLastViewport.fBottom / s)
+                         : fLastViewport;
   return v.fLeft <= x && x < v.fRight && v.fTop <= y && y < v.fBottom;
 }
 

@@ -173,22 +173,6 @@ TEST_F(ViewerTest, PressesOutsideTheViewportAreRefusedInWindowUnits) {
   viewer_->onMouseButton(button(50, 20, 0), rodezi::kNone);
 }
 
-TEST_F(ViewerTest, PressesBeforeTheFirstPaintMeetTheViewportItWillShow) {
-  // Input that comes faster than the paint loop runs is taken before the
-  // window's first paint.
-  page();
-  attach();
-  ASSERT_TRUE(viewer_->lastViewport().isEmpty()) << "nothing painted yet";
-  ASSERT_TRUE(slide()->setSlideMode("rectangle", {{"stroke-width", 2}, {"fill", "#00FF00"}}));
-  viewer_->setToolKind(Viewer::kDrawing);
-  viewer_->onMouseButton(button(50, 20, 1), rodezi::kNone);
-  EXPECT_TRUE(slide()->pointerDown());
-  viewer_->onMouseButton(button(50, 20, 0), rodezi::kNone);
-  // Outside the window it is still refused.
-  viewer_->onMouseButton(button(250, 20, 1), rodezi::kNone);
-  EXPECT_FALSE(slide()->pointerDown());
-}
-
 TEST_F(ViewerTest, APanOfOneKindRefusesTheOther) {
   page();
   attach();

@@ -298,6 +298,28 @@ TEST_F(ViewerTest, APanMovesThePagesImageAndItsEndRendersThePageSharp) {
   EXPECT_EQ(differingPixels(ended, fullRedraw(*viewer_)), 0) << "the last frame is the page rendered";
 }
 
+TEST_F(ViewerTest, ATouchPanMovesThePagesImageAndTheLiftRendersThePageSharp) {
+  rtc::VirtualClock clock;
+  page();
+  attach();
+  paint();
+  drawRectangle(20, 20, 60, 60);
+  frame();
+  viewer_->setToolKind(Viewer::kPanning);
+  // Fractions of the 200 x 100 window: a drag of (+40, +20).
+  viewer_->onTouch(finger(0, 7, 0.5f, 0.5f));
+  viewer_->onTouch(finger(2, 7, 0.7f, 0.7f));
+  auto moving = frame();
+  EXPECT_TRUE(viewer_->slideLayer()->mapped());
+  EXPECT_EQ(pixel(moving, 80, 60), 0xFF00FF00);
+  EXPECT_EQ(pixel(moving, 40, 40), 0xFFEDEFF2);
+  viewer_->onTouch(finger(1, 7, 0.7f, 0.7f));
+  EXPECT_EQ(viewer_->gesturePhase(), 0);
+  auto ended = frame();
+  EXPECT_FALSE(viewer_->slideLayer()->mapped());
+  EXPECT_EQ(differingPixels(ended, fullRedraw(*viewer_)), 0);
+}
+
 TEST_F(ViewerTest, AWheelZoomMovesThePagesImageUntilItSettles) {
   page();
   attach();

@@ -1,6 +1,8 @@
 // What the viewer costs on a full board of 10,000 elements (pen strokes, shapes, text boxes):
 // - a frame with every cache dropped, against drawing the same figures straight through Cairo
 //   (the counter "ratio" is the viewer's time over Cairo's, measured in the same run);
+// - a frame while the wheel zooms, which moves the page's last image instead (compare it with
+//   the frame with every cache dropped);
 // - an unchanged frame from the caches, against copying the frame's bytes;
 // - the idle step applying 1,000 received substitutions, against only parsing their XML;
 // - sending the whole content, against copying the XML it serializes to;
@@ -204,6 +206,21 @@ void BM_UncachedFrameOfTenThousandElements(benchmark::State& state) {
   state.counters["ratio"] = viewer / cairo;
 }
 BENCHMARK(BM_UncachedFrameOfTenThousandElements)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FrameDuringAZoomOfTenThousandElements(benchmark::State& state) {
+  Board& b = sharedBoard();
+  b.viewer.setToolKind(Viewer::kPanning);
+  int step = 0;
+  for (auto _ : state) {
+    // In and out by turns, so the page stays in view.
+    b.viewer.onMouseWheel({kWidth / 2, kHeight / 2, 0, (step++ / 4) % 2 ? -1 : 1}, rodezi::kNone);
+    b.paint();
+  }
+  state.counters["mapped"] = b.viewer.slideLayer()->mapped() ? 1 : 0;
+  b.viewer.setToolKind(Viewer::kInactive);
+  for (int i = 0; i < 10; ++i) b.paint();  // settled: the page is rendered again
+}
+BENCHMARK(BM_FrameDuringAZoomOfTenThousandElements)->Unit(benchmark::kMillisecond);
 
 void BM_SameFiguresStraightThroughCairo(benchmark::State& state) {
   const auto figures = board();

@@ -39,6 +39,17 @@ void OffscreenPicture::draw(SkCanvas* canvas, const Options& options, const std:
   canvas->drawImage(fImage, 0, 0, SkSamplingOptions(), &paint);
 }
 
+bool OffscreenPicture::drawMapped(SkCanvas* canvas, const SkMatrix& by, SkBlendMode blend) {
+  if (!canvas || !fImage) return false;
+  SkPaint paint;
+  paint.setBlendMode(blend);
+  canvas->save();
+  canvas->concat(by);
+  canvas->drawImage(fImage, 0, 0, SkSamplingOptions(SkFilterMode::kLinear), &paint);
+  canvas->restore();
+  return true;
+}
+
 void OffscreenPicture::drop() { fImage.reset(); }
 
 void OffscreenPicture::free() {

@@ -11,6 +11,7 @@
 
 class SkCanvas;
 class SkImage;
+class SkMatrix;
 class SkSurface;
 
 // Null when the canvas can make none (the layer then draws straight onto it).
@@ -29,6 +30,9 @@ class OffscreenPicture {
   // Draws the picture, rendering it first when there is none; without a surface render draws
   // straight onto the canvas (between a save and a restore), every time.
   void draw(SkCanvas* canvas, const Options& options, const std::function<void(SkCanvas*)>& render);
+  // Draws the kept picture with its pixels mapped by `by` onto the canvas's, filtered, without
+  // rendering anything; false, drawing nothing, when no picture is kept.
+  bool drawMapped(SkCanvas* canvas, const SkMatrix& by, SkBlendMode blend = SkBlendMode::kSrcOver);
   void drop();
   // Drops the surface too, so that the next one follows the canvas's size.
   void free();

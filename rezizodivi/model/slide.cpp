@@ -133,8 +133,13 @@ void Slide::setCamera(const SkMatrix& camera) {
     fEvent->onSlideState(fName, state);
   }
   fLocalCamera = camera;
-  if (Singleton<RezizodiviRoom>::instance()->isMaster())
+  if (Singleton<RezizodiviRoom>::instance()->isMaster()) {
+    // The camera is written down for the peers but draws nothing: the page's picture stays
+    // valid (the view itself follows a new camera), so a pan or zoom can keep moving it.
+    const bool upToDate = fUpToDate;
     updateSVGNodeSubstitute(fRoot, Json{{"camera", model::matrixText(camera)}});
+    fUpToDate = upToDate;
+  }
 }
 
 SkMatrix Slide::getRemoteCamera() const {

@@ -186,6 +186,13 @@ std::vector<sk_sp<SkSVGDOM>> SlideLayer::getAllSlideDOMs() const {
 void SlideLayer::draw(SkCanvas* canvas, const SkMatrix& view, const SkRect& clip) {
   Slide* slide = getCurrentSlide();
   if (!slide || !canvas) return;
+  SkMatrix back;
+  if (fPicture.cached() && view != fPictureView && fPictureView.invert(&back)) {
+    fMapped = fPicture.drawMapped(canvas, SkMatrix::Concat(view, back));
+    return;
+  }
+  fPictureView = view;
+  fMapped = false;
   fPicture.draw(canvas, {&clip}, [&](SkCanvas* c) {
     c->concat(view);
     slide->draw(c);

@@ -1,7 +1,8 @@
 #pragma once
 // All pages of a document by name, and which one is current. Every page gets the same shared
 // services; the current page is painted through a cached image that is renewed only when the
-// page reports a change.
+// page reports a change; while a pan or zoom is in progress the view may keep that image and
+// have it drawn moved, sharp again once the view drops it.
 #include <map>
 #include <memory>
 #include <string>
@@ -36,7 +37,11 @@ class SlideLayer {
   std::vector<std::string> getAllSlideName() const;
   std::vector<sk_sp<SkSVGDOM>> getAllSlideDOMs() const;
 
+  // Renders the page under view into the cached image when there is none; an image rendered
+  // under another view is drawn mapped from that view to this one instead (see mapped()).
   void draw(SkCanvas* canvas, const SkMatrix& view, const SkRect& clip);
+  // Whether the last frame showed the image of another view mapped, not the page rendered.
+  bool mapped() const { return fMapped; }
   bool animate();
   void forceRedraw();
   void freeOffscreenResources();
@@ -57,4 +62,6 @@ class SlideLayer {
   std::string fCurrentName;
   std::map<std::string, std::unique_ptr<Slide>> fSlides;
   OffscreenPicture fPicture;
+  SkMatrix fPictureView;  // the view the cached image was rendered under
+  bool fMapped = false;
 };

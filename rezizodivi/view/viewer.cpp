@@ -190,25 +190,29 @@ void Viewer::onPaint(SkSurface* surface) {
   const float s = fAttachedWindow ? fAttachedWindow->scaleFactor() : 1.0f;
   SkMatrix m = computeMatrix(true);
   m.postScale(s, s);
-  const int w = int(float(fWindowWidth) * s);
-  const int h = int(float(fWindowHeight) * s);
-  const SkRect whole = SkRect::MakeWH(float(w), float(h));
-  SkRect v = whole;
-  if (!room()->isMaster()) {
-    if (!fMasterCanvasRect.isEmpty() && !isIdentity(fAppDefaultMatrix)) v = fAppDefaultMatrix.mapRect(fMasterCanvasRect);
-    if (!isIdentity(fAppViewportMatrix)) v = fAppViewportMatrix.mapRect(v);
-  } else if (annotate && !isEmptyRect(fCanvasRect) && !isIdentity(fAppDefaultMatrix)) {
-    v = fAppDefaultMatrix.mapRect(fCanvasRect);
-  }
+  const SkRect whole = SkRect::MakeWH(float(int(float(fWindowWidth) * s)), float(int(float(fWindowHeight) * s)));
+  const SkRect v = frameViewport(s);
 
   if (v != fLastViewport || m != fLastMatrix) {
+    // Within a pan or zoom only the camera moves: the page keeps its image, drawn moved, and
+    // the cheap layers follow exactly.
+    const bool keepPage = v == fLastViewport && panZoomMoving();
     fLastViewport = v;
     fLastMatrix = m;
     logger::logI("<Viewer>: window:%dx%d DPI:%f, viewport: %f,%f->%fx%f, matrix scale:%f,%f translate %f,%f",
                  fAttachedWindow ? fAttachedWindow->width() : fWindowWidth,
                  fAttachedWindow ? fAttachedWindow->height() : fWindowHeight, s, v.fLeft, v.fTop, v.width(),
                  v.height(), m.getScaleX(), m.getScaleY(), m.getTranslateX(), m.getTranslateY());
-    forceRedrawLayers();
+    if (keepPage) {
+      if (fBackgroundLayer) fBackgroundLayer->forceRedraw();
+      if (fDecorationLayer) fDecorationLayer->forceRedraw();
+      if (fCursorLayer) fCursorLayer->forceRedraw();
+    } else {
+      forceRedrawLayers();
+    }
+  } else if (fSlideLayer->mapped() && !panZoomMoving()) {
+    // The gesture ended: what stays on screen is the page rendered under its view.
+    fSlideLayer->forceRedraw();
   }
 
   fStatsLayer.beginTiming(fPaintTimer);
@@ -235,6 +239,19 @@ void Viewer::onPaint(SkSurface* surface) {
   if (gpu) gpu->performDeferredCleanup(std::chrono::milliseconds(10000));
 }
 
+SkRect Viewer::frameViewport(float s) const {
+  SkRect v = SkRect::MakeWH(float(int(float(fWindowWidth) * s)), float(int(float(fWindowHeight) * s)));
+  if (!room()->isMaster()) {
+    if (!fMasterCanvasRect.isEmpty() && !isIdentity(fAppDefaultMatrix)) v = fAppDefaultMatrix.mapRect(fMasterCanvasRect);
+    if (!isIdentity(fAppViewportMatrix)) v = fAppViewportMatrix.mapRect(v);
+  } else if (room()->annotate && !isEmptyRect(fCanvasRect) && !isIdentity(fAppDefaultMatrix)) {
+    v = fAppDefaultMatrix.mapRect(fCanvasRect);
+  }
+  return v;
+}
+
+bool Viewer::panZoomMoving() const { return fGesturePhase != 0 || fWheelQuietTicks < kWheelSettleTicks; }
+
 void Viewer::onClear(SkSurface* surface) {
   surface->getCanvas()->clear(fBackgroundLayer ? fBackgroundLayer->backgroundColor() : SK_ColorWHITE);
 }
@@ -252,6 +269,9 @@ void Viewer::onAnimate() {
   if (fSlideLayer) changed = fSlideLayer->animate() || changed;
   if (fDecorationLayer) changed = fDecorationLayer->animate() || changed;
   if (fCursorLayer) changed = fCursorLayer->animate() || changed;
+  if (fWheelQuietTicks < kWheelSettleTicks) ++fWheelQuietTicks;
+  // A zoom that has settled is rendered sharp.
+  if (fSlideLayer && fSlideLayer->mapped() && !panZoomMoving()) changed = true;
   fStatsLayer.endTiming(fAnimateTimer);
   const bool overlay = fStatsLayer.onAnimate();
   if ((changed || overlay) && fRequestRepaint) fRequestRepaint();

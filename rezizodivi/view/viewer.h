@@ -145,6 +145,12 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
  private:
   // Whether a position in window units lies in the last painted viewport.
   bool insideViewport(float x, float y) const;
+  // The viewport a frame paints now, in surface pixels at scale factor s.
+  SkRect frameViewport(float s) const;
+  // Whether a pan or zoom is under way: a pan is held, or the wheel turned in the last
+  // kWheelSettleTicks animation ticks. Its frames move the page's last image instead of
+  // rendering every element again; the first frame after it renders the page sharp.
+  bool panZoomMoving() const;
   void applyPage(SkDOM& xml, const SkDOMNode* node, UpdateMode mode);
   void setPageCamera();
   void resetCamera(const SkMatrix& m);
@@ -188,4 +194,8 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   TouchGesture fScaleGesture;
   bool fGraphRecognizerEnabled = false;
   int fGraphRecognizerDelay = 800;
+  // The wheel gives no end of its zoom: it counts as ended after this many quiet ticks (about
+  // 130 ms at 60 frames a second).
+  static constexpr int kWheelSettleTicks = 8;
+  int fWheelQuietTicks = kWheelSettleTicks;
 };

@@ -38,9 +38,13 @@ SkPoint Viewer::mapEvent(float x, float y) {
 bool Viewer::insideViewport(float x, float y) const {
   // The viewport is kept in surface pixels; positions come in window units.
   const float s = fAttachedWindow ? fAttachedWindow->scaleFactor() : 1.0f;
-  const SkRect v = s > 0 ? SkRect::MakeLTRB(fLastViewport.fLeft / s, fLastViewport.fTop / s,
-                                            fLastViewport.fRight / s, fLastViewport.fBottom / s)
-                         : fLastViewport;
+  // Nothing painted since the last set-up: the view is the one the coming frame paints, so a
+  // press that arrives before it (input queued behind a resize or the window's attach) is not
+  // lost.
+  const SkRect painted = fLastViewport.isEmpty() ? frameViewport(s) : fLastViewport;
+  const SkRect v = s > 0 ? SkRect::MakeLTRB(painted.fLeft / s, painted.fTop / s, painted.fRight / s,
+                                            painted.fBottom / s)
+                         : painted;
   return v.fLeft <= x && x < v.fRight && v.fTop <= y && y < v.fBottom;
 }
 
@@ -129,6 +133,7 @@ bool Viewer::onMouseMotion(rodezi::MouseMotionEvent event, rodezi::ModifierKey m
 bool Viewer::onMouseWheel(rodezi::MouseWheelEvent event, rodezi::ModifierKey) {
   if (fToolKind != kPanning) return false;
   fGesture.updateZoomOnWheel(event.step, event.x, event.y);
+  fWheelQuietTicks = 0;
   fFollowMaster = false;
   setPageCamera();
   if (fRequestRepaint) fRequestRepaint();

@@ -319,6 +319,34 @@ TEST_F(SessionTest, AnAttachedWindowIsRepaintedWhileItSettlesAndOnlyWhenVisible)
   EXPECT_TRUE(host_.takeRenders().empty());
 }
 
+TEST_F(SessionTest, StrokesQueuedBeforeTheWindowsFirstFrameAreAllKept) {
+  create();
+  session_->load_content(nullptr, 0);
+  auto* delegator = session_->attach_window(&view_, nullptr);
+  ASSERT_NE(delegator, nullptr);
+  session_->drawing(rodezi::GraphBuilder().Graph("freehand").Stroke().Build());
+  // The host feeds faster than the loop paints: every stroke is queued before the first frame
+  // (the virtual clock stands still), as a burst of input behind an attach or a resize is.
+  constexpr int kStrokes = 300;
+  for (int i = 0; i < kStrokes; ++i) {
+    const int x = 5 + (i % 30) * 6, y = 5 + (i / 30) * 9;
+    delegator->onMouseButton({x, y, 1, 1, 1}, rodezi::kNone);
+    delegator->onMouseMotion({x + 3, y + 2}, rodezi::kNone);
+    delegator->onMouseButton({x + 5, y, 1, 0, 1}, rodezi::kNone);
+  }
+  clock_.Settle();
+  run(50ms);
+  const std::string package = dir_ + "/board.xml";
+  ASSERT_EQ(session_->export_content(package), 0);
+  std::ifstream in(package);
+  std::stringstream text;
+  text << in.rdbuf();
+  int paths = 0;
+  for (size_t at = text.str().find("<path"); at != std::string::npos; at = text.str().find("<path", at + 1)) ++paths;
+  EXPECT_EQ(paths, kStrokes);
+  EXPECT_EQ(countLines("is outside the viewport"), 0);
+}
+
 TEST_F(SessionTest, TransportEventsReachTheHostAndDecideHowContentIsSynchronised) {
   auto* imp = create();
   session_->load_content(nullptr, 0);

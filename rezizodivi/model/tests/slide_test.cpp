@@ -69,6 +69,16 @@ TEST_F(SlidePageTest, CameraReportsZoomAndTheMasterPublishesIt) {
   EXPECT_EQ(slide->getRemoteCamera(), zoom);
 }
 
+TEST_F(SlidePageTest, TheCameraAloneLeavesThePagesPictureValid) {
+  slide->checkStale();  // a new page has never been painted
+  slide->setCamera(SkMatrix::Translate(1, 2));
+  ASSERT_FALSE(signal->sent.empty()) << "the master still publishes it";
+  EXPECT_FALSE(slide->checkStale()) << "the camera draws nothing on the page";
+  slide->updateSVGNodeSubstitute(slide->root(), {{"fill", "#000000"}});
+  slide->setCamera(SkMatrix::Translate(3, 4));
+  EXPECT_TRUE(slide->checkStale()) << "a change before the camera still shows";
+}
+
 TEST_F(SlidePageTest, HitTestsPreferSelectionThenTopmostOwnElement) {
   threeRects();
   struct Case {

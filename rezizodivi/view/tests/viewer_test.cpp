@@ -2,6 +2,7 @@
 // input routing to the page and the gesture, and the dispatch of received operations.
 #include "rezizodivi/view/tests/viewer_fixture.h"
 
+#include "platform/rtcbase/virtual_clock.h"
 #include "rezizodivi/model/slide_layer.h"
 #include "rezizodivi/view/background_layer.h"
 
@@ -173,6 +174,39 @@ TEST_F(ViewerTest, PressesOutsideTheViewportAreRefusedInWindowUnits) {
   viewer_->onMouseButton(button(50, 20, 0), rodezi::kNone);
 }
 
+TEST_F(ViewerTest, PressesBeforeTheFirstFrameAfterASetUpAreTaken) {
+  page();
+  attach();
+  // No frame yet: the press is tested against the view the coming frame paints.
+  drawRectangle(20, 20, 60, 60);
+  EXPECT_EQ(elementsOf(slide(), SkSVGTag::kRect).size(), 1u);
+  paint();
+  // A resize sets up anew; the grown part of the window takes presses before it is painted.
+  resize(300, 150);
+  viewer_->window()->onResize(300, 150);
+  drawRectangle(220, 110, 280, 140);
+  EXPECT_EQ(elementsOf(slide(), SkSVGTag::kRect).size(), 2u);
+  EXPECT_FALSE(logged("is outside the viewport"));
+}
+
+TEST_F(ViewerTest, BeforeTheFirstFrameAParticipantStillRefusesPressesOutsideTheMastersCanvas) {
+  view_.window->screen = std::make_shared<metal::NSScreen>(2.0);
+  Singleton<RezizodiviRoom>::instance()->masterId = "boss";
+  page();
+  attach();
+  viewer_->setMasterCanvasRect(SkRect::MakeWH(100, 50));
+  viewer_->setAppDefaultMatrix(SkMatrix::Translate(10, 10));
+  ASSERT_TRUE(viewer_->lastViewport().isEmpty()) << "nothing painted since the set-up";
+  ASSERT_TRUE(slide()->setSlideMode("rectangle", {{"stroke-width", 2}, {"fill", "#00FF00"}}));
+  viewer_->setToolKind(Viewer::kDrawing);
+  // The coming frame's viewport is (10, 10 -> 110, 60) pixels: (5, 5 -> 55, 30) window units.
+  viewer_->onMouseButton(button(60, 20, 1), rodezi::kNone);
+  EXPECT_FALSE(slide()->pointerDown());
+  viewer_->onMouseButton(button(50, 20, 1), rodezi::kNone);
+  EXPECT_TRUE(slide()->pointerDown());
+  viewer_->onMouseButton(button(50, 20, 0), rodezi::kNone);
+}
+
 TEST_F(ViewerTest, APanOfOneKindRefusesTheOther) {
   page();
   attach();
@@ -207,6 +241,151 @@ TEST_F(ViewerTest, TheWheelZoomsOnlyWhilePanning) {
   EXPECT_TRUE(viewer_->onMouseWheel({100, 50, 0, 1}, rodezi::kNone));
   EXPECT_GT(slide()->getLocalCamera().getScaleX(), 1.0f);
   EXPECT_EQ(slide()->getLocalCamera().mapXY(100, 50), SkPoint::Make(100, 50)) << "about the pointer";
+}
+
+// ---- frames during a pan or zoom
+
+// The number of pixels in which two frames differ.
+int differingPixels(const sk_sp<SkSurface>& a, const sk_sp<SkSurface>& b) {
+  SkPixmap pa, pb;
+  EXPECT_TRUE(a->peekPixels(&pa));
+  EXPECT_TRUE(b->peekPixels(&pb));
+  EXPECT_EQ(pa.width(), pb.width());
+  EXPECT_EQ(pa.height(), pb.height());
+  int n = 0;
+  for (int y = 0; y < pa.height(); ++y)
+    for (int x = 0; x < pa.width(); ++x) n += pa.getColor(x, y) != pb.getColor(x, y);
+  return n;
+}
+
+// A frame rendered from nothing under the current view: the set-up drops every layer's image.
+sk_sp<SkSurface> fullRedraw(Viewer& viewer) {
+  viewer.setup();
+  auto surface = SkSurface::MakeRasterN32Premul(200, 100);
+  surface->getCanvas()->clear(0xFFFF0000);
+  viewer.onPaint(surface.get());
+  EXPECT_FALSE(viewer.slideLayer()->mapped());
+  return surface;
+}
+
+TEST_F(ViewerTest, APanMovesThePagesImageAndItsEndRendersThePageSharp) {
+  // Time stands still: the release starts no fling, so the end of the drag is where it stays.
+  rtc::VirtualClock clock;
+  page();
+  attach();
+  paint();
+  drawRectangle(20, 20, 60, 60);
+  frame();
+  viewer_->setToolKind(Viewer::kPanning);
+  viewer_->onMouseButton(button(100, 50, 1), rodezi::kNone);
+  // Each step of the drag moves what the first frame showed, by the whole drag so far.
+  const struct {
+    int x, y;
+  } steps[] = {{130, 60}, {70, 40}, {160, 80}};
+  for (const auto& step : steps) {
+    viewer_->onMouseMotion({step.x, step.y}, rodezi::kNone);
+    auto moving = paint();
+    EXPECT_TRUE(viewer_->slideLayer()->mapped()) << "the page is not rendered during the drag";
+    const int dx = step.x - 100, dy = step.y - 50;
+    EXPECT_EQ(pixel(moving, 40 + dx, 40 + dy), 0xFF00FF00) << "the fill followed to " << step.x << "," << step.y;
+    EXPECT_EQ(pixel(moving, 40 + dx, 68 + dy), 0xFFEDEFF2) << "below the rectangle: the background";
+  }
+  viewer_->onMouseButton(button(160, 80, 0), rodezi::kNone);
+  EXPECT_EQ(viewer_->gesturePhase(), 0);
+  auto ended = paint();
+  EXPECT_FALSE(viewer_->slideLayer()->mapped());
+  EXPECT_EQ(pixel(ended, 100, 70), 0xFF00FF00);
+  EXPECT_EQ(differingPixels(ended, fullRedraw(*viewer_)), 0) << "the last frame is the page rendered";
+}
+
+TEST_F(ViewerTest, ATouchPanMovesThePagesImageAndTheLiftRendersThePageSharp) {
+  rtc::VirtualClock clock;
+  page();
+  attach();
+  paint();
+  drawRectangle(20, 20, 60, 60);
+  frame();
+  viewer_->setToolKind(Viewer::kPanning);
+  // Fractions of the 200 x 100 window: a drag of (+40, +20).
+  viewer_->onTouch(finger(0, 7, 0.5f, 0.5f));
+  viewer_->onTouch(finger(2, 7, 0.7f, 0.7f));
+  auto moving = frame();
+  EXPECT_TRUE(viewer_->slideLayer()->mapped());
+  EXPECT_EQ(pixel(moving, 80, 60), 0xFF00FF00);
+  EXPECT_EQ(pixel(moving, 40, 40), 0xFFEDEFF2);
+  viewer_->onTouch(finger(1, 7, 0.7f, 0.7f));
+  EXPECT_EQ(viewer_->gesturePhase(), 0);
+  auto ended = frame();
+  EXPECT_FALSE(viewer_->slideLayer()->mapped());
+  EXPECT_EQ(differingPixels(ended, fullRedraw(*viewer_)), 0);
+}
+
+TEST_F(ViewerTest, AWheelZoomMovesThePagesImageUntilItSettles) {
+  page();
+  attach();
+  paint();
+  drawRectangle(20, 20, 60, 60);
+  frame();
+  viewer_->setToolKind(Viewer::kPanning);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(viewer_->onMouseWheel({100, 50, 0, 1}, rodezi::kNone));
+    auto zooming = frame();
+    EXPECT_TRUE(viewer_->slideLayer()->mapped());
+    const SkMatrix camera = slide()->getLocalCamera();
+    ASSERT_GT(camera.getScaleX(), 1.0f);
+    const SkPoint centre = camera.mapXY(40, 40), outside = camera.mapXY(15, 40);
+    EXPECT_EQ(pixel(zooming, int(centre.fX), int(centre.fY)), 0xFF00FF00) << "step " << i;
+    EXPECT_EQ(pixel(zooming, int(outside.fX), int(outside.fY)), 0xFFEDEFF2) << "step " << i;
+  }
+  // No end event: the loop's frames go on moving the image for some quiet ticks, then the view
+  // asks for one rendered frame.
+  int ticks = 0;
+  sk_sp<SkSurface> settled;
+  while (ticks < 60) {
+    ++ticks;
+    repaints_ = 0;
+    viewer_->onAnimate();
+    if (repaints_ == 0) continue;  // the loop paints only when asked
+    settled = paint();
+    if (!viewer_->slideLayer()->mapped()) break;
+  }
+  ASSERT_TRUE(settled);
+  EXPECT_FALSE(viewer_->slideLayer()->mapped());
+  EXPECT_GT(ticks, 1) << "a tick after a wheel step is still the zoom";
+  EXPECT_LE(ticks, 10) << "settled within about 160 ms of ticks";
+  viewer_->onAnimate();
+  paint();
+  EXPECT_FALSE(viewer_->slideLayer()->mapped()) << "a rendered frame stays rendered";
+  EXPECT_EQ(differingPixels(settled, fullRedraw(*viewer_)), 0);
+}
+
+TEST_F(ViewerTest, ThePageChangingDuringAPanIsRenderedAtOnce) {
+  rtc::VirtualClock clock;
+  page();
+  attach();
+  paint();
+  drawRectangle(20, 20, 60, 60);
+  frame();
+  viewer_->setToolKind(Viewer::kPanning);
+  viewer_->onMouseButton(button(100, 50, 1), rodezi::kNone);
+  viewer_->onMouseMotion({110, 50}, rodezi::kNone);
+  frame();
+  ASSERT_TRUE(viewer_->slideLayer()->mapped());
+  // A change of the page (here a peer's element) shows at once, not the image kept from before.
+  receive(canvas_comm::SVG_OP_DRAW_FULL, "/1/9_1@u9@Al",
+          R"(<rect id="/1/9_1@u9@Al" x="120" y="20" width="40" height="40" fill="#0000FF"/>)");
+  viewer_->onIdle();
+  viewer_->onMouseMotion({120, 50}, rodezi::kNone);
+  auto changed = frame();
+  EXPECT_FALSE(viewer_->slideLayer()->mapped());
+  EXPECT_EQ(pixel(changed, 160, 40), 0xFF0000FF) << "the peer's rectangle, panned by 20";
+  EXPECT_EQ(pixel(changed, 60, 40), 0xFF00FF00) << "ours, panned by 20";
+  // The next step of the drag moves that new image again.
+  viewer_->onMouseMotion({130, 50}, rodezi::kNone);
+  auto moved = frame();
+  EXPECT_TRUE(viewer_->slideLayer()->mapped());
+  EXPECT_EQ(pixel(moved, 170, 40), 0xFF0000FF);
+  viewer_->onMouseButton(button(130, 50, 0), rodezi::kNone);
 }
 
 TEST_F(ViewerTest, ARightClickSelectsButADoubleOneDoesNot) {

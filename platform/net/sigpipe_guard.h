@@ -26,7 +26,8 @@ class ScopedSigpipeBlock {
     sigemptyset(&pipe_);
     sigaddset(&pipe_, SIGPIPE);
     sigemptyset(&previous_);
-    owner_ = pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0 && !sigismember(&previous_, SIGPIPE);
+    owner_ =
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0 && !sigismember(&previous_, SIGPIPE);
   }
   ~ScopedSigpipeBlock() {
     // Blocked already outside: whoever blocked it deals with what is pending.

@@ -7,6 +7,7 @@
 #include "casting/facade/ppt_controller.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
+#include "platform/net/sigpipe_guard.h"
 
 namespace casting {
 namespace {
@@ -56,6 +57,7 @@ struct BKMQTTManager::Connection {
   explicit Connection(BKMQTTManager* o) : owner(o) {}
   ~Connection() {
     if (!mosq) return;
+    net::ScopedSigpipeBlock quiet;
     // The network thread ends by itself after the disconnect; cancelling it
     // could leave a lock it holds taken.
     mosquitto_disconnect(mosq);
@@ -111,6 +113,10 @@ BKMQTTManager::~BKMQTTManager() {
 
 void BKMQTTManager::connect() {
   if (host.empty() || username.empty() || password.empty()) return;
+  // The library writes with plain write(): here, and on its network thread,
+  // which is made inside this scope and keeps the blocked mask for its life.
+  // A broker gone then gives EPIPE and the usual disconnect.
+  net::ScopedSigpipeBlock quiet;
   if (manager_) {
     mosquitto_reconnect_async(manager_->mosq);
     return;
@@ -118,7 +124,12 @@ void BKMQTTManager::connect() {
   auto conn = std::make_shared<Connection>(this);
   conn->self = conn;
   conn->topic = topic;
-  conn->mosq = mosquitto_new(clientid.empty() ? nullptr : clientid.c_str(), true, conn.get());
+  {
+    // The library would have the whole host ignore SIGPIPE; its writes are
+    // kept from raising it by the blocked mask instead.
+    net::ScopedSigpipeAction keep;
+    conn->mosq = mosquitto_new(clientid.empty() ? nullptr : clientid.c_str(), true, conn.get());
+  }
   if (!conn->mosq) return MIV_INFO("mqtt: no client");
   mosquitto_int_option(conn->mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V31);
   mosquitto_username_pw_set(conn->mosq, username.c_str(), password.c_str());
@@ -138,6 +149,7 @@ void BKMQTTManager::disconnect() {
   if (!manager_) return;
   if (auto goodbye = stateMessage(3, std::nullopt)) {
     int mid = 0;
+    net::ScopedSigpipeBlock quiet;
     mosquitto_publish(manager_->mosq, &mid, mobileTopic.c_str(), static_cast<int>(goodbye->size()), goodbye->data(), 0,
                       false);
     MIV_INFO(formatText("send msg res = %d", mid));
@@ -172,6 +184,7 @@ void BKMQTTManager::sendMsg(const std::optional<std::string>& bytes, const std::
   msgQueue_.async([conn = manager_, bytes = *bytes, to] {
     if (!conn) return;
     int mid = 0;
+    net::ScopedSigpipeBlock quiet;
     mosquitto_publish(conn->mosq, &mid, to.c_str(), static_cast<int>(bytes.size()), bytes.data(), 0, false);
     MIV_INFO(formatText("send msg res = %d", mid));
   });

@@ -10,13 +10,16 @@
 #include <spawn.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "casting/facade/ppt_controller.h"
 #include "casting/session/ns_data_factory.h"
@@ -294,6 +297,130 @@ TEST_F(MQTTManagerTest, ConnectNeedsTheCredentials) {
   queue_.runUntil([] { return false; }, dispatch::Millis(500));
   EXPECT_FALSE(mqtt_.isConnected());
 }
+
+// A broker of the test's own that takes one client, accepts its session and
+// then goes away in the middle of a long publication: it ends its side, reads
+// on a little, and closes (plainly, or with a reset), so that the client's
+// next write meets a peer that has gone.
+class DroppingBroker {
+ public:
+  explicit DroppingBroker(bool reset) : reset_(reset) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener_, 1);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~DroppingBroker() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  uint16_t port = 0;
+  std::atomic<bool> dropped{false};
+
+ private:
+  static bool readBytes(int fd, size_t count) {
+    std::vector<uint8_t> chunk(65536);
+    while (count > 0) {
+      const ssize_t n = ::recv(fd, chunk.data(), std::min(count, chunk.size()), 0);
+      if (n <= 0) return false;
+      count -= size_t(n);
+    }
+    return true;
+  }
+  void serve() {
+    const int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    uint8_t connect[2];
+    // CONNECT: its type, a one-byte length (short names), its body.
+    if (::recv(fd, connect, 2, MSG_WAITALL) == 2 && connect[0] >> 4 == 1 && readBytes(fd, connect[1])) {
+      const uint8_t connack[] = {0x20, 0x02, 0x00, 0x00};
+      (void)!::send(fd, connack, sizeof connack, MSG_NOSIGNAL);
+      if (readBytes(fd, 1 << 20)) {
+        ::shutdown(fd, SHUT_WR);
+        readBytes(fd, 1 << 20);
+      }
+    }
+    if (reset_) {
+      const linger now{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+    ::close(fd);
+    dropped = true;
+  }
+  bool reset_;
+  int listener_ = -1;
+  std::thread thread_;
+};
+
+// The client runs inside a host process whose signal actions are the host's.
+TEST(MQTTManagerSignalTest, ConnectingLeavesTheProcessSigpipeActionAsItWas) {
+  struct sigaction previous {};
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ASSERT_EQ(sigaction(SIGPIPE, &dfl, &previous), 0);
+  {
+    BKMQTTManager mqtt;
+    mqtt.host = "127.0.0.1";
+    mqtt.port = freePort();
+    mqtt.username = "box-7";
+    mqtt.password = "s3cret";
+    mqtt.topic = "computer/commands";
+    mqtt.connect();
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+  }
+  sigaction(SIGPIPE, &previous, nullptr);
+}
+
+// Publishes through a broker that drops the client; gives 0 when the client
+// lived and told the session had ended, else the step that failed.
+int publishThroughADroppingBroker(bool reset) {
+  std::signal(SIGPIPE, SIG_DFL);
+  DroppingBroker broker(reset);
+  dispatch::VirtualClock clock;
+  dispatch::Queue queue{"main", &clock};
+  dispatch::ScopedMainQueue main{queue};
+  BKMQTTManager mqtt;
+  mqtt.host = "127.0.0.1";
+  mqtt.port = broker.port;
+  mqtt.clientid = "computer-1";
+  mqtt.username = "box-7";
+  mqtt.password = "s3cret";
+  mqtt.topic = "computer/commands";
+  mqtt.mobileTopic = "phone/state";
+  mqtt.connect();
+  if (!queue.runUntil([&] { return mqtt.isConnected(); }, dispatch::Millis(5000))) return 2;
+  // Far more than the broker reads before it goes.
+  mqtt.sendMsg(std::string(32 << 20, 'x'), "phone/state");
+  mqtt.drain();
+  for (int i = 0; i < 500 && !broker.dropped; ++i) ::usleep(10000);
+  if (!broker.dropped) return 3;
+  if (!queue.runUntil([&] { return !mqtt.isConnected(); }, dispatch::Millis(5000))) return 4;
+  mqtt.disconnect();
+  mqtt.drain();
+  return 0;
+}
+
+// With SIGPIPE at its default action, a broker that goes away under the
+// client's writes must end the session, not the process.
+class MQTTManagerDeathTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MQTTManagerDeathTest, ABrokerThatDropsThePublishingClientDoesNotRaiseSigpipe) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(publishThroughADroppingBroker(GetParam())), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosesOrResets, MQTTManagerDeathTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Resets" : "Closes"; });
 
 }  // namespace
 }  // namespace casting

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/sigpipe_guard.h"
 #include "security/crypto/certs/cert_internal.h"
 #include "security/crypto/certs/certs.h"
 #include "security/device/skf/sdk_state.h"
@@ -95,6 +96,9 @@ int X509_http_crl_cache(OSSL_HTTP_REQ_CTX* rctx, const char* url, X509_CRL** crl
 
 int load_crl_url(const char* url, X509_CRL** out) {
   if (!url || !out) return 1;
+  // The connection BIO writes with plain write(): a server gone mid-request
+  // then gives EPIPE, and a failed fetch, instead of SIGPIPE.
+  net::ScopedSigpipeBlock quiet;
   char *host = nullptr, *port = nullptr, *path = nullptr;
   int tls = 0;
   if (!OSSL_HTTP_parse_url(url, &tls, nullptr, &host, &port, nullptr, &path, nullptr, nullptr))

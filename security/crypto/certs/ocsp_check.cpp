@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/sigpipe_guard.h"
 #include "security/crypto/certs/cert_internal.h"
 #include "security/crypto/certs/certs.h"
 #include "security/qzca_codes.h"
@@ -60,6 +61,9 @@ OCSP_RESPONSE* process_responder(OCSP_REQUEST* req, const char* host, const char
                                  const char* port, int useTls,
                                  const STACK_OF(CONF_VALUE)* headers, int timeout) {
   if (!req || !host || !path) return nullptr;
+  // The connection BIO writes with plain write(): a responder gone mid-request
+  // then gives EPIPE, and a failed exchange, instead of SIGPIPE.
+  net::ScopedSigpipeBlock quiet;
   BIO* cbio = BIO_new_connect(host);
   if (!cbio) return nullptr;
   if (port) BIO_set_conn_port(cbio, port);

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/conf.h>
+#include <openssl/ocsp.h>
+#include <sys/socket.h>
 #include <openssl/x509.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "security/crypto/certs/certs.h"
@@ -223,6 +232,99 @@ TEST_F(CrlFetchTest, DistributionPointsOfACertificate) {
   EXPECT_EQ(sk_X509_CRL_num(crls), 1);
   EXPECT_EQ(load_crls_http_cb(nullptr, nullptr, crls), 0);
   sk_X509_CRL_pop_free(crls, X509_CRL_free);
+}
+
+// A server that ends its side in the middle of a long request, reads on a
+// little and closes: the client's next write meets a peer that has gone.
+class HalfClosingServer {
+ public:
+  HalfClosingServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    // A small window keeps the client's request waiting in its write.
+    const int window = 16 << 10;
+    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener_, 1);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port = std::to_string(ntohs(a.sin_port));
+    thread_ = std::thread([this] {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      if (readBytes(fd, 64 << 10)) {
+        ::shutdown(fd, SHUT_WR);
+        readBytes(fd, 64 << 10);
+      }
+      ::close(fd);
+    });
+  }
+  ~HalfClosingServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string port;
+
+ private:
+  static bool readBytes(int fd, size_t count) {
+    std::vector<char> chunk(65536);
+    while (count > 0) {
+      const ssize_t n = ::recv(fd, chunk.data(), std::min(count, chunk.size()), 0);
+      if (n <= 0) return false;
+      count -= size_t(n);
+    }
+    return true;
+  }
+  int listener_ = -1;
+  std::thread thread_;
+};
+
+// Each exchange with SIGPIPE at its default action; 0 when it failed as a
+// closed connection and the process lived.
+struct DroppedExchange {
+  const char* name;
+  int (*run)(const std::string& port);
+};
+
+const DroppedExchange kDroppedExchanges[] = {
+    {"an OCSP request with a long header",
+     [](const std::string& port) {
+       OCSP_REQUEST* req = OCSP_REQUEST_new();
+       STACK_OF(CONF_VALUE)* headers = sk_CONF_VALUE_new_null();
+       std::string name = "X-Pad", value(4 << 20, 'p');
+       CONF_VALUE pad{nullptr, name.data(), value.data()};
+       sk_CONF_VALUE_push(headers, &pad);
+       OCSP_RESPONSE* resp = process_responder(req, "127.0.0.1", "/", port.c_str(), 0, headers, -1);
+       const int got = resp ? 1 : 0;
+       OCSP_RESPONSE_free(resp);
+       sk_CONF_VALUE_free(headers);
+       OCSP_REQUEST_free(req);
+       return got;
+     }},
+    {"a revocation list with a long path",
+     [](const std::string& port) {
+       X509_CRL* crl = nullptr;
+       const std::string url = "http://127.0.0.1:" + port + "/" + std::string(3 << 20, 'c') + ".crl";
+       load_crl_url(url.c_str(), &crl);
+       return crl ? 1 : 0;
+     }},
+};
+
+TEST(RevocationDeathTest, AServerThatGoesMidRequestDoesNotRaiseSigpipe) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const DroppedExchange& e : kDroppedExchanges) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EXIT(
+        {
+          std::signal(SIGPIPE, SIG_DFL);
+          HalfClosingServer server;
+          std::_Exit(e.run(server.port));
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

@@ -4,6 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-inline std::string toJsonText(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+#include "platform/bounded_json/bounded_json.h"
+
+inline std::string toJsonText(const nlohmann::ordered_json& value) { return bounded_json::dump(value); }

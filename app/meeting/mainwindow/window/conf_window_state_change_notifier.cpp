@@ -20,6 +20,7 @@
 #include "app/shell/window_controller.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/engine/uncaught_errors.h"
 
 namespace {
 
@@ -155,12 +156,24 @@ void ConfWindowStateChangeNotifier::toFrontCommand(const std::string& command,
     spawn(_mainWindowChangeStyleEvent(params));
   } else if (command == "sync_rejoin_conf_event") {
     spawn(_syncRejoinConfEvent(params));
-  } else if (command == "main_engine_switch_to_join_conference") {
-    spawn(_switchToJoinConference(_conference(params)));
-  } else if (command == "main_engine_switch_to_start_new_conference") {
-    spawn(_switchToStartNewConference(_conference(params)));
-  } else if (command == "main_engine_switch_remote_to_local_conference") {
-    spawn(_switchRemoteToLocalConference(_conference(params)));
+  } else if (command == "main_engine_switch_to_join_conference" ||
+             command == "main_engine_switch_to_start_new_conference" ||
+             command == "main_engine_switch_remote_to_local_conference") {
+    // The host's conference is read here, before any task runs: a value of the wrong type
+    // ends this command, not the process.
+    std::shared_ptr<Conference> conference;
+    try {
+      conference = _conference(params);
+    } catch (...) {
+      engine::reportUncaught(std::current_exception());
+      return;
+    }
+    if (command == "main_engine_switch_to_join_conference")
+      spawn(_switchToJoinConference(std::move(conference)));
+    else if (command == "main_engine_switch_to_start_new_conference")
+      spawn(_switchToStartNewConference(std::move(conference)));
+    else
+      spawn(_switchRemoteToLocalConference(std::move(conference)));
   } else if (command == "end_front_current_call") {
     spawn(_endCurrentCall(params));
   } else if (command == "conf_screen_shot_shortcut") {

@@ -43,6 +43,9 @@ HostApiScript::HostApiScript() : ScriptedHost(host_api::codec()) {
 }
 
 HostApiScript::~HostApiScript() {
+  // While this is still the engine's messenger: what an ended call sends on
+  // its way out is ended here too.
+  endPendingReplies();
   if (engine::hasDefaultMessenger() && &engine::defaultMessenger() == this) {
     engine::setDefaultMessenger(nullptr);
   }

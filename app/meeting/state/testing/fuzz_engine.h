@@ -21,7 +21,7 @@ inline app_testing::HostApiScript& fuzzHost() {
 inline void endFuzzInput(engine::testing::VirtualScheduler& clock) {
   clock.runUntilIdle();
   fuzzHost().endPendingReplies();
-  clock.runUntilIdle();
+  clock.flush();
 }
 
 // One engine for a whole fuzz run: a virtual scheduler, a scripted host and

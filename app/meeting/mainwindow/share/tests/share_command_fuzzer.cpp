@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the scripted host left unanswered ends with the input, as it would
   // when the host went away: nothing waits into the next input or past exit.
   host.endPendingReplies();
-  clock.runUntilIdle();
+  clock.flush();
   host.clearSent();
   return 0;
 }

@@ -11,6 +11,11 @@ RefreshLimiter::RefreshLimiter(std::function<QCoro::Task<void>()> refreshFun, in
                                std::optional<int64_t> timeoutMs)
     : refreshFun(std::move(refreshFun)), interval(intervalMs), timeout(timeoutMs) {}
 
+RefreshLimiter::~RefreshLimiter() {
+  if (pause_) engine::Scheduler::current().cancel(pause_);
+  run_.complete();
+}
+
 std::string RefreshLimiter::identity() const {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%p", static_cast<const void*>(this));
@@ -25,12 +30,23 @@ engine::Future<void> RefreshLimiter::runTask() {
     return done.future();
   }
   hasPending = false;
-  return engine::toFuture(refresh());
+  isRunning = true;
+  run_ = engine::Completer<void>();
+  const engine::Future<void> done = run_.future();
+  engine::detach(refresh());
+  return done;
+}
+
+void RefreshLimiter::endRun() {
+  pause_ = 0;
+  isRunning = false;
+  const engine::Completer<void> run = run_;
+  if (hasPending) runTask();
+  run.complete();
 }
 
 QCoro::Task<void> RefreshLimiter::refresh() {
   std::weak_ptr<RefreshLimiter*> alive = self_;
-  isRunning = true;
   try {
     engine::Future<void> run = engine::toFuture(refreshFun());
     if (timeout) {
@@ -49,8 +65,7 @@ QCoro::Task<void> RefreshLimiter::refresh() {
                                          engine::describeError(std::current_exception()));
   }
   if (!alive.lock()) co_return;
-  co_await engine::delay(interval);
-  if (!alive.lock()) co_return;
-  isRunning = false;
-  if (hasPending) runTask();
+  pause_ = engine::Scheduler::current().singleShot(interval, [alive] {
+    if (const auto self = alive.lock()) (*self)->endRun();
+  });
 }

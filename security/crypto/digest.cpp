@@ -69,11 +69,20 @@ int CMAC_Message(const unsigned char* key, int keyLen, const unsigned char* msg,
 }
 
 void loadLegacyProvider() {
-  static const bool loaded = [] {
-    OSSL_PROVIDER_load(nullptr, "default");
-    return OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
-  }();
-  (void)loaded;
+  // Loaded once for the life of the process. Each load holds a reference that
+  // only an unload gives back: without one, OpenSSL's clean-up at exit leaves
+  // the legacy provider's library context behind. This object is made after
+  // OpenSSL has registered its clean-up, so it is gone before that runs.
+  struct Providers {
+    OSSL_PROVIDER* base = OSSL_PROVIDER_load(nullptr, "default");
+    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    ~Providers() {
+      if (legacy) OSSL_PROVIDER_unload(legacy);
+      if (base) OSSL_PROVIDER_unload(base);
+    }
+  };
+  static const Providers providers;
+  (void)providers;
 }
 
 }  // namespace qzca

@@ -175,13 +175,15 @@ TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
 
 // Under AddressSanitizer: the engine's own allocator frees with sizes of its
 // own, which the sanitizer would report as mismatched; that code is not ours.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-// What the engine and the libraries under it keep until exit; one of them is
-// unloaded by then, so its realloc is all that is left to name. No code of
-// ours calls realloc.
+// A plug-in the engine loads is unloaded before the leak check, and the fast
+// unwinder stops at its frames, so an allocation it made under the engine
+// names neither; the full unwinder reaches the engine's own frames.
+extern "C" const char* __asan_default_options() {
+  return "new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
+}
+// What the engine and the libraries under it keep until exit.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libQt6Core.so\n"
-         "leak:__interceptor_realloc\n";
+  return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\nleak:libQt6Gui.so\nleak:libQt6Core.so\n";
 }
 
 int main(int argc, char** argv) {

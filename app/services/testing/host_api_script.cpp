@@ -1,5 +1,11 @@
 #include "app/services/testing/host_api_script.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "app/services/api2_host.h"
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/engine/default_messenger.h"
@@ -29,6 +35,23 @@ engine::testing::ScriptedHost::Responder success(channels::EncodableValue result
   };
 }
 
+// A test run's app log, for the check that no planted secret reaches a log:
+// with VELACORD_TEST_LOG_DIR set, every log line the app sends is appended to
+// app-<pid>.log there, one a line.
+void mirrorLogLine(const channels::EncodableValue& message) {
+  static FILE* const file = []() -> FILE* {
+    const char* dir = std::getenv("VELACORD_TEST_LOG_DIR");
+    if (!dir || !*dir) return nullptr;
+    const std::string path = std::string(dir) + "/app-" + std::to_string(getpid()) + ".log";
+    return std::fopen(path.c_str(), "a");
+  }();
+  if (!file) return;
+  const auto* record = argumentOf<Front2NAMessage>(message);
+  if (!record || !record->params) return;
+  std::fprintf(file, "%s\n", record->params->c_str());
+  std::fflush(file);
+}
+
 }  // namespace
 
 HostApiScript::HostApiScript() : ScriptedHost(host_api::codec()) {
@@ -36,6 +59,10 @@ HostApiScript::HostApiScript() : ScriptedHost(host_api::codec()) {
   answer(kApi2HostToHostMessage, success({}));
   answer(kApi2HostSendCommand, success({}));
   answer(kApi2HostRegisterReceiver, success({}));
+  answerEvent(kApi2HostToHostMessage, "log_event", [](const Value& message) {
+    mirrorLogLine(message);
+    return std::optional<Value>(EncodableList{Value()});
+  });
   answerEvent(kApi2HostToHostMessage, "event_get_command_seq", [this](const Value&) {
     return std::optional<Value>(EncodableList{Value(nextSeq_++)});
   });
@@ -43,6 +70,9 @@ HostApiScript::HostApiScript() : ScriptedHost(host_api::codec()) {
 }
 
 HostApiScript::~HostApiScript() {
+  // While this is still the engine's messenger: what an ended call sends on
+  // its way out is ended here too.
+  endPendingReplies();
   if (engine::hasDefaultMessenger() && &engine::defaultMessenger() == this) {
     engine::setDefaultMessenger(nullptr);
   }

@@ -1,8 +1,12 @@
 #include "app/services/api2_host.h"
 
+#include <memory>
+#include <vector>
+
 #include "app/services/api2_front.h"
 #include "app/services/host_api/host_api_codec.h"
 #include "app/services/tests/services_fixture.h"
+#include "platform/engine/default_messenger.h"
 #include "platform/engine/future.h"
 
 namespace {
@@ -84,6 +88,41 @@ TEST_F(Api2HostTest, NoReplyIsAChannelError) {
     EXPECT_EQ(e.code, "channel-error");
     EXPECT_EQ(e.message, "Unable to establish connection on channel.");
   }
+}
+
+// A host that goes away without answering ends the call as no reply does: the
+// caller's coroutine finishes instead of waiting for ever.
+TEST_F(Api2HostTest, ACallTheHostNeverAnswersEndsWhenTheHostGoes) {
+  std::vector<engine::testing::ScriptedHost::Reply> kept;
+  host.answerEventAsync(kApi2HostToHostMessage, "kept",
+                        [&](const Value&, engine::testing::ScriptedHost::Reply reply) {
+                          kept.push_back(std::move(reply));
+                        });
+  auto result = ask("kept");
+  clock.advance(600'000);
+  ASSERT_FALSE(result.isCompleted());
+  EXPECT_EQ(host.endPendingReplies(), 1u);
+  ASSERT_TRUE(result.isCompleted());
+  try {
+    result.get();
+    FAIL() << "no error";
+  } catch (const HostChannelError& e) {
+    EXPECT_EQ(e.code, "channel-error");
+  }
+
+  auto other = std::make_unique<app_testing::HostApiScript>();
+  other->answerEventAsync(kApi2HostToHostMessage, "kept",
+                          [&](const Value&, engine::testing::ScriptedHost::Reply reply) {
+                            kept.push_back(std::move(reply));
+                          });
+  auto later = engine::toFuture(
+      Api2Host(other.get()).toHostMessage(Front2NAMessage{"front_msg_type_normal", "kept", "{}"}));
+  clock.flush();
+  ASSERT_FALSE(later.isCompleted());
+  other.reset();
+  ASSERT_TRUE(later.isCompleted());
+  EXPECT_THROW(later.get(), HostChannelError);
+  engine::setDefaultMessenger(&host);
 }
 
 TEST_F(Api2HostTest, RepliesThatAreNoEnvelopeAreMalformed) {

@@ -1,5 +1,7 @@
 #include "app/services/refresh_limiter.h"
 
+#include <memory>
+
 #include "app/services/tests/services_fixture.h"
 
 namespace {
@@ -58,6 +60,20 @@ TEST_F(RefreshLimiterTest, ARefreshThatOutlastsTheTimeoutIsLoggedAndNoLongerWait
   limiter.runTask();  // accepted although the first refresh still runs
   EXPECT_EQ(starts, (std::vector<int64_t>{0, 250}));
   clock.runUntilIdle();
+}
+
+// The pause after a run belongs to the limiter: one that goes in its pause
+// ends the run at once and leaves nothing on the clock.
+TEST_F(RefreshLimiterTest, ALimiterThatGoesInItsPauseLeavesNothingWaiting) {
+  auto limiter = std::make_unique<RefreshLimiter>(refresh(100), 50'000);
+  auto run = limiter->runTask();
+  clock.advance(100);
+  ASSERT_TRUE(limiter->isRunning);
+  ASSERT_FALSE(run.isCompleted());
+  ASSERT_EQ(clock.pendingCount(), 1u);
+  limiter.reset();
+  EXPECT_TRUE(run.isCompleted());
+  EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
 }  // namespace

@@ -49,6 +49,13 @@ class ServicesTest : public ::testing::Test {
     host.clearSent();
   }
 
+  // A call the test left unanswered ends while the fixture's objects still
+  // live, as it would when the host went away.
+  void TearDown() override {
+    host.endPendingReplies();
+    clock.runUntilIdle();
+  }
+
   ~ServicesTest() override {
     clock.runUntilIdle();
     engine::setUncaughtErrorHandler(previousHandler);

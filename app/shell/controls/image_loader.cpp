@@ -14,9 +14,20 @@
 #include "app/services/image_loader_module.h"
 #include "app/shell/controls/first_frame_image.h"
 #include "app/shell/controls/image_network.h"
+#include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
+
+// Keeps a download's future for the slot that waits for it. The future's own
+// callback must not hold it: a future that holds a copy of itself is never
+// freed when the download never ends.
+class PendingDownload : public QObject {
+ public:
+  PendingDownload(engine::Future<std::string> future, QObject* owner)
+      : QObject(owner), future(std::move(future)) {}
+  const engine::Future<std::string> future;
+};
 
 QWidget* emptyBox(std::optional<double> w, std::optional<double> h, QWidget* parent) {
   auto* box = new QWidget(parent);
@@ -286,9 +297,12 @@ QWidget* ImageLoader::md5View(QWidget* parent) const {
   auto future = module.downloadImage(imageType.value_or("").toStdString(), md5->toStdString(),
                                      *chatId, chatType.value_or(0));
   QPointer<ImageSlot> guard = slot;
+  QPointer<PendingDownload> pending = new PendingDownload(future, slot);
   const ImageLoader self = *this;
-  future.onComplete([guard, self, future] {
-    if (!guard) return;
+  future.onComplete([guard, self, pending] {
+    if (!guard || !pending) return;
+    const engine::Future<std::string> future = pending->future;
+    delete pending;
     if (future.hasError()) {
       guard->show(self.orEmpty(self.errorWidget, nullptr, false, nullptr));
       return;

@@ -7,7 +7,52 @@
 
 namespace engine::testing {
 
-ScriptedHost::ScriptedHost(const channels::StandardMessageCodec& codec) : codec_(codec) {}
+struct ScriptedHost::Unanswered {
+  std::map<uint64_t, channels::BinaryReply> replies;
+  uint64_t next = 1;
+
+  channels::BinaryReply take(uint64_t id) {
+    auto it = replies.find(id);
+    if (it == replies.end()) return nullptr;
+    channels::BinaryReply reply = std::move(it->second);
+    replies.erase(it);
+    return reply;
+  }
+};
+
+ScriptedHost::ScriptedHost(const channels::StandardMessageCodec& codec)
+    : codec_(codec), unanswered_(std::make_shared<Unanswered>()) {}
+
+ScriptedHost::~ScriptedHost() {
+  closing_ = true;
+  endPendingReplies();
+}
+
+size_t ScriptedHost::endPendingReplies() {
+  size_t ended = 0;
+  // An ended caller may send again at once: end those too, for a few rounds
+  // (one that sends again each time it is ended would go on for ever).
+  for (int round = 0; round < 64 && !unanswered_->replies.empty(); ++round) {
+    auto replies = std::move(unanswered_->replies);
+    unanswered_->replies.clear();
+    for (auto& [id, reply] : replies) {
+      reply(nullptr, 0);
+      ++ended;
+    }
+  }
+  return ended;
+}
+
+channels::BinaryReply ScriptedHost::tracked(channels::BinaryReply reply) const {
+  if (!reply) return nullptr;
+  const uint64_t id = unanswered_->next++;
+  unanswered_->replies.emplace(id, std::move(reply));
+  return [weak = std::weak_ptr<Unanswered>(unanswered_), id](const uint8_t* data, size_t size) {
+    const auto state = weak.lock();
+    if (!state) return;
+    if (channels::BinaryReply reply = state->take(id)) reply(data, size);
+  };
+}
 
 namespace {
 
@@ -112,7 +157,13 @@ void ScriptedHost::deliver(channels::BinaryReply reply, channels::ByteBuffer byt
 }
 
 void ScriptedHost::send(const std::string& channel, const uint8_t* message, size_t size,
-                        channels::BinaryReply reply) const {
+                        channels::BinaryReply original) const {
+  if (closing_) {
+    // Nobody is left to answer.
+    if (original) original(nullptr, 0);
+    return;
+  }
+  channels::BinaryReply reply = tracked(std::move(original));
   if (auto method = methodResponders_.find(channel); method != methodResponders_.end()) {
     const channels::StandardMethodCodec codec(codec_.serializer());
     channels::ByteBuffer envelope;

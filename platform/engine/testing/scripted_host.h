@@ -6,6 +6,7 @@
 // turn of the loop, as the real host's do; drive them with the scheduler.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +38,8 @@ class ScriptedHost : public channels::BinaryMessenger {
   };
 
   explicit ScriptedHost(const channels::StandardMessageCodec& codec);
+  // Ends every message still unanswered, as a host that goes away does.
+  ~ScriptedHost() override;
 
   void answer(const std::string& channel, Responder responder);
   void answerAsync(const std::string& channel, AsyncResponder responder);
@@ -72,6 +75,12 @@ class ScriptedHost : public channels::BinaryMessenger {
   std::vector<Value> sentOn(const std::string& channel) const;
   void clearSent() { sent_.clear(); }
 
+  // Answers every message that has no reply yet (one a responder kept, one
+  // whose reply is still on its way) with an empty reply, as the real host's
+  // connection does when it closes, so that no caller waits for ever. Messages
+  // sent meanwhile are ended too. Returns how many were ended.
+  size_t endPendingReplies();
+
   bool hasHandler(const std::string& channel) const { return handlers_.count(channel) != 0; }
   // Sends a message to the app's handler of `channel` now. The future holds
   // the decoded reply (nullopt for an empty one); it fails with
@@ -87,6 +96,9 @@ class ScriptedHost : public channels::BinaryMessenger {
  private:
   const AsyncResponder* findResponder(const std::string& channel, const Value& message) const;
   void deliver(channels::BinaryReply reply, channels::ByteBuffer bytes) const;
+  // A reply that reaches the app at most once and is ended by endPendingReplies
+  // until then; null for a message that wants none.
+  channels::BinaryReply tracked(channels::BinaryReply reply) const;
 
   const channels::StandardMessageCodec& codec_;
   EventNameReader eventNameReader_;
@@ -97,6 +109,10 @@ class ScriptedHost : public channels::BinaryMessenger {
   std::map<std::string, MethodResponder> methodResponders_;
   mutable std::vector<std::pair<std::string, channels::MethodCall>> calls_;
   int64_t replyDelay_ = 0;
+  // Shared with the replies on their way, which may outlive the host.
+  struct Unanswered;
+  std::shared_ptr<Unanswered> unanswered_;
+  bool closing_ = false;
   // send() is const on the interface; recording is the host's own business.
   mutable std::vector<Sent> sent_;
 };

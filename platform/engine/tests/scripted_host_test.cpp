@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/channels/method_channel.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
@@ -53,6 +56,43 @@ TEST_F(ScriptedHostTest, AnswersPerEventBeforePerChannelAndRepliesInALaterTurn) 
   clock.flush();
   EXPECT_EQ(replies,
             (std::vector<EncodableValue>{int64_t{101}, int64_t{102}, "channel", "channel"}));
+}
+
+// A reply the script kept, or one still on its way, ends as the real host's
+// connection ends it when it closes: with the empty reply, once.
+TEST_F(ScriptedHostTest, UnansweredMessagesEndWithTheEmptyReply) {
+  std::vector<ScriptedHost::Reply> kept;
+  host.answerAsync("kept", [&](const EncodableValue&, ScriptedHost::Reply reply) {
+    kept.push_back(std::move(reply));
+  });
+  sendFromApp("kept", int32_t{1});
+  sendFromApp("kept", int32_t{2});
+  host.setReplyDelay(60'000);
+  sendFromApp("slow", int32_t{3});
+  clock.advance(1000);
+  ASSERT_TRUE(replies.empty());
+  EXPECT_EQ(host.endPendingReplies(), 3u);
+  EXPECT_EQ(replies, (std::vector<EncodableValue>(3)));
+  // Answers that come after the end reach nobody.
+  kept[0](EncodableValue("late"));
+  clock.advance(120'000);
+  EXPECT_EQ(replies.size(), 3u);
+  EXPECT_EQ(host.endPendingReplies(), 0u);
+
+  // A host that goes away ends what it holds, and what is sent while it goes.
+  auto gone = std::make_unique<ScriptedHost>(codec);
+  gone->answerAsync("kept", [&](const EncodableValue&, ScriptedHost::Reply reply) {
+    kept.push_back(std::move(reply));
+  });
+  ScriptedHost* going = gone.get();
+  BasicMessageChannel(going, "kept", codec).send(int32_t{4}, [&](const EncodableValue& v) {
+    replies.push_back(v);
+    BasicMessageChannel(going, "kept", codec).send(int32_t{5}, [&](const EncodableValue& w) {
+      replies.push_back(w.isNull() ? EncodableValue("ended while going") : w);
+    });
+  });
+  gone.reset();
+  EXPECT_EQ(replies, (std::vector<EncodableValue>{{}, {}, {}, {}, "ended while going"}));
 }
 
 TEST_F(ScriptedHostTest, RecordsEverythingSentDecodedAndAnswersUnknownChannelsWithNothing) {

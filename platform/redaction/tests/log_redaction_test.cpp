@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(LogRedactionTest, MasksSecretsAndKeepsTheRest) {
@@ -45,6 +47,55 @@ TEST(LogRedactionTest, SecretNamesAndValues) {
             R"({"pin":"***","subject":"weekly"})");
   EXPECT_EQ(redactedJson(R"({"list":[{"file_url":"https://b.test/k/a.bin?authorization=sig&v=2"}]})"),
             R"({"list":[{"file_url":"https://b.test/k/a.bin?authorization=***&v=2"}]})");
+}
+
+// The masked text is the document as the JSON library reads it, written out
+// again: member order, repeated members (first place, last value), number
+// forms and escapes.
+TEST(LogRedactionTest, ReadsDocumentsAsTheJsonLibraryDoes) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {R"({"b":1,"a":2,"b":3})", R"({"b":3,"a":2})"},
+      {R"({"x":{"token":"t","token":"u","y":[1,{"z":2,"z":{"pin":"1"}}]},"x":{"q":1}})",
+       R"({"x":{"q":1}})"},
+      {R"({"x":{"token":"t","y":[1,{"z":2,"z":{"pin":"1"}}]},"a":{"pin":"2","pin":"3"}})",
+       R"({"x":{"token":"***","y":[1,{"z":{"pin":"***"}}]},"a":{"pin":"***"}})"},
+      {R"([1,-2,18446744073709551615,-9223372036854775808,1.0,1e2,-0.0,3.141592653589793])",
+       R"([1,-2,18446744073709551615,-9223372036854775808,1.0,100.0,-0.0,3.141592653589793])"},
+      {R"({"s":"\u00e9\n\"q\"","e":{},"a":[],"n":null,"t":true,"f":false})",
+       R"({"s":"é\n\"q\"","e":{},"a":[],"n":null,"t":true,"f":false})"},
+      {R"(  "just a text" )", R"("just a text")"},
+      {"42", "42"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(redactedJson(c.in), c.out) << c.in;
+    EXPECT_EQ(redactedBody(c.in), c.out) << c.in;
+  }
+}
+
+// An object of many members (in no order, one repeated) reads as the library
+// reads it; it once took a time that grew with the square of the members.
+TEST(LogRedactionTest, ObjectsOfManyMembers) {
+  std::string text = "{";
+  std::string expected = "{";
+  for (int i = 0; i < 19000; ++i) {
+    // 7919 is prime to 19000: every name once.
+    const std::string name = "\"k" + std::to_string((i * 7919) % 19000) + "\":";
+    text += name + std::to_string(i) + ",";
+    expected += name + (name == "\"k5\":" ? std::string("\"again\"") : std::to_string(i)) + ",";
+  }
+  text += R"("k5":"again","password":"p"})";
+  expected += R"("password":"***"})";
+  EXPECT_EQ(redactedJson(text), expected);
+}
+
+TEST(LogRedactionTest, TextThatIsNotJsonStaysAsItWas) {
+  for (const std::string text : {"{\"a\":1", "{\"a\":1}x", "[1e400]", "{'a':1}", "[1,]"}) {
+    EXPECT_EQ(redactedJson(text), text);
+  }
 }
 
 TEST(LogRedactionTest, DeepJsonIsNotWalked) {

@@ -18,9 +18,11 @@ class DCMarkdownBodyWrapperTest : public CardTest {
   std::shared_ptr<DCMarkdownBodyWrapper> wrapper(bool rich = true) {
     auto w = std::make_shared<DCMarkdownBodyWrapper>(rich, &logic);
     w->wholeText = "Hello world";
-    w->selectAll = [this, w] {
+    // As the card view does, the area's own callback does not own the area.
+    std::weak_ptr<DCMarkdownBodyWrapper> weak = w;
+    w->selectAll = [this, weak] {
       ++selectAlls;
-      w->onSelectionChanged(std::string("Hello world"));
+      if (const auto area = weak.lock()) area->onSelectionChanged(std::string("Hello world"));
     };
     return w;
   }

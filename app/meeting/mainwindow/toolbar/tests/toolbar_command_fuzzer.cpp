@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Only a named button comes out.
     if (!confButtonAt(static_cast<int64_t>(selection->first))) __builtin_trap();
   }
-  clock.runUntilIdle();
+  meeting_testing::endFuzzInput(clock);
   return 0;
 }

@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     content->onIdleShouldCancel(wait, idle);
     if (content->idleShouldCancel() && !digitsOnly(wait)) __builtin_trap();
     clock.advance(2000);
+    host.endPendingReplies();
+    clock.flush();
     host.clearSent();
     return 0;
   }
@@ -85,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   clock.advance(1000);
+  // What the scripted host left unanswered ends with the input, as it would
+  // when the host went away: nothing waits into the next input or past exit.
+  host.endPendingReplies();
+  clock.flush();
   host.clearSent();
   return 0;
 }

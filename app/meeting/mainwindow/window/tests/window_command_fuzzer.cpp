@@ -56,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   clock.advance(70'000);
   if (enumPosition(window->style()) < 0 || enumPosition(window->style()) > 4) __builtin_trap();
+  // What the scripted host left unanswered ends with the input, as it would
+  // when the host went away: nothing waits into the next input or past exit.
+  host.endPendingReplies();
+  clock.flush();
   host.clearSent();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/l10n/s.h"
+#include "app/shell/controls/full_width_track_shape.h"
 
 namespace device_link {
 namespace {
@@ -86,12 +87,22 @@ void GalleryPageSwitchSlider::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(kTrack);
-  p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
   const GalleryChangeThumbShape thumb{calculateThumbWidth(max_), kHeight, 2};
   const double half = thumb.width / 2;
   const double share = max_ > 1 ? (value_ - 1) / (max_ - 1) : 0;
-  thumb.paint(p, QPointF(half + share * (width() - 2 * half), height() / 2.0));
+  const QPointF centre(half + share * (width() - 2 * half), height() / 2.0);
+  // The shell's edge-to-edge track, one colour on both sides of the thumb.
+  SliderStyle style;
+  style.trackHeight = kHeight;
+  style.activeTrackColor = kTrack;
+  style.inactiveTrackColor = kTrack;
+  SliderTrackPaintContext track;
+  track.parentBox = QSizeF(size());
+  track.sliderTheme = &style;
+  track.thumbCenter = centre;
+  track.isDiscrete = false;
+  full_width_track::CustomTrackShape().paint(p, QPointF(), track);
+  thumb.paint(p, centre);
 }
 
 void GalleryPageSwitchSlider::setValue(double value) {

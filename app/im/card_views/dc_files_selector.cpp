@@ -26,6 +26,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
+#include "app/shell/controls/desktop_hover_container.h"
 #include "app/shell/controls/files_util.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
@@ -706,8 +707,10 @@ std::vector<DCViewPtr> CustomFileSelectorState::getFileOperationIcon(
     box->mainAxis = "center";
     box->width = box->height = 24;
     box->decoration = DCDecoration{};
-    box->decoration->radius = IDCAbilityImageLoader::Radii{4, 4, 4, 4};
-    box->hoverBackground = "#1A11141A";
+    // The look of the shared hover box: a blue tint with round corners.
+    const double r = DesktopHoverContainer::kHoverRadius;
+    box->decoration->radius = IDCAbilityImageLoader::Radii{r, r, r, r};
+    box->hoverBackground = DesktopHoverContainer::kHoverColorText;
     box->tooltip = tip;
     box->pointerCursor = true;
     box->margins.left = out.empty() ? 8 : 4;

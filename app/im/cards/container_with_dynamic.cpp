@@ -26,6 +26,7 @@
 #include "app/im/cards/dc_report.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/rich_text.h"
 #include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
@@ -54,8 +55,7 @@ using dc_input::fontOfSize;
 using dc_input::rectInWindow;
 
 bool overflowsOneLine(const std::string& text, double fontSize, double width) {
-  return QFontMetricsF(fontOfSize(fontSize)).horizontalAdvance(QString::fromStdString(text)) >
-         width;
+  return TextUtils::isEllipsisAccordingConstraints(width, text, fontOfSize(fontSize));
 }
 
 // The toast when a change leaves the text exactly at its limit.

@@ -1,10 +1,11 @@
 #include "app/im/cards/dc_label_dynamic.h"
 
-#include <QFontMetricsF>
+#include <QFont>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/dc_expandable_rich_text.h"
 #include "app/im/richtext/typewriter_text.h"
 
@@ -95,9 +96,8 @@ DCRichText OverflowTextWidget::build(const std::string& text, double fontSize, b
   rt.style.color = isPlaceholder || !enabled ? kPlaceholderColor : kValueColor;
   rt.maxLines = 1;
   std::string shown = text;
-  const double needed =
-      QFontMetricsF(rt.style.font()).horizontalAdvance(QString::fromStdString(text));
-  if (needed > width) shown = convertDateStringToMonthDay(text);
+  if (TextUtils::isEllipsisAccordingConstraints(width, text, rt.style.font()))
+    shown = convertDateStringToMonthDay(text);
   rt.pieces.push_back({shown, rt.style});
   return rt;
 }

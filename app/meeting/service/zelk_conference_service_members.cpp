@@ -9,6 +9,9 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_im_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/services/toast_util.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -121,6 +124,13 @@ QCoro::Task<void> ZelkConferenceService::refreshMembersOfConference(
   if (reply->autoAigc) c.aigcAutoStart = *reply->autoAigc;
   if (reply->meeting) c.isMeeting = *reply->meeting;
   if (reply->businessExtra) c.businessExtra = reply->businessExtra;
+  auto& center = ZelkMeetingModuleCenter::shared();
+  if (auto record = center.read<ZelkMeetingSmartRecordService>()) {
+    record->updateSmartRecordStatus(reply->recording, reply->aiRecord, reply->autoAIRecord);
+  }
+  if (reply->imSession.value_or(false)) {
+    if (auto im = center.read<ZelkMeetingIMService>()) engine::detach(im->fetchMsg());
+  }
   if (BaseWrapperResponse::stringToInt(reply->statusSeq.value_or("0")) > 0) {
     statusSeqInterceptor->processGetMemberResponse(*reply);
   }

@@ -112,8 +112,9 @@ void _DesktopHoverContainerState::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 4, 4);
-  painter.fillPath(path, QColor::fromRgba(0x143377FF));
+  path.addRoundedRect(QRectF(rect()), DesktopHoverContainer::kHoverRadius,
+                      DesktopHoverContainer::kHoverRadius);
+  painter.fillPath(path, QColor::fromRgba(DesktopHoverContainer::kHoverArgb));
 }
 
 void _DesktopHoverContainerState::pointerEnter() {

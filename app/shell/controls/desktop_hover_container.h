@@ -3,6 +3,7 @@
 // tooltip of its own above it.
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 
 #include "app/shell/controls/control_clock.h"
 #include "app/shell/controls/image_loader.h"
@@ -12,6 +13,12 @@
 class _DesktopHoverContainerState;
 
 struct DesktopHoverContainer {
+  // The hovered box's fill, alpha first, and its corner radius; views that
+  // draw such a box themselves (card nodes) take these.
+  static constexpr uint32_t kHoverArgb = 0x143377FF;
+  static constexpr const char* kHoverColorText = "#143377FF";
+  static constexpr double kHoverRadius = 4;
+
   ImageLoader icon;
   QString message;
 

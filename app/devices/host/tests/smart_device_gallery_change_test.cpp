@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -43,6 +44,26 @@ class GalleryChangeTest : public SmartDeviceWindowTest {
     return n;
   }
 };
+
+TEST_F(GalleryChangeTest, TheSwitchTrackRunsEdgeToEdgeWithSquareEnds) {
+  // At page 1 of 3 the thumb stands at the left; the right end is bare track.
+  GalleryPageSwitchSlider slider(1, 3, {}, {});
+  QImage shot(slider.size(), QImage::Format_ARGB32_Premultiplied);
+  shot.fill(Qt::transparent);
+  slider.render(&shot);
+  const QColor track(0x1C, 0x1D, 0x1F);
+  struct Case {
+    const char* where;
+    QPoint at;
+  };
+  for (const Case& c : std::vector<Case>{{"top right corner", {115, 0}},
+                                         {"bottom right corner", {115, 11}},
+                                         {"right edge, middle", {115, 6}},
+                                         {"middle of the bare track", {90, 6}}}) {
+    SCOPED_TRACE(c.where);
+    EXPECT_EQ(shot.pixelColor(c.at), track);
+  }
+}
 
 TEST_F(GalleryChangeTest, TheArrowsTurnOnePageAndStopAtTheEnds) {
   ASSERT_TRUE(inMeetingOf(3));

@@ -11,7 +11,9 @@
 
 #include "app/im/card_views/tests/one_element_card.h"
 #include "app/im/cards/dc_cloud_file_manager.h"
+#include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/im/cards/tests/recording_event.h"
+#include "app/shell/controls/desktop_hover_container.h"
 #include "platform/engine/window_input.h"
 #include "platform/service/card_file_store.h"
 #include "platform/service/loopback_http_server.h"
@@ -391,6 +393,32 @@ TEST_F(DCFilesSelectorTest, PreviewOpensTheGivenAddressOrAsksTheStore) {
   tap("s_file_1_preview");
   ASSERT_TRUE(until([&] { return !toasts().empty(); }));
   EXPECT_EQ(toasts().back(), "Preview failed, please try again");
+}
+
+TEST_F(DCFilesSelectorTest, EachActionIsAHoverBoxWithItsTip) {
+  show(R"(state="1" preview_type="web" info="${f.content}")",
+       filesContent(json::array({json{{"id", "f1"}, {"name", "a.pdf"}}})));
+  struct Case {
+    const char* key;
+    const char* tip;
+    double leftMargin;
+  };
+  for (const Case& c : std::vector<Case>{{"s_file_0_preview", "Preview", 8},
+                                          {"s_file_0_download", "Download", 4}}) {
+    SCOPED_TRACE(c.key);
+    auto box = view(c.key);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->width, 24.0);
+    EXPECT_EQ(box->height, 24.0);
+    EXPECT_EQ(box->margins.left, c.leftMargin);
+    // The shared hover box's blue tint (alpha 0x14) with corners of 4.
+    EXPECT_EQ(box->hoverBackground, "#143377FF");
+    EXPECT_EQ(IDCAbilityNumColorParser::parseColorStatic(box->hoverBackground),
+              DesktopHoverContainer::kHoverArgb);
+    ASSERT_TRUE(box->decoration);
+    EXPECT_EQ(box->decoration->radius, (IDCAbilityImageLoader::Radii{4, 4, 4, 4}));
+    EXPECT_EQ(box->tooltip, c.tip);
+  }
 }
 
 TEST_F(DCFilesSelectorTest, TheListShowsBusyFailedAndDoneFiles) {

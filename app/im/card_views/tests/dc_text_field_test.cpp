@@ -265,6 +265,32 @@ TEST_F(DCTextInputTest, AMultiLineInputGrowsUpToItsLinesThenScrolls) {
   EXPECT_FALSE(input->doneOnEnter());
 }
 
+TEST_F(DCTextInputTest, APlaceholderOverflowsWhenItNeedsASecondLine) {
+  struct Case {
+    const char* id;
+    const char* placeholder;
+    bool overflows;
+  };
+  const std::vector<Case> cases = {
+      {"short", "Name", false},
+      {"long", "A placeholder far too long to stand on one line of a card input box at all, "
+               "however wide the card may be laid out",
+       true},
+      {"feed", "Name&#10;Family", true},  // a line feed starts a second line at any width
+      {"empty", "", false},
+  };
+  std::string views;
+  for (const auto& c : cases)
+    views += std::string("<text_field id=\"") + c.id + "\" placeholder=\"" + c.placeholder + "\"/>";
+  show(views);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto input = textInput(c.id);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->isEllipsis(), c.overflows);
+  }
+}
+
 TEST_F(DCTextInputTest, TheLimitToastsOnceAndRefusesMore) {
   show(R"(<text_field id="t" limit="5"/>)");
   auto input = textInput("t");

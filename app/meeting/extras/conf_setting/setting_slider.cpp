@@ -28,7 +28,7 @@ void SettingSlider::apply(double value, QString label, const SettingSliderLook& 
   style.disabledInactiveTrackColor = look.inactive;
   style.thumbShape = std::make_shared<DoubleRingSliderThumbShape>(look.thumbOuter, look.thumbInner);
   style.overlayShape = std::make_shared<CircleOverlayShape>(0);
-  style.trackShape = std::make_shared<RectangularTrackShape>();
+  style.trackShape = look.track ? look.track : std::make_shared<RectangularTrackShape>();
   style.valueIndicatorShape = std::make_shared<CustomRectangularSliderValueIndicatorShape>();
   style.valueIndicatorColor = look.bubble;
   style.showValueIndicator = ShowValueIndicator::onlyForDiscrete;

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/shell/controls/custom_slider.h"
@@ -18,6 +19,8 @@ struct SettingSliderLook {
   QColor thumbInner;
   QColor bubble{0x4D, 0x88, 0xFF};
   QColor bubbleText{Qt::white};
+  // Null: the rectangular track inset by half a thumb at each end.
+  std::shared_ptr<const SliderTrackShape> track;
 };
 
 class SettingSlider : public QWidget {

@@ -14,6 +14,7 @@
 #include "app/meeting/extras/conf_setting/ar_setting_page_frame.h"
 #include "app/meeting/extras/conf_setting/conf_setting_controls.h"
 #include "app/meeting/extras/conf_setting/setting_slider.h"
+#include "app/shell/controls/full_width_track_shape.h"
 #include "app/meeting/model/config/zelk_app_config_storage.h"
 #include "app/meeting/windows/settings/conf_setting_view_model.h"
 #include "app/meeting/windows/settings/video_setting_detail_page.h"
@@ -344,6 +345,8 @@ void ZelkArSettingPage::refreshSlider() {
   const int value = on && ar.currentArTypeItem ? ar.currentArTypeItem->value : 0;
   SettingSliderLook look;
   look.active = kBlue;
+  // Edge to edge: the caps beside the slider continue it without a gap.
+  look.track = std::make_shared<full_width_track::CustomTrackShape>();
   look.thumbOuter = on ? kBlue : QColor(0x47, 0x47, 0x4A);
   look.thumbInner = on ? QColor(Qt::white) : QColor(0x6A, 0x6A, 0x6B);
   // The default strength shows in the blue bubble.

@@ -448,4 +448,58 @@ TEST_F(ConferenceScenarioTest, RejectingSendsTheRejectAndCancellingNeedsTheHost)
   EXPECT_EQ(meeting->disconnectCause, 5);
 }
 
+// A member refresh hands the reply's recording heads to smart recording and,
+// when the meeting has a chat session, fetches the chat.
+TEST_F(ConferenceScenarioTest, AMemberRefreshTellsSmartRecordingAndFetchesTheChat) {
+  using Auto = MultimediaAutoAIRecord;
+  auto conference = joinMeeting();
+  auto& record = conference->smartRecord;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> heads;
+    bool recording;
+    bool aiRecording;
+    Auto autoRecord;
+    bool fetchesChat;
+  };
+  const std::vector<Case> cases = {
+      {"recording with AI, automatic start asked",
+       {{"recording", "1"}, {"ai_record", "1"}, {"auto_ai_record", "2"}}, true, true,
+       Auto::needAutoStart, false},
+      {"automatic recording started, a chat session", {{"auto_ai_record", "1"}, {"im_session", "1"}},
+       true, true, Auto::started, true},
+      // Absent flags leave the state; an absent mode is unknown.
+      {"nothing said", {}, true, true, Auto::unknown, false},
+      {"recording off, no chat session", {{"recording", "0"}, {"ai_record", "0"}, {"im_session", "0"}},
+       false, false, Auto::unknown, false},
+  };
+  dropped.insert("multimedia:get_member");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    engine::detach(service().refreshMembersOfConference(conference, false));
+    clock.flush();  // answered before the command's time-out would retry it
+    ASSERT_EQ(sentKeys(), std::vector<std::string>{"multimedia:get_member"});
+    service::TcpPacket p;
+    p.superCommand = "multimedia";
+    p.command = "get_member";
+    p.version = "9.8";
+    p.seq = sent.back().seq;
+    p.heads = {{"cid", std::to_string(kMeetingCid)}, {"uid", std::to_string(kAlice)}};
+    p.heads.insert(p.heads.end(), c.heads.begin(), c.heads.end());
+    p.body = "<member_set><member imid=\"" + std::to_string(kSelf) +
+             "\" plat=\"mac\" status=\"1\"/></member_set>";
+    p.code = 200;
+    sent.clear();
+    host.onTCPResponse(toBaseResponse(p));
+    clock.runUntilIdle();
+    EXPECT_EQ(record.isRecording, c.recording);
+    EXPECT_EQ(record.aiRecordState, c.aiRecording);
+    EXPECT_EQ(record.autoAIRecord, c.autoRecord);
+    bool fetched = false;
+    for (const auto& k : sentKeys()) fetched = fetched || k == "lightim:get_diff_msgs";
+    EXPECT_EQ(fetched, c.fetchesChat);
+  }
+}
+
 }  // namespace

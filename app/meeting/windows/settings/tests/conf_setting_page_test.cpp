@@ -225,6 +225,16 @@ TEST_F(AudioPageTest, BeautyTypesAndTheSliderMark) {
   }
 }
 
+TEST_F(AudioPageTest, TheBeautyTrackRunsTheSliderEdgeToEdge) {
+  ZelkArSettingPage beauty(ar, model);
+  beauty.show();
+  const SliderStyle style = ControlTheme::of(beauty.slider()).sliderTheme;
+  ASSERT_TRUE(style.trackShape);
+  const QRectF track = style.trackShape->getPreferredRect(style, QSizeF(416, 30));
+  // The caps at 0..8 and 424..434 of the row meet the track's ends.
+  EXPECT_EQ(track, QRectF(0, 13, 416, 4));
+}
+
 TEST_F(AudioPageTest, TheFrameShowsTheTestPreviewAndTheTabsUnderline) {
   QWidget holder;
   auto* preview = ArSettingPageFrame::_buildVideoRender(ar, &holder);

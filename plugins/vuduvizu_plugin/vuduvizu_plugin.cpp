@@ -431,10 +431,11 @@ std::string VuduvizuPlugin::convertDictionaryToString(const EncodableMap& map) {
       return std::string();
     }
   }
+  // A text that is not UTF-8 fails the writing, and the channel's answer is then empty.
   try {
-    return bounded_json::dump(out);
+    return out.dump();
   } catch (const nlohmann::json::exception&) {
-    return std::string();  // a text that is not UTF-8
+    return std::string();
   }
 }
 

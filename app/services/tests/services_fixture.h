@@ -50,10 +50,11 @@ class ServicesTest : public ::testing::Test {
   }
 
   // A call the test left unanswered ends while the fixture's objects still
-  // live, as it would when the host went away.
+  // live, as it would when the host went away. Only what that makes due runs
+  // here: a later timer may call back into the test body's locals, gone now.
   void TearDown() override {
     host.endPendingReplies();
-    clock.runUntilIdle();
+    clock.flush();
   }
 
   ~ServicesTest() override {

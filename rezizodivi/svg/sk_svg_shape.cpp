@@ -101,7 +101,7 @@ bool appendPathData(SkPath* path, const char* text) {
     char ch = *s;
     bool rel = false;
     if ((ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == '.') {
-      if (op == '\0' || op == 'Z') return false;
+      if (op == '\0' || op == 'Z' || op == 'z') return false;
       rel = prev == '\0' ? false : (op >= 'a' && op <= 'z');
     } else if (ch == ',') {
       if (op == '\0') return false;

@@ -40,6 +40,10 @@ TEST(SkSVGShapeTest, IncrementalPathData) {
   EXPECT_EQ(path->path().getPoint(3), (SkPoint{10, 10}));
   EXPECT_FALSE(path->parseAndSetAttributeIncrement("d", "M 0 0 Z 5"));
   EXPECT_EQ(SkParsePath::ToSVGString(path->path()), SkString("M40 40L50 50L10 10L10 10M0 0Z"));
+  // A relative close takes no numbers either (a peer's "z9 9" once never ended).
+  auto closed = SkSVGPath::Make();
+  EXPECT_FALSE(closed->parseAndSetAttributeIncrement("d", "z9 9"));
+  EXPECT_FALSE(closed->parseAndSetAttributeIncrement("d", "M 0 0 z 5"));
   EXPECT_TRUE(path->parseAndSetAttributeIncrement("d", "~1 2 3 4"));
   EXPECT_EQ(path->path().getPoint(path->path().countPoints() - 1), (SkPoint{3, 4}));
   EXPECT_FALSE(path->parseAndSetAttributeIncrement("d", "C 1 2 3"));

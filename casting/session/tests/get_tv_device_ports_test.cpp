@@ -119,8 +119,19 @@ class GetTVDevicePortsTest : public ::testing::Test {
     return queue_.runUntil(done, dispatch::Millis(5000));
   }
   testing::DefaultsDirectory defaults_;
-  dispatch::VirtualClock clock_;
-  dispatch::Queue queue_{"main", &clock_};
+  // The shared prober keeps the socket it made on this queue for the life of the process, and
+  // the socket's I/O side may still post to the queue once the test is over (a peer's close
+  // at exit): so the queue, and its clock, live as long.
+  static dispatch::VirtualClock& sharedClock() {
+    static auto* clock = new dispatch::VirtualClock;
+    return *clock;
+  }
+  static dispatch::Queue& sharedQueue() {
+    static auto* queue = new dispatch::Queue("main", &sharedClock());
+    return *queue;
+  }
+  dispatch::VirtualClock& clock_ = sharedClock();
+  dispatch::Queue& queue_ = sharedQueue();
   dispatch::ScopedMainQueue main_{queue_};
   ProbeBox box_{queue_};
   std::vector<int64_t> results_;

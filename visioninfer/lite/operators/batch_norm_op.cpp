@@ -32,7 +32,9 @@ class BatchNormOp : public OpLite {
   bool InferShapeImpl() const override {
     if (!CheckShape()) return false;
     Check(record_.data_layout == DataLayoutType::kNCHW);
-    const DDimLite& x = record_.x->dims();
+    // A copy: a model may name X as one of the statistics it writes, and
+    // resizing that one changes X's shape under a reference.
+    const DDimLite x = record_.x->dims();
     if (!record_.is_test) {
       for (TensorLite* stat :
            {record_.mean_out, record_.variance_out, record_.saved_mean, record_.saved_variance}) {

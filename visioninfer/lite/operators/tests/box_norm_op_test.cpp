@@ -301,6 +301,22 @@ TEST_F(NormOpTest, BatchNormStatisticsCoverTheChannels) {
   }
 }
 
+// A model may write a statistic over X itself; the shapes that follow are
+// still taken from X as it came in.
+TEST_F(NormOpTest, BatchNormStatisticWrittenOverX) {
+  for (const char* written : {"MeanOut", "SavedVariance"}) {
+    Shape("x", {2, 3, 4, 5});
+    Statistics(3);
+    Desc desc = BatchNorm().Attr<int32_t>("is_test", 0);
+    desc.Out(written, {"x"});
+    auto op = Attach(desc);
+    ASSERT_TRUE(op->CheckShape() && op->InferShape()) << written;
+    EXPECT_EQ(Get("x")->dims(), DDimLite({3})) << written;
+    EXPECT_EQ(Get("y")->dims(), DDimLite({2, 3, 4, 5})) << written;
+    EXPECT_EQ(Get("saved_mean")->dims(), DDimLite({3})) << written;
+  }
+}
+
 // The cached inference restores Y's dimensions, also after they were changed.
 TEST_F(NormOpTest, BatchNormCachedInference) {
   Shape("x", {2, 3, 4, 5});

@@ -10,8 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/channels/standard_codec.h"
-#include "platform/engine/window_frame.h"
 #include "platform/host/called_reply_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
@@ -255,14 +253,6 @@ void ringWith(ScenarioContext& c, const CalledScenario& scenario) {
         !seen->reply) {
       seen->reply = engine;
       hold(parts, engine);
-      // At the size the main engine created it with, which the host's
-      // window service keeps but does not tell a new engine.
-      const HostWindow* w = parts.multiWindows ? parts.multiWindows->window(engine) : nullptr;
-      if (EngineLink* link = parts.host->engine(engine); w && link) {
-        const auto frame = channels::StandardMessageCodec().encode(
-            channels::EncodableMap{{"width", w->frame.width}, {"height", w->frame.height}});
-        link->send(engine::kWindowFrameChannel, frame.data(), frame.size(), nullptr);
-      }
       // The reply window closes with the main meeting window that opened
       // it, so that one goes once the picture is there. The incoming-call
       // window was rung by the host, not by the main engine, which

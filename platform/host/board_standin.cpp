@@ -143,6 +143,8 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
   bool flushQueued = false;  // host thread only
   // The host's own board keeps its newest picture instead of sending it.
   bool hostOwned = false;
+  // The host's window of a board it joins, until the master's content is there.
+  std::optional<std::pair<int, int>> pendingWindow;  // host thread only
   std::optional<Frame> shown;  // host thread only
 
   ~Board() {
@@ -156,11 +158,22 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
   }
 
   // A callback of the library, on the engine's channel, from the host's thread.
+  // The host's own board tells the host instead, when it listens.
   void toEngine(std::string method, EncodableValue args = EncodableValue()) {
-    if (hostOwned) return;
     QMetaObject::invokeMethod(
         context.get(),
         [this, method = std::move(method), args = std::move(args)] {
+          if (hostOwned) {
+            // A participant's window waits for the master's content, as
+            // the app's board does: a view attached before it takes no input.
+            if (method == "onContentLoaded" && pendingWindow) {
+              const auto [w, h] = *std::exchange(pendingWindow, std::nullopt);
+              if (owner->attachWindow(*this, w, h) != 0)
+                std::fprintf(stderr, "velacord-host: the board's window did not open\n");
+            }
+            if (owner->hostListener_) owner->hostListener_(method, args);
+            return;
+          }
           channels::BinaryMessenger* link = owner->linkOf_(engine);
           if (link) channels::MethodChannel(link, kBoardChannel).invokeMethod(method, args);
         },
@@ -367,7 +380,16 @@ int64_t BoardStandin::openHostBoard(const std::string& config, const std::string
   const int64_t texture = createBoard(0, config);
   if (texture < 0) return -1;
   board_->hostOwned = true;
-  if (attachWindow(*board_, width, height) != 0) {
+  const auto parsed = nlohmann::json::parse(config, nullptr, false);
+  const auto start = parsed.find("startService");
+  const bool master = start != parsed.end() && start->is_boolean() && start->get<bool>();
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+    destroyBoard();
+    return -1;
+  }
+  if (!master) {
+    board_->pendingWindow = std::pair{width, height};
+  } else if (attachWindow(*board_, width, height) != 0) {
     destroyBoard();
     return -1;
   }

@@ -59,7 +59,8 @@ class BoardStandin {
   // The user's own board, which the host keeps in a window of its own (the
   // app opens only the boards of others): made from the configuration text
   // `config`, joined to the message bus at `url`, started from the template
-  // page when it is the master, and drawn `width` by `height`. Its callbacks
+  // page when it is the master, and drawn `width` by `height` (a
+  // participant's window once the master's content is there). Its callbacks
   // stay in the host; the tool bar's drawing operations reach it as they
   // reach any board. The texture id, or -1 when another engine has a board,
   // the library refuses the configuration or the window cannot be made.
@@ -71,6 +72,12 @@ class BoardStandin {
   // The last picture the host's own board painted, BGRA rows without gaps;
   // false before its first paint.
   bool hostPicture(int& width, int& height, std::vector<uint8_t>& bgra) const;
+
+  // The callbacks of the host's own board (a method and its arguments as
+  // an engine would hear them), on the host's thread; null hears none.
+  using HostListener =
+      std::function<void(const std::string& method, const channels::EncodableValue& args)>;
+  void setHostListener(HostListener listener) { hostListener_ = std::move(listener); }
 
   // The first texture id a board gets; each later board takes the next.
   static constexpr int64_t kTextureBase = 5000;
@@ -89,6 +96,7 @@ class BoardStandin {
   std::unique_ptr<Board> board_;
   int64_t nextTexture_ = kTextureBase;
   int64_t framesSent_ = 0;
+  HostListener hostListener_;
 };
 
 }  // namespace devhost

@@ -143,8 +143,6 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
   bool flushQueued = false;  // host thread only
   // The host's own board keeps its newest picture instead of sending it.
   bool hostOwned = false;
-  // The host's window of a board it joins, until the master's content is there.
-  std::optional<std::pair<int, int>> pendingWindow;  // host thread only
   std::optional<Frame> shown;  // host thread only
 
   ~Board() {
@@ -164,13 +162,6 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
         context.get(),
         [this, method = std::move(method), args = std::move(args)] {
           if (hostOwned) {
-            // A participant's window waits for the master's content, as
-            // the app's board does: a view attached before it takes no input.
-            if (method == "onContentLoaded" && pendingWindow) {
-              const auto [w, h] = *std::exchange(pendingWindow, std::nullopt);
-              if (owner->attachWindow(*this, w, h) != 0)
-                std::fprintf(stderr, "velacord-host: the board's window did not open\n");
-            }
             if (owner->hostListener_) owner->hostListener_(method, args);
             return;
           }
@@ -380,16 +371,7 @@ int64_t BoardStandin::openHostBoard(const std::string& config, const std::string
   const int64_t texture = createBoard(0, config);
   if (texture < 0) return -1;
   board_->hostOwned = true;
-  const auto parsed = nlohmann::json::parse(config, nullptr, false);
-  const auto start = parsed.find("startService");
-  const bool master = start != parsed.end() && start->is_boolean() && start->get<bool>();
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-    destroyBoard();
-    return -1;
-  }
-  if (!master) {
-    board_->pendingWindow = std::pair{width, height};
-  } else if (attachWindow(*board_, width, height) != 0) {
+  if (attachWindow(*board_, width, height) != 0) {
     destroyBoard();
     return -1;
   }

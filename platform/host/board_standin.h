@@ -59,8 +59,7 @@ class BoardStandin {
   // The user's own board, which the host keeps in a window of its own (the
   // app opens only the boards of others): made from the configuration text
   // `config`, joined to the message bus at `url`, started from the template
-  // page when it is the master, and drawn `width` by `height` (a
-  // participant's window once the master's content is there). Its callbacks
+  // page when it is the master, and drawn `width` by `height`. Its callbacks
   // stay in the host; the tool bar's drawing operations reach it as they
   // reach any board. The texture id, or -1 when another engine has a board,
   // the library refuses the configuration or the window cannot be made.

@@ -28,11 +28,11 @@ constexpr char kUserPen[] = R"({"stroke":"#000000","stroke-width":6.0,"graph":"f
 // The tool bar's window floats this far above the bottom of the screen.
 constexpr int kOverlayBottomGap = 24;
 
-// What a board's content holds of drawing: strokes and the shapes the tool
-// bar's shape tool draws.
+// What a board's content holds of drawing: strokes, the shapes the tool
+// bar's shape tool draws and its text boxes.
 int drawnElements(const QByteArray& content) {
   int n = 0;
-  for (const char* tag : {"<path", "<rect", "<ellipse", "<polygon", "<line ", "<text"})
+  for (const char* tag : {"<path", "<rect", "<ellipse", "<polygon", "<line ", "<paragraph"})
     n += static_cast<int>(content.count(tag));
   return n;
 }
@@ -79,6 +79,11 @@ bool HostBoards::userPointer(const std::vector<std::pair<double, double>>& point
   for (size_t i = 1; i < points.size(); ++i)
     if (!succeeded(board->hostCall("onMouseMotion", at(i)))) return false;
   return button(points.size() - 1, 0);
+}
+
+bool HostBoards::userTypes(const std::string& text) {
+  BoardStandin* board = rtc_.board();
+  return board && board->hasWindow() && succeeded(board->hostCall("onTextInput", {{"text", text}}));
 }
 
 int64_t HostBoards::userBoardTexture() const {

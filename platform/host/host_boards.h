@@ -37,6 +37,7 @@ class HostBoards : public ScenarioBoards {
   void keepUserBoardPicture() override;
   bool openUserBoard(const BoardShare& share, bool annotate) override;
   bool userPointer(const std::vector<std::pair<double, double>>& points) override;
+  bool userTypes(const std::string& text) override;
   void onUserBoardDepths(std::function<void(int64_t undo, int64_t redo)> heard) override;
   bool keepUserBoardPictureUnder(const std::string& overlay, bool annotation) override;
 

@@ -84,6 +84,9 @@ class ScenarioBoards {
   virtual bool openUserBoard(const BoardShare& share, bool annotate) = 0;
   // As userDraws, with the pen the board has: the pointer input alone.
   virtual bool userPointer(const std::vector<std::pair<double, double>>& points) = 0;
+  // Text typed into the host's board window, as its keyboard commits it;
+  // false without a board window.
+  virtual bool userTypes(const std::string& text) = 0;
   // The undo and redo depths the host's board reports, after each change.
   virtual void onUserBoardDepths(std::function<void(int64_t undo, int64_t redo)> heard) = 0;
   // As keepUserBoardPicture, with the window of the PNG `overlay` floating

@@ -326,6 +326,13 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
         draw("the shape tool", drag(0.36, 0.72, 0.52, 0.84), base + 3),
         tap("undo", base + 2),
         tap("redo", base + 3),
+        tapOnly("eraser"),
+        draw("the eraser", drag(0.50, 0.45, 0.50, 0.58), base + 2),
+        pick("the text tool", channels::EncodableMap{{"selectItemType", int64_t{9}}},
+             Json{{"action", 12}, {"selectTextType", 2}}),
+        type("the text tool", 0.36, 0.06, annotation() ? "已标注" : "Reviewed"),
+        // The mouse ends the edit; the box stays.
+        tap("mouse", base + 3, "the text"),
         save(),
         picture(),
         menu("clear", Json{{"action", 0}, {"value", 1}}, 0),
@@ -377,15 +384,37 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
     };
   }
 
-  Step tap(std::string item, int want) {
-    return [this, item, want](std::function<void()> next) {
+  // `what` names the step in what is printed; the item by default.
+  Step tap(std::string item, int want, std::string what = {}) {
+    if (what.empty()) what = item;
+    return [this, item, want, what](std::function<void()> next) {
       auto self = shared_from_this();
       script_->input().tap(
-          engine_, "RezizOdiviItem." + item, [self, item, want, next](bool tapped) {
+          engine_, "RezizOdiviItem." + item, [self, item, want, what, next](bool tapped) {
             if (!tapped)
               std::fprintf(stderr, "velacord-host: the tool bar has no %s\n", item.c_str());
-            self->expect(item, want, kBoardPolls, next);
+            self->expect(what, want, kBoardPolls, next);
           });
+    };
+  }
+
+  Step tapOnly(std::string item) {
+    return [this, item](std::function<void()> next) {
+      script_->input().tap(engine_, "RezizOdiviItem." + item, [item, next](bool tapped) {
+        if (!tapped) std::fprintf(stderr, "velacord-host: the tool bar has no %s\n", item.c_str());
+        next();
+      });
+    };
+  }
+
+  // A click where the box opens, then the text, as the keyboard commits it.
+  Step type(std::string what, double x, double y, std::string text) {
+    return [this, what, x, y, text](std::function<void()> next) {
+      if (!boards_.userPointer({{x, y}}) || !boards_.userTypes(text))
+        std::fprintf(stderr, "velacord-host: the board took no text\n");
+      std::printf("velacord-host: %s types %s\n", what.c_str(), text.c_str());
+      std::fflush(stdout);
+      next();
     };
   }
 
@@ -586,14 +615,14 @@ void addMeetingScenarios(HostScenarios& scenarios) {
   scenarios.add({"board-view",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): a viewer marking a colleague's "
                  "board in the host's board window (pictured with the bar over it as "
-                 "NAME-board.png): pen, highlighter, shape, undo, redo, save and clear; what the "
-                 "board holds after each is printed",
+                 "NAME-board.png): pen, highlighter, shape, undo, redo, eraser, text, save and "
+                 "clear; what the board holds after each is printed",
                  [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardViewer); }});
   scenarios.add({"screen-annotate",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): the sharer marking the shared "
                  "screen, the annotation in the host's board window over it (pictured with the "
-                 "bar as NAME-board.png): pen, highlighter, shape, undo, redo and clear; what the "
-                 "annotation holds after each is printed",
+                 "bar as NAME-board.png): pen, highlighter, shape, undo, redo, eraser, text and "
+                 "clear; what the annotation holds after each is printed",
                  [](ScenarioContext& c) { playToolBarOverBoard(c, kScreenSharer); }});
 }
 

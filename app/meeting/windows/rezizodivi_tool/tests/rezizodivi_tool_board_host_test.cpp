@@ -1,8 +1,9 @@
 // The tool bar over a real board, through the real dev host, App, board
 // library, message bus and colleague process: the tool bar's pen,
-// highlighter and shape tool (the host drawing with the pointer), undo and
-// redo (tapped on the bar), save and clear each change what the board holds;
-// the board window is pictured with the bar over it.
+// highlighter, shape tool, eraser and text tool (the host drawing with the
+// pointer and typing), undo and redo (tapped on the bar), save and clear each
+// change what the board holds; the board window is pictured with the bar
+// over it.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -36,7 +37,8 @@ TEST(RezizOdiviToolBoardHostTest, TheToolBarsCallsChangeTheBoardUnderIt) {
        {"after the pen the board holds 3 strokes",
         "after the highlighter the board holds 4 strokes",
         "after the shape tool the board holds 5 strokes", "after undo the board holds 4 strokes",
-        "after redo the board holds 5 strokes", "after clear the board holds 0 strokes"},
+        "after redo the board holds 5 strokes", "after the eraser the board holds 4 strokes",
+        "after the text the board holds 5 strokes", "after clear the board holds 0 strokes"},
        true,
        0xFFEDEFF2,
        0xFF000000},
@@ -45,7 +47,8 @@ TEST(RezizOdiviToolBoardHostTest, TheToolBarsCallsChangeTheBoardUnderIt) {
        {"after the pen the board holds 1 strokes",
         "after the highlighter the board holds 2 strokes",
         "after the shape tool the board holds 3 strokes", "after undo the board holds 2 strokes",
-        "after redo the board holds 3 strokes", "after clear the board holds 0 strokes"},
+        "after redo the board holds 3 strokes", "after the eraser the board holds 2 strokes",
+        "after the text the board holds 3 strokes", "after clear the board holds 0 strokes"},
        false,
        0xFF00FFFF,
        0xFFFFFFFF},

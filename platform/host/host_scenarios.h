@@ -59,7 +59,8 @@ class ScenarioBoards {
   // the board window's width and height, fed as the window's pointer input;
   // false without a board window.
   virtual bool userDraws(const std::vector<std::pair<double, double>>& points) = 0;
-  // The strokes (and shapes) the user's board holds; -1 without a board.
+  // The strokes (shapes and text boxes too) the user's board holds; -1
+  // without a board.
   virtual int userStrokes() = 0;
   // The colleague of `board` draws its `index`th stroke.
   virtual void colleagueDraws(const std::string& board, int index) = 0;

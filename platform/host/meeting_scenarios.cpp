@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -193,7 +194,7 @@ std::vector<std::pair<double, double>> wave(double top, double left, double righ
   std::vector<std::pair<double, double>> points;
   for (int i = 0; i <= 24; ++i) {
     const double t = i / 24.0;
-    points.emplace_back(left + (right - left) * t, top + 0.05 * std::sin(t * 6.28318));
+    points.emplace_back(left + (right - left) * t, top + 0.05 * std::sin(2 * std::numbers::pi * t));
   }
   return points;
 }
@@ -373,7 +374,8 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
     };
   }
 
-  // The tool the main engine tells the tool bar of, and a menu's colour.
+  // The tool as the main engine's update names it (a tap on it would open
+  // its menu window as well), and a menu's choice for it.
   Step pick(std::string what, channels::EncodableMap tool, Json colour) {
     return [this, what, tool, colour](std::function<void()> next) {
       script_->command(engine_, "white_board_update_state", tool);
@@ -483,7 +485,7 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
 // The tool bar marking a board the user sees; the bare bar in a host
 // without boards.
 void playToolBarOverBoard(ScenarioContext& context, int viewType) {
-  if (!context.boards) {
+  if (!context.boards || !context.world) {
     std::fprintf(stderr, "velacord-host: the tool bar has no board under it in this host\n");
     return playBoardToolBar(context, viewType);
   }

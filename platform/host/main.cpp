@@ -491,6 +491,7 @@ int main(int argc, char** argv) {
       context.minutesWeb = &sessionEvents.minutesWeb();
       context.dynamicConfig = &dynamicConfig;
       context.toolBarEvents = &toolBarEvents;
+      context.filePanels = &filePanels;
 #ifdef VELACORD_HOST_BOARD
       if (boardBus) {
         // The host's board window is pictured beside the engine's window.

@@ -88,6 +88,21 @@ function(velacord_test name)
                        PROPERTIES ${_props})
 endfunction()
 
+# velacord_test_whole(<binary>)
+# Runs every case of <binary> in one process: in order as <binary>_whole, and
+# in two shuffled orders (fixed seeds) as <binary>_whole_shuffled. ctest
+# otherwise runs each case in a process of its own, which hides a case that
+# leans on the state an earlier one left.
+function(velacord_test_whole binary)
+  if(NOT VELACORD_TESTS OR NOT TARGET ${binary})
+    return()
+  endif()
+  add_test(NAME ${binary}_whole COMMAND ${binary})
+  add_test(NAME ${binary}_whole_shuffled
+           COMMAND ${binary} --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=1)
+  set_tests_properties(${binary}_whole ${binary}_whole_shuffled PROPERTIES TIMEOUT 300)
+endfunction()
+
 # velacord_test_variant(<binary> SUFFIX <suffix> FILTER <gtest filter> ENV VAR=value
 #                       [SKIP_WHEN <output text>])
 # Registers the cases of <binary> that FILTER selects once more, each as

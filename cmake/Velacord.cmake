@@ -77,12 +77,6 @@ function(velacord_test name)
     file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp" CONTENT "${_body}")
     target_sources(${name} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp")
   endif()
-  # The vision engines' tests load the OpenCL driver, in whose processes
-  # LeakSanitizer's own tracer now and then fails: scripts/lsan_retry runs them
-  # again in that case only.
-  if(VELACORD_FUZZ AND name MATCHES "^(visioninfer|vision)_")
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${VELACORD_ROOT}/scripts/lsan_retry)
-  endif()
   set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${_props})

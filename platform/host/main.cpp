@@ -337,6 +337,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<service::MeetingAttendeeRoutes> attendeeWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       attendeeWeb = std::make_unique<service::MeetingAttendeeRoutes>(sessionEvents.web().server(), *world);
+    // The people the app looks up are the world's, by the world's names; the
+    // user is named as the current-user answer names them.
+    if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
+      sessionEvents.setUserNames([world, me = devhost::developmentUser()](int64_t uid) {
+        if (uid == me.imid) return me.displayName.value_or("");
+        const service::WorldUser* user = world->user(uid);
+        return user ? user->name : std::string();
+      });
     const service::LumShareWebRoutes lumShareWeb(sessionEvents.web().server());
     const service::ImWebRoutes imWeb(sessionEvents.web().server());
     // The room device's lookup and authorisation, and the live-show share

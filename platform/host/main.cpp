@@ -62,6 +62,7 @@
 #include "platform/host/share_events.h"
 #include "platform/host/share_flow_events.h"
 #include "platform/host/small_window_events.h"
+#include "platform/host/lum_share_web_view.h"
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
 #include "platform/host/setting_window_events.h"
@@ -368,7 +369,24 @@ int main(int argc, char** argv) {
     devhost::installMemberSearchEvents(hostApi);
     devhost::ToolBarEvents toolBarEvents(hostApi);
     const devhost::NotePanelEvents notePanelEvents(hostApi);
-    const devhost::SmallWindowEvents smallWindowEvents(hostApi);
+    // The knowledge share's page, which the host draws over the main window
+    // at the window's size, naming the sharer by the world's name.
+    devhost::MultiWindowService* multiWindowOf = nullptr;
+    auto* scenarioWorld = dynamic_cast<service::ScenarioWorld*>(&host.backend());
+    devhost::LumShareWebView lumShareView(
+        host,
+        [&multiWindowOf](devhost::EngineId engine) -> std::optional<std::pair<int, int>> {
+          const devhost::HostWindow* window =
+              multiWindowOf ? multiWindowOf->window(engine) : nullptr;
+          if (!window) return std::nullopt;
+          return std::pair{int(window->frame.width), int(window->frame.height)};
+        },
+        [scenarioWorld](int64_t uid) {
+          const service::WorldUser* user = scenarioWorld ? scenarioWorld->user(uid) : nullptr;
+          return user ? user->name : std::string();
+        });
+    const devhost::SmallWindowEvents smallWindowEvents(
+        hostApi, [&lumShareView](const devhost::KeptEvent& m) { lumShareView.heard(m); });
     const devhost::CalledReplyEvents calledReplyEvents(hostApi);
     const devhost::PrepareWindowEvents prepareWindowEvents(hostApi);
     const devhost::AudioSessionEvents audioSession(hostApi);
@@ -408,17 +426,21 @@ int main(int argc, char** argv) {
       });
     }
     const devhost::ShareFlowEvents shareFlowEvents(
-        hostApi, [&ownBoard](const devhost::ShareFlowEvents::Message& m) {
+        hostApi, [&ownBoard, &lumShareView](const devhost::ShareFlowEvents::Message& m) {
           if (ownBoard && m.event == "multimedia_success")
             ownBoard->onShareOutcome(m.engine, m.params);
+          lumShareView.heard(m);
         });
 #else
-    const devhost::ShareFlowEvents shareFlowEvents(hostApi);
+    const devhost::ShareFlowEvents shareFlowEvents(
+        hostApi,
+        [&lumShareView](const devhost::ShareFlowEvents::Message& m) { lumShareView.heard(m); });
 #endif
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::MeetingEntryEvents meetingEntry(host, hostApi, windows, meetingWindows);
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
+    multiWindowOf = &multiWindow;
     devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
     devhost::RezizOdiviToolWindow rezizodiviToolWindow(host, windows, multiWindow);
     const auto lottie = devhost::LottiePlayer::install(host, hostApi);

@@ -190,7 +190,21 @@ TEST_F(ManageMeetingPageTest, AVoiceOnlyMeetingRefusesTheCameraAndTheLayoutButTh
 // Handing the host over from a member's menu on the page asks once, and the
 // answer sends the transfer once.
 TEST_F(ManageMeetingPageTest, HandingTheHostOverFromATileAsksOnce) {
-  ASSERT_NE(inMeeting(2), nullptr);
+  // As the device window scenario links: the host's auto-link, to a device
+  // already in a meeting of four others that it hosts.
+  service::RoomMeeting meeting;
+  for (int64_t i = 0; i < 4; ++i)
+    meeting.members.push_back({10002 + i, "成员" + std::to_string(i + 1), 4, i % 2, 0});
+  world.roomDevice().startMeeting(std::move(meeting));
+  ASSERT_NE(open("/SmartDeviceEntrancePage"), nullptr);
+  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link",
+                                         Json{{"linkCode", roomCode()}}.dump());
+  ASSERT_TRUE(settle([&] { return page() && model().confId != 0 && page()->confModel(); }));
+  frame();
+  int pages = 0;
+  for (int i = 0; i < navigator().depth(); ++i)
+    if (dynamic_cast<SmartDeviceManageMeetingPage*>(navigator().routeAt(i)->view())) ++pages;
+  EXPECT_EQ(pages, 1) << "the meeting page is open once";
   ASSERT_TRUE(model().isSelfAdmin());
   device_link::SmartDeviceMemberItem* tile = nullptr;
   for (auto* t : page()->memberTiles())

@@ -65,8 +65,11 @@ QCoro::Task<std::string> NativeInfo::getServerUrl(std::string domain, std::strin
 }
 
 QCoro::Task<std::vector<User>> NativeInfo::getUsersInfoWith(std::vector<int64_t> imids) {
+  // The host takes the ids as decimal texts; numbers would find nobody.
+  nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+  for (const int64_t imid : imids) ids.push_back(std::to_string(imid));
   const auto answer = co_await AppRuntime::instance().api2Host.toHostMessage(
-      normal("event_get_user_infos", toJsonText(nlohmann::ordered_json(imids))));
+      normal("event_get_user_infos", toJsonText(ids)));
   const auto* list = answer.getIf<channels::EncodableList>();
   if (!list) {
     throw HostAnswerTypeError("event_get_user_infos answered a " + hostValueTypeName(answer) +

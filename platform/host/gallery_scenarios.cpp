@@ -147,6 +147,10 @@ std::string base64(const std::string& text) {
   return QByteArray::fromStdString(text).toBase64().toStdString();
 }
 
+// The window names who speaks once its detection has weighed 2 s of what
+// the media engine heard.
+constexpr int kSpeakerNamedMs = 2500;
+
 const ShareStart kShares[] = {
     {"meeting-share-screen", "a colleague shares a screen", "share_screen", nullptr},
     {"meeting-share-rezizodivi", "a colleague shares a rezizodivi", "start_rezizodivi",
@@ -186,9 +190,12 @@ class ShareOnceJoined : public service::WorldObserver {
       boards_->colleagueShares(
           {c.cid, data.substr(0, data.find('|')), sharer_, nickname.empty() ? "Colleague" : nickname});
     }
-    // The world tells of the join before it answers it.
+    // The world tells of the join before it answers it. The sharer talks
+    // the others through what it shows.
     QTimer::singleShot(0, [&world = world_, sharer = sharer_, heads] {
-      if (world.conference(kRunningMeeting)) world.reportStatus(kRunningMeeting, sharer, heads);
+      if (!world.conference(kRunningMeeting)) return;
+      world.reportStatus(kRunningMeeting, sharer, heads);
+      world.setSpeaker(kRunningMeeting, sharer);
     });
   }
 
@@ -438,9 +445,15 @@ void addGalleryScenarios(HostScenarios& scenarios) {
                                "meeting of three, where ") +
                        share.what + " once the user is in",
                    [&share](ScenarioContext& c) {
-                     // A shared board is pictured once it shows.
-                     if (!c.boards || std::string(share.selfAction) != "start_rezizodivi")
-                       return playShare(c, share);
+                     // Other content is pictured once the window names the
+                     // sharer who speaks; a shared board once it shows.
+                     if (!c.boards || std::string(share.selfAction) != "start_rezizodivi") {
+                       return playShare(
+                           c, share,
+                           [](const std::string&, EngineId, std::function<void()> settled) {
+                             QTimer::singleShot(kSpeakerNamedMs, std::move(settled));
+                           });
+                     }
                      ScenarioBoards* boards = c.boards;
                      playShare(c, share, [boards](const std::string& id, EngineId,
                                                   std::function<void()> settled) {

@@ -62,6 +62,8 @@
 #include "platform/host/share_events.h"
 #include "platform/host/share_flow_events.h"
 #include "platform/host/small_window_events.h"
+#include "platform/host/lum_share_web_view.h"
+#include "platform/host/window_notice.h"
 #include "platform/host/called_reply_events.h"
 #include "platform/host/prepare_window_events.h"
 #include "platform/host/setting_window_events.h"
@@ -337,6 +339,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<service::MeetingAttendeeRoutes> attendeeWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       attendeeWeb = std::make_unique<service::MeetingAttendeeRoutes>(sessionEvents.web().server(), *world);
+    // The people the app looks up are the world's, by the world's names; the
+    // user is named as the current-user answer names them.
+    if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
+      sessionEvents.setUserNames([world, me = devhost::developmentUser()](int64_t uid) {
+        if (uid == me.imid) return me.displayName.value_or("");
+        const service::WorldUser* user = world->user(uid);
+        return user ? user->name : std::string();
+      });
     const service::LumShareWebRoutes lumShareWeb(sessionEvents.web().server());
     const service::ImWebRoutes imWeb(sessionEvents.web().server());
     // The room device's lookup and authorisation, and the live-show share
@@ -360,7 +370,24 @@ int main(int argc, char** argv) {
     devhost::installMemberSearchEvents(hostApi);
     devhost::ToolBarEvents toolBarEvents(hostApi);
     const devhost::NotePanelEvents notePanelEvents(hostApi);
-    const devhost::SmallWindowEvents smallWindowEvents(hostApi);
+    // The knowledge share's page, which the host draws over the main window
+    // at the window's size, naming the sharer by the world's name.
+    devhost::MultiWindowService* multiWindowOf = nullptr;
+    auto* scenarioWorld = dynamic_cast<service::ScenarioWorld*>(&host.backend());
+    devhost::LumShareWebView lumShareView(
+        host,
+        [&multiWindowOf](devhost::EngineId engine) -> std::optional<std::pair<int, int>> {
+          const devhost::HostWindow* window =
+              multiWindowOf ? multiWindowOf->window(engine) : nullptr;
+          if (!window) return std::nullopt;
+          return std::pair{int(window->frame.width), int(window->frame.height)};
+        },
+        [scenarioWorld](int64_t uid) {
+          const service::WorldUser* user = scenarioWorld ? scenarioWorld->user(uid) : nullptr;
+          return user ? user->name : std::string();
+        });
+    const devhost::SmallWindowEvents smallWindowEvents(
+        hostApi, [&lumShareView](const devhost::KeptEvent& m) { lumShareView.heard(m); });
     const devhost::CalledReplyEvents calledReplyEvents(hostApi);
     const devhost::PrepareWindowEvents prepareWindowEvents(hostApi);
     const devhost::AudioSessionEvents audioSession(hostApi);
@@ -400,17 +427,21 @@ int main(int argc, char** argv) {
       });
     }
     const devhost::ShareFlowEvents shareFlowEvents(
-        hostApi, [&ownBoard](const devhost::ShareFlowEvents::Message& m) {
+        hostApi, [&ownBoard, &lumShareView](const devhost::ShareFlowEvents::Message& m) {
           if (ownBoard && m.event == "multimedia_success")
             ownBoard->onShareOutcome(m.engine, m.params);
+          lumShareView.heard(m);
         });
 #else
-    const devhost::ShareFlowEvents shareFlowEvents(hostApi);
+    const devhost::ShareFlowEvents shareFlowEvents(
+        hostApi,
+        [&lumShareView](const devhost::ShareFlowEvents::Message& m) { lumShareView.heard(m); });
 #endif
     devhost::MeetingWindowCommands meetingWindows(host, windows);
     const devhost::MeetingEntryEvents meetingEntry(host, hostApi, windows, meetingWindows);
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
+    multiWindowOf = &multiWindow;
     devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
     devhost::RezizOdiviToolWindow rezizodiviToolWindow(host, windows, multiWindow);
     const auto lottie = devhost::LottiePlayer::install(host, hostApi);
@@ -427,6 +458,26 @@ int main(int argc, char** argv) {
     devhost::WirelessWindowEvents wirelessWindow(hostApi, castServer, "dev");
     // The host draws that casting window itself; this paints what it would show.
     const devhost::CastingWindowPicture castingWindowPicture(host, windows, wirelessWindow);
+    // The main meeting window opened without a meeting shows nothing of its
+    // own: the host says in it what it needs.
+    devhost::WindowNotice noMeetingNotice(
+        host, windows,
+        [&multiWindow](devhost::EngineId engine) -> std::optional<std::pair<int, int>> {
+          const devhost::HostWindow* window = multiWindow.window(engine);
+          if (!window) return std::nullopt;
+          return std::pair{int(window->frame.width), int(window->frame.height)};
+        },
+        [](bool english) {
+          return english ? std::vector<std::string>{"This window shows a meeting, and none is on",
+                                                    "Open it on one: --page /ConfMainWindow "
+                                                    "--scenario meeting-joined",
+                                                    "(or another meeting-… scenario that --help "
+                                                    "lists)"}
+                         : std::vector<std::string>{"这个窗口显示会议，现在没有进行中的会议",
+                                                    "在会议中打开它：--page /ConfMainWindow "
+                                                    "--scenario meeting-joined",
+                                                    "（或 --help 列出的其他 meeting-… 场景）"};
+        });
     const devhost::HowlingEvents howling(hostApi, &sessionEvents.web().server());
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     const devhost::SmartDeviceEvents smartDevice(
@@ -537,6 +588,8 @@ int main(int argc, char** argv) {
       // A small window opens at its own size, not the engine's.
       if (const auto frame = devhost::MultiWindowService::openingFrame(firstPage, language))
         openingFrames[first] = *frame;
+      if (!startState && firstPage.substr(0, firstPage.find('?')) == "/ConfMainWindow")
+        noMeetingNotice.showOver(first);
     }
     const int status = app.exec();
     // Stopped by a signal before the picture was there: no picture, no success.

@@ -37,6 +37,13 @@ std::string textArg(const EncodableValue& args, const char* key) {
 
 std::string cameraId(int64_t index) { return "velacord-test-camera-" + std::to_string(index + 1); }
 
+// The user names of `uids`, as the engine names speakers.
+EncodableList userNames(const std::vector<int64_t>& uids) {
+  EncodableList names;
+  for (const int64_t uid : uids) names.push_back(EncodableValue(std::to_string(uid)));
+  return names;
+}
+
 }  // namespace
 
 std::vector<uint8_t> testPatternFrame(int64_t textureId, int64_t frameIndex, int width,
@@ -71,6 +78,7 @@ RtcStandin::RtcStandin(int64_t hostUid) : hostUid_(hostUid) {}
 RtcStandin::~RtcStandin() {
   *alive_ = false;
   if (frameTimer_) engine::Scheduler::current().cancel(frameTimer_);
+  if (speakerTimer_) engine::Scheduler::current().cancel(speakerTimer_);
 }
 
 void RtcStandin::attachEngine(EngineId id, channels::BinaryMessenger* toEngine) {
@@ -211,7 +219,12 @@ EncodableValue RtcStandin::answerRtc(EngineId id, Engine& e, const channels::Met
     const bool others = std::any_of(members.begin(), members.end(),
                                     [this](int64_t uid) { return uid != hostUid_; });
     e.calls[index] = Call{cid, 0};
-    setCallState(id, index, (m == "joinConf" || others) ? 3 : 0, 0);
+    const bool connected = m == "joinConf" || others;
+    setCallState(id, index, connected ? 3 : 0, 0);
+    if (const auto heard = speakers_.find(cid);
+        connected && heard != speakers_.end() && !heard->second.empty()) {
+      later(id, kRtcEngineChannel, "onActiveSpeakerChanged", userNames(heard->second));
+    }
     return index;
   }
   if (m == "hangupCall" || m == "cancelCall" || m == "rejectCall" || m == "releaseConf") {
@@ -378,6 +391,30 @@ void RtcStandin::memberJoined(int64_t cid, int64_t uid) {
 
 void RtcStandin::memberLeft(int64_t cid, int64_t uid) { tellParty(cid, uid, 4); }
 
+void RtcStandin::activeSpeakers(int64_t cid, const std::vector<int64_t>& uids) {
+  speakers_[cid] = uids;
+  if (uids.empty()) speakers_.erase(cid);
+  tellSpeakers(cid, uids);
+  if (speakers_.empty() && speakerTimer_) {
+    engine::Scheduler::current().cancel(speakerTimer_);
+    speakerTimer_ = 0;
+  } else if (!speakers_.empty() && !speakerTimer_) {
+    std::weak_ptr<bool> alive = alive_;
+    speakerTimer_ = engine::Scheduler::current().repeating(kSpeakerReportMs, [this, alive] {
+      if (!alive.lock() || !*alive.lock()) return;
+      for (const auto& [conference, speaking] : speakers_) tellSpeakers(conference, speaking);
+    });
+  }
+}
+
+void RtcStandin::tellSpeakers(int64_t cid, const std::vector<int64_t>& uids) {
+  for (auto& [id, e] : engines_) {
+    for (const auto& [index, c] : e.calls) {
+      if (c.cid == cid) later(id, kRtcEngineChannel, "onActiveSpeakerChanged", userNames(uids));
+    }
+  }
+}
+
 void RtcStandin::tellParty(int64_t cid, int64_t uid, int64_t state) {
   for (auto& [id, e] : engines_) {
     for (const auto& [index, c] : e.calls) {
@@ -393,6 +430,7 @@ void RtcStandin::tellParty(int64_t cid, int64_t uid, int64_t state) {
 }
 
 void RtcStandin::conferenceEnded(int64_t cid) {
+  if (speakers_.count(cid)) activeSpeakers(cid, {});
   for (auto& [id, e] : engines_) {
     std::vector<int64_t> ended;
     for (const auto& [index, c] : e.calls) {

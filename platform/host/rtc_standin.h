@@ -65,6 +65,12 @@ class RtcStandin {
   std::optional<std::pair<int64_t, std::string>> boardInfoOf(const std::string& board) const;
   void memberJoined(int64_t cid, int64_t uid);
   void memberLeft(int64_t cid, int64_t uid);
+  // The engine's active-speaker detection marks `uids` in every call of the
+  // conference ("onActiveSpeakerChanged" with their user names), in the calls
+  // of it that connect later, and again every kSpeakerReportMs while they
+  // speak, as the detection keeps reporting; none ends the reports.
+  static constexpr int kSpeakerReportMs = 500;
+  void activeSpeakers(int64_t cid, const std::vector<int64_t>& uids);
   void conferenceEnded(int64_t cid);
   void invited(int64_t cid, int64_t uid, int64_t by);
 
@@ -153,6 +159,7 @@ class RtcStandin {
   // A member's party state in every call of the conference.
   void tellParty(int64_t cid, int64_t uid, int64_t state);
   void tick();
+  void tellSpeakers(int64_t cid, const std::vector<int64_t>& uids);
   Engine* find(EngineId id);
 
   int64_t hostUid_;
@@ -166,6 +173,9 @@ class RtcStandin {
   std::map<EngineId, Engine> engines_;
   std::map<std::string, int64_t> operationStates_;
   std::map<std::string, Board> boards_;  // by rezizodivi id
+  // Who speaks in each conference now, told to calls that connect later.
+  std::map<int64_t, std::vector<int64_t>> speakers_;
+  engine::TimerId speakerTimer_ = 0;
   // Guards timers and posted callbacks against a stand-in that is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -48,6 +48,10 @@ void RtcWorldLink::onWorldEvent(const service::WorldEvent& event,
       standin_.asrResult(event.cid, event.uid, event.textId, event.text, event.final,
                          event.final ? "FIN_TEXT" : "MID_TEXT", conference.recording);
       break;
+    case Kind::speakerChanged:
+      standin_.activeSpeakers(event.cid,
+                              event.uid ? std::vector<int64_t>{event.uid} : std::vector<int64_t>{});
+      break;
     case Kind::conferenceCreated:
     case Kind::callCancelled:
     case Kind::statusChanged:

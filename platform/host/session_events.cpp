@@ -174,14 +174,21 @@ void SessionEvents::install() {
   });
   installNetworkReachability(api_);
   api_.setEventHandler("event_get_cur_user", answer(host_api::wrap(devUser(10001))));
-  api_.setEventHandler("event_get_user_infos", [](EngineId, const Front2NAMessage& m, Completion done) {
+  api_.setEventHandler("event_get_user_infos", [this](EngineId, const Front2NAMessage& m,
+                                                      Completion done) {
     const QJsonArray ids = QJsonDocument::fromJson(QByteArray::fromStdString(m.params.value_or("")))
                                .array();
     EncodableList users;
     for (const auto& id : ids) {
       bool ok = false;
       const qint64 imid = id.toString().toLongLong(&ok);
-      if (ok && imid > 0) users.push_back(host_api::wrap(devUser(imid)));
+      if (!ok || imid <= 0) continue;
+      User user = devUser(imid);
+      if (const std::string name = nameOf_ ? nameOf_(imid) : std::string(); !name.empty()) {
+        user.displayName = name;
+        user.nickName = name;
+      }
+      users.push_back(host_api::wrap(user));
     }
     done(EncodableValue(std::move(users)), std::nullopt);
   });

@@ -7,6 +7,7 @@
 // this run's credentials from their environment.
 #include <QNetworkAccessManager>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@ class SessionEvents {
   void setServiceHost(int bizType, const std::string& host, uint16_t port) {
     serviceHosts_[bizType] = {host, port};
   }
+  // The names the user lookups ("event_get_user_infos") answer with from now
+  // on; a user it names "" keeps the stand-in name.
+  void setUserNames(std::function<std::string(int64_t uid)> nameOf) { nameOf_ = std::move(nameOf); }
 
  private:
   void install();
@@ -52,6 +56,7 @@ class SessionEvents {
   // The cards' small cache ("dc_cache"), for this run only.
   std::map<std::string, std::string> cardCache_;
   std::map<int, std::pair<std::string, uint16_t>> serviceHosts_;
+  std::function<std::string(int64_t)> nameOf_;
 };
 
 }  // namespace devhost

@@ -6,6 +6,7 @@
 // The host would act on its windows; here each request is noted in the log
 // and kept.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,17 @@ class SmallWindowEvents {
   // Parameters longer than this are noted as too long, not kept.
   static constexpr size_t kMaxParamsBytes = 1024;
 
-  explicit SmallWindowEvents(HostApiService& api);
+  // `heard` takes each request that is kept, as it comes (the knowledge
+  // share's page is drawn on one).
+  explicit SmallWindowEvents(HostApiService& api,
+                             std::function<void(const Request&)> heard = nullptr);
 
   // Oldest first.
   const std::vector<Request>& requests() const { return requests_; }
 
  private:
   std::vector<Request> requests_;
+  std::function<void(const Request&)> heard_;
 };
 
 }  // namespace devhost

@@ -1240,6 +1240,12 @@ void ScenarioWorld::speak(int64_t cid, int64_t uid, int64_t textId, const std::s
     if (auto o = weak.lock()) o->onWorldEvent(event, *conf);
 }
 
+void ScenarioWorld::setSpeaker(int64_t cid, int64_t uid) {
+  const WorldConference* conf = conference(cid);
+  if (!conf || conf->ended) return;
+  tell(WorldEvent::Kind::speakerChanged, *conf, uid);
+}
+
 void ScenarioWorld::tell(WorldEvent::Kind kind, const WorldConference& conf, int64_t uid) {
   std::erase_if(observers_, [](const auto& w) { return w.expired(); });
   const auto observers = observers_;

@@ -108,6 +108,8 @@ struct WorldEvent {
     statusChanged,
     // `uid` spoke: caption `textId` of `text`, final or still growing.
     captionSpoken,
+    // The media engine hears `uid` speaking now; 0 when nobody speaks.
+    speakerChanged,
   };
   Kind kind;
   int64_t cid = 0;
@@ -184,6 +186,9 @@ class ScenarioWorld : public ScriptedService {
   // `uid` speaks in the meeting: the media stand-in hears caption `textId`
   // (it reaches the members whose media engines subscribed to captions).
   void speak(int64_t cid, int64_t uid, int64_t textId, const std::string& text, bool final);
+  // `uid` is the one the media engines hear speaking in the meeting from now
+  // on; 0 for nobody.
+  void setSpeaker(int64_t cid, int64_t uid);
   // A media event ("multimedia:event" of `eventType`) that names `uid`, with
   // the service's time as "ctime", to every member.
   void mediaEvent(int64_t cid, int64_t uid, const std::string& eventType, const Heads& extra = {},

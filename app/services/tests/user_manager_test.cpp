@@ -62,7 +62,8 @@ TEST_F(UserManagerTest, LooksUpCachedUsersFirstAndAsksForTheRest) {
   std::vector<int64_t> ids;
   for (const auto& u : found.get()) ids.push_back(*u.imid);
   EXPECT_EQ(ids, (std::vector<int64_t>{10, 11, 12}));
-  EXPECT_EQ(*host.sentMessages("event_get_user_infos")[0].params, R"([11,12,13])");
+  // The ids go as decimal texts.
+  EXPECT_EQ(*host.sentMessages("event_get_user_infos")[0].params, R"(["11","12","13"])");
   EXPECT_EQ(heard->changed, (std::vector<int64_t>{11, 12}));
   EXPECT_EQ(m.users[11].head, "new");
   const auto lines = logLines();

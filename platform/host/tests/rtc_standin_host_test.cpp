@@ -173,6 +173,12 @@ TEST_F(RtcStandinHostTest, ACallConnectsWhenTheCalleeJoinsAndEndsDisconnectedAft
   const EncodableList parties = waitFor("onPartyState");
   EXPECT_EQ(textField(parties[0], "partUserName"), "10002");
   EXPECT_EQ(intField(parties[0], "state"), 3);
+  // Whom the world has speak is the call's active speaker, until nobody is.
+  world_->setSpeaker(cid, kCallee);
+  world_->setSpeaker(cid, 0);
+  const EncodableList speakers = waitFor("onActiveSpeakerChanged", 2);
+  EXPECT_EQ(speakers[0], EncodableValue(EncodableList{EncodableValue("10002")}));
+  EXPECT_EQ(speakers[1], EncodableValue(EncodableList{}));
   waitFor("onOrderListChanged");
   const EncodableValue sequence = plugin("getVideoConfPartySequence");
   ASSERT_TRUE(sequence.is<EncodableList>());
@@ -188,6 +194,21 @@ TEST_F(RtcStandinHostTest, ACallConnectsWhenTheCalleeJoinsAndEndsDisconnectedAft
   EXPECT_EQ(waitFor("onCallState").size(), 3u);
   // The call is gone for the engine as well.
   EXPECT_EQ(plugin("hangupCall", {{"callIndex", index}}), EncodableValue(int64_t{-1}));
+}
+
+// A call that joins a meeting where someone already speaks hears who it is.
+TEST_F(RtcStandinHostTest, ACallJoiningLaterHearsWhoSpeaks) {
+  plugin("createNativeCallback");
+  plugin("regist", {{"userName", "10001"}});
+  waitFor("onRegistState");
+  const EncodableValue created = command("create", {{"type", "1"}, {"media_type", "2"}},
+                                         "<member_set><member imid=\"10002\"/></member_set>");
+  const int64_t cid = std::stoll(textField(created, "cid"));
+  world_->join(cid, kCallee);
+  world_->setSpeaker(cid, kCallee);
+  plugin("joinConf", {{"roomId", cid}});
+  const EncodableList speakers = waitFor("onActiveSpeakerChanged");
+  EXPECT_EQ(speakers[0], EncodableValue(EncodableList{EncodableValue("10002")}));
 }
 
 TEST_F(RtcStandinHostTest, ACallerWhoRingsTheHostsUserIsAnIncomingCallThatEndsWithTheConference) {

@@ -149,6 +149,23 @@ TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
   EXPECT_TRUE(ask("fetch_dns_service_hosts", R"({"bizType":12})").error);
 }
 
+// The users looked up take the names the host was given; the others keep
+// the stand-in's, and ids that are not decimal texts find nobody.
+TEST_F(SessionEventsTest, UserLookupsAnswerWithTheGivenNames) {
+  session_->setUserNames([](int64_t uid) { return uid == 10002 ? std::string("王小明") : ""; });
+  const Outcome out = ask("event_get_user_infos", R"(["10002","10003",10004,"x"])");
+  ASSERT_FALSE(out.error);
+  ASSERT_TRUE(out.result.is<EncodableList>());
+  std::vector<std::pair<int64_t, std::string>> users;
+  for (const auto& item : out.result.as<EncodableList>()) {
+    const User* user = host_api::unwrap<User>(item);
+    ASSERT_NE(user, nullptr);
+    users.emplace_back(user->imid.value_or(0), user->displayName.value_or(""));
+  }
+  EXPECT_EQ(users, (std::vector<std::pair<int64_t, std::string>>{{10002, "王小明"},
+                                                                 {10003, "同事 10003"}}));
+}
+
 // A kind given its own service (the boards' message bus) is named with its
 // host and port; the other kinds keep the embedded web service's.
 TEST_F(SessionEventsTest, AKindWithAServiceOfItsOwnNamesThatService) {

@@ -128,6 +128,24 @@ TEST_F(ScenarioWorldTest, ACallTheUserStartsRingsTheCalleeAndEndsWithItsRejectio
                        WorldEvent::Kind::memberRejected, WorldEvent::Kind::conferenceEnded}));
 }
 
+// Who speaks is told while the meeting runs; an ended or unknown meeting
+// has nobody to hear.
+TEST_F(ScenarioWorldTest, TheSpeakerIsToldWhileTheMeetingRuns) {
+  const TcpPacket create = send(command(
+      "multimedia", "create", {{"plat", "mac"}, {"type", "1"}, {"media_type", "0"}},
+      R"(<create_multimedia><media_info conf_name=""/><member_set><member imid="10002" lid="u"/></member_set></create_multimedia>)"));
+  const int64_t cid = std::stoll(*head(create.heads, "cid"));
+  world->setSpeaker(cid, 10002);
+  world->setSpeaker(cid, 0);
+  world->setSpeaker(cid + 1000, 10002);
+  world->run("reject " + std::to_string(cid) + " 10002");
+  world->setSpeaker(cid, 10002);
+  std::vector<int64_t> speakers;
+  for (const auto& e : recorder->events)
+    if (e.kind == WorldEvent::Kind::speakerChanged) speakers.push_back(e.uid);
+  EXPECT_EQ(speakers, (std::vector<int64_t>{10002, 0}));
+}
+
 TEST_F(ScenarioWorldTest, AColleaguesCallRingsTheUser) {
   world->run("call 700500 10004 10001 audio");
   ASSERT_EQ(got.size(), 1u);

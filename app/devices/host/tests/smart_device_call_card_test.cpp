@@ -76,7 +76,7 @@ TEST_F(CallCardTest, AFirstLineCallShowsTheCallerAndHangingUpHidesTheCard) {
   EXPECT_EQ(card->answerButton()->width(), 80);
   ASSERT_TRUE(settle([&] { return !card->avatar().isEmpty(); }));
   EXPECT_EQ(card->avatar(), head);
-  EXPECT_EQ(asked, std::vector<std::string>{"[2001]"});
+  EXPECT_EQ(asked, std::vector<std::string>{R"(["2001"])"});
 
   // A voice call; the model's other changes do not redraw the card.
   call().callMediaType = 0;

@@ -17,6 +17,7 @@
 #include "app/devices/pages/smart_device_more_menu.h"
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/meeting/bars/zelk_desktop_confirm_tip.h"
+#include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/desktop_event_broadcast.h"
 
 namespace {
@@ -184,6 +185,61 @@ TEST_F(ManageMeetingPageTest, AVoiceOnlyMeetingRefusesTheCameraAndTheLayoutButTh
   ASSERT_TRUE(settle([&] { return !actions().empty(); }));
   EXPECT_EQ(actions(), std::vector<std::string>{"microphone_close"});
   model().mediaType = 2;
+}
+
+// Handing the host over from a member's menu on the page asks once, and the
+// answer sends the transfer once.
+TEST_F(ManageMeetingPageTest, HandingTheHostOverFromATileAsksOnce) {
+  // As the device window scenario links: the host's auto-link, to a device
+  // already in a meeting of four others that it hosts.
+  service::RoomMeeting meeting;
+  for (int64_t i = 0; i < 4; ++i)
+    meeting.members.push_back({10002 + i, "成员" + std::to_string(i + 1), 4, i % 2, 0});
+  world.roomDevice().startMeeting(std::move(meeting));
+  ASSERT_NE(open("/SmartDeviceEntrancePage"), nullptr);
+  DesktopEventBroadcast::fireNativeEvent("smart_device_auto_link",
+                                         Json{{"linkCode", roomCode()}}.dump());
+  ASSERT_TRUE(settle([&] { return page() && model().confId != 0 && page()->confModel(); }));
+  frame();
+  int pages = 0;
+  for (int i = 0; i < navigator().depth(); ++i)
+    if (dynamic_cast<SmartDeviceManageMeetingPage*>(navigator().routeAt(i)->view())) ++pages;
+  EXPECT_EQ(pages, 1) << "the meeting page is open once";
+  ASSERT_TRUE(model().isSelfAdmin());
+  device_link::SmartDeviceMemberItem* tile = nullptr;
+  for (auto* t : page()->memberTiles())
+    if (t->member().imid == 10002) tile = t;
+  ASSERT_NE(tile, nullptr);
+  click(tile->moreButton());
+  ASSERT_TRUE(navigator().topRoute()->isDialog());
+  QWidget* transfer = nullptr;
+  for (QWidget* row :
+       navigator().topRoute()->view()->findChildren<QWidget*>(QStringLiteral("DeskMenuItemWidget")))
+    // The views declare no meta-object: findChild would take any widget.
+    for (QWidget* w : row->findChildren<QWidget*>())
+      if (auto* line = dynamic_cast<OneLineText*>(w);
+          line && line->text() == QStringLiteral("转移主持身份给TA"))
+        transfer = row;
+  ASSERT_NE(transfer, nullptr);
+  QTest::mouseClick(transfer, Qt::LeftButton, {}, QPoint(20, 10));
+  frame();
+  const auto asks = [&] {
+    int n = 0;
+    for (int i = 0; i < navigator().depth(); ++i) {
+      const nav::Route* route = navigator().routeAt(i);
+      if (!route->isDialog()) continue;
+      auto* title = route->view()->findChild<QLabel*>(QStringLiteral("title"));
+      if (title && title->text() == QStringLiteral("确定将主持人身份转让给成员1?")) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(asks(), 1);
+  answer("confirm");
+  flush();
+  EXPECT_EQ(asks(), 0) << "a second question is left after the answer";
+  EXPECT_TRUE(question().isEmpty());
+  const auto sent = actions();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "trans_admin"), 1);
 }
 
 TEST_F(ManageMeetingPageTest, HangingUpOnANonHostLeavesAtOnce) {

@@ -120,7 +120,8 @@ TEST_F(MemberManageTest, OnlyUsersWithoutARecordAreAskedAndNeverAnEmptyList) {
   members.updateData(&model());
   members.updateData(&model());
   ASSERT_TRUE(settle([&] { return members.usersByKey.size() == 5; }));
-  EXPECT_EQ(asked(), (std::vector<std::string>{"[13800001234,13900005678,2001,2002,2003]"}));
+  EXPECT_EQ(asked(),
+            (std::vector<std::string>{R"(["13800001234","13900005678","2001","2002","2003"])"}));
   // The phone participants are kept apart under their numbers.
   EXPECT_EQ(members.membersByKey.count("13800001234"), 1u);
   EXPECT_EQ(members.membersByKey.count("13900005678"), 1u);
@@ -141,7 +142,7 @@ TEST_F(MemberManageTest, OnlyUsersWithoutARecordAreAskedAndNeverAnEmptyList) {
   setMembers({member(2001, 4), member(2004, 1)});
   members.updateData(&model());
   ASSERT_TRUE(settle([&] { return asked().size() == 2; }));
-  EXPECT_EQ(asked()[1], "[2004]");
+  EXPECT_EQ(asked()[1], R"(["2004"])");
   members.updateData(&model());
   settle([] { return false; }, 20);
   EXPECT_EQ(asked().size(), 2u);

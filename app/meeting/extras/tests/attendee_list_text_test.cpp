@@ -81,7 +81,7 @@ TEST_F(AttendeeListTextTest, NamesAreRefreshedFromTheDirectoriesForThoseThatHave
   ASSERT_TRUE(line.isCompleted());
   // Only the ones that can be looked up are asked for.
   ASSERT_EQ(host.sentMessages("event_get_user_infos").size(), 1u);
-  EXPECT_EQ(*host.sentMessages("event_get_user_infos")[0].params, "[20,20]");
+  EXPECT_EQ(*host.sentMessages("event_get_user_infos")[0].params, R"(["20","20"])");
   EXPECT_EQ(*host.sentMessages("event_get_phone_contact_infos")[0].params, R"(["13800000000"])");
   // The later member of uid 20 is the one the directory updates.
   EXPECT_EQ(later->_getShowName(), "Zhao Li");

@@ -263,7 +263,8 @@ class ShareColumn : public Filler {
   QWidget* bar_ = nullptr;
 };
 
-// The knowledge-share bar at the top centre; the page itself is the host's.
+// The knowledge-share bar along the whole top edge, as over a shared screen:
+// the width it is offered picks its form. The page itself is the host's.
 class LumShareContent : public Filler {
  public:
   LumShareContent(QWidget* parent, const ConfMainContentHolders& holders) : Filler(parent) {
@@ -273,8 +274,7 @@ class LumShareContent : public Filler {
 
  protected:
   void resizeEvent(QResizeEvent*) override {
-    const int w = std::min(std::max(bar_->sizeHint().width(), 0), width());
-    bar_->setGeometry((width() - w) / 2, 0, w > 0 ? w : width(), ConfShareControlAdapterBar::kHeight);
+    bar_->setGeometry(0, 0, width(), ConfShareControlAdapterBar::kHeight);
   }
 
  private:

@@ -1,23 +1,23 @@
 // The content area of a meeting in the scenario world: what it shows for
 // the waiting room, the display mode and the force master type, where the
 // subtitles go by width, the pointer over it and device changes.
-#include "app/meeting/mainwindow/window/conf_main_content.h"
-
 #include <QApplication>
 #include <QHoverEvent>
 
 #include "app/meeting/ai/conf_subtitle_manager.h"
-#include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
+#include "app/meeting/bars/conf_share_control_bar.h"
 #include "app/meeting/bars/conf_speaking_bar.h"
+#include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
 #include "app/meeting/content/conf_hr_space_privacy.h"
 #include "app/meeting/content/conf_master_view.h"
-#include "app/meeting/content/conf_waiting_room_widget.h"
 #include "app/meeting/content/conf_scale_container_widget.h"
+#include "app/meeting/content/conf_waiting_room_widget.h"
 #include "app/meeting/extras/gallery/desktop_gallery_page.h"
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
+#include "app/meeting/mainwindow/window/conf_main_content.h"
 #include "app/meeting/mainwindow/window/conf_main_window_ai_views.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
 #include "app/meeting/model/data/conference.h"
@@ -255,6 +255,24 @@ TEST_F(ConfMainContentViewTest, ScreenShareColumnPutsTheBarAboveTheZoomableConte
   EXPECT_EQ(zoom->minScale, 0.25);
   EXPECT_GT(zoom->y(), 0);
   EXPECT_EQ(zoom->y() + zoom->height(), view.height());
+}
+
+// The knowledge-share bar runs along the whole top edge, so the area's width
+// picks its class and its centred sentence is whole.
+TEST_F(ConfMainContentViewTest, KnowledgeShareBarSpansTheTopEdge) {
+  joinMeeting();
+  for (const int width : {1028, 700, 400}) {
+    auto& view = make({width, 600});
+    show(FM::lumShare, memberOf(kBob), memberOf(kBob));
+    ASSERT_TRUE(view.speakerChild()) << width;
+    auto* bar = view.speakerChild()->findChild<ConfShareControlAdapterBar*>();
+    ASSERT_TRUE(bar) << width;
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, width, ConfShareControlAdapterBar::kHeight)) << width;
+    EXPECT_EQ(bar->sizeClass(), width >= 813   ? ConfControlAdapterBarSize::large
+                                : width >= 460 ? ConfControlAdapterBarSize::normal
+                                               : ConfControlAdapterBarSize::small)
+        << width;
+  }
 }
 
 TEST_F(ConfMainContentViewTest, NarrowAreasSendTheSubtitlesToTheirOwnWindow) {

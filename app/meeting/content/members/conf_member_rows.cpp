@@ -606,6 +606,7 @@ QWidget* ZelkConferenceMemberCell::buildStatus() {
 QWidget* ZelkConferenceMemberCell::buildRowData(bool hovered) {
   name_ = nullptr;
   head_ = nullptr;
+  shownLook_ = lookOf(member_, panel_);
   auto* data = new QWidget;
   auto* row = new QHBoxLayout(data);
   row->setContentsMargins(0, 0, 0, 0);

@@ -1,15 +1,16 @@
 // The timer button of the screen-share bar's status strip: its row, the red
 // animation of the last seconds once the button has its size, the one
 // delayed redraw, and the count-down sound asked of the main engine.
+#include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <array>
 
 #include "app/meeting/extras/asset_picture.h"
-#include "app/meeting/extras/tests/pointer_events.h"
-#include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
@@ -198,10 +199,10 @@ TEST_F(DeskTopBarMtTimerTest, TheDigitsCapAt9959AndShowOvertimeAsItsSize) {
     entity.expiry = 300000;
     entity.ttl = c.ms;
     entity.running = c.running;
-    bar->toFrontCommand("timer_period",
-                        toEncodable(nlohmann::ordered_json{{"timerMap", entity.toJson()},
-                                                           {"opUserName", "Alice"},
-                                                           {"localRemainTimeMs", c.ms}}));
+    bar->toFrontCommand(
+        "timer_period",
+        toEncodable(nlohmann::ordered_json{
+            {"timerMap", entity.toJson()}, {"opUserName", "Alice"}, {"localRemainTimeMs", c.ms}}));
     clock.runUntilIdle();
     ASSERT_TRUE(uncaught.empty());
     const ConfTemplateTimerNixieTube& tube = bar->nixieTube();

@@ -278,6 +278,7 @@ TEST_F(ZelkConferenceMemberListTest, AnUpdateOfALongListKeepsHeadersAndLeavesUnb
   EXPECT_EQ(cell->member(), last);
   EXPECT_EQ(cell->shownLook().location, "Room 7");
   EXPECT_EQ(rowsView.liveRowBox(count)->height(), ZelkConferenceMemberCell::kTallRow);
+  saveTestImage(l.grab().toImage(), "member_list_long_scrolled_end");
   rowsView.jumpTo(0);
   settle();
   joined = rowsView.liveRow(0);
@@ -292,6 +293,7 @@ TEST_F(ZelkConferenceMemberListTest, AnUpdateOfALongListKeepsHeadersAndLeavesUnb
   EXPECT_EQ(l.sectionTitle(ZelkConferenceMemberList::inCall),
             QString::fromStdString(S().conf_joined_list(std::to_string(count - 1))));
   EXPECT_EQ(l.cellsBuilt(), shownBuilt) << "the shown rows stay";
+  saveTestImage(l.grab().toImage(), "member_list_long_one_fewer");
 }
 
 }  // namespace

@@ -94,6 +94,39 @@ void BM_MemberListUpdateOutOfSight(benchmark::State& state) {
 }
 BENCHMARK(BM_MemberListUpdateOutOfSight)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// A member joins near the top, or leaves again: the rows below move, both
+// sections' counts change.
+void BM_MemberListJoinOrLeave(benchmark::State& state) {
+  app();
+  const int count = static_cast<int>(state.range(0));
+  auto model = meetingOf(count);
+  ZelkConferenceMemberList list(panelOf(model), nullptr);
+  list.resize(332, 700);
+  list.show();
+  QCoreApplication::processEvents();
+  auto& inCall = model->inCallMemberState().members;
+  auto& away = model->notInCallMemberState().members;
+  bool joined = false;
+  for (auto _ : state) {
+    if (joined) {
+      away.push_back(inCall[3]);
+      inCall.erase(inCall.begin() + 3);
+    } else {
+      inCall.insert(inCall.begin() + 3, away.back());
+      away.pop_back();
+    }
+    joined = !joined;
+    ++model->memberListFlag;
+    model->notifyListeners();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
+    benchmark::DoNotOptimize(list.list().itemCount());
+  }
+  state.counters["rows"] = list.list().itemCount();
+  model->dispose();
+}
+BENCHMARK(BM_MemberListJoinOrLeave)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 void BM_MemberListFromScratch(benchmark::State& state) {
   app();
   const int count = static_cast<int>(state.range(0));

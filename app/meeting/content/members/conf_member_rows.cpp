@@ -53,7 +53,6 @@ class ShapedLabel : public QLabel {
     if (shaped_.text() != text() || shapedFont_ != font()) {
       shaped_.setText(text());
       shaped_.setTextFormat(Qt::PlainText);
-      shaped_.setPerformanceHint(QStaticText::AggressiveCaching);
       shaped_.prepare(QTransform(), font());
       shapedFont_ = font();
     }

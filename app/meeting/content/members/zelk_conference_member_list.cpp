@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <map>
 
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
@@ -15,8 +16,8 @@
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
-#include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/group_list_view.h"
+#include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -70,11 +71,19 @@ class FoldArrow : public QWidget {
     p.translate(width() / 2.0, height() / 2.0);
     if (!open_) p.rotate(-90);
     p.translate(-width() / 2.0, -height() / 2.0);
-    const QImage image = renderImageFile(resolveImagePath(QString::fromLatin1(kArrow)), size());
-    p.drawImage(rect(), image);
+    p.drawImage(rect(), arrow(size()));
   }
 
  private:
+  // Every header draws the same picture: it is read once per size.
+  static const QImage& arrow(QSize size) {
+    static std::map<std::pair<int, int>, QImage> drawn;
+    QImage& image = drawn[{size.width(), size.height()}];
+    if (image.isNull())
+      image = renderImageFile(resolveImagePath(QString::fromLatin1(kArrow)), size);
+    return image;
+  }
+
   bool open_;
 };
 

@@ -82,23 +82,34 @@ void _GroupListViewState::updateWidget(GroupListView widget, const PreviousRow& 
   const std::vector<_SectionModel> old = sections_;
   widget_ = std::move(widget);
   initSectionData();
+  const auto oldSection = [&](int index) -> const _SectionModel* {
+    for (const _SectionModel& before : old)
+      if (before.index == index) return &before;
+    return nullptr;
+  };
+  // A kept header keeps its version, so that its floating copy stays too.
+  for (_SectionModel& section : sections_) {
+    const auto was = previous ? previous(section.index, -1) : std::nullopt;
+    const _SectionModel* before = was && was->second == -1 ? oldSection(was->first) : nullptr;
+    if (before) section.headerVersion = before->headerVersion;
+  }
+  // Positions grow in step with the sections: the search goes on from the
+  // last section found, so the whole list costs one pass.
+  std::size_t at = 0;
   list_->updateRows(
       itemCount_, [this](int p, QWidget* parent) { return _itemBuilder(p, parent); },
       [&](int position) -> std::optional<int> {
-        for (const _SectionModel& section : sections_) {
-          // Headers are built again: their titles carry the counts.
-          if (position <= section.start || position > section.end) continue;
-          const auto was = previous ? previous(section.index, position - section.start - 1)
-                                    : std::nullopt;
-          if (!was) return std::nullopt;
-          for (const _SectionModel& before : old) {
-            if (before.index != was->first) continue;
-            if (was->second < 0 || before.start + 1 + was->second > before.end) return std::nullopt;
-            return before.start + 1 + was->second;
-          }
-          return std::nullopt;
-        }
-        return std::nullopt;
+        if (!previous) return std::nullopt;
+        if (at >= sections_.size() || position < sections_[at].start) at = 0;
+        while (at < sections_.size() && position > sections_[at].end) ++at;
+        if (at >= sections_.size()) return std::nullopt;
+        const _SectionModel& section = sections_[at];
+        const int row = position - section.start - 1;
+        const auto was = previous(section.index, row);
+        if (!was || was->second < -1 || (row < 0) != (was->second < 0)) return std::nullopt;
+        const _SectionModel* before = oldSection(was->first);
+        if (!before || before->start + 1 + was->second > before->end) return std::nullopt;
+        return before->start + 1 + was->second;
       });
   showFloating(shownOffset_);
   afterNextFrame([this] { _listViewNotificationCallback(); });
@@ -110,7 +121,6 @@ void _GroupListViewState::initSectionData() {
   sections_.clear();
   current_.reset();
   next_.reset();
-  ++generation_;
   const int count = widget_.numberOfSection ? std::max(0, widget_.numberOfSection()) : 0;
   for (int s = 0; s < count; ++s) {
     const int rows =
@@ -120,6 +130,7 @@ void _GroupListViewState::initSectionData() {
     section.start = itemCount_;
     section.end = itemCount_ + rows;
     section.header = widget_.sectionHeaderBuild ? widget_.sectionHeaderBuild(s) : ChildBuilder();
+    section.headerVersion = ++headerVersions_;
     if (s == keep.value_or(0)) current_ = s;
     sections_.push_back(std::move(section));
     itemCount_ += rows + 1;
@@ -223,8 +234,7 @@ void _GroupListViewState::onOffset(double offset) {
 
 void _GroupListViewState::showFloating(double offset) {
   const _SectionModel* section = sectionAt(current_);
-  const std::optional<std::pair<int, int>> wanted =
-      section ? std::optional(std::pair(generation_, section->index)) : std::nullopt;
+  const std::optional<int> wanted = section ? std::optional(section->headerVersion) : std::nullopt;
   if (wanted != floatingFor_) {
     delete floating_;
     floating_ = nullptr;
@@ -235,9 +245,14 @@ void _GroupListViewState::showFloating(double offset) {
     }
   }
   if (!floating_) return;
-  floating_->setGeometry(0, static_cast<int>(offset), width(), 0);
-  floating_->setGeometry(0, static_cast<int>(offset), width(), heightOf(floating_));
-  floating_->raise();
+  // Touched only when it moves or changes size: each touch repaints it, and
+  // the list's updates come here every time.
+  const int top = static_cast<int>(offset);
+  if (floating_->width() != width() || floating_->y() != top)
+    floating_->setGeometry(0, top, width(), floating_->height());
+  const QRect target(0, top, width(), heightOf(floating_));
+  if (floating_->geometry() != target) floating_->setGeometry(target);
+  if (children().last() != floating_) floating_->raise();
   floating_->show();
 }
 

@@ -32,6 +32,8 @@ struct _SectionModel {
   int end = 0;
   double headerHeight = 0;
   ChildBuilder header;
+  // Moves whenever the header is built anew; a kept header keeps it.
+  int headerVersion = 0;
 };
 
 class _GroupListViewState : public QWidget {
@@ -41,10 +43,12 @@ class _GroupListViewState : public QWidget {
 
   // The owner gives a new configuration: sections and rows are built again.
   void didUpdateWidget(GroupListView widget);
-  // Where a new section's row stood before, when it is still the same row.
+  // Where a new section's row stood before, when it is still the same row;
+  // row -1 asks for the section's header, answered with an old header's
+  // section and -1.
   using PreviousRow = std::function<std::optional<std::pair<int, int>>(int section, int row)>;
-  // As didUpdateWidget, but rows that `previous` maps to an old row keep
-  // their view: only changed rows and the headers are built again.
+  // As didUpdateWidget, but rows and headers that `previous` maps to old ones
+  // keep their view: only the changed ones are built again.
   void updateWidget(GroupListView widget, const PreviousRow& previous);
 
   void initSectionData();
@@ -88,9 +92,9 @@ class _GroupListViewState : public QWidget {
   LazyListView* list_;
   SafeScrollController scrollController_;
   QWidget* floating_ = nullptr;
-  // Which header the floating copy was built from: sections' generation and index.
-  std::optional<std::pair<int, int>> floatingFor_;
-  int generation_ = 0;
+  // The version of the header the floating copy was built from.
+  std::optional<int> floatingFor_;
+  int headerVersions_ = 0;
   ControlClock& clock_;
   std::vector<ControlClock::TimerId> frameCallbacks_;
 };

@@ -53,21 +53,24 @@ void LazyListView::setRows(int count, RowBuilder builder) {
 }
 
 void LazyListView::updateRows(int count, RowBuilder builder, const PreviousPosition& previous) {
-  std::map<int, QPointer<QWidget>> old = std::move(live_);
-  live_.clear();
+  // `previous` may still look at the old rows (liveRow) while it answers.
+  std::map<int, QPointer<QWidget>> old = live_;
+  std::map<int, QPointer<QWidget>> kept;
   const std::vector<int> oldHeights = std::move(heights_);
+  const int oldCount = count_;
   count_ = std::max(0, count);
   builder_ = std::move(builder);
   heights_.assign(count_, -1);
   for (int p = 0; p < count_ && previous; ++p) {
     const std::optional<int> from = previous(p);
-    if (!from || *from < 0 || *from >= static_cast<int>(oldHeights.size())) continue;
+    if (!from || *from < 0 || *from >= oldCount) continue;
     heights_[p] = oldHeights[*from];
     auto it = old.find(*from);
     if (it == old.end() || !it->second) continue;
-    live_[p] = it->second;
+    kept[p] = it->second;
     old.erase(it);
   }
+  live_ = std::move(kept);
   for (auto& [position, row] : old) {
     if (!row) continue;
     // Out of the list at once, deleted later: the row's own tap may be what

@@ -28,7 +28,8 @@ class LazyListView : public QAbstractScrollArea {
   using PreviousPosition = std::function<std::optional<int>(int position)>;
   // Replaces the rows as setRows does, but a position that `previous` maps
   // to an old one keeps that row's view and measured height: an update of a
-  // long list builds only the rows that changed.
+  // long list builds only the rows that changed. While `previous` answers,
+  // liveRow still gives the old positions' rows.
   void updateRows(int count, RowBuilder builder, const PreviousPosition& previous);
   int itemCount() const { return count_; }
 

@@ -8,6 +8,8 @@
 namespace {
 
 // A picture or a line of text on a colour, clipped to a rounded rectangle.
+// Drawn once and kept: a list moving its rows repaints every head, and the
+// clip and the scaling are what cost.
 class ClippedHead : public QWidget {
  public:
   ClippedHead(double w, double h, double radiusX, double radiusY, QWidget* parent)
@@ -22,7 +24,31 @@ class ClippedHead : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const Key key{picture.cacheKey(), background.rgba(), text, fontSize, size(), ratio};
+    if (drawn_.isNull() || !(key == drawnFor_)) {
+      drawn_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+      drawn_.setDevicePixelRatio(ratio);
+      drawn_.fill(Qt::transparent);
+      QPainter painter(&drawn_);
+      paintHead(painter);
+      drawnFor_ = key;
+    }
+    QPainter(this).drawImage(QPointF(0, 0), drawn_);
+  }
+
+ private:
+  struct Key {
+    qint64 picture;
+    QRgb background;
+    QString text;
+    double fontSize;
+    QSize size;
+    qreal ratio;
+    bool operator==(const Key&) const = default;
+  };
+
+  void paintHead(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), radiusX_, radiusY_);
@@ -39,8 +65,9 @@ class ClippedHead : public QWidget {
     }
   }
 
- private:
   double radiusX_, radiusY_;
+  QImage drawn_;
+  Key drawnFor_{};
 };
 
 bool digitsOnly(const QString& s) {

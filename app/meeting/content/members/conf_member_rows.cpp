@@ -1,11 +1,13 @@
 #include "app/meeting/content/members/conf_member_rows.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStaticText>
 #include <QVBoxLayout>
 #include <map>
 
@@ -17,11 +19,11 @@
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/service/search_member_entity.h"
+#include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/shell/controls/custom_tag_widget.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/desktop_channel_manager.h"
-#include "app/meeting/service/zelk_conference_service.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -40,8 +42,36 @@ QWidget* gap(int width, QWidget* parent) {
   return w;
 }
 
+// A one-line label that shapes its text once, not on every paint: a list
+// moving its rows repaints every row, and shaping is what costs.
+class ShapedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (shaped_.text() != text() || shapedFont_ != font()) {
+      shaped_.setText(text());
+      shaped_.setTextFormat(Qt::PlainText);
+      shaped_.prepare(QTransform(), font());
+      shapedFont_ = font();
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    const QRect box = contentsRect();
+    const double height = QFontMetricsF(font()).height();
+    painter.drawStaticText(QPointF(box.left(), box.top() + (box.height() - height) / 2), shaped_);
+  }
+
+ private:
+  QStaticText shaped_;
+  QFont shapedFont_;
+};
+
 QLabel* smallGrey(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new ShapedLabel(text, parent);
   QFont f = label->font();
   f.setPixelSize(12);
   label->setFont(f);
@@ -106,10 +136,10 @@ class PointerWatch : public QWidget {
 };
 
 // One line, cut with an ellipsis at the width it is given.
-class ElidedLabel : public QLabel {
+class ElidedLabel : public ShapedLabel {
  public:
   ElidedLabel(QString text, int pixelSize, QColor color, QWidget* parent)
-      : QLabel(parent), full_(std::move(text)) {
+      : ShapedLabel(parent), full_(std::move(text)) {
     QFont f = font();
     f.setPixelSize(pixelSize);
     setFont(f);
@@ -606,6 +636,7 @@ QWidget* ZelkConferenceMemberCell::buildStatus() {
 QWidget* ZelkConferenceMemberCell::buildRowData(bool hovered) {
   name_ = nullptr;
   head_ = nullptr;
+  shownLook_ = lookOf(member_, panel_);
   auto* data = new QWidget;
   auto* row = new QHBoxLayout(data);
   row->setContentsMargins(0, 0, 0, 0);

@@ -131,6 +131,8 @@ class ZelkConferenceMemberCell : public ConfMemberBaseRowWidget {
     bool operator==(const Look&) const = default;
   };
   static Look lookOf(const MemberPtr& member, const ConfMemberRowPanel& panel);
+  // The look the row shows now: taken each time its content is built.
+  const Look& shownLook() const { return shownLook_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -151,4 +153,5 @@ class ZelkConferenceMemberCell : public ConfMemberBaseRowWidget {
   bool avatarHovered_ = false;
   engine::TimerId cardTimer_ = 0;
   bool cardAsked_ = false;
+  Look shownLook_;
 };

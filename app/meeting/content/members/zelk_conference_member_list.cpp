@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <map>
 
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
@@ -15,8 +16,8 @@
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
-#include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/group_list_view.h"
+#include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/desktop_channel_manager.h"
@@ -70,11 +71,19 @@ class FoldArrow : public QWidget {
     p.translate(width() / 2.0, height() / 2.0);
     if (!open_) p.rotate(-90);
     p.translate(-width() / 2.0, -height() / 2.0);
-    const QImage image = renderImageFile(resolveImagePath(QString::fromLatin1(kArrow)), size());
-    p.drawImage(rect(), image);
+    p.drawImage(rect(), arrow(size()));
   }
 
  private:
+  // Every header draws the same picture: it is read once per size.
+  static const QImage& arrow(QSize size) {
+    static std::map<std::pair<int, int>, QImage> drawn;
+    QImage& image = drawn[{size.width(), size.height()}];
+    if (image.isNull())
+      image = renderImageFile(resolveImagePath(QString::fromLatin1(kArrow)), size);
+    return image;
+  }
+
   bool open_;
 };
 
@@ -121,7 +130,7 @@ ZelkConferenceMemberList::ZelkConferenceMemberList(ConfMemberRowPanel panel,
       if (alive.lock()) onModelChanged();
     });
   }
-  takeLooks();
+  takeRows();
   list_ = config().createState(this);
   auto* fill = new QVBoxLayout(this);
   fill->setContentsMargins(0, 0, 0, 0);
@@ -147,15 +156,34 @@ GroupListView ZelkConferenceMemberList::config() {
   return view;
 }
 
-void ZelkConferenceMemberList::takeLooks() {
+namespace {
+
+bool tallRow(const ConferenceMember& m) {
+  return m.roomInfo && m.roomInfo->location && !m.roomInfo->location->empty();
+}
+
+}  // namespace
+
+void ZelkConferenceMemberList::takeRows() {
+  const bool group = _isGroupMember();
   for (int s = inCall; s <= declined; ++s) {
     auto& shown = shown_[s];
     shown.clear();
     const int rows = _numberOfRowsInSection(s);
     const auto& list = members(s);
-    for (int r = 0; r < rows; ++r)
-      shown.push_back({list[r].get(), ZelkConferenceMemberCell::lookOf(list[r], panel_)});
+    shown.reserve(rows);
+    for (int r = 0; r < rows; ++r) shown.push_back({list[r].get(), tallRow(*list[r])});
+    headers_[s] = headerLookOf(s);
+    headers_[s].hidden = s == suggestions && !group;
   }
+}
+
+ZelkConferenceMemberList::HeaderLook ZelkConferenceMemberList::headerLookOf(int section) const {
+  HeaderLook look;
+  look.title = sectionTitle(section);
+  look.open = panel_.model && expanded(section);
+  look.callAll = section == notInCall && canCallAll_;
+  return look;
 }
 
 ZelkConferenceMemberList::~ZelkConferenceMemberList() { hintExit(); }
@@ -314,22 +342,49 @@ void ZelkConferenceMemberList::tapHeader(int section) {
 
 void ZelkConferenceMemberList::rebuild() {
   hintExit();
-  // Where each member stood, with how it looked: a row whose member and look
-  // are the same keeps its view.
-  std::unordered_map<const ConferenceMember*, std::pair<int, int>> before;
-  std::array<std::vector<Shown>, 4> old = std::move(shown_);
-  for (int s = inCall; s <= declined; ++s)
-    for (int r = 0; r < static_cast<int>(old[s].size()); ++r) before[old[s][r].member] = {s, r};
-  takeLooks();
-  list_->updateWidget(config(), [&](int s, int r) -> std::optional<std::pair<int, int>> {
-    if (s < inCall || s > declined || r < 0 || r >= static_cast<int>(shown_[s].size()))
-      return std::nullopt;
-    const Shown& now = shown_[s][r];
-    auto it = before.find(now.member);
-    if (it == before.end()) return std::nullopt;
-    const auto [os, orow] = it->second;
-    if (!(old[os][orow].look == now.look)) return std::nullopt;
+  const std::array<std::vector<Shown>, 4> old = std::move(shown_);
+  const std::array<HeaderLook, 4> oldHeaders = headers_;
+  // Where each old row's view is in the list now, to ask it what it shows.
+  std::array<int, 4> oldStart{};
+  for (const _SectionModel& section : list_->sections())
+    if (section.index >= inCall && section.index <= declined)
+      oldStart[section.index] = section.start;
+  takeRows();
+  // Members mostly stay where they were: only a moved one is looked up.
+  std::unordered_map<const ConferenceMember*, std::pair<int, int>> moved;
+  auto find = [&](int s, int r,
+                  const ConferenceMember* member) -> std::optional<std::pair<int, int>> {
+    if (r < static_cast<int>(old[s].size()) && old[s][r].member == member) return std::pair(s, r);
+    if (moved.empty()) {
+      for (int os = inCall; os <= declined; ++os)
+        for (int orow = 0; orow < static_cast<int>(old[os].size()); ++orow)
+          moved.emplace(old[os][orow].member, std::pair(os, orow));
+    }
+    auto it = moved.find(member);
+    if (it == moved.end()) return std::nullopt;
     return it->second;
+  };
+  list_->updateWidget(config(), [&](int s, int r) -> std::optional<std::pair<int, int>> {
+    if (s < inCall || s > declined) return std::nullopt;
+    if (r == -1) {
+      if (!(oldHeaders[s] == headers_[s])) return std::nullopt;
+      return std::pair(s, -1);
+    }
+    if (r < 0 || r >= static_cast<int>(shown_[s].size())) return std::nullopt;
+    const Shown& now = shown_[s][r];
+    const auto was = find(s, r, now.member);
+    if (!was) return std::nullopt;
+    const auto [os, orow] = *was;
+    if (old[os][orow].tall != now.tall) return std::nullopt;
+    // A built row stays only while it shows what the member looks like now.
+    QWidget* view = list_->list()->liveRow(oldStart[os] + 1 + orow);
+    if (auto* cell = dynamic_cast<ZelkConferenceMemberCell*>(view)) {
+      if (!(cell->shownLook() == ZelkConferenceMemberCell::lookOf(members(s)[r], panel_)))
+        return std::nullopt;
+    } else if (view) {
+      return std::nullopt;
+    }
+    return was;
   });
 }
 

@@ -3,7 +3,9 @@
 // "Call all"), suggestions of a group meeting and who declined the
 // schedule, each foldable under its header. The view model decides who is
 // in which section; when its version moves the list builds again only the
-// rows whose member or look changed.
+// built rows whose look changed and the headers whose text or fold changed.
+// Rows not built keep their measured height while their member stays and
+// its height does not change: an update costs what is on screen.
 #include <array>
 #include <memory>
 #include <unordered_map>
@@ -44,8 +46,8 @@ class ZelkConferenceMemberList : public QWidget {
   const std::vector<MemberPtr>& members(int section) const;
   bool& expanded(int section) const;
   GroupListView config();
-  // The looks of the rows as the sections hold them now.
-  void takeLooks();
+  // The rows and headers as the sections hold them now.
+  void takeRows();
   void rebuild();
   void onModelChanged();
   void hintEnter();
@@ -54,12 +56,23 @@ class ZelkConferenceMemberList : public QWidget {
   ConfMemberRowPanel panel_;
   MemberActionCallback onAction_;
   _GroupListViewState* list_;
-  // Per section, the members shown at the last build and their looks.
+  // Per section, the members shown at the last build and whether their row
+  // is the tall one; a built row holds its own look.
   struct Shown {
     const ConferenceMember* member;
-    ZelkConferenceMemberCell::Look look;
+    bool tall;
   };
+  // What a section's header shows.
+  struct HeaderLook {
+    QString title;
+    bool open = false;
+    bool callAll = false;
+    bool hidden = false;
+    bool operator==(const HeaderLook&) const = default;
+  };
+  HeaderLook headerLookOf(int section) const;
   std::array<std::vector<Shown>, 4> shown_;
+  std::array<HeaderLook, 4> headers_;
   int cellsBuilt_ = 0;
   int64_t version_ = -1;
   bool canCallAll_ = false;

@@ -141,8 +141,9 @@ void _DeskTopBarMtTimerState::pointerEnter() {
     hover = true;
     update();
   }
-  if (!widget_.tooltip.isEmpty())
-    DesktopChannelManager::instance().showToolTip(widget_.tooltip.toStdString(), getWidgetRect(this));
+  // Asked on every entry, an empty tip too: what an empty one shows is the
+  // host's to decide.
+  DesktopChannelManager::instance().showToolTip(widget_.tooltip.toStdString(), getWidgetRect(this));
 }
 
 void _DeskTopBarMtTimerState::pointerExit() {

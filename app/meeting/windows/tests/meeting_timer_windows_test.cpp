@@ -97,6 +97,17 @@ TEST_F(TimerWindowsTest, TheMainEnginesStateFollowsTheSecondsLeft) {
        TimerColor::Orange},
       {"paused at 4 s", 4000, false, TimerState::Pause, AnimationType::Dismiss, "00:04",
        TimerColor::Gray},
+      // The display holds four digits: 99:59 and more show as 99:59.
+      {"99 min 59 s", 5999000, true, TimerState::Running, AnimationType::Dismiss, "99:59",
+       TimerColor::Green},
+      {"100 min", 6000000, true, TimerState::Running, AnimationType::Dismiss, "99:59",
+       TimerColor::Green},
+      {"99 min 58.9 s", 5998900, true, TimerState::Running, AnimationType::Dismiss, "99:58",
+       TimerColor::Green},
+      {"75 s over", -75000, true, TimerState::Overtime, AnimationType::Dismiss, "01:15",
+       TimerColor::Orange},
+      {"paused at 2 h", 7200000, false, TimerState::Pause, AnimationType::Dismiss, "99:59",
+       TimerColor::Gray},
   };
   auto controller = std::make_shared<TimerController>();
   setTimer(61000, true);
@@ -123,6 +134,49 @@ TEST_F(TimerWindowsTest, TheMainEnginesStateFollowsTheSecondsLeft) {
   model->onCustomTimerChanged();
   EXPECT_EQ(model->opUserName, "");
   model->dispose();
+}
+
+TEST_F(TimerWindowsTest, ThePanelDisplayShowsTheCapAndTheOvertimesSize) {
+  struct Case {
+    TimerState state;
+    int64_t seconds;
+    std::string digits;
+    QColor ink;  // of the digits' segments
+    QColor dot;
+  };
+  const Case cases[] = {
+      {TimerState::Running, 5999, "99:59", QColor(0x41, 0xda, 0x4c), QColor(0x41, 0xda, 0x4c)},
+      {TimerState::Running, 6000, "99:59", QColor(0x41, 0xda, 0x4c), QColor(0x41, 0xda, 0x4c)},
+      {TimerState::Overtime, -75, "01:15", QColor(0xfa, 0xae, 0x57), QColor(0xff, 0xba, 0x26)},
+      {TimerState::Overtime, -6000, "99:59", QColor(0xfa, 0xae, 0x57), QColor(0xff, 0xba, 0x26)},
+  };
+  auto controller = std::make_shared<TimerController>();
+  ZelkTimerWidget display(controller);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.seconds));
+    controller->onTimerTimeChanged(c.state, c.seconds);
+    EXPECT_EQ(digits(display.shown()), c.digits);
+    // What it draws is in the state's colour only.
+    const QImage shown = display.grab().toImage();
+    auto near = [](QColor a, QColor b) {
+      return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+             std::abs(a.blue() - b.blue()) < 24;
+    };
+    int inked = 0, other = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        const QColor at = shown.pixelColor(x, y);
+        if (at.alpha() < 128) continue;
+        if (near(at, c.ink)) {
+          ++inked;
+        } else if (!near(at, c.dot)) {
+          ++other;
+        }
+      }
+    }
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(other, 0);
+  }
 }
 
 TEST_F(TimerWindowsTest, WithoutATimerThePanelIsToldToGoButATickChangesNothing) {

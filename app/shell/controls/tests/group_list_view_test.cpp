@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 #include <memory>
 
@@ -237,6 +238,75 @@ TEST_F(GroupListViewTest, AnUpdateRebuildsSectionsAndRowsWithTheNewContent) {
   EXPECT_EQ(state->currentSection(), 2);
   EXPECT_EQ(state->nextSection(), 3);
   saveTestImage(renderWidget(state.get()), "group_list_scrolled_en");
+}
+
+// Counts the paints a view gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* view) : view_(view) { view->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_ && event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+
+ private:
+  QWidget* view_;
+};
+
+TEST_F(GroupListViewTest, AnUpdateKeepsTheHeadersAndRowsItIsToldStayTheSame) {
+  auto state = make(roster.view());
+  state->list()->jumpTo(120);
+  clock.advance(0);
+  ASSERT_EQ(state->currentSection(), 0);
+  QPointer<QWidget> floating = state->floatingHeader();
+  ASSERT_TRUE(floating);
+  std::vector<QPointer<QWidget>> headers;
+  for (const _SectionModel& section : state->sections())
+    headers.push_back(state->list()->liveRow(section.start));
+  ASSERT_TRUE(headers[1] && headers[2]);
+  QApplication::processEvents();
+  PaintCounter counter(floating);
+
+  // Section 1's title changes; the others' headers and every row stay.
+  roster.titles[1] = "Not in the call (2)";
+  const int builds = roster.headerBuilds;
+  state->updateWidget(roster.view(), [](int s, int r) -> std::optional<std::pair<int, int>> {
+    if (r == -1 && s == 1) return std::nullopt;
+    return std::pair(s, r);
+  });
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  clock.advance(0);
+  EXPECT_EQ(roster.headerBuilds, builds + 3) << "the builders are asked again";
+  EXPECT_EQ(state->floatingHeader(), floating.data()) << "the floating copy stays";
+  EXPECT_EQ(counter.paints, 0) << "and is not drawn again";
+  EXPECT_TRUE(headers[0].isNull() || state->list()->liveRow(0) == headers[0].data());
+  EXPECT_TRUE(headers[1].isNull()) << "the changed header is built again";
+  EXPECT_EQ(static_cast<Band*>(state->list()->liveRow(4)->findChild<Band*>())->label,
+            "Not in the call (2)");
+  EXPECT_EQ(state->list()->liveRow(5), headers[2].data());
+
+  // The floating section's own header changes: its copy is built anew.
+  roster.titles[0] = "In the call (4)";
+  state->updateWidget(roster.view(), [](int s, int r) -> std::optional<std::pair<int, int>> {
+    if (r == -1 && s == 0) return std::nullopt;
+    return std::pair(s, r);
+  });
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(floating.isNull());
+  EXPECT_EQ(floatingTitle(state.get()), "In the call (4)");
+  // A header is never taken for a row, nor a row for a header.
+  QPointer<QWidget> row = state->list()->liveRow(1);
+  ASSERT_TRUE(row);
+  state->updateWidget(roster.view(), [](int s, int r) -> std::optional<std::pair<int, int>> {
+    if (r == -1) return std::pair(s, 0);
+    return std::pair(s, -1);
+  });
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(row.isNull());
 }
 
 TEST_F(GroupListViewTest, SectionWithoutRowsAndListWithoutSections) {

@@ -198,4 +198,33 @@ TEST_F(LazyListViewTest, AnUpdateKeepsTheRowsThatStayTheSame) {
   EXPECT_EQ(livePositions(), (std::vector<int>{0, 1, 2}));
 }
 
+// The owner decides from the old row's view whether it still shows the
+// right thing: while it answers, the old rows are still where they were.
+TEST_F(LazyListViewTest, AnUpdateAsksWhileTheOldRowsAreStillInPlace) {
+  list.cacheExtent = 0;
+  list.setRows(10, rows(&built, [](int) { return 50; }));
+  ASSERT_EQ(livePositions(), (std::vector<int>{0, 1, 2}));
+  std::vector<QPointer<QWidget>> before;
+  for (int p = 0; p < 3; ++p) before.push_back(list.liveRow(p));
+  std::vector<int> seen;
+  // Rows swap pairwise; a row is kept only when its old view is the one
+  // built for the position it comes from.
+  list.updateRows(10,
+                  rows(
+                      &built, [](int) { return 50; }, "second"),
+                  [&](int p) -> std::optional<int> {
+                    const int from = p ^ 1;
+                    auto* old = static_cast<Row*>(list.liveRow(from));
+                    if (old) seen.push_back(old->position);
+                    if (old && old->position != from) return std::nullopt;
+                    return from;
+                  });
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(seen, (std::vector<int>{1, 0, 2}));
+  EXPECT_EQ(list.liveRow(0), before[1].data());
+  EXPECT_EQ(list.liveRow(1), before[0].data());
+  EXPECT_EQ(static_cast<Row*>(list.liveRow(2))->label, "second");
+  EXPECT_TRUE(before[2].isNull());
+}
+
 }  // namespace

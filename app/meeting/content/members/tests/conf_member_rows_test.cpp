@@ -3,6 +3,7 @@
 // what the row shows at rest, and the name card's timing.
 #include "app/meeting/content/members/conf_member_rows.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/meeting/content/members/tests/member_rows_fixture.h"
@@ -190,6 +191,48 @@ TEST_F(ConfMemberRowTest, AtRestTheRowShowsTheMembersStateOrIcons) {
   auto& self = cell(conference->currentMember());
   EXPECT_NE(self.findChild<QWidget*>("conf_member_mic_error.svg"), nullptr);
   EXPECT_EQ(self.findChild<QWidget*>("conf_member_mic_on.svg"), nullptr);
+}
+
+// The row's texts are shaped once and kept; drawn, they look exactly as a
+// plain label of the same text, font and colours.
+TEST_F(ConfMemberRowTest, TheRowsTextsDrawAsAPlainLabelWould) {
+  auto room = member(kBob);
+  room->roomInfo = std::make_shared<ConferenceRoom>();
+  room->roomInfo->location = "Building 2, 4F";
+  std::vector<ZelkConferenceMemberCell*> rows = {
+      &cell(waitingMember(10010, ConfMemberStatus::reject)), &cell(room), &cell(member(kAlice))};
+  int compared = 0;
+  auto picture = [](QWidget* w) {
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  for (ZelkConferenceMemberCell* row : rows) {
+    for (QLabel* label : row->findChildren<QLabel*>()) {
+      if (label->text().isEmpty() || !label->isVisibleTo(row)) continue;
+      SCOPED_TRACE(label->text().toStdString());
+      QLabel plain(label->text());
+      plain.setFont(label->font());
+      plain.setPalette(label->palette());
+      plain.setFixedSize(label->size());
+      const QImage shown = picture(label);
+      // Twice: the second paint draws from what the first shaped.
+      EXPECT_EQ(picture(label), shown);
+      const QImage expected = picture(&plain);
+      int off = 0, inked = 0;
+      for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+          if (expected.pixelColor(x, y).alpha() > 0) ++inked;
+          if (colorDistance(shown.pixelColor(x, y), expected.pixelColor(x, y)) > 8) ++off;
+        }
+      }
+      EXPECT_GT(inked, 10);
+      EXPECT_EQ(off, 0);
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 5) << "names, the state text and the location line";
 }
 
 TEST_F(ConfMemberRowTest, TheMicrophoneFollowsTheSpeakerAndARoomGetsItsLocationLine) {

@@ -5,13 +5,15 @@
 
 #include <QPointer>
 #include <QPushButton>
-#include <map>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <map>
 
-#include "app/shell/controls/group_list_view.h"
+#include "app/l10n/s.h"
 #include "app/meeting/content/members/tests/member_rows_fixture.h"
 #include "app/meeting/model/config/voip_config.h"
+#include "app/meeting/model/data/conference_room.h"
+#include "app/shell/controls/group_list_view.h"
 
 namespace {
 
@@ -224,6 +226,74 @@ TEST_F(ZelkConferenceMemberListTest, AnUpdateBuildsAgainOnlyTheRowsThatChanged) 
   for (const auto& [member, cell] : before)
     EXPECT_EQ(cell.isNull(), member == renamed.get()) << member->uid;
   EXPECT_EQ(rows(l), 4);
+}
+
+// In a long list an update looks only at the rows built now: a member off
+// screen changes without a build and shows right once scrolled to; headers
+// stay while their count stays.
+TEST_F(ZelkConferenceMemberListTest, AnUpdateOfALongListKeepsHeadersAndLeavesUnbuiltRowsAlone) {
+  auto& inCall = model->inCallMemberState().members;
+  for (int i = 0; i < 60; ++i) {
+    auto m = ConferenceMember::create(20000 + i, std::nullopt, "Member " + std::to_string(i));
+    m->setStatus(ConfMemberStatus::inCall);
+    inCall.push_back(m);
+  }
+  ++model->memberListFlag;
+  model->notifyListeners();
+  auto& l = list();
+  LazyListView& rowsView = *l.list().list();
+  auto settle = [] {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  settle();
+  const int count = static_cast<int>(inCall.size());
+  ASSERT_FALSE(rowsView.liveRow(count)) << "the last member's row is not built";
+  QPointer<QWidget> joined = rowsView.liveRow(0);
+  ASSERT_TRUE(joined);
+  const int built = l.cellsBuilt();
+
+  // The version alone: nothing is built, the header stays.
+  ++model->memberListFlag;
+  model->notifyListeners();
+  settle();
+  EXPECT_EQ(l.cellsBuilt(), built);
+  EXPECT_EQ(rowsView.liveRow(0), joined.data());
+
+  // The last member, out of sight, is renamed and gets a room: no build now.
+  const MemberPtr last = inCall.back();
+  last->displayName = "Renamed";
+  last->roomInfo = std::make_shared<ConferenceRoom>();
+  last->roomInfo->location = "Room 7";
+  ++model->memberListFlag;
+  model->notifyListeners();
+  settle();
+  EXPECT_EQ(l.cellsBuilt(), built);
+  EXPECT_EQ(rowsView.liveRow(0), joined.data());
+  // Scrolled to, it shows the new look at the tall row's height.
+  rowsView.jumpTo(rowsView.maxScrollExtent() + 1000);
+  settle();
+  auto* cell = dynamic_cast<ZelkConferenceMemberCell*>(rowsView.liveRow(count));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->member(), last);
+  EXPECT_EQ(cell->shownLook().location, "Room 7");
+  EXPECT_EQ(rowsView.liveRowBox(count)->height(), ZelkConferenceMemberCell::kTallRow);
+  saveTestImage(l.grab().toImage(), "member_list_long_scrolled_end");
+  rowsView.jumpTo(0);
+  settle();
+  joined = rowsView.liveRow(0);
+  const int shownBuilt = l.cellsBuilt();
+
+  // One member fewer in the call: its header shows the new count.
+  inCall.erase(inCall.begin() + 30);
+  ++model->memberListFlag;
+  model->notifyListeners();
+  settle();
+  EXPECT_TRUE(joined.isNull());
+  EXPECT_EQ(l.sectionTitle(ZelkConferenceMemberList::inCall),
+            QString::fromStdString(S().conf_joined_list(std::to_string(count - 1))));
+  EXPECT_EQ(l.cellsBuilt(), shownBuilt) << "the shown rows stay";
+  saveTestImage(l.grab().toImage(), "member_list_long_one_fewer");
 }
 
 }  // namespace

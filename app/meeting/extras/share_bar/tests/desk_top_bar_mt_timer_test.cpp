@@ -1,17 +1,41 @@
 // The timer button of the screen-share bar's status strip: its row, the red
 // animation of the last seconds once the button has its size, the one
 // delayed redraw, and the count-down sound asked of the main engine.
+#include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <array>
 
 #include "app/meeting/extras/asset_picture.h"
-#include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_state_change_notifier.h"
+#include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
 namespace {
+
+// Counts the events of one type that reach a view.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QObject* target, QEvent::Type type, int& count)
+      : target_(target), type_(type), count_(count) {
+    target_->installEventFilter(this);
+  }
+  ~EventCounter() override { target_->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == target_ && event->type() == type_) ++count_;
+    return false;
+  }
+
+ private:
+  QObject* target_;
+  QEvent::Type type_;
+  int& count_;
+};
 
 class DeskTopBarMtTimerTest : public EngineStateFixture {
  protected:
@@ -103,6 +127,107 @@ TEST_F(DeskTopBarMtTimerTest, TheLastSecondsAnimateOnceSizedWithOneDelayedRedraw
   // A timer that enters its last seconds again asks again.
   view->rebuild(timer(ConfTimerFlag::lessFiveSecond, true));
   EXPECT_EQ(countDownRequests(), 1);
+}
+
+TEST_F(DeskTopBarMtTimerTest, EnteringTwiceRedrawsOnceAndAsksForTheTooltipEachTime) {
+  struct Case {
+    const char* name;
+    DeskTopBarMtTimer look;
+  };
+  DeskTopBarMtTimer idle = timer(ConfTimerFlag::unknown, false, "Timer");
+  idle.tooltip = "Timer";
+  const Case cases[] = {
+      {"no timer, titled", idle},
+      // While the digits show, title and tooltip are empty: still asked.
+      {"digits shown", timer(ConfTimerFlag::countdown, true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(200, 40);
+    auto* view = c.look.createState(*bar, &window);
+    window.show();
+    int paints = 0;
+    EventCounter counter(view, QEvent::Paint, paints);
+    QApplication::processEvents();
+    host.clearSent();
+    paints = 0;
+
+    pointer_events::enter(view);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->hover);
+    EXPECT_EQ(paints, 1);
+    pointer_events::enter(view);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->hover);
+    EXPECT_EQ(paints, 1);
+    const auto tips = host.sentMessages("show_tooltip");
+    ASSERT_EQ(tips.size(), 2u);
+    for (const auto& tip : tips) {
+      const auto shown = nlohmann::json::parse(*tip.params);
+      EXPECT_EQ(shown["tips"], c.look.tooltip.toStdString());
+      EXPECT_EQ(shown["rect"]["width"], view->width());
+    }
+    pointer_events::leave(view);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->hover);
+    EXPECT_EQ(paints, 2);
+    EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+  }
+}
+
+TEST_F(DeskTopBarMtTimerTest, TheDigitsCapAt9959AndShowOvertimeAsItsSize) {
+  struct Case {
+    int64_t ms;
+    bool running;
+    std::array<int64_t, 4> digits;
+    NixieTubeColor color;
+    QColor ink;
+  };
+  const QColor green(0x41, 0xda, 0x4c), orange(0xfa, 0xae, 0x57);
+  const Case cases[] = {
+      {5999000, true, {9, 9, 5, 9}, NixieTubeColor::green, green},
+      {6000000, true, {9, 9, 5, 9}, NixieTubeColor::green, green},
+      {86400000, true, {9, 9, 5, 9}, NixieTubeColor::green, green},
+      {5998999, true, {9, 9, 5, 8}, NixieTubeColor::green, green},
+      {-75000, true, {0, 1, 1, 5}, NixieTubeColor::orange, orange},
+      {-6000000, true, {9, 9, 5, 9}, NixieTubeColor::orange, orange},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ms);
+    CustomTimerEntity entity;
+    entity.expiry = 300000;
+    entity.ttl = c.ms;
+    entity.running = c.running;
+    bar->toFrontCommand(
+        "timer_period",
+        toEncodable(nlohmann::ordered_json{
+            {"timerMap", entity.toJson()}, {"opUserName", "Alice"}, {"localRemainTimeMs", c.ms}}));
+    clock.runUntilIdle();
+    ASSERT_TRUE(uncaught.empty());
+    const ConfTemplateTimerNixieTube& tube = bar->nixieTube();
+    EXPECT_EQ(tube.color, c.color);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(tube.digits[i], c.digits[i]) << i;
+
+    // The button draws the bar's tube: every lit segment in the tube's ink.
+    DeskTopBarMtTimer look = timer(bar->templateTimer().flag, true);
+    look.iconPath.clear();
+    std::unique_ptr<_DeskTopBarMtTimerState> view(look.createState(*bar));
+    const QImage shown = view->grab().toImage();
+    int inked = 0, other = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        const QColor at = shown.pixelColor(x, y);
+        if (at.alpha() < 128) continue;
+        const bool near = std::abs(at.red() - c.ink.red()) < 24 &&
+                          std::abs(at.green() - c.ink.green()) < 24 &&
+                          std::abs(at.blue() - c.ink.blue()) < 24;
+        (near ? inked : other)++;
+      }
+    }
+    EXPECT_GT(inked, 20);
+    EXPECT_EQ(other, 0);
+  }
 }
 
 TEST_F(DeskTopBarMtTimerTest, EachStatesBackgroundIsDrawnUnderTheRow) {

@@ -1,10 +1,30 @@
 // The real dev host and App playing the AI windows: the meeting-room end
-// page counts down on its own and asks the host to close it.
+// page counts down on its own and asks the host to close it, and the pointer
+// on the AI-minutes window's chips opens their pop-ups, whose window is the
+// picture.
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSize>
+#include <QTemporaryDir>
 
 #include "platform/host/tests/host_process_support.h"
 
 namespace {
+
+// The width and height in a PNG's header; 0 by 0 for anything else.
+QSize pngSize(const QString& file) {
+  QFile png(file);
+  if (!png.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = png.read(24);
+  if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+    return {};
+  auto side = [&head](int at) {
+    return static_cast<int>(static_cast<uint8_t>(head[at]) << 24 | static_cast<uint8_t>(head[at + 1]) << 16 |
+                            static_cast<uint8_t>(head[at + 2]) << 8 | static_cast<uint8_t>(head[at + 3]));
+  };
+  return {side(16), side(20)};
+}
 
 const QByteArray kClosed = "gone: the end page closed itself";
 
@@ -19,6 +39,37 @@ TEST(AigcHostLaunchTest, TheRoomEndPageClosesItselfAfterItsCountdown) {
         {kClosed}, 60000);
     EXPECT_TRUE(out.contains("aiInSightToNA action:end_page_auto_close")) << out.toStdString();
     EXPECT_TRUE(out.contains(kClosed));
+  }
+}
+
+TEST(AigcHostLaunchTest, ThePointerOnTheBarOpensItsPopups) {
+  const struct {
+    const char* scenario;
+    const char* page;
+    int width, height;
+  } cases[] = {
+      // A topic with its summary: two lines of text.
+      {"aigc-window-detail", "\"page\":\"conf_aigc_detail\"", 247, 91},
+      {"aigc-window-more", "\"page\":\"conf_aigc_more\"", 280, 0},
+  };
+  for (const auto& c : cases) {
+    for (const char* lang : {"zh", "en"}) {
+      SCOPED_TRACE(std::string(c.scenario) + " " + lang);
+      QTemporaryDir dir;
+      const QString picture = dir.filePath("window.png");
+      const QByteArray out = devhost::testing::runHostUntil(
+          VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
+          {"--page", "ConfAigcWindow", "--scenario", c.scenario, "--lang", lang, "--screenshot",
+           picture},
+          {"velacord-host: wrote ", "was not written"}, 120000);
+      EXPECT_TRUE(out.contains(c.page)) << out.toStdString();
+      EXPECT_FALSE(out.contains("pop-up did not open"));
+      ASSERT_TRUE(out.contains("gone: the pop-up's picture is written"));
+      // The picture is the pop-up's own window, at the size it asked for.
+      const QSize size = pngSize(picture);
+      EXPECT_EQ(size.width(), c.width);
+      if (c.height) EXPECT_EQ(size.height(), c.height);
+    }
   }
 }
 

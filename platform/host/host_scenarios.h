@@ -25,6 +25,7 @@ class CastLinkBoxStandin;
 class DevHost;
 class HostApiService;
 class MultiWindowService;
+class NotePanelPicture;
 class ToolBarEvents;
 class WindowEvents;
 class WirelessWindowEvents;
@@ -103,6 +104,8 @@ struct ScenarioContext {
   std::vector<std::string> castCodes;
   // The boards; null in a host without the board library.
   ScenarioBoards* boards = nullptr;
+  // What the host draws of the AI notes; null in a host without it.
+  NotePanelPicture* notePanel = nullptr;
 };
 
 struct HostScenario {

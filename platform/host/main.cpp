@@ -52,6 +52,7 @@
 #include "platform/host/member_search_events.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/note_panel_events.h"
+#include "platform/host/note_panel_picture.h"
 #include "platform/host/rtc_standin_host.h"
 #ifdef VELACORD_HOST_BOARD
 #include "platform/host/board_bus.h"
@@ -359,7 +360,8 @@ int main(int argc, char** argv) {
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
     devhost::ToolBarEvents toolBarEvents(hostApi);
-    const devhost::NotePanelEvents notePanelEvents(hostApi);
+    devhost::NotePanelEvents notePanelEvents(hostApi);
+    devhost::NotePanelPicture notePanelPicture(host, notePanelEvents);
     const devhost::SmallWindowEvents smallWindowEvents(hostApi);
     const devhost::CalledReplyEvents calledReplyEvents(hostApi);
     const devhost::PrepareWindowEvents prepareWindowEvents(hostApi);
@@ -491,6 +493,7 @@ int main(int argc, char** argv) {
       context.minutesWeb = &sessionEvents.minutesWeb();
       context.dynamicConfig = &dynamicConfig;
       context.toolBarEvents = &toolBarEvents;
+      context.notePanel = &notePanelPicture;
 #ifdef VELACORD_HOST_BOARD
       if (boardBus) {
         // The host's board window is pictured beside the engine's window.

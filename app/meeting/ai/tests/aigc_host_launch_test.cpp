@@ -1,10 +1,13 @@
 // The real dev host and App playing the AI windows: the meeting-room end
 // page counts down on its own and asks the host to close it, and the pointer
 // on the AI-minutes window's chips opens their pop-ups, whose window is the
-// picture.
+// picture, and a screenshot in the main window opens AI Notes at it before
+// the window's picture is taken.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QSet>
 #include <QSize>
 #include <QTemporaryDir>
 
@@ -70,6 +73,36 @@ TEST(AigcHostLaunchTest, ThePointerOnTheBarOpensItsPopups) {
       EXPECT_EQ(size.width(), c.width);
       if (c.height) EXPECT_EQ(size.height(), c.height);
     }
+  }
+}
+
+TEST(AigcHostLaunchTest, AScreenshotOpensTheNotesBeforeThePicture) {
+  const struct {
+    const char* scenario;
+    const char* lang;
+  } cases[] = {{"meeting-aigc-shot-click", "en"}, {"meeting-aigc-shot-shortcut", "zh"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    QTemporaryDir dir;
+    const QByteArray out = devhost::testing::runHostUntil(
+        VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
+        {"--page", "/ConfMainWindow", "--scenario", c.scenario, "--lang", c.lang, "--screenshot",
+         dir.filePath("window.png")},
+        {"velacord-host: wrote ", "was not written"}, 120000);
+    const qsizetype located = out.indexOf("conf_open_note_and_locate");
+    const qsizetype written = out.indexOf("velacord-host: wrote ");
+    ASSERT_GE(written, 0) << out.toStdString();
+    ASSERT_GE(located, 0) << "the notes were not opened at the screenshot";
+    EXPECT_LT(located, written);
+    EXPECT_TRUE(out.mid(located, out.indexOf('\n', located) - located).contains("\"screenShot\""));
+    EXPECT_FALSE(out.contains("the AI notes were not opened"));
+    // The right column holds the notes the host draws, not only its own grey.
+    const QImage picture(dir.filePath("window.png"));
+    ASSERT_FALSE(picture.isNull());
+    QSet<QRgb> colours;
+    for (int y = 40; y < 200; ++y)
+      for (int x = picture.width() - 332; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
   }
 }
 

@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
     devhost::installMemberSearchEvents(hostApi);
     devhost::ToolBarEvents toolBarEvents(hostApi);
     devhost::NotePanelEvents notePanelEvents(hostApi);
-    devhost::NotePanelPicture notePanelPicture(host, notePanelEvents);
+    devhost::NotePanelPicture notePanelPicture(host, notePanelEvents, &toolBarEvents);
     const devhost::SmallWindowEvents smallWindowEvents(hostApi);
     const devhost::CalledReplyEvents calledReplyEvents(hostApi);
     const devhost::PrepareWindowEvents prepareWindowEvents(hostApi);

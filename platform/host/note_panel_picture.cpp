@@ -14,6 +14,7 @@
 #include "platform/host/engine_link.h"
 #include "platform/host/host_layer.h"
 #include "platform/host/texture_frame_pacer.h"
+#include "platform/host/tool_bar_events.h"
 
 namespace devhost {
 namespace {
@@ -46,9 +47,12 @@ struct NotePanelPicture::Notes {
   bool layerShown = false;
 };
 
-NotePanelPicture::NotePanelPicture(DevHost& host, NotePanelEvents& events)
+NotePanelPicture::NotePanelPicture(DevHost& host, NotePanelEvents& events, ToolBarEvents* layout)
     : host_(host), frames_(std::make_unique<TextureFramePacer>()) {
   events.setObserver([this](const NotePanelEvents::Request& r) { request(r); });
+  if (layout)
+    layout->addLayoutSwitchListener(
+        [this](EngineId engine, const std::string& params) { layoutSwitched(engine, params); });
   QObject::connect(&host, &DevHost::engineGone, this,
                    [this](qint64 engine, const QString&) { notes_.erase(engine); });
 }
@@ -103,6 +107,17 @@ void NotePanelPicture::request(const NotePanelEvents::Request& r) {
     }
   }
   if (notes.shown || wasShown) draw(r.engine);
+}
+
+void NotePanelPicture::layoutSwitched(EngineId engine, const std::string& params) {
+  const auto found = notes_.find(engine);
+  if (found == notes_.end() || !found->second->shown) return;
+  const Json layout = Json::parse(params, nullptr, false);
+  const auto panel = layout.is_object() ? layout.find("rightPanelSel") : layout.end();
+  if (panel == layout.end() || !panel->is_number_integer() || panel->get<int64_t>() == kNotesPanel)
+    return;
+  found->second->shown = false;
+  draw(engine);
 }
 
 std::vector<std::string> NotePanelPicture::lines(EngineId engine) const {

@@ -4,7 +4,8 @@
 // into it, so the dev host paints a panel there, as a layer over the page,
 // from the notes requests the window sends (NotePanelEvents): the heading and
 // the items the window located, newest first, or a line saying nothing is
-// noted yet. Notes opened in a window of their own are not drawn here.
+// noted yet. Notes opened in a window of their own are not drawn here, and a
+// layout switch to another right panel (or none) takes the notes away.
 #include <QObject>
 #include <cstdint>
 #include <map>
@@ -19,6 +20,7 @@ namespace devhost {
 
 class DevHost;
 class TextureFramePacer;
+class ToolBarEvents;
 
 class NotePanelPicture : public QObject {
  public:
@@ -31,8 +33,11 @@ class NotePanelPicture : public QObject {
   // The newest located items drawn.
   static constexpr size_t kMaxItems = 5;
 
-  // Takes over `events`' observer.
-  NotePanelPicture(DevHost& host, NotePanelEvents& events);
+  // The right panel's code for the notes in a layout switch.
+  static constexpr int kNotesPanel = 3;
+
+  // Takes over `events`' observer; follows `layout`'s switches when given.
+  NotePanelPicture(DevHost& host, NotePanelEvents& events, ToolBarEvents* layout = nullptr);
   ~NotePanelPicture() override;
 
   // What is drawn for `engine` now, the heading first, in the window's
@@ -44,6 +49,7 @@ class NotePanelPicture : public QObject {
  private:
   struct Notes;
   void request(const NotePanelEvents::Request& request);
+  void layoutSwitched(EngineId engine, const std::string& params);
   void draw(EngineId engine);
 
   DevHost& host_;

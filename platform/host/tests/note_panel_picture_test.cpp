@@ -10,6 +10,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/note_panel_events.h"
+#include "platform/host/tool_bar_events.h"
 
 namespace devhost {
 namespace {
@@ -27,7 +28,8 @@ class DevHostNotePanelPictureTest : public ::testing::Test {
     host_ = std::make_unique<DevHost>(settings);
     api_ = std::make_unique<HostApiService>(*host_);
     events_ = std::make_unique<NotePanelEvents>(*api_);
-    picture_ = std::make_unique<NotePanelPicture>(*host_, *events_);
+    layout_ = std::make_unique<ToolBarEvents>(*api_, false);
+    picture_ = std::make_unique<NotePanelPicture>(*host_, *events_, layout_.get());
   }
 
   void ask(const std::string& event, const std::string& params, EngineId engine = 3) {
@@ -43,6 +45,7 @@ class DevHostNotePanelPictureTest : public ::testing::Test {
   std::unique_ptr<DevHost> host_;
   std::unique_ptr<HostApiService> api_;
   std::unique_ptr<NotePanelEvents> events_;
+  std::unique_ptr<ToolBarEvents> layout_;
   std::unique_ptr<NotePanelPicture> picture_;
 };
 
@@ -96,6 +99,33 @@ TEST_F(DevHostNotePanelPictureTest, FollowsTheWindowsNotesRequests) {
   // Another window's notes are its own; the requests are still kept.
   EXPECT_TRUE(picture_->lines(4).empty());
   EXPECT_EQ(events_->requests().size(), std::size(steps));
+}
+
+// The window switches its right column to another panel without closing the
+// notes: they go; a switch to the notes, or one without a panel, keeps them.
+TEST_F(DevHostNotePanelPictureTest, AnotherRightPanelTakesTheNotesAway) {
+  const std::vector<std::string> open{"AI笔记", "待办"};
+  ask("conf_open_note", R"({"show":true,"openWindow":false})");
+  ask("conf_open_note_and_locate",
+      R"({"show":true,"aigcModel":{"type":"todo","segId":"1","content":"待办"}})");
+  const struct {
+    std::string params;
+    std::vector<std::string> lines;
+  } switches[] = {
+      {R"({"rightPanelSel":3})", open},
+      {R"({"style":1})", open},
+      {R"({"rightPanelSel":"1"})", open},
+      {"not json", open},
+      {R"({"rightPanelSel":1})", {}},
+  };
+  for (const auto& s : switches) {
+    SCOPED_TRACE(s.params);
+    ask("conf_layout_switch", s.params);
+    EXPECT_EQ(picture_->lines(3), s.lines);
+  }
+  // Opened again, it shows what it had located.
+  ask("conf_open_note", R"({"show":true,"openWindow":false})");
+  EXPECT_EQ(picture_->lines(3), open);
 }
 
 TEST_F(DevHostNotePanelPictureTest, KeepsTheNewestItems) {

@@ -77,15 +77,24 @@ function(velacord_test name)
     file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp" CONTENT "${_body}")
     target_sources(${name} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp")
   endif()
-  # The vision engines' tests load the OpenCL driver, in whose processes
-  # LeakSanitizer's own tracer now and then fails: scripts/lsan_retry runs them
-  # again in that case only.
-  if(VELACORD_FUZZ AND name MATCHES "^(visioninfer|vision)_")
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${VELACORD_ROOT}/scripts/lsan_retry)
-  endif()
   set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${_props})
+endfunction()
+
+# velacord_test_whole(<binary>)
+# Runs every case of <binary> in one process: in order as <binary>_whole, and
+# in two shuffled orders (fixed seeds) as <binary>_whole_shuffled. ctest
+# otherwise runs each case in a process of its own, which hides a case that
+# leans on the state an earlier one left.
+function(velacord_test_whole binary)
+  if(NOT VELACORD_TESTS OR NOT TARGET ${binary})
+    return()
+  endif()
+  add_test(NAME ${binary}_whole COMMAND ${binary})
+  add_test(NAME ${binary}_whole_shuffled
+           COMMAND ${binary} --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=1)
+  set_tests_properties(${binary}_whole ${binary}_whole_shuffled PROPERTIES TIMEOUT 300)
 endfunction()
 
 # velacord_test_variant(<binary> SUFFIX <suffix> FILTER <gtest filter> ENV VAR=value

@@ -156,11 +156,15 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
   }
 
   // A callback of the library, on the engine's channel, from the host's thread.
+  // The host's own board tells the host instead, when it listens.
   void toEngine(std::string method, EncodableValue args = EncodableValue()) {
-    if (hostOwned) return;
     QMetaObject::invokeMethod(
         context.get(),
         [this, method = std::move(method), args = std::move(args)] {
+          if (hostOwned) {
+            if (owner->hostListener_) owner->hostListener_(method, args);
+            return;
+          }
           channels::BinaryMessenger* link = owner->linkOf_(engine);
           if (link) channels::MethodChannel(link, kBoardChannel).invokeMethod(method, args);
         },

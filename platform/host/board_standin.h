@@ -72,6 +72,12 @@ class BoardStandin {
   // false before its first paint.
   bool hostPicture(int& width, int& height, std::vector<uint8_t>& bgra) const;
 
+  // The callbacks of the host's own board (a method and its arguments as
+  // an engine would hear them), on the host's thread; null hears none.
+  using HostListener =
+      std::function<void(const std::string& method, const channels::EncodableValue& args)>;
+  void setHostListener(HostListener listener) { hostListener_ = std::move(listener); }
+
   // The first texture id a board gets; each later board takes the next.
   static constexpr int64_t kTextureBase = 5000;
 
@@ -89,6 +95,7 @@ class BoardStandin {
   std::unique_ptr<Board> board_;
   int64_t nextTexture_ = kTextureBase;
   int64_t framesSent_ = 0;
+  HostListener hostListener_;
 };
 
 }  // namespace devhost

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/host/called_reply_events.h"
 #include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/meeting_window_commands.h"
@@ -29,6 +31,8 @@ constexpr WindowFrame kFrame{1500, 120, 360, 240};
 constexpr int64_t kSelf = 10001;
 // The call the world's 王小明 makes to the user.
 constexpr int64_t kWorldCall = 700900;
+// The world's weekly meeting, which the user is invited to.
+constexpr int64_t kWorldMeeting = 880001;
 
 const char* const kNames[] = {"林乔", "Anna Schmidt", "王小明", "Ben Carter", "李雪",
                               "Chloé Martin", "赵一鸣", "David Kim", "孙悦", "Eva Novak",
@@ -58,6 +62,15 @@ enum class Then { nothing, accept, hostDecline, closed };
 
 // Long enough for the window to take the call before the next step.
 constexpr int kSettleMs = 800;
+// How long the main meeting window may take to join before the picture is
+// taken anyway.
+constexpr int kJoinCeilingMs = 15000;
+// From the world's join until the main meeting window shows the meeting: the
+// member list, and the video layout after its one-second pause.
+constexpr int kJoinedSettleMs = 3000;
+// How long the decline may take to reach the reject-reply window.
+constexpr int kDeclineCeilingMs = 15000;
+constexpr const char* kReplyPage = "ConfCalledReplyWindow";
 
 // The scenario's context lives only while it sets up: the steps keep the
 // host's parts it names.
@@ -65,11 +78,75 @@ struct Parts {
   DevHost* host;
   HostApiService* api;
   WindowEvents* windows;
+  MultiWindowService* multiWindows;
+  service::ScenarioWorld* world;
 };
 
-void afterRing(Parts parts, EngineId engine, Then then) {
-  if (then == Then::nothing) return;
-  QTimer::singleShot(kSettleMs, parts.windows, [parts, engine, then] {
+Parts partsOf(ScenarioContext& c) {
+  return Parts{&c.host, &c.hostApi, &c.windows, c.multiWindows, c.world};
+}
+
+void later(const Parts& parts, int ms, std::function<void()> step) {
+  QTimer::singleShot(ms, parts.windows, std::move(step));
+}
+
+// Calls `done` once the world counts the user in `cid`, or at the ceiling.
+void whenJoined(Parts parts, int64_t cid, std::function<void()> done, int waited = 0) {
+  const service::WorldConference* conf = parts.world ? parts.world->conference(cid) : nullptr;
+  const service::WorldMember* me = conf ? conf->member(parts.world->hostUid()) : nullptr;
+  if (me && me->state == service::MemberState::joined) return done();
+  if (waited >= kJoinCeilingMs) {
+    std::fprintf(stderr, "velacord-host: the main meeting window did not join %lld\n",
+                 static_cast<long long>(cid));
+    return done();
+  }
+  later(parts, 100, [parts, cid, done = std::move(done), waited] {
+    whenJoined(parts, cid, done, waited + 100);
+  });
+}
+
+// The picture is the one of the window the scenario ends in: the others it
+// opened are held, and whatever is still open of them when it ends is
+// closed without a picture. The main meeting engine closes the incoming-call
+// window itself once it has taken the answer; an incoming-call window still
+// open then is reported.
+struct Windows {
+  EngineId called = 0;
+  EngineId main = 0;
+  EngineId reply = 0;
+};
+
+// `unexpected` names a window that should have been closed by now.
+void closeHeld(const Parts& parts, EngineId engine, const char* unexpected = nullptr) {
+  if (!engine || !parts.host->engine(engine)) return;
+  if (unexpected)
+    std::fprintf(stderr, "velacord-host: the %s is still open; closing it\n", unexpected);
+  parts.host->closeEngine(engine, QStringLiteral("the scenario ended in another window"));
+}
+
+void hold(const Parts& parts, EngineId engine) {
+  auto input = std::make_shared<WindowInput>(*parts.host);
+  input->send(engine, "hold");
+}
+
+void release(const Parts& parts, EngineId engine) {
+  auto input = std::make_shared<WindowInput>(*parts.host);
+  input->send(engine, "release");
+}
+
+// Ends in the main meeting window once it is in `cid`.
+void endInMainWindow(Parts parts, std::shared_ptr<Windows> seen, int64_t cid) {
+  whenJoined(parts, cid, [parts, seen] {
+    later(parts, kJoinedSettleMs, [parts, seen] {
+      closeHeld(parts, seen->called, "incoming-call window");
+      release(parts, seen->main);
+    });
+  });
+}
+
+void afterRing(Parts parts, std::shared_ptr<Windows> seen, Then then) {
+  later(parts, kSettleMs, [parts, seen, then] {
+    const EngineId engine = seen->called;
     if (then == Then::accept) {
       auto input = std::make_shared<WindowInput>(*parts.host);
       input->tap(engine, "CalledAccept", [input](bool tapped) {
@@ -77,23 +154,136 @@ void afterRing(Parts parts, EngineId engine, Then then) {
       });
       return;
     }
-    parts.api->toFrontMessage(
-        engine, NA2FrontMessage{then == Then::closed ? "window_closed" : "conf_called_reject",
-                                std::nullopt});
+    if (then == Then::hostDecline) {
+      parts.api->toFrontMessage(engine, NA2FrontMessage{"conf_called_reject", std::nullopt});
+      later(parts, kDeclineCeilingMs, [parts, seen] {
+        if (seen->reply) return;
+        std::fprintf(stderr, "velacord-host: the decline opened no reject-reply window\n");
+        closeHeld(parts, seen->main);
+        release(parts, seen->called);
+      });
+      return;
+    }
+    // Closed: the window only stops the main engine's ring and its own ring
+    // time-out; it stays as it was until the host takes it away.
+    auto stopped = std::make_shared<bool>(false);
+    QObject::connect(parts.windows, &WindowEvents::relayRequested, parts.windows,
+                     [engine, stopped](qint64 from, const QString& command) {
+                       if (from == engine && command == QLatin1String("stop_ring")) *stopped = true;
+                     });
+    parts.api->toFrontMessage(engine, NA2FrontMessage{"window_closed", std::nullopt});
+    later(parts, kSettleMs, [parts, seen, stopped] {
+      std::fprintf(stderr, "velacord-host: the incoming-call window %s the ring\n",
+                   *stopped ? "stopped" : "did not stop");
+      closeHeld(parts, seen->main);
+      release(parts, seen->called);
+    });
   });
 }
 
-void ringWith(ScenarioContext& c, int others, bool meeting, Then then = Then::nothing) {
-  playSideWindow(c, kPage, kFrame);
-  const Parts parts{&c.host, &c.hostApi, &c.windows};
-  auto sent = std::make_shared<bool>(false);
+// The incoming-call window's scenarios: the call it rings with (the
+// inviter, the user and `others` colleagues, a meeting or a call) and what
+// the host does then.
+struct CalledScenario {
+  const char* name;
+  const char* description;
+  int others;
+  bool meeting;
+  Then then;
+};
+
+const CalledScenario kCalledScenarios[] = {
+    {"called-window-2", "incoming-call window (--page CalledMainWindow): a two-party call", 0,
+     false, Then::nothing},
+    {"called-window-3", "incoming-call window (--page CalledMainWindow): a call of three", 1, false,
+     Then::nothing},
+    {"called-window-13", "incoming-call window (--page CalledMainWindow): a call of thirteen", 11,
+     false, Then::nothing},
+    {"called-window-meeting",
+     "incoming-call window (--page CalledMainWindow): a meeting invitation", 2, true,
+     Then::nothing},
+    {"called-window-accept",
+     "incoming-call window (--page CalledMainWindow): the world's weekly meeting rings and is "
+     "accepted, so the host starts the main meeting window, which joins: the picture is of that "
+     "window in the meeting",
+     2, true, Then::accept},
+    {"called-window-host-decline",
+     "incoming-call window (--page CalledMainWindow): the world's weekly meeting rings and the "
+     "host's close button declines it (\"conf_called_reject\"); the main meeting window declines "
+     "it with the service and opens the reject-reply window where the incoming-call window "
+     "stood: the picture is of that window",
+     2, true, Then::hostDecline},
+    {"called-window-closed",
+     "incoming-call window (--page CalledMainWindow): a meeting invitation whose window the host "
+     "reports closed (\"window_closed\"): the window asks the main meeting engine to stop the "
+     "ring and cancels its ring time-out, declining nothing, so it shows the invitation as "
+     "before (the log says whether the ring stop was sent)",
+     2, true, Then::closed},
+};
+
+// An answer reaches the world, so the window then rings with the world's
+// meeting as the service announces it; without a world, or only shown,
+// with a call of the scenario's size.
+std::string ringingMessage(const CalledScenario& scenario, const service::ScenarioWorld* world) {
+  if (scenario.then == Then::accept || scenario.then == Then::hostDecline) {
+    if (world) {
+      if (auto message = worldCallMessage(*world, kWorldMeeting)) return *message;
+    }
+    std::fprintf(stderr, "velacord-host: %s needs the scenario world\n", scenario.name);
+  }
+  return conferenceMessage(scenario.others, scenario.meeting).dump();
+}
+
+void ringWith(ScenarioContext& c, const CalledScenario& scenario) {
+  const Then then = scenario.then;
+  if (then == Then::nothing) playSideWindow(c, kPage, kFrame);
+  const Parts parts = partsOf(c);
+  const std::string message = ringingMessage(scenario, c.world);
+  auto seen = std::make_shared<Windows>();
   QObject::connect(&c.windows, &WindowEvents::pageReady, &c.windows,
-                   [=](qint64 engine, const QString& ready) {
-    if (*sent || !ready.startsWith(QString::fromLatin1(kPage))) return;
-    *sent = true;
-    parts.api->toFrontMessage(engine, NA2FrontMessage{"conf_called_change",
-                                                      conferenceMessage(others, meeting).dump()});
-    afterRing(parts, engine, then);
+                   [parts, seen, message, then](qint64 engine, const QString& ready) {
+    if (then != Then::nothing && ready == QString::fromLatin1(kMainMeetingPage) && !seen->main) {
+      seen->main = engine;
+      hold(parts, engine);
+      if (then == Then::accept) endInMainWindow(parts, seen, kWorldMeeting);
+      if (then == Then::hostDecline) afterRing(parts, seen, then);
+      return;
+    }
+    if (then == Then::hostDecline && ready.startsWith(QString::fromLatin1(kReplyPage)) &&
+        !seen->reply) {
+      seen->reply = engine;
+      hold(parts, engine);
+      // The reply window closes with the main meeting window that opened
+      // it, so that one goes once the picture is there. The incoming-call
+      // window was rung by the host, not by the main engine, which
+      // therefore does not close it.
+      QObject::connect(parts.host, &DevHost::engineGone, parts.windows,
+                       [parts, seen](qint64 gone) {
+                         if (gone == seen->reply) closeHeld(parts, seen->main);
+                       });
+      later(parts, kSettleMs, [parts, seen] {
+        closeHeld(parts, seen->called);
+        release(parts, seen->reply);
+      });
+      return;
+    }
+    if (seen->called || !ready.startsWith(QString::fromLatin1(kPage))) return;
+    seen->called = engine;
+    if (then != Then::nothing) {
+      hold(parts, engine);
+      if (parts.multiWindows && parts.multiWindows->window(engine))
+        parts.multiWindows->placeHostWindow(engine, kFrame, true);
+    }
+    parts.api->toFrontMessage(engine, NA2FrontMessage{"conf_called_change", message});
+    if (then == Then::nothing) return;
+    // A decline goes to the main meeting engine, which rings the user on a
+    // real client: it runs before the window declines.
+    if (then == Then::hostDecline) {
+      const EngineLink* link = parts.host->engine(engine);
+      parts.host->openWindow(kMainMeetingPage, link ? link->info().lang : std::string("zh"));
+      return;
+    }
+    afterRing(parts, seen, then);
   });
 }
 
@@ -106,59 +296,82 @@ void ringFromWorld(ScenarioContext& c, Then then) {
     std::fprintf(stderr, "velacord-host: incoming-call needs the scenario world\n");
     return;
   }
-  const Parts parts{&c.host, &c.hostApi, &c.windows};
-  auto rung = std::make_shared<bool>(false);
+  const Parts parts = partsOf(c);
+  auto seen = std::make_shared<Windows>();
   auto answered = std::make_shared<bool>(false);
   QObject::connect(&c.windows, &WindowEvents::pageReady, &c.windows,
                    [=](qint64 engine, const QString& ready) {
-    if (ready == QString::fromLatin1(kMainMeetingPage) && !*rung) {
-      *rung = true;
+    if (ready == QString::fromLatin1(kMainMeetingPage) && !seen->main) {
+      seen->main = engine;
+      // Accepted, the call ends in this window.
+      if (then == Then::accept) hold(parts, engine);
       try {
         world->run("call " + std::to_string(kWorldCall) + " 10002 " + std::to_string(kSelf) +
                    " video");
       } catch (const service::ScenarioError& e) {
         std::fprintf(stderr, "velacord-host: the world cannot ring the user: %s\n", e.what());
       }
-    } else if (ready.startsWith(QString::fromLatin1(kPage)) && *rung && !*answered) {
+    } else if (ready.startsWith(QString::fromLatin1(kPage)) && seen->main && !*answered) {
       *answered = true;
-      afterRing(parts, engine, then);
+      seen->called = engine;
+      if (then != Then::accept) return;
+      hold(parts, engine);
+      afterRing(parts, seen, then);
+      endInMainWindow(parts, seen, kWorldCall);
     }
   });
 }
 
 }  // namespace
 
+std::optional<std::string> worldCallMessage(const service::ScenarioWorld& world, int64_t cid) {
+  const service::WorldConference* conf = world.conference(cid);
+  if (!conf) return std::nullopt;
+  auto nameOf = [&world](int64_t uid) {
+    const service::WorldUser* user = world.user(uid);
+    return user ? user->name : std::string();
+  };
+  Json members = Json::array();
+  for (const auto& m : conf->members) {
+    const service::WorldUser* user = world.user(m.uid);
+    members.push_back(Json{{"uid", m.uid},
+                           {"display_name", nameOf(m.uid)},
+                           {"is_host", m.uid == conf->creator},
+                           {"plat", user ? user->plat : std::string("mac")}});
+  }
+  const Json message{{"conf_info",
+                      {{"cid", conf->cid},
+                       {"opposite_id", conf->id},
+                       {"conf_name", conf->name},
+                       {"is_meeting", conf->meeting},
+                       {"encrypt", conf->encrypt},
+                       {"media_type", std::to_string(conf->mediaType)},
+                       {"inviter",
+                        {{"uid", conf->creator}, {"display_name", nameOf(conf->creator)}}}}},
+                     {"members", members}};
+  return message.dump();
+}
+
+std::optional<std::string> calledWindowMessage(const std::string& scenario,
+                                               const service::ScenarioWorld* world) {
+  for (const auto& called : kCalledScenarios)
+    if (scenario == called.name) return ringingMessage(called, world);
+  return std::nullopt;
+}
+
 void addCalledWindowScenarios(HostScenarios& scenarios) {
-  scenarios.add({"called-window-2", "incoming-call window (--page CalledMainWindow): a two-party call",
-                 [](ScenarioContext& c) { ringWith(c, 0, false); }});
-  scenarios.add({"called-window-3",
-                 "incoming-call window (--page CalledMainWindow): a call of three",
-                 [](ScenarioContext& c) { ringWith(c, 1, false); }});
-  scenarios.add({"called-window-13",
-                 "incoming-call window (--page CalledMainWindow): a call of thirteen",
-                 [](ScenarioContext& c) { ringWith(c, 11, false); }});
-  scenarios.add({"called-window-meeting",
-                 "incoming-call window (--page CalledMainWindow): a meeting invitation",
-                 [](ScenarioContext& c) { ringWith(c, 2, true); }});
-  scenarios.add({"called-window-accept",
-                 "incoming-call window (--page CalledMainWindow): the world's weekly meeting "
-                 "rings and is accepted, so the host starts the main meeting engine, which joins",
-                 [](ScenarioContext& c) { ringWith(c, 2, true, Then::accept); }});
-  scenarios.add({"called-window-host-decline",
-                 "incoming-call window (--page CalledMainWindow): a meeting invitation that the "
-                 "host's close button declines (\"conf_called_reject\")",
-                 [](ScenarioContext& c) { ringWith(c, 2, true, Then::hostDecline); }});
-  scenarios.add({"called-window-closed",
-                 "incoming-call window (--page CalledMainWindow): a meeting invitation whose "
-                 "window the host reports closed (\"window_closed\"): the ring stops",
-                 [](ScenarioContext& c) { ringWith(c, 2, true, Then::closed); }});
+  for (const auto& called : kCalledScenarios) {
+    scenarios.add({called.name, called.description,
+                   [&called](ScenarioContext& c) { ringWith(c, called); }});
+  }
   scenarios.add({"incoming-call",
                  "main meeting window (--page /ConfMainWindow): 王小明 calls the user, the host "
                  "opens the incoming-call window and rings it with the call",
                  [](ScenarioContext& c) { ringFromWorld(c, Then::nothing); }});
   scenarios.add({"incoming-call-accept",
                  "main meeting window (--page /ConfMainWindow): as incoming-call, and the call "
-                 "is accepted in the incoming-call window",
+                 "is accepted in the incoming-call window: the picture is of the main meeting "
+                 "window in the call",
                  [](ScenarioContext& c) { ringFromWorld(c, Then::accept); }});
 }
 

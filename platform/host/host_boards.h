@@ -35,6 +35,11 @@ class HostBoards : public ScenarioBoards {
   void colleagueJoins(const BoardShare& share, int64_t uid) override;
   bool colleagueHasContent(const std::string& board) const override;
   void keepUserBoardPicture() override;
+  bool openUserBoard(const BoardShare& share, bool annotate) override;
+  bool userPointer(const std::vector<std::pair<double, double>>& points) override;
+  bool userTypes(const std::string& text) override;
+  void onUserBoardDepths(std::function<void(int64_t undo, int64_t redo)> heard) override;
+  bool keepUserBoardPictureUnder(const std::string& overlay, bool annotation) override;
 
  private:
   BoardBus& bus_;

@@ -23,6 +23,7 @@ namespace devhost {
 
 class CastLinkBoxStandin;
 class DevHost;
+class FilePanelEvents;
 class HostApiService;
 class MultiWindowService;
 class NotePanelPicture;
@@ -59,7 +60,8 @@ class ScenarioBoards {
   // the board window's width and height, fed as the window's pointer input;
   // false without a board window.
   virtual bool userDraws(const std::vector<std::pair<double, double>>& points) = 0;
-  // The strokes the user's board holds; -1 without a board.
+  // The strokes (shapes and text boxes too) the user's board holds; -1
+  // without a board.
   virtual int userStrokes() = 0;
   // The colleague of `board` draws its `index`th stroke.
   virtual void colleagueDraws(const std::string& board, int index) = 0;
@@ -76,6 +78,23 @@ class ScenarioBoards {
   // The host's board window's last picture written to the host's board
   // picture, when it was given one.
   virtual void keepUserBoardPicture() = 0;
+
+  // The host's board window opens the running board `share.board` as the
+  // user's: a colleague's as a participant, the user's own (sponsor the
+  // user) as its master, an annotation when `annotate`. False when the media
+  // room has no such board or it does not open.
+  virtual bool openUserBoard(const BoardShare& share, bool annotate) = 0;
+  // As userDraws, with the pen the board has: the pointer input alone.
+  virtual bool userPointer(const std::vector<std::pair<double, double>>& points) = 0;
+  // Text typed into the host's board window, as its keyboard commits it;
+  // false without a board window.
+  virtual bool userTypes(const std::string& text) = 0;
+  // The undo and redo depths the host's board reports, after each change.
+  virtual void onUserBoardDepths(std::function<void(int64_t undo, int64_t redo)> heard) = 0;
+  // As keepUserBoardPicture, with the window of the PNG `overlay` floating
+  // centred near its bottom, as the screen shows them; an annotation's board
+  // lies over the shared screen. False when nothing was written.
+  virtual bool keepUserBoardPictureUnder(const std::string& overlay, bool annotation) = 0;
 };
 
 struct ScenarioContext {
@@ -106,6 +125,8 @@ struct ScenarioContext {
   ScenarioBoards* boards = nullptr;
   // What the host draws of the AI notes; null in a host without it.
   NotePanelPicture* notePanel = nullptr;
+  // The host's file panels; null in a host without them.
+  const FilePanelEvents* filePanels = nullptr;
 };
 
 struct HostScenario {

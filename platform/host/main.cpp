@@ -494,6 +494,7 @@ int main(int argc, char** argv) {
       context.dynamicConfig = &dynamicConfig;
       context.toolBarEvents = &toolBarEvents;
       context.notePanel = &notePanelPicture;
+      context.filePanels = &filePanels;
 #ifdef VELACORD_HOST_BOARD
       if (boardBus) {
         // The host's board window is pictured beside the engine's window.

@@ -1,22 +1,31 @@
 #include "platform/host/meeting_scenarios.h"
 
+#include <QFile>
+#include <QImage>
 #include <QObject>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <numbers>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/channels/standard_codec.h"
 #include "platform/engine/window_frame.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
+#include "platform/host/file_panel_events.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/share_bar_window.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
+#include "platform/host/window_pictures.h"
 #include "platform/service/scenario_world.h"
 
 namespace devhost {
@@ -169,6 +178,327 @@ void playBoardToolBar(ScenarioContext& context, int viewType) {
   script->start();
 }
 
+// The tool bar's view types of a board the user marks.
+constexpr int kBoardViewer = 3;
+constexpr int kScreenSharer = 2;
+// How often and how long the board's state is polled (within the picture's minute).
+constexpr int kBoardPollMs = 200;
+constexpr int kBoardPolls = 25;
+// The tool bar's save panel asks for this name.
+constexpr char kSavedPage[] = "Velacord-RezizOdivi.png";
+
+// A stroke through the board window, as fractions of its width and height;
+// all within a square master's page, which a participant's window shows
+// between bars left and right.
+std::vector<std::pair<double, double>> wave(double top, double left, double right) {
+  std::vector<std::pair<double, double>> points;
+  for (int i = 0; i <= 24; ++i) {
+    const double t = i / 24.0;
+    points.emplace_back(left + (right - left) * t, top + 0.05 * std::sin(2 * std::numbers::pi * t));
+  }
+  return points;
+}
+
+std::vector<std::pair<double, double>> drag(double x0, double y0, double x1, double y1) {
+  std::vector<std::pair<double, double>> points;
+  for (int i = 0; i <= 12; ++i) {
+    const double t = i / 12.0;
+    points.emplace_back(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+  }
+  return points;
+}
+
+// The tool bar over a real board, as the user sees it. The board opens in
+// the host's board window (a colleague's as a participant for a viewer, the
+// user's own annotation over the shared screen for its sharer); the host
+// plays the main engine's part toward the tool bar (the board's record, the
+// tool it picks, the undo and redo depths the board reports) and the menus'
+// (their choices), and draws with the pointer. Each step's effect on the
+// board is printed; the board window is pictured with the tool bar over it
+// before the tool bar clears the board.
+class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
+ public:
+  ToolBarOverBoard(ScenarioContext& context, int viewType)
+      : host_(context.host),
+        boards_(*context.boards),
+        files_(context.filePanels),
+        viewType_(viewType) {
+    service::ScenarioWorld* world = context.world;
+    const int64_t user = world ? world->hostUid() : 0;
+    share_.cid = kRunningMeeting;
+    share_.sponsor = user;
+    share_.strokes = 0;
+    if (viewType_ == kBoardViewer && world) {
+      if (const service::WorldConference* meeting = world->conference(kRunningMeeting))
+        for (const auto& member : meeting->members)
+          if (member.uid != user && member.state == service::MemberState::joined) {
+            share_.sponsor = member.uid;
+            const service::WorldUser* who = world->user(member.uid);
+            share_.nickname = who ? who->name.substr(0, who->name.find(' ')) : "";
+            break;
+          }
+      if (share_.nickname.empty()) share_.nickname = "Colleague";
+      share_.strokes = 2;
+    }
+    share_.board = std::to_string(share_.cid) + "@" + std::to_string(share_.sponsor) + "@" +
+                   std::to_string(kBoardStart);
+  }
+
+  void start(Script& script) {
+    script_ = &script;
+    if (annotation()) {
+      opened_ = boards_.openUserBoard(share_, true);
+    } else {
+      boards_.colleagueShares(share_);
+    }
+  }
+
+  void ready(EngineId engine, std::function<void()> settled) {
+    engine_ = engine;
+    settled_ = std::move(settled);
+    // The host's tool bar window: the bar, centred, with its margins.
+    if (EngineLink* link = host_.engine(engine)) {
+      const auto frame = channels::StandardMessageCodec().encode(
+          channels::EncodableMap{{"width", kToolBarWidth}, {"height", kToolBarHeight}});
+      link->send(engine::kWindowFrameChannel, frame.data(), frame.size(), nullptr);
+    }
+    waitForBoard(kBoardPolls);
+  }
+
+ private:
+  static constexpr int64_t kBoardStart = 1700000000000;
+  // Wide enough for the bar of every view type, and its 46 high with 10 above and below.
+  static constexpr double kToolBarWidth = 900;
+  static constexpr double kToolBarHeight = 66;
+  using Step = std::function<void(std::function<void()> next)>;
+
+  bool annotation() const { return viewType_ == kScreenSharer; }
+
+  // The board's record as the main engine keeps it.
+  channels::EncodableMap record(int64_t undo, int64_t redo) const {
+    return channels::EncodableMap{{"type", int64_t{annotation() ? 2 : 1}},
+                                  {"rezizOdiviId", share_.board},
+                                  {"sponsorId", std::to_string(share_.sponsor)},
+                                  {"allowAdd", true},
+                                  {"allowModify", false},
+                                  {"allowDisplay", true},
+                                  {"undoSize", undo},
+                                  {"redoSize", redo},
+                                  {"recognize", false}};
+  }
+
+  // A participant opens once the master's content is up; then the board
+  // has painted what the master holds.
+  void waitForBoard(int left) {
+    auto self = shared_from_this();
+    if (!opened_ && !annotation() && boards_.colleagueHasContent(share_.board))
+      opened_ = boards_.openUserBoard(share_, false);
+    if (opened_ && boards_.userBoardShown() && boards_.userStrokes() == share_.strokes)
+      return play();
+    if (left == 0) {
+      std::fprintf(stderr, "velacord-host: the board under the tool bar never showed\n");
+      return done();
+    }
+    script_->later(kBoardPollMs, [self, left] { self->waitForBoard(left - 1); });
+  }
+
+  void play() {
+    auto self = shared_from_this();
+    boards_.onUserBoardDepths([self](int64_t undo, int64_t redo) {
+      channels::EncodableMap info{{"cid", self->share_.cid}};
+      channels::EncodableMap shareData{{"rezizOdiviData", self->record(undo, redo)}};
+      self->script_->command(self->engine_, "update_conference_info",
+                             channels::EncodableMap{{"conf_info", info}, {"shareData", shareData}});
+    });
+    channels::EncodableMap state = record(0, 0);
+    state[channels::EncodableValue("viewType")] = int64_t{viewType_};
+    script_->command(engine_, "white_board_update_state", std::move(state));
+    const int base = share_.strokes;
+    steps_ = {
+        draw("the pen", wave(0.52, 0.32, 0.68), base + 1),
+        pick("the highlighter", channels::EncodableMap{{"selectItemType", int64_t{4}}},
+             Json{{"action", 8}, {"selectColor", 0xFFFFBC0F}}),
+        draw("the highlighter", wave(0.64, 0.34, 0.66), base + 2),
+        pick("the shape tool",
+             channels::EncodableMap{{"selectItemType", int64_t{6}},
+                                    {"selectGraphType", int64_t{0}},
+                                    {"selectFillType", int64_t{1}}},
+             Json{{"action", 8}, {"selectColor", 0xFF3377FF}}),
+        draw("the shape tool", drag(0.36, 0.72, 0.52, 0.84), base + 3),
+        tap("undo", base + 2),
+        tap("redo", base + 3),
+        tapOnly("eraser"),
+        draw("the eraser", drag(0.50, 0.45, 0.50, 0.58), base + 2),
+        pick("the text tool", channels::EncodableMap{{"selectItemType", int64_t{9}}},
+             Json{{"action", 12}, {"selectTextType", 2}}),
+        type("the text tool", 0.36, 0.06, annotation() ? "已标注" : "Reviewed"),
+        // The mouse ends the edit; the box stays.
+        tap("mouse", base + 3, "the text"),
+        save(),
+        picture(),
+        menu("clear", Json{{"action", 0}, {"value", 1}}, 0),
+    };
+    next(0);
+  }
+
+  void next(size_t i) {
+    if (i >= steps_.size()) return done();
+    auto self = shared_from_this();
+    script_->later(kSettleMs, [self, i] { self->steps_[i]([self, i] { self->next(i + 1); }); });
+  }
+
+  void done() {
+    boards_.onUserBoardDepths(nullptr);
+    if (auto settled = std::exchange(settled_, nullptr)) settled();
+  }
+
+  // Waits until the board holds `want` elements, then says what it holds.
+  void expect(const std::string& what, int want, int left, std::function<void()> then) {
+    const int held = boards_.userStrokes();
+    if (held != want && left > 0) {
+      auto self = shared_from_this();
+      script_->later(kBoardPollMs,
+                     [self, what, want, left, then] { self->expect(what, want, left - 1, then); });
+      return;
+    }
+    std::printf("velacord-host: after %s the board holds %d strokes\n", what.c_str(), held);
+    std::fflush(stdout);
+    then();
+  }
+
+  Step draw(std::string what, std::vector<std::pair<double, double>> points, int want) {
+    return [this, what, points, want](std::function<void()> next) {
+      if (!boards_.userPointer(points))
+        std::fprintf(stderr, "velacord-host: the board took no pointer input\n");
+      expect(what, want, kBoardPolls, next);
+    };
+  }
+
+  // The tool as the main engine's update names it (a tap on it would open
+  // its menu window as well), and a menu's choice for it.
+  Step pick(std::string what, channels::EncodableMap tool, Json colour) {
+    return [this, what, tool, colour](std::function<void()> next) {
+      script_->command(engine_, "white_board_update_state", tool);
+      script_->message(engine_, "conf_white_board_tool_bar_state_sync", colour);
+      std::printf("velacord-host: the tool bar picks %s\n", what.c_str());
+      std::fflush(stdout);
+      next();
+    };
+  }
+
+  // `what` names the step in what is printed; the item by default.
+  Step tap(std::string item, int want, std::string what = {}) {
+    if (what.empty()) what = item;
+    return [this, item, want, what](std::function<void()> next) {
+      auto self = shared_from_this();
+      script_->input().tap(
+          engine_, "RezizOdiviItem." + item, [self, item, want, what, next](bool tapped) {
+            if (!tapped)
+              std::fprintf(stderr, "velacord-host: the tool bar has no %s\n", item.c_str());
+            self->expect(what, want, kBoardPolls, next);
+          });
+    };
+  }
+
+  Step tapOnly(std::string item) {
+    return [this, item](std::function<void()> next) {
+      script_->input().tap(engine_, "RezizOdiviItem." + item, [item, next](bool tapped) {
+        if (!tapped) std::fprintf(stderr, "velacord-host: the tool bar has no %s\n", item.c_str());
+        next();
+      });
+    };
+  }
+
+  // A click where the box opens, then the text, as the keyboard commits it.
+  Step type(std::string what, double x, double y, std::string text) {
+    return [this, what, x, y, text](std::function<void()> next) {
+      if (!boards_.userPointer({{x, y}}) || !boards_.userTypes(text))
+        std::fprintf(stderr, "velacord-host: the board took no text\n");
+      std::printf("velacord-host: %s types %s\n", what.c_str(), text.c_str());
+      std::fflush(stdout);
+      next();
+    };
+  }
+
+  Step menu(std::string what, Json message, int want) {
+    return [this, what, message, want](std::function<void()> next) {
+      script_->message(engine_, "conf_white_board_tool_bar_state_sync", message);
+      expect(what, want, kBoardPolls, next);
+    };
+  }
+
+  // A board's page goes where the save panel points; an annotation's
+  // picture is the main engine's to save.
+  Step save() {
+    return [this](std::function<void()> next) {
+      if (annotation() || !files_) return next();
+      const QString file = QString::fromStdString(files_->saveTarget(kSavedPage));
+      QFile::remove(file);
+      script_->message(engine_, "conf_white_board_tool_bar_state_sync",
+                       Json{{"action", 3}, {"value", 1}});
+      waitForFile(file, kBoardPolls, next);
+    };
+  }
+
+  void waitForFile(const QString& file, int left, std::function<void()> next) {
+    const QImage page(file);
+    if (page.isNull() && left > 0) {
+      auto self = shared_from_this();
+      script_->later(kBoardPollMs,
+                     [self, file, left, next] { self->waitForFile(file, left - 1, next); });
+      return;
+    }
+    if (page.isNull())
+      std::fprintf(stderr, "velacord-host: the tool bar saved no page\n");
+    else
+      std::printf("velacord-host: the tool bar saved the board's page, %d by %d\n", page.width(),
+                  page.height());
+    std::fflush(stdout);
+    next();
+  }
+
+  // The board window with the tool bar's window over it, as the screen shows them.
+  Step picture() {
+    return [this](std::function<void()> next) {
+      auto self = shared_from_this();
+      pictures_.request(engine_, [self, next](std::optional<std::string> png) {
+        if (!png || !self->boards_.keepUserBoardPictureUnder(*png, self->annotation()))
+          std::fprintf(stderr, "velacord-host: no picture of the board under the tool bar\n");
+        next();
+      });
+    };
+  }
+
+  DevHost& host_;
+  ScenarioBoards& boards_;
+  const FilePanelEvents* files_;
+  WindowPictures pictures_{host_};
+  int viewType_;
+  BoardShare share_;
+  Script* script_ = nullptr;
+  bool opened_ = false;
+  EngineId engine_ = 0;
+  std::function<void()> settled_;
+  std::vector<Step> steps_;
+};
+
+// The tool bar marking a board the user sees; the bare bar in a host
+// without boards.
+void playToolBarOverBoard(ScenarioContext& context, int viewType) {
+  if (!context.boards || !context.world) {
+    std::fprintf(stderr, "velacord-host: the tool bar has no board under it in this host\n");
+    return playBoardToolBar(context, viewType);
+  }
+  auto board = std::make_shared<ToolBarOverBoard>(context, viewType);
+  auto script =
+      std::make_shared<Script>(context, "/RezizOdiviToolBar",
+                               [board](Script&, EngineId engine, std::function<void()> settled) {
+                                 board->ready(engine, std::move(settled));
+                               });
+  board->start(*script);
+  script->start();
+}
+
 // The muted-speaker toast window at the size its manager gives it: 510 wide
 // in English, 420 otherwise, 40 high.
 void playInMuteToast(ScenarioContext& context) {
@@ -285,12 +615,17 @@ void addMeetingScenarios(HostScenarios& scenarios) {
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): the sharer of a board",
                  [](ScenarioContext& c) { playBoardToolBar(c, 1); }});
   scenarios.add({"board-view",
-                 "rezizodivi tool bar (--page /RezizOdiviToolBar): a viewer marking a shared board",
-                 [](ScenarioContext& c) { playBoardToolBar(c, 3); }});
+                 "rezizodivi tool bar (--page /RezizOdiviToolBar): a viewer marking a colleague's "
+                 "board in the host's board window (pictured with the bar over it as "
+                 "NAME-board.png): pen, highlighter, shape, undo, redo, eraser, text, save and "
+                 "clear; what the board holds after each is printed",
+                 [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardViewer); }});
   scenarios.add({"screen-annotate",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): the sharer marking the shared "
-                 "screen",
-                 [](ScenarioContext& c) { playBoardToolBar(c, 2); }});
+                 "screen, the annotation in the host's board window over it (pictured with the "
+                 "bar as NAME-board.png): pen, highlighter, shape, undo, redo, eraser, text and "
+                 "clear; what the annotation holds after each is printed",
+                 [](ScenarioContext& c) { playToolBarOverBoard(c, kScreenSharer); }});
 }
 
 }  // namespace devhost

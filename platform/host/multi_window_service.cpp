@@ -551,6 +551,10 @@ void MultiWindowService::showHostWindow(EngineId id, bool visible) {
 
 void MultiWindowService::applyFrame(const HostWindow& window, const WindowFrame& before) {
   if (window.frame.width == before.width && window.frame.height == before.height) return;
+  sendSize(window);
+}
+
+void MultiWindowService::sendSize(const HostWindow& window) {
   EngineLink* link = host_.engine(window.id);
   if (!link || !link->isConnected()) return;
   const channels::ByteBuffer message = channels::StandardMessageCodec().encode(
@@ -647,6 +651,9 @@ void MultiWindowService::tellShown(const HostWindow& window, bool shown) {
 }
 
 void MultiWindowService::onConnected(EngineId id) {
+  // A window made by create_window takes the size its options gave; a later
+  // frame of the same size would not tell it again.
+  if (HostWindow* w = find(id); w && w->parent && !w->closed) sendSize(*w);
   auto it = waiting_.find(id);
   if (it == waiting_.end()) return;
   auto calls = std::move(it->second);

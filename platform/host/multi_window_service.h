@@ -154,6 +154,7 @@ class MultiWindowService : public QObject {
                     channels::EncodableValue args);
   // Tells the window's engine its size when it changed.
   void applyFrame(const HostWindow& window, const WindowFrame& before);
+  void sendSize(const HostWindow& window);
   void onGone(EngineId id);
   void onConnected(EngineId id);
 

@@ -35,6 +35,14 @@ std::vector<std::string> shareFields(const std::string& base64) {
 
 OwnBoardWindow::OwnBoardWindow(Parts parts) : parts_(std::move(parts)) {}
 
+std::string OwnBoardWindow::boardConfig(const std::string& info, const std::string& nickname,
+                                        bool annotate) {
+  rodezi::ConfigBuilder builder;
+  builder.isFrontRender = true;
+  builder.renderFps = kBoardFps;
+  return builder.config(info.c_str(), nickname.c_str(), annotate);
+}
+
 void OwnBoardWindow::onShareOutcome(EngineId engine, const std::string& params) {
   const auto json = nlohmann::json::parse(params, nullptr, false);
   if (!json.is_object()) return;
@@ -61,12 +69,9 @@ void OwnBoardWindow::open(EngineId engine, const std::string& shareData) {
     return;
   }
   close(engine_);
-  rodezi::ConfigBuilder builder;
-  builder.isFrontRender = true;
-  builder.renderFps = kBoardFps;
   std::string config;
   try {
-    config = builder.config(info->second.c_str(), parts_.nickname.c_str(), false);
+    config = boardConfig(info->second, parts_.nickname, false);
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "velacord-host: the user's board %s: %s\n", id.c_str(), e.what());
     return;

@@ -51,6 +51,13 @@ class OwnBoardWindow {
   const std::string& board() const { return board_; }
   int64_t cid() const { return cid_; }
   EngineId engine() const { return engine_; }
+  // The user's name on the boards the host opens.
+  const std::string& nickname() const { return parts_.nickname; }
+  // The board's configuration for the media room's information `info`:
+  // drawn into the host's pixel buffer. Throws std::invalid_argument for
+  // information without the values the board needs.
+  static std::string boardConfig(const std::string& info, const std::string& nickname,
+                                 bool annotate);
 
  private:
   void open(EngineId engine, const std::string& shareData);

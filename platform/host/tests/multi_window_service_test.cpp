@@ -210,6 +210,38 @@ TEST_F(MultiWindowServiceTest, WindowActionsAreRecordedAndChangeTheWindow) {
   EXPECT_TRUE(windows_->window(kid)->miniaturized);
 }
 
+TEST_F(MultiWindowServiceTest, AChildsEngineIsToldTheSizeItWasCreatedWith) {
+  const EngineId parent = open("/main");
+  const int64_t kid = child(parent, {{"routeName", "ConfCalledReplyWindow"},
+                                     {"size", EncodableMap{{"width", 350.0}, {"height", 230.0}}}});
+  // The sizes the engine heard, oldest first.
+  auto sizes = [&](EngineId id) {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    const EncodableValue heard = call(id, "windowSizes");
+    for (const auto& size : heard.as<EncodableList>()) {
+      const auto& wh = size.as<EncodableList>();
+      out.emplace_back(wh[0].longValue(), wh[1].longValue());
+    }
+    return out;
+  };
+  using Sizes = std::vector<std::pair<int64_t, int64_t>>;
+  EXPECT_TRUE(waitUntil([&] { return sizes(kid) == Sizes{{350, 230}}; }, 5000))
+      << "no size for the child";
+  // The same size again changes nothing the engine must hear; another does.
+  const struct {
+    double height;
+    Sizes told;
+  } frames[] = {{230, {{350, 230}}}, {62, {{350, 230}, {350, 62}}}, {62, {{350, 230}, {350, 62}}}};
+  for (const auto& f : frames) {
+    EXPECT_EQ(action(parent, kid, "setFrame",
+                     {{"left", 10.0}, {"top", 20.0}, {"width", 350.0}, {"height", f.height}}),
+              ok(EncodableValue()));
+    EXPECT_TRUE(waitUntil([&] { return sizes(kid) == f.told; }, 5000)) << f.height;
+  }
+  // A window the host opened by itself keeps the size its engine gives it.
+  EXPECT_EQ(sizes(parent), Sizes{});
+}
+
 TEST_F(MultiWindowServiceTest, ClosingAWindowEndsItsEngineAndThoseOfItsChildren) {
   const EngineId main = open("/main");
   const int64_t panel = child(main, {{"routeName", "/panel"}});

@@ -1,14 +1,19 @@
 // The user's own board in the host's window, over the real board library:
 // the main window's report of the user's started board opens it as the
 // host's own, the engine hears that it started and that it closed, the tool
-// bar's drawing calls and the host's pointer input act on it, and no engine
-// can make a board of its own over it; reports of other boards open nothing.
+// bar's drawing calls and the host's pointer input act on it (the host
+// hearing its undo and redo depths), and no engine can make a board of its
+// own over it; reports of other boards open nothing.
 #include "platform/host/own_board_window.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -158,6 +163,95 @@ TEST_F(OwnBoardWindowTest, TheUsersStartedBoardOpensInTheHostsWindowUntilItIsCan
   // A second cancel has nothing to close.
   window->onShareOutcome(1, R"({"action":"cancel_rezizodivi"})");
   EXPECT_EQ(commands.size(), 2u);
+}
+
+// The tool bar's window is an engine of its own: its calls, as its board
+// wrapper sends them, change what the host's board holds, and the host hears
+// the board's undo and redo depths after each change.
+TEST_F(OwnBoardWindowTest, TheToolBarsCallsChangeWhatTheHostsBoardHolds) {
+  std::vector<std::pair<int64_t, int64_t>> depths;
+  board.setHostListener([&](const std::string& method, const EncodableValue& args) {
+    if (method != "onPageState") return;
+    const auto& state = args.as<EncodableMap>().find(EncodableValue("state"))->as<std::string>();
+    const auto json = nlohmann::json::parse(state);
+    depths.emplace_back(json.value("undo stack size", -1), json.value("redo stack size", -1));
+  });
+  window->onShareOutcome(1, started(kUsersShare));
+  ASSERT_TRUE(board.hostOwned());
+  ASSERT_TRUE(waitUntil([&] { return board.framesSent() > 0; }));
+  QTemporaryDir dir;
+  int exports = 0;
+  const auto held = [&] {
+    const QString file = dir.filePath(QString::number(exports++) + ".xml");
+    if (board.exportContent(file.toStdString()) != 0) return -1;
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? static_cast<int>(in.readAll().count("<path")) : -1;
+  };
+  const auto stroke = [&](double y) {
+    auto at = [y](double x) {
+      return EncodableMap{{"x", x}, {"y", y}, {"modifierKey", int64_t{0}}};
+    };
+    auto button = [&](double x, int64_t state) {
+      EncodableMap args = at(x);
+      args[EncodableValue("button")] = int64_t{1};
+      args[EncodableValue("state")] = state;
+      args[EncodableValue("clicks")] = int64_t{1};
+      board.hostCall("onMouseButton", std::move(args));
+    };
+    button(400.0, 1);
+    for (double x = 420; x <= 880; x += 20) board.hostCall("onMouseMotion", at(x));
+    button(880.0, 0);
+  };
+  constexpr EngineId kToolBar = 2;
+  constexpr char kPen[] =
+      R"({"stroke":"#1A1C1F","stroke-width":4.0,"stroke-opacity":1.0,"stroke-linecap":"round",)"
+      R"("graph":"freehand"})";
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int strokes;
+    std::pair<int64_t, int64_t> depth;  // undo, redo
+  };
+  const std::vector<Step> steps = {
+      {"the pen, then a stroke",
+       [&] {
+         EXPECT_EQ(code(kToolBar, "drawing", {{"json", kPen}}), 0);
+         stroke(300.0);
+       },
+       1,
+       {1, 0}},
+      {"a second stroke", [&] { stroke(420.0); }, 2, {2, 0}},
+      {"undo",
+       [&] {
+         EXPECT_EQ(code(kToolBar, "command", {{"json", R"({"command":"undo"})"}}), 0);
+       },
+       1,
+       {1, 1}},
+      {"redo",
+       [&] {
+         EXPECT_EQ(code(kToolBar, "command", {{"json", R"({"command":"redo"})"}}), 0);
+       },
+       2,
+       {2, 0}},
+      {"clear all",
+       [&] {
+         EXPECT_EQ(code(kToolBar, "command", {{"json", R"({"command":"clear all"})"}}), 0);
+       },
+       0,
+       {}},
+  };
+  for (const Step& step : steps) {
+    depths.clear();
+    step.act();
+    EXPECT_TRUE(waitUntil([&] { return held() == step.strokes; })) << step.what;
+    if (step.depth != std::pair<int64_t, int64_t>{})
+      EXPECT_TRUE(waitUntil([&] { return !depths.empty() && depths.back() == step.depth; }))
+          << step.what << ": " << (depths.empty() ? -1 : depths.back().first);
+  }
+  // Without a listener the host hears nothing, and nothing breaks.
+  board.setHostListener(nullptr);
+  stroke(500.0);
+  EXPECT_TRUE(waitUntil([&] { return held() == 1; }));
 }
 
 TEST_F(OwnBoardWindowTest, ReportsOfOtherBoardsOrThatDoNotReadOpenNothing) {

@@ -10,6 +10,7 @@
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/channels/method_channel.h"
 #include "platform/engine/engine_start.h"
+#include "platform/engine/window_frame.h"
 
 namespace {
 
@@ -112,6 +113,16 @@ int main(int argc, char** argv) {
                            if (reply) reply(nullptr, 0);
                          });
 
+  // The window sizes the host told this engine, oldest first.
+  EncodableList windowSizes;
+  host.setMessageHandler(engine::kWindowFrameChannel,
+                         [&](const uint8_t* message, size_t size, channels::BinaryReply reply) {
+                           if (auto window = engine::windowSizeFrom(message, size))
+                             windowSizes.push_back(EncodableList{int64_t{window->width},
+                                                                 int64_t{window->height}});
+                           if (reply) reply(nullptr, 0);
+                         });
+
   channels::MethodChannel windowCalls(&host, "velacord_multi_window");
   EncodableList windowCallsSeen;
 
@@ -168,6 +179,8 @@ int main(int argc, char** argv) {
                         EncodableList{list[1], list[2]}, result);
         } else if (call.method == "pluginCallbacks") {
           result->success(pluginCallbacks);
+        } else if (call.method == "windowSizes") {
+          result->success(windowSizes);
         } else if (call.method == "textureFrames") {
           result->success(textureFrames);
         } else if (call.method == "mw") {

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRectF>
+#include <QVariantMap>
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,7 @@
 #include "app/shell/desktop_sovik_router.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/engine/window_input.h"
 
 void paintSoftShadow(QPainter& p, const QRectF& box, double radius, QColor color, int blur) {
   p.setPen(Qt::NoPen);
@@ -35,6 +38,8 @@ using State = RezizOdiviItemState;
 using Json = nlohmann::ordered_json;
 
 const QString kBoard = QStringLiteral("images/meeting/white_board/");
+// Each item view names its item, so that the bar can name its tap targets.
+constexpr char kItemNameProperty[] = "rezizodiviItem";
 constexpr QRgb kLine = 0xFFB8BFCC;
 
 class BottomItemView : public QWidget {
@@ -42,6 +47,7 @@ class BottomItemView : public QWidget {
   BottomItemView(RezizOdiviBottomItem item, QWidget* parent) : QWidget(parent), item_(std::move(item)) {
     setObjectName(QStringLiteral("RezizOdiviBottomItem"));
     setAccessibleName(RezizOdiviBottomItem::title(item_.item));
+    setProperty(kItemNameProperty, QString::fromLatin1(RezizOdiviBottomItem::itemName(item_.item)));
     setFixedSize(RezizOdiviBottomItem::kWidth, RezizOdiviBottomItem::kHeight);
     setAttribute(Qt::WA_Hover);
   }
@@ -268,6 +274,14 @@ void RezizOdiviSelectBar::placeRow() {
   if (!row_) return;
   const int w = row_->layout()->sizeHint().width();
   row_->setGeometry((width() - w) / 2, (height() - kBarHeight) / 2, w, kBarHeight);
+  // The host taps an item by its name ("RezizOdiviItem.undo"): the items
+  // share one view name.
+  row_->layout()->activate();
+  QVariantMap targets;
+  for (QWidget* item : row_->findChildren<QWidget*>(QStringLiteral("RezizOdiviBottomItem")))
+    targets.insert(QStringLiteral("RezizOdiviItem.") + item->property(kItemNameProperty).toString(),
+                   QRectF(item->geometry().translated(row_->pos())));
+  setProperty(engine::kTapTargetsProperty, targets);
 }
 
 void RezizOdiviSelectBar::resizeEvent(QResizeEvent* event) {

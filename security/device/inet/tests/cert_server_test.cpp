@@ -18,12 +18,14 @@
 #include "security/device/inet/http_post.h"
 #include "security/device/skf/qzca.h"
 #include "security/device/skf/skf_pin.h"
+#include "security/device/skf/tests/fresh_sdk.h"
 #include "security/tests/cli_reference.h"
 
 namespace qzca {
 namespace {
 
 using testing::Bytes;
+using testing::FreshSdk;
 using testing::readFile;
 using testing::run;
 using testing::ScratchDir;
@@ -404,6 +406,7 @@ TEST(HttpsConfigTest, AFileOthersCanWriteIsNotRead) {
 }
 
 TEST(CertServerUninitialisedTest, RequestsNeedTheDevice) {
+  const FreshSdk fresh;
   int success = 0;
   std::string message;
   EXPECT_EQ(XQ_RequestCertificate("u", "https://127.0.0.1:1/", {}, "", &success, &message),

@@ -21,6 +21,7 @@
 #include "security/device/skf/skf_pin.h"
 #include "security/device/skf/skf_store.h"
 #include "security/device/skf/skf_util.h"
+#include "security/device/skf/tests/fresh_sdk.h"
 #include "security/device/skf/tests/store_fixture.h"
 
 namespace qzca {
@@ -941,6 +942,7 @@ TEST_F(KeyPairTest, KeyReplacementSurvivesKill9) {
 }
 
 TEST(KeyPairUninitialisedTest, TopLayerNeedsTheDevice) {
+  const testing::FreshSdk fresh;
   Bytes out(128);
   int len = 128, valid = 0;
   EXPECT_EQ(XQ_GenerateApplyCerByDER("u", kPin, 0, 256, out.data(), &len),

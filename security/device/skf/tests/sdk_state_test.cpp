@@ -6,11 +6,13 @@
 #include <filesystem>
 
 #include "security/device/skf/qzca.h"
+#include "security/device/skf/tests/fresh_sdk.h"
 #include "security/tests/cli_reference.h"
 
 namespace qzca {
 namespace {
 
+using testing::FreshSdk;
 using testing::ScratchDir;
 
 TEST(SdkStateTest, VersionTexts) {
@@ -23,6 +25,7 @@ TEST(SdkStateTest, VersionTexts) {
 }
 
 TEST(SdkStateTest, NothingWorksBeforeInitialisation) {
+  const FreshSdk fresh;
   EXPECT_EQ(XQ_Sof_GetCryptDeviceStatus(), -1);
   EXPECT_EQ(XQ_ModifyUserPIN("alice", "12345678", "87654321"), QZCA_NOT_INITIALISED);
   EXPECT_EQ(XQ_UnLockPIN("alice"), QZCA_NOT_INITIALISED);
@@ -59,6 +62,8 @@ TEST(SdkStateTest, InitCreatesTheStoreAndEndsItsPathWithASeparator) {
 }
 
 TEST(SdkStateTest, ContainerNamesJoinUserAndDeviceFingerprints) {
+  // No device id yet: the name is the user's fingerprint alone.
+  const FreshSdk fresh;
   ScratchDir dir;
   const std::string store = dir.path().string();
   const auto reference = [&](const std::string& text) {

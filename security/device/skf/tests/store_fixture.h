@@ -1,8 +1,8 @@
 #pragma once
 
 // A fresh store directory, initialised as the host would, removed afterwards.
-// ctest runs each case in its own process, so the SDK's process state starts
-// clean in every case.
+// XQ_InitSDK sets the whole of the SDK's process state, so a case does not
+// depend on what ran before it in the same process.
 
 #include <gtest/gtest.h>
 

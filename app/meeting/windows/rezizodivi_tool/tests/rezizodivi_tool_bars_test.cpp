@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QVariantMap>
 #include <cstdlib>
 
 #include "app/l10n/s.h"
@@ -13,6 +14,7 @@
 #include "app/meeting/channels/rezizodivi_wrapper/zk_rtc_rezizodivi.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
 #include "app/shell/controls/tests/control_test_support.h"
+#include "platform/engine/window_input.h"
 
 namespace {
 
@@ -98,6 +100,36 @@ TEST_F(RezizOdiviToolBarsTest, TheBarsItemsFollowTheViewType) {
   clock.runUntilIdle();
   EXPECT_EQ(bar.state()->selectItemType, Item::eraser);
   EXPECT_EQ(bar.state()->isEnglish, std::getenv("VELACORD_BOARD_LANG") == nullptr);
+}
+
+// The host taps an item by its name: each shown item names its box in the
+// bar, and the box holds that item.
+TEST_F(RezizOdiviToolBarsTest, TheBarNamesEachItemsBoxForTheHostsTaps) {
+  RezizOdiviSelectBar bar;
+  bar.resize(900, 66);
+  bar.show();
+  clock.runUntilIdle();
+  ASSERT_NE(bar.state(), nullptr);
+  bar.state()->toFrontCommand(
+      "white_board_update_state",
+      toEncodable(Json{{"viewType", static_cast<int>(View::rezizodiviViewer)}}));
+  clock.runUntilIdle();
+  const QVariantMap targets = bar.property(engine::kTapTargetsProperty).toMap();
+  const QStringList items = titles(&bar);
+  ASSERT_EQ(targets.size(), items.size());
+  EXPECT_FALSE(targets.contains("RezizOdiviItem.permission")) << "a viewer has no permission item";
+  EXPECT_FALSE(targets.contains("RezizOdiviItem.laser"));
+  for (const char* name :
+       {"mouse", "pen", "highlight", "eraser", "graph", "text", "undo", "redo", "clear", "save"}) {
+    const QString key = QStringLiteral("RezizOdiviItem.") + name;
+    ASSERT_TRUE(targets.contains(key)) << name;
+    const QRectF box = targets.value(key).toRectF();
+    EXPECT_TRUE(QRectF(bar.rect()).contains(box)) << name;
+    QWidget* hit = bar.childAt(box.center().toPoint());
+    while (hit && hit->objectName() != "RezizOdiviBottomItem") hit = hit->parentWidget();
+    ASSERT_NE(hit, nullptr) << name;
+    EXPECT_EQ(hit->property("rezizodiviItem").toString(), QString(name));
+  }
 }
 
 TEST_F(RezizOdiviToolBarsTest, AnItemsLookAndClicksByState) {

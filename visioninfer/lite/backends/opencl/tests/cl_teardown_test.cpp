@@ -109,4 +109,27 @@ TEST_F(TeardownTest, WithoutTheTraceFolderTheTeardownIsSilent) {
   EXPECT_FALSE(fs::exists(home_ / "Library"));
 }
 
+// The leak check runs in a process that loaded the OpenCL driver and finds a
+// block dropped there; it does not itself fail on the driver's state.
+TEST_F(TeardownTest, TheLeakCheckRunsWithTheDriverLoaded) {
+#if !defined(__has_feature)
+  GTEST_SKIP() << "not a sanitized build";
+#elif !__has_feature(address_sanitizer)
+  GTEST_SKIP() << "not a sanitized build";
+#else
+  const ProbeResult result = RunProbe(home_, "--leak");
+  EXPECT_NE(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err.find("LeakSanitizer has encountered a fatal error"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("Direct leak of 4321 byte(s) in 1 object(s)"), std::string::npos)
+      << result.err;
+  // Nothing but the dropped block: the driver's own state is suppressed or reachable.
+  EXPECT_NE(result.err.find("SUMMARY: AddressSanitizer: 4321 byte(s) leaked in 1 allocation(s)."),
+            std::string::npos)
+      << result.err;
+#endif
+}
+
 }  // namespace

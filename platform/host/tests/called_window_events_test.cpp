@@ -1,0 +1,107 @@
+// The incoming-call window's scenarios ring it with a conference: those
+// whose answer reaches the service ring with the world's conference as the
+// service announces it, so that the main meeting engine can take the answer
+// there; the others with a made-up call of their size.
+#include "platform/host/called_window_events.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <vector>
+
+#include "platform/host/host_scenarios.h"
+#include "platform/service/scenario_world.h"
+
+namespace devhost {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The message must describe `cid` as the world holds it.
+void expectTheWorldsConference(const Json& message, const service::ScenarioWorld& world,
+                               int64_t cid) {
+  const service::WorldConference& conf = *world.conference(cid);
+  const Json& info = message.at("conf_info");
+  EXPECT_EQ(info.at("cid"), cid);
+  EXPECT_EQ(info.at("opposite_id"), conf.id);
+  EXPECT_EQ(info.at("conf_name"), conf.name);
+  EXPECT_EQ(info.at("is_meeting"), conf.meeting);
+  EXPECT_EQ(info.at("encrypt"), conf.encrypt);
+  EXPECT_EQ(info.at("media_type"), std::to_string(conf.mediaType));
+  EXPECT_EQ(info.at("inviter").at("uid"), conf.creator);
+  EXPECT_EQ(info.at("inviter").at("display_name"), world.user(conf.creator)->name);
+  std::vector<int64_t> uids, hosts;
+  for (const Json& member : message.at("members")) {
+    const int64_t uid = member.at("uid").get<int64_t>();
+    uids.push_back(uid);
+    if (member.at("is_host").get<bool>()) hosts.push_back(uid);
+    EXPECT_EQ(member.at("display_name"), world.user(uid)->name) << uid;
+    EXPECT_EQ(member.at("plat"), world.user(uid)->plat) << uid;
+  }
+  std::vector<int64_t> worldUids;
+  for (const auto& m : conf.members) worldUids.push_back(m.uid);
+  EXPECT_EQ(uids, worldUids);
+  EXPECT_EQ(hosts, std::vector<int64_t>{conf.creator});
+}
+
+TEST(CalledWindowMessageTest, TheWorldsConferenceIsRungAsTheWorldHoldsIt) {
+  auto world = service::ScenarioWorld::withDefaultScenario();
+  world->run("call 700901 10003 10001 audio\n");
+  const struct {
+    int64_t cid;
+    bool meeting;
+  } cases[] = {{880001, true}, {700901, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cid);
+    const auto text = worldCallMessage(*world, c.cid);
+    ASSERT_TRUE(text.has_value());
+    const Json message = Json::parse(*text);
+    EXPECT_EQ(message.at("conf_info").at("is_meeting"), c.meeting);
+    expectTheWorldsConference(message, *world, c.cid);
+  }
+  EXPECT_FALSE(worldCallMessage(*world, 123).has_value());
+}
+
+TEST(CalledWindowMessageTest, AnsweredScenariosRingWithTheWorldsWeeklyMeeting) {
+  auto world = service::ScenarioWorld::withDefaultScenario();
+  const struct {
+    const char* scenario;
+    bool fromWorld;
+    size_t members;  // of a made-up call
+    bool meeting;
+  } cases[] = {{"called-window-accept", true, 0, true},
+               {"called-window-host-decline", true, 0, true},
+               {"called-window-2", false, 2, false},
+               {"called-window-3", false, 3, false},
+               {"called-window-13", false, 13, false},
+               {"called-window-meeting", false, 4, true},
+               {"called-window-closed", false, 4, true}};
+  HostScenarios scenarios;
+  registerHostScenarios(scenarios);
+  std::set<std::string> covered;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    EXPECT_NE(scenarios.find(c.scenario), nullptr);
+    covered.insert(c.scenario);
+    const auto text = calledWindowMessage(c.scenario, world.get());
+    ASSERT_TRUE(text.has_value());
+    const Json message = Json::parse(*text);
+    if (c.fromWorld) {
+      expectTheWorldsConference(message, *world, 880001);
+    } else {
+      EXPECT_EQ(message.at("members").size(), c.members);
+      EXPECT_EQ(message.at("conf_info").at("is_meeting"), c.meeting);
+    }
+  }
+  // Without a world every scenario still rings with a call.
+  EXPECT_EQ(Json::parse(*calledWindowMessage("called-window-accept", nullptr)).at("members").size(),
+            4u);
+  EXPECT_FALSE(calledWindowMessage("incoming-call", world.get()).has_value());
+  // Every incoming-call window scenario is in the table above.
+  for (const HostScenario* s : scenarios.all())
+    if (s->name.rfind("called-window-", 0) == 0) EXPECT_TRUE(covered.count(s->name)) << s->name;
+}
+
+}  // namespace
+}  // namespace devhost

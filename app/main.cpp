@@ -237,6 +237,7 @@ int main(int argc, char** argv) {
     followWindowFrame(start.connection->messenger(), *home);
     answerWindowPictures(start.connection->messenger(), *home);
     engine::answerWindowInput(start.connection->messenger(), *home);
+    engine::parkOffscreenPointer();
     engine::showNativeLayers(start.connection->messenger(), *home);
     if (const char* file = std::getenv("VELACORD_SCREENSHOT"); file && *file) {
       writeScreenshotWhenReady(*home, QString::fromLocal8Bit(file));

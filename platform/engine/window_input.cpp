@@ -1,6 +1,8 @@
 #include "platform/engine/window_input.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -183,6 +185,13 @@ void answerWindowInput(channels::BinaryMessenger& messenger, QWidget& root) {
             return answer(reply, hover(*rootView, command->name));
         }
       });
+}
+
+void parkOffscreenPointer() {
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) return;
+  // Beyond any screen the platform would make.
+  constexpr int kFar = -100000;
+  QCursor::setPos(kFar, kFar);
 }
 
 }  // namespace engine

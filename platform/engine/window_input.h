@@ -58,4 +58,10 @@ std::optional<WindowInputCommand> windowInputCommandFrom(const char* message, si
 // Answers the channel for the window whose root view is `root`.
 void answerWindowInput(channels::BinaryMessenger& messenger, QWidget& root);
 
+// Without a display the offscreen platform's cursor rests at (10, 10), over
+// any window near the screen's corner, which then hears a pointer enter that
+// no user made (a page that pauses while hovered would never go on). Moves
+// that cursor off every screen; a display's pointer is left where it is.
+void parkOffscreenPointer();
+
 }  // namespace engine

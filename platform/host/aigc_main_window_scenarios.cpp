@@ -10,6 +10,7 @@
 
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/host/engine_link.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/main_window_scenarios.h"
+#include "platform/host/note_panel_picture.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
 #include "platform/service/minutes_web_routes.h"
@@ -40,7 +42,16 @@ constexpr char kContent[] = "ConfMainContent";
 // The window's picture is taken about 350 ms after `picture` (the engine's
 // own settling), so a step right after it lands inside a short animation.
 struct Step {
-  enum class Kind { startMinutes, stopMinutes, minutesWritten, hover, tap, shortcut, picture };
+  enum class Kind {
+    startMinutes,
+    stopMinutes,
+    minutesWritten,
+    hover,
+    tap,
+    shortcut,
+    notesOpened,
+    picture
+  };
   Kind kind;
   int afterMs = 0;
   std::string view;  // what `hover` and `tap` reach
@@ -63,6 +74,10 @@ struct ShownState {
 constexpr int kOnRestedMs = 1800;
 // Past the screenshot button's 3 s without a change: it is hidden again.
 constexpr int kShotHiddenMs = 4000;
+// How often, and how many times, the host's notes are asked whether the
+// screenshot is located in them (the upload and the service come first).
+constexpr int kNotesPollMs = 50;
+constexpr int kNotesPolls = 100;
 
 std::vector<ShownState> shownStates() {
   return {
@@ -99,12 +114,15 @@ std::vector<ShownState> shownStates() {
        "AI minutes on, the pointer on the screenshot button: its hover picture and its tip",
        {step(K::startMinutes), step(K::hover, kOnRestedMs, kShotButton), step(K::picture, 100)}},
       {"meeting-aigc-shot-click",
-       "AI minutes on, the screenshot button clicked: its click animation",
-       {step(K::startMinutes), step(K::picture, kOnRestedMs), step(K::tap, 50, kShotButton)}},
+       "AI minutes on, the screenshot button clicked: its click animation, and AI Notes opened "
+       "at the new screenshot",
+       {step(K::startMinutes), step(K::tap, kOnRestedMs, kShotButton), step(K::notesOpened),
+        step(K::picture)}},
       {"meeting-aigc-shot-shortcut",
        "AI minutes on, the screenshot button hidden, then the screenshot shortcut: the opening "
-       "and then the shortcut animation",
-       {step(K::startMinutes), step(K::shortcut, kShotHiddenMs), step(K::picture, 350)}},
+       "and then the shortcut animation, and AI Notes opened at the new screenshot",
+       {step(K::startMinutes), step(K::shortcut, kShotHiddenMs), step(K::notesOpened),
+        step(K::picture)}},
   };
 }
 
@@ -171,11 +189,13 @@ const service::WorldConference* userMeeting(const service::ScenarioWorld& world)
 class StateScript : public std::enable_shared_from_this<StateScript> {
  public:
   StateScript(WindowEvents& windows, service::ScenarioWorld& world, DevHost& host,
-              service::MinutesWebRoutes* minutes, EngineId engine, ShownState state)
+              service::MinutesWebRoutes* minutes, NotePanelPicture* notes, EngineId engine,
+              ShownState state)
       : windows_(windows),
         world_(world),
         host_(host),
         minutes_(minutes),
+        notes_(notes),
         input_(host),
         engine_(engine),
         state_(std::move(state)) {}
@@ -250,10 +270,24 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
         windows_.deliverMeetingCommand(engine_, "conf_screen_shot_shortcut",
                                        channels::EncodableValue(channels::EncodableMap{}));
         return then();
+      case K::notesOpened:
+        return awaitNotes(kNotesPolls, then);
       case K::picture:
         release();
         return then();
     }
+  }
+
+  // Goes on once the host's AI notes in the window's right column show an
+  // item, or after the polls with a warning.
+  void awaitNotes(int left, std::function<void()> then) {
+    if (notes_ && notes_->located(engine_) > 0) return then();
+    if (!notes_ || left <= 0) {
+      warn("the AI notes were not opened at an item");
+      return then();
+    }
+    auto self = shared_from_this();
+    QTimer::singleShot(kNotesPollMs, &windows_, [self, left, then] { self->awaitNotes(left - 1, then); });
   }
 
   void release() {
@@ -270,6 +304,7 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
   service::ScenarioWorld& world_;
   DevHost& host_;
   service::MinutesWebRoutes* minutes_;
+  NotePanelPicture* notes_;
   WindowInput input_;
   EngineId engine_;
   ShownState state_;
@@ -288,12 +323,14 @@ void playShownState(ScenarioContext& context, const HostScenarios* scenarios,
   service::ScenarioWorld* world = context.world;
   DevHost* host = &context.host;
   service::MinutesWebRoutes* minutes = context.minutesWeb;
+  NotePanelPicture* notes = context.notePanel;
   auto done = std::make_shared<bool>(false);
   windows->addMeetingCommandObserver(
       [=](EngineId engine, const std::string& command, const channels::EncodableValue&) {
         if (*done || command != "show_conf_main_page") return;
         *done = true;
-        std::make_shared<StateScript>(*windows, *world, *host, minutes, engine, state)->start();
+        std::make_shared<StateScript>(*windows, *world, *host, minutes, notes, engine, state)
+            ->start();
       });
 }
 

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QTimer>
+#include <cstdio>
+#include <memory>
 
 #include "platform/host/called_reply_events.h"
 #include "platform/host/host_api_service.h"
@@ -14,6 +16,7 @@
 #include "platform/host/window_input.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
+#include "platform/host/float_page_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/scenario_values.h"
@@ -55,20 +58,112 @@ Json minutes(bool en) {
   });
 }
 
-void addWindow(HostScenarios& scenarios, const char* name, int width) {
+// What the pointer opens over the bar: nothing, a chip's detail pop-up or the
+// More list. Both pop-ups are float pages in the float panel's window.
+enum class BarPopup { none, detail, more };
+
+// After the sync, once the bar has laid out its row and its sweep has passed.
+constexpr int kRowSettledMs = 1500;
+// How often, and how many times, the panel is asked for its pop-up.
+constexpr int kPopupPollMs = 200;
+constexpr int kPopupPolls = 50;
+
+// Opens a pop-up as the pointer does, by entering `view` of the bar, and
+// makes the pop-up's window the one whose picture is written: the bar and
+// the panel are held until the panel shows `popupView`; then the panel is
+// released, and the bar closed once the panel has written its picture.
+class BarPopupScript : public std::enable_shared_from_this<BarPopupScript> {
+ public:
+  BarPopupScript(DevHost& host, EngineId bar, std::string view, std::string popupView)
+      : host_(host), input_(host), bar_(bar), view_(std::move(view)), popupView_(std::move(popupView)) {}
+
+  void start() {
+    input_.send(bar_, "hold");
+    auto self = shared_from_this();
+    opened_ = QObject::connect(&host_, &DevHost::engineConnected, &host_,
+                               [self](qint64 engine) { self->connected(engine); });
+    gone_ = QObject::connect(&host_, &DevHost::engineGone, &host_, [self](qint64 engine) {
+      if (engine != self->panel_ && engine != self->bar_) return;
+      self->stop();
+      if (engine == self->panel_ && self->host_.engine(self->bar_))
+        self->host_.closeEngine(self->bar_, QStringLiteral("the pop-up's picture is written"));
+    });
+    QTimer::singleShot(kRowSettledMs, &host_, [self] {
+      const std::string command = "hover " + self->view_;
+      self->input_.send(self->bar_, command, [self, command](bool done) {
+        if (!done) return self->fail(("the bar did not take \"" + command + "\"").c_str());
+        self->poll(kPopupPolls);
+      });
+    });
+  }
+
+ private:
+  void connected(EngineId engine) {
+    const EngineLink* link = host_.engine(engine);
+    if (panel_ || !link || link->info().page != FloatPageService::kPanelPage) return;
+    panel_ = engine;
+    input_.send(engine, "hold");
+  }
+  void poll(int left) {
+    auto self = shared_from_this();
+    QTimer::singleShot(kPopupPollMs, &host_, [self, left] {
+      auto again = [self, left] {
+        if (left <= 1) return self->fail("the float panel showed no pop-up");
+        self->poll(left - 1);
+      };
+      if (!self->panel_ || !self->host_.engine(self->panel_)) return again();
+      self->input_.send(self->panel_, "shown " + self->popupView_, [self, again](bool shown) {
+        if (!shown) return again();
+        self->input_.send(self->panel_, "release");
+      });
+    });
+  }
+  // The bar's own picture is written instead, and the failure named.
+  void fail(const char* what) {
+    std::fprintf(stderr, "velacord-host: the AI-minutes pop-up did not open: %s\n", what);
+    stop();
+    if (panel_ && host_.engine(panel_)) host_.closeEngine(panel_, QStringLiteral("scenario failed"));
+    input_.send(bar_, "release");
+  }
+  void stop() {
+    QObject::disconnect(opened_);
+    QObject::disconnect(gone_);
+  }
+
+  DevHost& host_;
+  WindowInput input_;
+  EngineId bar_;
+  EngineId panel_ = 0;
+  std::string view_, popupView_;
+  QMetaObject::Connection opened_, gone_;
+};
+
+void addWindow(HostScenarios& scenarios, const char* name, int width,
+               BarPopup popup = BarPopup::none, const char* what = "") {
   scenarios.add(
       {name,
        "AI-minutes window (--page ConfAigcWindow) with a meeting's minutes, " +
-           std::to_string(width) + " wide",
-       [width](ScenarioContext& c) {
+           std::to_string(width) + " wide" + what,
+       [width, popup](ScenarioContext& c) {
          MultiWindowService* windows = c.multiWindows;
          if (!windows) return;
          DevHost* host = &c.host;
-         windows->setParentStandIn([windows, host](EngineId caller, const std::string& method,
-                                                   const channels::EncodableValue&) {
+         auto synced = std::make_shared<bool>(false);
+         windows->setParentStandIn([windows, host, popup, synced](
+                                       EngineId caller, const std::string& method,
+                                       const channels::EncodableValue&) {
            if (method != "window_ready") return;
            EngineLink* link = host->engine(caller);
            const bool en = link && link->info().lang == "en";
+           if (popup != BarPopup::none && !*synced) {
+             // The first topic, with its summary, or the More list.
+             std::make_shared<BarPopupScript>(
+                 *host, caller,
+                 popup == BarPopup::detail ? "ConfTopicDiscussion.s1" : "ConfTopicMore",
+                 popup == BarPopup::detail ? "ConfAigcPopupView" : "ConfAigcPopupMoreView")
+                 ->start();
+           }
+           *synced = true;
            windows->callFromParent(
                caller, "sync_message",
                encodableOf(Json{{"conf_begin_time", kBegin}, {"list", minutes(en)}}));
@@ -212,6 +307,12 @@ void addAigcScenarios(HostScenarios& scenarios) {
   addWindow(scenarios, "aigc-window", 1028);
   addWindow(scenarios, "aigc-window-700", 700);
   addWindow(scenarios, "aigc-window-400", 400);
+  addWindow(scenarios, "aigc-window-detail", 1028, BarPopup::detail,
+            ": the pointer on the first topic opens its detail pop-up (the picture is the "
+            "pop-up's window)");
+  addWindow(scenarios, "aigc-window-more", 400, BarPopup::more,
+            ": the pointer on More opens the list of what does not fit (the picture is the "
+            "list's window)");
   addSubtitleWindow(scenarios, "subtitle-none", SubtitleShown::noSpeaker,
                     "no one has spoken yet");
   addSubtitleWindow(scenarios, "subtitle-line", SubtitleShown::oneLine,

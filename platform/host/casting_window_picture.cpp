@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "platform/channels/standard_codec.h"
 #include "platform/engine/native_layer.h"
 #include "platform/gfx/geom/sk_rrect.h"
 #include "platform/gfx/raster/sk_canvas.h"
@@ -14,6 +13,7 @@
 #include "platform/gfx/text/sk_font_mgr.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
+#include "platform/host/host_layer.h"
 #include "platform/host/texture_frame_pacer.h"
 #include "platform/host/window_events.h"
 #include "platform/host/wireless_window_events.h"
@@ -212,12 +212,10 @@ void CastingWindowPicture::draw(EngineId engine) {
     canvas->drawString(shown[i].c_str(), 60, y + 30, body, text);
     y += 60;
   }
-  frames_->send(*link, engine, kTexture, kWidth, kHeight, std::move(bgra));
-  engine::NativeLayerMessage layer;
-  layer.layer = engine::NativeLayer{kTexture, kTexture, 0, 0, kWidth, kHeight, {"left", "top"},
-                                    kWidth, kHeight};
-  const auto bytes = channels::StandardMessageCodec().encode(engine::encodeNativeLayer(layer));
-  link->send(engine::kNativeLayerChannel, bytes.data(), bytes.size(), nullptr);
+  showHostLayer(*link, engine, *frames_,
+                engine::NativeLayer{kTexture, kTexture, 0, 0, kWidth, kHeight, {"left", "top"},
+                                    kWidth, kHeight},
+                std::move(bgra));
 }
 
 }  // namespace devhost

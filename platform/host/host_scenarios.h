@@ -26,6 +26,7 @@ class DevHost;
 class FilePanelEvents;
 class HostApiService;
 class MultiWindowService;
+class NotePanelPicture;
 class ToolBarEvents;
 class WindowEvents;
 class WirelessWindowEvents;
@@ -122,6 +123,8 @@ struct ScenarioContext {
   std::vector<std::string> castCodes;
   // The boards; null in a host without the board library.
   ScenarioBoards* boards = nullptr;
+  // What the host draws of the AI notes; null in a host without it.
+  NotePanelPicture* notePanel = nullptr;
   // The host's file panels; null in a host without them.
   const FilePanelEvents* filePanels = nullptr;
 };

@@ -6,17 +6,18 @@
 
 namespace devhost {
 
-void keepEvent(std::vector<KeptEvent>& kept, EngineId engine, const std::string& event,
+bool keepEvent(std::vector<KeptEvent>& kept, EngineId engine, const std::string& event,
                std::string params, size_t maxKept, size_t maxParamsBytes) {
   if (params.size() > maxParamsBytes) {
     std::fprintf(stderr, "velacord-host: engine %lld %s too long (%zu bytes)\n",
                  static_cast<long long>(engine), event.c_str(), params.size());
-    return;
+    return false;
   }
   std::fprintf(stderr, "velacord-host: engine %lld %s %s\n", static_cast<long long>(engine),
                event.c_str(), params.c_str());
   if (kept.size() >= maxKept) kept.erase(kept.begin());
   kept.push_back({engine, event, std::move(params)});
+  return true;
 }
 
 void keepEvents(HostApiService& api, std::initializer_list<const char*> events,

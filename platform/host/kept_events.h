@@ -21,7 +21,8 @@ struct KeptEvent {
 };
 
 // Keeps one event in `kept` as `keepEvents` does, without answering it.
-void keepEvent(std::vector<KeptEvent>& kept, EngineId engine, const std::string& event,
+// False when its parameters were too long to keep.
+bool keepEvent(std::vector<KeptEvent>& kept, EngineId engine, const std::string& event,
                std::string params, size_t maxKept, size_t maxParamsBytes);
 
 // Answers each of `events` with an empty success and keeps it in `kept`,

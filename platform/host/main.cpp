@@ -52,6 +52,7 @@
 #include "platform/host/member_search_events.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/note_panel_events.h"
+#include "platform/host/note_panel_picture.h"
 #include "platform/host/rtc_standin_host.h"
 #ifdef VELACORD_HOST_BOARD
 #include "platform/host/board_bus.h"
@@ -369,7 +370,8 @@ int main(int argc, char** argv) {
     // After the session's events: its dialogs are answered by the script.
     devhost::installMemberSearchEvents(hostApi);
     devhost::ToolBarEvents toolBarEvents(hostApi);
-    const devhost::NotePanelEvents notePanelEvents(hostApi);
+    devhost::NotePanelEvents notePanelEvents(hostApi);
+    devhost::NotePanelPicture notePanelPicture(host, notePanelEvents, &toolBarEvents);
     // The knowledge share's page, which the host draws over the main window
     // at the window's size, naming the sharer by the world's name.
     devhost::MultiWindowService* multiWindowOf = nullptr;
@@ -542,6 +544,7 @@ int main(int argc, char** argv) {
       context.minutesWeb = &sessionEvents.minutesWeb();
       context.dynamicConfig = &dynamicConfig;
       context.toolBarEvents = &toolBarEvents;
+      context.notePanel = &notePanelPicture;
       context.filePanels = &filePanels;
 #ifdef VELACORD_HOST_BOARD
       if (boardBus) {

@@ -2,9 +2,11 @@
 // The document panels of the main meeting window as the dev host takes
 // them: the AI notes ("conf_open_note", "conf_open_note_and_locate", with
 // the join-mid-way notice "conf_notify_note_joinmidway_change") and the
-// meeting template ("conf_open_meeting_template"). The host would render
-// them; here each request is noted in the log and kept.
+// meeting template ("conf_open_meeting_template"). The host renders them;
+// here each request is noted in the log and kept, and an observer (what the
+// dev host draws of the notes) hears each one kept.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,12 @@ class NotePanelEvents {
 
   // Oldest first.
   const std::vector<Request>& requests() const { return requests_; }
+  // Hears each request once it is kept and answered; one observer at a time.
+  void setObserver(std::function<void(const Request&)> observer) { observer_ = std::move(observer); }
 
  private:
   std::vector<Request> requests_;
+  std::function<void(const Request&)> observer_;
 };
 
 }  // namespace devhost

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
@@ -230,6 +232,34 @@ TEST(WindowInputTest, TypesIntoTheNamedViewsFieldAndProbesWhatIsShown) {
   EXPECT_EQ(send(link.first(), "shown code"), "0");
   EXPECT_EQ(send(link.first(), "type code 4"), "0");
   EXPECT_EQ(field->text(), "12a 3");
+}
+
+// Without a display no pointer rests on a window: it hears an enter only
+// from the user (here, the host's scripted hover).
+TEST(WindowInputTest, NoPointerRestsOnAWindowDrawnOffScreen) {
+  int argc = 1;
+  char name[] = "window_input_test";
+  char* argv[] = {name};
+  QApplication app(argc, argv);
+  if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    GTEST_SKIP() << "a display's pointer is the user's";
+  engine::parkOffscreenPointer();
+  Clicks window;
+  window.setGeometry(0, 0, 360, 158);
+  auto* page = new Clicks(&window);
+  page->setObjectName("Page");
+  page->setGeometry(0, 0, 360, 158);
+  window.show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(window.enters + page->enters, 0);
+  EXPECT_FALSE(page->underMouse());
+  for (QScreen* screen : QGuiApplication::screens())
+    EXPECT_FALSE(screen->geometry().contains(QCursor::pos()));
+
+  channels::testing::LoopbackMessenger link;
+  engine::answerWindowInput(link.second(), window);
+  EXPECT_EQ(send(link.first(), "hover Page"), "1");
+  EXPECT_EQ(page->enters, 1);
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ void paintPanel(QPainter& painter, const QRectF& box, double radius) {
 
 ConfAigcPopupView::ConfAigcPopupView(ConfAigcPopParam param, QWidget* parent)
     : QWidget(parent), param_(std::move(param)), item_(itemFrom(param_.jsonContent)) {
+  setObjectName(QStringLiteral("ConfAigcPopupView"));
   setMouseTracking(true);
   const bool screenshot = param_.type == "screenShot";
   const double height = item_ ? ConfAigcPopup::heightForText(ConfAigcPopup::_calcTextHeight(*item_),
@@ -313,6 +314,7 @@ void ConfAigcPopupView::leaveEvent(QEvent*) {
 
 ConfAigcPopupMoreView::ConfAigcPopupMoreView(ConfAigcPopParam param, QWidget* parent)
     : QWidget(parent), confBeginTime_(param.confBeginTime) {
+  setObjectName(QStringLiteral("ConfAigcPopupMoreView"));
   readGroups(param.jsonContent, groups_, groupTypes_);
   resize(static_cast<int>(ConfAigcMorePopup::kWidth),
          static_cast<int>(ConfAigcMorePopup::heightFor(groups_.size())));

@@ -52,6 +52,9 @@ ConfTopicDiscussion::ConfTopicDiscussion(double width, QString text, bool isLate
       onHover_(std::move(onHover)),
       confBeginTime_(confBeginTime),
       place_(std::move(place)) {
+  // Named by its segment, so that a host's script can point at one chip.
+  setObjectName(QStringLiteral("ConfTopicDiscussion.") +
+                QString::fromStdString(item_ ? item_->segId.value_or("") : std::string()));
   setMouseTracking(true);
   setFixedSize(qCeil(width_), kHeight);
   if (isLatest_ && grow) {
@@ -197,6 +200,7 @@ ConfTopicMore::ConfTopicMore(AigcGroups groups, int64_t confBeginTime, ConfAigcP
       groups_(std::move(groups)),
       confBeginTime_(confBeginTime),
       place_(std::move(place)) {
+  setObjectName(QStringLiteral("ConfTopicMore"));
   setFixedSize(kWidth, kHeight);
   setCursor(Qt::PointingHandCursor);
 }

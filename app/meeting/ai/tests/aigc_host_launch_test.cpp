@@ -1,0 +1,109 @@
+// The real dev host and App playing the AI windows: the meeting-room end
+// page counts down on its own and asks the host to close it, and the pointer
+// on the AI-minutes window's chips opens their pop-ups, whose window is the
+// picture, and a screenshot in the main window opens AI Notes at it before
+// the window's picture is taken.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include "platform/host/tests/host_process_support.h"
+
+namespace {
+
+// The width and height in a PNG's header; 0 by 0 for anything else.
+QSize pngSize(const QString& file) {
+  QFile png(file);
+  if (!png.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = png.read(24);
+  if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+    return {};
+  auto side = [&head](int at) {
+    return static_cast<int>(static_cast<uint8_t>(head[at]) << 24 | static_cast<uint8_t>(head[at + 1]) << 16 |
+                            static_cast<uint8_t>(head[at + 2]) << 8 | static_cast<uint8_t>(head[at + 3]));
+  };
+  return {side(16), side(20)};
+}
+
+const QByteArray kClosed = "gone: the end page closed itself";
+
+TEST(AigcHostLaunchTest, TheRoomEndPageClosesItselfAfterItsCountdown) {
+  for (const char* lang : {"zh", "en"}) {
+    SCOPED_TRACE(lang);
+    // Five ticks of a second and the sixth that asks; the ceiling leaves room
+    // for a loaded machine.
+    const QByteArray out = devhost::testing::runHostUntil(
+        VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
+        {"--page", "/MeetingRoomAigcPage", "--scenario", "room-aigc-end", "--lang", lang},
+        {kClosed}, 60000);
+    EXPECT_TRUE(out.contains("aiInSightToNA action:end_page_auto_close")) << out.toStdString();
+    EXPECT_TRUE(out.contains(kClosed));
+  }
+}
+
+TEST(AigcHostLaunchTest, ThePointerOnTheBarOpensItsPopups) {
+  const struct {
+    const char* scenario;
+    const char* page;
+    int width, height;
+  } cases[] = {
+      // A topic with its summary: two lines of text.
+      {"aigc-window-detail", "\"page\":\"conf_aigc_detail\"", 247, 91},
+      {"aigc-window-more", "\"page\":\"conf_aigc_more\"", 280, 0},
+  };
+  for (const auto& c : cases) {
+    for (const char* lang : {"zh", "en"}) {
+      SCOPED_TRACE(std::string(c.scenario) + " " + lang);
+      QTemporaryDir dir;
+      const QString picture = dir.filePath("window.png");
+      const QByteArray out = devhost::testing::runHostUntil(
+          VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
+          {"--page", "ConfAigcWindow", "--scenario", c.scenario, "--lang", lang, "--screenshot",
+           picture},
+          {"velacord-host: wrote ", "was not written"}, 120000);
+      EXPECT_TRUE(out.contains(c.page)) << out.toStdString();
+      EXPECT_FALSE(out.contains("pop-up did not open"));
+      ASSERT_TRUE(out.contains("gone: the pop-up's picture is written"));
+      // The picture is the pop-up's own window, at the size it asked for.
+      const QSize size = pngSize(picture);
+      EXPECT_EQ(size.width(), c.width);
+      if (c.height) EXPECT_EQ(size.height(), c.height);
+    }
+  }
+}
+
+TEST(AigcHostLaunchTest, AScreenshotOpensTheNotesBeforeThePicture) {
+  const struct {
+    const char* scenario;
+    const char* lang;
+  } cases[] = {{"meeting-aigc-shot-click", "en"}, {"meeting-aigc-shot-shortcut", "zh"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    QTemporaryDir dir;
+    const QByteArray out = devhost::testing::runHostUntil(
+        VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
+        {"--page", "/ConfMainWindow", "--scenario", c.scenario, "--lang", c.lang, "--screenshot",
+         dir.filePath("window.png")},
+        {"velacord-host: wrote ", "was not written"}, 120000);
+    const qsizetype located = out.indexOf("conf_open_note_and_locate");
+    const qsizetype written = out.indexOf("velacord-host: wrote ");
+    ASSERT_GE(written, 0) << out.toStdString();
+    ASSERT_GE(located, 0) << "the notes were not opened at the screenshot";
+    EXPECT_LT(located, written);
+    EXPECT_TRUE(out.mid(located, out.indexOf('\n', located) - located).contains("\"screenShot\""));
+    EXPECT_FALSE(out.contains("the AI notes were not opened"));
+    // The right column holds the notes the host draws, not only its own grey.
+    const QImage picture(dir.filePath("window.png"));
+    ASSERT_FALSE(picture.isNull());
+    QSet<QRgb> colours;
+    for (int y = 40; y < 200; ++y)
+      for (int x = picture.width() - 332; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+  }
+}
+
+}  // namespace

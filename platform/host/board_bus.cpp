@@ -39,6 +39,13 @@ void writePrivate(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+int drawnElements(const QByteArray& content) {
+  int n = 0;
+  for (const char* tag : {"<path", "<rect", "<ellipse", "<polygon", "<line ", "<paragraph"})
+    n += static_cast<int>(content.count(tag));
+  return n;
+}
+
 BoardColleague::BoardColleague(const QString& program, const std::string& rootsFile,
                                const std::string& logFile) {
   process_.setProgram(program);
@@ -87,7 +94,7 @@ void BoardColleague::heardLine(const std::string& line) {
   int strokes = -1;
   QFile in(QString::fromStdString(count.file));
   if (exported && line == "ok export-content 0" && in.open(QIODevice::ReadOnly)) {
-    strokes = static_cast<int>(in.readAll().count("<path"));
+    strokes = drawnElements(in.readAll());
     in.close();
   }
   in.remove();

@@ -6,6 +6,7 @@
 // A colleague is a process of its own (velacord-board-colleague) driven one
 // line a command on its stdin; as a board's master it answers a joiner's
 // request for the content.
+#include <QByteArray>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -22,6 +23,10 @@ class MqzTestBroker;
 }
 
 namespace devhost {
+
+// What an export of a board's content holds of drawing: strokes, the shapes
+// the tool bar's shape tool draws and its text boxes.
+int drawnElements(const QByteArray& content);
 
 class BoardBusError : public std::runtime_error {
  public:
@@ -42,8 +47,8 @@ class BoardColleague : public QObject {
   // Whether a line holds `text`.
   bool heard(const std::string& text) const;
   bool running() const { return process_.state() != QProcess::NotRunning; }
-  // The strokes the colleague's board holds, counted in an export of its
-  // content into `folder`; `done` gets -1 when the export fails or the
+  // The strokes (shapes and text boxes too) the colleague's board holds,
+  // counted in an export of its content into `folder`; `done` gets -1 when the export fails or the
   // process is gone.
   void countStrokes(const std::string& folder, std::function<void(int)> done);
   // Draws one stroke through these points, in board units.

@@ -28,15 +28,6 @@ constexpr char kUserPen[] = R"({"stroke":"#000000","stroke-width":6.0,"graph":"f
 // The tool bar's window floats this far above the bottom of the screen.
 constexpr int kOverlayBottomGap = 24;
 
-// What a board's content holds of drawing: strokes, the shapes the tool
-// bar's shape tool draws and its text boxes.
-int drawnElements(const QByteArray& content) {
-  int n = 0;
-  for (const char* tag : {"<path", "<rect", "<ellipse", "<polygon", "<line ", "<paragraph"})
-    n += static_cast<int>(content.count(tag));
-  return n;
-}
-
 bool succeeded(const EncodableValue& v) {
   return (v.is<int32_t>() || v.is<int64_t>()) && v.longValue() == 0;
 }

@@ -65,7 +65,8 @@ class ScenarioBoards {
   virtual int userStrokes() = 0;
   // The colleague of `board` draws its `index`th stroke.
   virtual void colleagueDraws(const std::string& board, int index) = 0;
-  // The strokes the colleague's board holds, -1 when it cannot tell.
+  // The strokes (shapes and text boxes too) the colleague's board holds, -1
+  // when it cannot tell.
   virtual void colleagueStrokes(const std::string& board, std::function<void(int)> done) = 0;
   // The user's own board, open in the host's board window: its id and
   // conference; an empty id without one.

@@ -179,8 +179,12 @@ void playBoardToolBar(ScenarioContext& context, int viewType) {
 }
 
 // The tool bar's view types of a board the user marks.
+constexpr int kBoardSharer = 1;
 constexpr int kBoardViewer = 3;
 constexpr int kScreenSharer = 2;
+// The stroke the colleague draws on the user's own board: above the user's,
+// clear of the eraser's path.
+constexpr int kColleagueStroke = 1;
 // How often and how long the board's state is polled (within the picture's minute).
 constexpr int kBoardPollMs = 200;
 constexpr int kBoardPolls = 25;
@@ -209,13 +213,15 @@ std::vector<std::pair<double, double>> drag(double x0, double y0, double x1, dou
 }
 
 // The tool bar over a real board, as the user sees it. The board opens in
-// the host's board window (a colleague's as a participant for a viewer, the
-// user's own annotation over the shared screen for its sharer); the host
-// plays the main engine's part toward the tool bar (the board's record, the
-// tool it picks, the undo and redo depths the board reports) and the menus'
-// (their choices), and draws with the pointer. Each step's effect on the
-// board is printed; the board window is pictured with the tool bar over it
-// before the tool bar clears the board.
+// the host's board window: a colleague's as a participant for a viewer; the
+// user's own as its master for its sharer, a colleague's process joining it
+// and drawing a stroke; the user's own annotation over the shared screen for
+// the screen's sharer. The host plays the main engine's part toward the tool
+// bar (the board's record, the tool it picks, the undo and redo depths the
+// board reports) and the menus' (their choices), and draws with the pointer.
+// Each step's effect on the board is printed, and what reached the
+// colleague's process; the board window is pictured with the tool bar over
+// it before the tool bar clears the board.
 class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
  public:
   ToolBarOverBoard(ScenarioContext& context, int viewType)
@@ -228,17 +234,22 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
     share_.cid = kRunningMeeting;
     share_.sponsor = user;
     share_.strokes = 0;
-    if (viewType_ == kBoardViewer && world) {
+    if (!annotation() && world) {
+      // The colleague in the meeting: the board's master for a viewer, its
+      // joiner for the board's sharer.
       if (const service::WorldConference* meeting = world->conference(kRunningMeeting))
         for (const auto& member : meeting->members)
           if (member.uid != user && member.state == service::MemberState::joined) {
-            share_.sponsor = member.uid;
+            colleague_ = member.uid;
             const service::WorldUser* who = world->user(member.uid);
             share_.nickname = who ? who->name.substr(0, who->name.find(' ')) : "";
             break;
           }
       if (share_.nickname.empty()) share_.nickname = "Colleague";
-      share_.strokes = 2;
+      if (viewType_ == kBoardViewer) {
+        if (colleague_) share_.sponsor = colleague_;
+        share_.strokes = 2;
+      }
     }
     share_.board = std::to_string(share_.cid) + "@" + std::to_string(share_.sponsor) + "@" +
                    std::to_string(kBoardStart);
@@ -246,11 +257,13 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
 
   void start(Script& script) {
     script_ = &script;
-    if (annotation()) {
-      opened_ = boards_.openUserBoard(share_, true);
-    } else {
-      boards_.colleagueShares(share_);
-    }
+    if (viewType_ == kBoardViewer) return boards_.colleagueShares(share_);
+    opened_ = boards_.openUserBoard(share_, annotation());
+    if (viewType_ != kBoardSharer) return;
+    if (opened_ && colleague_)
+      boards_.colleagueJoins(share_, colleague_);
+    else if (opened_)
+      std::fprintf(stderr, "velacord-host: no colleague in the meeting joins the user's board\n");
   }
 
   void ready(EngineId engine, std::function<void()> settled) {
@@ -273,6 +286,13 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
   using Step = std::function<void(std::function<void()> next)>;
 
   bool annotation() const { return viewType_ == kScreenSharer; }
+  // A board's colleague has a process of its own on the bus: the master of
+  // the board a viewer marks, the joiner of the user's own board.
+  bool colleagueOnBus() const { return viewType_ == kBoardViewer || colleague_ != 0; }
+  bool colleagueJoined() const { return viewType_ == kBoardSharer && colleague_ != 0; }
+  // What the board holds before the tools: the master's strokes a viewer is
+  // sent, the stroke the colleague draws on the user's own board.
+  int before() const { return colleagueJoined() ? 1 : share_.strokes; }
 
   // The board's record as the main engine keeps it.
   channels::EncodableMap record(int64_t undo, int64_t redo) const {
@@ -287,13 +307,20 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
                                   {"recognize", false}};
   }
 
-  // A participant opens once the master's content is up; then the board
-  // has painted what the master holds.
+  // A participant opens once the master's content is up; a joiner of the
+  // user's own board draws once it has the content. Then the board has
+  // painted what it holds.
   void waitForBoard(int left) {
     auto self = shared_from_this();
-    if (!opened_ && !annotation() && boards_.colleagueHasContent(share_.board))
+    if (!opened_ && viewType_ == kBoardViewer && boards_.colleagueHasContent(share_.board))
       opened_ = boards_.openUserBoard(share_, false);
-    if (opened_ && boards_.userBoardShown() && boards_.userStrokes() == share_.strokes)
+    if (opened_ && colleagueJoined() && !colleagueDrew_ &&
+        boards_.colleagueHasContent(share_.board)) {
+      boards_.colleagueDraws(share_.board, kColleagueStroke);
+      colleagueDrew_ = true;
+    }
+    const bool ready = !colleagueJoined() || colleagueDrew_;
+    if (opened_ && ready && boards_.userBoardShown() && boards_.userStrokes() == before())
       return play();
     if (left == 0) {
       std::fprintf(stderr, "velacord-host: the board under the tool bar never showed\n");
@@ -313,7 +340,9 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
     channels::EncodableMap state = record(0, 0);
     state[channels::EncodableValue("viewType")] = int64_t{viewType_};
     script_->command(engine_, "white_board_update_state", std::move(state));
-    const int base = share_.strokes;
+    const int base = before();
+    // The sharer's bar has no mouse; the select tool ends a text's edit as well.
+    const std::string leaveText = viewType_ == kBoardSharer ? "select" : "mouse";
     steps_ = {
         draw("the pen", wave(0.52, 0.32, 0.68), base + 1),
         pick("the highlighter", channels::EncodableMap{{"selectItemType", int64_t{4}}},
@@ -333,11 +362,14 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
              Json{{"action", 12}, {"selectTextType", 2}}),
         type("the text tool", 0.36, 0.06, annotation() ? "已标注" : "Reviewed"),
         // The mouse ends the edit; the box stays.
-        tap("mouse", base + 3, "the text"),
+        tap(leaveText, base + 3, "the text"),
         save(),
         picture(),
-        menu("clear", Json{{"action", 0}, {"value", 1}}, 0),
     };
+    // What the user drew crosses to the colleague's process, and so does the clear.
+    if (colleagueOnBus()) steps_.push_back(colleagueHolds(base + 3));
+    steps_.push_back(menu("clear", Json{{"action", 0}, {"value", 1}}, 0));
+    if (colleagueOnBus()) steps_.push_back(colleagueHolds(0));
     next(0);
   }
 
@@ -457,6 +489,26 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
     next();
   }
 
+  // Waits until the colleague's process holds `want` elements, then says
+  // what it holds.
+  Step colleagueHolds(int want) {
+    return [this, want](std::function<void()> next) { colleagueHolds(want, kBoardPolls, next); };
+  }
+
+  void colleagueHolds(int want, int left, std::function<void()> next) {
+    auto self = shared_from_this();
+    boards_.colleagueStrokes(share_.board, [self, want, left, next](int held) {
+      if (held != want && left > 0) {
+        self->script_->later(
+            kBoardPollMs, [self, want, left, next] { self->colleagueHolds(want, left - 1, next); });
+        return;
+      }
+      std::printf("velacord-host: the colleague's board holds %d strokes\n", held);
+      std::fflush(stdout);
+      next();
+    });
+  }
+
   // The board window with the tool bar's window over it, as the screen shows them.
   Step picture() {
     return [this](std::function<void()> next) {
@@ -476,7 +528,9 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
   int viewType_;
   BoardShare share_;
   Script* script_ = nullptr;
+  int64_t colleague_ = 0;
   bool opened_ = false;
+  bool colleagueDrew_ = false;
   EngineId engine_ = 0;
   std::function<void()> settled_;
   std::vector<Step> steps_;
@@ -612,13 +666,17 @@ void addMeetingScenarios(HostScenarios& scenarios) {
                  "muted-speaker toast (--page ConfToastPage): the window at its own size",
                  [](ScenarioContext& c) { playInMuteToast(c); }});
   scenarios.add({"board-share",
-                 "rezizodivi tool bar (--page /RezizOdiviToolBar): the sharer of a board",
-                 [](ScenarioContext& c) { playBoardToolBar(c, 1); }});
+                 "rezizodivi tool bar (--page /RezizOdiviToolBar): the sharer marking the user's "
+                 "own board in the host's board window, a colleague's process joined and drawing "
+                 "on it (pictured with the bar over it as NAME-board.png): pen, highlighter, "
+                 "shape, undo, redo, eraser, text, save and clear; what the board and the "
+                 "colleague's hold after each is printed",
+                 [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardSharer); }});
   scenarios.add({"board-view",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): a viewer marking a colleague's "
                  "board in the host's board window (pictured with the bar over it as "
                  "NAME-board.png): pen, highlighter, shape, undo, redo, eraser, text, save and "
-                 "clear; what the board holds after each is printed",
+                 "clear; what the board and the colleague's hold after each is printed",
                  [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardViewer); }});
   scenarios.add({"screen-annotate",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): the sharer marking the shared "

@@ -272,5 +272,23 @@ TEST_F(BoardBusTest, AColleagueJoinsTheUsersOwnBoardAndStrokesCrossBothWays) {
   EXPECT_FALSE(board.closeHostBoard());
 }
 
+// What an export holds of drawing, for the user's board and the colleague's alike.
+TEST(DrawnElementsTest, CountsStrokesShapesAndTextBoxesAlone) {
+  const struct {
+    const char* content;
+    int drawn;
+  } cases[] = {
+      {"", 0},
+      {R"(<page id="1"><layer></layer></page>)", 0},
+      {R"(<page><path d="M0 0L1 1"/><path d="M2 2L3 3"/></page>)", 2},
+      {R"(<page><rect x="1"/><ellipse cx="1"/><polygon points="0,0 1,1"/><line x1="0"/></page>)",
+       4},
+      {R"(<page><paragraph><run>Reviewed</run></paragraph><path d="M0 0"/></page>)", 2},
+      // Look-alike names are no elements of their own.
+      {R"(<defs><linearGradient id="g"/></defs><page><line x1="0"/></page>)", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(drawnElements(c.content), c.drawn) << c.content;
+}
+
 }  // namespace
 }  // namespace devhost

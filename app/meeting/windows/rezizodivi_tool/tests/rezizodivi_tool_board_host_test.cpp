@@ -2,8 +2,9 @@
 // library, message bus and colleague process: the tool bar's pen,
 // highlighter, shape tool, eraser and text tool (the host drawing with the
 // pointer and typing), undo and redo (tapped on the bar), save and clear each
-// change what the board holds; the board window is pictured with the bar
-// over it.
+// change what the board holds, and what the user drew and cleared reaches
+// the colleague's process; the board window is pictured with the bar over
+// it.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -25,20 +26,34 @@ struct Case {
   std::vector<std::string> steps;
   bool saves;
   // Where nothing is drawn, near the top: the colleague's square page and
-  // the bars beside it, or the shared screen under an annotation (the media
-  // engine's colour bars: cyan, and white to its left).
+  // the bars beside it, the user's own page across the window, or the shared
+  // screen under an annotation (the media engine's colour bars: cyan, and
+  // white to its left).
   QRgb inside, beside;
 };
 
 TEST(RezizOdiviToolBoardHostTest, TheToolBarsCallsChangeTheBoardUnderIt) {
   const std::vector<Case> cases = {
+      // The user's own board, the colleague's process joined with one stroke.
+      {"board-share",
+       "zh",
+       {"after the pen the board holds 2 strokes",
+        "after the highlighter the board holds 3 strokes",
+        "after the shape tool the board holds 4 strokes", "after undo the board holds 3 strokes",
+        "after redo the board holds 4 strokes", "after the eraser the board holds 3 strokes",
+        "after the text the board holds 4 strokes", "the colleague's board holds 4 strokes",
+        "after clear the board holds 0 strokes", "the colleague's board holds 0 strokes"},
+       true,
+       0xFFEDEFF2,
+       0xFFEDEFF2},
       {"board-view",
        "en",
        {"after the pen the board holds 3 strokes",
         "after the highlighter the board holds 4 strokes",
         "after the shape tool the board holds 5 strokes", "after undo the board holds 4 strokes",
         "after redo the board holds 5 strokes", "after the eraser the board holds 4 strokes",
-        "after the text the board holds 5 strokes", "after clear the board holds 0 strokes"},
+        "after the text the board holds 5 strokes", "the colleague's board holds 5 strokes",
+        "after clear the board holds 0 strokes", "the colleague's board holds 0 strokes"},
        true,
        0xFFEDEFF2,
        0xFF000000},

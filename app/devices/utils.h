@@ -3,11 +3,19 @@
 // messaging code carry it: either alphabet on reading.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // Input that is not Base64 or whose bytes are not UTF-8.
 class RouteDataFormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // `shown` is the reason in the window's language; what() stays the log's.
+  RouteDataFormatError(const std::string& what, std::string shown)
+      : std::runtime_error(what), shown_(std::move(shown)) {}
+  std::string shown() const { return shown_.empty() ? what() : shown_; }
+
+ private:
+  std::string shown_;
 };
 
 class Utils {

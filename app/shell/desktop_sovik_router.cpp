@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/devices/utils.h"
+#include "app/l10n/window_text.h"
 #include "app/meeting/state/conf_engine_state_util.h"
 #include "app/services/log_util.h"
 #include "app/services/user_manager.h"
@@ -48,17 +49,23 @@ Json decodedData(const RouteUri& uri, bool emptyIsObject = false) {
   const std::string text = Utils::base64Decode(given.value_or(""));
   if (text.empty() && emptyIsObject) return Json::object();
   // Said plainly: a page opened without its data is the likeliest mistake.
-  if (!given) throw RouteDataFormatError("the route has no \"data\" (this page takes its data there)");
+  if (!given) {
+    constexpr const char* kMissing = "the route has no \"data\" (this page takes its data there)";
+    throw RouteDataFormatError(kMissing, windowText("route_data_missing", kMissing));
+  }
   try {
     return bounded_json::parseOrThrow<Json>(text);
   } catch (const Json::parse_error& e) {
-    throw RouteDataFormatError(std::string("route data is not JSON: ") + e.what());
+    throw RouteDataFormatError(std::string("route data is not JSON: ") + e.what(),
+                               windowText("route_data_not_json", "route data is not JSON"));
   }
 }
 
 Json dataMap(const RouteUri& uri, bool emptyIsObject = false) {
   Json data = decodedData(uri, emptyIsObject);
-  if (!data.is_object()) throw RouteDataFormatError("route data is not a map");
+  if (!data.is_object())
+    throw RouteDataFormatError("route data is not a map",
+                               windowText("route_data_not_map", "route data is not a map"));
   return data;
 }
 
@@ -238,7 +245,9 @@ const Route kRoutes[] = {
     {"MessageFilterSortPage",
      [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
        const Json list = decodedData(uri);
-       if (!list.is_array()) throw RouteDataFormatError("route data is not a list");
+       if (!list.is_array())
+         throw RouteDataFormatError("route data is not a list",
+                                    windowText("route_data_not_list", "route data is not a list"));
        return pending("QuickFilterReorderPage", name, Json{{"entities", list}});
      }},
     {"QeOpenWebContextView",

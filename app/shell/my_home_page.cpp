@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/devices/utils.h"
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/message_service.h"
 #include "app/services/log_util.h"
@@ -73,6 +74,10 @@ void MyHomePage::build() {
     for (auto& route : DesktopSovikRouter::generateInitialRoutes(initialPageName_.value_or("/"))) {
       navigator_->push(std::move(route));
     }
+  } catch (const RouteDataFormatError& e) {
+    // The window says why in its own language; the report keeps the detail.
+    showRouteFailure(e.shown());
+    nav::reportFrameworkError({std::current_exception(), {}, QStringLiteral("initial route")});
   } catch (const std::exception& e) {
     // The catcher reports the failure; the window says it too instead of
     // staying blank.

@@ -1,6 +1,7 @@
 #include "platform/host/card_host_standin.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <cstdlib>
@@ -70,6 +71,15 @@ void CardHostStandin::pushCardMessage(EngineId engine, const std::string& event,
                                       const json& params) {
   const QByteArray encoded = QByteArray::fromStdString(compact(params)).toBase64();
   push_(engine, NA2FrontMessage{event, encoded.toStdString()});
+}
+
+void CardHostStandin::useFolders(const std::string& cache, const std::string& save) {
+  for (const std::string& dir : {cache, save}) {
+    if (!QDir().mkpath(QString::fromStdString(dir)))
+      throw CardFixtureError("cannot make the card folder " + dir);
+  }
+  cacheDir_ = cache;
+  saveDir_ = save;
 }
 
 void CardHostStandin::openSelectorsOn(DevHost& host) {
@@ -142,6 +152,10 @@ void CardHostStandin::install() {
     }
     json answer = actions[action];
     if (action == "open_file_selector") answer = withFixturePaths(std::move(answer));
+    // The host's own folders: a folder shared by every run would hand a card
+    // the drafts another run left.
+    if (action == "get_file_cache_path" && !cacheDir_.empty()) answer["path"] = cacheDir_;
+    if (action == "get_file_save_path" && !saveDir_.empty()) answer["save_path"] = saveDir_ + "/";
     done(EncodableValue(compact(answer)), std::nullopt);
     // A successful interaction changes the card; the host tells its view.
     if (action != "interact_event" || answer.value("code", 0) != 200) return;

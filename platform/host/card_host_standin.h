@@ -52,6 +52,9 @@ class CardHostStandin {
   // Sends one host card message with its parameters Base64-encoded.
   void pushCardMessage(EngineId engine, const std::string& event,
                        const nlohmann::ordered_json& params);
+  // The folders the cards keep their drafts in and save downloads to, made
+  // when missing; until set the fixtures' answers name them.
+  void useFolders(const std::string& cache, const std::string& save);
   // Opens the drop-down selectors of the cards as windows on `host`; until
   // then the fixtures answer for them. The host outlives this stand-in.
   void openSelectorsOn(DevHost& host);
@@ -66,6 +69,8 @@ class CardHostStandin {
 
   HostApiService& api_;
   std::string dir_;
+  std::string cacheDir_;
+  std::string saveDir_;
   Push push_;
   nlohmann::ordered_json fixtures_;
   DevHost* host_ = nullptr;

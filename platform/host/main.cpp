@@ -397,6 +397,8 @@ int main(int argc, char** argv) {
     try {
       cards = std::make_unique<devhost::CardHostStandin>(
           hostApi, devhost::CardHostStandin::defaultFixtureDir());
+      const devhost::HostPaths paths = devhost::HostPaths::resolve(settings.dataDir);
+      cards->useFolders(paths.cache + "/cards", paths.downloads + "/cards");
       cards->openSelectorsOn(host);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "velacord-host: no card fixtures: %s\n", e.what());

@@ -136,6 +136,7 @@ class Script : public std::enable_shared_from_this<Script> {
 
 void playShareBar(ScenarioContext& context, BarScript bar) {
   auto state = std::make_shared<BarScript>(bar);
+  const auto meeting = sharedMeetingInfo(context.world);
   auto tell = [state](Script& s, EngineId engine) {
     s.command(engine, "timer_period", timerPeriodParams(state->expiryMs, state->leftMs, true));
     s.command(engine, "conf_time_changed",
@@ -143,7 +144,11 @@ void playShareBar(ScenarioContext& context, BarScript bar) {
   };
   auto script = std::make_shared<Script>(
       context, ShareBarWindow::kPage,
-      [state, tell](Script& s, EngineId engine, std::function<void()> settled) {
+      [state, tell, meeting](Script& s, EngineId engine, std::function<void()> settled) {
+        if (meeting) {
+          s.command(engine, "update_conference_info",
+                    channels::EncodableMap{{"conf_info", *meeting}});
+        }
         tell(s, engine);
         s.message(engine, "conf_show_desktopbar", Json{{"enter", state->pointerOver}});
         if (state->mini) {
@@ -573,6 +578,24 @@ void playInMuteToast(ScenarioContext& context) {
 }
 
 }  // namespace
+
+// The user is counted in as the one sharing.
+std::optional<channels::EncodableMap> sharedMeetingInfo(const service::ScenarioWorld* world) {
+  const service::WorldConference* meeting = world ? world->conference(kRunningMeeting) : nullptr;
+  if (!meeting) return std::nullopt;
+  int64_t joined = 0;
+  bool userIn = false;
+  for (const service::WorldMember& m : meeting->members) {
+    if (m.state != service::MemberState::joined) continue;
+    ++joined;
+    userIn = userIn || m.uid == world->hostUid();
+  }
+  if (!userIn) ++joined;
+  return channels::EncodableMap{{"cid", meeting->cid},
+                                {"conf_name", meeting->name},
+                                {"is_meeting", true},
+                                {"joined_num", joined}};
+}
 
 // The main meeting window joins the world's running meeting the way the
 // host hands it a meeting chosen elsewhere; the picture waits until the

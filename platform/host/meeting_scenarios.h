@@ -6,9 +6,14 @@
 // meeting engine's part: it tells the window what that engine would.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/channels/encodable_value.h"
 #include "platform/host/engine_id.h"
+
+namespace service {
+class ScenarioWorld;
+}
 
 namespace devhost {
 
@@ -25,6 +30,10 @@ using AfterJoin = std::function<void(EngineId engine, std::function<void()> sett
 void playJoinedMeeting(ScenarioContext& context, AfterJoin then);
 
 void addMeetingScenarios(HostScenarios& scenarios);
+
+// The world's running meeting as the main engine hands it to the share bar
+// ("conf_info"); none without a world or that meeting.
+std::optional<channels::EncodableMap> sharedMeetingInfo(const service::ScenarioWorld* world);
 
 // The main engine's "timer_period" for a custom timer of `expiryMs` with
 // `leftMs` to go.

@@ -106,8 +106,13 @@ TEST_F(HomePageTest, APageThatCannotTakeItsDataSaysWhyInTheWindow) {
     std::string page, lang, says;
   } cases[] = {
       {"DynamicCard?data=%21%21", "en", "Failed to load\n"},
-      {"DynamicCard", "zh", "加载失败\nthe route has no \"data\""},
+      {"DynamicCard", "zh", "加载失败\n路由没有 \"data\"（此页面的数据从这里传入）"},
+      {"DynamicCard", "en",
+       "Failed to load\nthe route has no \"data\" (this page takes its data there)"},
+      {"DynamicCard?data=YWJj", "zh", "加载失败\n路由数据不是 JSON"},
       {"/DropDownListPage?data=WzEsMl0%3D", "en", "Failed to load\nroute data is not a map"},
+      {"/DropDownListPage?data=WzEsMl0%3D", "zh", "加载失败\n路由数据不是 JSON 对象"},
+      {"MessageFilterSortPage?data=e30%3D", "zh", "加载失败\n路由数据不是列表"},
   };
   for (const auto& c : cases) {
     MyHomePage home(c.page, c.lang);

@@ -92,6 +92,28 @@ TEST_F(CardHostStandinTest, OtherActionsAnswerWithoutAChange) {
   EXPECT_TRUE(pushed_.empty());
 }
 
+// The cards' draft and download folders are the host's own, made when
+// missing: a folder shared with other runs hands a card their drafts.
+TEST_F(CardHostStandinTest, FileFoldersAreTheHostsOwnOnceGiven) {
+  const std::string cache = data_.path().toStdString() + "/cache/cards";
+  const std::string save = data_.path().toStdString() + "/downloads/cards";
+  cards_->useFolders(cache, save);
+  struct Case {
+    const char* action;
+    const char* field;
+    std::string path;
+  } cases[] = {{"get_file_cache_path", "path", cache},
+               {"get_file_save_path", "save_path", save + "/"}};
+  for (const auto& c : cases) {
+    const Outcome out = ask("dc_action", json{{"msg_unique_key", "k"}, {"action", c.action}});
+    ASSERT_FALSE(out.error) << c.action;
+    EXPECT_EQ(json::parse(std::get<std::string>(out.result))[c.field], c.path) << c.action;
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(c.path)).isDir()) << c.path;
+  }
+  // A folder that cannot be made is said, not answered.
+  EXPECT_THROW(cards_->useFolders("/proc/velacord-cards", save), CardFixtureError);
+}
+
 // The contact field's lookups answer the known ids in the asked order and
 // skip the others; a malformed request gets an empty list.
 TEST_F(CardHostStandinTest, PersonGroupAndUserLookupsAnswerFromFixtures) {

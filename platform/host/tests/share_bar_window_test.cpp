@@ -23,6 +23,7 @@
 #include "platform/host/wave_cast_events.h"
 #include "platform/host/howling_events.h"
 #include "platform/service/loopback_http_server.h"
+#include "platform/service/scenario_world.h"
 
 namespace devhost {
 namespace {
@@ -282,6 +283,33 @@ TEST(MeetingScenariosTest, TheShareBarAndToolBarStatesAreRegistered) {
   EXPECT_EQ(timer.find(EncodableValue("ttl"))->as<int64_t>(), 4000);
   EXPECT_TRUE(timer.find(EncodableValue("running"))->as<bool>());
   EXPECT_FALSE(timer.find(EncodableValue("ringing"))->as<bool>());
+}
+
+// The bar counts the meeting's joined members from what the main engine
+// hands it: without it the bar reads "Members(0)" in a running meeting.
+TEST(MeetingScenariosTest, TheShareBarIsHandedTheRunningMeetingsJoinedCount) {
+  EXPECT_FALSE(sharedMeetingInfo(nullptr));
+  const auto empty = std::make_unique<service::ScenarioWorld>();
+  EXPECT_FALSE(sharedMeetingInfo(empty.get()));
+
+  const auto world = service::ScenarioWorld::withDefaultScenario();
+  const service::WorldConference* meeting = world->conference(880001);
+  ASSERT_NE(meeting, nullptr);
+  int64_t others = 0;
+  for (const service::WorldMember& m : meeting->members)
+    others += m.state == service::MemberState::joined && m.uid != world->hostUid();
+  ASSERT_GT(others, 0);
+  auto joinedOf = [](const channels::EncodableMap& info) {
+    return info.find(EncodableValue("joined_num"))->as<int64_t>();
+  };
+  const auto before = sharedMeetingInfo(world.get());
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->find(EncodableValue("cid"))->as<int64_t>(), meeting->cid);
+  EXPECT_EQ(before->find(EncodableValue("conf_name"))->as<std::string>(), meeting->name);
+  // The user who shares is in the meeting, and is counted once when joined.
+  EXPECT_EQ(joinedOf(*before), others + 1);
+  world->join(880001, world->hostUid());
+  EXPECT_EQ(joinedOf(*sharedMeetingInfo(world.get())), others + 1);
 }
 
 }  // namespace

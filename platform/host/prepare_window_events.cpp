@@ -28,6 +28,9 @@ constexpr const char* kPage = "ConfPreparePage";
 constexpr WindowFrame kFrame{720, 360, 480, 360};
 // Long enough for the window to draw what a step changed.
 constexpr int kSettleMs = 800;
+// How long the host may take to start the main meeting window after the
+// enter button.
+constexpr int kMainWindowCeilingMs = 20000;
 
 // What the host knows of the meeting the window is for, by mode.
 Json meetingInfoFor(int mode) {
@@ -175,8 +178,15 @@ void pressEnter(ScenarioContext& c) {
         if (!tapped) std::fprintf(stderr, "velacord-host: no ConfPrepareEnter to tap\n");
         // Nothing to join, or the button did not start it: the prepare
         // window keeps the picture.
-        if (!seen->cid || !tapped)
+        if (!seen->cid || !tapped) {
           QTimer::singleShot(kSettleMs, windows, [=] { release(*host, engine); });
+          return;
+        }
+        QTimer::singleShot(kMainWindowCeilingMs, windows, [=] {
+          if (seen->main) return;
+          std::fprintf(stderr, "velacord-host: the enter button opened no main meeting window\n");
+          release(*host, engine);
+        });
       });
     });
   });

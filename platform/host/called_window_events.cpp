@@ -13,6 +13,7 @@
 #include "platform/host/called_reply_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
+#include "platform/host/held_windows.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/meeting_window_commands.h"
@@ -62,12 +63,6 @@ enum class Then { nothing, accept, hostDecline, closed };
 
 // Long enough for the window to take the call before the next step.
 constexpr int kSettleMs = 800;
-// How long the main meeting window may take to join before the picture is
-// taken anyway.
-constexpr int kJoinCeilingMs = 15000;
-// From the world's join until the main meeting window shows the meeting: the
-// member list, and the video layout after its one-second pause.
-constexpr int kJoinedSettleMs = 3000;
 // How long the decline may take to reach the reject-reply window.
 constexpr int kDeclineCeilingMs = 15000;
 constexpr const char* kReplyPage = "ConfCalledReplyWindow";
@@ -90,21 +85,6 @@ void later(const Parts& parts, int ms, std::function<void()> step) {
   QTimer::singleShot(ms, parts.windows, std::move(step));
 }
 
-// Calls `done` once the world counts the user in `cid`, or at the ceiling.
-void whenJoined(Parts parts, int64_t cid, std::function<void()> done, int waited = 0) {
-  const service::WorldConference* conf = parts.world ? parts.world->conference(cid) : nullptr;
-  const service::WorldMember* me = conf ? conf->member(parts.world->hostUid()) : nullptr;
-  if (me && me->state == service::MemberState::joined) return done();
-  if (waited >= kJoinCeilingMs) {
-    std::fprintf(stderr, "velacord-host: the main meeting window did not join %lld\n",
-                 static_cast<long long>(cid));
-    return done();
-  }
-  later(parts, 100, [parts, cid, done = std::move(done), waited] {
-    whenJoined(parts, cid, done, waited + 100);
-  });
-}
-
 // The picture is the one of the window the scenario ends in: the others it
 // opened are held, and whatever is still open of them when it ends is
 // closed without a picture. The main meeting engine closes the incoming-call
@@ -116,30 +96,12 @@ struct Windows {
   EngineId reply = 0;
 };
 
-// `unexpected` names a window that should have been closed by now.
-void closeHeld(const Parts& parts, EngineId engine, const char* unexpected = nullptr) {
-  if (!engine || !parts.host->engine(engine)) return;
-  if (unexpected)
-    std::fprintf(stderr, "velacord-host: the %s is still open; closing it\n", unexpected);
-  parts.host->closeEngine(engine, QStringLiteral("the scenario ended in another window"));
-}
-
-void hold(const Parts& parts, EngineId engine) {
-  auto input = std::make_shared<WindowInput>(*parts.host);
-  input->send(engine, "hold");
-}
-
-void release(const Parts& parts, EngineId engine) {
-  auto input = std::make_shared<WindowInput>(*parts.host);
-  input->send(engine, "release");
-}
-
 // Ends in the main meeting window once it is in `cid`.
 void endInMainWindow(Parts parts, std::shared_ptr<Windows> seen, int64_t cid) {
-  whenJoined(parts, cid, [parts, seen] {
+  whenJoined(parts.windows, parts.world, cid, [parts, seen] {
     later(parts, kJoinedSettleMs, [parts, seen] {
-      closeHeld(parts, seen->called, "incoming-call window");
-      release(parts, seen->main);
+      closeHeld(*parts.host, seen->called, "incoming-call window");
+      release(*parts.host, seen->main);
     });
   });
 }
@@ -159,8 +121,8 @@ void afterRing(Parts parts, std::shared_ptr<Windows> seen, Then then) {
       later(parts, kDeclineCeilingMs, [parts, seen] {
         if (seen->reply) return;
         std::fprintf(stderr, "velacord-host: the decline opened no reject-reply window\n");
-        closeHeld(parts, seen->main);
-        release(parts, seen->called);
+        closeHeld(*parts.host, seen->main);
+        release(*parts.host, seen->called);
       });
       return;
     }
@@ -175,8 +137,8 @@ void afterRing(Parts parts, std::shared_ptr<Windows> seen, Then then) {
     later(parts, kSettleMs, [parts, seen, stopped] {
       std::fprintf(stderr, "velacord-host: the incoming-call window %s the ring\n",
                    *stopped ? "stopped" : "did not stop");
-      closeHeld(parts, seen->main);
-      release(parts, seen->called);
+      closeHeld(*parts.host, seen->main);
+      release(*parts.host, seen->called);
     });
   });
 }
@@ -244,7 +206,7 @@ void ringWith(ScenarioContext& c, const CalledScenario& scenario) {
                    [parts, seen, message, then](qint64 engine, const QString& ready) {
     if (then != Then::nothing && ready == QString::fromLatin1(kMainMeetingPage) && !seen->main) {
       seen->main = engine;
-      hold(parts, engine);
+      hold(*parts.host, engine);
       if (then == Then::accept) endInMainWindow(parts, seen, kWorldMeeting);
       if (then == Then::hostDecline) afterRing(parts, seen, then);
       return;
@@ -252,25 +214,25 @@ void ringWith(ScenarioContext& c, const CalledScenario& scenario) {
     if (then == Then::hostDecline && ready.startsWith(QString::fromLatin1(kReplyPage)) &&
         !seen->reply) {
       seen->reply = engine;
-      hold(parts, engine);
+      hold(*parts.host, engine);
       // The reply window closes with the main meeting window that opened
       // it, so that one goes once the picture is there. The incoming-call
       // window was rung by the host, not by the main engine, which
       // therefore does not close it.
       QObject::connect(parts.host, &DevHost::engineGone, parts.windows,
                        [parts, seen](qint64 gone) {
-                         if (gone == seen->reply) closeHeld(parts, seen->main);
+                         if (gone == seen->reply) closeHeld(*parts.host, seen->main);
                        });
       later(parts, kSettleMs, [parts, seen] {
-        closeHeld(parts, seen->called);
-        release(parts, seen->reply);
+        closeHeld(*parts.host, seen->called);
+        release(*parts.host, seen->reply);
       });
       return;
     }
     if (seen->called || !ready.startsWith(QString::fromLatin1(kPage))) return;
     seen->called = engine;
     if (then != Then::nothing) {
-      hold(parts, engine);
+      hold(*parts.host, engine);
       if (parts.multiWindows && parts.multiWindows->window(engine))
         parts.multiWindows->placeHostWindow(engine, kFrame, true);
     }
@@ -304,7 +266,7 @@ void ringFromWorld(ScenarioContext& c, Then then) {
     if (ready == QString::fromLatin1(kMainMeetingPage) && !seen->main) {
       seen->main = engine;
       // Accepted, the call ends in this window.
-      if (then == Then::accept) hold(parts, engine);
+      if (then == Then::accept) hold(*parts.host, engine);
       try {
         world->run("call " + std::to_string(kWorldCall) + " 10002 " + std::to_string(kSelf) +
                    " video");
@@ -315,7 +277,7 @@ void ringFromWorld(ScenarioContext& c, Then then) {
       *answered = true;
       seen->called = engine;
       if (then != Then::accept) return;
-      hold(parts, engine);
+      hold(*parts.host, engine);
       afterRing(parts, seen, then);
       endInMainWindow(parts, seen, kWorldCall);
     }

@@ -1,17 +1,24 @@
 #include "platform/host/prepare_window_events.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "platform/host/called_reply_events.h"
+#include "platform/host/dev_host.h"
+#include "platform/host/held_windows.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
+#include "platform/host/meeting_window_commands.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/window_events.h"
+#include "platform/host/window_input.h"
 
 namespace devhost {
 namespace {
@@ -19,6 +26,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr const char* kPage = "ConfPreparePage";
 constexpr WindowFrame kFrame{720, 360, 480, 360};
+// Long enough for the window to draw what a step changed.
+constexpr int kSettleMs = 800;
+// How long the host may take to start the main meeting window after the
+// enter button.
+constexpr int kMainWindowCeilingMs = 20000;
 
 // What the host knows of the meeting the window is for, by mode.
 Json meetingInfoFor(int mode) {
@@ -109,6 +121,79 @@ std::string PrepareWindowEvents::launchRoute(const std::string& page) {
          "&currentUser=" + encoded(currentUserJson()).toStdString();
 }
 
+std::optional<int64_t> PrepareWindowEvents::conferenceToJoin(const std::string& route) {
+  const size_t question = route.find('?');
+  if (route.substr(0, question) != kPage || question == std::string::npos) return std::nullopt;
+  const QUrlQuery query(QString::fromStdString(route.substr(question + 1)));
+  const QString text = query.queryItemValue(QStringLiteral("meetingInfo"), QUrl::FullyDecoded);
+  const Json info = Json::parse(text.toStdString(), nullptr, false);
+  if (!info.is_object() || !info.contains("cid") || !info["cid"].is_number_integer())
+    return std::nullopt;
+  const int64_t cid = info["cid"].get<int64_t>();
+  if (cid <= 0) return std::nullopt;
+  return cid;
+}
+
+namespace {
+
+// The enter button pressed. Joining a known meeting, the scenario ends in the
+// main meeting window once it is in: that window and the prepare window are
+// held, and the prepare window is closed without a picture. A new meeting
+// closes the prepare window itself, so its picture is the main window's.
+void pressEnter(ScenarioContext& c) {
+  struct Seen {
+    EngineId prepare = 0;
+    EngineId main = 0;
+    std::optional<int64_t> cid;
+  };
+  DevHost* host = &c.host;
+  WindowEvents* windows = &c.windows;
+  MultiWindowService* multiWindows = c.multiWindows;
+  const service::ScenarioWorld* world = c.world;
+  auto seen = std::make_shared<Seen>();
+  auto input = std::make_shared<WindowInput>(*host);
+  QObject::connect(windows, &WindowEvents::pageReady, windows,
+                   [=](qint64 engine, const QString& ready) {
+    if (seen->prepare && seen->cid && !seen->main &&
+        ready == QString::fromLatin1(kMainMeetingPage)) {
+      seen->main = engine;
+      hold(*host, engine);
+      whenJoined(windows, world, *seen->cid, [=] {
+        QTimer::singleShot(kJoinedSettleMs, windows, [=] {
+          closeHeld(*host, seen->prepare);
+          release(*host, seen->main);
+        });
+      });
+      return;
+    }
+    if (seen->prepare || !ready.startsWith(QString::fromLatin1(kPage))) return;
+    seen->prepare = engine;
+    const EngineLink* link = host->engine(engine);
+    seen->cid = link ? PrepareWindowEvents::conferenceToJoin(link->info().page) : std::nullopt;
+    hold(*host, engine);
+    if (multiWindows && multiWindows->window(engine))
+      multiWindows->placeHostWindow(engine, kFrame, true);
+    QTimer::singleShot(kSettleMs, windows, [=] {
+      input->tap(engine, "ConfPrepareEnter", [=](bool tapped) {
+        if (!tapped) std::fprintf(stderr, "velacord-host: no ConfPrepareEnter to tap\n");
+        // Nothing to join, or the button did not start it: the prepare
+        // window keeps the picture.
+        if (!seen->cid || !tapped) {
+          QTimer::singleShot(kSettleMs, windows, [=] { release(*host, engine); });
+          return;
+        }
+        QTimer::singleShot(kMainWindowCeilingMs, windows, [=] {
+          if (seen->main) return;
+          std::fprintf(stderr, "velacord-host: the enter button opened no main meeting window\n");
+          release(*host, engine);
+        });
+      });
+    });
+  });
+}
+
+}  // namespace
+
 void addPrepareWindowScenarios(HostScenarios& scenarios) {
   scenarios.add({"prepare-window",
                  "prepare window (--page ConfPreparePage?meetingInfo=…): at its 480 x 360, the "
@@ -116,8 +201,9 @@ void addPrepareWindowScenarios(HostScenarios& scenarios) {
                  [](ScenarioContext& c) { playSideWindow(c, kPage, kFrame); }});
   scenarios.add({"prepare-window-enter",
                  "prepare window (--page ConfPreparePage?mode=0|2): the enter button pressed, so "
-                 "the host has the main meeting engine start or join the meeting",
-                 [](ScenarioContext& c) { playSideWindow(c, kPage, kFrame, "ConfPrepareEnter"); }});
+                 "the host has the main meeting engine start or join the meeting: the picture is "
+                 "of the main meeting window in it",
+                 [](ScenarioContext& c) { pressEnter(c); }});
 }
 
 }  // namespace devhost

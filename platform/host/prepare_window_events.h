@@ -3,7 +3,9 @@
 // ("conf_button_click" with the microphone or the camera) switches that
 // device and the invite button ("conf_prepare_select_member") picks two
 // colleagues; each answer is a "conf_prepare_change" to the window.
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/host/engine_id.h"
@@ -23,6 +25,9 @@ class PrepareWindowEvents {
   // "meetingInfo" and "currentUser". Other routes, and one that already
   // carries its meetingInfo, are returned as they are.
   static std::string launchRoute(const std::string& page);
+  // The conference a prepare window's route names to join: the "cid" of its
+  // "meetingInfo"; none for a new meeting, a code to type or another route.
+  static std::optional<int64_t> conferenceToJoin(const std::string& route);
 
  private:
   struct Devices {

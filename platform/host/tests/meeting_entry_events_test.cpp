@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "app/services/host_api/host_api_codec.h"
@@ -75,6 +76,10 @@ TEST(PrepareLaunchRouteTest, TheHostFillsInTheMeetingOfEachModeAndLeavesOtherRou
   };
   for (const Case& c : cases) {
     const std::string route = PrepareWindowEvents::launchRoute(c.page);
+    // The enter scenario ends in the main meeting window only with a meeting to join.
+    EXPECT_EQ(PrepareWindowEvents::conferenceToJoin(route),
+              c.cid ? std::optional<int64_t>(c.cid) : std::nullopt)
+        << c.page;
     if (c.mode < 0) {
       EXPECT_EQ(route, c.page);
       continue;
@@ -95,6 +100,26 @@ TEST(PrepareLaunchRouteTest, TheHostFillsInTheMeetingOfEachModeAndLeavesOtherRou
     EXPECT_EQ(user.value("imid", int64_t{0}), 10001) << c.page;
     EXPECT_EQ(user.value("displayName", ""), "Velacord Developer") << c.page;
   }
+}
+
+// A route that brings its own meetingInfo: only a whole, positive "cid" is a
+// meeting to join.
+TEST(PrepareWindowEventsTest, OnlyAWholePositiveCidIsAMeetingToJoin) {
+  const std::pair<const char*, std::optional<int64_t>> cases[] = {
+      {"ConfPreparePage?meetingInfo=%7B%22cid%22%3A42%7D", 42},
+      {"ConfPreparePage?currentUser=%7B%7D&meetingInfo=%7B%22mode%22%3A2%2C%22cid%22%3A7%7D", 7},
+      {"ConfPreparePage?meetingInfo=%7B%22cid%22%3A0%7D", std::nullopt},
+      {"ConfPreparePage?meetingInfo=%7B%22cid%22%3A-5%7D", std::nullopt},
+      {"ConfPreparePage?meetingInfo=%7B%22cid%22%3A%2242%22%7D", std::nullopt},
+      {"ConfPreparePage?meetingInfo=%7B%22cid%22%3A1.5%7D", std::nullopt},
+      {"ConfPreparePage?meetingInfo=%5B42%5D", std::nullopt},
+      {"ConfPreparePage?meetingInfo=not%20json", std::nullopt},
+      {"ConfPreparePage?meetingInfo=", std::nullopt},
+      {"ConfPreparePage", std::nullopt},
+      {"/ConfMainWindow?meetingInfo=%7B%22cid%22%3A42%7D", std::nullopt},
+  };
+  for (const auto& [route, want] : cases)
+    EXPECT_EQ(PrepareWindowEvents::conferenceToJoin(route), want) << route;
 }
 
 class MeetingEntryEventsHostTest : public ::testing::Test {

@@ -33,7 +33,6 @@
 namespace {
 
 const char* const kImages = "images/meeting/memberlist/";
-const QColor kDivider(0x3A, 0x3C, 0x42);
 const QColor kPanel(0x2A, 0x2B, 0x30);
 const QColor kGrey(0x85, 0x88, 0x8C);
 constexpr int kSideInset = 24;
@@ -52,15 +51,7 @@ Conference* currentConference() {
 
 void log(const std::string& text) { MeetingLog::info(ConfMemberEntryPage::kTag, MeetingContext::ui, text); }
 
-QWidget* divider(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette p = line->palette();
-  p.setColor(QPalette::Window, kDivider);
-  line->setPalette(p);
-  return line;
-}
+QWidget* divider(QWidget* parent) { return new MemberPanelDivider(parent); }
 
 QPushButton* barButton(const QString& text, const char* name, int width, QWidget* parent) {
   auto* b = new MemberPanelButton(text, parent);

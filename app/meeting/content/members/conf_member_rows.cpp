@@ -233,6 +233,12 @@ void watchSpeaking(ConferenceMember& member, const std::shared_ptr<bool>& alive,
 
 }  // namespace
 
+const QColor MemberPanelDivider::kColor(0x3A, 0x3C, 0x42);
+
+MemberPanelDivider::MemberPanelDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+void MemberPanelDivider::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), kColor); }
+
 MemberPanelButton::MemberPanelButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent) {
   setCursor(Qt::PointingHandCursor);

@@ -18,6 +18,17 @@
 class Conference;
 class ConfMemberListViewModel;
 
+// The panel's 1-pixel divider in its own colour, painted whatever background
+// role it would inherit (inside a scroll area that is the white Base).
+class MemberPanelDivider : public QWidget {
+ public:
+  static const QColor kColor;
+  explicit MemberPanelDivider(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // The panel's text button; with a tip, the host shows it while the pointer
 // is over the button.
 class MemberPanelButton : public QPushButton {

@@ -25,7 +25,6 @@
 namespace {
 
 const QColor kTitle(0xE8, 0xE9, 0xEB);
-const QColor kDivider(0x3A, 0x3C, 0x42);
 const QColor kRowHover(0x2E, 0x30, 0x36);
 const char* const kArrow = "images/meeting/memberlist/conf_memberlist_arrow_down.svg";
 const char* const kPrompt = "images/meeting/memberlist/conf_memberlist_prompt.svg";
@@ -258,11 +257,8 @@ QWidget* ZelkConferenceMemberList::_sectionHeaderBuild(int section) {
   column->setSpacing(0);
   auto* divider = new QWidget(header);
   divider->setFixedHeight(1);
-  auto* dividerLine = new QWidget(divider);
-  dividerLine->setAutoFillBackground(true);
-  QPalette p = dividerLine->palette();
-  p.setColor(QPalette::Window, kDivider);
-  dividerLine->setPalette(p);
+  auto* dividerLine = new MemberPanelDivider(divider);
+  dividerLine->setObjectName(QStringLiteral("sectionDivider"));
   auto* dividerRow = new QHBoxLayout(divider);
   dividerRow->setContentsMargins(kInset, 0, kInset, 0);
   dividerRow->addWidget(dividerLine);

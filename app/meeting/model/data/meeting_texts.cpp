@@ -1,14 +1,7 @@
 #include "app/meeting/model/data/meeting_texts.h"
 
-namespace {
-MeetingTexts::Lookup& lookup() {
-  static MeetingTexts::Lookup l;
-  return l;
-}
-}  // namespace
+#include "app/l10n/message_service.h"
 
 std::string MeetingTexts::text(const std::string& key, const std::string& english) {
-  return lookup() ? lookup()(key, english) : english;
+  return MessageService::instance().message(english, key, {});
 }
-
-void MeetingTexts::setLookup(Lookup l) { lookup() = std::move(l); }

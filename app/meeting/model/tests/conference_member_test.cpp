@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/l10n/message_service.h"
+#include "app/l10n/s.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/tests/model_test_support.h"
 
@@ -357,18 +359,33 @@ TEST_F(ConferenceMemberTest, meetingRoomPlatformTexts) {
 
 TEST_F(ConferenceMemberTest, stateTextsAndAddMemberMap) {
   using S = ConfMemberStatus;
-  const std::pair<S, const char*> texts[] = {
-      {S::busy, "Line busy"},   {S::reject, "Declined"},
-      {S::leave, "Call ended"}, {S::waitingJoin, "Waiting to join"},
-      {S::offline, "Offline"},  {S::noResponse, "No response"},
-      {S::disabled, "waiting"}, {S::inCall, "waiting"}};
-  for (const auto& [status, want] : texts) {
-    ConferenceMember m(2, std::nullopt, "");
-    m.setStatus(status);
-    m.responseType = MemberResponseType::rejection;
-    EXPECT_EQ(m.memberStateString(), want);
-    if (status == S::waitingJoin) EXPECT_EQ(m.memberStateString(true), "");
+  struct StateText {
+    S status;
+    const char* en;
+    const char* zh;
+  };
+  const StateText texts[] = {{S::busy, "Line busy", "对方忙线"},
+                             {S::reject, "Declined", "已拒绝"},
+                             {S::leave, "Call ended", "通话已结束"},
+                             {S::waitingJoin, "Waiting to join", "待入会"},
+                             {S::offline, "Offline", "离线"},
+                             {S::noResponse, "No response", "无应答"},
+                             {S::disabled, "waiting", "等待中"},
+                             {S::waiting, "waiting", "等待中"},
+                             {S::inCall, "waiting", "等待中"}};
+  // In the engine's language once it has one, English before.
+  for (const char* language : {"", "zh", "en"}) {
+    if (*language) ::S::load(Locale{language, std::nullopt, std::nullopt});
+    for (const auto& t : texts) {
+      ConferenceMember m(2, std::nullopt, "");
+      m.setStatus(t.status);
+      m.responseType = MemberResponseType::rejection;
+      EXPECT_EQ(m.memberStateString(), std::string(language) == "zh" ? t.zh : t.en) << language;
+      if (t.status == S::waitingJoin) EXPECT_EQ(m.memberStateString(true), "");
+    }
   }
+  ::S::resetForTest();
+  MessageService::instance().reset();
 
   ConferenceMember both(5, std::nullopt, "", "555");
   both.roomId = "r1";

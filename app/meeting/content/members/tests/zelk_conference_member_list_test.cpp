@@ -296,4 +296,22 @@ TEST_F(ZelkConferenceMemberListTest, AnUpdateOfALongListKeepsHeadersAndLeavesUnb
   saveTestImage(l.grab().toImage(), "member_list_long_one_fewer");
 }
 
+// Inside the list's scroll area a child inherits the white Base role: the
+// dividers above the headers keep the panel's own colour.
+TEST_F(ZelkConferenceMemberListTest, TheHeaderDividersKeepThePanelsColour) {
+  auto& l = list();
+  const QImage image = l.grab().toImage();
+  for (const char* name : {"sectionHeader0", "sectionHeader1", "sectionHeader3"}) {
+    QWidget* header = l.findChild<QWidget*>(name);
+    ASSERT_NE(header, nullptr) << name;
+    QWidget* line = header->findChild<QWidget*>("sectionDivider");
+    ASSERT_NE(line, nullptr) << name;
+    EXPECT_EQ(line->geometry(), QRect(24, 0, 320 - 2 * 24, 1)) << name;
+    for (int x : {0, line->width() / 2, line->width() - 1}) {
+      const QPoint at = line->mapTo(&l, QPoint(x, 0));
+      EXPECT_EQ(QColor(image.pixel(at)), MemberPanelDivider::kColor) << name << " at " << x;
+    }
+  }
+}
+
 }  // namespace

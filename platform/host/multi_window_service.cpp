@@ -434,6 +434,9 @@ std::optional<WindowFrame> MultiWindowService::openingFrame(const std::string& p
       // The pinned strip over the IM window's conversation column, at the
       // column's width and the strip's first height.
       {"/ConversationTopAvatar", atMainWindow(272, 140)},
+      // The meeting-room AI window opens on its ask page, at the screen's
+      // bottom right.
+      {"/MeetingRoomAigcPage", WindowFrame{1540, 880, 360, 158}},
       // The device window holds its fixed 768 x 600 page.
       {"/SmartDeviceEntrancePage", centred(768, 600)},
   };

@@ -652,6 +652,7 @@ TEST(MultiWindowOpeningFrameTest, SmallWindowsOpenAtTheirOwnSize) {
       {"ConfChatWindow?independent=false", "zh", WindowFrame{788, 332, 344, 416}},
       {"/MeetingReminderPage", "zh", WindowFrame{1500, 80, 380, 200}},
       {"/ConversationTopAvatar", "zh", at(272, 140)},
+      {"/MeetingRoomAigcPage", "en", WindowFrame{1540, 880, 360, 158}},
       // The rest keep the engine's own size.
       {"/ConfMainWindow", "zh", std::nullopt},
       {"CalledMainWindowX", "zh", std::nullopt},

@@ -36,6 +36,27 @@ std::string textAt(const Json& json, const char* key) {
   return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// What a box's input event did, in words a user reads, by its type; the
+// event's own name is the box's wording, never shown.
+struct InputKind {
+  const char* type;
+  const char* en;
+  const char* zh;
+};
+constexpr InputKind kInputKinds[] = {
+    {"mouse_move", "pointer moved", "移动指针"},   {"mouse_down", "button pressed", "按下鼠标键"},
+    {"mouse_up", "button released", "松开鼠标键"}, {"mouse_wheel", "scrolled", "滚动"},
+    {"key_down", "key pressed", "按下按键"},       {"key_up", "key released", "松开按键"},
+    {"touch_down", "screen touched", "触摸屏幕"},  {"touch_move", "touch moved", "滑动"},
+    {"touch_up", "touch ended", "结束触摸"},
+};
+
+std::string inputDescription(const std::string& type, bool en) {
+  for (const InputKind& kind : kInputKinds)
+    if (type == kind.type) return en ? kind.en : kind.zh;
+  return en ? "other input" : "其他操作";
+}
+
 }  // namespace
 
 struct CastingWindowPicture::Window {
@@ -154,7 +175,7 @@ std::vector<std::string> CastingWindowPicture::lines(EngineId engine) const {
                   (w.askingForInput.empty() ? box : w.askingForInput));
   if (w.inputEvents > 0)
     out.push_back(t("Input from the screen: ", "来自屏幕的操作：") + std::to_string(w.inputEvents) +
-                  (w.lastInput.empty() ? "" : t(", last ", "，最近 ") + w.lastInput));
+                  t(", last: ", "，最近：") + inputDescription(w.lastInput, w.en));
   if (w.driver == "asked") {
     out.push_back(t("Installing the sound driver for casting…", "正在安装投屏声音驱动…"));
   } else if (w.driver == "1" || w.driver == "3") {

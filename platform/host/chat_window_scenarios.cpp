@@ -18,7 +18,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 constexpr char kPage[] = "ConfChatWindow";
-constexpr WindowFrame kPopupFrame{788, 332, 344, 416};
+const WindowFrame kPopupFrame = *MultiWindowService::openingFrame(kPage, "zh");
 
 Json text(const std::string& value) { return Json{{"type", 0}, {"text", value}}; }
 

@@ -462,26 +462,16 @@ int main(int argc, char** argv) {
     devhost::WirelessWindowEvents wirelessWindow(hostApi, castServer, "dev");
     // The host draws that casting window itself; this paints what it would show.
     const devhost::CastingWindowPicture castingWindowPicture(host, windows, wirelessWindow);
-    // The main meeting window opened without a meeting shows nothing of its
-    // own: the host says in it what it needs.
-    devhost::WindowNotice noMeetingNotice(
+    // A window opened without the meeting or call it shows has nothing of
+    // its own to show: the host says in it what it needs.
+    devhost::WindowNotice startNotice(
         host, windows,
         [&multiWindow](devhost::EngineId engine) -> std::optional<std::pair<int, int>> {
           const devhost::HostWindow* window = multiWindow.window(engine);
           if (!window) return std::nullopt;
           return std::pair{int(window->frame.width), int(window->frame.height)};
         },
-        [](bool english) {
-          return english ? std::vector<std::string>{"This window shows a meeting, and none is on",
-                                                    "Open it on one: --page /ConfMainWindow "
-                                                    "--scenario meeting-joined",
-                                                    "(or another meeting-… scenario that --help "
-                                                    "lists)"}
-                         : std::vector<std::string>{"这个窗口显示会议，现在没有进行中的会议",
-                                                    "在会议中打开它：--page /ConfMainWindow "
-                                                    "--scenario meeting-joined",
-                                                    "（或 --help 列出的其他 meeting-… 场景）"};
-        });
+        [&firstPage](bool english) { return devhost::startNotice(firstPage, english); });
     const devhost::HowlingEvents howling(hostApi, &sessionEvents.web().server());
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     const devhost::SmartDeviceEvents smartDevice(
@@ -593,8 +583,8 @@ int main(int argc, char** argv) {
       // A small window opens at its own size, not the engine's.
       if (const auto frame = devhost::MultiWindowService::openingFrame(firstPage, language))
         openingFrames[first] = *frame;
-      if (!startState && firstPage.substr(0, firstPage.find('?')) == "/ConfMainWindow")
-        noMeetingNotice.showOver(first);
+      if (!startState && !devhost::startNotice(firstPage, false).empty())
+        startNotice.showOver(first);
     }
     const int status = app.exec();
     // Stopped by a signal before the picture was there: no picture, no success.

@@ -107,7 +107,7 @@ void addMeetingReminderScenarios(HostScenarios& scenarios) {
                  "meeting reminder window (--page /MeetingReminderPage) at its own size",
                  [](ScenarioContext& c) {
                    playSideWindow(c, MeetingReminderEvents::kPage,
-                                  WindowFrame{1500, 80, 380, 200});
+                                  *MultiWindowService::openingFrame(MeetingReminderEvents::kPage, "zh"));
                  }});
 }
 

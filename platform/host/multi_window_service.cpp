@@ -400,25 +400,49 @@ const HostWindow* MultiWindowService::window(int64_t id) { return find(id); }
 
 std::optional<WindowFrame> MultiWindowService::openingFrame(const std::string& page,
                                                             const std::string& lang) {
-  const std::string path = page.substr(0, page.find('?'));
+  const size_t query = page.find('?');
+  const std::string path = page.substr(0, query);
+  const std::string params = query == std::string::npos ? std::string() : page.substr(query);
   const bool en = lang.rfind("en", 0) == 0;
-  struct Size {
-    const char* page;
-    double width, height;
+  const WindowFrame& screen = kVisibleScreenFrame;
+  const auto atMainWindow = [](double width, double height) {
+    return WindowFrame{kMainWindowFrame.left, kMainWindowFrame.top, width, height};
   };
-  // The sizes the main meeting engine and the window managers give them.
-  static constexpr Size kSizes[] = {
-      {"CalledMainWindow", 360, 240},     {"ConfCalledReplyWindow", 350, 230},
-      {"ConfSubtitleMainPage", 220, 30},  {"ConfMemberList", 352, 194},
-      {"ConfPreparePage", 480, 360},      {"ConfToastPage", 420, 40},
+  const auto centred = [&screen](double width, double height, double dx = 0, double dy = 0) {
+    return WindowFrame{screen.left + (screen.width - width) / 2 + dx,
+                       screen.top + (screen.height - height) / 2 + dy, width, height};
   };
-  for (const Size& size : kSizes) {
-    if (path != size.page) continue;
-    // The muted toast is wider for the longer English text.
-    const double width = path == "ConfToastPage" && en ? 510 : size.width;
-    return WindowFrame{kMainWindowFrame.left, kMainWindowFrame.top, width, size.height};
+  // The network check is smaller in its simple mode; the meeting engine puts
+  // it 80 above the centre, and the full one 150 to the left.
+  if (path == "ConfNetworkEnvCheckMainPage") {
+    const bool simple = params.find("isSimpleMode=true") != std::string::npos;
+    return simple ? centred(294, 241, 0, -80) : centred(306, 309, -150, -80);
   }
-  return std::nullopt;
+  // The muted toast is wider for the longer English text.
+  if (path == "ConfToastPage") return atMainWindow(en ? 510 : 420, 40);
+  // Where the main meeting engine, the IM window and the window managers
+  // open them, at the size they give them.
+  static const std::map<std::string, WindowFrame> kFrames = {
+      {"CalledMainWindow", atMainWindow(360, 240)},
+      {"ConfCalledReplyWindow", atMainWindow(350, 230)},
+      {"ConfSubtitleMainPage", atMainWindow(220, 30)},
+      {"ConfMemberList", atMainWindow(352, 194)},
+      {"ConfPreparePage", atMainWindow(480, 360)},
+      {"/ConfSettingPage", centred(653, 570)},
+      {"ConfChatWindow", WindowFrame{788, 332, 344, 416}},
+      {"/MeetingReminderPage", WindowFrame{1500, 80, 380, 200}},
+      // The pinned strip over the IM window's conversation column, at the
+      // column's width and the strip's first height.
+      {"/ConversationTopAvatar", atMainWindow(272, 140)},
+      // The meeting-room AI window opens on its ask page, at the screen's
+      // bottom right.
+      {"/MeetingRoomAigcPage", WindowFrame{1540, 880, 360, 158}},
+      // The device window holds its fixed 768 x 600 page.
+      {"/SmartDeviceEntrancePage", centred(768, 600)},
+  };
+  const auto it = kFrames.find(path);
+  if (it == kFrames.end()) return std::nullopt;
+  return it->second;
 }
 
 HostWindow& MultiWindowService::live(EngineId caller, int64_t id) {

@@ -27,14 +27,11 @@ struct Feed {
   bool waitForTheEnd;
 };
 
-// Where the meeting engine puts the window: centred on the visible screen,
-// 80 above, and the full one 150 to the left.
+// Where the meeting engine puts the window, at its mode's size.
 WindowFrame placement(bool simple) {
-  const WindowFrame screen = MultiWindowService::kVisibleScreenFrame;
-  const double w = simple ? 294 : 306;
-  const double h = simple ? 241 : 309;
-  return WindowFrame{screen.left + (screen.width - w) / 2 - (simple ? 0 : 150),
-                     screen.top + (screen.height - h) / 2 - 80, w, h};
+  return *MultiWindowService::openingFrame(
+      simple ? "ConfNetworkEnvCheckMainPage?isSimpleMode=true" : "ConfNetworkEnvCheckMainPage",
+      "zh");
 }
 
 // The meeting engine's data, as it sends it a second after opening.

@@ -180,7 +180,8 @@ void addSettingWindowScenarios(HostScenarios& scenarios) {
                    [tab](ScenarioContext& c) {
                      SettingWindowEvents::scriptedTab() = tab;
                      // The window at its own size, as the client opens it.
-                     playSideWindow(c, SettingWindowEvents::kPage, WindowFrame{633, 255, 653, 570});
+                     playSideWindow(c, SettingWindowEvents::kPage,
+                                    *MultiWindowService::openingFrame(SettingWindowEvents::kPage, "zh"));
                    }});
   }
   scenarios.add({"settings-beauty-types",
@@ -189,7 +190,8 @@ void addSettingWindowScenarios(HostScenarios& scenarios) {
                  [](ScenarioContext& c) {
                    SettingWindowEvents::scriptedTab() = 3;
                    SettingWindowEvents::scriptedLocateBeauty() = true;
-                   playSideWindow(c, SettingWindowEvents::kPage, WindowFrame{633, 255, 653, 570});
+                   playSideWindow(c, SettingWindowEvents::kPage,
+                                    *MultiWindowService::openingFrame(SettingWindowEvents::kPage, "zh"));
                  }});
 }
 

@@ -157,6 +157,30 @@ std::string pageFailureLine(long long engine, const std::string& crashReport) {
          " could not be shown: " + message.toStdString();
 }
 
+std::vector<std::string> startNotice(const std::string& page, bool english) {
+  const std::string path = page.substr(0, page.find('?'));
+  if (path == "/ConfMainWindow")
+    return english ? std::vector<std::string>{"This window shows a meeting, and none is on",
+                                              "Open it on one: --page /ConfMainWindow "
+                                              "--scenario meeting-joined",
+                                              "(or another meeting-… scenario that --help lists)"}
+                   : std::vector<std::string>{"这个窗口显示会议，现在没有进行中的会议",
+                                              "在会议中打开它：--page /ConfMainWindow "
+                                              "--scenario meeting-joined",
+                                              "（或 --help 列出的其他 meeting-… 场景）"};
+  if (path == "CalledMainWindow")
+    return english ? std::vector<std::string>{"This window shows an incoming call, and none "
+                                              "is ringing",
+                                              "Open it on one: --page CalledMainWindow "
+                                              "--scenario called-window-2",
+                                              "(or another called-window-… scenario)"}
+                   : std::vector<std::string>{"这个窗口显示来电，现在没有来电",
+                                              "在来电时打开它：--page CalledMainWindow "
+                                              "--scenario called-window-2",
+                                              "（或其他 called-window-… 场景）"};
+  return {};
+}
+
 std::string moreHelp(const std::vector<std::string>& pages, const std::string& pagesUnknownWhy,
                      const std::string& defaultPage) {
   std::string out = "Pages (--page NAME), " + defaultPage + " by default:\n";
@@ -182,6 +206,8 @@ std::string moreHelp(const std::vector<std::string>& pages, const std::string& p
       "called-reply).\n"
       "  /ConfMainWindow opens on a meeting: --scenario meeting-joined (or another meeting-…);\n"
       "  without one the window says so.\n"
+      "  CalledMainWindow shows a call the host rings: --scenario called-window-2 (or\n"
+      "  another called-window-…); without one the window says so.\n"
       "  /GlobalFloatingPanel is empty until an opener shows a page in it: --float PAGE\n"
       "  [--param JSON] shows one (conf_desktop_dial_page, the dial pad; conf_member_rename,\n"
       "  the rename dialog).\n"

@@ -65,6 +65,12 @@ std::string unreadableStoreAdvice(const std::string& file);
 // on one line and at most a few hundred characters.
 std::string pageFailureLine(long long engine, const std::string& crashReport);
 
+// The notice the host lays over the first window when its page (query
+// left out) has nothing to show without what a scenario brings (a meeting,
+// a call): its title, then what to start instead, in English or Chinese;
+// empty for the other pages.
+std::vector<std::string> startNotice(const std::string& page, bool english);
+
 // The help beyond the options: the pages (or why they are not known), the
 // languages and defaults, how route data is passed, where data is kept and
 // how to stop.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/channels/standard_codec.h"
 #include "platform/engine/native_layer.h"
@@ -20,8 +21,88 @@ namespace {
 
 // A frame still on its way is followed by the newest once it is answered.
 constexpr int kRetryMs = 50;
+// Baselines: the title's first, its next ones, the gap to the body, the
+// body's lines, and the room under the last.
+constexpr float kTitleTop = 52;
+constexpr float kTitleStep = 28;
+constexpr float kBodyGap = 36;
+constexpr float kBodyStep = 26;
+constexpr float kBottom = 36;
+
+// Painted with the board's raster library: the host has no GUI
+// application, so Qt's fonts are not there for it. A CJK face also has the
+// Latin letters, so one face draws both languages.
+const SkFont& titleFont() {
+  static const SkFont font(
+      SkFontMgr::RefDefault()->legacyMakeTypeface("Noto Sans CJK SC", SkFontStyle::Bold()), 20);
+  return font;
+}
+const SkFont& bodyFont() {
+  static const SkFont font(
+      SkFontMgr::RefDefault()->legacyMakeTypeface("Noto Sans CJK SC", SkFontStyle::Normal()), 15);
+  return font;
+}
+
+float widthIn(const SkFont& font, const std::string& text) {
+  return font.measureText(text.data(), text.size(), SkTextEncoding::kUTF8);
+}
+
+// The bytes of the UTF-8 character that starts at `at`.
+size_t charLength(const std::string& text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return std::min(n, text.size() - at);
+}
+
+// `line` broken so that each piece fits `width`: after the last blank that
+// fits, else (a word or a text without blanks, as Chinese is) after the last
+// character that fits; a piece holds one character at least.
+std::vector<std::string> broken(const std::string& line, const SkFont& font, float width) {
+  std::vector<std::string> pieces;
+  std::string rest = line;
+  while (!rest.empty() && widthIn(font, rest) > width) {
+    size_t fits = 0;  // bytes of the longest prefix that fits
+    size_t blank = std::string::npos;
+    for (size_t at = 0; at < rest.size();) {
+      const size_t next = at + charLength(rest, at);
+      if (widthIn(font, rest.substr(0, next)) > width) break;
+      if (rest[at] == ' ') blank = at;
+      fits = next;
+      at = next;
+    }
+    if (fits == 0) fits = charLength(rest, 0);
+    const size_t cut = blank != std::string::npos && blank > 0 && fits < rest.size() ? blank : fits;
+    pieces.push_back(rest.substr(0, cut));
+    rest = rest.substr(cut);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  }
+  if (!rest.empty() || pieces.empty()) pieces.push_back(rest);
+  return pieces;
+}
 
 }  // namespace
+
+float WindowNotice::titleWidth(const std::string& text) { return widthIn(titleFont(), text); }
+float WindowNotice::bodyWidth(const std::string& text) { return widthIn(bodyFont(), text); }
+
+WindowNotice::Card WindowNotice::layOut(const std::vector<std::string>& lines, int windowWidth,
+                                        int windowHeight) {
+  Card card;
+  card.width = std::max(1, std::min(kWidth, windowWidth - 2 * kWindowMargin));
+  // A narrow card keeps less room at its sides.
+  card.textLeft = card.width < kWidth ? 16 : 32;
+  card.textWidth = std::max(1.0f, card.width - 2 * card.textLeft);
+  if (lines.empty()) return card;
+  card.title = broken(lines[0], titleFont(), card.textWidth);
+  for (size_t i = 1; i < lines.size(); ++i)
+    for (std::string& piece : broken(lines[i], bodyFont(), card.textWidth))
+      card.body.push_back(std::move(piece));
+  float last = kTitleTop + kTitleStep * float(card.title.size() - 1);
+  if (!card.body.empty()) last += kBodyGap + kBodyStep * float(card.body.size() - 1);
+  // The card never leaves the window: what does not fit is cut off.
+  card.height = std::max(1, std::min(int(last + kBottom), std::max(1, windowHeight - 2 * kWindowMargin)));
+  return card;
+}
 
 WindowNotice::WindowNotice(DevHost& host, WindowEvents& windows, SizeOf sizeOf, LinesOf linesOf)
     : host_(host),
@@ -62,38 +143,39 @@ void WindowNotice::draw(EngineId engine) {
   const auto size = sizeOf_ ? sizeOf_(engine) : std::nullopt;
   if (shown.empty() || !size) return;
 
-  // Painted with the board's raster library: the host has no GUI
-  // application, so Qt's fonts are not there for it.
-  std::vector<uint8_t> bgra(size_t{kWidth} * kHeight * 4);
+  const Card card = layOut(shown, size->first, size->second);
+  std::vector<uint8_t> bgra(size_t(card.width) * card.height * 4);
   const sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(
-      SkImageInfo::MakeN32Premul(kWidth, kHeight), bgra.data(), kWidth * 4);
+      SkImageInfo::MakeN32Premul(card.width, card.height), bgra.data(), size_t(card.width) * 4);
   if (!surface) return;
   SkCanvas* canvas = surface->getCanvas();
   canvas->clear(SK_ColorTRANSPARENT);
   SkPaint paint;
   paint.setAntiAlias(true);
   paint.setColor(SkColorSetRGB(0x2B, 0x2D, 0x31));
-  canvas->drawRRect(SkRRect::MakeRectXY(SkRect::MakeWH(kWidth, kHeight), 12, 12), paint);
-  // A CJK face also has the Latin letters, so one face draws both languages.
-  const sk_sp<SkFontMgr> fonts = SkFontMgr::RefDefault();
-  const SkFont title(fonts->legacyMakeTypeface("Noto Sans CJK SC", SkFontStyle::Bold()), 20);
-  const SkFont body(fonts->legacyMakeTypeface("Noto Sans CJK SC", SkFontStyle::Normal()), 15);
+  canvas->drawRRect(SkRRect::MakeRectXY(SkRect::MakeWH(card.width, card.height), 12, 12), paint);
   paint.setColor(SK_ColorWHITE);
-  canvas->drawString(shown[0].c_str(), 32, 52, title, paint);
+  float y = kTitleTop;
+  for (const std::string& line : card.title) {
+    canvas->drawString(line.c_str(), card.textLeft, y, titleFont(), paint);
+    y += kTitleStep;
+  }
   paint.setColor(SkColorSetRGB(0xBB, 0xBF, 0xC4));
-  float y = 88;
-  for (size_t i = 1; i < shown.size(); ++i, y += 26)
-    canvas->drawString(shown[i].c_str(), 32, y, body, paint);
-  frames_->send(*link, engine, kTexture, kWidth, kHeight, std::move(bgra));
+  y += kBodyGap - kTitleStep;
+  for (const std::string& line : card.body) {
+    canvas->drawString(line.c_str(), card.textLeft, y, bodyFont(), paint);
+    y += kBodyStep;
+  }
+  frames_->send(*link, engine, kTexture, card.width, card.height, std::move(bgra));
   engine::NativeLayerMessage layer;
-  const double left = std::max(0, (size->first - kWidth) / 2);
-  const double top = std::max(0, (size->second - kHeight) / 2);
+  const double left = std::max(0, (size->first - card.width) / 2);
+  const double top = std::max(0, (size->second - card.height) / 2);
   layer.layer = engine::NativeLayer{kTexture,
                                     kTexture,
                                     left,
                                     top,
-                                    double(kWidth),
-                                    double(kHeight),
+                                    double(card.width),
+                                    double(card.height),
                                     {"left", "top"},
                                     double(size->first),
                                     double(size->second)};

@@ -1,8 +1,9 @@
 #pragma once
 // A notice the dev host lays over one window, for a window that has nothing
-// to show as it was opened (the main meeting window without a meeting): a
-// card centred in the window with the notice's lines in the window's
-// language, placed once the window's page is ready (the native-layer and
+// to show as it was opened (the main meeting window without a meeting, the
+// incoming-call window without a call): a card centred in the window with
+// the notice's lines in the window's language, broken to fit a small
+// window, placed once the window's page is ready (the native-layer and
 // texture-frame channels).
 #include <QObject>
 #include <functional>
@@ -22,8 +23,10 @@ class WindowEvents;
 
 class WindowNotice : public QObject {
  public:
+  // The card at most; a smaller window takes one 8 narrower on each side.
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 150;
+  static constexpr int kWindowMargin = 8;
   // Apart from the Lottie, casting, knowledge-share and RTC textures.
   static constexpr int64_t kTexture = int64_t{5} << 40;
 
@@ -38,6 +41,22 @@ class WindowNotice : public QObject {
   void showOver(EngineId engine);
   // What is drawn over `engine` now; empty before its page is ready.
   std::vector<std::string> lines(EngineId engine) const;
+
+  // The card drawn for `lines` (title first) over a window of the size
+  // given: each line broken, between words or else between characters, so
+  // that none is wider than `textWidth`.
+  struct Card {
+    int width = 0;
+    int height = 0;
+    float textLeft = 0;
+    float textWidth = 0;
+    std::vector<std::string> title;
+    std::vector<std::string> body;
+  };
+  static Card layOut(const std::vector<std::string>& lines, int windowWidth, int windowHeight);
+  // How wide `text` is drawn in the card's title, or in its body.
+  static float titleWidth(const std::string& text);
+  static float bodyWidth(const std::string& text);
 
  private:
   void draw(EngineId engine);

@@ -642,6 +642,17 @@ TEST(MultiWindowOpeningFrameTest, SmallWindowsOpenAtTheirOwnSize) {
       {"ConfPreparePage?mode=1", "zh", at(480, 360)},
       {"ConfToastPage", "zh", at(420, 40)},
       {"ConfToastPage", "en", at(510, 40)},
+      // Centred on the screen below its menu bar (1920 x 1055 from 25).
+      {"/ConfSettingPage", "zh", WindowFrame{633.5, 267.5, 653, 570}},
+      {"/SmartDeviceEntrancePage?linkCode=731905", "en", WindowFrame{576, 252.5, 768, 600}},
+      // Centred, 80 higher, and the full one 150 to the left.
+      {"ConfNetworkEnvCheckMainPage?isSimpleMode=true", "zh", WindowFrame{813, 352, 294, 241}},
+      {"ConfNetworkEnvCheckMainPage", "en", WindowFrame{657, 318, 306, 309}},
+      {"ConfNetworkEnvCheckMainPage?isSimpleMode=false", "zh", WindowFrame{657, 318, 306, 309}},
+      {"ConfChatWindow?independent=false", "zh", WindowFrame{788, 332, 344, 416}},
+      {"/MeetingReminderPage", "zh", WindowFrame{1500, 80, 380, 200}},
+      {"/ConversationTopAvatar", "zh", at(272, 140)},
+      {"/MeetingRoomAigcPage", "en", WindowFrame{1540, 880, 360, 158}},
       // The rest keep the engine's own size.
       {"/ConfMainWindow", "zh", std::nullopt},
       {"CalledMainWindowX", "zh", std::nullopt},

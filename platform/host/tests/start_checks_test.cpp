@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/engine/tests/qt_test_support.h"
@@ -131,6 +132,45 @@ TEST(StartChecksTest, HelpNamesThePagesLanguagesAnExampleAndTheFolders) {
         "--data-dir DIR", "store.sqlite", "Ctrl-C"})
     EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
   EXPECT_NE(moreHelp({}, "no App here", "/X").find("not known: no App here"), std::string::npos);
+}
+
+// The pages that show nothing without a scenario's meeting or call say in
+// the window what to start, and the help names them with the same example.
+TEST(StartChecksTest, PagesWithoutTheirMeetingOrCallSayWhatToStart) {
+  const struct {
+    const char* page;
+    const char* example;  // in the notice and the help; null: no notice
+  } cases[] = {
+      {"/ConfMainWindow", "--page /ConfMainWindow --scenario meeting-joined"},
+      {"/ConfMainWindow?x=1", "--page /ConfMainWindow --scenario meeting-joined"},
+      {"CalledMainWindow", "--page CalledMainWindow --scenario called-window-2"},
+      {"/IMMainWindow", nullptr},
+      {"CalledMainWindowX", nullptr},
+      {"", nullptr},
+  };
+  const std::string help = moreHelp({}, "", "/IMMainWindow");
+  for (const auto& c : cases) {
+    for (const bool english : {false, true}) {
+      const std::vector<std::string> lines = startNotice(c.page, english);
+      if (!c.example) {
+        EXPECT_TRUE(lines.empty()) << c.page;
+        continue;
+      }
+      ASSERT_EQ(lines.size(), 3u) << c.page;
+      EXPECT_NE(lines[1].find(c.example), std::string::npos) << c.page << " " << english;
+      // Chinese text in the Chinese notice only.
+      EXPECT_EQ(std::any_of(lines[0].begin(), lines[0].end(),
+                            [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }),
+                !english)
+          << lines[0];
+    }
+    if (c.example) {
+      const std::string page = std::string(c.page).substr(0, std::string(c.page).find('?'));
+      const std::string scenario = std::string(c.example).substr(std::string(c.example).find("--scenario"));
+      EXPECT_NE(help.find("  " + page + " "), std::string::npos) << page << "\n" << help;
+      EXPECT_NE(help.find(scenario), std::string::npos) << scenario << "\n" << help;
+    }
+  }
 }
 
 TEST(StartChecksTest, AFailedPageIsOneLineNamingWindowPageAndMessage) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/start_checks.h"
 #include "platform/host/window_events.h"
 
 namespace devhost {
@@ -54,6 +56,53 @@ TEST(DevHostWindowNoticeTest, TheNoticeFollowsItsWindowsPage) {
   // A window the host has no link for counts as a Chinese one.
   EXPECT_EQ(notice.lines(3), (Lines{"没有", "第二行"}));
   EXPECT_TRUE(notice.lines(4).empty());
+}
+
+// Broken to fit, a notice lies whole inside a small window: no line wider
+// than the card's text, no text lost, the card inside the window.
+TEST(DevHostWindowNoticeTest, TheCardFitsTheWindowItLiesOver) {
+  const Lines calledEn = startNotice("CalledMainWindow", true);
+  const Lines calledZh = startNotice("CalledMainWindow", false);
+  const Lines meeting = startNotice("/ConfMainWindow", true);
+  const struct {
+    const char* name;
+    const Lines& lines;
+    int width, height;
+    int cardWidth, cardHeight;  // 0: only that it fits
+  } cases[] = {
+      // The main meeting window keeps the whole card, on one line each.
+      {"meeting", meeting, 1280, 800, WindowNotice::kWidth, WindowNotice::kHeight},
+      {"called en", calledEn, 360, 240, 344, 0},
+      {"called zh", calledZh, 360, 240, 344, 0},
+      {"one word wider than the window", Lines{"CalledMainWindowCalledMainWindow", "x"}, 120, 400,
+       104, 0},
+  };
+  for (const auto& c : cases) {
+    const WindowNotice::Card card = WindowNotice::layOut(c.lines, c.width, c.height);
+    EXPECT_EQ(card.width, c.cardWidth) << c.name;
+    if (c.cardHeight) EXPECT_EQ(card.height, c.cardHeight) << c.name;
+    EXPECT_LE(card.height, c.height - 2 * WindowNotice::kWindowMargin) << c.name;
+    EXPECT_LE(card.textLeft * 2 + card.textWidth, card.width) << c.name;
+    std::string title, body;
+    for (const std::string& line : card.title) {
+      EXPECT_LE(WindowNotice::titleWidth(line), card.textWidth) << c.name << ": " << line;
+      title += line;
+    }
+    for (const std::string& line : card.body) {
+      EXPECT_LE(WindowNotice::bodyWidth(line), card.textWidth) << c.name << ": " << line;
+      body += line;
+    }
+    // Broken between words the blank goes; nothing else is lost.
+    const auto letters = [](std::string text) {
+      text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+      return text;
+    };
+    EXPECT_EQ(letters(title), letters(c.lines[0])) << c.name;
+    std::string given;
+    for (size_t i = 1; i < c.lines.size(); ++i) given += c.lines[i];
+    EXPECT_EQ(letters(body), letters(given)) << c.name;
+    if (c.width < 400) EXPECT_GT(card.title.size() + card.body.size(), c.lines.size()) << c.name;
+  }
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ void ConfSubtitleMainPage::_buildSubtitleContainer() {
     closeState->move(right - 14, (kTitleHeight - 14) / 2);
     expandButton->move(right - 14 - 12 - 14, (kTitleHeight - 14) / 2);
     title_->show();
-    top += kTitleHeight - static_cast<int>(border);
+    top += kTitleHeight;
   }
   if (style == ConfSubtitleStyle::single)
     content_ = new ConfSubtitleSinglePage(_viewModel, box_);

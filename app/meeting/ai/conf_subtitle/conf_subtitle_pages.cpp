@@ -35,6 +35,12 @@ QFont captionFont() {
   return font;
 }
 
+// A history line: 1.5 times the font size, in pixels. A percentage would
+// take 1.5 of the font's own line spacing, much taller.
+QString historyLine(const QString& inner) {
+  return QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(kFontSize * 3 / 2).arg(inner);
+}
+
 QString elidedName(const std::string& name) {
   return QFontMetricsF(captionFont())
       .elidedText(QString::fromStdString(name), Qt::ElideRight,
@@ -238,15 +244,13 @@ void ConfSubtitleMultiItem::build() {
   mark_ = nullptr;
   const QString name = elidedName(viewModel_->getMemberName(speakerOf(message_)));
   name_ = captionLabel(this);
-  name_->setText(
-      QStringLiteral("<div style=\"line-height:150%\"><span style=\"color:%1\">%2：</span></div>")
-          .arg(kNameColour, name.toHtmlEscaped()));
+  name_->setText(historyLine(
+      QStringLiteral("<span style=\"color:%1\">%2：</span>").arg(kNameColour, name.toHtmlEscaped())));
   name_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   row->addWidget(name_, 0, Qt::AlignTop);
   text_ = captionLabel(this);
   text_->setWordWrap(true);
-  text_->setText(QStringLiteral("<div style=\"line-height:150%\">%1</div>")
-                     .arg(shownText(message_).toHtmlEscaped()));
+  text_->setText(historyLine(shownText(message_).toHtmlEscaped()));
   text_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   const bool final = message_ && message_->endFlag;
   // A caption still being spoken is plain; a final one can be selected and copied.

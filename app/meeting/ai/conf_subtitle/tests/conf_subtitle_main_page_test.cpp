@@ -229,6 +229,41 @@ TEST_F(ConfSubtitleMainPageTest, TheHistorysGoButtonAndMarkButtons) {
   EXPECT_FALSE(model().showGoBotton());
 }
 
+// Hovered, the history lies below the title row and inside the box, its
+// lines 14 high at 1.5 line height: six short captions fit whole, none half
+// under the title row.
+TEST_F(ConfSubtitleMainPageTest, TheHoveredHistoryLiesBelowItsTitleRowWithLinesOneAndAHalfHigh) {
+  overlay(1000, 600);
+  const char* lines[] = {"Let's start with the budget for the third quarter.",
+                         "Travel costs went up by twelve percent.",
+                         "Then we cut them by ten percent next quarter.",
+                         "I will send the revised plan by Friday.",
+                         "Good, and the vendor contract needs legal review.",
+                         "Agreed, I will ask legal today and share the notes"};
+  int64_t id = 1;
+  for (const char* line : lines) caption(id++, line);
+  model().setSubtitleStyle(Style::multiple);
+  model().setShowHover(true);
+  settle();
+  ASSERT_EQ(box().size(), QSize(510, 245));
+  const auto* title = page->box()->findChild<QWidget*>(QStringLiteral("ConfSubtitleTitleRow"));
+  auto* multi = dynamic_cast<ConfSubtitleMultiPage*>(page->content());
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(multi, nullptr);
+  const int border = static_cast<int>(ConfSubtitleViewModel::kBorderWidth);
+  EXPECT_EQ(title->geometry(), QRect(0, border, 510, ConfSubtitleMainPage::kTitleHeight));
+  EXPECT_EQ(multi->geometry().top(), title->geometry().bottom() + 1);
+  EXPECT_LE(multi->geometry().bottom() + 1, box().height() - border);
+  const auto items = multi->items();
+  ASSERT_EQ(items.size(), std::size(lines));
+  const int shownFrom = multi->list()->verticalScrollBar()->value();
+  for (auto* item : items) {
+    // One line of 14 x 1.5 between the row's margins of 2.
+    EXPECT_EQ(item->height(), 2 + 21 + 2) << item->textLabel()->text().toStdString();
+    EXPECT_GE(item->mapTo(multi, QPoint(0, 0)).y(), 0) << "cut at the top: " << shownFrom;
+  }
+}
+
 // The subtitle window's engine builds the history page inside a box that is
 // not on screen yet; its rows must still be measured and laid out.
 TEST_F(ConfSubtitleMainPageTest, AHistoryBuiltBeforeItIsShownHasItsRowsLaidOut) {

@@ -5,8 +5,9 @@
 namespace devhost {
 
 NotePanelEvents::NotePanelEvents(HostApiService& api) {
-  for (const char* event : {"conf_open_note", "conf_open_note_and_locate",
-                            "conf_notify_note_joinmidway_change", "conf_open_meeting_template"}) {
+  for (const char* event :
+       {"conf_open_note", "conf_open_note_and_locate", "conf_notify_note_aigc_add",
+        "conf_notify_note_joinmidway_change", "conf_open_meeting_template"}) {
     const std::string name = event;
     api.setEventHandler(name, [this, name](EngineId engine, const Front2NAMessage& m,
                                            HostApiService::Completion done) {

@@ -1,7 +1,8 @@
 #pragma once
 // The document panels of the main meeting window as the dev host takes
 // them: the AI notes ("conf_open_note", "conf_open_note_and_locate", with
-// the join-mid-way notice "conf_notify_note_joinmidway_change") and the
+// the new-item notice "conf_notify_note_aigc_add" and the join-mid-way
+// notice "conf_notify_note_joinmidway_change") and the
 // meeting template ("conf_open_meeting_template"). The host renders them;
 // here each request is noted in the log and kept, and an observer (what the
 // dev host draws of the notes) hears each one kept.

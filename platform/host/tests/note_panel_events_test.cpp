@@ -47,6 +47,8 @@ TEST_F(DevHostNotePanelEventsTest, PanelRequestsAreAnsweredAndKeptBounded) {
   const std::string note = R"({"show":true,"openWindow":false,"id":1})";
   EXPECT_EQ(ask("conf_open_note", note, 3), "");
   EXPECT_EQ(ask("conf_notify_note_joinmidway_change", "{}", 3), "");
+  const std::string shot = R"({"screenshotTime":1700000000123,"fileUrl":"/files/1","aigcScreenshotNo":"1"})";
+  EXPECT_EQ(ask("conf_notify_note_aigc_add", shot, 3), "");
   EXPECT_EQ(ask("conf_open_meeting_template", R"({"show":false})", 4), "");
   EXPECT_EQ(
       ask("conf_open_note_and_locate", std::string(NotePanelEvents::kMaxParamsBytes + 1, 'x'), 4),
@@ -54,6 +56,7 @@ TEST_F(DevHostNotePanelEventsTest, PanelRequestsAreAnsweredAndKeptBounded) {
   EXPECT_EQ(events.requests(), (std::vector<NotePanelEvents::Request>{
                                    {3, "conf_open_note", note},
                                    {3, "conf_notify_note_joinmidway_change", "{}"},
+                                   {3, "conf_notify_note_aigc_add", shot},
                                    {4, "conf_open_meeting_template", R"({"show":false})"}}));
   for (size_t i = 0; i < NotePanelEvents::kMaxKept + 3; ++i)
     ask("conf_open_note", "{\"n\":" + std::to_string(i) + "}", 5);

@@ -129,12 +129,29 @@ QWidget* checkButton(std::function<void()> onTap, QWidget* parent) {
   return view;
 }
 
+int naturalWidth(const QString& text, const QFont& font) {
+  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 2;
+}
+
+// `text` within `width`: characters go from its end and "..." takes their
+// place (`dotted` says the text already ends in them).
+QString cutToWidth(const QString& text, bool dotted, const QFont& font, int width) {
+  if (naturalWidth(text, font) <= width) return text;
+  const QString dots = QStringLiteral("...");
+  QString kept = dotted ? text.chopped(dots.size()) : text;
+  while (!kept.isEmpty() && naturalWidth(kept + dots, font) > width) {
+    kept.chop(1);
+    if (!kept.isEmpty() && kept.back().isHighSurrogate()) kept.chop(1);
+  }
+  return kept + dots;
+}
+
 // One line of text with the host's hover tip; no tip when `tip` is empty.
 QWidget* tipText(const QString& text, const QString& tip, int size, QColor colour,
                  QWidget* parent, int weight = 400) {
   TextStyle style = baseTextStyle(size, weight, colour);
   style.font.setPixelSize(size);
-  const int natural = static_cast<int>(std::ceil(QFontMetricsF(style.font).horizontalAdvance(text))) + 2;
+  const int natural = naturalWidth(text, style.font);
   if (tip.isEmpty()) {
     auto* label = new QLabel(text, parent);
     label->setProperty("naturalWidth", natural);
@@ -505,14 +522,26 @@ void MrAigcEndPage::refresh() {
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     return static_cast<QWidget*>(view);
   };
-  add(tipText(qs(S().meeting_room_first_screen()), QString(), 12, grey, lines_));
-  add(arrow());
+  const QString first = qs(S().meeting_room_first_screen());
+  const QString record = qs(S().meeting_room_smart_record());
   const std::string& name = viewModel_->confName;
-  nameTip_ =
-      MRAIGCViewModel::longerThan(name, MRAIGCViewModel::kDisplayChars) ? qs(name) : QString();
-  add(tipText(qs(MRAIGCViewModel::getDisplayText(name)), nameTip_, 12, grey, lines_));
+  add(tipText(first, QString(), 12, grey, lines_));
   add(arrow());
-  add(tipText(qs(S().meeting_room_smart_record()), QString(), 12, grey, lines_));
+  // The fixed steps of the path stay whole; the name gives way, cut like a
+  // long name, with the whole name in its tip.
+  const QFont font = pixelFont(12);
+  const int room = lines_->width() - x - (4 + 12 + 4) - naturalWidth(record, font);
+  const bool longName = MRAIGCViewModel::longerThan(name, MRAIGCViewModel::kDisplayChars);
+  nameText_ = cutToWidth(qs(MRAIGCViewModel::getDisplayText(name)), longName, font, room);
+  nameTip_ = longName || nameText_ != qs(name) ? qs(name) : QString();
+  QWidget* nameView = tipText(nameText_, nameTip_, 12, grey, lines_);
+  placeLine(nameView, x, 30, 20);
+  if (nameView->width() > room) nameView->resize(std::max(0, room), nameView->height());
+  x += nameView->width() + 4;
+  add(arrow());
+  QWidget* last = tipText(record, QString(), 12, grey, lines_);
+  last->setObjectName(QStringLiteral("MrAigcEndRecord"));
+  add(last);
 }
 
 void MrAigcEndPage::showEvent(QShowEvent* event) {

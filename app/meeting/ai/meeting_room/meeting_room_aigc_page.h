@@ -83,6 +83,8 @@ class MrAigcEndPage : public QWidget {
   explicit MrAigcEndPage(std::shared_ptr<MRAIGCViewModel> viewModel, QWidget* parent = nullptr);
   QString closeLabel() const;
   QString nameTip() const { return nameTip_; }
+  // The conference name as the path line shows it.
+  QString nameText() const { return nameText_; }
 
  protected:
   void enterEvent(QEnterEvent* event) override;
@@ -95,6 +97,7 @@ class MrAigcEndPage : public QWidget {
   QWidget* close_ = nullptr;
   QWidget* lines_ = nullptr;
   std::string builtName_;
+  QString nameText_;
   QString nameTip_;
   int builtCountdown_ = -1;
   bool started_ = false;

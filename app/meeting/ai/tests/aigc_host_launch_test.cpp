@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSize>
 #include <QTemporaryDir>
@@ -96,6 +97,19 @@ TEST(AigcHostLaunchTest, AScreenshotOpensTheNotesBeforeThePicture) {
     EXPECT_LT(located, written);
     EXPECT_TRUE(out.mid(located, out.indexOf('\n', located) - located).contains("\"screenShot\""));
     EXPECT_FALSE(out.contains("the AI notes were not opened"));
+    // The notes hear when the screenshot was taken and where its file is.
+    const qsizetype added = out.indexOf("conf_notify_note_aigc_add ");
+    ASSERT_GE(added, 0) << "the notes were not told of the screenshot";
+    const QByteArray addLine = out.mid(added, out.indexOf('\n', added) - added);
+    const QRegularExpression taken(R"("screenshotTime":\d{13})");
+    EXPECT_TRUE(taken.match(QString::fromUtf8(addLine)).hasMatch()) << addLine.toStdString();
+    EXPECT_TRUE(addLine.contains(R"("fileUrl":"/files/)")) << addLine.toStdString();
+    // The note report names the meeting.
+    const qsizetype report = out.indexOf(R"(\"rep_id\":\"20010.1.32\")");
+    ASSERT_GE(report, 0) << "no AI-note report";
+    const QByteArray reportLine = out.mid(report, out.indexOf('\n', report) - report);
+    EXPECT_TRUE(reportLine.contains(R"(\"source\":\"3\")")) << reportLine.toStdString();
+    EXPECT_FALSE(reportLine.contains(R"(\"cid\":\"0\")")) << reportLine.toStdString();
     // The right column holds the notes the host draws, not only its own grey.
     const QImage picture(dir.filePath("window.png"));
     ASSERT_FALSE(picture.isNull());

@@ -286,11 +286,13 @@ void ConfToolBarStateChangeNotifier::onScreenShotListChanged(bool fullList,
     if (notifyNoteAigcAdd) engine::detach(_notifyNoteAigcAdd(std::nullopt));
   } else {
     const Json& shot = list.back();
+    // The uploaded file's URL sits in the record's nested file.
+    const auto file = shot.find("file");
+    Json fileUrl = file != shot.end() && file->is_object() ? file->value("fileUrl", Json()) : Json();
+    Json number = shot.value("aigcScreenshotNo", Json());
     Json payload{{"screenshotTime", shot.value("screenshotTime", Json())},
-                 {"fileUrl", shot.value("fileUrl", Json(""))},
-                 {"aigcScreenshotNo", shot.value("aigcScreenshotNo", Json(""))}};
-    if (payload["fileUrl"].is_null()) payload["fileUrl"] = "";
-    if (payload["aigcScreenshotNo"].is_null()) payload["aigcScreenshotNo"] = "";
+                 {"fileUrl", fileUrl.is_string() ? std::move(fileUrl) : Json("")},
+                 {"aigcScreenshotNo", number.is_string() ? std::move(number) : Json("")}};
     // The normal, zoomed and full-screen windows have room for the right panel.
     const bool openWindow = inScreenShareStyle() || window_->styleIsSmall();
     auto minutes = minutesService();

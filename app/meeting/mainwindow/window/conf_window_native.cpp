@@ -7,6 +7,7 @@
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_window_tool_bar.h"
 #include "app/meeting/model/report/meeting_log.h"
+#include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/state/conf_engine_info.h"
 #include "app/meeting/state/conf_engine_state_util.h"
@@ -57,6 +58,8 @@ void ConfWindowStateChangeNotifier::updateConference() {
       util.voipMain->syncConfToSubEngine({ConfFrontStateType::confInfo},
                                          {ConfFrontEngineType::deskTopBar});
   }
+  // This engine's usage reports name the conference the window shows.
+  if (auto* s = service()) ZelkBaseReport::deskReport().conference = s->currentConf;
 }
 
 QCoro::Task<void> ConfWindowStateChangeNotifier::showMainPage() {

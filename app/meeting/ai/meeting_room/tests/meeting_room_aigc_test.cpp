@@ -217,6 +217,52 @@ TEST_F(MeetingRoomAigcTest, ANewInsightAnimatesAndMarksOnlyTheFoldedIcon) {
   EXPECT_EQ(content->redDot(), nullptr);
 }
 
+// The end page's path line fits its strip: "Meeting home page" and "Smart
+// record" stay whole and the conference name gives way, its tip whole.
+TEST_F(MeetingRoomAigcTest, TheEndPagePathKeepsItsStepsWholeAndCutsTheName) {
+  struct Case {
+    const char* lang;
+    std::string name;
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {"en", "Q3 review", false},
+      {"en", "Quarterly budget review", true},
+      {"en", "WWWWWWWWWWWWW", true},
+      {"zh", "第三季度预算评审会议", false},
+      {"zh", "第三季度预算评审会议第三季度预算", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + " " + c.name);
+    S::load(Locale{c.lang, {}, {}});
+    page = std::make_unique<MeetingRoomAigcPage>(&bus);
+    page->resize(360, 158);
+    page->show();
+    clock.runUntilIdle();
+    push(Json{{"action", "set_conf_info"}, {"data", {{"conf_name", c.name}, {"conf_room_name", "R"}}}});
+    push(Json{{"action", "conf_end"}, {"data", {{"enable_record", true}}}});
+    auto* end = shown<MrAigcEndPage>();
+    ASSERT_NE(end, nullptr);
+    auto* record = end->findChild<QWidget*>("MrAigcEndRecord");
+    ASSERT_NE(record, nullptr);
+    const QWidget* strip = record->parentWidget();
+    EXPECT_GE(record->width(), record->property("naturalWidth").toInt());
+    for (QWidget* w : strip->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (!w->isHidden()) EXPECT_LE(w->x() + w->width(), strip->width());
+    const QString name = QString::fromStdString(c.name);
+    if (c.cut) {
+      EXPECT_TRUE(end->nameText().endsWith("...")) << end->nameText().toStdString();
+      EXPECT_TRUE(name.startsWith(end->nameText().chopped(3)));
+      EXPECT_GT(end->nameText().size(), 3);
+      EXPECT_EQ(end->nameTip(), name);
+    } else {
+      EXPECT_EQ(end->nameText(), name);
+      EXPECT_EQ(end->nameTip(), QString());
+    }
+  }
+  S::load(Locale{"en", {}, {}});
+}
+
 TEST_F(MeetingRoomAigcTest, TheEndPageCountsDownPausedWhileHovered) {
   push(Json{{"action", "conf_end"}, {"data", {{"enable_record", true}}}});
   auto* end = shown<MrAigcEndPage>();

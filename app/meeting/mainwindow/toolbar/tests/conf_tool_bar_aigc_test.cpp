@@ -270,6 +270,39 @@ TEST_F(ToolBarAigcTest, InsightGuideFromTheNewestTodoOrPoint) {
   clock.runUntilIdle();
 }
 
+// The notes hear of the user's own screenshot as the service recorded it.
+TEST_F(ToolBarAigcTest, OwnScreenshotTellsTheNotesItsTimeFileAndNumber) {
+  const struct {
+    const char* what;
+    Json record;
+    Json told;
+  } cases[] = {
+      {"a recorded screenshot",
+       Json{{"aigcScreenshotNo", "7"},
+            {"screenshotTime", 1700000000123},
+            {"file", {{"fileId", 51}, {"fileMd5", ""}, {"fileUrl", "/files/51"}}}},
+       Json{{"screenshotTime", 1700000000123}, {"fileUrl", "/files/51"}, {"aigcScreenshotNo", "7"}}},
+      {"no file yet",
+       Json{{"aigcScreenshotNo", "8"}, {"screenshotTime", 5}},
+       Json{{"screenshotTime", 5}, {"fileUrl", ""}, {"aigcScreenshotNo", "8"}}},
+      {"a file without its URL",
+       Json{{"screenshotTime", 6}, {"file", {{"fileId", 3}}}},
+       Json{{"screenshotTime", 6}, {"fileUrl", ""}, {"aigcScreenshotNo", ""}}},
+      {"a file that is no map",
+       Json{{"screenshotTime", 9}, {"file", "/files/9"}},
+       Json{{"screenshotTime", 9}, {"fileUrl", ""}, {"aigcScreenshotNo", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    booked();
+    minutes()->aigcContentList = contentItems({Json{{"type", "screenShot"}, {"aigcScreenshotNo", "7"}}});
+    host.clearSent();
+    bar->onScreenShotListChanged(false, {c.record}, true, true);
+    clock.runUntilIdle();
+    EXPECT_EQ(hostMessages("conf_notify_note_aigc_add"), (std::vector<Json>{c.told}));
+  }
+}
+
 TEST_F(ToolBarAigcTest, OwnScreenshotOpensTheNotesWhereThereIsRoom) {
   for (bool small : {false, true}) {
     SCOPED_TRACE(small ? "small" : "normal");

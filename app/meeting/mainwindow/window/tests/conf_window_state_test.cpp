@@ -5,6 +5,8 @@
 
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
+#include "app/meeting/model/report/zelk_base_report.h"
+#include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/shell/desktop_sovik_router.h"
 
 namespace {
@@ -63,6 +65,22 @@ TEST_F(ConfWindowStateTest, JoiningShowsTheMainPageAndTheEndClosesIt) {
   EXPECT_FALSE(window->displayedConference());
   EXPECT_EQ(window->style(), ConfMainWndStyle::normal);
   EXPECT_TRUE(logged("closeMainPage: cur="));
+}
+
+TEST_F(ConfWindowStateTest, TheShownConferenceIsTheOneUsageReportsName) {
+  ZelkBaseReport::deskReport().conference.reset();
+  ASSERT_EQ(ZelkBaseReport::getReportCid(), "0");
+  joinMeeting();
+  EXPECT_EQ(ZelkBaseReport::getReportCid(), std::to_string(kMeetingCid));
+  host.clearSent();
+  ZelkMeetingCommonReport::reportAINote(3);
+  clock.runUntilIdle();
+  std::vector<std::string> notes;
+  for (const auto& m : host.sentMessages("local_report"))
+    if (m.params && m.params->find("20010.1.32") != std::string::npos) notes.push_back(*m.params);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find(R"(\"cid\":\"770001\")"), std::string::npos) << notes[0];
+  ZelkBaseReport::deskReport().conference.reset();
 }
 
 TEST_F(ConfWindowStateTest, ClosingTwiceSendsTheCloseTwice) {

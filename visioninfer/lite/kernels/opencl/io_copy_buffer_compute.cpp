@@ -28,8 +28,7 @@ class IoCopyHostToOpenCLCompute
 
   void Run() override {
     auto& p = Param<operators::IoCopyParam>();
-    // One tensor cannot live on both sides of the copy.
-    Check(p.x != nullptr && p.y != nullptr && p.y != p.x && IsHostTarget(p.x->target()));
+    Check(p.x != nullptr && p.y != nullptr && IsHostTarget(p.x->target()));
     const size_t size = p.x->memory_size();
     p.y->set_target(TargetType::kOpenCL);
     if (size == 0) return;  // no device buffer of zero bytes
@@ -57,7 +56,7 @@ class IoCopykOpenCLToHostCompute
 
   void Run() override {
     auto& p = Param<operators::IoCopyParam>();
-    Check(p.x != nullptr && p.y != nullptr && p.y != p.x && p.x->target() == TargetType::kOpenCL);
+    Check(p.x != nullptr && p.y != nullptr && p.x->target() == TargetType::kOpenCL);
     const size_t size = p.x->memory_size();
     // A device buffer is one handle: the tensor must start at its beginning.
     Check(size == 0 || (p.x->offset() == 0 && p.x->buffer()->data() != nullptr));

@@ -520,11 +520,11 @@ TEST(OpShapeSeedsTest, AnOutputNamedAsAnInputInfersAsFromACopy) {
   EXPECT_GE(compared, 300);
 }
 
-// The same renamings in the models of the kernels, run as the model-run
-// fuzzer runs them: a kernel works in place or refuses; it never reads an
-// input whose memory it replaced by writing the output.
-TEST(OpShapeSeedsTest, AnOutputNamedAsAnInputRunsOrIsRefused) {
-  const std::filesystem::path folder = kCorpora / "model";
+// The same renamings in the models of a fuzzer's corpus, run as the
+// model-run fuzzer runs them: a kernel works in place or refuses; it never
+// reads an input whose memory it replaced by writing the output. The count of
+// renamed models that were built and run.
+int RunEveryAlias(const std::filesystem::path& folder) {
   const std::vector<Alias> aliases = EveryAlias(folder, true);
   const std::string file = ::testing::TempDir() + "alias_model";
   int ran = 0;
@@ -557,7 +557,15 @@ TEST(OpShapeSeedsTest, AnOutputNamedAsAnInputRunsOrIsRefused) {
     if (run != nullptr) ++ran;
   }
   std::filesystem::remove(file + ".nb");
-  EXPECT_GE(ran, 100);
+  return ran;
+}
+
+TEST(OpShapeSeedsTest, AnOutputNamedAsAnInputRunsOrIsRefusedByHostKernels) {
+  EXPECT_GE(RunEveryAlias(kCorpora / "model"), 100);
+}
+
+TEST(OpShapeSeedsTest, AnOutputNamedAsAnInputRunsOrIsRefusedByOpenCLKernels) {
+  EXPECT_GE(RunEveryAlias(kCorpora / "opencl_model"), 40);
 }
 
 }  // namespace

@@ -153,6 +153,12 @@ TEST(OperatorTest, OutputOverAnInputIsRefusedUnlessTheOperatorWorksInPlace) {
        0},
       {"upsample_by_phone_duration", fed_op("upsample_by_phone_duration", 2), {{2, 1}, {2, 2}}, 1},
       {"slice", fed_op("slice", 1, {A::Ints("start", {1}), A::Ints("end", {3})}), {{2, 4}}, 0},
+      {"audio_splice",
+       {"audio_splice",
+        {OpInput{"x", {1, 2}}},
+        {A::Int("left_context", 1), A::Int("right_context", 1), A::Int("is_stream", 0)}},
+       {{4, 2}},
+       0},
   };
   for (const Case& c : cases) {
     for (const bool same_tensor : {true, false}) {

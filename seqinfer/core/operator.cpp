@@ -68,6 +68,18 @@ bool Operator::add_state(const Shape& shape, bool fill, KestoDataType data_type)
   return true;
 }
 
+bool Operator::outputs_apart_from_inputs() const {
+  for (const Tensor* out : _outputs) {
+    for (const Tensor* in : _inputs) {
+      if (out == in || (out->_buffer != nullptr && out->_buffer == in->_buffer)) {
+        KESTO_REPORT("op %s cannot write its input in place", _name.c_str());
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 int32_t Operator::stream_pos() const { return static_cast<int32_t>(_graph->_stream_pos); }
 
 bool Operator::eval(int) {

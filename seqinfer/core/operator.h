@@ -50,6 +50,11 @@ class Operator {
   Tensor* get_output_tensor(int i) const;
   size_t get_inputs_size() const { return _inputs.size(); }
   bool set_cur_frames(int32_t n);
+  // False, with a report, when an output is one of the inputs or shares its
+  // buffer (the model's activation plan may give both one buffer). Operators
+  // that read their inputs while they write outputs of another layout cannot
+  // work in place and check this in their resize.
+  bool outputs_apart_from_inputs() const;
   const AttributeMap* get_attributes_map() const { return _attributes; }
 
   std::vector<Tensor*> _inputs;

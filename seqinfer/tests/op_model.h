@@ -36,6 +36,11 @@ struct OpModel {
   int outputs = 1;
   std::vector<AttrSpec> model_attrs;
   uint8_t output_type = 1;
+  // Output 0 over input `over` (-1: an output of its own): the input's tensor
+  // itself, or a tensor of its own on the input's buffer, as an activation
+  // plan may assign.
+  int over = -1;
+  bool same_tensor = false;
 
   std::vector<uint8_t> build() const {
     ModelWriter w;
@@ -45,19 +50,26 @@ struct OpModel {
         w.add_inline_buffer(in.bytes);
         ++kept;
       }
-    std::vector<int32_t> ids, fed, outs;
+    std::vector<int32_t> ids, fed, outs, buffers;
     int32_t data_index = 0, empty_index = kept;
     for (const auto& in : inputs) {
       if (in.fed()) {
         w.add_empty_buffer();
+        buffers.push_back(empty_index);
         ids.push_back(w.add_tensor(in.name, in.dims, in.data_type, empty_index++));
         fed.push_back(ids.back());
       } else {
+        buffers.push_back(data_index);
         ids.push_back(w.add_tensor(in.name, in.dims, in.data_type, data_index++, in.stored_type,
                                    in.quant_type));
       }
     }
     for (int i = 0; i < outputs; ++i) {
+      if (i == 0 && over >= 0) {
+        outs.push_back(same_tensor ? ids[over]
+                                   : w.add_tensor("y0", {1}, output_type, buffers[over]));
+        continue;
+      }
       w.add_empty_buffer();
       outs.push_back(w.add_tensor("y" + std::to_string(i), {1}, output_type, empty_index++));
     }

@@ -6,12 +6,18 @@
 #include <set>
 #include <string>
 
+#include "op_model.h"
 #include "report_capture.h"
 #include "seqinfer/mobile/operators/activation_op.h"
 
 namespace {
 
 using namespace zur_eredi::mobile;
+using seqinfer_test::AttrSpec;
+using seqinfer_test::Fed;
+using seqinfer_test::OpGraph;
+using seqinfer_test::OpInput;
+using seqinfer_test::OpModel;
 using seqinfer_test::ReportCapture;
 
 OperatorConfig config_of(const std::string& type) {
@@ -109,6 +115,83 @@ TEST(OperatorTest, StrToAct) {
   EXPECT_EQ(kesto_str_to_act("relu"), KestoActivationType::RELU);
   for (const char* n : {"", "Sigmoid", "relu6", "softsign", "softmax"})
     EXPECT_EQ(kesto_str_to_act(n), KestoActivationType::NO_ACTIVATION_TYPE) << n;
+}
+
+
+OpModel fed_op(const std::string& type, int inputs, std::vector<AttrSpec> attrs = {}) {
+  OpModel m{type, {}, std::move(attrs)};
+  for (int i = 0; i < inputs; ++i) m.inputs.push_back(OpInput::Fed("x" + std::to_string(i)));
+  return m;
+}
+
+std::vector<float> ramp(int64_t n) {
+  std::vector<float> v;
+  for (int64_t k = 0; k < n; ++k) v.push_back(static_cast<float>(k % 5) + 0.5f);
+  return v;
+}
+
+// A model's activation plan may put an operator's output on one of its
+// inputs. Operators that read their inputs while they write an output of
+// another layout refuse it, whether the output is the input's tensor or a
+// tensor of its own on the input's buffer; those that work in place still run.
+TEST(OperatorTest, OutputOverAnInputIsRefusedUnlessTheOperatorWorksInPlace) {
+  using A = AttrSpec;
+  const struct Case {
+    const char* name;
+    OpModel model;
+    std::vector<std::vector<int32_t>> fed;
+    int over;
+  } cases[] = {
+      {"concat", fed_op("concat", 2), {{2, 3}, {2, 5}}, 1},
+      {"broadcast_concat", fed_op("broadcast_concat", 2), {{6, 4}, {3, 2}}, 0},
+      {"repeat", fed_op("repeat", 1, {A::Ints("repeats", {3})}), {{2, 5}}, 0},
+      {"trunc", fed_op("trunc", 1, {A::Int("size", -2)}), {{6, 3}}, 0},
+      {"cmvn", fed_op("cmvn", 1, {A::Int("context", 3), A::Int("skip", 2)}), {{6, 2}}, 0},
+      {"duration_to_score",
+       fed_op("duration_to_score", 1, {A::Str("version", "v1"), A::Float("scale", 1.0f)}),
+       {{3}},
+       0},
+      {"upsample_by_phone_duration", fed_op("upsample_by_phone_duration", 2), {{2, 1}, {2, 2}}, 1},
+      {"slice", fed_op("slice", 1, {A::Ints("start", {1}), A::Ints("end", {3})}), {{2, 4}}, 0},
+      {"onehot_splice", fed_op("onehot_splice", 1, {A::Ints("range", {3, 5})}), {{2, 2}}, 0},
+      {"overlap_and_add",
+       fed_op("overlap_and_add", 1, {A::Int("frame_length", 4), A::Int("frame_step", 2)}),
+       {{3, 4}},
+       0},
+      {"audio_splice",
+       {"audio_splice",
+        {OpInput{"x", {1, 2}}},
+        {A::Int("left_context", 1), A::Int("right_context", 1), A::Int("is_stream", 0)}},
+       {{4, 2}},
+       0},
+  };
+  for (const Case& c : cases) {
+    for (const bool same_tensor : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (same_tensor ? " over the tensor" : " over the buffer"));
+      OpModel m = c.model;
+      m.over = c.over;
+      m.same_tensor = same_tensor;
+      ReportCapture reports;
+      OpGraph g(m);
+      ASSERT_NE(g.graph, nullptr);
+      std::vector<Fed> fed;
+      for (const auto& dims : c.fed) {
+        int64_t n = 1;
+        for (int32_t d : dims) n *= d;
+        fed.push_back({ramp(n), dims});
+      }
+      EXPECT_FALSE(g.run(fed));
+      EXPECT_TRUE(reports.contains("op op cannot write its input in place"));
+    }
+  }
+  // The reshape writes nothing when its output's memory is its input's.
+  OpModel reshape = fed_op("reshape", 1, {A::Ints("dims", {6, -1})});
+  reshape.over = 0;
+  OpGraph g(reshape);
+  ASSERT_NE(g.graph, nullptr);
+  ReportCapture reports;
+  EXPECT_TRUE(g.run({{ramp(24), {2, 3, 4}}}));
+  EXPECT_FALSE(reports.contains("cannot write its input in place"));
 }
 
 }  // namespace

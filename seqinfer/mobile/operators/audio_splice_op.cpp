@@ -41,6 +41,7 @@ class AudioSpliceOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const Tensor* x = _inputs[0];
     KESTO_CHECK(x->ndim() == 2 && x->size(1) == _width, false);
     const int32_t T = x->size(0), K = _total_context;

@@ -30,6 +30,7 @@ class BroadcastConcatOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const Tensor* x0 = _inputs[0];
     const Tensor* x1 = _inputs[1];
     KESTO_CHECK(x0->ndim() >= x1->ndim(), false);

@@ -55,6 +55,7 @@ class CmvnOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const Tensor* x = _inputs[0];
     // Windows are read as runs of whole rows.
     KESTO_CHECK(x->ndim() == 2, false);

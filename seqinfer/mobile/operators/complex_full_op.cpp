@@ -60,6 +60,7 @@ class ComplexFullConnectedOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const Tensor* x = _inputs[0];
     KESTO_CHECK(x->ndim() == 2 || x->ndim() == 4, false);
     KESTO_CHECK(x->data_type() == KestoDataType::COMPLEX64, false);

@@ -27,6 +27,7 @@ class ConcatOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const int n = _inputs[0]->ndim();
     if (_axis < 0) {
       _axis += n;

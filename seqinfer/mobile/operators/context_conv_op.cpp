@@ -53,7 +53,7 @@ class ContextConvOp : public Operator {
     return true;
   }
 
-  bool resize() override { return true; }
+  bool resize() override { return outputs_apart_from_inputs(); }
 
   bool run() override {
     const Tensor* x = _inputs[0];

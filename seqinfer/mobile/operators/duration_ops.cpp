@@ -66,6 +66,7 @@ class DurationToScoreOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     Tensor* d = _inputs[0];
     if (!run_duration_callback(_graph, d)) return false;
     int32_t R = 0;
@@ -134,6 +135,7 @@ class DurationToSEOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     Tensor* d = _inputs[0];
     if (!run_duration_callback(_graph, d)) return false;
     int32_t R = 0;
@@ -173,6 +175,7 @@ class UpsampleByPhoneDurationOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const Tensor& duration = *_inputs[0];
     const Tensor& phone_embedding = *_inputs[1];
     KESTO_CHECK_AS(duration.view_rows() == phone_embedding.view_rows(), "duration.size(0) == phone_embedding.size(0)",

@@ -91,6 +91,7 @@ class ImagePadOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const Tensor* x = _inputs[0];
     KESTO_CHECK(x->ndim() == 4u, false);
     const int32_t H = x->size(2), W = x->size(3);

@@ -34,6 +34,7 @@ class OnehotSpliceOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const Tensor* x = _inputs[0];
     // One row of class numbers per output row, no more fields than ranges.
     KESTO_CHECK(x->ndim() == 2, false);

@@ -39,6 +39,7 @@ class OverlapAndAddOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const Tensor* x = _inputs[0];
     KESTO_CHECK(x->ndim() == 2, false);
     KESTO_CHECK(x->size(1) == _frame_length, false);

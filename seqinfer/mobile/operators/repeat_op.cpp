@@ -22,6 +22,7 @@ class RepeatOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const Tensor* x = _inputs[0];
     KESTO_CHECK(x->ndim() == 2, false);
     const int64_t rows = int64_t{_repeats[0]} * x->size(0);

@@ -26,6 +26,7 @@ class ShiftOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const Tensor* x = _inputs[0];
     // Rows are frames of a matrix; a step past the row moves nothing in.
     KESTO_CHECK(x->ndim() == 2, false);

@@ -37,7 +37,7 @@ class SliceOp : public Operator {
     return true;
   }
 
-  bool resize() override { return true; }
+  bool resize() override { return outputs_apart_from_inputs(); }
 
   bool run() override { return _slice_type == "version1" ? run_v1() : run_v2(); }
 

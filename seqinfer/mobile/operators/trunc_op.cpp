@@ -22,6 +22,7 @@ class TruncOp : public Operator {
   }
 
   bool resize() override {
+    if (!outputs_apart_from_inputs()) return false;
     const Tensor* x = _inputs[0];
     const Shape& shape = x->shape();
     KESTO_CHECK(shape._ndim > _dim, false);

@@ -129,6 +129,22 @@ void CheckHostArguments(OpLite& op) {
   for (const auto& arg : info->OutputArgumentNames()) check_vars(info->Output(arg));
 }
 
+// An OpenCL kernel reads its inputs and writes its outputs as memory objects
+// of their own (an image is either read or written by one kernel), and an
+// output's new image or buffer replaces the memory an input still points to:
+// a model that names one variable as both is refused.
+void CheckDistinctArguments(const OpLite& op) {
+  const OpInfo* info = op.op_info();
+  Check(info != nullptr);
+  std::set<std::string> inputs;
+  for (const auto& arg : info->InputArgumentNames()) {
+    for (const auto& name : info->Input(arg)) inputs.insert(name);
+  }
+  for (const auto& arg : info->OutputArgumentNames()) {
+    for (const auto& name : info->Output(arg)) Check(inputs.count(name) == 0);
+  }
+}
+
 }  // namespace
 
 Instruction::Instruction(std::shared_ptr<OpLite> op, std::unique_ptr<KernelBase>&& kernel)
@@ -147,6 +163,7 @@ void Instruction::Run() {
   // A kernel must not run on outputs whose shapes were not inferred.
   Check(op_->InferShape());
   if (IsHostTarget(kernel_->target())) CheckHostArguments(*op_);
+  if (kernel_->target() == TargetType::kOpenCL) CheckDistinctArguments(*op_);
   kernel_->Launch();
   has_run_ = true;
 }

@@ -29,9 +29,11 @@ class AttentionPaddingMaskOp : public OpLite {
     const uint64_t a = x.size() - 1;
     const uint64_t b = r.Y->lod()[0].size() - 1;
     Check(a % b == 0);
+    // A copy: a model may name X as pad_begin, which is resized first.
+    const DDimLite dims = r.X->dims();
     r.pad_begin->Resize(std::vector<int64_t>{static_cast<int64_t>(b)});
     if (r.Out != r.X) {
-      r.Out->Resize(r.X->dims());
+      r.Out->Resize(dims);
       r.Out->set_lod(r.X->lod());
     }
     return true;

@@ -48,8 +48,10 @@ class Flatten2Op : public FlattenOp {
   bool CheckShape() const override { return record_.xshape != nullptr; }
 
   bool InferShapeImpl() const override {
+    // X's shape before Out's: a model may name X as Out.
+    const std::vector<int64_t> xshape = XShapeDims(*record_.x);
     FlattenOp::InferShapeImpl();
-    record_.xshape->Resize(XShapeDims(*record_.x));
+    record_.xshape->Resize(xshape);
     return true;
   }
 
@@ -71,7 +73,8 @@ class FlattenContiguousRangeOp : public OpLite {
   // False, changing nothing, when the range is reversed or either end lies
   // outside X's dimensions.
   bool InferShapeImpl() const override {
-    const DDimLite& d = record_.X->dims();
+    // A copy: a model may name X as Out, which is resized before XShape.
+    const DDimLite d = record_.X->dims();
     const int64_t r = static_cast<int64_t>(d.size());
     const int64_t start = record_.start_axis < 0 ? record_.start_axis + r : record_.start_axis;
     const int64_t stop = record_.stop_axis < 0 ? record_.stop_axis + r : record_.stop_axis;
@@ -81,7 +84,7 @@ class FlattenContiguousRangeOp : public OpLite {
     out.insert(out.end(), d.data().begin() + stop + 1, d.data().end());
     record_.Out->Resize(out);
     if (out.front() == d[0] && record_.Out != record_.X) record_.Out->set_lod(record_.X->lod());
-    record_.XShape->Resize(XShapeDims(*record_.X));
+    record_.XShape->Resize(XShapeDims(d));
     if (record_.XShape != record_.X) record_.XShape->set_lod(record_.X->lod());
     return true;
   }

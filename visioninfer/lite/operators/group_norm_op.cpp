@@ -30,11 +30,13 @@ class GroupNormOp : public OpLite {
   bool InferShapeImpl() const override {
     const auto& r = record_;
     if (r.groups <= 0 || r.X->dims().empty()) return false;
+    // A copy: a model may name X as one of the statistics resized first.
+    const DDimLite x = r.X->dims();
     const int64_t per_sample = r.channels / r.groups;
-    const std::vector<int64_t> stats = {r.X->dims()[0] * per_sample};
+    const std::vector<int64_t> stats = {x[0] * per_sample};
     r.SavedMean->Resize(stats);
     r.SavedVariance->Resize(stats);
-    r.Y->Resize(r.X->dims());
+    r.Y->Resize(x);
     return true;
   }
 

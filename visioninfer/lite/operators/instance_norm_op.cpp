@@ -28,7 +28,8 @@ class InstanceNormOp : public OpLite {
 
   bool InferShapeImpl() const override {
     if (!CheckShape()) return false;
-    const DDimLite& x = record_.x->dims();
+    // A copy: a model may name X as one of the statistics resized first.
+    const DDimLite x = record_.x->dims();
     record_.saved_mean->Resize(std::vector<int64_t>{x[0] * x[1]});
     record_.saved_variance->Resize(std::vector<int64_t>{x[0] * x[1]});
     record_.y->Resize(x);

@@ -31,7 +31,8 @@ class LstmOp : public OpLite {
   bool InferShapeImpl() const override {
     const auto& r = record_;
     Check(CheckShape());
-    const DDimLite& in = r.Input->dims();
+    // A copy: a model may name Input as one of the outputs resized below.
+    const DDimLite in = r.Input->dims();
     Check(in.size() == 2);
     if (r.H0 != nullptr) Check(r.C0 != nullptr && r.H0->dims() == r.C0->dims());
     const auto d = static_cast<int32_t>(in[1] / 4);

@@ -18,14 +18,18 @@ class RnnOp : public OpLite {
   // than PreState inputs: every initial state needs its final one.
   bool InferShapeImpl() const override {
     auto& r = record_;
-    const DDimLite& in = r.Input->dims();
+    const DDimLite in = r.Input->dims();
     Check(in.size() == 3);
     Check(r.State.size() >= r.PreState.size());
     const int64_t width = int64_t{r.hidden_size} * (r.is_bidirec ? 2 : 1);
+    // The states' shapes are taken first: a model may name a previous state
+    // (or Input) as Out, and resizing Out would change them.
+    std::vector<DDimLite> states;
+    for (const TensorLite* pre : r.PreState) states.push_back(pre->dims());
     r.Out->Resize(std::vector<int64_t>{static_cast<int32_t>(in[0]), static_cast<int32_t>(in[1]),
                                        static_cast<int32_t>(width)});
     r.State.resize(r.PreState.size());
-    for (size_t i = 0; i < r.State.size(); ++i) r.State[i]->Resize(r.PreState[i]->dims());
+    for (size_t i = 0; i < r.State.size(); ++i) r.State[i]->Resize(states[i]);
     return true;
   }
 

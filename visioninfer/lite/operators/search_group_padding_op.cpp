@@ -23,7 +23,8 @@ class SearchGroupPaddingOp : public OpLite {
   }
 
   bool InferShapeImpl() const override {
-    const DDimLite& x = record_.X->dims();
+    // A copy: a model may name X as one of the outputs resized below.
+    const DDimLite x = record_.X->dims();
     if (x.size() != 2) return false;
     record_.Out_emb_padding->Resize(std::vector<int64_t>{-1, x[1]});
     record_.Out_new->Resize(std::vector<int64_t>{x[0], 1});

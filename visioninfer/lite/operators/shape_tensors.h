@@ -62,10 +62,11 @@ inline int64_t ResolveAxis(const TensorLite* axis_tensor, int32_t axis, int64_t 
 }
 
 // X's dims behind a leading 0.
-inline std::vector<int64_t> XShapeDims(const TensorLite& x) {
+inline std::vector<int64_t> XShapeDims(const DDimLite& x) {
   std::vector<int64_t> dims = {0};
-  for (int64_t d : x.dims().data()) dims.push_back(d);
+  for (int64_t d : x.data()) dims.push_back(d);
   return dims;
 }
+inline std::vector<int64_t> XShapeDims(const TensorLite& x) { return XShapeDims(x.dims()); }
 
 }  // namespace varsok::lite::operators

@@ -75,9 +75,11 @@ class Transpose2Op : public OpLite {
   }
   bool InferShapeImpl() const override {
     if (!CheckShape()) return false;
+    // X's shape before Out's: a model may name X as Out.
+    const std::vector<int64_t> xshape = XShapeDims(*record_.x);
     PermuteInto(record_);
     if (record_.xshape != nullptr) {
-      record_.xshape->Resize(XShapeDims(*record_.x));
+      record_.xshape->Resize(xshape);
       if (record_.xshape != record_.x) record_.xshape->set_lod(record_.x->lod());
     }
     return true;

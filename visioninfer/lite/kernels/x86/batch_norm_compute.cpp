@@ -42,7 +42,6 @@ class BatchNormCompute
     Check(p.scale->numel() >= c && p.bias->numel() >= c && p.mean->numel() >= c &&
           p.variance->numel() >= c);
     Check(p.y->numel() == count);
-    T* y = p.y->template mutable_data<T>();
     std::vector<T> gain(static_cast<size_t>(c)), shift(static_cast<size_t>(c));
     for (int64_t i = 0; i < c; ++i) {
       const T inv_std = T(1) / std::sqrt(variance[i] + p.epsilon);
@@ -50,6 +49,9 @@ class BatchNormCompute
       shift[i] = bias[i] - mean[i] * inv_std * scale[i];
     }
     Check(p.data_layout == DataLayoutType::kNCHW);
+    // Y is taken only now: a model may name a statistic as Y, whose memory
+    // then grows to X's size. Y over X itself is worked in place.
+    T* y = p.y->template mutable_data<T>();
     for (int64_t j = 0; j < n * c; ++j) {
       const T g = gain[j % c], b = shift[j % c];
       const T* xs = x + j * s;

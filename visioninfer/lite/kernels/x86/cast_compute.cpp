@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
@@ -165,7 +166,15 @@ const From* Elements(const TensorLite& x, int64_t n) {
 
 template <typename From>
 void CastFrom(const operators::CastParam& p, int64_t n) {
-  VisitDataType(p.out_dtype, CastOpFunctor<From>{Elements<From>(*p.x, n), n, p.output});
+  const From* in = Elements<From>(*p.x, n);
+  // A cast in place: the output's new type may take new memory, so the
+  // values are read from a copy.
+  std::vector<From> copy;
+  if (p.output == p.x) {
+    copy.assign(in, in + n);
+    in = copy.data();
+  }
+  VisitDataType(p.out_dtype, CastOpFunctor<From>{in, n, p.output});
 }
 
 }  // namespace

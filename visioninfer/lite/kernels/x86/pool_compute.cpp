@@ -19,6 +19,8 @@ class PoolCompute
     auto& context = X86ContextOf(this);
     auto& p = Param<operators::PoolParam>();
     Check(p.x != nullptr && p.output != nullptr && p.paddings != nullptr);
+    // Windows of X are read while Out is written: they cannot be one tensor.
+    Check(p.output != p.x);
     if (p.global_pooling) {
       for (size_t i = 0; i < p.ksize.size() && i + 2 < p.x->dims().size(); ++i) {
         p.ksize[i] = static_cast<int32_t>(p.x->dims()[static_cast<int>(i) + 2]);

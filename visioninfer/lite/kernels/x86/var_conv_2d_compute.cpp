@@ -24,6 +24,8 @@ class VarConv2DCompute
     X86ContextOf(this);
     auto& p = Param<operators::VarConv2DParam>();
     Check(p.X != nullptr && p.W != nullptr && p.Out != nullptr && p.Col != nullptr);
+    // Col and Out are written while X and W are read: no two may be one tensor.
+    Check(p.Col != p.X && p.Col != p.W && p.Out != p.X && p.Out != p.W && p.Out != p.Col);
     Check(p.OutputChannel >= 1 && p.InputChannel >= 1 && p.StrideH >= 1 && p.StrideW >= 1 &&
           p.KernelH >= 1 && p.KernelW >= 1);
     const int32_t k = math::Int32Size(p.InputChannel, p.KernelH, p.KernelW);

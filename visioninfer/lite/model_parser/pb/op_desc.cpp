@@ -120,7 +120,7 @@ void OpDesc::SetAttr(const std::string& name, const T& value) {
     attr->set_f(value);
   } else if constexpr (std::is_same_v<T, std::string>) {
     attr->set_type(proto::STRING);
-    attr->set_s(value.c_str());
+    attr->set_s(value);
   } else if constexpr (std::is_same_v<T, bool>) {
     attr->set_type(proto::BOOLEAN);
     attr->set_b(value);

@@ -343,6 +343,22 @@ Desc InstanceNorm() {
       .Attr<float>("epsilon", 1e-5f);
 }
 
+// As with batch norm: a statistic written over X leaves the other outputs
+// shaped from X as it came in.
+TEST_F(NormOpTest, InstanceNormStatisticWrittenOverX) {
+  for (const char* written : {"SavedMean", "SavedVariance"}) {
+    Shape("x", {2, 3, 8, 8});
+    Desc desc = InstanceNorm();
+    desc.Out(written, {"x"});
+    auto op = Attach(desc);
+    ASSERT_TRUE(op->CheckShape() && op->InferShape()) << written;
+    EXPECT_EQ(Get("x")->dims(), DDimLite({6})) << written;
+    EXPECT_EQ(Get("y")->dims(), DDimLite({2, 3, 8, 8})) << written;
+    const char* other = std::string(written) == "SavedMean" ? "saved_var" : "saved_mean";
+    EXPECT_EQ(Get(other)->dims(), DDimLite({6})) << written;
+  }
+}
+
 TEST_F(NormOpTest, InstanceNorm) {
   Shape("x", {2, 3, 8, 8});
   EXPECT_EQ(Infer(InstanceNorm(), {"y", "saved_mean", "saved_var"}),

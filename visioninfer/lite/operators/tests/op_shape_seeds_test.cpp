@@ -3,9 +3,11 @@
 // so that mutations begin on the paths that matter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -388,6 +390,182 @@ TEST(OpShapeSeedsTest, X86SequenceAndSearchSeedsRunTheirKernels) {
   EXPECT_EQ(VarTensor(*run, "depadded").dims().data(), (Dims{5, 2}));
   EXPECT_EQ(VarTensor(*run, "mm_x").lod()[0], (std::vector<uint64_t>{0, 6, 14}));
   EXPECT_EQ(VarTensor(*run, "grnn_x").dims().data(), (Dims{5, 3}));
+}
+
+
+// One operation of a seed with one of its outputs renamed to one of its
+// inputs, as a model may name them.
+struct Alias {
+  std::string seed;
+  size_t op;
+  std::string param;
+  size_t index;
+  std::string input;
+};
+
+// Every such renaming of every operation of the seeds in a folder.
+std::vector<Alias> EveryAlias(const std::filesystem::path& folder, bool skip_feed_fetch) {
+  std::vector<Alias> aliases;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    general::ProgramDesc program;
+    Scope scope;
+    LoadModelNaiveFromMemory(Read(entry.path()), &scope, &program);
+    const auto* block = program.GetBlock<general::BlockDesc>(0);
+    for (size_t i = 0; i < block->OpsSize(); ++i) {
+      const auto* desc = block->GetOp<general::OpDesc>(static_cast<int32_t>(i));
+      if (skip_feed_fetch && (desc->Type() == "feed" || desc->Type() == "fetch")) continue;
+      std::set<std::string> inputs;
+      for (const auto& [param, names] : desc->inputs()) inputs.insert(names.begin(), names.end());
+      for (const auto& [param, names] : desc->outputs()) {
+        for (size_t j = 0; j < names.size(); ++j) {
+          for (const auto& input : inputs) {
+            if (names[j] != input) {
+              aliases.push_back({entry.path().filename().string(), i, param, j, input});
+            }
+          }
+        }
+      }
+    }
+  }
+  return aliases;
+}
+
+std::string Describe(const Alias& a) {
+  return a.seed + " op " + std::to_string(a.op) + ": " + a.param + "[" + std::to_string(a.index) +
+         "] = " + a.input;
+}
+
+// Attaches, checks and infers one operation of a seed as the fuzzer does.
+// With `copy`, the renamed output is left as it was and given a copy of the
+// input first, so that it starts as the renamed one would. The shapes of the
+// outputs in order, or nothing when the operation refuses.
+std::optional<std::vector<Dims>> InferOutputs(const std::string& bytes, const Alias& a, bool copy) {
+  auto program = std::make_shared<general::ProgramDesc>();
+  Scope scope;
+  LoadModelNaiveFromMemory(bytes, &scope, program.get());
+  fuzzing::DeclareTensors(*program, &scope);
+  general::OpDesc desc =
+      *program->GetBlock<general::BlockDesc>(0)->GetOp<general::OpDesc>(static_cast<int32_t>(a.op));
+  if (copy) {
+    Variable* input = scope.FindVar(a.input);
+    Variable* output = scope.FindVar(desc.Output(a.param)[a.index]);
+    if (input == nullptr || !input->IsType<TensorLite>() || output == nullptr ||
+        !output->IsType<TensorLite>()) {
+      return std::nullopt;
+    }
+    output->GetMutable<TensorLite>()->CopyDataFrom(input->Get<TensorLite>());
+  } else {
+    std::vector<std::string> names = desc.Output(a.param);
+    names[a.index] = a.input;
+    desc.SetOutput(a.param, names);
+  }
+  auto op = OpLiteFactory::Global().Create(desc.Type());
+  op->SetProgramDesc(program);
+  try {
+    if (!op->Attach(desc, &scope) || !op->CheckShape() || !op->InferShape()) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  std::vector<Dims> shapes;
+  for (const auto& [param, names] : desc.outputs()) {
+    for (const auto& name : names) {
+      Variable* var = scope.FindVar(name);
+      shapes.push_back(var != nullptr && var->IsType<TensorLite>()
+                           ? var->Get<TensorLite>().dims().data()
+                           : Dims{});
+    }
+  }
+  return shapes;
+}
+
+// Renamings that once changed an input's shape under a reference before the
+// operation had read all of it (or read past its end): each must still be
+// among those the sweep below tries.
+const std::vector<Alias> kOnceReadAfterWritten = {
+    {"norms.nb", 0, "MeanOut", 0, "x"},                          // batch_norm
+    {"norms.nb", 0, "SavedVariance", 0, "x"},                    // batch_norm
+    {"activations_norms.nb", 9, "SavedMean", 0, "x"},            // group_norm
+    {"sequences.nb", 12, "Out_emb_padding", 0, "seq"},           // search_group_padding
+    {"lod_lstm_deformable.nb", 2, "Hidden", 0, "x"},             // lstm
+    {"lod_lstm_deformable.nb", 2, "BatchCellPreAct", 0, "x"},    // lstm
+    {"spatial.nb", 0, "Out", 0, "x"},                            // transpose2
+    {"search_match.nb", 6, "pad_begin", 0, "att"},               // attention_padding_mask
+    {"search_match.nb", 7, "pad_begin", 0, "att"},               // search_attention_padding_mask
+    {"reshape_gather.nb", 1, "Out", 0, "x"},                     // flatten2
+    {"reshape_gather.nb", 2, "Out", 0, "x"},                     // flatten_contiguous_range
+    {"recurrent.nb", 0, "Out", 0, "pre"},                        // rnn
+};
+
+// A model may name one tensor as an operation's input and output. Shape
+// inference then gives every output the shape it gives when the output is a
+// separate copy of that input, or refuses; it never reads an input's shape
+// after it changed it (nor past its end).
+TEST(OpShapeSeedsTest, AnOutputNamedAsAnInputInfersAsFromACopy) {
+  const std::vector<Alias> aliases = EveryAlias(kCorpus, false);
+  for (const Alias& once : kOnceReadAfterWritten) {
+    EXPECT_TRUE(std::any_of(aliases.begin(), aliases.end(), [&](const Alias& a) {
+      return Describe(a) == Describe(once);
+    })) << Describe(once);
+  }
+  int compared = 0;
+  for (const Alias& a : aliases) {
+    SCOPED_TRACE(Describe(a));
+    const std::string bytes = Read(kCorpus / a.seed);
+    const auto aliased = InferOutputs(bytes, a, false);
+    const auto copied = InferOutputs(bytes, a, true);
+    if (!aliased || !copied) continue;
+    ++compared;
+    EXPECT_EQ(*aliased, *copied);
+  }
+  EXPECT_GE(compared, 300);
+}
+
+// The same renamings in the models of a fuzzer's corpus, run as the
+// model-run fuzzer runs them: a kernel works in place or refuses; it never
+// reads an input whose memory it replaced by writing the output. The count of
+// renamed models that were built and run.
+int RunEveryAlias(const std::filesystem::path& folder) {
+  const std::vector<Alias> aliases = EveryAlias(folder, true);
+  const std::string file = ::testing::TempDir() + "alias_model";
+  int ran = 0;
+  for (const Alias& a : aliases) {
+    SCOPED_TRACE(Describe(a));
+    const std::string bytes = Read(folder / a.seed);
+    general::ProgramDesc program;
+    Scope scope;
+    LoadModelNaiveFromMemory(bytes, &scope, &program);
+    auto* desc =
+        program.GetBlock<general::BlockDesc>(0)->GetOp<general::OpDesc>(static_cast<int32_t>(a.op));
+    std::vector<std::string> names = desc->Output(a.param);
+    names[a.index] = a.input;
+    desc->SetOutput(a.param, names);
+    try {
+      // A seed whose parameters the writer cannot write back is left out.
+      SaveModelNaive(file, scope, program);
+    } catch (const std::exception&) {
+      continue;
+    }
+    // The fed LoDs come from the seed's tail.
+    const std::string model =
+        Read(file + ".nb") + bytes.substr(bytes.size() - std::min<size_t>(64, bytes.size()));
+    // Building may refuse the model; once built, its kernels run or throw.
+    std::unique_ptr<LightPredictor> run;
+    try {
+      RunAsTheFuzzerDoes(model, &run);
+    } catch (const std::exception&) {
+    }
+    if (run != nullptr) ++ran;
+  }
+  std::filesystem::remove(file + ".nb");
+  return ran;
+}
+
+TEST(OpShapeSeedsTest, AnOutputNamedAsAnInputRunsOrIsRefusedByHostKernels) {
+  EXPECT_GE(RunEveryAlias(kCorpora / "model"), 100);
+}
+
+TEST(OpShapeSeedsTest, AnOutputNamedAsAnInputRunsOrIsRefusedByOpenCLKernels) {
+  EXPECT_GE(RunEveryAlias(kCorpora / "opencl_model"), 40);
 }
 
 }  // namespace

@@ -76,8 +76,16 @@ TEST(PbOpDescTest, AttributesKeepTheirPlaceAndOtherFields) {
   EXPECT_EQ(op.GetAttrType("scale"), OpAttrType::INT);
   EXPECT_EQ(op.GetAttr<int32_t>("scale"), 3);
   EXPECT_EQ(op.GetAttr<float>("scale"), 0.5f);
-  op.SetAttr<std::string>("name", std::string("ab\0cd", 5));
-  EXPECT_EQ(op.GetAttr<std::string>("name"), "ab");
+  // A string attribute is kept whole, NUL bytes and what follows them too,
+  // in the description and in the bytes written from it.
+  for (const std::string& text : {std::string("ab\0cd", 5), std::string("\0", 1),
+                                  std::string("ab\0", 3), std::string("plain")}) {
+    op.SetAttr<std::string>("name", text);
+    EXPECT_EQ(op.GetAttr<std::string>("name"), text);
+    proto::OpDesc reread;
+    ASSERT_TRUE(reread.ParsePartialFromString(message.SerializePartialAsString()));
+    EXPECT_EQ(OpDesc(&reread).GetAttr<std::string>("name"), text);
+  }
   op.SetAttr("shape", std::vector<int64_t>{1, 2});
   op.SetAttr("shape", std::vector<int64_t>{3});
   EXPECT_EQ(op.GetAttr<std::vector<int64_t>>("shape"), std::vector<int64_t>{3});

@@ -1,6 +1,7 @@
 #include "app/meeting/bars/conf_tool_bar_button.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 
@@ -80,6 +81,21 @@ std::vector<QString> _ConfToolBarButtonState::arrowImages() const {
   return {normal, hovered, down};
 }
 
+TextStyle _ConfToolBarButtonState::labelStyle() const {
+  // A label wider than its cell (the member count in English, in a font
+  // wider than the one the sizes were chosen for) takes smaller type until it
+  // fits with room to spare on both sides, so that it stays whole and never
+  // runs into the next button's label.
+  double size = widget_.fontSize;
+  TextStyle style = baseTextStyle(size, 400, _getTextColor());
+  while (size > kMinLabelSize &&
+         QFontMetricsF(style.font).horizontalAdvance(widget_.label) > kWidth - 2 * kLabelInset) {
+    size -= 0.5;
+    style = baseTextStyle(size, 400, _getTextColor());
+  }
+  return style;
+}
+
 void _ConfToolBarButtonState::build() {
   for (QWidget* child : children_) delete child;
   children_.clear();
@@ -120,17 +136,13 @@ void _ConfToolBarButtonState::buildLook() {
   image_ = loader.build(this);
   image_->setObjectName(QStringLiteral("ConfToolBarButtonImage"));
   image_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  TextStyle style = baseTextStyle(widget_.fontSize, 400, _getTextColor());
-  auto* label = new OneLineText(widget_.label, style, this);
+  auto* label = new OneLineText(widget_.label, labelStyle(), this);
   label->setObjectName(QStringLiteral("ConfToolBarButtonLabel"));
   label_ = label;
   // Bottom-aligned: the image, 1, the label, 6.
   const int labelHeight = label->sizeHint().height();
   const int labelTop = kHeight - 6 - labelHeight;
-  // The label is never cut: a label a little wider than the button (the
-  // member count in English) stays whole and centred, only its outer
-  // bearings outside the button.
-  const int labelWidth = label->naturalWidth();
+  const int labelWidth = std::min(kWidth, label->naturalWidth());
   label_->setGeometry((kWidth - labelWidth) / 2, labelTop, labelWidth, labelHeight);
   image_->setGeometry((kWidth - kImage) / 2, labelTop - 1 - kImage, kImage, kImage);
   image_->show();

@@ -45,6 +45,9 @@ class _ConfToolBarButtonState : public PointerRegion {
  public:
   static constexpr int kWidth = 66;
   static constexpr int kHeight = 52;
+  // The room a label keeps free on each side, and the smallest type it takes.
+  static constexpr int kLabelInset = 2;
+  static constexpr double kMinLabelSize = 7;
 
   explicit _ConfToolBarButtonState(ConfToolBarButton widget, QWidget* parent = nullptr);
   // The owner's new description; the pointer flags stay.
@@ -61,6 +64,8 @@ class _ConfToolBarButtonState : public PointerRegion {
   std::optional<QColor> _getImageTint() const;
   QColor _getTextColor() const;
   QColor _getBackgroundColor() const;
+  // The label's type: the description's size, smaller when the label needs it.
+  TextStyle labelStyle() const;
   void _updateHover(bool value);
   void _updateDown(bool value);
   QRectF _getWidgetRect() const;

@@ -159,12 +159,26 @@ ZelkMediaVideoListWidget::ZelkMediaVideoListWidget(ConfRenderViewHolders holders
   area_->setWidgetResizable(false);
   // The column is as wide as its entries; a wider panel centres it.
   area_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  area_->setStyleSheet("background: transparent;");
+  // The strip lies on the panel's own background, and its scroll bar is a
+  // thin handle over the panel's right margin, without arrow buttons, so that
+  // it never narrows the entries nor shows a light desktop trough.
+  area_->setStyleSheet(QStringLiteral(
+      "QScrollArea, QWidget#qt_scrollarea_viewport { background: transparent; }"
+      "QScrollBar:vertical { background: transparent; width: %1px; margin: 0; border: none; }"
+      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: %2px;"
+      " min-height: 24px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none;"
+      " background: none; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                           .arg(kScrollBarWidth)
+                           .arg(kScrollBarWidth / 2));
   column_ = new FixedExtentRowColumn(kItemExtent);
   // 24 and 6 around the entries' boxes, less the 2 of border room each
   // entry keeps around its box.
   column_->setMargins(22, 4, 22, 4);
   area_->setWidget(column_);
+  // The area fills its widget by default; the entries lie on the panel.
+  column_->setAutoFillBackground(false);
   std::weak_ptr<bool> alive = alive_;
   index_ = new ScrollViewIndexWidget(
       area_,

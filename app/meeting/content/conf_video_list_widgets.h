@@ -69,6 +69,7 @@ class ZelkMediaVideoListWidget : public QWidget {
   static constexpr int kMaxHeight = 1040;
   static constexpr int kItemExtent = 168;
   static constexpr int64_t kUpdateDelayMs = 200;
+  static constexpr int kScrollBarWidth = 6;
 
   explicit ZelkMediaVideoListWidget(ConfRenderViewHolders holders, QWidget* parent = nullptr);
   ~ZelkMediaVideoListWidget() override;

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <cstdlib>
 
 #include "app/l10n/s.h"
 #include "app/meeting/extras/tests/pointer_events.h"
 #include "app/meeting/bars/tests/conf_tool_bar_fixture.h"
+#include "app/shell/controls/desktop_hover_button.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
 namespace toolbar_testing {
@@ -82,6 +84,55 @@ TEST_F(ConfToolBarTest, TheButtonsStandWhereTheWidthLetsThem) {
   bar->setAigcState(AIGCButtonState::none);
   auto view = makeBar(1440);
   EXPECT_EQ(view->shownButtons().back(), B::note);
+}
+
+// In English the member count stays whole at the main window's widths, with
+// the panel beside it closed or open: every label lies inside its own cell,
+// with room on both sides, and no label touches its neighbour's.
+TEST_F(ConfToolBarTest, TheMemberCountStaysWholeBesideItsNeighbours) {
+  current(ConfClientStatus::onGoing);
+  bar->setShowSummaryBtn(true);
+  auto labelIn = [](const ConfToolBar& view, B which) -> QRect {
+    QWidget* button = view.buttonView(which);
+    if (!button) return {};
+    auto* label = button->findChild<OneLineText*>("ConfToolBarButtonLabel");
+    if (!label) return {};
+    EXPECT_EQ(QFontMetricsF(label->style().font).elidedText(label->text(), Qt::ElideRight, label->width()),
+              label->text());
+    return QRect(label->mapTo(&view, QPoint(0, 0)), label->size());
+  };
+  for (int width : {1360, 1224}) {
+    for (bool panel : {false, true}) {
+      bar->setSelectMember(panel);
+      auto view = makeBar(width);
+      for (int64_t count : {1, 10, 100, 1000}) {
+        SCOPED_TRACE(std::to_string(width) + (panel ? " panel " : " ") + std::to_string(count));
+        bar->setMemberNum(count);
+        QWidget* member = view->buttonView(B::member);
+        ASSERT_NE(member, nullptr);
+        auto* label = member->findChild<OneLineText*>("ConfToolBarButtonLabel");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), "Members(" + std::to_string(count) + ")");
+        EXPECT_EQ(label->width(), label->naturalWidth());
+        const QRect cell(member->mapTo(view.get(), QPoint(0, 0)), member->size());
+        std::vector<QRect> labels;
+        for (B which : view->shownButtons()) {
+          const QRect text = labelIn(*view, which);
+          if (text.isNull()) continue;
+          QWidget* own = view->buttonView(which);
+          const QRect ownCell(own->mapTo(view.get(), QPoint(0, 0)), own->size());
+          EXPECT_TRUE(ownCell.adjusted(2, 0,
+                                       -2, 0)
+                          .contains(text))
+              << confButtonText(which);
+          for (const QRect& other : labels) EXPECT_FALSE(text.adjusted(-1, 0, 1, 0).intersects(other));
+          labels.push_back(text);
+        }
+        EXPECT_TRUE(cell.contains(labelIn(*view, B::member)));
+      }
+    }
+  }
+  bar->setSelectMember(false);
 }
 
 TEST_F(ConfToolBarTest, AChangeOfTheShownButtonsRefitsTheBar) {

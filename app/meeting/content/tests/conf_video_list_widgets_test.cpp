@@ -6,7 +6,11 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QCoreApplication>
 #include <cstdlib>
+#include <set>
 
 #include "app/meeting/content/tests/content_test_support.h"
 #include "app/meeting/content/tests/member_views_test_support.h"
@@ -240,3 +244,82 @@ TEST_F(VideoListTest, EntriesShowTheirMembersVideoOnceItRuns) {
 }
 
 }  // namespace
+
+// In the main window's panel (671 high under its header) every video member
+// has one entry, and the scroll bar shows only when the entries do not fit.
+TEST_F(VideoListTest, EachMemberOnceAndAScrollBarOnlyWhenTheEntriesDoNotFit) {
+  struct Case {
+    int others;
+    int height;
+    bool scrolls;
+  };
+  for (const Case& c : {Case{2, 671, false}, Case{3, 671, true}, Case{3, 700, false},
+                        Case{9, 671, true}}) {
+    SCOPED_TRACE(std::to_string(c.others) + " " + std::to_string(c.height));
+    meeting(c.others);
+    holders.members->videoMembers = conference->joinedMembers;
+    holders.members->memberListFlag += 1;
+    ZelkMediaVideoListWidget list(holders);
+    list.resize(332, c.height);
+    list.show();
+    clock.advance(ZelkMediaVideoListWidget::kUpdateDelayMs + 100);
+    QCoreApplication::processEvents();
+    const auto entries = list.entries();
+    ASSERT_EQ(entries.size(), conference->joinedMembers.size());
+    std::set<int64_t> uids;
+    for (auto* e : entries) {
+      uids.insert(e->renderView()->params().member->uid);
+      EXPECT_TRUE(e->isVisible());
+    }
+    EXPECT_EQ(uids.size(), entries.size());
+    QScrollBar* bar = list.scrollArea()->verticalScrollBar();
+    EXPECT_EQ(bar->isVisible(), c.scrolls);
+    EXPECT_EQ(bar->maximum() > 0, c.scrolls);
+    if (c.scrolls) {
+      // A thin handle on the panel's margin: no arrow buttons, no wide trough.
+      EXPECT_LE(bar->width(), ZelkMediaVideoListWidget::kScrollBarWidth);
+      QStyleOptionSlider option;
+      option.initFrom(bar);
+      option.orientation = Qt::Vertical;
+      option.minimum = bar->minimum();
+      option.maximum = bar->maximum();
+      option.pageStep = bar->pageStep();
+      option.rect = bar->rect();
+      for (auto control : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+        EXPECT_TRUE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar).isEmpty());
+      EXPECT_GE(list.scrollArea()->viewport()->width(), 332 - ZelkMediaVideoListWidget::kScrollBarWidth);
+    }
+    // No entry is cut at the side, scroll bar or not.
+    QWidget* viewport = list.scrollArea()->viewport();
+    for (auto* e : entries) {
+      const QRect inViewport(e->mapTo(viewport, QPoint(0, 0)), e->size());
+      EXPECT_GE(inViewport.left(), 0);
+      EXPECT_LE(inViewport.right(), viewport->width() - 1);
+    }
+    holders.members->dispose();
+    holders.toolBar->dispose();
+    holders = {};
+  }
+}
+
+// Between and around the entries the strip shows the panel behind it.
+TEST_F(VideoListTest, TheStripLiesOnThePanelsBackground) {
+  meeting(3);
+  holders.members->videoMembers = conference->joinedMembers;
+  holders.members->memberListFlag += 1;
+  QWidget panel;
+  panel.setAutoFillBackground(true);
+  QPalette palette = panel.palette();
+  palette.setColor(QPalette::Window, QColor(0xFF2B2C30));
+  panel.setPalette(palette);
+  panel.resize(332, 671);
+  auto* list = new ZelkMediaVideoListWidget(holders, &panel);
+  list->setGeometry(panel.rect());
+  panel.show();
+  clock.advance(ZelkMediaVideoListWidget::kUpdateDelayMs + 100);
+  QCoreApplication::processEvents();
+  const QImage shot = panel.grab().toImage();
+  // The left margin and the gap under the first entry.
+  for (QPoint at : {QPoint(10, 100), QPoint(150, 6 + 160 + 4)})
+    EXPECT_EQ(shot.pixelColor(at), QColor(0xFF2B2C30)) << at.x() << "," << at.y();
+}

@@ -34,6 +34,12 @@ constexpr int64_t kSelf = 10001;
 constexpr int64_t kWorldCall = 700900;
 // The world's weekly meeting, which the user is invited to.
 constexpr int64_t kWorldMeeting = 880001;
+// An encrypted meeting that 李华 opens for the scenario: his client holds
+// its key and gives it to the user's when asked.
+constexpr int64_t kWorldSecretMeeting = 880002;
+constexpr const char* kWorldSecretScript =
+    "meeting 880002 安全评审 creator=10003 id=600123457 members=10001,10002,10003 video encrypt\n"
+    "join 880002 10003 plat=win\n";
 
 const char* const kNames[] = {"林乔", "Anna Schmidt", "王小明", "Ben Carter", "李雪",
                               "Chloé Martin", "赵一鸣", "David Kim", "孙悦", "Eva Novak",
@@ -152,6 +158,10 @@ struct CalledScenario {
   int others;
   bool meeting;
   Then then;
+  // The world's conference an answer goes to, and the script that opens it
+  // when the world lacks it.
+  int64_t worldCid = kWorldMeeting;
+  const char* worldScript = nullptr;
 };
 
 const CalledScenario kCalledScenarios[] = {
@@ -169,6 +179,12 @@ const CalledScenario kCalledScenarios[] = {
      "accepted, so the host starts the main meeting window, which joins: the picture is of that "
      "window in the meeting",
      2, true, Then::accept},
+    {"called-window-accept-encrypted",
+     "incoming-call window (--page CalledMainWindow): as called-window-accept, with an encrypted "
+     "meeting 李华 opened: the main meeting window asks the members for the meeting's key, his "
+     "client seals it for the user's certificate, and the window joins with it: the picture is "
+     "of that window in the meeting",
+     2, true, Then::accept, kWorldSecretMeeting, kWorldSecretScript},
     {"called-window-host-decline",
      "incoming-call window (--page CalledMainWindow): the world's weekly meeting rings and the "
      "host's close button declines it (\"conf_called_reject\"); the main meeting window declines "
@@ -189,7 +205,7 @@ const CalledScenario kCalledScenarios[] = {
 std::string ringingMessage(const CalledScenario& scenario, const service::ScenarioWorld* world) {
   if (scenario.then == Then::accept || scenario.then == Then::hostDecline) {
     if (world) {
-      if (auto message = worldCallMessage(*world, kWorldMeeting)) return *message;
+      if (auto message = worldCallMessage(*world, scenario.worldCid)) return *message;
     }
     std::fprintf(stderr, "velacord-host: %s needs the scenario world\n", scenario.name);
   }
@@ -198,16 +214,24 @@ std::string ringingMessage(const CalledScenario& scenario, const service::Scenar
 
 void ringWith(ScenarioContext& c, const CalledScenario& scenario) {
   const Then then = scenario.then;
+  if (c.world && scenario.worldScript && !c.world->conference(scenario.worldCid)) {
+    try {
+      c.world->run(scenario.worldScript);
+    } catch (const service::ScenarioError& e) {
+      std::fprintf(stderr, "velacord-host: the world cannot open the meeting: %s\n", e.what());
+    }
+  }
+  const int64_t cid = scenario.worldCid;
   if (then == Then::nothing) playSideWindow(c, kPage, kFrame);
   const Parts parts = partsOf(c);
   const std::string message = ringingMessage(scenario, c.world);
   auto seen = std::make_shared<Windows>();
   QObject::connect(&c.windows, &WindowEvents::pageReady, &c.windows,
-                   [parts, seen, message, then](qint64 engine, const QString& ready) {
+                   [parts, seen, message, then, cid](qint64 engine, const QString& ready) {
     if (then != Then::nothing && ready == QString::fromLatin1(kMainMeetingPage) && !seen->main) {
       seen->main = engine;
       hold(*parts.host, engine);
-      if (then == Then::accept) endInMainWindow(parts, seen, kWorldMeeting);
+      if (then == Then::accept) endInMainWindow(parts, seen, cid);
       if (then == Then::hostDecline) afterRing(parts, seen, then);
       return;
     }

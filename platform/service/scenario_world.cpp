@@ -323,7 +323,7 @@ WorldUser& ScenarioWorld::addUser(int64_t uid, std::string name, std::string pla
 
 WorldConference& ScenarioWorld::scheduleMeeting(int64_t cid, std::string name, int64_t creator,
                                                 int64_t id, std::vector<int64_t> members,
-                                                int64_t mediaType) {
+                                                int64_t mediaType, bool encrypt) {
   if (conferences_.count(cid)) throw ScenarioError("conference " + std::to_string(cid) + " exists");
   requireUser(creator);
   WorldConference& conf = conferences_[cid];
@@ -334,6 +334,8 @@ WorldConference& ScenarioWorld::scheduleMeeting(int64_t cid, std::string name, i
   conf.id = id;
   conf.meeting = true;
   conf.mediaType = mediaType;
+  conf.encrypt = encrypt;
+  if (encrypt) conf.mediaKey = makeMediaKey();
   conf.beginTime = now();
   conf.relayId = 5000 + cid % 1000;
   if (std::find(members.begin(), members.end(), creator) == members.end())
@@ -348,7 +350,7 @@ WorldConference& ScenarioWorld::scheduleMeeting(int64_t cid, std::string name, i
 }
 
 WorldConference& ScenarioWorld::startCall(int64_t cid, int64_t from, int64_t to,
-                                          int64_t mediaType) {
+                                          int64_t mediaType, bool encrypt) {
   if (conferences_.count(cid)) throw ScenarioError("conference " + std::to_string(cid) + " exists");
   requireUser(from);
   requireUser(to);
@@ -359,6 +361,8 @@ WorldConference& ScenarioWorld::startCall(int64_t cid, int64_t from, int64_t to,
   conf.creator = from;
   conf.callType = 1;
   conf.mediaType = mediaType;
+  conf.encrypt = encrypt;
+  if (encrypt) conf.mediaKey = makeMediaKey();
   conf.beginTime = now();
   conf.relayId = 5000 + cid % 1000;
   conf.members = {WorldMember{from, MemberState::joined}, WorldMember{to}};
@@ -609,10 +613,10 @@ void ScenarioWorld::run(std::string_view script) {
           while (std::getline(in, item, ',')) members.push_back(number(item));
         }
         scheduleMeeting(number(w[1]), w[2], number(*creator), number(option("id").value_or("0")),
-                        std::move(members), media);
+                        std::move(members), media, has("encrypt"));
       } else if (w[0] == "call") {
         need(4);
-        startCall(number(w[1]), number(w[2]), number(w[3]), media);
+        startCall(number(w[1]), number(w[2]), number(w[3]), media, has("encrypt"));
       } else if (w[0] == "join" || w[0] == "leave" || w[0] == "reject") {
         need(3);
         const int64_t cid = number(w[1]);
@@ -1059,6 +1063,9 @@ void ScenarioWorld::onSyncKey(const TcpCommand& c) {
         {{"uid", std::to_string(hostUid_)},
          {"plat", platOf(hostUid_)},
          {"sync_id", textHead(c, "sync_id")}});
+  const std::string action = textHead(c, "action");
+  if (action == "ask") answerKeyAsk(c);
+  if (action == "ack") forwardKeyAck(c);
 }
 
 void ScenarioWorld::onPlainOk(const TcpCommand& c) {

@@ -75,6 +75,11 @@ struct WorldConference {
   int64_t callType = 0;   // 1 two-party call, 0 meeting
   int64_t mediaType = 2;  // 0 audio, 2 video
   bool encrypt = false;
+  // The media key (Base64 text) that the clients of the members who joined
+  // hold: generated for the meeting by its creator's client. Empty when none
+  // of them holds one, as when the host's user created it (its own client
+  // holds the key).
+  std::string mediaKey;
   bool ended = false;
   bool locked = false;
   int64_t beginTime = 0;  // ms
@@ -142,8 +147,9 @@ class ScenarioWorld : public ScriptedService {
 
   // Runs a scenario script, one statement a line ("#" starts a comment):
   //   user UID NAME [plat=PLAT]
-  //   meeting CID NAME creator=UID [id=N] [members=UID,UID] [audio|video]
-  //   call CID FROM TO [audio|video]       FROM rings TO in a two-party call
+  //   meeting CID NAME creator=UID [id=N] [members=UID,UID] [audio|video] [encrypt]
+  //   call CID FROM TO [audio|video] [encrypt]   FROM rings TO in a two-party call
+  //                                        encrypt: the creator's client makes a key
   //   join CID UID [plat=PLAT]            PLAT: the client UID joins on
   //   leave CID UID | reject CID UID
   //   cancel CID UID [reason=N]            the caller UID calls it off
@@ -164,8 +170,10 @@ class ScenarioWorld : public ScriptedService {
   // The scenario's actions, also callable directly.
   WorldUser& addUser(int64_t uid, std::string name, std::string plat = "mac");
   WorldConference& scheduleMeeting(int64_t cid, std::string name, int64_t creator, int64_t id,
-                                   std::vector<int64_t> members, int64_t mediaType = 2);
-  WorldConference& startCall(int64_t cid, int64_t from, int64_t to, int64_t mediaType = 2);
+                                   std::vector<int64_t> members, int64_t mediaType = 2,
+                                   bool encrypt = false);
+  WorldConference& startCall(int64_t cid, int64_t from, int64_t to, int64_t mediaType = 2,
+                             bool encrypt = false);
   // `plat` names the client the member joins on (the user's own when empty).
   void join(int64_t cid, int64_t uid, const std::string& plat = "");
   void leave(int64_t cid, int64_t uid, int64_t reason = 0);
@@ -271,6 +279,13 @@ class ScenarioWorld : public ScriptedService {
   void onIdAlloc(const TcpCommand& c);
   void onTimer(const TcpCommand& c);
   void onSyncKey(const TcpCommand& c);
+  // The key exchange of an encrypted conference (scenario_world_keys.cpp):
+  // the host's user's ask reaches the members, and one whose client holds
+  // the key answers it; the user's answer reaches the member who asked.
+  void answerKeyAsk(const TcpCommand& c);
+  void forwardKeyAck(const TcpCommand& c);
+  // A fresh media key, as a client's security module makes one.
+  static std::string makeMediaKey();
   void onPlainOk(const TcpCommand& c);
   void onReport(const TcpCommand& c);
   void onLightRequest(const TcpCommand& c);

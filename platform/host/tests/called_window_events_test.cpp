@@ -65,12 +65,16 @@ TEST(CalledWindowMessageTest, TheWorldsConferenceIsRungAsTheWorldHoldsIt) {
 
 TEST(CalledWindowMessageTest, AnsweredScenariosRingWithTheWorldsWeeklyMeeting) {
   auto world = service::ScenarioWorld::withDefaultScenario();
+  // The encrypted meeting as the scenario opens it in the dev host's world.
+  world->run("meeting 880002 安全评审 creator=10003 members=10001,10002,10003 encrypt\n");
   const struct {
     const char* scenario;
     bool fromWorld;
     size_t members;  // of a made-up call
     bool meeting;
+    int64_t cid = 880001;  // of the world's conference
   } cases[] = {{"called-window-accept", true, 0, true},
+               {"called-window-accept-encrypted", true, 0, true, 880002},
                {"called-window-host-decline", true, 0, true},
                {"called-window-2", false, 2, false},
                {"called-window-3", false, 3, false},
@@ -88,7 +92,8 @@ TEST(CalledWindowMessageTest, AnsweredScenariosRingWithTheWorldsWeeklyMeeting) {
     ASSERT_TRUE(text.has_value());
     const Json message = Json::parse(*text);
     if (c.fromWorld) {
-      expectTheWorldsConference(message, *world, 880001);
+      expectTheWorldsConference(message, *world, c.cid);
+      EXPECT_EQ(message.at("conf_info").at("encrypt"), world->conference(c.cid)->encrypt);
     } else {
       EXPECT_EQ(message.at("members").size(), c.members);
       EXPECT_EQ(message.at("conf_info").at("is_meeting"), c.meeting);

@@ -265,6 +265,8 @@ TEST_F(IncomingCallTest, AVoiceOnlyCallIsIgnored) {
 class EncryptedMeetingTest : public IncomingCallTest {
  protected:
   EncryptedMeetingTest() {
+    // No member's client in the world holds this meeting's key: the tests
+    // answer as the members themselves.
     world.scheduleMeeting(cid, "Secret", kAlice, kMeetingNumber, {kSelf, kBob}).encrypt = true;
     world.join(cid, kAlice);
     step();
@@ -390,6 +392,31 @@ TEST_F(EncryptedMeetingTest, TheKeyComesFromAnotherMemberAndTheJoinGoesOn) {
   EXPECT_EQ(invalid->body, "");
   EXPECT_EQ(invalid->head("reason"), "1");
   EXPECT_EQ(invalid->head("md5"), "d41d8cd98f00b204e9800998ecf8427e");
+  step(3000);
+}
+
+TEST_F(EncryptedMeetingTest, AColleaguesEncryptedMeetingIsJoinedWithTheKeyOfItsMembers) {
+  // Alice created it, so her client holds the key, and answers the ask.
+  const int64_t theirs = nextCid++;
+  world.run("meeting " + std::to_string(theirs) + " Secret creator=" + std::to_string(kAlice) +
+            " members=" + std::to_string(kSelf) + "," + std::to_string(kBob) + " encrypt\n" +
+            "join " + std::to_string(theirs) + " " + std::to_string(kAlice));
+  step();
+  const std::string key = world.conference(theirs)->mediaKey;
+  ASSERT_FALSE(key.empty());
+  auto c = meetingRecord(theirs);
+  c->encrypt = true;
+  engine::detach(service().joinConference(c));
+  step(3000);
+  EXPECT_EQ(c->clientStatus(), ConfClientStatus::onGoing);
+  EXPECT_EQ(c->confKey, key);
+  EXPECT_EQ(ZelkMediaSecurityManager::instance().getConfKey(theirs), key);
+  EXPECT_EQ(rtcCount("joinConf"), 1);
+  const auto keys = sentKeys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "multimedia:sync_key"), 1);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "multimedia:reject"), 0);
+  EXPECT_EQ(world.conference(theirs)->member(kSelf)->state, service::MemberState::joined);
+  for (const auto& line : logs) EXPECT_EQ(line.find(key), std::string::npos) << line;
   step(3000);
 }
 

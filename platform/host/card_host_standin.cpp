@@ -152,10 +152,17 @@ void CardHostStandin::install() {
     }
     json answer = actions[action];
     if (action == "open_file_selector") answer = withFixturePaths(std::move(answer));
-    // The host's own folders: a folder shared by every run would hand a card
-    // the drafts another run left.
-    if (action == "get_file_cache_path" && !cacheDir_.empty()) answer["path"] = cacheDir_;
-    if (action == "get_file_save_path" && !saveDir_.empty()) answer["save_path"] = saveDir_ + "/";
+    // The host's own folders where the fixtures name none: a folder shared by
+    // every run would hand a card the drafts another run left. Fixtures that
+    // name a folder (a test's own) keep it.
+    auto named = [&answer](const char* field) {
+      return answer.contains(field) && answer[field].is_string() &&
+             !answer[field].get<std::string>().empty();
+    };
+    if (action == "get_file_cache_path" && !cacheDir_.empty() && !named("path"))
+      answer["path"] = cacheDir_;
+    if (action == "get_file_save_path" && !saveDir_.empty() && !named("save_path"))
+      answer["save_path"] = saveDir_ + "/";
     done(EncodableValue(compact(answer)), std::nullopt);
     // A successful interaction changes the card; the host tells its view.
     if (action != "interact_event" || answer.value("code", 0) != 200) return;

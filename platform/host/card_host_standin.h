@@ -53,7 +53,7 @@ class CardHostStandin {
   void pushCardMessage(EngineId engine, const std::string& event,
                        const nlohmann::ordered_json& params);
   // The folders the cards keep their drafts in and save downloads to, made
-  // when missing; until set the fixtures' answers name them.
+  // when missing; answered where the fixtures name no folder of their own.
   void useFolders(const std::string& cache, const std::string& save);
   // Opens the drop-down selectors of the cards as windows on `host`; until
   // then the fixtures answer for them. The host outlives this stand-in.

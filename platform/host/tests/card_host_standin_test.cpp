@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <set>
@@ -79,9 +81,9 @@ TEST_F(CardHostStandinTest, InteractionSucceedsAndThenTheCardChanges) {
 }
 
 TEST_F(CardHostStandinTest, OtherActionsAnswerWithoutAChange) {
-  const Outcome path =
-      ask("dc_action", json{{"msg_unique_key", "k"}, {"action", "get_file_cache_path"}});
-  EXPECT_EQ(json::parse(std::get<std::string>(path.result))["path"], "/tmp/velacord-card-cache");
+  const Outcome at =
+      ask("dc_action", json{{"msg_unique_key", "k"}, {"action", "query_at_span_params"}});
+  EXPECT_EQ(json::parse(std::get<std::string>(at.result))["show_name"], "李雷");
   // A card the fixtures do not change gets its 200 and nothing else.
   ask("dc_action", json{{"msg_unique_key", "other"}, {"action", "interact_event"}});
   for (const auto& bad : {json{{"action", "interact_event"}}, json{{"msg_unique_key", "k"}},
@@ -112,6 +114,37 @@ TEST_F(CardHostStandinTest, FileFoldersAreTheHostsOwnOnceGiven) {
   }
   // A folder that cannot be made is said, not answered.
   EXPECT_THROW(cards_->useFolders("/proc/velacord-cards", save), CardFixtureError);
+
+  // Fixtures that name a folder of their own (a test's) keep it.
+  QTemporaryDir fixtures;
+  ASSERT_TRUE(fixtures.isValid());
+  const QDir from(QString::fromStdString(CardHostStandin::defaultFixtureDir()));
+  for (const QString& name : from.entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(from.filePath(name), fixtures.filePath(name))) << name.toStdString();
+  QFile actionsFile(fixtures.filePath("card_actions.json"));
+  ASSERT_TRUE(actionsFile.open(QIODevice::ReadOnly));
+  json actions = json::parse(actionsFile.readAll().toStdString());
+  actionsFile.close();
+  actions["actions"]["get_file_cache_path"] = json{{"path", "/fixture/cache"}};
+  actions["actions"]["get_file_save_path"] = json{{"save_path", "/fixture/save/"}};
+  ASSERT_TRUE(actionsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  actionsFile.write(QByteArray::fromStdString(actions.dump()));
+  actionsFile.close();
+  cards_.reset();
+  cards_ = std::make_unique<CardHostStandin>(*api_, fixtures.path().toStdString(),
+                                             [](EngineId, const NA2FrontMessage&) {});
+  cards_->useFolders(cache, save);
+  const struct {
+    const char* action;
+    const char* field;
+    const char* path;
+  } named[] = {{"get_file_cache_path", "path", "/fixture/cache"},
+               {"get_file_save_path", "save_path", "/fixture/save/"}};
+  for (const auto& c : named) {
+    const Outcome out = ask("dc_action", json{{"msg_unique_key", "k"}, {"action", c.action}});
+    ASSERT_FALSE(out.error) << c.action;
+    EXPECT_EQ(json::parse(std::get<std::string>(out.result))[c.field], c.path) << c.action;
+  }
 }
 
 // The contact field's lookups answer the known ids in the asked order and

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -169,10 +171,15 @@ class CaResponseTest : public ::testing::Test {
             : "openssl dgst -sha256 -sign " + pki(key + ".key") + " -out " + out + " " + in);
     Bytes sig = readFile(out);
     if (sm2) {
-      Bytes rs(64);
+      // The DER drops leading zeros (one signature in 128 has a short r or s);
+      // the response carries both as 32 bytes, right-aligned.
+      unsigned char rv[32], sv[32];
       int rl = 32, sl = 32;
-      EXPECT_EQ(der_sm2_decode_Signature(sig.data(), static_cast<int>(sig.size()), rs.data(), &rl,
-                                         rs.data() + 32, &sl), 0);
+      EXPECT_EQ(der_sm2_decode_Signature(sig.data(), static_cast<int>(sig.size()), rv, &rl, sv, &sl),
+                0);
+      Bytes rs(64, 0);
+      std::copy(rv, rv + rl, rs.begin() + (32 - rl));
+      std::copy(sv, sv + sl, rs.begin() + (64 - sl));
       sig = rs;
     }
     return envelope(r, velacord::base64::encode(

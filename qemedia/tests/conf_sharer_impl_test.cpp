@@ -123,6 +123,19 @@ class ConfSharerImplTest : public ::testing::Test {
     for (int i = 0; i < 5000 && frames().size() < n; ++i) std::this_thread::sleep_for(1ms);
     return frames().size() >= n;
   }
+  // The frames of the runs stopped so far: the channel sends on its own thread, so the last
+  // frames may still be on their way when stop() returns; its stop notice comes after them.
+  std::vector<std::pair<proto::FrameHdr, Bytes>> framesAfterStops(size_t stops) {
+    const auto notices = [&] {
+      size_t n = 0;
+      for (const auto& p : server_.packets(0))
+        if (p.size() >= 40 && p[4] == 2) ++n;
+      return n;
+    };
+    for (int i = 0; i < 5000 && notices() < stops; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(notices(), stops);
+    return frames();
+  }
 
   testing::MediaServer server_;
   dispatch::Queue main_;
@@ -158,7 +171,7 @@ TEST_F(ConfSharerImplTest, KeyFramesStartEachRunAndFollowARequestBy3Seconds) {
   sharer.stop();
   EXPECT_EQ(sharer.runState(), 2);
 
-  const auto sent = frames();
+  const auto sent = framesAfterStops(1);
   const auto captures = screen.captures();
   ASSERT_EQ(sent.size(), captures.size());
   EXPECT_EQ(sent[0].first.keyFrame(), 1);
@@ -187,7 +200,7 @@ TEST_F(ConfSharerImplTest, KeyFramesStartEachRunAndFollowARequestBy3Seconds) {
   ASSERT_EQ(sharer.start(), 0);
   ASSERT_TRUE(waitFrames(sent.size() + 1));
   sharer.stop();
-  const auto again = frames();
+  const auto again = framesAfterStops(2);
   EXPECT_EQ(again[sent.size()].first.keyFrame(), 1);
   EXPECT_EQ(again[sent.size()].first.frameNo, sent.back().first.frameNo + 1);
 }
@@ -204,7 +217,7 @@ TEST_F(ConfSharerImplTest, ASizeChangeRecreatesTheEncoderAndSendsTheWholeScreen)
   sharer.stop();
   EXPECT_TRUE(log_.has("[i][sharer]screen size: (%ux%u) -> (%ux%u)", 0u, 0u, 64u, 32u));
   EXPECT_TRUE(log_.has("[i][sharer]screen size: (%ux%u) -> (%ux%u)", 64u, 32u, 96u, 48u));
-  const auto sent = frames();
+  const auto sent = framesAfterStops(1);
   size_t first = 0;
   while (sent[first].first.width != 96) ++first;
   EXPECT_EQ(sent[first].first.keyFrame(), 0);
@@ -267,7 +280,7 @@ TEST_F(ConfSharerImplTest, AStillScreenSendsNothingAndSkipsNoFrameNumber) {
   screen.still(false);
   ASSERT_TRUE(waitFrames(before + 2));
   sharer.stop();
-  const auto sent = frames();
+  const auto sent = framesAfterStops(1);
   EXPECT_LT(sent.size() + 5, screen.captures().size()) << "still grabs send nothing";
   // The viewer sees no frame lost: the numbers run on without a gap.
   for (size_t i = 1; i < sent.size(); ++i)

@@ -82,6 +82,21 @@ function(velacord_test name)
                        PROPERTIES ${_props})
 endfunction()
 
+# velacord_host_test(<name> SOURCES ... LIBS ... [DEPENDS <target>...])
+# A test that starts the dev host program with the real App engine: both are built
+# first (and the DEPENDS targets it loads), and the test finds them through
+# VELACORD_APP_ENGINE and VELACORD_HOST_PROGRAM.
+function(velacord_host_test name)
+  cmake_parse_arguments(_vh "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  velacord_test(${name} SOURCES ${_vh_SOURCES} LIBS ${_vh_LIBS})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  add_dependencies(${name} App velacord-host ${_vh_DEPENDS})
+  target_compile_definitions(${name} PRIVATE
+    VELACORD_APP_ENGINE="$<TARGET_FILE:App>" VELACORD_HOST_PROGRAM="$<TARGET_FILE:velacord-host>")
+endfunction()
+
 # velacord_test_whole(<binary>)
 # Runs every case of <binary> in one process: in order as <binary>_whole, and
 # in two shuffled orders (fixed seeds) as <binary>_whole_shuffled. ctest
@@ -166,12 +181,20 @@ if(VELACORD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
                       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # GNU ld took about 15 s for each large test binary and lld 2, and the tree links more
+  # than a thousand of them. lld 14 packs relative relocations without the version marker
+  # that glibc's loader asks for, so a newer lld is looked for first.
+  find_program(VELACORD_LLD NAMES ld.lld-16 ld.lld-17 ld.lld-15)
+  if(VELACORD_LLD)
+    add_link_options(--ld-path=${VELACORD_LLD})
+    set(CMAKE_REQUIRED_LINK_OPTIONS --ld-path=${VELACORD_LLD})
+  endif()
   # The sanitized tree is tens of gigabytes, most of it test binaries that each link the
   # libraries they test. Packed relative relocations shrink every binary by about a
   # quarter (most of a position-independent binary's relocations are relative ones)
   # and change only how it is linked.
   include(CheckCXXSourceRuns)
-  set(CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
+  list(APPEND CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
   check_cxx_source_runs("int main() { return 0; }" VELACORD_HAS_PACKED_RELOCS)
   unset(CMAKE_REQUIRED_LINK_OPTIONS)
   if(VELACORD_HAS_PACKED_RELOCS)
@@ -182,6 +205,17 @@ if(VELACORD_FUZZ)
                  ${CMAKE_BINARY_DIR}/sanitizer_env.cmake @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/sanitizer_env.cmake)
 endif()
+
+# velacord_unoptimised_when_sanitized(): the targets of this directory and below build
+# without optimisation in the sanitized tree. For the app's logic and the dev host: their
+# sources pull in Qt, coroutines and JSON, so that optimising them under the sanitizers
+# took about a fifth of the tree's compile time, and what they do is checked the same.
+# The run tree keeps its optimisation, and so do the engines, whose numeric tests need it.
+macro(velacord_unoptimised_when_sanitized)
+  if(VELACORD_FUZZ)
+    add_compile_options(-O0)
+  endif()
+endmacro()
 
 # velacord_calls_loaded_library(<target>): the target calls classes of a library it
 # loads at run time, whose type information only that library carries; UBSan's check

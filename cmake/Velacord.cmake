@@ -181,6 +181,9 @@ if(VELACORD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
                       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Line tables are what the sanitizers' reports and the fuzzers' stacks read; full debug
+  # information cost about a tenth of this tree's compile time. The run tree keeps it.
+  add_compile_options(-gline-tables-only)
   # GNU ld took about 15 s for each large test binary and lld 2, and the tree links more
   # than a thousand of them. lld 14 packs relative relocations without the version marker
   # that glibc's loader asks for, so a newer lld is looked for first.
@@ -205,17 +208,6 @@ if(VELACORD_FUZZ)
                  ${CMAKE_BINARY_DIR}/sanitizer_env.cmake @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/sanitizer_env.cmake)
 endif()
-
-# velacord_unoptimised_when_sanitized(): the targets of this directory and below build
-# without optimisation in the sanitized tree. For the app's logic and the dev host: their
-# sources pull in Qt, coroutines and JSON, so that optimising them under the sanitizers
-# took about a fifth of the tree's compile time, and what they do is checked the same.
-# The run tree keeps its optimisation, and so do the engines, whose numeric tests need it.
-macro(velacord_unoptimised_when_sanitized)
-  if(VELACORD_FUZZ)
-    add_compile_options(-O0)
-  endif()
-endmacro()
 
 # velacord_calls_loaded_library(<target>): the target calls classes of a library it
 # loads at run time, whose type information only that library carries; UBSan's check

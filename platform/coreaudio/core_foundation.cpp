@@ -127,6 +127,11 @@ bool storeInteger(const Number* n, void* out) {
   return exact;
 }
 
+std::map<std::string, Bundle*>& bundles() {
+  static auto* m = new std::map<std::string, Bundle*>;
+  return *m;
+}
+
 }  // namespace
 
 extern "C" {
@@ -372,13 +377,6 @@ CFStringRef CFURLCopyFileSystemPath(CFURLRef url) {
 }
 
 CFTypeID CFBundleGetTypeID() { return kBundle; }
-
-namespace {
-std::map<std::string, Bundle*>& bundles() {
-  static auto* m = new std::map<std::string, Bundle*>;
-  return *m;
-}
-}  // namespace
 
 void CFBundleRegisterForIdentifier(const char* identifier, const char* directory) {
   std::lock_guard<std::mutex> lock(registryLock());

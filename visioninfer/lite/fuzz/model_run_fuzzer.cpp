@@ -11,6 +11,7 @@
 #include <string>
 
 #include "visioninfer/lite/api/light_api.h"
+#include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/core/program.h"
 #include "visioninfer/lite/core/scope.h"
 #include "visioninfer/lite/core/tensor.h"
@@ -41,6 +42,14 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The engine's own bound lets a tensor hold 1 GiB, and a few such tensors are more
+  // than the fuzzer's 2 GB: a model that asks for them must fail as it would beyond
+  // the bound, not end the run for memory. Fed inputs have at most 4096 elements.
+  static const bool bounded = [] {
+    SetMaxShapeElements(int64_t{1} << 20);
+    return true;
+  }();
+  (void)bounded;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   try {
     general::ProgramDesc program;

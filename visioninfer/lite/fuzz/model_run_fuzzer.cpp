@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // than the fuzzer's 2 GB: a model that asks for them must fail as it would beyond
   // the bound, not end the run for memory. Fed inputs have at most 4096 elements.
   static const bool bounded = [] {
-    SetMaxShapeElements(int64_t{1} << 20);
+    SetMaxShapeElements(int64_t{1} << 22);
     return true;
   }();
   (void)bounded;

@@ -9,6 +9,11 @@
 #include "platform/service/link_recognition_service.h"
 
 namespace service {
+
+using world_text::decimal;
+using world_text::headOf;
+using world_text::textHead;
+
 namespace {
 
 constexpr int64_t kBadRequest = 400;
@@ -19,30 +24,12 @@ constexpr int64_t kTooLarge = 413;
 constexpr int64_t kNameNotCompliant = 401;
 constexpr size_t kMaxBody = 256 * 1024;
 
-std::optional<std::string> headOf(const Heads& heads, std::string_view key) {
-  for (const auto& [k, v] : heads)
-    if (k == key) return v;
-  return std::nullopt;
-}
-
-std::optional<int64_t> decimal(std::string_view text) {
-  int64_t value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
-  return value;
-}
-
 int64_t intHead(const TcpCommand& c, std::string_view key, int64_t fallback = 0) {
   const auto text = headOf(c.heads, key);
   if (!text || text->empty()) return fallback;
   const auto value = decimal(*text);
   if (!value) throw CommandRefused(kBadRequest, "head " + std::string(key) + " is no integer");
   return *value;
-}
-
-std::string textHead(const TcpCommand& c, std::string_view key) {
-  return headOf(c.heads, key).value_or("");
 }
 
 std::string unescape(std::string_view text) {
@@ -146,6 +133,24 @@ std::vector<std::string> words(std::string_view line) {
 }  // namespace
 
 namespace world_text {
+
+std::optional<std::string> headOf(const Heads& heads, std::string_view key) {
+  for (const auto& [k, v] : heads)
+    if (k == key) return v;
+  return std::nullopt;
+}
+
+std::optional<int64_t> decimal(std::string_view text) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::string textHead(const TcpCommand& c, std::string_view key) {
+  return headOf(c.heads, key).value_or("");
+}
 
 std::string escapeAttribute(std::string_view value) {
   std::string out;

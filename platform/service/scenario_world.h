@@ -352,6 +352,11 @@ class ScenarioWorld : public ScriptedService {
 
 // The text forms the service writes.
 namespace world_text {
+// A head of a command, if it has it; textHead gives the empty text when not.
+std::optional<std::string> headOf(const Heads& heads, std::string_view key);
+std::string textHead(const TcpCommand& c, std::string_view key);
+// A whole decimal integer; none for anything else (the empty text included).
+std::optional<int64_t> decimal(std::string_view text);
 std::string escapeAttribute(std::string_view value);
 std::string base64(std::string_view bytes);
 // Standard Base64 with padding, as the client writes it; none otherwise.

@@ -2,32 +2,22 @@
 // room's devices ring as invited members of the conference (when there is
 // one), the answer names the room and its devices, and every device
 // acknowledges at once with "invite_ack" "join".
-#include <charconv>
 #include <string>
 #include <vector>
 
 #include "platform/service/scenario_world.h"
 
 namespace service {
+
+using world_text::decimal;
+using world_text::textHead;
+
 namespace {
 
 constexpr int64_t kBadRequest = 400;
 constexpr int64_t kTooLarge = 413;
 constexpr int64_t kNotAMember = 403;
 constexpr size_t kMaxDevices = 32;
-
-std::string headOf(const TcpCommand& c, std::string_view key) {
-  for (const auto& [k, v] : c.heads)
-    if (k == key) return v;
-  return {};
-}
-
-std::optional<int64_t> decimalOf(const std::string& text) {
-  int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
-}
 
 // The tags named `name` of an XML body, each as its text up to ">".
 std::vector<std::string> tagsNamed(const std::string& body, const std::string& name) {
@@ -56,7 +46,7 @@ std::string attr(const std::string& name, const std::string& value) { return " "
 }  // namespace
 
 void ScenarioWorld::onInvite(const TcpCommand& c) {
-  const auto cid = decimalOf(headOf(c, "cid"));
+  const auto cid = decimal(textHead(c, "cid"));
   if (!cid) throw CommandRefused(kBadRequest, "cid is no number");
   const std::vector<std::string> rooms = tagsNamed(c.body, "room_info");
   if (rooms.size() != 1) throw CommandRefused(kBadRequest, "one room_info expected");
@@ -66,7 +56,7 @@ void ScenarioWorld::onInvite(const TcpCommand& c) {
   };
   std::vector<Device> devices;
   for (const std::string& tag : tagsNamed(c.body, "device")) {
-    const auto uid = decimalOf(attributeIn(tag, "imid"));
+    const auto uid = decimal(attributeIn(tag, "imid"));
     if (!uid || *uid <= 0) throw CommandRefused(kBadRequest, "device without imid");
     devices.push_back({*uid, attributeIn(tag, "plat")});
   }
@@ -89,7 +79,7 @@ void ScenarioWorld::onInvite(const TcpCommand& c) {
       }
     }
   }
-  const std::string inviteId = headOf(c, "invite_id");
+  const std::string inviteId = textHead(c, "invite_id");
   const std::string& room = rooms.front();
   std::string body = "<conference><inviter" + attr("imid", std::to_string(hostUid_)) + attr("name", "") + "/>" +
                      "<room_info" + attr("room_id", attributeIn(room, "room_id")) +
@@ -104,8 +94,8 @@ void ScenarioWorld::onInvite(const TcpCommand& c) {
          {"cid", std::to_string(*cid)},
          {"plat", platOf(hostUid_)},
          {"invite_id", inviteId},
-         {"pin", headOf(c, "pin")},
-         {"refer_from", headOf(c, "refer_from")}});
+         {"pin", textHead(c, "pin")},
+         {"refer_from", textHead(c, "refer_from")}});
   for (const Device& d : devices) {
     if (conf)
       if (WorldMember* m = conf->member(d.uid)) m->state = MemberState::joined;

@@ -5,12 +5,16 @@
 #include <openssl/evp.h>
 #include <sodium.h>
 
-#include <charconv>
 #include <stdexcept>
 
 #include "platform/service/scenario_world.h"
 
 namespace service {
+
+using world_text::decimal;
+using world_text::headOf;
+using world_text::textHead;
+
 namespace {
 
 constexpr size_t kMediaKeyBytes = 32;
@@ -25,24 +29,6 @@ constexpr int kReasonConfKeyAbnormal = 4;
 
 void startSodium() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
-}
-
-std::optional<std::string> headOf(const Heads& heads, std::string_view key) {
-  for (const auto& [k, v] : heads)
-    if (k == key) return v;
-  return std::nullopt;
-}
-
-std::string head(const TcpCommand& c, std::string_view key) {
-  return headOf(c.heads, key).value_or("");
-}
-
-std::optional<int64_t> decimal(const std::string& text) {
-  int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
 }
 
 // The lowercase hex MD5 of the bytes a Base64 text holds, which the clients
@@ -96,13 +82,13 @@ std::string ScenarioWorld::makeMediaKey() {
 // sealed for the asker's certificate, or the reason why not with an empty
 // body; an ask it cannot tie to a conference or to the asker gets no answer.
 void ScenarioWorld::answerKeyAsk(const TcpCommand& c) {
-  const auto cid = decimal(head(c, "busi_info"));
+  const auto cid = decimal(textHead(c, "busi_info"));
   if (!cid) return;
   const auto it = conferences_.find(*cid);
   if (it == conferences_.end() || it->second.ended) return;
   const WorldConference& conf = it->second;
-  const std::string syncFrom = head(c, "sync_from");
-  const std::string syncId = head(c, "sync_id");
+  const std::string syncFrom = textHead(c, "sync_from");
+  const std::string syncId = textHead(c, "sync_id");
   Heads ask = {{"cid", std::to_string(conf.cid)},
                {"uid", std::to_string(hostUid_)},
                {"plat", platOf(hostUid_)},
@@ -111,8 +97,8 @@ void ScenarioWorld::answerKeyAsk(const TcpCommand& c) {
                {"busi_info", std::to_string(conf.cid)},
                {"sync_from", syncFrom},
                {"sync_id", syncId},
-               {"cert_type", head(c, "cert_type")},
-               {"md5", head(c, "md5")}};
+               {"cert_type", textHead(c, "cert_type")},
+               {"md5", textHead(c, "md5")}};
   const WorldMember* holder = nullptr;
   for (const auto& m : conf.members) {
     if (m.uid == hostUid_ || m.state != MemberState::joined) continue;
@@ -161,7 +147,7 @@ void ScenarioWorld::answerKeyAsk(const TcpCommand& c) {
 // The host's user answered a member's ask: the service passes the answer to
 // the member it names.
 void ScenarioWorld::forwardKeyAck(const TcpCommand& c) {
-  const auto to = decimal(head(c, "sync_to"));
+  const auto to = decimal(textHead(c, "sync_to"));
   if (!to || *to == hostUid_ || !users_.count(*to)) return;
   Heads heads = {{"uid", std::to_string(hostUid_)}, {"plat", platOf(hostUid_)}};
   for (const auto& h : c.heads)

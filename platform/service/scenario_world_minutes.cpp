@@ -9,16 +9,13 @@
 #include "platform/service/scenario_world.h"
 
 namespace service {
+
+using world_text::textHead;
+
 namespace {
 
 constexpr char kLeastVersion[] = "8.4";
 constexpr int64_t kOldHost = 412;
-
-std::string headOf(const TcpCommand& c, std::string_view key) {
-  for (const auto& [k, v] : c.heads)
-    if (k == key) return v;
-  return {};
-}
 
 int64_t numberOf(const std::string& text) {
   int64_t value = 0;
@@ -49,11 +46,11 @@ bool below(const std::string& version, const std::string& least) {
 }  // namespace
 
 bool ScenarioWorld::answerMinutesManage(const TcpCommand& c) {
-  const std::string action = headOf(c, "action");
+  const std::string action = textHead(c, "action");
   if (action != "start_aigc" && action != "stop_aigc" && action != "start_record" &&
       action != "stop_record")
     return false;
-  WorldConference& conf = requireConference(numberOf(headOf(c, "cid")));
+  WorldConference& conf = requireConference(numberOf(textHead(c, "cid")));
   if (!conf.member(hostUid_)) throw CommandRefused(403, "not a member");
   if (action == "start_aigc" || action == "stop_aigc") conf.aigc = action == "start_aigc";
   if (action == "start_record" || action == "stop_record")
@@ -68,15 +65,15 @@ bool ScenarioWorld::answerMinutesManage(const TcpCommand& c) {
                  {"meeting", conf.meeting ? "1" : "0"},
                  {"status_seq", std::to_string(++conf.statusSeq)}};
   for (const char* key : {"refer_from", "conf_name"})
-    if (const std::string value = headOf(c, key); !value.empty()) heads.emplace_back(key, value);
+    if (const std::string value = textHead(c, key); !value.empty()) heads.emplace_back(key, value);
   pushToMembers(conf, "manage_notify", heads, "<conference><member_set></member_set></conference>");
   return true;
 }
 
 bool ScenarioWorld::answerMinutesStatus(const TcpCommand& c) {
-  const std::string action = headOf(c, "self_action");
+  const std::string action = textHead(c, "self_action");
   if (action != "ask_aigc" && action != "ask_record") return false;
-  const WorldConference& conf = requireConference(numberOf(headOf(c, "cid")));
+  const WorldConference& conf = requireConference(numberOf(textHead(c, "cid")));
   const WorldUser* host = user(conf.creator);
   if (host && below(host->version, kLeastVersion)) {
     reply(c, kOldHost, {}, {{"uid", std::to_string(hostUid_)}});

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/engine/host_connection.h"
@@ -58,8 +59,20 @@ void EngineLink::start(const QString& program,
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const auto& [key, value] : environment)
     env.insert(QString::fromStdString(key), QString::fromStdString(value));
-  // In the environment, not the arguments, which every local user can list.
-  env.insert(QString::fromLatin1(hostlink::kEngineTokenVariable), QString::fromStdString(token_));
+  // On an inherited pipe, read once: not the arguments, which every local
+  // user can list, nor the environment, which stays readable in /proc.
+  std::optional<hostlink::EngineTokenPipe> tokenPipe;
+  try {
+    tokenPipe.emplace(token_);
+  } catch (const std::runtime_error& e) {
+    failure_ = QStringLiteral("failed to start: ") + QString::fromUtf8(e.what());
+    shutdown(QStringLiteral("engine failed to start: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  env.insert(QString::fromLatin1(hostlink::kEngineTokenFdVariable),
+             QString::fromStdString(tokenPipe->fdText()));
+  process_->setChildProcessModifier(
+      [fd = tokenPipe->fd()] { hostlink::EngineTokenPipe::keepInChild(fd); });
   process_->setProcessEnvironment(env);
   QStringList args;
   if (!info_.page.empty()) args << QStringLiteral("--page") << QString::fromStdString(info_.page);
@@ -74,6 +87,7 @@ void EngineLink::start(const QString& program,
     if (!gone_) failure_ = QStringLiteral("failed to start: ") + process_->errorString();
     shutdown(QStringLiteral("engine failed to start: ") + process_->errorString());
   });
+  // The fork happens here; the host's copy of the pipe closes on return.
   process_->start();
 }
 

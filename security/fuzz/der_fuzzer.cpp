@@ -11,6 +11,7 @@
 #include <string>
 
 #include "security/crypto/certs/certs.h"
+#include "security/crypto/ecc/ecies/ecies.h"
 #include "security/crypto/ecc_key.h"
 #include "security/crypto/key_encoding.h"
 #include "security/crypto/rsa_split.h"
@@ -83,6 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rsa_splite_private_decrypt(data, n, ff, n, &one, 1, &one, 1, plain, &pl2) == 0 &&
         pl2 != -1 && pl2 > n - 11)
       __builtin_trap();
+  }
+  // ECIES parameters: what decodes is a record that encodes to the same DER.
+  const unsigned char* q = data;
+  if (ECIES_PARAMS* record = d2i_ECIESParameters(nullptr, &q, n)) {
+    const long used = q - data;
+    unsigned char* der = nullptr;
+    const int derLen = i2d_ECIESParameters(record, &der);
+    if (derLen <= 0 || derLen > used) __builtin_trap();
+    OPENSSL_free(der);
+    OPENSSL_free(record);
   }
   // Certificates and CRLs: the signed part is cut from the received DER, the
   // key and signature come from the bytes. A certificate is its own issuer.

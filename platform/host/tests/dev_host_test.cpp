@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "platform/channels/method_channel.h"
@@ -314,15 +317,44 @@ TEST_F(DevHostTest, EngineExitsWhenTheHostDropsIt) {
   engineProcess.setProgram(VELACORD_TEST_ENGINE);
   engineProcess.setArguments(
       {"--page", "/solo", "--host", QString::fromStdString(host_->engine(id)->info().socketPath)});
+  hostlink::EngineTokenPipe token(host_->engine(id)->token());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(hostlink::kEngineTokenVariable, QString::fromStdString(host_->engine(id)->token()));
+  env.insert(hostlink::kEngineTokenFdVariable, QString::fromStdString(token.fdText()));
   engineProcess.setProcessEnvironment(env);
+  engineProcess.setChildProcessModifier(
+      [fd = token.fd()] { hostlink::EngineTokenPipe::keepInChild(fd); });
   engineProcess.start();
+  token.close();
   ASSERT_TRUE(waitUntil([&] { return connected_.count(id) > 0; }, 10000));
   host_->closeEngine(id);
   ASSERT_TRUE(waitUntil([&] { return engineProcess.state() == QProcess::NotRunning; }, 10000));
   EXPECT_EQ(engineProcess.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(engineProcess.exitCode(), engine::kHostLostExitCode);
+}
+
+// The engine gets in with its token, and the token is nowhere in what other
+// processes of the user can read of it: not its environment, not a
+// descriptor left open.
+TEST_F(DevHostTest, TheTokenReachesTheEngineOutsideItsEnvironment) {
+  const EngineId id = open("/token");
+  ASSERT_EQ(connected_.count(id), 1u);
+  const EngineLink* link = host_->engine(id);
+  ASSERT_NE(link, nullptr);
+  const std::string proc = "/proc/" + std::to_string(link->processId());
+  std::ifstream in(proc + "/environ", std::ios::binary);
+  const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(environment.empty());
+  EXPECT_EQ(environment.find(link->token()), std::string::npos);
+  const std::string name = std::string(hostlink::kEngineTokenFdVariable) + "=";
+  const size_t at = environment.find(name);
+  ASSERT_NE(at, std::string::npos);
+  const std::string fd = environment.substr(at + name.size(), environment.find('\0', at) - at - name.size());
+  char target[256] = {};
+  const ssize_t n = ::readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1);
+  EXPECT_TRUE(n < 0 || std::string(target, static_cast<size_t>(n)).rfind("pipe:", 0) != 0)
+      << "descriptor " << fd << " is still " << target;
+  // Still served.
+  EXPECT_EQ(call(id, "whoami"), (EncodableValue(EncodableMap{{"page", "/token"}, {"lang", "zh"}})));
 }
 
 TEST_F(DevHostTest, MalformedFramesCloseOnlyThatConnection) {

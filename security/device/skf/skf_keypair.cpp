@@ -165,7 +165,7 @@ int makeEcc(int curve, const STRUCT_SUBJECTINFO* subject, NewKey* k) {
 // Makes the key and its output, checks the caller's room, then stores the key:
 // with recreate in a new container written over the old one as a whole, so
 // that a crash at any point leaves the old key or the new one. The old key's
-// certificates and request go only once the new key is in place.
+// certificates and request go with the old key, in the same step.
 int generate(KeyKind kind, int param, const char* name, const char* pin,
              const STRUCT_SUBJECTINFO* subject, unsigned char* out, int* outLen, bool recreate) {
   char path[kStorePathCapacity];
@@ -180,9 +180,9 @@ int generate(KeyKind kind, int param, const char* name, const char* pin,
   if (r) return r;
   const int len = static_cast<int>(k.output.size());
   if (const int f = fits(len + (subject ? 1 : 0), outLen)) return f;
-  r = recreate ? storeKeyInNewContainer(name, pin, 2, 6, k.key) : storeKey(name, pin, k.key);
+  r = recreate ? storeKeyInNewContainer(name, pin, 2, 6, k.key, OldKeyFiles::kDrop)
+               : storeKey(name, pin, k.key, OldKeyFiles::kDrop);
   if (r) return r;
-  Internal_DropKeyFiles(name);
   if (subject) XQ_Skf_Import_CSR(name, k.output.data(), len);
   std::memcpy(out, k.output.data(), static_cast<size_t>(len));
   if (subject) out[len] = 0;
@@ -614,7 +614,7 @@ int XQ_Skf_ImportCPKKeyPair(const char* name, const char* pin, const unsigned ch
   std::memcpy(key.sm2.y, publicKey + 33, 32);
   std::memcpy(key.sm2.d1.data(), d1, kSm2ShareLength);
   std::memcpy(key.sm2.d2.data(), d2, kSm2ShareLength);
-  return storeKeyInNewContainer(name, pin, 1, 0, key);
+  return storeKeyInNewContainer(name, pin, 1, 0, key, OldKeyFiles::kKeep);
 }
 
 int XQ_Skf_GenSM2ThresholdKeyPair() { return 1; }

@@ -194,16 +194,16 @@ int openWithPin(const char* name, const char* pin, Container* c, SecretBytes* sa
 
 }  // namespace
 
-int storeKey(const char* name, const char* pin, const ContainerKey& key) {
+int storeKey(const char* name, const char* pin, const ContainerKey& key, OldKeyFiles files) {
   Container c;
   SecretBytes salt;
   if (const int r = openWithPin(name, pin, &c, &salt)) return r;
   if (const int r = putKey(&c, salt.data(), key)) return r;
-  return c.save(name);
+  return files == OldKeyFiles::kDrop ? c.saveWithNewKey(name) : c.save(name);
 }
 
 int storeKeyInNewContainer(const char* name, const char* pin, unsigned char origin,
-                           unsigned char byte6, const ContainerKey& key) {
+                           unsigned char byte6, const ContainerKey& key, OldKeyFiles files) {
   char path[kStorePathCapacity];
   if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
   Container c;
@@ -212,7 +212,7 @@ int storeKeyInNewContainer(const char* name, const char* pin, unsigned char orig
                                           salt.data()))
     return r;
   if (const int r = putKey(&c, salt.data(), key)) return r;
-  return c.save(name);
+  return files == OldKeyFiles::kDrop ? c.saveWithNewKey(name) : c.save(name);
 }
 
 int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],

@@ -165,9 +165,9 @@ int eccKey(int bits, EVP_PKEY* key, ContainerKey* out) {
 bool filled(const char* s) { return s && *s; }
 
 // Steps after the PKCS#12 is open: the key (into name's container, or with
-// newContainer in a new one written over it as a whole), then the old key's
-// files go and the certificate takes their place. A crash leaves the old key
-// or the new one.
+// newContainer in a new one written over it as a whole), the old key's files
+// going with the old key, then the certificate. A crash leaves the old key or
+// the new one, never the new key beside the old key's certificate.
 int importContent(const char* name, const char* pin, P12Content* p12, bool newContainer) {
   Bytes cert;
   if (p12->cert) {
@@ -182,10 +182,10 @@ int importContent(const char* name, const char* pin, P12Content* p12, bool newCo
                    : p12->alg == PUBLICKEY_ALG_RSA ? rsaKey(p12->bits, p12->key.get(), &key)
                                                    : eccKey(p12->bits, p12->key.get(), &key);
   if (made) return made;
-  if (const int r = newContainer ? storeKeyInNewContainer(name, pin, 2, 6, key)
-                                 : storeKey(name, pin, key))
+  if (const int r = newContainer
+                        ? storeKeyInNewContainer(name, pin, 2, 6, key, OldKeyFiles::kDrop)
+                        : storeKey(name, pin, key, OldKeyFiles::kDrop))
     return r;
-  Internal_DropKeyFiles(name);
   if (cert.empty()) return QZCA_OK;
   return XQ_Skf_Import_Certificate(name, cert.data(), static_cast<int>(cert.size()));
 }

@@ -108,12 +108,14 @@ void syncFolderOf(const std::string& path) {
   ::close(fd);
 }
 
-// data as the whole content of path: written beside it under a new name
-// (O_EXCL, owner-only: the files carry what a PIN guess is checked against),
-// synced, renamed over it and the folder synced, so that a crash leaves the
-// old content or the new one. A name a killed writer left is removed first.
-int replaceFile(const char* path, const Bytes& data) {
-  const std::string temp = std::string(path) + ".new";
+// The name a new content of path is written under before it replaces path.
+std::string stagedName(const char* path) { return std::string(path) + ".new"; }
+
+// data written beside path under its staged name (O_EXCL, owner-only: the
+// files carry what a PIN guess is checked against) and synced. A name a killed
+// writer left is removed first.
+int stageFile(const char* path, const Bytes& data) {
+  const std::string temp = stagedName(path);
   ::unlink(temp.c_str());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return QZCA_FILE_OPEN;
@@ -126,12 +128,52 @@ int replaceFile(const char* path, const Bytes& data) {
   }
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), path) != 0) {
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return QZCA_CONTAINER_APPEND;
+  }
+  return QZCA_OK;
+}
+
+// The staged content renamed over path and the folder synced; on failure
+// the staged file goes and path stays as it was.
+int commitFile(const char* path) {
+  const std::string temp = stagedName(path);
+  if (::rename(temp.c_str(), path) != 0) {
     ::unlink(temp.c_str());
     return QZCA_CONTAINER_APPEND;
   }
   syncFolderOf(path);
   return QZCA_OK;
+}
+
+// data as the whole content of path, so that a crash leaves the old content
+// or the new one.
+int replaceFile(const char* path, const Bytes& data) {
+  if (const int r = stageFile(path, data)) return r;
+  return commitFile(path);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Where an old key's file waits while its container takes a new key.
+std::string asideName(const std::string& path) { return path + ".old"; }
+
+// The files that a key replacement of a killed process left aside: put back
+// when the new container was still only staged (the old key is the
+// container's), removed when it had replaced the old one. A file written
+// under the name since then is kept.
+void settleKeyFiles(const char* containerPath, const KeyFilePaths& files) {
+  const bool replaced = !exists(stagedName(containerPath));
+  for (const std::string& file : files) {
+    const std::string aside = asideName(file);
+    if (!exists(aside)) continue;
+    if (replaced || exists(file) || ::rename(aside.c_str(), file.c_str()) != 0)
+      ::unlink(aside.c_str());
+  }
 }
 
 bool pinUsable(const char* pin) { return pin && std::strlen(pin) >= kPinMinLength; }
@@ -231,6 +273,7 @@ int Container::load(const char* name) {
   records_.clear();
   char path[kStorePathCapacity];
   if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
+  Internal_SettleKeyFiles(name);
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
   if (!f) return QZCA_CONTAINER_OPEN;
   Bytes file;
@@ -305,6 +348,32 @@ int Container::save(const char* name) const {
   return replaceFile(path, bytes()) == QZCA_OK ? QZCA_OK : QZCA_CONTAINER_APPEND;
 }
 
+int Container::saveWithNewKey(const char* name) const {
+  char path[kStorePathCapacity];
+  if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
+  KeyFilePaths files;
+  if (const int r = Internal_GetKeyFilePaths(name, &files)) return r;
+  settleKeyFiles(path, files);
+  if (stageFile(path, bytes()) != QZCA_OK) return QZCA_CONTAINER_APPEND;
+  // Aside before the rename, so that no moment shows the new key beside the
+  // old key's certificate; a kill in between is settled by the next load.
+  std::vector<const std::string*> moved;
+  bool ok = true;
+  for (const std::string& file : files) {
+    if (::rename(file.c_str(), asideName(file).c_str()) == 0) moved.push_back(&file);
+    else if (errno != ENOENT) ok = false;
+    if (!ok) break;
+  }
+  if (ok && !moved.empty()) syncFolderOf(path);
+  if (ok && commitFile(path) == QZCA_OK) {
+    for (const std::string* file : moved) ::unlink(asideName(*file).c_str());
+    return QZCA_OK;
+  }
+  for (const std::string* file : moved) ::rename(asideName(*file).c_str(), file->c_str());
+  ::unlink(stagedName(path).c_str());
+  return QZCA_CONTAINER_APPEND;
+}
+
 uint32_t InfoRecord::field(int offset) const { return getLe32(bytes + offset); }
 void InfoRecord::setField(int offset, uint32_t v) { putLe32(bytes + offset, v); }
 
@@ -367,11 +436,12 @@ int Internal_DeleteContainer(const char* name) {
   return XQ_Skf_DeleteContainer(name);
 }
 
-void Internal_DropKeyFiles(const char* name) {
-  if (!name || !*name) return;
-  XQ_Skf_Delete_Certificate(name);
-  XQ_Skf_DeleteFile((std::string(name) + ".CERT2").c_str());
-  XQ_Skf_Delete_CSR(name);
+void Internal_SettleKeyFiles(const char* name) {
+  char path[kStorePathCapacity];
+  KeyFilePaths files;
+  if (Internal_GetConfusionContainerName(name, path) == QZCA_OK &&
+      Internal_GetKeyFilePaths(name, &files) == QZCA_OK)
+    settleKeyFiles(path, files);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "security/crypto/ecc/ecies/ecies.h"
 
 #include <openssl/asn1.h>
+#include <openssl/asn1t.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -10,6 +11,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "security/crypto/ec_key_util.h"
 #include "security/qzca_codes.h"
@@ -66,6 +68,71 @@ bool lengthsFor(const ECIES_PARAMS* param, size_t m, Lengths* l) {
   return param->enc_nid == ECIES_ENC_XOR && l->hmac;
 }
 
+// SEC 1's object identifiers of the SDK's identifiers (its ASN.1 module).
+struct SchemeObject {
+  int32_t id;
+  const char* oid;
+};
+constexpr SchemeObject kSchemeObjects[] = {
+    {ECIES_KDF_X963, "1.3.132.1.17.0"},       {1066, "1.3.132.1.17.1"},
+    {1067, "1.3.132.1.17.2"},                 {1068, "1.3.132.1.17.3"},
+    {ECIES_ENC_XOR, "1.3.132.1.18"},          {ECIES_ENC_TDES_CBC, "1.3.132.1.19"},
+    {ECIES_ENC_AES128_CBC, "1.3.132.1.20.0"}, {ECIES_ENC_AES192_CBC, "1.3.132.1.20.1"},
+    {ECIES_ENC_AES256_CBC, "1.3.132.1.20.2"}, {ECIES_ENC_AES128_CTR, "1.3.132.1.21.0"},
+    {ECIES_ENC_AES192_CTR, "1.3.132.1.21.1"}, {ECIES_ENC_AES256_CTR, "1.3.132.1.21.2"},
+    {ECIES_MAC_HMAC_FULL, "1.3.132.1.22"},    {ECIES_MAC_HMAC_HALF, "1.3.132.1.23"},
+    {ECIES_MAC_CMAC_AES128, "1.3.132.1.24.0"}, {ECIES_MAC_CMAC_AES192, "1.3.132.1.24.1"},
+    {ECIES_MAC_CMAC_AES256, "1.3.132.1.24.2"},
+};
+
+// The identifier's algorithm with the digest's identifier as parameters, or
+// none when md is null. False for an identifier outside [first, last].
+bool fillAlgorithm(X509_ALGOR* alg, int32_t id, int32_t first, int32_t last, const EVP_MD* md) {
+  if (!alg || id < first || id > last) return false;
+  const SchemeObject* scheme = nullptr;
+  for (const SchemeObject& s : kSchemeObjects)
+    if (s.id == id) scheme = &s;
+  if (!scheme) return false;
+  ASN1_OBJECT* digest = nullptr;
+  if (md) {
+    const int nid = EVP_MD_get_type(md);
+    digest = nid == NID_undef ? nullptr : OBJ_nid2obj(nid);
+    if (!digest) return false;
+  }
+  ASN1_OBJECT* algorithm = OBJ_txt2obj(scheme->oid, 1);
+  if (!algorithm || X509_ALGOR_set0(alg, algorithm, md ? V_ASN1_OBJECT : V_ASN1_UNDEF, digest) != 1) {
+    ASN1_OBJECT_free(algorithm);
+    ASN1_OBJECT_free(digest);
+    return false;
+  }
+  return true;
+}
+
+// The identifier of the algorithm's object (0 for none of SEC 1's), and the
+// digest its parameters name (null when they are no known digest's identifier).
+int32_t readAlgorithm(const X509_ALGOR* alg, const EVP_MD** md) {
+  const ASN1_OBJECT* object = nullptr;
+  int ptype = V_ASN1_UNDEF;
+  const void* pval = nullptr;
+  X509_ALGOR_get0(&object, &ptype, &pval, alg);
+  *md = nullptr;
+  if (ptype == V_ASN1_OBJECT) {
+    // The digest's own identifier, not one the library's names lead to it from
+    // (a signature algorithm's).
+    const auto* digest = static_cast<const ASN1_OBJECT*>(pval);
+    const EVP_MD* found = EVP_get_digestbyobj(digest);
+    if (found && EVP_MD_get_type(found) == OBJ_obj2nid(digest)) *md = found;
+  }
+  char text[64];
+  const int n = object ? OBJ_obj2txt(text, sizeof text, object, 1) : 0;
+  if (n <= 0 || n >= static_cast<int>(sizeof text)) return 0;
+  for (const SchemeObject& s : kSchemeObjects)
+    if (std::strcmp(s.oid, text) == 0) return s.id;
+  return 0;
+}
+
+bool isHmac(int32_t mac) { return mac == ECIES_MAC_HMAC_FULL || mac == ECIES_MAC_HMAC_HALF; }
+
 bool octets(const ASN1_TYPE* t, Bytes* out) {
   if (!t || t->type != V_ASN1_OCTET_STRING) return false;
   const ASN1_OCTET_STRING* o = t->value.octet_string;
@@ -74,6 +141,66 @@ bool octets(const ASN1_TYPE* t, Bytes* out) {
 }
 
 }  // namespace
+
+ASN1_SEQUENCE(ECIES_PARAMETERS) = {
+    ASN1_EXP_OPT(ECIES_PARAMETERS, kdf, X509_ALGOR, 0),
+    ASN1_EXP_OPT(ECIES_PARAMETERS, sym, X509_ALGOR, 1),
+    ASN1_EXP_OPT(ECIES_PARAMETERS, mac, X509_ALGOR, 2),
+} ASN1_SEQUENCE_END(ECIES_PARAMETERS)
+
+IMPLEMENT_ASN1_FUNCTIONS(ECIES_PARAMETERS)
+
+ECIES_PARAMETERS* ECIES_PARAMETERS_dup(const ECIES_PARAMETERS* p) {
+  return static_cast<ECIES_PARAMETERS*>(ASN1_item_dup(ECIES_PARAMETERS_it(), p));
+}
+
+int i2d_ECIESParameters(const ECIES_PARAMS* param, unsigned char** out) {
+  if (!param) return 0;
+  ECIES_PARAMETERS* der = ECIES_PARAMETERS_new();
+  const bool ok =
+      der && (der->kdf = X509_ALGOR_new()) && (der->sym = X509_ALGOR_new()) &&
+      (der->mac = X509_ALGOR_new()) && param->kdf_md &&
+      fillAlgorithm(der->kdf, param->kdf_nid, ECIES_KDF_X963, 1068, param->kdf_md) &&
+      fillAlgorithm(der->sym, param->enc_nid, ECIES_ENC_XOR, ECIES_ENC_AES256_CTR, nullptr) &&
+      (!isHmac(param->mac_nid) || param->hmac_md) &&
+      fillAlgorithm(der->mac, param->mac_nid, ECIES_MAC_HMAC_FULL, ECIES_MAC_CMAC_AES256,
+                    isHmac(param->mac_nid) ? param->hmac_md : nullptr);
+  const int n = ok ? i2d_ECIES_PARAMETERS(der, out) : 0;
+  ECIES_PARAMETERS_free(der);
+  return n > 0 ? n : 0;
+}
+
+ECIES_PARAMS* d2i_ECIESParameters(ECIES_PARAMS** param, const unsigned char** in, long len) {
+  if (!in || !*in || len <= 0) return nullptr;
+  const unsigned char* p = *in;
+  ECIES_PARAMETERS* der = d2i_ECIES_PARAMETERS(nullptr, &p, len);
+  ECIES_PARAMS record;
+  bool ok = der && der->kdf && der->sym && der->mac;
+  if (ok) {
+    const EVP_MD* unused = nullptr;
+    record.kdf_nid = readAlgorithm(der->kdf, &record.kdf_md);
+    record.enc_nid = readAlgorithm(der->sym, &unused);
+    record.mac_nid = readAlgorithm(der->mac, &record.hmac_md);
+    if (!isHmac(record.mac_nid)) record.hmac_md = nullptr;
+    // Only the X9.63 KDF is carried out; an HMAC needs its digest.
+    ok = record.kdf_nid == ECIES_KDF_X963 && record.kdf_md &&
+         record.enc_nid >= ECIES_ENC_XOR && record.enc_nid <= ECIES_ENC_AES256_CTR &&
+         (isHmac(record.mac_nid) ? record.hmac_md != nullptr
+                                 : record.mac_nid >= ECIES_MAC_CMAC_AES128 &&
+                                       record.mac_nid <= ECIES_MAC_CMAC_AES256);
+  }
+  ECIES_PARAMETERS_free(der);
+  if (!ok) return nullptr;
+  void* memory = OPENSSL_malloc(sizeof(ECIES_PARAMS));
+  if (!memory) return nullptr;
+  auto* out = new (memory) ECIES_PARAMS(record);
+  *in = p;
+  if (param) {
+    OPENSSL_free(*param);
+    *param = out;
+  }
+  return out;
+}
 
 ECIES_CIPHERTEXT_VALUE* ECIES_CIPHERTEXT_VALUE_new() { return new ECIES_CIPHERTEXT_VALUE; }
 

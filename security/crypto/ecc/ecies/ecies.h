@@ -5,8 +5,13 @@
 // the X9.63 KDF over the ECDH x-coordinate (no shared info), an XOR stream and
 // an HMAC tag over the cipher text, carried as the DER SEQUENCE
 // { ephem_point (compressed), ciphertext, mactag } of OCTET STRINGs.
-// The parameter record names KDF, cipher and MAC by the SDK's own numbers.
+// The parameter record names KDF, cipher and MAC by the SDK's own numbers;
+// its DER form, ECIESParameters, carries them as the SEC 1 object identifiers
+// (secg-scheme 1.3.132.1: x9-63-kdf 17.0, xor-in-ecies 18, tdes-cbc-in-ecies
+// 19, aesN-cbc-in-ecies 20.x, aesN-ctr-in-ecies 21.x, hmac-full-ecies 22,
+// hmac-half-ecies 23, cmacAESN-ecies 24.x), each digest as its own identifier.
 
+#include <openssl/asn1.h>
 #include <openssl/evp.h>
 
 #include <cstdint>
@@ -44,6 +49,24 @@ struct ECIES_PARAMS {
   const EVP_MD* hmac_md = nullptr;
 };
 
+// ECIESParameters ::= SEQUENCE { kdf [0] EXPLICIT AlgorithmIdentifier OPTIONAL,
+//   sym [1] EXPLICIT AlgorithmIdentifier OPTIONAL, mac [2] EXPLICIT AlgorithmIdentifier OPTIONAL }
+struct ECIES_PARAMETERS {
+  X509_ALGOR* kdf;
+  X509_ALGOR* sym;
+  X509_ALGOR* mac;
+};
+
+const ASN1_ITEM* ECIES_PARAMETERS_it();
+ECIES_PARAMETERS* ECIES_PARAMETERS_new();
+void ECIES_PARAMETERS_free(ECIES_PARAMETERS* p);
+ECIES_PARAMETERS* ECIES_PARAMETERS_dup(const ECIES_PARAMETERS* p);
+// The crypto library's DER conventions: the length (0 or less on failure),
+// written at *out and *out advanced, or a new buffer when *out is null.
+int i2d_ECIES_PARAMETERS(const ECIES_PARAMETERS* p, unsigned char** out);
+// Null when the DER does not parse; with p non-null the result replaces *p.
+ECIES_PARAMETERS* d2i_ECIES_PARAMETERS(ECIES_PARAMETERS** p, const unsigned char** in, long len);
+
 struct ECIES_CIPHERTEXT_VALUE {
   std::vector<unsigned char> ephem_point;
   std::vector<unsigned char> ciphertext;
@@ -59,6 +82,16 @@ int i2d_ECIES_CIPHERTEXT_VALUE(const ECIES_CIPHERTEXT_VALUE* v, unsigned char** 
 ECIES_CIPHERTEXT_VALUE* d2i_ECIES_CIPHERTEXT_VALUE(ECIES_CIPHERTEXT_VALUE** v,
                                                    const unsigned char** in, long len);
 size_t ECIES_CIPHERTEXT_VALUE_ciphertext_length(const ECIES_CIPHERTEXT_VALUE* v);
+
+// The record as ECIESParameters, all three fields filled; the DER length, 0
+// when the record has an unknown identifier or lacks a digest its KDF or
+// HMAC needs. out as for i2d_ECIES_PARAMETERS.
+int i2d_ECIESParameters(const ECIES_PARAMS* param, unsigned char** out);
+// A new record (free it with OPENSSL_free) from ECIESParameters with all three
+// fields: KDF 1065 with a known digest, a cipher of 1069..1076, a CMAC, or
+// an HMAC with a known digest; null for anything else. With param non-null
+// the new record replaces *param, whose old record is freed. *in advances.
+ECIES_PARAMS* d2i_ECIESParameters(ECIES_PARAMS** param, const unsigned char** in, long len);
 
 int ECIES_PARAMS_init_with_type(ECIES_PARAMS* param, int type);
 int ECIES_PARAMS_init_with_recommended(ECIES_PARAMS* param);

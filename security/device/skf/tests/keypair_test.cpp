@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +20,7 @@
 
 #include "security/crypto/key_encoding.h"
 #include "security/device/skf/sdk_state.h"
+#include "security/device/skf/skf_cert_files.h"
 #include "security/device/skf/skf_keys.h"
 #include "security/device/skf/skf_pin.h"
 #include "security/device/skf/skf_store.h"
@@ -894,8 +898,32 @@ TEST_F(KeyPairTest, StoredRequestsServeOnlyTheirKeyAndPin) {
   request(4, 256, kPin, static_cast<int>(QZCA_PIN_LOCKED));
 }
 
+// The key bits of a SubjectPublicKeyInfo, or of a certificate's.
+std::string keyBitsOf(X509_PUBKEY* key) {
+  const unsigned char* bits = nullptr;
+  int len = 0;
+  if (!key || X509_PUBKEY_get0_param(nullptr, &bits, &len, nullptr, key) != 1) return {};
+  return std::string(reinterpret_cast<const char*>(bits), static_cast<size_t>(len));
+}
+std::string keyBitsOfSpki(const Bytes& der) {
+  const unsigned char* p = der.data();
+  X509_PUBKEY* key = d2i_X509_PUBKEY(nullptr, &p, static_cast<long>(der.size()));
+  std::string bits = keyBitsOf(key);
+  X509_PUBKEY_free(key);
+  return bits;
+}
+std::string keyBitsOfCertificate(const Bytes& der) {
+  const unsigned char* p = der.data();
+  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+  std::string bits = cert ? keyBitsOf(X509_get_X509_PUBKEY(cert)) : std::string();
+  X509_free(cert);
+  return bits;
+}
+
 // kill -9 at any moment of a key replacement (generation or PKCS#12 import)
-// leaves the old key or the new one, whole and usable under the PIN.
+// leaves the old key or the new one, whole and usable under the PIN, and
+// never the new key beside the old key's certificate: the certificate handed
+// out is the container key's, or there is none.
 TEST_F(KeyPairTest, KeyReplacementSurvivesKill9) {
   run("cd " + dir_.path().string() + " && openssl req -x509 -newkey ec -pkeyopt "
       "ec_paramgen_curve:P-256 -nodes -keyout p.key -out p.pem -subj /CN=kill -days 2 "
@@ -904,9 +932,19 @@ TEST_F(KeyPairTest, KeyReplacementSurvivesKill9) {
   genSm2();
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> delay(0, 25000);
+  // Half the kills land at random, half just after a new container's content
+  // is written and synced, when the steps that put it in place follow:
+  // microseconds on a fast store, which a random moment would rarely hit.
+  std::uniform_int_distribution<int> writes(1, 3), offset(0, 300);
+  const int events = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(events, 0);
+  ASSERT_GE(inotify_add_watch(events, store_.c_str(), IN_CLOSE_WRITE), 0);
+  const std::string staged = containerFile().filename().string() + ".new";
   const Bytes msg = {'a', 'l', 'i', 'v', 'e'};
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 160; ++round) {
     SCOPED_TRACE(round);
+    for (char drain[4096]; read(events, drain, sizeof drain) > 0;) {
+    }
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -917,7 +955,24 @@ TEST_F(KeyPairTest, KeyReplacementSurvivesKill9) {
         else XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(p12.size()), "pw", kName, kPin);
       }
     }
-    usleep(static_cast<useconds_t>(delay(random)));
+    if (round % 2) {
+      for (int seen = 0, want = writes(random); seen < want;) {
+        pollfd p{events, POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1) break;
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = read(events, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+          if (e->len && staged == e->name) ++seen;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(offset(random));
+      while (std::chrono::steady_clock::now() < until) {
+      }
+    } else {
+      usleep(static_cast<useconds_t>(delay(random)));
+    }
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -938,6 +993,83 @@ TEST_F(KeyPairTest, KeyReplacementSurvivesKill9) {
                                  &valid), 0);
     }
     ASSERT_EQ(valid, 1);
+    Bytes cert(8192);
+    int certLen = static_cast<int>(cert.size());
+    if (XQ_Sof_Export_Certificate(kName, cert.data(), &certLen) == 0) {
+      cert.resize(static_cast<size_t>(certLen));
+      pub.resize(static_cast<size_t>(pubLen));
+      const std::string certKey = keyBitsOfCertificate(cert);
+      ASSERT_FALSE(certKey.empty());
+      EXPECT_EQ(certKey, keyBitsOfSpki(pub)) << "a certificate of another key, container alg "
+                                             << int(alg);
+    }
+  }
+  close(events);
+}
+
+// What a replacement leaves when it cannot finish: the old certificate is
+// back when the new container never took the old one's place, and gone when
+// it did. A killed replacement leaves the certificate under its name + ".old",
+// and, while the rename was still ahead, the new container under its name +
+// ".new".
+TEST_F(KeyPairTest, AnUnfinishedReplacementLeavesTheCertificateWithItsKey) {
+  run("cd " + dir_.path().string() + " && openssl req -x509 -newkey ec -pkeyopt "
+      "ec_paramgen_curve:P-256 -nodes -keyout p.key -out p.pem -subj /CN=left -days 2 "
+      "2>/dev/null && openssl pkcs12 -export -inkey p.key -in p.pem -passout pass:pw -out k.p12");
+  const Bytes p12 = readFile(dir_.path() / "k.p12");
+  const auto import = [&] {
+    return XQ_Sof_Import_P12Cer(p12.data(), static_cast<int>(p12.size()), "pw", kName, kPin);
+  };
+  ASSERT_EQ(import(), 0);
+  const auto exportCert = [](int* status) {
+    Bytes cert(8192);
+    int len = static_cast<int>(cert.size());
+    *status = XQ_Sof_Export_Certificate(kName, cert.data(), &len);
+    cert.resize(*status == 0 ? static_cast<size_t>(len) : 0);
+    return cert;
+  };
+  int status = -1;
+  const Bytes cert = exportCert(&status);
+  ASSERT_EQ(status, 0);
+  KeyFilePaths files;
+  ASSERT_EQ(Internal_GetKeyFilePaths(kName, &files), 0);
+  const std::filesystem::path certFile = files[0], aside = files[0] + ".old";
+  const std::filesystem::path container = containerFile(),
+                              staged = containerFile().string() + ".new";
+  enum class Left { kBeforeTheRename, kAfterTheRename, kARenameThatFails };
+  struct Case {
+    const char* name;
+    Left left;
+    bool certificateBack;
+  };
+  const Case cases[] = {
+      {"killed before the rename", Left::kBeforeTheRename, true},
+      {"killed after the rename", Left::kAfterTheRename, false},
+      {"a rename that fails", Left::kARenameThatFails, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(XQ_Sof_Import_Certificate(kName, cert.data(), static_cast<int>(cert.size())), 0);
+    const Bytes containerBytes = readFile(container);
+    if (c.left == Left::kARenameThatFails) {
+      // A folder in the container's place: the new container cannot be renamed over it.
+      std::filesystem::remove(container);
+      std::filesystem::create_directories(container / "x");
+      EXPECT_NE(import(), 0);
+      EXPECT_FALSE(std::filesystem::exists(staged));
+      std::filesystem::remove_all(container);
+      std::ofstream(container, std::ios::binary)
+          .write(reinterpret_cast<const char*>(containerBytes.data()),
+                 static_cast<std::streamsize>(containerBytes.size()));
+    } else {
+      std::filesystem::rename(certFile, aside);
+      if (c.left == Left::kBeforeTheRename) std::ofstream(staged) << "new container";
+    }
+    const Bytes now = exportCert(&status);
+    EXPECT_EQ(status == 0, c.certificateBack) << std::hex << status;
+    if (c.certificateBack) EXPECT_EQ(now, cert);
+    EXPECT_FALSE(std::filesystem::exists(aside));
+    std::filesystem::remove(staged);
   }
 }
 

@@ -1,6 +1,8 @@
 // The "fft" operator on 100 frames of 4 channels, 512 points each, next to
 // FFTW's single-precision real-to-complex plan over the same windowed
-// frames and a naive DFT loop; the "fft_fclp" features (4 spatial and 64
+// frames and a naive DFT loop; the engine's own forward and inverse
+// transforms in their four-wide vector passes against their scalar passes,
+// in turns, over the same 400 frames at several sizes; the "fft_fclp" features (4 spatial and 64
 // spectral filters) over the same frames next to plain complex loops of
 // their two filters; the "fbank" features (80 mel filters, log power) of
 // the same frames' spectra next to a naive loop over a dense filter matrix.
@@ -14,9 +16,11 @@
 #include <random>
 #include <vector>
 
+#include "bench/seqinfer/side_by_side.h"
 #include "seqinfer/api/kesto_score.h"
 #include "seqinfer/core/model_loader.h"
 #include "seqinfer/graph/graph.h"
+#include "seqinfer/mobile/math/fft.h"
 #include "seqinfer/tests/model_writer.h"
 
 namespace {
@@ -134,6 +138,49 @@ void BM_NaiveDft(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFrames * kChannels);
 }
 BENCHMARK(BM_NaiveDft)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 400 frames of n points through the vector passes and the scalar ones, in
+// turns: the summary gives vector / scalar, below 1 where the vectors win.
+// Frames of `in_width` values become rows of `out_width`.
+template <typename Plan, typename In, typename Out>
+void time_both_forms(benchmark::State& state, const std::string& what, Plan& plan, int in_width,
+                     int out_width, void (*vector_form)(Plan&, const In*, Out*),
+                     void (*scalar_form)(Plan&, const In*, Out*)) {
+  const int rows = kFrames * kChannels;
+  std::mt19937 rng(5);
+  std::normal_distribution<float> d(0, 1);
+  std::vector<In> x(static_cast<size_t>(rows) * in_width);
+  for (auto& v : x) v = static_cast<In>(d(rng));
+  std::vector<Out> y(static_cast<size_t>(rows) * out_width);
+  const auto with = [&](void (*fn)(Plan&, const In*, Out*)) {
+    return [&, fn] {
+      for (int r = 0; r < rows; ++r)
+        fn(plan, x.data() + static_cast<size_t>(r) * in_width,
+           y.data() + static_cast<size_t>(r) * out_width);
+      benchmark::DoNotOptimize(y.data());
+      return true;
+    };
+  };
+  seqinfer_bench::time_side_by_side(state, what + " of 400 frames, N=" + std::to_string(plan.n),
+                                    {"vector", nullptr, with(vector_form)},
+                                    {"scalar", nullptr, with(scalar_form)});
+}
+
+void BM_FftVectorAgainstScalar(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  FftPlanPtr plan = make_fft_plan(n);
+  if (!plan) return state.SkipWithError("no plan");
+  time_both_forms(state, "fft", *plan, n, n / 2 + 1, kesto_rfft, kesto_rfft_scalar);
+}
+BENCHMARK(BM_FftVectorAgainstScalar)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+void BM_IFftVectorAgainstScalar(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  IFftPlanPtr plan = make_ifft_plan(n);
+  if (!plan) return state.SkipWithError("no plan");
+  time_both_forms(state, "ifft", *plan, n / 2 + 1, n, kesto_irfft, kesto_irfft_scalar);
+}
+BENCHMARK(BM_IFftVectorAgainstScalar)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 constexpr int kBeams = 4, kFilters = 64;
 
@@ -275,3 +322,5 @@ void BM_FbankLoops(benchmark::State& state) {
 BENCHMARK(BM_FbankLoops)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return seqinfer_bench::run_and_summarise(argc, argv); }

@@ -27,13 +27,12 @@ bool has_placeholder(const Shape& shape) {
   return std::any_of(shape._dims, shape._dims + shape._ndim, [](int32_t d) { return d < 0; });
 }
 
-// A placeholder dimension is the caller's to fill: only a fed input without
-// stored data may have one, since its shape is replaced before each run and
-// nothing is sized from it. Weights and the other tensors need every size.
-bool check_placeholders(const Model& model, const TensorConfig& config, int32_t id) {
-  if (!has_placeholder(config.shape)) return true;
-  const bool fed = std::find(model.inputs.begin(), model.inputs.end(), id) != model.inputs.end();
-  KESTO_CHECK_AS(fed && !config.has_data, "config->shape._dims[i] >= 0", false);
+// A placeholder dimension is filled before anything is sized from it: by
+// the caller for a fed input, by the operator that writes an output or an
+// intermediate tensor. Only stored data needs every size.
+bool check_placeholders(const TensorConfig& config) {
+  KESTO_CHECK_AS(!config.has_data || !has_placeholder(config.shape), "config->shape._dims[i] >= 0",
+                 false);
   return true;
 }
 
@@ -250,7 +249,7 @@ bool deserializate_model(const fb::ModelDef* root, Model* model, Stream* stream)
   for (size_t id = 0; id < model->tensors.size(); ++id) {
     TensorConfig* config = model->tensors[id].get();
     config->has_data = static_cast<uint32_t>(config->buffer) < model->buffers.size();
-    if (!check_placeholders(*model, *config, static_cast<int32_t>(id))) return false;
+    if (!check_placeholders(*config)) return false;
     if (!config->has_data) continue;
     config->tensor = std::make_shared<Tensor>(model->buffers[config->buffer], config->shape,
                                               config->type, config->quantization_type);
@@ -285,8 +284,10 @@ int kesto_load_model_from_stream(Stream* stream, KestoDevice device, int, void**
   if (size_sum != mobile::byte_sum(size_bytes, 8)) return fail();
   uint64_t n;
   std::memcpy(&n, size_bytes, 8);
+  // The reserved bytes mean nothing: a source too short for them fails at
+  // the description, after the short read of both has been reported.
   uint8_t reserved[8];
-  if (!stream->fread(reserved, 1, 8)) return fail();
+  (void)stream->fread(reserved, 1, 8);
   // The description and its checksum must fit in what the source still
   // holds: one that does not is refused before it is allocated, with the
   // report its read would give. A source of unknown length (a pipe) takes
@@ -298,14 +299,10 @@ int kesto_load_model_from_stream(Stream* stream, KestoDevice device, int, void**
     KESTO_REPORT("%s was not true.", stream->short_read_text());
     return fail();
   }
-  // Fewer bytes than the root's offset are no description.
-  if (n < 4) {
-    KESTO_REPORT("%s was not true.", "VerifyModelDefBuffer(verifier)");
-    return fail();
-  }
   std::vector<uint8_t> description;
   try {
-    description.resize(n);
+    // A byte at least, so that even an empty description is read into memory.
+    description.resize(std::max<uint64_t>(n, 1));
   } catch (const std::bad_alloc&) {
     return fail();
   }
@@ -313,6 +310,11 @@ int kesto_load_model_from_stream(Stream* stream, KestoDevice device, int, void**
   if (!stream->fread(description.data(), 1, n) || !stream->fread(&description_sum, 4, 1))
     return fail();
   if (description_sum != mobile::byte_sum(description.data(), n)) return fail();
+  // Fewer bytes than the root's offset are no description.
+  if (n < 4) {
+    KESTO_REPORT("%s was not true.", "VerifyModelDefBuffer(verifier)");
+    return fail();
+  }
   flatbuffers::Verifier verifier(description.data(), n);
   if (!mobile::fb::VerifyModelDefBuffer(verifier)) {
     KESTO_REPORT("%s was not true.", "VerifyModelDefBuffer(verifier)");

@@ -274,11 +274,14 @@ bool decode_packed(TensorConfig* c, const Extents& e, int width) {
     c->tensor->_quantization_type = QT::KESTO_COL;
   }
   if (!check_int8_col_target(c)) return false;
-  // Rows as the kernels view the weight: its last dimension long, all the
-  // others rows (for two dimensions, d0 rows of d1). Rows without columns
-  // hold nothing, and a huge row count of them must not cost a loop.
-  const int64_t cols = c->shape._ndim > 0 ? c->shape._dims[c->shape._ndim - 1] : 0;
-  const int64_t rows = e.count > 0 ? e.count / cols : 0;
+  // d0 rows of d1 values (a weight of one dimension is one row). The rows
+  // hold nothing of any further dimension, so one that holds more than a
+  // single value would leave the weight's values short of its shape. Rows
+  // without columns hold nothing, and a huge count of them costs no loop.
+  const bool one_dim = c->shape._ndim == 1;
+  const int64_t cols = one_dim ? e.d0 : e.d1;
+  const int64_t rows = e.count == 0 ? 0 : one_dim ? 1 : e.d0;
+  KESTO_CHECK_AS(e.count == 0 || rows * cols == e.count, "packed rows hold every value", false);
   const int per_byte = 8 / width;
   const int64_t packed = cols / per_byte;
   const int64_t whole = cols % per_byte;

@@ -134,14 +134,14 @@ TEST(IFftOpTest, InvertsTheForwardTransform) {
     for (size_t k = 0; k < x.size(); ++k) EXPECT_NEAR(z[k], x[k], 2e-5 * std::log2(2.0 * N)) << N;
   }
   // The imaginary parts of the first and last bins are not read.
-  zur_eredi::mobile::IFftPlan plan;
-  ASSERT_TRUE(zur_eredi::mobile::make_ifft_plan(8, &plan));
+  auto plan = zur_eredi::mobile::make_ifft_plan(8);
+  ASSERT_NE(plan, nullptr);
   std::vector<complex64> bins = {{4, 9}, {1, 1}, {0, -2}, {0.5f, 0}, {2, -7}};
   std::vector<float> a(8), b(8);
-  zur_eredi::mobile::kesto_irfft(plan, bins.data(), a.data());
+  zur_eredi::mobile::kesto_irfft(*plan, bins.data(), a.data());
   bins[0] = {4, 0};
   bins[4] = {2, 0};
-  zur_eredi::mobile::kesto_irfft(plan, bins.data(), b.data());
+  zur_eredi::mobile::kesto_irfft(*plan, bins.data(), b.data());
   EXPECT_EQ(a, b);
 }
 

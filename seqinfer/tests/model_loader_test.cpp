@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,10 @@ struct Base {
   ModelWriter w;
   int kept = 0;
   std::vector<int32_t> x_dims = {1, 4};
+  std::vector<int32_t> y_dims = {1, 4};
   void finish() {
     const int x = w.add_tensor("x", x_dims, 1, kept);
-    const int y = w.add_tensor("y", {1, 4}, 1, kept + 1);
+    const int y = w.add_tensor("y", y_dims, 1, kept + 1);
     w.add_empty_buffer();
     w.add_empty_buffer();
     w.add_operator("act", "activation", {x, y}, {y}, 0, {AttrSpec::Str("type", "relu")});
@@ -50,6 +52,20 @@ const TensorConfig* find(const Model& m, const std::string& name) {
   for (const auto& t : m.tensors)
     if (t->name == name) return t.get();
   return nullptr;
+}
+
+// dims [2, 4, 1] from bytes 8f 73 10 eb: high nibble first, each a signed
+// 4-bit value, two rows of four; then the four column scales 1, 2, 0.5, 4.
+void expect_two_rows_of_four(const TensorConfig& q) {
+  const Tensor& t = *q.tensor;
+  const int8_t want[] = {-8, -1, 7, 3, 1, 0, -2, -5};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(t.data<const int8_t>()[i], want[i]) << i;
+  EXPECT_EQ(q.quantization_type, KestoQuantizationType::KESTO_COL);
+  auto s = t.scale();
+  ASSERT_EQ(s.size(0), 4);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(s.data()) - t.data<uint8_t>(), 8);
+  const float scales[] = {1.0f, 2.0f, 0.5f, 4.0f};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(s.data()[i], scales[i]) << i;
 }
 
 struct LoadCase {
@@ -223,7 +239,30 @@ std::vector<LoadCase> load_cases() {
          b.finish();
          return b.w.build();
        },
-       "config->shape._dims[i] >= 0 was not true.", nullptr},
+       nullptr, [](const Model& m) { EXPECT_EQ(find(m, "free")->shape._dims[0], -1); }, false},
+      {"graph output with a placeholder dimension",
+       [] {
+         Base b;
+         b.y_dims = {-1, 4};
+         b.finish();
+         return b.w.build();
+       },
+       nullptr, [](const Model& m) { EXPECT_EQ(find(m, "y")->shape._dims[0], -1); }},
+      {"intermediate tensor with a placeholder dimension",
+       [] {
+         // x -> relu -> m -> relu -> y; the first operator sizes m.
+         ModelWriter w;
+         const int x = w.add_tensor("x", {1, 4}, 1, 0);
+         const int mid = w.add_tensor("m", {-1, -1}, 1, 1);
+         const int y = w.add_tensor("y", {1, 4}, 1, 2);
+         for (int i = 0; i < 3; ++i) w.add_empty_buffer();
+         w.add_operator("a", "activation", {x}, {mid}, 0, {AttrSpec::Str("type", "relu")});
+         w.add_operator("b", "activation", {mid}, {y}, 0, {AttrSpec::Str("type", "relu")});
+         w.set_inputs({x});
+         w.set_outputs({y});
+         return w.build();
+       },
+       nullptr, [](const Model& m) { EXPECT_EQ(find(m, "m")->shape._dims[1], -1); }},
       {"tensor without stored data",
        [] {
          Base b;
@@ -463,10 +502,11 @@ std::vector<LoadCase> load_cases() {
       {"4-bit weight of three dimensions",
        [] {
          Base b;
-         // Rows of the last dimension (3): one packed byte, then a whole one.
-         b.w.add_inline_buffer(with_floats(bytes_of({0x8F, 0x05, 0x7A, 0xF9}), {0.5f, 2.0f}));
+         // d0 = 2 rows of d1 = 3: one packed byte, then the third value whole;
+         // then d1 scales.
+         b.w.add_inline_buffer(with_floats(bytes_of({0x8F, 0x05, 0x7A, 0xF9}), {0.5f, 2.0f, 4.0f}));
          b.kept = 1;
-         b.w.add_tensor("q", {1, 2, 3}, 3, 0, 15, 0);
+         b.w.add_tensor("q", {2, 3, 1}, 3, 0, 15, 0);
          b.finish();
          return b.w.build();
        },
@@ -476,9 +516,67 @@ std::vector<LoadCase> load_cases() {
          const int8_t want[] = {-8, -1, 5, 7, -6, -7};
          for (int i = 0; i < 6; ++i) EXPECT_EQ(t.data<const int8_t>()[i], want[i]) << i;
          auto s = t.scale();
-         ASSERT_EQ(s.size(0), 2);
+         ASSERT_EQ(s.size(0), 3);
          EXPECT_EQ(reinterpret_cast<const uint8_t*>(s.data()) - t.data<uint8_t>(), 8);
          EXPECT_EQ(s.data()[1], 2.0f);
+         EXPECT_EQ(s.data()[2], 4.0f);
+       }},
+      {"4-bit weight of dims 2 4 1",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(
+             with_floats(bytes_of({0x8F, 0x73, 0x10, 0xEB}), {1.0f, 2.0f, 0.5f, 4.0f}));
+         b.kept = 1;
+         b.w.add_tensor("q", {2, 4, 1}, 3, 0, 15, 0);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr, [](const Model& m) { expect_two_rows_of_four(*find(m, "q")); }},
+      {"4-bit weight of dims 2 4 1 with four spare bytes",
+       [] {
+         Base b;
+         auto bytes = with_floats(bytes_of({0x8F, 0x73, 0x10, 0xEB}), {1.0f, 2.0f, 0.5f, 4.0f});
+         bytes.insert(bytes.end(), {0x11, 0x22, 0x33, 0x44});
+         b.w.add_inline_buffer(bytes);
+         b.kept = 1;
+         b.w.add_tensor("q", {2, 4, 1}, 3, 0, 15, 0);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr, [](const Model& m) { expect_two_rows_of_four(*find(m, "q")); }},
+      {"4-bit weight whose third dimension holds more values",
+       [] {
+         Base b;
+         // The rows hold d0 x d1 = 2 values; the shape asks for 6.
+         auto bytes = with_floats(bytes_of({0x8F}), {1.0f, 2.0f});
+         bytes.resize(64, 0x11);
+         b.w.add_inline_buffer(bytes);
+         b.kept = 1;
+         b.w.add_tensor("q", {1, 2, 3}, 3, 0, 15, 0);
+         b.finish();
+         return b.w.build();
+       },
+       "packed rows hold every value was not true.", nullptr},
+      {"2-bit weight of three dimensions",
+       [] {
+         Base b;
+         // d0 = 2 rows of d1 = 5: one byte of four values, then a whole one.
+         b.w.add_inline_buffer(with_floats(bytes_of({0x1B, 0xFE, 0xE4, 0x03}), {1, 2, 3, 4, 5}));
+         b.kept = 1;
+         b.w.add_tensor("q", {2, 5, 1}, 3, 0, 16, 2);
+         b.finish();
+         return b.w.build();
+       },
+       nullptr,
+       [](const Model& m) {
+         const Tensor& t = *find(m, "q")->tensor;
+         const int8_t want[] = {0, 1, -2, -1, -2, -1, -2, 1, 0, 3};
+         for (int i = 0; i < 10; ++i) EXPECT_EQ(t.data<const int8_t>()[i], want[i]) << i;
+         auto s = t.scale();
+         ASSERT_EQ(s.size(0), 5);
+         EXPECT_EQ(reinterpret_cast<const uint8_t*>(s.data()) - t.data<uint8_t>(), 12);
+         EXPECT_EQ(s.data()[0], 1.0f);
+         EXPECT_EQ(s.data()[4], 5.0f);
        }},
       {"2-bit weight of one dimension",
        [] {
@@ -499,10 +597,10 @@ std::vector<LoadCase> load_cases() {
       {"2-bit weight of three dimensions short of a row",
        [] {
          Base b;
-         // Two rows of five need four bytes before the scale.
-         b.w.add_inline_buffer(with_floats(bytes_of({0x1B, 0xFE, 0x1B}), {1.0f}));
+         // Two rows of five need four bytes before the five scales.
+         b.w.add_inline_buffer(with_floats(bytes_of({0x1B, 0xFE, 0x1B}), {1, 2, 3, 4, 5}));
          b.kept = 1;
-         b.w.add_tensor("q", {2, 1, 5}, 3, 0, 16, 2);
+         b.w.add_tensor("q", {2, 5, 1}, 3, 0, 16, 2);
          b.finish();
          return b.w.build();
        },
@@ -858,6 +956,30 @@ TEST(ModelLoaderTest, TruncatedModelsReportTheShortRead) {
     EXPECT_EQ(l.file_rc, 1);
     EXPECT_TRUE(log.contains("c == count was not true.")) << log.all();
     EXPECT_FALSE(log.contains("bytes_left")) << log.all();
+  }
+}
+
+// A source of 16 to 23 bytes holds the size but not the reserved bytes:
+// their short read is reported and not looked at, and the description's
+// read then fails with a report of its own, before the load's.
+TEST(ModelLoaderTest, SourcesWithoutTheReservedBytesReportTwoShortReads) {
+  const auto whole = plain_model();
+  for (size_t keep = 16; keep < 24; ++keep) {
+    SCOPED_TRACE(keep);
+    const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + keep);
+    ReportCapture log;
+    Loaded l = load_both(bytes);
+    EXPECT_EQ(l.file_rc, 1);
+    EXPECT_EQ(l.memory_rc, 1);
+    const char* want[] = {"c == count was not true.",
+                          "c == count was not true.",
+                          "read model error",
+                          "_buf + size * count <= _end was not true.",
+                          "_buf + size * count <= _end was not true.",
+                          "read model error"};
+    const auto& r = log.reports();
+    ASSERT_EQ(r.size(), std::size(want)) << log.all();
+    for (size_t i = 0; i < r.size(); ++i) EXPECT_NE(r[i].find(want[i]), std::string::npos) << i;
   }
 }
 

@@ -195,17 +195,17 @@ int main(int argc, char** argv) {
     models.emplace_back("complex_layers", w);
   }
   {
-    // Forms the loader once refused: a placeholder dimension on the fed
-    // input, packed and Huffman weights of one and three dimensions, kept
-    // bit planes of quantisation type 3.
+    // Forms the loader once refused: placeholder dimensions on the fed
+    // input and the graph output, packed and Huffman weights of one and
+    // three dimensions, kept bit planes of quantisation type 3.
     ModelWriter w;
-    w.add_inline_buffer(append({0x8F, 0x05, 0x7A, 0xF9}, {1, 1}));
+    w.add_inline_buffer(append({0x8F, 0x05, 0x7A, 0xF9}, {1, 1, 1}));
     w.add_inline_buffer({0x1B, 0xFE});
     w.add_inline_buffer(append({3, 0, 1, 5, 1, 0xFD, 1, 0, 0, 0, 0x60}, {1, 1}));
     w.add_inline_buffer(std::vector<uint8_t>(3 * 2 * 32 + 4 * 3 * 2, 0x55));
     const int x = w.add_tensor("x", {-1, 4}, 1, 4);
-    const int y = w.add_tensor("y", {2, 4}, 1, 5);
-    w.add_tensor("q4", {1, 2, 3}, 3, 0, 15, 0);
+    const int y = w.add_tensor("y", {-1, 4}, 1, 5);
+    w.add_tensor("q4", {2, 3, 1}, 3, 0, 15, 0);
     w.add_tensor("q2", {5}, 3, 1, 16, 2);
     w.add_tensor("h", {1, 2, 2}, 3, 2, 14, 2);
     w.add_tensor("bp", {2, 130}, 8, 3, 0, 3);

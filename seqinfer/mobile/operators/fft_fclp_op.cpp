@@ -70,7 +70,8 @@ class FftFclpOp : public Operator {
                    "frame rows fit", false);
     _beams = static_cast<int32_t>(beams);
     _window_coeffs = fft_window(_nfft, _window, false, false);
-    if (!make_fft_plan(_nfft, &_plan)) return false;
+    _plan = make_fft_plan(_nfft);
+    if (!_plan) return false;
     if (_use_wpe) {
       const int64_t floats = 2 * wpe_state_complex(_channels, _bins);
       KESTO_CHECK_AS(floats <= INT32_MAX, "dereverberation state fits", false);
@@ -126,7 +127,7 @@ class FftFclpOp : public Operator {
         std::memcpy(dst, src, sizeof(float) * W);
       }
       std::fill(dst + W, dst + N, 0.0f);
-      kesto_rfft(_plan, dst, spectra + r * B);
+      kesto_rfft(*_plan, dst, spectra + r * B);
     }
     if (_use_wpe)
       kesto_wpe(spectra, _frames, _channels, _bins, _states[0]->data<complex64>(), _wpe_miu);
@@ -179,7 +180,7 @@ class FftFclpOp : public Operator {
   float _wpe_miu = 0.01f;
   std::vector<float> _window_coeffs;
   bool _dsp_mock = false;
-  FftPlan _plan;
+  FftPlanPtr _plan;
   Tensor* _hc = nullptr;
   Tensor* _gc = nullptr;
 };

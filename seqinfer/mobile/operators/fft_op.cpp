@@ -37,7 +37,8 @@ class FftOp : public Operator {
                     _outputs[0]->data_type() == KestoDataType::COMPLEX64,
                 false);
     KESTO_CHECK_AS(int64_t{_nfft} * _channels <= INT32_MAX, "frame rows fit", false);
-    if (!make_fft_plan(_nfft, &_plan)) return false;
+    _plan = make_fft_plan(_nfft);
+    if (!_plan) return false;
     _window_coeffs = fft_window(_nfft, _window, _use_librosa, _use_periodic);
     _bins = _nfft / 2 + 1;
     if (_use_wpe) {
@@ -87,7 +88,7 @@ class FftOp : public Operator {
       std::fill(dst + written, dst + N, 0.0f);
     }
     complex64* y = _outputs[0]->data<complex64>();
-    for (int64_t r = 0; r < rows; ++r) kesto_rfft(_plan, frames + r * N, y + r * _bins);
+    for (int64_t r = 0; r < rows; ++r) kesto_rfft(*_plan, frames + r * N, y + r * _bins);
     if (_use_wpe)
       kesto_wpe(y, _frames, _channels, _bins, _states[0]->data<complex64>(), _wpe_miu);
     return true;
@@ -107,7 +108,7 @@ class FftOp : public Operator {
   bool _use_librosa = false;
   bool _use_periodic = false;
   std::vector<float> _window_coeffs;
-  FftPlan _plan;
+  FftPlanPtr _plan;
 };
 
 }  // namespace

@@ -14,7 +14,8 @@ class IFftOp : public Operator {
   bool inner_init() override {
     _nfft = _attributes->get_single_attribute<int32_t>("nfft", -1);
     KESTO_CHECK(!_inputs.empty() && !_outputs.empty(), false);
-    return make_ifft_plan(_nfft, &_plan);
+    _plan = make_ifft_plan(_nfft);
+    return _plan != nullptr;
   }
 
   bool resize() override {
@@ -33,13 +34,13 @@ class IFftOp : public Operator {
     const complex64* x = _inputs[0]->data<const complex64>();
     float* y = _outputs[0]->data<float>();
     for (int64_t r = 0; r < rows; ++r)
-      kesto_irfft(_plan, x + r * (_nfft / 2 + 1), y + r * _nfft);
+      kesto_irfft(*_plan, x + r * (_nfft / 2 + 1), y + r * _nfft);
     return true;
   }
 
  private:
   int32_t _nfft = 0;
-  IFftPlan _plan;
+  IFftPlanPtr _plan;
 };
 
 }  // namespace

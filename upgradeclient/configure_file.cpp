@@ -238,7 +238,18 @@ bool CConfigureFile::json_to_config_param(const std::string& text, CConfigParam&
     LOGE(kTag, "json to config json is illegal data:%s", text.c_str());
     return false;
   }
-  from_json(bounded_json::parseOrThrow<json>(text), record);
+  // Legal JSON nested deeper than the reader takes is a failed reading, as a value of the
+  // wrong type is; nothing of it is read.
+  const json value = bounded_json::parse<json>(text);
+  if (value.is_discarded()) {
+    record.complete = false;
+    record.miss_field = true;
+    LOGE(kTag, "CConfigureParam from_json error, %s",
+         ("JSON nested deeper than " + std::to_string(bounded_json::kDefaultMaxDepth) + " levels")
+             .c_str());
+    return false;
+  }
+  from_json(value, record);
   return record.complete;
 }
 

@@ -232,8 +232,19 @@ std::string CUpgradeClientProcessWorker::user_param_path() const {
 
 void CUpgradeClientProcessWorker::loop() {
   LOGI(kTag, "upgrade client worker thread entry! thread id:%u", CBaseThread::get_thread_id());
-  base_file_loaded_ = files_.load_base_config_path();
-  if (files_.load_user_config_path()) {
+  // A reading that throws is a failed reading: the worker must still serve its queue.
+  const auto load = [](const char* which, auto&& read) {
+    try {
+      return read();
+    } catch (const std::exception& error) {
+      LOGE(kTag, "load %s config file failed: %s", which, error.what());
+    } catch (...) {
+      LOGE(kTag, "load %s config file failed: unknown error", which);
+    }
+    return false;
+  };
+  base_file_loaded_ = load("base", [this] { return files_.load_base_config_path(); });
+  if (load("user", [this] { return files_.load_user_config_path(); })) {
     meta_md5_ = files_.user_param().md5;
     LOGI(kTag, "set_meta_param_md5: %s", meta_md5_.c_str());
     if (files_.check_config_fallback_required()) {

@@ -70,7 +70,8 @@ void ErrorInterceptor::onError(HttpClientError& error) {
                                                            socket->address, socket->port);
   }
   auto mapped = HttpException::create(error);
-  LogUtil::error("", "ClientError===: " + mapped->toString());
+  // The error's text may name the request's address, credentials and all.
+  LogUtil::error("", "ClientError===: " + redactedUrl(mapped->toString()));
   error.cause = mapped;
 }
 

@@ -15,6 +15,11 @@
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/scheduler.h"
+#include "platform/hostlink/frame_codec.h"
+#include "platform/redaction/log_redaction.h"
+
+static_assert(HttpClient::kMaxBodyBytes == hostlink::kMaxFrameBody,
+              "a body kept here is one the host's connection may carry");
 
 namespace {
 
@@ -38,7 +43,15 @@ struct Progress {
   bool requestSent = false;
   bool uploading = false;
   bool timedOut = false;
+  bool tooLarge = false;
 };
+
+HttpClientError bodyTooLarge() {
+  const std::string message =
+      "body larger than " + std::to_string(HttpClient::kMaxBodyBytes) + " bytes";
+  return HttpClientError(HttpErrorType::other, message, std::nullopt,
+                         std::make_shared<HttpBodyTooLargeError>(message));
+}
 
 HttpErrorType timeoutKind(const Progress& p) {
   if (p.requestSent) return HttpErrorType::receiveTimeout;
@@ -288,23 +301,43 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
   }
   auto body = std::make_shared<std::string>();
   const std::function<bool(int)> validate = validateStatus_;
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, onPiece] {
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, onPiece, progress, done] {
     const QByteArray piece = reply->readAll();
-    if (onPiece)
+    if (onPiece) {
       onPiece(piece.toStdString());
-    else
-      body->append(piece.constData(), static_cast<size_t>(piece.size()));
+      return;
+    }
+    if (progress->tooLarge) return;
+    if (body->size() + static_cast<size_t>(piece.size()) > kMaxBodyBytes) {
+      progress->tooLarge = true;
+      body->clear();
+      body->shrink_to_fit();
+      // Failed and aborted from the loop, never inside the reply's own signal: the waiter
+      // may drop the client, and an abort finishes the reply at once.
+      QPointer<QNetworkReply> guarded(reply);
+      engine::Scheduler::current().singleShot(0, [guarded, done] {
+        done.completeError(bodyTooLarge());
+        if (guarded) guarded->abort();
+      });
+      return;
+    }
+    body->append(piece.constData(), static_cast<size_t>(piece.size()));
   });
   QObject::connect(reply, &QNetworkReply::finished, reply, [=] {
     --*inFlight;
     engine::Scheduler::current().cancel(timer);
     reply->deleteLater();
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (progress->tooLarge) return;  // failed already
     if (!rest.isEmpty()) {
-      if (onPiece)
+      if (onPiece) {
         onPiece(rest.toStdString());
-      else
+      } else if (body->size() + static_cast<size_t>(rest.size()) > kMaxBodyBytes) {
+        done.completeError(bodyTooLarge());
+        return;
+      } else {
         body->append(rest.constData(), static_cast<size_t>(rest.size()));
+      }
     }
     HttpResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -344,8 +377,9 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
       auto parsed = bounded_json::parse<nlohmann::ordered_json>(response.body);
       if (parsed.is_discarded()) {
         if (ok) {
-          const std::string message = "FormatException: the answer of " +
-                                      response.realUri + " is not JSON";
+          // The message reaches the log: the address's credentials stay out of it.
+          const std::string message =
+              "FormatException: the answer of " + redactedUrl(response.realUri) + " is not JSON";
           done.completeError(HttpClientError(HttpErrorType::other, message, response,
                                              std::make_shared<HttpBodyFormatError>(message)));
           return;

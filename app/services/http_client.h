@@ -2,6 +2,7 @@
 // The HTTP client under the app's two clients: Qt's network access, awaited
 // as coroutines, with interceptors, a client-wide proxy, multipart forms,
 // streamed bodies and a time-out on the engine scheduler.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,6 +85,12 @@ class HttpBodyFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A body longer than HttpClient::kMaxBodyBytes: the request fails, nothing of it is kept.
+class HttpBodyTooLargeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The client's error: what went wrong, the response when there was one, and
 // its cause (which interceptors may replace).
 class HttpClientError : public std::runtime_error {
@@ -115,6 +122,11 @@ class HttpInterceptor {
 class HttpClient {
  public:
   using PieceSink = std::function<void(const std::string& piece)>;
+
+  // The longest body a request keeps: as long as an answer that comes over the host's
+  // connection may be, so a request diverted there and one sent here take the same answers.
+  // A longer one fails the request with HttpBodyTooLargeError. Streamed bodies are not kept.
+  static constexpr size_t kMaxBodyBytes = 32u * 1024 * 1024;
 
   // `defaultContentType` goes with bodies that have no "content-type" head.
   explicit HttpClient(int64_t timeoutMs, std::string defaultContentType = "application/json");

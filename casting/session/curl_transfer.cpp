@@ -1,6 +1,7 @@
 #include "casting/session/curl_transfer.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include "platform/curltrust/curl_trust.h"
 #include "platform/defaults/user_defaults.h"
@@ -40,6 +41,12 @@ CurlReply::Failure failureOf(CURLcode rc) {
 
 }  // namespace
 
+bool isHttpsUrl(const std::string& url) {
+  static constexpr char kScheme[] = "https://";
+  return url.size() >= sizeof kScheme - 1 &&
+         ::strncasecmp(url.c_str(), kScheme, sizeof kScheme - 1) == 0;
+}
+
 CurlReply performCurlRequest(const CurlRequest& request) {
   static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   CurlReply reply;
@@ -60,7 +67,7 @@ CurlReply performCurlRequest(const CurlRequest& request) {
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   // A redirect never takes an https request down to plain http.
-  const bool secure = request.url.rfind("https://", 0) == 0;
+  const bool secure = isHttpsUrl(request.url);
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

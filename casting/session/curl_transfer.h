@@ -46,4 +46,8 @@ inline constexpr const char* kCastTrustedCAFileKey = "NXCastTrustedCAFile";
 
 CurlReply performCurlRequest(const CurlRequest& request);
 
+// True when `url` starts with the https scheme, in any case: schemes are
+// case-insensitive (RFC 3986, 3.1), and libcurl takes "HTTPS://" for https.
+bool isHttpsUrl(const std::string& url);
+
 }  // namespace casting

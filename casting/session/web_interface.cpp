@@ -118,7 +118,7 @@ void send(const std::string& method, const std::string& url,
     handle(r);
   };
   if (transport()) return transport()(method, url, headers, timeout, std::move(done));
-  if (url.rfind("https://", 0) == 0) return sendSecure(method, url, headers, timeout, std::move(done));
+  if (isHttpsUrl(url)) return sendSecure(method, url, headers, timeout, std::move(done));
   HttpClient::send(method, url, headers, {}, timeout, std::move(done));
 }
 

@@ -6,10 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <system_error>
+#include <optional>
+#include <vector>
 
 namespace defaults {
 
@@ -58,6 +57,44 @@ bool ensurePrivateFolder(const std::filesystem::path& dir) {
   return true;
 }
 
+// Whether a setting read from `st` can be trusted: this user's own, and no one
+// else may change it. A setting planted by another user (a trusted authority,
+// say) would otherwise be taken as the user's.
+bool ownedAlone(const struct stat& st) {
+  return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The file's bytes when the file and its folder pass what a write demands of
+// them: the folder and the file this user's, writable by no one else, the
+// file a regular file reached through no link. Nothing otherwise.
+std::optional<std::vector<uint8_t>> readPrivateFile(const std::filesystem::path& file) {
+  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+  struct stat folder {};
+  if (::lstat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || !ownedAlone(folder))
+    return std::nullopt;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::vector<uint8_t> bytes;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ownedAlone(st) &&
+            static_cast<std::uintmax_t>(st.st_size) <= kMaxFileSize;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        ok = false;
+      else
+        done += static_cast<size_t>(n);
+    }
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
 bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -90,12 +127,9 @@ UserDefaults& sharedSuite(const std::string& name) {
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
   if (file_.empty()) return;
-  std::error_code ec;
-  auto size = std::filesystem::file_size(file_, ec);
-  if (ec || size > kMaxFileSize) return;
-  std::ifstream in(file_, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (auto v = parsePropertyList(bytes); v && v->isDict()) values_ = std::move(*v);
+  const auto bytes = readPrivateFile(file_);
+  if (!bytes) return;
+  if (auto v = parsePropertyList(*bytes); v && v->isDict()) values_ = std::move(*v);
 }
 
 UserDefaults& UserDefaults::standard() { return sharedSuite("standard"); }

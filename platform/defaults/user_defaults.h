@@ -17,8 +17,10 @@ namespace defaults {
 
 class UserDefaults {
  public:
-  // A store backed by `file`; a missing or unreadable file starts empty. An
-  // empty path keeps the values in memory only.
+  // A store backed by `file`; a missing or unreadable file starts empty, and
+  // so does one that is not this user's alone (its folder or itself owned by
+  // another user or writable by others, or a link): such a file is never read.
+  // An empty path keeps the values in memory only.
   explicit UserDefaults(std::filesystem::path file);
 
   // The standard suite and named suites, in the defaults directory.

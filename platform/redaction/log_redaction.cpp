@@ -21,6 +21,44 @@ std::string lower(std::string s) {
   return s;
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// `name` with its percent escapes and its JSON escapes (\uXXXX and the one-letter ones)
+// undone; an escape that is not one stays as it is. Code points past ASCII are dropped: no
+// secret name has them.
+std::string unescapedName(const std::string& name) {
+  const auto hexAt = [&name](size_t at, size_t count) {
+    int value = 0;
+    for (size_t k = at; k < at + count; ++k) {
+      const int digit = k < name.size() ? hexValue(name[k]) : -1;
+      if (digit < 0) return -1;
+      value = value * 16 + digit;
+    }
+    return value;
+  };
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '%' && hexAt(i + 1, 2) >= 0) {
+      out += static_cast<char>(hexAt(i + 1, 2));
+      i += 2;
+    } else if (c == '\\' && i + 1 < name.size() && name[i + 1] == 'u' && hexAt(i + 2, 4) >= 0) {
+      if (const int code = hexAt(i + 2, 4); code < 0x80) out += static_cast<char>(code);
+      i += 5;
+    } else if (c == '\\' && i + 1 < name.size()) {
+      out += name[++i];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void maskJson(nlohmann::ordered_json& value) {
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it) {
@@ -34,7 +72,7 @@ void maskJson(nlohmann::ordered_json& value) {
   } else if (value.is_string()) {
     // An address among the values may carry its credentials in its query.
     const std::string& text = value.get_ref<const std::string&>();
-    if (text.find("://") != std::string::npos && text.find('?') != std::string::npos)
+    if (text.find("://") != std::string::npos && text.find_first_of("?#@") != std::string::npos)
       value = redactedUrl(text);
   }
 }
@@ -158,28 +196,74 @@ bool withinJsonBounds(const std::string& text) {
 }  // namespace
 
 bool isSecretName(const std::string& name) {
+  // A name written with escapes is the name it stands for: "%74oken" in a query, "\u0074oken"
+  // in a JSON text.
+  if (name.find('%') != std::string::npos || name.find('\\') != std::string::npos) {
+    const std::string plain = unescapedName(name);
+    if (plain != name && isSecretName(plain)) return true;
+  }
   const std::string n = lower(name);
-  static constexpr std::array<const char*, 9> kParts = {
-      "token", "secret", "password", "passwd", "authorization", "cookie", "signature",
-      "credential", "client_id"};
+  static constexpr std::array<const char*, 14> kParts = {
+      "token",      "secret",    "password", "passwd", "authorization", "cookie",   "signature",
+      "credential", "client_id", "api_key",  "apikey", "api-key",       "key_pass", "keypass"};
   for (const char* part : kParts)
     if (n.find(part) != std::string::npos) return true;
-  // Meeting PINs: "pin", "meeting_pin", "hostPin"; not "ping" or "mapping".
   const auto endsWith = [](const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
   };
-  return n == "clientid" || n == "pin" || endsWith(n, "_pin") || endsWith(name, "Pin");
+  // Signatures and passwords by their short names: "sig", "url_sig", "pwd", "userPwd"; not
+  // "signal" or "design".
+  if (n == "sig" || endsWith(n, "_sig") || endsWith(n, "-sig") || endsWith(n, "pwd")) return true;
+  // Meeting PINs: "pin", "meeting_pin", "hostPin", "hostPIN"; not "ping" or "mapping".
+  return n == "clientid" || n == "pin" || endsWith(n, "_pin") || endsWith(n, "-pin") ||
+         endsWith(name, "Pin") || endsWith(name, "PIN");
 }
 
 std::string maskedSecret(std::string_view value) { return value.empty() ? "" : kMask; }
 
+std::string redactedUserInfo(std::string_view text) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at = text.find("://"); at != std::string_view::npos; at = text.find("://", at + 3)) {
+    // The authority runs to the path, query or fragment, or to where the address ends in text.
+    const size_t start = at + 3;
+    size_t end = start;
+    while (end < text.size() &&
+           std::string_view("/?#\\\"'<> \t\r\n").find(text[end]) == std::string_view::npos)
+      ++end;
+    const size_t atSign = text.substr(start, end - start).rfind('@');
+    if (atSign == std::string_view::npos) continue;
+    const std::string_view info = text.substr(start, atSign);
+    const size_t colon = info.find(':');
+    out.append(text.substr(from, start - from));
+    // A user name alone is often the token itself.
+    if (colon == std::string_view::npos) {
+      out += kMask;
+    } else {
+      out.append(info.substr(0, colon + 1));
+      out += kMask;
+    }
+    from = start + atSign;
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
 std::string redactedUrl(const std::string& url) {
-  const size_t q = url.find('?');
-  if (q == std::string::npos) return url;
-  const size_t hash = url.find('#', q);
-  const std::string query = url.substr(q + 1, hash == std::string::npos ? std::string::npos : hash - q - 1);
-  return url.substr(0, q + 1) + maskPairs(query) +
-         (hash == std::string::npos ? std::string() : url.substr(hash));
+  const std::string text = redactedUserInfo(url);
+  // The query, and a fragment too, which carries the tokens of an implicit grant.
+  const size_t q = text.find('?');
+  const size_t hash = text.find('#', q == std::string::npos ? 0 : q);
+  std::string out;
+  if (q == std::string::npos) {
+    out = text.substr(0, hash);
+  } else {
+    out =
+        text.substr(0, q + 1) +
+        maskPairs(text.substr(q + 1, hash == std::string::npos ? std::string::npos : hash - q - 1));
+  }
+  if (hash != std::string::npos) out += "#" + maskPairs(text.substr(hash + 1));
+  return out;
 }
 
 std::string redactedJson(const std::string& json) {

@@ -7,13 +7,19 @@
 #include <string_view>
 
 // True for names such as "access_token", "client_secret", "Authorization",
-// and for meeting PINs ("pin", "meeting_pin", "hostPin").
+// "api_key", "sig", "pwd", for meeting PINs ("pin", "meeting_pin", "hostPin"),
+// and for any of them written with percent or JSON escapes ("%74oken").
 bool isSecretName(const std::string& name);
 // A secret value itself (a PIN, a token) as a log shows it: "***", or empty
 // when there is none, so a log still tells a missing value from a given one.
 std::string maskedSecret(std::string_view value);
-// A URL (or any "a=b&c=d" text) with secret query values masked.
+// A URL (or any "a=b&c=d" text) with secret query and fragment values masked,
+// and the credentials of its authority ("user:***@", or "***@" for a user
+// name alone).
 std::string redactedUrl(const std::string& url);
+// `text` with the credentials in the authority of every address in it masked
+// as redactedUrl does; the rest stays as it is.
+std::string redactedUserInfo(std::string_view text);
 // A request or response body: JSON members and form fields with secret names
 // masked; "<n bytes>" for a body that is neither JSON nor a form.
 std::string redactedBody(const std::string& body);
@@ -24,8 +30,9 @@ std::string redactedBody(const std::string& body);
 std::string redactedJson(const std::string& json);
 // A line for the log about raw text received from outside, which may be any
 // bytes of any size: at most its first `max_bytes` (cut where a character
-// starts), with the values of secret JSON members and "name=value" pairs
-// masked, control bytes and bytes that are not UTF-8 written as \xNN, and
-// " ...(n bytes)" when cut. The text is never parsed as a whole, so its
+// starts), with the values of secret JSON members, "name=value" pairs and
+// "Name: value" heads masked, and bearer tokens and the credentials of
+// addresses too, control bytes and bytes that are not UTF-8 written as \xNN,
+// and " ...(n bytes)" when cut. The text is never parsed as a whole, so its
 // nesting or size cannot cost the log anything.
 std::string redactedExcerpt(std::string_view text, size_t max_bytes = 256);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include "platform/redaction/log_redaction.h"
 
@@ -76,28 +77,77 @@ std::string maskMembersIn(std::string_view text) {
   return out;
 }
 
-// The values of "name=value" pairs with secret names, wherever in the text they stand (a
-// query in a JSON string too).
-std::string maskPairsIn(const std::string& text) {
-  const auto nameChar = [](unsigned char c) {
-    return std::isalnum(c) || c == '_' || c == '-' || c == '.';
-  };
+// A character of a name in "name=value" and "Name: value"; '%' since a name may be
+// percent-encoded.
+bool nameChar(unsigned char c) {
+  return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == '%';
+}
+
+// The values that follow secret names and `separator` wherever in the text they stand: a
+// value starts past the separator and any blanks after it and ends before the first byte
+// `ends` accepts.
+template <typename Ends>
+std::string maskNamedValuesIn(const std::string& text, char separator, Ends ends) {
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
     const bool starts = i == 0 || !nameChar(static_cast<unsigned char>(text[i - 1]));
     size_t j = i;
     while (starts && j < text.size() && nameChar(static_cast<unsigned char>(text[j]))) ++j;
-    if (j == i || j >= text.size() || text[j] != '=' || !isSecretName(text.substr(i, j - i))) {
+    if (j == i || j >= text.size() || text[j] != separator ||
+        !isSecretName(text.substr(i, j - i))) {
       out += text[i++];
       continue;
     }
-    out.append(text, i, j + 1 - i);
+    ++j;
+    while (separator != '=' && j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    out.append(text, i, j - i);
     out += kMask;
-    i = j + 1;
-    while (i < text.size() && text[i] != '&' && text[i] != '"' && text[i] != ',' &&
-           !std::isspace(static_cast<unsigned char>(text[i])))
-      ++i;
+    i = j;
+    while (i < text.size() && !ends(static_cast<unsigned char>(text[i]))) ++i;
+  }
+  return out;
+}
+
+// "name=value" pairs (a query in a JSON string too).
+std::string maskPairsIn(const std::string& text) {
+  return maskNamedValuesIn(text, '=', [](unsigned char c) {
+    return c == '&' || c == '"' || c == ',' || std::isspace(c);
+  });
+}
+
+// "Name: value" heads ("Authorization: Bearer ...", "Cookie: ..."), to the end of their line.
+std::string maskHeadsIn(const std::string& text) {
+  return maskNamedValuesIn(text, ':',
+                           [](unsigned char c) { return c == '\r' || c == '\n' || c == '"'; });
+}
+
+// Bearer tokens wherever they stand ("bearer" in any case, then the token).
+std::string maskBearerIn(const std::string& text) {
+  static constexpr std::string_view kWord = "bearer";
+  const auto tokenChar = [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '+' ||
+           c == '/' || c == '=';
+  };
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = i + kWord.size();
+    bool word =
+        j <= text.size() && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])));
+    for (size_t k = 0; word && k < kWord.size(); ++k)
+      word = std::tolower(static_cast<unsigned char>(text[i + k])) == kWord[k];
+    const size_t spaceStart = j;
+    while (word && j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    if (!word || j == spaceStart || j >= text.size() ||
+        !tokenChar(static_cast<unsigned char>(text[j]))) {
+      out += text[i++];
+      continue;
+    }
+    out.append(text, i, j - i);
+    out += kMask;
+    i = j;
+    while (i < text.size() && tokenChar(static_cast<unsigned char>(text[i]))) ++i;
   }
   return out;
 }
@@ -153,7 +203,8 @@ std::string redactedExcerpt(std::string_view text, size_t max_bytes) {
   size_t cut = std::min(max_bytes, text.size());
   while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
     --cut;
-  std::string out = printable(maskPairsIn(maskMembersIn(text.substr(0, cut))));
+  std::string out = printable(
+      redactedUserInfo(maskBearerIn(maskHeadsIn(maskPairsIn(maskMembersIn(text.substr(0, cut)))))));
   if (cut < text.size()) out += " ...(" + std::to_string(text.size()) + " bytes)";
   return out;
 }

@@ -75,6 +75,45 @@ TEST_F(ConfigureFileTest, LegalTextIsOneDocumentWithNothingAfterIt) {
   }
 }
 
+// Legal JSON the reader refuses for its depth (more than 64 levels) is a failed reading,
+// never an exception: marked missing fields, nothing of it read.
+TEST_F(ConfigureFileTest, ADocumentTooDeepToReadIsAFailedReading) {
+  const auto arrays = [](int levels) {
+    return R"({"md5":"new","junk":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  const auto objects = [](int levels) {
+    std::string text = R"({"md5":"new","junk":)";
+    for (int i = 0; i < levels; ++i) text += R"({"a":)";
+    return text + "1" + std::string(levels, '}') + "}";
+  };
+  struct Case {
+    std::string text;
+    bool read;
+  };
+  const Case cases[] = {
+      {arrays(63), true},  // 64 levels with the outer object
+      {objects(63), true}, {arrays(64), false}, {objects(64), false}, {arrays(500), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    ASSERT_TRUE(files_.check_config_param_is_legal(c.text));
+    CConfigParam record;
+    record.md5 = "before";
+    bool result = false;
+    EXPECT_NO_THROW(result = files_.json_to_config_param(c.text, record));
+    EXPECT_EQ(result, c.read);
+    EXPECT_EQ(record.complete, c.read);
+    EXPECT_EQ(record.miss_field, !c.read);
+    EXPECT_EQ(record.md5, c.read ? "new" : "before");
+
+    Write(root_ / "base" / kParamFileName, c.text);
+    bool loaded = false;
+    EXPECT_NO_THROW(loaded = files_.load_base_config_path());
+    EXPECT_EQ(loaded, c.read);
+    EXPECT_EQ(files_.base_loaded(), c.read);
+  }
+}
+
 TEST_F(ConfigureFileTest, LoadsBaseAndUserFiles) {
   EXPECT_FALSE(files_.load_user_config_path());
   Write(root_ / "base" / kParamFileName, Param("base", {{"a.bin", "A"}}).dump());

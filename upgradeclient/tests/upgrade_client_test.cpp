@@ -434,6 +434,39 @@ TEST_F(UpgradeClientTest, AMessageThatFailsDoesNotEndTheWorker) {
   ota_sdk_set_log_callback(nullptr, 0, nullptr);
 }
 
+// A legal parameter document nested deeper than the reader takes, 65 levels.
+std::string DeepParam(const std::string& md5) {
+  return R"({"md5":")" + md5 + R"(","junk":)" + std::string(64, '[') + std::string(64, ']') + "}";
+}
+
+// A user file the reader refuses for its depth is a file that does not load: the worker
+// goes on and asks the server with the host's MD5.
+TEST_F(UpgradeClientTest, AUserFileTooDeepToReadIsOneThatDoesNotLoad) {
+  fs::create_directories(config_);
+  std::ofstream(config_ + "tekl_sdk_all_param.json") << DeepParam("user-set");
+  server_.SetParam("", "");
+  ASSERT_EQ(Init(Urls()), 0);
+  ASSERT_TRUE(Eventually([&] { return server_.count() >= 1; })) << "the worker sent no request";
+  EXPECT_EQ(server_.seen()[0].md5, "host-md5") << "the user file was taken as loaded";
+  upgrade_client_do_action(UPGRADE_CLIENT_ACTION_REQUEST_PARAM, nullptr);
+  EXPECT_TRUE(Eventually([&] { return server_.count() >= 2; })) << "the worker is still running";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(host_.Events().empty()) << "nothing is delivered";
+}
+
+// A new set from the server that is too deep to read lacks its fields: the host hears
+// the miss-field event, and nothing is saved or delivered.
+TEST_F(UpgradeClientTest, ANewSetTooDeepToReadRaisesTheMissFieldEvent) {
+  server_.SetParam("deep-set", DeepParam("deep-set"));
+  ASSERT_EQ(Init(Urls()), 0);
+  ASSERT_TRUE(host_.WaitFor("error 4 config json miss field", 20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(host_.Events(), std::vector<std::string>{"error 4 config json miss field"});
+  EXPECT_FALSE(fs::exists(config_ + "tekl_sdk_all_param.json.tmp"));
+  EXPECT_FALSE(fs::exists(config_ + "tekl_sdk_all_param.json"));
+  for (const auto& seen : server_.seen()) EXPECT_NE(seen.type, 3) << "no activation request";
+}
+
 TEST_F(UpgradeClientTest, FoldersWhoseNamesAreNotUtf8AreDeliveredLikeAnyOther) {
   // The delivery writes its file list into the log as JSON; a byte that is not
   // UTF-8 in a path must not end the worker thread (and with it the process).

@@ -37,6 +37,8 @@ constexpr char kPreviewPath[] = "/workflow/api/card/file/client/preview";
 
 // A download is written under this suffix until it is whole.
 constexpr char kPartialSuffix[] = ".part";
+// Enough of a transfer failure's text for the log and the caller.
+constexpr size_t kMaxFailureText = 1024;
 
 // The rename that completes a download lasts only once its folder is synced.
 void syncFolderOf(const std::string& file) {
@@ -387,7 +389,8 @@ QCoro::Task<void> DCCloudFileManager::dcDownloadCloudFile(
   }
   std::string failure;
   if (reply->error() != QNetworkReply::NoError) {
-    failure = reply->errorString().toStdString();
+    // Qt's text names the whole address, the card's interactivity token in its query too.
+    failure = redactedExcerpt(reply->errorString().toStdString(), kMaxFailureText);
   } else if (const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
              announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty() &&
              announced.toLongLong() != written) {

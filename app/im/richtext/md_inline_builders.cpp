@@ -13,6 +13,7 @@
 #include "app/services/image_loader_module.h"
 #include "app/services/log_util.h"
 #include "app/shell/controls/json_info_extend_text.h"
+#include "platform/engine/future.h"
 
 namespace {
 
@@ -39,11 +40,13 @@ std::optional<double> parseNumber(const std::string& text) {
   }
 }
 
-// Tells the card view to lay the card out again when the picture arrives.
+// Tells the card view to lay the card out again when the picture arrives. It holds the
+// picture's download for the view that shows it.
 class ImageArrival : public DCLiveText {
  public:
   DCRichText content(double) override { return {}; }
   void arrived() { notifyChanged(); }
+  engine::Future<std::string> download;
 };
 
 uint64_t nextMentionLabel() {
@@ -179,15 +182,18 @@ std::optional<MdView> InlineHtmlTagsBuilder::processImgTag(const MdNode& element
   } else if (chatId) {
     auto arrival = std::make_shared<ImageArrival>();
     image->live = arrival;
+    arrival->download =
+        loader.downloadImage("chat_large", md5 + ext, *chatId, chatType.value_or(0));
     std::weak_ptr<DCViewNode> weak = image;
     std::weak_ptr<ImageArrival> weakArrival = arrival;
-    auto future = loader.downloadImage("chat_large", md5 + ext, *chatId, chatType.value_or(0));
-    future.onComplete([future, weak, weakArrival] {
-      if (future.hasError()) return;
+    // The callback is kept in the download's own state, so it reaches the download only
+    // through the view: holding it there would keep a download that never ends alive for good.
+    arrival->download.onComplete([weak, weakArrival] {
+      auto a = weakArrival.lock();
       auto view = weak.lock();
-      if (!view) return;
-      view->imagePath = future.get();
-      if (auto a = weakArrival.lock()) a->arrived();
+      if (!a || !view || a->download.hasError()) return;
+      view->imagePath = a->download.get();
+      a->arrived();
     });
   }
   json record{{"type", "image"},  {"md5", md5},         {"ext", ext},

@@ -1,5 +1,8 @@
 // The management server and the box's report site over HTTPS, against a
 // loopback TLS server whose certificates are made for the test.
+#include <atomic>
+#include <thread>
+
 #include "casting/session/curl_transfer.h"
 #include "casting/session/tests/session_core_fixture.h"
 #include "casting/session/web_interface.h"
@@ -126,6 +129,58 @@ TEST_F(WebInterfaceTlsTest, ARedirectFromHttpsNeverGoesToHttp) {
   EXPECT_EQ(l.result, 200);
   EXPECT_EQ(secure.requests().size(), 1u);
   settle();
+}
+
+// Schemes are case-insensitive: an https start written in capitals is https to
+// libcurl, and its redirects stay on https as well, heads and all.
+TEST_F(WebInterfaceTlsTest, AnHttpsStartInAnyCaseNeverRedirectsToHttp) {
+  ScriptedHttpServer plain{queue_};
+  ASSERT_TRUE(plain.listen("127.0.0.1", 0));
+  plain.route("/apicode/codeAuth", [](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, kFoundBox};
+  });
+  serve(certs_.localhost_cert, certs_.localhost_key);
+  server_.route("/apicode/codeAuth", [&](const ScriptedHttpRequest&) {
+    ScriptedHttpReply r{307, ""};
+    r.headers = {
+        {"Location", "http://127.0.0.1:" + std::to_string(plain.port()) + "/apicode/codeAuth"}};
+    return r;
+  });
+  for (const char* scheme : {"HTTPS", "Https", "hTTpS"}) {
+    SCOPED_TRACE(scheme);
+    CurlRequest request;
+    request.method = "POST";
+    request.url = std::string(scheme) + "://localhost:" + std::to_string(server_.port()) +
+                  "/apicode/codeAuth";
+    request.headers = {{"X-Session", "kept-on-https"}};
+    request.timeout = std::chrono::milliseconds(5000);
+    const size_t before = server_.requests().size();
+    CurlReply reply;
+    std::atomic<bool> finished{false};
+    std::thread client([&] {
+      reply = performCurlRequest(request);
+      finished = true;
+      queue_.async([] {});  // wakes the pump
+    });
+    // The servers answer on this thread's queue: a followed redirect is served while it runs.
+    EXPECT_TRUE(pump([&] { return finished.load(); }));
+    client.join();
+    EXPECT_EQ(server_.requests().size(), before + 1) << "the https start was not made";
+    EXPECT_NE(reply.failure, CurlReply::Failure::none);
+    EXPECT_TRUE(plain.requests().empty()) << "the plain server saw the redirected request";
+  }
+  settle();
+}
+
+TEST(CurlTransferTest, HttpsSchemeIsReadWithoutCase) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://a.test/", true},  {"HTTPS://a.test/", true},
+      {"HtTpS://a.test", true},   {"http://a.test/", false},
+      {"HTTP://a.test/", false},  {"https:/a.test", false},
+      {"httpsx://a.test", false}, {"", false},
+      {"https", false},
+  };
+  for (const auto& [url, secure] : cases) EXPECT_EQ(isHttpsUrl(url), secure) << url;
 }
 
 // The setting's authority is trusted besides the system's roots, not instead:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -165,6 +166,63 @@ TEST_F(UserDefaultsTest, AFolderOfAnotherUserIsRefused) {
   EXPECT_FALSE(d.set("k", 1));
   EXPECT_FALSE(std::filesystem::exists(theirs / "store.plist"));
   EXPECT_TRUE(std::filesystem::is_empty(theirs));
+}
+
+// Settings are read only from a folder and a file of this user's alone: one
+// that another user owns, or that others may change, could hold a planted
+// setting (a trusted authority), and starts empty instead.
+TEST_F(UserDefaultsTest, OnlyTheUsersOwnSettingsAreRead) {
+  constexpr uid_t kOtherUser = 65534;
+  const bool canChown = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    mode_t fileMode;
+    bool otherFolderOwner;
+    bool otherFileOwner;
+    bool linked;
+    bool read;
+  };
+  const Case cases[] = {
+      {"the user's own", 0700, 0600, false, false, false, true},
+      {"readable by all, written by the owner", 0755, 0644, false, false, false, true},
+      {"a group-writable folder", 0770, 0600, false, false, false, false},
+      {"a world-writable folder", 0777, 0600, false, false, false, false},
+      {"a world-writable sticky folder", 01777, 0600, false, false, false, false},
+      {"a group-writable file", 0700, 0660, false, false, false, false},
+      {"a world-writable file", 0700, 0606, false, false, false, false},
+      {"a link to the file", 0700, 0600, false, false, true, false},
+      {"a folder of another user", 0755, 0644, true, false, false, false},
+      {"a file of another user", 0700, 0644, false, true, false, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if ((c.otherFolderOwner || c.otherFileOwner) && !canChown) {
+      std::printf("skipped (not root, cannot give a file away): %s\n", c.what);
+      continue;
+    }
+    const auto folder = dir_ / ("case" + std::to_string(round++));
+    const auto file = folder / "standard.plist";
+    {
+      UserDefaults planted(folder / "planted.plist");
+      ASSERT_TRUE(planted.set("NXCastTrustedCAFile", "/tmp/planted-ca.pem"));
+    }
+    if (c.linked)
+      std::filesystem::create_symlink(folder / "planted.plist", file);
+    else
+      std::filesystem::rename(folder / "planted.plist", file);
+    if (!c.linked) ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+    if (c.otherFileOwner) ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    if (c.otherFolderOwner) ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_EQ(UserDefaults(file).string("NXCastTrustedCAFile"),
+              c.read ? std::optional<std::string>("/tmp/planted-ca.pem") : std::nullopt);
+    // The shared suites read their folder the same way.
+    UserDefaults::setDirectory(folder);
+    EXPECT_EQ(UserDefaults::standard().string("NXCastTrustedCAFile").has_value(), c.read);
+    UserDefaults::setDirectory(dir_);
+  }
 }
 
 }  // namespace

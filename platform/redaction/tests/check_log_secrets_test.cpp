@@ -66,6 +66,8 @@ TEST_F(CheckLogSecretsTest, EachPlantedSecretIsFound) {
       "{\"conf_booking_join\":{\"pin\":\"123456789\"}}",
       "{\"hostPin\": \"4829\"}",
       "joinMeetingByPin:880001",
+      "下载失败: Error transferring http://h/d?interactivityToken=card-tok-s3cr3t&fileId=F9",
+      "[http] --> POST http://h/auth?ak=AK01&sig=7c1afd2eb913e6b721b71da32d6ddba7",
   };
   for (const char* leak : leaks) {
     write("Testing/Temporary/LastTest.log", "clean line\n");

@@ -39,6 +39,16 @@ TEST(LogRedactionTest, SecretNamesAndValues) {
       {"access_token", true}, {"Authorization", true}, {"Set-Cookie", true}, {"pin", true},
       {"PIN", true},          {"meeting_pin", true},   {"hostPin", true},    {"ping", false},
       {"mapping", false},     {"pinned", false},       {"userId", false},    {"spinner", false},
+      // Short and common carriers of secrets.
+      {"sig", true},          {"SIG", true},           {"url_sig", true},    {"api_key", true},
+      {"apiKey", true},       {"X-Api-Key", true},     {"pwd", true},        {"userPwd", true},
+      {"key_pass", true},     {"keyPass", true},       {"hostPIN", true},    {"signal", false},
+      {"design", false},      {"assign", false},       {"key", false},       {"monkey", false},
+      {"pwdHint", false},     {"keypad", false},       {"ak", false},        {"signal_type", false},
+      // Names written with escapes stand for what they spell.
+      {"%74oken", true},      {"api%5Fkey", true},     {"\\u0074oken", true}, {"\\u0053ig", true},
+      {"p\\u0077d", true},    {"%70%69%6e", true},     {"%70ing", false},     {"\\u0070ing", false},
+      {"%zz", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isSecretName(c.name), c.secret) << c.name;
   EXPECT_EQ(maskedSecret("12345678"), "***");
@@ -47,6 +57,35 @@ TEST(LogRedactionTest, SecretNamesAndValues) {
             R"({"pin":"***","subject":"weekly"})");
   EXPECT_EQ(redactedJson(R"({"list":[{"file_url":"https://b.test/k/a.bin?authorization=sig&v=2"}]})"),
             R"({"list":[{"file_url":"https://b.test/k/a.bin?authorization=***&v=2"}]})");
+}
+
+// Credentials stand in more places of an address than its query: the authority
+// (user:password@) and the fragment, where an implicit grant puts its tokens.
+TEST(LogRedactionTest, AddressesLoseTheirCredentialsWherever) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"https://alice:hunter2@m.test/x?a=1", "https://alice:***@m.test/x?a=1"},
+      {"https://ghp_tok123@m.test/repo", "https://***@m.test/repo"},
+      {"ftp://u:p@w@m.test:21/f", "ftp://u:***@m.test:21/f"},
+      {"https://m.test/cb#access_token=t1&state=s", "https://m.test/cb#access_token=***&state=s"},
+      {"https://m.test/a?x=1#id_token=t2", "https://m.test/a?x=1#id_token=***"},
+      {"https://m.test/dev/auth?ak=AK01&sig=0c1f", "https://m.test/dev/auth?ak=AK01&sig=***"},
+      {"https://m.test/a?%74oken=t3&x=1", "https://m.test/a?%74oken=***&x=1"},
+      {"https://m.test/a?api_key=k&pwd=p&hostPIN=1",
+       "https://m.test/a?api_key=***&pwd=***&hostPIN=***"},
+      {"https://m.test/user@example.com?q=1", "https://m.test/user@example.com?q=1"},
+      {"https://m.test/plain#frag", "https://m.test/plain#frag"},
+      {"https://m.test/plain", "https://m.test/plain"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(redactedUrl(c.in), c.out) << c.in;
+  EXPECT_EQ(redactedJson(R"({"a":"https://u:pw@m.test/","b":"https://m.test/#access_token=t"})"),
+            R"({"a":"https://u:***@m.test/","b":"https://m.test/#access_token=***"})");
+  EXPECT_EQ(redactedJson(R"({"\u0074oken":"t4","sig":"s","key_pass":"kp","n":1})"),
+            R"({"token":"***","sig":"***","key_pass":"***","n":1})");
+  EXPECT_EQ(redactedBody("user=a&%70wd=p5&apiKey=k"), "user=a&%70wd=***&apiKey=***");
 }
 
 // The masked text is the document as the JSON library reads it, written out

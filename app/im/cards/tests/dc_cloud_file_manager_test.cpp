@@ -223,6 +223,33 @@ TEST_F(DCCloudFileManagerTest, CancelledDownloadIsPausedAndLeavesNoPart) {
   EXPECT_EQ(missing.result.status, DCFileTransferStatus::failed);
 }
 
+// The interactivity token rides in the download's query; a failed download's text, which
+// names the address, reaches the log and the caller without it.
+TEST_F(DCCloudFileManagerTest, AFailedDownloadKeepsTheTokenOutOfTheLog) {
+  const int statuses[] = {404, 500, 403};
+  for (int status : statuses) {
+    SCOPED_TRACE(status);
+    server.route("/workflow/api/card/file/client/download",
+                 [status](auto ex) { ex->respond(status, "no"); });
+    Outcome outcome;
+    start(DCCloudFileManager::dcDownloadCloudFile(nullptr, "F9", path("f.bin"), "card-tok-s3cr3t",
+                                                  into(outcome)));
+    ASSERT_TRUE(settled(outcome));
+    EXPECT_EQ(outcome.result.status, DCFileTransferStatus::failed);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->find("card-tok-s3cr3t"), std::string::npos) << *outcome.error;
+    EXPECT_NE(outcome.error->find("interactivityToken=***"), std::string::npos) << *outcome.error;
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().back().queryValue("interactivityToken"), "card-tok-s3cr3t");
+    bool logged = false;
+    for (const std::string& line : logLines()) {
+      EXPECT_EQ(line.find("card-tok-s3cr3t"), std::string::npos) << line;
+      logged |= line.find("下载失败") != std::string::npos;
+    }
+    EXPECT_TRUE(logged) << "the failure was not logged";
+  }
+}
+
 // A body cut off leaves neither the final name nor its part; one left by a
 // crash is replaced, never taken for the file.
 TEST_F(DCCloudFileManagerTest, ACutDownloadLeavesNothingThatLooksWhole) {

@@ -10,6 +10,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/richtext/markdown_builder.h"
 #include "app/im/richtext/markdown_parser.h"
+#include "app/services/image_loader_module.h"
 #include "offscreen_app.h"
 #include "platform/engine/testing/virtual_scheduler.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 // Bounded so one input cannot take the run's whole time budget.
 constexpr size_t kMaxBytes = 16 * 1024;
-
 
 }  // namespace
 
@@ -42,5 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   layoutCardView(*root, 360);
   mdNodesFromJson(mdNodesToJson(nodes));
   clock.advance(1000);
+  // Each input starts with no download of an earlier one pending: their time-outs ran on
+  // that input's clock, which is gone.
+  ImageLoaderModule::instance().resetForTest();
   return 0;
 }

@@ -69,6 +69,29 @@ TEST_F(MeetingAttendeeServiceTest, TheSignatureMatchesTheFixture) {
             "7c1afd2eb913e6b721b71da32d6ddba7");
 }
 
+// The signature is a replayable credential: the request's log lines, the app's and the
+// console's, carry it masked.
+TEST_F(MeetingAttendeeServiceTest, TheSignatureNeverReachesTheLog) {
+  const std::pair<std::string, int> answers[] = {
+      {R"({"code":200})", 200}, {"not json", 200}, {R"({"code":500})", 500}};
+  for (const auto& [answer, status] : answers) {
+    SCOPED_TRACE(answer);
+    server.route(meetingAttendeeService::kAuthPath, [answer = answer, status = status](auto ex) {
+      ex->respond(status, answer, {{"Content-Type", "application/json"}});
+    });
+    testing::internal::CaptureStderr();
+    const std::string result = verify("Qx7");
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_NE(result, "pending");
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().back().queryValue("sig"), "7c1afd2eb913e6b721b71da32d6ddba7");
+    EXPECT_EQ(console.find("7c1afd2eb913e6b721b71da32d6ddba7"), std::string::npos) << console;
+    EXPECT_NE(console.find("sig=***"), std::string::npos) << console;
+    for (const std::string& line : logLines())
+      EXPECT_EQ(line.find("7c1afd2eb913e6b721b71da32d6ddba7"), std::string::npos) << line;
+  }
+}
+
 TEST_F(MeetingAttendeeServiceTest, AVerifiedTerminalAnswersTheServersCode) {
   EXPECT_EQ(verify("Qx7"), "200");
   ASSERT_EQ(server.requests().size(), 1u);

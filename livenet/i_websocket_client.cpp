@@ -178,8 +178,8 @@ bool IWebsocketClient::send_data(const uint8_t* data, int len) {
 void IWebsocketClient::on_message(websocketpp::connection_hdl, const std::string& payload) {
   if (!_inited) return;
   // Nesting and long lists are refused before any value is built: a deep one would be walked
-  // recursively later, a long one costs memory out of all proportion to its text. Logs name the payload by a bounded, masked excerpt of its raw text, never by the
-  // value serialised again.
+  // recursively later, a long one costs memory out of all proportion to its text. Logs name the
+  // payload by a bounded, masked excerpt of its raw text, never by the value serialised again.
   const nlohmann::json message =
       bounded_json::parse(payload, kMaxEnvelopeBytes, kMaxEnvelopeDepth, kMaxEnvelopeElements);
   // The ids are not compared, but an envelope whose ids are not unsigned numbers is not one

@@ -92,7 +92,8 @@ int32_t upload_in_parts(Client& client, const std::string& bucket, const std::st
   if (record != nullptr) {
     entry.upload_id = upload_id;
     // Kept as it was, the record still leads the next run to this upload.
-    if (!record->write(entry)) OBX_LOG(LOG_WARN) << "cannot update upload record " << record->path();
+    if (!record->write(entry))
+      OBX_LOG(LOG_WARN) << "cannot update upload record " << record->path();
   }
   int64_t total = stream.get_size();
   PartPlan plan = plan_upload(client.options(), total);
@@ -109,8 +110,8 @@ int32_t upload_in_parts(Client& client, const std::string& bucket, const std::st
     request->stream = new FileInputStream(stream.fd(), stream.start() + offset, length);
     request->own_stream = true;
     contexts.emplace_back(request, new UploadPartResponse(), true);
-    OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " ("
-                       << offset << "," << length << ")";
+    OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " (" << offset
+                       << "," << length << ")";
   }
   result = client.send_request(int32_t(contexts.size()), contexts.data(), 0);
   if (result == RET_OK) result = complete_parts<UploadPartResponse>(contexts, helper, "upload");

@@ -150,8 +150,8 @@ int32_t abort_recorded_upload(Client& client, UploadRecord& record) {
     const int32_t result = client.abort_multipart_upload(abort, &response);
     if (!service_answered(result)) return result;
     // Gone already (404) or refused: either way nothing more can be done for it.
-    OBX_LOG(LOG_INFO) << "aborted upload " << entry->upload_id << " left by an earlier run, ret:"
-                      << result;
+    OBX_LOG(LOG_INFO) << "aborted upload " << entry->upload_id
+                      << " left by an earlier run, ret:" << result;
   }
   record.remove();
   return RET_OK;

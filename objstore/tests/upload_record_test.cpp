@@ -52,7 +52,8 @@ class UploadRecordTest : public ::testing::Test {
   }
   int open_uploads() { return server.control("stats")["uploads"].asInt(); }
   std::string stored_md5(const std::string& key) {
-    return server.control(std::string("object?bucket=") + kBucket + "&key=" + key)["md5"].asString();
+    return server.control(std::string("object?bucket=") + kBucket + "&key=" + key)["md5"]
+        .asString();
   }
   static bool exists(const std::string& path) {
     struct stat st;
@@ -98,7 +99,8 @@ TEST_F(UploadRecordTest, WhatIsNotARecordIsDroppedAndTheUploadGoesOn) {
       {"no upload id", R"({"bucket":"bk1","key":"f","started":1})"},
       {"numbers for texts", R"({"bucket":1,"key":"f","uploadId":"x","started":1})"},
       {"empty key", R"({"bucket":"bk1","key":"","uploadId":"x","started":1})"},
-      {"too long", std::string(5000, ' ') + R"({"bucket":"bk1","key":"f","uploadId":"x","started":1})"},
+      {"too long",
+       std::string(5000, ' ') + R"({"bucket":"bk1","key":"f","uploadId":"x","started":1})"},
   };
   const std::string data = random_bytes(1500000, 11);
   const std::string path = dir.file("f.bin", data);

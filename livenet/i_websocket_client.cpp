@@ -24,6 +24,9 @@ std::uniform_int_distribution<uint32_t> dis;
 constexpr int kMaxEnvelopeDepth = 8;
 // The endpoint's largest message.
 constexpr size_t kMaxEnvelopeBytes = 32000000;
+// An envelope holds three members; a message within the byte bound could otherwise hold ten
+// million empty values, each far larger parsed than written.
+constexpr size_t kMaxEnvelopeElements = 1024;
 
 int64_t monotonicMs() { return rtc::TimeMillis(); }
 int64_t wallMs() { return rtc::TimeUTCMillis(); }
@@ -174,11 +177,11 @@ bool IWebsocketClient::send_data(const uint8_t* data, int len) {
 
 void IWebsocketClient::on_message(websocketpp::connection_hdl, const std::string& payload) {
   if (!_inited) return;
-  // Nesting is refused before any value is built: a deep one would be walked recursively
-  // later. Logs name the payload by a bounded, masked excerpt of its raw text, never by the
-  // value serialised again.
+  // Nesting and long lists are refused before any value is built: a deep one would be walked
+  // recursively later, a long one costs memory out of all proportion to its text. Logs name the
+  // payload by a bounded, masked excerpt of its raw text, never by the value serialised again.
   const nlohmann::json message =
-      bounded_json::parse(payload, kMaxEnvelopeBytes, kMaxEnvelopeDepth);
+      bounded_json::parse(payload, kMaxEnvelopeBytes, kMaxEnvelopeDepth, kMaxEnvelopeElements);
   // The ids are not compared, but an envelope whose ids are not unsigned numbers is not one
   // the service sends.
   if (!message.is_object() || !message.contains("cid") ||

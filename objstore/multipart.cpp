@@ -175,11 +175,15 @@ int32_t ListMultipartUploadsResponse::deserialize(const Json::Value& root) {
   return RET_OK;
 }
 
-MultipleUploadHelper::~MultipleUploadHelper() {
-  if (!_pending) return;
-  AbortMultipartUploadRequest abort(_pending->bucket_name, _pending->key, _pending->upload_id);
+MultipleUploadHelper::~MultipleUploadHelper() { abort(); }
+
+int32_t MultipleUploadHelper::abort() {
+  if (!_pending) return RET_OK;
+  AbortMultipartUploadRequest request(_pending->bucket_name, _pending->key, _pending->upload_id);
   AbortMultipartUploadResponse response;
-  _client.abort_multipart_upload(abort, &response);
+  const int32_t result = _client.abort_multipart_upload(request, &response);
+  _pending.reset();
+  return result;
 }
 
 int32_t MultipleUploadHelper::init(const std::string& bucket, const std::string& key,

@@ -188,6 +188,9 @@ class OBX_API MultipleUploadHelper {
   int32_t init(const std::string& bucket, const std::string& key, ObjectMetaData* meta = nullptr);
   int32_t init();
   int32_t complete();
+  // Aborts a started upload now rather than when dropped: the send's result (0, or its
+  // failure code), the helper idle afterwards either way. 0 and nothing sent when idle.
+  int32_t abort();
   const std::string& upload_id() const;
   CompleteMultipartUploadRequest* pending() { return _pending.get(); }
 

@@ -1,6 +1,7 @@
 // Whole-file operations: single uploads and ranged downloads, and the parallel
 // forms that hand all part requests to one batch send.
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "objstore/object_request.h"
 #include "objstore/ret_code.h"
 #include "objstore/stream.h"
+#include "objstore/upload_record.h"
 
 namespace tarvo::obx::cppsdk {
 
@@ -67,6 +69,62 @@ int32_t complete_parts(std::vector<VkcRequestContext>& contexts, MultipleUploadH
   return result == RET_OK ? helper.complete() : result;
 }
 
+// A multipart upload of the stream. With a record, the record names the upload from before it
+// is started until it is completed or aborted, so a run that ends in between leaves the next
+// one what to abort; every failure here aborts the upload at once.
+int32_t upload_in_parts(Client& client, const std::string& bucket, const std::string& key,
+                        FileInputStream& stream, ObjectMetaData* meta, UploadRecord* record) {
+  if (stream.fd() < 0 || stream.last_error() != 0) return RET_FILE_INVALID;
+  UploadRecordEntry entry{bucket, key, "", int64_t(std::time(nullptr))};
+  if (record != nullptr && !record->write(entry)) {
+    OBX_LOG(LOG_WARN) << "cannot write upload record " << record->path()
+                      << ", an interrupted upload will stay open";
+    record = nullptr;
+  }
+  MultipleUploadHelper helper(client);
+  int32_t result = helper.init(bucket, key, meta);
+  if (result != 0) {
+    // A start whose answer was lost may have opened an upload all the same.
+    if (record != nullptr) abort_recorded_upload(client, *record);
+    return result;
+  }
+  const std::string& upload_id = helper.upload_id();
+  if (record != nullptr) {
+    entry.upload_id = upload_id;
+    // Kept as it was, the record still leads the next run to this upload.
+    if (!record->write(entry))
+      OBX_LOG(LOG_WARN) << "cannot update upload record " << record->path();
+  }
+  int64_t total = stream.get_size();
+  PartPlan plan = plan_upload(client.options(), total);
+  OBX_LOG(LOG_INFO) << "upload " << upload_id << ", size:" << total
+                    << " part_size:" << plan.part_size << " part_num:" << plan.count;
+  std::vector<VkcRequestContext> contexts;
+  contexts.reserve(size_t(plan.count));
+  for (int64_t i = 0; i < plan.count; ++i) {
+    int64_t offset = i * plan.part_size;
+    int64_t length = std::min(plan.part_size, total - offset);
+    auto* request = new UploadPartRequest(bucket, key, int32_t(i + 1), upload_id);
+    request->calculate_md5_flag = client.options().calculate_md5;
+    // Parts are cut from the stream's own start, not from byte 0 of the file.
+    request->stream = new FileInputStream(stream.fd(), stream.start() + offset, length);
+    request->own_stream = true;
+    contexts.emplace_back(request, new UploadPartResponse(), true);
+    OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " (" << offset
+                       << "," << length << ")";
+  }
+  result = client.send_request(int32_t(contexts.size()), contexts.data(), 0);
+  if (result == RET_OK) result = complete_parts<UploadPartResponse>(contexts, helper, "upload");
+  if (result == RET_OK) {
+    if (record != nullptr) record->remove();
+    return RET_OK;
+  }
+  const int32_t aborted = helper.abort();
+  // An abort that did not reach the service is tried again by the next run.
+  if (record != nullptr && service_answered(aborted)) record->remove();
+  return result;
+}
+
 }  // namespace
 
 int32_t Client::upload_file(const std::string& bucket, const std::string& key,
@@ -104,7 +162,11 @@ int32_t Client::upload_file(const std::string& bucket, const std::string& key, i
 int32_t Client::upload_super_file(const std::string& bucket, const std::string& key,
                                   const std::string& path, ObjectMetaData* meta) {
   FileInputStream stream(path);
-  return parallel_upload(bucket, key, stream, meta);
+  // What an earlier run of this file left open is aborted first.
+  UploadRecord record(path);
+  int32_t result = abort_recorded_upload(*this, record);
+  if (result != RET_OK) return result;
+  return upload_in_parts(*this, bucket, key, stream, meta, &record);
 }
 
 int32_t Client::upload_super_file(const std::string& bucket, const std::string& key, int fd,
@@ -156,32 +218,7 @@ int32_t Client::download_file(const std::string& bucket, const std::string& key,
 
 int32_t Client::parallel_upload(const std::string& bucket, const std::string& key,
                                 FileInputStream& stream, ObjectMetaData* meta) {
-  if (stream.fd() < 0 || stream.last_error() != 0) return RET_FILE_INVALID;
-  MultipleUploadHelper helper(*this);
-  int32_t result = helper.init(bucket, key, meta);
-  if (result != 0) return result;
-  int64_t total = stream.get_size();
-  PartPlan plan = plan_upload(options(), total);
-  const std::string& upload_id = helper.upload_id();
-  OBX_LOG(LOG_INFO) << "upload " << upload_id << ", size:" << total
-                    << " part_size:" << plan.part_size << " part_num:" << plan.count;
-  std::vector<VkcRequestContext> contexts;
-  contexts.reserve(size_t(plan.count));
-  for (int64_t i = 0; i < plan.count; ++i) {
-    int64_t offset = i * plan.part_size;
-    int64_t length = std::min(plan.part_size, total - offset);
-    auto* request = new UploadPartRequest(bucket, key, int32_t(i + 1), upload_id);
-    request->calculate_md5_flag = options().calculate_md5;
-    // Parts are cut from the stream's own start, not from byte 0 of the file.
-    request->stream = new FileInputStream(stream.fd(), stream.start() + offset, length);
-    request->own_stream = true;
-    contexts.emplace_back(request, new UploadPartResponse(), true);
-    OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " ("
-                       << offset << "," << length << ")";
-  }
-  result = send_request(int32_t(contexts.size()), contexts.data(), 0);
-  if (result != 0) return result;
-  return complete_parts<UploadPartResponse>(contexts, helper, "upload");
+  return upload_in_parts(*this, bucket, key, stream, meta, nullptr);
 }
 
 int32_t Client::parallel_download(const std::string& bucket, const std::string& key,

@@ -118,4 +118,31 @@ void BM_DecodeRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeRecords);
 
+// A long map as a peer may send it, with text keys or with keys of another
+// kind; both should decode in about the same time.
+constexpr int kMapKeys = 65536;
+
+EncodableValue longMap(bool textKeys) {
+  EncodableMap map;
+  map.reserve(kMapKeys);
+  for (int i = 0; i < kMapKeys; ++i) {
+    EncodableValue key = textKeys ? EncodableValue(std::to_string(i)) : EncodableValue(int32_t{i});
+    map.append(std::move(key), int32_t{i});
+  }
+  return map;
+}
+
+void BM_DecodeLongMap(benchmark::State& state) {
+  channels::StandardMessageCodec codec;
+  const ByteBuffer encoded = codec.encode(longMap(state.range(0) == 0));
+  for (auto _ : state) {
+    EncodableValue v = codec.decode(encoded);
+    benchmark::DoNotOptimize(&v);
+  }
+  state.SetLabel(state.range(0) == 0 ? "text keys" : "int32 keys");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * encoded.size()));
+  state.SetItemsProcessed(state.iterations() * kMapKeys);
+}
+BENCHMARK(BM_DecodeLongMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

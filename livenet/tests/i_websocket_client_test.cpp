@@ -182,6 +182,26 @@ TEST_F(WebsocketClientTest, EnvelopesIn) {
     EXPECT_TRUE(one.has(rtc::LS_ERROR, "receive malformed message, without cid. {\"cid\":1,"));
     EXPECT_EQ(client.sent.size(), 1u);
   }
+  // A keepalive with more elements than an envelope can need is refused before it is parsed;
+  // one with a few extra members is still answered.
+  {
+    struct Long {
+      size_t empties;
+      bool answered;
+    };
+    for (const Long& l : {Long{200000, false}, Long{1021, false}, Long{1020, true}}) {
+      SCOPED_TRACE(l.empties);
+      LogCapture one;
+      std::string payload = "{\"cid\":1,\"logid\":2,\"x\":[";
+      for (size_t i = 0; i < l.empties; ++i) payload += i ? ",{}" : "{}";
+      payload += "]}";
+      const size_t before = client.sent.size();
+      client.receive(payload);
+      EXPECT_EQ(client.sent.size(), before + (l.answered ? 1 : 0));
+      EXPECT_EQ(one.has(rtc::LS_ERROR, "receive malformed message, without cid. {\"cid\":1,"),
+                !l.answered);
+    }
+  }
   // A malformed payload is logged as a bounded excerpt with its secrets masked.
   {
     LogCapture one;
@@ -195,9 +215,10 @@ TEST_F(WebsocketClientTest, EnvelopesIn) {
   }
 
   // Not initialised: nothing is handled.
+  const size_t answered = client.sent.size();
   client.uninit();
   client.receive("{\"cid\":1,\"logid\":2}");
-  EXPECT_EQ(client.sent.size(), 1u);
+  EXPECT_EQ(client.sent.size(), answered);
 }
 
 TEST_F(WebsocketClientTest, ReconnectPolicy) {

@@ -28,48 +28,10 @@ namespace {
 
 using obx_test::kAccessKey;
 using obx_test::kSecretKey;
+using obx_test::md5_hex;
 using obx_test::ObxServer;
-
-std::string md5_hex(const std::string& data) {
-  MD5Util* md5 = create_md5_util();
-  md5->Update(data.data(), data.size());
-  unsigned char out[16];
-  md5->Final(out);
-  destroy_md5_util(md5);
-  return StringUtil::hex(out, 16);
-}
-
-std::string random_bytes(size_t n, uint32_t seed) {
-  std::mt19937 gen(seed);
-  std::string out(n, '\0');
-  for (size_t i = 0; i < n; i += 4) {
-    uint32_t v = gen();
-    memcpy(&out[i], &v, std::min<size_t>(4, n - i));
-  }
-  return out;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/obx-client-XXXXXX";
-    _path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(_path); }
-  std::string file(const std::string& name, const std::string& content) const {
-    std::string path = _path + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(_path + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string path(const std::string& name) const { return _path + "/" + name; }
-
- private:
-  std::string _path;
-};
+using obx_test::random_bytes;
+using obx_test::TempDir;
 
 class ClientServerTest : public ::testing::Test {
  protected:

@@ -189,7 +189,8 @@ class Handler(BaseHTTPRequestHandler):
         try:
             if state.delay_ms:
                 time.sleep(state.delay_ms / 1000.0)
-            fault = state.take_fault(("status",), raw_path)
+            # Matched against the query too, so a fault can pick one part of an upload.
+            fault = state.take_fault(("status",), self.path)
             if fault:
                 return self.error(fault["status"], "InjectedFault", "injected")
             problem = self.check_auth(raw_path, params)
@@ -506,8 +507,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_json(200, {})
         if verb == "stats":
             with state.lock:
-                answer = {"max_in_flight": state.max_in_flight, "requests": state.log,
-                          "uploads": len(state.uploads)}
+                answer = {"max_in_flight": state.max_in_flight, "in_flight": state.in_flight,
+                          "requests": state.log, "uploads": len(state.uploads)}
             return self.send_json(200, answer)
         if verb == "object":
             with state.lock:

@@ -9,18 +9,69 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "objstore/client.h"
+#include "objstore/digest_util.h"
+#include "objstore/string_util.h"
 
 namespace obx_test {
 
 inline const char* kAccessKey = "AKTEST0123456789ABCDEFGHIJ";
 inline const char* kSecretKey = "0123456789abcdef0123456789abcdef";
+
+inline std::string md5_hex(const std::string& data) {
+  using namespace tarvo::obx::cppsdk;
+  MD5Util* md5 = create_md5_util();
+  md5->Update(data.data(), data.size());
+  unsigned char out[16];
+  md5->Final(out);
+  destroy_md5_util(md5);
+  return StringUtil::hex(out, 16);
+}
+
+inline std::string random_bytes(size_t n, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::string out(n, '\0');
+  for (size_t i = 0; i < n; i += 4) {
+    uint32_t v = gen();
+    memcpy(&out[i], &v, std::min<size_t>(4, n - i));
+  }
+  return out;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/obx-client-XXXXXX";
+    _path = mkdtemp(pattern);
+  }
+  ~TempDir() { std::filesystem::remove_all(_path); }
+  std::string file(const std::string& name, const std::string& content) const {
+    std::string path = _path + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(_path + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string path(const std::string& name) const { return _path + "/" + name; }
+
+ private:
+  std::string _path;
+};
 
 class ObxServer {
  public:
@@ -90,6 +141,19 @@ class ObxServer {
     Json::Value root;
     Json::Reader().parse(body, root);
     return root;
+  }
+
+  // Waits until the service has handled what reached it: nothing in flight and no new request
+  // over a few polls (a client killed mid-request may leave one on its way).
+  void settle() {
+    size_t seen = size_t(-1);
+    for (int quiet = 0, polls = 0; quiet < 3 && polls < 500; ++polls) {
+      const Json::Value stats = control("stats");
+      const size_t count = stats["requests"].size();
+      quiet = stats["in_flight"].asInt() == 0 && count == seen ? quiet + 1 : 0;
+      seen = count;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   void fault(const std::string& kind, int times, const std::string& match = "", int status = 503) {

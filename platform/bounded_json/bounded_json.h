@@ -3,6 +3,8 @@
 // nesting is counted on the raw text first, without recursion, so a hostile document nested a
 // hundred thousand deep is refused before any value is built; later walks of a value that passed
 // (serialising, copying, destroying, converting) then never go deeper than the bound either.
+// Where a caller knows how many values its documents hold, their count is bounded on the text
+// too, so a long flat list of empty values cannot cost far more memory than its text.
 //
 // JSON that holds outside text is written with dump() below, which never throws: a byte that is
 // not UTF-8 cannot end the thread that writes it.
@@ -21,19 +23,30 @@ inline constexpr int kDefaultMaxDepth = 64;
 
 // For text whose size its transport already bounds.
 inline constexpr size_t kAnySize = std::numeric_limits<size_t>::max();
+// For documents whose element count only their size bounds.
+inline constexpr size_t kAnyCount = std::numeric_limits<size_t>::max();
 
 // The deepest nesting of arrays and objects in `text` (0 for a scalar), brackets inside
 // strings not counted; the count stops at `limit` + 1. The text need not be valid JSON.
 int nestingDepth(std::string_view text, int limit);
 
-// True when `text` is at most `max_bytes` long and nests at most `max_depth` deep.
-bool withinBounds(std::string_view text, size_t max_bytes, int max_depth = kDefaultMaxDepth);
+// The number of elements in `text`: the document itself, each array element and each object
+// member (a key with its value counts once), strings' contents not counted; the count stops at
+// `limit` + 1. The text need not be valid JSON.
+size_t elementCount(std::string_view text, size_t limit);
+
+// True when `text` is at most `max_bytes` long, nests at most `max_depth` deep and holds at
+// most `max_elements` elements.
+bool withinBounds(std::string_view text, size_t max_bytes, int max_depth = kDefaultMaxDepth,
+                  size_t max_elements = kAnyCount);
 
 // The text as one JSON value (nlohmann::json or nlohmann::ordered_json), or a discarded value
 // (is_discarded()) when it is not JSON or passes a bound. Never throws on the text.
 template <class Json = nlohmann::json>
-Json parse(std::string_view text, size_t max_bytes, int max_depth = kDefaultMaxDepth) {
-  if (!withinBounds(text, max_bytes, max_depth)) return Json(Json::value_t::discarded);
+Json parse(std::string_view text, size_t max_bytes, int max_depth = kDefaultMaxDepth,
+           size_t max_elements = kAnyCount) {
+  if (!withinBounds(text, max_bytes, max_depth, max_elements))
+    return Json(Json::value_t::discarded);
   return Json::parse(text.begin(), text.end(), nullptr, false);
 }
 

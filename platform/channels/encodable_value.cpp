@@ -1,12 +1,151 @@
 #include "platform/channels/encodable_value.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace channels {
+namespace {
+
+// How a key compares with others: most keys equal their copies; one holding a
+// NaN equals nothing, not even itself; one holding an extension value equals
+// only itself, since extension values compare by identity.
+enum class KeyKind { kByValue, kNever, kSelf };
+
+// A hash that agrees with operator==: equal values hash alike (0.0 and -0.0
+// included), and the kind says whether equality goes by value at all.
+class KeyHash {
+ public:
+  explicit KeyHash(const EncodableValue& key) { add(key); }
+  size_t value() const { return hash_; }
+  KeyKind kind() const { return kind_; }
+
+ private:
+  void mix(size_t v) { hash_ ^= v + 0x9e3779b97f4a7c15ULL + (hash_ << 6) + (hash_ >> 2); }
+  void mixBytes(const void* data, size_t size) {
+    mix(std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(data), size)));
+  }
+  void addReal(double d) {
+    if (std::isnan(d)) {
+      kind_ = KeyKind::kNever;
+      return;
+    }
+    mix(std::hash<double>{}(d == 0 ? 0.0 : d));
+  }
+
+  void add(const EncodableValue& value) {
+    mix(value.index());
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::monostate>) {
+          } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
+                               std::is_same_v<T, int64_t>) {
+            mix(static_cast<size_t>(v));
+          } else if constexpr (std::is_same_v<T, double>) {
+            addReal(v);
+          } else if constexpr (std::is_same_v<T, std::string>) {
+            mixBytes(v.data(), v.size());
+          } else if constexpr (std::is_same_v<T, std::vector<uint8_t>> ||
+                               std::is_same_v<T, std::vector<int32_t>> ||
+                               std::is_same_v<T, std::vector<int64_t>>) {
+            // Integers are equal exactly when their bytes are.
+            mixBytes(v.data(), v.size() * sizeof(typename T::value_type));
+          } else if constexpr (std::is_same_v<T, std::vector<double>> ||
+                               std::is_same_v<T, std::vector<float>>) {
+            mix(v.size());
+            for (const auto d : v) addReal(d);
+          } else if constexpr (std::is_same_v<T, EncodableList>) {
+            mix(v.size());
+            for (const auto& item : v) add(item);
+          } else if constexpr (std::is_same_v<T, EncodableMap>) {
+            mix(v.size());
+            for (const auto& [k, item] : v) {
+              add(k);
+              add(item);
+            }
+          } else {
+            static_assert(std::is_same_v<T, CustomEncodableValue>);
+            if (kind_ == KeyKind::kByValue) kind_ = KeyKind::kSelf;
+          }
+        },
+        static_cast<const EncodableVariant&>(value));
+  }
+
+  size_t hash_ = 0x84222325cbf29ce4ULL;
+  KeyKind kind_ = KeyKind::kByValue;
+};
+
+}  // namespace
 
 EncodableMap::EncodableMap(std::initializer_list<Entry> entries) {
-  entries_.reserve(entries.size());
+  reserve(entries.size());
   for (const auto& e : entries) set(e.first, e.second);
+}
+
+EncodableMap::EncodableMap(const EncodableMap& other)
+    : entries_(other.entries_),
+      index_(other.index_ ? std::make_unique<std::unordered_multimap<size_t, size_t>>(*other.index_)
+                          : nullptr) {}
+
+EncodableMap& EncodableMap::operator=(const EncodableMap& other) {
+  if (this != &other) *this = EncodableMap(other);
+  return *this;
+}
+
+size_t EncodableMap::position(const EncodableValue& key) const {
+  if (entries_.size() < kIndexedFrom) {
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].first == key) return i;
+    return kAbsent;
+  }
+  const KeyHash hash(key);
+  switch (hash.kind()) {
+    case KeyKind::kNever:
+      return kAbsent;
+    case KeyKind::kSelf: {
+      // Only a stored key itself can be equal to it: find it by its address.
+      const auto at = reinterpret_cast<std::uintptr_t>(&key);
+      const auto base = reinterpret_cast<std::uintptr_t>(entries_.data());
+      if (entries_.empty() || at < base) return kAbsent;
+      const size_t i = (at - base) / sizeof(Entry);
+      return i < entries_.size() && &entries_[i].first == &key ? i : kAbsent;
+    }
+    case KeyKind::kByValue:
+      break;
+  }
+  // A map built by append() may hold a key twice; the first one is the one found.
+  size_t found = kAbsent;
+  const auto [first, last] = index_->equal_range(hash.value());
+  for (auto it = first; it != last; ++it)
+    if (it->second < found && entries_[it->second].first == key) found = it->second;
+  return found;
+}
+
+void EncodableMap::indexLast() {
+  if (entries_.size() < kIndexedFrom) return;
+  if (entries_.size() == kIndexedFrom) {
+    rebuildIndex();
+    return;
+  }
+  const KeyHash hash(entries_.back().first);
+  if (hash.kind() == KeyKind::kByValue) index_->emplace(hash.value(), entries_.size() - 1);
+}
+
+void EncodableMap::rebuildIndex() {
+  if (entries_.size() < kIndexedFrom) {
+    index_.reset();
+    return;
+  }
+  if (!index_) index_ = std::make_unique<std::unordered_multimap<size_t, size_t>>();
+  index_->clear();
+  index_->reserve(std::max(entries_.size(), entries_.capacity()));
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const KeyHash hash(entries_[i].first);
+    if (hash.kind() == KeyKind::kByValue) index_->emplace(hash.value(), i);
+  }
 }
 
 void EncodableMap::set(EncodableValue key, EncodableValue value) {
@@ -14,37 +153,42 @@ void EncodableMap::set(EncodableValue key, EncodableValue value) {
     *existing = std::move(value);
     return;
   }
-  entries_.emplace_back(std::move(key), std::move(value));
+  append(std::move(key), std::move(value));
 }
 
 const EncodableValue* EncodableMap::find(const EncodableValue& key) const {
-  for (const auto& e : entries_)
-    if (e.first == key) return &e.second;
-  return nullptr;
+  const size_t i = position(key);
+  return i == kAbsent ? nullptr : &entries_[i].second;
 }
 
 EncodableValue* EncodableMap::find(const EncodableValue& key) {
-  for (auto& e : entries_)
-    if (e.first == key) return &e.second;
-  return nullptr;
+  const size_t i = position(key);
+  return i == kAbsent ? nullptr : &entries_[i].second;
 }
 
 bool EncodableMap::erase(const EncodableValue& key) {
-  auto it = std::find_if(entries_.begin(), entries_.end(),
-                         [&](const Entry& e) { return e.first == key; });
-  if (it == entries_.end()) return false;
-  entries_.erase(it);
+  const size_t i = position(key);
+  if (i == kAbsent) return false;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  // Every later entry moved up by one.
+  rebuildIndex();
   return true;
 }
 
 EncodableValue& EncodableMap::operator[](const EncodableValue& key) {
   if (EncodableValue* existing = find(key)) return *existing;
-  entries_.emplace_back(key, EncodableValue());
+  append(key, EncodableValue());
   return entries_.back().second;
+}
+
+void EncodableMap::reserve(size_t n) {
+  entries_.reserve(n);
+  if (index_) index_->reserve(n);
 }
 
 void EncodableMap::append(EncodableValue key, EncodableValue value) {
   entries_.emplace_back(std::move(key), std::move(value));
+  indexLast();
 }
 
 bool EncodableMap::operator==(const EncodableMap& other) const {

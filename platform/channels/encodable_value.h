@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -17,7 +18,10 @@ class EncodableValue;
 
 using EncodableList = std::vector<EncodableValue>;
 
-// An insertion-ordered map. Lookups are linear: channel maps are small.
+// An insertion-ordered map. A small map is searched in order; from kIndexedFrom
+// entries on, keys of every kind are found through a hash index, so that a long
+// map from a peer costs linear time to build. Keys are not to be changed through
+// an iterator (set and erase keep the index).
 class EncodableMap {
  public:
   using Entry = std::pair<EncodableValue, EncodableValue>;
@@ -26,6 +30,10 @@ class EncodableMap {
 
   EncodableMap() = default;
   EncodableMap(std::initializer_list<Entry> entries);
+  EncodableMap(const EncodableMap& other);
+  EncodableMap& operator=(const EncodableMap& other);
+  EncodableMap(EncodableMap&& other) noexcept = default;
+  EncodableMap& operator=(EncodableMap&& other) noexcept = default;
 
   // Inserts or replaces; a new key goes to the end.
   void set(EncodableValue key, EncodableValue value);
@@ -44,13 +52,25 @@ class EncodableMap {
   const_iterator begin() const;
   const_iterator end() const;
   void reserve(size_t n);
-  // Appends without looking for an existing key (the decoder's fast path).
+  // Appends without looking for an existing key, for keys known to differ; a repeated key
+  // stays shadowed by its first entry.
   void append(EncodableValue key, EncodableValue value);
 
   bool operator==(const EncodableMap& other) const;
 
+  static constexpr size_t kIndexedFrom = 8;
+
  private:
+  static constexpr size_t kAbsent = static_cast<size_t>(-1);
+  // The position of the entry whose key equals `key`, or kAbsent.
+  size_t position(const EncodableValue& key) const;
+  void indexLast();
+  void rebuildIndex();
+
   std::vector<Entry> entries_;
+  // Entry positions by key hash; null while the map is below kIndexedFrom, so that a value
+  // holding a map is no larger than one holding a string.
+  std::unique_ptr<std::unordered_multimap<size_t, size_t>> index_;
 };
 
 // A value of an extension type (one that a codec's writer and reader hooks
@@ -104,6 +124,5 @@ inline EncodableMap::iterator EncodableMap::begin() { return entries_.begin(); }
 inline EncodableMap::iterator EncodableMap::end() { return entries_.end(); }
 inline EncodableMap::const_iterator EncodableMap::begin() const { return entries_.begin(); }
 inline EncodableMap::const_iterator EncodableMap::end() const { return entries_.end(); }
-inline void EncodableMap::reserve(size_t n) { entries_.reserve(n); }
 
 }  // namespace channels

@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <variant>
 
 namespace channels {
@@ -311,22 +310,11 @@ EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStream
       EncodableMap map;
       map.reserve(n);
       // One entry per key, as a map built in code has: a repeated key keeps
-      // its first position and takes the later value. Text keys are indexed
-      // so that a long map does not cost quadratic time.
-      std::unordered_map<std::string, size_t> textKeys;
+      // its first position and takes the later value.
       for (size_t i = 0; i < n; ++i) {
         EncodableValue key = readNested(reader, depth + 1);
         EncodableValue value = readNested(reader, depth + 1);
-        if (const auto* text = key.getIf<std::string>()) {
-          auto [at, fresh] = textKeys.emplace(*text, map.size());
-          if (fresh) {
-            map.append(std::move(key), std::move(value));
-          } else {
-            (map.begin() + static_cast<std::ptrdiff_t>(at->second))->second = std::move(value);
-          }
-        } else {
-          map.set(std::move(key), std::move(value));
-        }
+        map.set(std::move(key), std::move(value));
       }
       return EncodableValue(std::move(map));
     }

@@ -11,22 +11,27 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-void addHeader(foundation::HeaderFields& headers, const std::string& name, std::string_view value) {
-  const std::string lower = foundation::lowercased(name);
-  for (auto& [key, existing] : headers) {
-    if (foundation::lowercased(key) == lower) {
-      existing.append(", ").append(value);
+}  // namespace
+
+// A repeated name, in any case, joins the value to the first line's, under the first line's
+// spelling.
+void ResponseHead::addHeader(std::string_view name, std::string_view value) {
+  const auto [known, fresh] = names_.try_emplace(foundation::lowercased(name), name);
+  if (!fresh) {
+    auto existing = headers.find(known->second);
+    if (existing != headers.end()) {
+      existing->second.append(", ").append(value);
       return;
     }
+    known->second = std::string(name);
   }
-  headers[name] = std::string(value);
+  headers[std::string(name)] = std::string(value);
 }
-
-}  // namespace
 
 bool ResponseHead::feed(std::string_view line) {
   if (line.rfind("HTTP/", 0) == 0) {
     headers.clear();
+    names_.clear();
     status = 0;
     auto space = line.find(' ');
     if (space != std::string_view::npos) {
@@ -43,7 +48,7 @@ bool ResponseHead::feed(std::string_view line) {
     auto colon = text.find(':');
     if (colon != std::string_view::npos && colon > 0) {
       std::string_view name = trim(text.substr(0, colon));
-      if (!name.empty()) addHeader(headers, std::string(name), trim(text.substr(colon + 1)));
+      if (!name.empty()) addHeader(name, trim(text.substr(colon + 1)));
     }
     return false;
   }

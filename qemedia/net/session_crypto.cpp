@@ -139,6 +139,22 @@ struct CipherDeleter {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 
+// True when `in` is a zlib stream of exactly `expected` bytes, inflated into `out`. A stream
+// that ends short, holds more or is damaged is false. (uncompress() cannot tell, for an
+// expected size of 0, a stream of one byte from an empty one.)
+bool inflateExactly(std::span<const uint8_t> in, uint8_t* out, size_t expected) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return false;
+  stream.next_in = const_cast<Bytef*>(in.data());
+  stream.avail_in = static_cast<uInt>(in.size());
+  stream.next_out = out;
+  stream.avail_out = static_cast<uInt>(expected);
+  const int result = inflate(&stream, Z_FINISH);
+  const bool whole = result == Z_STREAM_END && stream.total_out == expected;
+  inflateEnd(&stream);
+  return whole;
+}
+
 }  // namespace
 
 std::vector<Bytes> loadBuiltInServerKeys() {
@@ -277,12 +293,10 @@ std::optional<DecodedData> SessionCrypto::decodeData(std::span<const uint8_t> me
   if (h.flags & kFlagCompressed) {
     if (h.fullLength > kDecodeBufferSize) return std::nullopt;
     std::fill(buffers.inflated.begin(), buffers.inflated.end(), 0);
-    uLongf inflated = h.fullLength;
-    if (uncompress(buffers.inflated.data(), &inflated, out.data, out.length) != Z_OK ||
-        inflated != h.fullLength)
+    if (!inflateExactly({out.data, out.length}, buffers.inflated.data(), h.fullLength))
       return std::nullopt;
     out.data = buffers.inflated.data();
-    out.length = inflated;
+    out.length = h.fullLength;
   } else if (out.length != h.fullLength) {
     return std::nullopt;
   }

@@ -216,6 +216,15 @@ TEST_F(SessionCryptoTest, DecodesDataMessages) {
   uLongf zippedSize = zipped.size();
   compress(zipped.data(), &zippedSize, plain.data(), plain.size());
   zipped.resize(zippedSize);
+  const auto zip = [](const Bytes& data) {
+    Bytes out(compressBound(data.size()));
+    uLongf size = out.size();
+    compress(out.data(), &size, data.data(), data.size());
+    out.resize(size);
+    return out;
+  };
+  const Bytes oneByte = zip(Bytes{0x41});
+  const Bytes nothing = zip(Bytes{});
   const Bytes sealed = encrypted(aes, plain);
   Bytes lastFourZero = plain;
   std::fill(lastFourZero.begin() + 96, lastFourZero.end(), 0);
@@ -230,6 +239,16 @@ TEST_F(SessionCryptoTest, DecodesDataMessages) {
       {"aes 90 in 112", message(7 | 8, 90, 90, encrypted(aes, plain)), std::nullopt},
       {"zlib", message(7 | 16, 100, uint32_t(zippedSize), zipped), plain},
       {"zlib, wrong full length", message(7 | 16, 101, uint32_t(zippedSize), zipped), std::nullopt},
+      {"zlib, full length one short", message(7 | 16, 99, uint32_t(zippedSize), zipped),
+       std::nullopt},
+      {"zlib, one byte under full length 0",
+       message(7 | 16, 0, uint32_t(oneByte.size()), oneByte), std::nullopt},
+      {"zlib, one byte under full length 1",
+       message(7 | 16, 1, uint32_t(oneByte.size()), oneByte), Bytes{0x41}},
+      {"zlib, nothing under full length 0", message(7 | 16, 0, uint32_t(nothing.size()), nothing),
+       Bytes{}},
+      {"zlib, nothing under full length 1", message(7 | 16, 1, uint32_t(nothing.size()), nothing),
+       std::nullopt},
       {"zlib, full length too large", message(7 | 16, 0x50001, uint32_t(zippedSize), zipped),
        std::nullopt},
       {"aes and zlib", message(7 | 8 | 16, 100, uint32_t(zippedSize), encrypted(aes, zipped)),

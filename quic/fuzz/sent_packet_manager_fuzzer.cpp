@@ -1,6 +1,8 @@
 // Acknowledgements a peer controls, against the sending side's bookkeeping:
 // any ranges, largest-observed values, ack delays and timer firings, between
-// packets the connection sends.
+// packets the connection sends. Like the connection, the harness sends only while the
+// congestion controller lets it, so the packets in flight stay within the window and an
+// input's cost grows with its length, not with what it asks to send.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +12,15 @@
 #include "quic/test_tools/mock_clock.h"
 #include "quic/test_tools/scripted_config.h"
 #include "quic/test_tools/sent_packet_test_utils.h"
+
+namespace {
+
+// What the connection asks before writing a packet that carries data: a delay of zero.
+bool canSend(net::QuicSentPacketManager& manager, const net::test::MockClock& clock) {
+  return manager.TimeUntilSend(clock.Now()).IsZero();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace net;
@@ -24,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t op;
   while (reader.ReadUInt8(&op)) {
     switch (op % 6) {
-      case 0: {  // the connection sends up to 16 packets
+      case 0: {  // the connection sends up to 16 packets, as far as the window allows
         uint8_t count = 0;
         if (!reader.ReadUInt8(&count)) return 0;
-        for (int i = 0; i <= count % 16; ++i) {
+        for (int i = 0; i <= count % 16 && canSend(manager, clock); ++i) {
           SerializedPacket packet =
               test::MakeSentPacket(next++, 1200, (count & 0x80) == 0, (count & 0x40) != 0);
           manager.OnPacketSent(&packet, 0, clock.Now(), NOT_RETRANSMISSION,
@@ -68,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           manager.MaybeRetransmitTailLossProbe();
         }
         break;
-      case 4:  // the connection sends what is queued
-        while (manager.HasPendingRetransmissions()) {
+      case 4:  // the connection sends what is queued, as far as the window allows
+        while (manager.HasPendingRetransmissions() && canSend(manager, clock)) {
           QuicPendingRetransmission pending = manager.NextPendingRetransmission();
           if (pending.packet_number == 0) break;
           SerializedPacket packet = test::MakeSentPacket(next++, 1200, false);

@@ -1,6 +1,6 @@
-// Any bytes: no value parsed from a text is nested deeper than the count on the text (which
-// may count more: the parser stops at a NUL byte), and what passes the bounds serialises
-// again.
+// Any bytes: no value parsed from a text is nested deeper, or holds more elements, than the
+// counts on the text (which may count more: the parser stops at a NUL byte), and what passes
+// the bounds serialises again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +26,20 @@ int depthOf(const nlohmann::json& root) {
   return deepest;
 }
 
+// The value's elements: itself and everything it holds.
+size_t elementsOf(const nlohmann::json& root) {
+  size_t count = 0;
+  std::vector<const nlohmann::json*> stack{&root};
+  while (!stack.empty()) {
+    const nlohmann::json* value = stack.back();
+    stack.pop_back();
+    ++count;
+    if (!value->is_structured()) continue;
+    for (const auto& child : *value) stack.push_back(&child);
+  }
+  return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const nlohmann::json value = bounded_json::parse(text, 4096, 16);
   if (value.is_discarded()) return 0;
   if (depthOf(value) > bounded_json::nestingDepth(text, 16)) std::abort();
+  if (elementsOf(value) > bounded_json::elementCount(text, bounded_json::kAnyCount)) std::abort();
   (void)value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return 0;
 }

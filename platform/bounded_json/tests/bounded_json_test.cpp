@@ -37,6 +37,65 @@ TEST(BoundedJsonTest, CountsNestingOutsideStrings) {
   EXPECT_EQ(nestingDepth(nested(1000), 10), 11);
 }
 
+TEST(BoundedJsonTest, CountsElementsOutsideStrings) {
+  struct Case {
+    const char* text;
+    size_t elements;
+  };
+  const Case cases[] = {
+      {"1", 1},
+      {"\"a,b,[c\"", 1},
+      {"[]", 1},
+      {"[ ]", 1},
+      {"{}", 1},
+      {"[1]", 2},
+      {"[ 1 ]", 2},
+      {"[1,2,3]", 4},
+      {"{\"a\":1}", 2},
+      {"{\"a\":1,\"b\":[true,null]}", 5},
+      {"[{},{},{}]", 4},
+      {"[[],[[]]]", 4},
+      {"[\",,,[\"]", 2},
+      {"[\"\\\",\",\"x\"]", 3},
+      {"{\"a\\\\\":[1,2]}", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(elementCount(c.text, 100), c.elements);
+  }
+  // Counting ends once past the limit.
+  std::string many = "[0";
+  for (int i = 0; i < 100000; ++i) many += ",0";
+  many += "]";
+  EXPECT_EQ(elementCount(many, 10), 11u);
+}
+
+TEST(BoundedJsonTest, RefusesMoreElementsThanAllowedBeforeParsing) {
+  struct Case {
+    std::string text;
+    size_t max_elements;
+    bool read;
+  };
+  std::string empties = "[{}";
+  for (int i = 1; i < 1000; ++i) empties += ",{}";
+  empties += "]";
+  const std::vector<Case> cases = {
+      {"[{},{},{}]", 4, true},
+      {"[{},{},{}]", 3, false},
+      {"{\"a\":1,\"b\":2}", 3, true},
+      {"{\"a\":1,\"b\":2}", 2, false},
+      {empties, 1001, true},
+      {empties, 1000, false},
+      {empties, kAnyCount, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40) + " within " + std::to_string(c.max_elements));
+    EXPECT_EQ(withinBounds(c.text, c.text.size(), kDefaultMaxDepth, c.max_elements), c.read);
+    EXPECT_EQ(!parse(c.text, c.text.size(), kDefaultMaxDepth, c.max_elements).is_discarded(),
+              c.read);
+  }
+}
+
 TEST(BoundedJsonTest, RefusesWhatPassesABoundBeforeParsing) {
   EXPECT_EQ(parse(nested(64), 1000)[0][0].is_array(), true);
   EXPECT_TRUE(parse(nested(65), 1000).is_discarded());

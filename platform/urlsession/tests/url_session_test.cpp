@@ -371,6 +371,14 @@ TEST(ResponseHeadTest, ReadsTheFinalHeadLineByLine) {
       {"lines without a name dropped", {"HTTP/1.1 302 Found\r\n", "no colon\r\n", " : x\r\n", "Location:  /n \r\n", "\r\n"},
        4, 302, {{"Location", "/n"}}},
       {"no status", {"HTTP/1.1 abc\r\n", "\r\n"}, -1, 0, {}},
+      {"repeats joined in arrival order under the first spelling",
+       {"HTTP/1.1 200 OK\r\n", "x-b: 1\r\n", "X-A: 1\r\n", "X-B: 2\r\n", "x-a: 2\r\n",
+        "X-a: 3\r\n", "Via: p\r\n", "x-B: 3\r\n", "\r\n"},
+       8, 200, {{"X-A", "1, 2, 3"}, {"x-b", "1, 2, 3"}, {"Via", "p"}}},
+      {"an interim head's names forgotten",
+       {"HTTP/1.1 103 Early Hints\r\n", "Link: </a>\r\n", "\r\n", "HTTP/1.1 200 OK\r\n",
+        "link: </b>\r\n", "LINK: </c>\r\n", "\r\n"},
+       6, 200, {{"link", "</b>, </c>"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,6 +390,23 @@ TEST(ResponseHeadTest, ReadsTheFinalHeadLineByLine) {
     EXPECT_EQ(head.status, c.status);
     EXPECT_EQ(head.headers, c.headers);
   }
+}
+
+// A server may send thousands of lines; each name, in any case, keeps one entry.
+TEST(ResponseHeadTest, ManyLinesKeepOneEntryPerName) {
+  ResponseHead head;
+  head.feed("HTTP/1.1 200 OK\r\n");
+  std::string joined;
+  for (int i = 0; i < 3000; ++i) {
+    head.feed("H" + std::to_string(i % 1000) + ": v\r\n");
+    head.feed((i % 2 ? "rep: " : "REP: ") + std::to_string(i) + "\r\n");
+    joined += (i ? ", " : "") + std::to_string(i);
+  }
+  EXPECT_TRUE(head.feed("\r\n"));
+  ASSERT_EQ(head.headers.size(), 1001u);
+  EXPECT_EQ(head.headers.at("REP"), joined);
+  EXPECT_EQ(head.headers.at("H999"), "v, v, v");
+  EXPECT_EQ(head.headers.count("rep"), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include "platform/durable_file/durable_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace durable_file {
+namespace {
+
+bool writeAll(int fd, std::string_view content) {
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void syncFolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // The rename is done either way; a folder that cannot be synced only makes it less certain
+  // to survive a power cut.
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+ReplaceResult replace(const std::string& path, std::string_view content) {
+  const std::string temp = path + ".new";
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return ReplaceResult::kOpenFailed;
+  bool ok = writeAll(fd, content);
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return ReplaceResult::kWriteFailed;
+  }
+  syncFolderOf(path);
+  return ReplaceResult::kDone;
+}
+
+bool remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return false;
+  syncFolderOf(path);
+  return true;
+}
+
+}  // namespace durable_file

@@ -63,8 +63,8 @@ void BM_FarthestPair(benchmark::State& state) {
 }
 BENCHMARK(BM_FarthestPair)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Every point on one float circle: the ties the scan must settle involve every point, so this
-// stays a pairwise scan, no slower than the definition below.
+// Every point on one float circle: every point is an end of a pair within a few float steps of
+// the diameter, and the scan's ties among them must be settled. Goal: within 5 ms at 10,000.
 void BM_FarthestPairOnAnExactCircle(benchmark::State& state) {
   g::Points points;
   const int n = int(state.range(0));
@@ -74,7 +74,39 @@ void BM_FarthestPairOnAnExactCircle(benchmark::State& state) {
   }
   for (auto _ : state) benchmark::DoNotOptimize(g::get_farthest_point_pair(points));
 }
-BENCHMARK(BM_FarthestPairOnAnExactCircle)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FarthestPairOnAnExactCircle)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A pen held still at two places by turns, as a 100 KB stroke (25,600 points) of two repeated
+// points is: every point coincides with an end of the widest span. Goal: within 5 ms at 10,000.
+void BM_FarthestPairOfTwoRepeatedPoints(benchmark::State& state) {
+  g::Points points;
+  for (int i = 0; i < int(state.range(0)); ++i) points.push_back(i % 2 ? g::Point2D{900, 40} : g::Point2D{12, 700});
+  for (auto _ : state) benchmark::DoNotOptimize(g::get_farthest_point_pair(points));
+}
+BENCHMARK(BM_FarthestPairOfTwoRepeatedPoints)->Arg(10000)->Arg(25600)->Unit(benchmark::kMillisecond);
+
+// The same stroke rebuilt as a circle.
+void BM_CircleFromTwoRepeatedPoints(benchmark::State& state) {
+  std::vector<unsigned short> stroke;
+  for (int i = 0; i < int(state.range(0)); ++i) {
+    const unsigned short x = i % 2 ? 900 : 12, y = i % 2 ? 40 : 700;
+    stroke.insert(stroke.end(), {x, y});
+  }
+  stroke.insert(stroke.end(), {65535, 0});
+  const g::shape::Strokes strokes = {stroke};
+  g::shape::Circle circle;
+  circle.init(nullptr);
+  std::vector<float> outline;
+  for (auto _ : state) {
+    outline.clear();
+    if (circle.build(strokes, 0, 0, outline) < 0) {
+      state.SkipWithError("the stroke was not rebuilt");
+      return;
+    }
+    benchmark::DoNotOptimize(outline.data());
+  }
+}
+BENCHMARK(BM_CircleFromTwoRepeatedPoints)->Arg(25600)->Unit(benchmark::kMillisecond);
 
 // The definition itself: every pair in order, the first strictly farthest one kept.
 void BM_AllPairsScan(benchmark::State& state) {

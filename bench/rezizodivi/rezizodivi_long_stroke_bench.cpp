@@ -33,9 +33,17 @@ std::vector<unsigned short> u16(const ocrtest::Stroke& s) {
   return out;
 }
 
+// A pen held still at two places by turns, as a 100 KB stroke (25,600 points) of two repeated
+// points is: every point coincides with an end of the widest span.
+ocrtest::Stroke twoPlacesByTurns(int points) {
+  ocrtest::Stroke s;
+  for (int i = 0; i < points; ++i) s.push_back(i % 2 ? ocrtest::rawPoint(900, 40) : ocrtest::rawPoint(12, 700));
+  return s;
+}
+
 template <typename Shape>
-void rebuild(benchmark::State& state) {
-  const g::shape::Strokes strokes = {u16(longStroke(int(state.range(0))))};
+void rebuild(benchmark::State& state, const ocrtest::Stroke& stroke) {
+  const g::shape::Strokes strokes = {u16(stroke)};
   Shape shape;
   shape.init(nullptr);
   std::vector<float> outline;
@@ -50,10 +58,14 @@ void rebuild(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_CircleFromLongStroke(benchmark::State& state) { rebuild<g::shape::Circle>(state); }
+void BM_CircleFromLongStroke(benchmark::State& state) {
+  rebuild<g::shape::Circle>(state, longStroke(int(state.range(0))));
+}
 BENCHMARK(BM_CircleFromLongStroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_EllipseFromLongStroke(benchmark::State& state) { rebuild<g::shape::Ellipse>(state); }
+void BM_EllipseFromLongStroke(benchmark::State& state) {
+  rebuild<g::shape::Ellipse>(state, longStroke(int(state.range(0))));
+}
 BENCHMARK(BM_EllipseFromLongStroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_FarthestPair(benchmark::State& state) {
@@ -76,35 +88,16 @@ void BM_FarthestPairOnAnExactCircle(benchmark::State& state) {
 }
 BENCHMARK(BM_FarthestPairOnAnExactCircle)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// A pen held still at two places by turns, as a 100 KB stroke (25,600 points) of two repeated
-// points is: every point coincides with an end of the widest span. Goal: within 5 ms at 10,000.
+// The stroke of two repeated points. Goal: within 5 ms at 10,000.
 void BM_FarthestPairOfTwoRepeatedPoints(benchmark::State& state) {
   g::Points points;
-  for (int i = 0; i < int(state.range(0)); ++i) points.push_back(i % 2 ? g::Point2D{900, 40} : g::Point2D{12, 700});
+  for (const auto& p : twoPlacesByTurns(int(state.range(0)))) points.push_back({float(p.x), float(p.y)});
   for (auto _ : state) benchmark::DoNotOptimize(g::get_farthest_point_pair(points));
 }
 BENCHMARK(BM_FarthestPairOfTwoRepeatedPoints)->Arg(10000)->Arg(25600)->Unit(benchmark::kMillisecond);
 
-// The same stroke rebuilt as a circle.
 void BM_CircleFromTwoRepeatedPoints(benchmark::State& state) {
-  std::vector<unsigned short> stroke;
-  for (int i = 0; i < int(state.range(0)); ++i) {
-    const unsigned short x = i % 2 ? 900 : 12, y = i % 2 ? 40 : 700;
-    stroke.insert(stroke.end(), {x, y});
-  }
-  stroke.insert(stroke.end(), {65535, 0});
-  const g::shape::Strokes strokes = {stroke};
-  g::shape::Circle circle;
-  circle.init(nullptr);
-  std::vector<float> outline;
-  for (auto _ : state) {
-    outline.clear();
-    if (circle.build(strokes, 0, 0, outline) < 0) {
-      state.SkipWithError("the stroke was not rebuilt");
-      return;
-    }
-    benchmark::DoNotOptimize(outline.data());
-  }
+  rebuild<g::shape::Circle>(state, twoPlacesByTurns(int(state.range(0))));
 }
 BENCHMARK(BM_CircleFromTwoRepeatedPoints)->Arg(25600)->Unit(benchmark::kMillisecond);
 

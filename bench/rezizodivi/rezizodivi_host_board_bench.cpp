@@ -146,9 +146,11 @@ void run(benchmark::State& state, const std::function<void(Board&, int)>& step) 
       QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
       QThread::usleep(8000);
     }
-    pump(20);
+    // Frames and time both end with the input, and the drain below counts for neither: a frame
+    // still on its way at the end makes up for one that was on its way at the start.
     frames += b.engine.frames - before;
     seconds += t.elapsed() / 1000.0;
+    pump(20);
   }
   state.counters["fps"] = seconds > 0 ? frames / seconds : 0;
   state.counters["strokes"] = b.strokes;

@@ -33,9 +33,17 @@ std::vector<unsigned short> u16(const ocrtest::Stroke& s) {
   return out;
 }
 
+// A pen held still at two places by turns, as a 100 KB stroke (25,600 points) of two repeated
+// points is: every point coincides with an end of the widest span.
+ocrtest::Stroke twoPlacesByTurns(int points) {
+  ocrtest::Stroke s;
+  for (int i = 0; i < points; ++i) s.push_back(i % 2 ? ocrtest::rawPoint(900, 40) : ocrtest::rawPoint(12, 700));
+  return s;
+}
+
 template <typename Shape>
-void rebuild(benchmark::State& state) {
-  const g::shape::Strokes strokes = {u16(longStroke(int(state.range(0))))};
+void rebuild(benchmark::State& state, const ocrtest::Stroke& stroke) {
+  const g::shape::Strokes strokes = {u16(stroke)};
   Shape shape;
   shape.init(nullptr);
   std::vector<float> outline;
@@ -50,10 +58,14 @@ void rebuild(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_CircleFromLongStroke(benchmark::State& state) { rebuild<g::shape::Circle>(state); }
+void BM_CircleFromLongStroke(benchmark::State& state) {
+  rebuild<g::shape::Circle>(state, longStroke(int(state.range(0))));
+}
 BENCHMARK(BM_CircleFromLongStroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_EllipseFromLongStroke(benchmark::State& state) { rebuild<g::shape::Ellipse>(state); }
+void BM_EllipseFromLongStroke(benchmark::State& state) {
+  rebuild<g::shape::Ellipse>(state, longStroke(int(state.range(0))));
+}
 BENCHMARK(BM_EllipseFromLongStroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_FarthestPair(benchmark::State& state) {
@@ -63,8 +75,8 @@ void BM_FarthestPair(benchmark::State& state) {
 }
 BENCHMARK(BM_FarthestPair)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Every point on one float circle: the ties the scan must settle involve every point, so this
-// stays a pairwise scan, no slower than the definition below.
+// Every point on one float circle: every point is an end of a pair within a few float steps of
+// the diameter, and the scan's ties among them must be settled. Goal: within 5 ms at 10,000.
 void BM_FarthestPairOnAnExactCircle(benchmark::State& state) {
   g::Points points;
   const int n = int(state.range(0));
@@ -74,7 +86,20 @@ void BM_FarthestPairOnAnExactCircle(benchmark::State& state) {
   }
   for (auto _ : state) benchmark::DoNotOptimize(g::get_farthest_point_pair(points));
 }
-BENCHMARK(BM_FarthestPairOnAnExactCircle)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FarthestPairOnAnExactCircle)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The stroke of two repeated points. Goal: within 5 ms at 10,000.
+void BM_FarthestPairOfTwoRepeatedPoints(benchmark::State& state) {
+  g::Points points;
+  for (const auto& p : twoPlacesByTurns(int(state.range(0)))) points.push_back({float(p.x), float(p.y)});
+  for (auto _ : state) benchmark::DoNotOptimize(g::get_farthest_point_pair(points));
+}
+BENCHMARK(BM_FarthestPairOfTwoRepeatedPoints)->Arg(10000)->Arg(25600)->Unit(benchmark::kMillisecond);
+
+void BM_CircleFromTwoRepeatedPoints(benchmark::State& state) {
+  rebuild<g::shape::Circle>(state, twoPlacesByTurns(int(state.range(0))));
+}
+BENCHMARK(BM_CircleFromTwoRepeatedPoints)->Arg(25600)->Unit(benchmark::kMillisecond);
 
 // The definition itself: every pair in order, the first strictly farthest one kept.
 void BM_AllPairsScan(benchmark::State& state) {

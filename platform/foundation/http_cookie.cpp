@@ -34,13 +34,14 @@ const psl_ctx_t* publicSuffixes() {
   return psl;
 }
 
-// RFC 6265 5.3 step 5: a Domain that is a public suffix ("com", "co.uk") would
-// reach every site under it, so it is refused unless it names the host itself,
-// where the cookie stays host-only.
-bool isPublicSuffix(const std::string& domain) {
+// A lower-case domain that is a public suffix ("com", "co.uk", "*.ck" by a
+// wildcard rule, an internationalised one in UTF-8 or punycode). A final "."
+// names the same domain.
+bool isPublicSuffix(std::string_view domain) {
+  if (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
   const psl_ctx_t* psl = publicSuffixes();
   // Without any list, refuse every Domain that is not the host.
-  return !psl || psl_is_public_suffix(psl, domain.c_str()) != 0;
+  return domain.empty() || !psl || psl_is_public_suffix(psl, std::string(domain).c_str()) != 0;
 }
 
 // RFC 6265 5.1.4.
@@ -101,7 +102,7 @@ std::optional<HTTPCookie> parseOne(std::string_view text, const URL& url, int64_
     } else if (equalsNoCase(key, "domain")) {
       std::string_view d = val;
       if (!d.empty() && d[0] == '.') d.remove_prefix(1);
-      if (!d.empty()) domainAttr = lowercased(d);
+      if (!d.empty()) domainAttr = std::string(d);
     } else if (equalsNoCase(key, "path")) {
       if (!val.empty() && val[0] == '/') pathAttr = std::string(val);
     } else if (equalsNoCase(key, "secure")) {
@@ -110,17 +111,8 @@ std::optional<HTTPCookie> parseOne(std::string_view text, const URL& url, int64_
       p.httpOnly = true;
     }
   }
-  if (domainAttr && isPublicSuffix(*domainAttr)) {
-    if (*domainAttr != host) return std::nullopt;
-    domainAttr.reset();
-  }
-  if (domainAttr) {
-    if (!domainMatches(host, *domainAttr)) return std::nullopt;
-    p.domain = "." + *domainAttr;
-  } else {
-    if (host.empty()) return std::nullopt;
-    p.domain = host;
-  }
+  p.domain = cookieDomainForHost(host, domainAttr ? *domainAttr : "");
+  if (!p.domain) return std::nullopt;
   p.path = pathAttr ? *pathAttr : defaultPath(url);
   if (maxAge) {
     // Max-Age wins over Expires; zero or less expires at once.
@@ -147,6 +139,21 @@ bool domainMatches(std::string_view host, std::string_view domain) {
          host[host.size() - domain.size() - 1] == '.';
 }
 
+std::optional<std::string> cookieDomainForHost(std::string_view host, std::string_view domainAttribute) {
+  const std::string h = lowercased(host);
+  if (h.empty()) return std::nullopt;
+  if (!domainAttribute.empty() && domainAttribute[0] == '.') domainAttribute.remove_prefix(1);
+  if (domainAttribute.empty()) return h;
+  const std::string domain = lowercased(domainAttribute);
+  if (isPublicSuffix(domain)) {
+    // A site that is itself a public suffix may name itself, and keeps the cookie host-only.
+    if (domain != h) return std::nullopt;
+    return h;
+  }
+  if (!domainMatches(h, domain)) return std::nullopt;
+  return "." + domain;
+}
+
 const std::string* headerValue(const HeaderFields& headers, std::string_view name) {
   auto exact = headers.find(std::string(name));
   if (exact != headers.end()) return &exact->second;
@@ -162,6 +169,7 @@ std::optional<HTTPCookie> HTTPCookie::cookieWithProperties(const HTTPCookiePrope
   if (p.name->find_first_of("=; \t,") != std::string::npos || hasControl(*p.name)) return std::nullopt;
   if (p.value->find(';') != std::string::npos || hasControl(*p.value)) return std::nullopt;
   if (hasControl(*p.domain) || hasControl(*p.path)) return std::nullopt;
+  if ((*p.domain)[0] == '.' && isPublicSuffix(lowercased(std::string_view(*p.domain).substr(1)))) return std::nullopt;
   HTTPCookie c;
   c.name_ = *p.name;
   c.value_ = *p.value;

@@ -35,7 +35,8 @@ class HTTPCookie {
  public:
   // Nullopt when name, value, domain or path is missing, the name is empty or
   // holds "=", ";", a blank or a control, or the value holds ";" or a control:
-  // such a cookie could not travel in a Cookie header as it is.
+  // such a cookie could not travel in a Cookie header as it is. Nullopt too for
+  // a domain cookie (".com") of a public suffix, which no site may set.
   static std::optional<HTTPCookie> cookieWithProperties(const HTTPCookieProperties& p,
                                                         int64_t now);
   // Every cookie of the "Set-Cookie" field for `url`. A field may join several
@@ -75,6 +76,14 @@ std::string lowercased(std::string_view s);
 // RFC 6265 domain matching of a lower-case host against a lower-case domain
 // without its leading dot.
 bool domainMatches(std::string_view host, std::string_view domain);
+// RFC 6265 5.3 steps 4 to 6, for every way a cookie comes in (a response's
+// Set-Cookie, the page's own document.cookie): the domain a cookie that `host`
+// sets with the Domain attribute `domainAttribute` (empty: none; a leading "."
+// and case do not matter) is kept under: "." + the domain for a domain cookie,
+// the lower-case host for a host-only one. Nullopt when refused: a domain that
+// does not cover the host, or a public suffix ("com", "co.uk", "github.io")
+// other than the host itself, which would reach every site under it.
+std::optional<std::string> cookieDomainForHost(std::string_view host, std::string_view domainAttribute);
 
 // Thread-safe.
 class HTTPCookieStorage {

@@ -1,15 +1,16 @@
 #include "rezizodivi/api/paint_loop.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/rtcbase/thread.h"
 #include "platform/rtcbase/time_utils.h"
 #include "rezizodivi/api/logger.h"
-#include "rezizodivi/api/session_inputs.h"
 
 namespace rodezi {
 namespace {
 
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 constexpr int64_t kUsagePeriodUs = 10'000'000;
@@ -26,8 +27,21 @@ void PaintLoop::resetPeriod() {
   pj_math_stat_init(&total_);
 }
 
+void PaintLoop::setInterval(int ms) {
+  interval_ = ms;
+  schedule_ = PaintSchedule::everyMilliseconds(ms);
+  schedule_.start(rtc::TimeMicros());
+}
+
+void PaintLoop::setFrameRate(int fps) {
+  interval_ = paintIntervalForRate(std::max(fps, 1));
+  schedule_ = PaintSchedule::perSecond(fps);
+  schedule_.start(rtc::TimeMicros());
+}
+
 void PaintLoop::start() {
   resetPeriod();
+  schedule_.start(rtc::TimeMicros());
   throttlePaint(kStart);
 }
 
@@ -75,7 +89,7 @@ void PaintLoop::throttlePaint(PaintState state) {
                    paint_.min, paint_.max, paint_.mean, total_.n, total_.min, total_.max, total_.mean);
     resetPeriod();
   }
-  worker_->PostDelayed(milliseconds(nextTickDelay(interval_, took)), [this] { throttlePaint(kContinue); });
+  worker_->PostDelayed(microseconds(schedule_.nextDelay(rtc::TimeMicros())), [this] { throttlePaint(kContinue); });
 }
 
 void PaintLoop::onResize(int width, int height) {

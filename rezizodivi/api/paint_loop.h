@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/pjmath/pj_math.h"
+#include "rezizodivi/api/session_inputs.h"
 
 namespace rtc {
 class Thread;
@@ -35,7 +36,11 @@ class PaintLoop {
   void start();
   void stop();
   bool running() const { return running_; }
-  void setInterval(int ms) { interval_ = ms; }
+  // Ticks every `ms` milliseconds, or `fps` times a second on average (each tick due at the
+  // start plus a whole number of 1000 / fps ms, which need not be whole milliseconds).
+  void setInterval(int ms);
+  void setFrameRate(int fps);
+  // Whole milliseconds, as the session logs the interval.
   int interval() const { return interval_; }
   // On the worker thread; showing the window repaints it on the next tick.
   void setHidden(bool hidden);
@@ -55,7 +60,8 @@ class PaintLoop {
   rtc::Thread* worker_;
   Hooks hooks_;
   bool running_ = false;
-  int interval_ = 16;
+  int interval_ = kDefaultPaintIntervalMs;
+  PaintSchedule schedule_ = PaintSchedule::everyMilliseconds(kDefaultPaintIntervalMs);
   bool hidden_ = false;
   std::atomic<bool> repaintWanted_{true};
   std::atomic<bool> resizePending_{false};

@@ -181,7 +181,7 @@ RezizOdivi* create_rezizodivi(const std::string& config, RezizOdiviCallback* cal
   Singleton<PermissionAttr>::replace(std::make_unique<PermissionAttr>(PermissionAttr{false, true, true}));
 
   bool defaulted = false;
-  imp->setConfiguredPaintInterval(configuredPaintInterval(room.isFrontRender, room.renderFps, &defaulted));
+  imp->setConfiguredFrameRate(configuredFrameRate(room.isFrontRender, room.renderFps, &defaulted));
   if (defaulted) logger::logW("<API>: render fps %d is not positive, painting at 60.", room.renderFps);
 
   RezizOdivi* result = nullptr;

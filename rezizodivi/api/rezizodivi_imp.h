@@ -10,6 +10,7 @@
 
 #include "rezizodivi/api/paint_loop.h"
 #include "rezizodivi/api/rezizodivi.h"
+#include "rezizodivi/api/session_inputs.h"
 #include "rezizodivi/sync/image_transceiver.h"
 #include "rezizodivi/sync/transport.h"
 #include "rezizodivi/view/viewer_event.h"
@@ -44,7 +45,11 @@ class RezizOdiviImp : public RezizOdivi,
   // Stops the paint loop, tears down on the worker (the master's release first) and stops both
   // threads; later calls do nothing.
   void dispose();
-  void setConfiguredPaintInterval(int ms) { configuredPaintInterval_ = ms; }
+  // The front-rendering frame rate, or -1 for the default interval.
+  void setConfiguredFrameRate(int fps) {
+    configuredFrameRate_ = fps;
+    configuredPaintInterval_ = fps > 0 ? paintIntervalForRate(fps) : -1;
+  }
   void setStartService(bool startService) { startService_ = startService; }
 
   // RezizOdivi
@@ -145,6 +150,7 @@ class RezizOdiviImp : public RezizOdivi,
   bool startService_ = false;
   bool contentLoadedReported_ = false;
   int configuredPaintInterval_ = -1;
+  int configuredFrameRate_ = -1;
   std::atomic<bool> disposed_{false};
 };
 

@@ -92,7 +92,10 @@ WindowEventDelegator* RezizOdiviImp::attach_window(void* window, WindowEventIO* 
       return;
     }
     window_->onClear();
-    paintLoop_->setInterval(configuredPaintInterval_ != -1 ? configuredPaintInterval_ : kDefaultPaintIntervalMs);
+    if (configuredFrameRate_ > 0)
+      paintLoop_->setFrameRate(configuredFrameRate_);
+    else
+      paintLoop_->setInterval(kDefaultPaintIntervalMs);
     // The host's view may come up late: paint again while it settles.
     for (int ms : {100, 1000, 2000}) postDelayed(ms, [this] { paintLoop_->requestRepaint(); });
     logger::logI("<API>: attach window success. paint frequency %dms", paintLoop_->interval());

@@ -12,6 +12,10 @@ namespace {
 
 using json = nlohmann::json;
 
+// About 4.8 hours at 60 frames a second; n * micros stays far within 64 bits for any interval
+// an int of milliseconds can give.
+constexpr int64_t kRecountAfterTicks = int64_t(1) << 20;
+
 bool fail(std::string* error, std::string why) {
   if (error) *error = std::move(why);
   return false;
@@ -71,19 +75,39 @@ std::optional<int32_t> readConferenceNtpDiff(const char* data, size_t size, std:
   return std::nullopt;
 }
 
-int configuredPaintInterval(bool isFrontRender, int32_t fps, bool* defaulted) {
+int configuredFrameRate(bool isFrontRender, int32_t fps, bool* defaulted) {
   if (defaulted) *defaulted = false;
   if (!isFrontRender) return -1;
   if (fps <= 0) {
     if (defaulted) *defaulted = true;
-    fps = 60;
+    return 60;
   }
-  return int(std::lround(1000.0 / double(fps)));
+  return fps;
 }
 
-int64_t nextTickDelay(int interval, int64_t tickMs) {
-  const int64_t upper = std::max(interval, 0);
-  return std::clamp<int64_t>(int64_t(interval) - tickMs, 0, upper);
+int paintIntervalForRate(int fps) { return int(std::lround(1000.0 / double(fps))); }
+
+int configuredPaintInterval(bool isFrontRender, int32_t fps, bool* defaulted) {
+  const int rate = configuredFrameRate(isFrontRender, fps, defaulted);
+  return rate == -1 ? -1 : paintIntervalForRate(rate);
+}
+
+void PaintSchedule::start(int64_t nowUs) {
+  startUs_ = nowUs;
+  done_ = 0;
+}
+
+int64_t PaintSchedule::nextDelay(int64_t nowUs) {
+  const int64_t period = periodMicros();
+  // Long before n * micros could overflow: the same deadlines, counted from the latest one.
+  if (done_ >= kRecountAfterTicks) start(due(done_));
+  ++done_;
+  const int64_t next = due(done_);
+  if (nowUs - next > period) {
+    start(nowUs);
+    return 0;
+  }
+  return std::clamp<int64_t>(next - nowUs, 0, period);
 }
 
 }  // namespace rodezi

@@ -472,6 +472,9 @@ bool SkSVGAttributeParser::parse(SkMatrix* matrix) {
   }
   parseWSToken();
   if (!any || !parseEOSToken()) return restore(false);
+  // A number beyond float's range, or a product of functions that overflows, would be written
+  // back as "inf" or "nan", which no peer reads as the same page.
+  if (!result.isFinite()) return restore(false);
   *matrix = result;
   return true;
 }

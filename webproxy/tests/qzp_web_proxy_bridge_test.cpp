@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/base64/base64.h"
+#include "platform/foundation/http_cookie.h"
 #include "platform/foundation/process_info.h"
 #include "webproxy/wk_net_handle/qzp_wk_js_message_manager.h"
 #include "webproxy/wk_net_handle/qzp_wk_post_data_manager.h"
@@ -243,6 +244,69 @@ TEST_F(BridgeTest, ScriptLoaderGivesNothingForBadFilesAndDoesNotRetry) {
   EXPECT_EQ(QZPWKWebViewJSUpdateTool::fileNameForKind(5), "");
   EXPECT_EQ(tool.getWebCoreAPSPackageNameByWebCoreType(0), std::string("wk_post_hook"));
   EXPECT_EQ(tool.getWebCoreAPSPackageNameByWebCoreType(3), std::nullopt);
+}
+
+// The page's script reports every document.cookie write, those its engine refused too; the
+// report must meet the rules a response's Set-Cookie meets (RFC 6265 5.3 with the public suffix
+// list), or a page could give every site under a public suffix a cookie of its own.
+TEST(BridgeCookieReportTest, APublicSuffixIsNoDomainForAReportedCookie) {
+  struct Case {
+    const char* frameHost;
+    const char* domain;
+    const char* otherSite;  // a site under the suffix that must not get the cookie
+  };
+  const Case refused[] = {
+      {"evil.com", "com", "https://bank.com/"},
+      {"evil.com", ".com", "https://bank.com/"},
+      {"evil.com", "COM", "https://bank.com/"},
+      {"evil.co.uk", "co.uk", "https://bank.co.uk/"},
+      {"evil.github.io", "github.io", "https://bank.github.io/"},
+      {"www.evil.ck", "evil.ck", "https://bank.evil.ck/"},  // "*.ck": every name under ck is a suffix
+      {"evil.\xe5\x85\xac\xe5\x8f\xb8.cn", "\xe5\x85\xac\xe5\x8f\xb8.cn", nullptr},  // 公司.cn in UTF-8
+      {"evil.xn--55qx5d.cn", "xn--55qx5d.cn", "https://bank.xn--55qx5d.cn/"},  // and in punycode
+      {"evil.com.", "com.", "https://bank.com./"},
+  };
+  auto& storage = foundation::HTTPCookieStorage::sharedHTTPCookieStorage();
+  const auto report = [](const char* domain) {
+    // As the page's script builds it for "sid=1; domain=...".
+    Dictionary d;
+    d.set("type", "wksSyncToNa");
+    d.set("name", "sid");
+    d.set("value", "1");
+    d.set("path", "/");
+    d.set("domain", domain);
+    return d;
+  };
+  for (const Case& c : refused) {
+    storage.removeAll();
+    QZPWebProxyBridge().handleCookieScriptMessage(report(c.domain), c.frameHost);
+    EXPECT_TRUE(storage.cookies().empty()) << c.frameHost << " " << c.domain;
+    if (c.otherSite)
+      EXPECT_EQ(storage.cookieHeaderForURL(*foundation::URL::fromString(c.otherSite)), "") << c.domain;
+  }
+
+  // The same rules admit what they admit from a response: a registrable domain above the host,
+  // the host itself, a suffix's exception ("!city.kawasaki.jp"), and a site that is a public
+  // suffix naming itself, which keeps the cookie to itself.
+  const struct {
+    const char* frameHost;
+    const char* domain;
+    const char* stored;
+  } kept[] = {
+      {"www.evil.com", "evil.com", ".evil.com"},
+      {"www.evil.com", ".EVIL.com", ".evil.com"},
+      {"evil.com", "evil.com", "evil.com"},
+      {"www.city.kawasaki.jp", "city.kawasaki.jp", ".city.kawasaki.jp"},
+      {"github.io", "github.io", "github.io"},
+  };
+  for (const auto& c : kept) {
+    storage.removeAll();
+    QZPWebProxyBridge().handleCookieScriptMessage(report(c.domain), c.frameHost);
+    const auto cookies = storage.cookies();
+    ASSERT_EQ(cookies.size(), 1u) << c.frameHost << " " << c.domain;
+    EXPECT_EQ(cookies[0].domain(), c.stored) << c.frameHost << " " << c.domain;
+  }
+  storage.removeAll();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "webproxy/wk_cookie_sync/wk_cookie_sync_manage.h"
 
 #include <future>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/dispatch/queue.h"
@@ -174,25 +176,25 @@ void WKCookieSyncManage::setCookieToNAWithDic(const foundation::Dictionary& repo
   const std::string* path = validStringForKey(report, "path");
   const std::string* domain = validStringForKey(report, "domain");
   if (!name || !VQASVSafeMethod::isString(valueV) || !path || !domain) return;
-  std::string_view bare = *domain;
-  if (!bare.empty() && bare[0] == '.') bare.remove_prefix(1);
-  if (bare.empty() || !foundation::domainMatches(foundation::lowercased(frameHost),
-                                                 foundation::lowercased(bare)))
-    return;
-  // A domain above the frame's own host is a domain cookie, which its
-  // subdomains get too, as the page meant by naming it.
-  std::string cookieDomain = *domain;
-  if (cookieDomain[0] != '.' && foundation::lowercased(bare) != foundation::lowercased(frameHost))
-    cookieDomain = "." + cookieDomain;
+  if (*domain == ".") return;
+  // The page's script reports its own host when document.cookie named no
+  // domain: that one stays host-only. Anything else is a Domain attribute and
+  // meets the rules a response's Set-Cookie meets, so that the page cannot put
+  // into the shared storage what its own engine refused (a cookie for "com"
+  // that the URL session would send to every site).
+  std::string_view attribute = *domain;
+  if (attribute[0] != '.' && foundation::lowercased(attribute) == foundation::lowercased(frameHost)) attribute = {};
+  const std::optional<std::string> cookieDomain = foundation::cookieDomainForHost(frameHost, attribute);
+  if (!cookieDomain) return;
   const std::string* secureText = validStringForKey(report, "secure");
   std::string secure = secureText && *secureText == "true" ? "TRUE" : "FALSE";
   if (const std::string* maxAge = validStringForKey(report, "maxAge")) {
-    setCookieWithNameValueDomainPathMaxAgeSecure(*name, *valueV->text(), cookieDomain, *path, *maxAge,
+    setCookieWithNameValueDomainPathMaxAgeSecure(*name, *valueV->text(), *cookieDomain, *path, *maxAge,
                                                  secure);
     return;
   }
   const std::string* expires = validStringForKey(report, "expires");
-  setCookieWithNameValueDomainPathExpireSecure(*name, *valueV->text(), cookieDomain, *path,
+  setCookieWithNameValueDomainPathExpireSecure(*name, *valueV->text(), *cookieDomain, *path,
                                                expires ? *expires : "", secure);
 }
 

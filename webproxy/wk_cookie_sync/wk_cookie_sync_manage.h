@@ -29,8 +29,10 @@ class WKCookieSyncManage {
                                               std::shared_ptr<webkit::WKWebView> webView,
                                               bool isSearchFree);
   // A cookie the page set, reported by its script. `frameHost` is the host of
-  // the frame that reported it: a report for a domain that does not cover it
-  // is dropped, so one site cannot plant cookies for another.
+  // the frame that reported it. The report's domain meets the rules of a
+  // response's Set-Cookie (foundation::cookieDomainForHost): one that does not
+  // cover the host, or a public suffix such as "com", drops the report, so one
+  // site cannot plant cookies for another.
   static void setCookieToNAWithDic(const foundation::Dictionary& report, std::string_view frameHost);
   static void setCookieWithNameValueDomainPathMaxAgeSecure(const std::string& name, const std::string& value,
                                       const std::string& domain, const std::string& path,

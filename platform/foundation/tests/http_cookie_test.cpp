@@ -80,6 +80,11 @@ TEST(HTTPCookieTest, RefusesPublicSuffixDomains) {
       {"a=1; Domain=uk", "http://shop.example.co.uk/", nullptr},
       {"a=1; Domain=example.co.uk", "http://shop.example.co.uk/", ".example.co.uk"},
       {"a=1; Domain=example.com", "http://www.example.com/", ".example.com"},
+      {"a=1; Domain=github.io", "http://evil.github.io/", nullptr},
+      {"a=1; Domain=evil.ck", "http://www.evil.ck/", nullptr},  // "*.ck"
+      {"a=1; Domain=city.kawasaki.jp", "http://www.city.kawasaki.jp/", ".city.kawasaki.jp"},  // "!city.kawasaki.jp"
+      {"a=1; Domain=xn--55qx5d.cn", "http://evil.xn--55qx5d.cn/", nullptr},
+      {"a=1; Domain=com.", "http://evil.com./", nullptr},
       // A suffix that is the host itself keeps the cookie for that host only.
       {"a=1; Domain=co.uk", "http://co.uk/", "co.uk"},
   };
@@ -96,6 +101,25 @@ TEST(HTTPCookieTest, RefusesPublicSuffixDomains) {
   storage.setNowForTesting(kNow);
   for (const auto& c : parse("a=1; Domain=co.uk", "http://shop.example.co.uk/")) storage.setCookie(c);
   EXPECT_EQ(storage.cookieHeaderForURL(url("http://other.co.uk/")), "");
+}
+
+// Whatever builds a cookie from properties, no domain cookie of a public suffix comes out.
+TEST(HTTPCookieTest, DeclinesADomainCookieOfAPublicSuffix) {
+  const struct {
+    const char* domain;
+    bool built;
+  } cases[] = {{".com", false},         {".COM", false},         {".co.uk", false},
+               {".github.io", false},   {".evil.ck", false},     {".xn--55qx5d.cn", false},
+               {".com.", false},        {".", false},            {".example.com", true},
+               {".city.kawasaki.jp", true}, {"com", true},       {"example.com", true}};
+  for (const auto& c : cases) {
+    HTTPCookieProperties p;
+    p.name = "n";
+    p.value = "1";
+    p.domain = c.domain;
+    p.path = "/";
+    EXPECT_EQ(HTTPCookie::cookieWithProperties(p, kNow).has_value(), c.built) << c.domain;
+  }
 }
 
 TEST(HTTPCookieTest, DeclinesPropertiesThatCannotTravel) {

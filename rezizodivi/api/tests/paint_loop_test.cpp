@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,7 +35,10 @@ class PaintLoopTest : public ::testing::Test {
       paints_.push_back(rtc::TimeMillis());
       if (paintCost_.count()) clock_.Advance(paintCost_);
     };
-    hooks.rendered = [this] { ++renders_; };
+    hooks.rendered = [this] {
+      ++renders_;
+      if (rendered_) rendered_();
+    };
     hooks.idle = [this] { idles_.push_back(rtc::TimeMillis()); };
     hooks.resize = [this](int w, int h) { resizes_.emplace_back(w, h); };
     loop_ = std::make_unique<rodezi::PaintLoop>(worker_.get(), std::move(hooks));
@@ -66,6 +70,7 @@ class PaintLoopTest : public ::testing::Test {
   std::chrono::microseconds paintCost_{0};
   int animations_ = 0;
   int renders_ = 0;
+  std::function<void()> rendered_;
   std::vector<int64_t> paints_;
   std::vector<int64_t> idles_;
   std::vector<std::pair<int, int>> resizes_;
@@ -75,7 +80,8 @@ TEST_F(PaintLoopTest, ATickThatTakesTheIntervalIsFollowedAtOnceAShortOneAfterThe
   const struct {
     int costMs;
     int64_t secondTickAfter;  // from the start
-  } cases[] = {{20, 20}, {5, 16}, {16, 16}};
+    int64_t thirdTickAfter;   // when the second ran at once: the next deadline of the schedule
+  } cases[] = {{20, 20, 32}, {5, 16, 0}, {16, 16, 32}};
   for (const auto& c : cases) {
     if (&c != cases) {  // a fresh loop for each case
       TearDown();
@@ -90,15 +96,37 @@ TEST_F(PaintLoopTest, ATickThatTakesTheIntervalIsFollowedAtOnceAShortOneAfterThe
     ASSERT_EQ(paints_.size(), 1u);
     EXPECT_EQ(idles_[0] - t0, c.costMs);
     if (c.secondTickAfter == c.costMs) {
-      // A delay of 0: the next tick ran already, painted nothing, and waits a whole interval.
+      // A delay of 0: the next tick ran already, painted nothing, and waits for the deadline
+      // after it (16 ms ticks are due at 16, 32, ...).
       ASSERT_EQ(idles_.size(), 2u);
       EXPECT_EQ(idles_[1] - t0, c.costMs);
-      EXPECT_EQ(*clock_.NextDue() / 1000 - t0, c.costMs + 16);
+      EXPECT_EQ(*clock_.NextDue() / 1000 - t0, c.thirdTickAfter);
     } else {
       ASSERT_EQ(idles_.size(), 1u);
       EXPECT_EQ(*clock_.NextDue() / 1000 - t0, c.secondTickAfter);
     }
     EXPECT_EQ(renders_, 1);
+  }
+}
+
+TEST_F(PaintLoopTest, SixtyFramesASecondPaintSixtyTimesInEachSecond) {
+  worker_->Invoke([this] { loop_->setFrameRate(60); });
+  EXPECT_EQ(loop_->interval(), 17) << "the interval the session logs";
+  // Every tick wants a repaint, as a board that pans does.
+  worker_->Invoke([this] { rendered_ = [this] { loop_->requestRepaint(); }; });
+  const int64_t t0 = rtc::TimeMillis();
+  start();
+  clock_.RunFor(milliseconds(3000));
+  std::vector<int64_t> since;
+  for (int64_t t : paints_) since.push_back(t - t0);
+  ASSERT_GE(since.size(), 3u * 60);
+  // The paints of the first tenth of a second, on the sixtieths of a second in whole ms.
+  EXPECT_EQ(std::vector<int64_t>(since.begin(), since.begin() + 7),
+            (std::vector<int64_t>{0, 16, 33, 50, 66, 83, 100}));
+  for (int second = 0; second < 3; ++second) {
+    const auto n = std::count_if(since.begin(), since.end(),
+                                 [&](int64_t t) { return t >= second * 1000 && t < (second + 1) * 1000; });
+    EXPECT_EQ(n, 60) << "second " << second;
   }
 }
 

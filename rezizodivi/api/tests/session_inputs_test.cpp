@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "rezizodivi/api/builders.h"
 
@@ -109,13 +110,44 @@ TEST(SessionInputsTest, PaintIntervalsFollowTheFrameRateWhenRenderingForTheHost)
 }
 
 TEST(SessionInputsTest, TheNextTickWaitsTheIntervalLessTheTick) {
-  EXPECT_EQ(rodezi::nextTickDelay(16, 20), 0);
-  EXPECT_EQ(rodezi::nextTickDelay(16, 5), 11);
-  EXPECT_EQ(rodezi::nextTickDelay(16, 0), 16);
-  EXPECT_EQ(rodezi::nextTickDelay(16, 16), 0);
-  // A clock that stepped back cannot push the tick past one interval.
-  EXPECT_EQ(rodezi::nextTickDelay(16, -40), 16);
-  EXPECT_EQ(rodezi::nextTickDelay(0, 3), 0);
+  // Every tick of a fresh 16 ms schedule that starts at 0 and ends `tickMs` later.
+  const struct {
+    int interval;
+    int64_t tickMs;
+    int64_t delayMs;
+  } cases[] = {{16, 20, 0}, {16, 5, 11}, {16, 0, 16}, {16, 16, 0},
+               {16, -40, 16},  // a clock that stepped back cannot push the tick past one interval
+               {0, 3, 0}};
+  for (const auto& c : cases) {
+    auto schedule = rodezi::PaintSchedule::everyMilliseconds(c.interval);
+    schedule.start(0);
+    EXPECT_EQ(schedule.nextDelay(c.tickMs * 1000), c.delayMs * 1000) << c.interval << " " << c.tickMs;
+  }
+}
+
+TEST(SessionInputsTest, SixtyTicksASecondAreDueOnTheSixtiethsOfASecond) {
+  auto schedule = rodezi::PaintSchedule::perSecond(60);
+  EXPECT_EQ(schedule.periodMicros(), 16667);
+  schedule.start(5'000'000);
+  // Ticks that take no time: tick n is due at n * 1,000,000 / 60 microseconds, rounded down.
+  int64_t now = 5'000'000;
+  std::vector<int64_t> due;
+  for (int n = 1; n <= 60; ++n) {
+    now += schedule.nextDelay(now);
+    due.push_back(now - 5'000'000);
+  }
+  EXPECT_EQ(std::vector<int64_t>(due.begin(), due.begin() + 6),
+            (std::vector<int64_t>{16666, 33333, 50000, 66666, 83333, 100000}));
+  EXPECT_EQ(due.back(), 1'000'000) << "the sixtieth tick after the start is one second later";
+
+  // A tick that ends after the next one was due is followed at once; one more than a whole
+  // period late starts the deadlines again from its end, instead of a burst that catches up.
+  schedule.start(0);
+  EXPECT_EQ(schedule.nextDelay(20'000), 0);       // tick 1 was due at 16,666
+  EXPECT_EQ(schedule.nextDelay(20'000), 13'333);  // tick 2 at 33,333
+  schedule.start(0);
+  EXPECT_EQ(schedule.nextDelay(40'000), 0);  // more than a period after 16,666
+  EXPECT_EQ(schedule.nextDelay(40'000), 16'666);
 }
 
 }  // namespace

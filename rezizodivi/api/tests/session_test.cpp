@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -43,9 +45,19 @@ class Host : public rodezi::RezizOdiviCallback {
   }
   void on_edit_state(bool editing) override { add(editing ? "editing" : "not editing"); }
   void do_render() override {
+    std::function<void()> after;
+    {
+      std::lock_guard lock(mutex_);
+      renders.push_back(rtc::TimeMillis());
+      renderThreads.push_back(rtc::Thread::Current() ? rtc::Thread::Current()->name() : "");
+      after = afterRender;
+    }
+    if (after) after();
+  }
+  // Runs on the worker after each frame.
+  void setAfterRender(std::function<void()> f) {
     std::lock_guard lock(mutex_);
-    renders.push_back(rtc::TimeMillis());
-    renderThreads.push_back(rtc::Thread::Current() ? rtc::Thread::Current()->name() : "");
+    afterRender = std::move(f);
   }
 
   std::vector<std::string> take() {
@@ -66,6 +78,7 @@ class Host : public rodezi::RezizOdiviCallback {
     threads.push_back(rtc::Thread::Current() ? rtc::Thread::Current()->name() : "");
   }
   std::mutex mutex_;
+  std::function<void()> afterRender;
   std::vector<std::string> calls;
   std::vector<int64_t> renders;
 };
@@ -105,6 +118,7 @@ class SessionTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
+    host_.setAfterRender(nullptr);
     if (session_) rodezi::destroy_rezizodivi(&session_);
     clock_.Settle();
     std::filesystem::remove_all(dir_);
@@ -209,6 +223,38 @@ TEST_F(SessionTest, FrontRenderingPaintsAtTheConfiguredRate) {
     rodezi::destroy_rezizodivi(&session_);
     metal::CVPixelBufferRelease(slot);
   }
+}
+
+// A board that pans asks for a frame after every frame: at 60 frames a second, 60 frames reach the
+// host in every second, though 1000 / 60 ms is no whole number of milliseconds.
+TEST_F(SessionTest, FrontRenderingAtSixtyPaintsSixtyFramesEachSecond) {
+  rodezi::ConfigBuilder builder;
+  builder.isFrontRender = true;
+  builder.renderFps = 60;
+  ASSERT_NE(create(kMaster, "Ann", builder), nullptr);
+  metal::CVPixelBufferRef slot = nullptr;
+  const metal::CVPixelBufferAttributes attributes{true};
+  metal::CVPixelBufferCreate(nullptr, 200, 100, metal::kCVPixelFormatType_32BGRA, &attributes, &slot);
+  std::atomic<rodezi::WindowEventDelegator*> delegator{nullptr};
+  host_.setAfterRender([&delegator] {
+    if (auto* d = delegator.load()) d->onPaint();
+  });
+  delegator = session_->attach_window(&slot, nullptr);
+  ASSERT_NE(delegator.load(), nullptr);
+  run(500ms);
+  host_.takeRenders();
+  run(3000ms);
+  const auto renders = host_.takeRenders();
+  ASSERT_FALSE(renders.empty());
+  const int64_t t0 = renders.front();
+  for (int second = 0; second < 2; ++second) {
+    const auto n = std::count_if(renders.begin(), renders.end(),
+                                 [&](int64_t t) { return t >= t0 + second * 1000 && t < t0 + (second + 1) * 1000; });
+    EXPECT_EQ(n, 60) << "second " << second;
+  }
+  rodezi::destroy_rezizodivi(&session_);
+  host_.setAfterRender(nullptr);
+  metal::CVPixelBufferRelease(slot);
 }
 
 TEST_F(SessionTest, PageLoadAndExportOperations) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "rezizodivi/ocr_engine/util/ocr_log.h"
 
@@ -42,25 +45,45 @@ double squared(DPoint a, DPoint b) {
   return dx * dx + dy * dy;
 }
 
-// The corners of the convex hull, counter-clockwise, without collinear or repeated points
-// (monotone chain). One point when all points are the same.
-std::vector<DPoint> convex_hull(const Points& points) {
-  std::vector<DPoint> sorted;
-  sorted.reserve(points.size());
-  for (const Point2D& p : points) sorted.push_back({p.x, p.y});
-  std::sort(sorted.begin(), sorted.end(),
-            [](DPoint a, DPoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  sorted.erase(std::unique(sorted.begin(), sorted.end(), [](DPoint a, DPoint b) { return a.x == b.x && a.y == b.y; }),
-               sorted.end());
-  if (sorted.size() < 3) return sorted;
-  std::vector<DPoint> hull(2 * sorted.size());
+// A distinct position of the list and the first index at which it occurs.
+struct Site {
+  DPoint at;
+  int first = 0;
+};
+
+// The distinct positions, sorted by x, then y. Points at one position are at the same float
+// distance from any other, so of each position only its first index can be an end of the
+// scan's pair.
+std::vector<Site> distinct_sites(const Points& points) {
+  std::vector<Site> sites(points.size());
+  for (size_t i = 0; i < points.size(); ++i) sites[i] = {{points[i].x, points[i].y}, int(i)};
+  std::sort(sites.begin(), sites.end(), [](const Site& a, const Site& b) {
+    if (a.at.x != b.at.x) return a.at.x < b.at.x;
+    if (a.at.y != b.at.y) return a.at.y < b.at.y;
+    return a.first < b.first;
+  });
+  sites.erase(std::unique(sites.begin(), sites.end(),
+                          [](const Site& a, const Site& b) { return a.at.x == b.at.x && a.at.y == b.at.y; }),
+              sites.end());
+  return sites;
+}
+
+// The corners of the convex hull of sorted distinct positions, counter-clockwise, without
+// collinear points (monotone chain).
+std::vector<DPoint> convex_hull(const std::vector<Site>& sorted) {
+  std::vector<DPoint> hull;
+  if (sorted.size() < 3) {
+    for (const Site& s : sorted) hull.push_back(s.at);
+    return hull;
+  }
+  hull.resize(2 * sorted.size());
   size_t k = 0;
-  for (const DPoint& p : sorted) {
-    while (k >= 2 && cross(hull[k - 2], hull[k - 1], p) <= 0) --k;
-    hull[k++] = p;
+  for (const Site& s : sorted) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], s.at) <= 0) --k;
+    hull[k++] = s.at;
   }
   for (size_t i = sorted.size() - 1, lower = k + 1; i-- > 0;) {
-    const DPoint& p = sorted[i];
+    const DPoint& p = sorted[i].at;
     while (k >= lower && cross(hull[k - 2], hull[k - 1], p) <= 0) --k;
     hull[k++] = p;
   }
@@ -102,27 +125,86 @@ Diameter hull_diameter(const std::vector<DPoint>& hull) {
   return best;
 }
 
-// The scan over the given indexes (ascending) that the farthest pair is defined by: for i in
-// order and j > i in order, a pair replaces the best only when strictly farther in float.
-std::pair<int, int> first_farthest_pair(const Points& points, const std::vector<int>& indexes) {
+// The scan that defines the farthest pair: for i in order and j > i in order, a pair replaces
+// the best only when strictly farther in float.
+std::pair<int, int> first_farthest_pair(const Points& points) {
   std::pair<int, int> best{-1, -1};
   float far = -1;
-  for (size_t a = 0; a < indexes.size(); ++a)
-    for (size_t b = a + 1; b < indexes.size(); ++b) {
-      const float d = distance(points[size_t(indexes[a])], points[size_t(indexes[b])]);
+  for (size_t a = 0; a < points.size(); ++a)
+    for (size_t b = a + 1; b < points.size(); ++b) {
+      const float d = distance(points[a], points[b]);
       if (d > far) {
         far = d;
-        best = {indexes[a], indexes[b]};
+        best = {int(a), int(b)};
       }
     }
   return best;
 }
 
-std::vector<int> all_indexes(const Points& points) {
-  std::vector<int> out(points.size());
-  for (size_t i = 0; i < out.size(); ++i) out[i] = int(i);
-  return out;
-}
+// Sites by their direction from a centre that every site lies within `radius` of. A site q at
+// `reach` or more from p lies nearly opposite p: with a = |p - centre| and b = |q - centre| <=
+// radius, |p - q|^2 = a^2 + b^2 - 2ab cos(angle) is at most a^2 + radius^2 - 2a radius
+// cos(angle) or a^2, so for a below reach cos(angle) <= (a^2 + radius^2 - reach^2) /
+// (2a radius). Only the sites in that window of directions opposite p are looked at: a few for
+// points on a circle, where every point is an end of a pair about as long as the diameter.
+class OppositeSites {
+ public:
+  OppositeSites(std::vector<Site> sites, DPoint centre, double radius)
+      : sites_(std::move(sites)), centre_(centre), radius_(radius) {
+    std::vector<std::pair<double, Site>> byAngle;
+    byAngle.reserve(sites_.size());
+    for (const Site& s : sites_) byAngle.push_back({angleOf(s.at), s});
+    std::sort(byAngle.begin(), byAngle.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    angles_.resize(byAngle.size());
+    for (size_t i = 0; i < byAngle.size(); ++i) angles_[i] = byAngle[i].first, sites_[i] = byAngle[i].second;
+  }
+  const std::vector<Site>& sites() const { return sites_; }
+
+  // Calls visit(k) for every site k (an index into sites()) that lies `reach` or farther from p,
+  // and for some nearer ones.
+  template <typename Visit>
+  void forOpposite(DPoint p, double reach, Visit&& visit) const {
+    const size_t n = sites_.size();
+    if (n == 0) return;
+    const double a = length({p.x - centre_.x, p.y - centre_.y});
+    double halfWidth = kPi;  // every direction
+    if (a > 0 && a < reach) {
+      const double c = (a * a + radius_ * radius_ - reach * reach) / (2 * a * radius_);
+      if (c < 1) halfWidth = kPi - std::acos(std::max(c, -1.0)) + kAngleSlack;
+    }
+    if (halfWidth >= kPi) {
+      for (size_t k = 0; k < n; ++k) visit(k);
+      return;
+    }
+    const double from = wrapped(angleOf(p) + kPi - halfWidth);
+    size_t k = size_t(std::lower_bound(angles_.begin(), angles_.end(), from) - angles_.begin());
+    for (size_t seen = 0; seen < n; ++seen, ++k) {
+      if (k == n) k = 0;
+      double past = angles_[k] - from;
+      if (past < 0) past += 2 * kPi;
+      if (past > 2 * halfWidth) break;
+      visit(k);
+    }
+  }
+
+ private:
+  static constexpr double kPi = 3.141592653589793;
+  // Far more than the rounding of the angles and of the window's cosine.
+  static constexpr double kAngleSlack = 1e-9;
+
+  double angleOf(DPoint p) const { return std::atan2(p.y - centre_.y, p.x - centre_.x); }
+  // Into [-pi, pi).
+  static double wrapped(double angle) {
+    while (angle >= kPi) angle -= 2 * kPi;
+    while (angle < -kPi) angle += 2 * kPi;
+    return angle;
+  }
+
+  std::vector<Site> sites_;
+  std::vector<double> angles_;
+  DPoint centre_;
+  double radius_;
+};
 
 }  // namespace
 
@@ -167,39 +249,61 @@ Point2D get_center_point(const Points& a, const Points& b) {
 std::pair<int, int> get_farthest_point_pair(const Points& points) {
   if (points.size() < 2) return {-1, -1};
   for (const Point2D& p : points) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return first_farthest_pair(points, all_indexes(points));
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return first_farthest_pair(points);
   }
-  const std::vector<DPoint> hull = convex_hull(points);
+  const std::vector<Site> sites = distinct_sites(points);
+  if (sites.size() == 1) return {0, 1};  // every point is the same one: the first pair, as a scan finds it
+  const std::vector<DPoint> hull = convex_hull(sites);
   const Diameter span = hull_diameter(hull);
   const double diameter = std::sqrt(span.squared);
-  if (diameter == 0) return {0, 1};  // every point is the same one: the first pair, as a scan finds it
   // Outside these spans float distances underflow or overflow and no longer follow the true ones.
-  if (diameter < kSmallestSpan || diameter > kLargestSpan) return first_farthest_pair(points, all_indexes(points));
-  // The pair the all-pairs scan picks has the largest distance in float, which lies within a few
-  // float steps of the true diameter; a point can be one end of such a pair only when some
-  // point lies that far from it. Only those points are scanned.
+  if (diameter < kSmallestSpan || diameter > kLargestSpan) return first_farthest_pair(points);
+  // The pair the scan picks has the largest distance in float, which lies within a few float
+  // steps of the true diameter: only pairs of sites at least `reach` apart can be it.
   const double reach = diameter * (1.0 - kTieMargin);
   const DPoint mid{(span.a.x + span.b.x) / 2, (span.a.y + span.b.y) / 2};
   double radius = 0;
-  for (const Point2D& p : points) radius = std::max(radius, length({p.x - mid.x, p.y - mid.y}));
-  // No point is farther from p than its distance to mid plus the radius.
-  std::vector<int> ends;
-  for (size_t i = 0; i < points.size(); ++i) {
-    if (length({points[i].x - mid.x, points[i].y - mid.y}) + radius >= reach) ends.push_back(int(i));
+  for (const Site& s : sites) radius = std::max(radius, length({s.at.x - mid.x, s.at.y - mid.y}));
+  // No site is farther from s than its distance to mid plus the radius.
+  std::vector<Site> near;
+  for (const Site& s : sites) {
+    if (length({s.at.x - mid.x, s.at.y - mid.y}) + radius >= reach) near.push_back(s);
   }
-  // The farthest point from p is a hull corner: where that look-up costs less than the pairs it
-  // saves, only the points that truly reach that far stay.
-  if (2 * hull.size() < ends.size()) {
-    std::vector<int> kept;
-    for (int i : ends) {
-      const DPoint p{points[size_t(i)].x, points[size_t(i)].y};
-      double farthest = 0;
-      for (const DPoint& v : hull) farthest = std::max(farthest, length({p.x - v.x, p.y - v.y}));
-      if (farthest >= reach) kept.push_back(i);
+  // The site farthest from any point is a hull corner: where there are far fewer corners than
+  // such sites (a triangle's sides, say), only the sites with a corner `reach` away stay.
+  std::vector<Site> ends;
+  if (2 * hull.size() < near.size()) {
+    std::vector<Site> corners;
+    for (const DPoint& v : hull) corners.push_back({v, 0});
+    const OppositeSites opposite(std::move(corners), mid, radius);
+    for (const Site& s : near) {
+      bool reaches = false;
+      opposite.forOpposite(s.at, reach, [&](size_t k) {
+        reaches = reaches || squared(s.at, opposite.sites()[k].at) >= reach * reach;
+      });
+      if (reaches) ends.push_back(s);
     }
-    ends = std::move(kept);
+  } else {
+    ends = std::move(near);
   }
-  return first_farthest_pair(points, ends);
+  const OppositeSites candidates(std::move(ends), mid, radius);
+  // Among the pairs farthest in float, the scan meets first the one with the smallest first
+  // index, then the smallest second; of two sites that is their first indexes in order.
+  std::pair<int, int> best{-1, -1};
+  float far = -1;
+  for (const Site& from : candidates.sites()) {
+    candidates.forOpposite(from.at, reach, [&](size_t k) {
+      const Site& to = candidates.sites()[k];
+      if (to.first == from.first) return;
+      const float d = distance(points[size_t(from.first)], points[size_t(to.first)]);
+      const std::pair<int, int> pair = std::minmax(from.first, to.first);
+      if (d > far || (d == far && pair < best)) {
+        far = d;
+        best = pair;
+      }
+    });
+  }
+  return best;
 }
 
 float get_curve_perimeter(const Points& points) {

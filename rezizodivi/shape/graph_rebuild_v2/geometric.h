@@ -32,8 +32,9 @@ Point2D get_center_point(const Points& points);
 // The mean over both lists; (-1, -1) when either is empty.
 Point2D get_center_point(const Points& a, const Points& b);
 // The first farthest pair (i < j) in scan order (i, then j, ascending; a pair wins only when
-// strictly farther in float); (-1, -1) for fewer than 2 points. O(n log n) for strokes: only the
-// points near the ends of the convex hull's diameter are compared pairwise.
+// strictly farther in float); (-1, -1) for fewer than 2 points. About n log n steps for strokes,
+// circles and repeated points alike: the diameter comes from the convex hull of the distinct
+// positions, and only pairs of positions about that far apart are compared.
 std::pair<int, int> get_farthest_point_pair(const Points& points);
 // The open polyline's length; -1 for fewer than 2 points.
 float get_curve_perimeter(const Points& points);

@@ -148,6 +148,26 @@ TEST(SkSVGAttributeParserTest, Transforms) {
   }
 }
 
+// 1e39 is beyond float's largest value (about 3.4e38); a list whose matrix holds an infinity or
+// not-a-number anywhere, read from its numbers or made by multiplying its functions, is refused
+// as a malformed one is, and the matrix given keeps its value.
+TEST(SkSVGAttributeParserTest, TransformsThatAreNotFiniteAreRefused) {
+  const char* cases[] = {
+      "translate(5 1e39)",      "translate(-1e39)",           "matrix(1 0 0 1 -1e39 0)", "matrix(1e39 0 0 1 0 0)",
+      "scale(1e20) scale(1e20)", "translate(3e38) scale(1) translate(3e38)", "scale(1 1e39)",
+      "rotate(1e39)",           "translate(inf)",             "matrix(1 0 0 1 nan 0)",   "skewX(nan)",
+  };
+  for (const char* bad : cases) {
+    SkMatrix untouched = SkMatrix::Translate(9, 9);
+    EXPECT_FALSE(SkSVGAttributeParser(bad).parse(&untouched)) << bad;
+    EXPECT_EQ(untouched, SkMatrix::Translate(9, 9)) << bad;
+  }
+  // The largest finite values still read.
+  auto big = parseWhole<SkMatrix>("translate(3e38 -3e38)");
+  ASSERT_TRUE(big.isValid());
+  EXPECT_EQ(*big, SkMatrix::Translate(3e38f, -3e38f));
+}
+
 TEST(SkSVGAttributeParserTest, PointsDashesViewBoxes) {
   auto pts = SkSVGAttributeParser::parse<SkSVGPointsType>("0,0 10,10");
   ASSERT_TRUE(pts.isValid());

@@ -70,8 +70,12 @@ TEST_F(SkSVGDOMTest, AttributesByNameAndTheirErrors) {
   EXPECT_EQ(svgtest::messages('E'),
             (std::vector<std::string>{"<SVGDOM>: set_string_attribute: could not parse attribute: 'transform=\"scale(\"'"}));
   EXPECT_EQ(t->getTransform(), SkMatrix::Scale(2, 2));
+  EXPECT_FALSE(g->setAttribute("transform", "matrix(1 0 0 1 0 1e39)"));
+  EXPECT_EQ(svgtest::messages('E').back(),
+            "<SVGDOM>: set_string_attribute: could not parse attribute: 'transform=\"matrix(1 0 0 1 0 1e39)\"'");
+  EXPECT_EQ(t->getTransform(), SkMatrix::Scale(2, 2));
   EXPECT_FALSE(g->setAttribute("no-such-attribute", "1"));
-  EXPECT_EQ(svgtest::messages('E').size(), 1u) << "unknown names are not logged";
+  EXPECT_EQ(svgtest::messages('E').size(), 2u) << "unknown names are not logged";
   EXPECT_TRUE(g->setAttribute("fill", "red"));
   EXPECT_TRUE(g->setAttribute("fill", "")) << "an empty value removes";
   EXPECT_TRUE(g->setAttribute("xlink:href", "#x")) << "taken and ignored by a group";
@@ -87,7 +91,7 @@ TEST_F(SkSVGDOMTest, AttributesByNameAndTheirErrors) {
   EXPECT_TRUE(h->presentationAttributes().fFill.isValue());
   EXPECT_FALSE(h->presentationAttributes().fStroke.isValue()) << "processing ends at the declaration without a colon";
   EXPECT_TRUE(h->setAttribute("style", "opacity:x"));
-  EXPECT_EQ(svgtest::messages('E').size(), 1u) << "opacity is a presentation attribute: refused silently";
+  EXPECT_EQ(svgtest::messages('E').size(), 2u) << "opacity is a presentation attribute: refused silently";
   h->setAttributeIncrement("d", "M0 0");  // groups take nothing this way
 
   auto root = dom->getRoot();

@@ -68,6 +68,9 @@ TEST(SkSVGSVGTest, RootAttributesAndViewport) {
   EXPECT_EQ(root->getCamera(), SkMatrix::MakeAll(2, 0, 10, 0, 2, 20, 0, 0, 1));
   EXPECT_TRUE(root->parseAndSetAttribute("camera", "bogus"));
   EXPECT_EQ(root->getCamera(), SkMatrix::MakeAll(2, 0, 10, 0, 2, 20, 0, 0, 1));
+  // A camera beyond float's range is refused as a malformed one is.
+  EXPECT_TRUE(root->parseAndSetAttribute("camera", "translate(5 1e39)"));
+  EXPECT_EQ(root->getCamera(), SkMatrix::MakeAll(2, 0, 10, 0, 2, 20, 0, 0, 1));
   EXPECT_TRUE(root->parseAndSetAttribute("id", "page1"));
   EXPECT_FALSE(root->parseAndSetAttribute("viewBox", "0 0 1 1")) << "typed attributes go through the document";
   EXPECT_EQ(root->getBackgroundColor(), SK_ColorWHITE);

@@ -91,6 +91,13 @@ TEST_F(SVGSerializerTest, APageRootCarriesItsNamespacesBackgroundViewBoxAndCamer
   auto plain = page("");
   EXPECT_EQ(s.serialize2XML(plain->getRoot().get()),
             R"~(<svg id="/1" zorder="0" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)~");
+  // A camera or transform beyond float's range is refused where it is read, so no "inf" or "nan"
+  // reaches the page text.
+  auto far = page(R"~(<g id="g" transform="translate(1e39)"/>)~", R"~(id="/2" zorder="4" camera="translate(5 1e39)")~");
+  ASSERT_TRUE(far);
+  EXPECT_EQ(s.serialize2XML(far->getRoot().get()),
+            R"~(<svg id="/2" zorder="4" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)~"
+            R"~(<g id="g" zorder="1"/></svg>)~");
 }
 
 TEST_F(SVGSerializerTest, AnAttributeObjectBecomesOneElement) {

@@ -65,7 +65,22 @@ TEST(GeometricTest, FarthestPairIsTheScansPairTiesIncluded) {
     std::function<Points()> make;
   };
   const std::vector<Case> cases = {
+      {"one point", [] { return Points{{3, 4}}; }},
       {"two points", [] { return Points{{3, 4}, {0, 0}}; }},
+      {"two points held by turns", [] { Points p; for (int i = 0; i < 1500; ++i) p.push_back(i % 2 ? Point2D{900, 40} : Point2D{12, 700}); return p; }},
+      {"ends held still", [] {
+         Points p(400, {5, 5});
+         for (int i = 0; i < 300; ++i) p.push_back({float(5 + i), 5});
+         p.insert(p.end(), 400, {304, 5});
+         p.insert(p.end(), 400, {5, 5});
+         return p;
+       }},
+      {"circle drawn three times over", [&] {
+         const Points once = circle(500, 300, 0, true);
+         Points p;
+         for (int k = 0; k < 3; ++k) p.insert(p.end(), once.begin(), once.end());
+         return p;
+       }},
       {"all the same", [] { return Points(50, {7, 7}); }},
       {"the same but one", [] { Points p(50, {7, 7}); p[31] = {7, 8}; return p; }},
       {"square, both diagonals", [] { return Points{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}; }},

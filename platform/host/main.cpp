@@ -207,6 +207,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velacord-host: --param is no JSON object\n");
     return 2;
   }
+  if (parser.isSet(floatParam) && !parser.isSet(floatPage)) {
+    std::fprintf(stderr, "velacord-host: --param goes with --float PAGE (see --help)\n");
+    return 2;
+  }
 
   std::string language;
   QString pictureFile;
@@ -240,6 +244,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<devhost::DataFolderLock> dataLock;
   try {
     devhost::checkPage(firstPage, devhost::enginePages(settings.engineProgram));
+    if (startState) devhost::checkScenarioPage(startState->name, startState->pages(), firstPage);
+    if (parser.isSet(floatPage))
+      devhost::checkFloatPage(parser.value(floatPage).toStdString(),
+                              devhost::engineFloatPages(settings.engineProgram));
     dataLock = std::make_unique<devhost::DataFolderLock>(
         devhost::HostPaths::resolve(settings.dataDir).data);
   } catch (const devhost::StartError& e) {
@@ -325,7 +333,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<devhost::BoardBus> boardBus;
     std::unique_ptr<devhost::HostBoards> boards;
     try {
-      boardBus = std::make_unique<devhost::BoardBus>(QStringLiteral(VELACORD_BOARD_COLLEAGUE));
+      // Its files go with the host's other temporary files, under the data folder.
+      boardBus = std::make_unique<devhost::BoardBus>(
+          QStringLiteral(VELACORD_BOARD_COLLEAGUE),
+          devhost::HostPaths::resolve(settings.dataDir).temporary);
       constexpr int kVoipV2 = 2;
       sessionEvents.setServiceHost(kVoipV2, "127.0.0.1", boardBus->port());
       std::printf("velacord-host: board message bus at %s\n", boardBus->url().c_str());

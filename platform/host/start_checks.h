@@ -38,6 +38,19 @@ std::vector<std::string> enginePages(const std::string& program);
 // them (the path: the route up to "?" or "#", percent escapes decoded).
 void checkPage(const std::string& route, const std::vector<std::string>& pages);
 
+// The pages of the float panel the engine program knows, as
+// `program --list-float-pages` prints them. Throws StartError (1) when it
+// gives none.
+std::vector<std::string> engineFloatPages(const std::string& program);
+
+// Throws StartError (2), naming the float pages, when `page` is none of them.
+void checkFloatPage(const std::string& page, const std::vector<std::string>& floatPages);
+
+// Throws StartError (2), saying how to start it, when the route's path is
+// none of the pages the scenario `name` plays in.
+void checkScenarioPage(const std::string& name, const std::vector<std::string>& scenarioPages,
+                       const std::string& route);
+
 // The absolute file a --screenshot value names. Throws StartError: 2 for an
 // empty value, 1 for a folder or a file in a folder that does not exist.
 std::string screenshotFile(const std::string& value);

@@ -23,6 +23,8 @@ void require(const Json& map, const char* key, const std::string& shownKey, Rout
 }  // namespace
 
 void checkCardRouteData(const Json& map) {
+  // Every card is known by its message key.
+  require(map, "msg_unique_key", "msg_unique_key", RouteDataKind::text);
   if (const auto type = map.find("business_type"); type != map.end() && !type->is_null()) {
     if (!type->is_number_integer()) throw routeDataFieldError("business_type", RouteDataKind::integer);
     const int64_t index = type->get<int64_t>();
@@ -33,7 +35,6 @@ void checkCardRouteData(const Json& map) {
     }
     return;
   }
-  require(map, "msg_unique_key", "msg_unique_key", RouteDataKind::text);
   require(map, "chat_info", "chat_info", RouteDataKind::map);
   require(map, "card_info", "card_info", RouteDataKind::listOfMaps);
   const Json& cards = map.at("card_info");

@@ -257,6 +257,14 @@ TEST(HostStartTest, APageWhoseDataHasTheWrongShapeSaysWhyAndFails) {
        "page DynamicCard could not be shown: no card has the business type 99"},
       {"DynamicCard?data=" + b64(R"({"business_type":3})"),
        "page DynamicCard could not be shown: the card map has no \"msg_unique_key\""},
+      // Of the right shape, but its card cannot be built from it: the window
+      // shows the card's failure, the host why.
+      {"DynamicCard?data=" + b64(R"({"msg_unique_key":"k","business_type":3})"),
+       "page DynamicCard could not be shown: card map lacks its message, template or dynamic "
+       "content"},
+      {"DynamicCard?data=" + b64(R"({"msg_unique_key":"k","chat_info":{"chat_type":1},)"
+                                 R"("card_info":[{"msg":"<msg>","template":"<t","dynamic_content":{}}]})"),
+       "page DynamicCard could not be shown: "},
       {"/DropDownListPage?data=" + b64(R"({"data":["A","B"]})"),
        "page /DropDownListPage could not be shown: \"data\" is not a list of maps"},
       {"ConfMemberList?data=notjson", "page ConfMemberList could not be shown: route data is not JSON"},

@@ -324,7 +324,14 @@ int main(int argc, char** argv) {
 #endif
     // Registered first: the session and window services below answer the
     // events they share with it.
-    devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
+    // A card window whose card could not be built reports it; the start fails
+    // with it (set once the windows are there).
+    devhost::ReportHeard reportHeard;
+    devhost::installConfigAndReportEvents(
+        hostApi, dynamicConfig,
+        [&reportHeard](devhost::EngineId engine, const std::string& report) {
+          if (reportHeard) reportHeard(engine, report);
+        });
     devhost::installMeetingEvents(hostApi, host);
     devhost::SessionEvents sessionEvents(hostApi);
 #ifdef VELACORD_HOST_BOARD
@@ -508,6 +515,20 @@ int main(int argc, char** argv) {
                        std::fprintf(stderr, "velacord-host: %s\n",
                                     devhost::pageFailureLine(id, report.toStdString()).c_str());
                      });
+    // A card window is its card: a card that could not be built is a page that
+    // could not be shown, though the window was ready before its card.
+    reportHeard = [&](devhost::EngineId id, const std::string& report) {
+      const devhost::EngineLink* link = host.engine(id);
+      const std::optional<std::string> why = devhost::cardFailureOf(report);
+      if (!link || !why || link->info().page.substr(0, link->info().page.find('?')) != "DynamicCard")
+        return;
+      pageFailed = true;
+      std::fprintf(stderr, "velacord-host: %s\n",
+                   devhost::pageFailureLine(
+                       id, nlohmann::ordered_json{{"page", "DynamicCard"}, {"message", *why}}.dump(
+                               -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+                       .c_str());
+    };
     const auto pictureWritten = [&] {
       return !crashed && !pageFailed && pageReady && QFileInfo(pictureFile).isFile() &&
              QFileInfo(pictureFile).size() > 0;

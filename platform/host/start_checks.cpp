@@ -195,6 +195,18 @@ std::string pageFailureLine(long long engine, const std::string& crashReport) {
          " could not be shown: " + message.toStdString();
 }
 
+std::optional<std::string> cardFailureOf(const std::string& report) {
+  const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(report))
+                               .object()
+                               .value(QStringLiteral("body"))
+                               .toObject();
+  if (body.value(QStringLiteral("event")).toString() != QStringLiteral("dynamic_card_exception"))
+    return std::nullopt;
+  const QString error =
+      body.value(QStringLiteral("param")).toObject().value(QStringLiteral("error")).toString();
+  return error.isEmpty() ? std::string("no reason given") : error.toStdString();
+}
+
 std::vector<std::string> startNotice(const std::string& page, bool english) {
   const std::string path = page.substr(0, page.find('?'));
   if (path == "/ConfMainWindow")

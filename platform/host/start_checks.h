@@ -3,6 +3,7 @@
 // opens a window, so that a wrong start ends at once with a message that
 // says what to do, and what its help says beyond the options.
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,6 +78,11 @@ std::string unreadableStoreAdvice(const std::string& file);
 // the page and message of the crash report it sent (the report's JSON text),
 // on one line and at most a few hundred characters.
 std::string pageFailureLine(long long engine, const std::string& crashReport);
+
+// The reason a card gave for failing to be built, when `report` (the text of
+// an engine's "local_report_others") is its "dynamic_card_exception"; none
+// for any other report.
+std::optional<std::string> cardFailureOf(const std::string& report);
 
 // The notice the host lays over the first window when its page (query
 // left out) has nothing to show without what a scenario brings (a meeting,

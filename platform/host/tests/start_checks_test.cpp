@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/engine/tests/qt_test_support.h"
 
@@ -219,6 +220,20 @@ TEST(StartChecksTest, PagesWithoutTheirMeetingOrCallSayWhatToStart) {
       EXPECT_NE(help.find(scenario), std::string::npos) << scenario << "\n" << help;
     }
   }
+}
+
+TEST(StartChecksTest, ACardsFailureIsItsDynamicCardException) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {R"({"action":"common_event","body":{"event":"dynamic_card_exception",)"
+       R"("param":{"exceptionType":2,"error":"card map has no chat_info"}}})",
+       "card map has no chat_info"},
+      {R"({"body":{"event":"dynamic_card_exception","param":{}}})", "no reason given"},
+      {R"({"body":{"event":"dynamic_card_show","param":{"error":"x"}}})", std::nullopt},
+      {R"({"event":"dynamic_card_exception"})", std::nullopt},
+      {"not json", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [report, why] : cases) EXPECT_EQ(cardFailureOf(report), why) << report;
 }
 
 TEST(StartChecksTest, AFailedPageIsOneLineNamingWindowPageAndMessage) {

@@ -1,6 +1,7 @@
 // App: the engine of one client window.
 //   App --page NAME --lang zh|en --host SOCKET
 //   App --list-pages
+//   App --list-float-pages
 // Connects to the host, installs the exception catcher and runs the app in
 // its guarded zone: the root view sets up the host bridge and the channel
 // manager and routes to the page.
@@ -18,6 +19,7 @@
 #include "app/casting/wavecast/wave_cast_controller.h"
 #include "app/devices/host/smart_device_window.h"
 #include "app/im/cards/card_app_sources.h"
+#include "app/im/cards/card_route_data.h"
 #include "app/im/cards/dynamic_card.h"
 #include "app/im/panels/global_floating_panel_router.h"
 #include "app/im/panels/conversation_top_avatar.h"
@@ -162,6 +164,12 @@ int main(int argc, char** argv) {
       std::printf("%s\n", path.c_str());
     return 0;
   }
+  // The pages the float panel shows, for the host's --float check.
+  if (argc == 2 && std::string(argv[1]) == "--list-float-pages") {
+    for (const std::string& name : GlobalFloatingPanelRouter::routes().names())
+      std::printf("%s\n", name.c_str());
+    return 0;
+  }
   nav::GuardedApplication app(argc, argv);
   engine::EngineStart start =
       engine::startEngine(QCoreApplication::arguments(), "App",
@@ -223,11 +231,14 @@ int main(int argc, char** argv) {
   ZelkWebContextView::registerPage();
   WirelessApp::registerApp(args.lang);
   WaveCastManager::install();
+  // A card map of the wrong shape fails the route before a card is built.
   DesktopSovikRouter::setPageBuilder("MultiDynamicCard", [](const nlohmann::ordered_json& a) {
+    checkCardRouteData(a);
     return std::unique_ptr<QWidget>(new MultiDynamicCard(a));
   });
   DesktopSovikRouter::setPageBuilder("DynamicCard", [](const nlohmann::ordered_json& a) {
     const auto map = a.is_object() && a.contains("map") ? a["map"] : nlohmann::ordered_json();
+    checkCardRouteData(map);
     return std::unique_ptr<QWidget>(new DynamicCard(map));
   });
 

@@ -12,6 +12,7 @@
 #include "app/shell/app_runtime.h"
 #include "app/shell/multi_window_manager.h"
 #include "app/shell/pending_page.h"
+#include "app/shell/route_data_field_error.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -43,6 +44,11 @@ std::optional<std::string> param(const RouteUri& uri, const char* key) {
   return it->second;
 }
 
+RouteDataFormatError notAMap() {
+  return RouteDataFormatError("route data is not a map",
+                              windowText("route_data_not_map", "route data is not a map"));
+}
+
 // The "data" parameter decoded to JSON; an absent one counts as "".
 Json decodedData(const RouteUri& uri, bool emptyIsObject = false) {
   const auto given = param(uri, "data");
@@ -53,19 +59,12 @@ Json decodedData(const RouteUri& uri, bool emptyIsObject = false) {
     constexpr const char* kMissing = "the route has no \"data\" (this page takes its data there)";
     throw RouteDataFormatError(kMissing, windowText("route_data_missing", kMissing));
   }
-  try {
-    return bounded_json::parseOrThrow<Json>(text);
-  } catch (const Json::parse_error& e) {
-    throw RouteDataFormatError(std::string("route data is not JSON: ") + e.what(),
-                               windowText("route_data_not_json", "route data is not JSON"));
-  }
+  return DesktopSovikRouter::routeDataJson(text);
 }
 
 Json dataMap(const RouteUri& uri, bool emptyIsObject = false) {
   Json data = decodedData(uri, emptyIsObject);
-  if (!data.is_object())
-    throw RouteDataFormatError("route data is not a map",
-                               windowText("route_data_not_map", "route data is not a map"));
+  if (!data.is_object()) throw notAMap();
   return data;
 }
 
@@ -74,15 +73,7 @@ bool truthParam(const RouteUri& uri, const char* key, bool fallback) {
   if (!value) return fallback;
   if (*value == "true") return true;
   if (*value == "false") return false;
-  throw RouteDataFormatError(std::string("\"") + key + "\" is neither true nor false");
-}
-
-template <typename Check>
-Json field(const Json& map, const char* key, Json fallback, Check isOfType, const char* what) {
-  auto it = map.find(key);
-  if (it == map.end() || it->is_null()) return fallback;
-  if (!isOfType(*it)) throw RouteDataFormatError(std::string("\"") + key + "\" is not " + what);
-  return *it;
+  throw routeDataFieldError(key, RouteDataKind::truth);
 }
 
 std::map<std::string, DesktopSovikRouter::PageBuilder>& pageBuilders() {
@@ -232,15 +223,13 @@ const Route kRoutes[] = {
     {"/DropDownListPage",
      [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
        const Json map = dataMap(uri);
-       auto isText = [](const Json& v) { return v.is_string(); };
-       auto isMap = [](const Json& v) { return v.is_object(); };
-       auto isList = [](const Json& v) { return v.is_array(); };
-       auto isInt = [](const Json& v) { return v.is_number_integer(); };
+       using K = RouteDataKind;
+       // Each choice is a map whose "value" the panel shows.
        return pending("DesktopDropDownPanel", name,
-                      Json{{"data", field(map, "data", Json::array(), isList, "a list")},
-                           {"selectIndex", field(map, "selectIndex", 0, isInt, "an integer")},
-                           {"popoverId", field(map, "popoverId", "", isText, "a text")},
-                           {"select", field(map, "select", Json::object(), isMap, "a map")}});
+                      Json{{"data", routeDataField(map, "data", Json::array(), K::listOfMaps)},
+                           {"selectIndex", routeDataField(map, "selectIndex", 0, K::integer)},
+                           {"popoverId", routeDataField(map, "popoverId", "", K::text)},
+                           {"select", routeDataField(map, "select", Json::object(), K::map)}});
      }},
     {"MessageFilterSortPage",
      [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
@@ -268,7 +257,12 @@ const Route kRoutes[] = {
      }},
     {"ConfCalledReplyWindow",
      [](const std::string& name, const RouteUri& uri) -> std::unique_ptr<QWidget> {
-       return pending("ConfRejectWinodw", name, dataMap(uri));
+       Json map = dataMap(uri);
+       // The fields the reply window reads, each of its kind when given.
+       routeDataField(map, "inviterName", "", RouteDataKind::text);
+       routeDataField(map, "inviterUid", 0, RouteDataKind::integer);
+       routeDataField(map, "calledPosition", Json::object(), RouteDataKind::map);
+       return pending("ConfRejectWinodw", name, std::move(map));
      }},
 };
 
@@ -335,6 +329,21 @@ std::unique_ptr<nav::Route> DesktopSovikRouter::generateRoute(const nav::RouteSe
   label->setObjectName(QStringLiteral("UnknownRoute"));
   label->setAlignment(Qt::AlignCenter);
   return std::make_unique<nav::Route>(settings, std::move(label));
+}
+
+nlohmann::ordered_json DesktopSovikRouter::routeDataJson(const std::string& text) {
+  try {
+    return bounded_json::parseOrThrow<Json>(text);
+  } catch (const Json::parse_error& e) {
+    throw RouteDataFormatError(std::string("route data is not JSON: ") + e.what(),
+                               windowText("route_data_not_json", "route data is not JSON"));
+  }
+}
+
+nlohmann::ordered_json DesktopSovikRouter::routeDataMap(const std::string& text) {
+  Json data = routeDataJson(text);
+  if (!data.is_object()) throw notAMap();
+  return data;
 }
 
 std::vector<std::string> DesktopSovikRouter::routePaths() {

@@ -42,6 +42,11 @@ class DesktopSovikRouter {
   using PageBuilder =
       std::function<std::unique_ptr<QWidget>(const nlohmann::ordered_json& arguments)>;
   static void setPageBuilder(const std::string& pageClass, PageBuilder builder);
+
+  // Route data text read as JSON, or as a JSON map; RouteDataFormatError,
+  // with the reason in the window's language, when it is not one.
+  static nlohmann::ordered_json routeDataJson(const std::string& text);
+  static nlohmann::ordered_json routeDataMap(const std::string& text);
 };
 
 // "{key: value, ...}", the text form of a query map in the router's log.

@@ -86,7 +86,7 @@ class AppEngineTest : public ::testing::Test {
 
 TEST_F(AppEngineTest, EveryPageReportsReadyUnderItsRoute) {
   const EngineId a = openReady("/IMMainWindow", "zh");
-  const EngineId b = openReady("ConfMemberList?data=abc", "en");
+  const EngineId b = openReady("ConfMemberList?data={}", "en");
   const EngineId c = openReady("/NoSuchPage");
   EXPECT_EQ(windows_->readyPages().at(a), "/IMMainWindow");
   EXPECT_EQ(windows_->readyPages().at(b), "ConfMemberList");

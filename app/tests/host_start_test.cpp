@@ -65,6 +65,15 @@ bool oneColour(const QImage& picture) {
   return true;
 }
 
+// The pixels of the dev host's notice card colour.
+int cardPixels(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == qRgb(0x2B, 0x2D, 0x31);
+  return n;
+}
+
 // Starts the host with `settleMs` between the page being ready and its
 // picture, waits until the page is ready, runs `meanwhile` and then the host
 // to its end.
@@ -120,6 +129,24 @@ TEST(HostStartTest, WrongStartsEndWithAMessageAndTheirStatus) {
       {{"--screenshot", dir.path()}, 1, {"is a folder"}},
       {{"--screenshot", ""}, 2, {"--screenshot needs a file name"}},
       {{"--no-such-option"}, 2, {"no-such-option", "--help"}},
+      // A float page the panel does not know, and --param without a float page.
+      {{"--page", "/GlobalFloatingPanel", "--float", "no_such_float"},
+       2,
+       {"no float page 'no_such_float'; the float pages (--float PAGE) are:",
+        "conf_desktop_dial_page", "conf_member_rename"}},
+      {{"--float", "no_such_float"}, 2, {"no float page 'no_such_float'"}},
+      {{"--param", "{}"}, 2, {"--param goes with --float PAGE"}},
+      // A scenario with a page it does not play in, the default one too.
+      {{"--scenario", "meeting-share-rezizodivi"},
+       2,
+       {"the scenario 'meeting-share-rezizodivi' plays in /ConfMainWindow, not in /IMMainWindow: "
+        "start it with --page /ConfMainWindow --scenario meeting-share-rezizodivi"}},
+      {{"--page", "CalledMainWindow", "--scenario", "meeting-joined"},
+       2,
+       {"the scenario 'meeting-joined' plays in /ConfMainWindow, not in CalledMainWindow"}},
+      {{"--page", "/ConfMainWindow", "--scenario", "im-pinned-expanded"},
+       2,
+       {"plays in /IMMainWindow or /ConversationTopAvatar, not in /ConfMainWindow"}},
   };
   for (const auto& c : cases) {
     const HostRun run = runHost(QStringList{"--data-dir", data} + c.arguments, 30000);
@@ -208,6 +235,84 @@ TEST(HostStartTest, ACardWhoseDataCannotBeReadShowsWhyAndFails) {
     const QImage picture(file);
     ASSERT_FALSE(picture.isNull()) << what << ": the window with its error";
     EXPECT_FALSE(oneColour(picture)) << what << ": the error is in the window";
+  }
+}
+
+// Data of the wrong shape for its page: the window says what is wrong, in
+// its language, and the start fails naming it.
+TEST(HostStartTest, APageWhoseDataHasTheWrongShapeSaysWhyAndFails) {
+  QTemporaryDir dir;
+  const auto b64 = [](const char* json) {
+    return QString::fromLatin1(QByteArray(json).toBase64()).replace("+", "%2B");
+  };
+  const struct {
+    QString page;
+    const char* says;
+  } cases[] = {
+      {"DynamicCard?data=" + b64(R"({"msg_unique_key":"k","chat_info":{},"card_info":[]})"),
+       "page DynamicCard could not be shown: \"card_info\" holds 0 cards, not one or two"},
+      {"DynamicCard?data=" + b64(R"({"msg_unique_key":"k","chat_info":{},"card_info":[{}]})"),
+       "page DynamicCard could not be shown: the card map has no \"card_info[0].msg\""},
+      {"DynamicCard?data=" + b64(R"({"msg_unique_key":"k","business_type":99})"),
+       "page DynamicCard could not be shown: no card has the business type 99"},
+      {"DynamicCard?data=" + b64(R"({"business_type":3})"),
+       "page DynamicCard could not be shown: the card map has no \"msg_unique_key\""},
+      // Of the right shape, but its card cannot be built from it: the window
+      // shows the card's failure, the host why.
+      {"DynamicCard?data=" + b64(R"({"msg_unique_key":"k","business_type":3})"),
+       "page DynamicCard could not be shown: card map lacks its message, template or dynamic "
+       "content"},
+      {"DynamicCard?data=" + b64(R"({"msg_unique_key":"k","chat_info":{"chat_type":1},)"
+                                 R"("card_info":[{"msg":"<msg>","template":"<t","dynamic_content":{}}]})"),
+       "page DynamicCard could not be shown: "},
+      {"/DropDownListPage?data=" + b64(R"({"data":["A","B"]})"),
+       "page /DropDownListPage could not be shown: \"data\" is not a list of maps"},
+      {"ConfMemberList?data=notjson", "page ConfMemberList could not be shown: route data is not JSON"},
+      {"ConfMemberList?data=[1]", "page ConfMemberList could not be shown: route data is not a map"},
+      {"ConfMemberList?data={\"members\":[1]}",
+       "page ConfMemberList could not be shown: \"members\" is not a list of maps"},
+      {"ConfCalledReplyWindow?data=" + b64(R"({"inviterName":5})"),
+       "page ConfCalledReplyWindow could not be shown: \"inviterName\" is not a text"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    for (const char* lang : {"zh", "en"}) {
+      const QString file = dir.filePath(QString("page-%1-%2.png").arg(++n).arg(lang));
+      const HostRun run = runHost({"--data-dir", dir.filePath("data"), "--page", c.page, "--lang",
+                                   lang, "--screenshot", file});
+      const std::string name = c.page.toStdString() + " " + lang;
+      EXPECT_EQ(run.exitCode, 1) << name << "\n" << run.err;
+      EXPECT_EQ(countOf(run.err, "could not be shown"), 1u) << name << "\n" << run.err;
+      EXPECT_TRUE(has(run.err, std::string("velacord-host: window 1: ") + c.says))
+          << name << "\n" << run.err;
+      EXPECT_FALSE(has(run.err, "crashed")) << name << "\n" << run.err;
+      const QImage picture(file);
+      ASSERT_FALSE(picture.isNull()) << name << ": the window with its error";
+      EXPECT_FALSE(oneColour(picture)) << name << ": the error is in the window";
+    }
+  }
+}
+
+// The first window, /IMMainWindow, says in its language what the dev host
+// leaves empty in it, and not with a scenario that fills it.
+TEST(HostStartTest, TheFirstWindowSaysWhatTheHostLeavesEmpty) {
+  QTemporaryDir dir;
+  for (const char* lang : {"zh", "en"}) {
+    const QString plain = dir.filePath(QString("im-%1.png").arg(lang));
+    const QString filled = dir.filePath(QString("im-pinned-%1.png").arg(lang));
+    const HostRun first = runHost({"--data-dir", dir.filePath("data"), "--lang", lang,
+                                   "--screenshot", plain});
+    EXPECT_EQ(first.exitCode, 0) << lang << "\n" << first.err;
+    const HostRun pinned = runHost({"--data-dir", dir.filePath("data"), "--lang", lang,
+                                    "--scenario", "im-pinned-expanded", "--screenshot", filled});
+    EXPECT_EQ(pinned.exitCode, 0) << lang << "\n" << pinned.err;
+    const QImage withNotice(plain), withStrip(filled);
+    ASSERT_FALSE(withNotice.isNull()) << lang;
+    ASSERT_FALSE(withStrip.isNull()) << lang;
+    ASSERT_EQ(withNotice.size(), withStrip.size()) << lang;
+    // The notice is a dark card over the part of the window the host leaves empty.
+    EXPECT_GT(cardPixels(withNotice), 50000) << lang;
+    EXPECT_LT(cardPixels(withStrip), 1000) << lang;
   }
 }
 

@@ -121,13 +121,15 @@ bool BoardColleague::heard(const std::string& text) const {
   return false;
 }
 
-BoardBus::BoardBus(QString colleagueProgram)
+BoardBus::BoardBus(QString colleagueProgram, const std::string& parentFolder)
     : program_(std::move(colleagueProgram)), broker_(std::make_unique<mqz_test::MqzTestBroker>()) {
   if (!broker_->Start()) throw BoardBusError("the board's message bus cannot bind on loopback");
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/velacord-board-bus-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw BoardBusError("cannot make the bus's folder");
+  const std::string parent =
+      !parentFolder.empty() ? parentFolder : std::string(tmp && *tmp ? tmp : "/tmp");
+  std::string pattern = parent + "/velacord-board-bus-XXXXXX";
+  if (!mkdtemp(pattern.data()))
+    throw BoardBusError("cannot make the bus's folder in " + parent);
   dir_ = pattern;
   rootsFile_ = dir_ + "/roots.pem";
   // The authority is made for this run, so nothing else is signed by it.

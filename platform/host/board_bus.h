@@ -76,8 +76,12 @@ class BoardBus {
  public:
   // The broker's address and the trust of its root in this process; throws
   // BoardBusError when the broker cannot bind or the root cannot be kept.
-  // `colleagueProgram` is the colleague's binary.
-  explicit BoardBus(QString colleagueProgram);
+  // `colleagueProgram` is the colleague's binary. The bus keeps its files
+  // (the root's certificate, the colleagues' exports) in a private folder
+  // made in `parentFolder` (the host's temporary folder, under its data
+  // folder), or in $TMPDIR (else /tmp) when that is empty; the folder goes
+  // with the bus.
+  explicit BoardBus(QString colleagueProgram, const std::string& parentFolder = {});
   ~BoardBus();
   BoardBus(const BoardBus&) = delete;
   BoardBus& operator=(const BoardBus&) = delete;

@@ -66,7 +66,8 @@ void logReceived(EngineId engine, const Front2NAMessage& message) {
 
 }  // namespace
 
-void installConfigAndReportEvents(HostApiService& api, const service::DynamicConfig& config) {
+void installConfigAndReportEvents(HostApiService& api, const service::DynamicConfig& config,
+                                  ReportHeard heard) {
   api.setEventHandler(
       "front_call_native_qecore_dynaConfig",
       [&config](EngineId, const Front2NAMessage& message, HostApiService::Completion done) {
@@ -80,10 +81,11 @@ void installConfigAndReportEvents(HostApiService& api, const service::DynamicCon
              std::nullopt);
       });
   for (const char* event : {"local_report", "local_report_others"}) {
-    api.setEventHandler(event, [](EngineId engine, const Front2NAMessage& message,
-                                  HostApiService::Completion done) {
+    api.setEventHandler(event, [heard](EngineId engine, const Front2NAMessage& message,
+                                       HostApiService::Completion done) {
       logReceived(engine, message);
       done({}, std::nullopt);
+      if (heard) heard(engine, message.params.value_or(""));
     });
   }
   api.setEventHandler("event_log_upload", [](EngineId engine, const Front2NAMessage& message,

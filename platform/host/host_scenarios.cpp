@@ -1,5 +1,8 @@
 #include "platform/host/host_scenarios.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/host/called_reply_events.h"
 #include "platform/host/called_window_events.h"
 #include "platform/host/prepare_window_events.h"
@@ -20,6 +23,21 @@
 #include "platform/host/work_status_scenarios.h"
 
 namespace devhost {
+
+std::vector<std::string> HostScenario::pages() const {
+  static constexpr std::string_view kPage = "--page ";
+  std::vector<std::string> paths;
+  for (size_t at = description.find(kPage); at != std::string::npos;
+       at = description.find(kPage, at)) {
+    at += kPage.size();
+    if (at < description.size() && description[at] == '\'') ++at;
+    const size_t end = description.find_first_of("?#' ),;", at);
+    std::string path = description.substr(at, end == std::string::npos ? end : end - at);
+    if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end())
+      paths.push_back(std::move(path));
+  }
+  return paths;
+}
 
 void HostScenarios::add(HostScenario scenario) {
   if (scenario.name.empty() || !scenario.setUp)

@@ -132,8 +132,14 @@ struct ScenarioContext {
 
 struct HostScenario {
   std::string name;
-  std::string description;  // one line, shown by --help
+  // One line, shown by --help, naming each page the scenario plays in as
+  // "--page PATH", the path perhaps quoted and followed by a query.
+  std::string description;
   std::function<void(ScenarioContext&)> setUp;
+
+  // The route paths the description names after "--page", in its order;
+  // the host refuses the scenario with any other first page.
+  std::vector<std::string> pages() const;
 };
 
 // Raised for a second scenario of the same name, or one without a set-up.

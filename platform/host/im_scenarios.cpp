@@ -43,12 +43,14 @@ void pinnedList(ScenarioContext& context, bool expanded) {
 
 void addImScenarios(HostScenarios& scenarios) {
   scenarios.add({"im-pinned-folded",
-                 "IM main window or pinned strip: thirteen pinned conversations, nine shown and "
-                 "the expand tile",
+                 "IM main window (--page /IMMainWindow) or pinned strip (--page "
+                 "/ConversationTopAvatar): thirteen pinned conversations, nine shown and the "
+                 "expand tile",
                  [](ScenarioContext& c) { pinnedList(c, false); }});
   scenarios.add({"im-pinned-expanded",
-                 "IM main window or pinned strip: thirteen pinned conversations, all shown with "
-                 "the collapse tile",
+                 "IM main window (--page /IMMainWindow) or pinned strip (--page "
+                 "/ConversationTopAvatar): thirteen pinned conversations, all shown with the "
+                 "collapse tile",
                  [](ScenarioContext& c) { pinnedList(c, true); }});
 }
 

@@ -207,6 +207,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velacord-host: --param is no JSON object\n");
     return 2;
   }
+  if (parser.isSet(floatParam) && !parser.isSet(floatPage)) {
+    std::fprintf(stderr, "velacord-host: --param goes with --float PAGE (see --help)\n");
+    return 2;
+  }
 
   std::string language;
   QString pictureFile;
@@ -240,6 +244,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<devhost::DataFolderLock> dataLock;
   try {
     devhost::checkPage(firstPage, devhost::enginePages(settings.engineProgram));
+    if (startState) devhost::checkScenarioPage(startState->name, startState->pages(), firstPage);
+    if (parser.isSet(floatPage))
+      devhost::checkFloatPage(parser.value(floatPage).toStdString(),
+                              devhost::engineFloatPages(settings.engineProgram));
     dataLock = std::make_unique<devhost::DataFolderLock>(
         devhost::HostPaths::resolve(settings.dataDir).data);
   } catch (const devhost::StartError& e) {
@@ -316,7 +324,14 @@ int main(int argc, char** argv) {
 #endif
     // Registered first: the session and window services below answer the
     // events they share with it.
-    devhost::installConfigAndReportEvents(hostApi, dynamicConfig);
+    // A card window whose card could not be built reports it; the start fails
+    // with it (set once the windows are there).
+    devhost::ReportHeard reportHeard;
+    devhost::installConfigAndReportEvents(
+        hostApi, dynamicConfig,
+        [&reportHeard](devhost::EngineId engine, const std::string& report) {
+          if (reportHeard) reportHeard(engine, report);
+        });
     devhost::installMeetingEvents(hostApi, host);
     devhost::SessionEvents sessionEvents(hostApi);
 #ifdef VELACORD_HOST_BOARD
@@ -325,7 +340,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<devhost::BoardBus> boardBus;
     std::unique_ptr<devhost::HostBoards> boards;
     try {
-      boardBus = std::make_unique<devhost::BoardBus>(QStringLiteral(VELACORD_BOARD_COLLEAGUE));
+      // Its files go with the host's other temporary files, under the data folder.
+      boardBus = std::make_unique<devhost::BoardBus>(
+          QStringLiteral(VELACORD_BOARD_COLLEAGUE),
+          devhost::HostPaths::resolve(settings.dataDir).temporary);
       constexpr int kVoipV2 = 2;
       sessionEvents.setServiceHost(kVoipV2, "127.0.0.1", boardBus->port());
       std::printf("velacord-host: board message bus at %s\n", boardBus->url().c_str());
@@ -497,6 +515,20 @@ int main(int argc, char** argv) {
                        std::fprintf(stderr, "velacord-host: %s\n",
                                     devhost::pageFailureLine(id, report.toStdString()).c_str());
                      });
+    // A card window is its card: a card that could not be built is a page that
+    // could not be shown, though the window was ready before its card.
+    reportHeard = [&](devhost::EngineId id, const std::string& report) {
+      const devhost::EngineLink* link = host.engine(id);
+      const std::optional<std::string> why = devhost::cardFailureOf(report);
+      if (!link || !why || link->info().page.substr(0, link->info().page.find('?')) != "DynamicCard")
+        return;
+      pageFailed = true;
+      std::fprintf(stderr, "velacord-host: %s\n",
+                   devhost::pageFailureLine(
+                       id, nlohmann::ordered_json{{"page", "DynamicCard"}, {"message", *why}}.dump(
+                               -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+                       .c_str());
+    };
     const auto pictureWritten = [&] {
       return !crashed && !pageFailed && pageReady && QFileInfo(pictureFile).isFile() &&
              QFileInfo(pictureFile).size() > 0;

@@ -15,7 +15,7 @@
 namespace devhost {
 namespace {
 
-// `App --list-pages` prints and ends before it opens anything.
+// `App --list-pages` (and --list-float-pages) prints and ends before it opens anything.
 constexpr int kListPagesTimeoutMs = 10000;
 // A failure line stays readable in a terminal.
 constexpr qsizetype kMaxFailureMessage = 300;
@@ -58,6 +58,35 @@ std::string userFolder(const char* variable, const char* fallbackUnderHome) {
   return std::string("~/") + fallbackUnderHome + "/velacord";
 }
 
+// The route's path: up to "?" or "#", percent escapes decoded.
+std::string routePath(const std::string& route) {
+  return QByteArray::fromPercentEncoding(
+             QByteArray::fromStdString(route.substr(0, route.find_first_of("?#"))))
+      .toStdString();
+}
+
+// The lines `program FLAG` prints, each trimmed, the empty ones left out.
+// Throws StartError (1) when it prints none or fails.
+std::vector<std::string> engineList(const std::string& program, const char* flag,
+                                    const char* what) {
+  QProcess list;
+  list.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  list.start(QString::fromStdString(program), {QString::fromLatin1(flag)});
+  const bool ended = list.waitForFinished(kListPagesTimeoutMs);
+  if (!ended) {
+    list.kill();
+    list.waitForFinished();
+  }
+  std::vector<std::string> lines;
+  for (const QByteArray& line : list.readAllStandardOutput().split('\n')) {
+    if (!line.trimmed().isEmpty()) lines.push_back(line.trimmed().toStdString());
+  }
+  if (!ended || list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0 || lines.empty())
+    throw StartError("the engine '" + program + "' did not list " + what + " (App " + flag + ")",
+                     1);
+  return lines;
+}
+
 }  // namespace
 
 std::string languageOf(const std::string& value) {
@@ -69,31 +98,40 @@ std::string languageOf(const std::string& value) {
 }
 
 std::vector<std::string> enginePages(const std::string& program) {
-  QProcess list;
-  list.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  list.start(QString::fromStdString(program), {QStringLiteral("--list-pages")});
-  const bool ended = list.waitForFinished(kListPagesTimeoutMs);
-  if (!ended) {
-    list.kill();
-    list.waitForFinished();
-  }
-  std::vector<std::string> pages;
-  for (const QByteArray& line : list.readAllStandardOutput().split('\n')) {
-    if (!line.trimmed().isEmpty()) pages.push_back(line.trimmed().toStdString());
-  }
-  if (!ended || list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0 || pages.empty())
-    throw StartError("the engine '" + program + "' did not list its pages (App --list-pages)", 1);
-  return pages;
+  return engineList(program, "--list-pages", "its pages");
 }
 
 void checkPage(const std::string& route, const std::vector<std::string>& pages) {
-  const std::string path = QByteArray::fromPercentEncoding(QByteArray::fromStdString(route.substr(
-                                                               0, route.find_first_of("?#"))))
-                               .toStdString();
-  if (std::find(pages.begin(), pages.end(), path) != pages.end()) return;
+  if (std::find(pages.begin(), pages.end(), routePath(route)) != pages.end()) return;
   throw StartError(
       "No route defined for " + route + "\nthe pages (--page NAME) are:\n" + pageList(pages, "  "),
       2);
+}
+
+std::vector<std::string> engineFloatPages(const std::string& program) {
+  return engineList(program, "--list-float-pages", "the float panel's pages");
+}
+
+void checkFloatPage(const std::string& page, const std::vector<std::string>& floatPages) {
+  if (std::find(floatPages.begin(), floatPages.end(), page) != floatPages.end()) return;
+  throw StartError("no float page '" + page + "'; the float pages (--float PAGE) are:\n" +
+                       pageList(floatPages, "  "),
+                   2);
+}
+
+void checkScenarioPage(const std::string& name, const std::vector<std::string>& scenarioPages,
+                       const std::string& route) {
+  const std::string path = routePath(route);
+  if (std::find(scenarioPages.begin(), scenarioPages.end(), path) != scenarioPages.end()) return;
+  std::string where;
+  for (const auto& page : scenarioPages) where += (where.empty() ? "" : " or ") + page;
+  if (where.empty()) where = "no page it names";
+  throw StartError("the scenario '" + name + "' plays in " + where + ", not in " + path +
+                       (scenarioPages.empty()
+                            ? std::string()
+                            : ": start it with --page " + scenarioPages.front() +
+                                  " --scenario " + name),
+                   2);
 }
 
 std::string screenshotFile(const std::string& value) {
@@ -157,6 +195,18 @@ std::string pageFailureLine(long long engine, const std::string& crashReport) {
          " could not be shown: " + message.toStdString();
 }
 
+std::optional<std::string> cardFailureOf(const std::string& report) {
+  const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(report))
+                               .object()
+                               .value(QStringLiteral("body"))
+                               .toObject();
+  if (body.value(QStringLiteral("event")).toString() != QStringLiteral("dynamic_card_exception"))
+    return std::nullopt;
+  const QString error =
+      body.value(QStringLiteral("param")).toObject().value(QStringLiteral("error")).toString();
+  return error.isEmpty() ? std::string("no reason given") : error.toStdString();
+}
+
 std::vector<std::string> startNotice(const std::string& page, bool english) {
   const std::string path = page.substr(0, page.find('?'));
   if (path == "/ConfMainWindow")
@@ -168,6 +218,21 @@ std::vector<std::string> startNotice(const std::string& page, bool english) {
                                               "在会议中打开它：--page /ConfMainWindow "
                                               "--scenario meeting-joined",
                                               "（或 --help 列出的其他 meeting-… 场景）"};
+  if (path == "/IMMainWindow")
+    return english
+               ? std::vector<std::string>{"The client's host draws the conversation list and "
+                                          "the chat here; this dev host leaves them empty",
+                                          "The pinned strip is the client's own (--scenario "
+                                          "im-pinned-expanded shows thirteen); a meeting opens "
+                                          "with --page /ConfMainWindow --scenario meeting-joined",
+                                          "(--help lists every page, such as DynamicCard for a "
+                                          "message card, and every scenario)"}
+               : std::vector<std::string>{"会话列表和聊天由客户端宿主绘制，开发宿主留空",
+                                          "置顶栏是客户端自己的（--scenario im-pinned-expanded "
+                                          "显示十三个）；会议用 --page /ConfMainWindow "
+                                          "--scenario meeting-joined 打开",
+                                          "（--help 列出所有页面，例如消息卡片 DynamicCard，"
+                                          "以及所有场景）"};
   if (path == "CalledMainWindow")
     return english ? std::vector<std::string>{"This window shows an incoming call, and none "
                                               "is ringing",
@@ -195,25 +260,34 @@ std::string moreHelp(const std::vector<std::string>& pages, const std::string& p
       "  --page \"DynamicCard?data=$(base64 -w0 app/assets/dynamic_card/dev_host/hello_card.json "
       "| sed 's/+/%2B/g')\"\n";
   out +=
-      "\nPages that need data show what is missing without it (and the start fails):\n"
+      "\nPages that need data say in the window what is missing or wrong with it (and the\n"
+      "start fails):\n"
       "  DynamicCard, /DropDownListPage, ConfCalledReplyWindow, MessageFilterSortPage,\n"
       "  QeOpenWebContextView, /VideoListPage, QeChatCeilingPanel: Base64 JSON in \"data\"\n"
       "  (MessageFilterSortPage a list, the others a map); a drop-down list, for one:\n"
       "  --page \"/DropDownListPage?data=$(echo -n '{\"data\":[{\"value\":\"A\"},"
       "{\"value\":\"B\"}]}' | base64 -w0)\"\n"
-      "  ConfMemberList: plain JSON in \"data\" (--scenario member-list-window fills it);\n"
-      "  ConfCalledReplyWindow: {\"inviterName\":\"…\",\"inviterUid\":1} (--scenario "
-      "called-reply).\n"
-      "  /ConfMainWindow opens on a meeting: --scenario meeting-joined (or another meeting-…);\n"
-      "  without one the window says so.\n"
-      "  CalledMainWindow shows a call the host rings: --scenario called-window-2 (or\n"
-      "  another called-window-…); without one the window says so.\n"
+      "  ConfMemberList: plain JSON in \"data\", placed by its scenario:\n"
+      "  --page 'ConfMemberList?data={\"name\":\"3F\",\"members\":[{\"uid\":1,"
+      "\"display_name\":\"Ann\"}]}' --scenario member-list-window\n"
+      "  ConfCalledReplyWindow: {\"inviterName\":\"…\",\"inviterUid\":1}, with --scenario "
+      "called-reply\n"
+      "  for its replies.\n"
+      "  /IMMainWindow shows its pinned strip alone: the client's host draws its conversation\n"
+      "  list and chat, which the window says; --scenario im-pinned-expanded pins thirteen.\n"
+      "  /ConfMainWindow opens on a meeting: --page /ConfMainWindow --scenario meeting-joined\n"
+      "  (or another meeting-…); without one the window says so.\n"
+      "  CalledMainWindow shows a call the host rings: --page CalledMainWindow\n"
+      "  --scenario called-window-2 (or another called-window-…); without one the window\n"
+      "  says so.\n"
+      "  A scenario plays in the page its line above names, and is refused with another.\n"
       "  /GlobalFloatingPanel is empty until an opener shows a page in it: --float PAGE\n"
-      "  [--param JSON] shows one (conf_desktop_dial_page, the dial pad; conf_member_rename,\n"
-      "  the rename dialog).\n"
+      "  [--param JSON] shows one, such as --page /GlobalFloatingPanel --float\n"
+      "  conf_desktop_dial_page (the dial pad) or --float conf_member_rename (the rename\n"
+      "  dialog); a page it does not know is refused.\n"
       "  /WirelessFeMainPage is drawn by the host, which shows its casting state there\n"
-      "  (--scenario casting-window-cast); /PromptPanel is an empty page by design: the\n"
-      "  prompt panel keeps no prompts yet.\n"
+      "  (--page /WirelessFeMainPage --scenario casting-window-cast); /PromptPanel is an\n"
+      "  empty page by design: the prompt panel keeps no prompts yet.\n"
       "\nPictures: --screenshot waits for the page and its cards, then\n"
       "  VELACORD_SCREENSHOT_SETTLE_MS (300 by default, at most 60000) for what they draw next.\n";
   out +=

@@ -3,6 +3,7 @@
 // opens a window, so that a wrong start ends at once with a message that
 // says what to do, and what its help says beyond the options.
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +39,19 @@ std::vector<std::string> enginePages(const std::string& program);
 // them (the path: the route up to "?" or "#", percent escapes decoded).
 void checkPage(const std::string& route, const std::vector<std::string>& pages);
 
+// The pages of the float panel the engine program knows, as
+// `program --list-float-pages` prints them. Throws StartError (1) when it
+// gives none.
+std::vector<std::string> engineFloatPages(const std::string& program);
+
+// Throws StartError (2), naming the float pages, when `page` is none of them.
+void checkFloatPage(const std::string& page, const std::vector<std::string>& floatPages);
+
+// Throws StartError (2), saying how to start it, when the route's path is
+// none of the pages the scenario `name` plays in.
+void checkScenarioPage(const std::string& name, const std::vector<std::string>& scenarioPages,
+                       const std::string& route);
+
 // The absolute file a --screenshot value names. Throws StartError: 2 for an
 // empty value, 1 for a folder or a file in a folder that does not exist.
 std::string screenshotFile(const std::string& value);
@@ -64,6 +78,11 @@ std::string unreadableStoreAdvice(const std::string& file);
 // the page and message of the crash report it sent (the report's JSON text),
 // on one line and at most a few hundred characters.
 std::string pageFailureLine(long long engine, const std::string& crashReport);
+
+// The reason a card gave for failing to be built, when `report` (the text of
+// an engine's "local_report_others") is its "dynamic_card_exception"; none
+// for any other report.
+std::optional<std::string> cardFailureOf(const std::string& report);
 
 // The notice the host lays over the first window when its page (query
 // left out) has nothing to show without what a scenario brings (a meeting,

@@ -102,10 +102,13 @@ TEST_F(RouterTest, EveryRouteBuildsItsPageAndRole) {
             {"popoverId", ""},
             {"select", Json::object()}}},
       {"/DropDownListPage?data=" +
-           b64(R"({"popoverId":"p","select":{"a":1},"data":[1,2],"selectIndex":1})"),
+           b64(R"({"popoverId":"p","select":{"a":1},"data":[{"value":"A"},{}],"selectIndex":1})"),
        "DesktopDropDownPanel",
        {},
-       Json{{"data", {1, 2}}, {"selectIndex", 1}, {"popoverId", "p"}, {"select", {{"a", 1}}}}},
+       Json{{"data", Json::parse(R"([{"value":"A"},{}])")},
+            {"selectIndex", 1},
+            {"popoverId", "p"},
+            {"select", {{"a", 1}}}}},
       {"MessageFilterSortPage?data=" + b64(R"([{"id":1},{"id":2}])"),
        "QuickFilterReorderPage",
        {},
@@ -189,6 +192,10 @@ TEST_F(RouterTest, MalformedInputFailsTheRoute) {
       {"ConfNetworkEnvCheckMainPage?isSimpleMode=yes"},
       {"ConfChatWindow?independent=1"},
       {"QeChatCeilingPanel?data=YWJj%3D"},  // padding where none fits
+      {"/DropDownListPage?data=" + b64(R"({"data":["A","B"]})")},  // choices that are no maps
+      {"ConfCalledReplyWindow?data=" + b64(R"({"inviterName":5})")},
+      {"ConfCalledReplyWindow?data=" + b64(R"({"inviterName":"Lin","inviterUid":"2001"})")},
+      {"ConfCalledReplyWindow?data=" + b64(R"({"calledPosition":[1,2]})")},
   };
   for (const auto& c : cases) {
     EXPECT_THROW(DesktopSovikRouter::generateRoute(nav::RouteSettings{c.route, {}}),

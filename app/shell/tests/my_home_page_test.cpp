@@ -113,6 +113,17 @@ TEST_F(HomePageTest, APageThatCannotTakeItsDataSaysWhyInTheWindow) {
       {"/DropDownListPage?data=WzEsMl0%3D", "en", "Failed to load\nroute data is not a map"},
       {"/DropDownListPage?data=WzEsMl0%3D", "zh", "加载失败\n路由数据不是 JSON 对象"},
       {"MessageFilterSortPage?data=e30%3D", "zh", "加载失败\n路由数据不是列表"},
+      // Data of the wrong shape: {"data":["A","B"]}, {"inviterName":5}.
+      {"/DropDownListPage?data=eyJkYXRhIjpbIkEiLCJCIl19", "en",
+       "Failed to load\n\"data\" is not a list of maps"},
+      {"/DropDownListPage?data=eyJkYXRhIjpbIkEiLCJCIl19", "zh",
+       "加载失败\n\"data\" 不是 JSON 对象的列表"},
+      {"ConfCalledReplyWindow?data=eyJpbnZpdGVyTmFtZSI6NX0%3D", "en",
+       "Failed to load\n\"inviterName\" is not a text"},
+      {"ConfCalledReplyWindow?data=eyJpbnZpdGVyTmFtZSI6NX0%3D", "zh",
+       "加载失败\n\"inviterName\" 不是文本"},
+      {"ConfNetworkEnvCheckMainPage?isSimpleMode=yes", "zh",
+       "加载失败\n\"isSimpleMode\" 既不是 true 也不是 false"},
   };
   for (const auto& c : cases) {
     MyHomePage home(c.page, c.lang);

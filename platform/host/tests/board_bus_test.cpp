@@ -272,6 +272,30 @@ TEST_F(BoardBusTest, AColleagueJoinsTheUsersOwnBoardAndStrokesCrossBothWays) {
   EXPECT_FALSE(board.closeHostBoard());
 }
 
+// The bus keeps its files in the folder it is given (the host's temporary
+// folder under its data folder), and they go with it.
+TEST(BoardBusFolderTest, TheBusFilesAreInTheGivenFolderAndGoWithIt) {
+  QTemporaryDir parent;
+  ASSERT_TRUE(parent.isValid());
+  std::string folder;
+  {
+    const BoardBus bus(QStringLiteral(VELACORD_BOARD_COLLEAGUE), parent.path().toStdString());
+    folder = bus.folder();
+    EXPECT_EQ(folder.rfind(parent.path().toStdString() + "/velacord-board-bus-", 0), 0u) << folder;
+    EXPECT_EQ(bus.rootsFile().rfind(folder + "/", 0), 0u) << bus.rootsFile();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(bus.rootsFile())));
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(folder)));
+  // A parent that is not there is named.
+  try {
+    const BoardBus bus(QStringLiteral(VELACORD_BOARD_COLLEAGUE), parent.filePath("none").toStdString());
+    ADD_FAILURE() << "a bus without its folder";
+  } catch (const BoardBusError& e) {
+    EXPECT_NE(std::string(e.what()).find(parent.filePath("none").toStdString()), std::string::npos)
+        << e.what();
+  }
+}
+
 // What an export holds of drawing, for the user's board and the colleague's alike.
 TEST(DrawnElementsTest, CountsStrokesShapesAndTextBoxesAlone) {
   const struct {

@@ -45,7 +45,29 @@ TEST(HostScenariosTest, EveryRegisteredScenarioIsWhole) {
   for (const auto* scenario : scenarios.all()) {
     EXPECT_FALSE(scenario->description.empty()) << scenario->name;
     EXPECT_TRUE(scenario->setUp) << scenario->name;
+    // The host refuses a scenario with a page it does not name.
+    EXPECT_FALSE(scenario->pages().empty()) << scenario->name << ": " << scenario->description;
   }
+}
+
+TEST(HostScenariosTest, ThePagesAreTheOnesTheDescriptionNames) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"main meeting window (--page /ConfMainWindow): joins", {"/ConfMainWindow"}},
+      {"card page (--page DynamicCard?data=... of the files card)", {"DynamicCard"}},
+      {"chat window (--page 'ConfChatWindow?independent=false' or '=true')", {"ConfChatWindow"}},
+      {"network-check window (--page 'ConfNetworkEnvCheckMainPage?isSimpleMode=…') as",
+       {"ConfNetworkEnvCheckMainPage"}},
+      {"IM main window (--page /IMMainWindow) or pinned strip (--page /ConversationTopAvatar): x",
+       {"/IMMainWindow", "/ConversationTopAvatar"}},
+      {"reminder (--page /MeetingReminderPage) at its size, as --page /MeetingReminderPage does",
+       {"/MeetingReminderPage"}},
+      {"prepare window (--page ConfPreparePage#x, --page /ConfSettingPage; then)",
+       {"ConfPreparePage", "/ConfSettingPage"}},
+      {"a state that names no page", {}},
+      {"ends with --page ", {}},
+  };
+  for (const auto& [description, pages] : cases)
+    EXPECT_EQ(named("s", description).pages(), pages) << description;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/engine/tests/qt_test_support.h"
 
@@ -78,6 +79,53 @@ TEST(StartChecksTest, ThePagesAreAskedOfTheEngine) {
   }
 }
 
+TEST(StartChecksTest, TheFloatPagesAreAskedOfTheEngineAndAnotherIsRefused) {
+  engine::testing::qtApp();
+  QTemporaryDir dir;
+  const QString lister = script(
+      dir, "lister", "[ \"$1\" = --list-float-pages ] || exit 9\nprintf 'conf_a\\n\\nconf_b\\n'");
+  const std::vector<std::string> pages = engineFloatPages(lister.toStdString());
+  EXPECT_EQ(pages, (std::vector<std::string>{"conf_a", "conf_b"}));
+  const auto [unknown, status] = refusal([&] { engineFloatPages(script(dir, "none", "exit 0").toStdString()); });
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(unknown.find("did not list the float panel's pages (App --list-float-pages)"),
+            std::string::npos)
+      << unknown;
+
+  EXPECT_EQ(refusal([&] { checkFloatPage("conf_b", pages); }).second, 0);
+  for (const char* page : {"no_such_float", "", "conf_a?x", "CONF_A"}) {
+    const auto [message, refused] = refusal([&] { checkFloatPage(page, pages); });
+    EXPECT_EQ(refused, 2) << page;
+    EXPECT_EQ(message, std::string("no float page '") + page +
+                           "'; the float pages (--float PAGE) are:\n  conf_a  conf_b\n");
+  }
+}
+
+TEST(StartChecksTest, AScenarioPlaysInTheWindowOfItsPageOnly) {
+  const std::vector<std::string> pages{"/IMMainWindow", "/ConversationTopAvatar"};
+  for (const char* route : {"/IMMainWindow", "/IMMainWindow?x=1", "/ConversationTopAvatar#a",
+                            "%2FIMMainWindow"})
+    EXPECT_EQ(refusal([&] { checkScenarioPage("im-pinned", pages, route); }).second, 0) << route;
+  struct Case {
+    std::vector<std::string> pages;
+    const char* route;
+    const char* message;
+  } cases[] = {
+      {pages, "/ConfMainWindow?a=b",
+       "the scenario 'im-pinned' plays in /IMMainWindow or /ConversationTopAvatar, not in "
+       "/ConfMainWindow: start it with --page /IMMainWindow --scenario im-pinned"},
+      {{"/ConfMainWindow"}, "/IMMainWindow",
+       "the scenario 'im-pinned' plays in /ConfMainWindow, not in /IMMainWindow: start it with "
+       "--page /ConfMainWindow --scenario im-pinned"},
+      {{}, "/IMMainWindow", "the scenario 'im-pinned' plays in no page it names, not in /IMMainWindow"},
+  };
+  for (const auto& c : cases) {
+    const auto [message, status] = refusal([&] { checkScenarioPage("im-pinned", c.pages, c.route); });
+    EXPECT_EQ(status, 2) << c.route;
+    EXPECT_EQ(message, c.message);
+  }
+}
+
 TEST(StartChecksTest, APictureGoesToAFileInAFolderThatExists) {
   QTemporaryDir dir;
   ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
@@ -144,7 +192,8 @@ TEST(StartChecksTest, PagesWithoutTheirMeetingOrCallSayWhatToStart) {
       {"/ConfMainWindow", "--page /ConfMainWindow --scenario meeting-joined"},
       {"/ConfMainWindow?x=1", "--page /ConfMainWindow --scenario meeting-joined"},
       {"CalledMainWindow", "--page CalledMainWindow --scenario called-window-2"},
-      {"/IMMainWindow", nullptr},
+      {"/IMMainWindow", "--scenario im-pinned-expanded"},
+      {"/IMMainWindow?x=1", "--scenario im-pinned-expanded"},
       {"CalledMainWindowX", nullptr},
       {"", nullptr},
   };
@@ -171,6 +220,20 @@ TEST(StartChecksTest, PagesWithoutTheirMeetingOrCallSayWhatToStart) {
       EXPECT_NE(help.find(scenario), std::string::npos) << scenario << "\n" << help;
     }
   }
+}
+
+TEST(StartChecksTest, ACardsFailureIsItsDynamicCardException) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {R"({"action":"common_event","body":{"event":"dynamic_card_exception",)"
+       R"("param":{"exceptionType":2,"error":"card map has no chat_info"}}})",
+       "card map has no chat_info"},
+      {R"({"body":{"event":"dynamic_card_exception","param":{}}})", "no reason given"},
+      {R"({"body":{"event":"dynamic_card_show","param":{"error":"x"}}})", std::nullopt},
+      {R"({"event":"dynamic_card_exception"})", std::nullopt},
+      {"not json", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [report, why] : cases) EXPECT_EQ(cardFailureOf(report), why) << report;
 }
 
 TEST(StartChecksTest, AFailedPageIsOneLineNamingWindowPageAndMessage) {

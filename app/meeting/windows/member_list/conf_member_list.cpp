@@ -14,6 +14,7 @@
 #include "app/shell/controls/widget_utils.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "app/shell/route_data_field_error.h"
 
 namespace {
 
@@ -99,6 +100,13 @@ void ConfMemberList::registerPage() {
                                      arguments["data"].is_string()
                                  ? arguments["data"].get<std::string>()
                                  : "";
+    // Without data the list starts empty and fills at the first sync; data
+    // that is not the list's map fails the route, so that the window says why.
+    if (!data.empty()) {
+      const Json map = DesktopSovikRouter::routeDataMap(data);
+      routeDataField(map, "name", "", RouteDataKind::text);
+      routeDataField(map, "members", Json::array(), RouteDataKind::listOfMaps);
+    }
     return std::unique_ptr<QWidget>(new ConfMemberList(data));
   });
 }

@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,6 +17,7 @@
 #include "app/casting/pages/wireless_popup_window_util.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "app/l10n/s.h"
+#include "app/shell/controls/tests/scroll_bar_buttons.h"
 
 namespace {
 
@@ -118,16 +117,7 @@ TEST_F(SugSceneWidgetTest, RoomsFoundWhileShownFillTheBlockUpToItsLimit) {
   QScrollBar* bar = area->verticalScrollBar();
   ASSERT_TRUE(bar->isVisible());
   EXPECT_LE(bar->width(), kRoomScrollBarWidth);
-  QStyleOptionSlider option;
-  option.initFrom(bar);
-  option.orientation = Qt::Vertical;
-  option.minimum = bar->minimum();
-  option.maximum = bar->maximum();
-  option.pageStep = bar->pageStep();
-  option.rect = bar->rect();
-  for (auto control : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
-    EXPECT_TRUE(
-        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar).isEmpty());
+  EXPECT_FALSE(hasArrowButtons(bar));
 }
 
 }  // namespace

@@ -7,14 +7,13 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/s.h"
 #include "app/meeting/windows/member_list/conf_member_item.h"
 #include "app/services/json_params.h"
+#include "app/shell/controls/tests/scroll_bar_buttons.h"
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
 #include "platform/engine/future.h"
@@ -120,16 +119,7 @@ TEST_F(ConfMemberListTest, TheGridScrollsWithAThinHandleOnTheDarkGround) {
   ASSERT_TRUE(bar->isVisible());
   EXPECT_GT(bar->maximum(), 0);
   EXPECT_LE(bar->width(), 6);
-  QStyleOptionSlider option;
-  option.initFrom(bar);
-  option.orientation = Qt::Vertical;
-  option.minimum = bar->minimum();
-  option.maximum = bar->maximum();
-  option.pageStep = bar->pageStep();
-  option.rect = bar->rect();
-  for (auto control : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
-    EXPECT_TRUE(
-        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar).isEmpty());
+  EXPECT_FALSE(hasArrowButtons(bar));
   // Beside the handle the bar shows the window's dark ground.
   const QImage picture = page->grab().toImage();
   const QPoint trough = bar->mapTo(page, QPoint(bar->width() / 2, bar->height() - 2));

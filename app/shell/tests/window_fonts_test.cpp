@@ -4,25 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFont>
-#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QRawFont>
 #include <QTextLayout>
 
-namespace {
+#include "app/shell/tests/shell_test_support.h"
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "window_fonts_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *instance;
-}
+namespace {
 
 // The family that draws the first glyph of `text` in `font`.
 QString drawnFamily(const QFont& font, const QString& text) {
@@ -35,7 +24,7 @@ QString drawnFamily(const QFont& font, const QString& text) {
 }
 
 TEST(WindowFontsTest, LatinTextTakesThePinnedFaceAndChineseItsOwn) {
-  app();
+  widgetsApp();
   window_fonts::pin();
   const struct {
     const char* asked;  // "" for the default font
@@ -62,7 +51,7 @@ TEST(WindowFontsTest, LatinTextTakesThePinnedFaceAndChineseItsOwn) {
 // The widths the views were sized for: DejaVu Sans, the machine's default,
 // makes these texts about an eighth wider (174, 134 and 93 px at 14 px).
 TEST(WindowFontsTest, TextsAreAsWideAsThePlatformFaceMakesThem) {
-  app();
+  widgetsApp();
   window_fonts::pin();
   QFont font;
   font.setPixelSize(14);

@@ -60,6 +60,7 @@
 #include "app/shell/controls/desktop_drop_down_panel.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "app/shell/my_home_page.h"
+#include "app/shell/window_fonts.h"
 #include "app/workstatus/work_status_panel_router.h"
 #include "app/workstatus/work_status_sync_receiver.h"
 #include "platform/engine/default_messenger.h"
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   nav::GuardedApplication app(argc, argv);
+  window_fonts::pin();
   engine::EngineStart start =
       engine::startEngine(QCoreApplication::arguments(), "App",
                           "App [--page NAME] [--lang zh|en] --host SOCKET");

@@ -82,7 +82,8 @@ constexpr int kNotesPolls = 100;
 std::vector<ShownState> shownStates() {
   return {
       {"meeting-aigc-off",
-       "AI minutes offered but off: the tool bar's spinning icon and the offer to start them",
+       "AI minutes offered but off: the tool bar's AI-minutes button (the pointer over it "
+       "offers to start them: meeting-aigc-off-hover)",
        {step(K::picture)}},
       {"meeting-aigc-off-hover",
        "as meeting-aigc-off, the pointer entering the AI-minutes button",
@@ -95,10 +96,12 @@ std::vector<ShownState> shownStates() {
        "AI minutes on: the button's listening animation, the screenshot button at rest",
        {step(K::startMinutes), step(K::picture, kOnRestedMs)}},
       {"meeting-aigc-on-hover",
-       "as meeting-aigc-on, the pointer entering the AI-minutes button",
+       "as meeting-aigc-on, the pointer entering the AI-minutes button: its hover animation (its "
+       "tip is the host's tooltip, not part of the window's picture)",
        {step(K::startMinutes), step(K::picture, kOnRestedMs), step(K::hover, 50, kAigcButton)}},
       {"meeting-aigc-on-tap",
-       "as meeting-aigc-on, the AI-minutes button tapped",
+       "as meeting-aigc-on, the AI-minutes button tapped: its tap animation (the menu it opens is "
+       "a float page of its own, not part of the window's picture)",
        {step(K::startMinutes), step(K::picture, kOnRestedMs), step(K::tap, 50, kAigcButton)}},
       {"meeting-aigc-stopping",
        "as meeting-aigc-on, then the creator stops AI minutes: the button's stop animation",

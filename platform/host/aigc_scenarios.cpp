@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/host/called_reply_events.h"
+#include "platform/host/held_windows.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
@@ -120,7 +121,7 @@ class BarPopupScript : public std::enable_shared_from_this<BarPopupScript> {
   }
   // The bar's own picture is written instead, and the failure named.
   void fail(const char* what) {
-    std::fprintf(stderr, "velacord-host: the AI-minutes pop-up did not open: %s\n", what);
+    reportStateNeverCame(std::string("the AI-minutes pop-up: ") + what);
     stop();
     if (panel_ && host_.engine(panel_)) host_.closeEngine(panel_, QStringLiteral("scenario failed"));
     input_.send(bar_, "release");

@@ -41,24 +41,37 @@ constexpr const char* kWorldSecretScript =
     "meeting 880002 安全评审 creator=10003 id=600123457 members=10001,10002,10003 video encrypt\n"
     "join 880002 10003 plat=win\n";
 
-const char* const kNames[] = {"林乔", "Anna Schmidt", "王小明", "Ben Carter", "李雪",
-                              "Chloé Martin", "赵一鸣", "David Kim", "孙悦", "Eva Novak",
-                              "周杰", "Farid Haddad", "吴桐"};
+// The world's colleague who rings a made-up call, and the first of those
+// called with the user.
+constexpr int64_t kMadeUpInviter = 10005;
+constexpr int64_t kFirstMadeUpCallee = 10006;
 
-// The inviter 2001 hosts; the user and `others` more colleagues are called.
-Json conferenceMessage(int others, bool meeting) {
+// A member as the ringing message names them: by the name the world gives
+// them in the window's language.
+Json memberOf(const service::ScenarioWorld* world, int64_t uid, const std::string& lang) {
+  const service::WorldUser* user = world ? world->user(uid) : nullptr;
+  return Json{{"uid", uid},
+              {"display_name", user ? user->nameIn(lang) : std::to_string(uid)},
+              {"plat", user ? user->plat : std::string("mac")}};
+}
+
+// The world's colleague kMadeUpInviter hosts; the user and `others` more of
+// the world's colleagues are called.
+Json conferenceMessage(const service::ScenarioWorld* world, int others, bool meeting,
+                       const std::string& lang) {
   Json members = Json::array();
-  members.push_back(Json{{"uid", 2001}, {"display_name", kNames[0]}, {"is_host", true}, {"plat", "mac"}});
-  members.push_back(Json{{"uid", kSelf}, {"display_name", "Velacord Developer"}, {"plat", "mac"}});
-  for (int i = 0; i < others; ++i) {
-    members.push_back(Json{{"uid", 2002 + i}, {"display_name", kNames[1 + i % 12]}, {"plat", "mac"}});
-  }
+  Json inviter = memberOf(world, kMadeUpInviter, lang);
+  inviter["is_host"] = true;
+  members.push_back(inviter);
+  members.push_back(memberOf(world, kSelf, lang));
+  for (int i = 0; i < others; ++i) members.push_back(memberOf(world, kFirstMadeUpCallee + i, lang));
   return Json{{"conf_info",
                {{"cid", 880001},
-                {"conf_name", meeting ? "项目周会 Weekly sync" : ""},
+                {"conf_name", meeting ? (lang == "en" ? "Weekly sync" : "项目周会") : ""},
                 {"is_meeting", meeting},
                 {"encrypt", true},
-                {"inviter", {{"uid", 2001}, {"display_name", kNames[0]}}}}},
+                {"inviter",
+                 {{"uid", kMadeUpInviter}, {"display_name", inviter.at("display_name")}}}}},
               {"members", members}};
 }
 
@@ -202,14 +215,15 @@ const CalledScenario kCalledScenarios[] = {
 // An answer reaches the world, so the window then rings with the world's
 // meeting as the service announces it; without a world, or only shown,
 // with a call of the scenario's size.
-std::string ringingMessage(const CalledScenario& scenario, const service::ScenarioWorld* world) {
+std::string ringingMessage(const CalledScenario& scenario, const service::ScenarioWorld* world,
+                           const std::string& lang) {
   if (scenario.then == Then::accept || scenario.then == Then::hostDecline) {
     if (world) {
-      if (auto message = worldCallMessage(*world, scenario.worldCid)) return *message;
+      if (auto message = worldCallMessage(*world, scenario.worldCid, lang)) return *message;
     }
     std::fprintf(stderr, "velacord-host: %s needs the scenario world\n", scenario.name);
   }
-  return conferenceMessage(scenario.others, scenario.meeting).dump();
+  return conferenceMessage(world, scenario.others, scenario.meeting, lang).dump();
 }
 
 void ringWith(ScenarioContext& c, const CalledScenario& scenario) {
@@ -224,10 +238,10 @@ void ringWith(ScenarioContext& c, const CalledScenario& scenario) {
   const int64_t cid = scenario.worldCid;
   if (then == Then::nothing) playSideWindow(c, kPage, kFrame);
   const Parts parts = partsOf(c);
-  const std::string message = ringingMessage(scenario, c.world);
   auto seen = std::make_shared<Windows>();
   QObject::connect(&c.windows, &WindowEvents::pageReady, &c.windows,
-                   [parts, seen, message, then, cid](qint64 engine, const QString& ready) {
+                   [parts, seen, scenario = &scenario, then, cid](qint64 engine,
+                                                                  const QString& ready) {
     if (then != Then::nothing && ready == QString::fromLatin1(kMainMeetingPage) && !seen->main) {
       seen->main = engine;
       hold(*parts.host, engine);
@@ -260,6 +274,9 @@ void ringWith(ScenarioContext& c, const CalledScenario& scenario) {
       if (parts.multiWindows && parts.multiWindows->window(engine))
         parts.multiWindows->placeHostWindow(engine, kFrame, true);
     }
+    const EngineLink* rung = parts.host->engine(engine);
+    const std::string message =
+        ringingMessage(*scenario, parts.world, rung ? rung->info().lang : std::string("zh"));
     parts.api->toFrontMessage(engine, NA2FrontMessage{"conf_called_change", message});
     if (then == Then::nothing) return;
     // A decline goes to the main meeting engine, which rings the user on a
@@ -310,12 +327,13 @@ void ringFromWorld(ScenarioContext& c, Then then) {
 
 }  // namespace
 
-std::optional<std::string> worldCallMessage(const service::ScenarioWorld& world, int64_t cid) {
+std::optional<std::string> worldCallMessage(const service::ScenarioWorld& world, int64_t cid,
+                                            const std::string& lang) {
   const service::WorldConference* conf = world.conference(cid);
   if (!conf) return std::nullopt;
-  auto nameOf = [&world](int64_t uid) {
+  auto nameOf = [&world, &lang](int64_t uid) {
     const service::WorldUser* user = world.user(uid);
-    return user ? user->name : std::string();
+    return user ? user->nameIn(lang) : std::string();
   };
   Json members = Json::array();
   for (const auto& m : conf->members) {
@@ -339,9 +357,10 @@ std::optional<std::string> worldCallMessage(const service::ScenarioWorld& world,
 }
 
 std::optional<std::string> calledWindowMessage(const std::string& scenario,
-                                               const service::ScenarioWorld* world) {
+                                               const service::ScenarioWorld* world,
+                                               const std::string& lang) {
   for (const auto& called : kCalledScenarios)
-    if (scenario == called.name) return ringingMessage(called, world);
+    if (scenario == called.name) return ringingMessage(called, world, lang);
   return std::nullopt;
 }
 

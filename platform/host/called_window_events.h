@@ -25,13 +25,16 @@ void addCalledWindowScenarios(HostScenarios& scenarios);
 // The ringing message ("conf_called_change", JSON text) of the world's
 // conference `cid` as the service announces it to an invited member: its
 // name, kind, meeting number, media and encryption, its creator as the
-// inviter and host, and every member with the name the world gives; none
-// when the world has no such conference.
-std::optional<std::string> worldCallMessage(const service::ScenarioWorld& world, int64_t cid);
+// inviter and host, and every member with the name the world gives them
+// in `lang` ("zh" or "en"); none when the world has no such conference.
+std::optional<std::string> worldCallMessage(const service::ScenarioWorld& world, int64_t cid,
+                                            const std::string& lang);
 
 // The message the incoming-call scenario `scenario` rings its window with,
-// in `world` (null without one); none for a name that is no such scenario.
+// in `world` (null without one): the world's people, named in `lang`; none
+// for a name that is no such scenario.
 std::optional<std::string> calledWindowMessage(const std::string& scenario,
-                                               const service::ScenarioWorld* world);
+                                               const service::ScenarioWorld* world,
+                                               const std::string& lang);
 
 }  // namespace devhost

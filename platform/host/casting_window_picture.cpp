@@ -13,6 +13,7 @@
 #include "platform/gfx/text/sk_font_mgr.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
+#include "platform/host/held_windows.h"
 #include "platform/host/host_layer.h"
 #include "platform/host/texture_frame_pacer.h"
 #include "platform/host/window_events.h"
@@ -77,6 +78,8 @@ struct CastingWindowPicture::Window {
   std::string driver;
   bool drawnOnce = false;
   bool retrying = false;
+  // The window's picture waits until its first painting has reached it.
+  bool heldForPainting = false;
 };
 
 CastingWindowPicture::CastingWindowPicture(DevHost& host, WindowEvents& windows,
@@ -99,6 +102,10 @@ CastingWindowPicture::CastingWindowPicture(DevHost& host, WindowEvents& windows,
                      if (!window) window = std::make_unique<Window>();
                      const EngineLink* link = host_.engine(engine);
                      window->en = link && link->info().lang.rfind("en", 0) == 0;
+                     if (!window->heldForPainting) {
+                       window->heldForPainting = true;
+                       hold(host_, engine);
+                     }
                      draw(engine);
                    });
   QObject::connect(&host, &DevHost::engineGone, this,
@@ -140,6 +147,7 @@ void CastingWindowPicture::command(EngineId engine, bool fromHost, const std::st
     stopped.en = w.en;
     stopped.drawnOnce = w.drawnOnce;
     stopped.driver = w.driver;
+    stopped.heldForPainting = w.heldForPainting;
     w = stopped;
   } else {
     return;
@@ -233,10 +241,24 @@ void CastingWindowPicture::draw(EngineId engine) {
     canvas->drawString(shown[i].c_str(), 60, y + 30, body, text);
     y += 60;
   }
-  showHostLayer(*link, engine, *frames_,
-                engine::NativeLayer{kTexture, kTexture, 0, 0, kWidth, kHeight, {"left", "top"},
-                                    kWidth, kHeight},
-                std::move(bgra));
+  const bool sent = showHostLayer(
+      *link, engine, *frames_,
+      engine::NativeLayer{kTexture, kTexture, 0, 0, kWidth, kHeight, {"left", "top"}, kWidth,
+                          kHeight},
+      std::move(bgra));
+  if (sent && w.heldForPainting) releaseOncePainted(engine);
+}
+
+void CastingWindowPicture::releaseOncePainted(EngineId engine) {
+  const auto found = windows_.find(engine);
+  if (found == windows_.end() || !found->second->heldForPainting) return;
+  // The frame is answered once the window has taken it.
+  if (!frames_->ready(engine, kTexture)) {
+    QTimer::singleShot(kRetryMs, this, [this, engine] { releaseOncePainted(engine); });
+    return;
+  }
+  found->second->heldForPainting = false;
+  release(host_, engine);
 }
 
 }  // namespace devhost

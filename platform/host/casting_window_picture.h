@@ -42,6 +42,8 @@ class CastingWindowPicture : public QObject {
   struct Window;
   void command(EngineId engine, bool fromHost, const std::string& cmd, const std::string& data);
   void draw(EngineId engine);
+  // Ends the hold of the window's picture once its first painting is in.
+  void releaseOncePainted(EngineId engine);
 
   DevHost& host_;
   std::unique_ptr<TextureFramePacer> frames_;

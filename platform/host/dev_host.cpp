@@ -11,14 +11,25 @@
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
 namespace devhost {
+namespace {
+
+// The world of the default scenario, where the user goes by the name the
+// current-user answer gives, in every window.
+std::unique_ptr<service::ScenarioWorld> developmentWorld() {
+  const User user = developmentUser();
+  auto world = service::ScenarioWorld::withDefaultScenario(user.imid.value_or(0));
+  world->addUser(user.imid.value_or(0), user.displayName.value_or(""));
+  return world;
+}
+
+}  // namespace
 
 DevHost::DevHost(HostSettings settings, std::unique_ptr<service::HostBackend> backend)
     : settings_(std::move(settings)),
       paths_(HostPaths::resolve(settings_.dataDir)),
       store_(std::make_unique<KeyValueStore>(paths_.storeFile())),
       sockets_(settings_.socketParent),
-      backend_(backend ? std::move(backend)
-                       : service::ScenarioWorld::withDefaultScenario(developmentUser().imid.value_or(0))),
+      backend_(backend ? std::move(backend) : developmentWorld()),
       router_(std::make_unique<CommandRouter>(*backend_)) {
   // Service traffic reaches engines on a later turn of the loop, as it would
   // from a network connection, never inside the send that caused it.

@@ -12,6 +12,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
 #include "platform/host/float_page_service.h"
+#include "platform/host/held_windows.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
@@ -23,9 +24,9 @@ namespace {
 
 // The world's weekly meeting, running with the user and two colleagues.
 constexpr int64_t kRunningMeeting = 880001;
-constexpr int64_t kFirstExtraUid = 10100;
-
-const char* const kNames[] = {"Carol", "Dave", "Erin", "Frank", "Grace", "Heidi", "Ivan"};
+// The world's people who fill a fuller meeting are its colleagues from here on.
+constexpr int64_t kFirstColleagueUid = 10002;
+constexpr int64_t kLastColleagueUid = 10099;
 
 // How often, and how many times, the panel is asked for the menu's row
 // while it starts and shows the menu.
@@ -33,9 +34,8 @@ constexpr int kMenuPollMs = 200;
 constexpr int kMenuPolls = 50;
 // From the tap until the menu has answered and closed its float page.
 constexpr int kMenuCloseMs = 400;
-// From the choice until the window has laid the gallery out, the page's
-// members laid out after the layout's one-second pause, and drawn it.
-constexpr int kGallerySettleMs = 3000;
+// From the gallery's layout until its tiles have drawn their first frames.
+constexpr int kGalleryFramesMs = 1000;
 
 // Chooses gallery view as the user does: a tap on the title bar's
 // display-mode button opens its menu in the float panel, a tap there on the
@@ -44,10 +44,14 @@ constexpr int kGallerySettleMs = 3000;
 // window's picture is the one written.
 class GalleryChoice : public std::enable_shared_from_this<GalleryChoice> {
  public:
-  explicit GalleryChoice(DevHost& host) : host_(host), input_(host) {}
+  // `layout` names the view the window shows in the gallery's layout for
+  // its members.
+  GalleryChoice(DevHost& host, std::string layout)
+      : host_(host), input_(host), layout_(std::move(layout)) {}
 
   void start(EngineId window, std::function<void()> done) {
     done_ = std::move(done);
+    window_ = window;
     auto self = shared_from_this();
     connection_ = QObject::connect(&host_, &DevHost::engineConnected, &host_,
                                    [self](qint64 engine) { self->connected(engine); });
@@ -85,11 +89,15 @@ class GalleryChoice : public std::enable_shared_from_this<GalleryChoice> {
     auto self = shared_from_this();
     QTimer::singleShot(kMenuCloseMs, &host_, [self] {
       self->host_.closeEngine(self->panel_, QStringLiteral("the display mode is chosen"));
-      QTimer::singleShot(kGallerySettleMs, &self->host_, [self] { self->finish(nullptr); });
+      whenShown(self->host_, self->window_, self->layout_, "the gallery (" + self->layout_ + ")",
+                [self](bool) {
+                  QTimer::singleShot(kGalleryFramesMs, &self->host_,
+                                     [self] { self->finish(nullptr); });
+                });
     });
   }
   void finish(const char* failure) {
-    if (failure) std::fprintf(stderr, "velacord-host: gallery view not chosen: %s\n", failure);
+    if (failure) reportStateNeverCame(std::string("gallery view chosen: ") + failure);
     QObject::disconnect(connection_);
     if (panel_ && host_.engine(panel_)) host_.closeEngine(panel_, QStringLiteral("scenario ended"));
     if (auto done = std::move(done_)) done();
@@ -97,6 +105,8 @@ class GalleryChoice : public std::enable_shared_from_this<GalleryChoice> {
 
   DevHost& host_;
   WindowInput input_;
+  std::string layout_;
+  EngineId window_ = 0;
   EngineId panel_ = 0;
   std::function<void()> done_;
   QMetaObject::Connection connection_;
@@ -116,19 +126,26 @@ void playMeetingOf(ScenarioContext& context, int members, bool gallery = false,
   int present = 1;
   for (const auto& member : meeting->members)
     if (member.uid != world->hostUid() && member.state == service::MemberState::joined) ++present;
-  for (int i = 0; present + i < members && i < static_cast<int>(std::size(kNames)); ++i) {
-    const int64_t uid = kFirstExtraUid + i;
-    world->addUser(uid, kNames[i]);
+  // The world's colleagues not yet in it join, in the world's order.
+  for (int64_t uid = kFirstColleagueUid; present < members && uid <= kLastColleagueUid; ++uid) {
+    const service::WorldMember* member = world->conference(kRunningMeeting)->member(uid);
+    if (!world->user(uid) || (member && member->state == service::MemberState::joined)) continue;
     world->join(kRunningMeeting, uid);
+    ++present;
   }
+  if (present < members)
+    std::fprintf(stderr, "velacord-host: the world has people for a meeting of %d only\n", present);
   // Everybody else's camera on, so the stand-in draws each one's test
   // pattern ("ability" 16 opens the video).
   for (const auto& member : world->conference(kRunningMeeting)->members)
     if (member.uid != world->hostUid()) world->reportStatus(kRunningMeeting, member.uid, {{"ability", "16"}});
   if (gallery) {
     DevHost* host = &context.host;
-    then = [host](EngineId window, std::function<void()> settled) {
-      std::make_shared<GalleryChoice>(*host)->start(window, std::move(settled));
+    // Once the media engine is there the gallery pages hold four members;
+    // up to four fit on its one page.
+    const std::string layout = members > 4 ? "ConfGallery.pageOf4" : "ConfGallery";
+    then = [host, layout](EngineId window, std::function<void()> settled) {
+      std::make_shared<GalleryChoice>(*host, layout)->start(window, std::move(settled));
     };
   }
   playJoinedMeeting(context, std::move(then));
@@ -509,6 +526,8 @@ void addGalleryScenarios(HostScenarios& scenarios) {
          ScenarioBoards* boards = c.boards;
          playMeetingOf(c, 3, false,
                        [api, world, boards](EngineId engine, std::function<void()> settled) {
+                         // The user talks the others through the board they start.
+                         world->setSpeaker(kRunningMeeting, world->hostUid());
                          std::make_shared<OwnBoardStart>(*api, *world, *boards)
                              ->start(engine, std::move(settled));
                        });

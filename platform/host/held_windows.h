@@ -5,6 +5,7 @@
 // closed without a picture.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/host/engine_link.h"
 
@@ -32,5 +33,21 @@ void closeHeld(DevHost& host, EngineId engine, const char* unexpected = nullptr)
 // conference `cid`, or after 15 s, reporting that the join did not come.
 void whenJoined(QObject* context, const service::ScenarioWorld* world, int64_t cid,
                 std::function<void()> done);
+
+// How long a scenario's state may take to come before its picture is taken
+// anyway, and reported.
+inline constexpr int kStateCeilingMs = 20000;
+
+// Says in the host's log that the state a scenario waits for, `what`, never
+// came ("velacord-host: the scenario's state never came: WHAT"), so that a
+// picture taken anyway is known as not the scenario's (scripts/screenshots
+// fails such a run).
+void reportStateNeverCame(const std::string& what);
+
+// Calls `done(true)` once the window of `engine` shows a view named `view`;
+// after `ceilingMs`, or once the engine is gone, reports the state `what` as
+// never come and calls `done(false)`.
+void whenShown(DevHost& host, EngineId engine, const std::string& view, const std::string& what,
+               std::function<void(bool shown)> done, int ceilingMs = kStateCeilingMs);
 
 }  // namespace devhost

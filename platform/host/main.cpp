@@ -358,13 +358,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<service::MeetingAttendeeRoutes> attendeeWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       attendeeWeb = std::make_unique<service::MeetingAttendeeRoutes>(sessionEvents.web().server(), *world);
-    // The people the app looks up are the world's, by the world's names; the
-    // user is named as the current-user answer names them.
+    // The people the app looks up are the world's, by the names they have in
+    // the asking window's language.
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
-      sessionEvents.setUserNames([world, me = devhost::developmentUser()](int64_t uid) {
-        if (uid == me.imid) return me.displayName.value_or("");
+      sessionEvents.setUserNames([world, &host, language](devhost::EngineId engine, int64_t uid) {
         const service::WorldUser* user = world->user(uid);
-        return user ? user->name : std::string();
+        const devhost::EngineLink* link = host.engine(engine);
+        return user ? user->nameIn(link ? link->info().lang : language) : std::string();
       });
     const service::LumShareWebRoutes lumShareWeb(sessionEvents.web().server());
     const service::ImWebRoutes imWeb(sessionEvents.web().server());
@@ -437,7 +437,7 @@ int main(int argc, char** argv) {
       parts.userUid = rtc.standin().hostUid();
       const auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend());
       const service::WorldUser* user = world ? world->user(parts.userUid) : nullptr;
-      const std::string name = user ? user->name.substr(0, user->name.find(' ')) : "";
+      const std::string name = user ? user->nameIn(language) : "";
       parts.nickname = name.empty() ? "Me" : name;
       parts.command = [&windows](devhost::EngineId engine, const std::string& command) {
         windows.deliverMeetingCommand(engine, command,

@@ -7,6 +7,7 @@
 
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
+#include "platform/host/held_windows.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
@@ -18,6 +19,10 @@ namespace devhost {
 namespace {
 
 constexpr int kStepMs = 600;
+// The world's weekly meeting, which meeting-4 joins.
+constexpr int64_t kWeeklyMeeting = 880001;
+// The host's window style of a window following the user's screen sharing.
+constexpr int64_t kSharingStyle = 3;
 
 // Once the main window shows the meeting (it has taken its default size
 // by then), asks its engine for a window style, as the host does when its
@@ -45,6 +50,12 @@ void playSmallMeeting(ScenarioContext& context, const HostScenarios* scenarios, 
   }
   styleOnceShown(context.windows, style);
   meeting->setUp(context);
+  // The user talks the others through the screen they share.
+  if (style == kSharingStyle) {
+    service::ScenarioWorld* world = context.world;
+    whenJoined(&context.windows, world, kWeeklyMeeting,
+               [world] { world->setSpeaker(kWeeklyMeeting, world->hostUid()); });
+  }
 }
 
 // The sharing window's member list: once the engine has told the host its
@@ -85,10 +96,18 @@ void playWaitingRoom(ScenarioContext& context) {
                          {world->hostUid()});
   auto done = std::make_shared<bool>(false);
   WindowEvents* windows = &context.windows;
+  DevHost* host = &context.host;
   QObject::connect(windows, &WindowEvents::pageReady, windows,
-                   [windows, done](qint64 engine, const QString& page) {
+                   [windows, host, done](qint64 engine, const QString& page) {
                      if (*done || !page.contains(QStringLiteral("ConfMainWindow"))) return;
                      *done = true;
+                     // The picture is of the waiting room, once the window is in it.
+                     hold(*host, engine);
+                     whenShown(*host, engine, "ConfWaitingRoomBackground", "the waiting room",
+                               [host, engine](bool) {
+                                 QTimer::singleShot(kStepMs, host,
+                                                    [host, engine] { release(*host, engine); });
+                               });
                      const channels::EncodableMap info{
                          {"invitation_id", std::to_string(kWaitingRoomNumber)},
                          {"conf_name", "Design review"},

@@ -20,6 +20,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
 #include "platform/host/file_panel_events.h"
+#include "platform/host/held_windows.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/share_bar_window.h"
@@ -41,10 +42,6 @@ constexpr int kPastHoldMs = 3600;
 constexpr int64_t kRunningMeeting = 880001;
 // How long the join may take before the picture is taken anyway.
 constexpr int kJoinCeilingMs = 15000;
-// From the world's join until the window shows the meeting's state: the
-// member list, the media order read again for it and the video layout after
-// the layout's one-second pause.
-constexpr int kJoinedSettleMs = 3000;
 
 QString bare(const QString& page) { return page.startsWith('/') ? page.mid(1) : page; }
 
@@ -629,8 +626,8 @@ void playJoinedMeeting(ScenarioContext& context, AfterJoin then) {
             else
               s.later(kJoinedSettleMs, settled);
           } else if ((*waited += 100) >= kJoinCeilingMs) {
-            std::fprintf(stderr, "velacord-host: the main meeting window did not join %lld\n",
-                         static_cast<long long>(kRunningMeeting));
+            reportStateNeverCame("the main meeting window in conference " +
+                                 std::to_string(kRunningMeeting));
             settled();
           } else if (auto next = weakPoll.lock()) {
             s.later(100, [next] { (*next)(); });
@@ -650,7 +647,9 @@ channels::EncodableMap timerPeriodParams(int64_t expiryMs, int64_t leftMs, bool 
       {"creator", none},     {"timerStatusSeq", none},  {"serverTimestamp", none},
       {"costTime", none}};
   return channels::EncodableMap{
-      {"timerMap", timer}, {"opUserName", "开发用户"}, {"localRemainTimeMs", leftMs}};
+      {"timerMap", timer},
+      {"opUserName", developmentUser().displayName.value_or("")},
+      {"localRemainTimeMs", leftMs}};
 }
 
 void addMeetingScenarios(HostScenarios& scenarios) {

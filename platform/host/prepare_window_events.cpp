@@ -184,7 +184,7 @@ void pressEnter(ScenarioContext& c) {
         }
         QTimer::singleShot(kMainWindowCeilingMs, windows, [=] {
           if (seen->main) return;
-          std::fprintf(stderr, "velacord-host: the enter button opened no main meeting window\n");
+          reportStateNeverCame("the main meeting window the enter button opens");
           release(*host, engine);
         });
       });

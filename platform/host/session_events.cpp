@@ -1,12 +1,16 @@
 #include "platform/host/session_events.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -56,6 +60,28 @@ User devUser(int64_t imid) {
   user.allowPstn = true;
   user.staffTopMgr = false;
   return user;
+}
+
+// A person's picture: a head and shoulders on a colour of their own, as
+// people's photos differ at a glance.
+std::string personPicture(int64_t uid) {
+  constexpr int kSide = 96;
+  QImage image(kSide, kSide, QImage::Format_RGB32);
+  const int hue = static_cast<int>((uid * 47) % 360);
+  image.fill(QColor::fromHsv(hue, 110, 215));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor::fromHsv((hue + 180) % 360, 70, 110));
+  painter.drawEllipse(QRectF(14, 62, 68, 60));
+  painter.setBrush(QColor::fromHsv(25, 60 + static_cast<int>(uid % 4) * 20, 235));
+  painter.drawEllipse(QRectF(30, 20, 36, 42));
+  painter.end();
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png.toStdString();
 }
 
 EncodableValue device(const std::string& name, const std::string& id) {
@@ -173,8 +199,15 @@ void SessionEvents::install() {
          std::nullopt);
   });
   installNetworkReachability(api_);
+  web_.server().route(kPicturePath, [](std::shared_ptr<service::HttpExchange> exchange) {
+    bool ok = false;
+    const int64_t uid =
+        QString::fromStdString(exchange->request().queryValue("uid").value_or("")).toLongLong(&ok);
+    if (!ok || uid <= 0) return exchange->respond(404, "no such person");
+    exchange->respond(200, personPicture(uid), {{"Content-Type", "image/png"}});
+  });
   api_.setEventHandler("event_get_cur_user", answer(host_api::wrap(devUser(10001))));
-  api_.setEventHandler("event_get_user_infos", [this](EngineId, const Front2NAMessage& m,
+  api_.setEventHandler("event_get_user_infos", [this](EngineId engine, const Front2NAMessage& m,
                                                       Completion done) {
     const QJsonArray ids = QJsonDocument::fromJson(QByteArray::fromStdString(m.params.value_or("")))
                                .array();
@@ -184,9 +217,10 @@ void SessionEvents::install() {
       const qint64 imid = id.toString().toLongLong(&ok);
       if (!ok || imid <= 0) continue;
       User user = devUser(imid);
-      if (const std::string name = nameOf_ ? nameOf_(imid) : std::string(); !name.empty()) {
+      if (const std::string name = nameOf_ ? nameOf_(engine, imid) : std::string(); !name.empty()) {
         user.displayName = name;
         user.nickName = name;
+        user.head = web_.baseUrl() + kPicturePath + "?uid=" + std::to_string(imid);
       }
       users.push_back(host_api::wrap(user));
     }

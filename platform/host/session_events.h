@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/host/engine_id.h"
 #include "platform/service/card_file_store.h"
 #include "platform/service/embedded_web_service.h"
 #include "platform/service/meeting_web_routes.h"
@@ -37,9 +38,14 @@ class SessionEvents {
   void setServiceHost(int bizType, const std::string& host, uint16_t port) {
     serviceHosts_[bizType] = {host, port};
   }
+  // The name of `uid` in the window of `engine`; "" for someone it does not know.
+  using NameOf = std::function<std::string(EngineId engine, int64_t uid)>;
   // The names the user lookups ("event_get_user_infos") answer with from now
-  // on; a user it names "" keeps the stand-in name.
-  void setUserNames(std::function<std::string(int64_t uid)> nameOf) { nameOf_ = std::move(nameOf); }
+  // on. Everyone named also has a picture of their own, which the embedded
+  // web service serves at kPicturePath; a user named "" keeps the stand-in's
+  // name and picture.
+  void setUserNames(NameOf nameOf) { nameOf_ = std::move(nameOf); }
+  static constexpr const char* kPicturePath = "/devhost/people/picture";
 
  private:
   void install();
@@ -56,7 +62,7 @@ class SessionEvents {
   // The cards' small cache ("dc_cache"), for this run only.
   std::map<std::string, std::string> cardCache_;
   std::map<int, std::pair<std::string, uint16_t>> serviceHosts_;
-  std::function<std::string(int64_t)> nameOf_;
+  NameOf nameOf_;
 };
 
 }  // namespace devhost

@@ -226,12 +226,25 @@ ScenarioWorld::ScenarioWorld(int64_t hostUid)
 
 const char* ScenarioWorld::defaultScenario() {
   return R"(# Colleagues of the developer and the weekly meeting one of them opened.
-user 10002 王小明
-user 10003 李华 plat=win
-user 10004 张伟 plat=iphone
+user 10002 王小明 en=Xiaoming_Wang
+user 10003 李华 en=Hua_Li plat=win
+user 10004 张伟 en=Wei_Zhang plat=iphone
 meeting 880001 项目周会 creator=10002 id=600123456 members=10001,10002,10003,10004 video
 join 880001 10002
 join 880001 10003
+# More colleagues, who ring the user and fill fuller meetings.
+user 10005 林乔 en=Qiao_Lin
+user 10006 Anna_Schmidt
+user 10007 李雪 en=Xue_Li
+user 10008 Ben_Carter
+user 10009 赵一鸣 en=Yiming_Zhao
+user 10010 Chloé_Martin
+user 10011 孙悦 en=Yue_Sun
+user 10012 David_Kim
+user 10013 周杰 en=Jie_Zhou
+user 10014 Eva_Novak
+user 10015 吴桐 en=Tong_Wu
+user 10016 Farid_Haddad
 )";
 }
 
@@ -605,8 +618,14 @@ void ScenarioWorld::run(std::string_view script) {
     try {
       if (w[0] == "user") {
         need(3);
-        addUser(number(w[1]), w[2], option("plat").value_or("mac"));
-        if (const auto version = option("version")) users_[number(w[1])].version = *version;
+        // Names are one word of the script; "_" stands for a blank in them.
+        auto blanks = [](std::string name) {
+          std::replace(name.begin(), name.end(), '_', ' ');
+          return name;
+        };
+        WorldUser& user = addUser(number(w[1]), blanks(w[2]), option("plat").value_or("mac"));
+        if (const auto english = option("en")) user.englishName = blanks(*english);
+        if (const auto version = option("version")) user.version = *version;
       } else if (w[0] == "meeting") {
         need(3);
         const auto creator = option("creator");

@@ -43,6 +43,9 @@ class CommandRefused : public ScenarioError {
 struct WorldUser {
   int64_t uid = 0;
   std::string name;
+  // The name English windows show; empty where the person's name is one
+  // that reads the same in both languages.
+  std::string englishName;
   std::string account;
   std::string plat = "mac";
   // The mobile number a call is forwarded to; none when empty.
@@ -50,6 +53,11 @@ struct WorldUser {
   // The client's version, also named in the user's member elements; a host
   // below 8.4 cannot take AI-minutes or recording requests (412).
   std::string version = "9.8";
+
+  // The name a window in `lang` ("zh" or "en") shows.
+  const std::string& nameIn(std::string_view lang) const {
+    return lang == "en" && !englishName.empty() ? englishName : name;
+  }
 };
 
 enum class MemberState { invited, joined, rejected, left };
@@ -146,7 +154,8 @@ class ScenarioWorld : public ScriptedService {
   static const char* defaultScenario();
 
   // Runs a scenario script, one statement a line ("#" starts a comment):
-  //   user UID NAME [plat=PLAT]
+  //   user UID NAME [en=NAME] [plat=PLAT]  en: the name English windows show;
+  //                                        "_" in a name stands for a blank
   //   meeting CID NAME creator=UID [id=N] [members=UID,UID] [audio|video] [encrypt]
   //   call CID FROM TO [audio|video] [encrypt]   FROM rings TO in a two-party call
   //                                        encrypt: the creator's client makes a key

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -11,6 +12,7 @@
 #include "app/shell/controls/pointer_region.h"
 
 #include "app/shell/controls/image_source.h"
+#include "app/shell/controls/thin_scroll_bar.h"
 
 namespace {
 
@@ -75,6 +77,8 @@ QScrollArea* roomBlock(QWidget* block, int width) {
   scroll->setFixedWidth(width);
   scroll->viewport()->setAutoFillBackground(false);
   block->setAutoFillBackground(false);
+  scroll->verticalScrollBar()->setStyleSheet(
+      thinScrollBarStyle(kRoomScrollBarWidth, QStringLiteral("rgba(0, 0, 0, 64)")));
   return scroll;
 }
 

@@ -22,6 +22,8 @@ QWidget* tapImage(const char* path, QSize size, std::function<void()> onTap, QWi
 
 // A vertical layout of `owner` without margins.
 QVBoxLayout* pageColumn(QWidget* owner, int spacing);
+// The rooms' scroll bar: a thin dark handle on the page.
+inline constexpr int kRoomScrollBarWidth = 6;
 // The scenes' room block: `block` in a vertical scroll area `width` wide,
 // as tall as its rows up to `limit`.
 QScrollArea* roomBlock(QWidget* block, int width);

@@ -34,6 +34,9 @@ bool syncRoomRows(QVBoxLayout* list, std::vector<Row*>& rows, std::vector<size_t
       list->addWidget(row);
       rows.push_back(row);
     }
+    // Shown now, not on the layout's next turn: the block's height is
+    // taken from the rows it shows.
+    row->show();
   }
   while (rows.size() > rooms.size()) {
     list->removeWidget(rows.back());

@@ -13,6 +13,7 @@
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
+#include "app/shell/controls/thin_scroll_bar.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -159,19 +160,11 @@ ZelkMediaVideoListWidget::ZelkMediaVideoListWidget(ConfRenderViewHolders holders
   area_->setWidgetResizable(false);
   // The column is as wide as its entries; a wider panel centres it.
   area_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  // The strip lies on the panel's own background, and its scroll bar is a
-  // thin handle over the panel's right margin, without arrow buttons, so that
-  // it never narrows the entries nor shows a light desktop trough.
-  area_->setStyleSheet(QStringLiteral(
-      "QScrollArea, QWidget#qt_scrollarea_viewport { background: transparent; }"
-      "QScrollBar:vertical { background: transparent; width: %1px; margin: 0; border: none; }"
-      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: %2px;"
-      " min-height: 24px; }"
-      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none;"
-      " background: none; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                           .arg(kScrollBarWidth)
-                           .arg(kScrollBarWidth / 2));
+  // The strip lies on the panel's own background, its scroll bar a thin
+  // handle over the panel's right margin.
+  area_->setStyleSheet(
+      QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport { background: transparent; }") +
+      thinScrollBarStyle(kScrollBarWidth, lightHandle()));
   column_ = new FixedExtentRowColumn(kItemExtent);
   // 24 and 6 around the entries' boxes, less the 2 of border room each
   // entry keeps around its box.

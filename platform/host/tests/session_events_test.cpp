@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -149,21 +152,81 @@ TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
   EXPECT_TRUE(ask("fetch_dns_service_hosts", R"({"bizType":12})").error);
 }
 
-// The users looked up take the names the host was given; the others keep
-// the stand-in's, and ids that are not decimal texts find nobody.
-TEST_F(SessionEventsTest, UserLookupsAnswerWithTheGivenNames) {
-  session_->setUserNames([](int64_t uid) { return uid == 10002 ? std::string("王小明") : ""; });
-  const Outcome out = ask("event_get_user_infos", R"(["10002","10003",10004,"x"])");
-  ASSERT_FALSE(out.error);
-  ASSERT_TRUE(out.result.is<EncodableList>());
-  std::vector<std::pair<int64_t, std::string>> users;
-  for (const auto& item : out.result.as<EncodableList>()) {
-    const User* user = host_api::unwrap<User>(item);
-    ASSERT_NE(user, nullptr);
-    users.emplace_back(user->imid.value_or(0), user->displayName.value_or(""));
+// The users looked up take the names the host was given for the asking
+// window, and a picture of their own that the embedded web service serves;
+// the others keep the stand-in's, and ids that are not decimal texts find
+// nobody.
+TEST_F(SessionEventsTest, UserLookupsAnswerWithTheGivenNamesAndPictures) {
+  // Engine 1 is an English window, the others Chinese.
+  session_->setUserNames([](EngineId engine, int64_t uid) {
+    if (uid == 10002) return std::string(engine == 1 ? "Xiaoming Wang" : "王小明");
+    if (uid == 10006) return std::string("Anna Schmidt");
+    return std::string();
+  });
+  struct Looked {
+    int64_t uid;
+    std::string name;
+    std::string head;
+  };
+  auto lookUp = [&](EngineId engine) {
+    auto out = std::make_shared<Outcome>();
+    api_->toHostMessage(engine,
+                        Front2NAMessage{"front_msg_type_normal", "event_get_user_infos",
+                                        R"(["10002","10003",10006,"x","10006"])"},
+                        [out](EncodableValue r, std::optional<HostApiError> e) {
+                          out->result = std::move(r);
+                          out->error = std::move(e);
+                          out->done = true;
+                        });
+    EXPECT_TRUE(waitUntil([&] { return out->done; }));
+    std::vector<Looked> users;
+    EXPECT_FALSE(out->error);
+    if (!out->result.is<EncodableList>()) return users;
+    for (const auto& item : out->result.as<EncodableList>()) {
+      const User* user = host_api::unwrap<User>(item);
+      if (!user) continue;
+      users.push_back({user->imid.value_or(0), user->displayName.value_or(""),
+                       user->head.value_or("")});
+    }
+    return users;
+  };
+  const std::vector<Looked> english = lookUp(1);
+  const std::vector<Looked> chinese = lookUp(2);
+  ASSERT_EQ(english.size(), 3u);
+  ASSERT_EQ(chinese.size(), 3u);
+  const struct {
+    const Looked& user;
+    int64_t uid;
+    const char* name;
+  } cases[] = {{english[0], 10002, "Xiaoming Wang"}, {english[1], 10003, "同事 10003"},
+               {english[2], 10006, "Anna Schmidt"},  {chinese[0], 10002, "王小明"},
+               {chinese[1], 10003, "同事 10003"},    {chinese[2], 10006, "Anna Schmidt"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.user.uid, c.uid);
+    EXPECT_EQ(c.user.name, c.name);
   }
-  EXPECT_EQ(users, (std::vector<std::pair<int64_t, std::string>>{{10002, "王小明"},
-                                                                 {10003, "同事 10003"}}));
+  // A person has one picture, whichever window asks; two people differ.
+  const std::string base = session_->web().baseUrl();
+  EXPECT_EQ(english[0].head.rfind(base, 0), 0u) << english[0].head;
+  EXPECT_EQ(english[0].head, chinese[0].head);
+  EXPECT_NE(english[0].head, english[2].head);
+  EXPECT_EQ(english[1].head.rfind(base, 0), std::string::npos) << english[1].head;
+  QNetworkAccessManager network;
+  auto picture = [&](const std::string& url) {
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(QString::fromStdString(url))));
+    EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); })) << url;
+    QImage image;
+    image.loadFromData(reply->readAll(), "PNG");
+    EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toString(), "image/png") << url;
+    reply->deleteLater();
+    return image;
+  };
+  const QImage wang = picture(english[0].head);
+  const QImage anna = picture(english[2].head);
+  ASSERT_FALSE(wang.isNull());
+  ASSERT_FALSE(anna.isNull());
+  EXPECT_EQ(wang.size(), anna.size());
+  EXPECT_NE(wang, anna);
 }
 
 // A kind given its own service (the boards' message bus) is named with its

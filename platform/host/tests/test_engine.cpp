@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/channels/method_channel.h"
@@ -111,6 +113,20 @@ int main(int argc, char** argv) {
                          [&](const uint8_t*, size_t, channels::BinaryReply reply) {
                            ++textureFrames;
                            if (reply) reply(nullptr, 0);
+                         });
+
+  // "shown NAME" as a window answers it: a view named "on-third-ask" shows
+  // from the third time it is asked for, no other view ever.
+  std::map<std::string, int> shownAsks;
+  host.setMessageHandler("velacord/window_input",
+                         [&](const uint8_t* message, size_t size, channels::BinaryReply reply) {
+                           const std::string text(reinterpret_cast<const char*>(message), size);
+                           bool shown = false;
+                           if (text.rfind("shown ", 0) == 0)
+                             shown = ++shownAsks[text.substr(6)] >= 3 &&
+                                     text.substr(6) == "on-third-ask";
+                           const uint8_t answer = shown ? '1' : '0';
+                           if (reply) reply(&answer, 1);
                          });
 
   // The window sizes the host told this engine, oldest first.

@@ -275,6 +275,25 @@ TEST_F(ScenarioWorldTest, ScriptErrorsNameTheirLine) {
   }
 }
 
+// A person's name may have an English form, which English windows show;
+// "_" stands for a blank in a script's names.
+TEST_F(ScenarioWorldTest, PeopleAreNamedInTheWindowsLanguage) {
+  world->run("user 20001 林_乔 en=Qiao_Lin plat=win\nuser 20002 Anna_Schmidt\n");
+  const struct {
+    int64_t uid;
+    const char* lang;
+    const char* name;
+  } cases[] = {{20001, "zh", "林 乔"},         {20001, "en", "Qiao Lin"},
+               {20002, "zh", "Anna Schmidt"}, {20002, "en", "Anna Schmidt"},
+               {10002, "zh", "王小明"},        {10002, "en", "Xiaoming Wang"}};
+  for (const auto& c : cases) {
+    const WorldUser* user = world->user(c.uid);
+    ASSERT_NE(user, nullptr) << c.uid;
+    EXPECT_EQ(user->nameIn(c.lang), c.name) << c.uid << " " << c.lang;
+  }
+  EXPECT_EQ(world->user(20001)->plat, "win");
+}
+
 TEST_F(ScenarioWorldTest, AnObserverThatIsGoneIsNotCalled) {
   auto second = std::make_shared<Recorder>();
   world->addObserver(second);

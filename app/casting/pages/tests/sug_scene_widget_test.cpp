@@ -3,6 +3,8 @@
 #include "app/casting/pages/sug_scene_widget.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -10,10 +12,12 @@
 #include "app/casting/pages/cast_mode_widgets.h"
 #include "app/shell/controls/desktop_hover_button.h"
 #include "app/casting/pages/device_item_widgets.h"
+#include "app/casting/pages/page_parts.h"
 #include "app/casting/pages/wireless_guide_widget.h"
 #include "app/casting/pages/wireless_popup_window_util.h"
 #include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "app/l10n/s.h"
+#include "app/shell/controls/tests/scroll_bar_buttons.h"
 
 namespace {
 
@@ -91,6 +95,29 @@ TEST_F(SugSceneWidgetTest, TickedRoomsAreCountedAndTheLinkSwitchesToTypingACode)
   EXPECT_EQ(vm().viewType(), ViewType::SCENE_INPUT_CODE);
   EXPECT_FALSE(vm().sugDevicesTimerRunning());
   EXPECT_EQ(clickReports(), std::vector<std::string>{"20009.1.9"});
+}
+
+// Rooms found while the scene already shows: the block is as tall as its
+// rows up to its limit (260), whichever row is drawn again, and it scrolls
+// with a thin handle, without arrow buttons.
+TEST_F(SugSceneWidgetTest, RoomsFoundWhileShownFillTheBlockUpToItsLimit) {
+  meetings({{"A1", 100}, {"B2", 200}});
+  open();
+  vm().queryCalendarLocations(true);
+  awaitSuggestions();
+  settleUi();
+  ASSERT_EQ(scene->rows().size(), 4u);
+  auto* area = scene->findChild<QScrollArea*>();
+  ASSERT_NE(area, nullptr);
+  // Four rows of 67, 8 apart, 4 around them: 300, more than the limit.
+  EXPECT_EQ(area->height(), 260);
+  QTest::mouseClick(scene->rows()[3], Qt::LeftButton, {}, QPoint(300, 30));
+  settleUi();
+  EXPECT_EQ(area->height(), 260) << "after a row is drawn again";
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_LE(bar->width(), kRoomScrollBarWidth);
+  EXPECT_FALSE(hasArrowButtons(bar));
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QCoreApplication>
 #include <cstdlib>
 #include <set>
@@ -18,6 +16,7 @@
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
+#include "app/shell/controls/tests/scroll_bar_buttons.h"
 
 namespace {
 
@@ -278,15 +277,7 @@ TEST_F(VideoListTest, EachMemberOnceAndAScrollBarOnlyWhenTheEntriesDoNotFit) {
     if (c.scrolls) {
       // A thin handle on the panel's margin: no arrow buttons, no wide trough.
       EXPECT_LE(bar->width(), ZelkMediaVideoListWidget::kScrollBarWidth);
-      QStyleOptionSlider option;
-      option.initFrom(bar);
-      option.orientation = Qt::Vertical;
-      option.minimum = bar->minimum();
-      option.maximum = bar->maximum();
-      option.pageStep = bar->pageStep();
-      option.rect = bar->rect();
-      for (auto control : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
-        EXPECT_TRUE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar).isEmpty());
+      EXPECT_FALSE(hasArrowButtons(bar));
       EXPECT_GE(list.scrollArea()->viewport()->width(), 332 - ZelkMediaVideoListWidget::kScrollBarWidth);
     }
     // No entry is cut at the side, scroll bar or not.

@@ -154,6 +154,9 @@ void ZelkFirstPageGridView::resizeEvent(QResizeEvent* event) {
 DesktopGalleryPage::DesktopGalleryPage(std::shared_ptr<ZelkGalleryPageViewModel> model,
                                        ConfRenderViewHolders holders, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), holders_(std::move(holders)) {
+  // Named, as its pages are by the tiles they hold, for the host's scenarios
+  // to see which layout the window shows.
+  setObjectName(QStringLiteral("ConfGallery"));
   shownPage_ = static_cast<int>(model_->currentSelectPage());
   container_ = new QWidget(this);
   model_->addListener([alive = std::weak_ptr<bool>(alive_), self = QPointer(this)] {
@@ -199,6 +202,7 @@ QWidget* DesktopGalleryPage::buildGridPage(int page, QWidget* parent) {
   const auto& members = model_->pages[static_cast<size_t>(page)];
   const int cells = model_->getGridViewItemCount();
   grid->setProperty("cells", cells);
+  grid->setObjectName(QStringLiteral("ConfGallery.pageOf%1").arg(cells));
   for (int i = 0; i < cells && i < static_cast<int>(members.size()); ++i) {
     auto* t = tile(members[static_cast<size_t>(i)], h, holders_, grid);
     const int col = i % span;

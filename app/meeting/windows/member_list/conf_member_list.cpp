@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <cmath>
 
 #include "app/l10n/s.h"
@@ -11,6 +12,7 @@
 #include "app/shell/controls/elided_line.h"
 #include "app/shell/controls/hover_image_button.h"
 #include "app/shell/controls/pointer_region.h"
+#include "app/shell/controls/thin_scroll_bar.h"
 #include "app/shell/controls/widget_utils.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
@@ -21,6 +23,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 const QString kIcons = QStringLiteral("images/meeting/memberlist_independent/");
 constexpr QRgb kBackground = 0xFF26272B;
+constexpr int kScrollBarWidth = 6;
 constexpr QRgb kDivider = 0xFF3A3C42;
 
 S texts(const QWidget* view) {
@@ -84,6 +87,9 @@ ConfMemberList::ConfMemberList(const std::string& data, QWidget* parent)
   scroll_->setPalette(ground);
   scroll_->viewport()->setPalette(ground);
   scroll_->viewport()->setAutoFillBackground(true);
+  // Its scroll bar is a thin handle on that ground, as the other lists of
+  // the meeting's dark windows have.
+  scroll_->verticalScrollBar()->setStyleSheet(thinScrollBarStyle(kScrollBarWidth, lightHandle()));
   listenerId_ = viewModel_->addListener([this] {
     rebuildTitle();
     rebuildGrid();

@@ -313,11 +313,15 @@ void ConfSettingPage::rebuildMainRegion() {
        {Tab::tabIndexAudio, Tab::tabIndexVideo, Tab::tabIndexWatermark, Tab::tabIndexBeauty})
     if (std::find(shownTabs_.begin(), shownTabs_.end(), tab) != shownTabs_.end())
       ordered.push_back(tab);
+  // The bar stands for the one it replaces, as the same bar given new
+  // parameters.
+  const bool replaced = tabBar_ != nullptr;
   if (tabBar_) tabBar_->deleteLater();
   QPointer<ConfSettingPage> self(this);
   tabBar_ = new ConfSettingTabBarV2(
       shownPosition_, ordered, contents,
       [self](int position) { return self && self->onTabTap(position); }, _settingModel, this);
+  if (replaced) tabBar_->parametersChanged();
   tabBar_->move(0, 51);
   tabBar_->show();
 }

@@ -25,6 +25,12 @@ class ConfSettingTabBarV2 : public QWidget {
 
   int selectedTabIndex() const { return _selectedTabIndex; }
   int hoverTabIndex() const { return hoverTabIndex_; }
+  // The page gave the bar new parameters: no item is under the pointer
+  // until it moves.
+  void parametersChanged() {
+    hoverTabIndex_ = -1;
+    update();
+  }
   QRect itemRect(int position) const;
   // Whether the item at `position` shows its "new" dot now.
   bool showsDot(int position) const;

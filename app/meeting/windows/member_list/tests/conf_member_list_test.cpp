@@ -3,13 +3,17 @@
 // refresh toast and the members' profile menu.
 #include "app/meeting/windows/member_list/conf_member_list.h"
 
+#include <QImage>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/im/panels/tests/im_panels_fixture.h"
 #include "app/l10n/s.h"
 #include "app/meeting/windows/member_list/conf_member_item.h"
 #include "app/services/json_params.h"
+#include "app/shell/controls/tests/scroll_bar_buttons.h"
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
 #include "platform/engine/future.h"
@@ -103,6 +107,29 @@ TEST_F(ConfMemberListTest, TheGridShowsTheInCallMembersButRoomTvsAndCiscoDevices
 
 // Opened on its own (no parent window) or left by a main window that closed,
 // the list still shows its members; other failures are still reported.
+// More members than the window holds: the grid scrolls with a thin handle on
+// the dark ground, without arrow buttons or a light desktop trough.
+TEST_F(ConfMemberListTest, TheGridScrollsWithAThinHandleOnTheDarkGround) {
+  Json members = Json::array();
+  for (int64_t uid = 1; uid <= 16; ++uid) members.push_back(memberMap(uid, "M" + std::to_string(uid), "mac"));
+  ConfMemberList* page = open(Json{{"name", "Orion"}, {"members", members}}.dump());
+  auto* area = page->findChild<QScrollArea*>();
+  ASSERT_NE(area, nullptr);
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_LE(bar->width(), 6);
+  EXPECT_FALSE(hasArrowButtons(bar));
+  // Beside the handle the bar shows the window's dark ground.
+  const QImage picture = page->grab().toImage();
+  const QPoint trough = bar->mapTo(page, QPoint(bar->width() / 2, bar->height() - 2));
+  EXPECT_LT(qGray(picture.pixel(trough)), 0x60) << std::hex << picture.pixel(trough);
+  // And so does the grid between its tiles.
+  QWidget* viewport = area->viewport();
+  const QPoint between = viewport->mapTo(page, QPoint(viewport->width() - 3, 1));
+  EXPECT_LT(qGray(picture.pixel(between)), 0x60) << std::hex << picture.pixel(between);
+}
+
 TEST_F(ConfMemberListTest, ACallToAnAbsentParentIsNoFailure) {
   struct Case {
     const char* code;

@@ -56,6 +56,21 @@ TEST_F(SettingPageTest, BeforeTheSnapshotOneAudioTabShows) {
   EXPECT_EQ(page->tabBar()->itemRect(1).top(), 54) << "items 46 high, 4 apart";
 }
 
+// The first bar has its first item under the pointer; given new parameters
+// it has none, so only the selected tab is highlighted.
+TEST_F(SettingPageTest, OnlyTheSelectedTabIsHighlightedOnceTheSnapshotCame) {
+  EXPECT_EQ(page->tabBar()->hoverTabIndex(), 0);
+  const struct {
+    int cur;
+    int selected;
+  } cases[] = {{1, 1}, {3, 3}, {0, 0}};
+  for (const auto& c : cases) {
+    sync({0, 1, 2, 3}, c.cur, true);
+    EXPECT_EQ(page->tabBar()->selectedTabIndex(), c.selected) << c.cur;
+    EXPECT_EQ(page->tabBar()->hoverTabIndex(), -1) << c.cur;
+  }
+}
+
 TEST_F(SettingPageTest, TapsAskForTheTabAtTheirPositionAndClearTheMarks) {
   sync({0, 3}, 0, false);
   auto* bar = page->tabBar();

@@ -27,21 +27,27 @@ std::optional<QByteArray> captureWidget(QWidget* widget, double pixelRatio,
   image.fill(Qt::transparent);
   widget->render(&image, QPoint(), QRegion(),
                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  return encodeImage(image, format);
+}
+
+std::optional<QByteArray> encodeImage(const QImage& image, ViewCaptureFormat format) {
+  if (image.isNull()) return std::nullopt;
+  QImage out = image;
   // JPEG has no alpha: what is transparent comes out white, not black.
-  if (format == ViewCaptureFormat::jpeg) {
-    QImage opaque(pixels, QImage::Format_RGB32);
-    opaque.setDevicePixelRatio(pixelRatio);
+  if (format == ViewCaptureFormat::jpeg && image.hasAlphaChannel()) {
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    opaque.setDevicePixelRatio(image.devicePixelRatio());
     opaque.fill(Qt::white);
     QPainter painter(&opaque);
     painter.drawImage(QPoint(), image);
     painter.end();
-    image = std::move(opaque);
+    out = std::move(opaque);
   }
 
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, format == ViewCaptureFormat::png ? "PNG" : "JPEG")) {
+  if (!out.save(&buffer, format == ViewCaptureFormat::png ? "PNG" : "JPEG")) {
     return std::nullopt;
   }
   return bytes;

@@ -6,9 +6,15 @@
 
 #include "app/shell/view_key.h"
 
+class QImage;
 class QWidget;
 
 enum class ViewCaptureFormat { png, jpeg };
+
+// The bytes of `image` as an image file (JPEG at Qt's default quality, what
+// is transparent coming out white); none for a null image or a failed
+// encoding.
+std::optional<QByteArray> encodeImage(const QImage& image, ViewCaptureFormat format);
 
 // The encoded picture of `widget`, `pixelRatio` device pixels per point
 // (JPEG at Qt's default quality). None for a null widget, one without area,

@@ -206,7 +206,8 @@ void OpInConfMonitor::processConfCancel(int64_t confId, int64_t connectTime) {
 
 void OpInConfMonitor::_uploadReport(int64_t confId, int64_t connectTime) {
   // Only a meeting without an id matches (every report resets the id to 0):
-  // nothing is reported, and its actions do not carry into the next meeting.
+  // nothing is reported, and its actions and its join and end types are
+  // dropped, so that they do not land in the next meeting's report.
   if (confId == reportedConfId_) {
     _resetState();
     return;

@@ -61,7 +61,8 @@ class OpInConfMonitor : public QeTvConfChangeListener {
   // The incoming-call dialog's choice; hanging up to answer reports the
   // running meeting (`confId`, `connectTime`) at once.
   void clickAcceptOrEndCall(const std::string& label, int64_t confId, int64_t connectTime);
-  // The meeting ended: reported, unless its id is 0.
+  // The meeting ended: reported, unless its id is 0; either way what it
+  // recorded is dropped.
   void processConfCancel(int64_t confId, int64_t connectTime);
 
   JoinConfType joinConfType() const { return joinConfType_; }

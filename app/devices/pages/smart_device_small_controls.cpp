@@ -8,6 +8,7 @@
 
 #include "app/devices/pages/smart_device_page_utils.h"
 #include "app/l10n/s.h"
+#include "app/shell/controls/extended_track_shape.h"
 
 namespace device_link {
 namespace {
@@ -45,17 +46,29 @@ class VerticalSlider : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double top = kThumbRadius;
-    const double length = height() - 2.0 * kThumbRadius;
-    const double thumb = top + length * (1 - value_() / 100.0);
-    const double x = width() / 2.0;
+    // The shell's extended track, laid along the slider with its low end at
+    // the bottom: it reaches half a thumb past the thumb's travel at both
+    // ends, so it is as long as the slider.
+    SliderStyle style;
+    style.trackHeight = 3;
+    style.activeTrackColor = kBlue;
+    style.inactiveTrackColor = QColor(0x1F, 0x20, 0x22);
+    style.thumbShape = thumbShape();
+    const QSizeF along(height(), width());
+    const double travel = along.width() - 2.0 * kThumbRadius;
+    const QPointF thumb(kThumbRadius + travel * value_() / 100.0, along.height() / 2);
+    SliderTrackPaintContext track;
+    track.parentBox = along;
+    track.sliderTheme = &style;
+    track.thumbCenter = thumb;
+    p.save();
+    p.translate(0, height());
+    p.rotate(-90);
+    trackShape().paint(p, QPointF(), track);
+    p.restore();
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x1F, 0x20, 0x22));
-    p.drawRoundedRect(QRectF(x - 1.5, top, 3, length), 1.5, 1.5);
-    p.setBrush(kBlue);
-    p.drawRoundedRect(QRectF(x - 1.5, thumb, 3, top + length - thumb), 1.5, 1.5);
     p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(x, thumb), kThumbRadius, kThumbRadius);
+    p.drawEllipse(QPointF(width() / 2.0, height() - thumb.x()), kThumbRadius, kThumbRadius);
   }
   void mousePressEvent(QMouseEvent* event) override { report(event->position().y()); }
   void mouseMoveEvent(QMouseEvent* event) override { report(event->position().y()); }
@@ -65,6 +78,15 @@ class VerticalSlider : public QWidget {
     const double length = height() - 2.0 * kThumbRadius;
     const double value = std::clamp((kThumbRadius + length - y) / length, 0.0, 1.0) * 100;
     onPosition_(value);
+  }
+  static const extended_track::CustomTrackShape& trackShape() {
+    static const extended_track::CustomTrackShape shape;
+    return shape;
+  }
+  // Only its size counts: the track leaves room for it.
+  static std::shared_ptr<const SliderComponentShape> thumbShape() {
+    static const auto shape = std::make_shared<const CircleThumbShape>(kThumbRadius, 0, 0);
+    return shape;
   }
   std::function<int()> value_;
   std::function<void(double)> onPosition_;

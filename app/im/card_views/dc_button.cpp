@@ -3,6 +3,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/idc_ability_num_color_parser.h"
 #include "app/services/log_util.h"
+#include "app/shell/controls/desktop_hover_widget.h"
 
 namespace {
 
@@ -111,8 +112,11 @@ DCViewPtr DCButton::generateView(const LayoutParams& params, const DCMargins& ma
     view->onTap = std::move(tap);
     view->pointerCursor = true;
   }
-  view->hoverTip = getIntAttrWithDefault("show_tip", diff, 1, contents) == 1;
-  view->tipText = *currentTitle_;
+  // The shared hover frame: the title as the host's tooltip, no frame.
+  auto hover = std::make_shared<DesktopHoverWidget>();
+  hover->showTips = getIntAttrWithDefault("show_tip", diff, 1, contents) == 1;
+  hover->tips = QString::fromStdString(*currentTitle_);
+  view->hoverWidget = std::move(hover);
   view->margins = margins;
 
   // The flex share, unless the layout fixed the width.

@@ -22,6 +22,8 @@
 #include "app/im/cards/scroll_bar_painter.h"
 #include "app/im/cards/text_link_util.h"
 #include "app/im/richtext/rich_text.h"
+#include "app/shell/controls/desktop_hover_container.h"
+#include "app/shell/controls/desktop_hover_widget.h"
 #include "platform/engine/scheduler.h"
 #include "platform/engine/window_input.h"
 
@@ -526,9 +528,7 @@ void drawFitted(QPainter& p, const QImage& image, const QRectF& box, const std::
 void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered) {
   p.save();
   p.setClipPath(roundedPath(r, n.decoration ? n.decoration->radius : std::nullopt));
-  if (hovered && !n.hoverBackground.empty()) {
-    p.fillRect(r, argb(IDCAbilityNumColorParser::parseColorStatic(n.hoverBackground)));
-  }
+  if (hovered && n.hoverWidget) n.hoverWidget->paintHoverFrame(p, r);
   const QImage* network = n.imageUrl.empty() ? nullptr : DCNetworkImages::image(n.imageUrl);
   if (network) {
     drawFitted(p, *network, r, n.imageFit);
@@ -604,6 +604,8 @@ void paintView(QPainter& p, const DCPlacedView& v, bool hovered) {
     p.fillPath(roundedPath(v.rect, n.decoration ? n.decoration->radius : std::nullopt),
                argb(color));
   }
+  if (hovered && n.hoverWidget) n.hoverWidget->paintHoverFrame(p, v.rect);
+  if (hovered && n.hoverContainer) DesktopHoverContainer::paintHoverBox(p, v.rect);
   if (n.kind == "line") {
     p.fillRect(QRectF(v.rect.x(), v.rect.y(), v.rect.width(), 1), argb(n.color.value_or(0)));
   } else if (n.kind == "progress_bar") {
@@ -708,17 +710,40 @@ DCCardView::DCCardView(QWidget* parent) : QWidget(parent) {
 }
 
 DCCardView::~DCCardView() {
+  // The hover box's tooltip lives in the window, not in this view.
+  delete boxTip_.data();
   for (const auto& v : placed_) {
     if (!v.node->key.empty()) DCUtils::removeRect(v.node->key);
   }
 }
 
+void DCCardView::pointerEntered(const DCPlacedView& v) {
+  const DCViewNode& n = *v.node;
+  if (n.onHoverEnter) n.onHoverEnter();
+  if (n.hoverWidget) n.hoverWidget->pointerEntered(inWindow(v.rect));
+  if (n.hoverContainer && !n.hoverContainer->message.isEmpty()) {
+    delete boxTip_.data();
+    boxTip_ = new WindowTooltip(n.hoverContainer->message, window());
+    boxTip_->placeFor(inWindow(v.rect).toAlignedRect(), DesktopHoverContainer::kTooltipOffset);
+    boxTip_->raise();
+    boxTip_->show();
+  }
+}
+
+void DCCardView::pointerExited(const DCPlacedView& v) {
+  const DCViewNode& n = *v.node;
+  if (n.onHoverExit) n.onHoverExit();
+  if (n.hoverWidget) n.hoverWidget->pointerExited();
+  if (n.hoverContainer) delete boxTip_.data();
+}
+
+QRectF DCCardView::inWindow(const QRectF& rect) const {
+  return QRectF(QPointF(mapTo(window(), QPoint(0, 0))) + rect.topLeft(), rect.size());
+}
+
 void DCCardView::setRoot(DCViewPtr root) {
   // Views that go away are left as the pointer leaves them.
-  for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) {
-    const DCViewNode& n = *placed_[*it].node;
-    if (n.onHoverExit) n.onHoverExit();
-  }
+  for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) pointerExited(placed_[*it]);
   hovered_.clear();
   showTip(nullptr);
   if (hoveredPiece_ && hoveredPiece_->onHoverExit) hoveredPiece_->onHoverExit();
@@ -782,6 +807,9 @@ bool DCCardView::reportLayout() {
   // after which only its own entry and those before it are read.
   for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
     const DCViewNode& n = *it->node;
+    // A hover frame tells the card engine where it is after every layout.
+    if (n.hoverWidget && !n.hoverWidget->viewId.empty())
+      n.hoverWidget->reportPosition(inWindow(it->rect));
     if (!n.onLaidOut) continue;
     const QPoint origin = mapTo(window(), it->rect.topLeft().toPoint());
     if (n.onLaidOut(QRectF(origin, it->rect.size()))) changed = true;
@@ -976,18 +1004,18 @@ void DCCardView::updateHover(const QPointF& point) {
   for (size_t i = 0; i < placed_.size(); ++i) {
     const DCViewNode& n = *placed_[i].node;
     if (!hits(placed_[i], point)) continue;
-    if (n.hoverEvents || !n.hoverBackground.empty() || n.highlightLook) now.push_back(i);
+    if (n.hoverEvents || !n.hoverBackground.empty() || n.hoverWidget || n.hoverContainer ||
+        n.highlightLook)
+      now.push_back(i);
     if (n.onTap) pointer = n.pointerCursor;
   }
   for (auto it = hovered_.rbegin(); it != hovered_.rend(); ++it) {
     if (std::find(now.begin(), now.end(), *it) != now.end()) continue;
-    const DCViewNode& n = *placed_[*it].node;
-    if (n.onHoverExit) n.onHoverExit();
+    pointerExited(placed_[*it]);
   }
   for (size_t i : now) {
     if (std::find(hovered_.begin(), hovered_.end(), i) != hovered_.end()) continue;
-    const DCViewNode& n = *placed_[i].node;
-    if (n.onHoverEnter) n.onHoverEnter();
+    pointerEntered(placed_[i]);
   }
   if (now != hovered_) update();
   hovered_ = std::move(now);
@@ -1015,6 +1043,8 @@ void DCCardView::updateHover(const QPointF& point) {
 
 void DCCardView::mousePressEvent(QMouseEvent* event) {
   drag_.reset();
+  // A press puts a hover box's tooltip away.
+  delete boxTip_.data();
   if (event->button() == Qt::RightButton) {
     selectionPress(event);
     return;
@@ -1116,6 +1146,8 @@ void DCCardView::wheelEvent(QWheelEvent* event) {
   if (vertical) vertical->jumpTo(vertical->offset() - delta.y());
   event->accept();
 }
+
+const WindowTooltip* DCCardView::shownBoxTip() const { return boxTip_.data(); }
 
 const QLabel* DCCardView::shownTip() const { return tip_ && tip_->isVisible() ? tip_ : nullptr; }
 

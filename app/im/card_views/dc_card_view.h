@@ -18,6 +18,7 @@
 
 class QLabel;
 class QPainter;
+class WindowTooltip;
 
 // One laid-out view: its box inside the card (margins excluded), and its
 // depth in the tree (parents come before their children, in paint order).
@@ -71,6 +72,8 @@ class DCCardView : public QWidget {
   const DCViewPtr& root() const { return root_; }
   // The tooltip on screen, if any.
   const QLabel* shownTip() const;
+  // The tooltip of the hover box under the pointer, if any.
+  const WindowTooltip* shownBoxTip() const;
   // The layout at the current width (laid out again when the width changed
   // while no resize event came, as for a hidden widget).
   const std::vector<DCPlacedView>& placedViews();
@@ -159,4 +162,10 @@ class DCCardView : public QWidget {
   QLabel* tip_ = nullptr;
   const DCViewNode* tipNode_ = nullptr;
   void showTip(const DCPlacedView* view);
+  // The pointer entering and leaving a view: its hover events, its hover
+  // frame's host tooltip and its hover box's tooltip.
+  void pointerEntered(const DCPlacedView& view);
+  void pointerExited(const DCPlacedView& view);
+  QRectF inWindow(const QRectF& rect) const;
+  QPointer<WindowTooltip> boxTip_;
 };

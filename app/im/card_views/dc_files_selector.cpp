@@ -702,16 +702,14 @@ std::vector<DCViewPtr> CustomFileSelectorState::getFileOperationIcon(
   std::weak_ptr<DCFileEntry> weakEntry = entry;
   auto action = [&](const char* name, const char* image, const std::string& tip,
                     void (CustomFileSelectorState::*run)(const std::shared_ptr<DCFileEntry>&)) {
-    auto box = row({imageNode(std::string("images/dynamic_card/") + image, 16)});
+    const std::string icon = std::string("images/dynamic_card/") + image;
+    auto box = row({imageNode(icon, 16)});
     box->key = keyBase + "_" + name;
     box->mainAxis = "center";
     box->width = box->height = 24;
-    box->decoration = DCDecoration{};
-    // The look of the shared hover box: a blue tint with round corners.
-    const double r = DesktopHoverContainer::kHoverRadius;
-    box->decoration->radius = IDCAbilityImageLoader::Radii{r, r, r, r};
-    box->hoverBackground = DesktopHoverContainer::kHoverColorText;
-    box->tooltip = tip;
+    // The shared hover box: its blue highlight and its tooltip above it.
+    box->hoverContainer = std::make_shared<DesktopHoverContainer>(DesktopHoverContainer{
+        ImageLoader::asset(QString::fromStdString(icon), 16, 16), QString::fromStdString(tip)});
     box->pointerCursor = true;
     box->margins.left = out.empty() ? 8 : 4;
     box->onTap = [weak, weakEntry, run] {

@@ -7,6 +7,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/services/log_util.h"
+#include "app/shell/controls/desktop_hover_widget.h"
 #include "platform/engine/scheduler.h"
 
 namespace {
@@ -137,9 +138,14 @@ DCViewPtr DCFlexBoxLayout::generateView(const LayoutParams& params, const DCMarg
       getStringAttrWithDiffkey("hover_background_color", diff, "", contents);
   const std::string positionKey = key.value_or("") + "_" + args.instanceKey.value_or("null");
   if (!tips.empty() || !hoverBg.empty()) {
-    view->hoverTip = !tips.empty();
-    view->tipText = tips;
-    view->hoverBackground = hoverBg;
+    auto hover = std::make_shared<DesktopHoverWidget>();
+    hover->showTips = !tips.empty();
+    hover->tips = QString::fromStdString(tips);
+    hover->hoverColor = QString::fromStdString(hoverBg);
+    hover->borderRadius =
+        QString::fromStdString(getStringAttrWithDiffkey("border_radius", diff, "", contents));
+    hover->viewId = positionKey;
+    view->hoverWidget = std::move(hover);
   }
 
   view = wrapBackground(view, args, !args.inRow.has_value());

@@ -12,6 +12,7 @@
 #include "app/im/cards/text_link_util.h"
 #include "app/services/cookie_utils.h"
 #include "app/services/log_util.h"
+#include "app/shell/controls/desktop_hover_widget.h"
 
 namespace {
 
@@ -180,9 +181,15 @@ DCViewPtr DCImageView::generateView(const LayoutParams& params, const DCMargins&
         LogUtil::waring(kTag, "local_path outside the host's folders: " + localPath);
       }
     }
-    view->tipText = getStringAttrWithDiffkey("tips", diff, "", contents);
-    view->hoverTip = !view->tipText.empty();
-    view->hoverBackground = getStringAttrWithDiffkey("hover_background_color", diff, "", contents);
+    // The shared hover frame: "tips" for the host's tooltip, a hover colour,
+    // square corners, and the position reported under the instance's key.
+    auto hover = std::make_shared<DesktopHoverWidget>();
+    hover->tips = QString::fromStdString(getStringAttrWithDiffkey("tips", diff, "", contents));
+    hover->showTips = !hover->tips.isEmpty();
+    hover->hoverColor = QString::fromStdString(
+        getStringAttrWithDiffkey("hover_background_color", diff, "", contents));
+    hover->viewId = args.instanceKey.value_or("null") + "_" + key.value_or("");
+    view->hoverWidget = std::move(hover);
     view->width = width;
     view->height = height;
   }

@@ -14,6 +14,8 @@
 #include "app/im/richtext/rich_text.h"
 
 class DCEmbeddedView;
+struct DesktopHoverContainer;
+struct DesktopHoverWidget;
 class DCScrollPosition;
 class DCTextSelectionArea;
 class QRectF;
@@ -64,11 +66,18 @@ struct DCViewNode {
 
   std::optional<DCDecoration> decoration;
   std::shared_ptr<DCViewNode> background;
-  bool hoverTip = false;
-  std::string tipText;
+  // The shared hover frame round this view (desktop_hover_widget.h): while
+  // the pointer is over it the card view asks the host for its tooltip and
+  // draws its frame, and after every layout it reports where the view is.
+  std::shared_ptr<const DesktopHoverWidget> hoverWidget;
+  // The shared 24 x 24 hover box this view is (desktop_hover_container.h):
+  // its highlight, and its tooltip above it, while the pointer is over it.
+  std::shared_ptr<const DesktopHoverContainer> hoverContainer;
   // A tip the card view shows itself while the pointer is over the view:
   // above it, 10 px away, on a dark box with round corners, at once.
   std::string tooltip;
+  // The label's own hover colour (its hover-tip label), over the view's
+  // corners while the pointer is over it.
   std::string hoverBackground;
   bool hoverEvents = false;
   std::string hoverKey;

@@ -1,6 +1,6 @@
 #include "app/im/cards/custom_raw_text_span_builder.h"
 
-#include <QString>
+#include <QTextCharFormat>
 #include <cstdio>
 
 namespace {
@@ -14,18 +14,6 @@ std::string rgbHex(uint32_t argb) {
 }
 
 }  // namespace
-
-std::string withZeroWidthSpaces(const std::string& text) {
-  const QString in = QString::fromStdString(text);
-  QString out;
-  for (qsizetype i = 0; i < in.size(); ++i) {
-    out += in[i];
-    // A surrogate pair is one character.
-    if (in[i].isHighSurrogate() && i + 1 < in.size()) out += in[++i];
-    out += QChar(0x200B);
-  }
-  return out.toStdString();
-}
 
 _CustomRawTextSpanBuilder::_CustomRawTextSpanBuilder(RawTextSpan textSpan, json baseAttributes)
     : textSpan_(std::move(textSpan)), baseAttributes_(std::move(baseAttributes)) {
@@ -54,31 +42,29 @@ json _CustomRawTextSpanBuilder::attributesOf(const RawTextSpan& span,
 
 void _CustomRawTextSpanBuilder::_convertNormalToSelectable(
     const RawTextSpan& span, const DCTextStyle& defaultStyle,
-    std::vector<SelectableTextPiece>& out) const {
+    std::vector<SelectableTextSpan>& out) const {
   convert(span, defaultStyle, defaultStyle, out);
 }
 
 void _CustomRawTextSpanBuilder::convert(const RawTextSpan& span, const DCTextStyle& defaultStyle,
                                         const DCTextStyle& inherited,
-                                        std::vector<SelectableTextPiece>& out) const {
+                                        std::vector<SelectableTextSpan>& out) const {
   // Shown in the style it inherits; described by its own style or the default.
   const DCTextStyle shown = span.style.value_or(inherited);
   if (span.text) {
-    SelectableTextPiece piece;
-    piece.text = withZeroWidthSpaces(*span.text);
-    piece.style = shown;
-    piece.attributes = attributesOf(span, span.style.value_or(defaultStyle));
+    SelectableTextSpan piece(span.text, attributesOf(span, span.style.value_or(defaultStyle)));
+    piece.style = charFormatOf(shown);
     piece.semanticsLabel = span.semanticsLabel;
     piece.onTap = span.onTap;
-    piece.clickCursor = span.clickCursor;
+    if (span.clickCursor) piece.mouseCursor = Qt::PointingHandCursor;
     out.push_back(std::move(piece));
   }
   for (const auto& child : span.children) convert(child, defaultStyle, shown, out);
 }
 
-std::vector<SelectableTextPiece> _CustomRawTextSpanBuilder::build(
+std::vector<SelectableTextSpan> _CustomRawTextSpanBuilder::build(
     const DCTextStyle& defaultStyle) const {
-  std::vector<SelectableTextPiece> out;
+  std::vector<SelectableTextSpan> out;
   _convertNormalToSelectable(textSpan_, defaultStyle, out);
   return out;
 }

@@ -232,8 +232,7 @@ DCViewPtr workCardMark(DynamicCardLogic& logic) {
   mark->width = 16;
   mark->height = 16;
   mark->margins.top = 70;
-  mark->hoverTip = true;
-  mark->tipText = "该能力由工作卡提供";
+  mark->tooltip = "该能力由工作卡提供";
   mark->pointerCursor = true;
   mark->onTap = [] {
     engine::detach(SettingsUtil::openUrl(DynamicCardLogic::workCardHelpUrl()));

@@ -113,7 +113,7 @@ class MdSelectableRuns : public ExtendedSpanWidget {
   std::optional<std::string> selectedContent(int start, int end) const override {
     // Shown positions count the zero-width space after every character.
     QString shown;
-    for (const auto& p : selectable()) shown += QString::fromStdString(p.text);
+    for (const auto& p : selectable()) shown += QString::fromStdString(p.actualText());
     auto plainAt = [&](int position) {
       int n = 0;
       for (int i = 0; i < position && i < shown.size(); ++i) {

@@ -3,7 +3,9 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextCharFormat>
 #include <QTextLayout>
+#include <QVariant>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -25,16 +27,6 @@ struct Built {
   std::vector<std::pair<int, int>> ranges;  // [start, end) per piece
 };
 
-QTextCharFormat charFormat(const DCTextStyle& style) {
-  QTextCharFormat f;
-  f.setFont(style.font());
-  f.setForeground(QColor::fromRgba(style.color));
-  f.setFontUnderline(style.underline);
-  f.setFontStrikeOut(style.lineThrough);
-  if (style.background) f.setBackground(QColor::fromRgba(*style.background));
-  return f;
-}
-
 Built build(const DCRichText& rt) {
   Built b;
   for (const auto& piece : rt.pieces) {
@@ -55,7 +47,7 @@ Built build(const DCRichText& rt) {
       if (b.text.size() + t.size() > kMaxUnits)
         t.truncate(std::max<qsizetype>(0, kMaxUnits - b.text.size()));
       b.text += t;
-      f = charFormat(style);
+      f = charFormatOf(style);
     } else {
       b.text += QChar(kPlaceholder);
       QFont font = rt.style.font();
@@ -166,6 +158,45 @@ int pieceOfPosition(const Built& b, int position) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a format keeps the style it was made from.
+constexpr int kStyleProperty = QTextFormat::UserProperty + 0x4443;
+
+}  // namespace
+
+QTextCharFormat charFormatOf(const DCTextStyle& style) {
+  QTextCharFormat f;
+  f.setFont(style.font());
+  f.setForeground(QColor::fromRgba(style.color));
+  f.setFontUnderline(style.underline);
+  f.setFontStrikeOut(style.lineThrough);
+  if (style.background) f.setBackground(QColor::fromRgba(*style.background));
+  f.setProperty(kStyleProperty, QVariant::fromValue(style));
+  return f;
+}
+
+DCTextStyle textStyleOf(const QTextCharFormat& format) {
+  const QVariant kept = format.property(kStyleProperty);
+  if (kept.canConvert<DCTextStyle>()) return kept.value<DCTextStyle>();
+  DCTextStyle style;
+  const QFont font = format.font();
+  if (font.pixelSize() > 0) {
+    style.fontSize = font.pixelSize();
+  } else if (font.pointSizeF() > 0) {
+    style.fontSize = font.pointSizeF();
+  }
+  style.weight = font.weight();
+  style.italic = font.italic();
+  style.underline = format.fontUnderline();
+  style.lineThrough = format.fontStrikeOut();
+  if (format.hasProperty(QTextFormat::ForegroundBrush))
+    style.color = format.foreground().color().rgba();
+  if (format.hasProperty(QTextFormat::BackgroundBrush))
+    style.background = format.background().color().rgba();
+  return style;
+}
 
 QFont DCTextStyle::font() const {
   QFont f;

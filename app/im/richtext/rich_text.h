@@ -14,6 +14,7 @@
 
 class QFont;
 class QRectF;
+class QTextCharFormat;
 struct DCViewNode;
 class DCLiveText;
 
@@ -33,6 +34,14 @@ struct DCTextStyle {
   QFont font() const;
   bool operator==(const DCTextStyle&) const = default;
 };
+
+// The style as a text format (font, colours, lines) for the shared text
+// spans; the format carries the whole style, so `textStyleOf` gives it back
+// unchanged.
+QTextCharFormat charFormatOf(const DCTextStyle& style);
+// The style a format carries; for a format made elsewhere, what its font,
+// colours and lines say.
+DCTextStyle textStyleOf(const QTextCharFormat& format);
 
 struct DCInlinePiece {
   // A text run (`view` empty) or an inline view `viewWidth` by `viewHeight`,

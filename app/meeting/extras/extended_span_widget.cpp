@@ -1,6 +1,7 @@
 #include "app/meeting/extras/extended_span_widget.h"
 
 #include <QString>
+#include <QTextCharFormat>
 #include <algorithm>
 
 namespace {
@@ -25,10 +26,10 @@ DCRichText ExtendedSpanWidget::content(double) {
   rt.align = align_;
   rt.id = key_;
   for (const auto& p : pieces_) {
-    DCInlinePiece piece{p.text, p.style};
+    DCInlinePiece piece{p.actualText(), textStyleOf(p.style)};
     piece.style.fontSize *= scale_;
     piece.onTap = p.onTap;
-    piece.clickCursor = p.clickCursor;
+    piece.clickCursor = p.mouseCursor.has_value();
     rt.pieces.push_back(std::move(piece));
   }
   if (!pieces_.empty()) rt.style = rt.pieces.front().style;
@@ -39,10 +40,10 @@ nlohmann::ordered_json ExtendedSpanWidget::selection(int start, int end) const {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   int at = 0;
   for (const auto& p : pieces_) {
-    const QString text = withoutZeroWidth(p.text);
+    const QString text = withoutZeroWidth(p.actualText());
     const int from = std::max(start, at), to = std::min(end, at + static_cast<int>(text.size()));
     if (from < to) {
-      nlohmann::ordered_json run = p.attributes;
+      nlohmann::ordered_json run = p.info();
       run["text"] = text.mid(from - at, to - from).toStdString();
       out.push_back(std::move(run));
     }

@@ -16,7 +16,7 @@ class ExtendedSpanWidget : public DCLiveText {
                      std::string textAlign = "left", double textScaleFactor = 1.0);
   DCRichText content(double width) override;
   // The runs with their attributes, as a selection reads them.
-  const std::vector<SelectableTextPiece>& selectable() const { return pieces_; }
+  const std::vector<SelectableTextSpan>& selectable() const { return pieces_; }
   // The selectable content of the runs between two text positions (UTF-16,
   // zero-width spaces not counted): each run's text and attributes.
   nlohmann::ordered_json selection(int start, int end) const;
@@ -24,5 +24,5 @@ class ExtendedSpanWidget : public DCLiveText {
  private:
   std::string key_, align_;
   double scale_;
-  std::vector<SelectableTextPiece> pieces_;
+  std::vector<SelectableTextSpan> pieces_;
 };

@@ -273,6 +273,9 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void notifyAudioDeviceRecoverd(const std::string& reason = "CAP_NO_DATA");
   void checkAudioDeviceType();
   QCoro::Task<void> audioSetEnhaceDenoise();
+  // Using mobile data to improve voice quality is a phone's choice: on the
+  // desktop there is no mobile data, so the request changes nothing.
+  void switchUseMobileDataImproveVoiceQuality(const Json& params);
   void updateAIState();
   void _startSmartRecordForAuto(const std::shared_ptr<Conference>& conference);
   QCoro::Task<void> _networkQualityReport(MemberPtr member, MemberNetworkQuality quality);

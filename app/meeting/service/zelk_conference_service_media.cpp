@@ -265,6 +265,8 @@ void ZelkConferenceService::checkAudioDeviceType() {
   sendMessageToHost("check_audio_device_type", Json::object());
 }
 
+void ZelkConferenceService::switchUseMobileDataImproveVoiceQuality(const Json&) {}
+
 QCoro::Task<void> ZelkConferenceService::audioSetEnhaceDenoise() {
   bool enable = false;
   if (VoipABTestConfig::noise_reduction_visible()) {

@@ -1,5 +1,6 @@
 // Screenshots of the AI minutes: the rate limit, upload and registration of
 // the user's own picture, and the records the service summarises.
+#include <QImage>
 #include <QUuid>
 
 #include "app/l10n/s.h"
@@ -9,6 +10,8 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/services/toast_util.h"
+#include "app/shell/view_capture.h"
+#include "app/shell/view_key.h"
 #include "platform/bounded_json/bounded_json.h"
 
 namespace {
@@ -23,6 +26,27 @@ std::string mapText(const std::map<int64_t, std::string>& map) {
 }
 
 }  // namespace
+
+QCoro::Task<std::optional<std::string>> ZelkMeetingAigcService::getScreeShotWithKey(
+    ViewKey key, double pixelRatio) {
+  // The view must be on screen to be captured: a key that no view carries
+  // gives nothing, and the caller says so.
+  QWidget* boundary = key.currentWidget();
+  if (!boundary) co_return std::nullopt;
+  const auto png = captureWidget(boundary, pixelRatio, ViewCaptureFormat::png);
+  if (!png || png->isEmpty()) {
+    MeetingLog::error(kTag, MeetingContext::aigc, "[ScreenShot] pngData is null");
+    co_return std::nullopt;
+  }
+  QImage image;
+  if (!image.loadFromData(*png, "PNG")) {
+    MeetingLog::error(kTag, MeetingContext::aigc, "[ScreenShot] pngImage is null");
+    co_return std::nullopt;
+  }
+  const auto jpeg = encodeImage(image, ViewCaptureFormat::jpeg);
+  if (!jpeg) co_return std::nullopt;
+  co_return jpeg->toStdString();
+}
 
 bool ZelkMeetingAigcService::isScreenShotOften() {
   const int64_t interval = VoipAigcConfig::ocrInterval == 0 ? 1 : VoipAigcConfig::ocrInterval;

@@ -25,6 +25,8 @@
 #include "app/meeting/service/zelk_meeting_base_service.h"
 #include "platform/engine/scheduler.h"
 
+class ViewKey;
+
 using HttpHeadersList = std::vector<std::pair<std::string, std::string>>;
 using AigcContentList = std::vector<AigcContentPtr>;
 
@@ -124,6 +126,10 @@ class ZelkMeetingAigcService : public ZelkMeetingBaseService {
   std::string _getWelcomeAndName() const;
 
   // ---- screenshots ----------------------------------------------------------
+  // The JPEG bytes of the view that carries `key`, rendered with its children
+  // at `pixelRatio` device pixels per point; none when no view carries the
+  // key or the picture cannot be made (logged).
+  QCoro::Task<std::optional<std::string>> getScreeShotWithKey(ViewKey key, double pixelRatio);
   // True when the last accepted screenshot is too recent; an accepted one
   // is remembered.
   bool isScreenShotOften();

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kBoxSize = 24;
 constexpr int kIconSize = 16;
-constexpr double kTooltipOffset = 10;
 // The desktop tooltip's own metrics.
 constexpr int kTooltipMinHeight = 24;
 constexpr int kTooltipPaddingX = 8;
@@ -107,14 +106,19 @@ _DesktopHoverContainerState::~_DesktopHoverContainerState() {
   delete tooltip_.data();
 }
 
+void DesktopHoverContainer::paintHoverBox(QPainter& painter, const QRectF& box) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(box, kHoverRadius, kHoverRadius);
+  painter.fillPath(path, QColor::fromRgba(kHoverArgb));
+  painter.restore();
+}
+
 void _DesktopHoverContainerState::paintEvent(QPaintEvent*) {
   if (!isHovered) return;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), DesktopHoverContainer::kHoverRadius,
-                      DesktopHoverContainer::kHoverRadius);
-  painter.fillPath(path, QColor::fromRgba(DesktopHoverContainer::kHoverArgb));
+  DesktopHoverContainer::paintHoverBox(painter, QRectF(rect()));
 }
 
 void _DesktopHoverContainerState::pointerEnter() {
@@ -149,7 +153,8 @@ void _DesktopHoverContainerState::showTooltip() {
   QWidget* host = window();
   if (host == this) return;
   if (!tooltip_) tooltip_ = new WindowTooltip(widget_.message, host);
-  tooltip_->placeFor(QRect(mapTo(host, QPoint(0, 0)), size()), kTooltipOffset);
+  tooltip_->placeFor(QRect(mapTo(host, QPoint(0, 0)), size()),
+                     DesktopHoverContainer::kTooltipOffset);
   tooltip_->raise();
   tooltip_->show();
 }

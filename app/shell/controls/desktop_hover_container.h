@@ -10,6 +10,7 @@
 #include "app/shell/controls/pointer_region.h"
 #include "app/shell/controls/text_style.h"
 
+class QPainter;
 class _DesktopHoverContainerState;
 
 struct DesktopHoverContainer {
@@ -18,11 +19,17 @@ struct DesktopHoverContainer {
   static constexpr uint32_t kHoverArgb = 0x143377FF;
   static constexpr const char* kHoverColorText = "#143377FF";
   static constexpr double kHoverRadius = 4;
+  // The tooltip stands this far above the box's centre.
+  static constexpr double kTooltipOffset = 10;
 
   ImageLoader icon;
   QString message;
 
   _DesktopHoverContainerState* createState(QWidget* parent = nullptr) const;
+
+  // The hovered box's highlight over `box`, for views that draw the box
+  // themselves (the card views) as well as for the box's own state.
+  static void paintHoverBox(QPainter& painter, const QRectF& box);
 };
 
 // The tooltip of a view, drawn inside the view's window.

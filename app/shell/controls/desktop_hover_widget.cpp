@@ -42,6 +42,31 @@ _DesktopHoverWidgetState* DesktopHoverWidget::createState(QWidget* parent) const
   return new _DesktopHoverWidgetState(*this, parent);
 }
 
+void DesktopHoverWidget::pointerEntered(const QRectF& inWindow) const {
+  if (showTips) DesktopChannelManager::instance().showToolTip(tips.toStdString(), inWindow);
+}
+
+void DesktopHoverWidget::pointerExited() const {
+  if (showTips) DesktopChannelManager::instance().hideToolTip();
+}
+
+void DesktopHoverWidget::paintHoverFrame(QPainter& painter, const QRectF& rect) const {
+  if (hoverColor.isEmpty()) return;
+  const QColor color =
+      QColor::fromRgba(IDCAbilityNumColorParser::parseColorStatic(hoverColor.toStdString()));
+  const auto radii = borderRadius.isEmpty()
+                         ? IDCAbilityImageLoader::Radii{0, 0, 0, 0}
+                         : IDCAbilityImageLoader::parseBorderRadius(borderRadius.toStdString());
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(roundedPath(rect, radii), color);
+  painter.restore();
+}
+
+void DesktopHoverWidget::reportPosition(const QRectF& inWindow) const {
+  DynamicFrameworkInteractUtil::instance().dfPosition(viewId, inWindow);
+}
+
 _DesktopHoverWidgetState::_DesktopHoverWidgetState(DesktopHoverWidget widget, QWidget* parent)
     : PointerRegion(parent), widget_(std::move(widget)) {
   buildChild();
@@ -123,39 +148,26 @@ void _DesktopHoverWidgetState::reportPositionAfterFrame() {
   QPointer<_DesktopHoverWidgetState> self = this;
   engine::post([self] {
     if (!self) return;
-    DynamicFrameworkInteractUtil::instance().dfPosition(self->widget_.viewId,
-                                                        WidgetUtils::getWidgetRect(self));
+    self->widget_.reportPosition(WidgetUtils::getWidgetRect(self));
   });
 }
 
 void _DesktopHoverWidgetState::paintEvent(QPaintEvent*) {
-  if (!isHovered || widget_.hoverColor.isEmpty() || !widget_.hoverImage.isEmpty()) return;
-  const QColor color = QColor::fromRgba(
-      IDCAbilityNumColorParser::parseColorStatic(widget_.hoverColor.toStdString()));
+  if (!isHovered || !widget_.hoverImage.isEmpty()) return;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const auto radii =
-      widget_.borderRadius.isEmpty()
-          ? IDCAbilityImageLoader::Radii{0, 0, 0, 0}
-          : IDCAbilityImageLoader::parseBorderRadius(widget_.borderRadius.toStdString());
-  painter.fillPath(roundedPath(QRectF(rect()), radii), color);
+  widget_.paintHoverFrame(painter, QRectF(rect()));
 }
 
 void _DesktopHoverWidgetState::pointerEnter() {
   hoverUpdate(true);
-  if (widget_.showTips) {
-    DesktopChannelManager::instance().showToolTip(widget_.tips.toStdString(),
-                                                  WidgetUtils::getWidgetRect(this));
-    tipShown_ = true;
-  }
+  widget_.pointerEntered(WidgetUtils::getWidgetRect(this));
+  tipShown_ = widget_.showTips;
 }
 
 void _DesktopHoverWidgetState::pointerExit() {
   hoverUpdate(false);
-  if (widget_.showTips) {
-    DesktopChannelManager::instance().hideToolTip();
-    tipShown_ = false;
-  }
+  widget_.pointerExited();
+  if (widget_.showTips) tipShown_ = false;
 }
 
 void _DesktopHoverWidgetState::hoverUpdate(bool value) {

@@ -3,12 +3,14 @@
 // pointer is over it, an optional host tooltip, and its window rectangle
 // reported to the card engine after every build.
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <string>
 
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/pointer_region.h"
 
+class QPainter;
 class _DesktopHoverWidgetState;
 
 struct DesktopHoverWidget {
@@ -26,6 +28,17 @@ struct DesktopHoverWidget {
   double hoverImageHeight = 0;
 
   _DesktopHoverWidgetState* createState(QWidget* parent = nullptr) const;
+
+  // What the wrapper does, for content drawn by a painter of its own (the
+  // card views), given the content's rectangle in its window: the host
+  // tooltip on entry and exit (with `showTips`), the hover frame, and the
+  // position report under `viewId`.
+  void pointerEntered(const QRectF& inWindow) const;
+  void pointerExited() const;
+  // The frame in `hoverColor` with `borderRadius` over `rect`; nothing
+  // without a colour.
+  void paintHoverFrame(QPainter& painter, const QRectF& rect) const;
+  void reportPosition(const QRectF& inWindow) const;
 };
 
 class _DesktopHoverWidgetState : public PointerRegion {

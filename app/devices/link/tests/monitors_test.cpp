@@ -108,13 +108,47 @@ TEST_F(MonitorsTest, OneMeetingsReportHoldsItsActionsInFirstRecordedOrder) {
   // Reset: the next meeting starts empty.
   EXPECT_TRUE(monitor.operations().empty());
   EXPECT_EQ(monitor.joinConfType(), JoinConfType::unknown);
+}
 
-  // Ended on the device, with no id: nothing is reported and nothing kept.
+// A meeting that ends without an id sends no report, and what it recorded
+// goes with it: its actions and its join and end types are dropped, not
+// kept. Kept, they would land in the next meeting's report, which must hold
+// only that meeting's own actions and the way that meeting began and ended.
+TEST_F(MonitorsTest, AMeetingEndedWithoutAnIdDropsItsRecordSoTheNextReportIsItsOwn) {
+  auto& monitor = OpInConfMonitor::instance();
+  monitor.onTvSelfJoinNotify();
   monitor.clickToggleLock(true, 50);
-  monitor.processConfCancel(0, connected);
-  EXPECT_EQ(clicks.size(), 1u);
+  monitor.clickLeaveConf(51);
+  monitor.processConfCancel(0, clock.now() - 5000);
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_TRUE(monitor.operations().empty());
+  EXPECT_EQ(monitor.joinConfType(), JoinConfType::unknown);
+  EXPECT_EQ(monitor.endConfType(), EndConfType::unknown);
+
+  // The next meeting ends on the device: its report is its own.
+  const int64_t connected = clock.now();
+  monitor.clickMuteAll(60);
+  clock.advance(2000);
+  monitor.processConfCancel(89, connected);
+  ASSERT_EQ(clicks.size(), 1u);
+  const Json& p = *clicks[0].repParams;
+  EXPECT_EQ(p["cid"], "89");
+  EXPECT_EQ(p["join_conf_type"], "JoinConfType.unknown");
+  EXPECT_EQ(p["end_conf_type"], "EndConfType.tv_call_end_n");
+  EXPECT_EQ(p["duration"], "2");
+  ASSERT_EQ(p["operations"].size(), 1u);
+  EXPECT_EQ(p["operations"][0]["operation_type"], "mute_all");
+
+  // Hanging up a meeting without an id to answer a call: no meeting report,
+  // and the answered meeting still starts as joined by that answer.
+  clicks.clear();
+  monitor.clickToggleMute(true, 70);
+  OpMonitor::instance().clickAcceptOrEndCall("一路-挂断并接听", 0, clock.now() - 3000);
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].repId, "12001.1.10");
   EXPECT_TRUE(monitor.operations().empty());
   EXPECT_EQ(monitor.endConfType(), EndConfType::unknown);
+  EXPECT_EQ(monitor.joinConfType(), JoinConfType::end_and_accept);
 }
 
 TEST_F(MonitorsTest, HangingUpToAnswerReportsTheRunningMeetingAtOnce) {

@@ -45,6 +45,48 @@ TEST_F(SmallControlsTest, TheVolumeBarReportsEachNewWholeNumberOnce) {
   EXPECT_NEAR(reported[1], 50, 2);
 }
 
+// The slider draws the shell's extended track: 3 wide, blue below the thumb
+// and dark above it, and as long as the slider (half a thumb past the
+// thumb's travel at both ends); the thumb white, 7 in radius.
+TEST_F(SmallControlsTest, TheVolumeSliderDrawsTheExtendedTrackAlongItsLength) {
+  const QColor blue(0x4C, 0x88, 0xFF), dark(0x1F, 0x20, 0x22);
+  struct Case {
+    int volume;
+    int y;
+    QColor colour;
+  };
+  const Case cases[] = {
+      // The ends, beyond the thumb's travel (7 to 81).
+      {0, 2, dark},
+      {0, 4, dark},
+      {100, 86, blue},
+      {100, 84, blue},
+      // Either side of the thumb.
+      {50, 20, dark},
+      {50, 70, blue},
+      {0, 30, dark},
+      {100, 60, blue},
+      // The thumb itself.
+      {50, 44, Qt::white},
+      {0, 81, Qt::white},
+      {100, 7, Qt::white},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.volume) + " at " + std::to_string(c.y));
+    SmartDeviceVolumeSlideBar bar(c.volume, [](int) {});
+    QWidget* slider = bar.slider();
+    ASSERT_EQ(slider->size(), QSize(32, 88));
+    QImage image(slider->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    slider->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor at = image.pixelColor(16, c.y);
+    EXPECT_EQ(at.rgb(), c.colour.rgb()) << at.name().toStdString();
+    EXPECT_EQ(at.alpha(), 255);
+    // The track is 3 wide: nothing beside it, away from the thumb.
+    if (c.colour != Qt::white) EXPECT_EQ(image.pixelColor(12, c.y).alpha(), 0);
+  }
+}
+
 TEST_F(SmallControlsTest, TheVolumeButtonsStepByOneAndStopAtTheEnds) {
   struct Case {
     int start;

@@ -4,6 +4,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
+#include "app/shell/controls/desktop_hover_widget.h"
 
 namespace {
 
@@ -59,8 +60,14 @@ TEST_F(DCButtonTest, StatesChooseTitleLookAndTap) {
     EXPECT_EQ(view->color, c.color) << c.id;
     EXPECT_EQ(view->decoration->fill, c.fill) << c.id;
     EXPECT_EQ(view->highlightLook.has_value(), c.tappable) << c.id;
-    EXPECT_EQ(view->tipText, c.title);
-    EXPECT_TRUE(view->hoverTip) << c.id;
+    // Wrapped in the shared hover frame: the title as its tip, no frame.
+    ASSERT_TRUE(view->hoverWidget) << c.id;
+    EXPECT_EQ(view->hoverWidget->tips.toStdString(), c.title);
+    EXPECT_TRUE(view->hoverWidget->showTips) << c.id;
+    EXPECT_TRUE(view->hoverWidget->hoverColor.isEmpty()) << c.id;
+    EXPECT_TRUE(view->hoverWidget->borderRadius.isEmpty()) << c.id;
+    EXPECT_TRUE(view->hoverWidget->viewId.empty()) << c.id;
+    EXPECT_TRUE(view->hoverWidget->hoverImage.isEmpty()) << c.id;
   }
   // Hovering an enabled button takes the highlight defaults.
   auto plain = build("plain");
@@ -83,8 +90,8 @@ TEST_F(DCButtonTest, HeightCornersAndTips) {
   auto cornered = build("cornered");
   EXPECT_EQ(cornered->height, 36.0);
   EXPECT_EQ(cornered->decoration->radius, (IDCAbilityImageLoader::Radii{4, 4, 4, 4}));
-  EXPECT_FALSE(build("notip")->hoverTip);
-  EXPECT_FALSE(build("truetip")->hoverTip);
+  EXPECT_FALSE(build("notip")->hoverWidget->showTips);
+  EXPECT_FALSE(build("truetip")->hoverWidget->showTips);
   // Outside a row the button takes a loose share of the column.
   EXPECT_EQ(plain->flexFit, DCFlexFit::loose);
   EXPECT_EQ(plain->flexShare, 1);

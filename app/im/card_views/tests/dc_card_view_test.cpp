@@ -12,9 +12,11 @@
 #include "app/im/card_views/dc_widget.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_framework_interact_util.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
 #include "app/im/cards/text_link_util.h"
+#include "app/shell/controls/desktop_hover_widget.h"
 #include "platform/service/loopback_http_server.h"
 
 namespace {
@@ -83,6 +85,13 @@ class DCCardViewTest : public CardTest {
     root->kind = "column";
     root->children.push_back(std::move(child));
     return root;
+  }
+  // The pointer moved to `at` without a button.
+  void move(const QPointF& at) {
+    QMouseEvent e(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&view, &e);
+    clock.flush();
   }
   void click(const QPointF& at) {
     QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at), Qt::LeftButton,
@@ -203,17 +212,70 @@ TEST_F(DCCardViewTest, HoverEnterAndExitFollowThePointer) {
   root->children.push_back(box);
   view.setRoot(root);
   view.resize(100, 40);
-  auto move = [&](QPointF at) {
-    QMouseEvent e(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(&view, &e);
-  };
   move({10, 10});
   move({20, 10});
   move({80, 30});
   move({10, 10});
   view.setRoot(nullptr);
   EXPECT_EQ(heard, (std::vector<std::string>{"enter", "exit", "enter", "exit"}));
+}
+
+// A view wrapped in the shared hover frame: over it, the card asks the host
+// for the frame's tooltip at the view's rectangle in the window and draws the
+// frame's colour; leaving, it asks the host to hide the tooltip and the
+// colour goes. After every layout the frame reports where the view is.
+TEST_F(DCCardViewTest, AHoverFrameAsksTheHostForItsTipAndReportsWhereItIs) {
+  auto root = std::make_shared<DCViewNode>();
+  root->kind = "column";
+  auto box = std::make_shared<DCViewNode>();
+  box->kind = "row";
+  box->width = 50;
+  box->height = 20;
+  box->margins.left = 10;
+  box->margins.top = 6;
+  auto hover = std::make_shared<DesktopHoverWidget>();
+  hover->showTips = true;
+  hover->tips = "hello";
+  hover->hoverColor = "#FF0000";
+  hover->viewId = "frame_1";
+  box->hoverWidget = hover;
+  root->children.push_back(box);
+  std::optional<QRectF> reported;
+  DynamicFrameworkInteractUtil::instance().setDFPositionOnceCallback(
+      "frame_1", [&](const QRectF& r) { reported = r; });
+  view.setRoot(root);
+  view.resize(100, 40);
+  view.placedViews();
+  ASSERT_TRUE(reported);
+  EXPECT_EQ(*reported, QRectF(10, 6, 50, 20));
+
+  host.clearSent();
+  EXPECT_FALSE(near(picture().pixel(30, 16), 0xFFFF0000, 40));
+  move({30, 16});
+  const auto shown = host.sentMessages("show_tooltip");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(
+      json::parse(*shown[0].params),
+      json::parse(R"({"tips":"hello","rect":{"left":10.0,"top":6.0,"width":50.0,"height":20.0}})"));
+  EXPECT_TRUE(near(picture().pixel(30, 16), 0xFFFF0000));
+  move({40, 16});
+  EXPECT_EQ(host.sentMessages("show_tooltip").size(), 1u);
+  move({90, 36});
+  EXPECT_EQ(host.sentMessages("hide_tooltip").size(), 1u);
+  EXPECT_FALSE(near(picture().pixel(30, 16), 0xFFFF0000, 40));
+
+  // Without the tip flag the host hears nothing; the colour still shows.
+  auto silent = std::make_shared<DesktopHoverWidget>(*hover);
+  silent->showTips = false;
+  box->hoverWidget = silent;
+  view.setRoot(root);
+  host.clearSent();
+  move({30, 16});
+  EXPECT_TRUE(near(picture().pixel(30, 16), 0xFFFF0000));
+  move({90, 36});
+  EXPECT_TRUE(host.sentMessages("show_tooltip").empty());
+  EXPECT_TRUE(host.sentMessages("hide_tooltip").empty());
+  view.setRoot(nullptr);
 }
 
 TEST_F(DCCardViewTest, DeepAndHiddenTreesStayBounded) {

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <cstdlib>
 #include <fstream>
 
@@ -411,14 +412,70 @@ TEST_F(DCFilesSelectorTest, EachActionIsAHoverBoxWithItsTip) {
     EXPECT_EQ(box->width, 24.0);
     EXPECT_EQ(box->height, 24.0);
     EXPECT_EQ(box->margins.left, c.leftMargin);
-    // The shared hover box's blue tint (alpha 0x14) with corners of 4.
-    EXPECT_EQ(box->hoverBackground, "#143377FF");
-    EXPECT_EQ(IDCAbilityNumColorParser::parseColorStatic(box->hoverBackground),
-              DesktopHoverContainer::kHoverArgb);
-    ASSERT_TRUE(box->decoration);
-    EXPECT_EQ(box->decoration->radius, (IDCAbilityImageLoader::Radii{4, 4, 4, 4}));
-    EXPECT_EQ(box->tooltip, c.tip);
+    // The shared hover box, with the action's tip.
+    ASSERT_TRUE(box->hoverContainer);
+    EXPECT_EQ(box->hoverContainer->message.toStdString(), c.tip);
+    EXPECT_EQ(box->hoverContainer->icon.width, 16.0);
+    EXPECT_TRUE(box->tooltip.empty());
   }
+}
+
+// Hovered, an action's box takes the shared box's look: the blue highlight
+// "#143377FF" with corners of 4 over its 24 x 24, and the shared tooltip
+// with its tip, centred 10 above the box; leaving or pressing puts it away.
+TEST_F(DCFilesSelectorTest, AHoveredActionShowsTheSharedBoxHighlightAndTooltip) {
+  show(R"(state="1" preview_type="web" info="${f.content}")",
+       filesContent(json::array({json{{"id", "f1"}, {"name", "a.pdf"}}})));
+  // In a window with room above the card for the tooltip.
+  QWidget window;
+  window.resize(400, 400);
+  card.setParent(&window);
+  card.move(0, 150);
+  card.resize(400, 240);
+  window.show();
+  settle();
+  QRectF box;
+  for (const auto& v : card.placedViews())
+    if (v.node->key == "s_file_0_download") box = v.rect;
+  ASSERT_FALSE(box.isEmpty());
+  EXPECT_EQ(box.size(), QSizeF(24, 24));
+  auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button) {
+    QMouseEvent e(type, at, card.mapToGlobal(at), button,
+                  type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&card, &e);
+    settle();
+  };
+  auto move = [&](QPointF at) { send(QEvent::MouseMove, at, Qt::NoButton); };
+  const QImage before = card.grab().toImage();
+  move(box.center());
+  const WindowTooltip* tip = card.shownBoxTip();
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->message(), "Download");
+  EXPECT_EQ(tip->parentWidget(), &window);
+  const QPoint boxInWindow = card.mapTo(card.window(), box.topLeft().toPoint());
+  const QRect at = tip->geometry();
+  EXPECT_NEAR(at.bottom() + 1, boxInWindow.y() + 12 - 10, 1);
+  EXPECT_LE(at.left(), boxInWindow.x() + 12);
+  EXPECT_GE(at.right(), boxInWindow.x() + 12);
+  // The highlight: the box's corner pixel (inside its rounding) stays as it
+  // was, one inside takes the blue over what was there.
+  const QImage hovered = card.grab().toImage();
+  const QPoint inside = box.topLeft().toPoint() + QPoint(2, 12);
+  const QColor was = before.pixelColor(inside), now = hovered.pixelColor(inside);
+  const QColor blue = QColor::fromRgba(DesktopHoverContainer::kHoverArgb);
+  const double a = blue.alphaF();
+  EXPECT_NEAR(now.red(), was.red() * (1 - a) + blue.red() * a, 2);
+  EXPECT_NEAR(now.green(), was.green() * (1 - a) + blue.green() * a, 2);
+  EXPECT_NEAR(now.blue(), was.blue() * (1 - a) + blue.blue() * a, 2);
+  EXPECT_EQ(hovered.pixelColor(box.topLeft().toPoint()),
+            before.pixelColor(box.topLeft().toPoint()));
+  move(QPointF(2, 2));
+  EXPECT_FALSE(card.shownBoxTip());
+  move(box.center());
+  ASSERT_TRUE(card.shownBoxTip());
+  send(QEvent::MouseButtonPress, box.center(), Qt::LeftButton);
+  EXPECT_FALSE(card.shownBoxTip());
+  card.setParent(nullptr);
 }
 
 TEST_F(DCFilesSelectorTest, TheListShowsBusyFailedAndDoneFiles) {

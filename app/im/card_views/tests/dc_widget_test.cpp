@@ -5,6 +5,7 @@
 #include "app/im/cards/idc_ability_theme_able.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
+#include "app/shell/controls/desktop_hover_widget.h"
 
 namespace {
 
@@ -149,9 +150,22 @@ TEST_F(DCWidgetTest, FlexBoxLayoutBackgroundsAndShares) {
   auto defaultWrap = build(R"(<flexbox id="n" flex_wrap="wrap"/>)", false, true);
   EXPECT_EQ(defaultWrap->rowGap, 0);
   EXPECT_EQ(defaultWrap->columnGap, 8);
+  // Tips and a hover colour wrap the box in the shared hover frame, with the
+  // box's radii and the position key of the element and its instance.
   auto tips = build(R"(<flexbox id="n" tips="hello"/>)", false, true);
-  EXPECT_TRUE(tips->hoverTip);
-  EXPECT_EQ(tips->tipText, "hello");
+  ASSERT_TRUE(tips->hoverWidget);
+  EXPECT_TRUE(tips->hoverWidget->showTips);
+  EXPECT_EQ(tips->hoverWidget->tips, "hello");
+  EXPECT_TRUE(tips->hoverWidget->hoverColor.isEmpty());
+  EXPECT_EQ(tips->hoverWidget->viewId, "n_null");
+  auto tinted =
+      build(R"(<flexbox id="n" hover_background_color="#1A000000" border_radius="1,2,3,4"/>)",
+            false, true);
+  ASSERT_TRUE(tinted->hoverWidget);
+  EXPECT_FALSE(tinted->hoverWidget->showTips);
+  EXPECT_EQ(tinted->hoverWidget->hoverColor, "#1A000000");
+  EXPECT_EQ(tinted->hoverWidget->borderRadius, "1,2,3,4");
+  EXPECT_FALSE(build(R"(<flexbox id="n"/>)", false, true)->hoverWidget);
   auto fixed = build(R"(<flexbox id="n" width="120" grow="3"/>)", true, true);
   EXPECT_EQ(fixed->flexFit, DCFlexFit::none);
   EXPECT_EQ(fixed->width, 120);

@@ -32,8 +32,7 @@ std::shared_ptr<HowlingSuppressingManager> HowlingSuppressingManager::instance()
 void HowlingSuppressingManager::resetForTest() { held().reset(); }
 
 void HowlingSuppressingManager::addListener(howlingListener* listener) {
-  if (!listener || std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
-    return;
+  if (!listener) return;
   listeners_.push_back(listener);
 }
 

@@ -28,9 +28,10 @@ class HowlingSuppressingManager : public RecvWaveCastCodeDelegate,
   int64_t cid = 0;
   int64_t corpId = 0;
 
-  // Each listener once, called in the order added. A window adds itself
-  // before it starts suppression and removes itself when it closes; the
-  // list does not own it.
+  // Called in the order added, every entry: a window added twice is told
+  // twice (it ignores the second call itself once the conference counts as
+  // suppressed). A window adds itself before it starts suppression and
+  // removes one entry of itself when it closes; the list does not own it.
   void addListener(howlingListener* listener);
   void unRegisterDelegate(howlingListener* listener);
   size_t listenerCount() const { return listeners_.size(); }

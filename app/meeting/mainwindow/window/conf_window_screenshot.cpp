@@ -11,8 +11,9 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_aigc_service.h"
+#include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
-#include "app/shell/view_capture.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -267,8 +268,11 @@ QCoro::Task<std::optional<std::string>> ConfWindowStateChangeNotifier::_getScree
   const ConfScreenShotPlan plan = _screenShotPlan();
   std::optional<std::string> image;
   if (plan.key) {
-    if (auto bytes = captureView(*plan.key, plan.pixelRatio, ViewCaptureFormat::jpeg))
-      image = bytes->toStdString();
+    // The AI minutes render the view: the picture is theirs to make.
+    if (auto minutes = ZelkMeetingModuleCenter::shared().read<ZelkMeetingAigcService>()) {
+      auto shot = minutes->getScreeShotWithKey(*plan.key, plan.pixelRatio);
+      image = co_await std::move(shot);
+    }
   } else {
     image = co_await _getScreenShotFromNative(plan.nativeType);
   }

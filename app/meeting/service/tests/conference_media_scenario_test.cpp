@@ -408,6 +408,28 @@ TEST_F(ConferenceMediaTest, TheNoiseReductionFollowsTheUsersStoredChoice) {
   }
 }
 
+// Mobile data for better voice is a phone's switch: on the desktop the
+// request sends nothing to the host, the service or the media engine, and
+// leaves the meeting as it was, whatever it carries.
+TEST_F(ConferenceMediaTest, MobileDataForVoiceQualityChangesNothingOnTheDesktop) {
+  auto conference = joinMeeting();
+  const auto status = conference->clientStatus();
+  const auto audio = conference->audioMediaStatus;
+  const auto joined = conference->joinedMembers.size();
+  for (const Json& params :
+       {Json{{"enable", true}}, Json{{"enable", false}}, Json(), Json::array()}) {
+    SCOPED_TRACE(params.dump());
+    service().switchUseMobileDataImproveVoiceQuality(params);
+    step(1000);
+    EXPECT_TRUE(host.sent().empty());
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(host.rtcCalls.empty());
+    EXPECT_EQ(conference->clientStatus(), status);
+    EXPECT_EQ(conference->audioMediaStatus, audio);
+    EXPECT_EQ(conference->joinedMembers.size(), joined);
+  }
+}
+
 TEST_F(ConferenceMediaTest, TheAutomaticSwitchesOfTheLayout) {
   using M = ZelkVideoDisplayMode;
   auto conference = joinMeeting();

@@ -361,7 +361,7 @@ ConfPreparePage::~ConfPreparePage() {
   DeviceChangeEventUtil::unregisterSpeakerVolumeListener(volume_);
   if (howlingCid_ != 0) {
     auto manager = HowlingSuppressingManager::instance();
-    manager->unRegisterDelegate(this);
+    for (; howlingEntries_ > 0; --howlingEntries_) manager->unRegisterDelegate(this);
     manager->stopWaveCast();
   }
   if (state_) {
@@ -547,6 +547,7 @@ void ConfPreparePage::startHowlingOnce() {
   const MemberPtr& me = state_->conference.currentMember();
   auto manager = HowlingSuppressingManager::instance();
   manager->addListener(this);
+  ++howlingEntries_;
   engine::detach(manager->startHowlingSuppressing(me ? me->uid : 0, cid, me ? me->corpId.value_or(0) : 0));
 }
 

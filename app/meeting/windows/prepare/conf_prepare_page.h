@@ -94,6 +94,9 @@ class ConfPreparePage : public QWidget, public howlingListener {
   QWidget* howlingToast_ = nullptr;
   bool howlingRunning_ = false;
   int64_t howlingCid_ = 0;
+  // The howling list keeps every add (one per conference started here);
+  // closing takes each of them out, so no entry outlives the page.
+  int howlingEntries_ = 0;
   QString encryptImage_;
   ListenerRef<void(const std::string&)> inputDevice_;
   ListenerRef<void(const std::string&)> outputDevice_;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -12,7 +13,8 @@
 #include "app/shell/controls/json_info_extend_text.h"
 #include "app/shell/controls/layer_link.h"
 #include "app/shell/controls/render_selectable_adapter.h"
-#include "app/shell/controls/selection_area.h"
+#include "app/shell/controls/selectable.h"
+#include "app/shell/controls/selection_registrar.h"
 #include "app/shell/controls/tests/control_test_support.h"
 
 namespace {
@@ -27,6 +29,32 @@ QWidget* chip() {
   return w;
 }
 
+// The region the adapters sit in: it keeps who registered and tells them
+// all to select everything or nothing.
+class Region : public QWidget, public SelectionRegistrar {
+ public:
+  using QWidget::QWidget;
+  ~Region() override {
+    // Participants unregister while they die: let them do it while the region is whole.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+  }
+  void add(Selectable* selectable) override {
+    if (std::find(selectables_.begin(), selectables_.end(), selectable) == selectables_.end())
+      selectables_.push_back(selectable);
+  }
+  void remove(Selectable* selectable) override { std::erase(selectables_, selectable); }
+  const std::vector<Selectable*>& selectables() const { return selectables_; }
+  void selectAll() { tellAll(SelectionEvent::selectAll()); }
+  void clearSelection() { tellAll(SelectionEvent::clear()); }
+
+ private:
+  void tellAll(const SelectionEvent& event) {
+    const auto snapshot = selectables_;
+    for (Selectable* s : snapshot) s->dispatchSelectionEvent(event);
+  }
+  std::vector<Selectable*> selectables_;
+};
+
 class AdapterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,7 +62,7 @@ class AdapterTest : public ::testing::Test {
     window = std::make_unique<QWidget>();
     window->resize(300, 120);
     fillBackground(window.get(), kWhite);
-    area = new SelectionArea(window.get());
+    area = new Region(window.get());
     area->setGeometry(0, 0, 300, 120);
     adapter = make(SelectableAdapter{chip(), "copy me", std::nullopt});
     adapter->setGeometry(40, 40, 100, 30);
@@ -54,7 +82,7 @@ class AdapterTest : public ::testing::Test {
   double globalX(double localX) { return adapter->mapToGlobal(QPointF(localX, 0)).x(); }
 
   std::unique_ptr<QWidget> window;
-  SelectionArea* area = nullptr;
+  Region* area = nullptr;
   RenderSelectableAdapter* adapter = nullptr;
 };
 

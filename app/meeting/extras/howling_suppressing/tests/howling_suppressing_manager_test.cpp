@@ -142,15 +142,18 @@ TEST_F(HowlingSuppressingManagerTest, StartingRegistersOnceAndReportsOnlyAStarte
   EXPECT_EQ(reports("20003.9.52").size(), 1u);
 }
 
-TEST_F(HowlingSuppressingManagerTest, AConfirmedTerminalTearsListeningDownAndTellsEachListenerOnce) {
+// The list keeps a window added twice and tells every entry, in the order
+// added: the window itself ignores the second call once suppressed.
+TEST_F(HowlingSuppressingManagerTest, AConfirmedTerminalTearsListeningDownAndTellsEveryEntry) {
   Listener a(heard, "a"), b(heard, "b");
   manager->addListener(&a);
   manager->addListener(&b);
   manager->addListener(&a);
+  EXPECT_EQ(manager->listenerCount(), 3u);
   start();
   hostLog.clear();
   hear("Qx7");
-  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "a"}));
   // Torn down while the controller's own stop, started first, still waits
   // for the host's answer whether it listens.
   EXPECT_EQ(hostLog, (std::vector<std::string>{"isWaveListening", "stopWaveListen", "resetWaveListen",
@@ -200,9 +203,18 @@ TEST_F(HowlingSuppressingManagerTest, ACodeWithNobodyListeningIsIgnoredAndTheLis
   EXPECT_TRUE(server.requests().empty());
 
   // A listener that leaves is not called; stopping asks only while listening.
-  Listener a(heard, "a");
+  Listener a(heard, "a"), b(heard, "b");
   manager->addListener(&a);
   manager->unRegisterDelegate(&a);
+  EXPECT_EQ(manager->listenerCount(), 0u);
+  // Leaving takes one entry: a window added twice stays once.
+  manager->addListener(&a);
+  manager->addListener(&b);
+  manager->addListener(&a);
+  manager->unRegisterDelegate(&a);
+  EXPECT_EQ(manager->listenerCount(), 2u);
+  manager->unRegisterDelegate(&a);
+  manager->unRegisterDelegate(&b);
   EXPECT_EQ(manager->listenerCount(), 0u);
   manager->stopWaveCast();
   clock.flush();

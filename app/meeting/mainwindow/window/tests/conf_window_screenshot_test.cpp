@@ -288,6 +288,18 @@ TEST_F(ScreenShotTest, ACaptureUploadsTheViewOrTheHostPicture) {
   QImage picture = QImage::fromData(QByteArray::fromStdString(uploads[0]), "JPEG");
   EXPECT_EQ(picture.size(), QSize(40, 30));
 
+  // The AI minutes make the view's picture: one they cannot make says so in
+  // their own words, and nothing is uploaded.
+  QWidget flat;
+  flat.resize(0, 0);
+  window->mainContentKey().attach(&flat);
+  logs.clear();
+  capture();
+  EXPECT_EQ(uploads.size(), 1u);
+  EXPECT_TRUE(logged("[ScreenShot] pngData is null"));
+  EXPECT_TRUE(logged("[ScreenShot] 未获取到截图"));
+  window->mainContentKey().attach(&view);
+
   // The own board comes from the host, decoded from its Base64.
   conf().shareData.shareMember = conf().currentMember();
   conf().shareData.shareType = ZelkMeetingShareType::rezizOdivi;

@@ -255,6 +255,22 @@ TEST_F(ConfPrepareHowlingTest, ARunQuietsTheComputerOnceAndTheToastsComeOnce) {
   EXPECT_EQ(reports("20003.9.54"), std::vector<std::string>{"1"});
 }
 
+// The howling list keeps every add; a page that started suppression for two
+// conferences leaves the list with both of its entries taken out, so that a
+// later code calls no page that is gone.
+TEST_F(ConfPrepareHowlingTest, AClosedPageLeavesNoEntryInTheHowlingList) {
+  ConfPreparePage* page = open({{"mode", 2}, {"cid", 880012}, {"micState", true}});
+  auto manager = HowlingSuppressingManager::instance();
+  EXPECT_EQ(manager->listenerCount(), 1u);
+  page->state().conference.cid = 880013;
+  page->state().syncNativeData({{"conf_name", "Weekly"}});
+  settle();
+  EXPECT_EQ(manager->listenerCount(), 2u);
+  delete page;
+  settle();
+  EXPECT_EQ(manager->listenerCount(), 0u);
+}
+
 TEST_F(ConfPrepareHowlingTest, WithTheMicrophoneOffAndALowVolumeOnlyTheReportIsSent) {
   host.answerHostEvent("getOutputVolume", Value(0.1));
   ConfPreparePage* page = open({{"mode", 2}, {"cid", 77}, {"micState", false}});

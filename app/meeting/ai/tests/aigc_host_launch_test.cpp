@@ -5,6 +5,8 @@
 // the window's picture is taken.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -50,14 +52,17 @@ TEST(AigcHostLaunchTest, ThePointerOnTheBarOpensItsPopups) {
   const struct {
     const char* scenario;
     const char* page;
-    int width, height;
+    int width, heightZh, heightEn;
   } cases[] = {
-      // A topic with its summary: two lines of text.
-      {"aigc-window-detail", "\"page\":\"conf_aigc_detail\"", 247, 91},
-      {"aigc-window-more", "\"page\":\"conf_aigc_more\"", 280, 0},
+      // A topic with its summary, "Q3 budget review-Spend stays flat" in English: one 220-px
+      // line of 13-px Liberation Sans (73 high); the Chinese line in the CJK font is taller
+      // than 18 px, which takes the next height (91).
+      {"aigc-window-detail", "\"page\":\"conf_aigc_detail\"", 247, 91, 73},
+      {"aigc-window-more", "\"page\":\"conf_aigc_more\"", 280, 0, 0},
   };
   for (const auto& c : cases) {
     for (const char* lang : {"zh", "en"}) {
+      const int height = std::string(lang) == "zh" ? c.heightZh : c.heightEn;
       SCOPED_TRACE(std::string(c.scenario) + " " + lang);
       QTemporaryDir dir;
       const QString picture = dir.filePath("window.png");
@@ -72,7 +77,7 @@ TEST(AigcHostLaunchTest, ThePointerOnTheBarOpensItsPopups) {
       // The picture is the pop-up's own window, at the size it asked for.
       const QSize size = pngSize(picture);
       EXPECT_EQ(size.width(), c.width);
-      if (c.height) EXPECT_EQ(size.height(), c.height);
+      if (height) EXPECT_EQ(size.height(), height);
     }
   }
 }

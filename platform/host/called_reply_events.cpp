@@ -78,7 +78,7 @@ void addCalledReplyScenarios(HostScenarios& scenarios) {
                  [](ScenarioContext& c) {
                    playSideWindow(c, kAttendeePage, WindowFrame{784, 343, 352, 194});
                  },
-                 {{"ConfMemberItem"}, "the attendees listed"}});
+                 {{"ConfMemberListTitle"}, "the attendee window with its title"}});
 }
 
 }  // namespace devhost

@@ -171,10 +171,6 @@ std::string base64(const std::string& text) {
   return QByteArray::fromStdString(text).toBase64().toStdString();
 }
 
-// The window names who speaks once its detection has weighed 2 s of what
-// the media engine heard.
-constexpr int kSpeakerNamedMs = 2500;
-
 const ShareStart kShares[] = {
     {"meeting-share-screen", "a colleague shares a screen", "share_screen",
      "ConfScreenShareColumn", nullptr},
@@ -475,21 +471,17 @@ void addGalleryScenarios(HostScenarios& scenarios) {
                        share.what + " once the user is in",
                    [&share](ScenarioContext& c) {
                      // Other content is pictured once the window names the
-                     // sharer who speaks; a shared board once it shows.
-                     if (!c.boards || std::string(share.selfAction) != "start_rezizodivi") {
-                       return playShare(
-                           c, share,
-                           [](const std::string&, EngineId, std::function<void()> settled) {
-                             QTimer::singleShot(kSpeakerNamedMs, std::move(settled));
-                           });
-                     }
+                     // sharer who speaks (its state); a shared board once it shows.
+                     if (!c.boards || std::string(share.selfAction) != "start_rezizodivi")
+                       return playShare(c, share);
                      ScenarioBoards* boards = c.boards;
                      playShare(c, share, [boards](const std::string& id, EngineId,
                                                   std::function<void()> settled) {
                        std::make_shared<BoardDrawing>(*boards, id, false)->start(std::move(settled));
                      });
                    },
-                   {{share.shows}, std::string("the main window showing how ") + share.what}});
+                   {{share.shows, "speakingNames"},
+                    std::string("the main window showing how ") + share.what + ", who speaks named"}});
   }
   scenarios.add(
       {"meeting-board-draw",

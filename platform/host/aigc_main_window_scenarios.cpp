@@ -337,6 +337,15 @@ void playShownState(ScenarioContext& context, const HostScenarios* scenarios,
       });
 }
 
+// Whether the state's picture shows the screenshot button: it comes out once
+// the minutes are on, and goes again after its rest unless something opens it.
+bool shotShown(const ShownState& state) {
+  bool on = false;
+  for (const Step& step : state.steps) on = on || step.kind == K::startMinutes;
+  const std::string name = state.name;
+  return on && name.find("-shot-") != std::string::npos;
+}
+
 }  // namespace
 
 void addAigcMainWindowScenarios(HostScenarios& scenarios) {
@@ -346,7 +355,10 @@ void addAigcMainWindowScenarios(HostScenarios& scenarios) {
     scenarios.add({name,
                    std::string("main meeting window (--page /ConfMainWindow): meeting-4, ") +
                        state.what,
-                   [registry, state](ScenarioContext& c) { playShownState(c, registry, state); }});
+                   [registry, state](ScenarioContext& c) { playShownState(c, registry, state); },
+                   {shotShown(state) ? std::vector<std::string>{kAigcButton, kShotButton}
+                                     : std::vector<std::string>{kAigcButton},
+                    state.what}});
   }
 }
 

@@ -170,7 +170,10 @@ void addWindow(HostScenarios& scenarios, const char* name, int width,
                encodableOf(Json{{"conf_begin_time", kBegin}, {"list", minutes(en)}}));
          });
          playSideWindow(c, kPage, WindowFrame{100, 900, static_cast<double>(width), 40});
-       }});
+       },
+       popup == BarPopup::none     ? ScenarioState{{"ConfTopicDiscussion.s4"}, "the minutes' newest topic"}
+       : popup == BarPopup::detail ? ScenarioState{{"ConfAigcPopupView"}, "the topic's detail pop-up"}
+                                   : ScenarioState{{"ConfAigcPopupMoreView"}, "the More list"}});
 }
 
 // ---- the subtitle window (--page ConfSubtitleMainPage) --------------------------------
@@ -257,7 +260,11 @@ void addSubtitleWindow(HostScenarios& scenarios, const char* name, SubtitleShown
            });
          });
          playSideWindow(c, kSubtitlePage, kSubtitleFrame);
-       }});
+       },
+       {{shown == SubtitleShown::noSpeaker ? "ConfSubtitleNoSpeaker"
+         : shown == SubtitleShown::oneLine ? "ConfSubtitleSinglePage"
+                                           : "ConfSubtitleMultiPage"},
+        what}});
 }
 
 // ---- the meeting-room device's AI window (--page /MeetingRoomAigcPage) ------------------
@@ -269,7 +276,7 @@ void pushInsight(HostApiService* api, EngineId engine, const Json& message) {
 }
 
 void addRoomWindow(HostScenarios& scenarios, const char* name, std::vector<Json> actions,
-                   WindowFrame frame, const char* what) {
+                   WindowFrame frame, const char* what, std::vector<std::string> shows) {
   scenarios.add(
       {name, std::string("meeting-room AI window (--page /MeetingRoomAigcPage): ") + what,
        [actions, frame](ScenarioContext& c) {
@@ -299,7 +306,8 @@ void addRoomWindow(HostScenarios& scenarios, const char* name, std::vector<Json>
            for (const Json& action : actions) pushInsight(api, engine, action);
          });
          playSideWindow(c, kRoomPage, frame);
-       }});
+       },
+       {std::move(shows), what}});
 }
 
 }  // namespace
@@ -321,16 +329,19 @@ void addAigcScenarios(HostScenarios& scenarios) {
   addSubtitleWindow(scenarios, "subtitle-history", SubtitleShown::history,
                     "the caption history, opened from the hovered title row");
   addRoomWindow(scenarios, "room-aigc-ask", {}, WindowFrame{1540, 880, 360, 158},
-                "the ask page of a meeting held in the room");
+                "the ask page of a meeting held in the room", {"MrAigcAskPage"});
   addRoomWindow(scenarios, "room-aigc-content",
                 {Json{{"action", "ask_page_trigger_close"}}, Json{{"action", "aigc_new"}}},
-                WindowFrame{1594, 560, 306, 400}, "the content page, insights loading");
+                WindowFrame{1594, 560, 306, 400}, "the content page, insights loading",
+                {"MrAigcContentPage", "MrAigcLoadingStrip"});
   addRoomWindow(scenarios, "room-aigc-ball",
                 {Json{{"action", "ask_page_trigger_close"}}, Json{{"action", "show_fold_ball"}},
                  Json{{"action", "aigc_new"}}},
-                WindowFrame{1700, 900, 174, 48}, "folded into the ball, a new insight marked");
+                WindowFrame{1700, 900, 174, 48}, "folded into the ball, a new insight marked",
+                {"MrAigcBall", "MrAigcNewInsightDot"});
   addRoomWindow(scenarios, "room-aigc-end", {Json{{"action", "conf_end"}, {"data", {{"enable_record", true}}}}},
-                WindowFrame{1540, 880, 360, 158}, "the end page counting down");
+                WindowFrame{1540, 880, 360, 158}, "the end page counting down",
+                {"MrAigcEndPage"});
 }
 
 }  // namespace devhost

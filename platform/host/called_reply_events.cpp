@@ -63,19 +63,22 @@ void addCalledReplyScenarios(HostScenarios& scenarios) {
                  "at the window's 350 x 230",
                  [](ScenarioContext& c) {
                    playSideWindow(c, kReplyPage, kReplyFrame);
-                 }});
+                 },
+                 {{"ZelkReplyItem.0"}, "the quick replies"}});
   scenarios.add({"called-reply-sent",
                  "reject-reply window (--page ConfCalledReplyWindow?data=…): the first quick "
                  "reply sent, the confirmation counting down",
                  [](ScenarioContext& c) {
                    playSideWindow(c, kReplyPage, kReplyFrame, "ZelkReplyItem.0");
-                 }});
+                 },
+                 {{"ConfRejectToastClose"}, "the sent reply's confirmation"}});
   scenarios.add({"member-list-window",
                  "meeting-room attendee window (--page ConfMemberList?data=…): at its 352 x 194, "
                  "100 above the screen's centre",
                  [](ScenarioContext& c) {
                    playSideWindow(c, kAttendeePage, WindowFrame{784, 343, 352, 194});
-                 }});
+                 },
+                 {{"ConfMemberListTitle"}, "the attendee window with its title"}});
 }
 
 }  // namespace devhost

@@ -14,6 +14,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
 #include "platform/host/held_windows.h"
+#include "platform/host/meeting_scenarios.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/meeting_window_commands.h"
@@ -365,19 +366,26 @@ std::optional<std::string> calledWindowMessage(const std::string& scenario,
 }
 
 void addCalledWindowScenarios(HostScenarios& scenarios) {
+  const ScenarioState kRinging{{"CalledAccept"}, "the incoming-call window ringing"};
   for (const auto& called : kCalledScenarios) {
     scenarios.add({called.name, called.description,
-                   [&called](ScenarioContext& c) { ringWith(c, called); }});
+                   [&called](ScenarioContext& c) { ringWith(c, called); },
+                   called.then == Then::accept ? inTheMeeting()
+                   : called.then == Then::hostDecline
+                       ? ScenarioState{{"ZelkReplyItem.0"}, "the reject-reply window"}
+                       : kRinging});
   }
   scenarios.add({"incoming-call",
                  "main meeting window (--page /ConfMainWindow): 王小明 calls the user, the host "
                  "opens the incoming-call window and rings it with the call",
-                 [](ScenarioContext& c) { ringFromWorld(c, Then::nothing); }});
+                 [](ScenarioContext& c) { ringFromWorld(c, Then::nothing); },
+                 kRinging});
   scenarios.add({"incoming-call-accept",
                  "main meeting window (--page /ConfMainWindow): as incoming-call, and the call "
                  "is accepted in the incoming-call window: the picture is of the main meeting "
                  "window in the call",
-                 [](ScenarioContext& c) { ringFromWorld(c, Then::accept); }});
+                 [](ScenarioContext& c) { ringFromWorld(c, Then::accept); },
+                 inTheMeeting("the main meeting window in the call")});
 }
 
 }  // namespace devhost

@@ -152,13 +152,15 @@ void addCardScenarios(HostScenarios& scenarios) {
                  "its first list, one uploading, one failed and one done",
                  [](ScenarioContext& c) {
                    std::make_shared<AddFiles>(c, "empty_files_add")->start(c.windows);
-                 }});
+                 },
+                 {{"file_busy_icon"}, "the added files in the card, one of them uploading"}});
   scenarios.add({"card-search-open",
                  "card page (--page DynamicCard?data=... of the form card): its project search "
                  "tapped open, the list of projects over the card",
                  [](ScenarioContext& c) {
                    std::make_shared<TapOpen>(c, "search_project")->start(c.windows);
-                 }});
+                 },
+                 {{"DCOverlayPanel"}, "the project search's list over the card"}});
 }
 
 }  // namespace devhost

@@ -14,6 +14,7 @@
 #include "platform/host/casting_audio_driver.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/held_windows.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
@@ -115,10 +116,10 @@ class CastingScript : public std::enable_shared_from_this<CastingScript> {
       if (done) return self->next(index + 1);
       if (waitedMs >= kStepTimeoutMs) {
         const Step& failed = self->steps_[index];
-        std::fprintf(stderr, "velacord-host: the casting scenario stopped: %s within %d s\n",
-                     failed.until ? ("no " + failed.waitingFor).c_str()
-                                  : ("the window did not carry out '" + failed.input + "'").c_str(),
-                     kStepTimeoutMs / 1000);
+        reportStateNeverCame("the casting scene: " +
+                             (failed.until ? "no " + failed.waitingFor
+                                           : "the window did not carry out '" + failed.input + "'") +
+                             " within " + std::to_string(kStepTimeoutMs / 1000) + " s");
         return self->finish();
       }
       self->later(kPollMs, [self, index, waitedMs] { self->tryStep(index, waitedMs + kPollMs); });
@@ -260,7 +261,8 @@ void addCastingScenarios(HostScenarios& scenarios) {
                  [](ScenarioContext& context) {
                    driverOf(context).installed = true;
                    if (context.wirelessWindow) play(context, kFeMainPage, driverInstall(context));
-                 }});
+                 },
+                 {{"NativeLayers"}, "the casting window drawn with the install's answer"}});
   scenarios.add({"casting-driver-install-fails",
                  "host-drawn casting window (--page /WirelessFeMainPage): the host asks to install "
                  "the sound driver for casting, and the install fails (it answers 2)",
@@ -269,41 +271,47 @@ void addCastingScenarios(HostScenarios& scenarios) {
                    driver.installed = false;
                    driver.installWorks = false;
                    if (context.wirelessWindow) play(context, kFeMainPage, driverInstall(context));
-                 }});
+                 },
+                 {{"NativeLayers"}, "the casting window drawn with the install's answer"}});
   scenarios.add({"casting-code-resolved",
                  "casting page (--page /WirelessMainPage): the dev room's cast code typed and found, "
                  "the room's other box offered to tick",
                  [](ScenarioContext& c) {
                    needCasting(c, false);
                    play(c, kMainPage, resolvedCode(c));
-                 }});
+                 },
+                 {{"DeviceItem2Widget"}, "the code's box and its room's other box"}});
   scenarios.add({"casting-suggestions",
                  "casting page (--page /WirelessMainPage): the boxes of the calendar's rooms "
                  "suggested, one of them ticked",
                  [](ScenarioContext& c) {
                    needCasting(c, false);
                    play(c, kMainPage, suggestions());
-                 }});
+                 },
+                 {{"DeviceItem3Widget"}, "the calendar's rooms suggested"}});
   scenarios.add({"casting-two-boxes",
                  "casting page (--page /WirelessMainPage): casting to the dev room's two boxes",
                  [](ScenarioContext& c) {
                    needCasting(c, false);
                    play(c, kMainPage, twoBoxes(c));
-                 }});
+                 },
+                 {{"CastingSceneWidget"}, "the cast to both boxes"}});
   scenarios.add({"casting-extend-guide",
                  "casting page (--page /WirelessMainPage): a cast started in extend mode, its "
                  "guide shown",
                  [](ScenarioContext& c) {
                    needCasting(c, false);
                    play(c, kMainPage, extendGuide(c));
-                 }});
+                 },
+                 {{"WirelessGuideWidget"}, "the extend mode's guide"}});
   scenarios.add({"casting-window-cast",
                  "host-drawn casting window (--page /WirelessFeMainPage): the host asks for a "
                  "cast to the dev room's box and adds its other box; the control link says hello",
                  [](ScenarioContext& c) {
                    needCasting(c, true);
                    play(c, kFeMainPage, windowCast(c));
-                 }});
+                 },
+                 {{"NativeLayers"}, "the casting window drawn casting"}});
   scenarios.add({"casting-window-remote-input",
                  "host-drawn casting window (--page /WirelessFeMainPage): as casting-window-cast, "
                  "then the box asks for remote input, the host grants it and the box's first "
@@ -313,7 +321,8 @@ void addCastingScenarios(HostScenarios& scenarios) {
                    c.castLinkBox->askForRemoteInput(
                        "Dev Room", Json{{"type", "mouse_move"}, {"x", 0.5}, {"y", 0.5}});
                    play(c, kFeMainPage, windowRemoteInput(c));
-                 }});
+                 },
+                 {{"NativeLayers"}, "the casting window drawn with remote input granted"}});
 }
 
 }  // namespace devhost

@@ -82,7 +82,8 @@ void addChatWindowScenarios(HostScenarios& scenarios) {
            }
          });
          playSideWindow(c, kPage, kPopupFrame);
-       }});
+       },
+       {{"ChatItem"}, "the meeting's messages"}});
 }
 
 }  // namespace devhost

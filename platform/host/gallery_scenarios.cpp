@@ -112,6 +112,13 @@ class GalleryChoice : public std::enable_shared_from_this<GalleryChoice> {
   QMetaObject::Connection connection_;
 };
 
+// The view the window shows in the gallery's layout for `members`: once the
+// media engine is there the gallery pages hold four members; up to four fit
+// on its one page.
+std::string galleryLayout(int members) {
+  return members > 4 ? "ConfGallery.pageOf4" : "ConfGallery";
+}
+
 // Fills the running meeting up to `members`, every camera on, then joins it
 // as "meeting-joined" does; in gallery view when asked.
 void playMeetingOf(ScenarioContext& context, int members, bool gallery = false,
@@ -141,9 +148,7 @@ void playMeetingOf(ScenarioContext& context, int members, bool gallery = false,
     if (member.uid != world->hostUid()) world->reportStatus(kRunningMeeting, member.uid, {{"ability", "16"}});
   if (gallery) {
     DevHost* host = &context.host;
-    // Once the media engine is there the gallery pages hold four members;
-    // up to four fit on its one page.
-    const std::string layout = members > 4 ? "ConfGallery.pageOf4" : "ConfGallery";
+    const std::string layout = galleryLayout(members);
     then = [host, layout](EngineId window, std::function<void()> settled) {
       std::make_shared<GalleryChoice>(*host, layout)->start(window, std::move(settled));
     };
@@ -156,6 +161,8 @@ struct ShareStart {
   const char* name;
   const char* what;
   const char* selfAction;
+  // The view of the main window's content that shows it.
+  const char* shows;
   // The "share_data" text before Base64; empty for a screen.
   std::string (*shareData)(int64_t cid, int64_t sharer, int64_t now);
 };
@@ -164,19 +171,18 @@ std::string base64(const std::string& text) {
   return QByteArray::fromStdString(text).toBase64().toStdString();
 }
 
-// The window names who speaks once its detection has weighed 2 s of what
-// the media engine heard.
-constexpr int kSpeakerNamedMs = 2500;
-
 const ShareStart kShares[] = {
-    {"meeting-share-screen", "a colleague shares a screen", "share_screen", nullptr},
+    {"meeting-share-screen", "a colleague shares a screen", "share_screen",
+     "ConfScreenShareColumn", nullptr},
     {"meeting-share-rezizodivi", "a colleague shares a rezizodivi", "start_rezizodivi",
+     "ConfRezizodiviColumn",
      [](int64_t cid, int64_t sharer, int64_t now) {
        const std::string uid = std::to_string(sharer), time = std::to_string(now);
        return std::to_string(cid) + "@" + uid + "@" + time + "|rezizodivi|" + uid + "|" + time +
               "|1,1,1";
      }},
     {"meeting-share-knowledge", "a colleague shares a knowledge page", "start_lum_share",
+     "ConfLumShareContent",
      [](int64_t, int64_t, int64_t) {
        return std::string("devhost-token|doc-4711|https://docs.velacord.test/doc-4711");
      }},
@@ -447,14 +453,16 @@ void addGalleryScenarios(HostScenarios& scenarios) {
     scenarios.add({"meeting-" + std::to_string(members),
                    "main meeting window (--page /ConfMainWindow): the running weekly meeting with " +
                        std::to_string(members) + " members in it, every camera on",
-                   [members](ScenarioContext& c) { playMeetingOf(c, members); }});
+                   [members](ScenarioContext& c) { playMeetingOf(c, members); },
+                   inTheMeeting("the meeting of " + std::to_string(members))});
   }
   for (int members : {4, 10}) {
     scenarios.add({"meeting-" + std::to_string(members) + "-gallery",
                    "main meeting window (--page /ConfMainWindow): as meeting-" +
                        std::to_string(members) +
                        ", then gallery view chosen in the title bar's display-mode menu",
-                   [members](ScenarioContext& c) { playMeetingOf(c, members, true); }});
+                   [members](ScenarioContext& c) { playMeetingOf(c, members, true); },
+                   {{galleryLayout(members)}, "the gallery of " + std::to_string(members)}});
   }
   for (const ShareStart& share : kShares) {
     scenarios.add({share.name,
@@ -463,20 +471,17 @@ void addGalleryScenarios(HostScenarios& scenarios) {
                        share.what + " once the user is in",
                    [&share](ScenarioContext& c) {
                      // Other content is pictured once the window names the
-                     // sharer who speaks; a shared board once it shows.
-                     if (!c.boards || std::string(share.selfAction) != "start_rezizodivi") {
-                       return playShare(
-                           c, share,
-                           [](const std::string&, EngineId, std::function<void()> settled) {
-                             QTimer::singleShot(kSpeakerNamedMs, std::move(settled));
-                           });
-                     }
+                     // sharer who speaks (its state); a shared board once it shows.
+                     if (!c.boards || std::string(share.selfAction) != "start_rezizodivi")
+                       return playShare(c, share);
                      ScenarioBoards* boards = c.boards;
                      playShare(c, share, [boards](const std::string& id, EngineId,
                                                   std::function<void()> settled) {
                        std::make_shared<BoardDrawing>(*boards, id, false)->start(std::move(settled));
                      });
-                   }});
+                   },
+                   {{share.shows, "speakingNames"},
+                    std::string("the main window showing how ") + share.what + ", who speaks named"}});
   }
   scenarios.add(
       {"meeting-board-draw",
@@ -508,7 +513,8 @@ void addGalleryScenarios(HostScenarios& scenarios) {
                };
                std::make_shared<BoardDrawing>(*boards, id, true, rejoin)->start(std::move(settled));
              });
-       }});
+       },
+       {{"ConfRezizodiviColumn"}, "the colleague's board drawn on, left and joined again"}});
   scenarios.add(
       {"meeting-board-own",
        "main meeting window (--page /ConfMainWindow): the running weekly meeting of three, where "
@@ -531,7 +537,8 @@ void addGalleryScenarios(HostScenarios& scenarios) {
                          std::make_shared<OwnBoardStart>(*api, *world, *boards)
                              ->start(engine, std::move(settled));
                        });
-       }});
+       },
+       inTheMeeting("the meeting where the user's own board is drawn on")});
 }
 
 }  // namespace devhost

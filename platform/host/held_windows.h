@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/host/engine_link.h"
 
@@ -18,6 +19,7 @@ class ScenarioWorld;
 namespace devhost {
 
 class DevHost;
+class WindowEvents;
 
 // From the world's join until the main meeting window shows the meeting: the
 // member list, and the video layout after its one-second pause.
@@ -49,5 +51,21 @@ void reportStateNeverCame(const std::string& what);
 // never come and calls `done(false)`.
 void whenShown(DevHost& host, EngineId engine, const std::string& view, const std::string& what,
                std::function<void(bool shown)> done, int ceilingMs = kStateCeilingMs);
+
+// A scenario's own state is still coming this long after its first window
+// is ready only when it will not come: the longest scripts (a board drawn on
+// by both sides, AI minutes with their steps) reach theirs well within it,
+// and the host gives up on its picture a while later.
+inline constexpr int kScenarioStateCeilingMs = 45000;
+
+// The picture of every window whose page gets ready from now on waits until
+// one of them shows each of `views` (views by their object names, as
+// whenShown asks); then that window is released, and the others are closed
+// without a picture once it has written its own (its engine is gone). After
+// `ceilingMs` without it, the state `what` is reported as never come and
+// they are all released. `done` hears whether it came.
+void holdUntilStateShown(DevHost& host, WindowEvents& windows, std::vector<std::string> views,
+                         std::string what, std::function<void(bool reached)> done = nullptr,
+                         int ceilingMs = kScenarioStateCeilingMs);
 
 }  // namespace devhost

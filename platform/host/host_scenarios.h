@@ -130,12 +130,21 @@ struct ScenarioContext {
   const FilePanelEvents* filePanels = nullptr;
 };
 
+// What a scenario's picture waits for: the window it ends in shows each of
+// `views` (by their object names) once the scenario's state is there; `what`
+// names that state in the log when it never comes.
+struct ScenarioState {
+  std::vector<std::string> views;
+  std::string what;
+};
+
 struct HostScenario {
   std::string name;
   // One line, shown by --help, naming each page the scenario plays in as
   // "--page PATH", the path perhaps quoted and followed by a query.
   std::string description;
   std::function<void(ScenarioContext&)> setUp;
+  ScenarioState state;
 
   // The route paths the description names after "--page", in its order;
   // the host refuses the scenario with any other first page.

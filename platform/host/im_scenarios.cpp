@@ -46,12 +46,14 @@ void addImScenarios(HostScenarios& scenarios) {
                  "IM main window (--page /IMMainWindow) or pinned strip (--page "
                  "/ConversationTopAvatar): thirteen pinned conversations, nine shown and the "
                  "expand tile",
-                 [](ScenarioContext& c) { pinnedList(c, false); }});
+                 [](ScenarioContext& c) { pinnedList(c, false); },
+                 {{"TopConversationExpand"}, "the pinned list folded behind its expand tile"}});
   scenarios.add({"im-pinned-expanded",
                  "IM main window (--page /IMMainWindow) or pinned strip (--page "
                  "/ConversationTopAvatar): thirteen pinned conversations, all shown with the "
                  "collapse tile",
-                 [](ScenarioContext& c) { pinnedList(c, true); }});
+                 [](ScenarioContext& c) { pinnedList(c, true); },
+                 {{"TopConversationCollapse"}, "the pinned list expanded, with its collapse tile"}});
 }
 
 }  // namespace devhost

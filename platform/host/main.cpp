@@ -33,6 +33,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
 #include "platform/host/float_page_service.h"
+#include "platform/host/held_windows.h"
 #include "platform/host/rezizodivi_tool_window.h"
 #include "platform/host/lottie_player.h"
 #include "platform/host/share_bar_window.h"
@@ -584,6 +585,10 @@ int main(int argc, char** argv) {
       }
 #endif
       startState->setUp(context);
+      // The picture is of the scenario's state, however long it takes to come.
+      if (!pictureFile.isEmpty())
+        devhost::holdUntilStateShown(host, windows, startState->state.views,
+                                     startState->state.what);
     }
     // The windows the host opens by itself that take a size of their own
     // (the first one, an incoming call's), placed once their engine is there.

@@ -232,31 +232,39 @@ void addMainWindowScenarios(HostScenarios& scenarios) {
   scenarios.add({"meeting-small",
                  "main meeting window (--page /ConfMainWindow): meeting-4 once the user is in, the "
                  "window made small",
-                 [registry](ScenarioContext& c) { playSmallMeeting(c, registry, 1); }});
+                 [registry](ScenarioContext& c) { playSmallMeeting(c, registry, 1); },
+                 {{"ConfMainSmallView"}, "the small meeting window"}});
   scenarios.add({"meeting-small-sharing",
                  "main meeting window (--page /ConfMainWindow): meeting-4 once the user is in, the "
                  "window following the user's own screen sharing",
-                 [registry](ScenarioContext& c) { playSmallMeeting(c, registry, 3); }});
+                 [registry](ScenarioContext& c) { playSmallMeeting(c, registry, 3); },
+                 {{"ConfMainSmallStrip"}, "the window following the user's screen sharing"}});
   scenarios.add({"meeting-small-members",
                  "main meeting window (--page /ConfMainWindow): as meeting-small-sharing, then the "
                  "member list opened from the share bar (332x812)",
-                 [registry](ScenarioContext& c) { playSharingMemberList(c, registry); }});
+                 [registry](ScenarioContext& c) { playSharingMemberList(c, registry); },
+                 {{"ConfMainSmallStrip", "ConfMemberPanelHeader"},
+                  "the member list of the sharing window"}});
   scenarios.add({"meeting-waiting-room",
                  "main meeting window (--page /ConfMainWindow): joins a booked video meeting whose "
                  "organiser has not come, so the user waits in the waiting room",
-                 [](ScenarioContext& c) { playWaitingRoom(c); }});
+                 [](ScenarioContext& c) { playWaitingRoom(c); },
+                 {{"ConfWaitingRoomBackground"}, "the waiting room"}});
   scenarios.add({"meeting-aigc",
                  "main meeting window (--page /ConfMainWindow): meeting-4 with AI minutes started "
                  "by the meeting's creator once the user is in",
-                 [registry](ScenarioContext& c) { playMeetingWithMinutes(c, registry); }});
+                 [registry](ScenarioContext& c) { playMeetingWithMinutes(c, registry); },
+                 {{"ConfAigcBar"}, "the AI-minutes bar over the tool bar"}});
   scenarios.add({"meeting-record-privacy",
                  "main meeting window (--page /ConfMainWindow): meeting-aigc, then the creator "
                  "starts smart recording and the privacy notice shows",
-                 [registry](ScenarioContext& c) { playMeetingWithRecording(c, registry, false); }});
+                 [registry](ScenarioContext& c) { playMeetingWithRecording(c, registry, false); },
+                 {{"ConfSmartRecordPrivacy"}, "the smart recording's privacy notice"}});
   scenarios.add({"meeting-captions",
                  "main meeting window (--page /ConfMainWindow): meeting-record-privacy, the "
                  "notice's \"I know\" turns the captions on and two members speak",
-                 [registry](ScenarioContext& c) { playMeetingWithRecording(c, registry, true); }});
+                 [registry](ScenarioContext& c) { playMeetingWithRecording(c, registry, true); },
+                 {{"ConfSubtitleSinglePage"}, "the captions of the members speaking"}});
 }
 
 }  // namespace devhost

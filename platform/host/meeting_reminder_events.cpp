@@ -108,7 +108,8 @@ void addMeetingReminderScenarios(HostScenarios& scenarios) {
                  [](ScenarioContext& c) {
                    playSideWindow(c, MeetingReminderEvents::kPage,
                                   *MultiWindowService::openingFrame(MeetingReminderEvents::kPage, "zh"));
-                 }});
+                 },
+                 {{"DCCardView"}, "the reminder's card"}});
 }
 
 }  // namespace devhost

@@ -652,11 +652,16 @@ channels::EncodableMap timerPeriodParams(int64_t expiryMs, int64_t leftMs, bool 
       {"localRemainTimeMs", leftMs}};
 }
 
+ScenarioState inTheMeeting(std::string what) {
+  return {{"ConfToolBar", "ConfRightPanel"}, std::move(what)};
+}
+
 void addMeetingScenarios(HostScenarios& scenarios) {
   scenarios.add({"meeting-screen-share",
                  "screen-share bar (--page /DeskTopBar): a meeting in screen share, a five-minute "
                  "timer running and the pointer over the bar",
-                 [](ScenarioContext& c) { playShareBar(c, BarScript{}); }});
+                 [](ScenarioContext& c) { playShareBar(c, BarScript{}); },
+                 {{"DeskTopBarOpen", "DeskTopBarMtTimer"}, "the share bar open, its timer on"}});
   scenarios.add({"meeting-screen-share-away",
                  "screen-share bar (--page /DeskTopBar): as meeting-screen-share, the pointer away, "
                  "so the bar collapses after its hold",
@@ -664,7 +669,8 @@ void addMeetingScenarios(HostScenarios& scenarios) {
                    BarScript bar;
                    bar.pointerOver = false;
                    playShareBar(c, bar);
-                 }});
+                 },
+                 {{"DeskTopBarCollapsed"}, "the share bar collapsed"}});
   scenarios.add({"meeting-screen-share-mini",
                  "screen-share bar (--page /DeskTopBar): as meeting-screen-share, made mini by its "
                  "hide button",
@@ -672,40 +678,47 @@ void addMeetingScenarios(HostScenarios& scenarios) {
                    BarScript bar;
                    bar.mini = true;
                    playShareBar(c, bar);
-                 }});
+                 },
+                 {{"DeskTopBarBall"}, "the share bar made mini"}});
   scenarios.add({"meeting-screen-share-ending",
                  "screen-share bar (--page /DeskTopBar): the timer in its last seconds",
                  [](ScenarioContext& c) {
                    BarScript bar;
                    bar.leftMs = 4000;
                    playShareBar(c, bar);
-                 }});
+                 },
+                 {{"DeskTopBarMtTimerRedDance"}, "the timer's last seconds"}});
   scenarios.add({"meeting-joined",
                  "main meeting window (--page /ConfMainWindow): joins the world's running weekly "
                  "meeting, two colleagues in it",
-                 [](ScenarioContext& c) { playJoinedMeeting(c, nullptr); }});
+                 [](ScenarioContext& c) { playJoinedMeeting(c, nullptr); },
+                 inTheMeeting()});
   scenarios.add({"in-mute-toast",
                  "muted-speaker toast (--page ConfToastPage): the window at its own size",
-                 [](ScenarioContext& c) { playInMuteToast(c); }});
+                 [](ScenarioContext& c) { playInMuteToast(c); },
+                 {{"ConfInMuteToastText"}, "the muted-speaker toast"}});
   scenarios.add({"board-share",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): the sharer marking the user's "
                  "own board in the host's board window, a colleague's process joined and drawing "
                  "on it (pictured with the bar over it as NAME-board.png): pen, highlighter, "
                  "shape, undo, redo, eraser, text, save and clear; what the board and the "
                  "colleague's hold after each is printed",
-                 [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardSharer); }});
+                 [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardSharer); },
+                 {{"RezizOdiviSelectBar"}, "the tool bar over the user's own board"}});
   scenarios.add({"board-view",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): a viewer marking a colleague's "
                  "board in the host's board window (pictured with the bar over it as "
                  "NAME-board.png): pen, highlighter, shape, undo, redo, eraser, text, save and "
                  "clear; what the board and the colleague's hold after each is printed",
-                 [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardViewer); }});
+                 [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardViewer); },
+                 {{"RezizOdiviSelectBar"}, "the tool bar over the colleague's board"}});
   scenarios.add({"screen-annotate",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): the sharer marking the shared "
                  "screen, the annotation in the host's board window over it (pictured with the "
                  "bar as NAME-board.png): pen, highlighter, shape, undo, redo, eraser, text and "
                  "clear; what the annotation holds after each is printed",
-                 [](ScenarioContext& c) { playToolBarOverBoard(c, kScreenSharer); }});
+                 [](ScenarioContext& c) { playToolBarOverBoard(c, kScreenSharer); },
+                 {{"RezizOdiviSelectBar"}, "the tool bar over the annotated screen"}});
 }
 
 }  // namespace devhost

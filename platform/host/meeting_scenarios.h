@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/channels/encodable_value.h"
 #include "platform/host/engine_id.h"
+#include "platform/host/host_scenarios.h"
 
 namespace service {
 class ScenarioWorld;
@@ -30,6 +32,10 @@ using AfterJoin = std::function<void(EngineId engine, std::function<void()> sett
 void playJoinedMeeting(ScenarioContext& context, AfterJoin then);
 
 void addMeetingScenarios(HostScenarios& scenarios);
+
+// What the main meeting window shows once the user is in a meeting: its
+// tool bar and the members beside the content.
+ScenarioState inTheMeeting(std::string what = "the main meeting window in the meeting");
 
 // The world's running meeting as the main engine hands it to the share bar
 // ("conf_info"); none without a world or that meeting.

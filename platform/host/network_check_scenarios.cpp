@@ -18,13 +18,9 @@ namespace {
 using channels::EncodableMap;
 using channels::EncodableValue;
 constexpr char kPage[] = "ConfNetworkEnvCheckMainPage";
-// A full run takes five half-second steps; the picture waits for its end.
-constexpr int kRunMs = 4000;
-
 struct Feed {
   bool qualityGood;
   int64_t reachability;
-  bool waitForTheEnd;
 };
 
 // Where the meeting engine puts the window, at its mode's size.
@@ -72,7 +68,8 @@ void play(ScenarioContext& c, Feed how) {
                        windows->placeHostWindow(engine, placement(simple), true);
                      }
                      feed(*windows, engine, how.qualityGood);
-                     QTimer::singleShot(how.waitForTheEnd ? kRunMs : 0, events,
+                     // Held until fed; the scenario's state holds the picture from then on.
+                     QTimer::singleShot(0, events,
                                         [input, engine] { input->send(engine, "release"); });
                    });
 }
@@ -111,15 +108,18 @@ void addNetworkCheckScenarios(HostScenarios& scenarios) {
   scenarios.add({"netcheck-checking",
                  "network-check window (--page 'ConfNetworkEnvCheckMainPage?isSimpleMode=…') "
                  "as its check starts",
-                 [](ScenarioContext& c) { play(c, Feed{true, 1, false}); }});
+                 [](ScenarioContext& c) { play(c, Feed{true, 1}); },
+                 {{"NetCheckExitButton"}, "the check running"}});
   scenarios.add({"netcheck-stable",
                  "network-check window (--page 'ConfNetworkEnvCheckMainPage?isSimpleMode=…') "
                  "after a check that found everything normal",
-                 [](ScenarioContext& c) { play(c, Feed{true, 1, true}); }});
+                 [](ScenarioContext& c) { play(c, Feed{true, 1}); },
+                 {{"NetCheckRetryButton"}, "the check ended, everything normal"}});
   scenarios.add({"netcheck-abnormal",
                  "network-check window (--page 'ConfNetworkEnvCheckMainPage?isSimpleMode=…') "
                  "after a check without a network and with a bad quality",
-                 [](ScenarioContext& c) { play(c, Feed{false, 0, true}); }});
+                 [](ScenarioContext& c) { play(c, Feed{false, 0}); },
+                 {{"NetCheckUploadButton"}, "the check ended with faults found"}});
 }
 
 }  // namespace devhost

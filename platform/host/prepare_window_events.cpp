@@ -13,6 +13,7 @@
 #include "platform/host/called_reply_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/held_windows.h"
+#include "platform/host/meeting_scenarios.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/meeting_window_commands.h"
@@ -198,12 +199,14 @@ void addPrepareWindowScenarios(HostScenarios& scenarios) {
   scenarios.add({"prepare-window",
                  "prepare window (--page ConfPreparePage?meetingInfo=…): at its 480 x 360, the "
                  "host's devices and invitees answered",
-                 [](ScenarioContext& c) { playSideWindow(c, kPage, kFrame); }});
+                 [](ScenarioContext& c) { playSideWindow(c, kPage, kFrame); },
+                 {{"ConfPrepareEnter"}, "the prepare window"}});
   scenarios.add({"prepare-window-enter",
                  "prepare window (--page ConfPreparePage?mode=0|2): the enter button pressed, so "
                  "the host has the main meeting engine start or join the meeting: the picture is "
                  "of the main meeting window in it",
-                 [](ScenarioContext& c) { pressEnter(c); }});
+                 [](ScenarioContext& c) { pressEnter(c); },
+                 inTheMeeting("the main meeting window the enter button opens")});
 }
 
 }  // namespace devhost

@@ -173,6 +173,8 @@ SettingWindowEvents::SettingWindowEvents(DevHost& host, HostApiService& api, Win
 void addSettingWindowScenarios(HostScenarios& scenarios) {
   const char* names[] = {"settings-audio", "settings-video", "settings-watermark",
                          "settings-beauty"};
+  const char* tabViews[] = {"ConfSettingAudio", "ConfSettingVideo", "ConfSettingWatermark",
+                            "ConfSettingBeauty"};
   for (int tab = 0; tab < 4; ++tab) {
     scenarios.add({names[tab],
                    std::string("settings window (--page /ConfSettingPage) at its ") +
@@ -182,7 +184,8 @@ void addSettingWindowScenarios(HostScenarios& scenarios) {
                      // The window at its own size, as the client opens it.
                      playSideWindow(c, SettingWindowEvents::kPage,
                                     *MultiWindowService::openingFrame(SettingWindowEvents::kPage, "zh"));
-                   }});
+                   },
+                   {{tabViews[tab]}, std::string("the settings' ") + (names[tab] + 9) + " tab"}});
   }
   scenarios.add({"settings-beauty-types",
                  "settings window (--page /ConfSettingPage) at its beauty tab, on the beauty "
@@ -192,7 +195,8 @@ void addSettingWindowScenarios(HostScenarios& scenarios) {
                    SettingWindowEvents::scriptedLocateBeauty() = true;
                    playSideWindow(c, SettingWindowEvents::kPage,
                                     *MultiWindowService::openingFrame(SettingWindowEvents::kPage, "zh"));
-                 }});
+                 },
+                 {{"ConfSettingBeauty", "ArBeautyTypes"}, "the beauty tab on its beauty types"}});
 }
 
 }  // namespace devhost

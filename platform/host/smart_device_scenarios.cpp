@@ -42,7 +42,8 @@ void addSmartDeviceScenarios(HostScenarios& scenarios) {
   scenarios.add({"smart-device-linked",
                  "device window (--page /SmartDeviceEntrancePage): linked to the scripted room "
                  "device by its code",
-                 [](ScenarioContext& c) { autoLink(c); }});
+                 [](ScenarioContext& c) { autoLink(c); },
+                 {{"SmartDeviceEntranceConnected"}, "the window linked to the room device"}});
   scenarios.add({"smart-device-meeting",
                  "device window (--page /SmartDeviceEntrancePage): linked to the room device while "
                  "it is in a meeting of 5 members that it hosts",
@@ -55,14 +56,17 @@ void addSmartDeviceScenarios(HostScenarios& scenarios) {
                      c.world->roomDevice().startMeeting(std::move(meeting));
                    }
                    autoLink(c);
-                 }});
+                 },
+                 {{"SmartDeviceManageMeetingPage", "SmartDeviceMemberArea"},
+                  "the room device's meeting with its members"}});
   scenarios.add({"smart-device-ringing",
                  "device window (--page /SmartDeviceEntrancePage): linked to the room device while "
                  "a call of 3 members rings on it",
                  [](ScenarioContext& c) {
                    if (c.world) c.world->roomDevice().ring({10002, "陈思远"}, 3);
                    autoLink(c);
-                 }});
+                 },
+                 {{"SmartDeviceReceiveCallDialog"}, "the call ringing on the room device"}});
   scenarios.add({"smart-device-offline",
                  "device window (--page /SmartDeviceEntrancePage): the client reported offline",
                  [](ScenarioContext& c) {
@@ -70,7 +74,8 @@ void addSmartDeviceScenarios(HostScenarios& scenarios) {
                      return NA2FrontMessage{"velacord_state_change_notify",
                                             Json{{"velacord_status", 0}}.dump()};
                    });
-                 }});
+                 },
+                 {{"SmartDeviceNetworkStateBar"}, "the offline bar"}});
 }
 
 }  // namespace devhost

@@ -288,7 +288,8 @@ std::string moreHelp(const std::vector<std::string>& pages, const std::string& p
       "  /WirelessFeMainPage is drawn by the host, which shows its casting state there\n"
       "  (--page /WirelessFeMainPage --scenario casting-window-cast); /PromptPanel is an\n"
       "  empty page by design: the prompt panel keeps no prompts yet.\n"
-      "\nPictures: --screenshot waits for the page and its cards, then\n"
+      "\nPictures: --screenshot waits for the page and its cards, and with --scenario for\n"
+      "  the state the scenario names (the log says which never came), then\n"
       "  VELACORD_SCREENSHOT_SETTLE_MS (300 by default, at most 60000) for what they draw next.\n";
   out +=
       "\nData: the data folder holds the shared store (store.sqlite) and the windows' files:\n"

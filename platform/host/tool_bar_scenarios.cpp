@@ -65,7 +65,8 @@ void addToolBarScenarios(HostScenarios& scenarios) {
                    world->addObserver(observer);
                    idleObservers().push_back(observer);
                    joined->setUp(context);
-                 }});
+                 },
+                 {{"ConfHungUpToastContinue"}, "the idle warning and its countdown"}});
 }
 
 }  // namespace devhost

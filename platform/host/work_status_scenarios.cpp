@@ -107,12 +107,14 @@ void addWorkStatusScenarios(HostScenarios& scenarios) {
        "work-status window (--page /WorkStatusPage): a status being added, its emoji picker open",
        [](ScenarioContext& c) {
          play(c, {{K::tap, "WSAddStatusButton"}, {K::tap, "WorkStatusIconEdit"}});
-       }});
+       },
+       {{"WorkStatusEditPage", "WorkStatusEmotionWidget"}, "the emoji picker of a new status"}});
   scenarios.add({"work-status-sync",
                  "work-status window (--page /WorkStatusPage): the automatic-sync settings open",
                  [](ScenarioContext& c) {
                    play(c, {{K::push, "update_work_status"}, {K::tap, "WSMoreSettingButton"}});
-                 }});
+                 },
+                 {{"WorkStatusSyncSettingPage"}, "the automatic-sync settings"}});
   scenarios.add(
       {"work-status-switch",
        "work-status window (--page /WorkStatusPage): a status being edited, then the host "
@@ -126,7 +128,8 @@ void addWorkStatusScenarios(HostScenarios& scenarios) {
          play(c, {{K::tap, "WorkStatusEditButton"},
                   {K::push, "work_status_page_switch"},
                   {K::push, "update_work_status", moveOn}});
-       }});
+       },
+       {{"WorkStatusList"}, "the status list the window switched back to"}});
 }
 
 }  // namespace devhost

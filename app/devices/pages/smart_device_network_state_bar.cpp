@@ -12,6 +12,7 @@ const QColor kDarkOrange(0xE0, 0x6A, 0x00);
 
 SmartDeviceNetworkStateBar::SmartDeviceNetworkStateBar(QWidget* parent)
     : QWidget(parent), model_(std::make_unique<SmartDeviceNetworkViewModel>()) {
+  setObjectName(QStringLiteral("SmartDeviceNetworkStateBar"));
   setFixedSize(kWidth, kHeight);
   setVisible(model_->offline());
   model_->addListener([this] { setVisible(model_->offline()); });

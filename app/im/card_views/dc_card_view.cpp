@@ -703,6 +703,7 @@ double cardViewHeight(const std::vector<DCPlacedView>& placed) {
 }
 
 DCCardView::DCCardView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("DCCardView"));
   setMouseTracking(true);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);

@@ -63,7 +63,10 @@ class RobotLabel : public QWidget {
 TopConversationItem::TopConversationItem(TopConversationItemRef item, int index,
                                          ConversationTopAvatar& strip, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), index_(index), strip_(strip) {
-  setObjectName(QStringLiteral("TopConversationItem"));
+  // The fold tiles are told apart by name, as the user tells them apart by their text.
+  setObjectName(item_->chatType == kExpandTileId     ? QStringLiteral("TopConversationExpand")
+                : item_->chatType == kCollapseTileId ? QStringLiteral("TopConversationCollapse")
+                                                     : QStringLiteral("TopConversationItem"));
   setFixedSize(kWidth, kHeight);
   setMouseTracking(true);
   head_ = new RoundHeadView(item_, 40, 40, this);

@@ -81,6 +81,7 @@ ConfHungUpToast::ConfHungUpToast(std::shared_ptr<ConfMainContentStateChangeNotif
     content_->setIdleShouldCancel(false);
   };
   continue_ = goOn.createState(this);
+  continue_->setObjectName(QStringLiteral("ConfHungUpToastContinue"));
   continue_->move(en ? QPoint(144, 82) : QPoint(114, 66));
   content_->addListener([alive = std::weak_ptr<bool>(alive_), this] {
     if (!alive.expired()) refresh();

@@ -75,6 +75,8 @@ void ConfSpeakingBar::rebuild() {
   style.font = lightFont(textSize);
   const QString names = QString::fromStdString(desc_);
   names_ = HoverTipText{names, names, style}.build(box_);
+  // Named once it names somebody, so that a script can wait for the speaker.
+  if (!desc_.empty()) names_->setObjectName(QStringLiteral("speakingNames"));
   row->addWidget(names_, 1);
   layout()->addWidget(box_);
   box_->show();

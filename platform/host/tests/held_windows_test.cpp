@@ -10,9 +10,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
+#include "platform/host/host_api_service.h"
+#include "platform/host/window_events.h"
+#include "platform/host/window_input.h"
 #include "platform/service/scripted_service.h"
 
 namespace devhost {
@@ -86,6 +90,86 @@ TEST_F(HeldWindowsTest, AWindowThatIsGoneNeverReachesItsState) {
   EXPECT_FALSE(*outcome);
   EXPECT_NE(log.find(std::string(kNeverCame) + "the gallery in pages of four\n"), std::string::npos)
       << log;
+}
+
+// Whether the window's picture is held now, as the test engine answers
+// "shown held".
+bool held(DevHost& host, EngineId engine) {
+  WindowInput input(host);
+  std::optional<bool> answer;
+  input.send(engine, "shown held", [&](bool shown) { answer = shown; });
+  EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 5000));
+  return answer.value_or(false);
+}
+
+TEST_F(HeldWindowsTest, AScenarioStateHoldsEachReadyWindowUntilItsViewsShow) {
+  const struct {
+    std::vector<std::string> views;
+    int ceilingMs;
+    bool reached;
+  } cases[] = {
+      {{"on-third-ask"}, 10000, true},
+      // Every view must show: one that never does keeps the state from coming.
+      {{"on-third-ask", "never"}, 800, false},
+      {{"never"}, 800, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.views.back());
+    HostApiService api(*host_);
+    WindowEvents windows(*host_, api);
+    const EngineId engine = open();
+    std::optional<bool> outcome;
+    ::testing::internal::CaptureStderr();
+    holdUntilStateShown(
+        *host_, windows, c.views, "the state of " + c.views.back(),
+        [&](bool reached) { outcome = reached; }, c.ceilingMs);
+    // Nothing is held before the window is ready.
+    EXPECT_FALSE(held(*host_, engine));
+    emit windows.pageReady(engine, QStringLiteral("/main"));
+    const bool heldMeanwhile = held(*host_, engine);
+    const bool ended = waitUntil([&] { return outcome.has_value(); }, 15000);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(heldMeanwhile);
+    EXPECT_EQ(*outcome, c.reached);
+    // The picture is taken either way: the window is released.
+    EXPECT_FALSE(held(*host_, engine));
+    const std::string line = kNeverCame + ("the state of " + c.views.back()) + "\n";
+    EXPECT_EQ(log.find(line) != std::string::npos, !c.reached) << log;
+    host_->closeEngine(engine);
+  }
+}
+
+TEST_F(HeldWindowsTest, TheWindowShowingTheStateIsPicturedAndTheOthersClosedAfterIt) {
+  HostApiService api(*host_);
+  WindowEvents windows(*host_, api);
+  const EngineId first = open();
+  const EngineId second = open();
+  std::optional<bool> outcome;
+  // Both windows are held; the first to show the view ends the wait.
+  holdUntilStateShown(*host_, windows, {"on-third-ask"}, "the view in either window",
+                      [&](bool reached) { outcome = reached; });
+  emit windows.pageReady(first, QStringLiteral("/main"));
+  emit windows.pageReady(second, QStringLiteral("/main"));
+  ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 15000));
+  EXPECT_TRUE(*outcome);
+  const bool firstHeld = held(*host_, first);
+  const bool secondHeld = held(*host_, second);
+  // One window is released for its picture, the other still held.
+  ASSERT_NE(firstHeld, secondHeld);
+  const EngineId shown = firstHeld ? second : first;
+  const EngineId other = firstHeld ? first : second;
+  // A window ready once the state is there is not held.
+  const EngineId third = open();
+  emit windows.pageReady(third, QStringLiteral("/main"));
+  EXPECT_FALSE(held(*host_, third));
+  // Once the pictured window is gone (its picture written), the other goes
+  // without one; the late one is left alone.
+  EXPECT_NE(host_->engine(other), nullptr);
+  host_->closeEngine(shown);
+  EXPECT_TRUE(waitUntil([&] { return host_->engine(other) == nullptr; }, 10000));
+  EXPECT_NE(host_->engine(third), nullptr);
+  host_->closeEngine(third);
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ TEST(HostScenariosTest, EveryRegisteredScenarioIsWhole) {
     EXPECT_TRUE(scenario->setUp) << scenario->name;
     // The host refuses a scenario with a page it does not name.
     EXPECT_FALSE(scenario->pages().empty()) << scenario->name << ": " << scenario->description;
+    // The picture waits for the state the scenario names: views to show, said
+    // in the log by `what` when they never do.
+    EXPECT_FALSE(scenario->state.views.empty()) << scenario->name << " names no state";
+    for (const std::string& view : scenario->state.views)
+      EXPECT_FALSE(view.empty() || view.find(' ') != std::string::npos)
+          << scenario->name << ": '" << view << "' is no view name";
+    EXPECT_FALSE(scenario->state.what.empty()) << scenario->name << " does not say its state";
   }
 }
 

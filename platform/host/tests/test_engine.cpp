@@ -116,16 +116,28 @@ int main(int argc, char** argv) {
                          });
 
   // "shown NAME" as a window answers it: a view named "on-third-ask" shows
-  // from the third time it is asked for, no other view ever.
+  // from the third time it is asked for, "held" while the window's picture
+  // is held ("hold" and "release" count as a window counts them), no other
+  // view ever.
   std::map<std::string, int> shownAsks;
+  int holds = 0;
   host.setMessageHandler("velacord/window_input",
                          [&](const uint8_t* message, size_t size, channels::BinaryReply reply) {
                            const std::string text(reinterpret_cast<const char*>(message), size);
-                           bool shown = false;
-                           if (text.rfind("shown ", 0) == 0)
-                             shown = ++shownAsks[text.substr(6)] >= 3 &&
-                                     text.substr(6) == "on-third-ask";
-                           const uint8_t answer = shown ? '1' : '0';
+                           bool done = false;
+                           if (text == "hold") {
+                             ++holds;
+                             done = true;
+                           } else if (text == "release") {
+                             if (holds > 0) --holds;
+                             done = true;
+                           } else if (text == "shown held") {
+                             done = holds > 0;
+                           } else if (text.rfind("shown ", 0) == 0) {
+                             done = ++shownAsks[text.substr(6)] >= 3 &&
+                                    text.substr(6) == "on-third-ask";
+                           }
+                           const uint8_t answer = done ? '1' : '0';
                            if (reply) reply(&answer, 1);
                          });
 

@@ -97,6 +97,7 @@ ConfAigcBar::ConfAigcBar(std::function<void()> onClose, bool independent,
       place_{independent, toolBar},
       onMetricsChanged_(std::move(onMetricsChanged)),
       viewModel_(ConfAigcViewModel::create(independent)) {
+  setObjectName(QStringLiteral("ConfAigcBar"));
   setFixedHeight(kHeight);
   std::weak_ptr<bool> alive = alive_;
   viewModel_->addListener([this, alive] {

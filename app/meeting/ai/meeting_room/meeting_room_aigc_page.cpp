@@ -330,6 +330,7 @@ void MrAigcContentPage::build() {
     buildTopBar(true);
   } else if (m.winType == MRAIGCWinType::MRAIGCWinType_Min) {
     icon_ = NativeLottie{statusAnimation(), 48, 48}.createState(this);
+    icon_->setObjectName(QStringLiteral("MrAigcBall"));
     icon_->move(0, 0);
     icon_->show();
     if (m.hasNewInsight) {
@@ -340,6 +341,7 @@ void MrAigcContentPage::build() {
       dotView->setFixedSize(6, 6);
       dotView->move(36, 10);
       dotView->setAttribute(Qt::WA_TransparentForMouseEvents);
+      dotView->setObjectName(QStringLiteral("MrAigcNewInsightDot"));
       dotView->show();
       dot_ = dotView;
     }

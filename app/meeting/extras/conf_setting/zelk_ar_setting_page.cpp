@@ -217,6 +217,7 @@ ZelkArSettingPage::ZelkArSettingPage(std::shared_ptr<ZelkArSettingViewModel> arS
   scroll_->setStyleSheet("background: transparent;");
 
   beautyContent_ = new QWidget(this);
+  beautyContent_->setObjectName(QStringLiteral("ArBeautyContent"));
   beautyContent_->setGeometry(kSide, kContentTop, 432, contentHeight);
   mirrorOnBeauty_ =
       optionRow(beautyContent_, 0, 12, s.conf_setting_video_mirror_switch(), clickMirror);
@@ -226,6 +227,7 @@ ZelkArSettingPage::ZelkArSettingPage(std::shared_ptr<ZelkArSettingViewModel> arS
                         if (auto m = ar.lock()) engine::detach(m->changeArSkinOpen(!m->arSkinOpen));
                       });
   typeRow_ = new QWidget(beautyContent_);
+  typeRow_->setObjectName(QStringLiteral("ArBeautyTypes"));
   typeRow_->setGeometry(0, 12 + 20 + 1 + 15, 432, 60);
   auto* sliderRow = new QWidget(beautyContent_);
   sliderRow->setGeometry(0, 12 + 20 + 1 + 15 + 60 + 1 + 2, 434, 30);

@@ -305,6 +305,7 @@ void DeskTopBar::_buildContent() {
     ball.onTap = [this] { forms_->enableMiniMode(false); };
     ball.onDown = [this] { forms_->floatBallPressed(); };
     content_ = ball.createState(this);
+    content_->setObjectName(QStringLiteral("DeskTopBarBall"));
     content_->setFixedSize(30, 30);
   } else if (forms_->showTop()) {
     content_ = new QWidget(this);
@@ -313,8 +314,10 @@ void DeskTopBar::_buildContent() {
     column->setSpacing(0);
     column->addWidget(_buildTopBody(content_), 0, Qt::AlignHCenter);
     column->addWidget(_buildBottomBody(content_, true));
+    content_->setObjectName(QStringLiteral("DeskTopBarOpen"));
   } else {
     content_ = _buildBottomBody(this, false);
+    content_->setObjectName(QStringLiteral("DeskTopBarCollapsed"));
   }
   content_->adjustSize();
   placeContent();

@@ -305,6 +305,10 @@ void ConfSettingPage::rebuildMainRegion() {
           content = new ZelkArSettingPage(_arSettingViewModel, _settingModel);
           break;
       }
+      // The host's scripts find the open tab by its name.
+      static const char* const kTabNames[] = {"ConfSettingAudio", "ConfSettingVideo",
+                                              "ConfSettingWatermark", "ConfSettingBeauty"};
+      if (content) content->setObjectName(QString::fromLatin1(kTabNames[static_cast<int>(tab)]));
     }
     contents.push_back(content);
   }

@@ -439,6 +439,8 @@ std::optional<WindowFrame> MultiWindowService::openingFrame(const std::string& p
       {"/MeetingRoomAigcPage", WindowFrame{1540, 880, 360, 158}},
       // The device window holds its fixed 768 x 600 page.
       {"/SmartDeviceEntrancePage", centred(768, 600)},
+      // The casting window holds its fixed 530 x 640 page.
+      {"/WirelessMainPage", centred(530, 640)},
   };
   const auto it = kFrames.find(path);
   if (it == kFrames.end()) return std::nullopt;

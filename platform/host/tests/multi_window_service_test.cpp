@@ -645,6 +645,7 @@ TEST(MultiWindowOpeningFrameTest, SmallWindowsOpenAtTheirOwnSize) {
       // Centred on the screen below its menu bar (1920 x 1055 from 25).
       {"/ConfSettingPage", "zh", WindowFrame{633.5, 267.5, 653, 570}},
       {"/SmartDeviceEntrancePage?linkCode=731905", "en", WindowFrame{576, 252.5, 768, 600}},
+      {"/WirelessMainPage?server_url=127.0.0.1:1", "en", WindowFrame{695, 232.5, 530, 640}},
       // Centred, 80 higher, and the full one 150 to the left.
       {"ConfNetworkEnvCheckMainPage?isSimpleMode=true", "zh", WindowFrame{813, 352, 294, 241}},
       {"ConfNetworkEnvCheckMainPage", "en", WindowFrame{657, 318, 306, 309}},

@@ -46,15 +46,21 @@ EncodableValue encodeNativeLayer(const NativeLayerMessage& message) {
   if (message.remove) return EncodableMap{{"id", l.id}, {"remove", true}};
   EncodableList anchor;
   for (const std::string& edge : l.anchor) anchor.push_back(EncodableValue(edge));
-  return EncodableMap{{"id", l.id},
-                      {"textureId", l.textureId},
-                      {"left", l.left},
-                      {"top", l.top},
-                      {"width", l.width},
-                      {"height", l.height},
-                      {"anchor", std::move(anchor)},
-                      {"viewWidth", l.viewWidth},
-                      {"viewHeight", l.viewHeight}};
+  EncodableMap out{{"id", l.id},
+                   {"textureId", l.textureId},
+                   {"left", l.left},
+                   {"top", l.top},
+                   {"width", l.width},
+                   {"height", l.height},
+                   {"anchor", std::move(anchor)},
+                   {"viewWidth", l.viewWidth},
+                   {"viewHeight", l.viewHeight}};
+  if (!l.names.empty()) {
+    EncodableList names;
+    for (const std::string& name : l.names) names.push_back(EncodableValue(name));
+    out[EncodableValue("names")] = std::move(names);
+  }
+  return out;
 }
 
 std::optional<NativeLayerMessage> decodeNativeLayer(const EncodableValue& message) {
@@ -85,6 +91,15 @@ std::optional<NativeLayerMessage> decodeNativeLayer(const EncodableValue& messag
     if (!name || (*name != "left" && *name != "top" && *name != "right" && *name != "bottom"))
       return std::nullopt;
     out.layer.anchor.push_back(*name);
+  }
+  if (const auto* names = field(*map, "names")) {
+    const auto* list = names->getIf<EncodableList>();
+    if (!list || list->size() > kMaxNativeLayerNames) return std::nullopt;
+    for (const EncodableValue& item : *list) {
+      const auto* name = item.getIf<std::string>();
+      if (!name || name->empty() || name->size() > kMaxNativeLayerNameBytes) return std::nullopt;
+      out.layer.names.push_back(*name);
+    }
   }
   out.layer.textureId = *texture;
   out.layer.left = *left;

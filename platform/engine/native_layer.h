@@ -3,11 +3,13 @@
 // the host paints them into a texture (frames on "velacord_texture_frame")
 // and places that texture over the window on "velacord_native_layer" with
 //   {"id": view id, "textureId", "left", "top", "width", "height",
-//    "anchor": edge names, "viewWidth", "viewHeight"}
+//    "anchor": edge names, "viewWidth", "viewHeight", "names": texts}
 // in the window's coordinates as they were when the view sent them, or takes
 // it away with {"id", "remove": true}. An edge "right" or "bottom" without
 // its opposite keeps the layer's distance to that edge when the window's
-// size changes.
+// size changes. "names" (optional) say what the layer's picture shows: the
+// window holds a view of each name over the layer once the picture is in,
+// so that the host's scripts wait for what the host drew as for any view.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +26,9 @@ class BinaryMessenger;
 namespace engine {
 
 inline constexpr char kNativeLayerChannel[] = "velacord_native_layer";
+// More names, or longer ones, make the placement unreadable.
+inline constexpr size_t kMaxNativeLayerNames = 16;
+inline constexpr size_t kMaxNativeLayerNameBytes = 128;
 
 struct NativeLayer {
   int64_t id = 0;
@@ -31,6 +36,7 @@ struct NativeLayer {
   double left = 0, top = 0, width = 0, height = 0;
   std::vector<std::string> anchor;
   double viewWidth = 0, viewHeight = 0;
+  std::vector<std::string> names;
   bool operator==(const NativeLayer&) const = default;
 };
 
@@ -44,7 +50,7 @@ struct NativeLayerMessage {
 channels::EncodableValue encodeNativeLayer(const NativeLayerMessage& message);
 // None for a message that is not well formed: integer ids, finite numbers,
 // sizes within the texture limit, anchors among "left", "top", "right" and
-// "bottom".
+// "bottom", and names that are non-empty texts within the limits above.
 std::optional<NativeLayerMessage> decodeNativeLayer(const channels::EncodableValue& message);
 
 // Where the layer stands in a window now `width` by `height`.
@@ -55,7 +61,9 @@ struct LayerRect {
 LayerRect placeNativeLayer(const NativeLayer& layer, double width, double height);
 
 // Shows the host's layers above everything else in `root` (they take no
-// pointer events) and takes the host's texture frames on `messenger`.
+// pointer events) and takes the host's texture frames on `messenger`. A
+// layer's names are views (object names) the size of the layer, shown while
+// its texture has a frame.
 void showNativeLayers(channels::BinaryMessenger& messenger, QWidget& root);
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // The host's own layers over a window: one view above the page that paints
-// each layer's texture where the host placed it.
+// each layer's texture where the host placed it, and holds a view of each
+// name the host gives the layer while its picture is in.
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
@@ -7,6 +8,8 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/channels/binary_messenger.h"
 #include "platform/channels/standard_codec.h"
@@ -26,16 +29,31 @@ class NativeLayersView : public QWidget {
     root.installEventFilter(this);
     frames_ = TextureFrames::instance().listen([this](int64_t texture) {
       for (const auto& [id, layer] : layers_)
-        if (layer.textureId == texture) return update();
+        if (layer.textureId == texture) {
+          placeNames();
+          return update();
+        }
     });
     show();
   }
 
   void take(const NativeLayerMessage& message) {
-    if (message.remove)
+    // The names said what the layer's last picture showed; the new ones say
+    // what this one shows.
+    for (QWidget* view : std::exchange(names_[message.layer.id], {})) delete view;
+    names_.erase(message.layer.id);
+    if (message.remove) {
       layers_.erase(message.layer.id);
-    else
+    } else {
       layers_[message.layer.id] = message.layer;
+      for (const std::string& name : message.layer.names) {
+        auto* view = new QWidget(this);
+        view->setObjectName(QString::fromStdString(name));
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
+        names_[message.layer.id].push_back(view);
+      }
+    }
+    placeNames();
     raise();
     update();
   }
@@ -43,7 +61,10 @@ class NativeLayersView : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == parentWidget()) {
-      if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+      if (event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        placeNames();
+      }
       // Views the page adds later would cover the layers; they stay on top.
       if (event->type() == QEvent::ChildAdded) {
         QPointer<QWidget> self(this);
@@ -66,7 +87,23 @@ class NativeLayersView : public QWidget {
   }
 
  private:
+  // Each name's view covers its layer, shown once the layer's texture has a
+  // frame to paint.
+  void placeNames() {
+    for (const auto& [id, views] : names_) {
+      const auto layer = layers_.find(id);
+      if (layer == layers_.end()) continue;
+      const LayerRect at = placeNativeLayer(layer->second, width(), height());
+      const bool painted = !TextureFrames::instance().frame(layer->second.textureId).isNull();
+      for (QWidget* view : views) {
+        view->setGeometry(QRectF(at.left, at.top, at.width, at.height).toRect());
+        view->setVisible(painted);
+      }
+    }
+  }
+
   std::map<int64_t, NativeLayer> layers_;
+  std::map<int64_t, std::vector<QWidget*>> names_;
   std::shared_ptr<TextureFrames::Listener> frames_;
 };
 

@@ -12,9 +12,10 @@
 
 #include "platform/host/cast_link_box_standin.h"
 #include "platform/host/casting_audio_driver.h"
+#include "platform/host/casting_window_picture.h"
 #include "platform/host/dev_host.h"
-#include "platform/host/host_api_service.h"
 #include "platform/host/held_windows.h"
+#include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
@@ -262,7 +263,8 @@ void addCastingScenarios(HostScenarios& scenarios) {
                    driverOf(context).installed = true;
                    if (context.wirelessWindow) play(context, kFeMainPage, driverInstall(context));
                  },
-                 {{"NativeLayers"}, "the casting window drawn with the install's answer"}});
+                 {{CastingWindowPicture::kDriverInstalledView},
+                  "the casting window drawn with the driver installed"}});
   scenarios.add({"casting-driver-install-fails",
                  "host-drawn casting window (--page /WirelessFeMainPage): the host asks to install "
                  "the sound driver for casting, and the install fails (it answers 2)",
@@ -272,7 +274,8 @@ void addCastingScenarios(HostScenarios& scenarios) {
                    driver.installWorks = false;
                    if (context.wirelessWindow) play(context, kFeMainPage, driverInstall(context));
                  },
-                 {{"NativeLayers"}, "the casting window drawn with the install's answer"}});
+                 {{CastingWindowPicture::kDriverFailedView},
+                  "the casting window drawn with the driver's failed install"}});
   scenarios.add({"casting-code-resolved",
                  "casting page (--page /WirelessMainPage): the dev room's cast code typed and found, "
                  "the room's other box offered to tick",
@@ -311,7 +314,8 @@ void addCastingScenarios(HostScenarios& scenarios) {
                    needCasting(c, true);
                    play(c, kFeMainPage, windowCast(c));
                  },
-                 {{"NativeLayers"}, "the casting window drawn casting"}});
+                 {{CastingWindowPicture::kCastingView, CastingWindowPicture::kScreenAddedView},
+                  "the casting window drawn casting to both boxes"}});
   scenarios.add({"casting-window-remote-input",
                  "host-drawn casting window (--page /WirelessFeMainPage): as casting-window-cast, "
                  "then the box asks for remote input, the host grants it and the box's first "
@@ -322,7 +326,10 @@ void addCastingScenarios(HostScenarios& scenarios) {
                        "Dev Room", Json{{"type", "mouse_move"}, {"x", 0.5}, {"y", 0.5}});
                    play(c, kFeMainPage, windowRemoteInput(c));
                  },
-                 {{"NativeLayers"}, "the casting window drawn with remote input granted"}});
+                 {{CastingWindowPicture::kCastingView, CastingWindowPicture::kScreenAddedView,
+                   CastingWindowPicture::kInputAllowedView,
+                   CastingWindowPicture::kInputReceivedView},
+                  "the casting window drawn with remote input granted and the box's input"}});
 }
 
 }  // namespace devhost

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -156,43 +157,64 @@ void CastingWindowPicture::command(EngineId engine, bool fromHost, const std::st
 }
 
 std::vector<std::string> CastingWindowPicture::lines(EngineId engine) const {
+  return shown(engine).lines;
+}
+
+std::vector<std::string> CastingWindowPicture::viewNames(EngineId engine) const {
+  return shown(engine).views;
+}
+
+CastingWindowPicture::Shown CastingWindowPicture::shown(EngineId engine) const {
   const auto found = windows_.find(engine);
   if (found == windows_.end() || !found->second->drawnOnce) return {};
   const Window& w = *found->second;
   auto t = [&w](const std::string& en, const std::string& zh) { return w.en ? en : zh; };
-  std::vector<std::string> out{t("Wireless casting", "无线投屏")};
+  Shown out{{t("Wireless casting", "无线投屏")}, {}};
+  const auto line = [&out](std::string text, const char* view) {
+    out.lines.push_back(std::move(text));
+    out.views.push_back(view);
+  };
   const std::string box = w.room.empty() ? w.code : w.room + (w.code.empty() ? "" : " (" + w.code + ")");
   if (!w.asked && !w.casting) {
-    out.push_back(t("Not casting", "未在投屏"));
+    line(t("Not casting", "未在投屏"), kNotCastingView);
   } else if (!w.casting) {
-    out.push_back(t("Connecting to ", "正在连接 ") + box + "…");
+    line(t("Connecting to ", "正在连接 ") + box + "…", kConnectingView);
   } else if (*w.casting) {
-    out.push_back(t("Casting to ", "正在投屏到 ") + box);
+    line(t("Casting to ", "正在投屏到 ") + box, kCastingView);
   } else {
-    out.push_back(t("Could not cast to ", "未能投屏到 ") + box);
+    line(t("Could not cast to ", "未能投屏到 ") + box, kCastFailedView);
   }
   for (const auto& [code, status] : w.added) {
-    out.push_back(status == 0 ? t("Screen ", "屏幕 ") + code + t(" shows the cast too", " 也在显示投屏")
-                              : t("Screen ", "屏幕 ") + code + t(" left the cast (", " 已离开投屏（") +
-                                    std::to_string(status) + t(")", "）"));
+    if (status == 0)
+      line(t("Screen ", "屏幕 ") + code + t(" shows the cast too", " 也在显示投屏"),
+           kScreenAddedView);
+    else
+      line(t("Screen ", "屏幕 ") + code + t(" left the cast (", " 已离开投屏（") +
+               std::to_string(status) + t(")", "）"),
+           kScreenLeftView);
   }
   if (!w.askingForInput.empty() && !w.inputAllowed)
-    out.push_back(w.askingForInput + t(" asks to control this computer", " 请求控制这台电脑"));
+    line(w.askingForInput + t(" asks to control this computer", " 请求控制这台电脑"),
+         kInputAskedView);
   if (w.inputAllowed)
-    out.push_back(t("Remote input allowed for ", "已允许远程操作：") +
-                  (w.askingForInput.empty() ? box : w.askingForInput));
+    line(t("Remote input allowed for ", "已允许远程操作：") +
+             (w.askingForInput.empty() ? box : w.askingForInput),
+         kInputAllowedView);
   if (w.inputEvents > 0)
-    out.push_back(t("Input from the screen: ", "来自屏幕的操作：") + std::to_string(w.inputEvents) +
-                  t(", last: ", "，最近：") + inputDescription(w.lastInput, w.en));
+    line(t("Input from the screen: ", "来自屏幕的操作：") + std::to_string(w.inputEvents) +
+             t(", last: ", "，最近：") + inputDescription(w.lastInput, w.en),
+         kInputReceivedView);
   if (w.driver == "asked") {
-    out.push_back(t("Installing the sound driver for casting…", "正在安装投屏声音驱动…"));
+    line(t("Installing the sound driver for casting…", "正在安装投屏声音驱动…"),
+         kDriverInstallingView);
   } else if (w.driver == "1" || w.driver == "3") {
-    out.push_back(t("The sound driver for casting is installed", "投屏声音驱动已安装") +
-                  (w.driver == "3" ? t(" (it was already)", "（此前已安装）") : ""));
+    line(t("The sound driver for casting is installed", "投屏声音驱动已安装") +
+             (w.driver == "3" ? t(" (it was already)", "（此前已安装）") : ""),
+         kDriverInstalledView);
   } else if (!w.driver.empty()) {
-    out.push_back(t("The sound driver for casting could not be installed (",
-                    "投屏声音驱动安装失败（") +
-                  (w.driver == "none" ? t("no answer", "无应答") : w.driver) + t(")", "）"));
+    line(t("The sound driver for casting could not be installed (", "投屏声音驱动安装失败（") +
+             (w.driver == "none" ? t("no answer", "无应答") : w.driver) + t(")", "）"),
+         kDriverFailedView);
   }
   return out;
 }
@@ -233,19 +255,24 @@ void CastingWindowPicture::draw(EngineId engine) {
   SkPaint card;
   card.setAntiAlias(true);
   card.setColor(SK_ColorWHITE);
-  const std::vector<std::string> shown = lines(engine);
-  canvas->drawString(shown.front().c_str(), 40, 72, title, text);
+  Shown now = shown(engine);
+  // Each name once, as many as a placement may carry.
+  std::vector<std::string> views;
+  for (std::string& view : now.views)
+    if (views.size() < engine::kMaxNativeLayerNames &&
+        std::find(views.begin(), views.end(), view) == views.end())
+      views.push_back(std::move(view));
+  canvas->drawString(now.lines.front().c_str(), 40, 72, title, text);
   float y = 104;
-  for (size_t i = 1; i < shown.size(); ++i) {
+  for (size_t i = 1; i < now.lines.size(); ++i) {
     canvas->drawRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(40, y, kWidth - 80, 48), 8, 8), card);
-    canvas->drawString(shown[i].c_str(), 60, y + 30, body, text);
+    canvas->drawString(now.lines[i].c_str(), 60, y + 30, body, text);
     y += 60;
   }
-  const bool sent = showHostLayer(
-      *link, engine, *frames_,
-      engine::NativeLayer{kTexture, kTexture, 0, 0, kWidth, kHeight, {"left", "top"}, kWidth,
-                          kHeight},
-      std::move(bgra));
+  engine::NativeLayer layer{kTexture, kTexture, 0, 0, kWidth, kHeight, {"left", "top"}, kWidth,
+                            kHeight};
+  layer.names = std::move(views);
+  const bool sent = showHostLayer(*link, engine, *frames_, layer, std::move(bgra));
   if (sent && w.heldForPainting) releaseOncePainted(engine);
 }
 

@@ -5,7 +5,8 @@
 // page exchange: the box cast to and the boxes added, a box asking for remote
 // input and the input it sent, or that nothing is cast. The painting is a
 // layer over the page (the native-layer and texture-frame channels), sent
-// again after each change.
+// again after each change, and named by what it shows, so that a scenario's
+// picture waits until the window has taken the painting of its state.
 #include <QObject>
 #include <map>
 #include <memory>
@@ -29,6 +30,21 @@ class CastingWindowPicture : public QObject {
   static constexpr int kHeight = 680;
   // Apart from the Lottie and RTC textures.
   static constexpr int64_t kTexture = int64_t{3} << 40;
+  // The views the painting's layer holds in the window (its names), one for
+  // each line that says how far casting has come.
+  static constexpr char kNotCastingView[] = "CastingWindowNotCasting";
+  static constexpr char kConnectingView[] = "CastingWindowConnecting";
+  static constexpr char kCastingView[] = "CastingWindowCasting";
+  static constexpr char kCastFailedView[] = "CastingWindowCastFailed";
+  // One for each added box showing the cast, or that left it.
+  static constexpr char kScreenAddedView[] = "CastingWindowScreenAdded";
+  static constexpr char kScreenLeftView[] = "CastingWindowScreenLeft";
+  static constexpr char kInputAskedView[] = "CastingWindowInputAsked";
+  static constexpr char kInputAllowedView[] = "CastingWindowInputAllowed";
+  static constexpr char kInputReceivedView[] = "CastingWindowInputReceived";
+  static constexpr char kDriverInstallingView[] = "CastingWindowDriverInstalling";
+  static constexpr char kDriverInstalledView[] = "CastingWindowDriverInstalled";
+  static constexpr char kDriverFailedView[] = "CastingWindowDriverFailed";
 
   // Takes over `events`' command hook.
   CastingWindowPicture(DevHost& host, WindowEvents& windows, WirelessWindowEvents& events);
@@ -37,9 +53,17 @@ class CastingWindowPicture : public QObject {
   // What is drawn for `engine` now, the title first, in the window's
   // language; empty for an engine that is no casting window.
   std::vector<std::string> lines(EngineId engine) const;
+  // The names of the layer that paints those lines, in their order (none
+  // for the title).
+  std::vector<std::string> viewNames(EngineId engine) const;
 
  private:
   struct Window;
+  struct Shown {
+    std::vector<std::string> lines;
+    std::vector<std::string> views;
+  };
+  Shown shown(EngineId engine) const;
   void command(EngineId engine, bool fromHost, const std::string& cmd, const std::string& data);
   void draw(EngineId engine);
   // Ends the hold of the window's picture once its first painting is in.

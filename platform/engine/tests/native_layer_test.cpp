@@ -39,11 +39,21 @@ TEST(NativeLayerTest, ReadsOnlyWellFormedPlacements) {
   EXPECT_EQ(engine::decodeNativeLayer(engine::encodeNativeLayer(removal)), removal);
   // Whole numbers are numbers too.
   EXPECT_TRUE(engine::decodeNativeLayer(with(placement(), "left", int64_t{10})));
+  // What the picture shows, as many names as it may have, each as long as it may be.
+  NativeLayer named = bottomLeft();
+  named.names = {"CastingWindowCasting", std::string(engine::kMaxNativeLayerNameBytes, 'n')};
+  EXPECT_EQ(engine::decodeNativeLayer(engine::encodeNativeLayer({named, false})),
+            (NativeLayerMessage{named, false}));
+  named.names = std::vector<std::string>(engine::kMaxNativeLayerNames, "n");
+  EXPECT_EQ(engine::decodeNativeLayer(engine::encodeNativeLayer({named, false})),
+            (NativeLayerMessage{named, false}));
+  EXPECT_FALSE(placement().contains(EncodableValue("names"))) << "no names, no member";
 
   const std::vector<std::pair<const char*, EncodableValue>> bad = {
       {"no map", EncodableValue("layer")},
       {"text id", with(placement(), "id", "7")},
-      {"no texture", [] {
+      {"no texture",
+       [] {
          EncodableMap m = placement();
          m.erase(EncodableValue("textureId"));
          return EncodableValue(m);
@@ -54,6 +64,15 @@ TEST(NativeLayerTest, ReadsOnlyWellFormedPlacements) {
       {"unknown edge", with(placement(), "anchor", EncodableList{EncodableValue("middle")})},
       {"anchor no list", with(placement(), "anchor", "left")},
       {"remove false", EncodableMap{{"id", int64_t{7}}, {"remove", false}}},
+      {"names no list", with(placement(), "names", "CastingWindowCasting")},
+      {"name no text", with(placement(), "names", EncodableList{EncodableValue(int64_t{1})})},
+      {"empty name", with(placement(), "names", EncodableList{EncodableValue("")})},
+      {"long name",
+       with(placement(), "names",
+            EncodableList{EncodableValue(std::string(engine::kMaxNativeLayerNameBytes + 1, 'a'))})},
+      {"too many names",
+       with(placement(), "names",
+            EncodableList(engine::kMaxNativeLayerNames + 1, EncodableValue("a")))},
   };
   for (const auto& [what, message] : bad)
     EXPECT_FALSE(engine::decodeNativeLayer(message)) << what;
@@ -119,6 +138,64 @@ TEST(NativeLayerTest, TheHostsLayerIsDrawnAboveThePageUntilRemoved) {
   send(engine::kNativeLayerChannel, engine::encodeNativeLayer({NativeLayer{7}, true}));
   QCoreApplication::processEvents();
   EXPECT_NE(root.grab().toImage().pixelColor(60, 105), QColor(Qt::red));
+  engine::TextureFrames::instance().clear();
+}
+
+// The window holds a view of each name of a layer, over the layer, once the
+// layer's picture is in, as the host's scripts wait for views by name.
+TEST(NativeLayerTest, ALayersNamesAreViewsOnceItsPictureIsIn) {
+  int argc = 1;
+  char name[] = "native_layer_test";
+  char* argv[] = {name};
+  QApplication app(argc, argv);
+  engine::TextureFrames::instance().clear();
+  channels::testing::LoopbackMessenger link;
+  QWidget root;
+  root.resize(200, 100);
+  engine::showNativeLayers(link.first(), root);
+  root.show();
+  const channels::StandardMessageCodec codec;
+  auto send = [&](const char* channel, const EncodableValue& message) {
+    const auto bytes = codec.encode(message);
+    link.second().send(channel, bytes.data(), bytes.size());
+  };
+  const auto shown = [&root](const char* viewName) {
+    const auto* view = root.findChild<QWidget*>(QString::fromLatin1(viewName));
+    return view && view->isVisibleTo(&root) && view->width() > 0 && view->height() > 0;
+  };
+  NativeLayer layer{7, 1002, 50, 60, 20, 10, {"left", "bottom"}, 200, 100, {"Connecting"}};
+  send(engine::kNativeLayerChannel, engine::encodeNativeLayer({layer, false}));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(shown("Connecting")) << "placed, but no picture yet";
+
+  send(engine::kTextureFrameChannel, EncodableMap{{"textureId", int64_t{1002}},
+                                                  {"width", int64_t{4}},
+                                                  {"height", int64_t{4}},
+                                                  {"bgra", std::vector<uint8_t>(4 * 4 * 4, 255)}});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shown("Connecting"));
+  const auto* view = root.findChild<QWidget*>(QStringLiteral("Connecting"));
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->mapTo(&root, QPoint(0, 0)), QPoint(50, 60));
+  EXPECT_EQ(view->size(), QSize(20, 10));
+
+  // The next picture says what it shows; the last one's names go.
+  layer.names = {"Casting", "ScreenAdded"};
+  send(engine::kNativeLayerChannel, engine::encodeNativeLayer({layer, false}));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(root.findChild<QWidget*>(QStringLiteral("Connecting")));
+  EXPECT_TRUE(shown("Casting"));
+  EXPECT_TRUE(shown("ScreenAdded"));
+
+  root.resize(200, 140);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(root.findChild<QWidget*>(QStringLiteral("Casting"))->mapTo(&root, QPoint(0, 0)),
+            QPoint(50, 100))
+      << "with the layer, 30 above the bottom";
+
+  send(engine::kNativeLayerChannel, engine::encodeNativeLayer({NativeLayer{7}, true}));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(root.findChild<QWidget*>(QStringLiteral("Casting"))) << "gone with the layer";
   engine::TextureFrames::instance().clear();
 }
 

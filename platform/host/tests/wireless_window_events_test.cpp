@@ -8,9 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/tests/qt_test_support.h"
+#include "platform/host/casting_scenarios.h"
 #include "platform/host/casting_window_picture.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
+#include "platform/host/host_scenarios.h"
 #include "platform/host/window_events.h"
 
 namespace devhost {
@@ -149,6 +151,73 @@ TEST_F(WirelessWindowEventsTest, TheHostDrawnWindowShowsTheCastAsItGoes) {
     EXPECT_EQ(picture.lines(engine).back(), shown) << answer;
   }
   EXPECT_TRUE(picture.lines(2).empty()) << "another engine is no casting window";
+}
+
+// A host-drawn casting scenario's picture waits for views that the window
+// holds only once the host's painting of the scenario's state is in: the
+// painting before it (nothing cast yet, a cast still connecting) names none
+// of them all.
+TEST_F(WirelessWindowEventsTest, TheHostDrawnScenariosWaitForThePaintingOfTheirState) {
+  HostScenarios scenarios;
+  addCastingScenarios(scenarios);
+  using C = Json;
+  const C hostAsksToCast = {{"cmd", "start_connect"},
+                            {"data", {{"cast_code", "111111"}, {"main_meeting_name", "Dev Room"}}}};
+  const std::vector<std::pair<bool, C>> cast = {
+      {true, hostAsksToCast},
+      {false, {{"cmd", "start_connect"}, {"data", {{"cast_code", "111111"}, {"code", true}}}}},
+      {false,
+       {{"cmd", "device_status_change"}, {"data", {{"cast_code", "222222"}, {"status", 0}}}}}};
+  std::vector<std::pair<bool, C>> remoteInput = cast;
+  remoteInput.push_back({false, {{"cmd", "show_ask_uibc"}, {"data", {{"castName", "Dev Room"}}}}});
+  remoteInput.push_back({true, {{"cmd", "agree_uibc"}}});
+  remoteInput.push_back({false, {{"cmd", "generic_event"}, {"data", {{"type", "mouse_move"}}}}});
+  const struct {
+    const char* scenario;
+    std::vector<std::pair<bool, C>> commands;
+    const char* driverAnswer;  // the page's answer to "install_audio_drive", or none
+  } cases[] = {
+      {"casting-window-cast", cast, nullptr},
+      {"casting-window-remote-input", remoteInput, nullptr},
+      {"casting-driver-installed", {{true, {{"cmd", "install_audio_drive"}}}}, R"({"status":3})"},
+      {"casting-driver-install-fails",
+       {{true, {{"cmd", "install_audio_drive"}}}},
+       R"({"status":2})"},
+  };
+  // The engine whose host messages ask() sends.
+  const EngineId engine = 1;
+  for (const auto& c : cases) {
+    const HostScenario* scenario = scenarios.find(c.scenario);
+    ASSERT_TRUE(scenario) << c.scenario;
+    const std::vector<std::string>& wanted = scenario->state.views;
+    ASSERT_FALSE(wanted.empty()) << c.scenario;
+    WirelessWindowEvents events(*api_, "http://cast.test", "9.9.1");
+    WindowEvents windows(*host_, *api_);
+    CastingWindowPicture picture(*host_, windows, events);
+    emit windows.pageReady(engine, "/WirelessFeMainPage");
+    const auto reached = [&] {
+      const std::vector<std::string> shown = picture.viewNames(engine);
+      for (const std::string& view : wanted)
+        if (std::find(shown.begin(), shown.end(), view) == shown.end()) return false;
+      return true;
+    };
+    EXPECT_FALSE(reached()) << c.scenario << ": the first painting is not the state";
+    for (const auto& [fromHost, command] : c.commands) {
+      EXPECT_FALSE(reached()) << c.scenario << ": before " << command.dump();
+      if (fromHost) {
+        const auto data = command.find("data");
+        events.sendToWindow(engine, command["cmd"].get<std::string>(),
+                            data == command.end() ? "" : data->dump());
+      } else {
+        ask(command);
+      }
+    }
+    // (Without a page here, the ask itself is answered with none at once.)
+    if (c.driverAnswer) events.onAnswer(engine, "install_audio_drive", c.driverAnswer);
+    EXPECT_TRUE(reached()) << c.scenario;
+    // Each view names a line that is painted, in its order.
+    EXPECT_EQ(picture.viewNames(engine).size() + 1, picture.lines(engine).size()) << c.scenario;
+  }
 }
 
 }  // namespace

@@ -90,29 +90,39 @@ TEST(NativeLayerTest, AnAnchoredLayerKeepsItsDistanceToThatEdge) {
   EXPECT_EQ(engine::placeNativeLayer(layer, 1000, 600), (engine::LayerRect{10, 700, 46, 52}));
 }
 
-TEST(NativeLayerTest, TheHostsLayerIsDrawnAboveThePageUntilRemoved) {
-  int argc = 1;
-  char name[] = "native_layer_test";
-  char* argv[] = {name};
-  QApplication app(argc, argv);
-  engine::TextureFrames::instance().clear();
-  channels::testing::LoopbackMessenger link;
+// A 200 x 100 window showing the host's layers, and the host's end of its link.
+class NativeLayersViewTest : public ::testing::Test {
+ protected:
+  NativeLayersViewTest() : app_(argc_, argv_) {
+    engine::TextureFrames::instance().clear();
+    root.resize(200, 100);
+    engine::showNativeLayers(link_.first(), root);
+    root.show();
+  }
+  ~NativeLayersViewTest() override { engine::TextureFrames::instance().clear(); }
+
+  void send(const char* channel, const EncodableValue& message) {
+    const auto bytes = channels::StandardMessageCodec().encode(message);
+    link_.second().send(channel, bytes.data(), bytes.size());
+  }
+
+  static inline int argc_ = 1;
+  static inline char name_[] = "native_layer_test";
+  static inline char* argv_[] = {name_};
+  QApplication app_;
+  channels::testing::LoopbackMessenger link_;
+  // Last, so that it goes before the link and the application.
   QWidget root;
-  root.resize(200, 100);
+};
+
+TEST_F(NativeLayersViewTest, TheHostsLayerIsDrawnAboveThePageUntilRemoved) {
   root.setStyleSheet(QStringLiteral("background: white"));
-  engine::showNativeLayers(link.first(), root);
-  root.show();
   // A page view made after the layers would otherwise cover them.
   auto* page = new QWidget(&root);
   page->setAutoFillBackground(true);
   page->setGeometry(root.rect());
   page->show();
 
-  const channels::StandardMessageCodec codec;
-  auto send = [&](const char* channel, const EncodableValue& message) {
-    const auto bytes = codec.encode(message);
-    link.second().send(channel, bytes.data(), bytes.size());
-  };
   std::vector<uint8_t> red(4 * 4 * 4);
   for (size_t i = 0; i < red.size(); i += 4) {
     red[i + 2] = 255;  // BGRA
@@ -138,28 +148,12 @@ TEST(NativeLayerTest, TheHostsLayerIsDrawnAboveThePageUntilRemoved) {
   send(engine::kNativeLayerChannel, engine::encodeNativeLayer({NativeLayer{7}, true}));
   QCoreApplication::processEvents();
   EXPECT_NE(root.grab().toImage().pixelColor(60, 105), QColor(Qt::red));
-  engine::TextureFrames::instance().clear();
 }
 
 // The window holds a view of each name of a layer, over the layer, once the
 // layer's picture is in, as the host's scripts wait for views by name.
-TEST(NativeLayerTest, ALayersNamesAreViewsOnceItsPictureIsIn) {
-  int argc = 1;
-  char name[] = "native_layer_test";
-  char* argv[] = {name};
-  QApplication app(argc, argv);
-  engine::TextureFrames::instance().clear();
-  channels::testing::LoopbackMessenger link;
-  QWidget root;
-  root.resize(200, 100);
-  engine::showNativeLayers(link.first(), root);
-  root.show();
-  const channels::StandardMessageCodec codec;
-  auto send = [&](const char* channel, const EncodableValue& message) {
-    const auto bytes = codec.encode(message);
-    link.second().send(channel, bytes.data(), bytes.size());
-  };
-  const auto shown = [&root](const char* viewName) {
+TEST_F(NativeLayersViewTest, ALayersNamesAreViewsOnceItsPictureIsIn) {
+  const auto shown = [this](const char* viewName) {
     const auto* view = root.findChild<QWidget*>(QString::fromLatin1(viewName));
     return view && view->isVisibleTo(&root) && view->width() > 0 && view->height() > 0;
   };
@@ -196,7 +190,6 @@ TEST(NativeLayerTest, ALayersNamesAreViewsOnceItsPictureIsIn) {
   send(engine::kNativeLayerChannel, engine::encodeNativeLayer({NativeLayer{7}, true}));
   QCoreApplication::processEvents();
   EXPECT_FALSE(root.findChild<QWidget*>(QStringLiteral("Casting"))) << "gone with the layer";
-  engine::TextureFrames::instance().clear();
 }
 
 }  // namespace

@@ -121,10 +121,10 @@ std::vector<ShownState> shownStates() {
        "AI minutes on, the pointer on the screenshot button: its hover picture and its tip",
        {step(K::startMinutes), step(K::hover, kOnRestedMs, kShotButton), step(K::picture, 100)}},
       {"meeting-aigc-shot-click",
-       "AI minutes on, the screenshot button clicked: its click animation, and AI Notes opened "
-       "at the new screenshot",
+       "AI minutes on, the screenshot button clicked: the button at rest again after its click "
+       "animation, and AI Notes opened at the new screenshot",
        {step(K::startMinutes), step(K::tap, kOnRestedMs, kShotButton), step(K::notesOpened),
-        step(K::picture)}},
+        step(K::shotRests), step(K::picture)}},
       {"meeting-aigc-shot-shortcut",
        "AI minutes on, the screenshot button hidden, then the screenshot shortcut: the button "
        "at rest again after its opening and shortcut animations, and AI Notes opened at the "

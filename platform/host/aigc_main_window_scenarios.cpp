@@ -19,6 +19,7 @@
 
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
+#include "platform/host/held_windows.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/main_window_scenarios.h"
 #include "platform/host/note_panel_picture.h"
@@ -37,6 +38,8 @@ constexpr int kShownSettleMs = 3000;
 constexpr char kAigcButton[] = "ConfToolBarAIGCBtn";
 constexpr char kShotButton[] = "ConfScreenShotBtn";
 constexpr char kContent[] = "ConfMainContent";
+// The screenshot button's name for its resting picture.
+constexpr char kShotRests[] = "ConfScreenShotBtn.normal";
 
 // One step of a script, `afterMs` after the one before has been carried out.
 // The window's picture is taken about 350 ms after `picture` (the engine's
@@ -50,6 +53,7 @@ struct Step {
     tap,
     shortcut,
     notesOpened,
+    shotRests,
     picture
   };
   Kind kind;
@@ -117,15 +121,16 @@ std::vector<ShownState> shownStates() {
        "AI minutes on, the pointer on the screenshot button: its hover picture and its tip",
        {step(K::startMinutes), step(K::hover, kOnRestedMs, kShotButton), step(K::picture, 100)}},
       {"meeting-aigc-shot-click",
-       "AI minutes on, the screenshot button clicked: its click animation, and AI Notes opened "
-       "at the new screenshot",
+       "AI minutes on, the screenshot button clicked: the button at rest again after its click "
+       "animation, and AI Notes opened at the new screenshot",
        {step(K::startMinutes), step(K::tap, kOnRestedMs, kShotButton), step(K::notesOpened),
-        step(K::picture)}},
+        step(K::shotRests), step(K::picture)}},
       {"meeting-aigc-shot-shortcut",
-       "AI minutes on, the screenshot button hidden, then the screenshot shortcut: the opening "
-       "and then the shortcut animation, and AI Notes opened at the new screenshot",
+       "AI minutes on, the screenshot button hidden, then the screenshot shortcut: the button "
+       "at rest again after its opening and shortcut animations, and AI Notes opened at the "
+       "new screenshot",
        {step(K::startMinutes), step(K::shortcut, kShotHiddenMs), step(K::notesOpened),
-        step(K::picture)}},
+        step(K::shotRests), step(K::picture)}},
   };
 }
 
@@ -275,6 +280,12 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
         return then();
       case K::notesOpened:
         return awaitNotes(kNotesPolls, then);
+      case K::shotRests:
+        // The animations are the host's to draw, each at its own moment: the
+        // picture waits for the button's rest after them.
+        return whenShown(host_, engine_, kShotRests,
+                         std::string(state_.name) + ": the screenshot button at rest",
+                         [then](bool) { then(); });
       case K::picture:
         release();
         return then();

@@ -299,10 +299,11 @@ void addRoomWindow(HostScenarios& scenarios, const char* name, std::vector<Json>
            *seen = true;
            EngineLink* link = host->engine(engine);
            const bool en = link && link->info().lang == "en";
+           const RoomMeeting meeting = roomMeeting(en);
            pushInsight(api, engine,
                        Json{{"action", "set_conf_info"},
-                            {"data", {{"conf_name", en ? "Quarterly budget review" : "第三季度预算评审会议"},
-                                      {"conf_room_name", en ? "Room 5A (Lakeside)" : "5A 湖畔会议室"}}}});
+                            {"data", {{"conf_name", meeting.confName},
+                                      {"conf_room_name", meeting.roomName}}}});
            for (const Json& action : actions) pushInsight(api, engine, action);
          });
          playSideWindow(c, kRoomPage, frame);
@@ -311,6 +312,12 @@ void addRoomWindow(HostScenarios& scenarios, const char* name, std::vector<Json>
 }
 
 }  // namespace
+
+// The room window cuts a name past 13 characters; these read whole in it.
+RoomMeeting roomMeeting(bool en) {
+  if (en) return {"Budget review", "Lakeside 5A"};
+  return {"第三季度预算评审会议", "5A 湖畔会议室"};
+}
 
 void addAigcScenarios(HostScenarios& scenarios) {
   addWindow(scenarios, "aigc-window", 1028);

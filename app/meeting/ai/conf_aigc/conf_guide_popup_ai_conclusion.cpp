@@ -11,12 +11,19 @@
 #include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/shell/controls/animation_controller.h"
+#include "app/shell/controls/desktop_hover_button.h"
+#include "app/shell/controls/pointer_region.h"
 
 namespace {
 
 constexpr char kClose[] = "images/meeting/guide/conf_ai_conclusion_close.svg";
 constexpr char kGuideAnimation[] = "images/meeting/guide/aigc_record_guide_json.json";
 constexpr int kAnimationSide = 30;
+// The header as the other AI guide's: animation, title, close icon.
+constexpr int kHeaderInset = 4;
+constexpr int kHeaderTop = 2;
+constexpr int kCloseSide = 19;
+constexpr int kCloseRight = 5;
 
 bool english() { return MessageService::instance().currentLocale().rfind("en", 0) == 0; }
 
@@ -51,28 +58,30 @@ class ConclusionContent : public QWidget {
     setObjectName(QStringLiteral("ConfGuidePopupAiConclusion"));
     // Played once as the pop-up opens; it rests on its last frame.
     animation_ = new LottieAssetView(kGuideAnimation, kAnimationSide, kAnimationSide, *played_, this);
-    animation_->move(12, 10 + (19 - kAnimationSide) / 2);
+    animation_->move(kHeaderInset, kHeaderTop);
     played_->setDuration(animation_->durationMs());
     played_->forward();
+    TextStyle titleStyle = baseTextStyle(13, 400, Qt::white);
+    titleStyle.height = 1.1;
+    titleStyle.overflow = TextOverflow::ellipsis;
+    auto* titleView = new OneLineText(title_, titleStyle, this);
+    titleView->setObjectName(QStringLiteral("ConfGuidePopupAiConclusionTitle"));
+    const int titleLeft = kHeaderInset + kAnimationSide + 4;
+    titleView->setGeometry(titleLeft, kHeaderTop, closeRect().x() - 4 - titleLeft, kAnimationSide);
   }
   // The animation follows the controller: it goes first.
   ~ConclusionContent() override { delete animation_; }
   LottieAssetView* animation() const { return animation_; }
-  QRect closeRect() const { return QRect(width() - 12 - 19, 10, 19, 19); }
+  QRect closeRect() const {
+    return QRect(width() - kCloseRight - kCloseSide,
+                 kHeaderTop + (kAnimationSide - kCloseSide) / 2, kCloseSide, kCloseSide);
+  }
   QRect viewRect() const { return QRect(width() - 12 - 64, height() - 12 - 20, 64, 20); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QFont titleFont = style_.font;
-    titleFont.setPixelSize(14);
-    titleFont.setWeight(QFont::Medium);
-    p.setFont(titleFont);
-    p.setPen(Qt::white);
-    const int titleLeft = 12 + kAnimationSide + 4;
-    const QRect title(titleLeft, 10, width() - titleLeft - 12 - 19 - 4, 19);
-    p.drawText(title, Qt::AlignVCenter, p.fontMetrics().elidedText(title_, Qt::ElideRight, title.width()));
     paintAsset(p, kClose, QRectF(closeRect()));
     p.setFont(style_.font);
     p.setPen(style_.color);

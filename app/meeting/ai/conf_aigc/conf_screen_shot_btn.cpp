@@ -4,15 +4,19 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRectF>
+#include <QVariantMap>
 
 #include "app/l10n/key_names.h"
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
 #include "app/l10n/window_text.h"
 #include "app/meeting/extras/asset_picture.h"
+#include "app/meeting/model/data/enum_traits.h"
 #include "app/shell/controls/animation_controller.h"
 #include "app/shell/controls/native_lottie.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/engine/window_input.h"
 
 namespace {
 
@@ -88,6 +92,7 @@ void ConfScreenShotBtn::build() {
   delete animation_;
   animation_ = nullptr;
   shownAsset_ = assetFor(type, english());
+  nameShownType();
   update();
   if (type == A::hidden) {
     window_->setShowScreenShotHoverTip(false);
@@ -103,6 +108,16 @@ void ConfScreenShotBtn::build() {
   // does not rest on an empty place until the disappear timer.
   controller_->setDuration(NativeLottie::fileDurationMs(shownAsset_).value_or(0));
   controller_->forward();
+}
+
+// A script of the host tells which picture or animation the button shows
+// (it waits for the rest after the shortcut's) by this name.
+void ConfScreenShotBtn::nameShownType() {
+  QVariantMap shown;
+  if (built_ != A::hidden)
+    shown.insert(QStringLiteral("ConfScreenShotBtn.") + QString::fromStdString(enumName(built_)),
+                 QRectF(rect()));
+  setProperty(engine::kTapTargetsProperty, shown);
 }
 
 void ConfScreenShotBtn::onStatus(AnimationStatus status) {

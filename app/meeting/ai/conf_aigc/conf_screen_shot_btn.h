@@ -42,6 +42,7 @@ class ConfScreenShotBtn : public QWidget {
   void onWindowChanged();
   void rebuild();
   void build();
+  void nameShownType();
   void onStatus(AnimationStatus status);
   static bool playing(ConfShotBtnAnimationType type);
 

@@ -3,11 +3,15 @@
 // only its close icon dismisses it.
 #include "app/meeting/ai/conf_aigc/conf_guide_popup_ai_conclusion.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QTest>
 
 #include "app/l10n/message_service.h"
 #include "app/meeting/ai/conf_aigc/lottie_asset_view.h"
 #include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
+#include "app/shell/controls/desktop_hover_button.h"
+#include "app/shell/window_fonts.h"
 
 namespace {
 
@@ -70,10 +74,39 @@ TEST_F(ConfGuidePopupAiConclusionTest, CloseIconClosesAndViewViews) {
   QTest::mouseClick(content, Qt::LeftButton, {}, view);
   EXPECT_EQ(viewed, 1);
   EXPECT_TRUE(popup.isShown());
-  QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(content->width() - 12 - 9, 19));
+  QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(content->width() - 5 - 9, 16));
   settle();
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(popup.isShown());
+}
+
+// Every kind's title fits its row whole in both languages, in the windows'
+// own fonts.
+TEST_F(ConfGuidePopupAiConclusionTest, TitleShowsWhole) {
+  const QFont before = QGuiApplication::font();
+  window_fonts::pin();
+  root->show();
+  for (const char* code : {"en", "zh"}) {
+    language(code);
+    for (ConfSubtitleType type :
+         {ConfSubtitleType::confAIGCInsightBoss, ConfSubtitleType::confAIGCInsightFollower,
+          ConfSubtitleType::confAIGCInsightTODO}) {
+      const QString whole = ConfGuidePopupAiConclusion::titleOf(type);
+      SCOPED_TRACE(std::string(code) + " " + whole.toStdString());
+      ConfGuidePopupAiConclusion popup(root.get(), [] {}, type, "At me：send it", [] {});
+      popup.show(QRectF(500, 600, 46, 52));
+      settle();
+      OneLineText* title = nullptr;
+      for (OneLineText* view : viewsOf<OneLineText>(root.get()))
+        if (view->objectName() == "ConfGuidePopupAiConclusionTitle") title = view;
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(title->text(), whole);
+      EXPECT_LE(title->naturalWidth(), title->width());
+      popup.dismiss(true);
+      settle();
+    }
+  }
+  QGuiApplication::setFont(before);
 }
 
 TEST_F(ConfGuidePopupAiConclusionTest, TitleLinePlaysTheGuideAnimationOnce) {

@@ -17,6 +17,7 @@
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 #include "app/services/asset_bundle.h"
 #include "app/shell/controls/native_lottie.h"
+#include "platform/engine/window_input.h"
 
 namespace {
 
@@ -121,6 +122,38 @@ TEST_F(ConfScreenShotBtnTest, AnimationsEndOnRestOrOnTheShortcut) {
   EXPECT_EQ(animation(button)->path(), ConfScreenShotBtn::assetFor(A::shortcut, false));
   finish(button);
   EXPECT_EQ(window->animationType(), A::normal);
+}
+
+// The host's scripts wait for a state of the button by the name it gives
+// what it shows.
+TEST_F(ConfScreenShotBtnTest, NamesWhatItShowsForTheHost) {
+  ConfScreenShotBtn button(window);
+  auto named = [&button] {
+    const QVariantMap shown = button.property(engine::kTapTargetsProperty).toMap();
+    return shown.keys().join(',').toStdString();
+  };
+  const struct {
+    A type;
+    const char* name;
+  } cases[] = {{A::normal, "ConfScreenShotBtn.normal"},
+               {A::hover, "ConfScreenShotBtn.hover"},
+               {A::show, "ConfScreenShotBtn.show"},
+               {A::click, "ConfScreenShotBtn.click"},
+               {A::shortcut, "ConfScreenShotBtn.shortcut"},
+               {A::showAndClick, "ConfScreenShotBtn.showAndClick"},
+               {A::hidden, ""}};
+  for (const auto& c : cases) {
+    window->setAnimationType(c.type);
+    EXPECT_EQ(named(), c.name);
+  }
+  // The shortcut while hidden names the rest only once both animations ran.
+  window->setAnimationType(A::showAndClick);
+  finish(button);
+  EXPECT_EQ(named(), "ConfScreenShotBtn.shortcut");
+  finish(button);
+  EXPECT_EQ(named(), "ConfScreenShotBtn.normal");
+  const QVariantMap shown = button.property(engine::kTapTargetsProperty).toMap();
+  EXPECT_EQ(shown.value("ConfScreenShotBtn.normal").toRectF(), QRectF(0, 0, 56, 80));
 }
 
 TEST_F(ConfScreenShotBtnTest, PointerDuringAnimationLeavesItAlone) {

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +74,9 @@
 
 namespace {
 
+// How long an ending engine waits for the answers to its page's last words.
+constexpr int kFarewellMs = 2000;
+
 // The development host asks for a picture of the window once its page is
 // ready, then the engine ends.
 // Cards prepare after the page is ready; the picture waits for them (at most 5 s),
@@ -104,26 +108,29 @@ bool heldByHost(QWidget& page) {
 
 // The host tells the engine its window's size; the root view takes it.
 void followWindowFrame(channels::BinaryMessenger& messenger, QWidget& root) {
-  messenger.setMessageHandler(engine::kWindowFrameChannel, [&root](const uint8_t* message,
-                                                                   size_t size,
-                                                                   channels::BinaryReply reply) {
-    if (auto window = engine::windowSizeFrom(message, size))
-      root.resize(window->width, window->height);
-    if (reply) reply(nullptr, 0);
-  });
+  QPointer<QWidget> rootView(&root);
+  messenger.setMessageHandler(
+      engine::kWindowFrameChannel,
+      [rootView](const uint8_t* message, size_t size, channels::BinaryReply reply) {
+        if (auto window = engine::windowSizeFrom(message, size); window && rootView)
+          rootView->resize(window->width, window->height);
+        if (reply) reply(nullptr, 0);
+      });
 }
 
 // The host asks for a picture of the window as it is now.
 void answerWindowPictures(channels::BinaryMessenger& messenger, QWidget& root) {
-  messenger.setMessageHandler(
-      engine::kWindowPictureChannel, [&root](const uint8_t*, size_t, channels::BinaryReply reply) {
-        if (!reply) return;
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        root.grab().save(&buffer, "PNG");
-        reply(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()));
-      });
+  QPointer<QWidget> rootView(&root);
+  messenger.setMessageHandler(engine::kWindowPictureChannel,
+                              [rootView](const uint8_t*, size_t, channels::BinaryReply reply) {
+                                if (!reply) return;
+                                QByteArray png;
+                                QBuffer buffer(&png);
+                                buffer.open(QIODevice::WriteOnly);
+                                if (rootView) rootView->grab().save(&buffer, "PNG");
+                                reply(reinterpret_cast<const uint8_t*>(png.constData()),
+                                      static_cast<size_t>(png.size()));
+                              });
 }
 
 // How long the picture waits after the cards: VELACORD_SCREENSHOT_SETTLE_MS
@@ -258,7 +265,11 @@ int main(int argc, char** argv) {
     home->show();
   });
   const int status = app.exec();
+  // The page goes while the host still listens: what it says on its way out
+  // (the incoming call's "stop_ring", its last log lines) reaches the host
+  // and is answered, instead of failing unanswered once the engine is gone.
   home.reset();
+  start.connection->messenger().awaitReplies(kFarewellMs);
   engine::setDefaultMessenger(nullptr);
   return status;
 }

@@ -359,6 +359,37 @@ TEST(HostStartTest, SmallWindowsOpenAtTheirOwnSize) {
   }
 }
 
+// A window that ends itself after its picture is heard to the end: what its
+// page says on its way out (the incoming call's ring stop, its last log
+// lines) reaches the host, and nothing is left to fail unanswered.
+TEST(HostStartTest, AWindowThatEndsItselfIsHeardToTheEnd) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    QStringList arguments;
+    const char* lastWords;  // a log line of the page's disposal
+  } cases[] = {
+      {"no call, zh", {"--page", "CalledMainWindow", "--lang", "zh"}, "stop_ring"},
+      {"a call, en",
+       {"--page", "CalledMainWindow", "--scenario", "called-window-2", "--lang", "en"},
+       "stop_ring"},
+      {"the settings window, en",
+       {"--page", "/ConfSettingPage", "--lang", "en"},
+       "stopTestPreview result:0"},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    const QString n = QString::number(round++);
+    const HostRun run = runHost(QStringList{"--data-dir", dir.filePath("data" + n), "--screenshot",
+                                            dir.filePath("w" + n + ".png")} +
+                                c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << run.err;
+    EXPECT_TRUE(has(run.err, c.lastWords)) << c.name << "\n" << run.err;
+    EXPECT_FALSE(has(run.err, "uncaught error")) << c.name << "\n" << run.err;
+    EXPECT_FALSE(has(run.err, "not delivered")) << c.name << "\n" << run.err;
+  }
+}
+
 TEST(HostStartTest, AWindowThatCrashesEndsTheHostWithAFailure) {
   QTemporaryDir dir;
   // An engine that knows the main window and dies by a signal when it opens.

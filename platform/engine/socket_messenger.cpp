@@ -1,8 +1,11 @@
 #include "platform/engine/socket_messenger.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -58,6 +61,18 @@ void SocketMessenger::send(const std::string& channel, const uint8_t* message, s
   }
   if (reply) pending_.emplace(frame.replyId, std::move(reply));
   writeBytes(bytes);
+}
+
+bool SocketMessenger::awaitReplies(int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  QPointer<SocketMessenger> self(this);
+  while (self && open_ && !pending_.empty()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(
+        QEventLoop::WaitForMoreEvents,
+        static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, 50)));
+  }
+  return true;
 }
 
 void SocketMessenger::setMessageHandler(const std::string& channel,

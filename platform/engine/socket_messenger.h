@@ -45,6 +45,11 @@ class SocketMessenger : public QObject, public channels::BinaryMessenger {
 
   // Drops the connection: every pending reply completes empty, then `closed`.
   void close(const QString& reason);
+  // Runs the event loop until every message sent has had its reply or the
+  // connection is dropped, for at most `timeoutMs`: what an ending engine
+  // said on its way out is delivered and answered before it goes. Returns
+  // false when the time ran out with replies still awaited.
+  bool awaitReplies(int timeoutMs);
   bool isOpen() const { return open_; }
   size_t pendingReplies() const { return pending_.size(); }
   QLocalSocket* socket() const { return socket_; }

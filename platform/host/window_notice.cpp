@@ -99,8 +99,11 @@ WindowNotice::Card WindowNotice::layOut(const std::vector<std::string>& lines, i
       card.body.push_back(std::move(piece));
   float last = kTitleTop + kTitleStep * float(card.title.size() - 1);
   if (!card.body.empty()) last += kBodyGap + kBodyStep * float(card.body.size() - 1);
-  // The card never leaves the window: what does not fit is cut off.
-  card.height = std::max(1, std::min(int(last + kBottom), std::max(1, windowHeight - 2 * kWindowMargin)));
+  // The card never leaves the window: what does not fit is cut off. A
+  // small window is covered whole, in either language, so none of the
+  // page's empty look (an invitation with nobody) shows beside the notice.
+  const int room = std::max(1, windowHeight - 2 * kWindowMargin);
+  card.height = card.width < kWidth ? room : std::max(1, std::min(int(last + kBottom), room));
   return card;
 }
 

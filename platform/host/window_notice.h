@@ -23,7 +23,8 @@ class WindowEvents;
 
 class WindowNotice : public QObject {
  public:
-  // The card at most; a smaller window takes one 8 narrower on each side.
+  // The card at most; a smaller window takes one 8 narrower and 8 lower on
+  // each side, covering the window's page.
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 150;
   static constexpr int kWindowMargin = 8;

@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -162,6 +163,63 @@ TEST_F(SocketMessengerTest, LostConnectionCompletesPendingRepliesEmpty) {
   EXPECT_FALSE(after.arrived);
   ASSERT_TRUE(waitUntil([&] { return after.arrived; }));
   EXPECT_FALSE(connection_->isConnected());
+}
+
+// An ending engine waits for the answers to what it sent last, however the
+// host answers, and no longer than it is given.
+TEST_F(SocketMessengerTest, AwaitRepliesWaitsForTheLastAnswers) {
+  enum class Host { answersNow, answersLater, answersThenIsToldMore, neverAnswers, closes };
+  const struct {
+    const char* name;
+    Host host;
+    bool expectedResult;
+    bool answered;        // the reply came with the host's bytes
+    bool completedEmpty;  // the reply came empty (the connection went)
+  } cases[] = {
+      {"answered at once", Host::answersNow, true, true, false},
+      {"answered on a later turn", Host::answersLater, true, true, false},
+      {"an answer that makes the engine say more", Host::answersThenIsToldMore, true, true, false},
+      {"never answered: the time runs out", Host::neverAnswers, false, false, false},
+      {"the host goes meanwhile", Host::closes, true, false, true},
+  };
+  const Bytes yes = bytes("yes");
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string channel = "farewell" + std::to_string(round++);
+    std::vector<channels::BinaryReply> held;
+    host_->setMessageHandler(channel, [&](const uint8_t*, size_t, channels::BinaryReply r) {
+      if (c.host == Host::answersNow || c.host == Host::answersThenIsToldMore) {
+        r(yes.data(), yes.size());
+      } else if (c.host == Host::answersLater) {
+        QTimer::singleShot(30, [r, &yes] { r(yes.data(), yes.size()); });
+      } else if (c.host == Host::closes) {
+        QTimer::singleShot(0, [this] { host_->close(QStringLiteral("host ending")); });
+      } else {
+        held.push_back(std::move(r));
+      }
+    });
+    Answer first, second;
+    engine().send(channel, nullptr, 0, [&](const uint8_t* d, size_t n) {
+      first.arrived = true;
+      first.data.assign(d, d + n);
+      // Said after the answer, still before the engine goes.
+      if (c.host == Host::answersThenIsToldMore)
+        engine().send(channel, nullptr, 0, collect(second));
+    });
+    EXPECT_EQ(engine().awaitReplies(c.host == Host::neverAnswers ? 200 : 10000), c.expectedResult);
+    EXPECT_EQ(first.arrived, c.answered || c.completedEmpty);
+    EXPECT_EQ(first.data, c.answered ? yes : Bytes());
+    if (c.host == Host::answersThenIsToldMore) {
+      EXPECT_TRUE(second.arrived);
+      EXPECT_EQ(second.data, yes);
+    }
+    if (c.host != Host::neverAnswers) EXPECT_EQ(engine().pendingReplies(), 0u);
+    // Closed, there is nothing to wait for.
+    if (c.host == Host::closes) EXPECT_TRUE(engine().awaitReplies(10000));
+    for (auto& r : held) r(yes.data(), yes.size());
+    ASSERT_TRUE(waitUntil([&] { return engine().pendingReplies() == 0; }));
+  }
 }
 
 TEST_F(SocketMessengerTest, MalformedFrameClosesTheConnection) {

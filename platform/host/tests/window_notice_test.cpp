@@ -58,8 +58,8 @@ TEST(DevHostWindowNoticeTest, TheNoticeFollowsItsWindowsPage) {
   EXPECT_TRUE(notice.lines(4).empty());
 }
 
-// Broken to fit, a notice lies whole inside a small window: no line wider
-// than the card's text, no text lost, the card inside the window.
+// Broken to fit, a notice lies whole inside a small window and covers it:
+// no line wider than the card's text, no text lost, the card inside the window.
 TEST(DevHostWindowNoticeTest, TheCardFitsTheWindowItLiesOver) {
   const Lines calledEn = startNotice("CalledMainWindow", true);
   const Lines calledZh = startNotice("CalledMainWindow", false);
@@ -72,8 +72,10 @@ TEST(DevHostWindowNoticeTest, TheCardFitsTheWindowItLiesOver) {
   } cases[] = {
       // The main meeting window keeps the whole card, on one line each.
       {"meeting", meeting, 1280, 800, WindowNotice::kWidth, WindowNotice::kHeight},
-      {"called en", calledEn, 360, 240, 344, 0},
-      {"called zh", calledZh, 360, 240, 344, 0},
+      // A small window is covered whole, in both languages: nothing of the
+      // page beside the notice (the shorter Chinese lines too).
+      {"called en", calledEn, 360, 240, 344, 224},
+      {"called zh", calledZh, 360, 240, 344, 224},
       {"one word wider than the window", Lines{"CalledMainWindowCalledMainWindow", "x"}, 120, 400,
        104, 0},
   };

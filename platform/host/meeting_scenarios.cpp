@@ -498,13 +498,7 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
   }
 
   void colleagueHolds(int want, int left, std::function<void()> next) {
-    auto self = shared_from_this();
-    boards_.colleagueStrokes(share_.board, [self, want, left, next](int held) {
-      if (held != want && left > 0) {
-        self->script_->later(
-            kBoardPollMs, [self, want, left, next] { self->colleagueHolds(want, left - 1, next); });
-        return;
-      }
+    whenColleagueHolds(boards_, share_.board, want, left, [next](int held) {
       std::printf("velacord-host: the colleague's board holds %d strokes\n", held);
       std::fflush(stdout);
       next();
@@ -575,6 +569,16 @@ void playInMuteToast(ScenarioContext& context) {
 }
 
 }  // namespace
+
+void whenColleagueHolds(ScenarioBoards& boards, const std::string& board, int want, int polls,
+                        std::function<void(int held)> done) {
+  boards.colleagueStrokes(board, [&boards, board, want, polls, done](int held) {
+    if (held == want || polls <= 0) return done(held);
+    QTimer::singleShot(kBoardPollMs, [&boards, board, want, polls, done] {
+      whenColleagueHolds(boards, board, want, polls - 1, done);
+    });
+  });
+}
 
 // The user is counted in as the one sharing.
 std::optional<channels::EncodableMap> sharedMeetingInfo(const service::ScenarioWorld* world) {

@@ -708,21 +708,23 @@ void addMeetingScenarios(HostScenarios& scenarios) {
                  "shape, undo, redo, eraser, text, save and clear; what the board and the "
                  "colleague's hold after each is printed",
                  [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardSharer); },
-                 {{"RezizOdiviSelectBar"}, "the tool bar over the user's own board"}});
+                 {{"RezizOdiviSelectBar.rezizodiviShare"},
+                  "the tool bar over the user's own board"}});
   scenarios.add({"board-view",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): a viewer marking a colleague's "
                  "board in the host's board window (pictured with the bar over it as "
                  "NAME-board.png): pen, highlighter, shape, undo, redo, eraser, text, save and "
                  "clear; what the board and the colleague's hold after each is printed",
                  [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardViewer); },
-                 {{"RezizOdiviSelectBar"}, "the tool bar over the colleague's board"}});
+                 {{"RezizOdiviSelectBar.rezizodiviViewer"},
+                  "the tool bar over the colleague's board"}});
   scenarios.add({"screen-annotate",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): the sharer marking the shared "
                  "screen, the annotation in the host's board window over it (pictured with the "
                  "bar as NAME-board.png): pen, highlighter, shape, undo, redo, eraser, text and "
                  "clear; what the annotation holds after each is printed",
                  [](ScenarioContext& c) { playToolBarOverBoard(c, kScreenSharer); },
-                 {{"RezizOdiviSelectBar"}, "the tool bar over the annotated screen"}});
+                 {{"RezizOdiviSelectBar.screenShare"}, "the tool bar over the annotated screen"}});
 }
 
 }  // namespace devhost

@@ -274,9 +274,10 @@ void playShare(ScenarioContext& context, const ShareStart& share, AfterShare the
 }
 
 // The user draws on the colleague's board as the window's pointer input
-// would (three strokes across its lower half), the colleague's process is
-// asked what it holds, the colleague draws one stroke more and the user's
-// board is asked; each count is told on stdout, then the picture is taken.
+// would (three strokes across its lower half); once they are on the
+// colleague's board the colleague draws one stroke more, and once that is on
+// the user's board what both boards hold is told on stdout, then the picture
+// is taken.
 class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
  public:
   // Without `draw`, the picture is taken once the board shows. With
@@ -294,8 +295,12 @@ class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
  private:
   static constexpr int kBoardPollMs = 200;
   static constexpr int kBoardPolls = 150;
-  // From the strokes until they have crossed the bus and been painted.
+  // From the content until the colleague's strokes in it are painted.
   static constexpr int kSyncMs = 2000;
+  // How many times a board is asked for a stroke that crosses the bus.
+  static constexpr int kSyncPolls = 50;
+  // From a stroke's arrival until the board's view has painted it.
+  static constexpr int kPaintMs = 500;
   // The app asks the media room for a board it heard of again 5 s later.
   static constexpr int kRejoinPolls = 100;
 
@@ -319,22 +324,43 @@ class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
         points.emplace_back(0.2 + 0.035 * step, y + (step % 2 ? 0.02 : 0.0));
       if (!boards_.userDraws(points)) return finish("velacord-host: the user's board took no stroke");
     }
+    // The user's strokes are on the user's board at once; the colleague
+    // draws once they have crossed to its board.
+    const int drawn = boards_.userStrokes();
     auto self = shared_from_this();
-    QTimer::singleShot(kSyncMs, [self] {
-      self->boards_.colleagueStrokes(self->board_, [self](int strokes) {
-        std::printf("velacord-host: the colleague's board holds %d strokes\n", strokes);
-        std::fflush(stdout);
-        self->boards_.colleagueDraws(self->board_, 3);
-        QTimer::singleShot(kSyncMs, [self] {
-          const int strokes = self->boards_.userStrokes();
-          std::printf("velacord-host: the user's board holds %d strokes\n", strokes);
-          std::fflush(stdout);
-          if (!self->rejoin_) return self->finish(nullptr);
-          const int64_t left = self->boards_.userBoardTexture();
-          self->rejoin_();
-          self->waitForRejoin(left, strokes, kRejoinPolls);
-        });
-      });
+    whenColleagueHolds(boards_, board_, drawn, kSyncPolls, [self, drawn](int) {
+      self->boards_.colleagueDraws(self->board_, 3);
+      self->whenUserHolds(drawn + 1, kSyncPolls, [self](int strokes) { self->tell(strokes); });
+    });
+  }
+
+  // Both boards are told once the colleague's stroke is on the user's, so
+  // that the two counts are of the same strokes.
+  void tell(int strokes) {
+    auto self = shared_from_this();
+    whenColleagueHolds(boards_, board_, strokes, kSyncPolls, [self, strokes](int held) {
+      std::printf("velacord-host: the colleague's board holds %d strokes\n", held);
+      std::printf("velacord-host: the user's board holds %d strokes\n", strokes);
+      std::fflush(stdout);
+      QTimer::singleShot(kPaintMs, [self, strokes] { self->drawn(strokes); });
+    });
+  }
+
+  void drawn(int strokes) {
+    if (!rejoin_) return finish(nullptr);
+    const int64_t left = boards_.userBoardTexture();
+    rejoin_();
+    waitForRejoin(left, strokes, kRejoinPolls);
+  }
+
+  // Asks the user's board until it holds `want` strokes, or the polls run
+  // out; `done` hears what it last held.
+  void whenUserHolds(int want, int polls, std::function<void(int)> done) {
+    const int held = boards_.userStrokes();
+    if (held == want || polls <= 0) return done(held);
+    auto self = shared_from_this();
+    QTimer::singleShot(kBoardPollMs, [self, want, polls, done = std::move(done)] {
+      self->whenUserHolds(want, polls - 1, done);
     });
   }
 

@@ -498,13 +498,7 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
   }
 
   void colleagueHolds(int want, int left, std::function<void()> next) {
-    auto self = shared_from_this();
-    boards_.colleagueStrokes(share_.board, [self, want, left, next](int held) {
-      if (held != want && left > 0) {
-        self->script_->later(
-            kBoardPollMs, [self, want, left, next] { self->colleagueHolds(want, left - 1, next); });
-        return;
-      }
+    whenColleagueHolds(boards_, share_.board, want, left, [next](int held) {
       std::printf("velacord-host: the colleague's board holds %d strokes\n", held);
       std::fflush(stdout);
       next();
@@ -575,6 +569,16 @@ void playInMuteToast(ScenarioContext& context) {
 }
 
 }  // namespace
+
+void whenColleagueHolds(ScenarioBoards& boards, const std::string& board, int want, int polls,
+                        std::function<void(int held)> done) {
+  boards.colleagueStrokes(board, [&boards, board, want, polls, done](int held) {
+    if (held == want || polls <= 0) return done(held);
+    QTimer::singleShot(kBoardPollMs, [&boards, board, want, polls, done] {
+      whenColleagueHolds(boards, board, want, polls - 1, done);
+    });
+  });
+}
 
 // The user is counted in as the one sharing.
 std::optional<channels::EncodableMap> sharedMeetingInfo(const service::ScenarioWorld* world) {
@@ -704,21 +708,23 @@ void addMeetingScenarios(HostScenarios& scenarios) {
                  "shape, undo, redo, eraser, text, save and clear; what the board and the "
                  "colleague's hold after each is printed",
                  [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardSharer); },
-                 {{"RezizOdiviSelectBar"}, "the tool bar over the user's own board"}});
+                 {{"RezizOdiviSelectBar.rezizodiviShare"},
+                  "the tool bar over the user's own board"}});
   scenarios.add({"board-view",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): a viewer marking a colleague's "
                  "board in the host's board window (pictured with the bar over it as "
                  "NAME-board.png): pen, highlighter, shape, undo, redo, eraser, text, save and "
                  "clear; what the board and the colleague's hold after each is printed",
                  [](ScenarioContext& c) { playToolBarOverBoard(c, kBoardViewer); },
-                 {{"RezizOdiviSelectBar"}, "the tool bar over the colleague's board"}});
+                 {{"RezizOdiviSelectBar.rezizodiviViewer"},
+                  "the tool bar over the colleague's board"}});
   scenarios.add({"screen-annotate",
                  "rezizodivi tool bar (--page /RezizOdiviToolBar): the sharer marking the shared "
                  "screen, the annotation in the host's board window over it (pictured with the "
                  "bar as NAME-board.png): pen, highlighter, shape, undo, redo, eraser, text and "
                  "clear; what the annotation holds after each is printed",
                  [](ScenarioContext& c) { playToolBarOverBoard(c, kScreenSharer); },
-                 {{"RezizOdiviSelectBar"}, "the tool bar over the annotated screen"}});
+                 {{"RezizOdiviSelectBar.screenShare"}, "the tool bar over the annotated screen"}});
 }
 
 }  // namespace devhost

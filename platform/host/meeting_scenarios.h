@@ -41,6 +41,12 @@ ScenarioState inTheMeeting(std::string what = "the main meeting window in the me
 // ("conf_info"); none without a world or that meeting.
 std::optional<channels::EncodableMap> sharedMeetingInfo(const service::ScenarioWorld* world);
 
+// Asks the colleague's process of `board` what its board holds until that
+// is `want`, every 200 ms and at most `polls` times more; `done` hears what
+// it last held (-1 when it cannot tell).
+void whenColleagueHolds(ScenarioBoards& boards, const std::string& board, int want, int polls,
+                        std::function<void(int held)> done);
+
 // The main engine's "timer_period" for a custom timer of `expiryMs` with
 // `leftMs` to go.
 channels::EncodableMap timerPeriodParams(int64_t expiryMs, int64_t leftMs, bool running);

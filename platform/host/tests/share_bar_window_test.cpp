@@ -275,6 +275,14 @@ TEST(MeetingScenariosTest, TheShareBarAndToolBarStatesAreRegistered) {
     ASSERT_NE(s, nullptr) << name;
     EXPECT_FALSE(s->description.empty());
   }
+  // A tool bar's picture waits for the bar serving its board or screen: the
+  // bar names its row by its view type only once told it, after the board
+  // under it is up.
+  for (const auto& [name, view] :
+       {std::pair{"board-share", "RezizOdiviSelectBar.rezizodiviShare"},
+        std::pair{"board-view", "RezizOdiviSelectBar.rezizodiviViewer"},
+        std::pair{"screen-annotate", "RezizOdiviSelectBar.screenShare"}})
+    EXPECT_EQ(scenarios.find(name)->state.views, std::vector<std::string>{view}) << name;
   // The timer as the main engine tells it: what the bar reads.
   const channels::EncodableMap params = timerPeriodParams(300000, 4000, true);
   EXPECT_EQ(params.find(EncodableValue("localRemainTimeMs"))->as<int64_t>(), 4000);

@@ -42,6 +42,22 @@ const QString kBoard = QStringLiteral("images/meeting/white_board/");
 constexpr char kItemNameProperty[] = "rezizodiviItem";
 constexpr QRgb kLine = 0xFFB8BFCC;
 
+// The row's name once the bar serves a board or a screen, as its view type
+// names it ("RezizOdiviSelectBar.rezizodiviShare"); without a view type the
+// row has none, so the host can tell the bar that serves apart from the bar
+// that has only opened.
+QString rowName(RezizOdiviViewType type) {
+  const char* name = nullptr;
+  switch (type) {
+    case RezizOdiviViewType::none: return {};
+    case RezizOdiviViewType::rezizodiviShare: name = "rezizodiviShare"; break;
+    case RezizOdiviViewType::screenShare: name = "screenShare"; break;
+    case RezizOdiviViewType::rezizodiviViewer: name = "rezizodiviViewer"; break;
+    case RezizOdiviViewType::screenViewer: name = "screenViewer"; break;
+  }
+  return QStringLiteral("RezizOdiviSelectBar.") + QLatin1String(name);
+}
+
 class BottomItemView : public QWidget {
  public:
   BottomItemView(RezizOdiviBottomItem item, QWidget* parent) : QWidget(parent), item_(std::move(item)) {
@@ -244,6 +260,7 @@ void RezizOdiviSelectBar::build() {
   state_->isEnglish = MessageService::instance().currentLocale().rfind("en", 0) == 0;
   delete row_;
   row_ = new QWidget(this);
+  row_->setObjectName(rowName(state_->viewType));
   auto* line = new QHBoxLayout(row_);
   line->setContentsMargins(10, 0, 10, 0);
   line->setSpacing(0);

@@ -30,10 +30,11 @@ TEST(MeetingBoardHostTest, StrokesCrossBetweenTheUserAndTheColleaguesProcess) {
   ASSERT_TRUE(out.contains(kWritten) || out.contains(kNotWritten)) << out.toStdString();
   EXPECT_TRUE(out.contains("velacord-host: board message bus at qzqu://127.0.0.1:"))
       << out.toStdString();
-  // The colleague's three strokes and the user's three, then its fourth.
-  EXPECT_TRUE(out.contains("velacord-host: the colleague's board holds 6 strokes"))
+  // The colleague's three strokes, the user's three, then its fourth: both
+  // boards hold all seven once the last has crossed.
+  EXPECT_TRUE(out.contains("velacord-host: the colleague's board holds 7 strokes\n"
+                           "velacord-host: the user's board holds 7 strokes\n"))
       << out.toStdString();
-  EXPECT_TRUE(out.contains("velacord-host: the user's board holds 7 strokes")) << out.toStdString();
   // The app leaves the board and joins it again: the master sends it all.
   EXPECT_TRUE(out.contains("velacord-host: joined again, the user's board holds 7 strokes"))
       << out.toStdString();
@@ -55,10 +56,10 @@ TEST(MeetingBoardHostTest, TheUsersOwnBoardOpensInTheHostsWindowAndTheColleagueJ
   // The app opens no board of the user's: the host does, as the master.
   EXPECT_TRUE(out.contains("is open in the host's window")) << out.toStdString();
   // The joiner is sent the user's empty page, then takes the user's three
-  // strokes; its own stroke reaches the user's board.
-  EXPECT_TRUE(out.contains("velacord-host: the colleague's board holds 3 strokes"))
+  // strokes; its own stroke reaches the user's board, and both hold four.
+  EXPECT_TRUE(out.contains("velacord-host: the colleague's board holds 4 strokes\n"
+                           "velacord-host: the user's board holds 4 strokes\n"))
       << out.toStdString();
-  EXPECT_TRUE(out.contains("velacord-host: the user's board holds 4 strokes")) << out.toStdString();
   QImage board;
   ASSERT_TRUE(board.load(dir.filePath("window-board.png"))) << out.toStdString();
   EXPECT_EQ(board.size(), QSize(1280, 720));

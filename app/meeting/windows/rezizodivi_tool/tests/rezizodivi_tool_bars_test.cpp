@@ -72,17 +72,36 @@ TEST_F(RezizOdiviToolBarsTest, TheBarsItemsFollowTheViewType) {
   clock.runUntilIdle();
   ASSERT_NE(bar.state(), nullptr);
   const auto s = [](auto f) { return QString::fromStdString((S().*f)()); };
+  // The row that serves a view type is named by it; the bar that has only
+  // opened (whole lists, as a screen's sharer's) names none.
+  const auto rowNamed = [&bar] {
+    QStringList names;
+    for (auto* view : bar.findChildren<QWidget*>())
+      if (view->objectName().startsWith("RezizOdiviSelectBar.") && view->isVisible())
+        names << view->objectName();
+    return names.join(' ').toStdString();
+  };
+  EXPECT_EQ(titles(&bar).size(), 13);
+  EXPECT_EQ(rowNamed(), "");
   struct Case {
     View view;
     const char* name;
     bool mouse, laser, permission;
+    const char* row;
   };
-  for (const Case& c : {Case{View::rezizodiviShare, "board-share", false, true, true},
-                        Case{View::rezizodiviViewer, "board-viewer", true, false, false},
-                        Case{View::screenShare, "screen-share", true, true, true}}) {
+  for (const Case& c :
+       {Case{View::rezizodiviShare, "board-share", false, true, true,
+             "RezizOdiviSelectBar.rezizodiviShare"},
+        Case{View::rezizodiviViewer, "board-viewer", true, false, false,
+             "RezizOdiviSelectBar.rezizodiviViewer"},
+        Case{View::screenShare, "screen-share", true, true, true,
+             "RezizOdiviSelectBar.screenShare"},
+        Case{View::screenViewer, "screen-viewer", true, false, false,
+             "RezizOdiviSelectBar.screenViewer"}}) {
     bar.state()->toFrontCommand("white_board_update_state",
                                 toEncodable(Json{{"viewType", static_cast<int>(c.view)}}));
     clock.runUntilIdle();
+    EXPECT_EQ(rowNamed(), c.row) << c.name;
     const QStringList shown = titles(&bar);
     EXPECT_EQ(shown.contains(s(&S::white_board_mouse)), c.mouse) << c.name;
     EXPECT_EQ(shown.contains(s(&S::white_board_laser)), c.laser) << c.name;

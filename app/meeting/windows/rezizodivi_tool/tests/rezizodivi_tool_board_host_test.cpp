@@ -78,6 +78,9 @@ TEST(RezizOdiviToolBoardHostTest, TheToolBarsCallsChangeTheBoardUnderIt) {
                                        {kWritten + picture.toUtf8(), kNotWritten}, 180000);
     ASSERT_TRUE(out.contains(kWritten + picture.toUtf8())) << c.scenario << "\n"
                                                            << out.toStdString();
+    // The bar's picture waited for the bar serving the board or the screen.
+    EXPECT_FALSE(out.contains("the scenario's state never came")) << c.scenario << "\n"
+                                                                   << out.toStdString();
     qsizetype at = 0;
     for (const std::string& step : c.steps) {
       const qsizetype found = out.indexOf("velacord-host: " + QByteArray::fromStdString(step), at);

@@ -189,7 +189,10 @@ void MyWorkStatusPage::rebuildCurrentRow() {
     row->addSpacing(4);
     row->addWidget(new WSDivider(currentRow_, true));
     row->addSpacing(4);
-    row->addWidget(new WSPicture(qs(item->iconPath()), 16, 16, currentRow_));
+    auto* icon = new WSPicture(qs(item->iconPath()), 16, 16, currentRow_);
+    // The host's scripts know which status is current by this name.
+    icon->setObjectName(QStringLiteral("WorkStatusCurrent_%1").arg(qs(item->statusId)));
+    row->addWidget(icon);
     auto* name = label(qs(item->statusName()), wsFont(13), kText, currentRow_);
     name->setObjectName(QStringLiteral("WorkStatusCurrentName"));
     row->addWidget(name);

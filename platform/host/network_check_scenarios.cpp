@@ -30,23 +30,9 @@ WindowFrame placement(bool simple) {
       "zh");
 }
 
-// The meeting engine's data, as it sends it a second after opening.
-void feed(MultiWindowService& windows, EngineId engine, bool qualityGood) {
-  windows.callFromParent(engine, "conf_info",
-                         EncodableMap{{EncodableValue("cid"), EncodableValue("8800123")},
-                                      {EncodableValue("meeting_source"), EncodableValue("-1")},
-                                      {EncodableValue("front"), EncodableValue("1")},
-                                      {EncodableValue("anonymous"), EncodableValue("0")},
-                                      {EncodableValue("mediaStatus"), EncodableValue("")}});
-  windows.callFromParent(
-      engine, "net_quality",
-      EncodableMap{{EncodableValue("netQuality"), EncodableValue(qualityGood ? "good" : "bad")}});
-  windows.callFromParent(engine, "qecore_state",
-                         EncodableMap{{EncodableValue("qecoreState"), EncodableValue(true)}});
-  windows.callFromParent(engine, "tekl_sdk_regist_state",
-                         EncodableMap{{EncodableValue("onRegistState"), EncodableValue(true)}});
-  windows.callFromParent(engine, "media_server_state",
-                         EncodableMap{{EncodableValue("mediaServerState"), EncodableValue(true)}});
+void feed(MultiWindowService& windows, EngineId engine, const Feed& how) {
+  for (const auto& [method, arguments] : networkCheckFeed(how.qualityGood, how.reachability != 0))
+    windows.callFromParent(engine, method, arguments);
 }
 
 void play(ScenarioContext& c, Feed how) {
@@ -67,7 +53,7 @@ void play(ScenarioContext& c, Feed how) {
                            window->page.find("isSimpleMode=true") != std::string::npos;
                        windows->placeHostWindow(engine, placement(simple), true);
                      }
-                     feed(*windows, engine, how.qualityGood);
+                     feed(*windows, engine, how);
                      // Held until fed; the scenario's state holds the picture from then on.
                      QTimer::singleShot(0, events,
                                         [input, engine] { input->send(engine, "release"); });
@@ -75,6 +61,24 @@ void play(ScenarioContext& c, Feed how) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, EncodableMap>> networkCheckFeed(bool qualityGood, bool online) {
+  const auto flag = [](const char* key, bool value) {
+    return EncodableMap{{EncodableValue(key), EncodableValue(value)}};
+  };
+  // Offline, the client is logged out of its core connection, and neither
+  // the voice engine nor the media server is reached.
+  return {{"conf_info", EncodableMap{{EncodableValue("cid"), EncodableValue("8800123")},
+                                     {EncodableValue("meeting_source"), EncodableValue("-1")},
+                                     {EncodableValue("front"), EncodableValue("1")},
+                                     {EncodableValue("anonymous"), EncodableValue("0")},
+                                     {EncodableValue("mediaStatus"), EncodableValue("")}}},
+          {"net_quality", EncodableMap{{EncodableValue("netQuality"),
+                                        EncodableValue(qualityGood ? "good" : "bad")}}},
+          {"qecore_state", flag("qecoreState", online)},
+          {"tekl_sdk_regist_state", flag("onRegistState", online)},
+          {"media_server_state", flag("mediaServerState", online)}};
+}
 
 std::optional<int64_t> reachabilityStatusOf(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -114,7 +118,7 @@ void addNetworkCheckScenarios(HostScenarios& scenarios) {
                  "network-check window (--page 'ConfNetworkEnvCheckMainPage?isSimpleMode=…') "
                  "after a check that found everything normal",
                  [](ScenarioContext& c) { play(c, Feed{true, 1}); },
-                 {{"NetCheckRetryButton"}, "the check ended, everything normal"}});
+                 {{"NetCheckPassedRetryButton"}, "the check ended, everything normal"}});
   scenarios.add({"netcheck-abnormal",
                  "network-check window (--page 'ConfNetworkEnvCheckMainPage?isSimpleMode=…') "
                  "after a check without a network and with a bad quality",

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/channels/encodable_value.h"
 
 namespace devhost {
 
@@ -19,6 +23,11 @@ std::optional<int64_t> reachabilityStatusOf(const std::string& text);
 int64_t& scriptedNetworkReachability();
 // Answers "network_reachability_status" with the scripted status.
 void installNetworkReachability(HostApiService& api);
+
+// What the meeting engine sends the window a second after opening it, in
+// order: method and arguments.
+std::vector<std::pair<std::string, channels::EncodableMap>> networkCheckFeed(bool qualityGood,
+                                                                            bool online);
 
 // netcheck-checking, netcheck-stable and netcheck-abnormal.
 void addNetworkCheckScenarios(HostScenarios& scenarios);

@@ -103,14 +103,14 @@ void WorkStatusEvents::addConfiguration(service::DynamicConfig& config) {
                 {"title_en", "Synchronize status after leave approval"},
                 {"detail_title_cn", "添加一个“休假中”状态，状态将从开始时间自动切换为“休假中”"},
                 {"detail_title_en",
-                 "Add a 'On leave' status, which will automatically switch from the start time to "
-                 "'On leave'"}}}));
+                 "Add an 'On leave' status, which will automatically switch from the start time "
+                 "to 'On leave'"}}}));
   config.setValue("work_status/sys_edit",
                   Json::array({Json{{"defaultSeq", "3"},
                                     {"tip_cn", "系统请假审批通过后自动同步，暂不支持手动设置"},
                                     {"tip_en",
-                                     "Synchronize status after leave approval Manual configuration "
-                                     "is not currently supported"},
+                                     "Synchronize status after leave approval. Manual "
+                                     "configuration is not currently supported"},
                                     {"is_can_select", "0"},
                                     {"hide_duration", "1"}}}));
   config.setValue("work_status/limit_config", "20");

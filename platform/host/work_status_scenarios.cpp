@@ -21,6 +21,8 @@ namespace {
 
 // Long enough for the window to take the size a step gives it.
 constexpr int kSettleMs = 600;
+// The world's "Busy", which the user does not start in.
+constexpr char kMovedOnStatusId[] = "1";
 
 struct Step {
   enum class Kind { tap, push } kind;
@@ -123,13 +125,15 @@ void addWorkStatusScenarios(HostScenarios& scenarios) {
          // Meanwhile the service has moved the user on to another status.
          auto moveOn = [](service::ScenarioWorld& world) {
            auto& status = world.workStatus();
-           if (!status.statuses().empty()) status.makeCurrent(status.statuses().front());
+           for (const auto& s : status.statuses())
+             if (s.value("statusId", "") == kMovedOnStatusId) status.makeCurrent(s);
          };
          play(c, {{K::tap, "WorkStatusEditButton"},
                   {K::push, "work_status_page_switch"},
                   {K::push, "update_work_status", moveOn}});
        },
-       {{"WorkStatusList"}, "the status list the window switched back to"}});
+       {{"WorkStatusList", std::string("WorkStatusCurrent_") + kMovedOnStatusId},
+        "the first page again, showing the status the service moved the user on to"}});
 }
 
 }  // namespace devhost

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include "app/devices/models/smart_device_conn_view_model.h"
 #include "app/l10n/s.h"
@@ -18,8 +19,34 @@ constexpr int kIconHeight = 48;
 constexpr int kEdge = 20;
 using Area = SmartDeviceEntranceFunAera;
 
-QString elided(const QPainter& p, const QString& text, int width) {
-  return p.fontMetrics().elidedText(text, Qt::ElideRight, width);
+constexpr int kMaxLines = 2;
+
+// `text` broken at word boundaries into lines of at most `width`; a text that
+// needs more lines has its last one cut with an ellipsis.
+QStringList wrapped(const QString& text, const QFont& font, int width) {
+  const QFontMetrics metrics(font);
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (lines.size() == kMaxLines - 1) {
+      lines << metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+QFont pixelFont(const QFont& base, int size) {
+  QFont font = base;
+  font.setPixelSize(size);
+  return font;
 }
 
 // One tile: painted texts and tint, the icon a child; a click reports which
@@ -44,36 +71,21 @@ class FuncTile : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(look_.tint);
     p.drawRoundedRect(rect(), 6, 6);
-    QColor text = kText;
-    if (!look_.enabled) text.setAlphaF(0.6);
-    QFont font = p.font();
-    font.setPixelSize(16);
-    p.setFont(font);
-    const int textWidth = width() - 2 * kEdge;
+    for (const Area::TileText& text : Area::tileTexts(look_, twoFunc_, font())) {
+      QColor colour = text.hint ? kHint : kText;
+      if (!look_.enabled) colour.setAlphaF(0.6);
+      p.setPen(colour);
+      p.setFont(pixelFont(font(), text.pixelSize));
+      const int lineHeight = p.fontMetrics().height();
+      for (int i = 0; i < text.lines.size(); ++i)
+        p.drawText(QRect(text.box.left(), text.box.top() + i * lineHeight, text.box.width(),
+                         lineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, text.lines[i]);
+    }
     if (twoFunc_) {
-      p.setPen(text);
-      const int nameHeight = p.fontMetrics().height();
-      p.drawText(QRect(kEdge, Area::kSplit - 16 - nameHeight, textWidth, nameHeight),
-                 Qt::AlignLeft | Qt::AlignVCenter, elided(p, look_.name, textWidth));
-      p.drawText(QRect(kEdge, Area::kSplit + 14, textWidth, nameHeight),
-                 Qt::AlignLeft | Qt::AlignVCenter, elided(p, look_.secondName, textWidth));
       p.setPen(QPen(QColor(0x1F, 0x23, 0x29, 0x1A), 0.5));
       p.drawLine(QPointF(0, Area::kSplit), QPointF(width(), Area::kSplit));
-      return;
     }
-    p.setPen(text);
-    const int nameHeight = p.fontMetrics().height();
-    p.drawText(QRect(kEdge, height() - 49 - nameHeight, textWidth, nameHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, elided(p, look_.name, textWidth));
-    font.setPixelSize(13);
-    p.setFont(font);
-    QColor hint = kHint;
-    if (!look_.enabled) hint.setAlphaF(0.6);
-    p.setPen(hint);
-    const int hintHeight = p.fontMetrics().height();
-    p.drawText(QRect(kEdge, height() - 24 - hintHeight, textWidth, hintHeight),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               elided(p, look_.hint, textWidth));
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (!rect().contains(event->position().toPoint())) return;
@@ -122,6 +134,34 @@ QString SmartDeviceEntranceFunAera::getFuncTipsName(int64_t id) {
     case 3: return text(S().aimeeting_wireless_screen_tips());
   }
   return QString::fromLatin1(kUnknown);
+}
+
+std::vector<SmartDeviceEntranceFunAera::TileText> SmartDeviceEntranceFunAera::tileTexts(
+    const TileLook& look, bool twoFunc, const QFont& base) {
+  const int width = kTileWidth - 2 * kEdge;
+  const auto text = [&](const QString& value, int size, bool hint) {
+    TileText t;
+    t.pixelSize = size;
+    t.hint = hint;
+    t.lines = wrapped(value, pixelFont(base, size), width);
+    const int lineHeight = QFontMetrics(pixelFont(base, size)).height();
+    t.box = QRect(kEdge, 0, width, lineHeight * static_cast<int>(t.lines.size()));
+    return t;
+  };
+  if (twoFunc) {
+    TileText upper = text(look.name, 16, false);
+    upper.box.moveBottom(kSplit - 16 - 1);
+    TileText lower = text(look.secondName, 16, false);
+    lower.box.moveTop(kSplit + 14);
+    return {upper, lower};
+  }
+  TileText hint = text(look.hint, 13, true);
+  hint.box.moveBottom(kTileHeight - 24 - 1);
+  TileText name = text(look.name, 16, false);
+  // A hint of one line leaves the name 49 above the bottom; a longer one lifts it.
+  const int lineHeight = QFontMetrics(pixelFont(base, 13)).height();
+  name.box.moveBottom(kTileHeight - 49 - 1 - (hint.box.height() - lineHeight));
+  return {name, hint};
 }
 
 SmartDeviceEntranceFunAera::TileLook SmartDeviceEntranceFunAera::tileLook(

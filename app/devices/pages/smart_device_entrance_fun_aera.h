@@ -4,7 +4,10 @@
 // function-list model decides which exist and which are enabled; a click on
 // an enabled tile hands its function to the page.
 #include <QColor>
+#include <QFont>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -34,6 +37,19 @@ class SmartDeviceEntranceFunAera : public QWidget {
     QColor tint;
     bool enabled = false;
   };
+
+  // One text of a tile as drawn: its lines (wrapped at the tile's width less
+  // its edges, at most two, the second cut with an ellipsis) in `box`, tile
+  // coordinates. A hint keeps its bottom 24 above the tile's and its name
+  // sits above it, 49 above the bottom over a one-line hint; the lower name
+  // of a two-function tile hangs 14 below the hairline.
+  struct TileText {
+    QStringList lines;
+    QRect box;
+    int pixelSize = 0;
+    bool hint = false;
+  };
+  static std::vector<TileText> tileTexts(const TileLook& look, bool twoFunc, const QFont& base);
 
   using FuncTap = std::function<void(const QeTvFuncEntity& entry)>;
   SmartDeviceEntranceFunAera(FuncListModel& funcList, SmartDeviceConnViewModel& conn,

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cstdlib>
 
+#include "app/l10n/label_text.h"
 #include "app/l10n/s.h"
 #include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_window_state_change_notifier.h"
@@ -115,9 +116,11 @@ ConfSmartRecordPrivacy::ConfSmartRecordPrivacy(
   policy_->setWordWrap(true);
   policy_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   policy_->setGeometry(12, 36, kWidth - 24 - 80 - 8, kHeight - 36 - 6);
+  // The English sentence takes a blank before the link; the Chinese one does not.
+  const std::string allow = S().smart_device_privacy_protocol_allow();
   policy_->setText(
       QStringLiteral("%1<a href=\"policy\" style=\"color:%2; text-decoration:none\">%3</a>")
-          .arg(QString::fromStdString(S().smart_device_privacy_protocol_allow()).toHtmlEscaped(),
+          .arg(QString::fromStdString(allow + label_text::gapAfter(allow)).toHtmlEscaped(),
                kLinkColour,
                QString::fromStdString(S().member_start_record_toast_policy()).toHtmlEscaped()));
   policy_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);

@@ -263,10 +263,18 @@ TEST_F(WorkStatusPagesTest, RowTapsFollowTheClickBehaviourOfTheirKind) {
   row("2")->onRowTap();  // the current one
   settle();
   EXPECT_TRUE(sent.empty());
+  // The first page names the current status for the host's scripts.
+  const auto currentShown = [this](const char* id) {
+    const auto* view = home()->findChild<QWidget*>(QStringLiteral("WorkStatusCurrent_%1").arg(id));
+    return view && view->isVisible();
+  };
+  EXPECT_TRUE(currentShown("2"));
   row("4")->onRowTap();
   settle();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(home()->module()->choicedItem->statusId, "4");
+  EXPECT_TRUE(currentShown("4"));
+  EXPECT_FALSE(currentShown("2"));
   ASSERT_TRUE(row("4"));
   EXPECT_TRUE(row("4")->selected());
   EXPECT_EQ(row("1")->rowTooltip(), "");

@@ -47,5 +47,34 @@ TEST(NetworkReachabilitySettingTest, TheHostAnswersTheScriptedStatus) {
   scriptedNetworkReachability() = before;
 }
 
+// Without a network the meeting engine has no core login, no registered
+// voice engine and no media server to report.
+TEST(NetworkCheckFeedTest, OfflineTheEngineReportsNothingReached) {
+  const struct {
+    bool qualityGood;
+    bool online;
+    const char* quality;
+  } cases[] = {{true, true, "good"}, {false, false, "bad"}, {false, true, "bad"}};
+  const std::pair<const char*, const char*> flags[] = {{"qecore_state", "qecoreState"},
+                                                       {"tekl_sdk_regist_state", "onRegistState"},
+                                                       {"media_server_state", "mediaServerState"}};
+  for (const auto& c : cases) {
+    const auto feed = networkCheckFeed(c.qualityGood, c.online);
+    ASSERT_EQ(feed.size(), 5u);
+    EXPECT_EQ(feed[0].first, "conf_info");
+    EXPECT_EQ(feed[1].first, "net_quality");
+    EXPECT_EQ(EncodableValue(feed[1].second), EncodableValue(channels::EncodableMap{
+                                                  {EncodableValue("netQuality"),
+                                                   EncodableValue(c.quality)}}));
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(feed[2 + i].first, flags[i].first);
+      EXPECT_EQ(EncodableValue(feed[2 + i].second),
+                EncodableValue(channels::EncodableMap{
+                    {EncodableValue(flags[i].second), EncodableValue(c.online)}}))
+          << flags[i].first << " online " << c.online;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace devhost

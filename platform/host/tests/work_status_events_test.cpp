@@ -15,6 +15,7 @@
 #include "platform/host/host_scenarios.h"
 #include "platform/service/dynamic_config.h"
 #include "platform/service/scenario_world.h"
+#include "platform/service/work_status_service.h"
 
 namespace devhost {
 namespace {
@@ -102,6 +103,15 @@ TEST_F(WorkStatusEventsTest, ServesTheWorkStatusConfiguration) {
   EXPECT_EQ(config("work_status/limit_config", "configString"), EncodableValue("20"));
   EXPECT_FALSE(
       config("work_status_switch_auto_tip_cn/0", "configString").as<std::string>().empty());
+  // The world's English reads as English: "an" before a vowel, a stop between sentences.
+  const Json sync =
+      Json::parse(config("work_status/sys_switch_config", "configJson").as<std::string>());
+  EXPECT_EQ(sync[1]["detail_title_en"],
+            "Add an 'On leave' status, which will automatically switch from the start time to "
+            "'On leave'");
+  EXPECT_EQ(Json::parse(config("work_status/sys_edit", "configJson").as<std::string>())[0]["tip_en"],
+            "Synchronize status after leave approval. Manual configuration is not currently "
+            "supported");
 }
 
 TEST(WorkStatusScenariosTest, TheWindowsStatesAreRegistered) {
@@ -109,6 +119,30 @@ TEST(WorkStatusScenariosTest, TheWindowsStatesAreRegistered) {
   registerHostScenarios(scenarios);
   for (const char* name : {"work-status-add", "work-status-sync", "work-status-switch"})
     EXPECT_NE(scenarios.find(name), nullptr) << name;
+}
+
+// The switch's picture waits for the status the service moves the user on
+// to, which the window does not show before: the user starts in another.
+TEST(WorkStatusScenariosTest, TheSwitchWaitsForTheStatusMovedOnTo) {
+  HostScenarios scenarios;
+  registerHostScenarios(scenarios);
+  const HostScenario* ends = scenarios.find("work-status-switch");
+  ASSERT_NE(ends, nullptr);
+  const auto& views = ends->state.views;
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[0], "WorkStatusList");
+  const std::string prefix = "WorkStatusCurrent_";
+  ASSERT_EQ(views[1].rfind(prefix, 0), 0u) << views[1];
+  const std::string movedOn = views[1].substr(prefix.size());
+  service::WorkStatusService status(
+      1, [](const service::TcpCommand&, int64_t, std::string) {}, [](service::TcpPacket) {},
+      [] { return int64_t{0}; });
+  status.seedDefaults();
+  ASSERT_TRUE(status.current());
+  EXPECT_NE(status.current()->value("statusId", ""), movedOn) << "shown from the start";
+  bool listed = false;
+  for (const auto& s : status.statuses()) listed = listed || s.value("statusId", "") == movedOn;
+  EXPECT_TRUE(listed) << movedOn;
 }
 
 }  // namespace

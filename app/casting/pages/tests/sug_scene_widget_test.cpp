@@ -57,6 +57,10 @@ TEST_F(SugSceneWidgetTest, AnEmptyListKeepsTheTitleTheModesTheDimButtonAndTheLin
   EXPECT_TRUE(scene->title()->shownText().startsWith("Find your schedule")) << scene->title()->shownText().toStdString();
   EXPECT_TRUE(scene->modeSelect()->isVisible());
   EXPECT_TRUE(scene->switchLink()->isVisible());
+  QString link;
+  for (const QLabel* part : scene->switchLink()->findChildren<QLabel*>())
+    if (part->isVisible()) link += part->text();
+  EXPECT_EQ(link.toStdString(), "If the rooms are wrong? please input the projection code.");
   EXPECT_EQ(castLabel(), "Start Projection");
   EXPECT_DOUBLE_EQ(scene->castButton()->button()->style().opacity, 0.3);
   QTest::mouseClick(scene->castButton()->button(), Qt::LeftButton, {}, QPoint(100, 22));

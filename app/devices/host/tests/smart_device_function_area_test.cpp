@@ -12,6 +12,7 @@
 #include "app/devices/link/device_linkage_logic.h"
 #include "app/devices/models/quick_info_conf_model.h"
 #include "app/devices/pages/smart_device_join_meeting_widget.h"
+#include "app/shell/window_fonts.h"
 
 namespace {
 
@@ -100,6 +101,59 @@ TEST_F(FunctionAreaTest, TheDevicesReportNamesTheTiles) {
   EXPECT_EQ(area->look(1).tint, QColor(0xF4, 0xF2, 0xFF));
   EXPECT_EQ(area->look(2).name, "无线投屏");
   EXPECT_EQ(area->look(2).tint, QColor(0xED, 0xFA, 0xFA));
+}
+
+// The Part's English texts are wider than a tile in the windows' Latin font:
+// they wrap inside it, clear of the icon and of each other, instead of being
+// cut; a text of one line stays where the tile puts it.
+TEST(FunctionTileTextTest, LongTextsWrapInsideTheTileInsteadOfBeingCut) {
+  struct Case {
+    Look look;
+    bool twoFunc;
+    std::vector<int> lines;  // per text, in drawing order
+  };
+  const QString endless = QStringLiteral("Join conference by conference ID ").repeated(4).trimmed();
+  const Case cases[] = {
+      {{"Join conference", "Join conference by conference ID"}, false, {1, 2}},
+      {{"Wireless screen", "Initiate one-click projection of the mobile phone"}, false, {1, 2}},
+      {{"Start a conference", "", "Start a encrypt conference"}, true, {1, 2}},
+      {{"加入会议", "通过会议ID加入会议"}, false, {1, 1}},
+      {{"Join conference", endless}, false, {1, 2}},
+  };
+  QFont base;
+  base.setFamilies(window_fonts::families());
+  const QRect tile(0, 0, SmartDeviceEntranceFunAera::kTileWidth,
+                   SmartDeviceEntranceFunAera::kTileHeight);
+  const QRect icon(tile.width() - 20 - 72, 20, 72, 48);
+  for (const Case& c : cases) {
+    const auto texts = SmartDeviceEntranceFunAera::tileTexts(c.look, c.twoFunc, base);
+    ASSERT_EQ(texts.size(), c.lines.size()) << c.look.name.toStdString();
+    const QString shown[] = {c.look.name, c.twoFunc ? c.look.secondName : c.look.hint};
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const auto& t = texts[i];
+      const std::string what = shown[i].toStdString();
+      EXPECT_EQ(t.lines.size(), c.lines[i]) << what;
+      QFont font = base;
+      font.setPixelSize(t.pixelSize);
+      for (const QString& line : t.lines)
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), 176) << what;
+      if (shown[i] != endless) {
+        EXPECT_EQ(t.lines.join(QString()).remove(' '), QString(shown[i]).remove(' ')) << what;
+      } else {
+        EXPECT_TRUE(t.lines.back().endsWith(QChar(0x2026))) << "two lines at most";
+      }
+      EXPECT_TRUE(tile.contains(t.box)) << what;
+      if (!c.twoFunc) EXPECT_GT(t.box.top(), icon.bottom()) << what << " reaches the icon";
+    }
+    EXPECT_FALSE(texts[0].box.intersects(texts[1].box)) << c.look.name.toStdString();
+    if (c.twoFunc) {
+      EXPECT_EQ(texts[0].box.bottom() + 1, SmartDeviceEntranceFunAera::kSplit - 16);
+      EXPECT_EQ(texts[1].box.top(), SmartDeviceEntranceFunAera::kSplit + 14);
+    } else {
+      EXPECT_EQ(texts[1].box.bottom() + 1, tile.height() - 24) << "the hint's bottom";
+      if (c.lines[1] == 1) EXPECT_EQ(texts[0].box.bottom() + 1, tile.height() - 49);
+    }
+  }
 }
 
 // One tile's click on a device report, the question it asks and the answer.

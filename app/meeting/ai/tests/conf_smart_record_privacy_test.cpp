@@ -4,6 +4,7 @@
 #include "app/meeting/ai/conf_smart_record_privacy.h"
 
 #include <QLabel>
+#include <QTextDocument>
 
 #include "app/meeting/mainwindow/toolbar/tests/tool_bar_fixture.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
@@ -50,6 +51,11 @@ TEST_F(ConfSmartRecordPrivacyTest, AShownStateShowsTheNoticeCentred100BelowTheTo
   // The English policy line is longer than the room beside the button: it
   // wraps there, whole, instead of running under the button.
   const QLabel* policy = notice->policyLabel();
+  QTextDocument shown;
+  shown.setHtml(policy->text());
+  EXPECT_EQ(shown.toPlainText().toStdString(),
+            "remaining in the meeting is considered as agreement. Privacy policy")
+      << "the sentence and its link apart";
   EXPECT_FALSE(policy->geometry().intersects(notice->button()->geometry()));
   EXPECT_LE(policy->heightForWidth(policy->width()), policy->height());
   EXPECT_LE(policy->geometry().bottom(), notice->panel()->height());

@@ -357,7 +357,8 @@ void ZelkNetworkEnvCheckWidget::rebuildFooter() {
           [this] { engine::detach(_uploadLog()); });
       break;
     case PanelState::passed:
-      add("NetCheckRetryButton", s.voip_net_check_page_button_retry(), single,
+      // Named apart from the failed footer's, so the host's scripts tell the two ends.
+      add("NetCheckPassedRetryButton", s.voip_net_check_page_button_retry(), single,
           [this] { _resetDetection(); });
       break;
   }

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/meeting/extras/double_ring_slider_thumb_shape.h"
@@ -9,8 +10,44 @@
 #include "app/shell/controls/control_theme.h"
 #include "app/shell/controls/slider_shapes.h"
 
-SettingSlider::SettingSlider(int width, QWidget* parent) : QWidget(parent) {
-  setFixedSize(width, 30);
+namespace {
+
+// The owner's track in the slider's box, which sits `margin` inside a view
+// that leaves the thumb room beyond both ends.
+class BoxedTrackShape : public SliderTrackShape {
+ public:
+  BoxedTrackShape(std::shared_ptr<const SliderTrackShape> track, double margin)
+      : track_(std::move(track)), margin_(margin) {}
+  QRectF getPreferredRect(const SliderStyle& style, QSizeF parentBox, QPointF offset,
+                          bool isEnabled, bool isDiscrete) const override {
+    return track_->getPreferredRect(style, box(parentBox), offset + QPointF(margin_, 0),
+                                    isEnabled, isDiscrete);
+  }
+  void paint(QPainter& canvas, QPointF offset,
+             const SliderTrackPaintContext& context) const override {
+    SliderTrackPaintContext inner = context;
+    inner.parentBox = box(context.parentBox);
+    track_->paint(canvas, offset + QPointF(margin_, 0), inner);
+  }
+
+ private:
+  QSizeF box(QSizeF view) const {
+    return QSizeF(std::max(0.0, view.width() - 2 * margin_), view.height());
+  }
+  std::shared_ptr<const SliderTrackShape> track_;
+  double margin_;
+};
+
+}  // namespace
+
+int SettingSlider::thumbOverflow() {
+  const QSizeF thumb = DoubleRingSliderThumbShape(QColor(), QColor()).getPreferredSize(true, true);
+  return static_cast<int>(std::ceil(thumb.width() / 2));
+}
+
+SettingSlider::SettingSlider(int width, QWidget* parent, bool thumbPastEnds)
+    : QWidget(parent), overflow_(thumbPastEnds ? thumbOverflow() : 0) {
+  setFixedSize(width + 2 * overflow_, 30);
   config_.min = 0;
   config_.max = 100;
   config_.divisions = 100;
@@ -28,7 +65,10 @@ void SettingSlider::apply(double value, QString label, const SettingSliderLook& 
   style.disabledInactiveTrackColor = look.inactive;
   style.thumbShape = std::make_shared<DoubleRingSliderThumbShape>(look.thumbOuter, look.thumbInner);
   style.overlayShape = std::make_shared<CircleOverlayShape>(0);
-  style.trackShape = look.track ? look.track : std::make_shared<RectangularTrackShape>();
+  std::shared_ptr<const SliderTrackShape> track =
+      look.track ? look.track : std::make_shared<RectangularTrackShape>();
+  if (overflow_ > 0) track = std::make_shared<BoxedTrackShape>(std::move(track), overflow_);
+  style.trackShape = std::move(track);
   style.valueIndicatorShape = std::make_shared<CustomRectangularSliderValueIndicatorShape>();
   style.valueIndicatorColor = look.bubble;
   style.showValueIndicator = ShowValueIndicator::onlyForDiscrete;

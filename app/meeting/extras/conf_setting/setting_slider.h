@@ -25,7 +25,13 @@ struct SettingSliderLook {
 
 class SettingSlider : public QWidget {
  public:
-  SettingSlider(int width, QWidget* parent = nullptr);
+  // `thumbPastEnds`: the thumb may draw half its width past either end of
+  // the slider's `width`, as it does on a track that runs to the ends. The
+  // view is then that much wider on each side; `moveBox` places the slider.
+  SettingSlider(int width, QWidget* parent = nullptr, bool thumbPastEnds = false);
+  void moveBox(int x, int y) { move(x - overflow_, y); }
+  // Half the thumb's width.
+  static int thumbOverflow();
   // `onChanged` empty disables the slider.
   void apply(double value, QString label, const SettingSliderLook& look,
              std::function<void(double)> onChanged, std::function<void(double)> onChangeEnd);
@@ -39,4 +45,5 @@ class SettingSlider : public QWidget {
  private:
   CustomSliderState* state_ = nullptr;
   CustomSlider config_;
+  int overflow_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <map>
+#include <utility>
 
 #include "app/l10n/s.h"
 #include "app/meeting/extras/asset_picture.h"
@@ -231,8 +232,19 @@ ZelkArSettingPage::ZelkArSettingPage(std::shared_ptr<ZelkArSettingViewModel> arS
   typeRow_->setGeometry(0, 12 + 20 + 1 + 15, 432, 60);
   auto* sliderRow = new QWidget(beautyContent_);
   sliderRow->setGeometry(0, 12 + 20 + 1 + 15 + 60 + 1 + 2, 434, 30);
-  slider_ = new SettingSlider(416, sliderRow);
-  slider_->move(8, 0);
+  // The caps lengthen the track to the row's ends, under the thumb.
+  for (const auto& [box, colour] : {std::pair{QRect(0, 13, 8, 4), kBlue},
+                                    std::pair{QRect(424, 13, 12, 4), QColor(0x53, 0x53, 0x57)}}) {
+    auto* cap = new QWidget(sliderRow);
+    cap->setObjectName(QStringLiteral("ArBeautyTrackCap"));
+    cap->setGeometry(box);
+    cap->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cap->setStyleSheet(QString("background: %1;").arg(colour.name()));
+  }
+  // The track runs to the slider's ends, so the thumb at 0 or 100 draws
+  // half past them.
+  slider_ = new SettingSlider(416, sliderRow, true);
+  slider_->moveBox(8, 0);
   slider_->onPointerInside = [conf](bool inside) {
     if (auto m = conf.lock()) m->pointerOnSlider = inside;
   };

@@ -58,12 +58,15 @@ class NetworkCheckTest : public im_testing::IMPanelsTest {
     for (const auto& r : panel->list()->results()) out.push_back(r.status);
     return out;
   }
-  std::vector<std::string> buttons() const {
+  // The footer's buttons: their labels, or their object names.
+  std::vector<std::string> buttons(bool objectNames = false) const {
     std::vector<std::string> names;
     for (auto* b : panel->findChildren<QAbstractButton*>())
-      if (b->isVisible() && !b->objectName().isEmpty()) names.push_back(b->text().toStdString());
+      if (b->isVisible() && !b->objectName().isEmpty())
+        names.push_back((objectNames ? b->objectName() : b->text()).toStdString());
     return names;
   }
+  std::vector<std::string> buttonNames() const { return buttons(true); }
   void press(const std::string& label) {
     for (auto* b : panel->findChildren<QAbstractButton*>()) {
       if (b->isVisible() && b->text().toStdString() == label) {
@@ -131,6 +134,8 @@ TEST_F(NetworkCheckTest, AFullRunShowsEachItemAfterItsHalfSecondAndEndsStable) {
   EXPECT_EQ(panel->subtitle().toStdString(),
             "Network check completed. Current connection is stable.");
   EXPECT_EQ(buttons(), (std::vector<std::string>{"Check again"}));
+  // The host's scripts know the stable end by its button: the failed end has none of that name.
+  EXPECT_EQ(buttonNames(), (std::vector<std::string>{"NetCheckPassedRetryButton"}));
 
   // "Exit check" and the close icon are the page's to act on.
   press("Check again");
@@ -158,6 +163,7 @@ TEST_F(NetworkCheckTest, ASimpleRunHasThreeRowsAndTheReportStillNamesAllFive) {
   EXPECT_EQ(panel->title().toStdString(), "Network is abnormal");
   EXPECT_EQ(panel->subtitle().toStdString(), "recommend switching to another WiFi or hotspot.");
   EXPECT_EQ(buttons(), (std::vector<std::string>{"Check again", "Upload logs"}));
+  EXPECT_EQ(buttonNames(), (std::vector<std::string>{"NetCheckRetryButton", "NetCheckUploadButton"}));
 
   press("Upload logs");
   auto sent = reports();

@@ -4,6 +4,8 @@
 #include "app/meeting/windows/settings/conf_setting_page.h"
 
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/meeting/extras/conf_setting/ar_setting_page_frame.h"
 #include "app/meeting/extras/conf_setting/conf_setting_controls.h"
@@ -243,11 +245,49 @@ TEST_F(AudioPageTest, BeautyTypesAndTheSliderMark) {
 TEST_F(AudioPageTest, TheBeautyTrackRunsTheSliderEdgeToEdge) {
   ZelkArSettingPage beauty(ar, model);
   beauty.show();
-  const SliderStyle style = ControlTheme::of(beauty.slider()).sliderTheme;
+  SettingSlider* slider = beauty.slider();
+  const SliderStyle style = ControlTheme::of(slider->state()).sliderTheme;
   ASSERT_TRUE(style.trackShape);
-  const QRectF track = style.trackShape->getPreferredRect(style, QSizeF(416, 30));
+  const QRectF track = style.trackShape->getPreferredRect(style, slider->state()->size());
   // The caps at 0..8 and 424..434 of the row meet the track's ends.
-  EXPECT_EQ(track, QRectF(0, 13, 416, 4));
+  const QPointF row = slider->state()->mapTo(slider->parentWidget(), QPointF());
+  EXPECT_EQ(track.translated(row), QRectF(8, 13, 416, 4));
+}
+
+// At 0 and at 100 the thumb's centre is on the track's end: the whole thumb
+// shows, half of it past the slider over the row's cap.
+TEST_F(AudioPageTest, TheBeautyThumbShowsWholeAtTheTracksEnds) {
+  struct Case {
+    bool on;
+    int value;
+    int x;  // in the slider row; the thumb's centre is at 8 or 424, y 15
+    QColor colour;
+  };
+  const QColor offRing(0x47, 0x47, 0x4A), offCentre(0x6A, 0x6A, 0x6B), blue(0x4D, 0x88, 0xFF);
+  const Case cases[] = {
+      {false, 0, 1, offRing},  {false, 0, 4, offCentre}, {false, 0, 12, offCentre},
+      {true, 100, 430, blue},  {true, 100, 428, Qt::white}, {true, 100, 420, Qt::white},
+      {true, 0, 1, blue},
+  };
+  for (const Case& c : cases) {
+    ar->arSkinOpen = c.on;
+    ar->currentArTypeItem->value = c.value;
+    ZelkArSettingPage beauty(ar, model);
+    beauty.resize(480, 520);
+    ar->changeSelectTabEx(true);
+    beauty.show();
+    clock.runUntilIdle();
+    const QWidget* row = beauty.slider()->parentWidget();
+    ASSERT_TRUE(row->isVisible());
+    const QImage shot = beauty.grab().toImage();
+    const QPoint at = row->mapTo(&beauty, QPoint(c.x, 15));
+    const QColor got(shot.pixel(at));
+    // Anti-aliasing may shade a ring's pixel a little.
+    const int off = std::max({std::abs(got.red() - c.colour.red()),
+                              std::abs(got.green() - c.colour.green()),
+                              std::abs(got.blue() - c.colour.blue())});
+    EXPECT_LE(off, 6) << c.on << " " << c.value << " at " << c.x << ": " << got.name().toStdString();
+  }
 }
 
 TEST_F(AudioPageTest, TheFrameShowsTheTestPreviewAndTheTabsUnderline) {

@@ -3,6 +3,11 @@
 #include <pthread.h>
 #include <sched.h>
 
+// Asio's coroutine header uses std::exchange without including <utility>.
+// clang-format off
+#include <utility>
+// clang-format on
+
 #include <array>
 #include <atomic>
 #include <boost/asio.hpp>
@@ -11,7 +16,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <utility>  // before Asio, whose coroutine header uses std::exchange
 
 #include "qemedia/core/share_log.h"
 #include "qemedia/net/message_framer.h"

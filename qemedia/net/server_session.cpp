@@ -3,12 +3,16 @@
 #include <pthread.h>
 #include <sched.h>
 
+// Asio's coroutine header uses std::exchange without including <utility>.
+// clang-format off
+#include <utility>
+// clang-format on
+
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/thread/thread.hpp>
 #include <mutex>
 #include <optional>
-#include <utility>  // before Asio, whose coroutine header uses std::exchange
 
 #include "qemedia/core/share_log.h"
 

@@ -37,7 +37,7 @@ constexpr int kMenuPolls = 50;
 constexpr int kMenuCloseMs = 400;
 // From the gallery's layout until its tiles have drawn their first frames.
 constexpr int kGalleryFramesMs = 1000;
-// From the tap on the camera button until the user's own preview has drawn.
+// From the camera turned on until the user's own preview has drawn.
 constexpr int kCameraOnMs = 1000;
 
 // Chooses gallery view as the user does: a tap on the title bar's

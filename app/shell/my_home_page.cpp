@@ -74,6 +74,12 @@ void MyHomePage::build() {
     for (auto& route : DesktopSovikRouter::generateInitialRoutes(initialPageName_.value_or("/"))) {
       navigator_->push(std::move(route));
     }
+    // A page drawn on a transparent ground has a transparent window, as the
+    // host makes it: around the page (a bar's rounded corners, a float
+    // ball) the window shows nothing of its own.
+    const nav::Route* first = navigator_->depth() > 0 ? navigator_->routeAt(0) : nullptr;
+    if (first && first->view() && first->view()->testAttribute(Qt::WA_TranslucentBackground))
+      setAttribute(Qt::WA_TranslucentBackground);
   } catch (const RouteDataFormatError& e) {
     // The window says why in its own language; the report keeps the detail.
     showRouteFailure(e.shown());

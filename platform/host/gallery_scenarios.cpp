@@ -16,6 +16,7 @@
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/meeting_scenarios.h"
+#include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
 #include "platform/service/scenario_world.h"
 
@@ -36,6 +37,8 @@ constexpr int kMenuPolls = 50;
 constexpr int kMenuCloseMs = 400;
 // From the gallery's layout until its tiles have drawn their first frames.
 constexpr int kGalleryFramesMs = 1000;
+// From the camera turned on until the user's own preview has drawn.
+constexpr int kCameraOnMs = 1000;
 
 // Chooses gallery view as the user does: a tap on the title bar's
 // display-mode button opens its menu in the float panel, a tap there on the
@@ -153,7 +156,18 @@ void playMeetingOf(ScenarioContext& context, int members, bool gallery = false,
       std::make_shared<GalleryChoice>(*host, layout)->start(window, std::move(settled));
     };
   }
-  playJoinedMeeting(context, std::move(then));
+  // The user's own camera as well (a member joins with it off), turned on as
+  // the camera buttons of the meeting's bars do it, in whatever form the
+  // window has by then.
+  WindowEvents* windows = &context.windows;
+  playJoinedMeeting(context, [windows, then = std::move(then)](EngineId window,
+                                                               std::function<void()> settled) {
+    windows->deliverMeetingCommand(window, "camera_click", channels::EncodableValue());
+    QTimer::singleShot(kCameraOnMs, windows, [window, then, settled] {
+      if (then) return then(window, settled);
+      settled();
+    });
+  });
 }
 
 // What a colleague starts sharing once the user is in the meeting.
@@ -476,9 +490,12 @@ class OwnBoardStart : public std::enable_shared_from_this<OwnBoardStart> {
 
 void addGalleryScenarios(HostScenarios& scenarios) {
   for (int members : {3, 4, 10}) {
+    // Of three, the colleague the meeting invited is still being called.
     scenarios.add({"meeting-" + std::to_string(members),
                    "main meeting window (--page /ConfMainWindow): the running weekly meeting with " +
-                       std::to_string(members) + " members in it, every camera on",
+                       std::to_string(members) + " members in it" +
+                       (members == 3 ? " and a fourth invited, still being called" : "") +
+                       ", every camera on",
                    [members](ScenarioContext& c) { playMeetingOf(c, members); },
                    inTheMeeting("the meeting of " + std::to_string(members))});
   }

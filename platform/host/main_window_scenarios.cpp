@@ -58,6 +58,9 @@ void playSmallMeeting(ScenarioContext& context, const HostScenarios* scenarios, 
   }
 }
 
+// The member panel's tab of the member list.
+constexpr char kMemberListTab[] = "ConfMemberPanelHeaderItem.memberList";
+
 // The sharing window's member list: once the engine has told the host its
 // sharing style, the share bar's member button asks for the list, as the
 // bar's engine relays it.
@@ -68,13 +71,23 @@ void playSharingMemberList(ScenarioContext& context, const HostScenarios* scenar
   }
   auto done = std::make_shared<bool>(false);
   WindowEvents* windows = &context.windows;
+  DevHost* host = &context.host;
   context.toolBarEvents->addLayoutSwitchListener(
-      [windows, done](EngineId engine, const std::string& params) {
+      [windows, host, done](EngineId engine, const std::string& params) {
         const auto switched = nlohmann::ordered_json::parse(params, nullptr, false);
         if (*done || !switched.is_object() || switched.value("style", -1) != 3) return;
         *done = true;
-        QTimer::singleShot(0, windows, [windows, engine] {
+        QTimer::singleShot(0, windows, [windows, host, engine] {
           windows->deliverMeetingCommand(engine, "member_click", channels::EncodableValue());
+          // The panel opens on the video list for a member who is not the
+          // host; the member list is the user's tap on its tab.
+          whenShown(*host, engine, kMemberListTab, "the member panel", [host, engine](bool shown) {
+            if (!shown) return;
+            auto input = std::make_shared<WindowInput>(*host);
+            input->tap(engine, kMemberListTab, [input](bool tapped) {
+              if (!tapped) reportStateNeverCame("the member list chosen in the member panel");
+            });
+          });
         });
       });
   playSmallMeeting(context, scenarios, 3);
@@ -241,9 +254,9 @@ void addMainWindowScenarios(HostScenarios& scenarios) {
                  {{"ConfMainSmallStrip"}, "the window following the user's screen sharing"}});
   scenarios.add({"meeting-small-members",
                  "main meeting window (--page /ConfMainWindow): as meeting-small-sharing, then the "
-                 "member list opened from the share bar (332x812)",
+                 "member panel opened from the share bar (332x812), on its member list",
                  [registry](ScenarioContext& c) { playSharingMemberList(c, registry); },
-                 {{"ConfMainSmallStrip", "ConfMemberPanelHeader"},
+                 {{"ConfMainSmallStrip", "memberSearchField"},
                   "the member list of the sharing window"}});
   scenarios.add({"meeting-waiting-room",
                  "main meeting window (--page /ConfMainWindow): joins a booked video meeting whose "

@@ -694,7 +694,7 @@ void addMeetingScenarios(HostScenarios& scenarios) {
                  {{"DeskTopBarMtTimerRedDance"}, "the timer's last seconds"}});
   scenarios.add({"meeting-joined",
                  "main meeting window (--page /ConfMainWindow): joins the world's running weekly "
-                 "meeting, two colleagues in it",
+                 "meeting, two colleagues in it and a third invited, still being called",
                  [](ScenarioContext& c) { playJoinedMeeting(c, nullptr); },
                  inTheMeeting()});
   scenarios.add({"in-mute-toast",

@@ -19,6 +19,7 @@
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/image_source.h"
 #include "app/shell/controls/measure_size.h"
+#include "app/shell/controls/thin_scroll_bar.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
 #include "platform/engine/scheduler.h"
@@ -43,6 +44,7 @@ constexpr int kRadius = 8;
 constexpr int kButtonWidth = 60;
 constexpr int kButtonHeight = 28;
 constexpr int kBottomBarHeight = 60;
+constexpr int kScrollBarWidth = 6;
 const QString kImages = QStringLiteral("images/video_list/");
 
 QFont pixelFont(int px, int weight = QFont::Normal) {
@@ -258,7 +260,11 @@ VideoListPage::VideoListPage(const Json& data, QWidget* parent) : QWidget(parent
   list_->setObjectName(QStringLiteral("VideoList"));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Always shown while the list has more than it shows, as a thin handle:
+  // a list that fits (a single video) has no bar beside it.
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  list_->verticalScrollBar()->setStyleSheet(
+      thinScrollBarStyle(kScrollBarWidth, darkHandle()));
   list_->setWidgetResizable(true);
   QPalette white = list_->palette();
   white.setColor(QPalette::Window, Qt::white);

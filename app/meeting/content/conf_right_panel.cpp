@@ -123,6 +123,9 @@ ConfMemberPanelHeader::ConfMemberPanelHeader(bool memberListSelected, bool showC
                                             !memberListSelected,
                                             [onSelect] { onSelect(ConfMemberPanelSel::videoList); },
                                             this);
+  // Named by the selection each tab makes, so that a script can pick one.
+  memberTab_->setObjectName(QStringLiteral("ConfMemberPanelHeaderItem.memberList"));
+  videoTab_->setObjectName(QStringLiteral("ConfMemberPanelHeaderItem.videoList"));
   memberTab_->move(24, 16);
   videoTab_->move(24 + memberTab_->width() + 22, 16);
   if (showClose) close_ = new CloseButton(std::move(onClose), this);

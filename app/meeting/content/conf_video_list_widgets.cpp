@@ -161,10 +161,10 @@ ZelkMediaVideoListWidget::ZelkMediaVideoListWidget(ConfRenderViewHolders holders
   // The column is as wide as its entries; a wider panel centres it.
   area_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   // The strip lies on the panel's own background, its scroll bar a thin
-  // handle over the panel's right margin.
+  // handle over the panel's right margin while the strip moves.
   area_->setStyleSheet(
-      QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport { background: transparent; }") +
-      thinScrollBarStyle(kScrollBarWidth, lightHandle()));
+      QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport { background: transparent; }"));
+  showHandleWhileScrolling(area_->verticalScrollBar(), kScrollBarWidth, lightHandle());
   column_ = new FixedExtentRowColumn(kItemExtent);
   // 24 and 6 around the entries' boxes, less the 2 of border room each
   // entry keeps around its box.

@@ -10,6 +10,7 @@
 #include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
+#include "app/shell/desktop_sovik_router.h"
 #include "app/shell/pending_page.h"
 #include "app/shell/tests/shell_test_support.h"
 
@@ -135,6 +136,29 @@ TEST_F(HomePageTest, APageThatCannotTakeItsDataSaysWhyInTheWindow) {
   // A page that takes its data shows no failure.
   MyHomePage fine(std::string("/PromptPanel"), std::string("en"));
   EXPECT_EQ(fine.findChild<QLabel*>("RouteFailure"), nullptr);
+}
+
+// The window of a page drawn on a transparent ground (the share bar, a float
+// ball) is as transparent around it; any other keeps its own ground.
+TEST_F(HomePageTest, APageOnATransparentGroundHasATransparentWindow) {
+  DesktopSovikRouter::setPageBuilder("DeskTopBar", [](const nlohmann::ordered_json&) {
+    auto page = std::make_unique<QWidget>();
+    page->setAttribute(Qt::WA_TranslucentBackground);
+    return page;
+  });
+  struct Case {
+    std::string page;
+    bool transparent;
+  } cases[] = {{"/DeskTopBar", true}, {"/PromptPanel", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    MyHomePage home(c.page, std::string("en"));
+    home.resize(60, 40);
+    EXPECT_EQ(home.testAttribute(Qt::WA_TranslucentBackground), c.transparent);
+    const QImage picture = home.grab().toImage();
+    EXPECT_EQ(qAlpha(picture.pixel(1, 1)), c.transparent ? 0 : 255);
+  }
+  DesktopSovikRouter::setPageBuilder("DeskTopBar", nullptr);
 }
 
 class UserManagerTest : public ShellTest {};

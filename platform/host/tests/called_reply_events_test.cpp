@@ -12,6 +12,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
+#include "platform/service/scenario_world.h"
 
 namespace devhost {
 namespace {
@@ -49,6 +50,34 @@ TEST(DevHostCalledReplyEventsTest, TheReplyIsAnsweredWithSuccessAndKept) {
   EXPECT_NE(scenarios.find("called-reply-sent"), nullptr);
   EXPECT_NE(scenarios.find("member-list-window"), nullptr);
   EXPECT_NE(scenarios.find("prepare-window"), nullptr);
+}
+
+// The attendee window opened without data lists the world's running
+// meeting as its manager would send it: the user and the colleagues in it,
+// named as the window's language names them.
+TEST(DevHostCalledReplyEventsTest, TheAttendeeWindowGetsTheRunningMeeting) {
+  auto world = service::ScenarioWorld::withDefaultScenario(10001);
+  struct Case {
+    const char* lang;
+    std::vector<std::string> names;
+  } cases[] = {{"en", {"Velacord Developer", "Xiaoming Wang", "Hua Li"}},
+               {"zh", {"Velacord Developer", "王小明", "李华"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const auto data = attendeeWindowData(*world, c.lang);
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ((*data)["name"], "项目周会");
+    std::vector<std::string> names;
+    for (const auto& m : (*data)["members"]) names.push_back(m["display_name"]);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ((*data)["members"][2]["plat"], "win");
+    EXPECT_EQ((*data)["members"][1]["uid"], 10002);
+  }
+  // Wei Zhang, invited, is not in yet; once he joins he is listed.
+  world->join(880001, 10004);
+  EXPECT_EQ((*attendeeWindowData(*world, "en"))["members"].size(), 4u);
+  service::ScenarioWorld empty(10001);
+  EXPECT_FALSE(attendeeWindowData(empty, "en").has_value());
 }
 
 }  // namespace

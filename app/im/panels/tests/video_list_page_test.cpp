@@ -199,6 +199,21 @@ TEST_F(VideoListPageTest, TheFadingBandCoversAScrollingListUntilItsEnd) {
   EXPECT_TRUE(six->bandShown());
 }
 
+// The bar is always there while the list has more than it shows, and only then.
+TEST_F(VideoListPageTest, AListThatFitsHasNoScrollBar) {
+  for (int count : {1, 5, 6}) {
+    SCOPED_TRACE(count);
+    VideoListPage* page = open(data(videos(count)));
+    // A page made after the window is shown shows when told to.
+    page->show();
+    settle(VideoListPage::kBottomDelayMs);
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    EXPECT_EQ(bar->isVisibleTo(page->list()), count > 5);
+    if (count > 5) EXPECT_LE(bar->width(), 6);
+    delete page;
+  }
+}
+
 TEST_F(VideoListPageTest, TheWindowIsFittedOnlyWhenTheCardsHeightChanges) {
   VideoListPage* page = open(data(videos(7)));
   settle();

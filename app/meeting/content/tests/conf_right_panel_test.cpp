@@ -119,6 +119,21 @@ TEST_F(ConfRightPanelTest, TabsSwitchTheContentAndAreReported) {
   EXPECT_EQ(subsOf("20003.9.11"), (std::vector<std::string>{"1", "1"}));
 }
 
+// A script picks a tab by the selection it makes.
+TEST_F(ConfRightPanelTest, EachTabIsNamedByItsSelection) {
+  bar->setSelectMember(true);
+  window->setMemberPanelSel(ConfMemberPanelSel::videoList);
+  make();
+  ASSERT_NE(panel->header(), nullptr);
+  QWidget* memberTab = panel->findChild<QWidget*>("ConfMemberPanelHeaderItem.memberList");
+  EXPECT_EQ(memberTab, panel->header()->memberTab());
+  EXPECT_EQ(panel->findChild<QWidget*>("ConfMemberPanelHeaderItem.videoList"),
+            panel->header()->videoTab());
+  ASSERT_NE(memberTab, nullptr);
+  tap(memberTab);
+  EXPECT_EQ(window->memberPanelSel(), ConfMemberPanelSel::memberList);
+}
+
 TEST_F(ConfRightPanelTest, RefusedSelectionsChangeNothingButAreReported) {
   bar->setSelectMember(true);
   make();

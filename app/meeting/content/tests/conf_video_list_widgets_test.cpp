@@ -279,6 +279,11 @@ TEST_F(VideoListTest, EachMemberOnceAndAScrollBarOnlyWhenTheEntriesDoNotFit) {
       EXPECT_LE(bar->width(), ZelkMediaVideoListWidget::kScrollBarWidth);
       EXPECT_FALSE(hasArrowButtons(bar));
       EXPECT_GE(list.scrollArea()->viewport()->width(), 332 - ZelkMediaVideoListWidget::kScrollBarWidth);
+      // At rest the handle is not drawn: the strip draws no bar of its own.
+      const QImage picture = list.grab().toImage();
+      const QPoint handleTop = bar->mapTo(&list, QPoint(bar->width() / 2, 4));
+      const QPoint beside = handleTop - QPoint(bar->width(), 0);
+      EXPECT_EQ(picture.pixel(handleTop), picture.pixel(beside));
     }
     // No entry is cut at the side, scroll bar or not.
     QWidget* viewport = list.scrollArea()->viewport();

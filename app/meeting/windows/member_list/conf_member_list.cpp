@@ -87,9 +87,9 @@ ConfMemberList::ConfMemberList(const std::string& data, QWidget* parent)
   scroll_->setPalette(ground);
   scroll_->viewport()->setPalette(ground);
   scroll_->viewport()->setAutoFillBackground(true);
-  // Its scroll bar is a thin handle on that ground, as the other lists of
-  // the meeting's dark windows have.
-  scroll_->verticalScrollBar()->setStyleSheet(thinScrollBarStyle(kScrollBarWidth, lightHandle()));
+  // Its scroll bar is a thin handle on that ground while the grid moves, as
+  // the other lists of the meeting's dark windows have.
+  showHandleWhileScrolling(scroll_->verticalScrollBar(), kScrollBarWidth, lightHandle());
   listenerId_ = viewModel_->addListener([this] {
     rebuildTitle();
     rebuildGrid();

@@ -31,6 +31,27 @@ TEST(MeetingWindowHostLaunchTest, AMeetingOfTenKeepsItsLink) {
   EXPECT_TRUE(out.contains("\"userName\":\"10002\"")) << "no member's video laid out";
 }
 
+// "Every camera on" holds for the user's own too: a member joins with it
+// off, and the scenario turns it on as the bars' camera buttons do.
+TEST(MeetingWindowHostLaunchTest, TheUsersOwnCameraIsOnWithEveryCameraOn) {
+  const QByteArray out = playMeeting("meeting-3");
+  ASSERT_TRUE(out.contains(kWritten)) << out.toStdString();
+  EXPECT_TRUE(out.contains("cameraAction 成员操作摄像头开启")) << "the user's camera stayed off";
+  EXPECT_TRUE(out.contains("执行完成：startLocalPreview result:0")) << "no local preview";
+}
+
+// The sharing window's member panel opens on the video list for a member
+// who is not the host; the scenario's picture is of the member list.
+TEST(MeetingWindowHostLaunchTest, TheSharingWindowsMemberListIsChosenInItsPanel) {
+  const QByteArray out = playMeeting("meeting-small-members");
+  ASSERT_TRUE(out.contains(kWritten)) << out.toStdString();
+  EXPECT_FALSE(out.contains("state never came")) << out.toStdString();
+  const QByteArray shown = "[MemberPanelSel] is ConfMemberPanelSel.";
+  const qsizetype last = out.lastIndexOf(shown);
+  ASSERT_GE(last, 0) << "no member panel";
+  EXPECT_EQ(out.mid(last + shown.size(), 10), "memberList");
+}
+
 TEST(MeetingWindowHostLaunchTest, GalleryChosenInTheTitleBarReachesTheWindow) {
   for (const char* scenario : {"meeting-4-gallery", "meeting-10-gallery"}) {
     SCOPED_TRACE(scenario);

@@ -128,6 +128,10 @@ TEST_F(ConfMemberListTest, TheGridScrollsWithAThinHandleOnTheDarkGround) {
   QWidget* viewport = area->viewport();
   const QPoint between = viewport->mapTo(page, QPoint(viewport->width() - 3, 1));
   EXPECT_LT(qGray(picture.pixel(between)), 0x60) << std::hex << picture.pixel(between);
+  // At rest the handle itself is not drawn either: the grid shows no bar
+  // until it moves.
+  const QPoint handle = bar->mapTo(page, QPoint(bar->width() / 2, 4));
+  EXPECT_EQ(picture.pixel(handle), picture.pixel(trough));
 }
 
 TEST_F(ConfMemberListTest, ACallToAnAbsentParentIsNoFailure) {

@@ -29,6 +29,7 @@
 #include "platform/host/cast_link_box_standin.h"
 #include "platform/host/audio_session_events.h"
 #include "platform/host/card_host_standin.h"
+#include "platform/host/card_window_sizes.h"
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
@@ -465,6 +466,7 @@ int main(int argc, char** argv) {
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
     multiWindowOf = &multiWindow;
+    const devhost::CardWindowSizes cardWindowSizes(host, hostApi, multiWindow);
     devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
     devhost::RezizOdiviToolWindow rezizodiviToolWindow(host, windows, multiWindow);
     const auto lottie = devhost::LottiePlayer::install(host, hostApi);

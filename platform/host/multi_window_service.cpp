@@ -439,6 +439,16 @@ std::optional<WindowFrame> MultiWindowService::openingFrame(const std::string& p
       {"/MeetingRoomAigcPage", WindowFrame{1540, 880, 360, 158}},
       // The device window holds its fixed 768 x 600 page.
       {"/SmartDeviceEntrancePage", centred(768, 600)},
+      // The web context panel, at its own size, beside the chat it suggests
+      // sending to: 320 wide, its header, divider and link row 79 high.
+      {"QeOpenWebContextView",
+       WindowFrame{kMainWindowFrame.left + kMainWindowFrame.width - 336,
+                   kMainWindowFrame.top + kMainWindowFrame.height - 160, 320, 79}},
+      // At the engine's own size: the IM window, so that what the host lays
+      // over it lands where the window shows it, and a card window, which
+      // then takes the size of its card (CardWindowSizes).
+      {"/IMMainWindow", atMainWindow(1024, 680)},
+      {"DynamicCard", atMainWindow(1024, 680)},
   };
   const auto it = kFrames.find(path);
   if (it == kFrames.end()) return std::nullopt;
@@ -571,6 +581,15 @@ void MultiWindowService::placeHostWindow(EngineId id, const WindowFrame& frame, 
 
 void MultiWindowService::showHostWindow(EngineId id, bool visible) {
   if (HostWindow* w = find(id); w && !w->closed) w->visible = visible;
+}
+
+void MultiWindowService::resizeHostWindow(EngineId id, double width, double height) {
+  HostWindow* w = find(id);
+  if (!w || w->closed) return;
+  const WindowFrame before = w->frame;
+  w->frame.width = width;
+  w->frame.height = height;
+  applyFrame(*w, before);
 }
 
 void MultiWindowService::applyFrame(const HostWindow& window, const WindowFrame& before) {

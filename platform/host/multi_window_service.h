@@ -127,6 +127,9 @@ class MultiWindowService : public QObject {
   // `frame` and shown or hidden; its engine hears a new size.
   void placeHostWindow(EngineId id, const WindowFrame& frame, bool visible);
   void showHostWindow(EngineId id, bool visible);
+  // A window the host fits to what it shows (a card window to its card):
+  // the size changes where the window stands, and its engine hears it.
+  void resizeHostWindow(EngineId id, double width, double height);
   // Takes the calls of windows without a parent to their parent (a scenario
   // standing in for the engine that would have opened them), answered with
   // null; without one they fail with "no_parent".

@@ -653,6 +653,11 @@ TEST(MultiWindowOpeningFrameTest, SmallWindowsOpenAtTheirOwnSize) {
       {"/MeetingReminderPage", "zh", WindowFrame{1500, 80, 380, 200}},
       {"/ConversationTopAvatar", "zh", at(272, 140)},
       {"/MeetingRoomAigcPage", "en", WindowFrame{1540, 880, 360, 158}},
+      // The web context panel at its own size, over the chat's bottom right.
+      {"QeOpenWebContextView?data=e30%3D", "en", WindowFrame{1264, 780, 320, 79}},
+      // The IM window and a card window at the engine's own size.
+      {"/IMMainWindow", "zh", at(1024, 680)},
+      {"DynamicCard?data=e30%3D", "en", at(1024, 680)},
       // The rest keep the engine's own size.
       {"/ConfMainWindow", "zh", std::nullopt},
       {"CalledMainWindowX", "zh", std::nullopt},

@@ -622,8 +622,9 @@ int main(int argc, char** argv) {
       // A small window opens at its own size, not the engine's.
       if (const auto frame = devhost::MultiWindowService::openingFrame(firstPage, language))
         openingFrames[first] = *frame;
-      if (!startState && !devhost::startNotice(firstPage, false).empty())
-        startNotice.showOver(first);
+      if ((!startState || devhost::startNoticeOutlivesScenario(firstPage)) &&
+          !devhost::startNotice(firstPage, false).empty())
+        startNotice.showOver(first, devhost::startNoticeArea(firstPage));
     }
     const int status = app.exec();
     // Stopped by a signal before the picture was there: no picture, no success.

@@ -597,11 +597,28 @@ void MultiWindowService::applyFrame(const HostWindow& window, const WindowFrame&
   sendSize(window);
 }
 
+bool MultiWindowService::transparent(const HostWindow& window) {
+  if (const EncodableMap* win = subMap(window.options, "win")) {
+    if (const EncodableValue* flag = entry(*win, "transparent"))
+      return flag->is<bool>() ? flag->as<bool>()
+                              : (flag->is<int32_t>() || flag->is<int64_t>()) && flag->longValue() != 0;
+  }
+  if (window.parent) return false;
+  // Opened by the host itself: the meeting chat in its pop-up style, as its
+  // manager makes that window.
+  const size_t query = window.page.find('?');
+  if (window.page.substr(0, query) != "ConfChatWindow") return false;
+  return window.page.find("independent=true", query == std::string::npos ? 0 : query) ==
+         std::string::npos;
+}
+
 void MultiWindowService::sendSize(const HostWindow& window) {
   EngineLink* link = host_.engine(window.id);
   if (!link || !link->isConnected()) return;
-  const channels::ByteBuffer message = channels::StandardMessageCodec().encode(
-      EncodableMap{{"width", window.frame.width}, {"height", window.frame.height}});
+  EncodableMap size{{"width", window.frame.width}, {"height", window.frame.height}};
+  // Said only of a transparent window: the float panel tells its own.
+  if (transparent(window)) size.append(EncodableValue("transparent"), EncodableValue(true));
+  const channels::ByteBuffer message = channels::StandardMessageCodec().encode(size);
   link->send(engine::kWindowFrameChannel, message.data(), message.size(), nullptr);
 }
 

@@ -210,6 +210,62 @@ TEST_F(MultiWindowServiceTest, WindowActionsAreRecordedAndChangeTheWindow) {
   EXPECT_TRUE(windows_->window(kid)->miniaturized);
 }
 
+// A transparent window's engine hears it with the size, so that its page
+// shows what lies behind where it draws nothing.
+TEST_F(MultiWindowServiceTest, ATransparentWindowsEngineHearsItIsTransparent) {
+  const EngineId parent = open("/main");
+  const struct {
+    const char* route;
+    EncodableMap options;
+    EncodableList told;
+  } cases[] = {
+      {"ConfChatWindow?independent=false",
+       {{"win", EncodableMap{{"windowOrder", -2}, {"transparent", 1}, {"setfocus", 1}}}},
+       {int64_t{344}, int64_t{416}, true}},
+      {"ConfChatWindow?independent=true",
+       {{"win", EncodableMap{{"windowOrder", -1}, {"setfocus", 1}}}},
+       {int64_t{344}, int64_t{416}}},
+      {"ConfSubtitleMainPage", {{"win", EncodableMap{{"transparent", 0}}}},
+       {int64_t{344}, int64_t{416}}},
+  };
+  for (const auto& c : cases) {
+    EncodableMap options = c.options;
+    options.append(EncodableValue("routeName"), EncodableValue(c.route));
+    options.append(EncodableValue("size"), EncodableMap{{"width", 344.0}, {"height", 416.0}});
+    const int64_t kid = child(parent, std::move(options));
+    const EncodableList want{EncodableValue(c.told)};
+    EXPECT_TRUE(waitUntil([&] { return call(kid, "windowSizes") == EncodableValue(want); }, 5000))
+        << c.route;
+  }
+}
+
+TEST(MultiWindowTransparencyTest, TheHostsOwnChatPopUpIsTransparentAsItsManagerMakesIt) {
+  const struct {
+    const char* page;
+    std::optional<int64_t> parent;
+    EncodableMap options;
+    bool transparent;
+  } cases[] = {
+      {"ConfChatWindow?independent=false", std::nullopt, {}, true},
+      {"ConfChatWindow", std::nullopt, {}, true},
+      {"ConfChatWindow?independent=true", std::nullopt, {}, false},
+      {"/IMMainWindow", std::nullopt, {}, false},
+      // A child is as its options make it.
+      {"ConfChatWindow?independent=false", 1, {}, false},
+      {"ConfAigcWindow", 1, {{"win", EncodableMap{{"transparent", true}}}}, true},
+      {"ConfAigcWindow", 1, {{"win", EncodableMap{{"transparent", int64_t{1}}}}}, true},
+      {"ConfAigcWindow", 1, {{"win", EncodableMap{{"transparent", 0}}}}, false},
+      {"ConfAigcWindow", 1, {{"win", "transparent"}}, false},
+  };
+  for (const auto& c : cases) {
+    HostWindow window;
+    window.page = c.page;
+    window.parent = c.parent;
+    window.options = c.options;
+    EXPECT_EQ(MultiWindowService::transparent(window), c.transparent) << c.page;
+  }
+}
+
 TEST_F(MultiWindowServiceTest, AChildsEngineIsToldTheSizeItWasCreatedWith) {
   const EngineId parent = open("/main");
   const int64_t kid = child(parent, {{"routeName", "ConfCalledReplyWindow"},

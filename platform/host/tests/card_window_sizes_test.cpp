@@ -4,73 +4,32 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-#include <set>
+#include <memory>
 #include <utility>
 #include <vector>
 
-#include "platform/engine/tests/qt_test_support.h"
-#include "platform/host/dev_host.h"
-#include "platform/host/host_api_service.h"
 #include "platform/host/multi_window_service.h"
-#include "platform/host/tests/engine_control.h"
+#include "platform/host/tests/window_host_fixture.h"
 
 namespace devhost {
 namespace {
 
 using channels::EncodableList;
 using channels::EncodableValue;
-using engine::testing::qtApp;
-using engine::testing::waitUntil;
 using Sizes = std::vector<std::pair<int64_t, int64_t>>;
 
-class CardWindowSizesTest : public ::testing::Test {
+class CardWindowSizesTest : public testing::WindowHostTest {
  protected:
   void SetUp() override {
-    qtApp();
-    ASSERT_TRUE(data_.isValid());
-    HostSettings settings;
-    settings.engineProgram = VELACORD_TEST_ENGINE;
-    settings.dataDir = data_.path().toStdString();
-    host_ = std::make_unique<DevHost>(settings);
-    api_ = std::make_unique<HostApiService>(*host_);
-    windows_ = std::make_unique<MultiWindowService>(*host_, api_.get());
+    WindowHostTest::SetUp();
     sizes_ = std::make_unique<CardWindowSizes>(*host_, *api_, *windows_);
-    QObject::connect(host_.get(), &DevHost::engineConnected,
-                     [this](qint64 id) { connected_.insert(id); });
   }
   void TearDown() override {
     sizes_.reset();
-    windows_.reset();
-    api_.reset();
-    host_.reset();
+    WindowHostTest::TearDown();
   }
 
-  EngineId open(const std::string& page) {
-    const EngineId id = host_->openWindow(page, "zh");
-    EXPECT_TRUE(waitUntil([&] { return connected_.count(id) > 0; }, 10000)) << page;
-    return id;
-  }
-  EncodableValue call(EngineId id, const std::string& method, EncodableValue args = {}) {
-    return testing::callEngine(*host_, id, method, args);
-  }
-  // The sizes the engine heard, oldest first.
-  Sizes heard(EngineId id) {
-    Sizes out;
-    const EncodableValue told = call(id, "windowSizes");
-    for (const auto& size : told.as<EncodableList>()) {
-      const auto& wh = size.as<EncodableList>();
-      out.emplace_back(wh[0].longValue(), wh[1].longValue());
-    }
-    return out;
-  }
-
-  QTemporaryDir data_;
-  std::unique_ptr<DevHost> host_;
-  std::unique_ptr<HostApiService> api_;
-  std::unique_ptr<MultiWindowService> windows_;
   std::unique_ptr<CardWindowSizes> sizes_;
-  std::set<EngineId> connected_;
 };
 
 struct Report {
@@ -131,7 +90,7 @@ TEST_F(CardWindowSizesTest, AWindowOfOneCardTakesTheSizeItsCardReports) {
           << c.page << " " << r.params;
     }
     // The host tells the size before it answers, on the same link.
-    EXPECT_EQ(heard(id), c.told) << c.page;
+    EXPECT_EQ(sizesHeard(id), c.told) << c.page;
     EXPECT_EQ(windows_->window(id)->frame, c.frame) << c.page;
   }
 }

@@ -106,14 +106,22 @@ bool heldByHost(QWidget& page) {
   return hold && hold->property(engine::kLayoutPendingProperty).toBool();
 }
 
-// The host tells the engine its window's size; the root view takes it.
+// The host tells the engine its window's size; the root view takes it. A
+// transparent window's root paints no background of its own, so that what
+// the page leaves undrawn (the corners, an arrow's sides) shows through.
 void followWindowFrame(channels::BinaryMessenger& messenger, QWidget& root) {
   QPointer<QWidget> rootView(&root);
   messenger.setMessageHandler(
       engine::kWindowFrameChannel,
       [rootView](const uint8_t* message, size_t size, channels::BinaryReply reply) {
-        if (auto window = engine::windowSizeFrom(message, size); window && rootView)
+        if (auto window = engine::windowSizeFrom(message, size); window && rootView) {
           rootView->resize(window->width, window->height);
+          if (window->transparent &&
+              rootView->testAttribute(Qt::WA_TranslucentBackground) != *window->transparent) {
+            rootView->setAttribute(Qt::WA_TranslucentBackground, *window->transparent);
+            rootView->update();
+          }
+        }
         if (reply) reply(nullptr, 0);
       });
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "platform/engine/tests/qt_test_support.h"
 
@@ -65,12 +66,14 @@ bool oneColour(const QImage& picture) {
   return true;
 }
 
-// The pixels of the dev host's notice card colour.
-int cardPixels(const QImage& picture) {
+// The pixels of the dev host's notice card colour, those left of `left`
+// only when it is given.
+int cardPixels(const QImage& picture, int left = -1) {
   const QImage image = picture.convertToFormat(QImage::Format_RGB32);
   int n = 0;
+  const int right = left < 0 ? image.width() : std::min(left, image.width());
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == qRgb(0x2B, 0x2D, 0x31);
+    for (int x = 0; x < right; ++x) n += image.pixel(x, y) == qRgb(0x2B, 0x2D, 0x31);
   return n;
 }
 
@@ -310,9 +313,13 @@ TEST(HostStartTest, TheFirstWindowSaysWhatTheHostLeavesEmpty) {
     ASSERT_FALSE(withNotice.isNull()) << lang;
     ASSERT_FALSE(withStrip.isNull()) << lang;
     ASSERT_EQ(withNotice.size(), withStrip.size()) << lang;
-    // The notice is a dark card over the part of the window the host leaves empty.
+    // The notice is a dark card over the part of the window the host leaves
+    // empty, right of the conversation column (64 + 272), also while the
+    // pinned strip's scenario plays.
     EXPECT_GT(cardPixels(withNotice), 50000) << lang;
-    EXPECT_LT(cardPixels(withStrip), 1000) << lang;
+    EXPECT_GT(cardPixels(withStrip), 50000) << lang;
+    EXPECT_EQ(cardPixels(withNotice, 336), 0) << lang;
+    EXPECT_EQ(cardPixels(withStrip, 336), 0) << lang;
   }
 }
 

@@ -35,7 +35,11 @@ std::optional<WindowSize> windowSizeFrom(const uint8_t* message, size_t size) {
   const auto width = side(*map, "width");
   const auto height = side(*map, "height");
   if (!width || !height) return std::nullopt;
-  return WindowSize{static_cast<int>(std::lround(*width)), static_cast<int>(std::lround(*height))};
+  WindowSize window{static_cast<int>(std::lround(*width)), static_cast<int>(std::lround(*height)),
+                    std::nullopt};
+  if (const auto* transparent = map->find(channels::EncodableValue("transparent")))
+    if (const auto* flag = transparent->getIf<bool>()) window.transparent = *flag;
+  return window;
 }
 
 }  // namespace engine

@@ -177,8 +177,12 @@ void FloatPageService::sendPanelSize() {
   const HostWindow* window = multiWindow_.window(panel_);
   EngineLink* link = host_.engine(panel_);
   if (!window || !link || !link->isConnected()) return;
+  // The pop-ups draw their own shapes and arrows: the panel is see-through
+  // around them.
   const channels::ByteBuffer message = channels::StandardMessageCodec().encode(
-      channels::EncodableMap{{"width", window->frame.width}, {"height", window->frame.height}});
+      channels::EncodableMap{{"width", window->frame.width},
+                             {"height", window->frame.height},
+                             {"transparent", true}});
   link->send(engine::kWindowFrameChannel, message.data(), message.size(), nullptr);
 }
 

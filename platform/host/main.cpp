@@ -29,6 +29,7 @@
 #include "platform/host/cast_link_box_standin.h"
 #include "platform/host/audio_session_events.h"
 #include "platform/host/card_host_standin.h"
+#include "platform/host/card_window_sizes.h"
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
@@ -465,6 +466,7 @@ int main(int argc, char** argv) {
     const devhost::ShareEvents shareEvents(windows);
     devhost::MultiWindowService multiWindow(host, &hostApi);
     multiWindowOf = &multiWindow;
+    const devhost::CardWindowSizes cardWindowSizes(host, hostApi, multiWindow);
     devhost::FloatPageService floatPages(host, hostApi, windows, multiWindow);
     devhost::RezizOdiviToolWindow rezizodiviToolWindow(host, windows, multiWindow);
     const auto lottie = devhost::LottiePlayer::install(host, hostApi);
@@ -620,8 +622,9 @@ int main(int argc, char** argv) {
       // A small window opens at its own size, not the engine's.
       if (const auto frame = devhost::MultiWindowService::openingFrame(firstPage, language))
         openingFrames[first] = *frame;
-      if (!startState && !devhost::startNotice(firstPage, false).empty())
-        startNotice.showOver(first);
+      if ((!startState || devhost::startNoticeOutlivesScenario(firstPage)) &&
+          !devhost::startNotice(firstPage, false).empty())
+        startNotice.showOver(first, devhost::startNoticeArea(firstPage));
     }
     const int status = app.exec();
     // Stopped by a signal before the picture was there: no picture, no success.

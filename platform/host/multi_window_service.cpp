@@ -441,6 +441,16 @@ std::optional<WindowFrame> MultiWindowService::openingFrame(const std::string& p
       {"/SmartDeviceEntrancePage", centred(768, 600)},
       // The casting window holds its fixed 530 x 640 page.
       {"/WirelessMainPage", centred(530, 640)},
+      // The web context panel, at its own size, beside the chat it suggests
+      // sending to: 320 wide, its header, divider and link row 79 high.
+      {"QeOpenWebContextView",
+       WindowFrame{kMainWindowFrame.left + kMainWindowFrame.width - 336,
+                   kMainWindowFrame.top + kMainWindowFrame.height - 160, 320, 79}},
+      // At the engine's own size: the IM window, so that what the host lays
+      // over it lands where the window shows it, and a card window, which
+      // then takes the size of its card (CardWindowSizes).
+      {"/IMMainWindow", atMainWindow(1024, 680)},
+      {"DynamicCard", atMainWindow(1024, 680)},
   };
   const auto it = kFrames.find(path);
   if (it == kFrames.end()) return std::nullopt;
@@ -575,16 +585,42 @@ void MultiWindowService::showHostWindow(EngineId id, bool visible) {
   if (HostWindow* w = find(id); w && !w->closed) w->visible = visible;
 }
 
+void MultiWindowService::resizeHostWindow(EngineId id, double width, double height) {
+  HostWindow* w = find(id);
+  if (!w || w->closed) return;
+  const WindowFrame before = w->frame;
+  w->frame.width = width;
+  w->frame.height = height;
+  applyFrame(*w, before);
+}
+
 void MultiWindowService::applyFrame(const HostWindow& window, const WindowFrame& before) {
   if (window.frame.width == before.width && window.frame.height == before.height) return;
   sendSize(window);
 }
 
+bool MultiWindowService::transparent(const HostWindow& window) {
+  if (const EncodableMap* win = subMap(window.options, "win")) {
+    if (const EncodableValue* flag = entry(*win, "transparent"))
+      return flag->is<bool>() ? flag->as<bool>()
+                              : (flag->is<int32_t>() || flag->is<int64_t>()) && flag->longValue() != 0;
+  }
+  if (window.parent) return false;
+  // Opened by the host itself: the meeting chat in its pop-up style, as its
+  // manager makes that window.
+  const size_t query = window.page.find('?');
+  if (window.page.substr(0, query) != "ConfChatWindow") return false;
+  return window.page.find("independent=true", query == std::string::npos ? 0 : query) ==
+         std::string::npos;
+}
+
 void MultiWindowService::sendSize(const HostWindow& window) {
   EngineLink* link = host_.engine(window.id);
   if (!link || !link->isConnected()) return;
-  const channels::ByteBuffer message = channels::StandardMessageCodec().encode(
-      EncodableMap{{"width", window.frame.width}, {"height", window.frame.height}});
+  EncodableMap size{{"width", window.frame.width}, {"height", window.frame.height}};
+  // Said only of a transparent window: the float panel tells its own.
+  if (transparent(window)) size.append(EncodableValue("transparent"), EncodableValue(true));
+  const channels::ByteBuffer message = channels::StandardMessageCodec().encode(size);
   link->send(engine::kWindowFrameChannel, message.data(), message.size(), nullptr);
 }
 

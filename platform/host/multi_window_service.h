@@ -32,8 +32,8 @@
 // Errors: "bad_call" (undecodable), "bad_args", "no_window", "no_parent",
 // "unknown_action", "too_many_windows", "window_gone".
 // Every change of a window's size reaches its engine on "velacord/window_frame"
-// (standard message codec, {"width", "height"}), so that the engine's view
-// takes the window's size.
+// (standard message codec, {"width", "height"}, with "transparent": true for
+// a transparent window), so that the engine's view takes the window's size.
 //
 // Api2Host events: "get_window_id" (the caller's id), "get_window_frame_on_screen",
 // "get_view_frame_on_screen" (the window without its 28-pixel title bar unless
@@ -112,6 +112,11 @@ class MultiWindowService : public QObject {
   // one of the small windows, at the size its opener gives it (the page
   // without its query); none for the rest, which keep the engine's size.
   static std::optional<WindowFrame> openingFrame(const std::string& page, const std::string& lang);
+  // Whether a window shows what lies behind it where its page draws
+  // nothing: made so ("win": {"transparent": 1}), or opened by the host on
+  // the meeting chat's pop-up style, as its manager makes that window. Its
+  // engine hears it with the window's size.
+  static bool transparent(const HostWindow& window);
 
   // Installs the channel in the host's registry, and the window events in
   // `api` when one is given.
@@ -127,6 +132,9 @@ class MultiWindowService : public QObject {
   // `frame` and shown or hidden; its engine hears a new size.
   void placeHostWindow(EngineId id, const WindowFrame& frame, bool visible);
   void showHostWindow(EngineId id, bool visible);
+  // A window the host fits to what it shows (a card window to its card):
+  // the size changes where the window stands, and its engine hears it.
+  void resizeHostWindow(EngineId id, double width, double height);
   // Takes the calls of windows without a parent to their parent (a scenario
   // standing in for the engine that would have opened them), answered with
   // null; without one they fail with "no_parent".

@@ -200,7 +200,8 @@ void addPrepareWindowScenarios(HostScenarios& scenarios) {
                  "prepare window (--page ConfPreparePage?meetingInfo=…): at its 480 x 360, the "
                  "host's devices and invitees answered",
                  [](ScenarioContext& c) { playSideWindow(c, kPage, kFrame); },
-                 {{"ConfPrepareEnter"}, "the prepare window"}});
+                 {{"ConfPrepareEnter", "ConfPrepareVolume", "ConfPrepareInvitees"},
+                  "the prepare window with the host's volume and the invitees"}});
   scenarios.add({"prepare-window-enter",
                  "prepare window (--page ConfPreparePage?mode=0|2): the enter button pressed, so "
                  "the host has the main meeting engine start or join the meeting: the picture is "

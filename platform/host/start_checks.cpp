@@ -10,7 +10,10 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+
+#include "platform/host/im_events.h"
 
 namespace devhost {
 namespace {
@@ -244,6 +247,19 @@ std::vector<std::string> startNotice(const std::string& page, bool english) {
                                               "--scenario called-window-2",
                                               "（或其他 called-window-… 场景）"};
   return {};
+}
+
+WindowNotice::Area startNoticeArea(const std::string& page) {
+  if (page.substr(0, page.find('?')) != "/IMMainWindow") return {};
+  // The window's navigation bar is 64 wide and its top bar 44 high; the
+  // conversation column is as wide as the host's layout says.
+  constexpr int kLeftBar = 64, kTopBar = 44;
+  const double column = ImHostEvents::layoutState().value("chatListWidth", 0.0);
+  return {kLeftBar + static_cast<int>(std::ceil(column)), kTopBar};
+}
+
+bool startNoticeOutlivesScenario(const std::string& page) {
+  return page.substr(0, page.find('?')) == "/IMMainWindow";
 }
 
 std::string moreHelp(const std::vector<std::string>& pages, const std::string& pagesUnknownWhy,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/window_notice.h"
+
 class QLockFile;
 
 namespace devhost {
@@ -89,6 +91,14 @@ std::optional<std::string> cardFailureOf(const std::string& report);
 // a call): its title, then what to start instead, in English or Chinese;
 // empty for the other pages.
 std::vector<std::string> startNotice(const std::string& page, bool english);
+// The part of the first window that notice lies over: the host's own part
+// of the IM window (right of its navigation bar and conversation column,
+// below its top bar), the whole window for the others.
+WindowNotice::Area startNoticeArea(const std::string& page);
+// Whether the notice stays while a scenario plays in the window: no
+// scenario fills the host's part of the IM window; the others bring what
+// their window lacked.
+bool startNoticeOutlivesScenario(const std::string& page);
 
 // The help beyond the options: the pages (or why they are not known), the
 // languages and defaults, how route data is passed, where data is kept and

@@ -124,8 +124,15 @@ WindowNotice::WindowNotice(DevHost& host, WindowEvents& windows, SizeOf sizeOf, 
 
 WindowNotice::~WindowNotice() = default;
 
-void WindowNotice::showOver(EngineId engine) {
+std::pair<int, int> WindowNotice::placed(const Card& card, int windowWidth, int windowHeight,
+                                         Area area) {
+  return {area.left + std::max(0, (windowWidth - area.left - card.width) / 2),
+          area.top + std::max(0, (windowHeight - area.top - card.height) / 2)};
+}
+
+void WindowNotice::showOver(EngineId engine, Area area) {
   engine_ = engine;
+  area_ = area;
   ready_ = false;
 }
 
@@ -146,7 +153,7 @@ void WindowNotice::draw(EngineId engine) {
   const auto size = sizeOf_ ? sizeOf_(engine) : std::nullopt;
   if (shown.empty() || !size) return;
 
-  const Card card = layOut(shown, size->first, size->second);
+  const Card card = layOut(shown, size->first - area_.left, size->second - area_.top);
   std::vector<uint8_t> bgra(size_t(card.width) * card.height * 4);
   const sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(
       SkImageInfo::MakeN32Premul(card.width, card.height), bgra.data(), size_t(card.width) * 4);
@@ -171,12 +178,11 @@ void WindowNotice::draw(EngineId engine) {
   }
   frames_->send(*link, engine, kTexture, card.width, card.height, std::move(bgra));
   engine::NativeLayerMessage layer;
-  const double left = std::max(0, (size->first - card.width) / 2);
-  const double top = std::max(0, (size->second - card.height) / 2);
+  const auto [left, top] = placed(card, size->first, size->second, area_);
   layer.layer = engine::NativeLayer{kTexture,
                                     kTexture,
-                                    left,
-                                    top,
+                                    double(left),
+                                    double(top),
                                     double(card.width),
                                     double(card.height),
                                     {"left", "top"},

@@ -3,7 +3,7 @@
 // to show as it was opened (the main meeting window without a meeting, the
 // incoming-call window without a call): a card centred in the window with
 // the notice's lines in the window's language, broken to fit a small
-// window, placed once the window's page is ready (the native-layer and
+// window (or the part of it the host draws itself), placed once the window's page is ready (the native-layer and
 // texture-frame channels).
 #include <QObject>
 #include <functional>
@@ -20,6 +20,13 @@ namespace devhost {
 class DevHost;
 class TextureFramePacer;
 class WindowEvents;
+
+// The part of a window a notice lies over: from `left` and `top` to the
+// window's right and bottom edges (the part the host draws itself).
+struct NoticeArea {
+  int left = 0;
+  int top = 0;
+};
 
 class WindowNotice : public QObject {
  public:
@@ -38,8 +45,9 @@ class WindowNotice : public QObject {
   WindowNotice(DevHost& host, WindowEvents& windows, SizeOf sizeOf, LinesOf linesOf);
   ~WindowNotice() override;
 
-  // Lays the notice over `engine`'s window once its page is ready.
-  void showOver(EngineId engine);
+  using Area = NoticeArea;
+  // Lays the notice over `area` of `engine`'s window once its page is ready.
+  void showOver(EngineId engine, Area area = {});
   // What is drawn over `engine` now; empty before its page is ready.
   std::vector<std::string> lines(EngineId engine) const;
 
@@ -55,6 +63,9 @@ class WindowNotice : public QObject {
     std::vector<std::string> body;
   };
   static Card layOut(const std::vector<std::string>& lines, int windowWidth, int windowHeight);
+  // Where `card` (laid out for `area`) stands in a window of the size given:
+  // its left and top, centred in the area.
+  static std::pair<int, int> placed(const Card& card, int windowWidth, int windowHeight, Area area);
   // How wide `text` is drawn in the card's title, or in its body.
   static float titleWidth(const std::string& text);
   static float bodyWidth(const std::string& text);
@@ -67,6 +78,7 @@ class WindowNotice : public QObject {
   LinesOf linesOf_;
   std::unique_ptr<TextureFramePacer> frames_;
   std::optional<EngineId> engine_;
+  Area area_;
   bool ready_ = false;
 };
 

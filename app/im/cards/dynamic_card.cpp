@@ -209,6 +209,10 @@ DynamicCard::DynamicCard(json params, DynamicCardMode mode, MultiDCSequence seq,
   }
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
+  // The card keeps its own height in a shorter window, as its size report
+  // must be the card's: a host that fits the window to the card learns
+  // when the card grows.
+  layout_->setSizeConstraint(QLayout::SetMinimumSize);
   layout_->addStretch(1);
   setCardMaxWidth(numberOf(cardParams_, "card_max_width"));
 
@@ -301,6 +305,9 @@ void DynamicCard::showContent(QWidget* widget, Shown state) {
   cardView_ = nullptr;
   content_ = widget;
   shown_ = state;
+  QSizePolicy policy = widget->sizePolicy();
+  policy.setVerticalPolicy(QSizePolicy::Fixed);
+  widget->setSizePolicy(policy);
   // Before the stretch that keeps the card at the top.
   if (state == Shown::card && needProcessCardSizeForLogicMaxWidth()) {
     widget->setMaximumWidth(static_cast<int>(*cardMaxWidth_));

@@ -52,6 +52,27 @@ TEST(WindowFrameTest, TakesTwoSidesInRange) {
   }
 }
 
+TEST(WindowFrameTest, TakesWhetherTheWindowIsTransparent) {
+  const struct {
+    const char* name;
+    EncodableValue transparent;  // null: not in the message
+    std::optional<bool> taken;
+  } cases[] = {
+      {"transparent", EncodableValue(true), true},
+      {"opaque", EncodableValue(false), false},
+      {"not said", EncodableValue(), std::nullopt},
+      {"no truth value", EncodableValue(1), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EncodableMap message{{"width", 344.0}, {"height", 416.0}};
+    if (!c.transparent.isNull()) message.append(EncodableValue("transparent"), c.transparent);
+    const auto size = sizeOf(message);
+    ASSERT_TRUE(size) << c.name;
+    EXPECT_EQ(size->transparent, c.taken) << c.name;
+    EXPECT_EQ(size->width, 344) << c.name;
+  }
+}
+
 TEST(WindowFrameTest, RefusesEveryPrefixOfAMessage) {
   const auto bytes =
       channels::StandardMessageCodec().encode(EncodableMap{{"width", 1360.0}, {"height", 806.0}});

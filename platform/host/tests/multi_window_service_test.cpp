@@ -12,6 +12,7 @@
 #include "platform/host/host_api_service.h"
 #include "platform/host/member_search_events.h"
 #include "platform/host/tests/engine_control.h"
+#include "platform/host/tests/window_host_fixture.h"
 #include "platform/host/tool_bar_events.h"
 
 namespace devhost {
@@ -31,43 +32,8 @@ const EncodableValue* field(const EncodableValue& map, const char* key) {
   return m ? m->find(EncodableValue(key)) : nullptr;
 }
 
-class MultiWindowServiceTest : public ::testing::Test {
+class MultiWindowServiceTest : public testing::WindowHostTest {
  protected:
-  void SetUp() override {
-    qtApp();
-    ASSERT_TRUE(data_.isValid());
-    HostSettings settings;
-    settings.engineProgram = VELACORD_TEST_ENGINE;
-    settings.dataDir = data_.path().toStdString();
-    host_ = std::make_unique<DevHost>(settings);
-    api_ = std::make_unique<HostApiService>(*host_);
-    windows_ = std::make_unique<MultiWindowService>(*host_, api_.get());
-    QObject::connect(host_.get(), &DevHost::engineConnected,
-                     [this](qint64 id) { connected_.insert(id); });
-    QObject::connect(host_.get(), &DevHost::engineGone,
-                     [this](qint64 id, const QString&) { gone_.insert(id); });
-  }
-  void TearDown() override {
-    windows_.reset();
-    api_.reset();
-    host_.reset();
-  }
-
-  bool connects(EngineId id) {
-    return waitUntil([&] { return connected_.count(id) || gone_.count(id); }, 10000) &&
-           !gone_.count(id);
-  }
-
-  EngineId open(const std::string& page, const std::string& lang = "zh") {
-    EngineId id = host_->openWindow(page, lang);
-    EXPECT_TRUE(connects(id)) << "engine " << id << " did not connect";
-    return id;
-  }
-
-  EncodableValue call(EngineId id, const std::string& method, EncodableValue args = {}) {
-    return testing::callEngine(*host_, id, method, args);
-  }
-
   // A call on the multi-window channel from engine `id`: {"ok": result} or {"error": code}.
   EncodableValue mw(EngineId id, const std::string& method, EncodableValue args = {}) {
     return call(id, "mw", EncodableList{EncodableValue(method), std::move(args)});
@@ -90,13 +56,6 @@ class MultiWindowServiceTest : public ::testing::Test {
     return mw(caller, "do_window_action",
               EncodableMap{{"windowId", window}, {"action", name}, {"args", std::move(args)}});
   }
-
-  QTemporaryDir data_;
-  std::unique_ptr<DevHost> host_;
-  std::unique_ptr<HostApiService> api_;
-  std::unique_ptr<MultiWindowService> windows_;
-  std::set<EngineId> connected_;
-  std::set<EngineId> gone_;
 };
 
 TEST_F(MultiWindowServiceTest, AChildStartsOnItsRouteAndCallsGoBothWays) {
@@ -210,20 +169,67 @@ TEST_F(MultiWindowServiceTest, WindowActionsAreRecordedAndChangeTheWindow) {
   EXPECT_TRUE(windows_->window(kid)->miniaturized);
 }
 
+// A transparent window's engine hears it with the size, so that its page
+// shows what lies behind where it draws nothing.
+TEST_F(MultiWindowServiceTest, ATransparentWindowsEngineHearsItIsTransparent) {
+  const EngineId parent = open("/main");
+  const struct {
+    const char* route;
+    EncodableMap options;
+    EncodableList told;
+  } cases[] = {
+      {"ConfChatWindow?independent=false",
+       {{"win", EncodableMap{{"windowOrder", -2}, {"transparent", 1}, {"setfocus", 1}}}},
+       {int64_t{344}, int64_t{416}, true}},
+      {"ConfChatWindow?independent=true",
+       {{"win", EncodableMap{{"windowOrder", -1}, {"setfocus", 1}}}},
+       {int64_t{344}, int64_t{416}}},
+      {"ConfSubtitleMainPage", {{"win", EncodableMap{{"transparent", 0}}}},
+       {int64_t{344}, int64_t{416}}},
+  };
+  for (const auto& c : cases) {
+    EncodableMap options = c.options;
+    options.append(EncodableValue("routeName"), EncodableValue(c.route));
+    options.append(EncodableValue("size"), EncodableMap{{"width", 344.0}, {"height", 416.0}});
+    const int64_t kid = child(parent, std::move(options));
+    const EncodableList want{EncodableValue(c.told)};
+    EXPECT_TRUE(waitUntil([&] { return call(kid, "windowSizes") == EncodableValue(want); }, 5000))
+        << c.route;
+  }
+}
+
+TEST(MultiWindowTransparencyTest, TheHostsOwnChatPopUpIsTransparentAsItsManagerMakesIt) {
+  const struct {
+    const char* page;
+    std::optional<int64_t> parent;
+    EncodableMap options;
+    bool transparent;
+  } cases[] = {
+      {"ConfChatWindow?independent=false", std::nullopt, {}, true},
+      {"ConfChatWindow", std::nullopt, {}, true},
+      {"ConfChatWindow?independent=true", std::nullopt, {}, false},
+      {"/IMMainWindow", std::nullopt, {}, false},
+      // A child is as its options make it.
+      {"ConfChatWindow?independent=false", 1, {}, false},
+      {"ConfAigcWindow", 1, {{"win", EncodableMap{{"transparent", true}}}}, true},
+      {"ConfAigcWindow", 1, {{"win", EncodableMap{{"transparent", int64_t{1}}}}}, true},
+      {"ConfAigcWindow", 1, {{"win", EncodableMap{{"transparent", 0}}}}, false},
+      {"ConfAigcWindow", 1, {{"win", "transparent"}}, false},
+  };
+  for (const auto& c : cases) {
+    HostWindow window;
+    window.page = c.page;
+    window.parent = c.parent;
+    window.options = c.options;
+    EXPECT_EQ(MultiWindowService::transparent(window), c.transparent) << c.page;
+  }
+}
+
 TEST_F(MultiWindowServiceTest, AChildsEngineIsToldTheSizeItWasCreatedWith) {
   const EngineId parent = open("/main");
   const int64_t kid = child(parent, {{"routeName", "ConfCalledReplyWindow"},
                                      {"size", EncodableMap{{"width", 350.0}, {"height", 230.0}}}});
-  // The sizes the engine heard, oldest first.
-  auto sizes = [&](EngineId id) {
-    std::vector<std::pair<int64_t, int64_t>> out;
-    const EncodableValue heard = call(id, "windowSizes");
-    for (const auto& size : heard.as<EncodableList>()) {
-      const auto& wh = size.as<EncodableList>();
-      out.emplace_back(wh[0].longValue(), wh[1].longValue());
-    }
-    return out;
-  };
+  const auto sizes = [&](EngineId id) { return sizesHeard(id); };
   using Sizes = std::vector<std::pair<int64_t, int64_t>>;
   EXPECT_TRUE(waitUntil([&] { return sizes(kid) == Sizes{{350, 230}}; }, 5000))
       << "no size for the child";
@@ -654,6 +660,11 @@ TEST(MultiWindowOpeningFrameTest, SmallWindowsOpenAtTheirOwnSize) {
       {"/MeetingReminderPage", "zh", WindowFrame{1500, 80, 380, 200}},
       {"/ConversationTopAvatar", "zh", at(272, 140)},
       {"/MeetingRoomAigcPage", "en", WindowFrame{1540, 880, 360, 158}},
+      // The web context panel at its own size, over the chat's bottom right.
+      {"QeOpenWebContextView?data=e30%3D", "en", WindowFrame{1264, 780, 320, 79}},
+      // The IM window and a card window at the engine's own size.
+      {"/IMMainWindow", "zh", at(1024, 680)},
+      {"DynamicCard?data=e30%3D", "en", at(1024, 680)},
       // The rest keep the engine's own size.
       {"/ConfMainWindow", "zh", std::nullopt},
       {"CalledMainWindowX", "zh", std::nullopt},

@@ -222,6 +222,31 @@ TEST(StartChecksTest, PagesWithoutTheirMeetingOrCallSayWhatToStart) {
   }
 }
 
+// The IM window's notice stays while its scenarios play (they pin
+// conversations, the host's part stays empty) and lies over that part; the
+// other notices cover their whole window and go with a scenario.
+TEST(StartChecksTest, TheImWindowsNoticeStaysOverTheHostsPart) {
+  const struct {
+    const char* page;
+    bool outlives;
+    int left, top;
+  } cases[] = {
+      // 64 of navigation bar and the 272 of the host's conversation column;
+      // its top bar is 44 high.
+      {"/IMMainWindow", true, 336, 44},
+      {"/IMMainWindow?x=1", true, 336, 44},
+      {"/ConfMainWindow", false, 0, 0},
+      {"CalledMainWindow", false, 0, 0},
+      {"", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(startNoticeOutlivesScenario(c.page), c.outlives) << c.page;
+    const WindowNotice::Area area = startNoticeArea(c.page);
+    EXPECT_EQ(area.left, c.left) << c.page;
+    EXPECT_EQ(area.top, c.top) << c.page;
+  }
+}
+
 TEST(StartChecksTest, ACardsFailureIsItsDynamicCardException) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {R"({"action":"common_event","body":{"event":"dynamic_card_exception",)"

@@ -141,13 +141,16 @@ int main(int argc, char** argv) {
                            if (reply) reply(&answer, 1);
                          });
 
-  // The window sizes the host told this engine, oldest first.
+  // The window sizes the host told this engine, oldest first, each with
+  // whether the window is transparent when the host said so.
   EncodableList windowSizes;
   host.setMessageHandler(engine::kWindowFrameChannel,
                          [&](const uint8_t* message, size_t size, channels::BinaryReply reply) {
-                           if (auto window = engine::windowSizeFrom(message, size))
-                             windowSizes.push_back(EncodableList{int64_t{window->width},
-                                                                 int64_t{window->height}});
+                           if (auto window = engine::windowSizeFrom(message, size)) {
+                             EncodableList told{int64_t{window->width}, int64_t{window->height}};
+                             if (window->transparent) told.push_back(*window->transparent);
+                             windowSizes.push_back(std::move(told));
+                           }
                            if (reply) reply(nullptr, 0);
                          });
 

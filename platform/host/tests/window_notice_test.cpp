@@ -107,5 +107,39 @@ TEST(DevHostWindowNoticeTest, TheCardFitsTheWindowItLiesOver) {
   }
 }
 
+// Over the part of the IM window the host draws, the card keeps clear of
+// the pinned strip's column and stays inside the window, in both languages.
+TEST(DevHostWindowNoticeTest, TheCardLiesInsideTheAreaItIsGiven) {
+  const WindowNotice::Area im = startNoticeArea("/IMMainWindow");
+  const struct {
+    const char* name;
+    Lines lines;
+    int width, height;
+    WindowNotice::Area area;
+    int left, top;  // -1: only that it lies in the area
+  } cases[] = {
+      {"im en", startNotice("/IMMainWindow", true), 1024, 680, im, -1, -1},
+      {"im zh", startNotice("/IMMainWindow", false), 1024, 680, im, -1, -1},
+      // A card 640 wide and 52 + 36 + 36 high: 336 + (688 - 640) / 2 and
+      // 44 + (636 - 124) / 2.
+      {"two lines", Lines{"Title", "Body"}, 1024, 680, {336, 44}, 360, 300},
+      // The whole window: centred in it.
+      {"whole", Lines{"Title", "Body"}, 1280, 800, {}, 320, 338},
+  };
+  for (const auto& c : cases) {
+    const WindowNotice::Card card =
+        WindowNotice::layOut(c.lines, c.width - c.area.left, c.height - c.area.top);
+    const auto [left, top] = WindowNotice::placed(card, c.width, c.height, c.area);
+    if (c.left >= 0) {
+      EXPECT_EQ(left, c.left) << c.name;
+      EXPECT_EQ(top, c.top) << c.name;
+    }
+    EXPECT_GE(left, c.area.left + WindowNotice::kWindowMargin) << c.name;
+    EXPECT_GE(top, c.area.top + WindowNotice::kWindowMargin) << c.name;
+    EXPECT_LE(left + card.width, c.width - WindowNotice::kWindowMargin) << c.name;
+    EXPECT_LE(top + card.height, c.height - WindowNotice::kWindowMargin) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace devhost

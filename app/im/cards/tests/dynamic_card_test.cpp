@@ -163,6 +163,40 @@ TEST_F(DynamicCardTest, WidthLimitSetsWidthModeAndSizeReports) {
   EXPECT_EQ(card.cardMaxWidth(), 272.0);
 }
 
+TEST_F(DynamicCardTest, ACardInAShorterWindowKeepsAndReportsItsOwnHeight) {
+  // A host that fits its window to the card must hear the card's height,
+  // not the window's: 12 + 40 + 12 + 1 + 12 high in a window 40 high.
+  const struct {
+    json limit;
+    const char* event;
+    json report;
+  } cases[] = {
+      {json(), "dc_height_changed", json(77.0)},
+      {json(200), "dc_size_changed", json{{"width", 272.0}, {"height", 77.0}}},
+  };
+  for (const auto& c : cases) {
+    host.clearSent();
+    json map = cardMap();
+    if (!c.limit.is_null()) map["card_max_width"] = c.limit;
+    // Placed by its window as a page is, not a window of its own.
+    QWidget window;
+    auto* placed = new DynamicCard(map, DynamicCardMode::single, MultiDCSequence::card1, {}, &window);
+    DynamicCard& card = *placed;
+    window.resize(600, 40);
+    card.setGeometry(0, 0, 600, 40);
+    window.show();
+    settle();
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card) << c.event;
+    const auto reports = sent(c.event);
+    ASSERT_FALSE(reports.empty()) << c.event;
+    const json& last = reports.back();
+    EXPECT_EQ(c.limit.is_null() ? last["dynamic_card_view_height"] : last["dynamic_card_view_size"],
+              c.report)
+        << c.event;
+    EXPECT_EQ(card.content()->height(), 77) << c.event;
+  }
+}
+
 TEST_F(DynamicCardTest, HeightChangesAboveTwelveRebuild) {
   DynamicCard card(cardMap());
   settle();

@@ -533,6 +533,12 @@ void ConfPreparePage::rebuild() {
   const int value = st.speakerOn ? static_cast<int>(std::lround(st.speakerVolume * 100)) : 0;
   if (!slider_->isSliderDown()) slider_->setValue(value);
   sliderLabel_->setText(QString::number(slider_->value()));
+  // Named once they show what the host told, so that a picture can wait
+  // for them.
+  sliderLabel_->setObjectName(st.speakerVolumeRead() ? QStringLiteral("ConfPrepareVolume")
+                                                     : QString());
+  summary_->setObjectName(members.isEmpty() ? QString() : QStringLiteral("ConfPrepareInvitees"));
+  attendeeLine_->setObjectName(line.isEmpty() ? QString() : QStringLiteral("ConfPrepareAttendees"));
   static_cast<HowlingToastPanel*>(howlingToast_)->refresh();
   howlingToast_->raise();
   startHowlingOnce();

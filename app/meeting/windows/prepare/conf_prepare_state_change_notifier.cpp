@@ -284,6 +284,7 @@ QCoro::Task<void> ConfPrepareStateChangeNotifier::getSpeakerVolume() {
     const bool mute = co_await DeviceManager::instance().isSpeakerMute();
     speakerVolume = volume;
     speakerOn = !mute;
+    speakerVolumeRead_ = true;
     notify();
   } catch (const std::exception& e) {
     LogUtil::error(kTag, std::string("getSpeakerVolume: ") + e.what());

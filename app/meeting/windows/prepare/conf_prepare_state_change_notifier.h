@@ -58,6 +58,8 @@ class ConfPrepareStateChangeNotifier
   bool selectCameraArrow() const { return selectCameraArrow_; }
   bool selectSpeakerArrow() const { return selectSpeakerArrow_; }
   bool showAttendee() const { return showAttendee_; }
+  // The host has told the output volume and mute state at least once.
+  bool speakerVolumeRead() const { return speakerVolumeRead_; }
 
   // Each tells the listeners only of a new value.
   void setIsLoading(bool value);
@@ -108,6 +110,7 @@ class ConfPrepareStateChangeNotifier
   bool selectCameraArrow_ = false;
   bool selectSpeakerArrow_ = false;
   bool showAttendee_ = false;
+  bool speakerVolumeRead_ = false;
   bool starting_ = false;
   bool registered_ = false;
   NativeEventHandler closeHandler_;

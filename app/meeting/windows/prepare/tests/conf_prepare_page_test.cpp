@@ -157,6 +157,36 @@ TEST_F(ConfPreparePageTest, TheHostsNameFillsTheFieldWhenTheStartAreaIsBuilt) {
   EXPECT_FALSE(unset->codeField()->isVisible());
 }
 
+// The volume and the invitees are named once they show what the host told,
+// so that a picture of the window can wait for them.
+TEST_F(ConfPreparePageTest, TheVolumeAndTheInviteesAreNamedOnceTheHostToldThem) {
+  const struct {
+    const char* name;
+    bool muteAnswered;
+    Json info;
+    bool volume, invitees;
+  } cases[] = {
+      {"answered", true,
+       {{"mode", 0}, {"members", Json::array({{{"uid", 2}, {"name", "Li"}}})},
+        {"memberListText", "Li"}},
+       true, true},
+      {"no invitees", true, {{"mode", 0}}, true, false},
+      {"no mute state", false, {{"mode", 0}, {"memberListText", "Li"}}, false, true},
+  };
+  for (const auto& c : cases) {
+    if (c.muteAnswered)
+      host.answerHostEvent("getOutputMute", Value(false));
+    else
+      host.failHostEvent("getOutputMute", "unavailable");
+    ConfPreparePage* page = open(c.info);
+    EXPECT_EQ(page->findChild<QWidget*>("ConfPrepareVolume") != nullptr, c.volume) << c.name;
+    EXPECT_EQ(page->findChild<QWidget*>("ConfPrepareInvitees") != nullptr, c.invitees) << c.name;
+    EXPECT_NE(page->findChild<QWidget*>("ConfPrepareEnter"), nullptr) << c.name;
+    delete page;
+    settle();
+  }
+}
+
 TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo) {
   ConfPreparePage* page = open({{"mode", 2}, {"conf_name", ""}});
   auto* slider = page->findChild<QSlider*>();

@@ -589,7 +589,7 @@ std::optional<channels::EncodableMap> sharedMeetingInfo(const service::ScenarioW
   }
   if (!userIn) ++joined;
   return channels::EncodableMap{{"cid", meeting->cid},
-                                {"conf_name", meeting->name},
+                                {"conf_name", meeting->nameIn(world->language())},
                                 {"is_meeting", true},
                                 {"joined_num", joined}};
 }
@@ -609,7 +609,7 @@ void playJoinedMeeting(ScenarioContext& context, AfterJoin then) {
         const service::WorldConference& meeting = *world->conference(kRunningMeeting);
         const channels::EncodableMap info{{"cid", meeting.cid},
                                           {"opposite_id", meeting.id},
-                                          {"conf_name", meeting.name},
+                                          {"conf_name", meeting.nameIn(world->language())},
                                           {"is_meeting", true},
                                           {"media_type", "2"}};
         s.command(engine, "main_engine_switch_to_join_conference",

@@ -243,11 +243,9 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
         for (const auto& member : meeting->members)
           if (member.uid != user && member.state == service::MemberState::joined) {
             colleague_ = member.uid;
-            const service::WorldUser* who = world->user(member.uid);
-            share_.nickname = who ? who->name.substr(0, who->name.find(' ')) : "";
             break;
           }
-      if (share_.nickname.empty()) share_.nickname = "Colleague";
+      share_.nickname = colleagueNickname(world, colleague_);
       if (viewType_ == kBoardViewer) {
         if (colleague_) share_.sponsor = colleague_;
         share_.strokes = 2;

@@ -244,7 +244,10 @@ class ScenarioWorld : public ScriptedService {
   // The language of the host's windows ("zh" unless set): the names of
   // people and meetings that the world's answers and notifies carry are the
   // ones they have in it, as every window of one host speaks one language.
-  void setLanguage(std::string lang) { language_ = std::move(lang); }
+  void setLanguage(std::string lang) {
+    roomDevice_->setLanguage(lang);
+    language_ = std::move(lang);
+  }
   const std::string& language() const { return language_; }
   // `uid`'s name in the world's language; the uid's digits for nobody known.
   std::string nameOf(int64_t uid) const;

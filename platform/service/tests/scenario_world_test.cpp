@@ -328,6 +328,13 @@ TEST_F(ScenarioWorldTest, MeetingsAndPeopleAreNamedInTheHostsLanguage) {
                                                       "name=\"") + c.caller + "\""))
         << got.back().body;
     EXPECT_EQ(world->nameOf(10003), c.lang == std::string("en") ? "Hua Li" : "李华");
+    // The meeting room too, also as the member its device is in a meeting.
+    const char* room = c.lang == std::string("en") ? "Galaxy Room" : "星河会议室";
+    EXPECT_EQ(world->roomDevice().roomName(), room);
+    world->roomDevice().startMeeting({});
+    ASSERT_TRUE(world->roomDevice().meeting().has_value());
+    ASSERT_FALSE(world->roomDevice().meeting()->members.empty());
+    EXPECT_EQ(world->roomDevice().meeting()->members.front().displayName, room);
   }
   const TcpPacket join = send(command("multimedia", "join", {{"plat", "mac"}, {"cid", "880001"}}));
   EXPECT_EQ(head(join.heads, "conf_name"), "Weekly sync");

@@ -95,7 +95,7 @@ class BoardBus {
     int64_t cid = 0;
     std::string board;  // the rezizodivi id
     int64_t sponsor = 0;
-    std::string nickname;  // one word
+    std::string nickname;  // the name the windows show, blanks and all
     int strokes = 3;       // drawn once the board is up
   };
   // A colleague starts and masters the board and draws its strokes; null

@@ -1,9 +1,13 @@
 #include "platform/host/called_reply_events.h"
 
+#include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
@@ -69,6 +73,33 @@ std::optional<nlohmann::ordered_json> attendeeWindowData(const service::Scenario
 
 CalledReplyEvents::CalledReplyEvents(HostApiService& api) {
   keepEvents(api, {"declined_reply_send_message"}, replies_, kMaxKept, kMaxParamsBytes);
+}
+
+std::string CalledReplyEvents::launchRoute(const std::string& page,
+                                           const service::ScenarioWorld* world) {
+  const size_t question = page.find('?');
+  if (!world || question == std::string::npos || page.substr(0, question) != kReplyPage)
+    return page;
+  // The route's other parameters stay as they were written.
+  std::string route = std::string(kReplyPage) + "?";
+  std::string data;
+  bool first = true;
+  for (const QString& item : QString::fromStdString(page.substr(question + 1)).split('&')) {
+    if (item.startsWith(QStringLiteral("data="))) {
+      data = QByteArray::fromBase64(QByteArray::fromPercentEncoding(item.mid(5).toLatin1()))
+                 .toStdString();
+      continue;
+    }
+    route += (first ? "" : "&") + item.toStdString();
+    first = false;
+  }
+  auto json = nlohmann::ordered_json::parse(data, nullptr, false);
+  if (!json.is_object() || json.contains("inviterName") || !json.contains("inviterUid") ||
+      !json["inviterUid"].is_number_integer() || !world->user(json["inviterUid"].get<int64_t>()))
+    return page;
+  json["inviterName"] = world->nameOf(json["inviterUid"].get<int64_t>());
+  const QByteArray encoded = QByteArray::fromStdString(json.dump()).toBase64();
+  return route + (first ? "" : "&") + "data=" + QUrl::toPercentEncoding(QString::fromLatin1(encoded)).toStdString();
 }
 
 void playSideWindow(ScenarioContext& context, const char* page, WindowFrame placed,

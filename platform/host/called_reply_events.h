@@ -32,6 +32,12 @@ class CalledReplyEvents {
   // Oldest first.
   const std::vector<KeptEvent>& replies() const { return replies_; }
 
+  // The route the host opens the reject-reply window with: route data that
+  // names its caller only by "inviterUid", one of `world`'s people, gets the
+  // caller's "inviterName" as the world names them in its language, as the
+  // main engine would give it. Any other route is returned as it is.
+  static std::string launchRoute(const std::string& page, const service::ScenarioWorld* world);
+
  private:
   std::vector<KeptEvent> replies_;
 };

@@ -39,7 +39,8 @@ constexpr int64_t kWorldMeeting = 880001;
 // its key and gives it to the user's when asked.
 constexpr int64_t kWorldSecretMeeting = 880002;
 constexpr const char* kWorldSecretScript =
-    "meeting 880002 安全评审 creator=10003 id=600123457 members=10001,10002,10003 video encrypt\n"
+    "meeting 880002 安全评审 en=Security_review creator=10003 id=600123457 "
+    "members=10001,10002,10003 video encrypt\n"
     "join 880002 10003 plat=win\n";
 
 // The world's colleague who rings a made-up call, and the first of those
@@ -56,6 +57,12 @@ Json memberOf(const service::ScenarioWorld* world, int64_t uid, const std::strin
               {"plat", user ? user->plat : std::string("mac")}};
 }
 
+// The title of the world's weekly meeting in `lang`.
+std::string weeklyMeetingName(const service::ScenarioWorld* world, const std::string& lang) {
+  const service::WorldConference* meeting = world ? world->conference(kWorldMeeting) : nullptr;
+  return meeting ? meeting->nameIn(lang) : std::string();
+}
+
 // The world's colleague kMadeUpInviter hosts; the user and `others` more of
 // the world's colleagues are called.
 Json conferenceMessage(const service::ScenarioWorld* world, int others, bool meeting,
@@ -68,7 +75,7 @@ Json conferenceMessage(const service::ScenarioWorld* world, int others, bool mee
   for (int i = 0; i < others; ++i) members.push_back(memberOf(world, kFirstMadeUpCallee + i, lang));
   return Json{{"conf_info",
                {{"cid", 880001},
-                {"conf_name", meeting ? (lang == "en" ? "Weekly sync" : "项目周会") : ""},
+                {"conf_name", meeting ? weeklyMeetingName(world, lang) : ""},
                 {"is_meeting", meeting},
                 {"encrypt", true},
                 {"inviter",
@@ -347,7 +354,7 @@ std::optional<std::string> worldCallMessage(const service::ScenarioWorld& world,
   const Json message{{"conf_info",
                       {{"cid", conf->cid},
                        {"opposite_id", conf->id},
-                       {"conf_name", conf->name},
+                       {"conf_name", conf->nameIn(lang)},
                        {"is_meeting", conf->meeting},
                        {"encrypt", conf->encrypt},
                        {"media_type", std::to_string(conf->mediaType)},

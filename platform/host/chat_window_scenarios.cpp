@@ -12,6 +12,7 @@
 #include "platform/host/host_scenarios.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/scenario_values.h"
+#include "platform/service/scenario_world.h"
 
 namespace devhost {
 namespace {
@@ -29,21 +30,30 @@ Json message(int64_t id, int64_t uid, const std::string& name, Json parts, bool 
               {"isSelfMsg", self}, {"headPath", nullptr}, {"msgContents", std::move(parts)}};
 }
 
-Json sampleMessages(bool en) {
+// The colleagues of the world's weekly meeting talk, named as the world names
+// them in the window's language (by their uids without a world).
+Json sampleMessages(const service::ScenarioWorld* world, bool en) {
+  constexpr int64_t kHost = 10002, kSecond = 10003, kThird = 10004;
+  auto nameOf = [world, en](int64_t uid) {
+    const service::WorldUser* user = world ? world->user(uid) : nullptr;
+    return user ? user->nameIn(en ? "en" : "zh") : std::to_string(uid);
+  };
+  const std::string second = nameOf(kSecond);
+  const int64_t self = world ? world->hostUid() : 10001;
   Json list = Json::array();
-  list.push_back(message(1, 11, en ? "Alice Zhang" : "张爱丽",
+  list.push_back(message(1, kHost, nameOf(kHost),
                          Json::array({text(en ? "Good morning, the slides are up [微笑]"
                                               : "早上好，材料已经共享了 [微笑]")})));
-  list.push_back(message(2, 12, en ? "Bo Li" : "李波",
+  list.push_back(message(2, kSecond, second,
                          Json::array({text(en ? "Notes: " : "纪要："),
                                       Json{{"type", 2}, {"urlStr", "https://docs.example.com/q3"},
                                            {"ref", "r"}}})));
-  list.push_back(message(3, 1, en ? "Me" : "我",
-                         Json::array({text(en ? "Thanks, I will go through the budget part "
-                                                "after Bo."
-                                              : "谢谢，李波之后我来讲预算部分。")}),
+  list.push_back(message(3, self, en ? "Me" : "我",
+                         Json::array({text(en ? "Thanks, I will go through the budget part after " +
+                                                    second.substr(0, second.find(' ')) + "."
+                                              : "谢谢，" + second + "之后我来讲预算部分。")}),
                          true));
-  list.push_back(message(4, 13, en ? "Chen Yu" : "陈宇",
+  list.push_back(message(4, kThird, nameOf(kThird),
                          Json::array({text(en ? "Can everyone hear me?" : "大家能听到我吗？")})));
   return list;
 }
@@ -59,14 +69,16 @@ void addChatWindowScenarios(HostScenarios& scenarios) {
          MultiWindowService* windows = c.multiWindows;
          if (!windows) return;
          DevHost* host = &c.host;
-         windows->setParentStandIn([windows, host](EngineId caller, const std::string& method,
-                                                   const channels::EncodableValue&) {
+         const service::ScenarioWorld* world = c.world;
+         windows->setParentStandIn([windows, host, world](EngineId caller,
+                                                          const std::string& method,
+                                                          const channels::EncodableValue&) {
            if (method != "window_ready") return;
            EngineLink* link = host->engine(caller);
            const bool en = link && link->info().lang == "en";
            windows->callFromParent(
                caller, "sync_message",
-               encodableOf(Json{{"type", "fetch"}, {"list", sampleMessages(en)}}));
+               encodableOf(Json{{"type", "fetch"}, {"list", sampleMessages(world, en)}}));
            const HostWindow* window = windows->window(caller);
            if (window && window->page.find("independent=true") != std::string::npos) {
              windows->callFromParent(

@@ -221,11 +221,8 @@ class ShareOnceJoined : public service::WorldObserver {
     // A board is up in the colleague's process, with its strokes, before
     // the user hears of it; its id leads the share data.
     if (boards_ && std::string(share_.selfAction) == "start_rezizodivi") {
-      const service::WorldUser* colleague = world_.user(sharer_);
-      std::string nickname = colleague ? colleague->name : "Colleague";
-      nickname = nickname.substr(0, nickname.find(' '));
-      boards_->colleagueShares(
-          {c.cid, data.substr(0, data.find('|')), sharer_, nickname.empty() ? "Colleague" : nickname});
+      boards_->colleagueShares({c.cid, data.substr(0, data.find('|')), sharer_,
+                                colleagueNickname(&world_, sharer_)});
     }
     // The world tells of the join before it answers it. The sharer talks
     // the others through what it shows.
@@ -446,20 +443,16 @@ class OwnBoardStart : public std::enable_shared_from_this<OwnBoardStart> {
 
   void joined(const std::string& board, int64_t cid) {
     int64_t colleague = 0;
-    std::string nickname = "Colleague";
     // The media room names the board's conference; the running meeting when it cannot.
     const service::WorldConference* meeting = world_.conference(cid);
     if (!meeting) meeting = world_.conference(kRunningMeeting);
     if (meeting)
       for (const auto& member : meeting->members)
-        if (member.uid != world_.hostUid() && member.state == service::MemberState::joined) {
+        if (member.uid != world_.hostUid() && member.state == service::MemberState::joined)
           colleague = member.uid;
-          if (const service::WorldUser* user = world_.user(member.uid))
-            nickname = user->name.substr(0, user->name.find(' '));
-        }
     if (colleague) {
       boards_.colleagueJoins({cid ? cid : meeting->cid, board, world_.hostUid(),
-                              nickname.empty() ? "Colleague" : nickname},
+                              colleagueNickname(&world_, colleague)},
                              colleague);
     } else {
       std::fprintf(stderr, "velacord-host: no colleague in the meeting joins the user's board\n");

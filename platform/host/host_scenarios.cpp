@@ -21,8 +21,14 @@
 #include "platform/host/smart_device_scenarios.h"
 #include "platform/host/tool_bar_scenarios.h"
 #include "platform/host/work_status_scenarios.h"
+#include "platform/service/scenario_world.h"
 
 namespace devhost {
+
+std::string colleagueNickname(const service::ScenarioWorld* world, int64_t uid) {
+  const std::string name = world && world->user(uid) ? world->nameOf(uid) : std::string();
+  return name.empty() ? "Colleague" : name;
+}
 
 std::vector<std::string> HostScenario::pages() const {
   static constexpr std::string_view kPage = "--page ";

@@ -39,9 +39,13 @@ struct BoardShare {
   int64_t cid = 0;
   std::string board;
   int64_t sponsor = 0;
-  std::string nickname;  // one word
+  std::string nickname;  // the name the windows show
   int strokes = 3;
 };
+
+// The name a colleague's board shows for `uid`: the world's name in its
+// language, "Colleague" for nobody the world knows.
+std::string colleagueNickname(const service::ScenarioWorld* world, int64_t uid);
 
 // The boards a scenario plays with: the colleague's process on the boards'
 // message bus and the user's board in the host's board plugin.

@@ -9,6 +9,7 @@
 
 #include "platform/host/host_api_service.h"
 #include "platform/host/window_events.h"
+#include "platform/service/scenario_world.h"
 
 namespace devhost {
 namespace {
@@ -20,7 +21,10 @@ constexpr size_t kMaxParamsBytes = 4096;
 struct Pinned {
   int64_t chatId;
   int64_t chatType;
+  // A group's or robot's name in Chinese and English; null for a person of
+  // the world, whose chat id is the person's uid.
   const char* name;
+  const char* englishName;
   int64_t unread;
   int64_t msgScheme;
   int64_t atMe;
@@ -29,10 +33,14 @@ struct Pinned {
 
 // The signed-in user's pinned conversations in the scripted world.
 constexpr Pinned kPinned[] = {
-    {20001, 2, "产品设计评审群", 12, 1, 0, 0}, {10002, 1, "陈思远", 3, 1, 0, 0},
-    {10003, 1, "李雨桐", 0, 1, 0, 0},          {20002, 2, "平台研发中心", 5, 1, 1, 0},
-    {4100000123, 1, "周报助手", 1, 0, 0, 1},  {10004, 1, "王嘉怡", 0, 1, 0, 0},
-    {20003, 2, "客户成功部", 120, 0, 0, 0},    {10005, 1, "赵明", 2, 1, 0, 0},
+    {20001, 2, "产品设计评审群", "Design review", 12, 1, 0, 0},
+    {10002, 1, nullptr, nullptr, 3, 1, 0, 0},
+    {10003, 1, nullptr, nullptr, 0, 1, 0, 0},
+    {20002, 2, "平台研发中心", "Platform R&D", 5, 1, 1, 0},
+    {4100000123, 1, "周报助手", "Weekly report bot", 1, 0, 0, 1},
+    {10004, 1, nullptr, nullptr, 0, 1, 0, 0},
+    {20003, 2, "客户成功部", "Customer success", 120, 0, 0, 0},
+    {10005, 1, nullptr, nullptr, 2, 1, 0, 0},
 };
 
 constexpr char kCeilingPage[] = "QeChatCeilingPanel";
@@ -63,13 +71,23 @@ Json ImHostEvents::layoutState() {
               {"navigateRoute", 0},          {"chatListType", 0}};
 }
 
-Json ImHostEvents::pinnedConversations() {
+std::string ImHostEvents::nameOf(const service::ScenarioWorld* world, int64_t uid) {
+  return world ? world->nameOf(uid) : std::to_string(uid);
+}
+
+std::string ImHostEvents::textIn(const service::ScenarioWorld* world, const char* chinese,
+                                 const char* english) {
+  return world && world->language() == "en" ? english : chinese;
+}
+
+Json ImHostEvents::pinnedConversations(const service::ScenarioWorld* world) {
   Json list = Json::array();
   int64_t order = 1;
   for (const Pinned& p : kPinned) {
     list.push_back({{"chat_id", p.chatId},
                     {"chat_type", p.chatType},
-                    {"name", p.name},
+                    {"name",
+                     p.name ? textIn(world, p.name, p.englishName) : nameOf(world, p.chatId)},
                     {"order", order++},
                     {"set_time", 1766900000 + order},
                     {"unread_count", p.unread},
@@ -109,19 +127,21 @@ Json ImHostEvents::robotMenus() {
                 robot(502, {{1, "Build status"}, {2, "发布检查清单"}, {3, "Deploy to staging"}})}}};
 }
 
-Json ImHostEvents::mentionCandidates() {
-  auto member = [](const char* uid, const char* name, int type, const char* head = "", int robotVersion = 0) {
-    return Json{{"uid", uid ? Json(uid) : Json()}, {"name", name}, {"head", head},
+Json ImHostEvents::mentionCandidates(const service::ScenarioWorld* world) {
+  auto member = [](Json uid, const std::string& name, int type, const char* head = "",
+                   int robotVersion = 0) {
+    return Json{{"uid", std::move(uid)}, {"name", name}, {"head", head},
                 {"type", type}, {"robotVersion", robotVersion}};
   };
+  auto person = [&](int64_t uid) { return member(std::to_string(uid), nameOf(world, uid), 0); };
   return Json{{"cmd", "reload_data"},
               {"showReceipt", true},
               {"source", 1},
               {"data",
-               {member(nullptr, "所有人 (All)", 2), member("10001", "王芳", 0),
-                member("10002", "李强 (Li Qiang)", 0), member("20001", "日程助手", 1, "", 1),
+               {member(nullptr, textIn(world, "所有人", "All"), 2), person(10002), person(10003),
+                member("20001", textIn(world, "日程助手", "Schedule assistant"), 1, "", 1),
                 member("20002", "Build Bot", 1, "images/head/ic_conversation_assistant.svg", 0),
-                member("10003", "陈静", 0), member("10004", "Alexandra Johnson-Whitfield", 0)}}};
+                person(10004), person(10010)}}};
 }
 
 Json ImHostEvents::videoList() {
@@ -185,7 +205,9 @@ Json ImHostEvents::cardContent(const std::string& cardId) {
   return card;
 }
 
-ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(api), windows_(windows) {
+ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows,
+                           const service::ScenarioWorld* world)
+    : api_(api), windows_(windows), world_(world) {
   keepEvents(api_,
              {"open_chat", "split_chat", "contextmenu", "drag_chat",
               "top_conversation_height_change", "chat_ceiling_frame_changed",
@@ -251,7 +273,7 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
   ready_ = QObject::connect(&windows_, &WindowEvents::pageReady, &windows_,
                    [this](qint64 engine, const QString& page) {
                      if (page == QStringLiteral("/AtSelectorPage") && served_.insert(engine).second) {
-                       push(engine, "event_at_selector", mentionCandidates());
+                       push(engine, "event_at_selector", mentionCandidates(world_));
                        return;
                      }
                      // The shell and the window both report ready; one answer each.
@@ -262,7 +284,7 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows) : api_(ap
                           Json{{"is_expand", 0},
                                {"select_chat_type", 0},
                                {"select_chat_id", 0},
-                               {"list", pinnedConversations()}});
+                               {"list", pinnedConversations(world_)}});
                    });
 }
 

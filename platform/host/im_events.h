@@ -24,6 +24,10 @@
 #include "platform/host/engine_id.h"
 #include "platform/host/kept_events.h"
 
+namespace service {
+class ScenarioWorld;
+}
+
 namespace devhost {
 
 class HostApiService;
@@ -33,7 +37,9 @@ class ImHostEvents {
  public:
   static constexpr size_t kMaxKept = 256;
 
-  ImHostEvents(HostApiService& api, WindowEvents& windows);
+  // `world` names the people of the lists in its language; null without one.
+  ImHostEvents(HostApiService& api, WindowEvents& windows,
+               const service::ScenarioWorld* world = nullptr);
   ~ImHostEvents();
   ImHostEvents(const ImHostEvents&) = delete;
   ImHostEvents& operator=(const ImHostEvents&) = delete;
@@ -41,8 +47,15 @@ class ImHostEvents {
   // The host's layout of the messaging window: the recent chats with the
   // pinned strip shown.
   static nlohmann::ordered_json layoutState();
-  // The pinned conversations the host keeps, in its order (the strip's form).
-  static nlohmann::ordered_json pinnedConversations();
+  // The pinned conversations the host keeps, in its order (the strip's form):
+  // the world's people and groups, named in the world's language (people by
+  // their uids and groups in Chinese without a world).
+  static nlohmann::ordered_json pinnedConversations(const service::ScenarioWorld* world);
+  // `uid`'s name in the world's language; the uid's digits without a world.
+  static std::string nameOf(const service::ScenarioWorld* world, int64_t uid);
+  // The text of the world's language; the Chinese one without a world.
+  static std::string textIn(const service::ScenarioWorld* world, const char* chinese,
+                            const char* english);
 
   // The quick filters the host keeps, in its order.
   static nlohmann::ordered_json quickFilters();
@@ -52,8 +65,9 @@ class ImHostEvents {
   static std::string pageWithData(const std::string& page);
   // The route data of the video list: four videos, one over the group's limit.
   static nlohmann::ordered_json videoList();
-  // A reload of the mention popup: everyone, members and two robots.
-  static nlohmann::ordered_json mentionCandidates();
+  // A reload of the mention popup: everyone, the world's people and two
+  // robots, in the world's language.
+  static nlohmann::ordered_json mentionCandidates(const service::ScenarioWorld* world);
   // A group's two robots with three buttons each, three of them displayed.
   static nlohmann::ordered_json robotMenus();
   // The card map shown for a card id: the n-th card id met gets the n-th
@@ -69,6 +83,7 @@ class ImHostEvents {
  private:
   HostApiService& api_;
   WindowEvents& windows_;
+  const service::ScenarioWorld* world_;
   std::vector<KeptEvent> requests_;
   QMetaObject::Connection ready_;
   // Scene id to card id, as the panel set them.

@@ -14,12 +14,26 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Thirteen pinned conversations: the host's list and five more, the last
-// ones holding unread messages that the expand tile sums up.
-Json longList(bool expanded) {
-  Json list = ImHostEvents::pinnedConversations();
-  const char* names[] = {"市场部", "刘洋", "设计组", "孙悦", "运维值班"};
+// ones holding unread messages that the expand tile sums up. The groups are
+// named in the world's language, the two people (by their uids) as the
+// world names them.
+Json longList(const service::ScenarioWorld* world, bool expanded) {
+  Json list = ImHostEvents::pinnedConversations(world);
+  const struct {
+    int64_t chatId;
+    const char* name;
+    const char* englishName;
+  } more[] = {{21000, "市场部", "Marketing"},
+              {10007, nullptr, nullptr},
+              {21002, "设计组", "UX team"},
+              {10011, nullptr, nullptr},
+              {21004, "运维值班", "Ops on duty"}};
   for (int i = 0; i < 5; ++i) {
-    list.push_back({{"chat_id", 21000 + i}, {"chat_type", i % 2 ? 1 : 2}, {"name", names[i]},
+    const auto& m = more[i];
+    list.push_back({{"chat_id", m.chatId},
+                    {"chat_type", i % 2 ? 1 : 2},
+                    {"name", m.name ? ImHostEvents::textIn(world, m.name, m.englishName)
+                                    : ImHostEvents::nameOf(world, m.chatId)},
                     {"order", 9 + i}, {"unread_count", i == 4 ? 0 : i + 1},
                     {"msg_scheme", i == 1 ? 1 : 0}, {"is_at_me", i == 2 ? 1 : 0},
                     {"robot_version", 0}});
@@ -29,13 +43,14 @@ Json longList(bool expanded) {
 
 void pinnedList(ScenarioContext& context, bool expanded) {
   HostApiService* api = &context.hostApi;
+  const service::ScenarioWorld* world = context.world;
   QObject::connect(&context.windows, &WindowEvents::pageReady, &context.windows,
-                   [api, expanded](qint64 engine, const QString& page) {
+                   [api, world, expanded](qint64 engine, const QString& page) {
                      if (page != QStringLiteral("/IMMainWindow") &&
                          page != QStringLiteral("/ConversationTopAvatar"))
                        return;
                      api->toFrontMessage(engine, NA2FrontMessage{"send_top_conversation_list",
-                                                                 longList(expanded).dump()});
+                                                                 longList(world, expanded).dump()});
                    });
 }
 

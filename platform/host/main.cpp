@@ -353,6 +353,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "velacord-host: no board message bus: %s\n", e.what());
     }
 #endif
+    // Every window of the host speaks its language, and so do the world's
+    // people and meetings in what the service tells them.
+    if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
+      world->setLanguage(language);
     // The meeting side's HTTP paths are answered from the same world.
     std::unique_ptr<service::MeetingWebService> meetingWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
@@ -388,7 +392,8 @@ int main(int argc, char** argv) {
         [] { return QDateTime::currentMSecsSinceEpoch(); });
 #endif
     // After the session's events: its dialogs are answered by the script.
-    devhost::installMemberSearchEvents(hostApi);
+    devhost::installMemberSearchEvents(hostApi, {},
+                                       dynamic_cast<service::ScenarioWorld*>(&host.backend()));
     devhost::ToolBarEvents toolBarEvents(hostApi);
     devhost::NotePanelEvents notePanelEvents(hostApi);
     devhost::NotePanelPicture notePanelPicture(host, notePanelEvents, &toolBarEvents);
@@ -405,13 +410,14 @@ int main(int argc, char** argv) {
           return std::pair{int(window->frame.width), int(window->frame.height)};
         },
         [scenarioWorld](int64_t uid) {
-          const service::WorldUser* user = scenarioWorld ? scenarioWorld->user(uid) : nullptr;
-          return user ? user->name : std::string();
+          return scenarioWorld && scenarioWorld->user(uid) ? scenarioWorld->nameOf(uid)
+                                                           : std::string();
         });
     const devhost::SmallWindowEvents smallWindowEvents(
         hostApi, [&lumShareView](const devhost::KeptEvent& m) { lumShareView.heard(m); });
     const devhost::CalledReplyEvents calledReplyEvents(hostApi);
-    const devhost::PrepareWindowEvents prepareWindowEvents(hostApi);
+    const devhost::PrepareWindowEvents prepareWindowEvents(
+        hostApi, dynamic_cast<service::ScenarioWorld*>(&host.backend()));
     const devhost::AudioSessionEvents audioSession(hostApi);
     std::unique_ptr<devhost::CardHostStandin> cards;
     try {
@@ -497,7 +503,8 @@ int main(int argc, char** argv) {
     const devhost::WorkStatusEvents workStatus(host, hostApi, dynamicConfig);
     const devhost::SmartDeviceEvents smartDevice(
         hostApi, dynamic_cast<service::ScenarioWorld*>(&host.backend()));
-    const devhost::ImHostEvents imEvents(hostApi, windows);
+    const devhost::ImHostEvents imEvents(hostApi, windows,
+                                         dynamic_cast<service::ScenarioWorld*>(&host.backend()));
     bool pageReady = false;
     QObject::connect(&windows, &devhost::WindowEvents::pageReady, &app,
                      [&pageReady] { pageReady = true; });
@@ -612,7 +619,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(floatPage))
       floatPages.showStandalone(parser.value(floatPage).toStdString(), floatParams, language);
     // The prepare window opens with what the host knows of its meeting.
-    const std::string launched = devhost::PrepareWindowEvents::launchRoute(firstPage);
+    // So does the reject-reply window, naming the caller whose uid it is given.
+    const auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend());
+    const std::string launched = devhost::CalledReplyEvents::launchRoute(
+        devhost::PrepareWindowEvents::launchRoute(firstPage, world), world);
     // With --float the panel is the window of --page "/GlobalFloatingPanel".
     if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage) {
       const devhost::EngineId first = host.openWindow(

@@ -243,11 +243,9 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
         for (const auto& member : meeting->members)
           if (member.uid != user && member.state == service::MemberState::joined) {
             colleague_ = member.uid;
-            const service::WorldUser* who = world->user(member.uid);
-            share_.nickname = who ? who->name.substr(0, who->name.find(' ')) : "";
             break;
           }
-      if (share_.nickname.empty()) share_.nickname = "Colleague";
+      share_.nickname = colleagueNickname(world, colleague_);
       if (viewType_ == kBoardViewer) {
         if (colleague_) share_.sponsor = colleague_;
         share_.strokes = 2;
@@ -593,7 +591,7 @@ std::optional<channels::EncodableMap> sharedMeetingInfo(const service::ScenarioW
   }
   if (!userIn) ++joined;
   return channels::EncodableMap{{"cid", meeting->cid},
-                                {"conf_name", meeting->name},
+                                {"conf_name", meeting->nameIn(world->language())},
                                 {"is_meeting", true},
                                 {"joined_num", joined}};
 }
@@ -613,7 +611,7 @@ void playJoinedMeeting(ScenarioContext& context, AfterJoin then) {
         const service::WorldConference& meeting = *world->conference(kRunningMeeting);
         const channels::EncodableMap info{{"cid", meeting.cid},
                                           {"opposite_id", meeting.id},
-                                          {"conf_name", meeting.name},
+                                          {"conf_name", meeting.nameIn(world->language())},
                                           {"is_meeting", true},
                                           {"media_type", "2"}};
         s.command(engine, "main_engine_switch_to_join_conference",

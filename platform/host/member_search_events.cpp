@@ -9,6 +9,8 @@
 #include <deque>
 #include <memory>
 
+#include "platform/service/scenario_world.h"
+
 namespace devhost {
 namespace {
 
@@ -29,21 +31,25 @@ std::vector<int64_t> answersFromEnvironment() {
 
 }  // namespace
 
-std::string searchMemberAnswer(const std::string& keyword) {
+std::string searchMemberAnswer(const std::string& keyword, const service::ScenarioWorld* world) {
   const QString key = QString::fromStdString(keyword);
+  const bool en = world && world->language() == "en";
   QJsonArray list;
   if (!key.isEmpty()) {
-    for (int64_t uid = 10002; uid <= 10006; ++uid) {
-      const QString name = QStringLiteral("同事 %1").arg(uid);
+    // The world's colleagues, by the names they have in its language.
+    for (int64_t uid = 10002; uid <= 10016; ++uid) {
+      if (world && !world->user(uid)) continue;
+      const QString name =
+          QString::fromStdString(world ? world->nameOf(uid) : std::to_string(uid));
       if (!name.contains(key)) continue;
       list.append(QJsonObject{{"imid", static_cast<qint64>(uid)},
                               {"type", 0},
                               {"display_name", QString(name).replace(key, "<em>" + key + "</em>")},
-                              {"department", QStringLiteral("研发部")},
+                              {"department", en ? QStringLiteral("R&D") : QStringLiteral("研发部")},
                               {"email", QStringLiteral("dev%1@velacord.test").arg(uid)},
                               {"isLatest", uid == 10002}});
     }
-    const QString room = QStringLiteral("会议室 A");
+    const QString room = en ? QStringLiteral("Meeting room A") : QStringLiteral("会议室 A");
     if (room.contains(key)) {
       list.append(QJsonObject{
           {"imid", 0},
@@ -55,14 +61,15 @@ std::string searchMemberAnswer(const std::string& keyword) {
   return QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString();
 }
 
-void installMemberSearchEvents(HostApiService& api, std::vector<int64_t> dialogAnswers) {
-  api.setEventHandler("search_member", [](EngineId, const Front2NAMessage& m,
-                                          HostApiService::Completion done) {
+void installMemberSearchEvents(HostApiService& api, std::vector<int64_t> dialogAnswers,
+                               const service::ScenarioWorld* world) {
+  api.setEventHandler("search_member", [world](EngineId, const Front2NAMessage& m,
+                                               HostApiService::Completion done) {
     const QJsonObject params =
         QJsonDocument::fromJson(QByteArray::fromStdString(m.params.value_or(""))).object();
     std::string keyword = params.value(QStringLiteral("keyword")).toString().toStdString();
     if (keyword.size() > kMaxKeywordBytes) keyword.clear();
-    done(channels::EncodableValue(searchMemberAnswer(keyword)), std::nullopt);
+    done(channels::EncodableValue(searchMemberAnswer(keyword, world)), std::nullopt);
   });
   if (dialogAnswers.empty()) dialogAnswers = answersFromEnvironment();
   auto queue = std::make_shared<std::deque<int64_t>>(dialogAnswers.begin(), dialogAnswers.end());

@@ -20,6 +20,7 @@
 #include "platform/host/multi_window_service.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
+#include "platform/service/scenario_world.h"
 
 namespace devhost {
 namespace {
@@ -33,19 +34,37 @@ constexpr int kSettleMs = 800;
 // enter button.
 constexpr int kMainWindowCeilingMs = 20000;
 
+// The world's weekly meeting, which two colleagues have joined.
+constexpr int64_t kWeeklyMeeting = 880001;
+
+// The world's people `uids` as the window lists them ("members" and
+// "memberListText"), by their names in the world's language; by their uids
+// without a world.
+Json invitees(const service::ScenarioWorld* world, std::initializer_list<int64_t> uids) {
+  const bool en = world && world->language() == "en";
+  Json members = Json::array();
+  std::string text;
+  for (int64_t uid : uids) {
+    const std::string name = world ? world->nameOf(uid) : std::to_string(uid);
+    members.push_back({{"uid", uid}, {"name", name}});
+    text += (text.empty() ? "" : en ? ", " : "、") + name;
+  }
+  return Json{{"members", members}, {"memberListText", text}};
+}
+
 // What the host knows of the meeting the window is for, by mode.
-Json meetingInfoFor(int mode) {
+Json meetingInfoFor(int mode, const service::ScenarioWorld* world) {
   Json info{{"mode", mode}, {"micState", true}, {"cameraState", false}};
   if (mode == 0) {
     info["encrypt"] = true;
-    info["members"] = Json::array({{{"uid", 10002}, {"name", "王小明"}},
-                                   {{"uid", 10003}, {"name", "李华"}}});
-    info["memberListText"] = "王小明、李华";
+    const Json invited = invitees(world, {10002, 10003});
+    info["members"] = invited["members"];
+    info["memberListText"] = invited["memberListText"];
   } else if (mode == 2) {
-    // The default world's weekly meeting, which two colleagues have joined.
-    info["cid"] = 880001;
-    info["opposite_id"] = 600123456;
-    info["conf_name"] = "项目周会";
+    const service::WorldConference* meeting = world ? world->conference(kWeeklyMeeting) : nullptr;
+    info["cid"] = kWeeklyMeeting;
+    info["opposite_id"] = meeting ? meeting->id : 600123456;
+    info["conf_name"] = meeting ? meeting->nameIn(world->language()) : "";
     info["is_meeting"] = true;
     info["cameraState"] = true;
   }
@@ -73,7 +92,11 @@ void answerChange(HostApiService& api, EngineId engine, const Json& change) {
 
 }  // namespace
 
-PrepareWindowEvents::PrepareWindowEvents(HostApiService& api) {
+Json PrepareWindowEvents::pickedMembers(const service::ScenarioWorld* world) {
+  return invitees(world, {10005, 10006});
+}
+
+PrepareWindowEvents::PrepareWindowEvents(HostApiService& api, const service::ScenarioWorld* world) {
   HostApiService* service = &api;
   api.setEventHandler("conf_button_click", [this, service](EngineId engine,
                                                            const Front2NAMessage& message,
@@ -93,18 +116,16 @@ PrepareWindowEvents::PrepareWindowEvents(HostApiService& api) {
     }
     answerChange(*service, engine, Json{{"micState", d.mic}, {"cameraState", d.camera}});
   });
-  api.setEventHandler("conf_prepare_select_member", [service](EngineId engine,
-                                                              const Front2NAMessage&,
-                                                              HostApiService::Completion done) {
+  api.setEventHandler("conf_prepare_select_member", [service, world](
+                                                         EngineId engine, const Front2NAMessage&,
+                                                         HostApiService::Completion done) {
     done(channels::EncodableValue(), std::nullopt);
-    answerChange(*service, engine,
-                 Json{{"members", Json::array({{{"uid", 2001}, {"name", "林乔"}},
-                                               {{"uid", 2002}, {"name", "Anna Schmidt"}}})},
-                      {"memberListText", "林乔、Anna Schmidt"}});
+    answerChange(*service, engine, pickedMembers(world));
   });
 }
 
-std::string PrepareWindowEvents::launchRoute(const std::string& page) {
+std::string PrepareWindowEvents::launchRoute(const std::string& page,
+                                             const service::ScenarioWorld* world) {
   const size_t question = page.find('?');
   if (page.substr(0, question) != kPage) return page;
   const QUrlQuery query(
@@ -118,7 +139,7 @@ std::string PrepareWindowEvents::launchRoute(const std::string& page) {
                  page.c_str());
     return page;
   }
-  return std::string(kPage) + "?meetingInfo=" + encoded(meetingInfoFor(mode)).toStdString() +
+  return std::string(kPage) + "?meetingInfo=" + encoded(meetingInfoFor(mode, world)).toStdString() +
          "&currentUser=" + encoded(currentUserJson()).toStdString();
 }
 

@@ -23,7 +23,9 @@ Json suggestedDevices(service::ScenarioWorld* world) {
   if (!world) return Json::array();
   const auto& device = world->roomDevice().device();
   return Json::array(
-      {Json{{"code", device.roomCode}, {"location", "3F"}, {"name", device.roomName}}});
+      {Json{{"code", device.roomCode},
+            {"location", "3F"},
+            {"name", world->roomDevice().roomName()}}});
 }
 
 }  // namespace

@@ -49,10 +49,11 @@ void addSmartDeviceScenarios(HostScenarios& scenarios) {
                  "it is in a meeting of 5 members that it hosts",
                  [](ScenarioContext& c) {
                    if (c.world) {
+                     // The world's people, named in its language.
                      service::RoomMeeting meeting;
-                     const char* names[] = {"陈思远", "李雨桐", "王嘉怡", "赵明"};
                      for (int64_t i = 0; i < 4; ++i)
-                       meeting.members.push_back({10002 + i, names[i], 4, i % 2, 0});
+                       meeting.members.push_back(
+                           {10002 + i, c.world->nameOf(10002 + i), 4, i % 2, 0});
                      c.world->roomDevice().startMeeting(std::move(meeting));
                    }
                    autoLink(c);
@@ -63,7 +64,7 @@ void addSmartDeviceScenarios(HostScenarios& scenarios) {
                  "device window (--page /SmartDeviceEntrancePage): linked to the room device while "
                  "a call of 3 members rings on it",
                  [](ScenarioContext& c) {
-                   if (c.world) c.world->roomDevice().ring({10002, "陈思远"}, 3);
+                   if (c.world) c.world->roomDevice().ring({10002, c.world->nameOf(10002)}, 3);
                    autoLink(c);
                  },
                  {{"SmartDeviceReceiveCallDialog"}, "the call ringing on the room device"}});

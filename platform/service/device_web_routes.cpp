@@ -85,7 +85,7 @@ void DeviceWebRoutes::employees(std::shared_ptr<HttpExchange> ex) {
     const QJsonValue uid = entry.toObject().value(QStringLiteral("uid"));
     if (!uid.isDouble() || uid.toInteger() != device_.device().deviceUid) continue;
     found.append(QJsonObject{{"uid", uid.toInteger()},
-                             {"name", QString::fromStdString(device_.device().roomName)},
+                             {"name", QString::fromStdString(device_.roomName())},
                              {"personType", 3}});
   }
   ex->respondJson(200, json({{"employees", found}}));

@@ -30,8 +30,7 @@ std::string MeetingAttendeeRoutes::answer(const HttpRequestRecord& request) cons
   if (conference && !conference->ended) {
     for (const auto& m : conference->members) {
       if (m.state != MemberState::joined || m.removed) continue;
-      const WorldUser* user = world_.user(m.uid);
-      const std::string name = user ? user->name : std::to_string(m.uid);
+      const std::string name = world_.nameOf(m.uid);
       attendees.push_back(Json{{"uid", m.uid},
                                {"display_name", name},
                                {"nick_name", name},

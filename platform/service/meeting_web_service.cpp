@@ -68,7 +68,7 @@ std::string MeetingWebService::queryInfo(const WorldConference& conf) const {
             {"conf_class", conf.mediaType == 0 ? 0 : 1},
             {"status", 1},
             {"uri_sign", number},
-            {"subject", conf.name},
+            {"subject", conf.nameIn(world_.language())},
             {"flag", conf.ended ? 1 : 0},
             {"conf_status", conf.ended           ? 0
                             : conf.joinedCount() ? 2

@@ -129,7 +129,7 @@ void RoomDeviceService::startMeeting(RoomMeeting meeting) {
   const bool hasSelf = std::any_of(meeting.members.begin(), meeting.members.end(),
                                    [this](const auto& m) { return m.imid == device_.deviceUid; });
   if (!hasSelf) meeting.members.insert(meeting.members.begin(),
-                                       RoomMeetingMember{device_.deviceUid, device_.roomName});
+                                       RoomMeetingMember{device_.deviceUid, roomName()});
   std::erase_if(meeting.members, [](const RoomMeetingMember& m) { return m.imid == 0; });
   if (meeting.adminImid == 0) meeting.adminImid = device_.deviceUid;
   meeting_ = std::move(meeting);

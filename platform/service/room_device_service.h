@@ -35,6 +35,8 @@ struct RoomDevice {
   // The device's own user id.
   int64_t deviceUid = 4200000101;
   std::string roomName = "星河会议室";
+  // The name English windows show; empty where it reads the same in both.
+  std::string englishRoomName = "Galaxy Room";
   std::vector<int64_t> functions = {4, 12, 13, 14, 18, 23, 24, 25, 26, 30, 31, 32};
 };
 
@@ -74,6 +76,14 @@ class RoomDeviceService {
 
   const RoomDevice& device() const { return device_; }
   void setDevice(RoomDevice device) { device_ = std::move(device); }
+  // The language of the host's windows ("zh" unless set), in which the
+  // room is named.
+  void setLanguage(std::string lang) { language_ = std::move(lang); }
+  // The room's name in that language.
+  const std::string& roomName() const {
+    return language_ == "en" && !device_.englishRoomName.empty() ? device_.englishRoomName
+                                                                 : device_.roomName;
+  }
 
   // The device for a room code, none for any other code or device type.
   std::optional<RoomDevice> lookUp(const std::string& roomCode, int64_t deviceType) const;
@@ -120,6 +130,7 @@ class RoomDeviceService {
   Reply reply_;
   Push push_;
   RoomDevice device_;
+  std::string language_ = "zh";
   std::optional<std::string> token_;
   bool silent_ = false;
   bool hold_ = false;

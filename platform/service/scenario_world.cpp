@@ -229,7 +229,7 @@ const char* ScenarioWorld::defaultScenario() {
 user 10002 王小明 en=Xiaoming_Wang
 user 10003 李华 en=Hua_Li plat=win
 user 10004 张伟 en=Wei_Zhang plat=iphone
-meeting 880001 项目周会 creator=10002 id=600123456 members=10001,10002,10003,10004 video
+meeting 880001 项目周会 en=Weekly_sync creator=10002 id=600123456 members=10001,10002,10003,10004 video
 join 880001 10002
 join 880001 10003
 # More colleagues, who ring the user and fill fuller meetings.
@@ -375,7 +375,9 @@ WorldConference& ScenarioWorld::startCall(int64_t cid, int64_t from, int64_t to,
   WorldConference& conf = conferences_[cid];
   conf.cid = cid;
   conf.sid = "sid-" + std::to_string(cid);
+  // A call goes by its caller's name, in either language.
   conf.name = requireUser(from).name;
+  conf.englishName = requireUser(from).englishName;
   conf.creator = from;
   conf.callType = 1;
   conf.mediaType = mediaType;
@@ -532,7 +534,7 @@ void ScenarioWorld::postMessage(int64_t cid, int64_t uid, const std::string& tex
                  {"s_basemsgid", std::to_string(message.baseMsgId)},
                  {"corp_id", "1"},
                  {"from_lid", from.account},
-                 {"from_name", from.name},
+                 {"from_name", from.nameIn(language_)},
                  {"refer_from", "user"},
                  {"time", std::to_string(message.time)}};
   for (const auto& m : conf.members) {
@@ -566,6 +568,11 @@ const WorldConference* ScenarioWorld::conference(int64_t cid) const {
 const WorldUser* ScenarioWorld::user(int64_t uid) const {
   auto it = users_.find(uid);
   return it == users_.end() ? nullptr : &it->second;
+}
+
+std::string ScenarioWorld::nameOf(int64_t uid) const {
+  const WorldUser* u = user(uid);
+  return u ? u->nameIn(language_) : std::to_string(uid);
 }
 
 const std::deque<TcpPacket>& ScenarioWorld::outbox(int64_t uid) const {
@@ -616,13 +623,13 @@ void ScenarioWorld::run(std::string_view script) {
     };
     const int64_t media = has("audio") ? 0 : 2;
     try {
+      // Names are one word of the script; "_" stands for a blank in them.
+      auto blanks = [](std::string name) {
+        std::replace(name.begin(), name.end(), '_', ' ');
+        return name;
+      };
       if (w[0] == "user") {
         need(3);
-        // Names are one word of the script; "_" stands for a blank in them.
-        auto blanks = [](std::string name) {
-          std::replace(name.begin(), name.end(), '_', ' ');
-          return name;
-        };
         WorldUser& user = addUser(number(w[1]), blanks(w[2]), option("plat").value_or("mac"));
         if (const auto english = option("en")) user.englishName = blanks(*english);
         if (const auto version = option("version")) user.version = *version;
@@ -636,8 +643,11 @@ void ScenarioWorld::run(std::string_view script) {
           std::istringstream in(*list);
           while (std::getline(in, item, ',')) members.push_back(number(item));
         }
-        scheduleMeeting(number(w[1]), w[2], number(*creator), number(option("id").value_or("0")),
-                        std::move(members), media, has("encrypt"));
+        WorldConference& meeting =
+            scheduleMeeting(number(w[1]), blanks(w[2]), number(*creator),
+                            number(option("id").value_or("0")), std::move(members), media,
+                            has("encrypt"));
+        if (const auto english = option("en")) meeting.englishName = blanks(*english);
       } else if (w[0] == "call") {
         need(4);
         startCall(number(w[1]), number(w[2]), number(w[3]), media, has("encrypt"));
@@ -770,7 +780,7 @@ void ScenarioWorld::onJoin(const TcpCommand& c) {
   reply(c, 200, {},
         {{"uid", std::to_string(hostUid_)},
          {"type", std::to_string(conf.callType)},
-         {"conf_name", conf.name},
+         {"conf_name", conf.nameIn(language_)},
          {"scene", "default"},
          {"cid", std::to_string(cid)},
          {"sid", conf.sid},
@@ -879,7 +889,7 @@ void ScenarioWorld::onGetMember(const TcpCommand& c) {
          {"begin_time", std::to_string(conf.beginTime / 1000)},
          {"meeting_source", conf.meeting ? "0" : "1"},
          {"status_seq", std::to_string(conf.statusSeq)},
-         {"conf_name", conf.name}});
+         {"conf_name", conf.nameIn(language_)}});
 }
 
 void ScenarioWorld::onManage(const TcpCommand& c) {
@@ -1152,7 +1162,7 @@ void ScenarioWorld::onLightRequest(const TcpCommand& c) {
                  {"s_msgid2", std::to_string(message.msgId)},
                  {"s_basemsgid", std::to_string(message.baseMsgId)},
                  {"from_lid", self.account},
-                 {"from_name", self.name},
+                 {"from_name", self.nameIn(language_)},
                  {"refer_from", "user"},
                  {"time", std::to_string(message.time)}};
   for (const auto& m : conf.members) {
@@ -1192,7 +1202,7 @@ void ScenarioWorld::onLightDiff(const TcpCommand& c) {
     text += "room_id:" + std::to_string(*room) + "\r\n";
     text += "s_msgid2:" + std::to_string(m.msgId) + "\r\n";
     text += "s_basemsgid:" + std::to_string(m.baseMsgId) + "\r\n";
-    text += "from_name:" + (from ? from->name : std::string()) + "\r\n";
+    text += "from_name:" + (from ? from->nameIn(language_) : std::string()) + "\r\n";
     text += "time:" + std::to_string(m.time) + "\r\n\r\n" + m.body;
     body += "<msgs" + attr("body", world_text::base64(text)) + "/>";
   }
@@ -1300,7 +1310,7 @@ void ScenarioWorld::endConference(WorldConference& conf) {
 std::string ScenarioWorld::memberElement(const std::string& tag, const WorldConference& conf,
                                          const WorldMember& m) const {
   const WorldUser* u = user(m.uid);
-  const std::string name = u ? u->name : std::to_string(m.uid);
+  const std::string name = nameOf(m.uid);
   return "<" + tag + attr("imid", std::to_string(m.uid)) +
          attr("lid", u ? u->account : std::string()) + attr("name", name) +
          attr("display_name", name) + attr("plat", memberPlat(m)) +
@@ -1317,7 +1327,7 @@ std::string ScenarioWorld::confElement(const WorldConference& conf) const {
       attr("type", std::to_string(conf.callType)) + attr("id", std::to_string(conf.id)) +
       attr("creator", std::to_string(conf.creator)) + attr("upgrade", "0") +
       attr("status", serverStatus(conf)) + attr("media_type", std::to_string(conf.mediaType)) +
-      attr("conf_name", conf.name) + attr("meeting", flag(conf.meeting)) +
+      attr("conf_name", conf.nameIn(language_)) + attr("meeting", flag(conf.meeting)) +
       attr("admin", std::to_string(conf.creator)) + attr("encrypt", flag(conf.encrypt)) +
       attr("alive_num", std::to_string(conf.joinedCount())) +
       attr("begin_time", std::to_string(conf.beginTime / 1000)) +
@@ -1326,7 +1336,7 @@ std::string ScenarioWorld::confElement(const WorldConference& conf) const {
       (conf.scene.empty() ? std::string() : attr("scene", conf.scene)) + ">";
   for (const auto& m : conf.members) {
     const WorldUser* u = user(m.uid);
-    const std::string name = u ? u->name : std::to_string(m.uid);
+    const std::string name = nameOf(m.uid);
     out += std::string(m.uid == hostUid_ ? "<self" : "<peer") + attr("id", std::to_string(m.uid)) +
            attr("lid", u ? u->account : std::string()) + attr("name", name) +
            attr("plat", memberPlat(m)) + attr("status", statusWire(m.state)) + "/>";
@@ -1337,7 +1347,7 @@ std::string ScenarioWorld::confElement(const WorldConference& conf) const {
 Heads ScenarioWorld::createNotifyHeads(const WorldConference& conf) const {
   return {{"cid", std::to_string(conf.cid)},
           {"sid", conf.sid},
-          {"conf_name", conf.name},
+          {"conf_name", conf.nameIn(language_)},
           {"encrypt", flag(conf.encrypt)},
           {"media_type", std::to_string(conf.mediaType)},
           {"id", std::to_string(conf.id)},
@@ -1374,7 +1384,7 @@ Heads ScenarioWorld::addMemberNotifyHeads(const WorldConference& conf, int64_t b
           {"scene", "default"},
           {"upgrade", "0"},
           {"media_type", std::to_string(conf.mediaType)},
-          {"conf_name", conf.name},
+          {"conf_name", conf.nameIn(language_)},
           {"encrypt", flag(conf.encrypt)},
           {"meeting", flag(conf.meeting)},
           {"admin", std::to_string(conf.creator)},

@@ -77,6 +77,9 @@ struct WorldConference {
   int64_t cid = 0;
   std::string sid;
   std::string name;
+  // The title English windows show; empty where it reads the same in both
+  // languages (as a title the host's user gave it does).
+  std::string englishName;
   int64_t creator = 0;
   int64_t id = 0;       // the meeting number; 0 for a call
   bool meeting = false;
@@ -106,6 +109,10 @@ struct WorldConference {
   WorldMember* member(int64_t uid);
   const WorldMember* member(int64_t uid) const;
   size_t joinedCount() const;
+  // The title a window in `lang` ("zh" or "en") shows.
+  const std::string& nameIn(std::string_view lang) const {
+    return lang == "en" && !englishName.empty() ? englishName : name;
+  }
 };
 
 // What happened in the world, in the order it happened.
@@ -156,7 +163,7 @@ class ScenarioWorld : public ScriptedService {
   // Runs a scenario script, one statement a line ("#" starts a comment):
   //   user UID NAME [en=NAME] [plat=PLAT]  en: the name English windows show;
   //                                        "_" in a name stands for a blank
-  //   meeting CID NAME creator=UID [id=N] [members=UID,UID] [audio|video] [encrypt]
+  //   meeting CID NAME [en=NAME] creator=UID [id=N] [members=UID,UID] [audio|video] [encrypt]
   //   call CID FROM TO [audio|video] [encrypt]   FROM rings TO in a two-party call
   //                                        encrypt: the creator's client makes a key
   //   join CID UID [plat=PLAT]            PLAT: the client UID joins on
@@ -234,6 +241,16 @@ class ScenarioWorld : public ScriptedService {
   const std::map<int64_t, WorldConference>& conferences() const { return conferences_; }
   const WorldUser* user(int64_t uid) const;
   int64_t hostUid() const { return hostUid_; }
+  // The language of the host's windows ("zh" unless set): the names of
+  // people and meetings that the world's answers and notifies carry are the
+  // ones they have in it, as every window of one host speaks one language.
+  void setLanguage(std::string lang) {
+    roomDevice_->setLanguage(lang);
+    language_ = std::move(lang);
+  }
+  const std::string& language() const { return language_; }
+  // `uid`'s name in the world's language; the uid's digits for nobody known.
+  std::string nameOf(int64_t uid) const;
   // Notifies pushed to a user other than the host's, oldest first.
   const std::deque<TcpPacket>& outbox(int64_t uid) const;
 
@@ -330,6 +347,7 @@ class ScenarioWorld : public ScriptedService {
                             const std::vector<int64_t>& added) const;
 
   int64_t hostUid_;
+  std::string language_ = "zh";
   std::map<int64_t, WorldUser> users_;
   std::map<int64_t, WorldConference> conferences_;
   std::map<int64_t, std::deque<TcpPacket>> outboxes_;

@@ -5,7 +5,8 @@
 // that "--trusted-roots FILE" can point the QUIC client at a test server's root.
 //
 // Commands (arguments after the first space; texts run to the end of the line):
-//   create <nickname> <session text>         configuration from the builder's defaults
+//   create <nickname> <session text>         configuration from the builder's defaults; the
+//                                            nickname may hold blanks before a JSON session
 //   create-front <fps> <nickname> <session>  the same, drawing into a pixel buffer
 //   window <width> <height> [scale]          a native-view stand-in (or the pixel buffer)
 //   detach-window | transport [url] | change-transport [url] | detach-transport
@@ -179,9 +180,14 @@ class Client {
       builder.isFrontRender = true;
       args >> builder.renderFps;
     }
+    // The nickname may hold blanks ("Hua Li"): it runs up to the session,
+    // a JSON object; a session of another form follows a one-word name.
     std::string nickname, session;
-    args >> nickname;
     std::getline(args >> std::ws, session);
+    const size_t brace = session.find(" {");
+    const size_t end = brace != std::string::npos ? brace : session.find(' ');
+    nickname = session.substr(0, end);
+    session = end == std::string::npos ? std::string() : session.substr(end + 1);
     front_ = builder.isFrontRender;
     std::string config;
     try {

@@ -26,7 +26,7 @@ void expectTheWorldsConference(const Json& message, const service::ScenarioWorld
   const Json& info = message.at("conf_info");
   EXPECT_EQ(info.at("cid"), cid);
   EXPECT_EQ(info.at("opposite_id"), conf.id);
-  EXPECT_EQ(info.at("conf_name"), conf.name);
+  EXPECT_EQ(info.at("conf_name"), conf.nameIn(lang));
   EXPECT_EQ(info.at("is_meeting"), conf.meeting);
   EXPECT_EQ(info.at("encrypt"), conf.encrypt);
   EXPECT_EQ(info.at("media_type"), std::to_string(conf.mediaType));
@@ -66,6 +66,12 @@ TEST(CalledWindowMessageTest, TheWorldsConferenceIsRungAsTheWorldHoldsIt) {
   const Json english = Json::parse(*worldCallMessage(*world, 880001, "en"));
   expectTheWorldsConference(english, *world, 880001, "en");
   EXPECT_EQ(english.at("conf_info").at("inviter").at("display_name"), "Xiaoming Wang");
+  // So do the titles: the weekly meeting's English one, a call's its caller's name.
+  EXPECT_EQ(english.at("conf_info").at("conf_name"), "Weekly sync");
+  EXPECT_EQ(Json::parse(*worldCallMessage(*world, 700901, "en")).at("conf_info").at("conf_name"),
+            "Hua Li");
+  EXPECT_EQ(Json::parse(*worldCallMessage(*world, 700901, "zh")).at("conf_info").at("conf_name"),
+            "李华");
 }
 
 TEST(CalledWindowMessageTest, AnsweredScenariosRingWithTheWorldsWeeklyMeeting) {

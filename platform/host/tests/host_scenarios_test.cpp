@@ -2,12 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/service/scenario_world.h"
+
 namespace devhost {
 namespace {
 
 HostScenario named(const std::string& name, const std::string& description = "") {
   return {name, description.empty() ? "a state for " + name : description,
           [](ScenarioContext&) {}};
+}
+
+// A colleague's board goes by the colleague's whole name in the windows'
+// language (the board cuts it to its own length), not by its first word.
+TEST(HostScenariosTest, AColleaguesBoardGoesByTheWorldsNameInItsLanguage) {
+  auto world = service::ScenarioWorld::withDefaultScenario();
+  const struct {
+    const char* lang;
+    int64_t uid;
+    const char* nickname;
+  } cases[] = {{"zh", 10003, "李华"},          {"en", 10003, "Hua Li"},
+               {"en", 10006, "Anna Schmidt"}, {"zh", 10006, "Anna Schmidt"},
+               {"en", 424242, "Colleague"},   {"en", 0, "Colleague"}};
+  for (const auto& c : cases) {
+    world->setLanguage(c.lang);
+    EXPECT_EQ(colleagueNickname(world.get(), c.uid), c.nickname) << c.lang << " " << c.uid;
+  }
+  EXPECT_EQ(colleagueNickname(nullptr, 10003), "Colleague");
 }
 
 TEST(HostScenariosTest, FindsByNameAndListsSorted) {

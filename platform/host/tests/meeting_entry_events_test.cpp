@@ -21,6 +21,7 @@
 #include "platform/host/meeting_window_commands.h"
 #include "platform/host/prepare_window_events.h"
 #include "platform/host/window_events.h"
+#include "platform/service/scenario_world.h"
 
 namespace devhost {
 namespace {
@@ -100,6 +101,47 @@ TEST(PrepareLaunchRouteTest, TheHostFillsInTheMeetingOfEachModeAndLeavesOtherRou
     EXPECT_EQ(user.value("imid", int64_t{0}), 10001) << c.page;
     EXPECT_EQ(user.value("displayName", ""), "Velacord Developer") << c.page;
   }
+}
+
+// The invitees, the meeting to join and the people the invite button picks
+// are the world's, named in the world's language.
+TEST(PrepareLaunchRouteTest, TheWorldsPeopleAndMeetingAreNamedInItsLanguage) {
+  using Json = nlohmann::ordered_json;
+  auto world = service::ScenarioWorld::withDefaultScenario();
+  struct Case {
+    const char* lang;
+    const char* invited;
+    const char* meeting;
+    const char* picked;
+  };
+  const Case cases[] = {{"zh", "王小明、李华", "项目周会", "林乔、Anna Schmidt"},
+                        {"en", "Xiaoming Wang, Hua Li", "Weekly sync", "Qiao Lin, Anna Schmidt"}};
+  auto infoOf = [&](const char* page) {
+    const std::string route = PrepareWindowEvents::launchRoute(page, world.get());
+    const QUrlQuery query(QString::fromStdString(route.substr(route.find('?') + 1)));
+    return Json::parse(
+        query.queryItemValue("meetingInfo", QUrl::FullyDecoded).toStdString(), nullptr, false);
+  };
+  for (const Case& c : cases) {
+    world->setLanguage(c.lang);
+    const Json created = infoOf("ConfPreparePage?mode=0");
+    EXPECT_EQ(created.value("memberListText", ""), c.invited) << c.lang;
+    ASSERT_EQ(created["members"].size(), 2u);
+    EXPECT_EQ(created["members"][0], (Json{{"uid", 10002}, {"name", world->nameOf(10002)}}));
+    EXPECT_EQ(created["members"][1]["uid"], 10003);
+    const Json joined = infoOf("ConfPreparePage?mode=2");
+    EXPECT_EQ(joined.value("conf_name", ""), c.meeting) << c.lang;
+    EXPECT_EQ(joined.value("opposite_id", int64_t{0}), 600123456);
+    const Json picked = PrepareWindowEvents::pickedMembers(world.get());
+    EXPECT_EQ(picked.value("memberListText", ""), c.picked) << c.lang;
+    ASSERT_EQ(picked["members"].size(), 2u);
+    // The world's people, whom the window's lookups find.
+    EXPECT_EQ(picked["members"][0]["uid"], 10005);
+    EXPECT_EQ(picked["members"][1]["uid"], 10006);
+  }
+  // Without a world the people go by their uids.
+  EXPECT_EQ(PrepareWindowEvents::pickedMembers(nullptr).value("memberListText", ""),
+            "10005、10006");
 }
 
 // A route that brings its own meetingInfo: only a whole, positive "cid" is a

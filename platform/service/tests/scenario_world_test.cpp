@@ -294,6 +294,54 @@ TEST_F(ScenarioWorldTest, PeopleAreNamedInTheWindowsLanguage) {
   EXPECT_EQ(world->user(20001)->plat, "win");
 }
 
+// The host's windows speak one language: the world's meeting titles, the
+// names of its people and a call's title (its caller) reach them in it.
+TEST_F(ScenarioWorldTest, MeetingsAndPeopleAreNamedInTheHostsLanguage) {
+  world->run("meeting 880002 安全评审 en=Security_review creator=10003 members=10001\n"
+             "meeting 880003 周会 creator=10003 members=10001\n");
+  const struct {
+    const char* lang;
+    const char* weekly;
+    const char* review;
+    const char* host;
+    const char* caller;
+  } cases[] = {{"zh", "项目周会", "安全评审", "王小明", "林乔"},
+               {"en", "Weekly sync", "Security review", "Xiaoming Wang", "Qiao Lin"}};
+  int64_t call = 700500;
+  for (const auto& c : cases) {
+    world->setLanguage(c.lang);
+    EXPECT_EQ(world->language(), c.lang);
+    const TcpPacket list = send(command("multimedia", "query_usrconf", {{"plat", "mac"}}));
+    EXPECT_TRUE(contains(list.body, std::string("conf_name=\"") + c.weekly + "\"")) << c.lang;
+    EXPECT_TRUE(contains(list.body, std::string("conf_name=\"") + c.review + "\"")) << c.lang;
+    // A title without an English form reads the same in both.
+    EXPECT_TRUE(contains(list.body, "conf_name=\"周会\"")) << c.lang;
+    EXPECT_TRUE(contains(list.body, std::string("<peer id=\"10002\" lid=\"user10002\" name=\"") +
+                                        c.host + "\""))
+        << list.body;
+    got.clear();
+    world->run("call " + std::to_string(++call) + " 10005 10001");
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().key(), "multimedia:create_notify");
+    EXPECT_EQ(head(got.back().heads, "conf_name"), c.caller) << c.lang;
+    EXPECT_TRUE(contains(got.back().body, std::string("<inviter imid=\"10005\" lid=\"user10005\" "
+                                                      "name=\"") + c.caller + "\""))
+        << got.back().body;
+    EXPECT_EQ(world->nameOf(10003), c.lang == std::string("en") ? "Hua Li" : "李华");
+    // The meeting room too, also as the member its device is in a meeting.
+    const char* room = c.lang == std::string("en") ? "Galaxy Room" : "星河会议室";
+    EXPECT_EQ(world->roomDevice().roomName(), room);
+    world->roomDevice().startMeeting({});
+    ASSERT_TRUE(world->roomDevice().meeting().has_value());
+    ASSERT_FALSE(world->roomDevice().meeting()->members.empty());
+    EXPECT_EQ(world->roomDevice().meeting()->members.front().displayName, room);
+  }
+  const TcpPacket join = send(command("multimedia", "join", {{"plat", "mac"}, {"cid", "880001"}}));
+  EXPECT_EQ(head(join.heads, "conf_name"), "Weekly sync");
+  EXPECT_EQ(world->nameOf(424242), "424242");
+  EXPECT_EQ(world->conference(880002)->nameIn("zh"), "安全评审");
+}
+
 TEST_F(ScenarioWorldTest, AnObserverThatIsGoneIsNotCalled) {
   auto second = std::make_shared<Recorder>();
   world->addObserver(second);

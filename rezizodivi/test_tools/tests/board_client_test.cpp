@@ -213,6 +213,18 @@ TEST_F(BoardClientTest, ALateParticipantGetsTheWholeBoardWithItsImage) {
                                  std::filesystem::copy_options::overwrite_existing);
 }
 
+// A participant's nickname of two words is the whole name, which the board
+// cuts to its five characters and escapes (the blank as "&#x0020;", written
+// in the attribute as "&amp;#x0020;") in the ids of what it draws.
+TEST_F(BoardClientTest, ANicknameOfTwoWordsIsTheWholeName) {
+  BoardProcess& hua = join("Hua Li", kMaster);
+  rodezi::GraphBuilder g;
+  hua.call("drawing " + g.Graph("freehand").Stroke().Build());
+  stroke(hua, 100, 100, 300, 200);
+  const std::string page = pageOf(exported(hua, "hua.xml"), "/1");
+  EXPECT_NE(page.find("@ann@Hua&amp;#x0020;L...\""), std::string::npos) << page;
+}
+
 TEST_F(BoardClientTest, ALostConnectionIsMendedAndTheParticipantFollowsTheMaster) {
   BoardProcess& ann = join("ann", kMaster);
   BoardProcess& bob = join("bob", kParticipant);

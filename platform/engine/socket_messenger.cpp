@@ -44,7 +44,7 @@ void SocketMessenger::replyLater(channels::BinaryReply reply) const {
 
 void SocketMessenger::send(const std::string& channel, const uint8_t* message, size_t size,
                            channels::BinaryReply reply) const {
-  if (!open_) {
+  if (!open_ || closing_) {
     replyLater(std::move(reply));
     return;
   }
@@ -174,6 +174,28 @@ void SocketMessenger::dispatch(hostlink::Frame& frame) {
     qCWarning(lcSocketMessenger) << "handler of" << frame.channel.c_str() << "failed:" << e.what();
     reply(nullptr, 0);
   }
+}
+
+void SocketMessenger::closeAfterReading(const QString& reason, int timeoutMs) {
+  if (closed_ || closing_) return;
+  if (!open_) return close(reason);
+  closing_ = true;
+  QTimer::singleShot(0, this, [this, reason, timeoutMs] {
+    const QDeadlineTimer deadline(timeoutMs);
+    QPointer<SocketMessenger> self(this);
+    // What the socket holds comes in without waiting; readyRead serves it.
+    for (;;) {
+      onReadyRead();
+      if (!self || closed_) return;
+      if (!open_ || deadline.hasExpired()) break;
+      const bool more = socket_->waitForReadyRead(0);
+      if (!self || closed_) return;
+      if (!more) break;
+    }
+    // The answers go out before the connection does.
+    if (open_) socket_->flush();
+    close(reason);
+  });
 }
 
 void SocketMessenger::close(const QString& reason) {

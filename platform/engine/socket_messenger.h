@@ -45,6 +45,12 @@ class SocketMessenger : public QObject, public channels::BinaryMessenger {
 
   // Drops the connection: every pending reply completes empty, then `closed`.
   void close(const QString& reason);
+  // Closes as `close` does once what the peer has sent until now is served
+  // and answered: the frames already come and what the socket holds, read
+  // on the next turn of the event loop (a handler may call this) for at
+  // most `timeoutMs` against a peer that keeps sending. Messages sent
+  // meanwhile complete empty.
+  void closeAfterReading(const QString& reason, int timeoutMs);
   // Runs the event loop until every message sent has had its reply or the
   // connection is dropped, for at most `timeoutMs`: what an ending engine
   // said on its way out is delivered and answered before it goes. Returns
@@ -69,6 +75,7 @@ class SocketMessenger : public QObject, public channels::BinaryMessenger {
   QLocalSocket* socket_;
   mutable bool open_ = true;  // frames may be read and written
   bool closed_ = false;       // close() has run
+  bool closing_ = false;      // closeAfterReading() is reading the peer's last frames
   hostlink::FrameDecoder decoder_;
   std::map<std::string, channels::BinaryMessageHandler> handlers_;
   FallbackHandler fallback_;

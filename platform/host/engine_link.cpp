@@ -26,6 +26,8 @@ namespace {
 constexpr int kTerminateGraceMs = 3000;
 // Time a connection gets to present its token.
 constexpr int kTokenWaitMs = 5000;
+// Time the host reads what an engine it ends had already sent.
+constexpr int kLastWordsMs = 500;
 
 }  // namespace
 
@@ -91,7 +93,7 @@ void EngineLink::start(const QString& program,
   process_->start();
 }
 
-bool EngineLink::isConnected() const { return link_ && link_->isOpen(); }
+bool EngineLink::isConnected() const { return !gone_ && link_ && link_->isOpen(); }
 
 qint64 EngineLink::processId() const { return process_ ? process_->processId() : 0; }
 
@@ -216,7 +218,9 @@ void EngineLink::shutdown(const QString& reason) {
   if (gone_) return;
   gone_ = true;
   server_->close();
-  if (link_) link_->close(reason);
+  // An engine ended straight after it spoke (a window's request to close,
+  // its last log lines) has its words served and answered, not dropped.
+  if (link_) link_->closeAfterReading(reason, kLastWordsMs);
   if (process_ && process_->state() != QProcess::NotRunning) {
     process_->terminate();
     QTimer::singleShot(kTerminateGraceMs, process_, [p = process_] {

@@ -63,7 +63,9 @@ class EngineLink : public QObject, public channels::BinaryMessenger {
   void setMessageHandler(const std::string& channel,
                          channels::BinaryMessageHandler handler) override;
 
-  // Ends the engine: closes the connection and stops the process.
+  // Ends the engine: closes the connection once what the engine has sent
+  // until now is served (on the next turn of the event loop, at most
+  // half a second), and stops the process.
   void shutdown(const QString& reason);
   // Deletes the link once its process has ended (at once when there is none).
   void releaseWhenStopped();

@@ -170,6 +170,9 @@ void playMeetingOf(ScenarioContext& context, int members, bool gallery = false,
   });
 }
 
+// The strokes on a colleague's board when the user hears of it.
+constexpr int kColleagueStrokes = 3;
+
 // What a colleague starts sharing once the user is in the meeting.
 struct ShareStart {
   const char* name;
@@ -222,7 +225,7 @@ class ShareOnceJoined : public service::WorldObserver {
     // the user hears of it; its id leads the share data.
     if (boards_ && std::string(share_.selfAction) == "start_rezizodivi") {
       boards_->colleagueShares({c.cid, data.substr(0, data.find('|')), sharer_,
-                                colleagueNickname(&world_, sharer_)});
+                                colleagueNickname(&world_, sharer_), kColleagueStrokes});
     }
     // The world tells of the join before it answers it. The sharer talks
     // the others through what it shows.
@@ -291,9 +294,10 @@ void playShare(ScenarioContext& context, const ShareStart& share, AfterShare the
 // is taken.
 class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
  public:
-  // Without `draw`, the picture is taken once the board shows. With
-  // `rejoin`, which makes the app leave the board and join it again, what
-  // the user's board holds once it is back is told as well.
+  // Without `draw`, the picture is taken once the board shows the
+  // colleague's strokes. With `rejoin`, which makes the app leave the board
+  // and join it again, what the user's board holds once it is back is told
+  // as well.
   BoardDrawing(ScenarioBoards& boards, std::string board, bool draw = true,
                std::function<void()> rejoin = nullptr)
       : boards_(boards), board_(std::move(board)), drawing_(draw), rejoin_(std::move(rejoin)) {}
@@ -306,8 +310,6 @@ class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
  private:
   static constexpr int kBoardPollMs = 200;
   static constexpr int kBoardPolls = 150;
-  // From the content until the colleague's strokes in it are painted.
-  static constexpr int kSyncMs = 2000;
   // How many times a board is asked for a stroke that crosses the bus.
   static constexpr int kSyncPolls = 50;
   // From a stroke's arrival until the board's view has painted it.
@@ -318,9 +320,14 @@ class BoardDrawing : public std::enable_shared_from_this<BoardDrawing> {
   void waitForBoard(int left) {
     if (boards_.userBoardShown()) {
       if (drawing_) return draw();
-      // The colleague's strokes arrive with the content and are painted next.
+      // The colleague's strokes arrive with the content, or soon after.
       auto self = shared_from_this();
-      return QTimer::singleShot(kSyncMs, [self] { self->finish(nullptr); });
+      return whenUserHolds(kColleagueStrokes, kSyncPolls, [self](int strokes) {
+        if (strokes != kColleagueStrokes)
+          reportStateNeverCame("the colleague's " + std::to_string(kColleagueStrokes) +
+                               " strokes on the user's board");
+        self->tell(strokes);
+      });
     }
     if (left == 0) return finish("velacord-host: the user's board never showed");
     auto self = shared_from_this();
@@ -507,7 +514,8 @@ void addGalleryScenarios(HostScenarios& scenarios) {
                        share.what + " once the user is in",
                    [&share](ScenarioContext& c) {
                      // Other content is pictured once the window names the
-                     // sharer who speaks (its state); a shared board once it shows.
+                     // sharer who speaks (its state); a shared board once it
+                     // holds the colleague's strokes.
                      if (!c.boards || std::string(share.selfAction) != "start_rezizodivi")
                        return playShare(c, share);
                      ScenarioBoards* boards = c.boards;

@@ -180,6 +180,11 @@ void playBoardToolBar(ScenarioContext& context, int viewType) {
   script->start();
 }
 
+// The note the user types on a board, in the language of its window.
+std::string boardNoteIn(const std::string& lang) {
+  return lang.rfind("en", 0) == 0 ? "Reviewed" : "已标注";
+}
+
 // The tool bar's view types of a board the user marks.
 constexpr int kBoardSharer = 1;
 constexpr int kBoardViewer = 3;
@@ -271,6 +276,7 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
     settled_ = std::move(settled);
     // The host's tool bar window: the bar, centred, with its margins.
     if (EngineLink* link = host_.engine(engine)) {
+      lang_ = link->info().lang;
       const auto frame = channels::StandardMessageCodec().encode(
           channels::EncodableMap{{"width", kToolBarWidth}, {"height", kToolBarHeight}});
       link->send(engine::kWindowFrameChannel, frame.data(), frame.size(), nullptr);
@@ -360,7 +366,7 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
         draw("the eraser", drag(0.50, 0.45, 0.50, 0.58), base + 2),
         pick("the text tool", channels::EncodableMap{{"selectItemType", int64_t{9}}},
              Json{{"action", 12}, {"selectTextType", 2}}),
-        type("the text tool", 0.36, 0.06, annotation() ? "已标注" : "Reviewed"),
+        type("the text tool", 0.36, 0.06, boardNoteIn(lang_)),
         // The mouse ends the edit; the box stays.
         tap(leaveText, base + 3, "the text"),
         save(),
@@ -520,6 +526,8 @@ class ToolBarOverBoard : public std::enable_shared_from_this<ToolBarOverBoard> {
   const FilePanelEvents* files_;
   WindowPictures pictures_{host_};
   int viewType_;
+  // The tool bar's window's, which the user types in.
+  std::string lang_;
   BoardShare share_;
   Script* script_ = nullptr;
   int64_t colleague_ = 0;

@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/engine/host_connection.h"
 #include "platform/engine/tests/qt_test_support.h"
@@ -136,6 +139,81 @@ TEST(EngineLinkTest, AConnectionWithoutTheTokenTakesNoPlace) {
   engine->messenger().send("app/ping", nullptr, 0, [&](const uint8_t*, size_t) { answered = true; });
   ASSERT_TRUE(waitUntil([&] { return answered; }));
   EXPECT_EQ(served, 1);
+}
+
+// What the engine sent before the host ends it is served and answered before
+// the connection closes: the host ending a window straight after its request
+// to close (or at any other moment) loses none of the log lines it has said.
+// What the engine says once the connection is closed is not served.
+TEST(EngineLinkTest, WhatTheEngineSentBeforeTheHostEndsItIsServed) {
+  qtApp();
+  QTemporaryDir dir;
+  ChannelRegistry registry;
+  EngineLink* ending = nullptr;
+  std::vector<std::string> served;
+  registry.setHandler("app/close", [&](EngineId, const uint8_t*, size_t,
+                                       channels::BinaryReply reply) {
+    served.push_back("close");
+    ending->shutdown(QStringLiteral("the window asked to close"));
+    reply(nullptr, 0);
+  });
+  registry.setHandler("app/log", [&](EngineId, const uint8_t* data, size_t size,
+                                     channels::BinaryReply reply) {
+    served.emplace_back(reinterpret_cast<const char*>(data), size);
+    reply(reinterpret_cast<const uint8_t*>("logged"), 6);
+  });
+  enum class End { onRequest, whileUnread };
+  const struct {
+    const char* name;
+    End end;
+    std::vector<std::string> served;
+  } cases[] = {
+      // The request and the lines after it come in one read.
+      {"the engine asks to close, then logs", End::onRequest,
+       {"close", "line 1", "line 2", "line 3"}},
+      // The lines wait in the socket, not yet read, when the host ends it.
+      {"the host ends the engine with lines unread", End::whileUnread,
+       {"line 1", "line 2", "line 3"}},
+  };
+  EngineId id = 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    served.clear();
+    const std::string path = dir.filePath(QString("engine-%1.sock").arg(id)).toStdString();
+    EngineLink link({id++, "/page", "zh", path}, registry);
+    ending = &link;
+    bool gone = false;
+    QObject::connect(&link, &EngineLink::gone, [&] { gone = true; });
+    auto engine = engine::HostConnection::open(QString::fromStdString(path), link.token(), 2000);
+    ASSERT_TRUE(waitUntil([&] { return link.isConnected(); }));
+    bool lost = false;
+    QObject::connect(engine.get(), &engine::HostConnection::lost, [&] { lost = true; });
+    if (c.end == End::onRequest) engine->messenger().send("app/close", nullptr, 0);
+    std::vector<std::string> answers;
+    for (const char* line : {"line 1", "line 2", "line 3"})
+      engine->messenger().send("app/log", reinterpret_cast<const uint8_t*>(line),
+                               std::strlen(line), [&](const uint8_t* data, size_t size) {
+                                 answers.emplace_back(data ? reinterpret_cast<const char*>(data)
+                                                           : "",
+                                                      size);
+                               });
+    if (c.end == End::whileUnread) {
+      // In the host's socket, not yet read: the event loop has not run.
+      ASSERT_TRUE(engine->messenger().socket()->waitForBytesWritten(2000));
+      link.shutdown(QStringLiteral("the host ends the window"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return lost && answers.size() == 3; }));
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(link.isConnected());
+    EXPECT_EQ(served, c.served);
+    EXPECT_EQ(answers, (std::vector<std::string>{"logged", "logged", "logged"}));
+    // Said once the host has closed: not served, answered empty.
+    bool answered = false;
+    engine->messenger().send("app/log", reinterpret_cast<const uint8_t*>("late"), 4,
+                             [&](const uint8_t* data, size_t) { answered = !data; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_EQ(served, c.served);
+  }
 }
 
 }  // namespace

@@ -44,6 +44,23 @@ TEST(MeetingBoardHostTest, StrokesCrossBetweenTheUserAndTheColleaguesProcess) {
   EXPECT_GT(window.width(), 600);
 }
 
+// The picture of a colleague's board waits until the user's board holds the
+// colleague's three strokes, which come with the content or soon after.
+TEST(MeetingBoardHostTest, AColleaguesBoardIsPicturedOnceItHoldsTheColleaguesStrokes) {
+  QTemporaryDir dir;
+  const QString picture = dir.filePath("window.png");
+  const QByteArray out = devhost::testing::runHostUntil(
+      VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
+      {"--page", "/ConfMainWindow", "--scenario", "meeting-share-rezizodivi", "--screenshot",
+       picture},
+      {kWritten, kNotWritten}, 180000);
+  const qsizetype held = out.indexOf("velacord-host: the colleague's board holds 3 strokes\n"
+                                     "velacord-host: the user's board holds 3 strokes\n");
+  EXPECT_GE(held, 0) << out.toStdString();
+  EXPECT_GT(out.indexOf(kWritten + picture.toUtf8()), held) << out.toStdString();
+  EXPECT_FALSE(out.contains("the scenario's state never came")) << out.toStdString();
+}
+
 TEST(MeetingBoardHostTest, TheUsersOwnBoardOpensInTheHostsWindowAndTheColleagueJoinsIt) {
   QTemporaryDir dir;
   const QString picture = dir.filePath("window.png");

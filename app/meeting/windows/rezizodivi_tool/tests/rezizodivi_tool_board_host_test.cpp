@@ -1,7 +1,7 @@
 // The tool bar over a real board, through the real dev host, App, board
 // library, message bus and colleague process: the tool bar's pen,
 // highlighter, shape tool, eraser and text tool (the host drawing with the
-// pointer and typing), undo and redo (tapped on the bar), save and clear each
+// pointer and typing a note in the window's language), undo and redo (tapped on the bar), save and clear each
 // change what the board holds, and what the user drew and cleared reaches
 // the colleague's process; the board window is pictured with the bar over
 // it.
@@ -41,8 +41,9 @@ TEST(RezizOdiviToolBoardHostTest, TheToolBarsCallsChangeTheBoardUnderIt) {
         "after the highlighter the board holds 3 strokes",
         "after the shape tool the board holds 4 strokes", "after undo the board holds 3 strokes",
         "after redo the board holds 4 strokes", "after the eraser the board holds 3 strokes",
-        "after the text the board holds 4 strokes", "the colleague's board holds 4 strokes",
-        "after clear the board holds 0 strokes", "the colleague's board holds 0 strokes"},
+        "the text tool types 已标注", "after the text the board holds 4 strokes",
+        "the colleague's board holds 4 strokes", "after clear the board holds 0 strokes",
+        "the colleague's board holds 0 strokes"},
        true,
        0xFFEDEFF2,
        0xFFEDEFF2},
@@ -52,7 +53,8 @@ TEST(RezizOdiviToolBoardHostTest, TheToolBarsCallsChangeTheBoardUnderIt) {
         "after the highlighter the board holds 4 strokes",
         "after the shape tool the board holds 5 strokes", "after undo the board holds 4 strokes",
         "after redo the board holds 5 strokes", "after the eraser the board holds 4 strokes",
-        "after the text the board holds 5 strokes", "the colleague's board holds 5 strokes",
+        "the text tool types Reviewed", "after the text the board holds 5 strokes",
+        "the colleague's board holds 5 strokes",
         "after clear the board holds 0 strokes", "the colleague's board holds 0 strokes"},
        true,
        0xFFEDEFF2,
@@ -63,12 +65,22 @@ TEST(RezizOdiviToolBoardHostTest, TheToolBarsCallsChangeTheBoardUnderIt) {
         "after the highlighter the board holds 2 strokes",
         "after the shape tool the board holds 3 strokes", "after undo the board holds 2 strokes",
         "after redo the board holds 3 strokes", "after the eraser the board holds 2 strokes",
+        "the text tool types 已标注", "after the text the board holds 3 strokes",
+        "after clear the board holds 0 strokes"},
+       false,
+       0xFF00FFFF,
+       0xFFFFFFFF},
+      // The note the user types is in the window's language.
+      {"screen-annotate",
+       "en",
+       {"after the eraser the board holds 2 strokes", "the text tool types Reviewed",
         "after the text the board holds 3 strokes", "after clear the board holds 0 strokes"},
        false,
        0xFF00FFFF,
        0xFFFFFFFF},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scenario) + " in " + c.lang);
     QTemporaryDir dir;
     const QString picture = dir.filePath("bar.png");
     const QByteArray out =

@@ -5,6 +5,7 @@
 #include "app/meeting/flows/search_service.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "platform/host/member_search_events.h"
+#include "platform/service/scenario_world.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ TEST(PhoneNumberMatchTest, BlanksAndPlusAreIgnoredAndTheDialledNumberIsATail) {
       cases = {
           {"138 0013 8000", "+86 138 0013 8000", true},
           {"13800138000", "\"+86 13800138000\"", true},
-          {"8000", "+86 138 0013 8000", true},      // as long as the last group
-          {"000", "+86 138 0013 8000", false},      // shorter than the last group
+          {"8000", "+86 138 0013 8000", true},  // as long as the last group
+          {"000", "+86 138 0013 8000", false},  // shorter than the last group
           {"+8613800138000", "86 138 0013 8000", true},
           {"13800138001", "+86 138 0013 8000", false},
           {"", "123", false},
@@ -123,30 +124,39 @@ TEST_F(MemberSearchTest, AnAnonymousUserFindsOnlyConferenceMembers) {
 }
 
 TEST_F(MemberSearchTest, TheHostSearchIsAskedWithTheKeywordAndTypes) {
-  host.answerHostEvent("search_member", Value(std::string(R"([{"imid": 31, "display_name": "Q"}])")));
+  host.answerHostEvent("search_member",
+                       Value(std::string(R"([{"imid": 31, "display_name": "Q"}])")));
   const auto found = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("Q"));
   const auto asks = host.sentMessages("search_member");
   ASSERT_EQ(asks.size(), 1u);
-  EXPECT_EQ(*asks[0].params,
-            R"({"keyword":"Q","search_type":["recentSelect","smartRecommend","smartRoom","phoneContact"],"scene":"video_member_search"})");
+  EXPECT_EQ(
+      *asks[0].params,
+      R"({"keyword":"Q","search_type":["recentSelect","smartRecommend","smartRoom","phoneContact"],"scene":"video_member_search"})");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].imid, 31);
 }
 
 TEST_F(MemberSearchTest, TheDevHostsPeopleSearchIsRankedAndMerged) {
-  host.answerHostEvent("search_member", [](const Front2NAMessage& m) {
-    return Value(devhost::searchMemberAnswer(Json::parse(*m.params)["keyword"].get<std::string>()));
+  // The dev host finds the world's people by their names in its language.
+  const auto people = service::ScenarioWorld::withDefaultScenario();
+  people->setLanguage("en");
+  host.answerHostEvent("search_member", [&people](const Front2NAMessage& m) {
+    return Value(devhost::searchMemberAnswer(Json::parse(*m.params)["keyword"].get<std::string>(),
+                                             people.get()));
   });
-  const auto colleagues = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("同事"));
-  ASSERT_EQ(colleagues.size(), 5u);
+  const auto colleagues =
+      engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("an"));
+  ASSERT_EQ(colleagues.size(), 2u);      // Xiaoming Wang, Wei Zhang
   EXPECT_EQ(colleagues[0].imid, 10002);  // the latest contact first
-  EXPECT_EQ(colleagues[0].displayName, "<em>同事</em> 10002");
-  EXPECT_EQ(colleagues[0].member->displayName, "同事 10002");
-  const auto rooms = engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("会议室"));
+  EXPECT_EQ(colleagues[0].displayName, "Xiaoming W<em>an</em>g");
+  EXPECT_EQ(colleagues[0].member->displayName, "Xiaoming Wang");
+  EXPECT_EQ(colleagues[1].imid, 10004);
+  const auto rooms =
+      engine::testing::awaitTask(clock, SearchService::videoSearchMemberImpl("room"));
   ASSERT_EQ(rooms.size(), 1u);
   EXPECT_EQ(rooms[0].type, VoipSearchMemberType::room);
   EXPECT_EQ(rooms[0].roomInfo->quorbUid, 5101);
-  EXPECT_TRUE(devhost::searchMemberAnswer("") == "[]");
+  EXPECT_TRUE(devhost::searchMemberAnswer("", people.get()) == "[]");
 }
 
 class AddMemberTest : public MeetingWorldTest {
@@ -202,7 +212,12 @@ TEST_F(AddMemberTest, TelephoneNumbersNeedTheRightsAndTemporaryUids) {
     bool sends;
   };
   const std::vector<Case> cases = {
-      {"not authenticated", false, true, true, {"Your organisation is not authorised, unable to call"}, false},
+      {"not authenticated",
+       false,
+       true,
+       true,
+       {"Your organisation is not authorised, unable to call"},
+       false},
       {"no landline right", true, false, true, {"You don't have permission to call phones"}, false},
       {"no temporary uid", true, true, false, {"Failed to start recording"}, false},
       {"all given", true, true, true, {}, true},
@@ -256,8 +271,8 @@ TEST_F(AddMemberTest, InvitingAnAppUserSendsTheRequestAndCountsTheCodes) {
   auto alice = service().currentConf->getMemberById(kAlice);
   sent.clear();
   logs.clear();
-  engine::testing::awaitTask(clock,
-                             AddMemberService::_requestAddMembers(std::vector<MemberPtr>(1, alice)));
+  engine::testing::awaitTask(
+      clock, AddMemberService::_requestAddMembers(std::vector<MemberPtr>(1, alice)));
   EXPECT_TRUE(logged("member has joined uid:10002"));
 }
 

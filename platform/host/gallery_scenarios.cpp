@@ -563,8 +563,9 @@ void addGalleryScenarios(HostScenarios& scenarios) {
       {"meeting-board-own",
        "main meeting window (--page /ConfMainWindow): the running weekly meeting of three, where "
        "the user starts a board of their own, which opens in the host's board window (pictured "
-       "beside the window's picture as NAME-board.png); a colleague's process joins it, the user "
-       "draws three strokes and the colleague one more; what each board holds is printed",
+       "beside the window's picture as NAME-board.png); the main window, as while any own share, "
+       "becomes the 200x40 bar that says who speaks; a colleague's process joins the board, the "
+       "user draws three strokes and the colleague one more; what each board holds is printed",
        [](ScenarioContext& c) {
          if (!c.boards || !c.world) {
            std::fprintf(stderr, "velacord-host: meeting-board-own needs the board library\n");
@@ -582,7 +583,7 @@ void addGalleryScenarios(HostScenarios& scenarios) {
                              ->start(engine, std::move(settled));
                        });
        },
-       inTheMeeting("the meeting where the user's own board is drawn on")});
+       {{"ConfMainSmallStrip"}, "the window following the user's own board"}});
 }
 
 }  // namespace devhost

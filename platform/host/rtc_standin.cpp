@@ -48,21 +48,25 @@ EncodableList userNames(const std::vector<int64_t>& uids) {
 
 std::vector<uint8_t> testPatternFrame(int64_t textureId, int64_t frameIndex, int width,
                                       int height) {
-  // Colour bars tinted per texture, with a white bar that sweeps across and a
-  // dark band that moves down: a new frame is visibly not the old one.
+  // Colour bars tinted per texture, with a line that sweeps across in each
+  // bar's opposite colour, so that it shows on every bar: a new frame is
+  // visibly not the old one. Every row is the same, so a tile shown cut
+  // across or twice over is the drawing's fault, never the pattern's.
   static const uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
                                      {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {0, 0, 0}};
   std::vector<uint8_t> out(static_cast<size_t>(width) * height * 4);
   if (width <= 0 || height <= 0) return out;
   const int sweep = static_cast<int>(frameIndex * 4 % width);
-  const int band = static_cast<int>(frameIndex * 2 % height);
   const int tint = static_cast<int>(textureId * 37 % 64);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const uint8_t* rgb = bars[x * 8 / width];
       uint8_t r = rgb[0], g = rgb[1], b = static_cast<uint8_t>(std::min(255, rgb[2] + tint));
-      if (std::abs(x - sweep) < 3) r = g = b = 255;
-      if (std::abs(y - band) < 4) r = g = b = 40;
+      if (std::abs(x - sweep) < 3) {
+        r = static_cast<uint8_t>(255 - r);
+        g = static_cast<uint8_t>(255 - g);
+        b = static_cast<uint8_t>(255 - b);
+      }
       uint8_t* px = &out[(static_cast<size_t>(y) * width + x) * 4];
       px[0] = b;
       px[1] = g;

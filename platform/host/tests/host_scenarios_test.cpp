@@ -77,6 +77,19 @@ TEST(HostScenariosTest, EveryRegisteredScenarioIsWhole) {
   }
 }
 
+// While the user shares (a screen or a board of their own), the main meeting
+// window is the small bar that follows the share: the picture waits for that
+// bar, not for the tool bar and panel of the full window, which it no longer shows.
+TEST(HostScenariosTest, AnOwnShareWaitsForTheWindowThatFollowsIt) {
+  HostScenarios scenarios;
+  registerHostScenarios(scenarios);
+  for (const char* name : {"meeting-small-sharing", "meeting-board-own"}) {
+    const HostScenario* scenario = scenarios.find(name);
+    ASSERT_NE(scenario, nullptr) << name;
+    EXPECT_EQ(scenario->state.views, std::vector<std::string>{"ConfMainSmallStrip"}) << name;
+  }
+}
+
 TEST(HostScenariosTest, ThePagesAreTheOnesTheDescriptionNames) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"main meeting window (--page /ConfMainWindow): joins", {"/ConfMainWindow"}},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/meeting/channels/tekl_sdk_wrapper/front_comm_sdk_texture.h"
@@ -158,6 +159,27 @@ TEST(TestPatternTest, FramesMoveAndDifferPerTexture) {
   EXPECT_NE(a, b);
   EXPECT_NE(a, c);
   EXPECT_EQ(a, devhost::testPatternFrame(1, 0, 160, 90));
+}
+
+// Tiles showed the bars twice, one copy above the other: a frame must not
+// look cut across by itself, so every row of it is its first row, whatever
+// the frame's moment.
+TEST(TestPatternTest, EveryRowOfAFrameIsItsFirstRow) {
+  struct Case {
+    int64_t texture, frame;
+    int width, height;
+  };
+  const Case cases[] = {{1, 0, 160, 90},  {1, 20, 160, 90}, {3, 22, 160, 90},
+                        {7, 44, 160, 90}, {2, 5, 64, 360},  {0, 0, 1280, 720}};
+  for (const Case& c : cases) {
+    const auto bytes = devhost::testPatternFrame(c.texture, c.frame, c.width, c.height);
+    const size_t row = static_cast<size_t>(c.width) * 4;
+    ASSERT_EQ(bytes.size(), row * c.height);
+    for (int y = 1; y < c.height; ++y) {
+      ASSERT_TRUE(std::equal(bytes.begin(), bytes.begin() + row, bytes.begin() + y * row))
+          << "texture " << c.texture << " frame " << c.frame << " row " << y;
+    }
+  }
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(MeetingBoardHostTest, TheUsersOwnBoardOpensInTheHostsWindowAndTheColleagueJ
       devhost::testing::runHostUntil(VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
                                      {"--page", "/ConfMainWindow", "--scenario",
                                       "meeting-board-own", "--screenshot", picture, "--lang", "en"},
-                                     {kWritten, kNotWritten}, 180000);
+                                     {kWritten + picture.toUtf8(), kNotWritten}, 180000);
   ASSERT_TRUE(out.contains(kWritten) || out.contains(kNotWritten)) << out.toStdString();
   // The app opens no board of the user's: the host does, as the master.
   EXPECT_TRUE(out.contains("is open in the host's window")) << out.toStdString();
@@ -80,6 +80,12 @@ TEST(MeetingBoardHostTest, TheUsersOwnBoardOpensInTheHostsWindowAndTheColleagueJ
   QImage board;
   ASSERT_TRUE(board.load(dir.filePath("window-board.png"))) << out.toStdString();
   EXPECT_EQ(board.size(), QSize(1280, 720));
+  // While the user shares the board, the main window is the bar that says
+  // who speaks, 200 by 40, and the picture waits until it is.
+  EXPECT_FALSE(out.contains("the scenario's state never came")) << out.toStdString();
+  QImage window;
+  ASSERT_TRUE(window.load(picture)) << out.toStdString();
+  EXPECT_EQ(window.size(), QSize(200, 40));
 }
 
 }  // namespace

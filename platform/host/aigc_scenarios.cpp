@@ -21,6 +21,7 @@
 #include "platform/host/host_scenarios.h"
 #include "platform/host/multi_window_service.h"
 #include "platform/host/scenario_values.h"
+#include "platform/service/scenario_world.h"
 
 namespace devhost {
 namespace {
@@ -28,6 +29,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr char kPage[] = "ConfAigcWindow";
 constexpr int64_t kBegin = 1766916000000;
+// The colleagues of the world's weekly meeting who speak in its minutes.
+constexpr int64_t kLead = 10002, kSecond = 10003;
+
+// `uid`'s name in the window's language; the uid's digits for nobody the world knows.
+std::string personIn(const service::ScenarioWorld* world, int64_t uid, bool en) {
+  const service::WorldUser* user = world ? world->user(uid) : nullptr;
+  return user ? user->nameIn(en ? "en" : "zh") : std::to_string(uid);
+}
 
 Json entry(const char* type, const char* seg, int minute, const std::string& content,
            bool latest = false, Json extra = Json::object()) {
@@ -38,26 +47,32 @@ Json entry(const char* type, const char* seg, int minute, const std::string& con
   return map;
 }
 
-Json minutes(bool en) {
+}  // namespace
+
+Json aigcMinutes(const service::ScenarioWorld* world, bool en) {
   auto t = [en](const char* english, const char* chinese) { return std::string(en ? english : chinese); };
+  const std::string second = personIn(world, kSecond, en);
   Json summary{{"type", "summary"}, {"content", t("Spend stays flat", "投入保持不变")},
                {"deleted", false}};
   return Json::array({
       entry("topic", "s1", 3, t("Q3 budget review", "第三季度预算评审"), false,
             Json{{"summary", summary}}),
       entry("point", "s1", 5, t("Cut travel costs by 10%", "差旅费用削减10%"), false,
-            Json{{"uid", 11}, {"uname", t("Alice Zhang", "张爱丽")}, {"is_boss", true}}),
+            Json{{"uid", kLead}, {"uname", personIn(world, kLead, en)}, {"is_boss", true}}),
       entry("todo", "s1", 7, t("Send the revised plan by Friday", "周五前发出修订计划")),
       entry("flag", "s2", 12, t("Launch date", "发布日期")),
       entry("qa", "s2", 14, t("Who signs the vendor contract?", "供应商合同由谁签署？"), false,
             Json{{"question", t("Who signs the vendor contract?", "供应商合同由谁签署？")},
-                 {"answerer", t("Bo Li, after legal review", "法务审核后由李波签署")}}),
+                 {"answerer",
+                  en ? second + ", after legal review" : "法务审核后由" + second + "签署"}}),
       entry("screenShot", "s3", 20, t("Roadmap slide", "路线图"), false,
             Json{{"summary", t("Three milestones", "三个里程碑")}}),
       entry("upvote", "s3", 21, t("Ship the beta in May", "五月发布测试版")),
       entry("topic", "s4", 26, t("Launch timeline and owners", "发布时间表与负责人"), true),
   });
 }
+
+namespace {
 
 // What the pointer opens over the bar: nothing, a chip's detail pop-up or the
 // More list. Both pop-ups are float pages in the float panel's window.
@@ -149,8 +164,9 @@ void addWindow(HostScenarios& scenarios, const char* name, int width,
          MultiWindowService* windows = c.multiWindows;
          if (!windows) return;
          DevHost* host = &c.host;
+         const service::ScenarioWorld* world = c.world;
          auto synced = std::make_shared<bool>(false);
-         windows->setParentStandIn([windows, host, popup, synced](
+         windows->setParentStandIn([windows, host, world, popup, synced](
                                        EngineId caller, const std::string& method,
                                        const channels::EncodableValue&) {
            if (method != "window_ready") return;
@@ -167,7 +183,7 @@ void addWindow(HostScenarios& scenarios, const char* name, int width,
            *synced = true;
            windows->callFromParent(
                caller, "sync_message",
-               encodableOf(Json{{"conf_begin_time", kBegin}, {"list", minutes(en)}}));
+               encodableOf(Json{{"conf_begin_time", kBegin}, {"list", aigcMinutes(world, en)}}));
          });
          playSideWindow(c, kPage, WindowFrame{100, 900, static_cast<double>(width), 40});
        },
@@ -200,17 +216,21 @@ Json caption(int64_t textId, int64_t uid, const std::string& name, const std::st
               {"member", {{"uid", uid}, {"display_name", name}}}};
 }
 
-Json history(bool en) {
+}  // namespace
+
+Json subtitleHistory(const service::ScenarioWorld* world, bool en) {
   auto t = [en](const char* english, const char* chinese) { return std::string(en ? english : chinese); };
-  const std::string alice = t("Alice Zhang", "张爱丽"), bo = t("Bo Li", "李波");
+  const std::string lead = personIn(world, kLead, en), second = personIn(world, kSecond, en);
   return Json::array({
-      caption(11, 10002, alice, t("Let's start with the budget for the third quarter.", "我们先从第三季度的预算开始。")),
-      caption(12, 10003, bo, t("Travel costs went up by twelve percent.", "差旅费用上涨了百分之十二。")),
-      caption(13, 10002, alice, t("Then we cut them by ten percent next quarter.", "那下个季度我们削减百分之十。")),
-      caption(14, 10003, bo, t("I will send the revised plan by Friday.", "我周五前发出修订后的计划。")),
-      caption(15, 10002, alice, t("Good, and the vendor contract needs legal review.", "好的，供应商合同还需要法务审核。")),
+      caption(11, kLead, lead, t("Let's start with the budget for the third quarter.", "我们先从第三季度的预算开始。")),
+      caption(12, kSecond, second, t("Travel costs went up by twelve percent.", "差旅费用上涨了百分之十二。")),
+      caption(13, kLead, lead, t("Then we cut them by ten percent next quarter.", "那下个季度我们削减百分之十。")),
+      caption(14, kSecond, second, t("I will send the revised plan by Friday.", "我周五前发出修订后的计划。")),
+      caption(15, kLead, lead, t("Good, and the vendor contract needs legal review.", "好的，供应商合同还需要法务审核。")),
   });
 }
+
+namespace {
 
 void addSubtitleWindow(HostScenarios& scenarios, const char* name, SubtitleShown shown,
                        const char* what) {
@@ -220,13 +240,15 @@ void addSubtitleWindow(HostScenarios& scenarios, const char* name, SubtitleShown
          MultiWindowService* windows = c.multiWindows;
          if (!windows) return;
          DevHost* host = &c.host;
+         const service::ScenarioWorld* world = c.world;
          WindowEvents* events = &c.windows;
          windows->setParentStandIn([=](EngineId caller, const std::string& method,
                                        const channels::EncodableValue&) {
            if (method != "subtitle_load") return;
            EngineLink* link = host->engine(caller);
            const bool en = link && link->info().lang == "en";
-           const Json page = shown == SubtitleShown::noSpeaker ? Json::array() : history(en);
+           const Json page =
+               shown == SubtitleShown::noSpeaker ? Json::array() : subtitleHistory(world, en);
            Json names = Json::object();
            for (const Json& line : page)
              names[std::to_string(line["speakerUid"].get<int64_t>())] = line["member"]["display_name"];
@@ -237,8 +259,8 @@ void addSubtitleWindow(HostScenarios& scenarios, const char* name, SubtitleShown
                                                     {"nameMap", names}}));
            if (shown == SubtitleShown::noSpeaker) return;
            QTimer::singleShot(kStepMs, windows, [=] {
-             const std::string speaker = en ? "Bo Li" : "李波";
-             const Json live = caption(16, 10003, speaker,
+             const std::string speaker = personIn(world, kSecond, en);
+             const Json live = caption(16, kSecond, speaker,
                                        en ? "Agreed, I will ask legal today and share the notes"
                                           : "同意，我今天就找法务，并分享会议记录",
                                        false);

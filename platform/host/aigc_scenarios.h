@@ -1,6 +1,12 @@
 #pragma once
 // The AI-minutes windows' scenarios of the development host.
+#include <nlohmann/json.hpp>
+
 #include <string>
+
+namespace service {
+class ScenarioWorld;
+}
 
 namespace devhost {
 class HostScenarios;
@@ -13,4 +19,10 @@ struct RoomMeeting {
   std::string roomName;
 };
 RoomMeeting roomMeeting(bool en);
+
+// A running meeting's minutes ("sync_message"'s list) and caption history
+// ("subtitle_load"'s page): the world's colleagues speak in them, named in
+// the window's language (by their uids without a world).
+nlohmann::ordered_json aigcMinutes(const service::ScenarioWorld* world, bool en);
+nlohmann::ordered_json subtitleHistory(const service::ScenarioWorld* world, bool en);
 }  // namespace devhost

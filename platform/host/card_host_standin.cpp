@@ -122,12 +122,21 @@ void CardHostStandin::dropDownChosen(EngineId panel, const json& choice) {
 }
 
 // The picker's files named by "fixture" are sample files of the fixture
-// folder; the card gets their paths.
-json CardHostStandin::withFixturePaths(json answer) const {
+// folder; the card gets their paths. A file is named as the user's files are
+// in the asking window's language: its "en_name" in English windows.
+json CardHostStandin::withFixturePaths(json answer, EngineId engine) const {
   auto files = answer.find("selected_files");
   if (files == answer.end() || !files->is_array()) return answer;
+  const EngineLink* link = host_ ? host_->engine(engine) : nullptr;
+  const bool en = link && link->info().lang == "en";
   for (auto& f : *files) {
-    if (!f.is_object() || !f.contains("fixture")) continue;
+    if (!f.is_object()) continue;
+    if (f.contains("en_name")) {
+      const json english = f["en_name"];
+      f.erase("en_name");
+      if (en && english.is_string()) f["name"] = english;
+    }
+    if (!f.contains("fixture")) continue;
     const std::string name = f["fixture"].is_string() ? f["fixture"].get<std::string>() : "";
     f.erase("fixture");
     if (bareName(name)) f["path"] = "file://" + dir_ + "/" + name;
@@ -151,7 +160,7 @@ void CardHostStandin::install() {
       return;
     }
     json answer = actions[action];
-    if (action == "open_file_selector") answer = withFixturePaths(std::move(answer));
+    if (action == "open_file_selector") answer = withFixturePaths(std::move(answer), engine);
     // The host's own folders where the fixtures name none: a folder shared by
     // every run would hand a card the drafts another run left. Fixtures that
     // name a folder (a test's own) keep it.

@@ -65,7 +65,7 @@ class CardHostStandin {
                     HostApiService::Completion done);
   void dropDownChosen(EngineId panel, const nlohmann::ordered_json& choice);
   std::optional<std::string> fixtureText(const std::string& name) const;
-  nlohmann::ordered_json withFixturePaths(nlohmann::ordered_json answer) const;
+  nlohmann::ordered_json withFixturePaths(nlohmann::ordered_json answer, EngineId engine) const;
 
   HostApiService& api_;
   std::string dir_;

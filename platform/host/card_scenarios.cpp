@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host/dev_host.h"
+#include "platform/host/engine_link.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/window_events.h"
 #include "platform/host/window_input.h"
@@ -23,8 +24,9 @@ constexpr int kMaxPolls = 300;
 
 // The picker's sample files (the card stand-in's "open_file_selector"): the
 // spreadsheet's upload is held at the store, the missing picture fails and
-// the PDF is stored.
+// the PDF is stored. The picker names them in the window's language.
 constexpr char kHeldUpload[] = "行程明细.xlsx";
+constexpr char kHeldUploadEnglish[] = "Itinerary.xlsx";
 
 // The card may still be laying itself out: the control is tried again until
 // it is shown, for a while.
@@ -107,7 +109,8 @@ class AddFiles : public std::enable_shared_from_this<AddFiles> {
       return;
     }
     engine_ = engine;
-    files_->holdUploadsOf(kHeldUpload);
+    const EngineLink* link = host_.engine(engine);
+    files_->holdUploadsOf(link && link->info().lang == "en" ? kHeldUploadEnglish : kHeldUpload);
     storedBefore_ = files_->files().size();
     input_.send(engine_, "hold");
     auto self = shared_from_this();

@@ -144,13 +144,13 @@ Json ImHostEvents::mentionCandidates(const service::ScenarioWorld* world) {
                 person(10004), person(10010)}}};
 }
 
-Json ImHostEvents::videoList() {
+Json ImHostEvents::videoList(const service::ScenarioWorld* world) {
   const std::string thumbs = VELACORD_VIDEO_THUMBNAIL_DIR "/";
   auto item = [](const char* file, int64_t size, int64_t duration, const std::string& thumb) {
     return Json{{"name", file}, {"duration", duration}, {"size", size}, {"imagePath", thumb},
                 {"filePath", std::string("/home/demo/Videos/") + file}};
   };
-  return Json{{"displayName", "产品设计讨论组"},
+  return Json{{"displayName", textIn(world, "产品设计讨论组", "Design discussion")},
               {"largeFileSize", 2147483648LL},
               {"chatType", 2},
               {"chatId", 30001},
@@ -162,7 +162,14 @@ Json ImHostEvents::videoList() {
                 item("demo.avi", 3145728, 0, "")}}};
 }
 
-std::string ImHostEvents::pageWithData(const std::string& page) {
+Json ImHostEvents::linkWords(const service::ScenarioWorld* world) {
+  return Json::array(
+      {Json{{"name", textIn(world, "Q3 产品路线图 · Design Docs", "Q3 product roadmap · Design Docs")},
+            {"icon", ""}}});
+}
+
+std::string ImHostEvents::pageWithData(const std::string& page,
+                                       const service::ScenarioWorld* world) {
   const auto question = page.find('?');
   const std::string path = page.substr(0, question);
   if (path != kCeilingPage && path != kFilterSortPage && path != kVideoListPage && path != kRobotSortPage &&
@@ -184,7 +191,7 @@ std::string ImHostEvents::pageWithData(const std::string& page) {
   if (path == kRobotSortPage)
     return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(robotMenus().dump());
   if (path == kVideoListPage)
-    return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(videoList().dump());
+    return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(videoList(world).dump());
   const Json data{{"chat_id", "30001"},
                   {"chat_type", "2"},
                   {"panel_limit", "10"},
@@ -259,10 +266,9 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows,
          list.is_array() ? Json{{"result", 1}, {"data", list}} : Json{{"result", 0}});
   });
   // The page the user looked at, named as the browser names it.
-  api_.setEventHandler("identify_words_by_url", [](EngineId, const Front2NAMessage&,
-                                                   HostApiService::Completion done) {
-    const Json words = Json::array({Json{{"name", "Q3 产品路线图 · Design Docs"}, {"icon", ""}}});
-    done(channels::EncodableValue(words.dump()), std::nullopt);
+  api_.setEventHandler("identify_words_by_url", [this](EngineId, const Front2NAMessage&,
+                                                       HostApiService::Completion done) {
+    done(channels::EncodableValue(linkWords(world_).dump()), std::nullopt);
   });
   // The robot buttons' configuration, asked for when the manager opens.
   api_.setEventHandler("robot_bubble_content", [this](EngineId engine, const Front2NAMessage&,

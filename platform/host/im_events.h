@@ -60,11 +60,18 @@ class ImHostEvents {
   // The quick filters the host keeps, in its order.
   static nlohmann::ordered_json quickFilters();
   // `page` with its data added when it is "QeChatCeilingPanel" (a group
-  // chat with two links) or "MessageFilterSortPage" (the quick filters)
-  // without "data"; any other page unchanged.
-  static std::string pageWithData(const std::string& page);
-  // The route data of the video list: four videos, one over the group's limit.
-  static nlohmann::ordered_json videoList();
+  // chat with two links), "MessageFilterSortPage" (the quick filters),
+  // "/VideoListPage" (videoList of `world`), "RobotMenusSortPage" or
+  // "QeOpenWebContextView" (a link without a name) without "data"; any
+  // other page unchanged.
+  static std::string pageWithData(const std::string& page,
+                                  const service::ScenarioWorld* world = nullptr);
+  // The route data of the video list: four videos, one over the group's
+  // limit, sent in a group named in the world's language.
+  static nlohmann::ordered_json videoList(const service::ScenarioWorld* world);
+  // The answer to "identify_words_by_url": the name of the page the user
+  // looked at, in the world's language.
+  static nlohmann::ordered_json linkWords(const service::ScenarioWorld* world);
   // A reload of the mention popup: everyone, the world's people and two
   // robots, in the world's language.
   static nlohmann::ordered_json mentionCandidates(const service::ScenarioWorld* world);

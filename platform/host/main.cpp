@@ -366,6 +366,10 @@ int main(int argc, char** argv) {
       attendeeWeb = std::make_unique<service::MeetingAttendeeRoutes>(sessionEvents.web().server(), *world);
     // The people the app looks up are the world's, by the names they have in
     // the asking window's language.
+    sessionEvents.setWindowLanguages([&host, language](devhost::EngineId engine) {
+      const devhost::EngineLink* link = host.engine(engine);
+      return link ? link->info().lang : language;
+    });
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       sessionEvents.setUserNames([world, &host, language](devhost::EngineId engine, int64_t uid) {
         const service::WorldUser* user = world->user(uid);
@@ -626,8 +630,10 @@ int main(int argc, char** argv) {
     // With --float the panel is the window of --page "/GlobalFloatingPanel".
     if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage) {
       const devhost::EngineId first = host.openWindow(
-          devhost::ImHostEvents::pageWithData(workStatus.pageWithData(
-              castingPlugin ? castingPlugin->launchRoute(launched) : launched)),
+          devhost::ImHostEvents::pageWithData(
+              workStatus.pageWithData(castingPlugin ? castingPlugin->launchRoute(launched)
+                                                    : launched),
+              world),
           language);
       // A small window opens at its own size, not the engine's.
       if (const auto frame = devhost::MultiWindowService::openingFrame(firstPage, language))

@@ -46,11 +46,14 @@ QJsonObject paramsOf(const Front2NAMessage& message) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(message.params.value_or(""))).object();
 }
 
-User devUser(int64_t imid) {
+// Someone the host's names leave out is a colleague by number, in the
+// asking window's language.
+User devUser(int64_t imid, bool en = false) {
   User user;
   user.imid = imid;
   user.account = "dev" + std::to_string(imid);
-  user.displayName = imid == 10001 ? "开发用户" : "同事 " + std::to_string(imid);
+  user.displayName = imid == 10001 ? "开发用户"
+                                   : (en ? "Colleague " : "同事 ") + std::to_string(imid);
   user.nickName = user.displayName;
   user.head = "https://avatar.velacord.test/" + std::to_string(imid) + ".png";
   user.corpId = 1;
@@ -216,7 +219,7 @@ void SessionEvents::install() {
       bool ok = false;
       const qint64 imid = id.toString().toLongLong(&ok);
       if (!ok || imid <= 0) continue;
-      User user = devUser(imid);
+      User user = devUser(imid, languageOf_ && languageOf_(engine) == "en");
       if (const std::string name = nameOf_ ? nameOf_(engine, imid) : std::string(); !name.empty()) {
         user.displayName = name;
         user.nickName = name;

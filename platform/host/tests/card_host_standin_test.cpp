@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <set>
+#include <vector>
 
 #include "platform/engine/tests/qt_test_support.h"
 #include "platform/host/dev_host.h"
@@ -41,9 +42,9 @@ class CardHostStandinTest : public ::testing::Test {
                                                });
   }
 
-  Outcome ask(const std::string& event, const json& params) {
+  Outcome ask(const std::string& event, const json& params, EngineId engine = 3) {
     auto out = std::make_shared<Outcome>();
-    api_->toHostMessage(3, Front2NAMessage{"front_msg_type_custom", event, params.dump()},
+    api_->toHostMessage(engine, Front2NAMessage{"front_msg_type_custom", event, params.dump()},
                         [out](EncodableValue r, std::optional<HostApiError> e) {
                           out->result = std::move(r);
                           out->error = std::move(e);
@@ -175,6 +176,32 @@ TEST_F(CardHostStandinTest, PersonGroupAndUserLookupsAnswerFromFixtures) {
   EXPECT_EQ(files[0]["name"], "差旅报销单.pdf");
   EXPECT_FALSE(files[0].contains("fixture"));
   EXPECT_EQ(files[2]["path"], "file:///nonexistent/invoice_scan.png");
+}
+
+// The picker names the user's files in the asking window's language.
+TEST_F(CardHostStandinTest, PickedFilesAreNamedInTheWindowsLanguage) {
+  cards_->openSelectorsOn(*host_);
+  const struct {
+    const char* lang;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"zh", {"差旅报销单.pdf", "行程明细.xlsx", "发票扫描.png"}},
+      {"en", {"Travel claim.pdf", "Itinerary.xlsx", "Invoice scan.png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const EngineId card = host_->expectEngine("DynamicCard", c.lang);
+    const Outcome out =
+        ask("dc_action", json{{"msg_unique_key", "k"}, {"action", "open_file_selector"}}, card);
+    ASSERT_FALSE(out.error);
+    const json answer = json::parse(std::get<std::string>(out.result));
+    std::vector<std::string> names;
+    for (const json& f : answer["selected_files"]) {
+      names.push_back(f.value("name", ""));
+      EXPECT_FALSE(f.contains("en_name")) << f.dump();
+    }
+    EXPECT_EQ(names, c.names);
+  }
 }
 
 TEST_F(CardHostStandinTest, TemplatesByEngineKey) {

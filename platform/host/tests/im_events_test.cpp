@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -70,6 +71,36 @@ TEST(ImHostEventsTest, MentionCandidatesAreTheWorldsInItsLanguage) {
     EXPECT_EQ(data.at(1).at("uid"), "10002");
     EXPECT_EQ(data.at(1).at("type"), 0);
   }
+}
+
+// The video list opened without data is sent in a group, and the link
+// without a name is named, in the world's language (Chinese without a world).
+TEST(ImHostEventsTest, VideoListGroupAndLinkNameAreInTheWorldsLanguage) {
+  auto world = service::ScenarioWorld::withDefaultScenario();
+  const struct {
+    const char* lang;
+    const char* group;
+    const char* link;
+  } cases[] = {
+      {"zh", "产品设计讨论组", "Q3 产品路线图 · Design Docs"},
+      {"en", "Design discussion", "Q3 product roadmap · Design Docs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    world->setLanguage(c.lang);
+    EXPECT_EQ(ImHostEvents::videoList(world.get()).at("displayName"), c.group);
+    const std::string page = ImHostEvents::pageWithData("/VideoListPage", world.get());
+    const std::string prefix = "/VideoListPage?data=";
+    ASSERT_EQ(page.rfind(prefix, 0), 0u) << page;
+    const Json data = Json::parse(
+        QByteArray::fromBase64(QByteArray::fromStdString(page.substr(prefix.size()))).toStdString(),
+        nullptr, false);
+    EXPECT_EQ(data.value("displayName", ""), c.group);
+    const Json words = ImHostEvents::linkWords(world.get());
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words.at(0).at("name"), c.link);
+  }
+  EXPECT_EQ(ImHostEvents::videoList(nullptr).at("displayName"), "产品设计讨论组");
 }
 
 }  // namespace

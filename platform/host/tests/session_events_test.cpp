@@ -154,10 +154,12 @@ TEST_F(SessionEventsTest, AnswersTheSessionRequestsWithValidValues) {
 
 // The users looked up take the names the host was given for the asking
 // window, and a picture of their own that the embedded web service serves;
-// the others keep the stand-in's, and ids that are not decimal texts find
-// nobody.
+// the others keep the stand-in's, a colleague by number in the window's
+// language, and ids that are not decimal texts find nobody.
 TEST_F(SessionEventsTest, UserLookupsAnswerWithTheGivenNamesAndPictures) {
   // Engine 1 is an English window, the others Chinese.
+  session_->setWindowLanguages(
+      [](EngineId engine) { return std::string(engine == 1 ? "en" : "zh"); });
   session_->setUserNames([](EngineId engine, int64_t uid) {
     if (uid == 10002) return std::string(engine == 1 ? "Xiaoming Wang" : "王小明");
     if (uid == 10006) return std::string("Anna Schmidt");
@@ -198,7 +200,7 @@ TEST_F(SessionEventsTest, UserLookupsAnswerWithTheGivenNamesAndPictures) {
     const Looked& user;
     int64_t uid;
     const char* name;
-  } cases[] = {{english[0], 10002, "Xiaoming Wang"}, {english[1], 10003, "同事 10003"},
+  } cases[] = {{english[0], 10002, "Xiaoming Wang"}, {english[1], 10003, "Colleague 10003"},
                {english[2], 10006, "Anna Schmidt"},  {chinese[0], 10002, "王小明"},
                {chinese[1], 10003, "同事 10003"},    {chinese[2], 10006, "Anna Schmidt"}};
   for (const auto& c : cases) {

@@ -88,9 +88,10 @@ TEST(CardFilesHostTest, AddingFilesLeavesOneBusyOneFailedAndOneDone) {
                        f.toObject().value("uploadStatus").toInt(-1));
     return out;
   };
-  // Done, still uploading (held at the store), failed (the file is missing).
+  // Done, still uploading (held at the store), failed (the file is missing);
+  // named as the English window's picker names them.
   const std::vector<std::pair<std::string, int>> expected{
-      {"差旅报销单.pdf", 5}, {"行程明细.xlsx", 1}, {"发票扫描.png", 4}};
+      {"Travel claim.pdf", 5}, {"Itinerary.xlsx", 1}, {"Invoice scan.png", 4}};
   std::vector<std::pair<std::string, int>> seen;
   for (int i = 0; i < 1200 && seen != expected && host.state() == QProcess::Running; ++i) {
     host.waitForFinished(100);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -155,25 +156,24 @@ TEST_F(LottiePlayerTest, EveryAnimationTheAppNamesIsBundledAndPlays) {
 TEST_F(LottiePlayerTest, TheRecordingLightTheSpeakingLevelAndTheTimerGlowLookAsTheyShould) {
   struct Case {
     const char* path;
-    double side;
+    double width, height;
     QPoint coloured;  // in the doubled frame
-    QPoint clear;
-    const char* colour;
+    std::optional<QPoint> clear;
+    bool red;  // else green
     int loop;  // frames at 30 a second
   };
   const Case cases[] = {
-      {"images/meeting/titlebar/voice_record.json", 16, {16, 16}, {1, 1}, "red", 30},
-      {"images/meeting/memberlist/conf_memberlist_speaking.json", 14, {14, 16}, {3, 24}, "green",
-       24},
-      {"images/meeting/timer/meeting_template_timer_panel.json", 0, {216, 150}, {-1, -1}, "red",
-       30},
+      {"images/meeting/titlebar/voice_record.json", 16, 16, {16, 16}, QPoint(1, 1), true, 30},
+      {"images/meeting/memberlist/conf_memberlist_speaking.json", 14, 14, {14, 16}, QPoint(3, 24),
+       false, 24},
+      {"images/meeting/timer/meeting_template_timer_panel.json", 216, 150, {216, 150}, {}, true, 30},
   };
   for (const Case& c : cases) {
     sent.clear();
-    const double w = c.side > 0 ? c.side : 216, h = c.side > 0 ? c.side : 150;
-    ASSERT_TRUE(std::holds_alternative<int64_t>(player.start(1, 1, c.path, w, h))) << c.path;
+    ASSERT_TRUE(std::holds_alternative<int64_t>(player.start(1, 1, c.path, c.width, c.height)))
+        << c.path;
     const QColor first = sent.at(0).frame.pixelColor(c.coloured);
-    if (std::string(c.colour) == "red") {
+    if (c.red) {
       EXPECT_GT(first.red(), 180) << c.path;
       EXPECT_LT(first.green(), 120) << c.path;
       EXPECT_LT(first.blue(), 120) << c.path;
@@ -182,9 +182,7 @@ TEST_F(LottiePlayerTest, TheRecordingLightTheSpeakingLevelAndTheTimerGlowLookAsT
       EXPECT_LT(first.red(), 120) << c.path;
     }
     EXPECT_GT(first.alpha(), 200) << c.path;
-    if (c.clear.x() >= 0) {
-      EXPECT_EQ(sent[0].frame.pixelColor(c.clear).alpha(), 0) << c.path;
-    }
+    if (c.clear) EXPECT_EQ(sent[0].frame.pixelColor(*c.clear).alpha(), 0) << c.path;
     for (int i = 0; i < c.loop; ++i) player.tick();
     const QImage& again = sent.back().frame;
     EXPECT_NEAR(again.pixelColor(c.coloured).red(), first.red(), 3) << c.path;

@@ -131,6 +131,10 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
   rodezi::WindowEventIO io;
   // The window's size as last given; the view resizes its buffer itself.
   std::pair<int, int> size;
+  // The canvas size the engine asked for before the window was there: the
+  // engine sends it when it lays the board out, which can come first, and
+  // does not send it again, so the window takes it once it is attached.
+  std::optional<std::pair<int, int>> sizeBeforeWindow;
   std::unique_ptr<QObject> context = std::make_unique<QObject>();
   TextureFramePacer frames;
 
@@ -357,6 +361,11 @@ int64_t BoardStandin::attachWindow(Board& b, int w, int h) {
   if (!b.delegator) return -1;
   b.size = {w, h};
   b.delegator->onShown();
+  if (b.sizeBeforeWindow) {
+    b.size = *b.sizeBeforeWindow;
+    b.sizeBeforeWindow.reset();
+    b.delegator->onResize(b.size.first, b.size.second);
+  }
   return 0;
 }
 
@@ -472,16 +481,20 @@ EncodableValue BoardStandin::answer(EngineId id, const channels::MethodCall& cal
   }
   if (m == "getPages") return EncodableValue(s.get_pages());
   if (m == "getCurrentPage") return int64_t{s.get_current_page()};
-  // The rest is the window's input; without a window it is not taken.
-  if (!b.delegator) return int64_t{-1};
-  rodezi::WindowEventDelegator& d = *b.delegator;
   if (m == "onResize") {
     const int w = side(a, "width"), h = side(a, "height");
     if (w < 1 || h < 1) return int64_t{-1};
-    d.onResize(w, h);
+    if (!b.delegator) {
+      b.sizeBeforeWindow = std::pair{w, h};
+      return int64_t{0};
+    }
+    b.delegator->onResize(w, h);
     b.size = {w, h};
     return int64_t{0};
   }
+  // The rest is the window's input; without a window it is not taken.
+  if (!b.delegator) return int64_t{-1};
+  rodezi::WindowEventDelegator& d = *b.delegator;
   if (m == "onMouseMotion") {
     d.onMouseMotion({need(coordinate(a, "x"), "x"), need(coordinate(a, "y"), "y")}, modifiers(a));
     return int64_t{0};

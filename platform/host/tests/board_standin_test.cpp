@@ -238,6 +238,46 @@ TEST_F(BoardStandinTest, TheEnginesStrokeIsDrawnIntoTheBoardsTexture) {
   EXPECT_GT(board.framesSent(), 0);
 }
 
+// The engine lays its board out, and sends the canvas size, as soon as the
+// board has a texture, which can be before the window is attached; the
+// window then takes the last size asked, and gives pictures of it.
+TEST_F(BoardStandinTest, ACanvasSizeAskedBeforeTheWindowIsTheWindowsOnceAttached) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> before;  // the sizes asked before the window
+    std::vector<int64_t> answers;
+    std::pair<int, int> window;
+  };
+  const Case cases[] = {
+      {"no size asked", {}, {}, {300, 200}},
+      {"the layout's size", {{682, 682}}, {0}, {682, 682}},
+      {"the last of two", {{400, 320}, {420, 300}}, {0, 0}, {420, 300}},
+      {"a size it cannot use is refused", {{0, 320}}, {-1}, {300, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.calls.clear();
+    engine.frames.clear();
+    ASSERT_GE(code("createRezizodivi", {{"config", frontConfig()}}), BoardStandin::kTextureBase);
+    ASSERT_TRUE(waitUntil([&] { return !engine.heard("onContentLoaded").empty(); }));
+    for (size_t i = 0; i < c.before.size(); ++i)
+      EXPECT_EQ(code("onResize", {{"width", c.before[i].first}, {"height", c.before[i].second}}),
+                c.answers[i]);
+    EXPECT_FALSE(board.hasWindow());
+    ASSERT_EQ(code("attachWindow", {{"width", 300.0}, {"height", 200.0}}), 0);
+    EXPECT_EQ(board.windowSize(), c.window);
+    EXPECT_TRUE(frameAfter(0, c.window.first, c.window.second));
+    // Once there, the size stays: no later picture of the attached size.
+    if (c.window != std::pair{300, 200}) {
+      const size_t seen = engine.frames.size();
+      ASSERT_TRUE(frameAfter(seen, c.window.first, c.window.second));
+      for (size_t i = seen; i < engine.frames.size(); ++i)
+        EXPECT_EQ(engine.frames[i].width, c.window.first);
+    }
+    EXPECT_EQ(code("destroyRezizodivi"), 0);
+  }
+}
+
 TEST_F(BoardStandinTest, CallsThatCannotBeServedAreRefused) {
   // Configurations the host cannot serve make no board.
   const std::vector<std::pair<const char*, std::string>> configs = {

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -78,6 +80,115 @@ TEST_F(LottiePlayerTest, TheBundledAnimationsDrawAndLoopAtTwiceTheirViewsSize) {
   for (const Sent& s : sent)
     changed = changed || (s.texture == sent[0].texture && s.frame != sent[0].frame);
   EXPECT_TRUE(changed);
+}
+
+// Every animation the app's views ask the host (or their own player) for,
+// at the size they ask for it: each is in the bundle, draws something and
+// moves; an opening that plays once moves too, on its way to its end.
+TEST_F(LottiePlayerTest, EveryAnimationTheAppNamesIsBundledAndPlays) {
+  struct Case {
+    const char* path;
+    double width, height;
+  };
+  const Case cases[] = {
+      {"images/meeting/aigc/aigc_screenshot_c.json", 56, 80},
+      {"images/meeting/aigc/aigc_screenshot_c1.json", 56, 80},
+      {"images/meeting/aigc/aigc_screenshot_s.json", 56, 80},
+      {"images/meeting/aigc/aigc_screenshot_s1.json", 56, 80},
+      {"images/meeting/aigc/aigc_screenshot_show.json", 56, 80},
+      {"images/meeting/aigc/aigc_screenshot_show1.json", 56, 80},
+      {"images/meeting/basic/conf_member_loading.json", 24, 24},
+      {"images/meeting/basic/conf_member_loading_large.json", 60, 60},
+      {"images/meeting/basic/videoconf_main_waving.json", 100, 100},
+      {"images/meeting/guide/aigc_record_guide_json.json", 30, 30},
+      {"images/meeting/guide/speak_inmute_toast.json", 30, 30},
+      {"images/meeting/main/conf_loading.json", 140, 140},
+      {"images/meeting/memberlist/conf_memberlist_speaking.json", 14, 14},
+      {"images/meeting/timer/meeting_template_timer_panel.json", 216, 150},
+      {"images/meeting/titlebar/meetingTemplate/mt_title_bg_red_dance.json", 96, 30},
+      {"images/meeting/titlebar/voice_record.json", 16, 16},
+      {"images/meeting/titlebar/voice_record.json", 12, 12},
+      {"images/meeting/toolbar/videoconf_desktopbar_hide.json", 20, 44},
+      {"images/meeting/toolbar/videoconf_share_mic_animation.json", 20, 20},
+      {"images/meeting/toolbar/videoconf_toolbar_mic_animation.json", 26, 26},
+      {"images/meeting/toolbar/videoconf_toolbar_mic_animation.json", 24, 24},
+      {"images/meeting/toolbar/videoconf_toorbar_aigc_listen.json", 46, 52},
+      {"images/meeting/toolbar/videoconf_toorbar_aigc_off_click.json", 46, 52},
+      {"images/meeting/toolbar/videoconf_toorbar_aigc_off_hover.json", 46, 52},
+      {"images/meeting/toolbar/videoconf_toorbar_aigc_on_click.json", 46, 52},
+      {"images/meeting/toolbar/videoconf_toorbar_aigc_on_hover.json", 46, 52},
+      {"images/meeting/toolbar/videoconf_toorbar_aigc_start.json", 46, 52},
+      {"images/meeting/toolbar/videoconf_toorbar_aigc_stop.json", 46, 52},
+      {"images/meeting/waiting_room/waitingroom1.json", 160, 160},
+      {"images/meeting/waiting_room/waitingroom2.json", 160, 160},
+      {"images/meeting_room/meeting_room_genarete.json", 48, 48},
+      {"images/meeting_room/meeting_room_listen.json", 48, 48},
+      {"images/meeting_room/meeting_room_loading.json", 16, 16},
+  };
+  for (const Case& c : cases) {
+    LottiePlayer own{LottiePlayer::defaultAssetRoot(),
+                     [this](devhost::EngineId e, int64_t t, const QImage& f) {
+                       sent.push_back({e, t, f});
+                     }};
+    sent.clear();
+    const auto started = own.start(1, 1, c.path, c.width, c.height);
+    ASSERT_TRUE(std::holds_alternative<int64_t>(started))
+        << c.path << ": " << std::get<std::string>(started);
+    for (int i = 0; i < LottiePlayer::kTicksPerSecond; ++i) own.tick();
+    ASSERT_FALSE(sent.empty()) << c.path;
+    EXPECT_EQ(sent[0].frame.size(), QSize(std::lround(c.width * 2), std::lround(c.height * 2)))
+        << c.path;
+    double most = 0;
+    bool moved = false;
+    for (const Sent& s : sent) {
+      most = std::max(most, covered(s.frame));
+      moved = moved || s.frame != sent[0].frame;
+    }
+    EXPECT_GT(most, 0.01) << c.path << " draws nothing";
+    EXPECT_TRUE(moved) << c.path << " stands still";
+  }
+}
+
+// The title bar's recording light is red at its middle, the member list's
+// speaking level is green in the lower part of the microphone's capsule
+// (x 4.8 to 9.2, y 1.2 to 8.8 of the 14 by 14 icon) and clear around it, and
+// the timer panel's glow is red all over; each comes back after its loop.
+TEST_F(LottiePlayerTest, TheRecordingLightTheSpeakingLevelAndTheTimerGlowLookAsTheyShould) {
+  struct Case {
+    const char* path;
+    double width, height;
+    QPoint coloured;  // in the doubled frame
+    std::optional<QPoint> clear;
+    bool red;  // else green
+    int loop;  // frames at 30 a second
+  };
+  const Case cases[] = {
+      {"images/meeting/titlebar/voice_record.json", 16, 16, {16, 16}, QPoint(1, 1), true, 30},
+      {"images/meeting/memberlist/conf_memberlist_speaking.json", 14, 14, {14, 16}, QPoint(3, 24),
+       false, 24},
+      {"images/meeting/timer/meeting_template_timer_panel.json", 216, 150, {216, 150}, {}, true, 30},
+  };
+  for (const Case& c : cases) {
+    sent.clear();
+    ASSERT_TRUE(std::holds_alternative<int64_t>(player.start(1, 1, c.path, c.width, c.height)))
+        << c.path;
+    const QColor first = sent.at(0).frame.pixelColor(c.coloured);
+    if (c.red) {
+      EXPECT_GT(first.red(), 180) << c.path;
+      EXPECT_LT(first.green(), 120) << c.path;
+      EXPECT_LT(first.blue(), 120) << c.path;
+    } else {
+      EXPECT_GT(first.green(), 150) << c.path;
+      EXPECT_LT(first.red(), 120) << c.path;
+    }
+    EXPECT_GT(first.alpha(), 200) << c.path;
+    if (c.clear) EXPECT_EQ(sent[0].frame.pixelColor(*c.clear).alpha(), 0) << c.path;
+    for (int i = 0; i < c.loop; ++i) player.tick();
+    const QImage& again = sent.back().frame;
+    EXPECT_NEAR(again.pixelColor(c.coloured).red(), first.red(), 3) << c.path;
+    EXPECT_NEAR(again.pixelColor(c.coloured).green(), first.green(), 3) << c.path;
+    player.stop(1, 1);
+  }
 }
 
 TEST_F(LottiePlayerTest, TheRedPulseComesBackAfterASecond) {

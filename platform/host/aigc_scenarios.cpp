@@ -34,8 +34,7 @@ constexpr int64_t kLead = 10002, kSecond = 10003;
 
 // `uid`'s name in the window's language; the uid's digits for nobody the world knows.
 std::string personIn(const service::ScenarioWorld* world, int64_t uid, bool en) {
-  const service::WorldUser* user = world ? world->user(uid) : nullptr;
-  return user ? user->nameIn(en ? "en" : "zh") : std::to_string(uid);
+  return personName(world, uid, en ? "en" : "zh");
 }
 
 Json entry(const char* type, const char* seg, int minute, const std::string& content,

@@ -65,8 +65,7 @@ std::optional<nlohmann::ordered_json> attendeeWindowData(const service::Scenario
       {member(world.hostUid(), developmentUser().displayName.value_or(""))});
   for (const service::WorldMember& m : meeting->members) {
     if (m.uid == world.hostUid() || m.state != service::MemberState::joined) continue;
-    const service::WorldUser* user = world.user(m.uid);
-    members.push_back(member(m.uid, user ? user->nameIn(lang) : std::to_string(m.uid)));
+    members.push_back(member(m.uid, personName(&world, m.uid, lang)));
   }
   return nlohmann::ordered_json{{"name", meeting->name}, {"members", std::move(members)}};
 }

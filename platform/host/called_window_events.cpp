@@ -53,7 +53,7 @@ constexpr int64_t kFirstMadeUpCallee = 10006;
 Json memberOf(const service::ScenarioWorld* world, int64_t uid, const std::string& lang) {
   const service::WorldUser* user = world ? world->user(uid) : nullptr;
   return Json{{"uid", uid},
-              {"display_name", user ? user->nameIn(lang) : std::to_string(uid)},
+              {"display_name", personName(world, uid, lang)},
               {"plat", user ? user->plat : std::string("mac")}};
 }
 

@@ -34,10 +34,7 @@ Json message(int64_t id, int64_t uid, const std::string& name, Json parts, bool 
 // them in the window's language (by their uids without a world).
 Json sampleMessages(const service::ScenarioWorld* world, bool en) {
   constexpr int64_t kHost = 10002, kSecond = 10003, kThird = 10004;
-  auto nameOf = [world, en](int64_t uid) {
-    const service::WorldUser* user = world ? world->user(uid) : nullptr;
-    return user ? user->nameIn(en ? "en" : "zh") : std::to_string(uid);
-  };
+  auto nameOf = [world, en](int64_t uid) { return personName(world, uid, en ? "en" : "zh"); };
   const std::string second = nameOf(kSecond);
   const int64_t self = world ? world->hostUid() : 10001;
   Json list = Json::array();

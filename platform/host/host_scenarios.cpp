@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/host/called_reply_events.h"
-#include "platform/host/called_window_events.h"
-#include "platform/host/prepare_window_events.h"
-#include "platform/host/meeting_reminder_events.h"
-#include "platform/host/setting_window_events.h"
-#include "platform/host/card_scenarios.h"
 #include "platform/host/aigc_main_window_scenarios.h"
 #include "platform/host/aigc_scenarios.h"
-#include "platform/host/chat_window_scenarios.h"
-#include "platform/host/network_check_scenarios.h"
+#include "platform/host/called_reply_events.h"
+#include "platform/host/called_window_events.h"
+#include "platform/host/card_scenarios.h"
 #include "platform/host/casting_scenarios.h"
+#include "platform/host/chat_window_scenarios.h"
 #include "platform/host/gallery_scenarios.h"
 #include "platform/host/im_scenarios.h"
 #include "platform/host/main_window_scenarios.h"
+#include "platform/host/meeting_reminder_events.h"
 #include "platform/host/meeting_scenarios.h"
+#include "platform/host/network_check_scenarios.h"
+#include "platform/host/prepare_window_events.h"
+#include "platform/host/setting_window_events.h"
 #include "platform/host/smart_device_scenarios.h"
 #include "platform/host/tool_bar_scenarios.h"
 #include "platform/host/work_status_scenarios.h"
@@ -28,6 +28,11 @@ namespace devhost {
 std::string colleagueNickname(const service::ScenarioWorld* world, int64_t uid) {
   const std::string name = world && world->user(uid) ? world->nameOf(uid) : std::string();
   return name.empty() ? "Colleague" : name;
+}
+
+std::string personName(const service::ScenarioWorld* world, int64_t uid, const std::string& lang) {
+  const service::WorldUser* user = world ? world->user(uid) : nullptr;
+  return user ? user->nameIn(lang) : std::to_string(uid);
 }
 
 std::vector<std::string> HostScenario::pages() const {

@@ -17,7 +17,7 @@ class ScenarioWorld;
 class CardFileStore;
 class DynamicConfig;
 class MinutesWebRoutes;
-}
+}  // namespace service
 
 namespace devhost {
 
@@ -46,6 +46,10 @@ struct BoardShare {
 // The name a colleague's board shows for `uid`: the world's name in its
 // language, "Colleague" for nobody the world knows.
 std::string colleagueNickname(const service::ScenarioWorld* world, int64_t uid);
+
+// `uid`'s name in `lang` as the world gives it; the uid's digits without a
+// world or for nobody it knows.
+std::string personName(const service::ScenarioWorld* world, int64_t uid, const std::string& lang);
 
 // The boards a scenario plays with: the colleague's process on the boards'
 // message bus and the user's board in the host's board plugin.

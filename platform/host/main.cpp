@@ -625,10 +625,12 @@ int main(int argc, char** argv) {
         devhost::PrepareWindowEvents::launchRoute(firstPage, world), world);
     // With --float the panel is the window of --page "/GlobalFloatingPanel".
     if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage) {
-      const devhost::EngineId first = host.openWindow(
-          devhost::ImHostEvents::pageWithData(workStatus.pageWithData(
-              castingPlugin ? castingPlugin->launchRoute(launched) : launched)),
-          language);
+      const devhost::EngineId first =
+          host.openWindow(devhost::ImHostEvents::pageWithData(
+                              workStatus.pageWithData(
+                                  castingPlugin ? castingPlugin->launchRoute(launched) : launched),
+                              world),
+                          language);
       // A small window opens at its own size, not the engine's.
       if (const auto frame = devhost::MultiWindowService::openingFrame(firstPage, language))
         openingFrames[first] = *frame;

@@ -68,7 +68,7 @@ std::optional<nlohmann::ordered_json> attendeeWindowData(const service::Scenario
     const service::WorldUser* user = world.user(m.uid);
     members.push_back(member(m.uid, user ? user->nameIn(lang) : std::to_string(m.uid)));
   }
-  return nlohmann::ordered_json{{"name", meeting->name}, {"members", std::move(members)}};
+  return nlohmann::ordered_json{{"name", meeting->nameIn(lang)}, {"members", std::move(members)}};
 }
 
 CalledReplyEvents::CalledReplyEvents(HostApiService& api) {

@@ -336,6 +336,10 @@ int main(int argc, char** argv) {
         });
     devhost::installMeetingEvents(hostApi, host);
     devhost::SessionEvents sessionEvents(hostApi);
+    sessionEvents.setLanguageOf([&host, language](devhost::EngineId engine) {
+      const devhost::EngineLink* link = host.engine(engine);
+      return link ? link->info().lang : language;
+    });
 #ifdef VELACORD_HOST_BOARD
     // The boards sync over the message bus the app finds as its voipV2
     // service; the host runs on without boards that sync when it cannot bind.

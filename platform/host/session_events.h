@@ -45,6 +45,11 @@ class SessionEvents {
   // web service serves at kPicturePath; a user named "" keeps the stand-in's
   // name and picture.
   void setUserNames(NameOf nameOf) { nameOf_ = std::move(nameOf); }
+  // The language ("zh" or "en") of the window of `engine`.
+  using LanguageOf = std::function<std::string(EngineId engine)>;
+  // The language the audio devices are named in for each window from now
+  // on; Chinese for every window until then.
+  void setLanguageOf(LanguageOf languageOf) { languageOf_ = std::move(languageOf); }
   static constexpr const char* kPicturePath = "/devhost/people/picture";
 
  private:
@@ -63,6 +68,7 @@ class SessionEvents {
   std::map<std::string, std::string> cardCache_;
   std::map<int, std::pair<std::string, uint16_t>> serviceHosts_;
   NameOf nameOf_;
+  LanguageOf languageOf_;
 };
 
 }  // namespace devhost

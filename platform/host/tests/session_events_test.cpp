@@ -52,9 +52,9 @@ class SessionEventsTest : public ::testing::Test {
   }
 
   Outcome ask(const std::string& event, std::optional<std::string> params = std::nullopt,
-              std::string type = "front_msg_type_normal") {
+              std::string type = "front_msg_type_normal", EngineId engine = 1) {
     auto out = std::make_shared<Outcome>();
-    api_->toHostMessage(1, Front2NAMessage{type, event, params},
+    api_->toHostMessage(engine, Front2NAMessage{type, event, params},
                         [out](EncodableValue r, std::optional<HostApiError> e) {
                           out->result = std::move(r);
                           out->error = std::move(e);
@@ -233,16 +233,9 @@ TEST_F(SessionEventsTest, UserLookupsAnswerWithTheGivenNamesAndPictures) {
 // the lists and as the devices in use alike; Chinese until a language is given.
 TEST_F(SessionEventsTest, AudioDevicesAreNamedInTheWindowsLanguage) {
   auto nameAsked = [&](EngineId engine, const std::string& event) {
-    auto out = std::make_shared<Outcome>();
-    api_->toHostMessage(engine, Front2NAMessage{"front_msg_type_normal", event, std::nullopt},
-                        [out](EncodableValue r, std::optional<HostApiError> e) {
-                          out->result = std::move(r);
-                          out->error = std::move(e);
-                          out->done = true;
-                        });
-    EXPECT_TRUE(waitUntil([&] { return out->done; })) << event;
-    EXPECT_FALSE(out->error) << event;
-    const EncodableValue* device = &out->result;
+    const Outcome out = ask(event, std::nullopt, "front_msg_type_normal", engine);
+    EXPECT_FALSE(out.error) << event;
+    const EncodableValue* device = &out.result;
     if (device->is<EncodableList>() && !device->as<EncodableList>().empty())
       device = &device->as<EncodableList>().front();
     if (!device->is<EncodableMap>()) return std::string("?");

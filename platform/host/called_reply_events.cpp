@@ -67,7 +67,7 @@ std::optional<nlohmann::ordered_json> attendeeWindowData(const service::Scenario
     if (m.uid == world.hostUid() || m.state != service::MemberState::joined) continue;
     members.push_back(member(m.uid, personName(&world, m.uid, lang)));
   }
-  return nlohmann::ordered_json{{"name", meeting->name}, {"members", std::move(members)}};
+  return nlohmann::ordered_json{{"name", meeting->nameIn(lang)}, {"members", std::move(members)}};
 }
 
 CalledReplyEvents::CalledReplyEvents(HostApiService& api) {

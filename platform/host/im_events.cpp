@@ -109,10 +109,17 @@ Json ImHostEvents::quickFilters() {
     {"id":"undone","name":"待办","en_name":"To-do","order":4,"unread_count":0,"is_open":true}])");
 }
 
-Json ImHostEvents::robotMenus() {
-  auto robot = [](int64_t agent, std::vector<std::pair<int, const char*>> buttons) {
+Json ImHostEvents::robotMenus(const service::ScenarioWorld* world) {
+  struct Button {
+    int id;
+    const char* chinese;
+    const char* english;
+  };
+  auto robot = [world](int64_t agent, std::vector<Button> buttons) {
     Json quick = Json::array();
-    for (const auto& [id, name] : buttons) quick.push_back(Json{{"buttonId", id}, {"buttonName", {{"content", name}}}});
+    for (const Button& b : buttons)
+      quick.push_back(Json{{"buttonId", b.id},
+                           {"buttonName", {{"content", textIn(world, b.chinese, b.english)}}}});
     return Json{{"app_agent_id", agent}, {"menus", {{"quickButtons", quick}}}};
   };
   auto menu = [](int64_t agent, int button, int order) {
@@ -123,8 +130,12 @@ Json ImHostEvents::robotMenus() {
                {{"visible_menus", {menu(501, 1, 0), menu(502, 1, 1), menu(501, 3, 2)}},
                 {"invisible_menus", {menu(502, 2, 0)}}}},
               {"robot_menus_list",
-               {robot(501, {{1, "今日日程"}, {2, "会议室预订"}, {3, "请假审批"}}),
-                robot(502, {{1, "Build status"}, {2, "发布检查清单"}, {3, "Deploy to staging"}})}}};
+               {robot(501, {{1, "今日日程", "Today's schedule"},
+                            {2, "会议室预订", "Book a meeting room"},
+                            {3, "请假审批", "Leave approval"}}),
+                robot(502, {{1, "构建状态", "Build status"},
+                            {2, "发布检查清单", "Release checklist"},
+                            {3, "部署到预发环境", "Deploy to staging"}})}}};
 }
 
 Json ImHostEvents::mentionCandidates(const service::ScenarioWorld* world) {
@@ -140,7 +151,8 @@ Json ImHostEvents::mentionCandidates(const service::ScenarioWorld* world) {
               {"data",
                {member(nullptr, textIn(world, "所有人", "All"), 2), person(10002), person(10003),
                 member("20001", textIn(world, "日程助手", "Schedule assistant"), 1, "", 1),
-                member("20002", "Build Bot", 1, "images/head/ic_conversation_assistant.svg", 0),
+                member("20002", textIn(world, "构建助手", "Build Bot"), 1,
+                       "images/head/ic_conversation_assistant.svg", 0),
                 person(10004), person(10010)}}};
 }
 
@@ -189,7 +201,8 @@ std::string ImHostEvents::pageWithData(const std::string& page,
     return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(data.dump());
   }
   if (path == kRobotSortPage)
-    return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(robotMenus().dump());
+    return page + (question == std::string::npos ? "?" : "&") +
+           "data=" + base64(robotMenus(world).dump());
   if (path == kVideoListPage)
     return page + (question == std::string::npos ? "?" : "&") + "data=" + base64(videoList(world).dump());
   const Json data{{"chat_id", "30001"},
@@ -274,7 +287,7 @@ ImHostEvents::ImHostEvents(HostApiService& api, WindowEvents& windows,
   api_.setEventHandler("robot_bubble_content", [this](EngineId engine, const Front2NAMessage&,
                                                       HostApiService::Completion done) {
     done({}, std::nullopt);
-    push(engine, "robot_bubble_content", robotMenus());
+    push(engine, "robot_bubble_content", robotMenus(world_));
   });
   ready_ = QObject::connect(&windows_, &WindowEvents::pageReady, &windows_,
                    [this](qint64 engine, const QString& page) {

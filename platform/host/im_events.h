@@ -61,9 +61,9 @@ class ImHostEvents {
   static nlohmann::ordered_json quickFilters();
   // `page` with its data added when it is "QeChatCeilingPanel" (a group
   // chat with two links), "MessageFilterSortPage" (the quick filters),
-  // "/VideoListPage" (videoList of `world`), "RobotMenusSortPage" or
-  // "QeOpenWebContextView" (a link without a name) without "data"; any
-  // other page unchanged.
+  // "/VideoListPage" (videoList of `world`), "RobotMenusSortPage" (its
+  // buttons named in the world's language) or "QeOpenWebContextView" (a link
+  // without a name) without "data"; any other page unchanged.
   static std::string pageWithData(const std::string& page,
                                   const service::ScenarioWorld* world = nullptr);
   // The route data of the video list: four videos, one over the group's
@@ -75,8 +75,9 @@ class ImHostEvents {
   // A reload of the mention popup: everyone, the world's people and two
   // robots, in the world's language.
   static nlohmann::ordered_json mentionCandidates(const service::ScenarioWorld* world);
-  // A group's two robots with three buttons each, three of them displayed.
-  static nlohmann::ordered_json robotMenus();
+  // A group's two robots with three buttons each, three of them displayed,
+  // named in the world's language (in Chinese without a world).
+  static nlohmann::ordered_json robotMenus(const service::ScenarioWorld* world);
   // The card map shown for a card id: the n-th card id met gets the n-th
   // fixture card (in turn), its "business_data" naming the card id.
   nlohmann::ordered_json cardContent(const std::string& cardId);

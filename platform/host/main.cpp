@@ -336,6 +336,12 @@ int main(int argc, char** argv) {
         });
     devhost::installMeetingEvents(hostApi, host);
     devhost::SessionEvents sessionEvents(hostApi);
+    // The people the app looks up are the world's, by the names they have in
+    // the asking window's language, and so are its audio devices.
+    sessionEvents.setWindowLanguages([&host, language](devhost::EngineId engine) {
+      const devhost::EngineLink* link = host.engine(engine);
+      return link ? link->info().lang : language;
+    });
 #ifdef VELACORD_HOST_BOARD
     // The boards sync over the message bus the app finds as its voipV2
     // service; the host runs on without boards that sync when it cannot bind.
@@ -364,12 +370,6 @@ int main(int argc, char** argv) {
     std::unique_ptr<service::MeetingAttendeeRoutes> attendeeWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       attendeeWeb = std::make_unique<service::MeetingAttendeeRoutes>(sessionEvents.web().server(), *world);
-    // The people the app looks up are the world's, by the names they have in
-    // the asking window's language.
-    sessionEvents.setWindowLanguages([&host, language](devhost::EngineId engine) {
-      const devhost::EngineLink* link = host.engine(engine);
-      return link ? link->info().lang : language;
-    });
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       sessionEvents.setUserNames([world, &host, language](devhost::EngineId engine, int64_t uid) {
         const service::WorldUser* user = world->user(uid);

@@ -446,6 +446,12 @@ std::optional<WindowFrame> MultiWindowService::openingFrame(const std::string& p
       {"QeOpenWebContextView",
        WindowFrame{kMainWindowFrame.left + kMainWindowFrame.width - 336,
                    kMainWindowFrame.top + kMainWindowFrame.height - 160, 320, 79}},
+      // The mention popup over the chat's input, at its left: the title bar,
+      // eight rows of 32 (its keys scroll the list from the ninth on) and the
+      // receipt row.
+      {"/AtSelectorPage",
+       WindowFrame{kMainWindowFrame.left + 288,
+                   kMainWindowFrame.top + kMainWindowFrame.height - 160 - 320, 260, 320}},
       // At the engine's own size: the IM window, so that what the host lays
       // over it lands where the window shows it, and a card window, which
       // then takes the size of its card (CardWindowSizes).

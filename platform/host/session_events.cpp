@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "app/services/host_api/host_api_codec.h"
+#include "platform/host/audio_device_names.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/network_check_scenarios.h"
 
@@ -271,15 +272,28 @@ void SessionEvents::install() {
     done({}, std::nullopt);
   });
 
-  api_.setEventHandler("getAllAudioInputList",
-                       answer(EncodableValue(EncodableList{device("内置麦克风", "dev-mic-0")})));
-  api_.setEventHandler("getAllAudioOutputList",
-                       answer(EncodableValue(EncodableList{device("内置扬声器", "dev-speaker-0")})));
+  // The built-in devices, named in the asking window's language.
+  auto answerIn = [this](std::function<EncodableValue(const std::string& lang)> value) {
+    return [this, value](EngineId engine, const Front2NAMessage&, Completion done) {
+      done(value(languageOf_ ? languageOf_(engine) : std::string("zh")), std::nullopt);
+    };
+  };
+  api_.setEventHandler(
+      "getAllAudioInputList", answerIn([](const std::string& lang) {
+        return EncodableValue(EncodableList{device(builtInMicrophoneName(lang), "dev-mic-0")});
+      }));
+  api_.setEventHandler(
+      "getAllAudioOutputList", answerIn([](const std::string& lang) {
+        return EncodableValue(EncodableList{device(builtInSpeakerName(lang), "dev-speaker-0")});
+      }));
   api_.setEventHandler("getDefaultInputAudioDeviceID", answer(EncodableValue("dev-mic-0")));
   api_.setEventHandler("getDefaultOutputAudioDeviceID", answer(EncodableValue("dev-speaker-0")));
-  api_.setEventHandler("getInputAudioDeviceInfo", answer(deviceInUse("内置麦克风", "dev-mic-0")));
-  api_.setEventHandler("getOutputAudioDeviceInfo",
-                       answer(deviceInUse("内置扬声器", "dev-speaker-0")));
+  api_.setEventHandler("getInputAudioDeviceInfo", answerIn([](const std::string& lang) {
+                         return deviceInUse(builtInMicrophoneName(lang), "dev-mic-0");
+                       }));
+  api_.setEventHandler("getOutputAudioDeviceInfo", answerIn([](const std::string& lang) {
+                         return deviceInUse(builtInSpeakerName(lang), "dev-speaker-0");
+                       }));
   api_.setEventHandler("getOutputVolume", answer(EncodableValue(0.5)));
   api_.setEventHandler("getOutputMute", answer(EncodableValue(false)));
   api_.setEventHandler("is_support_beauty", answer(EncodableValue(false)));

@@ -46,7 +46,8 @@ class SessionEvents {
   // name and picture.
   void setUserNames(NameOf nameOf) { nameOf_ = std::move(nameOf); }
   // The language ("zh" or "en") of the window of `engine`, in which the
-  // lookups name the users they have no name for; Chinese when not given.
+  // lookups name the users they have no name for and the audio devices are
+  // named; Chinese when not given.
   using LanguageOf = std::function<std::string(EngineId engine)>;
   void setWindowLanguages(LanguageOf languageOf) { languageOf_ = std::move(languageOf); }
   static constexpr const char* kPicturePath = "/devhost/people/picture";

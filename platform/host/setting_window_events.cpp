@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cstdlib>
 
+#include "platform/host/audio_device_names.h"
 #include "platform/host/called_reply_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
@@ -74,11 +75,9 @@ Json SettingWindowEvents::snapshot(int tab, const std::string& lang) const {
   Json sync{
       {"tab_kind_list", Json::array({0, 1, 2, 3})},
       {"cur_tab", tab},
-      {"speaker", {{"device_name", en ? "Built-in Speaker" : "内置扬声器"}, {"volume", 0.5}}},
+      {"speaker", {{"device_name", builtInSpeakerName(lang)}, {"volume", 0.5}}},
       {"microphone",
-       {{"device_name", en ? "Built-in Microphone" : "内置麦克风"},
-        {"volume", 0.75},
-        {"test_stage", 0}}},
+       {{"device_name", builtInMicrophoneName(lang)}, {"volume", 0.75}, {"test_stage", 0}}},
       {"video", {{"device_id", "dev-camera-0"}, {"device_name", en ? "HD Camera" : "高清摄像头"}}},
       {"confId", "770001"},
       {"isVideoConf", true},
@@ -91,10 +90,15 @@ Json SettingWindowEvents::snapshot(int tab, const std::string& lang) const {
 }
 
 void SettingWindowEvents::sendChange(const Json& change) {
+  sendChange([&change](const std::string&) { return change; });
+}
+
+void SettingWindowEvents::sendChange(const std::function<Json(const std::string& lang)>& change) {
   for (EngineId id : host_.engines()) {
     const EngineLink* link = host_.engine(id);
     if (link && isSettingsPage(link->info().page))
-      api_.toFrontMessage(id, NA2FrontMessage{"conf_setting_change_event", change.dump()});
+      api_.toFrontMessage(
+          id, NA2FrontMessage{"conf_setting_change_event", change(link->info().lang).dump()});
   }
 }
 
@@ -144,12 +148,17 @@ SettingWindowEvents::SettingWindowEvents(DevHost& host, HostApiService& api, Win
   api.setEventHandler("setAudioOutputDefaultDeviceId",
                       [this](EngineId, const Front2NAMessage&, Completion done) {
                         done(channels::EncodableValue(), std::nullopt);
-                        sendChange(Json{{"speaker", {{"device_name", "内置扬声器"}}}});
+                        sendChange([](const std::string& lang) {
+                          return Json{{"speaker", {{"device_name", builtInSpeakerName(lang)}}}};
+                        });
                       });
   api.setEventHandler("setAudioInputDefaultDeviceId",
                       [this](EngineId, const Front2NAMessage&, Completion done) {
                         done(channels::EncodableValue(), std::nullopt);
-                        sendChange(Json{{"microphone", {{"device_name", "内置麦克风"}}}});
+                        sendChange([](const std::string& lang) {
+                          return Json{
+                              {"microphone", {{"device_name", builtInMicrophoneName(lang)}}}};
+                        });
                       });
   api.setEventHandler("setOutputVolume",
                       [this](EngineId, const Front2NAMessage& message, Completion done) {

@@ -7,6 +7,7 @@
 // requests: "closeWindow", "mirror", and "removeItemAtPath", which removes a
 // file only inside the host's data folder.
 #include <QObject>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -40,6 +41,8 @@ class SettingWindowEvents {
 
  private:
   void sendChange(const nlohmann::ordered_json& change);
+  // A change each settings window gets in its own language.
+  void sendChange(const std::function<nlohmann::ordered_json(const std::string& lang)>& change);
 
   DevHost& host_;
   HostApiService& api_;

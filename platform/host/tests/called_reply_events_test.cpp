@@ -108,20 +108,21 @@ TEST(DevHostCalledReplyEventsTest, TheReplyIsAnsweredWithSuccessAndKept) {
 }
 
 // The attendee window opened without data lists the world's running
-// meeting as its manager would send it: the user and the colleagues in it,
-// named as the window's language names them.
+// meeting as its manager would send it: its title and the user and the
+// colleagues in it, named as the window's language names them.
 TEST(DevHostCalledReplyEventsTest, TheAttendeeWindowGetsTheRunningMeeting) {
   auto world = service::ScenarioWorld::withDefaultScenario(10001);
   struct Case {
     const char* lang;
+    const char* title;
     std::vector<std::string> names;
-  } cases[] = {{"en", {"Velacord Developer", "Xiaoming Wang", "Hua Li"}},
-               {"zh", {"Velacord Developer", "王小明", "李华"}}};
+  } cases[] = {{"en", "Weekly sync", {"Velacord Developer", "Xiaoming Wang", "Hua Li"}},
+               {"zh", "项目周会", {"Velacord Developer", "王小明", "李华"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lang);
     const auto data = attendeeWindowData(*world, c.lang);
     ASSERT_TRUE(data.has_value());
-    EXPECT_EQ((*data)["name"], "项目周会");
+    EXPECT_EQ((*data)["name"], c.title);
     std::vector<std::string> names;
     for (const auto& m : (*data)["members"]) names.push_back(m["display_name"]);
     EXPECT_EQ(names, c.names);

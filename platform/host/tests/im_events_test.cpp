@@ -55,9 +55,10 @@ TEST(ImHostEventsTest, MentionCandidatesAreTheWorldsInItsLanguage) {
     const char* lang;
     std::vector<std::string> names;
   } cases[] = {
-      {"zh", {"所有人", "王小明", "李华", "日程助手", "Build Bot", "张伟", "Chloé Martin"}},
-      {"en", {"All", "Xiaoming Wang", "Hua Li", "Schedule assistant", "Build Bot", "Wei Zhang",
-              "Chloé Martin"}},
+      {"zh", {"所有人", "王小明", "李华", "日程助手", "构建助手", "张伟", "Chloé Martin"}},
+      {"en",
+       {"All", "Xiaoming Wang", "Hua Li", "Schedule assistant", "Build Bot", "Wei Zhang",
+        "Chloé Martin"}},
   };
   for (const auto& c : cases) {
     world->setLanguage(c.lang);
@@ -101,6 +102,40 @@ TEST(ImHostEventsTest, VideoListGroupAndLinkNameAreInTheWorldsLanguage) {
     EXPECT_EQ(words.at(0).at("name"), c.link);
   }
   EXPECT_EQ(ImHostEvents::videoList(nullptr).at("displayName"), "产品设计讨论组");
+}
+
+std::vector<std::string> buttonNamesOf(const Json& menus) {
+  std::vector<std::string> names;
+  for (const Json& robot : menus.at("robot_menus_list"))
+    for (const Json& button : robot.at("menus").at("quickButtons"))
+      names.push_back(button.at("buttonName").at("content").get<std::string>());
+  return names;
+}
+
+// The robot buttons are named in the window's language, both robots' alike,
+// whether the page gets them at its start or asks the host for them later.
+TEST(ImHostEventsTest, RobotButtonsAreNamedInTheWorldsLanguage) {
+  auto world = service::ScenarioWorld::withDefaultScenario();
+  const struct {
+    const char* lang;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"zh", {"今日日程", "会议室预订", "请假审批", "构建状态", "发布检查清单", "部署到预发环境"}},
+      {"en",
+       {"Today's schedule", "Book a meeting room", "Leave approval", "Build status",
+        "Release checklist", "Deploy to staging"}},
+  };
+  for (const auto& c : cases) {
+    world->setLanguage(c.lang);
+    EXPECT_EQ(buttonNamesOf(ImHostEvents::robotMenus(world.get())), c.names) << c.lang;
+    const std::string page = ImHostEvents::pageWithData("RobotMenusSortPage", world.get());
+    const std::string prefix = "RobotMenusSortPage?data=";
+    ASSERT_EQ(page.rfind(prefix, 0), 0u) << page;
+    const QByteArray data =
+        QByteArray::fromBase64(QByteArray::fromStdString(page.substr(prefix.size())));
+    EXPECT_EQ(buttonNamesOf(Json::parse(data.toStdString())), c.names) << c.lang;
+  }
+  EXPECT_EQ(buttonNamesOf(ImHostEvents::robotMenus(nullptr)).at(3), "构建状态");
 }
 
 }  // namespace

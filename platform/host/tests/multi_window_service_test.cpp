@@ -662,6 +662,9 @@ TEST(MultiWindowOpeningFrameTest, SmallWindowsOpenAtTheirOwnSize) {
       {"/MeetingRoomAigcPage", "en", WindowFrame{1540, 880, 360, 158}},
       // The web context panel at its own size, over the chat's bottom right.
       {"QeOpenWebContextView?data=e30%3D", "en", WindowFrame{1264, 780, 320, 79}},
+      // The mention popup holds its title bar, eight rows and the receipt
+      // row, above the chat's input.
+      {"/AtSelectorPage", "en", WindowFrame{608, 460, 260, 320}},
       // The IM window and a card window at the engine's own size.
       {"/IMMainWindow", "zh", at(1024, 680)},
       {"DynamicCard?data=e30%3D", "en", at(1024, 680)},

@@ -52,9 +52,9 @@ class SessionEventsTest : public ::testing::Test {
   }
 
   Outcome ask(const std::string& event, std::optional<std::string> params = std::nullopt,
-              std::string type = "front_msg_type_normal") {
+              std::string type = "front_msg_type_normal", EngineId engine = 1) {
     auto out = std::make_shared<Outcome>();
-    api_->toHostMessage(1, Front2NAMessage{type, event, params},
+    api_->toHostMessage(engine, Front2NAMessage{type, event, params},
                         [out](EncodableValue r, std::optional<HostApiError> e) {
                           out->result = std::move(r);
                           out->error = std::move(e);
@@ -229,6 +229,42 @@ TEST_F(SessionEventsTest, UserLookupsAnswerWithTheGivenNamesAndPictures) {
   ASSERT_FALSE(anna.isNull());
   EXPECT_EQ(wang.size(), anna.size());
   EXPECT_NE(wang, anna);
+}
+
+// The built-in audio devices are named in the asking window's language, in
+// the lists and as the devices in use alike; Chinese until a language is given.
+TEST_F(SessionEventsTest, AudioDevicesAreNamedInTheWindowsLanguage) {
+  auto nameAsked = [&](EngineId engine, const std::string& event) {
+    const Outcome out = ask(event, std::nullopt, "front_msg_type_normal", engine);
+    EXPECT_FALSE(out.error) << event;
+    const EncodableValue* device = &out.result;
+    if (device->is<EncodableList>() && !device->as<EncodableList>().empty())
+      device = &device->as<EncodableList>().front();
+    if (!device->is<EncodableMap>()) return std::string("?");
+    const EncodableMap& map = device->as<EncodableMap>();
+    for (const char* key : {"name", "deviceName"})
+      if (const EncodableValue* name = map.find(EncodableValue(key));
+          name && name->is<std::string>())
+        return name->as<std::string>();
+    return std::string("?");
+  };
+  const struct {
+    const char* event;
+    const char* english;
+    const char* chinese;
+  } cases[] = {
+      {"getAllAudioInputList", "Built-in Microphone", "内置麦克风"},
+      {"getInputAudioDeviceInfo", "Built-in Microphone", "内置麦克风"},
+      {"getAllAudioOutputList", "Built-in Speaker", "内置扬声器"},
+      {"getOutputAudioDeviceInfo", "Built-in Speaker", "内置扬声器"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nameAsked(1, c.event), c.chinese) << c.event;
+  // Engine 1 is an English window, the others Chinese.
+  session_->setWindowLanguages([](EngineId engine) { return std::string(engine == 1 ? "en" : "zh"); });
+  for (const auto& c : cases) {
+    EXPECT_EQ(nameAsked(1, c.event), c.english) << c.event;
+    EXPECT_EQ(nameAsked(2, c.event), c.chinese) << c.event;
+  }
 }
 
 // A kind given its own service (the boards' message bus) is named with its

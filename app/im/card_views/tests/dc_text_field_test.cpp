@@ -523,6 +523,13 @@ TEST_F(DCTextInputTest, TheDevHostFormCards) {
         settle();
         ASSERT_TRUE(project->listOpen());
         EXPECT_EQ(project->listedOptions().size(), 3u);
+        // The card's business data has no language of its own: the projects
+        // go by their names and numbers, which read alike in every window.
+        std::vector<std::string> descs;
+        for (const auto& option : project->listedOptions()) descs.push_back(option.desc);
+        EXPECT_EQ(descs,
+                  (std::vector<std::string>{"Atlas · PRJ-2026-011", "Borealis · PRJ-2026-024",
+                                            "Cobalt · PRJ-2026-037"}));
         EXPECT_EQ(project->text(), "");
         // The searchable selector: two picks in its panel become chips.
         auto people = DCViewStates::find<MyClickableRowState>(&logic, "people#people#search_selector");

@@ -40,6 +40,8 @@ constexpr char kShotButton[] = "ConfScreenShotBtn";
 constexpr char kContent[] = "ConfMainContent";
 // The screenshot button's name for its resting picture.
 constexpr char kShotRests[] = "ConfScreenShotBtn.normal";
+// The off button's icon once its first-show turns (the last ends 4.1 s after it shows) are done.
+constexpr char kAigcRests[] = "ConfAigcNormalView.resting";
 
 // One step of a script, `afterMs` after the one before has been carried out.
 // The window's picture is taken about 350 ms after `picture` (the engine's
@@ -54,6 +56,7 @@ struct Step {
     shortcut,
     notesOpened,
     shotRests,
+    aigcRests,
     picture
   };
   Kind kind;
@@ -87,8 +90,8 @@ std::vector<ShownState> shownStates() {
   return {
       {"meeting-aigc-off",
        "AI minutes offered but off: the tool bar's AI-minutes button (the pointer over it "
-       "offers to start them: meeting-aigc-off-hover)",
-       {step(K::picture)}},
+       "offers to start them: meeting-aigc-off-hover), its icon at rest after its first turns",
+       {step(K::aigcRests), step(K::picture)}},
       {"meeting-aigc-off-hover",
        "as meeting-aigc-off, the pointer entering the AI-minutes button",
        {step(K::picture), step(K::hover, 50, kAigcButton)}},
@@ -287,6 +290,10 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
         // picture waits for the button's rest after them.
         return whenShown(host_, engine_, kShotRests,
                          std::string(state_.name) + ": the screenshot button at rest",
+                         [then](bool) { then(); });
+      case K::aigcRests:
+        return whenShown(host_, engine_, kAigcRests,
+                         std::string(state_.name) + ": the AI-minutes icon at rest",
                          [then](bool) { then(); });
       case K::picture:
         release();

@@ -105,13 +105,15 @@ void playWaitingRoom(ScenarioContext& context) {
     std::fprintf(stderr, "velacord-host: the waiting room needs the scenario world\n");
     return;
   }
-  world->scheduleMeeting(kWaitingRoomCid, "Design review", weekly->creator, kWaitingRoomNumber,
-                         {world->hostUid()});
+  service::WorldConference& meeting = world->scheduleMeeting(
+      kWaitingRoomCid, "设计评审", weekly->creator, kWaitingRoomNumber, {world->hostUid()});
+  meeting.englishName = "Design review";
+  const std::string name = meeting.nameIn(world->language());
   auto done = std::make_shared<bool>(false);
   WindowEvents* windows = &context.windows;
   DevHost* host = &context.host;
   QObject::connect(windows, &WindowEvents::pageReady, windows,
-                   [windows, host, done](qint64 engine, const QString& page) {
+                   [windows, host, done, name](qint64 engine, const QString& page) {
                      if (*done || !page.contains(QStringLiteral("ConfMainWindow"))) return;
                      *done = true;
                      // The picture is of the waiting room, once the window is in it.
@@ -123,7 +125,7 @@ void playWaitingRoom(ScenarioContext& context) {
                                });
                      const channels::EncodableMap info{
                          {"invitation_id", std::to_string(kWaitingRoomNumber)},
-                         {"conf_name", "Design review"},
+                         {"conf_name", name},
                          {"is_meeting", true},
                          {"media_type", "2"}};
                      windows->deliverMeetingCommand(

@@ -16,7 +16,12 @@ ConfAigcNormalView::ConfAigcNormalView(std::function<void()> onAnimationStart, b
   setFixedSize(static_cast<int>(width), static_cast<int>(height));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   rotation_->addListener([this] { update(); });
+  setObjectName(QString::fromLatin1(animate ? kTurningName : kRestingName));
   if (!animate) return;
+  rotation_->addStatusListener([this](AnimationStatus status) {
+    if (status == AnimationStatus::completed && !secondTurn_ && !thirdTurn_)
+      setObjectName(QString::fromLatin1(kRestingName));
+  });
   rotation_->forward();
   if (onAnimationStart) onAnimationStart();
   // Cancelled in the destructor, so `this` is alive when they run.

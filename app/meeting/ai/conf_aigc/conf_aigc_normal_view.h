@@ -14,6 +14,10 @@ class ConfAigcNormalView : public QWidget {
   static constexpr int kSecondTurnMs = 1700;
   static constexpr int kThirdTurnMs = 3400;
   static constexpr char kImage[] = "images/meeting/member_window_switch/videoconf_toorbar_aigc_off.png";
+  // Its name while turns are left and once it rests after them, so that a script of the host
+  // can wait for the resting icon.
+  static constexpr char kTurningName[] = "ConfAigcNormalView.turning";
+  static constexpr char kRestingName[] = "ConfAigcNormalView.resting";
 
   ConfAigcNormalView(std::function<void()> onAnimationStart, bool animate, double width = 46,
                      double height = 52, QWidget* parent = nullptr);

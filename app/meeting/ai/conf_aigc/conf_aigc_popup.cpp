@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QTextLayout>
 #include <cmath>
 #include <utility>
@@ -130,15 +131,17 @@ double ConfAigcPopup::_calcTextHeight(const QeBMConfAIGCContentBase& item) {
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
   layout.beginLayout();
-  double height = 0;
-  for (int lines = 0; lines < kTextMaxLines; ++lines) {
+  int lines = 0;
+  while (lines < kTextMaxLines) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
     line.setLineWidth(kTextWidth);
-    height += line.height();
+    ++lines;
   }
   layout.endLayout();
-  return height;
+  // Lines step at the style's own line height: a Chinese line falls back to a CJK font whose
+  // taller line would count one line as two, where the app's one font holds both scripts.
+  return lines * QFontMetricsF(font).height();
 }
 
 double ConfAigcPopup::heightForText(double textHeight, bool screenshot, double current) {

@@ -2,6 +2,7 @@
 
 #include "app/l10n/s.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/window/conf_main_content_state_change_notifier.h"
 #include "app/meeting/mainwindow/window/conf_window_reports.h"
 #include "app/meeting/mainwindow/window/conf_window_tool_bar.h"
@@ -320,6 +321,8 @@ void ConfWindowStateChangeNotifier::onConferenceInfoDidChanged() {
   updateConference();
   _updateScreenShotBtn();
   if (auto bar = toolBar()) bar->onConferenceInfoChanged();
+  // The waiting room's change reaches the title only through here.
+  if (auto title = titleBar_.lock()) title->_updateConferenceInfo();
 }
 
 void ConfWindowStateChangeNotifier::onWaitRoomStateChanged(Conference& conference) {

@@ -39,6 +39,7 @@
 #include "platform/engine/scheduler.h"
 
 class ConfMainContentStateChangeNotifier;
+class ConfTitleBarViewModel;
 class ConfWindowToolBar;
 class SerialQueue;
 class WindowControllerImpl;
@@ -93,6 +94,7 @@ class ConfWindowStateChangeNotifier
 
   // ---- collaborators ------------------------------------------------------------
   void setToolBar(std::weak_ptr<ConfWindowToolBar> toolBar) { toolBar_ = std::move(toolBar); }
+  void setTitleBar(std::weak_ptr<ConfTitleBarViewModel> title) { titleBar_ = std::move(title); }
   void setMainContent(std::weak_ptr<ConfMainContentStateChangeNotifier> content) {
     mainContent_ = std::move(content);
   }
@@ -371,6 +373,7 @@ class ConfWindowStateChangeNotifier
   // an await stops.
   uint64_t styleGeneration_ = 0;
   std::weak_ptr<ConfWindowToolBar> toolBar_;
+  std::weak_ptr<ConfTitleBarViewModel> titleBar_;
   std::weak_ptr<ConfMainContentStateChangeNotifier> mainContent_;
   bool registered_ = false;
   std::vector<EventBus::Subscription> nativeEvents_;

@@ -356,6 +356,7 @@ void ConferenceMainApp::makeStates() {
   keep(ConfTitleBarViewModel::create());
   // The title bar starts the timer page's timer and follows the share flow.
   content_->setTitleBar(read<ConfTitleBarViewModel>());
+  window_->setTitleBar(read<ConfTitleBarViewModel>());
   content_->setLumShareState(lumShare);
   auto memberList = ConfMemberListViewModel::create();
   memberList->setMainContent(

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextLayout>
 #include <QTimer>
 #include <QValidator>
@@ -124,8 +126,37 @@ class MeetingCodeValidator : public QValidator {
   }
 };
 
+// QLineEdit hides the placeholder of a centred field while it has focus; these fields are
+// centred and take focus when the page opens, and their hint stays until something is typed.
+class HintedLineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLineEdit::paintEvent(event);
+    if (!hasFocus() || !text().isEmpty() || placeholderText().isEmpty()) return;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                               .marginsRemoved(textMargins());
+    // The same 2-px inset and vertical centring QLineEdit gives its text.
+    const QFontMetrics metrics = fontMetrics();
+    const int lineHeight =
+        std::max(metrics.boundingRect(placeholderText()).height(), metrics.height());
+    const QRect line(contents.x() + 2, contents.y() + (contents.height() - lineHeight + 1) / 2,
+                     contents.width() - 4, lineHeight);
+    QPainter painter(this);
+    painter.setClipRect(contents);
+    painter.setPen(palette().placeholderText().color());
+    painter.drawText(line, Qt::AlignCenter,
+                     metrics.elidedText(placeholderText(), Qt::ElideRight, line.width()));
+  }
+};
+
 QLineEdit* makeField(const QString& hint, QWidget* parent) {
-  auto* field = new QLineEdit(parent);
+  auto* field = new HintedLineEdit(parent);
   field->setPlaceholderText(hint);
   field->setAlignment(Qt::AlignCenter);
   field->setFrame(false);

@@ -44,6 +44,28 @@ TEST_F(ConfAigcNormalViewTest, FirstShowTurnsThreeTimes) {
   EXPECT_EQ(started, 1);
 }
 
+// The icon is named resting only once its last turn has ended, or at once when it does not turn.
+TEST_F(ConfAigcNormalViewTest, ItIsNamedRestingOnceNoTurnIsLeft) {
+  const struct {
+    int64_t at;
+    const char* name;
+  } cases[] = {
+      {0, "ConfAigcNormalView.turning"},    {700, "ConfAigcNormalView.turning"},
+      {2400, "ConfAigcNormalView.turning"}, {3750, "ConfAigcNormalView.turning"},
+      {4100, "ConfAigcNormalView.resting"}, {9000, "ConfAigcNormalView.resting"},
+  };
+  ConfAigcNormalView view({}, true);
+  int64_t now = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    clock.advance(c.at - now);
+    now = c.at;
+    EXPECT_EQ(view.objectName(), c.name);
+  }
+  ConfAigcNormalView still({}, false);
+  EXPECT_EQ(still.objectName(), "ConfAigcNormalView.resting");
+}
+
 TEST_F(ConfAigcNormalViewTest, ShownAgainRestsAndAGoneIconLeavesNoTurn) {
   int started = 0;
   {

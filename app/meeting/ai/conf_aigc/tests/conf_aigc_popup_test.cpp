@@ -49,6 +49,27 @@ TEST_F(ConfAigcPopupTest, HeightFollowsTheTextLines) {
   EXPECT_NEAR(three, 3 * one, 3);
 }
 
+// The pop-up is as high as its body's lines, whichever script they are in.
+TEST_F(ConfAigcPopupTest, ChineseAndEnglishBodiesOfOneLengthGetOneHeight) {
+  struct Case {
+    const char* body;
+    double expected;
+  };
+  const std::vector<Case> cases{
+      {"第三季度预算评审-投入保持不变", 73},
+      {"Q3 budget review-Spend flat", 73},
+      {"第三季度预算评审投入保持不变，第四季度另议", 91},
+      {"第三季度预算评审投入保持不变，第四季度的市场活动预算另行讨论并确认，"
+       "第一季度的招聘计划与办公室搬迁的费用也在会后由财务部门整理成表格发给大家",
+       112},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const double text = ConfAigcPopup::_calcTextHeight(*item("point", c.body));
+    EXPECT_EQ(ConfAigcPopup::heightForText(text, false, 50), c.expected);
+  }
+}
+
 TEST_F(ConfAigcPopupTest, DetailStandsAboveTheAnchorCentredWhenThereIsRoom) {
   struct Case {
     QRectF anchor;

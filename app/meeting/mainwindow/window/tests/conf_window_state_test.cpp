@@ -3,6 +3,7 @@
 // switch to the next conference, the window commands and the reply window.
 #include <QByteArray>
 
+#include "app/meeting/mainwindow/title/conf_title_bar_view_model.h"
 #include "app/meeting/mainwindow/window/tests/window_state_fixture.h"
 #include "app/meeting/model/config/voip_ab_test_config.h"
 #include "app/meeting/model/report/zelk_base_report.h"
@@ -284,6 +285,36 @@ TEST_F(ConfWindowStateTest, ClosingInTheWaitingRoomAsksBeforeSigningOut) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "multimedia:check"), signsOut ? 1 : 0);
     EXPECT_TRUE(toolBar->calls.empty());
   }
+}
+
+// The waiting room's conference reaches the title bar's model only through the window state,
+// and the waiting room shows that title.
+TEST_F(ConfWindowStateTest, AWaitingRoomChangeUpdatesTheTitle) {
+  joinMeeting();
+  auto title = ConfTitleBarViewModel::create();
+  window->setTitleBar(title);
+  ASSERT_EQ(title->confTitle, "Weekly");
+  struct Case {
+    const char* name;
+    ConfClientStatus status;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"Design review", ConfClientStatus::waitingMasterJoin, "Design review"},
+      // Only a waiting conference's change is taken.
+      {"Later", ConfClientStatus::onGoing, "Design review"},
+      {"", ConfClientStatus::waitingMasterJoin, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service().currentConf->confName = c.name;
+    service().currentConf->hostMember = nullptr;
+    service().currentConf->setClientStatus(c.status);
+    service().currentConf->waitingRoomStatus = ZelkMeetingWaitingRoomStatus::calleeWaiting;
+    window->onWaitRoomStateChanged(*service().currentConf);
+    EXPECT_EQ(title->confTitle, c.title);
+  }
+  title->dispose();
 }
 
 TEST_F(ConfWindowStateTest, SwitchConfirmationsActOnTheAnswerOrForwardTheQuestion) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <QImage>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -155,6 +158,54 @@ TEST_F(ConfPreparePageTest, TheHostsNameFillsTheFieldWhenTheStartAreaIsBuilt) {
   EXPECT_FALSE(unset->enterButton()->isVisible());
   EXPECT_FALSE(unset->nameField()->isVisible());
   EXPECT_FALSE(unset->codeField()->isVisible());
+}
+
+// Pixels of the hint in a grab of the field: the style sheet's white at half strength, which
+// neither the typed text nor the caret (both opaque) nor the grey underline has.
+int hintPixels(QLineEdit* field) {
+  const QImage image = field->grab().toImage();
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.alpha() >= 0x70 && c.alpha() <= 0x90 && c.red() > 0xE0 && c.green() > 0xE0 &&
+          c.blue() > 0xE0) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+// Both centred fields take focus when their area opens and keep their hint until something
+// is typed.
+TEST_F(ConfPreparePageTest, TheEmptyFocusedFieldShowsItsHint) {
+  struct Case {
+    int mode;
+    bool nameField;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {0, true, "What's your meeting topic"},
+      {1, false, "Please enter the meeting code"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint);
+    ConfPreparePage* page = open({{"mode", c.mode}});
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    QLineEdit* field = c.nameField ? page->nameField() : page->codeField();
+    field->setFocus();
+    settle();
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->placeholderText(), c.hint);
+    const int hint = hintPixels(field);
+    EXPECT_GT(hint, 100);
+    QTest::keyClicks(field, "1");
+    settle();
+    EXPECT_LT(hintPixels(field), hint / 4);
+    delete page;
+  }
 }
 
 // The volume and the invitees are named once they show what the host told,

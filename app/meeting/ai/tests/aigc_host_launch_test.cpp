@@ -54,10 +54,10 @@ TEST(AigcHostLaunchTest, ThePointerOnTheBarOpensItsPopups) {
     const char* page;
     int width, heightZh, heightEn;
   } cases[] = {
-      // A topic with its summary, "Q3 budget review-Spend stays flat" in English: one 220-px
-      // line of 13-px Liberation Sans (73 high); the Chinese line in the CJK font is taller
-      // than 18 px, which takes the next height (91).
-      {"aigc-window-detail", "\"page\":\"conf_aigc_detail\"", 247, 91, 73},
+      // A topic with its summary, one 220-px line in either language ("Q3 budget
+      // review-Spend stays flat" in English): one line of 13-px text is 73 high, however tall
+      // the line the CJK font draws.
+      {"aigc-window-detail", "\"page\":\"conf_aigc_detail\"", 247, 73, 73},
       {"aigc-window-more", "\"page\":\"conf_aigc_more\"", 280, 0, 0},
   };
   for (const auto& c : cases) {

@@ -192,6 +192,9 @@ class UpsampleByPhoneDurationOp : public Operator {
     const int64_t N = d->size();
     const CMat emb = _inputs[1]->view<const float>();
     const Mat y = _outputs[0]->view<float>();
+    // An embedding of no columns upsamples to frames of none: nothing to copy
+    // (and its buffers may be null).
+    if (y.cols() == 0) return true;
     float* e = static_cast<float*>(_graph->_workspace->ptr());
     cumulative_ends(d->data<const float>(), N, e);
     int64_t m = 0;

@@ -8,6 +8,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
 #include "platform/host/held_windows.h"
+#include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
@@ -42,6 +43,30 @@ void styleOnceShown(WindowEvents& windows, int64_t style) {
   });
 }
 
+// Once the user is in the weekly meeting, the user shares a screen as the
+// host's share picker starts it, so the world and every member (the user's
+// own member list too) hold the user's share; the user talks the others
+// through it.
+void shareScreenOnceJoined(ScenarioContext& context) {
+  auto done = std::make_shared<bool>(false);
+  WindowEvents* windows = &context.windows;
+  HostApiService* api = &context.hostApi;
+  service::ScenarioWorld* world = context.world;
+  windows->addMeetingCommandObserver([windows, api, world, done](EngineId engine,
+                                                                 const std::string& command,
+                                                                 const channels::EncodableValue&) {
+    if (*done || command != "show_conf_main_page") return;
+    *done = true;
+    whenJoined(windows, world, kWeeklyMeeting, [api, world, engine] {
+      // The picker's choice: the whole screen (share type 0).
+      api->toFrontMessage(engine,
+                          NA2FrontMessage{"conf_start_share_action_sync",
+                                          R"({"shareType":0,"captureId":1,"shareAudio":false})"});
+      world->setSpeaker(kWeeklyMeeting, world->hostUid());
+    });
+  });
+}
+
 void playSmallMeeting(ScenarioContext& context, const HostScenarios* scenarios, int64_t style) {
   const HostScenario* meeting = scenarios ? scenarios->find("meeting-4") : nullptr;
   if (!context.world || !meeting) {
@@ -49,13 +74,8 @@ void playSmallMeeting(ScenarioContext& context, const HostScenarios* scenarios, 
     return;
   }
   styleOnceShown(context.windows, style);
+  if (style == kSharingStyle) shareScreenOnceJoined(context);
   meeting->setUp(context);
-  // The user talks the others through the screen they share.
-  if (style == kSharingStyle) {
-    service::ScenarioWorld* world = context.world;
-    whenJoined(&context.windows, world, kWeeklyMeeting,
-               [world] { world->setSpeaker(kWeeklyMeeting, world->hostUid()); });
-  }
 }
 
 // The member panel's tab of the member list.
@@ -258,8 +278,8 @@ void addMainWindowScenarios(HostScenarios& scenarios) {
                  "main meeting window (--page /ConfMainWindow): as meeting-small-sharing, then the "
                  "member panel opened from the share bar (332x812), on its member list",
                  [registry](ScenarioContext& c) { playSharingMemberList(c, registry); },
-                 {{"ConfMainSmallStrip", "memberSearchField"},
-                  "the member list of the sharing window"}});
+                 {{"ConfMainSmallStrip", "memberSearchField", "conf_member_sharescreen.svg"},
+                  "the member list of the sharing window, the user's row with its share icon"}});
   scenarios.add({"meeting-waiting-room",
                  "main meeting window (--page /ConfMainWindow): joins a booked video meeting whose "
                  "organiser has not come, so the user waits in the waiting room",

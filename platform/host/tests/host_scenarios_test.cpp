@@ -90,6 +90,19 @@ TEST(HostScenariosTest, AnOwnShareWaitsForTheWindowThatFollowsIt) {
   }
 }
 
+// The user shares their own screen there, so the member list's picture
+// waits for the share icon the user's row shows for a member who shares (no
+// other member shares).
+TEST(HostScenariosTest, TheSharingMemberListWaitsForTheUsersShareIcon) {
+  HostScenarios scenarios;
+  registerHostScenarios(scenarios);
+  const HostScenario* scenario = scenarios.find("meeting-small-members");
+  ASSERT_NE(scenario, nullptr);
+  EXPECT_EQ(scenario->state.views,
+            (std::vector<std::string>{"ConfMainSmallStrip", "memberSearchField",
+                                      "conf_member_sharescreen.svg"}));
+}
+
 TEST(HostScenariosTest, ThePagesAreTheOnesTheDescriptionNames) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"main meeting window (--page /ConfMainWindow): joins", {"/ConfMainWindow"}},

@@ -18,14 +18,13 @@
 #include <nlohmann/json.hpp>
 
 #include "mqzclient/tests/mqz_test_broker.h"
+#include "platform/host/own_board_window.h"
 #include "quic/test_tools/test_certificates.h"
 
 namespace devhost {
 
 namespace {
 
-// The colleague's board, as large as the user's.
-constexpr int kColleagueBoardSide = 600;
 // The colleague's pen: a blue that is told apart from the user's black.
 constexpr char kColleaguePen[] = R"({"stroke":"#1F6FEB","stroke-width":4.0,"graph":"freehand"})";
 
@@ -185,9 +184,11 @@ BoardColleague* BoardBus::start(const Share& s, int64_t uid) {
       {"rezizodiviId", s.board}, {"localUserName", self}, {"sponsorUserName", sponsor},
       {"roomId", cid},           {"confId", cid},         {"confUserId", self},
       {"devType", "1"},          {"startService", master}};
-  const std::string side = std::to_string(kColleagueBoardSide);
   colleague->send("create-front 30 " + s.nickname + " " + session.dump());
-  colleague->send("window " + side + " " + side);
+  // The colleague's board view is a meeting window's, as large as the user's:
+  // a master's page of another shape would reach the user between bands.
+  colleague->send("window " + std::to_string(OwnBoardWindow::kWidth) + " " +
+                  std::to_string(OwnBoardWindow::kHeight));
   // The master starts from the template page; a joiner is sent the content.
   if (master) colleague->send("load-content");
   colleague->send("transport " + url());

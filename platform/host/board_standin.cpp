@@ -144,6 +144,7 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
     std::vector<uint8_t> bgra;
   };
   std::optional<Frame> pending;
+  std::pair<int, int> painted{0, 0};  // the size of the last picture painted
   bool flushQueued = false;  // host thread only
   // The host's own board keeps its newest picture instead of sending it.
   bool hostOwned = false;
@@ -216,6 +217,7 @@ struct BoardStandin::Board : rodezi::RezizOdiviCallback {
     if (frame.bgra.empty()) return;
     {
       std::lock_guard guard(lock);
+      painted = {frame.width, frame.height};
       pending = std::move(frame);
     }
     QMetaObject::invokeMethod(context.get(), [this] { flush(); }, Qt::QueuedConnection);
@@ -269,6 +271,12 @@ bool BoardStandin::hasWindow() const { return board_ && board_->delegator; }
 
 std::pair<int, int> BoardStandin::windowSize() const {
   return hasWindow() ? board_->size : std::pair<int, int>{0, 0};
+}
+
+bool BoardStandin::paintsWindowSize() const {
+  if (!hasWindow()) return false;
+  std::lock_guard guard(board_->lock);
+  return board_->painted == board_->size;
 }
 
 int BoardStandin::exportContent(const std::string& path) {

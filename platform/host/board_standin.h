@@ -44,6 +44,10 @@ class BoardStandin {
   // Whether the board's window is attached, and its size (0 by 0 without).
   bool hasWindow() const;
   std::pair<int, int> windowSize() const;
+  // Whether its last picture is of that size: a resize reaches the board a
+  // moment after the host asks it, and until then the board still maps the
+  // pointer with its old size.
+  bool paintsWindowSize() const;
   // The board's content written to `path` as the library exports it; the
   // library's code, -1 without a board.
   int exportContent(const std::string& path);

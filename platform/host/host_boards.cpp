@@ -41,7 +41,7 @@ void HostBoards::colleagueShares(const BoardShare& share) {
 
 bool HostBoards::userBoardShown() const {
   const BoardStandin* board = rtc_.board();
-  return board && board->hasWindow() && board->framesSent() > 0;
+  return board && board->hasWindow() && board->framesSent() > 0 && board->paintsWindowSize();
 }
 
 bool HostBoards::userDraws(const std::vector<std::pair<double, double>>& points) {

@@ -59,7 +59,9 @@ class ScenarioBoards {
   // The colleague's process starts and masters the board and draws its
   // strokes, and the media room reports the board.
   virtual void colleagueShares(const BoardShare& share) = 0;
-  // Whether the user's board is in its window and has painted.
+  // Whether the user's board is in its window and has painted at the
+  // window's size, so that pointer input given in that size lands where it
+  // is given.
   virtual bool userBoardShown() const = 0;
   // The texture of the user's board, 0 without one: a board opened again
   // has a new one.

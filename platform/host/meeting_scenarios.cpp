@@ -198,9 +198,7 @@ constexpr int kBoardPolls = 25;
 // The tool bar's save panel asks for this name.
 constexpr char kSavedPage[] = "Velacord-RezizOdivi.png";
 
-// A stroke through the board window, as fractions of its width and height;
-// all within a square master's page, which a participant's window shows
-// between bars left and right.
+// A stroke through the board window, as fractions of its width and height.
 std::vector<std::pair<double, double>> wave(double top, double left, double right) {
   std::vector<std::pair<double, double>> points;
   for (int i = 0; i <= 24; ++i) {

@@ -20,6 +20,7 @@
 #include "platform/channels/standard_codec.h"
 #include "platform/host/board_bus.h"
 #include "platform/host/board_standin.h"
+#include "platform/host/own_board_window.h"
 #include "platform/host/texture_frame_pacer.h"
 #include "platform/host/tests/wait_until.h"
 #include "rezizodivi/api/config_builder.h"
@@ -32,7 +33,9 @@ using channels::EncodableValue;
 
 constexpr char kChannel[] = "front_zkrtc_engine_rezizodivi";
 constexpr char kBoard[] = "880001@10002@1700000000";
-constexpr int kSide = 600;
+// The user's board window, the host's.
+constexpr int kWidth = OwnBoardWindow::kWidth;
+constexpr int kHeight = OwnBoardWindow::kHeight;
 
 struct Frame {
   int64_t width = 0, height = 0;
@@ -116,14 +119,14 @@ class BoardBusTest : public ::testing::Test {
     ASSERT_EQ(code("attachTransport", {{"url", url}}), 0);
     ASSERT_TRUE(waitUntil([&] { return engine.heard("onContentLoaded") > loaded; }))
         << "the master's content never came";
-    ASSERT_EQ(code("attachWindow", {{"width", double(kSide)}, {"height", double(kSide)}}), 0);
+    ASSERT_EQ(code("attachWindow", {{"width", double(kWidth)}, {"height", double(kHeight)}}), 0);
   }
 
   // A frame, newer than `from`, that shows what `shows` looks for.
   bool frameShows(size_t from, const std::function<bool(const Frame&)>& shows) {
     return waitUntil([&] {
       for (size_t i = from; i < engine.frames.size(); ++i)
-        if (engine.frames[i].width == kSide && shows(engine.frames[i])) return true;
+        if (engine.frames[i].width == kWidth && shows(engine.frames[i])) return true;
       return false;
     });
   }
@@ -181,6 +184,13 @@ TEST_F(BoardBusTest, StrokesCrossBothWaysAndTheContentComesBackFromTheMaster) {
   };
   ASSERT_TRUE(frameShows(0, showsColleague));
 
+  // The colleague's page is as large as the user's window and fills it: no
+  // black bands at its sides, and the strokes where the colleague drew them.
+  auto black = [](const std::array<int, 3>& px) { return px[0] == 0 && px[1] == 0 && px[2] == 0; };
+  EXPECT_TRUE(frameShows(0, [&](const Frame& f) {
+    return showsColleague(f) && !black(f.at(4, kHeight / 2)) && !black(f.at(kWidth - 5, kHeight / 2));
+  })) << "the colleague's board fills the user's board window";
+
   // The user draws three strokes, far below the colleague's.
   EXPECT_EQ(code("drawing", {{"json", R"({"stroke":"#000000","stroke-width":6.0,"graph":"freehand"})"}}), 0);
   for (int s = 0; s < 3; ++s) {
@@ -223,7 +233,7 @@ TEST_F(BoardBusTest, AColleagueJoinsTheUsersOwnBoardAndStrokesCrossBothWays) {
                               R"("roomId":"880001","confId":"880001","confUserId":"10001",)"
                               R"("devType":"1","startService":true})";
   ASSERT_GE(
-      board.openHostBoard(builder.config(session.c_str(), "Ann", false), bus.url(), kSide, kSide),
+      board.openHostBoard(builder.config(session.c_str(), "Ann", false), bus.url(), kWidth, kHeight),
       BoardStandin::kTextureBase);
   ASSERT_TRUE(board.hostOwned());
   // The user draws before anyone joins: the joiner is sent it.

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -274,6 +275,81 @@ TEST_F(BoardStandinTest, ACanvasSizeAskedBeforeTheWindowIsTheWindowsOnceAttached
       for (size_t i = seen; i < engine.frames.size(); ++i)
         EXPECT_EQ(engine.frames[i].width, c.window.first);
     }
+    EXPECT_EQ(code("destroyRezizodivi"), 0);
+  }
+}
+
+// A board whose page is fitted into its window maps the pointer with the
+// window's size. The host asks a resize at once, the board takes it a moment
+// later: until its picture is of the new size, the board is not yet showing
+// that size, and a stroke given in the new size after that lands on the page
+// where it was given.
+TEST_F(BoardStandinTest, AStrokeAfterAResizeLandsOnThePageAsTheResizedWindowShowsIt) {
+  struct Case {
+    const char* what;
+    std::pair<double, double> window;             // the size asked after the attach
+    std::vector<std::pair<double, double>> view;  // the stroke, in window units
+    std::pair<double, double> start;              // where it starts on the page
+  };
+  // The page is 300 by 200; a window of 600 by 400 shows it twice as large,
+  // one of 600 by 300 one and a half times, centred across.
+  const Case cases[] = {
+      {"twice as large", {600, 400}, {{60, 100}, {300, 100}, {540, 120}}, {30, 50}},
+      {"wider than the page", {600, 300}, {{75, 75}, {300, 150}, {525, 225}}, {0, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.frames.clear();
+    ASSERT_GE(code("createRezizodivi", {{"config", frontConfig()}}), BoardStandin::kTextureBase);
+    ASSERT_TRUE(waitUntil([&] { return !engine.heard("onContentLoaded").empty(); }));
+    ASSERT_EQ(code("attachWindow", {{"width", 300.0}, {"height", 200.0}}), 0);
+    ASSERT_EQ(code("command",
+                   {{"json", R"({"command":"preset canvas dimension","width":300,"height":200})"}}),
+              0);
+    ASSERT_TRUE(frameAfter(0, 300, 200));
+    ASSERT_TRUE(waitUntil([&] { return board.paintsWindowSize(); }));
+
+    ASSERT_EQ(code("onResize", {{"width", c.window.first}, {"height", c.window.second}}), 0);
+    EXPECT_GT(board.framesSent(), 0);
+    EXPECT_FALSE(board.paintsWindowSize()) << "the board still paints its old size";
+    ASSERT_TRUE(waitUntil([&] { return board.paintsWindowSize(); }));
+
+    ASSERT_EQ(code("drawing", {{"json", R"({"stroke":"#000000","stroke-width":6.0,)"
+                                         R"("graph":"freehand"})"}}),
+              0);
+    auto at = [&](size_t i) {
+      return EncodableMap{{"x", c.view[i].first}, {"y", c.view[i].second}};
+    };
+    EncodableMap press = at(0);
+    press[EncodableValue("button")] = int64_t{1};
+    press[EncodableValue("state")] = int64_t{1};
+    press[EncodableValue("clicks")] = int64_t{1};
+    EXPECT_EQ(board.hostCall("onMouseButton", press), EncodableValue(int64_t{0}));
+    for (size_t i = 1; i < c.view.size(); ++i)
+      EXPECT_EQ(board.hostCall("onMouseMotion", at(i)), EncodableValue(int64_t{0}));
+    EncodableMap release = at(c.view.size() - 1);
+    release[EncodableValue("button")] = int64_t{1};
+    release[EncodableValue("state")] = int64_t{0};
+    release[EncodableValue("clicks")] = int64_t{1};
+    EXPECT_EQ(board.hostCall("onMouseButton", release), EncodableValue(int64_t{0}));
+
+    QTemporaryDir dir;
+    const std::string xml = dir.filePath("board.xml").toStdString();
+    std::string text;
+    // The pointer reaches the board on its own thread: the stroke is there
+    // once the content has its points.
+    ASSERT_TRUE(waitUntil([&] {
+      if (board.exportContent(xml) != 0) return false;
+      QFile exported(QString::fromStdString(xml));
+      if (!exported.open(QIODevice::ReadOnly)) return false;
+      text = exported.readAll().toStdString();
+      return text.find(" d=\"M") != std::string::npos;
+    }));
+    const size_t d = text.find(" d=\"M") + 5;
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + d, "%lf %lf", &x, &y), 2) << text.substr(d, 40);
+    EXPECT_NEAR(x, c.start.first, 0.01);
+    EXPECT_NEAR(y, c.start.second, 0.01);
     EXPECT_EQ(code("destroyRezizodivi"), 0);
   }
 }

@@ -25,8 +25,8 @@ struct Case {
   // What the board holds after each step, in order.
   std::vector<std::string> steps;
   bool saves;
-  // Where nothing is drawn, near the top: the colleague's square page and
-  // the bars beside it, the user's own page across the window, or the shared
+  // Where nothing is drawn, near the top: the colleague's page or the user's
+  // own, each across the window (both are the window's 16:9), or the shared
   // screen under an annotation (the media engine's colour bars: cyan, and
   // white to its left).
   QRgb inside, beside;
@@ -58,7 +58,7 @@ TEST(RezizOdiviToolBoardHostTest, TheToolBarsCallsChangeTheBoardUnderIt) {
         "after clear the board holds 0 strokes", "the colleague's board holds 0 strokes"},
        true,
        0xFFEDEFF2,
-       0xFF000000},
+       0xFFEDEFF2},
       {"screen-annotate",
        "zh",
        {"after the pen the board holds 1 strokes",

@@ -116,9 +116,11 @@ void followWindowFrame(channels::BinaryMessenger& messenger, QWidget& root) {
       [rootView](const uint8_t* message, size_t size, channels::BinaryReply reply) {
         if (auto window = engine::windowSizeFrom(message, size); window && rootView) {
           rootView->resize(window->width, window->height);
-          if (window->transparent &&
-              rootView->testAttribute(Qt::WA_TranslucentBackground) != *window->transparent) {
-            rootView->setAttribute(Qt::WA_TranslucentBackground, *window->transparent);
+          // Only ever turned on: a page on a transparent ground keeps its
+          // window transparent whatever the host says.
+          if (window->transparent.value_or(false) &&
+              !rootView->testAttribute(Qt::WA_TranslucentBackground)) {
+            rootView->setAttribute(Qt::WA_TranslucentBackground);
             rootView->update();
           }
         }

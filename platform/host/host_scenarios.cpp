@@ -35,6 +35,10 @@ std::string personName(const service::ScenarioWorld* world, int64_t uid, const s
   return user ? user->nameIn(lang) : std::to_string(uid);
 }
 
+std::string personName(const service::ScenarioWorld* world, int64_t uid) {
+  return world ? world->nameOf(uid) : std::to_string(uid);
+}
+
 std::vector<std::string> HostScenario::pages() const {
   static constexpr std::string_view kPage = "--page ";
   std::vector<std::string> paths;

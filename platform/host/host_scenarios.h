@@ -50,6 +50,8 @@ std::string colleagueNickname(const service::ScenarioWorld* world, int64_t uid);
 // `uid`'s name in `lang` as the world gives it; the uid's digits without a
 // world or for nobody it knows.
 std::string personName(const service::ScenarioWorld* world, int64_t uid, const std::string& lang);
+// The same in the world's own language.
+std::string personName(const service::ScenarioWorld* world, int64_t uid);
 
 // The boards a scenario plays with: the colleague's process on the boards'
 // message bus and the user's board in the host's board plugin.

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/host/host_api_service.h"
+#include "platform/host/host_scenarios.h"
 #include "platform/host/window_events.h"
 #include "platform/service/scenario_world.h"
 
@@ -71,10 +72,6 @@ Json ImHostEvents::layoutState() {
               {"navigateRoute", 0},          {"chatListType", 0}};
 }
 
-std::string ImHostEvents::nameOf(const service::ScenarioWorld* world, int64_t uid) {
-  return world ? world->nameOf(uid) : std::to_string(uid);
-}
-
 std::string ImHostEvents::textIn(const service::ScenarioWorld* world, const char* chinese,
                                  const char* english) {
   return world && world->language() == "en" ? english : chinese;
@@ -87,7 +84,7 @@ Json ImHostEvents::pinnedConversations(const service::ScenarioWorld* world) {
     list.push_back({{"chat_id", p.chatId},
                     {"chat_type", p.chatType},
                     {"name",
-                     p.name ? textIn(world, p.name, p.englishName) : nameOf(world, p.chatId)},
+                     p.name ? textIn(world, p.name, p.englishName) : personName(world, p.chatId)},
                     {"order", order++},
                     {"set_time", 1766900000 + order},
                     {"unread_count", p.unread},
@@ -144,7 +141,7 @@ Json ImHostEvents::mentionCandidates(const service::ScenarioWorld* world) {
     return Json{{"uid", std::move(uid)}, {"name", name}, {"head", head},
                 {"type", type}, {"robotVersion", robotVersion}};
   };
-  auto person = [&](int64_t uid) { return member(std::to_string(uid), nameOf(world, uid), 0); };
+  auto person = [&](int64_t uid) { return member(std::to_string(uid), personName(world, uid), 0); };
   return Json{{"cmd", "reload_data"},
               {"showReceipt", true},
               {"source", 1},

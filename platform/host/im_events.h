@@ -51,8 +51,6 @@ class ImHostEvents {
   // the world's people and groups, named in the world's language (people by
   // their uids and groups in Chinese without a world).
   static nlohmann::ordered_json pinnedConversations(const service::ScenarioWorld* world);
-  // `uid`'s name in the world's language; the uid's digits without a world.
-  static std::string nameOf(const service::ScenarioWorld* world, int64_t uid);
   // The text of the world's language; the Chinese one without a world.
   static std::string textIn(const service::ScenarioWorld* world, const char* chinese,
                             const char* english);

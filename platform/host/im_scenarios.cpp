@@ -33,7 +33,7 @@ Json longList(const service::ScenarioWorld* world, bool expanded) {
     list.push_back({{"chat_id", m.chatId},
                     {"chat_type", i % 2 ? 1 : 2},
                     {"name", m.name ? ImHostEvents::textIn(world, m.name, m.englishName)
-                                    : ImHostEvents::nameOf(world, m.chatId)},
+                                    : personName(world, m.chatId)},
                     {"order", 9 + i}, {"unread_count", i == 4 ? 0 : i + 1},
                     {"msg_scheme", i == 1 ? 1 : 0}, {"is_at_me", i == 2 ? 1 : 0},
                     {"robot_version", 0}});

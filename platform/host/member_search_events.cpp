@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 
+#include "platform/host/host_scenarios.h"
 #include "platform/service/scenario_world.h"
 
 namespace devhost {
@@ -40,7 +41,7 @@ std::string searchMemberAnswer(const std::string& keyword, const service::Scenar
     for (int64_t uid = 10002; uid <= 10016; ++uid) {
       if (world && !world->user(uid)) continue;
       const QString name =
-          QString::fromStdString(world ? world->nameOf(uid) : std::to_string(uid));
+          QString::fromStdString(personName(world, uid));
       if (!name.contains(key)) continue;
       list.append(QJsonObject{{"imid", static_cast<qint64>(uid)},
                               {"type", 0},

@@ -45,7 +45,7 @@ Json invitees(const service::ScenarioWorld* world, std::initializer_list<int64_t
   Json members = Json::array();
   std::string text;
   for (int64_t uid : uids) {
-    const std::string name = world ? world->nameOf(uid) : std::to_string(uid);
+    const std::string name = personName(world, uid);
     members.push_back({{"uid", uid}, {"name", name}});
     text += (text.empty() ? "" : en ? ", " : "、") + name;
   }

@@ -78,7 +78,7 @@ QScrollArea* roomBlock(QWidget* block, int width) {
   scroll->viewport()->setAutoFillBackground(false);
   block->setAutoFillBackground(false);
   scroll->verticalScrollBar()->setStyleSheet(
-      thinScrollBarStyle(kRoomScrollBarWidth, QStringLiteral("rgba(0, 0, 0, 64)")));
+      thinScrollBarStyle(kRoomScrollBarWidth, darkHandle()));
   return scroll;
 }
 

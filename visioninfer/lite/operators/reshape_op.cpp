@@ -40,8 +40,9 @@ std::vector<int64_t> ValidateShape(const std::vector<int32_t>& shape, const DDim
       out[i] = shape[i];
     }
   }
+  // A product past int64 can match no tensor's element count: refused, not wrapped.
   int64_t product = 1;
-  for (int64_t d : out) product *= d;
+  for (int64_t d : out) Check(!__builtin_mul_overflow(product, d, &product));
   if (unknown < 0) {
     Check(product == count);
     return out;

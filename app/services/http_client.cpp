@@ -343,7 +343,10 @@ QCoro::Task<HttpResponse> HttpClient::send(const HttpRequestOptions& options, Pi
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     response.realUri = reply->url().toString().toStdString();
     if (progress->timedOut) return;  // failed by the timer already
-    if (!status.isValid()) {
+    // A success or redirect status whose transfer failed all the same (the body ended short or
+    // could not be decoded) is no answer. From 400 up the status is the answer; the library
+    // reports it as an error of its own too.
+    if (!status.isValid() || (status.toInt() < 400 && reply->error() != QNetworkReply::NoError)) {
       const auto error = reply->error();
       const std::string message = reply->errorString().toStdString();
       if (error == QNetworkReply::OperationCanceledError) {

@@ -1,8 +1,8 @@
 // Whole-file operations: single uploads and ranged downloads, and the parallel
 // forms that hand all part requests to one batch send.
 
-#include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "objstore/client.h"
@@ -69,31 +69,27 @@ int32_t complete_parts(std::vector<VkcRequestContext>& contexts, MultipleUploadH
   return result == RET_OK ? helper.complete() : result;
 }
 
-// A multipart upload of the stream. With a record, the record names the upload from before it
-// is started until it is completed or aborted, so a run that ends in between leaves the next
-// one what to abort; every failure here aborts the upload at once.
+// A multipart upload of the stream. With `record_file`, the upload is recorded beside that file
+// from the moment the service has named it until the service has completed it or said it is
+// gone, so a run that ends in between leaves the next one what to abort; every failure here
+// aborts the upload at once. The record never changes the result.
 int32_t upload_in_parts(Client& client, const std::string& bucket, const std::string& key,
-                        FileInputStream& stream, ObjectMetaData* meta, UploadRecord* record) {
+                        FileInputStream& stream, ObjectMetaData* meta,
+                        const std::string* record_file) {
   if (stream.fd() < 0 || stream.last_error() != 0) return RET_FILE_INVALID;
-  UploadRecordEntry entry{bucket, key, "", int64_t(std::time(nullptr))};
-  if (record != nullptr && !record->write(entry)) {
-    OBX_LOG(LOG_WARN) << "cannot write upload record " << record->path()
-                      << ", an interrupted upload will stay open";
-    record = nullptr;
-  }
   MultipleUploadHelper helper(client);
   int32_t result = helper.init(bucket, key, meta);
-  if (result != 0) {
-    // A start whose answer was lost may have opened an upload all the same.
-    if (record != nullptr) abort_recorded_upload(client, *record);
-    return result;
-  }
-  const std::string& upload_id = helper.upload_id();
-  if (record != nullptr) {
-    entry.upload_id = upload_id;
-    // Kept as it was, the record still leads the next run to this upload.
-    if (!record->write(entry))
-      OBX_LOG(LOG_WARN) << "cannot update upload record " << record->path();
+  if (result != 0) return result;
+  // A copy: the helper's own text goes when it completes.
+  const std::string upload_id = helper.upload_id();
+  std::optional<UploadRecord> record;
+  if (record_file != nullptr && !upload_id.empty()) {
+    record.emplace(*record_file, UploadRecordEntry{bucket, key, upload_id});
+    if (!record->written()) {
+      OBX_LOG(LOG_WARN) << "cannot write upload record " << record->path()
+                        << ", an interrupted upload will stay open";
+      record.reset();
+    }
   }
   int64_t total = stream.get_size();
   PartPlan plan = plan_upload(client.options(), total);
@@ -116,12 +112,12 @@ int32_t upload_in_parts(Client& client, const std::string& bucket, const std::st
   result = client.send_request(int32_t(contexts.size()), contexts.data(), 0);
   if (result == RET_OK) result = complete_parts<UploadPartResponse>(contexts, helper, "upload");
   if (result == RET_OK) {
-    if (record != nullptr) record->remove();
+    if (record) record->drop();
     return RET_OK;
   }
   const int32_t aborted = helper.abort();
-  // An abort that did not reach the service is tried again by the next run.
-  if (record != nullptr && service_answered(aborted)) record->remove();
+  // An abort the service did not confirm is tried again by the next run.
+  if (record && upload_gone(aborted)) record->drop();
   return result;
 }
 
@@ -162,11 +158,9 @@ int32_t Client::upload_file(const std::string& bucket, const std::string& key, i
 int32_t Client::upload_super_file(const std::string& bucket, const std::string& key,
                                   const std::string& path, ObjectMetaData* meta) {
   FileInputStream stream(path);
-  // What an earlier run of this file left open is aborted first.
-  UploadRecord record(path);
-  int32_t result = abort_recorded_upload(*this, record);
-  if (result != RET_OK) return result;
-  return upload_in_parts(*this, bucket, key, stream, meta, &record);
+  // What earlier runs of this file left open is aborted first.
+  if (stream.fd() >= 0 && stream.last_error() == 0) abort_left_uploads(*this, path);
+  return upload_in_parts(*this, bucket, key, stream, meta, &path);
 }
 
 int32_t Client::upload_super_file(const std::string& bucket, const std::string& key, int fd,

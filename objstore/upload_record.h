@@ -1,14 +1,19 @@
 #pragma once
 
 // The record a multipart upload of a file keeps beside it while the upload is open on the
-// service: "<file>.obxupload", holding the target and the upload id. A run that ends without
-// completing or aborting the upload (killed, crashed, cut off from the service) leaves the
-// record, and the next upload of the same file aborts what it names before it starts, so no
-// upload stays open on the service for ever. The record is written under a new name (O_EXCL,
-// 0600), synced and renamed, so a crash leaves the old record or the new one, never a part.
+// service, so that a run that ends without completing or aborting it (killed, crashed, cut off
+// from the service) leaves the next upload of the same file what to abort.
+//
+// One record per upload: "<file>.obxupload.<tag>", holding the target and the upload id, where
+// the tag is drawn from the record's text. It is written only once the start has answered with
+// an id (an upload is never looked for by anything but its own id), under a new name of its own
+// (O_EXCL, 0600), synced and renamed, and it is locked for as long as its upload runs, so the
+// next upload of the file tells a record left behind from one whose upload still runs.
+//
+// Only records of this user's that nobody else can write are read, and a record goes only once
+// the service has said that its upload is gone.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace tarvo::obx::cppsdk {
@@ -18,36 +23,37 @@ class Client;
 struct UploadRecordEntry {
   std::string bucket;
   std::string key;
-  // Empty while the start of the upload is on its way: the service may have opened one that
-  // the client never heard of.
   std::string upload_id;
-  // When the start was sent, in seconds since 1970 (the service's clock dates uploads too).
-  int64_t started = 0;
 };
 
+// The record of one started upload, locked while this object lives.
 class UploadRecord {
  public:
-  explicit UploadRecord(const std::string& file_path);
+  // Writes the record of `entry` beside `file_path`; written() tells whether it could be.
+  UploadRecord(const std::string& file_path, const UploadRecordEntry& entry);
+  // Releases the lock; the record stays unless it was dropped, for the next run to act on.
+  ~UploadRecord();
+  UploadRecord(const UploadRecord&) = delete;
+  UploadRecord& operator=(const UploadRecord&) = delete;
 
+  bool written() const { return _lock_fd >= 0; }
   const std::string& path() const { return _path; }
-  // The entry, or nothing when there is no record or it cannot be read as one.
-  std::optional<UploadRecordEntry> read() const;
-  // False when the record could not be written whole (the old one, if any, is kept).
-  bool write(const UploadRecordEntry& entry);
-  void remove();
+  // Removes the record, for an upload that the service has completed or said is gone.
+  void drop();
 
  private:
   std::string _path;
+  int _lock_fd = -1;
 };
 
-// Aborts the upload that `record` names, if any, and removes the record. For a start that was
-// on its way, the target's open uploads begun around the recorded time are aborted. 0 when
-// nothing is left to do; the send's failure code when the service could not be reached, the
-// record then kept for the next try.
-int32_t abort_recorded_upload(Client& client, UploadRecord& record);
+// Aborts the uploads that earlier runs of `file_path` recorded and left open, and drops each
+// record whose upload the service says is gone. Records of uploads that still run, of other
+// users, or writable by others are left alone; one whose abort did not get that answer is kept
+// for the next run. Nothing here changes the outcome of the upload that follows.
+void abort_left_uploads(Client& client, const std::string& file_path);
 
-// True when a send's result means the service answered (0, an HTTP status or a service error),
-// false for a failure on the client's side, after which the outcome is unknown.
-bool service_answered(int32_t result);
+// True when an abort's result says the upload is gone: aborted (0), or unknown to the service
+// (404: completed or aborted before).
+bool upload_gone(int32_t abort_result);
 
 }  // namespace tarvo::obx::cppsdk

@@ -53,16 +53,17 @@ class State:
         self.objects = {}  # (bucket, key) -> dict
         self.buckets = {}  # name -> dict
         self.uploads = {}  # upload id -> dict
-        self.faults = []  # dicts: kind, times, match, status
+        self.faults = []  # dicts: kind, times, match, status, method (empty: any)
         self.delay_ms = 0
         self.in_flight = 0
         self.max_in_flight = 0
         self.log = []
 
-    def take_fault(self, kinds, path):
+    def take_fault(self, kinds, path, method=""):
         with self.lock:
             for fault in self.faults:
-                if fault["kind"] in kinds and fault["times"] > 0 and fault["match"] in path:
+                if (fault["kind"] in kinds and fault["times"] > 0 and fault["match"] in path
+                        and fault["method"] in ("", method)):
                     fault["times"] -= 1
                     return dict(fault)
         return None
@@ -190,7 +191,7 @@ class Handler(BaseHTTPRequestHandler):
             if state.delay_ms:
                 time.sleep(state.delay_ms / 1000.0)
             # Matched against the query too, so a fault can pick one part of an upload.
-            fault = state.take_fault(("status",), self.path)
+            fault = state.take_fault(("status",), self.path, self.command)
             if fault:
                 return self.error(fault["status"], "InjectedFault", "injected")
             problem = self.check_auth(raw_path, params)
@@ -493,7 +494,8 @@ class Handler(BaseHTTPRequestHandler):
         if verb == "fault":
             with state.lock:
                 state.faults.append({"kind": value["kind"], "times": int(value.get("times", "1")),
-                                     "match": value.get("match", ""), "status": int(value.get("status", "503"))})
+                                     "match": value.get("match", ""), "status": int(value.get("status", "503")),
+                                     "method": value.get("method", "")})
             return self.send_json(200, {})
         if verb == "delay":
             state.delay_ms = int(value.get("ms", "0"))
@@ -508,7 +510,8 @@ class Handler(BaseHTTPRequestHandler):
         if verb == "stats":
             with state.lock:
                 answer = {"max_in_flight": state.max_in_flight, "in_flight": state.in_flight,
-                          "requests": state.log, "uploads": len(state.uploads)}
+                          "requests": state.log, "uploads": len(state.uploads),
+                          "upload_ids": sorted(state.uploads)}
             return self.send_json(200, answer)
         if verb == "object":
             with state.lock:

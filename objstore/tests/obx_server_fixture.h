@@ -156,9 +156,11 @@ class ObxServer {
     }
   }
 
-  void fault(const std::string& kind, int times, const std::string& match = "", int status = 503) {
+  // `method` empty: a request of any method.
+  void fault(const std::string& kind, int times, const std::string& match = "", int status = 503,
+             const std::string& method = "") {
     control("fault?kind=" + kind + "&times=" + std::to_string(times) + "&match=" + match +
-            "&status=" + std::to_string(status));
+            "&status=" + std::to_string(status) + "&method=" + method);
   }
 
   // A plain GET with libcurl; the HTTP status, or -1 when the transfer failed.

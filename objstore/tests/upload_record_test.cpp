@@ -1,18 +1,29 @@
 // Multipart uploads of a file that a run does not finish, against the loopback service: the
-// record beside the file leads the next run to abort what was left open.
+// record beside the file leads the next run to abort what the earlier one left open, and to
+// nothing else.
 
 #include "objstore/upload_record.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <json/json.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "objstore/bucket.h"
@@ -33,6 +44,7 @@ using obx_test::random_bytes;
 using obx_test::TempDir;
 
 constexpr const char* kBucket = "bk1";
+using Ids = std::set<std::string>;
 
 class UploadRecordTest : public ::testing::Test {
  protected:
@@ -50,10 +62,50 @@ class UploadRecordTest : public ::testing::Test {
     options.max_parallel = 2;
     return options;
   }
-  int open_uploads() { return server.control("stats")["uploads"].asInt(); }
+  Ids open_ids() {
+    Ids ids;
+    const Json::Value stats = server.control("stats");
+    for (const Json::Value& id : stats["upload_ids"]) ids.insert(id.asString());
+    return ids;
+  }
   std::string stored_md5(const std::string& key) {
     return server.control(std::string("object?bucket=") + kBucket + "&key=" + key)["md5"]
         .asString();
+  }
+  // An upload opened on the service and left there, as a run that ended would leave it.
+  std::string left_open(Client& by, const std::string& key) {
+    InitMultiUploadRequest request(kBucket, key);
+    InitMultiUploadResponse response;
+    EXPECT_EQ(by.init_multipart_upload(request, &response), 0);
+    return response.upload_id;
+  }
+  // The record a run leaves when it ends with its upload open.
+  static std::string leave_record(const std::string& file, const UploadRecordEntry& entry) {
+    UploadRecord record(file, entry);
+    EXPECT_TRUE(record.written());
+    return record.path();
+  }
+  // The records beside `file` (not the new names of records being written).
+  static std::vector<std::string> records(const std::string& file) {
+    const std::filesystem::path path(file);
+    const std::string stem = path.filename().string() + ".obxupload";
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(path.parent_path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(stem, 0) == 0 && name.find(".new.") == std::string::npos)
+        out.push_back(e.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static Ids recorded_ids(const std::string& file) {
+    Ids ids;
+    for (const std::string& record : records(file)) {
+      std::ifstream in(record);
+      Json::Value root;
+      if (Json::Reader().parse(in, root)) ids.insert(root["uploadId"].asString());
+    }
+    return ids;
   }
   static bool exists(const std::string& path) {
     struct stat st;
@@ -65,52 +117,74 @@ class UploadRecordTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(UploadRecordTest, RecordRoundTripsAndIsPrivate) {
-  UploadRecord record(dir.path("f.bin"));
-  EXPECT_EQ(record.path(), dir.path("f.bin") + ".obxupload");
-  EXPECT_FALSE(record.read());
-  ASSERT_TRUE(record.write({"bk1", "a/b c", "id-1", 1700000000}));
+TEST_F(UploadRecordTest, ARecordIsPrivateLockedWhileHeldAndOnePerUpload) {
+  const std::string file = dir.path("f.bin");
+  const std::string stem = file + ".obxupload.";
+  UploadRecord first(file, {"bk1", "a/b c", "id-1"});
+  ASSERT_TRUE(first.written());
+  ASSERT_EQ(first.path().rfind(stem, 0), 0u);
+  const std::string tag = first.path().substr(stem.size());
+  EXPECT_EQ(tag.size(), 32u);
+  EXPECT_EQ(tag.find_first_not_of("0123456789abcdef"), std::string::npos);
   struct stat st;
-  ASSERT_EQ(::stat(record.path().c_str(), &st), 0);
+  ASSERT_EQ(::stat(first.path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_TRUE(record.read());
-  EXPECT_EQ(record.read()->bucket, "bk1");
-  EXPECT_EQ(record.read()->key, "a/b c");
-  EXPECT_EQ(record.read()->upload_id, "id-1");
-  EXPECT_EQ(record.read()->started, 1700000000);
-  // A second write replaces the first whole and leaves no other file behind.
-  ASSERT_TRUE(record.write({"bk1", "k", "", 5}));
-  EXPECT_EQ(record.read()->upload_id, "");
-  EXPECT_EQ(record.read()->key, "k");
-  size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path(""))) files += e.exists();
-  EXPECT_EQ(files, 1u);
-  record.remove();
-  EXPECT_FALSE(exists(record.path()));
+  Json::Value root;
+  ASSERT_TRUE(Json::Reader().parse(dir.read(first.path().substr(dir.path("").size())), root));
+  EXPECT_EQ(root["bucket"].asString(), "bk1");
+  EXPECT_EQ(root["key"].asString(), "a/b c");
+  EXPECT_EQ(root["uploadId"].asString(), "id-1");
+
+  // Another upload of the same file has a record of its own; each is locked while it is held.
+  std::string second_path;
+  {
+    UploadRecord second(file, {"bk1", "a/b c", "id-2"});
+    ASSERT_TRUE(second.written());
+    second_path = second.path();
+    EXPECT_NE(second_path, first.path());
+    EXPECT_EQ(records(file), (std::vector<std::string>{std::min(first.path(), second_path),
+                                                       std::max(first.path(), second_path)}));
+    const int fd = ::open(second_path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+  }
+  // Released without being dropped, as a run that ends leaves it: unlocked, still there.
+  const int fd = ::open(second_path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
+  first.drop();
+  EXPECT_FALSE(exists(first.path()));
+  EXPECT_EQ(records(file), std::vector<std::string>{second_path});
 }
 
 TEST_F(UploadRecordTest, WhatIsNotARecordIsDroppedAndTheUploadGoesOn) {
+  const std::string data = random_bytes(1500000, 11);
+  const std::string path = dir.file("f.bin", data);
+  const std::string named = path + ".obxupload.0123456789abcdef0123456789abcdef";
   struct Case {
     const char* name;
+    std::string file;
     std::string content;
   };
   const std::vector<Case> cases = {
-      {"not json", "{\"bucket\":"},
-      {"no upload id", R"({"bucket":"bk1","key":"f","started":1})"},
-      {"numbers for texts", R"({"bucket":1,"key":"f","uploadId":"x","started":1})"},
-      {"empty key", R"({"bucket":"bk1","key":"","uploadId":"x","started":1})"},
-      {"too long",
+      {"not json", path + ".obxupload", "{\"bucket\":"},
+      {"no upload id", path + ".obxupload", R"({"bucket":"bk1","key":"f","started":1})"},
+      {"numbers for texts", path + ".obxupload",
+       R"({"bucket":1,"key":"f","uploadId":"x","started":1})"},
+      {"empty key", path + ".obxupload", R"({"bucket":"bk1","key":"","uploadId":"x"})"},
+      {"too long", path + ".obxupload",
        std::string(5000, ' ') + R"({"bucket":"bk1","key":"f","uploadId":"x","started":1})"},
+      {"a text its name was not drawn from", named, R"({"bucket":"bk1","key":"f","uploadId":"x"})"},
   };
-  const std::string data = random_bytes(1500000, 11);
-  const std::string path = dir.file("f.bin", data);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dir.file("f.bin.obxupload", c.content);
+    dir.file(c.file.substr(dir.path("").size()), c.content);
     ASSERT_EQ(client.upload_super_file(kBucket, "f", path), 0);
     EXPECT_EQ(stored_md5("f"), md5_hex(data));
-    EXPECT_FALSE(exists(path + ".obxupload"));
-    EXPECT_EQ(open_uploads(), 0);
+    EXPECT_TRUE(records(path).empty());
+    EXPECT_TRUE(open_ids().empty());
   }
 }
 
@@ -133,61 +207,252 @@ TEST_F(UploadRecordTest, AFailedUploadIsAbortedAndLeavesNoRecord) {
     server.control("clear");
     server.fault("status", c.times, c.match, c.status);
     EXPECT_EQ(client.upload_super_file(kBucket, "f", path), c.result);
-    EXPECT_EQ(open_uploads(), 0);
-    EXPECT_FALSE(exists(path + ".obxupload"));
+    EXPECT_TRUE(open_ids().empty());
+    EXPECT_TRUE(records(path).empty());
   }
 }
 
-TEST_F(UploadRecordTest, AnUploadLeftOpenIsAbortedByTheNextStart) {
+TEST_F(UploadRecordTest, UploadsLeftRecordedAreAbortedByTheNextStart) {
   const std::string data = random_bytes(1500000, 13);
   const std::string path = dir.file("f.bin", data);
-  // One run started an upload and was cut off; another began a start whose answer it never
-  // saw; an upload of the same key begun long before either is someone else's.
-  MultipleUploadHelper left(client);
-  ASSERT_EQ(left.init(kBucket, "f"), 0);
-  MultipleUploadHelper lost(client);
-  ASSERT_EQ(lost.init(kBucket, "f"), 0);
-  MultipleUploadHelper other(client);
-  ASSERT_EQ(other.init(kBucket, "other"), 0);
-  ASSERT_EQ(open_uploads(), 3);
+  // Two earlier runs of this file, to two keys, ended with their uploads open; another client
+  // has an upload of the same key open that nothing recorded.
+  const std::string to_f = left_open(client, "f");
+  const std::string to_g = left_open(client, "g");
+  leave_record(path, {kBucket, "f", to_f});
+  leave_record(path, {kBucket, "g", to_g});
+  Client other(kAccessKey, kSecretKey, small_parts(server));
+  const std::string others = left_open(other, "f");
+  ASSERT_EQ(open_ids(), (Ids{to_f, to_g, others}));
 
-  UploadRecord record(path);
-  ASSERT_TRUE(record.write({kBucket, "f", left.upload_id(), int64_t(std::time(nullptr))}));
   ASSERT_EQ(client.upload_super_file(kBucket, "f", path), 0);
-  EXPECT_EQ(open_uploads(), 2) << "the recorded upload is aborted";
-  EXPECT_FALSE(exists(record.path()));
-
-  // A start on its way: the target's uploads begun around then are aborted, not others'.
-  ASSERT_TRUE(record.write({kBucket, "f", "", int64_t(std::time(nullptr))}));
-  ASSERT_EQ(client.upload_super_file(kBucket, "f", path), 0);
-  EXPECT_EQ(open_uploads(), 1);
   EXPECT_EQ(stored_md5("f"), md5_hex(data));
-  ASSERT_TRUE(record.write({kBucket, "other", "", int64_t(std::time(nullptr)) - 7200}));
-  ASSERT_EQ(client.upload_super_file(kBucket, "f", path), 0);
-  EXPECT_EQ(open_uploads(), 1) << "an upload begun two hours before is left alone";
-  EXPECT_EQ(other.abort(), 0);
-  EXPECT_EQ(open_uploads(), 0);
+  EXPECT_EQ(open_ids(), Ids{others});
+  EXPECT_TRUE(records(path).empty());
+}
+
+// Nothing but its own recorded upload is ever aborted, and no record changes what an upload
+// returns or keeps a later one from running.
+TEST_F(UploadRecordTest, NoUploadButARecordedOneIsTouched) {
+  const std::string data = random_bytes(1500000, 16);
+  const std::string path = dir.file("f.bin", data);
+  const auto old_record = [&](const std::string& started) {
+    dir.file("f.bin.obxupload",
+             R"({"bucket":"bk1","key":"f","uploadId":"","started":)" + started + "}");
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string bucket;
+    int32_t result;
+  };
+  const std::vector<Case> cases = {
+      {"the start refused three times", [&] { server.fault("status", 3, "/bk1/f?uploads", 500); },
+       kBucket, RET_SERVICE_ERROR},
+      {"a record of a start whose answer was lost",
+       [&] { old_record(std::to_string(std::time(nullptr))); }, kBucket, RET_OK},
+      {"a record started at the latest time", [&] { old_record("9223372036854775807"); }, kBucket,
+       RET_OK},
+      {"a record started at the earliest time", [&] { old_record("-9223372036854775808"); },
+       kBucket, RET_OK},
+      {"a bucket name that is refused", [] {}, "Bad Bucket", RET_ILLEGAL_ARGUMENT},
+  };
+  Client other(kAccessKey, kSecretKey, small_parts(server));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.control("clear");
+    const std::string others = left_open(other, "f");
+    c.arrange();
+    EXPECT_EQ(client.upload_super_file(c.bucket, "f", path), c.result);
+    EXPECT_EQ(open_ids(), Ids{others});
+    // What follows runs as if nothing had happened before it.
+    ASSERT_EQ(client.upload_super_file(kBucket, "f", path), RET_OK);
+    EXPECT_EQ(stored_md5("f"), md5_hex(data));
+    EXPECT_EQ(open_ids(), Ids{others});
+    EXPECT_TRUE(records(path).empty());
+    AbortMultipartUploadRequest abort(kBucket, "f", others);
+    AbortMultipartUploadResponse response;
+    EXPECT_EQ(other.abort_multipart_upload(abort, &response), 0);
+  }
+}
+
+// An abort that the service did not confirm keeps the record, and the next start aborts the
+// upload.
+TEST_F(UploadRecordTest, ARecordGoesOnlyOnceTheServiceSaysItsUploadIsGone) {
+  const std::string data = random_bytes(2500000, 17);
+  const std::string path = dir.file("f.bin", data);
+  struct Case {
+    const char* name;
+    // Sets the faults up; the upload that must stay open and recorded after the first run, or
+    // empty when it is the run's own.
+    std::function<std::string()> arrange;
+    int32_t result;
+  };
+  const std::vector<Case> cases = {
+      {"a left upload whose abort is answered 500",
+       [&] {
+         const std::string id = left_open(client, "f");
+         leave_record(path, {kBucket, "f", id});
+         server.fault("status", 3, "uploadId=" + id, 500);
+         return id;
+       },
+       RET_OK},
+      {"a failed upload whose abort is answered 500",
+       [&] {
+         server.fault("status", 1, "partNumber=2", 403);
+         server.fault("status", 3, "/bk1/f?uploadId", 500, "DELETE");
+         return std::string();
+       },
+       RET_SERVICE_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.control("clear");
+    const std::string left = c.arrange();
+    EXPECT_EQ(client.upload_super_file(kBucket, "f", path), c.result);
+    const Ids open = open_ids();
+    ASSERT_EQ(open.size(), 1u);
+    if (!left.empty()) EXPECT_EQ(*open.begin(), left);
+    EXPECT_EQ(recorded_ids(path), open);
+
+    ASSERT_EQ(client.upload_super_file(kBucket, "f", path), RET_OK);
+    EXPECT_EQ(stored_md5("f"), md5_hex(data));
+    EXPECT_TRUE(open_ids().empty());
+    EXPECT_TRUE(records(path).empty());
+  }
 }
 
 TEST_F(UploadRecordTest, ARecordIsKeptWhileTheServiceCannotBeReached) {
   const std::string path = dir.file("f.bin", random_bytes(100, 14));
-  UploadRecord record(path);
-  ASSERT_TRUE(record.write({kBucket, "f", "some-id", 1}));
+  const std::string record = leave_record(path, {kBucket, "f", "some-id"});
   ClientOptions options = server.options();
   options.endpoint = "http://127.0.0.1:1";
   options.max_retries = 0;
   Client cut_off(kAccessKey, kSecretKey, options);
-  EXPECT_EQ(cut_off.upload_super_file(kBucket, "f", path), RET_CLIENT_ERROR);
-  ASSERT_TRUE(record.read());
-  EXPECT_EQ(record.read()->upload_id, "some-id");
+  // The start's own failure, as the upload has without a record.
+  EXPECT_EQ(cut_off.upload_super_file(kBucket, "f", path), RET_SERVICE_ERROR);
+  EXPECT_EQ(records(path), std::vector<std::string>{record});
   // Reached again, the service is asked to abort it (it never knew the id) and the upload runs.
   ASSERT_EQ(client.upload_super_file(kBucket, "f", path), 0);
-  EXPECT_FALSE(exists(record.path()));
+  EXPECT_TRUE(records(path).empty());
 }
 
-// A run killed at any moment of an upload: the next start leaves nothing open and stores the
-// object whole.
-TEST_F(UploadRecordTest, KilledRunsLeaveNothingOpenAfterTheNextStart) {
+// Two uploads of one file at once, to two keys, through one client or one each: neither takes
+// the other's record for one left behind.
+TEST_F(UploadRecordTest, TwoUploadsOfOneFileAtOnceBothComplete) {
+  const std::string data = random_bytes(1500000, 18);
+  const std::string path = dir.file("f.bin", data);
+  // Each request takes a while, so the second start comes while the first upload runs.
+  server.control("delay?ms=20");
+  Client second_client(kAccessKey, kSecretKey, small_parts(server));
+  for (const bool shared : {true, false}) {
+    for (const int offset_ms : {0, 10, 30, 60}) {
+      SCOPED_TRACE(std::string(shared ? "one client" : "a client each") + ", second start after " +
+                   std::to_string(offset_ms) + " ms");
+      Client& second = shared ? client : second_client;
+      int32_t first_result = -1;
+      int32_t second_result = -1;
+      std::thread first_thread(
+          [&] { first_result = client.upload_super_file(kBucket, "k1", path); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(offset_ms));
+      std::thread second_thread(
+          [&] { second_result = second.upload_super_file(kBucket, "k2", path); });
+      first_thread.join();
+      second_thread.join();
+      EXPECT_EQ(first_result, 0);
+      EXPECT_EQ(second_result, 0);
+      EXPECT_EQ(stored_md5("k1"), md5_hex(data));
+      EXPECT_EQ(stored_md5("k2"), md5_hex(data));
+      EXPECT_TRUE(open_ids().empty());
+      EXPECT_TRUE(records(path).empty());
+      EXPECT_EQ(client.delete_object(kBucket, "k1"), 0);
+      EXPECT_EQ(client.delete_object(kBucket, "k2"), 0);
+    }
+  }
+}
+
+// In a folder everyone may write to, only this user's private files count as records: a record
+// planted by another user, one anyone could have changed, a link or a FIFO is left as it is.
+TEST_F(UploadRecordTest, APlantedRecordIsNeverActedOn) {
+  const std::string shared = dir.path("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string data = random_bytes(1500000, 19);
+  const std::string path = shared + "/f.bin";
+  std::ofstream(path, std::ios::binary) << data;
+  Client other(kAccessKey, kSecretKey, small_parts(server));
+  const std::string others = left_open(other, "f");
+  const std::string old_name = path + ".obxupload";
+  const std::string text = R"({"bucket":"bk1","key":"f","uploadId":")" + others + "\"}";
+  const auto write = [](const std::string& file, const std::string& content, mode_t mode) {
+    std::ofstream(file, std::ios::binary) << content;
+    EXPECT_EQ(::chmod(file.c_str(), mode), 0);
+  };
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    bool needs_root;                     // to give a file to another user
+    std::function<std::string()> plant;  // the planted name
+  };
+  const std::vector<Case> cases = {
+      {"another user's, under the old name", true,
+       [&] {
+         write(old_name, text, 0644);
+         EXPECT_EQ(::chown(old_name.c_str(), 65534, 65534), 0);
+         return old_name;
+       }},
+      {"another user's, under a record's name", true,
+       [&] {
+         const std::string planted = leave_record(path, {kBucket, "f", others});
+         EXPECT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+         return planted;
+       }},
+      {"writable by everyone", false,
+       [&] {
+         write(old_name, text, 0666);
+         return old_name;
+       }},
+      {"writable by the group", false,
+       [&] {
+         const std::string planted = leave_record(path, {kBucket, "f", others});
+         EXPECT_EQ(::chmod(planted.c_str(), 0620), 0);
+         return planted;
+       }},
+      {"a link to a record elsewhere", false,
+       [&] {
+         write(dir.path("elsewhere"), text, 0600);
+         EXPECT_EQ(::symlink(dir.path("elsewhere").c_str(), old_name.c_str()), 0);
+         return old_name;
+       }},
+      {"a FIFO", false,
+       [&] {
+         EXPECT_EQ(::mkfifo(old_name.c_str(), 0600), 0);
+         return old_name;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && !root) continue;  // only root can give a file away
+    const std::string planted = c.plant();
+    auto upload = std::async(std::launch::async,
+                             [&] { return client.upload_super_file(kBucket, "f", path); });
+    if (upload.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      // Let a reader held up at the FIFO go, so the test can end.
+      const int fd = ::open(old_name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      ADD_FAILURE() << "the upload was held up by what lies at the record's name";
+    }
+    EXPECT_EQ(upload.get(), 0);
+    EXPECT_EQ(stored_md5("f"), md5_hex(data));
+    EXPECT_EQ(open_ids(), Ids{others});
+    EXPECT_TRUE(exists(planted)) << "what is not this user's record is left alone";
+    ::unlink(planted.c_str());
+  }
+}
+
+// A run killed at any moment of an upload: the next start aborts every upload a record names,
+// and only those, drops their records and stores the object whole.
+TEST_F(UploadRecordTest, KilledRunsLeaveTheNextStartWhatTheyRecorded) {
   const std::string data = random_bytes(3500000, 15);
   const std::string path = dir.file("f.bin", data);
   const auto upload_in_child = [&]() {
@@ -209,8 +474,7 @@ TEST_F(UploadRecordTest, KilledRunsLeaveNothingOpenAfterTheNextStart) {
       std::chrono::steady_clock::now() - begun);
 
   constexpr int kRuns = 40;
-  int interrupted = 0;  // runs that left an upload open on the service
-  int recorded = 0;     // runs that left a record
+  int recorded = 0;  // runs that left an open upload recorded
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     server.control("clear");
@@ -220,16 +484,22 @@ TEST_F(UploadRecordTest, KilledRunsLeaveNothingOpenAfterTheNextStart) {
     kill(pid, SIGKILL);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     server.settle();
-    interrupted += open_uploads() > 0;
-    recorded += exists(path + ".obxupload");
+    const Ids open = open_ids();
+    const Ids named = recorded_ids(path);
+    // A kill after the service completed an upload and before its record went leaves a record
+    // of an upload that is gone; the next start drops that one too.
+    recorded += std::any_of(named.begin(), named.end(),
+                            [&](const std::string& id) { return open.count(id) > 0; });
 
     ASSERT_EQ(client.upload_super_file(kBucket, "f", path), 0);
-    EXPECT_EQ(open_uploads(), 0);
     EXPECT_EQ(stored_md5("f"), md5_hex(data));
-    EXPECT_FALSE(exists(path + ".obxupload"));
+    EXPECT_TRUE(records(path).empty());
+    Ids expected;
+    std::set_difference(open.begin(), open.end(), named.begin(), named.end(),
+                        std::inserter(expected, expected.end()));
+    EXPECT_EQ(open_ids(), expected);
   }
   // The kills did land inside uploads.
-  EXPECT_GT(interrupted, 0);
   EXPECT_GT(recorded, 0);
 }
 

@@ -2,7 +2,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace durable_file {
 namespace {
@@ -31,21 +34,38 @@ void syncFolderOf(const std::string& path) {
   ::close(fd);
 }
 
+// Creates a new name for `path` that no other writer holds: the process id keeps processes
+// apart and the counter threads; a name that is taken belongs to someone else (or to a dead
+// process whose id came back) and is passed over, never removed.
+int createNew(const std::string& path, std::string* temp) {
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = path + ".new." + std::to_string(::getpid()) + ".";
+  for (int tries = 0; tries < 100; ++tries) {
+    *temp = stem + std::to_string(counter.fetch_add(1));
+    const int fd =
+        ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
-ReplaceResult replace(const std::string& path, std::string_view content) {
-  const std::string temp = path + ".new";
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+ReplaceResult replace(const std::string& path, std::string_view content, int* lock_fd) {
+  std::string temp;
+  const int fd = createNew(path, &temp);
   if (fd < 0) return ReplaceResult::kOpenFailed;
-  bool ok = writeAll(fd, content);
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
+  bool ok = lock_fd == nullptr || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ok = ok && writeAll(fd, content);
+  ok = ok && ::fsync(fd) == 0;
+  if (lock_fd == nullptr) ok = ::close(fd) == 0 && ok;
   if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (lock_fd != nullptr) ::close(fd);
     ::unlink(temp.c_str());
     return ReplaceResult::kWriteFailed;
   }
   syncFolderOf(path);
+  if (lock_fd != nullptr) *lock_fd = fd;
   return ReplaceResult::kDone;
 }
 

@@ -101,6 +101,33 @@ TEST_F(SVGSerializerTest, APageRootCarriesItsNamespacesBackgroundViewBoxAndCamer
             R"~(<g id="g" zorder="1"/></svg>)~");
 }
 
+// Numbers that are not finite as a float are refused where they are read, as transforms are:
+// the element keeps what it had, and no "nan" or "inf" reaches a peer.
+TEST_F(SVGSerializerTest, NumbersThatAreNotFiniteAreRefusedWhereTheyAreRead) {
+  struct Case {
+    const char* in;  // "@" stands for the number
+    const char* out;
+  };
+  const Case cases[] = {
+      {R"~(<rect id="r" x="@" width="2"/>)~", R"~(<rect id="r" zorder="1" x="0" y="0" width="2" height="0"/>)~"},
+      {R"~(<circle id="c" cx="1" r="@"/>)~", R"~(<circle id="c" zorder="1" cx="1" cy="0" r="0"/>)~"},
+      {R"~(<line id="l" stroke="red" stroke-width="@" x2="4"/>)~",
+       R"~(<line id="l" zorder="1" stroke="red" x1="0" y1="0" x2="4" y2="0"/>)~"},
+      {R"~(<polygon id="p" points="1,2 @,3"/>)~", R"~(<polygon id="p" zorder="1" points=""/>)~"},
+      {R"~(<polyline id="p" points="1,@"/>)~", R"~(<polyline id="p" zorder="1" points=""/>)~"},
+      {R"~(<text id="t" font-size="@" x="1">a</text>)~", R"~(<text id="t" zorder="1" x="1">a</text>)~"},
+  };
+  for (const char* number : {"nan", "NaN", "inf", "-inf", "infinity", "1e39", "-1e39", "3.5e38"}) {
+    for (const Case& c : cases) {
+      std::string in = c.in;
+      in.replace(in.find('@'), 1, number);
+      EXPECT_EQ(first(in), c.out) << in;
+    }
+  }
+  // The largest finite numbers still read and are written as they are.
+  EXPECT_EQ(first(R"~(<circle id="c" r="3e38"/>)~"), R"~(<circle id="c" zorder="1" cx="0" cy="0" r="3e+38"/>)~");
+}
+
 TEST_F(SVGSerializerTest, AnAttributeObjectBecomesOneElement) {
   Json attrs = {{"id", "/1/3@u1@Me"}, {"stroke", "red"}, {"x", 3}, {"y", 1.5}, {"flag", true}, {"none", nullptr},
                 {"list", {1, 2}}, {"object", {{"k", 1}}}, {"big", 4294967295u}, {"neg", -7}};

@@ -177,6 +177,19 @@ std::optional<std::string> cookieDomainForHost(std::string_view host, std::strin
   return "." + domain;
 }
 
+bool sameSite(const URL& a, const URL& b) {
+  if (lowercased(a.scheme()) != lowercased(b.scheme())) return false;
+  const std::string ha = lowercased(a.host()), hb = lowercased(b.host());
+  if (ha.empty() || hb.empty()) return false;
+  if (ha == hb) return true;
+  if (isIPAddressHost(ha) || isIPAddressHost(hb)) return false;
+  const psl_ctx_t* psl = publicSuffixes();
+  if (!psl) return false;
+  const char* ra = psl_registrable_domain(psl, ha.c_str());
+  const char* rb = psl_registrable_domain(psl, hb.c_str());
+  return ra && rb && std::string_view(ra) == std::string_view(rb);
+}
+
 const std::string* headerValue(const HeaderFields& headers, std::string_view name) {
   auto exact = headers.find(std::string(name));
   if (exact != headers.end()) return &exact->second;

@@ -89,6 +89,12 @@ bool domainMatches(std::string_view host, std::string_view domain);
 // gives one, any other Domain is refused.
 std::optional<std::string> cookieDomainForHost(std::string_view host, std::string_view domainAttribute);
 
+// Whether two URLs are of one site as HTML defines it: the same scheme and the
+// same registrable domain by the public suffix list ("www.bank.example" and
+// "bank.example"), or the same host where a host has none (an IP address, a
+// public suffix itself). Ports do not matter.
+bool sameSite(const URL& a, const URL& b);
+
 // Thread-safe.
 class HTTPCookieStorage {
  public:

@@ -27,6 +27,7 @@
 #include "security/device/skf/skf_util.h"
 #include "security/device/skf/tests/fresh_sdk.h"
 #include "security/device/skf/tests/store_fixture.h"
+#include "security/tests/ber_forms.h"
 
 namespace qzca {
 namespace {
@@ -502,6 +503,30 @@ TEST_F(KeyPairTest, EccKeysOnEveryCurve) {
       EXPECT_EQ(decrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen),
                 static_cast<int>(QZCA_PRIVKEY_DECRYPT));
     }
+  }
+}
+
+// A cipher text in a form a BER reader takes, but no DER, is refused by the device as by the
+// library.
+TEST_F(KeyPairTest, EccDecryptionTakesOnlyDer) {
+  const Bytes pub = genEcc(4);
+  const Bytes plain = testing::randomBytes(200);
+  Bytes cipher(600);
+  int cipherLen = static_cast<int>(cipher.size());
+  ASSERT_EQ(XQ_Sof_ECCEncrypt(plain.data(), 200, pub.data(), static_cast<int>(pub.size()), cipher.data(),
+                              &cipherLen), 0);
+  cipher.resize(static_cast<size_t>(cipherLen));
+  Bytes out(200);
+  int outLen = 200;
+  ASSERT_EQ(XQ_Sof_ECCDecrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen), 0);
+  EXPECT_EQ(out, plain);
+  const auto forms = testing::nonDerFormsOfSequence(cipher);
+  ASSERT_EQ(forms.size(), 2u);
+  for (const auto& [name, form] : forms) {
+    SCOPED_TRACE(name);
+    outLen = 200;
+    EXPECT_EQ(XQ_Sof_ECCDecrypt(kName, kPin, form.data(), static_cast<int>(form.size()), out.data(), &outLen),
+              static_cast<int>(QZCA_PRIVKEY_DECRYPT));
   }
 }
 

@@ -709,6 +709,38 @@ TEST_F(KeyPairTest, ImportedSm2KeyPairsSignAsTheirSource) {
   EXPECT_EQ(valid, 1);
 }
 
+// An imported key is stored as a generated one is: the old key's certificate and request go
+// with the old key, so no certificate is handed out for a key the container no longer holds.
+TEST_F(KeyPairTest, AnImportedKeyTakesTheOldKeysCertificateAndRequestAway) {
+  const Bytes sourcePub = genSm2("source");
+  Sm2Key source;
+  ASSERT_EQ(loadSm2Key("source", kPin, &source), 0);
+  Bytes point = {0x04};
+  point.insert(point.end(), source.x, source.x + 32);
+  point.insert(point.end(), source.y, source.y + 32);
+  const Bytes oldPub = genSm2();
+  run("cd " + dir_.path().string() + " && openssl req -x509 -newkey ec -pkeyopt "
+      "ec_paramgen_curve:P-256 -nodes -keyout c.key -outform DER -out c.der -subj /CN=old -days 2 "
+      "2>/dev/null");
+  const Bytes cert = readFile(dir_.path() / "c.der");
+  ASSERT_EQ(XQ_Sof_Import_Certificate(kName, cert.data(), static_cast<int>(cert.size())), 0);
+  const std::string request = "-----BEGIN CERTIFICATE REQUEST-----";
+  ASSERT_EQ(XQ_Sof_Import_CSR(kName, reinterpret_cast<const unsigned char*>(request.data()),
+                              static_cast<int>(request.size())), 0);
+  Bytes out(8192);
+  int len = static_cast<int>(out.size());
+  ASSERT_EQ(XQ_Sof_Export_Certificate(kName, out.data(), &len), 0) << "the old key's certificate";
+
+  ASSERT_EQ(XQ_Skf_ImportCPKKeyPair(kName, kPin, point.data(), static_cast<int>(point.size()),
+                                    source.d1.data(), 32, source.d2.data(), 32), 0);
+  EXPECT_EQ(exportSm2(), sourcePub);
+  EXPECT_NE(sourcePub, oldPub);
+  len = static_cast<int>(out.size());
+  EXPECT_NE(XQ_Sof_Export_Certificate(kName, out.data(), &len), 0);
+  len = static_cast<int>(out.size());
+  EXPECT_NE(XQ_Sof_Export_CSR(kName, out.data(), &len), 0);
+}
+
 TEST_F(KeyPairTest, SmallOperationsWithoutAKey) {
   const Bytes abc = {'a', 'b', 'c'};
   const struct { int id; const char* hex; } digests[] = {

@@ -65,6 +65,20 @@ class KeyPairTest : public testing::StoreTest {
     pub.resize(static_cast<size_t>(len));
     return pub;
   }
+  // A key pair made in the container "source": its public key, its shares and the
+  // uncompressed point that a CPK import takes.
+  struct SourceKey {
+    Bytes pub;
+    Sm2Key key;
+    Bytes point;
+  };
+  SourceKey sourceSm2() const {
+    SourceKey s{genSm2("source"), {}, {0x04}};
+    EXPECT_EQ(loadSm2Key("source", kPin, &s.key), 0);
+    s.point.insert(s.point.end(), s.key.x, s.key.x + 32);
+    s.point.insert(s.point.end(), s.key.y, s.key.y + 32);
+    return s;
+  }
   Bytes genEcc(int curve, const char* name = kName) const {
     Bytes pub(256);
     int len = static_cast<int>(pub.size());
@@ -666,12 +680,10 @@ TEST_F(KeyPairTest, CertificatesCarryTheDeviceKeys) {
 }
 
 TEST_F(KeyPairTest, ImportedSm2KeyPairsSignAsTheirSource) {
-  const Bytes sourcePub = genSm2("source");
-  Sm2Key source;
-  ASSERT_EQ(loadSm2Key("source", kPin, &source), 0);
-  Bytes point = {0x04};
-  point.insert(point.end(), source.x, source.x + 32);
-  point.insert(point.end(), source.y, source.y + 32);
+  const SourceKey made = sourceSm2();
+  const Bytes& sourcePub = made.pub;
+  const Sm2Key& source = made.key;
+  const Bytes& point = made.point;
   const auto import = [&](const char* name, const char* pin, const Bytes& p, int d1Len) {
     return XQ_Skf_ImportCPKKeyPair(name, pin, p.data(), static_cast<int>(p.size()),
                                    source.d1.data(), d1Len, source.d2.data(), 32);
@@ -712,12 +724,7 @@ TEST_F(KeyPairTest, ImportedSm2KeyPairsSignAsTheirSource) {
 // An imported key is stored as a generated one is: the old key's certificate and request go
 // with the old key, so no certificate is handed out for a key the container no longer holds.
 TEST_F(KeyPairTest, AnImportedKeyTakesTheOldKeysCertificateAndRequestAway) {
-  const Bytes sourcePub = genSm2("source");
-  Sm2Key source;
-  ASSERT_EQ(loadSm2Key("source", kPin, &source), 0);
-  Bytes point = {0x04};
-  point.insert(point.end(), source.x, source.x + 32);
-  point.insert(point.end(), source.y, source.y + 32);
+  const SourceKey source = sourceSm2();
   const Bytes oldPub = genSm2();
   run("cd " + dir_.path().string() + " && openssl req -x509 -newkey ec -pkeyopt "
       "ec_paramgen_curve:P-256 -nodes -keyout c.key -outform DER -out c.der -subj /CN=old -days 2 "
@@ -731,10 +738,10 @@ TEST_F(KeyPairTest, AnImportedKeyTakesTheOldKeysCertificateAndRequestAway) {
   int len = static_cast<int>(out.size());
   ASSERT_EQ(XQ_Sof_Export_Certificate(kName, out.data(), &len), 0) << "the old key's certificate";
 
-  ASSERT_EQ(XQ_Skf_ImportCPKKeyPair(kName, kPin, point.data(), static_cast<int>(point.size()),
-                                    source.d1.data(), 32, source.d2.data(), 32), 0);
-  EXPECT_EQ(exportSm2(), sourcePub);
-  EXPECT_NE(sourcePub, oldPub);
+  ASSERT_EQ(XQ_Skf_ImportCPKKeyPair(kName, kPin, source.point.data(), static_cast<int>(source.point.size()),
+                                    source.key.d1.data(), 32, source.key.d2.data(), 32), 0);
+  EXPECT_EQ(exportSm2(), source.pub);
+  EXPECT_NE(source.pub, oldPub);
   len = static_cast<int>(out.size());
   EXPECT_NE(XQ_Sof_Export_Certificate(kName, out.data(), &len), 0);
   len = static_cast<int>(out.size());

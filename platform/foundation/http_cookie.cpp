@@ -1,6 +1,7 @@
 #include "platform/foundation/http_cookie.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 
@@ -42,6 +43,20 @@ bool isPublicSuffix(std::string_view domain) {
   const psl_ctx_t* psl = publicSuffixes();
   // Without any list, refuse every Domain that is not the host.
   return domain.empty() || !psl || psl_is_public_suffix(psl, std::string(domain).c_str()) != 0;
+}
+
+// An IPv6 literal, or a host whose last label is a number (decimal, or hexadecimal after
+// "0x"), which URLs read as an IPv4 address ("127.0.0.1", "127.1", "0x7f.1"). No host name
+// ends so: top-level domains are not numbers.
+bool isIPAddressHost(std::string_view host) {
+  if (host.find(':') != std::string_view::npos) return true;
+  if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
+  const size_t dot = host.rfind('.');
+  std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
+  if (last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X'))
+    return std::all_of(last.begin() + 2, last.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return !last.empty() &&
+         std::all_of(last.begin(), last.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 // RFC 6265 5.1.4.
@@ -135,6 +150,9 @@ std::string lowercased(std::string_view s) {
 bool domainMatches(std::string_view host, std::string_view domain) {
   if (domain.empty()) return false;
   if (host == domain) return true;
+  // RFC 6265 5.1.3: a suffix matches a host name, never an address ("0.0.1" is no domain of
+  // 10.0.0.1).
+  if (isIPAddressHost(host)) return false;
   return host.size() > domain.size() && host.substr(host.size() - domain.size()) == domain &&
          host[host.size() - domain.size() - 1] == '.';
 }
@@ -145,6 +163,11 @@ std::optional<std::string> cookieDomainForHost(std::string_view host, std::strin
   if (!domainAttribute.empty() && domainAttribute[0] == '.') domainAttribute.remove_prefix(1);
   if (domainAttribute.empty()) return h;
   const std::string domain = lowercased(domainAttribute);
+  // An address has no domain above it: its cookies stay its own.
+  if (isIPAddressHost(h)) {
+    if (domain != h) return std::nullopt;
+    return h;
+  }
   if (isPublicSuffix(domain)) {
     // A site that is itself a public suffix may name itself, and keeps the cookie host-only.
     if (domain != h) return std::nullopt;
@@ -152,6 +175,19 @@ std::optional<std::string> cookieDomainForHost(std::string_view host, std::strin
   }
   if (!domainMatches(h, domain)) return std::nullopt;
   return "." + domain;
+}
+
+bool sameSite(const URL& a, const URL& b) {
+  if (lowercased(a.scheme()) != lowercased(b.scheme())) return false;
+  const std::string ha = lowercased(a.host()), hb = lowercased(b.host());
+  if (ha.empty() || hb.empty()) return false;
+  if (ha == hb) return true;
+  if (isIPAddressHost(ha) || isIPAddressHost(hb)) return false;
+  const psl_ctx_t* psl = publicSuffixes();
+  if (!psl) return false;
+  const char* ra = psl_registrable_domain(psl, ha.c_str());
+  const char* rb = psl_registrable_domain(psl, hb.c_str());
+  return ra && rb && std::string_view(ra) == std::string_view(rb);
 }
 
 const std::string* headerValue(const HeaderFields& headers, std::string_view name) {

@@ -74,7 +74,9 @@ class HTTPCookie {
 // Lower-case ASCII.
 std::string lowercased(std::string_view s);
 // RFC 6265 domain matching of a lower-case host against a lower-case domain
-// without its leading dot.
+// without its leading dot: the same text, or, for a host name only, a name
+// under the domain. An IP address host (IPv6, or a last label that is a number
+// as URLs read IPv4 hosts) matches only itself.
 bool domainMatches(std::string_view host, std::string_view domain);
 // RFC 6265 5.3 steps 4 to 6, for every way a cookie comes in (a response's
 // Set-Cookie, the page's own document.cookie): the domain a cookie that `host`
@@ -82,8 +84,16 @@ bool domainMatches(std::string_view host, std::string_view domain);
 // and case do not matter) is kept under: "." + the domain for a domain cookie,
 // the lower-case host for a host-only one. Nullopt when refused: a domain that
 // does not cover the host, or a public suffix ("com", "co.uk", "github.io")
-// other than the host itself, which would reach every site under it.
+// other than the host itself, which would reach every site under it. An IP
+// address host keeps host-only cookies: a Domain naming the address itself
+// gives one, any other Domain is refused.
 std::optional<std::string> cookieDomainForHost(std::string_view host, std::string_view domainAttribute);
+
+// Whether two URLs are of one site as HTML defines it: the same scheme and the
+// same registrable domain by the public suffix list ("www.bank.example" and
+// "bank.example"), or the same host where a host has none (an IP address, a
+// public suffix itself). Ports do not matter.
+bool sameSite(const URL& a, const URL& b);
 
 // Thread-safe.
 class HTTPCookieStorage {

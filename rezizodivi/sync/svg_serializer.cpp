@@ -291,6 +291,15 @@ std::string SVGSerializer::serializePackage2XML(const SkPackage& package, const 
 
 void SVGSerializer::makeXML(SkSVGNode* element) {
   if (!element) return;
+  if (element->tag() == SkSVGTag::kTextLiteral) {
+    // A text fragment has no element of its own: readers make one from the character data of
+    // its text element, so its text is written as that element's content.
+    const SkString& text = static_cast<const SkSVGTextLiteral*>(element)->getText();
+    const char* out = escapeInto(escaped_, text.c_str()) ? escaped_.c_str() : text.c_str();
+    // Nothing for an empty text: "<text></text>" would read back as "<text/>".
+    if (*out) writer_->addText(out, std::strlen(out));
+    return;
+  }
   writer_->startElement(SkSVGTagName(element->tag()));
   addAttribute("id", element->getId().c_str());
   addAttribute("zorder", std::to_string(element->getZOrder()));
@@ -303,10 +312,6 @@ void SVGSerializer::makeXML(SkSVGNode* element) {
     // Text keeps its fragments in a list of its own.
     for (const auto& fragment : static_cast<const SkSVGTextContainer*>(element)->fragments())
       if (fragment) makeXML(fragment.get());
-  } else if (element->tag() == SkSVGTag::kTextLiteral) {
-    const SkString& text = static_cast<const SkSVGTextLiteral*>(element)->getText();
-    const char* out = escapeInto(escaped_, text.c_str()) ? escaped_.c_str() : text.c_str();
-    writer_->addText(out, std::strlen(out));
   } else {
     element->walkTreeShallow([this](sk_sp<SkSVGNode>& child) {
       if (child) makeXML(child.get());

@@ -48,6 +48,12 @@ void TouchGesture::flushLocalM() {
   fLocalM.reset();
 }
 
+// A move whose matrix, or whose product with what went before, is beyond numbers changes
+// nothing: the camera and the peers never get a matrix of infinities.
+void TouchGesture::setLocalM(const SkMatrix& local) {
+  if (local.isFinite() && SkMatrix::Concat(local, fGlobalM).isFinite()) fLocalM = local;
+}
+
 int TouchGesture::findRec(void* owner) const {
   for (size_t i = 0; i < fTouches.size(); ++i)
     if (fTouches[i].fOwner == owner) return int(i);
@@ -86,7 +92,7 @@ void TouchGesture::touchMoved(void* owner, float x, float y) {
   rec.fLastT = float(nowSeconds());
 
   if (fTouches.size() == 1) {
-    fLocalM.setTranslate(roundHalfUp(rec.fLastX - rec.fStartX), roundHalfUp(rec.fLastY - rec.fStartY));
+    setLocalM(SkMatrix::Translate(roundHalfUp(rec.fLastX - rec.fStartX), roundHalfUp(rec.fLastY - rec.fStartY)));
     return;
   }
   const Rec& a = fTouches[0];
@@ -94,9 +100,13 @@ void TouchGesture::touchMoved(void* owner, float x, float y) {
   const double startDistance = std::hypot(double(a.fStartX) - b.fStartX, double(a.fStartY) - b.fStartY);
   const double lastDistance = std::hypot(double(a.fLastX) - b.fLastX, double(a.fLastY) - b.fLastY);
   const float scale = float(lastDistance / startDistance);
-  fLocalM.setTranslate(-(a.fStartX + b.fStartX) / 2, -(a.fStartY + b.fStartY) / 2);
-  fLocalM.postScale(scale, scale);
-  fLocalM.postTranslate((a.fLastX + b.fLastX) / 2, (a.fLastY + b.fLastY) / 2);
+  // Fingers put down on one point give no distance to measure a zoom by, and fingers that meet
+  // give a zoom of nothing: such a move keeps the zoom it had.
+  if (!(scale > 0)) return;
+  SkMatrix local = SkMatrix::Translate(-(a.fStartX + b.fStartX) / 2, -(a.fStartY + b.fStartY) / 2);
+  local.postScale(scale, scale);
+  local.postTranslate((a.fLastX + b.fLastX) / 2, (a.fLastY + b.fLastY) / 2);
+  setLocalM(local);
 }
 
 void TouchGesture::startFling(float vx, float vy) {

@@ -44,6 +44,7 @@ class TouchGesture {
 
   void resetTouchState();
   void flushLocalM();
+  void setLocalM(const SkMatrix& local);
   int findRec(void* owner) const;
   void startFling(float vx, float vy);
 

@@ -109,6 +109,40 @@ TEST_F(BridgeTest, FilesEncodedBodiesByDecodedUrl) {
   EXPECT_EQ(*r.valueForHTTPHeaderField("Content-Type"), "application/x-www-form-urlencoded");
 }
 
+// A body may come from a frame of any site (a form posted across sites), but the Cookie head
+// only from a frame of the request's own site: same scheme and registrable domain.
+TEST_F(BridgeTest, OnlyAFrameOfTheRequestsSiteGivesItsCookie) {
+  const struct {
+    const char* frame;  // nullptr: a message without a frame request
+    const char* target;
+    bool cookie;
+  } cases[] = {
+      {"https://evil.example/page", "https://bank.example/transfer", false},
+      {"https://bank.example.evil.example/", "https://bank.example/transfer", false},
+      {"http://bank.example/page", "https://bank.example/transfer", false},
+      {"https://evil.github.io/", "https://bank.github.io/transfer", false},
+      {"http://10.0.0.1/", "http://127.0.0.1/transfer", false},
+      {nullptr, "https://bank.example/transfer", false},
+      {"https://bank.example/page", "https://bank.example/transfer", true},
+      {"https://www.BANK.example:8443/", "https://bank.example/transfer", true},
+      {"https://a.bank.co.uk/", "https://b.bank.co.uk/transfer", true},
+      {"http://127.0.0.1:1/", "http://127.0.0.1:2/transfer", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.frame ? c.frame : "no frame") + " for " + c.target);
+    QZPWKPostDataManager::sharedInstance().resetForTesting();
+    Value body = dict({{"url", c.target}, {"enctype", "text/plain"}, {"data", "amount=1"}, {"cookie", "SID=attacker-fixed"}});
+    webkit::WKScriptMessage m{"HSWebProxyBridge", std::move(body), {true, c.frame ? foundation::URL::fromString(c.frame) : std::nullopt}};
+    bridge_.userContentControllerDidReceiveScriptMessage(controller_, m);
+    URLRequest r(foundation::URL::fromString(c.target));
+    r.setHTTPMethod("POST");
+    r.setValueForHTTPHeaderField("SID=own", "Cookie");
+    QZPWKPostDataManager::sharedInstance().buildPostRequestBodyForRequest(r);
+    EXPECT_EQ(r.HTTPBody(), std::string("amount=1")) << "the body is taken either way";
+    EXPECT_EQ(*r.valueForHTTPHeaderField("Cookie"), c.cookie ? "SID=own; SID=attacker-fixed" : "SID=own");
+  }
+}
+
 TEST_F(BridgeTest, ErrorsAndStatusNamesFileNothing) {
   post("HSWebProxyBridge", dict({{"url", "http://h/e"}, {"error", "lost"}, {"data", "a=1"}}));
   post("VQAWKWebViewNoBodyRequest", dict({{"url", "http://h/e"}, {"data", "a=1"}}));

@@ -123,6 +123,39 @@ TEST_F(CookieSyncTest, ForeignDomainsAreNotSynchronised) {
   EXPECT_EQ(storedNames(), std::vector<std::string>{"b=2"});
 }
 
+// An address takes only cookies of its own, through a redirect's Set-Cookie as through the
+// page's report of a document.cookie write; no other address ever gets them.
+TEST_F(CookieSyncTest, AnAddressTakesOnlyCookiesOfItsOwn) {
+  const struct {
+    const char* host;
+    const char* domain;
+    bool kept;
+  } cases[] = {
+      {"127.0.0.1", "0.0.1", false},
+      {"127.0.0.1", ".0.0.1", false},
+      {"127.0.0.1", "127.0.0.1", true},
+      {"::1", "1", false},
+      {"::ffff:10.0.0.1", "0.0.1", false},
+  };
+  auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " " + c.domain);
+    const std::string host = std::string(c.host).find(':') == std::string::npos ? c.host : "[" + std::string(c.host) + "]";
+    const std::string from = "http://" + host + "/";
+    storage.removeAll();
+    auto r = response(from.c_str(), std::string("r=1; Path=/; Domain=") + c.domain);
+    WKCookieSyncManage::didRedirectResponseForCookieSyncWithWKWebViewIsSearchFree(&r, webView_, false);
+    flushMain();
+    foundation::Dictionary report;
+    for (auto [k, v] : {std::pair{"name", "p"}, {"value", "2"}, {"path", "/"}, {"domain", c.domain}}) report.set(k, v);
+    WKCookieSyncManage::setCookieToNAWithDic(report, c.host);
+    EXPECT_EQ(storage.cookieHeaderForURL(*foundation::URL::fromString("http://10.0.0.1/")), "");
+    EXPECT_EQ(storage.cookieHeaderForURL(*foundation::URL::fromString(from)), c.kept ? "r=1; p=2" : "");
+    for (const auto& cookie : storage.cookies()) EXPECT_EQ(cookie.domain(), c.host) << "host-only";
+  }
+  storage.removeAll();
+}
+
 TEST(HandleUnstandardCookiesTest, SpacesBareCommasOnly) {
   struct Case {
     const char* in;

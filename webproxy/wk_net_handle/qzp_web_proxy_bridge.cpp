@@ -1,6 +1,7 @@
 #include "webproxy/wk_net_handle/qzp_web_proxy_bridge.h"
 
 #include "platform/dispatch/queue.h"
+#include "platform/foundation/http_cookie.h"
 #include "platform/foundation/percent_coding.h"
 #include "webproxy/vqasv_foundation/vqasv_safe_method.h"
 #include "webproxy/wk_cookie_sync/wk_cookie_sync_manage.h"
@@ -113,6 +114,11 @@ void QZPWebProxyBridge::dispatchScrpitMessage(const webkit::WKScriptMessage& mes
   if (bytes) record.set("data", foundation::Bytes{std::move(*bytes)});
   else record.erase("data");
   if (record.empty()) return;
+  // The Cookie head is the request's site's own: a frame of another site may hand over a body
+  // (a form posted across sites), never cookies for it.
+  const auto target = foundation::URL::fromString(*key);
+  if (!message.frameInfo.requestURL || !target || !foundation::sameSite(*message.frameInfo.requestURL, *target))
+    record.erase("cookie");
   if (message.frameInfo.requestURL)
     record.set("mainDocURL", message.frameInfo.requestURL->absoluteString());
   if (const Value* type = body.find("requestType")) record.set("requestType", *type);

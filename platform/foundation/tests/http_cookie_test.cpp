@@ -103,6 +103,68 @@ TEST(HTTPCookieTest, RefusesPublicSuffixDomains) {
   EXPECT_EQ(storage.cookieHeaderForURL(url("http://other.co.uk/")), "");
 }
 
+// RFC 6265 5.1.3: only a host name matches a domain by its suffix. A host that is an address
+// keeps its cookies to itself, whether it sets them (Set-Cookie, or the domain a page names)
+// or a stored domain cookie is matched against it.
+TEST(HTTPCookieTest, AnIPAddressHostTakesOnlyHostOnlyCookies) {
+  const struct {
+    const char* from;
+    const char* domainAttribute;
+    const char* stored;  // nullptr: refused
+    const char* other;   // an address that must not get the cookie
+  } cases[] = {
+      {"http://127.0.0.1/", "0.0.1", nullptr, "http://10.0.0.1/"},
+      {"http://127.0.0.1/", ".0.0.1", nullptr, "http://10.0.0.1/"},
+      {"http://127.0.0.1/", "0.1", nullptr, "http://10.0.0.1/"},
+      {"http://127.0.0.1/", "1", nullptr, "http://10.0.0.1/"},
+      {"http://127.0.0.1/", "127.0.0.1", "127.0.0.1", "http://1.127.0.0.1/"},
+      {"http://127.0.0.1/", ".127.0.0.1", "127.0.0.1", "http://1.127.0.0.1/"},
+      {"http://127.0.0.1/", "", "127.0.0.1", "http://10.0.0.1/"},
+      {"http://127.1/", "1", nullptr, "http://10.1/"},
+      {"http://[::1]/", "::1", "::1", "http://[::2]/"},
+      {"http://[::1]/", "1", nullptr, "http://[::2]/"},
+      {"http://[2001:db8::1]/", "db8::1", nullptr, "http://[2001:db9::1]/"},
+      {"http://[::ffff:10.0.0.1]/", "0.0.1", nullptr, "http://10.0.0.1/"},
+      {"http://[::ffff:10.0.0.1]/", "::ffff:10.0.0.1", "::ffff:10.0.0.1", "http://10.0.0.1/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " Domain=" + c.domainAttribute);
+    const URL from = url(c.from);
+    const auto domain = cookieDomainForHost(from.host(), c.domainAttribute);
+    EXPECT_EQ(domain.has_value(), c.stored != nullptr);
+    if (domain && c.stored) EXPECT_EQ(*domain, c.stored);
+    const std::string field = std::string("a=1; Path=/") + (*c.domainAttribute ? std::string("; Domain=") + c.domainAttribute : "");
+    const auto cookies = parse(field, c.from);
+    ASSERT_EQ(cookies.size(), c.stored ? 1u : 0u);
+    HTTPCookieStorage storage;
+    storage.setNowForTesting(kNow);
+    for (const auto& cookie : cookies) storage.setCookie(cookie);
+    EXPECT_EQ(storage.cookieHeaderForURL(url(c.other)), "");
+    if (c.stored) {
+      EXPECT_EQ(cookies[0].domain(), c.stored);
+      EXPECT_EQ(storage.cookieHeaderForURL(from), "a=1");
+    }
+  }
+  // A domain cookie already stored under a dotted address reaches only that address.
+  HTTPCookieProperties p;
+  p.name = "a";
+  p.value = "1";
+  p.path = "/";
+  HTTPCookieStorage storage;
+  storage.setNowForTesting(kNow);
+  for (const char* domain : {".0.0.1", ".127.0.0.1"}) {
+    p.domain = domain;
+    storage.setCookie(*HTTPCookie::cookieWithProperties(p, kNow));
+  }
+  EXPECT_EQ(storage.cookieHeaderForURL(url("http://10.0.0.1/")), "");
+  EXPECT_EQ(storage.cookieHeaderForURL(url("http://127.0.0.1/")), "a=1");
+  EXPECT_FALSE(domainMatches("10.0.0.1", "0.0.1"));
+  EXPECT_FALSE(domainMatches("::ffff:10.0.0.1", "0.0.1"));
+  EXPECT_FALSE(domainMatches("1.0x7f", "0x7f"));
+  EXPECT_TRUE(domainMatches("10.0.0.1", "10.0.0.1"));
+  EXPECT_TRUE(domainMatches("www.0x7f.example", "0x7f.example")) << "a name with a number inside";
+}
+
 // Whatever builds a cookie from properties, no domain cookie of a public suffix comes out.
 TEST(HTTPCookieTest, DeclinesADomainCookieOfAPublicSuffix) {
   const struct {

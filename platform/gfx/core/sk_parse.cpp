@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -96,7 +97,11 @@ const char* SkParse::FindScalar(const char str[], SkScalar* value) {
   char* stop = nullptr;
   double v = strtod_l(str, &stop, cLocale());
   if (!stop || stop == str) return nullptr;
-  if (value) *value = static_cast<SkScalar>(v);
+  // "nan", "inf" and numbers beyond float's range are no coordinates: taken, they would be
+  // drawn as nothing and written back as "nan" or "inf".
+  const SkScalar f = static_cast<SkScalar>(v);
+  if (!std::isfinite(f)) return nullptr;
+  if (value) *value = f;
   return stop;
 }
 

@@ -2,7 +2,8 @@
 // Scanners for numbers, integers, hexadecimal digits and colour names. Each skips leading
 // whitespace (any byte from 1 to 32), returns the position after what it read, and returns
 // null without writing when nothing could be read. Numbers are read in the C locale whatever
-// the process locale is.
+// the process locale is; a number that is not finite as a float ("nan", "inf", 1e39) is not
+// read.
 #include <cstddef>
 #include <cstdint>
 

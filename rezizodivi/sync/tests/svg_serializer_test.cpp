@@ -9,6 +9,7 @@
 #include "rezizodivi/svg/tests/log_capture.h"
 #include "rezizodivi/api/singleton.h"
 #include "rezizodivi/svg/sk_svg_image.h"
+#include "rezizodivi/svg/sk_svg_text.h"
 #include "rezizodivi/sync/image_transceiver.h"
 #include "rezizodivi/view/sk_package.h"
 
@@ -98,6 +99,33 @@ TEST_F(SVGSerializerTest, APageRootCarriesItsNamespacesBackgroundViewBoxAndCamer
   EXPECT_EQ(s.serialize2XML(far->getRoot().get()),
             R"~(<svg id="/2" zorder="4" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)~"
             R"~(<g id="g" zorder="1"/></svg>)~");
+}
+
+// Numbers that are not finite as a float are refused where they are read, as transforms are:
+// the element keeps what it had, and no "nan" or "inf" reaches a peer.
+TEST_F(SVGSerializerTest, NumbersThatAreNotFiniteAreRefusedWhereTheyAreRead) {
+  struct Case {
+    const char* in;  // "@" stands for the number
+    const char* out;
+  };
+  const Case cases[] = {
+      {R"~(<rect id="r" x="@" width="2"/>)~", R"~(<rect id="r" zorder="1" x="0" y="0" width="2" height="0"/>)~"},
+      {R"~(<circle id="c" cx="1" r="@"/>)~", R"~(<circle id="c" zorder="1" cx="1" cy="0" r="0"/>)~"},
+      {R"~(<line id="l" stroke="red" stroke-width="@" x2="4"/>)~",
+       R"~(<line id="l" zorder="1" stroke="red" x1="0" y1="0" x2="4" y2="0"/>)~"},
+      {R"~(<polygon id="p" points="1,2 @,3"/>)~", R"~(<polygon id="p" zorder="1" points=""/>)~"},
+      {R"~(<polyline id="p" points="1,@"/>)~", R"~(<polyline id="p" zorder="1" points=""/>)~"},
+      {R"~(<text id="t" font-size="@" x="1">a</text>)~", R"~(<text id="t" zorder="1" x="1">a</text>)~"},
+  };
+  for (const char* number : {"nan", "NaN", "inf", "-inf", "infinity", "1e39", "-1e39", "3.5e38"}) {
+    for (const Case& c : cases) {
+      std::string in = c.in;
+      in.replace(in.find('@'), 1, number);
+      EXPECT_EQ(first(in), c.out) << in;
+    }
+  }
+  // The largest finite numbers still read and are written as they are.
+  EXPECT_EQ(first(R"~(<circle id="c" r="3e38"/>)~"), R"~(<circle id="c" zorder="1" cx="0" cy="0" r="3e+38"/>)~");
 }
 
 TEST_F(SVGSerializerTest, AnAttributeObjectBecomesOneElement) {
@@ -218,7 +246,7 @@ TEST_F(SVGSerializerTest, TheNewKindsCarryTheirRows) {
       {R"~(<linearGradient id="g"><stop id="s" offset="0.25" stop-color="#123456" stop-opacity="0.5"/></linearGradient>)~",
        R"~(<linearGradient id="g" zorder="1"><stop id="s" zorder="1" offset="0.25" stop-color="#123456" stop-opacity="0.5"/></linearGradient>)~"},
       {R"~(<text id="t" x="10 20" y="5" font-family="DejaVu Sans" font-size="12px" font-weight="bold" text-anchor="middle">a &amp; b<tspan id="s">c</tspan></text>)~",
-       R"~(<text id="t" zorder="1" font-family="DejaVu Sans" font-size="12" font-weight="bold" text-anchor="middle" x="10" y="5"><textLiteral id="" zorder="0">a &amp; b</textLiteral><tspan id="s" zorder="0"><textLiteral id="" zorder="0">c</textLiteral></tspan></text>)~"},
+       R"~(<text id="t" zorder="1" font-family="DejaVu Sans" font-size="12" font-weight="bold" text-anchor="middle" x="10" y="5">a &amp; b<tspan id="s" zorder="0">c</tspan></text>)~"},
       {R"~(<paragraph id="b" x="1" y="2" width="300" margin-x="4" font-color="red" content="hi&amp;you"/>)~",
        R"~(<paragraph id="b" zorder="1" x="1" y="2" width="300" margin-x="4" font-color="red" xml:space="default" content="hi&amp;you"/>)~"},
       {R"~(<paragraph id="b" content="plain"/>)~",
@@ -227,6 +255,50 @@ TEST_F(SVGSerializerTest, TheNewKindsCarryTheirRows) {
        R"~(<paragraph id="b" zorder="1" x="0" y="0" width="0" font-color="black" xml:space="default" content="a&amp;#x0020;b"/>)~"},
   };
   for (const Case& c : cases) EXPECT_EQ(first(c.in), c.out) << c.in;
+}
+
+TEST_F(SVGSerializerTest, TextIsWrittenAsContentAndReadsBackWhole) {
+  const std::vector<std::string> texts = {
+      R"~(<text id="/1/t" x="1" y="2" font-size="12">a</text>)~",
+      R"~(<text id="/1/t">a &amp; b<tspan id="s">c<tspan id="u">d</tspan></tspan>e</text>)~",
+      R"~(<text id="/1/t"><textPath id="p" xlink:href="#q">on a path</textPath></text>)~",
+  };
+  for (const std::string& text : texts) {
+    auto dom = page(text);
+    ASSERT_TRUE(dom) << text;
+    SVGSerializer s;
+    const std::string written = s.serialize2XML(dom->getRoot().get());
+    EXPECT_EQ(written.find("textLiteral"), std::string::npos) << written;
+    SkMemoryStream stream(written.data(), written.size());
+    auto back = SkSVGDOM::Builder().make(stream);
+    ASSERT_TRUE(back) << written;
+    EXPECT_EQ(s.serialize2XML(back->getRoot().get()), written);
+  }
+  // The element written for the first page, from the writing rules (common, text, position).
+  EXPECT_EQ(first(texts[0]), R"~(<text id="/1/t" zorder="1" font-size="12" x="1" y="2">a</text>)~");
+  // The fragments read back are the ones written.
+  auto dom = page(texts[1]);
+  ASSERT_TRUE(dom);
+  SVGSerializer s;
+  const std::string written = s.serialize2XML(dom->getRoot().get());
+  SkMemoryStream stream(written.data(), written.size());
+  auto back = SkSVGDOM::Builder().make(stream);
+  ASSERT_TRUE(back);
+  const auto* text = static_cast<const SkSVGTextContainer*>(back->getRoot()->firstChild().get());
+  ASSERT_EQ(text->fragments().size(), 3u);
+  const auto literalText = [&](size_t i) {
+    if (text->fragments()[i]->tag() != SkSVGTag::kTextLiteral) return std::string("(not a text)");
+    return std::string(static_cast<const SkSVGTextLiteral*>(text->fragments()[i].get())->getText().c_str());
+  };
+  EXPECT_EQ(literalText(0), "a & b");
+  EXPECT_EQ(text->fragments()[1]->tag(), SkSVGTag::kTSpan);
+  EXPECT_EQ(literalText(2), "e");
+  // An empty fragment writes no content, so the element stays empty.
+  sk_sp<SkSVGText> made = SkSVGText::Make();
+  made->setAttribute("id", "e");
+  auto literal = SkSVGTextLiteral::Make();
+  made->appendChild(literal);
+  EXPECT_EQ(s.serialize2XML(made.get()), R"~(<text id="e" zorder="0"/>)~");
 }
 
 TEST_F(SVGSerializerTest, ExportsEmbedTheCachedDataOfNonLocalImages) {

@@ -139,4 +139,49 @@ TEST_F(TouchGestureTest, ResetWithAMatrixAndTheWheelWithinItsClamp) {
   EXPECT_TRUE(std::isfinite(gesture_.globalM().getTranslateX()));
 }
 
+// Pinches that give no zoom to measure, or one beyond numbers, leave the matrices as they were:
+// every matrix read on the way stays finite.
+TEST_F(TouchGestureTest, APinchWithoutAMeasurableZoomKeepsItsMatrixFinite) {
+  struct Move {
+    intptr_t finger;
+    float x, y;
+  };
+  const struct {
+    const char* name;
+    SkMatrix global;
+    SkPoint first, second;
+    std::vector<Move> moves;
+    SkMatrix local;  // after the last move
+  } cases[] = {
+      {"both put down on one point, one moved", SkMatrix(), {50, 50}, {50, 50}, {{2, 150, 50}}, SkMatrix()},
+      {"both on one point, each moved", SkMatrix(), {50, 50}, {50, 50}, {{1, 0, 0}, {2, 200, 200}}, SkMatrix()},
+      {"fingers that meet keep the zoom they had", SkMatrix(), {0, 0}, {100, 0}, {{2, 50, 0}, {2, 0, 0}},
+       SkMatrix::Translate(-50, 0).postScale(0.5f, 0.5f).postTranslate(25, 0)},
+      {"a zoom beyond float's range", SkMatrix(), {0, 0}, {1e-38f, 0}, {{2, 1000, 0}}, SkMatrix()},
+      {"a zoom whose product with the camera is beyond float's range", SkMatrix::Scale(1e30f, 1e30f), {0, 0},
+       {100, 0}, {{2, 1e11f, 0}}, SkMatrix()},
+      {"a pan whose product with the camera is beyond float's range", SkMatrix::Translate(3e38f, 0), {0, 0},
+       {0, 0}, {{1, 1e38f, 0}}, SkMatrix()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gesture_.reset(c.global);
+    const bool pan = std::string(c.name).find("pan") != std::string::npos;
+    gesture_.touchBegin(finger(1), c.first.fX, c.first.fY);
+    if (!pan) gesture_.touchBegin(finger(2), c.second.fX, c.second.fY);
+    for (const Move& m : c.moves) {
+      gesture_.touchMoved(finger(m.finger), m.x, m.y);
+      EXPECT_TRUE(gesture_.localM().isFinite());
+      EXPECT_TRUE(effective(gesture_).isFinite());
+    }
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(gesture_.localM()[i], c.local[i], 1e-5) << i;
+    clock_.Advance(1s);
+    gesture_.touchEnd(finger(1));
+    clock_.Advance(1s);  // no double tap
+    if (!pan) gesture_.touchEnd(finger(2));
+    EXPECT_TRUE(gesture_.globalM().isFinite());
+    EXPECT_EQ(gesture_.globalM(), SkMatrix::Concat(c.local, c.global));
+  }
+}
+
 }  // namespace

@@ -180,8 +180,8 @@ int generate(KeyKind kind, int param, const char* name, const char* pin,
   if (r) return r;
   const int len = static_cast<int>(k.output.size());
   if (const int f = fits(len + (subject ? 1 : 0), outLen)) return f;
-  r = recreate ? storeKeyInNewContainer(name, pin, 2, 6, k.key, OldKeyFiles::kDrop)
-               : storeKey(name, pin, k.key, OldKeyFiles::kDrop);
+  r = recreate ? storeKeyInNewContainer(name, pin, 2, 6, k.key)
+               : storeKey(name, pin, k.key);
   if (r) return r;
   if (subject) XQ_Skf_Import_CSR(name, k.output.data(), len);
   std::memcpy(out, k.output.data(), static_cast<size_t>(len));
@@ -614,7 +614,8 @@ int XQ_Skf_ImportCPKKeyPair(const char* name, const char* pin, const unsigned ch
   std::memcpy(key.sm2.y, publicKey + 33, 32);
   std::memcpy(key.sm2.d1.data(), d1, kSm2ShareLength);
   std::memcpy(key.sm2.d2.data(), d2, kSm2ShareLength);
-  return storeKeyInNewContainer(name, pin, 1, 0, key, OldKeyFiles::kKeep);
+  // As a generation does: the old key's certificate and request go with it.
+  return storeKeyInNewContainer(name, pin, 1, 0, key);
 }
 
 int XQ_Skf_GenSM2ThresholdKeyPair() { return 1; }

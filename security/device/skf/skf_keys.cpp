@@ -194,16 +194,16 @@ int openWithPin(const char* name, const char* pin, Container* c, SecretBytes* sa
 
 }  // namespace
 
-int storeKey(const char* name, const char* pin, const ContainerKey& key, OldKeyFiles files) {
+int storeKey(const char* name, const char* pin, const ContainerKey& key) {
   Container c;
   SecretBytes salt;
   if (const int r = openWithPin(name, pin, &c, &salt)) return r;
   if (const int r = putKey(&c, salt.data(), key)) return r;
-  return files == OldKeyFiles::kDrop ? c.saveWithNewKey(name) : c.save(name);
+  return c.saveWithNewKey(name);
 }
 
 int storeKeyInNewContainer(const char* name, const char* pin, unsigned char origin,
-                           unsigned char byte6, const ContainerKey& key, OldKeyFiles files) {
+                           unsigned char byte6, const ContainerKey& key) {
   char path[kStorePathCapacity];
   if (const int r = Internal_GetConfusionContainerName(name, path)) return r;
   Container c;
@@ -212,7 +212,7 @@ int storeKeyInNewContainer(const char* name, const char* pin, unsigned char orig
                                           salt.data()))
     return r;
   if (const int r = putKey(&c, salt.data(), key)) return r;
-  return files == OldKeyFiles::kDrop ? c.saveWithNewKey(name) : c.save(name);
+  return c.saveWithNewKey(name);
 }
 
 int rescrambleKeyRecords(Container* c, const unsigned char oldSalt[kSaltLength],

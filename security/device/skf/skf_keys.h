@@ -45,21 +45,20 @@ struct ContainerKey {
   EccKey ecc;
 };
 
-// What becomes of the old key's certificates and request when a key is
-// stored: kept, or gone the moment the new key is in place
-// (Container::saveWithNewKey).
-enum class OldKeyFiles { kKeep, kDrop };
+// Both store a key so that the old key's certificates and request are gone the
+// moment the new key is in place (Container::saveWithNewKey): no certificate
+// is ever handed out beside a key it does not carry.
 
 // The key into name's existing container: the PIN checked (and the salt
 // recovered with it), the information record's algorithm and size and the key
 // records replaced, the file written as a whole. The first failing step's
 // status ends it.
-int storeKey(const char* name, const char* pin, const ContainerKey& key, OldKeyFiles files);
+int storeKey(const char* name, const char* pin, const ContainerKey& key);
 // A new container of the given origin and byte 6 holding the key under pin,
 // written over name's container as a whole: the old key stays until the new
 // one is in place.
 int storeKeyInNewContainer(const char* name, const char* pin, unsigned char origin,
-                           unsigned char byte6, const ContainerKey& key, OldKeyFiles files);
+                           unsigned char byte6, const ContainerKey& key);
 
 // The private-key records of c, taken out under oldSalt and scrambled anew
 // under newSalt with their digests; 0x0D000034 when one is damaged.

@@ -183,8 +183,8 @@ int importContent(const char* name, const char* pin, P12Content* p12, bool newCo
                                                    : eccKey(p12->bits, p12->key.get(), &key);
   if (made) return made;
   if (const int r = newContainer
-                        ? storeKeyInNewContainer(name, pin, 2, 6, key, OldKeyFiles::kDrop)
-                        : storeKey(name, pin, key, OldKeyFiles::kDrop))
+                        ? storeKeyInNewContainer(name, pin, 2, 6, key)
+                        : storeKey(name, pin, key))
     return r;
   if (cert.empty()) return QZCA_OK;
   return XQ_Skf_Import_Certificate(name, cert.data(), static_cast<int>(cert.size()));

@@ -21,6 +21,12 @@ TEST(SkParseTest, FindScalarReadsStrtodSyntax) {
       {"0.5abc", true, 0.5f, 3}, {".5", true, 0.5f, 2},    {"  -1e2x", true, -100.f, 6},
       {"+3", true, 3.f, 2},      {"abc", false, 0, 0},     {"", false, 0, 0},
       {"\x01\x20 7", true, 7.f, 4}, {"1e", true, 1.f, 1},  {"-", false, 0, 0},
+      // What is not finite as a float is no number: not-a-number, the infinities, and numbers
+      // beyond float's largest (about 3.4e38), which would round to an infinity.
+      {"nan", false, 0, 0},      {"-NaN(1)", false, 0, 0}, {"inf", false, 0, 0},
+      {"-Infinity", false, 0, 0}, {"1e39", false, 0, 0},   {"-1e39 2", false, 0, 0},
+      {"3.5e38", false, 0, 0},   {"3e38", true, 3e38f, 4}, {"-3e38", true, -3e38f, 5},
+      {"1e-50", true, 0.f, 5},
   };
   for (const auto& c : cases) {
     SkScalar v = -42;
@@ -98,6 +104,7 @@ TEST(SkParseTest, FindScalarsTakesCommasAndBlanks) {
   EXPECT_EQ(v[1], 2);
   EXPECT_EQ(v[2], 3);
   EXPECT_EQ(SkParse::FindScalars("1, x", v, 2), nullptr);
+  EXPECT_EQ(SkParse::FindScalars("1, inf", v, 2), nullptr);
 }
 
 }  // namespace

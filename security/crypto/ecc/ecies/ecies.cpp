@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "security/crypto/ec_key_util.h"
 #include "security/qzca_codes.h"
@@ -448,8 +449,14 @@ int ECIES_decrypt(int type, const unsigned char* in, size_t inLen, unsigned char
   const unsigned char* p = in;
   std::unique_ptr<ECIES_CIPHERTEXT_VALUE> value(
       d2i_ECIES_CIPHERTEXT_VALUE(nullptr, &p, static_cast<long>(inLen)));
-  // No trailing bytes, no non-minimal encoding: the value re-encodes to its own length.
-  if (!value || i2d_ECIES_CIPHERTEXT_VALUE(value.get(), nullptr) != static_cast<int>(inLen)) {
+  // Only DER is a cipher text: the value must re-encode to the input byte for byte, so trailing
+  // bytes, a primitive-form SEQUENCE (0x10) or an indefinite length, which the decoder takes,
+  // are refused like any other changed byte.
+  std::vector<unsigned char> der(value ? inLen : 0);
+  unsigned char* q = der.data();
+  if (!value || i2d_ECIES_CIPHERTEXT_VALUE(value.get(), nullptr) != static_cast<int>(inLen) ||
+      i2d_ECIES_CIPHERTEXT_VALUE(value.get(), &q) != static_cast<int>(inLen) ||
+      std::memcmp(der.data(), in, inLen) != 0) {
     raiseEc();
     return 0;
   }

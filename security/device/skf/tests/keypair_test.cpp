@@ -27,6 +27,7 @@
 #include "security/device/skf/skf_util.h"
 #include "security/device/skf/tests/fresh_sdk.h"
 #include "security/device/skf/tests/store_fixture.h"
+#include "security/tests/ber_forms.h"
 
 namespace qzca {
 namespace {
@@ -63,6 +64,20 @@ class KeyPairTest : public testing::StoreTest {
     EXPECT_EQ(XQ_Sof_GenSM2SplitKeyPair(name, kPin, pub.data(), &len), 0);
     pub.resize(static_cast<size_t>(len));
     return pub;
+  }
+  // A key pair made in the container "source": its public key, its shares and the
+  // uncompressed point that a CPK import takes.
+  struct SourceKey {
+    Bytes pub;
+    Sm2Key key;
+    Bytes point;
+  };
+  SourceKey sourceSm2() const {
+    SourceKey s{genSm2("source"), {}, {0x04}};
+    EXPECT_EQ(loadSm2Key("source", kPin, &s.key), 0);
+    s.point.insert(s.point.end(), s.key.x, s.key.x + 32);
+    s.point.insert(s.point.end(), s.key.y, s.key.y + 32);
+    return s;
   }
   Bytes genEcc(int curve, const char* name = kName) const {
     Bytes pub(256);
@@ -505,6 +520,30 @@ TEST_F(KeyPairTest, EccKeysOnEveryCurve) {
   }
 }
 
+// A cipher text in a form a BER reader takes, but no DER, is refused by the device as by the
+// library.
+TEST_F(KeyPairTest, EccDecryptionTakesOnlyDer) {
+  const Bytes pub = genEcc(4);
+  const Bytes plain = testing::randomBytes(200);
+  Bytes cipher(600);
+  int cipherLen = static_cast<int>(cipher.size());
+  ASSERT_EQ(XQ_Sof_ECCEncrypt(plain.data(), 200, pub.data(), static_cast<int>(pub.size()), cipher.data(),
+                              &cipherLen), 0);
+  cipher.resize(static_cast<size_t>(cipherLen));
+  Bytes out(200);
+  int outLen = 200;
+  ASSERT_EQ(XQ_Sof_ECCDecrypt(kName, kPin, cipher.data(), cipherLen, out.data(), &outLen), 0);
+  EXPECT_EQ(out, plain);
+  const auto forms = testing::nonDerFormsOfSequence(cipher);
+  ASSERT_EQ(forms.size(), 2u);
+  for (const auto& [name, form] : forms) {
+    SCOPED_TRACE(name);
+    outLen = 200;
+    EXPECT_EQ(XQ_Sof_ECCDecrypt(kName, kPin, form.data(), static_cast<int>(form.size()), out.data(), &outLen),
+              static_cast<int>(QZCA_PRIVKEY_DECRYPT));
+  }
+}
+
 TEST_F(KeyPairTest, TopLayerGeneratesSignsAndDecryptsByUser) {
   Bytes out(400);
   int len = 400;
@@ -641,12 +680,10 @@ TEST_F(KeyPairTest, CertificatesCarryTheDeviceKeys) {
 }
 
 TEST_F(KeyPairTest, ImportedSm2KeyPairsSignAsTheirSource) {
-  const Bytes sourcePub = genSm2("source");
-  Sm2Key source;
-  ASSERT_EQ(loadSm2Key("source", kPin, &source), 0);
-  Bytes point = {0x04};
-  point.insert(point.end(), source.x, source.x + 32);
-  point.insert(point.end(), source.y, source.y + 32);
+  const SourceKey made = sourceSm2();
+  const Bytes& sourcePub = made.pub;
+  const Sm2Key& source = made.key;
+  const Bytes& point = made.point;
   const auto import = [&](const char* name, const char* pin, const Bytes& p, int d1Len) {
     return XQ_Skf_ImportCPKKeyPair(name, pin, p.data(), static_cast<int>(p.size()),
                                    source.d1.data(), d1Len, source.d2.data(), 32);
@@ -682,6 +719,33 @@ TEST_F(KeyPairTest, ImportedSm2KeyPairsSignAsTheirSource) {
   EXPECT_EQ(XQ_Sof_SM2Verify(msg.data(), 3, sig.data(), 64, sourcePub.data(),
                              static_cast<int>(sourcePub.size()), &valid), 0);
   EXPECT_EQ(valid, 1);
+}
+
+// An imported key is stored as a generated one is: the old key's certificate and request go
+// with the old key, so no certificate is handed out for a key the container no longer holds.
+TEST_F(KeyPairTest, AnImportedKeyTakesTheOldKeysCertificateAndRequestAway) {
+  const SourceKey source = sourceSm2();
+  const Bytes oldPub = genSm2();
+  run("cd " + dir_.path().string() + " && openssl req -x509 -newkey ec -pkeyopt "
+      "ec_paramgen_curve:P-256 -nodes -keyout c.key -outform DER -out c.der -subj /CN=old -days 2 "
+      "2>/dev/null");
+  const Bytes cert = readFile(dir_.path() / "c.der");
+  ASSERT_EQ(XQ_Sof_Import_Certificate(kName, cert.data(), static_cast<int>(cert.size())), 0);
+  const std::string request = "-----BEGIN CERTIFICATE REQUEST-----";
+  ASSERT_EQ(XQ_Sof_Import_CSR(kName, reinterpret_cast<const unsigned char*>(request.data()),
+                              static_cast<int>(request.size())), 0);
+  Bytes out(8192);
+  int len = static_cast<int>(out.size());
+  ASSERT_EQ(XQ_Sof_Export_Certificate(kName, out.data(), &len), 0) << "the old key's certificate";
+
+  ASSERT_EQ(XQ_Skf_ImportCPKKeyPair(kName, kPin, source.point.data(), static_cast<int>(source.point.size()),
+                                    source.key.d1.data(), 32, source.key.d2.data(), 32), 0);
+  EXPECT_EQ(exportSm2(), source.pub);
+  EXPECT_NE(source.pub, oldPub);
+  len = static_cast<int>(out.size());
+  EXPECT_NE(XQ_Sof_Export_Certificate(kName, out.data(), &len), 0);
+  len = static_cast<int>(out.size());
+  EXPECT_NE(XQ_Sof_Export_CSR(kName, out.data(), &len), 0);
 }
 
 TEST_F(KeyPairTest, SmallOperationsWithoutAKey) {

@@ -6,6 +6,7 @@
 
 #include "security/crypto/ecc_key.h"
 #include "security/qzca_codes.h"
+#include "security/tests/ber_forms.h"
 #include "security/tests/cli_reference.h"
 
 namespace qzca {
@@ -149,6 +150,39 @@ TEST(EciesTest, SizesChangedTextsAndKeys) {
   param.kdf_nid = 1066;
   EXPECT_EQ(ECIES_PARAMS_get_kdf(&param), nullptr);
   EXPECT_EQ(ECIES_PARAMS_init_with_type(nullptr, ECIES_SCHEME_SHA1), 0);
+}
+
+// Only DER is a cipher text: forms of the same value that a BER reader takes are as long as the
+// DER, and are refused all the same.
+TEST(EciesTest, OnlyTheDerFormOfACipherTextOpens) {
+  const Keys k = p256();
+  for (const size_t size : {size_t(1), size_t(200)}) {
+    SCOPED_TRACE(size);
+    const Bytes msg(size, 0x61);
+    Bytes out(400);
+    int outLen = static_cast<int>(out.size());
+    ASSERT_EQ(ecc_encrypt(msg.data(), static_cast<int>(msg.size()), k.pub.data(),
+                          static_cast<int>(k.pub.size()), out.data(), &outLen),
+              1);
+    out.resize(outLen);
+    const auto forms = testing::nonDerFormsOfSequence(out);
+    ASSERT_EQ(forms.size(), size == 1 ? 1u : 2u) << "200 bytes take the long length form";
+    Bytes plain(size);
+    int plainLen = static_cast<int>(plain.size());
+    ASSERT_EQ(ecc_decrypt(out.data(), outLen, k.priv.data(), static_cast<int>(k.priv.size()),
+                          plain.data(), &plainLen),
+              1);
+    EXPECT_EQ(plain, msg);
+    for (const auto& [name, form] : forms) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(form.size(), out.size());
+      plainLen = static_cast<int>(plain.size());
+      EXPECT_EQ(ecc_decrypt(form.data(), static_cast<int>(form.size()), k.priv.data(),
+                            static_cast<int>(k.priv.size()), plain.data(), &plainLen),
+                0);
+      EXPECT_EQ(plainLen, static_cast<int>(size)) << "the length is left as it was";
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/channels/standard_codec.h"
+#include "platform/channels/testing/crafted_maps.h"
 
 namespace {
 
@@ -144,5 +145,23 @@ void BM_DecodeLongMap(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMapKeys);
 }
 BENCHMARK(BM_DecodeLongMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A long map of int64 keys at random, and one whose keys were chosen so that a fixed hash
+// puts them all in one bucket: the chosen keys should cost no more than twice the others.
+void BM_DecodeChosenIntKeys(benchmark::State& state) {
+  const bool chosen = state.range(0) == 1;
+  const ByteBuffer encoded =
+      channels::testing::encodedIntKeyMap(chosen ? channels::testing::bucketSharingKeys(kMapKeys)
+                                                 : channels::testing::randomKeys(kMapKeys, 7));
+  channels::StandardMessageCodec codec;
+  for (auto _ : state) {
+    EncodableValue v = codec.decode(encoded);
+    benchmark::DoNotOptimize(&v);
+  }
+  state.SetLabel(chosen ? "keys sharing a bucket of a fixed hash" : "random keys");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * encoded.size()));
+  state.SetItemsProcessed(state.iterations() * kMapKeys);
+}
+BENCHMARK(BM_DecodeChosenIntKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

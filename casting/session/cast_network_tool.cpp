@@ -1,5 +1,7 @@
 #include "casting/session/cast_network_tool.h"
 
+#include <strings.h>
+
 #include <ctime>
 #include <mutex>
 
@@ -58,7 +60,8 @@ std::optional<std::string> NXCastNetworkTool::getUrlStringWithKey(const std::str
     const V* url = entry.find("url");
     if (!name || name->text() != key || !url || !url->string()) continue;
     std::string u = *url->string();
-    if (u.rfind("http", 0) != 0) u = "http://" + u;
+    // A scheme's case is not its meaning: "HTTPS://" already names one.
+    if (::strncasecmp(u.c_str(), "http", 4) != 0) u = "http://" + u;
     return u;
   }
   return std::nullopt;

@@ -1,84 +1,159 @@
 #include "platform/channels/encodable_value.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <string_view>
+#include <random>
+
+#include "platform/channels/encodable_key_hash.h"
 
 namespace channels {
 namespace {
 
-// How a key compares with others: most keys equal their copies; one holding a
-// NaN equals nothing, not even itself; one holding an extension value equals
-// only itself, since extension values compare by identity.
-enum class KeyKind { kByValue, kNever, kSelf };
+// Drawn once, on the first lookup of a long map.
+const std::array<uint64_t, 2>& processKey() {
+  static const std::array<uint64_t, 2> key = [] {
+    std::random_device source;
+    const auto word = [&source] {
+      return (static_cast<uint64_t>(source()) << 32) | static_cast<uint32_t>(source());
+    };
+    return std::array<uint64_t, 2>{word(), word()};
+  }();
+  return key;
+}
 
-// A hash that agrees with operator==: equal values hash alike (0.0 and -0.0
-// included), and the kind says whether equality goes by value at all.
-class KeyHash {
- public:
-  explicit KeyHash(const EncodableValue& key) { add(key); }
-  size_t value() const { return hash_; }
-  KeyKind kind() const { return kind_; }
-
- private:
-  void mix(size_t v) { hash_ ^= v + 0x9e3779b97f4a7c15ULL + (hash_ << 6) + (hash_ >> 2); }
-  void mixBytes(const void* data, size_t size) {
-    mix(std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(data), size)));
-  }
-  void addReal(double d) {
-    if (std::isnan(d)) {
-      kind_ = KeyKind::kNever;
-      return;
-    }
-    mix(std::hash<double>{}(d == 0 ? 0.0 : d));
-  }
-
-  void add(const EncodableValue& value) {
-    mix(value.index());
-    std::visit(
-        [&](const auto& v) {
-          using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, std::monostate>) {
-          } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
-                               std::is_same_v<T, int64_t>) {
-            mix(static_cast<size_t>(v));
-          } else if constexpr (std::is_same_v<T, double>) {
-            addReal(v);
-          } else if constexpr (std::is_same_v<T, std::string>) {
-            mixBytes(v.data(), v.size());
-          } else if constexpr (std::is_same_v<T, std::vector<uint8_t>> ||
-                               std::is_same_v<T, std::vector<int32_t>> ||
-                               std::is_same_v<T, std::vector<int64_t>>) {
-            // Integers are equal exactly when their bytes are.
-            mixBytes(v.data(), v.size() * sizeof(typename T::value_type));
-          } else if constexpr (std::is_same_v<T, std::vector<double>> ||
-                               std::is_same_v<T, std::vector<float>>) {
-            mix(v.size());
-            for (const auto d : v) addReal(d);
-          } else if constexpr (std::is_same_v<T, EncodableList>) {
-            mix(v.size());
-            for (const auto& item : v) add(item);
-          } else if constexpr (std::is_same_v<T, EncodableMap>) {
-            mix(v.size());
-            for (const auto& [k, item] : v) {
-              add(k);
-              add(item);
-            }
-          } else {
-            static_assert(std::is_same_v<T, CustomEncodableValue>);
-            if (kind_ == KeyKind::kByValue) kind_ = KeyKind::kSelf;
-          }
-        },
-        static_cast<const EncodableVariant&>(value));
-  }
-
-  size_t hash_ = 0x84222325cbf29ce4ULL;
-  KeyKind kind_ = KeyKind::kByValue;
-};
+void sipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
+  v0 += v1;
+  v1 = std::rotl(v1, 13);
+  v1 ^= v0;
+  v0 = std::rotl(v0, 32);
+  v2 += v3;
+  v3 = std::rotl(v3, 16);
+  v3 ^= v2;
+  v0 += v3;
+  v3 = std::rotl(v3, 21);
+  v3 ^= v0;
+  v2 += v1;
+  v1 = std::rotl(v1, 17);
+  v1 ^= v2;
+  v2 = std::rotl(v2, 32);
+}
 
 }  // namespace
+
+SipHasher::SipHasher(uint64_t k0, uint64_t k1)
+    : v0_(k0 ^ 0x736f6d6570736575ULL),
+      v1_(k1 ^ 0x646f72616e646f6dULL),
+      v2_(k0 ^ 0x6c7967656e657261ULL),
+      v3_(k1 ^ 0x7465646279746573ULL) {}
+
+void SipHasher::compress(uint64_t block) {
+  v3_ ^= block;
+  sipRound(v0_, v1_, v2_, v3_);
+  sipRound(v0_, v1_, v2_, v3_);
+  v0_ ^= block;
+}
+
+void SipHasher::addBytes(const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t filled = length_ % 8;
+  length_ += size;
+  // Finish the block begun before.
+  while (filled && size) {
+    tail_ |= static_cast<uint64_t>(*p++) << (8 * filled);
+    --size;
+    if (++filled == 8) {
+      compress(tail_);
+      tail_ = 0;
+      filled = 0;
+    }
+  }
+  for (; size >= 8; p += 8, size -= 8) {
+    uint64_t block;
+    std::memcpy(&block, p, sizeof block);
+    compress(block);
+  }
+  for (size_t i = 0; i < size; ++i) tail_ |= static_cast<uint64_t>(p[i]) << (8 * i);
+}
+
+void SipHasher::addWord(uint64_t word) {
+  if (length_ % 8 == 0) {
+    length_ += 8;
+    compress(word);
+    return;
+  }
+  addBytes(&word, sizeof word);
+}
+
+uint64_t SipHasher::finish() const {
+  uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
+  const uint64_t last = (length_ << 56) | tail_;
+  v3 ^= last;
+  sipRound(v0, v1, v2, v3);
+  sipRound(v0, v1, v2, v3);
+  v0 ^= last;
+  v2 ^= 0xff;
+  for (int i = 0; i < 4; ++i) sipRound(v0, v1, v2, v3);
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+KeyHash::KeyHash(const EncodableValue& key) : hasher_(processKey()[0], processKey()[1]) {
+  add(key);
+  value_ = static_cast<size_t>(hasher_.finish());
+}
+
+void KeyHash::addReal(double d) {
+  if (std::isnan(d)) {
+    kind_ = KeyKind::kNever;
+    return;
+  }
+  hasher_.addWord(std::bit_cast<uint64_t>(d == 0 ? 0.0 : d));
+}
+
+// Each part goes in with what tells it apart from its neighbours (a kind, a
+// count), so that different values give different byte strings.
+void KeyHash::add(const EncodableValue& value) {
+  hasher_.addWord(value.index());
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+        } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
+                             std::is_same_v<T, int64_t>) {
+          hasher_.addWord(static_cast<uint64_t>(v));
+        } else if constexpr (std::is_same_v<T, double>) {
+          addReal(v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          hasher_.addWord(v.size());
+          hasher_.addBytes(v.data(), v.size());
+        } else if constexpr (std::is_same_v<T, std::vector<uint8_t>> ||
+                             std::is_same_v<T, std::vector<int32_t>> ||
+                             std::is_same_v<T, std::vector<int64_t>>) {
+          // Integers are equal exactly when their bytes are.
+          hasher_.addWord(v.size());
+          hasher_.addBytes(v.data(), v.size() * sizeof(typename T::value_type));
+        } else if constexpr (std::is_same_v<T, std::vector<double>> ||
+                             std::is_same_v<T, std::vector<float>>) {
+          hasher_.addWord(v.size());
+          for (const auto d : v) addReal(d);
+        } else if constexpr (std::is_same_v<T, EncodableList>) {
+          hasher_.addWord(v.size());
+          for (const auto& item : v) add(item);
+        } else if constexpr (std::is_same_v<T, EncodableMap>) {
+          hasher_.addWord(v.size());
+          for (const auto& [k, item] : v) {
+            add(k);
+            add(item);
+          }
+        } else {
+          static_assert(std::is_same_v<T, CustomEncodableValue>);
+          if (kind_ == KeyKind::kByValue) kind_ = KeyKind::kSelf;
+        }
+      },
+      static_cast<const EncodableVariant&>(value));
+}
 
 EncodableMap::EncodableMap(std::initializer_list<Entry> entries) {
   reserve(entries.size());

@@ -71,7 +71,8 @@ void BasicMessageChannel::send(const EncodableValue& message, Reply onReply,
       EncodableValue value;
       try {
         value = codec.decode(data, size);
-      } catch (const DecodeError& e) {
+      } catch (const std::exception& e) {
+        // A hook of the codec may fail in its own way, or room for the value may run out.
         if (onError) onError(e);
         return;
       }
@@ -92,8 +93,9 @@ void BasicMessageChannel::setMessageHandler(Handler handler) {
     EncodableValue value;
     try {
       value = codec.decode(message, size);
-    } catch (const DecodeError&) {
-      // A message nobody can read gets no answer; `once` sends the empty reply.
+    } catch (const std::exception&) {
+      // A message nobody can read, for whatever reason, gets no answer; `once` sends the
+      // empty reply.
       return;
     }
     handler(value,
@@ -176,7 +178,7 @@ void MethodChannel::invokeMethod(const std::string& method, const EncodableValue
       StandardMethodCodec::Envelope envelope;
       try {
         envelope = codec.decodeEnvelope(data, size);
-      } catch (const DecodeError& e) {
+      } catch (const std::exception& e) {
         // An unreadable answer is still an answer: the caller learns it failed.
         if (callbacks.onError) callbacks.onError(MethodError{"malformed-reply", e.what(), {}});
         return;
@@ -208,7 +210,8 @@ void MethodChannel::setMethodCallHandler(Handler handler) {
     MethodCall call;
     try {
       call = codec.decodeMethodCall(message, size);
-    } catch (const DecodeError& e) {
+    } catch (const std::exception& e) {
+      // Whatever stopped the decode (a codec hook's own error, memory), the caller hears of it.
       result->error("malformed-call", std::string(e.what()), EncodableValue());
       return;
     }

@@ -1,5 +1,6 @@
 #include "platform/channels/standard_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +83,13 @@ size_t firstInvalidUtf8(std::string_view text) {
   }
   return std::string_view::npos;
 }
+
+// How many elements a list or map makes room for before it has read them. A
+// count passes its check against the bytes left, but every header nested in
+// the first element announces much the same bytes again, and room made for all
+// of them at once came to many times the message; past this a list grows with
+// what it reads.
+constexpr size_t kRoomAhead = 1024;
 
 [[noreturn]] void throwTooDeep() {
   throw DecodeError("values nested deeper than " +
@@ -293,7 +301,7 @@ EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStream
                           " elements runs past the end of the message");
       EncodableValue result(std::in_place_type<EncodableList>);
       auto& list = result.as<EncodableList>();
-      list.reserve(n);
+      list.reserve(std::min(n, kRoomAhead));
       if (n && depth + 1 > kMaxDepth) throwTooDeep();
       for (size_t i = 0; i < n; ++i) {
         uint8_t elementType = reader.readByte();
@@ -308,7 +316,7 @@ EncodableValue StandardCodecSerializer::readValueOfType(uint8_t type, ByteStream
         throw DecodeError("map of " + std::to_string(n) +
                           " entries runs past the end of the message");
       EncodableMap map;
-      map.reserve(n);
+      map.reserve(std::min(n, kRoomAhead));
       // One entry per key, as a map built in code has: a repeated key keeps
       // its first position and takes the later value.
       for (size_t i = 0; i < n; ++i) {

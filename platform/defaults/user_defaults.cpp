@@ -40,9 +40,17 @@ std::filesystem::path defaultDirectory() {
   return {};
 }
 
+// Whether a setting read from `st` can be trusted: this user's own, and no one
+// else may change it. A setting planted by another user (a trusted authority,
+// say) would otherwise be taken as the user's.
+bool ownedAlone(const struct stat& st) {
+  return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Makes the missing folders of `dir` for the owner alone and checks that the
-// last is a folder of this user that no one else may enter. A folder of
-// another user is refused, never written into.
+// last is a folder that reading would take: this user's, and writable by no
+// one else. A folder that fails is refused, never written into nor changed: it
+// may be shared (a sticky folder of all users), and is not ours to close.
 bool ensurePrivateFolder(const std::filesystem::path& dir) {
   if (dir.empty()) return false;
   std::filesystem::path walked;
@@ -51,17 +59,7 @@ bool ensurePrivateFolder(const std::filesystem::path& dir) {
     if (::mkdir(walked.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-    return false;
-  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
-  return true;
-}
-
-// Whether a setting read from `st` can be trusted: this user's own, and no one
-// else may change it. A setting planted by another user (a trusted authority,
-// say) would otherwise be taken as the user's.
-bool ownedAlone(const struct stat& st) {
-  return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ownedAlone(st);
 }
 
 // The file's bytes when the file and its folder pass what a write demands of

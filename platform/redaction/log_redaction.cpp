@@ -193,30 +193,48 @@ bool withinJsonBounds(const std::string& text) {
   return bounded_json::withinBounds(text, bounded_json::kAnySize);
 }
 
-}  // namespace
-
-bool isSecretName(const std::string& name) {
-  // A name written with escapes is the name it stands for: "%74oken" in a query, "\u0074oken"
-  // in a JSON text.
-  if (name.find('%') != std::string::npos || name.find('\\') != std::string::npos) {
-    const std::string plain = unescapedName(name);
-    if (plain != name && isSecretName(plain)) return true;
-  }
+// The checks on a name as it stands, escapes and all.
+bool plainSecretName(const std::string& name) {
   const std::string n = lower(name);
-  static constexpr std::array<const char*, 14> kParts = {
-      "token",      "secret",    "password", "passwd", "authorization", "cookie",   "signature",
-      "credential", "client_id", "api_key",  "apikey", "api-key",       "key_pass", "keypass"};
+  static constexpr std::array<const char*, 16> kParts = {
+      "token",      "secret",    "password", "passwd",      "authorization", "cookie",
+      "signature",  "credential", "client_id", "api_key",    "apikey",        "api-key",
+      "key_pass",   "keypass",   "private_key", "privatekey"};
   for (const char* part : kParts)
     if (n.find(part) != std::string::npos) return true;
   const auto endsWith = [](const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
   };
-  // Signatures and passwords by their short names: "sig", "url_sig", "pwd", "userPwd"; not
-  // "signal" or "design".
-  if (n == "sig" || endsWith(n, "_sig") || endsWith(n, "-sig") || endsWith(n, "pwd")) return true;
-  // Meeting PINs: "pin", "meeting_pin", "hostPin", "hostPIN"; not "ping" or "mapping".
-  return n == "clientid" || n == "pin" || endsWith(n, "_pin") || endsWith(n, "-pin") ||
-         endsWith(name, "Pin") || endsWith(name, "PIN");
+  // Short names of signatures, secret keys and passwords, alone or at the end after '_' or
+  // '-': "sig", "url_sig", "sign", "sk", "pwd", "userPwd"; not "signal", "design" or "task".
+  for (const char* word : {"sig", "sign", "sk"})
+    if (n == word || endsWith(n, std::string("_") + word) || endsWith(n, std::string("-") + word))
+      return true;
+  if (endsWith(n, "pwd")) return true;
+  // Meeting PINs: "pin", "meeting_pin", "hostPin", "hostPIN", "hostpin"; not "ping" or "mapping".
+  return n == "clientid" || n == "pin" || n == "hostpin" || n == "meetingpin" ||
+         endsWith(n, "_pin") || endsWith(n, "-pin") || endsWith(name, "Pin") ||
+         endsWith(name, "PIN");
+}
+
+// No sender escapes a name more often than this; a name still unwrapping past it was built to
+// cost its reader, and is taken for a secret.
+constexpr int kMaxEscapeLayers = 4;
+
+}  // namespace
+
+bool isSecretName(const std::string& name) {
+  // A name written with escapes is the name it stands for: "%74oken" in a query, "\u0074oken"
+  // in a JSON text, "%2574oken" escaped twice.
+  std::string current = name;
+  for (int layer = 0;; ++layer) {
+    if (plainSecretName(current)) return true;
+    if (current.find_first_of("%\\") == std::string::npos) return false;
+    std::string plain = unescapedName(current);
+    if (plain == current) return false;
+    if (layer == kMaxEscapeLayers) return true;
+    current = std::move(plain);
+  }
 }
 
 std::string maskedSecret(std::string_view value) { return value.empty() ? "" : kMask; }
@@ -269,7 +287,9 @@ std::string redactedUrl(const std::string& url) {
 std::string redactedJson(const std::string& json) {
   if (!withinJsonBounds(json)) return bytesText(json);
   auto parsed = parseOrdered(json);
-  if (parsed.is_discarded()) return json;
+  // Text that is not JSON (cut off, say) may still hold secret members: mask what can be
+  // found on its bytes.
+  if (parsed.is_discarded()) return redactedExcerpt(json);
   maskJson(parsed);
   return bounded_json::dump(parsed);
 }

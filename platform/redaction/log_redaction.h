@@ -7,8 +7,10 @@
 #include <string_view>
 
 // True for names such as "access_token", "client_secret", "Authorization",
-// "api_key", "sig", "pwd", for meeting PINs ("pin", "meeting_pin", "hostPin"),
-// and for any of them written with percent or JSON escapes ("%74oken").
+// "api_key", "sig", "sign", "sk", "private_key", "pwd", for meeting PINs ("pin",
+// "meeting_pin", "hostPin", "hostpin", "meetingpin"), and for any of them written
+// with percent or JSON escapes ("%74oken"), up to a few layers deep; a name
+// wrapped in more layers than that counts as secret too.
 bool isSecretName(const std::string& name);
 // A secret value itself (a PIN, a token) as a log shows it: "***", or empty
 // when there is none, so a log still tells a missing value from a given one.
@@ -24,8 +26,8 @@ std::string redactedUserInfo(std::string_view text);
 // masked; "<n bytes>" for a body that is neither JSON nor a form.
 std::string redactedBody(const std::string& body);
 // A JSON text whose secret members (at any depth) are masked, and the
-// secret query values of the addresses among its texts; the text
-// itself when it is not JSON, "<n bytes>" when it nests deeper than JSON from
+// secret query values of the addresses among its texts; redactedExcerpt's
+// line when it is not JSON, "<n bytes>" when it nests deeper than JSON from
 // outside may.
 std::string redactedJson(const std::string& json);
 // A line for the log about raw text received from outside, which may be any

@@ -117,4 +117,21 @@ TEST_F(HttpWrapperTest, PostsMultipartFormsAndLogsWithoutSecrets) {
   }
 }
 
+// A response naming its token through thousands of layers of percent escapes is logged with
+// the token masked, at the cost of a few passes over the name.
+TEST_F(HttpWrapperTest, ResponseWithADeeplyEscapedSecretNameIsLoggedMasked) {
+  std::string name = "%";
+  for (int i = 0; i < 8000; ++i) name += "25";
+  name += "74oken";
+  server.route("/deep", [name](auto ex) {
+    ex->respondJson(200, "{\"" + name + "\":\"s3cr3t\",\"n\":1}");
+  });
+  const ApiResponse r = post(server.baseUrl() + "/deep");
+  EXPECT_TRUE(r.ok) << r.toString();
+  ASSERT_GE(packageLog.size(), 4u);
+  EXPECT_EQ(packageLog[3], "AppHttpClient::response uri:" + server.baseUrl() + "/deep data:{\"" +
+                               name + "\":\"***\",\"n\":1}");
+  for (const auto& line : packageLog) EXPECT_EQ(line.find("s3cr3t"), std::string::npos);
+}
+
 }  // namespace

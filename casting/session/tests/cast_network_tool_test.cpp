@@ -34,6 +34,23 @@ TEST_F(NetworkToolTest, StoredListOverridesTheDefaults) {
   storeList({{"gslb", "10.0.0.1:8080"}, {"gslb", "http://second"}, {"imdns", "https://im"}});
   EXPECT_EQ(NXCastNetworkTool::gslb_interface(), "http://10.0.0.1:8080");
   EXPECT_EQ(NXCastNetworkTool::imdns_interface(), "https://im");
+  // The scheme's case does not matter; what does not start with it gets one.
+  struct Case {
+    std::string stored;
+    std::string url;
+  };
+  const Case cases[] = {
+      {"HTTPS://dm.example/x", "HTTPS://dm.example/x"},
+      {"Http://dm.example/x", "Http://dm.example/x"},
+      {"hTTp", "hTTp"},
+      {"htt", "http://htt"},
+      {"dm.example/http", "http://dm.example/http"},
+  };
+  for (const Case& c : cases) {
+    storeList({{"devicemgr", c.stored}});
+    EXPECT_EQ(NXCastNetworkTool::devicemgr_interface(), c.url) << c.stored;
+  }
+  storeList({{"gslb", "10.0.0.1:8080"}, {"gslb", "http://second"}, {"imdns", "https://im"}});
   EXPECT_EQ(NXCastNetworkTool::report_interface(), "http://report.example");
   defaults::UserDefaults::standard().set("MVIMHostKey", "im.host:9000");
   EXPECT_EQ(NXCastNetworkTool::push_interface(), "http://im.host:9000");

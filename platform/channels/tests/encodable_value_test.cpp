@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "platform/channels/encodable_key_hash.h"
+#include "platform/channels/standard_codec.h"
+#include "platform/channels/testing/crafted_maps.h"
 
 namespace channels {
 namespace {
@@ -256,6 +264,46 @@ TEST(EncodableValueTest, CopiesOfALongMapAreFoundApart) {
     EXPECT_EQ(map->find(int32_t{0}), nullptr);
   }
   EXPECT_EQ(assigned, moved);
+}
+
+// The published SipHash-2-4 values for the key 00 01 .. 0f.
+TEST(EncodableValueTest, KeyHasherIsSipHash) {
+  const uint64_t k0 = 0x0706050403020100ULL;
+  const uint64_t k1 = 0x0f0e0d0c0b0a0908ULL;
+  uint8_t message[15];
+  for (uint8_t i = 0; i < sizeof message; ++i) message[i] = i;
+  EXPECT_EQ(SipHasher(k0, k1).finish(), 0x726fdb47dd0e0e31ULL);
+  SipHasher whole(k0, k1);
+  whole.addBytes(message, sizeof message);
+  EXPECT_EQ(whole.finish(), 0xa129ca6149be45e5ULL);
+  // The same bytes in other pieces.
+  SipHasher pieces(k0, k1);
+  pieces.addBytes(message, 3);
+  uint64_t word;
+  std::memcpy(&word, message + 3, sizeof word);
+  pieces.addWord(word);
+  pieces.addBytes(message + 11, 4);
+  EXPECT_EQ(pieces.finish(), 0xa129ca6149be45e5ULL);
+}
+
+// Keys a peer chose so that a fixed hash puts them all in one bucket of the index are spread
+// over the buckets like any others, and are all found.
+TEST(EncodableValueTest, KeysChosenToShareABucketAreSpread) {
+  constexpr size_t kCount = 65536;
+  const std::vector<int64_t> keys = testing::bucketSharingKeys(kCount);
+  std::unordered_multimap<size_t, size_t> index;
+  index.reserve(kCount);
+  std::vector<size_t> load(index.bucket_count());
+  for (const int64_t key : keys) ++load[KeyHash(EncodableValue(key)).value() % load.size()];
+  // Random keys fill no bucket with more than about a dozen.
+  EXPECT_LE(*std::max_element(load.begin(), load.end()), 32u);
+
+  const EncodableValue decoded = StandardMessageCodec().decode(testing::encodedIntKeyMap(keys));
+  const auto& map = decoded.as<EncodableMap>();
+  ASSERT_EQ(map.size(), kCount);
+  for (size_t i = 0; i < kCount; i += 97)
+    EXPECT_EQ(*map.find(EncodableValue(keys[i])), EncodableValue(static_cast<int64_t>(i)));
+  EXPECT_EQ(map.find(EncodableValue(int64_t{keys[0] + 1})), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -270,6 +271,84 @@ TEST(MethodChannelTest, MalformedReplyIsAnError) {
   ASSERT_TRUE(o.error);
   EXPECT_EQ(o.error->code, "malformed-reply");
   EXPECT_EQ(o.count, 1);
+}
+
+// A codec whose hook for type 150 fails as an allocation does, not with a DecodeError.
+class FailingSerializer : public StandardCodecSerializer {
+ protected:
+  EncodableValue readValueOfType(uint8_t type, ByteStreamReader& reader, int depth) const override {
+    if (type == 150) throw std::bad_alloc();
+    return StandardCodecSerializer::readValueOfType(type, reader, depth);
+  }
+};
+
+// Whatever stops a decode, each of the four ends that decode answers with an error: none of
+// them lets it out to the messenger.
+TEST(MethodChannelTest, EveryFailedDecodeIsAnsweredAsAnError) {
+  const FailingSerializer failing;
+  const StandardMessageCodec messageCodec(failing);
+  const StandardMethodCodec methodCodec(failing);
+  // A call ("m", [150]) and a reply [150]; and a call whose arguments are headers nested in
+  // their first element, each announcing about the whole message.
+  const Bytes hookCall = {7, 1, 'm', 12, 1, 150};
+  const Bytes hookReply = {0, 150};
+  Bytes nestedCall = {7, 1, 'm'};
+  for (int i = 0; i < 64; ++i) nestedCall.insert(nestedCall.end(), {12, 255, 0x00, 0xf0, 0x0f, 0});
+  nestedCall.resize(1 << 20, 0xee);
+
+  for (const Bytes* call : {&hookCall, static_cast<const Bytes*>(&nestedCall)}) {
+    LoopbackMessenger loop;
+    bool called = false;
+    MethodChannel(&loop.first(), "c", methodCodec)
+        .setMethodCallHandler(
+            [&](const MethodCall&, std::unique_ptr<MethodResult>) { called = true; });
+    std::optional<StandardMethodCodec::Envelope> envelope;
+    EXPECT_NO_THROW(loop.second().send("c", call->data(), call->size(),
+                                       [&](const uint8_t* data, size_t size) {
+                                         envelope = StandardMethodCodec().decodeEnvelope(data, size);
+                                       }));
+    EXPECT_FALSE(called);
+    ASSERT_TRUE(envelope);
+    EXPECT_EQ(envelope->kind, StandardMethodCodec::Envelope::Kind::error);
+    EXPECT_EQ(envelope->error.code, "malformed-call");
+  }
+  {
+    LoopbackMessenger loop;
+    loop.first().setMessageHandler("c", [&](const uint8_t*, size_t, BinaryReply reply) {
+      reply(hookReply.data(), hookReply.size());
+    });
+    Outcome o;
+    EXPECT_NO_THROW(MethodChannel(&loop.second(), "c", methodCodec)
+                        .invokeMethod("m", EncodableValue(), record(o)));
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->code, "malformed-reply");
+    EXPECT_EQ(o.count, 1);
+  }
+  {
+    LoopbackMessenger loop;
+    bool called = false;
+    BasicMessageChannel(&loop.first(), "c", messageCodec)
+        .setMessageHandler([&](const EncodableValue&, BasicMessageChannel::Reply) { called = true; });
+    std::optional<size_t> replySize;
+    EXPECT_NO_THROW(loop.second().send("c", hookReply.data() + 1, 1,
+                                       [&](const uint8_t*, size_t n) { replySize = n; }));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(replySize, std::optional<size_t>(0));
+  }
+  {
+    LoopbackMessenger loop;
+    loop.first().setMessageHandler("c", [&](const uint8_t*, size_t, BinaryReply reply) {
+      reply(hookReply.data() + 1, 1);
+    });
+    bool replied = false;
+    std::string error;
+    EXPECT_NO_THROW(BasicMessageChannel(&loop.second(), "c", messageCodec)
+                        .send(
+                            EncodableValue(), [&](const EncodableValue&) { replied = true; },
+                            [&](const std::exception& e) { error = e.what(); }));
+    EXPECT_FALSE(replied);
+    EXPECT_EQ(error, std::bad_alloc().what());
+  }
 }
 
 TEST(MethodChannelTest, LaterAnswersArriveOverAQueuedMessenger) {

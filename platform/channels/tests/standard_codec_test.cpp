@@ -3,9 +3,49 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CHANNELS_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CHANNELS_TEST_ASAN 1
+#endif
+#ifdef CHANNELS_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+// The bytes this thread asks for while a meter runs.
+thread_local bool tMetering = false;
+thread_local size_t tAsked = 0;
+void noteAsked(size_t n) {
+  if (tMetering) tAsked += n;
+}
+}  // namespace
+
+#ifdef CHANNELS_TEST_ASAN
+// AddressSanitizer owns the allocator; it tells a hook of every allocation.
+namespace {
+void onMalloc(const volatile void*, size_t n) { noteAsked(n); }
+void onFree(const volatile void*) {}
+[[maybe_unused]] const int kHooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+}  // namespace
+#else
+void* operator new(size_t n) {
+  noteAsked(n);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#endif
 
 namespace channels {
 namespace {
@@ -189,6 +229,53 @@ TEST(StandardCodecTest, NestingUpToTheLimitIsAccepted) {
   EXPECT_EQ(codec.encode(nestedLists(kLimit)), nestedListBytes(kLimit));
   EXPECT_EQ(codec.decode(nestedListBytes(kLimit)), nestedLists(kLimit));
   EXPECT_THROW(codec.encode(nestedLists(kLimit + 1)), EncodeError);
+}
+
+// Headers nested in the first element each announce about as many elements as the whole
+// message has bytes; room made for each of them up front came to many times the message (64
+// levels of an 8 MiB message asked for 21 GB). The message is refused at its first bad byte,
+// having asked for memory in proportion to itself.
+TEST(StandardCodecTest, NestedHeadersAskForMemoryInProportionToTheMessage) {
+  constexpr size_t kSize = 1 << 20;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> types;  // the header of each level, outermost first
+  };
+  const Case cases[] = {
+      {"lists", std::vector<uint8_t>(64, 12)},
+      {"maps", std::vector<uint8_t>(64, 13)},
+      {"lists and maps", [] {
+         std::vector<uint8_t> t;
+         for (int i = 0; i < 32; ++i) t.insert(t.end(), {12, 13});
+         return t;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes;
+    bytes.reserve(kSize);
+    for (const uint8_t type : c.types) {
+      bytes.push_back(type);
+      bytes.push_back(255);
+      // As many as the check against the bytes left lets through.
+      const uint32_t left = static_cast<uint32_t>(kSize - bytes.size() - 4);
+      const uint32_t count = type == 12 ? left : left / 2;
+      for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(count >> (8 * k)));
+    }
+    bytes.resize(kSize, 0xee);  // no type byte
+    StandardMessageCodec codec;
+    tAsked = 0;
+    tMetering = true;
+    bool refused = false;
+    try {
+      codec.decode(bytes);
+    } catch (const DecodeError& e) {
+      refused = std::string(e.what()).find("unknown type byte 238") != std::string::npos;
+    }
+    tMetering = false;
+    EXPECT_TRUE(refused);
+    EXPECT_LE(tAsked, 8 * kSize);
+  }
 }
 
 struct MalformedCase {

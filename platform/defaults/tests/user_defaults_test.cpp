@@ -139,11 +139,12 @@ TEST_F(UserDefaultsTest, FolderAndFileAreTheOwnersAlone) {
   EXPECT_EQ(modeOf(dir_ / "a"), 0700u);
   EXPECT_EQ(modeOf(nested), 0700u);
   EXPECT_EQ(modeOf(nested / "store.plist"), 0600u);
-  // An open folder of ours is closed; nothing but the file is left in it.
+  // A folder of ours that others may read is written into as it is, and left as it was;
+  // the file is the owner's alone again, and nothing but the file is left in the folder.
   ASSERT_EQ(::chmod(nested.c_str(), 0755), 0);
   ASSERT_EQ(::chmod((nested / "store.plist").c_str(), 0644), 0);
   EXPECT_TRUE(d.set("k", 2));
-  EXPECT_EQ(modeOf(nested), 0700u);
+  EXPECT_EQ(modeOf(nested), 0755u);
   EXPECT_EQ(modeOf(nested / "store.plist"), 0600u);
   size_t entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(nested)) {
@@ -166,6 +167,40 @@ TEST_F(UserDefaultsTest, AFolderOfAnotherUserIsRefused) {
   EXPECT_FALSE(d.set("k", 1));
   EXPECT_FALSE(std::filesystem::exists(theirs / "store.plist"));
   EXPECT_TRUE(std::filesystem::is_empty(theirs));
+}
+
+// A write refuses the folders that reading refuses, and leaves their mode as it was: a shared
+// sticky folder named as the settings' folder kept losing its mode and sticky bit.
+TEST_F(UserDefaultsTest, AWriteRefusesAFolderThatOthersMayWriteAndLeavesItAsItWas) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool written;
+  };
+  const Case cases[] = {
+      {"the user's own", 0700, true},
+      {"readable by all", 0755, true},
+      {"group-writable", 0770, false},
+      {"world-writable", 0777, false},
+      {"world-writable and sticky", 01777, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto folder = dir_ / ("shared" + std::to_string(round++));
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    EXPECT_EQ(UserDefaults(folder / "store.plist").set("k", 1), c.written);
+    // The shared suites write their folder the same way.
+    UserDefaults::setDirectory(folder);
+    EXPECT_EQ(UserDefaults::standard().set("k", 2), c.written);
+    UserDefaults::setDirectory(dir_);
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(std::filesystem::exists(folder / "store.plist"), c.written);
+    EXPECT_EQ(std::filesystem::exists(folder / "standard.plist"), c.written);
+  }
 }
 
 // Settings are read only from a folder and a file of this user's alone: one

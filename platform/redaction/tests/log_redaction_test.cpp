@@ -49,6 +49,14 @@ TEST(LogRedactionTest, SecretNamesAndValues) {
       {"%74oken", true},      {"api%5Fkey", true},     {"\\u0074oken", true}, {"\\u0053ig", true},
       {"p\\u0077d", true},    {"%70%69%6e", true},     {"%70ing", false},     {"\\u0070ing", false},
       {"%zz", false},
+      // Signs, secret keys and the PINs of hosts and meetings in lower case.
+      {"sign", true},         {"SIGN", true},          {"url_sign", true},   {"sk", true},
+      {"user_sk", true},      {"private_key", true},   {"privateKey", true}, {"hostpin", true},
+      {"meetingpin", true},   {"task", false},         {"disk", false},      {"signed", false},
+      {"sign_type", false},   {"spin", false},
+      // Escaped twice over, or more deeply than any sender does.
+      {"%2574oken", true},    {"%252570wd", true},     {"%2570ing", false},
+      {"%25252525252574ask", true},
   };
   for (const auto& c : cases) EXPECT_EQ(isSecretName(c.name), c.secret) << c.name;
   EXPECT_EQ(maskedSecret("12345678"), "***");
@@ -131,10 +139,38 @@ TEST(LogRedactionTest, ObjectsOfManyMembers) {
   EXPECT_EQ(redactedJson(text), expected);
 }
 
-TEST(LogRedactionTest, TextThatIsNotJsonStaysAsItWas) {
-  for (const std::string text : {"{\"a\":1", "{\"a\":1}x", "[1e400]", "{'a':1}", "[1,]"}) {
-    EXPECT_EQ(redactedJson(text), text);
-  }
+// Text that is not JSON keeps what holds no secret and loses its secrets all the same.
+TEST(LogRedactionTest, TextThatIsNotJsonIsMaskedOnItsBytes) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"{\"a\":1", "{\"a\":1"},
+      {"{\"a\":1}x", "{\"a\":1}x"},
+      {"[1e400]", "[1e400]"},
+      {"{'a':1}", "{'a':1}"},
+      {"[1,]", "[1,]"},
+      {R"({"pin":"482913","subject":"Weekly")", R"({"pin":"***","subject":"Weekly")"},
+      {R"({"sign":"0c1f", "sk":"k"}})", R"({"sign":"***", "sk":"***"}})"},
+      {"hostpin=1234&x=1", "hostpin=***&x=1"},
+      {"{\"a\":\"x\ny\"", "{\"a\":\"x\\x0ay\""},
+      {"{\"a\":\"" + std::string(300, 'z'),
+       "{\"a\":\"" + std::string(250, 'z') + " ...(306 bytes)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redactedJson(c.in), c.out) << c.in;
+}
+
+// A name wrapped in thousands of layers of escapes costs its reader a few passes, not a pass
+// (and a copy, and a stack frame) per layer.
+TEST(LogRedactionTest, DeeplyEscapedNamesAreBoundedAndMasked) {
+  std::string name = "%";
+  for (int i = 0; i < 8000; ++i) name += "25";
+  name += "74oken";
+  EXPECT_TRUE(isSecretName(name));
+  EXPECT_EQ(redactedBody(name + "=abc&x=1"), name + "=***&x=1");
+  EXPECT_EQ(redactedJson("{\"" + name + "\":\"abc\",\"x\":1}"),
+            "{\"" + name + "\":\"***\",\"x\":1}");
 }
 
 TEST(LogRedactionTest, DeepJsonIsNotWalked) {

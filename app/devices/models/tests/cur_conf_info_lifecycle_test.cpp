@@ -200,6 +200,20 @@ TEST_F(CurConfInfoLifecycleTest, TheSharedMeetingAnswerSetsThePinAndShowsTheMeet
   EXPECT_EQ(model.pinState->pin, "482913");
   EXPECT_TRUE(logged("_processShareInfo::error::resCode=500"));
 
+  // Cut-off data is no object either, and its PIN stays out of the log. The data's line is a
+  // debug line, which only the log's own output (standard error) shows.
+  LogUtils::setPrintCallback(nullptr);
+  ::testing::internal::CaptureStderr();
+  answer.data = QByteArray(R"({"pin":"715530","subject":"Weekly")").toBase64().toStdString();
+  model.onGetQeTvDeviceEvent(answer);
+  settle([] { return false; }, 30);
+  const std::string debugLog = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(debugLog.find("715530"), std::string::npos) << "the meeting PIN reached the log";
+  EXPECT_NE(debugLog.find(R"(_processShareInfo data:{"pin":"***","subject":"Weekly")"),
+            std::string::npos)
+      << debugLog;
+
   // The device closed its control page: so does the desktop window.
   std::vector<std::string> removed;
   device_link::NavigatorUtils::setRemoveHandler([&](const std::string& r) {

@@ -131,6 +131,72 @@ TEST(ControlPacketTest, RefusesMalformedEnvelopes) {
   EXPECT_EQ(packet.parse(nullptr, 0), -1);  // nothing: required fields missing
 }
 
+// Elements are bounded as the JSON envelope around them is: a message of a few hundred
+// kilobytes may not hold a hundred thousand empty values, each far larger parsed than sent.
+TEST(ControlPacketTest, RefusesMessagesOfTooManyElements) {
+  const auto addresses = [](int count) {
+    rtn::RtnMsg msg;
+    msg.mutable_node()->set_type(rtn::SDK);
+    for (int i = 0; i < count; ++i) msg.mutable_node()->add_addrs("");
+    msg.set_type(rtn::KEEPALIVE);
+    msg.set_transaction("tx");
+    return msg.SerializeAsString();
+  };
+  const auto unpackedIds = [](int count) {
+    rtn::RouteCtrlNotify notify;
+    for (int i = 0; i < count; ++i) notify.add_session_ids(1);
+    const std::string body = notify.SerializeAsString();
+    return envelope(ROUTE_CTRL_NOTIFY, &body);
+  };
+  const auto packedIds = [](int count) {
+    std::string body = "\x0a";
+    for (uint32_t n = static_cast<uint32_t>(count); ; n >>= 7) {
+      body += static_cast<char>(n < 0x80 ? n : (n & 0x7f) | 0x80);
+      if (n < 0x80) break;
+    }
+    body += std::string(static_cast<size_t>(count), '\x01');
+    return envelope(ROUTE_CTRL_NOTIFY, &body);
+  };
+  const auto nestedNodes = [](int nodes, int addrs) {
+    rtn::SessionPub pub;
+    pub.set_session_id(5);
+    for (int i = 0; i < nodes; ++i) {
+      rtn::Node* node = pub.add_nodes();
+      node->set_type(rtn::RELAY);
+      for (int k = 0; k < addrs; ++k) node->add_addrs("");
+    }
+    const std::string body = pub.SerializeAsString();
+    return envelope(SESSION_PUB, &body);
+  };
+  // A group of unknown fields (field 9) ahead of the known ones, as an older peer may send.
+  const std::string withGroup = std::string("\x4b\x08\x01\x4c", 4) + addresses(3);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int result;
+  };
+  const Case cases[] = {
+      {"a thousand addresses", addresses(1000), 0},
+      {"a hundred thousand addresses", addresses(100000), -1},
+      {"a thousand ids", unpackedIds(1000), 0},
+      {"a hundred thousand ids", unpackedIds(100000), -1},
+      {"a thousand packed ids", packedIds(1000), 0},
+      {"a hundred thousand packed ids", packedIds(100000), -1},
+      {"thirty nodes of thirty addresses", nestedNodes(30, 30), 0},
+      {"three hundred nodes of three hundred addresses", nestedNodes(300, 300), -1},
+      {"an unknown group", withGroup, 0},
+      {"an unknown group left open", std::string("\x4b\x08\x01", 3) + addresses(3), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControlPacket packet;
+    EXPECT_EQ(parseBytes(packet, c.bytes), c.result);
+  }
+  ControlPacket packet;
+  ASSERT_EQ(parseBytes(packet, packedIds(1000)), 0);
+  EXPECT_EQ(static_cast<RouteCtrlNotify&>(*packet.body_msg).proto().session_ids_size(), 1000);
+}
+
 TEST(ControlPacketTest, PacksLikeTheReferenceEncoder) {
   // REGISTER with an empty, present body.
   Node own = ownNode((3ull << 36) | (7ull << 32) | 1001);

@@ -59,9 +59,8 @@ int ProtoChannel::setFrameInfo(uint16_t width, uint16_t height, uint8_t bitsPerP
 }
 
 int ProtoChannel::sendFrame(const uint8_t* data, uint32_t length, bool keyFrame) {
-  // An unchanged screen encodes to nothing: it takes no number, or the viewer would see a
-  // lost frame and ask for a key frame after every still moment.
-  if (length == 0) return 0;
+  // Every call takes a number, even one with nothing to send (a frame that failed to
+  // encode): the viewer sees the gap and asks for a key frame.
   frameHeader_.setKeyFrame(keyFrame);
   frameHeader_.frameNo = ++frameCounter_;
   const uint32_t parts =

@@ -183,6 +183,15 @@ int RfbEncoder::encode(const VideoFrame& grab, bool keyFrame, VideoFrame& out) {
   }
   std::memcpy(s.lastFrame.data(), grab.data, bytes);
 
+  // Nothing changed: still one FramebufferUpdate, of no rectangles, so the
+  // viewer gets a frame every grab.
+  if (sraRgnEmpty(c->modifiedRegion)) {
+    s.screen->frameBuffer = nullptr;
+    s.update = {rfbFramebufferUpdate, 0, 0, 0};
+    out = {s.update.data(), static_cast<uint32_t>(s.update.size())};
+    return 0;
+  }
+
   const int peer = s.rewire();
   if (peer < 0) {
     qlogNullptrError(kSource, 6);

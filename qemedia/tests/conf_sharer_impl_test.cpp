@@ -63,13 +63,15 @@ class FakeScreen : public ConfDelegate {
   void fail(bool on) { failing_ = on; }
   // A still screen grabs the same picture again.
   void still(bool on) { still_ = on; }
+  // A grab a pixel short of its screen, which no encoder takes.
+  void shortOfAPixel(bool on) { short_ = on; }
   int captureScreen(VideoFrame& frame, ScreenInfo& info) override {
     if (failing_) return 12;
     std::lock_guard lock(mutex_);
     captures_.push_back(clock_.now());
     // Otherwise one pixel changes each time, so every grab gives a frame to send.
     if (!still_) pixels_[0] = static_cast<uint8_t>(captures_.size());
-    frame = {pixels_.data(), uint32_t(pixels_.size())};
+    frame = {pixels_.data(), uint32_t(pixels_.size() - (short_ ? 4 : 0))};
     info = {width_, height_, 24};
     return 0;
   }
@@ -90,6 +92,7 @@ class FakeScreen : public ConfDelegate {
   Bytes pixels_;
   std::atomic<bool> failing_{false};
   std::atomic<bool> still_{false};
+  std::atomic<bool> short_{false};
   std::vector<TimePoint> captures_;
 };
 
@@ -265,26 +268,58 @@ TEST_F(ConfSharerImplTest, AVncClientOnTheServersBridgeSeesTheSharersScreen) {
   cleanupRfbClient(client);
 }
 
-TEST_F(ConfSharerImplTest, AStillScreenSendsNothingAndSkipsNoFrameNumber) {
+TEST_F(ConfSharerImplTest, AStillScreenSendsAnEmptyUpdateEveryGrab) {
   FakeClock clock;
   FakeScreen screen(clock, 64, 32);
   ConfSharerImpl sharer(&screen, channel_.get(), &clock);
   ASSERT_EQ(sharer.start(), 0);
   ASSERT_TRUE(waitFrames(3));
   screen.still(true);
-  // Grabs go on while the picture stands still.
-  const size_t grabbed = screen.captures().size();
-  for (int i = 0; i < 5000 && screen.captures().size() < grabbed + 10; ++i)
+  const size_t moving = screen.captures().size();
+  for (int i = 0; i < 5000 && screen.captures().size() < moving + 10; ++i)
     std::this_thread::sleep_for(1ms);
-  const size_t before = frames().size();
-  screen.still(false);
-  ASSERT_TRUE(waitFrames(before + 2));
   sharer.stop();
   const auto sent = framesAfterStops(1);
-  EXPECT_LT(sent.size() + 5, screen.captures().size()) << "still grabs send nothing";
-  // The viewer sees no frame lost: the numbers run on without a gap.
+  const size_t grabs = screen.captures().size();
+  ASSERT_EQ(sent.size(), grabs) << "one frame a grab";
+  ASSERT_GE(grabs, moving + 10);
+  // A grab after the picture stood still: a FramebufferUpdate of no rectangles.
+  size_t empty = 0;
+  for (size_t i = moving + 1; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].second, (Bytes{0, 0, 0, 0})) << i;
+    ++empty;
+  }
+  EXPECT_GE(empty, 9u);
+  // Numbered on one by one, still or not.
   for (size_t i = 1; i < sent.size(); ++i)
     EXPECT_EQ(sent[i].first.frameNo, sent[i - 1].first.frameNo + 1) << i;
+}
+
+TEST_F(ConfSharerImplTest, AFrameThatFailsToEncodeStillTakesItsNumber) {
+  FakeClock clock;
+  FakeScreen screen(clock, 64, 32);
+  ConfSharerImpl sharer(&screen, channel_.get(), &clock);
+  ASSERT_EQ(sharer.start(), 0);
+  ASSERT_TRUE(waitFrames(2));
+  // Grabs that fail to encode send nothing.
+  screen.shortOfAPixel(true);
+  const size_t before = screen.captures().size();
+  for (int i = 0; i < 5000 && screen.captures().size() < before + 3; ++i)
+    std::this_thread::sleep_for(1ms);
+  screen.shortOfAPixel(false);
+  const size_t seen = frames().size();
+  ASSERT_TRUE(waitFrames(seen + 2));
+  sharer.stop();
+  EXPECT_GE(log_.count("[i][sharer]error encoding frame: %u"), 3u);
+  const auto sent = framesAfterStops(1);
+  // Every grab took a number; those that sent nothing leave a gap the viewer can see.
+  EXPECT_LT(sent.size(), screen.captures().size());
+  EXPECT_EQ(sent.back().first.frameNo - sent.front().first.frameNo + 1,
+            screen.captures().size());
+  bool gap = false;
+  for (size_t i = 1; i < sent.size(); ++i)
+    gap = gap || sent[i].first.frameNo > sent[i - 1].first.frameNo + 1;
+  EXPECT_TRUE(gap);
 }
 
 TEST_F(ConfSharerImplTest, FailedGrabsAreRetriedAfterAnInterval) {

@@ -112,7 +112,7 @@ TEST_F(ProtoChannelTest, FramesAreCutInto61440BytePartsThatCountDown) {
   EXPECT_TRUE(log_.has("[i][sharer]sending key frame: %u", 1u));
   EXPECT_EQ(channel->sendFrame(data.data(), 61441, false), 0);
   EXPECT_TRUE(log_.has("[i][sharer]frame %u = %dx", 2u, 2));
-  EXPECT_EQ(channel->sendFrame(data.data(), 0, false), 0);  // nothing sent, no number used
+  EXPECT_EQ(channel->sendFrame(data.data(), 0, false), 0);  // nothing sent, number 3 used
   EXPECT_EQ(channel->sendFrame(data.data(), 1, false), 0);
   EXPECT_EQ(channel->bytesSent(), 61440u + 16 + 61440 + 16 + 1 + 16 + 1 + 16);
   ASSERT_TRUE(server.waitPackets(0, 5));
@@ -125,7 +125,7 @@ TEST_F(ProtoChannelTest, FramesAreCutInto61440BytePartsThatCountDown) {
     bool key;
   };
   const Expect expect[] = {
-      {1, 0, 61440, true}, {2, 1, 61440, false}, {2, 0, 1, false}, {3, 0, 1, false}};
+      {1, 0, 61440, true}, {2, 1, 61440, false}, {2, 0, 1, false}, {4, 0, 1, false}};
   size_t offset = 0;
   for (size_t i = 0; i < 4; ++i) {
     const Bytes& p = packets[i + 1];

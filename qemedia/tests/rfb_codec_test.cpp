@@ -94,10 +94,14 @@ TEST(RfbEncoderTest, AKeyFrameDecodesToTheScreen) {
                     << int(picture[i]) << " for " << int(screen[i]);
     }
 
-  // The same screen again, not a key frame: nothing changed, nothing to send.
+  // The same screen again, not a key frame: nothing changed, still one update, of no
+  // rectangles, which leaves the viewer's picture as it was.
   VideoFrame again;
   ASSERT_EQ(encoder.encode({screen.data(), uint32_t(screen.size())}, false, again), 0);
-  EXPECT_EQ(again.size, 0u);
+  EXPECT_EQ(Bytes(again.data, again.data + again.size), (Bytes{0, 0, 0, 0}));
+  const Bytes shown = picture;
+  ASSERT_TRUE(testing::decodeOnto(again.data, again.size, w, h, picture));
+  EXPECT_EQ(picture, shown);
 }
 
 TEST(RfbEncoderTest, OneChangedPixelSendsOneTileThatDecodesAlone) {

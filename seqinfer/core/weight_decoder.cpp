@@ -129,6 +129,26 @@ bool store_int8_with_col_scales(TensorConfig* c, const Extents& e, const std::ve
   return true;
 }
 
+// The int8 forms decode d0 rows of d1 values (a weight of one dimension is
+// one row of d0). The rows hold nothing of any further dimension, so a shape
+// whose further dimensions hold more than one value would be left short of
+// its values: it is refused, whichever form stores it.
+constexpr const char* kRowsText = "weight rows hold every value";
+
+struct ValueRows {
+  int64_t rows = 0, cols = 0;
+};
+
+std::optional<ValueRows> value_rows(const TensorConfig& c, const Extents& e) {
+  const bool one_dim = c.shape._ndim == 1;
+  ValueRows r;
+  r.cols = one_dim ? e.d0 : e.d1;
+  // Rows without columns hold nothing, and a huge count of them costs no loop.
+  r.rows = e.count == 0 ? 0 : one_dim ? 1 : e.d0;
+  KESTO_CHECK_AS(e.count == 0 || r.rows * r.cols == e.count, kRowsText, std::nullopt);
+  return r;
+}
+
 bool check_int8_col_target(const TensorConfig* tensor) {
   KESTO_CHECK(tensor->type == KestoDataType::INT8, false);
   KESTO_CHECK(tensor->quantization_type == KestoQuantizationType::NO_QUANTIZATION_TYPE ||
@@ -211,7 +231,7 @@ constexpr const char* kHuffmanStreamText =
     "static_cast<int>((bit_index + 7) / 8) == data_bytes_size";
 
 bool decode_huffman(TensorConfig* c, const Extents& e) {
-  if (!check_int8_col_target(c)) return false;
+  if (!check_int8_col_target(c) || !value_rows(*c, e)) return false;
   const std::vector<uint8_t> in = contents(*c->tensor);
   KESTO_CHECK_AS(!in.empty(), kHuffmanTreeText, false);
   const int node_num = in[0];
@@ -243,8 +263,8 @@ bool decode_huffman(TensorConfig* c, const Extents& e) {
   // stream cannot cover is refused before its values are allocated.
   KESTO_CHECK_AS(!root->left || static_cast<uint64_t>(e.count) <= bit_limit, kHuffmanStreamText,
                  false);
-  // Every value of every dimension, in row-major order: the scales then lie
-  // where the weight's own scale view looks for them, whatever its rank.
+  // The rows' values in row-major order: the scales then lie where the
+  // weight's own scale view looks for them.
   std::vector<int8_t> values(static_cast<size_t>(e.count));
   uint64_t bit_index = 0;
   for (auto& v : values) {
@@ -274,14 +294,9 @@ bool decode_packed(TensorConfig* c, const Extents& e, int width) {
     c->tensor->_quantization_type = QT::KESTO_COL;
   }
   if (!check_int8_col_target(c)) return false;
-  // d0 rows of d1 values (a weight of one dimension is one row). The rows
-  // hold nothing of any further dimension, so one that holds more than a
-  // single value would leave the weight's values short of its shape. Rows
-  // without columns hold nothing, and a huge count of them costs no loop.
-  const bool one_dim = c->shape._ndim == 1;
-  const int64_t cols = one_dim ? e.d0 : e.d1;
-  const int64_t rows = e.count == 0 ? 0 : one_dim ? 1 : e.d0;
-  KESTO_CHECK_AS(e.count == 0 || rows * cols == e.count, "packed rows hold every value", false);
+  const std::optional<ValueRows> shape_rows = value_rows(*c, e);
+  if (!shape_rows) return false;
+  const int64_t rows = shape_rows->rows, cols = shape_rows->cols;
   const int per_byte = 8 / width;
   const int64_t packed = cols / per_byte;
   const int64_t whole = cols % per_byte;

@@ -1,5 +1,6 @@
 #include "decoder_models.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -331,16 +332,20 @@ std::vector<uint8_t> tacotron_stream_model(const TacotronStreamParts& p) {
   const int32_t n = static_cast<int32_t>(p.weights.size());
   ModelWriter w;
   for (const auto& v : p.weights) w.add_inline_buffer(float_bytes(v));
-  for (int i = 0; i < 4; ++i) w.add_empty_buffer();
+  for (int i = 0; i < 4 + std::max(0, p.outputs - 1); ++i) w.add_empty_buffer();
   const int x = w.add_tensor("x", {1, p.enc}, 1, n);
   const int e0 = w.add_tensor("e0", {1, p.enc}, 1, n + 1);
   const int e1 = w.add_tensor("e1", {1, p.enc}, 1, n + 2);
   const int y = w.add_tensor("y", {1, p.width}, 1, n + 3);
   std::vector<int32_t> ins = {e0, e1};
   for (int i = 0; i < n; ++i) ins.push_back(w.add_tensor("w" + std::to_string(i + 1), p.dims[i], 1, i));
+  std::vector<int32_t> outs;
+  if (p.outputs > 0) outs.push_back(y);
+  for (int i = 1; i < p.outputs; ++i)
+    outs.push_back(w.add_tensor("y" + std::to_string(i), {1, 1}, 1, n + 3 + i));
   w.add_operator("enc0", "scale", {x}, {e0}, 0, {AttrSpec::Float("scalar", 1.0f)});
   w.add_operator("enc1", "scale", {x}, {e1}, 0, {AttrSpec::Float("scalar", 2.0f)});
-  w.add_operator("dec", p.type, ins, {y}, p.activation, p.attrs);
+  w.add_operator("dec", p.type, ins, outs, p.activation, p.attrs);
   w.add_subgraph("decoder", "tacotron_decoder", {2});
   w.set_inputs({x});
   w.set_outputs({y});

@@ -111,6 +111,7 @@ struct TacotronStreamParts {
   std::vector<std::vector<int32_t>> dims;
   std::vector<AttrSpec> attrs;
   uint8_t activation = 0;  // in the file's numbering
+  int outputs = 1;         // of the decoder; the frame is the first
 };
 std::vector<uint8_t> tacotron_stream_model(const TacotronStreamParts& p);
 // Kind 0: "tacotron_decoder_stream" with separate LSTM weights; 1: with

@@ -134,6 +134,14 @@ TEST(FftFclpOpTest, FeaturesMatchTheReference) {
     OpGraph g(fclp_model(c));
     expect_matches(g, c, what);
   }
+  // The features go to output 0 whatever outputs follow; none is refused.
+  OpModel two = fclp_model(plain);
+  two.outputs = 2;
+  OpGraph g(two);
+  expect_matches(g, plain, "two outputs");
+  OpModel none = fclp_model(plain);
+  none.outputs = 0;
+  expect_fed_refused(none, {}, "!_outputs.empty() was not true.");
 }
 
 TEST(FftFclpOpTest, DspModeRoundsWeightsAndMixes) {

@@ -179,7 +179,7 @@ TEST(FftOpTest, RefusedModelsAndCalls) {
   const int32_t types[] = {1}, ranks[] = {2}, dims[] = {1, 8};
   ASSERT_TRUE(g->set_input_data(1, names, datas, types, ranks, dims));
   EXPECT_FALSE(g->run());
-  EXPECT_TRUE(log.contains("x->size(x->ndim() - 1) == (_nfft / 2 + 1)")) << log.all();
+  EXPECT_TRUE(log.contains("x->size(1) == (_nfft / 2 + 1) was not true.")) << log.all();
 }
 
 OpModel complex_view_model() {

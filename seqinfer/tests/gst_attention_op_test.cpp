@@ -91,6 +91,13 @@ TEST(GstAttentionOpTest, HeadsMixTheTokensByTheirScores) {
     ASSERT_NE(g.graph, nullptr);
     ASSERT_TRUE(g.run({{x, {1, w.Dq}}}));
     EXPECT_EQ(g.dims(), (std::vector<int32_t>{1, w.H * w.E}));
+    // A further output is left alone: the style goes to output 0 as before.
+    OpModel two = gst_model(w, w.H);
+    two.outputs = 2;
+    OpGraph g2(two);
+    ASSERT_NE(g2.graph, nullptr);
+    ASSERT_TRUE(g2.run({{x, {1, w.Dq}}}));
+    EXPECT_EQ(g2.y(), g.y());
     const std::vector<double> want = reference(w, x);
     const std::vector<float> got = g.y();
     ASSERT_EQ(got.size(), want.size());
@@ -124,6 +131,9 @@ TEST(GstAttentionOpTest, RefusedSizesAndScoreVectors) {
   OpModel eight = gst_model(w, 2);
   eight.inputs.pop_back();
   expect_refused(eight, {}, "input_num == 9u");
+  OpModel none = gst_model(w, 2);
+  none.outputs = 0;
+  expect_refused(none, {}, "!_outputs.empty()");
   expect_refused(gst_model(w, 2), {2, w.Dq}, "x->size(0) == 1");
   expect_refused(gst_model(w, 2), {1, w.Dq + 1}, "x->size(1) == wq->raw_height()");
 }

@@ -68,6 +68,20 @@ void expect_two_rows_of_four(const TensorConfig& q) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(s.data()[i], scales[i]) << i;
 }
 
+// A Huffman weight of leaves 5 (code 0) and -3 (code 1) whose stream codes
+// `values` values, all 5, followed by one scale per dimension-1 column.
+std::vector<uint8_t> huffman_of_two_codes(std::vector<int32_t> dims, int values) {
+  Base b;
+  const int stream = (values + 7) / 8;
+  auto bytes = bytes_of({3, 0, 1, 5, 1, 0xFD, stream, 0, 0, 0});
+  bytes.resize(bytes.size() + stream, 0);
+  b.w.add_inline_buffer(with_floats(bytes, std::vector<float>(dims[1], 1.0f)));
+  b.kept = 1;
+  b.w.add_tensor("h", dims, 3, 0, 14, 2);
+  b.finish();
+  return b.w.build();
+}
+
 struct LoadCase {
   const char* name;
   std::function<std::vector<uint8_t>()> make;
@@ -464,11 +478,11 @@ std::vector<LoadCase> load_cases() {
       {"Huffman weight of three dimensions",
        [] {
          Base b;
-         // Codes 0 1 1 0 fill all four values; two scales for dimension 1.
+         // Codes 0 1 1 0 fill both rows of two; two scales for dimension 1.
          auto bytes = bytes_of({3, 0, 1, 5, 1, 0xFD, 1, 0, 0, 0, 0x60});
          b.w.add_inline_buffer(with_floats(bytes, {0.5f, 2.0f}));
          b.kept = 1;
-         b.w.add_tensor("h", {1, 2, 2}, 3, 0, 14, 2);
+         b.w.add_tensor("h", {2, 2, 1}, 3, 0, 14, 2);
          b.finish();
          return b.w.build();
        },
@@ -482,6 +496,25 @@ std::vector<LoadCase> load_cases() {
          EXPECT_EQ(reinterpret_cast<const uint8_t*>(s.data()) - t.data<uint8_t>(), 4);
          EXPECT_EQ(s.data()[1], 2.0f);
        }},
+      // The rows hold d0 x d1 values: a third dimension of more than one
+      // would leave the weight short of its shape, whether the stream codes
+      // the rows' values or every value of the shape.
+      {"Huffman weight of dims 3 5 7 coding its rows' 15 values",
+       [] { return huffman_of_two_codes({3, 5, 7}, 15); },
+       "weight rows hold every value was not true.", nullptr},
+      {"Huffman weight of dims 3 5 7 coding all 105 values",
+       [] { return huffman_of_two_codes({3, 5, 7}, 105); },
+       "weight rows hold every value was not true.", nullptr},
+      {"single-leaf Huffman weight of dims 1 1 9",
+       [] {
+         Base b;
+         b.w.add_inline_buffer(with_floats(bytes_of({1, 1, 7, 0, 0, 0, 0}), {1}));
+         b.kept = 1;
+         b.w.add_tensor("h", {1, 1, 9}, 3, 0, 13, 0);
+         b.finish();
+         return b.w.build();
+       },
+       "weight rows hold every value was not true.", nullptr},
       {"Huffman weight of one dimension",
        [] {
          Base b;
@@ -556,7 +589,7 @@ std::vector<LoadCase> load_cases() {
          b.finish();
          return b.w.build();
        },
-       "packed rows hold every value was not true.", nullptr},
+       "weight rows hold every value was not true.", nullptr},
       {"2-bit weight of three dimensions",
        [] {
          Base b;

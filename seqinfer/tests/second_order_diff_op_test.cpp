@@ -153,6 +153,10 @@ TEST(SecondOrderDiffOpTest, RefusedModelsAndCalls) {
                            "pos == KestoStreamPos::END"))
       << log.all();
   EXPECT_EQ(v2.state(0), held);
+  // The refused call cleared the rows the START call left in y.
+  const std::vector<float> y = v2.y();
+  ASSERT_FALSE(y.empty());
+  EXPECT_EQ(y, std::vector<float>(y.size(), 0.0f));
 }
 
 }  // namespace

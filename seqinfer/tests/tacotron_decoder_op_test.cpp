@@ -72,6 +72,19 @@ TEST(TacotronDecoderOpTest, TheStopBiasChangesOnlyTheStepCount) {
   }
 }
 
+TEST(TacotronDecoderOpTest, FramesGoToOutputZeroWhateverFollows) {
+  const NamedCase c = layer_case("tacotron_decoder", "kernel3");
+  const int32_t U = c.i("U"), N = c.i("N");
+  OpModel m = decoder_model(c);
+  m.outputs = 2;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({memory(c)}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("steps1") * U, N}));
+  expect_layer_near(g.y(), c.f("y1"), "two outputs");
+  EXPECT_EQ(g.dims(1), (std::vector<int32_t>{1}));
+}
+
 TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
   const NamedCase c = layer_case("tacotron_decoder", "kernel3");  // E 3, A 4, prenet 4, 3, LSTM 5, 4
   const auto with = [&](const std::function<void(OpModel&)>& edit) {
@@ -97,6 +110,7 @@ TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
       {"no dropout", attr(2, AttrSpec::Float("dropout_rate", 0.0f)), "fabs(_dropout_rate) > 1e-6"},
       {"dropping everything", attr(2, AttrSpec::Float("dropout_rate", 1.0f)), "_dropout_rate < 1.f"},
       {"no kernel", attr(3, AttrSpec::Int("attention_kernel", 0)), "_kernel > 0"},
+      {"no output", with([](OpModel& m) { m.outputs = 0; }), "!_outputs.empty() was not true."},
       {"an input short", with([](OpModel& m) { m.inputs.pop_back(); }),
        "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11"},
       {"zoneout 1", attr(4, AttrSpec::Float("zoneout_cell", 1.0f)), "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},

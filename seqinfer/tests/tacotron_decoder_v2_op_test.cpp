@@ -153,6 +153,19 @@ TEST(TacotronDecoderV2OpTest, TheFuzzModelDecodes) {
   EXPECT_EQ(outs[0], outs[1]);
 }
 
+TEST(TacotronDecoderV2OpTest, FramesGoToOutputZeroWhateverFollows) {
+  const NamedCase c = layer_case("tacotron_v2", "two_convs");
+  const int32_t U = c.i("U"), N = c.i("W") / U;
+  OpModel m = decoder_model(c);
+  m.outputs = 2;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({memory(c)}));
+  EXPECT_EQ(g.dims(), (std::vector<int32_t>{c.i("steps1") * U, N}));
+  expect_layer_near(g.y(), c.f("y1"), "two outputs");
+  EXPECT_EQ(g.dims(1), (std::vector<int32_t>{1}));
+}
+
 TEST(TacotronDecoderV2OpTest, RefusedModelsAndMemories) {
   // prenet 6 -> 4 -> 3, E 3, LSTM 5, 4, kernels 3 (2 wide) and 2 (3 wide), A 4, W 6, S 3.
   const NamedCase c = layer_case("tacotron_v2", "two_convs");
@@ -181,6 +194,7 @@ TEST(TacotronDecoderV2OpTest, RefusedModelsAndMemories) {
       {"rate NaN", attr(8, AttrSpec::Float("dropout_rate", std::nanf(""))), "fabs(_dropout_rate) > 0.f"},
       {"one kernel for two", attr(3, AttrSpec::Ints("attention_kernel", {3})),
        "_kernels.size() == _attention_conv1d_num"},
+      {"no output", with([](OpModel& m) { m.outputs = 0; }), "!_outputs.empty() was not true."},
       {"an input short", with([](OpModel& m) { m.inputs.pop_back(); }),
        "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + _attention_conv1d_num * 2 + 9"},
       {"kernel 0", attr(3, AttrSpec::Ints("attention_kernel", {3, 0})), "attention kernels > 0"},

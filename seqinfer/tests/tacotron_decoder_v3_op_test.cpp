@@ -273,6 +273,7 @@ TEST(TacotronDecoderV3OpTest, RefusedModelsAndInputs) {
        "_is_fixed_length == 0 was not true"},
       {"two inputs short", with([](OpModel& m) { m.inputs.resize(m.inputs.size() - 2); }),
        "_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1"},
+      {"no output", with([](OpModel& m) { m.outputs = 0; }), "!_outputs.empty() was not true."},
       {"zoneout 1", attr(AttrSpec::Float("zoneout_cell", 1.0f)), "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},
       {"negative zoneout", attr(AttrSpec::Float("zoneout_outputs", -0.1f)),
        "_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f"},
@@ -318,6 +319,9 @@ TEST(TacotronDecoderV3OpTest, RefusedModelsAndInputs) {
       {"appended vector wider than memory", edit(decoder_model(a, "append_style"), [&](OpModel& m) { weight_in(m, 2, {6, 5}); }), "the appended vector fits in a memory row"},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+  // A further output is left alone: the frames go to output 0.
+  OpGraph two(with([](OpModel& m) { m.outputs = 2; }));
+  EXPECT_NE(two.graph, nullptr);
 
   // Without the conv bias the count is one less and still accepted.
   OpGraph g(with([](OpModel& m) { m.inputs.erase(m.inputs.begin() + 13); }));

@@ -130,6 +130,7 @@ TEST(TacotronDecoderV4StreamOpTest, RefusedModelsAndMemories) {
        "_zoneout_cell >= 0.f && _zoneout_cell < 1.f was not true."},
       {"an input short", with([](TacotronStreamParts& p) { p.weights.pop_back(); p.dims.pop_back(); }),
        "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 8 was not true."},
+      {"no output", with([](TacotronStreamParts& p) { p.outputs = 0; }), "!_outputs.empty() was not true."},
       {"prenet bias", weight(3, {4}), "w_prenet_vec[i]->raw_width() == bias_prenet_vec[i].size() was not true."},
       {"LSTM bias", weight(5, {12}), "wx_wr_icfo_vec[i]->raw_width() == bias_icfo_vec[i].size() was not true."},
       {"query of four", with([](TacotronStreamParts& p) {
@@ -153,6 +154,9 @@ TEST(TacotronDecoderV4StreamOpTest, RefusedModelsAndMemories) {
     EXPECT_NE(kesto_create(inst.model, &inst.handle), KESTO_SUCCESS) << k.name;
     EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
   }
+  // A further decoder output is left alone: the model is taken.
+  KestoInstance two(tacotron_stream_model(with([](TacotronStreamParts& p) { p.outputs = 2; })));
+  EXPECT_NE(two.handle, nullptr);
   // Outside a Tacotron graph there is no cached memory.
   OpModel m{"tacotron_decoder_v4_stream", {OpInput::Fed("memory"), OpInput::Fed("keys")}};
   for (int i = 1; i <= c.i("inputs"); ++i)
@@ -231,6 +235,7 @@ TEST(TacotronDecoderV5StreamOpTest, RefusedModels) {
       {"no sigma_eps", with([](TacotronStreamParts& p) { p.attrs.pop_back(); }), "_sigma_eps > 0 was not true."},
       {"an input short", with([](TacotronStreamParts& p) { p.weights.pop_back(); p.dims.pop_back(); }),
        "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 6 was not true."},
+      {"no output", with([](TacotronStreamParts& p) { p.outputs = 0; }), "!_outputs.empty() was not true."},
       {"head bias", weight(5, {4}), "w_g1->raw_width() == bias_g1.size() was not true."},
       {"second head bias", weight(7, {3}), "w_g2->raw_width() == bias_g2.size() was not true."},
       {"frame bias", weight(9, {2}), "w_out->raw_width() == bias_out.size() was not true."},
@@ -250,6 +255,9 @@ TEST(TacotronDecoderV5StreamOpTest, RefusedModels) {
     EXPECT_NE(kesto_create(inst.model, &inst.handle), KESTO_SUCCESS) << k.name;
     EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
   }
+  // A further decoder output is left alone: the model is taken.
+  KestoInstance two(tacotron_stream_model(with([](TacotronStreamParts& p) { p.outputs = 2; })));
+  EXPECT_NE(two.handle, nullptr);
 }
 
 }  // namespace

@@ -58,6 +58,18 @@ TEST(TimeManipulateOpTest, StreamedFramesComeOutOnceAndInOrder) {
   }
 }
 
+TEST(TimeManipulateOpTest, FramesGoToOutputZeroWhateverFollows) {
+  OpModel m = delay_model(2, 3, 1);
+  m.outputs = 2;
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{frames(0, 5, 3), {5, 3}}}, KestoStreamPos::START));
+  EXPECT_EQ(g.y(), frames(0, 3, 3));
+  ASSERT_TRUE(g.run({{frames(5, 5, 3), {5, 3}}}, KestoStreamPos::END));
+  EXPECT_EQ(g.y(), frames(3, 7, 3));
+  EXPECT_EQ(g.dims(1), (std::vector<int32_t>{1}));
+}
+
 TEST(TimeManipulateOpTest, ComplexChannelsEachHaveTheirDelayLine) {
   // [1, 3, T, 2] complex frames, two channels delayed: channel c's frame t
   // holds the pairs (1000 c + 100 t + k, -(...)); the third channel is not read.
@@ -101,7 +113,10 @@ TEST(TimeManipulateOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(delay_model(2, -1, 1), {}, "_out_dim > 0 was not true.");
   OpModel two = delay_model(2, 3, 1);
   two.inputs.push_back(OpInput::Fed("z"));
-  expect_fed_refused(two, {}, "_inputs.size() == 1u was not true.");
+  expect_fed_refused(two, {}, "input_num == 1u was not true.");
+  OpModel none = delay_model(2, 3, 1);
+  none.outputs = 0;
+  expect_fed_refused(none, {}, "!_outputs.empty() was not true.");
   // Complex frames declared as float ones.
   OpModel mixed = delay_model(2, 3, 1, "complex64");
   mixed.inputs[0].data_type = 1;

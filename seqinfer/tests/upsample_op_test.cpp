@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,16 @@ TEST(UpsampleOpTest, RefusedPairingsAttributesAndShapes) {
        "_version1_duration_times > 0"},
   };
   for (const Case& k : cases) expect_refused(k.m, {}, k.report);
+  {
+    // The state takes the width of an output the model declares as one value:
+    // the report holds that condition alone, right after its line number.
+    ReportCapture log;
+    OpGraph g(op({OpInput::Fed("x")}, {AttrSpec::Str("upsample_type", "linear"), AttrSpec::Int("scale_factor", 2),
+                                       AttrSpec::Int("is_stream", 1)}));
+    EXPECT_EQ(g.graph, nullptr);
+    EXPECT_TRUE(std::regex_search(log.all(), std::regex(R"(:\d+_outputs\[0\]->size\(1\) > 0 was not true\.)")))
+        << log.all();
+  }
   expect_refused(op({OpInput::Fed("x"), w}, {AttrSpec::Int("upsample", 2)}), {2, 3}, "w->size(1) == x->size(1)");
   const OpModel v1 = op({OpInput::Fed("x"), OpInput::Fed("d")},
                         {AttrSpec::Str("upsample_type", "version1"), AttrSpec::Int("version1_duration_times", 1),

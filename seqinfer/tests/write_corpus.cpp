@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     const int y = w.add_tensor("y", {-1, 4}, 1, 5);
     w.add_tensor("q4", {2, 3, 1}, 3, 0, 15, 0);
     w.add_tensor("q2", {5}, 3, 1, 16, 2);
-    w.add_tensor("h", {1, 2, 2}, 3, 2, 14, 2);
+    w.add_tensor("h", {2, 2, 1}, 3, 2, 14, 2);
     w.add_tensor("bp", {2, 130}, 8, 3, 0, 3);
     w.add_operator("act", "activation", {x}, {y}, 0, {AttrSpec::Str("type", "relu")});
     w.set_inputs({x});

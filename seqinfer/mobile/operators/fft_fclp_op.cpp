@@ -12,6 +12,7 @@
 #include "seqinfer/mobile/operators/complex_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/fft_ops.h"
+#include "seqinfer/mobile/operators/output_checks.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 
 namespace zur_eredi::mobile {
@@ -25,7 +26,8 @@ namespace {
 class FftFclpOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 3u && _outputs.size() == 1u, false);
+    KESTO_CHECK(_inputs.size() == 3u, false);
+    if (!has_output_zero(*this)) return false;
     _hc = _inputs[1];
     _gc = _inputs[2];
     _channels = _attributes->get_single_attribute<int32_t>("channels", -1);

@@ -9,6 +9,7 @@
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/output_checks.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "seqinfer/mobile/operators/vocoder_ops.h"
 
@@ -23,7 +24,7 @@ class GstAttentionOp : public Operator {
  public:
   bool inner_init() override {
     KESTO_CHECK_AS(_inputs.size() == 9u, "input_num == 9u", false);
-    KESTO_CHECK(_outputs.size() == 1u, false);
+    if (!has_output_zero(*this)) return false;
     for (int i : {0, 1, 4, 5, 6, 7, 8})
       KESTO_CHECK_AS(_inputs[i]->data_type() == KestoDataType::FLOAT32, "the inputs but wq and wk are FLOAT32",
                      false);

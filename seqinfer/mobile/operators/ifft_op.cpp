@@ -21,7 +21,9 @@ class IFftOp : public Operator {
   bool resize() override {
     const Tensor* x = _inputs[0];
     Tensor* y = _outputs[0];
-    KESTO_CHECK(x->ndim() >= 1 && x->size(x->ndim() - 1) == (_nfft / 2 + 1), false);
+    // Rows of bins in the last dimension, whatever the rank.
+    KESTO_CHECK_AS(x->ndim() >= 1 && x->size(x->ndim() - 1) == (_nfft / 2 + 1),
+                   "x->size(1) == (_nfft / 2 + 1)", false);
     KESTO_CHECK(x->_dtype == KestoDataType::COMPLEX64, false);
     KESTO_CHECK(y->_dtype == KestoDataType::FLOAT32, false);
     const int64_t rows = x->size() / (_nfft / 2 + 1);

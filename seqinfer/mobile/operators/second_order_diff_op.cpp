@@ -200,14 +200,15 @@ class SecondOrderDiffOp : public Operator {
 
   bool run_stream_v2() {
     const KestoStreamPos p = pos();
+    // Cleared first: a refused call leaves no rows of an earlier one behind.
+    const Mat y = _outputs[0]->view<float>();
+    fill(y, 0, y.rows());
     KESTO_CHECK_AS(p == KestoStreamPos::START || p == KestoStreamPos::MIDDLE ||
                        p == KestoStreamPos::END,
                    "pos == KestoStreamPos::START || pos == KestoStreamPos::MIDDLE || "
                    "pos == KestoStreamPos::END",
                    false);
     const int64_t T = _inputs[0]->size(0), N = _windows, L = _left_context, R = _right_context;
-    const Mat y = _outputs[0]->view<float>();
-    fill(y, 0, y.rows());
     const int64_t M = p == KestoStreamPos::START ? L + T : p == KestoStreamPos::MIDDLE ? L + R + T
                                                                                        : L + T + 2 * R;
     const Mat w = work(M);

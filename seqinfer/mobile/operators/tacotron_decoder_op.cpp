@@ -14,6 +14,7 @@
 #include "seqinfer/kernels/gemm.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
+#include "seqinfer/mobile/operators/output_checks.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "seqinfer/mobile/operators/tacotron_ops.h"
 #include "seqinfer/mobile/operators/tacotron_steps.h"
@@ -233,8 +234,9 @@ class TacotronDecoderOp : public Operator {
     _kernels = {kernel};
     _attention_conv1d_num = 1;
     const int32_t P = _prenet_layer_num, L = _lstm_layer_num;
-    KESTO_CHECK_AS(_inputs.size() == static_cast<size_t>(1 + P * 2 + L * 3 + 11) && _outputs.size() == 1u,
+    KESTO_CHECK_AS(_inputs.size() == static_cast<size_t>(1 + P * 2 + L * 3 + 11),
                    "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11", false);
+    if (!has_output_zero(*this)) return false;
     if (!read_zoneout()) return false;
     _max_abs_value = _attributes->get_single_attribute<float>("max_abs_value", 0.0f);
     _lower_bound_decay = _attributes->get_single_attribute<float>("lower_bound_decay", 0.0f);
@@ -252,9 +254,10 @@ class TacotronDecoderOp : public Operator {
     KESTO_CHECK_AS(_kernels.size() == static_cast<size_t>(_attention_conv1d_num),
                    "_kernels.size() == _attention_conv1d_num", false);
     const size_t P = _prenet_layer_num, L = _lstm_layer_num, C = _attention_conv1d_num;
-    KESTO_CHECK_AS(_inputs.size() == 1 + P * 2 + L * 3 + C * 2 + 9 && _outputs.size() == 1u,
+    KESTO_CHECK_AS(_inputs.size() == 1 + P * 2 + L * 3 + C * 2 + 9,
                    "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + _attention_conv1d_num * 2 + 9",
                    false);
+    if (!has_output_zero(*this)) return false;
     for (int32_t k : _kernels) KESTO_CHECK_AS(k > 0, "attention kernels > 0", false);
     return read_zoneout();
   }

@@ -13,6 +13,7 @@
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
+#include "seqinfer/mobile/operators/output_checks.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "seqinfer/mobile/operators/tacotron_ops.h"
 #include "seqinfer/mobile/operators/tacotron_steps.h"
@@ -89,8 +90,9 @@ class TacotronDecoderV3Op : public Operator {
     // The stream form always has its keys input and never w_v.
     const size_t num_of_inputs =
         2 * P + 3 * (F + S) + (_stream ? 0 : _is_append_style) + (_has_append_gemm == 1 ? 13 : 11) - _is_fixed_length;
-    KESTO_CHECK_AS((_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1) && _outputs.size() == 1u,
+    KESTO_CHECK_AS(_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1,
                    "_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1", false);
+    if (!has_output_zero(*this)) return false;
     _has_conv_bias = _inputs.size() == num_of_inputs + 1;
     _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
     KESTO_CHECK(_zoneout_cell >= 0.f && _zoneout_cell < 1.f, false);

@@ -13,6 +13,7 @@
 #include "seqinfer/kernels/elementwise.h"
 #include "seqinfer/kernels/gemm.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
+#include "seqinfer/mobile/operators/output_checks.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "seqinfer/mobile/operators/tacotron_ops.h"
 #include "seqinfer/mobile/operators/tacotron_steps.h"
@@ -57,13 +58,15 @@ class TacotronDecoderV4StreamOp : public Operator {
     KESTO_CHECK(_zoneout_outputs >= 0.f && _zoneout_outputs < 1.f, false);
     const size_t P = _prenet_layer_num, Q = _lstm_layer_num;
     if (_v5) {
-      KESTO_CHECK_AS(_inputs.size() == 2 + P * 2 + Q * 2 + 6 && _outputs.size() == 1u,
+      KESTO_CHECK_AS(_inputs.size() == 2 + P * 2 + Q * 2 + 6,
                      "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 6", false);
+      if (!has_output_zero(*this)) return false;
       _sigma_eps = _attributes->get_single_attribute<float>("sigma_eps", 0.0f);
       KESTO_CHECK(_sigma_eps > 0, false);
     } else {
-      KESTO_CHECK_AS(_inputs.size() == 2 + P * 2 + Q * 2 + 8 && _outputs.size() == 1u,
+      KESTO_CHECK_AS(_inputs.size() == 2 + P * 2 + Q * 2 + 8,
                      "_inputs.size() == 2 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + 8", false);
+      if (!has_output_zero(*this)) return false;
     }
     for (size_t l = 0; l < Q; ++l) {
       KESTO_CHECK_AS(lstm_w(l)->ndim() == 2, "wx_wr_icfo_vec[i] is 2-D", false);

@@ -5,6 +5,7 @@
 #include "seqinfer/graph/graph.h"
 #include "seqinfer/mobile/operators/elementwise_ops.h"
 #include "seqinfer/mobile/operators/fft_ops.h"
+#include "seqinfer/mobile/operators/output_checks.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 
 namespace zur_eredi::mobile {
@@ -50,8 +51,8 @@ void kesto_2d_manipulate(KestoStreamPos pos, int32_t C, const Array<2, const E>&
 class TimeManipulateOp : public Operator {
  public:
   bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 1u, false);
-    KESTO_CHECK(_outputs.size() == 1u, false);
+    KESTO_CHECK_AS(_inputs.size() == 1u, "input_num == 1u", false);
+    if (!has_output_zero(*this)) return false;
     _right_context = _attributes->get_single_attribute<int32_t>("right_context", -1);
     _out_dim = _attributes->get_single_attribute<int32_t>("out_dim", -1);
     _channel_num = _attributes->get_single_attribute<int32_t>("channel", -1);

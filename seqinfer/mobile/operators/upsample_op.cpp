@@ -62,7 +62,8 @@ class UpsampleOp : public Operator {
       _is_stream = _attributes->get_single_attribute("is_stream", false);
       KESTO_CHECK(_scale_factor > 0, false);
       if (_is_stream) {
-        KESTO_CHECK(_outputs[0]->ndim() >= 2 && _outputs[0]->size(1) > 0, false);
+        KESTO_CHECK_AS(_outputs[0]->ndim() >= 2 && _outputs[0]->size(1) > 0,
+                       "_outputs[0]->size(1) > 0", false);
         KESTO_CHECK_AS(add_state(Shape{2, _outputs[0]->size(1)}, false, KestoDataType::FLOAT32),
                        "add_state(Shape{2, _outputs[0]->size(1)}, false, KestoDataType::FLOAT32)", false);
       }

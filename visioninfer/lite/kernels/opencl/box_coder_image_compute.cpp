@@ -34,7 +34,8 @@ class BoxCoderComputeImage
           (core_.build_options.find("NO_PRIOR_BOX_VAR") != std::string::npos));
     if (param_->output_box->numel() == 0) return;
     const auto wh = InitImageDimInfoWith(out);
-    void* out_image = MutableImageOf(param_->output_box, wh.at("width"), wh.at("height"));
+    // Boxes are always handed on as half floats, in either precision.
+    void* out_image = MutableHalfImageOf(param_->output_box, wh.at("width"), wh.at("height"));
     const void* prior = ImageOf(param_->prior_box);
     const std::vector<int64_t> padded = PaddedNCHW(out);
     core_.SetImage(0, prior);

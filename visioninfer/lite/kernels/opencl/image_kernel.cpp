@@ -16,6 +16,14 @@ namespace {
 
 bool HalfImages() { return CLRuntime::Global()->precision_ == lite_api::CL_PRECISION_FP16; }
 
+template <typename T>
+void* MutableImageAs(TensorLite* tensor, size_t width, size_t height) {
+  Check(tensor != nullptr);
+  tensor->set_target(TargetType::kOpenCL);
+  tensor->buffer()->ResetLazyImage2D<T>(TargetType::kOpenCL, width, height, nullptr);
+  return tensor->buffer()->data();
+}
+
 }  // namespace
 
 std::vector<int64_t> PaddedNCHW(const DDimLite& dims) {
@@ -140,14 +148,12 @@ const void* ImageOf(const TensorLite* tensor) {
 }
 
 void* MutableImageOf(TensorLite* tensor, size_t width, size_t height) {
-  Check(tensor != nullptr);
-  tensor->set_target(TargetType::kOpenCL);
-  if (HalfImages()) {
-    tensor->buffer()->ResetLazyImage2D<uint16_t>(TargetType::kOpenCL, width, height, nullptr);
-  } else {
-    tensor->buffer()->ResetLazyImage2D<float>(TargetType::kOpenCL, width, height, nullptr);
-  }
-  return tensor->buffer()->data();
+  return HalfImages() ? MutableImageAs<uint16_t>(tensor, width, height)
+                      : MutableImageAs<float>(tensor, width, height);
+}
+
+void* MutableHalfImageOf(TensorLite* tensor, size_t width, size_t height) {
+  return MutableImageAs<uint16_t>(tensor, width, height);
 }
 
 bool RegisterOpenCLArgs(const std::string& kernel_type, PrecisionType precision,

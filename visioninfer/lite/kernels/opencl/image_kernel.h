@@ -98,6 +98,9 @@ class ImageKernel : public KernelLite<TargetType::kOpenCL, Precision, Layout> {
 const void* ImageOf(const TensorLite* tensor);
 // Gives the tensor an OpenCL image of at least width × height pixels.
 void* MutableImageOf(TensorLite* tensor, size_t width, size_t height);
+// The same with half-float elements whatever the runtime's precision: a core
+// image format, written by write_imagef as well, so it needs no half support.
+void* MutableHalfImageOf(TensorLite* tensor, size_t width, size_t height);
 
 // The shape right-aligned in (1, 1, 1, 1) as (N, C, H, W); throws above rank 4.
 std::vector<int64_t> PaddedNCHW(const DDimLite& dims);

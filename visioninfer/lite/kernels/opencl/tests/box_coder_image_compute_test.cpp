@@ -1,6 +1,8 @@
 // The box coder image kernel against the x86 box coder's decoding.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "visioninfer/lite/kernels/opencl/tests/kernel_test_values.h"
 #include "visioninfer/lite/kernels/opencl/tests/opencl_kernel_fixture.h"
 #include "visioninfer/lite/kernels/opencl/tests/x86_reference.h"
@@ -11,7 +13,6 @@ namespace {
 
 using testing::CreateOpenCLKernel;
 using testing::DownloadImage;
-using testing::ExpectNear;
 using testing::UploadImage;
 
 void Fill(TensorLite* t, const std::vector<int64_t>& dims, const std::vector<float>& v) {
@@ -85,8 +86,14 @@ TEST_F(BoxCoderImageTest, DecodesLikeTheX86Kernel) {
     p.target_box = &target_host;
     p.output_box = &out_host;
     testing::RunX86Kernel("box_coder", p);
+    // The boxes leave as half floats even when the runtime computes in
+    // single precision: within a half-float step of the reference.
+    EXPECT_TRUE(testing::HasHalfFloatElements(out_img)) << what;
     const float* ref = out_host.data<float>();
-    ExpectNear(DownloadImage(out_img), std::vector<double>(ref, ref + c.n * c.m * 4), what);
+    const std::vector<float> got = DownloadImage(out_img);
+    ASSERT_EQ(got.size(), static_cast<size_t>(c.n * c.m * 4)) << what;
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], ref[i], 1.0 / 1024 * (1 + std::fabs(ref[i]))) << what << " at " << i;
   }
 }
 

@@ -71,12 +71,18 @@ TEST_F(LayoutImageTest, RoundTripsEveryShapeExactly) {
     to_image->Launch();
     EXPECT_EQ(DownloadImage(image_), in) << dims.size();
 
+    // The buffer the kernel writes into is four sentinels longer than the
+    // data: they must survive the copy back.
+    const std::vector<float> sentinels(in.size() + 4, 99.0f);
+    UploadBuffer(&back_, {n + 4}, sentinels.data(), sentinels.size() * 4, false);
     back_.Resize(dims);
     auto to_buffer = Kernel("layout", DataLayoutType::kNCHW, "ImageDefault_to_NCHW", 0);
     to_buffer->Launch();
-    std::vector<float> out(in.size() + 4, 99.0f);
-    DownloadBuffer(back_, out.data(), in.size() * 4);
+    std::vector<float> out(sentinels.size(), 0.0f);
+    DownloadBuffer(back_, out.data(), out.size() * 4);
     EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + n), in) << dims.size();
+    EXPECT_EQ(std::vector<float>(out.begin() + n, out.end()), std::vector<float>(4, 99.0f))
+        << dims.size();
     EXPECT_EQ(back_.memory_size(), in.size() * 4);
   }
 }

@@ -17,6 +17,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "visioninfer/lite/backends/opencl/cl_half.h"
 #include "visioninfer/lite/backends/opencl/cl_image_converter.h"
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
 #include "visioninfer/lite/backends/opencl/target_wrapper_cl.h"
@@ -42,13 +43,23 @@ void UploadImage(TensorLite* t, const std::vector<int64_t>& dims,
                                        static_cast<size_t>(wh[1]), host.data());
 }
 
+bool HasHalfFloatElements(const TensorLite& t) {
+  const auto* image = static_cast<const cl::Image2D*>(t.buffer()->data());
+  return image->getImageInfo<CL_IMAGE_FORMAT>().image_channel_data_type == CL_HALF_FLOAT;
+}
+
 std::vector<float> DownloadImage(const TensorLite& t) {
   CLRuntime::Global()->command_queue().finish();
   CLImageConverterDefault converter;
   const DDimLite wh = converter.InitImageDimInfoWith(t.dims());
-  std::vector<float> host(static_cast<size_t>(wh[0] * wh[1] * 4));
-  TargetWrapperCL::ImgcpySync(host.data(), t.buffer()->data(), static_cast<size_t>(wh[0]),
+  const size_t texels = static_cast<size_t>(wh[0] * wh[1] * 4);
+  std::vector<float> host(texels);
+  const bool half = HasHalfFloatElements(t);
+  std::vector<uint16_t> halves(half ? texels : 0);
+  TargetWrapperCL::ImgcpySync(half ? static_cast<void*>(halves.data()) : host.data(),
+                              t.buffer()->data(), static_cast<size_t>(wh[0]),
                               static_cast<size_t>(wh[1]), 0, 0, IoDirection::DeviceToHost);
+  if (half) HalfArray2FloatArray(halves.data(), host.data(), static_cast<int>(texels));
   std::vector<float> nchw(static_cast<size_t>(t.numel()));
   converter.ImageToNCHW(host.data(), nchw.data(), wh, t.dims());
   return nchw;

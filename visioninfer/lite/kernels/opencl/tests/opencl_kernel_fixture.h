@@ -16,8 +16,11 @@ bool OpenCLUsable();
 
 // Gives `t` the shape and an image holding `values` (NCHW order).
 void UploadImage(TensorLite* t, const std::vector<int64_t>& dims, const std::vector<float>& values);
-// The NCHW values of an image tensor, after the queue has finished.
+// The NCHW values of an image tensor (float or half-float elements), after
+// the queue has finished.
 std::vector<float> DownloadImage(const TensorLite& t);
+// True when the tensor's image holds half-float (CL_HALF_FLOAT) elements.
+bool HasHalfFloatElements(const TensorLite& t);
 
 // The only kernel registered for (op type, kOpenCL, precision, layout) with
 // the given alias, with a fresh OpenCL context.

@@ -3,7 +3,9 @@
 #include <regex>
 
 #include "rezizodivi/model/tests/slide_fixture.h"
+#include "rezizodivi/svg/sk_svg_paragraph.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
+#include "rezizodivi/sync/image_transceiver.h"
 
 namespace slidetest {
 namespace {
@@ -46,6 +48,20 @@ TEST_F(SlidePageTest, FreshPageStateAndRenamedLoad) {
   EXPECT_FALSE(slide->setSVG("/3", "<svg", 4));
   EXPECT_EQ(svgtest::messages('E').back(), "<Slide>: load svg failed!!! do something now!!!");
   EXPECT_TRUE(slide->findElementById("/3/1_1@u1@Me")) << "a failed load keeps the page";
+}
+
+TEST_F(SlidePageTest, LoadingUploadsTheImagesThatCarryTheirOwnData) {
+  const std::string data = "data:image/png;base64,iVBORw0KGgo=";
+  const std::string page = "<svg id=\"/5\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><g id=\"/5/g\">"
+                           "<image id=\"/5/1_1@u1@Me\" width=\"4\" height=\"4\" xlink:href=\"" + data +
+                           "\"/></g><image id=\"/5/1_2@u1@Me\" width=\"4\" height=\"4\" "
+                           "xlink:href=\"mqz://res/abc\"/></svg>";
+  ASSERT_TRUE(slide->setSVG("/5", page.data(), page.size()));
+  auto* transceiver = Singleton<ImageTransceiver>::instance();
+  // The nested one too: the walk covers the whole tree.
+  EXPECT_EQ(std::string(transceiver->loadFromCache(SkString("/5/1_1@u1@Me")).c_str()), data);
+  transceiver->unloadFromCache(SkString("/5/1_1@u1@Me"));
+  EXPECT_TRUE(transceiver->loadFromCache(SkString("/5/1_2@u1@Me")).isEmpty()) << "a server name is not uploaded";
 }
 
 TEST_F(SlidePageTest, CameraReportsZoomAndTheMasterPublishesIt) {
@@ -297,6 +313,19 @@ TEST_F(SlidePageTest, PasteClonesWithNewIdsAndOffsets) {
   EXPECT_EQ(static_cast<SkSVGRect*>(clone.get())->getTransform(), SkMatrix::Translate(20, -20));
   EXPECT_EQ(signal->sent, (std::vector<std::string>{"full " + id(clone) + " v0 @1"}));
   EXPECT_EQ(slide->clearCopiedElements(), 1u);
+}
+
+TEST_F(SlidePageTest, PastedTextBoxesMoveByTheirPosition) {
+  auto box = add("paragraph", {{"x", 30}, {"y", 40}, {"width", 100}});
+  slide->selectOnly({box});
+  slide->copySelectedElements();
+  ASSERT_EQ(slide->pasteCopiedElements(20, -20), 1u);
+  ASSERT_EQ(slide->selectedElements().size(), 1u);
+  auto* clone = static_cast<SkSVGParagraph*>(slide->selectedElements()[0].get());
+  ASSERT_NE(clone, box.get());
+  EXPECT_EQ(clone->getX().value(), 50);
+  EXPECT_EQ(clone->getY().value(), 20);
+  EXPECT_TRUE(clone->getTransform().isIdentity());
 }
 
 TEST_F(SlidePageTest, ClearingRemovesByCreatorAsOneStep) {

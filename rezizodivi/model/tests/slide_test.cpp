@@ -281,6 +281,47 @@ TEST_F(SlidePageTest, ResizeReleasedWhereItWasPressedStillCommitsItsChange) {
   EXPECT_EQ(slide->undoManager().historySize(), 1u);
 }
 
+TEST_F(SlidePageTest, TextBoxesAreResizedAndMovedByTheirBox) {
+  auto box = add("paragraph", {{"x", 10}, {"y", 10}, {"width", 100}, {"content", "hello"}});
+  auto* p = static_cast<SkSVGParagraph*>(box.get());
+  paint();
+  slide->addToSelection({box});
+  mode("select");
+  selector->grip = add("rect", {{"id", "grip"}, {"width", 1}, {"height", 1}});
+  selector->gripAt = selector->focal = {110, 40};
+  selector->focalIndex = 2;  // a corner
+  selector->pivot = {10, 10};
+  selector->pivotIndex = 6;
+  forget();
+  GraphEvent e = pressAndMove({{110, 40}, {150.4f, 50}});
+  EXPECT_EQ(p->getWidth().value(), 140) << "the right edge follows the pointer, rounded";
+  EXPECT_EQ(p->getX().value(), 10);
+  // Across the fixed grip nothing changes.
+  e.fLastPos = e.fPos;
+  e.fPos = {5, 50};
+  slide->onMouseMove(&e);
+  EXPECT_EQ(p->getWidth().value(), 140);
+  e.fLastPos = e.fPos = {150.4f, 50};
+  slide->onMouseUp(&e);
+  ASSERT_EQ(signal->sent.size(), 1u);
+  EXPECT_EQ(signal->sent[0], "sub " + id(box) + R"j( {"x":"10","y":"10","width":"140"} v1 @1)j");
+  EXPECT_TRUE(p->getTransform().isIdentity());
+  slide->undo();
+  EXPECT_EQ(p->getWidth().value(), 100) << "undo restores the box";
+
+  // A move shifts the position, not the transform.
+  selector->grip = nullptr;
+  paint();
+  forget();
+  gesture({{20, 15}, {40, 10}});
+  ASSERT_EQ(signal->sent.size(), 1u);
+  EXPECT_EQ(signal->sent[0], "sub " + id(box) + R"j( {"x":30.0,"y":5.0} v3 @1)j");
+  EXPECT_TRUE(p->getTransform().isIdentity());
+  slide->undo();
+  EXPECT_EQ(p->getX().value(), 10);
+  EXPECT_EQ(p->getY().value(), 10);
+}
+
 TEST_F(SlidePageTest, DeleteSelectedIsOneStepAndUndoRestoresWholeGroups) {
   threeRects();
   Json groupAttrs = {{"id", "/0/g@u1@Me"}};

@@ -11,8 +11,10 @@
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/api/rezizodivi_room.h"
 #include "rezizodivi/model/number_text.h"
+#include "rezizodivi/svg/sk_svg_image.h"
 #include "rezizodivi/svg/sk_svg_render_context.h"
 #include "rezizodivi/svg/sk_text_editor.h"
+#include "rezizodivi/sync/image_transceiver.h"
 
 namespace {
 
@@ -98,6 +100,14 @@ bool Slide::afterLoad(const std::string& name) {
     logger::logW("<Slide>: rename DOM from %s to %s", fName, name);
     renameDOM(name);
   }
+  // Images that carry their own data are uploaded, so peers can fetch them by name; images
+  // that name a server resource load themselves while the document is parsed.
+  fRoot->walkTree([](sk_sp<SkSVGNode>& node) {
+    if (node && node->tag() == SkSVGTag::kImage &&
+        static_cast<SkSVGImage*>(node.get())->getHref().type() == SkSVGIRI::Type::kDataURI)
+      Singleton<ImageTransceiver>::instance()->saveToServer(node);
+    return false;
+  });
   return true;
 }
 

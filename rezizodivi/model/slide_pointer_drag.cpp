@@ -7,6 +7,7 @@
 #include "rezizodivi/model/number_text.h"
 #include "rezizodivi/model/polygon_builder.h"
 #include "rezizodivi/model/slide.h"
+#include "rezizodivi/svg/sk_svg_paragraph.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
 
 namespace {
@@ -17,6 +18,8 @@ constexpr float kEpsilon = 1.0f / 4096;
 bool finiteStep(SkPoint d) { return !std::isnan(d.fX * 0 * d.fY); }
 
 float roundHalfAway(float v) { return std::round(v); }
+
+int sign(float v) { return (v > 0) - (v < 0); }
 
 float degrees(float radians) { return float(double(radians) * 180 / 3.1415927410125732); }
 }  // namespace
@@ -172,11 +175,34 @@ void Slide::dragResize(GraphEvent* event) {
   if (fSelectedElements.empty() || !event->fGrip) return;
   auto [fi, F] = fSelectorManager->getFocal(event->fGrip);
   auto [pi, Q] = fSelectorManager->getPivot(event->fGrip);
-  (void)fi;
-  (void)pi;
   sk_sp<SkSVGNode> e = fSelectedElements.front();
   const SkPoint C = event->fPos, L = event->fLastPos;
-  if (e->tag() == SkSVGTag::kLine) {
+  if (e->tag() == SkSVGTag::kParagraph) {
+    // A text box only widens or narrows; its height follows its text.
+    float X = C.fX, Y = C.fY;
+    if (fi % 2 != 0) {
+      // An edge grip drags like the neighbouring corner with one coordinate pinned.
+      const SkPoint D = F - Q;
+      const SkPoint A = fSelectorManager->getResizablePoint(fi + 1);
+      const SkPoint B = fSelectorManager->getResizablePoint(pi + 1);
+      if (std::fabs(D.fX) <= kEpsilon) X = A.fX;
+      if (std::fabs(D.fY) <= kEpsilon) Y = A.fY;
+      F = A;
+      Q = B;
+    }
+    // Across the fixed grip the box would turn inside out.
+    if (sign(X - Q.fX) != sign(F.fX - Q.fX) || sign(Y - Q.fY) != sign(F.fY - Q.fY)) return;
+    const SkSize least = static_cast<SkSVGParagraph*>(e.get())->minimumSize();
+    SkRect smallest = SkRect::MakeLTRB(Q.fX, Q.fY, Q.fX + sign(X - Q.fX) * least.width(),
+                                       Q.fY + sign(Y - Q.fY) * least.height());
+    smallest.sort();
+    SkRect box = SkRect::MakeLTRB(Q.fX, Q.fY, X, Y);
+    box.sort();
+    box.join(smallest);
+    const int left = SkScalarRoundToInt(box.fLeft);
+    localUpdateElement(e, Json{{"x", left}, {"width", SkScalarRoundToInt(box.fRight) - left}},
+                       UpdateMode::Substitution);
+  } else if (e->tag() == SkSVGTag::kLine) {
     auto* line = static_cast<SkSVGLine*>(e.get());
     if (std::fabs(Q.fX - line->x1().value()) <= kEpsilon && std::fabs(Q.fY - line->y1().value()) <= kEpsilon)
       localUpdateElement(e, Json{{"x2", double(C.fX)}, {"y2", double(C.fY)}}, UpdateMode::Substitution);

@@ -54,8 +54,9 @@ void Slide::onMouseDown(GraphEvent* event) {
       fPointerDown = true;
       if (fSelectedElements.empty()) break;
       const sk_sp<SkSVGNode>& e = fSelectedElements.front();
-      Json keys = e->tag() == SkSVGTag::kLine ? Json{{"x1", ""}, {"x2", ""}, {"y1", ""}, {"y2", ""}}
-                                              : Json{{"transform", ""}};
+      Json keys = e->tag() == SkSVGTag::kLine        ? Json{{"x1", ""}, {"x2", ""}, {"y1", ""}, {"y2", ""}}
+                  : e->tag() == SkSVGTag::kParagraph ? Json{{"x", ""}, {"y", ""}, {"width", ""}}
+                                                     : Json{{"transform", ""}};
       fUndoManager->beginUndoableChange({keys}, {e});
       break;
     }

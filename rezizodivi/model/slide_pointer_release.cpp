@@ -9,6 +9,7 @@
 #include "rezizodivi/api/rezizodivi_room.h"
 #include "rezizodivi/model/number_text.h"
 #include "rezizodivi/model/slide.h"
+#include "rezizodivi/svg/sk_svg_paragraph.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
 #include "rezizodivi/svg/sk_text_editor.h"
 #include "rezizodivi/view/text_util.h"
@@ -224,6 +225,8 @@ void Slide::releaseSelect(GraphEvent* event) {
                             {"x2", line->x2().value()},
                             {"y1", line->y1().value()},
                             {"y2", line->y2().value()}});
+      } else if (e->tag() == SkSVGTag::kParagraph) {
+        keys.push_back(Json{{"x", ""}, {"y", ""}});
       } else {
         keys.push_back(Json{{"transform", ""}});
       }
@@ -239,6 +242,10 @@ void Slide::releaseSelect(GraphEvent* event) {
                  {"x2", double(line->x2().value() + d.fX)},
                  {"y1", double(line->y1().value() + d.fY)},
                  {"y2", double(line->y2().value() + d.fY)}};
+      } else if (e->tag() == SkSVGTag::kParagraph) {
+        // A text box is placed by its position: its editor lays the text out from there.
+        auto* box = static_cast<SkSVGParagraph*>(e.get());
+        attrs = {{"x", double(box->getX().value() + d.fX)}, {"y", double(box->getY().value() + d.fY)}};
       } else if (auto* t = dynamic_cast<SkSVGTransformableNode*>(e.get())) {
         SkMatrix m = t->getTransform();
         m.postTranslate(d.fX, d.fY);
@@ -274,6 +281,12 @@ Slide::Json Slide::finalGeometry(const sk_sp<SkSVGNode>& e) const {
                 {"x2", model::floatText(line->x2().value())},
                 {"y1", model::floatText(line->y1().value())},
                 {"y2", model::floatText(line->y2().value())}};
+  }
+  if (e->tag() == SkSVGTag::kParagraph) {
+    auto* box = static_cast<SkSVGParagraph*>(e.get());
+    return Json{{"x", model::floatText(box->getX().value())},
+                {"y", model::floatText(box->getY().value())},
+                {"width", model::floatText(box->getWidth().value())}};
   }
   auto* t = dynamic_cast<SkSVGTransformableNode*>(e.get());
   return Json{{"transform", model::matrixText(t ? t->getTransform() : SkMatrix::I())}};

@@ -5,6 +5,7 @@
 #include "rezizodivi/api/logger.h"
 #include "rezizodivi/api/rezizodivi_room.h"
 #include "rezizodivi/model/slide.h"
+#include "rezizodivi/svg/sk_svg_paragraph.h"
 
 namespace {
 bool contains(const std::vector<sk_sp<SkSVGNode>>& list, const sk_sp<SkSVGNode>& e) {
@@ -89,7 +90,12 @@ size_t Slide::pasteCopiedElements(int dx, int dy) {
       logger::logW("<Slide>: paste skips element: %s", error.what());
       continue;
     }
-    if (auto* t = dynamic_cast<SkSVGTransformableNode*>(clone.get())) {
+    if (clone->tag() == SkSVGTag::kParagraph) {
+      // A text box is placed by its position: its editor lays the text out from it.
+      const auto* p = static_cast<const SkSVGParagraph*>(clone.get());
+      const SkPoint at = SkMatrix::Translate(float(dx), float(dy)).mapXY(p->getX().value(), p->getY().value());
+      localUpdateElement(clone, Json{{"x", at.fX}, {"y", at.fY}}, UpdateMode::Substitution);
+    } else if (auto* t = dynamic_cast<SkSVGTransformableNode*>(clone.get())) {
       SkMatrix m = t->getTransform();
       m.postTranslate(float(dx), float(dy));
       clone->setAttribute(SkSVGAttribute::kTransform, SkSVGValue(m));

@@ -1,6 +1,8 @@
 #include "rezizodivi/model/undo_manager.h"
 
 #include "rezizodivi/model/number_text.h"
+#include "rezizodivi/svg/sk_svg_image.h"
+#include "rezizodivi/svg/sk_svg_paragraph.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
 
 bool UndoManager::readValue(const sk_sp<SkSVGNode>& element, const std::string& key, std::string* value) {
@@ -13,10 +15,23 @@ bool UndoManager::readValue(const sk_sp<SkSVGNode>& element, const std::string& 
     return true;
   }
   if (key == "x" || key == "y" || key == "width") {
-    auto* rect = element->tag() == SkSVGTag::kRect ? static_cast<SkSVGRect*>(element.get()) : nullptr;
-    if (!rect) return false;
-    const SkSVGLength& l = key == "x" ? rect->x() : key == "y" ? rect->y() : rect->width();
-    *value = model::floatText(l.value());
+    // Text boxes are moved by their position, so every kind placed by a box is read.
+    const SkSVGLength* l = nullptr;
+    const auto pick = [&](const SkSVGLength& x, const SkSVGLength& y, const SkSVGLength& width) {
+      l = key == "x" ? &x : key == "y" ? &y : &width;
+    };
+    if (element->tag() == SkSVGTag::kRect) {
+      auto* rect = static_cast<SkSVGRect*>(element.get());
+      pick(rect->x(), rect->y(), rect->width());
+    } else if (element->tag() == SkSVGTag::kParagraph) {
+      auto* box = static_cast<SkSVGParagraph*>(element.get());
+      pick(box->getX(), box->getY(), box->getWidth());
+    } else if (element->tag() == SkSVGTag::kImage) {
+      auto* image = static_cast<SkSVGImage*>(element.get());
+      pick(image->getX(), image->getY(), image->getWidth());
+    }
+    if (!l) return false;
+    *value = model::floatText(l->value());
     return true;
   }
   if (key == "transform") {

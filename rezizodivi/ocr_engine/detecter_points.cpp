@@ -148,7 +148,7 @@ bool Detecter::reco_graphic(RecoGraphicItem& result) {
   }
   if (_point_rebuilder) {
     if (_point_rebuilder->forward(_strokes, result) == -1) {
-      OCR_LOGE("[OCR][ERROR][%s:1029]_point_rebuilder->forward error");
+      OCR_LOGE("[OCR][ERROR][%s:1039]_point_rebuilder->forward error");
       reset();
       return false;
     }

@@ -263,6 +263,9 @@ int StrokeAligner::forward(const std::vector<int>& labels, const std::vector<std
   steps.emplace_back(s, T - 1);
   std::vector<std::pair<int, int>> r;
   feat_idx_2_stroke_idx(steps, borders, r);
+  // A path that runs back through cells no path reaches changes position fewer times than there are
+  // characters; the characters left without a range get no position.
+  r.resize(size_t(L), {-1, -1});
 
   std::vector<int> code(size_t(L), 0);
   for (int k = 0; k < L; ++k) {

@@ -138,16 +138,12 @@ sk_sp<SkImageFilter> SkSVGFilter::buildFilterDAG(const SkSVGRenderContext& ctx) 
   SkSVGFilterContext fctx(region, primitiveUnits_);
   sk_sp<SkImageFilter> output;
   SkSVGColorspace cs = SkSVGColorspace::kSRGB;
-  // Primitives inherit from the filter element (color-interpolation-filters="sRGB" on it is
-  // the common form); only its inherited properties count, it draws nothing itself.
-  SkSVGRenderContext base(ctx);
-  SkSVGPresentationAttributes inherited = presentationAttributes();
-  inherited.fOpacity = {}, inherited.fClipPath = {}, inherited.fMask = {}, inherited.fFilter = {};
-  base.applyPresentationAttributes(inherited, 0);
+  // Every primitive starts from the context of the element that refers to the filter; what is
+  // written on the filter element itself does not reach its primitives.
   for (const auto& child : children()) {
     if (!child || !SkSVGFe::IsFilterEffect(child->tag())) continue;
     const auto* fe = static_cast<const SkSVGFe*>(child.get());
-    SkSVGRenderContext local(base);
+    SkSVGRenderContext local(ctx);
     fe->applyProperties(&local);
     SkRect subregion = fe->resolveFilterSubregion(local, fctx);
     cs = fe->resolveColorspace(local, fctx);

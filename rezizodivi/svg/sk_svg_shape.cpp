@@ -256,7 +256,10 @@ void SkSVGCircle::onDraw(SkCanvas* canvas, const SkSVGRenderContext& ctx, SkPain
     cacheValid_ = true;
     center_ = getTransform().mapPoint(c);
     radius_ = getTransform().mapRadius(r);
-    outline_ = {{c.fX - r, c.fY - r}, {c.fX + r, c.fY - r}, {c.fX + r, c.fY + r}, {c.fX - r, c.fY + r}, c};
+    // The frame of the circle as drawn: around the canvas centre with the canvas radius.
+    const SkPoint o = center_;
+    const SkScalar cr = radius_;
+    outline_ = {{o.fX - cr, o.fY - cr}, {o.fX + cr, o.fY - cr}, {o.fX + cr, o.fY + cr}, {o.fX - cr, o.fY + cr}, o};
   }
   canvas->drawCircle(center_.fX, center_.fY, radius_, paint);
 }

@@ -3,7 +3,9 @@
 #include <regex>
 
 #include "rezizodivi/model/tests/slide_fixture.h"
+#include "rezizodivi/svg/sk_svg_paragraph.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
+#include "rezizodivi/sync/image_transceiver.h"
 
 namespace slidetest {
 namespace {
@@ -46,6 +48,20 @@ TEST_F(SlidePageTest, FreshPageStateAndRenamedLoad) {
   EXPECT_FALSE(slide->setSVG("/3", "<svg", 4));
   EXPECT_EQ(svgtest::messages('E').back(), "<Slide>: load svg failed!!! do something now!!!");
   EXPECT_TRUE(slide->findElementById("/3/1_1@u1@Me")) << "a failed load keeps the page";
+}
+
+TEST_F(SlidePageTest, LoadingUploadsTheImagesThatCarryTheirOwnData) {
+  const std::string data = "data:image/png;base64,iVBORw0KGgo=";
+  const std::string page = "<svg id=\"/5\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><g id=\"/5/g\">"
+                           "<image id=\"/5/1_1@u1@Me\" width=\"4\" height=\"4\" xlink:href=\"" + data +
+                           "\"/></g><image id=\"/5/1_2@u1@Me\" width=\"4\" height=\"4\" "
+                           "xlink:href=\"mqz://res/abc\"/></svg>";
+  ASSERT_TRUE(slide->setSVG("/5", page.data(), page.size()));
+  auto* transceiver = Singleton<ImageTransceiver>::instance();
+  // The nested one too: the walk covers the whole tree.
+  EXPECT_EQ(std::string(transceiver->loadFromCache(SkString("/5/1_1@u1@Me")).c_str()), data);
+  transceiver->unloadFromCache(SkString("/5/1_1@u1@Me"));
+  EXPECT_TRUE(transceiver->loadFromCache(SkString("/5/1_2@u1@Me")).isEmpty()) << "a server name is not uploaded";
 }
 
 TEST_F(SlidePageTest, CameraReportsZoomAndTheMasterPublishesIt) {
@@ -265,6 +281,47 @@ TEST_F(SlidePageTest, ResizeReleasedWhereItWasPressedStillCommitsItsChange) {
   EXPECT_EQ(slide->undoManager().historySize(), 1u);
 }
 
+TEST_F(SlidePageTest, TextBoxesAreResizedAndMovedByTheirBox) {
+  auto box = add("paragraph", {{"x", 10}, {"y", 10}, {"width", 100}, {"content", "hello"}});
+  auto* p = static_cast<SkSVGParagraph*>(box.get());
+  paint();
+  slide->addToSelection({box});
+  mode("select");
+  selector->grip = add("rect", {{"id", "grip"}, {"width", 1}, {"height", 1}});
+  selector->gripAt = selector->focal = {110, 40};
+  selector->focalIndex = 2;  // a corner
+  selector->pivot = {10, 10};
+  selector->pivotIndex = 6;
+  forget();
+  GraphEvent e = pressAndMove({{110, 40}, {150.4f, 50}});
+  EXPECT_EQ(p->getWidth().value(), 140) << "the right edge follows the pointer, rounded";
+  EXPECT_EQ(p->getX().value(), 10);
+  // Across the fixed grip nothing changes.
+  e.fLastPos = e.fPos;
+  e.fPos = {5, 50};
+  slide->onMouseMove(&e);
+  EXPECT_EQ(p->getWidth().value(), 140);
+  e.fLastPos = e.fPos = {150.4f, 50};
+  slide->onMouseUp(&e);
+  ASSERT_EQ(signal->sent.size(), 1u);
+  EXPECT_EQ(signal->sent[0], "sub " + id(box) + R"j( {"x":"10","y":"10","width":"140"} v1 @1)j");
+  EXPECT_TRUE(p->getTransform().isIdentity());
+  slide->undo();
+  EXPECT_EQ(p->getWidth().value(), 100) << "undo restores the box";
+
+  // A move shifts the position, not the transform.
+  selector->grip = nullptr;
+  paint();
+  forget();
+  gesture({{20, 15}, {40, 10}});
+  ASSERT_EQ(signal->sent.size(), 1u);
+  EXPECT_EQ(signal->sent[0], "sub " + id(box) + R"j( {"x":30.0,"y":5.0} v3 @1)j");
+  EXPECT_TRUE(p->getTransform().isIdentity());
+  slide->undo();
+  EXPECT_EQ(p->getX().value(), 10);
+  EXPECT_EQ(p->getY().value(), 10);
+}
+
 TEST_F(SlidePageTest, DeleteSelectedIsOneStepAndUndoRestoresWholeGroups) {
   threeRects();
   Json groupAttrs = {{"id", "/0/g@u1@Me"}};
@@ -297,6 +354,19 @@ TEST_F(SlidePageTest, PasteClonesWithNewIdsAndOffsets) {
   EXPECT_EQ(static_cast<SkSVGRect*>(clone.get())->getTransform(), SkMatrix::Translate(20, -20));
   EXPECT_EQ(signal->sent, (std::vector<std::string>{"full " + id(clone) + " v0 @1"}));
   EXPECT_EQ(slide->clearCopiedElements(), 1u);
+}
+
+TEST_F(SlidePageTest, PastedTextBoxesMoveByTheirPosition) {
+  auto box = add("paragraph", {{"x", 30}, {"y", 40}, {"width", 100}});
+  slide->selectOnly({box});
+  slide->copySelectedElements();
+  ASSERT_EQ(slide->pasteCopiedElements(20, -20), 1u);
+  ASSERT_EQ(slide->selectedElements().size(), 1u);
+  auto* clone = static_cast<SkSVGParagraph*>(slide->selectedElements()[0].get());
+  ASSERT_NE(clone, box.get());
+  EXPECT_EQ(clone->getX().value(), 50);
+  EXPECT_EQ(clone->getY().value(), 20);
+  EXPECT_TRUE(clone->getTransform().isIdentity());
 }
 
 TEST_F(SlidePageTest, ClearingRemovesByCreatorAsOneStep) {

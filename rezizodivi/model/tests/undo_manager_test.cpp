@@ -4,6 +4,8 @@
 
 #include "rezizodivi/model/history_recording_service.h"
 #include "rezizodivi/svg/sk_svg_dom.h"
+#include "rezizodivi/svg/sk_svg_image.h"
+#include "rezizodivi/svg/sk_svg_paragraph.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
 #include "rezizodivi/svg/tests/log_capture.h"
 
@@ -230,6 +232,23 @@ TEST_F(UndoManagerTest, ChangeCaptureRecordsOldAndNewTexts) {
   manager->redo();
   EXPECT_EQ(static_cast<SkSVGLine*>(line.get())->x1().value(), 10);
   EXPECT_EQ(static_cast<SkSVGRect*>(rect.get())->getTransform(), SkMatrix::MakeAll(2, 0, 1.5f, 0, 2, -3, 0, 0, 1));
+}
+
+TEST_F(UndoManagerTest, BoxPositionsAreCapturedForEveryBoxedKind) {
+  const std::vector<sk_sp<SkSVGNode>> boxes = {SkSVGParagraph::Make(), SkSVGImage::Make()};
+  for (const auto& box : boxes) {
+    box->setAttribute("id", "/0/b");
+    for (auto [k, v] : {std::pair{"x", "5"}, {"y", "6.5"}, {"width", "70"}}) box->setAttribute(k, v);
+    manager->clear();
+    manager->beginUndoableChange({Json{{"x", 0}, {"y", 0}, {"width", 0}}}, {box});
+    box->setAttribute("x", "25");
+    manager->finishUndoableChange();
+    ASSERT_EQ(manager->historySize(), 1u);
+    auto* batch = static_cast<BatchCommand*>(manager->history()[0].get());
+    auto* change = static_cast<ChangeElementCommand*>(batch->commands()[0].get());
+    EXPECT_EQ(change->oldValues().dump(), R"j({"x":"5","y":"6.5","width":"70"})j") << SkSVGTagName(box->tag());
+    EXPECT_EQ(change->newValues().dump(), R"j({"x":"25","y":"6.5","width":"70"})j") << SkSVGTagName(box->tag());
+  }
 }
 
 TEST_F(UndoManagerTest, UnchangedGestureStillRecordsAStep) {

@@ -330,6 +330,11 @@ TEST(DetecterTest, TheFirstGenerationRebuildsWhenTheSecondFailsToSetUp) {
         EXPECT_NEAR(item.points[1][0], 400, 3);
       }
     }
+    // Without a drawing the first generation has no features to classify: the failure is logged.
+    ASSERT_TRUE(r->clear_points());
+    HwRecorIntface::RecoGraphicItem none;
+    EXPECT_FALSE(r->reco_graphic(none));
+    EXPECT_TRUE(log.has(":1039]_point_rebuilder->forward error"));
     EXPECT_TRUE(r->unload_model());
     hwsdk_destroy_hw_recor(r);
   }

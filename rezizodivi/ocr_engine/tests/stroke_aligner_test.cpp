@@ -110,6 +110,23 @@ TEST(StrokeAlignerTest, BadInputGivesNoBoxes) {
   ASSERT_EQ(boxes.size(), 2u);
 }
 
+// Without a pen-up step no character may start after the first one, so the best path runs back through
+// cells no path reaches; the characters it never reaches get no position instead of a range read past the
+// ranges found.
+TEST(StrokeAlignerTest, CharactersThePathNeverReachesGetNoPosition) {
+  StrokeAligner a;
+  std::vector<Box> boxes;
+  ASSERT_EQ(a.forward({0, 1, 2, 1}, rows({0, 0, 1, 1, 2, 1}),
+                      {line(0, 20, 0), line(30, 50, 0), line(60, 80, 0), line(90, 110, 0)}, {1, 2, 4, 6},
+                      {false, false, false, false, false, false}, boxes),
+            0);
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0], (Box{0, 0, 50, 0}));
+  EXPECT_EQ(boxes[1], (Box{60, 0, 85, 0}));
+  EXPECT_EQ(boxes[2], (Box{85, 0, 110, 0}));
+  EXPECT_EQ(boxes[3], (Box{kNo, kNo, kNo, kNo}));
+}
+
 TEST(StrokeAlignerTest, StepRangesBecomeStrokeRanges) {
   StrokeAligner a;
   std::vector<std::pair<int, int>> out;

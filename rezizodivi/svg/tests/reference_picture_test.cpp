@@ -307,7 +307,7 @@ TEST(ReferencePictureTest, Filters) {
                       Tolerance{1, 0});
   // Hue turned half round, in sRGB: the matrix applied to (200, 100, 50).
   expectSamePicture("hue-rotate-180",
-                    doc("<filter id=\"f\" color-interpolation-filters=\"sRGB\"><feColorMatrix type=\"hueRotate\" values=\"180\"/></filter>"
+                    doc("<filter id=\"f\"><feColorMatrix color-interpolation-filters=\"sRGB\" type=\"hueRotate\" values=\"180\"/></filter>"
                         "<rect x=\"20\" y=\"20\" width=\"40\" height=\"40\" fill=\"#C86432\" filter=\"url(#f)\"/>"),
                     120, 120, [](cairo_t* cr) {
                       double r = 200 / 255., g = 100 / 255., b = 50 / 255.;

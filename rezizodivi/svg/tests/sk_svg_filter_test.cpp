@@ -45,7 +45,8 @@ void expectRect(const SkRect& a, const SkRect& b) {
 
 CF colorFilterKind(const Node* n) {
   EXPECT_TRUE(n && n->kind() == Kind::kColorFilter);
-  return n ? static_cast<const SkColorFilterNode*>(n->params().colorFilter.get())->kind() : CF::kLuma;
+  if (!n || n->kind() != Kind::kColorFilter || !n->params().colorFilter) return CF::kLuma;
+  return static_cast<const SkColorFilterNode*>(n->params().colorFilter.get())->kind();
 }
 
 TEST(SkSVGFilterTest, LinearConversionsAtTheBlursInputAndAtTheEnd) {
@@ -73,6 +74,15 @@ TEST(SkSVGFilterTest, SrgbPrimitivesAndTheirReaders) {
   EXPECT_EQ(colorFilterKind(linear.root()->input(0)->input(0)), CF::kSRGBToLinear) << "sRGB a read in linear";
   // Only light sources or other elements: no filter.
   EXPECT_FALSE(Graph("<feDistantLight/><rect/>").filter);
+}
+
+TEST(SkSVGFilterTest, TheFilterElementsOwnPropertiesDoNotReachItsPrimitives) {
+  // The offset keeps the initial linearRGB working space: it converts its input and the graph
+  // ends converting back, whatever the filter element says.
+  Graph g("<feOffset dx=\"3\"/>", "color-interpolation-filters=\"sRGB\"");
+  ASSERT_TRUE(g.root());
+  EXPECT_EQ(colorFilterKind(g.root()), CF::kLinearToSRGB);
+  ASSERT_EQ(g.root()->input(0)->kind(), Kind::kOffset);
 }
 
 TEST(SkSVGFilterTest, NamedRepeatedAndUnregisteredResults) {

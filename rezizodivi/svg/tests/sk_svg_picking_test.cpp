@@ -45,6 +45,17 @@ TEST(SkSVGPickingTest, Circles) {
   expectPicks(page.get("s"), page.lctx(), {{{225, 200}, true}, {{215, 200}, false}, {{200, 200}, false}}, "stroked");
 }
 
+TEST(SkSVGPickingTest, ACirclesFrameIsWhereItIsDrawn) {
+  // Its transform scales it twice about the origin: drawn at (20, 20) with radius 10.
+  Page page(std::string("<circle id=\"c\" cx=\"10\" cy=\"10\" r=\"5\" fill=\"red\" transform=\"scale(2)\"") + kNS +
+            "/>");
+  SkSVGNode* circle = page.get("c");
+  ASSERT_TRUE(circle);
+  const std::vector<SkPoint> expected = {{10, 10}, {30, 10}, {30, 30}, {10, 30}, {20, 20}};
+  EXPECT_EQ(circle->canvasCoordsOutline(page.lctx()), expected);
+  EXPECT_EQ(circle->canvasCoordsBBox(), SkRect::MakeLTRB(10, 10, 30, 30));
+}
+
 TEST(SkSVGPickingTest, Ellipses) {
   Page page(std::string("<ellipse id=\"e\" cx=\"100\" cy=\"100\" rx=\"50\" ry=\"30\" stroke=\"red\" stroke-width=\"2\"") +
             kNS + "/>");

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <sstream>
 #include <type_traits>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/basic_stream.hpp>
+
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/field.hpp>
@@ -149,12 +151,17 @@ void openCloseOnExec(Tcp::socket_type& socket, const tcp& protocol,
   if (error) ::close(fd);
 }
 
-std::string socketText(const Tcp::socket_type& socket, bool local) {
+// One end of a connection, or "Unknown" with the reason in `reason`.
+std::string socketText(const Tcp::socket_type& socket, bool local, std::string* reason) {
   boost::system::error_code error;
   const tcp::endpoint endpoint =
       local ? socket.local_endpoint(error) : socket.remote_endpoint(error);
-  if (error) return "Unknown";
-  return endpoint_text(endpoint);
+  if (!error) return endpoint_text(endpoint);
+  std::ostringstream text;
+  text << "Error getting " << (local ? "local" : "remote") << " endpoint: " << error << " ("
+       << error.message() << ")";
+  *reason = text.str();
+  return "Unknown";
 }
 
 }  // namespace
@@ -247,9 +254,13 @@ class Endpoint : public EndpointBase {
   std::string pair(const std::shared_ptr<void>& connection) override {
     auto c = std::static_pointer_cast<Conn>(connection);
     if (!c) return "Error endpoint_pair exception bad_weak_ptr";
-    const std::string local = socketText(c->socket(), true);
-    if (local == "Unknown") error_log.write(kErrorInfo, "info", "Error getting local endpoint");
-    return local + "->" + socketText(c->socket(), false);
+    std::string reason;
+    const std::string remote = socketText(c->socket(), false, &reason);
+    if (!reason.empty()) error_log.write(kErrorInfo, "info", reason);
+    reason.clear();
+    const std::string local = socketText(c->socket(), true, &reason);
+    if (!reason.empty()) error_log.write(kErrorInfo, "info", reason);
+    return local + "->" + remote;
   }
 
   std::string error(const std::shared_ptr<void>& connection) override {

@@ -81,12 +81,26 @@ const json& required_object(const json& object, const char* key) {
   return value;
 }
 
-std::string required_string(const json& object, const char* key) {
-  const json& value = required(object, key);
+std::string string_value(const json& value, const char* key) {
   if (!value.is_string()) {
     throw ReadError(std::string("type must be string, but is ") + value.type_name() + " at " + key);
   }
   return value.get<std::string>();
+}
+
+std::string required_string(const json& object, const char* key) {
+  return string_value(required(object, key), key);
+}
+
+// A resource entry is read whole or not at all: a key missing from it is a failed reading,
+// not a set that merely stops early.
+std::string entry_string(const json& entry, const char* key, size_t index) {
+  auto it = entry.find(key);
+  if (it == entry.end()) {
+    throw ReadError("key '" + std::string(key) + "' not found in resource_param[" +
+                    std::to_string(index) + "]");
+  }
+  return string_value(*it, key);
 }
 
 json parse_codec_text(const std::string& text) {
@@ -151,9 +165,9 @@ void read_ota_data(const json& ota, CConfigParam& record) {
     const json& entry = resources[index];
     if (!entry.is_object()) throw ReadError("resource entry is not an object");
     ResourceParam resource;
-    resource.file_url = required_string(entry, "file_url");
-    resource.file_md5 = required_string(entry, "file_md5");
-    resource.file_name = required_string(entry, "file_name");
+    resource.file_url = entry_string(entry, "file_url", index);
+    resource.file_md5 = entry_string(entry, "file_md5", index);
+    resource.file_name = entry_string(entry, "file_name", index);
     if (resource.file_url.find('/') == std::string::npos) {
       LOGE(kTag, "resource file download url format illegal, url:%s",
            redactedUrl(resource.file_url).c_str());

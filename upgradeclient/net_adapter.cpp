@@ -107,8 +107,16 @@ CBranskAdapter::~CBranskAdapter() { disconnect(); }
 void CBranskAdapter::post(int32_t event, const void* data, int32_t length) {
   unsigned char* block = new (std::nothrow) unsigned char[static_cast<size_t>(length)];
   if (block == nullptr) {
-    LOGE(kAdapterTag, "BranskAdapter event %d, connection_id:%llu malloc failed", event,
-         static_cast<unsigned long long>(connection_id_.load()));
+    unsigned long long id = connection_id_.load();
+    if (event == TRANSPORT_DATA) {
+      LOGE(kAdapterTag, "BranskAdapter OnDataReceived len:%d, connection_id:%llu malloc failed",
+           length, id);
+    } else if (event == TRANSPORT_CONNECTED) {
+      LOGE(kAdapterTag, "BranskAdapter onConectEvent connection_id:%llu malloc failed", id);
+    } else {
+      LOGE(kAdapterTag, "BranskAdapter OnConnectionClosedEvent connection_id:%llu malloc failed",
+           id);
+    }
     return;
   }
   std::memcpy(block, data, static_cast<size_t>(length));

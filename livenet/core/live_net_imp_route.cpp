@@ -75,7 +75,8 @@ uint16_t LiveNetImp::choose_sections_n(const std::vector<uint32_t>& context_ids,
         }
       }
     }
-    if (multipath_deadline_.load() > 0 && options_.enable_multipath_traffic && second == 0) {
+    // Every context looks for its own second path; the last one chosen names it.
+    if (multipath_deadline_.load() > 0 && options_.enable_multipath_traffic) {
       for (const uint16_t network : networks) {
         if (network == main) continue;
         const auto type = adapter_types.find(network);

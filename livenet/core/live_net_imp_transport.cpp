@@ -17,14 +17,6 @@ namespace {
 
 constexpr uint16_t kNoCandidateCost = 999;
 
-bool IsUnboundAddress(const rtc::SocketAddress& address) {
-  const rtc::IPAddress& ip = address.ipaddr();
-  if (rtc::IPIsAny(ip)) return true;
-  if (ip.family() != AF_INET6) return false;
-  static const uint8_t kMappedAny[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0, 0, 0, 0};
-  return std::equal(std::begin(kMappedAny), std::end(kMappedAny), ip.ipv6_address().s6_addr);
-}
-
 }  // namespace
 
 uint64_t LiveNetImp::own_node_id(uint16_t network_id) const {
@@ -151,7 +143,7 @@ void LiveNetImp::on_candidate_gathered(const cricket::Candidate& candidate) {
       return;
     }
     Node& node = *found->second;
-    if (IsUnboundAddress(node.local_addr)) return;
+    if (rtc::IPIsUnbound(node.local_addr.ipaddr())) return;
     if (node.set_outer_addr(candidate.address())) signal_keepalive(node, true);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "livenet/p2p/basic_packet_socket_factory.h"
 #include "livenet/p2p/connection.h"
+#include "livenet/rtc_base/network.h"
 #include "platform/rtcbase/logging.h"
 
 namespace cricket {
@@ -53,11 +54,11 @@ bool UDPPort::Init() {
 void UDPPort::PrepareAddress() {
   if (!socket_ || socket_->GetState() != rtc::AsyncPacketSocket::STATE_BOUND) return;
   rtc::SocketAddress address = socket_->GetLocalAddress();
-  if (rtc::IPIsAny(address.ipaddr())) {
+  if (rtc::IPIsUnbound(address.ipaddr())) {
     address = rtc::SocketAddress(Network()->GetBestAddress(), address.port());
   }
   const rtc::DefaultLocalAddressProvider* provider = Network()->default_local_address_provider();
-  if (rtc::IPIsAny(address.ipaddr()) && provider) {
+  if (rtc::IPIsUnbound(address.ipaddr()) && provider) {
     rtc::IPAddress fallback;
     if (provider->GetDefaultLocalAddress(address.family(), &fallback) && !fallback.IsNil()) {
       address = rtc::SocketAddress(fallback, address.port());

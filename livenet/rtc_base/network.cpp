@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/rtcbase/logging.h"
@@ -109,6 +110,13 @@ std::string TypeText(const Network& network) {
 
 std::string MakeNetworkKey(const std::string& name, const IPAddress& prefix, int prefix_length) {
   return name + "%" + prefix.ToString() + "/" + std::to_string(prefix_length);
+}
+
+bool IPIsUnbound(const IPAddress& ip) {
+  if (IPIsAny(ip)) return true;
+  if (ip.family() != AF_INET6) return false;
+  static const uint8_t kMappedAny[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0, 0, 0, 0};
+  return std::equal(std::begin(kMappedAny), std::end(kMappedAny), ip.ipv6_address().s6_addr);
 }
 
 Network::Network(const std::string& name, const std::string& description,

@@ -31,6 +31,9 @@ class DefaultLocalAddressProvider {
 // name + "%" + prefix + "/" + length.
 std::string MakeNetworkKey(const std::string& name, const IPAddress& prefix, int prefix_length);
 
+// An address a socket reports before it is tied to one: 0.0.0.0, :: or ::ffff:0.0.0.0.
+bool IPIsUnbound(const IPAddress& ip);
+
 class Network {
  public:
   Network(const std::string& name, const std::string& description, const IPAddress& prefix,

@@ -501,6 +501,12 @@ TEST(EndpointTest, BeforeAndAfterConnections) {
   auto record = std::make_shared<websocketpp::uri>("ws://127.0.0.1:1/");
   ASSERT_TRUE(client.do_connect(record));
   EXPECT_FALSE(client.check_connection(websocketpp::connection_hdl()));
+  // The attempt has no socket yet: neither end can be told, and the reasons go to the
+  // error log's info channel.
+  EXPECT_EQ(client.endpoint_pair(), "Unknown->Unknown");
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "[info] Error getting local endpoint: system:"));
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, "[info] Error getting remote endpoint: system:"));
+  EXPECT_TRUE(logs.has(rtc::LS_INFO, " (Bad file descriptor)"));
   // Still connecting: it cannot be closed yet.
   client.do_disconnect();
   EXPECT_TRUE(logs.has(rtc::LS_ERROR, "close websocket error:"));

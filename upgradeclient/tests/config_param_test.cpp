@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -183,6 +184,43 @@ TEST(ConfigParamTest, ARefusedResourceNameMakesTheReadingIncompleteAndSaysWhich)
     EXPECT_FALSE(record.complete) << c.url;
     EXPECT_TRUE(record.miss_field) << c.url;
     EXPECT_TRUE(log.Contains(c.logged)) << c.url;
+  }
+}
+
+// An absent group key ends the reading as incomplete; a failure inside the reading (a key
+// missing from a resource entry, a wrong type, a codec text that is no JSON) says what failed.
+TEST(ConfigParamTest, EachWayAReadingFailsHasItsOwnLine) {
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;
+    const char* logged;
+  };
+  const char* const kMissing = "CConfigureParam param miss field";
+  const char* const kFailed = "CConfigureParam from_json error, ";
+  const Case cases[] = {
+      {"group key absent", [](json& d) { d["ota_data"]["aec_param"].erase("enable_nlp"); },
+       kMissing},
+      {"video string absent",
+       [](json& d) { d["ota_data"]["video_param"].erase("video_codec_peple2"); }, kMissing},
+      {"resource lacks md5", [](json& d) { d["ota_data"]["resource_param"][0].erase("file_md5"); },
+       kFailed},
+      {"resource lacks url", [](json& d) { d["ota_data"]["resource_param"][1].erase("file_url"); },
+       kFailed},
+      {"resource lacks name",
+       [](json& d) { d["ota_data"]["resource_param"][0].erase("file_name"); }, kFailed},
+      {"uint given as string", [](json& d) { d["ota_data"]["fallback"] = "0"; }, kFailed},
+      {"codec text unparsable",
+       [](json& d) { d["ota_data"]["video_param"]["video_codec_content"] = "{"; }, kFailed},
+  };
+  for (const Case& c : cases) {
+    json document = FullParam();
+    c.change(document);
+    LogLines log;
+    CConfigParam record;
+    from_json(document, record);
+    EXPECT_TRUE(record.miss_field) << c.name;
+    EXPECT_TRUE(log.Contains(c.logged)) << c.name;
+    EXPECT_FALSE(log.Contains(c.logged == kMissing ? kFailed : kMissing)) << c.name;
   }
 }
 

@@ -92,9 +92,9 @@ using livenet_test::LiveNetFixture;
 
 class SectionChoiceTest : public LiveNetFixture {
  protected:
-  // A section of context 7 on `network`, usable or not.
-  void section(uint16_t network, bool usable) {
-    const uint64_t session = imp->session_id_on_network(7, network);
+  // A section of `context` on `network`, usable or not.
+  void section(uint16_t network, bool usable, uint32_t context = 7) {
+    const uint64_t session = imp->session_id_on_network(context, network);
     const uint64_t node = NodeId(network);
     RouteSection made(node, session);
     Route route;
@@ -105,11 +105,30 @@ class SectionChoiceTest : public LiveNetFixture {
     made.add_route(route, false);
     imp->transport_sections_for_testing().emplace(session, made);
   }
-  SessionControlOp op(uint16_t network) {
-    return imp->transport_sections_for_testing().at(imp->session_id_on_network(7, network))
+  SessionControlOp op(uint16_t network, uint32_t context = 7) {
+    return imp->transport_sections_for_testing()
+        .at(imp->session_id_on_network(context, network))
         .operation();
   }
 };
+
+// Each context gets its own second path: the choice of the first does not end the search
+// for the others.
+TEST_F(SectionChoiceTest, EveryContextOpensItsSecondPath) {
+  imp->main_network_id() = 1;
+  for (uint32_t context : {7u, 8u}) {
+    section(1, true, context);
+    section(2, true, context);
+  }
+  imp->multipath_deadline() = rtc::TimeMillis() + 1000;
+  imp->options_for_testing().enable_multipath_traffic = true;
+  const std::map<uint16_t, int> types{{1, 1}, {2, 2}};
+  EXPECT_EQ(imp->choose_sections_n({7, 8}, imp->session_salt(), {1, 2}, types), 2);
+  for (uint32_t context : {7u, 8u}) {
+    EXPECT_EQ(op(1, context), SESSION_CONTROL_OPEN) << context;
+    EXPECT_EQ(op(2, context), SESSION_CONTROL_OPEN) << context;
+  }
+}
 
 TEST_F(SectionChoiceTest, MainOrTheCheapestFallbackAndASecondPath) {
   imp->main_network_id() = 1;

@@ -162,6 +162,32 @@ struct FixedDefault : rtc::DefaultLocalAddressProvider {
   }
 };
 
+// A socket that reports the IPv4-mapped any address is unbound too: the candidate takes the
+// default local address in its place.
+TEST(AnyAddressPortTest, TheMappedAnyAddressTakesTheDefaultLocalAddress) {
+  auto thread = rtc::Thread::CreateWithSocketServer();
+  ASSERT_TRUE(thread->Start());
+  rtc::BasicPacketSocketFactory factory(thread.get());
+  in6_addr mapped_any{};
+  mapped_any.s6_addr[10] = 0xff;
+  mapped_any.s6_addr[11] = 0xff;
+  rtc::Network network("lo", "lo", rtc::IPAddress(mapped_any), 96, rtc::ADAPTER_TYPE_ETHERNET);
+  network.AddIP(rtc::IPAddress(mapped_any));
+  FixedDefault provider;
+  network.set_default_local_address_provider(&provider);
+  thread->Invoke([&] {
+    cricket::UDPPort port(thread.get(), &factory, &network, 0, 0);
+    ASSERT_TRUE(port.Init());
+    ASSERT_EQ(port.socket()->GetLocalAddress().ipaddr(), rtc::IPAddress(mapped_any));
+    port.PrepareAddress();
+    ASSERT_EQ(port.Candidates().size(), 1u);
+    const rtc::SocketAddress& address = port.Candidates()[0].address();
+    EXPECT_EQ(address.ipaddr(), rtc::IPAddress(0x0A010203u));
+    EXPECT_EQ(address.port(), port.socket()->GetLocalAddress().port());
+  });
+  thread->Stop();
+}
+
 TEST(AnyAddressPortTest, PublishesTheAnyAddressWithItsPort) {
   auto thread = rtc::Thread::CreateWithSocketServer();
   ASSERT_TRUE(thread->Start());

@@ -139,6 +139,12 @@ TEST(HostStartTest, WrongStartsEndWithAMessageAndTheirStatus) {
         "conf_desktop_dial_page", "conf_member_rename"}},
       {{"--float", "no_such_float"}, 2, {"no float page 'no_such_float'"}},
       {{"--param", "{}"}, 2, {"--param goes with --float PAGE"}},
+      // A float page with a page that is not the float panel's.
+      {{"--page", "/ConfMainWindow", "--float", "conf_member_rename"},
+       2,
+       {"the float page 'conf_member_rename' shows in /GlobalFloatingPanel, not in "
+        "/ConfMainWindow: start it with --page /GlobalFloatingPanel --float conf_member_rename, "
+        "or without --page"}},
       // A scenario with a page it does not play in, the default one too.
       {{"--scenario", "meeting-share-rezizodivi"},
        2,
@@ -158,6 +164,26 @@ TEST(HostStartTest, WrongStartsEndWithAMessageAndTheirStatus) {
     for (const char* part : c.says) EXPECT_TRUE(has(run.err, part)) << name << "\n" << run.err;
     EXPECT_FALSE(has(run.err, "starting engine")) << name << ": refused before any window";
   }
+}
+
+// A float page without --page is the float panel's window alone: its
+// picture is the float page's, as with --page /GlobalFloatingPanel.
+TEST(HostStartTest, AFloatPageWithoutAPageOpensTheFloatPanelOnly) {
+  QTemporaryDir dir;
+  QImage pictures[2];
+  const QStringList pages[] = {{}, {"--page", "/GlobalFloatingPanel"}};
+  for (int i = 0; i < 2; ++i) {
+    const QString file = dir.filePath(QString("float-%1.png").arg(i));
+    const HostRun run = runHost(QStringList{"--data-dir", dir.filePath("data"), "--float",
+                                            "conf_member_rename", "--screenshot", file} +
+                                pages[i]);
+    EXPECT_EQ(run.exitCode, 0) << i << "\n" << run.err;
+    EXPECT_EQ(countOf(run.err, "starting engine"), 1u) << i << "\n" << run.err;
+    EXPECT_TRUE(has(run.err, "for page /GlobalFloatingPanel")) << i << "\n" << run.err;
+    pictures[i] = QImage(file);
+    ASSERT_FALSE(pictures[i].isNull()) << i;
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
 }
 
 TEST(HostStartTest, LanguagesCountByTheirLanguagePart) {
@@ -235,6 +261,9 @@ TEST(HostStartTest, ACardWhoseDataCannotBeReadShowsWhyAndFails) {
     EXPECT_TRUE(has(run.err, "velacord-host: window 1: page DynamicCard could not be shown: "))
         << what << "\n" << run.err;
     EXPECT_FALSE(has(run.err, "crashed")) << what << "\n" << run.err;
+    // Nothing crashed: the log names the error as one the page did not handle.
+    EXPECT_TRUE(has(run.err, "unhandled error on page DynamicCard: ")) << what << "\n" << run.err;
+    EXPECT_FALSE(has(run.err, "crash report")) << what << "\n" << run.err;
     const QImage picture(file);
     ASSERT_FALSE(picture.isNull()) << what << ": the window with its error";
     EXPECT_FALSE(oneColour(picture)) << what << ": the error is in the window";

@@ -18,15 +18,17 @@ struct Outcome {
   std::string err;
 };
 
-// One run of the table, against a build tree without a host, so that it
-// fails at once after the folder is dealt with.
-Outcome screenshotsInto(const QTemporaryDir& dir, const QString& out) {
+// scripts/screenshots --no-build ARGUMENTS against the client of `buildDir`,
+// with `more` in its environment.
+Outcome screenshots(const QString& buildDir, const QStringList& arguments,
+                    const QProcessEnvironment& more = {}) {
   engine::testing::qtApp();
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("VELACORD_BUILD_DIR", dir.filePath("no-build"));
+  env.insert("VELACORD_BUILD_DIR", buildDir);
+  env.insert(more);
   process.setProcessEnvironment(env);
-  process.start(VELACORD_SCREENSHOTS_SCRIPT, {"--no-build", "--out", out, "page-toast"});
+  process.start(VELACORD_SCREENSHOTS_SCRIPT, QStringList{"--no-build"} + arguments);
   Outcome run;
   if (!process.waitForFinished(60000)) {
     process.kill();
@@ -37,6 +39,12 @@ Outcome screenshotsInto(const QTemporaryDir& dir, const QString& out) {
   run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   run.err = process.readAllStandardError().toStdString();
   return run;
+}
+
+// One run of the table, against a build tree without a host, so that it
+// fails at once after the folder is dealt with.
+Outcome screenshotsInto(const QTemporaryDir& dir, const QString& out) {
+  return screenshots(dir.filePath("no-build"), {"--out", out, "page-toast"});
 }
 
 void write(const QString& file, const QByteArray& text) {
@@ -86,6 +94,85 @@ TEST(ScreenshotsScriptTest, ItsOwnFolderIsEmptiedAndANewOneMarked) {
     EXPECT_TRUE(QFile::exists(QDir(out).filePath(kMarker))) << name;
     EXPECT_TRUE(QFile::exists(QDir(out).filePath("page-toast.en.log"))) << name;
     EXPECT_FALSE(QFile::exists(QDir(out).filePath("old.zh.png"))) << name;
+  }
+}
+
+TEST(ScreenshotsScriptTest, ALanguageItDoesNotKnowIsRefusedFirst) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* lang : {"fr", "", "english"}) {
+    const QString out = dir.filePath("out");
+    const Outcome run = screenshots(dir.filePath("no-build"), {"--out", out, "--lang", lang});
+    EXPECT_EQ(run.exitCode, 2) << lang << "\n" << run.err;
+    EXPECT_NE(run.err.find(std::string("screenshots: no language '") + lang +
+                           "': the languages are zh and en"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(QFile::exists(out)) << lang << ": refused before any picture";
+  }
+}
+
+// A host that writes a picture of two colours, says $FAKE_HOST_SAYS on its
+// error output and ends with $FAKE_HOST_STATUS.
+void writeFakeHost(const QTemporaryDir& dir) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath("build/platform/host"));
+  const QString host = dir.filePath("build/platform/host/velacord-host");
+  write(host,
+        "#!/usr/bin/env bash\n"
+        "while [ $# -gt 0 ]; do\n"
+        "  [ \"$1\" = --screenshot ] && echo "
+        "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAADUlEQVR4nGP4zwAE/wEHAAH/4iOeWQAAAABJRU5ErkJggg== "
+        "| base64 -d > \"$2\"\n"
+        "  shift\n"
+        "done\n"
+        "printf '%b' \"$FAKE_HOST_SAYS\" >&2\n"
+        "exit \"$FAKE_HOST_STATUS\"\n");
+  QFile(host).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A page whose data is missing reports an error that it did not handle, and
+// an engine that dies a crash: a run that expects the first fails on the
+// second, a run that expects neither fails on each, and its reasons read as
+// a list.
+TEST(ScreenshotsScriptTest, AnUnhandledErrorIsNoCrash) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  writeFakeHost(dir);
+  const char* failedPage =
+      "velacord-host: engine 1 unhandled error on page DynamicCard: no data\\n"
+      "velacord-host: window 1: page DynamicCard could not be shown: no data\\n";
+  const char* crash = "velacord-host: engine 1 (App, page DynamicCard) crashed: signal 11\\n";
+  const struct {
+    const char* run;
+    std::string says;
+    const char* status;
+    const char* failure;  // none: the run passes
+  } cases[] = {
+      {"page-card-no-data", failedPage, "1", nullptr},
+      {"page-card-no-data", std::string(failedPage) + crash, "1",
+       "page-card-no-data (en): a crash in the log; see "},
+      {"page-toast", "", "0", nullptr},
+      {"page-toast", "velacord-host: engine 1 unhandled error on page ConfToastPage: x\\n", "0",
+       "page-toast (en): an unhandled error in the log; see "},
+      {"page-toast", crash, "3", "page-toast (en): a crash in the log, exit status 3; see "},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    QProcessEnvironment env;
+    env.insert("FAKE_HOST_SAYS", QString::fromStdString(c.says));
+    env.insert("FAKE_HOST_STATUS", c.status);
+    const std::string name = std::string(c.run) + " " + std::to_string(n);
+    const Outcome run = screenshots(dir.filePath("build"),
+                                    {"--out", dir.filePath(QString("out%1").arg(n++)), "--lang",
+                                     "en", c.run},
+                                    env);
+    if (!c.failure) {
+      EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1) << name << "\n" << run.err;
+    EXPECT_NE(run.err.find(std::string("screenshots: ") + c.failure), std::string::npos)
+        << name << "\n" << run.err;
   }
 }
 

@@ -31,9 +31,10 @@
 namespace devhost {
 namespace {
 
-// From the main page's first showing until the meeting's members, media and
-// layout have come in (the meeting's own script holds the picture as long).
-constexpr int kShownSettleMs = 3000;
+// From the meeting's settling until its own script has let the picture go:
+// the states' steps come after it, so that a picture is taken when its state
+// asks for it and not when the meeting's hold ends.
+constexpr int kMeetingReleasedMs = kSettledReleaseMs + 200;
 
 constexpr char kAigcButton[] = "ConfToolBarAIGCBtn";
 constexpr char kShotButton[] = "ConfScreenShotBtn";
@@ -231,7 +232,7 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
         if (self->host_.engine(other))
           self->host_.closeEngine(other, QStringLiteral("the main window's picture is written"));
     });
-    next(0, kShownSettleMs);
+    next(0, kMeetingReleasedMs);
   }
 
  private:
@@ -337,9 +338,7 @@ class StateScript : public std::enable_shared_from_this<StateScript> {
   QMetaObject::Connection gone_;
 };
 
-void playShownState(ScenarioContext& context, const HostScenarios* scenarios,
-                    const ShownState& state) {
-  if (!playMeetingOfferingMinutes(context, scenarios)) return;
+void playShownState(ScenarioContext& context, const ShownState& state) {
   // The host and its services outlive the scenario's set-up; the context
   // itself does not.
   WindowEvents* windows = &context.windows;
@@ -347,14 +346,12 @@ void playShownState(ScenarioContext& context, const HostScenarios* scenarios,
   DevHost* host = &context.host;
   service::MinutesWebRoutes* minutes = context.minutesWeb;
   NotePanelPicture* notes = context.notePanel;
-  auto done = std::make_shared<bool>(false);
-  windows->addMeetingCommandObserver(
-      [=](EngineId engine, const std::string& command, const channels::EncodableValue&) {
-        if (*done || command != "show_conf_main_page") return;
-        *done = true;
-        std::make_shared<StateScript>(*windows, *world, *host, minutes, notes, engine, state)
-            ->start();
-      });
+  // Once the meeting has settled: the state's script holds the picture
+  // first, then the meeting lets its own hold go.
+  playMeetingOfferingMinutes(context, [=](EngineId engine, std::function<void()> settled) {
+    std::make_shared<StateScript>(*windows, *world, *host, minutes, notes, engine, state)->start();
+    settled();
+  });
 }
 
 // Whether the state's picture shows the screenshot button: it comes out once
@@ -369,13 +366,12 @@ bool shotShown(const ShownState& state) {
 }  // namespace
 
 void addAigcMainWindowScenarios(HostScenarios& scenarios) {
-  const HostScenarios* registry = &scenarios;
   for (ShownState& state : shownStates()) {
     const std::string name = state.name;
     scenarios.add({name,
                    std::string("main meeting window (--page /ConfMainWindow): meeting-4, ") +
                        state.what,
-                   [registry, state](ScenarioContext& c) { playShownState(c, registry, state); },
+                   [state](ScenarioContext& c) { playShownState(c, state); },
                    {shotShown(state) ? std::vector<std::string>{kAigcButton, kShotButton}
                                      : std::vector<std::string>{kAigcButton},
                     state.what}});

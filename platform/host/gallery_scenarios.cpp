@@ -488,6 +488,10 @@ class OwnBoardStart : public std::enable_shared_from_this<OwnBoardStart> {
 
 }  // namespace
 
+void playRunningMeetingOf(ScenarioContext& context, int members, AfterJoin then) {
+  playMeetingOf(context, members, false, std::move(then));
+}
+
 void addGalleryScenarios(HostScenarios& scenarios) {
   for (int members : {3, 4, 10}) {
     // Of three, the colleague the meeting invited is still being called.

@@ -5,10 +5,17 @@
 // three where a colleague starts sharing a screen, a rezizodivi or a
 // knowledge page once the user is in; and the meetings of 4 and 10 in
 // gallery view, chosen through the title bar's display-mode menu.
+#include "platform/host/meeting_scenarios.h"
+
 namespace devhost {
 
 class HostScenarios;
+struct ScenarioContext;
 
 void addGalleryScenarios(HostScenarios& scenarios);
+
+// meeting-`members` (3, 4 or 10), then `then` once the meeting has settled
+// in the main window: its members, media and layout in, the user's camera on.
+void playRunningMeetingOf(ScenarioContext& context, int members, AfterJoin then);
 
 }  // namespace devhost

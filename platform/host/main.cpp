@@ -241,15 +241,21 @@ int main(int argc, char** argv) {
     QFile::remove(pictureFile);
     settings.engineEnvironment.emplace_back("VELACORD_SCREENSHOT", pictureFile.toStdString());
   }
+  // A float page shows in the float panel, and without --page in nothing else.
   const std::string firstPage =
-      parser.isSet(page) ? parser.value(page).toStdString() : std::string(kDefaultPage);
+      parser.isSet(page)        ? parser.value(page).toStdString()
+      : parser.isSet(floatPage) ? std::string(devhost::FloatPageService::kPanelPage)
+                                : std::string(kDefaultPage);
   std::unique_ptr<devhost::DataFolderLock> dataLock;
   try {
     devhost::checkPage(firstPage, devhost::enginePages(settings.engineProgram));
     if (startState) devhost::checkScenarioPage(startState->name, startState->pages(), firstPage);
-    if (parser.isSet(floatPage))
+    if (parser.isSet(floatPage)) {
       devhost::checkFloatPage(parser.value(floatPage).toStdString(),
                               devhost::engineFloatPages(settings.engineProgram));
+      devhost::checkFloatPanelPage(parser.value(floatPage).toStdString(),
+                                   devhost::FloatPageService::kPanelPage, firstPage);
+    }
     dataLock = std::make_unique<devhost::DataFolderLock>(
         devhost::HostPaths::resolve(settings.dataDir).data);
   } catch (const devhost::StartError& e) {

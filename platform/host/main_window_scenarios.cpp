@@ -7,6 +7,7 @@
 
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
+#include "platform/host/gallery_scenarios.h"
 #include "platform/host/held_windows.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
@@ -176,10 +177,10 @@ void aiMinutesOnceShown(WindowEvents& windows, service::ScenarioWorld& world) {
 
 // meeting-4 with AI minutes offered for video meetings and started by the
 // meeting's creator once the user is in.
-void playMeetingWithMinutes(ScenarioContext& context, const HostScenarios* scenarios) {
+void playMeetingWithMinutes(ScenarioContext& context) {
   if (!context.world) return;
   aiMinutesOnceShown(context.windows, *context.world);
-  playMeetingOfferingMinutes(context, scenarios);
+  playMeetingOfferingMinutes(context);
 }
 
 // Once the user is in: the creator starts smart recording, so the privacy
@@ -237,18 +238,16 @@ void recordingOnceShown(ScenarioContext& context, bool captions) {
   });
 }
 
-void playMeetingWithRecording(ScenarioContext& context, const HostScenarios* scenarios,
-                              bool captions) {
+void playMeetingWithRecording(ScenarioContext& context, bool captions) {
   if (!context.world) return;
   recordingOnceShown(context, captions);
-  playMeetingWithMinutes(context, scenarios);
+  playMeetingWithMinutes(context);
 }
 
 }  // namespace
 
-bool playMeetingOfferingMinutes(ScenarioContext& context, const HostScenarios* scenarios) {
-  const HostScenario* meeting = scenarios ? scenarios->find("meeting-4") : nullptr;
-  if (!context.world || !context.dynamicConfig || !meeting) {
+bool playMeetingOfferingMinutes(ScenarioContext& context, AfterJoin then) {
+  if (!context.world || !context.dynamicConfig) {
     std::fprintf(stderr,
                  "velacord-host: the AI-minutes meeting needs the scenario world and its config\n");
     return false;
@@ -257,7 +256,7 @@ bool playMeetingOfferingMinutes(ScenarioContext& context, const HostScenarios* s
       context.dynamicConfig->value("voip_aigc_setting").value_or(nlohmann::ordered_json::object());
   settings["video_switch"] = "1";
   context.dynamicConfig->setValue("voip_aigc_setting", settings);
-  meeting->setUp(context);
+  playRunningMeetingOf(context, 4, std::move(then));
   return true;
 }
 
@@ -288,17 +287,17 @@ void addMainWindowScenarios(HostScenarios& scenarios) {
   scenarios.add({"meeting-aigc",
                  "main meeting window (--page /ConfMainWindow): meeting-4 with AI minutes started "
                  "by the meeting's creator once the user is in",
-                 [registry](ScenarioContext& c) { playMeetingWithMinutes(c, registry); },
+                 [](ScenarioContext& c) { playMeetingWithMinutes(c); },
                  {{"ConfAigcBar"}, "the AI-minutes bar over the tool bar"}});
   scenarios.add({"meeting-record-privacy",
                  "main meeting window (--page /ConfMainWindow): meeting-aigc, then the creator "
                  "starts smart recording and the privacy notice shows",
-                 [registry](ScenarioContext& c) { playMeetingWithRecording(c, registry, false); },
+                 [](ScenarioContext& c) { playMeetingWithRecording(c, false); },
                  {{"ConfSmartRecordPrivacy"}, "the smart recording's privacy notice"}});
   scenarios.add({"meeting-captions",
                  "main meeting window (--page /ConfMainWindow): meeting-record-privacy, the "
                  "notice's \"I know\" turns the captions on and two members speak",
-                 [registry](ScenarioContext& c) { playMeetingWithRecording(c, registry, true); },
+                 [](ScenarioContext& c) { playMeetingWithRecording(c, true); },
                  {{"ConfSubtitleSinglePage"}, "the captions of the members speaking"}});
 }
 

@@ -35,7 +35,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Long enough for a window to draw what a step changed.
-constexpr int kSettleMs = 600;
+constexpr int kSettleMs = kSettledReleaseMs;
 // Past the share bar's 3 s hold of its expanded form.
 constexpr int kPastHoldMs = 3600;
 // The world's weekly meeting, running with two colleagues in it.

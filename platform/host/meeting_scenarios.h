@@ -23,7 +23,8 @@ class HostScenarios;
 struct ScenarioContext;
 
 // A step once the main window shows the joined meeting; the window's
-// picture waits until it calls `settled`.
+// picture waits until it calls `settled`, and is let go this long after.
+inline constexpr int kSettledReleaseMs = 600;
 using AfterJoin = std::function<void(EngineId engine, std::function<void()> settled)>;
 
 // The main meeting window (--page /ConfMainWindow) joins the world's running

@@ -122,6 +122,16 @@ void checkFloatPage(const std::string& page, const std::vector<std::string>& flo
                    2);
 }
 
+void checkFloatPanelPage(const std::string& floatPage, const std::string& panelPage,
+                         const std::string& route) {
+  const std::string path = routePath(route);
+  if (path == panelPage) return;
+  throw StartError("the float page '" + floatPage + "' shows in " + panelPage + ", not in " + path +
+                       ": start it with --page " + panelPage + " --float " + floatPage +
+                       ", or without --page",
+                   2);
+}
+
 void checkScenarioPage(const std::string& name, const std::vector<std::string>& scenarioPages,
                        const std::string& route) {
   const std::string path = routePath(route);
@@ -298,9 +308,9 @@ std::string moreHelp(const std::vector<std::string>& pages, const std::string& p
       "  says so.\n"
       "  A scenario plays in the page its line above names, and is refused with another.\n"
       "  /GlobalFloatingPanel is empty until an opener shows a page in it: --float PAGE\n"
-      "  [--param JSON] shows one, such as --page /GlobalFloatingPanel --float\n"
+      "  [--param JSON] shows one in it, the only window, such as --float\n"
       "  conf_desktop_dial_page (the dial pad) or --float conf_member_rename (the rename\n"
-      "  dialog); a page it does not know is refused.\n"
+      "  dialog); a page it does not know is refused, and so is another --page.\n"
       "  /WirelessFeMainPage is drawn by the host, which shows its casting state there\n"
       "  (--page /WirelessFeMainPage --scenario casting-window-cast); /PromptPanel is an\n"
       "  empty page by design: the prompt panel keeps no prompts yet.\n"

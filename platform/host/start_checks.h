@@ -49,6 +49,11 @@ std::vector<std::string> engineFloatPages(const std::string& program);
 // Throws StartError (2), naming the float pages, when `page` is none of them.
 void checkFloatPage(const std::string& page, const std::vector<std::string>& floatPages);
 
+// Throws StartError (2), saying how to start it, when the route's path is not
+// the float panel's page `panelPage`, where --float shows `floatPage`.
+void checkFloatPanelPage(const std::string& floatPage, const std::string& panelPage,
+                         const std::string& route);
+
 // Throws StartError (2), saying how to start it, when the route's path is
 // none of the pages the scenario `name` plays in.
 void checkScenarioPage(const std::string& name, const std::vector<std::string>& scenarioPages,

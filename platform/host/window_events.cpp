@@ -103,7 +103,10 @@ WindowEvents::WindowEvents(DevHost& host, HostApiService& api, User currentUser)
                                                     HostApiService::Completion done) {
     const QString report = QString::fromStdString(message.params.value_or(""));
     const QJsonObject map = objectOf(message.params);
-    qCWarning(lcHost).noquote() << QStringLiteral("engine %1 crash report on page %2: %3")
+    // The engine's catcher sends every error that nothing in the page handled,
+    // a page's missing or wrong data among them; the engine goes on. An engine
+    // that dies is told as a crash by the host itself.
+    qCWarning(lcHost).noquote() << QStringLiteral("engine %1 unhandled error on page %2: %3")
                                        .arg(engine)
                                        .arg(map.value(QStringLiteral("page")).toString(),
                                             map.value(QStringLiteral("message")).toString());

@@ -101,6 +101,22 @@ TEST(StartChecksTest, TheFloatPagesAreAskedOfTheEngineAndAnotherIsRefused) {
   }
 }
 
+TEST(StartChecksTest, AFloatPageShowsInTheFloatPanelOnly) {
+  for (const char* route : {"/GlobalFloatingPanel", "/GlobalFloatingPanel?x=1"})
+    EXPECT_EQ(refusal([&] { checkFloatPanelPage("conf_a", "/GlobalFloatingPanel", route); }).second,
+              0)
+        << route;
+  for (const char* route : {"/IMMainWindow", "/ConfMainWindow?a=b", "/globalfloatingpanel"}) {
+    const auto [message, status] =
+        refusal([&] { checkFloatPanelPage("conf_a", "/GlobalFloatingPanel", route); });
+    EXPECT_EQ(status, 2) << route;
+    EXPECT_EQ(message, "the float page 'conf_a' shows in /GlobalFloatingPanel, not in " +
+                           std::string(route).substr(0, std::string(route).find('?')) +
+                           ": start it with --page /GlobalFloatingPanel --float conf_a, or "
+                           "without --page");
+  }
+}
+
 TEST(StartChecksTest, AScenarioPlaysInTheWindowOfItsPageOnly) {
   const std::vector<std::string> pages{"/IMMainWindow", "/ConversationTopAvatar"};
   for (const char* route : {"/IMMainWindow", "/IMMainWindow?x=1", "/ConversationTopAvatar#a",

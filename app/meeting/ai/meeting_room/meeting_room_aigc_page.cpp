@@ -306,6 +306,8 @@ void MrAigcContentPage::build() {
   }
   join_ = exit_ = fold_ = strip_ = dot_ = icon_ = nullptr;
   const auto& m = *viewModel_;
+  // The expanded page and the folded bar lie on white; the ball is its icon alone.
+  setAutoFillBackground(!m.isFolded || m.winType == MRAIGCWinType::MRAIGCWinType_Hover);
   if (!m.isFolded) {
     buildTopBar(false);
     if (m.isLoading) {
@@ -560,6 +562,9 @@ void MrAigcEndPage::leaveEvent(QEvent*) { viewModel_->resumeTimer(); }
 
 MeetingRoomAigcPage::MeetingRoomAigcPage(EventBus* eventBus, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MeetingRoomAigcPage"));
+  // The pages are rounded cards, and the folded ball the status icon alone:
+  // around them the window shows what lies behind it.
+  setAttribute(Qt::WA_TranslucentBackground);
   viewModel_ = std::make_shared<MRAIGCViewModel>();
   EventBus& bus = eventBus ? *eventBus : Api2FrontImpl::getEventBus();
   channel_ = std::make_unique<MRAIGCChannel>(bus);

@@ -82,6 +82,45 @@ TEST(AigcHostLaunchTest, ThePointerOnTheBarOpensItsPopups) {
   }
 }
 
+// The pixels of the AI-minutes bar's guide pill: its gradient runs from
+// #1D408A to #4C388A, drawn nowhere else in the meeting window.
+int pillPixels(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      n += qBlue(c) >= 0x86 && qBlue(c) <= 0x8E && qGreen(c) >= 0x36 && qGreen(c) <= 0x42 &&
+           qRed(c) >= 0x1B && qRed(c) <= 0x4E;
+    }
+  }
+  return n;
+}
+
+// The minutes' start is pictured while the guide pill still grows (700 ms),
+// not once the meeting's own hold of the picture has ended: narrower than
+// the pill of the minutes that are on.
+TEST(AigcHostLaunchTest, TheStartIsPicturedWhileThePillGrows) {
+  int pixels[2] = {0, 0};
+  const char* scenarios[] = {"meeting-aigc-starting", "meeting-aigc-on"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(scenarios[i]);
+    QTemporaryDir dir;
+    const QByteArray out = devhost::testing::runHostUntil(
+        VELACORD_HOST_PROGRAM, VELACORD_APP_ENGINE,
+        {"--page", "/ConfMainWindow", "--scenario", scenarios[i], "--lang", "en", "--screenshot",
+         dir.filePath("window.png")},
+        {"velacord-host: wrote ", "was not written"}, 120000);
+    ASSERT_TRUE(out.contains("velacord-host: wrote ")) << out.toStdString();
+    const QImage picture(dir.filePath("window.png"));
+    ASSERT_FALSE(picture.isNull());
+    pixels[i] = pillPixels(picture);
+  }
+  // The whole pill is 279 by 24, its icon and text inside it.
+  EXPECT_GT(pixels[1], 2000);
+  EXPECT_LT(pixels[0], pixels[1] * 9 / 10) << pixels[0] << " of " << pixels[1];
+}
+
 TEST(AigcHostLaunchTest, AScreenshotOpensTheNotesBeforeThePicture) {
   const struct {
     const char* scenario;

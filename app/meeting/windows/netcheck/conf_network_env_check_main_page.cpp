@@ -42,6 +42,8 @@ ConfNetworkEnvCheckMainPage::ConfNetworkEnvCheckMainPage(bool isSimpleMode, QWid
       isSimpleMode_(isSimpleMode),
       _viewModel(std::make_shared<ZelkNetworkEnvCheckViewModel>()) {
   setObjectName(QStringLiteral("ConfNetworkEnvCheckMainPage"));
+  // The panel is rounded: its corners show what lies behind the window.
+  setAttribute(Qt::WA_TranslucentBackground);
   // The page's handler goes with the page, so the weak pointer never outlives it.
   QPointer<ConfNetworkEnvCheckMainPage> self(this);
   MultiWindowManager::setMethodHandler(

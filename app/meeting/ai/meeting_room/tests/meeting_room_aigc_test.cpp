@@ -217,6 +217,32 @@ TEST_F(MeetingRoomAigcTest, ANewInsightAnimatesAndMarksOnlyTheFoldedIcon) {
   EXPECT_EQ(content->redDot(), nullptr);
 }
 
+// The window shows what lies behind it around its pages: outside the ask
+// and end cards' rounded corners, and beside the folded ball, which is the
+// status icon alone.
+TEST_F(MeetingRoomAigcTest, AroundItsPagesTheWindowIsClear) {
+  const auto alphaAt = [this](QPoint at) {
+    const QImage picture = page->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    return qAlpha(picture.pixel(at));
+  };
+  EXPECT_EQ(alphaAt(QPoint(0, 0)), 0) << "the ask card's corner";
+  EXPECT_EQ(alphaAt(QPoint(180, 2)), 255) << "the ask card";
+  openContent();
+  EXPECT_EQ(alphaAt(QPoint(0, 0)), 255) << "the expanded content page lies on white";
+  push(Json{{"action", "show_fold_ball"}});
+  page->resize(174, 48);
+  clock.flush();
+  ASSERT_NE(page->findChild<QWidget*>("MrAigcBall"), nullptr);
+  EXPECT_EQ(alphaAt(QPoint(100, 24)), 0) << "beside the ball";
+  EXPECT_EQ(alphaAt(QPoint(173, 47)), 0) << "beside the ball";
+  push(Json{{"action", "show_fold_bar"}});
+  EXPECT_EQ(alphaAt(QPoint(100, 2)), 255) << "the folded bar lies on white";
+  push(Json{{"action", "conf_end"}, {"data", {{"enable_record", true}}}});
+  page->resize(360, 158);
+  clock.flush();
+  EXPECT_EQ(alphaAt(QPoint(359, 157)), 0) << "the end card's corner";
+}
+
 // The end page's path line fits its strip: "Meeting home page" and "Smart
 // record" stay whole and the conference name gives way, its tip whole.
 TEST_F(MeetingRoomAigcTest, TheEndPagePathKeepsItsStepsWholeAndCutsTheName) {

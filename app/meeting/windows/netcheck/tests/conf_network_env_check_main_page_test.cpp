@@ -4,7 +4,9 @@
 #include "app/meeting/windows/netcheck/conf_network_env_check_main_page.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -125,6 +127,25 @@ TEST_F(NetworkCheckPageTest, ModesSizeThePageAndTheExitAsksTheParentToClose) {
   EXPECT_EQ(page->size(), QSize(306, 309));
   EXPECT_EQ(page->panel()->list()->items().size(), 5u);
   EXPECT_EQ(MultiWindowManager::multiWndEventMap().count(-1), 1u);
+}
+
+// The panel is rounded: as a window of its own, the page leaves its corners
+// clear, so the window shows nothing of its own ground there.
+TEST_F(NetworkCheckPageTest, ThePanelsCornersAreClear) {
+  for (const bool simple : {false, true}) {
+    SCOPED_TRACE(simple ? "simple" : "full");
+    ConfNetworkEnvCheckMainPage window(simple);
+    window.show();
+    settle();
+    const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(picture.isNull());
+    const int right = picture.width() - 1;
+    const int bottom = picture.height() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom),
+                                QPoint(right, bottom)})
+      EXPECT_EQ(qAlpha(picture.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, 4)), 255) << "the panel itself";
+  }
 }
 
 }  // namespace

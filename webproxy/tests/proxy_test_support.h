@@ -93,9 +93,9 @@ class ScriptBundle {
  public:
   ScriptBundle() {
     dir_ = std::filesystem::temp_directory_path() / ("webproxy_scripts_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_ / "WKHandleResources");
+    std::filesystem::create_directories(dir_ / "WKHandleResources.bundle");
     for (const char* name : {"VQAWKSchemeJavascript.js", "VQAWKLSSchemeJavascript.js"})
-      std::ofstream(dir_ / "WKHandleResources" / name, std::ios::binary) << velacord::base64::encode("window.hooked=1;");
+      std::ofstream(dir_ / "WKHandleResources.bundle" / name, std::ios::binary) << velacord::base64::encode("window.hooked=1;");
     QZPWKWebViewJSUpdateTool::sharedInstance().resetForTesting();
     QZPWKWebViewJSUpdateTool::sharedInstance().setBundleDirectory(dir_.string());
   }

@@ -56,9 +56,9 @@ class ScriptBundle {
   explicit ScriptBundle(const std::string& tag) {
     dir_ = std::filesystem::temp_directory_path() /
            ("webproxy_bundle_" + tag + "_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_ / "WKHandleResources");
-    write(dir_ / "WKHandleResources" / "VQAWKSchemeJavascript.js", "window.kind2=1;");
-    write(dir_ / "WKHandleResources" / "VQAWKLSSchemeJavascript.js", "window.kind1=1;");
+    std::filesystem::create_directories(dir_ / "WKHandleResources.bundle");
+    write(dir_ / "WKHandleResources.bundle" / "VQAWKSchemeJavascript.js", "window.kind2=1;");
+    write(dir_ / "WKHandleResources.bundle" / "VQAWKLSSchemeJavascript.js", "window.kind1=1;");
   }
   ~ScriptBundle() { std::filesystem::remove_all(dir_); }
   std::string path() const { return dir_.string(); }
@@ -267,12 +267,12 @@ TEST_F(BridgeTest, ScriptLoaderPrefersThePackageAndCaches) {
 
 TEST_F(BridgeTest, ScriptLoaderGivesNothingForBadFilesAndDoesNotRetry) {
   ScriptBundle bundle("bad");
-  std::ofstream(std::filesystem::path(bundle.path()) / "WKHandleResources" / "VQAWKSchemeJavascript.js")
+  std::ofstream(std::filesystem::path(bundle.path()) / "WKHandleResources.bundle" / "VQAWKSchemeJavascript.js")
       << "not base64!";
   auto& tool = QZPWKWebViewJSUpdateTool::sharedInstance();
   tool.setBundleDirectory(bundle.path());
   EXPECT_EQ(tool.getDecryptJSContent(2), std::nullopt);
-  ScriptBundle::write(std::filesystem::path(bundle.path()) / "WKHandleResources" / "VQAWKSchemeJavascript.js", "x");
+  ScriptBundle::write(std::filesystem::path(bundle.path()) / "WKHandleResources.bundle" / "VQAWKSchemeJavascript.js", "x");
   EXPECT_EQ(tool.getDecryptJSContent(2), std::nullopt);
   EXPECT_EQ(QZPWKWebViewJSUpdateTool::fileNameForKind(1), "VQAWKLSSchemeJavascript.js");
   EXPECT_EQ(QZPWKWebViewJSUpdateTool::fileNameForKind(5), "");

@@ -90,7 +90,9 @@ std::optional<std::string> QZPWKWebViewJSUpdateTool::getDecryptJSContent(int kin
   if (auto dir = getFilePathByWebCorePackageType(kind); dir && !file.empty())
     text = readFile(std::filesystem::path(*dir) / file);
   if ((!text || text->empty()) && !file.empty()) {
-    auto bundle = std::filesystem::path(bundleDirectory_.value_or(ownDirectory())) / "WKHandleResources";
+    // The resource "WKHandleResources" of type "bundle".
+    auto bundle =
+        std::filesystem::path(bundleDirectory_.value_or(ownDirectory())) / "WKHandleResources.bundle";
     std::error_code ec;
     if (std::filesystem::is_directory(bundle, ec)) text = readFile(bundle / file);
   }

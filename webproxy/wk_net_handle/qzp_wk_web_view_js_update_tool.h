@@ -1,7 +1,7 @@
 #pragma once
 // Loads the page script injected into every frame of a proxied web view: from
 // the host's update package "wk_post_hook" when one is installed, else from
-// the "WKHandleResources" folder beside the library. Both hold the script as
+// the resource bundle "WKHandleResources.bundle" beside the library. Both hold the script as
 // Base64 text.
 #include <memory>
 #include <mutex>
@@ -46,7 +46,7 @@ class QZPWKWebViewJSUpdateTool {
   // The script file of a kind; empty for kinds without one.
   static std::string fileNameForKind(int kind);
 
-  // The folder that holds "WKHandleResources"; by default the library's own.
+  // The folder that holds "WKHandleResources.bundle"; by default the library's own.
   void setBundleDirectory(std::string directory);
   // Forgets the loaded script, the manager and the cache (tests).
   void resetForTesting();

@@ -227,6 +227,9 @@ int CallBack_ApplyCertificateCA(const std::string& text, int* ok, std::string* s
   return QZCA_OK;
 }
 
+// The envelope is built by the createJSON4 operations; nothing is left to do here.
+int Internal_CreateProtocolCA() { return 1; }
+
 int setServerURL(const char* url) { return setText(url, pGlobalServerURL); }
 int setPlatformID(const char* id) { return setText(id, pGlobalPlatformID); }
 

@@ -80,6 +80,9 @@ int CallBack_NextCA(const std::string& text, int* ok);
 int CallBack_ApplyCertificateCA(const std::string& text, int* ok, std::string* signCert,
                                 std::string* encCert, std::string* encKey);
 
+// The CA protocol's request step: 1 (success), with nothing more to do.
+int Internal_CreateProtocolCA();
+
 // Server address and platform identity of the CA protocol, at most 384 bytes
 // each (0x0D000006 for a longer text or null, the old value kept).
 inline constexpr int kCaSettingCapacity = 384;

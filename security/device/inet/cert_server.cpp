@@ -172,7 +172,7 @@ std::string getSignature(const std::map<std::string, std::string>& headers,
   unsigned int macLen = 0;
   HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()),
        reinterpret_cast<const unsigned char*>(joined.data()), joined.size(), mac, &macLen);
-  return velacord::base64::encode(std::string_view(reinterpret_cast<const char*>(mac), macLen));
+  return base64_encode(mac, static_cast<int>(macLen));
 }
 
 std::map<std::string, std::string> get_request_header(const std::string& url, const Params& params,

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <ini.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "security/device/skf/skf_util.h"
@@ -268,6 +270,59 @@ int httpsTransfer(const HttpsRequest& request, bool post, HttpsResponse* respons
 }
 
 }  // namespace
+
+std::string base64_encode(const unsigned char* data, int len) {
+  if (len < 0 || (len > 0 && !data)) return {};
+  EVP_ENCODE_CTX* ctx = EVP_ENCODE_CTX_new();
+  std::string out;
+  try {
+    // 65 characters for every 48 bytes, then the last line, its line feed and a terminator.
+    out.resize((static_cast<size_t>(len) / 48 + 1) * 65 + 2);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+  }
+  if (!ctx || out.empty()) {
+    EVP_ENCODE_CTX_free(ctx);
+    std::printf("alloc memory fail\n");
+    return {};
+  }
+  auto* p = reinterpret_cast<unsigned char*>(out.data());
+  int n = 0, tail = 0;
+  EVP_EncodeInit(ctx);
+  const bool ok = len == 0 || EVP_EncodeUpdate(ctx, p, &n, data, len) == 1;
+  if (ok) EVP_EncodeFinal(ctx, p + n, &tail);
+  EVP_ENCODE_CTX_free(ctx);
+  if (!ok) return {};
+  out.resize(static_cast<size_t>(n + tail));
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::optional<std::vector<unsigned char>> base64_decode(const char* text, int size) {
+  if (size < 0 || (size > 0 && !text)) return std::nullopt;
+  EVP_ENCODE_CTX* ctx = EVP_ENCODE_CTX_new();
+  std::vector<unsigned char> out;
+  try {
+    out.resize(static_cast<size_t>(size) + 3);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+  }
+  if (!ctx || out.empty()) {
+    EVP_ENCODE_CTX_free(ctx);
+    std::printf("alloc memory fail\n");
+    return std::nullopt;
+  }
+  int n = 0, tail = 0;
+  EVP_DecodeInit(ctx);
+  const bool ok =
+      (size == 0 || EVP_DecodeUpdate(ctx, out.data(), &n, reinterpret_cast<const unsigned char*>(text),
+                                     size) >= 0) &&
+      EVP_DecodeFinal(ctx, out.data() + n, &tail) == 1;
+  EVP_ENCODE_CTX_free(ctx);
+  if (!ok) return std::nullopt;
+  out.resize(static_cast<size_t>(n + tail));
+  return out;
+}
 
 int https_get(const HttpsRequest& request, HttpsResponse* response) {
   return httpsTransfer(request, false, response);

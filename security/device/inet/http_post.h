@@ -12,6 +12,7 @@
 // kHttpsResponseLimit bytes of answer (more ends it with an error).
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,14 @@ size_t write_callback(void* chunk, size_t size, size_t count, void* response);
 // Keeps a copy of the header chunk in target (a std::string).
 size_t header_callback(void* chunk, size_t size, size_t count, void* target);
 void free_response(HttpsResponse* response);
+
+// Base64 as the cipher library's stream coder writes it: a line feed after
+// every 64 characters, without the last one. "alloc memory fail" goes to
+// standard output when there is no room; the text is then empty.
+std::string base64_encode(const unsigned char* data, int len);
+// The bytes of a Base64 text (line feeds allowed); none for a character
+// outside the alphabet or when there is no room.
+std::optional<std::vector<unsigned char>> base64_decode(const char* text, int size);
 
 }  // namespace qzca
 

@@ -271,6 +271,8 @@ TEST_F(CaResponseTest, WithoutACaCertificateNothingVerifies) {
   EXPECT_EQ(ok, 0);
 }
 
+TEST(CaEnvelopeTest, CreatingTheProtocolSucceeds) { EXPECT_EQ(Internal_CreateProtocolCA(), 1); }
+
 TEST(CaEnvelopeTest, SettingsTakeAtMost384Bytes) {
   ASSERT_EQ(setServerURL("https://ca.example/api"), 0);
   EXPECT_STREQ(pGlobalServerURL, "https://ca.example/api");

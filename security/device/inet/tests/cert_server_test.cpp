@@ -381,6 +381,34 @@ TEST(HttpsResponseTest, CallbacksCollectAndCap) {
   EXPECT_EQ(text.size(), 6u);
 }
 
+
+// RFC 4648's vectors, and lines of 64 characters as PEM (RFC 7468) breaks them.
+TEST(HttpsBase64Test, StreamCoderTextAndBytes) {
+  const std::string a64(64, 'A');
+  const struct {
+    std::string bytes, text;
+  } cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string(48, '\0'), a64},
+      {std::string(49, '\0'), a64 + "\nAA=="},
+      {std::string(96, '\0'), a64 + "\n" + a64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    EXPECT_EQ(base64_encode(data, static_cast<int>(c.bytes.size())), c.text);
+    const auto back = base64_decode(c.text.data(), static_cast<int>(c.text.size()));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(std::string(back->begin(), back->end()), c.bytes);
+  }
+  EXPECT_FALSE(base64_decode("Zm9v*mFy", 8).has_value());
+}
 // A config.ini another user could have written decides nothing.
 TEST(HttpsConfigTest, AFileOthersCanWriteIsNotRead) {
   ScratchDir dir;

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
+#include "casting/mirror/audio_player.h"
+#include "casting/mirror/tests/pulse_server.h"
+#include "casting/session/miv_log.h"
 #include "casting/session/notification_center.h"
 #include "casting/test_tools/box/box_video_decoder.h"
 #include "platform/input/testing/xvfb_server.h"
@@ -97,6 +101,10 @@ struct Received : NXScreenRecorderDelegate {
     for (const auto& p : pictures)
       if (auto picture = decoder.decode(p)) last = std::move(picture);
     return last;
+  }
+  int parameterSets() {
+    std::lock_guard lock(mutex);
+    return spsCount;
   }
   std::mutex mutex;
   AvcParameterSets sets;
@@ -323,6 +331,99 @@ TEST_F(X11RecorderTest, TheDisplayCaptureDropsEveryNthFrameOnRequest) {
   // The first capture may come before the request.
   EXPECT_NEAR(double(got.count()), double(captured - captured / 2), 1.0);
   EXPECT_EQ(got.size(), (MVSize{320, 240}));
+}
+
+TEST_F(X11RecorderTest, TheHardwareEncoderTakesTheRecordersKeyInterval) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  Received got;
+  NXScreenRecorderX11 recorder(xvfb.display());
+  EXPECT_EQ(recorder.keyInterval, 300);
+  recorder.delegate = &got;
+  recorder.disableAudio = true;
+  recorder.isHardEncoder = true;
+  recorder.keyInterval = 4;
+  recorder.recFps = 60;
+  recorder.startRecordOutputSize({320, 240}, 0);
+  for (int i = 0; i < 300 && recorder.captureFrameCounter() < 13; ++i)
+    std::this_thread::sleep_for(10ms);
+  recorder.stop();
+  ASSERT_GE(recorder.captureFrameCounter(), 13);
+  // Parameter sets go before every key picture: one in four here.
+  EXPECT_GE(got.parameterSets(), 3);
+}
+
+TEST_F(X11RecorderTest, AnOversizeFrameLogsTheScaleFactorItResets) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  });
+  {
+    NXScreenRecorderX11 recorder(xvfb.display());
+    recorder.disableAudio = true;
+    // 640 × 480 into 320 × 240: the capture runs at half scale.
+    recorder.startRecordOutputSize({320, 240}, 0);
+    recorder.updateInputScaleFactor(640, 480);
+    recorder.stop();
+  }
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  const std::string want =
+      "captureScreenInput.scaleFactor:0.500000 != 1.0，设置1.0重新截图计算mainScrPixScaleFactor ";
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.find(want) != std::string::npos;
+  }));
+}
+
+TEST_F(X11RecorderTest, WhileRecordingASilentLoopPlaysAndAMissingOneIsOnlyLogged) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  testing::PulseServer pulse;
+  ASSERT_TRUE(pulse.backend);
+  // The recorder plays to the default output, as it would on the desktop.
+  setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  });
+  {
+    NXScreenRecorderX11 recorder(xvfb.display());
+    recorder.disableAudio = true;
+    recorder.resourcePath = VELACORD_CAST_RESOURCES;
+    recorder.startRecordOutputSize({320, 240}, 0);
+    const AudioPlayer* player = recorder.audioPlayer();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->numberOfLoops, -1);
+    EXPECT_EQ(player->volume, 0.0f);
+    // The output takes the sound at its own pace: a loop lasts about a third of a second.
+    for (int i = 0; i < 1000 && player->framesPlayed() <= player->frameCount(); ++i)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_GT(player->framesPlayed(), player->frameCount());
+    EXPECT_TRUE(player->isPlaying());
+    recorder.stop();
+    EXPECT_FALSE(recorder.audioPlayer());
+
+    recorder.resourcePath = ::testing::TempDir() + "/no_resources_here";
+    recorder.startRecordOutputSize({320, 240}, 0);
+    EXPECT_FALSE(recorder.audioPlayer());
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_TRUE(waitFor([&] { return recorder.captureFrameCounter() > 0; }));
+    recorder.stop();
+  }
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  unsetenv("PULSE_SERVER");
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.find("AVAudioPlayer error:") != std::string::npos &&
+           line.find("no_resources_here") != std::string::npos;
+  }));
 }
 
 }  // namespace

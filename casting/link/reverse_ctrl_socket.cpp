@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "casting/session/log_bytes.h"
 #include "casting/session/miv_log.h"
 
 namespace casting {
@@ -11,18 +12,6 @@ namespace {
 
 constexpr long kReadTag = 3;
 constexpr const char* kName = "NXReverseCtrlSocket";
-
-// Bytes as a log line shows them: "<7f7f0109 0000...>", in groups of four.
-std::string describeBytes(const std::vector<uint8_t>& bytes) {
-  static const char* kHex = "0123456789abcdef";
-  std::string out = "<";
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0 && i % 4 == 0) out += ' ';
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 15];
-  }
-  return out + ">";
-}
 
 float floatAt(const std::vector<uint8_t>& b, size_t at) {
   float f;

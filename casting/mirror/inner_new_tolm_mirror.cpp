@@ -4,6 +4,7 @@
 #include "casting/mirror/key_frames_encry_tool.h"
 #include "casting/mirror/output_switcher.h"
 #include "casting/session/cast_foundation_tool.h"
+#include "casting/session/log_bytes.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/notification_center.h"
 #include "platform/defaults/user_defaults.h"
@@ -14,18 +15,6 @@ namespace {
 constexpr const char* kRelayAudio = "Relay Audio";
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
-// Bytes as a log line shows them: "<00000001 6764001f ...>", in groups of four.
-std::string describeBytes(const std::vector<uint8_t>& bytes) {
-  static const char* kHex = "0123456789abcdef";
-  std::string out = "<";
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0 && i % 4 == 0) out += ' ';
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 15];
-  }
-  return out + ">";
-}
 
 }  // namespace
 

@@ -120,6 +120,29 @@ void expectColour(const box::BoxPicture& p, int x, int y, uint32_t want) {
   EXPECT_NEAR(rgb[2], want & 0xFF, 24) << x << "," << y;
 }
 
+// The casting log's lines while it lives; they come from the capture threads too.
+class LogLines {
+ public:
+  LogLines() {
+    MIVLog::redirectMIVLogToTarget([this](const std::string& line, unsigned) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    });
+  }
+  ~LogLines() { MIVLog::redirectMIVLogToTarget(nullptr); }
+  // Whether one line holds the text and, when given, the second text too.
+  bool has(const std::string& text, const std::string& also = "") {
+    std::lock_guard lock(mutex_);
+    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos && line.find(also) != std::string::npos;
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 class X11RecorderTest : public ::testing::Test {
  protected:
   // Ticks the main queue's timers while the recorder's queues work.
@@ -356,12 +379,7 @@ TEST_F(X11RecorderTest, TheHardwareEncoderTakesTheRecordersKeyInterval) {
 TEST_F(X11RecorderTest, AnOversizeFrameLogsTheScaleFactorItResets) {
   input::testing::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.display().empty());
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) {
-    std::lock_guard lock(mutex);
-    lines.push_back(line);
-  });
+  LogLines log;
   {
     NXScreenRecorderX11 recorder(xvfb.display());
     recorder.disableAudio = true;
@@ -370,13 +388,8 @@ TEST_F(X11RecorderTest, AnOversizeFrameLogsTheScaleFactorItResets) {
     recorder.updateInputScaleFactor(640, 480);
     recorder.stop();
   }
-  MIVLog::redirectMIVLogToTarget(nullptr);
-  const std::string want =
-      "captureScreenInput.scaleFactor:0.500000 != 1.0，设置1.0重新截图计算mainScrPixScaleFactor ";
-  std::lock_guard lock(mutex);
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.find(want) != std::string::npos;
-  }));
+  EXPECT_TRUE(log.has(
+      "captureScreenInput.scaleFactor:0.500000 != 1.0，设置1.0重新截图计算mainScrPixScaleFactor "));
 }
 
 TEST_F(X11RecorderTest, WhileRecordingASilentLoopPlaysAndAMissingOneIsOnlyLogged) {
@@ -386,12 +399,7 @@ TEST_F(X11RecorderTest, WhileRecordingASilentLoopPlaysAndAMissingOneIsOnlyLogged
   ASSERT_TRUE(pulse.backend);
   // The recorder plays to the default output, as it would on the desktop.
   setenv("PULSE_SERVER", pulse.server().c_str(), 1);
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) {
-    std::lock_guard lock(mutex);
-    lines.push_back(line);
-  });
+  LogLines log;
   {
     NXScreenRecorderX11 recorder(xvfb.display());
     recorder.disableAudio = true;
@@ -417,13 +425,8 @@ TEST_F(X11RecorderTest, WhileRecordingASilentLoopPlaysAndAMissingOneIsOnlyLogged
     EXPECT_TRUE(waitFor([&] { return recorder.captureFrameCounter() > 0; }));
     recorder.stop();
   }
-  MIVLog::redirectMIVLogToTarget(nullptr);
   unsetenv("PULSE_SERVER");
-  std::lock_guard lock(mutex);
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.find("AVAudioPlayer error:") != std::string::npos &&
-           line.find("no_resources_here") != std::string::npos;
-  }));
+  EXPECT_TRUE(log.has("AVAudioPlayer error:", "no_resources_here"));
 }
 
 }  // namespace

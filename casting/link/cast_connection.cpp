@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "casting/session/miv_log.h"
+#include "casting/session/ns_data_factory.h"
 #include "casting/session/usage_reporter.h"
 #include "platform/defaults/user_defaults.h"
 
@@ -96,7 +97,7 @@ void MVTolmCastConnection::tolmBaseSocketVerifySecondReply(MVTolmBaseSocket&) {
 
 void MVTolmCastConnection::tolmPositiveSocketSetupVideoReply(MVTolmPositiveSocket&,
                                                              const defaults::Value& reply) {
-  MIV_INFO("setupVideoReply");
+  MIV_INFO("setupVideoReply:" + toJsonText(reply, false).value_or(""));
   const auto [type, port] = setupReplyStream(reply);
   if (type != 97 || port == 0) return;
   video_.connectToServerWithIp(deviceModel->ipAddress.value_or(""), port);
@@ -105,7 +106,7 @@ void MVTolmCastConnection::tolmPositiveSocketSetupVideoReply(MVTolmPositiveSocke
 
 void MVTolmCastConnection::tolmPositiveSocketSetupAudioReply(MVTolmPositiveSocket&,
                                                              const defaults::Value& reply) {
-  MIV_INFO("setupAudioReply");
+  MIV_INFO("setupAudioReply:" + toJsonText(reply, false).value_or(""));
   const auto [type, port] = setupReplyStream(reply);
   if (type != 96 || port == 0) return;
   audio_.connectToServerWithIp(deviceModel->ipAddress.value_or(""), port);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "casting/session/log_bytes.h"
 #include "casting/session/miv_log.h"
 
 namespace casting {
@@ -24,18 +25,6 @@ T fieldAt(const uint8_t* packet, size_t at) {
   T v;
   std::memcpy(&v, packet + at, sizeof v);
   return v;
-}
-
-// The packet's bytes as the log shows them: "<01000000 0000003f ...>".
-std::string bytesText(const uint8_t* packet, size_t n) {
-  static const char* kHex = "0123456789abcdef";
-  std::string out = "<";
-  for (size_t i = 0; i < n; ++i) {
-    if (i && i % 4 == 0) out.push_back(' ');
-    out.push_back(kHex[packet[i] >> 4]);
-    out.push_back(kHex[packet[i] & 15]);
-  }
-  return out + ">";
 }
 
 // Local time as text; the calendar year (a week-based year would put the
@@ -165,7 +154,7 @@ void NXControlSocket::parseOnePacket(const uint8_t* packet) {
       "cmd = %d,x = %f, y = %f, dx = %f, dy = %f,fid = %lld,dg:%f,dd:%f,flag:%d,data.length = "
       "%ld,data:%s \r",
       cmd, x, y, dx, dy, key ? 0LL : static_cast<long long>(fid), dg, dd, 0,
-      static_cast<long>(kPacketSize), key ? "<>" : bytesText(packet, kPacketSize).c_str()));
+      static_cast<long>(kPacketSize), key ? "<>" : describeBytes(packet, kPacketSize).c_str()));
   const double at = clock();
   switch (cmd) {
     case 1:

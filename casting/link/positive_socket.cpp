@@ -4,6 +4,7 @@
 
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/miv_log.h"
+#include "casting/session/ns_data_factory.h"
 #include "casting/session/usage_reporter.h"
 
 namespace casting {
@@ -12,6 +13,9 @@ namespace {
 using V = defaults::Value;
 
 V streams(int type) { return V(V::Array{V(V::Dict{{"type", V(type)}})}); }
+
+// A reply body as a log line shows it.
+std::string describe(const V& body) { return toJsonText(body, false).value_or(""); }
 }  // namespace
 
 std::string MVTolmProgressInfo::debugDescription() const {
@@ -39,7 +43,7 @@ std::string MVTolmPositiveSocket::mediaTypeWord(uint64_t mediaType) {
 }
 
 void MVTolmPositiveSocket::request(const std::string& requestLine, const std::optional<V>& body,
-                                   int64_t tag) {
+                                   int64_t tag, bool logHead) {
   std::string head = requestLine + getHeadBasicKeyValue();
   Bytes payload;
   if (body) {
@@ -51,7 +55,8 @@ void MVTolmPositiveSocket::request(const std::string& requestLine, const std::op
   Bytes data(head.begin(), head.end());
   data.insert(data.end(), payload.begin(), payload.end());
   MIV_INFO(formatText("%s tag:%lld", requestLine.substr(0, requestLine.size() - 2).c_str(),
-                      static_cast<long long>(tag)));
+                      static_cast<long long>(tag)) +
+           (logHead ? " head:" + head : std::string()));
   addSingleDataMayEncryptHandleToQueueSend(
       MVWriteSingleData::writeSingleData(std::move(data), tag));
 }
@@ -101,7 +106,8 @@ void MVTolmPositiveSocket::tolmResume() {
 
 void MVTolmPositiveSocket::tolmStop() {
   request("POST /tolm-stop HTTP/1.1\r\n",
-          V(V::Dict{{"uuid", V(uuid)}, {"media-type", V(mediaTypeWord(mediaType))}}), kTagStop);
+          V(V::Dict{{"uuid", V(uuid)}, {"media-type", V(mediaTypeWord(mediaType))}}), kTagStop,
+          true);
 }
 
 void MVTolmPositiveSocket::tolmSeekToPosition(int64_t position) {
@@ -192,7 +198,7 @@ bool MVTolmPositiveSocket::parseSingleData(const MVWriteSingleData& item) {
       if (controlDelegate) controlDelegate->tolmPositiveSocketPlayResponse(*this);
       break;
     case kTagPlayInfo: {
-      MIV_INFO("Playinfo bodyObj");
+      MIV_INFO("Playinfo bodyObj:" + describe(body));
       MVTolmProgressInfo info;
       if (const V* position = body.find("position")) {
         info.currentTime = position->intValue();
@@ -203,19 +209,19 @@ bool MVTolmPositiveSocket::parseSingleData(const MVWriteSingleData& item) {
       break;
     }
     case kTagSetupVideo:
-      MIV_INFO("SetupRtspVideo reply");
+      MIV_INFO("SetupRtspVideo bodyObj:" + describe(body));
       if (positiveDelegate) positiveDelegate->tolmPositiveSocketSetupVideoReply(*this, body);
       break;
     case kTagSetupAudio:
-      MIV_INFO("SetupRtspAudio reply");
+      MIV_INFO("SetupRtspAudio bodyObj:" + describe(body));
       if (positiveDelegate) positiveDelegate->tolmPositiveSocketSetupAudioReply(*this, body);
       break;
     case kTagTeardownVideo:
-      MIV_INFO("TolmDisconnectVideo reply");
+      MIV_INFO("TolmDisconnectVideo bodyObj:" + describe(body));
       if (positiveDelegate) positiveDelegate->tolmPositiveSocketReplyDisconnectVideo(*this);
       break;
     case kTagTeardownAudio:
-      MIV_INFO("TolmDisconnectAudio reply");
+      MIV_INFO("TolmDisconnectAudio bodyObj:" + describe(body));
       if (positiveDelegate) positiveDelegate->tolmPositiveSocketReplyDisconnectAudio(*this);
       break;
     default:

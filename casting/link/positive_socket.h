@@ -126,8 +126,9 @@ class MVTolmPositiveSocket : public MVTolmBaseSocket {
   bool parseSingleData(const MVWriteSingleData& item) override;
 
  private:
+  // Queues one request; its log line names it and its tag, and with logHead also carries the head.
   void request(const std::string& requestLine, const std::optional<defaults::Value>& body,
-               int64_t tag);
+               int64_t tag, bool logHead = false);
   void ensureSid();
 };
 

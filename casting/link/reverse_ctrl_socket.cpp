@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "casting/session/log_bytes.h"
 #include "casting/session/miv_log.h"
 
 namespace casting {
 namespace {
 
 constexpr long kReadTag = 3;
+constexpr const char* kName = "NXReverseCtrlSocket";
 
 float floatAt(const std::vector<uint8_t>& b, size_t at) {
   float f;
@@ -43,23 +45,23 @@ bool NXReverseCtrlSocket::isConnect() const { return asyncScoket_ && asyncScoket
 
 void NXReverseCtrlSocket::connectToServerWithIp(const std::string& ip, int64_t port) {
   if (isConnect()) disconnectSocket();
-  MIV_INFO(formatText("reverse control%s开始准备发起连接ip:%s,port:%lld", "NXReverseCtrlSocket",
-                      ip.c_str(), static_cast<long long>(port)));
+  MIV_INFO(formatText("reverse control%s开始准备发起连接ip:%s,port:%lld", kName, ip.c_str(),
+                      static_cast<long long>(port)));
   if (port <= 0 || port > 0xFFFF ||
       !socket().connect(ip, static_cast<uint16_t>(port), net::TcpSocket::kNoTimeout)) {
     const LinkError error{kMVTolmReverseCtrlErrorDomain, -2301,
                           "connect tolm initiate connect failed!"};
     MIV_ERROR(error.errorInfo);
     if (delegate) delegate->reverseCtrlSocketOnError(*this, error);
-    MIV_ERROR("reverse control NXReverseCtrlSocket Socket发起连接失败");
+    MIV_ERROR(formatText("reverse control%sSocket发起连接失败", kName));
     return;
   }
-  MIV_INFO("reverse control NXReverseCtrlSocket 发起连接");
+  MIV_INFO(formatText("reverse control%s发起连接", kName));
 }
 
 void NXReverseCtrlSocket::disconnectSocket() {
   if (!isConnect()) return;
-  MIV_INFO("reverse control NXReverseCtrlSocket--disconnectSocket");
+  MIV_INFO(formatText("reverse control%s--disconnectSocket", kName));
   asyncScoket_->disconnect();
 }
 
@@ -69,16 +71,15 @@ void NXReverseCtrlSocket::sendData(std::vector<uint8_t> data, int64_t tag) {
 
 void NXReverseCtrlSocket::socketDidConnect(net::TcpSocket& s, const std::string& host,
                                            uint16_t port) {
-  MIV_INFO("reverse control NXReverseCtrlSocket ConnectSocketdidConnectToHost代理回调");
+  MIV_INFO(formatText("reverse control%s ConnectSocketdidConnectToHost代理回调", kName));
   if (s.isConnected() && delegate)
     delegate->reverseCtrlSocketConnectSucceedToHost(*this, host, port);
   s.readData(net::TcpSocket::kNoTimeout, kReadTag);
 }
 
 void NXReverseCtrlSocket::socketDidRead(net::TcpSocket& s, net::Bytes data, long) {
-  MIV_INFO(
-      formatText("reverse control NXReverseCtrlSocket 收到数据didReadData代理回调 data.lenght:%zu",
-                 data.size()));
+  MIV_INFO(formatText("reverse control%s 收到数据didReadData代理回调 data.lenght:%d data:%s", kName,
+                      static_cast<int>(data.size()), describeBytes(data).c_str()));
   cutQueue_.async([self = self_, data = std::move(data)] {
     if (NXReverseCtrlSocket* s = *self) s->takeApartForPacketFromData(data);
   });
@@ -86,7 +87,7 @@ void NXReverseCtrlSocket::socketDidRead(net::TcpSocket& s, net::Bytes data, long
 }
 
 void NXReverseCtrlSocket::socketDidDisconnect(net::TcpSocket&, std::error_code error) {
-  MIV_INFO(formatText("reverse control NXReverseCtrlSocket断开回调 error = %s ",
+  MIV_INFO(formatText("reverse control%s断开回调 error = %s ", kName,
                       error ? error.message().c_str() : "(null)"));
   // A button held by a drag would stay down on this computer for good.
   if (leftMouseDown || touchDown) {
@@ -271,6 +272,7 @@ void NXReverseCtrlSocket::baseOnePacket(const std::vector<uint8_t>& packet) {
   const int at = static_cast<int8_t>(packet[13]);
   const int fid = static_cast<int8_t>(packet[14]);
   const NXPoint p = screenPoint(t);
+  MIV_INFO("reverse control data:" + describeBytes(packet));
   MIV_INFO(formatText("reverse control px:%f py:%f cmd:%d at:%d fid:%d count:%d", p.x, p.y, cmd, at,
                       fid, length / 11));
   const bool several = length < 11 || length > 21;
@@ -310,6 +312,7 @@ void NXReverseCtrlSocket::rotatingZoomOnePacket(const std::vector<uint8_t>& pack
   const int length = static_cast<int8_t>(packet[3]);
   if (std::abs(length) < 12 || packet.size() < 4 + 12) return;
   const float scale = floatAt(packet, 4);
+  MIV_INFO("reverse control data:" + describeBytes(packet));
   MIV_INFO(formatText("reverse control scale:%f px:%f py:%f count:%d", scale, floatAt(packet, 8),
                       floatAt(packet, 12), length / 12));
   if (scale > 1) {

@@ -88,7 +88,8 @@ void H264Encoder::prepareEncodeWithWidth(int32_t w, int32_t h) {
   param.rc.i_bitrate = std::max(1, bitRate / 1000);
   if (x264_param_apply_profile(&param, "high") < 0 ||
       !(session->encoder = x264_encoder_open(&param))) {
-    MIV_INFO(formatText("video -- before encode -- 硬件编码器开启失败！status = %d", -1));
+    MIV_INFO(formatText("video -- before encode -- 硬件编码器开启失败！status = %d, line = %d, %s",
+                        -1, __LINE__, __func__));
     std::lock_guard lock(lock_);
     session_.reset();
     return;
@@ -107,7 +108,8 @@ void H264Encoder::prepareEncodeWithWidth(int32_t w, int32_t h) {
     }
   }
   if (!session->pictureAllocated || session->sps.empty() || session->pps.empty())
-    MIV_INFO("video -- before encode -- 编码器开启失败");
+    MIV_INFO(
+        formatText("video -- before encode -- 编码器开启失败 line = %d, %s", __LINE__, __func__));
   std::lock_guard lock(lock_);
   session_ = std::move(session);
 }
@@ -155,7 +157,8 @@ void H264Encoder::encodeOnQueue(const MVPixelBuffer& buffer) {
   x264_picture_t out;
   const int bytes = x264_encoder_encode(s->encoder, &nals, &count, &s->picture, &out);
   if (bytes < 0) {
-    MIV_INFO(formatText("video -- after encode  失败 status = %d", bytes));
+    MIV_INFO(formatText("video -- after encode  失败 status = %d line = %d, %s", bytes, __LINE__,
+                        __func__));
     return;
   }
   if (bytes == 0 || count == 0) return;

@@ -4,7 +4,9 @@
 #include "casting/mirror/key_frames_encry_tool.h"
 #include "casting/mirror/output_switcher.h"
 #include "casting/session/cast_foundation_tool.h"
+#include "casting/session/log_bytes.h"
 #include "casting/session/miv_log.h"
+#include "casting/session/notification_center.h"
 #include "platform/defaults/user_defaults.h"
 
 namespace casting {
@@ -143,8 +145,9 @@ void MVInnerNewTolmMirror::invalidateTimers() {
 
 void MVInnerNewTolmMirror::gotSpsPps(const std::vector<uint8_t>& sps,
                                      const std::vector<uint8_t>& pps, MVSize size) {
-  MIV_INFO(
-      formatText("video sps pps data sending recSize.w:%f recSize.h:%f", size.width, size.height));
+  MIV_INFO(formatText("video sps pps data sending recSize.w:%f recSize.h:%f sps:%s pps:%s",
+                      size.width, size.height, describeBytes(sps).c_str(),
+                      describeBytes(pps).c_str()));
   if (cast_.tolmVideoSocket().isConnect() && !mirrored_.exchange(true)) {
     if (delegate) delegate->innerNewTolmMirrorDidMirrorToDevice(*this, device());
   }
@@ -189,12 +192,10 @@ void MVInnerNewTolmMirror::frameCounterTimerSelector() {
       static_cast<unsigned long long>(bitRateCounter_.load()), static_cast<long long>(queued),
       recorder_->recFps, static_cast<long long>(cast_.tolmVideoSocket().cacheByteLength()),
       recorder_->abandonSingleFrameInterval.load()));
-  if (cacheFrameNumberObserver) {
-    queue_.async([self = self_, queued] {
-      if (MVInnerNewTolmMirror* s = *self; s && s->cacheFrameNumberObserver)
-        s->cacheFrameNumberObserver(queued);
-    });
-  }
+  queue_.async([queued] {
+    NotificationCenter::defaultCenter().post(kVideoCacheFrameNumberNotification,
+                                             defaults::Value(queued));
+  });
   frameCounter_ = 0;
   bitRateCounter_ = 0;
   audioCounter_ = 0;

@@ -22,8 +22,12 @@
 namespace casting {
 
 inline constexpr const char* kMVTolmMirrorErrorDomain = "MVTolmMirrorErrorDomain";
+// Posted once a second on the default notification centre, from the main queue, with the
+// count of video writes still queued as its object.
 inline constexpr const char* kVideoCacheFrameNumberNotification =
     "VUVezidoCastVideoCacheFrameNumberNotification";
+inline constexpr const char* rOZOdirirAruzVideoCacheFrameNumberNotification =
+    kVideoCacheFrameNumberNotification;
 
 class MVInnerNewTolmMirror;
 
@@ -57,8 +61,6 @@ class MVInnerNewTolmMirror : private MVTolmCastConnectionDelegate,
   MVInnerNewTolmMirrorDelegate* delegate = nullptr;
   defaults::Value infoDic = defaults::Value::dict();
   MVSize recSize;
-  // Receives the count of queued video writes once a second (on the main queue).
-  std::function<void(int64_t)> cacheFrameNumberObserver;
 
   void startMirror();
   void stop();

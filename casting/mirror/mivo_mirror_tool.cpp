@@ -324,7 +324,7 @@ void NXMivoMirrorTool::stopMirrorOrderFromReciver(Completion completeBlock) {
   NXGetTVDevicePorts::tolmCastWithIP(
       *serviceModel_->ipAddress, serviceModel_->tolmPort, info, kStopRequestTimeout,
       [completeBlock](const std::optional<defaults::Value>& dict, int64_t state) {
-        MIV_INFO("state:" + std::to_string(state) + " dict:" + (dict ? dict->text() : "(null)"));
+        MIV_INFO("state:" + std::to_string(state) + " dict:" + (dict ? describe(*dict) : "(null)"));
         if (!completeBlock) return;
         if (state == 1)
           completeBlock(true, std::nullopt);
@@ -505,12 +505,13 @@ void NXMivoMirrorTool::tolmPassthReverseSocketEventReverseControlBodyDic(
 }
 
 void NXMivoMirrorTool::eventReverseControl(const std::string& boxIp, const defaults::Value& body) {
+  // A key that is missing reads as 0.
   auto num = [&](const char* key) {
     const defaults::Value* v = body.isDict() ? body.find(key) : nullptr;
-    return v && v->isNumber() ? v->intValue() : -1;
+    return v ? v->intValue() : 0;
   };
   const int64_t port = num("tcpChannelPort");
-  if (port > 0 && port <= 65535 && num("status") == 0) {
+  if (body.isDict() && port > 0 && port <= 65535 && num("status") == 0) {
     reverseCtrlSocket().connectToServerWithIp(boxIp, port);
   } else {
     MIV_ERROR("Receive event reverse control Port startup failed " + describe(body));

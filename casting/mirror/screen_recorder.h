@@ -36,6 +36,8 @@ class NXScreenRecorder {
 
   NXScreenRecorderDelegate* delegate = nullptr;
   int32_t recFps = 30;
+  // Largest distance between key frames, in frames; the hardware encoder's.
+  int32_t keyInterval = 300;
   int32_t outStream = 3;
   bool disableAudio = false;
   bool isHardEncoder = false;

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
+#include "casting/mirror/audio_player.h"
 #include "casting/mirror/output_switcher.h"
 #include "casting/mirror/pulse_sound_capture.h"
 #include "casting/mirror/sound_encoder.h"
@@ -79,10 +81,11 @@ void NXScreenRecorderX11::updateInputScaleFactor(int64_t pixelWidth, int64_t pix
                                   double(pixelHeight))
                      : formatText("采集的图像宽度:%f", double(pixelWidth)));
     if (x_->inputScale != 1.0f) {
+      const double old = x_->inputScale;
       x_->inputScale = 1;
-      MIV_INFO(
-          "captureScreenInput.scaleFactor:1.000000 != 1.0，设置1.0重新截图计算"
-          "mainScrPixScaleFactor ");
+      MIV_INFO(formatText(
+          "captureScreenInput.scaleFactor:%f != 1.0，设置1.0重新截图计算mainScrPixScaleFactor ",
+          old));
       return;
     }
     p = id == 0 ? std::max(pixelWidth / s.width, pixelHeight / s.height) : pixelWidth / s.width;
@@ -124,7 +127,7 @@ void NXScreenRecorderX11::startRecordOutputSize(MVSize size, int64_t screenId) {
     hardware_->delegate = this;
     hardware_->fps = static_cast<int32_t>(recFps);
     hardware_->outStream = outStream;
-    hardware_->keyInterval = 300;
+    hardware_->keyInterval = keyInterval;
     hardware_->outputSize = NXScreenRecorder::hardwareOutputSize(even, maxOutputSize);
     hardware_->prepareEncodeWithWidth(static_cast<int32_t>(hardware_->outputSize.width),
                                       static_cast<int32_t>(hardware_->outputSize.height));
@@ -144,6 +147,24 @@ void NXScreenRecorderX11::startRecordOutputSize(MVSize size, int64_t screenId) {
   } else {
     const auto period = dispatch::Millis(std::max<int64_t>(1, 1000 / std::max(1, recFps)));
     timer_ = videoQueue_->queue().every(period, [this] { capture(); });
+  }
+  startSilentPlayer();
+}
+
+void NXScreenRecorderX11::startSilentPlayer() {
+  std::string root = resourcePath;
+  if (root.empty()) {
+    std::error_code error;
+    root = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
+  }
+  std::string error;
+  audioPlayer_ = AudioPlayer::initWithContentsOfFile(root + "/" + kSilentSound, &error);
+  if (!audioPlayer_) return MIV_INFO(formatText("AVAudioPlayer error:%s", error.c_str()));
+  audioPlayer_->numberOfLoops = -1;
+  audioPlayer_->volume = 0.0f;
+  if (!audioPlayer_->prepareToPlay(nullptr, &error) || !audioPlayer_->play()) {
+    MIV_INFO(formatText("AVAudioPlayer error:%s", error.c_str()));
+    audioPlayer_.reset();
   }
 }
 
@@ -229,6 +250,8 @@ void NXScreenRecorderX11::stop() {
   hardware_.reset();
   frozen_.reset();
   lastImage_.reset();
+  if (audioPlayer_) audioPlayer_->stop();
+  audioPlayer_.reset();
 }
 
 void NXScreenRecorderX11::capture() {

@@ -7,7 +7,8 @@
 // by a timer on the main queue. Pictures go to the hardware-path encoder
 // (H264Encoder) or the software path (x264). The sound is read from the
 // capture device named as the current output (for "Relay Audio", its
-// monitor) and encoded as AAC-ELD on the sound queue.
+// monitor) and encoded as AAC-ELD on the sound queue. While recording, a
+// silent sound file plays in a loop at volume 0.
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 
 namespace casting {
 
+class AudioPlayer;
 class NXScreenRecorderSound;
 class PulseSoundCapture;
 
@@ -52,6 +54,15 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
   int64_t cursorWindow() const { return cursorWindow_.load(); }
   // Whether sound is being read.
   bool capturesSound() const { return soundCapture_ != nullptr; }
+  // The silent loop kept playing while recording, so that the sound path
+  // never idles; null when its file could not be loaded.
+  const AudioPlayer* audioPlayer() const { return audioPlayer_.get(); }
+
+  // Where the application's resources lie (the casting resource bundle
+  // inside); the running program's directory unless set.
+  std::string resourcePath;
+  static constexpr const char* kSilentSound =
+      "VUVezidoCastResources.bundle/Contents/Resources/no_sound.mp3";
 
   // Steps of the timer-driven sources, as the timer runs them.
   void scheduledScreenCapture();
@@ -72,6 +83,7 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
   void windowLoop();
   void encodePicture(const MVPixelBuffer& frame);
   void startSound();
+  void startSilentPlayer();
   void startTimer();
   std::optional<MVRect> lastScreen() const;
   void gotSpsPps(const std::vector<uint8_t>& sps, const std::vector<uint8_t>& pps,
@@ -91,6 +103,7 @@ class NXScreenRecorderX11 : public NXScreenRecorder, private H264EncoderDelegate
   std::unique_ptr<NXScreenRecorderX264> software_;
   std::unique_ptr<NXScreenRecorderSound> sound_;
   std::unique_ptr<PulseSoundCapture> soundCapture_;
+  std::unique_ptr<AudioPlayer> audioPlayer_;
   std::optional<MVPixelBuffer> frozen_;     // the display's, while suspended
   std::optional<MVPixelBuffer> lastImage_;  // the window's, while suspended
   std::unique_ptr<dispatch::SerialQueue> videoQueue_;

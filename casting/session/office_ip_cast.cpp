@@ -161,7 +161,9 @@ LinkError MVOfficeIPCast::probeError(int64_t result) {
 }
 
 std::optional<LinkError> MVOfficeIPCast::probeOutcome(bool hasInfo, int64_t result) {
-  if (hasInfo || result == 1) return std::nullopt;
+  // Without the box's dictionary there is nothing to complete the record
+  // with, whatever the box answered.
+  if (hasInfo) return std::nullopt;
   return probeError(result);
 }
 

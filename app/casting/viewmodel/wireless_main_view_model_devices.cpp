@@ -43,6 +43,8 @@ void dropUnpicked(Entries& list) {
 void WirelessMainViewModel::onClickAppendScreenBtn() {
   WirelessReport::clickAppendScreenBtn(_isCasting);
   auto row = std::make_shared<WirelessDeviceItemEntity>();
+  // Rows are the boxes added besides the main one: at most remote_count of
+  // them, the number the toast names (the suggestions allow the same).
   if (static_cast<int64_t>(_toSearchDevices.size()) >= remoteCount()) {
     ToastUtil::showToast(S().wireless_max_count(static_cast<int>(remoteCount())));
     return;

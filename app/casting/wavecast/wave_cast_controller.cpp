@@ -89,7 +89,9 @@ void WaveCastController::resetForTest() { held().reset(); }
 
 WaveCastController::WaveCastController() = default;
 
-WaveCastController::~WaveCastController() { cancelLimit(); }
+WaveCastController::~WaveCastController() {
+  for (const engine::TimerId timer : limitTimers_) engine::Scheduler::current().cancel(timer);
+}
 
 void WaveCastController::registerDelegate(const std::shared_ptr<RecvWaveCastCodeDelegate>& delegate) {
   if (!delegate) return;
@@ -129,34 +131,25 @@ QCoro::Task<bool> WaveCastController::getWaveCastCodeWithConfId(int64_t confId) 
 QCoro::Task<bool> WaveCastController::autoStartWaveListen() {
   auto listening = WaveCastManager::isWaveListening();
   if (co_await std::move(listening)) co_return false;
-  // A limit left from an earlier session must not cut this one short.
-  cancelLimit();
   auto starting = WaveCastManager::startWaveListen();
   const bool started = co_await std::move(starting);
   if (started) {
-    limitTimer_ = engine::Scheduler::current().singleShot(kListenLimitMs, [this] {
-      limitTimer_ = 0;
+    // Each start owns its stop, sent whatever happened in between: the host
+    // may have been told to listen again by someone else meanwhile.
+    auto timer = std::make_shared<engine::TimerId>(0);
+    *timer = engine::Scheduler::current().singleShot(kListenLimitMs, [this, timer] {
+      std::erase(limitTimers_, *timer);
       engine::detach(WaveCastManager::stopWaveListen());
     });
+    limitTimers_.push_back(*timer);
   }
   co_return started;
-}
-
-void WaveCastController::cancelLimit() {
-  if (!limitTimer_) return;
-  engine::Scheduler::current().cancel(limitTimer_);
-  limitTimer_ = 0;
-}
-
-QCoro::Task<bool> WaveCastController::stopListening() {
-  cancelLimit();
-  return WaveCastManager::stopWaveListen();
 }
 
 QCoro::Task<void> WaveCastController::autoStopWaveListen() {
   auto listening = WaveCastManager::isWaveListening();
   if (!co_await std::move(listening)) co_return;
-  auto stopping = stopListening();
+  auto stopping = WaveCastManager::stopWaveListen();
   co_await std::move(stopping);
 }
 
@@ -165,13 +158,14 @@ void WaveCastController::onRecvWaveCastInfo(const std::string& castCode) {
   for (const auto& weak : delegates_)
     if (auto delegate = weak.lock()) copy.push_back(std::move(delegate));
   if (copy.empty()) return;
-  // Started first: its request goes out before the delegates hear the code.
+  // Not awaited: its question goes out before the delegates hear the code,
+  // the stop itself once the host has answered.
   engine::detach(autoStopWaveListen());
   for (const auto& delegate : copy) delegate->onRecvWaveCastCode(castCode);
 }
 
 void WaveCastController::deInitWaveCast(const RecvWaveCastCodeDelegate* delegate) {
-  engine::detach(stopListening());
+  engine::detach(WaveCastManager::stopWaveListen());
   engine::detach(WaveCastManager::resetWaveListen());
   unRegisterDelegate(delegate);
 }

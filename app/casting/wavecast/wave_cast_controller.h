@@ -65,13 +65,12 @@ class WaveCastController {
   void deInitWaveCast(const RecvWaveCastCodeDelegate* delegate);
 
   size_t delegateCount() const { return delegates_.size(); }
-  bool limitPending() const { return limitTimer_ != 0; }
+  // Two-minute stops not sent yet, one per successful start.
+  size_t limitsPending() const { return limitTimers_.size(); }
 
  private:
   WaveCastController();
-  void cancelLimit();
-  QCoro::Task<bool> stopListening();
 
   std::vector<std::weak_ptr<RecvWaveCastCodeDelegate>> delegates_;
-  engine::TimerId limitTimer_ = 0;
+  std::vector<engine::TimerId> limitTimers_;
 };

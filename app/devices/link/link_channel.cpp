@@ -110,6 +110,8 @@ void LinkChannel::finishFeedbackActivity(std::string& traceId) {
 
 void LinkChannel::startFeedbackPage(const std::string& traceId) {
   LogUtils::i(kTag, "startFeedbackPage::1, traceId=" + traceId);
+  // The host's pages belong to a linked window: without a channel, nothing.
+  if (!channel_) return;
   LogUtils::i(kTag, "feedback traceId " + traceId + ", type 1");
   SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("open_feedback_page")
                                     .addDataParams("trace_id", traceId)
@@ -119,6 +121,7 @@ void LinkChannel::startFeedbackPage(const std::string& traceId) {
 void LinkChannel::onSubmitFeedbackFinish(int64_t funcSeq, int64_t resCode, std::string& traceId) {
   LogUtils::i(kTag,
               "onSubmitFeedbackFinish=" + std::to_string(funcSeq) + ", " + std::to_string(resCode));
+  if (!channel_) return;
   LogUtils::i(
       kTag, "feedback funcSeq " + std::to_string(funcSeq) + ", resCode " + std::to_string(resCode));
   SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("close_feedback_page")
@@ -129,6 +132,7 @@ void LinkChannel::onSubmitFeedbackFinish(int64_t funcSeq, int64_t resCode, std::
 
 void LinkChannel::startAddCallItemActivity(const std::string& memberList, bool isEncrypt) {
   LogUtils::i(kTag, "startAddCallItemActivity");
+  if (!channel_) return;
   SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("add_members")
                                     .addDataParams("isEncrypt", isEncrypt)
                                     .addDataParams("memberList", memberList));

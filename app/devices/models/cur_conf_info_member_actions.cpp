@@ -165,12 +165,14 @@ QCoro::Task<std::optional<int64_t>> CurConfInfoModel::handleItemTap(ConferenceMe
     command = reCall(member);
   } else if (title == kTransAdmin) {
     command = transPresenter(member);
-  } else if (title == kMuteAll || title == kUnmuteAll) {
-    auto all = title == kMuteAll ? muteAll() : unMuteAll();
-    co_return co_await std::move(all);
   }
   std::optional<int64_t> seq;
-  if (command) seq = co_await std::move(*command);
+  if (command) {
+    seq = co_await std::move(*command);
+  } else if (title == kMuteAll || title == kUnmuteAll) {
+    auto all = title == kMuteAll ? muteAll() : unMuteAll();
+    seq = co_await std::move(all);
+  }
   std::optional<int64_t> id = static_cast<int64_t>(member.imid);
   OpInConfMonitor::instance().clickMemberManageAction(title, id, seq);
   co_return seq;

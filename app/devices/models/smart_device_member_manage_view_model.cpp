@@ -87,16 +87,17 @@ void SmartDeviceMemberManageViewModel::updateData(const CurConfInfoModel* model)
 }
 
 void SmartDeviceMemberManageViewModel::_getUsersInfo() {
-  // The call duration alone changes the model every second: only users the
-  // host was never asked about go out, and no empty question.
+  // Every change asks again for whoever still has no picture, so a look-up
+  // that never answered, or a picture whose file has gone, heals on the next
+  // update.
   std::vector<std::string> keys;
   for (const auto& [key, member] : membersByKey) {
     if (::ConferenceMember::isMeetingRoom(member.roomIdXp, member.plat)) continue;
-    if (usersByKey.count(key) || pending_.count(key) || !askable(key)) continue;
+    const auto known = usersByKey.find(key);
+    if (known != usersByKey.end() && known->second && getMemberHeadPath(member)) continue;
+    if (!askable(key)) continue;
     keys.push_back(key);
   }
-  if (keys.empty()) return;
-  pending_.insert(keys.begin(), keys.end());
   engine::detach(askUsers(alive_, std::move(keys)));
 }
 
@@ -105,23 +106,18 @@ QCoro::Task<void> SmartDeviceMemberManageViewModel::askUsers(
   std::vector<int64_t> ids;
   for (const std::string& key : keys) ids.push_back(*askable(key));
   std::vector<User> users;
-  bool answered = true;
   try {
     auto lookUp = NativeInfo::getUsersInfoWith(std::move(ids));
     users = co_await std::move(lookUp);
   } catch (const std::exception& e) {
     // A later update asks again.
     LogUtils::w(kTag, std::string("user look-up failed: ") + e.what());
-    answered = false;
+    co_return;
   }
   const auto owner = self.lock();
   if (!owner) co_return;
   SmartDeviceMemberManageViewModel& model = **owner;
-  for (const std::string& key : keys) model.pending_.erase(key);
-  if (!answered) co_return;
   for (const User& user : users) model.usersByKey.insert_or_assign(model._imidStrWith(user), user);
-  // Asked and not known: not asked again while the page lives.
-  for (const std::string& key : keys) model.usersByKey.try_emplace(key, std::nullopt);
   model.notifyListeners();
 }
 

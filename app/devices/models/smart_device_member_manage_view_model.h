@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +32,7 @@ class SmartDeviceMemberManageViewModel : public BaseViewModel {
   ~SmartDeviceMemberManageViewModel() override;
 
   // Rebuilds both sections from the model's members (nothing without one),
-  // then asks the host for the users it has no record of yet.
+  // then asks the host about every member still without a picture.
   void updateData(const CurConfInfoModel* model);
   // The user's picture when its file exists.
   std::optional<std::string> getMemberHeadPath(const ConferenceMember& member) const;
@@ -49,7 +48,6 @@ class SmartDeviceMemberManageViewModel : public BaseViewModel {
   // [0] in the call, [1] everybody else.
   std::array<std::shared_ptr<SmartDeviceMemberManageSectionModel>, 2> sections;
   std::map<std::string, ConferenceMember> membersByKey;
-  // Null: the host was asked and knows nobody under that key.
   std::map<std::string, std::optional<User>> usersByKey;
 
  private:
@@ -57,8 +55,6 @@ class SmartDeviceMemberManageViewModel : public BaseViewModel {
   static QCoro::Task<void> askUsers(std::weak_ptr<SmartDeviceMemberManageViewModel*> self,
                                     std::vector<std::string> keys);
 
-  // Keys asked and not answered yet: each model change would ask again.
-  std::set<std::string> pending_;
   std::shared_ptr<SmartDeviceMemberManageViewModel*> alive_;
 };
 

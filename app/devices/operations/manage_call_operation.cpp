@@ -11,6 +11,7 @@
 #include "app/devices/operations/operation_support.h"
 #include "app/devices/operations/operations.h"
 #include "app/services/log_utils.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace device_link {
@@ -62,6 +63,10 @@ void processAddMember(const DeviceEventEntity& entity, const ConfManageResponseB
 QCoro::Task<void> manageAnswer(DeviceEventEntity entity) {
   const std::string payload = co_await payloadOf(entity);
   LogUtils::i(kTag, "notify data:" + payload);
+  if (!bounded_json::parse<nlohmann::ordered_json>(payload).is_object()) {
+    LogUtils::e(kTag, "s=the answer is no JSON object ,e=");
+    co_return;
+  }
   const auto bean = envelopeOf(payload);
   if (!bean || !bean->confManageResponse) {
     LogUtils::e(kTag, "opration:: response is null");

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "casting/link/tests/link_fixture.h"
 #include "casting/mirror/key_frames_encry_tool.h"
 #include "casting/mirror/mirror_frame.h"
 #include "casting/session/cast_network_tool.h"
+#include "casting/session/miv_log.h"
 #include "casting/session/usage_reporter.h"
 
 namespace casting {
@@ -98,6 +101,18 @@ TEST_F(CastConnectionTest, StreamsAreSetUpAndAKeyFrameReachesTheBoxPlain) {
   ASSERT_TRUE(pump([&] { return box_.media().audioPackets().size() == 1; }));
   EXPECT_EQ(box_.media().audioPackets()[0].sequence, 1);
   EXPECT_EQ(box_.media().audioPackets()[0].payload, (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+TEST_F(CastConnectionTest, SetupRepliesAreLoggedWithTheirBodies) {
+  std::vector<std::string> lines;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { lines.push_back(line); });
+  streamUp();
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  for (const char* reply : {"setupVideoReply:{\"streams\":[{", "setupAudioReply:{\"streams\":[{"})
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(reply) != std::string::npos &&
+             line.find("\"data-port\":") != std::string::npos;
+    })) << reply;
 }
 
 TEST_F(CastConnectionTest, DisconnectTearsBothStreamsDownThenClosesEverything) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "casting/link/tests/link_fixture.h"
 #include "casting/session/cast_foundation_tool.h"
+#include "casting/session/miv_log.h"
 
 namespace casting {
 namespace {
@@ -143,6 +146,32 @@ TEST_F(PositiveSocketTest, ProgressReplies) {
   ASSERT_TRUE(pump([&] { return events_.progress.size() == 2; }));
   EXPECT_EQ(events_.progress[1].currentTime, 0);
   EXPECT_NE(events_.progress[1].description().find("{currentTime = 0; duration = 0}"), std::string::npos);
+}
+
+TEST_F(PositiveSocketTest, RepliesAreLoggedWithTheirBodyAndTheStopWithItsHead) {
+  std::vector<std::string> lines;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { lines.push_back(line); });
+  box_.setReplyBody("/tolm-playinfo", "application/json", Bytes{'{', '"', 'd', '"', ':', '9', '}'});
+  socket_.uuid = "m3";
+  socket_.tolmPlayInfo();
+  socket_.tolmSetupRtspVideoEventPort(1, "t");
+  socket_.tolmSetupRtspAudio();
+  socket_.tolmDisconnectVideo();
+  socket_.tolmDisconnectAudio();
+  socket_.tolmStop();
+  ASSERT_TRUE(idle());
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  auto has = [&](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(has("Playinfo bodyObj:{\"d\":9}"));
+  for (const char* reply : {"SetupRtspVideo bodyObj:", "SetupRtspAudio bodyObj:",
+                            "TolmDisconnectVideo bodyObj:", "TolmDisconnectAudio bodyObj:"})
+    EXPECT_TRUE(has(reply)) << reply;
+  EXPECT_TRUE(
+      has("POST /tolm-stop HTTP/1.1 tag:306 head:POST /tolm-stop HTTP/1.1\r\nTolm-Platform:"));
 }
 
 TEST_F(PositiveSocketTest, AFailedSetupOnlyReportsTheError) {

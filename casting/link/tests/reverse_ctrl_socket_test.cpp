@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "casting/link/tests/loopback_peer.h"
 #include "casting/link/tests/touch_packets.h"
+#include "casting/session/miv_log.h"
 
 namespace casting {
 namespace {
@@ -124,6 +127,9 @@ TEST(ReverseCtrlSocketTest, TouchesArriveOverTheChannelAndADragIsReleasedWhenItE
   input::RecordingInputSink sink;
   NXEventSimulator::reset();
   NXEventSimulator::setSink(&sink);
+  Lines logged;
+  MIVLog::redirectMIVLogToTarget(
+      [&](const std::string& line, unsigned) { logged.push_back(line); });
   testing::LoopbackPeer box(queue);
   ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
   NXReverseCtrlSocket socket;
@@ -138,6 +144,19 @@ TEST(ReverseCtrlSocketTest, TouchesArriveOverTheChannelAndADragIsReleasedWhenItE
   EXPECT_EQ(sink.described().back(), "left-up 50,50");
   EXPECT_FALSE(socket.leftMouseDown);
   NXEventSimulator::setSink(nullptr);
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  const auto has = [&](const std::string& text) {
+    return std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(has("reverse controlNXReverseCtrlSocket开始准备发起连接ip:127.0.0.1,port:"));
+  EXPECT_TRUE(has("reverse controlNXReverseCtrlSocket发起连接"));
+  EXPECT_TRUE(has("reverse controlNXReverseCtrlSocket ConnectSocketdidConnectToHost代理回调"));
+  EXPECT_TRUE(
+      has("reverse controlNXReverseCtrlSocket 收到数据didReadData代理回调 data.lenght:15 "
+          "data:<7f7f000b 0000003f 0000003f 020000>"));
+  EXPECT_TRUE(has("reverse controlNXReverseCtrlSocket断开回调 error = "));
 }
 
 TEST(ReverseCtrlSocketTest, AConnectThatCannotStartIsError2301) {
@@ -149,7 +168,14 @@ TEST(ReverseCtrlSocketTest, AConnectThatCannotStartIsError2301) {
   } errors;
   NXReverseCtrlSocket socket;
   socket.delegate = &errors;
+  Lines logged;
+  MIVLog::redirectMIVLogToTarget(
+      [&](const std::string& line, unsigned) { logged.push_back(line); });
   socket.connectToServerWithIp("box", 4000);
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  ASSERT_FALSE(logged.empty());
+  EXPECT_NE(logged.back().find("reverse controlNXReverseCtrlSocketSocket发起连接失败"),
+            std::string::npos);
   ASSERT_EQ(errors.errors.size(), 1u);
   EXPECT_EQ(errors.errors[0], (LinkError{"MVTolmReverseCtrlErrorDomain", -2301,
                                          "connect tolm initiate connect failed!"}));
@@ -201,9 +227,19 @@ TEST_F(ReverseCtrlTest, SingleGestureRecordsOfTheEarlierLayout) {
   testing::putFloat(zoom, 2.0f);
   testing::putFloat(zoom, 0.5f);
   testing::putFloat(zoom, 0.5f);
+  Lines logged;
+  MIVLog::redirectMIVLogToTarget(
+      [&](const std::string& line, unsigned) { logged.push_back(line); });
   socket_.rotatingZoomOnePacket(zoom);
   EXPECT_EQ(sink_.described(), (Lines{"key 69 down cmd", "key 69 up"}));
   sink_.events.clear();
+  run(gesture(0.5f, 0.5f, 3, 1));
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  ASSERT_EQ(logged.size(), 5u);
+  EXPECT_NE(logged[0].find("reverse control data:<7f7f020c 00000040 0000003f 0000003f>"),
+            std::string::npos);
+  EXPECT_NE(logged[3].find("reverse control data:<7f7f000b 0000003f 0000003f 030100>"),
+            std::string::npos);
   zoom.resize(12);
   socket_.rotatingZoomOnePacket(zoom);
   EXPECT_TRUE(sink_.events.empty());

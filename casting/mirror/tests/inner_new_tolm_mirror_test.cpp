@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "casting/link/tests/link_fixture.h"
 #include "casting/mirror/h264_encoder.h"
 #include "casting/mirror/output_switcher.h"
 #include "casting/mirror/tests/mirror_events.h"
 #include "casting/session/cast_network_tool.h"
+#include "casting/session/miv_log.h"
+#include "casting/session/notification_center.h"
 #include "casting/session/usage_reporter.h"
 #include "platform/defaults/user_defaults.h"
 
@@ -124,6 +128,8 @@ TEST_F(MirrorSenderTest, ANotConnectedLinkIsError7100) {
 }
 
 TEST_F(MirrorSenderTest, CapturedFramesReachTheBoxAndTheSoundFollowsTheVirtualDevice) {
+  std::vector<std::string> lines;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { lines.push_back(line); });
   streamUp();
   EXPECT_EQ(recorder_->started[0], (MVSize{1920, 1080}));  // the box's display
   EXPECT_EQ(outputs_.current, "Relay Audio");
@@ -132,6 +138,12 @@ TEST_F(MirrorSenderTest, CapturedFramesReachTheBoxAndTheSoundFollowsTheVirtualDe
   ASSERT_TRUE(recorder_->pushFrame(90));
   EXPECT_TRUE(mirror_->isMirrored());
   EXPECT_EQ(events_.mirroring, 1);
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("video sps pps data sending recSize.w:") != std::string::npos &&
+           line.find(" sps:<00000001 67") != std::string::npos &&
+           line.find(" pps:<00000001 68") != std::string::npos;
+  }));
   recorder_->pushAudio({1, 2, 3});
   ASSERT_TRUE(pump([&] {
     return box_.media().videoFrames().size() >= 3 && box_.media().audioPackets().size() == 1;
@@ -177,10 +189,21 @@ TEST_F(MirrorSenderTest, TheCaptureIsThrottledByTheVideoWriteQueue) {
   EXPECT_FALSE(NXScreenRecorder::dropsFrame(7, 0));
   EXPECT_TRUE(NXScreenRecorder::dropsFrame(7, 1));
 
+  std::vector<int64_t> posted;
+  const auto token = NotificationCenter::defaultCenter().addObserver(
+      "VUVezidoCastVideoCacheFrameNumberNotification",
+      [&](const std::string&, const defaults::Value& object) {
+        posted.push_back(object.intValue());
+      });
   streamUp();
   recorder_->abandonSingleFrameInterval = 3;
   queue_.advance(200ms);  // an empty queue lifts the throttle
   EXPECT_EQ(recorder_->abandonSingleFrameInterval.load(), 0);
+  // Once a second the count of queued writes goes out as a notification.
+  queue_.advance(1000ms);
+  settle();
+  NotificationCenter::defaultCenter().removeObserver(token);
+  EXPECT_EQ(posted, (std::vector<int64_t>{0}));
 }
 
 TEST_F(MirrorSenderTest, AudioModelOneSwitchesNothingAndSendsNoSound) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "casting/link/tests/link_fixture.h"
+#include "casting/link/tests/loopback_peer.h"
 #include "casting/mirror/tests/stub_recorder.h"
 #include "casting/session/mivo_play_manager.h"
 #include "platform/dnssd/local_registry.h"
@@ -397,6 +398,12 @@ TEST_F(MivoMirrorToolTest, ConnectBodyAndReceiverEntries) {
     tool_->eventReverseControl("127.0.0.1", body);
     EXPECT_FALSE(tool_->reverseCtrlSocket().isConnect());
   }
+  // An answer without "status" reads it as 0: the channel opens.
+  casting::testing::LoopbackPeer box(queue_);
+  ASSERT_TRUE(box.server.acceptOn("127.0.0.1", 0));
+  tool_->eventReverseControl(
+      "127.0.0.1", V(V::Dict{{"tcpChannelPort", static_cast<int64_t>(box.server.localPort())}}));
+  EXPECT_TRUE(pump([&] { return box.peer && tool_->reverseCtrlSocket().isConnect(); }));
 }
 
 }  // namespace

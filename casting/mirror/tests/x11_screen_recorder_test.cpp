@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
+#include "casting/mirror/audio_player.h"
+#include "casting/mirror/tests/pulse_server.h"
+#include "casting/session/miv_log.h"
 #include "casting/session/notification_center.h"
 #include "casting/test_tools/box/box_video_decoder.h"
 #include "platform/input/testing/xvfb_server.h"
@@ -98,6 +102,10 @@ struct Received : NXScreenRecorderDelegate {
       if (auto picture = decoder.decode(p)) last = std::move(picture);
     return last;
   }
+  int parameterSets() {
+    std::lock_guard lock(mutex);
+    return spsCount;
+  }
   std::mutex mutex;
   AvcParameterSets sets;
   MVSize recSize;
@@ -111,6 +119,29 @@ void expectColour(const box::BoxPicture& p, int x, int y, uint32_t want) {
   EXPECT_NEAR(rgb[1], (want >> 8) & 0xFF, 24) << x << "," << y;
   EXPECT_NEAR(rgb[2], want & 0xFF, 24) << x << "," << y;
 }
+
+// The casting log's lines while it lives; they come from the capture threads too.
+class LogLines {
+ public:
+  LogLines() {
+    MIVLog::redirectMIVLogToTarget([this](const std::string& line, unsigned) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    });
+  }
+  ~LogLines() { MIVLog::redirectMIVLogToTarget(nullptr); }
+  // Whether one line holds the text and, when given, the second text too.
+  bool has(const std::string& text, const std::string& also = "") {
+    std::lock_guard lock(mutex_);
+    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos && line.find(also) != std::string::npos;
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
 
 class X11RecorderTest : public ::testing::Test {
  protected:
@@ -323,6 +354,79 @@ TEST_F(X11RecorderTest, TheDisplayCaptureDropsEveryNthFrameOnRequest) {
   // The first capture may come before the request.
   EXPECT_NEAR(double(got.count()), double(captured - captured / 2), 1.0);
   EXPECT_EQ(got.size(), (MVSize{320, 240}));
+}
+
+TEST_F(X11RecorderTest, TheHardwareEncoderTakesTheRecordersKeyInterval) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  Received got;
+  NXScreenRecorderX11 recorder(xvfb.display());
+  EXPECT_EQ(recorder.keyInterval, 300);
+  recorder.delegate = &got;
+  recorder.disableAudio = true;
+  recorder.isHardEncoder = true;
+  recorder.keyInterval = 4;
+  recorder.recFps = 60;
+  recorder.startRecordOutputSize({320, 240}, 0);
+  for (int i = 0; i < 300 && recorder.captureFrameCounter() < 13; ++i)
+    std::this_thread::sleep_for(10ms);
+  recorder.stop();
+  ASSERT_GE(recorder.captureFrameCounter(), 13);
+  // Parameter sets go before every key picture: one in four here.
+  EXPECT_GE(got.parameterSets(), 3);
+}
+
+TEST_F(X11RecorderTest, AnOversizeFrameLogsTheScaleFactorItResets) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  LogLines log;
+  {
+    NXScreenRecorderX11 recorder(xvfb.display());
+    recorder.disableAudio = true;
+    // 640 × 480 into 320 × 240: the capture runs at half scale.
+    recorder.startRecordOutputSize({320, 240}, 0);
+    recorder.updateInputScaleFactor(640, 480);
+    recorder.stop();
+  }
+  EXPECT_TRUE(log.has(
+      "captureScreenInput.scaleFactor:0.500000 != 1.0，设置1.0重新截图计算mainScrPixScaleFactor "));
+}
+
+TEST_F(X11RecorderTest, WhileRecordingASilentLoopPlaysAndAMissingOneIsOnlyLogged) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  testing::PulseServer pulse;
+  ASSERT_TRUE(pulse.backend);
+  // The recorder plays to the default output, as it would on the desktop.
+  setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+  LogLines log;
+  {
+    NXScreenRecorderX11 recorder(xvfb.display());
+    recorder.disableAudio = true;
+    recorder.resourcePath = VELACORD_CAST_RESOURCES;
+    recorder.startRecordOutputSize({320, 240}, 0);
+    const AudioPlayer* player = recorder.audioPlayer();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->numberOfLoops, -1);
+    EXPECT_EQ(player->volume, 0.0f);
+    // The output takes the sound at its own pace: a loop lasts about a third of a second.
+    for (int i = 0; i < 1000 && player->framesPlayed() <= player->frameCount(); ++i)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_GT(player->framesPlayed(), player->frameCount());
+    EXPECT_TRUE(player->isPlaying());
+    recorder.stop();
+    EXPECT_FALSE(recorder.audioPlayer());
+
+    recorder.resourcePath = ::testing::TempDir() + "/no_resources_here";
+    recorder.startRecordOutputSize({320, 240}, 0);
+    EXPECT_FALSE(recorder.audioPlayer());
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_TRUE(waitFor([&] { return recorder.captureFrameCounter() > 0; }));
+    recorder.stop();
+  }
+  unsetenv("PULSE_SERVER");
+  EXPECT_TRUE(log.has("AVAudioPlayer error:", "no_resources_here"));
 }
 
 }  // namespace

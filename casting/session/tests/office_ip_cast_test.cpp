@@ -166,14 +166,14 @@ TEST(OfficeIPCastProbeTest, ProbeResultsAndAnswers) {
     EXPECT_EQ(e.domain, "NSCocoaErrorDomain");
   }
 
-  // A dictionary is success; so is result 1 without one, the box's
-  // "HTTP/1.1 200 OK" with no body. Every other end without one fails.
+  // A dictionary is success; without one every result fails, result 1 (the
+  // box's "HTTP/1.1 200 OK" with no body) included.
   EXPECT_FALSE(MVOfficeIPCast::probeOutcome(true, 1));
-  EXPECT_FALSE(MVOfficeIPCast::probeOutcome(false, 1));
-  for (int64_t result : {-1, 0, 2, 3, 4, 5}) {
-    const auto error = MVOfficeIPCast::probeOutcome(false, result);
-    ASSERT_TRUE(error) << result;
-    EXPECT_EQ(error->code, MVOfficeIPCast::probeError(result).code) << result;
+  for (const auto& c : cases) {
+    const auto error = MVOfficeIPCast::probeOutcome(false, c.result);
+    ASSERT_TRUE(error) << c.result;
+    EXPECT_EQ(error->code, c.code) << c.result;
+    EXPECT_EQ(error->errorInfo, c.text) << c.result;
   }
 
   NXServiceModel model;

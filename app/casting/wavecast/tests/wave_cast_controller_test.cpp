@@ -1,7 +1,7 @@
 // Wave-cast listening: the support check and the start with its two-minute
 // stop, one registration per delegate, and a code that the host's event
-// brings in through the channel manager, which stops the listening before
-// the delegates hear it.
+// brings in through the channel manager: the delegates hear it while the
+// host is still being asked whether to stop.
 #include "app/casting/wavecast/wave_cast_controller.h"
 
 #include <gtest/gtest.h>
@@ -100,9 +100,11 @@ TEST_F(WaveCastControllerTest, AskingForACodeChecksSupportAndStopsTwoMinutesLate
   supported = true;
   EXPECT_TRUE(run(controller().getWaveCastCodeWithConfId(7001)));
   EXPECT_EQ(take().size(), 3u);  // support, listening?, start
-  // A second request while listening starts nothing.
-  EXPECT_FALSE(run(controller().autoStartWaveListen()));
-  EXPECT_EQ(take(), (std::vector<std::string>{"isWaveListening"}));
+  EXPECT_EQ(controller().limitsPending(), 1u);
+  // A second request while listening starts nothing and schedules no stop.
+  EXPECT_FALSE(run(controller().getWaveCastCodeWithConfId(7001)));
+  EXPECT_EQ(take().size(), 2u);  // support, listening?
+  EXPECT_EQ(controller().limitsPending(), 1u);
   clock.advance(WaveCastController::kListenLimitMs - 1);
   EXPECT_TRUE(take().empty());
   clock.advance(1);
@@ -111,10 +113,10 @@ TEST_F(WaveCastControllerTest, AskingForACodeChecksSupportAndStopsTwoMinutesLate
   // A refused start schedules no stop.
   startSucceeds = false;
   EXPECT_FALSE(run(controller().autoStartWaveListen()));
-  EXPECT_FALSE(controller().limitPending());
+  EXPECT_EQ(controller().limitsPending(), 0u);
 }
 
-TEST_F(WaveCastControllerTest, AnEarlierLimitDoesNotCutALaterSessionShort) {
+TEST_F(WaveCastControllerTest, EveryStartSendsItsOwnStopWhateverHappenedInBetween) {
   EXPECT_TRUE(run(controller().autoStartWaveListen()));
   clock.advance(60000);
   // A code ends the first session early; a new one starts at once.
@@ -124,15 +126,15 @@ TEST_F(WaveCastControllerTest, AnEarlierLimitDoesNotCutALaterSessionShort) {
   EXPECT_FALSE(listening);
   EXPECT_TRUE(run(controller().autoStartWaveListen()));
   take();
-  // The first session's limit would have come now.
-  clock.advance(60000);
-  EXPECT_TRUE(take().empty());
-  EXPECT_TRUE(listening);
+  // The first start's stop still comes two minutes after it.
   clock.advance(60000);
   EXPECT_EQ(take(), (std::vector<std::string>{"stopWaveListen"}));
+  clock.advance(60000);
+  EXPECT_EQ(take(), (std::vector<std::string>{"stopWaveListen"}));
+  EXPECT_EQ(controller().limitsPending(), 0u);
 }
 
-TEST_F(WaveCastControllerTest, DelegatesRegisterOnceAndHearACodeAfterTheStopIsAsked) {
+TEST_F(WaveCastControllerTest, DelegatesRegisterOnceAndHearACodeWhileTheStopIsAsked) {
   auto a = std::make_shared<Delegate>("a");
   auto b = std::make_shared<Delegate>("b");
   controller().registerDelegate(a);
@@ -142,7 +144,8 @@ TEST_F(WaveCastControllerTest, DelegatesRegisterOnceAndHearACodeAfterTheStopIsAs
   EXPECT_EQ(take(), (std::vector<std::string>{"registerDelegate", "registerDelegate"}));
   EXPECT_EQ(controller().delegateCount(), 2u);
 
-  // While listening: the stop is asked for first, then a and b in order.
+  // While listening: whether to stop is asked first, without waiting for the
+  // answer, then a and b hear the code in order, then the stop goes out.
   // A delegate leaving while it hears does not change this delivery.
   listening = true;
   a->onCode = [this, b] { controller().unRegisterDelegate(b.get()); };

@@ -86,6 +86,19 @@ TEST_F(DeviceLinkageLogicTest, OnlyANineCharacterPinJoinsAndStartsTheGuard) {
   EXPECT_EQ(create.heard, std::vector<std::string>{"timeout -1"});
 }
 
+TEST_F(DeviceLinkageLogicTest, ASecondJoinReplacesTheFirstJoinsGuard) {
+  // The first start's guard would otherwise fire during the second one, or
+  // after the function list has ended it.
+  run(logic.intoConf(std::string("123456789"), false, false));
+  clock.advance(10000);
+  run(logic.intoConf(std::string("987654321"), false, false));
+  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs - 1);
+  EXPECT_TRUE(create.heard.empty());
+  logic.cancelCreateConfTimeoutTimer();
+  clock.advance(DeviceLinkageLogic::kCreateConfTimeoutMs);
+  EXPECT_TRUE(create.heard.empty());
+}
+
 TEST_F(DeviceLinkageLogicTest, ACallWithMembersNamesAccountsFirstThenPhones) {
   run(logic.startQeTvCall(0, {7002, 4110000001}, {"13800000000"}));
   ASSERT_EQ(payloads(12).size(), 1u);

@@ -209,6 +209,14 @@ TEST_F(LinkChannelTest, WithoutAChannelEachOperationTakesItsNoChannelCourse) {
   EXPECT_EQ(link.get(), -1);
   facade.quitLink(2);
   EXPECT_TRUE(logged("w [from_front:LinkChannel] quitLink reason is 2"));
+  // The host's pages are not asked for either.
+  std::string traceId = "t-1";
+  facade.startFeedbackPage(traceId);
+  facade.onSubmitFeedbackFinish(3, 200, traceId);
+  facade.startAddCallItemActivity("[]", false);
+  settle([] { return false; }, 30);
+  EXPECT_TRUE(host.sentMessages("smart_device_event").empty());
+  EXPECT_EQ(traceId, "t-1");
   EXPECT_TRUE(sent.empty());
   EXPECT_TRUE(server.requests().empty());
 }

@@ -3,6 +3,8 @@
 // feedback page closed, and the gallery slider's request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/devices/link/event_bus_util.h"
 #include "app/devices/link/linkage_events.h"
 #include "app/devices/link/monitors.h"
@@ -272,6 +274,17 @@ TEST_F(CurConfInfoLifecycleTest, AMenuTapSendsItsRequestAndMuteAllTakesEveryone)
   EXPECT_TRUE(logged(R"("action":"mute","member_set":[{"imid":")" +
                      std::to_string(static_cast<int64_t>(device))));
   EXPECT_TRUE(logged(R"(,{"imid":"7002")"));
+  // Chosen from a member's menu, the monitor also hears whose menu it was.
+  auto tapAll = start(model.handleItemTap(other, "静音全员"));
+  ASSERT_TRUE(settle([&] { return tapAll.isCompleted(); }));
+  ASSERT_TRUE(tapAll.get().has_value());
+  const auto& recorded = device_link::OpInConfMonitor::instance().operations();
+  const auto op = std::find_if(recorded.begin(), recorded.end(), [&](const auto& entry) {
+    return entry.first == std::to_string(*tapAll.get());
+  });
+  ASSERT_NE(op, recorded.end());
+  EXPECT_EQ(op->second.operationType, "mute_all");
+  EXPECT_EQ(op->second.members, (std::optional<std::vector<int64_t>>{{7002}}));
 
   // Nobody to mute: success at once, nothing sent.
   struct : device_link::QeTvManageConfChangeListerner {

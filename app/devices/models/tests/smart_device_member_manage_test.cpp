@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -82,13 +83,16 @@ TEST_F(MemberManageTest, TheCallComesFirstInOrderThenTheOthersByUrgency) {
   EXPECT_EQ(members.membersByKey.size(), 11u);
 }
 
-TEST_F(MemberManageTest, OnlyUsersWithoutARecordAreAskedAndNeverAnEmptyList) {
+TEST_F(MemberManageTest, EveryUpdateAsksForTheMembersWithoutAPictureEvenWithNone) {
   QTemporaryDir dir;
   const std::string head = dir.filePath("head.png").toStdString();
   QImage picture(4, 4, QImage::Format_ARGB32);
   picture.fill(Qt::blue);
   ASSERT_TRUE(picture.save(QString::fromStdString(head)));
+  int answers = 0;
   host.answerHostEvent("event_get_user_infos", [&](const Front2NAMessage&) {
+    // The two questions without members get nobody.
+    if (answers++ < 2) return Value(channels::EncodableList{});
     User chen, phone, gone;
     chen.imid = 2001;
     chen.displayName = "陈思远";
@@ -101,11 +105,12 @@ TEST_F(MemberManageTest, OnlyUsersWithoutARecordAreAskedAndNeverAnEmptyList) {
                                          host_api::wrap(gone)});
   });
 
-  // No members: nothing to ask.
+  // No members: the question still goes out, empty.
   members.updateData(&model());
   setMembers({});
   members.updateData(&model());
-  EXPECT_TRUE(asked().empty());
+  ASSERT_TRUE(settle([&] { return asked().size() == 2; }));
+  EXPECT_EQ(asked(), (std::vector<std::string>{"[]", "[]"}));
 
   ConferenceMember room = member(5000, 4);
   room.roomIdXp = "r-88";
@@ -116,12 +121,13 @@ TEST_F(MemberManageTest, OnlyUsersWithoutARecordAreAskedAndNeverAnEmptyList) {
   ConferenceMember wei = member(2003, 3);
   wei.displayName = "Lin Wei";
   setMembers({member(2001, 4), member(2002, 4), room, phoneA, phoneB, wei});
-  // Two changes before the answer (the call duration ticks): one question.
+  // Two changes before any answer: two questions, one per change.
   members.updateData(&model());
   members.updateData(&model());
-  ASSERT_TRUE(settle([&] { return members.usersByKey.size() == 5; }));
-  EXPECT_EQ(asked(),
-            (std::vector<std::string>{R"(["13800001234","13900005678","2001","2002","2003"])"}));
+  ASSERT_TRUE(settle([&] { return asked().size() == 4 && members.usersByKey.size() == 3; }));
+  const std::string everybody = R"(["13800001234","13900005678","2001","2002","2003"])";
+  EXPECT_EQ(asked()[2], everybody);
+  EXPECT_EQ(asked()[3], everybody);
   // The phone participants are kept apart under their numbers.
   EXPECT_EQ(members.membersByKey.count("13800001234"), 1u);
   EXPECT_EQ(members.membersByKey.count("13900005678"), 1u);
@@ -137,15 +143,28 @@ TEST_F(MemberManageTest, OnlyUsersWithoutARecordAreAskedAndNeverAnEmptyList) {
   EXPECT_EQ(members.getMemberDisplayName(wei), "Lin Wei");
   EXPECT_EQ(members.getMemberDisplayName(phoneB), "Visitor");
 
-  // Everybody has a record now: later changes ask nothing; a newcomer alone is asked.
-  members.updateData(&model());
+  // Only the one with a picture is left out; those who left stay asked about.
   setMembers({member(2001, 4), member(2004, 1)});
   members.updateData(&model());
-  ASSERT_TRUE(settle([&] { return asked().size() == 2; }));
-  EXPECT_EQ(asked()[1], R"(["2004"])");
+  ASSERT_TRUE(settle([&] { return asked().size() == 5; }));
+  EXPECT_EQ(asked()[4], R"(["13800001234","13900005678","2002","2003","2004"])");
+
+  // Its file gone, the picture is asked for again.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(head)));
   members.updateData(&model());
+  ASSERT_TRUE(settle([&] { return asked().size() == 6; }));
+  EXPECT_EQ(asked()[5], R"(["13800001234","13900005678","2001","2002","2003","2004"])");
+}
+
+TEST_F(MemberManageTest, AQuestionNeverAnsweredIsAskedAgainOnTheNextUpdate) {
+  host.ignoreHostEvent("event_get_user_infos");
+  setMembers({member(2001, 4)});
+  members.updateData(&model());
+  ASSERT_TRUE(settle([&] { return asked().size() == 1; }));
   settle([] { return false; }, 20);
-  EXPECT_EQ(asked().size(), 2u);
+  members.updateData(&model());
+  ASSERT_TRUE(settle([&] { return asked().size() == 2; }));
+  EXPECT_EQ(asked()[1], R"(["2001"])");
 }
 
 TEST_F(MemberManageTest, AFailedLookUpIsAskedAgainAndALateAnswerAfterTheModelIsGone) {

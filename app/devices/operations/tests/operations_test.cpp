@@ -516,6 +516,9 @@ TEST_F(OperationsTest, ManageAnswersShowFailuresAndReachTheModel) {
   EXPECT_TRUE(logged("opration:: listeners is null"));
   deliver(fromDevice(19, "{}"));
   EXPECT_TRUE(logged("opration:: response is null"));
+  // A payload that is no JSON fails the guarded read.
+  deliver(fromDevice(19, "garbage"));
+  EXPECT_TRUE(logged("e [from_front:ManageCallOperation] s="));
   EXPECT_TRUE(uncaught.empty());
 }
 

@@ -15,7 +15,8 @@ using jit::CPUPlace;
 using jit::KernelFuncs;
 
 TEST(JitKernelLookupTest, AnchorsFillThePoolsTheRoutinesComeFrom) {
-  EXPECT_EQ(TouchJitKernelRegistrations(), 31);
+  // 31 reference, 15 library-backed, 2 intrinsic and 8 composed anchors.
+  EXPECT_EQ(TouchJitKernelRegistrations(), 56);
   const auto softmax = jit::GetAllCandidateFuncsWithTypes<jit::SoftmaxTuple<float>>(5);
   ASSERT_FALSE(softmax.empty());
   EXPECT_EQ(softmax.back().first, "Refer");

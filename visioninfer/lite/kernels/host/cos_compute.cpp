@@ -1,4 +1,4 @@
-// "cos": the cose of each float of X, in single precision.
+// "cos": the cosine of each float of X, in single precision.
 #include <cmath>
 
 #include "visioninfer/lite/kernels/host/anchors.h"

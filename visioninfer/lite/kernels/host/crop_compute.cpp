@@ -15,7 +15,7 @@ class CropCompute : public KernelLite<TargetType::kHost, P, DataLayoutType::kAny
   void Run() override {
     auto& p = this->template Param<operators::CropParam>();
     Check(p.X && p.Out);
-    const std::vector<int32_t> offsets = p.Offsets ? CropOffsets(*p.Offsets) : p.offsets;
+    const std::vector<int32_t> offsets = p.Offsets ? Int32Elements(*p.Offsets) : p.offsets;
     CropBox<T>(*p.X, offsets, p.Out);
   }
 };

@@ -3,22 +3,13 @@
 // of the box that starts at the offsets and has Out's extents.
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "visioninfer/lite/backends/host/math/slice.h"
 #include "visioninfer/lite/core/tensor.h"
+#include "visioninfer/lite/kernels/int32_elements.h"
 
 namespace varsok::lite::kernels::host {
-
-// Every element of `t` as a 32-bit offset, in storage order.
-inline std::vector<int32_t> CropOffsets(const TensorLite& t) {
-  const int64_t n = t.numel();
-  Check(n >= 0 && (n == 0 || t.memory_size() >= static_cast<size_t>(n) * sizeof(int32_t)));
-  std::vector<int32_t> offsets(static_cast<size_t>(n));
-  if (n > 0) std::memcpy(offsets.data(), t.raw_data(), offsets.size() * sizeof(int32_t));
-  return offsets;
-}
 
 // The box must lie inside X: no more offsets than X's rank, each offset from
 // 0 with offset + extent within X, Out of X's rank and equal to X past the

@@ -23,10 +23,10 @@ class CropTensorCompute : public KernelLite<TargetType::kHost, P, DataLayoutType
     }
     std::vector<int32_t> offsets;
     if (p.Offsets) {
-      offsets = CropOffsets(*p.Offsets);
+      offsets = Int32Elements(*p.Offsets);
     } else if (p.OffsetsTensor) {
       for (const TensorLite& t : *p.OffsetsTensor) {
-        const std::vector<int32_t> first = CropOffsets(t);
+        const std::vector<int32_t> first = Int32Elements(t);
         Check(!first.empty());
         offsets.push_back(first.front());
       }

@@ -1,25 +1,17 @@
 // "expand_v2": X broadcast to a target shape, size-1 dimensions repeated and
 // new leading ones added, by block copies inside Out.
-#include <cstring>
 #include <vector>
 
 #include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/expand_compute.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
+#include "visioninfer/lite/kernels/int32_elements.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
 
 namespace varsok::lite {
 namespace kernels::host {
 namespace {
-
-std::vector<int32_t> Int32Elements(const TensorLite& t, int64_t count) {
-  Check(count >= 0 && (count == 0 || (t.precision() == PrecisionType::kInt32 &&
-                                      t.memory_size() >= static_cast<size_t>(count) * 4)));
-  std::vector<int32_t> v(static_cast<size_t>(count));
-  if (count > 0) std::memcpy(v.data(), t.raw_data(), v.size() * sizeof(int32_t));
-  return v;
-}
 
 // The first source present: the "Shape" tensor, the list, the attribute.
 std::vector<int32_t> TargetShape(const operators::ExpandV2Param& p) {

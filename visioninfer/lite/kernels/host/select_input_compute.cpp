@@ -1,8 +1,7 @@
 // "select_input": a deep copy of the input the mask picks.
-#include <cstring>
-
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
+#include "visioninfer/lite/kernels/int32_elements.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
 
 namespace varsok::lite {
@@ -11,13 +10,12 @@ namespace kernels::host {
 class SelectInputCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kAny, DataLayoutType::kNCHW> {
  public:
-  // A mask outside [0, number of inputs) is refused.
+  // The mask's first element is read as 32 bits whatever precision it
+  // declares; a mask outside [0, number of inputs) is refused.
   void Run() override {
     auto& p = Param<operators::SelectInputParam>();
-    Check(p.Mask && p.Out && p.Mask->numel() >= 1 && p.Mask->precision() == PrecisionType::kInt32 &&
-          p.Mask->memory_size() >= sizeof(int32_t));
-    int32_t i = 0;
-    std::memcpy(&i, p.Mask->raw_data(), sizeof(i));
+    Check(p.Mask && p.Out && p.Mask->numel() >= 1);
+    const int32_t i = Int32Elements(*p.Mask, 1).front();
     Check(i >= 0 && static_cast<size_t>(i) < p.X.size() && p.X[static_cast<size_t>(i)]);
     p.Out->CopyDataFrom(*p.X[static_cast<size_t>(i)]);
   }

@@ -3,30 +3,21 @@
 #include "visioninfer/lite/kernels/host/strided_slice_compute.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
+#include "visioninfer/lite/kernels/int32_elements.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
 
 namespace varsok::lite {
 namespace kernels::host {
 namespace {
 
-std::vector<int32_t> AllInt32(const TensorLite& t) {
-  const int64_t n = t.numel();
-  Check(n >= 0 && (n == 0 || (t.precision() == PrecisionType::kInt32 &&
-                              t.memory_size() >= static_cast<size_t>(n) * sizeof(int32_t))));
-  std::vector<int32_t> v(static_cast<size_t>(n));
-  if (n > 0) std::memcpy(v.data(), t.raw_data(), v.size() * sizeof(int32_t));
-  return v;
-}
-
 std::vector<int32_t> Bounds(const std::vector<const TensorLite*>& list, const TensorLite* tensor,
                             const std::vector<int32_t>& attribute) {
   if (!list.empty()) return get_new_data_from_tensorlist(list);
-  if (tensor != nullptr) return AllInt32(*tensor);
+  if (tensor != nullptr) return Int32Elements(*tensor);
   return attribute;
 }
 
@@ -46,7 +37,7 @@ std::vector<int32_t> get_new_data_from_tensorlist(const std::vector<const Tensor
   std::vector<int32_t> values;
   for (const TensorLite* t : list) {
     Check(t != nullptr && t->dims().data() == std::vector<int64_t>{1});
-    values.push_back(AllInt32(*t).front());
+    values.push_back(Int32Elements(*t).front());
   }
   return values;
 }

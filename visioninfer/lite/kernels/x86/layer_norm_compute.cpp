@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "visioninfer/jit/anchors.h"
 #include "visioninfer/jit/helper.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
+#include "visioninfer/x86math/jit_kernel_lookup.h"
 #include "visioninfer/x86math/tensor_checks.h"
 
 namespace varsok::lite {
@@ -64,18 +64,7 @@ namespace {
 
 // Every jit implementation stays linked and registered before this kernel
 // can look one up.
-const bool kJitTouched = [] {
-  LiteTouchJitImplementations();
-  LiteTouchJitKernelReg_kVSigmoid_mix_CPUPlace_();
-  LiteTouchJitKernelReg_kVTanh_mix_CPUPlace_();
-  LiteTouchJitKernelReg_kSoftmax_mix_CPUPlace_();
-  LiteTouchJitKernelReg_kLSTMCtHt_mix_CPUPlace_();
-  LiteTouchJitKernelReg_kLSTMC1H1_mix_CPUPlace_();
-  LiteTouchJitKernelReg_kGRUH1_mix_CPUPlace_();
-  LiteTouchJitKernelReg_kGRUHtPart1_mix_CPUPlace_();
-  LiteTouchJitKernelReg_kGRUHtPart2_mix_CPUPlace_();
-  return true;
-}();
+const bool kJitTouched = ::varsok::lite::x86::math::TouchJitKernelRegistrations() > 0;
 
 const bool kLayerNormArgs = kJitTouched && kernels::x86::RegisterX86Args(
     "layer_norm/def", PrecisionType::kFloat, DataLayoutType::kNCHW,

@@ -61,7 +61,8 @@ void ReduceFunctor(const TensorLite& input, TensorLite* output, const std::vecto
   }
   if (rank >= 2) Check(out_dims == preserved);
   const int64_t out_count = DDimLite(preserved).production();
-  Check(output->numel() >= out_count && out_count >= 1);
+  // An empty preserved axis leaves nothing to write.
+  Check(output->numel() >= out_count);
 
   const int64_t count = dims.production();
   const T* xs = ::varsok::lite::x86::math::ElementsHolding<T>(input, count);

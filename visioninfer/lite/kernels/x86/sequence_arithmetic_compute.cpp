@@ -24,7 +24,8 @@ class SequenceArithmeticCompute
     Check(p.X != nullptr && p.Y != nullptr && p.Out != nullptr);
     Check(p.op_type >= 1 && p.op_type <= 3);
     const std::vector<uint64_t> x_off = math::SequenceOffsets(*p.X, false);
-    Check(!p.Y->lod().empty() && p.Y->lod()[0].size() == x_off.size());
+    // Y pairs its first sequences with X's; any past X's count are not read.
+    Check(!p.Y->lod().empty() && p.Y->lod()[0].size() >= x_off.size());
     const std::vector<uint64_t> y_off = p.Y->lod()[0];
     math::CheckOffsets(y_off, static_cast<int64_t>(y_off.back()), true);
     const int64_t rows = p.X->dims()[0];

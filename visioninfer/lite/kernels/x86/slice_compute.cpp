@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "visioninfer/lite/kernels/int32_elements.h"
 #include "visioninfer/lite/kernels/x86/anchors.h"
 #include "visioninfer/lite/kernels/x86/x86_kernel.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
@@ -20,16 +21,6 @@ namespace {
 
 // The end that, clamped to the axis, selects up to its last element.
 constexpr int32_t kToTheEnd = 10000000;
-
-// All of a bounds tensor's elements, read as int32 whatever its declared
-// precision.
-std::vector<int32_t> BoundsOf(const TensorLite& t) {
-  const int64_t count = t.dims().production();
-  Check(count >= 0 && t.memory_size() >= static_cast<size_t>(count) * sizeof(int32_t));
-  if (count == 0) return {};
-  const auto* data = static_cast<const int32_t*>(t.raw_data());
-  return std::vector<int32_t>(data, data + count);
-}
 
 bool Contains(const std::vector<int32_t>& list, int32_t v) {
   for (int32_t x : list) {
@@ -45,7 +36,7 @@ std::vector<int32_t> get_new_data_from_tensorlist(const std::vector<const Tensor
   std::vector<int32_t> values;
   for (const TensorLite* t : list) {
     Check(t != nullptr && t->dims().Vectorize() == std::vector<int64_t>{1});
-    values.push_back(BoundsOf(*t)[0]);
+    values.push_back(Int32Elements(*t)[0]);
   }
   return values;
 }
@@ -68,13 +59,13 @@ void slice_compute(const TensorLite* in, TensorLite* out, std::vector<int32_t> a
                         !starts_tensor_list.empty() || !ends_tensor_list.empty();
   if (run_time) {
     if (starts_tensor != nullptr) {
-      starts = BoundsOf(*starts_tensor);
+      starts = Int32Elements(*starts_tensor);
     } else if (!starts_tensor_list.empty()) {
       starts = get_new_data_from_tensorlist(starts_tensor_list);
     }
     Check(starts.size() == axes.size());
     if (ends_tensor != nullptr) {
-      ends = BoundsOf(*ends_tensor);
+      ends = Int32Elements(*ends_tensor);
     } else if (!ends_tensor_list.empty()) {
       ends = get_new_data_from_tensorlist(ends_tensor_list);
     }

@@ -83,6 +83,41 @@ TEST(ExpandV2ComputeTest, FactorsFromEachSource) {
             (std::vector<int32_t>{9, 9, 9}));
 }
 
+// Target sizes are read as 32-bit values whatever precision their tensors
+// declare: a one-element int64 tensor's first four bytes are its value.
+TEST(ExpandV2ComputeTest, TargetTensorsOfAnyDeclaredPrecision) {
+  TensorLite x, out, shape;
+  x.Resize(Dims{2, 1});
+  x.mutable_data<float>()[0] = 1;
+  x.mutable_data<float>()[1] = 2;
+  out.Resize(Dims{2, 3});
+  std::vector<TensorLite> list(2);
+  for (size_t i = 0; i < list.size(); ++i) {
+    list[i].Resize(Dims{1});
+    list[i].mutable_data<int64_t>()[0] = i == 0 ? 2 : 3;
+  }
+  operators::ExpandV2Param p;
+  p.X = &x;
+  p.Out = &out;
+  for (TensorLite& t : list) p.expand_shapes_tensor.push_back(&t);
+  auto kernels = KernelFactory::Global().Create("expand_v2", TargetType::kHost,
+                                                PrecisionType::kFloat, DataLayoutType::kAny);
+  ASSERT_EQ(kernels.size(), 1u);
+  kernels.front()->SetParam(p);
+  ASSERT_NO_THROW(kernels.front()->Run());
+  EXPECT_EQ(std::vector<float>(out.data<float>(), out.data<float>() + 6),
+            (std::vector<float>{1, 1, 1, 2, 2, 2}));
+  // A "Shape" tensor whose declared precision is not int32.
+  shape = Int32s({2, 3});
+  shape.set_precision(PrecisionType::kAny);
+  p.Shape = &shape;
+  p.expand_shapes_tensor.clear();
+  kernels.front()->SetParam(p);
+  ASSERT_NO_THROW(kernels.front()->Run());
+  EXPECT_EQ(std::vector<float>(out.data<float>(), out.data<float>() + 6),
+            (std::vector<float>{1, 1, 1, 2, 2, 2}));
+}
+
 TEST(ExpandV2ComputeTest, RefusesTargetsThatDoNotFitOut) {
   // The tensor changed after the op shaped Out [2, 3].
   EXPECT_EQ(ExpandFloat({1, 3}, {1, 2, 3}, {2, 3}, {{}, Ints{4, 3}, {}}), std::nullopt);

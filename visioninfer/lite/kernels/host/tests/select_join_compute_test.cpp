@@ -59,8 +59,11 @@ TEST(SelectJoinComputeTest, SelectInputCopiesThePickedInput) {
     mask.mutable_data<int32_t>()[0] = bad;
     EXPECT_FALSE(Launch("select_input", PrecisionType::kAny, p)) << bad;
   }
-  mask.mutable_data<int64_t>()[0] = 0;
-  EXPECT_FALSE(Launch("select_input", PrecisionType::kAny, p)) << "an int64 mask";
+  // The mask is read as a 32-bit value whatever precision it declares: the
+  // first four bytes of an int64 mask holding 2 pick the third input.
+  mask.mutable_data<int64_t>()[0] = 2;
+  ASSERT_TRUE(Launch("select_input", PrecisionType::kAny, p)) << "an int64 mask";
+  EXPECT_EQ(Values(out), (std::vector<float>{20}));
 }
 
 struct Joined {

@@ -146,6 +146,44 @@ TEST(StridedSliceComputeTest, Refusals) {
   EXPECT_EQ(get_new_data_from_tensorlist({&one, &one}), (Ints{5, 5}));
 }
 
+// Bounds are read as 32-bit values whatever precision their tensor declares:
+// the first four bytes of a one-element int64 tensor are its value.
+TEST(StridedSliceComputeTest, BoundsTensorsOfAnyDeclaredPrecision) {
+  TensorLite wide;
+  wide.Resize(Dims{1});
+  wide.mutable_data<int64_t>()[0] = 2;
+  ASSERT_EQ(wide.precision(), PrecisionType::kInt64);
+  EXPECT_EQ(get_new_data_from_tensorlist({&wide}), (Ints{2}));
+  TensorLite floats;
+  floats.Resize(Dims{1});
+  floats.mutable_data<float>()[0] = 0.0f;
+  EXPECT_EQ(get_new_data_from_tensorlist({&floats}), (Ints{0}));
+
+  TensorLite in, out;
+  in.Resize(Dims{5});
+  for (int i = 0; i < 5; ++i) in.mutable_data<float>()[i] = static_cast<float>(i);
+  TensorLite starts;
+  starts.Resize(Dims{1});
+  starts.mutable_data<int64_t>()[0] = 1;
+  operators::StridedSliceParam p;
+  p.Input = &in;
+  p.Out = &out;
+  p.axes = {0};
+  p.ends = {4};
+  p.strides = {1};
+  p.infer_flags = {1};
+  p.tensor_input = true;
+  p.StartsTensor = &starts;
+  auto kernels = KernelFactory::Global().Create("strided_slice", TargetType::kHost,
+                                                PrecisionType::kFloat, DataLayoutType::kNCHW);
+  ASSERT_EQ(kernels.size(), 1u);
+  kernels.front()->SetParam(p);
+  kernels.front()->Run();
+  ASSERT_EQ(out.dims(), DDimLite(Dims{3}));
+  EXPECT_EQ(std::vector<float>(out.data<float>(), out.data<float>() + 3),
+            (std::vector<float>{1, 2, 3}));
+}
+
 TEST(StridedSliceComputeTest, MirrorsBlocksAndIntegerInstances) {
   // Mirroring axis 0 of [3, 2] moves whole rows.
   const std::vector<float> in = {0, 1, 2, 3, 4, 5};

@@ -131,6 +131,17 @@ TEST(X86ReduceTest, FullReductionsAndEmptyExtents) {
   EXPECT_EQ(sums, (std::vector<float>{0, 0}));
   const auto means = RunReduce({"reduce_mean", {2, 0}, {1}, false, false, {2}}, &x, &out);
   EXPECT_TRUE(std::isnan(means[0]) && std::isnan(means[1]));
+  // An empty preserved axis: an empty Out, nothing written, no failure.
+  for (const char* op : {"reduce_sum", "reduce_mean"}) {
+    SCOPED_TRACE(op);
+    TensorLite empty_x, empty_out;
+    std::vector<float> got;
+    EXPECT_NO_THROW(got = RunReduce({op, {0, 3}, {1}, false, false, {0}}, &empty_x, &empty_out));
+    EXPECT_TRUE(got.empty());
+    EXPECT_NO_THROW(got = RunReduce({op, {2, 0, 3}, {0, 2}, true, false, {1, 0, 1}}, &empty_x,
+                                    &empty_out));
+    EXPECT_TRUE(got.empty());
+  }
 }
 
 TEST(X86ReduceTest, RefusesAxesItCannotReduceOver) {

@@ -157,6 +157,25 @@ TEST(X86SequenceArithmeticTest, WorksOverTheOverlapAndCopiesTheRestOfX) {
   }
 }
 
+// Only X's sequences are combined: sequences of Y past X's count are not read.
+TEST(X86SequenceArithmeticTest, SequencesOfYPastXsAreIgnored) {
+  TensorLite x, y, out;
+  Fill(&x, {3, 2}, {1, 2, 3, 4, 5, 6});
+  x.set_lod({{0, 2, 3}});
+  Fill(&y, {3, 2}, Iota(6));
+  y.set_lod({{0, 1, 2, 3}});
+  operators::SequenceArithmeticParam p;
+  p.X = &x;
+  p.Y = &y;
+  p.Out = &out;
+  p.op_type = 1;
+  RunX86("sequence_arithmetic", p);
+  // Sequence 0: X rows 0-1 against Y row 0, the rest of X copied; sequence
+  // 1: X row 2 against Y row 1.
+  EXPECT_EQ(Floats(out), (std::vector<float>{1, 3, 3, 4, 7, 9}));
+  EXPECT_EQ(out.lod(), x.lod());
+}
+
 TEST(X86SequenceArithmeticTest, RefusesUnknownOperationsAndUnpairedLods) {
   const struct {
     const char* name;
@@ -166,7 +185,6 @@ TEST(X86SequenceArithmeticTest, RefusesUnknownOperationsAndUnpairedLods) {
   } cases[] = {{"op 0", 0, {3, 2}, {{0, 1, 3}}},
                {"op 4", 4, {3, 2}, {{0, 1, 3}}},
                {"fewer Y sequences", 1, {3, 2}, {{0, 3}}},
-               {"more Y sequences", 1, {3, 2}, {{0, 1, 2, 3}}},
                {"Y shorter than its offsets at X's width", 1, {2, 2}, {{0, 1, 3}}},
                {"Y of narrower rows", 1, {3, 1}, {{0, 1, 3}}},
                {"Y decreasing", 1, {3, 2}, {{0, 2, 1}}},

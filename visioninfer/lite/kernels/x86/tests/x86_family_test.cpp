@@ -59,6 +59,43 @@ TEST(X86FamilyTest, PlaceNameAndDeclaredTypes) {
       "x86_family_test.cpp");
 }
 
+// The base instance comes from the kernel class, not from the key it is
+// registered under: neither the alias nor the registered target shows.
+TEST(X86FamilyTest, PlacesAndNamesOfBorrowedClasses) {
+  struct Case {
+    const char* op;
+    PrecisionType precision;
+    const char* alias;
+    Place place;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {"gather", PrecisionType::kFloat, "int64int32",
+       Place(TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW, 0),
+       "gather:host/float/NCHW"},
+      {"stack", PrecisionType::kFloat, "def",
+       Place(TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kAny, 0),
+       "stack:host/float/any"},
+      {"reshape2", PrecisionType::kInt64, "def",
+       Place(TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW, 0),
+       "reshape2:x86/float/NCHW"},
+      {"sequence_reverse", PrecisionType::kInt64, "def",
+       Place(TargetType::kX86, PrecisionType::kInt64, DataLayoutType::kNCHW, 0),
+       "sequence_reverse:x86/int64_t/NCHW"},
+  };
+  for (const Case& c : cases) {
+    auto kernels =
+        KernelFactory::Global().Create(c.op, TargetType::kX86, c.precision, DataLayoutType::kNCHW);
+    const KernelBase* found = nullptr;
+    for (const auto& k : kernels) {
+      if (k->alias() == c.alias) found = k.get();
+    }
+    ASSERT_NE(found, nullptr) << c.op;
+    EXPECT_EQ(found->place(), c.place) << c.op;
+    EXPECT_EQ(found->name(), c.name) << c.op;
+  }
+}
+
 TEST(X86FamilyTest, RecordAndContextChecks) {
   TensorLite x, out;
   x.Resize(std::vector<int64_t>{2, 3});

@@ -106,7 +106,8 @@ KestoStatus kesto_encode(void* handle, int32_t pos, const float* feat, int32_t f
     if (static_cast<uint32_t>(pos) >= 4) KESTO_FAIL("input_stream_pos is invalid");
     bool run_failed = false;
     if (!api::feed_frames(handle, *g, pos, feat, frames, width, &run_failed)) {
-      if (run_failed) KESTO_FAIL("kesto_inference_stream error");
+      // With the direction of arrival as a second input the run's own report stands alone.
+      if (run_failed && g->_model->inputs.size() == 1) KESTO_FAIL("kesto_inference_stream error");
       return KESTO_FAILURE;
     }
     const int32_t type = g->_model->graph_type;

@@ -20,8 +20,8 @@ bool configure_cmvn(Model* model, const OperatorConfig& op, bool& is_one_cmvn) {
   if (it != model->inputs.end()) {
     target = static_cast<size_t>(it - model->inputs.begin());
   } else {
-    KESTO_CHECK(!is_one_cmvn, false);
-    KESTO_CHECK(!model->input_configs.empty(), false);
+    // Record 0 takes one such cmvn, and a model without graph inputs has no record 0.
+    KESTO_CHECK_AS(!is_one_cmvn && !model->input_configs.empty(), "!is_one_cmvn", false);
     is_one_cmvn = true;
   }
   const AttributeMap& a = *op.attributes;

@@ -397,7 +397,8 @@ bool decode_tensor_weights(TensorConfig* c) {
 
   if (is_bitplane(declared)) {
     const QT qt = c->quantization_type;
-    KESTO_CHECK(c->shape._ndim == 2, false);
+    // Planes are rows or columns of a matrix; any other shape fails the load, which reports it.
+    if (c->shape._ndim != 2) return false;
     // Weights by column, or without quantisation, are kept transposed; any
     // other (by row, or a type 3 the file carries) keeps its rows as groups.
     const bool transposed = qt == QT::KESTO_COL || qt == QT::NO_QUANTIZATION_TYPE;

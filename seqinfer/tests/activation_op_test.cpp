@@ -112,26 +112,22 @@ TEST(ActivationOpTest, TanhBlocksAndLibraryColumn) {
   EXPECT_EQ(y[20], std::tanh(20.0f));
 }
 
-TEST(ActivationOpTest, InitRefusesUnknownNamesAndConfiguredActivations) {
-  struct Case {
-    std::vector<AttrSpec> attrs;
-    uint8_t activation;
-    const char* report;
-  } cases[] = {
-      {{AttrSpec::Str("type", "Relu")}, 0, "known_name(_type)"},
-      {{AttrSpec::Str("type", "swishy")}, 0, "known_name(_type)"},
-      {{AttrSpec::Str("type", "relu")},
-       1,
-       "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
-  };
-  for (const auto& c : cases) {
-    Loaded l = load_both(activation_model(4, c.attrs, c.activation));
-    ASSERT_EQ(l.memory_rc, 0);
+TEST(ActivationOpTest, UnknownNamesActAsLinearWithoutAReport) {
+  const std::vector<float> x = {-2, 0.5f, 3, -4};
+  for (const char* name : {"Relu", "swishy", ""}) {
     ReportCapture log;
-    EXPECT_EQ(make_graph(*l.from_memory), nullptr) << c.report;
-    EXPECT_TRUE(log.contains(c.report)) << log.all();
-    EXPECT_TRUE(log.contains("op act init failed"));
+    EXPECT_EQ(run_activation({AttrSpec::Str("type", name)}, x), x) << name;
+    EXPECT_EQ(log.all(), "") << name;
   }
+}
+
+TEST(ActivationOpTest, InitRefusesConfiguredActivations) {
+  Loaded l = load_both(activation_model(4, {AttrSpec::Str("type", "relu")}, 1));
+  ASSERT_EQ(l.memory_rc, 0);
+  ReportCapture log;
+  EXPECT_EQ(make_graph(*l.from_memory), nullptr);
+  EXPECT_TRUE(log.contains("_activation == KestoActivationType::NO_ACTIVATION_TYPE")) << log.all();
+  EXPECT_TRUE(log.contains("op act init failed"));
 }
 
 }  // namespace

@@ -162,7 +162,13 @@ TEST(KestoLasTest, DirectionOfArrival) {
   ASSERT_EQ(kesto_asr_set_doa(two.handle, 0.0f), KESTO_SUCCESS);
   EXPECT_EQ(kesto_encode(two.handle, 0, x, 1, 2, p, v, &n, y), KESTO_SUCCESS);
   EXPECT_EQ(static_cast<mobile::Graph*>(two.handle)->_tensors[2]->data<float>()[0], 0.0f);
+  // A run that fails is reported by the run alone for two inputs, and named as such for one.
+  EXPECT_EQ(kesto_encode(two.handle, 0, x, 0, 2, p, v, &n, y), KESTO_FAILURE);
+  EXPECT_TRUE(log.contains("set_input failed"));
+  EXPECT_FALSE(log.contains("kesto_inference_stream error"));
   Api one(plain_model(false));
+  EXPECT_EQ(kesto_encode(one.handle, 0, x, 0, 2, p, v, &n, y), KESTO_FAILURE);
+  EXPECT_TRUE(log.contains("kesto_inference_stream error"));
   EXPECT_EQ(kesto_asr_set_doa(one.handle, 1.0f), KESTO_FAILURE);
   EXPECT_TRUE(log.contains("ctc model not need doa info"));
   Api las(las_api_model(Outputs::kCountFirst));

@@ -887,6 +887,20 @@ TEST(ModelLoaderTest, EdgeCasesFromFileAndMemory) {
   }
 }
 
+TEST(ModelLoaderTest, KeptBitPlanesOfThreeDimensionsFailWithTheLoadsReportAlone) {
+  Base b;
+  b.w.add_inline_buffer(std::vector<uint8_t>(3 * 2 * 32 + 4 * 3 * 2, 0));
+  b.kept = 1;
+  b.w.add_tensor("bp", {1, 2, 130}, 8, 0, 0, 1);
+  b.finish();
+  ReportCapture log;
+  Loaded l = load_both(b.w.build());
+  EXPECT_EQ(l.file_rc, 1);
+  EXPECT_EQ(l.memory_rc, 1);
+  EXPECT_TRUE(log.contains("read model error")) << log.all();
+  EXPECT_FALSE(log.contains("was not true.")) << log.all();
+}
+
 TEST(ModelLoaderTest, ArgumentsAndSources) {
   ReportCapture log;
   void* h = nullptr;

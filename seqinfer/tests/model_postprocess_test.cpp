@@ -123,6 +123,11 @@ TEST(ModelPostprocessTest, InconsistentSettingsFail) {
          o.add("cmvn", {5});
          o.add("cmvn", {6});
        }},
+      {"!is_one_cmvn",
+       [](Ops& o) {
+         o.m.inputs.clear();
+         o.add("cmvn", {5});
+       }},
       {"model->subgraphs.size() == 0 || model->subgraphs.size() == 1",
        [](Ops& o) {
          o.add("las_decoder");

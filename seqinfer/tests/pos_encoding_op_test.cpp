@@ -88,6 +88,28 @@ TEST(PosEncodingOpTest, DurationsAndLearnedTable) {
   EXPECT_TRUE(log.contains("kesto_embedding(make_matrix<const float>(positions, rows, 1), _inputs[3], p) was not true."));
 }
 
+// In a language model the rows are one block of steps per hypothesis: each
+// block starts at the current frame count, as the rows of a single block do.
+TEST(PosEncodingOpTest, LanguageModelRowsRestartForEveryHypothesis) {
+  const OpModel plain{"pos_encoding",
+                      {OpInput::Fed("x"), OpInput::Const("s", {2}, {1, 1}),
+                       OpInput::Const("b", {2}, {0, 0})}};
+  OpModel lm = plain;
+  lm.model_attrs = {A::Str("model_type", "rnnlm")};
+  OpGraph one(plain), two(lm);
+  ASSERT_NE(one.graph, nullptr);
+  ASSERT_NE(two.graph, nullptr);
+  for (OpGraph* g : {&one, &two}) ASSERT_TRUE(g->graph->_operators[0]->set_cur_frames(5));
+  two.graph->_lm_height = 2;
+  ASSERT_TRUE(one.run({{std::vector<float>(6, 0.0f), {3, 2}}}));
+  ASSERT_TRUE(two.run({{std::vector<float>(12, 0.0f), {6, 2}}}));
+  const auto block = one.y();
+  const auto y = two.y();
+  ASSERT_EQ(y.size(), 12u);
+  EXPECT_EQ(std::vector<float>(y.begin(), y.begin() + 6), block);
+  EXPECT_EQ(std::vector<float>(y.begin() + 6, y.end()), block);
+}
+
 TEST(PosEncodingOpTest, RefusedModelsAndInputs) {
   const auto c = named_cases("pos_encoding").at(3);  // tf, D 6
   const OpModel one{"pos_encoding", {OpInput::Fed("x")}};

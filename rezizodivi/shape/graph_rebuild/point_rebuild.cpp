@@ -817,8 +817,11 @@ std::vector<std::vector<int>> PointRebuild::seq_img_return(const std::vector<std
 }
 
 float PointRebuild::meanmean(const Strokes& values) {
-  const int n = lenlen(values);
-  return float(double(sumsum(values)) / double(n));
+  // Summed wide: a long drawing's values add up past what an int holds.
+  long long sum = 0;
+  for (const auto& v : values)
+    for (unsigned short x : v) sum += x;
+  return float(double(sum) / double(lenlen(values)));
 }
 
 int PointRebuild::maxmax(const Strokes& values) {

@@ -17,18 +17,6 @@ namespace {
 
 using Fn = void (*)(const Array<2, const float>&, const Array<2, float>&);
 
-const char* const kNames[] = {"sigmoid",       "tanh",       "relu",  "relu6",
-                              "elu",           "selu",       "gelu",  "softsign",
-                              "softplus",      "leaky_relu", "swish", "modified_sigmoid",
-                              "sin",           "cos",        "exp",   "gsu",
-                              "modified_relu", "mish",       "log",   "linear"};
-
-bool known_name(const std::string& n) {
-  for (const char* k : kNames)
-    if (n == k) return true;
-  return false;
-}
-
 // Blocks of 16, 8 and 4 columns through the rational form; the rest of a row
 // through the library's tanh of the unclamped value.
 void tanh_rows(const Array<2, const float>& x, const Array<2, float>& y) {
@@ -75,8 +63,6 @@ bool ActivationOp::inner_init() {
   _negative_slope = _attributes->get_single_attribute<float>("negative_slope", _negative_slope);
   _threshold = _attributes->get_single_attribute<float>("threshold", _threshold);
   KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
-  // An unknown name would leave the output unwritten on every run.
-  KESTO_CHECK(known_name(_type), false);
   KESTO_CHECK(!_inputs.empty() && !_outputs.empty(), false);
   KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                   _outputs[0]->data_type() == KestoDataType::FLOAT32,
@@ -141,8 +127,9 @@ bool ActivationOp::run() {
   } else if (t == "modified_relu") {
     const float th = _threshold;
     each(x, y, [th](float v) { return th <= v ? 1.0f : 0.0f; });
-  } else if (t == "linear") {
-    // The identity: the output carries the input unchanged.
+  } else {
+    // "linear", and any name not above, is the identity: the output carries the input
+    // unchanged rather than whatever its buffer held before.
     if (y.data() != x.data()) kesto_copy(y, x);
   }
   return true;

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "seqinfer/core/error_reporter.h"
@@ -15,6 +16,9 @@
 namespace zur_eredi::mobile {
 
 namespace {
+
+// The model kind whose graph runs a step for several hypotheses at once.
+constexpr int32_t kRnnLmGraphType = 5;
 
 // Sine of even positions, cosine of odd ones, of p / 10000^(2k/D).
 void row_parity_code(float* row, int64_t p, int32_t D) {
@@ -93,8 +97,8 @@ class PosEncodingOp : public Operator {
           KESTO_CHECK(w->raw_width() == s->size(), false);
         }
       }
-      // Hypothesis blocks (kesto_pos_encoding_beam) belong to language-model
-      // graphs, which this engine does not build; rows count in order here.
+      // Language models stack one block of steps per hypothesis.
+      _beam_layout = _graph->_model != nullptr && _graph->_model->graph_type == kRnnLmGraphType;
     } else if (_encoding_type == "tf") {
       KESTO_CHECK((input_num == 3u && _has_layer_norm) || (input_num == 1u && !_has_layer_norm),
                   false);
@@ -155,7 +159,13 @@ class PosEncodingOp : public Operator {
       const int32_t rows = x->size(0), D = x->size(1);
       float* code = static_cast<float*>(_graph->_workspace->ptr());
       const Mat p = make_matrix(code, rows, D);
-      if (_inputs.size() == 3u) {
+      if (_inputs.size() == 3u && _beam_layout) {
+        // Every hypothesis counts its steps from the current frame; rows past the last whole
+        // block get no code rather than what the scratch held.
+        const int32_t H = _graph->_lm_height;
+        if (int64_t{rows} * D > 0) std::memset(code, 0, sizeof(float) * int64_t{rows} * D);
+        if (H > 0) kesto_pos_encoding_beam(p, _cur_frames, H, rows / H);
+      } else if (_inputs.size() == 3u) {
         for (int32_t r = 0; r < rows; ++r) row_parity_code(p.row(r), int64_t{_cur_frames} + r, D);
       } else {
         float* positions = code + int64_t{rows} * D;
@@ -234,6 +244,7 @@ class PosEncodingOp : public Operator {
  private:
   std::string _encoding_type = "scorelib";
   bool _has_layer_norm = true;
+  bool _beam_layout = false;
   int32_t _out_dim = 0;
   int32_t _col_mode = 0;
   int32_t _version1_duration_times = -1;

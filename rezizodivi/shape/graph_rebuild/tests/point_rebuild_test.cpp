@@ -229,6 +229,8 @@ TEST(PointRebuildTest, SequenceImageAndStatistics) {
   EXPECT_EQ(PointRebuild::minmin(values), 1);
   EXPECT_FLOAT_EQ(PointRebuild::meanmean(values), 5.5f);
   EXPECT_TRUE(std::isnan(PointRebuild::meanmean({})));
+  // 40000 values of 60000 sum to 2.4e9, beyond an int.
+  EXPECT_FLOAT_EQ(PointRebuild::meanmean(Strokes(2, std::vector<unsigned short>(20000, 60000))), 60000.0f);
   EXPECT_EQ(PointRebuild::maxmax({}), -2147483647 - 1);
   EXPECT_EQ(PointRebuild::minmin({{}}), 2147483647);
   EXPECT_FLOAT_EQ(PointRebuild::get_min_eud_dis_to_center_point({{3, 4}, {0, 1}}, {0, 0}), 1.0f);

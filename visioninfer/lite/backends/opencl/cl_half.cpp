@@ -88,9 +88,11 @@ uint16_t Float2Half(float f) {
   std::memcpy(&bits, &f, sizeof(bits));
   const uint32_t index = (bits >> 23) & 0x1FF;
   const uint32_t mantissa = bits & 0x007FFFFFu;
-  // A NaN keeps only the top ten bits of its payload, like every other value:
-  // one whose payload lies wholly in the low 13 bits comes out as infinity.
-  return static_cast<uint16_t>(kToHalf.base[index] + (mantissa >> kToHalf.shift[index]));
+  auto half = static_cast<uint16_t>(kToHalf.base[index] + (mantissa >> kToHalf.shift[index]));
+  // A NaN keeps the top ten bits of its payload; one whose payload lies wholly
+  // in the low 13 bits would come out as infinity, so it becomes a quiet NaN.
+  if ((index & 0xFF) == 0xFF && mantissa != 0 && (half & 0x03FF) == 0) half |= 0x0200;
+  return half;
 }
 
 float Half2Float(uint16_t h) {

@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 #include "visioninfer/lite/backends/opencl/cl_kernel_sources.h"
 #include "visioninfer/lite/backends/opencl/cl_trace.h"
@@ -44,12 +42,9 @@ T ScalarInfo(const cl::Device& device, cl_device_info name) {
 std::string TraceDirectory() {
   const char* home = std::getenv("HOME");
   if (home == nullptr) return {};
-  std::string dir = std::string(home) + "/Library/Application Support/TarvoMacQe/TeklCache/";
-  // The traces are for a host that keeps this folder; elsewhere every
-  // process would report a failed write at exit.
-  std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) return {};
-  return dir;
+  // The folder is not made here: where it is missing, each trace line is
+  // reported as a failed write instead.
+  return std::string(home) + "/Library/Application Support/TarvoMacQe/TeklCache/";
 }
 
 namespace {

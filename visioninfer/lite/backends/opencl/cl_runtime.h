@@ -119,8 +119,7 @@ std::string string_format(const char* format, ...);
 std::string get_date_str();
 std::string FormatDateStr(const struct tm& local, long microseconds);
 // The folder of the teardown traces under "HOME"; empty, so that no trace is
-// written and no failure reported, when HOME is not set or the folder does
-// not exist.
+// written and no failure reported, when HOME is not set.
 std::string TraceDirectory();
 
 }  // namespace varsok::lite

@@ -83,19 +83,20 @@ TEST(HalfTest, OverflowNaNAndSubnormals) {
   EXPECT_EQ(Float2Half(-1e30f), 0xFC00);
   EXPECT_EQ(Float2Half(std::numeric_limits<float>::infinity()), 0x7C00);
   EXPECT_EQ(Float2Half(std::numeric_limits<float>::max()), 0x7C00);
-  // A NaN keeps the top ten bits of its payload; payloads below them truncate to infinity.
+  // A NaN keeps the top ten bits of its payload and stays a NaN: one with none
+  // of them set is quiet.
   struct NaNCase {
     uint32_t payload;
     uint16_t half;
   };
-  const NaNCase nans[] = {{1u, 0x7C00},       {0x1FFFu, 0x7C00},   {0x2000u, 0x7C01},
+  const NaNCase nans[] = {{1u, 0x7E00},       {0x1FFFu, 0x7E00},   {0x2000u, 0x7C01},
                           {0x3FFFu, 0x7C01},  {0x400000u, 0x7E00}, {0x7FFFFFu, 0x7FFF},
                           {0x402000u, 0x7E01}};
   for (const auto& c : nans) {
     for (uint32_t sign : {0u, 0x80000000u}) {
       const uint16_t h = Float2Half(FromBits(sign | 0x7F800000u | c.payload));
       EXPECT_EQ(h, c.half | (sign >> 16)) << std::hex << c.payload;
-      EXPECT_EQ(std::isnan(Half2Float(h)), (c.half & 0x03FF) != 0) << std::hex << c.payload;
+      EXPECT_TRUE(std::isnan(Half2Float(h))) << std::hex << c.payload;
     }
   }
   EXPECT_EQ(Float2Half(std::ldexp(1.0f, -24)), 0x0001);  // smallest subnormal

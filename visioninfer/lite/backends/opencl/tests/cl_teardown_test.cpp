@@ -16,11 +16,13 @@ struct ProbeResult {
   std::string err;
 };
 
-// Runs the probe with HOME at `home` and collects its exit status and stderr.
-ProbeResult RunProbe(const fs::path& home, const std::string& args = "") {
+// Runs the probe with HOME at `home` (or without HOME) and collects its exit
+// status and stderr, which goes to a file in `home`.
+ProbeResult RunProbe(const fs::path& home, const std::string& args = "", bool set_home = true) {
   const fs::path err = home / "stderr.txt";
-  const std::string command = "HOME='" + home.string() + "' '" VISIONINFER_TEARDOWN_PROBE "' " +
-                              args + " >/dev/null 2>'" + err.string() + "'";
+  const std::string environment = set_home ? "HOME='" + home.string() + "' " : "env -u HOME ";
+  const std::string command = environment + "'" VISIONINFER_TEARDOWN_PROBE "' " + args +
+                              " >/dev/null 2>'" + err.string() + "'";
   const int status = std::system(command.c_str());
   std::ifstream in(err);
   std::stringstream text;
@@ -99,10 +101,38 @@ TEST_F(TeardownTest, AnUninitialisedRuntimeWritesOnlyTheStart) {
   EXPECT_EQ(trace, "[lite/backends/opencl/cl_runtime]: ~CLRuntime: Line 56: ~CLRuntime(): start\n");
 }
 
-// Without the host's trace folder nothing is written and nothing reported:
-// the teardown is silent, as every OpenCL process's exit should be.
-TEST_F(TeardownTest, WithoutTheTraceFolderTheTeardownIsSilent) {
+// Without the trace folder every line that opens the file reports the failed
+// write on stderr, with no line end, and the folder is not made.
+TEST_F(TeardownTest, WithoutTheTraceFolderEachTraceLineReportsTheFailedWrite) {
   const ProbeResult result = RunProbe(home_);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_FALSE(fs::exists(home_ / "Library"));
+  const std::string dir = (home_ / "Library/Application Support/TarvoMacQe/TeklCache/").string();
+  const std::string r = "[lite/backends/opencl/cl_runtime]: ~CLRuntime: Line ";
+  for (int report : {53, 66, 74, 91, 99, 107, 115}) {
+    EXPECT_NE(result.err.find(r + std::to_string(report) + ": fail to write file: " + dir +
+                              "clruntime_normal_"),
+              std::string::npos)
+        << report << "\n"
+        << result.err;
+  }
+  const std::string c =
+      "[lite/backends/opencl/cl_context]: ~CLContext: Line 54: fail to write file: ";
+  EXPECT_NE(result.err.find(c + dir + "clcontext_normal_"), std::string::npos) << result.err;
+  // Seven reports of the runtime (the line before the queue release has none)
+  // and one of each context.
+  size_t reports = 0;
+  for (size_t at = result.err.find("fail to write file: "); at != std::string::npos;
+       at = result.err.find("fail to write file: ", at + 1)) {
+    ++reports;
+  }
+  EXPECT_GE(reports, 8u) << result.err;
+  EXPECT_EQ(result.err.find(r + "84: fail"), std::string::npos) << result.err;
+}
+
+// Without HOME there is no trace folder to name: nothing is written or reported.
+TEST_F(TeardownTest, WithoutHomeTheTeardownIsSilent) {
+  const ProbeResult result = RunProbe(home_, "", false);
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err.find("fail to write"), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("~CL"), std::string::npos) << result.err;

@@ -5,21 +5,31 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <random>
+#include <sys/auxv.h>
 
 #include "platform/channels/encodable_key_hash.h"
 
 namespace channels {
 namespace {
 
-// Drawn once, on the first lookup of a long map.
+void sipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3);
+
+// The same for every copy of this code in the process: the codec is linked
+// into the executable and into the plugins it loads, and a map decoded by one
+// copy is searched by another, so the key cannot be a copy's own static. It is
+// drawn from the 16 random bytes the kernel gives each process, through the
+// hash itself, so the key does not hand those bytes out.
 const std::array<uint64_t, 2>& processKey() {
   static const std::array<uint64_t, 2> key = [] {
-    std::random_device source;
-    const auto word = [&source] {
-      return (static_cast<uint64_t>(source()) << 32) | static_cast<uint32_t>(source());
-    };
-    return std::array<uint64_t, 2>{word(), word()};
+    uint64_t seed[2] = {0, 0};
+    if (const auto at = getauxval(AT_RANDOM)) std::memcpy(seed, reinterpret_cast<const void*>(at), sizeof seed);
+    std::array<uint64_t, 2> derived{};
+    for (uint64_t i = 0; i < derived.size(); ++i) {
+      SipHasher hasher(seed[0], seed[1]);
+      hasher.addWord(0x6d61702d6b657931ULL + i);  // "map-key1", "map-key2"
+      derived[i] = hasher.finish();
+    }
+    return derived;
   }();
   return key;
 }

@@ -120,11 +120,13 @@ class OpenCLModelsTest : public ::testing::Test {
     return x;
   }
 
+  // `relative` is the step of the device's element type: 1e-4 for float
+  // images, one half-float step (2^-10) where a kernel writes half floats.
   static void ExpectNear(const std::vector<float>& got, const std::vector<float>& want,
-                         const std::string& what) {
+                         const std::string& what, double relative = 1e-4) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_NEAR(got[i], want[i], 1e-4 * (1 + std::fabs(want[i]))) << what << " at " << i;
+      EXPECT_NEAR(got[i], want[i], relative * (1 + std::fabs(want[i]))) << what << " at " << i;
     }
   }
 };
@@ -382,7 +384,8 @@ TEST_F(OpenCLModelsTest, DropoutAndBoxDecodingMatchTheX86Model) {
   ASSERT_EQ(x86.size(), 1u);
   EXPECT_EQ(cl_shapes[0], (std::vector<int64_t>{5, 3, 4}));
   EXPECT_EQ(cl_shapes[0], x86_shapes[0]);
-  ExpectNear(cl[0], x86[0], "decoded boxes");
+  // The box coder's output image holds half floats.
+  ExpectNear(cl[0], x86[0], "decoded boxes", 1.0 / 1024);
 }
 
 // PReLU and hard swish have no host kernels: they are checked against their

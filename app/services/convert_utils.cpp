@@ -141,13 +141,14 @@ std::optional<std::string> StringUtil::getSubstringBeforeDot(const std::string& 
   return parts[0] + "." + parts[1] + "." + parts[2] + "." + parts[3];
 }
 
-bool StringUtil::greaterThanDotTypeVersion(const std::string& text, const std::string& other) {
+std::optional<bool> StringUtil::greaterThanDotTypeVersion(const std::string& text,
+                                                          const std::string& other) {
   const auto mine = splitOnDot(text);
   const auto theirs = splitOnDot(other);
-  const size_t count = std::max(mine.size(), theirs.size());
-  for (size_t i = 0; i < count; ++i) {
-    const int64_t a = i < mine.size() ? parseInt(mine[i]) : 0;
-    const int64_t b = i < theirs.size() ? parseInt(theirs[i]) : 0;
+  if (mine.size() != theirs.size()) return std::nullopt;
+  for (size_t i = 0; i < mine.size(); ++i) {
+    const int64_t a = parseInt(mine[i]);
+    const int64_t b = parseInt(theirs[i]);
     if (a != b) return a > b;
   }
   return false;

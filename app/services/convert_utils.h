@@ -82,9 +82,11 @@ class StringUtil {
   static double toDouble(const std::string& text);
   static bool equalsIgnoreCase(const std::string& text, const std::optional<std::string>& other);
   static std::optional<std::string> getSubstringBeforeDot(const std::string& text);
-  // Whether dotted version `text` is newer than `other`, part by part; a
-  // version with fewer parts counts its missing parts as 0.
-  static bool greaterThanDotTypeVersion(const std::string& text, const std::string& other);
+  // Whether dotted version `text` is newer than `other`, part by part.
+  // std::nullopt when the two have different numbers of parts (not
+  // comparable); throws FormatError for a part that is no integer.
+  static std::optional<bool> greaterThanDotTypeVersion(const std::string& text,
+                                                       const std::string& other);
 };
 
 int64_t stringToInt(const std::optional<std::string>& text, int64_t defaultValue = 0);

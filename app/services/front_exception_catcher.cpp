@@ -164,9 +164,11 @@ void FrontExceptionCatcher::onError(FXCExceptionType type, std::exception_ptr er
   FXCReportContext context;
   if (keptKey()) context.context = keptKey()->overlayContext();
   if (filter_ && !filter_(type, error, stack)) return;
+  std::weak_ptr<FrontExceptionCatcher*> self = self_;
   for (const auto& reporter : reporters_) {
-    engine::detach(
-        watchReporter(reporter, data, context, [this](std::string text) { warning(text); }));
+    engine::detach(watchReporter(reporter, data, context, [self](std::string text) {
+      if (auto catcher = self.lock()) (*catcher)->warning(text);
+    }));
   }
 }
 

@@ -104,6 +104,9 @@ class FrontExceptionCatcher {
   bool hooksInstalled_ = false;
   bool zoneEntered_ = false;
   bool loggerReady_ = false;
+  // Reporters still running when the catcher goes hold only a weak view of
+  // it, so their late outcome is dropped instead of touching a freed catcher.
+  std::shared_ptr<FrontExceptionCatcher*> self_ = std::make_shared<FrontExceptionCatcher*>(this);
 };
 
 // Runs `body` in the guarded zone: an error it throws, and every error that

@@ -9,6 +9,11 @@
 
 namespace {
 
+std::string supersededText(const BaseWrapperCommand& command) {
+  return "sendCommand seq=" + std::to_string(command.seq.value_or(0)) +
+         " superseded by a newer send of " + command.toNetLog();
+}
+
 struct Attempt {
   enum class Outcome { reply, timeout, superseded } outcome;
   BaseResponse reply;
@@ -30,9 +35,7 @@ QCoro::Task<Attempt> attempt(std::shared_ptr<BaseWrapperCommand> command,
     // one of them can get the reply, and it is the newer one.
     auto older = it->second;
     it->second = completer;
-    older.completeError(TcpCommandSuperseded("sendCommand seq=" + std::to_string(seq) +
-                                             " superseded by a newer send of " +
-                                             command->toNetLog()));
+    older.completeError(TcpCommandSuperseded(supersededText(*command)));
   } else {
     pending.emplace(seq, completer);
   }
@@ -61,11 +64,6 @@ QCoro::Task<Attempt> attempt(std::shared_ptr<BaseWrapperCommand> command,
   }
   Attempt timedOut{Attempt::Outcome::timeout, {}};
   co_return timedOut;
-}
-
-std::string supersededText(const BaseWrapperCommand& command) {
-  return "sendCommand seq=" + std::to_string(command.seq.value_or(0)) +
-         " superseded by a newer send of " + command.toNetLog();
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ HowlingEvents::HowlingEvents(HostApiService& api, service::LoopbackHttpServer* s
   });
   api_.setEventHandler("recv_howling_state",
                        [this](EngineId, const Front2NAMessage&, HostApiService::Completion done) {
-                         // Nothing kept yet: no "initState", the engine's own record holds.
-                         done(channels::EncodableValue(record_.empty() ? std::string("{}") : record_),
+                         // Nothing kept yet: "initState" false, the engine's own record holds.
+                         done(channels::EncodableValue(
+                                  record_.empty() ? std::string(R"({"initState":false})") : record_),
                               std::nullopt);
                        });
   api_.setEventHandler("setHowlingVloume", [this](EngineId engine, const Front2NAMessage&,

@@ -123,7 +123,7 @@ TEST_F(L10nAccessor, MessagesWithArguments) {
        "Search or invite (command+F)"},
       {[](const S& s) { return s.idle_hungup_toast("30", "5"); },
        "会中已超过30分钟无人发言，5分钟后将自动结束会议",
-       "No one has spoken for over 30 minutes, and the \nmeeting will automatically end in 5 "
+       "Detected no rodezi for over 30 minutes, and the \nmeeting will automatically end in 5 "
        "minutes"},
       {[](const S& s) { return s.wireless_max_count(0); }, "最多支持连接0个投屏设备",
        "Connect up to 0 projection devices"},

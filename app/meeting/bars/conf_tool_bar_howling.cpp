@@ -52,10 +52,14 @@ void ConfToolBar::stopHowling() {
 QCoro::Task<void> ConfToolBar::recvHowlingState() {
   const std::weak_ptr<bool> alive = alive_;
   auto asked = HowlingState::recvFromHost();
-  const auto record = co_await std::move(asked);
+  const auto answer = co_await std::move(asked);
   if (alive.expired()) co_return;
-  // No record at the host yet reads as the engine's own, initial at first.
-  if (record) HowlingState::current() = *record;
+  // Without a readable answer the bar does not take part; it works on.
+  if (!answer.readable) {
+    LogUtil::waring(kTag, "recv_howling_state: no readable record, suppression not started");
+    co_return;
+  }
+  if (answer.record) HowlingState::current() = *answer.record;
   if (!HowlingState::current().succeededFor(cidOf(ConfEngineBase::_getCurrentConf())))
     startHowlingSuppressing();
 }
@@ -76,12 +80,15 @@ void ConfToolBar::onHowlingSuppressing() { engine::detach(howlingSuppressing());
 QCoro::Task<void> ConfToolBar::howlingSuppressing() {
   if (howlingBusy_) co_return;
   howlingBusy_ = true;
-  // Cleared on every way out, so that a later confirmation is heard.
+  // Cleared on every way out but one, so that a later confirmation is heard:
+  // once this conference is done, the bar has nothing more to do for it and
+  // ignores the manager from then on.
   struct Clear {
     std::weak_ptr<bool> alive;
     bool* busy;
+    bool keep = false;
     ~Clear() {
-      if (!alive.expired()) *busy = false;
+      if (!keep && !alive.expired()) *busy = false;
     }
   } clear{alive_, &howlingBusy_};
   const std::weak_ptr<bool> alive = alive_;
@@ -89,7 +96,10 @@ QCoro::Task<void> ConfToolBar::howlingSuppressing() {
 
   const int64_t cid = cidOf(ConfEngineBase::_getCurrentConf());
   HowlingState& record = HowlingState::current();
-  if (record.succeededFor(cid)) co_return;
+  if (record.succeededFor(cid)) {
+    clear.keep = true;
+    co_return;
+  }
   auto asked = DeviceManager::instance().getOutputVolume();
   double volume = 0;
   try {

@@ -5,13 +5,16 @@
 #include <algorithm>
 
 #include "app/l10n/s.h"
+#include "app/meeting/flows/meeting_room_service.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_wrapper.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/meeting/service/zelk_meeting_im_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
+#include "app/meeting/service/zelk_meeting_timer_service.h"
 #include "app/services/toast_util.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -114,29 +117,52 @@ QCoro::Task<void> ZelkConferenceService::refreshMembersOfConference(
     co_return;
   }
   Conference& c = *conference;
+  auto& center = ZelkMeetingModuleCenter::shared();
   if (reply->lockConf) c.locked = *reply->lockConf;
+  // A member who joins late learns of a running meeting timer only by asking.
+  if (auto timers = center.read<ZelkMeetingTimerService>()) {
+    engine::detach(timers->opConfTimer(TimerAction::query));
+  }
   if (reply->muteLevel) c.muteLevel = *reply->muteLevel;
   c.meetingSource = reply->meetingSource;
   if (reply->watermark) c.isOpenWatermark = *reply->watermark;
   c.beginTime = reply->beginTime;
+  c.smartRecord.beginTime = reply->beginTime;
   if (reply->scene) c.scene = *reply->scene;
   c.aigcStatus = reply->aigcStatus;
   if (reply->autoAigc) c.aigcAutoStart = *reply->autoAigc;
   if (reply->meeting) c.isMeeting = *reply->meeting;
   if (reply->businessExtra) c.businessExtra = reply->businessExtra;
-  auto& center = ZelkMeetingModuleCenter::shared();
   if (auto record = center.read<ZelkMeetingSmartRecordService>()) {
     record->updateSmartRecordStatus(reply->recording, reply->aiRecord, reply->autoAIRecord);
   }
   if (reply->imSession.value_or(false)) {
     if (auto im = center.read<ZelkMeetingIMService>()) engine::detach(im->fetchMsg());
   }
-  if (BaseWrapperResponse::stringToInt(reply->statusSeq.value_or("0")) > 0) {
+  // After a reconnect the others may hold a stale network and background
+  // state of this user: say both again.
+  if (const auto& self = c.currentMember(); self && self->networkQuality && self->networkQuality->status) {
+    engine::detach(_networkQualityReport(self, *self->networkQuality));
+  }
+  if (c.backgroundData) _backgroundStatusReport(c.backgroundData->status);
+  if (statusSeqInterceptor &&
+      BaseWrapperResponse::stringToInt(reply->statusSeq.value_or("0")) > 0) {
     statusSeqInterceptor->processGetMemberResponse(*reply);
   }
 
   c.joinedMembers.clear();
   c.notJoinedMembers.clear();
+  // The share as it stood, for the content service to tell a change.
+  std::optional<ZelkMeetingShareType> oldShareType;
+  std::optional<int64_t> oldShareUid;
+  std::optional<std::string> oldShareData;
+  if (currentConf) {
+    oldShareType = currentConf->shareData.shareType;
+    if (const auto& sharer = currentConf->shareData.shareMember) {
+      oldShareUid = sharer->uid;
+      oldShareData = sharer->shareData;
+    }
+  }
   const int64_t now = engine::now();
   int64_t counter = 0;
   std::vector<int64_t> uids;
@@ -202,6 +228,10 @@ QCoro::Task<void> ZelkConferenceService::refreshMembersOfConference(
       }
     }
     if (member->shareMode != MediaMemberShareStatus::none) sharing = member;
+  }
+  if (auto content = center.read<ZelkMeetingContentService>()) {
+    content->restoreShareState(sharing, justAfterJoinConf, oldShareData, oldShareType,
+                               oldShareUid);
   }
   engine::detach(updateConfMembers(conference, uids, {}, phones));
   const auto& self = currentConf ? currentConf->currentMember() : nullptr;
@@ -281,6 +311,9 @@ QCoro::Task<void> ZelkConferenceService::_refreshBookingMembersOfConference(
     notifyConferenceInfoDidChanged();
     notifyNotInMemberChanged();
   }
+  // The booked meeting's location names the rooms to suggest.
+  engine::detach(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(
+      conference, reply->confLocation));
 }
 
 QCoro::Task<void> ZelkConferenceService::getGroupMembersOfConference(

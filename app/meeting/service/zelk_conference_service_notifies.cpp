@@ -3,7 +3,6 @@
 // conference, when it ends the conference, the in-meeting tip, and how the
 // host's status bar and the incoming ring follow.
 #include <algorithm>
-#include <charconv>
 
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
@@ -50,27 +49,14 @@ constexpr char kCameraOffVersion[] = "9.8";
 constexpr int64_t kCameraOffDelayMs = 200;
 constexpr int64_t kMiniCameraOffDelayMs = 1600;
 
-std::optional<int64_t> versionPart(const std::string& text) {
-  int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || at != end || value < 0) return std::nullopt;
-  return value;
-}
-
 // Lower than the camera-off version, or not comparable with it: another
 // number of parts, or a part that is no number.
 bool olderThanCameraOff(const std::string& version) {
-  const auto mine = splitOnDot(version);
-  const auto least = splitOnDot(kCameraOffVersion);
-  if (mine.size() != least.size()) return true;
-  for (size_t i = 0; i < mine.size(); ++i) {
-    const auto a = versionPart(mine[i]);
-    const auto b = versionPart(least[i]);
-    if (!a) return true;
-    if (*a != *b) return *a < *b;
+  try {
+    return StringUtil::greaterThanDotTypeVersion(kCameraOffVersion, version).value_or(true);
+  } catch (const FormatError&) {
+    return true;
   }
-  return false;
 }
 
 // The user's own voice call that `member` answered, with the user still its host.

@@ -185,6 +185,58 @@ void ZelkMeetingContentService::_stopCurrentContent(const MemberPtr& member) {
   _cancelLumShare(member);
 }
 
+void ZelkMeetingContentService::restoreShareState(const MemberPtr& sharer, bool justAfterJoinConf,
+                                                  const std::optional<std::string>& oldShareData,
+                                                  std::optional<ZelkMeetingShareType> oldShareType,
+                                                  std::optional<int64_t> oldShareUid) {
+  auto conf = currentConf();
+  if (!sharer) {
+    _stopCurrentContent(conf ? conf->shareData.shareMember : nullptr);
+    return;
+  }
+  if (!justAfterJoinConf && oldShareType && *oldShareType == sharer->shareType &&
+      oldShareData == sharer->shareData && oldShareUid == sharer->uid) {
+    return;
+  }
+  MeetingLog::waring(kTag, MeetingContext::normal,
+                     std::string("restoreShareState justAfterJoinConf: ") +
+                         (justAfterJoinConf ? "true" : "false"));
+  const bool self = sharer->uid == currentUid();
+  switch (sharer->shareType) {
+    case ZelkMeetingShareType::lumShare:
+      _startLumShare(sharer->shareData, sharer);
+      break;
+    case ZelkMeetingShareType::screen:
+      if (self && justAfterJoinConf) {
+        // The user's own share of before the join is stale: end it.
+        engine::detach(uploadShareScreenState(MultimediaStatusSelfAction::cancel_share));
+        if (conf) {
+          conf->shareData.shareType = ZelkMeetingShareType::none;
+          conf->shareData.screenShareData->shareState = ZelkShareState::end;
+        }
+        break;
+      }
+      _startScreenShare(sharer);
+      // An annotation on another member's screen share.
+      if (sharer->shareData && !sharer->shareData->empty() && !self) {
+        _startRezizodivi(sharer->shareData, sharer);
+      }
+      break;
+    case ZelkMeetingShareType::rezizOdivi:
+      if (self) {
+        MeetingLog::info(kTag, MeetingContext::normal,
+                         "restart last Rezizodivi, as shareMember is self");
+        _handleRezizodiviSuccess(MultimediaStatusSelfAction::start_rezizodivi,
+                                 sharer->shareData.value_or(""), true);
+      } else {
+        _startRezizodivi(sharer->shareData, sharer);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 void ZelkMeetingContentService::releaseLocalShare(const Conference& conf,
                                                   const std::string& source) {
   const auto& self = conf.currentMember();

@@ -109,6 +109,14 @@ class ZelkMeetingContentService : public ZelkMeetingBaseService,
                                           std::optional<std::string> shareData,
                                           bool sharerEnable = true);
   void stopAllShare();
+  // After a member refresh: shows the share of `sharer`, the member of the
+  // refreshed list that shares (none: the shown content stops). The old
+  // values are the share as it stood before the refresh; an unchanged share
+  // is left alone unless the refresh came right after joining.
+  void restoreShareState(const MemberPtr& sharer, bool justAfterJoinConf,
+                         const std::optional<std::string>& oldShareData,
+                         std::optional<ZelkMeetingShareType> oldShareType,
+                         std::optional<int64_t> oldShareUid);
   // Ends the board the user shares; only logs while somebody else shares.
   void stopRezizodivi();
   // Tells the host whether system audio is shared; always 0.

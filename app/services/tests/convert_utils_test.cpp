@@ -71,16 +71,16 @@ TEST(StringUtilTest, ParsesAndCompares) {
   EXPECT_TRUE(stringToBool("1"));
 }
 
-TEST(StringUtilTest, DottedVersionsCompareMissingPartsAsZero) {
+TEST(StringUtilTest, DottedVersionsOfOneLengthCompareAndOthersDoNot) {
   struct Case {
     std::string receiver, other;
-    bool newer;
+    std::optional<bool> newer;  // none: different numbers of parts
   };
   const Case cases[] = {
-      {"9.8", "9.7", true},   {"9.8", "9.8", false},
-      {"9.8", "10.0", false}, {"9.8", "9.8.1", false},  // 9.8.1 is newer than 9.8
-      {"9.8.1", "9.8", true}, {"9.8", "9.8.0", false},
-      {"9.8", "0.0", true},   {"9.10", "9.9", true},
+      {"9.8", "9.7", true},           {"9.8", "9.8", false},
+      {"9.8", "10.0", false},         {"9.8", "9.8.1", std::nullopt},
+      {"9.8.1", "9.8", std::nullopt}, {"9.8", "9.8.0", std::nullopt},
+      {"9.8", "0.0", true},           {"9.10", "9.9", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StringUtil::greaterThanDotTypeVersion(c.receiver, c.other), c.newer)

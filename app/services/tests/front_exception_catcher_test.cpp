@@ -17,6 +17,7 @@
 #include "app/services/network_errors.h"
 #include "app/services/tests/services_fixture.h"
 #include "app/shell/app_runtime.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 #include "platform/navigator/framework_errors.h"
 
@@ -276,6 +277,25 @@ TEST_F(CatcherTest, ReporterOutcomesBecomeWarningsNeverErrors) {
           << c.what;
     }
   }
+  EXPECT_TRUE(uncaught.empty());
+}
+
+// A reporter that answers a second after it was asked.
+class SlowReporter : public FXCErrorReporter {
+ public:
+  QCoro::Task<std::optional<bool>> reportException(FXCExceptionData, FXCReportContext) override {
+    co_await engine::delay(1000);
+    co_return false;
+  }
+  std::string name() const override { return "SlowReporter"; }
+};
+
+TEST_F(CatcherTest, AReportStillPendingWhenTheCatcherGoesDoesNotReachIt) {
+  auto catcher = entryCatcher(std::make_shared<SlowReporter>());
+  catcher->onError(FXCExceptionType::zone, errorOf(std::runtime_error("x")));
+  catcher.reset();
+  clock.runUntilIdle();
+  EXPECT_TRUE(console.empty());
   EXPECT_TRUE(uncaught.empty());
 }
 

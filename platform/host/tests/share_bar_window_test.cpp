@@ -208,8 +208,9 @@ TEST_F(FilePanelEventsTest, WaveCastListeningIsAFlagOfTheHost) {
 TEST_F(FilePanelEventsTest, TheHowlingRecordPassesFromOneEngineToTheNext) {
   HostApiService api(*host_);
   HowlingEvents howling(api, nullptr);
-  // Nothing kept yet: an answer without "initState".
-  EXPECT_EQ(ask(api, "recv_howling_state", ""), EncodableValue(std::string("{}")));
+  // Nothing kept yet: a readable answer that carries no record.
+  EXPECT_EQ(ask(api, "recv_howling_state", ""),
+            EncodableValue(std::string(R"({"initState":false})")));
   const std::string record =
       R"({"howlingConfId":880001,"howlingSuppressingSuccess":true,"isMuteSuccess":true,)"
       R"("isToastSuccess":false,"onMicToast":true,"onSpeakerToast":true,"initState":true})";

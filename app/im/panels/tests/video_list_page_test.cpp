@@ -108,7 +108,7 @@ TEST_F(VideoListPageTest, TheRouteBuildsThePageWithItsRowsTextsAndWarnings) {
   // At the limit a video is too large: the warning replaces the duration.
   EXPECT_TRUE(b.tooLarge());
   EXPECT_EQ(b.durationText(), "");
-  EXPECT_EQ(b.limitText(), "Videos over 2GB can't be sent in group chats");
+  EXPECT_EQ(b.limitText(), "Vids >2GB can't sent in group-chat");
   // One byte below is not; a duration of 0 shows none.
   EXPECT_FALSE(c.tooLarge());
   EXPECT_EQ(c.durationText(), "");

@@ -66,11 +66,11 @@ TEST(VideoItemTest, TheLimitMessageFollowsTheChatType) {
   S::load(Locale{"en", {}, {}});
   const S s = S::current();
   EXPECT_EQ(videoLimitMessage(s, 2147483648, 1),
-            "Videos over 2GB can't be sent in one-to-one chats");
-  EXPECT_EQ(videoLimitMessage(s, 2147483648, 2), "Videos over 2GB can't be sent in group chats");
-  EXPECT_EQ(videoLimitMessage(s, 2147483648, 3), "Videos over 2GB can't be sent in group chats");
+            "Vids >2GB can't sent in single-chat");
+  EXPECT_EQ(videoLimitMessage(s, 2147483648, 2), "Vids >2GB can't sent in group-chat");
+  EXPECT_EQ(videoLimitMessage(s, 2147483648, 3), "Vids >2GB can't sent in group-chat");
   EXPECT_EQ(videoLimitMessage(s, 2147483648, 7),
-            "Videos over 2GB can't be sent to service accounts");
+            "Vids >2GB can't sent in service accts");
   EXPECT_EQ(videoLimitMessage(s, 2147483648, 5), "Vids Size Over Limit");
 }
 

@@ -101,7 +101,20 @@ TEST_F(ConfToolBarHowlingTest, EachMicrophoneAndVolumeCaseQuietsWhatIsOnAndRepor
 
 TEST_F(ConfToolBarHowlingTest, TheHostsRecordDecidesWhetherTheBarRegisters) {
   auto conference = current(ConfClientStatus::onGoing);
-  // No record at the host yet: the bar still registers (the initial record).
+  // An answer that is no map with a truth value under "initState" ends the
+  // start: the bar does not register, and still works.
+  for (const Value& answer :
+       {Value(), Value(std::string("{}")), Value(std::string("not json")),
+        Value(std::string(R"({"initState":1})")), Value(std::string("[true]"))}) {
+    hostRecord = answer;
+    host.clearSent();
+    auto view = makeBar();
+    EXPECT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 0u);
+    EXPECT_TRUE(host.sentMessages("isSurportWaveCast").empty());
+    EXPECT_TRUE(view->isVisible());
+  }
+  // No record at the host yet: the bar registers with the engine's own record.
+  hostRecord = Value(std::string(R"({"initState":false})"));
   {
     auto view = makeBar();
     EXPECT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 1u);
@@ -124,8 +137,8 @@ TEST_F(ConfToolBarHowlingTest, TheHostsRecordDecidesWhetherTheBarRegisters) {
     view->onHowlingSuppressing();
     clock.runUntilIdle();
     EXPECT_TRUE(host.sentMessages("getOutputVolume").empty());
-    // The busy flag does not stay set after the early stop.
-    EXPECT_FALSE(view->howlingBusy());
+    // The conference is done: the bar stays busy and ignores later ones.
+    EXPECT_TRUE(view->howlingBusy());
   }
   // A success for another conference: the record is taken, the bar registers.
   HowlingState other{conference->cid + 1, true, false, false, false, false};

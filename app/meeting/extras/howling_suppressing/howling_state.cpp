@@ -69,9 +69,12 @@ Json HowlingState::toHostMap() const {
           {"initState", true}};
 }
 
-std::optional<HowlingState> HowlingState::fromHostAnswer(const EncodableValue& answer) {
+HowlingHostAnswer HowlingState::readHostAnswer(const EncodableValue& answer) {
   const auto map = answerMap(answer);
-  if (!map || !flag(*map, "initState")) return std::nullopt;
+  if (!map) return {};
+  const auto init = map->find("initState");
+  if (init == map->end() || !init->is_boolean()) return {};
+  if (!init->get<bool>()) return {true, std::nullopt};
   HowlingState state;
   const auto conf = map->find("howlingConfId");
   if (conf != map->end() && conf->is_number_integer()) state.howlingConfId = conf->get<int64_t>();
@@ -80,18 +83,22 @@ std::optional<HowlingState> HowlingState::fromHostAnswer(const EncodableValue& a
   state.isToastSuccess = flag(*map, "isToastSuccess");
   state.onMicToast = flag(*map, "onMicToast");
   state.onSpeakerToast = flag(*map, "onSpeakerToast");
-  return state;
+  return {true, state};
+}
+
+std::optional<HowlingState> HowlingState::fromHostAnswer(const EncodableValue& answer) {
+  return readHostAnswer(answer).record;
 }
 
 void HowlingState::sendToHost() { engine::detach(sendRecord(current().toHostMap())); }
 
-QCoro::Task<std::optional<HowlingState>> HowlingState::recvFromHost() {
+QCoro::Task<HowlingHostAnswer> HowlingState::recvFromHost() {
   try {
     auto asked = DesktopChannelManager::instance().sendMessage("recv_howling_state");
     const EncodableValue answer = co_await std::move(asked);
-    co_return fromHostAnswer(answer);
+    co_return readHostAnswer(answer);
   } catch (const std::exception& e) {
     LogUtil::waring(kTag, std::string("recv_howling_state failed: ") + e.what());
-    co_return std::nullopt;
+    co_return HowlingHostAnswer{};
   }
 }

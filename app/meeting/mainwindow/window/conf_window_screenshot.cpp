@@ -228,6 +228,8 @@ ConfScreenShotPlan ConfWindowStateChangeNotifier::_screenShotPlan() const {
   const MemberPtr& self = c->currentMember();
   const bool selfShare = sharer && self && sharer->uid == self->uid;
   const ZelkMeetingShareType shareType = c->shareData.shareType;
+  plan.masterType = masterType;
+  plan.selfShare = selfShare;
   if (selfShare) {
     if (shareType == ZelkMeetingShareType::screen ||
         shareType == ZelkMeetingShareType::rezizOdivi ||
@@ -278,7 +280,8 @@ QCoro::Task<std::optional<std::string>> ConfWindowStateChangeNotifier::_getScree
   }
   log(MeetingContext::aigc,
       std::string("[ScreenShot] 获取截图: globalKey:") + (plan.key ? "set" : "null") +
-          " ratio: " + std::to_string(plan.pixelRatio) + " nativeType: " + plan.nativeType);
+          " masterType: " + enumText(plan.masterType) +
+          " isSelfShare: " + (plan.selfShare ? "true" : "false"));
   co_return image;
 }
 

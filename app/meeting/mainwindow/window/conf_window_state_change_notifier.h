@@ -69,6 +69,9 @@ struct ConfScreenShotPlan {
   std::optional<ViewKey> key;
   double pixelRatio = 1;
   std::string nativeType;
+  // What the choice was made from, for the log.
+  ZelkMeetingForceMasterType masterType = ZelkMeetingForceMasterType::none;
+  bool selfShare = false;
 };
 
 class ConfWindowStateChangeNotifier

@@ -30,7 +30,7 @@ void RejectConfig::init() {
       {"稍等，马上到。", "Hold on, be right there."}};
   replyWndInterval = 5;
   messageSendToastCh = "消息已发送给 %s";
-  messageSendToastEn = "Message sent to %s";
+  messageSendToastEn = "Successfully send to %s";
   messageSpecialReplyCh = "已拒绝通话";
   messageSpecialReplyEn = "Call rejected";
   toastInterval = 3;

@@ -221,7 +221,7 @@ TEST_F(UserSettingsTest, TipsAndRejectSettingsFromTheirAbTestTexts) {
   EXPECT_EQ(reject.shownReplies().size(), 3u);
   EXPECT_EQ(reject.shownReplyWndInterval(), 5);
   EXPECT_EQ(reject.shownToastInterval(), 10);
-  EXPECT_EQ(reject.shownSendToast(true), "Message sent to %s");
+  EXPECT_EQ(reject.shownSendToast(true), "Successfully send to %s");
   const RejectConfig none = configFromAbTestText<RejectConfig>(R"({"common_replys":[]})", "r");
   EXPECT_TRUE(none.shownReplies().empty());
   EXPECT_EQ(RejectConfig::defaultConfig().toJson().dump(), fixture("reject_config_defaults.json"));

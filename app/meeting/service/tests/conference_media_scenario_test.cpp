@@ -591,3 +591,31 @@ TEST_F(AutoSmartRecordTest, AMeetingRecordsItselfOnlyThroughItsGate) {
 }
 
 }  // namespace
+
+// A member refresh asks for the meeting timer, takes the begin time for the
+// recording too, and says the user's network and background state again, so
+// the others do not keep a stale one after a reconnect.
+TEST_F(ConferenceMediaTest, AMemberRefreshQueriesTheTimerAndReportsTheOwnStateAgain) {
+  VoipNetworkConfig::enableBroadcast = true;
+  auto conference = joinMeeting();
+  conference->meetingSource = MeetingSource::interview;
+  MemberNetworkQuality quality;
+  quality.status = MemberNetworkStatus::bad;
+  quality.sendLostRate = 0.5;
+  quality.recvLostRate = 0.25;
+  quality.delay = 300;
+  conference->currentMember()->networkQuality = std::make_shared<MemberNetworkQuality>(quality);
+  conference->backgroundData = BackgroundData(BackgroundStatus::background, 1000);
+  conference->smartRecord.beginTime.reset();
+  engine::detach(service().refreshMembersOfConference(conference, false));
+  step(2000);
+  const auto timers = sentOf("multimedia:timer");
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0]->head("action"), "query");
+  const auto reports = sentOf("multimedia:status");
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0]->head("media_status"), "2,0.5,0.25,300");
+  EXPECT_TRUE(logged("前后台状态上报"));
+  EXPECT_NE(conference->beginTime, 0);
+  EXPECT_EQ(conference->smartRecord.beginTime, conference->beginTime);
+}

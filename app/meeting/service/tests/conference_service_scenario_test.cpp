@@ -10,6 +10,24 @@ namespace {
 
 using namespace meeting_testing;
 
+// The service's answer to a member query: these heads after the cid and the
+// uid, and one member of that status.
+template <typename Seq>
+service::TcpPacket memberReply(Seq seq, const std::vector<std::pair<std::string, std::string>>& heads,
+                               int64_t member, const std::string& status) {
+  service::TcpPacket p;
+  p.superCommand = "multimedia";
+  p.command = "get_member";
+  p.version = "9.8";
+  p.seq = seq;
+  p.heads = {{"cid", std::to_string(kMeetingCid)}, {"uid", std::to_string(kAlice)}};
+  p.heads.insert(p.heads.end(), heads.begin(), heads.end());
+  p.body = "<member_set><member imid=\"" + std::to_string(member) + "\" plat=\"mac\" status=\"" +
+           status + "\"/></member_set>";
+  p.code = 200;
+  return p;
+}
+
 class ConferenceScenarioTest : public MeetingWorldTest {
  protected:
   ConferenceScenarioTest() {
@@ -40,11 +58,12 @@ TEST_F(ConferenceScenarioTest, JoiningByNumberGoesOnGoingWithTheMembersOfTheWorl
                 {"codec_type", "92"}, {"refer_from", "0"}, {"lid", "me@corp"}, {"name", "Me"},
                 {"anonymous", "0"}, {"meeting", "1"}, {"person_type", "1"}}));
   EXPECT_EQ(join.body, "");
-  // The members, then the booked attendees of a video meeting.
+  // The members, the meeting timer, then the booked attendees of a video meeting.
   EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:join", "multimedia:get_member",
-                                                  "multimedia:get_member"}));
+                                                  "multimedia:timer", "multimedia:get_member"}));
   EXPECT_EQ(sent[1].head("member_type"), "0");  // normal
-  EXPECT_EQ(sent[2].head("member_type"), "1");  // waiting to join
+  EXPECT_EQ(sent[2].head("action"), "query");
+  EXPECT_EQ(sent[3].head("member_type"), "1");  // waiting to join
   EXPECT_EQ(sent[1].head("cid"), std::to_string(kMeetingCid));
 
   EXPECT_EQ(rtcMethods()[0], "joinConf");
@@ -480,16 +499,7 @@ TEST_F(ConferenceScenarioTest, AMemberRefreshTellsSmartRecordingAndFetchesTheCha
     engine::detach(service().refreshMembersOfConference(conference, false));
     clock.flush();  // answered before the command's time-out would retry it
     ASSERT_EQ(sentKeys(), std::vector<std::string>{"multimedia:get_member"});
-    service::TcpPacket p;
-    p.superCommand = "multimedia";
-    p.command = "get_member";
-    p.version = "9.8";
-    p.seq = sent.back().seq;
-    p.heads = {{"cid", std::to_string(kMeetingCid)}, {"uid", std::to_string(kAlice)}};
-    p.heads.insert(p.heads.end(), c.heads.begin(), c.heads.end());
-    p.body = "<member_set><member imid=\"" + std::to_string(kSelf) +
-             "\" plat=\"mac\" status=\"1\"/></member_set>";
-    p.code = 200;
+    const auto p = memberReply(sent.back().seq, c.heads, kSelf, "1");
     sent.clear();
     host.onTCPResponse(toBaseResponse(p));
     clock.runUntilIdle();
@@ -500,6 +510,24 @@ TEST_F(ConferenceScenarioTest, AMemberRefreshTellsSmartRecordingAndFetchesTheCha
     for (const auto& k : sentKeys()) fetched = fetched || k == "lightim:get_diff_msgs";
     EXPECT_EQ(fetched, c.fetchesChat);
   }
+}
+
+// The booked attendees' answer hands the meeting's location on to the
+// meeting-room suggestion, which asks where to search.
+TEST_F(ConferenceScenarioTest, TheBookedAttendeesHandTheLocationToTheRoomSuggestion) {
+  auto conference = joinMeeting();
+  directory.current_->corpId = 1;
+  conference->meetingRoomRefreshed = false;
+  dropped.insert("multimedia:get_member");
+  sent.clear();
+  host.clearSent();
+  engine::detach(service()._refreshBookingMembersOfConference(conference));
+  clock.flush();
+  ASSERT_EQ(sentKeys(), std::vector<std::string>{"multimedia:get_member"});
+  host.onTCPResponse(
+      toBaseResponse(memberReply(sent.back().seq, {{"conf_location", "Annex Hall"}}, kBob, "1001")));
+  clock.runUntilIdle();
+  EXPECT_FALSE(host.sentMessages("event_get_server_url").empty());
 }
 
 }  // namespace

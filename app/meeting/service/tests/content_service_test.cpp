@@ -643,3 +643,38 @@ TEST_F(ContentServiceTest, OnlyTheUsersOwnBoardIsStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A member refresh shows the share of the list it got: the user's own screen
+// share of before a join is ended, nobody sharing stops what is shown, an
+// unchanged share is left alone.
+TEST_F(ContentServiceTest, AMemberRefreshRestoresTheShareOfItsList) {
+  MemberPtr self = conf->getMemberById(kSelf);
+  self->shareType = ZelkMeetingShareType::screen;
+  conf->shareData.shareType = ZelkMeetingShareType::screen;
+  content().restoreShareState(self, true, std::nullopt, ZelkMeetingShareType::none, std::nullopt);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+  EXPECT_EQ(conf->shareData.screenShareData->shareState, ZelkShareState::end);
+  clock.runUntilIdle();
+  auto requests = statusRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]->head("self_action"), "cancel_share");
+  self->shareType = ZelkMeetingShareType::none;
+
+  remote(kBob, "share_screen");
+  ASSERT_NE(sharer(), nullptr);
+  MemberPtr bob = sharer();
+  delegate->events.clear();
+  content().restoreShareState(bob, false, bob->shareData, conf->shareData.shareType, kBob);
+  EXPECT_TRUE(delegate->events.empty()) << "unchanged";
+  EXPECT_EQ(sharer(), bob);
+
+  // The service's list names nobody sharing: the shown share stops.
+  run(service().refreshMembersOfConference(conf, false));
+  clock.runUntilIdle();
+  EXPECT_EQ(sharer(), nullptr);
+  EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+}
+
+}  // namespace

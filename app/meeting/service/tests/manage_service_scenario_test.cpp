@@ -433,7 +433,7 @@ TEST_F(ManageScenarioTest, ALoginAgainBringsTheConferenceInLineWithTheService) {
   clock.runUntilIdle();
   EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:query_confsta", "multimedia:status",
                                                   "multimedia:status", "multimedia:get_member",
-                                                  "multimedia:get_member"}));
+                                                  "multimedia:timer", "multimedia:get_member"}));
   EXPECT_TRUE(toasts().empty());
   EXPECT_EQ(conf().clientStatus(), ConfClientStatus::onGoing);
   // Ended meanwhile in the world: the ongoing meeting is left.

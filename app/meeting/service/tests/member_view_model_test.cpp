@@ -437,7 +437,9 @@ TEST_F(MemberViewModelTest, TheMemberPageHearsTheEndWhileItLives) {
     void onConferenceEnded(Conference&) override { ++ended; }
   };
   auto c = conference();
+  const size_t listening = service().listenerCount();
   auto vm = model();
+  EXPECT_EQ(service().listenerCount(), listening + 1);
   auto page = std::make_shared<Page>();
   vm->setConferenceEventListener(page);
   vm->setConferenceEventListener(nullptr);  // keeps the page
@@ -445,8 +447,8 @@ TEST_F(MemberViewModelTest, TheMemberPageHearsTheEndWhileItLives) {
   EXPECT_EQ(page->ended, 1);
   page.reset();
   vm->onConferenceEnded(*c);  // gone: skipped
-  vm->dispose();
-  EXPECT_EQ(service().listenerCount(), service().listenerCount());
+  vm->dispose();  // stops listening to the service
+  EXPECT_EQ(service().listenerCount(), listening);
 }
 
 }  // namespace

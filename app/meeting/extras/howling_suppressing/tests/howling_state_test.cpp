@@ -41,6 +41,13 @@ TEST(HowlingStateTest, OnlyAMapWithInitStateTrueIsARecord) {
       EncodableValue(EncodableMap{{EncodableValue("initState"), EncodableValue(int32_t{1})}}),
   };
   for (const auto& answer : none) EXPECT_FALSE(HowlingState::fromHostAnswer(answer));
+  // Of these only a truth value under "initState" makes the answer readable.
+  for (size_t i = 0; i < none.size(); ++i) {
+    EXPECT_EQ(HowlingState::readHostAnswer(none[i]).readable, i == 6) << i;
+  }
+  EXPECT_TRUE(HowlingState::readHostAnswer(EncodableValue(EncodableMap{
+                                               {EncodableValue("initState"), EncodableValue(false)}}))
+                  .readable);
 
   // Values of another type read as not set.
   const auto odd = HowlingState::fromHostAnswer(EncodableValue(std::string(

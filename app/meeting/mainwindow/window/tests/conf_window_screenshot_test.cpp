@@ -269,6 +269,8 @@ TEST_F(ScreenShotTest, TheSourceOfThePicture) {
     if (c.key) EXPECT_TRUE(*plan.key == *c.key);
     EXPECT_EQ(plan.pixelRatio, c.ratio);
     EXPECT_EQ(plan.nativeType, c.nativeType);
+    EXPECT_EQ(plan.masterType, c.masterType);
+    EXPECT_EQ(plan.selfShare, c.sharer == kSelf);
   }
 }
 
@@ -287,6 +289,9 @@ TEST_F(ScreenShotTest, ACaptureUploadsTheViewOrTheHostPicture) {
   ASSERT_EQ(uploads.size(), 1u);
   QImage picture = QImage::fromData(QByteArray::fromStdString(uploads[0]), "JPEG");
   EXPECT_EQ(picture.size(), QSize(40, 30));
+  EXPECT_TRUE(logged(
+      "[ScreenShot] 获取截图: globalKey:set masterType: ZelkMeetingForceMasterType.none "
+      "isSelfShare: false"));
 
   // The AI minutes make the view's picture: one they cannot make says so in
   // their own words, and nothing is uploaded.

@@ -169,7 +169,7 @@ TEST_F(ConfRejectWinodwTest, AQuickReplyIsReportedSentAndConfirmedOnlyOnceTheHos
   EXPECT_EQ(sentParams("declined_reply_send_message").size(), 1u);
   EXPECT_EQ(page->viewModel().rejectWindowType(), RejectWindowType::replyToast);
   ASSERT_NE(page->toast(), nullptr);
-  EXPECT_EQ(page->toast()->message(), "Message sent to Ann Lee");
+  EXPECT_EQ(page->toast()->message(), "Successfully send to Ann Lee");
   EXPECT_NE(frames().back().find("false"), std::string::npos);  // no longer movable
 }
 

@@ -227,6 +227,10 @@ def pool_ref(x, wh, ww, ph, pw, sh, sw, kind):
             r1, c1 = min(r0 + wh, H), min(c0 + ww, W)
             rs, cs = max(r0, 0), max(c0, 0)
             if rs >= r1 or cs >= c1:
+                # A maximum over nothing keeps its start, the lowest finite
+                # float; an average over nothing is taken as 0.
+                if kind == "max":
+                    y[:, :, oh, ow] = float(np.finfo(np.float32).min)
                 continue
             block = x[:, :, rs:r1, cs:c1]
             if kind == "max":

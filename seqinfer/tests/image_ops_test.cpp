@@ -116,9 +116,10 @@ TEST(ImagePoolOpTest, MaximaSkipNaNAndNeverPickPadding) {
              AttrSpec::Str("pool_type", "maxPooling")}};
   OpGraph g(m);
   // The first window holds the image and padding; the other three start
-  // past the image and cover nothing.
+  // past the image and cover nothing, so they keep the lowest finite float.
   ASSERT_TRUE(g.run({{{-5, nan, -7, -2}, {1, 1, 2, 2}}}));
-  EXPECT_EQ(g.y(), (std::vector<float>{-2, 0, 0, 0}));
+  const float lowest = -3.4028235e38f;
+  EXPECT_EQ(g.y(), (std::vector<float>{-2, lowest, lowest, lowest}));
 }
 
 TEST(ImagePoolOpTest, RefusedModelsAndInputs) {

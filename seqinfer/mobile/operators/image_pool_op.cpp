@@ -11,6 +11,9 @@
 namespace zur_eredi::mobile {
 namespace {
 
+// The lowest finite float: where every running maximum starts.
+constexpr float kLowest = -3.4028235e38f;
+
 // Data pointer, the strides of dimensions 0 to 2 and the four dimensions.
 struct Array4DView {
   float* data;
@@ -123,9 +126,10 @@ class ImagePoolOp : public Operator {
   }
 
   // Every output position from its window's clipped rows [rs, r1) and
-  // columns [cs, c1); a window that covers no input gives 0.
+  // columns [cs, c1); a window that covers no input gives `empty`.
   template <class Reduce>
-  void pool_windows(const Array4DView& in, const Array4DView& out, Reduce reduce) const {
+  void pool_windows(const Array4DView& in, const Array4DView& out, float empty,
+                    Reduce reduce) const {
     for (int64_t n = 0; n < out.dims[0]; ++n)
       for (int64_t c = 0; c < out.dims[1]; ++c)
         for (int64_t oh = 0; oh < out.dims[2]; ++oh)
@@ -133,14 +137,16 @@ class ImagePoolOp : public Operator {
             const Window w = window(in, oh, ow);
             const int64_t rs = std::max<int64_t>(w.r0, 0), cs = std::max<int64_t>(w.c0, 0);
             out.at(n, c, oh, ow) =
-                rs >= w.r1 || cs >= w.c1 ? 0.0f : reduce(n, c, w, rs, cs);
+                rs >= w.r1 || cs >= w.c1 ? empty : reduce(n, c, w, rs, cs);
           }
   }
 
   // The divisor counts padding above and to the left of the image but
   // nothing below or to the right.
   void avg_pool(const Array4DView& in, const Array4DView& out) const {
-    pool_windows(in, out, [&in](int64_t n, int64_t c, const Window& w, int64_t rs, int64_t cs) {
+    // An average over nothing is taken as 0.
+    pool_windows(in, out, 0.0f, [&in](int64_t n, int64_t c, const Window& w, int64_t rs,
+                                      int64_t cs) {
       float sum = 0.0f;
       for (int64_t h = rs; h < w.r1; ++h)
         for (int64_t k = cs; k < w.c1; ++k) sum += in.at(n, c, h, k);
@@ -151,8 +157,10 @@ class ImagePoolOp : public Operator {
   // Padding never wins: only image values are compared, and a NaN is
   // passed over.
   void max_pool(const Array4DView& in, const Array4DView& out) const {
-    pool_windows(in, out, [&in](int64_t n, int64_t c, const Window& w, int64_t rs, int64_t cs) {
-      float m = -3.4028235e38f;
+    // A window over nothing keeps the running maximum's start.
+    pool_windows(in, out, kLowest, [&in](int64_t n, int64_t c, const Window& w, int64_t rs,
+                                         int64_t cs) {
+      float m = kLowest;
       for (int64_t h = rs; h < w.r1; ++h)
         for (int64_t k = cs; k < w.c1; ++k) {
           const float v = in.at(n, c, h, k);

@@ -199,6 +199,12 @@ TEST(AttentionOpsTest, RefusedModels) {
       {sd_cols, "_w_k->raw_width() % _w_q->raw_width() == 0"},
   };
   for (const auto& k : cases) expect_refused(k.m, {}, k.report);
+  // A weight of a kind that cannot be re-laid names the weight that failed.
+  for (int input : {1, 2}) {
+    OpModel m = mh_pooling_model(mh, true);
+    m.inputs[input].data_type = 2;
+    expect_refused(m, {}, input == 1 ? "transpose_tensor(_w_attention)" : "transpose_tensor(_w)");
+  }
 }
 
 TEST(AttentionOpsTest, RefusedInputs) {

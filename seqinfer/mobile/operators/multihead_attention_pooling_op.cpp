@@ -39,8 +39,8 @@ class MultiheadAttentionPoolingOp : public Operator {
   }
 
   bool optimizatize() override {
-    KESTO_CHECK(transpose_tensor(_w_attention, false), false);
-    KESTO_CHECK(transpose_tensor(_w, false), false);
+    KESTO_CHECK_AS(transpose_tensor(_w_attention, false), "transpose_tensor(_w_attention)", false);
+    KESTO_CHECK_AS(transpose_tensor(_w, false), "transpose_tensor(_w)", false);
     return true;
   }
 

@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "app/l10n/s.h"
 #include "app/meeting/ai/conf_aigc/conf_aigc_popup.h"
@@ -68,8 +69,16 @@ void ConfAIGCGuide::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF pill(0, 8, pillWidth(), 24);
-  QPainterPath shape;
-  shape.addRoundedRect(pill, 12, 12);
+  // A speech bubble: round but for the bottom left corner.
+  const double r = std::min(12.0, pill.width() / 2);
+  QPainterPath shape(pill.bottomLeft());
+  shape.lineTo(pill.left(), pill.top() + r);
+  shape.arcTo(QRectF(pill.left(), pill.top(), 2 * r, 2 * r), 180, -90);
+  shape.lineTo(pill.right() - r, pill.top());
+  shape.arcTo(QRectF(pill.right() - 2 * r, pill.top(), 2 * r, 2 * r), 90, -90);
+  shape.lineTo(pill.right(), pill.bottom() - r);
+  shape.arcTo(QRectF(pill.right() - 2 * r, pill.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
+  shape.closeSubpath();
   QLinearGradient fill(pill.topLeft(), pill.topRight());
   fill.setColorAt(0, QColor(0x1D, 0x40, 0x8A));
   fill.setColorAt(1, QColor(0x4C, 0x38, 0x8A));

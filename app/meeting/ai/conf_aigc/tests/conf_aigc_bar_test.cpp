@@ -150,6 +150,15 @@ TEST_F(ConfAigcBarTest, GuidePillEndsByAskingForContent) {
   EXPECT_EQ(guide->pillWidth(), ConfAIGCGuide::kMin);
   clock.runUntilIdle(ConfAIGCGuide::kGrowMs);
   EXPECT_EQ(guide->pillWidth(), ConfAIGCGuide::kFull);
+  // A bubble: the bottom left corner is square, the other three round.
+  QImage drawn(guide->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  guide->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  const int right = static_cast<int>(ConfAIGCGuide::kFull) - 1;
+  EXPECT_GT(drawn.pixelColor(0, 31).alpha(), 200) << "bottom left";
+  EXPECT_EQ(drawn.pixelColor(0, 8).alpha(), 0) << "top left";
+  EXPECT_EQ(drawn.pixelColor(right, 8).alpha(), 0) << "top right";
+  EXPECT_EQ(drawn.pixelColor(right, 31).alpha(), 0) << "bottom right";
   clock.runUntilIdle(ConfAIGCGuide::kStayMs + ConfAIGCGuide::kShrinkMs);
   settle();
   // No content yet: the guide stays.

@@ -80,6 +80,31 @@ TEST_F(ConfGuidePopupAiConclusionTest, CloseIconClosesAndViewViews) {
   EXPECT_FALSE(popup.isShown());
 }
 
+// The message and the View button sit on a lightly tinted panel under the
+// title line; the title line itself lies on the bare gradient.
+TEST_F(ConfGuidePopupAiConclusionTest, BodyLiesOnATintedPanelUnderTheTitleLine) {
+  ConfGuidePopupAiConclusion popup(root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss,
+                                   "Plan", [] {});
+  root->show();
+  popup.show(QRectF(500, 600, 46, 52));
+  settle();
+  QWidget* content = nullptr;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (w->objectName() == "ConfGuidePopupAiConclusion") content = w;
+  ASSERT_NE(content, nullptr);
+  QImage drawn(content->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  content->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  const int h = content->height();
+  // Inside the panel, left of the View button and below the message.
+  const QColor panel = drawn.pixelColor(10, h - 10);
+  EXPECT_GT(panel.alpha(), 0);
+  EXPECT_GT(panel.red(), 230);  // a white wash
+  // Left of the title line's animation, and the panel's own margin.
+  EXPECT_EQ(drawn.pixelColor(1, 20).alpha(), 0);
+  EXPECT_EQ(drawn.pixelColor(2, h / 2).alpha(), 0);
+}
+
 // Every kind's title fits its row whole in both languages, in the windows'
 // own fonts.
 TEST_F(ConfGuidePopupAiConclusionTest, TitleShowsWhole) {

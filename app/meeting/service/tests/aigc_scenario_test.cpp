@@ -303,6 +303,29 @@ TEST_F(AigcScenarioTest, TagEventsChangeTheFlagGroup) {
   EXPECT_EQ(aigc().tagList.size(), 1u);
 }
 
+TEST_F(AigcScenarioTest, TheTagQueryKeepsTheFlagGroupAndLogsTheAnswer) {
+  enter(kSelf);
+  minutesWeb.setTags(Json::parse(R"({"tags":[
+    {"tag":1,"items":[{"text_id":"3","user":{"uid":"10002"},"infos":[{"uid":"10002"}]}]},
+    {"tag":2,"items":[{"text_id":"5","user":{"uid":"10002"},"infos":[{"uid":"10003"}]}]}]})"));
+  run(aigc().queryAllTag());
+  settle();
+  const auto asked = paths();
+  const auto at = std::find(asked.begin(), asked.end(), "/record/getTag");
+  ASSERT_NE(at, asked.end());
+  EXPECT_EQ(minutesWeb.requests()[at - asked.begin()].body, R"({"cid":"770001","tag":[0],"refer":0})");
+  ASSERT_EQ(aigc().tagList.size(), 1u);
+  EXPECT_EQ(aigc().tagList[0].tag, 2);
+  EXPECT_TRUE(aigc().tagQueried);
+  bool answered = false, counted = false;
+  for (const auto& line : logLines()) {
+    answered = answered || line.find("queryTagList response 200 ") != std::string::npos;
+    counted = counted || line.find("tagList 1") != std::string::npos;
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(counted);
+}
+
 TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {
   enter(kSelf);
   runLive(record().smartRecordAction());

@@ -63,7 +63,8 @@ QCoro::Task<std::optional<Json>> ZelkMeetingAigcService::post(std::string path,
                                                               std::string body,
                                                               HttpHeadersList headers,
                                                               std::string name,
-                                                              std::optional<std::string> responseLabel) {
+                                                              std::optional<std::string> responseLabel,
+                                                              bool failuresAreErrors) {
   try {
     auto ask = NativeInfo::getServerUrl(webDomain, std::string(kBasePath) + path, configKey);
     const std::string url = co_await std::move(ask);
@@ -82,7 +83,11 @@ QCoro::Task<std::optional<Json>> ZelkMeetingAigcService::post(std::string path,
       co_return std::nullopt;
     co_return answer["data"];
   } catch (const std::exception& e) {
-    MeetingLog::info(kTag, MeetingContext::aigc, name + " request failed " + e.what());
+    const std::string line = name + " request failed " + e.what();
+    if (failuresAreErrors)
+      MeetingLog::error(kTag, MeetingContext::aigc, line);
+    else
+      MeetingLog::info(kTag, MeetingContext::aigc, line);
     co_return std::nullopt;
   }
 }

@@ -210,10 +210,12 @@ class ZelkMeetingAigcService : public ZelkMeetingBaseService {
   QCoro::Task<void> _processAigcScreenShotCompensate();
   // The body's "data" of a 200 answer whose "code" is 200; none otherwise.
   // Every answer is logged after `responseLabel` ("<name> response: " when
-  // none is given); errors on the way as "<name> request failed".
+  // none is given); errors on the way as "<name> request failed", at error
+  // level when `failuresAreErrors`, else as info.
   QCoro::Task<std::optional<Json>> post(std::string path, std::string configKey, std::string body,
                                         HttpHeadersList headers, std::string name,
-                                        std::optional<std::string> responseLabel = std::nullopt);
+                                        std::optional<std::string> responseLabel = std::nullopt,
+                                        bool failuresAreErrors = false);
   template <typename Fn>
   void each(Fn&& fn) const {
     const auto snapshot = listeners_;

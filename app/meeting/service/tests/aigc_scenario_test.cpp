@@ -269,6 +269,16 @@ TEST_F(AigcScenarioTest, AScreenshotIsUploadedRegisteredAndSummarised) {
   settle();
   EXPECT_EQ(heard->lines, (std::vector<std::string>{"shots 0 1 own", "shots 0 1", "shots 1 1"}));
   EXPECT_EQ(content().size(), 1u);  // one item per screenshot number
+  // Each screenshot request logs its answer under its own name.
+  for (const char* name : {"uploadScreenShot", "createScreenShot", "getSingleScreenShot",
+                           "getScreenShotList"}) {
+    const std::string line = std::string("[ScreenShot] ") + name + " request response 200";
+    const auto lines = logLines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(line) != std::string::npos; }),
+              lines.end())
+        << line;
+  }
 }
 
 TEST_F(AigcScenarioTest, TagEventsChangeTheFlagGroup) {

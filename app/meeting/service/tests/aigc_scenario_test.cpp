@@ -1,6 +1,8 @@
 // AI minutes and smart recording against the scenario world, the RTC
 // stand-in and the minutes' web endpoints on loopback: what the engine
 // sends, in order, and the states it reaches.
+#include <algorithm>
+
 #include "app/l10n/s.h"
 #include "app/meeting/channels/meeting_event_notifies.h"
 #include "app/meeting/model/config/voip_feature_config.h"

@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QFontMetricsF>
 #include <cmath>
+#include <vector>
 #include <memory>
 
 #include "app/l10n/message_service.h"
@@ -93,8 +95,7 @@ class ConclusionContent : public QWidget {
     paintGuidePanel(p, panelRect(), radius_);
     p.setFont(style_.font);
     p.setPen(style_.color);
-    const QRect body(12, 36, width() - 24, height() - 36 - 12 - 20 - 6);
-    p.drawText(body, Qt::TextWordWrap | Qt::AlignTop, message_);
+    paintMessage(p, QRectF(12, 36, width() - 24, height() - 36 - 12 - 20 - 6));
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(viewRect()), 10, 10);
@@ -111,6 +112,41 @@ class ConclusionContent : public QWidget {
   }
 
  private:
+  // At most three lines; what does not fit ends the third line with an ellipsis.
+  void paintMessage(QPainter& p, const QRectF& body) const {
+    QString text = message_;
+    text.replace('\n', QChar::LineSeparator);
+    QTextLayout layout(text, style_.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const double spacing = QFontMetricsF(style_.font).lineSpacing();
+    struct Shown { int start, length; };
+    std::vector<Shown> lines;
+    bool more = false;
+    layout.beginLayout();
+    for (;;) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(body.width());
+      if (static_cast<int>(lines.size()) == ConfGuidePopupAiConclusion::kMaxLines) {
+        more = true;
+        break;
+      }
+      lines.push_back({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    const QFontMetricsF metrics(style_.font);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      QString shown = text.mid(lines[i].start, lines[i].length);
+      if (more && i + 1 == lines.size())
+        shown = metrics.elidedText(text.mid(lines[i].start).simplified(), Qt::ElideRight,
+                                   body.width());
+      const QRectF row(body.x(), body.y() + i * spacing, body.width(), spacing);
+      p.drawText(row, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown.trimmed());
+    }
+  }
+
   QString title_, message_;
   TextStyle style_;
   double radius_;

@@ -4,6 +4,9 @@
 #include "app/meeting/ai/conf_aigc/conf_guide_popup_ai_conclusion.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <cmath>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -103,6 +106,37 @@ TEST_F(ConfGuidePopupAiConclusionTest, BodyLiesOnATintedPanelUnderTheTitleLine) 
   // Left of the title line's animation, and the panel's own margin.
   EXPECT_EQ(drawn.pixelColor(1, 20).alpha(), 0);
   EXPECT_EQ(drawn.pixelColor(2, h / 2).alpha(), 0);
+}
+
+// A message longer than three lines shows three, the third ending in an
+// ellipsis; nothing of a fourth line shows above the View button.
+TEST_F(ConfGuidePopupAiConclusionTest, LongMessageShowsThreeLines) {
+  language("zh");
+  ConfGuidePopupAiConclusion popup(root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss,
+                                   QString("word ").repeated(200), [] {});
+  root->show();
+  popup.show(QRectF(500, 600, 46, 52));
+  settle();
+  QWidget* content = nullptr;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (w->objectName() == "ConfGuidePopupAiConclusion") content = w;
+  ASSERT_NE(content, nullptr);
+  QImage drawn(content->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  content->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  const double spacing = QFontMetricsF(popup.textStyle.font).lineSpacing();
+  const int h = content->height();
+  const int panelAlpha = drawn.pixelColor(10, h - 10).alpha();
+  auto inked = [&](int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 12; x < content->width() - 12; ++x)
+        if (drawn.pixelColor(x, y).alpha() > panelAlpha + 60) ++count;
+    return count;
+  };
+  // The first line is inked; the band of a fourth line is not.
+  EXPECT_GT(inked(36, static_cast<int>(36 + spacing)), 0);
+  EXPECT_EQ(inked(static_cast<int>(std::ceil(36 + 3 * spacing)) + 1, h - 12 - 20 - 1), 0);
 }
 
 // Every kind's title fits its row whole in both languages, in the windows'

@@ -112,6 +112,12 @@ ConfAigcBar::ConfAigcBar(std::function<void()> onClose, bool independent,
   viewModel_->addListener([this, alive] {
     if (alive.lock()) rebuild();
   });
+  // In the main window the row follows the right panel: opening or closing
+  // it changes the room, so the row is laid out again.
+  if (!independent_ && toolBar)
+    toolBar->addListener([this, alive] {
+      if (alive.lock() && (!panelKnown_ || rightPanelOpen() != isRightPanelOpen_)) rebuild();
+    });
   HoverImageButton close;
   close.normalImage = close.hoverImage = close.downImage = kCloseImage;
   close.size = QSizeF(16, 16);
@@ -239,10 +245,11 @@ QWidget* ConfAigcBar::cellView(const AigcBarCell& cell) {
 void ConfAigcBar::rebuild() {
   clearRow();
   const bool panel = rightPanelOpen();
-  if (!independent_ && panel != isRightPanelOpen_) {
+  if (!independent_ && (!panelKnown_ || panel != isRightPanelOpen_)) {
     LogUtil::info(kTag, std::string("not independent, isRightPanelOpen:") + (panel ? "true" : "false"));
   }
   isRightPanelOpen_ = panel;
+  panelKnown_ = true;
   if (!viewModel_->hasData()) {
     if (!guide_) {
       std::weak_ptr<bool> alive = alive_;

@@ -4,6 +4,8 @@
 // icon strips and clicks; and the avatar's sources.
 #include "app/meeting/ai/conf_aigc/conf_aigc_popup_view.h"
 
+#include <QFile>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -90,6 +92,60 @@ TEST_F(ConfAigcPopupViewTest, DetailHeaderAndBodyByKind) {
   delete unknown;
   EXPECT_THROW(routes.build("conf_aigc_detail", Json{{"type", "qa"}}), FloatingPanelRouteError);
   EXPECT_THROW(routes.build("conf_aigc_more", Json::array()), FloatingPanelRouteError);
+}
+
+// A key point's header shows the speaker's photo in its round icon; the
+// other kinds show their asset icon.
+TEST_F(ConfAigcPopupViewTest, AKeyPointShowsTheSpeakersPhoto) {
+  auto* point = open<ConfAigcPopupView>(
+      "conf_aigc_detail",
+      param("point", itemJson("point", "Text", Json{{"headUrl", "http://h/a.png"}})));
+  ASSERT_NE(point, nullptr);
+  auto* photo = dynamic_cast<ZelkPersonAvatar*>(point->photo());
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(photo->source(), ZelkPersonAvatar::Source::network);
+  EXPECT_EQ(QRectF(photo->geometry()), point->iconRect());
+  EXPECT_EQ(point->iconRect().size(), QSizeF(14, 14));
+  delete point;
+  auto* plain = open<ConfAigcPopupView>("conf_aigc_detail", param("point", itemJson("point", "T")));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->photo(), nullptr);
+  delete plain;
+  auto* todo = open<ConfAigcPopupView>("conf_aigc_detail", param("todo", itemJson("todo", "T")));
+  ASSERT_NE(todo, nullptr);
+  EXPECT_EQ(todo->photo(), nullptr);
+  delete todo;
+}
+
+// A screenshot's thumbnail shows the placeholder when its picture cannot be
+// had, not the loading sign for ever; nothing once the picture is there.
+TEST_F(ConfAigcPopupViewTest, AScreenshotThatCannotLoadShowsThePlaceholder) {
+  QTemporaryDir dir;
+  const QString broken = dir.filePath("broken.png");
+  {
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+  }
+  const QString good = dir.filePath("good.png");
+  QImage picture(8, 8, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(good));
+  const QString placeholder = "images/meeting/aigc/conf_clip_placeholder.png";
+  struct Case {
+    Json extra;
+    QString sign;
+  };
+  for (const Case& c : std::vector<Case>{{Json::object(), placeholder},
+                                         {Json{{"fileUrl", broken.toStdString()}}, placeholder},
+                                         {Json{{"fileUrl", good.toStdString()}}, QString()}}) {
+    SCOPED_TRACE(c.extra.dump());
+    auto* view = open<ConfAigcPopupView>(
+        "conf_aigc_detail", param("screenShot", itemJson("screenShot", "Text", c.extra)));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->thumbnailSign(), c.sign);
+    delete view;
+  }
 }
 
 TEST_F(ConfAigcPopupViewTest, DetailLinkCallsTheOpenerAndLeavingCloses) {

@@ -196,6 +196,40 @@ TEST_F(ConfAigcPopupViewTest, MorePageReadsGroupsAndScrollsToTheLast) {
   delete view;
 }
 
+// The strip's pictures lie one over the other as the strip orders them: the
+// at sign over the avatar before it, the people count over the second face.
+TEST_F(ConfAigcPopupViewTest, RowStripPicturesOverlapInTheirOrder) {
+  auto point = [](int uid) {
+    return item("point", "p", Json{{"uid", uid}, {"headUrl", "http://h/" + std::to_string(uid)}});
+  };
+  // The view on top at a point of the row: the last child that covers it.
+  auto topAt = [](ConfPopupMoreItem& row, QPoint at) -> QWidget* {
+    QWidget* top = nullptr;
+    for (QObject* child : row.children()) {
+      auto* view = qobject_cast<QWidget*>(child);
+      if (view && view->geometry().contains(at)) top = view;
+    }
+    return top;
+  };
+  ConfPopupMoreItem few({point(1), point(2), item("todo", "t")}, "point", 0);
+  few.resize(280, 32);
+  ASSERT_EQ(few.iconViews().size(), 3u);
+  const int left = 280 - 10 - static_cast<int>(few.strip().width);
+  // x 11 to 16 of the strip: the second avatar and the at sign at 22 do not
+  // meet there; 22 to 27 is where the at sign covers the second avatar.
+  QWidget* over = topAt(few, QPoint(left + 24, 16));
+  ASSERT_NE(over, nullptr);
+  EXPECT_EQ(over, few.iconViews()[2]);
+  EXPECT_EQ(over->objectName(), "ConfPopupMoreItemPicture");
+
+  std::vector<AigcContentPtr> six;
+  for (int i = 1; i <= 6; ++i) six.push_back(point(i));
+  ConfPopupMoreItem many(six, "topic", 0);
+  many.resize(280, 32);
+  const int manyLeft = 280 - 10 - 38;
+  EXPECT_EQ(topAt(many, QPoint(manyLeft + 24, 16)), many.iconViews()[2]);
+}
+
 TEST_F(ConfAigcPopupViewTest, RowStripsByKindAndPeople) {
   auto point = [](int uid, const std::string& head) {
     return item("point", "p", Json{{"uid", uid}, {"headUrl", head}});

@@ -211,8 +211,11 @@ TEST_F(ConfAigcPopupViewTest, RowStripPicturesOverlapInTheirOrder) {
     }
     return top;
   };
-  ConfPopupMoreItem few({point(1), point(2), item("todo", "t")}, "point", 0);
+  root->show();
+  ConfPopupMoreItem few({point(1), point(2), item("todo", "t")}, "point", 0, root.get());
+  few.show();
   few.resize(280, 32);
+  settle();
   ASSERT_EQ(few.iconViews().size(), 3u);
   const int left = 280 - 10 - static_cast<int>(few.strip().width);
   // x 11 to 16 of the strip: the second avatar and the at sign at 22 do not
@@ -224,8 +227,10 @@ TEST_F(ConfAigcPopupViewTest, RowStripPicturesOverlapInTheirOrder) {
 
   std::vector<AigcContentPtr> six;
   for (int i = 1; i <= 6; ++i) six.push_back(point(i));
-  ConfPopupMoreItem many(six, "topic", 0);
+  ConfPopupMoreItem many(six, "topic", 0, root.get());
+  many.show();
   many.resize(280, 32);
+  settle();
   const int manyLeft = 280 - 10 - 38;
   EXPECT_EQ(topAt(many, QPoint(manyLeft + 24, 16)), many.iconViews()[2]);
 }

@@ -218,8 +218,7 @@ TEST_F(ConfAigcPopupViewTest, RowStripPicturesOverlapInTheirOrder) {
   settle();
   ASSERT_EQ(few.iconViews().size(), 3u);
   const int left = 280 - 10 - static_cast<int>(few.strip().width);
-  // x 11 to 16 of the strip: the second avatar and the at sign at 22 do not
-  // meet there; 22 to 27 is where the at sign covers the second avatar.
+  // The second avatar spans 11 to 27 of the strip, the at sign 22 to 38.
   QWidget* over = topAt(few, QPoint(left + 24, 16));
   ASSERT_NE(over, nullptr);
   EXPECT_EQ(over, few.iconViews()[2]);

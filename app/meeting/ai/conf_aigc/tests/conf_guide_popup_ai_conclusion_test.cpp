@@ -26,6 +26,22 @@ class ConfGuidePopupAiConclusionTest : public AigcViewsTest {
     S::load(Locale{code, {}, {}});
   }
   ~ConfGuidePopupAiConclusionTest() override { S::load(Locale{"en", {}, {}}); }
+  // Shows the pop-up and gives its content view, none when it is missing.
+  QWidget* shownContent(ConfGuidePopupAiConclusion& popup) {
+    root->show();
+    popup.show(QRectF(500, 600, 46, 52));
+    settle();
+    QWidget* content = nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>())
+      if (w->objectName() == "ConfGuidePopupAiConclusion") content = w;
+    return content;
+  }
+  static QImage drawnOf(QWidget* content) {
+    QImage drawn(content->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    content->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    return drawn;
+  }
 };
 
 TEST_F(ConfGuidePopupAiConclusionTest, TitleByKind) {
@@ -88,16 +104,9 @@ TEST_F(ConfGuidePopupAiConclusionTest, CloseIconClosesAndViewViews) {
 TEST_F(ConfGuidePopupAiConclusionTest, BodyLiesOnATintedPanelUnderTheTitleLine) {
   ConfGuidePopupAiConclusion popup(root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss,
                                    "Plan", [] {});
-  root->show();
-  popup.show(QRectF(500, 600, 46, 52));
-  settle();
-  QWidget* content = nullptr;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (w->objectName() == "ConfGuidePopupAiConclusion") content = w;
+  QWidget* content = shownContent(popup);
   ASSERT_NE(content, nullptr);
-  QImage drawn(content->size(), QImage::Format_ARGB32);
-  drawn.fill(Qt::transparent);
-  content->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QImage drawn = drawnOf(content);
   const int h = content->height();
   // Inside the panel, left of the View button and below the message.
   const QColor panel = drawn.pixelColor(10, h - 10);
@@ -114,16 +123,9 @@ TEST_F(ConfGuidePopupAiConclusionTest, LongMessageShowsThreeLines) {
   language("zh");
   ConfGuidePopupAiConclusion popup(root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss,
                                    QString("word ").repeated(200), [] {});
-  root->show();
-  popup.show(QRectF(500, 600, 46, 52));
-  settle();
-  QWidget* content = nullptr;
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (w->objectName() == "ConfGuidePopupAiConclusion") content = w;
+  QWidget* content = shownContent(popup);
   ASSERT_NE(content, nullptr);
-  QImage drawn(content->size(), QImage::Format_ARGB32);
-  drawn.fill(Qt::transparent);
-  content->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QImage drawn = drawnOf(content);
   const double spacing = QFontMetricsF(popup.textStyle.font).lineSpacing();
   const int h = content->height();
   const int panelAlpha = drawn.pixelColor(10, h - 10).alpha();

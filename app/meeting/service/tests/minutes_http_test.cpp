@@ -449,7 +449,8 @@ TEST_F(CaptionRecordsTest, AMarkIsAlwaysAManualMarkAndOnlyLogged) {
   EXPECT_TRUE(bodies[0]["timestamp"].is_number_integer());
   EXPECT_TRUE(logged(std::string("setupTag: url:")));
   EXPECT_TRUE(logged(std::string(kSetTag) + " code:200 param:"));
-  EXPECT_TRUE(logged(R"( headers:{"App-Key":"rec-key","Signature":")"));
+  EXPECT_TRUE(logged(R"( headers:{"App-Key":"rec-key","Timestamp":)"));
+  EXPECT_TRUE(logged(R"(,"Signature":")"));
   // Without a meeting nothing is sent.
   service().currentConf = nullptr;
   settle(smart->setupTag(1, ZelkSmartRecordTagType::manualMark, ZelkSmartRecordActionType::add));

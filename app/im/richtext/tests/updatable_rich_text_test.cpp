@@ -130,20 +130,24 @@ TEST_F(UpdatableRichTextTest, TheArrowTurnsUpWhileItsPanelIsOpen) {
   const std::string down = cardAssetPath(DropDownItem::kArrowDown);
   const std::string up = cardAssetPath(DropDownItem::kArrowUp);
   EXPECT_EQ(arrowOf(pieces)->imagePath, down);
+  // The bus hands a record on in a later turn of the loop.
   auto& bus = Api2FrontImpl::getEventBus();
   // Not drawn yet: nothing turns.
   bus.fire(DropDownStateEvent{"p1", true});
+  clock.runUntilIdle();
   EXPECT_TRUE(item->arrowDown());
   QWidget card;
   pieces.back().onPainted(&card, QRectF(10, 10, 12, 14));
   others.back().onPainted(&card, QRectF(40, 10, 12, 14));
   bus.fire(DropDownStateEvent{"p1", true});
+  clock.runUntilIdle();
   EXPECT_FALSE(item->arrowDown());
   EXPECT_EQ(arrowOf(pieces)->imagePath, up);
   EXPECT_EQ(arrowOf(others)->imagePath, down);
   // A rebuild keeps the arrow as it is.
   EXPECT_EQ(arrowOf(item->getDropDownSpanList(14, &logic))->imagePath, up);
   bus.fire(DropDownStateEvent{"p1", false});
+  clock.runUntilIdle();
   EXPECT_TRUE(item->arrowDown());
   EXPECT_EQ(arrowOf(pieces)->imagePath, down);
 }

@@ -275,11 +275,7 @@ TEST_F(AigcScenarioTest, AScreenshotIsUploadedRegisteredAndSummarised) {
   for (const char* name : {"uploadScreenShot", "createScreenShot", "getSingleScreenShot",
                            "getScreenShotList"}) {
     const std::string line = std::string("[ScreenShot] ") + name + " request response 200";
-    const auto lines = logLines();
-    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                           [&](const std::string& l) { return l.find(line) != std::string::npos; }),
-              lines.end())
-        << line;
+    EXPECT_TRUE(logged(line)) << line;
   }
 }
 
@@ -329,13 +325,8 @@ TEST_F(AigcScenarioTest, TheTagQueryKeepsTheFlagGroupAndLogsTheAnswer) {
   ASSERT_EQ(aigc().tagList.size(), 1u);
   EXPECT_EQ(aigc().tagList[0].tag, 2);
   EXPECT_TRUE(aigc().tagQueried);
-  bool answered = false, counted = false;
-  for (const auto& line : logLines()) {
-    answered = answered || line.find("queryTagList response 200 ") != std::string::npos;
-    counted = counted || line.find("tagList 1") != std::string::npos;
-  }
-  EXPECT_TRUE(answered);
-  EXPECT_TRUE(counted);
+  EXPECT_TRUE(logged("queryTagList response 200 "));
+  EXPECT_TRUE(logged("tagList 1"));
 }
 
 TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {

@@ -95,9 +95,10 @@ TEST_F(GalleryPageTest, TheHoverButtonPicksItsPicture) {
   // The picture is clipped to corners of radius 6.
   ASSERT_NE(off.picture(), nullptr);
   const QRegion shown = off.picture()->mask();
-  EXPECT_TRUE(shown.contains(QPoint(12, 20)));
-  EXPECT_TRUE(shown.contains(QPoint(12, 2)));
-  for (QPoint corner : {QPoint(0, 0), QPoint(23, 0), QPoint(0, 39), QPoint(23, 39)})
+  const int w = off.width(), h = off.height();
+  EXPECT_TRUE(shown.contains(QPoint(w / 2, h / 2)));
+  EXPECT_TRUE(shown.contains(QPoint(w / 2, 1)));
+  for (QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
     EXPECT_FALSE(shown.contains(corner)) << corner.x() << "," << corner.y();
 }
 

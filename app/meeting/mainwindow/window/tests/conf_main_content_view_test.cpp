@@ -471,7 +471,10 @@ TEST_F(ConfMainContentViewTest, TheCaptionsOverlayIsMadeOutsideTheServicesNotifi
   ASSERT_TRUE(area->messages());
   ASSERT_TRUE(area->pagesBar());
   // The howling notice lies under the captions.
-  auto* howling = area->findChild<HowlingSuppressingToastPage*>();
+  // The notice's class has no meta-object of its own: it is found by its C++ type.
+  HowlingSuppressingToastPage* howling = nullptr;
+  for (QObject* child : stack)
+    if (auto* page = dynamic_cast<HowlingSuppressingToastPage*>(child)) howling = page;
   ASSERT_TRUE(howling);
   EXPECT_LT(stack.indexOf(howling), stack.indexOf(area->subtitle()));
   EXPECT_EQ(area->subtitle()->geometry(), area->rect());

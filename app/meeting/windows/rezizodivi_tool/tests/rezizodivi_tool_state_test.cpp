@@ -313,29 +313,31 @@ TEST_F(RezizOdiviToolStateTest, TheMenusMessagesClearAndChangePermissions) {
 }
 
 TEST_F(RezizOdiviToolStateTest, ABadKeyStopsTheUpdateThereAndBadMessagesChangeNothing) {
-  // A bad key stops the update there, with an error for the engine's
-  // report; the keys before it stay applied.
-  update({{"selectTextType", 0}, {"selectLinesType", 9}, {"allowModify", true}});
-  EXPECT_EQ(tool->selectTextType, RezizOdiviTextType::small);
-  EXPECT_EQ(tool->_selectLinesType(), RezizOdiviLinesType::size_3);
+  // The keys are read in a fixed order (width, then shapes and text size,
+  // then the permissions); a bad key stops the update there, with an error
+  // for the engine's report, and the keys read before it stay applied.
+  const RezizOdiviTextType textBefore = tool->selectTextType;
+  update({{"selectLinesType", 0}, {"selectTextType", 9}, {"allowModify", true}});
+  EXPECT_EQ(tool->_selectLinesType(), RezizOdiviLinesType::size_1);
+  EXPECT_EQ(tool->selectTextType, textBefore);
   EXPECT_FALSE(tool->allowModify);
   ASSERT_EQ(uncaught.size(), 1u);
-  update({{"allowDisplay", true}, {"allowAdd", "yes"}, {"allowModify", true}});
-  EXPECT_TRUE(tool->allowDisplay);
-  EXPECT_FALSE(tool->allowAdd);
+  update({{"allowAdd", true}, {"allowModify", "yes"}, {"allowDisplay", true}});
+  EXPECT_TRUE(tool->allowAdd);
   EXPECT_FALSE(tool->allowModify);
+  EXPECT_FALSE(tool->allowDisplay);
   ASSERT_EQ(uncaught.size(), 2u);
   // Without an integer action, a menu's message is ignored.
   message({{"action", "0"}, {"selectTextType", 2}});
   message(Json::array({1, 2}));
-  EXPECT_EQ(tool->selectTextType, RezizOdiviTextType::small);
+  EXPECT_EQ(tool->selectTextType, textBefore);
   EXPECT_EQ(uncaught.size(), 2u);
   // Text that is no JSON reaches the error report; the state stays.
   DesktopEventBroadcast::fireNativeEvent(RezizOdiviToolStateChangeNotifier::kStateSyncEvent, "{oops");
   EXPECT_EQ(uncaught.size(), 3u);
   // Another engine command is not this model's.
   tool->toFrontCommand("white_board_other", toEncodable(Json{{"selectTextType", 3}}));
-  EXPECT_EQ(tool->selectTextType, RezizOdiviTextType::small);
+  EXPECT_EQ(tool->selectTextType, textBefore);
 }
 
 TEST_F(RezizOdiviToolStateTest, UndoAndRedoFollowTheSyncedSizes) {

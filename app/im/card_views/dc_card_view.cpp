@@ -988,6 +988,15 @@ void DCCardView::paintEvent(QPaintEvent*) {
   for (const auto& v : placed_) {
     if (v.node->rightFade) paintRightFade(p, v.rect);
   }
+  // Pieces that follow where they are drawn hear it after the frame.
+  for (const auto& v : placed_) {
+    if (!v.text) continue;
+    for (const auto& box : DCRichTextLayout::paintedPieces(*v.text, v.rect.width())) {
+      const auto& piece = v.text->pieces[static_cast<size_t>(box.piece)];
+      const QPointF origin = mapToGlobal(v.rect.topLeft() + QPointF(box.x, box.y));
+      piece.onPainted(this, QRectF(origin, QSizeF(box.w, box.h)));
+    }
+  }
 }
 
 void DCCardView::resizeEvent(QResizeEvent*) { relayout(); }

@@ -1,12 +1,15 @@
 #include "app/im/card_views/drop_down_item.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QWidget>
 
 #include "app/im/cards/card_events.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/text_link_util.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/event_bus.h"
 #include "app/services/log_util.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
@@ -18,6 +21,11 @@ constexpr char kTag[] = "DropDownItem";
 constexpr double kPanelWidth = 246;
 constexpr double kArrowSize = 12;
 
+double screenWidthOf(QWidget* view) {
+  const QScreen* screen = view && view->screen() ? view->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().width() : 1e6;
+}
+
 std::string number(const std::optional<double>& v) {
   if (!v) return "null";
   std::string s = std::to_string(*v);
@@ -27,6 +35,17 @@ std::string number(const std::optional<double>& v) {
 }
 
 }  // namespace
+
+// The arrow's look and the view that last drew it: the host's word that the
+// item's panel opened or closed turns the arrow and redraws that view.
+struct DropDownItem::Arrow {
+  bool down = true;
+  QPointer<QWidget> view;
+  std::vector<std::weak_ptr<DCViewNode>> nodes;
+  EventBus::Subscription visible;
+};
+
+bool DropDownItem::arrowDown() const { return !arrow_ || arrow_->down; }
 
 std::string DropDownRect::toString() const {
   return "DropDownRect{left: " + number(left) + ", bottom: " + number(bottom) + "}";
@@ -134,23 +153,46 @@ std::vector<DCInlinePiece> DropDownItem::getDropDownSpanList(double fontSize,
     out.push_back(std::move(p));
     i += n - 1;
   }
+  if (!arrow_) {
+    arrow_ = std::make_shared<Arrow>();
+    std::weak_ptr<Arrow> weak = arrow_;
+    const std::string id = popoverId.value_or("");
+    arrow_->visible = Api2FrontImpl::getEventBus().on<DropDownStateEvent>(
+        [weak, id](const DropDownStateEvent& e) {
+          auto a = weak.lock();
+          // Only an arrow on screen turns.
+          if (!a || e.popoverId != id || !a->view) return;
+          a->down = !e.visible;
+          const std::string image = cardAssetPath(a->down ? kArrowDown : kArrowUp);
+          std::erase_if(a->nodes, [](const auto& n) { return n.expired(); });
+          for (const auto& n : a->nodes)
+            if (auto node = n.lock()) node->imagePath = image;
+          a->view->update();
+        });
+  }
   auto arrow = std::make_shared<DCViewNode>();
   arrow->kind = "image";
   arrow->key = "dropdown_arrow_" + popoverId.value_or("");
-  arrow->imagePath = cardAssetPath("images/dynamic_card/dc_drop_down_arrow_down.png");
+  arrow->imagePath = cardAssetPath(arrow_->down ? kArrowDown : kArrowUp);
   arrow->imageFit = "contain";
+  std::erase_if(arrow_->nodes, [](const auto& n) { return n.expired(); });
+  arrow_->nodes.push_back(arrow);
+  // Every piece, text or arrow, widens the shared area to where it was drawn;
+  // the panel opens below it, kept on the screen.
+  std::weak_ptr<Arrow> weakArrow = arrow_;
+  auto painted = [rect = span.rect, weakArrow](QWidget* view, const QRectF& box) {
+    if (auto a = weakArrow.lock()) a->view = view;
+    rect->include(box.left(), box.bottom(), screenWidthOf(view));
+  };
+  for (auto& p : out) p.onPainted = painted;
   DCInlinePiece icon;
   icon.view = arrow;
   icon.viewWidth = kArrowSize;
   icon.viewHeight = kArrowSize + 2;
   icon.onTap = tap;
   icon.clickCursor = true;
+  icon.onPainted = painted;
   out.push_back(std::move(icon));
-  // Where the panel opens: below the pieces, kept on the screen.
-  auto rect = span.rect;
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const double screenWidth = screen ? screen->geometry().width() : 1e6;
-  if (auto r = DCUtils::getRect(arrow->key)) rect->include(r->left(), r->bottom(), screenWidth);
   return out;
 }
 

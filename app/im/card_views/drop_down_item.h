@@ -46,6 +46,9 @@ class DropDownSpan {
 
 class DropDownItem : public MixDataItem, public IDCAbilityUserInputProvider {
  public:
+  static constexpr char kArrowDown[] = "images/dynamic_card/dc_drop_down_arrow_down.png";
+  static constexpr char kArrowUp[] = "images/dynamic_card/dc_drop_down_arrow_up.png";
+
   using MixDataItem::MixDataItem;
   void createFromJsonObj(const nlohmann::ordered_json& object) override;
   // One piece per character of the text, then the arrow.
@@ -58,4 +61,11 @@ class DropDownItem : public MixDataItem, public IDCAbilityUserInputProvider {
   std::optional<int64_t> selectIndex;
   // The item's events ("select").
   std::shared_ptr<DCAttrEventBasic> attrs;
+  // The arrow points down unless the host says the item's panel is open;
+  // kept across builds of the text, as the arrow's view is.
+  bool arrowDown() const;
+
+ private:
+  struct Arrow;
+  std::shared_ptr<Arrow> arrow_;
 };

@@ -432,8 +432,7 @@ DCInlinePiece RichTextSpans::imageSpan(const DCImageItem& item, const DCTextStyl
       height =
           static_cast<int64_t>(static_cast<double>(width) / natural->width() * natural->height());
   }
-  if (width < 1) width = height;
-  if (height < 1) height = width;
+  // A side still unknown stays 0 until the picture's ratio gives it.
   DCInlinePiece p;
   p.view = node;
   p.viewWidth = static_cast<double>(width);

@@ -180,11 +180,14 @@ void SearchedGlobalEntity::sortDataList(int64_t tabId, std::vector<SearchedGloba
   for (auto& floor : floors) {
     std::vector<Json> items(floor.items.begin(), floor.items.end());
     if (floor.floorId == -1) {
-      // One key: the item's order, then a divider before the rest.
+      // A divider comes before the items without a match type whatever their
+      // order, the rest go by order. Against an item of another match type
+      // that alone would not be one order, so the dividers lead the floor and
+      // every other item follows by its order.
       auto key = [&](const Json& item) {
         auto type = item.find("match_type");
         const bool divider = type != item.end() && type->is_string() && *type == "divider";
-        return std::pair<int64_t, int>{whole(item, "order", -1), divider ? 0 : 1};
+        return std::pair<int, int64_t>{divider ? 0 : 1, whole(item, "order", -1)};
       };
       std::stable_sort(items.begin(), items.end(),
                        [&](const Json& a, const Json& b) { return key(a) < key(b); });

@@ -306,6 +306,35 @@ std::vector<DCRichTextLayout::PlacedInline> DCRichTextLayout::inlineViews(const 
   return out;
 }
 
+std::vector<DCRichTextLayout::PlacedInline> DCRichTextLayout::paintedPieces(
+    const DCRichText& text, double maxWidth) {
+  std::vector<PlacedInline> out;
+  bool wanted = false;
+  for (const auto& piece : text.pieces) wanted = wanted || static_cast<bool>(piece.onPainted);
+  if (!wanted) return out;
+  const Laid laid(text, maxWidth);
+  for (int li = 0; li < laid.shownLines() && !laid.lines().empty(); ++li) {
+    const auto& l = laid.lines()[li];
+    const double left = laid.lineX(l, laid.width());
+    const int lineEnd = l.line.textStart() + l.line.textLength();
+    for (size_t i = 0; i < text.pieces.size(); ++i) {
+      const auto& piece = text.pieces[i];
+      if (!piece.onPainted) continue;
+      const auto [from, to] = laid.built().ranges[i];
+      if (from < l.line.textStart() || from >= lineEnd) continue;
+      const double x = left + l.line.cursorToX(from);
+      if (!piece.isText()) {
+        out.push_back({static_cast<int>(i), x, l.y + (l.height - piece.viewHeight) / 2,
+                       piece.viewWidth, piece.viewHeight});
+      } else {
+        const double end = left + l.line.cursorToX(std::min(to, lineEnd));
+        out.push_back({static_cast<int>(i), x, l.y, end - x, l.height});
+      }
+    }
+  }
+  return out;
+}
+
 void DCRichTextLayout::paint(QPainter& painter, const DCRichText& text, double x, double y,
                              double width, const PaintView& paintView) {
   const Laid laid(text, width);

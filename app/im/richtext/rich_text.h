@@ -14,6 +14,7 @@
 
 class QFont;
 class QRectF;
+class QWidget;
 class QTextCharFormat;
 struct DCViewNode;
 class DCLiveText;
@@ -57,6 +58,9 @@ struct DCInlinePiece {
   std::function<void()> onHoverEnter, onHoverExit;
   // A press with the secondary mouse button (the menu target of a card).
   std::function<void()> onSecondaryPress;
+  // After every frame that drew the piece: the view that drew it and the
+  // piece's box on the screen.
+  std::function<void(QWidget* view, const QRectF& onScreen)> onPainted;
   // Inside a selection, an inline view counts as this one selected text.
   std::string selectionText;
   // The content item the piece was made from, as its index in the item
@@ -131,6 +135,9 @@ class DCRichTextLayout {
     double x, y, w, h;
   };
   static std::vector<PlacedInline> inlineViews(const DCRichText& text, double maxWidth);
+  // The box of every shown piece that has an `onPainted`, text runs too (a
+  // run broken over lines: its part on the first of them).
+  static std::vector<PlacedInline> paintedPieces(const DCRichText& text, double maxWidth);
   // The text as laid out (inline views one character each), its length, and
   // what a selection between two of its positions copies: the characters
   // without zero-width spaces, inline views by their selection text.

@@ -383,7 +383,12 @@ void ConfSubtitleManager::onSmartRecordListChangedForDesktop(const std::optional
     const auto it = id ? captions.find(*id) : captions.end();
     if (it == captions.end()) continue;
     subtitles.push_back(smart_record_desk_json::toDeskJson(it->second.get()));
-    names[std::to_string(it->second->speakerUid)] = shownName(*conference, it->second->speakerUid);
+    // Only a line's member has a name to pass; the window names the others
+    // as unknown.
+    if (const MemberPtr& member = it->second->member) {
+      const std::string name = member->_getShowName();
+      names[std::to_string(member->uid)] = name.empty() ? " " : name;
+    }
   }
   send("subtitle_load",
        {{"success", true}, {"subtitles", subtitles}, {"tagIds", _getTagIds()}, {"nameMap", names}});

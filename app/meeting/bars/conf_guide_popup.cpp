@@ -109,6 +109,15 @@ class CloseIcon : public PointerRegion {
 
 }  // namespace
 
+void paintGuidePanel(QPainter& painter, const QRectF& rect, double radius) {
+  QLinearGradient wash(rect.topLeft(), rect.bottomRight());
+  wash.setColorAt(0, QColor(255, 255, 255, 38));
+  wash.setColorAt(1, QColor(255, 255, 255, 13));
+  QPainterPath shape;
+  shape.addRoundedRect(rect, radius, radius);
+  painter.fillPath(shape, wash);
+}
+
 ConfGuidePopup::ConfGuidePopup(QWidget* context, ConfGuidePopupStyle style,
                                ConfGuidePopupOptions options)
     : arrowDirection(options.arrowDirection),

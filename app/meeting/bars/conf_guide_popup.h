@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 #include "app/shell/controls/text_style.h"
 #include "app/shell/view_key.h"
 #include "platform/engine/scheduler.h"
@@ -125,3 +127,7 @@ class ConfGuidePopup {
   // Lets callbacks from the entry find out that the pop-up is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The faint white wash that sets a guide's body apart on its gradient,
+// rounded by `radius`.
+void paintGuidePanel(QPainter& painter, const QRectF& rect, double radius);

@@ -94,12 +94,7 @@ class Panel : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient wash(0, 0, width(), height());
-    wash.setColorAt(0, QColor(255, 255, 255, 38));
-    wash.setColorAt(1, QColor(255, 255, 255, 13));
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), radius_, radius_);
-    p.fillPath(shape, wash);
+    paintGuidePanel(p, QRectF(rect()), radius_);
   }
 
  private:

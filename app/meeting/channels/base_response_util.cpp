@@ -36,11 +36,14 @@ std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& 
   if (text.empty()) return std::nullopt;
   const size_t blank = text.find("\r\n\r\n");
   const std::string headPart = blank == std::string::npos ? text : text.substr(0, blank);
-  const std::string body = blank == std::string::npos ? "" : trimmed(text.substr(blank + 4));
-  const auto lines = split(headPart, "\r\n");
+  // Without the empty line there is no body: every line is a head line.
+  std::optional<std::string> body;
+  if (blank != std::string::npos) body = trimmed(text.substr(blank + 4));
+  std::vector<std::string> lines = split(headPart, "\r\n");
+  for (auto& line : lines) line = trimmed(line);
   const auto first = split(lines.front(), " ");
   if (first.size() != 4) {
-    LogUtil::error(kTag, "createResponse error Response!");
+    LogUtil::waring(kTag, "createResponse error Response!");
     return std::nullopt;
   }
   BaseResponse r;
@@ -50,7 +53,7 @@ std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& 
   try {
     r.seq = decimalInteger(first[3], "sequence number");
   } catch (const SignallingFormatError&) {
-    LogUtil::error(kTag, "createResponse error Response!");
+    LogUtil::waring(kTag, "createResponse error Response!");
     return std::nullopt;
   }
   HeadMap heads;
@@ -59,7 +62,7 @@ std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& 
     // one ends the key.
     const size_t colon = lines[i].find(':');
     if (colon == std::string::npos) {
-      LogUtil::error(kTag, "protocol error, head line skipped");
+      LogUtil::waring(kTag, "协议错误！main form line");
       continue;
     }
     const std::string rawKey = lines[i].substr(0, colon);

@@ -220,7 +220,9 @@ void ConfRezizOdiviDrawingWidget::inputMethodEvent(QInputMethodEvent* event) {
   }
   if (preedit.empty()) return;
   composing_ = true;
-  int64_t base = preedit.size(), extent = preedit.size();
+  // Positions count UTF-16 units, as the input method's own do.
+  const int64_t units = event->preeditString().size();
+  int64_t base = units, extent = units;
   for (const auto& attribute : event->attributes()) {
     if (attribute.type == QInputMethodEvent::Cursor) {
       base = extent = attribute.start;

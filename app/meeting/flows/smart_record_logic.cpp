@@ -83,15 +83,29 @@ const Json* listAt(const Json& reply, const char* outer, const char* inner) {
   return &data[inner];
 }
 
+// What a signed POST went to, for its log line.
+struct SignedPost {
+  std::string url;
+  Json headers;
+};
+
 // A signed POST to the caption-records service; the reply's JSON body.
-QCoro::Task<Json> postSigned(std::string path, Json body, int64_t timestamp) {
+QCoro::Task<Json> postSigned(std::string path, Json body, int64_t timestamp,
+                             SignedPost* sent = nullptr) {
   auto ask = NativeInfo::getServerUrl(ZelkMeetingAigcService::webDomain,
                                       std::string(kRecordsPath) + path, kRecordsConfigKey);
   const std::string url = co_await std::move(ask);
+  const std::string signature = ZelkMeetingSmartRecordService::_signature(body, timestamp);
   HttpRequestOptions options;
   options.setHeader("App-Key", VoipAiMinutesConfig::ak);
   options.setHeader("Timestamp", std::to_string(timestamp));
-  options.setHeader("Signature", ZelkMeetingSmartRecordService::_signature(body, timestamp));
+  options.setHeader("Signature", signature);
+  if (sent) {
+    sent->url = url;
+    sent->headers = Json{{"App-Key", VoipAiMinutesConfig::ak},
+                         {"Timestamp", timestamp},
+                         {"Signature", signature}};
+  }
   auto call = HttpUtils::post(url, bounded_json::dump(body), options);
   const HttpResponse response = co_await std::move(call);
   const Json reply =
@@ -136,11 +150,14 @@ QCoro::Task<void> ZelkMeetingSmartRecordService::setupTag(int64_t textId, ZelkSm
                   {"tag", 2},
                   {"action", static_cast<int>(action)}};
   try {
-    auto post = postSigned("/ai-minutes/record/setTag", body, engine::now());
+    SignedPost sent;
+    auto post = postSigned("/ai-minutes/record/setTag", body, engine::now(), &sent);
     const Json reply = co_await std::move(post);
     MeetingLog::error(kTag, MeetingContext::smartRecord,
-                      "setupTag: code:" + std::to_string(valueOr<int64_t>(reply, "code", 0)) +
-                          " param:" + bounded_json::dump(body));
+                      "setupTag: url:" + sent.url +
+                          " code:" + std::to_string(valueOr<int64_t>(reply, "code", 0)) +
+                          " param:" + bounded_json::dump(body) +
+                          " headers:" + bounded_json::dump(sent.headers));
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::smartRecord,
                       std::string("setupTag: excepiton:") + e.what());
@@ -150,7 +167,10 @@ QCoro::Task<void> ZelkMeetingSmartRecordService::setupTag(int64_t textId, ZelkSm
 QCoro::Task<Json> ZelkMeetingSmartRecordService::queryTagList() {
   auto conference = currentConf();
   if (!conference || conference->cid == 0) {
-    MeetingLog::error(kTag, MeetingContext::smartRecord, "queryTagList: no meeting");
+    MeetingLog::error(
+        kTag, MeetingContext::smartRecord,
+        std::string("queryTagList: currentConf:") + (conference ? "set" : "null") +
+            " currentConf?.cid:" + (conference ? std::to_string(conference->cid) : "null"));
     co_return Json::object();
   }
   const Json body{{"cid", conference->cid}, {"tag", Json::array({0})}};
@@ -161,7 +181,10 @@ QCoro::Task<Json> ZelkMeetingSmartRecordService::queryTagList() {
 QCoro::Task<Json> ZelkMeetingSmartRecordService::queryRecordList(int64_t startTextId) {
   auto conference = currentConf();
   if (!conference || conference->cid == 0) {
-    MeetingLog::error(kTag, MeetingContext::smartRecord, "queryRecordList: no meeting");
+    MeetingLog::error(
+        kTag, MeetingContext::smartRecord,
+        std::string("queryRecordList: currentConf:") + (conference ? "set" : "null") +
+            " currentConf?.cid:" + (conference ? std::to_string(conference->cid) : "null"));
     co_return Json::object();
   }
   const Json body{{"cid", conference->cid},
@@ -205,7 +228,9 @@ void ZelkMeetingSmartRecordService::updateAsrRecordsMap(Conference& conference, 
     message->textId = decimalAt(entry, "text_id");
     message->speakerUid = decimalAt(entry, "uid");
     message->startTime = valueOr<int64_t>(entry, "start_timestamp", 0);
+    message->endTime = valueOr<int64_t>(entry, "end_timestamp", 0);
     message->asrText = valueOr<std::string>(entry, "text", "");
+    message->refinedText = valueOr<std::string>(entry, "refined_text", "");
     message->recordOpened = record.isRecording;
     message->confBeginTime = record.beginTime.value_or(0);
     message->endFlag = true;
@@ -236,8 +261,11 @@ void ZelkMeetingSmartRecordService::_parseTagItems(Conference& conference, const
       message = std::make_shared<ZelkSmartRecordMessage>();
       message->textId = textId;
       message->speakerUid = decimalAt(item["user"], "uid");
+      // A tag item knows its line's start only: it is its end as well.
       message->startTime = valueOr<int64_t>(item, "start_timestamp", 0);
+      message->endTime = message->startTime;
       message->asrText = valueOr<std::string>(item, "text", "");
+      message->refinedText = valueOr<std::string>(item, "refined_text", "");
       message->recordOpened = record.isRecording;
       message->confBeginTime = record.beginTime.value_or(0);
     }

@@ -62,7 +62,9 @@ QCoro::Task<std::optional<Json>> ZelkMeetingAigcService::post(std::string path,
                                                               std::string configKey,
                                                               std::string body,
                                                               HttpHeadersList headers,
-                                                              std::string name) {
+                                                              std::string name,
+                                                              std::optional<std::string> responseLabel,
+                                                              bool failuresAreErrors) {
   try {
     auto ask = NativeInfo::getServerUrl(webDomain, std::string(kBasePath) + path, configKey);
     const std::string url = co_await std::move(ask);
@@ -71,8 +73,8 @@ QCoro::Task<std::optional<Json>> ZelkMeetingAigcService::post(std::string path,
     auto call = HttpUtils::post(url, body, options);
     const HttpResponse response = co_await std::move(call);
     MeetingLog::info(kTag, MeetingContext::aigc,
-                     name + " response: " + std::to_string(response.statusCode) + " " +
-                         response.body.substr(0, 2000));
+                     responseLabel.value_or(name + " response: ") +
+                         std::to_string(response.statusCode) + " " + response.body.substr(0, 2000));
     if (response.statusCode != 200) co_return std::nullopt;
     const Json answer =
         response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
@@ -81,7 +83,11 @@ QCoro::Task<std::optional<Json>> ZelkMeetingAigcService::post(std::string path,
       co_return std::nullopt;
     co_return answer["data"];
   } catch (const std::exception& e) {
-    MeetingLog::info(kTag, MeetingContext::aigc, name + " request failed " + e.what());
+    const std::string line = name + " request failed " + e.what();
+    if (failuresAreErrors)
+      MeetingLog::error(kTag, MeetingContext::aigc, line);
+    else
+      MeetingLog::info(kTag, MeetingContext::aigc, line);
     co_return std::nullopt;
   }
 }

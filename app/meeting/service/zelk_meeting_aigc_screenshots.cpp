@@ -142,7 +142,8 @@ QCoro::Task<std::optional<ScreenShotListResData>> ZelkMeetingAigcService::p_getS
   auto headers = getOptions(engine::now(), body);
   headers.emplace_back("Content-Type", "application/json");
   auto call = post("/ai-minutes/aigc/screenshot/list", "aigc_screenshot_list",
-                   bounded_json::dump(body), headers, "[ScreenShot] getScreenShotList");
+                   bounded_json::dump(body), headers, "[ScreenShot] getScreenShotList",
+                   "[ScreenShot] getScreenShotList request response ", true);
   const auto data = co_await std::move(call);
   if (!data) co_return std::nullopt;
   try {
@@ -161,7 +162,8 @@ QCoro::Task<std::optional<ScreenShotSingleResData>> ZelkMeetingAigcService::p_ge
   auto headers = getOptions(engine::now(), body);
   headers.emplace_back("Content-Type", "application/json");
   auto call = post("/ai-minutes/aigc/screenshot/single", "aigc_screenshot_single",
-                   bounded_json::dump(body), headers, "[ScreenShot] getSingleScreenShot");
+                   bounded_json::dump(body), headers, "[ScreenShot] getSingleScreenShot",
+                   "[ScreenShot] getSingleScreenShot request response ", true);
   const auto data = co_await std::move(call);
   if (!data || !data->is_object()) co_return std::nullopt;
   try {
@@ -179,7 +181,8 @@ QCoro::Task<std::optional<ScreenShotCreateResData>> ZelkMeetingAigcService::p_cr
   auto headers = getOptions(timestamp, body);
   headers.emplace_back("Content-Type", "application/json");
   auto call = post("/ai-minutes/aigc/screenshot/create", "aigc_screenshot_create",
-                   bounded_json::dump(body), headers, "[ScreenShot] createScreenShot");
+                   bounded_json::dump(body), headers, "[ScreenShot] createScreenShot",
+                   "[ScreenShot] createScreenShot request response ", true);
   const auto data = co_await std::move(call);
   if (!data || !data->is_object()) co_return std::nullopt;
   ScreenShotCreateResData out;
@@ -216,7 +219,8 @@ QCoro::Task<std::optional<UploadResData>> ZelkMeetingAigcService::p_uploadScreen
   HttpHeadersList headers = getOptions(timestamp, Json{{"isOcr", "false"}});
   headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
   auto call = post("/ai-minutes/file/upload", "file_upload", body, headers,
-                   "[ScreenShot] uploadScreenShot");
+                   "[ScreenShot] uploadScreenShot",
+                   "[ScreenShot] uploadScreenShot request response ", true);
   const auto data = co_await std::move(call);
   if (!data || !data->is_object()) co_return std::nullopt;
   try {

@@ -209,9 +209,13 @@ class ZelkMeetingAigcService : public ZelkMeetingBaseService {
   QCoro::Task<void> _processAigcScreenShot(int64_t uid, int64_t ctime);
   QCoro::Task<void> _processAigcScreenShotCompensate();
   // The body's "data" of a 200 answer whose "code" is 200; none otherwise.
-  // Errors on the way are logged as "<name> request failed".
+  // Every answer is logged after `responseLabel` ("<name> response: " when
+  // none is given); errors on the way as "<name> request failed", at error
+  // level when `failuresAreErrors`, else as info.
   QCoro::Task<std::optional<Json>> post(std::string path, std::string configKey, std::string body,
-                                        HttpHeadersList headers, std::string name);
+                                        HttpHeadersList headers, std::string name,
+                                        std::optional<std::string> responseLabel = std::nullopt,
+                                        bool failuresAreErrors = false);
   template <typename Fn>
   void each(Fn&& fn) const {
     const auto snapshot = listeners_;

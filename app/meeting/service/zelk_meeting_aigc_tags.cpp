@@ -19,7 +19,7 @@ QCoro::Task<std::optional<ZelkMeetingTagData>> ZelkMeetingAigcService::queryTagL
   auto headers = getOptions(engine::now(), body);
   headers.emplace_back("Content-Type", "application/json");
   auto call = post("/ai-minutes/record/getTag", "aigc_tag", bounded_json::dump(body), headers,
-                   "queryTagList");
+                   "queryTagList", "queryTagList response ");
   const auto data = co_await std::move(call);
   if (!data) co_return std::nullopt;
   try {

@@ -9,6 +9,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/toast_util.h"
+#include "platform/engine/future.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ QCoro::Task<std::optional<MeetingDetailEntity>> ZelkMeetingDetailLogic::getMeeti
   auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>();
   std::optional<MeetingQueryInfo> answer;
   if (booking) {
-    auto ask = booking->getBookMeetingDetail(conference, getAdaminUser());
+    const std::optional<User> admin = co_await getAdaminUser();
+    auto ask = booking->getBookMeetingDetail(conference, admin);
     answer = co_await std::move(ask);
   }
   if (!answer) {
@@ -46,19 +48,27 @@ QCoro::Task<std::optional<MeetingDetailEntity>> ZelkMeetingDetailLogic::getMeeti
   co_return MeetingDetailEntity::fromMeetingQueryInfo(*answer);
 }
 
-std::optional<User> ZelkMeetingDetailLogic::getAdaminUser() {
+QCoro::Task<std::optional<User>> ZelkMeetingDetailLogic::getAdaminUser() {
   auto conference = currentConference();
-  if (!conference || conference->isMeeting || !conference->hostMember) return std::nullopt;
+  if (!conference || conference->isMeeting || !conference->hostMember) co_return std::nullopt;
   const MemberPtr host = conference->hostMember;
-  std::optional<User> user = MeetingUserDirectory::current().cacheUserWithUid(host->uid);
+  auto& directory = MeetingUserDirectory::current();
+  std::optional<User> user = directory.cacheUserWithUid(host->uid);
+  if (!user) {
+    engine::Completer<std::vector<User>> asked;
+    directory.userWithUidList({host->uid},
+                              [asked](std::vector<User> users) { asked.complete(std::move(users)); });
+    for (User& found : co_await asked.future())
+      if (found.imid == host->uid) user = std::move(found);
+  }
   if (!user) {
     info("no user for the host, named after the member");
     User made;
     made.imid = host->uid;
     made.displayName = host->_getShowName();
-    return made;
+    co_return made;
   }
-  if (!user->staffName) return user;
+  if (!user->staffName) co_return user;
   user->displayName = user->staffName;
   if (user->displayName->empty()) {
     info("no staff name, the nickname stands in");
@@ -68,5 +78,14 @@ std::optional<User> ZelkMeetingDetailLogic::getAdaminUser() {
     info("no nickname, the account stands in");
     user->displayName = user->account;
   }
-  return user;
+  co_return user;
+}
+
+QCoro::Task<std::optional<BookMeetingDocResponse>>
+ZelkMeetingDetailLogic::queryConfFileAndSummaryInfo() {
+  if (!currentConference()) co_return std::nullopt;
+  const std::optional<User> admin = co_await getAdaminUser();
+  auto booking = ZelkMeetingModuleCenter::shared().read<ZelkBookMeetingService>();
+  if (!booking) co_return std::nullopt;
+  co_return co_await booking->getMeetingDocInfo(admin);
 }

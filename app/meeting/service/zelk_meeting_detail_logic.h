@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "app/meeting/model/data/book_meeting_records.h"
 #include "app/meeting/model/data/meeting_detail_entity.h"
 #include "app/services/host_api/host_api_records.h"
 
@@ -22,6 +23,9 @@ class ZelkMeetingDetailLogic {
   // The user to name as the admin of a call: its host member's, with a
   // display name from the staff name, else the nickname, else the account.
   // None without a conference, for a meeting, or without a host member.
-  // Read from the meeting's user directory, which holds what the host told.
-  static std::optional<User> getAdaminUser();
+  // From the meeting's user directory: its cache, else asked of the host.
+  static QCoro::Task<std::optional<User>> getAdaminUser();
+  // The booked meeting's files and summary information, asked with that
+  // admin; none without a conference or a booking service.
+  static QCoro::Task<std::optional<BookMeetingDocResponse>> queryConfFileAndSummaryInfo();
 };

@@ -122,13 +122,19 @@ engine::Future<QImage> FirstFrameImage::_fetchFirstFrame(const ImageSourceRef& i
 void FirstFrameImage::rebuild() {
   const std::optional<QString> key = getImageKey(image_);
   shown_ = QImage();
+  failed_ = false;
   if (useCache_ && key) {
     if (auto cached = FirstFrameCache::instance().get(*key)) shown_ = *cached;
   }
   auto future = _fetchFirstFrame(image_);
   std::weak_ptr<bool> alive = alive_;
   future.onComplete([this, alive, future] {
-    if (alive.expired() || future.hasError()) return;
+    if (alive.expired()) return;
+    if (future.hasError()) {
+      failed_ = true;
+      if (onFailed) onFailed();
+      return;
+    }
     shown_ = future.get();
     update();
   });

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -64,6 +65,10 @@ class FirstFrameImage : public QWidget {
   engine::Future<QImage> _fetchFirstFrame(const ImageSourceRef& image);
   // The frame shown now (null while none).
   const QImage& shownFrame() const { return shown_; }
+  // The last fetch came to no picture (unreadable, unsupported, not there).
+  bool failed() const { return failed_; }
+  // Run when a fetch that did not finish at once fails.
+  std::function<void()> onFailed;
   int fetchCount() const { return fetchCount_; }
 
  protected:
@@ -75,6 +80,7 @@ class FirstFrameImage : public QWidget {
   BoxFit fit_;
   bool useCache_;
   QImage shown_;
+  bool failed_ = false;
   int fetchCount_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

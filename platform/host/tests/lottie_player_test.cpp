@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -200,8 +201,40 @@ TEST_F(LottiePlayerTest, TheRedPulseComesBackAfterASecond) {
   for (int i = 0; i < LottiePlayer::kTicksPerSecond / 2; ++i) player.tick();
   const QColor again = sent.back().frame.pixelColor(60, 14);
   EXPECT_GT(first.red(), 200);
-  EXPECT_GT(middle.green(), first.green() + 40);  // the lighter glow at its height
-  EXPECT_NEAR(again.green(), first.green(), 3);
+  EXPECT_GT(middle.alpha(), first.alpha() + 15);  // the deeper tint at its height
+  EXPECT_NEAR(again.alpha(), first.alpha(), 3);
+}
+
+// The share bar's timer draws its red digits (#F96355) over this animation
+// on the bar's dark strip (#292A2B): at every frame they keep a contrast of
+// at least 3:1 under the digits, so "00:04" reads.
+TEST_F(LottiePlayerTest, TheRedDigitsReadOverTheRedDanceAtEveryFrame) {
+  auto luminance = [](QColor c) {
+    auto lin = [](double v) {
+      v /= 255;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+  };
+  const QColor digit(0xF9, 0x63, 0x55);
+  const char* path = "images/meeting/titlebar/meetingTemplate/mt_title_bg_red_dance.json";
+  // A 60 by 20 timer, drawn at twice its size: the digits sit in the middle
+  // 10 of its height.
+  ASSERT_TRUE(std::holds_alternative<int64_t>(player.start(1, 1, path, 60, 20)));
+  for (int i = 0; i < LottiePlayer::kTicksPerSecond; ++i) player.tick();
+  ASSERT_GT(sent.size(), 10u);
+  double worst = 100;
+  for (const Sent& s : sent) {
+    QImage onStrip(s.frame.size(), QImage::Format_ARGB32);
+    onStrip.fill(QColor(0x29, 0x2A, 0x2B));
+    QPainter(&onStrip).drawImage(0, 0, s.frame);
+    for (int y = 10; y < 30; y += 4)
+      for (int x = 20; x < 100; x += 8) {
+        const double a = luminance(digit), b = luminance(onStrip.pixelColor(x, y));
+        worst = std::min(worst, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+      }
+  }
+  EXPECT_GE(worst, 3.0);
 }
 
 // The waiting room's opening runs through once and stays on its settled ring
@@ -270,7 +303,7 @@ TEST_F(LottiePlayerTest, FramesWaitForTheEngineAndTheNewestGoes) {
   ASSERT_EQ(sent.size(), 2u);
   const QColor middle =
       sent[0].texture == loop ? sent[0].frame.pixelColor(60, 14) : sent[1].frame.pixelColor(60, 14);
-  EXPECT_GT(middle.green(), first.green() + 40);  // the glow at its height, not the first frame
+  EXPECT_GT(middle.alpha(), first.alpha() + 15);  // the tint at its height, not the first frame
   // The opening ends while the engine is busy: its last frame still goes, once.
   open = false;
   for (int i = 0; i < 2 * LottiePlayer::kTicksPerSecond; ++i) gated.tick();

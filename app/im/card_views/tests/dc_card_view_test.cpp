@@ -198,6 +198,45 @@ TEST_F(DCCardViewTest, TapsReachTheInnermostHandlerAndRectsArePublished) {
   EXPECT_TRUE(view.placedViews().empty());
 }
 
+// A piece that follows where it is drawn hears its screen box after every
+// frame that drew it, text runs and inline views alike.
+TEST_F(DCCardViewTest, PaintedPiecesHearTheirScreenBoxAfterEachFrame) {
+  auto node = std::make_shared<DCViewNode>();
+  node->kind = "richtext";
+  node->key = "painted";
+  node->richText = std::make_shared<DCRichText>();
+  std::vector<std::pair<QWidget*, QRectF>> heard;
+  auto listen = [&](QWidget* v, const QRectF& box) { heard.emplace_back(v, box); };
+  DCInlinePiece before{"ab", {}};
+  DCInlinePiece run{"c", {}};
+  run.onPainted = listen;
+  DCInlinePiece icon;
+  icon.view = std::make_shared<DCViewNode>();
+  icon.view->kind = "image";
+  icon.viewWidth = 12;
+  icon.viewHeight = 14;
+  icon.onPainted = listen;
+  node->richText->pieces = {before, run, icon};
+  view.setRoot(column(node));
+  view.resize(kCardWidth, view.heightForWidth(kCardWidth));
+  view.show();
+  picture();
+  const auto* text = placed("painted");
+  ASSERT_TRUE(text);
+  ASSERT_GE(heard.size(), 2u);
+  const QPointF origin = view.mapToGlobal(text->rect.topLeft());
+  EXPECT_EQ(heard[0].first, &view);
+  // "c" follows "ab" on the first line; the arrow follows "c".
+  EXPECT_GT(heard[0].second.left(), origin.x());
+  EXPECT_NEAR(heard[0].second.top(), origin.y(), 0.5);
+  EXPECT_GT(heard[0].second.width(), 0);
+  EXPECT_NEAR(heard[1].second.left(), heard[0].second.right(), 0.5);
+  EXPECT_EQ(heard[1].second.size(), QSizeF(12, 14));
+  const size_t once = heard.size();
+  picture();
+  EXPECT_EQ(heard.size(), 2 * once) << "again after the next frame";
+}
+
 TEST_F(DCCardViewTest, HoverEnterAndExitFollowThePointer) {
   auto root = std::make_shared<DCViewNode>();
   root->kind = "column";

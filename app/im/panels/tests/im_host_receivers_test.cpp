@@ -163,7 +163,8 @@ TEST_F(ImHostReceiversTest, SearchFloorsSortByOrderAndTheirItemsByTheirRules) {
   const Json floors = Json::parse(R"([
     {"order":2,"floor_id":5,"can_load_more":true,"items":[{"startTime":1},{"startTime":9},{}]},
     {"order":1,"floor_id":-1,"can_load_more":false,"items":[
-      {"order":3,"id":"a"},{"order":1,"id":"b"},{"order":1,"match_type":"divider","id":"d"},{"id":"n"}]}])");
+      {"order":3,"id":"a"},{"order":1,"id":"b"},{"order":1,"match_type":"divider","id":"d"},{"id":"n"},
+      {"order":0,"match_type":"contact","id":"c"}]}])");
   auto ids = [](const SearchedGlobalEntity& f, const char* key) {
     std::vector<Json> out;
     for (const auto& item : f.items) out.push_back(item.value(key, Json()));
@@ -172,7 +173,9 @@ TEST_F(ImHostReceiversTest, SearchFloorsSortByOrderAndTheirItemsByTheirRules) {
   auto sorted = SearchedGlobalEntity::changeDataList(3, floors);
   ASSERT_EQ(sorted.size(), 2u);
   EXPECT_EQ(sorted[0].floorId, -1);
-  EXPECT_EQ(ids(sorted[0], "id"), (std::vector<Json>{"n", "d", "b", "a"}));
+  // The divider before the item without a match type (whose order, absent,
+  // is lower); the others by order, the contact after the divider too.
+  EXPECT_EQ(ids(sorted[0], "id"), (std::vector<Json>{"d", "n", "c", "b", "a"}));
   EXPECT_EQ(sorted[0].items[0]["global_floor_id"], -1);
   EXPECT_EQ(ids(sorted[1], "startTime"), (std::vector<Json>{1, 9, Json()}));
   // Tab 7 orders every floor's items latest first.

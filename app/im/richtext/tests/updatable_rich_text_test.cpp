@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QWidget>
+
 #include "app/im/card_views/drop_down_item.h"
+#include "app/im/cards/card_events.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/cards/idc_ability_rich_text.h"
 #include "app/services/api2_front_impl.h"
 #include "card_fixture.h"
 
@@ -66,19 +71,33 @@ TEST_F(UpdatableRichTextTest, DropDownAnswerForItsPopoverIsAppliedAndSubmitted) 
   EXPECT_FALSE(chosen->getUserInput()) << "nothing chosen yet";
 
   // A tap asks the host's panel; its answer names our popover.
-  host.answerHostEvent("dc_action", [](const Front2NAMessage& m) {
-    const auto request = json::parse(*m.params);
-    EXPECT_EQ(request["action"], "show_drop_down_selector");
-    return Value(
-        std::string(R"({"popoverId":"p1","text":"second","selectIndex":1,"select":{"a":1}})"));
-  });
   std::vector<DropDownSelectEvent> fired;
   auto sub = Api2FrontImpl::getEventBus().on<DropDownSelectEvent>(
       [&](const DropDownSelectEvent& e) { fired.push_back(e); });
+  std::vector<json> asked;
+  host.answerHostEvent("dc_action", [&](const Front2NAMessage& m) {
+    const auto request = json::parse(*m.params);
+    EXPECT_EQ(request["action"], "show_drop_down_selector");
+    asked.push_back(request);
+    return Value(
+        std::string(R"({"popoverId":"p1","text":"second","selectIndex":1,"select":{"a":1}})"));
+  });
   const auto pieces = chosen->getDropDownSpanList(14, &logic);
   ASSERT_EQ(pieces.size(), 4u) << "three characters and the arrow";
+  // Drawn as a card view would: each piece gives its screen box, the
+  // characters at 100, 114 and 128, the arrow, a little higher, after them.
+  QWidget card;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(pieces[i].onPainted);
+    pieces[i].onPainted(&card, QRectF(100 + 14 * i, 20, 14, 20));
+  }
+  ASSERT_TRUE(pieces[3].onPainted);
+  pieces[3].onPainted(&card, QRectF(142, 23, 12, 14));
   pieces.back().onTap();
   clock.runUntilIdle();
+  ASSERT_EQ(asked.size(), 1u);
+  // The panel opens below the pieces, from their left (less 10 and 6).
+  EXPECT_EQ(asked[0]["action_data"]["position"], (json{{"left", 90.0}, {"top", 34.0}}));
   ASSERT_EQ(fired.size(), 1u);
   EXPECT_EQ(fired[0].popoverId, "p1");
   EXPECT_EQ(fired[0].selectIndex, 1);
@@ -98,6 +117,39 @@ TEST_F(UpdatableRichTextTest, DropDownAnswerForItsPopoverIsAppliedAndSubmitted) 
   rebuilt->getDropDownSpanList(14, &logic);
   EXPECT_EQ(rebuilt->text, "second");
   EXPECT_EQ(rebuilt->selectIndex, 1);
+}
+
+// The host tells when an item's panel opens and closes: the arrow of an
+// item on screen turns up and back down; other items' arrows stay.
+TEST_F(UpdatableRichTextTest, TheArrowTurnsUpWhileItsPanelIsOpen) {
+  auto item = dropDown("p1", "ab");
+  auto other = dropDown("p2", "cd");
+  auto arrowOf = [](const std::vector<DCInlinePiece>& pieces) { return pieces.back().view; };
+  const auto pieces = item->getDropDownSpanList(14, &logic);
+  const auto others = other->getDropDownSpanList(14, &logic);
+  const std::string down = cardAssetPath(DropDownItem::kArrowDown);
+  const std::string up = cardAssetPath(DropDownItem::kArrowUp);
+  EXPECT_EQ(arrowOf(pieces)->imagePath, down);
+  // The bus hands a record on in a later turn of the loop.
+  auto& bus = Api2FrontImpl::getEventBus();
+  // Not drawn yet: nothing turns.
+  bus.fire(DropDownStateEvent{"p1", true});
+  clock.runUntilIdle();
+  EXPECT_TRUE(item->arrowDown());
+  QWidget card;
+  pieces.back().onPainted(&card, QRectF(10, 10, 12, 14));
+  others.back().onPainted(&card, QRectF(40, 10, 12, 14));
+  bus.fire(DropDownStateEvent{"p1", true});
+  clock.runUntilIdle();
+  EXPECT_FALSE(item->arrowDown());
+  EXPECT_EQ(arrowOf(pieces)->imagePath, up);
+  EXPECT_EQ(arrowOf(others)->imagePath, down);
+  // A rebuild keeps the arrow as it is.
+  EXPECT_EQ(arrowOf(item->getDropDownSpanList(14, &logic))->imagePath, up);
+  bus.fire(DropDownStateEvent{"p1", false});
+  clock.runUntilIdle();
+  EXPECT_TRUE(item->arrowDown());
+  EXPECT_EQ(arrowOf(pieces)->imagePath, down);
 }
 
 TEST_F(UpdatableRichTextTest, AnswerForAnotherPopoverIsIgnored) {
@@ -169,6 +221,24 @@ TEST_F(UpdatableRichTextTest, TagsFollowAllOtherPiecesAndMoreLinksTruncate) {
   // A text that fits shows no more link.
   auto fits = view({text("short"), more}, 2);
   EXPECT_EQ(fits->content(200).plainText(), "short");
+}
+
+TEST_F(UpdatableRichTextTest, ASizelessImageTakesTheLineHeightAndItsWidthOnlyFromThePicture) {
+  const std::string url = "https://img.example/sizeless.png";
+  auto image = std::make_shared<DCImageItem>("img");
+  image->createFromJsonObj(json{{"url", url}});
+  const DCTextStyle style;  // size 14
+  const auto line = static_cast<int64_t>(QFontMetricsF(style.font()).height());
+  ASSERT_GT(line, 0);
+  // Before the picture is known the width stays 0.
+  auto before = RichTextSpans::imageSpan(*image, style, std::nullopt);
+  EXPECT_EQ(before.viewHeight, line);
+  EXPECT_EQ(before.viewWidth, 0);
+  // Once loaded, the width follows the picture's ratio (2:1 here).
+  DynamicEngineLogic::getInstance().saveOrUpdateCache("ratio_" + url, json{{"ratio", 2.0}});
+  auto after = RichTextSpans::imageSpan(*image, style, std::nullopt);
+  EXPECT_EQ(after.viewHeight, line);
+  EXPECT_EQ(after.viewWidth, line * 2);
 }
 
 TEST_F(UpdatableRichTextTest, TruncationCutsThePieceBeforeTheCut) {

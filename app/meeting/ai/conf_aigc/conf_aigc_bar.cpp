@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "app/l10n/s.h"
 #include "app/meeting/ai/conf_aigc/conf_aigc_popup.h"
@@ -68,8 +69,16 @@ void ConfAIGCGuide::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF pill(0, 8, pillWidth(), 24);
-  QPainterPath shape;
-  shape.addRoundedRect(pill, 12, 12);
+  // A speech bubble: round but for the bottom left corner.
+  const double r = std::min(12.0, pill.width() / 2);
+  QPainterPath shape(pill.bottomLeft());
+  shape.lineTo(pill.left(), pill.top() + r);
+  shape.arcTo(QRectF(pill.left(), pill.top(), 2 * r, 2 * r), 180, -90);
+  shape.lineTo(pill.right() - r, pill.top());
+  shape.arcTo(QRectF(pill.right() - 2 * r, pill.top(), 2 * r, 2 * r), 90, -90);
+  shape.lineTo(pill.right(), pill.bottom() - r);
+  shape.arcTo(QRectF(pill.right() - 2 * r, pill.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
+  shape.closeSubpath();
   QLinearGradient fill(pill.topLeft(), pill.topRight());
   fill.setColorAt(0, QColor(0x1D, 0x40, 0x8A));
   fill.setColorAt(1, QColor(0x4C, 0x38, 0x8A));
@@ -103,6 +112,12 @@ ConfAigcBar::ConfAigcBar(std::function<void()> onClose, bool independent,
   viewModel_->addListener([this, alive] {
     if (alive.lock()) rebuild();
   });
+  // In the main window the row follows the right panel: opening or closing
+  // it changes the room, so the row is laid out again.
+  if (!independent_ && toolBar)
+    toolBar->addListener([this, alive] {
+      if (alive.lock() && (!panelKnown_ || rightPanelOpen() != isRightPanelOpen_)) rebuild();
+    });
   HoverImageButton close;
   close.normalImage = close.hoverImage = close.downImage = kCloseImage;
   close.size = QSizeF(16, 16);
@@ -230,10 +245,11 @@ QWidget* ConfAigcBar::cellView(const AigcBarCell& cell) {
 void ConfAigcBar::rebuild() {
   clearRow();
   const bool panel = rightPanelOpen();
-  if (!independent_ && panel != isRightPanelOpen_) {
+  if (!independent_ && (!panelKnown_ || panel != isRightPanelOpen_)) {
     LogUtil::info(kTag, std::string("not independent, isRightPanelOpen:") + (panel ? "true" : "false"));
   }
   isRightPanelOpen_ = panel;
+  panelKnown_ = true;
   if (!viewModel_->hasData()) {
     if (!guide_) {
       std::weak_ptr<bool> alive = alive_;

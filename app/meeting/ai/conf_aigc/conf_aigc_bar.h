@@ -98,6 +98,8 @@ class ConfAigcBar : public QWidget {
   double windowWidth_ = 0;
   bool sweepVisible_ = true;
   bool isRightPanelOpen_ = false;
+  // The flag above was computed (and logged) once.
+  bool panelKnown_ = false;
   std::unique_ptr<AnimationController> intro_;
   double introEnd_ = 0;
   std::vector<AigcBarCell> row_;

@@ -147,8 +147,29 @@ ConfAigcPopupView::ConfAigcPopupView(ConfAigcPopParam param, QWidget* parent)
     const ImageSourceRef source = ZelkPersonAvatar::sourceOf(url) == ZelkPersonAvatar::Source::file
                                       ? ImageSourceRef::file(url)
                                       : ImageSourceRef::network(url);
-    if (!url.isEmpty()) thumbnail_ = new FirstFrameImage(source, 92, 57, BoxFit::cover, true, this);
+    if (!url.isEmpty()) {
+      auto* picture = new FirstFrameImage(source, 92, 57, BoxFit::cover, true, this);
+      picture->onFailed = [this] { update(); };
+      thumbnail_ = picture;
+    }
   }
+  // A key point's speaker shows with their photo.
+  const QString path = _getPath();
+  if (!path.startsWith("images/")) {
+    photo_ = new ZelkPersonAvatar(path, 14, 14, this);
+    photo_->setGeometry(iconRect().toRect());
+  }
+}
+
+QRectF ConfAigcPopupView::iconRect() const {
+  return QRectF(kMargin, kMargin + (kHeaderHeight - 14) / 2, 14, 14);
+}
+
+QString ConfAigcPopupView::thumbnailSign() const {
+  const auto* picture = static_cast<const FirstFrameImage*>(thumbnail_);
+  if (!picture || picture->failed()) return aigc("conf_clip_placeholder.png");
+  if (picture->shownFrame().isNull()) return aigc("conf_aigc_screen_shot_loading.svg");
+  return {};
 }
 
 QString ConfAigcPopupView::_getPath() const {
@@ -209,19 +230,15 @@ void ConfAigcPopupView::paintEvent(QPaintEvent*) {
 }
 
 void ConfAigcPopupView::paintHeader(QPainter& painter) {
-  const double iconTop = kMargin + (kHeaderHeight - 14) / 2;
-  const QRectF icon(kMargin, iconTop, 14, 14);
-  painter.save();
-  QPainterPath round;
-  round.addEllipse(icon);
-  painter.setClipPath(round);
-  const QString path = _getPath();
-  if (path.startsWith("images/")) {
-    paintAsset(painter, path, icon);
-  } else {
-    paintAsset(painter, ZelkPersonAvatar::kDefaultHead, icon);
+  const QRectF icon = iconRect();
+  if (!photo_) {
+    painter.save();
+    QPainterPath round;
+    round.addEllipse(icon);
+    painter.setClipPath(round);
+    paintAsset(painter, _getPath(), icon);
+    painter.restore();
   }
-  painter.restore();
 
   const QRectF link = detailRect();
   double x = icon.right() + 3;
@@ -262,15 +279,10 @@ void ConfAigcPopupView::paintBody(QPainter& painter) {
     QPainterPath frame;
     frame.addRoundedRect(thumb, 4, 4);
     painter.fillPath(frame, QColor(0x1F, 0x22, 0x2C));
-    const bool shown = thumbnail_ && !static_cast<FirstFrameImage*>(thumbnail_)->shownFrame().isNull();
     if (thumbnail_) thumbnail_->setGeometry(thumb.toRect());
-    if (!shown) {
-      // No picture (yet): the loading sign while it comes, the placeholder
-      // when there is nothing to load.
-      const QString sign = thumbnail_ ? aigc("conf_aigc_screen_shot_loading.svg")
-                                      : aigc("conf_clip_placeholder.png");
+    const QString sign = thumbnailSign();
+    if (!sign.isEmpty())
       paintAsset(painter, sign, QRectF(thumb.center() - QPointF(14, 14), QSizeF(28, 28)));
-    }
     painter.setPen(QPen(QColor(255, 255, 255, 40), 0.5));
     painter.drawPath(frame);
     left = thumb.right() + 5;

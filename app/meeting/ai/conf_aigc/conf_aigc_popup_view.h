@@ -30,6 +30,13 @@ class ConfAigcPopupView : public QWidget {
   QString getContent() const;
   // The Detail link, in the page's coordinates.
   QRectF detailRect() const;
+  // The header's round icon, in the page's coordinates.
+  QRectF iconRect() const;
+  // The sign drawn on a screenshot's thumbnail: the loading sign while the
+  // picture comes, the placeholder when it cannot be had; empty once it shows.
+  QString thumbnailSign() const;
+  // The speaker's photo of a key point; none for an asset icon.
+  QWidget* photo() const { return photo_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -46,6 +53,7 @@ class ConfAigcPopupView : public QWidget {
   AigcContentPtr item_;
   bool detailHovered_ = false;
   QWidget* thumbnail_ = nullptr;
+  QWidget* photo_ = nullptr;
 };
 
 class ConfAigcPopupMoreView : public QWidget {

@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QFontMetricsF>
 #include <cmath>
+#include <vector>
 #include <memory>
 
 #include "app/l10n/message_service.h"
@@ -24,6 +26,7 @@ constexpr int kHeaderInset = 4;
 constexpr int kHeaderTop = 2;
 constexpr int kCloseSide = 19;
 constexpr int kCloseRight = 5;
+constexpr int kPanelInset = 6;
 
 bool english() { return MessageService::instance().currentLocale().rfind("en", 0) == 0; }
 
@@ -49,9 +52,10 @@ int lineCount(const QString& text, const QFont& font, double width, int maxLines
 // The pop-up's body: title with close icon, the message, the View button.
 class ConclusionContent : public QWidget {
  public:
-  ConclusionContent(QSize size, QString title, QString message, TextStyle style,
+  ConclusionContent(QSize size, QString title, QString message, TextStyle style, double radius,
                     std::function<void()> close, std::function<void()> view)
       : title_(std::move(title)), message_(std::move(message)), style_(std::move(style)),
+        radius_(radius),
         close_(std::move(close)), view_(std::move(view)),
         played_(std::make_unique<AnimationController>(0)) {
     setFixedSize(size);
@@ -77,16 +81,21 @@ class ConclusionContent : public QWidget {
                  kHeaderTop + (kAnimationSide - kCloseSide) / 2, kCloseSide, kCloseSide);
   }
   QRect viewRect() const { return QRect(width() - 12 - 64, height() - 12 - 20, 64, 20); }
+  // Under the title line: the message and the View button.
+  QRectF panelRect() const {
+    const double top = kHeaderTop + kAnimationSide + 2;
+    return QRectF(kPanelInset, top, width() - 2 * kPanelInset, height() - top - kPanelInset);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paintAsset(p, kClose, QRectF(closeRect()));
+    paintGuidePanel(p, panelRect(), radius_);
     p.setFont(style_.font);
     p.setPen(style_.color);
-    const QRect body(12, 36, width() - 24, height() - 36 - 12 - 20 - 6);
-    p.drawText(body, Qt::TextWordWrap | Qt::AlignTop, message_);
+    paintMessage(p, QRectF(12, 36, width() - 24, height() - 36 - 12 - 20 - 6));
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(viewRect()), 10, 10);
@@ -103,8 +112,44 @@ class ConclusionContent : public QWidget {
   }
 
  private:
+  // At most three lines; what does not fit ends the third line with an ellipsis.
+  void paintMessage(QPainter& p, const QRectF& body) const {
+    QString text = message_;
+    text.replace('\n', QChar::LineSeparator);
+    QTextLayout layout(text, style_.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const double spacing = QFontMetricsF(style_.font).lineSpacing();
+    struct Shown { int start, length; };
+    std::vector<Shown> lines;
+    bool more = false;
+    layout.beginLayout();
+    for (;;) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(body.width());
+      if (static_cast<int>(lines.size()) == ConfGuidePopupAiConclusion::kMaxLines) {
+        more = true;
+        break;
+      }
+      lines.push_back({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    const QFontMetricsF metrics(style_.font);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      QString shown = text.mid(lines[i].start, lines[i].length);
+      if (more && i + 1 == lines.size())
+        shown = metrics.elidedText(text.mid(lines[i].start).simplified(), Qt::ElideRight,
+                                   body.width());
+      const QRectF row(body.x(), body.y() + i * spacing, body.width(), spacing);
+      p.drawText(row, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown.trimmed());
+    }
+  }
+
   QString title_, message_;
   TextStyle style_;
+  double radius_;
   std::function<void()> close_, view_;
   std::unique_ptr<AnimationController> played_;
   LottieAssetView* animation_ = nullptr;
@@ -166,5 +211,6 @@ QWidget* ConfGuidePopupAiConclusion::buildCustomContent(QWidget*) {
     dismiss();
   };
   return new ConclusionContent(QSize(static_cast<int>(popupWidth), static_cast<int>(popupHeight)),
-                               titleOf(insightType_), message_, textStyle, close, onView_);
+                               titleOf(insightType_), message_, textStyle, borderRadius, close,
+                               onView_);
 }

@@ -51,6 +51,33 @@ std::vector<AigcContentPtr> peopleOf(const std::vector<AigcContentPtr>& items) {
   return people;
 }
 
+// A picture of the strip (a kind's icon, the at sign, the people count).
+class StripPicture : public QWidget {
+ public:
+  StripPicture(MoreItemIcon icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) {
+    setObjectName(QStringLiteral("ConfPopupMoreItemPicture"));
+    setFixedSize(static_cast<int>(kIcon), static_cast<int>(kIcon));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    paintAsset(painter, icon_.path, box);
+    if (icon_.kind != MoreItemIcon::Kind::count) return;
+    QFont countFont = font();
+    countFont.setPixelSize(12);
+    painter.setFont(countFont);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, QString::number(icon_.count));
+  }
+
+ private:
+  MoreItemIcon icon_;
+};
+
 }  // namespace
 
 ConfPopupMoreItem::ConfPopupMoreItem(std::vector<AigcContentPtr> items, QString type,
@@ -64,9 +91,12 @@ ConfPopupMoreItem::ConfPopupMoreItem(std::vector<AigcContentPtr> items, QString 
   setFixedHeight(kHeight);
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
+  // In strip order, each over the one before where they overlap.
   for (const MoreItemIcon& icon : strip_.icons) {
-    if (icon.kind != MoreItemIcon::Kind::avatar) continue;
-    avatars_.emplace_back(new ZelkPersonAvatar(icon.path, kIcon, kIcon, this), icon.x);
+    QWidget* view = icon.kind == MoreItemIcon::Kind::avatar
+                        ? static_cast<QWidget*>(new ZelkPersonAvatar(icon.path, kIcon, kIcon, this))
+                        : new StripPicture(icon, this);
+    icons_.emplace_back(view, icon.x);
   }
 }
 
@@ -163,25 +193,13 @@ void ConfPopupMoreItem::paintEvent(QPaintEvent*) {
   painter.drawText(QRectF(textLeft, 0, textWidth, kHeight), Qt::AlignVCenter,
                    painter.fontMetrics().elidedText(getContent(), Qt::ElideRight,
                                                     static_cast<int>(textWidth)));
-  const double top = (kHeight - kIcon) / 2;
-  for (const MoreItemIcon& icon : strip_.icons) {
-    const QRectF box(stripLeft + icon.x, top, kIcon, kIcon);
-    if (icon.kind == MoreItemIcon::Kind::picture) paintAsset(painter, icon.path, box);
-    if (icon.kind != MoreItemIcon::Kind::count) continue;
-    paintAsset(painter, icon.path, box);
-    QFont countFont = font();
-    countFont.setPixelSize(12);
-    painter.setFont(countFont);
-    painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter, QString::number(icon.count));
-  }
 }
 
-// The avatars are child views; they follow the strip's place at the right.
+// The strip's pictures are child views; they follow its place at the right.
 void ConfPopupMoreItem::resizeEvent(QResizeEvent*) {
   const double stripLeft = width() - 10 - strip_.width;
-  for (const auto& [avatar, x] : avatars_)
-    avatar->move(qRound(stripLeft + x), qRound((kHeight - kIcon) / 2));
+  for (const auto& [view, x] : icons_)
+    view->move(qRound(stripLeft + x), qRound((kHeight - kIcon) / 2));
 }
 
 void ConfPopupMoreItem::mousePressEvent(QMouseEvent*) {

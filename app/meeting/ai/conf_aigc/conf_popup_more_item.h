@@ -43,6 +43,12 @@ class ConfPopupMoreItem : public QWidget {
   const MoreItemStrip& strip() const { return strip_; }
   const AigcContentPtr& shownItem() const { return display_; }
   bool pressed() const { return pressed_; }
+  // The strip's views in drawing order (a later one lies over an earlier).
+  std::vector<QWidget*> iconViews() const {
+    std::vector<QWidget*> views;
+    for (const auto& [view, x] : icons_) views.push_back(view);
+    return views;
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -58,7 +64,7 @@ class ConfPopupMoreItem : public QWidget {
   int64_t confBeginTime_;
   MoreItemStrip strip_;
   AigcContentPtr display_;
-  std::vector<std::pair<QWidget*, double>> avatars_;  // with their x in the strip
+  std::vector<std::pair<QWidget*, double>> icons_;  // with their x in the strip
   bool pressed_ = false;
   bool hovered_ = false;
 };

@@ -284,7 +284,8 @@ TEST_F(ConfSubtitleManagerTest, LinesMarksAndRenamesReachTheWindow) {
   smart().notifySmartRecordManualTagChanged();
   Json answer = {
       {"data",
-       {{"result", Json::array({{{"text_id", "42"}}, {{"text_id", "x"}}, {{"text_id", "40"}}})}}}};
+       {{"result", Json::array({{{"text_id", "42"}}, {{"text_id", "x"}}, {{"text_id", "40"}},
+                                {{"text_id", "41"}}})}}}};
   smart().notifySmartRecordListChangedForDesktop(answer, true);
   smart().notifySmartRecordListChangedForDesktop(std::nullopt, false);
   clock.runUntilIdle();
@@ -301,10 +302,12 @@ TEST_F(ConfSubtitleManagerTest, LinesMarksAndRenamesReachTheWindow) {
   EXPECT_EQ(sent[2], "subtitle_tag [42]");
   const Json loaded = Json::parse(sent[3].substr(sent[3].find(' ') + 1));
   EXPECT_EQ(loaded["success"], true);
-  ASSERT_EQ(loaded["subtitles"].size(), 1u);
+  ASSERT_EQ(loaded["subtitles"].size(), 2u);
   EXPECT_EQ(loaded["subtitles"][0]["textId"], 42);
+  EXPECT_EQ(loaded["subtitles"][1]["textId"], 41);
   EXPECT_EQ(loaded["tagIds"], Json::array({42}));
-  EXPECT_EQ(loaded["nameMap"], (Json{{"99999", " "}}));
+  // The speaker who is no member gets no name: the window shows them unknown.
+  EXPECT_EQ(loaded["nameMap"], (Json{{"10002", "Alice"}}));
   EXPECT_EQ(sent[4], R"(subtitle_load {"success":false})");
 
   // Renames with a custom name while the meeting runs.

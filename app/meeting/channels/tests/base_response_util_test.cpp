@@ -46,7 +46,7 @@ TEST_F(BaseResponseUtilTest, HeadLinesKeepWhatFollowsTheirFirstColon) {
     ASSERT_NE(value, nullptr) << c.line;
     EXPECT_EQ(*value, c.value) << c.line;
   }
-  EXPECT_TRUE(logged("head line skipped"));
+  EXPECT_TRUE(logged("协议错误！main form line"));
 }
 
 TEST_F(BaseResponseUtilTest, KnownHeadsFillTheirFieldsAndABadNumberDropsOnlyItsField) {
@@ -66,6 +66,18 @@ TEST_F(BaseResponseUtilTest, KnownHeadsFillTheirFieldsAndABadNumberDropsOnlyItsF
   ASSERT_TRUE(r->responseHead);
   EXPECT_EQ(r->responseHead->size(), 1u);
   EXPECT_EQ(*r->responseHead->find("seq_time"), "12:00");
+}
+
+// Lines are trimmed before they are read; a text without the empty line
+// has no body at all.
+TEST_F(BaseResponseUtilTest, LinesAreTrimmedAndATextWithoutTheEmptyLineHasNoBody) {
+  const auto r = BaseResponseUtil::createResponse(" multimedia 9.8 N 12 \r\n  code:200 \r\nmethod:ping");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->superCommand, "multimedia");
+  EXPECT_EQ(r->seq, 12);
+  EXPECT_EQ(r->code, 200);
+  EXPECT_EQ(r->command, "ping");
+  EXPECT_FALSE(r->commandBody);
 }
 
 TEST_F(BaseResponseUtilTest, AFirstLineOfOtherThanFourFieldsGivesNone) {

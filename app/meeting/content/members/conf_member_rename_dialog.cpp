@@ -123,12 +123,6 @@ ConfMemberRenameDialog* ConfMemberRenameDialog::instance(const Json& params) {
           engine::detach(closeOnly());
           return;
         }
-        // An empty name is no name: the meeting keeps the one it has.
-        if (text.trimmed().isEmpty()) {
-          LogUtil::info(kTag, "empty name not sent");
-          engine::detach(closeOnly());
-          return;
-        }
         engine::detach(sendAndClose(text.toStdString()));
       });
 }

@@ -337,7 +337,7 @@ void ZelkConferenceMemberList::tapHeader(int section) {
 }
 
 void ZelkConferenceMemberList::rebuild() {
-  hintExit();
+  // A hover under way goes on: only the pointer leaving stops it.
   const std::array<std::vector<Shown>, 4> old = std::move(shown_);
   const std::array<HeaderLook, 4> oldHeaders = headers_;
   // Where each old row's view is in the list now, to ask it what it shows.

@@ -178,11 +178,20 @@ TEST_F(BoardSurfaceTest, TheInputMethodComposesThenCommitsOnce) {
   EXPECT_FALSE(widget.composing());
   // An empty value while not composing is ignored.
   typed(widget, "", "", 0);
+  // A composition without a caret of its own ends after its last character,
+  // counted in UTF-16 units as the input method counts.
+  {
+    QInputMethodEvent event(QStringLiteral("中文"), {});
+    QCoreApplication::sendEvent(&widget, &event);
+  }
+  typed(widget, "", "中文", 0);
   EXPECT_EQ(boardCalls(), (std::vector<std::string>{
                               R"(onTextEdit {"text":"n","start":1,"length":0})",
                               R"(onTextEdit {"text":"ni","start":2,"length":0})",
                               R"(onKey {"key":0,"modifierKey":0})",
                               R"(onTextInput {"text":"你"})",
+                              R"(onTextEdit {"text":"中文","start":2,"length":0})",
+                              R"(onTextInput {"text":"中文"})",
                           }));
   QKeyEvent after(QEvent::KeyPress, Qt::Key_I, Qt::NoModifier);
   QCoreApplication::sendEvent(&widget, &after);

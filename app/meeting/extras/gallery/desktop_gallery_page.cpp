@@ -3,10 +3,13 @@
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +20,7 @@
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/shell/controls/image_loader.h"
 #include "app/shell/controls/pointer_region.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -92,6 +96,9 @@ void GalleryHoverPicButton::build() {
   picture_ = loader.build(this);
   picture_->setGeometry(rect());
   picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QPainterPath corners;
+  corners.addRoundedRect(QRectF(rect()), 6, 6);
+  picture_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
   auto* opacity = new QGraphicsOpacityEffect(picture_);
   opacity->setOpacity(disabled_ ? 0.5 : 1);
   picture_->setGraphicsEffect(opacity);
@@ -170,12 +177,15 @@ DesktopGalleryPage::DesktopGalleryPage(std::shared_ptr<ZelkGalleryPageViewModel>
     placeStrip();
   });
   QObject::connect(animation_, &QVariantAnimation::finished, this, [this] {
-    // The page the view settled on reaches the model.
-    model_->changeSelectIndex(shownPage_);
+    // The page the view settled on reaches the model, when it is another.
+    if (shownPage_ != static_cast<int>(model_->currentSelectPage()))
+      model_->changeSelectIndex(shownPage_);
   });
 }
 
-DesktopGalleryPage::~DesktopGalleryPage() = default;
+DesktopGalleryPage::~DesktopGalleryPage() {
+  if (swipeSettle_) engine::Scheduler::current().cancel(swipeSettle_);
+}
 
 void DesktopGalleryPage::paintEvent(QPaintEvent*) {
   QPainter(this).fillRect(rect(), QColor(0x12, 0x12, 0x14));
@@ -265,12 +275,72 @@ void DesktopGalleryPage::placeStrip() {
 void DesktopGalleryPage::animateToPage(int page) {
   if (!strip_) return;
   page = std::clamp(page, 0, static_cast<int>(pages_.size()) - 1);
-  if (page == shownPage_ && !animating()) return;
+  if (page == shownPage_ && !animating() && offset_ == page) return;
   animation_->stop();
   animation_->setStartValue(offset_);
   animation_->setEndValue(static_cast<double>(page));
   shownPage_ = page;
   animation_->start();
+}
+
+void DesktopGalleryPage::pullTo(double offset) {
+  if (!strip_) return;
+  animation_->stop();
+  const double last = static_cast<double>(pages_.size() - 1);
+  offset_ = std::clamp(offset, -kOverscroll, last + kOverscroll);
+  placeStrip();
+}
+
+void DesktopGalleryPage::mousePressEvent(QMouseEvent* event) {
+  if (!strip_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  // A press holds the strip where it is, also midway through a turn.
+  animation_->stop();
+  drag_ = std::pair{event->position().x(), offset_};
+  event->accept();
+}
+
+void DesktopGalleryPage::mouseMoveEvent(QMouseEvent* event) {
+  if (!drag_ || !strip_ || container_->width() <= 0) return QWidget::mouseMoveEvent(event);
+  pullTo(drag_->second - (event->position().x() - drag_->first) / container_->width());
+}
+
+void DesktopGalleryPage::mouseReleaseEvent(QMouseEvent* event) {
+  if (!drag_ || !strip_) return QWidget::mouseReleaseEvent(event);
+  const double moved = event->position().x() - drag_->first;
+  const int from = shownPage_;
+  drag_.reset();
+  int page = static_cast<int>(std::lround(offset_));
+  // A deliberate swipe turns the page even short of halfway.
+  if (page == from && std::abs(moved) >= kDragFlipPx) page += moved < 0 ? 1 : -1;
+  animateToPage(page);
+}
+
+void DesktopGalleryPage::wheelEvent(QWheelEvent* event) {
+  if (!strip_ || container_->width() <= 0) return QWidget::wheelEvent(event);
+  event->accept();
+  const QPoint pixels = event->pixelDelta();
+  if (pixels.isNull()) {
+    // A mouse wheel: each notch is a page, across or down.
+    const QPoint angle = event->angleDelta();
+    const int notch = angle.x() != 0 ? angle.x() : angle.y();
+    if (notch != 0) animateToPage(shownPage_ + (notch < 0 ? 1 : -1));
+    return;
+  }
+  // A touchpad: the strip follows the fingers and settles when they rest.
+  const int delta = std::abs(pixels.x()) >= std::abs(pixels.y()) ? pixels.x() : pixels.y();
+  pullTo(offset_ - static_cast<double>(delta) / container_->width());
+  auto& scheduler = engine::Scheduler::current();
+  if (swipeSettle_) scheduler.cancel(swipeSettle_);
+  swipeSettle_ = scheduler.singleShot(kSwipeSettleMs, [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock()) return;
+    swipeSettle_ = 0;
+    if (!strip_) return;
+    const int from = shownPage_;
+    int page = static_cast<int>(std::lround(offset_));
+    if (page == from && std::abs(offset_ - from) >= kDragFlipPx / container_->width())
+      page += offset_ > from ? 1 : -1;
+    animateToPage(page);
+  });
 }
 
 bool DesktopGalleryPage::animating() const {
@@ -329,6 +399,10 @@ void DesktopGalleryPage::buildTag() {
       tag_->setStyleSheet(
           "background: rgba(48, 48, 51, 204); border-radius: 10px; padding: 4px 10px 3px 10px;");
       tag_->adjustSize();
+      // One line 1.1 times the font size high, whatever the font's own
+      // line spacing, between the top and bottom padding.
+      tag_->setAlignment(Qt::AlignVCenter);
+      tag_->setFixedSize(tag_->width(), static_cast<int>(std::lround(12 * 1.1 + 4 + 3)));
       tag_->show();
     }
   }

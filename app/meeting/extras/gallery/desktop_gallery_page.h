@@ -30,6 +30,7 @@ class GalleryHoverPicButton : public QWidget {
   bool pressed = false;
   // The picture shown now.
   QString picturePath() const;
+  QWidget* picture() const { return picture_; }
   void _handleHover(bool value);
   void _handlePress(bool value);
 
@@ -59,6 +60,12 @@ class ZelkFirstPageGridView : public QWidget {
 class DesktopGalleryPage : public QWidget {
  public:
   static constexpr int kPageAnimationMs = 500;
+  // A touchpad swipe settles on a page once its events pause this long.
+  static constexpr int64_t kSwipeSettleMs = 150;
+  // A drag this far settles on the neighbouring page even short of halfway.
+  static constexpr double kDragFlipPx = 60;
+  // How far past the first or last page a drag or swipe may pull, in pages.
+  static constexpr double kOverscroll = 0.2;
 
   DesktopGalleryPage(std::shared_ptr<ZelkGalleryPageViewModel> model, ConfRenderViewHolders holders,
                      QWidget* parent = nullptr);
@@ -76,14 +83,23 @@ class DesktopGalleryPage : public QWidget {
   // The cells of grid page `page` (tiles and empty cells).
   int gridCells(int page) const;
   int shownPage() const { return shownPage_; }
+  // Where the strip stands, in pages (1.5 is halfway between the second and
+  // the third).
+  double stripOffset() const { return offset_; }
   bool animating() const;
   void animateToPage(int page);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // The page view follows a drag, a touchpad swipe and the wheel.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
+  void pullTo(double offset);
   void refresh();
   void buildBody();
   void buildArrows();
@@ -108,4 +124,7 @@ class DesktopGalleryPage : public QWidget {
   QVariantAnimation* animation_ = nullptr;
   int shownPage_ = 0;
   double offset_ = 0;
+  // A drag under way: where it began and the strip's offset then.
+  std::optional<std::pair<double, double>> drag_;
+  uint64_t swipeSettle_ = 0;
 };

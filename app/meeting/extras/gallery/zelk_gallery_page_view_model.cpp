@@ -20,7 +20,7 @@ std::shared_ptr<ZelkMeetingVideoServiceProtocol> videoService() {
   return ZelkMeetingModuleCenter::shared().read<ZelkMeetingVideoServiceProtocol>();
 }
 
-// Columns and rows of a page with `count` members.
+// Columns and rows of the tiles for `count` gallery members.
 std::pair<int, int> gridShape(size_t count) {
   if (count == 1) return {1, 1};
   if (count == 2) return {2, 1};
@@ -166,13 +166,8 @@ void ZelkGalleryPageViewModel::initItemWidthInfo(GallerySize available) {
 }
 
 GallerySize ZelkGalleryPageViewModel::_expectedCellSize(GallerySize available) {
-  // Several pages share one grid of span x span; a single page is shaped by
-  // its own members.
-  if (pages.size() > 1) {
-    columns = rows = getSpanCount();
-  } else {
-    std::tie(columns, rows) = gridShape(memberListState->members.size());
-  }
+  // Shaped by all the gallery's members, whatever a page holds.
+  std::tie(columns, rows) = gridShape(memberListState->members.size());
   double height = (available.height - rows * kTileGap) / rows;
   double width = (available.width - columns * kTileGap) / columns;
   if (width > 0 && height / width > 9.0 / 16.0) {

@@ -5,6 +5,7 @@
 
 #include "app/casting/wavecast/wave_cast_controller.h"
 #include "app/meeting/ai/meeting_attendee_service.h"
+#include "app/meeting/extras/howling_suppressing/howling_state.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
 #include "app/services/log_util.h"
 #include "platform/engine/uncaught_errors.h"
@@ -50,9 +51,9 @@ QCoro::Task<void> HowlingSuppressingManager::startHowlingSuppressing(int64_t uid
   const auto self = shared_from_this();
   auto& controller = WaveCastController::instance();
   controller.registerDelegate(self);
-  // The conference being joined: the shared record's conference is the one
-  // of the last success, none at first.
-  auto asked = controller.getWaveCastCodeWithConfId(cid);
+  // The host is asked about the conference of the last success (the shared
+  // record's), none at first.
+  auto asked = controller.getWaveCastCodeWithConfId(HowlingState::current().howlingConfId);
   const bool listening = co_await std::move(asked);
   LogUtil::info(kTag, std::string("getWaveCastCodeWithConfId: ") + (listening ? "true" : "false"));
   if (listening) ZelkMeetingCommonReport::reportHowlingSupessing(kReport, cid, 1);

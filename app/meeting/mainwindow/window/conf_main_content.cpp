@@ -500,9 +500,16 @@ void ConfMainContent::followSubtitle() {
   } else if (!wanted && subtitle_) {
     dropLater(subtitle_);
   }
-  if (!subtitle_) return;
-  subtitle_->setGeometry(rect());
-  subtitle_->raise();
+  if (subtitle_) subtitle_->setGeometry(rect());
+  raiseOverSubtitle();
+}
+
+void ConfMainContent::raiseOverSubtitle() {
+  // The captions lie over the content and its toasts; the speaking bar, the
+  // message bubbles and the board's page bar over all of them.
+  if (subtitle_) subtitle_->raise();
+  for (QWidget* overlay : {speakingBar_, messages_, pagesBar_})
+    if (overlay) overlay->raise();
 }
 
 void ConfMainContent::makeSubtitleLater() {
@@ -525,7 +532,7 @@ void ConfMainContent::makeSubtitle() {
   if (!subtitle_) return;
   subtitle_->setGeometry(rect());
   subtitle_->show();
-  subtitle_->raise();
+  raiseOverSubtitle();
 }
 
 void ConfMainContent::resizeEvent(QResizeEvent* event) {

@@ -97,6 +97,7 @@ class ConfMainContent : public QWidget {
   void followSubtitle();
   bool wantsSubtitle() const;
   void makeSubtitleLater();
+  void raiseOverSubtitle();
   void makeSubtitle();
   void pointerEntered();
   void pointerMoved();

@@ -51,13 +51,13 @@ std::optional<std::vector<ZelkTagMemberInfo>> readTagMembers(const Json& map, co
 Json toDeskJson(const ZelkSmartRecordMessage* m) {
   if (!m) return nullptr;
   return Json{{"startTime", m->startTime},
-              {"endTime", nullptr},
+              {"endTime", m->endTime ? Json(*m->endTime) : Json(nullptr)},
               {"confBeginTime", m->confBeginTime},
               {"speakerUid", m->speakerUid},
               {"textFlag", m->textFlag},
               {"textId", m->textId},
               {"asrText", m->asrText},
-              {"refinedText", nullptr},
+              {"refinedText", m->refinedText ? Json(*m->refinedText) : Json(nullptr)},
               {"endFlag", m->endFlag},
               {"thumbsupTagsCount", count(m->likeMembers)},
               {"manualMarkTagsCount", count(m->flagMembers)},
@@ -74,13 +74,13 @@ SmartRecordMessagePtr fromDeskJson(const Json& map) {
   asMap(map, "subtitle");
   auto m = std::make_shared<ZelkSmartRecordMessage>();
   m->startTime = optInt(map, "startTime").value_or(0);
-  optInt(map, "endTime");
+  m->endTime = optInt(map, "endTime");
   m->confBeginTime = optInt(map, "confBeginTime").value_or(0);
   m->speakerUid = optInt(map, "speakerUid").value_or(0);
   m->textFlag = optString(map, "textFlag").value_or("");
   m->textId = optInt(map, "textId").value_or(0);
   m->asrText = optString(map, "asrText").value_or("");
-  optString(map, "refinedText");
+  m->refinedText = optString(map, "refinedText");
   m->endFlag = optBool(map, "endFlag").value_or(false);
   optInt(map, "thumbsupTagsCount");
   optInt(map, "manualMarkTagsCount");

@@ -20,11 +20,13 @@ struct ZelkSmartRecordMessage {
   std::optional<std::vector<ZelkTagMemberInfo>> likeMembers;
   std::optional<std::vector<ZelkTagMemberInfo>> flagMembers;
   int64_t startTime = 0;
+  std::optional<int64_t> endTime;
   int64_t confBeginTime = 0;
   int64_t speakerUid = 0;
   std::string textFlag;
   int64_t textId = 0;
   std::string asrText;
+  std::optional<std::string> refinedText;
   bool endFlag = false;
   bool selfThumbsupTag = false;
   bool selfMarkTag = false;

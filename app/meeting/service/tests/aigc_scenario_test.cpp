@@ -1,6 +1,8 @@
 // AI minutes and smart recording against the scenario world, the RTC
 // stand-in and the minutes' web endpoints on loopback: what the engine
 // sends, in order, and the states it reaches.
+#include <algorithm>
+
 #include "app/l10n/s.h"
 #include "app/meeting/channels/meeting_event_notifies.h"
 #include "app/meeting/model/config/voip_feature_config.h"
@@ -269,6 +271,12 @@ TEST_F(AigcScenarioTest, AScreenshotIsUploadedRegisteredAndSummarised) {
   settle();
   EXPECT_EQ(heard->lines, (std::vector<std::string>{"shots 0 1 own", "shots 0 1", "shots 1 1"}));
   EXPECT_EQ(content().size(), 1u);  // one item per screenshot number
+  // Each screenshot request logs its answer under its own name.
+  for (const char* name : {"uploadScreenShot", "createScreenShot", "getSingleScreenShot",
+                           "getScreenShotList"}) {
+    const std::string line = std::string("[ScreenShot] ") + name + " request response 200";
+    EXPECT_TRUE(logged(line)) << line;
+  }
 }
 
 TEST_F(AigcScenarioTest, TagEventsChangeTheFlagGroup) {
@@ -301,6 +309,24 @@ TEST_F(AigcScenarioTest, TagEventsChangeTheFlagGroup) {
   world.tagCaption(kMeetingCid, kAlice, 9, 1, 1, 1);  // thumbs-up: not the minutes' group
   clock.runUntilIdle();
   EXPECT_EQ(aigc().tagList.size(), 1u);
+}
+
+TEST_F(AigcScenarioTest, TheTagQueryKeepsTheFlagGroupAndLogsTheAnswer) {
+  enter(kSelf);
+  minutesWeb.setTags(Json::parse(R"({"tags":[
+    {"tag":1,"items":[{"text_id":"3","user":{"uid":"10002"},"infos":[{"uid":"10002"}]}]},
+    {"tag":2,"items":[{"text_id":"5","user":{"uid":"10002"},"infos":[{"uid":"10003"}]}]}]})"));
+  run(aigc().queryAllTag());
+  settle();
+  const auto asked = paths();
+  const auto at = std::find(asked.begin(), asked.end(), "/record/getTag");
+  ASSERT_NE(at, asked.end());
+  EXPECT_EQ(minutesWeb.requests()[at - asked.begin()].body, R"({"cid":"770001","tag":[0],"refer":0})");
+  ASSERT_EQ(aigc().tagList.size(), 1u);
+  EXPECT_EQ(aigc().tagList[0].tag, 2);
+  EXPECT_TRUE(aigc().tagQueried);
+  EXPECT_TRUE(logged("queryTagList response 200 "));
+  EXPECT_TRUE(logged("tagList 1"));
 }
 
 TEST_F(AigcScenarioTest, TheHostRecordsAndStops) {

@@ -7,6 +7,7 @@
 #include "app/meeting/flows/meeting_room_service.h"
 #include "app/meeting/model/config/voip_feature_config.h"
 #include "app/meeting/model/data/meeting_query_records.h"
+#include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_share_service.h"
@@ -335,7 +336,8 @@ TEST_F(CaptionRecordsTest, TheSignatureCoversThePlainEntriesTheSecretAndTheTime)
 TEST_F(CaptionRecordsTest, APageAndItsTagsMergeIntoTheConference) {
   const std::string records =
       R"({"code":200,"data":{"result":[)"
-      R"({"text_id":"41","uid":"10002","start_timestamp":500,"end_timestamp":900,"text":"hi"},)"
+      R"({"text_id":"41","uid":"10002","start_timestamp":500,"end_timestamp":900,"text":"hi",)"
+      R"("refined_text":"Hi."},)"
       R"({"text_id":"42","uid":"10001","start_timestamp":950,"text":"me"}]}})";
   const std::string tags =
       R"({"code":200,"data":{"tags":[)"
@@ -356,6 +358,18 @@ TEST_F(CaptionRecordsTest, APageAndItsTagsMergeIntoTheConference) {
   const auto& first = record.captionMap.at(41);
   EXPECT_EQ(first->asrText, "hi");
   EXPECT_EQ(first->startTime, 500);
+  EXPECT_EQ(first->endTime, 900);
+  EXPECT_EQ(first->refinedText, "Hi.");
+  // Absent, the end and the refined text read as 0 and "".
+  EXPECT_EQ(record.captionMap.at(42)->endTime, 0);
+  EXPECT_EQ(record.captionMap.at(42)->refinedText, "");
+  // The subtitle window gets both.
+  const Json desk = smart_record_desk_json::toDeskJson(first.get());
+  EXPECT_EQ(desk["endTime"], 900);
+  EXPECT_EQ(desk["refinedText"], "Hi.");
+  const auto back = smart_record_desk_json::fromDeskJson(desk);
+  EXPECT_EQ(back->endTime, 900);
+  EXPECT_EQ(back->refinedText, "Hi.");
   EXPECT_TRUE(first->endFlag);
   EXPECT_TRUE(first->recordOpened);
   ASSERT_TRUE(first->member);
@@ -369,6 +383,10 @@ TEST_F(CaptionRecordsTest, APageAndItsTagsMergeIntoTheConference) {
   ASSERT_EQ(record.manualTagList.size(), 1u);
   EXPECT_EQ(record.manualTagList[0]->textId, 43);
   EXPECT_EQ(record.manualTagList[0]->speakerUid, kBob);
+  // A tag item's line ends where it starts.
+  EXPECT_EQ(record.manualTagList[0]->startTime, 300);
+  EXPECT_EQ(record.manualTagList[0]->endTime, 300);
+  EXPECT_EQ(record.manualTagList[0]->refinedText, "");
   EXPECT_TRUE(record.manualTagList[0]->selfMarkTag);
   EXPECT_EQ(record.captionMap.count(43), 0u);
   ASSERT_EQ(record.aiRecordList0001.size(), 1u);
@@ -429,12 +447,21 @@ TEST_F(CaptionRecordsTest, AMarkIsAlwaysAManualMarkAndOnlyLogged) {
   EXPECT_EQ(bodies[0]["action"], 1);
   EXPECT_EQ(bodies[1]["action"], 0);
   EXPECT_TRUE(bodies[0]["timestamp"].is_number_integer());
-  EXPECT_TRUE(logged("setupTag: code:200"));
+  EXPECT_TRUE(logged(std::string("setupTag: url:")));
+  EXPECT_TRUE(logged(std::string(kSetTag) + " code:200 param:"));
+  EXPECT_TRUE(logged(R"( headers:{"App-Key":"rec-key","Timestamp":)"));
+  EXPECT_TRUE(logged(R"(,"Signature":")"));
   // Without a meeting nothing is sent.
   service().currentConf = nullptr;
   settle(smart->setupTag(1, ZelkSmartRecordTagType::manualMark, ZelkSmartRecordActionType::add));
   EXPECT_EQ(server.requests().size(), 2u);
   EXPECT_TRUE(logged("setupTag: currentConf:null"));
+  // The queries answer nothing and say why.
+  EXPECT_EQ(settle(smart->queryTagList()), Json::object());
+  EXPECT_EQ(settle(smart->queryRecordList(3)), Json::object());
+  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_TRUE(logged("queryTagList: currentConf:null currentConf?.cid:null"));
+  EXPECT_TRUE(logged("queryRecordList: currentConf:null currentConf?.cid:null"));
 }
 
 }  // namespace

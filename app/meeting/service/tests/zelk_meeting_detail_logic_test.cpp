@@ -21,6 +21,22 @@ class MeetingDetailLogicTest : public WithMeetingWeb<MeetingWorldTest> {
   std::optional<MeetingDetailEntity> detail() {
     return runLive(ZelkMeetingDetailLogic::getMeetingDetailEntity());
   }
+  std::optional<User> admin() { return runLive(ZelkMeetingDetailLogic::getAdaminUser()); }
+};
+
+// Knows nobody in its cache; the host knows the users of `atHost`.
+struct HostOnlyDirectory : InMemoryUserDirectory {
+  std::optional<User> cacheUserWithUid(int64_t) override { return std::nullopt; }
+  void userWithUidList(const std::vector<int64_t>& uids,
+                       std::function<void(std::vector<User>)> done) override {
+    ++asked;
+    std::vector<User> out;
+    for (int64_t uid : uids)
+      if (auto it = atHost.find(uid); it != atHost.end()) out.push_back(it->second);
+    done(std::move(out));
+  }
+  std::map<int64_t, User> atHost;
+  int asked = 0;
 };
 
 TEST_F(MeetingDetailLogicTest, TheHeldBookingAnswersElseTheServiceIsAskedOnce) {
@@ -56,10 +72,10 @@ TEST_F(MeetingDetailLogicTest, ALockedMeetingOrAFailedQueryGivesNothingAndSaysWh
 
 TEST_F(MeetingDetailLogicTest, TheAdminOfACallIsItsHostByTheBestNameKnown) {
   service().currentConf.reset();
-  EXPECT_EQ(ZelkMeetingDetailLogic::getAdaminUser(), std::nullopt);  // no conference
+  EXPECT_EQ(admin(), std::nullopt);  // no conference
   auto call = callToAlice();
   service().currentConf = call;
-  EXPECT_EQ(ZelkMeetingDetailLogic::getAdaminUser(), std::nullopt);  // no host
+  EXPECT_EQ(admin(), std::nullopt);  // no host
   call->hostMember = call->getMemberById(kAlice);
   struct Case {
     const char* name;
@@ -80,19 +96,44 @@ TEST_F(MeetingDetailLogicTest, TheAdminOfACallIsItsHostByTheBestNameKnown) {
     alice.staffName = c.staff;
     alice.nickName = c.nick;
     alice.account = c.account;
-    const auto admin = ZelkMeetingDetailLogic::getAdaminUser();
-    ASSERT_TRUE(admin);
-    EXPECT_EQ(admin->displayName, c.shown);
+    const auto found = admin();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->displayName, c.shown);
   }
   // A host the directory does not know is named after the member.
   directory.users_.erase(kAlice);
-  const auto admin = ZelkMeetingDetailLogic::getAdaminUser();
-  ASSERT_TRUE(admin);
-  EXPECT_EQ(admin->imid, kAlice);
-  EXPECT_EQ(admin->displayName, call->hostMember->_getShowName());
+  const auto found = admin();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->imid, kAlice);
+  EXPECT_EQ(found->displayName, call->hostMember->_getShowName());
   // A meeting has no admin of its own.
   call->isMeeting = true;
-  EXPECT_EQ(ZelkMeetingDetailLogic::getAdaminUser(), std::nullopt);
+  EXPECT_EQ(admin(), std::nullopt);
+}
+
+// A host the cache does not hold is asked of the host before the member's
+// own name stands in.
+TEST_F(MeetingDetailLogicTest, TheAdminNotCachedIsAskedOfTheHost) {
+  auto call = callToAlice();
+  service().currentConf = call;
+  call->hostMember = call->getMemberById(kAlice);
+  HostOnlyDirectory remote;
+  remote.current_ = directory.current_;
+  User alice;
+  alice.imid = kAlice;
+  alice.displayName = "Alice";
+  alice.staffName = "Alice Liddell";
+  remote.atHost[kAlice] = alice;
+  MeetingUserDirectory::setCurrent(&remote);
+  const auto found = admin();
+  MeetingUserDirectory::setCurrent(&directory);
+  EXPECT_EQ(remote.asked, 1);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->imid, kAlice);
+  EXPECT_EQ(found->displayName, "Alice Liddell");
+  // Without a conference there are no files to ask for.
+  service().currentConf.reset();
+  EXPECT_EQ(runLive(ZelkMeetingDetailLogic::queryConfFileAndSummaryInfo()), std::nullopt);
 }
 
 }  // namespace

@@ -441,6 +441,10 @@ void ConfPreparePage::clickDevice(int button) {
   } else {
     ZelkMeetingCommonReport::reportCameraControlInfo(0, switchingOn ? 1 : 0);
   }
+  sendButtonClick(button);
+}
+
+void ConfPreparePage::sendButtonClick(int button) {
   Json params = {{"button", button}};
   if (const auto rect = buttonRect(button); rect && !rect->isNull()) {
     params["rect"] = {{"left", rect->left()}, {"top", rect->top()},
@@ -613,8 +617,8 @@ QCoro::Task<void> ConfPreparePage::runHowling() {
   if (st.micState && v > 0.2) report(1);
   if (!st.micState && v < 0.2) report(4);
   if (st.micState) {
-    engine::detach(DesktopChannelManager::instance().sendMessage(
-        "conf_button_click", Json{{"button", 0}}));
+    // The toggle's own request, without its report and toast.
+    sendButtonClick(0);
     howling.isMuteSuccess = true;
     if (v < 0.2) report(2);
   }

@@ -61,6 +61,8 @@ class ConfPreparePage : public QWidget, public howlingListener {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // "conf_button_click" for a device toggle, with its rect once laid out.
+  void sendButtonClick(int button);
   void rebuild();
   void place();
   void clickDevice(int button);

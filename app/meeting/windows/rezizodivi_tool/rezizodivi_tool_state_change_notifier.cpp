@@ -30,24 +30,22 @@ constexpr char kPageImagePrefix[] = "Velacord-RezizOdivi-";
 // "#RRGGBB", upper-case: the board takes no alpha.
 std::string rgbText(uint32_t argb) { return HexColor::toHex(argb, /*showAlpha=*/false); }
 
-// The value of `key` as a member of an enumeration of `count` members; none
-// (logged) for another kind or a position outside it.
+// The value of `key` as a member of an enumeration of `count` members.
+// Another kind or a position outside it stops the update there.
 template <typename E>
-std::optional<E> enumAt(const Json& map, const char* key, int count) {
+E enumAt(const Json& map, const char* key, int count) {
   const auto& v = RezizOdiviToolStateChangeNotifier::valueAt(map, key);
   if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() < count)
     return static_cast<E>(v.get<int64_t>());
-  LogUtil::waring(RezizOdiviToolStateChangeNotifier::kLogTag,
-                  std::string("update skips ") + key + ": " + bounded_json::dump(v));
-  return std::nullopt;
+  throw ToolUpdateError(std::string("tool update: \"") + key + "\" is no index below " +
+                        std::to_string(count) + ": " + bounded_json::dump(v));
 }
 
-std::optional<bool> truthAt(const Json& map, const char* key) {
+bool truthAt(const Json& map, const char* key) {
   const auto& v = RezizOdiviToolStateChangeNotifier::valueAt(map, key);
   if (v.is_boolean()) return v.get<bool>();
-  LogUtil::waring(RezizOdiviToolStateChangeNotifier::kLogTag,
-                  std::string("update skips ") + key + ": " + bounded_json::dump(v));
-  return std::nullopt;
+  throw ToolUpdateError(std::string("tool update: \"") + key + "\" is no truth value: " +
+                        bounded_json::dump(v));
 }
 
 bool contains(const std::vector<Item>& list, Item item) {
@@ -104,7 +102,12 @@ void RezizOdiviToolStateChangeNotifier::dispose() {
 void RezizOdiviToolStateChangeNotifier::toFrontCommand(const std::string& command,
                                                        const channels::EncodableValue& params) {
   if (command != "white_board_update_state" || !params.is<channels::EncodableMap>()) return;
-  updateWithMap(fromEncodable(params));
+  try {
+    updateWithMap(fromEncodable(params));
+  } catch (...) {
+    // The channel's other listeners still hear the command.
+    engine::reportUncaught(std::current_exception());
+  }
 }
 
 void RezizOdiviToolStateChangeNotifier::confEngineStateSyncEvent() {
@@ -142,33 +145,30 @@ void RezizOdiviToolStateChangeNotifier::_updateItemList() {
 void RezizOdiviToolStateChangeNotifier::updateWithMap(const Json& map) {
   if (!map.is_object()) return;
   if (map.contains("viewType")) {
-    if (auto v = enumAt<RezizOdiviViewType>(map, "viewType", 5); v && *v != viewType) {
-      viewType = *v;
+    if (const auto v = enumAt<RezizOdiviViewType>(map, "viewType", 5); v != viewType) {
+      viewType = v;
       _updateItemList();
     }
   }
-  if (map.contains("selectItemType"))
-    if (auto v = enumAt<Item>(map, "selectItemType", 13)) selectItemType = *v;
+  if (map.contains("selectItemType")) selectItemType = enumAt<Item>(map, "selectItemType", 13);
   if (map.contains("selectColor")) {
     const auto& c = valueAt(map, "selectColor");
-    if (c.is_number_integer() && c.get<int64_t>() >= 0 && c.get<int64_t>() <= 0xFFFFFFFFLL)
-      colorByItem[selectItemType] = static_cast<uint32_t>(c.get<int64_t>());
-    else
-      LogUtil::waring(kLogTag, "update skips selectColor: " + bounded_json::dump(c));
+    if (!c.is_number_integer() || c.get<int64_t>() < 0 || c.get<int64_t>() > 0xFFFFFFFFLL)
+      throw ToolUpdateError("tool update: \"selectColor\" is no ARGB colour: " +
+                            bounded_json::dump(c));
+    colorByItem[selectItemType] = static_cast<uint32_t>(c.get<int64_t>());
   }
   if (map.contains("selectLinesType"))
-    if (auto v = enumAt<RezizOdiviLinesType>(map, "selectLinesType", 5))
-      linesTypeByItem[selectItemType] = *v;
+    linesTypeByItem[selectItemType] = enumAt<RezizOdiviLinesType>(map, "selectLinesType", 5);
   if (map.contains("selectGraphType"))
-    if (auto v = enumAt<RezizOdiviGraphType>(map, "selectGraphType", 6)) selectGraphType = *v;
+    selectGraphType = enumAt<RezizOdiviGraphType>(map, "selectGraphType", 6);
   if (map.contains("selectFillType"))
-    if (auto v = enumAt<RezizOdiviFillType>(map, "selectFillType", 3)) selectFillType = *v;
+    selectFillType = enumAt<RezizOdiviFillType>(map, "selectFillType", 3);
   if (map.contains("selectTextType"))
-    if (auto v = enumAt<RezizOdiviTextType>(map, "selectTextType", 4)) selectTextType = *v;
+    selectTextType = enumAt<RezizOdiviTextType>(map, "selectTextType", 4);
   for (auto [key, field] : {std::pair{"allowAdd", &allowAdd}, {"allowModify", &allowModify},
                             {"allowDisplay", &allowDisplay}, {"recognize", &recognize}})
-    if (map.contains(key))
-      if (auto v = truthAt(map, key)) *field = *v;
+    if (map.contains(key)) *field = truthAt(map, key);
   updateSelectItemState(selectItemType);
 }
 
@@ -379,7 +379,8 @@ channels::EncodableValue RezizOdiviToolStateChangeNotifier::onRecivefloatingPane
     const Json message = bounded_json::parseOrThrow<Json>(params.value_or(""));
     if (message.is_object()) upddateFloalPanelData(message);
   } catch (...) {
-    // Text that is no JSON at all: the engine's error report hears it.
+    // Text that is no JSON at all, or a bad value in it: the engine's error
+    // report hears it.
     engine::reportUncaught(std::current_exception());
   }
   return {};

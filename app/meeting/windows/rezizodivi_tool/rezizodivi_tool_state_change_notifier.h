@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ enum class RezizOdiviToolBarAction {
   recognize
 };
 enum class RezizOdiviItemState { normal, selected, disable };
+
+// A tool update whose value has the wrong kind or lies outside its
+// enumeration; the update stops at that key, the keys before it applied.
+class ToolUpdateError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
 
 class RezizOdiviToolStateChangeNotifier
     : public ZelkMeetingBaseViewModel,

@@ -8,6 +8,7 @@
 #include "app/meeting/ai/conf_aigc/conf_topic_discussion.h"
 #include "app/meeting/ai/conf_aigc/tests/aigc_fixture.h"
 #include "app/meeting/extras/aigc_markers/circle_animation.h"
+#include "app/meeting/mainwindow/toolbar/conf_tool_bar_state_change_notifier.h"
 #include "app/services/json_params.h"
 #include "app/shell/multi_window_channel.h"
 #include "app/shell/multi_window_manager.h"
@@ -142,6 +143,42 @@ TEST_F(ConfAigcBarTest, OnlyAChangeOfTheWindowsSizeCountsAsAMetricsChange) {
   EXPECT_EQ(loose->windowWidth(), 800 - 18);
 }
 
+// In the main window the row is laid out again when the right panel opens
+// or closes: the room it has changes by the panel's width.
+TEST_F(ConfAigcBarTest, TheRowFollowsTheRightPanel) {
+  auto toolBar = ConfToolBarStateChangeNotifier::create();
+  root->show();
+  auto* view = new ConfAigcBar([] {}, false, toolBar, {}, root.get());
+  view->setGeometry(0, 0, root->width(), 40);
+  view->show();
+  settle();
+  // Twenty markers of their own segments: 720 wide with their gaps, room
+  // for them beside a closed panel only.
+  AigcContentList list;
+  for (int i = 0; i < 20; ++i)
+    list.push_back(item("todo", "Task " + std::to_string(i), Json{{"segId", "s" + std::to_string(i)}}));
+  view->viewModel()->setList(list);
+  view->viewModel()->setHasData();
+  settle();
+  auto folded = [view] {
+    for (const auto& cell : view->row())
+      if (cell.kind == AigcBarCell::Kind::more) return true;
+    return false;
+  };
+  EXPECT_FALSE(view->isRightPanelOpen());
+  EXPECT_FALSE(folded());
+  toolBar->setSelectMember(true);
+  settle();
+  EXPECT_TRUE(view->isRightPanelOpen());
+  EXPECT_TRUE(folded());
+  toolBar->setSelectMember(false);
+  settle();
+  EXPECT_FALSE(view->isRightPanelOpen());
+  EXPECT_FALSE(folded());
+  delete view;
+  toolBar->dispose();
+}
+
 TEST_F(ConfAigcBarTest, GuidePillEndsByAskingForContent) {
   auto* view = bar();
   settle();
@@ -150,6 +187,15 @@ TEST_F(ConfAigcBarTest, GuidePillEndsByAskingForContent) {
   EXPECT_EQ(guide->pillWidth(), ConfAIGCGuide::kMin);
   clock.runUntilIdle(ConfAIGCGuide::kGrowMs);
   EXPECT_EQ(guide->pillWidth(), ConfAIGCGuide::kFull);
+  // A bubble: the bottom left corner is square, the other three round.
+  QImage drawn(guide->size(), QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  guide->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  const int right = static_cast<int>(ConfAIGCGuide::kFull) - 1;
+  EXPECT_GT(drawn.pixelColor(0, 31).alpha(), 200) << "bottom left";
+  EXPECT_EQ(drawn.pixelColor(0, 8).alpha(), 0) << "top left";
+  EXPECT_EQ(drawn.pixelColor(right, 8).alpha(), 0) << "top right";
+  EXPECT_EQ(drawn.pixelColor(right, 31).alpha(), 0) << "bottom right";
   clock.runUntilIdle(ConfAIGCGuide::kStayMs + ConfAIGCGuide::kShrinkMs);
   settle();
   // No content yet: the guide stays.

@@ -4,6 +4,8 @@
 // icon strips and clicks; and the avatar's sources.
 #include "app/meeting/ai/conf_aigc/conf_aigc_popup_view.h"
 
+#include <QFile>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -92,6 +94,60 @@ TEST_F(ConfAigcPopupViewTest, DetailHeaderAndBodyByKind) {
   EXPECT_THROW(routes.build("conf_aigc_more", Json::array()), FloatingPanelRouteError);
 }
 
+// A key point's header shows the speaker's photo in its round icon; the
+// other kinds show their asset icon.
+TEST_F(ConfAigcPopupViewTest, AKeyPointShowsTheSpeakersPhoto) {
+  auto* point = open<ConfAigcPopupView>(
+      "conf_aigc_detail",
+      param("point", itemJson("point", "Text", Json{{"headUrl", "http://h/a.png"}})));
+  ASSERT_NE(point, nullptr);
+  auto* photo = dynamic_cast<ZelkPersonAvatar*>(point->photo());
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(photo->source(), ZelkPersonAvatar::Source::network);
+  EXPECT_EQ(QRectF(photo->geometry()), point->iconRect());
+  EXPECT_EQ(point->iconRect().size(), QSizeF(14, 14));
+  delete point;
+  auto* plain = open<ConfAigcPopupView>("conf_aigc_detail", param("point", itemJson("point", "T")));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->photo(), nullptr);
+  delete plain;
+  auto* todo = open<ConfAigcPopupView>("conf_aigc_detail", param("todo", itemJson("todo", "T")));
+  ASSERT_NE(todo, nullptr);
+  EXPECT_EQ(todo->photo(), nullptr);
+  delete todo;
+}
+
+// A screenshot's thumbnail shows the placeholder when its picture cannot be
+// had, not the loading sign for ever; nothing once the picture is there.
+TEST_F(ConfAigcPopupViewTest, AScreenshotThatCannotLoadShowsThePlaceholder) {
+  QTemporaryDir dir;
+  const QString broken = dir.filePath("broken.png");
+  {
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+  }
+  const QString good = dir.filePath("good.png");
+  QImage picture(8, 8, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(good));
+  const QString placeholder = "images/meeting/aigc/conf_clip_placeholder.png";
+  struct Case {
+    Json extra;
+    QString sign;
+  };
+  for (const Case& c : std::vector<Case>{{Json::object(), placeholder},
+                                         {Json{{"fileUrl", broken.toStdString()}}, placeholder},
+                                         {Json{{"fileUrl", good.toStdString()}}, QString()}}) {
+    SCOPED_TRACE(c.extra.dump());
+    auto* view = open<ConfAigcPopupView>(
+        "conf_aigc_detail", param("screenShot", itemJson("screenShot", "Text", c.extra)));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->thumbnailSign(), c.sign);
+    delete view;
+  }
+}
+
 TEST_F(ConfAigcPopupViewTest, DetailLinkCallsTheOpenerAndLeavingCloses) {
   auto* view = open<ConfAigcPopupView>("conf_aigc_detail", param("qa", itemJson("qa", "q")));
   ASSERT_NE(view, nullptr);
@@ -138,6 +194,44 @@ TEST_F(ConfAigcPopupViewTest, MorePageReadsGroupsAndScrollsToTheLast) {
   settle(100 + 200);
   EXPECT_EQ(bar->value(), bar->maximum());
   delete view;
+}
+
+// The strip's pictures lie one over the other as the strip orders them: the
+// at sign over the avatar before it, the people count over the second face.
+TEST_F(ConfAigcPopupViewTest, RowStripPicturesOverlapInTheirOrder) {
+  auto point = [](int uid) {
+    return item("point", "p", Json{{"uid", uid}, {"headUrl", "http://h/" + std::to_string(uid)}});
+  };
+  // The view on top at a point of the row: the last child that covers it.
+  auto topAt = [](ConfPopupMoreItem& row, QPoint at) -> QWidget* {
+    QWidget* top = nullptr;
+    for (QObject* child : row.children()) {
+      auto* view = qobject_cast<QWidget*>(child);
+      if (view && view->geometry().contains(at)) top = view;
+    }
+    return top;
+  };
+  root->show();
+  ConfPopupMoreItem few({point(1), point(2), item("todo", "t")}, "point", 0, root.get());
+  few.show();
+  few.resize(280, 32);
+  settle();
+  ASSERT_EQ(few.iconViews().size(), 3u);
+  const int left = 280 - 10 - static_cast<int>(few.strip().width);
+  // The second avatar spans 11 to 27 of the strip, the at sign 22 to 38.
+  QWidget* over = topAt(few, QPoint(left + 24, 16));
+  ASSERT_NE(over, nullptr);
+  EXPECT_EQ(over, few.iconViews()[2]);
+  EXPECT_EQ(over->objectName(), "ConfPopupMoreItemPicture");
+
+  std::vector<AigcContentPtr> six;
+  for (int i = 1; i <= 6; ++i) six.push_back(point(i));
+  ConfPopupMoreItem many(six, "topic", 0, root.get());
+  many.show();
+  many.resize(280, 32);
+  settle();
+  const int manyLeft = 280 - 10 - 38;
+  EXPECT_EQ(topAt(many, QPoint(manyLeft + 24, 16)), many.iconViews()[2]);
 }
 
 TEST_F(ConfAigcPopupViewTest, RowStripsByKindAndPeople) {

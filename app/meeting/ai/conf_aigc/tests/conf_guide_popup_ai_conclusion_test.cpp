@@ -4,6 +4,9 @@
 #include "app/meeting/ai/conf_aigc/conf_guide_popup_ai_conclusion.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <cmath>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -23,6 +26,22 @@ class ConfGuidePopupAiConclusionTest : public AigcViewsTest {
     S::load(Locale{code, {}, {}});
   }
   ~ConfGuidePopupAiConclusionTest() override { S::load(Locale{"en", {}, {}}); }
+  // Shows the pop-up and gives its content view, none when it is missing.
+  QWidget* shownContent(ConfGuidePopupAiConclusion& popup) {
+    root->show();
+    popup.show(QRectF(500, 600, 46, 52));
+    settle();
+    QWidget* content = nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>())
+      if (w->objectName() == "ConfGuidePopupAiConclusion") content = w;
+    return content;
+  }
+  static QImage drawnOf(QWidget* content) {
+    QImage drawn(content->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    content->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    return drawn;
+  }
 };
 
 TEST_F(ConfGuidePopupAiConclusionTest, TitleByKind) {
@@ -78,6 +97,48 @@ TEST_F(ConfGuidePopupAiConclusionTest, CloseIconClosesAndViewViews) {
   settle();
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(popup.isShown());
+}
+
+// The message and the View button sit on a lightly tinted panel under the
+// title line; the title line itself lies on the bare gradient.
+TEST_F(ConfGuidePopupAiConclusionTest, BodyLiesOnATintedPanelUnderTheTitleLine) {
+  ConfGuidePopupAiConclusion popup(root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss,
+                                   "Plan", [] {});
+  QWidget* content = shownContent(popup);
+  ASSERT_NE(content, nullptr);
+  const QImage drawn = drawnOf(content);
+  const int h = content->height();
+  // Inside the panel, left of the View button and below the message.
+  const QColor panel = drawn.pixelColor(10, h - 10);
+  EXPECT_GT(panel.alpha(), 0);
+  EXPECT_GT(panel.red(), 230);  // a white wash
+  // Left of the title line's animation, and the panel's own margin.
+  EXPECT_EQ(drawn.pixelColor(1, 20).alpha(), 0);
+  EXPECT_EQ(drawn.pixelColor(2, h / 2).alpha(), 0);
+}
+
+// A message longer than three lines shows three, the third ending in an
+// ellipsis; nothing of a fourth line shows above the View button.
+TEST_F(ConfGuidePopupAiConclusionTest, LongMessageShowsThreeLines) {
+  language("zh");
+  ConfGuidePopupAiConclusion popup(root.get(), [] {}, ConfSubtitleType::confAIGCInsightBoss,
+                                   QString("word ").repeated(200), [] {});
+  QWidget* content = shownContent(popup);
+  ASSERT_NE(content, nullptr);
+  const QImage drawn = drawnOf(content);
+  const double spacing = QFontMetricsF(popup.textStyle.font).lineSpacing();
+  const int h = content->height();
+  const int panelAlpha = drawn.pixelColor(10, h - 10).alpha();
+  auto inked = [&](int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 12; x < content->width() - 12; ++x)
+        if (drawn.pixelColor(x, y).alpha() > panelAlpha + 60) ++count;
+    return count;
+  };
+  // The first line is inked; the band of a fourth line is not.
+  EXPECT_GT(inked(36, static_cast<int>(36 + spacing)), 0);
+  EXPECT_EQ(inked(static_cast<int>(std::ceil(36 + 3 * spacing)) + 1, h - 12 - 20 - 1), 0);
 }
 
 // Every kind's title fits its row whole in both languages, in the windows'

@@ -79,7 +79,7 @@ TEST_F(ConfMemberRenameDialogTest, ItStartsFromTheCustomNameElseTheDisplayName) 
   EXPECT_THROW(routes.build("conf_member_rename", Json::array()), FloatingPanelRouteError);
 }
 
-TEST_F(ConfMemberRenameDialogTest, ConfirmSendsOnlyANewNonEmptyNameAndAlwaysCloses) {
+TEST_F(ConfMemberRenameDialogTest, ConfirmSendsOnlyAChangedNameAndAlwaysCloses) {
   struct Case {
     const char* name;
     QString typed;
@@ -88,8 +88,9 @@ TEST_F(ConfMemberRenameDialogTest, ConfirmSendsOnlyANewNonEmptyNameAndAlwaysClos
   const std::vector<Case> cases{
       {"unchanged", "Li Na", {"close"}},
       {"new", "Li Na (PM)", {"parent conf_member_rename {\"newName\":\"Li Na (PM)\"}", "close"}},
-      {"emptied", "", {"close"}},
-      {"blank", "   ", {"close"}},
+      // An emptied field goes to the meeting as it is.
+      {"emptied", "", {"parent conf_member_rename {\"newName\":\"\"}", "close"}},
+      {"blank", "   ", {"parent conf_member_rename {\"newName\":\"   \"}", "close"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

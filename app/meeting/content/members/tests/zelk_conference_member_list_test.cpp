@@ -164,7 +164,11 @@ TEST_F(ZelkConferenceMemberListTest, TheSuggestionHintReportsOnceASecondOfHover)
   clock.runUntilIdle();
   EXPECT_TRUE(reports("20003.9.73").empty());
   hover(*hint);
-  clock.advance(3000);
+  // The members change meanwhile: the list is built again under the pointer.
+  clock.advance(500);
+  ++model->memberListFlag;
+  model->notifyListeners();
+  clock.advance(2500);
   clock.runUntilIdle();
   const auto sent = reports("20003.9.73");
   ASSERT_EQ(sent.size(), 1u);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QWheelEvent>
 #include <cstdlib>
 
 #include "app/l10n/s.h"
@@ -91,6 +92,14 @@ TEST_F(GalleryPageTest, TheHoverButtonPicksItsPicture) {
   EXPECT_EQ(off.picturePath(), "images/meeting/main/gallery/conf_gallery_pre_disable.svg");
   pointer_events::click(off.findChildren<QWidget*>().back());
   EXPECT_EQ(pressed, 0);
+  // The picture is clipped to corners of radius 6.
+  ASSERT_NE(off.picture(), nullptr);
+  const QRegion shown = off.picture()->mask();
+  const int w = off.width(), h = off.height();
+  EXPECT_TRUE(shown.contains(QPoint(w / 2, h / 2)));
+  EXPECT_TRUE(shown.contains(QPoint(w / 2, 1)));
+  for (QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+    EXPECT_FALSE(shown.contains(corner)) << corner.x() << "," << corner.y();
 }
 
 TEST_F(GalleryPageTest, OnePageShowsCentredTilesAndNoArrows) {
@@ -141,6 +150,62 @@ TEST_F(GalleryPageTest, SeveralPagesPageThroughTheModelWithTheArrows) {
   EXPECT_EQ(again->shownPage(), 1);
 }
 
+// The page view follows the pointer: a drag, the wheel and a touchpad swipe
+// settle on another page, which then reaches the model.
+TEST_F(GalleryPageTest, DragWheelAndSwipeSettleOnAnotherPage) {
+  meeting(20);  // pages of 9, 9 and 2
+  auto p = page();
+  ASSERT_NE(p->pageStrip(), nullptr);
+  auto mouse = [&](QEvent::Type type, QPointF at) {
+    // Pressed on a tile: the tile leaves it to the page.
+    QWidget* target = p->childAt(at.toPoint());
+    ASSERT_NE(target, nullptr);
+    const QPointF local = target->mapFrom(p.get(), at);
+    QMouseEvent e(type, local, target->mapToGlobal(local), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+  };
+  auto drag = [&](double from, double to) {
+    mouse(QEvent::MouseButtonPress, {from, 300});
+    mouse(QEvent::MouseMove, {(from + to) / 2, 300});
+    mouse(QEvent::MouseMove, {to, 300});
+    mouse(QEvent::MouseButtonRelease, {to, 300});
+    ASSERT_TRUE(settle(*p));
+  };
+  drag(600, 400);  // a swipe to the left, short of halfway
+  EXPECT_EQ(model->selectedPage, 1);
+  EXPECT_EQ(model->pageState, (PageState{1, 3}));
+  EXPECT_DOUBLE_EQ(p->stripOffset(), 1);
+  drag(500, 480);  // too short: back where it was
+  EXPECT_EQ(model->selectedPage, 1);
+  EXPECT_DOUBLE_EQ(p->stripOffset(), 1);
+  drag(300, 900);  // to the right
+  EXPECT_EQ(model->selectedPage, 0);
+
+  auto wheel = [&](QPoint pixels, QPoint angle) {
+    QWheelEvent e(QPointF(500, 300), p->mapToGlobal(QPointF(500, 300)), pixels, angle,
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(p.get(), &e);
+  };
+  wheel({}, {0, -120});  // one notch down
+  ASSERT_TRUE(settle(*p));
+  EXPECT_EQ(model->selectedPage, 1);
+  wheel({}, {0, 120});
+  ASSERT_TRUE(settle(*p));
+  EXPECT_EQ(model->selectedPage, 0);
+  // A touchpad swipe to the left: the strip follows, then settles.
+  for (int i = 0; i < 4; ++i) wheel({-30, 0}, {-30, 0});
+  EXPECT_GT(p->stripOffset(), 0);
+  EXPECT_LT(p->stripOffset(), 0.5);
+  EXPECT_EQ(model->selectedPage, 0);
+  clock.runUntilIdle();
+  ASSERT_TRUE(settle(*p));
+  EXPECT_EQ(model->selectedPage, 1);
+  EXPECT_DOUBLE_EQ(p->stripOffset(), 1);
+  EXPECT_EQ(conference->videoLayoutData.visibleMembers.size(), 9u);
+}
+
 TEST_F(GalleryPageTest, TheSpeakingTagNamesTheSpeakersInTheLanguagesOrder) {
   meeting(3);
   auto p = page();
@@ -153,6 +218,8 @@ TEST_F(GalleryPageTest, TheSpeakingTagNamesTheSpeakersInTheLanguagesOrder) {
   const QRect tag = p->speakingTag()->geometry();
   EXPECT_EQ(tag.right(), 1000 - 19 - 1);
   EXPECT_EQ(tag.bottom(), 600 - 20 - 1);
+  // A line 1.1 times the font size of 12, and 4 and 3 of padding.
+  EXPECT_EQ(tag.height(), 20);
 
   S::load(Locale{"zh", std::nullopt, std::nullopt});
   model->speakingDesc = "Alice";

@@ -178,8 +178,9 @@ TEST_F(GalleryModelTest, TilesAndGridAreSizedForTheSpaceGiven) {
       {1, false, {1602, 452}, 1, 1, ECellRefer::ECellRefer_Height, {800, 450}, {800.5, 450}},
       {2, false, {1000, 600}, 2, 1, ECellRefer::ECellRefer_Width, {498, 280.125}, {998, 280.625}},
       {6, false, {2706, 904}, 3, 2, ECellRefer::ECellRefer_Height, {800, 450}, {2405.5, 902}},
-      // Pages of four are sized by their span, not by all thirteen members.
-      {13, true, {1000, 600}, 2, 2, ECellRefer::ECellRefer_Width, {498, 280.125}, {998, 563.25}},
+      // Pages of four are sized by all the members, not by a page's span.
+      {13, true, {1000, 600}, 3, 3, ECellRefer::ECellRefer_Width, {331.33333333333331, 186.375}, {998, 564.625}},
+      {5, true, {1000, 600}, 3, 2, ECellRefer::ECellRefer_Width, {331.33333333333331, 186.375}, {998, 375.75}},
       {13, false, {1000, 600}, 3, 3, ECellRefer::ECellRefer_Width, {331.33333333333331, 186.375}, {998, 564.625}},
   };
   for (const auto& c : cases) {

@@ -130,16 +130,21 @@ TEST_F(HowlingSuppressingManagerTest, StartingRegistersOnceAndReportsOnlyAStarte
   EXPECT_EQ(reports("20003.9.52"), (std::vector<std::string>{"880001 1"}));
   const auto asked = host.sentMessages("isSurportWaveCast");
   ASSERT_EQ(asked.size(), 2u);
-  // Asked for the conference being joined, not the record's (still none).
-  EXPECT_EQ(Json::parse(*asked[0].params)["confId"], 880001);
+  // Asked for the record's conference, not the one being joined.
+  EXPECT_EQ(Json::parse(*asked[0].params)["confId"], HowlingState{}.howlingConfId);
   EXPECT_TRUE(logged("getWaveCastCodeWithConfId: true"));
   EXPECT_TRUE(logged("getWaveCastCodeWithConfId: false"));
 
   // Without support nothing listens and nothing is reported.
   supported = false;
   listening = false;
+  HowlingState::current().howlingConfId = 770003;
+  HowlingState::current().howlingSuppressingSuccess = true;
   start(880002);
   EXPECT_EQ(reports("20003.9.52").size(), 1u);
+  const auto third = host.sentMessages("isSurportWaveCast");
+  ASSERT_EQ(third.size(), 3u);
+  EXPECT_EQ(Json::parse(*third[2].params)["confId"], 770003);
 }
 
 // The list keeps a window added twice and tells every entry, in the order

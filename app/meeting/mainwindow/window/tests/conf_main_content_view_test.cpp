@@ -17,6 +17,7 @@
 #include "app/meeting/mainwindow/members/conf_member_list_view_model.h"
 #include "app/meeting/mainwindow/share/conf_messages_state_change_notifier.h"
 #include "app/meeting/mainwindow/share/conf_rezizodivi_state_change_notifier.h"
+#include "app/meeting/extras/howling_suppressing/howling_toast_page.h"
 #include "app/meeting/mainwindow/window/conf_main_content.h"
 #include "app/meeting/mainwindow/window/conf_main_window_ai_views.h"
 #include "app/meeting/mainwindow/window/tests/main_window_fixture.h"
@@ -458,6 +459,24 @@ TEST_F(ConfMainContentViewTest, TheCaptionsOverlayIsMadeOutsideTheServicesNotifi
   settle();
   EXPECT_EQ(made, 1);
   EXPECT_TRUE(area->subtitle()->isVisible());
+  // Stacked over the content, under the speaking bar, the bubbles and the
+  // board's page bar, also after a later layout.
+  area->resize(1100, 600);
+  settle();
+  const auto stack = area->children();
+  for (QWidget* above : {area->speakingBar(), area->messages(), area->pagesBar()}) {
+    if (!above) continue;
+    EXPECT_GT(stack.indexOf(above), stack.indexOf(area->subtitle())) << above->metaObject()->className();
+  }
+  ASSERT_TRUE(area->messages());
+  ASSERT_TRUE(area->pagesBar());
+  // The howling notice lies under the captions.
+  // The notice's class has no meta-object of its own: it is found by its C++ type.
+  HowlingSuppressingToastPage* howling = nullptr;
+  for (QObject* child : stack)
+    if (auto* page = dynamic_cast<HowlingSuppressingToastPage*>(child)) howling = page;
+  ASSERT_TRUE(howling);
+  EXPECT_LT(stack.indexOf(howling), stack.indexOf(area->subtitle()));
   EXPECT_EQ(area->subtitle()->geometry(), area->rect());
 
   // Narrowed, the overlay goes; widened again, it is made anew.

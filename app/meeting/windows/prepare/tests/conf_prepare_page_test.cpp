@@ -313,6 +313,8 @@ TEST_F(ConfPrepareHowlingTest, ARunQuietsTheComputerOnceAndTheToastsComeOnce) {
   const auto clicks = host.sentMessages("conf_button_click");
   ASSERT_EQ(clicks.size(), 1u);
   EXPECT_EQ(Json::parse(*clicks[0].params)["button"], 0);
+  // The toggle's own request: with the toggle's place in the window.
+  EXPECT_EQ(Json::parse(*clicks[0].params)["rect"]["width"], 26);
   EXPECT_EQ(host.sentMessages("setHowlingVloume").size(), 1u);
   EXPECT_EQ(reports("20003.9.53"), std::vector<std::string>{"1"});
   EXPECT_TRUE(page->state().showHowlingToast);

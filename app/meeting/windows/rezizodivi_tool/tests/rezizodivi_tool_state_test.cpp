@@ -312,24 +312,32 @@ TEST_F(RezizOdiviToolStateTest, TheMenusMessagesClearAndChangePermissions) {
                        R"(20003.13.9 {"id":"4242","source":"0","type":"3","enable":"1"})"}));
 }
 
-TEST_F(RezizOdiviToolStateTest, BadMessagesAndKeysChangeOnlyWhatTheyCan) {
-  // A bad key is skipped; the keys after it still apply.
-  update({{"selectLinesType", 9}, {"selectTextType", 0}, {"allowAdd", "yes"}, {"allowModify", true}});
-  EXPECT_EQ(tool->_selectLinesType(), RezizOdiviLinesType::size_3);
-  EXPECT_EQ(tool->selectTextType, RezizOdiviTextType::small);
-  EXPECT_FALSE(tool->allowAdd);
-  EXPECT_TRUE(tool->allowModify);
+TEST_F(RezizOdiviToolStateTest, ABadKeyStopsTheUpdateThereAndBadMessagesChangeNothing) {
+  // The keys are read in a fixed order (width, then shapes and text size,
+  // then the permissions); a bad key stops the update there, with an error
+  // for the engine's report, and the keys read before it stay applied.
+  const RezizOdiviTextType textBefore = tool->selectTextType;
+  update({{"selectLinesType", 0}, {"selectTextType", 9}, {"allowModify", true}});
+  EXPECT_EQ(tool->_selectLinesType(), RezizOdiviLinesType::size_1);
+  EXPECT_EQ(tool->selectTextType, textBefore);
+  EXPECT_FALSE(tool->allowModify);
+  ASSERT_EQ(uncaught.size(), 1u);
+  update({{"allowAdd", true}, {"allowModify", "yes"}, {"allowDisplay", true}});
+  EXPECT_TRUE(tool->allowAdd);
+  EXPECT_FALSE(tool->allowModify);
+  EXPECT_FALSE(tool->allowDisplay);
+  ASSERT_EQ(uncaught.size(), 2u);
   // Without an integer action, a menu's message is ignored.
   message({{"action", "0"}, {"selectTextType", 2}});
   message(Json::array({1, 2}));
-  EXPECT_EQ(tool->selectTextType, RezizOdiviTextType::small);
-  EXPECT_TRUE(uncaught.empty());
+  EXPECT_EQ(tool->selectTextType, textBefore);
+  EXPECT_EQ(uncaught.size(), 2u);
   // Text that is no JSON reaches the error report; the state stays.
   DesktopEventBroadcast::fireNativeEvent(RezizOdiviToolStateChangeNotifier::kStateSyncEvent, "{oops");
-  EXPECT_EQ(uncaught.size(), 1u);
+  EXPECT_EQ(uncaught.size(), 3u);
   // Another engine command is not this model's.
   tool->toFrontCommand("white_board_other", toEncodable(Json{{"selectTextType", 3}}));
-  EXPECT_EQ(tool->selectTextType, RezizOdiviTextType::small);
+  EXPECT_EQ(tool->selectTextType, textBefore);
 }
 
 TEST_F(RezizOdiviToolStateTest, UndoAndRedoFollowTheSyncedSizes) {

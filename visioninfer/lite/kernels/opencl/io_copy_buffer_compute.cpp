@@ -2,7 +2,6 @@
 // blocking transfer on the runtime's queue, no device program.
 #include "visioninfer/lite/backends/opencl/cl_runtime.h"
 #include "visioninfer/lite/backends/opencl/target_wrapper_cl.h"
-#include "visioninfer/lite/core/host_target.h"
 #include "visioninfer/lite/core/memory.h"
 #include "visioninfer/lite/kernels/opencl/anchors.h"
 #include "visioninfer/lite/kernels/opencl/image_kernel.h"
@@ -28,7 +27,9 @@ class IoCopyHostToOpenCLCompute
 
   void Run() override {
     auto& p = Param<operators::IoCopyParam>();
-    Check(p.x != nullptr && p.y != nullptr && IsHostTarget(p.x->target()));
+    // Host and ARM tensors only; any other target is refused before y changes.
+    Check(p.x != nullptr && p.y != nullptr &&
+          (p.x->target() == TargetType::kHost || p.x->target() == TargetType::kARM));
     const size_t size = p.x->memory_size();
     p.y->set_target(TargetType::kOpenCL);
     if (size == 0) return;  // no device buffer of zero bytes
@@ -40,7 +41,8 @@ class IoCopyHostToOpenCLCompute
     return [](const std::map<std::string, const Type*>& inputs, const std::string&) {
       Check(!inputs.empty());
       const Type* in = inputs.at("Input");
-      Check(in != nullptr && IsHostTarget(in->target()));
+      // Stricter than Run: only a host type moves to the device here.
+      Check(in != nullptr && in->target() == TargetType::kHost);
       return in->IsTensorList() ? Type::GetTensorListTy(TargetType::kOpenCL, in->precision(),
                                                         in->layout(), in->device())
                                 : Type::GetTensorTy(TargetType::kOpenCL, in->precision(),

@@ -30,8 +30,8 @@ class IoCopyTest : public ::testing::Test {
   }
 };
 
-TEST_F(IoCopyTest, RoundTripsFromEveryHostTargetAndMarksThePrecision) {
-  for (TargetType host : {TargetType::kHost, TargetType::kARM, TargetType::kX86}) {
+TEST_F(IoCopyTest, RoundTripsFromHostAndArmAndMarksThePrecision) {
+  for (TargetType host : {TargetType::kHost, TargetType::kARM}) {
     for (int process_type : {0, 1}) {
       TensorLite x, dev, back;
       x.Resize({2, 3});
@@ -77,6 +77,9 @@ TEST_F(IoCopyTest, RefusesTheWrongSideAndLeavesTheOutput) {
   x.mutable_data<float>()[0] = 1;
   x.set_target(TargetType::kOpenCL);
   EXPECT_THROW(Copy("io_copy", "host_to_device", &x, &y)->Launch(), std::exception);
+  // The host-to-device copy takes only host and ARM tensors.
+  x.set_target(TargetType::kX86);
+  EXPECT_THROW(Copy("io_copy", "host_to_device", &x, &y)->Launch(), std::exception);
   x.set_target(TargetType::kHost);
   EXPECT_THROW(Copy("io_copy", "device_to_host", &x, &y)->Launch(), std::exception);
   EXPECT_EQ(y.memory_size(), 0u);
@@ -93,10 +96,11 @@ TEST_F(IoCopyTest, TypeInferenceMovesAHostTypeToTheDevice) {
       Type::GetTensorTy(TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW, 0);
   EXPECT_EQ(infer({{"Input", host}}, "Out"),
             Type::GetTensorTy(TargetType::kOpenCL, PrecisionType::kFloat, DataLayoutType::kNCHW, 0));
-  const Type* x86 =
-      Type::GetTensorTy(TargetType::kX86, PrecisionType::kInt32, DataLayoutType::kNCHW, 0);
-  EXPECT_EQ(infer({{"Input", x86}}, "Out"),
-            Type::GetTensorTy(TargetType::kOpenCL, PrecisionType::kInt32, DataLayoutType::kNCHW, 0));
+  // Type inference is stricter than the copy: only a host type, not ARM or x86.
+  for (TargetType t : {TargetType::kARM, TargetType::kX86}) {
+    const Type* other = Type::GetTensorTy(t, PrecisionType::kInt32, DataLayoutType::kNCHW, 0);
+    EXPECT_THROW(infer({{"Input", other}}, "Out"), std::exception) << TargetToStr(t);
+  }
   EXPECT_THROW(infer({}, "Out"), std::exception);
   EXPECT_THROW(infer({{"X", host}}, "Out"), std::out_of_range);
   const Type* dev = Type::GetTensorTy(TargetType::kOpenCL);

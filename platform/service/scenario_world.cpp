@@ -514,6 +514,7 @@ void ScenarioWorld::reportStatus(int64_t cid, int64_t uid, const Heads& extra) {
     if (k != "cid" && k != "from" && k != "uid" && k != "plat" && k != "status_seq")
       heads.emplace_back(k, v);
   }
+  recordShare(*m, extra);
   pushToMembers(conf, "status_notify", heads, {});
   tell(WorldEvent::Kind::statusChanged, conf, uid);
 }
@@ -1307,6 +1308,42 @@ void ScenarioWorld::endConference(WorldConference& conf) {
   tell(WorldEvent::Kind::conferenceEnded, conf, 0);
 }
 
+void ScenarioWorld::forgetShare(int64_t cid, int64_t uid) {
+  WorldMember* m = requireConference(cid).member(uid);
+  if (!m) throw CommandRefused(kNotAMember, "not a member");
+  m->shareMode.clear();
+  m->shareKind.clear();
+  m->shareData.clear();
+}
+
+// A member list tells who shares what, as the service keeps it from the
+// members' own share reports.
+void ScenarioWorld::recordShare(WorldMember& m, const Heads& heads) {
+  const std::optional<std::string> action = headOf(heads, "self_action");
+  if (!action) return;
+  const std::optional<std::string> data = headOf(heads, "share_data");
+  const auto start = [&](const char* kind) {
+    m.shareMode = "1";
+    m.shareKind = kind;
+    m.shareData = data.value_or("");
+  };
+  if (*action == "share_screen") start("screen_share");
+  else if (*action == "start_lum_share") start("lum_share");
+  else if (*action == "start_rezizodivi") start("rezizodivi");
+  else if ((*action == "update_rezizodivi" || *action == "update_lum_share") && data)
+    m.shareData = *data;
+  else if (*action == "pause_share" || *action == "pause_lum_share") {
+    if (!m.shareKind.empty()) m.shareMode = "2";
+  } else if (*action == "continue_share" || *action == "continue_lum_share") {
+    if (!m.shareKind.empty()) m.shareMode = "1";
+  } else if (*action == "cancel_share" || *action == "cancel_lum_share" ||
+             *action == "cancel_rezizodivi") {
+    m.shareMode.clear();
+    m.shareKind.clear();
+    m.shareData.clear();
+  }
+}
+
 std::string ScenarioWorld::memberElement(const std::string& tag, const WorldConference& conf,
                                          const WorldMember& m) const {
   const WorldUser* u = user(m.uid);
@@ -1318,6 +1355,9 @@ std::string ScenarioWorld::memberElement(const std::string& tag, const WorldConf
          attr("status", statusWire(m.state)) + attr("state", "0") +
          attr("mute", m.muted ? "2" : "0") + attr("video_mute", m.videoMuted ? "2" : "0") +
          attr("admin", flag(m.uid == conf.creator)) +
+         (m.shareKind.empty() ? std::string()
+                              : attr("share_mode", m.shareMode) + attr("share_status", m.shareKind) +
+                                    attr("share_data", m.shareData)) +
          attr("status_seq", std::to_string(m.statusSeq)) + "/>";
 }
 

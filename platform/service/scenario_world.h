@@ -68,6 +68,12 @@ struct WorldMember {
   bool muted = false;
   bool videoMuted = false;
   int64_t statusSeq = 0;
+  // What the member shares, as a member list reports it: "share_mode" ("1"
+  // sharing, "2" paused; empty for none), "share_status" (the share's kind)
+  // and "share_data" (the share's text as the member sent it).
+  std::string shareMode;
+  std::string shareKind;
+  std::string shareData;
   // The platform of the client the member joined on; empty for the user's own.
   std::string client;
   bool removed = false;
@@ -238,6 +244,9 @@ class ScenarioWorld : public ScriptedService {
   RoomDeviceService& roomDevice() { return *roomDevice_; }
 
   const WorldConference* conference(int64_t cid) const;
+  // The service loses its record of what a member shares (as after its own
+  // restart) without telling anybody: the next member list names no share.
+  void forgetShare(int64_t cid, int64_t uid);
   const std::map<int64_t, WorldConference>& conferences() const { return conferences_; }
   const WorldUser* user(int64_t uid) const;
   int64_t hostUid() const { return hostUid_; }
@@ -337,6 +346,7 @@ class ScenarioWorld : public ScriptedService {
   void endAfterLeave(WorldConference& conf);
   void endConference(WorldConference& conf);
 
+  void recordShare(WorldMember& m, const Heads& heads);
   std::string memberElement(const std::string& tag, const WorldConference& conf,
                             const WorldMember& m) const;
   std::string confElement(const WorldConference& conf) const;

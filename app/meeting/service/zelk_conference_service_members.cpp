@@ -227,7 +227,7 @@ QCoro::Task<void> ZelkConferenceService::refreshMembersOfConference(
         member->backgroundTime = record->backgroundTime;
       }
     }
-    if (member->shareMode != MediaMemberShareStatus::none) sharing = member;
+    if (member->shareType != ZelkMeetingShareType::none) sharing = member;
   }
   if (auto content = center.read<ZelkMeetingContentService>()) {
     content->restoreShareState(sharing, justAfterJoinConf, oldShareData, oldShareType,

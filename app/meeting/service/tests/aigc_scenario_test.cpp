@@ -316,7 +316,7 @@ TEST_F(AigcScenarioTest, TheTagQueryKeepsTheFlagGroupAndLogsTheAnswer) {
   minutesWeb.setTags(Json::parse(R"({"tags":[
     {"tag":1,"items":[{"text_id":"3","user":{"uid":"10002"},"infos":[{"uid":"10002"}]}]},
     {"tag":2,"items":[{"text_id":"5","user":{"uid":"10002"},"infos":[{"uid":"10003"}]}]}]})"));
-  run(aigc().queryAllTag());
+  runLive(aigc().queryAllTag());
   settle();
   const auto asked = paths();
   const auto at = std::find(asked.begin(), asked.end(), "/record/getTag");

@@ -670,7 +670,12 @@ TEST_F(ContentServiceTest, AMemberRefreshRestoresTheShareOfItsList) {
   EXPECT_TRUE(delegate->events.empty()) << "unchanged";
   EXPECT_EQ(sharer(), bob);
 
+  // The service's list names Bob's share: it is left as it is.
+  run(service().refreshMembersOfConference(conf, false));
+  clock.runUntilIdle();
+  EXPECT_EQ(sharer(), bob);
   // The service's list names nobody sharing: the shown share stops.
+  world.forgetShare(kMeetingCid, kBob);
   run(service().refreshMembersOfConference(conf, false));
   clock.runUntilIdle();
   EXPECT_EQ(sharer(), nullptr);

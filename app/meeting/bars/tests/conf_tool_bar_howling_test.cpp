@@ -120,7 +120,10 @@ TEST_F(ConfToolBarHowlingTest, TheHostsRecordDecidesWhetherTheBarRegisters) {
     EXPECT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 1u);
     const auto asked = host.sentMessages("isSurportWaveCast");
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(Json::parse(*asked[0].params)["confId"], conference->cid);
+    // The host is asked about the conference of the record's last success:
+    // none yet.
+    EXPECT_EQ(HowlingState::current().howlingConfId, 0);
+    EXPECT_EQ(Json::parse(*asked[0].params)["confId"], 0);
   }
   // Gone with its bar.
   EXPECT_EQ(HowlingSuppressingManager::instance()->listenerCount(), 0u);

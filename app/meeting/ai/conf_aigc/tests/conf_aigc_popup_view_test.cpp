@@ -200,7 +200,7 @@ TEST_F(ConfAigcPopupViewTest, MorePageReadsGroupsAndScrollsToTheLast) {
 // at sign over the avatar before it, the people count over the second face.
 TEST_F(ConfAigcPopupViewTest, RowStripPicturesOverlapInTheirOrder) {
   auto point = [](int uid) {
-    return item("point", "p", Json{{"uid", uid}, {"headUrl", "http://h/" + std::to_string(uid)}});
+    return item("point", "p", Json{{"uid", uid}, {"headUrl", "h" + std::to_string(uid)}});
   };
   // The view on top at a point of the row: the last child that covers it.
   auto topAt = [](ConfPopupMoreItem& row, QPoint at) -> QWidget* {

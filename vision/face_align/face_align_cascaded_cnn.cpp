@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/face_align/landmark_layout.h"
+#include "vision/face_align/tarvo_face_sdk.h"
 #include "vision/face_util.h"
 
 namespace {
@@ -256,6 +257,23 @@ void FaceAlignCascadedCNN::detect(const cv::Mat& image, std::vector<cv::RotatedR
     if (shapes.front().size() == 3) rects = kept;
   }
   landmark_detect(predictor.get(), image, regions, factor, shapes, scores, confidences);
+}
+
+void FaceAlignCascadedCNN::detect(const float* input, const std::vector<LandMarkInfo>& faces,
+                                  std::vector<LandmarkShape>& shapes,
+                                  std::vector<std::vector<float>>& scores,
+                                  std::vector<float>& confidences, float) {
+  if (!predictor) return;
+  shapes.resize(faces.size());
+  scores.resize(faces.size());
+  confidences.resize(faces.size());
+  std::vector<std::vector<std::vector<float>>> outputs(faces.size());
+  predictor->predict(input, outputs);
+  // A network that produced nothing for a face leaves it without points.
+  for (size_t i = 0; i < faces.size(); ++i) {
+    static const std::vector<std::vector<float>> kNone;
+    decode(i < outputs.size() ? outputs[i] : kNone, shapes[i], scores[i], true, confidences[i]);
+  }
 }
 
 int FaceAlignCascadedCNN::get_net_input_shape(int& channels, int& width, int& height) {

@@ -16,6 +16,8 @@ enum ScreenOrient { kScreenOrient0 = 0, kScreenOrient1 = 1, kScreenOrient2 = 2, 
 
 using LandmarkShape = std::vector<cv::Point2f>;
 
+struct LandMarkInfo;
+
 // The crop of a rotated rectangle: H x W of the network input, side
 // max(w, h) x factor; `trans` gets crop->image first, image->crop second.
 void make_face_crop(const cv::Mat& image, const cv::RotatedRect& rect, float factor, int width,
@@ -65,6 +67,11 @@ class FaceAlignCascadedCNN {
   void detect(const cv::Mat& image, std::vector<cv::RotatedRect>& rects,
               std::vector<LandmarkShape>& shapes, std::vector<std::vector<float>>& scores,
               std::vector<float>& confidences, int orientation, float factor);
+  // Runs the first network on an input the caller has prepared; the faces
+  // give only how many results there are, the factor is not used.
+  void detect(const float* input, const std::vector<LandMarkInfo>& faces,
+              std::vector<LandmarkShape>& shapes, std::vector<std::vector<float>>& scores,
+              std::vector<float>& confidences, float factor);
   int get_net_input_shape(int& channels, int& width, int& height);
 
  private:

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "vision/face_align/landmark_layout.h"
+#include "vision/face_align/tarvo_face_sdk.h"
 #include "vision/face_align/tests/scripted_network.h"
 
 namespace {
@@ -187,6 +188,35 @@ TEST(FaceAlignCascadedCNNTest, ManyFaces) {
   cascade.detect(cv::Mat(), one, shapes, scores, confidences, 0, 1.0f);
   EXPECT_TRUE(confidences.empty());
   EXPECT_TRUE(scores.empty());
+}
+
+TEST(FaceAlignCascadedCNNTest, PreparedInputGivesOneResultPerFace) {
+  // Three points, a score per point, then the confidence pair.
+  auto owned = std::make_unique<ScriptedNetwork>([](size_t i) {
+    const float f = static_cast<float>(i);
+    return Outputs{{f, 1, f, 2, f, 3}, {0.1f, 0.2f, 0.3f}, {0, 0.5f + f / 10}};
+  });
+  ScriptedNetwork* network = owned.get();
+  FaceAlignCascadedCNN cascade(std::move(owned));
+  const float input[4] = {};
+  const std::vector<LandMarkInfo> faces(2);
+  std::vector<LandmarkShape> shapes;
+  std::vector<std::vector<float>> scores;
+  std::vector<float> confidences;
+  cascade.detect(input, faces, shapes, scores, confidences, 9.0f);
+  EXPECT_EQ(network->raw_input, input);
+  ASSERT_EQ(shapes.size(), 2u);
+  ASSERT_EQ(confidences.size(), 2u);
+  EXPECT_EQ(shapes[1], (LandmarkShape{{1, 1}, {1, 2}, {1, 3}}));  // crop coordinates, unmapped
+  EXPECT_EQ(scores[0], (std::vector<float>{0.1f, 0.2f, 0.3f}));
+  EXPECT_FLOAT_EQ(confidences[0], 0.5f);
+  EXPECT_FLOAT_EQ(confidences[1], 0.6f);
+
+  // Without a network nothing is touched.
+  FaceAlignCascadedCNN empty(std::unique_ptr<TarvoFace::FacePredictor>{});
+  std::vector<float> kept = {7};
+  empty.detect(input, faces, shapes, scores, kept, 1.0f);
+  EXPECT_EQ(kept, std::vector<float>{7});
 }
 
 }  // namespace

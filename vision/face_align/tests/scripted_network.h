@@ -26,12 +26,18 @@ class ScriptedNetwork : public TarvoFace::FacePredictor {
     for (size_t i = 0; i < images.size(); ++i) outputs.push_back(answer_(i));
     return 0;
   }
-  int predict(const float*, std::vector<std::vector<std::vector<float>>>&) override { return 0; }
+  // Answers each entry the caller made room for.
+  int predict(const float* input, std::vector<std::vector<std::vector<float>>>& outputs) override {
+    raw_input = input;
+    for (size_t i = 0; i < outputs.size(); ++i) outputs[i] = answer_(i);
+    return 0;
+  }
   int get_input_shape(int& c, int& w, int& h) override {
     c = 3, w = 20, h = 20;
     return 0;
   }
   std::vector<cv::Mat> crops;
+  const float* raw_input = nullptr;
 
  private:
   std::function<Outputs(size_t)> answer_;

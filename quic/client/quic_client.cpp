@@ -13,6 +13,7 @@
 
 #include "quic/base/logging.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
+#include "quic/core/quic_utils.h"
 #include "quic/event/quic_default_packet_writer.h"
 #include "quic/event/quic_epoll_alarm_factory.h"
 #include "quic/event/quic_epoll_connection_helper.h"
@@ -395,6 +396,12 @@ void QuicClient::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
   QUIC_LOG(INFO) << "******* OnGoAwayFrame " << frame.reason_phrase;
   const int code = std::atoi(frame.reason_phrase.c_str());
   if (code != 0) event_callback_->on_backend_error_event(code);
+}
+
+void QuicClient::OnPacketLoss(QuicPacketNumber lost_packet_number,
+                              TransmissionType transmission_type, QuicTime) {
+  QUIC_LOG(INFO) << "******* OnPacketLoss " << lost_packet_number
+                 << " transmission_type: " << QuicUtils::TransmissionTypeToString(transmission_type);
 }
 
 void QuicClient::OnConnectionStats(const QuicConnectionStats& stats) {

@@ -81,6 +81,9 @@ class QuicClient : public QuicClientBase,
   void OnConnectionClosed(QuicErrorCode error, const std::string& details,
                           ConnectionCloseSource source) override;
   void OnGoAwayFrame(const QuicGoAwayFrame& frame) override;
+  // As the sent packet manager's debug delegate (the connection sets it with the visitor).
+  void OnPacketLoss(QuicPacketNumber lost_packet_number, TransmissionType transmission_type,
+                    QuicTime detection_time) override;
   void OnConnectionStats(const QuicConnectionStats& stats) override;
 
  protected:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "op_model.h"
 #include "report_capture.h"
 
 namespace {
@@ -337,6 +338,23 @@ TEST(ElementwiseOpsTest, RefusedAtLoad) {
     ReportCapture log;
     EXPECT_EQ(make_graph(*l.from_memory), nullptr) << c.report;
     EXPECT_TRUE(log.contains(std::string(c.report) + " was not true.")) << log.all();
+  }
+}
+
+// An activation plan may give the sum's output the memory of any of its inputs.
+TEST(ElementwiseOpsTest, AddIsRightWhenItsOutputIsAnInput) {
+  for (int over : {0, 1}) {
+    for (bool same_tensor : {true, false}) {
+      SCOPED_TRACE(std::to_string(over) + (same_tensor ? " tensor" : " buffer"));
+      OpModel m{"add", {OpInput::Fed("x0"), OpInput::Fed("x1"), OpInput::Fed("x2")}};
+      m.over = over;
+      m.same_tensor = same_tensor;
+      OpGraph g(m);
+      ASSERT_NE(g.graph, nullptr);
+      ASSERT_TRUE(g.run({{{1, 2, 3, 4}, {2, 2}}, {{10, 20, 30, 40}, {2, 2}},
+                         {{100, 200, 300, 400}, {2, 2}}}));
+      EXPECT_EQ(tensor_values(*g.graph, over), (std::vector<float>{111, 222, 333, 444}));
+    }
   }
 }
 

@@ -161,4 +161,23 @@ TEST(HistoryOpsTest, RefusedModelsAndInputs) {
   EXPECT_TRUE(normal.run({ten}, KestoStreamPos::NONE));
 }
 
+// A chunk of no frames (an upstream operator may give one) sums nothing: the
+// output has no rows and the carried sum stays for the next chunk.
+TEST(HistoryOpsTest, RunningSumOfAnEmptyChunkCarriesTheSumOn) {
+  for (KestoStreamPos pos : {KestoStreamPos::MIDDLE, KestoStreamPos::NONE}) {
+    SCOPED_TRACE(static_cast<int>(pos));
+    OpGraph g(cusum(0, 0));
+    ASSERT_NE(g.graph, nullptr);
+    ASSERT_TRUE(g.run({{{1, 2, 3}, {3, 1}}}, KestoStreamPos::START));
+    ASSERT_EQ(g.state(0), (std::vector<float>{6}));
+    zur_eredi::mobile::Operator& op = *g.graph->_operators[0];
+    op._inputs[0]->_shape = zur_eredi::mobile::Shape{0, 1};
+    g.graph->_stream_pos = pos;
+    ASSERT_TRUE(op.resize());
+    EXPECT_TRUE(op.run());
+    EXPECT_EQ(g.dims(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(g.state(0), (std::vector<float>{6}));
+  }
+}
+
 }  // namespace

@@ -225,4 +225,16 @@ TEST(SelectOpsTest, RefusedModelsAndInputs) {
   }
 }
 
+// A sequence of no frames (an upstream operator may give one) has no last
+// frame: the selection refuses it instead of reading before the data.
+TEST(SelectOpsTest, GetLastTimeRefusesAnEmptySequence) {
+  OpGraph g(fed_model("get_last_time", 1, {}));
+  ASSERT_NE(g.graph, nullptr);
+  zur_eredi::mobile::Operator& op = *g.graph->_operators[0];
+  op._inputs[0]->_shape = zur_eredi::mobile::Shape{0, 16};
+  ReportCapture reports;
+  EXPECT_FALSE(op.resize());
+  EXPECT_TRUE(reports.contains("x->size(0) > 0 was not true."));
+}
+
 }  // namespace

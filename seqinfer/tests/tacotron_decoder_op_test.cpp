@@ -135,8 +135,9 @@ TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
 
 // The case's step decoder model (decoder_models.h), less the last
 // `inputs_dropped` weights.
-std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0) {
+std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0, int outputs = 1) {
   TacotronStreamParts p;
+  p.outputs = outputs;
   p.enc = c.i("E");
   p.width = c.i("W");
   for (int i = 1; i <= c.i("inputs") - inputs_dropped; ++i) {
@@ -211,6 +212,15 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
     EXPECT_NE(zur_eredi::kesto_create(tf.model, &tf.handle), zur_eredi::KESTO_SUCCESS);
     EXPECT_TRUE(tf_log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11 was not true."))
         << tf_log.all();
+  }
+  // A decoder without its frame output is refused for that, not for its inputs.
+  for (const char* kind : {"separate", "tf_cells"}) {
+    ReportCapture none_log;
+    KestoInstance none;
+    none.load(stream_model(layer_case("tacotron_stream", kind), 0, 0));
+    EXPECT_NE(zur_eredi::kesto_create(none.model, &none.handle), zur_eredi::KESTO_SUCCESS) << kind;
+    EXPECT_TRUE(none_log.contains("!_outputs.empty() was not true.")) << kind << none_log.all();
+    EXPECT_FALSE(none_log.contains("_inputs.size()")) << kind << none_log.all();
   }
   // The fuzzers' models.
   for (int kind = 0; kind < 3; ++kind) {

@@ -228,6 +228,7 @@ TEST(TacotronDecoderV1OpTest, RefusedModelsAndMemories) {
       {"random 2", attr("use_random", AttrSpec::Int("use_random", 2)), "_use_random == 0 || _use_random == 1"},
       {"an input short", with([](OpModel& m) { m.inputs.pop_back(); m.inputs.pop_back(); }),
        "_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1"},
+      {"no output", with([](OpModel& m) { m.outputs = 0; }), "!_outputs.empty() was not true."},
       {"zoneout 1", attr("zoneout_cell", AttrSpec::Float("zoneout_cell", 1.0f)),
        "_zoneout_cell >= 0.f && _zoneout_cell < 1.f"},
       {"negative zoneout", attr("zoneout_outputs", AttrSpec::Float("zoneout_outputs", -0.1f)),

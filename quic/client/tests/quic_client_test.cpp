@@ -13,6 +13,7 @@
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/event/quic_default_packet_writer.h"
 #include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_udp_endpoints.h"
@@ -503,6 +504,73 @@ class BlockingClient : public QuicClient {
     return std::make_unique<BlockingWriter>(GetLatestFD(), &refuse, &writes);
   }
 };
+
+// The client's own writer that loses the one write it is told to, as a lossy
+// path would, and sends the rest.
+class LossyWriter : public QuicDefaultPacketWriter {
+ public:
+  LossyWriter(int fd, std::atomic<int>* writes, std::atomic<int>* lose)
+      : QuicDefaultPacketWriter(fd), writes_(writes), lose_(lose) {}
+  WriteResult WritePacket(const char* buffer, size_t buf_len, const QuicIpAddress& self_address,
+                          const QuicSocketAddress& peer_address,
+                          PerPacketOptions* options) override {
+    if (++*writes_ == lose_->load()) return WriteResult(WRITE_STATUS_OK, static_cast<int>(buf_len));
+    return QuicDefaultPacketWriter::WritePacket(buffer, buf_len, self_address, peer_address,
+                                                options);
+  }
+
+ private:
+  std::atomic<int>* writes_;
+  std::atomic<int>* lose_;
+};
+
+class LossyClient : public QuicClient {
+ public:
+  using QuicClient::QuicClient;
+  std::atomic<int> writes{0};
+  std::atomic<int> lose{0};
+
+ protected:
+  std::unique_ptr<QuicPacketWriter> CreateQuicPacketWriter() override {
+    return std::make_unique<LossyWriter>(GetLatestFD(), &writes, &lose);
+  }
+};
+
+// A request lost on the way is found lost once the server acknowledges the
+// ones sent after it, and the client logs the loss with its number and kind.
+TEST_F(QuicClientTest, APacketFoundLostIsLoggedWithItsNumberAndTransmissionType) {
+  auto lossy = std::make_unique<LossyClient>(
+      server_.address(), QuicServerId("127.0.0.1", server_.address().port()),
+      QuicVersionVector{QUIC_VERSION_39}, &eps_, test::NewTestProofVerifier());
+  LossyClient* client = lossy.get();
+  client_ = std::move(lossy);
+  client_->set_event_callback(&callback_);
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  for (int i = 0; i < 200 && !client_->session()->IsCryptoHandshakeConfirmed(); ++i) {
+    client_->RunEventLoop();
+  }
+  ASSERT_TRUE(client_->session()->IsCryptoHandshakeConfirmed());
+  crypto_test::LogCapture logs;
+  client->lose = client->writes.load() + 1;
+  const QuicPacketNumber lost =
+      client_->session()->connection()->sent_packet_manager().GetLargestSentPacket() + 1;
+  const auto sendAndWait = [&](const std::string& text, bool answered) {
+    const int before = client->writes.load();
+    client_->SendDataAsync(text.data(), static_cast<int>(text.size()));
+    for (int i = 0; i < 400 && client->writes.load() == before; ++i) client_->RunEventLoop();
+    for (int i = 0; answered && i < 400 && !HasEvent("data " + text); ++i) {
+      client_->RunEventLoop();
+    }
+  };
+  sendAndWait("lost", false);
+  for (const char* text : {"one", "two", "three", "four"}) sendAndWait(text, true);
+  for (int i = 0; i < 400 && !logs.Contains("******* OnPacketLoss "); ++i) {
+    client_->RunEventLoop();
+  }
+  EXPECT_TRUE(logs.Contains("******* OnPacketLoss " + std::to_string(lost) +
+                            " transmission_type: LOSS_RETRANSMISSION"));
+}
 
 // A write refused by a full socket buffer waits for the loop to report the
 // socket writable; then the queued message goes out, and the loop sleeps

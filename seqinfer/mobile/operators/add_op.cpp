@@ -1,4 +1,4 @@
-#include <cstring>
+#include <vector>
 
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/kernels/elementwise.h"
@@ -26,9 +26,17 @@ class AddOp : public Operator {
 
   bool run() override {
     const Mat y = _outputs[0]->view<float>();
-    // Starting from +0.0 makes a sum of negative zeros +0.0.
-    for (int64_t r = 0; r < y.rows(); ++r) std::memset(y.row(r), 0, 4 * size_t(y.cols()));
-    for (const Tensor* x : _inputs) kesto_add(x->view<const float>(), y, y);
+    // Every input is read at a place before y is written there, so y may be any
+    // input's memory. Starting from +0.0 makes a sum of negative zeros +0.0.
+    std::vector<const float*> xs;
+    for (const Tensor* x : _inputs) xs.push_back(x->data<const float>());
+    float* out = _outputs[0]->data<float>();
+    const int64_t n = y.rows() * y.cols();
+    for (int64_t i = 0; i < n; ++i) {
+      float sum = 0.0f;
+      for (const float* x : xs) sum += x[i];
+      out[i] = sum;
+    }
     kesto_activation_fwd(_activation, y, y);
     return true;
   }

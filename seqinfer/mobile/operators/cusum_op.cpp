@@ -46,6 +46,8 @@ class CuSumOp : public Operator {
     const float* x = xt->data<const float>();
     float* y = yt->data<float>();
     float& s = _states[0]->data<float>()[0];
+    // A chunk without frames sums nothing and carries the sum on unchanged.
+    if (height == 0) return true;
     std::memset(y, 0, sizeof(float) * height);
     const int32_t pos = stream_pos();
     const bool streamed = pos <= static_cast<int32_t>(KestoStreamPos::END);

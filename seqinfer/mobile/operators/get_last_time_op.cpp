@@ -7,6 +7,8 @@
 namespace zur_eredi::mobile {
 
 void kesto_get_last_frame(const Array<2, const float>& x, const Array<2, float>& y) {
+  // Without frames there is no last one to copy.
+  if (x.rows() == 0) return;
   kesto_copy(y, make_matrix(x.row(x.rows() - 1), 1, x.cols()));
 }
 
@@ -26,6 +28,8 @@ class GetLastTimeOp : public Operator {
     const Tensor* x = _inputs[0];
     // The output takes x's second dimension as its row.
     KESTO_CHECK(x->ndim() == 2, false);
+    // An empty sequence has no last frame: its one-row output would be stale.
+    KESTO_CHECK(x->size(0) > 0, false);
     return resize_to(_outputs[0], Shape{1, x->size(1)});
   }
 

@@ -418,8 +418,9 @@ class TacotronDecoderStreamOp : public Operator {
       KESTO_CHECK_AS(kernel > 0, "_kernel > 0", false);
       _kernels = {kernel};
       _attention_conv1d_num = 1;
-      KESTO_CHECK_AS(_inputs.size() == 1 + P * 2 + L * 3 + 11 && _outputs.size() == 1u,
+      KESTO_CHECK_AS(_inputs.size() == 1 + P * 2 + L * 3 + 11,
                      "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11", false);
+      if (!has_output_zero(*this)) return false;
     } else {
       _attention_conv1d_num = _attributes->get_single_attribute<int32_t>("attention_conv1d_num", 0);
       KESTO_CHECK(_attention_conv1d_num > 0, false);
@@ -428,10 +429,11 @@ class TacotronDecoderStreamOp : public Operator {
       for (int32_t k : _kernels) KESTO_CHECK_AS(k > 0, "attention kernels > 0", false);
       const size_t C = _attention_conv1d_num;
       const size_t separate = 1 + P * 2 + L * 3 + C * 2 + 9, joint = 1 + P * 2 + L * 2 + C * 2 + 9;
-      KESTO_CHECK_AS((_inputs.size() == separate || _inputs.size() == joint) && _outputs.size() == 1u,
+      KESTO_CHECK_AS(_inputs.size() == separate || _inputs.size() == joint,
                      "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + _attention_conv1d_num * 2 + 9 || "
                      "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + + _attention_conv1d_num * 2 + 9",
                      false);
+      if (!has_output_zero(*this)) return false;
       _joint_lstm = _inputs.size() == joint;
     }
     _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);

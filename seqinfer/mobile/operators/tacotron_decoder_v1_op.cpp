@@ -14,6 +14,7 @@
 #include "seqinfer/kernels/vec_math.h"
 #include "seqinfer/mobile/operators/activation_op.h"
 #include "seqinfer/mobile/operators/decoder_ops.h"
+#include "seqinfer/mobile/operators/output_checks.h"
 #include "seqinfer/mobile/operators/recurrent_ops.h"
 #include "seqinfer/mobile/operators/tacotron_ops.h"
 #include "seqinfer/mobile/operators/tacotron_steps.h"
@@ -103,8 +104,9 @@ class TacotronDecoderV1Op : public Operator {
     KESTO_CHECK(_use_random == 0 || _use_random == 1, false);
     const int32_t F = _f_lstm_layer_num, S = _s_lstm_layer_num;
     const size_t num_of_inputs = 2 * P + 7 * (F + S) + 11;
-    KESTO_CHECK_AS((_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1) && _outputs.size() == 1u,
+    KESTO_CHECK_AS(_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1,
                    "_inputs.size() == num_of_inputs || _inputs.size() == num_of_inputs + 1", false);
+    if (!has_output_zero(*this)) return false;
     _conv_bias = _inputs.size() == num_of_inputs + 1;
     _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
     _zoneout_outputs = _attributes->get_single_attribute<float>("zoneout_outputs", 0.0f);

@@ -211,12 +211,14 @@ bool setStyle(SkSVGNode* node, SkSVGAttribute, const char* text) {
 
 sk_sp<SkSVGNode> construct(const SkDOM& dom, const SkDOMNode* xml, SkSVGNode* parent, SkSVGDOM::IdMap* ids) {
   if (dom.getType(xml) == SkDOM::kText_Type) {
-    // Character data belongs to the text elements; elsewhere it is dropped.
-    SkSVGTag t = parent ? parent->tag() : SkSVGTag::kSvg;
-    if (t != SkSVGTag::kText && t != SkSVGTag::kTSpan && t != SkSVGTag::kTextPath) return nullptr;
-    auto literal = SkSVGTextLiteral::Make();
-    literal->setText(SkString(dom.getName(xml)));
-    return literal;
+    // Character data goes to its parent at once, whatever the parent is: the text elements keep
+    // it as a fragment, a container as a child of its own, a leaf refuses it with its warning.
+    if (parent) {
+      auto literal = SkSVGTextLiteral::Make();
+      literal->setText(SkString(dom.getName(xml)));
+      parent->appendChild(literal);
+    }
+    return nullptr;
   }
   const char* name = dom.getName(xml);
   sk_sp<SkSVGNode> node;

@@ -62,7 +62,7 @@ void SmartDeviceMessageReceiver::receiveMessage(const std::string& message) {
     if (data.is_array()) {
       engine::detach(logic.makeCallWithMemberSet(bounded_json::dump(data)));
     } else {
-      LogUtils::e(kTag, std::string("Choose_Member_To_Call_Reply error data: ") + data.type_name());
+      LogUtils::e(kTag, std::string("Choose_Member_To_Call_Reply error data: ") + map.type_name());
     }
   } else if (cmd == "get_suggestion_device_feedback") {
     eventBus_.fire(DeviceListEvent(parseDeviceInfo(textData(data, cmd))));
@@ -76,12 +76,13 @@ void SmartDeviceMessageReceiver::receiveMessage(const std::string& message) {
 
 void SmartDeviceMessageReceiver::uploadSurvey(const Json& data) {
   if (!data.is_object()) throw LinkRecordError("upload_survey data is no object");
-  const auto survey = typed(data, "survey", &Json::is_string, "upload_survey").get<std::string>();
-  const auto upload =
-      typed(data, "upload", &Json::is_number_integer, "upload_survey").get<int64_t>();
+  // Without a trace id nothing is sent, whatever the rest holds.
   const auto traceId =
       typed(data, "trace_id", &Json::is_string, "upload_survey").get<std::string>();
   if (traceId.empty()) return;
+  const auto survey = typed(data, "survey", &Json::is_string, "upload_survey").get<std::string>();
+  const auto upload =
+      typed(data, "upload", &Json::is_number_integer, "upload_survey").get<int64_t>();
   CurConfInfoModel::instance().submitFeedBack(survey, upload, traceId);
 }
 

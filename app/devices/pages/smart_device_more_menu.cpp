@@ -10,7 +10,7 @@
 #include "app/devices/pages/smart_device_small_controls.h"
 #include "app/l10n/s.h"
 #include "app/l10n/window_text.h"
-#include "app/services/log_utils.h"
+#include "app/services/log_util.h"
 #include "app/services/toast_util.h"
 #include "app/shell/controls/custom_switch.h"
 #include "platform/engine/uncaught_errors.h"
@@ -145,7 +145,7 @@ void SmartDeviceMoreMenu::build() {
     switches_.emplace_back(label, s);
     place(row);
   };
-  auto log = [](const std::string& line) { LogUtils::w(kTag, line); };
+  auto log = [](const std::string& line) { LogUtil::waring(kTag, line); };
   if (shown_.smartLab) {
     heading(QString::fromStdString(windowText("qetv_intelligent_laboratory", "Smart lab")), false);
     switchRow(QString::fromStdString(S().smart_device_smart_trace()), shown_.trace,
@@ -233,7 +233,7 @@ void SmartDeviceMoreMenu::onSmartLabSwitch(bool trace) {
 }
 
 void SmartDeviceMoreMenu::callAllMembers() {
-  LogUtils::w(kTag, "callAllMembers");
+  LogUtil::waring(kTag, "callAllMembers");
   // The dialog outlives the menu: it opens in the window.
   QWidget* context = window();
   if (close_) close_();
@@ -250,7 +250,7 @@ void SmartDeviceMoreMenu::callAllMembers() {
 }
 
 void SmartDeviceMoreMenu::shareMeetingInfo() {
-  LogUtils::w(kTag, "Share meeting info");
+  LogUtil::waring(kTag, "Share meeting info");
   CurConfInfoModel& model = model_;
   if (close_) close_();
   if (model.confLockState->isLock) {

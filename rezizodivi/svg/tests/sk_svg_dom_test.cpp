@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rezizodivi/svg/sk_svg_text.h"
 #include "rezizodivi/svg/tests/log_capture.h"
 
 namespace {
@@ -57,6 +58,34 @@ TEST_F(SkSVGDOMTest, RefusesWhatIsNoPage) {
   EXPECT_EQ(pct->containerSize(), SkSize::Make(0, 0));
   pct->setContainerSize(SkSize::Make(10, 20));
   EXPECT_EQ(pct->getLengthContext().viewPort(), SkSize::Make(10, 20));
+}
+
+TEST_F(SkSVGDOMTest, CharacterDataGoesToWhateverParentHoldsIt) {
+  auto dom = build(
+      "<svg>top<g id=\"g\">note<rect id=\"r\"/></g><rect id=\"s\">lost</rect>"
+      "<text id=\"t\">a<tspan>b</tspan>c</text></svg>");
+  ASSERT_TRUE(dom);
+  const auto literalText = [](const sk_sp<SkSVGNode>& n) {
+    if (!n || n->tag() != SkSVGTag::kTextLiteral) return std::string("(no text literal)");
+    return std::string(static_cast<const SkSVGTextLiteral*>(n.get())->getText().c_str());
+  };
+  // A container holds the literal as a child of its own, stacked like any other.
+  const auto& root = dom->getRoot();
+  EXPECT_EQ(root->countChildNodes(), 4u);
+  EXPECT_EQ(literalText(root->firstChild()), "top");
+  sk_sp<SkSVGNode> g = *dom->findNodeById("g");
+  ASSERT_EQ(g->countChildNodes(), 2u);
+  EXPECT_EQ(literalText(g->firstChild()), "note");
+  EXPECT_EQ(g->firstChild()->getZOrder(), 1);
+  EXPECT_EQ((*dom->findNodeById("r"))->getZOrder(), 2);
+  // A leaf takes no children: it warns and the text goes.
+  EXPECT_EQ(svgtest::messages('W'), std::vector<std::string>{"<SVGNode>: appendChild unimplemented."});
+  // The text element keeps its fragments in their order.
+  const auto* text = static_cast<const SkSVGTextContainer*>(dom->findNodeById("t")->get());
+  ASSERT_EQ(text->fragments().size(), 3u);
+  EXPECT_EQ(literalText(text->fragments()[0]), "a");
+  EXPECT_EQ(text->fragments()[1]->tag(), SkSVGTag::kTSpan);
+  EXPECT_EQ(literalText(text->fragments()[2]), "c");
 }
 
 TEST_F(SkSVGDOMTest, AttributesByNameAndTheirErrors) {

@@ -75,7 +75,8 @@ TEST_F(SmartDeviceMessageReceiverTest, ThePickersAnswersStartACallOrAddMembers) 
   // Data that is no list.
   fromHost(R"({"cmd": "add_members_reply", "data": {"imid": "7003"}})");
   fromHost(R"({"cmd": "choose_member_to_call_reply", "data": "7002"})");
-  EXPECT_TRUE(logged("Choose_Member_To_Call_Reply error data: string"));
+  // The type named is the message's, the object that carried the wrong data.
+  EXPECT_TRUE(logged("Choose_Member_To_Call_Reply error data: object"));
   EXPECT_EQ(functionsSent(12), 1u);
   EXPECT_EQ(functionsSent(19), 1u);
   EXPECT_TRUE(logged("receiveMessage->choose_member_to_call_reply"));
@@ -83,6 +84,9 @@ TEST_F(SmartDeviceMessageReceiverTest, ThePickersAnswersStartACallOrAddMembers) 
 
 TEST_F(SmartDeviceMessageReceiverTest, ASurveyGoesToTheDeviceOnlyWithItsTraceId) {
   fromHost(R"({"cmd": "upload_survey", "data": {"survey": "{}", "upload": 1, "trace_id": ""}})");
+  // An empty trace id does nothing, whatever the survey and the upload flag hold.
+  EXPECT_NO_THROW(receiver().receiveMessage(
+      R"({"cmd": "upload_survey", "data": {"survey": 5, "upload": "x", "trace_id": ""}})"));
   EXPECT_EQ(functionsSent(34), 0u);
   fromHost(R"({"cmd": "upload_survey", "data": {"survey": "{\"s\":5}", "upload": 1, "trace_id": "tr-3"}})");
   EXPECT_TRUE(settle([&] { return functionsSent(34) == 1; }));

@@ -38,6 +38,17 @@ class MoreMenuTest : public SmartDeviceWindowTest {
   }
   // Waits for the detached sends.
   void flush() { settle([] { return false; }, 50); }
+  // The menu's lines in the app's log (to the host), as "<level> <msg>".
+  std::vector<std::string> menuLog() const {
+    std::vector<std::string> out;
+    for (const auto& m : host.sentMessages("log_event")) {
+      const Json line = Json::parse(m.params.value_or("{}"));
+      const std::string msg = line.value("msg", std::string());
+      if (msg.find("SmartDeviceMoreMenu") != std::string::npos)
+        out.push_back(line.value("log_level", std::string()) + " " + msg);
+    }
+    return out;
+  }
 };
 
 TEST_F(MoreMenuTest, TheSectionsFollowTheModelWhileTheMenuIsOpen) {
@@ -151,6 +162,10 @@ TEST_F(MoreMenuTest, CallAllOverTheLimitAsksFirstAndALockedMeetingIsNotShared) {
   click(menu->entry("分享会议"));
   EXPECT_EQ(closes, 4);
   EXPECT_EQ(toasts().back(), "会议已锁定，暂时无法分享");
+  // Each use writes a warning to the app's log under the menu's own tag.
+  std::vector<std::string> expected(3, "w [_SmartDeviceMoreMenuState]--callAllMembers");
+  expected.push_back("w [_SmartDeviceMoreMenuState]--Share meeting info");
+  EXPECT_EQ(menuLog(), expected);
 }
 
 }  // namespace

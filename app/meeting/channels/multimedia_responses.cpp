@@ -171,9 +171,9 @@ MultiMediaCreateResponse readCreateResponse(const BaseResponse& reply) {
   if (!carriesConference(out.code)) return out;
   if (h.has("cid")) out.cid = h.integer("cid");
   out.sid = h.text("sid");
-  h.integer("relayId");
-  h.integer("upgrade");
-  out.mediaType = h.integer("mediaType");
+  if (h.has("relayId")) out.relayId = h.integer("relayId");
+  if (h.has("upgrade")) out.upgrade = h.integer("upgrade");
+  if (h.has("mediaType")) out.mediaType = h.integer("mediaType");
   out.recording = h.flagIfPresent("recording");
   out.pstnCallerNum = h.text("pstn_caller_num");
   out.telephone = h.text("telephone");

@@ -191,13 +191,12 @@ QCoro::Task<void> ZelkRezizOdiviWrapper::attachTransport(bool force) {
   auto self = shared_from_this();
   auto pending2 = DNSManager::instance().fetchServcieWith(DNSBizType::voipV2);
   const std::optional<DNSServerData> data = co_await std::move(pending2);
-  const bool usable = data && !data->hosts.empty() && !data->ports.empty() &&
-                      !data->ports.front().empty();
-  if (!usable || !render.textureId()) {
+  const auto dataText = [&] {
+    return data ? bounded_json::dump(data->toJson()) : std::string("null");
+  };
+  if (!data || !render.textureId()) {
     LogUtil::error(kWrapperTag,
-                   "attachTransport data:" +
-                       (data ? bounded_json::dump(data->toJson()) : std::string("null")) +
-                       " textureId:" + text(render.textureId()));
+                   "attachTransport data:" + dataText() + " textureId:" + text(render.textureId()));
     co_return;
   }
   if (!force && !isOngoning()) {
@@ -207,6 +206,12 @@ QCoro::Task<void> ZelkRezizOdiviWrapper::attachTransport(bool force) {
   const std::string signal = ZelkTeklSdkWrapper::instance().signalStatus.url.value_or("");
   std::string url;
   if (signal.empty()) {
+    // Only the fallback needs a host and its port from the record.
+    if (data->hosts.empty() || data->ports.empty() || data->ports.front().empty()) {
+      LogUtil::error(kWrapperTag, "attachTransport data:" + dataText() +
+                                      " textureId:" + text(render.textureId()));
+      co_return;
+    }
     url = "qzqu://" + data->hosts.front() + ":" + data->ports.front().front() + "/mqz";
   } else if (const auto at = signal.find("comm"); at != std::string::npos) {
     url = signal.substr(0, at) + "mqz";

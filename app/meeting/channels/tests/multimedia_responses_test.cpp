@@ -47,7 +47,8 @@ TEST_F(MultimediaResponsesTest, CreateReplyReadsTheConferenceForItsThreeCodes) {
   const std::string members =
       R"(<member_set><member imid="7" name="A" status="1"/><member imid="8" name="B"/></member_set>)";
   const HeadMap heads{{"type", "1"}, {"encrypt", "2"}, {"ring", "1"}, {"cid", "42"},
-                      {"sid", "s"},  {"mediaType", "2"}, {"recording", "1"}};
+                      {"sid", "s"},  {"mediaType", "2"}, {"recording", "1"},
+                      {"relayId", "9"}, {"upgrade", "1"}};
   const auto ok = readCreateResponse(reply("create", heads, members, 281));
   EXPECT_EQ(ok.type, ConferenceCallType::double_);
   EXPECT_EQ(ok.encrypt, false);
@@ -55,6 +56,8 @@ TEST_F(MultimediaResponsesTest, CreateReplyReadsTheConferenceForItsThreeCodes) {
   EXPECT_EQ(ok.cid, 42);
   EXPECT_EQ(ok.sid, "s");
   EXPECT_EQ(ok.mediaType, 2);
+  EXPECT_EQ(ok.relayId, 9);
+  EXPECT_EQ(ok.upgrade, 1);
   EXPECT_EQ(ok.recording, true);
   ASSERT_EQ(ok.memberList.size(), 2u);
   EXPECT_EQ(ok.memberList[1]->uid, 8);
@@ -64,6 +67,9 @@ TEST_F(MultimediaResponsesTest, CreateReplyReadsTheConferenceForItsThreeCodes) {
   EXPECT_EQ(refused.ring, 1);
   EXPECT_FALSE(refused.cid);
   EXPECT_FALSE(refused.sid);
+  EXPECT_FALSE(refused.relayId);
+  EXPECT_FALSE(refused.upgrade);
+  EXPECT_FALSE(refused.mediaType);
   EXPECT_TRUE(refused.memberList.empty());
   EXPECT_EQ(readCreateResponse(reply("create", HeadMap{{"encrypt", "1"}})).encrypt, true);
 }

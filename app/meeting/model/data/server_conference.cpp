@@ -232,7 +232,7 @@ CreateConferenceResponse::CreateConferenceResponse(const MultiMediaCreateRespons
     : confType(reply.type),
       ring(reply.ring),
       code(reply.code),
-      mediaType(reply.mediaType),
+      mediaType(reply.mediaType.value_or(0)),
       encrypt(reply.encrypt),
       recording(reply.recording),
       pstnCallerNum(reply.pstnCallerNum),

@@ -76,7 +76,9 @@ struct MultiMediaCreateResponse {
   int64_t ring = 0;
   std::optional<int64_t> cid;
   std::optional<std::string> sid;
-  int64_t mediaType = 0;
+  std::optional<int64_t> relayId;
+  std::optional<int64_t> upgrade;
+  std::optional<int64_t> mediaType;
   std::optional<bool> recording;
   std::optional<std::string> pstnCallerNum;
   std::optional<std::string> telephone;

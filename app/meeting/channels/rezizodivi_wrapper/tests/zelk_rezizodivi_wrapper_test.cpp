@@ -135,6 +135,20 @@ TEST_F(RezizOdiviTest, SignalAddressDecidesTheBusAddress) {
   }
 }
 
+TEST_F(RezizOdiviTest, AReportedSignalAddressNeedsNoHostOfTheRecord) {
+  DNSServerData bare;
+  bare.bizType = DNSBizType::voipV2;
+  DNSManager::instance().servers[DNSBizType::voipV2] = bare;
+  ZelkTeklSdkWrapper::instance().signalStatus.url = "qzqu://sig.example:443/comm/v1";
+  run(board().startRezizOdivi(kInfo, false, false, "Ann"));
+  EXPECT_EQ(boardCalls().back(), R"(attachTransport {"url":"qzqu://sig.example:443/mqz"})");
+  // Without a reported address the record's first host is the only way.
+  ZelkTeklSdkWrapper::instance().signalStatus.url.reset();
+  ZelkRezizOdiviWrapper::resetInstance();
+  run(board().startRezizOdivi(kInfo, false, false, "Ann"));
+  EXPECT_EQ(boardCalls().back().rfind("createRezizodivi", 0), 0u);
+}
+
 TEST_F(RezizOdiviTest, OperationsGoThroughTheGateWhileRunning) {
   startRunning();
   EXPECT_EQ(run(board().updateBoardMode(ZelkRezizOdiviMode::erasing)), 0);

@@ -2,6 +2,7 @@
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_media_security_manager.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zelk_tekl_sdk_preview_wrapper.h"
 #include "app/services/api2_host.h"
+#include "app/services/channel_host_api_monitor.h"
 #include "app/services/key_value_preferences.h"
 
 namespace {
@@ -74,7 +75,10 @@ TEST_F(RtcTest, SecurityManagerAsksTheHostAndKeepsKeysPerConference) {
     return Value();
   });
   auto& security = ZelkMediaSecurityManager::instance();
+  const auto counted = ChannelHostApiMonitor::instance().frontToNACallTimes.size();
   EXPECT_EQ(run(security.generateConfKey()), "a2V5");
+  // The key requests bypass the channel monitor.
+  EXPECT_EQ(ChannelHostApiMonitor::instance().frontToNACallTimes.size(), counted);
   EXPECT_FALSE(run(security.exportPublicCert()));
   EXPECT_FALSE(run(security.verifyPublicCert("cert")));
   EXPECT_EQ(run(security.encryptConfKey("k", "c")), std::nullopt);

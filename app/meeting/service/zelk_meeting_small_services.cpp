@@ -8,6 +8,7 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/dynamics_manager.h"
 #include "app/services/json_params.h"
@@ -67,6 +68,19 @@ QCoro::Task<channels::EncodableValue> ZelkMeetingAPIService::toFrontCommandWithR
     co_return channels::EncodableValue(co_await ArConfigLogic::getArBeautySwitch());
   }
   co_return channels::EncodableValue();
+}
+
+void ZelkMeetingAPIService::toFrontCommand(const std::string& command,
+                                           const channels::EncodableValue& params) {
+  if (command != "meeting_js_api") return;
+  const Json json = fromEncodable(params);
+  if (!json.is_object() || !json.contains("js_data") || !json["js_data"].is_string()) return;
+  const Json data = bounded_json::parse(json["js_data"].get<std::string>());
+  if (!data.is_object() || data.value("action", Json()) != "mute_audio") return;
+  auto conference = currentConf();
+  if (!conference || !conference->currentMember()) return;
+  if (auto manage = ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>())
+    manage->muteAudio(conference->currentMember());
 }
 
 bool ZelkMeetingProximitySensorService::_enableScreenOff() const {

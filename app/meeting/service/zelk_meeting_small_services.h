@@ -97,6 +97,8 @@ class ZelkMeetingAPIService : public ZelkMeetingBaseService {
   }
   QCoro::Task<channels::EncodableValue> toFrontCommandWithResponse(
       std::string command, channels::EncodableValue params) override;
+  // Commands of the meeting's web pages ("meeting_js_api").
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
   std::string listenerText() const override { return kTag; }
 };
 

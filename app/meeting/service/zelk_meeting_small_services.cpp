@@ -93,6 +93,10 @@ void ZelkMeetingProximitySensorService::onConferenceStateChanged() {
   MeetingLog::debug(MeetingContext::normal, "onConferenceStateChanged");
 }
 
+void ZelkMeetingProximitySensorService::contentShareTypeStateChanged() {
+  MeetingLog::debug(MeetingContext::normal, "contentShareTypeStateChanged");
+}
+
 void ZelkMeetingProximitySensorService::start() {
   auto self = std::static_pointer_cast<ZelkMeetingProximitySensorService>(shared_from_this());
   engine::detach([](std::shared_ptr<ZelkMeetingProximitySensorService> s) -> QCoro::Task<void> {
@@ -110,8 +114,11 @@ void ZelkMeetingProximitySensorService::start() {
     if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull()) {
       service->registerListener(s);
     }
-    // No content service in this engine yet.
-    MeetingLog::error(kTag, MeetingContext::normal, "init::contentService is null");
+    if (auto content = ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentServiceProtocol>()) {
+      content->registerListener(s);
+    } else {
+      MeetingLog::error(kTag, MeetingContext::normal, "init::contentService is null");
+    }
     s->enableScreenOff = s->_enableScreenOff();
     MeetingLog::waring(kTag, MeetingContext::normal,
                        std::string("init::enableScreenOff=") + (s->enableScreenOff ? "true" : "false"));

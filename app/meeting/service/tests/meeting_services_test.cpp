@@ -80,6 +80,8 @@ TEST_F(ServicesCentreTest, TheProximityServiceForbidsScreenOffWithoutAConference
   const auto commands = hostCommands("change_enable_screen_off");
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], (Json{{"enable", false}}));
+  // The content service exists by then: the service listens to it too.
+  EXPECT_FALSE(logged("init::contentService is null"));
 }
 
 TEST_F(ServicesCentreTest, ADisposedViewModelNotifiesNobody) {

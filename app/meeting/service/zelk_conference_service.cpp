@@ -49,6 +49,14 @@ ZelkConferenceService::ZelkConferenceService()
 
 ZelkConferenceService::~ZelkConferenceService() = default;
 
+std::vector<std::shared_ptr<ZelkConferenceServiceDelegate>> ZelkConferenceService::liveListeners()
+    const {
+  std::vector<std::shared_ptr<ZelkConferenceServiceDelegate>> live;
+  for (const auto& weak : *listeners_)
+    if (auto listener = weak.lock()) live.push_back(std::move(listener));
+  return live;
+}
+
 std::string ZelkConferenceService::msgContext(const Conference& conference) {
   return msgContextText({{"uid", std::to_string(selfUid())},
                          {"id", std::to_string(conference.oppositeId)},

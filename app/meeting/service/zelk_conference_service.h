@@ -74,6 +74,8 @@ class ZelkConferenceService : public ZelkMeetingBaseService, public HostMessageR
   void registerListener(const std::shared_ptr<ZelkConferenceServiceDelegate>& listener);
   void unregisterListener(const ZelkConferenceServiceDelegate* listener);
   size_t listenerCount() const { return listeners_->size(); }
+  // The live listeners in the order they are notified.
+  std::vector<std::shared_ptr<ZelkConferenceServiceDelegate>> liveListeners() const;
 
   // ---- listener notifications -------------------------------------------------
   void notifyConferenceStateChanged();

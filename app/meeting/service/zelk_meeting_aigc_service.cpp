@@ -49,7 +49,10 @@ void ZelkMeetingAigcService::start() {
   conferenceEnd_ = std::make_shared<ConferenceEnd>();
   conferenceEnd_->service =
       std::static_pointer_cast<ZelkMeetingAigcService>(shared_from_this());
-  conferenceService().registerListener(conferenceEnd_);
+}
+
+std::shared_ptr<ZelkConferenceServiceDelegate> ZelkMeetingAigcService::conferenceListener() const {
+  return conferenceEnd_;
 }
 
 void ZelkMeetingAigcService::_aigcToggle(bool enable) {

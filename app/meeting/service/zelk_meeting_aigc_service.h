@@ -33,6 +33,8 @@ using AigcContentList = std::vector<AigcContentPtr>;
 // Which part of the minutes a text query refreshes.
 enum class AigcQueyType { share = 0, aigc = 1, all = 2 };
 
+class ZelkConferenceServiceDelegate;
+
 class ZelkMeetingAigcServiceDelegate {
  public:
   virtual ~ZelkMeetingAigcServiceDelegate() = default;
@@ -84,6 +86,9 @@ class ZelkMeetingAigcService : public ZelkMeetingBaseService {
                                     ZelkTeklOperationState state) override;
   // Forgets the conference's minutes; listeners stay.
   void onConferenceEnded();
+  // What the module centre registers with the conference service for this
+  // service (it hears of conference ends); null before start.
+  std::shared_ptr<ZelkConferenceServiceDelegate> conferenceListener() const;
 
   void registerListener(const std::shared_ptr<ZelkMeetingAigcServiceDelegate>& listener);
   void unregisterListener(const ZelkMeetingAigcServiceDelegate* listener);

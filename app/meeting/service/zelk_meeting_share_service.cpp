@@ -87,12 +87,6 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
     MeetingShareEvent event) {
   auto conference = currentConf();
   if (!conference) co_return std::nullopt;
-  if (event.shareTo.empty()) {
-    // A card for nobody would be delivered nowhere: nothing is sent.
-    MeetingLog::error(kTag, MeetingContext::aigc, std::string(kPrefix) + "shareTo is empty");
-    ToastUtil::showToast(S().link_share_failed());
-    co_return std::nullopt;
-  }
   if (conference->bookingInfo.appointmentId.value_or(0) == 0) {
     LogUtil::info("", "[MeetingShare]:appointmentId为空值，重新请求一次queryMeetingInfoByCid");
     if (const auto& query = getMeetingDocInfo()) {
@@ -123,15 +117,18 @@ QCoro::Task<std::optional<MeetingShareResData>> ZelkMeetingShareService::p_meeti
     info("request response " + std::to_string(response.statusCode) + " " + response.body);
     const Json answer =
         response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
-    const bool taken = response.statusCode == 200 && answer.is_object() &&
-                       answer.contains("code") && answer["code"] == 200;
-    if (!taken) {
+    if (response.statusCode != 200) {
+      // The failure is shown, and it gives no answer: a "data" map in an
+      // error reply must not read as a delivered card.
       const auto msg = answer.is_object() && answer.contains("msg") && answer["msg"].is_string()
                            ? answer["msg"].get<std::string>()
                            : std::string();
       ToastUtil::showToast(msg.empty() ? S().link_share_failed() : msg);
       co_return std::nullopt;
     }
+    // A refusal in the body of a 200 reply is only logged.
+    if (!answer.is_object() || !answer.contains("code") || answer["code"] != 200)
+      co_return std::nullopt;
     ToastUtil::showToast(S().link_share_success());
     MeetingShareResData out;
     if (answer.contains("data") && answer["data"].is_object())

@@ -8,6 +8,7 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/services/dynamics_manager.h"
 #include "app/services/json_params.h"
@@ -69,6 +70,19 @@ QCoro::Task<channels::EncodableValue> ZelkMeetingAPIService::toFrontCommandWithR
   co_return channels::EncodableValue();
 }
 
+void ZelkMeetingAPIService::toFrontCommand(const std::string& command,
+                                           const channels::EncodableValue& params) {
+  if (command != "meeting_js_api") return;
+  const Json json = fromEncodable(params);
+  if (!json.is_object() || !json.contains("js_data") || !json["js_data"].is_string()) return;
+  const Json data = bounded_json::parse(json["js_data"].get<std::string>());
+  if (!data.is_object() || data.value("action", Json()) != "mute_audio") return;
+  auto conference = currentConf();
+  if (!conference || !conference->currentMember()) return;
+  if (auto manage = ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>())
+    manage->muteAudio(conference->currentMember());
+}
+
 bool ZelkMeetingProximitySensorService::_enableScreenOff() const {
   auto conference = currentConf();
   if (!conference || conference->clientStatus() != ConfClientStatus::onGoing) return false;
@@ -77,6 +91,10 @@ bool ZelkMeetingProximitySensorService::_enableScreenOff() const {
 
 void ZelkMeetingProximitySensorService::onConferenceStateChanged() {
   MeetingLog::debug(MeetingContext::normal, "onConferenceStateChanged");
+}
+
+void ZelkMeetingProximitySensorService::contentShareTypeStateChanged() {
+  MeetingLog::debug(MeetingContext::normal, "contentShareTypeStateChanged");
 }
 
 void ZelkMeetingProximitySensorService::start() {
@@ -96,8 +114,11 @@ void ZelkMeetingProximitySensorService::start() {
     if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull()) {
       service->registerListener(s);
     }
-    // No content service in this engine yet.
-    MeetingLog::error(kTag, MeetingContext::normal, "init::contentService is null");
+    if (auto content = ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentServiceProtocol>()) {
+      content->registerListener(s);
+    } else {
+      MeetingLog::error(kTag, MeetingContext::normal, "init::contentService is null");
+    }
     s->enableScreenOff = s->_enableScreenOff();
     MeetingLog::waring(kTag, MeetingContext::normal,
                        std::string("init::enableScreenOff=") + (s->enableScreenOff ? "true" : "false"));

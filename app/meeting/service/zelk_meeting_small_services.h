@@ -14,6 +14,7 @@
 
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_base_service.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
 
 class Conference;
 
@@ -97,17 +98,21 @@ class ZelkMeetingAPIService : public ZelkMeetingBaseService {
   }
   QCoro::Task<channels::EncodableValue> toFrontCommandWithResponse(
       std::string command, channels::EncodableValue params) override;
+  // Commands of the meeting's web pages ("meeting_js_api").
+  void toFrontCommand(const std::string& command, const channels::EncodableValue& params) override;
   std::string listenerText() const override { return kTag; }
 };
 
 // Tells the host once, at start-up, whether the screen may go off.
 class ZelkMeetingProximitySensorService : public ZelkMeetingBaseService,
-                                          public ZelkConferenceServiceDelegate {
+                                          public ZelkConferenceServiceDelegate,
+                                          public ZelkMeetingContentServiceDelegate {
  public:
   static constexpr char kTag[] = "ZelkMeetingProximitySensorService";
   bool enableProximitySensor = true;
   bool enableScreenOff = false;
   bool _enableScreenOff() const;
   void onConferenceStateChanged() override;
+  void contentShareTypeStateChanged() override;
   void start() override;
 };

@@ -148,6 +148,34 @@ TEST_F(ManageScenarioTest, MuteAndUnmuteOfSelfOthersAndAllReachEveryMember) {
   EXPECT_TRUE(uncaught.empty()) << uncaught[0];
 }
 
+TEST_F(ManageScenarioTest, AWebPageMutesTheUsersOwnMicrophoneOnly) {
+  auto& channel = ZelkMeetingChannel::instance();
+  auto webCommand = [&](const std::string& command, const Json& params) {
+    sent.clear();
+    channel.toFrontCommand(command, toEncodable(params));
+    clock.runUntilIdle();
+  };
+  // Anything but a mute_audio action of the meeting's web API is ignored.
+  const std::pair<std::string, Json> ignored[] = {
+      {"meeting_js_api", {{"js_data", R"({"action":"unmute_audio"})"}}},
+      {"meeting_js_api", {{"js_data", "not json"}}},
+      {"meeting_js_api", {{"js_data", Json{{"action", "mute_audio"}}}}},
+      {"other_api", {{"js_data", R"({"action":"mute_audio"})"}}},
+  };
+  for (const auto& [command, params] : ignored) {
+    SCOPED_TRACE(params.dump());
+    webCommand(command, params);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(me()->micState, DeviceState::open);
+  }
+  webCommand("meeting_js_api", {{"js_data", R"({"action":"mute_audio"})"}});
+  EXPECT_EQ(sentKeys(), std::vector<std::string>{"multimedia:status"});
+  EXPECT_EQ(newNotifies(kBob, {"from", "ability"}),
+            std::vector<std::string>{"status_notify from=10001 ability=4"});
+  EXPECT_EQ(me()->micState, DeviceState::closeBySelf);
+  EXPECT_EQ(member(kBob)->micState, DeviceState::open);
+}
+
 TEST_F(ManageScenarioTest, AMuteNeverOpensOrClosesWhatTheMemberChoseItself) {
   // Bob closed his microphone himself: neither the host's mute nor an unmute
   // touches it, and the user's own report from another action is left alone.

@@ -1,7 +1,12 @@
 // The module centre, the view-model base, the toasts and the small services.
 #include "app/l10n/s.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_call_message_aio_service.h"
+#include "app/meeting/service/zelk_meeting_aigc_service.h"
+#include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/meeting/service/zelk_meeting_video_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/meeting/model/report/zelk_base_report.h"
@@ -34,8 +39,22 @@ TEST_F(ServicesCentreTest, StartUpRegistersInOrderAndRunsOncePerEngine) {
   ZelkMeetingModuleCenter::resetForTest();
   AppRuntime::instance().isMeetingMainInitialized = false;
   AppRuntime::instance().initMeetingMain();
-  auto* started = &ZelkMeetingModuleCenter::shared().conferenceService();
+  auto& fresh = ZelkMeetingModuleCenter::shared();
+  auto* started = &fresh.conferenceService();
   EXPECT_NE(started, first);
+  // The conference notifications reach the start-up's listeners in the
+  // order content, call records, video, audio, AI minutes.
+  const std::vector<ZelkConferenceServiceDelegate*> expected = {
+      fresh.read<ZelkMeetingContentServiceProtocol>().get(),
+      fresh.read<ZelkCallMessageAIOService>().get(),
+      fresh.read<ZelkMeetingVideoServiceProtocol>().get(),
+      fresh.read<ZelkMeetingAudioServiceProtocol>().get(),
+      fresh.read<ZelkMeetingAigcServiceProtocol>()->conferenceListener().get()};
+  std::vector<ZelkConferenceServiceDelegate*> order;
+  for (const auto& listener : started->liveListeners()) order.push_back(listener.get());
+  ASSERT_GE(order.size(), expected.size());
+  order.resize(expected.size());
+  EXPECT_EQ(order, expected);
   AppRuntime::instance().initMeetingMain();
   EXPECT_EQ(&ZelkMeetingModuleCenter::shared().conferenceService(), started);
 }
@@ -61,6 +80,8 @@ TEST_F(ServicesCentreTest, TheProximityServiceForbidsScreenOffWithoutAConference
   const auto commands = hostCommands("change_enable_screen_off");
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], (Json{{"enable", false}}));
+  // The content service exists by then: the service listens to it too.
+  EXPECT_FALSE(logged("init::contentService is null"));
 }
 
 TEST_F(ServicesCentreTest, ADisposedViewModelNotifiesNobody) {
@@ -127,6 +148,8 @@ TEST_F(ServicesCentreTest, TheApiServiceAnswersOnlyItsSettingsKeys) {
   };
   EXPECT_EQ(ask("meeting_setting_api", {{"key", "switchMeetingVirtualBG"}}), EncodableValue(false));
   EXPECT_EQ(ask("meeting_setting_api", {{"key", "switchMeetingBeauty"}}), EncodableValue(false));
+  // The mirror is on until the user switches it off.
+  EXPECT_EQ(ask("meeting_setting_api", {{"key", "switchMeetingMirror"}}), EncodableValue(true));
   EXPECT_TRUE(ask("meeting_setting_api", {{"key", "other"}}).isNull());
   EXPECT_TRUE(ask("meeting_setting_api", {{"key", 3}}).isNull());
 }

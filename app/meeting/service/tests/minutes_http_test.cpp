@@ -173,29 +173,33 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
                 R"("shareTo":[{"chatId":5,"chatType":1,"chatName":"Team"}]})");
   conference->bookingInfo.queryInfo = nullptr;
 
-  const std::vector<std::tuple<int, std::string, bool, std::string>> cases = {
-      {200, R"({"code":200,"data":{"status":1}})", true, "share successfully"},
-      {200, R"({"code":500,"msg":"denied"})", false, "denied"},
-      {200, R"({"code":500})", false, "share failed"},
-      {500, R"({"msg":"down"})", false, "down"},
-      {403, R"(oops)", false, "share failed"},
+  // A refusal inside a 200 reply shows nothing; an error status shows its
+  // reason, or the failure text.
+  const std::vector<std::tuple<int, std::string, bool, std::vector<std::string>>> cases = {
+      {200, R"({"code":200,"data":{"status":1}})", true, {"share successfully"}},
+      {200, R"({"code":500,"msg":"denied"})", false, {}},
+      {200, R"({"code":500})", false, {}},
+      {500, R"({"msg":"down"})", false, {"down"}},
+      {403, R"(oops)", false, {"share failed"}},
   };
-  for (const auto& [status, body, ok, toast] : cases) {
+  for (const auto& [status, body, ok, shown] : cases) {
     answer(kShare, status, body);
     host.clearSent();
     const auto result = settle(share.p_meetingLinkShareToChat(event));
     EXPECT_EQ(result.has_value(), ok) << status << " " << body;
-    EXPECT_EQ(toasts(), std::vector<std::string>{toast}) << status << " " << body;
+    EXPECT_EQ(toasts(), shown) << status << " " << body;
   }
   EXPECT_EQ(server.requests().back().header("Cookie"), "sid=1");
   EXPECT_EQ(Json::parse(server.requests().back().body)["shareTo"].size(), 1u);
 
-  // Without targets nothing is posted.
+  // A message without targets is still posted, with an empty list.
   const size_t before = server.requests().size();
+  answer(kShare, 200, R"({"code":200,"data":{}})");
   host.clearSent();
-  EXPECT_FALSE(settle(share.p_meetingLinkShareToChat(MeetingShareEvent{})));
-  EXPECT_EQ(server.requests().size(), before);
-  EXPECT_EQ(toasts(), std::vector<std::string>{"share failed"});
+  EXPECT_TRUE(settle(share.p_meetingLinkShareToChat(
+      ZelkMeetingShareReceiver::parseEvent(std::string("{}")))));
+  ASSERT_EQ(server.requests().size(), before + 1);
+  EXPECT_EQ(Json::parse(server.requests().back().body)["shareTo"], Json::array());
 }
 
 TEST_F(MinutesHttpTest, AShareWithoutAnAppointmentAsksTheBookingOnce) {

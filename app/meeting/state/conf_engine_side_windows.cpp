@@ -87,12 +87,12 @@ Json ConfEngineDeskTopBar::_callTimerParams(const CustomTimerEntity& timer,
 }
 
 void ConfEngineDeskTopBar::forwardTimer(const char* method, const char* pageType, Json params) {
+  toBar(method, params);
   const auto& pages = floatPageAccess();
   // The template timer's page, while open, shows the same timer.
   if (pages.lastShownFloatPage && pages.callGlobalFloatPageMethod &&
       pages.lastShownFloatPage() == "conf_template_timer")
-    pages.callGlobalFloatPageMethod("update", Json{{"type", pageType}, {"data", params}});
-  toBar(method, std::move(params));
+    pages.callGlobalFloatPageMethod("update", Json{{"type", pageType}, {"data", std::move(params)}});
 }
 
 void ConfEngineDeskTopBar::onTimerChanged(const CustomTimerEntity& timer,

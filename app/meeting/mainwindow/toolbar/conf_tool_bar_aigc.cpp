@@ -113,15 +113,12 @@ void ConfToolBarStateChangeNotifier::onShowAskAigcDialog(const std::string& aske
     pendingRequests_.push_back({0, RequestType::aigc, askerName});
     return;
   }
-  if (selfIsManager()) {
-    if (aigcAskDialogIdle_) {
-      aigcAskDialogIdle_ = false;
-      engine::detach(showAskAigcDialog(askerName));
-      return;
-    }
-    // Another asker's dialog is open: this one waits for its turn.
-    pendingRequests_.push_back({0, RequestType::aigc, askerName});
+  if (selfIsManager() && aigcAskDialogIdle_) {
+    aigcAskDialogIdle_ = false;
+    engine::detach(showAskAigcDialog(askerName));
+    return;
   }
+  // Another asker's dialog is open: its answer serves this request too.
   _checkSmartRecordRequest();
 }
 
@@ -137,7 +134,6 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::showAskAigcDialog(std::string 
   aigcAskDialogIdle_ = true;
   if (isDisposed()) co_return;
   _checkSmartRecordRequest();
-  _checkAigcRequest();
 }
 
 void ConfToolBarStateChangeNotifier::_checkAigcRequest() {
@@ -148,7 +144,7 @@ void ConfToolBarStateChangeNotifier::_checkAigcRequest() {
     askers.push_back(request.askerName);
     return true;
   });
-  // The first opens the dialog; the others queue again behind it.
+  // The first opens the dialog; the others find it open and its answer serves them.
   for (const auto& asker : askers) onShowAskAigcDialog(asker);
 }
 

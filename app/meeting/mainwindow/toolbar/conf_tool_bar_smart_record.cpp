@@ -203,8 +203,9 @@ QCoro::Task<void> ConfToolBarStateChangeNotifier::askHostAboutRecording(int64_t 
   conference->smartRecord.applicantUids.clear();
   smartRecordDialogShowing_ = false;
   if (isDisposed()) co_return;
-  // Whatever the answer, AI-minutes requests that waited for this dialog get theirs.
-  _checkAigcRequest();
+  // After a "No" the AI-minutes requests that waited get their dialog; a
+  // "Yes" starts the host's recording, which starts AI minutes and drops them.
+  if (answer == 0) _checkAigcRequest();
 }
 
 void ConfToolBarStateChangeNotifier::_checkSmartRecordRequest() {

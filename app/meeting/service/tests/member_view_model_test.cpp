@@ -343,7 +343,7 @@ TEST_F(MemberViewModelTest, RefusedActionsShowTheirToastAndChangeNothing) {
   };
   const std::vector<Case> cases = {
       {"locked invite by member", true, false, false, false, false,
-       "The meeting is locked, members can't be added"},
+       "Meeting locked, invitations blocked"},
       {"phone in encrypted meeting", false, false, true, true, false,
        "Encrypted meetings do not support inviting phone participants"},
       {"phone without authentication", false, false, false, true, false,

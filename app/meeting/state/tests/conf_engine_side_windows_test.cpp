@@ -354,9 +354,12 @@ TEST_F(SideWindowsTest, TimerChangesReachTheBarAndTheTemplatePageOnlyWhileSharin
   std::string shownPage = "conf_template_timer";
   std::vector<std::pair<std::string, Json>> pageCalls;
   ConfEngineBase::setScreenShareStyleSource([&] { return sharing; });
+  // How many relays had gone out when the page heard of the change.
+  std::vector<size_t> relaysBeforePage;
   ConfEngineDeskTopBar::setFloatPageAccess({[&] { return shownPage; },
                                             [&](const std::string& method, const Json& param) {
                                               pageCalls.emplace_back(method, param);
+                                              relaysBeforePage.push_back(relays().size());
                                             }});
   CustomTimerEntity timer;
   timer.expiry = 300000;
@@ -386,6 +389,8 @@ TEST_F(SideWindowsTest, TimerChangesReachTheBarAndTheTemplatePageOnlyWhileSharin
   ASSERT_EQ(pageCalls.size(), 1u);
   EXPECT_EQ(pageCalls[0].first, "update");
   EXPECT_EQ(pageCalls[0].second, (Json{{"type", "onTimerChanged"}, {"data", sent[0].params}}));
+  // The bar first, then the page.
+  EXPECT_EQ(relaysBeforePage, std::vector<size_t>{1});
 
   host.clearSent();
   pageCalls.clear();

@@ -51,7 +51,7 @@ TEST_F(ToolBarAigcTest, EntryClickByRoleAndState) {
        false,
        false,
        false,
-       {"Ask AI anything about the meeting"},
+       {"Prompt"},
        {"askAigc"},
        {}},
       {"co-host starts", false, true, false, {"Enable「AI Insights」?"}, {"startAigc"}, {}},
@@ -93,23 +93,29 @@ TEST_F(ToolBarAigcTest, EntryClickByRoleAndState) {
   EXPECT_TRUE(dialogs.empty());
 }
 
-TEST_F(ToolBarAigcTest, AskersWaitTheirTurnAndClosingRefuses) {
+TEST_F(ToolBarAigcTest, ASecondAskerMeetsTheOpenDialogAndClosingRefuses) {
   current(ConfClientStatus::onGoing, true);
+  // Bob asks while Alice's dialog is open: the one answer serves both.
   answer(-1, [&] {
     bar->onShowAskAigcDialog("Bob");
     EXPECT_FALSE(bar->aigcAskDialogIdle());
+    EXPECT_TRUE(bar->pendingRequests().empty());
   });
   answer(1);
   bar->onShowAskAigcDialog("Alice");
   clock.runUntilIdle();
   EXPECT_EQ(dialogTexts(),
-            (std::vector<std::string>{"Alice requests to activate 「AI Insights」\nAgree",
-                                      "Bob requests to activate 「AI Insights」\nAgree"}));
-  EXPECT_EQ(dialogs[0]["buttons"], (Json::array({"Reject", "Agree"})));
+            (std::vector<std::string>{"Alice requests to activate 「AI Insights」\nAgree?"}));
+  EXPECT_EQ(dialogs[0]["buttons"], (Json::array({"No", "Yes"})));
   EXPECT_EQ(dialogs[0]["title"], "Remind");
-  EXPECT_EQ(calls, (std::vector<std::string>{"replyAigc no", "replyAigc yes"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"replyAigc no"}));
   EXPECT_TRUE(bar->aigcAskDialogIdle());
   EXPECT_TRUE(bar->pendingRequests().empty());
+  // The next request finds the dialog closed again; "Yes" agrees.
+  bar->onShowAskAigcDialog("Bob");
+  clock.runUntilIdle();
+  EXPECT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(calls, (std::vector<std::string>{"replyAigc no", "replyAigc yes"}));
 
   // A participant is never asked.
   auto conference = current(ConfClientStatus::onGoing, false);
@@ -158,7 +164,7 @@ TEST_F(ToolBarAigcTest, StatusChanges) {
        kSelf,
        true,
        AIGCAnimation::none,
-       {"「AI Insights」 exited"}},
+       {"「AI Insights」 Exited"}},
       {"closed by an unknown member",
        ConferenceAigcStatus::closed,
        false,

@@ -67,7 +67,7 @@ TEST_F(ToolBarSmartRecordTest, RecordButtonFollowsWhoRecords) {
        true,
        true,
        "Stop",
-       {"Start smart recording and 「AI Insights」"},
+       {"Smart recording on. 「AI Insights」 activated"},
        false},
       {"started by another, user is host",
        true,
@@ -97,7 +97,7 @@ TEST_F(ToolBarSmartRecordTest, RecordButtonFollowsWhoRecords) {
        false,
        true,
        std::nullopt,
-       {"The host declined your recording request"},
+       {"The host has rejected your smart record request"},
        false},
       {"stopped by another",
        false,
@@ -108,7 +108,7 @@ TEST_F(ToolBarSmartRecordTest, RecordButtonFollowsWhoRecords) {
        false,
        true,
        "Record",
-       {"The host stopped smart recording"},
+       {"The host stopped the meeting record"},
        false},
       {"own recording stopped",
        true,
@@ -119,7 +119,7 @@ TEST_F(ToolBarSmartRecordTest, RecordButtonFollowsWhoRecords) {
        false,
        true,
        "Record",
-       {"Start smart recording and 「AI Insights」", "Stop smart recording and 「AI Insights」"},
+       {"Smart recording on. 「AI Insights」 activated", "Smart recording off. 「AI Insights」 closed"},
        false},
   };
   for (const auto& c : cases) {
@@ -175,7 +175,7 @@ TEST_F(ToolBarSmartRecordTest, OneDialogAnswersEveryApplicant) {
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0]["content"],
             "Alice applies to open the smart record, do you agree to open it?");
-  EXPECT_EQ(dialogs[0]["buttons"], (Json::array({"Reject", "Agree"})));
+  EXPECT_EQ(dialogs[0]["buttons"], (Json::array({"No", "Yes"})));
   EXPECT_EQ(calls, (std::vector<std::string>{"refuse 10002,10003"}));
   EXPECT_TRUE(conference->smartRecord.applicantUids.empty());
   EXPECT_FALSE(bar->smartRecordDialogShowing());
@@ -196,16 +196,22 @@ TEST_F(ToolBarSmartRecordTest, OneDialogAnswersEveryApplicant) {
   EXPECT_EQ(dialogs.size(), 3u);
 }
 
-TEST_F(ToolBarSmartRecordTest, RequestsWaitForTheOtherDialogWhateverItsOutcome) {
+TEST_F(ToolBarSmartRecordTest, AWaitingAskDialogOpensOnlyAfterANo) {
   struct Case {
     const char* name;
     int64_t recordAnswer;
+    size_t dialogs;
+    size_t pending;
   };
-  // The AI-minutes request meets the recording dialog and is shown after it,
-  // however that dialog ends.
-  for (const auto& c : std::vector<Case>{{"no", 0}, {"closed", -1}, {"yes", 1}}) {
+  // The AI-minutes request meets the recording dialog: "No" opens its dialog
+  // next; closing refuses without opening it; "Yes" starts the host's own
+  // recording, which starts AI minutes and drops the request.
+  const std::vector<Case> cases = {{"no", 0, 2, 0}, {"closed", -1, 1, 1}, {"yes", 1, 1, 0}};
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    current(ConfClientStatus::onGoing, true);
+    auto conference = current(ConfClientStatus::onGoing, true);
+    // What the case before left waiting is not this case's.
+    bar->_clearAigcRequest();
     dialogs.clear();
     calls.clear();
     answer(c.recordAnswer, [&] {
@@ -215,10 +221,14 @@ TEST_F(ToolBarSmartRecordTest, RequestsWaitForTheOtherDialogWhateverItsOutcome) 
     answer(1);
     bar->onSmartRecordApplyRecordingFromOthers(kAlice, false);
     clock.runUntilIdle();
-    ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(dialogs[1]["content"], "Bob requests to activate 「AI Insights」\nAgree");
-    EXPECT_EQ(calls.back(), "replyAigc yes");
-    EXPECT_TRUE(bar->pendingRequests().empty());
+    if (c.recordAnswer == 1) startRecording(conference, kSelf);
+    ASSERT_EQ(dialogs.size(), c.dialogs);
+    if (c.dialogs == 2) {
+      EXPECT_EQ(dialogs[1]["content"], "Bob requests to activate 「AI Insights」\nAgree?");
+      EXPECT_EQ(calls.back(), "replyAigc yes");
+    }
+    EXPECT_EQ(bar->pendingRequests().size(), c.pending);
+    script.clear();
   }
 }
 

@@ -529,6 +529,7 @@ void paintImage(QPainter& p, const DCViewNode& n, const QRectF& r, bool hovered)
   p.save();
   p.setClipPath(roundedPath(r, n.decoration ? n.decoration->radius : std::nullopt));
   if (hovered && n.hoverWidget) n.hoverWidget->paintHoverFrame(p, r);
+  p.setOpacity(p.opacity() * n.opacity);
   const QImage* network = n.imageUrl.empty() ? nullptr : DCNetworkImages::image(n.imageUrl);
   if (network) {
     drawFitted(p, *network, r, n.imageFit);

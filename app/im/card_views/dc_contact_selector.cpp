@@ -310,7 +310,12 @@ void DCContactSelectorField::placeContent() {
   const QRect r = widget()->rect();
   const int inner = std::max(0, r.width() - int(2 * kSide));
   if (wrap_) wrap_->setGeometry(int(kSide), int(kNewPadding), inner, std::max(0, r.height() - int(2 * kNewPadding)));
-  if (hintView_) hintView_->setGeometry(int(kSide), (r.height() - 25) / 2, inner, 25);
+  if (auto* hint = qobject_cast<QLabel*>(hintView_.data())) {
+    hint->setGeometry(int(kSide), (r.height() - 25) / 2, inner, 25);
+    // One line, cut with an ellipsis where the field is too narrow.
+    hint->setText(QFontMetricsF(hint->font()).elidedText(QString::fromStdString(s_.placeholder),
+                                                         Qt::ElideRight, inner));
+  }
 }
 
 void DCContactSelectorField::fetch() {

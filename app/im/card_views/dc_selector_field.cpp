@@ -9,8 +9,7 @@
 
 namespace {
 constexpr double kIconSize = 16;
-// The icon of a disabled field, at 0.4 opacity.
-constexpr uint32_t kDisabledIconTint = 0x66878D99;
+constexpr double kDisabledIconOpacity = 0.4;
 }  // namespace
 
 namespace {
@@ -99,7 +98,7 @@ DCViewPtr DCSelectorField::field() {
   icon->width = icon->height = kIconSize;
   icon->margins.left = 4;
   icon->margins.right = looks_.iconRight;
-  if (!enabled_) icon->tint = kDisabledIconTint;
+  if (!enabled_) icon->opacity = kDisabledIconOpacity;
   box->children = {text, icon};
   if (enabled_) {
     box->pointerCursor = true;

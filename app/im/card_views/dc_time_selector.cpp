@@ -128,8 +128,11 @@ DCViewPtr DCTimeSelector::generateView(const LayoutParams& params, const DCMargi
   selType_ = truthText(getStringAttrWithDiffkey("sel_type", diff, "false", contents));
   const std::string timestamp = getStringAttrWithDiffkey("timestamp", diff, "", contents);
   if (!timestamp.empty()) {
-    int64_t t = IDCAbilityNumColorParser::parseInt(timestamp) * 1000;
-    if (!isValid(t)) t = currentMs();
+    int64_t t = 0;
+    // Seconds too large for milliseconds are out of bounds like any other.
+    if (__builtin_mul_overflow(IDCAbilityNumColorParser::parseInt(timestamp), int64_t{1000}, &t) ||
+        !isValid(t))
+      t = currentMs();
     if (t != lastTimestamp_) lastTimestamp_ = selectedTime_ = t;
   }
   ctx->range = getStringAttrWithDiffkey("range", diff, "", contents);

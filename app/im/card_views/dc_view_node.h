@@ -118,6 +118,8 @@ struct DCViewNode {
   std::string imagePath;
   std::string imageFit;
   std::optional<uint32_t> tint;
+  // A disabled element's icon is drawn faded.
+  double opacity = 1;
   // Files laid over the image, in order.
   std::vector<std::string> foregroundImages;
   // A network image: sized at layout from the width offered, its ratio

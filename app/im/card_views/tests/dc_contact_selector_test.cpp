@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMouseEvent>
 #include <cstdlib>
@@ -318,6 +319,17 @@ TEST_F(DCContactSelectorTest, TheNewFieldShowsChipsAndTheTotalOnlyWhenSomeAreHid
   }
   if (const char* pictures = std::getenv("VELACORD_TEST_PICTURES"))
     card.grab().save(QString("%1/contacts_new_test.png").arg(pictures));
+}
+
+TEST_F(DCContactSelectorTest, TheNewFieldCutsALongPlaceholderWithAnEllipsis) {
+  std::string placeholder;
+  for (int i = 0; i < 40; ++i) placeholder += "Choose the people ";
+  show(R"(ui_style="1" placeholder=")" + placeholder + "\"");
+  auto* hint = card.findChild<QLabel*>("contacts_hint");
+  ASSERT_TRUE(hint);
+  EXPECT_TRUE(hint->text().endsWith(QChar(0x2026))) << hint->text().toStdString();
+  EXPECT_TRUE(hint->text().startsWith("Choose the people"));
+  EXPECT_LE(QFontMetricsF(hint->font()).horizontalAdvance(hint->text()), hint->width());
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ TEST_F(DCTimeSelectorTest, PresetsAndTheirBounds) {
       {"2556115199", DCTimeSelector::kUpperBound},
       {"2556115200", std::nullopt},  // a second past the bound
       {"-2145945600", DCTimeSelector::kLowerBound},
+      // Seconds whose milliseconds leave the 64-bit range are no time either.
+      {"9223372036854775807", std::nullopt},
+      {"-9223372036854775808", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.timestamp);
@@ -140,7 +143,8 @@ TEST_F(DCTimeSelectorTest, ADisabledFieldIsGreyAndIgnoresTaps) {
   EXPECT_EQ(f->decoration->fill, DCSelectorField::kDisabledFill);
   const auto* icon = viewEndingWith("#time_icon");
   ASSERT_TRUE(icon);
-  EXPECT_TRUE(icon->tint);
+  EXPECT_FALSE(icon->tint);
+  EXPECT_DOUBLE_EQ(icon->opacity, 0.4);
   for (const auto& v : card.placedViews()) {
     if (v.text) EXPECT_EQ(v.text->style.color, 0xFFC8C9CCu);
   }

@@ -24,18 +24,14 @@ using Json = nlohmann::ordered_json;
 constexpr char kTag[] = "GlobalFloatingPanelRouter";
 constexpr char kPagePath[] = "/WorkStatusPage";
 
-// The start data, or an empty object (logged) when it does not read.
+// The start data; data that does not read leaves the first page unbuilt, and
+// the error goes to the engine's report.
 WorkStatusData startData(const std::map<std::string, std::string>& query) {
   auto it = query.find("data");
   const std::string text = it == query.end() ? "" : it->second;
-  try {
-    WorkStatusData data = WorkStatusData::fromJson(WorkStatusSyncReceiver::decodeStatusData(text));
-    StatusEmotionManager::getInstance().setData(data.statusIcons);
-    return data;
-  } catch (const std::exception& e) {
-    LogUtil::error(kTag, std::string("route data unreadable, opening without it: ") + e.what());
-  }
-  return WorkStatusData::fromJson(Json::object());
+  WorkStatusData data = WorkStatusData::fromJson(WorkStatusSyncReceiver::decodeStatusData(text));
+  StatusEmotionManager::getInstance().setData(data.statusIcons);
+  return data;
 }
 
 }  // namespace

@@ -148,7 +148,10 @@ void IMCommonDCViewModel::setTimeCountdownStr() {
   if (countdown.ended) {
     cancelTimer();
     if (!closeTimer_) {
-      closeTimer_ = engine::Scheduler::current().singleShot(kCloseDelayMs, [] {
+      // Cleared once fired, so that a later reminder that ends is closed too.
+      QPointer<IMCommonDCViewModel> self(this);
+      closeTimer_ = engine::Scheduler::current().singleShot(kCloseDelayMs, [self] {
+        if (self) self->closeTimer_ = 0;
         engine::detach(AppRuntime::instance().api2Host.toHostMessage(
             Front2NAMessage{"front_msg_type_normal", "meeting_reminder_close", std::nullopt}));
       });

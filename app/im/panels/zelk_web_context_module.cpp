@@ -111,12 +111,10 @@ QCoro::Task<void> ZelkWebContextModule::updateIdentifyWordsByUrlEntity() {
   message.params = bounded_json::dump(Json{{"url", urls}});
   const channels::EncodableValue answer = co_await Api2Host().toHostMessage(std::move(message));
   const std::string* text = std::get_if<std::string>(&answer);
-  const Json words = bounded_json::parse<Json>(text ? *text : std::string());
-  // No answer, or one that is no list, names no words: the url stays the text.
-  if (!words.is_array()) {
-    LogUtil::error(kLogTag, "identify_words_by_url answered no list");
-    co_return;
-  }
+  // No answer, or one that is no list, names no words: the url stays the
+  // text, and the engine reports the answer it could not read.
+  const Json words = bounded_json::parseOrThrow<Json>(text ? *text : std::string());
+  if (!words.is_array()) throw HostAnswerTypeError("identify_words_by_url answered no list");
   for (const Json& word : words) {
     const std::string name = textOf(word, "name");
     if (name.empty()) continue;

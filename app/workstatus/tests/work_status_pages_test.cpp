@@ -13,6 +13,7 @@
 #include "app/workstatus/work_status_panel_router.h"
 #include "app/workstatus/work_status_sync_setting_page.h"
 #include "app/workstatus/ws_controls.h"
+#include "platform/navigator/framework_errors.h"
 #include "platform/navigator/navigator.h"
 
 namespace {
@@ -99,22 +100,31 @@ TEST_F(WorkStatusPagesTest, TheFirstPageShowsTheServicesDataAndSizesTheWindow) {
   EXPECT_FALSE(host.sentMessages("page_ready").empty());
 }
 
-TEST_F(WorkStatusPagesTest, DataThatDoesNotReadOpensAnEmptyPage) {
+TEST_F(WorkStatusPagesTest, DataThatDoesNotReadLeavesTheFirstPageUnbuilt) {
+  std::vector<std::string> errors;
+  const auto previous = nav::setFrameworkErrorHandler(
+      [&errors](const nav::FrameworkErrorDetails& d) { errors.push_back(engine::describeError(d.error)); });
+  // No "data" at all is the empty text, which is no JSON.
   for (auto query :
        {std::map<std::string, std::string>{}, std::map<std::string, std::string>{{"data", "%%%"}},
-        std::map<std::string, std::string>{{"data", base64("[1,2]")}}}) {
+        std::map<std::string, std::string>{{"data", base64("[1,2]")}},
+        std::map<std::string, std::string>{{"data", base64(R"({"items":"none"})")}}}) {
+    errors.clear();
     delete router;
     open(query);
-    ASSERT_TRUE(home());
-    EXPECT_TRUE(home()->module()->workStatusList.empty());
-    EXPECT_FALSE(home()->module()->choicedItem);
-    EXPECT_EQ(home()->module()->onlineStatus, "1");
+    EXPECT_EQ(navigator()->topRoute(), nullptr);
+    EXPECT_EQ(errors.size(), 1u);
   }
-  EXPECT_TRUE(uncaught.empty());
-  int logged = 0;
-  for (const auto& m : host.sentMessages("log_event"))
-    logged += m.params->find("route data unreadable") != std::string::npos;
-  EXPECT_EQ(logged, 3);
+  nav::setFrameworkErrorHandler(previous);
+
+  // An empty object is data: a page without statuses, online, source 0.
+  delete router;
+  open({{"data", base64("{}")}});
+  ASSERT_TRUE(home());
+  EXPECT_TRUE(home()->module()->workStatusList.empty());
+  EXPECT_FALSE(home()->module()->choicedItem);
+  EXPECT_EQ(home()->module()->onlineStatus, "1");
+  EXPECT_EQ(home()->module()->source, 0);
   ASSERT_TRUE(navigator()->pushNamed("/Elsewhere?x=1"));
   auto* unknown = top<QLabel>();
   ASSERT_TRUE(unknown);

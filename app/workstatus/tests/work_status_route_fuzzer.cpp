@@ -1,6 +1,6 @@
 // The work-status window's route "data" (tolerant Base64 of UTF-8 JSON), as
 // the window router reads it: the status data and its emoji catalogue, or
-// an error (the window then opens from an empty object).
+// an error (the window then cannot show its first page).
 #include <cstddef>
 #include <cstdint>
 #include <exception>

@@ -114,6 +114,10 @@ TEST_F(GlobalFloatingPanelRouterTest, ArgumentsOfTheWrongKindAbandonThePush) {
                FloatingPanelRouteError);
   EXPECT_THROW(GlobalFloatingPanelRouter::_generateRoute(nav::RouteSettings{"conf_net_info", {}}),
                FloatingPanelRouteError);
+  // The set-up page reads nothing of its arguments, yet they must be an object.
+  EXPECT_THROW(GlobalFloatingPanelRouter::_generateRoute(
+                   nav::RouteSettings{"conf_setup_timer_page", std::any(Json::array())}),
+               FloatingPanelRouteError);
 }
 
 TEST_F(GlobalFloatingPanelRouterTest, AnUnknownRouteSaysSo) {

@@ -109,6 +109,16 @@ TEST_F(IMCommonDCViewModelTest, AReminderCountsDownAndClosesTenSecondsAfterItsEn
   EXPECT_EQ(cardUpdates.size(), updatesAtEnd);
 }
 
+TEST_F(IMCommonDCViewModelTest, EachReminderThatEndsIsClosed) {
+  IMCommonDCViewModel model(Api2FrontImpl::getEventBus());
+  for (size_t meeting = 1; meeting <= 2; ++meeting) {
+    model.syncNativeData(reminder(-120, -1));
+    EXPECT_EQ(countdownOf(model), "Conference has ended");
+    clock.advance(10000);
+    EXPECT_EQ(host.sentMessages("meeting_reminder_close").size(), meeting);
+  }
+}
+
 TEST_F(IMCommonDCViewModelTest, TheSameObjectIsTakenOnceAndAnEqualOneRestarts) {
   IMCommonDCViewModel model(Api2FrontImpl::getEventBus());
   const auto data = reminder(600, 1200);

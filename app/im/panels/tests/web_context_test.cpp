@@ -108,14 +108,23 @@ TEST_F(WebContextTest, ALinkWithoutANameAsksTheHostAndTheLastNamedWordWins) {
                            R"(16001.1.8 show {"url":"https://example.com/page","chattype":"2","source":"browser","appname":"docs"})"});
 }
 
-TEST_F(WebContextTest, AnAnswerThatIsNoListNamesNoWords) {
-  for (const char* answer : {"not json", R"({"name":"x"})"}) {
-    SCOPED_TRACE(answer);
-    host.answerHostEvent("identify_words_by_url", channels::EncodableValue(answer));
+TEST_F(WebContextTest, AnAnswerThatIsNoListNamesNoWordsAndIsReported) {
+  const std::optional<channels::EncodableValue> answers[] = {
+      channels::EncodableValue("not json"), channels::EncodableValue(R"({"name":"x"})"),
+      std::nullopt};
+  for (const auto& answer : answers) {
+    uncaught.clear();
+    if (answer) {
+      host.answerHostEvent("identify_words_by_url", *answer);
+    } else {
+      host.answerHostEvent("identify_words_by_url", channels::EncodableValue());
+    }
     ZelkWebContextView* view = open(urlData("1"));
     EXPECT_EQ(view->shownLink(), "https://example.com/page");
     EXPECT_EQ(view->builds(), 1);
-    EXPECT_TRUE(uncaught.empty());
+    EXPECT_FALSE(view->webContextModel().needsRebuild());
+    // The step ends with an error that the engine reports.
+    EXPECT_EQ(uncaught.size(), 1u);
     delete view;
   }
 }

@@ -35,10 +35,11 @@ ConfEntryMediaType entryMediaTypeOf(const Json& map) {
   return ConfEntryMediaType::unknown;
 }
 
-// A closed meeting (status 0 or 4) is neither locked nor full.
+// A closed meeting (status 0 or 4) is neither locked nor full; one without a
+// status is not closed.
 bool isLockedOrFull(const MeetingQueryInfo& info, std::optional<int64_t> mark) {
   if (!info.confId || *info.confId <= 0) return false;
-  if (!info.confStatus || *info.confStatus == 0 || *info.confStatus == 4) return false;
+  if (info.confStatus == 0 || info.confStatus == 4) return false;
   return mark == 1;
 }
 

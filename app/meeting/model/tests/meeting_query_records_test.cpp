@@ -52,6 +52,8 @@ TEST_F(MeetingQueryRecordsTest, LockedAndFullNeedARealOpenConference) {
       {{{"conf_id", "7001"}, {"conf_status", 0}, {"conf_full", 1}, {"conf_flag", 1}}, false, false},
       {{{"conf_id", "7001"}, {"conf_status", 4}, {"conf_full", 1}, {"conf_flag", 1}}, false, false},
       {{{"conf_id", "7001"}, {"conf_status", 8}, {"conf_full", 1}, {"conf_flag", 1}}, true, true},
+      // No status is no closed one.
+      {{{"conf_id", "7001"}, {"conf_full", 1}, {"conf_flag", 1}}, true, true},
   };
   for (const auto& c : cases) {
     const MeetingQueryInfo info = MeetingQueryInfo::fromJson(c.answer);

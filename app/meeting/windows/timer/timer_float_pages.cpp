@@ -7,6 +7,6 @@ void addMeetingTimerFloatPages(GlobalFloatingPanelRoutes& routes) {
   constexpr auto object = GlobalFloatingPanelRoutes::Arguments::object;
   routes.add("conf_template_timer", object,
              [](const nlohmann::ordered_json& a) -> QWidget* { return new ZelkMeetingTimerWidget(a); });
-  routes.add("conf_setup_timer_page", GlobalFloatingPanelRoutes::Arguments::none,
+  routes.add("conf_setup_timer_page", object,
              [](const nlohmann::ordered_json&) -> QWidget* { return new ZelkMeetingSetupTimerWindow; });
 }

@@ -53,8 +53,9 @@ void BM_MicStatusCheck(benchmark::State& state) {
   auto& interceptor = *s.service->statusSeqInterceptor;
   int64_t seq = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        interceptor.micStatusNotifyAvailable(42, 1000 + seq % 500, ++seq, DeviceState::open));
+    const int64_t time = 1000 + seq % 500;
+    ++seq;
+    benchmark::DoNotOptimize(interceptor.micStatusNotifyAvailable(42, time, seq, DeviceState::open));
   }
 }
 BENCHMARK(BM_MicStatusCheck);

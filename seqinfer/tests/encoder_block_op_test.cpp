@@ -178,9 +178,9 @@ TEST(SentenceEmbeddingOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(narrow, {}, "w is [r_dim * u, O]");
   OpModel bias = sentence_model(c);
   bias.inputs[4] = OpInput::Const("b", {6}, std::vector<float>(6, 0.1f));
-  expect_fed_refused(bias, {{c.f("x"), {c.i("N"), c.i("u")}}}, "w->raw_width() == _inputs[4]->size()");
+  expect_fed_refused(bias, {{c.f("x"), {c.i("N"), c.i("u")}}}, "w->size(0) == b->size()");
   expect_fed_refused(sentence_model(c), {{std::vector<float>(8, 0.1f), {2, 4}}},
-                     "x->size(1) == _inputs[1]->size(1)");
+                     "x->size(1) == w_s1->size(1)");
 }
 
 }  // namespace

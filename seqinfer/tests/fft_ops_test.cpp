@@ -199,7 +199,7 @@ TEST(FloatAsComplexOpTest, PairsBecomeComplexValues) {
   EXPECT_EQ(g.dims(), (std::vector<int32_t>{3}));
   EXPECT_EQ(g.floats(), std::vector<float>(x.begin(), x.begin() + 6));
   expect_fed_refused(complex_view_model(), {{std::vector<float>(5, 1.0f), {1, 5}}},
-                     "s[s._ndim - 1] % 2 == 0");
+                     "s[s.ndim() - 1] % 2 == 0");
   OpModel real = complex_view_model();
   real.output_type = 1;
   expect_fed_refused(real, {}, "_outputs[0]->data_type() == KestoDataType::COMPLEX64");

@@ -57,9 +57,12 @@ class EncoderBertOp : public Operator {
     const Tensor* w_qkv = weight(kWQkv);
     for (Weight w : {kWQkv, kWLinear, kWFull1, kWFull2})
       KESTO_CHECK_AS(weight(w)->ndim() == 2, "weights are 2-D", false);
-    KESTO_CHECK(w_qkv->_is_transpose == weight(kWLinear)->_is_transpose, false);
-    KESTO_CHECK(w_qkv->_is_transpose == weight(kWFull1)->_is_transpose, false);
-    KESTO_CHECK(w_qkv->_is_transpose == weight(kWFull2)->_is_transpose, false);
+    KESTO_CHECK_AS(w_qkv->_is_transpose == weight(kWLinear)->_is_transpose,
+                   "w_qkv->_is_transpose == w_linear->_is_transpose", false);
+    KESTO_CHECK_AS(w_qkv->_is_transpose == weight(kWFull1)->_is_transpose,
+                   "w_qkv->_is_transpose == w_full1->_is_transpose", false);
+    KESTO_CHECK_AS(w_qkv->_is_transpose == weight(kWFull2)->_is_transpose,
+                   "w_qkv->_is_transpose == w_full2->_is_transpose", false);
     const int32_t D = _hidden_units;
     KESTO_CHECK_AS(w_qkv->raw_width() == 3 * D, "w_qkv->raw_width() == 3 * _hidden_units", false);
     KESTO_CHECK_AS(size(kBiasQkv) == 3 * D, "bias_qkv.size() == 3 * _hidden_units", false);

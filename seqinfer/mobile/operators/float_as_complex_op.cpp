@@ -23,7 +23,8 @@ class FloatAsComplexOp : public Operator {
   bool resize() override {
     Shape s = _inputs[0]->_shape;
     KESTO_CHECK(s._ndim >= 1, false);
-    KESTO_CHECK(s[s._ndim - 1] % 2 == 0, false);
+    // Reported in the wording callers of this operator know.
+    KESTO_CHECK_AS(s[s._ndim - 1] % 2 == 0, "s[s.ndim() - 1] % 2 == 0", false);
     s._dims[s._ndim - 1] /= 2;
     return resize_to(_outputs[0], s);
   }

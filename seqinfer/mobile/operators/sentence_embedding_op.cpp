@@ -50,9 +50,11 @@ class SentenceEmbeddingOp : public Operator {
     const Tensor* x = _inputs[0];
     const Tensor* w = _inputs[3];
     KESTO_CHECK(x->data_type() == KestoDataType::FLOAT32 && x->ndim() == 2, false);
-    KESTO_CHECK(x->size(1) == _inputs[1]->size(1), false);
+    KESTO_CHECK_AS(x->size(1) == _inputs[1]->size(1), "x->size(1) == w_s1->size(1)", false);
     KESTO_CHECK_AS(w->_is_transpose, "weights are re-laid", false);
-    if (_inputs.size() == 5u) KESTO_CHECK(w->raw_width() == _inputs[4]->size(), false);
+    // On the re-laid w its first dimension is the output width.
+    if (_inputs.size() == 5u)
+      KESTO_CHECK_AS(w->raw_width() == _inputs[4]->size(), "w->size(0) == b->size()", false);
     const int32_t N = x->size(0);
     if (!resize_to(_outputs[0], Shape{N, w->raw_width()})) return false;
     const int64_t u = x->size(1);

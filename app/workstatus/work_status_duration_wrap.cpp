@@ -178,8 +178,8 @@ Json WorkStatusDurationWrap::timeSelectorParams(int index) const {
   const int64_t now = engine::now() / 1000;
   const auto& copy = *module_->statusItem;
   const int64_t stored = copy.customFlag == "2" ? decimalInteger(copy.customTime).value_or(0) : 0;
-  // Seconds throughout; a stored time outside the range, or past, opens at now.
-  const bool usable = stored >= kEarliestTime && stored <= kLatestTime && stored > now;
+  // A stored time outside the bounds, or past, opens at now.
+  const bool usable = stored > kEarliestTime && stored < kLatestTime && stored > now;
   QRectF box;
   auto it = _itemKey().find(index);
   if (it != _itemKey().end() && it->second) {

@@ -21,9 +21,11 @@ class WorkStatusDurationWrap : public QWidget {
   static constexpr int kInset = 24;
   static constexpr int kGap = 8;
   static constexpr int kChipHeight = 24;
-  // The latest end time the selector offers, in seconds.
-  static constexpr int64_t kLatestTime = 2556115199;
-  static constexpr int64_t kEarliestTime = -2145945600;
+  // The host's selector takes its range as these figures, the end written as
+  // it stands; a stored end time between the two bounds and still ahead is
+  // offered again.
+  static constexpr int64_t kLatestTime = 2556115199000;
+  static constexpr int64_t kEarliestTime = -2145945600000;
 
   WorkStatusDurationWrap(std::shared_ptr<WorkStatusDynamicConfig> config,
                          WorkStatusEditModule* module, int width, QWidget* parent = nullptr);

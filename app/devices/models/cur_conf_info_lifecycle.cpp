@@ -27,6 +27,7 @@ QCoro::Task<void> sendPage(int64_t page) {
 }  // namespace
 
 void CurConfInfoModel::_startEndCallTimeoutTimer() {
+  LogUtils::d(kTag, "_startEndCallTimeoutTimer");
   // A guard still running is replaced: cancelled, so that only the latest
   // one can end the meeting.
   _cancelEndCallTimeoutTimer();
@@ -39,6 +40,7 @@ void CurConfInfoModel::_startEndCallTimeoutTimer() {
 }
 
 void CurConfInfoModel::_cancelEndCallTimeoutTimer() {
+  LogUtils::d(kTag, "_cancelEndCallTimeoutTimer");
   if (_endCallTimeoutTimer) engine::Scheduler::current().cancel(*_endCallTimeoutTimer);
   _endCallTimeoutTimer.reset();
 }

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "app/devices/link/global.h"
 #include "app/devices/models/cur_conf_info_model.h"
 #include "app/devices/models/smart_device_member_manage_view_model.h"
 #include "app/devices/pages/smart_device_camera_control.h"
@@ -327,7 +328,8 @@ void SmartDeviceManageMeetingPage::processInflate() {
 }
 
 void SmartDeviceManageMeetingPage::processHangUp() {
-  if (!isSelfAdmin()) {
+  // The question goes to the host, told by its id alone.
+  if (model_.adminState->imid != Global::deviceUid) {
     LogUtils::w(kTag, "processHangUp leaveConf");
     model_.leaveConf();
     return _enterEntrancePage();

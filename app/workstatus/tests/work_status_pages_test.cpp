@@ -300,7 +300,7 @@ TEST_F(WorkStatusPagesTest, RowTapsFollowTheClickBehaviourOfTheirKind) {
   EXPECT_EQ(row("4")->rowTooltip(), "");
 }
 
-TEST_F(WorkStatusPagesTest, TheCustomChipAsksTheHostInSecondsAndTakesItsAnswer) {
+TEST_F(WorkStatusPagesTest, TheCustomChipAsksTheHostAndTakesItsAnswer) {
   openWithServiceData();
   WorkStatusModule* module = home()->module();
   WorkStatusEditPage page(module->choicedItem, module->workStatusDynamicConfig, module, false,
@@ -315,13 +315,17 @@ TEST_F(WorkStatusPagesTest, TheCustomChipAsksTheHostInSecondsAndTakesItsAnswer) 
   page.editModule()->statusItem->customTime = std::to_string(now - 60);  // passed
   const Json params = wrap->timeSelectorParams(custom);
   EXPECT_EQ(params["action"], "show_time_selector");
-  EXPECT_EQ(params["data"]["time_range"], std::to_string(now) + ",2556115199");
+  // The range as the host's selector takes it: now in seconds, then its fixed end.
+  EXPECT_EQ(params["data"]["time_range"], std::to_string(now) + ",2556115199000");
   EXPECT_EQ(params["data"]["selected_time"], now);
   EXPECT_EQ(params["data"]["sel_type"], 1);
   EXPECT_GT(params["data"]["rect"]["right"].get<double>(),
             params["data"]["rect"]["left"].get<double>());
-  page.editModule()->statusItem->customTime = "2556115199";  // the last second offered
+  page.editModule()->statusItem->customTime = "2556115199";
   EXPECT_EQ(wrap->timeSelectorParams(custom)["data"]["selected_time"], 2556115199);
+  // A stored time ahead is offered again, however far ahead it lies below the fixed end.
+  page.editModule()->statusItem->customTime = "2556115299";
+  EXPECT_EQ(wrap->timeSelectorParams(custom)["data"]["selected_time"], 2556115299);
 
   host.answerHostEvent("show_time_selector", Value(std::string(R"({"date_time":1767232800})")));
   static_cast<WSPressable*>(wrap->chips().at(custom))->onTap();

@@ -252,6 +252,21 @@ TEST_F(ManageMeetingPageTest, HangingUpOnANonHostLeavesAtOnce) {
   EXPECT_FALSE(sentAction("cancel"));
 }
 
+// The question goes by the host's id alone: with neither the device's nor the
+// host's id known the two are equal, and ending for all then only leaves.
+TEST_F(ManageMeetingPageTest, HangingUpWithoutAnyIdAsksAndEndingOnlyLeaves) {
+  ASSERT_NE(inMeeting(2), nullptr);
+  device_link::Global::deviceUid = 0;
+  model().adminState = hold<device_link::AdminState>(0.0);
+  ASSERT_FALSE(model().isSelfAdmin());
+  tapItem("挂断");
+  ASSERT_EQ(question(), "是否结束通话");
+  answer("confirm");
+  ASSERT_TRUE(settle([&] { return onEntrancePageAlone(); }));
+  ASSERT_TRUE(settle([&] { return sentAction("leave"); }));
+  EXPECT_FALSE(sentAction("cancel"));
+}
+
 // Each answer of the host's question, and what it sends.
 struct HangUpCase {
   const char* button;

@@ -45,7 +45,7 @@ QCoro::Task<void> ConfIndependentMenu::showCommonMenu(Json menuItems, std::strin
   param["menuWidth"] = -1.0;
   param["tag"] = tag;
   param["menuItems"] = std::move(menuItems);
-  param["parentRect"] = rectToMap(anchor);
+  param["parentRect"] = rectToMap(QRectF(point, anchor.size()));
   param["isAdjustArrow"] = options.isAdjustArrow;
   param["screenRect"] = rectToMap(screen);
   param["params"] = options.params ? *options.params : Json();

@@ -193,11 +193,8 @@ void ConfTitleBar::onModelChanged() {
   // Only the clock or the digits moved.
   if (auto* time = static_cast<QLabel*>(durationLabel_))
     time->setText(QString::fromStdString(model_->durationTitle));
-  if (auto* timer = dynamic_cast<_ConfTitleBarMtTimerState*>(element(ConfTitleItemType::timer))) {
-    ConfTitleBarMtTimer w = timer->widget();
-    w.tube = model_->nixieTube();
-    timer->rebuild(std::move(w));
-  }
+  if (auto* timer = dynamic_cast<_ConfTitleBarMtTimerState*>(element(ConfTitleItemType::timer)))
+    timer->updateTube(model_->nixieTube());
 }
 
 void ConfTitleBar::resizeEvent(QResizeEvent* event) {

@@ -119,7 +119,7 @@ _ConfTitleBarMtTimerState::_ConfTitleBarMtTimerState(ConfTitleBarMtTimer widget,
     : PointerRegion(parent), widget_(std::move(widget)) {
   setObjectName(QStringLiteral("ConfTitleBarMtTimer"));
   setAttribute(Qt::WA_TranslucentBackground);
-  build(widget_.timerFlag == ConfTimerFlag::lessFiveSecond);
+  build();
 }
 
 _ConfTitleBarMtTimerState::~_ConfTitleBarMtTimerState() {
@@ -127,11 +127,20 @@ _ConfTitleBarMtTimerState::~_ConfTitleBarMtTimerState() {
 }
 
 void _ConfTitleBarMtTimerState::rebuild(ConfTitleBarMtTimer widget) {
-  // The sound is asked once on entering the last seconds, not on each redraw.
-  const bool entering = widget.timerFlag == ConfTimerFlag::lessFiveSecond &&
-                        widget_.timerFlag != ConfTimerFlag::lessFiveSecond;
   widget_ = std::move(widget);
-  build(entering);
+  build();
+}
+
+void _ConfTitleBarMtTimerState::updateTube(const ConfTemplateTimerNixieTube& tube) {
+  widget_.tube = tube;
+  if (rowLayer_) rowLayer_->update();
+  update();
+}
+
+void _ConfTitleBarMtTimerState::askCountDownInLastSeconds() const {
+  // The view model plays it only for a timer set to ring.
+  if (widget_.timerFlag == ConfTimerFlag::lessFiveSecond && widget_.playCountDown)
+    widget_.playCountDown();
 }
 
 double _ConfTitleBarMtTimerState::rowWidth() const {
@@ -148,10 +157,10 @@ QString _ConfTitleBarMtTimerState::_getBgImageUrl() const {
 
 QWidget* _ConfTitleBarMtTimerState::redAnimation() const { return animation_; }
 
-void _ConfTitleBarMtTimerState::build(bool entering) {
+void _ConfTitleBarMtTimerState::build() {
   setFixedSize(static_cast<int>(std::ceil(rowWidth())), kHeight);
   const bool last = widget_.timerFlag == ConfTimerFlag::lessFiveSecond;
-  if (entering && widget_.playCountDown) widget_.playCountDown();
+  askCountDownInLastSeconds();
   if (last && !animation_) {
     animation_ = TextureLottie{kRedDance, static_cast<double>(width()), static_cast<double>(height())}
                      .createState(this);
@@ -183,6 +192,7 @@ void _ConfTitleBarMtTimerState::resizeEvent(QResizeEvent* event) {
 void _ConfTitleBarMtTimerState::pointerEnter() {
   if (!hovered) {
     hovered = true;
+    askCountDownInLastSeconds();
     update();
   }
   // Sent with an empty text too: the host hides what it showed before.
@@ -192,6 +202,7 @@ void _ConfTitleBarMtTimerState::pointerEnter() {
 void _ConfTitleBarMtTimerState::pointerExit() {
   if (hovered) {
     hovered = false;
+    askCountDownInLastSeconds();
     update();
   }
   DesktopChannelManager::instance().hideToolTip();

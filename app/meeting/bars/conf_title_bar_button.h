@@ -81,7 +81,10 @@ class _ConfTitleBarMtTimerState : public PointerRegion {
 
   explicit _ConfTitleBarMtTimerState(ConfTitleBarMtTimer widget, QWidget* parent = nullptr);
   ~_ConfTitleBarMtTimerState() override;
+  // A new look: in the last seconds each one asks for the count-down sound.
   void rebuild(ConfTitleBarMtTimer widget);
+  // Only the digits moved: they redraw by themselves and ask for nothing.
+  void updateTube(const ConfTemplateTimerNixieTube& tube);
   const ConfTitleBarMtTimer& widget() const { return widget_; }
 
   bool hovered = false;
@@ -97,7 +100,8 @@ class _ConfTitleBarMtTimerState : public PointerRegion {
   void resizeEvent(QResizeEvent*) override;
 
  private:
-  void build(bool entering);
+  void build();
+  void askCountDownInLastSeconds() const;
   void paintRow(QPainter& p);
 
   ConfTitleBarMtTimer widget_;

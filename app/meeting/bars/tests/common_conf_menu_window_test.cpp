@@ -199,17 +199,22 @@ TEST_F(CommonConfMenuWindowTest, TheOpenerAsksForTheMenuBesideItsControl) {
     Json origin;
     double maxHeight;
     Json rect;
+    Json parentRect;
   };
   // The view frame is (320, 168); the mouse at (700, 500); the screen 1080 high.
   host.answerHostEvent("get_mouse_location", Value(channels::EncodableMap{
                                                  {Value("x"), Value(700.0)}, {Value("y"), Value(500.0)}}));
   const Case cases[] = {
       {ArrowEdge::bottom, {100, 700, 66, 52}, 33, {{"x", 453.0}, {"y", 868.0}}, 828,
-       {{"left", 420.0}, {"top", 868.0}, {"width", 1.0}, {"height", 1.0}}},
+       {{"left", 420.0}, {"top", 868.0}, {"width", 1.0}, {"height", 1.0}},
+       {{"left", 100.0}, {"top", 700.0}, {"width", 66.0}, {"height", 52.0}}},
       {ArrowEdge::top, {100, 10, 66, 30}, 0, {{"x", 420.0}, {"y", 208.0}}, 1080,
-       {{"left", 420.0}, {"top", 178.0}, {"width", 1.0}, {"height", 1.0}}},
+       {{"left", 420.0}, {"top", 178.0}, {"width", 1.0}, {"height", 1.0}},
+       {{"left", 100.0}, {"top", 10.0}, {"width", 66.0}, {"height", 30.0}}},
+      // A context menu: its anchor is the mouse point, of no size.
       {ArrowEdge::none, {}, 0, {{"x", 700.0}, {"y", 500.0}}, 1080,
-       {{"left", 700.0}, {"top", 500.0}, {"width", 1.0}, {"height", 1.0}}},
+       {{"left", 700.0}, {"top", 500.0}, {"width", 1.0}, {"height", 1.0}},
+       {{"left", 700.0}, {"top", 500.0}, {"width", 0.0}, {"height", 0.0}}},
   };
   for (const Case& c : cases) {
     host.clearSent();
@@ -235,6 +240,7 @@ TEST_F(CommonConfMenuWindowTest, TheOpenerAsksForTheMenuBesideItsControl) {
     EXPECT_EQ(param["menuWidth"], -1.0);
     EXPECT_EQ(param["tag"], "more_menu");
     EXPECT_EQ(param["params"], (Json{{"cid", 9}}));
+    EXPECT_EQ(param["parentRect"], c.parentRect);
     std::vector<std::string> keys;
     for (auto it = param.begin(); it != param.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"arrowEdge", "origin", "maxHeight", "menuWidth",

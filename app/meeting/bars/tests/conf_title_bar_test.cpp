@@ -336,7 +336,7 @@ TEST_F(ConfTitleBarWidgetTest, TheWaitingRoomBarIsEmptyButStillDrags) {
   EXPECT_EQ(drags(), 1u);
 }
 
-TEST(ConfTitleBarMtTimerTest, TheCountDownSoundIsAskedOnceOnEnteringTheLastSeconds) {
+TEST(ConfTitleBarMtTimerTest, EachDrawingInTheLastSecondsAsksForTheCountDownSound) {
   ensureTestApplication();
   int asked = 0;
   ConfTitleBarMtTimer timer;
@@ -344,23 +344,31 @@ TEST(ConfTitleBarMtTimerTest, TheCountDownSoundIsAskedOnceOnEnteringTheLastSecon
   timer.showNumber = true;
   timer.playCountDown = [&] { ++asked; };
   std::unique_ptr<_ConfTitleBarMtTimerState> view(timer.createState());
+  // Outside the last seconds nothing is asked, hover or not.
+  pointer_events::enter(view.get());
+  pointer_events::leave(view.get());
   EXPECT_EQ(asked, 0);
   timer.timerFlag = ConfTimerFlag::lessFiveSecond;
   view->rebuild(timer);
   EXPECT_EQ(asked, 1);
   EXPECT_NE(view->redAnimation(), nullptr);
-  // Redraws in the same state, a hover among them, ask nothing more.
-  timer.tube.digits[3] = 4;
+  // Every drawing asks again, a hover change among them.
   view->rebuild(timer);
+  EXPECT_EQ(asked, 2);
   pointer_events::enter(view.get());
-  view->rebuild(timer);
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(asked, 3);
+  pointer_events::leave(view.get());
+  EXPECT_EQ(asked, 4);
+  // The digits redraw by themselves and ask for nothing.
+  ConfTemplateTimerNixieTube tube = timer.tube;
+  tube.digits[3] = 4;
+  view->updateTube(tube);
+  EXPECT_EQ(view->widget().tube.digits[3], 4);
+  EXPECT_EQ(asked, 4);
   timer.timerFlag = ConfTimerFlag::timeout;
   view->rebuild(timer);
   EXPECT_EQ(view->redAnimation(), nullptr);
-  timer.timerFlag = ConfTimerFlag::lessFiveSecond;
-  view->rebuild(timer);
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(asked, 4);
   // An empty label takes no room; a long one is cut at 106.
   ConfTitleBarMtTimer bare;
   std::unique_ptr<_ConfTitleBarMtTimerState> plain(bare.createState());

@@ -674,7 +674,14 @@ URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<UR
                        std::shared_ptr<foundation::OperationQueue> delegateQueue)
     : configuration_(std::move(configuration)), delegate_(std::move(delegate)),
       queue_(delegateQueue ? std::move(delegateQueue) : std::make_shared<foundation::OperationQueue>("URLSession delegate", 1)) {
-  static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  // The TLS library keeps per-thread state from its set-up; on a thread of its
+  // own that ends at once, that state goes with the thread instead of staying
+  // with whichever long-lived queue thread made the first session.
+  static const bool curlReady = [] {
+    bool ready = false;
+    std::thread([&] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }).join();
+    return ready;
+  }();
   (void)curlReady;
   engine_ = std::make_unique<SessionEngine>(*this);
 }

@@ -218,8 +218,8 @@ struct UnstackParam : ParamBase {
 };
 
 struct ReduceParam : ParamBase {
-  const TensorLite* x{nullptr};
-  TensorLite* output{nullptr};
+  const TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
   std::vector<int32_t> dim{0};
   bool keep_dim{false};
   bool reduce_all{false};

@@ -257,7 +257,7 @@ struct GatherParam : ParamBase {
 };
 
 struct ShapeParam : ParamBase {
-  const TensorLite* X{nullptr};
+  const TensorLite* Input{nullptr};
   TensorLite* Out{nullptr};
 };
 

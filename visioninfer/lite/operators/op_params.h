@@ -97,7 +97,6 @@ struct ReshapeParam : CachedOnX<ReshapeParam> {
   TensorLite* output{nullptr};
   TensorLite* xshape{nullptr};
   bool inplace{false};
-  int32_t axis{1};
 };
 
 // Shapes are cached on X alone.

@@ -96,8 +96,8 @@ void BM_OpenCLReduceMeanChannels(benchmark::State& state) {
   Image(&x, kDims, 0);
   out.Resize(out_dims);
   operators::ReduceParam p;
-  p.x = &x;
-  p.output = &out;
+  p.X = &x;
+  p.Out = &out;
   p.dim = {1};
   p.keep_dim = true;
   auto cl = Kernel("reduce_mean", TargetType::kOpenCL, PrecisionType::kFP16,
@@ -106,8 +106,8 @@ void BM_OpenCLReduceMeanChannels(benchmark::State& state) {
   TensorLite hx = Host(kDims, 0), hout;
   hout.Resize(out_dims);
   operators::ReduceParam hp = p;
-  hp.x = &hx;
-  hp.output = &hout;
+  hp.X = &hx;
+  hp.Out = &hout;
   auto x86 = Kernel("reduce_mean", TargetType::kX86, PrecisionType::kFloat, DataLayoutType::kNCHW);
   if (x86) x86->SetParam(hp);
   TimeAgainstX86(state, cl.get(), x86.get(), DDimLite(kDims).production());

@@ -57,6 +57,9 @@ const List* Value::list() const { return std::get_if<List>(&v_); }
 List* Value::list() { return std::get_if<List>(&v_); }
 const Dictionary* Value::dictionary() const { return std::get_if<Dictionary>(&v_); }
 Dictionary* Value::dictionary() { return std::get_if<Dictionary>(&v_); }
+const std::shared_ptr<InputStream>* Value::stream() const {
+  return std::get_if<std::shared_ptr<InputStream>>(&v_);
+}
 
 bool Value::boolValue() const {
   if (const double* n = number()) return *n != 0;

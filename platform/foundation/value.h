@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/input_stream.h"
+
 namespace foundation {
 
 class Value;
@@ -51,7 +53,7 @@ class Dictionary {
 
 class Value {
  public:
-  enum class Kind { kNull, kNumber, kText, kBytes, kList, kDictionary };
+  enum class Kind { kNull, kNumber, kText, kBytes, kList, kDictionary, kStream };
 
   Value() = default;
   Value(std::nullptr_t) {}
@@ -64,6 +66,8 @@ class Value {
   Value(Bytes b) : v_(std::move(b)) {}
   Value(List l) : v_(std::move(l)) {}
   Value(Dictionary d) : v_(std::move(d)) {}
+  // A body stream a host files with a record; never made from a page's message.
+  Value(std::shared_ptr<InputStream> s) : v_(std::move(s)) {}
 
   Kind kind() const { return Kind(v_.index()); }
   bool isNull() const { return kind() == Kind::kNull; }
@@ -76,6 +80,7 @@ class Value {
   List* list();
   const Dictionary* dictionary() const;
   Dictionary* dictionary();
+  const std::shared_ptr<InputStream>* stream() const;
 
   // A boolean read the platform's way: a number is true when non-zero; a text
   // is true when, after leading blanks and an optional sign and zeros, it
@@ -88,7 +93,7 @@ class Value {
   bool operator==(const Value& other) const { return v_ == other.v_; }
 
  private:
-  std::variant<std::monostate, Number, std::string, Bytes, List, Dictionary> v_;
+  std::variant<std::monostate, Number, std::string, Bytes, List, Dictionary, std::shared_ptr<InputStream>> v_;
 };
 
 inline size_t Dictionary::size() const { return entries_.size(); }

@@ -19,6 +19,19 @@ using foundation::URL;
 namespace {
 
 constexpr int kMaxRedirects = 16;
+
+// The request's own "Content-Length" as a number, -1 when it has none that is
+// one: the body is then sent in chunks.
+curl_off_t declaredLength(const URLRequest& request) {
+  const std::string* field = request.valueForHTTPHeaderField("Content-Length");
+  if (!field || field->empty() || field->size() > 18) return -1;
+  curl_off_t n = 0;
+  for (char c : *field) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
 // Bodies past this are not offered for caching; the session keeps no copy.
 constexpr size_t kMaxCacheableBytes = 1u << 20;
 
@@ -80,6 +93,7 @@ struct Transfer {
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   std::string body;
+  std::shared_ptr<foundation::InputStream> bodyStream;
   char errorText[CURL_ERROR_SIZE] = {0};
 
   ResponseHead head;
@@ -320,7 +334,15 @@ struct SessionEngine {
       curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
       if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-      if (method == "POST" || request.HTTPBody()) {
+      if (request.HTTPBodyStream()) {
+        // Read while sending: with a declared length it goes out as one body of
+        // that length, without one in chunks.
+        t->bodyStream = request.HTTPBodyStream();
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &SessionEngine::onRead);
+        curl_easy_setopt(easy, CURLOPT_READDATA, t.get());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, declaredLength(request));
+      } else if (method == "POST" || request.HTTPBody()) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->body.data());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.size()));
@@ -371,6 +393,12 @@ struct SessionEngine {
     TransferPtr owner = t->engine->shared(t);
     if (owner) t->engine->headerLine(owner, std::string_view(data, size * count));
     return size * count;
+  }
+
+  static size_t onRead(char* buffer, size_t size, size_t count, void* raw) {
+    auto* t = static_cast<Transfer*>(raw);
+    const ssize_t n = t->bodyStream->read(buffer, size * count);
+    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
   }
 
   static size_t onWrite(char* data, size_t size, size_t count, void* raw) {
@@ -674,7 +702,14 @@ URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<UR
                        std::shared_ptr<foundation::OperationQueue> delegateQueue)
     : configuration_(std::move(configuration)), delegate_(std::move(delegate)),
       queue_(delegateQueue ? std::move(delegateQueue) : std::make_shared<foundation::OperationQueue>("URLSession delegate", 1)) {
-  static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  // The TLS library keeps per-thread state from its set-up; on a thread of its
+  // own that ends at once, that state goes with the thread instead of staying
+  // with whichever long-lived queue thread made the first session.
+  static const bool curlReady = [] {
+    bool ready = false;
+    std::thread([&] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }).join();
+    return ready;
+  }();
   (void)curlReady;
   engine_ = std::make_unique<SessionEngine>(*this);
 }

@@ -56,6 +56,27 @@ TEST_F(PostDataManagerTest, AppliesAndConsumesARecord) {
   EXPECT_EQ(again.valueForHTTPHeaderField("Content-Length"), nullptr);
 }
 
+// A host may file a body stream with a record: the request reads its body from
+// it, without a length it cannot know; bytes in the same record win.
+TEST_F(PostDataManagerTest, AHostsBodyStreamGoesOutUnlessTheRecordHasBytes) {
+  const char* url = "http://h/stream";
+  std::shared_ptr<foundation::InputStream> stream = std::make_shared<foundation::DataInputStream>("streamed");
+  store_.setDictonaryForURL(record({{"stream", Value(stream)}, {"enctype", "text/plain"}}), url);
+  auto post = request(url, "POST");
+  store_.buildPostRequestBodyForRequest(post);
+  EXPECT_EQ(post.HTTPBodyStream(), stream);
+  EXPECT_FALSE(post.HTTPBody());
+  EXPECT_EQ(*post.valueForHTTPHeaderField("Content-Type"), "text/plain");
+  EXPECT_EQ(post.valueForHTTPHeaderField("Content-Length"), nullptr);
+
+  store_.setDictonaryForURL(record({{"stream", Value(stream)}, {"data", Bytes{"bytes"}}}), url);
+  auto both = request(url, "PUT");
+  store_.buildPostRequestBodyForRequest(both);
+  EXPECT_EQ(both.HTTPBody(), std::string("bytes"));
+  EXPECT_EQ(both.HTTPBodyStream(), nullptr);
+  EXPECT_EQ(*both.valueForHTTPHeaderField("Content-Length"), "5");
+}
+
 TEST_F(PostDataManagerTest, KeepsThePagesContentTypeButNotForMultipart) {
   store_.setDictonaryForURL(record({{"data", Bytes{"x"}}, {"enctype", "text/plain"}}), "http://h/a");
   auto own = request("http://h/a", "PUT");

@@ -7,13 +7,6 @@
 #include "webproxy/base_wk_web_view/qzp_base_wk_web_view.h"
 #include "webproxy/tests/proxy_test_support.h"
 
-// The URL session's worker threads live on when the process ends, and one that
-// has spoken TLS keeps OpenSSL's per-thread error state, which OpenSSL's own
-// exit handler no longer frees for it: under a loaded machine the leak check
-// then finds that block. Nothing in this binary allocates through OpenSSL
-// itself, so its blocks are left out of this binary's leak check.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
-
 namespace webproxy {
 namespace {
 

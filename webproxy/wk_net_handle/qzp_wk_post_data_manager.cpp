@@ -199,6 +199,9 @@ void QZPWKPostDataManager::applyRecord(URLRequest& request, bool consumeRecord) 
   });
   if (!record || !record->dictionary()) return;
   const Dictionary& r = *record->dictionary();
+  // A host may file a body stream; bytes, set after it, win over it.
+  const Value* stream = r.find("stream");
+  if (stream && stream->stream()) request.setHTTPBodyStream(*stream->stream());
   if (const Value* data = r.find("data"); data && data->bytes()) request.setHTTPBody(data->bytes()->data);
   if (const std::string* cookie = validStringForKey(r, "cookie")) {
     // Cookie pairs are joined by "; ", not by the comma of other lists.
@@ -218,7 +221,9 @@ void QZPWKPostDataManager::applyRecord(URLRequest& request, bool consumeRecord) 
       request.setValueForHTTPHeaderField(encodeType ? *enctype + "; " + *encodeType : *enctype,
                                          "Content-Type");
     }
-    if (!request.valueForHTTPHeaderField("Content-Length"))
+    // A stream's length is not known here: announcing "0" would cut its body
+    // off, so it goes out without one (in chunks).
+    if (!request.valueForHTTPHeaderField("Content-Length") && !request.HTTPBodyStream())
       request.setValueForHTTPHeaderField(byteLengthText(r), "Content-Length");
   }
   if (consumeRecord) t_->post_data_queue.sync([&] { consume(t_->post_datas, *key, *record); });

@@ -147,6 +147,26 @@ TEST_F(URLSessionTest, PostSendsBodyHeadersAndStoredCookiesInOrder) {
   EXPECT_EQ(*std::dynamic_pointer_cast<const HTTPURLResponse>(task->response())->httpVersion(), "HTTP/1.1");
 }
 
+// A body stream is read while the request goes out: as one body of the length
+// the request declares, or in chunks when it declares none.
+TEST_F(URLSessionTest, ABodyStreamIsSentAsItIsRead) {
+  for (bool declared : {false, true}) {
+    SCOPED_TRACE(declared ? "declared length" : "chunks");
+    recorder_ = std::make_shared<Recorder>();
+    auto session = makeSession();
+    URLRequest post = requestFor(server_.http("/echo"), "POST");
+    post.setHTTPBodyStream(std::make_shared<foundation::DataInputStream>(std::string("streamed\0body", 13)));
+    if (declared) post.setValueForHTTPHeaderField("13", "Content-Length");
+    run(session, post);
+    ASSERT_FALSE(recorder_->error);
+    auto json = echoed();
+    EXPECT_EQ(json["method"], "POST");
+    EXPECT_EQ(json["body"], "c3RyZWFtZWQAYm9keQ==");
+    if (declared) EXPECT_EQ(json["content_length"], "13");
+    else EXPECT_TRUE(json["content_length"].is_null());
+  }
+}
+
 TEST_F(URLSessionTest, ARequestCookieHeaderIsSentAsGivenAndLineBreaksAreNot) {
   HTTPCookieStorage::sharedHTTPCookieStorage().setCookie(
       *foundation::HTTPCookie::cookieWithProperties({.name = "stored", .value = "1", .domain = "127.0.0.1", .path = "/"},

@@ -19,8 +19,8 @@ class FlattenOp : public OpLite {
     const DDimLite& d = record_.x->dims();
     const int rank = static_cast<int>(d.size());
     if (record_.output != record_.x) record_.output->set_lod(record_.x->lod());
-    const int64_t outer = d.count(0, record_.axis);
-    const int64_t inner = record_.axis >= rank ? 1 : d.count(record_.axis, rank);
+    const int64_t outer = d.count(0, axis);
+    const int64_t inner = axis >= rank ? 1 : d.count(axis, rank);
     record_.output->Resize(std::vector<int64_t>{outer, inner});
     return true;
   }
@@ -31,14 +31,16 @@ class FlattenOp : public OpLite {
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     record_.x = FirstReadOnlyInput(desc, scope, "X");
     record_.output = FirstOutput(desc, scope, "Out");
-    record_.axis = desc.GetAttr<int32_t>("axis");
+    axis = desc.GetAttr<int32_t>("axis");
     record_.inplace = false;
-    Check(record_.x && record_.output && record_.axis >= 0);
+    Check(record_.x && record_.output && axis >= 0);
     return true;
   }
 
  protected:
   ReshapeParam record_;
+  // The fold point is the op's own; the kernel's record carries no axis.
+  int32_t axis{1};
 };
 
 class Flatten2Op : public FlattenOp {

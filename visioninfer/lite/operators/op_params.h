@@ -97,7 +97,6 @@ struct ReshapeParam : CachedOnX<ReshapeParam> {
   TensorLite* output{nullptr};
   TensorLite* xshape{nullptr};
   bool inplace{false};
-  int32_t axis{1};
 };
 
 // Shapes are cached on X alone.
@@ -218,8 +217,8 @@ struct UnstackParam : ParamBase {
 };
 
 struct ReduceParam : ParamBase {
-  const TensorLite* x{nullptr};
-  TensorLite* output{nullptr};
+  const TensorLite* X{nullptr};
+  TensorLite* Out{nullptr};
   std::vector<int32_t> dim{0};
   bool keep_dim{false};
   bool reduce_all{false};
@@ -257,7 +256,7 @@ struct GatherParam : ParamBase {
 };
 
 struct ShapeParam : ParamBase {
-  const TensorLite* X{nullptr};
+  const TensorLite* Input{nullptr};
   TensorLite* Out{nullptr};
 };
 

@@ -18,8 +18,8 @@ class ReduceMeanOp : public OpLite {
   std::string DebugString() const override { return "reduce_mean"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ReduceParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.x = GetVar<TensorLite>(scope, desc.Input("X").at(0));
-    record_.output = GetMutableVar<TensorLite>(scope, desc.Output("Out").at(0));
+    record_.X = GetVar<TensorLite>(scope, desc.Input("X").at(0));
+    record_.Out = GetMutableVar<TensorLite>(scope, desc.Output("Out").at(0));
     record_.dim = desc.GetAttr<std::vector<int32_t>>("dim");
     record_.keep_dim = desc.HasAttr("keep_dim") ? desc.GetAttr<bool>("keep_dim") : false;
     return true;

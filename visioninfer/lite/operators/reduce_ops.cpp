@@ -16,23 +16,23 @@ class ReduceOp : public OpLite {
 
   // Throws from rank 7 on.
   bool CheckShape() const override {
-    if (!record_.x || !record_.output) return false;
-    Check(record_.x->dims().size() < 7);
+    if (!record_.X || !record_.Out) return false;
+    Check(record_.X->dims().size() < 7);
     return true;
   }
 
   // Throws for a dimension outside X, "reduce_all" or not.
   bool InferShapeImpl() const override {
-    const DDimLite& x = record_.x->dims();
+    const DDimLite& x = record_.X->dims();
     const auto sorted = NormalisedDims(record_.dim, x.size());
     Check(sorted.has_value());
     if (record_.reduce_all) {
-      record_.output->Resize(FullReduction(x.size(), record_.keep_dim));
+      record_.Out->Resize(FullReduction(x.size(), record_.keep_dim));
       return true;
     }
-    record_.output->Resize(ReducedDims(x, *sorted, record_.keep_dim));
-    if (sorted->empty() && record_.output != record_.x) record_.output->set_lod(record_.x->lod());
-    KeepSequencesUnlessFirstReduced(*record_.x, record_.output, *sorted);
+    record_.Out->Resize(ReducedDims(x, *sorted, record_.keep_dim));
+    if (sorted->empty() && record_.Out != record_.X) record_.Out->set_lod(record_.X->lod());
+    KeepSequencesUnlessFirstReduced(*record_.X, record_.Out, *sorted);
     return true;
   }
 
@@ -40,8 +40,8 @@ class ReduceOp : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ReduceParam>(record_); }
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.x = FirstInput(desc, scope, "X");
-    record_.output = FirstOutput(desc, scope, "Out");
+    record_.X = FirstInput(desc, scope, "X");
+    record_.Out = FirstOutput(desc, scope, "Out");
     record_.dim = desc.GetAttr<std::vector<int32_t>>("dim");
     record_.reduce_all = desc.GetAttr<bool>("reduce_all");
     record_.keep_dim = desc.GetAttr<bool>("keep_dim");

@@ -13,22 +13,22 @@ class ReduceProdOpLite : public OpLite {
  public:
   explicit ReduceProdOpLite(const std::string& type) : OpLite(type) {}
 
-  bool CheckShape() const override { return record_.x && record_.output; }
+  bool CheckShape() const override { return record_.X && record_.Out; }
 
   // False, changing nothing, from rank 7 on or for a dimension outside X.
   bool InferShapeImpl() const override {
-    const DDimLite& x = record_.x->dims();
+    const DDimLite& x = record_.X->dims();
     if (x.size() >= 7) return false;
     const auto sorted = NormalisedDims(record_.dim, x.size());
     if (!sorted) return false;
     if (record_.reduce_all || sorted->empty()) {
-      record_.output->Resize(FullReduction(x.size(), record_.keep_dim));
+      record_.Out->Resize(FullReduction(x.size(), record_.keep_dim));
       return true;
     }
     auto out = ReducedDims(x, *sorted, record_.keep_dim);
     if (out.empty()) out = {1};
-    record_.output->Resize(out);
-    KeepSequencesUnlessFirstReduced(*record_.x, record_.output, *sorted);
+    record_.Out->Resize(out);
+    KeepSequencesUnlessFirstReduced(*record_.X, record_.Out, *sorted);
     return true;
   }
 
@@ -36,8 +36,8 @@ class ReduceProdOpLite : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ReduceParam>(record_); }
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.x = FirstInput(desc, scope, "X");
-    record_.output = FirstOutput(desc, scope, "Out");
+    record_.X = FirstInput(desc, scope, "X");
+    record_.Out = FirstOutput(desc, scope, "Out");
     record_.dim = desc.GetAttr<std::vector<int32_t>>("dim");
     record_.keep_dim = desc.GetAttr<bool>("keep_dim");
     record_.reduce_all = desc.GetAttr<bool>("reduce_all");

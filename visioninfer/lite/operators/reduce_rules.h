@@ -56,22 +56,22 @@ inline void KeepSequencesUnlessFirstReduced(const TensorLite& x, TensorLite* out
 
 // "reduce_all" and "reduce_max": bound, and every listed dimension inside X.
 inline bool ReducibleAsListed(const ReduceParam& r) {
-  return r.x && r.output && NormalisedDims(r.dim, r.x->dims().size()).has_value();
+  return r.X && r.Out && NormalisedDims(r.dim, r.X->dims().size()).has_value();
 }
 
 // "reduce_all" and "reduce_max": an empty list reduces every dimension. False,
 // changing nothing, for a listed dimension outside X: X's rank may have
 // changed since the check.
 inline bool InferReducedAsListed(const ReduceParam& r) {
-  const DDimLite& x = r.x->dims();
+  const DDimLite& x = r.X->dims();
   const auto sorted = NormalisedDims(r.dim, x.size());
   if (!sorted) return false;
   if (sorted->empty()) {
-    r.output->Resize(FullReduction(x.size(), r.keep_dim));
+    r.Out->Resize(FullReduction(x.size(), r.keep_dim));
     return true;
   }
-  r.output->Resize(ReducedDims(x, *sorted, r.keep_dim));
-  KeepSequencesUnlessFirstReduced(*r.x, r.output, *sorted);
+  r.Out->Resize(ReducedDims(x, *sorted, r.keep_dim));
+  KeepSequencesUnlessFirstReduced(*r.X, r.Out, *sorted);
   return true;
 }
 
@@ -88,14 +88,14 @@ class ReduceAsListedOp : public OpLite {
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     if constexpr (kXReadOnly) {
-      record_.x = FirstReadOnlyInput(desc, scope, "X");
+      record_.X = FirstReadOnlyInput(desc, scope, "X");
     } else {
-      record_.x = FirstInput(desc, scope, "X");
+      record_.X = FirstInput(desc, scope, "X");
     }
-    record_.output = FirstOutput(desc, scope, "Out");
+    record_.Out = FirstOutput(desc, scope, "Out");
     record_.dim = desc.GetAttr<std::vector<int32_t>>("dim");
     record_.keep_dim = desc.HasAttr("keep_dim") ? desc.GetAttr<bool>("keep_dim") : false;
-    Check(record_.x && record_.output);
+    Check(record_.X && record_.Out);
     return true;
   }
 

@@ -10,15 +10,15 @@ namespace {
 class ShapeOpLite : public OpLite {
  public:
   explicit ShapeOpLite(const std::string& type) : OpLite(type) {}
-  bool CheckShape() const override { return record_.X && record_.Out; }
+  bool CheckShape() const override { return record_.Input && record_.Out; }
   bool InferShapeImpl() const override {
-    record_.Out->Resize(std::vector<int64_t>{static_cast<int64_t>(record_.X->dims().size())});
+    record_.Out->Resize(std::vector<int64_t>{static_cast<int64_t>(record_.Input->dims().size())});
     return true;
   }
   std::string DebugString() const override { return "Shape"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ShapeParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.X = FirstReadOnlyInput(desc, scope, "Input");
+    record_.Input = FirstReadOnlyInput(desc, scope, "Input");
     record_.Out = FirstOutput(desc, scope, "Out");
     return true;
   }

@@ -13,7 +13,7 @@ class ReduceAllCompute
  public:
   void Run() override {
     auto& param = Param<operators::ReduceParam>();
-    const std::vector<int64_t>& dims = param.x->dims().data();
+    const std::vector<int64_t>& dims = param.X->dims().data();
     // No four-dimensional view beyond rank 4.
     Check(dims.size() <= 4);
     std::vector<int32_t> axes = param.dim;
@@ -47,12 +47,12 @@ class ReduceAllCompute
       }
     }
     Check(fn != nullptr);
-    Check(param.x->precision() == PrecisionType::kBool &&
-          param.x->memory_size() >= static_cast<size_t>(param.x->numel()));
+    Check(param.X->precision() == PrecisionType::kBool &&
+          param.X->memory_size() >= static_cast<size_t>(param.X->numel()));
     // Out holds one element per kept position: what the operator shaped.
-    Check(param.output->numel() == kept);
-    bool* out = param.output->mutable_data<bool>();
-    fn(param.x->data<bool>(), out, view[0], view[1], view[2], view[3]);
+    Check(param.Out->numel() == kept);
+    bool* out = param.Out->mutable_data<bool>();
+    fn(param.X->data<bool>(), out, view[0], view[1], view[2], view[3]);
   }
 };
 

@@ -8,7 +8,7 @@ namespace kernels::host {
 
 void ShapeCompute::Run() {
   auto& param = Param<operators::ShapeParam>();
-  const auto& dims = param.X->dims().data();
+  const auto& dims = param.Input->dims().data();
   int32_t* out = param.Out->mutable_data<int32_t>();
   // The operator shaped Out to X's rank; anything else would be written past.
   Check(param.Out->numel() == static_cast<int64_t>(dims.size()));

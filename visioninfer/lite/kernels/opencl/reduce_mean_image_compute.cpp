@@ -30,8 +30,8 @@ class ReduceMeanComputeImage2D
   void PrepareForRun() override {
     CLContextOf(this);
     param_ = &Param<operators::ReduceParam>();
-    Check(param_->x != nullptr && param_->output != nullptr);
-    rank_ = param_->x->dims().size();
+    Check(param_->X != nullptr && param_->Out != nullptr);
+    rank_ = param_->X->dims().size();
     Check(rank_ >= 1 && rank_ <= 4);
     reduce_axes_.clear();
     const int rank = static_cast<int>(rank_);
@@ -53,7 +53,7 @@ class ReduceMeanComputeImage2D
 
   void ReInitWhenNeeded() override {
     param_ = &Param<operators::ReduceParam>();
-    const DDimLite& dims = param_->x->dims();
+    const DDimLite& dims = param_->X->dims();
     // The axes were placed for the rank seen at preparation.
     Check(dims.size() == rank_);
     if (!first_init_ && dims == last_input_dims_) return;
@@ -76,7 +76,7 @@ class ReduceMeanComputeImage2D
 
   void Run() override {
     CLContextOf(this);
-    if (param_->output->numel() == 0) return;
+    if (param_->Out->numel() == 0) return;
     const auto& in = padded_input_dims_;
     const int32_t nchw[4] = {static_cast<int32_t>(in[0]), static_cast<int32_t>(in[1]),
                              static_cast<int32_t>(in[2]), static_cast<int32_t>(in[3])};
@@ -98,15 +98,15 @@ class ReduceMeanComputeImage2D
     }
     // Out's own image places its values by its shape padded to four; when
     // that is not the kept shape, reduce into a kept-shape image first.
-    const bool relayout = PaddedNCHW(param_->output->dims()) != padded_output_dims_;
-    TensorLite* target = param_->output;
+    const bool relayout = PaddedNCHW(param_->Out->dims()) != padded_output_dims_;
+    TensorLite* target = param_->Out;
     if (relayout) {
-      Check(param_->output->numel() == padded_output_dims_[0] * padded_output_dims_[1] *
+      Check(param_->Out->numel() == padded_output_dims_[0] * padded_output_dims_[1] *
                                            padded_output_dims_[2] * padded_output_dims_[3]);
       kept_.Resize(padded_output_dims_);
       target = &kept_;
     }
-    core_.SetImage(0, ImageOf(param_->x));
+    core_.SetImage(0, ImageOf(param_->X));
     core_.SetImage(1, MutableImageOf(target, out_w_, out_h_));
     core_.SetArg(2, sizeof(nchw), nchw);
     core_.SetInt(3, c4_n);
@@ -135,7 +135,7 @@ class ReduceMeanComputeImage2D
     }
     operators::ReshapeParam p;
     p.x = &kept_;
-    p.output = param_->output;
+    p.output = param_->Out;
     reshape_->SetParam(p);
     reshape_->Launch();
   }

@@ -15,8 +15,8 @@ class ShapeCompute
 
   void Run() override {
     auto& p = Param<operators::ShapeParam>();
-    Check(p.X != nullptr && p.Out != nullptr);
-    const DDimLite& dims = p.X->dims();
+    Check(p.Input != nullptr && p.Out != nullptr);
+    const DDimLite& dims = p.Input->dims();
     std::vector<int32_t> host(dims.size());
     for (size_t i = 0; i < dims.size(); ++i) {
       host[i] = static_cast<int32_t>(dims[static_cast<int>(i)]);  // the low 32 bits

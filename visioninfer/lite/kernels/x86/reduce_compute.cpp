@@ -102,15 +102,15 @@ class ReduceCompute
  public:
   void Run() override {
     auto& p = Param<operators::ReduceParam>();
-    Check(p.x != nullptr && p.output != nullptr);
-    p.output->template mutable_data<float>();
+    Check(p.X != nullptr && p.Out != nullptr);
+    p.Out->template mutable_data<float>();
     // reduce_sum reads reduce_all; reduce_mean reduces everything when no
     // axis is listed.
     if (Functor::kMean ? p.dim.empty() : p.reduce_all) {
-      ReduceAll<float, Functor::kMean>(*p.x, p.output);
+      ReduceAll<float, Functor::kMean>(*p.X, p.Out);
       return;
     }
-    ReduceFunctor<TargetType::kX86, float, Functor>(*p.x, p.output, p.dim, p.keep_dim);
+    ReduceFunctor<TargetType::kX86, float, Functor>(*p.X, p.Out, p.dim, p.keep_dim);
   }
 };
 

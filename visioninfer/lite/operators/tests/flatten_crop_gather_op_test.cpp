@@ -29,7 +29,7 @@ TEST_F(FlattenOpTest, Axes) {
       std::exception);
 }
 
-TEST_F(FlattenOpTest, Flatten2GivesXShapeAndTheKernelItsAxis) {
+TEST_F(FlattenOpTest, Flatten2GivesXShapeAndTheKernelItsRecord) {
   Shape("x", {2, 3});
   auto desc = Desc("flatten2")
                   .In("X", {"x"})
@@ -40,7 +40,8 @@ TEST_F(FlattenOpTest, Flatten2GivesXShapeAndTheKernelItsAxis) {
   auto op = Attach(desc);
   Probe probe;
   const auto& r = KernelRecord<ReshapeParam>(op.get(), &probe);
-  EXPECT_EQ(r.axis, 1);
+  EXPECT_EQ(r.x, Get("x"));
+  EXPECT_EQ(r.output, Get("out"));
   EXPECT_FALSE(r.inplace);
   EXPECT_EQ(r.xshape, Get("xs"));
   EXPECT_EQ(op->DebugString(), "flatten2");

@@ -16,8 +16,8 @@ std::optional<std::vector<bool>> ReduceAll(std::vector<int64_t> dims, std::vecto
   TensorLite out;
   out.Resize(std::vector<int64_t>{out_count});
   operators::ReduceParam param;
-  param.x = &x;
-  param.output = &out;
+  param.X = &x;
+  param.Out = &out;
   param.dim = axes;
   auto kernels = KernelFactory::Global().Create("reduce_all", TargetType::kHost,
                                                 PrecisionType::kFloat, DataLayoutType::kNCHW);

@@ -96,7 +96,7 @@ TEST(ReshapeComputeTest, ShapeIsEmptyAndArrayLength) {
   TensorLite out;
   out.Resize(std::vector<int64_t>{3});
   operators::ShapeParam shape{};
-  shape.X = &x;
+  shape.Input = &x;
   shape.Out = &out;
   auto kernel = Create("shape");
   kernel->SetParam(shape);

@@ -133,7 +133,7 @@ TEST(ShapeBufferTest, WritesTheLow32BitsOfEachDimension) {
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->doc(), "Shape using cl::Buffer, kAny");
     operators::ShapeParam p;
-    p.X = &x;
+    p.Input = &x;
     p.Out = &out;
     k->SetParam(p);
     k->Launch();

@@ -38,8 +38,8 @@ std::vector<double> OnX86(const ReduceCase& c, const std::vector<float>& x) {
   std::copy(x.begin(), x.end(), hx.mutable_data<float>());
   hout.Resize(KeptDims(c));
   operators::ReduceParam p;
-  p.x = &hx;
-  p.output = &hout;
+  p.X = &hx;
+  p.Out = &hout;
   // The x86 kernel takes each axis once.
   p.dim.clear();
   for (int32_t d : c.dim) {
@@ -66,8 +66,8 @@ class ReduceMeanImageTest : public ::testing::Test {
                                          DataLayoutType::kImageDefault, "def");
     EXPECT_NE(k, nullptr);
     operators::ReduceParam p;
-    p.x = &x_;
-    p.output = &out_;
+    p.X = &x_;
+    p.Out = &out_;
     p.dim = dim;
     p.keep_dim = keep_dim;
     if (k != nullptr) k->SetParam(p);

@@ -63,8 +63,8 @@ std::vector<float> RunReduce(const Reduce& c, TensorLite* x, TensorLite* out) {
   Fill(x, c.x, Values(count));
   out->Resize(c.out);
   operators::ReduceParam p;
-  p.x = x;
-  p.output = out;
+  p.X = x;
+  p.Out = out;
   p.dim = c.dim;
   p.keep_dim = c.keep_dim;
   p.reduce_all = c.reduce_all;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <cstdlib>
 
+#include "app/im/card_views/dc_markdown.h"
 #include "app/im/card_views/dc_network_image.h"
 #include "app/im/card_views/dc_widget.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -409,6 +410,55 @@ TEST_F(DCCardViewTest, NetworkImagesLoadOnceAndTakeTheirRatio) {
   again.setRoot(root);
   again.placedViews();
   EXPECT_EQ(served, 1);
+}
+
+// A markdown picture keeps its own proportions inside 300 x 600, with 16 above and below.
+TEST_F(DCCardViewTest, MarkdownPicturesFitInsideTheirLimits) {
+  DCNetworkImages::clear();
+  service::LoopbackHttpServer server;
+  server.listen();
+  struct Case {
+    const char* path;
+    QSize picture;
+    QSizeF shown;
+  };
+  const Case cases[] = {
+      {"/tall.png", {400, 800}, {300, 600}},
+      {"/small.png", {40, 30}, {40, 30}},
+      {"/wide.png", {1000, 100}, {300, 30}},
+  };
+  for (const auto& c : cases) {
+    QImage picture(c.picture, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.route(c.path, [png](auto ex) {
+      ex->respond(200, png.toStdString(), {{"Content-Type", "image/png"}});
+    });
+  }
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string url = server.baseUrl() + c.path;
+    auto root = column(DCMarkdown::dcImageBuilder(url, std::nullopt, std::nullopt));
+    DCCardView view;
+    view.resize(480, 800);
+    view.setRoot(root);
+    view.placedViews();
+    QDeadlineTimer deadline(5000);
+    while (!DCNetworkImages::image(url) && !deadline.hasExpired()) {
+      clock.flush();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    clock.flush();
+    ASSERT_TRUE(DCNetworkImages::image(url));
+    const QRectF shown = view.placedViews().back().rect;
+    EXPECT_EQ(shown.size(), c.shown);
+    EXPECT_EQ(shown.top(), 16);
+    EXPECT_EQ(view.placedViews().front().rect.height(), c.shown.height() + 32);
+  }
 }
 
 TEST_F(DCCardViewTest, NetworkImagesShowTheLoadingPictureThenTheErrorPicture) {

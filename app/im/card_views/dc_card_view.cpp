@@ -111,6 +111,14 @@ const QImage& cachedImage(const std::string& path) {
 }
 
 QSizeF measureImage(const DCViewNode& n, double available) {
+  if (!n.imageUrl.empty() && n.imageOwnSize) {
+    const QImage* picture = DCNetworkImages::image(n.imageUrl);
+    if (!picture || picture->isNull()) return {0, 0};
+    const double width = picture->width(), height = picture->height();
+    double scale = std::min(1.0, available / width);
+    if (n.maxHeight) scale = std::min(scale, *n.maxHeight / height);
+    return {width * std::max(0.0, scale), height * std::max(0.0, scale)};
+  }
   if (!n.imageUrl.empty()) {
     const auto box = DCImageView::imageLayoutParams(
         n.width, n.height, n.imageRatio, n.imageWidthPercent, n.imagePlaceholder, available);

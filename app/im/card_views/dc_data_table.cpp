@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QWidget>
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -62,10 +63,20 @@ DCViewPtr hline() {
   return n;
 }
 
+// A tag colour: the card's colour forms, and "#RGB" with each digit doubled.
+uint32_t tagColor(const std::string& text) {
+  if (text.size() == 4 && text[0] == '#' &&
+      std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isxdigit(uint8_t(c)); })) {
+    return IDCAbilityNumColorParser::parseColorStatic(
+        std::string{'#', text[1], text[1], text[2], text[2], text[3], text[3]});
+  }
+  return IDCAbilityNumColorParser::parseColorStatic(text);
+}
+
 DCViewPtr tagChip(const TableTagEntity& tag) {
   DCTextStyle style;
   style.fontSize = 12;
-  style.color = IDCAbilityNumColorParser::parseColorStatic(tag.textColor);
+  style.color = tagColor(tag.textColor);
   DCRichText rt;
   rt.style = style;
   rt.maxLines = 1;
@@ -79,7 +90,7 @@ DCViewPtr tagChip(const TableTagEntity& tag) {
   chip->crossAxis = "center";
   chip->height = 20;
   chip->decoration = DCDecoration{};
-  chip->decoration->fill = IDCAbilityNumColorParser::parseColorStatic(tag.bgColor);
+  chip->decoration->fill = tagColor(tag.bgColor);
   chip->decoration->radius = IDCAbilityImageLoader::Radii{2, 2, 2, 2};
   chip->children.push_back(label);
   return chip;

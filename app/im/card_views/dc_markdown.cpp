@@ -43,9 +43,9 @@ DCViewPtr DCMarkdown::dcImageBuilder(const std::string& uri, const std::optional
   image->kind = "image";
   image->imageUrl = uri;
   image->imageFit = "contain";
-  image->imageMeasure = true;
-  image->imagePlaceholder = true;
+  image->imageOwnSize = true;
   image->maxWidth = 300;
+  image->maxHeight = 600;
   image->margins.top = image->margins.bottom = 16;
   image->pointerCursor = true;
   image->onTap = [uri] {

@@ -131,6 +131,9 @@ struct DCViewNode {
   bool imagePlaceholder = false;
   // The ratio comes from the first picture (and is kept for the address).
   bool imageMeasure = false;
+  // A network picture at its own size, scaled down (proportions kept) to the
+  // width offered and `maxWidth` / `maxHeight`; nothing while it loads.
+  bool imageOwnSize = false;
   std::string imageAuth;
   // What a network image that cannot be loaded shows instead (contained);
   // none: the error picture on its grey.

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <limits>
 
 #include "app/im/card_views/dc_input_widget.h"
 #include "app/im/card_views/dc_widget.h"
@@ -39,6 +40,20 @@ int64_t limitOf(const DCWidget& view, const char* name, int differKey,
   return ok && value >= 1 ? value : kDefaultLimit;
 }
 
+// File sizes come from the card's content and drafts and may be any number:
+// sums and the byte limit stop at the largest value instead of wrapping.
+int64_t saturatingAdd(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+int64_t limitInBytes(int64_t mebibytes) {
+  int64_t bytes = 0;
+  return __builtin_mul_overflow(mebibytes, kMiB, &bytes) ? std::numeric_limits<int64_t>::max()
+                                                        : bytes;
+}
+
 // Toasts show after the current frame.
 void toastLater(std::string text) {
   engine::post([text = std::move(text)] { ToastUtil::show(text); });
@@ -65,7 +80,8 @@ std::vector<FileInfo> takePickedFiles(const json& picked, const DCFileLimits& li
   }
   std::vector<FileInfo> prepared;
   int64_t total = 0;
-  for (const auto& f : listed) total += f.size;
+  for (const auto& f : listed) total = saturatingAdd(total, f.size);
+  const int64_t limitBytes = limitInBytes(limits.sizeMiB);
   for (const auto& entry : entries) {
     if (!entry.is_object()) continue;
     std::string path = entry.value("path", std::string());
@@ -82,9 +98,9 @@ std::vector<FileInfo> takePickedFiles(const json& picked, const DCFileLimits& li
     const int64_t size = file.exists() ? file.size() : 0;
     LogUtil::info(kUploadTag, "文件上传 File name: " + name + " File type: " + type +
                                   " File url: " + path + " File size: " + std::to_string(size));
-    if (limits.sizeMiB * kMiB < total + size) {
+    if (limitBytes < saturatingAdd(total, size)) {
       LogUtil::info(kUploadTag,
-                    "Hit Size Limit, limit size: " + std::to_string(limits.sizeMiB * kMiB) +
+                    "Hit Size Limit, limit size: " + std::to_string(limitBytes) +
                         ", total file size: " + std::to_string(total));
       toastLater("文件上传不能超过" + std::to_string(limits.sizeMiB) + "M");
       return {};
@@ -97,7 +113,7 @@ std::vector<FileInfo> takePickedFiles(const json& picked, const DCFileLimits& li
     info.uploadStatus = DCFileTransferStatus::inProgress;
     info.localFilePath = path;
     prepared.push_back(info);
-    total += size;
+    total = saturatingAdd(total, size);
   }
   return prepared;
 }

@@ -42,7 +42,8 @@ std::string memberOr(const json& object, const char* key, const char* fallback) 
 std::string escapeXmlAttribute(const std::string& value) {
   std::string out;
   const QString s = QString::fromStdString(value);
-  for (const QChar ch : s) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const QChar ch = s.at(i);
     const char16_t c = ch.unicode();
     if (c == '"') {
       out += "&quot;";
@@ -54,6 +55,10 @@ std::string escapeXmlAttribute(const std::string& value) {
                c == 0x0C || (c >= 0x0E && c <= 0x1F) || (c >= 0x7F && c <= 0x84) ||
                (c >= 0x86 && c <= 0x9F)) {
       out += "&#x" + QString::number(c, 16).toUpper().toStdString() + ";";
+    } else if (ch.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+      // A character beyond the basic plane: both halves together.
+      out += s.mid(i, 2).toStdString();
+      ++i;
     } else {
       out += QString(ch).toStdString();
     }

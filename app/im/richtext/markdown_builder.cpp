@@ -723,9 +723,11 @@ MdView MarkdownBuilder::backGroundText(const std::optional<MdTextStyle>& style,
   const DCTextStyle resolved = code.style->resolve();
   const uint32_t cap = style && style->backgroundColor ? *style->backgroundColor : kDefaultCodeCap;
   const double height = lineHeightOf(resolved);
+  // An empty text with 4 of space on each side.
+  constexpr double kCapWidth = 8;
   auto capPiece = [&](bool left) {
     auto box = node("column");
-    box->width = 4;
+    box->width = kCapWidth;
     box->height = height;
     box->decoration = DCDecoration{};
     box->decoration->fill = cap;
@@ -733,7 +735,7 @@ MdView MarkdownBuilder::backGroundText(const std::optional<MdTextStyle>& style,
                                    : IDCAbilityImageLoader::Radii{0, 4, 4, 0};
     DCInlinePiece piece;
     piece.view = box;
-    piece.viewWidth = 4;
+    piece.viewWidth = kCapWidth;
     piece.viewHeight = height;
     MdSpan s;
     s.inlineView = piece;

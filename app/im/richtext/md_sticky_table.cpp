@@ -171,8 +171,8 @@ DCViewPtr StickyTable::build() {
     if (!st) return false;
     if (!st->reported) {
       st->reported = true;
-      if (onFirst) onFirst(QRectF(inWindow.x(), inWindow.y(), inWindow.width(),
-                                  inWindow.height() - kBarStrip));
+      // The strip under the table counts: the scroll bar is dragged there.
+      if (onFirst) onFirst(inWindow);
       st->lastLayoutWidth = inWindow.width();
       st->_scrollListener();
     } else if (inWindow.width() != st->lastLayoutWidth) {

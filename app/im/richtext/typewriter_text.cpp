@@ -322,7 +322,11 @@ DCRichText TypewriterText::content(double) {
   } else {
     const auto count = static_cast<int64_t>(a_.spans.size());
     for (int64_t i = 0; i < std::min(curSpan_, count); ++i) rt.pieces.push_back(a_.spans[i]);
-    if (curIndex_ > 0 && curSpan_ < count) {
+    if (curIndex_ > 0 && curSpan_ < count && printComplete_ &&
+        curIndex_ >= units(a_.spans[curSpan_].text)) {
+      // Printed to its end: the piece itself, with its tap.
+      rt.pieces.push_back(a_.spans[curSpan_]);
+    } else if (curIndex_ > 0 && curSpan_ < count) {
       DCInlinePiece partial;
       partial.text = curDisplayText_;
       partial.style = a_.spans[curSpan_].style;

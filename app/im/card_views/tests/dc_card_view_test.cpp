@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <cstdlib>
 
+#include "app/im/card_views/dc_markdown.h"
 #include "app/im/card_views/dc_network_image.h"
 #include "app/im/card_views/dc_widget.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -70,6 +71,25 @@ class DCCardViewTest : public CardTest {
            std::abs(x.blue() - y.blue()) <= tolerance;
   }
   // A full-width network image at 2:1, alone in a column.
+  // A picture of one colour, as PNG bytes.
+  static QByteArray pngOf(QSize size, QColor color) {
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+  }
+  // Runs the loop until the picture of `url` has arrived (or 5 s passed).
+  void awaitPicture(const std::string& url) {
+    QDeadlineTimer deadline(5000);
+    while (!DCNetworkImages::image(url) && !deadline.hasExpired()) {
+      clock.flush();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    clock.flush();
+  }
   static std::shared_ptr<DCViewNode> networkImage(const std::string& url) {
     auto node = std::make_shared<DCViewNode>();
     node->kind = "image";
@@ -370,12 +390,7 @@ TEST_F(DCCardViewTest, NetworkImagesLoadOnceAndTakeTheirRatio) {
   DCNetworkImages::clear();
   service::LoopbackHttpServer server;
   server.listen();
-  QImage red(40, 40, QImage::Format_ARGB32);
-  red.fill(Qt::red);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  red.save(&buffer, "PNG");
+  const QByteArray png = pngOf({40, 40}, Qt::red);
   int served = 0;
   server.route("/a.png", [&](auto ex) {
     ++served;
@@ -390,12 +405,7 @@ TEST_F(DCCardViewTest, NetworkImagesLoadOnceAndTakeTheirRatio) {
   net.resize(200, 200);
   net.setRoot(root);
   EXPECT_EQ(net.placedViews().back().rect.height(), 100);  // 200 wide at 2:1 until measured
-  QDeadlineTimer deadline(5000);
-  while (!DCNetworkImages::image(url) && !deadline.hasExpired()) {
-    clock.flush();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  clock.flush();
+  awaitPicture(url);
   ASSERT_TRUE(DCNetworkImages::image(url));
   // Laid out again at the picture's own 1:1.
   EXPECT_EQ(net.placedViews().back().rect.height(), 200);
@@ -409,6 +419,45 @@ TEST_F(DCCardViewTest, NetworkImagesLoadOnceAndTakeTheirRatio) {
   again.setRoot(root);
   again.placedViews();
   EXPECT_EQ(served, 1);
+}
+
+// A markdown picture keeps its own proportions inside 300 x 600, with 16 above and below.
+TEST_F(DCCardViewTest, MarkdownPicturesFitInsideTheirLimits) {
+  DCNetworkImages::clear();
+  service::LoopbackHttpServer server;
+  server.listen();
+  struct Case {
+    const char* path;
+    QSize picture;
+    QSizeF shown;
+  };
+  const Case cases[] = {
+      {"/tall.png", {400, 800}, {300, 600}},
+      {"/small.png", {40, 30}, {40, 30}},
+      {"/wide.png", {1000, 100}, {300, 30}},
+  };
+  for (const auto& c : cases) {
+    const QByteArray png = pngOf(c.picture, Qt::red);
+    server.route(c.path, [png](auto ex) {
+      ex->respond(200, png.toStdString(), {{"Content-Type", "image/png"}});
+    });
+  }
+  host.answerHostEvent("event_get_http_head", Value(channels::EncodableMap{}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string url = server.baseUrl() + c.path;
+    auto root = column(DCMarkdown::dcImageBuilder(url, std::nullopt, std::nullopt));
+    DCCardView view;
+    view.resize(480, 800);
+    view.setRoot(root);
+    view.placedViews();
+    awaitPicture(url);
+    ASSERT_TRUE(DCNetworkImages::image(url));
+    const QRectF shown = view.placedViews().back().rect;
+    EXPECT_EQ(shown.size(), c.shown);
+    EXPECT_EQ(shown.top(), 16);
+    EXPECT_EQ(view.placedViews().front().rect.height(), c.shown.height() + 32);
+  }
 }
 
 TEST_F(DCCardViewTest, NetworkImagesShowTheLoadingPictureThenTheErrorPicture) {

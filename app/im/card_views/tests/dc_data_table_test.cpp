@@ -240,6 +240,40 @@ TEST_F(DCDataTableViewTest, TagChipsKeepTheirWidthAndAreCutAtTheCellsEdge) {
   EXPECT_LE(second->clip->right(), 1 + 88);
 }
 
+TEST_F(DCDataTableViewTest, TagColoursReadTheShortAndLongForms) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* background;
+    uint32_t textColor, fill;
+  };
+  const Case cases[] = {
+      {"short", "#F00", "#0a0", 0xFFFF0000, 0xFF00AA00},
+      {"six digits", "#123456", "#ABCDEF", 0xFF123456, 0xFFABCDEF},
+      {"alpha first", "#80FF0000", "#00000000", 0x80FF0000, 0x00000000},
+      {"unreadable", "#GGG", "#12", 0x00000000, 0x00000000},
+  };
+  std::string options, ids;
+  for (const auto& c : cases) {
+    options += std::string(options.empty() ? "" : ",") + R"({"id":")" + c.name + R"(","name":")" +
+               c.name + R"(","textColor":")" + c.text + R"(","bgColor":")" + c.background + R"("})";
+    ids += std::string(ids.empty() ? "" : ",") + R"(")" + c.name + R"(")";
+  }
+  show(tableSpec(R"({"fieldMap":[{"type":"tag","name":"T","key":"t","width":400,"isMulti":1,"wrap":1,
+      "options":[)" + options + R"(]}],"dataSource":[{"t":[)" + ids + "]}]}"));
+  std::vector<uint32_t> fills;
+  for (const auto& v : view->placedViews())
+    if (v.node->height == 20.0 && v.node->decoration) fills.push_back(v.node->decoration->fill.value_or(1));
+  ASSERT_EQ(fills.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const auto* chip = text(cases[i].name);
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text->style.color, cases[i].textColor);
+    EXPECT_EQ(fills[i], cases[i].fill);
+  }
+}
+
 TEST_F(DCDataTableViewTest, AFrozenColumnLeavesRoomInItsWindow) {
   show(tableSpec(R"({"fieldMap":[{"type":"text","name":"A","key":"a","width":400,"freeze":1},
       {"type":"text","name":"B","key":"b","width":100}],"dataSource":[{"a":{"text":"x"}}]})"));

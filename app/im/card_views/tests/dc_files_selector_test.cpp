@@ -239,6 +239,9 @@ TEST_F(DCFilesSelectorTest, CountAndSizeLimits) {
       {"size fits", R"(limit_size="1")", {600 * 1024}, {200 * 1024, 200 * 1024}, 2, ""},
       {"size passed", R"(limit_size="1")", {600 * 1024}, {300 * 1024, 200 * 1024}, 0,
        "文件上传不能超过1M"},
+      // A limit past any byte count refuses nothing.
+      {"size without bound", R"(limit_size="9223372036854775807")", {600 * 1024}, {300 * 1024}, 1,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

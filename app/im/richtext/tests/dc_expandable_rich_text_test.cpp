@@ -124,7 +124,7 @@ TEST_F(AtSpanTest, AllMembersAndUnknownPeopleNeedNoHost) {
   S::load(Locale{"zh", std::nullopt, std::nullopt});
   auto all = at(std::nullopt, true);
   const auto shown = all->content(100);
-  EXPECT_EQ(shown.plainText(), "@" + S().group_at_all_member());
+  EXPECT_EQ(shown.plainText(), "@全体成员");
   EXPECT_EQ(shown.pieces[0].style.color, 0xFF5CCA6Eu);
   all->onClick();
   auto nobody = at(std::nullopt, false);

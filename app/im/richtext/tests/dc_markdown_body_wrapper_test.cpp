@@ -66,6 +66,9 @@ TEST_F(DCMarkdownBodyWrapperTest, SelectionsBecomeRichTextXml) {
       {"plain text between items is passed over",
        "xy" + item({{"type", "text"}, {"text", "a"}}) + " " + item({{"type", "text"}, {"text", "b"}}),
        "<msg><text c=\"a\" b=\"0\" i=\"0\" t=\"\"/><text c=\"b\" b=\"0\" i=\"0\" t=\"\"/></msg>", "ab"},
+      // A character outside the basic plane is one pair of UTF-16 units.
+      {"text beyond the basic plane", item({{"type", "text"}, {"text", "a\U0001F600b"}}),
+       "<msg><text c=\"a\U0001F600b\" b=\"0\" i=\"0\" t=\"\"/></msg>", "a\U0001F600b"},
       {"no items at all", "just text", "<msg/>", ""},
       {"a mention without atAll ends the scan",
        item({{"type", "text"}, {"text", "a"}}) + item({{"type", "at"}, {"name", "x"}}) +

@@ -144,13 +144,25 @@ TEST_F(MarkdownBuilderTest, InlineCodeHasRoundCaps) {
   auto b = makeBuilder(sheet);
   const auto views = b.build(parseMarkdown("a `x` b", CardExtensionSet::create()));
   std::vector<uint32_t> caps;
+  std::vector<const DCInlinePiece*> pieces;
   for (const auto* t : mdViewsOf(views, "richtext")) {
     for (const auto& p : t->richText->pieces) {
-      if (p.view && p.view->decoration && p.view->decoration->fill)
+      if (p.view && p.view->decoration && p.view->decoration->fill) {
         caps.push_back(*p.view->decoration->fill);
+        pieces.push_back(&p);
+      }
     }
   }
   EXPECT_EQ(caps, (std::vector<uint32_t>{0x1A684BFA, 0x1A684BFA}));
+  ASSERT_EQ(pieces.size(), 2u);
+  // Each cap is an empty text with 4 of space on each side, round on its outer side.
+  for (const auto* p : pieces) {
+    EXPECT_EQ(p->viewWidth, 8);
+    EXPECT_EQ(p->view->width, 8);
+  }
+  using Radii = IDCAbilityImageLoader::Radii;  // top left, top right, bottom right, bottom left
+  EXPECT_EQ(pieces[0]->view->decoration->radius, (Radii{4, 0, 0, 4}));
+  EXPECT_EQ(pieces[1]->view->decoration->radius, (Radii{0, 4, 4, 0}));
 }
 
 TEST_F(MarkdownBuilderTest, LinksTapOnlyWhereTheyStartAndEmptyLinksVanish) {

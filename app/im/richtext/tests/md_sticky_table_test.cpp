@@ -124,7 +124,17 @@ TEST_F(MdStickyTableTest, EachBuildTellsTheHostWhereTheTableIs) {
   ASSERT_EQ(sent.size(), 1u);
   const json body = json::parse(*sent[0].params);
   EXPECT_EQ(body["dynamic_card_widget_key"], "md_0");
-  EXPECT_EQ(body["dynamic_card_listview_location"]["scene"], 1);
+  const json& location = body["dynamic_card_listview_location"];
+  EXPECT_EQ(location["scene"], 1);
+  // The whole table view, the strip with the scroll bar under the table included.
+  const DCPlacedView* group = nullptr;
+  for (const auto& v : card->placedViews())
+    if (v.node == view.get()) group = &v;
+  ASSERT_TRUE(group);
+  EXPECT_EQ(location["top"].get<double>(), group->rect.top());
+  EXPECT_EQ(location["bottom"].get<double>(), group->rect.bottom());
+  EXPECT_EQ(location["left"].get<double>(), group->rect.left());
+  EXPECT_EQ(location["right"].get<double>(), group->rect.right());
 }
 
 TEST_F(MdStickyTableTest, TableWithoutHeadIsNotShown) {

@@ -190,6 +190,34 @@ TEST_F(TypewriterTextTest, RichTextMovesToTheNextPieceAfterTheLastCharacters) {
   EXPECT_EQ(t.content(1000).plainText(), std::string(25, 'x') + "yz#tag") << "tags after the end";
 }
 
+// The last piece is drawn as it prints, without its tap; once everything is shown it is the
+// piece itself again, whether printed tick by tick or shown whole at once.
+TEST_F(TypewriterTextTest, APrintedLastPieceKeepsItsTap) {
+  for (const int streams : {1, 0}) {
+    SCOPED_TRACE(streams);
+    logic.needFlowPrint = streams;
+    int taps = 0;
+    DCInlinePiece link{"link", {}};
+    link.onTap = [&taps] { ++taps; };
+    TypewriterArgs a;
+    a.chatInfo = chat;
+    a.logic = &logic;
+    a.id = "tap" + std::to_string(streams);
+    a.addedKey = a.id;
+    a.printTime = 0.1;
+    a.spans = {{"see ", {}}, link};
+    TypewriterText t(std::move(a));
+    for (int i = 0; i < 10 && !t.printComplete(); ++i) clock.advance(40);
+    ASSERT_TRUE(t.printComplete());
+    const DCRichText shown = t.content(1000);
+    EXPECT_EQ(shown.plainText(), "see link");
+    ASSERT_FALSE(shown.pieces.empty());
+    ASSERT_TRUE(shown.pieces.back().onTap);
+    shown.pieces.back().onTap();
+    EXPECT_EQ(taps, 1);
+  }
+}
+
 TEST_F(TypewriterTextTest, ACardThatDoesNotStreamShowsRichPiecesWhole) {
   logic.needFlowPrint = 0;
   TypewriterArgs a;

@@ -709,7 +709,7 @@ TEST_F(ConferenceMainAppAigcBarTest, TheBarStandsOverTheToolBarBesideThePanelAnd
   clock.runUntilIdle();
 
   // Its close button turns the bar off, and the page takes it away.
-  QWidget* close = bar->childAt(bar->width() - 20, 20);
+  QWidget* close = bar->childAt(bar->width() - 8, 20);
   ASSERT_TRUE(close);
   click(close, QPoint(close->width() / 2, close->height() / 2));
   clock.runUntilIdle();

@@ -10,6 +10,7 @@
 
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "app/meeting/ai/conf_aigc/tests/scheduler_control_clock.h"
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_pages.h"
@@ -302,6 +303,29 @@ TEST_F(ConfSubtitleMainPageTest, AHistoryBuiltBeforeItIsShownHasItsRowsLaidOut) 
   const QRect text = tagged->textLabel()->geometry();
   EXPECT_LT(text.width(), multi.width() / 2 + 80);
   EXPECT_EQ(tagged->markButton()->x(), text.right() + 1 + 4);
+}
+
+TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowOnlyTheTitleRowDragsTheCaptions) {
+  AppRuntime::instance().lastRoutePath = "ConfSubtitleMainPage";
+  page = std::make_unique<ConfSubtitleMainPage>();
+  page->resize(510, 60);
+  page->show();
+  clock.runUntilIdle();
+  model().setSubtitleStyle(Style::single);
+  model().setShowHover(true);
+  clock.runUntilIdle();
+  ASSERT_NE(page->titleRow(), nullptr);
+  ASSERT_EQ(box(), QRect(0, 0, 510, 60));
+  const auto pressAt = [&](QPoint at) {
+    QTest::mousePress(page->box(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(page->box(), Qt::LeftButton, {}, at);
+    clock.flush();
+    return host.sentMessages("start_drag_window").size();
+  };
+  // The caption line below the title row keeps its press.
+  EXPECT_EQ(pressAt(QPoint(100, 45)), 0u);
+  // The title row (2 to 32 inside the border), away from its buttons, moves the window.
+  EXPECT_EQ(pressAt(QPoint(100, 16)), 1u);
 }
 
 TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowThePageLoadsAndDragsTheWindow) {

@@ -37,6 +37,14 @@ class ConfSubtitleMainPageTest : public MainWindowStatesTest {
     clock.runUntilIdle();
     AppRuntime::instance().lastRoutePath = "Unknown";
   }
+  // The page as the subtitle window's route, in a window of that size.
+  void ownWindow(int w, int h) {
+    AppRuntime::instance().lastRoutePath = "ConfSubtitleMainPage";
+    page = std::make_unique<ConfSubtitleMainPage>();
+    page->resize(w, h);
+    page->show();
+    clock.runUntilIdle();
+  }
   void overlay(int w = 1000, int h = 600) {
     if (page) page->viewModel()->dispose();
     page = std::make_unique<ConfSubtitleMainPage>();
@@ -306,11 +314,7 @@ TEST_F(ConfSubtitleMainPageTest, AHistoryBuiltBeforeItIsShownHasItsRowsLaidOut) 
 }
 
 TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowOnlyTheTitleRowDragsTheCaptions) {
-  AppRuntime::instance().lastRoutePath = "ConfSubtitleMainPage";
-  page = std::make_unique<ConfSubtitleMainPage>();
-  page->resize(510, 60);
-  page->show();
-  clock.runUntilIdle();
+  ownWindow(510, 60);
   model().setSubtitleStyle(Style::single);
   model().setShowHover(true);
   clock.runUntilIdle();
@@ -329,11 +333,7 @@ TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowOnlyTheTitleRowDragsTheCaptions) 
 }
 
 TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowThePageLoadsAndDragsTheWindow) {
-  AppRuntime::instance().lastRoutePath = "ConfSubtitleMainPage";
-  page = std::make_unique<ConfSubtitleMainPage>();
-  page->resize(220, 30);
-  page->show();
-  clock.runUntilIdle();
+  ownWindow(220, 30);
   EXPECT_FALSE(model().isMainEngine());
   EXPECT_EQ(box(), QRect(0, 0, 220, 30));
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,

@@ -705,6 +705,16 @@ std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width,
   return out;
 }
 
+double cardViewNaturalWidth(const DCViewNode& root, double maxWidth) {
+  if (root.hidden) return 0;
+  DCMeasureCache local;
+  DCMeasureCache* const enclosing = activeSizes;
+  activeSizes = &local;
+  const double width = measureOuter(root, maxWidth, 0).width();
+  activeSizes = enclosing;
+  return std::min(width, maxWidth);
+}
+
 double cardViewHeight(const std::vector<DCPlacedView>& placed) {
   if (placed.empty()) return 0;
   const DCViewNode& root = *placed.front().node;

@@ -61,6 +61,10 @@ std::vector<DCPlacedView> layoutCardView(const DCViewNode& root, double width,
                                          DCMeasureCache* sizes = nullptr);
 // The height the laid-out tree takes, margins included.
 double cardViewHeight(const std::vector<DCPlacedView>& placed);
+// The width the tree takes of at most `maxWidth`, margins included: what its
+// texts, pictures and fixed sizes need, or all of it where a view fills the
+// width (a line, a row, a button).
+double cardViewNaturalWidth(const DCViewNode& root, double maxWidth);
 
 class DCCardView : public QWidget {
  public:

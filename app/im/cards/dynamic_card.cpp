@@ -345,6 +345,14 @@ void DynamicCard::showResult(DCPreparedCard card) {
     framed = WrapWithBorder(bordered, cardView_);
   }
   bordered_ = bordered;
+  // In width mode the card takes the width its views need, up to the limit,
+  // whatever room its parent has.
+  int cardWidth = 0;
+  if (widthMode) {
+    const double limit = *cardMaxWidth_;
+    cardWidth = static_cast<int>(
+        std::ceil(card.view ? cardViewNaturalWidth(*card.view, limit) : limit));
+  }
   DCCardView* view = cardView_;
   view->setRoot(card.view);
   view->setAccessibleDescription(QString::fromStdString(card.semanticsText));
@@ -357,8 +365,8 @@ void DynamicCard::showResult(DCPreparedCard card) {
     measured_ = measured;
     cardView_ = view;
   }
+  if (widthMode) measured_->setFixedWidth(cardWidth);
   widthMode_ = widthMode;
-  if (widthMode) measured_->setFixedWidth(static_cast<int>(*cardMaxWidth_));
 }
 
 void DynamicCard::onHeightChanged(double height) {

@@ -152,7 +152,7 @@ void ZelkMeetingTimerService::_handleResponseAndNotify(const CustomTimerEntity& 
 void ZelkMeetingTimerService::_notifyCustomTimerChange() {
   auto conf = currentConf();
   if (!conf) return;
-  if (!conf->customTimerEntity.running) {
+  if (conf->customTimerEntity.running != true) {
     cancelTimer(customTimerTicker);
   } else if (!customTimerTicker) {
     customTimerTicker =

@@ -163,6 +163,35 @@ TEST_F(DynamicCardTest, WidthLimitSetsWidthModeAndSizeReports) {
   EXPECT_EQ(card.cardMaxWidth(), 272.0);
 }
 
+TEST_F(DynamicCardTest, InWidthModeACardTakesTheWidthItsViewsNeedUpToTheLimit) {
+  // The narrow card is one 48 by 48 picture with 12 around it: 72 by 72.
+  const struct {
+    const char* name;
+    int room;  // the width its parent gives it
+    json size;
+  } cases[] = {
+      {"narrow_", 600, json{{"width", 72.0}, {"height", 72.0}}},
+      {"narrow_", 40, json{{"width", 72.0}, {"height", 72.0}}},
+      // A line fills what it is given: the limit.
+      {"", 600, json{{"width", 400.0}, {"height", 77.0}}},
+  };
+  for (const auto& c : cases) {
+    host.clearSent();
+    DCReportCounters::instance() = {};
+    json map = cardMap(std::string("mk-") + c.name, c.name);
+    map["card_max_width"] = 400;
+    DynamicCard card(map);
+    card.resize(c.room, 600);
+    card.show();
+    settle();
+    ASSERT_EQ(card.shown(), DynamicCard::Shown::card) << c.name;
+    const auto sizes = sent("dc_size_changed");
+    ASSERT_FALSE(sizes.empty()) << c.name << c.room;
+    EXPECT_EQ(sizes.back()["dynamic_card_view_size"], c.size) << c.name << c.room;
+    EXPECT_EQ(card.content()->width(), c.size["width"].get<double>()) << c.name << c.room;
+  }
+}
+
 TEST_F(DynamicCardTest, ACardInAShorterWindowKeepsAndReportsItsOwnHeight) {
   // A host that fits its window to the card must hear the card's height,
   // not the window's: 12 + 40 + 12 + 1 + 12 high in a window 40 high.

@@ -178,7 +178,8 @@ void ConfAigcBar::didChangeMetrics() {
 }
 
 void ConfAigcBar::resizeEvent(QResizeEvent*) {
-  if (close_) close_->setGeometry(width() - 16 - 12, (kHeight - 16) / 2, 16, 16);
+  // At the right end of the close area, centred in the bar's height.
+  if (close_) close_->setGeometry(width() - 16, (kHeight - 16) / 2, 16, 16);
   if (isWindow()) windowResized();
 }
 

@@ -330,6 +330,13 @@ void ConfSubtitleMainPage::resizeEvent(QResizeEvent* event) {
   if (!_hidden) layoutBox();
 }
 
+// In its own window the box is moved by its title row and by the
+// no-speaker view; the captions keep their presses for reading and copying.
+bool ConfSubtitleMainPage::startsWindowDrag(QPointF inBox) const {
+  if (_viewModel->subtitleStyle() == ConfSubtitleStyle::noSpeak) return true;
+  return title_ && title_->geometry().contains(inBox.toPoint());
+}
+
 bool ConfSubtitleMainPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched != box_) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
@@ -344,7 +351,7 @@ bool ConfSubtitleMainPage::eventFilter(QObject* watched, QEvent* event) {
       if (mouse->button() != Qt::LeftButton) break;
       pressed_ = true;
       pressAt_ = mouse->globalPosition();
-      if (!mainEngine_) {
+      if (!mainEngine_ && startsWindowDrag(mouse->position())) {
         // The host moves the window with the pointer.
         _dragging = true;
         DesktopChannelManager::instance().startDragWindow();

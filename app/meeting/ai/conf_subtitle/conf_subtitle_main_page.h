@@ -66,6 +66,8 @@ class ConfSubtitleMainPage : public QWidget {
   double _getPositionX(double contentWidth, double boxWidth);
   double _getPositionY(double contentHeight, double boxHeight);
   void _syncNaSubtitleLoacation();
+  // Whether a press at this point of the box moves the subtitle window.
+  bool startsWindowDrag(QPointF inBox) const;
   void _resetUI();
   void _startTimer();
   void _stopTimer();

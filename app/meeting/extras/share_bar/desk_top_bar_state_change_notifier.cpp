@@ -479,18 +479,23 @@ void DeskTopBarStateChangeNotifier::_onTimerPeriod(const Json& params) {
   const auto name = params.find("opUserName");
   const std::string opUserName = name != params.end() && name->is_string() ? name->get<std::string>() : "";
   if (timer.expiry.value_or(0) == 0) return;
+  // The bar's look says whether the end chimes: a timer map without that
+  // is refused, and before the digits change, so the look stays whole.
+  if (!timer.ringing)
+    throw DeskTopBarCommandError("timer_period: \"timerMap\" without \"ringing\"");
+  const bool running = timer.running == true;
   const int64_t seconds = timerWholeSeconds(ms);
-  const int64_t code = timer.running ? 10 : 20;
+  const int64_t code = running ? 10 : 20;
   const TimerState state = timerStateInfo.processTimerState(code, seconds);
   const TimerNumState num =
-      TimerMeetingTopicController::getTimerNumStateWith(timer.running ? state : TimerState::Pause, seconds);
+      TimerMeetingTopicController::getTimerNumStateWith(running ? state : TimerState::Pause, seconds);
   setNixieTube(ConfTemplateTimerNixieTube::of(num));
   ConfTemplateTimer shown;
   shown.title = "";
   shown.idle = false;
   shown.flag = _processTimerState(code, ms);
   shown.flagShown = shown.flag != ConfTimerFlag::unknown;
-  shown.ringing = timer.ringing;
+  shown.ringing = *timer.ringing;
   shown.opUserName = opUserName;
   shown.customTimerEntity = std::make_shared<CustomTimerEntity>(timer);
   setTemplateTimer(std::move(shown));

@@ -281,7 +281,7 @@ void ConfTitleBarViewModel::onCustomTimerPeriod(int64_t remaining) {
   // Floor division: -500 ms left is already a second over time.
   int64_t seconds = remaining / 1000;
   if (remaining % 1000 != 0 && remaining < 0) --seconds;
-  const bool paused = !timer.running;
+  const bool paused = timer.running != true;
   const int64_t kind = paused ? 20 : 10;
   const TimerState state = timerState.processTimerState(kind, seconds);
   const TimerNumState num = TimerMeetingTopicController::getTimerNumStateWith(
@@ -302,7 +302,7 @@ void ConfTitleBarViewModel::onCustomTimerPeriod(int64_t remaining) {
   else
     record.flag = ConfTimerFlag::lessFiveSecond;
   record.flagShown = record.flag != ConfTimerFlag::unknown;
-  record.ringing = timer.ringing;
+  record.ringing = timer.ringing.value_or(false);
   setTemplateTimer(std::move(record));
 }
 

@@ -59,20 +59,6 @@ double rectNumber(const Json& rect, const char* key) {
   return std::isfinite(value) ? value : 0;
 }
 
-Json customTimerJson(const CustomTimerEntity& t) {
-  auto opt = [](const std::optional<int64_t>& v) { return v ? Json(*v) : Json(); };
-  return Json{{"expiry", opt(t.expiry)},
-              {"ttl", opt(t.ttl)},
-              {"running", t.running},
-              {"ringing", t.ringing},
-              {"opTimestamp", opt(t.opTimestamp)},
-              {"opUserId", opt(t.opUserId)},
-              {"creator", opt(t.creator)},
-              {"timerStatusSeq", opt(t.timerStatusSeq)},
-              {"serverTimestamp", opt(t.serverTimestamp)},
-              {"costTime", opt(t.costTime)}};
-}
-
 // The start value of a conference's timer has no expiry: no timer.
 bool hasTimer(const CustomTimerEntity& t) { return t.expiry && *t.expiry != 0; }
 
@@ -297,7 +283,7 @@ QCoro::Task<void> ConfMainContentStateChangeNotifier::showTimerStatusFloatPage(J
   Json timerMap;
   std::string opUserName;
   if (c && hasTimer(c->customTimerEntity)) {
-    timerMap = customTimerJson(c->customTimerEntity);
+    timerMap = c->customTimerEntity.toJson();
     if (const auto& op = c->customTimerEntity.opUserId) {
       if (MemberPtr member = c->getMemberById(*op)) opUserName = member->_getShowName();
     }

@@ -45,6 +45,10 @@ class ConfToolBarWindowPeerAdapter : public ConfToolBarWindowPeer {
   ConfToolBarWindowPeerAdapter(std::weak_ptr<ConfWindowStateChangeNotifier> window,
                                std::weak_ptr<ConfMainContentStateChangeNotifier> content)
       : window_(std::move(window)), content_(std::move(content)) {}
+  // The main content may be made after the tool bar that this peer serves.
+  void setMainContent(std::weak_ptr<ConfMainContentStateChangeNotifier> content) {
+    content_ = std::move(content);
+  }
 
   bool idleShouldCancel() const override;
   void showNoMicNotice(const std::string& source) override;

@@ -333,32 +333,44 @@ void ConferenceMainApp::makeStates() {
   ConfNetworkEnvCheckManager::installCommands();
   installSubtitleWindow();
   installMinutesActions();
+  // Made in the order the window offers them; each registers its service
+  // listeners as it is made, so this is also the order they hear in. The
+  // seams between them are joined once all are made.
   window_ = ConfWindowStateChangeNotifier::create();
+  keep(window_);
+  // The tool bar's peer reaches the main content, which comes later: until
+  // it is set the peer answers as a plain normal window.
+  auto toolBarPeer = std::make_shared<ConfToolBarWindowPeerAdapter>(
+      window_, std::weak_ptr<ConfMainContentStateChangeNotifier>());
+  toolBar_ = ConfToolBarStateChangeNotifier::create(toolBarPeer);
+  keep(toolBar_);
+  auto lumShare = ConfLumShareStateChangeNotifier::create();
+  keep(lumShare);
+  auto titleBar = ConfTitleBarViewModel::create();
+  keep(titleBar);
+  auto memberList = ConfMemberListViewModel::create();
+  keep(memberList);
   content_ = ConfMainContentStateChangeNotifier::create();
+  keep(content_);
+  keep(ConfMessagesStateChangeNotifier::create());
+  keep(ConfRezizOdiviStateChangeNotifier::create());
+  keep(ZelkGalleryPageViewModel::create());
+
+  toolBarPeer->setMainContent(content_);
   window_->setMainContent(content_);
   content_->setWindowState(window_);
-  toolBar_ = ConfToolBarStateChangeNotifier::create(
-      std::make_shared<ConfToolBarWindowPeerAdapter>(window_, content_));
   content_->setToolBar(toolBar_);
   ConfAigcManager::installActions(toolBar_);
   windowToolBar_ = std::make_shared<ConfWindowToolBarAdapter>(toolBar_);
   window_->setToolBar(windowToolBar_);
-  keep(window_);
-  keep(content_);
-  keep(toolBar_);
-  auto lumShare = ConfLumShareStateChangeNotifier::create();
   lumShare->setShareMemberSource([content = std::weak_ptr(content_)] {
     auto shown = content.lock();
     return shown ? shown->shareMember : nullptr;
   });
-  keep(lumShare);
-  keep(ConfRezizOdiviStateChangeNotifier::create());
-  keep(ConfTitleBarViewModel::create());
   // The title bar starts the timer page's timer and follows the share flow.
-  content_->setTitleBar(read<ConfTitleBarViewModel>());
-  window_->setTitleBar(read<ConfTitleBarViewModel>());
+  content_->setTitleBar(titleBar);
+  window_->setTitleBar(titleBar);
   content_->setLumShareState(lumShare);
-  auto memberList = ConfMemberListViewModel::create();
   memberList->setMainContent(
       {[content = std::weak_ptr(content_)](MultimediaStatusSelfAction action) {
          if (auto shown = content.lock()) engine::detach(shown->handleShareAction(action));
@@ -379,10 +391,7 @@ void ConferenceMainApp::makeStates() {
          if (auto shown = window.lock())
            shown->showMeetingDetailWhenShare(detail, anonymousShare, showAnonymousTopTips);
        }});
-  keep(memberList);
   content_->setMemberPanel(memberList);
-  keep(ConfMessagesStateChangeNotifier::create());
-  keep(ZelkGalleryPageViewModel::create());
   LogUtil::info(kRouterTag, "_createConfState");
   // Another route shows no meeting: the holders serve the engine alone.
   if (page_) {
@@ -631,7 +640,7 @@ void ConferenceMainApp::disposeStates() {
   uninstallMinutesActions();
   ConfAigcManager::uninstallActions();
   nativeChannel_.reset();
-  for (auto it = states_.rbegin(); it != states_.rend(); ++it) it->second->dispose();
+  for (const auto& state : states_) state.second->dispose();
   states_.clear();
   windowToolBar_.reset();
   toolBar_.reset();

@@ -54,8 +54,8 @@ CustomTimerEntity CustomTimerEntity::fromJson(const Json& map) {
   if (!isMapOrLogged(map, "CustomTimerEntity")) return t;
   t.expiry = optInt(map, "expiry");
   t.ttl = optInt(map, "ttl");
-  t.running = optBool(map, "running").value_or(false);
-  t.ringing = optBool(map, "ringing").value_or(false);
+  t.running = optBool(map, "running");
+  t.ringing = optBool(map, "ringing");
   t.opTimestamp = optInt(map, "opTimestamp");
   t.opUserId = optInt(map, "opUserId");
   t.creator = optInt(map, "creator");
@@ -70,8 +70,8 @@ Json CustomTimerEntity::toJson() const {
   Json j = Json::object();
   j["expiry"] = intOrNull(expiry);
   j["ttl"] = intOrNull(ttl);
-  j["running"] = running;
-  j["ringing"] = ringing;
+  j["running"] = boolOrNull(running);
+  j["ringing"] = boolOrNull(ringing);
   j["opTimestamp"] = intOrNull(opTimestamp);
   j["opUserId"] = intOrNull(opUserId);
   j["creator"] = intOrNull(creator);

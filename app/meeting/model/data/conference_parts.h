@@ -65,8 +65,10 @@ struct ZelkScreenShareCostData {
 struct CustomTimerEntity {
   std::optional<int64_t> expiry;
   std::optional<int64_t> ttl;  // ms left when it was sent
-  bool running = false;
-  bool ringing = false;
+  // Unset when the value came without them (a map that other windows
+  // received); the service's replies and notifies always set both.
+  std::optional<bool> running;
+  std::optional<bool> ringing;
   std::optional<int64_t> opTimestamp;
   std::optional<int64_t> opUserId;
   std::optional<int64_t> creator;
@@ -78,7 +80,7 @@ struct CustomTimerEntity {
   // its ttl, a running one loses what has elapsed since it was sent (never
   // less than nothing elapsed).
   int64_t calculateReserveTime(int64_t serverNowMs) const {
-    if (!running) return ttl.value_or(0);
+    if (running != true) return ttl.value_or(0);
     if (!ttl || !serverTimestamp) return 0;
     const int64_t elapsed = serverNowMs - *serverTimestamp;
     return *ttl - (elapsed < 0 ? 0 : elapsed);
@@ -86,8 +88,7 @@ struct CustomTimerEntity {
 
   // The form other windows receive it in ("timerMap"). A value that is no
   // map is logged and read as an empty timer; kinds inside a map are strict
-  // (MeetingTypeError names the key); an absent "running" or "ringing" is
-  // false.
+  // (MeetingTypeError names the key); an absent key leaves its field unset.
   static CustomTimerEntity fromJson(const nlohmann::ordered_json& value);
   // All ten keys, unset values as null.
   nlohmann::ordered_json toJson() const;

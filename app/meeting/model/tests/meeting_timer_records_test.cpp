@@ -109,11 +109,19 @@ TEST_F(MeetingTimerReadersTest, TheCustomTimerTravelsAsItsMap) {
       R"("opUserId":7,"creator":8,"timerStatusSeq":3,"serverTimestamp":100,"costTime":2})");
   const CustomTimerEntity t = CustomTimerEntity::fromJson(given);
   EXPECT_EQ(t.toJson().dump(), given.dump());
-  // Absent switches are off; absent numbers stay unset and are written as null.
+  // Every absent key leaves its field unset, written back as null.
   const CustomTimerEntity bare = CustomTimerEntity::fromJson(Json::parse(R"({"expiry":60000})"));
-  EXPECT_FALSE(bare.running);
-  EXPECT_FALSE(bare.ringing);
-  EXPECT_TRUE(bare.toJson()["ttl"].is_null());
+  EXPECT_EQ(bare.running, std::nullopt);
+  EXPECT_EQ(bare.ringing, std::nullopt);
+  EXPECT_EQ(bare.toJson().dump(),
+            R"({"expiry":60000,"ttl":null,"running":null,"ringing":null,"opTimestamp":null,)"
+            R"("opUserId":null,"creator":null,"timerStatusSeq":null,"serverTimestamp":null,)"
+            R"("costTime":null})");
+  // Unset is not running: a paused timer's time left.
+  CustomTimerEntity unsaid = bare;
+  unsaid.ttl = 5000;
+  unsaid.serverTimestamp = 0;
+  EXPECT_EQ(unsaid.calculateReserveTime(4000), 5000);
   EXPECT_FALSE(CustomTimerEntity::fromJson(Json("timer")).expiry);
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& l) {
     return l.tag + " " + l.text == "CustomTimerEntity [VideoConf][normal]格式错误 json: \"timer\"";

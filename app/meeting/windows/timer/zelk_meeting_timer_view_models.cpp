@@ -89,7 +89,7 @@ void ZelkMeetingTemplateViewModel::onCustomTimerChanged() {
     if (const MemberPtr op = currentConference()->getMemberById(*timer->opUserId))
       opUserName = op->_getShowName();
   }
-  running = timer->running;
+  running = timer->running == true;
   const int64_t seconds = timerWholeSeconds(timer->calculateReserveTime(serverNow()));
   commonStep(seconds, running, lastSeconds(seconds, true, running));
 }
@@ -98,7 +98,8 @@ void ZelkMeetingTemplateViewModel::onCustomTimerPeriod(int64_t remaining) {
   const CustomTimerEntity* timer = currentTimer();
   if (!timer) return;
   const int64_t seconds = timerWholeSeconds(remaining);
-  commonStep(seconds, timer->running, lastSeconds(seconds, false, timer->running));
+  const bool counting = timer->running == true;
+  commonStep(seconds, counting, lastSeconds(seconds, false, counting));
 }
 
 void ZelkMeetingTemplateViewModel::dispose() {
@@ -137,7 +138,7 @@ void ZelkMeetingFloatPageViewModel::onFloatPageTimerChanged(const Json& map) {
   }
   const auto name = map.find("opUserName");
   opUserName = name != map.end() && name->is_string() ? name->get<std::string>() : "";
-  running = timer->running;
+  running = timer->running == true;
   const int64_t seconds = timerWholeSeconds(timer->calculateReserveTime(serverNow()));
   commonStep(seconds, running, lastSeconds(seconds, true, running));
 }
@@ -149,7 +150,8 @@ void ZelkMeetingFloatPageViewModel::onFloatPageTimerPeriod(const Json& map) {
   if (left == map.end() || !left->is_number_integer())
     throw std::invalid_argument("onTimerPeriod without an integer localRemainTimeMs");
   const int64_t seconds = timerWholeSeconds(left->get<int64_t>());
-  commonStep(seconds, timer->running, lastSeconds(seconds, false, timer->running));
+  const bool counting = timer->running == true;
+  commonStep(seconds, counting, lastSeconds(seconds, false, counting));
 }
 
 channels::EncodableValue ZelkMeetingFloatPageViewModel::_handleEvent(

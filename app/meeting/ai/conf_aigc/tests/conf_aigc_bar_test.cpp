@@ -100,8 +100,11 @@ TEST_F(ConfAigcBarTest, SweepRunsOnceAndCloseCloses) {
   settle();
   EXPECT_FALSE(view->sweepVisible());
   EXPECT_EQ(view->windowWidth(), 900 - 18);
-  const QPoint close(view->width() - 20, 20);
-  QTest::mouseClick(view->childAt(close), Qt::LeftButton);
+  // The 16 by 16 button stands at the right end of the bar, centred in its height.
+  QWidget* close = view->childAt(QPoint(view->width() - 8, 20));
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->geometry(), QRect(900 - 16, 12, 16, 16));
+  QTest::mouseClick(close, Qt::LeftButton);
   settle();
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(panelClicks(), std::vector<std::string>{"4"});

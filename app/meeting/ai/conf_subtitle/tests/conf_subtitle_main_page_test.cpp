@@ -10,6 +10,7 @@
 
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "app/meeting/ai/conf_aigc/tests/scheduler_control_clock.h"
 #include "app/meeting/ai/conf_subtitle/conf_subtitle_pages.h"
@@ -35,6 +36,14 @@ class ConfSubtitleMainPageTest : public MainWindowStatesTest {
     page.reset();
     clock.runUntilIdle();
     AppRuntime::instance().lastRoutePath = "Unknown";
+  }
+  // The page as the subtitle window's route, in a window of that size.
+  void ownWindow(int w, int h) {
+    AppRuntime::instance().lastRoutePath = "ConfSubtitleMainPage";
+    page = std::make_unique<ConfSubtitleMainPage>();
+    page->resize(w, h);
+    page->show();
+    clock.runUntilIdle();
   }
   void overlay(int w = 1000, int h = 600) {
     if (page) page->viewModel()->dispose();
@@ -304,12 +313,27 @@ TEST_F(ConfSubtitleMainPageTest, AHistoryBuiltBeforeItIsShownHasItsRowsLaidOut) 
   EXPECT_EQ(tagged->markButton()->x(), text.right() + 1 + 4);
 }
 
-TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowThePageLoadsAndDragsTheWindow) {
-  AppRuntime::instance().lastRoutePath = "ConfSubtitleMainPage";
-  page = std::make_unique<ConfSubtitleMainPage>();
-  page->resize(220, 30);
-  page->show();
+TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowOnlyTheTitleRowDragsTheCaptions) {
+  ownWindow(510, 60);
+  model().setSubtitleStyle(Style::single);
+  model().setShowHover(true);
   clock.runUntilIdle();
+  ASSERT_NE(page->titleRow(), nullptr);
+  ASSERT_EQ(box(), QRect(0, 0, 510, 60));
+  const auto pressAt = [&](QPoint at) {
+    QTest::mousePress(page->box(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(page->box(), Qt::LeftButton, {}, at);
+    clock.flush();
+    return host.sentMessages("start_drag_window").size();
+  };
+  // The caption line below the title row keeps its press.
+  EXPECT_EQ(pressAt(QPoint(100, 45)), 0u);
+  // The title row (2 to 32 inside the border), away from its buttons, moves the window.
+  EXPECT_EQ(pressAt(QPoint(100, 16)), 1u);
+}
+
+TEST_F(ConfSubtitleMainPageTest, InItsOwnWindowThePageLoadsAndDragsTheWindow) {
+  ownWindow(220, 30);
   EXPECT_FALSE(model().isMainEngine());
   EXPECT_EQ(box(), QRect(0, 0, 220, 30));
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,

@@ -199,6 +199,7 @@ TEST_F(DeskTopBarMtTimerTest, TheDigitsCapAt9959AndShowOvertimeAsItsSize) {
     entity.expiry = 300000;
     entity.ttl = c.ms;
     entity.running = c.running;
+    entity.ringing = false;
     bar->toFrontCommand(
         "timer_period",
         toEncodable(nlohmann::ordered_json{

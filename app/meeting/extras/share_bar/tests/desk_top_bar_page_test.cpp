@@ -94,7 +94,10 @@ TEST_F(DeskTopBarPageTest, TheExpandedBarsButtonsFollowTheState) {
 
   page->barState().handleCommand("conf_time_changed", Json{{"confTime", "12:34"}}, true);
   page->barState().handleCommand("timer_period",
-                                 Json{{"timerMap", Json{{"expiry", 300000}, {"ttl", 245000}, {"running", true}}},
+                                 Json{{"timerMap", Json{{"expiry", 300000},
+                                                        {"ttl", 245000},
+                                                        {"running", true},
+                                                        {"ringing", false}}},
                                       {"opUserName", "Alice"},
                                       {"localRemainTimeMs", 245000}},
                                  true);

@@ -70,6 +70,7 @@ class DeskTopBarStateTest : public EngineStateFixture {
     t.expiry = expiry;
     t.ttl = ttl;
     t.running = running;
+    t.ringing = false;  // the main engine's timers always say
     return t.toJson();
   }
   static Json timerParams(int64_t ms, bool running, int64_t expiry = 300000) {
@@ -162,7 +163,7 @@ TEST_F(DeskTopBarStateTest, TimerFlagsFollowTheMillisecondsLeft) {
   EXPECT_TRUE(uncaught.empty());
 }
 
-TEST_F(DeskTopBarStateTest, ABadTimerTickChangesNothingAndAMissingRingingIsFalse) {
+TEST_F(DeskTopBarStateTest, ABadTimerTickChangesNothingAndAMissingRingingIsRefused) {
   command("timer_period", timerParams(90000, true));
   const ConfTemplateTimerNixieTube before = bar->nixieTube();
   // No time left given, or a map of the wrong kinds: reported, nothing half applied.
@@ -177,12 +178,27 @@ TEST_F(DeskTopBarStateTest, ABadTimerTickChangesNothingAndAMissingRingingIsFalse
   EXPECT_EQ(bar->nixieTube(), before);
   EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
 
+  // A running timer's map must say whether it chimes: without it the tick is
+  // refused too, before the digits change.
   uncaught.clear();
-  Json noRinging = timerParams(3000, true);
-  noRinging["timerMap"].erase("ringing");
-  command("timer_period", noRinging);
+  for (const Json& unsaid : {Json(), Json("erase")}) {
+    Json noRinging = timerParams(3000, true);
+    if (unsaid.is_null())
+      noRinging["timerMap"]["ringing"] = nullptr;
+    else
+      noRinging["timerMap"].erase("ringing");
+    command("timer_period", noRinging);
+  }
+  EXPECT_EQ(uncaught.size(), 2u);
+  EXPECT_EQ(bar->nixieTube(), before);
+  EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::countdown);
+  // A map that does not say it runs is a paused timer.
+  uncaught.clear();
+  Json noRunning = timerParams(3000, true);
+  noRunning["timerMap"].erase("running");
+  command("timer_period", noRunning);
   EXPECT_TRUE(uncaught.empty());
-  EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::lessFiveSecond);
+  EXPECT_EQ(bar->templateTimer().flag, ConfTimerFlag::pause);
   EXPECT_FALSE(bar->templateTimer().ringing);
   Json ringing = timerParams(3000, true);
   ringing["timerMap"]["ringing"] = true;

@@ -232,6 +232,48 @@ TEST_F(ConferenceMainAppTest, TheEndOfAConferenceMakesTheHoldersAnew) {
   EXPECT_EQ(page->read<ConfWindowStateChangeNotifier>(), page->windowState());
 }
 
+TEST_F(ConferenceMainAppTest, TheHoldersAreMadeAndDisposedInOneOrder) {
+  run(service().joinConference(meetingRecord()));
+  clock.runUntilIdle();
+  // Each holder registers with the services as it is made, so the conference
+  // service tells them in the order they were made.
+  std::vector<std::string> heard;
+  const auto watch = [&](ZelkMeetingBaseViewModel* holder) {
+    holder->addListener([&heard, holder] {
+      if (std::find(heard.begin(), heard.end(), holder->runtimeType()) == heard.end())
+        heard.push_back(holder->runtimeType());
+    });
+  };
+  watch(page->read<ConfMainContentStateChangeNotifier>().get());
+  watch(page->read<ConfMemberListViewModel>().get());
+  watch(page->read<ConfToolBarStateChangeNotifier>().get());
+  service().notifyJoinedMemberChanged();
+  const std::vector<std::string> made{"ConfToolBarStateChangeNotifier", "ConfMemberListViewModel",
+                                      "ConfMainContentStateChangeNotifier"};
+  EXPECT_EQ(heard, made);
+
+  // The end of the conference disposes the nine in the order they were made.
+  logs.clear();
+  run(service().leaveConference(service().currentConf));
+  clock.runUntilIdle();
+  const std::vector<std::string> holders{
+      "ConfWindowStateChangeNotifier",     "ConfToolBarStateChangeNotifier",
+      "ConfLumShareStateChangeNotifier",   "ConfTitleBarViewModel",
+      "ConfMemberListViewModel",           "ConfMainContentStateChangeNotifier",
+      "ConfMessagesStateChangeNotifier",   "ConfRezizOdiviStateChangeNotifier",
+      "ZelkGalleryPageViewModel"};
+  std::vector<std::string> disposed;
+  const std::string mark = "viewmodel dispose:";
+  for (const auto& line : logs) {
+    const auto at = line.find(mark);
+    if (at == std::string::npos) continue;
+    const size_t from = at + mark.size();
+    const std::string type = line.substr(from, line.find(' ', from) - from);
+    if (std::find(holders.begin(), holders.end(), type) != holders.end()) disposed.push_back(type);
+  }
+  EXPECT_EQ(disposed, holders);
+}
+
 TEST_F(ConferenceMainAppTest, TheContentAreaStandsBetweenTheBarsOnEachSetOfHolders) {
   run(service().joinConference(meetingRecord()));
   clock.runUntilIdle();
@@ -709,7 +751,7 @@ TEST_F(ConferenceMainAppAigcBarTest, TheBarStandsOverTheToolBarBesideThePanelAnd
   clock.runUntilIdle();
 
   // Its close button turns the bar off, and the page takes it away.
-  QWidget* close = bar->childAt(bar->width() - 20, 20);
+  QWidget* close = bar->childAt(bar->width() - 8, 20);
   ASSERT_TRUE(close);
   click(close, QPoint(close->width() / 2, close->height() / 2));
   clock.runUntilIdle();

@@ -100,7 +100,8 @@ class DecoderOp : public Operator {
     _num_blocks = _attributes->get_single_attribute<int32_t>("num_blocks", 0);
     KESTO_CHECK(_num_blocks > 0, false);
     const int64_t input_num = static_cast<int64_t>(_inputs.size());
-    KESTO_CHECK(input_num == 22 * int64_t{_num_blocks} + 3, false);
+    KESTO_CHECK_AS(input_num == 22 * int64_t{_num_blocks} + 3, "input_num == 22 * _num_blocks + 3",
+                   false);
     KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
     _beam_size = _attributes->get_single_attribute<int32_t>("beam_size", 0);

@@ -37,6 +37,9 @@ TEST(ClassFullOpTest, ComputesOnlyEachFramesClassColumns) {
   ReportCapture log;
   EXPECT_FALSE(g.run({{{1, 2, 3, 4}, {2, 2}}, {{1, 3}, {2}}, {{5, 3}, {2}}}));
   EXPECT_TRUE(log.contains("0 <= ed[t] <= out_dim")) << log.all();
+  // Three frames against two class ranges.
+  expect_fed_refused_exactly(m, {{{1, 2, 3, 4, 5, 6}, {3, 2}}, {{1, 3}, {2}}, {{3, 3}, {2}}},
+                             "x->size(0) == st->size() was not true.");
 }
 
 TEST(ClassSoftmaxOpTest, TargetsTakeClassTimesWordProbability) {
@@ -59,14 +62,14 @@ TEST(ClassSoftmaxOpTest, TargetsTakeClassTimesWordProbability) {
   EXPECT_FALSE(g.run(
       {{x0, {2, 3}}, {x1, {2, 5}}, {{1, 0}, {2}}, {{4, 5}, {2}}, {{2, 3}, {2}}, {{3, 0}, {2}}}));
   EXPECT_TRUE(log.contains("-1 <= class_vec[t] < C")) << log.all();
-  expect_fed_refused(m,
+  expect_fed_refused_exactly(m,
                      {{x0, {2, 3}},
                       {x1, {2, 5}},
                       {{1, 0, 0}, {3}},
                       {{4, 5, 5}, {3}},
                       {{2, 3, 3}, {3}},
                       {{1, -1, 0}, {3}}},
-                     "x0->size(0) == st->size()");
+                     "x0->size(0) == st->size() was not true.");
 }
 
 TEST(ClassSoftmaxOutTwoOpTest, TheLastFrameKeepsItsBestClassWords) {

@@ -81,7 +81,7 @@ class ClassFullConnectedOp : public Operator {
   bool resize() override {
     const Tensor *x = _inputs[0], *st = _inputs[1], *ed = _inputs[2];
     KESTO_CHECK(all_float(*this), false);
-    KESTO_CHECK(x->ndim() >= 1 && x->size(0) == st->size(), false);
+    KESTO_CHECK_AS(x->ndim() >= 1 && x->size(0) == st->size(), "x->size(0) == st->size()", false);
     KESTO_CHECK(st->size() == ed->size(), false);
     // The frames' width is the weights' input width.
     KESTO_CHECK(x->view_rows() == st->size() && x->view_cols() == _inputs[3]->raw_height(), false);
@@ -129,7 +129,8 @@ class ClassSoftmaxOp : public Operator {
     KESTO_CHECK(st->size() == ed->size(), false);
     KESTO_CHECK(class_vec->size() == map_vec->size(), false);
     KESTO_CHECK(st->size() == class_vec->size(), false);
-    KESTO_CHECK(x0->ndim() >= 1 && x0->size(0) == st->size(), false);
+    KESTO_CHECK_AS(x0->ndim() >= 1 && x0->size(0) == st->size(), "x0->size(0) == st->size()",
+                   false);
     KESTO_CHECK(x0->view_rows() == st->size() && _inputs[1]->view_rows() >= st->size(), false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(st->size()), 1})) return false;
     return grow_scratch(_graph, 2 * st->size());

@@ -339,6 +339,11 @@ TEST(DecoderOpTest, RefusedModels) {
          m.inputs.back() = OpInput::Const("bo", {4}, std::vector<float>(4, 0.1f));
        }),
        "bias_output->size() == V"},
+      {"mode before the unnamed widths", with([&](OpModel& m) {
+         attr(m, AttrSpec::Str("mode", "beam"));
+         m.inputs.back() = OpInput::Const("bo", {4}, std::vector<float>(4, 0.1f));
+       }),
+       "invalid mode value : beam"},
       {"fed vector", with([](OpModel& m) {
          m.inputs[6] = OpInput{"s", {8}};
        }),

@@ -117,7 +117,6 @@ class DecoderOp : public Operator {
     KESTO_CHECK_AS(w_embedding->ndim() == 2, "w_embedding is 2-D", false);
     for (int32_t i = 0; i < _num_blocks; ++i)
       if (!check_block(i)) return false;
-    if (!check_widths()) return false;
 
     const std::string mode = _attributes->get_single_attribute<std::string>("mode", "normal");
     if (_graph->_is_stream_model) {
@@ -132,6 +131,9 @@ class DecoderOp : public Operator {
       KESTO_REPORT("invalid mode value : %s", mode.c_str());
       return false;
     }
+    // The widths the runs read beyond the named checks come after those,
+    // and before the stream states are sized by them.
+    if (!check_widths()) return false;
     if (_is_stream && !init_stream()) return false;
     if (_graph->_transformer_uni == 0) _graph->_transformer_uni = _graph->_is_stream_model ? 1 : 2;
     return true;

@@ -92,7 +92,7 @@ TEST(AudioConvOpTest, RefusedModelsAndInputs) {
       {no_group, {}, "_group > 0"},
       {starts, {}, "_conv_start.size() == _group"},
       {wide_kernel, {}, "fg - _kernel + 2 > 0"},
-      {bad_width, {}, "int64_t{_kernel} * _context * _delta == w->size(1)"},
+      {bad_width, {}, "_kernel * _context * _delta == w->size(1)"},
       {uneven, {}, "w->size(0) % _group == 0"},
       {bad_bias, {}, "b->size(0) == _group"},
       {audio_model(c), {3, 39}, "x->size(1) * _kernel / _fbank == w->size(1)"},

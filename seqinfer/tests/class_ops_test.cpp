@@ -36,7 +36,11 @@ TEST(ClassFullOpTest, ComputesOnlyEachFramesClassColumns) {
   // Indices outside the row are refused before anything is written.
   ReportCapture log;
   EXPECT_FALSE(g.run({{{1, 2, 3, 4}, {2, 2}}, {{1, 3}, {2}}, {{5, 3}, {2}}}));
+  EXPECT_TRUE(log.contains("class_full_op.cpp:")) << log.all();
   EXPECT_TRUE(log.contains("0 <= ed[t] <= out_dim")) << log.all();
+  // Three frames against two class ranges.
+  expect_fed_refused_exactly(m, {{{1, 2, 3, 4, 5, 6}, {3, 2}}, {{1, 3}, {2}}, {{3, 3}, {2}}},
+                             "x->size(0) == st->size() was not true.");
 }
 
 TEST(ClassSoftmaxOpTest, TargetsTakeClassTimesWordProbability) {
@@ -59,14 +63,14 @@ TEST(ClassSoftmaxOpTest, TargetsTakeClassTimesWordProbability) {
   EXPECT_FALSE(g.run(
       {{x0, {2, 3}}, {x1, {2, 5}}, {{1, 0}, {2}}, {{4, 5}, {2}}, {{2, 3}, {2}}, {{3, 0}, {2}}}));
   EXPECT_TRUE(log.contains("-1 <= class_vec[t] < C")) << log.all();
-  expect_fed_refused(m,
+  expect_fed_refused_exactly(m,
                      {{x0, {2, 3}},
                       {x1, {2, 5}},
                       {{1, 0, 0}, {3}},
                       {{4, 5, 5}, {3}},
                       {{2, 3, 3}, {3}},
                       {{1, -1, 0}, {3}}},
-                     "x0->size(0) == st->size()");
+                     "x0->size(0) == st->size() was not true.");
 }
 
 TEST(ClassSoftmaxOutTwoOpTest, TheLastFrameKeepsItsBestClassWords) {
@@ -92,6 +96,8 @@ TEST(ClassSoftmaxOutTwoOpTest, TheLastFrameKeepsItsBestClassWords) {
   OpModel act = m;
   act.activation = 1;
   expect_fed_refused(act, {}, "_activation == KestoActivationType::NO_ACTIVATION_TYPE");
+  // Each layer reports from its own source.
+  expect_fed_refused(act, {}, "class_softmax_out_two_op.cpp:");
 }
 
 }  // namespace

@@ -124,13 +124,13 @@ TEST(ComplexFullOpTest, EightBitWeightsRefused) {
   for (const auto& [bytes, attrs, report] :
        {std::tuple{std::vector<uint8_t>(40 + 16, 1),
                    std::vector<AttrSpec>{AttrSpec::Int("dsp_mock", 1)},
-                   "_w->data_type() == KestoDataType::COMPLEX64 was not true."},
+                   "w->data_type() == KestoDataType::COMPLEX64 was not true."},
         std::tuple{std::vector<uint8_t>(40, 1), std::vector<AttrSpec>{},
                    "_w->_buffer->size() >= need was not true."}}) {
     ReportCapture log;
     Int8Complex g(5, 4, bytes, attrs);
     EXPECT_EQ(g.graph, nullptr) << report;
-    EXPECT_TRUE(log.contains(report)) << log.all();
+    EXPECT_TRUE(log.reported(report)) << log.all();
   }
 }
 
@@ -191,7 +191,6 @@ TEST(ComplexFullOpTest, RefusedModelsAndInputs) {
        {},
        "_w->data_type() == KestoDataType::COMPLEX64 || _w->data_type() == "
        "KestoDataType::COMPLEX_INT8"},
-      {short_bias, {}, "bias_size == _w->raw_width()"},
       {full_model(c), {{v, {3, 5, 2}}}, "x->ndim() == 2 || x->ndim() == 4"},
       {full_model(c), {{v, {5, 6}}}, "x->size(1) == in_dim"},
       {full_model(c),
@@ -200,6 +199,7 @@ TEST(ComplexFullOpTest, RefusedModelsAndInputs) {
       {float_out, {{v, {3, 5}}}, "y->data_type() == KestoDataType::COMPLEX64"},
   };
   for (const auto& k : cases) expect_fed_refused(k.m, k.fed, k.report);
+  expect_fed_refused_exactly(short_bias, {}, "bias.size() == w->raw_width() was not true.");
   // x (2, 3, 4, 5) has 24 rows with in_dim 5, and 2 rows with in_dim 60.
   for (const auto& [in_dim, rows] : {std::pair{5, 24}, std::pair{60, 2}}) {
     OpModel m{
@@ -310,12 +310,10 @@ TEST(ComplexImageConvOpTest, RefusedModelsAndInputs) {
     const char* report;
   } cases[] = {
       {one, {}, "input_num == 2u || input_num == 3u"},
-      {float_w, {}, "_w->data_type() == KestoDataType::COMPLEX64"},
       {with_act, {}, "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
       {no_maps, {}, "_kernel_num > 0"},
       {groups, {}, "_kernel_num % _group_num == 0"},
       {four_maps, {}, "w_height == _kernel_num"},
-      {long_bias, {}, "bias.size(0) == _kernel_num"},
       {image_conv_model(c), {{std::vector<float>(2 * 40, 0), {2, 4, 5}}}, "x->ndim() == 4"},
       {gemm, {x(3, 4)}, "int64_t{C} * _kernel_h * _kernel_w == Kg * _group_num"},
       {image_conv_model(c),
@@ -323,6 +321,8 @@ TEST(ComplexImageConvOpTest, RefusedModelsAndInputs) {
        "image_conv width too small in_w:2, out_w:0"},
   };
   for (const auto& k : cases) expect_fed_refused(k.m, k.fed, k.report);
+  expect_fed_refused_exactly(float_w, {}, "w->data_type() == KestoDataType::COMPLEX64 was not true.");
+  expect_fed_refused_exactly(long_bias, {}, "bias.size() == _kernel_num was not true.");
   // H 2 with kernel 3 and no padding: (2 − 2 − 1) / 1 = −1.
   OpModel unpadded = image_conv_model(c);
   unpadded.attrs[4] = AttrSpec::Int("padding_height", 0);

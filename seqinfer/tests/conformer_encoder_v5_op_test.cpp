@@ -153,7 +153,7 @@ TEST(ConformerEncoderV5OpTest, RefusedModelsAndCalls) {
          m.inputs[1 + 5] = floats({10, 5}, 50);
          m.inputs[1 + 6] = floats({5}, 5);
        }),
-       "_ff0_dim2 == ff0_ln_s0.size() was not true."},
+       "self_ln_s0.size() == _ff0_dim2 was not true."},
       {"ff0 rows", with([&](OpModel& m) { m.inputs[1 + 3] = floats({5, 10}, 50); }),
        "ff0_w0 is [W0, ff0_dim1] was not true."},
       {"pointwise not twice the taps", with([&](OpModel& m) {
@@ -167,7 +167,7 @@ TEST(ConformerEncoderV5OpTest, RefusedModelsAndCalls) {
          m.inputs[1 + 15] = floats({4, 5}, 20);
          m.inputs[1 + 16] = floats({5}, 5);
        }),
-       "_conv_dim_pconv2 == _ff0_dim2 was not true."},
+       "_ff1_dim_input == _conv_dim_pconv2 was not true."},
       {"qkv width", with([&](OpModel& m) { m.inputs[1 + 19] = floats({6, 10}, 60); }),
        "self_w_qkv is [self_dim_input, 3 * hidden] was not true."},
       {"position projection", with([&](OpModel& m) { m.inputs[1 + 21] = floats({4, 6}, 24); }),
@@ -176,6 +176,39 @@ TEST(ConformerEncoderV5OpTest, RefusedModelsAndCalls) {
        "input 3: a FLOAT32 constant was not true."},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+
+  // Each matrix one row or column off the widths it must pair with: the
+  // first pairing it breaks is the one reported.
+  const auto off = [&](int k, int d_rows, int d_cols) {
+    std::vector<int32_t> d = c.ints("in" + std::to_string(k) + "_dims");
+    d[0] += d_rows;
+    d[1] += d_cols;
+    return with([&](OpModel& m) { m.inputs[1 + k] = floats(d, static_cast<size_t>(d[0]) * d[1]); });
+  };
+  const struct {
+    int input, rows, cols;
+    const char* report;
+  } pairings[] = {
+      {3, 0, 1, "ff0_w0->raw_width() == _ff0_dim1"},
+      {5, 0, 1, "ff0_w1->raw_width() == _ff0_dim2"},
+      {9, 1, 0, "conv_w0->raw_height() == _conv_dim_input"},
+      {9, 0, 2, "conv_w0->raw_width() == conv_b0.size()"},
+      {15, 1, 0, "conv_w2->raw_height() == _conv_dim_dconv"},
+      {15, 0, 1, "conv_w2->raw_width() == conv_b2.size()"},
+      {19, 1, 0, "self_w_qkv->raw_height() == _self_dim_input"},
+      {24, 1, 0, "self_w_linear->raw_height() == _hidden_dim"},
+      {28, 0, 1, "ff1_w0->raw_width() == ff1_b0.size()"},
+      {28, 1, 0, "ff1_w0->raw_height() == _ff1_dim_input"},
+      {30, 1, 0, "ff1_w1->raw_height() == _ff1_dim1"},
+      {30, 0, 1, "ff1_w1->raw_width() == ff1_b1.size()"},
+  };
+  for (const auto& k : pairings)
+    expect_fed_refused(off(k.input, k.rows, k.cols), {}, std::string(k.report) + " was not true.");
+  expect_fed_refused(with([&](OpModel& m) {
+                       m.inputs[1 + 17] = floats({7}, 7);
+                       m.inputs[1 + 18] = floats({7}, 7);
+                     }),
+                     {}, "self_ln_s0.size() == _ff0_dim2 was not true.");
 
   const auto refused_call = [](const NamedCase& k, std::vector<Fed> fed, KestoStreamPos pos,
                                 const char* report) {

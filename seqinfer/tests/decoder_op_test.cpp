@@ -306,7 +306,7 @@ TEST(DecoderOpTest, RefusedModels) {
       {"blocks", with([&](OpModel& m) { attr(m, AttrSpec::Int("num_blocks", 0)); }),
        "_num_blocks > 0"},
       {"inputs", with([](OpModel& m) { m.inputs.pop_back(); }),
-       "input_num == 22 * int64_t{_num_blocks} + 3"},
+       "input_num == 22 * _num_blocks + 3"},
       {"beam", with([&](OpModel& m) { attr(m, AttrSpec::Int("beam_size", 0)); }), "_beam_size > 0"},
       {"alpha", with([&](OpModel& m) { attr(m, AttrSpec::Float("lp_alpha", 0)); }),
        "_lp_alpha != 0.0f"},
@@ -339,6 +339,11 @@ TEST(DecoderOpTest, RefusedModels) {
          m.inputs.back() = OpInput::Const("bo", {4}, std::vector<float>(4, 0.1f));
        }),
        "bias_output->size() == V"},
+      {"mode before the unnamed widths", with([&](OpModel& m) {
+         attr(m, AttrSpec::Str("mode", "beam"));
+         m.inputs.back() = OpInput::Const("bo", {4}, std::vector<float>(4, 0.1f));
+       }),
+       "invalid mode value : beam"},
       {"fed vector", with([](OpModel& m) {
          m.inputs[6] = OpInput{"s", {8}};
        }),

@@ -117,9 +117,9 @@ TEST(DecoderV2OpTest, RefusedModelsAndInputs) {
       {"glu 2", with([&](OpModel& m) { attr(m, AttrSpec::Int("is_glu", 2)); }),
        "i_is_glu == 0 || i_is_glu == 1 was not true."},
       {"swish with gate inputs", with([&](OpModel& m) { attr(m, AttrSpec::Int("is_glu", 0)); }),
-       "input_num == 2 + 26 * int64_t{_num_blocks} was not true."},
+       "input_num == 2 + 26 * _num_blocks was not true."},
       {"one input short", with([](OpModel& m) { m.inputs.pop_back(); }),
-       "input_num == 2 + 30 * int64_t{_num_blocks} was not true."},
+       "input_num == 2 + 30 * _num_blocks was not true."},
       {"heads not dividing H", with([&](OpModel& m) { attr(m, AttrSpec::Int("num_heads", 3)); }),
        "H > 0 && H % _num_heads == 0 was not true."},
       {"vocabulary below the beam", with([&](OpModel& m) {

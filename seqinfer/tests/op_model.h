@@ -171,7 +171,7 @@ inline void expect_refused(const OpModel& m, const std::vector<int32_t>& x_dims,
 // Loads `m` and, with inputs given, runs it once on them: the load (no
 // inputs) or the run fails and some report contains `report`.
 inline void expect_fed_refused(const OpModel& m, const std::vector<Fed>& fed,
-                               const std::string& report) {
+                               const std::string& report, bool exactly = false) {
   ReportCapture log;
   OpGraph g(m);
   if (fed.empty()) {
@@ -180,7 +180,13 @@ inline void expect_fed_refused(const OpModel& m, const std::vector<Fed>& fed,
     ASSERT_NE(g.graph, nullptr) << report << log.all();
     EXPECT_FALSE(g.run(fed)) << report;
   }
-  EXPECT_TRUE(log.contains(report)) << report << ": " << log.all();
+  EXPECT_TRUE(exactly ? log.reported(report) : log.contains(report)) << report << ": " << log.all();
+}
+
+// As expect_fed_refused, where `message` must be a whole report's message.
+inline void expect_fed_refused_exactly(const OpModel& m, const std::vector<Fed>& fed,
+                                       const std::string& message) {
+  expect_fed_refused(m, fed, message, true);
 }
 
 }  // namespace seqinfer_test

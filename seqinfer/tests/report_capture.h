@@ -23,6 +23,18 @@ class ReportCapture {
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
+  // Whether some report carries exactly `message` after its file and line
+  // (which the hook's text runs straight into).
+  bool reported(const std::string& message) const {
+    for (const auto& l : lines()) {
+      size_t at = l.find(':');
+      if (at == std::string::npos) continue;
+      ++at;
+      while (at < l.size() && l[at] >= '0' && l[at] <= '9') ++at;
+      if (l.compare(at, std::string::npos, message + "\n") == 0) return true;
+    }
+    return false;
+  }
   std::string all() const {
     std::string s;
     for (const auto& l : lines()) s += l;

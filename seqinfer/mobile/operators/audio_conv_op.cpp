@@ -134,7 +134,8 @@ class AudioConvOp : public Operator {
     for (int32_t g = 0; g < _group; ++g) _conv_end[g] = _conv_start[g] + fg - _kernel + 1;
     const Tensor* w = _inputs[1];
     KESTO_CHECK(w->ndim() == 2, false);
-    KESTO_CHECK(int64_t{_kernel} * _context * _delta == w->size(1), false);
+    KESTO_CHECK_AS(int64_t{_kernel} * _context * _delta == w->size(1),
+                   "_kernel * _context * _delta == w->size(1)", false);
     // Every band has as many filters, and an int8 filter its scale.
     KESTO_CHECK(w->size(0) % _group == 0, false);
     if (w->data_type() == KestoDataType::INT8)

@@ -21,4 +21,10 @@ void kesto_cal_class_likely_hood(const Array<2, float>& in, const Array<1, float
                                  Array<2, float>& out);
 void kesto_log10(const Array<2, float>& in, Array<2, float>& out);
 
+// Whether every value of `t` truncates to an index in [lo, hi].
+bool class_indices_within(const Tensor* t, int64_t lo, int64_t hi);
+// Whether every input is a FLOAT32 tensor with data and every output (one
+// at least) is FLOAT32.
+bool class_tensors_float(const Operator& op);
+
 }  // namespace zur_eredi::mobile

@@ -38,23 +38,19 @@ void kesto_log10(const Array<2, float>& in, Array<2, float>& out) {
     for (int32_t j = 0; j < in.cols(); ++j) out.row(i)[j] = std::log10(in.row(i)[j]);
 }
 
-namespace {
-
 // Index values arrive as floats; every one must name a place in its row.
-bool indices_within(const Tensor* t, int64_t lo, int64_t hi, const char* what) {
+bool class_indices_within(const Tensor* t, int64_t lo, int64_t hi) {
   const float* v = t->data<const float>();
   for (int64_t i = 0; i < t->size(); ++i) {
     const float f = v[i];
     if (!(f >= static_cast<float>(lo) && f < static_cast<float>(hi) + 1.0f) ||
-        static_cast<int64_t>(f) > hi) {
-      KESTO_REPORT("%s was not true.", what);
+        static_cast<int64_t>(f) > hi)
       return false;
-    }
   }
   return true;
 }
 
-bool all_float(const Operator& op) {
+bool class_tensors_float(const Operator& op) {
   for (const Tensor* t : op._inputs)
     if (t->data_type() != KestoDataType::FLOAT32 || t->ptr() == nullptr) return false;
   for (const Tensor* t : op._outputs)
@@ -62,57 +58,8 @@ bool all_float(const Operator& op) {
   return !op._outputs.empty();
 }
 
-// A full layer that computes for each frame only the columns [st, ed) of
-// that frame's class.
-class ClassFullConnectedOp : public Operator {
- public:
-  bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 4u || _inputs.size() == 5u, false);
-    _out_dim = _attributes->get_single_attribute<int32_t>("out_dim", 0);
-    KESTO_CHECK(_out_dim > 0, false);
-    const Tensor* w = _inputs[3];
-    KESTO_CHECK_AS(w->ndim() == 2 && w->data_type() == KestoDataType::FLOAT32 &&
-                       w->ptr() != nullptr && w->raw_width() == _out_dim,
-                   "w is a FLOAT32 [D, out_dim] constant", false);
-    if (_inputs.size() == 5u) KESTO_CHECK(_inputs[4]->size() == _out_dim, false);
-    return true;
-  }
-  bool optimizatize() override { return transpose_tensor(_inputs[3], false); }
-  bool resize() override {
-    const Tensor *x = _inputs[0], *st = _inputs[1], *ed = _inputs[2];
-    KESTO_CHECK(all_float(*this), false);
-    KESTO_CHECK(x->ndim() >= 1 && x->size(0) == st->size(), false);
-    KESTO_CHECK(st->size() == ed->size(), false);
-    // The frames' width is the weights' input width.
-    KESTO_CHECK(x->view_rows() == st->size() && x->view_cols() == _inputs[3]->raw_height(), false);
-    KESTO_CHECK_AS(_inputs[3]->_is_transpose, "weights are re-laid", false);
-    return resize_to(_outputs[0], Shape{x->size(0), _out_dim});
-  }
-  bool run() override {
-    const Tensor *st = _inputs[1], *ed = _inputs[2];
-    if (!indices_within(st, 0, _out_dim, "0 <= st[t] <= out_dim") ||
-        !indices_within(ed, 0, _out_dim, "0 <= ed[t] <= out_dim"))
-      return false;
-    const Array<2, const float> x = _inputs[0]->view<const float>();
-    const Array<2, const float> w = _inputs[3]->view<const float>();  // [out_dim, D]
-    const Array<2, float> y = _outputs[0]->view<float>();
-    const float* bias = _inputs.size() == 5u ? _inputs[4]->data<const float>() : nullptr;
-    for (int32_t t = 0; t < x.rows(); ++t) {
-      const int32_t a = static_cast<int32_t>(st->data<const float>()[t]);
-      const int32_t b = static_cast<int32_t>(ed->data<const float>()[t]);
-      if (b <= a) continue;
-      kesto_gemm(make_matrix(x.row(t), 1, x.cols()), false, make_matrix(w.row(a), b - a, w.cols()),
-                 true, make_matrix(y.row(t) + a, 1, b - a), 1.0f, 0.0f, nullptr);
-      if (bias)
-        for (int32_t j = a; j < b; ++j) y.row(t)[j] += bias[j];
-    }
-    kesto_activation_fwd(_activation, y, y);
-    return true;
-  }
+namespace {
 
- private:
-  int32_t _out_dim = 0;
-};
 
 // The probability of each frame's target word: its class's probability
 // times its probability within the class.
@@ -125,22 +72,22 @@ class ClassSoftmaxOp : public Operator {
   bool resize() override {
     const Tensor *x0 = _inputs[0], *st = _inputs[2], *ed = _inputs[3], *map_vec = _inputs[4],
                  *class_vec = _inputs[5];
-    KESTO_CHECK(all_float(*this), false);
+    KESTO_CHECK(class_tensors_float(*this), false);
     KESTO_CHECK(st->size() == ed->size(), false);
     KESTO_CHECK(class_vec->size() == map_vec->size(), false);
     KESTO_CHECK(st->size() == class_vec->size(), false);
-    KESTO_CHECK(x0->ndim() >= 1 && x0->size(0) == st->size(), false);
+    KESTO_CHECK_AS(x0->ndim() >= 1 && x0->size(0) == st->size(), "x0->size(0) == st->size()",
+                   false);
     KESTO_CHECK(x0->view_rows() == st->size() && _inputs[1]->view_rows() >= st->size(), false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(st->size()), 1})) return false;
     return grow_scratch(_graph, 2 * st->size());
   }
   bool run() override {
     const int64_t C = _inputs[0]->view_cols(), V = _inputs[1]->view_cols();
-    if (!indices_within(_inputs[2], 0, V, "0 <= st[t] <= V") ||
-        !indices_within(_inputs[3], 0, V, "0 <= ed[t] <= V") ||
-        !indices_within(_inputs[4], -1, V - 1, "-1 <= map_vec[t] < V") ||
-        !indices_within(_inputs[5], -1, C - 1, "-1 <= class_vec[t] < C"))
-      return false;
+    KESTO_CHECK_AS(class_indices_within(_inputs[2], 0, V), "0 <= st[t] <= V", false);
+    KESTO_CHECK_AS(class_indices_within(_inputs[3], 0, V), "0 <= ed[t] <= V", false);
+    KESTO_CHECK_AS(class_indices_within(_inputs[4], -1, V - 1), "-1 <= map_vec[t] < V", false);
+    KESTO_CHECK_AS(class_indices_within(_inputs[5], -1, C - 1), "-1 <= class_vec[t] < C", false);
     Array<2, float> x0 = _inputs[0]->view<float>();
     Array<2, float> x1 = _inputs[1]->view<float>();
     kesto_softmax(x0, x0);
@@ -161,71 +108,9 @@ class ClassSoftmaxOp : public Operator {
   }
 };
 
-// Class probabilities, and word probabilities where the last frame keeps
-// only the words of its most probable class.
-class ClassSoftmaxOutTwoOp : public Operator {
- public:
-  bool inner_init() override {
-    KESTO_CHECK(_inputs.size() == 3u, false);
-    KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
-    KESTO_CHECK(_outputs.size() == 2u, false);
-    return true;
-  }
-  bool resize() override {
-    const Tensor *x0 = _inputs[0], *x1 = _inputs[1], *ends = _inputs[2];
-    KESTO_CHECK(x0->data_type() == KestoDataType::FLOAT32 &&
-                    x1->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[1]->data_type() == KestoDataType::FLOAT32,
-                false);
-    // One boundary per class, each a word column.
-    KESTO_CHECK(ends->size() == x0->view_cols() && ends->ptr() != nullptr &&
-                    kesto_sizeof(ends->data_type()) == 4,
-                false);
-    KESTO_CHECK(x1->view_rows() >= x0->view_rows(), false);
-    return resize_to(_outputs[0], x0->_shape) && resize_to(_outputs[1], x1->_shape);
-  }
-  bool run() override {
-    const Array<2, const float> x0 = _inputs[0]->view<const float>();
-    const Array<2, const float> x1 = _inputs[1]->view<const float>();
-    Array<2, float> p = _outputs[0]->view<float>();
-    Array<2, float> w = _outputs[1]->view<float>();
-    const int32_t R = x0.rows(), V = x1.cols();
-    const int32_t* ends = static_cast<const int32_t*>(_inputs[2]->ptr());
-    const int32_t C = static_cast<int32_t>(_inputs[2]->size());
-    for (int32_t k = 0; k < C; ++k)
-      if (ends[k] < -1 || ends[k] >= V) {
-        KESTO_REPORT("%s was not true.", "-1 <= end[k] < V");
-        return false;
-      }
-    kesto_zero(w);
-    if (R == 0) return true;  // no last frame to choose a class by
-    kesto_softmax(x0, p);
-    const float* last_row = p.row(R - 1);
-    int32_t k = 0;
-    if (p.cols() >= 2)
-      for (int32_t j = 1; j < p.cols(); ++j)
-        if (last_row[j] > last_row[k]) k = j;
-    const int32_t first = k == 0 ? 0 : ends[k - 1] + 1;
-    const int32_t last = ends[k];
-    if (R >= 2)
-      kesto_softmax(make_matrix(x1.data(), R - 1, V, x1.ld()),
-                    make_matrix(w.data(), R - 1, V, w.ld()));
-    if (last >= first) {
-      const Array<1, float> src = make_vector(const_cast<float*>(x1.row(R - 1)), V);
-      Array<1, float> dst = make_vector(w.row(R - 1), V);
-      kesto_class_softmax(src, dst, first, last + 1);
-    }
-    return true;
-  }
-};
 
 }  // namespace
 
-Operator* create_class_full_op(const OperatorConfig&) { return new ClassFullConnectedOp; }
 Operator* create_class_softmax_op(const OperatorConfig&) { return new ClassSoftmaxOp; }
-Operator* create_class_softmax_out_two_op(const OperatorConfig&) {
-  return new ClassSoftmaxOutTwoOp;
-}
 
 }  // namespace zur_eredi::mobile

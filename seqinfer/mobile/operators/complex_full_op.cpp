@@ -25,7 +25,9 @@ class ComplexFullConnectedOp : public Operator {
     const size_t input_num = _inputs.size();
     KESTO_CHECK(input_num == 3u || input_num == 2u, false);
     _w = _inputs[1];
-    if (_dsp_mock) KESTO_CHECK(_w->data_type() == KestoDataType::COMPLEX64, false);
+    if (_dsp_mock)
+      KESTO_CHECK_AS(_w->data_type() == KestoDataType::COMPLEX64,
+                     "w->data_type() == KestoDataType::COMPLEX64", false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     // Another kind would compute nothing and leave the last output.
     KESTO_CHECK(_w->data_type() == KestoDataType::COMPLEX64 ||
@@ -43,7 +45,7 @@ class ComplexFullConnectedOp : public Operator {
       KESTO_CHECK(b->data_type() == KestoDataType::COMPLEX64 && b->ptr() != nullptr, false);
       _bias = make_vector(b->data<const complex64>(), static_cast<int32_t>(b->size()));
       const int64_t bias_size = _bias.size(0);
-      KESTO_CHECK(bias_size == _w->raw_width(), false);
+      KESTO_CHECK_AS(bias_size == _w->raw_width(), "bias.size() == w->raw_width()", false);
     }
     return true;
   }

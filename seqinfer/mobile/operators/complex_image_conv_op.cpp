@@ -27,14 +27,16 @@ class ComplexImageConvOp : public Operator, ImageConvGeometry {
       return false;
     }
     _w = _inputs[1];
-    KESTO_CHECK(_w->data_type() == KestoDataType::COMPLEX64, false);
+    KESTO_CHECK_AS(_w->data_type() == KestoDataType::COMPLEX64,
+                   "w->data_type() == KestoDataType::COMPLEX64", false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
     KESTO_CHECK(input_num == 2u || input_num == 3u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     if (!read_geometry(*_attributes)) return false;
     _dsp_mock = _attributes->get_single_attribute("dsp_mock", false);
     _try_fast = _attributes->get_single_attribute("try_fast", true);
-    KESTO_CHECK(_w->data_type() == KestoDataType::COMPLEX64, false);
+    KESTO_CHECK_AS(_w->data_type() == KestoDataType::COMPLEX64,
+                   "w->data_type() == KestoDataType::COMPLEX64", false);
     KESTO_CHECK(_w->ndim() == 2 && _w->ptr() != nullptr, false);
     const int32_t w_height = _w->_is_transpose ? _w->size(1) : _w->size(0);
     KESTO_CHECK(w_height == _kernel_num, false);
@@ -44,7 +46,7 @@ class ComplexImageConvOp : public Operator, ImageConvGeometry {
       KESTO_CHECK(b->data_type() == KestoDataType::COMPLEX64 && b->ptr() != nullptr, false);
       const Array<1, const complex64> bias =
           make_vector(b->data<const complex64>(), static_cast<int32_t>(b->size()));
-      KESTO_CHECK(bias.size(0) == _kernel_num, false);
+      KESTO_CHECK_AS(bias.size(0) == _kernel_num, "bias.size() == _kernel_num", false);
       _bias = bias;
     }
     _use_direct = _try_fast && _kernel_h == 3 && _kernel_w == 3 && _stride_w == 1 &&

@@ -222,73 +222,107 @@ class ConformerEncoderV5Op : public Operator {
     return false;
   }
 
+  // The widths the model must pair up, in the order and words model
+  // authors know; then what the runs read beyond them.
   bool check_widths() {
     const auto holds = [](bool ok, const char* text) {
       if (!ok) KESTO_REPORT("%s was not true.", text);
       return ok;
     };
     const auto w = [&](int32_t i) { return _inputs[i]; };
+    // Widths of a matrix as stored; -1 for anything but a matrix.
+    const auto rw = [&](int32_t i) -> int64_t {
+      return _inputs[i]->ndim() == 2 ? _inputs[i]->raw_width() : -1;
+    };
+    const auto rh = [&](int32_t i) -> int64_t {
+      return _inputs[i]->ndim() == 2 ? _inputs[i]->raw_height() : -1;
+    };
+    const int64_t K = int64_t{_left_pad} + _right_pad + 1;
     if (!holds(size(_ff0 + kLnS) == size(_ff0 + kLnB), "ff0_ln_s0.size() == ff0_ln_b0.size()"))
       return false;
-    const int32_t D = static_cast<int32_t>(size(_ff0 + kLnS));
     _ff0_dim1 = static_cast<int32_t>(size(_ff0 + kB0));
+    if (!holds(rw(_ff0 + kW0) == _ff0_dim1, "ff0_w0->raw_width() == _ff0_dim1")) return false;
     _ff0_dim2 = static_cast<int32_t>(size(_ff0 + kB1));
-    // Every module adds its output to its input: one width runs through.
-    if (!holds(D > 0 && _ff0_dim2 == D, "_ff0_dim2 == ff0_ln_s0.size()") ||
-        !check_weight(w(_ff0 + kW0), D, _ff0_dim1, "ff0_w0 is [W0, ff0_dim1]") ||
-        !check_weight(w(_ff0 + kW1), _ff0_dim1, D, "ff0_w1 is [ff0_dim1, ff0_dim2]") ||
+    if (!holds(rw(_ff0 + kW1) == _ff0_dim2, "ff0_w1->raw_width() == _ff0_dim2") ||
         !holds(size(_conv + kCLnS) == size(_conv + kCLnB),
                "conv_ln_s0.size() == conv_ln_b0.size()"))
       return false;
     _conv_dim_input = static_cast<int32_t>(size(_conv + kCLnS));
-    _conv_dim_dconv = static_cast<int32_t>(size(_conv + kCB1));
+    if (!holds(rh(_conv + kCW0) == _conv_dim_input, "conv_w0->raw_height() == _conv_dim_input"))
+      return false;
     _conv_dim_pconv1 = static_cast<int32_t>(size(_conv + kCB0));
-    _conv_dim_pconv2 = static_cast<int32_t>(size(_conv + kCB2));
-    const int64_t K = int64_t{_left_pad} + _right_pad + 1;
-    if (!holds(_conv_dim_input == D, "_conv_dim_input == _ff0_dim2") ||
-        !holds(_conv_dim_dconv > 0 && _conv_dim_pconv1 == 2 * _conv_dim_dconv,
-               "_conv_dim_pconv1 == 2 * _conv_dim_dconv") ||
-        !check_weight(w(_conv + kCW0), D, _conv_dim_pconv1, "conv_w0 is [conv_dim_input, pconv1]") ||
-        !holds(size(_conv + kCW1) == K * _conv_dim_dconv,
+    if (!holds(rw(_conv + kCW0) == _conv_dim_pconv1, "conv_w0->raw_width() == conv_b0.size()"))
+      return false;
+    _conv_dim_dconv = static_cast<int32_t>(size(_conv + kCB1));
+    if (!holds(size(_conv + kCW1) == K * _conv_dim_dconv,
                "conv_w1->size() == (_left_pad + _right_pad + 1) * _conv_dim_dconv") ||
         !holds(size(_conv + kCNormS) == size(_conv + kCNormB),
                "conv_norm_s1.size() == conv_norm_b1.size()") ||
         !holds(size(_conv + kCNormS) == _conv_dim_dconv,
                "conv_norm_s1.size() == _conv_dim_dconv") ||
-        !holds(_conv_dim_pconv2 == D, "_conv_dim_pconv2 == _ff0_dim2") ||
-        !check_weight(w(_conv + kCW2), _conv_dim_dconv, D, "conv_w2 is [dconv, pconv2]"))
+        !holds(rh(_conv + kCW2) == _conv_dim_dconv, "conv_w2->raw_height() == _conv_dim_dconv") ||
+        !holds(rw(_conv + kCW2) == size(_conv + kCB2), "conv_w2->raw_width() == conv_b2.size()"))
       return false;
+    _conv_dim_pconv2 = static_cast<int32_t>(size(_conv + kCB2));
     _self_dim_output = _conv_dim_pconv2;
     if (_with_MHA) {
       if (!holds(size(_self + kSLnS) == size(_self + kSLnB),
                  "self_ln_s0.size() == self_ln_b0.size()") ||
-          !holds(size(_self + kSLnS) == D, "self_ln_s0.size() == _conv_dim_pconv2"))
+          !holds(size(_self + kSLnS) == _ff0_dim2, "self_ln_s0.size() == _ff0_dim2"))
         return false;
-      _self_dim_input = D;
+      _self_dim_input = static_cast<int32_t>(size(_self + kSLnS));
+      if (!holds(rh(_self + kSWQkv) == _self_dim_input,
+                 "self_w_qkv->raw_height() == _self_dim_input"))
+        return false;
       _hidden_dim = static_cast<int32_t>(size(_self + kSBQkv) / 3);
+      if (!holds(size(_self + kSBQu) == _hidden_dim, "self_b_qu.size() == _hidden_dim") ||
+          !holds(size(_self + kSBQv) == _hidden_dim, "self_b_qv.size() == _hidden_dim"))
+        return false;
       _self_dim_output = static_cast<int32_t>(size(_self + kSBLinear));
-      const int32_t Hd = _hidden_dim;
-      if (!holds(Hd > 0 && size(_self + kSBQkv) == 3 * int64_t{Hd}, "self_b_qkv.size() == 3 * _hidden_dim") ||
-          !holds(Hd % _head_num == 0, "_hidden_dim % _head_num == 0") ||
-          !check_weight(w(_self + kSWQkv), D, 3 * Hd, "self_w_qkv is [self_dim_input, 3 * hidden]") ||
-          !check_weight(w(_self + kSW), Hd, Hd, "self_w is [hidden, hidden]") ||
-          !holds(size(_self + kSBQu) == Hd, "self_b_qu.size() == _hidden_dim") ||
-          !holds(size(_self + kSBQv) == Hd, "self_b_qv.size() == _hidden_dim") ||
-          !holds(_self_dim_output == D, "_self_dim_output == _conv_dim_pconv2") ||
-          !check_weight(w(_self + kSWLinear), Hd, D, "self_w_linear is [hidden, self_dim_output]"))
+      if (!holds(rh(_self + kSWLinear) == _hidden_dim, "self_w_linear->raw_height() == _hidden_dim"))
         return false;
     }
     if (!holds(size(_ff1 + kLnS) == size(_ff1 + kLnB), "ff1_ln_s0.size() == ff1_ln_b0.size()"))
       return false;
     _ff1_dim_input = static_cast<int32_t>(size(_ff1 + kLnS));
+    if (!holds(_ff1_dim_input == _conv_dim_pconv2, "_ff1_dim_input == _conv_dim_pconv2"))
+      return false;
     _ff1_dim1 = static_cast<int32_t>(size(_ff1 + kB0));
+    if (!holds(rw(_ff1 + kW0) == _ff1_dim1, "ff1_w0->raw_width() == ff1_b0.size()") ||
+        !holds(rh(_ff1 + kW0) == _ff1_dim_input, "ff1_w0->raw_height() == _ff1_dim_input") ||
+        !holds(rh(_ff1 + kW1) == _ff1_dim1, "ff1_w1->raw_height() == _ff1_dim1"))
+      return false;
     _ff1_dim2 = static_cast<int32_t>(size(_ff1 + kB1));
-    return holds(_ff1_dim_input == _conv_dim_pconv2, "_ff1_dim_input == _conv_dim_pconv2") &&
-           check_weight(w(_ff1 + kW0), D, _ff1_dim1, "ff1_w0 is [ff1_dim_input, ff1_dim1]") &&
+    if (!holds(rw(_ff1 + kW1) == _ff1_dim2, "ff1_w1->raw_width() == ff1_b1.size()") ||
+        !holds(size(_out) == size(_out + 1), "out_scale.size() == out_bias.size()") ||
+        !holds(size(_out) == _ff1_dim2, "out_scale.size() == _ff1_dim2"))
+      return false;
+
+    // Every module adds its output to its input: one width runs through.
+    const int32_t D = static_cast<int32_t>(size(_ff0 + kLnS));
+    if (!holds(D > 0 && _ff0_dim2 == D, "_ff0_dim2 == ff0_ln_s0.size()") ||
+        !check_weight(w(_ff0 + kW0), D, _ff0_dim1, "ff0_w0 is [W0, ff0_dim1]") ||
+        !check_weight(w(_ff0 + kW1), _ff0_dim1, D, "ff0_w1 is [ff0_dim1, ff0_dim2]") ||
+        !holds(_conv_dim_input == D, "_conv_dim_input == _ff0_dim2") ||
+        !holds(_conv_dim_dconv > 0 && _conv_dim_pconv1 == 2 * _conv_dim_dconv,
+               "_conv_dim_pconv1 == 2 * _conv_dim_dconv") ||
+        !check_weight(w(_conv + kCW0), D, _conv_dim_pconv1, "conv_w0 is [conv_dim_input, pconv1]") ||
+        !holds(_conv_dim_pconv2 == D, "_conv_dim_pconv2 == _ff0_dim2") ||
+        !check_weight(w(_conv + kCW2), _conv_dim_dconv, D, "conv_w2 is [dconv, pconv2]"))
+      return false;
+    if (_with_MHA) {
+      const int32_t Hd = _hidden_dim;
+      if (!holds(Hd > 0 && size(_self + kSBQkv) == 3 * int64_t{Hd}, "self_b_qkv.size() == 3 * _hidden_dim") ||
+          !holds(Hd % _head_num == 0, "_hidden_dim % _head_num == 0") ||
+          !check_weight(w(_self + kSWQkv), D, 3 * Hd, "self_w_qkv is [self_dim_input, 3 * hidden]") ||
+          !check_weight(w(_self + kSW), Hd, Hd, "self_w is [hidden, hidden]") ||
+          !holds(_self_dim_output == D, "_self_dim_output == _conv_dim_pconv2") ||
+          !check_weight(w(_self + kSWLinear), Hd, D, "self_w_linear is [hidden, self_dim_output]"))
+        return false;
+    }
+    return check_weight(w(_ff1 + kW0), D, _ff1_dim1, "ff1_w0 is [ff1_dim_input, ff1_dim1]") &&
            holds(_ff1_dim2 == D, "_ff1_dim2 == _ff1_dim_input") &&
-           check_weight(w(_ff1 + kW1), _ff1_dim1, D, "ff1_w1 is [ff1_dim1, ff1_dim2]") &&
-           holds(size(_out) == size(_out + 1), "out_scale.size() == out_bias.size()") &&
-           holds(size(_out) == _ff1_dim2, "out_scale.size() == _ff1_dim2");
+           check_weight(w(_ff1 + kW1), _ff1_dim1, D, "ff1_w1 is [ff1_dim1, ff1_dim2]");
   }
 
   int64_t scratch_floats(int64_t T) const {

@@ -100,7 +100,8 @@ class DecoderOp : public Operator {
     _num_blocks = _attributes->get_single_attribute<int32_t>("num_blocks", 0);
     KESTO_CHECK(_num_blocks > 0, false);
     const int64_t input_num = static_cast<int64_t>(_inputs.size());
-    KESTO_CHECK(input_num == 22 * int64_t{_num_blocks} + 3, false);
+    KESTO_CHECK_AS(input_num == 22 * int64_t{_num_blocks} + 3, "input_num == 22 * _num_blocks + 3",
+                   false);
     KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
     _beam_size = _attributes->get_single_attribute<int32_t>("beam_size", 0);
@@ -116,7 +117,6 @@ class DecoderOp : public Operator {
     KESTO_CHECK_AS(w_embedding->ndim() == 2, "w_embedding is 2-D", false);
     for (int32_t i = 0; i < _num_blocks; ++i)
       if (!check_block(i)) return false;
-    if (!check_widths()) return false;
 
     const std::string mode = _attributes->get_single_attribute<std::string>("mode", "normal");
     if (_graph->_is_stream_model) {
@@ -131,6 +131,9 @@ class DecoderOp : public Operator {
       KESTO_REPORT("invalid mode value : %s", mode.c_str());
       return false;
     }
+    // The widths the runs read beyond the named checks come after those,
+    // and before the stream states are sized by them.
+    if (!check_widths()) return false;
     if (_is_stream && !init_stream()) return false;
     if (_graph->_transformer_uni == 0) _graph->_transformer_uni = _graph->_is_stream_model ? 1 : 2;
     return true;

@@ -43,9 +43,11 @@ class DecoderV2Op : public Operator {
     _is_glu = i_is_glu == 1;
     const int64_t input_num = static_cast<int64_t>(_inputs.size());
     if (_is_glu) {
-      KESTO_CHECK(input_num == 2 + 30 * int64_t{_num_blocks}, false);
+      KESTO_CHECK_AS(input_num == 2 + 30 * int64_t{_num_blocks}, "input_num == 2 + 30 * _num_blocks",
+                     false);
     } else {
-      KESTO_CHECK(input_num == 2 + 26 * int64_t{_num_blocks}, false);
+      KESTO_CHECK_AS(input_num == 2 + 26 * int64_t{_num_blocks}, "input_num == 2 + 26 * _num_blocks",
+                     false);
     }
     KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -264,9 +265,15 @@ class LasDecoderOp : public Operator {
   }
 
   bool optimizatize() override {
-    for (int32_t i : L.matrices)
-      if (!transpose_tensor(_inputs[i], L.version == 5)) {
-        if (L.version == 5) KESTO_REPORT("transpose_tensor(input %d, true) was not true.", i);
+    // Version 5 names each matrix of its failed re-layout, in input order.
+    static const char* const kV5Names[] = {
+        "wx_ifoc_lstm0",     "wr_ifoc_lstm0",     "wy_lstm0",    "w_s",
+        "w_sub_attention_0", "w_sub_attention_1", "w_sub_attention_2", "w_attention",
+        "wx_cifo_lstm1",     "wr_cifo_lstm1",     "wy_lstm1",    "w_full_softmax"};
+    for (size_t k = 0; k < L.matrices.size(); ++k)
+      if (!transpose_tensor(_inputs[L.matrices[k]], L.version == 5)) {
+        if (L.version == 5 && k < std::size(kV5Names))
+          KESTO_REPORT("transpose_tensor(%s, true) was not true.", kV5Names[k]);
         return false;
       }
     return true;

@@ -65,7 +65,7 @@ QCoro::Task<bool> AddMemberService::addMembersImp(std::vector<MemberPtr> members
   std::vector<MemberPtr> uidMembers;
   std::vector<std::string> phones;
   std::vector<std::string> ciscoPhones;
-  std::map<std::string, MemberPtr> numberMap;
+  NumberList numberMap;
   for (const auto& member : members) {
     if (member->roomInfo) ZelkMeetingRoomConferenceService::processNewRoomInfo(*member);
     if (member->uid != 0) {
@@ -76,7 +76,13 @@ QCoro::Task<bool> AddMemberService::addMembersImp(std::vector<MemberPtr> members
       }
     } else if (member->phone && !member->phone->empty()) {
       phones.push_back(*member->phone);
-      numberMap[*member->phone] = member;
+      auto held = std::find_if(numberMap.begin(), numberMap.end(),
+                               [&](const auto& entry) { return entry.first == *member->phone; });
+      if (held != numberMap.end()) {
+        held->second = member;
+      } else {
+        numberMap.emplace_back(*member->phone, member);
+      }
       if (member->plat && *member->plat == "cisco") ciscoPhones.push_back(*member->phone);
     } else {
       log("abnomal member account:" + member->account.value_or(""));

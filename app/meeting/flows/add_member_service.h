@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,14 @@ class AddMemberService {
  public:
   static constexpr char kTag[] = "AddMemberService";
 
-  // Temporary uids for the numbers of `numbers` (number → member), written
-  // into `resultList`; installed by the start flow, which owns the
-  // allocation. False when none is installed or the allocation failed.
-  using TempUidAllocator = std::function<QCoro::Task<bool>(
-      std::shared_ptr<Conference>, std::map<std::string, MemberPtr>, std::vector<MemberPtr>*)>;
+  // Number → member, in the order the numbers were first named; the
+  // allocation request lists them so.
+  using NumberList = std::vector<std::pair<std::string, MemberPtr>>;
+  // Temporary uids for the numbers of `numbers`, written into `resultList`;
+  // installed by the start flow, which owns the allocation. False when none
+  // is installed or the allocation failed.
+  using TempUidAllocator = std::function<QCoro::Task<bool>(std::shared_ptr<Conference>, NumberList,
+                                                           std::vector<MemberPtr>*)>;
   static TempUidAllocator& applyTempUid();
 
   // True when the request went out and the service accepted it (200 or 281);

@@ -150,13 +150,8 @@ std::vector<MemberPtr> ZelkMeetingRoomConferenceService::processSearchResult(
         const std::string type = textAt(device, "deviceType").value_or("");
         const auto uidText = textAt(device, "uid");
         if ((type == "Qetv" || type == "Qebox") && filledText(uidText)) {
-          // A device whose uid is no number is passed over, not the whole refresh.
           const auto uid = uidAt(device, "uid");
-          if (!uid) {
-            MeetingLog::error(kTag, MeetingContext::normal,
-                              "device uid is not a number: " + *uidText);
-            continue;
-          }
+          if (!uid) throw MeetingRoomDeviceError("device uid is not a number: " + *uidText);
           (type == "Qetv" ? room->oskUid : room->quorbUid) = *uid;
           recognised = true;
         } else if (type == "Cisco" && filledText(textAt(device, "tel"))) {

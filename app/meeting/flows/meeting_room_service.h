@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@
 #include "app/meeting/model/data/model_json.h"
 
 class Conference;
+
+// A TV or box device of a search result whose uid is not a whole number:
+// the search reply cannot be trusted, so the whole refresh fails.
+class MeetingRoomDeviceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class ZelkMeetingRoomConferenceService {
  public:
@@ -30,6 +38,7 @@ class ZelkMeetingRoomConferenceService {
   // The reply's "data" for status 200; none for another status or a failure.
   static QCoro::Task<std::optional<Json>> searchMeetingRooms(std::string text);
   // One room member per room with a recognised device, each room once.
+  // Throws MeetingRoomDeviceError for a TV or box uid that is not a number.
   static std::vector<MemberPtr> processSearchResult(const std::vector<std::optional<Json>>& results);
   static void removeSuggestMeetingRoom(const MemberPtr& member, std::vector<MemberPtr>& rooms);
   static void processNewRoomInfo(ConferenceMember& member);

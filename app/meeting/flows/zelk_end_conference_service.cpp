@@ -16,6 +16,8 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
@@ -45,6 +47,10 @@ bool removeCid(std::vector<int64_t>& list, int64_t cid) {
 
 std::shared_ptr<ZelkMeetingAudioService> audioService() {
   return ZelkMeetingModuleCenter::shared().audioService();
+}
+
+std::shared_ptr<ZelkMeetingContentService> contentService() {
+  return ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentServiceProtocol>();
 }
 
 void cancelTimer(engine::TimerId& id) {
@@ -78,6 +84,10 @@ QCoro::Task<void> ZelkConferenceService::enterOngoingState() {
   cancelTimeoutTimer();
   notifyConferenceStateChanged();
   engine::detach(ZelkMeetingHostApi::notifyNativeConferenceStateChanged(conference.get(), "会议已开始"));
+  // The others learn the user's microphone and camera as they are now.
+  if (auto manage = ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>())
+    manage->reportCurrentMemberStatus();
+  if (auto content = contentService()) content->registerExtension();
   VoipConfig::updateAllConfig();
   ZelkMeetingToastManager::showAudioRouteToast(true);
   co_await engine::delay(2000);
@@ -121,6 +131,7 @@ QCoro::Task<void> ZelkConferenceService::handleConferenceEndState(std::optional<
   if (e.currentMember()) e.currentMember()->setStatus(ConfMemberStatus::leave);
   const auto statusBefore = e.clientStatus();
   e.setClientStatus(ConfClientStatus::ended);
+  if (auto content = contentService()) content->clearLocalShareState();
   if (cause) e.disconnectCause = *cause;
   engine::detach(ZelkMeetingHostApi::notifyNativeConferenceStateChanged(&e, "会议已结束"));
   notifyConferenceStateChanged();
@@ -129,12 +140,17 @@ QCoro::Task<void> ZelkConferenceService::handleConferenceEndState(std::optional<
   InterviewerCameraGuideService::stopInterviewBeginTimer(e);
   engine::detach(
       FeedBackExtensions::screenShareTimeCostReport(ending, LogShareScreenReasonType::ViewerCancel));
+  if (auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>())
+    receipts->handleEndConfState();
+  // A share of the user's own ends with the conference.
+  if (auto content = contentService()) {
+    content->registerExtension();
+    content->stopAllShare();
+  }
   cancelTimeoutTimer();
   if (auto feedback = ZelkMeetingModuleCenter::shared().feedbackService()) {
     engine::detach(feedback->_conferenceEndEvent(ending));
   }
-  if (auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>())
-    receipts->handleEndConfState();
   engine::detach(uploadCallReport(ending));
   ZelkMeetingCommonReport::reportNetworkStatusStatistic();
   endAudioRecorder();

@@ -59,11 +59,11 @@ QCoro::Task<std::optional<int64_t>> bookedStart(std::shared_ptr<Conference> conf
 
 // Invited telephone numbers get their temporary uids the way a new call's do.
 QCoro::Task<bool> allocateInviteeUids(std::shared_ptr<Conference> conference,
-                                      std::map<std::string, MemberPtr> numbers,
+                                      AddMemberService::NumberList numbers,
                                       std::vector<MemberPtr>* resultList) {
   auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull();
   if (!service || !conference) co_return false;
-  ZelkConferenceService::NumberMap numberMap(numbers.begin(), numbers.end());
+  ZelkConferenceService::NumberMap numberMap(std::move(numbers));
   auto result = std::make_shared<std::vector<MemberPtr>>();
   if (resultList) *result = *resultList;
   auto apply = service->applyTempUid(std::move(conference), std::move(numberMap), result);

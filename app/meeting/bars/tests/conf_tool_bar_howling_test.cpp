@@ -32,6 +32,14 @@ class ConfToolBarHowlingTest : public ToolBarTest {
     WaveCastController::resetForTest();
     HowlingState::resetForTest();
   }
+  // The toasts but the refusals of the microphone reports: the service does
+  // not know this hand-made conference, so each report comes back refused.
+  std::vector<std::string> howlingToasts() const {
+    std::vector<std::string> out;
+    for (const auto& t : toasts())
+      if (t != S().action_failed()) out.push_back(t);
+    return out;
+  }
   std::unique_ptr<ConfToolBar> makeBar() {
     auto view = std::make_unique<ConfToolBar>(bar, ConfToolBarWindow{[this] { return waiting; }, {}});
     view->resize(1440, ConfToolBar::kHeight);
@@ -186,7 +194,7 @@ TEST_F(ConfToolBarHowlingTest, TheWarningsComeOnceEachAndNotInTheWaitingRoom) {
   mic = dynamic_cast<_ConfToolBarButtonState*>(view->buttonView(ConfButton::microphone));
   mic->widget().onTap(QRectF());  // unmutes again
   clock.runUntilIdle();
-  EXPECT_EQ(toasts(), (std::vector<std::string>{S().conf_howling_supressing_toast_microphone()}));
+  EXPECT_EQ(howlingToasts(), (std::vector<std::string>{S().conf_howling_supressing_toast_microphone()}));
   EXPECT_EQ(typesOf("20003.9.54"), (std::vector<std::string>{"1"}));
   EXPECT_TRUE(HowlingState::current().isToastSuccess);
 }
@@ -204,7 +212,7 @@ TEST_F(ConfToolBarHowlingTest, WithoutARoomTerminalUnmutingNeverWarns) {
   mic->widget().onTap(QRectF());
   DeviceChangeEventUtil::speakerVolumeEvent(false, 0.9);
   clock.runUntilIdle();
-  EXPECT_TRUE(toasts().empty());
+  EXPECT_TRUE(howlingToasts().empty());
   EXPECT_TRUE(HowlingState::current().onMicToast);
 }
 

@@ -412,13 +412,17 @@ TEST_F(ConferenceEventsTest, ThePickersMembersAreInvitedTelephoneNumbersWithTemp
                       {"data",
                        {{{"imid", kBob}, {"name", "Someone else"}},
                         {{"imid", "not a uid"}},
-                        {{"phone", "13800000000"}, {"name", "Desk phone"}}}}}
+                        {{"phone", "13800000000"}, {"name", "Desk phone"}},
+                        {{"phone", "01000000000"}, {"name", "Front desk"}}}}}
                      .dump();
   service().onReceiveMsg(reply);
   step(500);
   ASSERT_GE(sent.size(), 2u);
   EXPECT_EQ(sent[0].key, "multimedia:id_alloc");
-  EXPECT_NE(sent[0].body.find("13800000000"), std::string::npos) << sent[0].body;
+  // The numbers in the order they were picked.
+  const auto first = sent[0].body.find("13800000000");
+  ASSERT_NE(first, std::string::npos) << sent[0].body;
+  EXPECT_LT(first, sent[0].body.find("01000000000")) << sent[0].body;
   EXPECT_EQ(sent[1].key, "multimedia:add_member");
   // Bob's known record, unchanged, and the number under its temporary uid.
   EXPECT_EQ(bob->_getShowName(), "Bob");

@@ -24,6 +24,7 @@
 #include "platform/host/dev_host.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/meeting_events.h"
+#include "platform/host/network_check_scenarios.h"
 #include "platform/host/rtc_standin_host.h"
 #include "platform/host/window_events.h"
 #include "platform/service/scenario_world.h"
@@ -56,6 +57,9 @@ TEST(ConferenceDevHostTest, JoinByNumberMembersComeAndGoAndTheUserLeaves) {
   const service::DynamicConfig config;
   devhost::installConfigAndReportEvents(api, config);
   devhost::installMeetingEvents(api, host);
+  // Entering the meeting reports the user's microphone and camera, which asks
+  // whether the network is up.
+  devhost::installNetworkReachability(api);
   devhost::WindowEvents windows(host, api);
   devhost::RtcStandinHost rtc(host);
   rtc.standin().setFrameRate(0);

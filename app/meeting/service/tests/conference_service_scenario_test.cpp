@@ -58,12 +58,16 @@ TEST_F(ConferenceScenarioTest, JoiningByNumberGoesOnGoingWithTheMembersOfTheWorl
                 {"codec_type", "92"}, {"refer_from", "0"}, {"lid", "me@corp"}, {"name", "Me"},
                 {"anonymous", "0"}, {"meeting", "1"}, {"person_type", "1"}}));
   EXPECT_EQ(join.body, "");
-  // The members, the meeting timer, then the booked attendees of a video meeting.
+  // The members; once on going, the user's own microphone and camera; the
+  // meeting timer, then the booked attendees of a video meeting.
   EXPECT_EQ(sentKeys(), (std::vector<std::string>{"multimedia:join", "multimedia:get_member",
+                                                  "multimedia:status", "multimedia:status",
                                                   "multimedia:timer", "multimedia:get_member"}));
   EXPECT_EQ(sent[1].head("member_type"), "0");  // normal
-  EXPECT_EQ(sent[2].head("action"), "query");
-  EXPECT_EQ(sent[3].head("member_type"), "1");  // waiting to join
+  EXPECT_EQ(sent[2].head("ability"), "8");      // microphone open
+  EXPECT_EQ(sent[3].head("ability"), "32");     // camera closed
+  EXPECT_EQ(sent[4].head("action"), "query");
+  EXPECT_EQ(sent[5].head("member_type"), "1");  // waiting to join
   EXPECT_EQ(sent[1].head("cid"), std::to_string(kMeetingCid));
 
   EXPECT_EQ(rtcMethods()[0], "joinConf");

@@ -161,6 +161,24 @@ TEST_F(ContentServiceTest, OwnScreenShareStartsPausesAndCancels) {
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
 }
 
+TEST_F(ContentServiceTest, TheEndOfTheConferenceEndsTheUsersOwnShare) {
+  act("share_screen");
+  standin.shareBarStatus(1, 1);
+  clock.runUntilIdle();
+  ASSERT_EQ(content().recordStatus, ZelkShareScreenRecordingStatus::inRecording);
+  sent.clear();
+  host.rtcCalls.clear();
+  run(service().handleConferenceEndState(1, "test end"));
+  clock.runUntilIdle();
+  // The share is cancelled towards the others and in the RTC engine, and the
+  // recording status starts again from nothing.
+  const auto requests = statusRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]->head("self_action"), "cancel_share");
+  EXPECT_EQ(rtcCount("videoStopContent"), 1);
+  EXPECT_EQ(content().recordStatus, ZelkShareScreenRecordingStatus::notRecording);
+}
+
 TEST_F(ContentServiceTest, ARefusedShareChangesNothingAndTellsTheListeners) {
   dropped.insert("multimedia:status");
   act("share_screen");

@@ -143,8 +143,9 @@ TEST_F(ManageScenarioTest, MuteAndUnmuteOfSelfOthersAndAllReachEveryMember) {
                 "<conference><member_set><member imid=\"10003\"/></member_set></conference>");
   }
   // The user's own microphone followed every change in the RTC engine and the
-  // trace report: self mute, self unmute, muted by the host, unmuted.
-  EXPECT_EQ(conf().traceReport.micStates.size(), 4u);
+  // trace report: the report on entering the meeting, self mute, self unmute,
+  // muted by the host, unmuted.
+  EXPECT_EQ(conf().traceReport.micStates.size(), 5u);
   EXPECT_TRUE(uncaught.empty()) << uncaught[0];
 }
 

@@ -35,7 +35,7 @@ TEST(ProcessSearchResultTest, RoomsWithARecognisedDeviceAreKeptOnce) {
                               Json{{"deviceType", "Cisco"}, {"tel", "777"}}})),
       room("r2", Json::array({Json{{"deviceType", "Projector"}, {"uid", "1"}}})),
       Json{{"id", "r3"}, {"title", "no devices"}},
-      room("r4", Json::array({Json{{"deviceType", "Qebox"}, {"uid", "box"}},
+      room("r4", Json::array({Json{{"deviceType", "Qebox"}, {"uid", ""}},
                               Json{{"deviceType", "Lync八爪鱼"}, {"lyncNum", "8080"}}})),
       Json{{"title", "no id"}, {"deviceinfo", Json::array()}},
   })}};
@@ -51,7 +51,7 @@ TEST(ProcessSearchResultTest, RoomsWithARecognisedDeviceAreKeptOnce) {
   EXPECT_EQ(rooms[0]->roomInfo->oskUid, 5001);
   EXPECT_EQ(rooms[0]->roomInfo->ciscoNum, "777");
   EXPECT_EQ(rooms[0]->status(), ConfMemberStatus::waitingJoin);
-  // A box whose uid is no number is passed over; the room stays by its Lync number.
+  // A box without a uid is passed over; the room stays by its Lync number.
   EXPECT_EQ(rooms[1]->roomId, "r4");
   EXPECT_FALSE(rooms[1]->roomInfo->quorbUid);
   EXPECT_EQ(rooms[1]->roomInfo->lyncNum, "8080");
@@ -112,6 +112,13 @@ TEST(RoomMembersTest, ParserSurvivesArbitraryJson) {
                            R"({"items": [{"id": {}, "deviceinfo": [{"deviceType": 5}]}]})",
                            R"({"items": [{"id": "a", "deviceinfo": [{"deviceType": "Qetv", "uid": 1.5}]}]})"}) {
     EXPECT_TRUE(Rooms::processSearchResult({Json::parse(text)}).empty()) << text;
+  }
+  // A TV or box uid written as text that is no number fails the whole result,
+  // the good room beside it included.
+  for (const char* type : {"Qetv", "Qebox"}) {
+    const Json result = {{"items", Json::array({room("good", Json::array({Json{{"deviceType", "Cisco"}, {"tel", "123"}}})),
+                                                room("bad", Json::array({Json{{"deviceType", type}, {"uid", "12a"}}}))})}};
+    EXPECT_THROW(Rooms::processSearchResult({result}), MeetingRoomDeviceError) << type;
   }
 }
 

@@ -210,6 +210,8 @@ class MeetingWorldTest : public ::testing::Test {
     });
     host.answerHostEvent("event_feedback_record_file_path",
                          Value(records.path().toStdString()));
+    // The network is up unless a test says otherwise.
+    host.answerHostEvent("network_reachability_status", Value(int64_t{1}));
 
     standin.setFrameRate(0);
     standin.joinedMembers = [this](int64_t cid) {

@@ -230,7 +230,7 @@ TEST_F(AddMemberTest, TelephoneNumbersNeedTheRightsAndTemporaryUids) {
     AddMemberService::applyTempUid() = nullptr;
     if (k.allocator) {
       AddMemberService::applyTempUid() = [](std::shared_ptr<Conference>,
-                                            std::map<std::string, MemberPtr> numbers,
+                                            AddMemberService::NumberList numbers,
                                             std::vector<MemberPtr>*) -> QCoro::Task<bool> {
         for (auto& [number, m] : numbers) m->uid = 4110000001;
         co_return true;

@@ -246,6 +246,9 @@ TEST_F(ToolBarButtonsTest, CommandsArriveThroughTheMeetingChannel) {
   clock.runUntilIdle();
   EXPECT_FALSE(bar->showAigcBar());
   conference->encrypt = true;
+  // Only what asking for the AI minutes shows (the microphone's report above
+  // is refused by the service, which this conference is not known to).
+  host.clearSent();
   host.push(kMeetingToFrontCommand, command("ask_aigc", Json()));
   clock.runUntilIdle();
   EXPECT_EQ(host.sentMessages("show_native_toast").size(), 1u);

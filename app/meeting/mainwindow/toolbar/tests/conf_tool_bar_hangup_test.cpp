@@ -231,7 +231,10 @@ TEST_F(ToolBarHangupTest, LeavingStopsTheUsersScreenShare) {
   conference->shareData.shareMember = conference->currentMember();
   conference->shareData.shareType = ZelkMeetingShareType::screen;
   EXPECT_EQ(hangup(), ConfHangupResult::ended);
-  EXPECT_EQ(rtcCount("videoStopContent"), 1) << ::testing::PrintToString(rtcMethods());
+  // The hang-up stops it, and the end of the conference once more: the
+  // service refused the cancel (it does not know this conference), so the
+  // share was still the user's.
+  EXPECT_EQ(rtcCount("videoStopContent"), 2) << ::testing::PrintToString(rtcMethods());
   EXPECT_TRUE(sentCommand("leave"));
 }
 

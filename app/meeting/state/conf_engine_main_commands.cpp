@@ -167,7 +167,16 @@ bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
     return true;
   }
   if (command == "record_click") {
-    clickMainToolBar(ConfButton::record);
+    // Another window's record button starts or stops smart recording itself.
+    const Conference* conference = _getCurrentConf();
+    const auto& services = serviceActions();
+    if (!conference || !conference->smartRecord.isRecording) {
+      if (services.smartRecordAction) services.smartRecordAction();
+      SmartRecordReport::smartRecordClickDesktopReport(1);
+    } else {
+      if (services.stopSmartRecord) services.stopSmartRecord();
+      SmartRecordReport::smartRecordClickDesktopReport(2);
+    }
     return true;
   }
   if (contentCommand(command, encoded)) return true;

@@ -96,8 +96,11 @@ void ZelkMeetingProximitySensorService::start() {
     if (auto service = ZelkMeetingModuleCenter::shared().conferenceServiceOrNull()) {
       service->registerListener(s);
     }
-    // No content service in this engine yet.
-    MeetingLog::error(kTag, MeetingContext::normal, "init::contentService is null");
+    if (auto content = ZelkMeetingModuleCenter::shared().read<ZelkMeetingContentServiceProtocol>()) {
+      content->registerListener(s);
+    } else {
+      MeetingLog::error(kTag, MeetingContext::normal, "init::contentService is null");
+    }
     s->enableScreenOff = s->_enableScreenOff();
     MeetingLog::waring(kTag, MeetingContext::normal,
                        std::string("init::enableScreenOff=") + (s->enableScreenOff ? "true" : "false"));

@@ -14,6 +14,7 @@
 
 #include "app/meeting/service/zelk_conference_service_delegate.h"
 #include "app/meeting/service/zelk_meeting_base_service.h"
+#include "app/meeting/service/zelk_meeting_content_service.h"
 
 class Conference;
 
@@ -102,12 +103,15 @@ class ZelkMeetingAPIService : public ZelkMeetingBaseService {
 
 // Tells the host once, at start-up, whether the screen may go off.
 class ZelkMeetingProximitySensorService : public ZelkMeetingBaseService,
-                                          public ZelkConferenceServiceDelegate {
+                                          public ZelkConferenceServiceDelegate,
+                                          public ZelkMeetingContentServiceDelegate {
  public:
   static constexpr char kTag[] = "ZelkMeetingProximitySensorService";
   bool enableProximitySensor = true;
   bool enableScreenOff = false;
   bool _enableScreenOff() const;
   void onConferenceStateChanged() override;
+  // A share that starts or ends counts as a change of the conference's state.
+  void contentShareTypeStateChanged() override { onConferenceStateChanged(); }
   void start() override;
 };

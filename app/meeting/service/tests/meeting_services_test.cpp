@@ -61,6 +61,8 @@ TEST_F(ServicesCentreTest, TheProximityServiceForbidsScreenOffWithoutAConference
   const auto commands = hostCommands("change_enable_screen_off");
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], (Json{{"enable", false}}));
+  // The content service is there: the service listens to it, no error line.
+  EXPECT_FALSE(logged("init::contentService is null"));
 }
 
 TEST_F(ServicesCentreTest, ADisposedViewModelNotifiesNobody) {

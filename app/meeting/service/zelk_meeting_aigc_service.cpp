@@ -49,6 +49,9 @@ void ZelkMeetingAigcService::start() {
   conferenceEnd_ = std::make_shared<ConferenceEnd>();
   conferenceEnd_->service =
       std::static_pointer_cast<ZelkMeetingAigcService>(shared_from_this());
+}
+
+void ZelkMeetingAigcService::listenToConference() {
   conferenceService().registerListener(conferenceEnd_);
 }
 

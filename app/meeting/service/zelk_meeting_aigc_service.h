@@ -71,6 +71,9 @@ class ZelkMeetingAigcService : public ZelkMeetingBaseService {
   ZelkMeetingAigcService();
   ~ZelkMeetingAigcService() override;
   void start() override;
+  // Joins the conference service's listeners; the module centre calls it in
+  // its place in the start-up order.
+  void listenToConference();
 
   // ---- switching, requests and notifies -----------------------------------
   void startAigc() { _aigcToggle(true); }

@@ -184,23 +184,31 @@ void ZelkMeetingModuleCenter::init() {
                engine::detach(booking->joinMeetingByPin(c));
            }});
   AddMemberService::applyTempUid() = allocateInviteeUids;
-  auto audio = ZelkMeetingBaseService::make<ZelkMeetingAudioService>();
-  registerService<ZelkMeetingAudioServiceProtocol>(audio);
-  registerService<ZelkMeetingAigcServiceProtocol>(
-      ZelkMeetingBaseService::make<ZelkMeetingAigcService>());
-  auto feedback = ZelkMeetingBaseService::make<ZelkMeetingFeedBackService>();
-  registerService<ZelkMeetingFeedbackServiceProtocol>(feedback);
-  conference->registerListener(audio);
+  InterviewerCameraGuideService::bookedStartTime() = bookedStart;
+  registerService<ZelkMeetingManageService>(ZelkMeetingBaseService::make<ZelkMeetingManageService>());
   auto video = ZelkMeetingBaseService::make<ZelkMeetingVideoService>();
   registerService<ZelkMeetingVideoServiceProtocol>(video);
-  conference->registerListener(video);
+  auto audio = ZelkMeetingBaseService::make<ZelkMeetingAudioService>();
+  registerService<ZelkMeetingAudioServiceProtocol>(audio);
+  registerService<ZelkMeetingIMService>(ZelkMeetingBaseService::make<ZelkMeetingIMService>());
   auto content = ZelkMeetingBaseService::make<ZelkMeetingContentService>();
   registerService<ZelkMeetingContentServiceProtocol>(content);
   conference->registerListener(content);
-  registerService<ZelkMeetingManageService>(ZelkMeetingBaseService::make<ZelkMeetingManageService>());
+  registerService<ZelkMeetingEncryptService>(
+      ZelkMeetingBaseService::make<ZelkMeetingEncryptService>());
   registerService<ZelkBookMeetingService>(ZelkMeetingBaseService::make<ZelkBookMeetingService>());
-  InterviewerCameraGuideService::bookedStartTime() = bookedStart;
-  registerService<ZelkMeetingIMService>(ZelkMeetingBaseService::make<ZelkMeetingIMService>());
+  registerService<ZelkMeetingRingingReceiptService>(
+      ZelkMeetingBaseService::make<ZelkMeetingRingingReceiptService>());
+  // The call-message service joins the conference's listeners as it starts.
+  registerService<ZelkCallMessageAIOService>(
+      ZelkMeetingBaseService::make<ZelkCallMessageAIOService>());
+  auto aigc = ZelkMeetingBaseService::make<ZelkMeetingAigcService>();
+  registerService<ZelkMeetingAigcServiceProtocol>(aigc);
+  registerService<ZelkMeetingFeedbackServiceProtocol>(
+      ZelkMeetingBaseService::make<ZelkMeetingFeedBackService>());
+  conference->registerListener(video);
+  conference->registerListener(audio);
+  aigc->listenToConference();
   registerService<ZelkMeetingSmartRecordServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingSmartRecordService>());
   registerService<ZelkMeetingTimerService>(ZelkMeetingBaseService::make<ZelkMeetingTimerService>());
@@ -208,12 +216,6 @@ void ZelkMeetingModuleCenter::init() {
       ZelkMeetingBaseService::make<ZelkMeetingAPIService>());
   registerService<ZelkMeetingProximitySensorServiceProtocol>(
       ZelkMeetingBaseService::make<ZelkMeetingProximitySensorService>());
-  registerService<ZelkMeetingRingingReceiptService>(
-      ZelkMeetingBaseService::make<ZelkMeetingRingingReceiptService>());
-  registerService<ZelkMeetingEncryptService>(
-      ZelkMeetingBaseService::make<ZelkMeetingEncryptService>());
-  registerService<ZelkCallMessageAIOService>(
-      ZelkMeetingBaseService::make<ZelkCallMessageAIOService>());
   ConfEngineVoipMain::setServiceActions(mainEngineServiceActions());
   // The host's "share the meeting to chats" message reaches this engine's share.
   AppRuntime::api2FrontImpl().meetingShareReceiver = std::make_unique<ZelkMeetingShareReceiver>();

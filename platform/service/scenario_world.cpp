@@ -789,7 +789,7 @@ void ScenarioWorld::onJoin(const TcpCommand& c) {
          {"total_num", std::to_string(conf.joinedCount())},
          {"media_type", std::to_string(conf.mediaType)},
          {"meeting_source", conf.meeting ? "0" : "1"},
-         {"auto_mute", "0"}});
+         {"auto_mute", conf.muteOnJoin ? "1" : "0"}});
 }
 
 void ScenarioWorld::onLeave(const TcpCommand& c) {

@@ -99,6 +99,7 @@ struct WorldConference {
   std::string mediaKey;
   bool ended = false;
   bool locked = false;
+  bool muteOnJoin = false;  // the host has members join with the microphone off
   int64_t beginTime = 0;  // ms
   int64_t bookedStart = 0;  // s, the start the booking names; 0 without one
   int64_t relayId = 0;

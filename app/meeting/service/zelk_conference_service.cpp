@@ -12,6 +12,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_encrypt_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/services/tcp_retry_manager.h"
@@ -108,9 +109,10 @@ QCoro::Task<void> ZelkConferenceService::joinConference(std::shared_ptr<Conferen
       encrypt->updateCache(conference->cid, {conference, keepAlive});
       auto sync = encrypt->syncKeyForConference(conference);
       if (co_await std::move(sync)) co_return;
+      MeetingLog::error(kTag, MeetingContext::encrypt, "generateConfKey error");
       ZelkMeetingToastManager::show(S().conf_operation_failed());
       notifyOnCreateOrJoinConfLoading(conference.get());
-      auto end = endLocalConference("joinConference syncKeyForConference failed");
+      auto end = endLocalConference("joinConference generateConfKey error");
       co_await std::move(end);
       co_return;
     } else {
@@ -207,10 +209,10 @@ QCoro::Task<void> ZelkConferenceService::joinConference(std::shared_ptr<Conferen
   notifyOnCreateOrJoinConfLoading(conference.get());
   const auto& member = currentConf->currentMember();
   if (reply->autoMute && member && member->micState == DeviceState::open) {
-    // The manage service mutes on the host's order; without one the engine
-    // itself keeps the microphone closed.
-    member->micState = DeviceState::closeByAdmin;
-    engine::detach(ZelkTeklSdkWrapper::instance().sdkAudioSetMute(true));
+    // Muted as the user's own report, so the others see the microphone off.
+    if (auto manage = ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>()) {
+      manage->muteAudio(member, false);
+    }
     ZelkMeetingToastManager::memberJoinedMutedToast();
   }
   auto refresh = refreshMembersOfConference(conference, true);

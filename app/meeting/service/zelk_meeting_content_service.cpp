@@ -621,11 +621,13 @@ void ZelkMeetingContentService::stopAllShare() {
       engine::detach(wrapper.sdkVideoStopContent(conf->cid, true));
       engine::detach(uploadLumShareState(Action::cancel_lum_share, share.lumShareData->whiteBase64));
       break;
-    case ZelkMeetingShareType::rezizOdivi:
-      engine::detach(
-          uploadRezizodiviState(Action::cancel_rezizodivi, share.rezizOdiviData->base64Str()));
+    case ZelkMeetingShareType::rezizOdivi: {
+      // A board without its share text cannot be named to the service.
+      const std::string text = share.rezizOdiviData->base64Str();
+      if (!text.empty()) engine::detach(uploadRezizodiviState(Action::cancel_rezizodivi, text));
       notifyRezizodiviStateChanged(Action::cancel_rezizodivi, currentUid());
       break;
+    }
     default:
       break;
   }

@@ -7,6 +7,7 @@
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
+#include "app/meeting/service/zelk_meeting_data_generator.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
 #include "app/meeting/service/zelk_meeting_video_service.h"
@@ -136,11 +137,12 @@ QCoro::Task<void> ZelkMeetingManageService::_manage(A action, std::vector<Member
     std::vector<UserInfoType> kicked;
     for (const auto& m : members) {
       if (!m || std::find(remaining.begin(), remaining.end(), m->uid) == remaining.end()) continue;
-      kicked.push_back(UserInfoType{std::to_string(m->uid), m->phone.value_or(""), m->displayName});
+      kicked.push_back(ZelkMeetingDataGenerator::sdkUserInfoType(*m));
     }
     if (kicked.empty()) co_return;
     co_await ZelkTeklSdkWrapper::instance().sdkKickParty(
-        conf->cid, ZelkConferenceService::msgContext(*conf), std::move(kicked));
+        conf->cid, ZelkMeetingDataGenerator::sdkMsgContext(conf.get(), members),
+        std::move(kicked));
     co_return;
   }
   if (code == 465) {

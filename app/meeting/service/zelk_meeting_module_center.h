@@ -3,6 +3,7 @@
 // type each service is registered under. Only the main meeting engine fills
 // it (init, once); in every other engine each lookup finds nothing.
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -68,6 +69,14 @@ class ZelkMeetingModuleCenter {
   std::shared_ptr<ZelkMeetingFeedBackService> feedbackService() const;
 
   size_t size() const { return serviceMap_.size(); }
+  // The place of Protocol's entry in the registry, in the order of
+  // registration; none when nothing is registered under it.
+  template <typename Protocol>
+  std::optional<size_t> positionOf() const {
+    for (size_t i = 0; i < serviceMap_.size(); ++i)
+      if (serviceMap_[i].first == std::type_index(typeid(Protocol))) return i;
+    return std::nullopt;
+  }
 
  private:
   void put(std::type_index key, std::shared_ptr<void> service);

@@ -250,10 +250,12 @@ QCoro::Task<void> Service::reportRingingReceipt(MultimediaStatusStatus) {
     auto request = BaseWrapperCommand::create<MultimediaStatusRequest>(conference->cid, options);
     auto send = protocolProcessor().sendStatusRequest(std::move(request));
     auto reply = co_await std::move(send);
-    info("report ringing receipt success");
+    // Only a receipt the service took is logged as sent.
     if (!reply || reply->code.value_or(0) != kSignallingSuccess) {
       info("report ringing receipt falied code: '" +
            (reply && reply->code ? std::to_string(*reply->code) : std::string("null")) + "'");
+    } else {
+      info("report ringing receipt success");
     }
   } catch (const std::exception&) {
     fail("report ringing receipt failed");

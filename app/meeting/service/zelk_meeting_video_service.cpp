@@ -124,8 +124,8 @@ void ZelkMeetingVideoService::teklSDKPartyStateChanged(int64_t cid, int64_t uid,
   if (cid == 0 || uid == 0) return;
   auto conf = conferenceFor(cid);
   if (!conf) return;
-  // A lookup only: an engine uid the conference does not know is no member.
-  auto member = conf->getMemberById(uid);
+  // A party the conference did not know of yet becomes one of its members.
+  auto member = conf->getMember(uid);
   if (!member) return;
   const bool disconnected = state == ZelkTeklCallStateType::disconnected;
   if (disconnected) {
@@ -152,7 +152,7 @@ void ZelkMeetingVideoService::teklSDKVideoMediaForce(int64_t uid) {
   if (uid == 0) return;
   auto conf = currentConf();
   if (!conf) return;
-  auto member = conf->getMemberById(uid);
+  auto member = conf->getMember(uid);
   if (!member) return;
   conferenceService().updateMemberLocalForceMasterType(member, ZelkMeetingForceMasterType::all,
                                                        "teklSDKVideoMediaForce");

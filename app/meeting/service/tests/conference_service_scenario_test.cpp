@@ -31,7 +31,7 @@ service::TcpPacket memberReply(Seq seq, const std::vector<std::pair<std::string,
 class ConferenceScenarioTest : public MeetingWorldTest {
  protected:
   ConferenceScenarioTest() {
-    world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+    meeting = &world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
     world.join(kMeetingCid, kAlice);
     clock.runUntilIdle();
     sent.clear();
@@ -43,6 +43,8 @@ class ConferenceScenarioTest : public MeetingWorldTest {
     clock.runUntilIdle();
     return conference;
   }
+
+  service::WorldConference* meeting = nullptr;  // in the world's map, which keeps its place
 };
 
 TEST_F(ConferenceScenarioTest, JoiningByNumberGoesOnGoingWithTheMembersOfTheWorld) {
@@ -94,6 +96,23 @@ TEST_F(ConferenceScenarioTest, JoiningByNumberGoesOnGoingWithTheMembersOfTheWorl
   EXPECT_EQ(ring->lines[1], "vibrate");
   EXPECT_EQ(ring->lines[2], "play connect_normal.mp3 10% @0");
   EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+}
+
+TEST_F(ConferenceScenarioTest, AJoinIntoAMeetingThatMutesNewMembersReportsTheMicrophoneOff) {
+  meeting->muteOnJoin = true;
+  host.answerHostEvent("network_reachability_status", Value(int64_t{1}));
+  joinMeeting();
+  const auto& me = service().currentConf->currentMember();
+  EXPECT_EQ(me->micState, DeviceState::closeBySelf);
+  // The user's own status report tells the others; the last one says muted.
+  std::vector<std::string> abilities;
+  for (const auto& s : sent)
+    if (s.key == "multimedia:status" && !s.head("ability").empty())
+      abilities.push_back(s.head("ability"));
+  ASSERT_FALSE(abilities.empty());
+  EXPECT_EQ(abilities.back(), "4");
+  const auto shown = toasts();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), S().host_open_member_join_mute()), shown.end());
 }
 
 TEST_F(ConferenceScenarioTest, ASecondJoinOfTheSameMeetingIsRefused) {

@@ -660,6 +660,28 @@ TEST_F(ContentServiceTest, OnlyTheUsersOwnBoardIsStopped) {
   EXPECT_NE(host.rtcCalls[0].find("770001@10001@1"), std::string::npos) << host.rtcCalls[0];
 }
 
+TEST_F(ContentServiceTest, StoppingAllSharesNamesTheOwnBoardOrSendsNothing) {
+  auto& share = conf->shareData;
+  share.shareType = ZelkMeetingShareType::rezizOdivi;
+  share.shareMember = conf->currentMember();
+  // A board whose share text is unknown: nothing to cancel on the service.
+  content().stopAllShare();
+  clock.runUntilIdle();
+  EXPECT_TRUE(statusRequests().empty());
+  ASSERT_FALSE(delegate->events.empty());
+  EXPECT_EQ(delegate->events.back().rfind("board cancel_rezizodivi", 0), 0u) << delegate->events.back();
+
+  share.rezizOdiviData->type = ZelkRezizOdiviType::rezizOdivi;
+  share.rezizOdiviData->rezizOdiviId = "770001@10001@1";
+  share.rezizOdiviData->sponsorId = std::to_string(kSelf);
+  content().stopAllShare();
+  clock.runUntilIdle();
+  const auto requests = statusRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]->head("self_action"), "cancel_rezizodivi");
+  EXPECT_EQ(unbase64(requests[0]->head("share_data")).rfind("770001@10001@1|rezizodivi|", 0), 0u);
+}
+
 }  // namespace
 
 namespace {

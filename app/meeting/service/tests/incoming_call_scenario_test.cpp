@@ -299,6 +299,19 @@ class EncryptedMeetingTest : public IncomingCallTest {
   devhost::MediaSecurityStandin bob;
 };
 
+TEST_F(EncryptedMeetingTest, WithoutACertificateTheJoinEndsWithTheKeyError) {
+  // The host's security module has no certificate and cannot make one.
+  host.answerHostEvent("meeting_encrypt_manager", [](const Front2NAMessage&) { return Value(); });
+  logs.clear();
+  auto conference = joinEncrypted();
+  step(100);
+  EXPECT_EQ(lastSyncKey("ask"), nullptr);
+  EXPECT_TRUE(logged("generateConfKey error"));
+  EXPECT_EQ(conference->clientStatus(), ConfClientStatus::ended);
+  EXPECT_EQ(conference->disconnectCause, 1);
+  EXPECT_TRUE(logged("context = joinConference generateConfKey error"));
+}
+
 TEST_F(EncryptedMeetingTest, TheKeyComesFromAnotherMemberAndTheJoinGoesOn) {
   auto conference = joinEncrypted();
   const Sent* ask = lastSyncKey("ask");

@@ -414,6 +414,37 @@ TEST_F(ManageScenarioTest, RemovingMembersAndTheUser) {
   EXPECT_TRUE(service().currentConf->isPlaceholderConf);
 }
 
+TEST_F(ManageScenarioTest, MembersTheRemoveReplyNoLongerListsLeaveTheMediaConferenceToo) {
+  dropped.insert("multimedia:manage");
+  auto bob = member(kBob);
+  bob->phone = "5550100";
+  manage().removeMember(bob);
+  clock.flush();
+  ASSERT_EQ(sentKeys(), std::vector<std::string>{"multimedia:manage"});
+  service::TcpPacket p;
+  p.superCommand = "multimedia";
+  p.command = "manage";
+  p.version = "9.8";
+  p.seq = sent.back().seq;
+  p.heads = {{"uid", std::to_string(kSelf)}};
+  p.body = "<conference><member_set></member_set></conference>";
+  p.code = 200;
+  host.onTCPResponse(toBaseResponse(p));
+  clock.runUntilIdle();
+  ASSERT_EQ(rtcCount("kickParty"), 1);
+  std::string call;
+  for (const auto& c : host.rtcCalls)
+    if (c.rfind("kickParty ", 0) == 0) call = c;
+  const Json args = Json::parse(call.substr(std::string("kickParty ").size()));
+  // The engine's user record of a member: its uid and phone, no nick name.
+  EXPECT_EQ(args.at("calleeInfoArray").dump(),
+            R"([{"userName":")" + std::to_string(kBob) + R"(","userPhoneNum":"5550100"}])");
+  // The message context of the members' call: one "key:value" line each.
+  EXPECT_EQ(args.at("msgContext").get<std::string>(),
+            "uid:" + std::to_string(kSelf) + "\r\nid:" + std::to_string(kMeetingNumber) +
+                "\r\ntype:0\r\n");
+}
+
 TEST_F(ManageScenarioTest, StatusNotifiesChangeOtherMembers) {
   struct Case {
     std::string name;

@@ -1,14 +1,21 @@
 // The module centre, the view-model base, the toasts and the small services.
 #include "app/l10n/s.h"
 #include "app/meeting/service/tests/meeting_world_fixture.h"
+#include "app/meeting/service/zelk_book_meeting_service.h"
 #include "app/meeting/service/zelk_call_message_aio_service.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_audio_service.h"
 #include "app/meeting/service/zelk_meeting_base_view_model.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
-#include "app/meeting/service/zelk_meeting_video_service.h"
+#include "app/meeting/service/zelk_meeting_encrypt_service.h"
+#include "app/meeting/service/zelk_meeting_im_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
+#include "app/meeting/service/zelk_meeting_ringing_receipt_service.h"
 #include "app/meeting/service/zelk_meeting_small_services.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
+#include "app/meeting/service/zelk_meeting_timer_service.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
+#include "app/meeting/service/zelk_meeting_video_service.h"
 #include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/model/data/conference.h"
 
@@ -30,6 +37,24 @@ TEST_F(ServicesCentreTest, AnEngineWithoutTheMeetingWindowFindsNoService) {
 TEST_F(ServicesCentreTest, StartUpRegistersInOrderAndRunsOncePerEngine) {
   auto& centre = ZelkMeetingModuleCenter::shared();
   EXPECT_EQ(centre.size(), 16u);
+  const std::vector<std::optional<size_t>> order = {
+      centre.positionOf<ZelkConferenceServiceProtocol>(),
+      centre.positionOf<ZelkMeetingManageService>(),
+      centre.positionOf<ZelkMeetingVideoServiceProtocol>(),
+      centre.positionOf<ZelkMeetingAudioServiceProtocol>(),
+      centre.positionOf<ZelkMeetingIMService>(),
+      centre.positionOf<ZelkMeetingContentServiceProtocol>(),
+      centre.positionOf<ZelkMeetingEncryptService>(),
+      centre.positionOf<ZelkBookMeetingService>(),
+      centre.positionOf<ZelkMeetingRingingReceiptService>(),
+      centre.positionOf<ZelkCallMessageAIOService>(),
+      centre.positionOf<ZelkMeetingAigcServiceProtocol>(),
+      centre.positionOf<ZelkMeetingFeedbackServiceProtocol>(),
+      centre.positionOf<ZelkMeetingSmartRecordServiceProtocol>(),
+      centre.positionOf<ZelkMeetingTimerService>(),
+      centre.positionOf<ZelkMeetingAPIServiceProtocol>(),
+      centre.positionOf<ZelkMeetingProximitySensorServiceProtocol>()};
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i) << "entry " << i;
   auto* first = &centre.conferenceService();
   EXPECT_EQ(service().currentConf->cid, 0);
   EXPECT_FALSE(service().currentConf->isPlaceholderConf);

@@ -314,6 +314,24 @@ TEST_F(StartConferenceTest, ARingingReceiptEndsTheCalleesWait) {
   EXPECT_TRUE(receipts->waitingReceipts.empty());
 }
 
+TEST_F(StartConferenceTest, ARingingReceiptIsLoggedAsSentOnlyWhenTheServiceTookIt) {
+  joinRunningMeeting();
+  auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>();
+  ASSERT_TRUE(receipts);
+  world.setReplyCode("multimedia:status", 500);
+  logs.clear();
+  engine::detach(receipts->reportRingingReceipt(MultimediaStatusStatus::ringing));
+  step(100);
+  EXPECT_TRUE(logged("report ringing receipt falied code: '500'"));
+  EXPECT_FALSE(logged("report ringing receipt success"));
+  world.setReplyCode("multimedia:status", std::nullopt);
+  logs.clear();
+  engine::detach(receipts->reportRingingReceipt(MultimediaStatusStatus::ringing));
+  step(100);
+  EXPECT_TRUE(logged("report ringing receipt success"));
+  EXPECT_FALSE(logged("report ringing receipt falied"));
+}
+
 TEST_F(StartConferenceTest, ACalleeWithoutReceiptIsForwardedToHisPhone) {
   allowPhoneCalls();
   // Without a configured wait the built-in 20 s hold.

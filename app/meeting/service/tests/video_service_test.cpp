@@ -144,11 +144,17 @@ TEST_F(VideoServiceTest, PartyDisconnectResetsPositionAndVideoButNotShare) {
   EXPECT_EQ(alice->smallStreamId.value(), std::nullopt);
   EXPECT_EQ(alice->masterStreamId.value(), std::nullopt);
   EXPECT_EQ(alice->shareStreamId.value(), 101);
-  // An engine uid the conference does not know creates no member.
+  // A party the conference does not know yet becomes a member of it, and a
+  // force to all from the engine pins it for everyone.
   const size_t before = conf->allMembersMap.size();
   video().teklSDKPartyStateChanged(kMeetingCid, 5555, ZelkTeklCallStateType::disconnected);
-  video().teklSDKVideoMediaForce(5555);
-  EXPECT_EQ(conf->allMembersMap.size(), before);
+  EXPECT_EQ(conf->allMembersMap.size(), before + 1);
+  auto party = conf->getMemberById(5555);
+  ASSERT_TRUE(party);
+  EXPECT_EQ(party->partySequence, ConferenceMember::kNoPartySequence);
+  video().teklSDKVideoMediaForce(5556);
+  ASSERT_TRUE(conf->getMemberById(5556));
+  EXPECT_EQ(conf->getMemberById(5556)->localForceMasterType, ZelkMeetingForceMasterType::all);
   clock.runUntilIdle();
 }
 

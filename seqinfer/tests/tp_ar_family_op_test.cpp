@@ -381,6 +381,54 @@ TEST(TpArDecoderFullcovOpTest, TheInverseFactorOfTheTwoByTwoCase) {
   }
 }
 
+// The component is the first of the largest weights, read as the shared
+// argmax reads them: a weight that is not a number in first place keeps
+// component 0. The last weight layer is zeroed so its biases are the
+// weights; each component's mean is its own, and a precision of e^20 leaves
+// the frame at the mean.
+TEST(TpArDecoderFullcovOpTest, TheFirstLargestWeightChoosesTheComponent) {
+  const NamedCase c = layer_case("tp_ar_decoder_fullcov", "h2_three_components");
+  const int32_t G = c.i("G"), Dx = c.i("Dx"), T = c.i("T");
+  ASSERT_EQ(G, 3);
+  ASSERT_EQ(c.i("h"), 2);
+  const float means[3][2] = {{0.25f, 0.25f}, {-0.25f, -0.25f}, {0.5f, -0.5f}};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<float> weights;
+    int chosen;
+  } cases[] = {
+      {"the largest", {0.0f, 0.2f, 0.9f}, 2},
+      {"equal largest", {0.7f, 0.7f, 0.0f}, 0},
+      {"not a number first", {nan, 1.0f, 0.5f}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    OpModel m = fullcov_model(c);
+    const size_t cov_last = m.inputs.size() - 2, mu_last = cov_last - 2 * c.i("n_cov");
+    const size_t pi_last = mu_last - 2 * c.i("n_mu");
+    for (size_t w : {pi_last, mu_last, cov_last})
+      replace_input(m, w, m.inputs[w].dims,
+                    std::vector<float>(int64_t{m.inputs[w].dims[0]} * m.inputs[w].dims[1], 0.0f));
+    replace_input(m, pi_last + 1, {G}, k.weights);
+    std::vector<float> mu, p;
+    for (int32_t j = 0; j < G; ++j) {
+      mu.insert(mu.end(), {means[j][0], means[j][1]});
+      p.insert(p.end(), {20.0f, 20.0f, 0.0f});
+    }
+    replace_input(m, mu_last + 1, {2 * G}, mu);
+    replace_input(m, cov_last + 1, {3 * G}, p);
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr);
+    ASSERT_TRUE(g.run({{c.f("x"), {T, Dx}}}));
+    const std::vector<float> y = g.y();
+    for (int32_t t = 0; t < T; ++t) {
+      EXPECT_NEAR(y[2 * t], means[k.chosen][0], 1e-6f) << t;
+      EXPECT_NEAR(y[2 * t + 1], means[k.chosen][1], 1e-6f) << t;
+    }
+  }
+}
+
 TEST(TpArDecoderFullcovOpTest, RefusedModels) {
   const NamedCase c = layer_case("tp_ar_decoder_fullcov", "h2_three_components");
   const auto with = [&](const std::function<void(OpModel&)>& edit) {

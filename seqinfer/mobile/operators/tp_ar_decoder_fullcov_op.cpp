@@ -134,7 +134,7 @@ class TpArDecoderFullcovOp : public TpArStack {
       return out;
     };
     const std::vector<Mat> pi = carve_net(_mlp_w_pi, _mlp_w_pi.size());
-    ws += 1;  // where the chosen component would be kept as a float
+    float* chosen = ws++;  // the chosen component, as a float index
     const std::vector<Mat> mu_hidden = carve_net(_mlp_w_mu, _mlp_w_mu.size() - 1);
     const Mat mean = make_matrix(ws, 1, h);
     ws += h;
@@ -155,7 +155,9 @@ class TpArDecoderFullcovOp : public TpArStack {
         if (i + 1 < pi.size()) kesto_activation_fwd(KestoActivationType::RELU, CMat(pi[i]), pi[i]);
         v = pi[i];
       }
-      const int32_t k = heaviest(pi.back());
+      // The first of equal largest weights; component 0 when the first is not a number.
+      kesto_argmax(CMat(pi.back()), 0, make_vector(chosen, 1));
+      const int32_t k = static_cast<int32_t>(*chosen);
       if (!kesto_mlp_part(h, k, top, _mlp_w_mu, _mlp_bias_mu, mu_hidden, mean, _graph) ||
           !kesto_mlp_part(c, k, top, _mlp_w_cov, _mlp_bias_cov, cov_hidden, par, _graph))
         return false;
@@ -213,19 +215,6 @@ class TpArDecoderFullcovOp : public TpArStack {
                    "the last mean and covariance layers are FLOAT32", false);
     KESTO_CHECK_AS(_w_prenet[0]->raw_height() == _latent_dim, "the prenet reads one frame", false);
     return true;
-  }
-
-  // The first of equal largest weights; 0 when none is a number above the
-  // lowest float.
-  static int32_t heaviest(const Mat& v) {
-    int32_t k = 0;
-    float best = -3.4028235e38f;
-    for (int32_t j = 0; j < v.cols(); ++j)
-      if (v.data()[j] > best) {
-        best = v.data()[j];
-        k = j;
-      }
-    return k;
   }
 
   // exp(p[i]) on the diagonal, then p[h], p[h + 1], ... above it row by row.

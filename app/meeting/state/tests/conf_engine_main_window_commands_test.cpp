@@ -96,6 +96,7 @@ TEST_F(MainWindowCommandsTest, TheToolBarsCommandsReachItOnceWithTheirParameters
       {"microphone_click", nullptr},
       {"camera_click", nullptr},
       {"hangup", nullptr},
+      {"record_click", nullptr},
       {"start_aigc", nullptr},
       {"update_button_select_status", selection},
       {"reset_buttons_election", Json::object()},

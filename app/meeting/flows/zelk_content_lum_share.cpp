@@ -56,6 +56,13 @@ int compareVersion(const std::optional<std::string>& version, const std::string&
   return 0;
 }
 
+int compareVersion(const std::optional<std::string>& version) {
+  if (!version) return -1;
+  const size_t parts = static_cast<size_t>(std::count(version->begin(), version->end(), '.')) + 1;
+  if (parts != 2) return static_cast<int>(parts) - 2;
+  return compareVersion(version, "8.8");
+}
+
 void ZelkMeetingContentService::_startLumShare(const std::optional<std::string>& shareData,
                                                const MemberPtr& member) {
   auto conf = currentConf();

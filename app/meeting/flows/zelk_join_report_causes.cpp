@@ -145,7 +145,7 @@ void ZelkConferenceService::setConfCallStateErrorCause(Conference* conference,
       return;
     default:
       setConfHangupCause(conference, 17);
-      hangupReport(17, static_cast<int64_t>(reason), message);
+      hangupReport(17, reasonValue(reason), message);
       return;
   }
 }

@@ -215,8 +215,10 @@ QCoro::Task<std::optional<UploadResData>> ZelkMeetingAigcService::p_uploadScreen
   body += "--" + boundary + "\r\n";
   body += "Content-Disposition: form-data; name=\"isOcr\"\r\n\r\nfalse\r\n";
   body += "--" + boundary + "--\r\n";
-  // The form is signed over its plain fields, as the service checks them.
-  HttpHeadersList headers = getOptions(timestamp, Json{{"isOcr", "false"}});
+  // The upload carries the key and its time only; it is not signed.
+  HttpHeadersList headers;
+  headers.emplace_back("App-Key", VoipAiMinutesConfig::ak);
+  headers.emplace_back("Timestamp", std::to_string(timestamp));
   headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
   auto call = post("/ai-minutes/file/upload", "file_upload", body, headers,
                    "[ScreenShot] uploadScreenShot",

@@ -193,8 +193,11 @@ class ZelkMeetingContentService : public ZelkMeetingBaseService,
   std::set<std::string> openedBoards_;
 };
 
-// A client version against `base` ("8.8" unless given): 1 newer, 0 equal,
-// -1 older or missing. Parts compare as numbers ("8.10" is newer than
-// "8.9"), a missing part as 0; an unreadable part counts as 0 too, so no
-// text throws.
-int compareVersion(const std::optional<std::string>& version, const std::string& base = "8.8");
+// A client version against `base`: 1 newer, 0 equal, -1 older or missing.
+// Parts compare as numbers ("8.10" is newer than "8.9"), a missing part as
+// 0; an unreadable part counts as 0 too, so no text throws.
+int compareVersion(const std::optional<std::string>& version, const std::string& base);
+// A client version against "8.8", as the knowledge-share check takes it: -1
+// for a missing version; a version with other than two parts gives its part
+// count minus 2 (so "9" is old and "8.7.1" new); two parts compare as above.
+int compareVersion(const std::optional<std::string>& version);

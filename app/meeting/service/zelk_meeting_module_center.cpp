@@ -104,14 +104,6 @@ ConfEngineVoipMain::ServiceActions mainEngineServiceActions() {
     if (auto content = center()->read<ZelkMeetingContentServiceProtocol>())
       content->stopRezizodivi();
   };
-  actions.smartRecordAction = [center] {
-    if (auto record = center()->read<ZelkMeetingSmartRecordService>())
-      engine::detach(record->smartRecordAction());
-  };
-  actions.stopSmartRecord = [center] {
-    if (auto record = center()->read<ZelkMeetingSmartRecordService>())
-      engine::detach(record->stopSmartRecordRecoring());
-  };
   return actions;
 }
 

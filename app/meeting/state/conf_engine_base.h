@@ -201,9 +201,6 @@ class ConfEngineVoipMain : public ConfEngineBase {
     // The content service's stops: every share of the user, the user's board.
     std::function<void()> stopAllShare;
     std::function<void()> stopRezizodivi;
-    // The smart-record service's start and stop; absent while it is not registered.
-    std::function<void()> smartRecordAction;
-    std::function<void()> stopSmartRecord;
   };
   static void setServiceActions(ServiceActions actions);
   // What the main window's state holders do with other windows' commands.

@@ -148,6 +148,7 @@ bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
   static const char* const kToolBarCommands[] = {"microphone_click",
                                                  "camera_click",
                                                  "hangup",
+                                                 "record_click",
                                                  "start_aigc",
                                                  "ask_aigc",
                                                  "stop_aigc",
@@ -164,19 +165,6 @@ bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
     if (command != name) continue;
     if (command == "expand_aigc") ZelkAIGCReport::aigcEntryClickReport("1");
     if (toolBarActions().command) toolBarActions().command(command, encoded);
-    return true;
-  }
-  if (command == "record_click") {
-    // Another window's record button starts or stops smart recording itself.
-    const Conference* conference = _getCurrentConf();
-    const auto& services = serviceActions();
-    if (!conference || !conference->smartRecord.isRecording) {
-      if (services.smartRecordAction) services.smartRecordAction();
-      SmartRecordReport::smartRecordClickDesktopReport(1);
-    } else {
-      if (services.stopSmartRecord) services.stopSmartRecord();
-      SmartRecordReport::smartRecordClickDesktopReport(2);
-    }
     return true;
   }
   if (contentCommand(command, encoded)) return true;

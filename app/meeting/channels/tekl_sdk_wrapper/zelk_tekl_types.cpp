@@ -81,6 +81,13 @@ ZelkTeklCallStateReasonType parseValue(int64_t value) {
   return R::unknow;
 }
 
+int64_t reasonValue(ZelkTeklCallStateReasonType reason) {
+  for (const auto& [code, r] : kReasons) {
+    if (r == reason) return code;
+  }
+  return 100;
+}
+
 ZelkTeklNetworkType networkTypeFromValue(int64_t value) {
   if (value >= 0 && value <= 2) return static_cast<ZelkTeklNetworkType>(value);
   return ZelkTeklNetworkType::unkonw;

@@ -63,6 +63,8 @@ class RtcCallStateRangeError : public std::out_of_range {
 
 ZelkTeklCallStateType callStateFromPosition(int64_t position);
 ZelkTeklCallStateReasonType parseValue(int64_t value);
+// The engine's code of a reason, as `parseValue` reads it (100 for unknow).
+int64_t reasonValue(ZelkTeklCallStateReasonType reason);
 ZelkTeklNetworkType networkTypeFromValue(int64_t value);
 ZelkTeklQueryType queryTypeFromValue(int64_t value);
 int64_t queryTypeValue(ZelkTeklQueryType type);

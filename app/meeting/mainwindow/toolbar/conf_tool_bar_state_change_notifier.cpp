@@ -294,6 +294,18 @@ void ConfToolBarStateChangeNotifier::_recordAction() {
     SmartRecordReport::smartRecordClickDesktopReport(1);
 }
 
+void ConfToolBarStateChangeNotifier::_recordClickFromEngine() {
+  const auto& minutes = ConfToolBarMinutesActions::installed();
+  auto conference = currentConference();
+  if (!conference || !conference->smartRecord.isRecording) {
+    if (minutes.smartRecordAction) minutes.smartRecordAction();
+    SmartRecordReport::smartRecordClickDesktopReport(1);
+  } else {
+    if (minutes.stopSmartRecordRecoring) minutes.stopSmartRecordRecoring();
+    SmartRecordReport::smartRecordClickDesktopReport(2);
+  }
+}
+
 void ConfToolBarStateChangeNotifier::_interviewAction() {
   refreshInterviewSpace(!window_->interviewSpaceShown(), kHRSpaceReasonManual);
 }
@@ -521,6 +533,8 @@ void ConfToolBarStateChangeNotifier::toFrontCommand(const std::string& command,
     onButtonClick(ConfButton::camera);
   } else if (command == "hangup") {
     engine::detach(hangupAction(false, "desktopBar"));
+  } else if (command == "record_click") {
+    _recordClickFromEngine();
   } else if (command == "update_button_select_status" || command == "update_arrow_select_status") {
     if (!inMainMeetingEngine()) return;
     const auto selection = parseButtonSelection(params);

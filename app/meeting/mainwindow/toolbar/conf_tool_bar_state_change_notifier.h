@@ -336,6 +336,8 @@ class ConfToolBarStateChangeNotifier
   void _setMicrophone(bool mute);
   void _cameraAction();
   void _recordAction();
+  // "record_click" of another window: start when nothing records, else stop.
+  void _recordClickFromEngine();
   void _memberAction();
   void _interviewAction();
   void _codeAssetmentAction();

@@ -79,9 +79,30 @@ TEST_F(ReportsTest, RtcEndsAreLocalHangUpsWithTheirCauses) {
   service().setConfCallStateErrorCause(conf.get(), ZelkTeklCallStateReasonType::networkFailed);
   EXPECT_EQ(conf->disconnectCause, 12);
   EXPECT_EQ(conf->traceReport.dcr, 11);
-  EXPECT_EQ(conf->traceReport.dcrCode, static_cast<int64_t>(ZelkTeklCallStateReasonType::networkFailed));
+  EXPECT_EQ(conf->traceReport.dcrCode, 6);
   EXPECT_EQ(conf->traceReport.dcrMsg,
             "sdk disconnected: sdkCallStateReason = ZelkTeklCallStateReasonType.networkFailed");
+}
+
+TEST_F(ReportsTest, OtherRtcEndsReportTheEnginesOwnReasonCode) {
+  // The engine's codes, which leave gaps (18, 19, 22, 26 to 99).
+  const std::pair<ZelkTeklCallStateReasonType, int64_t> cases[] = {
+      {ZelkTeklCallStateReasonType::networkFailed, 6},
+      {ZelkTeklCallStateReasonType::mediaTimeout, 14},
+      {ZelkTeklCallStateReasonType::startVideoEngineFailed, 20},
+      {ZelkTeklCallStateReasonType::setVideoDeviceFailed, 21},
+      {ZelkTeklCallStateReasonType::setVideoRenderFailed, 23},
+      {ZelkTeklCallStateReasonType::setVideoChannelFailed, 24},
+      {ZelkTeklCallStateReasonType::outOfMemory, 25},
+      {ZelkTeklCallStateReasonType::unknow, 100},
+  };
+  for (const auto& [reason, code] : cases) {
+    SCOPED_TRACE(code);
+    service().setConfCallStateErrorCause(conf.get(), reason);
+    EXPECT_EQ(conf->disconnectCause, 12);
+    EXPECT_EQ(conf->traceReport.dcr, 11);
+    EXPECT_EQ(conf->traceReport.dcrCode, code);
+  }
 }
 
 TEST_F(ReportsTest, TheEndTextFollowsTheCause) {

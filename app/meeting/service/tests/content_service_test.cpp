@@ -311,8 +311,8 @@ TEST_F(ContentServiceTest, CompatibilityCheckShowsTheFirstToastThatApplies) {
       {"web and old", {{"webim", "9.1"}, {"mac", "8.7"}}, S().conf_lumshare_not_support_somebody()},
       {"web only", {{"webim", "9.1"}}, S().conf_lumshare_not_support_web()},
       {"one-part version 8", {{"mac", "8"}}, S().conf_lumshare_not_support_old_version()},
-      {"one-part version 9 is newer", {{"mac", "9"}}, S().conf_lumshare_not_support_tarvoer()},
-      {"old three-part", {{"mac", "8.7.9"}}, S().conf_lumshare_not_support_old_version()},
+      {"one-part version 9 is old", {{"mac", "9"}}, S().conf_lumshare_not_support_old_version()},
+      {"three-part 8.7.9 is not old", {{"mac", "8.7.9"}}, S().conf_lumshare_not_support_tarvoer()},
       {"outside the company", {{"mac", "8.8"}}, S().conf_lumshare_not_support_tarvoer()},
       {"all fine", {}, ""},
   };
@@ -455,10 +455,12 @@ TEST_F(ContentServiceTest, AskingForAnnotationOfAWebSharerSendsNothing) {
   EXPECT_TRUE(conf->shareData.annotationAsked);
 }
 
-TEST(CompareVersionTest, ComparesNumericPartsWithMissingOnesZero) {
+TEST(CompareVersionTest, AgainstTheKnowledgeShareVersionThePartCountDecidesFirst) {
+  // Two parts compare as numbers; any other count gives the count minus 2.
   const std::vector<std::pair<std::optional<std::string>, int>> cases = {
-      {"8.8", 0},  {"8.8.0", 0}, {"8.7.9", -1}, {"9", 1},      {"8", -1}, {"8.10", 1},
-      {"10.0", 1}, {"8.8.1", 1}, {std::nullopt, -1}, {"x.y", -1}, {"", -1}, {"8.8.x", 0},
+      {"8.8", 0},   {"8.7", -1},  {"8.10", 1}, {"10.0", 1},        {"9", -1},
+      {"8", -1},    {"", -1},     {"8.8.0", 1}, {"8.7.9", 1},      {"1.2.3.4", 2},
+      {"x.y", -1},  {std::nullopt, -1},
   };
   for (const auto& [version, expected] : cases)
     EXPECT_EQ(compareVersion(version), expected) << version.value_or("<none>");

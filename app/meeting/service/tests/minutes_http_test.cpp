@@ -136,9 +136,10 @@ TEST_F(MinutesHttpTest, UploadSendsTheJpegAsAMultipartForm) {
             "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"42.jpg\"\r\n"
             "Content-Type: image/jpg\r\n\r\n" + jpeg + "\r\n--" + boundary +
             "\r\nContent-Disposition: form-data; name=\"isOcr\"\r\n\r\nfalse\r\n--" + boundary + "--\r\n");
+  // The upload carries the key and its time, and no signature.
+  EXPECT_EQ(request.header("App-Key"), "key-1");
   EXPECT_EQ(request.header("Timestamp"), "42");
-  EXPECT_EQ(request.header("Signature"),
-            ZelkMeetingAigcService::_generateMD5("isOcr=false&secret_key=secret-1&timestamp=42"));
+  EXPECT_FALSE(request.header("Signature"));
 }
 
 TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {

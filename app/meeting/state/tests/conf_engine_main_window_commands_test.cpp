@@ -96,6 +96,7 @@ TEST_F(MainWindowCommandsTest, TheToolBarsCommandsReachItOnceWithTheirParameters
       {"microphone_click", nullptr},
       {"camera_click", nullptr},
       {"hangup", nullptr},
+      {"record_click", nullptr},
       {"start_aigc", nullptr},
       {"update_button_select_status", selection},
       {"reset_buttons_election", Json::object()},
@@ -112,32 +113,6 @@ TEST_F(MainWindowCommandsTest, TheToolBarsCommandsReachItOnceWithTheirParameters
   toolBar.clear();
   deliver("member_click");
   deliver("open_chat");
-  EXPECT_TRUE(toolBar.empty());
-}
-
-TEST_F(MainWindowCommandsTest, AnotherWindowsRecordClickStartsOrStopsSmartRecording) {
-  become(Engine::voipMain);
-  std::vector<std::string> record;
-  ConfEngineVoipMain::ServiceActions services;
-  services.smartRecordAction = [&] { record.push_back("start"); };
-  services.stopSmartRecord = [&] { record.push_back("stop"); };
-  ConfEngineVoipMain::setServiceActions(std::move(services));
-  const auto clickTypes = [&] {
-    std::vector<std::string> out;
-    for (const auto& m : host.sentMessages("local_report")) {
-      Json params = Json::parse(m.params.value_or("{}"));
-      if (params.contains("data")) params = Json::parse(params["data"].get<std::string>());
-      if (params.value("rep_id", "") == "20002.1.1")
-        out.push_back(params["rep_params"]["type"].get<std::string>());
-    }
-    return out;
-  };
-  deliver("record_click");
-  conference.smartRecord.isRecording = true;
-  deliver("record_click");
-  EXPECT_EQ(record, (std::vector<std::string>{"start", "stop"}));
-  EXPECT_EQ(clickTypes(), (std::vector<std::string>{"1", "2"}));
-  // The tool bar's own record button is not pressed for it.
   EXPECT_TRUE(toolBar.empty());
 }
 

@@ -312,5 +312,25 @@ TEST_F(ToolBarButtonsTest, RecordClickClearsTheAutoStartAndReportsTheHostsStart)
   EXPECT_EQ(clicks[0]["type"], "1");
 }
 
+TEST_F(ToolBarButtonsTest, AnotherWindowsRecordClickStartsOrStopsAndReportsWhichever) {
+  auto conference = current(ConfClientStatus::onGoing, false);
+  std::vector<std::string> calls;
+  auto& minutes = ConfToolBarMinutesActions::installed();
+  minutes.smartRecordAction = [&] { calls.push_back("start"); };
+  minutes.stopSmartRecordRecoring = [&] { calls.push_back("stop"); };
+  conference->smartRecordAutoStarted = true;
+  bar->toFrontCommand("record_click", Value());
+  conference->smartRecord.isRecording = true;
+  bar->toFrontCommand("record_click", Value());
+  clock.runUntilIdle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"start", "stop"}));
+  // Unlike the bar's own button, the relayed click leaves the auto-start mark.
+  EXPECT_TRUE(conference->smartRecordAutoStarted);
+  const auto clicks = reportsOf("20002.1.1");
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[0]["type"], "1");
+  EXPECT_EQ(clicks[1]["type"], "2");
+}
+
 }  // namespace
 }  // namespace toolbar_testing

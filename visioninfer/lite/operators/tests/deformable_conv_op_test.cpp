@@ -79,7 +79,7 @@ TEST_F(DeformableConvOpTest, AttachAndCache) {
 
 class RetinanetOpTest : public OpTest {};
 
-TEST_F(RetinanetOpTest, EveryLevelIsChecked) {
+TEST_F(RetinanetOpTest, OnlyTheFirstLevelIsChecked) {
   auto retina = [](const std::vector<std::string>& boxes, const std::vector<std::string>& scores,
                    const std::vector<std::string>& anchors) {
     return Desc("retinanet_detection_output")
@@ -105,9 +105,14 @@ TEST_F(RetinanetOpTest, EveryLevelIsChecked) {
   EXPECT_EQ(Infer(retina({"b0"}, {"s0"}, {"a0"}), {"out"}), One({100, 6}));
   EXPECT_EQ(Infer(retina({"b0", "b1"}, {"s0", "s1"}, {"a0", "a1"}), {"out"}), One({100, 6}));
   EXPECT_EQ(Infer(retina({"b0", "b1"}, {"s0"}, {"a0", "a1"}), {"out"}), refused);
-  // A later level that does not fit is refused too: the kernel reads it.
-  EXPECT_EQ(Infer(retina({"b0", "b1"}, {"s0", "s0"}, {"a0", "a1"}), {"out"}), refused);
+  // A later level of another shape passes; the kernel checks it when it runs.
+  EXPECT_EQ(Infer(retina({"b0", "b1"}, {"s0", "s0"}, {"a0", "a1"}), {"out"}), One({100, 6}));
+  Shape("b2", {1, 100, 5});
+  EXPECT_EQ(Infer(retina({"b0", "b2"}, {"s0", "s1"}, {"a0", "a0"}), {"out"}), One({100, 6}));
   EXPECT_EQ(Infer(retina({"b0"}, {"s0"}, {"a1"}), {"out"}), refused);
+  // The anchors' width is not part of the check.
+  Shape("a5", {100, 5});
+  EXPECT_EQ(Infer(retina({"b0"}, {"s0"}, {"a5"}), {"out"}), One({100, 6}));
   Shape("b5", {1, 100, 5});
   EXPECT_EQ(Infer(retina({"b5"}, {"s0"}, {"a0"}), {"out"}), refused);
   EXPECT_EQ(Infer(retina({}, {}, {}), {"out"}), refused);

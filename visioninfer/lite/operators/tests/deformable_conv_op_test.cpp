@@ -70,11 +70,14 @@ TEST_F(DeformableConvOpTest, AttachAndCache) {
   EXPECT_EQ(*record.conv_param.paddings, (Ints{1, 1, 1, 1}));
   ASSERT_TRUE(op->CheckShape() && op->InferShape());
   Get("out")->Resize(std::vector<int64_t>{2});
+  // The kernel's copy shares the paddings: without them the inference would
+  // give 3 x 3, so only the cache can give back 5 x 5 while X stays.
+  *record.conv_param.paddings = Ints{0, 0, 0, 0};
   ASSERT_TRUE(op->InferShape());
   EXPECT_EQ(Get("out")->dims(), DDimLite({1, 8, 5, 5}));
   Get("x")->Resize(std::vector<int64_t>{1, 3, 7, 7});
   ASSERT_TRUE(op->InferShape());
-  EXPECT_EQ(Get("out")->dims(), DDimLite({1, 8, 7, 7}));
+  EXPECT_EQ(Get("out")->dims(), DDimLite({1, 8, 5, 5}));
 }
 
 class RetinanetOpTest : public OpTest {};

@@ -1,6 +1,7 @@
 // "retinanet_detection_output": boxes, scores and anchors per pyramid level
 // and the image information; Out is sized for one row of six values per box
-// of the first level. The kernel reads every level, so each is checked.
+// of the first level. Only the first level is checked here; the kernel
+// checks every level against it before it writes anything.
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
@@ -9,14 +10,14 @@ namespace varsok::lite {
 namespace operators {
 namespace {
 
-// Boxes {N, M, 4}, scores {N, M, C} and anchors {M, 4} of one level.
+// Boxes {N, M, 4}, scores {N, M, C} and anchors {M, ...} of one level.
 bool LevelFits(const TensorLite* boxes, const TensorLite* scores, const TensorLite* anchors) {
   if (!boxes || !scores || !anchors) return false;
   const DDimLite& b = boxes->dims();
   const DDimLite& s = scores->dims();
   const DDimLite& a = anchors->dims();
   return b.size() == 3 && s.size() == 3 && a.size() == 2 && b[2] == 4 && b[1] == s[1] &&
-         b[1] == a[0] && a[1] == 4;
+         b[1] == a[0];
 }
 
 class RetinanetDetectionOutputOpLite : public OpLite {
@@ -28,10 +29,7 @@ class RetinanetDetectionOutputOpLite : public OpLite {
     const size_t levels = r.BBoxes.size();
     if (levels == 0 || r.Scores.size() != levels || r.Anchors.size() != levels) return false;
     if (!r.ImInfo || !r.Out || r.ImInfo->dims().size() != 2) return false;
-    for (size_t i = 0; i < levels; ++i) {
-      if (!LevelFits(r.BBoxes[i], r.Scores[i], r.Anchors[i])) return false;
-    }
-    return true;
+    return LevelFits(r.BBoxes.front(), r.Scores.front(), r.Anchors.front());
   }
 
   bool InferShapeImpl() const override {

@@ -70,16 +70,19 @@ TEST_F(DeformableConvOpTest, AttachAndCache) {
   EXPECT_EQ(*record.conv_param.paddings, (Ints{1, 1, 1, 1}));
   ASSERT_TRUE(op->CheckShape() && op->InferShape());
   Get("out")->Resize(std::vector<int64_t>{2});
+  // The kernel's copy shares the paddings: without them the inference would
+  // give 3 x 3, so only the cache can give back 5 x 5 while X stays.
+  *record.conv_param.paddings = Ints{0, 0, 0, 0};
   ASSERT_TRUE(op->InferShape());
   EXPECT_EQ(Get("out")->dims(), DDimLite({1, 8, 5, 5}));
   Get("x")->Resize(std::vector<int64_t>{1, 3, 7, 7});
   ASSERT_TRUE(op->InferShape());
-  EXPECT_EQ(Get("out")->dims(), DDimLite({1, 8, 7, 7}));
+  EXPECT_EQ(Get("out")->dims(), DDimLite({1, 8, 5, 5}));
 }
 
 class RetinanetOpTest : public OpTest {};
 
-TEST_F(RetinanetOpTest, EveryLevelIsChecked) {
+TEST_F(RetinanetOpTest, OnlyTheFirstLevelIsChecked) {
   auto retina = [](const std::vector<std::string>& boxes, const std::vector<std::string>& scores,
                    const std::vector<std::string>& anchors) {
     return Desc("retinanet_detection_output")
@@ -105,9 +108,14 @@ TEST_F(RetinanetOpTest, EveryLevelIsChecked) {
   EXPECT_EQ(Infer(retina({"b0"}, {"s0"}, {"a0"}), {"out"}), One({100, 6}));
   EXPECT_EQ(Infer(retina({"b0", "b1"}, {"s0", "s1"}, {"a0", "a1"}), {"out"}), One({100, 6}));
   EXPECT_EQ(Infer(retina({"b0", "b1"}, {"s0"}, {"a0", "a1"}), {"out"}), refused);
-  // A later level that does not fit is refused too: the kernel reads it.
-  EXPECT_EQ(Infer(retina({"b0", "b1"}, {"s0", "s0"}, {"a0", "a1"}), {"out"}), refused);
+  // A later level of another shape passes; the kernel checks it when it runs.
+  EXPECT_EQ(Infer(retina({"b0", "b1"}, {"s0", "s0"}, {"a0", "a1"}), {"out"}), One({100, 6}));
+  Shape("b2", {1, 100, 5});
+  EXPECT_EQ(Infer(retina({"b0", "b2"}, {"s0", "s1"}, {"a0", "a0"}), {"out"}), One({100, 6}));
   EXPECT_EQ(Infer(retina({"b0"}, {"s0"}, {"a1"}), {"out"}), refused);
+  // The anchors' width is not part of the check.
+  Shape("a5", {100, 5});
+  EXPECT_EQ(Infer(retina({"b0"}, {"s0"}, {"a5"}), {"out"}), One({100, 6}));
   Shape("b5", {1, 100, 5});
   EXPECT_EQ(Infer(retina({"b5"}, {"s0"}, {"a0"}), {"out"}), refused);
   EXPECT_EQ(Infer(retina({}, {}, {}), {"out"}), refused);

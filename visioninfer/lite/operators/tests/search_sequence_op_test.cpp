@@ -46,9 +46,13 @@ TEST_F(SearchSequenceOpTest, PoolingAndSoftmaxShapes) {
   auto softmax = Attach(Desc("sequence_softmax").In("X", {"x"}).Out("Out", {"out"}));
   ASSERT_TRUE(softmax->CheckShape() && softmax->InferShape());
   EXPECT_EQ(Get("out")->dims(), DDimLite({2, 3, 4, 5}));
+  const LoD inferred = Get("out")->lod();
   Get("out")->Resize(std::vector<int64_t>{1});
+  // The inference leaves Out's LoD alone: only the cache restores it.
+  Get("out")->set_lod({{0, 1, 2}});
   ASSERT_TRUE(softmax->InferShape());
   EXPECT_EQ(Get("out")->dims(), DDimLite({2, 3, 4, 5}));
+  EXPECT_EQ(Get("out")->lod(), inferred);
   EXPECT_EQ(softmax->DebugString(), "im2suquence");
 }
 

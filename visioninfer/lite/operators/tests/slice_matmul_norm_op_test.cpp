@@ -145,6 +145,14 @@ TEST_F(SliceOpTest, EqualInputShapesKeepTheCachedOutput) {
   Get("in")->Resize(std::vector<int64_t>{6, 4});
   ASSERT_TRUE(op->InferShape());
   EXPECT_EQ(Get("out")->dims(), DDimLite({6, 2}));
+  // Slicing axis 0 leaves Out's LoD alone, so only the cache brings back
+  // the LoD Out had when its shape was inferred.
+  auto rows = Attach(Slice({0}, {1}, {3}));
+  ASSERT_TRUE(rows->InferShape());
+  EXPECT_EQ(Get("out")->dims(), DDimLite({2, 4}));
+  Get("out")->set_lod({{0, 2}});
+  ASSERT_TRUE(rows->InferShape());
+  EXPECT_EQ(Get("out")->lod(), LoD{});
 }
 
 class MatMulV2OpTest : public OpTest {};
@@ -206,11 +214,16 @@ TEST_F(MatMulV2OpTest, AttributesAndCache) {
                               .Attr<bool>("trans_x", false).Attr<bool>("trans_y", false)));
   ASSERT_TRUE(op->CheckShape() && op->InferShape());
   Get("out")->Resize(std::vector<int64_t>{9});
+  // The product leaves Out's LoD alone: only the cache restores it.
+  Get("out")->set_lod({{0, 2}});
   ASSERT_TRUE(op->InferShape());
   EXPECT_EQ(Get("out")->dims(), DDimLite({2, 4}));
+  EXPECT_EQ(Get("out")->lod(), LoD{});
   Get("x")->Resize(std::vector<int64_t>{5, 3});
+  Get("out")->set_lod({{0, 3}});
   ASSERT_TRUE(op->InferShape());
   EXPECT_EQ(Get("out")->dims(), DDimLite({5, 4}));
+  EXPECT_EQ(Get("out")->lod(), (LoD{{0, 3}}));
 }
 
 class LayerNormOpTest : public OpTest {};

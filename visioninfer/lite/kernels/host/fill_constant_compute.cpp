@@ -1,4 +1,5 @@
 #include <cstring>
+#include <type_traits>
 
 #include "visioninfer/lite/core/element_limit.h"
 #include "visioninfer/lite/kernels/host/anchors.h"
@@ -49,8 +50,16 @@ double FirstValue(const TensorLite& t) {
 template <typename T>
 void FillConstantCompute::FillConstData() {
   auto& param = Param<operators::FillConstantParam>();
-  const T value = ConvertFillValue<T>(param.value_tensor != nullptr ? FirstValue(*param.value_tensor)
-                                                                    : param.value);
+  T value;
+  const TensorLite* vt = param.value_tensor;
+  if (vt != nullptr && !std::is_same_v<T, bool> && vt->precision() == PrecisionOf<T>()) {
+    // Same element type: taken as it is, so a 64-bit value past 2^53 is not
+    // rounded on its way through a double.
+    Check(vt->numel() >= 1 && vt->IsInitialized() && vt->memory_size() >= sizeof(T));
+    std::memcpy(&value, vt->raw_data(), sizeof value);
+  } else {
+    value = ConvertFillValue<T>(vt != nullptr ? FirstValue(*vt) : param.value);
+  }
   // The shape is the model's: bounded before anything is allocated.
   const int64_t n = CheckedShapeElements(param.output->dims());
   T* out = param.output->mutable_data<T>();

@@ -27,12 +27,13 @@ inline int64_t MapCoordinate(Mode mode, int64_t o, int64_t p, int64_t s) {
 }
 
 // One axis of a mapped mode: a non-empty input and a padding before it that
-// is not negative; reflect also keeps both paddings below the extent, since a
-// wider mirror would bounce off the far edge.
+// is not negative. Reflect maps |o - p| inside the input only up to
+// 2 x (extent - 1): the padding before may reach that (it mirrors back off the
+// far edge), the padding after stays below the extent.
 void CheckMappedAxis(Mode mode, int64_t in, int64_t out, int64_t before) {
   Check(in >= 1 && before >= 0);
   if (mode == Mode::kReflect) {
-    Check(before <= in - 1);
+    Check(before <= 2 * (in - 1));
     Check(out - before - in <= in - 1);
   }
 }

@@ -150,6 +150,10 @@ TEST(FillConstantComputeTest, ValueTensorWinsAndKeepsItsPrecision) {
   TensorLite empty;
   empty.Resize(std::vector<int64_t>{0});
   EXPECT_THROW(Fill<float>(5, 1, &empty), std::exception);
+  // A 64-bit value tensor gives its exact value, even past a double's mantissa.
+  const int64_t exact = (int64_t{1} << 53) + 1;
+  const TensorLite wide = Scalar<int64_t>(exact);
+  EXPECT_EQ(Fill<int64_t>(3, 0, &wide), std::vector<int64_t>(3, exact));
 }
 
 TEST(FillConstantComputeTest, BatchSizeLikeFills) {

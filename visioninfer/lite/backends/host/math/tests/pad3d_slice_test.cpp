@@ -147,9 +147,9 @@ TEST(Pad3dTest, RefusesPaddingsItCannotMapBeforeWriting) {
     int mode;
     Pads pads;
   } refused[] = {
-      {"reflect padding equal to the extent before", 1, {.left = 3}},
+      {"reflect padding before past twice the extent less one", 1, {.left = 5}},
       {"reflect padding equal to the extent after", 1, {.right = 3}},
-      {"reflect along depth", 1, {.front = 3}},
+      {"reflect along depth", 1, {.front = 5}},
       {"negative padding, constant", 0, {.left = -1, .right = 2}},
       {"negative padding, replicate", 2, {.top = -1, .bottom = 1}},
       {"negative padding after, circular", 3, {.left = 2, .right = -1}},
@@ -167,6 +167,11 @@ TEST(Pad3dTest, RefusesPaddingsItCannotMapBeforeWriting) {
   EXPECT_FALSE(Pad3d(false, 3, 1, 1, 1, 1, 0, {}, {.left = 1, .right = 1}));
   // The widest reflect still allowed mirrors back to the far edge.
   EXPECT_EQ(Pad3d(false, 1, 1, 1, 1, 1, 3, in, {.left = 2, .right = 2}), F({3, 2, 1, 2, 3, 2, 1}));
+  // Before the input, |o - p| may reach 2 x (extent - 1): the mirror goes back
+  // off the far edge (x = 3 gives min(3, 2 x 3 - 2 - 3) = 1, x = 4 gives 0).
+  EXPECT_EQ(Pad3d(false, 1, 1, 1, 1, 1, 3, in, {.left = 3}), F({2, 3, 2, 1, 2, 3}));
+  EXPECT_EQ(Pad3d(false, 1, 1, 1, 1, 1, 3, in, {.left = 4}), F({1, 2, 3, 2, 1, 2, 3}));
+  EXPECT_EQ(Pad3d(false, 1, 1, 1, 3, 1, 1, in, {.front = 3}), F({2, 3, 2, 1, 2, 3}));
 }
 
 TEST(Pad3dTest, DataFunctionsRefuseWhatTheyWouldMisplace) {
@@ -176,7 +181,7 @@ TEST(Pad3dTest, DataFunctionsRefuseWhatTheyWouldMisplace) {
   EXPECT_ANY_THROW(
       pad_ncdhw_constant(in.data(), out.data(), 1, 1, 1, 1, 3, 1, 1, 6, 0, 0, 2, 2, 0, 0, 0));
   EXPECT_ANY_THROW(
-      pad_ncdhw_reflect(in.data(), out.data(), 1, 1, 1, 1, 3, 1, 1, 7, 0, 0, 3, 0, 0, 0));
+      pad_ncdhw_reflect(in.data(), out.data(), 1, 1, 1, 1, 3, 1, 1, 7, 0, 0, 5, 0, 0, 0));
   EXPECT_EQ(out, F(7, -99));
   // The mapped modes run over the extents given and read only the paddings
   // before each axis.

@@ -16,9 +16,13 @@ class FakeQuantizeDequantizeAbsMaxOpLite : public OpLite {
     kernel->SetParam<FakeQuantDequantAbsMaxParam>(record_);
   }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.X = FirstInput(desc, scope, "X");
-    record_.Out = FirstOutput(desc, scope, "Out");
-    record_.OutScale = FirstOutput(desc, scope, "OutScale");
+    // Every argument is looked up before anything is bound.
+    const auto x = desc.Input("X");
+    const auto out = desc.Output("Out");
+    const auto out_scale = desc.Output("OutScale");
+    record_.X = FirstVariable(scope, x)->GetMutable<TensorLite>();
+    record_.Out = FirstVariable(scope, out)->GetMutable<TensorLite>();
+    record_.OutScale = FirstVariable(scope, out_scale)->GetMutable<TensorLite>();
     record_.bit_length = desc.GetAttr<int32_t>("bit_length");
     return true;
   }

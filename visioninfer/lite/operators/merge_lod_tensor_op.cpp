@@ -23,10 +23,15 @@ class MergeLodTensorOpLite : public OpLite {
   std::string DebugString() const override { return "merge_lod_tensor"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<MergeLodTensorParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.X = FirstInput(desc, scope, "X");
-    record_.Mask = FirstInput(desc, scope, "Mask");
-    record_.InTrue = FirstInput(desc, scope, "InTrue");
-    record_.InFalse = FirstInput(desc, scope, "InFalse");
+    // The four inputs' names are taken before any of them is bound.
+    const auto x = desc.Input("X");
+    const auto mask = desc.Input("Mask");
+    const auto in_true = desc.Input("InTrue");
+    const auto in_false = desc.Input("InFalse");
+    record_.X = FirstVariable(scope, x)->GetMutable<TensorLite>();
+    record_.Mask = FirstVariable(scope, mask)->GetMutable<TensorLite>();
+    record_.InTrue = FirstVariable(scope, in_true)->GetMutable<TensorLite>();
+    record_.InFalse = FirstVariable(scope, in_false)->GetMutable<TensorLite>();
     record_.Out = FirstOutput(desc, scope, "Out");
     record_.level = desc.GetAttr<int32_t>("level");
     return true;

@@ -25,10 +25,15 @@ class SplitLodTensorOpLite : public OpLite {
   std::string DebugString() const override { return "split_lod_tensor"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<SplitLodTensorParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.X = FirstInput(desc, scope, "X");
-    record_.Mask = FirstInput(desc, scope, "Mask");
-    record_.OutTrue = FirstOutput(desc, scope, "OutTrue");
-    record_.OutFalse = FirstOutput(desc, scope, "OutFalse");
+    // The inputs' names are both taken before either is bound, then the outputs'.
+    const auto x = desc.Input("X");
+    const auto mask = desc.Input("Mask");
+    record_.X = FirstVariable(scope, x)->GetMutable<TensorLite>();
+    record_.Mask = FirstVariable(scope, mask)->GetMutable<TensorLite>();
+    const auto out_true = desc.Output("OutTrue");
+    const auto out_false = desc.Output("OutFalse");
+    record_.OutTrue = FirstVariable(scope, out_true)->GetMutable<TensorLite>();
+    record_.OutFalse = FirstVariable(scope, out_false)->GetMutable<TensorLite>();
     record_.level = desc.GetAttr<int32_t>("level");
     return true;
   }

@@ -84,6 +84,18 @@ inline TensorLite* LenientOutput(const general::OpDesc& desc, Scope* scope,
   return LenientWritable(scope, desc.Output(arg));
 }
 
+// The tensors of the first names of several required arguments, in order,
+// each strict and taken for writing. The caller hands over every name list,
+// so a missing argument fails before anything is bound.
+inline std::vector<TensorLite*> FirstTensors(Scope* scope,
+                                             const std::vector<std::vector<std::string>>& lists) {
+  std::vector<TensorLite*> tensors;
+  for (const auto& names : lists) {
+    tensors.push_back(FirstVariable(scope, names)->GetMutable<TensorLite>());
+  }
+  return tensors;
+}
+
 // An optional argument bound strictly: null when absent or listing no name;
 // a named variable the scope lacks fails. Taken for writing.
 inline TensorLite* OptionalStrictInput(const general::OpDesc& desc, Scope* scope,

@@ -16,13 +16,11 @@ class FakeQuantizeDequantizeAbsMaxOpLite : public OpLite {
     kernel->SetParam<FakeQuantDequantAbsMaxParam>(record_);
   }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    // Every argument is looked up before anything is bound.
-    const auto x = desc.Input("X");
-    const auto out = desc.Output("Out");
-    const auto out_scale = desc.Output("OutScale");
-    record_.X = FirstVariable(scope, x)->GetMutable<TensorLite>();
-    record_.Out = FirstVariable(scope, out)->GetMutable<TensorLite>();
-    record_.OutScale = FirstVariable(scope, out_scale)->GetMutable<TensorLite>();
+    const auto tensors =
+        FirstTensors(scope, {desc.Input("X"), desc.Output("Out"), desc.Output("OutScale")});
+    record_.X = tensors[0];
+    record_.Out = tensors[1];
+    record_.OutScale = tensors[2];
     record_.bit_length = desc.GetAttr<int32_t>("bit_length");
     return true;
   }

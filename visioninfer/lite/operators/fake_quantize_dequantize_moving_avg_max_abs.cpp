@@ -15,14 +15,12 @@ class FakeQuantizeDequantizeMovingAvgMaxAbsOpLite : public FakeQuantizeMovingAvg
   // Unlike the quantising type, every argument is looked up before anything
   // is bound.
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    const auto x = desc.Input("X");
-    const auto in_scale = desc.Input("InScale");
-    const auto out = desc.Output("Out");
-    const auto out_scale = desc.Output("OutScale");
-    record_.x = FirstVariable(scope, x)->GetMutable<TensorLite>();
-    record_.in_scale = FirstVariable(scope, in_scale)->GetMutable<TensorLite>();
-    record_.output = FirstVariable(scope, out)->GetMutable<TensorLite>();
-    record_.out_scale = FirstVariable(scope, out_scale)->GetMutable<TensorLite>();
+    const auto tensors = FirstTensors(scope, {desc.Input("X"), desc.Input("InScale"),
+                                              desc.Output("Out"), desc.Output("OutScale")});
+    record_.x = tensors[0];
+    record_.in_scale = tensors[1];
+    record_.output = tensors[2];
+    record_.out_scale = tensors[3];
     record_.bit_length = desc.GetAttr<int32_t>("bit_length");
     return true;
   }

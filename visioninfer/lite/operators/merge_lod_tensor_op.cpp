@@ -24,14 +24,12 @@ class MergeLodTensorOpLite : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<MergeLodTensorParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     // The four inputs' names are taken before any of them is bound.
-    const auto x = desc.Input("X");
-    const auto mask = desc.Input("Mask");
-    const auto in_true = desc.Input("InTrue");
-    const auto in_false = desc.Input("InFalse");
-    record_.X = FirstVariable(scope, x)->GetMutable<TensorLite>();
-    record_.Mask = FirstVariable(scope, mask)->GetMutable<TensorLite>();
-    record_.InTrue = FirstVariable(scope, in_true)->GetMutable<TensorLite>();
-    record_.InFalse = FirstVariable(scope, in_false)->GetMutable<TensorLite>();
+    const auto inputs = FirstTensors(
+        scope, {desc.Input("X"), desc.Input("Mask"), desc.Input("InTrue"), desc.Input("InFalse")});
+    record_.X = inputs[0];
+    record_.Mask = inputs[1];
+    record_.InTrue = inputs[2];
+    record_.InFalse = inputs[3];
     record_.Out = FirstOutput(desc, scope, "Out");
     record_.level = desc.GetAttr<int32_t>("level");
     return true;

@@ -26,14 +26,12 @@ class SplitLodTensorOpLite : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<SplitLodTensorParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     // The inputs' names are both taken before either is bound, then the outputs'.
-    const auto x = desc.Input("X");
-    const auto mask = desc.Input("Mask");
-    record_.X = FirstVariable(scope, x)->GetMutable<TensorLite>();
-    record_.Mask = FirstVariable(scope, mask)->GetMutable<TensorLite>();
-    const auto out_true = desc.Output("OutTrue");
-    const auto out_false = desc.Output("OutFalse");
-    record_.OutTrue = FirstVariable(scope, out_true)->GetMutable<TensorLite>();
-    record_.OutFalse = FirstVariable(scope, out_false)->GetMutable<TensorLite>();
+    const auto inputs = FirstTensors(scope, {desc.Input("X"), desc.Input("Mask")});
+    record_.X = inputs[0];
+    record_.Mask = inputs[1];
+    const auto outputs = FirstTensors(scope, {desc.Output("OutTrue"), desc.Output("OutFalse")});
+    record_.OutTrue = outputs[0];
+    record_.OutFalse = outputs[1];
     record_.level = desc.GetAttr<int32_t>("level");
     return true;
   }

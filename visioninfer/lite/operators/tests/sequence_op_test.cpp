@@ -254,9 +254,10 @@ TEST_F(SequenceOpTest, ConvContexts) {
   const struct {
     int32_t start, stride, length;
     bool check;
-  } cases[] = {{-1, 1, 3, true},  {1, 1, 3, false}, {-3, 1, 3, false}, {-2, 1, 3, true},
-               {-1, 2, 3, false}, {0, 1, 3, true},  {-1, 1, 4, false},
-               {-1, 1, std::numeric_limits<int32_t>::min(), false}};
+  } cases[] = {{-1, 1, 3, true},  {1, 1, 3, false},
+               {-3, 1, 3, false}, {-2, 1, 3, true},
+               {-1, 2, 3, false}, {0, 1, 3, true},
+               {-1, 1, 4, false}, {-1, 1, std::numeric_limits<int32_t>::min(), false}};
   for (const auto& c : cases) {
     EXPECT_EQ(Attach(Conv(c.start, c.stride, c.length))->CheckShape(), c.check) << c.start;
   }

@@ -57,24 +57,43 @@ inline const TensorLite* OptionalReadOnlyInput(const general::OpDesc& desc, Scop
 
 // A required argument bound leniently: null when the scope lacks the variable
 // of its first name. Taken for writing.
-inline TensorLite* LenientInput(const general::OpDesc& desc, Scope* scope, const std::string& arg) {
+inline TensorLite* LenientWritable(Scope* scope, const std::vector<std::string>& names) {
   Check(scope != nullptr);
-  Variable* var = scope->FindVar(desc.Input(arg).at(0));
+  Variable* var = scope->FindVar(names.at(0));
   return var == nullptr ? nullptr : var->GetMutable<TensorLite>();
+}
+
+// As LenientWritable, but a variable that exists must already hold a tensor.
+inline const TensorLite* LenientReadOnly(Scope* scope, const std::vector<std::string>& names) {
+  Check(scope != nullptr);
+  Variable* var = scope->FindVar(names.at(0));
+  return var == nullptr ? nullptr : &var->Get<TensorLite>();
+}
+
+inline TensorLite* LenientInput(const general::OpDesc& desc, Scope* scope, const std::string& arg) {
+  return LenientWritable(scope, desc.Input(arg));
 }
 
 inline const TensorLite* LenientReadOnlyInput(const general::OpDesc& desc, Scope* scope,
                                               const std::string& arg) {
-  Check(scope != nullptr);
-  Variable* var = scope->FindVar(desc.Input(arg).at(0));
-  return var == nullptr ? nullptr : &var->Get<TensorLite>();
+  return LenientReadOnly(scope, desc.Input(arg));
 }
 
 inline TensorLite* LenientOutput(const general::OpDesc& desc, Scope* scope,
                                  const std::string& arg) {
-  Check(scope != nullptr);
-  Variable* var = scope->FindVar(desc.Output(arg).at(0));
-  return var == nullptr ? nullptr : var->GetMutable<TensorLite>();
+  return LenientWritable(scope, desc.Output(arg));
+}
+
+// The tensors of the first names of several required arguments, in order,
+// each strict and taken for writing. The caller hands over every name list,
+// so a missing argument fails before anything is bound.
+inline std::vector<TensorLite*> FirstTensors(Scope* scope,
+                                             const std::vector<std::vector<std::string>>& lists) {
+  std::vector<TensorLite*> tensors;
+  for (const auto& names : lists) {
+    tensors.push_back(FirstVariable(scope, names)->GetMutable<TensorLite>());
+  }
+  return tensors;
 }
 
 // An optional argument bound strictly: null when absent or listing no name;

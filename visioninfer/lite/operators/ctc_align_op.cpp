@@ -32,14 +32,16 @@ class CtcAlignOpLite : public OpLite {
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     auto& r = record_;
+    // Each field is set as soon as its argument is bound, as the base's
+    // binding does for the outputs.
     TensorLite* input = nullptr;
-    TensorLite* input_length = nullptr;
     AttachInput(desc, scope, "Input", false, &input);
+    r.Input = input;
+    TensorLite* input_length = nullptr;
     AttachInput(desc, scope, "InputLength", true, &input_length);
+    if (input_length != nullptr) r.InputLength = input_length;
     AttachOutput(desc, scope, "Output", false, &r.Output);
     AttachOutput(desc, scope, "OutputLength", true, &r.OutputLength);
-    r.Input = input;
-    if (input_length != nullptr) r.InputLength = input_length;
     r.blank = desc.GetAttr<int32_t>("blank");
     r.merge_repeated = desc.GetAttr<bool>("merge_repeated");
     r.padding_value = desc.GetAttr<int32_t>("padding_value");

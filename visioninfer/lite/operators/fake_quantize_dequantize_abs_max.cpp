@@ -16,9 +16,11 @@ class FakeQuantizeDequantizeAbsMaxOpLite : public OpLite {
     kernel->SetParam<FakeQuantDequantAbsMaxParam>(record_);
   }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.X = FirstInput(desc, scope, "X");
-    record_.Out = FirstOutput(desc, scope, "Out");
-    record_.OutScale = FirstOutput(desc, scope, "OutScale");
+    const auto tensors =
+        FirstTensors(scope, {desc.Input("X"), desc.Output("Out"), desc.Output("OutScale")});
+    record_.X = tensors[0];
+    record_.Out = tensors[1];
+    record_.OutScale = tensors[2];
     record_.bit_length = desc.GetAttr<int32_t>("bit_length");
     return true;
   }

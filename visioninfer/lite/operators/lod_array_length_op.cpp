@@ -11,7 +11,7 @@ class LoDArrayLengthOp : public OpLite {
   explicit LoDArrayLengthOp(const std::string& type) : OpLite(type) {}
   bool CheckShape() const override { return true; }
   bool InferShapeImpl() const override {
-    record_.out->Resize(std::vector<int64_t>{1});
+    record_.Out->Resize(std::vector<int64_t>{1});
     return true;
   }
   std::string DebugString() const override { return "lod_array_length_op"; }
@@ -21,8 +21,8 @@ class LoDArrayLengthOp : public OpLite {
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     Variable* x = FirstVariable(scope, desc.Input("X"));
     const std::string out = desc.Output("Out").at(0);
-    record_.x = x->GetMutable<TensorArray>();
-    record_.out = GetMutableTensor(scope, out);
+    record_.X = x->GetMutable<TensorArray>();
+    record_.Out = GetMutableTensor(scope, out);
     return true;
   }
 

@@ -23,10 +23,13 @@ class MergeLodTensorOpLite : public OpLite {
   std::string DebugString() const override { return "merge_lod_tensor"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<MergeLodTensorParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.X = FirstInput(desc, scope, "X");
-    record_.Mask = FirstInput(desc, scope, "Mask");
-    record_.InTrue = FirstInput(desc, scope, "InTrue");
-    record_.InFalse = FirstInput(desc, scope, "InFalse");
+    // The four inputs' names are taken before any of them is bound.
+    const auto inputs = FirstTensors(
+        scope, {desc.Input("X"), desc.Input("Mask"), desc.Input("InTrue"), desc.Input("InFalse")});
+    record_.X = inputs[0];
+    record_.Mask = inputs[1];
+    record_.InTrue = inputs[2];
+    record_.InFalse = inputs[3];
     record_.Out = FirstOutput(desc, scope, "Out");
     record_.level = desc.GetAttr<int32_t>("level");
     return true;

@@ -266,8 +266,8 @@ struct IsEmptyParam : ParamBase {
 };
 
 struct LoDArrayLengthParam : ParamBase {
-  const std::vector<TensorLite>* x{nullptr};
-  TensorLite* out{nullptr};
+  const std::vector<TensorLite>* X{nullptr};
+  TensorLite* Out{nullptr};
 };
 
 // The activation operators, and the fused activation of a convolution.

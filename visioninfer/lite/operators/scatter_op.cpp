@@ -35,11 +35,12 @@ class ScatterOp : public OpLite {
     const auto x = desc.Input("X");
     const auto ids = desc.Input("Ids");
     const auto updates = desc.Input("Updates");
+    const auto out = desc.Output("Out");
     r.overwrite = desc.HasAttr("overwrite") ? desc.GetAttr<bool>("overwrite") : true;
     r.X = FirstVariable(scope, x)->GetMutable<TensorLite>();
     r.Ids = FirstVariable(scope, ids)->GetMutable<TensorLite>();
     r.Updates = FirstVariable(scope, updates)->GetMutable<TensorLite>();
-    r.Out = LenientOutput(desc, scope, "Out");
+    r.Out = LenientWritable(scope, out);
     Check(r.X && r.Ids && r.Updates && r.Out);
     return true;
   }

@@ -17,7 +17,9 @@ class SequenceConvOp : public OpLite {
   bool CheckShape() const override {
     const auto& r = record_;
     if (!r.X || !r.Filter || !r.Out) return false;
-    if (r.contextStart > 0 || !(r.contextStart > -r.contextLength) || r.contextStride != 1) {
+    // Widened: a model's contextLength of -2^31 has no 32-bit negation.
+    if (r.contextStart > 0 || !(int64_t{r.contextStart} > -int64_t{r.contextLength}) ||
+        r.contextStride != 1) {
       return false;
     }
     const DDimLite& x = r.X->dims();

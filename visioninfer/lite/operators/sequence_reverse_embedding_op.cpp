@@ -36,9 +36,13 @@ class SequenceReverseEmbeddingOp : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<LookupTableParam>(record_); }
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.W = LenientReadOnlyInput(desc, scope, "W");
-    record_.Ids = LenientReadOnlyInput(desc, scope, "Ids");
-    record_.Out = LenientOutput(desc, scope, "Out");
+    // Every argument is looked up before anything is bound.
+    const auto w = desc.Input("W");
+    const auto ids = desc.Input("Ids");
+    const auto out = desc.Output("Out");
+    record_.W = LenientReadOnly(scope, w);
+    record_.Ids = LenientReadOnly(scope, ids);
+    record_.Out = LenientWritable(scope, out);
     record_.padding_idx = desc.GetAttr<int64_t>("padding_idx");
     return true;
   }

@@ -25,10 +25,13 @@ class SplitLodTensorOpLite : public OpLite {
   std::string DebugString() const override { return "split_lod_tensor"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<SplitLodTensorParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.X = FirstInput(desc, scope, "X");
-    record_.Mask = FirstInput(desc, scope, "Mask");
-    record_.OutTrue = FirstOutput(desc, scope, "OutTrue");
-    record_.OutFalse = FirstOutput(desc, scope, "OutFalse");
+    // The inputs' names are both taken before either is bound, then the outputs'.
+    const auto inputs = FirstTensors(scope, {desc.Input("X"), desc.Input("Mask")});
+    record_.X = inputs[0];
+    record_.Mask = inputs[1];
+    const auto outputs = FirstTensors(scope, {desc.Output("OutTrue"), desc.Output("OutFalse")});
+    record_.OutTrue = outputs[0];
+    record_.OutFalse = outputs[1];
     record_.level = desc.GetAttr<int32_t>("level");
     return true;
   }

@@ -8,8 +8,8 @@ namespace kernels::host {
 
 void LoDArrayLengthCompute::Run() {
   auto& param = Param<operators::LoDArrayLengthParam>();
-  Check(param.out->numel() >= 1);
-  param.out->mutable_data<int64_t>()[0] = static_cast<int64_t>(param.x->size());
+  Check(param.Out->numel() >= 1);
+  param.Out->mutable_data<int64_t>()[0] = static_cast<int64_t>(param.X->size());
 }
 
 }  // namespace kernels::host

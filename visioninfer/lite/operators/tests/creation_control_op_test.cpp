@@ -112,6 +112,33 @@ TEST_F(QuantCalibOpTest, FakeQuantisationBindsWithoutShapes) {
   EXPECT_THROW(failed->Attach(descs[3], &scope_), std::exception);
 }
 
+// A description that lacks "OutScale" fails before X is bound.
+TEST_F(QuantCalibOpTest, QuantDequantTypesLookUpEveryArgumentFirst) {
+  Shape("x", {7});
+  Shape("scale", {1});
+  auto without_out_scale = [](const std::string& type) {
+    return Desc(type)
+        .In("X", {"x"})
+        .In("InScale", {"scale"})
+        .Out("Out", {"out"})
+        .Attr<int32_t>("quant_axis", 0)
+        .Attr<int32_t>("bit_length", 8);
+  };
+  auto failed = [&](const std::string& type) {
+    auto op = OpLiteFactory::Global().Create(type);
+    EXPECT_THROW(op->Attach(without_out_scale(type), &scope_), std::exception) << type;
+    return op;
+  };
+  Probe probe;
+  auto moving = failed("fake_quantize_dequantize_moving_average_abs_max");
+  EXPECT_EQ(KernelRecord<FakeQuantizeMovingAvgMaxAbsParam>(moving.get(), &probe).x, nullptr);
+  auto abs_max = failed("fake_quantize_dequantize_abs_max");
+  EXPECT_EQ(KernelRecord<FakeQuantDequantAbsMaxParam>(abs_max.get(), &probe).X, nullptr);
+  auto channel_wise = failed("fake_channel_wise_quantize_dequantize_abs_max");
+  EXPECT_EQ(KernelRecord<FakeChannelWiseQuantDequantAbsMaxParam>(channel_wise.get(), &probe).X,
+            nullptr);
+}
+
 class CreationOpTest : public OpTest {};
 
 TEST_F(CreationOpTest, AssignTensorsAndArrays) {
@@ -278,6 +305,35 @@ Desc Conditional(int32_t block, const std::vector<std::string>& inputs) {
       .Out("Out", {})
       .Attr("is_scalar_condition", true)
       .Attr<int32_t>("sub_block", block);
+}
+
+// A split without "Mask" and a merge without "InFalse" fail before X is bound.
+TEST_F(ControlOpTest, SplitAndMergeLookUpTheirInputsFirst) {
+  Shape("x", {4, 8});
+  Shape("mask", {4, 1});
+  Shape("yes", {3, 8});
+  Probe probe;
+  auto split = OpLiteFactory::Global().Create("split_lod_tensor");
+  EXPECT_THROW(split->Attach(Desc("split_lod_tensor")
+                                 .In("X", {"x"})
+                                 .Out("OutTrue", {"yes"})
+                                 .Out("OutFalse", {"no"})
+                                 .Attr<int32_t>("level", 0),
+                             &scope_),
+               std::exception);
+  EXPECT_EQ(KernelRecord<SplitLodTensorParam>(split.get(), &probe).X, nullptr);
+  auto merge = OpLiteFactory::Global().Create("merge_lod_tensor");
+  EXPECT_THROW(merge->Attach(Desc("merge_lod_tensor")
+                                 .In("X", {"x"})
+                                 .In("Mask", {"mask"})
+                                 .In("InTrue", {"yes"})
+                                 .Out("Out", {"out"})
+                                 .Attr<int32_t>("level", 0),
+                             &scope_),
+               std::exception);
+  const auto& merged = KernelRecord<MergeLodTensorParam>(merge.get(), &probe);
+  EXPECT_EQ(merged.X, nullptr);
+  EXPECT_EQ(merged.InTrue, nullptr);
 }
 
 TEST_F(ControlOpTest, ConditionalBlockNeedsItsProgram) {

@@ -336,6 +336,18 @@ TEST_F(DecodingOpTest, CtcAlignForms) {
   // Both lengths need Input's first dimension.
   Shape("in", {});
   EXPECT_EQ(Infer(align(true, true), {"out"}), std::nullopt);
+  // Input is bound before a missing Output fails the binding.
+  auto unfinished = OpLiteFactory::Global().Create("ctc_align");
+  EXPECT_THROW(unfinished->Attach(Desc("ctc_align")
+                                      .In("Input", {"in"})
+                                      .In("InputLength", {"in_len"})
+                                      .Attr<int32_t>("blank", 0),
+                                  &scope_),
+               std::exception);
+  Probe probe;
+  const auto& bound = KernelRecord<CtcAlignParam>(unfinished.get(), &probe);
+  EXPECT_EQ(bound.Input, Get("in"));
+  EXPECT_EQ(bound.InputLength, Get("in_len"));
 }
 
 class IndexShuffleScatterOpTest : public OpTest {};
@@ -457,6 +469,18 @@ TEST_F(IndexShuffleScatterOpTest, ScatterRows) {
           .overwrite);
   auto failed = OpLiteFactory::Global().Create("scatter");
   EXPECT_THROW(failed->Attach(Desc(scatter).Out("Out", {"nowhere"}), &scope_), std::exception);
+  // Without an "Out" argument nothing is bound or set before the failure.
+  auto unnamed = OpLiteFactory::Global().Create("scatter");
+  EXPECT_THROW(unnamed->Attach(Desc("scatter")
+                                   .In("X", {"x"})
+                                   .In("Ids", {"ids"})
+                                   .In("Updates", {"up"})
+                                   .Attr("overwrite", false),
+                               &scope_),
+               std::exception);
+  const auto& untouched = KernelRecord<ScatterParam>(unnamed.get(), &probe);
+  EXPECT_EQ(untouched.X, nullptr);
+  EXPECT_TRUE(untouched.overwrite);
 }
 
 }  // namespace

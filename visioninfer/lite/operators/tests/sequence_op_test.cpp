@@ -2,6 +2,9 @@
 // LoD cuts the first dimension into.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
@@ -251,8 +254,10 @@ TEST_F(SequenceOpTest, ConvContexts) {
   const struct {
     int32_t start, stride, length;
     bool check;
-  } cases[] = {{-1, 1, 3, true},  {1, 1, 3, false}, {-3, 1, 3, false}, {-2, 1, 3, true},
-               {-1, 2, 3, false}, {0, 1, 3, true},  {-1, 1, 4, false}};
+  } cases[] = {{-1, 1, 3, true},  {1, 1, 3, false},
+               {-3, 1, 3, false}, {-2, 1, 3, true},
+               {-1, 2, 3, false}, {0, 1, 3, true},
+               {-1, 1, 4, false}, {-1, 1, std::numeric_limits<int32_t>::min(), false}};
   for (const auto& c : cases) {
     EXPECT_EQ(Attach(Conv(c.start, c.stride, c.length))->CheckShape(), c.check) << c.start;
   }
@@ -312,6 +317,17 @@ TEST_F(SequenceOpTest, PoolConcatReverseEmbeddingAndGroupPadding) {
   Shape("ids", {})->set_lod({{0}});
   EXPECT_EQ(CheckOf(*Attach(embedding)), Verdict::kFalse);
   EXPECT_EQ(CheckOf(*Attach(Desc(embedding).In("W", {"nowhere"}))), Verdict::kFalse);
+  // A description that lacks an argument binds nothing before it fails.
+  auto unbound = OpLiteFactory::Global().Create("sequence_reverse_embedding");
+  EXPECT_ANY_THROW(unbound->Attach(Desc("sequence_reverse_embedding")
+                                       .In("W", {"w"})
+                                       .In("Ids", {"ids"})
+                                       .Attr<int64_t>("padding_idx", -1),
+                                   &scope_));
+  Probe unbound_probe;
+  const auto& none_bound = KernelRecord<LookupTableParam>(unbound.get(), &unbound_probe);
+  EXPECT_EQ(none_bound.W, nullptr);
+  EXPECT_EQ(none_bound.Ids, nullptr);
 
   auto group = Desc("search_group_padding")
                    .In("X", {"x"})

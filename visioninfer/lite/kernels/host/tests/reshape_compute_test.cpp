@@ -127,8 +127,8 @@ TEST(ReshapeComputeTest, ShapeIsEmptyAndArrayLength) {
   TensorLite length;
   length.Resize(std::vector<int64_t>{1});
   operators::LoDArrayLengthParam param{};
-  param.x = &array;
-  param.out = &length;
+  param.X = &array;
+  param.Out = &length;
   auto k = Create("lod_array_length");
   k->SetParam(param);
   k->Run();

@@ -56,8 +56,9 @@ TEST_F(EyeCloseTest, StatusTables) {
   EXPECT_EQ(qzface_eye_close(instance.get(), nullptr, &list, &out), -9);
   EXPECT_EQ(qzface_eye_close(instance.get(), image.get(), nullptr, &out), -1);
   EXPECT_EQ(qzface_eye_close(instance.get(), image.get(), &list, nullptr), -1);
+  // A count without records is refused by the pre-processor: a failed run.
   QZFaceLandmarkList no_records{1, nullptr};
-  EXPECT_EQ(qzface_eye_close(instance.get(), image.get(), &no_records, &out), -1);
+  EXPECT_EQ(qzface_eye_close(instance.get(), image.get(), &no_records, &out), -14);
 
   // Three rows: one face, from the second values of rows 0 and 1.
   ASSERT_EQ(qzface_eye_close(instance.get(), image.get(), &list, &out), 0);

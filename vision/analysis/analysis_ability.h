@@ -39,17 +39,26 @@ inline int unload_analysis_ability(QZFaceHandle instance, const std::string& nam
   return QZFACE_OK;
 }
 
+// Whether the record can be wrapped as a picture: sizes not negative, and
+// pixels behind it unless it is empty. An empty picture wraps; the ability
+// then refuses it as it refuses any picture it cannot cut a face from.
+inline bool wrappable_image(const QZFaceImageInstance& image) {
+  if (image.height < 0 || image.width < 0) return false;
+  return image.data != nullptr || image.height == 0 || image.width == 0;
+}
+
 // -3, -9, -1 (no list, no output, no faces, or `image_ok` false), -11, -14.
+// A list that counts faces but holds no records reaches the ability, whose
+// pre-processor refuses it, so the caller sees -14 as for any failed run.
 inline int run_analysis_ability(QZFaceHandle instance, const QZFaceImageInstance* image,
                                 const QZFaceLandmarkList* landmarks, bool image_ok,
                                 const std::string& name, void** out) {
   if (instance == nullptr) return QZFACE_ERR_INSTANCE;
   if (image == nullptr) return QZFACE_ERR_IMAGE;
-  if (landmarks == nullptr || out == nullptr || landmarks->num <= 0 ||
-      landmarks->landmarks == nullptr || !image_ok)
+  if (landmarks == nullptr || out == nullptr || landmarks->num <= 0 || !image_ok)
     return QZFACE_ERR_ARGUMENT;
   // A record claiming pixels it does not have cannot be wrapped.
-  if (image->data == nullptr || image->height <= 0 || image->width <= 0) return QZFACE_ERR_IMAGE;
+  if (!wrappable_image(*image)) return QZFACE_ERR_IMAGE;
   const AnalysisInput input{image, landmarks};
   return run_base_ability(instance_of(instance), name, &input, out);
 }

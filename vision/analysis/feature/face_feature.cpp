@@ -230,14 +230,6 @@ FaceAbilityFeature* find_feature_ability(QZFaceHandle instance, QZFaceFeatureTyp
 
 }  // namespace qzface
 
-namespace {
-
-bool has_pixels(const QZFaceImageInstance& image) {
-  return image.data != nullptr && image.height > 0 && image.width > 0;
-}
-
-}  // namespace
-
 extern "C" int qzface_feature_get_default_conf(QZFaceFeatureType type, QZFaceInferenceConf* conf) {
   if (conf == nullptr) return QZFACE_ERR_ARGUMENT;
   if (qzface::feature_name(type) == nullptr) return QZFACE_ERR_TYPE;
@@ -282,7 +274,7 @@ extern "C" int qzface_feature(QZFaceHandle instance, const QZFaceImageInstance* 
   if (landmarks == nullptr || image->img_type != QZFACE_IMAGE_TYPE_BGR || out == nullptr ||
       landmarks->num <= 0 || landmarks->landmarks == nullptr)
     return QZFACE_ERR_ARGUMENT;
-  if (!has_pixels(*image)) return QZFACE_ERR_IMAGE;
+  if (!qzface::wrappable_image(*image)) return QZFACE_ERR_IMAGE;
   const qzface::FeatureInput input{image, nullptr, landmarks};
   return qzface::run_base_ability(qzface::instance_of(instance), qzface::feature_name(type), &input,
                                   reinterpret_cast<void**>(out));
@@ -298,7 +290,8 @@ extern "C" int qzface_rgbd_feature(QZFaceHandle instance, const QZFaceImageInsta
       depth->img_type != QZFACE_IMAGE_TYPE_DEPTH || out == nullptr || landmarks->num <= 0 ||
       landmarks->landmarks == nullptr)
     return QZFACE_ERR_ARGUMENT;
-  if (!has_pixels(*image) || !has_pixels(*depth)) return QZFACE_ERR_IMAGE;
+  if (!qzface::wrappable_image(*image) || !qzface::wrappable_image(*depth))
+    return QZFACE_ERR_IMAGE;
   // The depth is read at the colour image's landmark positions.
   if (depth->height != image->height || depth->width != image->width) return QZFACE_ERR_ARGUMENT;
   const qzface::FeatureInput input{image, depth, landmarks};

@@ -56,8 +56,9 @@ TEST_F(EyeCloseTest, StatusTables) {
   EXPECT_EQ(qzface_eye_close(instance.get(), nullptr, &list, &out), -9);
   EXPECT_EQ(qzface_eye_close(instance.get(), image.get(), nullptr, &out), -1);
   EXPECT_EQ(qzface_eye_close(instance.get(), image.get(), &list, nullptr), -1);
+  // A count without records is refused by the pre-processor: a failed run.
   QZFaceLandmarkList no_records{1, nullptr};
-  EXPECT_EQ(qzface_eye_close(instance.get(), image.get(), &no_records, &out), -1);
+  EXPECT_EQ(qzface_eye_close(instance.get(), image.get(), &no_records, &out), -14);
 
   // Three rows: one face, from the second values of rows 0 and 1.
   ASSERT_EQ(qzface_eye_close(instance.get(), image.get(), &list, &out), 0);
@@ -84,6 +85,24 @@ TEST_F(EyeCloseTest, StatusTables) {
   QZFaceLandmark point_face{0, 144, same.data(), 1, nullptr, 0};
   QZFaceLandmarkList point_list{1, &point_face};
   EXPECT_EQ(qzface_eye_close(instance.get(), small.get(), &point_list, &out), -14);
+
+  // An empty picture wraps and has no face to cut (a failed run); a record
+  // that claims pixels it lacks, or a negative size, is no image.
+  unsigned char byte = 0;
+  struct Record {
+    int height, width;
+    unsigned char* data;
+    int expected;
+  };
+  const Record records[] = {{0, 0, &byte, -14}, {0, 5, nullptr, -14}, {3, 0, nullptr, -14},
+                            {4, 4, nullptr, -9},  {-1, 4, &byte, -9},  {4, -1, &byte, -9}};
+  for (const Record& r : records) {
+    QZFaceImageInstance record{r.height, r.width, QZFACE_IMAGE_TYPE_BGR, r.data};
+    out = nullptr;
+    EXPECT_EQ(qzface_eye_close(instance.get(), &record, &list, &out), r.expected)
+        << r.height << " x " << r.width;
+    EXPECT_EQ(out, nullptr);
+  }
 
   EXPECT_EQ(qzface_unload_eye_close(instance.get()), 0);
   EXPECT_EQ(qzface_eye_close(instance.get(), image.get(), &list, &out), -11);

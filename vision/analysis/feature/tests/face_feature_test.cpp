@@ -99,6 +99,17 @@ TEST_F(FeatureTest, StatusTables) {
   ASSERT_EQ(load(3, feature_model(4)), 0);
   EXPECT_EQ(qzface_rgbd_feature(instance.get(), image.get(), image.get(), 3, &list, &out), -1);
   EXPECT_EQ(qzface_rgbd_feature(instance.get(), image.get(), nullptr, 3, &list, &out), -9);
+  // Empty pictures wrap and have no face to cut; a record without the
+  // pixels it claims is no image.
+  unsigned char byte = 0;
+  QZFaceImageInstance empty{0, 0, QZFACE_IMAGE_TYPE_BGR, &byte};
+  QZFaceImageInstance empty_depth{0, 0, QZFACE_IMAGE_TYPE_DEPTH, &byte};
+  QZFaceImageInstance hollow{300, 300, QZFACE_IMAGE_TYPE_BGR, nullptr};
+  EXPECT_EQ(qzface_feature(instance.get(), &empty, 0, &list, &out), -14);
+  EXPECT_EQ(qzface_feature(instance.get(), &hollow, 0, &list, &out), -9);
+  EXPECT_EQ(qzface_rgbd_feature(instance.get(), &empty, &empty_depth, 3, &list, &out), -14);
+  EXPECT_EQ(qzface_rgbd_feature(instance.get(), image.get(), &empty_depth, 3, &list, &out), -1)
+      << "depth of another geometry";
   ASSERT_EQ(qzface_rgbd_feature(instance.get(), image.get(), depth_image.get(), 3, &list, &out), 0);
   EXPECT_EQ(out->num, 3);
   // A face mostly off the depth image has no depth to normalise.

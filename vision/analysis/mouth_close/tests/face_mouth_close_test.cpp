@@ -65,7 +65,7 @@ TEST_F(MouthCloseTest, StatusTablesAndFacesThatCannotBeCut) {
   EXPECT_EQ(load(model), -12);
   EXPECT_EQ(qzface_mouth_close(instance.get(), nullptr, &list, &out), -9);
   QZFaceLandmarkList no_records{1, nullptr};
-  EXPECT_EQ(qzface_mouth_close(instance.get(), image.get(), &no_records, &out), -1);
+  EXPECT_EQ(qzface_mouth_close(instance.get(), image.get(), &no_records, &out), -14);
   QZFaceLandmarkList none{0, &face};
   EXPECT_EQ(qzface_mouth_close(instance.get(), image.get(), &none, &out), -1);
 

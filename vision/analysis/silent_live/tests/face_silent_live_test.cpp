@@ -107,6 +107,10 @@ TEST_F(SilentLiveTest, StatusTables) {
   EXPECT_EQ(static_cast<const QZFaceInferenceConf*>(ability->get_conf())->type, 3);
   EXPECT_EQ(qzface_silent_live(nullptr, image, 0, &list, &out), -3);
   EXPECT_EQ(qzface_silent_live(instance.get(), nullptr, 0, &list, &out), -9);
+  unsigned char byte = 0;
+  QZFaceImageInstance no_pixels{0, 0, QZFACE_IMAGE_TYPE_BGR, &byte};
+  EXPECT_EQ(qzface_silent_live(instance.get(), &no_pixels, 0, &list, &out), -14)
+      << "an empty picture has no face to cut";
   EXPECT_EQ(qzface_silent_live(instance.get(), image, 0, nullptr, &out), -1);
   EXPECT_EQ(qzface_silent_live(instance.get(), image, 0, &list, nullptr), -1);
   QZFaceLandmarkList empty{0, &face};

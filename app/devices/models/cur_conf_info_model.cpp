@@ -111,7 +111,7 @@ bool CurConfInfoModel::getChangeModeFuncEnableState(int64_t doubleScreen, bool s
   const bool enable = doubleScreen != 1 || sharing || count < 3;
   LogUtils::i(kTag, "getChangeModeFuncEnableState::doubleScreenState=" +
                         std::to_string(doubleScreen) + ",isSharing=" + yesNo(sharing) +
-                        ",inMeetingCount=" + std::to_string(count) + ",enable=" + yesNo(enable));
+                        ",memberSize=" + std::to_string(count) + "=>enable=" + yesNo(enable));
   return enable;
 }
 
@@ -146,22 +146,27 @@ void CurConfInfoModel::_updateCurModeStateFromServer(const std::string& mode, in
 }
 
 void CurConfInfoModel::_updatePageStateFromServer(int64_t index, int64_t count) {
-  LogUtils::i(kTag, "updatePageStateFromServer::count=" + std::to_string(count) +
-                        ",index=" + std::to_string(index));
+  LogUtils::i(kTag, "updatePageStateFromServer::" + std::to_string(count) + ", " +
+                        std::to_string(index));
   if (count != maxPageState->maxPage) {
     maxPageState = hold<MaxPageState>(count);
     notifyListeners();
   }
   serverPageIndex = index;
-  if (index == curPageState->curPage) return;
+  if (index == curPageState->curPage) {
+    LogUtils::i(kTag, "updatePageStateFromServer::serverIndex == curPageState.curPage");
+    return;
+  }
   // The device reports every page it passes while the user drags; only the
   // page it stays on is shown.
   engine::Scheduler::current().singleShot(kPageSettleMs, [this, index] {
     if (serverPageIndex != index) {
-      LogUtils::i(kTag, "checkPageDelayTask::取消执行tempOldIndex=" + std::to_string(index));
+      LogUtils::w(kTag, "checkPageDelayTask::执行延时任务tempOldIndex=" + std::to_string(index) +
+                            ",此时tempNewIndex=" + std::to_string(serverPageIndex) + ",取消执行");
       return;
     }
-    LogUtils::i(kTag, "checkPageDelayTask::执行更新tempOldIndex=" + std::to_string(index));
+    LogUtils::w(kTag, "checkPageDelayTask::执行更新tempOldIndex=" + std::to_string(index) +
+                          ",此时localIndex=" + std::to_string(curPageState->curPage));
     curPageState = hold<CurPageState>(index);
     notifyListeners();
   });

@@ -139,13 +139,15 @@ TEST_F(CurConfInfoModelTest, AReportedPageShowsOnlyOnceTheDeviceStaysOnIt) {
   EXPECT_EQ(model.curPageState->curPage, 2);
   // Page 3 was never shown.
   EXPECT_TRUE(std::find(shown.begin(), shown.end(), 3) == shown.end());
-  EXPECT_TRUE(logged("checkPageDelayTask::取消执行tempOldIndex=3"));
-  EXPECT_TRUE(logged("checkPageDelayTask::执行更新tempOldIndex=2"));
+  EXPECT_TRUE(logged("updatePageStateFromServer::4, 3"));
+  EXPECT_TRUE(logged("checkPageDelayTask::执行延时任务tempOldIndex=3,此时tempNewIndex=2,取消执行"));
+  EXPECT_TRUE(logged("checkPageDelayTask::执行更新tempOldIndex=2,此时localIndex=1"));
   // The page already shown starts no check.
   shown.clear();
   model._updatePageStateFromServer(2, 4);
   clock.advance(1000);
   EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(logged("updatePageStateFromServer::serverIndex == curPageState.curPage"));
   model.removeListener(watcher);
 }
 
@@ -218,6 +220,8 @@ TEST_F(CurConfInfoModelTest, TheLayoutPageClosesWhenTwoScreensShowAFullMeeting) 
     EXPECT_EQ(removed,
               c.allowed ? std::vector<std::string>{} : std::vector<std::string>{"/ChangeModePage"});
   }
+  EXPECT_TRUE(logged(
+      "getChangeModeFuncEnableState::doubleScreenState=1,isSharing=false,memberSize=3=>enable=false"));
 }
 
 device_link::MemberEntity entity(const std::string& imid, std::optional<int64_t> mute,

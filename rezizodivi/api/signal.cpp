@@ -162,8 +162,9 @@ rtc::TimeDelta Signal::Impl::throttleRun() {
 
 void Signal::Impl::flushPending(const char* what) {
   canvas_comm::Canvas canvas = makeCanvas(canvas_comm::CANVAS_TYPE_SVG);
+  const std::string label = std::string(what) + " svg";
   for (auto& item : pending) {
-    logItem(what, item);
+    logItem(label.c_str(), item);
     canvas.add_svg()->Swap(&item);
   }
   pending.clear();

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kTag[] = "QZWireless-WirelessApp";
+constexpr char kTag[] = "QZWirelessApp";
 
 std::map<std::string, WirelessApp::PageBuilder>& pageBuilders() {
   static auto* builders = new std::map<std::string, WirelessApp::PageBuilder>();

@@ -16,7 +16,7 @@ constexpr char kTag[] = "QZWirelessFeMainPageState";
 WirelessFeMainPage::WirelessFeMainPage(LaunchWireLessMainPageParam param, QWidget* parent)
     : QWidget(parent), param_(std::move(param)) {
   setObjectName(QStringLiteral("WirelessFeMainPage"));
-  LogUtil::info("QZWireless-WirelessFeMainPage", "param::" + param_.toString());
+  LogUtil::info("QZWirelessFeMainPage", "init::launchWireLessFeMainPageParam=" + param_.toString());
   initState();
   LogUtil::info(kTag, "build");
   auto* layout = new QVBoxLayout(this);

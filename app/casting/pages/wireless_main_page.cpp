@@ -49,6 +49,7 @@ void WirelessDelegate::openHelp() { engine::detach(DesktopChannelManager::instan
 WirelessMainPage::WirelessMainPage(LaunchWireLessMainPageParam param, QWidget* parent)
     : QWidget(parent), param_(std::move(param)) {
   setObjectName(QStringLiteral("WirelessMainPage"));
+  LogUtil::info("QZWirelessMainPage", "init::launchWireLessMainPageParam=" + param_.toString());
   LogUtil::info(kTag, "build");
   WirelessMainViewModel& vm = WirelessMainViewModel::instance();
   // Dialogs the view model opens later sit on this page.
@@ -120,7 +121,6 @@ bool WirelessMainPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WirelessMainPage::initState() {
-  LogUtil::info("QZWireless-WirelessMainPage", "initState::" + param_.toString());
   codeController_.addListener([this] { WirelessMainViewModel::instance().codeInputChange(codeController_.text()); });
   wirelessEventHandler_ = makeListener<WirelessEventSignature>([](const nlohmann::ordered_json& value) {
     WirelessMessageDesktopReceiverF().receiveMessage(value);

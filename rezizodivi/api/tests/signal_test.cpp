@@ -49,6 +49,12 @@ class KeepingTransport : public synctest::NullTransport {
 };
 
 // One line per item: "SUB /1/a <data>", "FULL /1/b", ...
+bool infoStartsWith(const std::string& prefix) {
+  for (const auto& m : svgtest::messages('I'))
+    if (m.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
 std::vector<std::string> items(const canvas_comm::Canvas& c) {
   std::vector<std::string> out;
   for (const auto& s : c.svg()) {
@@ -112,6 +118,7 @@ TEST_F(SignalTest, TheFirstOperationLeavesAtOnceAndABurstAt66ms) {
   EXPECT_EQ(items(s[1].canvas),
             (std::vector<std::string>{R"~(DRAW_SUBSTITUTION /1/a <rect id="/1/a" x="2" version="2" modifier="u1@Me"/>)~",
                                       R"~(DRAW_SUBSTITUTION /1/b <rect id="/1/b" y="1"/>)~"}));
+  EXPECT_TRUE(infoStartsWith("<Signal>: ThrottleSend svg: op=SVG_OP_DRAW_SUBSTITUTION, ts="));
 }
 
 TEST_F(SignalTest, MergeRulesOfOneElementWithinTheWindow) {
@@ -189,6 +196,7 @@ TEST_F(SignalTest, AReleaseFlushesWhatIsPendingFirstAndIsUrgent) {
   auto warnings = svgtest::messages('W');
   EXPECT_EQ(warnings, (std::vector<std::string>{"<Signal>: send release message.",
                                                 "<Signal>: flush throttle send, as next message is urgent!"}));
+  EXPECT_TRUE(infoStartsWith("<Signal>: UrgentSend svg: op=SVG_OP_DRAW_SUBSTITUTION, ts="));
 }
 
 TEST_F(SignalTest, AnElementIsRequestedAtMostOnceASecondUntilItsAnswerArrives) {

@@ -39,6 +39,8 @@ TEST_F(WirelessAppTest, TheRouteOpensItsPageWithTheQueryAsLaunchParameters) {
             "remote_count: 2, sdk_version: 3.1, imid: null, lumshare: null, apple_cpu: null, net_status: null, "
             "mivo_log_enable: null, collection_share_audio: null}");
   EXPECT_EQ(routePaths(), Strings{"/WirelessMainPage"}) << "each build starts the record afresh";
+  EXPECT_EQ(logCount("[QZWirelessApp]--generateRoute /WirelessMainPage"), 1u);
+  EXPECT_EQ(logCount("[QZWirelessMainPage]--init::launchWireLessMainPageParam=" + page->param().toString()), 1u);
 
   // A count that is no number is absent; the same path twice is recorded once, last.
   app.navigator()->push(WirelessApp::_generateRoute(nav::RouteSettings{"/Elsewhere?x=1", {}}));

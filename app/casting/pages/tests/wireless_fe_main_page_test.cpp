@@ -81,6 +81,9 @@ TEST_F(WirelessFeMainPageTest, TheRouteOpensAnEmptyPageThatRunsTheHostDrivenStat
     // Nothing of its own to see: the bar holds only models.
     EXPECT_EQ(page->findChildren<QWidget*>(), QList<QWidget*>{page->stateBar()});
     EXPECT_TRUE(page->stateBar()->children().isEmpty());
+    EXPECT_EQ(logCount("[QZWirelessFeMainPage]--init::launchWireLessFeMainPageParam=" +
+                       page->param().toString()),
+              1u);
     EXPECT_EQ(logCount("[QZWirelessFeMainPageState]--initState"), 1u);
     EXPECT_EQ(logCount("[QZWirelessFeMainPageState]--build"), 1u);
     EXPECT_FALSE(fe().isPolling()) << "not before the next turn";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/conference.h"
@@ -427,7 +428,9 @@ void ConfSubtitleViewModel::onConfGetMembersComplete() {
   if (!isMainEngine_) return;
   const auto conference = currentConference();
   if (!conference || conference->cid == 0 || conference->cid == lastCid_) return;
-  info("会议切换, cid:" + std::to_string(lastCid_) + " -> " + std::to_string(conference->cid));
+  info("清除字幕脏数据, lastCid:" + std::to_string(lastCid_) +
+       ", curCid:" + std::to_string(conference->cid) +
+       ", hasCode:" + std::to_string(std::hash<const void*>{}(this)));
   _resetAllDataAndRefresh();
 }
 

@@ -15,7 +15,7 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr const char* kTag = "ConfRejectViewModel";
+constexpr const char* kTag = "RejectViewModel";
 
 const char* typeName(RejectWindowType type) {
   return type == RejectWindowType::rejectReply ? "RejectWindowType.rejectReply"

@@ -22,6 +22,13 @@ using Json = nlohmann::ordered_json;
 using channels::EncodableValue;
 constexpr char kTag[] = "ConfNetworkEnvCheckMainPage";
 constexpr int64_t kParentWindowId = -1;
+// Each message from the main engine is logged under the tag of its check.
+constexpr char kQualityTag[] = "Desktop-ConfNetworkEnvCheckMainPage-netcheck3";
+constexpr char kServerTag[] = "Desktop-ConfNetworkEnvCheckMainPage-netcheck4";
+constexpr char kMediaTag[] = "Desktop-ConfNetworkEnvCheckMainPage-netcheck5";
+constexpr char kReportTag[] = "Desktop-ConfNetworkEnvCheckMainPage-reportParams";
+
+const char* truth(bool value) { return value ? "true" : "false"; }
 
 // A missing value is false; a value of another type is as good as missing.
 bool flag(const Json& args, const char* key) {
@@ -87,14 +94,24 @@ void ConfNetworkEnvCheckMainPage::onParentCall(const std::string& method,
     } else if (quality == "bad") {
       _viewModel->setNetQualityState(ZelkNetworkEnvCheckViewModel::kQualityBad);
     }
+    LogUtil::info(kQualityTag, "接收主引擎数据-netQualityState: " +
+                                   std::to_string(_viewModel->netQualityState()));
   } else if (method == "qecore_state") {
-    _viewModel->setQeCoreState(flag(params, "qecoreState"));
+    const bool state = flag(params, "qecoreState");
+    _viewModel->setQeCoreState(state);
+    LogUtil::info(kServerTag, std::string("接收主引擎数据-qecoreState: ") + truth(state));
   } else if (method == "tekl_sdk_regist_state") {
-    _viewModel->setOnRegistState(flag(params, "onRegistState"));
+    const bool state = flag(params, "onRegistState");
+    _viewModel->setOnRegistState(state);
+    LogUtil::info(kServerTag, std::string("接收主引擎数据-onRegistState: ") + truth(state));
   } else if (method == "media_server_state") {
-    _viewModel->setMediaServerState(flag(params, "mediaServerState"));
+    const bool state = flag(params, "mediaServerState");
+    _viewModel->setMediaServerState(state);
+    LogUtil::info(kMediaTag, std::string("接收主引擎数据-mediaServerState: ") + truth(state));
   } else if (method == "conf_info") {
     _viewModel->setReportParams(params.is_object() ? params : Json::object());
+    LogUtil::info(kReportTag,
+                  "接收主引擎数据-confInfo: " + bounded_json::dump(_viewModel->reportParams()));
   }
 }
 

@@ -341,8 +341,11 @@ TEST_F(ConfSubtitleViewModelTest, MainEngineMarksNamesAndAConferenceSwitch) {
   finished = 0;
   service().notifyConfGetMembersComplete();
   EXPECT_EQ(model->recordList().size(), 2u);
+  const auto oldCid = conference->cid;
   conference->cid += 1;
   service().notifyConfGetMembersComplete();
+  EXPECT_TRUE(logged("清除字幕脏数据, lastCid:" + std::to_string(oldCid) +
+                     ", curCid:" + std::to_string(conference->cid) + ", hasCode:"));
   EXPECT_TRUE(model->recordList().empty());
   EXPECT_TRUE(model->tagIds().empty());
   EXPECT_EQ(finished, 1);

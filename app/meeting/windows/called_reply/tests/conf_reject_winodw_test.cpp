@@ -4,6 +4,7 @@
 #include "app/meeting/windows/called_reply/conf_reject_winodw.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QLineEdit>
 #include <QTest>
 
@@ -121,6 +122,10 @@ TEST_F(ConfRejectWinodwTest, TheWindowTakesTheHeightOfItsRepliesOnceForEachShape
   ConfRejectWinodw* page = open();
   ASSERT_EQ(page->replyItems().size(), 5u);
   EXPECT_EQ(page->replyItems()[4]->text(), "Reply 5");
+  const auto lines = logLines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("[RejectViewModel]--asyncRefeshConfig: ", 0) == 0;
+  }));
   // The built-in three come first, then the server's five; the frame keeps
   // the window's place and width.
   const auto shapes = frames();

@@ -4,6 +4,7 @@
 #include "app/meeting/windows/netcheck/conf_network_env_check_main_page.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -96,6 +97,32 @@ TEST_F(NetworkCheckPageTest, TheMainEnginesMessagesReachTheModel) {
   EXPECT_EQ(vm.reportParams(), info);
   fromParent("conf_info", "not a map");
   EXPECT_EQ(vm.reportParams(), Json::object());
+}
+
+TEST_F(NetworkCheckPageTest, EachMessageFromTheMainEngineIsLoggedUnderItsCheck) {
+  open(false);
+  struct Case {
+    const char* method;
+    Json args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"net_quality", {{"netQuality", "bad"}},
+       "[Desktop-ConfNetworkEnvCheckMainPage-netcheck3]--接收主引擎数据-netQualityState: 2"},
+      {"qecore_state", {{"qecoreState", true}},
+       "[Desktop-ConfNetworkEnvCheckMainPage-netcheck4]--接收主引擎数据-qecoreState: true"},
+      {"tekl_sdk_regist_state", Json::object(),
+       "[Desktop-ConfNetworkEnvCheckMainPage-netcheck4]--接收主引擎数据-onRegistState: false"},
+      {"media_server_state", {{"mediaServerState", true}},
+       "[Desktop-ConfNetworkEnvCheckMainPage-netcheck5]--接收主引擎数据-mediaServerState: true"},
+      {"conf_info", {{"cid", "7"}},
+       "[Desktop-ConfNetworkEnvCheckMainPage-reportParams]--接收主引擎数据-confInfo: {\"cid\":\"7\"}"},
+  };
+  for (const Case& c : cases) {
+    fromParent(c.method, c.args);
+    const auto lines = logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.line;
+  }
 }
 
 TEST_F(NetworkCheckPageTest, ModesSizeThePageAndTheExitAsksTheParentToClose) {

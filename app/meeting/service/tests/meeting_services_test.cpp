@@ -37,7 +37,7 @@ TEST_F(ServicesCentreTest, AnEngineWithoutTheMeetingWindowFindsNoService) {
 TEST_F(ServicesCentreTest, StartUpRegistersInOrderAndRunsOncePerEngine) {
   auto& centre = ZelkMeetingModuleCenter::shared();
   EXPECT_EQ(centre.size(), 16u);
-  const std::vector<std::optional<size_t>> order = {
+  const std::vector<std::optional<size_t>> places = {
       centre.positionOf<ZelkConferenceServiceProtocol>(),
       centre.positionOf<ZelkMeetingManageService>(),
       centre.positionOf<ZelkMeetingVideoServiceProtocol>(),
@@ -54,7 +54,7 @@ TEST_F(ServicesCentreTest, StartUpRegistersInOrderAndRunsOncePerEngine) {
       centre.positionOf<ZelkMeetingTimerService>(),
       centre.positionOf<ZelkMeetingAPIServiceProtocol>(),
       centre.positionOf<ZelkMeetingProximitySensorServiceProtocol>()};
-  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i) << "entry " << i;
+  for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], i) << "entry " << i;
   auto* first = &centre.conferenceService();
   EXPECT_EQ(service().currentConf->cid, 0);
   EXPECT_FALSE(service().currentConf->isPlaceholderConf);

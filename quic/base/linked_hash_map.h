@@ -52,9 +52,16 @@ class linked_hash_map {
     EraseFromIndex(found);
     return 1;
   }
+  // A position this map's index does not point at (another map's, or a stale one) is refused:
+  // unhooking it would corrupt both lists. Returns end() then.
   iterator erase(iterator position) {
     auto found = map_.find(position->first);
-    if (found != map_.end()) EraseFromIndex(found);
+    if (found == map_.end() || found->second != position) {
+      ::logging::LogMessage(__FILE__, __LINE__, "found->second == position").stream()
+          << "Inconsisent iterator for map and list, or the iterator is invalid.";
+      return end();
+    }
+    EraseFromIndex(found);
     return EraseFromList(position);
   }
   void pop_front() { erase(begin()); }

@@ -110,7 +110,7 @@ void QuicSentPacketManager::SetFromConfig(const QuicConfigView& config) {
     SetSendAlgorithm(bytes ? kRenoBytes : kReno);
   } else if (bytes) {
     SetSendAlgorithm(kCubic);
-  } else if (FLAGS_quic_reloadable_flag_quic_enable_pcc && requested('P', 'C', 'C', '0')) {
+  } else if (FLAGS_quic_reloadable_flag_quic_enable_pcc && requested('P', 'C', 'C', '\0')) {
     SetSendAlgorithm(kPCC);
   }
   using_pacing_ = !FLAGS_quic_disable_pacing_for_perf_tests &&

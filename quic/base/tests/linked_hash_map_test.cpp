@@ -7,8 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "quic/base/logging.h"
+
 namespace net {
 namespace {
+
+std::vector<std::string>* g_lines = nullptr;
+bool Capture(int, const char*, int, unsigned long, const std::string& text) {
+  g_lines->push_back(text);
+  return true;
+}
 
 TEST(LinkedHashMapTest, KeepsInsertionOrder) {
   linked_hash_map<int, std::string> m;
@@ -70,6 +78,32 @@ TEST(LinkedHashMapTest, ReusedNodesKeepOrderAndLookupsOfAPlainList) {
     ASSERT_EQ(m.find(key) != m.end(), std::any_of(model.begin(), model.end(),
                                                    [key](const auto& p) { return p.first == key; }));
   }
+}
+
+TEST(LinkedHashMapTest, ErasingAPositionOfAnotherMapIsRefused) {
+  linked_hash_map<int, int> mine;
+  linked_hash_map<int, int> theirs;
+  mine.insert({5, 1});
+  theirs.insert({5, 2});
+  std::vector<std::string> lines;
+  g_lines = &lines;
+  logging::LogMessageHandlerFunction previous = logging::GetLogMessageHandler();
+  logging::SetLogMessageHandler(&Capture);
+  EXPECT_EQ(mine.end(), mine.erase(theirs.begin()));
+  logging::SetLogMessageHandler(previous);
+  g_lines = nullptr;
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::string::npos,
+            lines[0].find("Check failed: found->second == position. Inconsisent iterator for map "
+                          "and list, or the iterator is invalid."))
+      << lines[0];
+  ASSERT_EQ(1u, mine.size());
+  EXPECT_EQ(1, mine.find(5)->second);
+  ASSERT_EQ(1u, theirs.size());
+  EXPECT_EQ(2, theirs.begin()->second);
+  // A position of its own is still erased.
+  EXPECT_EQ(mine.end(), mine.erase(mine.begin()));
+  EXPECT_TRUE(mine.empty());
 }
 
 }  // namespace

@@ -35,12 +35,12 @@ QuicByteCount GainedBytes(QuicByteCount bytes, float gain) {
 BbrSender::DebugState::DebugState(const BbrSender& sender)
     : mode(sender.mode_),
       max_bandwidth(sender.max_bandwidth_.GetBest()),
-      round_trip_count(sender.round_trip_counter_),
+      round_trip_counter(sender.round_trip_counter_),
       gain_cycle_index(sender.gain_cycle_index_),
       congestion_window(sender.congestion_window_),
-      is_at_full_bandwidth(sender.full_bandwidth_reached_),
+      full_bandwidth_reached(sender.full_bandwidth_reached_),
       bandwidth_at_last_round(sender.bandwidth_at_last_round_),
-      rounds_without_bandwidth_gain(sender.rounds_without_gain_),
+      rounds_without_gain(sender.rounds_without_gain_),
       min_rtt(sender.min_rtt_),
       min_rtt_timestamp(sender.min_rtt_timestamp_),
       recovery_state(sender.recovery_state_),
@@ -529,13 +529,13 @@ std::ostream& operator<<(std::ostream& os, const BbrSender::Mode& mode) {
 std::ostream& operator<<(std::ostream& os, const BbrSender::DebugState& state) {
   os << "Mode: " << ModeToString(state.mode) << std::endl;
   os << "Maximum bandwidth: " << state.max_bandwidth.ToDebugValue() << std::endl;
-  os << "Round trip counter: " << state.round_trip_count << std::endl;
+  os << "Round trip counter: " << state.round_trip_counter << std::endl;
   os << "Gain cycle index: " << state.gain_cycle_index << std::endl;
   os << "Congestion window: " << state.congestion_window << " bytes" << std::endl;
   if (state.mode == BbrSender::STARTUP) {
     os << "(startup) Bandwidth at last round: " << state.bandwidth_at_last_round.ToDebugValue()
        << std::endl;
-    os << "(startup) Rounds without gain: " << state.rounds_without_bandwidth_gain << std::endl;
+    os << "(startup) Rounds without gain: " << state.rounds_without_gain << std::endl;
   }
   os << "Minimum RTT: " << state.min_rtt.ToDebugValue() << std::endl;
   os << "Minimum RTT timestamp: " << state.min_rtt_timestamp.ToDebuggingValue() << std::endl;

@@ -42,12 +42,12 @@ class BbrSender : public SendAlgorithmInterface {
 
     Mode mode;
     QuicBandwidth max_bandwidth;
-    uint64_t round_trip_count;
+    uint64_t round_trip_counter;
     int gain_cycle_index;
     QuicByteCount congestion_window;
-    bool is_at_full_bandwidth;
+    bool full_bandwidth_reached;
     QuicBandwidth bandwidth_at_last_round;
-    uint64_t rounds_without_bandwidth_gain;
+    uint64_t rounds_without_gain;
     QuicTime::Delta min_rtt;
     QuicTime min_rtt_timestamp;
     RecoveryState recovery_state;

@@ -8,6 +8,7 @@
 #include "quic/core/frames/quic_block_stream_frame.h"
 #include "quic/core/quic_flags.h"
 #include "quic/core/quic_tag.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/test_tools/mock_clock.h"
 #include "quic/test_tools/recording_send_algorithm.h"
 #include "quic/test_tools/scripted_config.h"
@@ -436,6 +437,31 @@ TEST_F(SentPacketManagerTest, SendersOtherThanBbrAreNotAvailable) {
     ep.manager.SetFromConfig(config);
     EXPECT_EQ(kBBR, ep.manager.GetSendAlgorithm()->GetCongestionControlType());
   }
+}
+
+TEST_F(SentPacketManagerTest, PccIsAskedForByATagEndingInAZeroByte) {
+  struct Case {
+    QuicTag tag;
+    bool asks_for_pcc;
+  } cases[] = {
+      {MakeQuicTag('P', 'C', 'C', '\0'), true},
+      {MakeQuicTag('P', 'C', 'C', '0'), false},
+  };
+  const bool saved = FLAGS_quic_reloadable_flag_quic_enable_pcc;
+  FLAGS_quic_reloadable_flag_quic_enable_pcc = true;
+  for (const Case& c : cases) {
+    crypto_test::LogCapture capture;
+    Endpoint ep;
+    test::ScriptedConfig config;
+    config.requested_options.insert(c.tag);
+    ep.manager.SetFromConfig(config);
+    EXPECT_EQ(c.asks_for_pcc, capture.Contains("No sender for congestion control type 5"))
+        << c.tag;
+    // There is no PCC sender here: BBR stays, and so does pacing.
+    EXPECT_EQ(kBBR, ep.manager.GetSendAlgorithm()->GetCongestionControlType());
+    EXPECT_TRUE(ep.manager.using_pacing());
+  }
+  FLAGS_quic_reloadable_flag_quic_enable_pcc = saved;
 }
 
 TEST_F(SentPacketManagerTest, InitialRttFromTheConfiguration) {

@@ -269,6 +269,23 @@ TEST_F(BbrSenderTest, ApplicationLimitedOnlyBelowTheWindow) {
   EXPECT_EQ(5u, sender_.ExportDebugState().end_of_app_limited_phase);
 }
 
+TEST_F(BbrSenderTest, DebugStateCarriesTheRoundAndStartupCounters) {
+  // One packet per 50 ms round: the bandwidth never grows by a quarter after
+  // the first round, so the fourth round start reaches full bandwidth.
+  QuicPacketNumber next = 1;
+  int64_t now_ms = 0;
+  RunRounds(3, 50, &next, &now_ms);
+  BbrSender::DebugState state = sender_.ExportDebugState();
+  EXPECT_EQ(3u, state.round_trip_counter);
+  EXPECT_EQ(2u, state.rounds_without_gain);
+  EXPECT_FALSE(state.full_bandwidth_reached);
+  RunRounds(1, 50, &next, &now_ms);
+  state = sender_.ExportDebugState();
+  EXPECT_EQ(4u, state.round_trip_counter);
+  EXPECT_EQ(3u, state.rounds_without_gain);
+  EXPECT_TRUE(state.full_bandwidth_reached);
+}
+
 TEST_F(BbrSenderTest, DebugText) {
   EXPECT_EQ(
       "Mode: STARTUP\n"

@@ -25,6 +25,7 @@
 #include "app/meeting/extras/gallery/zelk_gallery_page_view_model.h"
 #include "app/meeting/mainwindow/window/conf_main_content.h"
 #include "app/shell/app_runtime.h"
+#include "app/shell/desktop_channel_manager.h"
 #include "app/shell/pending_page.h"
 #include "platform/navigator/navigator.h"
 
@@ -60,6 +61,8 @@ class ConferenceMainAppTest : public WindowStateTest {
     world.join(kMeetingCid, kAlice);
     for (const char* event : {"page_ready", "local_report"}) host.answerHostEvent(event, Value());
     clock.runUntilIdle();
+    // The process's channel sends "page_ready" once; each test is a new engine.
+    DesktopChannelManager::instance().pageReadySent = false;
     page = std::make_unique<ConferenceMainApp>();
     clock.runUntilIdle();
   }

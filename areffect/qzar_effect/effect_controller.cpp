@@ -131,10 +131,6 @@ int EffectController::process(const qzar_image_t* input, qzar_image_t** out) {
     *out = copy_image(input, input->timestamp);
     return kUnusable;
   }
-  if (!supported(input->format)) {
-    *out = nullptr;
-    return 0;
-  }
 
   EFFECT_FRAME_TYPE current = EFFECT_FRAME_PROCESSED;
   EFFECT_FRAME_TYPE next = EFFECT_FRAME_PROCESSED;
@@ -149,6 +145,12 @@ int EffectController::process(const qzar_image_t* input, qzar_image_t** out) {
 
   costs_->reset();
   const double t0 = get_timestamp();
+  // Counted by the limiter and with its costs cleared, like any frame, but
+  // an unknown code has no working image.
+  if (!supported(input->format)) {
+    *out = nullptr;
+    return 0;
+  }
   qzar_image_t view = *input;
   view.own_data = 0;
   qzar_image_t* converted = nullptr;

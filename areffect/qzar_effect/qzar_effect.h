@@ -49,8 +49,8 @@ const char* qzar_version(void);
 // the host keeps alive until qzar_destroy, or null for one of the library's
 // own. Always 0.
 int32_t qzar_create(qzar_handle_t* handle, void* gl_context, int32_t width, int32_t height);
-// Shuts the engine down, unloads the models and frees the controller; the
-// process-wide controller is forgotten even for a null handle. 0.
+// Shuts the engine down, unloads the models and frees the controller. A null
+// or stale handle leaves the live controller as it is. 0.
 int32_t qzar_destroy(qzar_handle_t handle);
 
 // A new velacord::platform::gl::GLContext, current on the calling thread; the

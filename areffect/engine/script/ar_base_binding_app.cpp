@@ -200,6 +200,10 @@ int app_shared_application(lua_State* state) {
   push_ref(state, ARApplication::shared_application(), kApp);
   return 1;
 }
+int app_templete_application(lua_State* state) {
+  push_ref(state, ARApplication::templete_application(), kApp);
+  return 1;
+}
 int app_get_current_scene(lua_State* state) {
   ARApplication* app = app_of(state);
   if (app == nullptr) return 0;
@@ -396,6 +400,7 @@ void open_application(lua_State* state) {
   tolua_function(state, ".call", app_new_local);
   tolua_function(state, "delete", app_delete);
   tolua_function(state, "shared_application", app_shared_application);
+  tolua_function(state, "templete_application", app_templete_application);
   tolua_function(state, "get_current_scene", app_get_current_scene);
   tolua_function(state, "get_scene_by_name", app_get_scene_by_name);
   tolua_function(state, "get_current_scene_name", app_get_current_scene_name);

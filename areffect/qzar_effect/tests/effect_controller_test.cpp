@@ -714,6 +714,60 @@ TEST_F(EffectInterfaceTest, TheLimiterAnswersEveryOtherFrameAtThirtyFramesASecon
   handle_ = nullptr;
 }
 
+// A frame of an unknown code is still a frame the controller was asked to
+// process: the limiter counts it and the stage costs start again from zero.
+TEST_F(EffectInterfaceTest, UnknownCodesCountForTheLimiterAndClearTheCosts) {
+  double now = 1000;
+  EffectController::Clocks clocks;
+  clocks.frame_stat = [&] { return now; };
+  clocks.read_back = [&] { return now; };
+  ::testing::internal::CaptureStdout();  // the limiter prints its maps
+  auto controller = std::make_unique<EffectController>(gl_.get(), 16, 8, clocks);
+  qzar_handle_t handle = controller.get();
+  Frame frame(solid(16, 8, 10, 20, 30), QZAR_IMAGE_FORMAT_BGRA);
+  const struct {
+    const char* what;
+    int32_t code;
+  } unknown[] = {{"code 1", QZAR_IMAGE_FORMAT_UNSUPPORTED}, {"code 9", 9}};
+  for (const auto& c : unknown) {
+    SCOPED_TRACE(c.what);
+    qzar_image_t* raw = nullptr;
+    ASSERT_EQ(qzar_process(handle, &frame.image, &raw), 0);
+    Image(raw).reset();
+    ASSERT_GT(qzar_get_time_cost(handle).single_frame_cost, 0);
+    qzar_image_t odd = frame.image;
+    odd.format = c.code;
+    raw = nullptr;
+    EXPECT_EQ(qzar_process(handle, &odd, &raw), 0);
+    EXPECT_EQ(raw, nullptr);
+    const qzar_time_cost_t cost = qzar_get_time_cost(handle);
+    const double* values = &cost.pre_cost;
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(values[i], 0) << i;
+  }
+
+  // Ten seconds and a little of unknown frames at 30 a second end the first
+  // two windows, so the limiter skips from the first real frames on.
+  for (int i = 0; i < 310; ++i) {
+    qzar_image_t odd = frame.image;
+    odd.format = 9;
+    qzar_image_t* raw = nullptr;
+    ASSERT_EQ(qzar_process(handle, &odd, &raw), 0);
+    now += 1000.0 / 30;
+  }
+  int repeated = 0;
+  for (int i = 0; i < 6; ++i) {
+    qzar_image_t* raw = nullptr;
+    ASSERT_EQ(qzar_process(handle, &frame.image, &raw), 0);
+    Image out(raw);
+    ASSERT_NE(out, nullptr);
+    if (out->own_data != 0) ++repeated;
+    now += 1000.0 / 30;
+  }
+  ::testing::internal::GetCapturedStdout();
+  // Every second frame once the map of 30 holds (2 or 3 of 6 by where it starts).
+  EXPECT_GE(repeated, 2);
+}
+
 TEST(EffectImageTest, CreateImageCopiesTheFormatsByteCount) {
   const struct {
     int32_t format;

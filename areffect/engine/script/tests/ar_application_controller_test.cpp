@@ -138,9 +138,15 @@ TEST_F(ControllerTest, ACaseRunsOverItsTemplate) {
   EXPECT_NE(controller_->get_current_ar_application(), tpl);
   EXPECT_EQ(controller_->get_templete_ar_application(), tpl);
   EXPECT_EQ(controller_->application_count(), 2u);
+  // Scripts reach the template application as well as their own.
+  EXPECT_TRUE(case_true(
+      "local tpl = ae.ARApplication:templete_application()\n"
+      "assert(tpl ~= nil and tpl:get_property_string('name') == 't')\n"
+      "assert(ae.ARApplication:shared_application():get_property_string('name') == 'case')"));
 
   controller_->unload_templete();
   EXPECT_EQ(controller_->get_templete_ar_application(), nullptr);
+  EXPECT_TRUE(case_true("assert(ae.ARApplication:templete_application() == nil)"));
   EXPECT_EQ(controller_->get_templete_script_vm(), nullptr);
   ASSERT_EQ(sent_of(14).size(), 1u);
 }

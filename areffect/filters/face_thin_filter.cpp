@@ -134,8 +134,8 @@ const std::vector<int>& all_mouth() {
 
 // Entries of the part tables where each block ends.
 constexpr int kUpperForehead = 9;
-constexpr int kUpperFull = 76;         // forehead, eyebrows, above them, eyes
-constexpr int kUpperNoseEyeBrow = 82;  // the upper nose points both length moves weigh
+constexpr int kUpperFull = 67;         // forehead, eyebrows, eyes
+constexpr int kUpperNoseEyeBrow = 73;  // the upper nose points both length moves weigh
 constexpr int kBottomWeighted = 10;    // the lower nose, weighed by its distance
 
 bool outside_gate(float i) { return std::fabs(i - 0.5f) > 0.03f; }
@@ -155,7 +155,6 @@ const std::vector<int> faceThinFilter::upperPartIndx = [] {
   for (int k = 183; k <= 191; ++k) u.push_back(k);
   add_all(u, moveEyeBrowIndx[0]);
   add_all(u, moveEyeBrowIndx[1]);
-  for (int k = 216; k <= 224; ++k) u.push_back(k);
   add_all(u, bigEyeIndx[0]);
   add_all(u, bigEyeIndx[1]);
   for (int k : {108, 47, 48, 109, 115, 54, 50, 53, 55, 56}) u.push_back(k);

@@ -132,9 +132,9 @@ class faceThinFilter : public Filter {
   float intensity_mouth() const { return _mouth; }
 
   // Points the whole-face and length moves shift: the upper part (forehead,
-  // eyebrows and the points above them, eyes, then the upper nose), the
-  // middle line and the lower part (lower nose, then mouth and lower
-  // contour).
+  // eyebrows, eyes, then the upper nose: 77 points; the points outside the
+  // eyebrows stay where they are), the middle line and the lower part (lower
+  // nose, then mouth and lower contour).
   static const std::vector<int> upperPartIndx;
   static const std::array<int, 3> middlePartIndx;
   static const std::vector<int> bottomPartIndx;

@@ -296,6 +296,45 @@ TEST_F(FaceThinFilterTest, AFaceOnItsOwnMiddleLineMovesNoPointOffThePicture) {
   EXPECT_NE(f->faceVertexArray()[2 * 187 + 1], face_[2 * 187 + 1]);
 }
 
+// The two length moves carry the forehead, the eyebrows, the eyes and the
+// upper nose; the nine points outside the eyebrows (216 to 224) stay.
+TEST_F(FaceThinFilterTest, LengthMovesLeaveThePointsOutsideTheEyebrows) {
+  const auto& upper = faceThinFilter::upperPartIndx;
+  ASSERT_EQ(upper.size(), 77u);
+  for (int k : upper) EXPECT_FALSE(k >= 216 && k <= 224) << "point " << k;
+  struct Case {
+    Setter set;
+    bool forehead_moves;
+  };
+  const Case cases[] = {{&faceThinFilter::setIntensitywholeFace, true},
+                        {&faceThinFilter::setIntensitynoseEyeBrow, false}};
+  faceThinFilter* f = make<faceThinFilter>();
+  ASSERT_NE(f, nullptr);
+  feed_directly(f);
+  for (const Case& c : cases) {
+    f->clearParState();
+    (f->*c.set)(0.6f);
+    draw();
+    const auto& p = f->faceVertexArray();
+    const auto at = [this](int k, int axis) { return face_[static_cast<size_t>(2 * k + axis)]; };
+    // D = (P108 - P110) x 0.15 x (0.6 - 0.5); the upper part moves by -D.
+    const double dx = (at(108, 0) - at(110, 0)) * 0.15 * 0.1;
+    const double dy = (at(108, 1) - at(110, 1)) * 0.15 * 0.1;
+    for (int k = 216; k <= 224; ++k) {
+      EXPECT_EQ(p[static_cast<size_t>(2 * k)], at(k, 0)) << "point " << k;
+      EXPECT_EQ(p[static_cast<size_t>(2 * k + 1)], at(k, 1)) << "point " << k;
+    }
+    for (int k = 183; k <= 191; ++k) {
+      const double sx = c.forehead_moves ? dx : 0.0, sy = c.forehead_moves ? dy : 0.0;
+      EXPECT_NEAR(p[static_cast<size_t>(2 * k)], at(k, 0) - sx, 1e-6) << "point " << k;
+      EXPECT_NEAR(p[static_cast<size_t>(2 * k + 1)], at(k, 1) - sy, 1e-6) << "point " << k;
+    }
+    // 108 lies where the weight is measured: it moves by -D in both.
+    EXPECT_NEAR(p[2 * 108], at(108, 0) - dx, 1e-6);
+    EXPECT_NEAR(p[2 * 108 + 1], at(108, 1) - dy, 1e-6);
+  }
+}
+
 TEST_F(FaceThinFilterTest, BorderAndDerivedPointOperations) {
   faceThinFilter* f = make<faceThinFilter>();
   ASSERT_NE(f, nullptr);

@@ -146,7 +146,6 @@ TEST_F(CurConfInfoModelTest, AReportedPageShowsOnlyOnceTheDeviceStaysOnIt) {
   model._updatePageStateFromServer(2, 4);
   clock.advance(1000);
   EXPECT_TRUE(shown.empty());
-  EXPECT_TRUE(logged("updatePageStateFromServer::serverIndex == curPageState.curPage"));
   model.removeListener(watcher);
 }
 

@@ -1,5 +1,6 @@
 // Feeds outside input to the member panel's readers: the first byte picks
-// the reader, the rest is its input. None may crash or throw.
+// the reader, the rest is its input. None may crash or throw, but for the
+// room search's refusal of a device uid that is no number.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -26,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 'r': {
       const Json json = Json::parse(text, nullptr, false);
       if (!json.is_discarded()) {
-        for (const auto& room : ZelkMeetingRoomConferenceService::processSearchResult({json}))
-          ZelkMeetingRoomConferenceService::processNewRoomInfo(*room);
+        try {
+          for (const auto& room : ZelkMeetingRoomConferenceService::processSearchResult({json}))
+            ZelkMeetingRoomConferenceService::processNewRoomInfo(*room);
+        } catch (const MeetingRoomDeviceError&) {
+        }
       }
       break;
     }

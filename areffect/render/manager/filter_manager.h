@@ -26,6 +26,7 @@ class PixelInfo;
 class BasePixelReader;
 class OnPixelReadFinishCallback;
 class MapData;
+class ArrayData;
 struct ARVec2;
 struct ARVec3;
 struct ARVec4;
@@ -153,7 +154,8 @@ class FilterManager {
   std::string get_filter_id_by_name(const std::string& name, bool global);
   std::string get_filter_id_by_type_and_name(const std::string& type, const std::string& name,
                                              bool global);
-  std::list<std::string> get_filter_name_list();
+  // The names (strings) of the filters of both groups that feed something.
+  ArrayData get_filter_name_list();
   std::list<std::string> get_filter_id_list();
   size_t filter_count();
 
@@ -179,6 +181,13 @@ class FilterManager {
                                const std::string& comment);
   bool register_property_mat44(const std::string& id, const std::string& name, const ARMat44& m,
                                const std::string& comment);
+  bool register_property_array(const std::string& id, const std::string& name, float* value,
+                               const std::string& comment);
+  // A "float*" property from a float-data handle text.
+  bool register_property_matrix(const std::string& id, const std::string& name,
+                                const std::string& handle, const std::string& comment);
+  bool register_property_float_array_data(const std::string& id, const std::string& name,
+                                          const std::string& handle, const std::string& comment);
 
   // Typed updates: the property must exist with the matching kind.
   bool update_property_int(const std::string& id, const std::string& name, int value);

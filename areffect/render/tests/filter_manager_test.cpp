@@ -6,6 +6,9 @@
 #include <fstream>
 #include <vector>
 
+#include <unistd.h>
+
+#include "areffect/engine/base/application/resource_manager.h"
 #include "areffect/engine/base/math/ar_math.h"
 #include "areffect/engine/bridge/ar_bridge.h"
 #include "areffect/engine/bridge/map_data.h"
@@ -124,6 +127,45 @@ TEST_F(FilterManagerTest, CaseFilterOfTheSameNameReplacesTheOldOne) {
   EXPECT_EQ(fm_->filter_count(), 2u);
   EXPECT_EQ(fm_->get_filter_by_id(dotted), nullptr);
   EXPECT_EQ(fm_->get_filter_id_by_name("a.b", false), "");
+}
+
+TEST_F(FilterManagerTest, ShaderResourcesComeFromTheCaseFolder) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("fm_shaders_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "res/shader");
+  std::ofstream(dir / "res/shader/plain.vs")
+      << "attribute vec4 position; attribute vec4 tex_coord; varying vec2 v_tex_coord;\n"
+         "void main() { gl_Position = position; v_tex_coord = tex_coord.xy; }\n";
+  std::ofstream(dir / "res/shader/invert.fs") << kInvert;
+  ae::ResourceManager::get_instance()->init_data_path(dir.string());
+  // Names that are no shader text themselves: only the case's files make a filter.
+  const std::string id = fm_->create_filter_by_shader("Inv", "fromFiles", "plain.vs", "invert.fs",
+                                                      false);
+  ae::ResourceManager::get_instance()->init_data_path("");
+  std::filesystem::remove_all(dir);
+  EXPECT_FALSE(id.empty());
+  EXPECT_NE(fm_->get_filter_by_id(id), nullptr);
+}
+
+TEST_F(FilterManagerTest, ArrayAndHandlePropertiesRegisterById) {
+  const std::string id = fm_->create_filter("Tex2DFilter", "g", true);
+  float weights[3] = {1, 2, 3};
+  EXPECT_TRUE(fm_->register_property_array(id, "weights", weights, "w"));
+  EXPECT_FALSE(fm_->register_property_array(id, "weights", weights, "again"));
+  EXPECT_FALSE(fm_->register_property_array("Tex2DFilter.g.1", "weights", weights, ""));
+  float other[3] = {4, 5, 6};
+  EXPECT_TRUE(fm_->update_property_array(id, "weights", other));
+  // A handle text that names no float record registers nothing.
+  EXPECT_FALSE(fm_->register_property_matrix(id, "m", "12345", ""));
+  EXPECT_TRUE(fm_->register_property_float_array_data(id, "d", "x", ""));
+  EXPECT_FALSE(fm_->register_property_float_array_data("none", "d", "x", ""));
+
+  // Names of the filters that feed something, as strings.
+  const std::string down = fm_->create_filter("Tex2DFilter", "down", true);
+  ASSERT_TRUE(fm_->connect_filters_by_id(id, down));
+  const ae::ArrayData names = fm_->get_filter_name_list();
+  ASSERT_EQ(names.get_size(), 1);
+  EXPECT_EQ(names.get_string(0), "g");
 }
 
 TEST_F(FilterManagerTest, IdsResolveOnlyWhenRecorded) {

@@ -119,6 +119,9 @@ class FilterManager {
   void set_output_target_rotate_by_addr(const std::string& id, RotationMode rotation);
   void update_target_texture_by_addr(const std::string& id, TextureObject* texture);
   void set_watermark_tex(bool on, const std::string& id, const WatermarkTexInfo* info);
+  // Hands the callback to the snapshot of the first output target (lowest
+  // address) when that is a view.
+  void get_snap_shot_pic(OnSnapShotFinishCallback* callback);
   size_t output_target_count();
 
   // Pixel readers. The manager owns them.

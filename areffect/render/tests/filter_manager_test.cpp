@@ -423,6 +423,10 @@ TEST_F(FilterManagerTest, RendersAFrameThroughTheWiredChain) {
   const std::string target = fm_->create_output_target(out, ae::NO_ROTATION, ae::FILL_MODE_STRETCH);
   ASSERT_FALSE(target.empty());
   fm_->set_output_target_size_by_addr(target, kW, kH);
+  // A snapshot of the output is asked for; views take none, and the frame
+  // below still draws.
+  ae::OnSnapShotFinishCallback snapshot;
+  fm_->get_snap_shot_pic(&snapshot);
 
   GLuint rgba = 0;
   glGenTextures(1, &rgba);

@@ -14,6 +14,7 @@
 #include "areffect/engine/bridge/map_data.h"
 #include "areffect/render/filter/filter.h"
 #include "areffect/render/gl/gl_api.h"
+#include "areffect/render/gl/gl_program.h"
 #include "areffect/render/gl/pixel_info.h"
 #include "areffect/render/gl/texture_object.h"
 #include "areffect/render/output/pixel_reader.h"
@@ -143,8 +144,14 @@ TEST_F(FilterManagerTest, ShaderResourcesComeFromTheCaseFolder) {
                                                       false);
   ae::ResourceManager::get_instance()->init_data_path("");
   std::filesystem::remove_all(dir);
-  EXPECT_FALSE(id.empty());
-  EXPECT_NE(fm_->get_filter_by_id(id), nullptr);
+  ASSERT_FALSE(id.empty());
+  ae::Filter* f = fm_->get_filter_by_id(id);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->program(), nullptr);
+  // The shaders came from the files: the program links.
+  GLint linked = GL_FALSE;
+  glGetProgramiv(f->program()->program_id(), GL_LINK_STATUS, &linked);
+  EXPECT_EQ(linked, GL_TRUE);
 }
 
 TEST_F(FilterManagerTest, ArrayAndHandlePropertiesRegisterById) {

@@ -250,7 +250,8 @@ int app_add_scene_from_json(lua_State* state) {
   if (app == nullptr) return 0;
   const std::string name = arg_string(state, 2), path = arg_string(state, 3);
   // Three strings and nothing more select the three-argument form.
-  const bool three = lua_gettop(state) == 4 && lua_isstring(state, 4) != 0;
+  const bool three = lua_gettop(state) == 4 && lua_isstring(state, 2) != 0 &&
+                     lua_isstring(state, 3) != 0 && lua_isstring(state, 4) != 0;
   const std::string config = three ? arg_string(state, 4) : "common_config.json";
   app->add_scene_from_json(name, path, config);
   push_string(state, name);

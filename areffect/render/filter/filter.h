@@ -100,9 +100,25 @@ class Filter : public Source, public Target {
   bool register_property_texture(A&&... args) {
     return _property_helper->register_property_texture(std::forward<A>(args)...);
   }
+  template <class... A>
+  bool register_property_matrix(A&&... args) {
+    return _property_helper->register_property_matrix(std::forward<A>(args)...);
+  }
   template <class V>
   bool set_property(const std::string& name, const V& value) {
     return _property_helper->set_property(name, value);
+  }
+  bool set_property_texture(const std::string& name, const std::string& path) {
+    return _property_helper->set_property_texture(name, path);
+  }
+  bool set_property_texture_handle(const std::string& name, const std::string& handle) {
+    return _property_helper->set_property_texture_handle(name, handle);
+  }
+  bool set_property_float_data_handle(const std::string& name, const std::string& handle) {
+    return _property_helper->set_property_float_data_handle(name, handle);
+  }
+  bool set_property_matrix(const std::string& name, const std::string& text) {
+    return _property_helper->set_property_matrix(name, text);
   }
   PropertyHelper* property_helper() const { return _property_helper.get(); }
   GLProgram* program() const { return _program.get(); }

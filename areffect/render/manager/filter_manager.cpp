@@ -335,6 +335,12 @@ void FilterManager::set_watermark_tex(bool on, const std::string& id,
   });
 }
 
+void FilterManager::get_snap_shot_pic(OnSnapShotFinishCallback* callback) {
+  std::lock_guard<std::mutex> lock(_output_targets_lock);
+  if (output_targets.empty()) return;
+  if (auto* view = dynamic_cast<TargetView*>(*output_targets.begin())) view->read_pixel(callback);
+}
+
 size_t FilterManager::output_target_count() {
   std::lock_guard<std::mutex> lock(_output_targets_lock);
   return output_targets.size();

@@ -26,6 +26,7 @@ class PixelInfo;
 class BasePixelReader;
 class OnPixelReadFinishCallback;
 class MapData;
+class ArrayData;
 struct ARVec2;
 struct ARVec3;
 struct ARVec4;
@@ -118,6 +119,9 @@ class FilterManager {
   void set_output_target_rotate_by_addr(const std::string& id, RotationMode rotation);
   void update_target_texture_by_addr(const std::string& id, TextureObject* texture);
   void set_watermark_tex(bool on, const std::string& id, const WatermarkTexInfo* info);
+  // Hands the callback to the snapshot of the first output target (lowest
+  // address) when that is a view.
+  void get_snap_shot_pic(OnSnapShotFinishCallback* callback);
   size_t output_target_count();
 
   // Pixel readers. The manager owns them.
@@ -153,7 +157,8 @@ class FilterManager {
   std::string get_filter_id_by_name(const std::string& name, bool global);
   std::string get_filter_id_by_type_and_name(const std::string& type, const std::string& name,
                                              bool global);
-  std::list<std::string> get_filter_name_list();
+  // The names (strings) of the filters of both groups that feed something.
+  ArrayData get_filter_name_list();
   std::list<std::string> get_filter_id_list();
   size_t filter_count();
 
@@ -179,6 +184,13 @@ class FilterManager {
                                const std::string& comment);
   bool register_property_mat44(const std::string& id, const std::string& name, const ARMat44& m,
                                const std::string& comment);
+  bool register_property_array(const std::string& id, const std::string& name, float* value,
+                               const std::string& comment);
+  // A "float*" property from a float-data handle text.
+  bool register_property_matrix(const std::string& id, const std::string& name,
+                                const std::string& handle, const std::string& comment);
+  bool register_property_float_array_data(const std::string& id, const std::string& name,
+                                          const std::string& handle, const std::string& comment);
 
   // Typed updates: the property must exist with the matching kind.
   bool update_property_int(const std::string& id, const std::string& name, int value);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "areffect/engine/base/application/resource_manager.h"
 #include "areffect/engine/base/io/asset.h"
 #include "areffect/engine/base/math/ar_math.h"
 #include "areffect/engine/base/utils/ar_utils.h"
@@ -159,7 +160,9 @@ std::string FilterManager::create_filter_by_shader(const std::string& type,
   register_filter_class();
   auto resolve = [](const std::string& arg) {
     bool ok = false;
-    std::string text = read_asset("res/shader/" + arg, &ok);
+    // Shader resources live in the loaded case's folder.
+    std::string text =
+        read_asset(ResourceManager::get_instance()->fix_path("res/shader/" + arg), &ok);
     return ok ? text : arg;
   };
   Filter* f = Filter::create_with_shader_string(resolve(vertex), resolve(fragment));
@@ -246,8 +249,8 @@ std::string FilterManager::get_filter_id_by_type_and_name(const std::string& typ
   return "";
 }
 
-std::list<std::string> FilterManager::get_filter_name_list() {
-  std::list<std::string> out;
+ArrayData FilterManager::get_filter_name_list() {
+  ArrayData out(MAP_DATA_STRING);
   std::lock_guard<std::recursive_mutex> lock(_pipeline_lock);
   for (const auto& entry : filters) {
     Filter* f = get_filter_by_id(entry.first);
@@ -328,6 +331,25 @@ bool FilterManager::register_property_mat33(const std::string& id, const std::st
 bool FilterManager::register_property_mat44(const std::string& id, const std::string& name,
                                             const ARMat44& m, const std::string& comment) {
   return register_on(this, id, name, to_matrix(m), comment);
+}
+
+bool FilterManager::register_property_array(const std::string& id, const std::string& name,
+                                            float* value, const std::string& comment) {
+  return register_on(this, id, name, value, comment);
+}
+bool FilterManager::register_property_matrix(const std::string& id, const std::string& name,
+                                             const std::string& handle,
+                                             const std::string& comment) {
+  Filter* f = get_filter_by_id(id);
+  return f != nullptr && f->register_property_matrix(name, handle, comment);
+}
+bool FilterManager::register_property_float_array_data(const std::string& id,
+                                                       const std::string& name,
+                                                       const std::string& handle,
+                                                       const std::string& comment) {
+  Filter* f = get_filter_by_id(id);
+  return f != nullptr &&
+         f->property_helper()->register_property_float_array_data(name, handle, comment);
 }
 
 // ---- typed updates ----

@@ -101,6 +101,8 @@ void TargetView::on_size_changed(int w, int h) {
   Target::on_size_changed(w, h);
 }
 
+void TargetView::read_pixel(OnSnapShotFinishCallback*) {}
+
 void TargetView::prepare_framebuffer() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 
 void TargetView::set_watermark_tex(bool on, const WatermarkTexInfo* info) {

@@ -23,6 +23,13 @@ struct WatermarkTexInfo {
   float x = 0, y = 0, width = 0, height = 0;
 };
 
+// Told when a snapshot of a view is ready. A view takes no snapshot yet, so
+// nothing is ever delivered to it.
+class OnSnapShotFinishCallback {
+ public:
+  virtual ~OnSnapShotFinishCallback() = default;
+};
+
 class TargetView : public Target {
  public:
   static const std::string k_default_display_vertex_shader;
@@ -36,6 +43,8 @@ class TargetView : public Target {
   using Target::set_input_texture_object;
   void set_fill_mode(FillMode mode);
   void on_size_changed(int w, int h) override;
+  // Takes no snapshot and never calls the callback.
+  virtual void read_pixel(OnSnapShotFinishCallback* callback);
   virtual void prepare_framebuffer();
   void update(int64_t time) override;
   void set_watermark_tex(bool on, const WatermarkTexInfo* info);

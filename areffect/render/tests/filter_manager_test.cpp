@@ -6,11 +6,15 @@
 #include <fstream>
 #include <vector>
 
+#include <unistd.h>
+
+#include "areffect/engine/base/application/resource_manager.h"
 #include "areffect/engine/base/math/ar_math.h"
 #include "areffect/engine/bridge/ar_bridge.h"
 #include "areffect/engine/bridge/map_data.h"
 #include "areffect/render/filter/filter.h"
 #include "areffect/render/gl/gl_api.h"
+#include "areffect/render/gl/gl_program.h"
 #include "areffect/render/gl/pixel_info.h"
 #include "areffect/render/gl/texture_object.h"
 #include "areffect/render/output/pixel_reader.h"
@@ -124,6 +128,51 @@ TEST_F(FilterManagerTest, CaseFilterOfTheSameNameReplacesTheOldOne) {
   EXPECT_EQ(fm_->filter_count(), 2u);
   EXPECT_EQ(fm_->get_filter_by_id(dotted), nullptr);
   EXPECT_EQ(fm_->get_filter_id_by_name("a.b", false), "");
+}
+
+TEST_F(FilterManagerTest, ShaderResourcesComeFromTheCaseFolder) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("fm_shaders_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "res/shader");
+  std::ofstream(dir / "res/shader/plain.vs")
+      << "attribute vec4 position; attribute vec4 tex_coord; varying vec2 v_tex_coord;\n"
+         "void main() { gl_Position = position; v_tex_coord = tex_coord.xy; }\n";
+  std::ofstream(dir / "res/shader/invert.fs") << kInvert;
+  ae::ResourceManager::get_instance()->init_data_path(dir.string());
+  // Names that are no shader text themselves: only the case's files make a filter.
+  const std::string id = fm_->create_filter_by_shader("Inv", "fromFiles", "plain.vs", "invert.fs",
+                                                      false);
+  ae::ResourceManager::get_instance()->init_data_path("");
+  std::filesystem::remove_all(dir);
+  ASSERT_FALSE(id.empty());
+  ae::Filter* f = fm_->get_filter_by_id(id);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->program(), nullptr);
+  // The shaders came from the files: the program links.
+  GLint linked = GL_FALSE;
+  glGetProgramiv(f->program()->program_id(), GL_LINK_STATUS, &linked);
+  EXPECT_EQ(linked, GL_TRUE);
+}
+
+TEST_F(FilterManagerTest, ArrayAndHandlePropertiesRegisterById) {
+  const std::string id = fm_->create_filter("Tex2DFilter", "g", true);
+  float weights[3] = {1, 2, 3};
+  EXPECT_TRUE(fm_->register_property_array(id, "weights", weights, "w"));
+  EXPECT_FALSE(fm_->register_property_array(id, "weights", weights, "again"));
+  EXPECT_FALSE(fm_->register_property_array("Tex2DFilter.g.1", "weights", weights, ""));
+  float other[3] = {4, 5, 6};
+  EXPECT_TRUE(fm_->update_property_array(id, "weights", other));
+  // A handle text that names no float record registers nothing.
+  EXPECT_FALSE(fm_->register_property_matrix(id, "m", "12345", ""));
+  EXPECT_TRUE(fm_->register_property_float_array_data(id, "d", "x", ""));
+  EXPECT_FALSE(fm_->register_property_float_array_data("none", "d", "x", ""));
+
+  // Names of the filters that feed something, as strings.
+  const std::string down = fm_->create_filter("Tex2DFilter", "down", true);
+  ASSERT_TRUE(fm_->connect_filters_by_id(id, down));
+  const ae::ArrayData names = fm_->get_filter_name_list();
+  ASSERT_EQ(names.get_size(), 1);
+  EXPECT_EQ(names.get_string(0), "g");
 }
 
 TEST_F(FilterManagerTest, IdsResolveOnlyWhenRecorded) {
@@ -381,6 +430,10 @@ TEST_F(FilterManagerTest, RendersAFrameThroughTheWiredChain) {
   const std::string target = fm_->create_output_target(out, ae::NO_ROTATION, ae::FILL_MODE_STRETCH);
   ASSERT_FALSE(target.empty());
   fm_->set_output_target_size_by_addr(target, kW, kH);
+  // A snapshot of the output is asked for; views take none, and the frame
+  // below still draws.
+  ae::OnSnapShotFinishCallback snapshot;
+  fm_->get_snap_shot_pic(&snapshot);
 
   GLuint rgba = 0;
   glGenTextures(1, &rgba);

@@ -389,6 +389,9 @@ TEST_F(ControllerTest, ApplicationsFromScripts) {
     assert(n1 == "two" and p1 == "a.json" and c1 == nil)
     local n2, p2, c2 = app:add_scene_from_json("three", "b.json", "own.json")
     assert(c2 == "own.json")
+    -- A name that is not a string leaves the three-text form unmatched.
+    local n3, p3, c3 = app:add_scene_from_json({}, "c.json", "mine.json")
+    assert(n3 == "" and p3 == "c.json" and c3 == nil)
     assert(app:get_screen_size().x == app:get_property_vec2("screen_size").x)
     assert(app:get_engine_version() == "5.1.0" and app:get_lua_handler() ~= nil)
 
@@ -407,9 +410,10 @@ TEST_F(ControllerTest, ApplicationsFromScripts) {
     ctl:add_application_with_name("dup")
     assert(old:get_engine_version() == nil and old:get_property_string("name") == nil)
   )"));
-  ASSERT_EQ(scenes.size(), 2u);
+  ASSERT_EQ(scenes.size(), 3u);
   EXPECT_EQ(scenes[0], "two|a.json|common_config.json");
   EXPECT_EQ(scenes[1], "three|b.json|own.json");
+  EXPECT_EQ(scenes[2], "|c.json|common_config.json");
 }
 
 }  // namespace

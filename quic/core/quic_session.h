@@ -34,11 +34,11 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
  public:
   enum CryptoHandshakeEvent {
     // Streams may write; the client handshake never raises it.
-    ENCRYPTION_FIRST_ESTABLISHED = 0,
+    ENCRYPTION_READY = 0,
     // Initial keys are in place after a full hello.
-    ENCRYPTION_REESTABLISHED = 1,
+    ENCRYPTION_RENEWED = 1,
     // Forward-secure keys are in place and the configuration processed.
-    HANDSHAKE_CONFIRMED = 2,
+    HANDSHAKE_COMPLETE = 2,
   };
 
   // Bytes received but not yet read, over all streams of the session. A peer that has us buffer
@@ -138,6 +138,9 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
 
   size_t GetNumOpenIncomingStreams() const;
   size_t GetNumOpenOutgoingStreams() const;
+  size_t GetNumDynamicOutgoingStreams() const;
+  size_t GetNumDrainingOutgoingStreams() const;
+  size_t GetNumLocallyClosedOutgoingStreamsHighestOffset() const;
   size_t GetNumActiveStreams() const {
     return dynamic_stream_map_.size() - draining_streams_.size();
   }
@@ -165,7 +168,17 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   size_t buffered_bytes() const { return buffered_bytes_; }
   size_t num_streams_pending_deletion() const { return closed_streams_.size(); }
 
+  // The creation path taken instead of the limit check in GetOrCreateDynamicStream when
+  // FLAGS_quic_reloadable_flag_quic_refactor_stream_creation is set.
+  virtual bool ShouldCreateIncomingDynamicStream2(QuicStreamId id);
+  virtual bool ShouldCreateOutgoingDynamicStream2();
+  virtual QuicStream* MaybeCreateIncomingDynamicStream(QuicStreamId id);
+  virtual QuicStream* MaybeCreateOutgoingDynamicStream(uint8_t priority, uint8_t stream_kind);
+
  protected:
+  // A new stream of the kind (0: request/response), not yet activated; null here.
+  virtual std::unique_ptr<QuicStream> CreateStream(QuicStreamId id, uint8_t stream_kind);
+  QuicStream* CreateAndActivateStream(QuicStreamId id, uint8_t stream_kind);
   // Builds a stream of the kind (0: request/response) for a peer's id, or null to refuse it.
   virtual QuicStream* CreateIncomingDynamicStream(QuicStreamId id, uint8_t stream_kind) = 0;
   // Takes the stream into the registry.
@@ -186,6 +199,9 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   std::vector<std::unique_ptr<QuicStream>>& closed_streams() { return closed_streams_; }
 
  private:
+  // False when the write must not reach the connection: a stream other than the crypto stream
+  // using its id (the connection is closed) or a data stream before encryption is established.
+  bool MayWrite(QuicStream* stream, QuicStreamId id);
   bool CheckStreamNotBusyLooping(QuicStream* stream, QuicStreamOffset previous_bytes_written,
                                  bool previous_fin_sent);
   void AdjustInitialFlowControlWindows(size_t stream_window);

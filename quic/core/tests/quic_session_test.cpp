@@ -119,9 +119,48 @@ TEST(SessionWriteTest, OnlyTheCryptoStreamWritesBeforeEncryption) {
   EXPECT_EQ(stream->stream_bytes_written(), 0u);
   EXPECT_EQ(stream->queued_data_bytes(), 5u);
   pair.client().crypto()->set_encryption_established(true);
-  pair.client().OnCryptoHandshakeEvent(QuicSession::ENCRYPTION_FIRST_ESTABLISHED);
+  pair.client().OnCryptoHandshakeEvent(QuicSession::ENCRYPTION_READY);
   EXPECT_TRUE(stream->fin_sent());
   EXPECT_EQ(stream->stream_bytes_written(), 5u);
+}
+
+// Plain and block writes pass the same two checks before they reach the connection.
+TEST(SessionWriteTest, StreamAndBlockWritesShareTheirChecks) {
+  struct Case {
+    const char* name;
+    bool crypto_stream;  // the writer is the crypto stream itself
+    bool crypto_id;      // it writes under id 1
+    bool encrypted;
+    bool consumed;
+    bool stays_connected;
+  };
+  const Case cases[] = {
+      {"the crypto stream writes before encryption", true, true, false, true, true},
+      {"a data stream under the crypto stream's id", false, true, true, false, false},
+      {"a data stream before encryption", false, false, false, false, true},
+      {"a data stream after encryption", false, false, true, true, true},
+  };
+  for (bool block : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (block ? " (block write)" : " (stream write)"));
+      SessionPair pair;
+      TestSession& session = pair.client();
+      CollectingStream* data_stream = session.OpenStream();
+      session.crypto()->set_encryption_established(c.encrypted);
+      QuicStream* writer = c.crypto_stream ? static_cast<QuicStream*>(session.crypto())
+                                           : static_cast<QuicStream*>(data_stream);
+      const QuicStreamId id = c.crypto_id ? kCryptoStreamId : data_stream->id();
+      char bytes[] = "hi";
+      const QuicIOVectorEntry entry{bytes, 2};
+      const QuicIOVector iov(&entry, 1, 2);
+      const QuicConsumedData result =
+          block ? session.WritevBlockData(writer, id, 1, 1, BLOCK_TYPE_P0, iov, 0, 0, NO_FIN, 2)
+                : session.WritevData(writer, id, iov, 0, NO_FIN, nullptr);
+      EXPECT_EQ(result.bytes_consumed, c.consumed ? 2u : 0u);
+      EXPECT_EQ(pair.sim().client()->connected(), c.stays_connected);
+      if (!c.stays_connected) EXPECT_EQ(session.error(), QUIC_INTERNAL_ERROR);
+    }
+  }
 }
 
 TEST(SessionWriteTest, CryptoStreamIsServedFirstThenByArrival) {

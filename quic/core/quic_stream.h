@@ -58,10 +58,9 @@ class QuicStream {
   virtual void OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame);
   virtual bool is_block_stream() const { return false; }
   // Block stream frames acknowledged, re-sent or lost early; only block streams have any.
-  virtual bool on_block_stream_frame_acked(const QuicBlockStreamFrame*, QuicTime::Delta,
-                                           TransmissionType) {
-    return false;
-  }
+  virtual bool on_block_stream_frame_acked(const QuicBlockStreamFrame* frame,
+                                           QuicTime::Delta ack_delay_time,
+                                           TransmissionType transmission_type);
   virtual void on_block_stream_frame_retransmitted(const QuicBlockStreamFrame&, QuicTime) {}
   virtual void on_block_stream_frame_lost(const QuicBlockStreamFrame&) {}
   virtual void StopReading();

@@ -15,21 +15,16 @@ namespace net {
 namespace test {
 namespace {
 
-// The client session over a connection the simulator owns; remembers, for every stream it
-// closes, whether closing it sent a reset.
-class RecordingClient : public QuicClientBlockSession {
+// Remembers, for every stream it closes, whether closing it sent a reset.
+class RecordingClient : public BlockClient {
  public:
-  RecordingClient(QuicConnection* connection, const QuicConfig& config,
-                  QuicCryptoClientConfig* crypto_config, const QuicServerId& server_id)
-      : QuicClientBlockSession(config, connection, server_id, crypto_config, nullptr, false) {
-    Initialize();
-  }
+  using BlockClient::BlockClient;
   std::map<QuicStreamId, bool> reset_on_close;
 
  protected:
   void CloseStreamInner(QuicStreamId id, bool locally_reset) override {
     const size_t before = closed_streams().size();
-    QuicClientBlockSession::CloseStreamInner(id, locally_reset);
+    BlockClient::CloseStreamInner(id, locally_reset);
     if (closed_streams().size() > before) reset_on_close[id] = closed_streams().back()->rst_sent();
   }
 };

@@ -80,8 +80,9 @@ QuicStream* QuicClientBlockSession::MaybeCreateOutgoingDynamicStream(uint8_t pri
 }
 
 QuicStream* QuicClientBlockSession::GetOrCreateOutgoingStream(QuicStreamId id, uint8_t kind) {
-  QuicStream* stream = GetStream(id);
-  if (stream != nullptr && !IsClosedStream(id)) return stream;
+  // Only a data stream is handed back: the crypto stream is not one of the client's.
+  auto it = dynamic_streams().find(id);
+  if (it != dynamic_streams().end()) return it->second.get();
   return CreateOutgoingDynamicStream(3, kind);
 }
 

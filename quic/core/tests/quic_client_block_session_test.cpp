@@ -68,6 +68,18 @@ TEST_F(ClientBlockSessionTest, OneWayStreamsAreFinishedInTheirUnusedDirection) {
   }
 }
 
+TEST_F(ClientBlockSessionTest, AnOutgoingStreamIsLookedUpAmongTheDataStreamsOnly) {
+  HandshakePair<RecordingClient> pair(Unencrypted(), ClientConfig(true));
+  ASSERT_TRUE(pair.Connect());
+  RecordingClient& client = pair.client();
+  QuicStream* block = client.GetOrCreateOutgoingStream(kCryptoStreamId, 1);
+  ASSERT_NE(block, nullptr);
+  EXPECT_NE(block, client.GetMutableCryptoStream());
+  EXPECT_TRUE(block->is_block_stream());
+  EXPECT_EQ(block->id(), 3u);
+  EXPECT_EQ(client.GetOrCreateOutgoingStream(3, 1), block) << "the active stream is reused";
+}
+
 // With the refactor flag set, peer streams and session-made streams take the alternative path.
 TEST_F(ClientBlockSessionTest, TheRefactorFlagUsesTheAlternativeCreationPath) {
   HandshakePair<RecordingClient> pair(Unencrypted(), ClientConfig(true));

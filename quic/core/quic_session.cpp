@@ -444,8 +444,15 @@ void QuicSession::OnNewStreamFlowControlWindow(QuicStreamOffset new_window) {
     }
     return;
   }
-  for (auto& kv : static_stream_map_) kv.second->UpdateSendWindowOffset(new_window);
-  for (auto& kv : dynamic_stream_map_) kv.second->UpdateSendWindowOffset(new_window);
+  // A stream the new window unblocks may finish and close at once: walk a copy of the ids.
+  std::vector<QuicStreamId> ids;
+  ids.reserve(static_stream_map_.size() + dynamic_stream_map_.size());
+  for (const auto& kv : static_stream_map_) ids.push_back(kv.first);
+  for (const auto& kv : dynamic_stream_map_) ids.push_back(kv.first);
+  for (QuicStreamId id : ids) {
+    QuicStream* stream = GetStream(id);
+    if (stream != nullptr) stream->UpdateSendWindowOffset(new_window);
+  }
 }
 
 void QuicSession::OnNewSessionFlowControlWindow(QuicStreamOffset new_window) {

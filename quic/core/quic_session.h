@@ -13,7 +13,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "quic/base/small_map.h"
 
 #include "quic/core/frames/quic_block_stream_frame.h"
 #include "quic/core/quic_config.h"
@@ -32,6 +35,12 @@ class QuicStream;
 
 class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifierInterface {
  public:
+  // Up to 10 streams are kept in opening order (a closed one's place taken by the newest), then
+  // in a hash map: iteration follows that order.
+  using DynamicStreamMap =
+      base::small_map<std::unordered_map<QuicStreamId, std::unique_ptr<QuicStream>>, 10>;
+  using StaticStreamMap = base::small_map<std::unordered_map<QuicStreamId, QuicStream*>, 2>;
+
   enum CryptoHandshakeEvent {
     // Streams may write; the client handshake never raises it.
     ENCRYPTION_READY = 0,
@@ -192,9 +201,7 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   void RegisterStaticStream(QuicStreamId id, QuicStream* stream);
   const char* Endpoint() const;
 
-  std::map<QuicStreamId, std::unique_ptr<QuicStream>>& dynamic_streams() {
-    return dynamic_stream_map_;
-  }
+  DynamicStreamMap& dynamic_streams() { return dynamic_stream_map_; }
   // Closed streams the session destroys after the current event.
   std::vector<std::unique_ptr<QuicStream>>& closed_streams() { return closed_streams_; }
 
@@ -214,8 +221,8 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   QuicConfig config_;
   size_t max_open_outgoing_streams_;
   size_t max_open_incoming_streams_;
-  std::map<QuicStreamId, QuicStream*> static_stream_map_;
-  std::map<QuicStreamId, std::unique_ptr<QuicStream>> dynamic_stream_map_;
+  StaticStreamMap static_stream_map_;
+  DynamicStreamMap dynamic_stream_map_;
   QuicStreamId next_outgoing_stream_id_;
   std::set<QuicStreamId> available_streams_;
   std::set<QuicStreamId> draining_streams_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/frames/quic_stream_frame.h"
@@ -47,6 +48,20 @@ TEST_F(SessionRegistryTest, OutgoingIdsAndAvailablePeerIds) {
   EXPECT_TRUE(session().IsClosedStream(3)) << "below the next outgoing id";
   EXPECT_FALSE(session().IsClosedStream(6));
   EXPECT_TRUE(connection()->connected());
+}
+
+TEST_F(SessionRegistryTest, StreamsAreVisitedInOpeningOrderWithTheNewestFillingAGap) {
+  auto order = [&] {
+    std::vector<QuicStreamId> ids;
+    for (const auto& entry : session().dynamic_streams()) ids.push_back(entry.first);
+    return ids;
+  };
+  session().hold_incoming = true;
+  for (QuicStreamId id : {6u, 2u, 4u}) Frame(id, 0, "x", false);
+  EXPECT_EQ(order(), (std::vector<QuicStreamId>{6, 2, 4}));
+  session().CloseStream(6);
+  session().PostProcessAfterData();
+  EXPECT_EQ(order(), (std::vector<QuicStreamId>{4, 2}));
 }
 
 TEST_F(SessionRegistryTest, PeerErrorsCloseTheConnection) {
@@ -211,6 +226,50 @@ TEST(SessionWriteTest, LowPeerWindowsCloseTheConnection) {
     EXPECT_EQ(pair.sim().client()->connected(), !c.closes) << c.window;
     if (c.closes) EXPECT_EQ(pair.client().error(), QUIC_FLOW_CONTROL_INVALID_WINDOW);
   }
+}
+
+// A larger peer window lets a blocked send-only stream finish, and finishing closes it: the
+// session must survive streams closing while it hands the window to each of them.
+TEST(SessionWriteTest, StreamsClosingUnderANewPeerWindowAreSafe) {
+  QuicConfig wide_session;
+  wide_session.SetInitialSessionFlowControlWindowToSend(10 * kWindow);
+  SessionPair pair({}, wide_session);
+  pair.server().hold_incoming = true;  // no window updates: the client stays blocked
+  TestSession& session = pair.client();
+  session.flow_controller()->UpdateSendWindowOffset(10 * kWindow);
+  std::vector<QuicStreamId> ids;
+  for (int i = 0; i < 3; ++i) {
+    CollectingStream* stream = session.OpenStream();
+    stream->CloseReadSide();  // send-only: the fin closes it
+    stream->WriteOrBufferData(std::string(kWindow + 100, 'x'), true, nullptr);
+    ids.push_back(stream->id());
+  }
+  auto all_blocked = [&] {
+    for (QuicStreamId id : ids) {
+      QuicStream* stream = session.GetStream(id);
+      if (stream == nullptr || !stream->flow_controller()->IsBlocked()) return false;
+    }
+    return true;
+  };
+  pair.sim().RunUntil(all_blocked, QuicTime::Delta::FromSeconds(10));
+  for (QuicStreamId id : ids) {
+    QuicStream* stream = session.GetStream(id);
+    ASSERT_NE(stream, nullptr) << id;
+    ASSERT_TRUE(stream->flow_controller()->IsBlocked()) << id;
+  }
+  // Everything sent so far acknowledged: the connection may write at once.
+  pair.sim().RunFor(QuicTime::Delta::FromSeconds(1));
+  CryptoHandshakeMessage hello;
+  QuicConfig peer;
+  peer.SetInitialStreamFlowControlWindowToSend(2 * kWindow);
+  peer.ToHandshakeMessage(&hello);
+  std::string detail;
+  ASSERT_EQ(session.config()->ProcessPeerHello(hello, SERVER_HELLO, &detail), QUIC_NO_ERROR)
+      << detail;
+  session.OnConfigNegotiated();
+  for (QuicStreamId id : ids) EXPECT_EQ(session.GetStream(id), nullptr) << id;
+  session.PostProcessAfterData();
+  EXPECT_TRUE(pair.sim().client()->connected());
 }
 
 TEST(SessionWriteTest, FirstCloseErrorWins) {

@@ -1,6 +1,10 @@
 #include "quic/core/quic_asr_session.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "quic/base/logging.h"
+#include "quic/core/frames/quic_stream_frame.h"
 #include "quic/core/quic_connection.h"
 
 namespace net {
@@ -17,6 +21,33 @@ QuicAsrSession::~QuicAsrSession() {
   for (const std::unique_ptr<QuicStream>& closed : closed_streams()) {
     if (auto* stream = dynamic_cast<QuicAsrStream*>(closed.get())) stream->ClearSession();
   }
+}
+
+void QuicAsrSession::OnStreamFrameData(QuicStreamId stream_id, const char* data, uint64_t length,
+                                       bool fin) {
+  QuicStream* stream = GetOrCreateDynamicStream(stream_id, 0);
+  if (stream == nullptr) return;
+  const QuicStreamOffset offset = stream->flow_controller()->highest_received_offset();
+  QUIC_VLOG(1) << "De-encapsulating DATA frame for stream " << stream_id << " offset " << offset
+               << " len " << length << " fin " << fin;
+  // A frame holds at most 65535 bytes: longer data goes as consecutive frames, the fin on the
+  // last.
+  constexpr uint64_t kMaxFrameData = std::numeric_limits<QuicPacketLength>::max();
+  uint64_t done = 0;
+  do {
+    const uint64_t piece = std::min(length - done, kMaxFrameData);
+    const bool last = done + piece == length;
+    OnStreamFrame(QuicStreamFrame(stream_id, fin && last, offset + done,
+                                  base::StringPiece(data + done, static_cast<size_t>(piece))));
+    done += piece;
+  } while (done < length && connection()->connected() && GetStream(stream_id) == stream);
+}
+
+QuicStream* QuicAsrSession::MaybeCreateOutgoingDynamicStream(uint8_t priority,
+                                                             uint8_t stream_kind) {
+  QuicStream* stream = QuicSession::MaybeCreateOutgoingDynamicStream(priority, stream_kind);
+  if (auto* asr = dynamic_cast<QuicAsrStream*>(stream)) asr->SetPriority(priority);
+  return stream;
 }
 
 void QuicAsrSession::RegisterStreamPriority(QuicStreamId id, uint8_t priority) {

@@ -18,8 +18,13 @@ class QuicAsrSession : public QuicSession {
   QuicAsrSession(QuicConnection* connection, const QuicConfig& config);
   ~QuicAsrSession() override;
 
+  // Hands raw data for a stream to it as a stream frame at its highest received offset.
+  virtual void OnStreamFrameData(QuicStreamId stream_id, const char* data, uint64_t length,
+                                 bool fin);
   // A complete answer; nothing here, the client session passes it on.
   virtual void OnStreamData(const char* data, int length) {}
+  // A request/response stream made here starts at the priority asked for.
+  QuicStream* MaybeCreateOutgoingDynamicStream(uint8_t priority, uint8_t stream_kind) override;
 
   void RegisterStreamPriority(QuicStreamId id, uint8_t priority);
   void UnregisterStreamPriority(QuicStreamId id);

@@ -2,6 +2,7 @@
 
 #include "quic/base/logging.h"
 #include "quic/core/quic_block_stream.h"
+#include "quic/core/quic_flags.h"
 
 namespace net {
 
@@ -64,34 +65,42 @@ QuicStream* QuicClientBlockSession::CreateOutgoingDynamicStream(uint8_t, uint8_t
   if (!ShouldCreateOutgoingDynamicStream()) return nullptr;
   std::unique_ptr<QuicStream> stream = CreateStream(GetNextOutgoingStreamId(), kind);
   QuicStream* raw = stream.get();
+  // An outgoing stream only sends.
   raw->CloseReadSide();
-  if (config()->IsUnidirectionalStreamEnabled(Perspective::IS_CLIENT)) {
-    if (auto* asr = dynamic_cast<QuicAsrStream*>(raw)) {
-      asr->MarkReceiveFinished();
-    }
-  }
+  // Nothing will arrive on it: it counts as finished in the receive direction.
+  if (config()->IsUnidirectionalStreamEnabled(Perspective::IS_CLIENT)) raw->set_fin_received(true);
   ActivateStream(std::move(stream));
   return raw;
 }
 
+QuicStream* QuicClientBlockSession::MaybeCreateOutgoingDynamicStream(uint8_t priority,
+                                                                     uint8_t kind) {
+  QuicStream* stream = QuicAsrSession::MaybeCreateOutgoingDynamicStream(priority, kind);
+  return stream != nullptr && stream->is_block_stream() ? stream : nullptr;
+}
+
 QuicStream* QuicClientBlockSession::GetOrCreateOutgoingStream(QuicStreamId id, uint8_t kind) {
-  QuicStream* stream = GetStream(id);
-  if (stream != nullptr && !IsClosedStream(id)) return stream;
+  // Only a data stream is handed back: the crypto stream is not one of the client's.
+  auto it = dynamic_streams().find(id);
+  if (it != dynamic_streams().end()) return it->second.get();
   return CreateOutgoingDynamicStream(3, kind);
 }
 
 QuicStream* QuicClientBlockSession::CreateIncomingDynamicStream(QuicStreamId id, uint8_t kind) {
   if (!ShouldCreateIncomingDynamicStream(id)) return nullptr;
   // Incoming: an odd kind makes a block stream, an even one a request/response stream.
-  std::unique_ptr<QuicStream> stream =
-      (kind % 2 == 1) ? CreateStream(id, kind) : CreateStream(id, 0);
+  std::unique_ptr<QuicStream> stream = CreateStream(id, kind % 2 == 1 ? kind : 0);
   QuicStream* raw = stream.get();
-  ActivateStream(std::move(stream));
+  // An incoming stream only receives.
   raw->CloseWriteSide();
+  // Nothing will be sent on it, so closing it owes the peer no reset.
+  if (config()->IsUnidirectionalStreamEnabled(Perspective::IS_CLIENT)) raw->set_fin_sent(true);
+  ActivateStream(std::move(stream));
   return raw;
 }
 
 bool QuicClientBlockSession::ShouldCreateIncomingDynamicStream(QuicStreamId) {
+  QUIC_DCHECK(!FLAGS_quic_reloadable_flag_quic_refactor_stream_creation);
   if (!connection()->connected()) {
     QUIC_LOG(FATAL) << "ShouldCreateIncomingDynamicStream called when disconnected";
     return false;
@@ -105,6 +114,7 @@ bool QuicClientBlockSession::ShouldCreateIncomingDynamicStream(QuicStreamId) {
 }
 
 bool QuicClientBlockSession::ShouldCreateOutgoingDynamicStream() {
+  QUIC_DCHECK(!FLAGS_quic_reloadable_flag_quic_refactor_stream_creation);
   if (!connection()->connected()) {
     QUIC_LOG(FATAL) << "ShouldCreateOutgoingDynamicStream called when disconnected";
     return false;

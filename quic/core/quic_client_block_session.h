@@ -44,6 +44,8 @@ class QuicClientBlockSession : public QuicAsrSession, public QuicCryptoClientStr
   QuicStream* GetOrCreateOutgoingStream(QuicStreamId id, uint8_t kind);
   bool ShouldCreateIncomingDynamicStream(QuicStreamId id);
   bool ShouldCreateOutgoingDynamicStream();
+  // The alternative creation path's: only a block stream is handed back.
+  QuicStream* MaybeCreateOutgoingDynamicStream(uint8_t priority, uint8_t kind) override;
   int GetNumSentClientHellos() const;
   int GetNumReceivedServerConfigUpdates() const;
 
@@ -63,10 +65,10 @@ class QuicClientBlockSession : public QuicAsrSession, public QuicCryptoClientStr
  protected:
   QuicStream* CreateIncomingDynamicStream(QuicStreamId id, uint8_t kind) override;
   void CloseStreamInner(QuicStreamId stream_id, bool locally_reset) override;
+  // A block stream for a non-zero kind, else a request/response stream; not activated.
+  std::unique_ptr<QuicStream> CreateStream(QuicStreamId id, uint8_t kind) override;
 
  private:
-  std::unique_ptr<QuicStream> CreateStream(QuicStreamId id, uint8_t kind);
-
   std::unique_ptr<QuicConnection> owned_connection_;
   std::unique_ptr<QuicCryptoClientStream> crypto_stream_;
   QuicServerId server_id_;

@@ -159,10 +159,13 @@ void QuicCryptoClientStream::DoSendCHLO(QuicCryptoClientConfig::CachedState* cac
         crypto_negotiated_params_.get(), &out, connection->connection_id(), WallNow());
     const size_t max_packet_size = connection->max_packet_length();
     if (max_packet_size <= kFramingOverhead) {
+      QUIC_LOG(INFO) << "max_packet_length (" << max_packet_size
+                     << ") has no room for framing overhead.";
       CloseConnectionWithDetails(QUIC_INTERNAL_ERROR, "max_packet_size too smalll");
       return;
     }
     if (max_packet_size - kFramingOverhead < kMinClientHelloSize) {
+      QUIC_LOG(INFO) << "Client hello won't fit in a single packet.";
       CloseConnectionWithDetails(QUIC_INTERNAL_ERROR, "CHLO too large");
       return;
     }
@@ -199,7 +202,7 @@ void QuicCryptoClientStream::DoSendCHLO(QuicCryptoClientConfig::CachedState* cac
                            crypto_negotiated_params_->initial_crypters.encrypter.release());
   connection->SetDefaultEncryptionLevel(ENCRYPTION_INITIAL);
   encryption_established_ = true;
-  session()->OnCryptoHandshakeEvent(QuicSession::ENCRYPTION_REESTABLISHED);
+  session()->OnCryptoHandshakeEvent(QuicSession::ENCRYPTION_RENEWED);
 }
 
 void QuicCryptoClientStream::DoReceiveREJ(const CryptoHandshakeMessage* in,
@@ -356,7 +359,7 @@ void QuicCryptoClientStream::DoReceiveSHLO(const CryptoHandshakeMessage* in,
   connection->SetEncrypter(ENCRYPTION_FORWARD_SECURE, crypters->encrypter.release());
   connection->SetDefaultEncryptionLevel(ENCRYPTION_FORWARD_SECURE);
   handshake_confirmed_ = true;
-  session()->OnCryptoHandshakeEvent(QuicSession::HANDSHAKE_CONFIRMED);
+  session()->OnCryptoHandshakeEvent(QuicSession::HANDSHAKE_COMPLETE);
   connection->OnHandshakeComplete();
 }
 

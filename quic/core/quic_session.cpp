@@ -9,6 +9,7 @@
 #include "quic/core/frames/quic_frame.h"
 #include "quic/core/frames/quic_stream_frame.h"
 #include "quic/core/quic_crypto_stream.h"
+#include "quic/core/quic_flags.h"
 #include "quic/core/quic_packet_creator.h"
 #include "quic/core/quic_stream.h"
 
@@ -19,6 +20,11 @@ constexpr size_t kDefaultMaxStreamsPerConnection = 100;
 // Write turns without progress before a stream counts as busy looping.
 constexpr uint64_t kMaxBusyLoopCount = 20;
 constexpr uint8_t kBlockStreamKind = 7;
+
+template <typename Map>
+bool QuicContainsKey(const Map& map, const typename Map::key_type& key) {
+  return map.find(key) != map.end();
+}
 
 }  // namespace
 
@@ -158,12 +164,12 @@ void QuicSession::PostProcessAfterData() {
 void QuicSession::OnCanWrite() {
   const size_t num_writes = flow_controller_.IsBlocked()
                                 ? (write_blocked_streams_.IsCryptoStreamBlocked() ? 1 : 0)
-                                : write_blocked_streams_.NumBlockedStreams();
+                                : write_blocked_streams_.BlockedStreamCount();
   if (num_writes == 0) return;
   QuicConnection::ScopedPacketBundler bundler(connection_, SEND_ACK_IF_QUEUED);
   for (size_t i = 0; i < num_writes; ++i) {
-    if (!(write_blocked_streams_.HasWriteBlockedCryptoOrHeadersStream() ||
-          write_blocked_streams_.HasWriteBlockedDataStreams())) {
+    if (!(write_blocked_streams_.IsCryptoStreamBlocked() ||
+          write_blocked_streams_.HasReadyDataStreams())) {
       QUIC_LOG(FATAL) << "WriteBlockedStream is missing";
       connection_->CloseConnection(QUIC_INTERNAL_ERROR, "WriteBlockedStream is missing",
                                    CLOSE_SILENTLY);
@@ -210,8 +216,8 @@ bool QuicSession::CheckStreamNotBusyLooping(QuicStream* stream,
 }
 
 bool QuicSession::WillingAndAbleToWrite() const {
-  return write_blocked_streams_.HasWriteBlockedCryptoOrHeadersStream() ||
-         (!flow_controller_.IsBlocked() && write_blocked_streams_.HasWriteBlockedDataStreams());
+  return write_blocked_streams_.IsCryptoStreamBlocked() ||
+         (!flow_controller_.IsBlocked() && write_blocked_streams_.HasReadyDataStreams());
 }
 
 bool QuicSession::HasPendingHandshake() const {
@@ -229,8 +235,10 @@ bool QuicSession::OnFrameAcked(const QuicFrame& frame, QuicTime::Delta ack_delay
   // Only block stream frames are acknowledged to their stream; stream data has ack listeners.
   if (frame.type != BLOCK_STREAM_FRAME) return false;
   const QuicBlockStreamFrame* block_frame = frame.block_stream_frame;
-  QUIC_CHECK(block_frame != nullptr) << "p_block_frame != nullptr";
-  if (block_frame == nullptr) return false;
+  if (block_frame == nullptr) {
+    QUIC_LOG(FATAL) << "Check failed: p_block_frame != nullptr. ";
+    return false;
+  }
   QuicStream* stream = GetStream(block_frame->stream_id);
   if (stream == nullptr) return false;
   return stream->on_block_stream_frame_acked(block_frame, ack_delay_time, transmission_type);
@@ -248,26 +256,20 @@ void QuicSession::OnEarlyLost(const QuicFrame& frame) {
   if (stream != nullptr) stream->on_block_stream_frame_lost(*frame.block_stream_frame);
 }
 
-QuicConsumedData QuicSession::WritevBlockData(QuicStream*, QuicStreamId id, uint32_t block_id,
-                                              uint32_t block_sequence, QuicBlockType block_type,
-                                              QuicIOVector iov, QuicStreamOffset offset_in_block,
+QuicConsumedData QuicSession::WritevBlockData(QuicStream* stream, QuicStreamId id,
+                                              uint32_t block_id, uint32_t block_sequence,
+                                              QuicBlockType block_type, QuicIOVector iov,
+                                              QuicStreamOffset offset_in_block,
                                               QuicStreamOffset offset_in_stream,
                                               StreamSendingState state, uint64_t total_length) {
-  if (id == kCryptoStreamId) {
-    QUIC_LOG(FATAL) << "Stream id mismatch";
-    connection_->CloseConnection(QUIC_INTERNAL_ERROR,
-                                 "Non-crypto stream attempted to write data as crypto stream.",
-                                 CLOSE_WITH_PACKET);
-    return QuicConsumedData(0, false);
-  }
-  if (!IsEncryptionEstablished()) {
-    QUIC_VLOG(1) << "encryption is not established";
+  if (!MayWrite(stream, id)) {
+    if (id != kCryptoStreamId) QUIC_VLOG(1) << "encryption is not established";
     return QuicConsumedData(0, false);
   }
   QuicConsumedData data = connection_->SendBlockStreamData(
       block_id, block_sequence, block_type, id, iov, offset_in_block, offset_in_stream, state,
       nullptr, static_cast<size_t>(total_length));
-  write_blocked_streams_.UpdateBytesForStream(id, data.bytes_consumed);
+  write_blocked_streams_.ChargeBatchWrite(id, data.bytes_consumed);
   return data;
 }
 
@@ -280,21 +282,24 @@ uint64_t QuicSession::CancelRetransmissionForBlock(QuicStreamId stream_id, uint3
   return cancelled;
 }
 
-QuicConsumedData QuicSession::WritevData(QuicStream* stream, QuicStreamId id, QuicIOVector iov,
-                                         QuicStreamOffset offset, StreamSendingState state,
-                                         QuicAckListenerInterface* ack_listener) {
+bool QuicSession::MayWrite(QuicStream* stream, QuicStreamId id) {
   if (id == kCryptoStreamId && stream != GetMutableCryptoStream()) {
     QUIC_LOG(FATAL) << "Stream id mismatch";
     connection_->CloseConnection(QUIC_INTERNAL_ERROR,
                                  "Non-crypto stream attempted to write data as crypto stream.",
                                  CLOSE_WITH_PACKET);
-    return QuicConsumedData(0, false);
+    return false;
   }
-  if (id != kCryptoStreamId && !IsEncryptionEstablished()) {
-    return QuicConsumedData(0, false);
-  }
+  // Only the crypto stream writes before encryption is established.
+  return id == kCryptoStreamId || IsEncryptionEstablished();
+}
+
+QuicConsumedData QuicSession::WritevData(QuicStream* stream, QuicStreamId id, QuicIOVector iov,
+                                         QuicStreamOffset offset, StreamSendingState state,
+                                         QuicAckListenerInterface* ack_listener) {
+  if (!MayWrite(stream, id)) return QuicConsumedData(0, false);
   QuicConsumedData data = connection_->SendStreamData(id, iov, offset, state, ack_listener);
-  write_blocked_streams_.UpdateBytesForStream(id, data.bytes_consumed);
+  write_blocked_streams_.ChargeBatchWrite(id, data.bytes_consumed);
   return data;
 }
 
@@ -439,8 +444,15 @@ void QuicSession::OnNewStreamFlowControlWindow(QuicStreamOffset new_window) {
     }
     return;
   }
-  for (auto& kv : static_stream_map_) kv.second->UpdateSendWindowOffset(new_window);
-  for (auto& kv : dynamic_stream_map_) kv.second->UpdateSendWindowOffset(new_window);
+  // A stream the new window unblocks may finish and close at once: walk a copy of the ids.
+  std::vector<QuicStreamId> ids;
+  ids.reserve(static_stream_map_.size() + dynamic_stream_map_.size());
+  for (const auto& kv : static_stream_map_) ids.push_back(kv.first);
+  for (const auto& kv : dynamic_stream_map_) ids.push_back(kv.first);
+  for (QuicStreamId id : ids) {
+    QuicStream* stream = GetStream(id);
+    if (stream != nullptr) stream->UpdateSendWindowOffset(new_window);
+  }
 }
 
 void QuicSession::OnNewSessionFlowControlWindow(QuicStreamOffset new_window) {
@@ -458,14 +470,14 @@ void QuicSession::OnNewSessionFlowControlWindow(QuicStreamOffset new_window) {
 
 void QuicSession::OnCryptoHandshakeEvent(CryptoHandshakeEvent event) {
   switch (event) {
-    case ENCRYPTION_FIRST_ESTABLISHED:
+    case ENCRYPTION_READY:
       OnCanWrite();
       break;
-    case ENCRYPTION_REESTABLISHED:
+    case ENCRYPTION_RENEWED:
       connection_->RetransmitUnackedPackets(ALL_INITIAL_RETRANSMISSION);
       OnCanWrite();
       break;
-    case HANDSHAKE_CONFIRMED:
+    case HANDSHAKE_COMPLETE:
       if (!config_.negotiated()) {
         QUIC_LOG(FATAL) << Endpoint() << "Handshake confirmed without parameter negotiation.";
       }
@@ -477,7 +489,7 @@ void QuicSession::OnCryptoHandshakeEvent(CryptoHandshakeEvent event) {
 }
 
 void QuicSession::StreamDraining(QuicStreamId stream_id) {
-  QUIC_DCHECK(dynamic_stream_map_.count(stream_id) != 0);
+  QUIC_DCHECK(QuicContainsKey(dynamic_stream_map_, stream_id));
   if (draining_streams_.insert(stream_id).second && IsIncomingStream(stream_id)) {
     ++num_draining_incoming_streams_;
   }
@@ -496,8 +508,8 @@ bool QuicSession::ShouldYield(QuicStreamId stream_id) {
 }
 
 bool QuicSession::HasDataToWrite() const {
-  return write_blocked_streams_.HasWriteBlockedCryptoOrHeadersStream() ||
-         write_blocked_streams_.HasWriteBlockedDataStreams() || connection_->HasQueuedData();
+  return write_blocked_streams_.IsCryptoStreamBlocked() ||
+         write_blocked_streams_.HasReadyDataStreams() || connection_->HasQueuedData();
 }
 
 bool QuicSession::IsConnectionFlowControlBlocked() const { return flow_controller_.IsBlocked(); }
@@ -543,7 +555,7 @@ QuicStream* QuicSession::GetOrCreateStream(QuicStreamId stream_id, uint8_t strea
 }
 
 QuicStream* QuicSession::GetOrCreateDynamicStream(QuicStreamId stream_id, uint8_t stream_kind) {
-  QUIC_DCHECK(static_stream_map_.count(stream_id) == 0)
+  QUIC_DCHECK(!QuicContainsKey(static_stream_map_, stream_id))
       << "Attempt to call GetOrCreateDynamicStream for a static stream";
   auto it = dynamic_stream_map_.find(stream_id);
   if (it != dynamic_stream_map_.end()) return it->second.get();
@@ -554,6 +566,9 @@ QuicStream* QuicSession::GetOrCreateDynamicStream(QuicStreamId stream_id, uint8_
   }
   available_streams_.erase(stream_id);
   if (!MaybeIncreaseLargestPeerStreamId(stream_id)) return nullptr;
+  if (FLAGS_quic_reloadable_flag_quic_refactor_stream_creation) {
+    return MaybeCreateIncomingDynamicStream(stream_id);
+  }
   if (GetNumOpenIncomingStreams() >= max_open_incoming_streams_) {
     SendRstStream(stream_id, QUIC_REFUSED_STREAM, 0);
     return nullptr;
@@ -619,8 +634,8 @@ void QuicSession::ActivateStream(std::unique_ptr<QuicStream> stream) {
   const QuicStreamId stream_id = stream->id();
   QUIC_VLOG(1) << Endpoint() << "num_streams: " << dynamic_stream_map_.size() << ". activating "
                << stream_id;
-  QUIC_DCHECK(dynamic_stream_map_.count(stream_id) == 0);
-  QUIC_DCHECK(static_stream_map_.count(stream_id) == 0);
+  QUIC_DCHECK(!QuicContainsKey(dynamic_stream_map_, stream_id));
+  QUIC_DCHECK(!QuicContainsKey(static_stream_map_, stream_id));
   dynamic_stream_map_[stream_id] = std::move(stream);
   if (IsIncomingStream(stream_id)) ++num_dynamic_incoming_streams_;
   connection_->SetNumOpenStreams(dynamic_stream_map_.size());
@@ -631,13 +646,94 @@ size_t QuicSession::GetNumOpenIncomingStreams() const {
          num_locally_closed_incoming_streams_highest_offset_;
 }
 
+size_t QuicSession::GetNumDynamicOutgoingStreams() const {
+  QUIC_DCHECK_GE(dynamic_stream_map_.size(), num_dynamic_incoming_streams_);
+  return dynamic_stream_map_.size() - num_dynamic_incoming_streams_;
+}
+
+size_t QuicSession::GetNumDrainingOutgoingStreams() const {
+  QUIC_DCHECK_GE(draining_streams_.size(), num_draining_incoming_streams_);
+  return draining_streams_.size() - num_draining_incoming_streams_;
+}
+
+size_t QuicSession::GetNumLocallyClosedOutgoingStreamsHighestOffset() const {
+  QUIC_DCHECK_GE(locally_closed_streams_highest_offset_.size(),
+                 num_locally_closed_incoming_streams_highest_offset_);
+  return locally_closed_streams_highest_offset_.size() -
+         num_locally_closed_incoming_streams_highest_offset_;
+}
+
 size_t QuicSession::GetNumOpenOutgoingStreams() const {
-  const size_t dynamic_outgoing = dynamic_stream_map_.size() - num_dynamic_incoming_streams_;
-  const size_t draining_outgoing = draining_streams_.size() - num_draining_incoming_streams_;
-  const size_t closed_outgoing = locally_closed_streams_highest_offset_.size() -
-                                 num_locally_closed_incoming_streams_highest_offset_;
-  QUIC_DCHECK_GE(dynamic_outgoing + closed_outgoing, draining_outgoing);
-  return dynamic_outgoing + closed_outgoing - draining_outgoing;
+  QUIC_DCHECK_GE(GetNumDynamicOutgoingStreams() + GetNumLocallyClosedOutgoingStreamsHighestOffset(),
+                 GetNumDrainingOutgoingStreams());
+  return GetNumDynamicOutgoingStreams() + GetNumLocallyClosedOutgoingStreamsHighestOffset() -
+         GetNumDrainingOutgoingStreams();
+}
+
+std::unique_ptr<QuicStream> QuicSession::CreateStream(QuicStreamId, uint8_t) {
+  QUIC_LOG(FATAL) << "Should be overrided";
+  return nullptr;
+}
+
+QuicStream* QuicSession::CreateAndActivateStream(QuicStreamId id, uint8_t stream_kind) {
+  std::unique_ptr<QuicStream> stream = CreateStream(id, stream_kind);
+  if (stream == nullptr) return nullptr;
+  QuicStream* raw = stream.get();
+  ActivateStream(std::move(stream));
+  return raw;
+}
+
+bool QuicSession::ShouldCreateIncomingDynamicStream2(QuicStreamId id) {
+  QUIC_DCHECK(FLAGS_quic_reloadable_flag_quic_refactor_stream_creation);
+  if (goaway_received()) {
+    QUIC_LOG(INFO) << "Failed to create a new outgoing stream. "
+                   << "Already received goaway.";
+    return false;
+  }
+  if (!IsIncomingStream(id)) {
+    QUIC_LOG(INFO) << "invalid incoming stream id: " << id;
+    return false;
+  }
+  if (!connection_->connected()) {
+    QUIC_LOG(INFO) << "ShouldCreateIncomingDynamicStream called when disconnected";
+    return false;
+  }
+  if (GetNumOpenIncomingStreams() < max_open_incoming_streams_) return true;
+  QUIC_VLOG(1) << "Reset stream (refused) " << id;
+  SendRstStream(id, QUIC_REFUSED_STREAM, 0);
+  return false;
+}
+
+bool QuicSession::ShouldCreateOutgoingDynamicStream2() {
+  QUIC_DCHECK(FLAGS_quic_reloadable_flag_quic_refactor_stream_creation);
+  if (!connection_->connected()) {
+    QUIC_LOG(INFO) << "ShouldCreateOutgoingDynamicStream called when disconnected";
+    return false;
+  }
+  if (!IsEncryptionEstablished()) {
+    QUIC_LOG(INFO) << "Encryption not established so no outgoing stream "
+                   << "created.";
+    return false;
+  }
+  if (goaway_received()) {
+    QUIC_LOG(INFO) << "Failed to create a new outgoing stream. "
+                   << "Already received goaway.";
+    return false;
+  }
+  if (GetNumOpenOutgoingStreams() < max_open_outgoing_streams_) return true;
+  QUIC_LOG(INFO) << "Failed to create a new outgoing stream. "
+                 << "Already " << GetNumOpenOutgoingStreams() << " open.";
+  return false;
+}
+
+QuicStream* QuicSession::MaybeCreateIncomingDynamicStream(QuicStreamId id) {
+  if (!ShouldCreateIncomingDynamicStream2(id)) return nullptr;
+  return CreateAndActivateStream(id, 0);
+}
+
+QuicStream* QuicSession::MaybeCreateOutgoingDynamicStream(uint8_t, uint8_t stream_kind) {
+  if (!ShouldCreateOutgoingDynamicStream2()) return nullptr;
+  return CreateAndActivateStream(GetNextOutgoingStreamId(), stream_kind);
 }
 
 void QuicSession::set_max_open_outgoing_streams(size_t max_open_outgoing_streams) {

@@ -13,7 +13,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "quic/base/small_map.h"
 
 #include "quic/core/frames/quic_block_stream_frame.h"
 #include "quic/core/quic_config.h"
@@ -32,13 +35,19 @@ class QuicStream;
 
 class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifierInterface {
  public:
+  // Up to 10 streams are kept in opening order (a closed one's place taken by the newest), then
+  // in a hash map: iteration follows that order.
+  using DynamicStreamMap =
+      base::small_map<std::unordered_map<QuicStreamId, std::unique_ptr<QuicStream>>, 10>;
+  using StaticStreamMap = base::small_map<std::unordered_map<QuicStreamId, QuicStream*>, 2>;
+
   enum CryptoHandshakeEvent {
     // Streams may write; the client handshake never raises it.
-    ENCRYPTION_FIRST_ESTABLISHED = 0,
+    ENCRYPTION_READY = 0,
     // Initial keys are in place after a full hello.
-    ENCRYPTION_REESTABLISHED = 1,
+    ENCRYPTION_RENEWED = 1,
     // Forward-secure keys are in place and the configuration processed.
-    HANDSHAKE_CONFIRMED = 2,
+    HANDSHAKE_COMPLETE = 2,
   };
 
   // Bytes received but not yet read, over all streams of the session. A peer that has us buffer
@@ -138,6 +147,9 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
 
   size_t GetNumOpenIncomingStreams() const;
   size_t GetNumOpenOutgoingStreams() const;
+  size_t GetNumDynamicOutgoingStreams() const;
+  size_t GetNumDrainingOutgoingStreams() const;
+  size_t GetNumLocallyClosedOutgoingStreamsHighestOffset() const;
   size_t GetNumActiveStreams() const {
     return dynamic_stream_map_.size() - draining_streams_.size();
   }
@@ -165,7 +177,17 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   size_t buffered_bytes() const { return buffered_bytes_; }
   size_t num_streams_pending_deletion() const { return closed_streams_.size(); }
 
+  // The creation path taken instead of the limit check in GetOrCreateDynamicStream when
+  // FLAGS_quic_reloadable_flag_quic_refactor_stream_creation is set.
+  virtual bool ShouldCreateIncomingDynamicStream2(QuicStreamId id);
+  virtual bool ShouldCreateOutgoingDynamicStream2();
+  virtual QuicStream* MaybeCreateIncomingDynamicStream(QuicStreamId id);
+  virtual QuicStream* MaybeCreateOutgoingDynamicStream(uint8_t priority, uint8_t stream_kind);
+
  protected:
+  // A new stream of the kind (0: request/response), not yet activated; null here.
+  virtual std::unique_ptr<QuicStream> CreateStream(QuicStreamId id, uint8_t stream_kind);
+  QuicStream* CreateAndActivateStream(QuicStreamId id, uint8_t stream_kind);
   // Builds a stream of the kind (0: request/response) for a peer's id, or null to refuse it.
   virtual QuicStream* CreateIncomingDynamicStream(QuicStreamId id, uint8_t stream_kind) = 0;
   // Takes the stream into the registry.
@@ -179,13 +201,14 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   void RegisterStaticStream(QuicStreamId id, QuicStream* stream);
   const char* Endpoint() const;
 
-  std::map<QuicStreamId, std::unique_ptr<QuicStream>>& dynamic_streams() {
-    return dynamic_stream_map_;
-  }
+  DynamicStreamMap& dynamic_streams() { return dynamic_stream_map_; }
   // Closed streams the session destroys after the current event.
   std::vector<std::unique_ptr<QuicStream>>& closed_streams() { return closed_streams_; }
 
  private:
+  // False when the write must not reach the connection: a stream other than the crypto stream
+  // using its id (the connection is closed) or a data stream before encryption is established.
+  bool MayWrite(QuicStream* stream, QuicStreamId id);
   bool CheckStreamNotBusyLooping(QuicStream* stream, QuicStreamOffset previous_bytes_written,
                                  bool previous_fin_sent);
   void AdjustInitialFlowControlWindows(size_t stream_window);
@@ -198,8 +221,8 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   QuicConfig config_;
   size_t max_open_outgoing_streams_;
   size_t max_open_incoming_streams_;
-  std::map<QuicStreamId, QuicStream*> static_stream_map_;
-  std::map<QuicStreamId, std::unique_ptr<QuicStream>> dynamic_stream_map_;
+  StaticStreamMap static_stream_map_;
+  DynamicStreamMap dynamic_stream_map_;
   QuicStreamId next_outgoing_stream_id_;
   std::set<QuicStreamId> available_streams_;
   std::set<QuicStreamId> draining_streams_;

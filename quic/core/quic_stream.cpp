@@ -97,6 +97,12 @@ void QuicStream::on_block_stream_frame(const QuicBlockStreamFrame&) {
   QUIC_LOG(FATAL) << "unreachable code";
 }
 
+bool QuicStream::on_block_stream_frame_acked(const QuicBlockStreamFrame*, QuicTime::Delta,
+                                             TransmissionType) {
+  QUIC_LOG(FATAL) << "unreachable code";
+  return false;
+}
+
 void QuicStream::OnStreamReset(const QuicRstStreamFrame& frame) {
   rst_received_ = true;
   MaybeIncreaseHighestReceivedOffset(frame.byte_offset);

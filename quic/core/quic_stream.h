@@ -58,10 +58,9 @@ class QuicStream {
   virtual void OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame);
   virtual bool is_block_stream() const { return false; }
   // Block stream frames acknowledged, re-sent or lost early; only block streams have any.
-  virtual bool on_block_stream_frame_acked(const QuicBlockStreamFrame*, QuicTime::Delta,
-                                           TransmissionType) {
-    return false;
-  }
+  virtual bool on_block_stream_frame_acked(const QuicBlockStreamFrame* frame,
+                                           QuicTime::Delta ack_delay_time,
+                                           TransmissionType transmission_type);
   virtual void on_block_stream_frame_retransmitted(const QuicBlockStreamFrame&, QuicTime) {}
   virtual void on_block_stream_frame_lost(const QuicBlockStreamFrame&) {}
   virtual void StopReading();
@@ -95,6 +94,9 @@ class QuicStream {
   bool write_side_closed() const { return write_side_closed_; }
   bool fin_received() const { return fin_received_; }
   bool fin_sent() const { return fin_sent_; }
+  // The session marks a one-way stream finished in the direction it never uses.
+  void set_fin_sent(bool fin_sent) { fin_sent_ = fin_sent; }
+  void set_fin_received(bool fin_received) { fin_received_ = fin_received; }
   bool rst_sent() const { return rst_sent_; }
   void set_rst_sent(bool rst_sent) { rst_sent_ = rst_sent; }
   bool rst_received() const { return rst_received_; }
@@ -114,8 +116,6 @@ class QuicStream {
   // Hands the bytes to the session; block streams replace it.
   virtual QuicConsumedData WritevDataInner(QuicIOVector iov, QuicStreamOffset offset, bool fin,
                                            QuicAckListenerInterface* ack_listener);
-  void set_fin_sent(bool fin_sent) { fin_sent_ = fin_sent; }
-  void set_fin_received(bool fin_received) { fin_received_ = fin_received; }
   void set_rst_received(bool rst_received) { rst_received_ = rst_received; }
   void set_stream_error(QuicRstStreamErrorCode error) { stream_error_ = error; }
   // The crypto stream's bytes do not count against the connection's windows.

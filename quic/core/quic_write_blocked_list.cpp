@@ -199,7 +199,7 @@ QuicStreamId QuicWriteBlockedList::PopFront() {
   return id;
 }
 
-void QuicWriteBlockedList::UpdateBytesForStream(QuicStreamId stream_id, size_t bytes) {
+void QuicWriteBlockedList::ChargeBatchWrite(QuicStreamId stream_id, size_t bytes) {
   if (batch_write_stream_id_[last_priority_popped_] == stream_id) {
     bytes_left_for_batch_write_[last_priority_popped_] -= static_cast<int32_t>(bytes);
   }

@@ -68,10 +68,9 @@ class QuicWriteBlockedList {
   // Bytes a stream may write before another stream of its priority gets a turn.
   static constexpr int32_t kBatchWriteSize = 16000;
 
-  bool HasWriteBlockedDataStreams() const { return priority_write_scheduler_.HasReadyStreams(); }
-  bool HasWriteBlockedCryptoOrHeadersStream() const { return crypto_stream_blocked_; }
+  bool HasReadyDataStreams() const { return priority_write_scheduler_.HasReadyStreams(); }
   bool IsCryptoStreamBlocked() const { return crypto_stream_blocked_; }
-  size_t NumBlockedStreams() const {
+  size_t BlockedStreamCount() const {
     return priority_write_scheduler_.NumReadyStreams() + (crypto_stream_blocked_ ? 1 : 0);
   }
   bool ShouldYield(QuicStreamId id) const;
@@ -90,7 +89,7 @@ class QuicWriteBlockedList {
     return priority_write_scheduler_.GetStreamPriority(stream_id);
   }
   // Counts a write against the batch of the stream that holds it.
-  void UpdateBytesForStream(QuicStreamId stream_id, size_t bytes);
+  void ChargeBatchWrite(QuicStreamId stream_id, size_t bytes);
   void AddStream(QuicStreamId stream_id);
 
  private:

@@ -224,7 +224,7 @@ bool TestServerCryptoStream::SendServerHello(const CryptoHandshakeMessage& clien
   connection->SetAlternativeDecrypter(ENCRYPTION_FORWARD_SECURE, forward_secure.decrypter.release(),
                                       false);
   handshake_confirmed_ = true;
-  session()->OnCryptoHandshakeEvent(QuicSession::HANDSHAKE_CONFIRMED);
+  session()->OnCryptoHandshakeEvent(QuicSession::HANDSHAKE_COMPLETE);
   return true;
 }
 

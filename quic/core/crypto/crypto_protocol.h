@@ -63,6 +63,7 @@ constexpr QuicTag kCSIG = MakeQuicTag('C', 'S', 'I', 'G');
 // Labels of the key derivation; each goes in with its terminating zero byte.
 inline constexpr char kInitialLabel[] = "QUIC key expansion";
 inline constexpr char kForwardSecureLabel[] = "QUIC forward secure key expansion";
+inline constexpr char kCETVLabel[] = "QUIC CETV block";
 constexpr QuicTag kRREJ = MakeQuicTag('R', 'R', 'E', 'J');
 constexpr QuicTag kCC20 = MakeQuicTag('C', 'C', '2', '0');
 constexpr QuicTag kAESG = MakeQuicTag('A', 'E', 'S', 'G');

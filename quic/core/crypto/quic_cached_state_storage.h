@@ -6,16 +6,11 @@
 #ifndef QUIC_CORE_CRYPTO_QUIC_CACHED_STATE_STORAGE_H_
 #define QUIC_CORE_CRYPTO_QUIC_CACHED_STATE_STORAGE_H_
 
-#include <cstdint>
-
 #include "quic/core/crypto/quic_crypto_client_config.h"
 
 namespace net {
 
-// Measurements of the last connection to a server, filled and read by the QUIC client.
-struct CachedNetworkConfig {
-  uint32_t values[7] = {};
-};
+using CachedNetworkConfig = QuicCryptoClientConfig::CachedNetworkConfig;
 
 class QuicCachedStateStorage {
  public:

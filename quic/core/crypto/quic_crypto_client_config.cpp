@@ -4,6 +4,7 @@
 #include <array>
 
 #include "quic/base/logging.h"
+#include "quic/base/string_util.h"
 #include "quic/core/crypto/crypto_framer.h"
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/quic_utils.h"
@@ -161,6 +162,33 @@ void QuicCryptoClientConfig::CachedState::SetProofInvalid() {
   ++generation_counter_;
 }
 
+bool QuicCryptoClientConfig::CachedState::Initialize(
+    base::StringPiece server_config, base::StringPiece source_address_token,
+    const std::vector<std::string>& certs, base::StringPiece cert_sct, base::StringPiece chlo_hash,
+    base::StringPiece signature, QuicWallTime now, QuicWallTime expiration_time,
+    base::StringPiece client_nonp, uint16_t client_token_key, uint32_t client_rand_count,
+    int32_t inband_fec_scheme) {
+  QUIC_DCHECK(server_config_.empty());
+  if (server_config.empty()) return false;
+  std::string error_details;
+  const ServerConfigState state =
+      SetServerConfig(server_config, now, expiration_time, &error_details);
+  if (state != SCFG_OK) {
+    QUIC_VLOG(1) << "SetServerConfig failed with " << error_details;
+    return false;
+  }
+  chlo_hash_ = chlo_hash.as_string();
+  signature_ = signature.as_string();
+  source_address_token_ = source_address_token.as_string();
+  certs_ = certs;
+  cert_sct_ = cert_sct.as_string();
+  client_nonp_ = client_nonp.as_string();
+  client_token_key_ = client_token_key;
+  client_rand_count_ = client_rand_count;
+  inband_fec_scheme_ = inband_fec_scheme;
+  return true;
+}
+
 void QuicCryptoClientConfig::CachedState::InitializeFrom(const CachedState& other) {
   QUIC_DCHECK(server_config_.empty());
   QUIC_DCHECK(!server_config_valid_);
@@ -251,6 +279,59 @@ QuicCryptoClientConfig::CachedState* QuicCryptoClientConfig::LookupOrCreate(
   return state.get();
 }
 
+void QuicCryptoClientConfig::ClearCachedStates(const ServerIdFilter& filter) {
+  for (auto& entry : cached_states_) {
+    if (filter.Matches(entry.first)) entry.second->Clear();
+  }
+}
+
+void QuicCryptoClientConfig::InitializeFrom(const QuicServerId& server_id,
+                                            const QuicServerId& canonical_server_id,
+                                            QuicCryptoClientConfig* canonical_crypto_config) {
+  CachedState* canonical_cached = canonical_crypto_config->LookupOrCreate(canonical_server_id);
+  if (!canonical_cached->proof_valid()) return;
+  LookupOrCreate(server_id)->InitializeFrom(*canonical_cached);
+}
+
+void QuicCryptoClientConfig::AddCanonicalSuffix(const std::string& suffix) {
+  canonical_suffixes_.push_back(suffix);
+}
+
+bool QuicCryptoClientConfig::PopulateFromCanonicalConfig(const QuicServerId& server_id,
+                                                         CachedState* server_state) {
+  QUIC_DCHECK(server_state->IsEmpty());
+  size_t i = 0;
+  for (; i < canonical_suffixes_.size(); ++i) {
+    if (base::EndsWith(server_id.host(), canonical_suffixes_[i],
+                       base::CompareCase::INSENSITIVE_ASCII)) {
+      break;
+    }
+  }
+  if (i == canonical_suffixes_.size()) return false;
+  const QuicServerId suffix_server_id(canonical_suffixes_[i], server_id.port(),
+                                      server_id.privacy_mode());
+  auto canonical = canonical_server_map_.find(suffix_server_id);
+  if (canonical == canonical_server_map_.end()) {
+    // The first server of the suffix: later ones may start from its state.
+    canonical_server_map_.emplace(suffix_server_id, server_id);
+    return false;
+  }
+  auto state = cached_states_.find(canonical->second);
+  if (state == cached_states_.end() || !state->second->proof_valid()) return false;
+  const CachedState& canonical_state = *state->second;
+  canonical->second = server_id;
+  server_state->InitializeFrom(canonical_state);
+  return true;
+}
+
+void QuicCryptoClientConfig::PreferAesGcm() {
+  QUIC_DCHECK(!aead.empty());
+  if (aead.size() <= 1) return;
+  auto pos = std::find(aead.begin(), aead.end(), kAESG);
+  if (pos == aead.end()) return;
+  std::rotate(aead.begin(), pos, pos + 1);
+}
+
 void QuicCryptoClientConfig::FillInchoateClientHello(
     const QuicServerId&, QuicVersion preferred_version, CachedState* cached, QuicRandom* rand,
     bool demand_x509_proof, QuicCryptoNegotiatedParameters* out_params, CryptoHandshakeMessage* out,
@@ -338,6 +419,22 @@ QuicErrorCode QuicCryptoClientConfig::FillClientHello(
   }
   out->SetVector(kAEAD, QuicTagVector{out_params->aead});
   out->SetVector(kKEXS, QuicTagVector{out_params->key_exchange});
+  if (!tbkp.empty() && server_id.privacy_mode() == PRIVACY_MODE_OFF) {
+    QuicTagVector their_tbkps;
+    switch (scfg->GetTaglist(kTBKP, &their_tbkps)) {
+      case QUIC_CRYPTO_MESSAGE_PARAMETER_NOT_FOUND:
+        break;
+      case QUIC_NO_ERROR:
+        if (FindMutualQuicTag(tbkp, their_tbkps.data(), their_tbkps.size(), &out_params->tbkp,
+                              nullptr)) {
+          out->SetVector(kTBKP, QuicTagVector{out_params->tbkp});
+        }
+        break;
+      default:
+        *error_details = "Invalid TBKP";
+        return QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER;
+    }
+  }
   base::StringPiece public_value;
   if (scfg->GetNthValue24(kPUBS, static_cast<unsigned>(key_exchange_index), &public_value) !=
       QUIC_NO_ERROR) {
@@ -403,8 +500,8 @@ QuicErrorCode QuicCryptoClientConfig::CacheNewServerConfig(const CryptoHandshake
   QuicWallTime expiration_time = QuicWallTime::Zero();
   uint64_t expiry_seconds;
   if (message.GetUint64(kSTTL, &expiry_seconds) == QUIC_NO_ERROR) {
-    expiration_time = QuicWallTime::FromUNIXSeconds(
-        now.ToUNIXSeconds() + std::min(expiry_seconds, kMaxServerConfigTtlSeconds));
+    expiration_time = now.Add(QuicTime::Delta::FromSeconds(
+        static_cast<int64_t>(std::min(expiry_seconds, kMaxServerConfigTtlSeconds))));
   }
   const CachedState::ServerConfigState state =
       cached->SetServerConfig(scfg, now, expiration_time, error_details);

@@ -30,6 +30,8 @@ enum PrivacyMode { PRIVACY_MODE_OFF = 0, PRIVACY_MODE_ON = 1 };
 class QuicServerId {
  public:
   QuicServerId() : privacy_mode_(PRIVACY_MODE_OFF) {}
+  QuicServerId(const HostPortPair& host_port_pair, PrivacyMode privacy_mode)
+      : host_port_pair_(host_port_pair), privacy_mode_(privacy_mode) {}
   QuicServerId(const std::string& host, uint16_t port, PrivacyMode privacy_mode = PRIVACY_MODE_OFF)
       : host_port_pair_(host, port), privacy_mode_(privacy_mode) {}
   bool operator<(const QuicServerId& other) const;
@@ -78,6 +80,14 @@ class QuicCryptoClientConfig {
     void ClearProof();
     void SetProofValid() { server_config_valid_ = true; }
     void SetProofInvalid();
+    // Fills an empty state from stored values; false when the config is empty or not
+    // acceptable now. The proof stays invalid until it is checked.
+    bool Initialize(base::StringPiece server_config, base::StringPiece source_address_token,
+                    const std::vector<std::string>& certs, base::StringPiece cert_sct,
+                    base::StringPiece chlo_hash, base::StringPiece signature, QuicWallTime now,
+                    QuicWallTime expiration_time, base::StringPiece client_nonp,
+                    uint16_t client_token_key, uint32_t client_rand_count,
+                    int32_t inband_fec_scheme);
     // Copies what another state learned (not its server nonces or gateway flag).
     void InitializeFrom(const CachedState& other);
     uint64_t GetNextServerDesignatedConnectionId();
@@ -149,9 +159,33 @@ class QuicCryptoClientConfig {
   QuicCryptoClientConfig& operator=(const QuicCryptoClientConfig&) = delete;
   ~QuicCryptoClientConfig();
 
+  // Measurements of the last connection to a server, filled and read by the QUIC client.
+  struct CachedNetworkConfig {
+    uint32_t values[7] = {};
+  };
+
+  // Chooses the servers whose cached state ClearCachedStates clears.
+  class ServerIdFilter {
+   public:
+    virtual ~ServerIdFilter() = default;
+    virtual bool Matches(const QuicServerId& server_id) const = 0;
+  };
+
   void SetDefaults();
   // The state of the server, created empty when absent; it lives as long as the config.
   CachedState* LookupOrCreate(const QuicServerId& server_id);
+  void ClearCachedStates(const ServerIdFilter& filter);
+  // Copies the canonical config's state of `canonical_server_id`, when its proof is valid, into
+  // this config's state of `server_id`.
+  void InitializeFrom(const QuicServerId& server_id, const QuicServerId& canonical_server_id,
+                      QuicCryptoClientConfig* canonical_crypto_config);
+  // Servers whose host ends with the suffix may share a cached state.
+  void AddCanonicalSuffix(const std::string& suffix);
+  // Fills an empty state from the last server of the same canonical suffix whose proof is
+  // valid; false when there is none.
+  bool PopulateFromCanonicalConfig(const QuicServerId& server_id, CachedState* server_state);
+  // Moves AES-GCM to the front of the offered AEADs when it is among several.
+  void PreferAesGcm();
 
   // The hello that asks the server for its config and proof.
   void FillInchoateClientHello(const QuicServerId& server_id, QuicVersion preferred_version,
@@ -195,6 +229,9 @@ class QuicCryptoClientConfig {
 
   std::unique_ptr<ProofVerifier> proof_verifier_;
   std::map<QuicServerId, std::unique_ptr<CachedState>> cached_states_;
+  // For each canonical id (suffix, port, privacy mode), the last server that may serve others.
+  std::map<QuicServerId, QuicServerId> canonical_server_map_;
+  std::vector<std::string> canonical_suffixes_;
   std::string user_agent_id_;
   std::string server_uri_;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "quic/core/crypto/quic_cached_state_storage.h"
+#include "quic/core/quic_client_block_session.h"
 #include "quic/test_tools/quic_connection_simulator.h"
 #include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_sessions.h"
@@ -27,6 +28,16 @@ inline QuicConnectionSimulator::Options Unencrypted(
   options.server_versions = server_versions;
   return options;
 }
+
+// The client session over a connection the simulator owns.
+class BlockClient : public QuicClientBlockSession {
+ public:
+  BlockClient(QuicConnection* connection, const QuicConfig& config,
+              QuicCryptoClientConfig* crypto_config, const QuicServerId& server_id)
+      : QuicClientBlockSession(config, connection, server_id, crypto_config, nullptr, false) {
+    Initialize();
+  }
+};
 
 template <typename ClientSession>
 class HandshakePair {

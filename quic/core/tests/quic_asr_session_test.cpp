@@ -146,6 +146,31 @@ TEST_F(AsrSessionTest, ResetsOnAnAnswerStream) {
   }
 }
 
+TEST_F(AsrSessionTest, RawDataForAStreamIsTakenAsFramesAtItsEnd) {
+  AsrPair pair;
+  ASSERT_TRUE(pair.Connect());
+  pair.client().OnStreamFrameData(2, "abc", 3, false);
+  pair.client().OnStreamFrameData(2, "def", 3, true);
+  pair.client().PostProcessAfterData();
+  ASSERT_EQ(1u, pair.client().answers.size());
+  EXPECT_EQ("abcdef", pair.client().answers[0]);
+  EXPECT_TRUE(pair.client().connection()->connected());
+
+  // Longer than one frame holds (windows raised to let it in): the pieces follow one another
+  // and the fin ends the last.
+  QuicConfig wide = ClientConfig(true);
+  wide.SetInitialStreamFlowControlWindowToSend(200000);
+  wide.SetInitialSessionFlowControlWindowToSend(200000);
+  HandshakePair<AsrClientSession> wide_pair(Unencrypted(), wide);
+  ASSERT_TRUE(wide_pair.Connect());
+  const std::string long_answer(70000, 'x');
+  wide_pair.client().OnStreamFrameData(2, long_answer.data(), long_answer.size(), true);
+  wide_pair.client().PostProcessAfterData();
+  ASSERT_EQ(1u, wide_pair.client().answers.size());
+  EXPECT_EQ(long_answer, wide_pair.client().answers[0]);
+  EXPECT_TRUE(wide_pair.client().connection()->connected());
+}
+
 TEST_F(AsrSessionTest, PrioritiesReachTheScheduler) {
   AsrPair pair;
   ASSERT_TRUE(pair.Connect());

@@ -13,16 +13,6 @@ namespace net {
 namespace test {
 namespace {
 
-// The client session over a connection the simulator owns.
-class BlockClient : public QuicClientBlockSession {
- public:
-  BlockClient(QuicConnection* connection, const QuicConfig& config,
-              QuicCryptoClientConfig* crypto_config, const QuicServerId& server_id)
-      : QuicClientBlockSession(config, connection, server_id, crypto_config, nullptr, false) {
-    Initialize();
-  }
-};
-
 // Block payloads name their block: "D<id>:" for data, "F<id>:" for its FEC copy, then padding.
 std::string Payload(char kind, uint32_t id, size_t size = 200) {
   std::string s = kind + std::to_string(id) + ":";

@@ -10,6 +10,7 @@
 #include "quic/core/quic_flags.h"
 #include "quic/core/tests/handshake_pair.h"
 #include "quic/crypto/keyed_hashes.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/test_tools/quic_connection_simulator.h"
 #include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_sessions.h"
@@ -98,6 +99,44 @@ TEST_F(HandshakeTest, WithoutTheMadeUpConfigTheFirstHelloIsInchoateAndFillsAPack
   EXPECT_GE(h.sim().traffic()[0].bytes.size(), h.sim().client()->max_packet_length() - 50);
   EXPECT_LE(h.sim().traffic()[0].bytes.size(), h.sim().client()->max_packet_length());
   EXPECT_EQ(h.Request("x"), "x");
+}
+
+TEST_F(HandshakeTest, AnInchoateHelloMustFitOnePacket) {
+  struct Case {
+    QuicByteCount packet_length;
+    const char* close_detail;  // null: the hello goes out
+    const char* log_text;
+  };
+  const Case cases[] = {
+      {50, "max_packet_size too smalll",
+       "max_packet_length (50) has no room for framing overhead."},
+      {1073, "CHLO too large", "Client hello won't fit in a single packet."},
+      {1074, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.packet_length);
+    const bool saved = FLAGS_quic_enable_fake_0_rtt_handshake;
+    FLAGS_quic_enable_fake_0_rtt_handshake = false;
+    Handshake h;
+    FLAGS_quic_enable_fake_0_rtt_handshake = saved;
+    h.sim().client()->SetMaxPacketLength(c.packet_length);
+    ASSERT_EQ(h.sim().client()->max_packet_length(), c.packet_length);
+    crypto_test::LogCapture log;
+    const bool connected = h.client().crypto()->CryptoConnect();
+    if (c.close_detail == nullptr) {
+      EXPECT_TRUE(connected);
+      EXPECT_EQ(h.client().crypto()->num_sent_client_hellos(), 1);
+      continue;
+    }
+    EXPECT_FALSE(connected);
+    EXPECT_TRUE(log.Contains(c.log_text));
+    EXPECT_TRUE(log.Contains(c.close_detail));
+    // At 50 bytes not even the close packet fits, and the connection reports that first.
+    if (c.packet_length > 50) {
+      EXPECT_EQ(h.client().error(), QUIC_INTERNAL_ERROR);
+      EXPECT_EQ(h.client().error_details(), c.close_detail);
+    }
+  }
 }
 
 TEST_F(HandshakeTest, GatewayRejectionRestartsTheStreamAtOffsetZero) {

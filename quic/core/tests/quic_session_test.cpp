@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/frames/quic_stream_frame.h"
@@ -47,6 +48,20 @@ TEST_F(SessionRegistryTest, OutgoingIdsAndAvailablePeerIds) {
   EXPECT_TRUE(session().IsClosedStream(3)) << "below the next outgoing id";
   EXPECT_FALSE(session().IsClosedStream(6));
   EXPECT_TRUE(connection()->connected());
+}
+
+TEST_F(SessionRegistryTest, StreamsAreVisitedInOpeningOrderWithTheNewestFillingAGap) {
+  auto order = [&] {
+    std::vector<QuicStreamId> ids;
+    for (const auto& entry : session().dynamic_streams()) ids.push_back(entry.first);
+    return ids;
+  };
+  session().hold_incoming = true;
+  for (QuicStreamId id : {6u, 2u, 4u}) Frame(id, 0, "x", false);
+  EXPECT_EQ(order(), (std::vector<QuicStreamId>{6, 2, 4}));
+  session().CloseStream(6);
+  session().PostProcessAfterData();
+  EXPECT_EQ(order(), (std::vector<QuicStreamId>{4, 2}));
 }
 
 TEST_F(SessionRegistryTest, PeerErrorsCloseTheConnection) {
@@ -119,9 +134,48 @@ TEST(SessionWriteTest, OnlyTheCryptoStreamWritesBeforeEncryption) {
   EXPECT_EQ(stream->stream_bytes_written(), 0u);
   EXPECT_EQ(stream->queued_data_bytes(), 5u);
   pair.client().crypto()->set_encryption_established(true);
-  pair.client().OnCryptoHandshakeEvent(QuicSession::ENCRYPTION_FIRST_ESTABLISHED);
+  pair.client().OnCryptoHandshakeEvent(QuicSession::ENCRYPTION_READY);
   EXPECT_TRUE(stream->fin_sent());
   EXPECT_EQ(stream->stream_bytes_written(), 5u);
+}
+
+// Plain and block writes pass the same two checks before they reach the connection.
+TEST(SessionWriteTest, StreamAndBlockWritesShareTheirChecks) {
+  struct Case {
+    const char* name;
+    bool crypto_stream;  // the writer is the crypto stream itself
+    bool crypto_id;      // it writes under id 1
+    bool encrypted;
+    bool consumed;
+    bool stays_connected;
+  };
+  const Case cases[] = {
+      {"the crypto stream writes before encryption", true, true, false, true, true},
+      {"a data stream under the crypto stream's id", false, true, true, false, false},
+      {"a data stream before encryption", false, false, false, false, true},
+      {"a data stream after encryption", false, false, true, true, true},
+  };
+  for (bool block : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (block ? " (block write)" : " (stream write)"));
+      SessionPair pair;
+      TestSession& session = pair.client();
+      CollectingStream* data_stream = session.OpenStream();
+      session.crypto()->set_encryption_established(c.encrypted);
+      QuicStream* writer = c.crypto_stream ? static_cast<QuicStream*>(session.crypto())
+                                           : static_cast<QuicStream*>(data_stream);
+      const QuicStreamId id = c.crypto_id ? kCryptoStreamId : data_stream->id();
+      char bytes[] = "hi";
+      const QuicIOVectorEntry entry{bytes, 2};
+      const QuicIOVector iov(&entry, 1, 2);
+      const QuicConsumedData result =
+          block ? session.WritevBlockData(writer, id, 1, 1, BLOCK_TYPE_P0, iov, 0, 0, NO_FIN, 2)
+                : session.WritevData(writer, id, iov, 0, NO_FIN, nullptr);
+      EXPECT_EQ(result.bytes_consumed, c.consumed ? 2u : 0u);
+      EXPECT_EQ(pair.sim().client()->connected(), c.stays_connected);
+      if (!c.stays_connected) EXPECT_EQ(session.error(), QUIC_INTERNAL_ERROR);
+    }
+  }
 }
 
 TEST(SessionWriteTest, CryptoStreamIsServedFirstThenByArrival) {
@@ -172,6 +226,50 @@ TEST(SessionWriteTest, LowPeerWindowsCloseTheConnection) {
     EXPECT_EQ(pair.sim().client()->connected(), !c.closes) << c.window;
     if (c.closes) EXPECT_EQ(pair.client().error(), QUIC_FLOW_CONTROL_INVALID_WINDOW);
   }
+}
+
+// A larger peer window lets a blocked send-only stream finish, and finishing closes it: the
+// session must survive streams closing while it hands the window to each of them.
+TEST(SessionWriteTest, StreamsClosingUnderANewPeerWindowAreSafe) {
+  QuicConfig wide_session;
+  wide_session.SetInitialSessionFlowControlWindowToSend(10 * kWindow);
+  SessionPair pair({}, wide_session);
+  pair.server().hold_incoming = true;  // no window updates: the client stays blocked
+  TestSession& session = pair.client();
+  session.flow_controller()->UpdateSendWindowOffset(10 * kWindow);
+  std::vector<QuicStreamId> ids;
+  for (int i = 0; i < 3; ++i) {
+    CollectingStream* stream = session.OpenStream();
+    stream->CloseReadSide();  // send-only: the fin closes it
+    stream->WriteOrBufferData(std::string(kWindow + 100, 'x'), true, nullptr);
+    ids.push_back(stream->id());
+  }
+  auto all_blocked = [&] {
+    for (QuicStreamId id : ids) {
+      QuicStream* stream = session.GetStream(id);
+      if (stream == nullptr || !stream->flow_controller()->IsBlocked()) return false;
+    }
+    return true;
+  };
+  pair.sim().RunUntil(all_blocked, QuicTime::Delta::FromSeconds(10));
+  for (QuicStreamId id : ids) {
+    QuicStream* stream = session.GetStream(id);
+    ASSERT_NE(stream, nullptr) << id;
+    ASSERT_TRUE(stream->flow_controller()->IsBlocked()) << id;
+  }
+  // Everything sent so far acknowledged: the connection may write at once.
+  pair.sim().RunFor(QuicTime::Delta::FromSeconds(1));
+  CryptoHandshakeMessage hello;
+  QuicConfig peer;
+  peer.SetInitialStreamFlowControlWindowToSend(2 * kWindow);
+  peer.ToHandshakeMessage(&hello);
+  std::string detail;
+  ASSERT_EQ(session.config()->ProcessPeerHello(hello, SERVER_HELLO, &detail), QUIC_NO_ERROR)
+      << detail;
+  session.OnConfigNegotiated();
+  for (QuicStreamId id : ids) EXPECT_EQ(session.GetStream(id), nullptr) << id;
+  session.PostProcessAfterData();
+  EXPECT_TRUE(pair.sim().client()->connected());
 }
 
 TEST(SessionWriteTest, FirstCloseErrorWins) {

@@ -56,6 +56,7 @@ class TestSession : public QuicSession {
   CollectingStream* stream(QuicStreamId id) {
     return static_cast<CollectingStream*>(GetStream(id));
   }
+  using QuicSession::dynamic_streams;
   using QuicSession::OnFinalByteOffsetReceived;
 
   // Peer streams start with `hold` when set.

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "quic/core/frames/quic_block_stream_frame.h"
 #include "quic/core/frames/quic_stream_frame.h"
 #include "quic/core/tests/quic_session_test_util.h"
+#include "quic/crypto/tests/log_capture.h"
 
 namespace net {
 namespace test {
@@ -226,6 +228,18 @@ TEST(QuicStreamWriteTest, CloseWithoutFinOrResetSendsRstAcknowledgement) {
   EXPECT_EQ(pair.server_frames().resets,
             (std::vector<std::pair<QuicStreamId, QuicRstStreamErrorCode>>{
                 {5, QUIC_RST_ACKNOWLEDGEMENT}}));
+}
+
+// Only block streams have block frames: the base reports a call as a fault and counts nothing.
+TEST(QuicStreamBlockHooksTest, BlockCallsOnAPlainStreamAreReported) {
+  SessionPair pair;
+  CollectingStream* stream = pair.client().OpenStream();
+  crypto_test::LogCapture log;
+  QuicBlockStreamFrame frame;
+  frame.stream_id = stream->id();
+  EXPECT_FALSE(
+      stream->on_block_stream_frame_acked(&frame, QuicTime::Delta::Zero(), NOT_RETRANSMISSION));
+  EXPECT_TRUE(log.Contains("unreachable code"));
 }
 
 TEST(QuicStreamWriteTest, ConnectionCloseWithoutErrorKeepsTheCodes) {

@@ -14,12 +14,12 @@ TEST(QuicWriteBlockedListTest, CryptoFirstThenPriorityThenArrival) {
   list.AddStream(5);
   list.AddStream(7);
   list.AddStream(1);
-  EXPECT_EQ(list.NumBlockedStreams(), 4u);
+  EXPECT_EQ(list.BlockedStreamCount(), 4u);
   EXPECT_EQ(list.PopFront(), 1u);
   EXPECT_EQ(list.PopFront(), 7u);
   EXPECT_EQ(list.PopFront(), 9u);
   EXPECT_EQ(list.PopFront(), 5u);
-  EXPECT_EQ(list.NumBlockedStreams(), 0u);
+  EXPECT_EQ(list.BlockedStreamCount(), 0u);
   EXPECT_EQ(list.PopFront(), 0u) << "nothing waits";
 }
 
@@ -30,10 +30,10 @@ TEST(QuicWriteBlockedListTest, BatchKeepsTheHeadFor16000Bytes) {
   list.AddStream(5);
   list.AddStream(7);
   ASSERT_EQ(list.PopFront(), 5u);  // starts its batch
-  list.UpdateBytesForStream(5, 1000);
+  list.ChargeBatchWrite(5, 1000);
   list.AddStream(5);  // mid-batch: back to the head
   EXPECT_EQ(list.PopFront(), 5u);
-  list.UpdateBytesForStream(5, 15000);
+  list.ChargeBatchWrite(5, 15000);
   list.AddStream(5);  // batch used up: behind 7
   EXPECT_EQ(list.PopFront(), 7u);
   EXPECT_EQ(list.PopFront(), 5u);
@@ -68,10 +68,10 @@ TEST(QuicWriteBlockedListTest, RegistrationAndPriorities) {
   list.AddStream(13);
   list.AddStream(11);
   list.UpdateStreamPriority(11, 6);
-  EXPECT_EQ(list.NumBlockedStreams(), 2u);
+  EXPECT_EQ(list.BlockedStreamCount(), 2u);
   EXPECT_EQ(list.PopFront(), 13u);
   list.UnregisterStream(11);
-  EXPECT_EQ(list.NumBlockedStreams(), 0u) << "unregistering takes it out of its queue";
+  EXPECT_EQ(list.BlockedStreamCount(), 0u) << "unregistering takes it out of its queue";
 }
 
 }  // namespace

@@ -367,7 +367,7 @@ TEST(OcrDecoderOpTest, RefusedModels) {
       {five_heads, "H > 0 && H % _num_heads == 0 was not true."},
       {no_split, "_outputs.size() == 1u was not true."},
       {one_output, "_outputs.size() == 2u was not true."},
-      {short_inputs, "input_num == 5 + 26 * int64_t{_num_blocks} + split_cnt was not true."},
+      {short_inputs, "input_num == 5 + 26 * _num_blocks + split_cnt was not true."},
       {activ, "_activation == KestoActivationType::NO_ACTIVATION_TYPE was not true."},
       {wide_qkv, "w_qkv is (H, 3H) was not true."},
       {short_bias, "input 38: FLOAT32 of its layer's width was not true."},
@@ -385,6 +385,37 @@ TEST(OcrDecoderOpTest, RefusedModels) {
     EXPECT_TRUE(log.contains(k.report)) << k.report << ": " << log.all();
     EXPECT_TRUE(log.contains("op decoder init failed")) << log.all();
     kesto_unload_model(model);
+  }
+}
+
+// A weight of a kind that has no re-layout stops optimizatize, and the report
+// names the weight by its list, not by its block.
+TEST(OcrDecoderOpTest, AWeightThatCannotBeReLaidIsNamed) {
+  const auto c = layer_case("ocr_model", "tiny");  // two blocks and the split line
+  const struct {
+    size_t input;
+    const char* report;
+  } cases[] = {
+      {1, "transpose_tensor(w_embedding) was not true."},
+      {2, "transpose_tensor(w_tag_embedding) was not true."},
+      {5 + 0, "transpose_tensor(w_glu_0[i]) was not true."},
+      {5 + 26 + 2, "transpose_tensor(w_ff_0[i]) was not true."},
+      {5 + 26 + 14, "transpose_tensor(w_kv[i]) was not true."},
+      {5 + 26 + 22, "transpose_tensor(w_ff_1[i]) was not true."},
+      {5 + 2 * 26, "transpose_tensor(w_split_line) was not true."},
+  };
+  for (const auto& k : cases) {
+    Ocr ocr(ocr_model(c));
+    ASSERT_NE(ocr.handle, nullptr) << k.report;
+    mobile::Operator& op = *ocr.graph()._decoder;
+    Tensor& w = *op._inputs[k.input];
+    w._dtype = KestoDataType::COMPLEX64;
+    w._is_transpose = false;
+    ReportCapture log;
+    EXPECT_FALSE(op.optimizatize()) << k.report;
+    EXPECT_TRUE(log.contains(k.report)) << k.report << ": " << log.all();
+    EXPECT_EQ(log.all().find("[0]"), std::string::npos) << log.all();
+    EXPECT_EQ(log.all().find("[1]"), std::string::npos) << log.all();
   }
 }
 

@@ -71,7 +71,8 @@ class OcrDecoderOp : public Operator {
     }
     const int64_t input_num = static_cast<int64_t>(_inputs.size());
     const int64_t split_cnt = _is_split_line ? 1 : 0;
-    KESTO_CHECK(input_num == 5 + 26 * int64_t{_num_blocks} + split_cnt, false);
+    KESTO_CHECK_AS(input_num == 5 + 26 * int64_t{_num_blocks} + split_cnt,
+                   "input_num == 5 + 26 * _num_blocks + split_cnt", false);
     _w_embedding = _inputs[1];
     _w_tag_embedding = _inputs[2];
     KESTO_CHECK(_w_embedding->ndim() == 2, false);
@@ -106,30 +107,25 @@ class OcrDecoderOp : public Operator {
   }
 
   bool optimizatize() override {
-    if (!transpose_tensor(_inputs[1], false)) {
-      KESTO_REPORT("%s was not true.", "transpose_tensor(w_embedding)");
-      return false;
-    }
-    if (!transpose_tensor(_inputs[2], false)) {
-      KESTO_REPORT("%s was not true.", "transpose_tensor(w_tag_embedding)");
-      return false;
-    }
+    KESTO_CHECK_AS(transpose_tensor(_inputs[1], false), "transpose_tensor(w_embedding)", false);
+    KESTO_CHECK_AS(transpose_tensor(_inputs[2], false), "transpose_tensor(w_tag_embedding)", false);
+    // Each report is the check as written over the per-block lists.
     static constexpr struct {
       int offset;
-      const char* name;
-    } kWeights[] = {{0, "w_glu_0"},  {2, "w_ff_0"},        {6, "w_qkv"},
-                    {8, "w_linear_self"}, {12, "w_q"},    {14, "w_kv"},
-                    {16, "w_linear_van"}, {20, "w_glu_1"}, {22, "w_ff_1"}};
+      const char* check;
+    } kWeights[] = {
+        {0, "transpose_tensor(w_glu_0[i])"},       {2, "transpose_tensor(w_ff_0[i])"},
+        {6, "transpose_tensor(w_qkv[i])"},         {8, "transpose_tensor(w_linear_self[i])"},
+        {12, "transpose_tensor(w_q[i])"},          {14, "transpose_tensor(w_kv[i])"},
+        {16, "transpose_tensor(w_linear_van[i])"}, {20, "transpose_tensor(w_glu_1[i])"},
+        {22, "transpose_tensor(w_ff_1[i])"}};
     for (int32_t b = 0; b < _num_blocks; ++b)
       for (const auto& w : kWeights)
-        if (!transpose_tensor(_inputs[5 + kBlockInputs * b + w.offset], false)) {
-          KESTO_REPORT("transpose_tensor(%s[%d]) was not true.", w.name, b);
-          return false;
-        }
-    if (_is_split_line && !transpose_tensor(_inputs.back(), false)) {
-      KESTO_REPORT("%s was not true.", "transpose_tensor(w_split_line)");
-      return false;
-    }
+        KESTO_CHECK_AS(transpose_tensor(_inputs[5 + kBlockInputs * b + w.offset], false), w.check,
+                       false);
+    if (_is_split_line)
+      KESTO_CHECK_AS(transpose_tensor(_inputs.back(), false), "transpose_tensor(w_split_line)",
+                     false);
     return true;
   }
 

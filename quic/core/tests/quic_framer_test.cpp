@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "quic/core/crypto/null_decrypter.h"
 #include "quic/core/crypto/null_encrypter.h"
 #include "quic/core/quic_data_writer.h"
 #include "quic/core/quic_flags.h"
 #include "quic/core/tests/quic_framer_test_util.h"
+#include "quic/crypto/tests/log_capture.h"
 
 namespace net {
 namespace {
@@ -429,7 +431,8 @@ TEST(QuicFramerTest, EachParsedAckCarriesOnlyItsOwnContents) {
   wide->received_packet_times.push_back({40, creation + QuicTime::Delta::FromMicroseconds(900)});
   wide->received_packet_times.push_back({38, creation + QuicTime::Delta::FromMicroseconds(950)});
   QuicAckFrame* narrow = MakeAck(44, {{42, 45}}, -1);
-  QuicFrames sent[] = {{QuicFrame(wide)}, {QuicFrame(narrow)}, {QuicFrame(wide), QuicFrame(narrow)}};
+  QuicFrames sent[] = {
+      {QuicFrame(wide)}, {QuicFrame(narrow)}, {QuicFrame(wide), QuicFrame(narrow)}};
   QuicPacketNumber number = 1;
   for (QuicFrames& frames : sent) {
     char buffer[200];
@@ -886,6 +889,72 @@ TEST(QuicFramerTest, OversizedDatagramIsRejected) {
   EXPECT_FALSE(server39.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
   EXPECT_EQ(server39.error(), QUIC_PACKET_TOO_LARGE);
   EXPECT_EQ(visitor.complete, 0);
+}
+
+TEST(QuicFramerTest, HeadersAreLoggedInTheirPrintedForm) {
+  DiversificationNonce nonce;
+  for (size_t i = 0; i < sizeof(nonce); ++i) nonce[i] = static_cast<uint8_t>(0xA0 + i % 16);
+  QuicPacketHeader plain = DataHeader(300, PACKET_2BYTE_PACKET_NUMBER);
+  QuicPacketHeader versioned = DataHeader(1, PACKET_6BYTE_PACKET_NUMBER);
+  versioned.public_header.version_flag = true;
+  versioned.public_header.versions = {QUIC_VERSION_39, QUIC_VERSION_35};
+  QuicPacketHeader with_nonce = DataHeader(7, PACKET_1BYTE_PACKET_NUMBER);
+  with_nonce.public_header.connection_id_length = PACKET_0BYTE_CONNECTION_ID;
+  with_nonce.public_header.reset_flag = true;
+  with_nonce.public_header.nonce = &nonce;
+  struct Case {
+    const QuicPacketHeader* header;
+    std::string printed;
+  };
+  const std::string nonce_hex = "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFA0A1A2A3A4A5A6A7A8A9AAABACADAEAF";
+  const Case cases[] = {
+      {&plain,
+       "{ connection_id: 72623859790382856, connection_id_length: 8, packet_number_length: 2, "
+       "reset_flag: 0, version_flag: 0, packet_number: 300 }\n"},
+      {&versioned,
+       "{ connection_id: 72623859790382856, connection_id_length: 8, packet_number_length: 6, "
+       "reset_flag: 0, version_flag: 1, version: QUIC_VERSION_39 QUIC_VERSION_35, "
+       "packet_number: 1 }\n"},
+      {&with_nonce,
+       "{ connection_id: 72623859790382856, connection_id_length: 0, packet_number_length: 1, "
+       "reset_flag: 1, version_flag: 0, diversification_nonce: " +
+           nonce_hex + ", packet_number: 7 }\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream printed;
+    printed << *c.header;
+    EXPECT_EQ(printed.str(), c.printed);
+  }
+
+  // Building a packet logs the header it writes at verbose level.
+  const int level = logging::GetMinLogLevel();
+  logging::SetMinLogLevel(-1);
+  crypto_test::LogCapture log;
+  QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  QuicFrames frames = {QuicFrame(QuicPingFrame())};
+  char buffer[64];
+  EXPECT_GT(client.BuildDataPacket(plain, frames, buffer, sizeof(buffer)), 0u);
+  logging::SetMinLogLevel(level);
+  EXPECT_TRUE(log.Contains("Client: Appending header: " + cases[0].printed));
+}
+
+// Sealing at a level that has no encrypter names the missing one.
+TEST(QuicFramerTest, SealingWithoutAnEncrypterLogsTheMissingSlot) {
+  QuicFramer framer({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  char plaintext[20] = {};
+  QuicPacket packet(plaintext, sizeof(plaintext), false, PACKET_8BYTE_CONNECTION_ID, false, false,
+                    PACKET_1BYTE_PACKET_NUMBER);
+  char out[100];
+  crypto_test::LogCapture log;
+  EXPECT_EQ(framer.EncryptPayload(ENCRYPTION_INITIAL, 1, packet, out, sizeof(out)), 0u);
+  EXPECT_EQ(framer.EncryptInPlace(ENCRYPTION_FORWARD_SECURE, 1, 10, 20, sizeof(out), out), 0u);
+  size_t found = 0;
+  for (const std::string& line : crypto_test::LogCapture::Lines()) {
+    if (line.find("Check failed: encrypter_[level].get() != nullptr. ") != std::string::npos)
+      ++found;
+  }
+  EXPECT_EQ(found, 2u);
+  EXPECT_FALSE(log.Contains("level >= 0 &&"));
 }
 
 TEST(QuicFramerTest, SizeFunctions) {

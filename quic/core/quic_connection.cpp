@@ -507,6 +507,7 @@ bool QuicConnection::SelectMutualVersion(const QuicVersionVector& available_vers
 
 bool QuicConnection::OnUnauthenticatedPublicHeader(const QuicPacketPublicHeader& header) {
   if (header.connection_id == connection_id_) return true;
+  QUIC_DCHECK_NE(Perspective::IS_SERVER, perspective_);
   ++stats_.packets_dropped;
   QUIC_LOG(INFO) << ENDPOINT()
                  << "Ignoring packet from unexpected ConnectionId: " << header.connection_id
@@ -560,6 +561,7 @@ bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
       std::max<uint64_t>(stats_.largest_received_packet_number, header.packet_number);
   stats_.RecordReceivedPacketNumber(header.packet_number);
   --stats_.packets_dropped;
+  QUIC_VLOG(1) << ENDPOINT() << "Received packet header: " << header;
   last_header_ = header;
   was_last_packet_missing_ = received_packet_manager_.IsMissing(header.packet_number);
   received_packet_manager_.RecordPacketReceived(last_header_, time_of_last_received_packet_);
@@ -644,12 +646,15 @@ bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
                     CLOSE_WITH_PACKET);
     return false;
   }
+  CloseOnUnencryptedData(frame.stream_id);
+  return false;
+}
+
+void QuicConnection::CloseOnUnencryptedData(QuicStreamId stream_id) {
   QUIC_LOG(FATAL) << ENDPOINT() << "Received an unencrypted data frame: closing connection"
-                  << " packet_number:" << last_header_.packet_number
-                  << " stream_id:" << frame.stream_id
+                  << " packet_number:" << last_header_.packet_number << " stream_id:" << stream_id
                   << " received_packets:" << received_packet_manager_.GetLargestObserved();
   CloseConnection(QUIC_UNENCRYPTED_STREAM_DATA, "Unencrypted stream data seen.", CLOSE_WITH_PACKET);
-  return false;
 }
 
 bool QuicConnection::OnBlockStreamFrame(const QuicBlockStreamFrame& frame) {
@@ -662,7 +667,7 @@ bool QuicConnection::OnBlockStreamFrame(const QuicBlockStreamFrame& frame) {
     should_last_packet_instigate_acks_ = true;
     return connected_;
   }
-  CloseConnection(QUIC_UNENCRYPTED_STREAM_DATA, "Unencrypted stream data seen.", CLOSE_WITH_PACKET);
+  CloseOnUnencryptedData(frame.stream_id);
   return false;
 }
 
@@ -676,7 +681,10 @@ std::string QuicConnection::ValidateAckFrame(const QuicAckFrame& incoming_ack) {
   if (incoming_ack.largest_observed < sent_packet_manager_.GetLargestObserved()) {
     QUIC_LOG(INFO) << ENDPOINT()
                    << "Peer's largest_observed packet decreased:" << incoming_ack.largest_observed
-                   << " vs " << sent_packet_manager_.GetLargestObserved();
+                   << " vs " << sent_packet_manager_.GetLargestObserved()
+                   << " packet_number:" << last_header_.packet_number
+                   << " largest seen with ack:" << largest_seen_packet_with_ack_
+                   << " connection_id: " << connection_id_;
     return "Largest observed too low.";
   }
   if (!incoming_ack.packets.Empty() &&
@@ -690,6 +698,7 @@ std::string QuicConnection::ValidateAckFrame(const QuicAckFrame& incoming_ack) {
 
 bool QuicConnection::OnAckFrame(const QuicAckFrame& incoming_ack) {
   if (debug_visitor_ != nullptr) debug_visitor_->OnAckFrame(incoming_ack);
+  QUIC_VLOG(1) << ENDPOINT() << "OnAckFrame: " << incoming_ack;
   if (last_header_.packet_number <= largest_seen_packet_with_ack_) {
     QUIC_LOG(INFO) << ENDPOINT() << "Received an old ack frame: ignoring";
     return true;
@@ -727,8 +736,12 @@ bool QuicConnection::OnStopWaitingFrame(const QuicStopWaitingFrame& frame) {
   }
   const char* error = nullptr;
   if (frame.least_unacked < received_packet_manager_.peer_least_packet_awaiting_ack()) {
+    QUIC_LOG(ERROR) << ENDPOINT() << "Peer's sent low least_unacked: " << frame.least_unacked
+                    << " vs " << received_packet_manager_.peer_least_packet_awaiting_ack();
     error = "Least unacked too small.";
   } else if (frame.least_unacked > last_header_.packet_number) {
+    QUIC_LOG(ERROR) << ENDPOINT() << "Peer sent least_unacked:" << frame.least_unacked
+                    << " greater than the enclosing packet number:" << last_header_.packet_number;
     error = "Least unacked too large.";
   }
   if (error != nullptr) {
@@ -754,6 +767,8 @@ bool QuicConnection::OnPingFrame(const QuicPingFrame& frame) {
 
 bool QuicConnection::OnRstStreamFrame(const QuicRstStreamFrame& frame) {
   if (debug_visitor_ != nullptr) debug_visitor_->OnRstStreamFrame(frame);
+  QUIC_VLOG(1) << ENDPOINT() << "RST_STREAM_FRAME received for stream: " << frame.stream_id
+               << " with error: " << QuicRstStreamErrorCodeToString(frame.error_code);
   if (visitor_ != nullptr) {
     visitor_->OnRstStream(frame);
     visitor_->PostProcessAfterData();
@@ -767,6 +782,11 @@ bool QuicConnection::OnConnectionCloseFrame(const QuicConnectionCloseFrame& fram
   QUIC_LOG(INFO) << ENDPOINT() << "Received ConnectionClose for connection: " << connection_id_
                  << ", with error: " << QuicErrorCodeToString(frame.error_code) << " ("
                  << frame.error_details << ")";
+  if (frame.error_code == QUIC_BAD_MULTIPATH_FLAG) {
+    QUIC_LOG(ERROR) << ENDPOINT() << "Unexpected QUIC_BAD_MULTIPATH_FLAG error."
+                    << " last_received_header: " << last_header_
+                    << " encryption_level: " << static_cast<int>(encryption_level_);
+  }
   TearDownLocalConnectionState(frame.error_code, frame.error_details,
                                ConnectionCloseSource::CLOSED_BY_PEER);
   return connected_;
@@ -777,6 +797,10 @@ bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
   // event) must find the connection already marked as told to go away.
   goaway_received_ = true;
   if (debug_visitor_ != nullptr) debug_visitor_->OnGoAwayFrame(frame);
+  QUIC_LOG(INFO) << ENDPOINT()
+                 << "GOAWAY_FRAME received with last good stream: " << frame.last_good_stream_id
+                 << " and error: " << QuicErrorCodeToString(frame.error_code)
+                 << " and reason: " << frame.reason_phrase;
   if (visitor_ != nullptr) {
     visitor_->OnGoAway(frame);
     visitor_->PostProcessAfterData();
@@ -787,6 +811,8 @@ bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
 
 bool QuicConnection::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
   if (debug_visitor_ != nullptr) debug_visitor_->OnWindowUpdateFrame(frame);
+  QUIC_LOG(INFO) << ENDPOINT() << "WINDOW_UPDATE_FRAME received for stream: " << frame.stream_id
+                 << " with byte offset: " << frame.byte_offset;
   if (visitor_ != nullptr) {
     visitor_->OnWindowUpdateFrame(frame);
     visitor_->PostProcessAfterData();
@@ -797,6 +823,7 @@ bool QuicConnection::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
 
 bool QuicConnection::OnBlockedFrame(const QuicBlockedFrame& frame) {
   if (debug_visitor_ != nullptr) debug_visitor_->OnBlockedFrame(frame);
+  QUIC_LOG(INFO) << ENDPOINT() << "BLOCKED_FRAME received for stream: " << frame.stream_id;
   if (visitor_ != nullptr) {
     visitor_->OnBlockedFrame(frame);
     visitor_->PostProcessAfterData();
@@ -886,10 +913,12 @@ void QuicConnection::MaybeProcessUndecryptablePackets() {
     const QuicEncryptedPacket& packet = *undecryptable_packets_.front();
     current_packet_data_ = packet.data();
     last_size_ = packet.length();
+    QUIC_VLOG(1) << ENDPOINT() << "Attempting to process undecryptable packet";
     if (!framer_.ProcessPacket(packet) && framer_.error() == QUIC_DECRYPTION_FAILURE) {
       QUIC_VLOG(1) << ENDPOINT() << "Unable to process undecryptable packet...";
       break;
     }
+    QUIC_VLOG(1) << ENDPOINT() << "Processed undecryptable packet!";
     ++stats_.packets_processed;
     undecryptable_packets_.pop_front();
   }

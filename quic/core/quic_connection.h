@@ -392,6 +392,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void CancelAllAlarms();
   void SendVersionNegotiationPacket();
   std::string ValidateAckFrame(const QuicAckFrame& incoming_ack);
+  // Stream data other than the handshake's arrived without encryption.
+  void CloseOnUnencryptedData(QuicStreamId stream_id);
   const char* ENDPOINT() const;
 
   QuicFramer framer_;

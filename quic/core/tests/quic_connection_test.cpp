@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "quic/core/quic_data_writer.h"
 #include "quic/core/tests/quic_connection_test_util.h"
 #include "quic/crypto/crypto_utils.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/test_tools/quic_connection_simulator.h"
 
 namespace net {
@@ -477,6 +479,203 @@ TEST(QuicConnectionTest, ReceivePathEdgeCases) {
       if (c.details != nullptr) EXPECT_EQ(c.details, client.sim().client_session().close_details);
     }
   }
+}
+
+// What the receive path tells the log about each frame and each refusal.
+TEST(QuicConnectionTest, ReceivedFramesAndRefusalsAreLogged) {
+  struct Case {
+    const char* name;
+    std::function<void(HandFedClient&)> deliver;
+    // A function of the connection id, for the lines that name it.
+    std::function<std::string(QuicConnectionId)> line;
+  };
+  auto ack = [](QuicPacketNumber largest) {
+    auto* frame = new QuicAckFrame();
+    frame->largest_observed = largest;
+    frame->packets.Add(1, largest + 1);
+    frame->ack_delay_time = QuicTime::Delta::Zero();
+    return frame;
+  };
+  auto stop_waiting = [](QuicPacketNumber least_unacked) {
+    auto* frame = new QuicStopWaitingFrame();
+    frame->least_unacked = least_unacked;
+    return frame;
+  };
+  auto header_text = [](QuicConnectionId id, QuicPacketNumber number) {
+    return "{ connection_id: " + std::to_string(id) +
+           ", connection_id_length: 8, packet_number_length: 6, reset_flag: 0, version_flag: 0, "
+           "packet_number: " +
+           std::to_string(number) + " }\n";
+  };
+  const std::string key(32, 'k'), nonce_prefix(4, 'n');
+  auto logged = [](const std::string& text) {
+    for (const std::string& line : crypto_test::LogCapture::Lines()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  const Case cases[] = {
+      {"the header of an accepted packet", [](HandFedClient& c) { c.Deliver(PingFrames()); },
+       [&](QuicConnectionId id) {
+         return "Client: Received packet header: " + header_text(id, 1);
+       }},
+      {"an ack",
+       [&](HandFedClient& c) {
+         std::unique_ptr<QuicAckFrame> frame(ack(2));
+         c.Deliver({QuicFrame(frame.get())});
+       },
+       [](QuicConnectionId) {
+         return std::string("Client: OnAckFrame: { largest_observed: 2, ack_delay_time: 0, ");
+       }},
+      {"a reset stream",
+       [](HandFedClient& c) {
+         QuicRstStreamFrame frame(5, QUIC_STREAM_CANCELLED, 0);
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [](QuicConnectionId) {
+         return std::string(
+             "Client: RST_STREAM_FRAME received for stream: 5 with error: QUIC_STREAM_CANCELLED");
+       }},
+      {"a goaway",
+       [](HandFedClient& c) {
+         QuicGoAwayFrame frame(QUIC_PEER_GOING_AWAY, 7, "bye now");
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [](QuicConnectionId) {
+         return std::string(
+             "Client: GOAWAY_FRAME received with last good stream: 7 and error: "
+             "QUIC_PEER_GOING_AWAY and reason: bye now");
+       }},
+      {"a window update",
+       [](HandFedClient& c) {
+         QuicWindowUpdateFrame frame(5, 256);
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [](QuicConnectionId) {
+         return std::string(
+             "Client: WINDOW_UPDATE_FRAME received for stream: 5 with byte offset: 256");
+       }},
+      {"a blocked frame",
+       [](HandFedClient& c) {
+         QuicBlockedFrame frame(9);
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [](QuicConnectionId) {
+         return std::string("Client: BLOCKED_FRAME received for stream: 9");
+       }},
+      {"least unacked above the packet",
+       [](HandFedClient& c) {
+         // A delta of 5 in packet 3: no framer writes it, so the frame is put in by hand.
+         const QuicConnectionId id = c.client()->connection_id();
+         QuicFramer framer({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+         QuicPacketHeader header;
+         header.public_header.connection_id = id;
+         header.public_header.packet_number_length = PACKET_6BYTE_PACKET_NUMBER;
+         header.packet_number = 3;
+         char buffer[kMaxPacketSize];
+         const size_t header_length = GetStartOfEncryptedData(QUIC_VERSION_39, header);
+         ASSERT_EQ(header_length + 1, framer.BuildDataPacket(header, PingFrames(), buffer, 1200));
+         const char frame[] = {0x06, 0, 0, 0, 0, 0, 5};
+         std::memcpy(buffer + header_length, frame, sizeof(frame));
+         const size_t sealed =
+             framer.EncryptInPlace(ENCRYPTION_NONE, 3, header_length, header_length + sizeof(frame),
+                                   kMaxPacketSize, buffer);
+         DeliverToClient(c.sim(), std::string(buffer, sealed));
+         EXPECT_EQ(QUIC_INVALID_STOP_WAITING_DATA, c.sim().client_session().close_error);
+       },
+       [](QuicConnectionId) {
+         return std::string(
+             "Client: Peer sent least_unacked:18446744073709551614 greater than the enclosing "
+             "packet number:3");
+       }},
+      {"least unacked below the last one",
+       [&](HandFedClient& c) {
+         std::unique_ptr<QuicStopWaitingFrame> first(stop_waiting(3)), second(stop_waiting(2));
+         c.DeliverNumbered(5, {QuicFrame(first.get())});
+         c.DeliverNumbered(6, {QuicFrame(second.get())});
+       },
+       [](QuicConnectionId) {
+         return std::string("Client: Peer's sent low least_unacked: 2 vs 3");
+       }},
+      {"largest observed going down",
+       [&](HandFedClient& c) {
+         std::unique_ptr<QuicAckFrame> first(ack(2)), second(ack(1));
+         c.DeliverNumbered(5, {QuicFrame(first.get())});
+         c.DeliverNumbered(6, {QuicFrame(second.get())});
+       },
+       [](QuicConnectionId id) {
+         return "Client: Peer's largest_observed packet decreased:1 vs 2 packet_number:6 largest "
+                "seen with ack:5 connection_id: " +
+                std::to_string(id);
+       }},
+      {"unencrypted block stream data",
+       [](HandFedClient& c) {
+         QuicBlockStreamFrame frame(7, BLOCK_TYPE_P1, 3, 0, true, false, 0, 0, "data");
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [](QuicConnectionId) {
+         return std::string(
+             "Client: Received an unencrypted data frame: closing connection packet_number:1 "
+             "stream_id:3 received_packets:1");
+       }},
+      {"a close for a multipath flag",
+       [](HandFedClient& c) {
+         QuicConnectionCloseFrame frame;
+         frame.error_code = QUIC_BAD_MULTIPATH_FLAG;
+         frame.error_details = "mp";
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [&](QuicConnectionId id) {
+         return "Client: Unexpected QUIC_BAD_MULTIPATH_FLAG error. last_received_header: " +
+                header_text(id, 1) + " encryption_level: 0";
+       }},
+      {"a queued packet opened later",
+       [&](HandFedClient& c) {
+         const QuicConnectionId id = c.client()->connection_id();
+         DeliverToClient(c.sim(), SealedServerPacket(id, 3, PingFrames(), key, nonce_prefix));
+         QuicDecrypter* decrypter = QuicDecrypter::Create(kCC20);
+         ASSERT_TRUE(decrypter->SetKey(key));
+         ASSERT_TRUE(decrypter->SetNoncePrefix(nonce_prefix));
+         c.client()->SetDecrypter(ENCRYPTION_INITIAL, decrypter);
+         QuicEncrypter* encrypter = QuicEncrypter::Create(kCC20);
+         ASSERT_TRUE(encrypter->SetKey(key));
+         ASSERT_TRUE(encrypter->SetNoncePrefix(nonce_prefix));
+         c.client()->SetEncrypter(ENCRYPTION_INITIAL, encrypter);
+         c.client()->SetDefaultEncryptionLevel(ENCRYPTION_INITIAL);
+         crypto_test::LogCapture::Lines().clear();
+         DeliverToClient(c.sim(), SealedServerPacket(id, 4, PingFrames(), key, nonce_prefix));
+         EXPECT_TRUE(logged("Client: Attempting to process undecryptable packet"));
+       },
+       [](QuicConnectionId) { return std::string("Client: Processed undecryptable packet!"); }},
+  };
+  const int level = logging::GetMinLogLevel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandFedClient client({}, 0);
+    // Two client packets for the acks to name.
+    client.client()->SendPing();
+    client.sim().RunFor(Ms(10));
+    client.client()->SendPing();
+    client.sim().RunFor(Ms(10));
+    logging::SetMinLogLevel(-1);
+    crypto_test::LogCapture log;
+    c.deliver(client);
+    logging::SetMinLogLevel(level);
+    EXPECT_TRUE(log.Contains(c.line(client.client()->connection_id())))
+        << c.line(client.client()->connection_id());
+  }
+
+  // A server drops a foreign connection id too, but notes that only a client expects to.
+  Sim::Options options;
+  options.encrypted = false;
+  Sim sim(options);
+  crypto_test::LogCapture log;
+  const std::string foreign = ClientPacket(999, 1, PingFrames(), true);
+  sim.server()->ProcessUdpPacket(
+      sim.server_address(), sim.client_address(),
+      QuicReceivedPacket(foreign.data(), foreign.size(), sim.clock().Now()));
+  EXPECT_EQ(1u, sim.server()->GetStats().packets_dropped);
+  EXPECT_TRUE(log.Contains("Check failed: Perspective::IS_SERVER != perspective_"));
 }
 
 TEST(QuicConnectionTest, ForeignConnectionIdsAndDuplicatesAreDropped) {

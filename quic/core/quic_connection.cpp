@@ -448,6 +448,7 @@ bool QuicConnection::OnProtocolVersionMismatch(QuicVersion received_version) {
   version_negotiation_state_ = NEGOTIATED_VERSION;
   if (visitor_ != nullptr) visitor_->OnSuccessfulVersionNegotiation(received_version);
   if (debug_visitor_ != nullptr) debug_visitor_->OnSuccessfulVersionNegotiation(received_version);
+  QUIC_LOG(INFO) << ENDPOINT() << "version negotiated " << received_version;
   framer_.set_version(received_version);
   return true;
 }
@@ -1552,24 +1553,24 @@ void QuicConnection::OnPathMtuIncreased(QuicPacketLength packet_size) {
 
 // Lifetime.
 
-void QuicConnection::CloseConnection(QuicErrorCode error, const std::string& details,
+void QuicConnection::CloseConnection(QuicErrorCode error, const std::string& error_details,
                                      ConnectionCloseBehavior behavior) {
-  QUIC_DCHECK(!details.empty());
+  QUIC_DCHECK(!error_details.empty());
   if (!connected_) {
-    QUIC_LOG(INFO) << "Connection is already closed.";
+    QUIC_LOG(INFO) << ENDPOINT() << "Connection is already closed.";
     return;
   }
   if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionStats(GetStats());
   QUIC_LOG(INFO) << ENDPOINT() << "Closing connection: " << connection_id_
                  << ", with error: " << QuicErrorCodeToString(error) << " (" << error
-                 << "), and details:  " << details << " stats: " << stats_;
+                 << "), and details:  " << error_details << " stats: " << stats_;
   if (behavior == CLOSE_WITH_PACKET_WITHOUT_ACK) {
-    SendConnectionClosePacket(error, details, SEND_NO_ACK);
+    SendConnectionClosePacket(error, error_details, SEND_NO_ACK);
   } else if (behavior == CLOSE_WITH_PACKET) {
-    SendConnectionClosePacket(error, details, SEND_ACK);
+    SendConnectionClosePacket(error, error_details, SEND_ACK);
   }
   TearDownLocalConnectionState(
-      error, details,
+      error, error_details,
       perspective_ == Perspective::IS_CLIENT && error == QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT
           ? ConnectionCloseSource::CLOSED_BY_PEER
           : ConnectionCloseSource::CLOSED_BY_SELF);
@@ -1590,7 +1591,7 @@ void QuicConnection::SendConnectionClosePacket(QuicErrorCode error, const std::s
 void QuicConnection::TearDownLocalConnectionState(QuicErrorCode error, const std::string& details,
                                                   ConnectionCloseSource source) {
   if (!connected_) {
-    QUIC_LOG(INFO) << "Connection is already closed.";
+    QUIC_LOG(INFO) << ENDPOINT() << "Connection is already closed.";
     return;
   }
   // A close packet written inside a bundle is still gathered; no later flush would send it.
@@ -1603,6 +1604,7 @@ void QuicConnection::TearDownLocalConnectionState(QuicErrorCode error, const std
 }
 
 void QuicConnection::CancelAllAlarms() {
+  QUIC_VLOG(1) << ENDPOINT() << "Cancelling all QuicConnection alarms.";
   ack_alarm_->Cancel();
   ping_alarm_->Cancel();
   resume_writes_alarm_->Cancel();
@@ -1641,6 +1643,9 @@ void QuicConnection::SetTimeoutAlarm() {
 void QuicConnection::CheckForTimeout() {
   const QuicTime now = clock_->ApproximateNow();
   const QuicTime last_activity = std::max(time_of_last_received_packet_, last_send_for_timeout_);
+  QUIC_VLOG(1) << ENDPOINT() << "last packet " << last_activity << " now:" << now
+               << " idle_duration:" << (now - last_activity)
+               << " idle_network_timeout: " << idle_network_timeout_;
   if (now - last_activity >= idle_network_timeout_) {
     CloseConnection(QUIC_NETWORK_IDLE_TIMEOUT, "No recent network activity.",
                     idle_timeout_connection_close_behavior_);
@@ -1650,6 +1655,8 @@ void QuicConnection::CheckForTimeout() {
     SetTimeoutAlarm();
     return;
   }
+  QUIC_VLOG(1) << ENDPOINT() << "connection time: " << (now - stats_.connection_creation_time)
+               << " handshake timeout: " << handshake_timeout_;
   if (now - stats_.connection_creation_time >= handshake_timeout_) {
     CloseConnection(QUIC_HANDSHAKE_TIMEOUT, "Handshake timeout expired.", CLOSE_WITH_PACKET);
     return;
@@ -1716,6 +1723,8 @@ void QuicConnection::SendVersionNegotiationPacket() {
     if (visitor_ != nullptr) visitor_->OnWriteBlocked();
     return;
   }
+  QUIC_LOG(INFO) << ENDPOINT() << "Sending version negotiation packet: {"
+                 << QuicVersionVectorToString(framer_.supported_versions()) << "}";
   std::unique_ptr<QuicEncryptedPacket> version_packet(
       packet_generator_.SerializeVersionNegotiationPacket(framer_.supported_versions()));
   if (!version_packet) return;

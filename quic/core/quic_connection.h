@@ -228,7 +228,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void FlushWriter();
 
   // Closing and lifetime.
-  void CloseConnection(QuicErrorCode error, const std::string& details,
+  void CloseConnection(QuicErrorCode error, const std::string& error_details,
                        ConnectionCloseBehavior behavior);
   bool connected() const { return connected_; }
   bool goaway_sent() const { return goaway_sent_; }

@@ -181,6 +181,59 @@ TEST(QuicConnectionTest, IdleTimeout) {
   }
 }
 
+// The close, time-out and negotiation steps say what they do in the log.
+TEST(QuicConnectionTest, ClosingTimeoutsAndNegotiationAreLogged) {
+  const int level = logging::GetMinLogLevel();
+  logging::SetMinLogLevel(-1);
+  {
+    // Nothing arrives: the alarm fires once 9 s after creation, when both activity times are
+    // the creation time.
+    Sim sim(Sim::Options{});
+    const int64_t start = sim.clock().Now().ToDebuggingValue();
+    crypto_test::LogCapture log;
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client_session().closed; }, Secs(60)));
+    EXPECT_TRUE(log.Contains("Client: last packet " + std::to_string(start) +
+                             " now:" + std::to_string(start + 9000000) +
+                             " idle_duration:9s idle_network_timeout: 9s"));
+    EXPECT_TRUE(log.Contains("Client: Cancelling all QuicConnection alarms."));
+    // Closing again, or with no details, is only noted.
+    sim.client()->CloseConnection(QUIC_INTERNAL_ERROR, "", ConnectionCloseBehavior::CLOSE_SILENTLY);
+    EXPECT_TRUE(log.Contains("Check failed: !error_details.empty(). "));
+    EXPECT_TRUE(log.Contains("Client: Connection is already closed."));
+  }
+  {
+    // With pings every 2 s the connection is not idle when the alarm first fires at 9 s.
+    Sim sim(Sim::Options{});
+    sim.client()->set_ping_timeout(Secs(2));
+    sim.client_session().Send("x", false);
+    crypto_test::LogCapture log;
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client_session().closed; }, Secs(60)));
+    EXPECT_TRUE(log.Contains("Client: connection time: 9s handshake timeout: 15s"));
+  }
+  struct Case {
+    QuicVersionVector server_versions;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{QUIC_VERSION_39}, "Server: Sending version negotiation packet: {QUIC_VERSION_39}"},
+      {{QUIC_VERSION_39, QUIC_VERSION_35}, "Server: version negotiated 35"},
+  };
+  for (const Case& c : cases) {
+    Sim::Options options;
+    options.encrypted = false;
+    options.server_versions = c.server_versions;
+    Sim sim(options);
+    crypto_test::LogCapture log;
+    const std::string bytes =
+        ClientPacket(options.connection_id, 1, PingFrames(), true, QUIC_VERSION_35);
+    sim.server()->ProcessUdpPacket(
+        sim.server_address(), sim.client_address(),
+        QuicReceivedPacket(bytes.data(), bytes.size(), sim.clock().Now()));
+    EXPECT_TRUE(log.Contains(c.line)) << c.line;
+  }
+  logging::SetMinLogLevel(level);
+}
+
 TEST(QuicConnectionTest, HandshakeTimeoutEvenWithTraffic) {
   Sim sim(Sim::Options{});
   sim.client()->set_ping_timeout(Secs(2));

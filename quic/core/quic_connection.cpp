@@ -11,6 +11,7 @@
 #include "quic/core/quic_flags.h"
 #include "quic/core/quic_utils.h"
 #include "quic/crypto/crypto_utils.h"
+#include "quic/net/quic_text_utils.h"
 
 namespace net {
 
@@ -1282,6 +1283,9 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
                << ", encryption level: "
                << QuicUtils::EncryptionLevelToString(packet->encryption_level)
                << ", encrypted length:" << packet->encrypted_length;
+  QUIC_VLOG(2) << ENDPOINT() << "packet(" << packet->packet_number << "): "
+               << QuicTextUtils::HexDump(
+                      base::StringPiece(packet->encrypted_buffer, packet->encrypted_length));
   const QuicTime packet_send_time = clock_->Now();
   WriteResult result =
       writer_->WritePacket(packet->encrypted_buffer, packet->encrypted_length, self_address_.host(),
@@ -1299,7 +1303,10 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
       return true;
     }
     OnWriteError(result.error_code);
-    return true;
+    QUIC_LOG(ERROR) << ENDPOINT() << "failed writing " << packet->encrypted_length
+                    << " bytes from host " << self_address_.host().ToString() << " to address "
+                    << peer_address_.ToString() << " with error code " << result.error_code;
+    return false;
   }
   const QuicPacketNumber packet_number = packet->packet_number;
   const bool retransmittable = !packet->retransmittable_frames.empty();
@@ -1324,6 +1331,7 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
   }
   SetPingAlarm();
   MaybeSetMtuAlarm(packet_number);
+  QUIC_VLOG(1) << ENDPOINT() << "time we began writing last sent packet: " << packet_send_time;
   calculate_fec_stats(*packet);
   const bool reset_retransmission_alarm = sent_packet_manager_.OnPacketSent(
       packet, packet->original_packet_number, packet_send_time, packet->transmission_type,
@@ -1525,6 +1533,8 @@ void QuicConnection::SetRetransmissionAlarm() {
     retransmission_alarm_->Cancel();
     return;
   }
+  QUIC_VLOG(1) << ENDPOINT() << "SetRetransmissionAlarm "
+               << (retransmission_time - clock_->ApproximateNow());
   retransmission_alarm_->Update(retransmission_time, QuicTime::Delta::FromMilliseconds(1));
 }
 

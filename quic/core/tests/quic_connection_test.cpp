@@ -853,6 +853,56 @@ TEST(QuicConnectionTest, HandshakeCompleteStopsSendingTheVersion) {
   EXPECT_EQ("beforeafter", sim.server_session().received);
 }
 
+// A writer whose every write fails with one error code.
+class FailingWriter : public QuicPacketWriter {
+ public:
+  explicit FailingWriter(int error_code) : error_code_(error_code) {}
+  WriteResult WritePacket(const char*, size_t, const QuicIpAddress&, const QuicSocketAddress&,
+                          PerPacketOptions*) override {
+    return WriteResult(WRITE_STATUS_ERROR, error_code_);
+  }
+  bool IsWriteBlockedDataBuffered() const override { return false; }
+  bool IsWriteBlocked() const override { return false; }
+  void SetWritable() override {}
+  size_t GetMaxPacketSize(const QuicSocketAddress&) const override { return kMaxPacketSize; }
+
+ private:
+  const int error_code_;
+};
+
+TEST(QuicConnectionTest, TheSendPathIsLogged) {
+  auto logged = [](const std::string& first, const std::string& second) {
+    for (const std::string& line : crypto_test::LogCapture::Lines()) {
+      const size_t at = line.find(first);
+      if (at != std::string::npos && line.find(second, at + first.size()) != std::string::npos)
+        return true;
+    }
+    return false;
+  };
+  Sim sim(Sim::Options{});
+  sim.client_session().Send("x", false);
+  sim.RunFor(Ms(100));
+  const int level = logging::GetMinLogLevel();
+  logging::SetMinLogLevel(-2);
+  crypto_test::LogCapture log;
+  const QuicPacketNumber next = sim.client()->sent_packet_manager().GetLargestSentPacket() + 1;
+  sim.client_session().Send("y", false);
+  logging::SetMinLogLevel(level);
+  EXPECT_TRUE(logged("Client: time we began writing last sent packet: ",
+                     std::to_string(sim.clock().Now().ToDebuggingValue())));
+  EXPECT_TRUE(log.Contains("Client: SetRetransmissionAlarm "));
+  EXPECT_TRUE(log.Contains("Client: packet(" + std::to_string(next) + "): 0x0000:  "));
+
+  // A write that fails is reported with its size and both ends; the packet is not done with.
+  sim.client()->SetQuicPacketWriter(new FailingWriter(-5), true);
+  sim.client_session().Send("z", false);
+  EXPECT_FALSE(sim.client()->connected());
+  EXPECT_EQ(QUIC_PACKET_WRITE_ERROR, sim.client_session().close_error);
+  EXPECT_TRUE(logged("Client: failed writing ",
+                     " bytes from host 127.0.0.1 to address 127.0.0.1:443 with error code -5"));
+  EXPECT_EQ(1u, sim.client()->NumQueuedPackets());
+}
+
 TEST(QuicConnectionTest, QueuedPacketsAreBounded) {
   Sim sim(Sim::Options{});
   sim.set_client_write_refused(true);

@@ -534,6 +534,16 @@ TEST(QuicConnectionTest, ReceivePathEdgeCases) {
   }
 }
 
+// Whether a line captured so far holds `first`, and `then` somewhere after it.
+bool Logged(const std::string& first, const std::string& then = "") {
+  for (const std::string& line : crypto_test::LogCapture::Lines()) {
+    const size_t at = line.find(first);
+    if (at != std::string::npos && line.find(then, at + first.size()) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 // What the receive path tells the log about each frame and each refusal.
 TEST(QuicConnectionTest, ReceivedFramesAndRefusalsAreLogged) {
   struct Case {
@@ -561,12 +571,6 @@ TEST(QuicConnectionTest, ReceivedFramesAndRefusalsAreLogged) {
            std::to_string(number) + " }\n";
   };
   const std::string key(32, 'k'), nonce_prefix(4, 'n');
-  auto logged = [](const std::string& text) {
-    for (const std::string& line : crypto_test::LogCapture::Lines()) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  };
   const Case cases[] = {
       {"the header of an accepted packet", [](HandFedClient& c) { c.Deliver(PingFrames()); },
        [&](QuicConnectionId id) {
@@ -697,7 +701,7 @@ TEST(QuicConnectionTest, ReceivedFramesAndRefusalsAreLogged) {
          c.client()->SetDefaultEncryptionLevel(ENCRYPTION_INITIAL);
          crypto_test::LogCapture::Lines().clear();
          DeliverToClient(c.sim(), SealedServerPacket(id, 4, PingFrames(), key, nonce_prefix));
-         EXPECT_TRUE(logged("Client: Attempting to process undecryptable packet"));
+         EXPECT_TRUE(Logged("Client: Attempting to process undecryptable packet"));
        },
        [](QuicConnectionId) { return std::string("Client: Processed undecryptable packet!"); }},
   };
@@ -871,14 +875,6 @@ class FailingWriter : public QuicPacketWriter {
 };
 
 TEST(QuicConnectionTest, TheSendPathIsLogged) {
-  auto logged = [](const std::string& first, const std::string& second) {
-    for (const std::string& line : crypto_test::LogCapture::Lines()) {
-      const size_t at = line.find(first);
-      if (at != std::string::npos && line.find(second, at + first.size()) != std::string::npos)
-        return true;
-    }
-    return false;
-  };
   Sim sim(Sim::Options{});
   sim.client_session().Send("x", false);
   sim.RunFor(Ms(100));
@@ -888,7 +884,7 @@ TEST(QuicConnectionTest, TheSendPathIsLogged) {
   const QuicPacketNumber next = sim.client()->sent_packet_manager().GetLargestSentPacket() + 1;
   sim.client_session().Send("y", false);
   logging::SetMinLogLevel(level);
-  EXPECT_TRUE(logged("Client: time we began writing last sent packet: ",
+  EXPECT_TRUE(Logged("Client: time we began writing last sent packet: ",
                      std::to_string(sim.clock().Now().ToDebuggingValue())));
   EXPECT_TRUE(log.Contains("Client: SetRetransmissionAlarm "));
   EXPECT_TRUE(log.Contains("Client: packet(" + std::to_string(next) + "): 0x0000:  "));
@@ -898,7 +894,7 @@ TEST(QuicConnectionTest, TheSendPathIsLogged) {
   sim.client_session().Send("z", false);
   EXPECT_FALSE(sim.client()->connected());
   EXPECT_EQ(QUIC_PACKET_WRITE_ERROR, sim.client_session().close_error);
-  EXPECT_TRUE(logged("Client: failed writing ",
+  EXPECT_TRUE(Logged("Client: failed writing ",
                      " bytes from host 127.0.0.1 to address 127.0.0.1:443 with error code -5"));
   EXPECT_EQ(1u, sim.client()->NumQueuedPackets());
 }

@@ -912,6 +912,84 @@ TEST(QuicFramerTest, DecryptionFailureAndAlternativeDecrypter) {
   EXPECT_EQ(client.error(), QUIC_ENCRYPTION_FAILURE);
 }
 
+// A decrypter that opens what the null encrypter seals and notes the nonce it is given.
+class NonceNotingDecrypter : public NullDecrypter {
+ public:
+  explicit NonceNotingDecrypter(Perspective perspective) : NullDecrypter(perspective) {}
+  bool SetDiversificationNonce(const DiversificationNonce& nonce) override {
+    got_nonce = true;
+    return NullDecrypter::SetDiversificationNonce(nonce);
+  }
+  bool got_nonce = false;
+};
+
+// The order in which a client tries its decrypters, and what becomes of the alternative one.
+TEST(QuicFramerTest, ClientDecryptionOrder) {
+  DiversificationNonce nonce = {};
+  auto server_packet = [&](QuicPacketNumber number, bool with_nonce) {
+    QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+    QuicPacketHeader header = DataHeader(number, PACKET_1BYTE_PACKET_NUMBER);
+    if (with_nonce) header.public_header.nonce = &nonce;
+    QuicFrames frames = {QuicFrame(QuicPingFrame())};
+    char buffer[100];
+    const size_t length = server.BuildDataPacket(header, frames, buffer, sizeof(buffer));
+    QuicPacket packet(buffer, length, false, PACKET_8BYTE_CONNECTION_ID, false, with_nonce,
+                      PACKET_1BYTE_PACKET_NUMBER);
+    char sealed[200];
+    const size_t sealed_length =
+        server.EncryptPayload(ENCRYPTION_NONE, number, packet, sealed, sizeof(sealed));
+    return std::string(sealed, sealed_length);
+  };
+  struct Case {
+    const char* name;
+    EncryptionLevel alternative_level;
+    bool latch;
+    bool with_nonce;
+    bool opens;
+    bool nonce_passed;
+    // After the packet: the alternative is in front, and the old one is kept behind it.
+    bool alternative_in_front;
+    bool old_kept;
+  };
+  const Case cases[] = {
+      {"initial without a nonce is not tried", ENCRYPTION_INITIAL, false, false, false, false,
+       false, true},
+      {"initial with a nonce", ENCRYPTION_INITIAL, false, true, true, true, true, true},
+      {"forward secure without a nonce", ENCRYPTION_FORWARD_SECURE, false, false, true, false, true,
+       true},
+      {"latched: the old decrypter goes", ENCRYPTION_FORWARD_SECURE, true, false, true, false, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+    RecordingVisitor visitor;
+    client.set_visitor(&visitor);
+    // A primary for the wrong side fails every packet.
+    auto* old_decrypter = new NullDecrypter(Perspective::IS_SERVER);
+    client.SetDecrypter(ENCRYPTION_NONE, old_decrypter);
+    auto* alternative = new NonceNotingDecrypter(Perspective::IS_CLIENT);
+    client.SetAlternativeDecrypter(c.alternative_level, alternative, c.latch);
+    const std::string bytes = server_packet(1, c.with_nonce);
+    EXPECT_EQ(client.ProcessPacket(QuicEncryptedPacket(bytes.data(), bytes.size())), c.opens);
+    EXPECT_EQ(alternative->got_nonce, c.nonce_passed);
+    if (!c.opens) {
+      EXPECT_EQ(client.error(), QUIC_DECRYPTION_FAILURE);
+      EXPECT_EQ(client.detailed_error(), "Unable to decrypt payload.");
+      EXPECT_TRUE(visitor.levels.empty());
+    } else {
+      EXPECT_EQ(visitor.levels, std::vector<EncryptionLevel>{c.alternative_level});
+    }
+    EXPECT_EQ(client.decrypter() == alternative, c.alternative_in_front);
+    EXPECT_EQ(client.decrypter_level(),
+              c.alternative_in_front ? c.alternative_level : ENCRYPTION_NONE);
+    EXPECT_EQ(
+        client.decrypter() == old_decrypter || client.alternative_decrypter() == old_decrypter,
+        c.old_kept);
+    if (c.latch) EXPECT_EQ(client.alternative_decrypter(), nullptr);
+  }
+}
+
 TEST(QuicFramerTest, OversizedDatagramIsRejected) {
   QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
   std::string plaintext = FromHex(kClientHeaderHex) + "\x01" + "\x07" + std::string(1500, '\0');

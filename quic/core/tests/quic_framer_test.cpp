@@ -659,6 +659,9 @@ TEST(QuicFramerTest, PublicHeaderTable) {
       {Perspective::IS_CLIENT, "0C 01 02 03 04 05 06 07 08 00 00", false, "Unable to read nonce."},
       {Perspective::IS_SERVER, "0C 01 02 03 04 05 06 07 08", false,
        "Unable to read packet number."},
+      // A high bit with the version flag: refused only when the version is the framer's own.
+      {Perspective::IS_SERVER, "49 01 02 03 04 05 06 07 08 51 30 33 39 01", false,
+       "Illegal public flags value."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
@@ -670,6 +673,13 @@ TEST(QuicFramerTest, PublicHeaderTable) {
     EXPECT_EQ(framer.detailed_error(), c.detail);
     EXPECT_EQ(framer.error(), QUIC_INVALID_PACKET_HEADER);
   }
+  QuicFramer framer({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+  RecordingVisitor visitor;
+  framer.set_visitor(&visitor);
+  const std::string other_version = FromHex("49 01 02 03 04 05 06 07 08 51 30 33 35 01");
+  framer.ProcessPacket(QuicEncryptedPacket(other_version.data(), other_version.size()));
+  EXPECT_NE(framer.error(), QUIC_INVALID_PACKET_HEADER) << framer.detailed_error();
+  EXPECT_EQ(framer.last_version_tag(), MakeQuicTag('Q', '0', '3', '5'));
 }
 
 TEST(QuicFramerTest, ServerPacketWithNonceAndClientPacketWithVersion) {

@@ -11,6 +11,7 @@
 #include "quic/core/quic_flags.h"
 #include "quic/core/quic_utils.h"
 #include "quic/crypto/crypto_utils.h"
+#include "quic/net/quic_text_utils.h"
 
 namespace net {
 
@@ -448,6 +449,7 @@ bool QuicConnection::OnProtocolVersionMismatch(QuicVersion received_version) {
   version_negotiation_state_ = NEGOTIATED_VERSION;
   if (visitor_ != nullptr) visitor_->OnSuccessfulVersionNegotiation(received_version);
   if (debug_visitor_ != nullptr) debug_visitor_->OnSuccessfulVersionNegotiation(received_version);
+  QUIC_LOG(INFO) << ENDPOINT() << "version negotiated " << received_version;
   framer_.set_version(received_version);
   return true;
 }
@@ -507,6 +509,7 @@ bool QuicConnection::SelectMutualVersion(const QuicVersionVector& available_vers
 
 bool QuicConnection::OnUnauthenticatedPublicHeader(const QuicPacketPublicHeader& header) {
   if (header.connection_id == connection_id_) return true;
+  QUIC_DCHECK_NE(Perspective::IS_SERVER, perspective_);
   ++stats_.packets_dropped;
   QUIC_LOG(INFO) << ENDPOINT()
                  << "Ignoring packet from unexpected ConnectionId: " << header.connection_id
@@ -560,6 +563,7 @@ bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
       std::max<uint64_t>(stats_.largest_received_packet_number, header.packet_number);
   stats_.RecordReceivedPacketNumber(header.packet_number);
   --stats_.packets_dropped;
+  QUIC_VLOG(1) << ENDPOINT() << "Received packet header: " << header;
   last_header_ = header;
   was_last_packet_missing_ = received_packet_manager_.IsMissing(header.packet_number);
   received_packet_manager_.RecordPacketReceived(last_header_, time_of_last_received_packet_);
@@ -644,12 +648,15 @@ bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
                     CLOSE_WITH_PACKET);
     return false;
   }
+  CloseOnUnencryptedData(frame.stream_id);
+  return false;
+}
+
+void QuicConnection::CloseOnUnencryptedData(QuicStreamId stream_id) {
   QUIC_LOG(FATAL) << ENDPOINT() << "Received an unencrypted data frame: closing connection"
-                  << " packet_number:" << last_header_.packet_number
-                  << " stream_id:" << frame.stream_id
+                  << " packet_number:" << last_header_.packet_number << " stream_id:" << stream_id
                   << " received_packets:" << received_packet_manager_.GetLargestObserved();
   CloseConnection(QUIC_UNENCRYPTED_STREAM_DATA, "Unencrypted stream data seen.", CLOSE_WITH_PACKET);
-  return false;
 }
 
 bool QuicConnection::OnBlockStreamFrame(const QuicBlockStreamFrame& frame) {
@@ -662,7 +669,7 @@ bool QuicConnection::OnBlockStreamFrame(const QuicBlockStreamFrame& frame) {
     should_last_packet_instigate_acks_ = true;
     return connected_;
   }
-  CloseConnection(QUIC_UNENCRYPTED_STREAM_DATA, "Unencrypted stream data seen.", CLOSE_WITH_PACKET);
+  CloseOnUnencryptedData(frame.stream_id);
   return false;
 }
 
@@ -676,7 +683,10 @@ std::string QuicConnection::ValidateAckFrame(const QuicAckFrame& incoming_ack) {
   if (incoming_ack.largest_observed < sent_packet_manager_.GetLargestObserved()) {
     QUIC_LOG(INFO) << ENDPOINT()
                    << "Peer's largest_observed packet decreased:" << incoming_ack.largest_observed
-                   << " vs " << sent_packet_manager_.GetLargestObserved();
+                   << " vs " << sent_packet_manager_.GetLargestObserved()
+                   << " packet_number:" << last_header_.packet_number
+                   << " largest seen with ack:" << largest_seen_packet_with_ack_
+                   << " connection_id: " << connection_id_;
     return "Largest observed too low.";
   }
   if (!incoming_ack.packets.Empty() &&
@@ -690,6 +700,7 @@ std::string QuicConnection::ValidateAckFrame(const QuicAckFrame& incoming_ack) {
 
 bool QuicConnection::OnAckFrame(const QuicAckFrame& incoming_ack) {
   if (debug_visitor_ != nullptr) debug_visitor_->OnAckFrame(incoming_ack);
+  QUIC_VLOG(1) << ENDPOINT() << "OnAckFrame: " << incoming_ack;
   if (last_header_.packet_number <= largest_seen_packet_with_ack_) {
     QUIC_LOG(INFO) << ENDPOINT() << "Received an old ack frame: ignoring";
     return true;
@@ -727,8 +738,12 @@ bool QuicConnection::OnStopWaitingFrame(const QuicStopWaitingFrame& frame) {
   }
   const char* error = nullptr;
   if (frame.least_unacked < received_packet_manager_.peer_least_packet_awaiting_ack()) {
+    QUIC_LOG(ERROR) << ENDPOINT() << "Peer's sent low least_unacked: " << frame.least_unacked
+                    << " vs " << received_packet_manager_.peer_least_packet_awaiting_ack();
     error = "Least unacked too small.";
   } else if (frame.least_unacked > last_header_.packet_number) {
+    QUIC_LOG(ERROR) << ENDPOINT() << "Peer sent least_unacked:" << frame.least_unacked
+                    << " greater than the enclosing packet number:" << last_header_.packet_number;
     error = "Least unacked too large.";
   }
   if (error != nullptr) {
@@ -754,6 +769,8 @@ bool QuicConnection::OnPingFrame(const QuicPingFrame& frame) {
 
 bool QuicConnection::OnRstStreamFrame(const QuicRstStreamFrame& frame) {
   if (debug_visitor_ != nullptr) debug_visitor_->OnRstStreamFrame(frame);
+  QUIC_VLOG(1) << ENDPOINT() << "RST_STREAM_FRAME received for stream: " << frame.stream_id
+               << " with error: " << QuicRstStreamErrorCodeToString(frame.error_code);
   if (visitor_ != nullptr) {
     visitor_->OnRstStream(frame);
     visitor_->PostProcessAfterData();
@@ -767,6 +784,11 @@ bool QuicConnection::OnConnectionCloseFrame(const QuicConnectionCloseFrame& fram
   QUIC_LOG(INFO) << ENDPOINT() << "Received ConnectionClose for connection: " << connection_id_
                  << ", with error: " << QuicErrorCodeToString(frame.error_code) << " ("
                  << frame.error_details << ")";
+  if (frame.error_code == QUIC_BAD_MULTIPATH_FLAG) {
+    QUIC_LOG(ERROR) << ENDPOINT() << "Unexpected QUIC_BAD_MULTIPATH_FLAG error."
+                    << " last_received_header: " << last_header_
+                    << " encryption_level: " << static_cast<int>(encryption_level_);
+  }
   TearDownLocalConnectionState(frame.error_code, frame.error_details,
                                ConnectionCloseSource::CLOSED_BY_PEER);
   return connected_;
@@ -777,6 +799,10 @@ bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
   // event) must find the connection already marked as told to go away.
   goaway_received_ = true;
   if (debug_visitor_ != nullptr) debug_visitor_->OnGoAwayFrame(frame);
+  QUIC_LOG(INFO) << ENDPOINT()
+                 << "GOAWAY_FRAME received with last good stream: " << frame.last_good_stream_id
+                 << " and error: " << QuicErrorCodeToString(frame.error_code)
+                 << " and reason: " << frame.reason_phrase;
   if (visitor_ != nullptr) {
     visitor_->OnGoAway(frame);
     visitor_->PostProcessAfterData();
@@ -787,6 +813,8 @@ bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
 
 bool QuicConnection::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
   if (debug_visitor_ != nullptr) debug_visitor_->OnWindowUpdateFrame(frame);
+  QUIC_LOG(INFO) << ENDPOINT() << "WINDOW_UPDATE_FRAME received for stream: " << frame.stream_id
+                 << " with byte offset: " << frame.byte_offset;
   if (visitor_ != nullptr) {
     visitor_->OnWindowUpdateFrame(frame);
     visitor_->PostProcessAfterData();
@@ -797,6 +825,7 @@ bool QuicConnection::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
 
 bool QuicConnection::OnBlockedFrame(const QuicBlockedFrame& frame) {
   if (debug_visitor_ != nullptr) debug_visitor_->OnBlockedFrame(frame);
+  QUIC_LOG(INFO) << ENDPOINT() << "BLOCKED_FRAME received for stream: " << frame.stream_id;
   if (visitor_ != nullptr) {
     visitor_->OnBlockedFrame(frame);
     visitor_->PostProcessAfterData();
@@ -886,10 +915,12 @@ void QuicConnection::MaybeProcessUndecryptablePackets() {
     const QuicEncryptedPacket& packet = *undecryptable_packets_.front();
     current_packet_data_ = packet.data();
     last_size_ = packet.length();
+    QUIC_VLOG(1) << ENDPOINT() << "Attempting to process undecryptable packet";
     if (!framer_.ProcessPacket(packet) && framer_.error() == QUIC_DECRYPTION_FAILURE) {
       QUIC_VLOG(1) << ENDPOINT() << "Unable to process undecryptable packet...";
       break;
     }
+    QUIC_VLOG(1) << ENDPOINT() << "Processed undecryptable packet!";
     ++stats_.packets_processed;
     undecryptable_packets_.pop_front();
   }
@@ -1252,6 +1283,9 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
                << ", encryption level: "
                << QuicUtils::EncryptionLevelToString(packet->encryption_level)
                << ", encrypted length:" << packet->encrypted_length;
+  QUIC_VLOG(2) << ENDPOINT() << "packet(" << packet->packet_number << "): "
+               << QuicTextUtils::HexDump(
+                      base::StringPiece(packet->encrypted_buffer, packet->encrypted_length));
   const QuicTime packet_send_time = clock_->Now();
   WriteResult result =
       writer_->WritePacket(packet->encrypted_buffer, packet->encrypted_length, self_address_.host(),
@@ -1269,7 +1303,10 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
       return true;
     }
     OnWriteError(result.error_code);
-    return true;
+    QUIC_LOG(ERROR) << ENDPOINT() << "failed writing " << packet->encrypted_length
+                    << " bytes from host " << self_address_.host().ToString() << " to address "
+                    << peer_address_.ToString() << " with error code " << result.error_code;
+    return false;
   }
   const QuicPacketNumber packet_number = packet->packet_number;
   const bool retransmittable = !packet->retransmittable_frames.empty();
@@ -1294,6 +1331,7 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
   }
   SetPingAlarm();
   MaybeSetMtuAlarm(packet_number);
+  QUIC_VLOG(1) << ENDPOINT() << "time we began writing last sent packet: " << packet_send_time;
   calculate_fec_stats(*packet);
   const bool reset_retransmission_alarm = sent_packet_manager_.OnPacketSent(
       packet, packet->original_packet_number, packet_send_time, packet->transmission_type,
@@ -1495,6 +1533,8 @@ void QuicConnection::SetRetransmissionAlarm() {
     retransmission_alarm_->Cancel();
     return;
   }
+  QUIC_VLOG(1) << ENDPOINT() << "SetRetransmissionAlarm "
+               << (retransmission_time - clock_->ApproximateNow());
   retransmission_alarm_->Update(retransmission_time, QuicTime::Delta::FromMilliseconds(1));
 }
 
@@ -1523,24 +1563,24 @@ void QuicConnection::OnPathMtuIncreased(QuicPacketLength packet_size) {
 
 // Lifetime.
 
-void QuicConnection::CloseConnection(QuicErrorCode error, const std::string& details,
+void QuicConnection::CloseConnection(QuicErrorCode error, const std::string& error_details,
                                      ConnectionCloseBehavior behavior) {
-  QUIC_DCHECK(!details.empty());
+  QUIC_DCHECK(!error_details.empty());
   if (!connected_) {
-    QUIC_LOG(INFO) << "Connection is already closed.";
+    QUIC_LOG(INFO) << ENDPOINT() << "Connection is already closed.";
     return;
   }
   if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionStats(GetStats());
   QUIC_LOG(INFO) << ENDPOINT() << "Closing connection: " << connection_id_
                  << ", with error: " << QuicErrorCodeToString(error) << " (" << error
-                 << "), and details:  " << details << " stats: " << stats_;
+                 << "), and details:  " << error_details << " stats: " << stats_;
   if (behavior == CLOSE_WITH_PACKET_WITHOUT_ACK) {
-    SendConnectionClosePacket(error, details, SEND_NO_ACK);
+    SendConnectionClosePacket(error, error_details, SEND_NO_ACK);
   } else if (behavior == CLOSE_WITH_PACKET) {
-    SendConnectionClosePacket(error, details, SEND_ACK);
+    SendConnectionClosePacket(error, error_details, SEND_ACK);
   }
   TearDownLocalConnectionState(
-      error, details,
+      error, error_details,
       perspective_ == Perspective::IS_CLIENT && error == QUIC_CRYPTO_HANDSHAKE_STATELESS_REJECT
           ? ConnectionCloseSource::CLOSED_BY_PEER
           : ConnectionCloseSource::CLOSED_BY_SELF);
@@ -1561,7 +1601,7 @@ void QuicConnection::SendConnectionClosePacket(QuicErrorCode error, const std::s
 void QuicConnection::TearDownLocalConnectionState(QuicErrorCode error, const std::string& details,
                                                   ConnectionCloseSource source) {
   if (!connected_) {
-    QUIC_LOG(INFO) << "Connection is already closed.";
+    QUIC_LOG(INFO) << ENDPOINT() << "Connection is already closed.";
     return;
   }
   // A close packet written inside a bundle is still gathered; no later flush would send it.
@@ -1574,6 +1614,7 @@ void QuicConnection::TearDownLocalConnectionState(QuicErrorCode error, const std
 }
 
 void QuicConnection::CancelAllAlarms() {
+  QUIC_VLOG(1) << ENDPOINT() << "Cancelling all QuicConnection alarms.";
   ack_alarm_->Cancel();
   ping_alarm_->Cancel();
   resume_writes_alarm_->Cancel();
@@ -1612,6 +1653,9 @@ void QuicConnection::SetTimeoutAlarm() {
 void QuicConnection::CheckForTimeout() {
   const QuicTime now = clock_->ApproximateNow();
   const QuicTime last_activity = std::max(time_of_last_received_packet_, last_send_for_timeout_);
+  QUIC_VLOG(1) << ENDPOINT() << "last packet " << last_activity << " now:" << now
+               << " idle_duration:" << (now - last_activity)
+               << " idle_network_timeout: " << idle_network_timeout_;
   if (now - last_activity >= idle_network_timeout_) {
     CloseConnection(QUIC_NETWORK_IDLE_TIMEOUT, "No recent network activity.",
                     idle_timeout_connection_close_behavior_);
@@ -1621,6 +1665,8 @@ void QuicConnection::CheckForTimeout() {
     SetTimeoutAlarm();
     return;
   }
+  QUIC_VLOG(1) << ENDPOINT() << "connection time: " << (now - stats_.connection_creation_time)
+               << " handshake timeout: " << handshake_timeout_;
   if (now - stats_.connection_creation_time >= handshake_timeout_) {
     CloseConnection(QUIC_HANDSHAKE_TIMEOUT, "Handshake timeout expired.", CLOSE_WITH_PACKET);
     return;
@@ -1687,6 +1733,8 @@ void QuicConnection::SendVersionNegotiationPacket() {
     if (visitor_ != nullptr) visitor_->OnWriteBlocked();
     return;
   }
+  QUIC_LOG(INFO) << ENDPOINT() << "Sending version negotiation packet: {"
+                 << QuicVersionVectorToString(framer_.supported_versions()) << "}";
   std::unique_ptr<QuicEncryptedPacket> version_packet(
       packet_generator_.SerializeVersionNegotiationPacket(framer_.supported_versions()));
   if (!version_packet) return;

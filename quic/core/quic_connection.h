@@ -228,7 +228,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void FlushWriter();
 
   // Closing and lifetime.
-  void CloseConnection(QuicErrorCode error, const std::string& details,
+  void CloseConnection(QuicErrorCode error, const std::string& error_details,
                        ConnectionCloseBehavior behavior);
   bool connected() const { return connected_; }
   bool goaway_sent() const { return goaway_sent_; }
@@ -392,6 +392,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void CancelAllAlarms();
   void SendVersionNegotiationPacket();
   std::string ValidateAckFrame(const QuicAckFrame& incoming_ack);
+  // Stream data other than the handshake's arrived without encryption.
+  void CloseOnUnencryptedData(QuicStreamId stream_id);
   const char* ENDPOINT() const;
 
   QuicFramer framer_;

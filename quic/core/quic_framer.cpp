@@ -912,20 +912,27 @@ void QuicFramer::SetAlternativeDecrypter(EncryptionLevel level, QuicDecrypter* d
   alternative_decrypter_latch_ = latch_once_used;
 }
 
+QuicEncrypter* QuicFramer::EncrypterAt(EncryptionLevel level) const {
+  QUIC_DCHECK_GE(level, 0);
+  QUIC_DCHECK_LT(level, NUM_ENCRYPTION_LEVELS);
+  // A level outside the table has no slot to look at.
+  if (level < 0 || level >= NUM_ENCRYPTION_LEVELS) return nullptr;
+  QUIC_DCHECK(encrypter_[level].get() != nullptr);
+  return encrypter_[level].get();
+}
+
 size_t QuicFramer::EncryptInPlace(EncryptionLevel level, QuicPacketNumber packet_number,
                                   size_t ad_len, size_t total_len, size_t buffer_len,
                                   char* buffer) {
-  if (level < 0 || level >= NUM_ENCRYPTION_LEVELS || encrypter_[level] == nullptr ||
-      ad_len > total_len || total_len > buffer_len) {
-    QUIC_DCHECK(level >= 0 && level < NUM_ENCRYPTION_LEVELS && encrypter_[level].get() != nullptr);
+  QuicEncrypter* encrypter = EncrypterAt(level);
+  if (encrypter == nullptr || ad_len > total_len || total_len > buffer_len) {
     RaiseError(QUIC_ENCRYPTION_FAILURE);
     return 0;
   }
   size_t output_length = 0;
-  if (!encrypter_[level]->EncryptPacket(quic_version_, packet_number,
-                                        base::StringPiece(buffer, ad_len),
-                                        base::StringPiece(buffer + ad_len, total_len - ad_len),
-                                        buffer + ad_len, &output_length, buffer_len - ad_len)) {
+  if (!encrypter->EncryptPacket(quic_version_, packet_number, base::StringPiece(buffer, ad_len),
+                                base::StringPiece(buffer + ad_len, total_len - ad_len),
+                                buffer + ad_len, &output_length, buffer_len - ad_len)) {
     RaiseError(QUIC_ENCRYPTION_FAILURE);
     return 0;
   }
@@ -934,8 +941,8 @@ size_t QuicFramer::EncryptInPlace(EncryptionLevel level, QuicPacketNumber packet
 
 size_t QuicFramer::EncryptPayload(EncryptionLevel level, QuicPacketNumber packet_number,
                                   const QuicPacket& packet, char* buffer, size_t buffer_len) {
-  if (level < 0 || level >= NUM_ENCRYPTION_LEVELS || encrypter_[level] == nullptr) {
-    QUIC_DCHECK(level >= 0 && level < NUM_ENCRYPTION_LEVELS && encrypter_[level].get() != nullptr);
+  QuicEncrypter* encrypter = EncrypterAt(level);
+  if (encrypter == nullptr) {
     RaiseError(QUIC_ENCRYPTION_FAILURE);
     return 0;
   }
@@ -947,9 +954,9 @@ size_t QuicFramer::EncryptPayload(EncryptionLevel level, QuicPacketNumber packet
   std::memcpy(buffer, associated_data.data(), associated_data.length());
   const size_t ad_len = associated_data.length();
   size_t output_length = 0;
-  if (!encrypter_[level]->EncryptPacket(quic_version_, packet_number, associated_data,
-                                        packet.Plaintext(quic_version_), buffer + ad_len,
-                                        &output_length, buffer_len - ad_len)) {
+  if (!encrypter->EncryptPacket(quic_version_, packet_number, associated_data,
+                                packet.Plaintext(quic_version_), buffer + ad_len, &output_length,
+                                buffer_len - ad_len)) {
     RaiseError(QUIC_ENCRYPTION_FAILURE);
     return 0;
   }
@@ -1178,7 +1185,7 @@ bool QuicFramer::AppendPacketNumber(QuicPacketNumberLength packet_number_length,
 }
 
 bool QuicFramer::AppendPacketHeader(const QuicPacketHeader& header, QuicDataWriter* writer) {
-  QUIC_VLOG(1) << PerspectivePrefix() << "Appending header: " << header.packet_number;
+  QUIC_VLOG(1) << PerspectivePrefix() << "Appending header: " << header;
   uint8_t public_flags = 0;
   if (header.public_header.reset_flag) public_flags |= PACKET_PUBLIC_FLAGS_RST;
   if (header.public_header.version_flag) public_flags |= PACKET_PUBLIC_FLAGS_VERSION;

@@ -203,6 +203,8 @@ class QuicFramer {
   void ProcessPaddingFrame(QuicDataReader* reader, QuicPaddingFrame* frame);
   QuicTime::Delta CalculateTimestampFromWire(uint32_t time_delta_us);
   bool AppendTimestampToAckFrame(const QuicAckFrame& frame, QuicDataWriter* writer);
+  // The encrypter of a level, or null (logged) when the level has none.
+  QuicEncrypter* EncrypterAt(EncryptionLevel level) const;
   bool RaiseError(QuicErrorCode error);
   void set_error(QuicErrorCode error) { error_ = error; }
   void set_detailed_error(const char* error) { detailed_error_ = error; }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "quic/net/quic_text_utils.h"
+
 namespace net {
 
 size_t GetPacketHeaderSize(QuicVersion, QuicConnectionIdLength connection_id_length,
@@ -104,6 +106,25 @@ std::unique_ptr<QuicReceivedPacket> QuicReceivedPacket::Clone() const {
   std::memcpy(buffer, data(), length());
   return std::make_unique<QuicReceivedPacket>(buffer, length(), receipt_time(), true, ttl(),
                                               ttl() >= 0);
+}
+
+std::ostream& operator<<(std::ostream& os, const QuicPacketHeader& header) {
+  const QuicPacketPublicHeader& p = header.public_header;
+  os << "{ connection_id: " << p.connection_id
+     << ", connection_id_length: " << static_cast<int>(p.connection_id_length)
+     << ", packet_number_length: " << static_cast<int>(p.packet_number_length)
+     << ", reset_flag: " << (p.reset_flag ? 1 : 0)
+     << ", version_flag: " << (p.version_flag ? 1 : 0);
+  if (p.version_flag) {
+    os << ", version:";
+    for (QuicVersion version : p.versions) os << " " << QuicVersionToString(version);
+  }
+  if (p.nonce != nullptr) {
+    os << ", diversification_nonce: "
+       << QuicTextUtils::HexEncode(
+              base::StringPiece(reinterpret_cast<const char*>(*p.nonce), sizeof(*p.nonce)));
+  }
+  return os << ", packet_number: " << header.packet_number << " }\n";
 }
 
 std::ostream& operator<<(std::ostream& os, const QuicEncryptedPacket& s) {

@@ -47,6 +47,9 @@ struct QuicPacketHeader {
   QuicPacketNumber packet_number;
 };
 
+// The header as verbose logs show it, one line.
+std::ostream& operator<<(std::ostream& os, const QuicPacketHeader& header);
+
 size_t GetPacketHeaderSize(QuicVersion version, const QuicPacketHeader& header);
 size_t GetStartOfEncryptedData(QuicVersion version, const QuicPacketHeader& header);
 

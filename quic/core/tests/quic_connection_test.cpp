@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "quic/core/quic_data_writer.h"
 #include "quic/core/tests/quic_connection_test_util.h"
 #include "quic/crypto/crypto_utils.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/test_tools/quic_connection_simulator.h"
 
 namespace net {
@@ -177,6 +179,59 @@ TEST(QuicConnectionTest, IdleTimeout) {
       EXPECT_EQ(ConnectionCloseSource::CLOSED_BY_PEER, sim.server_session().close_source);
     }
   }
+}
+
+// The close, time-out and negotiation steps say what they do in the log.
+TEST(QuicConnectionTest, ClosingTimeoutsAndNegotiationAreLogged) {
+  const int level = logging::GetMinLogLevel();
+  logging::SetMinLogLevel(-1);
+  {
+    // Nothing arrives: the alarm fires once 9 s after creation, when both activity times are
+    // the creation time.
+    Sim sim(Sim::Options{});
+    const int64_t start = sim.clock().Now().ToDebuggingValue();
+    crypto_test::LogCapture log;
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client_session().closed; }, Secs(60)));
+    EXPECT_TRUE(log.Contains("Client: last packet " + std::to_string(start) +
+                             " now:" + std::to_string(start + 9000000) +
+                             " idle_duration:9s idle_network_timeout: 9s"));
+    EXPECT_TRUE(log.Contains("Client: Cancelling all QuicConnection alarms."));
+    // Closing again, or with no details, is only noted.
+    sim.client()->CloseConnection(QUIC_INTERNAL_ERROR, "", ConnectionCloseBehavior::CLOSE_SILENTLY);
+    EXPECT_TRUE(log.Contains("Check failed: !error_details.empty(). "));
+    EXPECT_TRUE(log.Contains("Client: Connection is already closed."));
+  }
+  {
+    // With pings every 2 s the connection is not idle when the alarm first fires at 9 s.
+    Sim sim(Sim::Options{});
+    sim.client()->set_ping_timeout(Secs(2));
+    sim.client_session().Send("x", false);
+    crypto_test::LogCapture log;
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.client_session().closed; }, Secs(60)));
+    EXPECT_TRUE(log.Contains("Client: connection time: 9s handshake timeout: 15s"));
+  }
+  struct Case {
+    QuicVersionVector server_versions;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{QUIC_VERSION_39}, "Server: Sending version negotiation packet: {QUIC_VERSION_39}"},
+      {{QUIC_VERSION_39, QUIC_VERSION_35}, "Server: version negotiated 35"},
+  };
+  for (const Case& c : cases) {
+    Sim::Options options;
+    options.encrypted = false;
+    options.server_versions = c.server_versions;
+    Sim sim(options);
+    crypto_test::LogCapture log;
+    const std::string bytes =
+        ClientPacket(options.connection_id, 1, PingFrames(), true, QUIC_VERSION_35);
+    sim.server()->ProcessUdpPacket(
+        sim.server_address(), sim.client_address(),
+        QuicReceivedPacket(bytes.data(), bytes.size(), sim.clock().Now()));
+    EXPECT_TRUE(log.Contains(c.line)) << c.line;
+  }
+  logging::SetMinLogLevel(level);
 }
 
 TEST(QuicConnectionTest, HandshakeTimeoutEvenWithTraffic) {
@@ -479,6 +534,207 @@ TEST(QuicConnectionTest, ReceivePathEdgeCases) {
   }
 }
 
+// Whether a line captured so far holds `first`, and `then` somewhere after it.
+bool Logged(const std::string& first, const std::string& then = "") {
+  for (const std::string& line : crypto_test::LogCapture::Lines()) {
+    const size_t at = line.find(first);
+    if (at != std::string::npos && line.find(then, at + first.size()) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// What the receive path tells the log about each frame and each refusal.
+TEST(QuicConnectionTest, ReceivedFramesAndRefusalsAreLogged) {
+  struct Case {
+    const char* name;
+    std::function<void(HandFedClient&)> deliver;
+    // A function of the connection id, for the lines that name it.
+    std::function<std::string(QuicConnectionId)> line;
+  };
+  auto ack = [](QuicPacketNumber largest) {
+    auto* frame = new QuicAckFrame();
+    frame->largest_observed = largest;
+    frame->packets.Add(1, largest + 1);
+    frame->ack_delay_time = QuicTime::Delta::Zero();
+    return frame;
+  };
+  auto stop_waiting = [](QuicPacketNumber least_unacked) {
+    auto* frame = new QuicStopWaitingFrame();
+    frame->least_unacked = least_unacked;
+    return frame;
+  };
+  auto header_text = [](QuicConnectionId id, QuicPacketNumber number) {
+    return "{ connection_id: " + std::to_string(id) +
+           ", connection_id_length: 8, packet_number_length: 6, reset_flag: 0, version_flag: 0, "
+           "packet_number: " +
+           std::to_string(number) + " }\n";
+  };
+  const std::string key(32, 'k'), nonce_prefix(4, 'n');
+  const Case cases[] = {
+      {"the header of an accepted packet", [](HandFedClient& c) { c.Deliver(PingFrames()); },
+       [&](QuicConnectionId id) {
+         return "Client: Received packet header: " + header_text(id, 1);
+       }},
+      {"an ack",
+       [&](HandFedClient& c) {
+         std::unique_ptr<QuicAckFrame> frame(ack(2));
+         c.Deliver({QuicFrame(frame.get())});
+       },
+       [](QuicConnectionId) {
+         return std::string("Client: OnAckFrame: { largest_observed: 2, ack_delay_time: 0, ");
+       }},
+      {"a reset stream",
+       [](HandFedClient& c) {
+         QuicRstStreamFrame frame(5, QUIC_STREAM_CANCELLED, 0);
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [](QuicConnectionId) {
+         return std::string(
+             "Client: RST_STREAM_FRAME received for stream: 5 with error: QUIC_STREAM_CANCELLED");
+       }},
+      {"a goaway",
+       [](HandFedClient& c) {
+         QuicGoAwayFrame frame(QUIC_PEER_GOING_AWAY, 7, "bye now");
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [](QuicConnectionId) {
+         return std::string(
+             "Client: GOAWAY_FRAME received with last good stream: 7 and error: "
+             "QUIC_PEER_GOING_AWAY and reason: bye now");
+       }},
+      {"a window update",
+       [](HandFedClient& c) {
+         QuicWindowUpdateFrame frame(5, 256);
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [](QuicConnectionId) {
+         return std::string(
+             "Client: WINDOW_UPDATE_FRAME received for stream: 5 with byte offset: 256");
+       }},
+      {"a blocked frame",
+       [](HandFedClient& c) {
+         QuicBlockedFrame frame(9);
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [](QuicConnectionId) {
+         return std::string("Client: BLOCKED_FRAME received for stream: 9");
+       }},
+      {"least unacked above the packet",
+       [](HandFedClient& c) {
+         // A delta of 5 in packet 3: no framer writes it, so the frame is put in by hand.
+         const QuicConnectionId id = c.client()->connection_id();
+         QuicFramer framer({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+         QuicPacketHeader header;
+         header.public_header.connection_id = id;
+         header.public_header.packet_number_length = PACKET_6BYTE_PACKET_NUMBER;
+         header.packet_number = 3;
+         char buffer[kMaxPacketSize];
+         const size_t header_length = GetStartOfEncryptedData(QUIC_VERSION_39, header);
+         ASSERT_EQ(header_length + 1, framer.BuildDataPacket(header, PingFrames(), buffer, 1200));
+         const char frame[] = {0x06, 0, 0, 0, 0, 0, 5};
+         std::memcpy(buffer + header_length, frame, sizeof(frame));
+         const size_t sealed =
+             framer.EncryptInPlace(ENCRYPTION_NONE, 3, header_length, header_length + sizeof(frame),
+                                   kMaxPacketSize, buffer);
+         DeliverToClient(c.sim(), std::string(buffer, sealed));
+         EXPECT_EQ(QUIC_INVALID_STOP_WAITING_DATA, c.sim().client_session().close_error);
+       },
+       [](QuicConnectionId) {
+         return std::string(
+             "Client: Peer sent least_unacked:18446744073709551614 greater than the enclosing "
+             "packet number:3");
+       }},
+      {"least unacked below the last one",
+       [&](HandFedClient& c) {
+         std::unique_ptr<QuicStopWaitingFrame> first(stop_waiting(3)), second(stop_waiting(2));
+         c.DeliverNumbered(5, {QuicFrame(first.get())});
+         c.DeliverNumbered(6, {QuicFrame(second.get())});
+       },
+       [](QuicConnectionId) {
+         return std::string("Client: Peer's sent low least_unacked: 2 vs 3");
+       }},
+      {"largest observed going down",
+       [&](HandFedClient& c) {
+         std::unique_ptr<QuicAckFrame> first(ack(2)), second(ack(1));
+         c.DeliverNumbered(5, {QuicFrame(first.get())});
+         c.DeliverNumbered(6, {QuicFrame(second.get())});
+       },
+       [](QuicConnectionId id) {
+         return "Client: Peer's largest_observed packet decreased:1 vs 2 packet_number:6 largest "
+                "seen with ack:5 connection_id: " +
+                std::to_string(id);
+       }},
+      {"unencrypted block stream data",
+       [](HandFedClient& c) {
+         QuicBlockStreamFrame frame(7, BLOCK_TYPE_P1, 3, 0, true, false, 0, 0, "data");
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [](QuicConnectionId) {
+         return std::string(
+             "Client: Received an unencrypted data frame: closing connection packet_number:1 "
+             "stream_id:3 received_packets:1");
+       }},
+      {"a close for a multipath flag",
+       [](HandFedClient& c) {
+         QuicConnectionCloseFrame frame;
+         frame.error_code = QUIC_BAD_MULTIPATH_FLAG;
+         frame.error_details = "mp";
+         c.Deliver({QuicFrame(&frame)});
+       },
+       [&](QuicConnectionId id) {
+         return "Client: Unexpected QUIC_BAD_MULTIPATH_FLAG error. last_received_header: " +
+                header_text(id, 1) + " encryption_level: 0";
+       }},
+      {"a queued packet opened later",
+       [&](HandFedClient& c) {
+         const QuicConnectionId id = c.client()->connection_id();
+         DeliverToClient(c.sim(), SealedServerPacket(id, 3, PingFrames(), key, nonce_prefix));
+         QuicDecrypter* decrypter = QuicDecrypter::Create(kCC20);
+         ASSERT_TRUE(decrypter->SetKey(key));
+         ASSERT_TRUE(decrypter->SetNoncePrefix(nonce_prefix));
+         c.client()->SetDecrypter(ENCRYPTION_INITIAL, decrypter);
+         QuicEncrypter* encrypter = QuicEncrypter::Create(kCC20);
+         ASSERT_TRUE(encrypter->SetKey(key));
+         ASSERT_TRUE(encrypter->SetNoncePrefix(nonce_prefix));
+         c.client()->SetEncrypter(ENCRYPTION_INITIAL, encrypter);
+         c.client()->SetDefaultEncryptionLevel(ENCRYPTION_INITIAL);
+         crypto_test::LogCapture::Lines().clear();
+         DeliverToClient(c.sim(), SealedServerPacket(id, 4, PingFrames(), key, nonce_prefix));
+         EXPECT_TRUE(Logged("Client: Attempting to process undecryptable packet"));
+       },
+       [](QuicConnectionId) { return std::string("Client: Processed undecryptable packet!"); }},
+  };
+  const int level = logging::GetMinLogLevel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandFedClient client({}, 0);
+    // Two client packets for the acks to name.
+    client.client()->SendPing();
+    client.sim().RunFor(Ms(10));
+    client.client()->SendPing();
+    client.sim().RunFor(Ms(10));
+    logging::SetMinLogLevel(-1);
+    crypto_test::LogCapture log;
+    c.deliver(client);
+    logging::SetMinLogLevel(level);
+    EXPECT_TRUE(log.Contains(c.line(client.client()->connection_id())))
+        << c.line(client.client()->connection_id());
+  }
+
+  // A server drops a foreign connection id too, but notes that only a client expects to.
+  Sim::Options options;
+  options.encrypted = false;
+  Sim sim(options);
+  crypto_test::LogCapture log;
+  const std::string foreign = ClientPacket(999, 1, PingFrames(), true);
+  sim.server()->ProcessUdpPacket(
+      sim.server_address(), sim.client_address(),
+      QuicReceivedPacket(foreign.data(), foreign.size(), sim.clock().Now()));
+  EXPECT_EQ(1u, sim.server()->GetStats().packets_dropped);
+  EXPECT_TRUE(log.Contains("Check failed: Perspective::IS_SERVER != perspective_"));
+}
+
 TEST(QuicConnectionTest, ForeignConnectionIdsAndDuplicatesAreDropped) {
   Sim::Options options;
   options.encrypted = false;
@@ -599,6 +855,48 @@ TEST(QuicConnectionTest, HandshakeCompleteStopsSendingTheVersion) {
   }
   EXPECT_GT(checked, 0u);
   EXPECT_EQ("beforeafter", sim.server_session().received);
+}
+
+// A writer whose every write fails with one error code.
+class FailingWriter : public QuicPacketWriter {
+ public:
+  explicit FailingWriter(int error_code) : error_code_(error_code) {}
+  WriteResult WritePacket(const char*, size_t, const QuicIpAddress&, const QuicSocketAddress&,
+                          PerPacketOptions*) override {
+    return WriteResult(WRITE_STATUS_ERROR, error_code_);
+  }
+  bool IsWriteBlockedDataBuffered() const override { return false; }
+  bool IsWriteBlocked() const override { return false; }
+  void SetWritable() override {}
+  size_t GetMaxPacketSize(const QuicSocketAddress&) const override { return kMaxPacketSize; }
+
+ private:
+  const int error_code_;
+};
+
+TEST(QuicConnectionTest, TheSendPathIsLogged) {
+  Sim sim(Sim::Options{});
+  sim.client_session().Send("x", false);
+  sim.RunFor(Ms(100));
+  const int level = logging::GetMinLogLevel();
+  logging::SetMinLogLevel(-2);
+  crypto_test::LogCapture log;
+  const QuicPacketNumber next = sim.client()->sent_packet_manager().GetLargestSentPacket() + 1;
+  sim.client_session().Send("y", false);
+  logging::SetMinLogLevel(level);
+  EXPECT_TRUE(Logged("Client: time we began writing last sent packet: ",
+                     std::to_string(sim.clock().Now().ToDebuggingValue())));
+  EXPECT_TRUE(log.Contains("Client: SetRetransmissionAlarm "));
+  EXPECT_TRUE(log.Contains("Client: packet(" + std::to_string(next) + "): 0x0000:  "));
+
+  // A write that fails is reported with its size and both ends; the packet is not done with.
+  sim.client()->SetQuicPacketWriter(new FailingWriter(-5), true);
+  sim.client_session().Send("z", false);
+  EXPECT_FALSE(sim.client()->connected());
+  EXPECT_EQ(QUIC_PACKET_WRITE_ERROR, sim.client_session().close_error);
+  EXPECT_TRUE(Logged("Client: failed writing ",
+                     " bytes from host 127.0.0.1 to address 127.0.0.1:443 with error code -5"));
+  EXPECT_EQ(1u, sim.client()->NumQueuedPackets());
 }
 
 TEST(QuicConnectionTest, QueuedPacketsAreBounded) {

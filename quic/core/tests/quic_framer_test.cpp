@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "quic/core/crypto/null_decrypter.h"
 #include "quic/core/crypto/null_encrypter.h"
 #include "quic/core/quic_data_writer.h"
 #include "quic/core/quic_flags.h"
 #include "quic/core/tests/quic_framer_test_util.h"
+#include "quic/crypto/tests/log_capture.h"
 
 namespace net {
 namespace {
@@ -429,7 +431,8 @@ TEST(QuicFramerTest, EachParsedAckCarriesOnlyItsOwnContents) {
   wide->received_packet_times.push_back({40, creation + QuicTime::Delta::FromMicroseconds(900)});
   wide->received_packet_times.push_back({38, creation + QuicTime::Delta::FromMicroseconds(950)});
   QuicAckFrame* narrow = MakeAck(44, {{42, 45}}, -1);
-  QuicFrames sent[] = {{QuicFrame(wide)}, {QuicFrame(narrow)}, {QuicFrame(wide), QuicFrame(narrow)}};
+  QuicFrames sent[] = {
+      {QuicFrame(wide)}, {QuicFrame(narrow)}, {QuicFrame(wide), QuicFrame(narrow)}};
   QuicPacketNumber number = 1;
   for (QuicFrames& frames : sent) {
     char buffer[200];
@@ -509,6 +512,42 @@ TEST(QuicFramerTest, FrameParseErrors) {
       {"04 00 00 00 05 00", QUIC_INVALID_WINDOW_UPDATE_DATA, "Unable to read window byte_offset."},
       {"05 00", QUIC_INVALID_BLOCKED_DATA, "Unable to read stream_id."},
       {"", QUIC_MISSING_PAYLOAD, "Packet has no frames."},
+      // Every field cut short, and the 32-bit bounds of the block frame's ids.
+      {"80", QUIC_INVALID_STREAM_DATA, "Unable to read stream_id."},
+      {"A0 05 00", QUIC_INVALID_STREAM_DATA, "Unable to read frame data."},
+      {"0A 08 09", QUIC_INVALID_STREAM_DATA, "Unable to read stream_id."},
+      {"0A 08 09 C0 00 00 01 00 00 00 00 07 00", QUIC_INVALID_STREAM_DATA,
+       "Unable to read stream_id."},
+      {"0A 0C 09 03", QUIC_INVALID_STREAM_DATA, "Unable to read stream offset."},
+      {"0A 08 09 03 07", QUIC_INVALID_STREAM_DATA, "Unable to read block sn."},
+      {"0A 08 09 03 07 C0 00 00 01 00 00 00 00", QUIC_INVALID_STREAM_DATA,
+       "Unable to read block sn."},
+      {"0A 08 19 03 07 00", QUIC_INVALID_STREAM_DATA, "Unable to read block offset."},
+      {"0A 0A 00 03 07 00 01", QUIC_INVALID_STREAM_DATA, "Unable to read stream data length."},
+      {"40", QUIC_INVALID_ACK_DATA, "Unable to read largest acked."},
+      {"60 0A 00 00", QUIC_INVALID_ACK_DATA, "Unable to read num of ack blocks."},
+      {"40 0A 00 00", QUIC_INVALID_ACK_DATA, "Unable to read first ack block length."},
+      {"60 0A 00 00 01 05", QUIC_INVALID_ACK_DATA, "Unable to read gap to next ack block."},
+      {"40 0A 00 00 0A 01", QUIC_INVALID_ACK_DATA,
+       "Unable to read sequence delta in received packets."},
+      {"40 0A 00 00 0A 01 00 00 00 00", QUIC_INVALID_ACK_DATA,
+       "Unable to read time delta in received packets."},
+      {"40 0A 00 00 0A 02 00 00 00 00 01", QUIC_INVALID_ACK_DATA,
+       "Unable to read sequence delta in received packets."},
+      {"40 0A 00 00 0A 02 00 00 00 00 01 01 00", QUIC_INVALID_ACK_DATA,
+       "Unable to read incremental time delta in received packets."},
+      {"06", QUIC_INVALID_STOP_WAITING_DATA, "Unable to read least unacked delta."},
+      {"01 00 00", QUIC_INVALID_RST_STREAM_DATA, "Unable to read stream_id."},
+      {"01 00 00 00 05 00 00 00 00 00 00 00 00 00 00", QUIC_INVALID_RST_STREAM_DATA,
+       "Unable to read rst stream error code."},
+      {"02 00 00", QUIC_INVALID_CONNECTION_CLOSE_DATA,
+       "Unable to read connection close error code."},
+      {"03 00", QUIC_INVALID_GOAWAY_DATA, "Unable to read go away error code."},
+      {"03 00 00 00 10 00 00 00 07 00 05 61", QUIC_INVALID_GOAWAY_DATA,
+       "Unable to read goaway reason."},
+      {"04 00 00 00", QUIC_INVALID_WINDOW_UPDATE_DATA, "Unable to read stream_id."},
+      // A bad frame after a good one still fails the packet.
+      {"07 21", QUIC_INVALID_FRAME_DATA, "Illegal frame type."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload_hex);
@@ -620,6 +659,9 @@ TEST(QuicFramerTest, PublicHeaderTable) {
       {Perspective::IS_CLIENT, "0C 01 02 03 04 05 06 07 08 00 00", false, "Unable to read nonce."},
       {Perspective::IS_SERVER, "0C 01 02 03 04 05 06 07 08", false,
        "Unable to read packet number."},
+      // A high bit with the version flag: refused only when the version is the framer's own.
+      {Perspective::IS_SERVER, "49 01 02 03 04 05 06 07 08 51 30 33 39 01", false,
+       "Illegal public flags value."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
@@ -631,6 +673,13 @@ TEST(QuicFramerTest, PublicHeaderTable) {
     EXPECT_EQ(framer.detailed_error(), c.detail);
     EXPECT_EQ(framer.error(), QUIC_INVALID_PACKET_HEADER);
   }
+  QuicFramer framer({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+  RecordingVisitor visitor;
+  framer.set_visitor(&visitor);
+  const std::string other_version = FromHex("49 01 02 03 04 05 06 07 08 51 30 33 35 01");
+  framer.ProcessPacket(QuicEncryptedPacket(other_version.data(), other_version.size()));
+  EXPECT_NE(framer.error(), QUIC_INVALID_PACKET_HEADER) << framer.detailed_error();
+  EXPECT_EQ(framer.last_version_tag(), MakeQuicTag('Q', '0', '3', '5'));
 }
 
 TEST(QuicFramerTest, ServerPacketWithNonceAndClientPacketWithVersion) {
@@ -873,6 +922,84 @@ TEST(QuicFramerTest, DecryptionFailureAndAlternativeDecrypter) {
   EXPECT_EQ(client.error(), QUIC_ENCRYPTION_FAILURE);
 }
 
+// A decrypter that opens what the null encrypter seals and notes the nonce it is given.
+class NonceNotingDecrypter : public NullDecrypter {
+ public:
+  explicit NonceNotingDecrypter(Perspective perspective) : NullDecrypter(perspective) {}
+  bool SetDiversificationNonce(const DiversificationNonce& nonce) override {
+    got_nonce = true;
+    return NullDecrypter::SetDiversificationNonce(nonce);
+  }
+  bool got_nonce = false;
+};
+
+// The order in which a client tries its decrypters, and what becomes of the alternative one.
+TEST(QuicFramerTest, ClientDecryptionOrder) {
+  DiversificationNonce nonce = {};
+  auto server_packet = [&](QuicPacketNumber number, bool with_nonce) {
+    QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+    QuicPacketHeader header = DataHeader(number, PACKET_1BYTE_PACKET_NUMBER);
+    if (with_nonce) header.public_header.nonce = &nonce;
+    QuicFrames frames = {QuicFrame(QuicPingFrame())};
+    char buffer[100];
+    const size_t length = server.BuildDataPacket(header, frames, buffer, sizeof(buffer));
+    QuicPacket packet(buffer, length, false, PACKET_8BYTE_CONNECTION_ID, false, with_nonce,
+                      PACKET_1BYTE_PACKET_NUMBER);
+    char sealed[200];
+    const size_t sealed_length =
+        server.EncryptPayload(ENCRYPTION_NONE, number, packet, sealed, sizeof(sealed));
+    return std::string(sealed, sealed_length);
+  };
+  struct Case {
+    const char* name;
+    EncryptionLevel alternative_level;
+    bool latch;
+    bool with_nonce;
+    bool opens;
+    bool nonce_passed;
+    // After the packet: the alternative is in front, and the old one is kept behind it.
+    bool alternative_in_front;
+    bool old_kept;
+  };
+  const Case cases[] = {
+      {"initial without a nonce is not tried", ENCRYPTION_INITIAL, false, false, false, false,
+       false, true},
+      {"initial with a nonce", ENCRYPTION_INITIAL, false, true, true, true, true, true},
+      {"forward secure without a nonce", ENCRYPTION_FORWARD_SECURE, false, false, true, false, true,
+       true},
+      {"latched: the old decrypter goes", ENCRYPTION_FORWARD_SECURE, true, false, true, false, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+    RecordingVisitor visitor;
+    client.set_visitor(&visitor);
+    // A primary for the wrong side fails every packet.
+    auto* old_decrypter = new NullDecrypter(Perspective::IS_SERVER);
+    client.SetDecrypter(ENCRYPTION_NONE, old_decrypter);
+    auto* alternative = new NonceNotingDecrypter(Perspective::IS_CLIENT);
+    client.SetAlternativeDecrypter(c.alternative_level, alternative, c.latch);
+    const std::string bytes = server_packet(1, c.with_nonce);
+    EXPECT_EQ(client.ProcessPacket(QuicEncryptedPacket(bytes.data(), bytes.size())), c.opens);
+    EXPECT_EQ(alternative->got_nonce, c.nonce_passed);
+    if (!c.opens) {
+      EXPECT_EQ(client.error(), QUIC_DECRYPTION_FAILURE);
+      EXPECT_EQ(client.detailed_error(), "Unable to decrypt payload.");
+      EXPECT_TRUE(visitor.levels.empty());
+    } else {
+      EXPECT_EQ(visitor.levels, std::vector<EncryptionLevel>{c.alternative_level});
+    }
+    EXPECT_EQ(client.decrypter() == alternative, c.alternative_in_front);
+    EXPECT_EQ(client.decrypter_level(),
+              c.alternative_in_front ? c.alternative_level : ENCRYPTION_NONE);
+    EXPECT_EQ(
+        client.decrypter() == old_decrypter || client.alternative_decrypter() == old_decrypter,
+        c.old_kept);
+    if (c.latch) EXPECT_EQ(client.alternative_decrypter(), nullptr);
+  }
+}
+
 TEST(QuicFramerTest, OversizedDatagramIsRejected) {
   QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
   std::string plaintext = FromHex(kClientHeaderHex) + "\x01" + "\x07" + std::string(1500, '\0');
@@ -886,6 +1013,72 @@ TEST(QuicFramerTest, OversizedDatagramIsRejected) {
   EXPECT_FALSE(server39.ProcessPacket(QuicEncryptedPacket(datagram.data(), datagram.size())));
   EXPECT_EQ(server39.error(), QUIC_PACKET_TOO_LARGE);
   EXPECT_EQ(visitor.complete, 0);
+}
+
+TEST(QuicFramerTest, HeadersAreLoggedInTheirPrintedForm) {
+  DiversificationNonce nonce;
+  for (size_t i = 0; i < sizeof(nonce); ++i) nonce[i] = static_cast<uint8_t>(0xA0 + i % 16);
+  QuicPacketHeader plain = DataHeader(300, PACKET_2BYTE_PACKET_NUMBER);
+  QuicPacketHeader versioned = DataHeader(1, PACKET_6BYTE_PACKET_NUMBER);
+  versioned.public_header.version_flag = true;
+  versioned.public_header.versions = {QUIC_VERSION_39, QUIC_VERSION_35};
+  QuicPacketHeader with_nonce = DataHeader(7, PACKET_1BYTE_PACKET_NUMBER);
+  with_nonce.public_header.connection_id_length = PACKET_0BYTE_CONNECTION_ID;
+  with_nonce.public_header.reset_flag = true;
+  with_nonce.public_header.nonce = &nonce;
+  struct Case {
+    const QuicPacketHeader* header;
+    std::string printed;
+  };
+  const std::string nonce_hex = "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFA0A1A2A3A4A5A6A7A8A9AAABACADAEAF";
+  const Case cases[] = {
+      {&plain,
+       "{ connection_id: 72623859790382856, connection_id_length: 8, packet_number_length: 2, "
+       "reset_flag: 0, version_flag: 0, packet_number: 300 }\n"},
+      {&versioned,
+       "{ connection_id: 72623859790382856, connection_id_length: 8, packet_number_length: 6, "
+       "reset_flag: 0, version_flag: 1, version: QUIC_VERSION_39 QUIC_VERSION_35, "
+       "packet_number: 1 }\n"},
+      {&with_nonce,
+       "{ connection_id: 72623859790382856, connection_id_length: 0, packet_number_length: 1, "
+       "reset_flag: 1, version_flag: 0, diversification_nonce: " +
+           nonce_hex + ", packet_number: 7 }\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream printed;
+    printed << *c.header;
+    EXPECT_EQ(printed.str(), c.printed);
+  }
+
+  // Building a packet logs the header it writes at verbose level.
+  const int level = logging::GetMinLogLevel();
+  logging::SetMinLogLevel(-1);
+  crypto_test::LogCapture log;
+  QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  QuicFrames frames = {QuicFrame(QuicPingFrame())};
+  char buffer[64];
+  EXPECT_GT(client.BuildDataPacket(plain, frames, buffer, sizeof(buffer)), 0u);
+  logging::SetMinLogLevel(level);
+  EXPECT_TRUE(log.Contains("Client: Appending header: " + cases[0].printed));
+}
+
+// Sealing at a level that has no encrypter names the missing one.
+TEST(QuicFramerTest, SealingWithoutAnEncrypterLogsTheMissingSlot) {
+  QuicFramer framer({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  char plaintext[20] = {};
+  QuicPacket packet(plaintext, sizeof(plaintext), false, PACKET_8BYTE_CONNECTION_ID, false, false,
+                    PACKET_1BYTE_PACKET_NUMBER);
+  char out[100];
+  crypto_test::LogCapture log;
+  EXPECT_EQ(framer.EncryptPayload(ENCRYPTION_INITIAL, 1, packet, out, sizeof(out)), 0u);
+  EXPECT_EQ(framer.EncryptInPlace(ENCRYPTION_FORWARD_SECURE, 1, 10, 20, sizeof(out), out), 0u);
+  size_t found = 0;
+  for (const std::string& line : crypto_test::LogCapture::Lines()) {
+    if (line.find("Check failed: encrypter_[level].get() != nullptr. ") != std::string::npos)
+      ++found;
+  }
+  EXPECT_EQ(found, 2u);
+  EXPECT_FALSE(log.Contains("level >= 0 &&"));
 }
 
 TEST(QuicFramerTest, SizeFunctions) {

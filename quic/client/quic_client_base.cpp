@@ -214,6 +214,18 @@ bool QuicClientBase::WaitForEvents(int32_t timeout_ms) {
   return session_ != nullptr && session_->HasOpenDynamicStreams();
 }
 
+void QuicClientBase::WaitForStreamToClose(QuicStreamId id) {
+  QUIC_CHECK(connected());
+  while (connected() && !session_->IsClosedStream(id)) WaitForEvents(-1);
+}
+
+bool QuicClientBase::WaitForCryptoHandshakeConfirmed() {
+  QUIC_CHECK(connected());
+  while (connected() && !session_->IsCryptoHandshakeConfirmed()) WaitForEvents(-1);
+  if (!connected()) QUIC_LOG(ERROR) << "Handshake with server failed.";
+  return connected();
+}
+
 void QuicClientBase::Disconnect() {
   if (!initialized_) return;
   if (connected()) {
@@ -392,6 +404,22 @@ int32_t QuicClientBase::read_stream_option_size(const char* data, int32_t length
 void QuicClientBase::enable_block_stream(bool enable) {
   block_streams_ = enable;
   FLAGS_quic_reloadable_flag_enable_loss_prediction = enable;
+}
+
+void QuicClientBase::EnableUnidirectionalStream() {
+  QUIC_VLOG(1) << "EnableUnidirectionalStream ";
+  config_.EnableUnidirectionalStream();
+}
+
+void QuicClientBase::EnableCompressedStream(int32_t method) {
+  QUIC_VLOG(1) << "Enable compressed stream";
+  config_.EnableCompressedStream(method);
+}
+
+void QuicClientBase::update_cached_network_config(const CachedNetworkConfig& figures) {
+  // The third figure is the smoothed round-trip time in microseconds.
+  QUIC_VLOG(1) << "initial round-trip time from the cached figures: " << figures.values[2];
+  config_.SetInitialRoundTripTimeUsToSend(figures.values[2]);
 }
 
 QuicConnectionId QuicClientBase::GenerateNewConnectionIdWithCookie() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quic/base/string_piece.h"
+#include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/crypto/quic_crypto_client_config.h"
 #include "quic/core/fec/adaptive_block_fec_algorithm.h"
 #include "quic/core/quic_alarm_factory.h"
@@ -72,6 +73,10 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   // One loop iteration, reconnecting when the connection ended in a stateless reject; true while
   // the session has open streams.
   bool WaitForEvents(int32_t timeout_ms);
+  // Run the loop until the stream is closed, or the handshake is confirmed, or the connection
+  // is down; the latter is true when still connected.
+  void WaitForStreamToClose(QuicStreamId id);
+  bool WaitForCryptoHandshakeConfirmed();
   void Disconnect();
   bool connected() const;
   bool goaway_received() const;
@@ -112,6 +117,11 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   virtual QuicSocketAddress GetLatestClientAddress() const = 0;
 
   void enable_block_stream(bool enable);
+  // Connection options offered at the next handshake.
+  void EnableUnidirectionalStream();
+  void EnableCompressedStream(int32_t method);
+  // The smoothed round-trip time of the figures becomes the next handshake's initial one.
+  void update_cached_network_config(const CachedNetworkConfig& figures);
   void set_keep_alive(int32_t interval_s, int32_t timeout_s) {
     keep_alive_interval_s_ = interval_s;
     keep_alive_timeout_s_ = timeout_s;
@@ -128,6 +138,7 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   QuicPacketWriter* writer() { return writer_.get(); }
   int64_t connection_start_time_us() const { return connection_start_time_us_; }
   void set_fec_scheme(int32_t scheme) { fec_scheme_ = scheme; }
+  int32_t fec_scheme() const { return fec_scheme_; }
   // From any thread: a connection attempt under way gives up after its current loop iteration.
   void AbortConnect() { abort_connect_.store(true); }
 

@@ -605,5 +605,166 @@ TEST_F(QuicClientTest, AMessageQueuedBehindABlockedWriterIsSentOnceTheSocketIsWr
   StopLoop();
 }
 
+// Log lines from every thread (the test server logs on its own), for tests that turn verbose
+// lines on.
+class ThreadSafeLogCapture {
+ public:
+  ThreadSafeLogCapture() : previous_(logging::GetLogMessageHandler()) {
+    logging::SetLogMessageHandler(&Record);
+  }
+  ~ThreadSafeLogCapture() {
+    logging::SetLogMessageHandler(previous_);
+    std::lock_guard<std::mutex> guard(Lock());
+    Lines().clear();
+  }
+  bool Contains(const std::string& text) const {
+    std::lock_guard<std::mutex> guard(Lock());
+    for (const std::string& line : Lines()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+  static bool Record(int, const char*, int, unsigned long, const std::string& text) {
+    std::lock_guard<std::mutex> guard(Lock());
+    Lines().push_back(text);
+    return true;
+  }
+  logging::LogMessageHandlerFunction previous_;
+};
+
+// Verbose logging on: each step of a request's way through the client leaves its line, from
+// the socket set-up to the destructor.
+TEST_F(QuicClientTest, EachStepOfARequestLeavesItsVerboseLine) {
+  const QuicServerId id("127.0.0.1", server_.address().port());
+  CachedNetworkConfig figures;
+  figures.values[2] = 4321;
+  QuicCachedStateStorage::GetInstance()->AddNetworkConfigCacheByServerId(id, figures);
+  ThreadSafeLogCapture logs;
+  logging::SetMinLogLevel(-1);
+  client_->update_cached_network_config();
+  client_->EnableUnidirectionalStream();
+  client_->EnableCompressedStream(1);
+  client_->enable_block_stream(true);
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  const QuicConnectionId cid = client_->session()->connection()->connection_id();
+  client_->SendDataAsync("plain", 5);
+  client_->SendDataAsync("block", 5, false, "video", 0);
+  for (int i = 0; i < 400 && !(HasEvent("data plain") && server_.BlocksReceived().size() == 1);
+       ++i) {
+    client_->RunEventLoop();
+  }
+  EXPECT_TRUE(HasEvent("data plain"));
+  EXPECT_EQ(client_->config()->GetInitialRoundTripTimeUsToSend(), 4321u);
+  client_->enable_block_stream(false);
+  client_.reset();
+  logging::SetMinLogLevel(0);
+  const std::vector<std::string> expected = {
+      "initial round-trip time from the cached figures: 4321",
+      "EnableUnidirectionalStream ",
+      "Enable compressed stream",
+      "CreateLocalSocket fd ",
+      "start to signal local socket to send data.",
+      "OnEvent local_socket_ fd ",
+      "start to SendRequest .",
+      "start to SendRequest(block_data)",
+      "OnEvent udp socket_ fd ",
+      "received udp packet to ProcessPacket ",
+      "OnStreamData . len 5",
+      "~QuicClient cid = " + std::to_string(cid),
+  };
+  for (const std::string& line : expected) EXPECT_TRUE(logs.Contains(line)) << line;
+}
+
+// The in-band FEC scheme of the cached server state decides whether new block streams get
+// the client's FEC algorithm; a state without one keeps the default.
+TEST_F(QuicClientTest, TheCachedStatesFecSchemeIsTakenAtConnect) {
+  struct Case {
+    int32_t cached;
+    int32_t scheme;
+  };
+  const Case cases[] = {{-1, 1}, {0, 0}, {3, 3}};
+  const QuicServerId id("127.0.0.1", server_.address().port());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cached);
+    QuicCryptoClientConfig::CachedState state;
+    ASSERT_TRUE(QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(id, &state));
+    state.set_inband_fec_scheme(c.cached);
+    QuicCachedStateStorage::GetInstance()->AddStateCacheByServerId(id, state);
+    EpollServer eps;
+    QuicClient client(server_.address(), id, QuicVersionVector{QUIC_VERSION_39}, &eps,
+                      test::NewTestProofVerifier());
+    ASSERT_TRUE(client.Initialize());
+    EXPECT_EQ(client.fec_scheme(), 1);
+    ASSERT_TRUE(client.ConnectSync(3000));
+    EXPECT_EQ(client.fec_scheme(), c.scheme);
+  }
+}
+
+// The health check's last rule takes the attempt's whole age and only the time-out's product
+// in 32 bits.
+TEST(QuicClientHealthTest, AnAttemptIsHealthyWhileYoungerThanTheTimeOut) {
+  struct Case {
+    int64_t age_us;
+    int32_t timeout_ms;
+    bool healthy;
+  };
+  const int64_t start = int64_t{1798761600} * 1000000;  // 2027-01-01 in Unix microseconds
+  const Case cases[] = {
+      {4999999, 5000, true},
+      {5000000, 5000, false},
+      {0, 0, false},
+      // Older than 2^31 microseconds: still too old.
+      {(int64_t{1} << 31) + 1, 5000, false},
+      {int64_t{3} << 31, 5000, false},
+      // 3,000,000 ms × 1000 does not fit 32 bits and wraps below zero.
+      {1, 3000000, false},
+      {1, 2000000, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QuicClient::AttemptYoungerThan(start + c.age_us, start, c.timeout_ms), c.healthy)
+        << c.age_us << " us, " << c.timeout_ms << " ms";
+  }
+}
+
+// With the made-up server state the connection is encrypted at once; the wait for the
+// handshake runs the loop until the server confirms it, or until the connection gives up.
+TEST_F(QuicClientTest, WaitingForTheHandshakeAndForAStreamToClose) {
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  ASSERT_TRUE(client_->WaitForCryptoHandshakeConfirmed());
+  EXPECT_TRUE(client_->session()->IsCryptoHandshakeConfirmed());
+  QuicAsrClientStream* stream = client_->CreateClientStream();
+  ASSERT_NE(stream, nullptr);
+  const QuicStreamId id = stream->id();
+  stream->SendRequest("closing", true);
+  client_->WaitForStreamToClose(id);
+  EXPECT_TRUE(client_->session()->IsClosedStream(id));
+
+  test::TestUdpServer silent;
+  ASSERT_TRUE(silent.Start());
+  const QuicSocketAddress address = silent.address();
+  silent.Stop();
+  EpollServer eps;
+  QuicClient client(address, QuicServerId("127.0.0.1", address.port()),
+                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
+  ASSERT_TRUE(client.Initialize());
+  ASSERT_TRUE(client.ConnectSync(200));
+  ThreadSafeLogCapture logs;
+  EXPECT_FALSE(client.WaitForCryptoHandshakeConfirmed());
+  EXPECT_FALSE(client.connected());
+  EXPECT_TRUE(logs.Contains("Handshake with server failed."));
+}
+
 }  // namespace
 }  // namespace net

@@ -348,10 +348,11 @@ void QuicClient::SendWaitingRequests() {
 }
 
 bool QuicClient::ConnectSync(int32_t timeout_ms) {
-  QuicCryptoClientConfig::CachedState* cached = crypto_config()->LookupOrCreate(server_id());
-  QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(server_id(), cached);
+  QuicCryptoClientConfig::CachedState cached;
+  QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(server_id(), &cached);
   QUIC_LOG(INFO) << "initialize with stored cached state";
-  if (cached->inband_fec_scheme() != -1) set_fec_scheme(cached->inband_fec_scheme());
+  SetCachedState(&cached);
+  if (cached.inband_fec_scheme() != -1) set_fec_scheme(cached.inband_fec_scheme());
   if (timeout_ms != -1) {
     const QuicTime::Delta limit = QuicTime::Delta::FromMilliseconds(int64_t{timeout_ms} + 1000);
     config()->set_max_time_before_crypto_handshake(limit);
@@ -417,8 +418,8 @@ void QuicClient::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
 
 void QuicClient::OnPacketLoss(QuicPacketNumber lost_packet_number,
                               TransmissionType transmission_type, QuicTime) {
-  QUIC_LOG(INFO) << "******* OnPacketLoss " << lost_packet_number
-                 << " transmission_type: " << QuicUtils::TransmissionTypeToString(transmission_type);
+  QUIC_LOG(INFO) << "******* OnPacketLoss " << lost_packet_number << " transmission_type: "
+                 << QuicUtils::TransmissionTypeToString(transmission_type);
 }
 
 void QuicClient::OnConnectionStats(const QuicConnectionStats& stats) {

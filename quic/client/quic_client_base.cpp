@@ -259,6 +259,20 @@ int QuicClientBase::GetNumSentClientHellos() const {
   return num_sent_client_hellos_ + current;
 }
 
+int QuicClientBase::GetNumReceivedServerConfigUpdates() const {
+  return connected_or_attempting_connect_ && session_ != nullptr
+             ? session_->GetNumReceivedServerConfigUpdates()
+             : 0;
+}
+
+QuicCryptoClientConfig::CachedState* QuicClientBase::GetCachedState() {
+  return connected() ? crypto_config_.LookupOrCreate(server_id_) : nullptr;
+}
+
+void QuicClientBase::SetCachedState(const QuicCryptoClientConfig::CachedState* cached) {
+  if (cached != nullptr) crypto_config_.LookupOrCreate(server_id_)->InitializeFrom(*cached);
+}
+
 QuicAsrClientStream* QuicClientBase::CreateClientStream() {
   if (!connected()) {
     QUIC_LOG(FATAL) << "Failed to create stream (not connected)";

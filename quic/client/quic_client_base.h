@@ -82,6 +82,12 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   bool goaway_received() const;
   QuicErrorCode connection_error() const;
   int GetNumSentClientHellos() const;
+  // The session's count while connected or attempting, else 0.
+  int GetNumReceivedServerConfigUpdates() const;
+  // The crypto configuration's state for the server while connected, else null.
+  QuicCryptoClientConfig::CachedState* GetCachedState();
+  // The crypto configuration's state for the server becomes a copy of `cached`.
+  void SetCachedState(const QuicCryptoClientConfig::CachedState* cached);
 
   void SendRequest(base::StringPiece data, bool fin);
   // A new request stream, or null when not connected.

@@ -766,5 +766,26 @@ TEST_F(QuicClientTest, WaitingForTheHandshakeAndForAStreamToClose) {
   EXPECT_TRUE(logs.Contains("Handshake with server failed."));
 }
 
+// The crypto state of the server is handed out only while connected; an installed state is
+// a copy, and the count of server config updates is that of the current attempt.
+TEST_F(QuicClientTest, TheCachedStateIsInstalledAsACopyAndShownOnlyWhileConnected) {
+  ASSERT_TRUE(client_->Initialize());
+  EXPECT_EQ(client_->GetCachedState(), nullptr);
+  EXPECT_EQ(client_->GetNumReceivedServerConfigUpdates(), 0);
+  QuicCryptoClientConfig::CachedState state;
+  state.set_inband_fec_scheme(5);
+  client_->SetCachedState(&state);
+  state.set_inband_fec_scheme(6);
+  EXPECT_EQ(client_->crypto_config()->LookupOrCreate(client_->server_id())->inband_fec_scheme(), 5);
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  ASSERT_NE(client_->GetCachedState(), nullptr);
+  EXPECT_EQ(client_->GetCachedState(),
+            client_->crypto_config()->LookupOrCreate(client_->server_id()));
+  EXPECT_EQ(client_->GetNumReceivedServerConfigUpdates(),
+            client_->session()->GetNumReceivedServerConfigUpdates());
+  client_->Disconnect();
+  EXPECT_EQ(client_->GetCachedState(), nullptr);
+}
+
 }  // namespace
 }  // namespace net

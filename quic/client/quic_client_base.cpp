@@ -140,13 +140,19 @@ void QuicClientBase::StartConnect() {
                                   QuicTime::Delta::FromSeconds(keep_alive_timeout_s_));
   }
   // The old session goes with its connection before the writer it used.
-  session_ = std::make_unique<QuicClientBlockSession>(config_, connection, server_id_,
-                                                      &crypto_config_, this);
-  if (max_packet_length_ != 0) connection->SetMaxPacketLength(max_packet_length_);
+  session_ = CreateQuicBlockClientSession(connection);
   writer_ = std::move(writer);
   session_->Initialize();
   session_->CryptoConnect();
   connected_or_attempting_connect_ = true;
+}
+
+std::unique_ptr<QuicClientBlockSession> QuicClientBase::CreateQuicBlockClientSession(
+    QuicConnection* connection) {
+  auto session = std::make_unique<QuicClientBlockSession>(config_, connection, server_id_,
+                                                          &crypto_config_, this);
+  if (max_packet_length_ != 0) connection->SetMaxPacketLength(max_packet_length_);
+  return session;
 }
 
 bool QuicClientBase::EncryptionBeingEstablished() {
@@ -357,6 +363,13 @@ QuicBlockStream* QuicClientBase::GetOrCreateClientBlockStream(uint32_t id, bool 
   if (!connected()) return nullptr;
   QuicStream* stream =
       session_->GetOrCreateOutgoingStream(id, fec ? kNamedBlockStreamKind : kPlainBlockStreamKind);
+  return stream != nullptr && stream->is_block_stream() ? static_cast<QuicBlockStream*>(stream)
+                                                        : nullptr;
+}
+
+QuicBlockStream* QuicClientBase::CreateClientBlockStream() {
+  if (!connected()) return nullptr;
+  QuicStream* stream = session_->CreateOutgoingDynamicStream(3, kPlainBlockStreamKind);
   return stream != nullptr && stream->is_block_stream() ? static_cast<QuicBlockStream*>(stream)
                                                         : nullptr;
 }

@@ -97,6 +97,8 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   void SendFECRequest(base::StringPiece data, base::StringPiece fec_data,
                       const std::string& stream_name, bool fin, uint8_t priority);
   QuicBlockStream* GetOrCreateClientBlockStream(uint32_t id, bool fec);
+  // A new block stream of kind 1, or null when not connected.
+  QuicBlockStream* CreateClientBlockStream();
   uint32_t GetStreamIdFromStreamName(const std::string& name) const;
   void RegisterNewStream(const std::string& name, uint32_t id);
   void UnregisterStream(uint32_t id);
@@ -138,6 +140,7 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   const QuicServerId& server_id() const { return server_id_; }
   QuicConfig* config() { return &config_; }
   QuicCryptoClientConfig* crypto_config() { return &crypto_config_; }
+  ProofVerifier* proof_verifier() const { return crypto_config_.proof_verifier(); }
   QuicClientBlockSession* session() { return session_.get(); }
   const QuicClientBlockSession* session() const { return session_.get(); }
   QuicConnectionHelperInterface* helper() { return helper_.get(); }
@@ -168,6 +171,9 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
                                       int32_t bind_to_port) = 0;
   virtual void CleanUpAllUDPSockets() = 0;
   virtual void CleanUpAllLocalSocket() = 0;
+  // The session of a new connection, which it takes over.
+  virtual std::unique_ptr<QuicClientBlockSession> CreateQuicBlockClientSession(
+      QuicConnection* connection);
 
  private:
   bool ConnectUntil(int32_t timeout_ms, bool until_confirmed);

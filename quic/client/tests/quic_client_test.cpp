@@ -12,6 +12,7 @@
 
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
+#include "quic/core/quic_block_stream.h"
 #include "quic/core/quic_flags.h"
 #include "quic/crypto/tests/log_capture.h"
 #include "quic/event/quic_default_packet_writer.h"
@@ -785,6 +786,24 @@ TEST_F(QuicClientTest, TheCachedStateIsInstalledAsACopyAndShownOnlyWhileConnecte
             client_->session()->GetNumReceivedServerConfigUpdates());
   client_->Disconnect();
   EXPECT_EQ(client_->GetCachedState(), nullptr);
+}
+
+// A block stream of the client's own (kind 1) is made only while connected, a new one per
+// call; the client's verifier is the one its crypto configuration uses.
+TEST_F(QuicClientTest, ABlockStreamOfItsOwnIsMadeOnlyWhileConnected) {
+  EXPECT_NE(client_->proof_verifier(), nullptr);
+  EXPECT_EQ(client_->proof_verifier(), client_->crypto_config()->proof_verifier());
+  ASSERT_TRUE(client_->Initialize());
+  EXPECT_EQ(client_->CreateClientBlockStream(), nullptr);
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  QuicBlockStream* first = client_->CreateClientBlockStream();
+  QuicBlockStream* second = client_->CreateClientBlockStream();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(first->is_block_stream());
+  EXPECT_NE(first->id(), second->id());
+  client_->Disconnect();
+  EXPECT_EQ(client_->CreateClientBlockStream(), nullptr);
 }
 
 }  // namespace

@@ -56,6 +56,15 @@ class RecordingCallback : public NetEventCallback {
   std::vector<std::thread::id> threads_;
 };
 
+// The address of a test server that has stopped: nothing answers there.
+QuicSocketAddress SilentAddress() {
+  test::TestUdpServer silent;
+  if (!silent.Start()) return QuicSocketAddress();
+  const QuicSocketAddress address = silent.address();
+  silent.Stop();
+  return address;
+}
+
 class QuicClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -298,10 +307,8 @@ TEST_F(QuicClientTest, ConnectToASilentPortTimesOut) {
   // Without the made-up server state, encryption waits for the server's answer.
   FLAGS_quic_enable_fake_0_rtt_handshake = false;
   QuicCachedStateStorage::Destroy();
-  test::TestUdpServer silent;
-  ASSERT_TRUE(silent.Start());
-  const QuicSocketAddress address = silent.address();
-  silent.Stop();
+  const QuicSocketAddress address = SilentAddress();
+  ASSERT_TRUE(address.IsInitialized());
   EpollServer eps;
   QuicClient client(address, QuicServerId("127.0.0.1", address.port()),
                     QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
@@ -752,10 +759,8 @@ TEST_F(QuicClientTest, WaitingForTheHandshakeAndForAStreamToClose) {
   client_->WaitForStreamToClose(id);
   EXPECT_TRUE(client_->session()->IsClosedStream(id));
 
-  test::TestUdpServer silent;
-  ASSERT_TRUE(silent.Start());
-  const QuicSocketAddress address = silent.address();
-  silent.Stop();
+  const QuicSocketAddress address = SilentAddress();
+  ASSERT_TRUE(address.IsInitialized());
   EpollServer eps;
   QuicClient client(address, QuicServerId("127.0.0.1", address.port()),
                     QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());

@@ -252,6 +252,11 @@ TEST_F(QuicClientTest, AServerCloseIsReportedAndADisconnectIsNot) {
   server_.CloseAll(QUIC_PEER_GOING_AWAY);
   ASSERT_TRUE(Eventually([&] { return HasEvent("closed 16"); }));
   StopLoop();
+  // A close sent by the server leaves neither statistics text nor network figures.
+  EXPECT_EQ(client_->get_connection_stats(), "");
+  CachedNetworkConfig figures;
+  EXPECT_FALSE(QuicCachedStateStorage::GetInstance()->GetNetworkConfigCacheByServerId(
+      QuicServerId("127.0.0.1", server_.address().port()), &figures));
 
   // A second client that disconnects itself hears nothing.
   EpollServer eps;
@@ -301,6 +306,30 @@ TEST_F(QuicClientTest, NetworkFiguresAreStoredAtCloseAndSeedTheNextHandshake) {
   EXPECT_GT(stored.values[2], 0u) << "smoothed round-trip time";
   EXPECT_LE(stored.values[1], stored.values[2]);
   EXPECT_LE(stored.values[2], stored.values[0]);
+}
+
+// Downstream loss: the numbers from 1 below the largest received that never arrived, over the
+// largest received number.
+TEST(QuicClientFiguresTest, DownstreamLossCountsTheGapsBelowTheLargestReceived) {
+  struct Case {
+    std::vector<QuicPacketNumber> received;
+    float rate;
+  };
+  const std::vector<Case> cases = {
+      {{1}, 0.0f},     {{1, 2, 3, 4}, 0.0f},     {{1, 2, 5}, 2.0f / 5},
+      {{5}, 4.0f / 5}, {{2, 4, 6, 8}, 4.0f / 8}, {{1, 10, 3}, 7.0f / 10},
+  };
+  for (const Case& c : cases) {
+    QuicConnectionStats stats;
+    for (QuicPacketNumber n : c.received) {
+      stats.RecordReceivedPacketNumber(n);
+      stats.largest_received_packet_number = std::max(stats.largest_received_packet_number, n);
+    }
+    const CachedNetworkConfig figures = NetworkFigures(stats);
+    float down_loss;
+    std::memcpy(&down_loss, &figures.values[4], sizeof(down_loss));
+    EXPECT_FLOAT_EQ(down_loss, c.rate) << c.received.size() << " received";
+  }
 }
 
 TEST_F(QuicClientTest, ConnectToASilentPortTimesOut) {

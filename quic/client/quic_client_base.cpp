@@ -196,8 +196,8 @@ bool QuicClientBase::ConnectUntil(int32_t timeout_ms, bool until_confirmed) {
 }
 
 bool QuicClientBase::Connect(int32_t timeout_ms) {
-  // Attempts count over the client object's life: one that used its hellos fails at once.
-  if (!connected() && GetNumSentClientHellos() > kMaxClientHellos) return false;
+  // Hellos count over the client object's life: once more than three went out, the attempt
+  // (which still starts the health check's clock) ends before it starts a connection.
   return ConnectUntil(timeout_ms, false);
 }
 

@@ -840,5 +840,34 @@ TEST_F(QuicClientTest, ABlockStreamOfItsOwnIsMadeOnlyWhileConnected) {
   EXPECT_EQ(client_->CreateClientBlockStream(), nullptr);
 }
 
+// A client object that has sent more than 3 hellos in all makes no further attempt: a
+// connect fails at once, yet counts as a new attempt for the health check.
+TEST_F(QuicClientTest, AfterMoreThanThreeHellosAConnectFailsAtOnceAsANewAttempt) {
+  FLAGS_quic_enable_fake_0_rtt_handshake = false;
+  QuicCachedStateStorage::Destroy();
+  const QuicSocketAddress address = SilentAddress();
+  ASSERT_TRUE(address.IsInitialized());
+  EpollServer eps;
+  QuicClient client(address, QuicServerId("127.0.0.1", address.port()),
+                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
+  ASSERT_TRUE(client.Initialize());
+  for (int i = 0; i < 10 && client.GetNumSentClientHellos() <= QuicClientBase::kMaxClientHellos;
+       ++i) {
+    EXPECT_FALSE(client.ConnectSync(20));
+    if (client.connected()) {
+      client.session()->connection()->CloseConnection(QUIC_NETWORK_IDLE_TIMEOUT, "given up",
+                                                      CLOSE_SILENTLY);
+    }
+  }
+  FLAGS_quic_enable_fake_0_rtt_handshake = true;
+  ASSERT_GT(client.GetNumSentClientHellos(), QuicClientBase::kMaxClientHellos);
+  const int64_t before = client.connection_start_time_us();
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.ConnectSync(3000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_GT(client.connection_start_time_us(), before);
+}
+
 }  // namespace
 }  // namespace net

@@ -348,11 +348,12 @@ void QuicClient::SendWaitingRequests() {
 }
 
 bool QuicClient::ConnectSync(int32_t timeout_ms) {
-  QuicCryptoClientConfig::CachedState cached;
-  QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(server_id(), &cached);
+  // Fetched straight into the crypto configuration's state: with nothing stored (and no
+  // made-up state) what an earlier attempt learned of the server stays.
+  QuicCryptoClientConfig::CachedState* cached = crypto_config()->LookupOrCreate(server_id());
+  QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(server_id(), cached);
   QUIC_LOG(INFO) << "initialize with stored cached state";
-  SetCachedState(&cached);
-  if (cached.inband_fec_scheme() != -1) set_fec_scheme(cached.inband_fec_scheme());
+  if (cached->inband_fec_scheme() != -1) set_fec_scheme(cached->inband_fec_scheme());
   if (timeout_ms != -1) {
     const QuicTime::Delta limit = QuicTime::Delta::FromMilliseconds(int64_t{timeout_ms} + 1000);
     config()->set_max_time_before_crypto_handshake(limit);

@@ -56,13 +56,28 @@ class RecordingCallback : public NetEventCallback {
   std::vector<std::thread::id> threads_;
 };
 
-// The address of a test server that has stopped: nothing answers there.
-QuicSocketAddress SilentAddress() {
+// Without the made-up server state, encryption waits for the server's answer; the store
+// starts empty and the flag is back on when the scope ends.
+struct WithoutMadeUpServerState {
+  WithoutMadeUpServerState() {
+    FLAGS_quic_enable_fake_0_rtt_handshake = false;
+    QuicCachedStateStorage::Destroy();
+  }
+  ~WithoutMadeUpServerState() { FLAGS_quic_enable_fake_0_rtt_handshake = true; }
+};
+
+// An initialised client of a test server that has stopped: nothing answers it. Null when the
+// server or the client cannot be set up.
+std::unique_ptr<QuicClient> NewSilentClient(EpollServer* eps) {
   test::TestUdpServer silent;
-  if (!silent.Start()) return QuicSocketAddress();
+  if (!silent.Start()) return nullptr;
   const QuicSocketAddress address = silent.address();
   silent.Stop();
-  return address;
+  auto client = std::make_unique<QuicClient>(address, QuicServerId("127.0.0.1", address.port()),
+                                             QuicVersionVector{QUIC_VERSION_39}, eps,
+                                             test::NewTestProofVerifier());
+  if (!client->Initialize()) return nullptr;
+  return client;
 }
 
 class QuicClientTest : public ::testing::Test {
@@ -333,15 +348,11 @@ TEST(QuicClientFiguresTest, DownstreamLossCountsTheGapsBelowTheLargestReceived) 
 }
 
 TEST_F(QuicClientTest, ConnectToASilentPortTimesOut) {
-  // Without the made-up server state, encryption waits for the server's answer.
-  FLAGS_quic_enable_fake_0_rtt_handshake = false;
-  QuicCachedStateStorage::Destroy();
-  const QuicSocketAddress address = SilentAddress();
-  ASSERT_TRUE(address.IsInitialized());
+  WithoutMadeUpServerState no_made_up_state;
   EpollServer eps;
-  QuicClient client(address, QuicServerId("127.0.0.1", address.port()),
-                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
-  ASSERT_TRUE(client.Initialize());
+  std::unique_ptr<QuicClient> silent = NewSilentClient(&eps);
+  ASSERT_NE(silent, nullptr);
+  QuicClient& client = *silent;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(client.ConnectSync(300));
   const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -349,7 +360,6 @@ TEST_F(QuicClientTest, ConnectToASilentPortTimesOut) {
   EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
   EXPECT_FALSE(client.get_bransk_stats(100)) << "an attempt older than 100 ms got nothing";
   EXPECT_TRUE(client.get_bransk_stats(60000));
-  FLAGS_quic_enable_fake_0_rtt_handshake = true;
 }
 
 TEST_F(QuicClientTest, NamedBlockDataGoesOutOnOneBlockStream) {
@@ -788,12 +798,10 @@ TEST_F(QuicClientTest, WaitingForTheHandshakeAndForAStreamToClose) {
   client_->WaitForStreamToClose(id);
   EXPECT_TRUE(client_->session()->IsClosedStream(id));
 
-  const QuicSocketAddress address = SilentAddress();
-  ASSERT_TRUE(address.IsInitialized());
   EpollServer eps;
-  QuicClient client(address, QuicServerId("127.0.0.1", address.port()),
-                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
-  ASSERT_TRUE(client.Initialize());
+  std::unique_ptr<QuicClient> silent = NewSilentClient(&eps);
+  ASSERT_NE(silent, nullptr);
+  QuicClient& client = *silent;
   ASSERT_TRUE(client.ConnectSync(200));
   ThreadSafeLogCapture logs;
   EXPECT_FALSE(client.WaitForCryptoHandshakeConfirmed());
@@ -843,14 +851,11 @@ TEST_F(QuicClientTest, ABlockStreamOfItsOwnIsMadeOnlyWhileConnected) {
 // A client object that has sent more than 3 hellos in all makes no further attempt: a
 // connect fails at once, yet counts as a new attempt for the health check.
 TEST_F(QuicClientTest, AfterMoreThanThreeHellosAConnectFailsAtOnceAsANewAttempt) {
-  FLAGS_quic_enable_fake_0_rtt_handshake = false;
-  QuicCachedStateStorage::Destroy();
-  const QuicSocketAddress address = SilentAddress();
-  ASSERT_TRUE(address.IsInitialized());
+  WithoutMadeUpServerState no_made_up_state;
   EpollServer eps;
-  QuicClient client(address, QuicServerId("127.0.0.1", address.port()),
-                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
-  ASSERT_TRUE(client.Initialize());
+  std::unique_ptr<QuicClient> silent = NewSilentClient(&eps);
+  ASSERT_NE(silent, nullptr);
+  QuicClient& client = *silent;
   for (int i = 0; i < 10 && client.GetNumSentClientHellos() <= QuicClientBase::kMaxClientHellos;
        ++i) {
     EXPECT_FALSE(client.ConnectSync(20));
@@ -859,7 +864,6 @@ TEST_F(QuicClientTest, AfterMoreThanThreeHellosAConnectFailsAtOnceAsANewAttempt)
                                                       CLOSE_SILENTLY);
     }
   }
-  FLAGS_quic_enable_fake_0_rtt_handshake = true;
   ASSERT_GT(client.GetNumSentClientHellos(), QuicClientBase::kMaxClientHellos);
   const int64_t before = client.connection_start_time_us();
   std::this_thread::sleep_for(std::chrono::milliseconds(3));

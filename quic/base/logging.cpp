@@ -99,9 +99,9 @@ bool ShouldCreateLogMessage(int severity) {
          severity >= LOG_ERROR;
 }
 
-int GetVlogLevelHelper(const char* file, unsigned long n) {
+int GetVlogLevelHelper(const char* file, unsigned long N) {
   (void)file;
-  QUIC_CHECK_GT(n, 0U);
+  QUIC_CHECK_GT(N, 0U);
   return GetVlogVerbosity();
 }
 

@@ -58,7 +58,7 @@ inline int GetVlogVerbosity() {
   const int min = g_min_log_level.load(std::memory_order_relaxed);
   return min <= 0 ? -min : -1;
 }
-int GetVlogLevelHelper(const char* file, unsigned long n);
+int GetVlogLevelHelper(const char* file, unsigned long N);
 template <size_t N>
 int GetVlogLevel(const char (&)[N]) {
   static_assert(N > 0, "a file name");

@@ -71,6 +71,10 @@ QuicClient::QuicClient(QuicSocketAddress server_address, const QuicServerId& ser
 
 QuicClient::~QuicClient() {
   event_callback_ = nullptr;
+  QUIC_LOG(INFO) << "~QuicClient cid = "
+                 << (session() != nullptr && session()->connection() != nullptr
+                         ? session()->connection()->connection_id()
+                         : 0);
   if (connected()) {
     session()->connection()->CloseConnection(QUIC_PEER_GOING_AWAY, "Client being torn down",
                                              CLOSE_WITH_PACKET);
@@ -129,6 +133,7 @@ bool QuicClient::CreateLocalSocket() {
     QUIC_LOG(ERROR) << "CreateLocalSocket failed fd " << fd;
     return false;
   }
+  QUIC_VLOG(1) << "CreateLocalSocket fd " << fd;
   local_socket_ = std::move(socket);
   eps_->RegisterFD(fd, this, kEpollIn);
   return true;
@@ -155,6 +160,7 @@ void QuicClient::CleanUpAllLocalSocket() {
 // kernel's EPOLL* values, which differ from them.
 void QuicClient::OnEvent(int fd, EpollEvent* event) {
   if (local_socket_ != nullptr && fd == local_socket_->get_fd()) {
+    QUIC_VLOG(1) << "OnEvent local_socket_ fd " << fd;
     if (event->events & kEpollIn) {
       while (reader_.ReadAndDispatchMsg(local_socket_.get(), this)) {
       }
@@ -165,6 +171,7 @@ void QuicClient::OnEvent(int fd, EpollEvent* event) {
     }
     return;
   }
+  QUIC_VLOG(1) << "OnEvent udp socket_ fd " << fd;
   if ((event->events & kEpollIn) && connected()) {
     uint64_t dropped = 0;
     while (connected() && reader_.ReadAndDispatchPackets(fd_, client_address_.port(),
@@ -187,15 +194,18 @@ void QuicClient::OnEvent(int fd, EpollEvent* event) {
 void QuicClient::ProcessPacket(const QuicSocketAddress& self_address,
                                const QuicSocketAddress& peer_address,
                                const QuicReceivedPacket& packet) {
+  QUIC_VLOG(1) << "received udp packet to ProcessPacket " << packet.length();
   session()->ProcessUdpPacket(self_address, peer_address, packet);
   packet_received_.store(true);
 }
 
 void QuicClient::Queue(std::unique_ptr<MsgPacket> packet) {
+  const bool data = packet->msg_type != MsgPacket::kDisconnect;
   {
     std::lock_guard<std::mutex> lock(queue_lock_);
     queue_.push_back(std::move(packet));
   }
+  if (data) QUIC_VLOG(1) << "start to signal local socket to send data.";
   const char wake = 1;
   local_socket_->send_to(&wake, 1);
 }
@@ -289,7 +299,10 @@ void QuicClient::ProcessMsg(const char* data) {
       case MsgPacket::kBlockData:
         if (!connected()) {
           QUIC_LOG(ERROR) << "Connection is lost and discard packet .";
-        } else if (!packet->fec_data.empty()) {
+          break;
+        }
+        QUIC_VLOG(1) << "start to SendRequest(block_data)";
+        if (!packet->fec_data.empty()) {
           SendFECRequest(packet->data, packet->fec_data, packet->stream_name, packet->fin,
                          static_cast<uint8_t>(packet->block_type));
         } else {
@@ -300,7 +313,10 @@ void QuicClient::ProcessMsg(const char* data) {
       case MsgPacket::kRequestData:
         if (!connected()) {
           QUIC_LOG(ERROR) << "Connection is lost and discard packet .";
-        } else if (!waiting_requests_.empty() || AtStreamLimit()) {
+          break;
+        }
+        QUIC_VLOG(1) << "start to SendRequest .";
+        if (!waiting_requests_.empty() || AtStreamLimit()) {
           // A new stream would be refused; the request waits behind the others instead of
           // being lost.
           waiting_requests_.push_back(std::move(packet->data));
@@ -332,9 +348,12 @@ void QuicClient::SendWaitingRequests() {
 }
 
 bool QuicClient::ConnectSync(int32_t timeout_ms) {
+  // Fetched straight into the crypto configuration's state: with nothing stored (and no
+  // made-up state) what an earlier attempt learned of the server stays.
   QuicCryptoClientConfig::CachedState* cached = crypto_config()->LookupOrCreate(server_id());
   QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(server_id(), cached);
   QUIC_LOG(INFO) << "initialize with stored cached state";
+  if (cached->inband_fec_scheme() != -1) set_fec_scheme(cached->inband_fec_scheme());
   if (timeout_ms != -1) {
     const QuicTime::Delta limit = QuicTime::Delta::FromMilliseconds(int64_t{timeout_ms} + 1000);
     config()->set_max_time_before_crypto_handshake(limit);
@@ -400,8 +419,8 @@ void QuicClient::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
 
 void QuicClient::OnPacketLoss(QuicPacketNumber lost_packet_number,
                               TransmissionType transmission_type, QuicTime) {
-  QUIC_LOG(INFO) << "******* OnPacketLoss " << lost_packet_number
-                 << " transmission_type: " << QuicUtils::TransmissionTypeToString(transmission_type);
+  QUIC_LOG(INFO) << "******* OnPacketLoss " << lost_packet_number << " transmission_type: "
+                 << QuicUtils::TransmissionTypeToString(transmission_type);
 }
 
 void QuicClient::OnConnectionStats(const QuicConnectionStats& stats) {
@@ -425,15 +444,21 @@ bool QuicClient::get_bransk_stats(int32_t timeout_ms) const {
   if (packet_received_.load()) return true;
   const int64_t check = connected() ? NowUs() : close_time_us_.load();
   if (connection_start_time_us() == 0) return true;
-  return static_cast<int32_t>(check - connection_start_time_us()) <
-         static_cast<int32_t>(static_cast<uint32_t>(timeout_ms) * 1000u);
+  return AttemptYoungerThan(check, connection_start_time_us(), timeout_ms);
+}
+
+bool QuicClient::AttemptYoungerThan(int64_t check_us, int64_t start_us, int32_t timeout_ms) {
+  // The age is compared whole: cut to 32 bits, an attempt silent for over 35 minutes would
+  // wrap round to a healthy one.
+  return check_us - start_us <
+         static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(timeout_ms) * 1000u));
 }
 
 void QuicClient::update_cached_network_config() {
   CachedNetworkConfig figures;
   if (QuicCachedStateStorage::GetInstance()->GetNetworkConfigCacheByServerId(server_id(),
                                                                              &figures)) {
-    config()->SetInitialRoundTripTimeUsToSend(figures.values[2]);
+    update_cached_network_config(figures);
   }
 }
 

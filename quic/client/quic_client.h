@@ -56,6 +56,10 @@ class QuicClient : public QuicClientBase,
   // A copy: the loop thread rewrites the text when a connection closes.
   std::string get_connection_stats() const;
   bool get_bransk_stats(int32_t timeout_ms) const;
+  // The health check's last rule: an attempt started at start_us that received nothing is
+  // still healthy at check_us while it is younger than the time-out (its product in 32 bits).
+  static bool AttemptYoungerThan(int64_t check_us, int64_t start_us, int32_t timeout_ms);
+  using QuicClientBase::update_cached_network_config;
   void update_cached_network_config();
   void set_event_callback(NetEventCallback* callback) { event_callback_ = callback; }
   int GetLatestFD() const { return fd_; }

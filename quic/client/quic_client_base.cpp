@@ -140,13 +140,19 @@ void QuicClientBase::StartConnect() {
                                   QuicTime::Delta::FromSeconds(keep_alive_timeout_s_));
   }
   // The old session goes with its connection before the writer it used.
-  session_ = std::make_unique<QuicClientBlockSession>(config_, connection, server_id_,
-                                                      &crypto_config_, this);
-  if (max_packet_length_ != 0) connection->SetMaxPacketLength(max_packet_length_);
+  session_ = CreateQuicBlockClientSession(connection);
   writer_ = std::move(writer);
   session_->Initialize();
   session_->CryptoConnect();
   connected_or_attempting_connect_ = true;
+}
+
+std::unique_ptr<QuicClientBlockSession> QuicClientBase::CreateQuicBlockClientSession(
+    QuicConnection* connection) {
+  auto session = std::make_unique<QuicClientBlockSession>(config_, connection, server_id_,
+                                                          &crypto_config_, this);
+  if (max_packet_length_ != 0) connection->SetMaxPacketLength(max_packet_length_);
+  return session;
 }
 
 bool QuicClientBase::EncryptionBeingEstablished() {
@@ -190,8 +196,8 @@ bool QuicClientBase::ConnectUntil(int32_t timeout_ms, bool until_confirmed) {
 }
 
 bool QuicClientBase::Connect(int32_t timeout_ms) {
-  // Attempts count over the client object's life: one that used its hellos fails at once.
-  if (!connected() && GetNumSentClientHellos() > kMaxClientHellos) return false;
+  // Hellos count over the client object's life: once more than three went out, the attempt
+  // (which still starts the health check's clock) ends before it starts a connection.
   return ConnectUntil(timeout_ms, false);
 }
 
@@ -212,6 +218,18 @@ bool QuicClientBase::WaitForEvents(int32_t timeout_ms) {
     Connect(timeout_ms);
   }
   return session_ != nullptr && session_->HasOpenDynamicStreams();
+}
+
+void QuicClientBase::WaitForStreamToClose(QuicStreamId id) {
+  QUIC_CHECK(connected());
+  while (connected() && !session_->IsClosedStream(id)) WaitForEvents(-1);
+}
+
+bool QuicClientBase::WaitForCryptoHandshakeConfirmed() {
+  QUIC_CHECK(connected());
+  while (connected() && !session_->IsCryptoHandshakeConfirmed()) WaitForEvents(-1);
+  if (!connected()) QUIC_LOG(ERROR) << "Handshake with server failed.";
+  return connected();
 }
 
 void QuicClientBase::Disconnect() {
@@ -245,6 +263,20 @@ int QuicClientBase::GetNumSentClientHellos() const {
                           ? session_->GetNumSentClientHellos()
                           : 0;
   return num_sent_client_hellos_ + current;
+}
+
+int QuicClientBase::GetNumReceivedServerConfigUpdates() const {
+  return connected_or_attempting_connect_ && session_ != nullptr
+             ? session_->GetNumReceivedServerConfigUpdates()
+             : 0;
+}
+
+QuicCryptoClientConfig::CachedState* QuicClientBase::GetCachedState() {
+  return connected() ? crypto_config_.LookupOrCreate(server_id_) : nullptr;
+}
+
+void QuicClientBase::SetCachedState(const QuicCryptoClientConfig::CachedState* cached) {
+  if (cached != nullptr) crypto_config_.LookupOrCreate(server_id_)->InitializeFrom(*cached);
 }
 
 QuicAsrClientStream* QuicClientBase::CreateClientStream() {
@@ -335,6 +367,13 @@ QuicBlockStream* QuicClientBase::GetOrCreateClientBlockStream(uint32_t id, bool 
                                                         : nullptr;
 }
 
+QuicBlockStream* QuicClientBase::CreateClientBlockStream() {
+  if (!connected()) return nullptr;
+  QuicStream* stream = session_->CreateOutgoingDynamicStream(3, kPlainBlockStreamKind);
+  return stream != nullptr && stream->is_block_stream() ? static_cast<QuicBlockStream*>(stream)
+                                                        : nullptr;
+}
+
 QuicBlockStream* QuicClientBase::NamedBlockStream(const std::string& stream_name) {
   const uint32_t id = GetStreamIdFromStreamName(stream_name);
   QuicBlockStream* stream = GetOrCreateClientBlockStream(id, true);
@@ -392,6 +431,22 @@ int32_t QuicClientBase::read_stream_option_size(const char* data, int32_t length
 void QuicClientBase::enable_block_stream(bool enable) {
   block_streams_ = enable;
   FLAGS_quic_reloadable_flag_enable_loss_prediction = enable;
+}
+
+void QuicClientBase::EnableUnidirectionalStream() {
+  QUIC_VLOG(1) << "EnableUnidirectionalStream ";
+  config_.EnableUnidirectionalStream();
+}
+
+void QuicClientBase::EnableCompressedStream(int32_t method) {
+  QUIC_VLOG(1) << "Enable compressed stream";
+  config_.EnableCompressedStream(method);
+}
+
+void QuicClientBase::update_cached_network_config(const CachedNetworkConfig& figures) {
+  // The third figure is the smoothed round-trip time in microseconds.
+  QUIC_VLOG(1) << "initial round-trip time from the cached figures: " << figures.values[2];
+  config_.SetInitialRoundTripTimeUsToSend(figures.values[2]);
 }
 
 QuicConnectionId QuicClientBase::GenerateNewConnectionIdWithCookie() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quic/base/string_piece.h"
+#include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/crypto/quic_crypto_client_config.h"
 #include "quic/core/fec/adaptive_block_fec_algorithm.h"
 #include "quic/core/quic_alarm_factory.h"
@@ -72,11 +73,21 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   // One loop iteration, reconnecting when the connection ended in a stateless reject; true while
   // the session has open streams.
   bool WaitForEvents(int32_t timeout_ms);
+  // Run the loop until the stream is closed, or the handshake is confirmed, or the connection
+  // is down; the latter is true when still connected.
+  void WaitForStreamToClose(QuicStreamId id);
+  bool WaitForCryptoHandshakeConfirmed();
   void Disconnect();
   bool connected() const;
   bool goaway_received() const;
   QuicErrorCode connection_error() const;
   int GetNumSentClientHellos() const;
+  // The session's count while connected or attempting, else 0.
+  int GetNumReceivedServerConfigUpdates() const;
+  // The crypto configuration's state for the server while connected, else null.
+  QuicCryptoClientConfig::CachedState* GetCachedState();
+  // The crypto configuration's state for the server becomes a copy of `cached`.
+  void SetCachedState(const QuicCryptoClientConfig::CachedState* cached);
 
   void SendRequest(base::StringPiece data, bool fin);
   // A new request stream, or null when not connected.
@@ -86,6 +97,8 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   void SendFECRequest(base::StringPiece data, base::StringPiece fec_data,
                       const std::string& stream_name, bool fin, uint8_t priority);
   QuicBlockStream* GetOrCreateClientBlockStream(uint32_t id, bool fec);
+  // A new block stream of kind 1, or null when not connected.
+  QuicBlockStream* CreateClientBlockStream();
   uint32_t GetStreamIdFromStreamName(const std::string& name) const;
   void RegisterNewStream(const std::string& name, uint32_t id);
   void UnregisterStream(uint32_t id);
@@ -112,6 +125,11 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   virtual QuicSocketAddress GetLatestClientAddress() const = 0;
 
   void enable_block_stream(bool enable);
+  // Connection options offered at the next handshake.
+  void EnableUnidirectionalStream();
+  void EnableCompressedStream(int32_t method);
+  // The smoothed round-trip time of the figures becomes the next handshake's initial one.
+  void update_cached_network_config(const CachedNetworkConfig& figures);
   void set_keep_alive(int32_t interval_s, int32_t timeout_s) {
     keep_alive_interval_s_ = interval_s;
     keep_alive_timeout_s_ = timeout_s;
@@ -122,12 +140,14 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
   const QuicServerId& server_id() const { return server_id_; }
   QuicConfig* config() { return &config_; }
   QuicCryptoClientConfig* crypto_config() { return &crypto_config_; }
+  ProofVerifier* proof_verifier() const { return crypto_config_.proof_verifier(); }
   QuicClientBlockSession* session() { return session_.get(); }
   const QuicClientBlockSession* session() const { return session_.get(); }
   QuicConnectionHelperInterface* helper() { return helper_.get(); }
   QuicPacketWriter* writer() { return writer_.get(); }
   int64_t connection_start_time_us() const { return connection_start_time_us_; }
   void set_fec_scheme(int32_t scheme) { fec_scheme_ = scheme; }
+  int32_t fec_scheme() const { return fec_scheme_; }
   // From any thread: a connection attempt under way gives up after its current loop iteration.
   void AbortConnect() { abort_connect_.store(true); }
 
@@ -151,6 +171,9 @@ class QuicClientBase : public QuicConnectionDebugVisitor, public QuicClientBlock
                                       int32_t bind_to_port) = 0;
   virtual void CleanUpAllUDPSockets() = 0;
   virtual void CleanUpAllLocalSocket() = 0;
+  // The session of a new connection, which it takes over.
+  virtual std::unique_ptr<QuicClientBlockSession> CreateQuicBlockClientSession(
+      QuicConnection* connection);
 
  private:
   bool ConnectUntil(int32_t timeout_ms, bool until_confirmed);

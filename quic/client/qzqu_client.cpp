@@ -163,8 +163,8 @@ bool QzquClientWrapper::init() {
   client_->set_event_callback(this);
   client_->crypto_config()->set_server_uri(path_);
   client_->update_cached_network_config();
-  if (FLAGS_quic_enable_unidirectional_stream) client_->config()->EnableUnidirectionalStream();
-  if (FLAGS_quic_enable_compressed_stream) client_->config()->EnableCompressedStream(1);
+  if (FLAGS_quic_enable_unidirectional_stream) client_->EnableUnidirectionalStream();
+  if (FLAGS_quic_enable_compressed_stream) client_->EnableCompressedStream(1);
   client_->enable_block_stream(block_streams_);
   if (!client_->Initialize()) {
     QUIC_LOG(ERROR) << "Failed to initialize client.";

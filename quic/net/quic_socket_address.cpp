@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "quic/base/logging.h"
+
 namespace net {
 
 QuicSocketAddress::QuicSocketAddress(QuicIpAddress address, uint16_t port)
@@ -20,6 +22,15 @@ QuicSocketAddress::QuicSocketAddress(const sockaddr_storage& saddr) {
     default:
       break;
   }
+}
+
+QuicSocketAddress::QuicSocketAddress(const sockaddr&) {
+  QUIC_LOG(FATAL) << "QuicSocketAddressImpl(const struct sockaddr& saddr) is not implemented.";
+}
+
+QuicSocketAddress QuicSocketAddress::Normalized() const {
+  QUIC_LOG(FATAL) << "QuicSocketAddressImpl::Normalized() is not implemented.";
+  return QuicSocketAddress();
 }
 
 bool QuicSocketAddress::IsInitialized() const { return socket_address_.address().IsValid(); }

@@ -19,11 +19,15 @@ class QuicSocketAddress {
   explicit QuicSocketAddress(const IPEndPoint& address) : socket_address_(address) {}
   QuicSocketAddress(QuicIpAddress address, uint16_t port);
   explicit QuicSocketAddress(const sockaddr_storage& saddr);
+  // Not offered: logs that it is not implemented and leaves the address unset.
+  explicit QuicSocketAddress(const sockaddr& saddr);
 
   bool IsInitialized() const;
   std::string ToString() const;
   // 0 with the socket's local address, 1 when it cannot be read.
   int FromSocket(int fd);
+  // Not offered: logs that it is not implemented and gives an unset address.
+  QuicSocketAddress Normalized() const;
   QuicIpAddress host() const { return QuicIpAddress(socket_address_.address()); }
   uint16_t port() const { return socket_address_.port(); }
   sockaddr_storage generic_address() const;

@@ -105,6 +105,28 @@ TEST_F(LoggingTest, MinimumLevelGatesStatementsButNotChecks) {
   EXPECT_EQ(logging::GetMinLogLevel(), 3);
 }
 
+// The verbosity does not depend on the file; a name size of 0 is a caller error, reported
+// with the check's own text and answered all the same.
+TEST_F(LoggingTest, VerbosityHelperChecksTheNameSize) {
+  struct Case {
+    int min_level;
+    unsigned long size;
+    int verbosity;
+    bool check;
+  };
+  const Case cases[] = {{0, 5, 0, false}, {-2, 5, 2, false}, {1, 5, -1, false}, {-1, 0, 1, true}};
+  for (const Case& c : cases) {
+    records_.clear();
+    logging::SetMinLogLevel(c.min_level);
+    EXPECT_EQ(logging::GetVlogLevelHelper("x.cc", c.size), c.verbosity) << c.min_level;
+    ASSERT_EQ(records_.size(), c.check ? 1u : 0u) << c.size;
+    if (c.check) {
+      EXPECT_EQ(records_[0].severity, logging::LOG_FATAL);
+      EXPECT_EQ(Message(0), "Check failed: N > 0U (0 vs. 0)");
+    }
+  }
+}
+
 TEST_F(LoggingTest, ComparisonChecksPrintOperandsByType) {
   int count = 7, limit = 5;
   char* null_text = nullptr;

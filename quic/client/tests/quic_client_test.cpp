@@ -12,6 +12,7 @@
 
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/crypto/quic_cached_state_storage.h"
+#include "quic/core/quic_block_stream.h"
 #include "quic/core/quic_flags.h"
 #include "quic/crypto/tests/log_capture.h"
 #include "quic/event/quic_default_packet_writer.h"
@@ -54,6 +55,30 @@ class RecordingCallback : public NetEventCallback {
   std::vector<std::string> events_;
   std::vector<std::thread::id> threads_;
 };
+
+// Without the made-up server state, encryption waits for the server's answer; the store
+// starts empty and the flag is back on when the scope ends.
+struct WithoutMadeUpServerState {
+  WithoutMadeUpServerState() {
+    FLAGS_quic_enable_fake_0_rtt_handshake = false;
+    QuicCachedStateStorage::Destroy();
+  }
+  ~WithoutMadeUpServerState() { FLAGS_quic_enable_fake_0_rtt_handshake = true; }
+};
+
+// An initialised client of a test server that has stopped: nothing answers it. Null when the
+// server or the client cannot be set up.
+std::unique_ptr<QuicClient> NewSilentClient(EpollServer* eps) {
+  test::TestUdpServer silent;
+  if (!silent.Start()) return nullptr;
+  const QuicSocketAddress address = silent.address();
+  silent.Stop();
+  auto client = std::make_unique<QuicClient>(address, QuicServerId("127.0.0.1", address.port()),
+                                             QuicVersionVector{QUIC_VERSION_39}, eps,
+                                             test::NewTestProofVerifier());
+  if (!client->Initialize()) return nullptr;
+  return client;
+}
 
 class QuicClientTest : public ::testing::Test {
  protected:
@@ -242,6 +267,11 @@ TEST_F(QuicClientTest, AServerCloseIsReportedAndADisconnectIsNot) {
   server_.CloseAll(QUIC_PEER_GOING_AWAY);
   ASSERT_TRUE(Eventually([&] { return HasEvent("closed 16"); }));
   StopLoop();
+  // A close sent by the server leaves neither statistics text nor network figures.
+  EXPECT_EQ(client_->get_connection_stats(), "");
+  CachedNetworkConfig figures;
+  EXPECT_FALSE(QuicCachedStateStorage::GetInstance()->GetNetworkConfigCacheByServerId(
+      QuicServerId("127.0.0.1", server_.address().port()), &figures));
 
   // A second client that disconnects itself hears nothing.
   EpollServer eps;
@@ -293,18 +323,36 @@ TEST_F(QuicClientTest, NetworkFiguresAreStoredAtCloseAndSeedTheNextHandshake) {
   EXPECT_LE(stored.values[2], stored.values[0]);
 }
 
+// Downstream loss: the numbers from 1 below the largest received that never arrived, over the
+// largest received number.
+TEST(QuicClientFiguresTest, DownstreamLossCountsTheGapsBelowTheLargestReceived) {
+  struct Case {
+    std::vector<QuicPacketNumber> received;
+    float rate;
+  };
+  const std::vector<Case> cases = {
+      {{1}, 0.0f},     {{1, 2, 3, 4}, 0.0f},     {{1, 2, 5}, 2.0f / 5},
+      {{5}, 4.0f / 5}, {{2, 4, 6, 8}, 4.0f / 8}, {{1, 10, 3}, 7.0f / 10},
+  };
+  for (const Case& c : cases) {
+    QuicConnectionStats stats;
+    for (QuicPacketNumber n : c.received) {
+      stats.RecordReceivedPacketNumber(n);
+      stats.largest_received_packet_number = std::max(stats.largest_received_packet_number, n);
+    }
+    const CachedNetworkConfig figures = NetworkFigures(stats);
+    float down_loss;
+    std::memcpy(&down_loss, &figures.values[4], sizeof(down_loss));
+    EXPECT_FLOAT_EQ(down_loss, c.rate) << c.received.size() << " received";
+  }
+}
+
 TEST_F(QuicClientTest, ConnectToASilentPortTimesOut) {
-  // Without the made-up server state, encryption waits for the server's answer.
-  FLAGS_quic_enable_fake_0_rtt_handshake = false;
-  QuicCachedStateStorage::Destroy();
-  test::TestUdpServer silent;
-  ASSERT_TRUE(silent.Start());
-  const QuicSocketAddress address = silent.address();
-  silent.Stop();
+  WithoutMadeUpServerState no_made_up_state;
   EpollServer eps;
-  QuicClient client(address, QuicServerId("127.0.0.1", address.port()),
-                    QuicVersionVector{QUIC_VERSION_39}, &eps, test::NewTestProofVerifier());
-  ASSERT_TRUE(client.Initialize());
+  std::unique_ptr<QuicClient> silent = NewSilentClient(&eps);
+  ASSERT_NE(silent, nullptr);
+  QuicClient& client = *silent;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(client.ConnectSync(300));
   const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -312,7 +360,6 @@ TEST_F(QuicClientTest, ConnectToASilentPortTimesOut) {
   EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
   EXPECT_FALSE(client.get_bransk_stats(100)) << "an attempt older than 100 ms got nothing";
   EXPECT_TRUE(client.get_bransk_stats(60000));
-  FLAGS_quic_enable_fake_0_rtt_handshake = true;
 }
 
 TEST_F(QuicClientTest, NamedBlockDataGoesOutOnOneBlockStream) {
@@ -603,6 +650,227 @@ TEST_F(QuicClientTest, AMessageQueuedBehindABlockedWriterIsSentOnceTheSocketIsWr
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_LT(turns.load() - before, 200);
   StopLoop();
+}
+
+// Log lines from every thread (the test server logs on its own), for tests that turn verbose
+// lines on.
+class ThreadSafeLogCapture {
+ public:
+  ThreadSafeLogCapture() : previous_(logging::GetLogMessageHandler()) {
+    logging::SetLogMessageHandler(&Record);
+  }
+  ~ThreadSafeLogCapture() {
+    logging::SetLogMessageHandler(previous_);
+    std::lock_guard<std::mutex> guard(Lock());
+    Lines().clear();
+  }
+  bool Contains(const std::string& text) const {
+    std::lock_guard<std::mutex> guard(Lock());
+    for (const std::string& line : Lines()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+  static bool Record(int, const char*, int, unsigned long, const std::string& text) {
+    std::lock_guard<std::mutex> guard(Lock());
+    Lines().push_back(text);
+    return true;
+  }
+  logging::LogMessageHandlerFunction previous_;
+};
+
+// Verbose logging on: each step of a request's way through the client leaves its line, from
+// the socket set-up to the destructor.
+TEST_F(QuicClientTest, EachStepOfARequestLeavesItsVerboseLine) {
+  const QuicServerId id("127.0.0.1", server_.address().port());
+  CachedNetworkConfig figures;
+  figures.values[2] = 4321;
+  QuicCachedStateStorage::GetInstance()->AddNetworkConfigCacheByServerId(id, figures);
+  ThreadSafeLogCapture logs;
+  logging::SetMinLogLevel(-1);
+  client_->update_cached_network_config();
+  client_->EnableUnidirectionalStream();
+  client_->EnableCompressedStream(1);
+  client_->enable_block_stream(true);
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  const QuicConnectionId cid = client_->session()->connection()->connection_id();
+  client_->SendDataAsync("plain", 5);
+  client_->SendDataAsync("block", 5, false, "video", 0);
+  for (int i = 0; i < 400 && !(HasEvent("data plain") && server_.BlocksReceived().size() == 1);
+       ++i) {
+    client_->RunEventLoop();
+  }
+  EXPECT_TRUE(HasEvent("data plain"));
+  EXPECT_EQ(client_->config()->GetInitialRoundTripTimeUsToSend(), 4321u);
+  client_->enable_block_stream(false);
+  client_.reset();
+  logging::SetMinLogLevel(0);
+  const std::vector<std::string> expected = {
+      "initial round-trip time from the cached figures: 4321",
+      "EnableUnidirectionalStream ",
+      "Enable compressed stream",
+      "CreateLocalSocket fd ",
+      "start to signal local socket to send data.",
+      "OnEvent local_socket_ fd ",
+      "start to SendRequest .",
+      "start to SendRequest(block_data)",
+      "OnEvent udp socket_ fd ",
+      "received udp packet to ProcessPacket ",
+      "OnStreamData . len 5",
+      "~QuicClient cid = " + std::to_string(cid),
+  };
+  for (const std::string& line : expected) EXPECT_TRUE(logs.Contains(line)) << line;
+}
+
+// The in-band FEC scheme of the cached server state decides whether new block streams get
+// the client's FEC algorithm; a state without one keeps the default.
+TEST_F(QuicClientTest, TheCachedStatesFecSchemeIsTakenAtConnect) {
+  struct Case {
+    int32_t cached;
+    int32_t scheme;
+  };
+  const Case cases[] = {{-1, 1}, {0, 0}, {3, 3}};
+  const QuicServerId id("127.0.0.1", server_.address().port());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cached);
+    QuicCryptoClientConfig::CachedState state;
+    ASSERT_TRUE(QuicCachedStateStorage::GetInstance()->GetStateCacheByServerId(id, &state));
+    state.set_inband_fec_scheme(c.cached);
+    QuicCachedStateStorage::GetInstance()->AddStateCacheByServerId(id, state);
+    EpollServer eps;
+    QuicClient client(server_.address(), id, QuicVersionVector{QUIC_VERSION_39}, &eps,
+                      test::NewTestProofVerifier());
+    ASSERT_TRUE(client.Initialize());
+    EXPECT_EQ(client.fec_scheme(), 1);
+    ASSERT_TRUE(client.ConnectSync(3000));
+    EXPECT_EQ(client.fec_scheme(), c.scheme);
+  }
+}
+
+// The health check's last rule takes the attempt's whole age and only the time-out's product
+// in 32 bits.
+TEST(QuicClientHealthTest, AnAttemptIsHealthyWhileYoungerThanTheTimeOut) {
+  struct Case {
+    int64_t age_us;
+    int32_t timeout_ms;
+    bool healthy;
+  };
+  const int64_t start = int64_t{1798761600} * 1000000;  // 2027-01-01 in Unix microseconds
+  const Case cases[] = {
+      {4999999, 5000, true},
+      {5000000, 5000, false},
+      {0, 0, false},
+      // Older than 2^31 microseconds: still too old.
+      {(int64_t{1} << 31) + 1, 5000, false},
+      {int64_t{3} << 31, 5000, false},
+      // 3,000,000 ms × 1000 does not fit 32 bits and wraps below zero.
+      {1, 3000000, false},
+      {1, 2000000, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QuicClient::AttemptYoungerThan(start + c.age_us, start, c.timeout_ms), c.healthy)
+        << c.age_us << " us, " << c.timeout_ms << " ms";
+  }
+}
+
+// With the made-up server state the connection is encrypted at once; the wait for the
+// handshake runs the loop until the server confirms it, or until the connection gives up.
+TEST_F(QuicClientTest, WaitingForTheHandshakeAndForAStreamToClose) {
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  ASSERT_TRUE(client_->WaitForCryptoHandshakeConfirmed());
+  EXPECT_TRUE(client_->session()->IsCryptoHandshakeConfirmed());
+  QuicAsrClientStream* stream = client_->CreateClientStream();
+  ASSERT_NE(stream, nullptr);
+  const QuicStreamId id = stream->id();
+  stream->SendRequest("closing", true);
+  client_->WaitForStreamToClose(id);
+  EXPECT_TRUE(client_->session()->IsClosedStream(id));
+
+  EpollServer eps;
+  std::unique_ptr<QuicClient> silent = NewSilentClient(&eps);
+  ASSERT_NE(silent, nullptr);
+  QuicClient& client = *silent;
+  ASSERT_TRUE(client.ConnectSync(200));
+  ThreadSafeLogCapture logs;
+  EXPECT_FALSE(client.WaitForCryptoHandshakeConfirmed());
+  EXPECT_FALSE(client.connected());
+  EXPECT_TRUE(logs.Contains("Handshake with server failed."));
+}
+
+// The crypto state of the server is handed out only while connected; an installed state is
+// a copy, and the count of server config updates is that of the current attempt.
+TEST_F(QuicClientTest, TheCachedStateIsInstalledAsACopyAndShownOnlyWhileConnected) {
+  ASSERT_TRUE(client_->Initialize());
+  EXPECT_EQ(client_->GetCachedState(), nullptr);
+  EXPECT_EQ(client_->GetNumReceivedServerConfigUpdates(), 0);
+  QuicCryptoClientConfig::CachedState state;
+  state.set_inband_fec_scheme(5);
+  client_->SetCachedState(&state);
+  state.set_inband_fec_scheme(6);
+  EXPECT_EQ(client_->crypto_config()->LookupOrCreate(client_->server_id())->inband_fec_scheme(), 5);
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  ASSERT_NE(client_->GetCachedState(), nullptr);
+  EXPECT_EQ(client_->GetCachedState(),
+            client_->crypto_config()->LookupOrCreate(client_->server_id()));
+  EXPECT_EQ(client_->GetNumReceivedServerConfigUpdates(),
+            client_->session()->GetNumReceivedServerConfigUpdates());
+  client_->Disconnect();
+  EXPECT_EQ(client_->GetCachedState(), nullptr);
+}
+
+// A block stream of the client's own (kind 1) is made only while connected, a new one per
+// call; the client's verifier is the one its crypto configuration uses.
+TEST_F(QuicClientTest, ABlockStreamOfItsOwnIsMadeOnlyWhileConnected) {
+  EXPECT_NE(client_->proof_verifier(), nullptr);
+  EXPECT_EQ(client_->proof_verifier(), client_->crypto_config()->proof_verifier());
+  ASSERT_TRUE(client_->Initialize());
+  EXPECT_EQ(client_->CreateClientBlockStream(), nullptr);
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  QuicBlockStream* first = client_->CreateClientBlockStream();
+  QuicBlockStream* second = client_->CreateClientBlockStream();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(first->is_block_stream());
+  EXPECT_NE(first->id(), second->id());
+  client_->Disconnect();
+  EXPECT_EQ(client_->CreateClientBlockStream(), nullptr);
+}
+
+// A client object that has sent more than 3 hellos in all makes no further attempt: a
+// connect fails at once, yet counts as a new attempt for the health check.
+TEST_F(QuicClientTest, AfterMoreThanThreeHellosAConnectFailsAtOnceAsANewAttempt) {
+  WithoutMadeUpServerState no_made_up_state;
+  EpollServer eps;
+  std::unique_ptr<QuicClient> silent = NewSilentClient(&eps);
+  ASSERT_NE(silent, nullptr);
+  QuicClient& client = *silent;
+  for (int i = 0; i < 10 && client.GetNumSentClientHellos() <= QuicClientBase::kMaxClientHellos;
+       ++i) {
+    EXPECT_FALSE(client.ConnectSync(20));
+    if (client.connected()) {
+      client.session()->connection()->CloseConnection(QUIC_NETWORK_IDLE_TIMEOUT, "given up",
+                                                      CLOSE_SILENTLY);
+    }
+  }
+  ASSERT_GT(client.GetNumSentClientHellos(), QuicClientBase::kMaxClientHellos);
+  const int64_t before = client.connection_start_time_us();
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.ConnectSync(3000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_GT(client.connection_start_time_us(), before);
 }
 
 }  // namespace

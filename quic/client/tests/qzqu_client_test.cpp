@@ -15,6 +15,7 @@
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/quic_flags.h"
 #include "quic/crypto/digest.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/test_tools/test_certificates.h"
 #include "quic/test_tools/test_udp_endpoints.h"
 #include "quic/test_tools/udp_relay.h"
@@ -377,6 +378,32 @@ TEST(QzquClientSettingsTest, UnreadableTrustedRootsFailInit) {
   qzqu::QzquClient client("qzqu://127.0.0.1:1/x", nullptr);
   EXPECT_FALSE(client.init()) << "no client without the roots it was told to trust";
   FLAGS_quic_trusted_roots_file = saved;
+}
+
+// init turns the stream options on through the client, as the library's flags ask, each
+// with its verbose line.
+TEST(QzquClientSettingsTest, InitTurnsOnTheStreamOptionsTheFlagsAskFor) {
+  struct Case {
+    bool unidirectional;
+    bool compressed;
+  };
+  const Case cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+  const bool saved_unidirectional = FLAGS_quic_enable_unidirectional_stream;
+  const bool saved_compressed = FLAGS_quic_enable_compressed_stream;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.unidirectional) + std::to_string(c.compressed));
+    FLAGS_quic_enable_unidirectional_stream = c.unidirectional;
+    FLAGS_quic_enable_compressed_stream = c.compressed;
+    crypto_test::LogCapture log;
+    qzqu::QzquClient client("qzqu://127.0.0.1:1/x", nullptr);
+    client.set_min_log_level(-1);
+    ASSERT_TRUE(client.init());
+    client.set_min_log_level(0);
+    EXPECT_EQ(log.Contains("EnableUnidirectionalStream "), c.unidirectional);
+    EXPECT_EQ(log.Contains("Enable compressed stream"), c.compressed);
+  }
+  FLAGS_quic_enable_unidirectional_stream = saved_unidirectional;
+  FLAGS_quic_enable_compressed_stream = saved_compressed;
 }
 
 TEST(QzquClientSettingsTest, MtuIsCappedAndUnInitialisedClientsDoNothing) {

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/net/host_port_pair.h"
 #include "quic/net/quic_socket_address_coder.h"
 #include "quic/net/quic_text_utils.h"
@@ -75,6 +76,24 @@ TEST(QuicSocketAddressTest, SockaddrRoundTripsAndText) {
   EXPECT_NE(local.port(), 0);
   close(fd);
   EXPECT_EQ(local.FromSocket(fd), 1);
+}
+
+// The two forms the address type does not offer say so and give an unset address.
+TEST(QuicSocketAddressTest, FormsNotOfferedLogAndGiveAnUnsetAddress) {
+  crypto_test::LogCapture log;
+  sockaddr_in raw{};
+  raw.sin_family = AF_INET;
+  raw.sin_port = htons(443);
+  raw.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const QuicSocketAddress from_sockaddr(*reinterpret_cast<const sockaddr*>(&raw));
+  EXPECT_FALSE(from_sockaddr.IsInitialized());
+  EXPECT_TRUE(
+      log.Contains(":FATAL:quic_socket_address.cpp(") &&
+      log.Contains("] QuicSocketAddressImpl(const struct sockaddr& saddr) is not implemented."));
+  const QuicSocketAddress set(Ip("::ffff:10.0.0.1"), 80);
+  EXPECT_FALSE(set.Normalized().IsInitialized());
+  EXPECT_TRUE(log.Contains("] QuicSocketAddressImpl::Normalized() is not implemented."));
+  EXPECT_EQ(crypto_test::LogCapture::Lines().size(), 2u);
 }
 
 TEST(QuicSocketAddressCoderTest, WireTable) {

@@ -5,12 +5,16 @@
 
 #include "visioninfer/jit/kernel_base.h"
 
+// Only these functions are built for AVX: the files' registrations run while
+// the library loads, on processors without it too.
+#define VISIONINFER_AVX __attribute__((target("avx")))
+
 namespace varsok::lite::jit::more::intrinsic {
 
-void CRFDecoding(int seq_len, const float* x, const float* w, float* alpha, int* track,
-                 int tag_num);
+VISIONINFER_AVX void CRFDecoding(int seq_len, const float* x, const float* w, float* alpha,
+                                 int* track, int tag_num);
 // out must not be x: the last block re-reads x after out is written.
-void LayerNorm(float* x, float* out, float* mean, float* var, const float* scale,
-               const float* bias, int height, float epsilon, int right);
+VISIONINFER_AVX void LayerNorm(float* x, float* out, float* mean, float* var, const float* scale,
+                               const float* bias, int height, float epsilon, int right);
 
 }  // namespace varsok::lite::jit::more::intrinsic

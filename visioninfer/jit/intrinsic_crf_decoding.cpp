@@ -8,19 +8,19 @@
 
 namespace varsok::lite::jit::more::intrinsic {
 
-void CRFDecoding(int seq_len, const float* x, const float* w, float* alpha, int* track,
-                 int tag_num) {
+VISIONINFER_AVX void CRFDecoding(int seq_len, const float* x, const float* w, float* alpha,
+                                 int* track, int tag_num) {
   const int rest = tag_num % 8;
   const int blocks = tag_num / 8 + (rest > 0 ? 1 : 0);
-  auto offset = [&](int b) { return b < tag_num / 8 ? b * 8 : tag_num - 8; };
+  const int whole = tag_num / 8;
   for (int b = 0; b < blocks; ++b) {
-    const int o = offset(b);
+    const int o = b < whole ? b * 8 : tag_num - 8;
     _mm256_storeu_ps(alpha + o, _mm256_add_ps(_mm256_loadu_ps(w + o), _mm256_loadu_ps(x + o)));
   }
   for (int k = 1; k < seq_len; ++k) {
     const float* prev = alpha + (k - 1) * tag_num;
     for (int b = 0; b < blocks; ++b) {
-      const int o = offset(b);
+      const int o = b < whole ? b * 8 : tag_num - 8;
       __m256 best = _mm256_set1_ps(-3.4028235e38f);
       __m256i arg = _mm256_setzero_si256();
       for (int i = 0; i < tag_num; ++i) {

@@ -9,28 +9,34 @@
 namespace varsok::lite::jit::more::intrinsic {
 namespace {
 
-float Reduce(__m256 a) {
+VISIONINFER_AVX float Reduce(__m256 a) {
   alignas(32) float l[8];
   _mm256_store_ps(l, a);
   return ((l[0] + l[4]) + (l[1] + l[5])) + ((l[2] + l[6]) + (l[3] + l[7]));
 }
 
-// The whole blocks with op, then the overlapping last one saved before and
-// written after, so every value of out goes through op exactly once.
-template <typename Op>
-void Apply(float* out, const float* v, int full, int rest, int right, Op op) {
+VISIONINFER_AVX __m256 Combine(__m256 a, __m256 b, bool multiply) {
+  return multiply ? _mm256_mul_ps(a, b) : _mm256_add_ps(a, b);
+}
+
+// The whole blocks multiplied by (or added to) v, then the overlapping last
+// one saved before and written after, so every value of out takes v once.
+VISIONINFER_AVX void Apply(float* out, const float* v, int full, int rest, int right,
+                           bool multiply) {
   __m256 tail = _mm256_setzero_ps();
   if (rest > 0) tail = _mm256_loadu_ps(out + right - 8);
   for (int j = 0; j < full; j += 8) {
-    _mm256_storeu_ps(out + j, op(_mm256_loadu_ps(out + j), _mm256_loadu_ps(v + j)));
+    _mm256_storeu_ps(out + j, Combine(_mm256_loadu_ps(out + j), _mm256_loadu_ps(v + j), multiply));
   }
-  if (rest > 0) _mm256_storeu_ps(out + right - 8, op(tail, _mm256_loadu_ps(v + right - 8)));
+  if (rest > 0) {
+    _mm256_storeu_ps(out + right - 8, Combine(tail, _mm256_loadu_ps(v + right - 8), multiply));
+  }
 }
 
 }  // namespace
 
-void LayerNorm(float* x, float* out, float* mean, float* var, const float* scale,
-               const float* bias, int height, float epsilon, int right) {
+VISIONINFER_AVX void LayerNorm(float* x, float* out, float* mean, float* var, const float* scale,
+                               const float* bias, int height, float epsilon, int right) {
   const int rest = right % 8, full = right - rest;
   const float r = static_cast<float>(1.0f / right);
   // Lanes 8 − rest … 7 of the last block are the row's own remaining values.
@@ -63,12 +69,8 @@ void LayerNorm(float* x, float* out, float* mean, float* var, const float* scale
       _mm256_storeu_ps(o + right - 8,
                        _mm256_div_ps(_mm256_sub_ps(_mm256_loadu_ps(xr + right - 8), m), sigma));
     }
-    if (scale != nullptr) {
-      Apply(o, scale, full, rest, right, [](__m256 a, __m256 b) { return _mm256_mul_ps(a, b); });
-    }
-    if (bias != nullptr) {
-      Apply(o, bias, full, rest, right, [](__m256 a, __m256 b) { return _mm256_add_ps(a, b); });
-    }
+    if (scale != nullptr) Apply(o, scale, full, rest, right, true);
+    if (bias != nullptr) Apply(o, bias, full, rest, right, false);
   }
 }
 

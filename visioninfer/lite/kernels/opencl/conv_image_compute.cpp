@@ -3,7 +3,7 @@
 // re-initialisation and tuning are in conv_image_work_size.cpp.
 #include "visioninfer/lite/kernels/opencl/conv_image_compute.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <initializer_list>
 
@@ -21,14 +21,13 @@ namespace kernels::opencl {
 
 namespace {
 
-// A float as an OpenCL C literal that reads back to the same value: a slope
-// of 1e-7 must not become 0.
+// A float as a literal of the device program: fixed notation with six
+// decimals and a trailing f. to_chars ignores the process's locale, whose
+// decimal comma would break the program's options.
 std::string FloatLiteral(float value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
-  std::string literal(text);
-  if (literal.find_first_of(".en") == std::string::npos) literal += ".0";
-  return literal + "f";
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
+  return std::string(text, end.ptr) + "f";
 }
 
 bool SameShape(const DDimLite& a, const DDimLite& b) { return a.Vectorize() == b.Vectorize(); }

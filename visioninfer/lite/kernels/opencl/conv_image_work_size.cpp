@@ -62,6 +62,12 @@ void ConvImageCompute::FitLocalWorkSize() {
     divides = divides && local_work_size_[i] > 0 && global_work_size_[i] % local_work_size_[i] == 0;
   }
   if (divides) return;
+  // A size taken from the tuned map came without the kernel's limit.
+  if (max_work_group_size_ == 0) {
+    clGetKernelWorkGroupInfo(core_.handle(), CLRuntime::Global()->device().get(),
+                             CL_KERNEL_WORK_GROUP_SIZE, sizeof(max_work_group_size_),
+                             &max_work_group_size_, nullptr);
+  }
   // OpenCL refuses a launch whose local size does not divide the global one.
   const cl::NDRange fitted = CLContext::DefaultLocalWorkSize(
       cl::NDRange(global_work_size_[0], global_work_size_[1], global_work_size_[2]),

@@ -86,6 +86,8 @@ class ImageKernel : public KernelLite<TargetType::kOpenCL, Precision, Layout> {
  public:
   // The last launch's event; null before the first.
   void* last_event() const { return this->event_; }
+  // The options the device program is built with.
+  const std::string& build_options() const { return core_.build_options; }
 
  protected:
   void Launch(const std::vector<size_t>& global, const std::vector<size_t>& local = {}) {

@@ -30,6 +30,17 @@ class InstanceNormImageCompute
     // Other activations would pass through unrectified: refuse them.
     const std::string& act = param_->activation_type;
     Check(act.empty() || act == "relu");
+    // The device's local sums shrink for these heights; the work-group is
+    // capped to match in ReInitWhenNeeded.
+    const DDimLite& y = param_->y->dims();
+    const int64_t height = y.size() == 4 ? y[2] : 0;
+    if (height == 64) {
+      core_.build_options += " -DLOCAL_MEM_64";
+      local_entries_ = 64;
+    } else if (height == 128) {
+      core_.build_options += " -DLOCAL_MEM_128";
+      local_entries_ = 128;
+    }
     if (act == "relu") core_.build_options += " -DRELU";
     CLContextOf(this);
     core_.BuildAndKeep(this, "image/instance_norm_kernel.cl");
@@ -47,7 +58,8 @@ class InstanceNormImageCompute
     auto& info = CLRuntime::Global()->GetDeviceInfo();
     const auto limit = info.find("CL_DEVICE_MAX_WORK_ITEM_SIZES_1");
     const int64_t device_max = limit == info.end() ? 0 : static_cast<int64_t>(limit->second);
-    const int64_t items = std::min<int64_t>({dims[3], 256, device_max});
+    // One local entry per item: never more items than the program's entries.
+    const int64_t items = std::min<int64_t>({dims[3], 256, device_max, local_entries_});
     Check(items > 0);
     global_ = {static_cast<size_t>((dims[1] + 3) / 4 * dims[0]), static_cast<size_t>(items), 1};
     local_ = {1, static_cast<size_t>(items), 1};
@@ -96,6 +108,7 @@ class InstanceNormImageCompute
   operators::InstanceNormParam* param_{nullptr};
   bool first_init_{true};
   DDimLite last_input_dims_;
+  int64_t local_entries_{256};
   std::vector<size_t> global_{1, 1, 1};
   std::vector<size_t> local_{1, 1, 1};
   std::unique_ptr<TensorLite> scale_image_;

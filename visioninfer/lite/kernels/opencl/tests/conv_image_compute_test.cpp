@@ -367,21 +367,35 @@ TEST_F(ConvImageTest, RefusesWhatNoDeviceFunctionComputes) {
   EXPECT_ANY_THROW(kernel_->Launch());
 }
 
-TEST_F(ConvImageTest, BuildOptionsNameTheBiasModeAndKeepSmallSlopes) {
+// Numbers in the options are written with six decimals, so a slope below
+// 0.0000005 reads as zero.
+TEST_F(ConvImageTest, BuildOptionsNameTheBiasModeAndWriteNumbersWithSixDecimals) {
   ConvCase c{"", {1, 4, 5, 5}, 4, 3, 3, 1, k1, Pads(1), k1, Bias::kChannel,
              ActivationType::kLeakyRelu, "conv2d_3x3_opt"};
-  operators::ConvParam p = Record(c);
-  p.activation_param.leaky_relu_alpha = 1e-7f;
-  ConvImageCompute* conv = Make(p);
-  kernel_->Launch();
-  const std::string& options = conv->build_options();
-  EXPECT_NE(options.find(" -DBIASE_CH"), std::string::npos) << options;
-  const std::string slope_at = "-DLEAKY_RELU_ALPHA=";
-  const size_t at = options.find(slope_at);
-  ASSERT_NE(at, std::string::npos) << options;
-  EXPECT_EQ(std::strtof(options.c_str() + at + slope_at.size(), nullptr), 1e-7f) << options;
+  struct SlopeCase {
+    float slope;
+    const char* text;
+  };
+  const SlopeCase slopes[] = {
+      {0.1f, " -DLEAKY_RELU -DLEAKY_RELU_ALPHA=0.100000f"},
+      {1e-7f, " -DLEAKY_RELU -DLEAKY_RELU_ALPHA=0.000000f"},
+      {0.1234567f, " -DLEAKY_RELU -DLEAKY_RELU_ALPHA=0.123457f"},
+      {2.0f, " -DLEAKY_RELU -DLEAKY_RELU_ALPHA=2.000000f"},
+  };
+  for (const SlopeCase& s : slopes) {
+    SCOPED_TRACE(s.text);
+    operators::ConvParam p = Record(c);
+    p.activation_param.leaky_relu_alpha = s.slope;
+    ConvImageCompute* conv = Make(p);
+    kernel_->Launch();
+    EXPECT_EQ(conv->build_options(), std::string(s.text) + " -DBIASE_CH");
+  }
 
-  // A negative input shows the slope took effect rather than reading as 0.
+  // The rounded slope is the one the device applies.
+  operators::ConvParam p = Record(c);
+  p.activation_param.leaky_relu_alpha = 0.1f;
+  Make(p);
+  kernel_->Launch();
   const std::vector<float> got = DownloadImage(out_);
   const std::vector<double> want =
       Reference(c, x_values_, f_values_, b_values_, p.activation_param);
@@ -391,13 +405,18 @@ TEST_F(ConvImageTest, BuildOptionsNameTheBiasModeAndKeepSmallSlopes) {
 
   c.bias = Bias::kElement;
   c.act = ActivationType::kHardSwish;
+  ConvImageCompute* conv = Make(Record(c));
+  kernel_->Launch();
+  EXPECT_EQ(conv->build_options(),
+            " -DHARD_SWISH -DACT_THRESHOLD=5.000000f -DACT_SCALE=7.000000f "
+            "-DACT_OFFSET=2.500000f -DBIASE_ELE");
+
+  c.act = ActivationType::kHardSigmoid;
   conv = Make(Record(c));
   kernel_->Launch();
-  EXPECT_NE(conv->build_options().find(" -DBIASE_ELE"), std::string::npos);
-  EXPECT_NE(conv->build_options().find(" -DHARD_SWISH -DACT_THRESHOLD=5.0f -DACT_SCALE=7.0f "
-                                       "-DACT_OFFSET=2.5f"),
-            std::string::npos)
-      << conv->build_options();
+  EXPECT_EQ(conv->build_options(),
+            " -DHARD_SIGMOID -DHARD_SIGMOID_SLOPE=0.300000f -DHARD_SIGMOID_OFFSET=0.400000f "
+            "-DBIASE_ELE");
 
   c.bias = Bias::kNone;
   c.act = ActivationType::kRelu;

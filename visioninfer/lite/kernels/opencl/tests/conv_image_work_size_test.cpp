@@ -208,6 +208,35 @@ TEST_F(ConvWorkSizeTest, TuningStoresASizeThatTheNextConvolutionOfTheKeyTakes) {
   EXPECT_EQ(DownloadImage(out_), tuned);
 }
 
+// A size from the tuned map that a new shape no longer divides is refitted
+// within the kernel's work-group limit, as a timed one is.
+TEST_F(ConvWorkSizeTest, ASizeFromTheMapIsRefittedWithinTheKernelsLimit) {
+  const Geometry g{{1, 4, 12, 16}, 8, 3, 1, 1, 1, 1};
+  auto kernel = Make(g, true);
+  kernel->PrepareForRun();
+  ContextOf(kernel).SetTunedLocalWorkSizeMap(Conv(kernel).GenerateTunedKey(),
+                                             cl::NDRange(1, 1, 4));
+  kernel = Make(g, true, kernel.get());
+  kernel->Launch();
+  ASSERT_EQ(Conv(kernel).local_work_size(), (std::vector<size_t>{1, 1, 4}));
+
+  // 601 rows: the work (2 × 4 × 601 items) is larger than any work-group.
+  UploadImage(&x_, {1, 4, 601, 16}, std::vector<float>(4 * 601 * 16, 1.0f));
+  out_.Resize(std::vector<int64_t>{1, 8, 601, 16});
+  kernel->Launch();
+  const std::vector<size_t> global = Conv(kernel).global_work_size();
+  ASSERT_EQ(global, (std::vector<size_t>{2, 4, 601}));
+  const std::vector<size_t> local = Conv(kernel).local_work_size();
+  ASSERT_EQ(local.size(), 3u);
+  size_t max_items = 0;
+  ASSERT_EQ(clGetDeviceInfo(CLRuntime::Global()->device().get(), CL_DEVICE_MAX_WORK_GROUP_SIZE,
+                            sizeof(max_items), &max_items, nullptr),
+            CL_SUCCESS);
+  EXPECT_LE(local[0] * local[1] * local[2], max_items);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(global[i] % local[i], 0u) << i;
+  ExpectAllOnesConv(DownloadImage(out_), 601, 16, 8);
+}
+
 TEST_F(ConvWorkSizeTest, NoRepeatsStoreTheFirstCandidate) {
   const Geometry g{{1, 4, 6, 6}, 4, 1, 1, 1, 0, 1};
   auto untuned = Make(g, false);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "visioninfer/lite/core/context.h"
+#include "visioninfer/lite/kernels/opencl/image_kernel.h"
 #include "visioninfer/lite/kernels/opencl/tests/kernel_test_values.h"
 #include "visioninfer/lite/kernels/opencl/tests/opencl_kernel_fixture.h"
 #include "visioninfer/lite/operators/op_params.h"
@@ -128,6 +130,77 @@ TEST_F(InstanceNormImageTest, RefusesActivationsItCannotFuse) {
     auto k = Make(act);
     EXPECT_ANY_THROW(k->Launch()) << act;
   }
+}
+
+TEST_F(InstanceNormImageTest, PlanesOf64Or128RowsBuildWithSmallerLocalSums) {
+  using Kernel = kernels::opencl::ImageKernel<PrecisionType::kFP16, DataLayoutType::kImageDefault>;
+  const struct {
+    std::vector<int64_t> dims;
+    std::string act;
+    std::string options;
+  } cases[] = {{{1, 5, 64, 100}, "", " -DLOCAL_MEM_64"},
+               {{1, 3, 128, 300}, "relu", " -DLOCAL_MEM_128 -DRELU"},
+               {{1, 3, 63, 70}, "relu", " -DRELU"},
+               {{1, 3, 65, 70}, "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const auto x = Values(Count(c.dims), 5);
+    Bind(c.dims, x);
+    auto k = Make(c.act);
+    ASSERT_NE(k, nullptr);
+    k->Launch();
+    const auto* kernel = dynamic_cast<const Kernel*>(k.get());
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_EQ(kernel->build_options(), c.options);
+    // Wider planes than the local sums still normalise every column.
+    ExpectNear(DownloadImage(y_), Want(c.dims, x, c.act == "relu"), c.options);
+  }
+}
+
+// Launches one device function of the instance norm file through the frame.
+class PlaneProbe
+    : public kernels::opencl::ImageKernel<PrecisionType::kFP16, DataLayoutType::kImageDefault> {
+ public:
+  void Run() override {}
+  kernels::opencl::ImageKernelCore& core() { return core_; }
+  void LaunchFor(const std::vector<size_t>& global, const std::vector<size_t>& local) {
+    Launch(global, local);
+  }
+};
+
+// The file's second function normalises one plane per work-group with a
+// halving reduction; the kernel never launches it, other programs may.
+TEST_F(InstanceNormImageTest, TheFileAlsoHoldsTheOnePassPlaneNormalisation) {
+  const std::vector<int64_t> d{2, 4, 3, 5};
+  const auto x = Values(Count(d), 7);
+  Bind(d, x);
+  // Scale and bias as (N, C, 1, 1) images: pixel (g, n) holds channels 4g..4g+3.
+  std::vector<float> s(8), b(8);
+  for (size_t i = 0; i < 8; ++i) {
+    s[i] = scale_.data<float>()[i % 4];
+    b[i] = bias_.data<float>()[i % 4];
+  }
+  TensorLite scale_image, bias_image;
+  UploadImage(&scale_image, {2, 4, 1, 1}, s);
+  UploadImage(&bias_image, {2, 4, 1, 1}, b);
+  y_.Resize(d);
+
+  PlaneProbe probe;
+  auto ctx = std::make_unique<KernelContext>();
+  ctx->As<OpenCLContext>().InitOnce();
+  probe.SetContext(std::move(ctx));
+  probe.core().kernel_func_name = "instance_norm_varsok";
+  probe.core().BuildAndKeep(&probe, "image/instance_norm_kernel.cl");
+  probe.core().SetImage(0, x_.buffer()->data());
+  probe.core().SetImage(1, kernels::opencl::MutableImageOf(&y_, 5, 6));
+  probe.core().SetImage(2, scale_image.buffer()->data());
+  probe.core().SetImage(3, bias_image.buffer()->data());
+  probe.core().SetFloat(4, 1e-5f);
+  probe.core().SetInt(5, 3);
+  probe.core().SetInt(6, 5);
+  // Four items per plane (fewer than its 15 elements), one group per (g, n).
+  probe.LaunchFor({4, 2}, {4, 1});
+  ExpectNear(DownloadImage(y_), Want(d, x, false), "one-pass");
 }
 
 }  // namespace

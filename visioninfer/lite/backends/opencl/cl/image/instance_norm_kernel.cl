@@ -2,8 +2,15 @@
 // One work-group per (image n, channel group g): its items stride over the
 // plane's columns and rows, fold their partial sums in local memory for the
 // mean and then the population variance, and write the normalised plane.
-// The local array holds one entry per item, up to the 256 the host allows.
+// The local array holds one entry per item: 256, or 64 and 128 for the
+// planes 64 and 128 rows high, and the host never launches more items.
+#if defined(LOCAL_MEM_64)
+#define INSTANCE_NORM_LOCAL 64
+#elif defined(LOCAL_MEM_128)
+#define INSTANCE_NORM_LOCAL 128
+#else
 #define INSTANCE_NORM_LOCAL 256
+#endif
 
 __kernel void instance_norm(__private const int in_width, __private const int in_height,
                             __private const int in_c_group,
@@ -79,5 +86,65 @@ __kernel void instance_norm(__private const int in_width, __private const int in
 #endif
       WRITE_IMG_TYPE(CL_DTYPE_CHAR, output, pos, CONVERT_TYPE_TO(v, CL_DTYPE4));
     }
+  }
+}
+
+// One work-group per plane at block (gx, gy): each item sums the plane's
+// elements l, l + S, ... and their squares, a tree halves the sums (S a power
+// of two, at most 1024), and every element becomes
+// (x - mean) * scale * rsqrt(var + epsilon) + bias, var = E[x^2] - mean^2.
+__kernel void instance_norm_varsok(__read_only image2d_t input, __write_only image2d_t output,
+                                   __read_only image2d_t scale, __read_only image2d_t bias,
+                                   __private const float epsilon, __private const int in_h,
+                                   __private const int in_w) {
+  __local CL_DTYPE4 sums[1024];
+  __local CL_DTYPE4 squares[1024];
+  const int gx = get_group_id(0);
+  const int gy = get_group_id(1);
+  const int l = get_local_id(0);
+  const int size = get_local_size(0);
+  const int count = in_h * in_w;
+  const int x0 = gx * in_w;
+  const int y0 = gy * in_h;
+  CL_DTYPE4 sum = (CL_DTYPE4)0;
+  CL_DTYPE4 square = (CL_DTYPE4)0;
+  for (int e = l; e < count; e += size) {
+    const CL_DTYPE4 v =
+        READ_IMG_TYPE(CL_DTYPE_CHAR, input, SAMPLER, (int2)(x0 + e % in_w, y0 + e / in_w));
+    sum += v;
+    square += v * v;
+  }
+  sums[l] = sum;
+  squares[l] = square;
+  barrier(CLK_LOCAL_MEM_FENCE);
+  // Halving steps S/2, S/4, ..., 1, written out: every item meets every
+  // barrier, and no barrier sits in a loop, which PoCL's compiler handles
+  // poorly.
+#define INSTANCE_NORM_HALVE(step)                 \
+  if ((step) < size && l < (step)) {              \
+    sums[l] += sums[l + (step)];                  \
+    squares[l] += squares[l + (step)];            \
+  }                                               \
+  barrier(CLK_LOCAL_MEM_FENCE)
+  INSTANCE_NORM_HALVE(512);
+  INSTANCE_NORM_HALVE(256);
+  INSTANCE_NORM_HALVE(128);
+  INSTANCE_NORM_HALVE(64);
+  INSTANCE_NORM_HALVE(32);
+  INSTANCE_NORM_HALVE(16);
+  INSTANCE_NORM_HALVE(8);
+  INSTANCE_NORM_HALVE(4);
+  INSTANCE_NORM_HALVE(2);
+  INSTANCE_NORM_HALVE(1);
+#undef INSTANCE_NORM_HALVE
+  const CL_DTYPE4 mean = sums[0] / (CL_DTYPE4)((CL_DTYPE)count);
+  const CL_DTYPE4 variance = squares[0] / (CL_DTYPE4)((CL_DTYPE)count) - mean * mean;
+  const CL_DTYPE4 inverse = rsqrt(variance + (CL_DTYPE4)((CL_DTYPE)epsilon));
+  const CL_DTYPE4 s = READ_IMG_TYPE(CL_DTYPE_CHAR, scale, SAMPLER, (int2)(gx, gy));
+  const CL_DTYPE4 b = READ_IMG_TYPE(CL_DTYPE_CHAR, bias, SAMPLER, (int2)(gx, gy));
+  for (int e = l; e < count; e += size) {
+    const int2 pos = (int2)(x0 + e % in_w, y0 + e / in_w);
+    const CL_DTYPE4 v = READ_IMG_TYPE(CL_DTYPE_CHAR, input, SAMPLER, pos);
+    WRITE_IMG_TYPE(CL_DTYPE_CHAR, output, pos, (v - mean) * s * inverse + b);
   }
 }

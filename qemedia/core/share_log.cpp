@@ -54,8 +54,12 @@ std::optional<time_t> dayStart(const std::string& name) {
   tm.tm_mday = std::stoi(name.substr(8, 2));
   if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31) return std::nullopt;
   tm.tm_isdst = -1;
+  const std::tm asked = tm;
   const time_t t = mktime(&tm);
   if (t == static_cast<time_t>(-1)) return std::nullopt;
+  // mktime rolls a day past the month's end over ("2024-02-31" → March 2):
+  // such a name is not a date, and is kept.
+  if (tm.tm_mday != asked.tm_mday || tm.tm_mon != asked.tm_mon) return std::nullopt;
   return t;
 }
 

@@ -94,7 +94,8 @@ TEST_F(ShareLogFileTest, FirstWriteCleansUpOldDatesAndStartsTheDayFile) {
   ASSERT_EQ(log.folder(), dir);
   fs::create_directories(dir / "older");
   for (const char* name : {"2024-05-05.log", "2024-05-06.log", "2024-05-09.log", "notes.log",
-                           "2024-05-01.txt", "older/2024-04-30.log"})
+                           "2024-05-01.txt", "older/2024-04-30.log", "2024-02-28.log",
+                           "2024-02-31.log", "2023-04-31.log"})
     std::ofstream(dir / name) << "x";
 
   log.write("first");
@@ -107,6 +108,10 @@ TEST_F(ShareLogFileTest, FirstWriteCleansUpOldDatesAndStartsTheDayFile) {
   EXPECT_TRUE(fs::exists(dir / "2024-05-09.log"));
   EXPECT_TRUE(fs::exists(dir / "notes.log"));
   EXPECT_TRUE(fs::exists(dir / "2024-05-01.txt"));
+  // Old, but only the real date goes: a day past its month's end is no date.
+  EXPECT_FALSE(fs::exists(dir / "2024-02-28.log"));
+  EXPECT_TRUE(fs::exists(dir / "2024-02-31.log"));
+  EXPECT_TRUE(fs::exists(dir / "2023-04-31.log"));
 
   const std::string text = readFile(dir / "2024-05-10.log");
   char t0[32];

@@ -97,6 +97,37 @@ TEST_F(PostDataManagerTest, KeepsThePagesContentTypeButNotForMultipart) {
   EXPECT_EQ(*multi.valueForHTTPHeaderField("Content-Length"), "7");
 }
 
+// A multipart record that lacks its length: the request keeps the length it
+// carried (or has none), and the length check finds no captured size.
+TEST_F(PostDataManagerTest, MultipartRecordWithoutItsLength) {
+  const struct {
+    const char* name;
+    const char* declared;  // the request's own "Content-Length", or null
+  } cases[] = {{"request without a length", nullptr}, {"request with one", "7"}, {"empty", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto multipart = record({{"data", Bytes{"--B--\r\n"}},
+                                   {"enctype", "multipart/form-data"},
+                                   {"boundary", "B"},
+                                   {"requestType", 4}});
+    store_.setDictonaryForURL(multipart, "http://h/m");
+    auto r = request("http://h/m", "POST");
+    if (c.declared) r.setValueForHTTPHeaderField(std::string(c.declared), "Content-Length");
+    store_.buildPostRequestBodyAndCaculateForRequest(r);
+    const std::string* length = r.valueForHTTPHeaderField("Content-Length");
+    if (c.declared) {
+      ASSERT_NE(length, nullptr);
+      EXPECT_EQ(*length, c.declared);
+    } else {
+      EXPECT_EQ(length, nullptr);
+    }
+    auto check = store_.checkBodyLengthWithRequest(r);
+    EXPECT_FALSE(check.checkValid);
+    EXPECT_EQ(check.postRequestType, 4);
+    EXPECT_EQ(check.dataSize, std::nullopt);
+  }
+}
+
 TEST_F(PostDataManagerTest, FindsPercentEncodedKeys) {
   store_.setDictonaryForURL(record({{"data", Bytes{"1"}}}), "http://h/a%20b");
   auto r = request("http://h/a%20b", "POST");

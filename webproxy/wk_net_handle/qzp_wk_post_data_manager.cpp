@@ -214,7 +214,8 @@ void QZPWKPostDataManager::applyRecord(URLRequest& request, bool consumeRecord) 
     const std::string* length = validStringForKey(r, "Content-Length");
     request.setValueForHTTPHeaderField(
         "multipart/form-data; boundary=" + (boundary ? *boundary : std::string()), "Content-Type");
-    request.setValueForHTTPHeaderField(length ? *length : std::string("0"), "Content-Length");
+    // A record without its length leaves the request's: "0" would cut the body off.
+    if (length) request.setValueForHTTPHeaderField(*length, "Content-Length");
   } else {
     if (!request.valueForHTTPHeaderField("Content-Type") && enctype) {
       const std::string* encodeType = validStringForKey(r, "encodeType");
@@ -288,16 +289,16 @@ QZPWKPostCheckObj QZPWKPostDataManager::checkBodyLengthWithRequest(const URLRequ
   const Dictionary& r = *record->dictionary();
   const std::string* declared = request.valueForHTTPHeaderField("Content-Length");
   const std::string* enctype = validStringForKey(r, "enctype");
-  std::string captured;
+  // A multipart record without its length has no captured size: it never matches.
+  std::optional<std::string> captured;
   if (enctype && *enctype == "multipart/form-data") {
-    const std::string* length = validStringForKey(r, "Content-Length");
-    captured = length ? *length : std::string();
+    if (const std::string* length = validStringForKey(r, "Content-Length")) captured = *length;
   } else {
     captured = byteLengthText(r);
   }
   const Value* kind = r.find("requestType");
   t_->post_data_queue.sync([&] { consume(t_->post_datas, *key, *record); });
-  if (declared && *declared == captured) {
+  if (declared && captured && *declared == *captured) {
     result.checkValid = true;
     result.postRequestType = 0;
   } else {

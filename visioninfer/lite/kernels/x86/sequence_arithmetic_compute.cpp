@@ -1,7 +1,7 @@
 // "sequence_arithmetic" and "search_seq_arithmetic" on x86: X op Y sequence
 // by sequence over the overlap of their lengths, X's remaining elements
 // copied. Y's sequences are located with X's row size, so Y must hold that
-// many elements up to its last offset.
+// many elements per row up to the offset that ends X's last sequence.
 #include <algorithm>
 #include <cstring>
 
@@ -31,7 +31,7 @@ class SequenceArithmeticCompute
     const int64_t rows = p.X->dims()[0];
     const int32_t inner = math::Int32Size(rows > 0 ? p.X->numel() / rows : 0);
     math::Int32Size(rows, inner);
-    const int32_t y_count = math::Int32Size(y_off.back(), inner);
+    const int32_t y_count = math::Int32Size(y_off[x_off.size() - 1], inner);
     math::ElementsHolding<T>(*p.X);
     math::ElementsHolding<T>(*p.Y, y_count);
     if (p.Out != p.X) {

@@ -1,6 +1,8 @@
 // "sequence_concat" on x86: output sequence i is sequence i of every input in
-// input order. Every input must carry as many sequences as the first, with
-// offsets inside its rows, and rows of one size, before Out is touched.
+// input order. The first input sets the number of sequences; every input must
+// carry at least that many, with offsets inside its rows, and rows of one
+// size, before Out is touched. Sequences of later inputs past that number are
+// left out.
 #include <cstring>
 #include <limits>
 
@@ -44,7 +46,7 @@ class SequenceConcatCompute
     for (const TensorLite* in : p.X) {
       Check(in != nullptr && !in->dims().empty());
       math::SequenceOffsets(*in, false);
-      Check(in->lod()[0].size() == p.X.front()->lod()[0].size());
+      Check(in->lod()[0].size() >= p.X.front()->lod()[0].size());
       math::ElementsHolding<T>(*in);
       // The size after the first dimension, also for an input of no rows.
       const int64_t r = in->dims().count(1, static_cast<int>(in->dims().size()));

@@ -202,6 +202,7 @@ TEST_F(DeskTopBarPageTest, TheAIMinutesButtonAsksForThemOrOpensTheirMenu) {
     for (QWidget* w : page->content()->findChildren<QWidget*>())
       if (auto* b = dynamic_cast<_ConfToolBarButtonState*>(w))
         EXPECT_LT(at.x(), b->mapTo(page->content(), QPoint()).x());
+    picture(c.relayed ? "aigc-off" : "aigc-on");
     host.clearSent();
     const QPoint centre = button->pictureRect().center().toPoint();
     QTest::mouseClick(button, Qt::LeftButton, {}, centre);

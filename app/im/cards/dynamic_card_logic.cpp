@@ -6,6 +6,7 @@
 #include "app/im/cards/dynamic_card_cache.h"
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_engine_logic.h"
+#include "app/im/richtext/rich_text.h"
 #include "app/services/asset_bundle.h"
 #include "app/services/log_util.h"
 #include "app/services/settings_util.h"
@@ -225,13 +226,27 @@ void ceilingAppear(DCWidget& root, const DynamicCardEngine& cardEngine, const Ch
   }
 }
 
+constexpr char kWorkCardMarkImage[] = "images/dynamic_card/ic_dynamic_card_normal.png";
+constexpr char kWorkCardMarkHoverImage[] = "images/dynamic_card/ic_dynamic_card_hover.png";
+
 DCViewPtr workCardMark(DynamicCardLogic& logic) {
   auto mark = std::make_shared<DCViewNode>();
-  mark->kind = "work_card_mark";
+  mark->kind = "image";
   mark->key = "dc_work_card_mark_" + logic.msgUniqueKey;
   mark->width = 16;
   mark->height = 16;
   mark->margins.top = 70;
+  mark->imagePath = cardAssetPath(kWorkCardMarkImage);
+  mark->imageFit = "contain";
+  // The icon turns to its hover picture while the pointer is over it.
+  mark->hoverEvents = true;
+  std::weak_ptr<DCViewNode> weak = mark;
+  mark->onHoverEnter = [weak] {
+    if (auto m = weak.lock()) m->imagePath = cardAssetPath(kWorkCardMarkHoverImage);
+  };
+  mark->onHoverExit = [weak] {
+    if (auto m = weak.lock()) m->imagePath = cardAssetPath(kWorkCardMarkImage);
+  };
   mark->tooltip = "该能力由工作卡提供";
   mark->pointerCursor = true;
   mark->onTap = [] {

@@ -8,6 +8,7 @@
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/idc_ability_rich_text.h"
+#include "app/im/cards/text_link_util.h"
 #include "app/im/card_views/dc_widget.h"
 #include "app/im/richtext/typewriter_text.h"
 #include "app/services/image_loader_module.h"
@@ -239,33 +240,37 @@ MdView getUrlTextLinkWidget(const MdNode& link, const std::string& href,
   MdTextStyle linkStyle = style.value_or(MdTextStyle{});
   linkStyle.color = kLinkColor;
   const std::string text = link.textContent();
-  auto recognizer = std::make_shared<MdTapRecognizer>();
-  recognizer->onTap = [href, logic] {
-    IDCAbilityBrowserJump::jumpToBrowser(href, std::nullopt, std::string(),
-                                         logic ? logic->chatInfo.get() : nullptr, logic);
-  };
   std::vector<Sentence> sentences{Sentence{href, true}};
   TextLinkPieces::loadTextLink(sentences);
   const Sentence& known = sentences.front();
+  // A link whose visible text is an address of its own shows the page's
+  // title in its place once known; a link with words keeps its words.
+  const bool showsAddress = !TextLinkPieces::noLink(TextLinkUtil::instance().getLinkUrl(text));
+  const bool titled = known.hasTransformed && showsAddress;
+  const std::string target = titled ? known.rawSentence : href;
+  const std::string shown = titled ? known.name.value_or("") : text;
+  auto recognizer = std::make_shared<MdTapRecognizer>();
+  recognizer->onTap = [target, logic] {
+    IDCAbilityBrowserJump::jumpToBrowser(target, std::nullopt, std::string(),
+                                         logic ? logic->chatInfo.get() : nullptr, logic);
+  };
   MdSpan span;
   span.style = linkStyle;
   span.recognizer = recognizer;
   span.cursor = MdCursor::click;
-  span.semanticsLabel = "url:" + href;
-  if (known.hasTransformed) {
-    if (known.icon && !known.icon->empty()) {
-      MdSpan icon;
-      icon.inlineView = TextLinkPieces::iconPiece(*known.icon, recognizer->onTap);
-      span.children.push_back(std::move(icon));
-    }
-    MdSpan title;
-    title.text = known.name.value_or(href);
-    span.children.push_back(std::move(title));
+  span.semanticsLabel = "url:" + target;
+  if (known.hasTransformed && known.icon && !known.icon->empty()) {
+    MdSpan icon;
+    icon.inlineView = TextLinkPieces::iconPiece(*known.icon, recognizer->onTap);
+    span.children.push_back(std::move(icon));
+    MdSpan words;
+    words.text = shown;
+    span.children.push_back(std::move(words));
   } else {
-    span.text = text;
+    span.text = shown;
   }
-  span.onSecondaryPress = [logic, href, text] {
-    if (logic) logic->lastPressedTarget = json{{"type", "url"}, {"url", href}, {"text", text}};
+  span.onSecondaryPress = [logic, target, shown] {
+    if (logic) logic->lastPressedTarget = json{{"type", "url"}, {"url", target}, {"text", shown}};
   };
   for (auto& child : span.children) child.onSecondaryPress = span.onSecondaryPress;
   return MdView::text(std::move(span));

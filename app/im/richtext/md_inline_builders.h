@@ -54,8 +54,8 @@ class SuperscriptBuilder : public MarkdownElementBuilder {
 };
 
 // A markdown link's text: the link colour, opening the address in the
-// browser; a secondary press makes it the card's menu target. A title the
-// host recognised for the address (with its icon) takes the text's place;
-// an address not yet known is asked for once.
+// browser; a secondary press makes it the card's menu target. A recognised
+// address puts its icon in front; its title takes the text's place only when
+// the text is an address itself. An address not yet known is asked for once.
 MdView getUrlTextLinkWidget(const MdNode& link, const std::string& href,
                             const std::optional<MdTextStyle>& style, DynamicCardLogic* logic);

@@ -1,6 +1,7 @@
 #include "app/im/cards/dynamic_card.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 
 #include "app/im/card_views/dc_card_view.h"
@@ -10,6 +11,7 @@
 #include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
 #include "app/im/cards/tests/recording_event.h"
+#include "app/im/richtext/rich_text.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/user_manager.h"
 
@@ -451,7 +453,24 @@ TEST_F(DynamicCardTest, ViewBuildChoosesSelectionPrintingAndAppearRuns) {
   EXPECT_EQ(RecordingEvent::runs().size(), 2u);
   EXPECT_TRUE(view->selectionArea.empty());
   ASSERT_EQ(view->children.size(), 2u);
-  EXPECT_EQ(view->children[0]->kind, "work_card_mark");
+  // The work-card mark: its picture, and the hover picture while the pointer is over it.
+  const auto& mark = view->children[0];
+  EXPECT_EQ(mark->key.rfind("dc_work_card_mark_", 0), 0u);
+  EXPECT_EQ(mark->kind, "image");
+  EXPECT_EQ(mark->width, 16);
+  EXPECT_EQ(mark->height, 16);
+  EXPECT_EQ(mark->margins.top, 70);
+  EXPECT_EQ(mark->tooltip, "该能力由工作卡提供");
+  const std::string normal = cardAssetPath("images/dynamic_card/ic_dynamic_card_normal.png");
+  const std::string hover = cardAssetPath("images/dynamic_card/ic_dynamic_card_hover.png");
+  EXPECT_EQ(mark->imagePath, normal);
+  for (const std::string& picture : {normal, hover})
+    EXPECT_FALSE(QImage(QString::fromStdString(picture)).isNull()) << picture;
+  ASSERT_TRUE(mark->hoverEvents && mark->onHoverEnter && mark->onHoverExit);
+  mark->onHoverEnter();
+  EXPECT_EQ(mark->imagePath, hover);
+  mark->onHoverExit();
+  EXPECT_EQ(mark->imagePath, normal);
 
   logic.businessType = DCBusinessType::msgFilter;
   logic.fromBusinessData = true;

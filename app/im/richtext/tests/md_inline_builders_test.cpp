@@ -4,6 +4,7 @@
 
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/cards/dynamic_engine_logic.h"
 #include "app/im/richtext/markdown_parser.h"
 #include "app/services/image_loader_module.h"
 #include "card_fixture.h"
@@ -65,6 +66,58 @@ TEST_F(MdInlineBuildersTest, APendingImageDownloadLeavesNothingWhenTornDown) {
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the pending download leaked";
   }
 #endif
+}
+
+TEST_F(MdInlineBuildersTest, ALinkKeepsItsWordsAndAnAddressTakesThePagesTitle) {
+  const std::string address = "https://docs.example.com/a";
+  // The host has recognised the address: its title and icon are known.
+  DynamicEngineLogic::getInstance().saveOrUpdateCache(
+      address, nlohmann::ordered_json{{"rawSentence", address},
+                                      {"isUrl", true},
+                                      {"hasTransformed", true},
+                                      {"icon", "https://docs.example.com/i.png"},
+                                      {"name", "Design notes"}});
+  struct Case {
+    const char* name;
+    std::string visible;
+    std::string href;
+    std::string shown;
+    bool icon;
+  };
+  const Case cases[] = {
+      {"words, recognised", "Read this", address, "Read this", true},
+      {"the address itself, recognised", address, address, "Design notes", true},
+      {"words, not recognised", "Other", "https://other.example.com/b", "Other", false},
+      {"an address, not recognised", "https://other.example.com/b",
+       "https://other.example.com/b", "https://other.example.com/b", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto link = MdNode::element("a", MdNodeList{MdNode::textNode(c.visible)});
+    link->setAttribute("href", c.href);
+    const MdView view = getUrlTextLinkWidget(*link, c.href, std::nullopt, &logic);
+    ASSERT_TRUE(view.span);
+    const MdSpan& span = *view.span;
+    EXPECT_EQ(span.semanticsLabel, "url:" + c.href);
+    std::string words;
+    bool icon = false;
+    if (span.children.empty()) {
+      words = span.text.value_or("");
+    } else {
+      for (const MdSpan& child : span.children) {
+        if (child.inlineView) icon = true;
+        else words += child.text.value_or("");
+      }
+    }
+    EXPECT_EQ(words, c.shown);
+    EXPECT_EQ(icon, c.icon);
+    logic.lastPressedTarget.reset();
+    ASSERT_TRUE(span.onSecondaryPress);
+    span.onSecondaryPress();
+    ASSERT_TRUE(logic.lastPressedTarget);
+    EXPECT_EQ(*logic.lastPressedTarget,
+              (nlohmann::ordered_json{{"type", "url"}, {"url", c.href}, {"text", c.shown}}));
+  }
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ class _ConfToolBarAIGCBtnState : public QWidget {
   // a trigger asset starts its animation.
   void didUpdateWidget(ConfToolBarAIGCBtn widget);
 
+  const ConfToolBarAIGCBtn& widget() const { return widget_; }
   bool isHovered() const { return isHovered_; }
   bool isTapped() const { return isTapped_; }
   bool isFirstShow() const { return isFirstShow_; }

@@ -356,7 +356,8 @@ void MrAigcContentPage::buildTopBar(bool folded) {
   icon_->move(0, 0);
   icon_->show();
   auto* title = new GradientLabel(qs(S().meeting_room_aigc_ai_insight_icon()), 16, this);
-  title->move(40 + 8, (48 - title->height()) / 2);
+  title->setObjectName(QStringLiteral("MrAigcTitle"));
+  title->move(40, (48 - title->height()) / 2);
   title->show();
   const int right = (folded ? kFoldedWidth : std::max(width(), kWidth)) - 10;
   HoverImageButton foldButton;

@@ -8,6 +8,7 @@
 
 #include "app/l10n/message_service.h"
 #include "app/l10n/s.h"
+#include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/meeting/bars/conf_guide_popup.h"
 #include "app/meeting/bars/conf_tool_bar_button.h"
@@ -266,6 +267,7 @@ static std::string shapeOf(const DeskTopBarStateChangeNotifier& b, const DeskTop
   const ConfTemplateTimer& t = b.templateTimer();
   std::string key;
   for (bool flag : {f.miniMode(), f.showTop(), f.showsHideAnimation(), b.isShowAIGCEntry(),
+                    b.aigcState() == AIGCButtonState::on,
                     b.showRecordBtn(), b.showSummaryBtn(), b.showNoteBtn(), b.sharePause(),
                     b.recordState(), b.recordEnable(), t.idle, t.flagShown, b.showMicError(),
                     b.cameraState(), b.showChatRedDot(), b.annotateEnable(), b.selectMore(),
@@ -401,8 +403,30 @@ QWidget* DeskTopBar::_buildTopBody(QWidget* parent) {
                      std::string("_onButtonClick button:ConfDeskTopBarButton.") + name);
     _desktopBarState->onButtonClick(which);
   };
+  if (bar.isShowAIGCEntry()) {
+    // While AI minutes run the button opens their menu, otherwise it asks
+    // for them; the bar plays no state animation on it.
+    const bool on = bar.aigcState() == AIGCButtonState::on;
+    ConfToolBarAIGCBtn aigc;
+    aigc.normalAsset = kToolbar + (on ? "videoconf_toorbar_aigc_listen.json" : "videoconf_toorbar_aigc_off.svg");
+    aigc.hoverAsset = kToolbar + (on ? "videoconf_toorbar_aigc_on_hover.json" : "videoconf_toorbar_aigc_off_hover.json");
+    aigc.tapAsset = kToolbar + (on ? "videoconf_toorbar_aigc_on_click.json" : "videoconf_toorbar_aigc_off_click.json");
+    aigc.onHover = [](QRectF rect) {
+      DesktopChannelManager::instance().showToolTip(S().conf_toolbar_aigc_tips(), rect);
+    };
+    aigc.onExit = [] { DesktopChannelManager::instance().hideToolTip(); };
+    aigc.onTap = [this, on, routed](QRectF rect) {
+      if (on) {
+        engine::detach(menus::showAIGCMenu(*_desktopBarState, rect));
+      } else {
+        routed(ConfDeskTopBarButton::aigc, "aigc");
+      }
+    };
+    QWidget* view = aigc.createState(body);
+    view->setObjectName(QStringLiteral("DeskTopBarAigc"));
+    row->addWidget(view);
+  }
   std::vector<ConfToolBarButton> buttons;
-  // The AI-minutes button waits for its own view.
   const QString mic = bar.showMicError() ? "mic_error" : bar.micState() == MicState::off ? "mic_off" : "mic_on";
   buttons.push_back(button(
       mic, S().conf_toolbar_microphone(),

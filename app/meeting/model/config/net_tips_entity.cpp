@@ -18,7 +18,8 @@ Config defaults() {
 }  // namespace
 
 template <class Config>
-Config configFromAbTestText(const std::optional<std::string>& text, const std::string& tag) {
+Config configFromAbTestText(const std::optional<std::string>& text, const std::string& tag,
+                            MeetingContext context) {
   if (!text || text->empty()) return defaults<Config>();
   try {
     const Json json = bounded_json::parseOrThrow<Json>(*text);
@@ -29,14 +30,14 @@ Config configFromAbTestText(const std::optional<std::string>& text, const std::s
   } catch (const nlohmann::json::exception&) {
   } catch (const MeetingTypeError&) {
   }
-  MeetingLog::waring(tag, MeetingContext::net, "init config error");
+  MeetingLog::waring(tag, context, "init config error");
   return defaults<Config>();
 }
 
 template TipsConfig configFromAbTestText<TipsConfig>(const std::optional<std::string>&,
-                                                     const std::string&);
+                                                     const std::string&, MeetingContext);
 template RejectConfig configFromAbTestText<RejectConfig>(const std::optional<std::string>&,
-                                                         const std::string&);
+                                                         const std::string&, MeetingContext);
 
 QCoro::Task<void> NetTipsEntity::initConfig() {
   if (tipsConfig) co_return;
@@ -87,7 +88,9 @@ QCoro::Task<std::shared_ptr<CommonRetryInfo>> NetTipsEntity::statusRetryInfo(
 QCoro::Task<void> RejectEntity::initConfig() {
   if (rejectConfig) co_return;
   const auto text = co_await VoipABTestConfig::meetingRejectReplyConfig();
+  // Another load may have finished while this one waited.
+  if (rejectConfig) co_return;
   MeetingLog::info("RejectEntity", MeetingContext::incoming,
                    "init config " + text.value_or("null"));
-  rejectConfig = configFromAbTestText<RejectConfig>(text, "RejectEntity");
+  rejectConfig = configFromAbTestText<RejectConfig>(text, "RejectEntity", MeetingContext::incoming);
 }

@@ -10,15 +10,18 @@
 
 #include "app/meeting/model/config/reject_config.h"
 #include "app/meeting/model/config/tips_config.h"
+#include "app/meeting/model/data/meeting_enums.h"
 
 class Conference;
 struct CommonRetryInfo;
 
 // An absent or empty text, or one that decodes to anything but a non-empty
 // object, gives the built-in settings; an undecodable text or a value of
-// the wrong kind does too, with the warning "init config error" under `tag`.
+// the wrong kind does too, with the warning "init config error" under `tag`
+// and `context`.
 template <class Config>
-Config configFromAbTestText(const std::optional<std::string>& text, const std::string& tag);
+Config configFromAbTestText(const std::optional<std::string>& text, const std::string& tag,
+                            MeetingContext context = MeetingContext::net);
 
 struct NetTipsEntity {
   std::optional<TipsConfig> tipsConfig;

@@ -136,6 +136,41 @@ TEST_F(UserSettingsTest, EntitiesDecodeTheirSettingsOnceAndLogTheText) {
   EXPECT_EQ(abAsked.size(), asks);
 }
 
+TEST_F(UserSettingsTest, LoadsThatMeetKeepTheFirstAnswerAndWarnInTheirOwnContext) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* info;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"reject replies, undecodable", "{", "[RejectEntity]--[VideoConf][incoming]init config {",
+       "[RejectEntity]--[VideoConf][incoming]init config error"},
+      {"reject replies, readable", R"({"toast_interval":10})",
+       R"([RejectEntity]--[VideoConf][incoming]init config {"toast_interval":10})", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearSent();
+    ab["meeting_reject_quick_reply_config"] = Value(std::string(c.text));
+    RejectEntity reject;
+    // Both ask before either answer is in.
+    auto first = engine::toFuture(reject.initConfig());
+    auto second = engine::toFuture(reject.initConfig());
+    clock.runUntilIdle();
+    first.get();
+    second.get();
+    ASSERT_TRUE(reject.rejectConfig);
+    const auto lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(c.info)), 1);
+    const auto warnings = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("init config error") != std::string::npos;
+    });
+    EXPECT_EQ(warnings, c.warning ? 1 : 0);
+    if (c.warning) EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(c.warning)), 1);
+  }
+}
+
 TEST_F(UserSettingsTest, TheNetworkTipsOfAConferenceAndTheStatusResendRule) {
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 #include "app/meeting/mainwindow/title/tests/main_window_states_fixture.h"
 #include "app/meeting/windows/timer/zelk_meeting_setup_timer_widget.h"
 #include "app/meeting/windows/timer/zelk_meeting_timer_widget.h"
+#include "app/shell/controls/image_source.h"
 #include "app/shell/controls/tests/control_test_support.h"
 #include "app/shell/desktop_event_broadcast.h"
 
@@ -332,6 +333,32 @@ TEST_F(TimerWindowsTest, TheDialogFormClosesOnce200MsAfterItsTimerWent) {
   EXPECT_EQ(closed, 1);
   clock.advance(1000);
   EXPECT_EQ(closed, 1);
+}
+
+TEST_F(TimerWindowsTest, EveryPictureThePanelsDrawIsBundled) {
+  // A missing picture leaves a control that cannot be seen or found.
+  const char* pictures[] = {
+      "images/meeting/timer/btn_stop_normal.svg",
+      "images/meeting/timer/btn_stop_press.svg",
+      "images/meeting/timer/btn_pause_normal.svg",
+      "images/meeting/timer/btn_pause_press.svg",
+      "images/meeting/timer/btn_start_normal.svg",
+      "images/meeting/timer/btn_start_press.svg",
+      "images/meeting/titlebar/setup_timer/setup_timer_dropdown.svg",
+      "images/meeting/titlebar/setup_timer/setup_timer_checkbox_select.svg",
+      "images/meeting/titlebar/setup_timer/setup_timer_checkbox_select_h.svg",
+      "images/meeting/titlebar/setup_timer/setup_timer_checkbox.svg",
+      "images/meeting/titlebar/setup_timer/setup_timer_checkbox_h.svg",
+      "images/meeting/titlebar/setup_timer/setup_timer_selector_selected.svg",
+  };
+  for (const char* path : pictures) {
+    const QImage image = renderImageFile(resolveImagePath(path, {}), QSize(28, 28));
+    ASSERT_FALSE(image.isNull()) << path;
+    bool drawn = false;
+    for (int y = 0; y < image.height() && !drawn; ++y)
+      for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_TRUE(drawn) << path;
+  }
 }
 
 }  // namespace

@@ -220,6 +220,17 @@ TEST_F(MeetingRoomAigcTest, ANewInsightAnimatesAndMarksOnlyTheFoldedIcon) {
 // The window shows what lies behind it around its pages: outside the ask
 // and end cards' rounded corners, and beside the folded ball, which is the
 // status icon alone.
+TEST_F(MeetingRoomAigcTest, TheTopBarTitleStands40FromTheLeft) {
+  openContent();
+  for (const char* form : {"expanded", "folded bar"}) {
+    SCOPED_TRACE(form);
+    if (std::string(form) == "folded bar") push(Json{{"action", "show_fold_bar"}});
+    auto* title = shown<MrAigcContentPage>()->findChild<QWidget*>("MrAigcTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->x(), 40);
+  }
+}
+
 TEST_F(MeetingRoomAigcTest, AroundItsPagesTheWindowIsClear) {
   const auto alphaAt = [this](QPoint at) {
     const QImage picture = page->grab().toImage().convertToFormat(QImage::Format_ARGB32);

@@ -4,11 +4,15 @@
 // three forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <cstdlib>
 
 #include "app/l10n/s.h"
+#include "app/meeting/ai/conf_aigc/conf_tool_bar_aigc_btn.h"
 #include "app/meeting/bars/conf_tool_bar_button.h"
 #include "app/meeting/extras/meeting_timer/desk_top_bar_mt_timer.h"
 #include "app/meeting/extras/share_bar/desk_top_bar_forms.h"
@@ -151,6 +155,72 @@ TEST_F(DeskTopBarPageTest, CollapsedAndMini) {
   EXPECT_EQ(page->content()->geometry(), QRect(0, 0, 30, 30));
   page->resize(100, 30);
   EXPECT_EQ(page->content()->pos(), QPoint(35, 0));
+}
+
+TEST_F(DeskTopBarPageTest, TheAIMinutesButtonAsksForThemOrOpensTheirMenu) {
+  const QString toolbar = QStringLiteral("images/meeting/toolbar/");
+  for (const char* event : {"get_view_frame_on_screen", "get_frame_of_screen"})
+    host.answerHostEvent(event, Value(channels::EncodableMap{
+                                    {"left", 0.0}, {"top", 25.0}, {"width", 1920.0}, {"height", 1055.0}}));
+  host.answerHostEvent("show_global_float_page", Value());
+  auto aigcButton = [&]() -> _ConfToolBarAIGCBtnState* {
+    return dynamic_cast<_ConfToolBarAIGCBtnState*>(page->content()->findChild<QWidget*>("DeskTopBarAigc"));
+  };
+  // Without the entry there is no button.
+  EXPECT_EQ(aigcButton(), nullptr);
+
+  struct Case {
+    const char* name;
+    bool host;
+    ConferenceAigcStatus status;
+    QString rests;
+    const char* relayed;  // what a tap asks of the main engine; none: it opens the menu
+  };
+  const Case cases[] = {
+      {"asked by a member", false, ConferenceAigcStatus::neverOpened,
+       toolbar + "videoconf_toorbar_aigc_off.svg", "ask_aigc"},
+      {"started by the host", true, ConferenceAigcStatus::closed,
+       toolbar + "videoconf_toorbar_aigc_off.svg", "start_aigc"},
+      {"running: the menu", true, ConferenceAigcStatus::opened,
+       toolbar + "videoconf_toorbar_aigc_listen.json", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Conference& conf = ConfEngineBase::_currentConf();
+    conf.showAIGCEntry = true;
+    conf.aigcStatus = c.status;
+    conf.currentMember()->isHost = c.host;
+    page->barState().refreshState();
+    // The pointer stays over the bar: it stays expanded.
+    page->forms().onShowEvent(Json{{"enter", true}});
+    settle();
+    _ConfToolBarAIGCBtnState* button = aigcButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->widget().normalAsset, c.rests);
+    // It stands first after the handle block, before the microphone.
+    const QPoint at = button->mapTo(page->content(), QPoint());
+    for (QWidget* w : page->content()->findChildren<QWidget*>())
+      if (auto* b = dynamic_cast<_ConfToolBarButtonState*>(w))
+        EXPECT_LT(at.x(), b->mapTo(page->content(), QPoint()).x());
+    picture(c.relayed ? "aigc-off" : "aigc-on");
+    host.clearSent();
+    const QPoint centre = button->pictureRect().center().toPoint();
+    QTest::mouseClick(button, Qt::LeftButton, {}, centre);
+    settle();
+    std::vector<std::string> relayed;
+    for (const auto& [name, params] : hostCommands())
+      if (name == "engine_state_sync") relayed.push_back(params["callMethod"].get<std::string>());
+    const auto menus = host.sentMessages("show_global_float_page");
+    if (c.relayed) {
+      EXPECT_EQ(relayed, std::vector<std::string>{c.relayed});
+      EXPECT_TRUE(menus.empty());
+    } else {
+      for (const char* asking : {"ask_aigc", "start_aigc"})
+        EXPECT_EQ(std::count(relayed.begin(), relayed.end(), std::string(asking)), 0) << asking;
+      ASSERT_EQ(menus.size(), 1u);
+      EXPECT_NE(menus[0].params->find("agic_menu_desktop_bar"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

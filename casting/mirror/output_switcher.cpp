@@ -51,7 +51,8 @@ uint32_t AOCOutputSwitcher::deviceIDForName(const std::string& name) {
 }
 
 bool AOCOutputSwitcher::setDeviceByID(uint32_t id) {
-  return gBackend && id != 0 && gBackend->setDefaultOutputDevice(id);
+  // 0 (no device) goes to the system too; it refuses it and nothing changes.
+  return gBackend && gBackend->setDefaultOutputDevice(id);
 }
 
 bool AOCOutputSwitcher::setDeviceByName(const std::string& name) {

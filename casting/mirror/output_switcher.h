@@ -63,7 +63,7 @@ class AOCOutputSwitcher {
   // Exact, case-sensitive; 0 when no output bears the name.
   static uint32_t deviceIDForName(const std::string& name);
   static bool setDeviceByID(uint32_t id);
-  // A name no output bears changes nothing.
+  // A name no output bears asks for device 0, which the system refuses.
   static bool setDeviceByName(const std::string& name);
   static std::vector<std::string> captureDeviceNames();
 };

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <regex>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "casting/mirror/dovozi_installer.h"

@@ -1,5 +1,9 @@
 #include "casting/mirror/output_switcher.h"
 
+#include <algorithm>
+
+#include "casting/session/ns_data_factory.h"
+
 namespace casting {
 namespace {
 OutputDeviceBackend* gBackend = nullptr;
@@ -25,7 +29,13 @@ std::vector<uint32_t> AOCOutputSwitcher::availableOutputDeviceIDs() {
 
 std::string AOCOutputSwitcher::deviceNameForID(uint32_t id) {
   if (!gBackend || id == 0) return {};
-  return gBackend->deviceName(id).value_or("");
+  // Read as the system hands it out: a terminated string in a buffer of
+  // kNameBufferBytes; a name that is not UTF-8 then (one cut inside a
+  // character among them) reads as no name.
+  std::string name = gBackend->deviceName(id).value_or("");
+  name.resize(std::min({name.size(), name.find('\0'), kNameBufferBytes - 1}));
+  if (!isValidUtf8(reinterpret_cast<const uint8_t*>(name.data()), name.size())) return {};
+  return name;
 }
 
 std::vector<std::string> AOCOutputSwitcher::outputDeviceNames() {

@@ -153,6 +153,31 @@ TEST(OutputSwitcherTest, ANameNoOutputBearsAsksForNoDevice) {
   AOCOutputSwitcher::setBackend(nullptr);
 }
 
+TEST(OutputSwitcherTest, NamesAreReadAsTheSystemGivesThemOut) {
+  struct Named : RecordingOutputs {
+    std::optional<std::string> deviceName(uint32_t) override { return name; }
+    std::string name;
+  } outputs;
+  AOCOutputSwitcher::setBackend(&outputs);
+  const std::string a255(255, 'a');
+  struct Case {
+    std::string given, read;
+  };
+  const Case cases[] = {
+      {"Relay Audio", "Relay Audio"},
+      {std::string(300, 'a'), a255},              // cut to the buffer
+      {std::string(254, 'a') + "\xC3\xA9", ""},    // cut inside a character
+      {std::string(253, 'a') + "\xC3\xA9", std::string(253, 'a') + "\xC3\xA9"},
+      {"bad\xFF", ""},
+      {std::string("ab\0cd", 5), "ab"},
+  };
+  for (const Case& c : cases) {
+    outputs.name = c.given;
+    EXPECT_EQ(AOCOutputSwitcher::deviceNameForID(7), c.read) << c.given.size();
+  }
+  AOCOutputSwitcher::setBackend(nullptr);
+}
+
 TEST_F(RunnerTest, AScriptRunsWithItsArgumentsOnceAuthorised) {
   script("s.sh", "echo \"$@\" > \"" + (dir_ / "args").string() + "\"\necho out\necho err >&2\n");
   PrivilegedScriptRunner runner("s.sh");

@@ -153,6 +153,22 @@ TEST(OutputSwitcherTest, ANameNoOutputBearsAsksForNoDevice) {
   AOCOutputSwitcher::setBackend(nullptr);
 }
 
+TEST(OutputSwitcherTest, TheDeviceListHoldsTheFirst64Devices) {
+  struct Many : RecordingOutputs {
+    std::vector<uint32_t> deviceIDs() override {
+      std::vector<uint32_t> ids;
+      for (uint32_t id = 1; id <= 70; ++id) ids.push_back(id);
+      return ids;
+    }
+    std::optional<bool> hasOutputStreams(uint32_t id) override { return id % 2 == 0; }
+  } outputs;
+  AOCOutputSwitcher::setBackend(&outputs);
+  std::vector<uint32_t> even;
+  for (uint32_t id = 2; id <= 64; id += 2) even.push_back(id);
+  EXPECT_EQ(AOCOutputSwitcher::availableOutputDeviceIDs(), even);
+  AOCOutputSwitcher::setBackend(nullptr);
+}
+
 TEST(OutputSwitcherTest, NamesAreReadAsTheSystemGivesThemOut) {
   struct Named : RecordingOutputs {
     std::optional<std::string> deviceName(uint32_t) override { return name; }

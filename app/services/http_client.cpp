@@ -125,7 +125,9 @@ void HttpRequestOptions::setHeader(const std::string& name, const std::string& v
   headers.emplace_back(name, value);
 }
 
-std::string HttpRequestOptions::path() const { return qurl(url).path().toStdString(); }
+std::string HttpRequestOptions::path() const {
+  return qurl(url).path(QUrl::FullyEncoded).toStdString();
+}
 std::string HttpRequestOptions::query() const {
   return qurl(url).query(QUrl::FullyEncoded).toStdString();
 }

@@ -44,6 +44,7 @@ struct HttpRequestOptions {
   // Header lookups ignore case.
   std::optional<std::string> header(const std::string& name) const;
   void setHeader(const std::string& name, const std::string& value);
+  // Path and query as they go on the wire (percent-encoded).
   std::string path() const;
   std::string query() const;
   std::string host() const;

@@ -9,6 +9,7 @@
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/future.h"
 #include "platform/engine/uncaught_errors.h"
+#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -63,11 +64,17 @@ int64_t HttpToTcp::getTimeout(const std::string& path) const {
 
 std::shared_ptr<HttpProxyCommand> HttpToTcp::parseProxyCommand(
     const HttpRequestOptions& options) const {
-  std::string text = options.method + " " + options.path();
-  if (const std::string query = options.query(); !query.empty()) text += "?" + query;
-  text += " http/1.1\n";
-  for (const auto& [name, value] : options.headers) text += name + ":" + value + "\n";
+  // `shown` is the same text for the log, with credentials masked.
+  std::string target = options.path();
+  if (const std::string query = options.query(); !query.empty()) target += "?" + query;
+  std::string text = options.method + " " + target + " http/1.1\n";
+  std::string shown = options.method + " " + redactedUrl(target) + " http/1.1\n";
+  for (const auto& [name, value] : options.headers) {
+    text += name + ":" + value + "\n";
+    shown += name + ":" + (isSecretName(name) ? maskedSecret(value) : value) + "\n";
+  }
   text += "Host:" + options.host();
+  shown += "Host:" + options.host();
   const bool hasBody = !std::holds_alternative<std::monostate>(options.data);
   if (upper(options.method) == "POST" && hasBody) {
     std::string contentType = options.header("content-type").value_or("");
@@ -82,13 +89,16 @@ std::shared_ptr<HttpProxyCommand> HttpToTcp::parseProxyCommand(
         body = formUrlEncode(*json);
       }
     }
-    text += "\nContent-Type:" + contentType;
-    text += "\nContent-Length:" + std::to_string(body.size());
-    text += "\n\n" + body;
+    const std::string tail = "\nContent-Type:" + contentType +
+                             "\nContent-Length:" + std::to_string(body.size()) + "\n\n";
+    text += tail + body;
+    shown += tail + (body.empty() ? body : redactedBody(body));
   }
   auto command = BaseWrapperCommand::create<HttpProxyCommand>(text);
-  LogUtil::info("HttpToTcpInterceptor",
-                "HttpToTcpInterceptor parseProxyCommand->\n" + command->toString());
+  std::swap(*command->commandBody, shown);
+  const std::string logged = command->toString();
+  std::swap(*command->commandBody, shown);
+  LogUtil::info("HttpToTcpInterceptor", "HttpToTcpInterceptor parseProxyCommand->\n" + logged);
   return command;
 }
 

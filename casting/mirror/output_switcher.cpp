@@ -1,5 +1,9 @@
 #include "casting/mirror/output_switcher.h"
 
+#include <algorithm>
+
+#include "casting/session/ns_data_factory.h"
+
 namespace casting {
 namespace {
 OutputDeviceBackend* gBackend = nullptr;
@@ -25,7 +29,13 @@ std::vector<uint32_t> AOCOutputSwitcher::availableOutputDeviceIDs() {
 
 std::string AOCOutputSwitcher::deviceNameForID(uint32_t id) {
   if (!gBackend || id == 0) return {};
-  return gBackend->deviceName(id).value_or("");
+  // Read as the system hands it out: a terminated string in a buffer of
+  // kNameBufferBytes; a name that is not UTF-8 then (one cut inside a
+  // character among them) reads as no name.
+  std::string name = gBackend->deviceName(id).value_or("");
+  name.resize(std::min({name.size(), name.find('\0'), kNameBufferBytes - 1}));
+  if (!isValidUtf8(reinterpret_cast<const uint8_t*>(name.data()), name.size())) return {};
+  return name;
 }
 
 std::vector<std::string> AOCOutputSwitcher::outputDeviceNames() {
@@ -51,7 +61,8 @@ uint32_t AOCOutputSwitcher::deviceIDForName(const std::string& name) {
 }
 
 bool AOCOutputSwitcher::setDeviceByID(uint32_t id) {
-  return gBackend && id != 0 && gBackend->setDefaultOutputDevice(id);
+  // 0 (no device) goes to the system too; it refuses it and nothing changes.
+  return gBackend && gBackend->setDefaultOutputDevice(id);
 }
 
 bool AOCOutputSwitcher::setDeviceByName(const std::string& name) {

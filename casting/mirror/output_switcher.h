@@ -48,6 +48,8 @@ class OutputDeviceBackend {
 class AOCOutputSwitcher {
  public:
   static constexpr size_t kMaxDevices = 64;
+  // A device name is at most this many bytes, its terminator included.
+  static constexpr size_t kNameBufferBytes = 256;
 
   // Not owned; null for none.
   static void setBackend(OutputDeviceBackend* backend);
@@ -59,11 +61,12 @@ class AOCOutputSwitcher {
   static bool isOutputDevice(uint32_t id);
   static uint32_t currentOutputDeviceID();
   static std::optional<std::string> currentlySelectedOutputDeviceName();
+  // "" when the name cannot be read or is not UTF-8.
   static std::string deviceNameForID(uint32_t id);
   // Exact, case-sensitive; 0 when no output bears the name.
   static uint32_t deviceIDForName(const std::string& name);
   static bool setDeviceByID(uint32_t id);
-  // A name no output bears changes nothing.
+  // A name no output bears asks for device 0, which the system refuses.
   static bool setDeviceByName(const std::string& name);
   static std::vector<std::string> captureDeviceNames();
 };

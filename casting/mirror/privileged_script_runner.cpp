@@ -28,8 +28,7 @@ PrivilegedScriptRunner::PrivilegedScriptRunner(std::string scriptName,
     : m_scriptName(std::move(scriptName)) {
   const auto& s = PrivilegedScriptSettings::current();
   m_scriptLabel = (s.bundleIdentifier.empty() ? s.labelPrefix : s.bundleIdentifier) + ".script." +
-                  jobName.value_or(NXCastFoundationTool::getMediaUuId(
-                      NXCastFoundationTool::getSessionID(), "job"));
+                  (jobName ? *jobName : newUUIDText());
 }
 
 PrivilegedScriptRunner::~PrivilegedScriptRunner() {
@@ -125,8 +124,23 @@ bool PrivilegedScriptRunner::startScript(const std::array<Argument, 8>& argument
 
 void PrivilegedScriptRunner::stopScript() {
   if (!m_isScriptRunning) return;
-  if (isRunning()) kill(m_scriptPid, SIGTERM);
-  waitpid(m_scriptPid, nullptr, 0);
+  // As launchd removes a job: asked to end, killed once the exit time-out has
+  // passed, and the caller does not wait for either.
+  if (isRunning()) {
+    const pid_t pid = m_scriptPid;
+    kill(pid, SIGTERM);
+    std::thread([pid, grace = std::chrono::seconds(m_timeout)] {
+      const auto deadline = std::chrono::steady_clock::now() + grace;
+      while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          kill(pid, SIGKILL);
+          waitpid(pid, nullptr, 0);
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }).detach();
+  }
   m_scriptPid = 0;
   m_isScriptRunning = false;
 }

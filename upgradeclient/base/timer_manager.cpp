@@ -159,14 +159,10 @@ void CTimerManager::run_expired() {
     STimerNode* node = expired_.next;
     unlink(node);
     if (node->owner != nullptr) node->owner->timer_callback();
-    // A callback may have removed its own timer; only a node still in use is re-armed. The
-    // next expiry counts from the wheel's position and lands on the tick that reaches it, so a
-    // timer checked once per period fires once per period instead of every other time.
-    if (node->type == kTimerPeriodic && node->in_use && node->next == nullptr) {
-      node->expiry = last_tick_ + node->interval;
-      uint32_t ticks = (node->interval + kTick - 1) / kTick;
-      add_timer_node(ticks == 0 ? 0 : (ticks - 1) * kTick, node);
-    }
+    // The next expiry counts from the end of the callback. A callback may have removed its own
+    // timer; only a node still in use is re-armed.
+    if (node->type == kTimerPeriodic && node->in_use && node->next == nullptr)
+      add_timer(node->id, node->interval);
   }
 }
 

@@ -37,6 +37,9 @@ TEST_F(HttpToTcpTest, WritesRequestsAsHttpText) {
        "POST /t http/1.1\nHost:h.test\nContent-Type:\nContent-Length:5\n\nplain"},
       {options("POST", "http://h.test/l", {}, nlohmann::ordered_json::array({1})),
        "POST /l http/1.1\nHost:h.test\nContent-Type:\nContent-Length:0\n\n"},
+      // The request line keeps the path as the URI writes it: a decoded blank would split it.
+      {options("GET", "http://h.test/a%20b/%E5%90%8D?q=a%20b"),
+       "GET /a%20b/%E5%90%8D?q=a%20b http/1.1\nHost:h.test"},
   };
   HttpToTcp tcp;
   for (const auto& c : cases) {
@@ -46,6 +49,28 @@ TEST_F(HttpToTcpTest, WritesRequestsAsHttpText) {
     EXPECT_EQ(command->version, "1.0");
     EXPECT_FALSE(command->commandHead);
   }
+}
+
+TEST_F(HttpToTcpTest, LogsTheRequestTextWithoutCredentials) {
+  HttpToTcp tcp;
+  auto command = tcp.parseProxyCommand(
+      options("POST", "http://h.test/p?access_token=QTOKEN&x=1",
+              {{"Authorization", "Bearer HTOKEN"}, {"X-Trace", "t1"}},
+              nlohmann::ordered_json{{"access_token", "BTOKEN"}, {"n", "v"}}));
+  // What goes to the host is the request as it is.
+  for (const char* secret : {"QTOKEN", "HTOKEN", "BTOKEN"})
+    EXPECT_NE(command->commandBody->find(secret), std::string::npos) << secret;
+  clock.runUntilIdle();
+  bool logged = false;
+  for (const auto& line : logLines()) {
+    if (line.find("parseProxyCommand->") == std::string::npos) continue;
+    logged = true;
+    for (const char* secret : {"QTOKEN", "HTOKEN", "BTOKEN"})
+      EXPECT_EQ(line.find(secret), std::string::npos) << secret << " in " << line;
+    EXPECT_NE(line.find("X-Trace:t1"), std::string::npos) << line;
+    EXPECT_NE(line.find("x=1"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(HttpToTcpTest, ReadsHttpTextAnswers) {

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "casting/mirror/dovozi_installer.h"
@@ -86,6 +88,110 @@ TEST_F(RunnerTest, ArgumentsAreFilledInAndAbsentOnesLeftOut) {
   EXPECT_EQ(runner.label(), "org.velacord.casting.script.job");
   EXPECT_EQ(runner.setTimeout(-5), 0);
   EXPECT_EQ(runner.timeout(), 0);
+}
+
+TEST_F(RunnerTest, AJobWithoutANameIsLabelledWithANewUuid) {
+  const std::regex uuidLabel(
+      R"(org\.velacord\.casting\.script\.[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-)"
+      R"([0-9A-Fa-f]{4}-[0-9A-Fa-f]{12})");
+  PrivilegedScriptRunner first("x.sh"), second("x.sh");
+  EXPECT_TRUE(std::regex_match(first.label(), uuidLabel)) << first.label();
+  EXPECT_TRUE(std::regex_match(second.label(), uuidLabel)) << second.label();
+  EXPECT_NE(first.label(), second.label());
+}
+
+TEST_F(RunnerTest, StoppingDoesNotWaitForAScriptThatIgnoresTheRequest) {
+  script("stubborn.sh", "trap '' TERM\nsleep 4\n");
+  PrivilegedScriptRunner runner("stubborn.sh");
+  ASSERT_TRUE(runner.authorise());
+  runner.setTimeout(1);
+  ASSERT_TRUE(runner.startScript({}));
+  const pid_t pid = runner.pid();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the trap is set
+  const auto asked = std::chrono::steady_clock::now();
+  runner.stopScript();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_FALSE(runner.isRunning());
+  EXPECT_EQ(runner.pid(), 0);
+  // Killed once the exit time-out has passed, well before the script would end.
+  bool gone = false;
+  for (int i = 0; i < 60 && !gone; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gone = kill(pid, 0) != 0 && errno == ESRCH;
+  }
+  EXPECT_TRUE(gone);
+}
+
+// A device list the test sets, recording what becomes the default output.
+struct RecordingOutputs : OutputDeviceBackend {
+  std::vector<uint32_t> deviceIDs() override { return {7, 8}; }
+  std::optional<bool> hasOutputStreams(uint32_t) override { return true; }
+  std::optional<std::string> deviceName(uint32_t id) override {
+    return id == 7 ? "Speakers" : "Relay Audio";
+  }
+  uint32_t defaultOutputDevice() override { return 7; }
+  bool setDefaultOutputDevice(uint32_t id) override {
+    asked.push_back(id);
+    return id != 0;
+  }
+  std::vector<std::string> captureDeviceNames() override { return {}; }
+  std::vector<uint32_t> asked;
+};
+
+TEST(OutputSwitcherTest, ANameNoOutputBearsAsksForNoDevice) {
+  RecordingOutputs outputs;
+  AOCOutputSwitcher::setBackend(&outputs);
+  struct Case {
+    const char* name;
+    uint32_t asked;
+  };
+  for (const Case& c : {Case{"Relay Audio", 8}, Case{"relay audio", 0}, Case{"Nothing", 0}}) {
+    outputs.asked.clear();
+    AOCOutputSwitcher::setDeviceByName(c.name);
+    EXPECT_EQ(outputs.asked, std::vector<uint32_t>{c.asked}) << c.name;
+  }
+  AOCOutputSwitcher::setBackend(nullptr);
+}
+
+TEST(OutputSwitcherTest, TheDeviceListHoldsTheFirst64Devices) {
+  struct Many : RecordingOutputs {
+    std::vector<uint32_t> deviceIDs() override {
+      std::vector<uint32_t> ids;
+      for (uint32_t id = 1; id <= 70; ++id) ids.push_back(id);
+      return ids;
+    }
+    std::optional<bool> hasOutputStreams(uint32_t id) override { return id % 2 == 0; }
+  } outputs;
+  AOCOutputSwitcher::setBackend(&outputs);
+  std::vector<uint32_t> even;
+  for (uint32_t id = 2; id <= 64; id += 2) even.push_back(id);
+  EXPECT_EQ(AOCOutputSwitcher::availableOutputDeviceIDs(), even);
+  AOCOutputSwitcher::setBackend(nullptr);
+}
+
+TEST(OutputSwitcherTest, NamesAreReadAsTheSystemGivesThemOut) {
+  struct Named : RecordingOutputs {
+    std::optional<std::string> deviceName(uint32_t) override { return name; }
+    std::string name;
+  } outputs;
+  AOCOutputSwitcher::setBackend(&outputs);
+  const std::string a255(255, 'a');
+  struct Case {
+    std::string given, read;
+  };
+  const Case cases[] = {
+      {"Relay Audio", "Relay Audio"},
+      {std::string(300, 'a'), a255},              // cut to the buffer
+      {std::string(254, 'a') + "\xC3\xA9", ""},    // cut inside a character
+      {std::string(253, 'a') + "\xC3\xA9", std::string(253, 'a') + "\xC3\xA9"},
+      {"bad\xFF", ""},
+      {std::string("ab\0cd", 5), "ab"},
+  };
+  for (const Case& c : cases) {
+    outputs.name = c.given;
+    EXPECT_EQ(AOCOutputSwitcher::deviceNameForID(7), c.read) << c.given.size();
+  }
+  AOCOutputSwitcher::setBackend(nullptr);
 }
 
 TEST_F(RunnerTest, AScriptRunsWithItsArgumentsOnceAuthorised) {

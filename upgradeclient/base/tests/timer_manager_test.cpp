@@ -82,21 +82,56 @@ TEST_F(TimerManagerTest, TimersFireAtTheirTickAndNotBefore) {
   EXPECT_EQ(log_, (std::vector<std::string>{"c@1163840"}));
 }
 
-TEST_F(TimerManagerTest, PeriodicTimerIsReArmedFromItsCallback) {
+TEST_F(TimerManagerTest, PeriodicTimerIsReArmedFromTheEndOfItsCallback) {
   AddRecorder("p", kTimerPeriodic, 1000);
-  Advance(3200);
-  // Advanced every 200 ms: the first firing comes at the advance after its expiry, and each
-  // later one a period after that.
-  EXPECT_EQ(log_, (std::vector<std::string>{"p@1001200", "p@1002200", "p@1003200"}));
+  Advance(3600);
+  // Advanced every 200 ms: each firing comes at the first advance that passes the tick after
+  // its expiry, and the next expiry counts from that callback.
+  EXPECT_EQ(log_, (std::vector<std::string>{"p@1001200", "p@1002400", "p@1003600"}));
 }
 
-TEST_F(TimerManagerTest, PeriodicTimerCheckedAtItsPeriodFiresEveryTime) {
-  AddRecorder("q", kTimerPeriodic, 250);
-  clock_.now += 3;  // checks that do not fall on the wheel's ticks
-  Advance(260, 260);
-  log_.clear();
-  for (int i = 0; i < 8; ++i) Advance(250, 250);
-  EXPECT_EQ(log_.size(), 8u);
+// A callback that takes time; the wheel's clock moves while it runs.
+class SlowEntry : public CTimerEntry {
+ public:
+  SlowEntry(CTimerManager* wheel, FakeClock* clock, uint64_t busy_ms)
+      : CTimerEntry(wheel), clock_(clock), busy_ms_(busy_ms) {}
+  void timer_callback() override {
+    starts.push_back(clock_->now);
+    clock_->now += busy_ms_;
+    ends.push_back(clock_->now);
+  }
+  std::vector<uint64_t> starts, ends;
+
+ private:
+  FakeClock* clock_;
+  uint64_t busy_ms_;
+};
+
+TEST_F(TimerManagerTest, APeriodicTimerFiresNoEarlierThanItsIntervalAfterItsLastCallbackEnded) {
+  struct Case {
+    uint32_t interval;
+    uint64_t step;  // how often the wheel is advanced
+    uint64_t busy;  // how long each callback runs
+  };
+  const Case cases[] = {{1000, 200, 0}, {1000, 100, 150}, {250, 250, 0}, {300, 30, 70}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.interval) + "/" + std::to_string(c.step) + "/" +
+                 std::to_string(c.busy));
+    CTimerManager wheel(100, [this] { return clock_.now; });
+    SlowEntry entry(&wheel, &clock_, c.busy);
+    ASSERT_TRUE(entry.reserve_timer_node(kTimerPeriodic));
+    ASSERT_TRUE(wheel.add_timer(entry.node_id(), c.interval));
+    for (int i = 0; i < 200; ++i) {
+      clock_.now += c.step;
+      wheel.detect_timer_wheel();
+    }
+    ASSERT_GE(entry.starts.size(), 3u);
+    for (size_t i = 1; i < entry.starts.size(); ++i) {
+      EXPECT_GE(entry.starts[i], entry.ends[i - 1] + c.interval) << i;
+      // Late by at most one advance period and the tick the expiry falls in.
+      EXPECT_LE(entry.starts[i], entry.ends[i - 1] + c.interval + c.step + 10) << i;
+    }
+  }
 }
 
 TEST_F(TimerManagerTest, ZeroIntervalFiresAtEveryAdvance) {
@@ -143,7 +178,9 @@ TEST_F(TimerManagerTest, ARemovedPeriodicTimerArmedAgainKeepsFiring) {
   ASSERT_TRUE(wheel_.add_timer(id, 200));
   log_.clear();
   Advance(1000);
-  EXPECT_GE(log_.size(), 4u) << "fires once per period, not once only";
+  // Due 200 ms after each callback, it is found at every other advance of 200 ms.
+  EXPECT_EQ(log_, (std::vector<std::string>{"r@1001200", "r@1001600"}))
+      << "keeps firing, not once only";
   Recorder other(&wheel_, &log_, "o", &clock_);
   EXPECT_TRUE(other.reserve_timer_node(kTimerOnce));
   EXPECT_NE(other.node_id(), id) << "an armed node is not handed out again";

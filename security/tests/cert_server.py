@@ -4,8 +4,8 @@
 Usage: cert_server.py DIR SECRET. DIR holds server.crt and server.key (its TLS
 identity), leaf.pem (the certificate it hands out) and leaf.p12 (the PKCS#12
 it hands out). Every request's signature (X-Auth-Sign) is recomputed with
-SECRET over the six signed headers; each request is appended to DIR/requests.log as one JSON line, all
-that the server saw. The path "/echo" (GET or POST, unsigned) answers with the
+SECRET over the six signed headers; each request is appended to
+DIR/requests.log as one JSON line, all that the server saw. The path "/echo" (GET or POST, unsigned) answers with the
 method, the headers and the Base64 of the body, in chunks; "/http500" answers
 with that status and a text that is not JSON. The port is chosen by the system
 and printed as "listening PORT".

@@ -9,6 +9,7 @@
 #include "rezizodivi/model/slide.h"
 #include "rezizodivi/svg/sk_svg_paragraph.h"
 #include "rezizodivi/svg/sk_svg_shape.h"
+#include "rezizodivi/svg/sk_text_editor.h"
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -77,6 +78,13 @@ void Slide::onMouseMove(GraphEvent* event) {
     }
     case SlideMode::FreehandStylus:
       if (fFreehandSession) fFreehandSession->moving(C, event->fPressure);
+      return;
+    case SlideMode::TextEdit:
+      // A drag with the button held extends the text selection.
+      if (fEditor && fEditor->onMouse(model::truncated(C.fX), model::truncated(C.fY),
+                                      SkPlainTextEditor::MouseState::kMove,
+                                      rodezi::ModifierKey(event->fModifiers)))
+        fUpToDate = false;
       return;
     default:
       if (SlideMode::isShapeTool(fMode)) dragShape(event);

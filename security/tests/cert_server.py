@@ -4,9 +4,8 @@
 Usage: cert_server.py DIR SECRET. DIR holds server.crt and server.key (its TLS
 identity), leaf.pem (the certificate it hands out) and leaf.p12 (the PKCS#12
 it hands out). Every request's signature (X-Auth-Sign) is recomputed with
-SECRET over the signed headers, the body's SHA-256 among them, which must be
-the body's; each request is appended to DIR/requests.log as one JSON line, all
-that the server saw. The path "/echo" (GET or POST, unsigned) answers with the
+SECRET over the six signed headers; each request is appended to
+DIR/requests.log as one JSON line, all that the server saw. The path "/echo" (GET or POST, unsigned) answers with the
 method, the headers and the Base64 of the body, in chunks; "/http500" answers
 with that status and a text that is not JSON. The port is chosen by the system
 and printed as "listening PORT".
@@ -21,8 +20,8 @@ import ssl
 import sys
 
 DIR, SECRET = sys.argv[1], sys.argv[2].encode()
-SIGNED = ["X-Account-Name", "X-Auth-Access-Key", "X-Auth-Content-SHA256", "X-Auth-Nonce",
-          "X-Auth-Path-Info", "X-Auth-Signature-Method", "X-Auth-Timestamp"]
+SIGNED = ["X-Account-Name", "X-Auth-Access-Key", "X-Auth-Nonce", "X-Auth-Path-Info",
+          "X-Auth-Signature-Method", "X-Auth-Timestamp"]
 
 
 def read(name):
@@ -79,11 +78,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(data)
             return
-        digest = base64.b64encode(hashlib.sha256(raw).digest()).decode()
         if self.headers.get("X-Auth-Sign") != expected_sign(self.headers):
             answer = failure("bad signature")
-        elif self.headers.get("X-Auth-Content-SHA256") != digest:
-            answer = failure("bad body digest")
         elif self.headers.get("X-Auth-Path-Info") != self.path.lstrip("/"):
             answer = failure("bad path")
         elif path.endswith("/cert") or path.endswith("/chunked"):

@@ -174,7 +174,9 @@ bool LasGraph::decode(const int32_t* labels, void** in_states, void** out_states
   _io_buffer.back()->commit();
   KESTO_CHECK(_io_buffer.back()->ptr() != nullptr, false);
   _workspace->commit();
-  KESTO_CHECK(_workspace->size() == 0 || _workspace->ptr() != nullptr, false);
+  // An empty workspace has no memory and needs none.
+  KESTO_CHECK_AS(_workspace->size() == 0 || _workspace->ptr() != nullptr,
+                 "_workspace->ptr() != nullptr", false);
   // A refused step leaves the records as they were, so the caller's handles
   // of the previous step still name their rows.
   StateRef before[kMaxBeams];

@@ -296,5 +296,17 @@ TEST(LasGraphTest, BeamAndRecordsAreChecked) {
   EXPECT_EQ(g.graph->_decode_step, 1);
 }
 
+TEST(LasGraphTest, AWorkspaceWithoutMemoryRefusesTheStep) {
+  ReportCapture log;
+  Las g;
+  ASSERT_TRUE(g.ok);
+  ASSERT_TRUE(g.chunk({0.9f, 1}));
+  // A size no allocator can give: the commit leaves the workspace without memory.
+  g.graph->_workspace = std::make_unique<zur_eredi::mobile::Buffer>(UINT64_MAX);
+  EXPECT_FALSE(g.step({0}, {}));
+  EXPECT_TRUE(log.reported("_workspace->ptr() != nullptr was not true.")) << log.all();
+  EXPECT_EQ(g.graph->_decode_step, 0);
+}
+
 }  // namespace
 }  // namespace seqinfer_test

@@ -126,6 +126,34 @@ TEST_F(ViewerTextTest, TypingSendsTheWholeTextOncePerCharacterAndCompositionsNot
   EXPECT_EQ(sent(), (std::vector<std::string>{"SUB null"}));
 }
 
+TEST_F(ViewerTextTest, DraggingInsideTheBoxSelectsItsText) {
+  using P = SkPlainTextEditor::TextEditor::TextPosition;
+  viewer_->drawing(R"({"graph":"text","font-size":24,"width":300})");
+  click(10, 20);
+  viewer_->onTextInput("Hello");
+  sent();
+  const auto editor = slide()->editor();
+  ASSERT_NE(editor, nullptr);
+  // Where the editor's text lies on the page: the input method's point is the
+  // bottom-left of the caret, now after the last letter.
+  const auto& cursors = editor->editor().lines()[0].fCursorPos;
+  ASSERT_EQ(cursors.size(), 6u);
+  const SkPoint ime = editor->GetTextInputPos().second;
+  const int x0 = int(ime.fX - cursors[5].fLeft + cursors[0].centerX());
+  const int y0 = int(ime.fY - cursors[5].fBottom + cursors[0].centerY());
+  viewer_->onMouseButton(button(x0, y0, 1), rodezi::kNone);
+  EXPECT_EQ(editor->caret(), (P{0, 0})) << "the press puts the caret before the first letter";
+  EXPECT_TRUE(editor->anchor().isNone());
+  viewer_->onMouseMotion({290, y0}, rodezi::kNone);
+  EXPECT_EQ(editor->anchor(), (P{0, 0})) << "the drag holds the press as the selection's start";
+  EXPECT_EQ(editor->caret(), (P{5, 0})) << "and moves the caret to the end of the text";
+  viewer_->onMouseButton(button(290, y0, 0), rodezi::kNone);
+  frame();
+  EXPECT_EQ(slide()->mode(), SlideMode::TextEdit) << "a release inside the box keeps editing";
+  viewer_->onKey(rodezi::kBack, rodezi::kNone);
+  EXPECT_EQ(sent(), (std::vector<std::string>{R"(SUB {"content":""})"})) << "the selection goes whole";
+}
+
 TEST_F(ViewerTextTest, AnEmptyBoxIsDeletedWhenLeftAndDeleteKeysTakeTheSelection) {
   viewer_->drawing(R"({"graph":"text","font-size":24,"width":100})");
   click(10, 20);

@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/base64/base64.h"
 #include "security/crypto/cert_request.h"
 #include "security/device/inet/cjson_util.h"
 #include "security/device/inet/http_post.h"
@@ -105,13 +104,6 @@ bool isHttps(const std::string& url) {
   return true;
 }
 
-std::string base64Sha256(const std::string& text) {
-  unsigned char digest[32];
-  unsigned int n = 0;
-  EVP_Digest(text.data(), text.size(), digest, &n, EVP_sha256(), nullptr);
-  return velacord::base64::encode(std::string_view(reinterpret_cast<const char*>(digest), n));
-}
-
 // One signed exchange and its answer. The transfer's error number passes
 // through with success and message untouched; a refusal, in the answer or in
 // its HTTP status, gives 0x0D000070.
@@ -120,7 +112,7 @@ int askServer(const std::string& url, const Params& params, const char* contentK
   if (!isHttps(url)) return QZCA_INVALID_ARG;
   const std::string body = requestBody(params);
   long status = 0;
-  if (const int r = HttpPost(url, body, get_request_header(url, params, body, GetTime2Second()),
+  if (const int r = HttpPost(url, body, get_request_header(url, params, GetTime2Second()),
                              response, &status))
     return r;
   if (status < 200 || status > 299) {
@@ -176,7 +168,7 @@ std::string getSignature(const std::map<std::string, std::string>& headers,
 }
 
 std::map<std::string, std::string> get_request_header(const std::string& url, const Params& params,
-                                                      const std::string& body, long long now) {
+                                                      long long now) {
   const std::string time = std::to_string(now);
   std::map<std::string, std::string> h = {
       {"X-Auth-Access-Key", param(params, "access_key")},
@@ -185,7 +177,6 @@ std::map<std::string, std::string> get_request_header(const std::string& url, co
       {"X-Auth-Signature-Method", param(params, "sign_method")},
       {"X-Auth-Timestamp", time},
       {"X-Account-Name", param(params, "user_name")},
-      {kBodyDigestHeader, base64Sha256(body)},
   };
   h["X-Auth-Sign"] = getSignature(h, param(params, "secret_key"));
   return h;

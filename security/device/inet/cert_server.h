@@ -6,10 +6,9 @@
 // answers carrying a certificate or a PKCS#12 for the container of a user.
 //
 // The secret key signs and never leaves the client: the server holds it too.
-// The body goes only over verified HTTPS and is covered by the signature
-// through its SHA-256 in "X-Auth-Content-SHA256", so a body changed on the way
-// fails the server's check. "key_pass" does travel in the body: the server
-// protects the PKCS#12 it makes with it.
+// The body goes only over verified HTTPS, which keeps it whole; the signature
+// covers the six headers the server recomputes it from. "key_pass" does
+// travel in the body: the server protects the PKCS#12 it makes with it.
 
 #include <map>
 #include <string>
@@ -24,14 +23,12 @@ using Params = std::map<std::string, std::string>;
 std::string post_string(const Params& params);
 // What a request sends of its parameters: all but "secret_key".
 std::string requestBody(const Params& params);
-inline constexpr char kBodyDigestHeader[] = "X-Auth-Content-SHA256";
 // The path of an http(s) URL without its leading "/" (a query stays); empty
 // for another scheme.
 std::string urlparse(const std::string& url);
-// The signed headers, "X-Auth-Sign" included, at the time given (seconds),
-// with the Base64 SHA-256 of body among them.
+// The six signed headers and "X-Auth-Sign", at the time given (seconds).
 std::map<std::string, std::string> get_request_header(const std::string& url, const Params& params,
-                                                      const std::string& body, long long now);
+                                                      long long now);
 std::string getSignature(const std::map<std::string, std::string>& headers,
                          const std::string& secret);
 

@@ -3,7 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/meeting/model/data/meeting_user_directory.h"
-#include "app/services/api2_host_proxy.h"
+#include "app/shell/app_runtime.h"
 
 namespace {
 int64_t currentUid() { return MeetingUserDirectory::current().currentUid(); }
@@ -269,8 +269,9 @@ namespace {
 QCoro::Task<void> askServerTime(engine::Completer<double> out, engine::TimerId timeout) {
   try {
     // A named message: g++ 12 destroys temporaries of a co_await expression twice.
+    // Straight to the host API: a clock read is not traffic the monitor counts.
     Front2NAMessage message{"front_msg_type_normal", "get_server_time", std::nullopt};
-    auto ask = Api2HostProxy::getInstance().toHostMessage(std::move(message));
+    auto ask = AppRuntime::instance().api2Host.toHostMessage(std::move(message));
     channels::EncodableValue answer = co_await std::move(ask);
     // An empty answer is no answer: the time-out gives the local clock.
     if (answer.isNull()) co_return;

@@ -1,6 +1,7 @@
 #include "app/meeting/model/data/conference.h"
 
 #include "app/meeting/model/tests/model_test_support.h"
+#include "app/services/channel_host_api_monitor.h"
 #include "app/services/testing/host_api_script.h"
 
 namespace {
@@ -317,6 +318,22 @@ TEST_F(ConferenceTest, recordSceneAndText) {
             "confId: 77, confStatus:ConfClientStatus.onGoing, isPlaceholderConf:false, "
             "ending:false, beginTime:0, invitationId:inv, meetingSource:MeetingSource.order, "
             "engineInfo:null, position: {x: 1}");
+}
+
+// The clock read goes to the host API itself, past the traffic monitor.
+TEST_F(ConferenceTest, serverTimeIsNotCountedAsAppTraffic) {
+  app_testing::HostApiScript host;
+  host.answerHostEvent("get_server_time", app_testing::HostApiScript::Value(int64_t(42)));
+  auto& monitor = ChannelHostApiMonitor::instance();
+  clock.advance(10);
+  monitor.frontToNACallTimes.clear();
+  Conference c;
+  auto future = c.getServerTime();
+  clock.advance(10);
+  ASSERT_TRUE(future.isCompleted());
+  EXPECT_EQ(future.get(), 42.0);
+  EXPECT_TRUE(monitor.frontToNACallTimes.empty());
+  EXPECT_FALSE(host.sentMessages("get_server_time").empty());
 }
 
 TEST_F(ConferenceTest, serverTime) {

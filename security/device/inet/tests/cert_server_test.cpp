@@ -58,25 +58,26 @@ TEST(CertServerProtocolTest, PathHeaderOfTheUrl) {
 TEST(CertServerProtocolTest, SignatureIsHmacSha1OfTheSortedHeaders) {
   const Params params = {{"access_key", "ak"}, {"secret_key", "sk"}, {"sign_method", "HmacSHA1"},
                          {"user_name", "u"}};
-  const std::string body = "{\"user_name\": \"u\"}";
-  const auto h = get_request_header("https://h:1/a/b", params, body, 1700000000);
+  const auto h = get_request_header("https://h:1/a/b", params, 1700000000);
   EXPECT_EQ(h.at("X-Auth-Nonce"), "1700000000");
   EXPECT_EQ(h.at("X-Auth-Timestamp"), "1700000000");
   EXPECT_EQ(h.at("X-Auth-Path-Info"), "a/b");
   EXPECT_EQ(h.at("X-Account-Name"), "u");
-  // The body's SHA-256 is signed with the headers, so a changed body fails.
+  // Exactly the six headers the server recomputes the signature from, and the signature.
+  std::vector<std::string> names;
+  for (const auto& [name, value] : h) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"X-Account-Name", "X-Auth-Access-Key", "X-Auth-Nonce",
+                                             "X-Auth-Path-Info", "X-Auth-Sign",
+                                             "X-Auth-Signature-Method", "X-Auth-Timestamp"}));
   const std::string reference = testing::runPython(
       "import base64,hashlib,hmac,sys\n"
-      "d=base64.b64encode(hashlib.sha256(b'{\"user_name\": \"u\"}').digest()).decode()\n"
-      "t='X-Account-Name=u&X-Auth-Access-Key=ak&X-Auth-Content-SHA256='+d+'&X-Auth-Nonce=1700000000"
+      "t='X-Account-Name=u&X-Auth-Access-Key=ak&X-Auth-Nonce=1700000000"
       "&X-Auth-Path-Info=a/b&X-Auth-Signature-Method=HmacSHA1&X-Auth-Timestamp=1700000000'\n"
-      "sys.stdout.write(d+' '+base64.b64encode(hmac.new(sys.argv[1].encode(),t.encode(),"
+      "sys.stdout.write(base64.b64encode(hmac.new(sys.argv[1].encode(),t.encode(),"
       "hashlib.sha1).digest()).decode())\n", "sk");
-  EXPECT_EQ(h.at(kBodyDigestHeader) + " " + h.at("X-Auth-Sign"), reference);
-  EXPECT_NE(get_request_header("https://h:1/a/b", params, body + " ", 1700000000).at("X-Auth-Sign"),
-            h.at("X-Auth-Sign"));
+  EXPECT_EQ(h.at("X-Auth-Sign"), reference);
   // No secret: signed under the empty key all the same.
-  const auto unsigned_ = get_request_header("https://h:1/a/b", {}, "{}", 5);
+  const auto unsigned_ = get_request_header("https://h:1/a/b", {}, 5);
   EXPECT_EQ(unsigned_.at("X-Auth-Sign").size(), 28u);
   EXPECT_EQ(unsigned_.at("X-Auth-Access-Key"), "");
 }

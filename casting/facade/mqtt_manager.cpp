@@ -205,8 +205,10 @@ void BKMQTTManager::setPPTCurrentPage(int64_t page) {
 void BKMQTTManager::sendPPTState() {
   Reading r = readPresentation(true);
   if (r.pages) {
-    MIV_INFO(formatText("sendPPTState:data = curPage %lld totalPage %lld", static_cast<long long>(r.pages->second),
-                        static_cast<long long>(r.pages->first)));
+    V pages = V::dict();
+    pages.set("curPage", r.pages->second);
+    pages.set("totalPage", r.pages->first);
+    MIV_INFO("sendPPTState:data = " + toJsonText(pages, false).value_or(""));
     setPPTCurrentPage(r.pages->second);
   }
   setPPTState(r.state);

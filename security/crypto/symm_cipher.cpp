@@ -13,6 +13,9 @@ struct SymmState {
   // ECB and CBC buffer a partial block (and, decrypting, hold back the last one).
   bool blockMode = false;
   bool encrypt = false;
+  // Bytes fed but not yet given out; they decide how much the next update
+  // writes.
+  long long held = 0;
 };
 
 namespace {
@@ -137,10 +140,15 @@ int symm_init(SymmState** state, int32_t alg, const unsigned char* key, int keyL
 int symm_update(SymmState* state, const unsigned char* in, int inLen, unsigned char* out,
                 int* outLen) {
   if (!state || !in || !out || !outLen || inLen <= 0 || *outLen < 0) return QZCA_SYMM_ARG;
-  // A block mode can release a buffered block beside the input's own bytes.
-  const long long need = static_cast<long long>(inLen) + (state->blockMode ? kBlock : 0);
-  if (*outLen < need) return QZCA_SYMM_OUTPUT_SMALL;
-  return cipherUpdate(state, in, inLen, out, outLen);
+  // A block mode gives out whole blocks, with what an earlier update left
+  // buffered; decrypting, it keeps the last whole block back for the padding.
+  const long long fed = state->held + inLen;
+  long long written = inLen;
+  if (state->blockMode) written = (state->encrypt ? fed : fed - 1) / kBlock * kBlock;
+  if (*outLen < inLen || *outLen < written) return QZCA_SYMM_OUTPUT_SMALL;
+  const int r = cipherUpdate(state, in, inLen, out, outLen);
+  if (r == 1) state->held = fed - *outLen;
+  return r;
 }
 
 int symm_final(SymmState* state, unsigned char* out, int* count) {

@@ -44,8 +44,9 @@ const void* get_aes_algorithm(int keyBits, const char* mode);
 int symm_init(SymmState** state, int32_t alg, const unsigned char* key, int keyLen,
               const unsigned char* iv, int encrypt);
 // Ciphers in into out. *outLen holds the capacity on entry, the produced length
-// on return. ECB and CBC may emit a held-back block, so they need a capacity of
-// inLen + 16; the other modes need inLen (else 0x0D000083).
+// on return. The capacity must be at least inLen, and in ECB and CBC at least
+// what the update gives out, which may include a block buffered by an earlier
+// update (else 0x0D000083).
 int symm_update(SymmState* state, const unsigned char* in, int inLen, unsigned char* out,
                 int* outLen);
 // Writes the final block at out + *count and adds its length to *count, then

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include "casting/facade/ppt_controller.h"
+#include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
 #include "platform/scripting/apple_script.h"
 
@@ -283,6 +285,22 @@ TEST_F(MQTTManagerTest, ThePhoneStartsStepsAndClosesTheShow) {
   EXPECT_EQ(goodbye.find("data")->find("msg")->intValue(), 3);
   EXPECT_FALSE(goodbye.find("data")->find("totalPage"));
   EXPECT_FALSE(mqtt_.isConnected());
+}
+
+TEST_F(MQTTManagerTest, AStateReportLogsTheCountAndThePages) {
+  std::vector<std::string> lines;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { lines.push_back(line); });
+  showPlaying(10, 3);
+  mqtt_.sendPPTState();
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  auto logged = [&](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find("{ " + text + " }") != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("sendPPTState:count = 2"));
+  EXPECT_TRUE(logged(R"(sendPPTState:data = {"curPage":3,"totalPage":10})"));
+  EXPECT_EQ(mqtt_.getPPTCurrentPage(), 3);
+  EXPECT_EQ(mqtt_.getPPTState(), 2);
 }
 
 TEST_F(MQTTManagerTest, ConnectNeedsTheCredentials) {

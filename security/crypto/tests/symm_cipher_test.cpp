@@ -98,8 +98,7 @@ TEST(SymmCipherTest, RefusesBadArguments) {
   EXPECT_EQ(symm_init(&s, SYMM_AES_CBC, key.data(), 16, nullptr, 1), QZCA_SYMM_ARG);
   EXPECT_EQ(s, nullptr);
 
-  // Stream modes need the input's length; block modes a block more, since an
-  // update can release a buffered block too.
+  // Every mode needs at least the input's length.
   ASSERT_EQ(symm_init(&s, SYMM_AES_CTR, key.data(), 16, iv.data(), 1), 1);
   Bytes out(64);
   int n = 31;
@@ -111,9 +110,9 @@ TEST(SymmCipherTest, RefusesBadArguments) {
   symm_free(s);
 
   ASSERT_EQ(symm_init(&s, SYMM_SM4_CBC, key.data(), 16, iv.data(), 1), 1);
-  n = 7;
+  n = 6;
   ASSERT_EQ(symm_update(s, data.data(), 7, out.data(), &n), QZCA_SYMM_OUTPUT_SMALL);
-  n = 23;
+  n = 7;
   ASSERT_EQ(symm_update(s, data.data(), 7, out.data(), &n), 1);
   EXPECT_EQ(n, 0);  // held back until the block fills
   int count = -1;
@@ -121,6 +120,54 @@ TEST(SymmCipherTest, RefusesBadArguments) {
   count = 0;
   EXPECT_EQ(symm_final(s, out.data(), &count), 1);
   EXPECT_EQ(count, 16);
+}
+
+// Block modes give out whole blocks, buffered bytes of earlier updates
+// included, and decrypting keep the last whole block back: the capacity must
+// hold the input's length and what the update gives out.
+TEST(SymmCipherTest, BlockModeUpdatesNeedRoomForWhatTheyGiveOut) {
+  struct Step {
+    int inLen;
+    int capacity;
+    int result;
+    int produced;  // when the result is 1
+  };
+  struct Case {
+    const char* name;
+    int32_t alg;
+    int encrypt;
+    std::vector<Step> steps;
+  };
+  const int kSmall = QZCA_SYMM_OUTPUT_SMALL;
+  const std::vector<Case> cases = {
+      {"one block into a buffer of its size", SYMM_AES_CBC, 1, {{16, 16, 1, 16}}},
+      {"a part block is held back", SYMM_SM4_CBC, 1, {{7, 7, 1, 0}, {16, 16, 1, 16}}},
+      {"a held part block completes with the next input",
+       SYMM_AES_ECB,
+       1,
+       {{7, 7, 1, 0}, {9, 9, kSmall, 0}, {9, 15, kSmall, 0}, {9, 16, 1, 16}}},
+      {"below the input's length", SYMM_AES_CBC, 1, {{15, 14, kSmall, 0}, {15, 15, 1, 0}}},
+      {"decrypting keeps the last block back",
+       SYMM_AES_CBC,
+       0,
+       {{32, 32, 1, 16}, {16, 16, 1, 16}, {1, 1, kSmall, 0}, {1, 15, kSmall, 0}, {1, 16, 1, 16}}},
+      {"decrypting a part block", SYMM_SM4_ECB, 0, {{5, 5, 1, 0}, {11, 11, 1, 0}, {16, 16, 1, 16}}},
+  };
+  const Bytes key = randomBytes(16), iv = randomBytes(16), data = randomBytes(64);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SymmState* s = nullptr;
+    ASSERT_EQ(symm_init(&s, c.alg, key.data(), 16, iv.data(), c.encrypt), 1);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE("step " + std::to_string(i));
+      Bytes out(static_cast<size_t>(step.capacity));
+      int n = step.capacity;
+      ASSERT_EQ(symm_update(s, data.data(), step.inLen, out.data(), &n), step.result);
+      if (step.result == 1) EXPECT_EQ(n, step.produced);
+    }
+    symm_free(s);
+  }
 }
 
 TEST(SymmCipherTest, BadPaddingFailsFinal) {

@@ -224,7 +224,7 @@ class EncoderBlockV2Op : public Operator {
     KESTO_CHECK(_kernel <= kMaxContext, false);
     if (!check_sizes() || !check_widths()) return false;
     if (!_stream) return true;
-    KESTO_CHECK(size(kBQkv) % 3 == 0, false);
+    KESTO_CHECK_AS(size(kBQkv) % 3 == 0, "bias_qkv.size() % 3 == 0", false);
     const int32_t D = size(kBQkv) / 3, D0 = size(kBias0), C = size(kBConv2);
     const int32_t h = _history_num, f = _future_num;
     const Shape shapes[] = {{1, 1}, {f, D}, {h + f, D}, {h + f, D}, {f, D0}, {_kernel - 1, C}};

@@ -58,14 +58,20 @@ class TransformerDecoderOp : public Operator {
     KESTO_CHECK(_downsample_step > 0, false);
     _package_size = _attributes->get_single_attribute<int32_t>("package_size", 0);
     KESTO_CHECK(_package_size > 0, false);
-    KESTO_CHECK(_inputs.size() == 2 + 22 * static_cast<size_t>(_num_blocks), false);
-    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
+    KESTO_CHECK_AS(_inputs.size() == 2 + 22 * static_cast<size_t>(_num_blocks),
+                   "_inputs.size() == 2 + 22 * _num_blocks", false);
     _w_embedding = _inputs[1];
     KESTO_CHECK_AS(_w_embedding->ndim() == 2, "_w_embedding is [H, V]", false);
     _hidden_units = _w_embedding->raw_height();
-    KESTO_CHECK(_hidden_units > 0 && _hidden_units % _num_heads == 0, false);
+    KESTO_CHECK(_hidden_units % _num_heads == 0, false);
     const int32_t H = _hidden_units;
+    for (int32_t i = 0; i < _num_blocks; ++i)
+      if (!check_transformer_block_shapes(&_inputs[2 + kBlockInputs * i], H, false)) return false;
+    // What the products and the attention read beyond the model file's own
+    // widths.
+    KESTO_CHECK(_hidden_units > 0, false);
+    KESTO_CHECK(_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     if (!check_weight(_w_embedding, H, -1, "_w_embedding is [H, V]")) return false;
     KESTO_CHECK_AS(_w_embedding->data_type() == KestoDataType::FLOAT32 ||
                        _w_embedding->_quantization_type == KestoQuantizationType::KESTO_COL,
@@ -131,7 +137,6 @@ class TransformerDecoderOp : public Operator {
     const int32_t V = _w_embedding->raw_width();
     const int32_t* tok = _graph_t->_labels;
     const int32_t* parent = _graph_t->_state_slots;
-    KESTO_CHECK(n <= TransformerGraph::kMaxBeams, false);
     KESTO_CHECK_AS(n <= TransformerGraph::kMaxBeams, "input_height <= _max_beam_size", false);
     // Everything a step could refuse is checked before any state changes.
     KESTO_CHECK_AS(s >= 0 && s < kMaxSteps, "_decode_step < max steps", false);
@@ -142,8 +147,6 @@ class TransformerDecoderOp : public Operator {
         KESTO_CHECK_AS(parent[h] >= 0 && parent[h] < _last_count,
                        "parent < hypotheses of the step before", false);
     }
-    // A step attends to encoder frames.
-    KESTO_CHECK_AS(E > 0, "encoder frames cached", false);
     if (s > 0) reorder(n, parent);
     // The reorder wrote steps below s of rows below n, and this step writes
     // step s of the same rows: there the snapshot falls behind.
@@ -481,6 +484,48 @@ class TransformerDecoderOp : public Operator {
 };
 
 }  // namespace
+
+bool check_transformer_block_shapes(Tensor* const* block, int32_t H, bool ff_at_most) {
+  const auto rh = [block](int32_t k) { return int64_t{block[k]->raw_height()}; };
+  const auto rw = [block](int32_t k) { return int64_t{block[k]->raw_width()}; };
+  const auto n = [block](int32_t k) { return block[k]->size(); };
+  const int64_t h = H;
+  const struct {
+    bool ok;
+    const char* text;
+  } checks[] = {
+      {rh(kWSelfQkv) == h, "_w_self_qkv[i]->raw_height() == _hidden_units"},
+      {rw(kWSelfQkv) == 3 * h, "_w_self_qkv[i]->raw_width() == 3 * _hidden_units"},
+      {n(kBiasSelfQkv) == 3 * h, "_bias_self_qkv[i].size() == 3 * _hidden_units"},
+      {rh(kWSelfLinear) == h, "_w_self_linear[i]->raw_height() == _hidden_units"},
+      {rw(kWSelfLinear) == h, "_w_self_linear[i]->raw_width() == _hidden_units"},
+      {n(kBiasSelfLinear) == h, "_bias_self_linear[i].size() == _hidden_units"},
+      {n(kScaleSelf) == h, "_scale_self[i].size() == _hidden_units"},
+      {n(kBSelf) == h, "_b_self[i].size() == _hidden_units"},
+      {rh(kWVanQ) == h, "_w_van_q[i]->raw_height() == _hidden_units"},
+      {rw(kWVanQ) == h, "_w_van_q[i]->raw_width() == _hidden_units"},
+      {n(kBiasVanQ) == h, "_bias_van_q[i].size() == _hidden_units"},
+      {rw(kWVanKv) == 2 * h, "_w_van_kv[i]->raw_width() == 2 * _hidden_units"},
+      {n(kBiasVanKv) == 2 * h, "_bias_van_kv[i].size() == 2 * _hidden_units"},
+      {n(kScaleVan) == h, "_scale_van[i].size() == _hidden_units"},
+      {n(kBVan) == h, "_b_van[i].size() == _hidden_units"},
+      {rh(kWGlu) == h, "_w_glu[i]->raw_height() == _hidden_units"},
+      {rw(kWGlu) == n(kBiasWGlu), "_w_glu[i]->raw_width() == _bias_w_glu[i].size()"},
+      {rh(kVGlu) == h, "_v_glu[i]->raw_height() == _hidden_units"},
+      {rw(kVGlu) == n(kBiasVGlu), "_v_glu[i]->raw_width() == _bias_v_glu[i].size()"},
+      {ff_at_most ? rh(kWFf) <= 4 * h : rh(kWFf) == 4 * h,
+       ff_at_most ? "_w_ff[i]->raw_height() <= 4 * _hidden_units"
+                  : "_w_ff[i]->raw_height() == 4 * _hidden_units"},
+      {rw(kWFf) == h, "_w_ff[i]->raw_width() == _hidden_units"},
+      {n(kBiasFf) == h, "_bias_ff[i].size() == _hidden_units"},
+  };
+  for (const auto& c : checks)
+    if (!c.ok) {
+      KESTO_REPORT("%s was not true.", c.text);
+      return false;
+    }
+  return true;
+}
 
 bool check_transformer_block_vectors(Tensor* const* block, int32_t H, int32_t G) {
   const struct {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "seqinfer/core/error_reporter.h"
@@ -65,11 +66,15 @@ class DecoderV2Blocks : public Operator {
   }
 
   bool bind_inputs() {
-    KESTO_CHECK(_inputs.size() == 4 + static_cast<size_t>(_num_blocks) * 20 + 2, false);
+    KESTO_CHECK_AS(_inputs.size() == 4 + static_cast<size_t>(_num_blocks) * 20 + 2,
+                   "_inputs.size() == 4 + _num_blocks * 20 + 2", false);
     _w_embedding = _inputs[1];
     _w_full_out = _inputs[4 + kBlockInputs * _num_blocks];
     KESTO_CHECK_AS(_w_embedding->ndim() == 2, "_w_embedding is [vocabulary, H]", false);
     const int32_t H = _w_embedding->raw_width();
+    if (!check_shapes(H)) return false;
+    // What the lookup, the heads and the products read beyond the model
+    // file's own widths.
     // Rows are read as stored; an 8-bit table has one factor a row.
     const Tensor* e = _w_embedding;
     KESTO_CHECK_AS(!e->_is_transpose && e->ptr() != nullptr &&
@@ -134,6 +139,7 @@ class DecoderV2Blocks : public Operator {
     return false;
   }
 
+  bool check_shapes(int32_t H) const;
   bool check_block(int32_t i) const;
   bool embed(int32_t id, float* x, const char* text) const;
 
@@ -170,6 +176,61 @@ class DecoderV2Blocks : public Operator {
   Tensor* _w_embedding = nullptr;
   Tensor* _w_full_out = nullptr;
 };
+
+// The widths a model file must have, in the order and with the texts a
+// reader of the report knows.
+bool DecoderV2Blocks::check_shapes(int32_t H) const {
+  struct Check {
+    bool ok;
+    const char* text;
+  };
+  const auto holds = [](std::initializer_list<Check> checks) {
+    for (const Check& c : checks)
+      if (!c.ok) {
+        KESTO_REPORT("%s was not true.", c.text);
+        return false;
+      }
+    return true;
+  };
+  const int64_t h = H;
+  if (!holds({{_inputs[2]->size() == h, "_scale_embedding.size() == hidden_units"},
+              {_inputs[3]->size() == h, "_bias_embedding.size() == hidden_units"}}))
+    return false;
+  for (int32_t i = 0; i < _num_blocks; ++i) {
+    const auto rh = [&](int32_t k) { return int64_t{block(i, k)->raw_height()}; };
+    const auto rw = [&](int32_t k) { return int64_t{block(i, k)->raw_width()}; };
+    const auto n = [&](int32_t k) { return block(i, k)->size(); };
+    if (!holds({{rw(kWSelfQkv) == 3 * h, "_w_self_qkv[i]->raw_width() == 3 * hidden_units"},
+                {n(kBiasSelfQkv) == 3 * h, "_bias_self_qkv[i].size() == 3 * hidden_units"},
+                {rh(kWSelfLinear) == h, "_w_self_linear[i]->raw_height() == hidden_units"},
+                {rw(kWSelfLinear) == h, "_w_self_linear[i]->raw_width() == hidden_units"},
+                {n(kBiasSelfLinear) == h, "_bias_self_linear[i].size() == hidden_units"},
+                {n(kScaleSelf) == h, "_scale_self[i].size() == hidden_units"},
+                {n(kBSelf) == h, "_b_self[i].size() == hidden_units"},
+                {rh(kWVanQ) == h, "_w_van_q[i]->raw_height() == hidden_units"},
+                {rw(kWVanQ) == h, "_w_van_q[i]->raw_width() == hidden_units"},
+                {n(kBiasVanQ) == h, "_bias_van_q[i].size() == hidden_units"},
+                {rh(kWVanKv) == h, "_w_van_kv[i]->raw_height() == hidden_units"},
+                {rw(kWVanKv) == 2 * h, "_w_van_kv[i]->raw_width() == 2 * hidden_units"},
+                {n(kBiasVanKv) == 2 * h, "_bias_van_kv[i].size() == 2 * hidden_units"},
+                {rh(kWVanLinear) == h, "_w_van_linear[i]->raw_height() == hidden_units"},
+                {n(kBiasVanLinear) == h, "_bias_van_linear[i].size() == hidden_units"},
+                {n(kScaleVan) == h, "_scale_van[i].size() == hidden_units"},
+                {n(kBVan) == h, "_b_van[i].size() == hidden_units"},
+                {rh(kWFull1) == h, "_w_full1[i]->raw_height() == hidden_units"},
+                {rw(kWFull1) == h, "_w_full1[i]->raw_width() == hidden_units"},
+                {n(kBiasFull1) == h, "_bias_full1[i].size() == hidden_units"},
+                {rh(kWFull2) == h, "_w_full2[i]->raw_height() == hidden_units"},
+                {rw(kWFull2) == h, "_w_full2[i]->raw_width() == hidden_units"},
+                {n(kBiasFull2) == h, "_bias_full2[i].size() == hidden_units"},
+                {n(kScaleFull) == h, "_scale_full[i].size() == hidden_units"},
+                {n(kBFull) == h, "_b_full[i].size() == hidden_units"}}))
+      return false;
+  }
+  return holds({{_w_full_out->raw_height() == H, "_w_full_out->raw_height() == hidden_units"},
+                {_w_full_out->raw_width() == bias_full_out()->size(),
+                 "_w_full_out->raw_width() == _bias_full_out.size()"}});
+}
 
 bool DecoderV2Blocks::check_block(int32_t i) const {
   const int32_t H = _hidden_units;

@@ -39,15 +39,19 @@ class FclassifyTransformerDecoderOp : public Operator {
     _use_gelu = _attributes->get_single_attribute<int32_t>("use_gelu", 1);
     KESTO_CHECK(_num_heads > 0 && _hidden_units > 0, false);
     KESTO_CHECK(_hidden_units % _num_heads == 0, false);
-    KESTO_CHECK(std::fabs(_scale) > 1e-6, false);
+    KESTO_CHECK_AS(std::fabs(_scale) > 1e-6, "fabs(_scale) > 1e-6", false);
     KESTO_CHECK(_use_gelu == 1 || _use_gelu == 0, false);
     _max_frames = _graph->_max_stream_frames;
     const Tensor* w_van_q = _inputs[kWVanQ];
     for (int32_t w : kWeights) KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
-    KESTO_CHECK(w_van_q->_is_transpose == _inputs[kWVanLinear]->_is_transpose, false);
-    KESTO_CHECK(w_van_q->_is_transpose == _inputs[kWVanKv]->_is_transpose, false);
-    KESTO_CHECK(w_van_q->_is_transpose == _inputs[kWFull1]->_is_transpose, false);
-    KESTO_CHECK(w_van_q->_is_transpose == _inputs[kWFull2]->_is_transpose, false);
+    KESTO_CHECK_AS(w_van_q->_is_transpose == _inputs[kWVanLinear]->_is_transpose,
+                   "w_van_q->_is_transpose == w_van_linear->_is_transpose", false);
+    KESTO_CHECK_AS(w_van_q->_is_transpose == _inputs[kWVanKv]->_is_transpose,
+                   "w_van_q->_is_transpose == w_van_kv->_is_transpose", false);
+    KESTO_CHECK_AS(w_van_q->_is_transpose == _inputs[kWFull1]->_is_transpose,
+                   "w_van_q->_is_transpose == w_full1->_is_transpose", false);
+    KESTO_CHECK_AS(w_van_q->_is_transpose == _inputs[kWFull2]->_is_transpose,
+                   "w_van_q->_is_transpose == w_full2->_is_transpose", false);
     const auto size = [this](int32_t i) { return static_cast<int64_t>(_inputs[i]->size()); };
     const int64_t van_units = size(kBVanQ);
     KESTO_CHECK_AS(w_van_q->raw_width() == van_units, "w_van_q->raw_width() == b_van_q->size()", false);

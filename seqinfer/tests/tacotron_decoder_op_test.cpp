@@ -135,7 +135,8 @@ TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
 
 // The case's step decoder model (decoder_models.h), less the last
 // `inputs_dropped` weights.
-std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0, int outputs = 1) {
+std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0, int outputs = 1,
+                                  const std::vector<AttrSpec>& instead = {}) {
   TacotronStreamParts p;
   p.outputs = outputs;
   p.enc = c.i("E");
@@ -156,6 +157,9 @@ std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0, in
     p.attrs.insert(p.attrs.end(), {AttrSpec::Int("attention_conv1d_num", 2), AttrSpec::Ints("attention_kernel", c.ints("kernels")),
                                    AttrSpec::Float("inv_temperature", c.f("inv_t")[0])});
   }
+  for (const AttrSpec& a : instead)
+    for (AttrSpec& b : p.attrs)
+      if (b.name == a.name) b = a;
   p.activation = static_cast<uint8_t>(c.i("act"));
   return tacotron_stream_model(p);
 }
@@ -212,6 +216,27 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
     EXPECT_NE(zur_eredi::kesto_create(tf.model, &tf.handle), zur_eredi::KESTO_SUCCESS);
     EXPECT_TRUE(tf_log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11 was not true."))
         << tf_log.all();
+  }
+  // The kernel list against the convolution count, and the input count
+  // before what the kernels hold.
+  const struct {
+    const char* name;
+    int inputs_dropped;
+    std::vector<int32_t> kernels;
+    const char* report;
+  } kernel_cases[] = {
+      {"one kernel short", 0, {3}, "_kernels.size() == _attention_conv1d_num was not true."},
+      {"kernel 0 and an input short", 1, {0, 3},
+       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + _attention_conv1d_num * 2 + 9 || "
+       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + + _attention_conv1d_num * 2 + 9 "
+       "was not true."},
+  };
+  for (const auto& kc : kernel_cases) {
+    ReportCapture kernel_log;
+    KestoInstance bad;
+    bad.load(stream_model(c, kc.inputs_dropped, 1, {AttrSpec::Ints("attention_kernel", kc.kernels)}));
+    EXPECT_NE(zur_eredi::kesto_create(bad.model, &bad.handle), zur_eredi::KESTO_SUCCESS) << kc.name;
+    EXPECT_TRUE(kernel_log.reported(kc.report)) << kc.name << ": " << kernel_log.all();
   }
   // A decoder without its frame output is refused for that, not for its inputs.
   for (const char* kind : {"separate", "tf_cells"}) {

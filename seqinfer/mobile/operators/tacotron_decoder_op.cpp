@@ -425,8 +425,8 @@ class TacotronDecoderStreamOp : public Operator {
       _attention_conv1d_num = _attributes->get_single_attribute<int32_t>("attention_conv1d_num", 0);
       KESTO_CHECK(_attention_conv1d_num > 0, false);
       _kernels = _attributes->get_single_attribute<std::vector<int32_t>>("attention_kernel", {});
-      KESTO_CHECK(_kernels.size() == static_cast<size_t>(_attention_conv1d_num), false);
-      for (int32_t k : _kernels) KESTO_CHECK_AS(k > 0, "attention kernels > 0", false);
+      KESTO_CHECK_AS(_kernels.size() == static_cast<size_t>(_attention_conv1d_num),
+                     "_kernels.size() == _attention_conv1d_num", false);
       const size_t C = _attention_conv1d_num;
       const size_t separate = 1 + P * 2 + L * 3 + C * 2 + 9, joint = 1 + P * 2 + L * 2 + C * 2 + 9;
       KESTO_CHECK_AS(_inputs.size() == separate || _inputs.size() == joint,
@@ -435,6 +435,7 @@ class TacotronDecoderStreamOp : public Operator {
                      false);
       if (!has_output_zero(*this)) return false;
       _joint_lstm = _inputs.size() == joint;
+      for (int32_t k : _kernels) KESTO_CHECK_AS(k > 0, "attention kernels > 0", false);
     }
     _zoneout_cell = _attributes->get_single_attribute<float>("zoneout_cell", 0.0f);
     _zoneout_outputs = _attributes->get_single_attribute<float>("zoneout_outputs", 0.0f);
@@ -507,14 +508,15 @@ class TacotronDecoderStreamOp : public Operator {
     for (int32_t i = 0; i < _lstm_layer_num; ++i) {
       if (_joint_lstm) {
         if (!relay(lstm_w(i), "transpose_tensor(wx_wr_icfo_vec[i])")) return false;
-      } else if (!relay(lstm_w(i), "transpose_tensor(wx_cifo_vec[i])") ||
+      } else if (!relay(lstm_w(i), _tf ? "transpose_tensor( wx_cifo_vec[i])" : "transpose_tensor(wx_cifo_vec[i])") ||
                  !relay(wr_cifo(i), "transpose_tensor(wr_cifo_vec[i])")) {
         return false;
       }
     }
     if (!relay(tail(kWQ), "transpose_tensor(w_q)")) return false;
     for (int32_t i = 0; i < _attention_conv1d_num; ++i)
-      if (!relay(conv_w(i), "transpose_tensor(w_k_conv1d_vec[i])")) return false;
+      if (!relay(conv_w(i), _tf ? "transpose_tensor(w_k_conv1d)" : "transpose_tensor(w_k_conv1d_vec[i])"))
+        return false;
     return relay(tail(kWK), "transpose_tensor(w_k)") && relay(tail(kWFrame), "transpose_tensor(w_frame)") &&
            relay(tail(kWStop), "transpose_tensor(w_stop)");
   }

@@ -129,7 +129,11 @@ TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
       {"frame rows", weight(18, {6, 6}), "w_frame is [H + E, W]"},
       {"location filters", weight(13, {2, 2}), "w_k_conv1d is [attention_kernel, F]"},
   };
-  for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+  for (const Case& k : cases) {
+    expect_fed_refused(k.m, {}, k.report);
+    // Also the checks the synthesis decoders share report from this file.
+    expect_refused_in(k.m, "tacotron_decoder_op.cpp");
+  }
   expect_fed_refused(decoder_model(c), {{std::vector<float>(20, 0.1f), {5, 4}}}, "encoder memory is [T >= 1, E]");
 }
 

@@ -95,8 +95,11 @@ TEST(TransformerDecoderV1OpTest, RefusedModelsAndLabels) {
       {"second block's frames", with([&](OpModel& m) { m.inputs[3 + 22 + 8] = floats({6, 16}, 96); }),
        "_w_van_kv[i] rows == _w_van_kv[0] rows"},
   };
-  for (const Case& k : cases)
+  for (const Case& k : cases) {
     expect_fed_refused_exactly(k.m, {}, std::string(k.report) + " was not true.");
+    // Also the checks the step decoders share report from this layer's file.
+    expect_refused_in(k.m, "transformer_decoder_v1_op.cpp");
+  }
   // Labels outside the vocabulary, and frames of another width.
   for (float bad : {7.0f, -1.0f, std::nanf("")})
     expect_fed_refused(v1_model(c), fed(c, {1, bad}), "kesto_embedding(_w_embedding, embedding_out, label)");

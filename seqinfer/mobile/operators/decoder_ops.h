@@ -44,7 +44,9 @@ Operator* create_transformer_decoder_v2_stream_op(const OperatorConfig& config);
 
 // A 2-D weight that the decoders multiply transposed: FLOAT32 or INT8, of the
 // model's (in, out) sizes `in` and `out` (out < 0: any), and, for INT8, one
-// scale per output column. False after a report naming `what`.
-bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what);
+// scale per output column. False after a report naming `what`, located at
+// the caller's file and line.
+bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what,
+                  const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 }  // namespace zur_eredi::mobile

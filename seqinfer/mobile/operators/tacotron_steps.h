@@ -30,9 +30,11 @@ struct Carve {
   }
 };
 
-inline bool relay(Tensor* w, const char* text) {
+// The reports of these checks name the calling operator's file and line.
+inline bool relay(Tensor* w, const char* text, const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE()) {
   if (transpose_tensor(w, false)) return true;
-  KESTO_REPORT("%s was not true.", text);
+  ErrorReporter::get()->report(file, line, "%s was not true.", text);
   return false;
 }
 
@@ -46,9 +48,10 @@ inline bool linear(Graph* g, const CMat& a, const Tensor* w, const Tensor* b, co
   return true;
 }
 
-inline bool vector_of(const Tensor* v, int32_t n, const char* what) {
+inline bool vector_of(const Tensor* v, int32_t n, const char* what, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE()) {
   if (v->data_type() == KestoDataType::FLOAT32 && v->ptr() != nullptr && v->size() == n) return true;
-  KESTO_REPORT("%s was not true.", what);
+  ErrorReporter::get()->report(file, line, "%s was not true.", what);
   return false;
 }
 

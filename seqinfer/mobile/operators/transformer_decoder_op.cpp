@@ -485,7 +485,8 @@ class TransformerDecoderOp : public Operator {
 
 }  // namespace
 
-bool check_transformer_block_shapes(Tensor* const* block, int32_t H, bool ff_at_most) {
+bool check_transformer_block_shapes(Tensor* const* block, int32_t H, bool ff_at_most, const char* file,
+                                    int line) {
   const auto rh = [block](int32_t k) { return int64_t{block[k]->raw_height()}; };
   const auto rw = [block](int32_t k) { return int64_t{block[k]->raw_width()}; };
   const auto n = [block](int32_t k) { return block[k]->size(); };
@@ -521,13 +522,14 @@ bool check_transformer_block_shapes(Tensor* const* block, int32_t H, bool ff_at_
   };
   for (const auto& c : checks)
     if (!c.ok) {
-      KESTO_REPORT("%s was not true.", c.text);
+      ErrorReporter::get()->report(file, line, "%s was not true.", c.text);
       return false;
     }
   return true;
 }
 
-bool check_transformer_block_vectors(Tensor* const* block, int32_t H, int32_t G) {
+bool check_transformer_block_vectors(Tensor* const* block, int32_t H, int32_t G, const char* file,
+                                     int line) {
   const struct {
     int32_t offset;
     int64_t size;
@@ -549,7 +551,7 @@ bool check_transformer_block_vectors(Tensor* const* block, int32_t H, int32_t G)
   for (const auto& v : vectors) {
     const Tensor* t = block[v.offset];
     if (t->data_type() != KestoDataType::FLOAT32 || t->ptr() == nullptr || t->size() != v.size) {
-      KESTO_REPORT("%s was not true.", v.text);
+      ErrorReporter::get()->report(file, line, "%s was not true.", v.text);
       return false;
     }
   }

@@ -8,7 +8,7 @@
 // in the same source), the language model's self-attention layer
 // ("rnnlm_decoder") and the classifying layer over a memory
 // ("fclassify_transformer_decoder"), and the streamed punctuation layers
-// ("punc_transformer_decoder", "punc_transformer_decoder_v2", one source);
+// ("punc_transformer_decoder", "punc_transformer_decoder_v2", one source each);
 // each other class lives in its own source.
 #pragma once
 

@@ -312,6 +312,12 @@ TEST(TransformerDecoderV2StreamOpTest, RefusedModels) {
       {"negative delay",
        [](TransformerDecoderParts& s) { s.attrs.back() = AttrSpec::Ints("time_delay", {0, -1}); },
        "time_delay >= 0"},
+      {"an input short",
+       [](TransformerDecoderParts& s) {
+         s.weights.pop_back();
+         s.dims.pop_back();
+       },
+       "_inputs.size() == 4 + _num_blocks * 20 + 2"},
       {"frames of another width", [](TransformerDecoderParts& s) { s.enc = 5; }, ""},
   };
   for (const Case& k : cases) {
@@ -321,6 +327,9 @@ TEST(TransformerDecoderV2StreamOpTest, RefusedModels) {
     if (*k.report) {
       Translation t(transformer_decoder_model(parts), true);
       EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
+      // The step form reports from its own source, also the checks it
+      // shares with the whole-sequence form.
+      EXPECT_TRUE(log.contains(" transformer_decoder_v2_stream_op.cpp:")) << k.name << ": " << log.all();
       continue;
     }
     // The frames' width is the model's, checked when a step reads them.

@@ -5,7 +5,7 @@
 // the whole encoder output), the whole-sequence decoder
 // ("transformer_decoder_v1"), the whole greedy decoder of an ordinary graph
 // ("transformer_decoder_v2") and its step form ("transformer_decoder_v2_stream",
-// in the same source), the language model's self-attention layer
+// a source of its own), the language model's self-attention layer
 // ("rnnlm_decoder") and the classifying layer over a memory
 // ("fclassify_transformer_decoder"), and the streamed punctuation layers
 // ("punc_transformer_decoder", "punc_transformer_decoder_v2", one source each);

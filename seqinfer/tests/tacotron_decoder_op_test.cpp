@@ -213,6 +213,8 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
   EXPECT_TRUE(log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + "
                            "_attention_conv1d_num * 2 + 9 ||"))
       << log.all();
+  // Each type key's class reports from its own source.
+  EXPECT_TRUE(log.contains(" tacotron_decoder_stream_op.cpp:")) << log.all();
   {
     ReportCapture tf_log;
     KestoInstance tf;
@@ -220,6 +222,7 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
     EXPECT_NE(zur_eredi::kesto_create(tf.model, &tf.handle), zur_eredi::KESTO_SUCCESS);
     EXPECT_TRUE(tf_log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11 was not true."))
         << tf_log.all();
+    EXPECT_TRUE(tf_log.contains(" tacotron_decoder_tf_stream_op.cpp:")) << tf_log.all();
   }
   // The kernel list against the convolution count, and the input count
   // before what the kernels hold.

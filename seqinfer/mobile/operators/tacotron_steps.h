@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -53,6 +54,11 @@ inline bool vector_of(const Tensor* v, int32_t n, const char* what, const char* 
   if (v->data_type() == KestoDataType::FLOAT32 && v->ptr() != nullptr && v->size() == n) return true;
   ErrorReporter::get()->report(file, line, "%s was not true.", what);
   return false;
+}
+
+// The largest of the first three stop values, as many as there are.
+inline float stop_of(const float* stop, int32_t S) {
+  return std::max(std::numeric_limits<float>::lowest(), *std::max_element(stop, stop + std::min(S, 3)));
 }
 
 // Location windows of the cumulative alignment: `padded` holds the pads

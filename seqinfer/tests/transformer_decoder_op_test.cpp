@@ -232,6 +232,9 @@ TEST(TransformerDecoderV3OpTest, RefusedEncoderOutputs) {
   parts.attrs[0] = AttrSpec::Int("num_blocks", 3);
   Translation refused(transformer_decoder_model(parts), true);
   EXPECT_TRUE(log.reported("_inputs.size() == 2 + 22 * _num_blocks was not true.")) << log.all();
+  // Each type key's class reports from its own source.
+  EXPECT_TRUE(log.contains(" transformer_decoder_v3_op.cpp:")) << log.all();
+  EXPECT_FALSE(log.contains(" transformer_decoder_op.cpp:")) << log.all();
 }
 
 TransformerDecoderParts stream_spec_of(const NamedCase& c) {
@@ -408,6 +411,7 @@ TEST(TransformerDecoderOpTest, RefusedModels) {
     Translation t(transformer_decoder_model(k.s), true);
     EXPECT_EQ(t.handle, nullptr) << k.name;
     EXPECT_TRUE(log.reported(std::string(k.report) + " was not true.")) << k.name << ": " << log.all();
+    EXPECT_TRUE(log.contains(" transformer_decoder_op.cpp:")) << k.name << ": " << log.all();
   }
   // Frames of another width than the projection reads.
   TransformerDecoderParts s = spec_of(c);

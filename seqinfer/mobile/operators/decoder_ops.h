@@ -1,8 +1,8 @@
 // Factories of the attention decoders: the one graph drivers step one token
 // at a time ("ocr_decoder") and the beam decoder of recognition models
 // ("decoder", "decoder_v2") and the step decoders of translation
-// ("transformer_decoder", and "transformer_decoder_v3", the same class over
-// the whole encoder output), the whole-sequence decoder
+// ("transformer_decoder", and "transformer_decoder_v3", the same step decoder over
+// the whole encoder output, each in its own source), the whole-sequence decoder
 // ("transformer_decoder_v1"), the whole greedy decoder of an ordinary graph
 // ("transformer_decoder_v2") and its step form ("transformer_decoder_v2_stream",
 // a source of its own), the language model's self-attention layer

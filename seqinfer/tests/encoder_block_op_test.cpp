@@ -144,6 +144,8 @@ TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
          m.attrs = {AttrSpec::Str("mode", "Normal")};
        }),
        "invalid mode value : Normal"},
+      {"a flat output projection", with([&](OpModel& m) { m.inputs[3] = floats({64}, 64); }),
+       "w_linear->size(1) == b_linear->size()"},
       {"fed gain", with([](OpModel& m) { m.inputs[5] = OpInput{"s", {8}}; }),
        "input 5: a FLOAT32 constant was not true."},
   };

@@ -80,6 +80,8 @@ TEST(FclassifyTransformerDecoderOpTest, RefusedModelsAndCalls) {
        "_use_gelu == 1 || _use_gelu == 0"},
       {"kv width", with([&](OpModel& m) { m.inputs[4] = floats({6, 12}, 72); }),
        "w_van_kv->raw_width() == 2 * van_units"},
+      {"a flat output projection", with([&](OpModel& m) { m.inputs[6] = floats({64}, 64); }),
+       "w_van_linear->raw_width() == van_units"},
       {"second norm", with([&](OpModel& m) { m.inputs[14] = floats({7}, 7); }), "s2->size() == b2->size()"},
   };
   for (const Case& k : cases)

@@ -197,8 +197,6 @@ class EncoderBlockOp : public Operator {
       if (!ok) KESTO_REPORT("%s was not true.", text.c_str());
       return ok;
     };
-    for (int32_t i : {kWQuery, kWLinear, kWGlu, kVGlu, kWFf})
-      if (in(i)->ndim() != 2) return holds(false, "weights are 2-D");
     const char* names[] = {"w_linear", "w_glu", "v_glu", "w_ff"};
     const int32_t ids[] = {kWLinear, kWGlu, kVGlu, kWFf};
     for (int k = 0; k < 4; ++k)
@@ -222,7 +220,12 @@ class EncoderBlockOp : public Operator {
            holds(sz(kWFf, a) == n(kBFf), "w_ff->size(" + dim(a) + ") == b_ff->size()") &&
            holds(int64_t{sz(kWFf, a)} * 4 >= sz(kWGlu, a),
                  "w_ff->size(" + dim(a) + ") * 4 >= w_glu->size(" + dim(a) + ")") &&
-           holds(n(kSNormFf) == n(kBNormFf), "s_norm_ff->size() == b_norm_ff->size()");
+           holds(n(kSNormFf) == n(kBNormFf), "s_norm_ff->size() == b_norm_ff->size()") &&
+           // Read as the model file gives them, any rank passes the checks
+           // above; the products need matrices.
+           holds(in(kWQuery)->ndim() == 2 && in(kWLinear)->ndim() == 2 && in(kWGlu)->ndim() == 2 &&
+                     in(kVGlu)->ndim() == 2 && in(kWFf)->ndim() == 2,
+                 "weights are 2-D");
   }
 
   bool linear(const CMat& a, int32_t w, int32_t b, const Mat& c) const {

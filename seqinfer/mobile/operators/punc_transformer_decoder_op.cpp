@@ -56,8 +56,6 @@ class PuncTransformerDecoderOp : public PuncDecoderBase {
     KESTO_CHECK_AS(std::fabs(_scale) > 1e-6, "fabs(_scale) > 1e-6", false);
     _use_gelu = _attributes->get_single_attribute<int32_t>("use_gelu", 0);
     KESTO_CHECK(_use_gelu == 1 || _use_gelu == 0, false);
-    for (int32_t w : {kWSelfQkv, kWSelfLinear, kWVanQ, kWVanKv, kWVanLinear, kWFull1, kWFull2})
-      KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
     static constexpr std::pair<int32_t, const char*> kSame[] = {
         {kWSelfLinear, "w_self_qkv->_is_transpose == w_self_linear->_is_transpose"},
         {kWVanQ, "w_self_qkv->_is_transpose == w_van_q->_is_transpose"},
@@ -95,6 +93,8 @@ class PuncTransformerDecoderOp : public PuncDecoderBase {
     KESTO_CHECK_AS(size(kScale3) == size(kBias3), "scale3.size() == bias3.size()", false);
     KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kScale3), "w_full2->raw_width() == scale3.size()",
                    false);
+    for (int32_t w : {kWSelfQkv, kWSelfLinear, kWVanQ, kWVanKv, kWVanLinear, kWFull1, kWFull2})
+      KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
     // The residual sums add rows of one width, and the heads split both
     // attentions evenly: the products read every weight at these sizes.
     const int32_t S = self_units, C = van_units, F = size(kBFull1);

@@ -32,7 +32,6 @@ class PuncTransformerDecoderV2Op : public PuncDecoderBase {
     if (!init_common()) return false;
     KESTO_CHECK(_num_heads > 0, false);
     KESTO_CHECK_AS(std::fabs(_scale) > 1e-6, "fabs(_scale) > 1e-6", false);
-    for (int32_t w : kWeights) KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
     KESTO_CHECK_AS(_inputs[kWSelfQkv]->raw_width() % 3 == 0, "w_self_qkv->raw_width() % 3 == 0", false);
     _hidden_units = _inputs[kWSelfQkv]->raw_width() / 3;
     const auto width = [this](int32_t i) { return _inputs[i]->raw_width(); };
@@ -56,6 +55,7 @@ class PuncTransformerDecoderV2Op : public PuncDecoderBase {
     KESTO_CHECK_AS(width(kWFull4) == size(kBFull4), "w_full4->raw_width() == bias_full4.size()", false);
     KESTO_CHECK_AS(size(kScale4) == size(kBFull4), "scale4.size() == bias_full4.size()", false);
     KESTO_CHECK_AS(size(kBias4) == size(kBFull4), "bias4.size() == bias_full4.size()", false);
+    for (int32_t w : kWeights) KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
     // Every residual adds rows of H values, the third norm too, and the
     // heads split H evenly: the products read every weight at these sizes.
     const int32_t H = _hidden_units, F1 = size(kBFull1), F3 = size(kBFull3);

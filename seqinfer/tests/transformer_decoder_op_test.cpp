@@ -375,6 +375,9 @@ TEST(TransformerDecoderOpTest, RefusedModels) {
        "_inputs.size() == 2 + 22 * _num_blocks"},
       {"heads", with([](TransformerDecoderParts& s) { s.model_attrs = {AttrSpec::Int("num_heads", 3)}; }),
        "_hidden_units % _num_heads == 0"},
+      // A flat table of H · V: its H is all of it.
+      {"flat embedding", with([](TransformerDecoderParts& s) { s.dims[0] = {56}; }),
+       "_w_self_qkv[i]->raw_height() == _hidden_units"},
       {"qkv width", with([](TransformerDecoderParts& s) {
          s.weights[1] = std::vector<float>(64, 0.1f);
          s.dims[1] = {8, 8};

@@ -78,6 +78,8 @@ TEST(TransformerDecoderV1OpTest, RefusedModelsAndLabels) {
        "static_cast<int>(_inputs.size()) == 22 * _num_blocks + 3"},
       {"heads not dividing", with([](OpModel& m) { m.model_attrs = {AttrSpec::Int("num_heads", 3)}; }),
        "_hidden_units % _num_heads == 0"},
+      {"flat embedding", with([&](OpModel& m) { m.inputs[2] = floats({56}, 56); }),
+       "_w_self_qkv[i]->raw_height() == _hidden_units"},
       {"qkv width", with([&](OpModel& m) { m.inputs[3] = floats({8, 8}, 64); }),
        "_w_self_qkv[i]->raw_width() == 3 * _hidden_units"},
       {"cross query width", with([&](OpModel& m) { m.inputs[3 + 6] = floats({8, 4}, 32); }),

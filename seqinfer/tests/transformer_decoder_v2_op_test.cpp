@@ -94,6 +94,9 @@ TEST(TransformerDecoderV2OpTest, RefusedModelsAndCalls) {
        "_inputs.size() == 4 + _num_blocks * 20 + 2"},
       {"heads not dividing", with([](OpModel& m) { m.attrs[1] = AttrSpec::Int("num_heads", 3); }),
        "hidden_units % _num_heads == 0"},
+      // A flat table has no column width: H is 0.
+      {"flat embedding", with([&](OpModel& m) { m.inputs[1] = floats({48}, 48); }),
+       "_scale_embedding.size() == hidden_units"},
       {"embedding gain", with([&](OpModel& m) { m.inputs[2] = floats({7}, 7); }),
        "_scale_embedding.size() == hidden_units"},
       {"self projection rows", with([&](OpModel& m) { m.inputs[4] = floats({6, 24}, 144); }),

@@ -54,7 +54,6 @@ class TransformerDecoderV1Op : public Operator {
     KESTO_CHECK(_use_embedding_gemm == 0 || _use_embedding_gemm == 1, false);
     KESTO_CHECK(static_cast<int>(_inputs.size()) == 22 * _num_blocks + 3, false);
     _w_embedding = _inputs[2];
-    KESTO_CHECK_AS(_w_embedding->ndim() == 2, "_w_embedding is [H, V]", false);
     _hidden_units = _w_embedding->raw_height();
     KESTO_CHECK(_hidden_units % _num_heads == 0, false);
     _embedding_scale = std::sqrt(static_cast<float>(_hidden_units));

@@ -86,10 +86,10 @@ class DecoderV2Blocks : public Operator {
       return false;
     _w_embedding = _inputs[1];
     _w_full_out = _inputs[4 + kBlockInputs * _num_blocks];
-    if (!holds(_w_embedding->ndim() == 2, "_w_embedding is [vocabulary, H]", file, line))
-      return false;
     const int32_t H = _w_embedding->raw_width();
     if (!check_shapes(H, file, line)) return false;
+    if (!holds(_w_embedding->ndim() == 2, "_w_embedding is [vocabulary, H]", file, line))
+      return false;
     // What the lookup, the heads and the products read beyond the model
     // file's own widths.
     // Rows are read as stored; an 8-bit table has one factor a row.

@@ -69,7 +69,6 @@ class TransformerStepDecoder : public Operator {
                "_inputs.size() == 2 + 22 * _num_blocks"))
       return false;
     _w_embedding = _inputs[1];
-    if (!holds(_w_embedding->ndim() == 2, "_w_embedding is [H, V]")) return false;
     _hidden_units = _w_embedding->raw_height();
     if (!holds(_hidden_units % _num_heads == 0, "_hidden_units % _num_heads == 0")) return false;
     const int32_t H = _hidden_units;

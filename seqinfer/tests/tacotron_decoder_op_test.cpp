@@ -140,7 +140,8 @@ TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
 // The case's step decoder model (decoder_models.h), less the last
 // `inputs_dropped` weights.
 std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0, int outputs = 1,
-                                  const std::vector<AttrSpec>& instead = {}) {
+                                  const std::vector<AttrSpec>& instead = {},
+                                  const std::function<void(TacotronStreamParts&)>& edit = {}) {
   TacotronStreamParts p;
   p.outputs = outputs;
   p.enc = c.i("E");
@@ -165,6 +166,7 @@ std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0, in
     for (AttrSpec& b : p.attrs)
       if (b.name == a.name) b = a;
   p.activation = static_cast<uint8_t>(c.i("act"));
+  if (edit) edit(p);
   return tacotron_stream_model(p);
 }
 
@@ -244,6 +246,26 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
     bad.load(stream_model(c, kc.inputs_dropped, 1, {AttrSpec::Ints("attention_kernel", kc.kernels)}));
     EXPECT_NE(zur_eredi::kesto_create(bad.model, &bad.handle), zur_eredi::KESTO_SUCCESS) << kc.name;
     EXPECT_TRUE(kernel_log.reported(kc.report)) << kc.name << ": " << kernel_log.all();
+  }
+  // A flat prenet or LSTM weight is reported by the width it lacks.
+  const struct {
+    const char* name;
+    size_t weight;
+    const char* report;
+  } flat_cases[] = {
+      {"flat prenet", 0, "w_prenet_vec[i]->raw_width() == bias_prenet_vec[i].size() was not true."},
+      {"flat LSTM input weight", 4, "wx_cifo_vec[i]->raw_width() == bias_cifo_vec[i].size() was not true."},
+  };
+  for (const auto& fc : flat_cases) {
+    ReportCapture flat_log;
+    KestoInstance flat;
+    flat.load(stream_model(c, 0, 1, {}, [&](TacotronStreamParts& p) {
+      int64_t n = 1;
+      for (int32_t d : p.dims[fc.weight]) n *= d;
+      p.dims[fc.weight] = {static_cast<int32_t>(n)};
+    }));
+    EXPECT_NE(zur_eredi::kesto_create(flat.model, &flat.handle), zur_eredi::KESTO_SUCCESS) << fc.name;
+    EXPECT_TRUE(flat_log.reported(fc.report)) << fc.name << ": " << flat_log.all();
   }
   // A decoder without its frame output is refused for that, not for its inputs.
   for (const char* kind : {"separate", "tf_cells"}) {

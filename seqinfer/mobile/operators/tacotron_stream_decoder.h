@@ -103,12 +103,10 @@ class TacotronStreamDecoder : public Operator {
     if (!holds(_unfold_factor >= 1, "_unfold_factor >= 1")) return false;
     if (!_tf) _inv_temperature = _attributes->get_single_attribute<float>("inv_temperature", 1.0f);
     for (int32_t i = 0; i < _lstm_layer_num; ++i) {
-      if (!holds(lstm_w(i)->ndim() == 2, "LSTM weights are 2-D")) return false;
       _lstm_hidden_dims.push_back(static_cast<int32_t>(lstm_b(i)->size() / 4));
       _lstm_input_dims.push_back(lstm_w(i)->raw_height() -
                                  (_joint_lstm ? _lstm_hidden_dims.back() : 0));
     }
-    if (!holds(_inputs[2]->ndim() == 2, "w_prenet_vec[i] is 2-D")) return false;
     const int32_t N0 = _inputs[2]->raw_height();
     _state_prefix_dim = N0;
     _taco->_lstm_state_offset = N0;
@@ -151,6 +149,11 @@ class TacotronStreamDecoder : public Operator {
                _tf ? "w_stop->raw_width() == b_stop->size()"
                    : "w_stop->raw_width() == bias_stop.size()"))
       return false;
+    // The model file's checks above pass a flat weight; the products need
+    // matrices.
+    for (int32_t i = 0; i < _lstm_layer_num; ++i)
+      if (!holds(lstm_w(i)->ndim() == 2, "LSTM weights are 2-D")) return false;
+    if (!holds(_inputs[2]->ndim() == 2, "w_prenet_vec[i] is 2-D")) return false;
     return check_widths(N0);
   }
 

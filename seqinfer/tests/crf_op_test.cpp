@@ -124,8 +124,9 @@ TEST(CrfOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(crf_model(3, w), {{std::vector<float>(8, 0.1f), {2, 4}}},
                      "x->size(1) == w->size(1)");
   const OpModel domains = domain_model(3, w, {0, 1, 3});
-  expect_fed_refused(domains, {{std::vector<float>(6, 0.1f), {2, 3}}, {std::vector<float>(6, 0.1f), {2, 3}}},
-                     "x1->size(0) == 1");
+  expect_fed_refused_exactly(domains,
+                             {{std::vector<float>(6, 0.1f), {2, 3}}, {std::vector<float>(6, 0.1f), {2, 3}}},
+                             "x1->size(0) == 1u was not true.");
   expect_fed_refused(domains, {{std::vector<float>(6, 0.1f), {2, 3}}, {std::vector<float>(3, 0.1f), {1, 3}}},
                      "x1->size() + 1 == s->size()");
   const float lowest = std::numeric_limits<float>::lowest();

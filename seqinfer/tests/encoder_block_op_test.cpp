@@ -82,6 +82,23 @@ TEST(EncoderBlockOpTest, StreamedFramesSeeTheStreamUpToThemselves) {
   }
 }
 
+// A START forgets the stream only when the chunk runs, so the capacity test
+// before it still counts the old stream's frames.
+TEST(EncoderBlockOpTest, AStartForgetsTheStreamWhenItRuns) {
+  const NamedCase c = layer_case("encoder_block", "stream");
+  const int32_t D = c.i("D");
+  OpGraph h(encoder_block_model(c, "stream"));
+  ASSERT_NE(h.graph, nullptr);
+  ASSERT_TRUE(h.run({{std::vector<float>(size_t{510} * D, 0.25f), {510, D}}},
+                    KestoStreamPos::START));
+  EXPECT_EQ(h.graph->_operators[0]->_states[0]->size(0), 512);
+  // 510 + 4 > 512, though the new stream holds only 4 frames.
+  ASSERT_TRUE(h.run({{rows_of(c, "x", 0, 4), {4, D}}}, KestoStreamPos::START));
+  EXPECT_EQ(h.graph->_operators[0]->_states[0]->size(0), 1024);
+  EXPECT_EQ(h.graph->_operators[0]->_states[1]->size(0), 1024);
+  expect_near(h.y(), rows_of(c, "y", 0, 4), "new stream in grown caches");
+}
+
 TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
   const NamedCase c = layer_case("encoder_block", "whole");  // D 8, F 24
   const auto with = [&](const std::function<void(OpModel&)>& edit) {
@@ -122,10 +139,19 @@ TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
          m.model_attrs[0] = AttrSpec::Int("hidden_units", 4);
        }),
        "w_query is [D, 3D]"},
+      {"mode before the graph's width", with([](OpModel& m) {
+         m.model_attrs[0] = AttrSpec::Int("hidden_units", 4);
+         m.attrs = {AttrSpec::Str("mode", "Normal")};
+       }),
+       "invalid mode value : Normal"},
+      {"a flat output projection", with([&](OpModel& m) { m.inputs[3] = floats({64}, 64); }),
+       "w_linear->size(1) == b_linear->size()"},
       {"fed gain", with([](OpModel& m) { m.inputs[5] = OpInput{"s", {8}}; }),
        "input 5: a FLOAT32 constant was not true."},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+  // Also the weight check the decoders share reports from this layer's file.
+  for (const Case& k : cases) expect_refused_in(k.m, "encoder_block_op.cpp");
   expect_fed_refused(encoder_block_model(c, "normal"), {{std::vector<float>(12, 0.1f), {2, 6}}},
                      "x->size(1) == w_query->size(1)");
 }

@@ -224,6 +224,8 @@ TEST(EncoderBlockV2OpTest, RefusedModels) {
          m.inputs[13] = floats({7}, 7);
        }),
        "scale_1.size() == bias_1.size()"},
+      {"a flat output projection", with(glu, [&](OpModel& m) { m.inputs[11] = floats({64}, 64); }),
+       "w_qkv->raw_width() / 3 == w_linear->raw_height()"},
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
 }

@@ -80,9 +80,12 @@ TEST(FclassifyTransformerDecoderOpTest, RefusedModelsAndCalls) {
        "_use_gelu == 1 || _use_gelu == 0"},
       {"kv width", with([&](OpModel& m) { m.inputs[4] = floats({6, 12}, 72); }),
        "w_van_kv->raw_width() == 2 * van_units"},
+      {"a flat output projection", with([&](OpModel& m) { m.inputs[6] = floats({64}, 64); }),
+       "w_van_linear->raw_width() == van_units"},
       {"second norm", with([&](OpModel& m) { m.inputs[14] = floats({7}, 7); }), "s2->size() == b2->size()"},
   };
-  for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+  for (const Case& k : cases)
+    expect_fed_refused_exactly(k.m, {}, std::string(k.report) + " was not true.");
   // Three heads over 8 columns would leave columns without a head.
   OpModel three = fclassify_model(c);
   three.attrs[0] = AttrSpec::Int("num_heads", 3);

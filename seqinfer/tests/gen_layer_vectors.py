@@ -2101,6 +2101,8 @@ class TransformerStepDecoder:
     def attend(self, q, keys, values, masked):
         d = self.H // self.M
         out = np.zeros(self.H)
+        if len(keys) == 0:
+            return out  # nothing to attend to: an empty weighted sum
         for h in range(self.M):
             c = slice(h * d, (h + 1) * d)
             w = (q[c] / math.sqrt(d)) @ keys[:, c].T + np.where(masked, -1e9, 0.0)
@@ -2211,6 +2213,24 @@ def transformer_step_cases(rng):
         arrays["in%d" % (i + 1)] = v
         arrays["in%d_dims" % (i + 1)] = v.shape
     lines.append(record("transformer_step", "whole_input", **arrays))
+    # Steps before the first encode call attend to no frame: their
+    # cross-attention adds only its output bias; the frames cached later
+    # join from the step after.
+    rng = np.random.default_rng(2159)
+    m = TransformerStepDecoder(rng, H, M, N, V, D, cos, package, down)
+    enc = rand32(rng, (3, D))
+    steps = [(0, [1, 4, 2], []), (0, [3, 2, 4], [1, 0, 2]), (3, [4, 5, 1], [0, 0, 2])]
+    arrays = {"H": H, "M": M, "N": N, "V": V, "D": D, "cos": cos, "package": package,
+              "down": down, "enc": enc, "steps": len(steps), "inputs": len(m.inputs())}
+    for s, (frames, tokens, parents) in enumerate(steps):
+        arrays["frames%d" % s] = frames
+        arrays["tokens%d" % s] = tokens
+        arrays["parents%d" % s] = parents if parents else [-1]
+        arrays["out%d" % s] = m.step(s, tokens, parents, enc[:frames])
+    for i, (n, v) in enumerate(m.inputs()):
+        arrays["in%d" % (i + 1)] = v
+        arrays["in%d_dims" % (i + 1)] = v.shape
+    lines.append(record("transformer_step", "before_frames", **arrays))
     return lines
 
 

@@ -183,6 +183,15 @@ inline void expect_fed_refused(const OpModel& m, const std::vector<Fed>& fed,
   EXPECT_TRUE(exactly ? log.reported(report) : log.contains(report)) << report << ": " << log.all();
 }
 
+// Loads `m`, which must be refused by a report located in `file` (the
+// operator's own source, also for the checks it shares with others).
+inline void expect_refused_in(const OpModel& m, const std::string& file) {
+  ReportCapture log;
+  OpGraph g(m);
+  EXPECT_EQ(g.graph, nullptr) << file;
+  EXPECT_TRUE(log.contains(" " + file + ":")) << file << ": " << log.all();
+}
+
 // As expect_fed_refused, where `message` must be a whole report's message.
 inline void expect_fed_refused_exactly(const OpModel& m, const std::vector<Fed>& fed,
                                        const std::string& message) {

@@ -249,6 +249,10 @@ TEST(PuncTransformerDecoderOpTest, RefusedModels) {
        "w_full2 is [F, van_units]"},
       {"query rows", &v1, [](PuncSpec& s) { s.set(6, {6, 8}); },
        "w_van_q is [self_units, van_units]"},
+      {"a flat self projection", &v1, [](PuncSpec& s) { s.set(2, {64}); },
+       "w_self_linear->raw_width() == self_units"},
+      {"v2 flat self projection", &v2, [](PuncSpec& s) { s.set(2, {64}); },
+       "w_self_linear->raw_width() == _hidden_units"},
       {"28 inputs", &v2, [](PuncSpec& s) { s.drop_last(); }, "_inputs.size() == 29"},
       {"v2 heads", &v2, [](PuncSpec& s) { s.parts.attrs[0] = AttrSpec::Int("num_heads", 0); }, "_num_heads > 0"},
       {"v2 scalar", &v2, [](PuncSpec& s) { s.parts.attrs[1] = AttrSpec::Float("scalar", 1e-7f); },
@@ -277,6 +281,9 @@ TEST(PuncTransformerDecoderOpTest, RefusedModels) {
     ReportCapture log;
     EXPECT_FALSE(builds(spec.build())) << k.name;
     EXPECT_TRUE(log.contains(std::string(k.report) + " was not true.")) << k.name << ": " << log.all();
+    // Each layer reports from its own source, also for the checks they share.
+    const char* file = k.c == &v2 ? " punc_transformer_decoder_v2_op.cpp:" : " punc_transformer_decoder_op.cpp:";
+    EXPECT_TRUE(log.contains(file)) << k.name << ": " << log.all();
   }
   // The layer reads the punctuation graph's caches and counters.
   OpModel m{"punc_transformer_decoder", {OpInput::Fed("ids"), OpInput::Fed("unused"), OpInput::Fed("x")}};

@@ -167,6 +167,8 @@ TEST(RnnlmDecoderOpTest, RefusedModelsAndCalls) {
        "ff_act_str == \"sigmoid\" || ff_act_str == \"gelu\""},
       {"self bias", with([&](OpModel& m) { m.inputs[2] = floats({17}, 17); }),
        "w_self->raw_width() == bias_self.size()"},
+      {"a flat output projection", with([&](OpModel& m) { m.inputs[3] = floats({36}, 36); }),
+       "w_linear->raw_width() == bias_linear.size()"},
       {"third norm", with([&](OpModel& m) { m.inputs[13] = floats({5}, 5); }),
        "scale2.size() == bias2.size()"},
       {"feed-forward rows", with([&](OpModel& m) { m.inputs[9] = floats({8, 6}, 48); }),

@@ -129,13 +129,19 @@ TEST(TacotronDecoderOpTest, RefusedModelsAndMemories) {
       {"frame rows", weight(18, {6, 6}), "w_frame is [H + E, W]"},
       {"location filters", weight(13, {2, 2}), "w_k_conv1d is [attention_kernel, F]"},
   };
-  for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+  for (const Case& k : cases) {
+    expect_fed_refused(k.m, {}, k.report);
+    // Also the checks the synthesis decoders share report from this file.
+    expect_refused_in(k.m, "tacotron_decoder_op.cpp");
+  }
   expect_fed_refused(decoder_model(c), {{std::vector<float>(20, 0.1f), {5, 4}}}, "encoder memory is [T >= 1, E]");
 }
 
 // The case's step decoder model (decoder_models.h), less the last
 // `inputs_dropped` weights.
-std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0, int outputs = 1) {
+std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0, int outputs = 1,
+                                  const std::vector<AttrSpec>& instead = {},
+                                  const std::function<void(TacotronStreamParts&)>& edit = {}) {
   TacotronStreamParts p;
   p.outputs = outputs;
   p.enc = c.i("E");
@@ -156,7 +162,11 @@ std::vector<uint8_t> stream_model(const NamedCase& c, int inputs_dropped = 0, in
     p.attrs.insert(p.attrs.end(), {AttrSpec::Int("attention_conv1d_num", 2), AttrSpec::Ints("attention_kernel", c.ints("kernels")),
                                    AttrSpec::Float("inv_temperature", c.f("inv_t")[0])});
   }
+  for (const AttrSpec& a : instead)
+    for (AttrSpec& b : p.attrs)
+      if (b.name == a.name) b = a;
   p.activation = static_cast<uint8_t>(c.i("act"));
+  if (edit) edit(p);
   return tacotron_stream_model(p);
 }
 
@@ -205,6 +215,8 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
   EXPECT_TRUE(log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + "
                            "_attention_conv1d_num * 2 + 9 ||"))
       << log.all();
+  // Each type key's class reports from its own source.
+  EXPECT_TRUE(log.contains(" tacotron_decoder_stream_op.cpp:")) << log.all();
   {
     ReportCapture tf_log;
     KestoInstance tf;
@@ -212,6 +224,48 @@ TEST(TacotronDecoderStreamOpTest, RefusedModels) {
     EXPECT_NE(zur_eredi::kesto_create(tf.model, &tf.handle), zur_eredi::KESTO_SUCCESS);
     EXPECT_TRUE(tf_log.contains("_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + 11 was not true."))
         << tf_log.all();
+    EXPECT_TRUE(tf_log.contains(" tacotron_decoder_tf_stream_op.cpp:")) << tf_log.all();
+  }
+  // The kernel list against the convolution count, and the input count
+  // before what the kernels hold.
+  const struct {
+    const char* name;
+    int inputs_dropped;
+    std::vector<int32_t> kernels;
+    const char* report;
+  } kernel_cases[] = {
+      {"one kernel short", 0, {3}, "_kernels.size() == _attention_conv1d_num was not true."},
+      {"kernel 0 and an input short", 1, {0, 3},
+       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 3 + + _attention_conv1d_num * 2 + 9 || "
+       "_inputs.size() == 1 + _prenet_layer_num * 2 + _lstm_layer_num * 2 + + _attention_conv1d_num * 2 + 9 "
+       "was not true."},
+  };
+  for (const auto& kc : kernel_cases) {
+    ReportCapture kernel_log;
+    KestoInstance bad;
+    bad.load(stream_model(c, kc.inputs_dropped, 1, {AttrSpec::Ints("attention_kernel", kc.kernels)}));
+    EXPECT_NE(zur_eredi::kesto_create(bad.model, &bad.handle), zur_eredi::KESTO_SUCCESS) << kc.name;
+    EXPECT_TRUE(kernel_log.reported(kc.report)) << kc.name << ": " << kernel_log.all();
+  }
+  // A flat prenet or LSTM weight is reported by the width it lacks.
+  const struct {
+    const char* name;
+    size_t weight;
+    const char* report;
+  } flat_cases[] = {
+      {"flat prenet", 0, "w_prenet_vec[i]->raw_width() == bias_prenet_vec[i].size() was not true."},
+      {"flat LSTM input weight", 4, "wx_cifo_vec[i]->raw_width() == bias_cifo_vec[i].size() was not true."},
+  };
+  for (const auto& fc : flat_cases) {
+    ReportCapture flat_log;
+    KestoInstance flat;
+    flat.load(stream_model(c, 0, 1, {}, [&](TacotronStreamParts& p) {
+      int64_t n = 1;
+      for (int32_t d : p.dims[fc.weight]) n *= d;
+      p.dims[fc.weight] = {static_cast<int32_t>(n)};
+    }));
+    EXPECT_NE(zur_eredi::kesto_create(flat.model, &flat.handle), zur_eredi::KESTO_SUCCESS) << fc.name;
+    EXPECT_TRUE(flat_log.reported(fc.report)) << fc.name << ": " << flat_log.all();
   }
   // A decoder without its frame output is refused for that, not for its inputs.
   for (const char* kind : {"separate", "tf_cells"}) {

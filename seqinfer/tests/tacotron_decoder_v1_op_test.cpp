@@ -237,6 +237,8 @@ TEST(TacotronDecoderV1OpTest, RefusedModelsAndMemories) {
       {"unfold 4 of 6 columns", attr("unfold_factor", AttrSpec::Int("unfold_factor", 4)),
        "w_frame width is a multiple of _unfold_factor"},
       {"recurrent width 18", weight(10, {4, 18}), "w_width % 4 == 0"},
+      // Flat, it has no cells: the peephole check names it.
+      {"flat recurrent weight", weight(10, {80}), "f_wc_i_vec[i]->size() == f_wr_cifo_vec[i]->raw_width() / 4"},
       {"prenet bias", weight(2, {5}), "w_prenet_vec[i]->size(1) == b_prenet_vec[i]->size()"},
       {"gate bias", weight(6, {16}), "f_wx_cifo_vec[i]->size(1) == f_b_cifo_vec[i]->size()"},
       {"input peephole", weight(7, {4}), "f_wc_i_vec[i]->size() == f_wr_cifo_vec[i]->raw_width() / 4"},

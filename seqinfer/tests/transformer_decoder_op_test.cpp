@@ -172,6 +172,15 @@ TEST(TransformerDecoderOpTest, DecodesBehindAStreamedEncoderLayer) {
   run_steps(c, t);
 }
 
+// A step before the first encode call attends to no frame; the frames cached
+// later are projected at the next step.
+TEST(TransformerDecoderOpTest, StepsBeforeAnyFrameAttendToNone) {
+  const NamedCase c = layer_case("transformer_step", "before_frames");
+  Translation t(transformer_decoder_model(spec_of(c)));
+  ASSERT_NE(t.handle, nullptr);
+  run_steps(c, t);
+}
+
 TEST(TransformerDecoderV3OpTest, StepsSeeTheWholeEncoderOutputWithinTheirChunks) {
   const NamedCase c = layer_case("transformer_step", "whole_input");
   TransformerDecoderParts parts = spec_of(c);
@@ -222,8 +231,10 @@ TEST(TransformerDecoderV3OpTest, RefusedEncoderOutputs) {
   parts.type = "transformer_decoder_v3";
   parts.attrs[0] = AttrSpec::Int("num_blocks", 3);
   Translation refused(transformer_decoder_model(parts), true);
-  EXPECT_TRUE(log.contains("_inputs.size() == 2 + 22 * static_cast<size_t>(_num_blocks)"))
-      << log.all();
+  EXPECT_TRUE(log.reported("_inputs.size() == 2 + 22 * _num_blocks was not true.")) << log.all();
+  // Each type key's class reports from its own source.
+  EXPECT_TRUE(log.contains(" transformer_decoder_v3_op.cpp:")) << log.all();
+  EXPECT_FALSE(log.contains(" transformer_decoder_op.cpp:")) << log.all();
 }
 
 TransformerDecoderParts stream_spec_of(const NamedCase& c) {
@@ -304,6 +315,12 @@ TEST(TransformerDecoderV2StreamOpTest, RefusedModels) {
       {"negative delay",
        [](TransformerDecoderParts& s) { s.attrs.back() = AttrSpec::Ints("time_delay", {0, -1}); },
        "time_delay >= 0"},
+      {"an input short",
+       [](TransformerDecoderParts& s) {
+         s.weights.pop_back();
+         s.dims.pop_back();
+       },
+       "_inputs.size() == 4 + _num_blocks * 20 + 2"},
       {"frames of another width", [](TransformerDecoderParts& s) { s.enc = 5; }, ""},
   };
   for (const Case& k : cases) {
@@ -313,6 +330,9 @@ TEST(TransformerDecoderV2StreamOpTest, RefusedModels) {
     if (*k.report) {
       Translation t(transformer_decoder_model(parts), true);
       EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
+      // The step form reports from its own source, also the checks it
+      // shares with the whole-sequence form.
+      EXPECT_TRUE(log.contains(" transformer_decoder_v2_stream_op.cpp:")) << k.name << ": " << log.all();
       continue;
     }
     // The frames' width is the model's, checked when a step reads them.
@@ -352,14 +372,32 @@ TEST(TransformerDecoderOpTest, RefusedModels) {
          s.weights.pop_back();
          s.dims.pop_back();
        }),
-       "_inputs.size() == 2 + 22 * static_cast<size_t>(_num_blocks)"},
+       "_inputs.size() == 2 + 22 * _num_blocks"},
       {"heads", with([](TransformerDecoderParts& s) { s.model_attrs = {AttrSpec::Int("num_heads", 3)}; }),
-       "_hidden_units > 0 && _hidden_units % _num_heads == 0"},
+       "_hidden_units % _num_heads == 0"},
+      // A flat table of H · V: its H is all of it.
+      {"flat embedding", with([](TransformerDecoderParts& s) { s.dims[0] = {56}; }),
+       "_w_self_qkv[i]->raw_height() == _hidden_units"},
       {"qkv width", with([](TransformerDecoderParts& s) {
          s.weights[1] = std::vector<float>(64, 0.1f);
          s.dims[1] = {8, 8};
        }),
-       "_w_self_qkv[i] is [H, 3H]"},
+       "_w_self_qkv[i]->raw_width() == 3 * _hidden_units"},
+      {"key/value width", with([](TransformerDecoderParts& s) {
+         s.weights[1 + 8] = std::vector<float>(40, 0.1f);
+         s.dims[1 + 8] = {5, 8};
+       }),
+       "_w_van_kv[i]->raw_width() == 2 * _hidden_units"},
+      {"gate width", with([](TransformerDecoderParts& s) {
+         s.weights[1 + 14] = std::vector<float>(128, 0.1f);
+         s.dims[1 + 14] = {8, 16};
+       }),
+       "_w_glu[i]->raw_width() == _bias_w_glu[i].size()"},
+      {"ff height", with([](TransformerDecoderParts& s) {
+         s.weights[1 + 18] = std::vector<float>(128, 0.1f);
+         s.dims[1 + 18] = {16, 8};
+       }),
+       "_w_ff[i]->raw_height() == 4 * _hidden_units"},
       {"second block's frames", with([](TransformerDecoderParts& s) {
          s.weights[1 + 22 + 8] = std::vector<float>(96, 0.1f);
          s.dims[1 + 22 + 8] = {6, 16};
@@ -375,7 +413,8 @@ TEST(TransformerDecoderOpTest, RefusedModels) {
     ReportCapture log;
     Translation t(transformer_decoder_model(k.s), true);
     EXPECT_EQ(t.handle, nullptr) << k.name;
-    EXPECT_TRUE(log.contains(k.report)) << k.name << ": " << log.all();
+    EXPECT_TRUE(log.reported(std::string(k.report) + " was not true.")) << k.name << ": " << log.all();
+    EXPECT_TRUE(log.contains(" transformer_decoder_op.cpp:")) << k.name << ": " << log.all();
   }
   // Frames of another width than the projection reads.
   TransformerDecoderParts s = spec_of(c);

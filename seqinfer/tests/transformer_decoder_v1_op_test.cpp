@@ -77,7 +77,13 @@ TEST(TransformerDecoderV1OpTest, RefusedModelsAndLabels) {
       {"inputs", with([](OpModel& m) { m.inputs.pop_back(); }),
        "static_cast<int>(_inputs.size()) == 22 * _num_blocks + 3"},
       {"heads not dividing", with([](OpModel& m) { m.model_attrs = {AttrSpec::Int("num_heads", 3)}; }),
-       "_hidden_units > 0 && _hidden_units % _num_heads == 0"},
+       "_hidden_units % _num_heads == 0"},
+      {"flat embedding", with([&](OpModel& m) { m.inputs[2] = floats({56}, 56); }),
+       "_w_self_qkv[i]->raw_height() == _hidden_units"},
+      {"qkv width", with([&](OpModel& m) { m.inputs[3] = floats({8, 8}, 64); }),
+       "_w_self_qkv[i]->raw_width() == 3 * _hidden_units"},
+      {"cross query width", with([&](OpModel& m) { m.inputs[3 + 6] = floats({8, 4}, 32); }),
+       "_w_van_q[i]->raw_width() == _hidden_units"},
       // Block 1's feed-forward inner width 16 against block 0's 32.
       {"unequal feed-forward widths", with([&](OpModel& m) {
          const int b = 3 + 22;
@@ -91,7 +97,11 @@ TEST(TransformerDecoderV1OpTest, RefusedModelsAndLabels) {
       {"second block's frames", with([&](OpModel& m) { m.inputs[3 + 22 + 8] = floats({6, 16}, 96); }),
        "_w_van_kv[i] rows == _w_van_kv[0] rows"},
   };
-  for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+  for (const Case& k : cases) {
+    expect_fed_refused_exactly(k.m, {}, std::string(k.report) + " was not true.");
+    // Also the checks the step decoders share report from this layer's file.
+    expect_refused_in(k.m, "transformer_decoder_v1_op.cpp");
+  }
   // Labels outside the vocabulary, and frames of another width.
   for (float bad : {7.0f, -1.0f, std::nanf("")})
     expect_fed_refused(v1_model(c), fed(c, {1, bad}), "kesto_embedding(_w_embedding, embedding_out, label)");

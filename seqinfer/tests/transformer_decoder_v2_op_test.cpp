@@ -85,27 +85,33 @@ TEST(TransformerDecoderV2OpTest, RefusedModelsAndCalls) {
     const char* report;
   } cases[] = {
       {"no blocks", with([](OpModel& m) { m.attrs[0] = AttrSpec::Int("num_blocks", 0); }),
-       "_num_blocks > 0 was not true."},
+       "_num_blocks > 0"},
       {"no heads", with([](OpModel& m) { m.attrs[1] = AttrSpec::Int("num_heads", 0); }),
-       "_num_heads > 0 was not true."},
+       "_num_heads > 0"},
       {"negative end", with([](OpModel& m) { m.attrs[3] = AttrSpec::Int("eos", -1); }),
        "_eos >= 0 && _sos >= 0"},
       {"inputs", with([](OpModel& m) { m.inputs.pop_back(); }),
-       "_inputs.size() == 4 + static_cast<size_t>(_num_blocks) * 20 + 2"},
+       "_inputs.size() == 4 + _num_blocks * 20 + 2"},
       {"heads not dividing", with([](OpModel& m) { m.attrs[1] = AttrSpec::Int("num_heads", 3); }),
        "hidden_units % _num_heads == 0"},
+      // A flat table has no column width: H is 0.
+      {"flat embedding", with([&](OpModel& m) { m.inputs[1] = floats({48}, 48); }),
+       "_scale_embedding.size() == hidden_units"},
       {"embedding gain", with([&](OpModel& m) { m.inputs[2] = floats({7}, 7); }),
        "_scale_embedding.size() == hidden_units"},
       {"self projection rows", with([&](OpModel& m) { m.inputs[4] = floats({6, 24}, 144); }),
        "_w_self_qkv[i] is [hidden_units, 3 * hidden_units]"},
       {"second block's feed-forward", with([&](OpModel& m) { m.inputs[4 + 20 + 16] = floats({8, 6}, 48); }),
-       "_w_full2[i] is [hidden_units, hidden_units]"},
+       "_w_full2[i]->raw_width() == hidden_units"},
+      {"cross key/value rows", with([&](OpModel& m) { m.inputs[4 + 8] = floats({6, 16}, 96); }),
+       "_w_van_kv[i]->raw_height() == hidden_units"},
       {"output rows", with([&](OpModel& m) { m.inputs[44] = floats({6, 6}, 36); }),
        "_w_full_out->raw_height() == hidden_units"},
       {"output bias", with([&](OpModel& m) { m.inputs[45] = floats({5}, 5); }),
        "_w_full_out->raw_width() == _bias_full_out.size()"},
   };
-  for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
+  for (const Case& k : cases)
+    expect_fed_refused_exactly(k.m, {}, std::string(k.report) + " was not true.");
   // The frames' width is the model's; the start token is a row of the table.
   expect_fed_refused(greedy_model(c), {{std::vector<float>(12, 0.1f), {2, 6}}},
                      "encoder output width == hidden_units");

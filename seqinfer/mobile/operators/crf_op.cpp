@@ -92,7 +92,7 @@ class CrfOp : public Operator {
       const Tensor* s = _inputs[3];
       KESTO_CHECK(x0->size(1) == w->size(1), false);
       KESTO_CHECK(x1->ndim() >= 1 && x1->data_type() == KestoDataType::FLOAT32, false);
-      KESTO_CHECK(x1->size(0) == 1, false);
+      KESTO_CHECK_AS(x1->size(0) == 1, "x1->size(0) == 1u", false);
       KESTO_CHECK(x1->size() + 1 == s->size(), false);
       // The boundaries are 4-byte integers.
       KESTO_CHECK(s->data_type() == KestoDataType::INT32_LIKE, false);

@@ -1,14 +1,14 @@
 // Factories of the attention decoders: the one graph drivers step one token
 // at a time ("ocr_decoder") and the beam decoder of recognition models
 // ("decoder", "decoder_v2") and the step decoders of translation
-// ("transformer_decoder", and "transformer_decoder_v3", the same class over
-// the whole encoder output), the whole-sequence decoder
+// ("transformer_decoder", and "transformer_decoder_v3", the same step decoder over
+// the whole encoder output, each in its own source), the whole-sequence decoder
 // ("transformer_decoder_v1"), the whole greedy decoder of an ordinary graph
 // ("transformer_decoder_v2") and its step form ("transformer_decoder_v2_stream",
-// in the same source), the language model's self-attention layer
+// a source of its own), the language model's self-attention layer
 // ("rnnlm_decoder") and the classifying layer over a memory
 // ("fclassify_transformer_decoder"), and the streamed punctuation layers
-// ("punc_transformer_decoder", "punc_transformer_decoder_v2", one source);
+// ("punc_transformer_decoder", "punc_transformer_decoder_v2", one source each);
 // each other class lives in its own source.
 #pragma once
 
@@ -44,7 +44,9 @@ Operator* create_transformer_decoder_v2_stream_op(const OperatorConfig& config);
 
 // A 2-D weight that the decoders multiply transposed: FLOAT32 or INT8, of the
 // model's (in, out) sizes `in` and `out` (out < 0: any), and, for INT8, one
-// scale per output column. False after a report naming `what`.
-bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what);
+// scale per output column. False after a report naming `what`, located at
+// the caller's file and line.
+bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what,
+                  const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 }  // namespace zur_eredi::mobile

@@ -43,7 +43,21 @@ class EncoderBlockOp : public Operator {
     KESTO_CHECK(_hidden_units > 0 && _num_heads > 0, false);
     KESTO_CHECK(_hidden_units % _num_heads == 0, false);
     if (!check_orientation()) return false;
-    // The products read the widths the graph names.
+    const std::string mode = _attributes->get_single_attribute<std::string>("mode", "normal");
+    if (_graph->_is_stream_model) {
+      KESTO_CHECK(mode == "stream", false);
+      _stream = true;
+    } else if (mode == "stream") {
+      _stream = true;
+      _graph->_is_stream_model = true;
+    } else if (mode == "normal") {
+      _stream = false;
+    } else {
+      KESTO_REPORT("invalid mode value : %s", mode.c_str());
+      return false;
+    }
+    // The products read the widths the graph names; the model file's own
+    // refusals (mode included) come first.
     const int32_t D = _hidden_units, F = _inputs[kWGlu]->raw_width();
     if (!check_weight(_inputs[kWQuery], D, 3 * D, "w_query is [D, 3D]") ||
         !check_weight(_inputs[kWLinear], D, D, "w_linear is [D, D]") ||
@@ -61,19 +75,6 @@ class EncoderBlockOp : public Operator {
     }
     KESTO_CHECK_AS(_inputs[kSSelf]->size() == D && _inputs[kSNormFf]->size() == D,
                    "s_self->size() == _hidden_units && s_norm_ff->size() == _hidden_units", false);
-    const std::string mode = _attributes->get_single_attribute<std::string>("mode", "normal");
-    if (_graph->_is_stream_model) {
-      KESTO_CHECK(mode == "stream", false);
-      _stream = true;
-    } else if (mode == "stream") {
-      _stream = true;
-      _graph->_is_stream_model = true;
-    } else if (mode == "normal") {
-      _stream = false;
-    } else {
-      KESTO_REPORT("invalid mode value : %s", mode.c_str());
-      return false;
-    }
     if (_stream) {
       const Shape kv_shape{_kv_capacity, D};
       KESTO_CHECK_AS(add_state(kv_shape, false, KestoDataType::FLOAT32), "add_state(kv_shape)",
@@ -102,14 +103,19 @@ class EncoderBlockOp : public Operator {
     if (!resize_to(_outputs[0], x->_shape)) return false;
     const int64_t D = _hidden_units, F = ff_width();
     if (!_stream) return grow_scratch(_graph, 3 * T * D + T * T + 2 * T * D + 2 * T * F);
-    const int64_t frames = int64_t{starts() ? 0 : _kv_frames} + T;
-    KESTO_CHECK(frames <= (int64_t{1} << 24), false);
-    if (_kv_capacity < frames) {
-      while (_kv_capacity < frames) _kv_capacity *= 2;
+    // The capacity is tested against the count before the call: a START only
+    // forgets the stream in run, so a new stream may grow the caches too.
+    const int64_t needed = int64_t{_kv_frames} + T;
+    KESTO_CHECK(needed <= (int64_t{1} << 24), false);
+    if (_kv_capacity < needed) {
+      while (_kv_capacity < needed) _kv_capacity *= 2;
       const Shape new_shape{_kv_capacity, _hidden_units};
-      KESTO_CHECK(kesto_resize_states_row(_states[0], new_shape), false);
-      KESTO_CHECK(kesto_resize_states_row(_states[1], new_shape), false);
+      KESTO_CHECK_AS(kesto_resize_states_row(_states[0], new_shape),
+                     "kesto_resize_states_row(k_s, new_shape)", false);
+      KESTO_CHECK_AS(kesto_resize_states_row(_states[1], new_shape),
+                     "kesto_resize_states_row(v_s, new_shape)", false);
     }
+    const int64_t frames = int64_t{starts() ? 0 : _kv_frames} + T;
     return grow_scratch(_graph, 3 * T * D + T * frames + 2 * T * D + 2 * T * F);
   }
 
@@ -191,8 +197,6 @@ class EncoderBlockOp : public Operator {
       if (!ok) KESTO_REPORT("%s was not true.", text.c_str());
       return ok;
     };
-    for (int32_t i : {kWQuery, kWLinear, kWGlu, kVGlu, kWFf})
-      if (in(i)->ndim() != 2) return holds(false, "weights are 2-D");
     const char* names[] = {"w_linear", "w_glu", "v_glu", "w_ff"};
     const int32_t ids[] = {kWLinear, kWGlu, kVGlu, kWFf};
     for (int k = 0; k < 4; ++k)
@@ -216,7 +220,12 @@ class EncoderBlockOp : public Operator {
            holds(sz(kWFf, a) == n(kBFf), "w_ff->size(" + dim(a) + ") == b_ff->size()") &&
            holds(int64_t{sz(kWFf, a)} * 4 >= sz(kWGlu, a),
                  "w_ff->size(" + dim(a) + ") * 4 >= w_glu->size(" + dim(a) + ")") &&
-           holds(n(kSNormFf) == n(kBNormFf), "s_norm_ff->size() == b_norm_ff->size()");
+           holds(n(kSNormFf) == n(kBNormFf), "s_norm_ff->size() == b_norm_ff->size()") &&
+           // Read as the model file gives them, any rank passes the checks
+           // above; the products need matrices.
+           holds(in(kWQuery)->ndim() == 2 && in(kWLinear)->ndim() == 2 && in(kWGlu)->ndim() == 2 &&
+                     in(kVGlu)->ndim() == 2 && in(kWFf)->ndim() == 2,
+                 "weights are 2-D");
   }
 
   bool linear(const CMat& a, int32_t w, int32_t b, const Mat& c) const {

@@ -224,7 +224,7 @@ class EncoderBlockV2Op : public Operator {
     KESTO_CHECK(_kernel <= kMaxContext, false);
     if (!check_sizes() || !check_widths()) return false;
     if (!_stream) return true;
-    KESTO_CHECK(size(kBQkv) % 3 == 0, false);
+    KESTO_CHECK_AS(size(kBQkv) % 3 == 0, "bias_qkv.size() % 3 == 0", false);
     const int32_t D = size(kBQkv) / 3, D0 = size(kBias0), C = size(kBConv2);
     const int32_t h = _history_num, f = _future_num;
     const Shape shapes[] = {{1, 1}, {f, D}, {h + f, D}, {h + f, D}, {f, D0}, {_kernel - 1, C}};
@@ -359,8 +359,6 @@ class EncoderBlockV2Op : public Operator {
       if (!ok) KESTO_REPORT("%s was not true.", text);
       return ok;
     };
-    for (Role role : kMatrices)
-      if (present(role) && !holds(in(role)->ndim() == 2, "weights are 2-D")) return false;
     if (!holds(rw(kWGlu0) == size(kBWGlu0), "w_glu_0->raw_width() == bias_w_glu_0.size()") ||
         (_is_glu && !holds(rw(kVGlu0) == size(kBVGlu0), "v_glu_0->raw_width() == bias_v_glu_0.size()")) ||
         (_is_glu && !holds(size(kBWGlu0) == size(kBVGlu0), "bias_w_glu_0.size() == bias_v_glu_0.size()")) ||
@@ -396,7 +394,17 @@ class EncoderBlockV2Op : public Operator {
            holds(rh(kWFf1) == size(kBWGlu1), "w_ff_1->raw_height() == bias_w_glu_1.size()") &&
            holds(rw(kWFf1) == size(kBWFf1), "w_ff_1->raw_width() == bias_w_ff_1.size()") &&
            holds(rw(kWFf1) == size(kScale3), "w_ff_1->raw_width() == scale_3.size()") &&
-           holds(size(kScale3) == size(kBias3), "scale_3.size() == bias_3.size()");
+           holds(size(kScale3) == size(kBias3), "scale_3.size() == bias_3.size()") && matrices();
+  }
+
+  // The products need matrices; the checks above pass any rank.
+  bool matrices() const {
+    for (Role role : kMatrices)
+      if (present(role) && in(role)->ndim() != 2) {
+        KESTO_REPORT("%s was not true.", "weights are 2-D");
+        return false;
+      }
+    return true;
   }
 
   // The products read every weight at the widths the residual sums need:

@@ -39,15 +39,18 @@ class FclassifyTransformerDecoderOp : public Operator {
     _use_gelu = _attributes->get_single_attribute<int32_t>("use_gelu", 1);
     KESTO_CHECK(_num_heads > 0 && _hidden_units > 0, false);
     KESTO_CHECK(_hidden_units % _num_heads == 0, false);
-    KESTO_CHECK(std::fabs(_scale) > 1e-6, false);
+    KESTO_CHECK_AS(std::fabs(_scale) > 1e-6, "fabs(_scale) > 1e-6", false);
     KESTO_CHECK(_use_gelu == 1 || _use_gelu == 0, false);
     _max_frames = _graph->_max_stream_frames;
     const Tensor* w_van_q = _inputs[kWVanQ];
-    for (int32_t w : kWeights) KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
-    KESTO_CHECK(w_van_q->_is_transpose == _inputs[kWVanLinear]->_is_transpose, false);
-    KESTO_CHECK(w_van_q->_is_transpose == _inputs[kWVanKv]->_is_transpose, false);
-    KESTO_CHECK(w_van_q->_is_transpose == _inputs[kWFull1]->_is_transpose, false);
-    KESTO_CHECK(w_van_q->_is_transpose == _inputs[kWFull2]->_is_transpose, false);
+    KESTO_CHECK_AS(w_van_q->_is_transpose == _inputs[kWVanLinear]->_is_transpose,
+                   "w_van_q->_is_transpose == w_van_linear->_is_transpose", false);
+    KESTO_CHECK_AS(w_van_q->_is_transpose == _inputs[kWVanKv]->_is_transpose,
+                   "w_van_q->_is_transpose == w_van_kv->_is_transpose", false);
+    KESTO_CHECK_AS(w_van_q->_is_transpose == _inputs[kWFull1]->_is_transpose,
+                   "w_van_q->_is_transpose == w_full1->_is_transpose", false);
+    KESTO_CHECK_AS(w_van_q->_is_transpose == _inputs[kWFull2]->_is_transpose,
+                   "w_van_q->_is_transpose == w_full2->_is_transpose", false);
     const auto size = [this](int32_t i) { return static_cast<int64_t>(_inputs[i]->size()); };
     const int64_t van_units = size(kBVanQ);
     KESTO_CHECK_AS(w_van_q->raw_width() == van_units, "w_van_q->raw_width() == b_van_q->size()", false);
@@ -61,6 +64,7 @@ class FclassifyTransformerDecoderOp : public Operator {
     KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kBFull2), "w_full2->raw_width() == b_full2->size()", false);
     KESTO_CHECK_AS(size(kS2) == size(kB2), "s2->size() == b2->size()", false);
     KESTO_CHECK_AS(_inputs[kWFull2]->raw_width() == size(kS2), "w_full2->raw_width() == s2->size()", false);
+    for (int32_t w : kWeights) KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
     // The residual sums and the products read every weight at width C, and
     // the heads cover all C columns.
     const int32_t C = static_cast<int32_t>(van_units), F = _inputs[kWFull1]->raw_width();

@@ -19,7 +19,8 @@
 
 namespace zur_eredi::mobile {
 
-bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what) {
+bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what, const char* file,
+                  int line) {
   const bool kind =
       w->data_type() == KestoDataType::FLOAT32 || w->data_type() == KestoDataType::INT8;
   // The weights are the model's constants, re-laid once.
@@ -29,7 +30,7 @@ bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what) {
   const bool scales = w->data_type() != KestoDataType::INT8 ||
                       (w->raw_width() >= 0 && w->scale().size(0) == w->raw_width());
   if (kind && sizes && scales) return true;
-  KESTO_REPORT("%s was not true.", what);
+  ErrorReporter::get()->report(file, line, "%s was not true.", what);
   return false;
 }
 

@@ -7,9 +7,12 @@
 
 namespace zur_eredi::mobile {
 
-inline bool has_output_zero(const Operator& op) {
-  KESTO_CHECK_AS(!op._outputs.empty(), "!_outputs.empty()", false);
-  return true;
+// The report names the calling operator's file and line.
+inline bool has_output_zero(const Operator& op, const char* file = __builtin_FILE(),
+                            int line = __builtin_LINE()) {
+  if (!op._outputs.empty()) return true;
+  ErrorReporter::get()->report(file, line, "%s was not true.", "!_outputs.empty()");
+  return false;
 }
 
 }  // namespace zur_eredi::mobile

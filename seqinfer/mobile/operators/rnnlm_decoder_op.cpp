@@ -45,8 +45,6 @@ class RnnlmDecoderOp : public Operator {
     KESTO_CHECK(ff_act_str == "sigmoid" || ff_act_str == "gelu", false);
     _sigmoid = ff_act_str == "sigmoid";
     const auto size = [this](int32_t i) { return static_cast<int64_t>(_inputs[i]->size()); };
-    for (int32_t w : {kWSelf, kWLinear, kWFf0, kWFf1})
-      KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
     const Tensor* w_self = _inputs[kWSelf];
     KESTO_CHECK_AS(w_self->raw_width() == size(kBiasSelf), "w_self->raw_width() == bias_self.size()", false);
     KESTO_CHECK_AS(w_self->raw_width() % 3 == 0, "w_self->raw_width() % 3 == 0", false);
@@ -62,6 +60,8 @@ class RnnlmDecoderOp : public Operator {
       KESTO_CHECK_AS(size(kScale2) == size(kBias2), "scale2.size() == bias2.size()", false);
       KESTO_CHECK_AS(size(kScale1) == size(kScale2), "scale1.size() == scale2.size()", false);
     }
+    for (int32_t w : {kWSelf, kWLinear, kWFf0, kWFf1})
+      KESTO_CHECK_AS(_inputs[w]->ndim() == 2, "weights are 2-D", false);
     // The residual sums and the products read every weight at the layer's
     // width d and the heads split the attention units evenly.
     const int32_t d = static_cast<int32_t>(size(kScale1)), U = w_self->raw_width() / 3;

@@ -119,7 +119,6 @@ class TacotronDecoderV1Op : public Operator {
     KESTO_CHECK(_rnn_batch == 1, false);
     for (const auto* stack : {&_first, &_second})
       for (const PeepholeLayer& l : *stack) {
-        KESTO_CHECK_AS(l.wr->ndim() == 2, "wr_cifo_vec[i] is 2-D", false);
         const int32_t w_width = l.wr->raw_width();
         KESTO_CHECK(w_width % 4 == 0, false);
         const Shape h_shape{_rnn_batch, l.width()}, c_shape{_rnn_batch, w_width / 4};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -30,9 +31,11 @@ struct Carve {
   }
 };
 
-inline bool relay(Tensor* w, const char* text) {
+// The reports of these checks name the calling operator's file and line.
+inline bool relay(Tensor* w, const char* text, const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE()) {
   if (transpose_tensor(w, false)) return true;
-  KESTO_REPORT("%s was not true.", text);
+  ErrorReporter::get()->report(file, line, "%s was not true.", text);
   return false;
 }
 
@@ -46,10 +49,16 @@ inline bool linear(Graph* g, const CMat& a, const Tensor* w, const Tensor* b, co
   return true;
 }
 
-inline bool vector_of(const Tensor* v, int32_t n, const char* what) {
+inline bool vector_of(const Tensor* v, int32_t n, const char* what, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE()) {
   if (v->data_type() == KestoDataType::FLOAT32 && v->ptr() != nullptr && v->size() == n) return true;
-  KESTO_REPORT("%s was not true.", what);
+  ErrorReporter::get()->report(file, line, "%s was not true.", what);
   return false;
+}
+
+// The largest of the first three stop values, as many as there are.
+inline float stop_of(const float* stop, int32_t S) {
+  return std::max(std::numeric_limits<float>::lowest(), *std::max_element(stop, stop + std::min(S, 3)));
 }
 
 // Location windows of the cumulative alignment: `padded` holds the pads

@@ -32,10 +32,19 @@ inline constexpr TransformerBlockMatrix kTransformerBlockMatrices[] = {
     {kVGlu, "transpose_tensor(_v_glu[i])"},
     {kWFf, "transpose_tensor(_w_ff[i])"}};
 
+// The widths a model file's block must have, checked in the order and with
+// the texts a reader of the report knows: `block` points at the block's first
+// input; with `ff_at_most` the feed-forward's inner width may be below 4H.
+// False after a report naming the first that fails, located at the caller's
+// file and line (as for the vectors below).
+bool check_transformer_block_shapes(Tensor* const* block, int32_t H, bool ff_at_most,
+                                    const char* file = __builtin_FILE(), int line = __builtin_LINE());
+
 // The block's vectors are FLOAT32 constants of width H (3H, 2H for the
 // fused projections, G for the feed-forward's inner branches); `block`
 // points at the block's first input. False after a report naming the first
 // that is not.
-bool check_transformer_block_vectors(Tensor* const* block, int32_t H, int32_t G);
+bool check_transformer_block_vectors(Tensor* const* block, int32_t H, int32_t G,
+                                     const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 }  // namespace zur_eredi::mobile

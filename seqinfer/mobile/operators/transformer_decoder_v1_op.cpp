@@ -54,10 +54,14 @@ class TransformerDecoderV1Op : public Operator {
     KESTO_CHECK(_use_embedding_gemm == 0 || _use_embedding_gemm == 1, false);
     KESTO_CHECK(static_cast<int>(_inputs.size()) == 22 * _num_blocks + 3, false);
     _w_embedding = _inputs[2];
-    KESTO_CHECK_AS(_w_embedding->ndim() == 2, "_w_embedding is [H, V]", false);
     _hidden_units = _w_embedding->raw_height();
-    KESTO_CHECK(_hidden_units > 0 && _hidden_units % _num_heads == 0, false);
+    KESTO_CHECK(_hidden_units % _num_heads == 0, false);
     _embedding_scale = std::sqrt(static_cast<float>(_hidden_units));
+    for (int32_t i = 0; i < _num_blocks; ++i)
+      if (!check_transformer_block_shapes(&_inputs[3 + kBlockInputs * i], _hidden_units, true))
+        return false;
+    // What the products read beyond the model file's own widths.
+    KESTO_CHECK(_hidden_units > 0, false);
     if (!check_weight(_w_embedding, _hidden_units, -1, "_w_embedding is [H, V]")) return false;
     KESTO_CHECK_AS(_w_embedding->data_type() == KestoDataType::FLOAT32 ||
                        _w_embedding->_quantization_type == KestoQuantizationType::KESTO_COL,

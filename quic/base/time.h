@@ -112,7 +112,10 @@ class Time {
   int64_t ToInternalValue() const { return us_; }
 
   Time operator+(TimeDelta d) const { return Time(time_internal::SaturatedAdd(d, us_)); }
-  Time operator-(TimeDelta d) const { return Time(-time_internal::SaturatedSub(d, us_)); }
+  // us_ - d, saturated: negating d - us_ would overflow when that is INT64_MIN.
+  Time operator-(TimeDelta d) const {
+    return Time(time_internal::SaturatedSub(TimeDelta::FromMicroseconds(us_), d.ToInternalValue()));
+  }
   TimeDelta operator-(Time other) const { return TimeDelta::FromMicroseconds(us_ - other.us_); }
   bool operator==(Time o) const { return us_ == o.us_; }
   bool operator!=(Time o) const { return us_ != o.us_; }
@@ -140,7 +143,10 @@ class TimeTicks {
   TimeTicks SnappedToNextTick(TimeTicks tick_phase, TimeDelta tick_interval) const;
 
   TimeTicks operator+(TimeDelta d) const { return TimeTicks(time_internal::SaturatedAdd(d, us_)); }
-  TimeTicks operator-(TimeDelta d) const { return TimeTicks(-time_internal::SaturatedSub(d, us_)); }
+  TimeTicks operator-(TimeDelta d) const {
+    return TimeTicks(
+        time_internal::SaturatedSub(TimeDelta::FromMicroseconds(us_), d.ToInternalValue()));
+  }
   TimeDelta operator-(TimeTicks other) const {
     return TimeDelta::FromMicroseconds(us_ - other.us_);
   }

@@ -72,6 +72,26 @@ TEST(TimeDeltaTest, QueriesAndSaturation) {
   EXPECT_EQ((Time::FromInternalValue(100) - TimeDelta::FromMicroseconds(30)).ToInternalValue(), 70);
 }
 
+TEST(TimeTest, InstantMinusDurationSaturates) {
+  struct Case {
+    int64_t t, d, want;
+  };
+  const Case cases[] = {
+      {100, 30, 70},
+      {kMax, -1, kMax},
+      {kMax - 5, -10, kMax},
+      {-10, kMax, -kMax},
+      {5, kMax, 5 - kMax},
+      {0, std::numeric_limits<int64_t>::min(), kMax},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    const TimeDelta d = TimeDelta::FromMicroseconds(c.d);
+    EXPECT_EQ((Time::FromInternalValue(c.t) - d).ToInternalValue(), c.want);
+    EXPECT_EQ((TimeTicks::FromInternalValue(c.t) - d).ToInternalValue(), c.want);
+  }
+}
+
 TEST(TimeTicksTest, SnapAndMonotonicNow) {
   struct Case {
     int64_t t, phase, interval, want;

@@ -134,9 +134,14 @@ class TimeTicks {
  public:
   constexpr TimeTicks() : us_(0) {}
   static TimeTicks Now();
+  // A raw reading of the monotonic clock in its own units (nanoseconds here,
+  // a timebase of 1/1), whole microseconds first so the product cannot overflow.
+  static TimeTicks FromMachAbsoluteTime(uint64_t mach_absolute_time);
   static constexpr TimeTicks FromInternalValue(int64_t v) { return TimeTicks(v); }
   static bool IsHighResolution() { return true; }
   static bool IsConsistentAcrossProcesses() { return true; }
+  // 3: the Mach absolute-time clock, for which CLOCK_MONOTONIC stands in.
+  static int GetClock() { return 3; }
   int64_t ToInternalValue() const { return us_; }
   bool is_null() const { return us_ == 0; }
 

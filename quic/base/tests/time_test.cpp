@@ -104,6 +104,15 @@ TEST(TimeTicksTest, SnapAndMonotonicNow) {
                   .ToInternalValue(),
               c.want);
   }
+  struct Raw {
+    uint64_t raw;
+    int64_t us;
+  };
+  const Raw raws[] = {{0, 0}, {999, 0}, {1999, 1}, {1000000, 1000},
+                      {UINT64_MAX, static_cast<int64_t>(UINT64_MAX / 1000)}};
+  for (const Raw& r : raws)
+    EXPECT_EQ(TimeTicks::FromMachAbsoluteTime(r.raw).ToInternalValue(), r.us) << r.raw;
+  EXPECT_EQ(TimeTicks::GetClock(), 3);
   TimeTicks a = TimeTicks::Now();
   TimeTicks b = TimeTicks::Now();
   EXPECT_LE(a, b);

@@ -213,7 +213,17 @@ bool Time::Exploded::HasValidValues() const {
          in(minute, 0, 59) && in(second, 0, 60) && in(millisecond, 0, 999);
 }
 
-TimeTicks TimeTicks::Now() { return TimeTicks(ClockMicros(CLOCK_MONOTONIC)); }
+TimeTicks TimeTicks::Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return FromMachAbsoluteTime(static_cast<uint64_t>(ts.tv_sec) * 1000000000u +
+                              static_cast<uint64_t>(ts.tv_nsec));
+}
+
+TimeTicks TimeTicks::FromMachAbsoluteTime(uint64_t mach_absolute_time) {
+  // CLOCK_MONOTONIC's timebase is 1/1; any u64 reading over 1000 fits int64_t.
+  return TimeTicks(static_cast<int64_t>(mach_absolute_time / 1000));
+}
 
 TimeTicks TimeTicks::SnappedToNextTick(TimeTicks tick_phase, TimeDelta tick_interval) const {
   int64_t offset = (tick_phase.us_ - us_) % tick_interval.ToInternalValue();

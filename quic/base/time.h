@@ -112,7 +112,10 @@ class Time {
   int64_t ToInternalValue() const { return us_; }
 
   Time operator+(TimeDelta d) const { return Time(time_internal::SaturatedAdd(d, us_)); }
-  Time operator-(TimeDelta d) const { return Time(-time_internal::SaturatedSub(d, us_)); }
+  // us_ - d, saturated: negating d - us_ would overflow when that is INT64_MIN.
+  Time operator-(TimeDelta d) const {
+    return Time(time_internal::SaturatedSub(TimeDelta::FromMicroseconds(us_), d.ToInternalValue()));
+  }
   TimeDelta operator-(Time other) const { return TimeDelta::FromMicroseconds(us_ - other.us_); }
   bool operator==(Time o) const { return us_ == o.us_; }
   bool operator!=(Time o) const { return us_ != o.us_; }
@@ -131,16 +134,24 @@ class TimeTicks {
  public:
   constexpr TimeTicks() : us_(0) {}
   static TimeTicks Now();
+  // A raw reading of the monotonic clock in its own units (nanoseconds here,
+  // a timebase of 1/1), whole microseconds first so the product cannot overflow.
+  static TimeTicks FromMachAbsoluteTime(uint64_t mach_absolute_time);
   static constexpr TimeTicks FromInternalValue(int64_t v) { return TimeTicks(v); }
   static bool IsHighResolution() { return true; }
   static bool IsConsistentAcrossProcesses() { return true; }
+  // 3: the Mach absolute-time clock, for which CLOCK_MONOTONIC stands in.
+  static int GetClock() { return 3; }
   int64_t ToInternalValue() const { return us_; }
   bool is_null() const { return us_ == 0; }
 
   TimeTicks SnappedToNextTick(TimeTicks tick_phase, TimeDelta tick_interval) const;
 
   TimeTicks operator+(TimeDelta d) const { return TimeTicks(time_internal::SaturatedAdd(d, us_)); }
-  TimeTicks operator-(TimeDelta d) const { return TimeTicks(-time_internal::SaturatedSub(d, us_)); }
+  TimeTicks operator-(TimeDelta d) const {
+    return TimeTicks(
+        time_internal::SaturatedSub(TimeDelta::FromMicroseconds(us_), d.ToInternalValue()));
+  }
   TimeDelta operator-(TimeTicks other) const {
     return TimeDelta::FromMicroseconds(us_ - other.us_);
   }

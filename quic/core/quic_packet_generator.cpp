@@ -183,7 +183,9 @@ QuicConsumedData QuicPacketGenerator::ConsumeBlockDataFastPath(
     QuicStreamId stream_id, const QuicIOVector& iov, QuicStreamOffset offset_in_block,
     QuicStreamOffset offset_in_stream, bool fin, QuicAckListenerInterface* listener,
     size_t block_data_length) {
-  QUIC_DCHECK_NE(stream_id, kCryptoStreamId);
+  // Same check text as the stream fast path.
+  const QuicStreamId id = stream_id;
+  QUIC_DCHECK_NE(id, kCryptoStreamId);
   const HasRetransmittableData kind = BlockPacketKind(block_type);
   size_t total_bytes_consumed = 0;
   while (total_bytes_consumed < iov.total_length &&

@@ -72,6 +72,26 @@ TEST(TimeDeltaTest, QueriesAndSaturation) {
   EXPECT_EQ((Time::FromInternalValue(100) - TimeDelta::FromMicroseconds(30)).ToInternalValue(), 70);
 }
 
+TEST(TimeTest, InstantMinusDurationSaturates) {
+  struct Case {
+    int64_t t, d, want;
+  };
+  const Case cases[] = {
+      {100, 30, 70},
+      {kMax, -1, kMax},
+      {kMax - 5, -10, kMax},
+      {-10, kMax, -kMax},
+      {5, kMax, 5 - kMax},
+      {0, std::numeric_limits<int64_t>::min(), kMax},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    const TimeDelta d = TimeDelta::FromMicroseconds(c.d);
+    EXPECT_EQ((Time::FromInternalValue(c.t) - d).ToInternalValue(), c.want);
+    EXPECT_EQ((TimeTicks::FromInternalValue(c.t) - d).ToInternalValue(), c.want);
+  }
+}
+
 TEST(TimeTicksTest, SnapAndMonotonicNow) {
   struct Case {
     int64_t t, phase, interval, want;
@@ -84,6 +104,15 @@ TEST(TimeTicksTest, SnapAndMonotonicNow) {
                   .ToInternalValue(),
               c.want);
   }
+  struct Raw {
+    uint64_t raw;
+    int64_t us;
+  };
+  const Raw raws[] = {{0, 0}, {999, 0}, {1999, 1}, {1000000, 1000},
+                      {UINT64_MAX, static_cast<int64_t>(UINT64_MAX / 1000)}};
+  for (const Raw& r : raws)
+    EXPECT_EQ(TimeTicks::FromMachAbsoluteTime(r.raw).ToInternalValue(), r.us) << r.raw;
+  EXPECT_EQ(TimeTicks::GetClock(), 3);
   TimeTicks a = TimeTicks::Now();
   TimeTicks b = TimeTicks::Now();
   EXPECT_LE(a, b);

@@ -299,6 +299,21 @@ TEST_F(QuicPacketGeneratorTest, FastPathSendsWholePacketsWhileAllowed) {
   }
 }
 
+TEST_F(QuicPacketGeneratorTest, FastPathsRefuseTheCryptoStreamWithOneText) {
+  const std::string data(100, 'c');
+  for (bool block : {false, true}) {
+    SCOPED_TRACE(block);
+    crypto_test::LogCapture log;
+    if (block) {
+      generator_.ConsumeBlockDataFastPath(3, 1, BLOCK_TYPE_P0, kCryptoStreamId, Iov(data), 0, 0,
+                                          false, nullptr, data.size());
+    } else {
+      generator_.ConsumeDataFastPath(kCryptoStreamId, Iov(data), 0, false, nullptr);
+    }
+    EXPECT_TRUE(log.Contains("Check failed: id != kCryptoStreamId"));
+  }
+}
+
 TEST_F(QuicPacketGeneratorTest, EmptyWriteWithoutFinIsRefused) {
   crypto_test::LogCapture log;
   const std::string empty;

@@ -93,9 +93,10 @@ int FaceAlignProcessor::run(INNPredictor* predictor, const std::vector<cv::Mat>&
   const Tensor<float>& points = outputs[0];
   const auto& dims = points.shape.dims;
   const int64_t v = dims.size() >= 2 ? dims[1] : 0;
-  // Every crop reads its own row of V values; fewer rows or values are no result.
-  if (dims.empty() || dims[0] < n || points.data == nullptr || points.count() < n * v) return -2;
-  if (v < 2) return 0;
+  // An answer without faces is left for the postprocessor to refuse.
+  if (dims.empty() || dims[0] <= 0 || v < 2) return 0;
+  // Every crop reads its own V values; fewer cannot be mapped back.
+  if (points.data == nullptr || points.count() < n * v) return -2;
   for (int i = 0; i < n; ++i) {
     float* row = points.data + i * v;
     ShapeVec shape_points;

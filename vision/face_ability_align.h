@@ -41,8 +41,8 @@ class FaceAlignPreprocessor {
 class FaceAlignProcessor {
  public:
   int init() { return 0; }
-  // -1 without crops; -2 when the prediction fails or gives fewer rows or
-  // values than the crops need.
+  // -1 without crops; -2 when the prediction fails or gives fewer values
+  // than the crops need. An answer without faces maps nothing.
   int run(INNPredictor* predictor, const std::vector<cv::Mat>& crops,
           const std::vector<SimilarityTrans>& transforms, std::vector<Tensor<float>>& outputs);
   int uninit() { return 0; }

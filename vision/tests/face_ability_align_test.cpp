@@ -103,6 +103,39 @@ TEST_F(FaceAlignEntriesTest, RunCodes) {
   EXPECT_EQ(qzface_align(instance.get(), 0, image, &pair, &out), -14);
 }
 
+TEST_F(FaceAlignEntriesTest, EachStageReportsItsOwnFailure) {
+  QZFaceBBox box{1, 200, 150, 100, 80, 0, 1};
+  QZFaceBBox two[2] = {box, box};
+  struct Case {
+    const char* name;
+    testing::ConstantOutput answer;
+    int faces;
+    int code;
+  } cases[] = {
+      // An answer without faces is the postprocessor's to refuse.
+      {"no faces in the answer", {{0, 2}, {}}, 1, -10},
+      // Fewer values than the crops need cannot be mapped back.
+      {"one face's values for two crops", {{1, 2}, {56, 56}}, 2, -9},
+  };
+  // Each case loads under an align type of its own.
+  for (int type = 0; type < 2; ++type) {
+    const Case& c = cases[type];
+    SCOPED_TRACE(c.name);
+    testing::ContainerSpec spec;
+    spec.model_height = 112;
+    spec.model_width = 112;
+    spec.output_tensor_num = 1;
+    ASSERT_EQ(load(type, testing::write_face_container(testing::write_engine_model({c.answer}), spec)),
+              0);
+    IFaceBaseAbility* ability = nullptr;
+    ASSERT_EQ(instance_of(instance.get())->get_base_ability(align_key(type), ability), 0);
+    QZFaceBBoxList boxes{c.faces, two};
+    const FaceAlignInput input{frame(300, 400), &boxes};
+    void* result = nullptr;
+    EXPECT_EQ(ability->run(&input, &result), c.code);
+  }
+}
+
 TEST_F(FaceAlignEntriesTest, PointsComeBackInFramePixels) {
   // Crop pixel (56, 56) is the box centre; (0, 56) lies 56 * s to the left.
   const std::vector<float> points = {56, 56, 0, 56};

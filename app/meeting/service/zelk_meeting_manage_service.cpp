@@ -331,7 +331,8 @@ QCoro::Task<void> ZelkMeetingManageService::_report(A action, std::optional<std:
   };
   std::optional<MultimediaStatusResponse> reply;
   try {
-    reply = co_await protocolProcessor().sendStatusRequest(request);
+    // Raised, so that a failed report is logged here with what it was for.
+    reply = co_await protocolProcessor().sendStatusRequest(request, MultimediaFailures::raise);
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::manage,
                       "_reportStatus " + wireValue(action) + " error " + e.what() +
@@ -354,7 +355,7 @@ void ZelkMeetingManageService::reportCurrentMemberStatus() {
   auto conf = currentConf();
   if (!conf || !conf->currentMember()) {
     MeetingLog::error(kTag, MeetingContext::manage,
-                      "currentMember is null, conf=" + (conf ? std::to_string(conf->cid) : "null"));
+                      "currentMember is null, conf=" + (conf ? conf->toString() : "null"));
     return;
   }
   auto manage = ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>();

@@ -206,6 +206,48 @@ TEST_F(ManageScenarioTest, AMuteNeverOpensOrClosesWhatTheMemberChoseItself) {
             host.rtcCalls.front().substr(0, host.rtcCalls.front().find(' ')));
 }
 
+TEST_F(ManageScenarioTest, AFailedSelfReportIsLoggedWithWhatItWasFor) {
+  const S s;
+  struct Case {
+    std::string name;
+    std::function<void()> act;
+    std::string line;
+    std::vector<std::string> toasts;
+  };
+  const Case cases[] = {
+      {"own mute", [&] { manage().muteAudio(me()); },
+       "_reportStatus mute error timeout operatedByUser:true", {s.action_failed()}},
+      {"re-announcing the own state", [&] { manage().reportCurrentMemberStatus(); },
+       "_reportStatus unmute error timeout operatedByUser:false", {}},
+      {"rename", [&] { manage().changeMemberName("Me Again"); },
+       "_reportStatus customize_name error timeout operatedByUser:true",
+       {s.failed_to_change_name()}},
+  };
+  // No reply to the status report within the command time-out.
+  dropped.insert("multimedia:status");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    me()->micState = DeviceState::open;
+    logs.clear();
+    host.clearSent();
+    c.act();
+    clock.runUntilIdle();
+    EXPECT_TRUE(logged(c.line));
+    EXPECT_EQ(toasts(), c.toasts);
+  }
+  dropped.clear();
+  // Without a current member only the conference is logged.
+  auto held = service().currentConf;
+  service().currentConf = std::make_shared<Conference>();
+  logs.clear();
+  sent.clear();
+  manage().reportCurrentMemberStatus();
+  clock.runUntilIdle();
+  EXPECT_TRUE(logged("currentMember is null, conf=" + service().currentConf->toString()));
+  EXPECT_TRUE(sent.empty());
+  service().currentConf = held;
+}
+
 TEST_F(ManageScenarioTest, PinsMoveTheMainPictureAndGiveItBackToTheSharer) {
   using F = ZelkMeetingForceMasterType;
   struct Case {

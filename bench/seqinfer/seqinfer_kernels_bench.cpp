@@ -2,7 +2,8 @@
 // int8 and bit-plane weights against the BLAS float product on one shape
 // (int8 and float also in turns, with their ratio printed last), the blocked
 // int8 kernel (the variant chosen and the 128-bit one) against a plain loop,
-// vector activations against the C library.
+// vector activations against the C library, and int8 embedding lookups
+// against a plain loop.
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
@@ -18,6 +19,7 @@
 #include "seqinfer/kernels/bitplane_gemm.h"
 #include "seqinfer/kernels/chgemm.h"
 #include "seqinfer/kernels/gemm.h"
+#include "seqinfer/kernels/recurrent.h"
 #include "seqinfer/kernels/unary_math.h"
 
 namespace {
@@ -254,6 +256,68 @@ BENCHMARK(BM_VectorTanh);
 BENCHMARK(BM_LibmTanh);
 BENCHMARK(BM_VectorExp);
 BENCHMARK(BM_LibmExp);
+
+// An int8 table of 4096 entries of 512 with row or column scales; 64 ids a
+// call. The plain loop is the lookup written byte by byte.
+constexpr int kEntries = 4096, kWidth = 512, kIds = 64;
+
+Tensor int8_table(KestoQuantizationType form) {
+  const int64_t count = int64_t{kEntries} * kWidth;
+  const int scales = form == KestoQuantizationType::KESTO_ROW ? kEntries : kWidth;
+  Tensor t(std::make_shared<Buffer>(int8_scale_offset(count) + 4ull * scales),
+           Shape{kEntries, kWidth}, KestoDataType::INT8, form);
+  std::mt19937 rng(7);
+  for (int64_t i = 0; i < count; ++i) t.data<int8_t>()[i] = static_cast<int8_t>(rng());
+  float* s = reinterpret_cast<float*>(t.data<uint8_t>() + int8_scale_offset(count));
+  for (int i = 0; i < scales; ++i) s[i] = 0.01f * static_cast<float>(1 + i % 7);
+  return t;
+}
+
+std::vector<float> embedding_ids() {
+  std::vector<float> ids(kIds);
+  for (int i = 0; i < kIds; ++i) ids[i] = static_cast<float>((i * 613) % kEntries);
+  return ids;
+}
+
+void BM_Int8Embedding(benchmark::State& state) {
+  const auto form = static_cast<KestoQuantizationType>(state.range(0));
+  const Tensor t = int8_table(form);
+  const auto ids = embedding_ids();
+  std::vector<float> out(size_t{kIds} * kWidth);
+  for (auto _ : state) {
+    kesto_embedding(make_matrix<const float>(ids.data(), 1, kIds), &t,
+                    make_matrix(out.data(), 1, kIds * kWidth));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kIds * kWidth);
+}
+
+void BM_PlainInt8Embedding(benchmark::State& state) {
+  const auto form = static_cast<KestoQuantizationType>(state.range(0));
+  const Tensor t = int8_table(form);
+  const auto ids = embedding_ids();
+  const float* s = t.scale().data();
+  std::vector<float> out(size_t{kIds} * kWidth);
+  for (auto _ : state) {
+    for (int k = 0; k < kIds; ++k) {
+      const int id = static_cast<int>(ids[k]);
+      const int8_t* q = t.data<const int8_t>() + int64_t{id} * kWidth;
+      float* dst = out.data() + int64_t{k} * kWidth;
+      for (int j = 0; j < kWidth; ++j)
+        dst[j] =
+            static_cast<float>(q[j]) * (form == KestoQuantizationType::KESTO_COL ? s[j] : s[id]);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kIds * kWidth);
+}
+
+void EmbeddingForms(benchmark::internal::Benchmark* b) {
+  b->Arg(static_cast<int>(KestoQuantizationType::KESTO_ROW))
+      ->Arg(static_cast<int>(KestoQuantizationType::KESTO_COL));
+}
+BENCHMARK(BM_Int8Embedding)->Apply(EmbeddingForms);
+BENCHMARK(BM_PlainInt8Embedding)->Apply(EmbeddingForms);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "seqinfer/kernels/recurrent.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -59,6 +61,17 @@ void kesto_lstm_unit(const Array<2, const float>& gates,
 }
 
 namespace {
+// Eight table bytes sign-extended to 32 bits in two groups of four (with the
+// x86-64 base's SSE2 only), converted and scaled.
+inline void dequantize8(const int8_t* q, __m128 lo_scale, __m128 hi_scale, float* dst) {
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q));
+  const __m128i words = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+  const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+  const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16);
+  _mm_storeu_ps(dst, _mm_mul_ps(_mm_cvtepi32_ps(lo), lo_scale));
+  _mm_storeu_ps(dst + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), hi_scale));
+}
+
 // Truncation toward zero; NaN and out-of-range values give the most negative
 // integer so that the range test refuses them.
 int32_t id_of(float v) {
@@ -100,8 +113,18 @@ bool kesto_embedding(const Array<2, const float>& ids, const Tensor* table,
         continue;
       }
       const int8_t* q = table->data<const int8_t>() + id * W;
-      for (int32_t j = 0; j < D; ++j)
-        dst[j] = static_cast<float>(q[j]) * (form == kCol ? s.data()[j] : s.data()[id]);
+      int32_t j = 0;
+      if (form == kCol) {
+        const float* scale = s.data();
+        for (; j + 8 <= D; j += 8)
+          dequantize8(q + j, _mm_loadu_ps(scale + j), _mm_loadu_ps(scale + j + 4), dst + j);
+        for (; j < D; ++j) dst[j] = static_cast<float>(q[j]) * scale[j];
+      } else {
+        const float scale = s.data()[id];
+        const __m128 v = _mm_set1_ps(scale);
+        for (; j + 8 <= D; j += 8) dequantize8(q + j, v, v, dst + j);
+        for (; j < D; ++j) dst[j] = static_cast<float>(q[j]) * scale;
+      }
     }
   }
   return true;

@@ -116,4 +116,38 @@ TEST(EmbeddingTest, Int8TablesUseTheirScales) {
   EXPECT_EQ(out[0], -1);
 }
 
+// Widths that take the eight-byte path, its remainder or both; every byte
+// value from -128 to 127 occurs, so a wrong sign extension shows. Each output
+// value is the table byte times its scale (the entry's, or the position's).
+TEST(EmbeddingTest, Int8TablesOfEveryWidthScaleEachByte) {
+  for (const auto form : {KestoQuantizationType::KESTO_ROW, KestoQuantizationType::KESTO_COL}) {
+    for (const int D : {8, 11, 16, 19, 256}) {
+      const int V = 3;
+      const int64_t count = int64_t{V} * D;
+      const int scales = form == KestoQuantizationType::KESTO_ROW ? V : D;
+      Tensor t(std::make_shared<Buffer>(int8_scale_offset(count) + 4ull * scales), Shape{V, D},
+               KestoDataType::INT8, form);
+      for (int64_t i = 0; i < count; ++i)
+        t.data<int8_t>()[i] = static_cast<int8_t>(static_cast<int>((i * 37 + 5) % 256) - 128);
+      float* scale = reinterpret_cast<float*>(t.data<uint8_t>() + int8_scale_offset(count));
+      for (int i = 0; i < scales; ++i) scale[i] = 0.25f * static_cast<float>(i + 1);
+      const float ids[2] = {2, 0};
+      std::vector<float> out(2 * D + 1, -7.0f);
+      ASSERT_TRUE(kesto_embedding(make_matrix<const float>(ids, 1, 2), &t,
+                                  make_matrix(out.data(), 1, 2 * D)));
+      for (int k = 0; k < 2; ++k) {
+        const int id = static_cast<int>(ids[k]);
+        for (int j = 0; j < D; ++j) {
+          const int byte = static_cast<int>((int64_t{id} * D + j) * 37 + 5) % 256 - 128;
+          const float s = form == KestoQuantizationType::KESTO_ROW ? scale[id] : scale[j];
+          EXPECT_EQ(out[size_t(k) * D + j], static_cast<float>(byte) * s)
+              << "form " << static_cast<int>(form) << ", width " << D << ", id " << id << ", byte "
+              << j;
+        }
+      }
+      EXPECT_EQ(out[size_t(2) * D], -7.0f) << "nothing is written past the last block";
+    }
+  }
+}
+
 }  // namespace

@@ -23,9 +23,11 @@ double asFloat(const EncodableValue& value, const char* key) {
   } else if (rtc_values::isInt(value)) {
     text = std::to_string(value.longValue());
   } else if (value.is<double>()) {
-    std::ostringstream out;
-    out << value.as<double>();
-    text = out.str();
+    // Shortest text that reads back as the same double: the stream's six
+    // significant digits would turn 1920.125 into 1920.12.
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value.as<double>());
+    text.assign(buffer, written.ptr);
   } else {
     throw RtcAnswerTypeError(std::string("\"") + key + "\" is no number");
   }

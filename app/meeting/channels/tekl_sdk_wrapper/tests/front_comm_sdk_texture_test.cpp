@@ -15,21 +15,28 @@ TEST_F(RtcTest, FrameSizeReportsKeepTheirNumberWhateverItsKind) {
     const char* what;
     EncodableValue width;
     double expected;
+    const char* logged;
   };
   const Case cases[] = {
-      {"text", EncodableValue("1280"), 1280.0},
-      {"integer", EncodableValue(int64_t{1280}), 1280.0},
-      {"float with digits past the sixth", EncodableValue(1920.125), 1920.125},
-      {"large float", EncodableValue(1234567.5), 1234567.5},
+      {"text", EncodableValue("1280"), 1280.0, "1280"},
+      {"integer", EncodableValue(int64_t{1280}), 1280.0, "1280"},
+      {"float with digits past the sixth", EncodableValue(1920.125), 1920.125, "1920.125"},
+      {"large float", EncodableValue(1234567.5), 1234567.5, "1234567.5"},
   };
   int64_t texture = 40;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ++texture;
+    rtcCalls();
     FrontCommSdkTexture::instance().textureRendererControllerEventListener(EncodableMap{
         {"textureId", texture}, {"width", c.width}, {"height", int64_t{720}}, {"type", "update"}});
     clock.runUntilIdle();
     EXPECT_EQ(FrontCommSdkTexture::instance().getSize(texture), (TextureSize{c.expected, 720}));
+    const std::string line = "textureRendererController textureid:" + std::to_string(texture) +
+                             ", width :" + c.logged + ", height :720";
+    bool logged = false;
+    for (const auto& call : rtcCalls()) logged = logged || call.find(line) != std::string::npos;
+    EXPECT_TRUE(logged) << line;
   }
   EXPECT_TRUE(uncaught.empty());
 }

@@ -67,10 +67,9 @@ QRect ZelkDeClinedToast::messageRect() const {
   const int secondsWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(secondsText())));
   const int left = kPaddingX + kIcon + kGap;
   const int right = trailingRect().left() - secondsWidth;
-  const int natural = static_cast<int>(std::ceil(metrics.horizontalAdvance(message_)));
-  // The message takes what is left; the seconds follow it directly.
-  return QRect(left, kPaddingY, std::max(0, std::min(natural, right - left)),
-               height() - 2 * kPaddingY);
+  // The message takes all the width that is left, so the seconds stand
+  // against the trailing element however short the message is.
+  return QRect(left, kPaddingY, std::max(0, right - left), height() - 2 * kPaddingY);
 }
 
 QString ZelkDeClinedToast::shownMessage() const {

@@ -78,10 +78,12 @@ TEST_F(ZelkDeClinedToastTest, ALongMessageIsCutAndLeavesTheSecondsAndTheCloseMar
   EXPECT_LE(seconds.right(), toast->trailing()->x());
   EXPECT_EQ(toast->trailing()->geometry(),
             QRect(350 - ZelkDeClinedToast::kPaddingX - 14, (62 - 14) / 2, 14, 14));
-  // A short message stays whole, with the seconds right after it.
+  // A short message stays whole; its box takes the rest of the bar, so the
+  // seconds stand against the close mark, not after the text.
   auto small = make(3, "Sent to Ann");
   EXPECT_EQ(small->shownMessage(), "Sent to Ann");
   EXPECT_EQ(small->secondsRect().left(), small->messageRect().right() + 1);
+  EXPECT_EQ(small->secondsRect().right() + 1, small->trailing()->x());
   EXPECT_EQ(small->messageRect().left(),
             ZelkDeClinedToast::kPaddingX + ZelkDeClinedToast::kIcon + ZelkDeClinedToast::kGap);
 }

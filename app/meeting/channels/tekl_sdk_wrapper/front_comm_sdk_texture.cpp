@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <sstream>
 
 #include "app/meeting/channels/tekl_sdk_wrapper/rtc_values.h"
 #include "app/meeting/channels/tekl_sdk_wrapper/zk_rtc_engine.h"
@@ -14,6 +13,14 @@ using channels::EncodableValue;
 
 namespace {
 
+// The shortest text that reads back as the same double: the stream's six
+// significant digits would turn 1920.125 into 1920.12.
+std::string shortestText(double v) {
+  char buffer[32];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, written.ptr);
+}
+
 // The report's number written as text and read back, so that "1280", 1280
 // and 1280.0 all give 1280.0.
 double asFloat(const EncodableValue& value, const char* key) {
@@ -23,9 +30,7 @@ double asFloat(const EncodableValue& value, const char* key) {
   } else if (rtc_values::isInt(value)) {
     text = std::to_string(value.longValue());
   } else if (value.is<double>()) {
-    std::ostringstream out;
-    out << value.as<double>();
-    text = out.str();
+    text = shortestText(value.as<double>());
   } else {
     throw RtcAnswerTypeError(std::string("\"") + key + "\" is no number");
   }
@@ -35,12 +40,6 @@ double asFloat(const EncodableValue& value, const char* key) {
     throw RtcAnswerTypeError(std::string("\"") + key + "\" is no number: " + text);
   }
   return parsed;
-}
-
-std::string numberText(double v) {
-  std::ostringstream out;
-  out << v;
-  return out.str();
 }
 
 }  // namespace
@@ -134,7 +133,7 @@ void FrontCommSdkTexture::apply(const EncodableMap& event) {
   sizeMap_[textureId] = size;
   post(textureId);
   logI("textureRendererController textureid:" + std::to_string(textureId) +
-       ", width :" + numberText(size.width) + ", height :" + numberText(size.height));
+       ", width :" + shortestText(size.width) + ", height :" + shortestText(size.height));
 }
 
 void FrontCommSdkTexture::post(int64_t textureId) {

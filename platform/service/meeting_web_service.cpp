@@ -79,7 +79,7 @@ std::string MeetingWebService::queryInfo(const WorldConference& conf) const {
             {"appointment_id", conf.cid},
             {"event_id", "ev-" + std::to_string(conf.cid)},
             {"recurrence_id", ""},
-            {"id", number},
+            {"id", conf.id},
             {"uuid", "uuid-" + number},
             {"invitation_url", "https://meet.velacord.invalid/" + number}};
   if (conf.bookedStart != 0) data["booking_start_time"] = conf.bookedStart;

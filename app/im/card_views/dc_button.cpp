@@ -8,7 +8,6 @@
 namespace {
 
 constexpr double kDefaultHeight = 36;
-constexpr double kPaddingX = 8;
 
 const char* defaultTextColor(const std::string& state) {
   return state == "disabled" ? "#C8C9CC" : "#1C1D1F";
@@ -79,7 +78,8 @@ DCViewPtr DCButton::generateView(const LayoutParams& params, const DCMargins& ma
   const int64_t widthPercent = getIntAttrWithDefault("width_percent", diff, -1, contents);
   const double width = params._width.value_or(0);
   if (widthPercent <= 0 && width > 0) {
-    view->width = width;
+    // At least the layout's width: a longer title widens the button.
+    view->minWidth = width;
   } else {
     view->fillsAvailableWidth = true;
   }

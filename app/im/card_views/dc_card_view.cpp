@@ -278,7 +278,15 @@ QSizeF computeBox(const DCViewNode& n, double maxWidth, int depth) {
     static const double percentLine = QFontMetricsF(textFont(kPercentTextSize)).height();
     content = {available, std::max(kTrackHeight, percentLine)};
   } else if (n.kind == "button") {
-    content = {available, n.height.value_or(36)};
+    // A button that does not fill its place is as wide as its title and its
+    // 8 of padding on each side.
+    double width = available;
+    if (!n.fillsAvailableWidth) {
+      const QFontMetricsF metrics(textFont(static_cast<int>(std::lround(n.fontSize))));
+      width = std::min(available,
+                       std::ceil(metrics.horizontalAdvance(QString::fromStdString(n.text))) + 16);
+    }
+    content = {width, n.height.value_or(36)};
   } else if (n.kind == "image") {
     return measureImage(n, available);
   } else if (n.kind == "embedded") {

@@ -188,7 +188,7 @@ QCoro::Task<void> ZelkBookMeetingService::joinMeetingWithQueryUsrConf(
     auto lookup = BookMeetingHttpChannel::queryMeetingInfoByInvitationId(
         conference->bookingInfo.invitationId.value_or(""));
     const auto info = co_await std::move(lookup);
-    conference->cid = info && info->data ? info->data->confId.value_or(0) : 0;
+    conference->cid = info && info->data ? info->data->confIdValue().value_or(0) : 0;
     conference->setEntryMediaType(info && info->data ? info->data->entryMediaType
                                                      : ConfEntryMediaType::unknown);
   } catch (const std::exception& e) {

@@ -1,7 +1,5 @@
 #include "app/meeting/service/zelk_meeting_share_service.h"
 
-#include <charconv>
-
 #include "app/l10n/s.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_query_records.h"
@@ -61,12 +59,7 @@ Json ZelkMeetingShareService::body(const MeetingShareEvent& event, int64_t times
       meetingInfo = Json{{"inviteId", query->uriSign.value_or("")}};
       calendar["subject"] = query->subject.value_or("");
       calendar["uuid"] = booking.uuid ? *booking.uuid : query->uuid.value_or("");
-      int64_t queryId = 0;
-      if (query->id) {
-        const std::string& text = *query->id;
-        std::from_chars(text.data(), text.data() + text.size(), queryId);
-      }
-      calendar["id"] = booking.appointmentId ? *booking.appointmentId : queryId;
+      calendar["id"] = booking.appointmentId ? *booking.appointmentId : query->id.value_or(0);
       calendar["eventId"] = booking.eventId ? *booking.eventId : query->eventId.value_or("");
     }
   }

@@ -1,5 +1,11 @@
 #include "app/im/card_views/dc_button.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
+#include <cmath>
+
+#include "app/im/card_views/dc_card_view.h"
+
 #include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/cards/tests/card_fixture.h"
@@ -95,6 +101,46 @@ TEST_F(DCButtonTest, HeightCornersAndTips) {
   // Outside a row the button takes a loose share of the column.
   EXPECT_EQ(plain->flexFit, DCFlexFit::loose);
   EXPECT_EQ(plain->flexShare, 1);
+}
+
+// A layout width is the least a button takes: a short title keeps it that
+// wide, a longer one widens it to the title and its 8 of padding each side.
+TEST_F(DCButtonTest, ALayoutWidthIsTheLeastTheButtonTakes) {
+  static int argc = 1;
+  static char name[] = "button-test";
+  static char* argv[] = {name, nullptr};
+  if (!qApp) new QApplication(argc, argv);
+  struct Case {
+    const char* id;
+    const char* title;
+    double least;
+  };
+  const Case cases[] = {{"roomy", "Go", 200}, {"narrow", "A rather long button title", 60}};
+  for (const auto& c : cases) {
+    auto node = build(c.id);
+    ASSERT_TRUE(node) << c.id;
+    const QFontMetricsF metrics([&] {
+      QFont font;
+      font.setPixelSize(static_cast<int>(node->fontSize));
+      return font;
+    }());
+    const double titled = std::ceil(metrics.horizontalAdvance(QString(c.title))) + 16;
+    // The long title needs more than its 60, the short one less than its 200.
+    EXPECT_EQ(titled > c.least, std::string(c.id) == "narrow") << c.id;
+    // In a column, which hands its children the whole width to take or not.
+    auto column = std::make_shared<DCViewNode>();
+    column->kind = "column";
+    column->children = {node};
+    DCCardView view;
+    view.setRoot(column);
+    view.resize(400, view.heightForWidth(400));
+    const DCPlacedView* placed = nullptr;
+    for (const auto& v : view.placedViews())
+      if (v.node->kind == "button") placed = &v;
+    ASSERT_TRUE(placed) << c.id;
+    EXPECT_DOUBLE_EQ(placed->rect.width(), std::max(c.least, titled)) << c.id;
+    EXPECT_EQ(placed->rect.height(), 36) << c.id;
+  }
 }
 
 TEST_F(DCButtonTest, SubmitsItsLastTitle) {

@@ -63,7 +63,7 @@ MeetingDetailEntity MeetingDetailEntity::fromMeetingQueryInfo(const MeetingQuery
   detail.body = info.body.value_or("-");
   detail.bookingStartTime = decimal(info.bookingStartTime);
   detail.bookingEndTime = decimal(info.bookingEndTime);
-  detail.confId = decimalOrEmpty(info.confId);
+  detail.confId = info.confId.value_or("");
   detail.invitationUrl = info.invitationUrl.value_or("");
   detail.confClass = decimalOrEmpty(info.confClass);
   detail.confFlag = decimalOrEmpty(info.confFlag);

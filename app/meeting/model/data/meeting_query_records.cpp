@@ -9,12 +9,8 @@ using namespace model_json;
 
 namespace {
 
-// The service writes some ids as numbers and some as texts.
-std::optional<int64_t> intOrDecimal(const Json& map, const std::string& key) {
-  const Json* v = setValue(map, key);
-  if (!v) return std::nullopt;
-  if (v->is_number_integer()) return v->get<int64_t>();
-  const std::string& text = asString(*v, key);
+// The whole text as an integer; none for "" or anything left over.
+std::optional<int64_t> wholeInteger(const std::string& text) {
   if (text.empty()) return std::nullopt;
   try {
     size_t used = 0;
@@ -38,7 +34,8 @@ ConfEntryMediaType entryMediaTypeOf(const Json& map) {
 // A closed meeting (status 0 or 4) is neither locked nor full; one without a
 // status is not closed.
 bool isLockedOrFull(const MeetingQueryInfo& info, std::optional<int64_t> mark) {
-  if (!info.confId || *info.confId <= 0) return false;
+  const auto id = info.confIdValue();
+  if (!id || *id <= 0) return false;
   if (info.confStatus == 0 || info.confStatus == 4) return false;
   return mark == 1;
 }
@@ -50,7 +47,7 @@ std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_stri
 MeetingQueryInfo MeetingQueryInfo::fromJson(const Json& map) {
   asMap(map, "data");
   MeetingQueryInfo info;
-  info.confId = intOrDecimal(map, "conf_id");
+  info.confId = optString(map, "conf_id");
   info.confClass = optInt(map, "conf_class");
   info.status = optInt(map, "status");
   info.uriSign = optString(map, "uri_sign");
@@ -62,11 +59,11 @@ MeetingQueryInfo MeetingQueryInfo::fromJson(const Json& map) {
   info.appointmentId = optInt(map, "appointment_id");
   info.eventId = optString(map, "event_id");
   info.recurrenceId = optString(map, "recurrence_id");
-  info.id = optString(map, "id");
+  info.id = optInt(map, "id");
   info.uuid = optString(map, "uuid");
   info.invitationUrl = optString(map, "invitation_url");
-  info.bookingStartTime = intOrDecimal(map, "booking_start_time");
-  info.bookingEndTime = intOrDecimal(map, "booking_end_time");
+  info.bookingStartTime = optInt(map, "booking_start_time");
+  info.bookingEndTime = optInt(map, "booking_end_time");
   info.confType = optInt(map, "conf_type");
   info.linkEncrypt = optInt(map, "link_encrypt");
   info.pin = optString(map, "pin");
@@ -82,8 +79,8 @@ MeetingQueryInfo MeetingQueryInfo::fromJson(const Json& map) {
     for (const Json& member : asList(*members, "conf_members"))
       info.confMembers->push_back(BookingMember::fromJson(member));
   }
-  info.bookingCreateTime = intOrDecimal(map, "booking_create_time");
-  info.bookingExpireTime = intOrDecimal(map, "booking_expire_time");
+  info.bookingCreateTime = optInt(map, "booking_create_time");
+  info.bookingExpireTime = optInt(map, "booking_expire_time");
   info.confTopicId = optInt(map, "conf_topic_id");
   info.confMediaType = optInt(map, "conf_media_type");
   info.confSid = optString(map, "conf_sid");
@@ -97,8 +94,8 @@ MeetingQueryInfo MeetingQueryInfo::fromJson(const Json& map) {
 
 Json MeetingQueryInfo::toJson() const {
   Json j = Json::object();
-  j["id"] = stringOrNull(id);
-  j["conf_id"] = confId ? Json(std::to_string(*confId)) : Json();
+  j["id"] = intOrNull(id);
+  j["conf_id"] = stringOrNull(confId);
   j["conf_class"] = intOrNull(confClass);
   j["status"] = intOrNull(status);
   j["uri_sign"] = stringOrNull(uriSign);
@@ -136,6 +133,10 @@ Json MeetingQueryInfo::toJson() const {
   j["body_type"] = stringOrNull(bodyType);
   j["conf_entry_media_type"] = wireValue(entryMediaType);
   return j;
+}
+
+std::optional<int64_t> MeetingQueryInfo::confIdValue() const {
+  return confId ? wholeInteger(*confId) : std::nullopt;
 }
 
 bool MeetingQueryInfo::isConfLocked() const { return isLockedOrFull(*this, confFlag); }

@@ -12,7 +12,8 @@
 #include "app/meeting/model/data/model_json.h"
 
 struct MeetingQueryInfo {
-  std::optional<int64_t> confId;  // "conf_id", a number or its decimal text
+  // "conf_id": the conference id as the service writes it.
+  std::optional<std::string> confId;
   std::optional<int64_t> confClass;
   // 0: the invitation is no longer valid.
   std::optional<int64_t> status;
@@ -28,10 +29,10 @@ struct MeetingQueryInfo {
   std::optional<int64_t> appointmentId;
   std::optional<std::string> eventId;
   std::optional<std::string> recurrenceId;
-  std::optional<std::string> id;
+  std::optional<int64_t> id;
   std::optional<std::string> uuid;
   std::optional<std::string> invitationUrl;
-  // "booking_start_time": the booked start in seconds, a number or its text.
+  // "booking_start_time": the booked start in seconds since the epoch.
   std::optional<int64_t> bookingStartTime;
   std::optional<int64_t> bookingEndTime;
   std::optional<int64_t> bookingCreateTime;
@@ -57,6 +58,8 @@ struct MeetingQueryInfo {
   ConfEntryMediaType entryMediaType = ConfEntryMediaType::unknown;
 
   static MeetingQueryInfo fromJson(const Json& map);
+  // The conference id's integer value; none when it is absent or no integer.
+  std::optional<int64_t> confIdValue() const;
   // The keys in their fixed order, absent values as null ("conf_members" and
   // "organizer" only when present); the entry media type goes out as
   // "conf_entry_media_type".

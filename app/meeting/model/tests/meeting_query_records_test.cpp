@@ -43,7 +43,7 @@ TEST_F(MeetingQueryRecordsTest, LockedAndFullNeedARealOpenConference) {
   };
   const Case cases[] = {
       {{{"conf_id", "7001"}, {"conf_status", 1}, {"conf_full", 1}, {"conf_flag", 1}}, true, true},
-      {{{"conf_id", 7001}, {"conf_status", 2}, {"conf_full", 1}, {"conf_flag", 0}}, true, false},
+      {{{"conf_id", "7001"}, {"conf_status", 2}, {"conf_full", 1}, {"conf_flag", 0}}, true, false},
       {{{"conf_id", "0"}, {"conf_status", 1}, {"conf_full", 1}, {"conf_flag", 1}}, false, false},
       {{{"conf_id", ""}, {"conf_status", 1}, {"conf_full", 1}, {"conf_flag", 1}}, false, false},
       {{{"conf_status", 1}, {"conf_full", 1}, {"conf_flag", 1}}, false, false},
@@ -89,6 +89,31 @@ TEST_F(MeetingQueryRecordsTest, TheJsonFormHasEveryKeyInItsOrder) {
   EXPECT_EQ(bare["conf_entry_media_type"], "-1");
   EXPECT_THROW(MeetingQueryInfo::fromJson(Json{{"conf_members", "x"}}), MeetingTypeError);
   EXPECT_THROW(MeetingQueryInfo::fromJson(Json{{"organizer", 3}}), MeetingTypeError);
+}
+
+TEST_F(MeetingQueryRecordsTest, EachValueIsReadAsItsKindOnly) {
+  // The id is a number and the conference id a text, carried as given.
+  const MeetingQueryInfo info = MeetingQueryInfo::fromJson(
+      Json{{"id", 40}, {"conf_id", "x1"}, {"booking_start_time", 1772615100}});
+  EXPECT_EQ(info.id, 40);
+  EXPECT_EQ(info.confId, "x1");
+  EXPECT_EQ(info.confIdValue(), std::nullopt);
+  EXPECT_EQ(info.toJson()["id"], 40);
+  EXPECT_EQ(info.toJson()["conf_id"], "x1");
+  EXPECT_EQ(MeetingQueryInfo::fromJson(Json{{"conf_id", "007"}}).toJson()["conf_id"], "007");
+  EXPECT_EQ(MeetingQueryInfo::fromJson(Json{{"conf_id", "007"}}).confIdValue(), 7);
+
+  // A value of another kind fails the reading.
+  const Json wrong[] = {
+      {{"id", "40"}},
+      {{"conf_id", 7001}},
+      {{"booking_start_time", "1772615100"}},
+      {{"booking_end_time", "1772620200"}},
+      {{"booking_create_time", "1"}},
+      {{"booking_expire_time", "1"}},
+  };
+  for (const Json& answer : wrong)
+    EXPECT_THROW(MeetingQueryInfo::fromJson(answer), MeetingTypeError) << answer.dump();
 }
 
 TEST_F(MeetingQueryRecordsTest, TheDetailPageMapAndItsTimeText) {

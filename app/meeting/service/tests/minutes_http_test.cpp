@@ -163,7 +163,7 @@ TEST_F(MinutesHttpTest, ShareBodyBytesAndOutcomes) {
   query->invitationUrl = "https://meet.velacord.test/i/9";
   query->uriSign = "S9";
   query->subject = "Weekly";
-  query->id = "40";
+  query->id = 40;
   query->eventId = "E1";
   conference->bookingInfo.queryInfo = query;
   EXPECT_EQ(share.body(event, now).dump(),

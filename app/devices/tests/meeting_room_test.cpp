@@ -1,0 +1,33 @@
+#include "app/devices/meeting_room.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(MeetingRoomTest, WritesItsKeysInAlphabeticalOrder) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {R"({"video":"1","title":"Ming","serialNumber":"SN","model":"X","id":"12","capacity":"8",
+          "address":"F3","deviceinfo":[{"uid":501,"deviceTypeId":3,"deviceType":"Qebox",
+          "lyncNum":"88","tel":"5"}]})",
+       R"({"address":"F3","capacity":"8","deviceinfo":[{"deviceType":"Qebox","deviceTypeId":3,)"
+       R"("lyncNum":"88","tel":"5","uid":501}],"id":"12","model":"X","serialNumber":"SN",)"
+       R"("title":"Ming","video":"1"})"},
+      // Absent texts are written as null; no device list, no "deviceinfo".
+      {R"({"title":"Ming"})",
+       R"({"address":null,"capacity":null,"id":null,"model":null,"serialNumber":null,)"
+       R"("title":"Ming","video":null})"},
+      {R"({"deviceinfo":[]})",
+       R"({"address":null,"capacity":null,"deviceinfo":[],"id":null,"model":null,)"
+       R"("serialNumber":null,"title":null,"video":null})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MeetingRoom::fromJson(Json::parse(c.in)).toJson().dump(), c.out) << c.in;
+  }
+}
+
+}  // namespace

@@ -289,7 +289,8 @@ TEST_P(HostHangUpTest, TheHostChoosesBetweenLeavingAndEndingForAll) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, HostHangUpTest,
                          ::testing::Values(HangUpCase{"cancel", "leave"},
-                                           HangUpCase{"confirm", "cancel"}));
+                                           HangUpCase{"confirm", "cancel"}),
+                         [](const auto& info) { return std::string(info.param.button); });
 
 TEST_F(ManageMeetingPageTest, TheToolbarsPopUpsOpenAboveTheirItems) {
   ASSERT_NE(inMeeting(2), nullptr);

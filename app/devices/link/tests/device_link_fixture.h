@@ -25,6 +25,7 @@
 #include "app/services/api2_front_impl.h"
 #include "app/services/channel_host_api_monitor.h"
 #include "app/services/host_api/host_api_codec.h"
+#include "app/services/http.h"
 #include "app/services/log_utils.h"
 #include "app/services/tcp_channel.h"
 #include "app/services/testing/host_api_script.h"
@@ -143,6 +144,8 @@ class DeviceLinkTest : public ::testing::Test {
 
   ~DeviceLinkTest() override {
     settle([] { return false; }, 30);
+    // A request still on the wire would outlive the test and be reported as a leak.
+    settle([] { return Http::instance().client().inFlight() == 0; }, 5000);
     device_link::LinkChannel::getInstance().init(nullptr);
     device_link::LinkChannel::getInstance().setDispatch(nullptr);
     LogUtils::setPrintCallback(nullptr);

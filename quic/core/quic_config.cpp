@@ -131,12 +131,15 @@ void QuicFixedUint32::ToHandshakeMessage(CryptoHandshakeMessage* out) const {
 QuicErrorCode QuicFixedUint32::ProcessPeerHello(const CryptoHandshakeMessage& peer_hello, HelloType,
                                                 std::string* error_details) {
   QUIC_DCHECK(error_details != nullptr);
-  QuicErrorCode error = peer_hello.GetUint32(tag_, &receive_value_);
+  // The message clears its output when the tag is absent or malformed, so read into a local
+  // and keep what was stored before.
+  uint32_t value = 0;
+  QuicErrorCode error = peer_hello.GetUint32(tag_, &value);
   switch (error) {
     case QUIC_CRYPTO_MESSAGE_PARAMETER_NOT_FOUND:
       return MissingOrOptional(presence_, tag_, error_details);
     case QUIC_NO_ERROR:
-      has_receive_value_ = true;
+      SetReceivedValue(value);
       return QUIC_NO_ERROR;
     default:
       *error_details = "Bad " + QuicTagToString(tag_);

@@ -103,6 +103,22 @@ bool QuicStream::on_block_stream_frame_acked(const QuicBlockStreamFrame*, QuicTi
   return false;
 }
 
+bool QuicStream::retransmit_block_stream_data(uint32_t) {
+  QUIC_LOG(FATAL) << "Should be overrided";
+  return false;
+}
+
+void QuicStream::set_delay_processing_alarm(QuicTime) {
+  QUIC_LOG(FATAL) << "should be overrided";
+}
+
+void QuicStream::cancel_delay_processing_alarm() { QUIC_LOG(FATAL) << "should be overrided"; }
+
+bool QuicStream::is_delay_processing_alarm_set() const {
+  QUIC_LOG(FATAL) << "should be overrided";
+  return false;
+}
+
 void QuicStream::OnStreamReset(const QuicRstStreamFrame& frame) {
   rst_received_ = true;
   MaybeIncreaseHighestReceivedOffset(frame.byte_offset);
@@ -181,7 +197,7 @@ void QuicStream::WriteOrBufferData(base::StringPiece data, std::string* owned, b
   if (queued_data_.empty()) {
     struct iovec iov = {const_cast<char*>(data.data()), data.size()};
     consumed_data = WritevData(&iov, 1, fin, ack_listener);
-    QUIC_DCHECK_LE(consumed_data.bytes_consumed, data.size());
+    QUIC_DCHECK_LE(consumed_data.bytes_consumed, data.length());
   }
   if (consumed_data.bytes_consumed < data.size() || (fin && !consumed_data.fin_consumed)) {
     const size_t sent = consumed_data.bytes_consumed;

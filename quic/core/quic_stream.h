@@ -8,6 +8,7 @@
 #include <sys/uio.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -63,6 +64,11 @@ class QuicStream {
                                            TransmissionType transmission_type);
   virtual void on_block_stream_frame_retransmitted(const QuicBlockStreamFrame&, QuicTime) {}
   virtual void on_block_stream_frame_lost(const QuicBlockStreamFrame&) {}
+  // Hooks of the block machinery; a plain stream reports a call as a fault.
+  virtual bool retransmit_block_stream_data(uint32_t block_id);
+  virtual void set_delay_processing_alarm(QuicTime deadline);
+  virtual void cancel_delay_processing_alarm();
+  virtual bool is_delay_processing_alarm_set() const;
   virtual void StopReading();
   virtual QuicSocketAddress PeerAddressOfLatestPacket() const;
   virtual void CloseReadSide();

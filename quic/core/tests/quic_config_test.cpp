@@ -159,6 +159,31 @@ TEST(QuicConfigTest, BadValuesAndUndecodableAddress) {
   }
 }
 
+TEST(QuicConfigTest, FixedValueKeepsWhatItHadWhenPeerSendsNoneOrJunk) {
+  struct Case {
+    const char* name;
+    bool present;
+    std::string bytes;
+    QuicErrorCode expected;
+  };
+  const Case cases[] = {
+      {"absent", false, "", QUIC_NO_ERROR},
+      {"wrong length", true, "ab", QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuicFixedUint32 value(kIRTT, VALUE_OPTIONAL);
+    value.SetReceivedValue(7);
+    CryptoHandshakeMessage msg;
+    msg.set_tag(kSHLO);
+    if (c.present) msg.SetStringPiece(kIRTT, c.bytes);
+    std::string detail;
+    EXPECT_EQ(c.expected, value.ProcessPeerHello(msg, SERVER_HELLO, &detail));
+    EXPECT_TRUE(value.HasReceivedValue());
+    EXPECT_EQ(7u, value.GetReceivedValue());
+  }
+}
+
 TEST(QuicConfigTest, EnabledSwitchesMirrorIntoBothOptionLists) {
   QuicConfig config;
   config.EnableUnidirectionalStream();

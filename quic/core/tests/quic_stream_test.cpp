@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,54 @@ TEST(QuicStreamBlockHooksTest, BlockCallsOnAPlainStreamAreReported) {
   EXPECT_FALSE(
       stream->on_block_stream_frame_acked(&frame, QuicTime::Delta::Zero(), NOT_RETRANSMISSION));
   EXPECT_TRUE(log.Contains("unreachable code"));
+
+  struct Hook {
+    const char* name;
+    const char* text;
+    std::function<bool()> call;
+  };
+  const Hook hooks[] = {
+      {"retransmit", "Should be overrided",
+       [&] { return stream->retransmit_block_stream_data(1); }},
+      {"set alarm", "should be overrided",
+       [&] {
+         stream->set_delay_processing_alarm(QuicTime::Zero());
+         return false;
+       }},
+      {"cancel alarm", "should be overrided",
+       [&] {
+         stream->cancel_delay_processing_alarm();
+         return false;
+       }},
+      {"alarm set", "should be overrided", [&] { return stream->is_delay_processing_alarm_set(); }},
+  };
+  for (const Hook& hook : hooks) {
+    SCOPED_TRACE(hook.name);
+    crypto_test::LogCapture hook_log;
+    EXPECT_FALSE(hook.call());
+    EXPECT_TRUE(hook_log.Contains(hook.text));
+  }
+}
+
+// A session that claims more bytes than it was given is a fault of the write path, reported in
+// the writer's own terms.
+class OverConsumingStream : public CollectingStream {
+ public:
+  using CollectingStream::CollectingStream;
+
+ protected:
+  QuicConsumedData WritevDataInner(QuicIOVector iov, QuicStreamOffset, bool,
+                                   QuicAckListenerInterface*) override {
+    return QuicConsumedData(iov.total_length + 1, false);
+  }
+};
+
+TEST(QuicStreamWriteTest, OverConsumedWriteIsReported) {
+  SessionPair pair;
+  OverConsumingStream stream(pair.client().GetNextOutgoingStreamId(), &pair.client());
+  crypto_test::LogCapture log;
+  stream.WriteOrBufferData("abc", false, nullptr);
+  EXPECT_TRUE(log.Contains("Check failed: consumed_data.bytes_consumed <= data.length()"));
 }
 
 TEST(QuicStreamWriteTest, ConnectionCloseWithoutErrorKeepsTheCodes) {

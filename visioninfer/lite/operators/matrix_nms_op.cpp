@@ -1,11 +1,19 @@
 // "matrix_nms": matrix non-maximum suppression of BBoxes [B, M, 4] under
 // Scores [B, C, M]; the kernel shapes Out and Index.
+#include <string>
+#include <vector>
+
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
 
 namespace varsok::lite {
 namespace operators {
 namespace {
+
+std::string FirstName(const std::vector<std::string>& names) {
+  Check(!names.empty());
+  return names.front();
+}
 
 class MatrixNmsOpLite : public OpLite {
  public:
@@ -25,14 +33,16 @@ class MatrixNmsOpLite : public OpLite {
 
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     auto& r = record_;
-    const auto boxes = desc.Input("BBoxes");
-    const auto scores = desc.Input("Scores");
-    const auto out = desc.Output("Out");
-    const auto index = desc.Output("Index");
-    r.BBoxes = GetVar<TensorLite>(scope, boxes.at(0));
-    r.Scores = GetVar<TensorLite>(scope, scores.at(0));
-    r.Out = GetMutableVar<TensorLite>(scope, out.at(0));
-    r.Index = GetMutableVar<TensorLite>(scope, index.at(0));
+    // Every name is taken before anything is bound, so a description without one leaves the
+    // scope's variables as they were.
+    const std::string boxes = FirstName(desc.Input("BBoxes"));
+    const std::string scores = FirstName(desc.Input("Scores"));
+    const std::string out = FirstName(desc.Output("Out"));
+    const std::string index = FirstName(desc.Output("Index"));
+    r.BBoxes = GetVar<TensorLite>(scope, boxes);
+    r.Scores = GetVar<TensorLite>(scope, scores);
+    r.Out = GetMutableVar<TensorLite>(scope, out);
+    r.Index = GetMutableVar<TensorLite>(scope, index);
     r.background_label = desc.GetAttr<int32_t>("background_label");
     r.score_threshold = desc.GetAttr<float>("score_threshold");
     r.post_threshold = desc.GetAttr<float>("post_threshold");

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "areffect/engine/base/application/ar_application.h"
+#include "areffect/engine/base/application/ar_engine_interface.h"
 #include "areffect/engine/base/application/render_context.h"
 #include "areffect/engine/base/application/script_hooks.h"
 #include "areffect/engine/base/config/ar_engine_configs.h"
@@ -19,9 +20,6 @@
 #include "areffect/engine/script/scene_hooks.h"
 
 namespace ae {
-
-// Reserved for a 3D engine, which this library does not contain.
-class AREngine {};
 
 namespace {
 

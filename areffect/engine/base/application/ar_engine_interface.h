@@ -73,6 +73,12 @@ std::string resource_manager_fix_path(const std::string& path);
 void resource_manager_set_shaderdb_path(const std::string& folder);
 
 // Placeholders of the 3D engine that this library does not contain.
+class AREngine {
+ public:
+  void destroy() {}
+  void reset() {}
+  void destroy_arworld() {}
+};
 AREngine* get_ar_engine();
 class OsarRenderSystem {
  public:

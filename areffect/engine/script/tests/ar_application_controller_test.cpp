@@ -354,6 +354,13 @@ TEST_F(ControllerTest, FlatInterface) {
   EXPECT_EQ(ae::ar_application_controller_get_handle_type(0), -1);
   EXPECT_EQ(ae::ar_application_controller_get_face_handle(0), -1);
   EXPECT_FALSE(ae::ar_application_controller_is_null());
+  // The 3D engine's stand-ins: none is handed out, and its calls do nothing.
+  EXPECT_EQ(ae::get_ar_engine(), nullptr);
+  EXPECT_EQ(ae::OsarRenderSystem::self(), nullptr);
+  ae::AREngine placeholder;
+  placeholder.destroy();
+  placeholder.reset();
+  placeholder.destroy_arworld();
 
   bool first_time = true;
   const std::string tpl = package(

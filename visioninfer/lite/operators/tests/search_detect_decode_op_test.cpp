@@ -262,6 +262,26 @@ TEST_F(DetectionOpTest, MatrixNmsChecks) {
   scope_.Var("empty");
   auto failed = OpLiteFactory::Global().Create("matrix_nms");
   EXPECT_THROW(failed->Attach(Desc(nms).In("BBoxes", {"empty"}), &scope_), std::exception);
+
+  // A missing name fails before anything is bound: the empty output stays empty.
+  for (const char* arg : {"BBoxes", "Index"}) {
+    SCOPED_TRACE(arg);
+    scope_.Var("fresh_out");
+    Desc missing = Desc(nms).Out("Out", {"fresh_out"});
+    if (std::string(arg) == "Index") {
+      missing.Out("Index", {});
+    } else {
+      missing.In("BBoxes", {});
+    }
+    auto op = OpLiteFactory::Global().Create("matrix_nms");
+    try {
+      op->Attach(missing, &scope_);
+      ADD_FAILURE() << "attached without a name";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(typeid(e), typeid(std::exception));
+    }
+    EXPECT_FALSE(scope_.FindVar("fresh_out")->IsType<TensorLite>());
+  }
 }
 
 class DecodingOpTest : public OpTest {};

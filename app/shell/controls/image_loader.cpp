@@ -250,11 +250,11 @@ QWidget* ImageLoader::pictureView(const QString& address, QWidget* parent) const
     return new FirstFrameImage(ImageSourceRef::network(address), width, height,
                                fit.value_or(BoxFit::contain), false, parent);
   }
-  // A network picture is drawn untinted at the image view's own fit: it is
-  // never enlarged, and the caller's colour and fit are for assets.
+  // A network picture is drawn untinted: the colour is for packed images.
   auto& cache = NetworkImageCache::instance();
   if (auto image = cache.get(address)) {
-    return new PictureView(*image, width, height, BoxFit::scaleDown, std::nullopt, parent);
+    return new PictureView(*image, width, height, fit.value_or(BoxFit::contain), std::nullopt,
+                           parent);
   }
   auto* slot = new ImageSlot(parent);
   if (placeholderAsset && !placeholderAsset->isEmpty()) {
@@ -280,8 +280,8 @@ QWidget* ImageLoader::pictureView(const QString& address, QWidget* parent) const
     if (image.isNull()) {
       guard->show(self.orEmpty(self.errorWidget, self.defaultWidget, false, nullptr));
     } else {
-      guard->show(
-          new PictureView(image, self.width, self.height, BoxFit::scaleDown, std::nullopt, nullptr));
+      guard->show(new PictureView(image, self.width, self.height,
+                                  self.fit.value_or(BoxFit::contain), std::nullopt, nullptr));
     }
   });
   return slot;

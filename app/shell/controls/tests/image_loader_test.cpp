@@ -177,7 +177,7 @@ TEST_F(ImageLoaderTest, NetworkViewsWaitOneStepUnlessShownBefore) {
   EXPECT_EQ(direct->current()->objectName(), "loading");
 }
 
-TEST_F(ImageLoaderTest, NetworkPicturesKeepTheirColoursAndAreNeverEnlarged) {
+TEST_F(ImageLoaderTest, NetworkPicturesKeepTheirColours) {
   // Fetched first, then again from the engine's picture cache.
   ImageLoader loader = ImageLoader::network(std::nullopt, QUrl::fromLocalFile(pngPath).toString());
   loader.width = 10;
@@ -194,7 +194,6 @@ TEST_F(ImageLoaderTest, NetworkPicturesKeepTheirColoursAndAreNeverEnlarged) {
       picture = visit.pictureIn(view.get());
     }
     ASSERT_NE(picture, nullptr) << round;
-    EXPECT_EQ(picture->fit(), BoxFit::scaleDown) << round;
     EXPECT_EQ(picture->image().pixelColor(5, 5), QColor(0, 128, 0)) << round;
   }
 }

@@ -66,20 +66,37 @@ QCoro::Task<std::string> NativeInfo::getServerUrl(std::string domain, std::strin
 
 QCoro::Task<std::vector<User>> NativeInfo::getUsersInfoWith(std::vector<int64_t> imids) {
   // The host takes the ids as decimal texts; numbers would find nobody.
-  nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+  std::vector<std::string> ids;
   for (const int64_t imid : imids) ids.push_back(std::to_string(imid));
+  const auto answered = co_await getUsersInfoWithTexts(std::move(ids));
+  std::vector<User> users;
+  for (const auto& user : answered) {
+    if (!user) throw HostAnswerTypeError("event_get_user_infos answered a list with a non-User");
+    users.push_back(*user);
+  }
+  co_return users;
+}
+
+QCoro::Task<std::vector<std::optional<User>>> NativeInfo::getUsersInfoWithTexts(
+    std::vector<std::string> ids) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (std::string& id : ids) list.push_back(std::move(id));
   const auto answer = co_await AppRuntime::instance().api2Host.toHostMessage(
-      normal("event_get_user_infos", toJsonText(ids)));
-  const auto* list = answer.getIf<channels::EncodableList>();
-  if (!list) {
+      normal("event_get_user_infos", toJsonText(list)));
+  const auto* items = answer.getIf<channels::EncodableList>();
+  if (!items) {
     throw HostAnswerTypeError("event_get_user_infos answered a " + hostValueTypeName(answer) +
                               ", not a List");
   }
-  std::vector<User> users;
-  for (const auto& item : *list) {
+  std::vector<std::optional<User>> users;
+  for (const auto& item : *items) {
+    if (item.isNull()) {
+      users.emplace_back();
+      continue;
+    }
     const User* user = host_api::unwrap<User>(item);
     if (!user) throw HostAnswerTypeError("event_get_user_infos answered a list with a non-User");
-    users.push_back(*user);
+    users.emplace_back(*user);
   }
   co_return users;
 }

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ class NativeInfo {
   static QCoro::Task<std::string> getServerUrl(std::string domain, std::string path,
                                                std::string configKey);
   static QCoro::Task<std::vector<User>> getUsersInfoWith(std::vector<int64_t> imids);
+  // The same question with the ids as the host takes them, decimal texts (a
+  // phone participant's number too); an id the host does not know answers none.
+  static QCoro::Task<std::vector<std::optional<User>>> getUsersInfoWithTexts(
+      std::vector<std::string> ids);
   // An answer that is not a list is logged and read as an empty list.
   static QCoro::Task<channels::EncodableList> getPhoneContactInfoWith(channels::EncodableList list);
   static QCoro::Task<std::string> getDynamicConfigEnv();

@@ -22,15 +22,6 @@ std::string decimal(double imid) {
   return ec == std::errc() ? std::string(text, end) : std::string("null");
 }
 
-// The host's directory takes ids; a key that is no whole number cannot be
-// asked about.
-std::optional<int64_t> askable(const std::string& key) {
-  int64_t id = 0;
-  const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
-  if (ec != std::errc() || end != key.data() + key.size()) return std::nullopt;
-  return id;
-}
-
 }  // namespace
 
 SmartDeviceMemberManageViewModel::SmartDeviceMemberManageViewModel()
@@ -67,7 +58,8 @@ void SmartDeviceMemberManageViewModel::updateData(const CurConfInfoModel* model)
     for (ConferenceMember member : model->confMembersState->members) {
       member.admin = member.imid == host;
       member.ding = member.imid == pinned;
-      membersByKey.insert_or_assign(_imidStrWith(&member), member);
+      const std::string key = _imidStrWith(&member);
+      if (membersByKey.insert_or_assign(key, member).second) keyOrder_.push_back(key);
       if (member.inCallState == 4) {
         joined.push_back(std::move(member));
       } else {
@@ -91,11 +83,11 @@ void SmartDeviceMemberManageViewModel::_getUsersInfo() {
   // that never answered, or a picture whose file has gone, heals on the next
   // update.
   std::vector<std::string> keys;
-  for (const auto& [key, member] : membersByKey) {
+  for (const std::string& key : keyOrder_) {
+    const ConferenceMember& member = membersByKey.at(key);
     if (::ConferenceMember::isMeetingRoom(member.roomIdXp, member.plat)) continue;
     const auto known = usersByKey.find(key);
     if (known != usersByKey.end() && known->second && getMemberHeadPath(member)) continue;
-    if (!askable(key)) continue;
     keys.push_back(key);
   }
   engine::detach(askUsers(alive_, std::move(keys)));
@@ -103,11 +95,9 @@ void SmartDeviceMemberManageViewModel::_getUsersInfo() {
 
 QCoro::Task<void> SmartDeviceMemberManageViewModel::askUsers(
     std::weak_ptr<SmartDeviceMemberManageViewModel*> self, std::vector<std::string> keys) {
-  std::vector<int64_t> ids;
-  for (const std::string& key : keys) ids.push_back(*askable(key));
-  std::vector<User> users;
+  std::vector<std::optional<User>> users;
   try {
-    auto lookUp = NativeInfo::getUsersInfoWith(std::move(ids));
+    auto lookUp = NativeInfo::getUsersInfoWithTexts(std::move(keys));
     users = co_await std::move(lookUp);
   } catch (const std::exception& e) {
     // A later update asks again.
@@ -117,7 +107,9 @@ QCoro::Task<void> SmartDeviceMemberManageViewModel::askUsers(
   const auto owner = self.lock();
   if (!owner) co_return;
   SmartDeviceMemberManageViewModel& model = **owner;
-  for (const User& user : users) model.usersByKey.insert_or_assign(model._imidStrWith(user), user);
+  // Nobody known: the answer's gap is kept under the key of no member.
+  for (const auto& user : users)
+    model.usersByKey.insert_or_assign(user ? model._imidStrWith(*user) : std::string("null"), user);
   model.notifyListeners();
 }
 

@@ -55,6 +55,9 @@ class SmartDeviceMemberManageViewModel : public BaseViewModel {
   static QCoro::Task<void> askUsers(std::weak_ptr<SmartDeviceMemberManageViewModel*> self,
                                     std::vector<std::string> keys);
 
+  // The keys of membersByKey in the order they were first seen: the host is
+  // asked in that order.
+  std::vector<std::string> keyOrder_;
   std::shared_ptr<SmartDeviceMemberManageViewModel*> alive_;
 };
 

@@ -250,9 +250,11 @@ QWidget* ImageLoader::pictureView(const QString& address, QWidget* parent) const
     return new FirstFrameImage(ImageSourceRef::network(address), width, height,
                                fit.value_or(BoxFit::contain), false, parent);
   }
+  // A network picture is drawn untinted: the colour is for packed images.
   auto& cache = NetworkImageCache::instance();
   if (auto image = cache.get(address)) {
-    return new PictureView(*image, width, height, fit.value_or(BoxFit::contain), color, parent);
+    return new PictureView(*image, width, height, fit.value_or(BoxFit::contain), std::nullopt,
+                           parent);
   }
   auto* slot = new ImageSlot(parent);
   if (placeholderAsset && !placeholderAsset->isEmpty()) {
@@ -279,7 +281,7 @@ QWidget* ImageLoader::pictureView(const QString& address, QWidget* parent) const
       guard->show(self.orEmpty(self.errorWidget, self.defaultWidget, false, nullptr));
     } else {
       guard->show(new PictureView(image, self.width, self.height,
-                                  self.fit.value_or(BoxFit::contain), self.color, nullptr));
+                                  self.fit.value_or(BoxFit::contain), std::nullopt, nullptr));
     }
   });
   return slot;

@@ -125,7 +125,8 @@ TEST_F(MemberManageTest, EveryUpdateAsksForTheMembersWithoutAPictureEvenWithNone
   members.updateData(&model());
   members.updateData(&model());
   ASSERT_TRUE(settle([&] { return asked().size() == 4 && members.usersByKey.size() == 3; }));
-  const std::string everybody = R"(["13800001234","13900005678","2001","2002","2003"])";
+  // In the order the members were first seen.
+  const std::string everybody = R"(["2001","2002","13800001234","13900005678","2003"])";
   EXPECT_EQ(asked()[2], everybody);
   EXPECT_EQ(asked()[3], everybody);
   // The phone participants are kept apart under their numbers.
@@ -147,13 +148,32 @@ TEST_F(MemberManageTest, EveryUpdateAsksForTheMembersWithoutAPictureEvenWithNone
   setMembers({member(2001, 4), member(2004, 1)});
   members.updateData(&model());
   ASSERT_TRUE(settle([&] { return asked().size() == 5; }));
-  EXPECT_EQ(asked()[4], R"(["13800001234","13900005678","2002","2003","2004"])");
+  EXPECT_EQ(asked()[4], R"(["2002","13800001234","13900005678","2003","2004"])");
 
   // Its file gone, the picture is asked for again.
   ASSERT_TRUE(QFile::remove(QString::fromStdString(head)));
   members.updateData(&model());
   ASSERT_TRUE(settle([&] { return asked().size() == 6; }));
-  EXPECT_EQ(asked()[5], R"(["13800001234","13900005678","2001","2002","2003","2004"])");
+  EXPECT_EQ(asked()[5], R"(["2001","2002","13800001234","13900005678","2003","2004"])");
+}
+
+TEST_F(MemberManageTest, EveryKeyIsAskedAndTheHostMayKnowNobody) {
+  host.answerHostEvent("event_get_user_infos", [&](const Front2NAMessage&) {
+    User chen;
+    chen.imid = 2001;
+    chen.displayName = "陈思远";
+    return Value(channels::EncodableList{Value(), host_api::wrap(chen), Value()});
+  });
+  // A phone participant without a number, and one whose number is no plain digits.
+  ConferenceMember noPhone = member(kPhoneA, 1), foreign = member(kPhoneB, 1);
+  foreign.phoneNumber = "+86 139-0000";
+  setMembers({member(0, 4), noPhone, member(2001, 4), foreign});
+  members.updateData(&model());
+  ASSERT_TRUE(settle([&] { return members.usersByKey.size() == 2; }));
+  EXPECT_EQ(asked(), (std::vector<std::string>{R"(["0","null","2001","+86 139-0000"])"}));
+  EXPECT_EQ(members.getMemberDisplayName(member(2001, 4)), "陈思远");
+  ASSERT_EQ(members.usersByKey.count("null"), 1u);
+  EXPECT_FALSE(members.usersByKey.at("null").has_value());
 }
 
 TEST_F(MemberManageTest, AQuestionNeverAnsweredIsAskedAgainOnTheNextUpdate) {

@@ -270,6 +270,30 @@ TEST_F(VoipConfigTest, FeatureHoldersAndQuestionnaireAskedUntilAMapArrives) {
   EXPECT_THROW(QuestionnaireConfig(), MeetingFormatError);
 }
 
+TEST_F(VoipConfigTest, QuestionnaireSettingsAreDecimalTexts) {
+  struct Case {
+    const char* text;
+    bool error;
+    bool on;
+    int64_t members;
+  };
+  const Case cases[] = {{"0", false, false, 0},  {"", false, false, 0},   {"-1", false, false, -1},
+                        {"2", false, true, 2},   {"x", true, false, 0},   {"0x10", true, false, 0},
+                        {" 2", true, false, 0},  {"2 ", true, false, 0},  {"1.5", true, false, 0},
+                        {"-", true, false, 0},   {"+3", false, true, 3}};
+  for (const Case& c : cases) {
+    QuestionnaireConfig::questionnaireMap = Json{{"switch", c.text}, {"members", c.text}};
+    if (c.error) {
+      EXPECT_THROW(QuestionnaireConfig(), MeetingFormatError) << c.text;
+      continue;
+    }
+    QuestionnaireConfig settings;
+    EXPECT_EQ(settings.switch_, c.on) << c.text;
+    EXPECT_EQ(settings.members, c.members) << c.text;
+  }
+  QuestionnaireConfig::questionnaireMap.reset();
+}
+
 TEST_F(VoipConfigTest, CredentialAnswersNeverReachTheLog) {
   const std::string secret = "S3CRET-sk";
   struct Case {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <memory>
 
 #include "app/services/api2_front_impl.h"
@@ -13,6 +15,15 @@
 #include "app/shell/controls/tests/control_test_support.h"
 
 namespace {
+
+// Finds the picture a view shows, through the slots that wait for it.
+struct ImageModuleVisit {
+  PictureView* pictureIn(QWidget* view) const {
+    if (auto* picture = dynamic_cast<PictureView*>(view)) return picture;
+    if (auto* slot = dynamic_cast<ImageSlot*>(view)) return pictureIn(slot->current());
+    return nullptr;
+  }
+};
 
 class ImageLoaderTest : public ServicesTest {
  protected:
@@ -164,6 +175,27 @@ TEST_F(ImageLoaderTest, NetworkViewsWaitOneStepUnlessShownBefore) {
   auto* direct = dynamic_cast<ImageSlot*>(second.get());
   ASSERT_NE(direct, nullptr);
   EXPECT_EQ(direct->current()->objectName(), "loading");
+}
+
+TEST_F(ImageLoaderTest, NetworkPicturesKeepTheirColours) {
+  // Fetched first, then again from the engine's picture cache.
+  ImageLoader loader = ImageLoader::network(std::nullopt, QUrl::fromLocalFile(pngPath).toString());
+  loader.width = 10;
+  loader.height = 10;
+  loader.fit = BoxFit::fill;
+  loader.color = QColor(255, 0, 0);
+  ImageModuleVisit visit;
+  for (int round = 0; round < 2; ++round) {
+    std::unique_ptr<QWidget> view(loader.build());
+    clock.flush();
+    PictureView* picture = nullptr;
+    for (int i = 0; i < 200 && !picture; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      picture = visit.pictureIn(view.get());
+    }
+    ASSERT_NE(picture, nullptr) << round;
+    EXPECT_EQ(picture->image().pixelColor(5, 5), QColor(0, 128, 0)) << round;
+  }
 }
 
 TEST_F(ImageLoaderTest, NothingToShowGivesTheFallbacks) {

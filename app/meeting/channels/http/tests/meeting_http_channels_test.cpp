@@ -152,7 +152,7 @@ TEST_F(MeetingHttpTest, BookingRequestsGoToTheirPathsWithTheirBodies) {
        [&] {
          auto r = await(BookMeetingHttpChannel::queryMeetingInfoByInvitationId("880001"));
          ASSERT_TRUE(r && r->data);
-         EXPECT_EQ(r->data->confId.value_or(0), kCid);
+         EXPECT_EQ(r->data->confIdValue().value_or(0), kCid);
        },
        "POST", "/voip/api/meeting/booking", "op=uri_sign_query",
        Json{{"details", 0}, {"uri_sign", "880001"}, {"invitation_url", ""}}},

@@ -14,20 +14,12 @@
 namespace {
 
 using namespace net;
+using net::test::BlockClient;
 using net::test::HandshakePair;
 using net::test::QuicConnectionSimulator;
 
 constexpr uint32_t kBlocks = 300;
 constexpr size_t kBlockBytes = 1000;
-
-class BlockClient : public QuicClientBlockSession {
- public:
-  BlockClient(QuicConnection* connection, const QuicConfig& config,
-              QuicCryptoClientConfig* crypto_config, const QuicServerId& server_id)
-      : QuicClientBlockSession(config, connection, server_id, crypto_config, nullptr, false) {
-    Initialize();
-  }
-};
 
 std::string Payload(char kind, uint32_t id, size_t size) {
   std::string s = kind + std::to_string(id) + ":";

@@ -550,6 +550,7 @@ void FaceBeautyFilter::draw_faces() {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_indices.size()), GL_UNSIGNED_SHORT, nullptr);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisableVertexAttribArray(position);
     glDisableVertexAttribArray(tex_coord);
   }
   if (spare != nullptr) spare->release(true);

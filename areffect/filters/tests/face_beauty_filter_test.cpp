@@ -323,6 +323,26 @@ TEST_F(FaceBeautyFilterTest, FacesAreDrawnOneAfterAnotherUpToFour) {
   EXPECT_FALSE(filter_->has_face());
 }
 
+// A face pass leaves neither mesh attribute enabled: both point into a
+// per-face buffer that the next program in the chain knows nothing of.
+TEST_F(FaceBeautyFilterTest, FacePassesLeaveBothMeshAttributesDisabled) {
+  track({{420, 340, 0.6}, {860, 340, 0.6}});
+  filter_->set_property("json_str", std::string(kConfig));
+  filter_->set_property("faceThin", 1.0f);
+  draw();
+  ASSERT_EQ(filter_->face_count(), 2);
+  GLint program = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  ASSERT_NE(program, 0);
+  for (const char* name : {"position", "tex_coord"}) {
+    const GLint location = glGetAttribLocation(static_cast<GLuint>(program), name);
+    ASSERT_GE(location, 0) << name;
+    GLint enabled = -1;
+    glGetVertexAttribiv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 0) << name;
+  }
+}
+
 TEST_F(FaceBeautyFilterTest, TheSecondClassNameMakesTheSameFilter) {
   ae::Filter* f = ae::Filter::create("FaceFilter");
   ASSERT_NE(f, nullptr);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/meeting/model/data/conference.h"
+#include "app/meeting/model/report/ai_usage_reports.h"
 #include "app/meeting/model/report/feature_usage_reports.h"
 #include "app/meeting/model/report/zelk_base_report.h"
 #include "app/meeting/model/report/zelk_beauty_ar_report.h"
@@ -253,6 +254,45 @@ TEST_F(ReportsTest, RealUseIsReportedOncePerConferenceEvenWhenCallsOverlap) {
   host.clearSent();
   engine::detach(ZelkBeautyARReport::reportRealUse(fresh));
   EXPECT_TRUE(sent("local_report").empty());
+}
+
+TEST_F(ReportsTest, AiMinutesReportsCarryTheCidAndTheirKindsAsText) {
+  struct Case {
+    std::function<void()> send;
+    std::string event, params;  // params with the cid written as CID
+  };
+  const Case cases[] = {
+      {[] { ZelkAIGCReport::aigcOpenReport(); }, "12001.2.22", R"({"id":"CID","resource":"2"})"},
+      {[] { ZelkAIGCReport::aigcExistContentReport(); }, "12001.2.23",
+       R"({"id":"CID","resource":"2"})"},
+      {[] { ZelkAIGCReport::aigcPannelShowReport(); }, "12001.2.24",
+       R"({"id":"CID","resource":"2"})"},
+      {[] { ZelkAIGCReport::aigcDetailShowReport(); }, "12001.2.25",
+       R"({"id":"CID","resource":"2"})"},
+      {[] { ZelkAIGCReport::aigcEntryClickReport("3"); }, "12001.2.26",
+       R"({"id":"CID","resource":"2","type":"3"})"},
+      {[] { ZelkAIGCReport::aigcPannelClickReport(3); }, "20010.1.1",
+       R"({"id":"CID","type":"3"})"},
+  };
+  for (const bool withConference : {true, false}) {
+    if (withConference) {
+      ZelkBaseReport::deskReport().conference = conference;
+    } else {
+      ZelkBaseReport::deskReport().conference.reset();
+    }
+    for (const Case& c : cases) {
+      host.clearSent();
+      c.send();
+      const auto reports = sent("local_report");
+      ASSERT_EQ(reports.size(), 1u) << c.event;
+      const Json record = Json::parse(Json::parse(reports[0]).at("data").get<std::string>());
+      std::string params = c.params;
+      params.replace(params.find("CID"), 3, withConference ? "5566" : "0");
+      EXPECT_EQ(record.at("rep_id"), c.event);
+      EXPECT_EQ(record.at("rep_type"), "click") << c.event;
+      EXPECT_EQ(record.at("rep_params").dump(), params) << c.event;
+    }
+  }
 }
 
 TEST_F(ReportsTest, EveryReportSendsItsRecordInTheWrappedForm) {

@@ -134,6 +134,14 @@ TEST(ContextOpTest, RefusedModelsAndInputs) {
       {context_model({AttrSpec::Int("left_context", 0)}), {}, "_left_context > 0"},
       {context_model({AttrSpec::Int("channel", 0)}), {}, "_channel >= 1"},
       {context_model({}, 1), {}, "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
+      // The set-up's own checks report before the check of the element types.
+      {[] {
+         OpModel m = context_model({}, 1);
+         m.output_type = 3;
+         return m;
+       }(),
+       {},
+       "_activation == KestoActivationType::NO_ACTIVATION_TYPE"},
       {context_model(), {{std::vector<float>(12), {1, 3, 2, 2}}}, "in_c == _channel"},
       {context_model(), {{std::vector<float>(12), {1, 2, 2, 3}}}, "in_w == _state_dim"},
       {context_model(), {{std::vector<float>(8), {2, 2, 2}}}, "x->ndim() == 4"},

@@ -89,5 +89,21 @@ TEST(MelrnnOpTest, RefusedWidths) {
   expect_refused(melrnn_model(c), {2, X + 1}, "_w_rzw0 reads X + W0 values");
 }
 
+// The set-up's own checks come first; what else the kernels need is looked at after them.
+TEST(MelrnnOpTest, TheSetUpsChecksComeFirst) {
+  const NamedCase c = layer_case("melrnn", "small");
+  struct Case {
+    const char* what;
+    uint8_t output_type;
+  } cases[] = {{"float output", 1}, {"int8 output", 3}};
+  for (const Case& k : cases) {
+    OpModel m = melrnn_model(c);
+    m.activation = 1;
+    m.output_type = k.output_type;
+    SCOPED_TRACE(k.what);
+    expect_refused(m, {}, "_activation == KestoActivationType::NO_ACTIVATION_TYPE");
+  }
+}
+
 }  // namespace
 }  // namespace seqinfer_test

@@ -17,6 +17,7 @@ CEvent* CEvent::create() { return new (std::nothrow) CEvent(); }
 bool CEvent::set() {
   std::lock_guard<std::mutex> guard(mutex_);
   signalled_ = 1;
+  ++sets_;
   cond_.notify_all();
   return true;
 }
@@ -33,13 +34,15 @@ int CEvent::wait(unsigned long ms) {
     signalled_ = 0;
     return kSignalled;
   }
-  // Spurious wake-ups are waited out: only set() counts as a signal.
+  // Every waiter that a set() finds waiting is released by it, even when another waiter
+  // already cleared the flag; spurious wake-ups are waited out.
+  const uint64_t seen = sets_;
+  const auto woken = [this, seen] { return sets_ != seen; };
   bool signalled = true;
   if (ms == kInfinite) {
-    cond_.wait(guard, [this] { return signalled_ == 1; });
+    cond_.wait(guard, woken);
   } else {
-    signalled =
-        cond_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return signalled_ == 1; });
+    signalled = cond_.wait_for(guard, std::chrono::milliseconds(ms), woken);
   }
   signalled_ = 0;
   return signalled ? kSignalled : kTimedOut;

@@ -42,7 +42,7 @@ class CCondition {
   std::condition_variable_any cond_;
 };
 
-// A flag with waiters: set wakes every waiter, and a successful wait clears it.
+// A flag with waiters: set releases every waiter, and a successful wait clears it.
 class CEvent {
  public:
   static constexpr unsigned long kInfinite = 4294967295UL;
@@ -64,6 +64,8 @@ class CEvent {
   std::mutex mutex_;
   std::condition_variable cond_;
   int signalled_ = 0;
+  // Counts set() calls, so each waiter can tell whether one came while it waited.
+  uint64_t sets_ = 0;
 };
 
 }  // namespace comm_base

@@ -15,7 +15,8 @@ CThreadMSGQueue::CThreadMSGQueue(int identifier, int capacity)
 CThreadMSGQueue::~CThreadMSGQueue() = default;
 
 bool CThreadMSGQueue::init_thread_queue() {
-  if (capacity_ <= kHeaderSize + kReserve) return false;
+  // A negative size cannot be allocated; a small ring is valid and refuses what it cannot hold.
+  if (capacity_ < 0) return false;
   std::lock_guard<std::mutex> guard(mutex_);
   ring_.reset(new (std::nothrow) unsigned char[static_cast<size_t>(capacity_)]);
   if (!ring_) return false;
@@ -90,13 +91,11 @@ bool CThreadMSGQueue::get_thread_message(int buffer_size, void* buffer, int time
   if (closed_ || !ring_) return false;
   if (count_ == 0) {
     if (timeout_ms < 1) return false;
-    // Waits on the monotonic clock; a wake-up without a message starts a fresh full wait.
-    while (count_ == 0 && !closed_) {
-      if (!cond_.wait_for(guard, std::chrono::milliseconds(timeout_ms),
-                          [this] { return count_ != 0 || closed_; })) {
-        return false;
-      }
-    }
+    // Waits on the monotonic clock, never past the timeout in all: a wake-up that brought no
+    // message (another reader took it) goes on waiting for what is left of it.
+    if (!cond_.wait_for(guard, std::chrono::milliseconds(timeout_ms),
+                        [this] { return count_ != 0 || closed_; }))
+      return false;
     if (closed_) return false;
   }
   Header header = header_at(oldest_);

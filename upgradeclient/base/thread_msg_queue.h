@@ -22,8 +22,7 @@ class CThreadMSGQueue {
   CThreadMSGQueue(const CThreadMSGQueue&) = delete;
   CThreadMSGQueue& operator=(const CThreadMSGQueue&) = delete;
 
-  // Allocates an empty, open ring (again after a close); false when the capacity cannot hold
-  // a message or allocation fails.
+  // Allocates an empty, open ring (again after a close); false when allocation fails.
   bool init_thread_queue();
   // Copies one message in. False, storing nothing, when the queue is closed or not
   // initialised, the length is not in 1 .. capacity-1, the bytes are null, or fewer than

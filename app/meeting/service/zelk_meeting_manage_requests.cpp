@@ -20,6 +20,14 @@ bool holds(const std::vector<MemberPtr>& list, const MemberPtr& member) {
                      [&](const MemberPtr& m) { return m && m->uid == member->uid; });
 }
 
+// The meeting the actions work on. After an end the current conference is an ended one or
+// the placeholder left in its place, and either counts as no meeting: a late menu action
+// must not send, toast or pin anything.
+std::shared_ptr<Conference> meetingConf() {
+  auto conf = ZelkMeetingManageService::currentConf();
+  return conf && !conf->isPlaceholderConf && !conf->isDisconnected() ? conf : nullptr;
+}
+
 // The joined members other than the user, neither host nor co-host, whose
 // microphone is in `state`.
 std::vector<MemberPtr> othersWithMic(const Conference& conf, DeviceState state) {
@@ -35,12 +43,12 @@ std::vector<MemberPtr> othersWithMic(const Conference& conf, DeviceState state) 
 }  // namespace
 
 void ZelkMeetingManageService::changeLockState(bool isLocked) {
-  if (!currentConf()) return;
+  if (!meetingConf()) return;
   manageConference(isLocked ? A::unlock_conf : A::lock_conf, {});
 }
 
 void ZelkMeetingManageService::muteAllMembers() {
-  auto conf = currentConf();
+  auto conf = meetingConf();
   if (!conf) return;
   auto members = othersWithMic(*conf, DeviceState::open);
   MeetingLog::info(kTag, MeetingContext::manage,
@@ -54,7 +62,7 @@ void ZelkMeetingManageService::muteAllMembers() {
 }
 
 void ZelkMeetingManageService::unMuteAllMembers() {
-  auto conf = currentConf();
+  auto conf = meetingConf();
   if (!conf) return;
   // Members who closed their microphone themselves stay muted.
   auto members = othersWithMic(*conf, DeviceState::closeByAdmin);
@@ -69,17 +77,17 @@ void ZelkMeetingManageService::unMuteAllMembers() {
 }
 
 void ZelkMeetingManageService::cancelCall(const MemberPtr& member) {
-  if (!currentConf() || !member) return;
+  if (!meetingConf() || !member) return;
   manageConference(A::cancel_add, {member});
 }
 
 void ZelkMeetingManageService::changeMemberName(const std::string& name) {
-  if (!currentConf()) return;
+  if (!meetingConf()) return;
   _reportStatus(A::customize_name, name);
 }
 
 void ZelkMeetingManageService::removeMember(const MemberPtr& member) {
-  auto conf = currentConf();
+  auto conf = meetingConf();
   if (!conf || !member) return;
   auto& service = conferenceService();
   // A meeting-room device still waiting to join was never in the meeting.
@@ -95,17 +103,17 @@ void ZelkMeetingManageService::removeMember(const MemberPtr& member) {
 }
 
 void ZelkMeetingManageService::changeCoHost(const MemberPtr& member) {
-  if (!currentConf() || !member) return;
+  if (!meetingConf() || !member) return;
   manageConference(member->isCohost ? A::remove_co_admin : A::set_co_admin, {member});
 }
 
 void ZelkMeetingManageService::transferHost(const MemberPtr& member) {
-  if (!currentConf() || !member) return;
+  if (!meetingConf() || !member) return;
   manageConference(A::trans_admin, {member});
 }
 
 void ZelkMeetingManageService::forceMasterToAll(const MemberPtr& member) {
-  auto conf = currentConf();
+  auto conf = meetingConf();
   if (!conf || !member) return;
   auto& service = conferenceService();
   const MemberPtr& pinned = conf->forceMasterMember;

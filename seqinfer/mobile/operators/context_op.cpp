@@ -29,14 +29,16 @@ class ContextOp : public Operator {
     KESTO_CHECK(_axis == 2, false);
     // The state's rows stay within int.
     KESTO_CHECK_AS(int64_t{_left_context} * _channel <= INT32_MAX, "history rows fit", false);
-    KESTO_CHECK(!_outputs.empty() && _inputs[0]->data_type() == KestoDataType::FLOAT32 &&
-                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                false);
     const bool ret =
         add_state(Shape{_left_context * _channel, _state_dim}, false, KestoDataType::FLOAT32);
     KESTO_CHECK(ret, false);
     _graph->_is_stream_model = true;
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
+    // The splice copies floats into output 0 and the float history; checked after the
+    // set-up's own checks so that those report first.
+    KESTO_CHECK(!_outputs.empty() && _inputs[0]->data_type() == KestoDataType::FLOAT32 &&
+                    _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                false);
     return true;
   }
 

@@ -27,12 +27,6 @@ class MelrnnOp : public Operator {
     _w_rzw1 = _inputs[7];
     _u_rzw1 = _inputs[9];
     _w1 = _inputs[11];
-    for (const Tensor* w : {_w0, _w_rzw0, _u_rzw0, _w_rzw1, _u_rzw1, _w1})
-      KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
-    for (int i : {0, 2, 4, 6, 8, 10, 12})
-      KESTO_CHECK_AS(_inputs[i]->data_type() == KestoDataType::FLOAT32, "input 0 and the biases are FLOAT32", false);
-    KESTO_CHECK_AS(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32,
-                   "the output is FLOAT32", false);
     _b0 = as_vector(_inputs[2]);
     _wb_rzw0 = as_vector(_inputs[4]);
     _ub_rzw0 = as_vector(_inputs[6]);
@@ -50,6 +44,14 @@ class MelrnnOp : public Operator {
     KESTO_CHECK(_w_rzw1->raw_width() % 3 == 0, false);
     KESTO_CHECK_AS(_w1->raw_width() == _b1.size(0), "_w1->raw_width() == _b1.size()", false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
+    // What the kernels read besides the widths above, checked after them so a model's first
+    // fault among those is the one reported. The size checks read only element counts.
+    for (const Tensor* w : {_w0, _w_rzw0, _u_rzw0, _w_rzw1, _u_rzw1, _w1})
+      KESTO_CHECK_AS(w->ndim() == 2, "the weights are matrices", false);
+    for (int i : {0, 2, 4, 6, 8, 10, 12})
+      KESTO_CHECK_AS(_inputs[i]->data_type() == KestoDataType::FLOAT32, "input 0 and the biases are FLOAT32", false);
+    KESTO_CHECK_AS(!_outputs.empty() && _outputs[0]->data_type() == KestoDataType::FLOAT32,
+                   "the output is FLOAT32", false);
     // The input widths each product reads; the input row's width is checked per call.
     const int32_t H0 = _w_rzw0->raw_width() / 3, H1 = _w_rzw1->raw_width() / 3, M = _w1->raw_width();
     KESTO_CHECK_AS(_w0->raw_height() == M, "_w0 reads the M-wide previous frame", false);

@@ -36,6 +36,22 @@ TEST(CEventTest, SetFromAnotherThreadWakesAWaiter) {
   EXPECT_EQ(event->wait(0), CEvent::kTimedOut) << "the wait cleared the flag";
 }
 
+TEST(CEventTest, OneSetReleasesEveryWaiter) {
+  std::unique_ptr<CEvent> event(CEvent::create());
+  int results[2] = {-1, -1};
+  std::thread waiters[2];
+  for (int i = 0; i < 2; ++i) waiters[i] = std::thread([&, i] { results[i] = event->wait(5000); });
+  // Both are waiting well before this; the first one back clears the flag.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto start = Clock::now();
+  event->set();
+  for (auto& waiter : waiters) waiter.join();
+  EXPECT_EQ(results[0], CEvent::kSignalled);
+  EXPECT_EQ(results[1], CEvent::kSignalled);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4000));
+  EXPECT_EQ(event->wait(0), CEvent::kTimedOut) << "the flag is clear after";
+}
+
 TEST(CConditionTest, TimesOutAndWakes) {
   CLock lock;
   CCondition condition(lock);

@@ -30,6 +30,22 @@ TEST(ThreadMsgQueueTest, RefusesWhatItCannotHold) {
   EXPECT_TRUE(queue.put_thread_message(10240 - 128 - 1, full.data()));
 }
 
+// A ring of any size can be set up; a message needs its length plus 128 bytes free.
+TEST(ThreadMsgQueueTest, SmallRingsHoldWhatFits) {
+  struct Case {
+    int capacity;
+    bool one_byte_fits;
+  } cases[] = {{0, false}, {100, false}, {128, false}, {129, true}, {168, true}};
+  for (const Case& k : cases) {
+    CThreadMSGQueue queue(1, k.capacity);
+    ASSERT_TRUE(queue.init_thread_queue()) << k.capacity;
+    unsigned char in = 7, out = 0;
+    EXPECT_EQ(queue.put_thread_message(1, &in), k.one_byte_fits) << k.capacity;
+    EXPECT_EQ(queue.get_thread_message(1, &out, 0), k.one_byte_fits) << k.capacity;
+    if (k.one_byte_fits) EXPECT_EQ(out, 7) << k.capacity;
+  }
+}
+
 TEST(ThreadMsgQueueTest, SixteenBytesNeedOneHundredFortyFourFree) {
   CThreadMSGQueue queue(1, 10240);
   ASSERT_TRUE(queue.init_thread_queue());

@@ -456,6 +456,42 @@ TEST_F(ManageScenarioTest, RemovingMembersAndTheUser) {
   EXPECT_TRUE(service().currentConf->isPlaceholderConf);
 }
 
+// After the meeting ended the current conference is a placeholder, which counts as none: a
+// menu action that arrives late sends nothing, shows nothing and changes nothing.
+TEST_F(ManageScenarioTest, ActionsAfterTheEndDoNothing) {
+  auto bob = member(kBob);
+  run(service().handleConferenceEndState(1, "ended by the test"));
+  clock.runUntilIdle();
+  ASSERT_TRUE(service().currentConf->isPlaceholderConf);
+  struct Case {
+    std::string name;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"mute all", [&] { manage().muteAllMembers(); }},
+      {"unmute all", [&] { manage().unMuteAllMembers(); }},
+      {"lock", [&] { manage().changeLockState(false); }},
+      {"cancel a call", [&] { manage().cancelCall(bob); }},
+      {"rename", [&] { manage().changeMemberName("Renamed"); }},
+      {"remove", [&] { manage().removeMember(bob); }},
+      {"co-host", [&] { manage().changeCoHost(bob); }},
+      {"transfer", [&] { manage().transferHost(bob); }},
+      {"pin", [&] { manage().forceMasterToAll(bob); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    host.clearSent();
+    c.act();
+    clock.runUntilIdle();
+    EXPECT_TRUE(sentKeys().empty());
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_FALSE(conf().forceMasterUid);
+    EXPECT_EQ(bob->localForceMasterType, ZelkMeetingForceMasterType::none);
+  }
+  EXPECT_TRUE(uncaught.empty()) << uncaught[0];
+}
+
 TEST_F(ManageScenarioTest, MembersTheRemoveReplyNoLongerListsLeaveTheMediaConferenceToo) {
   dropped.insert("multimedia:manage");
   auto bob = member(kBob);

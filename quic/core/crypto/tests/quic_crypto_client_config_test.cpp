@@ -10,6 +10,7 @@
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/quic_random.h"
 #include "quic/crypto/curve25519_key_exchange.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/test_tools/test_certificates.h"
 
 namespace net {
@@ -241,6 +242,32 @@ TEST_F(CryptoClientConfigTest, TokenBindingParametersAreOfferedWhenBothSidesHave
     ASSERT_EQ(hello.GetTaglist(kTBKP, &sent), QUIC_NO_ERROR);
     EXPECT_EQ(sent, QuicTagVector{c.sent});
     EXPECT_EQ(params.tbkp, c.sent);
+  }
+}
+
+TEST_F(CryptoClientConfigTest, AFullHelloWithoutDetailsPlaceIsReportedAndStillBuilt) {
+  const QuicServerId server("a.example", 443);
+  CachedState* cached = config_.LookupOrCreate(server);
+  FillComplete(cached, ServerConfig());
+  struct Case {
+    const char* name;
+    bool drop_certs;
+    QuicErrorCode result;
+  };
+  const Case cases[] = {
+      {"complete state", false, QUIC_NO_ERROR},
+      {"no cached certificate", true, QUIC_CRYPTO_INTERNAL_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.drop_certs) cached->SetProof({}, "", "hash", "proof");
+    QuicCryptoNegotiatedParameters params;
+    CryptoHandshakeMessage hello;
+    crypto_test::LogCapture log;
+    EXPECT_EQ(config_.FillClientHello(server, 42, QUIC_VERSION_39, cached, kNow,
+                                      QuicRandom::GetInstance(), &params, &hello, nullptr),
+              c.result);
+    EXPECT_TRUE(log.Contains("Check failed: error_details != nullptr. "));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 namespace varsok::lite::x86::math {
@@ -100,7 +101,9 @@ void Blas<TargetType::kX86>::BatchedGEMM<float>(CBLAS_TRANSPOSE trans_a, CBLAS_T
                                                 const float* B, float beta, float* C,
                                                 int batch_count, int64_t stride_a,
                                                 int64_t stride_b) const {
-  Check(batch_count >= 0 && M >= 0 && N >= 0 && K >= 0);
+  // A negative count is a size no pointer array can have, as std::vector would say.
+  if (batch_count < 0) throw std::length_error("batch_count is negative");
+  Check(M >= 0 && N >= 0 && K >= 0);
   const int lda = std::max(trans_a == CblasNoTrans ? K : M, 1);
   const int ldb = std::max(trans_b == CblasNoTrans ? N : K, 1);
   const int ldc = std::max(N, 1);

@@ -9,7 +9,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
-#include "app/meeting/service/zelk_meeting_toast_manager.h"
+#include "app/services/toast_util.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ void ZelkMeetingContentService::_updateLumShare(const std::optional<std::string>
 
 void ZelkMeetingContentService::_pauseLumShare(const MemberPtr& member) {
   auto conf = currentConf();
-  if (!conf || !_isLumShareSharing() || !isShareMember(*conf, member)) return;
+  if (!conf || !isShareMember(*conf, member)) return;
   conf->shareData.lumShareData->shareState = ZelkShareState::pause;
   conf->shareData.shareMember->shareMode = MediaMemberShareStatus::paused;
   conf->shareData.shareMember->sharing = true;
@@ -118,7 +118,7 @@ void ZelkMeetingContentService::_pauseLumShare(const MemberPtr& member) {
 
 void ZelkMeetingContentService::_continueLumShare(const MemberPtr& member) {
   auto conf = currentConf();
-  if (!conf || !_isLumShareSharing() || !isShareMember(*conf, member)) return;
+  if (!conf || !isShareMember(*conf, member)) return;
   conf->shareData.lumShareData->shareState = ZelkShareState::sharing;
   conf->shareData.shareMember->shareMode = MediaMemberShareStatus::sharing;
   conf->shareData.shareMember->sharing = true;
@@ -177,12 +177,12 @@ void ZelkMeetingContentService::checkLumShareCompatibility() {
     }
   }
   if (count >= 2) {
-    ZelkMeetingToastManager::show(S().conf_lumshare_not_support_somebody());
+    ToastUtil::showToast(S().conf_lumshare_not_support_somebody());
   } else if (web) {
-    ZelkMeetingToastManager::show(S().conf_lumshare_not_support_web());
+    ToastUtil::showToast(S().conf_lumshare_not_support_web());
   } else if (oldVersion) {
-    ZelkMeetingToastManager::show(S().conf_lumshare_not_support_old_version());
+    ToastUtil::showToast(S().conf_lumshare_not_support_old_version());
   } else if (outside) {
-    ZelkMeetingToastManager::show(S().conf_lumshare_not_support_tarvoer());
+    ToastUtil::showToast(S().conf_lumshare_not_support_tarvoer());
   }
 }

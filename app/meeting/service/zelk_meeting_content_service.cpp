@@ -11,6 +11,7 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
+#include "app/services/toast_util.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -250,7 +251,7 @@ void ZelkMeetingContentService::releaseLocalShare(const Conference& conf,
 
 void ZelkMeetingContentService::showKickedToastLater() {
   engine::Scheduler::current().singleShot(kKickedToastDelayMs, [] {
-    ZelkMeetingToastManager::show(S().conf_share_kicked_by_other());
+    ToastUtil::show(S().conf_share_kicked_by_other());
   });
 }
 

@@ -388,6 +388,10 @@ QuicErrorCode QuicCryptoClientConfig::FillClientHello(
     CachedState* cached, QuicWallTime now, QuicRandom* rand,
     QuicCryptoNegotiatedParameters* out_params, CryptoHandshakeMessage* out,
     std::string* error_details) const {
+  std::string unread_details;
+  QUIC_DCHECK(error_details != nullptr);
+  // Without a place for the detail text the hello is still built; a failure keeps its code.
+  if (error_details == nullptr) error_details = &unread_details;
   connection_id = WireConnectionId(connection_id);
   FillInchoateClientHello(server_id, preferred_version, cached, rand, true, out_params, out,
                           connection_id, now);

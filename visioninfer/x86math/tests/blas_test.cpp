@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 namespace varsok::lite::x86::math {
@@ -163,7 +164,7 @@ TEST(DescribedMatMulTest, BatchedGemmStepsByStridesAndPacksOutputs) {
   EXPECT_EQ(untouched, (std::vector<float>{3.0f, 3.0f}));
   EXPECT_THROW(blas.BatchedGEMM<float>(CblasNoTrans, CblasNoTrans, 1, 1, 2, 1.0f, a.data(),
                                        b.data(), 0.0f, untouched.data(), -1, 2, 0),
-               std::exception);
+               std::length_error);
 }
 
 }  // namespace

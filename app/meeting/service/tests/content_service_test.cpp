@@ -87,6 +87,13 @@ class ContentServiceTest : public MeetingWorldTest {
     return out;
   }
   MemberPtr sharer() const { return conf->shareData.shareMember; }
+  // The vertical offsets the toasts asked the host for, in order.
+  std::vector<int64_t> toastOffsets() const {
+    std::vector<int64_t> out;
+    for (const auto& m : host.sentMessages("show_native_toast"))
+      out.push_back(Json::parse(*m.params).at("yOffset").get<int64_t>());
+    return out;
+  }
   // Boards the service opened on the plugin.
   int opened() const {
     return static_cast<int>(std::count_if(logs.begin(), logs.end(), [](const std::string& l) {
@@ -207,6 +214,8 @@ TEST_F(ContentServiceTest, ARemoteStartWhileTheUserSharesTakesOver) {
   ASSERT_LT(shown, static_cast<long>(delegate->events.size()));
   EXPECT_LT(std::min(at("screen cancel_share 10001"), at("screen cancel_share none")), shown);
   EXPECT_EQ(toasts(), std::vector<std::string>{S().conf_share_kicked_by_other()});
+  // The plain toast, placed by the host's own default (-1), not at the top edge.
+  EXPECT_EQ(toastOffsets(), std::vector<int64_t>{-1});
   EXPECT_GE(clock.now() - before, ZelkMeetingContentService::kKickedToastDelayMs);
 }
 
@@ -281,6 +290,34 @@ TEST_F(ContentServiceTest, AKnowledgeShareOfAnotherMemberIsShownPausedAndCancell
   EXPECT_EQ(sharer()->uid, kBob);
 }
 
+TEST_F(ContentServiceTest, KnowledgePauseAndContinueFollowTheSharerByUidAlone) {
+  remote(kAlice, "share_screen");
+  delegate->events.clear();
+  struct Step {
+    int64_t from;
+    const char* action;
+    ZelkShareState state;
+    MediaMemberShareStatus mode;
+    std::vector<std::string> events;
+  };
+  const std::vector<Step> steps = {
+      {kBob, "pause_lum_share", ZelkShareState::none, MediaMemberShareStatus::sharing, {}},
+      {kAlice, "pause_lum_share", ZelkShareState::pause, MediaMemberShareStatus::paused,
+       {"lum pause_lum_share 10002"}},
+      {kAlice, "continue_lum_share", ZelkShareState::sharing, MediaMemberShareStatus::sharing,
+       {"lum continue_lum_share 10002"}},
+  };
+  for (const auto& st : steps) {
+    delegate->events.clear();
+    remote(st.from, st.action);
+    EXPECT_EQ(conf->shareData.lumShareData->shareState, st.state) << st.action;
+    ASSERT_NE(sharer(), nullptr);
+    EXPECT_EQ(sharer()->shareMode, st.mode) << st.action;
+    EXPECT_TRUE(sharer()->sharing) << st.action;
+    EXPECT_EQ(delegate->events, st.events) << st.action;
+  }
+}
+
 TEST_F(ContentServiceTest, OwnKnowledgeShareTakesTheTextTheServiceHandsBack) {
   ShareSelectorInfo info;
   info.type = ShareInfoType::lumshare;
@@ -331,6 +368,8 @@ TEST_F(ContentServiceTest, CompatibilityCheckShowsTheFirstToastThatApplies) {
     clock.runUntilIdle();
     EXPECT_EQ(toasts(), c.toast.empty() ? std::vector<std::string>{}
                                         : std::vector<std::string>{c.toast})
+        << c.name;
+    EXPECT_EQ(toastOffsets(), c.toast.empty() ? std::vector<int64_t>{} : std::vector<int64_t>{-1})
         << c.name;
   }
 }

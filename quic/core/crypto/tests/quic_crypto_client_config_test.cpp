@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/quic_random.h"
 #include "quic/crypto/curve25519_key_exchange.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/test_tools/test_certificates.h"
 
 namespace net {
@@ -23,8 +25,10 @@ const QuicWallTime kNow = QuicWallTime::FromUNIXMicroseconds(1700000000500000); 
 const QuicTag kTB10 = MakeQuicTag('T', 'B', '1', '0');
 const QuicTag kTB20 = MakeQuicTag('T', 'B', '2', '0');
 
-// A serialised server config good for a full hello; `tbkp` (raw bytes) is added when given.
-std::string ServerConfig(const std::string* tbkp = nullptr) {
+// A serialised server config good for a full hello; `tbkp` (raw bytes) is added when given,
+// and `edit` changes the message last.
+std::string ServerConfig(const std::string* tbkp = nullptr,
+                         const std::function<void(CryptoHandshakeMessage&)>& edit = {}) {
   CryptoHandshakeMessage scfg;
   scfg.set_tag(kSCFG);
   scfg.SetVector(kKEXS, QuicTagVector{kC255});
@@ -39,6 +43,7 @@ std::string ServerConfig(const std::string* tbkp = nullptr) {
   scfg.SetStringPiece(kOBIT, "orbit123");
   scfg.SetStringPiece(kSCID, "server_config_id");
   if (tbkp != nullptr) scfg.SetStringPiece(kTBKP, *tbkp);
+  if (edit) edit(scfg);
   std::unique_ptr<QuicData> serialized(
       CryptoFramer::ConstructHandshakeMessage(scfg, Perspective::IS_CLIENT));
   return serialized->AsStringPiece().as_string();
@@ -241,6 +246,114 @@ TEST_F(CryptoClientConfigTest, TokenBindingParametersAreOfferedWhenBothSidesHave
     ASSERT_EQ(hello.GetTaglist(kTBKP, &sent), QUIC_NO_ERROR);
     EXPECT_EQ(sent, QuicTagVector{c.sent});
     EXPECT_EQ(params.tbkp, c.sent);
+  }
+}
+
+TEST_F(CryptoClientConfigTest, AFullHelloWithoutDetailsPlaceIsReportedAndStillBuilt) {
+  const QuicServerId server("a.example", 443);
+  CachedState* cached = config_.LookupOrCreate(server);
+  FillComplete(cached, ServerConfig());
+  struct Case {
+    const char* name;
+    bool drop_certs;
+    QuicErrorCode result;
+  };
+  const Case cases[] = {
+      {"complete state", false, QUIC_NO_ERROR},
+      {"no cached certificate", true, QUIC_CRYPTO_INTERNAL_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.drop_certs) cached->SetProof({}, "", "hash", "proof");
+    QuicCryptoNegotiatedParameters params;
+    CryptoHandshakeMessage hello;
+    crypto_test::LogCapture log;
+    EXPECT_EQ(config_.FillClientHello(server, 42, QUIC_VERSION_39, cached, kNow,
+                                      QuicRandom::GetInstance(), &params, &hello, nullptr),
+              c.result);
+    EXPECT_TRUE(log.Contains("Check failed: error_details != nullptr. "));
+  }
+}
+
+TEST_F(CryptoClientConfigTest, AFullHelloTakesOnlyAServerConfigItCanUse) {
+  using Edit = std::function<void(CryptoHandshakeMessage&)>;
+  // Puts a 1-byte public value of another key exchange before the curve's.
+  const Edit other_value_first = [](CryptoHandshakeMessage& m) {
+    base::StringPiece pubs;
+    ASSERT_TRUE(m.GetStringPiece(kPUBS, &pubs));
+    m.SetStringPiece(kPUBS, std::string("\x01\x00\x00X", 4) + pubs.as_string());
+  };
+  struct Case {
+    const char* name;
+    Edit edit;
+    QuicErrorCode result;
+    const char* details;
+  };
+  const Case cases[] = {
+      {"only P256", [](CryptoHandshakeMessage& m) { m.SetVector(kKEXS, QuicTagVector{kP256}); },
+       QUIC_CRYPTO_INTERNAL_ERROR, "Configured to support an unknown key exchange"},
+      {"P256 then C255",
+       [&](CryptoHandshakeMessage& m) {
+         m.SetVector(kKEXS, QuicTagVector{kP256, kC255});
+         other_value_first(m);
+       },
+       QUIC_NO_ERROR, ""},
+      {"C255 then P256",
+       [](CryptoHandshakeMessage& m) { m.SetVector(kKEXS, QuicTagVector{kC255, kP256}); },
+       QUIC_NO_ERROR, ""},
+      {"no value at the chosen position",
+       [](CryptoHandshakeMessage& m) { m.SetVector(kKEXS, QuicTagVector{kP256, kC255}); },
+       QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER, "Missing public value"},
+      {"OBIT of 7 bytes", [](CryptoHandshakeMessage& m) { m.SetStringPiece(kOBIT, "orbit12"); },
+       QUIC_CRYPTO_MESSAGE_PARAMETER_NOT_FOUND, "SCFG missing OBIT"},
+      {"no SCID", [](CryptoHandshakeMessage& m) { m.Erase(kSCID); },
+       QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER, "SCFG missing SCID"},
+      {"no AEAD", [](CryptoHandshakeMessage& m) { m.Erase(kAEAD); },
+       QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER, "Missing AEAD or KEXS"},
+      {"no common AEAD", [](CryptoHandshakeMessage& m) { m.SetVector(kAEAD, QuicTagVector{kAESG}); },
+       QUIC_CRYPTO_NO_SUPPORT, "Unsupported AEAD or KEXS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuicCryptoClientConfig config(NewTestProofVerifier());
+    const QuicServerId server("a.example", 443);
+    CachedState* cached = config.LookupOrCreate(server);
+    FillComplete(cached, ServerConfig(nullptr, c.edit));
+    QuicCryptoNegotiatedParameters params;
+    CryptoHandshakeMessage hello;
+    std::string details;
+    EXPECT_EQ(config.FillClientHello(server, 42, QUIC_VERSION_39, cached, kNow,
+                                     QuicRandom::GetInstance(), &params, &hello, &details),
+              c.result);
+    if (c.result != QUIC_NO_ERROR) {
+      EXPECT_EQ(details, c.details);
+      continue;
+    }
+    EXPECT_EQ(params.key_exchange, kC255);
+    QuicTagVector sent;
+    ASSERT_EQ(hello.GetTaglist(kKEXS, &sent), QUIC_NO_ERROR);
+    EXPECT_EQ(sent, QuicTagVector{kC255});
+  }
+}
+
+TEST_F(CryptoClientConfigTest, EveryFullHelloAdvancesTheTokenCounter) {
+  // With connection id 0 nothing is mixed in: "STK" is the stored token, whose
+  // bytes 10 and 11 ("en" of "source-token") count up by one per hello.
+  const QuicServerId server("a.example", 443);
+  CachedState* cached = config_.LookupOrCreate(server);
+  FillComplete(cached, ServerConfig());
+  for (const char* expected : {"source-tokeo", "source-tokep"}) {
+    QuicCryptoNegotiatedParameters params;
+    CryptoHandshakeMessage hello;
+    std::string details;
+    ASSERT_EQ(config_.FillClientHello(server, 0, QUIC_VERSION_39, cached, kNow,
+                                      QuicRandom::GetInstance(), &params, &hello, &details),
+              QUIC_NO_ERROR)
+        << details;
+    base::StringPiece stk;
+    ASSERT_TRUE(hello.GetStringPiece(kSTK, &stk));
+    EXPECT_EQ(stk.as_string(), expected);
+    EXPECT_EQ(cached->source_address_token(), expected);
   }
 }
 

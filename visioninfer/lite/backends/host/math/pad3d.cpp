@@ -105,7 +105,11 @@ void Dispatch(const TensorLite* input, TensorLite* output, int64_t planes, int64
               int c, int in_d, int in_h, int in_w, int out_d, int out_h, int out_w, int mode,
               const std::vector<int>& pad_h, const std::vector<int>& pad_w,
               const std::vector<int>& pad_d, float pad_value) {
-  if (mode < 0 || mode > 3) return;
+  if (mode < 0 || mode > 3) {
+    // The output is still taken as float at its shape; only no element is written.
+    output->mutable_data<float>();
+    return;
+  }
   Check(pad_h.size() >= 2 && pad_w.size() >= 2 && pad_d.size() >= 2);
   Check(n >= 0 && c >= 0 && in_d >= 0 && in_h >= 0 && in_w >= 0);
   Check(out_d == static_cast<int64_t>(in_d) + pad_d[0] + pad_d[1] &&

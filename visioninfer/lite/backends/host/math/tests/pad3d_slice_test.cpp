@@ -69,6 +69,22 @@ TEST(Pad3dTest, FourModesAlongEachAxis) {
   }
 }
 
+TEST(Pad3dTest, AnUnknownModeStillTakesTheOutputAsFloat) {
+  for (const bool ndhwc : {false, true}) {
+    for (const int mode : {4, -1}) {
+      TensorLite input;
+      input.Resize(std::vector<int64_t>{1, 1, 1, 1, 3});
+      std::fill_n(input.mutable_data<float>(), 3, 1.0f);
+      TensorLite output;
+      output.Resize(std::vector<int64_t>{1, 1, 1, 1, 5});
+      auto func = ndhwc ? pad3d_ndhwc_func : pad3d_ncdhw_func;
+      func(&input, &output, 1, 1, 1, 1, 3, 1, 1, 5, mode, {0, 0}, {1, 1}, {0, 0}, 0.0f);
+      EXPECT_EQ(output.precision(), PrecisionType::kFloat) << ndhwc << " " << mode;
+      EXPECT_EQ(output.memory_size(), 5 * sizeof(float)) << ndhwc << " " << mode;
+    }
+  }
+}
+
 TEST(Pad3dTest, ConstantFillsEveryBorderElement) {
   // A 2x2x2 cube in a 4x4x4 one: 8 inner elements, 56 of the pad value.
   const F cube = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -68,6 +68,29 @@ TEST(EncoderBertOpTest, AWholeSequenceLongerThanTheCachesGrowsThem) {
   expect_layer_near(g.y(), c.f("y"), "after the long one");
 }
 
+TEST(EncoderBertOpTest, ADelayAsLongAsTheCachesStillServesWholeSequences) {
+  NamedCase c = layer_case("encoder_bert", "whole");
+  OpModel m = bert_model(c);
+  m.attrs[6] = AttrSpec::Int("time_delay", 512);  // the graph's frame limit
+  OpGraph g(m);
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("W")}}}));
+  expect_layer_near(g.y(), c.f("y"), "delay 512");
+}
+
+// The bound holds in run too, for frames that reach it past a sized call.
+TEST(EncoderBertOpTest, RunRefusesFramesPastTheCaches) {
+  const NamedCase c = layer_case("encoder_bert", "whole");
+  OpGraph g(bert_model(c));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.f("x"), {c.i("T"), c.i("W")}}}));
+  auto& op = *g.graph->_operators[0];
+  ASSERT_TRUE(op.set_cur_frames(510));
+  ReportCapture log;
+  EXPECT_FALSE(op.run());
+  EXPECT_TRUE(log.contains("end_frame <= _max_frame was not true.")) << log.all();
+}
+
 TEST(EncoderBertOpTest, StreamedFramesSeeTheirDelayAhead) {
   struct Case {
     const char* name;

@@ -221,7 +221,6 @@ QCoro::Task<bool> AddMemberService::_requestAddMembers(std::vector<MemberPtr> me
     if (auto receipts = ZelkMeetingModuleCenter::shared().read<ZelkMeetingRingingReceiptService>())
       receipts->startMemberRingingReceiptTimer(receiptUids);
   }
-  if (callList.empty()) co_return true;
   std::vector<UserInfoType> callees;
   std::vector<CallStrategyInfo> strategies;
   for (const auto& member : callList) {

@@ -1,5 +1,6 @@
 #include "app/meeting/service/zelk_meeting_video_service.h"
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <sstream>
 
@@ -20,6 +21,21 @@ std::string address(const void* p) {
   return out.str();
 }
 
+// The lifecycle names the layout and the audio service read.
+std::string lifecycleText(Qt::ApplicationState state) {
+  switch (state) {
+    case Qt::ApplicationActive:
+      return "resumed";
+    case Qt::ApplicationInactive:
+      return "inactive";
+    case Qt::ApplicationHidden:
+      return "hidden";
+    case Qt::ApplicationSuspended:
+      return "paused";
+  }
+  return "inactive";
+}
+
 std::string memberText(const MemberPtr& m) { return m ? std::to_string(m->uid) : "null"; }
 
 // The conference a callback for `cid` may act on: the current one only.
@@ -32,7 +48,7 @@ std::shared_ptr<Conference> conferenceFor(int64_t cid) {
 }  // namespace
 
 ZelkMeetingVideoService::ZelkMeetingVideoService() = default;
-ZelkMeetingVideoService::~ZelkMeetingVideoService() = default;
+ZelkMeetingVideoService::~ZelkMeetingVideoService() { QObject::disconnect(lifecycleConnection_); }
 
 void ZelkMeetingVideoService::start() {
   // The preview and the AR start read the user's camera effects.
@@ -52,6 +68,15 @@ void ZelkMeetingVideoService::start() {
           co_await self->_getVideoConfPartySequence();
       },
       kPartyPauseMs, kPartyTimeoutMs);
+  // A paused application lays nothing out; only a GUI application has states.
+  QObject::disconnect(lifecycleConnection_);
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    lifecycleConnection_ = QObject::connect(
+        gui, &QGuiApplication::applicationStateChanged, [weak](Qt::ApplicationState state) {
+          if (auto self = std::static_pointer_cast<ZelkMeetingVideoService>(weak.lock()))
+            self->didChangeAppLifecycleState(lifecycleText(state));
+        });
+  }
 }
 
 void ZelkMeetingVideoService::registerListener(
@@ -181,8 +206,9 @@ void ZelkMeetingVideoService::teklVideoFrameStart(const RenderViewRef& view) {
   if (auto it = table.find(id); it != table.end()) previous = it->second;
   table[id] = member;
   MeetingLog::info(kTag, MeetingContext::video,
-                   "videoframestart textureId:" + std::to_string(id) +
-                       " old:" + memberText(previous) + " new:" + memberText(member));
+                   "[videoStream]videoframestart: textureId:" + std::to_string(id) +
+                       ",oldMember:" + memberText(previous) +
+                       ", newMember:" + memberText(member));
   auto rebind = [&](ValueHolder<std::optional<int64_t>> ConferenceMember::*slot) {
     if (previous && previous != member && (previous.get()->*slot).value() == id)
       (previous.get()->*slot).setValue(std::nullopt);

@@ -6,6 +6,8 @@
 // bursts of events cost about one run a second.
 #include <qcoro/qcorotask.h>
 
+#include <QMetaObject>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,7 +67,8 @@ class ZelkMeetingVideoService : public ZelkMeetingBaseService,
   void videoRenderOrderChanged();
 
   void updateVisibleMembers(std::vector<MemberPtr> members);
-  // "resumed", "inactive", "paused" and the like.
+  // "resumed", "inactive", "hidden" or "paused"; the application's state
+  // changes reach it once the service has started.
   void didChangeAppLifecycleState(const std::string& state);
   // The host pinned or released a member for everybody, or moved one.
   void layoutAllRenderView();
@@ -96,4 +99,5 @@ class ZelkMeetingVideoService : public ZelkMeetingBaseService,
   std::unique_ptr<RefreshLimiter> layoutLimiter_;
   std::unique_ptr<RefreshLimiter> partySequenceLimiter_;
   WeakListenerList<ZelkMeetingVideoServiceDelegate> delegates_;
+  QMetaObject::Connection lifecycleConnection_;
 };

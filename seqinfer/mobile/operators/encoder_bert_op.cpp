@@ -51,7 +51,6 @@ class EncoderBertOp : public Operator {
     KESTO_CHECK(_use_gelu == 1 || _use_gelu == 0, false);
     KESTO_CHECK(_time_delay >= 0, false);
     _max_frame = _graph->_max_stream_frames;
-    KESTO_CHECK(_time_delay < _max_frame, false);
     KESTO_CHECK(_act_full == "sigmoid" || _act_full == "relu", false);
     _first = _thirteen ? 1 : 2;
     const Tensor* w_qkv = weight(kWQkv);
@@ -162,7 +161,7 @@ class EncoderBertOp : public Operator {
     const int32_t out_rows = _out_rows, attn_rows = _attn_rows;
     const KestoStreamPos pos = _graph->_stream_pos;
     const int32_t end_frame = _cur_frames + in_rows;
-    KESTO_CHECK(end_frame <= _states[0]->size(0), false);
+    KESTO_CHECK_AS(end_frame <= _states[0]->size(0), "end_frame <= _max_frame", false);
     float* p = static_cast<float*>(_graph->_workspace->ptr());
     const auto take = [&p](int64_t r, int64_t c) {
       Mat m = make_matrix(p, static_cast<int32_t>(r), static_cast<int32_t>(c));

@@ -114,7 +114,10 @@ ZelkTeklRezizOdiviData ZelkTeklRezizOdiviData::fromJson(const std::string& text)
   if (code == j.end() || !code->is_number_integer()) {
     throw MeetingTypeError("rezizodivi report: \"error_code\" is not an integer");
   }
-  switch (code->get<int64_t>()) {
+  // An unsigned code past the signed range must not wrap onto a known one.
+  const bool outOfRange = code->is_number_unsigned() &&
+                          code->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+  switch (outOfRange ? int64_t{1} : code->get<int64_t>()) {
     case 0: data.code = ZelkTeklRezizodiviCode::ok; break;
     case -1: data.code = ZelkTeklRezizodiviCode::genErr; break;
     case -2: data.code = ZelkTeklRezizodiviCode::innerErr; break;

@@ -51,12 +51,13 @@ TEST(ZelkTeklRezizOdiviDataTest, ReadsTheEngineReport) {
   EXPECT_EQ(data.code, ZelkTeklRezizodiviCode::dupStart);
   EXPECT_EQ(data.sponsorUserName, 42);
   EXPECT_EQ(data.json, text);
-  for (int code : {7, -8}) {
-    EXPECT_EQ(ZelkTeklRezizOdiviData::fromJson(
-                  R"({"rezizodiviId":"w","error_code":)" + std::to_string(code) +
-                  R"(,"error_desc":"","sponsorUserName":"1"})")
+  // 2^64 - 4 is no -4: any code outside the five is no right.
+  for (const char* code : {"7", "-8", "18446744073709551612"}) {
+    EXPECT_EQ(ZelkTeklRezizOdiviData::fromJson(std::string(R"({"rezizodiviId":"w","error_code":)") +
+                                               code + R"(,"error_desc":"","sponsorUserName":"1"})")
                   .code,
-              ZelkTeklRezizodiviCode::noAuth);
+              ZelkTeklRezizodiviCode::noAuth)
+        << code;
   }
   for (const char* bad :
        {"nope", R"({"rezizodiviId":"w","error_code":"0","error_desc":"","sponsorUserName":"1"})",

@@ -276,6 +276,23 @@ TEST_F(AddMemberTest, InvitingAnAppUserSendsTheRequestAndCountsTheCodes) {
   EXPECT_TRUE(logged("member has joined uid:10002"));
 }
 
+// Inviting only who already joined still goes to the service, without
+// members, and its answer to the RTC engine, with nobody to ring.
+TEST_F(AddMemberTest, InvitingOnlyJoinedMembersAsksForNobody) {
+  auto alice = service().currentConf->getMemberById(kAlice);
+  ASSERT_TRUE(alice);
+  host.rtcCalls.clear();
+  ASSERT_TRUE(engine::testing::awaitTask(
+      clock, AddMemberService::addMembersImp(std::vector<MemberPtr>(1, alice))));
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].key, "multimedia:add_member");
+  Json added;
+  for (const auto& call : host.rtcCalls)
+    if (call.rfind("addParty ", 0) == 0) added = Json::parse(call.substr(9));
+  ASSERT_TRUE(added.is_object()) << "no addParty call";
+  EXPECT_TRUE(added["calleeInfoArray"].empty());
+}
+
 TEST_F(AddMemberTest, AnInvitedAppUserIsRungWithItsStrategiesAndAwaitsItsReceipt) {
   User me = directory.current_.value();
   me.corpAuthed = true;

@@ -2,6 +2,8 @@
 // RTC stand-in, layouts sent once per change, frames bound to members.
 #include "app/meeting/service/zelk_meeting_video_service.h"
 
+#include <QApplication>
+
 #include "app/meeting/service/tests/meeting_world_fixture.h"
 
 namespace {
@@ -39,6 +41,34 @@ class VideoServiceTest : public MeetingWorldTest {
   }
   RenderViewRef smallView(size_t i) { return ZelkTeklSdkWrapper::instance().smallRenderViews.at(i); }
 };
+
+// Constructed before the meeting world, so the services start inside a GUI
+// application.
+struct WithGuiApplication {
+  WithGuiApplication() {
+    static int argc = 1;
+    static char name[] = "video_service_test";
+    static char* argv[] = {name, nullptr};
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+      new QApplication(argc, argv);
+  }
+};
+
+class VideoServiceLifecycleTest : private WithGuiApplication, public VideoServiceTest {};
+
+TEST_F(VideoServiceLifecycleTest, FollowsTheApplicationState) {
+  const std::vector<std::pair<Qt::ApplicationState, std::string>> cases = {
+      {Qt::ApplicationSuspended, "paused"},
+      {Qt::ApplicationHidden, "hidden"},
+      {Qt::ApplicationInactive, "inactive"},
+      {Qt::ApplicationActive, "resumed"},
+  };
+  for (const auto& [state, text] : cases) {
+    SCOPED_TRACE(text);
+    emit qGuiApp->applicationStateChanged(state);
+    EXPECT_EQ(video().appLifecycleState, text);
+  }
+}
 
 TEST_F(VideoServiceTest, IsRegisteredAndHearsTheConference) {
   ASSERT_NE(ZelkMeetingModuleCenter::shared().read<ZelkMeetingVideoServiceProtocol>(), nullptr);
@@ -184,7 +214,17 @@ TEST_F(VideoServiceTest, FramesBindTexturesToMembers) {
   auto local = std::make_shared<ZelkVideoRenderView>(CommSdkTextureWidget{}, 77,
                                                      ZelkVideoRenderType::local);
   local->userId = kSelf;
+  std::vector<std::string> logs;
+  MeetingLog::setSink([&](char, const std::string&, const std::string& text) {
+    logs.push_back(text);
+  });
   video().teklVideoFrameStart(local);
+  MeetingLog::setSink(nullptr);
+  EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const std::string& line) {
+    return line.find("[videoStream]videoframestart: textureId:77,oldMember:") !=
+               std::string::npos &&
+           line.find(", newMember:" + std::to_string(kSelf)) != std::string::npos;
+  })) << (logs.empty() ? "" : logs.back());
   EXPECT_EQ(conf->currentMember()->smallStreamId.value(), 77);
   EXPECT_EQ(conf->currentMember()->masterStreamId.value(), 77);
 }

@@ -322,8 +322,11 @@ DCViewPtr DynamicCardLogic::createDynamicView(const std::shared_ptr<DynamicCardE
       view->rightFade = fromBusinessData;
     } else if (businessType == DCBusinessType::chatCeilingPanel) {
       if (root.showMark == 1) {
-        auto stack = wrapped("row", view);
-        stack->children.insert(stack->children.begin(), workCardMark(logic));
+        // The mark lies over the card's left edge; the card keeps its width.
+        auto stack = wrapped("stack", view);
+        auto mark = workCardMark(logic);
+        mark->stackAlign = "left";
+        stack->children.push_back(std::move(mark));
         view = stack;
       }
       ceilingAppear(root, *cardEngine, *chatInfo, chatKind, logic);

@@ -453,8 +453,13 @@ TEST_F(DynamicCardTest, ViewBuildChoosesSelectionPrintingAndAppearRuns) {
   EXPECT_EQ(RecordingEvent::runs().size(), 2u);
   EXPECT_TRUE(view->selectionArea.empty());
   ASSERT_EQ(view->children.size(), 2u);
+  // The mark lies over the card's left edge: the card's own view comes first
+  // and keeps the whole width.
+  EXPECT_EQ(view->kind, "stack");
+  EXPECT_NE(view->children[0]->key.rfind("dc_work_card_mark_", 0), 0u);
   // The work-card mark: its picture, and the hover picture while the pointer is over it.
-  const auto& mark = view->children[0];
+  const auto& mark = view->children[1];
+  EXPECT_EQ(mark->stackAlign, "left");
   EXPECT_EQ(mark->key.rfind("dc_work_card_mark_", 0), 0u);
   EXPECT_EQ(mark->kind, "image");
   EXPECT_EQ(mark->width, 16);

@@ -26,7 +26,9 @@ void MetalWindowContext::initializeContext() {
     fDevice = metal::MTLCreateSystemDefaultDevice();
     fQueue = fDevice ? fDevice->newCommandQueue() : nullptr;
     const int requested = fDisplayParams.fMSAASampleCount;
-    if (!fDevice || (requested > 1 && !fDevice->supportsTextureSampleCount(requested))) return;
+    // Without a device only a multisampled request is refused here; a single-sample context
+    // stays valid and simply finds no back buffer when it paints.
+    if (requested > 1 && (!fDevice || !fDevice->supportsTextureSampleCount(requested))) return;
     fSampleCount = requested;
     fStencilBits = 8;
     fValid = onInitializeContext();

@@ -92,7 +92,6 @@ struct DCViewNode {
   // the host's, asked for with the selected text), "standard" (the standard
   // menu), "no_menu" (an empty menu). Its key is fresh at every build.
   std::string selectionArea;
-  std::function<void(const std::string& selectedText)> onSelectionMenu;
   // The texts under this view can be selected with the mouse; the area
   // hears of it (the card markdown's selection).
   std::shared_ptr<DCTextSelectionArea> textSelection;

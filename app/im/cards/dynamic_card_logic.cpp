@@ -1,7 +1,10 @@
 #include "app/im/cards/dynamic_card_logic.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
+#include "app/im/card_views/dc_text_selection.h"
 #include "app/im/cards/card_content_items.h"
 #include "app/im/cards/dynamic_card_cache.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -196,6 +199,34 @@ std::string freshSelectionKey() {
   return "dc_selection_" + std::to_string(++counter);
 }
 
+// The text-selection area around a card: it remembers what is selected, and
+// the merged-message kind answers a secondary click by asking the host for
+// its menu with that text, showing none of its own.
+class CardSelectionArea : public DCTextSelectionArea {
+ public:
+  CardSelectionArea(bool merged, DynamicCardLogic& logic) : merged_(merged), logic_(&logic) {}
+
+  void onSelectionChanged(const std::optional<std::string>& text) override {
+    selected_ = text;
+    if (merged_) LogUtil::info(kTag, "valueChanged: " + text.value_or(""));
+  }
+  void onContextMenu() override {
+    if (!merged_) return;
+    const std::string text = selected_.value_or("");
+    LogUtil::info(kTag, "buildContextMenu currentSelectedContent: " + text);
+    DynamicEngineLogic::getInstance().showSelectionMenu(text, *logic_);
+  }
+  void onCopy() override {
+    if (selected_ && !selected_->empty())
+      QGuiApplication::clipboard()->setText(QString::fromStdString(*selected_));
+  }
+
+ private:
+  bool merged_;
+  DynamicCardLogic* logic_;
+  std::optional<std::string> selected_;
+};
+
 DCViewPtr wrapped(const char* kind, DCViewPtr child) {
   auto node = std::make_shared<DCViewNode>();
   node->kind = kind;
@@ -322,8 +353,11 @@ DCViewPtr DynamicCardLogic::createDynamicView(const std::shared_ptr<DynamicCardE
       view->rightFade = fromBusinessData;
     } else if (businessType == DCBusinessType::chatCeilingPanel) {
       if (root.showMark == 1) {
-        auto stack = wrapped("row", view);
-        stack->children.insert(stack->children.begin(), workCardMark(logic));
+        // The mark lies over the card's left edge; the card keeps its width.
+        auto stack = wrapped("stack", view);
+        auto mark = workCardMark(logic);
+        mark->stackAlign = "left";
+        stack->children.push_back(std::move(mark));
         view = stack;
       }
       ceilingAppear(root, *cardEngine, *chatInfo, chatKind, logic);
@@ -343,11 +377,6 @@ DCViewPtr DynamicCardLogic::createDynamicView(const std::shared_ptr<DynamicCardE
   auto selection = wrapped("column", view);
   selection->key = freshSelectionKey();
   selection->selectionArea = area;
-  if (area == "merged") {
-    selection->onSelectionMenu = [&logic](const std::string& selected) {
-      LogUtil::info(kTag, "buildContextMenu currentSelectedContent: " + selected);
-      DynamicEngineLogic::getInstance().showSelectionMenu(selected, logic);
-    };
-  }
+  selection->textSelection = std::make_shared<CardSelectionArea>(area == "merged", logic);
   return selection;
 }

@@ -85,8 +85,11 @@ void turnOldCalleeCameraOff(const Conference& conference, const MemberPtr& membe
         const MemberPtr callee = weak.lock();
         if (!service || !callee) return;
         const auto& now = service->currentConf;
-        if (!now || now->cid != cid || !ownVoiceCallAnsweredBy(*now, *callee) ||
-            callee->camState != DeviceState::open || !platTurnsCameraOff(callee->plat))
+        // The inviter need only still be host: who holds that role may have
+        // changed meanwhile.
+        if (!now || now->cid != cid || now->entryMediaType() != ConfEntryMediaType::audio ||
+            callee->camState != DeviceState::open || !now->inviter || !now->inviter->isHost ||
+            callee->uid == selfUid() || !platTurnsCameraOff(callee->plat))
           return;
         MeetingLog::info(kNotifyTag, MeetingContext::join,
                          "mute callee after join, callee version: " + version);

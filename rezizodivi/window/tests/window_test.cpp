@@ -103,15 +103,28 @@ TEST_F(WindowTest, SampleCountsAreRoundedUpAndHalvedUntilAContextIsMade) {
 }
 
 TEST_F(WindowTest, WithoutAGpuContextTheWindowStaysAttachedAndFindsNoBackBuffer) {
-  GrDirectContext::SetMetalFactory([](const metal::MTLDevice&, const GrContextOptions&) { return false; });
-  Window* window = Window::AttachWindow(&view_, Window::kMetal_BackendType);
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->directContext(), nullptr);
-  svgtest::clearCapturedLines();
-  window->onPaint();
-  EXPECT_EQ(svgtest::messages('E'), std::vector<std::string>{"<Window>: no backbuffer!?"});
-  Window::DetachWindow(&window);
-  EXPECT_EQ(window, nullptr);
+  struct Case {
+    const char* name;
+    bool skiaRefuses;
+    bool noDevice;
+  };
+  for (const Case& c : {Case{"skia refuses the device", true, false},
+                        Case{"no metal device at all", false, true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.skiaRefuses)
+      GrDirectContext::SetMetalFactory([](const metal::MTLDevice&, const GrContextOptions&) { return false; });
+    if (c.noDevice) metal::MTLDevice::setSystemDefault(nullptr);
+    Window* window = Window::AttachWindow(&view_, Window::kMetal_BackendType);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->directContext(), nullptr);
+    svgtest::clearCapturedLines();
+    window->onPaint();
+    EXPECT_EQ(svgtest::messages('E'), std::vector<std::string>{"<Window>: no backbuffer!?"});
+    Window::DetachWindow(&window);
+    EXPECT_EQ(window, nullptr);
+    GrDirectContext::SetMetalFactory(nullptr);
+    metal::MTLDevice::setSystemDefault(std::make_shared<metal::MTLDevice>());
+  }
 }
 
 TEST_F(WindowTest, TheNativeViewTakesItsSizeFromTheViewsFrame) {

@@ -414,6 +414,39 @@ TEST_F(DynamicCardTest, OnlyNativelyBuiltCardsGoThroughTheAdapter) {
   }
 }
 
+TEST_F(DynamicCardTest, SelectionAreasRememberTheTextAndTheMergedOneAsksTheHostForItsMenu) {
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* files;
+    const char* area;
+    std::vector<std::string> menuAsks;  // the selected texts the host is asked about
+  };
+  const std::vector<Case> cases = {
+      {"merged message", "mk7", "merged_", "merged", {"abc", ""}},
+      {"plain card", "mk8", "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DynamicCardLogic logic;
+    auto built = engine::toFuture(logic.buildEngine(cardMap(c.key, c.files)));
+    settle();
+    DCViewPtr view = logic.createDynamicView(built.get(), logic);
+    if (std::string(c.area) == "merged") EXPECT_EQ(view->selectionArea, "merged");
+    ASSERT_TRUE(view->textSelection) << "the card's text can be selected";
+    view->textSelection->onSelectionChanged(std::string("abc"));
+    view->textSelection->onContextMenu();
+    view->textSelection->onSelectionChanged(std::nullopt);
+    view->textSelection->onContextMenu();
+    settle();
+    std::vector<std::string> asked;
+    for (const json& m : sent("dc_selection_menu")) {
+      if (m.value("msg_unique_key", "") == c.key) asked.push_back(m.value("selected_content", "?"));
+    }
+    EXPECT_EQ(asked, c.menuAsks);
+  }
+}
+
 TEST_F(DynamicCardTest, ViewBuildChoosesSelectionPrintingAndAppearRuns) {
   DynamicCardLogic logic;
   json map = cardMap("mk3", "merged_");
@@ -453,8 +486,13 @@ TEST_F(DynamicCardTest, ViewBuildChoosesSelectionPrintingAndAppearRuns) {
   EXPECT_EQ(RecordingEvent::runs().size(), 2u);
   EXPECT_TRUE(view->selectionArea.empty());
   ASSERT_EQ(view->children.size(), 2u);
+  // The mark lies over the card's left edge: the card's own view comes first
+  // and keeps the whole width.
+  EXPECT_EQ(view->kind, "stack");
+  EXPECT_NE(view->children[0]->key.rfind("dc_work_card_mark_", 0), 0u);
   // The work-card mark: its picture, and the hover picture while the pointer is over it.
-  const auto& mark = view->children[0];
+  const auto& mark = view->children[1];
+  EXPECT_EQ(mark->stackAlign, "left");
   EXPECT_EQ(mark->key.rfind("dc_work_card_mark_", 0), 0u);
   EXPECT_EQ(mark->kind, "image");
   EXPECT_EQ(mark->width, 16);

@@ -175,6 +175,38 @@ TEST_F(ConferenceNotifiesTest, ACalleeWhoTurnedTheCameraOffMeanwhileKeepsIt) {
   EXPECT_TRUE(cameraOffs().empty());
 }
 
+TEST_F(ConferenceNotifiesTest, TheDelayedCameraCheckOnlyAsksThatTheInviterIsStillHost) {
+  struct Case {
+    const char* name;
+    bool otherInviter;  // the inviter is now another member
+    bool host;          // the inviter is host when the delay ends
+    bool cameraOff;
+  };
+  const std::vector<Case> cases = {
+      {"the same inviter, still host", false, true, true},
+      {"the same inviter, no longer host", false, false, false},
+      {"another inviter who is host", true, true, true},
+      {"another inviter who is not host", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.addUser(kAlice, "Alice").version = "9.7";
+    auto call = callAliceByVoice();
+    world.join(call->cid, kAlice, "mini");
+    clock.flush();
+    step(1000);
+    ASSERT_TRUE(call->inviter);
+    if (c.otherInviter) {
+      call->inviter = std::make_shared<ConferenceMember>(kSelf + 100, std::nullopt, "Bob");
+    }
+    call->inviter->isHost = c.host;
+    step(1000);
+    EXPECT_EQ(cameraOffs().size(), c.cameraOff ? 1u : 0u);
+    engine::detach(service().leaveConference(call));
+    step(3000);
+  }
+}
+
 TEST_F(ConferenceNotifiesTest, ARejectingMemberStaysTwoSecondsInTheGallery) {
   constexpr int64_t kFirst = 10010;
   struct Case {

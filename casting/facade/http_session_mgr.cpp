@@ -1,5 +1,8 @@
 #include "casting/facade/http_session_mgr.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,13 +183,38 @@ std::string BKHTTPSessionMgr::modelIdentifier() const {
   return model.empty() ? "Unknown Mac" : model;
 }
 
+std::string BKHTTPSessionMgr::ipv4AddressesOf(const ifaddrs* list, const std::string& name) {
+  std::string joined;
+  for (const ifaddrs* a = list; a; a = a->ifa_next) {
+    if (!a->ifa_name || name != a->ifa_name || !a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+    char buf[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, buf, sizeof buf);
+    joined += (joined.empty() ? "" : ",") + std::string(buf);
+  }
+  return joined;
+}
+
 std::string BKHTTPSessionMgr::getIPAddresses() {
   const std::string name = defaults::UserDefaults::standard()
                                .string(NXIpConvertTool::kInterfaceNameKey)
                                .value_or(NXIpConvertTool::kDefaultInterfaceName);
-  std::string joined;
-  if (auto all = NXCastFoundationTool::getIPAddresses())
-    if (auto it = all->find(name + "/ipv4"); it != all->end()) joined = it->second;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "0.0.0.0";
+  std::string joined = ipv4AddressesOf(list, name);
+  if (joined.empty()) {
+    // No interface carries the name itself: the one that the foundation
+    // tool answers for under that name gives all its addresses.
+    std::optional<std::string> answered;
+    if (auto all = NXCastFoundationTool::getIPAddresses())
+      if (auto it = all->find(name + "/ipv4"); it != all->end()) answered = it->second;
+    for (const ifaddrs* a = list; answered && a && joined.empty(); a = a->ifa_next) {
+      if (!a->ifa_name || !a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+      char buf[INET_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, buf, sizeof buf);
+      if (*answered == buf) joined = ipv4AddressesOf(list, a->ifa_name);
+    }
+  }
+  freeifaddrs(list);
   return joined.empty() ? "0.0.0.0" : joined;
 }
 
@@ -331,16 +359,10 @@ std::optional<BKHttpClient> BKHTTPSessionMgr::newClient() const {
 
 void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock success, ReasonBlock failure) {
   if (code.empty()) return;
+  // Without a server address nothing is sent and neither block runs; the
+  // caller's own wait ends the attempt.
   auto client = newClient();
-  if (!client) {
-    // Without a server the code cannot be looked up: the cast ends with a
-    // request failure at once, not after the caller's own wait.
-    MIV_INFO("getScreenBoxInfo code:" + code + " without a server address");
-    dispatch::mainQueue().async([failure] {
-      if (failure) failure(4);
-    });
-    return;
-  }
+  if (!client) return;
   MIV_INFO("getScreenBoxInfo code:" + code);
   impl_->requestQueue.async([client = *client, code, success, failure] {
     Reply r = perform(client, {"GET", "kornel/devices/tpcode/", "tp_code=" + percentEncodeComponent(code)});
@@ -361,7 +383,8 @@ void BKHTTPSessionMgr::queryScreenBoxInformation(const std::string& query, Array
   if (query.empty()) return;
   auto client = newClient();
   if (!client) {
-    // Without a server the search still ends, so its caller's answer is given.
+    // Unlike the look-up, the search still ends: the casting channel answers
+    // a search only from this failure, and every call there gets one answer.
     dispatch::mainQueue().async([failure] { failure(std::nullopt); });
     return;
   }

@@ -12,6 +12,8 @@
 
 #include "platform/defaults/property_list.h"
 
+struct ifaddrs;
+
 namespace casting {
 
 struct BKHttpClient {
@@ -69,7 +71,11 @@ class BKHTTPSessionMgr {
   // Kept for callers; it checks nothing and calls neither block.
   void verifyServerAddress(const std::string&, const std::function<void()>&, const std::function<void()>&) {}
 
+  // Every IPv4 address of the configured interface ("en0"), joined with
+  // ","; "0.0.0.0" when it has none.
   static std::string getIPAddresses();
+  // The IPv4 addresses of interface `name` in `list`, joined with ",".
+  static std::string ipv4AddressesOf(const ifaddrs* list, const std::string& name);
   static std::string getMACAddress();
   static std::optional<BKShellTask> buildSHTask(const std::string& commandLine);
   // "Label: value" lines of a hardware listing, for the three labels it reads.

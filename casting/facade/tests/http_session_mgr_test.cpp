@@ -11,6 +11,9 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/dispatch/queue.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -105,17 +108,17 @@ TEST_F(HttpSessionMgrTest, NothingIsSentWithoutACodeOrAServer) {
   mgr_.queryScreenBoxInformation("", [&](auto&) { called = true; }, [&](auto) { called = true; });
   queue_.runUntil([] { return false; }, dispatch::Millis(100));
   EXPECT_FALSE(called);
-  // Without a server a code's look-up fails at once as a request failure,
-  // on the main queue, and sends nothing.
+  // Without a server the look-up sends nothing and calls neither block; the
+  // search still ends with a failure carrying nothing.
   BKPreferencesMgr::shared().serverAddr.reset();
-  int64_t reason = -1;
-  mgr_.getScreenBoxInfo("abc", [&](auto&) { called = true; }, [&](int64_t r) {
-    EXPECT_TRUE(queue_.isCurrent());
-    reason = r;
+  mgr_.getScreenBoxInfo("abc", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
+  bool searchFailed = false;
+  mgr_.queryScreenBoxInformation("abc", [&](auto&) { called = true; }, [&](std::optional<BKHttpError> e) {
+    EXPECT_FALSE(e);
+    searchFailed = true;
   });
-  EXPECT_EQ(reason, -1) << "not before the main queue runs";
-  ASSERT_TRUE(pump([&] { return reason != -1; }));
-  EXPECT_EQ(reason, 4);
+  ASSERT_TRUE(pump([&] { return searchFailed; }));
+  queue_.runUntil([] { return false; }, dispatch::Millis(100));
   EXPECT_FALSE(called);
   EXPECT_TRUE(server_.requests().empty());
 }
@@ -250,6 +253,35 @@ TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all, "run\n");
   std::filesystem::remove(count);
+}
+
+TEST(HostFactsTest, EveryIPv4AddressOfTheInterfaceIsJoined) {
+  struct Entry {
+    const char* name;
+    int family;
+    const char* address;
+  };
+  const std::vector<Entry> entries = {{"en0", AF_INET, "10.0.0.2"},  {"en0", AF_INET6, "fe80::1"},
+                                      {"en1", AF_INET, "192.168.1.9"}, {"en0", AF_INET, "10.0.0.3"},
+                                      {"en0", AF_UNSPEC, nullptr}};
+  std::vector<ifaddrs> list(entries.size());
+  std::vector<sockaddr_storage> addrs(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    list[i] = {};
+    list[i].ifa_next = i + 1 < entries.size() ? &list[i + 1] : nullptr;
+    list[i].ifa_name = const_cast<char*>(entries[i].name);
+    addrs[i] = {};
+    addrs[i].ss_family = static_cast<sa_family_t>(entries[i].family);
+    if (entries[i].family == AF_INET)
+      inet_pton(AF_INET, entries[i].address, &reinterpret_cast<sockaddr_in*>(&addrs[i])->sin_addr);
+    list[i].ifa_addr = entries[i].address ? reinterpret_cast<sockaddr*>(&addrs[i]) : nullptr;
+  }
+  const std::pair<const char*, const char*> cases[] = {
+      {"en0", "10.0.0.2,10.0.0.3"}, {"en1", "192.168.1.9"}, {"en2", ""}, {"en", ""}};
+  for (auto [name, joined] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(BKHTTPSessionMgr::ipv4AddressesOf(list.data(), name), joined);
+  }
 }
 
 TEST(HostFactsTest, AnInterfaceWithoutIPv4ReportsTheZeroAddress) {

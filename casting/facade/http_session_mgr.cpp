@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "casting/facade/box_info.h"
@@ -35,12 +38,63 @@ struct Request {
   bool rawReply = false;                // the body as it came, not decoded
 };
 
-// One request, blocking; run on the request queue.
+// At most six of the user's languages ("en-US"), best first, from the
+// locale environment; "en" when it names none.
+std::vector<std::string> preferredLanguages() {
+  std::string list;
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) {
+      list = v;
+      break;
+    }
+  }
+  std::vector<std::string> out;
+  for (size_t start = 0; start <= list.size() && out.size() < 6;) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    std::string tag = list.substr(start, end - start);
+    tag = tag.substr(0, tag.find_first_of(".@"));
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (!tag.empty() && tag != "C" && tag != "POSIX") out.push_back(tag);
+    start = end + 1;
+  }
+  if (out.empty()) out.push_back("en");
+  return out;
+}
+
+}  // namespace
+
+std::string BKHTTPSessionMgr::acceptLanguage() {
+  std::string header;
+  const auto languages = preferredLanguages();
+  for (size_t i = 0; i < languages.size(); ++i)
+    header += formatText("%s%s;q=%0.1g", i ? ", " : "", languages[i].c_str(), 1.0 - 0.1 * static_cast<double>(i));
+  return header;
+}
+
+std::string BKHTTPSessionMgr::userAgent() {
+  const std::string text =
+      formatText("%s/%s (Mac OS X %s)", program_invocation_short_name,
+                 NXCastFoundationTool::bundleInfo().shortVersion.c_str(),
+                 NXCastFoundationTool::getSystemVersion().value_or("").c_str());
+  // A header carries ASCII only.
+  std::string ascii;
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) < 0x80) ascii.push_back(ch);
+  return ascii;
+}
+
+namespace {
+
+// One request, blocking; run on the request queue. Every request, with or
+// without the fixed headers, names the user's languages and this client.
 Reply perform(const BKHttpClient& client, const Request& request, std::string* raw = nullptr) {
   CurlRequest c;
   c.method = request.method;
   c.url = client.baseUrl + request.path + (request.query.empty() ? "" : "?" + request.query);
   c.headers = client.headers;
+  c.headers.emplace_back("Accept-Language", BKHTTPSessionMgr::acceptLanguage());
+  c.headers.emplace_back("User-Agent", BKHTTPSessionMgr::userAgent());
   c.body = request.jsonBody;
   c.timeout = client.timeout;
   CurlReply reply = performCurlRequest(c);

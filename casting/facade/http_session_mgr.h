@@ -73,6 +73,10 @@ class BKHTTPSessionMgr {
 
   // Every IPv4 address of the configured interface ("en0"), joined with
   // ","; "0.0.0.0" when it has none.
+  // The headers every request carries: "lang;q=1, lang;q=0.9, …" for at
+  // most six languages, and "name/version (Mac OS X os-version)".
+  static std::string acceptLanguage();
+  static std::string userAgent();
   static std::string getIPAddresses();
   // The IPv4 addresses of interface `name` in `list`, joined with ",".
   static std::string ipv4AddressesOf(const ifaddrs* list, const std::string& name);

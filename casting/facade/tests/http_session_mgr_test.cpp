@@ -4,6 +4,7 @@
 
 #include "casting/facade/box_info.h"
 #include "casting/test_tools/http/scripted_http_server.h"
+#include "casting/session/cast_foundation_tool.h"
 #include "casting/session/ip_convert_tool.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
@@ -16,6 +17,8 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -60,6 +63,45 @@ TEST_F(HttpSessionMgrTest, ClientsGetTheSchemeAndTheFixedHeaders) {
   EXPECT_EQ(mgr_.newClientWithUrl("http://box:50102").headers[0].second, "beamkit");
   prefs.serverAddr = "";
   EXPECT_FALSE(mgr_.newClient());
+}
+
+TEST_F(HttpSessionMgrTest, EveryRequestNamesTheLanguagesAndTheClient) {
+  struct Case {
+    const char* locale;
+    const char* header;
+  } cases[] = {
+      {"zh_CN:en_US.UTF-8:fr:de:it:es:ja", "zh-CN;q=1, en-US;q=0.9, fr;q=0.8, de;q=0.7, it;q=0.6, es;q=0.5"},
+      {"de_DE.UTF-8@euro", "de-DE;q=1"},
+      {"C", "en;q=1"},
+  };
+  const char* saved = std::getenv("LANGUAGE");
+  const std::string before = saved ? saved : "";
+  const BundleInfo bundle = NXCastFoundationTool::bundleInfo();
+  NXCastFoundationTool::setBundleInfo({"com.example.cast", "4.2.1", "Cast"});
+  const std::string agent = std::string(program_invocation_short_name) + "/4.2.1 (Mac OS X " +
+                            NXCastFoundationTool::getSystemVersion().value_or("") + ")";
+  server_.route("/kornel/devices/tpcode/", [](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, R"({"status":200,"result":[]})"};
+  });
+  server_.route("/kornel/mqtt/client/", [](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, R"({"status":201,"result":{}})"};
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    setenv("LANGUAGE", c.locale, 1);
+    bool looked = false, fetched = false;
+    mgr_.getScreenBoxInfo("A1", [&](auto&) { looked = true; }, [&](int64_t) { looked = true; });
+    mgr_.getMQTTInfo([&](auto&) { fetched = true; }, [&](auto) { fetched = true; });
+    ASSERT_TRUE(pump([&] { return looked && fetched; }));
+    const auto& requests = server_.requests();
+    ASSERT_GE(requests.size(), 2u);
+    for (size_t i = requests.size() - 2; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].headers.at("accept-language"), c.header) << requests[i].method;
+      EXPECT_EQ(requests[i].headers.at("user-agent"), agent) << requests[i].method;
+    }
+  }
+  if (saved) setenv("LANGUAGE", before.c_str(), 1); else unsetenv("LANGUAGE");
+  NXCastFoundationTool::setBundleInfo(bundle);
 }
 
 TEST_F(HttpSessionMgrTest, BoxLookupRepliesGiveTheirReasons) {

@@ -237,14 +237,22 @@ std::string BKHTTPSessionMgr::modelIdentifier() const {
   return model.empty() ? "Unknown Mac" : model;
 }
 
+namespace {
+
+// The dotted IPv4 address of a named entry, none for any other entry.
+std::optional<std::string> ipv4Of(const ifaddrs* a) {
+  if (!a->ifa_name || !a->ifa_addr || a->ifa_addr->sa_family != AF_INET) return std::nullopt;
+  char buf[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, buf, sizeof buf);
+  return std::string(buf);
+}
+
+}  // namespace
+
 std::string BKHTTPSessionMgr::ipv4AddressesOf(const ifaddrs* list, const std::string& name) {
   std::string joined;
-  for (const ifaddrs* a = list; a; a = a->ifa_next) {
-    if (!a->ifa_name || name != a->ifa_name || !a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
-    char buf[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, buf, sizeof buf);
-    joined += (joined.empty() ? "" : ",") + std::string(buf);
-  }
+  for (const ifaddrs* a = list; a; a = a->ifa_next)
+    if (auto ip = ipv4Of(a); ip && name == a->ifa_name) joined += (joined.empty() ? "" : ",") + *ip;
   return joined;
 }
 
@@ -261,12 +269,8 @@ std::string BKHTTPSessionMgr::getIPAddresses() {
     std::optional<std::string> answered;
     if (auto all = NXCastFoundationTool::getIPAddresses())
       if (auto it = all->find(name + "/ipv4"); it != all->end()) answered = it->second;
-    for (const ifaddrs* a = list; answered && a && joined.empty(); a = a->ifa_next) {
-      if (!a->ifa_name || !a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
-      char buf[INET_ADDRSTRLEN] = {};
-      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, buf, sizeof buf);
-      if (*answered == buf) joined = ipv4AddressesOf(list, a->ifa_name);
-    }
+    for (const ifaddrs* a = list; answered && a && joined.empty(); a = a->ifa_next)
+      if (ipv4Of(a) == answered) joined = ipv4AddressesOf(list, a->ifa_name);
   }
   freeifaddrs(list);
   return joined.empty() ? "0.0.0.0" : joined;

@@ -208,11 +208,13 @@ BKHTTPSessionMgr::HardwareInfo BKHTTPSessionMgr::parseHardwareListing(const std:
 
 BKHTTPSessionMgr::HardwareInfo BKHTTPSessionMgr::getHardwareInfo() {
   if (hdInfo_) return *hdInfo_;
-  // Off a Mac the listing is made from the kernel's processor table.
+  // The system's hardware listing; where there is none (off a Mac) the same
+  // lines are made from the kernel's processor table.
   static const char* kDefaultListing =
+      "if command -v system_profiler >/dev/null 2>&1; then system_profiler SPHardwareDataType; else "
       "printf 'Model Identifier: %s\\n' \"$(cat /sys/class/dmi/id/product_name 2>/dev/null)\"; "
       "printf 'Processor Name: %s\\n' \"$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n1)\"; "
-      "printf 'Processor Speed: %s MHz\\n' \"$(sed -n 's/^cpu MHz[^:]*: //p' /proc/cpuinfo | head -n1)\"";
+      "printf 'Processor Speed: %s MHz\\n' \"$(sed -n 's/^cpu MHz[^:]*: //p' /proc/cpuinfo | head -n1)\"; fi";
   const std::string command =
       defaults::UserDefaults::standard().string(kHardwareListingKey).value_or(kDefaultListing);
   HardwareInfo info;

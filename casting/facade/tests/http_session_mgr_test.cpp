@@ -297,6 +297,26 @@ TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
   std::filesystem::remove(count);
 }
 
+TEST(HardwareListingTest, TheSystemsHardwareListingIsReadWhereItExists) {
+  testing::DefaultsDirectory defaults;
+  const auto dir = std::filesystem::temp_directory_path() / ("profiler-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream tool(dir / "system_profiler");
+    tool << "#!/bin/sh\n[ \"$1\" = SPHardwareDataType ] || exit 1\n"
+            "printf 'Hardware Overview:\\n  Model Identifier: Mac14,2\\n  Processor Name: M2\\n"
+            "  Processor Speed: 3.5 GHz\\n'\n";
+  }
+  std::filesystem::permissions(dir / "system_profiler", std::filesystem::perms::owner_all);
+  const char* saved = std::getenv("PATH");
+  const std::string path = saved ? saved : "";
+  setenv("PATH", (dir.string() + ":" + path).c_str(), 1);
+  BKHTTPSessionMgr mgr;
+  EXPECT_EQ(mgr.getProcessorName(), "3.5 GHz M2");
+  setenv("PATH", path.c_str(), 1);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(HostFactsTest, EveryIPv4AddressOfTheInterfaceIsJoined) {
   struct Entry {
     const char* name;

@@ -1,10 +1,16 @@
 #include "casting/facade/http_session_mgr.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "casting/facade/box_info.h"
@@ -32,12 +38,63 @@ struct Request {
   bool rawReply = false;                // the body as it came, not decoded
 };
 
-// One request, blocking; run on the request queue.
+// At most six of the user's languages ("en-US"), best first, from the
+// locale environment; "en" when it names none.
+std::vector<std::string> preferredLanguages() {
+  std::string list;
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) {
+      list = v;
+      break;
+    }
+  }
+  std::vector<std::string> out;
+  for (size_t start = 0; start <= list.size() && out.size() < 6;) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    std::string tag = list.substr(start, end - start);
+    tag = tag.substr(0, tag.find_first_of(".@"));
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (!tag.empty() && tag != "C" && tag != "POSIX") out.push_back(tag);
+    start = end + 1;
+  }
+  if (out.empty()) out.push_back("en");
+  return out;
+}
+
+}  // namespace
+
+std::string BKHTTPSessionMgr::acceptLanguage() {
+  std::string header;
+  const auto languages = preferredLanguages();
+  for (size_t i = 0; i < languages.size(); ++i)
+    header += formatText("%s%s;q=%0.1g", i ? ", " : "", languages[i].c_str(), 1.0 - 0.1 * static_cast<double>(i));
+  return header;
+}
+
+std::string BKHTTPSessionMgr::userAgent() {
+  const std::string text =
+      formatText("%s/%s (Mac OS X %s)", program_invocation_short_name,
+                 NXCastFoundationTool::bundleInfo().shortVersion.c_str(),
+                 NXCastFoundationTool::getSystemVersion().value_or("").c_str());
+  // A header carries ASCII only.
+  std::string ascii;
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) < 0x80) ascii.push_back(ch);
+  return ascii;
+}
+
+namespace {
+
+// One request, blocking; run on the request queue. Every request, with or
+// without the fixed headers, names the user's languages and this client.
 Reply perform(const BKHttpClient& client, const Request& request, std::string* raw = nullptr) {
   CurlRequest c;
   c.method = request.method;
   c.url = client.baseUrl + request.path + (request.query.empty() ? "" : "?" + request.query);
   c.headers = client.headers;
+  c.headers.emplace_back("Accept-Language", BKHTTPSessionMgr::acceptLanguage());
+  c.headers.emplace_back("User-Agent", BKHTTPSessionMgr::userAgent());
   c.body = request.jsonBody;
   c.timeout = client.timeout;
   CurlReply reply = performCurlRequest(c);
@@ -151,11 +208,13 @@ BKHTTPSessionMgr::HardwareInfo BKHTTPSessionMgr::parseHardwareListing(const std:
 
 BKHTTPSessionMgr::HardwareInfo BKHTTPSessionMgr::getHardwareInfo() {
   if (hdInfo_) return *hdInfo_;
-  // Off a Mac the listing is made from the kernel's processor table.
+  // The system's hardware listing; where there is none (off a Mac) the same
+  // lines are made from the kernel's processor table.
   static const char* kDefaultListing =
+      "if command -v system_profiler >/dev/null 2>&1; then system_profiler SPHardwareDataType; else "
       "printf 'Model Identifier: %s\\n' \"$(cat /sys/class/dmi/id/product_name 2>/dev/null)\"; "
       "printf 'Processor Name: %s\\n' \"$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n1)\"; "
-      "printf 'Processor Speed: %s MHz\\n' \"$(sed -n 's/^cpu MHz[^:]*: //p' /proc/cpuinfo | head -n1)\"";
+      "printf 'Processor Speed: %s MHz\\n' \"$(sed -n 's/^cpu MHz[^:]*: //p' /proc/cpuinfo | head -n1)\"; fi";
   const std::string command =
       defaults::UserDefaults::standard().string(kHardwareListingKey).value_or(kDefaultListing);
   HardwareInfo info;
@@ -180,13 +239,42 @@ std::string BKHTTPSessionMgr::modelIdentifier() const {
   return model.empty() ? "Unknown Mac" : model;
 }
 
+namespace {
+
+// The dotted IPv4 address of a named entry, none for any other entry.
+std::optional<std::string> ipv4Of(const ifaddrs* a) {
+  if (!a->ifa_name || !a->ifa_addr || a->ifa_addr->sa_family != AF_INET) return std::nullopt;
+  char buf[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, buf, sizeof buf);
+  return std::string(buf);
+}
+
+}  // namespace
+
+std::string BKHTTPSessionMgr::ipv4AddressesOf(const ifaddrs* list, const std::string& name) {
+  std::string joined;
+  for (const ifaddrs* a = list; a; a = a->ifa_next)
+    if (auto ip = ipv4Of(a); ip && name == a->ifa_name) joined += (joined.empty() ? "" : ",") + *ip;
+  return joined;
+}
+
 std::string BKHTTPSessionMgr::getIPAddresses() {
   const std::string name = defaults::UserDefaults::standard()
                                .string(NXIpConvertTool::kInterfaceNameKey)
                                .value_or(NXIpConvertTool::kDefaultInterfaceName);
-  std::string joined;
-  if (auto all = NXCastFoundationTool::getIPAddresses())
-    if (auto it = all->find(name + "/ipv4"); it != all->end()) joined = it->second;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "0.0.0.0";
+  std::string joined = ipv4AddressesOf(list, name);
+  if (joined.empty()) {
+    // No interface carries the name itself: the one that the foundation
+    // tool answers for under that name gives all its addresses.
+    std::optional<std::string> answered;
+    if (auto all = NXCastFoundationTool::getIPAddresses())
+      if (auto it = all->find(name + "/ipv4"); it != all->end()) answered = it->second;
+    for (const ifaddrs* a = list; answered && a && joined.empty(); a = a->ifa_next)
+      if (ipv4Of(a) == answered) joined = ipv4AddressesOf(list, a->ifa_name);
+  }
+  freeifaddrs(list);
   return joined.empty() ? "0.0.0.0" : joined;
 }
 
@@ -331,16 +419,10 @@ std::optional<BKHttpClient> BKHTTPSessionMgr::newClient() const {
 
 void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock success, ReasonBlock failure) {
   if (code.empty()) return;
+  // Without a server address nothing is sent and neither block runs; the
+  // caller's own wait ends the attempt.
   auto client = newClient();
-  if (!client) {
-    // Without a server the code cannot be looked up: the cast ends with a
-    // request failure at once, not after the caller's own wait.
-    MIV_INFO("getScreenBoxInfo code:" + code + " without a server address");
-    dispatch::mainQueue().async([failure] {
-      if (failure) failure(4);
-    });
-    return;
-  }
+  if (!client) return;
   MIV_INFO("getScreenBoxInfo code:" + code);
   impl_->requestQueue.async([client = *client, code, success, failure] {
     Reply r = perform(client, {"GET", "kornel/devices/tpcode/", "tp_code=" + percentEncodeComponent(code)});
@@ -361,7 +443,8 @@ void BKHTTPSessionMgr::queryScreenBoxInformation(const std::string& query, Array
   if (query.empty()) return;
   auto client = newClient();
   if (!client) {
-    // Without a server the search still ends, so its caller's answer is given.
+    // Unlike the look-up, the search still ends: the casting channel answers
+    // a search only from this failure, and every call there gets one answer.
     dispatch::mainQueue().async([failure] { failure(std::nullopt); });
     return;
   }

@@ -12,6 +12,8 @@
 
 #include "platform/defaults/property_list.h"
 
+struct ifaddrs;
+
 namespace casting {
 
 struct BKHttpClient {
@@ -69,7 +71,15 @@ class BKHTTPSessionMgr {
   // Kept for callers; it checks nothing and calls neither block.
   void verifyServerAddress(const std::string&, const std::function<void()>&, const std::function<void()>&) {}
 
+  // Every IPv4 address of the configured interface ("en0"), joined with
+  // ","; "0.0.0.0" when it has none.
+  // The headers every request carries: "lang;q=1, lang;q=0.9, …" for at
+  // most six languages, and "name/version (Mac OS X os-version)".
+  static std::string acceptLanguage();
+  static std::string userAgent();
   static std::string getIPAddresses();
+  // The IPv4 addresses of interface `name` in `list`, joined with ",".
+  static std::string ipv4AddressesOf(const ifaddrs* list, const std::string& name);
   static std::string getMACAddress();
   static std::optional<BKShellTask> buildSHTask(const std::string& commandLine);
   // "Label: value" lines of a hardware listing, for the three labels it reads.

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kSource = "qemedia/Core/src/desktop/ProtoChannel";
 constexpr uint32_t kCrcSampleInPercent = 10;
+constexpr uint32_t kMaxFrameParts = 256;
 
 }  // namespace
 
@@ -65,6 +66,9 @@ int ProtoChannel::sendFrame(const uint8_t* data, uint32_t length, bool keyFrame)
   frameHeader_.frameNo = ++frameCounter_;
   const uint32_t parts =
       static_cast<uint32_t>((uint64_t(length) + proto::kMaxFramePart - 1) / proto::kMaxFramePart);
+  // The parts still to come travel in one byte: a frame of more parts would
+  // count down from a wrapped number and reach the viewer cut and misjoined.
+  if (parts > kMaxFrameParts) return qlogBoolError(kSource, 5), kBadArgument;
   if (parts >= 2) qlog("[i][sharer]frame %u = %dx", frameHeader_.frameNo, static_cast<int>(parts));
   int result = 0;
   uint32_t offset = 0;

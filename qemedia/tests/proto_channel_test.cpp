@@ -146,6 +146,30 @@ TEST_F(ProtoChannelTest, FramesAreCutInto61440BytePartsThatCountDown) {
   }
 }
 
+TEST_F(ProtoChannelTest, AFrameOfMoreThan256PartsIsNotSent) {
+  MediaServer server;
+  RecordingHost host;
+  auto channel = join(host, server, 9, 1);
+  // 256 parts count down from 255; one byte more would need 257.
+  Bytes data(256 * 61440 + 1, 7);
+  EXPECT_EQ(channel->sendFrame(data.data(), 256 * 61440, false), 0);
+  log_.clear();
+  EXPECT_EQ(channel->sendFrame(data.data(), static_cast<uint32_t>(data.size()), false), kBadArgument);
+  EXPECT_EQ(log_.count("[i]bool error: %s(%u)"), 1u);
+  EXPECT_EQ(log_.count("[i][sharer]frame %u = %dx"), 0u);
+  EXPECT_EQ(channel->sendFrame(data.data(), 1, false), 0);
+  EXPECT_EQ(channel->bytesSent(), 256u * (61440 + 16) + 1 + 16);
+  ASSERT_TRUE(server.waitPackets(0, 1 + 256 + 1));
+  const auto packets = server.packets(0);
+  ASSERT_EQ(packets.size(), 1u + 256 + 1);  // the join, 256 parts of frame 1, frame 3
+  const auto first = proto::FrameHdr::read(packets[1].data() + 24);
+  EXPECT_EQ(first.frameNo, 1u);
+  EXPECT_EQ(first.partsLeft(), 255);
+  const auto last = proto::FrameHdr::read(packets.back().data() + 24);
+  EXPECT_EQ(last.frameNo, 3u) << "the refused frame still took its number";
+  EXPECT_EQ(last.partsLeft(), 0);
+}
+
 TEST_F(ProtoChannelTest, AboutOnePartInTenCarriesItsChecksum) {
   MediaServer server;
   RecordingHost host;

@@ -153,11 +153,7 @@ TEST(TpArDecoderOpTest, RefusedModels) {
       {7, {9, 16}, "LSTM layer i reads layer i - 1 and h"},
       {1, {D + 1, 6}, "the prenet reads one frame"},
       // A projection as high as the first layer's H + Dx (8 + 3), not the top layer's (4 + 3).
-      {9,
-       {11, D},
-       "_w_projection->raw_height() == _wx_wr_icfo[_lstm_layer_num - 1]->raw_width() / 4 + "
-       "x->size(1)",
-       true},
+      {9, {11, D}, "the projection reads the top LSTM layer and the row", true},
   };
   for (const Edit& e : edits) {
     OpModel m = TpArModel{c, "softplus", true}.build();
@@ -172,8 +168,14 @@ TEST(TpArDecoderOpTest, RefusedModels) {
   odd.inputs[8] = OpInput::Const("bl1", {6}, std::vector<float>(6, 0.1f));
   expect_refused(odd, {}, "_wx_wr_icfo[i]->raw_width() % 4 == 0");
   expect_refused(TpArModel{c, "softplus", true}.build(), {2, Dx + 1},
-                 "_w_projection->raw_height() == _wx_wr_icfo[_lstm_layer_num - 1]->raw_width() / 4 "
-                 "+ x->size(1)");
+                 "the projection reads the top LSTM layer and the row");
+  // One LSTM layer: the projection must be as high as H_0 + Dx, reported as such.
+  const NamedCase one = layer_case("tp_ar_decoder", "plain_wrap");
+  OpModel single = TpArModel{one, "none", true}.build();
+  const int32_t H = 4, oneDx = one.i("Dx"), oneD = one.i("D");
+  single.inputs[5] = OpInput::Const("w_proj", {H + oneDx, oneD}, std::vector<float>((H + oneDx) * oneD, 0.1f));
+  expect_refused(single, {2, oneDx + 1},
+                 "_w_projection->raw_height() == _wx_wr_icfo[0]->raw_width() / 4 + x->size(1)");
 }
 
 }  // namespace

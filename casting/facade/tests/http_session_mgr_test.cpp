@@ -4,6 +4,7 @@
 
 #include "casting/facade/box_info.h"
 #include "casting/test_tools/http/scripted_http_server.h"
+#include "casting/session/cast_foundation_tool.h"
 #include "casting/session/ip_convert_tool.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
@@ -11,8 +12,13 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/dispatch/queue.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -57,6 +63,45 @@ TEST_F(HttpSessionMgrTest, ClientsGetTheSchemeAndTheFixedHeaders) {
   EXPECT_EQ(mgr_.newClientWithUrl("http://box:50102").headers[0].second, "beamkit");
   prefs.serverAddr = "";
   EXPECT_FALSE(mgr_.newClient());
+}
+
+TEST_F(HttpSessionMgrTest, EveryRequestNamesTheLanguagesAndTheClient) {
+  struct Case {
+    const char* locale;
+    const char* header;
+  } cases[] = {
+      {"zh_CN:en_US.UTF-8:fr:de:it:es:ja", "zh-CN;q=1, en-US;q=0.9, fr;q=0.8, de;q=0.7, it;q=0.6, es;q=0.5"},
+      {"de_DE.UTF-8@euro", "de-DE;q=1"},
+      {"C", "en;q=1"},
+  };
+  const char* saved = std::getenv("LANGUAGE");
+  const std::string before = saved ? saved : "";
+  const BundleInfo bundle = NXCastFoundationTool::bundleInfo();
+  NXCastFoundationTool::setBundleInfo({"com.example.cast", "4.2.1", "Cast"});
+  const std::string agent = std::string(program_invocation_short_name) + "/4.2.1 (Mac OS X " +
+                            NXCastFoundationTool::getSystemVersion().value_or("") + ")";
+  server_.route("/kornel/devices/tpcode/", [](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, R"({"status":200,"result":[]})"};
+  });
+  server_.route("/kornel/mqtt/client/", [](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, R"({"status":201,"result":{}})"};
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    setenv("LANGUAGE", c.locale, 1);
+    bool looked = false, fetched = false;
+    mgr_.getScreenBoxInfo("A1", [&](auto&) { looked = true; }, [&](int64_t) { looked = true; });
+    mgr_.getMQTTInfo([&](auto&) { fetched = true; }, [&](auto) { fetched = true; });
+    ASSERT_TRUE(pump([&] { return looked && fetched; }));
+    const auto& requests = server_.requests();
+    ASSERT_GE(requests.size(), 2u);
+    for (size_t i = requests.size() - 2; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].headers.at("accept-language"), c.header) << requests[i].method;
+      EXPECT_EQ(requests[i].headers.at("user-agent"), agent) << requests[i].method;
+    }
+  }
+  if (saved) setenv("LANGUAGE", before.c_str(), 1); else unsetenv("LANGUAGE");
+  NXCastFoundationTool::setBundleInfo(bundle);
 }
 
 TEST_F(HttpSessionMgrTest, BoxLookupRepliesGiveTheirReasons) {
@@ -105,17 +150,17 @@ TEST_F(HttpSessionMgrTest, NothingIsSentWithoutACodeOrAServer) {
   mgr_.queryScreenBoxInformation("", [&](auto&) { called = true; }, [&](auto) { called = true; });
   queue_.runUntil([] { return false; }, dispatch::Millis(100));
   EXPECT_FALSE(called);
-  // Without a server a code's look-up fails at once as a request failure,
-  // on the main queue, and sends nothing.
+  // Without a server the look-up sends nothing and calls neither block; the
+  // search still ends with a failure carrying nothing.
   BKPreferencesMgr::shared().serverAddr.reset();
-  int64_t reason = -1;
-  mgr_.getScreenBoxInfo("abc", [&](auto&) { called = true; }, [&](int64_t r) {
-    EXPECT_TRUE(queue_.isCurrent());
-    reason = r;
+  mgr_.getScreenBoxInfo("abc", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
+  bool searchFailed = false;
+  mgr_.queryScreenBoxInformation("abc", [&](auto&) { called = true; }, [&](std::optional<BKHttpError> e) {
+    EXPECT_FALSE(e);
+    searchFailed = true;
   });
-  EXPECT_EQ(reason, -1) << "not before the main queue runs";
-  ASSERT_TRUE(pump([&] { return reason != -1; }));
-  EXPECT_EQ(reason, 4);
+  ASSERT_TRUE(pump([&] { return searchFailed; }));
+  queue_.runUntil([] { return false; }, dispatch::Millis(100));
   EXPECT_FALSE(called);
   EXPECT_TRUE(server_.requests().empty());
 }
@@ -250,6 +295,55 @@ TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all, "run\n");
   std::filesystem::remove(count);
+}
+
+TEST(HardwareListingTest, TheSystemsHardwareListingIsReadWhereItExists) {
+  testing::DefaultsDirectory defaults;
+  const auto dir = std::filesystem::temp_directory_path() / ("profiler-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream tool(dir / "system_profiler");
+    tool << "#!/bin/sh\n[ \"$1\" = SPHardwareDataType ] || exit 1\n"
+            "printf 'Hardware Overview:\\n  Model Identifier: Mac14,2\\n  Processor Name: M2\\n"
+            "  Processor Speed: 3.5 GHz\\n'\n";
+  }
+  std::filesystem::permissions(dir / "system_profiler", std::filesystem::perms::owner_all);
+  const char* saved = std::getenv("PATH");
+  const std::string path = saved ? saved : "";
+  setenv("PATH", (dir.string() + ":" + path).c_str(), 1);
+  BKHTTPSessionMgr mgr;
+  EXPECT_EQ(mgr.getProcessorName(), "3.5 GHz M2");
+  setenv("PATH", path.c_str(), 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(HostFactsTest, EveryIPv4AddressOfTheInterfaceIsJoined) {
+  struct Entry {
+    const char* name;
+    int family;
+    const char* address;
+  };
+  const std::vector<Entry> entries = {{"en0", AF_INET, "10.0.0.2"},  {"en0", AF_INET6, "fe80::1"},
+                                      {"en1", AF_INET, "192.168.1.9"}, {"en0", AF_INET, "10.0.0.3"},
+                                      {"en0", AF_UNSPEC, nullptr}};
+  std::vector<ifaddrs> list(entries.size());
+  std::vector<sockaddr_storage> addrs(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    list[i] = {};
+    list[i].ifa_next = i + 1 < entries.size() ? &list[i + 1] : nullptr;
+    list[i].ifa_name = const_cast<char*>(entries[i].name);
+    addrs[i] = {};
+    addrs[i].ss_family = static_cast<sa_family_t>(entries[i].family);
+    if (entries[i].family == AF_INET)
+      inet_pton(AF_INET, entries[i].address, &reinterpret_cast<sockaddr_in*>(&addrs[i])->sin_addr);
+    list[i].ifa_addr = entries[i].address ? reinterpret_cast<sockaddr*>(&addrs[i]) : nullptr;
+  }
+  const std::pair<const char*, const char*> cases[] = {
+      {"en0", "10.0.0.2,10.0.0.3"}, {"en1", "192.168.1.9"}, {"en2", ""}, {"en", ""}};
+  for (auto [name, joined] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(BKHTTPSessionMgr::ipv4AddressesOf(list.data(), name), joined);
+  }
 }
 
 TEST(HostFactsTest, AnInterfaceWithoutIPv4ReportsTheZeroAddress) {

@@ -60,13 +60,15 @@ class TpArDecoderOp : public TpArStack {
     KESTO_CHECK_AS(x->ndim() == 2, "x is [T, Dx]", false);
     if (!resize_to(_outputs[0], Shape{x->size(0), _w_projection->raw_width()})) return false;
     const int32_t L = _lstm_layer_num;
-    // The projection reads the top layer, whatever the first layer's width.
+    // The projection reads the top layer and the row. With layers of one
+    // width that is the first layer's width, the check as models know it.
+    if (_with_full_concat && hidden(0) == hidden(L - 1))
+      KESTO_CHECK(_w_projection->raw_height() == _wx_wr_icfo[0]->raw_width() / 4 + x->size(1),
+                  false);
     if (_with_full_concat)
       KESTO_CHECK_AS(
           _w_projection->raw_height() == _wx_wr_icfo[L - 1]->raw_width() / 4 + x->size(1),
-          "_w_projection->raw_height() == _wx_wr_icfo[_lstm_layer_num - 1]->raw_width() / 4 + "
-          "x->size(1)",
-          false);
+          "the projection reads the top LSTM layer and the row", false);
     if (!check_stack(x->size(1))) return false;
     return grow_scratch(_graph, stack_floats() + _w_projection->raw_height());
   }

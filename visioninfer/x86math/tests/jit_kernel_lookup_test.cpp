@@ -19,7 +19,18 @@ TEST(JitKernelLookupTest, AnchorsFillThePoolsTheRoutinesComeFrom) {
   EXPECT_EQ(TouchJitKernelRegistrations(), 56);
   const auto softmax = jit::GetAllCandidateFuncsWithTypes<jit::SoftmaxTuple<float>>(5);
   ASSERT_FALSE(softmax.empty());
+  // The library-backed softmax needs a vector level the generic processor never reports, so the
+  // composed one comes first.
+  EXPECT_EQ(softmax.front().first, "Mixed");
   EXPECT_EQ(softmax.back().first, "Refer");
+  const jit::seq_pool_attr_s pool{3, 4, jit::kSeqPoolSum};
+  const auto expect_mkl_then_refer = [](const auto& kinds) {
+    ASSERT_EQ(kinds.size(), 2u);
+    EXPECT_EQ(kinds[0].first, "MKL");
+    EXPECT_EQ(kinds[1].first, "Refer");
+  };
+  expect_mkl_then_refer(jit::GetAllCandidateFuncsWithTypes<jit::SeqPoolTuple<float>>(pool));
+  expect_mkl_then_refer(jit::GetAllCandidateFuncsWithTypes<jit::SeqPoolTuple<double>>(pool));
   const auto row = KernelFuncs<jit::SoftmaxTuple<float>, CPUPlace>::Cache().At(5);
   EXPECT_EQ(row, softmax.front().second);
   const float x[5] = {1, 1, 1, 1, 1};

@@ -226,6 +226,14 @@ TEST_F(FeatureTest, CompareAndPercentMap) {
   EXPECT_NEAR(score, (4 - 6 + 6 + 2) / (std::sqrt(30.0) * std::sqrt(29.25)), 1e-6);
   ASSERT_EQ(qzface_feature_compare(instance.get(), &a.feature, &zero.feature, 0, 0, &score), 0);
   EXPECT_TRUE(std::isnan(score));
+  // Features whose value arrays are missing read as zeros: no number, and no error.
+  const QZFaceFeature hollow{4, nullptr};
+  for (auto [x, y] : {std::pair{&a.feature, &hollow}, std::pair{&hollow, &a.feature},
+                      std::pair{&hollow, &hollow}}) {
+    score = 0;
+    ASSERT_EQ(qzface_feature_compare(instance.get(), x, y, 0, 0, &score), 0);
+    EXPECT_TRUE(std::isnan(score));
+  }
 
   // The score map A = (100, 50, 0) over B = (0, 0.5, 1).
   EXPECT_EQ(qzface_percent_map(instance.get(), 4, &score, 1), -5);

@@ -189,6 +189,7 @@ QCoro::Task<std::optional<BaseResponse>> WirelessBookMeetingLogic::manageConfere
   auto request = BaseWrapperCommand::create<WirelessCancelInviteRequest>(cid, std::move(inviteId), std::move(uids));
   LogUtil::info(kTag, "manageConference::" + request->toString());
   const auto reply = co_await MultimediaCommand::sendMultimediaCommand(request);
+  LogUtil::info(kTag, "manageConference answer::" + (reply ? text(reply->code) : std::string("none")));
   if (!reply) co_return std::nullopt;
   co_return static_cast<const BaseResponse&>(*reply);
 }

@@ -11,9 +11,9 @@ namespace varsok::lite {
 namespace operators {
 namespace {
 
-// The extent of one window; d is the axis' extent, at least 0.
+// The extent of one window; d is the axis' extent, at least 0, and the step
+// is not 0.
 int64_t StridedExtent(int64_t start, int64_t end, int64_t step, int64_t d) {
-  Check(step != 0);
   if (start < 0) start += d;
   if (end < 0 && !(end == -1 && step < 0)) end += d;
   if (step > 0) {
@@ -65,6 +65,8 @@ class StridedSliceOp : public OpLite {
           dims[a] = -1;
           continue;
         }
+        // A zero step is refused even where the extent is unknown.
+        Check(record_.strides[i] != 0);
         if (in[a] < 0) continue;
         dims[a] = StridedExtent(record_.starts[i], record_.ends[i], record_.strides[i], in[a]);
       }

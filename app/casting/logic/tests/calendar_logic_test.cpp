@@ -2,6 +2,7 @@
 // loopback, the host answering the addresses.
 #include "app/casting/logic/calendar_logic.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -171,6 +172,10 @@ TEST_F(CalendarLogicTest, AWithdrawalIsAManageCancelAddForTheDevice) {
   ASSERT_TRUE(withdrawn.isCompleted());
   EXPECT_FALSE(withdrawn.get());
   EXPECT_FALSE(bare.get());
+  const auto lines = logLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "[QZWirelessBookMeetingLogic]--manageConference answer::none"),
+            2);
 }
 
 TEST(WirelessBookMeetingLogicTest, RoomNamesDevicesAndStatusesOfBookedMeetings) {

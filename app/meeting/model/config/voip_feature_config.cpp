@@ -43,10 +43,11 @@ QCoro::Task<void> VoipServerRecordSettings::_voip_server_record_setting() {
   LogUtil::waring("VoipServerRecordSettings", "_voip_server_record_setting success");
   const Json& settings = config_values::asObject(*value, "voip_server_record_setting");
   const Json& meeting = objectAt(settings, "meeting");
-  const Json& live = objectAt(settings, "live");
   meetingEnable = textFlag(meeting, "enable");
   meetingResolution = numberText(meeting, "resolution");
   meetingLayout = numberText(meeting, "layout");
+  // Read only after the meeting values: a missing "live" keeps those.
+  const Json& live = objectAt(settings, "live");
   textFlag(live, "enable");
   liveResolution = numberText(live, "resolution");
   liveLayout = numberText(live, "layout");

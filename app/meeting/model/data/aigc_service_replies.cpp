@@ -192,7 +192,8 @@ std::shared_ptr<AigcContentTodoItem> AigcContentTodoItem::fromRelatedMap(
 std::shared_ptr<AigcContentPointItem> AigcContentPointItem::fromRelatedMap(
     const Json& entry, std::set<std::string>& ids) {
   const Json* users = setValue(entry, "relatedUserList");
-  if (!users || asList(*users, "relatedUserList").empty()) return nullptr;
+  if (!users || asList(*users, "relatedUserList").empty())
+    throw MeetingTypeError("\"relatedUserList\": expected a non-empty list");
   AigcContentPointValueItem value;
   value.id = optInt(entry, "resultId");
   value.uid = optString(asMap(users->front(), "relatedUserList"), "uid");

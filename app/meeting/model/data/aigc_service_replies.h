@@ -106,8 +106,8 @@ struct AigcContentTodoItem : AigcContentItemBase {
 struct AigcContentPointItem : AigcContentItemBase {
   std::optional<std::vector<AigcContentPointValueItem>> value;
   static std::shared_ptr<AigcContentPointItem> fromMap(const Json& map);
-  // None for an entry without a non-empty "relatedUserList": a point that
-  // names nobody cannot be shown.
+  // An entry without a non-empty "relatedUserList" is unreadable
+  // (MeetingTypeError): a related point always names its member.
   static std::shared_ptr<AigcContentPointItem> fromRelatedMap(const Json& entry,
                                                               std::set<std::string>& ids);
   Json toJson() const override;

@@ -232,6 +232,48 @@ TEST_F(VoipConfigTest, AbTestSwitchesAndAnswersFetchedAfresh) {
   }
 }
 
+TEST_F(VoipConfigTest, ServerRecordValuesReadInOrderUntilAMalformedOne) {
+  using V = std::vector<int64_t>;  // meeting enable, resolution, layout; live resolution, layout
+  const V defaults = {1, 0, 0, 0, 0};
+  const Json meeting{{"enable", "0"}, {"resolution", "2"}, {"layout", "3"}};
+  const Json live{{"enable", "1"}, {"resolution", "4"}, {"layout", "5"}};
+  struct Case {
+    const char* name;
+    std::optional<Json> setting;
+    V expected;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"absent", std::nullopt, defaults, false},
+      {"both objects", Json{{"meeting", meeting}, {"live", live}}, {0, 2, 3, 4, 5}, false},
+      {"live missing", Json{{"meeting", meeting}}, {0, 2, 3, 0, 0}, true},
+      {"meeting missing", Json{{"live", live}}, defaults, true},
+      {"live layout malformed",
+       Json{{"meeting", meeting}, {"live", {{"resolution", "4"}, {"layout", "x"}}}},
+       {0, 2, 3, 4, 0},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VoipServerRecordSettings::meetingEnable = true;
+    VoipServerRecordSettings::meetingResolution = VoipServerRecordSettings::meetingLayout = 0;
+    VoipServerRecordSettings::liveResolution = VoipServerRecordSettings::liveLayout = 0;
+    dynamics_manager::cleanCache();
+    uncaught.clear();
+    dyna.clear();
+    if (c.setting) json("voip_server_record_setting", *c.setting);
+    engine::detach(VoipServerRecordSettings::_voip_server_record_setting());
+    EXPECT_EQ(uncaughtNow().size(), c.fails ? 1u : 0u);
+    EXPECT_EQ((V{VoipServerRecordSettings::meetingEnable, VoipServerRecordSettings::meetingResolution,
+                 VoipServerRecordSettings::meetingLayout, VoipServerRecordSettings::liveResolution,
+                 VoipServerRecordSettings::liveLayout}),
+              c.expected);
+  }
+  VoipServerRecordSettings::meetingEnable = true;
+  VoipServerRecordSettings::meetingResolution = VoipServerRecordSettings::meetingLayout = 0;
+  VoipServerRecordSettings::liveResolution = VoipServerRecordSettings::liveLayout = 0;
+}
+
 TEST_F(VoipConfigTest, FeatureHoldersAndQuestionnaireAskedUntilAMapArrives) {
   json("voip_aigc_setting", {{"video_switch", "1"}, {"audio_switch", "true"}});
   dyna[":voip_aigc_setting/ocr_frequency/@interval"] = Value("3");

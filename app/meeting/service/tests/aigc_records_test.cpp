@@ -142,11 +142,10 @@ TEST_F(AigcRecordsTest, TheRelatedReplyPublishesItsIdsOnlyWhenReadWhole) {
   const Json first = parse(R"({
     "todos":[{"resultId":11,"aigcNo":"n1","aigcSegNo":3,"value":"do it"},
              {"resultId":12,"aigcNo":"n1","value":"no segment: skipped"}],
-    "points":[{"resultId":21,"aigcNo":"n2","value":"p","relatedUserList":[{"uid":"7"}],"ifBoss":true},
-              {"resultId":22,"aigcNo":"n2","value":"nobody","relatedUserList":[]}],
+    "points":[{"resultId":21,"aigcNo":"n2","value":"p","relatedUserList":[{"uid":"7"}],"ifBoss":true}],
     "aigcScreenshots":[{"aigcScreenshotNo":"s1"}]})");
   const auto data = AigcRelatedResponseData::fromMap(first);
-  ASSERT_EQ(data.aigcList.size(), 2u);  // the to-do without segment and the point without users go
+  ASSERT_EQ(data.aigcList.size(), 2u);  // the to-do without segment goes
   EXPECT_EQ(data.aigcList[0].segmentId, "3");
   EXPECT_EQ(data.aigcList[1].segmentId, "null");
   EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (std::set<std::string>{"11"}));
@@ -158,6 +157,15 @@ TEST_F(AigcRecordsTest, TheRelatedReplyPublishesItsIdsOnlyWhenReadWhole) {
                    R"({"todos":[{"resultId":13,"aigcNo":"n","aigcSegNo":1}],"points":[],"aigcScreenshots":[{}]})")),
                MeetingTypeError);
   EXPECT_EQ(*AigcRelatedIds::relatedTodoIds, (std::set<std::string>{"11"}));
+  // A point that names no member makes the whole reply unreadable.
+  for (const char* users : {R"("relatedUserList":[],)", ""}) {
+    SCOPED_TRACE(users);
+    const std::string reply = std::string(R"({"todos":[],"points":[{"resultId":22,"aigcNo":"n2",)") +
+                              users + R"("value":"nobody"}],"aigcScreenshots":[]})";
+    EXPECT_THROW(AigcRelatedResponseData::fromMap(parse(reply.c_str())),
+                 MeetingTypeError);
+    EXPECT_EQ(*AigcRelatedIds::relatedPointIds, (std::set<std::string>{"21"}));
+  }
   // The next whole reply replaces the sets.
   AigcRelatedResponseData::fromMap(parse(R"({"todos":[],"points":[],"aigcScreenshots":[]})"));
   EXPECT_TRUE(AigcRelatedIds::relatedTodoIds->empty());

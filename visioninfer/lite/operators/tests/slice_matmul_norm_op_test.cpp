@@ -96,6 +96,7 @@ TEST_F(SliceOpTest, StridedWindows) {
   EXPECT_EQ(Run({10}, Strided({5}, {2}, {1})), refused);
   EXPECT_EQ(Run({10}, Strided({2}, {5}, {-1})), refused);
   EXPECT_EQ(Run({10}, Strided({0}, {5}, {0})), refused);
+  EXPECT_EQ(Run({-1}, Strided({0}, {5}, {0})), refused);
   // A window wholly outside the axis is empty.
   EXPECT_EQ(Run({10}, Strided({12}, {20}, {1})), One({0}));
   EXPECT_EQ(Run({-1}, Strided({0}, {5}, {1})), One({-1}));

@@ -104,7 +104,8 @@ void oriimg_filter::draw() {
   _program->set_uniform_value(_texture_dim_location, Vector2(_texture_dim[0], _texture_dim[1]));
   if (_vertex_location < 0 || _tex_coord_location < 0) return;
   // The quad winds clockwise: with culling left on by an earlier pass
-  // nothing would be drawn.
+  // nothing would be drawn. Later passes get the culling state back.
+  const GLboolean culling = glIsEnabled(GL_CULL_FACE);
   glDisable(GL_CULL_FACE);
   const auto position = static_cast<GLuint>(_vertex_location);
   const auto tex_coord = static_cast<GLuint>(_tex_coord_location);
@@ -120,6 +121,7 @@ void oriimg_filter::draw() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableVertexAttribArray(position);
   glDisableVertexAttribArray(tex_coord);
+  if (culling) glEnable(GL_CULL_FACE);
 }
 
 }  // namespace ae

@@ -320,16 +320,33 @@ std::optional<std::string> MVNSStringFactory::UTF8StringWithHZGB2312Data(const B
   return out;
 }
 
+namespace {
+bool compilesOrLogs(const std::string& pattern) {
+  std::string error;
+  if (compile(pattern, &error)) return true;
+  MIV_ERROR("匹配方案错误:" + error);
+  return false;
+}
+}  // namespace
+
 std::optional<std::string> firstMatchWithPattern(const std::string& text,
                                                  const std::string& pattern) {
-  std::string error;
-  if (!compile(pattern, &error)) {
-    MIV_ERROR("匹配方案错误:" + error);
-    return std::nullopt;
-  }
+  if (!compilesOrLogs(pattern)) return std::nullopt;
   auto m = MVNSStringFactory::firstMatchWithPattern(text, pattern);
   if (!m) MIV_ERROR("没有找到匹配内容 " + pattern);
   return m;
+}
+
+std::optional<std::vector<MVNSStringFactory::Match>> matchesWithPattern(const std::string& text,
+                                                                        const std::string& pattern) {
+  if (!compilesOrLogs(pattern)) return std::nullopt;
+  return MVNSStringFactory::matchesWithPattern(text, pattern);
+}
+
+std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>>
+matchesWithPatternKeys(const std::string& text, const std::string& pattern,
+                       const std::vector<std::string>& keys) {
+  return MVNSStringFactory::matchesWithPatternKeys(text, pattern, keys);
 }
 
 }  // namespace casting

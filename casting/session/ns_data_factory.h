@@ -73,8 +73,14 @@ class MVNSStringFactory {
   static std::optional<std::string> UTF8StringWithHZGB2312Data(const Bytes& data);
 };
 
-// The MVRegex forms: the same matches, with the error lines of the extension.
+// The MVRegex forms: the same matches, with the error lines of the extension
+// (an invalid pattern for the first two, a first match that finds nothing).
 std::optional<std::string> firstMatchWithPattern(const std::string& text, const std::string& pattern);
+std::optional<std::vector<MVNSStringFactory::Match>> matchesWithPattern(const std::string& text,
+                                                                        const std::string& pattern);
+std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>>
+matchesWithPatternKeys(const std::string& text, const std::string& pattern,
+                       const std::vector<std::string>& keys);
 
 bool isValidUtf8(const uint8_t* data, size_t size);
 // JSON text to a value: objects become dictionaries in their order; nullopt for

@@ -43,6 +43,8 @@ TEST_F(OriimgTest, CopiesTheInputUpsideDownAtItsSize) {
   glEnable(GL_CULL_FACE);
   camera.set_texture_object(image, ae::NO_ROTATION);
   camera.update_targets(1);
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << "the copy leaves the culling state as it found it";
+  glDisable(GL_CULL_FACE);
 
   EXPECT_FLOAT_EQ(copy->texture_dim_width(), 1280.0f);
   EXPECT_FLOAT_EQ(copy->texture_dim_height(), 720.0f);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "casting/session/miv_log.h"
+
 namespace casting {
 namespace {
 
@@ -115,6 +119,53 @@ TEST(NSStringFactoryTest, MatchesAndEscapes) {
   EXPECT_EQ(MVNSStringFactory::escapeContainChineseString("a b-._会?"), "a%20b-._%E4%BC%9A%3F");
   EXPECT_EQ(MVNSStringFactory::escapeContainChineseString("|~"), "%7C~");
   EXPECT_EQ(MVNSStringFactory::UTF8StringWithHZGB2312Data(Bytes{0xC4, 0xE3}), "你");
+}
+
+// The extension's forms give the factory's results and log their failures
+// as errors; the keyed form logs nothing of its own.
+TEST(MVRegexTest, ExtensionFormsLogTheirFailures) {
+  std::vector<std::pair<std::string, unsigned>> lines;
+  MIVLog::redirectMIVLogToTarget(
+      [&](const std::string& line, unsigned level) { lines.emplace_back(line, level); });
+  struct Case {
+    const char* name;
+    std::function<bool()> run;  // whether the result is the expected one
+    const char* logged;         // nullptr: nothing logged
+  } cases[] = {
+      {"first match found", [] { return firstMatchWithPattern("ab12", "(\\d+)") == "12"; },
+       nullptr},
+      {"first match missing", [] { return !firstMatchWithPattern("ab", "(\\d+)"); },
+       "没有找到匹配内容 (\\d+)"},
+      {"first match bad pattern", [] { return !firstMatchWithPattern("ab", "("); },
+       "匹配方案错误:"},
+      {"all matches",
+       [] {
+         auto m = matchesWithPattern("a1b22", "(\\d+)");
+         return m && m->size() == 2 && (*m)[1].ranges[1] == std::make_pair<size_t, size_t>(3, 2);
+       },
+       nullptr},
+      {"all matches bad pattern", [] { return !matchesWithPattern("ab", "("); }, "匹配方案错误:"},
+      {"keyed matches",
+       [] {
+         auto m = matchesWithPatternKeys("x=1", "(\\w)=(\\d)", {"k", "v"});
+         return m && m->size() == 1 && (*m)[0][1] == std::make_pair(std::string("v"), std::string("1"));
+       },
+       nullptr},
+      {"keyed no match", [] { return !matchesWithPatternKeys("x", "(\\d)", {"d"}); }, nullptr},
+  };
+  for (auto& c : cases) {
+    lines.clear();
+    EXPECT_TRUE(c.run()) << c.name;
+    if (!c.logged) {
+      EXPECT_TRUE(lines.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    EXPECT_NE(lines[0].first.find(std::string("--{ ") + c.logged), std::string::npos)
+        << c.name << ": " << lines[0].first;
+    EXPECT_EQ(lines[0].second, 4u) << c.name;
+  }
+  MIVLog::redirectMIVLogToTarget(nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ extern "C" {
 }
 
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -49,7 +51,12 @@ std::string video_encoder_name() {
 int guess_best_bitrate(int width, int height, int fps) {
   if (width <= 0 || height <= 0) return -1;
   for (const Band& b : kBands)
-    if (within(b, width, height) || within(b, height, width)) return fps * b.bitsPerFrame;
+    if (within(b, width, height) || within(b, height, width)) {
+      // A damaged file can claim thousands of frames a second; the rate then
+      // stops at the largest one instead of wrapping.
+      const int64_t rate = int64_t{fps} * b.bitsPerFrame;
+      return rate > INT32_MAX ? INT32_MAX : static_cast<int>(rate);
+    }
   return kOutsideBands;
 }
 

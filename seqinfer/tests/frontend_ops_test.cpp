@@ -82,6 +82,11 @@ TEST(CmvnOpTest, RefusedModelsAndInputs) {
     const char* report;
   } cases[] = {
       {with(x, {AttrSpec::Int("skip", 0)}), {}, "_skip > 0"},
+      // Mean and scale of different lengths are refused before any block is fed.
+      {with({OpInput::Fed("x"), OpInput::Const("m", {2}, {0, 0}), OpInput::Const("s", {3}, {1, 1, 1})},
+            {}),
+       {},
+       "_inputs[1]->size() == _inputs[2]->size()"},
       {with(x, {}, 2), {}, "_outputs.size() == 1u"},
       {with(wide, {}), {{frames(2, 2), {2, 2}}}, "_inputs[0]->size(1) == _inputs[1]->size()"},
   };

@@ -29,6 +29,9 @@ TEST(TargetRateTest, BandsByPictureSize) {
       {7680, 4320, 30, 524288 * 30}, {7681, 4320, 30, 20971520},
       {1000, 500, 30, 20971520},   // no band: not times the rate
       {0, 720, 25, -1},            {1280, 0, 25, -1}, {-4, 4, 25, -1},
+      // A probed rate so high that the product leaves 32 bits: the largest
+      // rate, so that such a file is never taken for one worth compressing.
+      {7680, 4320, 5000, 2147483647}, {640, 360, 100000, 2147483647},
   };
   for (const auto& c : cases)
     EXPECT_EQ(guess_best_bitrate(c.w, c.h, c.fps), c.target) << c.w << "x" << c.h;

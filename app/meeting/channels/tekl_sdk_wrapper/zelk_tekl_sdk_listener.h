@@ -45,8 +45,8 @@ class ZelkTeklSdkListener {
 };
 
 // Render callbacks of the second engine end here, and nothing is delivered.
-class ZelkSecondaryTeklSdkListener {
+class ZelkSecondarySDKListener {
  public:
-  virtual ~ZelkSecondaryTeklSdkListener() = default;
+  virtual ~ZelkSecondarySDKListener() = default;
   virtual void teklSecondaryVideoMediaRemoteRenderState() {}
 };

@@ -133,9 +133,21 @@ void ZelkTeklSdkObserver::onRegistState(int64_t regState) {
   wrapper().sdkRegisterState = regState;
 }
 
+namespace {
+// The second engine's render callbacks belong to its own listeners only; no
+// render view of this engine is touched.
+void raiseSecondaryRender(ZelkTeklSdkWrapper& w) {
+  w.secondaryListeners.forEach(
+      [](ZelkSecondarySDKListener& l) { l.teklSecondaryVideoMediaRemoteRenderState(); });
+}
+}  // namespace
+
 void ZelkTeklSdkObserver::onVideoMediaRemoteRenderState(const RenderParam& param, bool isStart) {
-  if (param.isSecondEngine) return;
   auto& w = wrapper();
+  if (param.isSecondEngine) {
+    raiseSecondaryRender(w);
+    return;
+  }
   RenderViewRef view = w.updateRenderview(param);
   warn("[videoStream] onVideoMediaRemoteRenderState type:" + renderLog(view) +
        " userName:" + param.userName + " isStart:" + teklText(isStart) +
@@ -153,8 +165,11 @@ void ZelkTeklSdkObserver::onVideoMediaRemoteRenderState(const RenderParam& param
 }
 
 void ZelkTeklSdkObserver::onVideoMediaRemoteRenderUserChanged(const RenderParam& param) {
-  if (param.isSecondEngine) return;
   auto& w = wrapper();
+  if (param.isSecondEngine) {
+    raiseSecondaryRender(w);
+    return;
+  }
   RenderViewRef view = w.updateRenderview(param);
   warn("[videoStream] user changed:" + renderLog(view) + " userName:" + param.userName +
        " textureId:" + n(param.textureId) + " videoWidth:" + n(param.videoWidth) +

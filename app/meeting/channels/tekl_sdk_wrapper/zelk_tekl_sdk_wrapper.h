@@ -64,7 +64,7 @@ class ZelkTeklSdkWrapper : public ZelkMeetingChannelListener,
 
   // ---- state -------------------------------------------------------------
   WeakListenerList<ZelkTeklSdkListener> listeners;
-  WeakListenerList<ZelkSecondaryTeklSdkListener> secondaryListeners;
+  WeakListenerList<ZelkSecondarySDKListener> secondaryListeners;
   std::shared_ptr<ZelkTeklSdkObserver> observer;
   int64_t sdkRegisterState = 3;
   bool sdkCreated = false;

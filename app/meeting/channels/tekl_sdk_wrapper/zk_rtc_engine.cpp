@@ -47,12 +47,19 @@ const EncodableMap& argsMap(const channels::MethodCall& call) {
   return asMap(call.arguments, call.method + " arguments");
 }
 
+// The names come as a list; a plugin that sends them as a map gives its values,
+// in map order.
 std::vector<std::string> speakerNames(const EncodableValue& arguments) {
   std::vector<std::string> names;
-  for (const auto& v : asList(arguments, "onActiveSpeakerChanged arguments")) {
+  auto take = [&](const EncodableValue& v) {
     if (!v.is<std::string>()) throw RtcAnswerTypeError("a speaker name is not a text");
     names.push_back(v.as<std::string>());
+  };
+  if (arguments.is<EncodableMap>()) {
+    for (const auto& [key, v] : arguments.as<EncodableMap>()) take(v);
+    return names;
   }
+  for (const auto& v : asList(arguments, "onActiveSpeakerChanged arguments")) take(v);
   return names;
 }
 

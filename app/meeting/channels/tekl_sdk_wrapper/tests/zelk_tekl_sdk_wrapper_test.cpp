@@ -310,8 +310,21 @@ TEST_F(WrapperTest, StartUpCreatesTheViewsAndRendersFollowTheEngine) {
   callback("onVideoMediaRemoteRenderState", render(102, false));
   EXPECT_FALSE(wrapper().bigRenderView->isRendering);
   callback("onVideoMediaRemoteRenderState", render(999, true));
+  struct Secondary : ZelkSecondarySDKListener {
+    int heard = 0;
+    void teklSecondaryVideoMediaRemoteRenderState() override { ++heard; }
+  };
+  auto secondary = std::make_shared<Secondary>();
+  wrapper().secondaryListeners.add(secondary);
   callback("onVideoMediaRemoteRenderState", render(103, true, true));
   EXPECT_FALSE(wrapper().shareRenderView->isRendering);
+  EXPECT_EQ(secondary->heard, 1);
+  EncodableMap changed{{"textureId", int64_t{103}}, {"videoWidth", int64_t{1280}},
+                       {"userName", "43"},          {"videoHeight", int64_t{720}},
+                       {"type", int64_t{2}},        {"isSecondEngine", true}};
+  callback("onVideoMediaRemoteRenderUserChanged", Value(changed));
+  EXPECT_FALSE(wrapper().shareRenderView->isRendering);
+  EXPECT_EQ(secondary->heard, 2);
   EXPECT_EQ(listener->lines,
             (std::vector<std::string>{"start 102 42", "stop 102", "needUpdate"}));
 }

@@ -74,7 +74,7 @@ void WorkStatusIconEdit::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF circle(2.5, 2.5, kSquare - 5, kSquare - 5);
   painter.setBrush(kLightGrey);
-  painter.setPen(QPen(pickerOpen_ ? kBlue : kBorder, 1));
+  painter.setPen(QPen(pickerOpen_ ? kBlue : kLightGrey, 1));
   painter.drawEllipse(circle);
   const QString icon =
       QString::fromStdString(StatusEmotionManager::getInstance().getIconPathById(iconId_));

@@ -15,6 +15,7 @@ namespace {
 
 struct Weights {
   int32_t Dq = 3, N = 4, E = 5, A = 6, H = 2;
+  int32_t Aq = 6;  // the query width; the keys are A wide
   std::vector<float> tokens, wq, wk, bq, bk, v, g, be;
 };
 
@@ -24,13 +25,14 @@ std::vector<float> wave(size_t n, float a, float b) {
   return v;
 }
 
-Weights weights(float gain) {
+Weights weights(float gain, int32_t Aq = 6) {
   Weights w;
+  w.Aq = Aq;
   const int32_t h = w.A / w.H;
   w.tokens = wave(w.N * w.E, 1.2f, 0.9f);
-  w.wq = wave(w.Dq * w.A, 0.8f, 1.7f);
+  w.wq = wave(w.Dq * w.Aq, 0.8f, 1.7f);
   w.wk = wave(w.E * w.A, 0.7f, 2.3f);
-  w.bq = wave(w.A, 0.2f, 0.5f);
+  w.bq = wave(w.Aq, 0.2f, 0.5f);
   w.bk = wave(w.A, 0.3f, 1.1f);
   w.v = wave(h, 1.0f, 0.8f);
   w.g = {gain};
@@ -42,7 +44,7 @@ OpModel gst_model(const Weights& w, int32_t heads) {
   const int32_t h = w.A / w.H;
   OpModel m{"gst_attention",
             {OpInput::Fed("x"), OpInput::Const("tokens", {w.N, w.E}, w.tokens),
-             OpInput::Const("wq", {w.Dq, w.A}, w.wq), OpInput::Const("wk", {w.E, w.A}, w.wk),
+             OpInput::Const("wq", {w.Dq, w.Aq}, w.wq), OpInput::Const("wk", {w.E, w.A}, w.wk),
              OpInput::Const("bias_q", {int32_t(w.bq.size())}, w.bq), OpInput::Const("bias_k", {w.A}, w.bk),
              OpInput::Const("weight_v", {int32_t(w.v.size())}, w.v), OpInput::Const("weight_g", {1}, w.g),
              OpInput::Const("bias_e", {int32_t(w.be.size())}, w.be)}};
@@ -53,10 +55,10 @@ OpModel gst_model(const Weights& w, int32_t heads) {
 
 std::vector<double> reference(const Weights& w, const std::vector<float>& x) {
   const int32_t h = w.A / w.H;
-  std::vector<double> q(w.A), K(w.N * w.A), T(w.N * w.E), y(w.H * w.E, 0.0);
-  for (int32_t a = 0; a < w.A; ++a) {
+  std::vector<double> q(w.Aq), K(w.N * w.A), T(w.N * w.E), y(w.H * w.E, 0.0);
+  for (int32_t a = 0; a < w.Aq; ++a) {
     q[a] = w.bq[a];
-    for (int32_t d = 0; d < w.Dq; ++d) q[a] += double{x[d]} * w.wq[d * w.A + a];
+    for (int32_t d = 0; d < w.Dq; ++d) q[a] += double{x[d]} * w.wq[d * w.Aq + a];
   }
   for (size_t i = 0; i < T.size(); ++i) T[i] = std::tanh(double{w.tokens[i]});
   for (int32_t t = 0; t < w.N; ++t)
@@ -73,7 +75,7 @@ std::vector<double> reference(const Weights& w, const std::vector<float>& x) {
     for (int32_t t = 0; t < w.N; ++t) {
       s[t] = 0.0;
       for (int32_t j = 0; j < h; ++j)
-        s[t] += std::tanh(K[t * w.A + i * h + j] + q[i * h + j] + w.be[j]) * (w.g[0] * w.v[j] / norm);
+        s[t] += std::tanh(K[t * w.A + i * h + j] + q[i * (w.Aq / w.H) + j] + w.be[j]) * (w.g[0] * w.v[j] / norm);
       top = std::max(top, s[t]);
     }
     for (double& v : s) sum += v = std::exp(v - top);
@@ -111,6 +113,21 @@ TEST(GstAttentionOpTest, HeadsMixTheTokensByTheirScores) {
       EXPECT_NEAR(got[w.E + e], mean, 1e-6);
     }
   }
+}
+
+TEST(GstAttentionOpTest, AWiderQueryGivesEachHeadItsSliceFromItsOwnOffset) {
+  // A_q 8, A_k 6, two heads: head 1 adds q[4..6] (from 1 x A_q / H), not q[3..5].
+  const std::vector<float> x = {0.5f, -1.0f, 0.25f};
+  const Weights w = weights(1.3f, 8);
+  OpGraph g(gst_model(w, w.H));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{x, {1, w.Dq}}}));
+  const std::vector<double> want = reference(w, x);
+  const std::vector<float> got = g.y();
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 2e-5) << i;
+  // A query narrower than the keys would have the last head read past it.
+  expect_refused(gst_model(weights(1.3f, 4), 2), {}, "A_q >= A_k");
 }
 
 TEST(GstAttentionOpTest, RefusedSizesAndScoreVectors) {

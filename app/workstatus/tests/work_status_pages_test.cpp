@@ -9,6 +9,7 @@
 #include "app/workstatus/work_status_duration_wrap.h"
 #include "app/workstatus/work_status_edit_module.h"
 #include "app/workstatus/work_status_edit_page.h"
+#include "app/workstatus/work_status_icon_edit.h"
 #include "app/workstatus/work_status_list.h"
 #include "app/workstatus/work_status_panel_router.h"
 #include "app/workstatus/work_status_sync_setting_page.h"
@@ -391,6 +392,17 @@ TEST_F(WorkStatusPagesTest, TheEditPageOfACustomStatusShowsItsParts) {
       << path.toStdString();
   const QPoint other = wrap->chips().at(0)->mapTo(edit, QPoint(4, 12));
   EXPECT_LE(colorDistance(picture.pixelColor(other), ws_look::kLightGrey), 8) << path.toStdString();
+}
+
+TEST_F(WorkStatusPagesTest, TheIconRingIsBlueWhileThePickerIsOpenElseLightGrey) {
+  for (bool open : {false, true}) {
+    WorkStatusIconEdit icon(true, open, window.root.get());
+    const QImage picture = renderWidget(&icon);
+    // The top of the 1-wide ring around the circle of 56, 2 in from the square of 60.
+    const QColor want = open ? ws_look::kBlue : ws_look::kLightGrey;
+    // The curve's edge is smoothed a little into the white around it.
+    EXPECT_LE(colorDistance(picture.pixelColor(30, 2), want), 12) << "picker open " << open;
+  }
 }
 
 }  // namespace

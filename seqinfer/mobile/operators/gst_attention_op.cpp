@@ -46,8 +46,9 @@ class GstAttentionOp : public Operator {
     KESTO_CHECK(wk->raw_width() % _head_num == 0, false);
     KESTO_CHECK_AS(wk->raw_width() == bias_k.size(0), "wk->raw_width() == bias_k.size()", false);
     KESTO_CHECK_AS(weight_g.size(0) == 1, "weight_g.size() == 1u", false);
-    // Each head adds h query values at its A_q / H offset: the widths must agree.
-    KESTO_CHECK_AS(wq->raw_width() == wk->raw_width(), "A_q == A_k", false);
+    // Each head adds h = A_k / H query values from its A_q / H offset: a
+    // narrower query would have the last heads read past it.
+    KESTO_CHECK_AS(wq->raw_width() >= wk->raw_width(), "A_q >= A_k", false);
     KESTO_CHECK_AS(wk->raw_height() == _tokens.cols(), "wk->raw_height() == E", false);
     const int32_t h = wk->raw_width() / _head_num;
     KESTO_CHECK_AS(weight_v.size(0) >= h, "weight_v.size() >= h", false);

@@ -44,6 +44,34 @@ QCoro::Task<bool> storeText(const char* name, std::string value) {
                                 channels::EncodableValue(std::move(value)));
 }
 
+using Strengths = std::vector<std::pair<std::string, int64_t>>;
+
+// The stored strengths in the order they were stored; empty when none are.
+QCoro::Task<Strengths> storedStrengths() {
+  const std::string text = co_await storedText(ArConfigLogic::kBeautyProgress);
+  std::vector<std::pair<std::string, int64_t>> values;
+  if (!text.empty()) {
+    const auto json = bounded_json::parse<nlohmann::ordered_json>(text);
+    if (!json.is_object())
+      throw ArSettingFormatError("beauty strengths are not an object: " + text);
+    for (const auto& [key, value] : json.items()) {
+      if (!value.is_number_integer())
+        throw ArSettingFormatError("beauty strength " + key + " is not an integer");
+      values.emplace_back(key, value.get<int64_t>());
+    }
+  }
+  co_return values;
+}
+
+// The stored strengths, or the four defaults in their table order.
+QCoro::Task<Strengths> strengthsInOrder() {
+  Strengths values = co_await storedStrengths();
+  if (values.empty()) {
+    for (const auto& f : kFilters) values.emplace_back(f.key, ArConfigLogic::kDefaultStrength);
+  }
+  co_return values;
+}
+
 }  // namespace
 
 bool ArConfigLogic::lastSettingApplied = false;
@@ -62,25 +90,13 @@ QCoro::Task<std::optional<std::string>> ArConfigLogic::getARVirtualBgSelectedIte
 }
 
 QCoro::Task<std::map<std::string, int64_t>> ArConfigLogic::getProgressFromSharePref() {
-  const std::string text = co_await storedText(kBeautyProgress);
-  std::map<std::string, int64_t> values;
-  if (text.empty()) co_return values;
-  const auto json = bounded_json::parse<nlohmann::json>(text);
-  if (!json.is_object()) throw ArSettingFormatError("beauty strengths are not an object: " + text);
-  for (const auto& [key, value] : json.items()) {
-    if (!value.is_number_integer())
-      throw ArSettingFormatError("beauty strength " + key + " is not an integer");
-    values[key] = value.get<int64_t>();
-  }
-  co_return values;
+  const Strengths stored = co_await storedStrengths();
+  co_return std::map<std::string, int64_t>(stored.begin(), stored.end());
 }
 
 QCoro::Task<std::map<std::string, int64_t>> ArConfigLogic::getBeautyInitProgressValue() {
-  auto values = co_await getProgressFromSharePref();
-  if (values.empty()) {
-    for (const auto& f : kFilters) values[f.key] = kDefaultStrength;
-  }
-  co_return values;
+  const auto ordered = co_await strengthsInOrder();
+  co_return std::map<std::string, int64_t>(ordered.begin(), ordered.end());
 }
 
 QCoro::Task<std::vector<std::string>> ArConfigLogic::getARVirtualBgPicturePath() {
@@ -156,9 +172,10 @@ QCoro::Task<void> ArConfigLogic::setBeauty(ArFaceBeautyType type, int64_t streng
 }
 
 QCoro::Task<std::map<std::string, int64_t>> ArConfigLogic::initLastBeautySetting() {
-  const auto values = co_await getBeautyInitProgressValue();
-  for (const auto& [key, strength] : values) co_await setBeauty(beautyTypeOf(key), strength);
-  co_return values;
+  // Applied in the stored order (the defaults in table order).
+  const auto ordered = co_await strengthsInOrder();
+  for (const auto& [key, strength] : ordered) co_await setBeauty(beautyTypeOf(key), strength);
+  co_return std::map<std::string, int64_t>(ordered.begin(), ordered.end());
 }
 
 QCoro::Task<void> ArConfigLogic::initLastSetting(bool isForIos) {

@@ -68,6 +68,33 @@ TEST_F(ArConfigLogicTest, StoredStrengthsApplyOnlyWhatIsStoredAndLegal) {
   EXPECT_TRUE(logged("setSkin:: ArFaceBeautyType ArFaceBeautyType.beautyTypeNone is illegal!"));
 }
 
+TEST_F(ArConfigLogicTest, StrengthsReachTheEngineInTheirStoredOrder) {
+  struct Case {
+    const char* stored;  // nullptr: never stored
+    std::vector<std::string> keys;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, {"intensity_smooth", "intensity_white", "eyeScale", "faceThin"}},
+      {R"({"white":40,"smooth":50})", {"intensity_white", "intensity_smooth"}},
+      {R"({"thin_face":10,"scale_eye":20,"white":30})", {"faceThin", "eyeScale", "intensity_white"}},
+  };
+  get(ArConfigLogic::setArBeautySwitch(true));
+  for (const auto& c : cases) {
+    if (c.stored) {
+      get(ZelkAppConfigStorage::setStringValueToUserSharePref("voip_ar_beauty_progress", c.stored));
+    }
+    apply(false);
+    std::vector<std::string> keys;
+    for (const auto& call : effects()) {
+      const auto at = call.find("\"filterTypeKey\":\"");
+      ASSERT_NE(at, std::string::npos) << call;
+      const auto from = at + 17;
+      keys.push_back(call.substr(from, call.find('"', from) - from));
+    }
+    EXPECT_EQ(keys, c.keys) << (c.stored ? c.stored : "never stored");
+  }
+}
+
 TEST_F(ArConfigLogicTest, ABrokenStrengthTextStillAppliesTheBackground) {
   get(ArConfigLogic::setArBeautySwitch(true));
   get(ZelkAppConfigStorage::setStringValueToUserSharePref("voip_ar_beauty_progress", "[1,2]"));

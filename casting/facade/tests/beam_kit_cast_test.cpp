@@ -1,5 +1,6 @@
 #include "casting/facade/beam_kit_cast.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -566,14 +567,15 @@ TEST_F(BeamKitCastTest, ACastByCodeToAMainBoxAndAnAddedOne) {
   traces_.clear();
   calls_.lines.clear();
   facade_.stopAllCast();
-  ASSERT_TRUE(traces(1));
+  // A start trace of the added box may still arrive late: the stop is the one to read.
+  const auto isStop = [](const V& t) { return detail(t).find("action")->text() == "stopScreen"; };
+  ASSERT_TRUE(pump([&] { return std::any_of(traces_.begin(), traces_.end(), isStop); }));
   settle();
-  const V& d = detail(traces_[0]);
-  EXPECT_EQ(d.find("action")->text(), "stopScreen");
-  EXPECT_EQ(data(traces_[0], "meetingName"), "Room A;Room B;");
-  EXPECT_EQ(data(traces_[0], "deviceIp"), "127.0.0.92;127.0.0.93;");
-  EXPECT_EQ(data(traces_[0], "mode"), "1");
-  EXPECT_EQ(traces_[0].find("traceId")->text(), traceId);
+  const V& stop = *std::find_if(traces_.begin(), traces_.end(), isStop);
+  EXPECT_EQ(data(stop, "meetingName"), "Room A;Room B;");
+  EXPECT_EQ(data(stop, "deviceIp"), "127.0.0.92;127.0.0.93;");
+  EXPECT_EQ(data(stop, "mode"), "1");
+  EXPECT_EQ(stop.find("traceId")->text(), traceId);
   EXPECT_FALSE(BKPreferencesMgr::shared().traceId);
   EXPECT_TRUE(BKBoxInfoMgr::shared().arrBoxInfo().empty());
   EXPECT_TRUE(calls_.lines.empty());  // the caller takes the stop itself as the end

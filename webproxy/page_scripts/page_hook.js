@@ -263,8 +263,12 @@
     });
     // The plain serializer ends every line; a last empty entry makes the join do the same.
     if (enctype === 'text/plain') entries.push('');
-    sendBody(url, {enctype: enctype === 'text/plain' ? enctype : 'application/x-www-form-urlencoded',
-                   requestType: 3, data: entries});
+    var message = {enctype: enctype === 'text/plain' ? enctype : 'application/x-www-form-urlencoded',
+                   requestType: 3, data: entries};
+    // The engine escapes a form in the page's character set; ours escapes in UTF-8, so
+    // native code re-escapes when told the page's set.
+    if (document.characterSet) message.encodeType = document.characterSet;
+    sendBody(url, message);
   }
   document.addEventListener('submit', function (event) {
     var form = event.target;

@@ -15,7 +15,8 @@ its standard input closes.
   /slow           ?chunks=N&size=M&ms=T a chunked body, T ms between chunks
   /big            ?size=N N bytes of a repeating pattern
   /range          honours "Range: bytes=a-b" on a 1000-byte body
-  /page           ?name=... a file of the pages folder (--pages)
+  /page           ?name=... a file of the pages folder (--pages); a name ending
+                  in "_gbk.html" is served as GBK
   /record         ?id=... keeps the body bytes and Content-Type it got
   /recorded       ?id=... JSON of what /record kept under that id (404 before)
 """
@@ -164,7 +165,12 @@ class Handler(BaseHTTPRequestHandler):
                 return
             with open(path, "rb") as f:
                 page = f.read()
-            kind = "text/html; charset=utf-8" if name.endswith(".html") else "application/javascript"
+            if name.endswith("_gbk.html"):
+                kind = "text/html; charset=gbk"
+            elif name.endswith(".html"):
+                kind = "text/html; charset=utf-8"
+            else:
+                kind = "application/javascript"
             self.send(200, page, [("Content-Type", kind)])
         else:
             self.send(404, b"not found", [("Content-Type", "text/plain")])

@@ -105,7 +105,11 @@ class PassThrough : public urlsession::URLProtocolClass {
   void startLoading(const foundation::URLRequest&, std::shared_ptr<urlsession::URLProtocolClient>) override {}
 };
 
-TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
+// Loads `pageName` with the page script in, waits for its bodies and checks that
+// the bridge rebuilds each body under `ids` as the engine sent it; `sentById` gets
+// the engine's bytes by id.
+void expectBodiesRebuilt(const std::string& pageName, const std::vector<std::string>& ids,
+                         std::map<std::string, std::string>* sentById) {
   proxy_test::ProxyServer server(false, PROXY_PAGES_DIR);
   // The page script as the library ships it, beside the library.
   QZPWKWebViewJSUpdateTool::sharedInstance().setBundleDirectory(PAGE_SCRIPT_BUNDLE_DIR);
@@ -136,9 +140,8 @@ TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
   page.scripts().insert(script);
   bool done = false;
   QObject::connect(&page, &QWebEnginePage::titleChanged, [&](const QString& title) { done |= title == "done"; });
-  page.load(QUrl(QString::fromStdString(server.http("/page?name=post.html"))));
+  page.load(QUrl(QString::fromStdString(server.http("/page?name=" + pageName))));
 
-  const std::vector<std::string> ids = {"xhr", "fetch", "multipart", "long", "plain", "form", "multiform"};
   QElapsedTimer timer;
   timer.start();
   while (!(done && bridge.bodies.size() >= ids.size()) && timer.elapsed() < 90000)
@@ -163,9 +166,23 @@ TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
       replaceAll(sent, boundaryOf(engineType), boundaryOf(*ours));
     }
     EXPECT_FALSE(sent.empty());
-    if (id == "long") EXPECT_EQ(sent.size(), 720000u);
     EXPECT_EQ(rebuilt, sent);
+    (*sentById)[id] = sent;
   }
+}
+
+TEST(PageScriptWebEngineTest, BodiesRebuiltByTheBridgeEqualWhatTheEngineSent) {
+  std::map<std::string, std::string> sent;
+  expectBodiesRebuilt("post.html",
+                      {"xhr", "fetch", "multipart", "long", "plain", "form", "multiform"}, &sent);
+  EXPECT_EQ(sent["long"].size(), 720000u);
+}
+
+TEST(PageScriptWebEngineTest, AFormOfAGbkPageIsRebuiltInGbk) {
+  std::map<std::string, std::string> sent;
+  expectBodiesRebuilt("form_gbk.html", {"gbkform"}, &sent);
+  // U+4E2D U+6587 are D6 D0 and CE C4 in GBK.
+  EXPECT_EQ(sent["gbkform"], "q=%D6%D0%CE%C4&n=2");
 }
 
 }  // namespace

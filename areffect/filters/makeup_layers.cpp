@@ -459,11 +459,7 @@ bool EyeMakeUp::update_second_circle_position(std::vector<float>& vertices) cons
 bool EyeMakeUp::init_shader() { return compile(k_makeup_vertex_shader, k_eye_fragment); }
 
 bool EyeMakeUp::bind_texture() {
-  // A blend mode whose texture slot is empty would sample whatever the unit
-  // held last: the layer waits for its textures instead.
   if (_camera_background == nullptr) return false;
-  if (_blend_modes[1] != 0 && _extra[0] == nullptr) return false;
-  if (_blend_modes[2] != 0 && _extra[1] == nullptr) return false;
   bind_unit(0, _camera_background, "camera_background");
   if (!bind_material_texture()) return false;
   if (_extra[0] != nullptr) bind_unit(2, _extra[0], "material_texture2");
@@ -474,8 +470,10 @@ bool EyeMakeUp::bind_texture() {
 bool EyeMakeUp::bind_uniform() {
   _program->set_uniform_value("u_makeup_opacity", _opacity);
   _program->set_uniform_value("u_blend_mode1", _blend_modes[0]);
-  _program->set_uniform_value("u_blend_mode2", _blend_modes[1]);
-  _program->set_uniform_value("u_blend_mode3", _blend_modes[2]);
+  // An empty slot would sample whatever its unit held last; it counts as a
+  // transparent texture instead, which leaves the colour as it is in every mode.
+  _program->set_uniform_value("u_blend_mode2", _extra[0] != nullptr ? _blend_modes[1] : 0);
+  _program->set_uniform_value("u_blend_mode3", _extra[1] != nullptr ? _blend_modes[2] : 0);
   return true;
 }
 
@@ -504,7 +502,6 @@ bool HighLightMakeUp::init_shader() {
 
 bool HighLightMakeUp::bind_texture() {
   if (_camera_background == nullptr) return false;
-  if (_blend_mode2 != 0 && _second == nullptr) return false;
   bind_unit(0, _camera_background, "camera_background");
   if (!bind_material_texture()) return false;
   if (_second != nullptr) bind_unit(2, _second, "material_texture2");
@@ -514,7 +511,8 @@ bool HighLightMakeUp::bind_texture() {
 bool HighLightMakeUp::bind_uniform() {
   _program->set_uniform_value("u_makeup_opacity", _opacity);
   _program->set_uniform_value("u_blend_mode1", _blend_mode1);
-  _program->set_uniform_value("u_blend_mode2", _blend_mode2);
+  // Without its texture the second mode blends a transparent sample: no change.
+  _program->set_uniform_value("u_blend_mode2", _second != nullptr ? _blend_mode2 : 0);
   return true;
 }
 

@@ -110,13 +110,8 @@ int WordParser::init(ResourceParser* parser) {
   std::string word_tag, code_tag, pair_tag;
   if (!read_config(parser, word_tag, code_tag, pair_tag)) return -1;
 
-  // Settings that decoding cannot work with are refused here rather than met later: a blank
-  // symbol of another mode would be empty (its replacement never ends), and another code-value
-  // formula has no definition.
-  if (blank_mode_ != 0 && blank_mode_ != 1) {
-    OCR_LOGE("[OCR][ERROR][%s:104]blank_mode error: %d", blank_mode_);
-    return -1;
-  }
+  // Another code-value formula has no definition; refusing it here keeps the first encode
+  // from ending the process.
   if (version_ != 0 && version_ != 1) {
     OCR_LOGE("[OCR][ERROR][%s:535]_wubi2word_map_version error: %d", version_);
     return -1;
@@ -168,7 +163,9 @@ int WordParser::init(ResourceParser* parser) {
     OCR_LOGE("[OCR][ERROR][%s:135]_eos_id == -1 || _sos_id == -1 || _beg == -1");
     return -1;
   }
-  blank_word_ = blank_mode_ == 1 ? kBlankMode1 : kBlankMode0;
+  // Another blank mode has no blank symbol: the word stays empty and codes are not split.
+  if (blank_mode_ == 1) blank_word_ = kBlankMode1;
+  if (blank_mode_ == 0) blank_word_ = kBlankMode0;
   return 0;
 }
 

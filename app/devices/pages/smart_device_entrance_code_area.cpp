@@ -24,6 +24,16 @@ const QColor kGrey(0x8F, 0x95, 0x9E);
 const QColor kFill(0xF2, 0xF3, 0xF5);
 constexpr int kBoxWidth = 280;
 constexpr int kBoxHeight = 48;
+constexpr int kCodeFontSize = 24;
+constexpr int kHintFontSize = 18;
+
+// The line edit draws its placeholder in its own font, so the empty box
+// carries the smaller hint size.
+void fitBoxFont(QLineEdit* box) {
+  QFont font = box->font();
+  font.setPixelSize(box->text().isEmpty() ? kHintFontSize : kCodeFontSize);
+  box->setFont(font);
+}
 
 // Paints the box's frame around the box, which fills it less one pixel.
 class CodeBoxFrame : public QWidget {
@@ -109,7 +119,7 @@ SmartDeviceEntranceCodeArea::SmartDeviceEntranceCodeArea(SmartDeviceConnViewMode
   input.borderRadius = (kBoxHeight - 2) / 2.0;
   input.maxLength = kCodeLength;
   input.textColor = kDark;
-  input.fontSize = 24;
+  input.fontSize = kCodeFontSize;
   input.cursorColor = kBlue;
   input.decoration.hintText = QString::fromStdString(S().aimeeting_input_placeholder());
   input.decoration.hintColor = kGrey;
@@ -122,9 +132,7 @@ SmartDeviceEntranceCodeArea::SmartDeviceEntranceCodeArea(SmartDeviceConnViewMode
   box_ = boxState->controller();
   box_->setObjectName(QStringLiteral("SmartDeviceCodeBox"));
   box_->setAlignment(Qt::AlignCenter);
-  QFont hint = box_->font();
-  hint.setPixelSize(24);
-  box_->setFont(hint);
+  fitBoxFont(box_);
   box_->installEventFilter(this);
   QObject::connect(box_, &QLineEdit::textChanged, this,
                    [this](const QString& text) { onTextChanged(text); });
@@ -165,6 +173,7 @@ void SmartDeviceEntranceCodeArea::onStateChanged() {
     const QSignalBlocker quiet(box_);
     box_->clear();
     box_->setCursorPosition(0);
+    fitBoxFont(box_);
     lastLength_ = 0;
     canConnect_ = false;
   }
@@ -179,6 +188,7 @@ void SmartDeviceEntranceCodeArea::onStateChanged() {
 
 void SmartDeviceEntranceCodeArea::onTextChanged(const QString& text) {
   const int length = static_cast<int>(text.size());
+  fitBoxFont(box_);
   if (!text.isEmpty() && lastLength_ == 0) conn_.reset();
   const bool canConnect = length == kCodeLength;
   if (canConnect) conn_.reset();

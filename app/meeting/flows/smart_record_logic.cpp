@@ -133,7 +133,7 @@ std::string ZelkMeetingSmartRecordService::_signature(const Json& body, int64_t 
       .toStdString();
 }
 
-QCoro::Task<void> ZelkMeetingSmartRecordService::setupTag(int64_t textId, ZelkSmartRecordTagType,
+QCoro::Task<void> ZelkMeetingSmartRecordService::setupTag(int64_t textId, ZelkSmartRecordTagType kind,
                                                           ZelkSmartRecordActionType action) {
   auto conference = currentConf();
   if (!conference || conference->cid == 0) {
@@ -143,11 +143,10 @@ QCoro::Task<void> ZelkMeetingSmartRecordService::setupTag(int64_t textId, ZelkSm
             " currentConf?.cid:" + (conference ? std::to_string(conference->cid) : "null"));
     co_return;
   }
-  // Every tag request is a manual mark, whatever the kind asked.
   const Json body{{"text_id", textId},
                   {"timestamp", engine::now()},
                   {"cid", conference->cid},
-                  {"tag", 2},
+                  {"tag", static_cast<int>(kind)},
                   {"action", static_cast<int>(action)}};
   try {
     SignedPost sent;

@@ -23,7 +23,7 @@ class MultimediaManageNotify;
 class MultimediaStatusNotify;
 
 // Tag requests mark caption lines by hand; the codes are the tag events'.
-enum class ZelkSmartRecordTagType { manualMark };
+enum class ZelkSmartRecordTagType { manualMark = 2 };
 enum class ZelkSmartRecordActionType { cancel = 0, add = 1 };
 
 // A caption records or tags reply that cannot be read: an id or uid that is

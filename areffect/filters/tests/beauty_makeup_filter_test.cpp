@@ -308,9 +308,19 @@ TEST_F(BeautyMakeupFilterTest, HighlightAndEyeLayersBlendByTheirModes) {
       blend_eye);
   expect_matches(eyeshadow, "makeup_eyeshadow");
 
-  // A blend mode whose texture slot is empty skips the layer for the frame.
-  makeup_->set_property("eyeshadow/third_blend_mode", 1);
-  EXPECT_EQ(ae_reference::compare(draw(), picture_, 0).max_level, 0);
+  // The layer still draws while a blend mode's texture slot is empty: that
+  // slot blends nothing and covers nothing, whatever its mode.
+  for (const int mode : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(mode);
+    makeup_->set_property("eyeshadow/third_blend_mode", mode);
+    expect_matches(eyeshadow, "makeup_eyeshadow_empty_third");
+  }
+  makeup_->set_property("eyeshadow/third_blend_mode", 0);
+
+  // So does the highlight whose second mode has no texture.
+  makeup_->set_property("highlight/second_blend_mode", 3);
+  only("highlight");
+  expect_matches(highlight, "makeup_highlight_empty_second");
 }
 
 TEST_F(BeautyMakeupFilterTest, TheExtendedEyeshadowRingMovesTheLayersAfterIt) {

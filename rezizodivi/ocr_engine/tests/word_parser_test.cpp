@@ -168,7 +168,6 @@ TEST(WordParserTest, InitLoadsTheSectionAndRefusesWhatItCannotHold) {
       {"word id at the word count", [](Package& p) { p.pairs = pairTable({{1u, 0}, {2u, 8}}, 2); },
        {"wubi2word pair 1 names word 8 of 8"}},
       {"word id below -1", [](Package& p) { p.pairs = pairTable({{1u, -2}}, 1); }, {"wubi2word pair 0 names word -2 of 8"}},
-      {"blank mode 2", [](Package& p) { p.keys["blank_mode"] = "2"; }, {"blank_mode error: 2"}},
       {"version 2", [](Package& p) { p.keys["wubi_to_word_version"] = "2"; }, {"_wubi2word_map_version error: 2"}},
       {"no words configured", [](Package& p) { p.keys.erase("id_to_word_dict_line_num"); },
        {"id_to_word_dict_line_num is not a usable size: 0"}},
@@ -204,6 +203,27 @@ TEST(WordParserTest, InitLoadsTheSectionAndRefusesWhatItCannotHold) {
   Loaded none(empty);
   ASSERT_EQ(none.result, 0);
   EXPECT_EQ(decode(none.parser, {SOS, A, EOS}), Words{});
+}
+
+TEST(WordParserTest, AnUnknownBlankModeLoadsWithoutASeparator) {
+  const struct {
+    const char* mode;
+    Words words;  // of a, blank, a
+  } cases[] = {
+      {"1", {u"你", u"你"}},
+      {"2", {}},  // "a_a" is one code, and no word has it
+      {"-1", {}},
+  };
+  for (const auto& c : cases) {
+    Package p;
+    p.keys["blank_mode"] = c.mode;
+    Loaded loaded(p);
+    ASSERT_EQ(loaded.result, 0) << c.mode;
+    int result = -1;
+    EXPECT_EQ(decode(loaded.parser, {SOS, A, BLANK, A, EOS}, &result), c.words) << c.mode;
+    EXPECT_EQ(result, 0) << c.mode;
+    EXPECT_EQ(decode(loaded.parser, {SOS, A, EOS}), Words{u"你"}) << c.mode;
+  }
 }
 
 TEST(WordParserTest, LabelSequencesDecodeIntoWords) {

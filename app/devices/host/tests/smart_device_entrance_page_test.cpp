@@ -120,6 +120,28 @@ TEST_F(SmartDeviceEntrancePageTest, TheCodeBoxEnablesTheButtonOnlyWithSixDigits)
   ASSERT_TRUE(settle([&] { return state().linkStatus == LinkStatus::Connected; }));
 }
 
+TEST_F(SmartDeviceEntrancePageTest, TheEmptyBoxShowsItsHintSmallerThanTheCode) {
+  auto* page = open("/SmartDeviceEntrancePage");
+  ASSERT_NE(page, nullptr);
+  auto* area = page->codeArea();
+  ASSERT_NE(area, nullptr);
+  QLineEdit* box = area->codeBox();
+  box->setFocus();
+  EXPECT_EQ(box->font().pixelSize(), 18) << "empty at start";
+  struct Step {
+    const char* typed;  // nullptr: the box is emptied
+    int pixelSize;
+  };
+  const Step steps[] = {{"1", 24}, {"23", 24}, {nullptr, 18}, {"4", 24}};
+  for (const Step& step : steps) {
+    if (step.typed)
+      QTest::keyClicks(box, step.typed);
+    else
+      box->clear();
+    EXPECT_EQ(box->font().pixelSize(), step.pixelSize) << box->text().toStdString();
+  }
+}
+
 TEST_F(SmartDeviceEntrancePageTest, TheHostsAutoLinkAndAKickOutOfTheRoom) {
   auto* page = open("/SmartDeviceEntrancePage");
   ASSERT_NE(page, nullptr);

@@ -1,6 +1,8 @@
 #pragma once
 // One caption line of a smart recording and the marks set on it.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,5 +33,14 @@ struct ZelkSmartRecordMessage {
   bool selfThumbsupTag = false;
   bool selfMarkTag = false;
   bool recordOpened = false;
+  // A caption is one line of the meeting whatever its text or marks say now.
+  bool operator==(const ZelkSmartRecordMessage& other) const { return textId == other.textId; }
+};
+
+template <>
+struct std::hash<ZelkSmartRecordMessage> {
+  size_t operator()(const ZelkSmartRecordMessage& m) const noexcept {
+    return std::hash<int64_t>()(m.textId);
+  }
 };
 using SmartRecordMessagePtr = std::shared_ptr<ZelkSmartRecordMessage>;

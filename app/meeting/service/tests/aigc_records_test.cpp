@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/service/conf_aigc_data_convert.h"
+#include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
+#include "app/meeting/service/zelk_meeting_smart_record_service.h"
 
 namespace {
 
@@ -328,6 +331,37 @@ TEST_F(AigcRecordsTest, SortingManyItemsWithAbsentTimesIsStable) {
     if (key(sorted[i - 1]) == key(sorted[i]))
       ASSERT_LT(std::stoi(*sorted[i - 1]->segId), std::stoi(*sorted[i]->segId)) << i;
   }
+}
+
+TEST_F(AigcRecordsTest, CaptionsAreOneLinePerTextIdAndTheManualMarkIsTwo) {
+  struct Case {
+    int64_t leftId;
+    const char* leftText;
+    int64_t rightId;
+    const char* rightText;
+    bool equal;
+  };
+  const Case cases[] = {
+      {7, "hello", 7, "hello there", true},
+      {7, "same", 8, "same", false},
+      {0, "", 0, "x", true},
+  };
+  for (const Case& c : cases) {
+    ZelkSmartRecordMessage left, right;
+    left.textId = c.leftId;
+    left.asrText = c.leftText;
+    right.textId = c.rightId;
+    right.asrText = c.rightText;
+    right.selfMarkTag = true;
+    EXPECT_EQ(left == right, c.equal) << c.leftId << " " << c.rightId;
+    std::unordered_set<ZelkSmartRecordMessage> lines{left, right};
+    EXPECT_EQ(lines.size(), c.equal ? 1u : 2u) << c.leftId << " " << c.rightId;
+  }
+  // A caption without a speaker travels with a null member.
+  ZelkSmartRecordMessage alone;
+  alone.textId = 3;
+  EXPECT_TRUE(smart_record_desk_json::toDeskJson(&alone).at("member").is_null());
+  EXPECT_EQ(static_cast<int>(ZelkSmartRecordTagType::manualMark), 2);
 }
 
 }  // namespace

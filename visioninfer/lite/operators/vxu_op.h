@@ -3,7 +3,6 @@
 // value and copied to the kernel, and the presence test of their attach.
 
 #include <string>
-#include <vector>
 
 #include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/vxu_op_params.h"
@@ -29,16 +28,6 @@ inline void RequireInputVariable(const general::OpDesc& desc, Scope* scope,
 inline void RequireOutputVariable(const general::OpDesc& desc, Scope* scope,
                                   const std::string& arg) {
   FirstVariable(scope, desc.Output(arg));
-}
-
-// Every name of a list argument bound read-only into `list`, emptied first,
-// so a failure part-way leaves the tensors bound so far.
-inline void BindEveryReadOnlyInput(const general::OpDesc& desc, Scope* scope,
-                                   const std::string& arg, std::vector<const TensorLite*>& list) {
-  list.clear();
-  for (const auto& name : desc.Input(arg)) {
-    list.push_back(&FirstVariable(scope, {name})->Get<TensorLite>());
-  }
 }
 
 // Out takes X's LoD, unless both are the same tensor.

@@ -31,8 +31,8 @@ class VXUEmbeddingWithEltwiseAddOp : public VXUOp<VXUEmbeddingWithEltwiseAddPara
   std::string DebugString() const override { return "EmbeddingWithEltwiseAdd"; }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     record_.Output = FirstOutput(desc, scope, "Output");
-    record_.Ids = EveryReadOnlyInput(desc, scope, "Ids");
-    record_.Tables = EveryReadOnlyInput(desc, scope, "Tables");
+    BindEveryReadOnlyInput(desc, scope, "Ids", record_.Ids);
+    BindEveryReadOnlyInput(desc, scope, "Tables", record_.Tables);
     record_.padding_idx = desc.GetAttr<int64_t>("padding_idx");
     return true;
   }

@@ -35,10 +35,10 @@ class VXUMultiEncoderOp : public VXUOp<VXUMultiEncoderParam> {
     r.Mask = FirstReadOnlyInput(desc, scope, "Mask");
     r.FCWeightMax = FirstReadOnlyInput(desc, scope, "FCWeightMax");
     r.Output = FirstOutput(desc, scope, "Output");
-    r.FCWeight = EveryReadOnlyInput(desc, scope, "FCWeight");
-    r.FCBias = EveryReadOnlyInput(desc, scope, "FCBias");
-    r.LNScale = EveryReadOnlyInput(desc, scope, "LNScale");
-    r.LNBias = EveryReadOnlyInput(desc, scope, "LNBias");
+    BindEveryReadOnlyInput(desc, scope, "FCWeight", r.FCWeight);
+    BindEveryReadOnlyInput(desc, scope, "FCBias", r.FCBias);
+    BindEveryReadOnlyInput(desc, scope, "LNScale", r.LNScale);
+    BindEveryReadOnlyInput(desc, scope, "LNBias", r.LNBias);
     r.n_layers = desc.GetAttr<int32_t>("n_layers");
     r.head_num = desc.GetAttr<int32_t>("head_num");
     r.size_per_head = desc.GetAttr<int32_t>("size_per_head");

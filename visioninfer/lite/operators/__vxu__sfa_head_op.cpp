@@ -38,6 +38,10 @@ class VXUSfaHeadOp : public VXUOp<VXUSfaHeadParam> {
   }
   std::string DebugString() const override { return "VXUFc"; }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
+    // Both must exist before either is bound, so a refused description
+    // leaves the scope as it was.
+    RequireInputVariable(desc, scope, "Input");
+    RequireOutputVariable(desc, scope, "Output");
     record_.Input = FirstInput(desc, scope, "Input");
     record_.Output = FirstOutput(desc, scope, "Output");
     record_.op_type = desc.GetAttr<std::string>("op_type");

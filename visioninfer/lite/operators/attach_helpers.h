@@ -133,14 +133,21 @@ inline std::vector<TensorLite*> EveryOutput(const general::OpDesc& desc, Scope* 
   return EveryVariable(scope, desc.Output(arg));
 }
 
-// Every name of an argument in order, each read-only: the variable must exist
-// and hold a tensor already.
+// Every name of an argument in order into `list`, emptied first, each
+// read-only: the variable must exist and hold a tensor already. A failure
+// part-way leaves the tensors bound so far.
+inline void BindEveryReadOnlyInput(const general::OpDesc& desc, Scope* scope,
+                                   const std::string& arg, std::vector<const TensorLite*>& list) {
+  list.clear();
+  for (const auto& name : desc.Input(arg)) {
+    list.push_back(&FirstVariable(scope, {name})->Get<TensorLite>());
+  }
+}
+
 inline std::vector<const TensorLite*> EveryReadOnlyInput(const general::OpDesc& desc, Scope* scope,
                                                          const std::string& arg) {
   std::vector<const TensorLite*> tensors;
-  for (const auto& name : desc.Input(arg)) {
-    tensors.push_back(&FirstVariable(scope, {name})->Get<TensorLite>());
-  }
+  BindEveryReadOnlyInput(desc, scope, arg, tensors);
   return tensors;
 }
 

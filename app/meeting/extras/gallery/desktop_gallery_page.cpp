@@ -207,19 +207,26 @@ void DesktopGalleryPage::refresh() {
 QWidget* DesktopGalleryPage::buildGridPage(int page, QWidget* parent) {
   auto* grid = new QWidget(parent);
   const int span = std::max(1, model_->getSpanCount());
-  const double h = model_->calculateItemHeight();
-  const double w = h * 16 / 9;
+  // The page is as wide as the container; inside 1 of padding left and
+  // right, the columns share the rest with 2 between them, each cell 16:9.
+  const double cellW =
+      std::max(0.0, (model_->calculateContainerWidth() - 2 - (span - 1) * kGap) / span);
+  const double cellH = cellW * 9 / 16;
+  // A tile asks for its item height at 16:9 and is held within its cell.
+  const double h = std::min(model_->calculateItemHeight(), cellH);
+  const double w = std::min(h * 16 / 9, cellW);
   const auto& members = model_->pages[static_cast<size_t>(page)];
   const int cells = model_->getGridViewItemCount();
   grid->setProperty("cells", cells);
   grid->setObjectName(QStringLiteral("ConfGallery.pageOf%1").arg(cells));
   for (int i = 0; i < cells && i < static_cast<int>(members.size()); ++i) {
-    auto* t = tile(members[static_cast<size_t>(i)], h, holders_, grid);
+    auto* t = new GalleryMemberItem(w, h, members[static_cast<size_t>(i)],
+                                    pinOnDoubleClick(holders_), holders_, grid);
     const int col = i % span;
     const int row = i / span;
-    // 1 of padding left and right, 2 between cells.
-    t->move(static_cast<int>(std::lround(1 + col * (w + 0.5 + kGap))),
-            static_cast<int>(std::lround(row * (h + kGap))));
+    const double x = 1 + col * (cellW + kGap) + (cellW - w) / 2;
+    const double y = row * (cellH + kGap) + (cellH - h) / 2;
+    t->move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
   }
   return grid;
 }
@@ -248,7 +255,7 @@ void DesktopGalleryPage::buildBody() {
   }
   model_->requestPageMember(model_->currentSelectPage());
   model_->initItemWidthInfo(available);
-  const QSize box(static_cast<int>(std::ceil(model_->calculateContainerWidth())) + 2,
+  const QSize box(static_cast<int>(std::ceil(model_->calculateContainerWidth())),
                   static_cast<int>(std::ceil(model_->calculateContainerHeight())));
   container_->setGeometry((width() - box.width()) / 2, (height() - box.height()) / 2, box.width(),
                           box.height());

@@ -94,17 +94,22 @@ void ConfLumShareStateChangeNotifier::_processButtonState(const Json& params) {
     log("process button state: no button " + std::to_string(position) + ", ignored", true);
     return;
   }
+  auto enable = params.find("enable");
+  if (enable == params.end() || !enable->is_boolean()) {
+    log("process button state: no enable flag, ignored", true);
+    return;
+  }
   const LUMShareButtonState state = LUMShareButtonState::fromJson(params);
   if (state.button == LUMShareButton::lUMShareButtonFollow) {
     setLumShareFollowEnable(state.enable);
     // Following again leaves nothing to go back to.
     if (!state.enable) {
       setLumShareBackEnable(false);
-      if (backButtonState) backButtonState->enable = false;
+      if (lumShareBackState) lumShareBackState->enable = false;
     }
     return;
   }
-  backButtonState = state;
+  lumShareBackState = state;
   setLumShareBackEnable(state.enable);
   auto& manager = DesktopChannelManager::instance();
   if (manager.lastShownFloatPage == "conf_more_share_menu_window") {

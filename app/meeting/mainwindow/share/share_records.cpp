@@ -46,22 +46,25 @@ ZelkMeetingForceMasterType forceMasterTypeAt(const Json& map) {
   return enumFromPosition<ZelkMeetingForceMasterType>(value);
 }
 
-void takeBool(const Json& map, const char* key, bool& field) {
-  if (!map.is_object()) return;
+// Both records are always written whole, so a key that is missing or of
+// another type means the map is no such record.
+bool requiredBool(const Json& map, const char* record, const char* key) {
   auto it = map.find(key);
-  if (it != map.end() && it->is_boolean()) field = it->get<bool>();
+  if (it == map.end() || !it->is_boolean())
+    throw MeetingTypeError(std::string(record) + ": \"" + key + "\" is no bool");
+  return it->get<bool>();
 }
 
 }  // namespace
 
 LUMShareButtonState LUMShareButtonState::fromJson(const Json& map) {
-  LUMShareButtonState state;
-  if (!map.is_object()) return state;
+  if (!map.is_object()) throw MeetingTypeError("lum share button state: not a map");
   auto button = map.find("button");
-  if (button != map.end() && button->is_number_integer()) {
-    state.button = enumFromPosition<LUMShareButton>(button->get<int64_t>());
-  }
-  takeBool(map, "enable", state.enable);
+  if (button == map.end() || !button->is_number_integer())
+    throw MeetingTypeError("lum share button state: \"button\" is no integer");
+  LUMShareButtonState state;
+  state.button = enumFromPosition<LUMShareButton>(button->get<int64_t>());
+  state.enable = requiredBool(map, "lum share button state", "enable");
   return state;
 }
 
@@ -70,10 +73,11 @@ Json LUMShareButtonState::toJson() const {
 }
 
 ShareScreenScaleState ShareScreenScaleState::fromJson(const Json& map) {
+  if (!map.is_object()) throw MeetingTypeError("share scale state: not a map");
   ShareScreenScaleState state;
-  takeBool(map, "canZoomIn", state.canZoomIn);
-  takeBool(map, "canZoomOut", state.canZoomOut);
-  takeBool(map, "canResetScale", state.canResetScale);
+  state.canZoomIn = requiredBool(map, "share scale state", "canZoomIn");
+  state.canZoomOut = requiredBool(map, "share scale state", "canZoomOut");
+  state.canResetScale = requiredBool(map, "share scale state", "canResetScale");
   return state;
 }
 

@@ -17,9 +17,8 @@ struct LUMShareButtonState {
   LUMShareButton button = LUMShareButton::lumShareButtonBack;
   bool enable = false;
 
-  // Starts from back, not enabled; takes "button" when it is an integer and
-  // "enable" when it is a bool. An integer naming no button is a
-  // MeetingRangeError.
+  // Both keys are required: MeetingTypeError when "button" is no integer or
+  // "enable" no bool, MeetingRangeError when the integer names no button.
   static LUMShareButtonState fromJson(const nlohmann::ordered_json& map);
   nlohmann::ordered_json toJson() const;
   bool operator==(const LUMShareButtonState&) const = default;
@@ -30,7 +29,8 @@ struct ShareScreenScaleState {
   bool canZoomOut = true;
   bool canResetScale = false;
 
-  // The three bools; a key that is missing or not a bool keeps its default.
+  // The three bools, all required: MeetingTypeError when one is missing or
+  // not a bool.
   static ShareScreenScaleState fromJson(const nlohmann::ordered_json& map);
   nlohmann::ordered_json toJson() const;
   bool operator==(const ShareScreenScaleState&) const = default;
@@ -51,7 +51,8 @@ struct ConfMoreShareParams {
   // The origin is a number or a decimal number's text; MeetingTypeError when
   // either is absent or neither. An "arrowEdge" naming no edge is logged and
   // read as bottom, a "forceMasterType" naming no type as none; absent keys
-  // give bottom, none, the default zoom state and back, not enabled.
+  // give bottom, none, the default zoom state and back, not enabled. A
+  // nested state that is present must be whole (see its fromJson).
   static ConfMoreShareParams fromJson(const nlohmann::ordered_json& map);
   // Keys in a fixed order; a missing type or button state is left out.
   nlohmann::ordered_json toJson() const;

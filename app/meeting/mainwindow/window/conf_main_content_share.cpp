@@ -675,7 +675,7 @@ QCoro::Task<void> ConfMainContentStateChangeNotifier::showMoreMenu(
   params.arrowEdge = ArrowEdge::top;
   params.forceMasterType = forceMasterType;
   params.shareScreenScaleState = ShareScreenScaleState{canZoomIn, canZoomOut, canResetScale};
-  if (auto lumShare = lumShareState_.lock()) params.lumShareButtonState = lumShare->backButtonState;
+  if (auto lumShare = lumShareState_.lock()) params.lumShareButtonState = lumShare->lumShareBackState;
   FloatPageOptions options;
   options.show = false;
   auto show = manager.showGlobalFloatPage(

@@ -1,6 +1,7 @@
 #include "app/meeting/mainwindow/window/conf_main_window_channel.h"
 
 #include "app/meeting/mainwindow/share/share_records.h"
+#include "app/meeting/model/data/model_errors.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/event_bus.h"
 #include "app/services/json_params.h"
@@ -106,7 +107,11 @@ channels::EncodableValue ConfMainWindowChannel::onReceiveNativeMsg(
   } else if (name == "note_pannel_event") {
     bus_.fire(AINotePannelEvent{map});
   } else if (name == "screen_share_scale_changed") {
-    bus_.fire(ShareScreenScaleState::fromJson(map));
+    try {
+      bus_.fire(ShareScreenScaleState::fromJson(map));
+    } catch (const MeetingTypeError& e) {
+      throw HostMessageFormatError(name + ": " + e.what());
+    }
   } else if (name == "event_lum_share_changed") {
     try {
       bus_.fire(LUMShareButtonState::fromJson(map));

@@ -75,6 +75,8 @@ class CompareCompute : public KernelLite<TargetType::kHost, P, DataLayoutType::k
       for (int64_t e = 0; e < count_x; ++e) out[e] = f(a[e], b[e]);
       return;
     }
+    // An empty X (an empty batch) has nothing to compare, whatever Y holds.
+    if (count_x == 0) return;
     Check(count_y <= count_x);
     if (count_y == 1) {
       for (int64_t e = 0; e < count_x; ++e) out[e] = f(a[e], b[0]);
@@ -93,7 +95,6 @@ class CompareCompute : public KernelLite<TargetType::kHost, P, DataLayoutType::k
       if (y[i] == extent && extent != 1) stride[axis + i] = step;
       step *= y[i];
     }
-    if (count_x == 0) return;
     std::vector<int64_t> at(x.size(), 0);
     int64_t j = 0;
     for (int64_t e = 0; e < count_x; ++e) {

@@ -57,6 +57,14 @@ TEST_F(VXUDenseMatchOpTest, MultiEncoderSlice) {
   const auto& r = KernelRecord<VXUMultiEncoderParam>(op.get(), &probe);
   EXPECT_EQ(r.FCWeight.size(), 2u);
   EXPECT_TRUE(r.FCBias.empty());
+  // A list refused part-way keeps what it bound before the refusal: the
+  // earlier list is gone.
+  scope_.Var("blank");
+  EXPECT_ANY_THROW(op->Attach(Encoder({"w5", "blank", "w6"}), &scope_));
+  Probe refused;
+  const auto& kept = KernelRecord<VXUMultiEncoderParam>(op.get(), &refused).FCWeight;
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0], Get("w5"));
   EXPECT_EQ(r.act_type, "gelu");
   EXPECT_ANY_THROW(
       OpLiteFactory::Global().Create("__vxu__multi_encoder")->Attach(Encoder({}, false), &scope_));
@@ -158,6 +166,12 @@ TEST_F(VXUDenseMatchOpTest, SoftmaxTopkAndSfaHead) {
   Shape("x", {2, 16});
   EXPECT_EQ(CheckOf(*Attach(head("meanstd"))), Verdict::kFalse);
   EXPECT_EQ(CheckOf(*Attach(head("moment"))), Verdict::kFalse);
+  // Refused for a missing output before the input is bound: the input's
+  // empty variable is not given a tensor.
+  scope_.Var("blank");
+  EXPECT_ANY_THROW(OpLiteFactory::Global().Create("__vxu__sfa_head")->Attach(
+      Desc(head("meanstd")).In("Input", {"blank"}).Out("Output", {"absent"}), &scope_));
+  EXPECT_FALSE(scope_.FindVar("blank")->IsType<TensorLite>());
 }
 
 Desc BidEmb(const std::string& type) {

@@ -150,6 +150,36 @@ TEST_F(GalleryPageTest, SeveralPagesPageThroughTheModelWithTheArrows) {
   EXPECT_EQ(again->shownPage(), 1);
 }
 
+// A grid page is as wide as the container: 1 of padding each side, columns
+// 2 apart, 16:9 cells that hold their tiles.
+TEST_F(GalleryPageTest, GridPagesFitTheContainer) {
+  meeting(11);
+  auto p = page();
+  ASSERT_NE(p->pageStrip(), nullptr);
+  const double width = model->calculateContainerWidth();
+  const int span = model->getSpanCount();
+  ASSERT_EQ(span, 3);
+  const double cellW = (width - 2 - (span - 1) * 2) / span;
+  const double cellH = cellW * 9 / 16;
+  QWidget* container = p->pageStrip()->parentWidget();
+  EXPECT_NEAR(container->width(), width, 1);
+  const auto tiles = p->visibleTiles();
+  ASSERT_EQ(tiles.size(), 9u);
+  struct Cell {
+    size_t index;
+    int col, row;
+  };
+  for (const Cell& c : {Cell{0, 0, 0}, Cell{1, 1, 0}, Cell{2, 2, 0}, Cell{4, 1, 1}, Cell{8, 2, 2}}) {
+    SCOPED_TRACE(c.index);
+    const QRect box(tiles[c.index]->mapTo(container, QPoint(0, 0)), tiles[c.index]->size());
+    EXPECT_NEAR(box.left(), 1 + c.col * (cellW + 2), 1);
+    EXPECT_NEAR(box.top(), c.row * (cellH + 2), 1);
+    EXPECT_NEAR(box.width(), cellW, 1);
+    EXPECT_NEAR(box.height(), cellH, 1);
+  }
+  EXPECT_LE(tiles[2]->mapTo(container, QPoint(tiles[2]->width(), 0)).x(), container->width());
+}
+
 // The page view follows the pointer: a drag, the wheel and a touchpad swipe
 // settle on another page, which then reaches the model.
 TEST_F(GalleryPageTest, DragWheelAndSwipeSettleOnAnotherPage) {

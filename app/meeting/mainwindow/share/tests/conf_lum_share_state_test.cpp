@@ -77,8 +77,8 @@ TEST_F(ConfLumShareStateTest, ButtonStatesFromTheHost) {
       {{{"button", -1}, {"enable", true}}, false, false, std::nullopt},
       {{{"button", 1}, {"enable", true}}, true, false, std::nullopt},  // follow on
       {{{"button", 0}, {"enable", true}}, true, true, true},           // back on
-      {{{"button", 0}}, true, false, false},                           // enable absent: off
-      {{{"button", 0}, {"enable", true}}, true, true, true},
+      {{{"button", 0}}, true, true, true},                             // enable absent: ignored
+      {{{"button", 0}, {"enable", "no"}}, true, true, true},
       // Following off turns back off too, though back was last on.
       {{{"button", 1}, {"enable", false}}, false, false, false},
   };
@@ -87,10 +87,11 @@ TEST_F(ConfLumShareStateTest, ButtonStatesFromTheHost) {
     command("updateLumShareButtonStateCallback", step.params);
     EXPECT_EQ(lum->lumShareFollowEnable(), step.follow);
     EXPECT_EQ(lum->lumShareBackEnable(), step.back);
-    ASSERT_EQ(lum->backButtonState.has_value(), step.backState.has_value());
-    if (step.backState) EXPECT_EQ(lum->backButtonState->enable, *step.backState);
+    ASSERT_EQ(lum->lumShareBackState.has_value(), step.backState.has_value());
+    if (step.backState) EXPECT_EQ(lum->lumShareBackState->enable, *step.backState);
   }
   EXPECT_TRUE(logged("process button state: no button 2, ignored"));
+  EXPECT_TRUE(logged("process button state: no enable flag, ignored"));
   EXPECT_TRUE(logged("w [LumShareState] [VideoConf][lumShare]updateLumShareButtonStateCallback"));
   EXPECT_TRUE(host.sentMessages("call_global_float_page_method").empty());
 }
@@ -236,11 +237,16 @@ TEST_F(ConfLumShareStateTest, PageActionsGoToTheHost) {
 TEST(ShareRecordsTest, JsonForms) {
   EXPECT_EQ(LUMShareButtonState::fromJson(Json{{"button", 1}, {"enable", true}}),
             (LUMShareButtonState{LUMShareButton::lUMShareButtonFollow, true}));
-  EXPECT_EQ(LUMShareButtonState::fromJson(Json{{"enable", 1}}), LUMShareButtonState{});
-  EXPECT_THROW(LUMShareButtonState::fromJson(Json{{"button", 9}}), MeetingRangeError);
+  EXPECT_THROW(LUMShareButtonState::fromJson(Json{{"enable", true}}), MeetingTypeError);
+  EXPECT_THROW(LUMShareButtonState::fromJson(Json{{"button", 0}}), MeetingTypeError);
+  EXPECT_THROW(LUMShareButtonState::fromJson(Json{{"button", 9}, {"enable", true}}),
+               MeetingRangeError);
   EXPECT_EQ(LUMShareButtonState{}.toJson().dump(), R"({"enable":false,"button":0})");
-  EXPECT_EQ(ShareScreenScaleState::fromJson(Json::object()), ShareScreenScaleState{});
-  EXPECT_EQ(ShareScreenScaleState::fromJson(Json{{"canZoomIn", false}, {"canResetScale", true}}),
+  EXPECT_THROW(ShareScreenScaleState::fromJson(Json::object()), MeetingTypeError);
+  EXPECT_THROW(ShareScreenScaleState::fromJson(Json{{"canZoomIn", false}, {"canResetScale", true}}),
+               MeetingTypeError);
+  EXPECT_EQ(ShareScreenScaleState::fromJson(
+                Json{{"canZoomIn", false}, {"canZoomOut", true}, {"canResetScale", true}}),
             (ShareScreenScaleState{false, true, true}));
   EXPECT_EQ(ShareScreenScaleState{}.toJson().dump(),
             R"({"canZoomIn":true,"canZoomOut":true,"canResetScale":false})");

@@ -97,8 +97,27 @@ TEST_F(ConfMoreShareParamsTest, NestedStatesAreRead) {
   EXPECT_EQ(params.shareScreenScaleState, (ShareScreenScaleState{false, true, true}));
   EXPECT_EQ(params.lumShareButtonState,
             (LUMShareButtonState{LUMShareButton::lUMShareButtonFollow, true}));
-  EXPECT_THROW(ConfMoreShareParams::fromJson(origin({{"lumShareButtonState", {{"button", 4}}}})),
+  EXPECT_THROW(ConfMoreShareParams::fromJson(
+                   origin({{"lumShareButtonState", {{"button", 4}, {"enable", true}}}})),
                MeetingRangeError);
+}
+
+TEST_F(ConfMoreShareParamsTest, NestedStatesMustBeWhole) {
+  const Json partial[] = {
+      {{"shareScreenScaleState", {{"canZoomOut", true}, {"canResetScale", true}}}},
+      {{"shareScreenScaleState", {{"canZoomIn", true}, {"canResetScale", true}}}},
+      {{"shareScreenScaleState", {{"canZoomIn", true}, {"canZoomOut", true}}}},
+      {{"shareScreenScaleState",
+        {{"canZoomIn", "yes"}, {"canZoomOut", true}, {"canResetScale", true}}}},
+      {{"lumShareButtonState", {{"button", 1}}}},
+      {{"lumShareButtonState", {{"enable", true}}}},
+      {{"lumShareButtonState", {{"button", "1"}, {"enable", true}}}},
+      {{"lumShareButtonState", {{"button", 0}, {"enable", 1}}}},
+  };
+  for (const Json& extra : partial) {
+    SCOPED_TRACE(extra.dump());
+    EXPECT_THROW(ConfMoreShareParams::fromJson(origin(extra)), MeetingTypeError);
+  }
 }
 
 TEST_F(ConfMoreShareParamsTest, TheWrittenFormLeavesOutWhatIsMissing) {

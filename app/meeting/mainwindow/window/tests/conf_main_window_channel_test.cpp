@@ -109,7 +109,13 @@ TEST_F(MainWindowChannelTest, ShareScaleAndKnowledgeShareButtonsFireTheirStates)
   EXPECT_EQ(buttons[0], (LUMShareButtonState{LUMShareButton::lUMShareButtonFollow, true}));
   EXPECT_THROW(channel.onReceiveNativeMsg("event_lum_share_changed", R"({"button": 99})"),
                HostMessageFormatError);
-  EXPECT_THROW(channel.onReceiveNativeMsg("screen_share_scale_changed", "[]"),
+  for (const char* partial : {"[]", R"({"canZoomIn": false, "canZoomOut": true})",
+                              R"({"canZoomIn": 1, "canZoomOut": true, "canResetScale": true})"}) {
+    EXPECT_THROW(channel.onReceiveNativeMsg("screen_share_scale_changed", partial),
+                 HostMessageFormatError)
+        << partial;
+  }
+  EXPECT_THROW(channel.onReceiveNativeMsg("event_lum_share_changed", R"({"button": 0})"),
                HostMessageFormatError);
   clock.runUntilIdle();
   EXPECT_EQ(buttons.size(), 1u);

@@ -128,6 +128,8 @@ TEST(CompareComputeTest, YPlacedAndBroadcastOverX) {
   EXPECT_EQ(Compare<float>("equal", PrecisionType::kFloat, {2, 3}, x6, {2, 1}, {2, 3}),
             Bools({false, true, false, false, false, true}));
   EXPECT_EQ(Compare<float>("equal", PrecisionType::kFloat, {0, 3}, {}, {0, 3}, {}), Bools());
+  // An empty X against a row: nothing to write, and no failure.
+  EXPECT_EQ(Compare<float>("equal", PrecisionType::kFloat, {0, 3}, {}, {3}, y3), Bools());
 
   // Refused: Y larger than X, placed outside it, or of extents X lacks.
   EXPECT_EQ(Compare<float>("equal", PrecisionType::kFloat, {3}, {1, 2, 3}, {2, 3}, x6),

@@ -15,9 +15,13 @@ constexpr uint16_t kNoPosition = 0xFFFF;
 
 std::vector<uint16_t> no_position() { return {kNoPosition, kNoPosition, kNoPosition, kNoPosition}; }
 
+// The width of one of n slices, in the 16-bit arithmetic of the boxes: an empty box (x_min
+// 0x7FFF, x_max 0) wraps the same way wherever it is cut.
+uint16_t slice_width(uint16_t x_min, uint16_t x_max, int n) { return uint16_t(uint16_t(x_max - x_min) / unsigned(n)); }
+
 // Cuts box into n equal vertical slices and gives slice i.
 std::vector<uint16_t> slice(const std::vector<uint16_t>& box, int n, int i) {
-  const uint16_t w = uint16_t((box[2] - box[0]) / n);
+  const uint16_t w = slice_width(box[0], box[2], n);
   const uint16_t x = uint16_t(box[0] + i * w);
   return {x, box[1], uint16_t(x + w), box[3]};
 }
@@ -320,7 +324,7 @@ int StrokeAligner::forward(const std::vector<int>& labels, const std::vector<std
     if (d == i) continue;
     const auto b = boxes[size_t(i)];
     const int n = i - d + 1;
-    const uint16_t w = uint16_t((b[2] - b[0]) / n);
+    const uint16_t w = slice_width(b[0], b[2], n);
     for (int q = 0; q < n; ++q) {
       const uint16_t right = uint16_t(b[2] - q * w);
       boxes[size_t(i - q)] = {uint16_t(right - w), b[1], right, b[3]};

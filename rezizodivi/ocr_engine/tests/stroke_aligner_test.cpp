@@ -83,6 +83,9 @@ TEST(StrokeAlignerTest, CharactersGetTheBoxesOfTheirStrokes) {
       {"with as many strokes as characters a character starts after a pen-up step", {1, 2},
        {1, 2, 2, 2, 2}, {false, false, false, true, false}, {line(0, 40, 0), line(60, 90, 0)}, {3, 5},
        {{0, 0, 40, 0}, {60, 0, 90, 0}}},
+      // The empty box (0x7FFF, 0x7FFF, 0, 0) is 0x8001 wide in 16 bits: slices of 16384.
+      {"fewer steps than characters without a point slice the empty box in 16 bits", {0, 1}, {1},
+       {false}, {{0xFFFF, 0}}, {1}, {{32767, 32767, 49151, 0}, {49151, 32767, 65535, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -40,7 +40,10 @@ SkRect SkSVGMask::bounds(const SkSVGRenderContext& ctx) const {
 
 void SkSVGMask::renderMask(const SkSVGRenderContext& ctx) const {
   SkSVGRenderContext local(ctx);
-  if (!SkSVGTransformableNode::onPrepareToRender(&local) || !local.canvas()) return;
+  // Only the mask's attributes and transform are wanted here: "display" does not apply to a
+  // mask, which is referenced, never drawn where it stands.
+  SkSVGTransformableNode::onPrepareToRender(&local);
+  if (!local.canvas()) return;
   sk_sp<SkColorFilter> filter = SkLumaColorFilter::Make();
   const auto& ci = local.presentationContext().fInherited.fColorInterpolation;
   if (ci.isValue() && *ci == SkSVGColorspace::kLinearRGB)

@@ -195,6 +195,7 @@ TEST(SkSVGRenderContextTest, MasksTurnLuminanceIntoCoverage) {
   };
   EXPECT_EQ(draw("white", ""), 255);
   EXPECT_EQ(draw("black", ""), 0);
+  EXPECT_EQ(draw("white", " display=\"none\""), 255) << "display does not apply to a mask";
   int grey = draw("#808080", "");
   EXPECT_NEAR(grey, 128, 2);
   EXPECT_LT(draw("#808080", " color-interpolation=\"linearRGB\""), grey - 60) << "linear grey is darker";

@@ -102,7 +102,8 @@ std::string ConfigBuilder::annotation_background_template() const { return backg
 bool readConfiguration(const char* text, ConfigAttrs& settings, RezizodiviRoom& room, SessionConfig& session,
                        std::string* missingKey) {
   const Json j = text ? bounded_json::parse<Json>(text) : Json();
-  ConfigAttrs s = settings;
+  // The settings are the session's own, written key by key as the reading goes.
+  ConfigAttrs& s = settings;
   RezizodiviRoom r = room;
   SessionConfig c = session;
   const auto fail = [&](const char* key) {
@@ -137,7 +138,6 @@ bool readConfiguration(const char* text, ConfigAttrs& settings, RezizodiviRoom& 
   if (j.contains("renderFps") && !read(j, "renderFps", &r.renderFps)) return fail("renderFps");
   if (j.contains("bIsFrontRender") && !read(j, "bIsFrontRender", &r.isFrontRender)) return fail("bIsFrontRender");
   if (!read(j, "startService", &c.startService)) return fail("startService");
-  settings = s;
   room = r;
   session = c;
   return true;

@@ -58,7 +58,7 @@ TEST(ConfigBuilderTest, AMissingValueIsNamed) {
   EXPECT_EQ(failure(R"({"rezizodiviId":"b","localUserName":"u","sponsorUserName":"u"})"), "empty roomId");
 }
 
-TEST(ConfigBuilderTest, TheReaderCommitsOnlyAWholeConfiguration) {
+TEST(ConfigBuilderTest, TheReaderStoresSettingsAsItReadsThemAndTheRoomOnlyWhole) {
   ConfigBuilder builder;
   Json text = Json::parse(builder.config(kSession, "Ann", false));
   text.erase("DisableOpenGLOnWindows");
@@ -77,18 +77,28 @@ TEST(ConfigBuilderTest, TheReaderCommitsOnlyAWholeConfiguration) {
   EXPECT_EQ(room.renderFps, 60);
   EXPECT_TRUE(session.startService);
 
-  // A value of the wrong type: nothing is changed, and the key is named.
+  // "TranslucentPainting" of the wrong type: the key is named, the eleven settings read before
+  // it keep their new values, and the room record is not touched.
   Json bad = text;
   bad["PickShapeMargin"] = 2;
+  bad["EditorCursorColor"] = "#123456";
+  bad["DebugPickShape"] = true;
   bad["TranslucentPainting"] = "yes";
   bad["localUserName"] = "someone else";
-  rodezi::ConfigAttrs before = settings;
+  settings.TranslucentPainting = true;
   EXPECT_FALSE(rodezi::readConfiguration(bad.dump().c_str(), settings, room, session, &missing));
   EXPECT_EQ(missing, "TranslucentPainting");
-  EXPECT_EQ(settings.PickShapeMargin, before.PickShapeMargin) << "read into a copy only";
+  EXPECT_EQ(settings.PickShapeMargin, 2.0f);
+  EXPECT_EQ(settings.EditorCursorColor, "#123456");
+  EXPECT_TRUE(settings.DebugPickShape);
+  EXPECT_TRUE(settings.TranslucentPainting) << "the failing value is not stored";
   EXPECT_EQ(room.userId, "u1");
+  // Without "PickShapeMargin" nothing is stored.
+  const rodezi::ConfigAttrs before = settings;
   EXPECT_FALSE(rodezi::readConfiguration("[]", settings, room, session, &missing));
   EXPECT_EQ(missing, "PickShapeMargin");
+  EXPECT_EQ(settings.PickShapeMargin, before.PickShapeMargin);
+  EXPECT_EQ(settings.EditorCursorColor, before.EditorCursorColor);
 }
 
 TEST(ConfigBuilderTest, TheTemplatesHaveTheirLengths) {

@@ -57,6 +57,18 @@ bool read(const Json& j, const char* key, std::string* out) {
   return true;
 }
 
+// A value the session text must carry: a missing one is "empty <key>"; one of another type is
+// told in the JSON library's own words, as the argument error the hosts catch.
+template <typename T>
+T sessionValue(const Json& in, const char* key) {
+  if (!in.is_object() || !in.contains(key)) throw std::invalid_argument(std::string("empty ") + key);
+  try {
+    return in.at(key).get<T>();
+  } catch (const Json::type_error& e) {
+    throw std::invalid_argument(e.what());
+  }
+}
+
 }  // namespace
 
 std::string ConfigBuilder::config(const char* session, const char* nickname, bool annotate) {
@@ -78,14 +90,9 @@ std::string ConfigBuilder::config(const char* session, const char* nickname, boo
   out["DisableOpenGLOnWindows"] = a.DisableOpenGLOnWindows;
   for (const char* key : {"rezizodiviId", "localUserName", "sponsorUserName", "roomId", "confId", "confUserId",
                           "devType"}) {
-    std::string value;
-    if (!in.is_object() || !in.contains(key)) throw std::invalid_argument(std::string("empty ") + key);
-    if (!read(in, key, &value)) throw std::invalid_argument(std::string("empty ") + key);
-    out[key] = value;
+    out[key] = sessionValue<std::string>(in, key);
   }
-  bool start = false;
-  if (!in.is_object() || !read(in, "startService", &start)) throw std::invalid_argument("empty startService");
-  out["startService"] = start;
+  out["startService"] = sessionValue<bool>(in, "startService");
   if (!nickname) throw std::invalid_argument("empty localUserNickname");
   out["localUserNickname"] = nickname;
   out["annotate"] = annotate;

@@ -58,6 +58,27 @@ TEST(ConfigBuilderTest, AMissingValueIsNamed) {
   EXPECT_EQ(failure(R"({"rezizodiviId":"b","localUserName":"u","sponsorUserName":"u"})"), "empty roomId");
 }
 
+// A value that is there but of another type is no missing value: it is told as a type error.
+TEST(ConfigBuilderTest, AValueOfAnotherTypeIsATypeErrorNotAMissingOne) {
+  const struct {
+    const char* key;
+    Json value;
+    const char* words;
+  } cases[] = {
+      {"confId", 5, "type must be string"},
+      {"rezizodiviId", nullptr, "type must be string"},
+      {"startService", "yes", "type must be boolean"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    Json session = Json::parse(kSession);
+    session[c.key] = c.value;
+    const std::string why = failure(session.dump().c_str());
+    EXPECT_NE(why.find(c.words), std::string::npos) << why;
+    EXPECT_EQ(why.find("empty"), std::string::npos) << why;
+  }
+}
+
 TEST(ConfigBuilderTest, TheReaderStoresSettingsAsItReadsThemAndTheRoomOnlyWhole) {
   ConfigBuilder builder;
   Json text = Json::parse(builder.config(kSession, "Ann", false));

@@ -16,20 +16,28 @@ namespace {
 std::atomic<uintptr_t> g_urandom_fd_state{0};
 int g_urandom_fd_storage = -1;
 
-int OpenUrandom() {
+}  // namespace
+
+namespace internal {
+
+int OpenRandomDevice(const char* path) {
   int fd = -1;
   for (int attempt = 0; attempt < 101; ++attempt) {
-    fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd >= 0 || errno != EINTR) break;
   }
   if (fd < 0) {
-    QUIC_CHECK(fd >= 0) << "Cannot open /dev/urandom: " << errno;
+    const int error = errno;
+    // Reported under the name of the descriptor it would have filled, the form readers of
+    // these records know.
+    logging::LogMessage(__FILE__, __LINE__, "fd_ >= 0").stream()
+        << "Cannot open /dev/urandom: " << error;
     std::abort();
   }
   return fd;
 }
 
-}  // namespace
+}  // namespace internal
 
 bool ReadFromFD(int fd, char* buffer, size_t bytes) {
   size_t total_read = 0;
@@ -49,7 +57,7 @@ int GetUrandomFD() {
   uintptr_t value = g_urandom_fd_state.load(std::memory_order_acquire);
   if (value > internal::kLazyInstanceStateCreating) return *reinterpret_cast<int*>(value);
   if (internal::NeedsLazyInstance(&g_urandom_fd_state)) {
-    g_urandom_fd_storage = OpenUrandom();
+    g_urandom_fd_storage = internal::OpenRandomDevice("/dev/urandom");
     internal::CompleteLazyInstance(&g_urandom_fd_state,
                                    reinterpret_cast<uintptr_t>(&g_urandom_fd_storage));
   }

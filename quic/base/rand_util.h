@@ -14,6 +14,12 @@ uint64_t RandUint64();
 int GetUrandomFD();
 bool ReadFromFD(int fd, char* buffer, size_t bytes);
 
+namespace internal {
+// Opens the random device at `path` (retrying interrupted opens); a device that cannot be
+// opened is reported and ends the process. GetUrandomFD opens "/dev/urandom" with it.
+int OpenRandomDevice(const char* path);
+}  // namespace internal
+
 }  // namespace base
 
 #endif  // QUIC_BASE_RAND_UTIL_H_

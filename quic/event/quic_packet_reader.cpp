@@ -55,7 +55,7 @@ bool QuicPacketReader::ReadAndDispatchManyPackets(int fd, int port, const QuicCl
     QuicWallTime walltimestamp = QuicWallTime::Zero();
     QuicSocketUtils::GetAddressAndTimestampFromMsghdr(&hdr, &server_ip, &walltimestamp);
     if (!server_ip.IsInitialized()) {
-      QUIC_LOG(ERROR) << "Unable to get server address.";
+      QUIC_LOG(FATAL) << "Unable to get server address.";
       continue;
     }
     const QuicSocketAddress peer_address(b.addresses[i]);

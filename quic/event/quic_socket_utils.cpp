@@ -56,10 +56,11 @@ int QuicSocketUtils::CreateUDPSocket(const QuicSocketAddress& address, bool* ove
   // This client never counts dropped datagrams.
   *overflow_supported = false;
   // Writes never raise SIGPIPE: every send passes MSG_NOSIGNAL.
-  if (!SetReceiveBufferSize(fd, kSocketBufferSize))
-    return fail("Failed to set socket recv size:", true);
-  if (!SetSendBufferSize(fd, kSocketBufferSize))
-    return fail("Failed to set socket send size", false);
+  // Both setters log their own failure.
+  if (!SetReceiveBufferSize(fd, kSocketBufferSize) || !SetSendBufferSize(fd, kSocketBufferSize)) {
+    close(fd);
+    return -1;
+  }
   if (SetGetAddressInfo(fd, address_family) < 0) return fail("IP detection not supported", true);
   return fd;
 }
@@ -87,7 +88,7 @@ bool QuicSocketUtils::SetSendBufferSize(int fd, size_t size) {
 bool QuicSocketUtils::SetReceiveBufferSize(int fd, size_t size) {
   int value = static_cast<int>(size);
   if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &value, sizeof(value)) != 0) {
-    QUIC_LOG(ERROR) << "Failed to set socket recv size";
+    QUIC_LOG(ERROR) << "Failed to set socket recv size:" << std::strerror(errno);
     return false;
   }
   return true;

@@ -57,6 +57,18 @@ bool read(const Json& j, const char* key, std::string* out) {
   return true;
 }
 
+// A value the session text must carry: a missing one is "empty <key>"; one of another type is
+// told in the JSON library's own words, as the argument error the hosts catch.
+template <typename T>
+T sessionValue(const Json& in, const char* key) {
+  if (!in.is_object() || !in.contains(key)) throw std::invalid_argument(std::string("empty ") + key);
+  try {
+    return in.at(key).get<T>();
+  } catch (const Json::type_error& e) {
+    throw std::invalid_argument(e.what());
+  }
+}
+
 }  // namespace
 
 std::string ConfigBuilder::config(const char* session, const char* nickname, bool annotate) {
@@ -78,14 +90,9 @@ std::string ConfigBuilder::config(const char* session, const char* nickname, boo
   out["DisableOpenGLOnWindows"] = a.DisableOpenGLOnWindows;
   for (const char* key : {"rezizodiviId", "localUserName", "sponsorUserName", "roomId", "confId", "confUserId",
                           "devType"}) {
-    std::string value;
-    if (!in.is_object() || !in.contains(key)) throw std::invalid_argument(std::string("empty ") + key);
-    if (!read(in, key, &value)) throw std::invalid_argument(std::string("empty ") + key);
-    out[key] = value;
+    out[key] = sessionValue<std::string>(in, key);
   }
-  bool start = false;
-  if (!in.is_object() || !read(in, "startService", &start)) throw std::invalid_argument("empty startService");
-  out["startService"] = start;
+  out["startService"] = sessionValue<bool>(in, "startService");
   if (!nickname) throw std::invalid_argument("empty localUserNickname");
   out["localUserNickname"] = nickname;
   out["annotate"] = annotate;
@@ -102,7 +109,8 @@ std::string ConfigBuilder::annotation_background_template() const { return backg
 bool readConfiguration(const char* text, ConfigAttrs& settings, RezizodiviRoom& room, SessionConfig& session,
                        std::string* missingKey) {
   const Json j = text ? bounded_json::parse<Json>(text) : Json();
-  ConfigAttrs s = settings;
+  // The settings are the session's own, written key by key as the reading goes.
+  ConfigAttrs& s = settings;
   RezizodiviRoom r = room;
   SessionConfig c = session;
   const auto fail = [&](const char* key) {
@@ -137,7 +145,6 @@ bool readConfiguration(const char* text, ConfigAttrs& settings, RezizodiviRoom& 
   if (j.contains("renderFps") && !read(j, "renderFps", &r.renderFps)) return fail("renderFps");
   if (j.contains("bIsFrontRender") && !read(j, "bIsFrontRender", &r.isFrontRender)) return fail("bIsFrontRender");
   if (!read(j, "startService", &c.startService)) return fail("startService");
-  settings = s;
   room = r;
   session = c;
   return true;

@@ -53,8 +53,9 @@ struct SessionConfig {
   bool startService = false;
 };
 
-// Reads a configuration text into copies of the settings and the room record and commits both
-// only when every required value reads with its type; otherwise nothing changes, false is
+// Reads a configuration text. Each setting is stored as soon as it is read, so a text that fails
+// part way leaves the settings read before the failing key changed; the room record and the
+// session values change only when every required value reads with its type. On failure false is
 // returned and missingKey names the first value that did not read.
 bool readConfiguration(const char* text, ConfigAttrs& settings, RezizodiviRoom& room, SessionConfig& session,
                        std::string* missingKey);

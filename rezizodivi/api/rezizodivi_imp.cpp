@@ -158,9 +158,8 @@ RezizOdivi* create_rezizodivi(const std::string& config, RezizOdiviCallback* cal
   SessionConfig session;
   std::string missing;
   if (!readConfiguration(config.c_str(), *Singleton<ConfigAttrs>::instance(), room, session, &missing)) {
+    // Refused before anything of a session was made: the current session stays current.
     logger::logE("<API>: configuration refused: \"%s\" is missing or not of its type", missing);
-    std::lock_guard lock(g_mutex);
-    gRezizOdivi = nullptr;
     return nullptr;
   }
 

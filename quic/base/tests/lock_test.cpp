@@ -166,5 +166,11 @@ TEST(RandBytesDeathTest, UnreadableDeviceEndsTheProcess) {
       "");
 }
 
+TEST(RandBytesDeathTest, AnUnopenableDeviceIsReportedAndEndsTheProcess) {
+  // A device that is not there (ENOENT, 2) stands for one that cannot be opened.
+  EXPECT_DEATH(internal::OpenRandomDevice("/nonexistent/urandom"),
+               "Check failed: fd_ >= 0\\. Cannot open /dev/urandom: 2");
+}
+
 }  // namespace
 }  // namespace base

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "quic/crypto/keyed_hashes.h"
@@ -120,6 +123,75 @@ TEST(QuicSocketUtilsTest, SendAndReceiveOnLoopbackWithDestinationAddress) {
     close(a);
     close(b);
   }
+}
+
+// Records (severity, words after the prefix) of the QUIC log while it lives.
+class SeverityCapture {
+ public:
+  SeverityCapture() : previous_(logging::GetLogMessageHandler()) {
+    Records().clear();
+    logging::SetLogMessageHandler(&Record);
+  }
+  ~SeverityCapture() { logging::SetLogMessageHandler(previous_); }
+  static std::vector<std::pair<int, std::string>>& Records() {
+    static std::vector<std::pair<int, std::string>> records;
+    return records;
+  }
+
+ private:
+  static bool Record(int severity, const char*, int, unsigned long start, const std::string& text) {
+    Records().emplace_back(severity, text.substr(start));
+    return true;
+  }
+  logging::LogMessageHandlerFunction previous_;
+};
+
+// Each buffer setter reports its own failure, once, in its own words.
+TEST(QuicSocketUtilsTest, BufferSizeFailuresAreReportedOnceByTheSetter) {
+  const struct {
+    const char* name;
+    bool (*set)(int, size_t);
+    std::string line;
+  } cases[] = {
+      {"receive", &QuicSocketUtils::SetReceiveBufferSize,
+       std::string("Failed to set socket recv size:") + std::strerror(EBADF)},
+      {"send", &QuicSocketUtils::SetSendBufferSize, "Failed to set socket send size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeverityCapture capture;
+    EXPECT_FALSE(c.set(-1, 1048576));
+    ASSERT_EQ(SeverityCapture::Records().size(), 1u);
+    EXPECT_EQ(SeverityCapture::Records()[0].first, logging::LOG_ERROR);
+    EXPECT_EQ(SeverityCapture::Records()[0].second, c.line);
+  }
+}
+
+// A datagram that arrives without its destination address (the socket was not asked for it)
+// is not dispatched, and says so at the fatal severity.
+TEST(QuicSocketUtilsTest, ADatagramWithoutDestinationAddressIsReportedAndDropped) {
+  int plain = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  ASSERT_GE(plain, 0);
+  sockaddr_storage any = QuicSocketAddress(QuicIpAddress::Loopback4(), 0).generic_address();
+  ASSERT_EQ(bind(plain, reinterpret_cast<sockaddr*>(&any), sizeof(sockaddr_in)), 0);
+  QuicSocketAddress plain_addr;
+  ASSERT_EQ(plain_addr.FromSocket(plain), 0);
+  sockaddr_storage to = plain_addr.generic_address();
+  ASSERT_EQ(sendto(plain, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(sockaddr_in)), 1);
+
+  SeverityCapture capture;
+  FixedClock clock;
+  Collector collector;
+  QuicPacketReader reader;
+  while (reader.ReadAndDispatchPackets(plain, plain_addr.port(), clock, &collector, nullptr)) {
+  }
+  EXPECT_TRUE(collector.payloads.empty());
+  bool reported = false;
+  for (const auto& [severity, words] : SeverityCapture::Records()) {
+    if (words == "Unable to get server address.") reported = severity == logging::LOG_FATAL;
+  }
+  EXPECT_TRUE(reported);
+  close(plain);
 }
 
 // Without somewhere to put the sender's address the read is refused before

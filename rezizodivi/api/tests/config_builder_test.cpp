@@ -58,7 +58,28 @@ TEST(ConfigBuilderTest, AMissingValueIsNamed) {
   EXPECT_EQ(failure(R"({"rezizodiviId":"b","localUserName":"u","sponsorUserName":"u"})"), "empty roomId");
 }
 
-TEST(ConfigBuilderTest, TheReaderCommitsOnlyAWholeConfiguration) {
+// A value that is there but of another type is no missing value: it is told as a type error.
+TEST(ConfigBuilderTest, AValueOfAnotherTypeIsATypeErrorNotAMissingOne) {
+  const struct {
+    const char* key;
+    Json value;
+    const char* words;
+  } cases[] = {
+      {"confId", 5, "type must be string"},
+      {"rezizodiviId", nullptr, "type must be string"},
+      {"startService", "yes", "type must be boolean"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    Json session = Json::parse(kSession);
+    session[c.key] = c.value;
+    const std::string why = failure(session.dump().c_str());
+    EXPECT_NE(why.find(c.words), std::string::npos) << why;
+    EXPECT_EQ(why.find("empty"), std::string::npos) << why;
+  }
+}
+
+TEST(ConfigBuilderTest, TheReaderStoresSettingsAsItReadsThemAndTheRoomOnlyWhole) {
   ConfigBuilder builder;
   Json text = Json::parse(builder.config(kSession, "Ann", false));
   text.erase("DisableOpenGLOnWindows");
@@ -77,18 +98,28 @@ TEST(ConfigBuilderTest, TheReaderCommitsOnlyAWholeConfiguration) {
   EXPECT_EQ(room.renderFps, 60);
   EXPECT_TRUE(session.startService);
 
-  // A value of the wrong type: nothing is changed, and the key is named.
+  // "TranslucentPainting" of the wrong type: the key is named, the eleven settings read before
+  // it keep their new values, and the room record is not touched.
   Json bad = text;
   bad["PickShapeMargin"] = 2;
+  bad["EditorCursorColor"] = "#123456";
+  bad["DebugPickShape"] = true;
   bad["TranslucentPainting"] = "yes";
   bad["localUserName"] = "someone else";
-  rodezi::ConfigAttrs before = settings;
+  settings.TranslucentPainting = true;
   EXPECT_FALSE(rodezi::readConfiguration(bad.dump().c_str(), settings, room, session, &missing));
   EXPECT_EQ(missing, "TranslucentPainting");
-  EXPECT_EQ(settings.PickShapeMargin, before.PickShapeMargin) << "read into a copy only";
+  EXPECT_EQ(settings.PickShapeMargin, 2.0f);
+  EXPECT_EQ(settings.EditorCursorColor, "#123456");
+  EXPECT_TRUE(settings.DebugPickShape);
+  EXPECT_TRUE(settings.TranslucentPainting) << "the failing value is not stored";
   EXPECT_EQ(room.userId, "u1");
+  // Without "PickShapeMargin" nothing is stored.
+  const rodezi::ConfigAttrs before = settings;
   EXPECT_FALSE(rodezi::readConfiguration("[]", settings, room, session, &missing));
   EXPECT_EQ(missing, "PickShapeMargin");
+  EXPECT_EQ(settings.PickShapeMargin, before.PickShapeMargin);
+  EXPECT_EQ(settings.EditorCursorColor, before.EditorCursorColor);
 }
 
 TEST(ConfigBuilderTest, TheTemplatesHaveTheirLengths) {

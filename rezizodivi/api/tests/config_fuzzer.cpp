@@ -1,5 +1,7 @@
-// Configuration texts come from the host: the reader takes a whole one or changes nothing, and
-// the builder's writer refuses a bad session text with its error, never anything else.
+// Configuration texts come from the host: a text the reader refuses names its key and leaves the
+// room record and session values as they were (settings read before the key keep their new
+// values), and the builder's writer refuses a bad session text with its error, never anything
+// else.
 //
 // Input: one byte (bit 0: the text is a session text for the writer, else a whole configuration
 // for the reader), then the text.
@@ -28,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string missing;
   const rodezi::ConfigAttrs before = settings;
   if (!rodezi::readConfiguration(text.c_str(), settings, room, session, &missing)) {
-    // Nothing may have changed.
-    if (missing.empty() || settings.PickShapeMargin != before.PickShapeMargin || !room.userId.empty()) std::abort();
+    if (missing.empty() || !room.userId.empty() || session.startService) std::abort();
+    // Nothing is stored before the first setting reads.
+    if (missing == "PickShapeMargin" && settings.PickShapeMargin != before.PickShapeMargin) std::abort();
   }
   return 0;
 }

@@ -169,12 +169,18 @@ TEST_F(SessionTest, CreationLogsTheRoomCutsTheNicknameAndMakesTheSessionCurrent)
 }
 
 TEST_F(SessionTest, ASessionThatCannotComeUpIsNullAndNotCurrent) {
-  // A configuration without a required value: nothing is changed and the key is named.
+  // A configuration without a required value: the key is named, the settings from it on are not
+  // changed, and the session that is current stays current.
+  rodezi::RezizOdivi* current = create();
+  ASSERT_NE(current, nullptr);
   Singleton<rodezi::ConfigAttrs>::instance()->EditorWidth = 123;
   session_ = rodezi::create_rezizodivi(R"({"PickShapeMargin":8})", &host_);
   EXPECT_EQ(session_, nullptr);
   EXPECT_EQ(countLines("<API>: configuration refused: \"IndicateNameMaxLength\""), 1);
   EXPECT_EQ(Singleton<rodezi::ConfigAttrs>::instance()->EditorWidth, 123);
+  EXPECT_EQ(rodezi::get_current_rezizodivi(), current);
+  rodezi::destroy_rezizodivi(&current);
+  svgtest::clearCapturedLines();
 
   // The worker thread does not start.
   rtc::Thread::FailStartsForTesting(true);

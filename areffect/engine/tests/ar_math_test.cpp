@@ -215,6 +215,11 @@ TEST(MathQuatTest, EulerAxisAngleAndTheirRoundTrips) {
   expect_vec3_near(unit.axis(), {0.6f, 0, 0.8f});
   expect_vec3_near(ARQuat(1, 0, 0, 0).axis(), {0, 0, 1});
   EXPECT_EQ(ARQuat(1, 0, 0, 0).angle(), 0.0f);
+  // The axis is the vector part divided by sqrt(1 - w*w), to the last bit.
+  const ARQuat near_identity(0.001f, 0.3f, 0.3f, 0.3f);  // (w, x, y, z)
+  const float divisor = std::sqrt(1 - 0.001f * 0.001f);
+  EXPECT_EQ(near_identity.axis().x, 0.3f / divisor);
+  EXPECT_EQ(near_identity.axis().z, 0.3f / divisor);
 }
 
 TEST(MathQuatTest, ShortestRotationBetweenTwoVectors) {

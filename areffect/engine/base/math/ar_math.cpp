@@ -192,8 +192,8 @@ float ARQuat::angle() const { return 2 * std::acos(w); }
 ARVec3 ARQuat::axis() const {
   const float rest = 1 - w * w;
   if (rest <= 0) return {0, 0, 1};
-  const float inv = 1 / std::sqrt(rest);
-  return {x * inv, y * inv, z * inv};
+  const float length = std::sqrt(rest);
+  return {x / length, y / length, z / length};
 }
 ARVec3 ARQuat::to_euler_angles() const {
   const float pitch = std::atan2(2 * (y * z + w * x), w * w - x * x - y * y + z * z);

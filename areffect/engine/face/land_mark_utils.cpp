@@ -14,6 +14,7 @@ struct P {
 P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
 P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
 P operator*(P a, float w) { return {a.x * w, a.y * w}; }
+P operator/(P a, float d) { return {a.x / d, a.y / d}; }
 
 // R + (P - R)·w, as P·w - R·(w - 1) in double precision.
 P scale_about(P p, P r, float w) {
@@ -149,8 +150,8 @@ bool LandMarkUtils::get_new_point_pos(int face, const std::vector<FaceLandmarks>
   }
   for (int k = 0; k < 25; ++k) M[335 + k] = scale_about(M[contour[k]], C, S3[k]);
 
-  const P E0 = (M[89] + M[15] + M[90] + M[94] + M[19] + M[93]) * (1.0f / 6.0f);
-  const P E1 = (M[99] + M[32] + M[100] + M[104] + M[36] + M[103]) * (1.0f / 6.0f);
+  const P E0 = (M[89] + M[15] + M[90] + M[94] + M[19] + M[93]) / 6.0f;
+  const P E1 = (M[99] + M[32] + M[100] + M[104] + M[36] + M[103]) / 6.0f;
   M[453] = E0;
   M[454] = E1;
 

@@ -73,6 +73,29 @@ TEST_F(LandMarkUtilsTest, StraightFaceMatchesTheConstruction) {
   expect_at(m, 495, scaled(p360, m108, 1.0 + 0.6 * 180), "far anchor");
 }
 
+// The eye centres are the means of their six points: the sum divided by six.
+TEST_F(LandMarkUtilsTest, EyeCentresAreTheMeansOfTheirPoints) {
+  FaceLandmarks f = face();
+  // The first eye's points all at pixel (1, 1), where multiplying the sum by
+  // a rounded sixth would miss the mean by a bit.
+  for (const int i : {89, 15, 90, 94, 19, 93}) f.points[2 * i] = f.points[2 * i + 1] = 1;
+  const std::vector<float> m = mesh(f, FaceHeadPose{});
+  const struct {
+    int out;
+    int points[6];
+  } centres[] = {{453, {89, 15, 90, 94, 19, 93}}, {454, {99, 32, 100, 104, 36, 103}}};
+  for (const auto& c : centres) {
+    SCOPED_TRACE(c.out);
+    float x = 0, y = 0;
+    for (const int i : c.points) {
+      x += f.points[2 * i] / kW;
+      y += f.points[2 * i + 1] / kH;
+    }
+    EXPECT_EQ(m[2 * c.out], x / 6);
+    EXPECT_EQ(m[2 * c.out + 1], y / 6);
+  }
+}
+
 TEST_F(LandMarkUtilsTest, TurnedHeadsMoveOneSide) {
   const FaceLandmarks f = face();
   const Pt c = {(lm(f, 2).x + lm(f, 10).x) / 2, (lm(f, 2).y + lm(f, 10).y) / 2};

@@ -270,6 +270,16 @@ TEST(MathQuatTest, SwingTwistSplitsAboutTheDirection) {
   // A zero vector part with a zero scalar part has no length: the identity.
   ARQuat::swing_twist_decomposition(ARQuat(0, 1, 0, 0), dir, swing, twist);
   EXPECT_EQ(twist.to_quat(), glm::quat(1, 0, 0, 0));
+
+  // The projection is n times dot(v, n), then divided by dot(n, n).
+  const glm::vec3 n(0.1f, 0.7f, 0.2f), v(0.3f, 0.05f, 0.1f);
+  const float along = glm::dot(v, n), nn = glm::dot(n, n);
+  const glm::quat raw(0.8f, n.x * along / nn, n.y * along / nn, n.z * along / nn);
+  const glm::quat want = raw / glm::length(raw);
+  ARQuat::swing_twist_decomposition(ARQuat(0.8f, v.x, v.y, v.z), ARVec3(n), swing, twist);
+  EXPECT_EQ(twist.x, want.x);
+  EXPECT_EQ(twist.y, want.y);
+  EXPECT_EQ(twist.z, want.z);
 }
 
 TEST(MathDirectionTest, DirectionToRotationAndAngles) {

@@ -220,7 +220,7 @@ ARQuat ARQuat::rotation(const ARVec3& a_in, const ARVec3& b_in) {
 void ARQuat::swing_twist_decomposition(const ARQuat& q, const ARVec3& direction, ARQuat& swing,
                                        ARQuat& twist) {
   const glm::vec3 n = direction.to_vec3();
-  const glm::vec3 p = n * (glm::dot(glm::vec3(q.x, q.y, q.z), n) / glm::dot(n, n));
+  const glm::vec3 p = n * glm::dot(glm::vec3(q.x, q.y, q.z), n) / glm::dot(n, n);
   const glm::quat raw(q.w, p.x, p.y, p.z);
   const float len = glm::length(raw);
   const glm::quat tw = len > 0 ? raw / len : glm::quat(1, 0, 0, 0);

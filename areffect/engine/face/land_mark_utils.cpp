@@ -38,27 +38,27 @@ bool LandMarkUtils::get_head_angle(std::vector<float>& out, int face,
     return false;
   }
   const glm::mat4& m = poses[face].matrix;
+  // Single precision throughout, with the float pi.
+  const float pi = 3.1415927f;
   const float s = m[0][2];
   const float eps = 1.1920929e-7f;
-  double a, b, g;
+  float a, b, g;
   if (std::fabs(s + 1.0f) < eps) {
     a = std::atan2(m[1][0], m[2][0]);
-    b = M_PI / 2;
+    b = pi / 2;
     g = 0;
   } else if (std::fabs(s - 1.0f) < eps) {
     a = std::atan2(-m[1][0], -m[2][0]);
-    b = -M_PI / 2;
+    b = -pi / 2;
     g = 0;
   } else {
-    const double bp = std::asin(s);
-    const double k = std::cos(bp);
+    const float bp = std::asin(s);
+    const float k = std::cos(bp);
     a = std::atan2(m[1][2] / k, m[3][3] / k);
     g = std::atan2(m[0][1] / k, m[0][0] / k);
     b = -bp;
   }
-  const double deg = 180.0 / 3.1415927;
-  out.insert(out.end(), {static_cast<float>(a * deg), static_cast<float>(b * deg),
-                         static_cast<float>(g * deg)});
+  out.insert(out.end(), {a / pi * 180, b / pi * 180, g / pi * 180});
   return true;
 }
 

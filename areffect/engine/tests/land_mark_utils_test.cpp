@@ -119,6 +119,48 @@ TEST_F(LandMarkUtilsTest, TurnedHeadsMoveOneSide) {
   EXPECT_GT(std::fabs(m[24] - lm(f, 12).x) + std::fabs(m[25] - lm(f, 12).y), 1e-4);
 }
 
+// The head angles in single precision, each angle divided by the float
+// 3.1415927 and multiplied by 180.
+TEST_F(LandMarkUtilsTest, HeadAnglesInDegreesFromTheFloatPi) {
+  const float pi = 3.1415927f;
+  const struct {
+    float m02, m12, m33, m01, m00;
+  } cases[] = {{0.3f, 0.2f, 0.9f, 0.1f, 0.95f},
+               {-0.41f, 0.013f, 0.77f, -0.25f, 0.6f},
+               {0.0007f, -0.3f, 1.0f, 0.02f, 0.99f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.m02);
+    FaceHeadPose p;
+    p.valid = true;
+    p.matrix[0][2] = c.m02;
+    p.matrix[1][2] = c.m12;
+    p.matrix[3][3] = c.m33;
+    p.matrix[0][1] = c.m01;
+    p.matrix[0][0] = c.m00;
+    const float b = std::asin(c.m02);
+    const float k = std::cos(b);
+    const float a = std::atan2(c.m12 / k, c.m33 / k);
+    const float g = std::atan2(c.m01 / k, c.m00 / k);
+    std::vector<float> out;
+    ASSERT_TRUE(LandMarkUtils::get_head_angle(out, 0, {p}));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], a / pi * 180);
+    EXPECT_EQ(out[1], -b / pi * 180);
+    EXPECT_EQ(out[2], g / pi * 180);
+  }
+  // Looking straight along the axis: b is a float half turn's half.
+  FaceHeadPose up;
+  up.valid = true;
+  up.matrix[0][2] = -1;
+  up.matrix[1][0] = 0.4f;
+  up.matrix[2][0] = 0.7f;
+  std::vector<float> out;
+  ASSERT_TRUE(LandMarkUtils::get_head_angle(out, 0, {up}));
+  EXPECT_EQ(out[0], std::atan2(0.4f, 0.7f) / pi * 180);
+  EXPECT_EQ(out[1], pi / 2 / pi * 180);
+  EXPECT_EQ(out[2], 0.0f);
+}
+
 TEST_F(LandMarkUtilsTest, ValidityAnglesAndMockData) {
   std::vector<float> out = {1, 2};
   std::vector<FaceLandmarks> eleven(11, face());

@@ -14,6 +14,7 @@ struct P {
 P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
 P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
 P operator*(P a, float w) { return {a.x * w, a.y * w}; }
+P operator/(P a, float d) { return {a.x / d, a.y / d}; }
 
 // R + (P - R)·w, as P·w - R·(w - 1) in double precision.
 P scale_about(P p, P r, float w) {
@@ -37,27 +38,27 @@ bool LandMarkUtils::get_head_angle(std::vector<float>& out, int face,
     return false;
   }
   const glm::mat4& m = poses[face].matrix;
+  // Single precision throughout, with the float pi.
+  const float pi = 3.1415927f;
   const float s = m[0][2];
   const float eps = 1.1920929e-7f;
-  double a, b, g;
+  float a, b, g;
   if (std::fabs(s + 1.0f) < eps) {
     a = std::atan2(m[1][0], m[2][0]);
-    b = M_PI / 2;
+    b = pi / 2;
     g = 0;
   } else if (std::fabs(s - 1.0f) < eps) {
     a = std::atan2(-m[1][0], -m[2][0]);
-    b = -M_PI / 2;
+    b = -pi / 2;
     g = 0;
   } else {
-    const double bp = std::asin(s);
-    const double k = std::cos(bp);
+    const float bp = std::asin(s);
+    const float k = std::cos(bp);
     a = std::atan2(m[1][2] / k, m[3][3] / k);
     g = std::atan2(m[0][1] / k, m[0][0] / k);
     b = -bp;
   }
-  const double deg = 180.0 / 3.1415927;
-  out.insert(out.end(), {static_cast<float>(a * deg), static_cast<float>(b * deg),
-                         static_cast<float>(g * deg)});
+  out.insert(out.end(), {a / pi * 180, b / pi * 180, g / pi * 180});
   return true;
 }
 
@@ -149,8 +150,8 @@ bool LandMarkUtils::get_new_point_pos(int face, const std::vector<FaceLandmarks>
   }
   for (int k = 0; k < 25; ++k) M[335 + k] = scale_about(M[contour[k]], C, S3[k]);
 
-  const P E0 = (M[89] + M[15] + M[90] + M[94] + M[19] + M[93]) * (1.0f / 6.0f);
-  const P E1 = (M[99] + M[32] + M[100] + M[104] + M[36] + M[103]) * (1.0f / 6.0f);
+  const P E0 = (M[89] + M[15] + M[90] + M[94] + M[19] + M[93]) / 6.0f;
+  const P E1 = (M[99] + M[32] + M[100] + M[104] + M[36] + M[103]) / 6.0f;
   M[453] = E0;
   M[454] = E1;
 

@@ -134,6 +134,69 @@ TEST(MathMatrixTest, DirectionsIdentityToleranceAndInverse) {
               std::isinf(ARMat22(ARVec2(1, 2), ARVec2(2, 4)).inverse().c0.x));
 }
 
+// Exact integer determinant and cofactors (row, column) of a small matrix
+// given by rows.
+int int_det(const std::vector<std::vector<int>>& a) {
+  const size_t n = a.size();
+  if (n == 1) return a[0][0];
+  int det = 0;
+  for (size_t c = 0; c < n; ++c) {
+    std::vector<std::vector<int>> minor;
+    for (size_t r = 1; r < n; ++r) {
+      std::vector<int> row;
+      for (size_t k = 0; k < n; ++k)
+        if (k != c) row.push_back(a[r][k]);
+      minor.push_back(row);
+    }
+    det += (c % 2 == 0 ? 1 : -1) * a[0][c] * int_det(minor);
+  }
+  return det;
+}
+int int_cofactor(const std::vector<std::vector<int>>& a, size_t row, size_t col) {
+  std::vector<std::vector<int>> minor;
+  for (size_t r = 0; r < a.size(); ++r) {
+    if (r == row) continue;
+    std::vector<int> line;
+    for (size_t c = 0; c < a.size(); ++c)
+      if (c != col) line.push_back(a[r][c]);
+    minor.push_back(line);
+  }
+  return ((row + col) % 2 == 0 ? 1 : -1) * int_det(minor);
+}
+// Inverse element (row i, column j) = cofactor (j, i) divided by the determinant.
+float want_inverse(const std::vector<std::vector<int>>& a, size_t i, size_t j) {
+  return static_cast<float>(int_cofactor(a, j, i)) / static_cast<float>(int_det(a));
+}
+
+// Determinants of 3, 31 and 7, where multiplying by a rounded reciprocal would
+// miss the quotient by a bit.
+TEST(MathMatrixTest, InverseIsTheCofactorsDividedByTheDeterminant) {
+  const std::vector<std::vector<int>> a2 = {{2, 7}, {1, 5}};
+  ASSERT_EQ(int_det(a2), 3);
+  const glm::mat2 m2(a2[0][0], a2[1][0], a2[0][1], a2[1][1]);
+  const glm::mat2 i2 = ARMat22(m2).inverse().to_mat22();
+  for (size_t r = 0; r < 2; ++r)
+    for (size_t c = 0; c < 2; ++c) EXPECT_EQ(i2[c][r], want_inverse(a2, r, c)) << r << "," << c;
+
+  const std::vector<std::vector<int>> b3 = {{1, 2, 0}, {0, 1, 5}, {3, 0, 1}};
+  ASSERT_EQ(int_det(b3), 31);
+  glm::mat3 m3;
+  for (size_t r = 0; r < 3; ++r)
+    for (size_t c = 0; c < 3; ++c) m3[c][r] = static_cast<float>(b3[r][c]);
+  const glm::mat3 i3 = ARMat33(m3).inverse().to_mat33();
+  for (size_t r = 0; r < 3; ++r)
+    for (size_t c = 0; c < 3; ++c) EXPECT_EQ(i3[c][r], want_inverse(b3, r, c)) << r << "," << c;
+
+  const std::vector<std::vector<int>> b4 = {{1, 3, 0, 0}, {0, 1, -2, 0}, {0, 0, 1, -1}, {-1, 0, 0, 1}};
+  ASSERT_EQ(int_det(b4), 7);
+  glm::mat4 m4;
+  for (size_t r = 0; r < 4; ++r)
+    for (size_t c = 0; c < 4; ++c) m4[c][r] = static_cast<float>(b4[r][c]);
+  const glm::mat4 i4 = ARMat44(m4).inverse().to_mat44();
+  for (size_t r = 0; r < 4; ++r)
+    for (size_t c = 0; c < 4; ++c) EXPECT_EQ(i4[c][r], want_inverse(b4, r, c)) << r << "," << c;
+}
+
 TEST(MathMatrixTest, LookAtRotationAndComposition) {
   const ARVec3 eye(1, 2, 5), center(0, 0, 0), up(0, 1, 0);
   expect_mat_near(ARMat44::create_look_at(eye, center, up).to_mat44(),
@@ -215,6 +278,11 @@ TEST(MathQuatTest, EulerAxisAngleAndTheirRoundTrips) {
   expect_vec3_near(unit.axis(), {0.6f, 0, 0.8f});
   expect_vec3_near(ARQuat(1, 0, 0, 0).axis(), {0, 0, 1});
   EXPECT_EQ(ARQuat(1, 0, 0, 0).angle(), 0.0f);
+  // The axis is the vector part divided by sqrt(1 - w*w), to the last bit.
+  const ARQuat near_identity(0.001f, 0.3f, 0.3f, 0.3f);  // (w, x, y, z)
+  const float divisor = std::sqrt(1 - 0.001f * 0.001f);
+  EXPECT_EQ(near_identity.axis().x, 0.3f / divisor);
+  EXPECT_EQ(near_identity.axis().z, 0.3f / divisor);
 }
 
 TEST(MathQuatTest, ShortestRotationBetweenTwoVectors) {
@@ -265,6 +333,16 @@ TEST(MathQuatTest, SwingTwistSplitsAboutTheDirection) {
   // A zero vector part with a zero scalar part has no length: the identity.
   ARQuat::swing_twist_decomposition(ARQuat(0, 1, 0, 0), dir, swing, twist);
   EXPECT_EQ(twist.to_quat(), glm::quat(1, 0, 0, 0));
+
+  // The projection is n times dot(v, n), then divided by dot(n, n).
+  const glm::vec3 n(0.1f, 0.7f, 0.2f), v(0.3f, 0.05f, 0.1f);
+  const float along = glm::dot(v, n), nn = glm::dot(n, n);
+  const glm::quat raw(0.8f, n.x * along / nn, n.y * along / nn, n.z * along / nn);
+  const glm::quat want = raw / glm::length(raw);
+  ARQuat::swing_twist_decomposition(ARQuat(0.8f, v.x, v.y, v.z), ARVec3(n), swing, twist);
+  EXPECT_EQ(twist.x, want.x);
+  EXPECT_EQ(twist.y, want.y);
+  EXPECT_EQ(twist.z, want.z);
 }
 
 TEST(MathDirectionTest, DirectionToRotationAndAngles) {

@@ -73,6 +73,29 @@ TEST_F(LandMarkUtilsTest, StraightFaceMatchesTheConstruction) {
   expect_at(m, 495, scaled(p360, m108, 1.0 + 0.6 * 180), "far anchor");
 }
 
+// The eye centres are the means of their six points: the sum divided by six.
+TEST_F(LandMarkUtilsTest, EyeCentresAreTheMeansOfTheirPoints) {
+  FaceLandmarks f = face();
+  // The first eye's points all at pixel (1, 1), where multiplying the sum by
+  // a rounded sixth would miss the mean by a bit.
+  for (const int i : {89, 15, 90, 94, 19, 93}) f.points[2 * i] = f.points[2 * i + 1] = 1;
+  const std::vector<float> m = mesh(f, FaceHeadPose{});
+  const struct {
+    int out;
+    int points[6];
+  } centres[] = {{453, {89, 15, 90, 94, 19, 93}}, {454, {99, 32, 100, 104, 36, 103}}};
+  for (const auto& c : centres) {
+    SCOPED_TRACE(c.out);
+    float x = 0, y = 0;
+    for (const int i : c.points) {
+      x += f.points[2 * i] / kW;
+      y += f.points[2 * i + 1] / kH;
+    }
+    EXPECT_EQ(m[2 * c.out], x / 6);
+    EXPECT_EQ(m[2 * c.out + 1], y / 6);
+  }
+}
+
 TEST_F(LandMarkUtilsTest, TurnedHeadsMoveOneSide) {
   const FaceLandmarks f = face();
   const Pt c = {(lm(f, 2).x + lm(f, 10).x) / 2, (lm(f, 2).y + lm(f, 10).y) / 2};
@@ -94,6 +117,48 @@ TEST_F(LandMarkUtilsTest, TurnedHeadsMoveOneSide) {
   expect_at(m, 12, lm(f, 12), "pitch up");
   m = mesh(f, pose(-10, 4));
   EXPECT_GT(std::fabs(m[24] - lm(f, 12).x) + std::fabs(m[25] - lm(f, 12).y), 1e-4);
+}
+
+// The head angles in single precision, each angle divided by the float
+// 3.1415927 and multiplied by 180.
+TEST_F(LandMarkUtilsTest, HeadAnglesInDegreesFromTheFloatPi) {
+  const float pi = 3.1415927f;
+  const struct {
+    float m02, m12, m33, m01, m00;
+  } cases[] = {{0.3f, 0.2f, 0.9f, 0.1f, 0.95f},
+               {-0.41f, 0.013f, 0.77f, -0.25f, 0.6f},
+               {0.0007f, -0.3f, 1.0f, 0.02f, 0.99f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.m02);
+    FaceHeadPose p;
+    p.valid = true;
+    p.matrix[0][2] = c.m02;
+    p.matrix[1][2] = c.m12;
+    p.matrix[3][3] = c.m33;
+    p.matrix[0][1] = c.m01;
+    p.matrix[0][0] = c.m00;
+    const float b = std::asin(c.m02);
+    const float k = std::cos(b);
+    const float a = std::atan2(c.m12 / k, c.m33 / k);
+    const float g = std::atan2(c.m01 / k, c.m00 / k);
+    std::vector<float> out;
+    ASSERT_TRUE(LandMarkUtils::get_head_angle(out, 0, {p}));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], a / pi * 180);
+    EXPECT_EQ(out[1], -b / pi * 180);
+    EXPECT_EQ(out[2], g / pi * 180);
+  }
+  // Looking straight along the axis: b is a float half turn's half.
+  FaceHeadPose up;
+  up.valid = true;
+  up.matrix[0][2] = -1;
+  up.matrix[1][0] = 0.4f;
+  up.matrix[2][0] = 0.7f;
+  std::vector<float> out;
+  ASSERT_TRUE(LandMarkUtils::get_head_angle(out, 0, {up}));
+  EXPECT_EQ(out[0], std::atan2(0.4f, 0.7f) / pi * 180);
+  EXPECT_EQ(out[1], pi / 2 / pi * 180);
+  EXPECT_EQ(out[2], 0.0f);
 }
 
 TEST_F(LandMarkUtilsTest, ValidityAnglesAndMockData) {

@@ -4,11 +4,13 @@
 #include <stb/stb_image_write.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "areffect/render/base/context.h"
 #include "areffect/render/gl/framebuffer_object.h"
+#include "areffect/render/gl/gl_program.h"
 #include "areffect/render/gl/gl_api.h"
 #include "areffect/render/gl/texture_object.h"
 #include "gl_test_context.h"
@@ -171,6 +173,35 @@ TEST_F(TargetViewTest, ATextureTargetDrawsIntoItsTexture) {
   EXPECT_EQ(px[(4 * 8 + 6) * 4 + 1], 200);  // right: green
   target->release();
   t->release(true);
+}
+
+// The display program's uniforms as the shader declares them: the watermark
+// switch is a bool, the rectangle a vec4, the picture and mark samplers.
+TEST_F(TargetViewTest, DisplayShaderDeclaresItsUniformTypes) {
+  std::unique_ptr<ae::GLProgram> program(ae::GLProgram::create_by_shader_string(
+      TargetView::k_default_display_vertex_shader, TargetView::k_default_display_fragment_shader));
+  ASSERT_NE(program, nullptr);
+  const GLuint id = program->program_id();
+  const struct {
+    const char* name;
+    GLenum type;
+  } uniforms[] = {{"is_use_watermark_tex", GL_BOOL},
+                  {"v_tex_rect", GL_FLOAT_VEC4},
+                  {"color_map", GL_SAMPLER_2D},
+                  {"color_map_watermark", GL_SAMPLER_2D},
+                  {"v_pos_scale", GL_FLOAT_VEC2}};
+  for (const auto& u : uniforms) {
+    SCOPED_TRACE(u.name);
+    const char* names[] = {u.name};
+    GLuint index = GL_INVALID_INDEX;
+    glGetUniformIndices(id, 1, names, &index);
+    ASSERT_NE(index, GL_INVALID_INDEX);
+    GLint type = 0;
+    glGetActiveUniformsiv(id, 1, &index, GL_UNIFORM_TYPE, &type);
+    EXPECT_EQ(static_cast<GLenum>(type), u.type);
+  }
+  ae::Context* c = ae::Context::get_instance();
+  if (c->active_program() == program.get()) c->clear_active_program();
 }
 
 }  // namespace

@@ -37,6 +37,41 @@ std::string join_fixed(const float* values, size_t count) {
 
 float sign_of(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 
+// The determinant of the matrix without one row and one column (glm indexes
+// column first).
+template <int N>
+float minor_of(const glm::mat<N, N, float>& m, int row, int col) {
+  glm::mat<N - 1, N - 1, float> rest(0.0f);
+  for (int c = 0, cc = 0; c < N; ++c) {
+    if (c == col) continue;
+    for (int r = 0, rr = 0; r < N; ++r) {
+      if (r == row) continue;
+      rest[cc][rr++] = m[c][r];
+    }
+    ++cc;
+  }
+  return glm::determinant(rest);
+}
+template <>
+float minor_of<2>(const glm::mat2& m, int row, int col) {
+  return m[1 - col][1 - row];
+}
+
+// Element (i, j) of the inverse is cofactor (j, i) divided by the
+// determinant; a singular matrix gives non-numbers.
+template <int N>
+glm::mat<N, N, float> inverse_by_cofactors(const glm::mat<N, N, float>& m) {
+  const float det = glm::determinant(m);
+  glm::mat<N, N, float> out(0.0f);
+  for (int i = 0; i < N; ++i) {
+    for (int j = 0; j < N; ++j) {
+      const float cofactor = ((i + j) % 2 == 0 ? 1.0f : -1.0f) * minor_of<N>(m, j, i);
+      out[j][i] = cofactor / det;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 // --- vectors ---
@@ -88,7 +123,7 @@ ARVec4 ARVec4::normalize() const { return ARVec4(to_vec4() / length()); }
 ARMat22::ARMat22(const glm::mat2& m) : c0(m[0]), c1(m[1]) {}
 glm::mat2 ARMat22::to_mat22() const { return glm::mat2(c0.to_vec2(), c1.to_vec2()); }
 std::string ARMat22::to_string() const { return c0.to_string() + "," + c1.to_string(); }
-ARMat22 ARMat22::inverse() const { return ARMat22(glm::inverse(to_mat22())); }
+ARMat22 ARMat22::inverse() const { return ARMat22(inverse_by_cofactors<2>(to_mat22())); }
 
 ARMat33::ARMat33(const glm::mat3& m) : c0(m[0]), c1(m[1]), c2(m[2]) {}
 glm::mat3 ARMat33::to_mat33() const {
@@ -97,7 +132,7 @@ glm::mat3 ARMat33::to_mat33() const {
 std::string ARMat33::to_string() const {
   return c0.to_string() + "," + c1.to_string() + "," + c2.to_string();
 }
-ARMat33 ARMat33::inverse() const { return ARMat33(glm::inverse(to_mat33())); }
+ARMat33 ARMat33::inverse() const { return ARMat33(inverse_by_cofactors<3>(to_mat33())); }
 
 ARMat44::ARMat44(const glm::mat4& m) : c0(m[0]), c1(m[1]), c2(m[2]), c3(m[3]) {}
 glm::mat4 ARMat44::to_mat44() const {
@@ -106,7 +141,7 @@ glm::mat4 ARMat44::to_mat44() const {
 std::string ARMat44::to_string() const {
   return c0.to_string() + "," + c1.to_string() + "," + c2.to_string() + "," + c3.to_string();
 }
-ARMat44 ARMat44::inverse() const { return ARMat44(glm::inverse(to_mat44())); }
+ARMat44 ARMat44::inverse() const { return ARMat44(inverse_by_cofactors<4>(to_mat44())); }
 
 bool ARMat44::is_identity() const {
   const glm::mat4 m = to_mat44();
@@ -192,8 +227,8 @@ float ARQuat::angle() const { return 2 * std::acos(w); }
 ARVec3 ARQuat::axis() const {
   const float rest = 1 - w * w;
   if (rest <= 0) return {0, 0, 1};
-  const float inv = 1 / std::sqrt(rest);
-  return {x * inv, y * inv, z * inv};
+  const float length = std::sqrt(rest);
+  return {x / length, y / length, z / length};
 }
 ARVec3 ARQuat::to_euler_angles() const {
   const float pitch = std::atan2(2 * (y * z + w * x), w * w - x * x - y * y + z * z);
@@ -220,7 +255,7 @@ ARQuat ARQuat::rotation(const ARVec3& a_in, const ARVec3& b_in) {
 void ARQuat::swing_twist_decomposition(const ARQuat& q, const ARVec3& direction, ARQuat& swing,
                                        ARQuat& twist) {
   const glm::vec3 n = direction.to_vec3();
-  const glm::vec3 p = n * (glm::dot(glm::vec3(q.x, q.y, q.z), n) / glm::dot(n, n));
+  const glm::vec3 p = n * glm::dot(glm::vec3(q.x, q.y, q.z), n) / glm::dot(n, n);
   const glm::quat raw(q.w, p.x, p.y, p.z);
   const float len = glm::length(raw);
   const glm::quat tw = len > 0 ? raw / len : glm::quat(1, 0, 0, 0);

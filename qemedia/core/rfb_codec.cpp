@@ -166,8 +166,14 @@ int RfbEncoder::encode(const VideoFrame& grab, bool keyFrame, VideoFrame& out) {
     return 22;
   }
   const size_t bytes = size_t(s.width) * s.height * 4;
-  if (!grab.data || grab.size != bytes || s.lastFrame.size() < bytes) {
+  // The change detection reads width x height x 4 bytes of the grab.
+  if (!grab.data || grab.size < bytes) {
     qlogBoolError(kSource, 5);
+    return 22;
+  }
+  // The grab goes whole into the copy of the last frame.
+  if (s.lastFrame.size() < grab.size) {
+    qlog("[e][sharer]assertion failed: %s", "_lastFrame.size() >= cbBuffer");
     return 22;
   }
   rfbClientPtr c = s.client;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <random>
@@ -144,6 +145,15 @@ TEST(RfbEncoderTest, RefusesWithoutAScreenOrWithAGrabOfAnotherSize) {
   ASSERT_EQ(encoder.setScreen(64, 32, 24), 0);
   EXPECT_EQ(encoder.encode({screen.data(), uint32_t(screen.size() - 4)}, true, out), 22);
   EXPECT_EQ(out.size, 0u);
+  EXPECT_EQ(log.count("[i]bool error: %s(%u)"), 1u);
+  // A grab larger than the screen would overrun the last-frame copy: the check reports its condition.
+  Bytes larger(screen.size() + 4, 0);
+  EXPECT_EQ(encoder.encode({larger.data(), uint32_t(larger.size())}, true, out), 22);
+  EXPECT_EQ(out.size, 0u);
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       shareLogLine("[e][sharer]assertion failed: %s", "_lastFrame.size() >= cbBuffer")),
+            1);
   EXPECT_EQ(encoder.encode({screen.data(), uint32_t(screen.size())}, true, out), 0);
   encoder.release();
   EXPECT_EQ(encoder.encode({screen.data(), uint32_t(screen.size())}, true, out), 22);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace webproxy {
@@ -65,6 +66,30 @@ TEST(VQASVBase64Test, LeftoverCheckDoesNotDependOnTheBuffer) {
   uint8_t dest[9];
   std::fill(std::begin(dest), std::end(dest), 0xAA);
   EXPECT_EQ(VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(src, 8, dest, sizeof dest, kSVBase64DecodeChars, true), 6u);
+}
+
+TEST(VQASVBase64Test, LeftoverBitsFailOnlyInsideTheDestination) {
+  struct Case {
+    const char* src;
+    size_t destLen;
+    size_t expected;
+  };
+  // "aGl=" and "aB==" end in bits no byte holds; that byte lies inside a
+  // destination of 3 and just past one of 2 (or 1).
+  const Case cases[] = {
+      {"aGl=", 3, 0},
+      {"aGl=", 2, 2},
+      {"aB==", 3, 0},
+      {"aB==", 1, 1},
+  };
+  for (const auto& c : cases) {
+    uint8_t dest[3] = {};
+    EXPECT_EQ(VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(
+                  reinterpret_cast<const uint8_t*>(c.src), strlen(c.src), dest, c.destLen,
+                  kSVBase64DecodeChars, true),
+              c.expected)
+        << c.src << " into " << c.destLen;
+  }
 }
 
 TEST(VQASVBase64Test, PaddingOptionalFailsOnlyOnASingleCharacter) {

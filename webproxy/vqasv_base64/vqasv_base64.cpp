@@ -95,7 +95,8 @@ size_t VQASVBase64::baseDecodeSrcLenDestBytesDestLenCharsetRequirePadding(const 
   } else {
     if (requirePadding ? state != 0 : state == 1) return 0;
   }
-  if (partial != 0) return 0;
+  // Leftover bits count only where their byte would land inside the destination.
+  if (partial != 0 && out < destLen) return 0;
   return out;
 }
 

@@ -77,7 +77,8 @@ QZCA_EXPORT int XQ_UnLockPIN(const char* userId);
 /* Data files of the store, scrambled under their name and checked by SHA-256
  * on reading (0x0D000034 when damaged). A label is at most 32 characters; the
  * label buffer of XQ_Sof_ReadFile needs 32 bytes and gets no terminator. A
- * read into a buffer below the stored length gives 0x0D000020 and leaves *len.
+ * read into a buffer below the stored length gives 0x0D000020 and leaves *len;
+ * a damaged one sets *len to the stored length and hands out no data.
  *
  * These files (and the certificates and requests below, which are data files
  * too) are integrity-protected, not confidential: they are keyed by their own

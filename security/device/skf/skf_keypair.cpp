@@ -452,10 +452,10 @@ int XQ_Skf_RSAEncrypt(const unsigned char* pubKey, int pubKeyLen, const unsigned
   RsaPublic k;
   if (const int r = decodeRsaPublic(pubKey, pubKeyLen, &k)) return r;
   if (const int r = fits(k.nLen, outLen)) return r;
-  // A message over k - 11 gives 0 inside, which must not read as success.
-  return rsa_splite_public_encrypt(in, inLen, k.n, k.nLen, k.e, k.eLen, out, outLen) == 1
-             ? QZCA_OK
-             : QZCA_PUBKEY_ENCRYPT;
+  const int r = rsa_splite_public_encrypt(in, inLen, k.n, k.nLen, k.e, k.eLen, out, outLen);
+  // A message over k - 11 gives 0 inside, which must not read as success; a
+  // message longer than the modulus keeps its -1.
+  return r == 1 ? QZCA_OK : r == 0 ? static_cast<int>(QZCA_PUBKEY_ENCRYPT) : r;
 }
 
 int XQ_Skf_RSADecrypt(const char* name, const char* pin, const unsigned char* in, int inLen,

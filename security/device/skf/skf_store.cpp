@@ -661,6 +661,8 @@ int XQ_Skf_ReadFile(const char* name, char* label, unsigned char* out, int* len)
   }
   const uint32_t stored = getLe32(file.data() + lengthRec->offset);
   if (stored > static_cast<uint32_t>(*len)) return QZCA_BUFFER_SMALL;
+  // The stored length is handed back whether or not the data then passes its digest.
+  *len = static_cast<int>(stored);
   if (dataRec->length != static_cast<uint64_t>(stored) + kScrambleOverhead)
     return QZCA_DIGEST_MISMATCH;
   int plainLen = static_cast<int>(stored);
@@ -675,7 +677,6 @@ int XQ_Skf_ReadFile(const char* name, char* label, unsigned char* out, int* len)
     OPENSSL_cleanse(out, stored);
     return QZCA_DIGEST_MISMATCH;
   }
-  *len = static_cast<int>(stored);
   return QZCA_OK;
 }
 

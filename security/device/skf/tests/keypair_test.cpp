@@ -444,6 +444,11 @@ TEST_F(KeyPairTest, RsaKeysSignEncryptAndDecryptWithTheCommandLine) {
   cipherLen = 128;
   EXPECT_EQ(XQ_Sof_RSAEnc(pub.data(), len, tooLong.data(), 118, cipher.data(), &cipherLen),
             static_cast<int>(QZCA_PUBKEY_ENCRYPT));
+  // Longer than the modulus itself: the encryption's own -1.
+  const Bytes overModulus = testing::randomBytes(129);
+  cipherLen = 128;
+  EXPECT_EQ(XQ_Sof_RSAEnc(pub.data(), len, overModulus.data(), 129, cipher.data(), &cipherLen),
+            static_cast<int>(QZCA_FAIL_MINUS_ONE));
   // A cipher text whose padding is broken: 0x0D00006C, not a length of -1.
   Bytes raw(128, 0);
   raw[1] = 0x55;

@@ -248,6 +248,20 @@ TEST_F(StoreTest, EveryChangedByteOfTheDataIsNoticed) {
   }
 }
 
+TEST_F(StoreTest, ADamagedReadStillGivesTheStoredLength) {
+  const Bytes data = {'s', 'e', 'c', 'r', 'e', 't'};
+  ASSERT_EQ(XQ_WriteFile("g", data.data(), static_cast<int>(data.size())), 0);
+  const auto path = dataPath("g");
+  Bytes bad = readFile(path);
+  bad.back() ^= 0x01;  // the tag, last in the data record
+  std::filesystem::remove(path);
+  { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bad.data()), bad.size()); }
+  Bytes out(data.size() + 5);
+  int len = static_cast<int>(out.size());
+  EXPECT_EQ(XQ_ReadFile("g", out.data(), &len), QZCA_DIGEST_MISMATCH);
+  EXPECT_EQ(len, static_cast<int>(data.size()));
+}
+
 TEST_F(StoreTest, ScrambleRoundTripsAndChecksItsTag) {
   const Bytes key = {'k', 'e', 'y'}, data(100, 0x5A);
   Bytes out(data.size() + kScrambleOverhead);

@@ -178,38 +178,37 @@ bool IWebsocketClient::send_data(const uint8_t* data, int len) {
 void IWebsocketClient::on_message(websocketpp::connection_hdl, const std::string& payload) {
   if (!_inited) return;
   // Nesting and long lists are refused before any value is built: a deep one would be walked
-  // recursively later, a long one costs memory out of all proportion to its text. Logs name the
-  // payload by a bounded, masked excerpt of its raw text, never by the value serialised again.
+  // recursively later, a long one costs memory out of all proportion to its text. Every log line
+  // holds a bounded, masked excerpt only.
   const nlohmann::json message =
       bounded_json::parse(payload, kMaxEnvelopeBytes, kMaxEnvelopeDepth, kMaxEnvelopeElements);
-  // The ids are not compared, but an envelope whose ids are not unsigned numbers is not one
-  // the service sends.
-  if (!message.is_object() || !message.contains("cid") ||
-      !message["cid"].is_number_unsigned()) {
+  // The ids are not compared; any number will do, while a value of another type is no id.
+  if (!message.is_object() || !message.contains("cid") || !message["cid"].is_number()) {
     RTC_LOG(LS_ERROR) << "receive malformed message, without cid. " << redactedExcerpt(payload);
     return;
   }
-  if (!message.contains("logid") || !message["logid"].is_number_unsigned()) {
+  if (!message.contains("logid") || !message["logid"].is_number()) {
     RTC_LOG(LS_ERROR) << "receive malformed message, without logid. "
                       << redactedExcerpt(payload);
     return;
   }
   if (message.contains("data")) {
     const nlohmann::json& data = message["data"];
-    // Damaged data must not reach the parser as a shorter envelope that might still parse.
-    std::optional<std::vector<uint8_t>> bytes;
-    if (data.is_string()) bytes = livenet::base64_decode(data.get_ref<const std::string&>());
-    if (!bytes) {
+    if (!data.is_string()) {
       RTC_LOG(LS_ERROR) << "receive malformed message, bad data. " << redactedExcerpt(payload);
       return;
     }
-    if (_callback) _callback->on_message(bytes->data(), static_cast<int>(bytes->size()));
+    const std::vector<uint8_t> bytes =
+        livenet::base64_decode_prefix(data.get_ref<const std::string&>());
+    if (_callback) _callback->on_message(bytes.data(), static_cast<int>(bytes.size()));
     return;
   }
   _keepalive_ms = wallMs();
-  RTC_LOG(LS_VERBOSE) << "receive keepalive message: " << redactedExcerpt(payload);
+  // Logged as the object, compact; bounded and masked like any text from outside.
+  const std::string compact = redactedExcerpt(bounded_json::dump(message));
+  RTC_LOG(LS_VERBOSE) << "receive keepalive message: " << compact;
   if (!do_send_data(payload)) {
-    RTC_LOG(LS_ERROR) << "response keepalive message failed. " << redactedExcerpt(payload);
+    RTC_LOG(LS_ERROR) << "response keepalive message failed. " << compact;
   }
 }
 

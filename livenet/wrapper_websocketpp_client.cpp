@@ -52,8 +52,8 @@ constexpr size_t kMaxMessage = 32000000;
 constexpr const char* kUserAgent = "rodezi.livenet";
 
 // Channels of the endpoint's logs, by the WebSocket library's names.
-constexpr uint32_t kAccessConnect = 0x1, kAccessDisconnect = 0x2, kAccessEndpoint = 0x1000,
-                   kAccessFail = 0x4000, kAccessApp = 0x8000;
+constexpr uint32_t kAccessConnect = 0x1, kAccessDisconnect = 0x2, kAccessDevel = 0x400,
+                   kAccessEndpoint = 0x1000, kAccessFail = 0x4000, kAccessApp = 0x8000;
 constexpr uint32_t kErrorLibrary = 0x2, kErrorInfo = 0x4;
 
 // A fresh TLS context for every connection: every protocol version the library enables
@@ -531,6 +531,11 @@ BasicClient::BasicClient(const std::string& server_url, uint32_t user_id,
   } else {
     _endpoint = std::make_unique<Endpoint<false>>();
   }
+  // The endpoint comes up with every channel open and says so on the devel channel; only then
+  // is the access log narrowed.
+  _endpoint->access_log.set_channels(0xFFFFFFFFu);
+  _endpoint->access_log.write(kAccessDevel, "devel", "endpoint constructor");
+  _endpoint->access_log.write(kAccessDevel, "devel", "client constructor");
   _endpoint->access_log.clear_channels(0xFFFFFFFFu);
   _endpoint->access_log.set_channels(kAccessConnect | kAccessDisconnect | kAccessEndpoint |
                                      kAccessFail | kAccessApp);

@@ -195,6 +195,14 @@ bool answers(AudioObjectID object, const AudioObjectPropertyAddress& a) {
   }
 }
 
+// Whether an object answers a selector at all. The scopes of the tables are what HasProperty
+// declares; the other property calls answer a selector of the object in any scope.
+bool answersSelector(AudioObjectID object, UInt32 selector) {
+  for (UInt32 scope : {kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyScopeOutput})
+    if (answers(object, {selector, scope, kAudioObjectPropertyElementMaster})) return true;
+  return false;
+}
+
 bool settable(AudioObjectID object, UInt32 selector) {
   switch (object) {
     case kObjectID_Device:
@@ -686,7 +694,7 @@ OSStatus VelacordAudio_IsPropertySettable(AudioServerPlugInDriverRef driver, Aud
                                           Boolean* out) {
   if (OSStatus s = checkProperty(driver, object, a)) return s;
   if (!out) return kAudioHardwareIllegalOperationError;
-  if (!answers(object, *a)) return kAudioHardwareUnknownPropertyError;
+  if (!answersSelector(object, a->mSelector)) return kAudioHardwareUnknownPropertyError;
   *out = settable(object, a->mSelector) ? 1 : 0;
   return 0;
 }
@@ -696,7 +704,7 @@ OSStatus VelacordAudio_GetPropertyDataSize(AudioServerPlugInDriverRef driver, Au
                                            const void*, UInt32* out) {
   if (OSStatus s = checkProperty(driver, object, a)) return s;
   if (!out) return kAudioHardwareIllegalOperationError;
-  if (!answers(object, *a)) return kAudioHardwareUnknownPropertyError;
+  if (!answersSelector(object, a->mSelector)) return kAudioHardwareUnknownPropertyError;
   *out = dataSize(object, *a);
   return 0;
 }
@@ -711,7 +719,8 @@ OSStatus VelacordAudio_GetPropertyData(AudioServerPlugInDriverRef driver, AudioO
   bool undeclared =
       object == kObjectID_Device && (a->mSelector == kAudioDevicePropertyLatency ||
                                      a->mSelector == kAudioDevicePropertySafetyOffset);
-  if (!undeclared && !answers(object, *a)) return kAudioHardwareUnknownPropertyError;
+  if (!undeclared && !answersSelector(object, a->mSelector))
+    return kAudioHardwareUnknownPropertyError;
   switch (object) {
     case kObjectID_PlugIn:
       return getPlugInProperty(*a, qualifierSize, qualifier, room, outSize, out);
@@ -729,7 +738,7 @@ OSStatus VelacordAudio_SetPropertyData(AudioServerPlugInDriverRef driver, AudioO
                                        pid_t, const AudioObjectPropertyAddress* a, UInt32,
                                        const void*, UInt32 size, const void* data) {
   if (OSStatus s = checkProperty(driver, object, a)) return s;
-  if (!answers(object, *a) || !settable(object, a->mSelector))
+  if (!answersSelector(object, a->mSelector) || !settable(object, a->mSelector))
     return kAudioHardwareUnknownPropertyError;
   if (!data) return kAudioHardwareIllegalOperationError;
   switch (a->mSelector) {

@@ -472,9 +472,10 @@ void NXMivoMirrorTool::officeRemoteDeviceCastStateSync(const defaults::Value& en
   const defaults::Value::Array copy = *entries.array();  // the handlers may tear down
   for (const defaults::Value& e : copy) {
     if (!e.isDict()) continue;
+    // Integer keys read as every integer key of a box message: missing reads 0.
     auto num = [&](const char* key) {
       const defaults::Value* v = e.find(key);
-      return v && v->isNumber() ? v->intValue() : 0;
+      return v ? v->intValue() : 0;
     };
     const defaults::Value* ip = e.find("ip");
     if (num("isNear") == 0) {

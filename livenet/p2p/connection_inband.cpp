@@ -160,10 +160,11 @@ void Connection::CheckSessionData(const zkrtn::SessionFrame& frame) {
   const uint64_t id = frame.session_id;
   const auto synced = synced_session_controls_.find(id);
   const auto pending = pending_session_controls_.find(id);
-  const bool pending_close =
-      pending != pending_session_controls_.end() && pending->second.second != zkrtn::SESSION_CONTROL_OPEN;
+  // Counted as closed is the close value itself; other values only print as "close".
+  const bool pending_close = pending != pending_session_controls_.end() &&
+                             pending->second.second == zkrtn::SESSION_CONTROL_CLOSE;
   if (synced != synced_session_controls_.end() &&
-      synced->second.second != zkrtn::SESSION_CONTROL_OPEN && !pending_close) {
+      synced->second.second == zkrtn::SESSION_CONTROL_CLOSE && !pending_close) {
     ++closed_context_recvs_;
     if (WorthLogging(closed_context_recvs_, closed_context_log_limit_)) {
       RTC_LOG(LS_ERROR) << ToString() << ": received on inband control closed:"

@@ -137,14 +137,36 @@ TEST_F(WebsocketClientTest, EnvelopesIn) {
   client.receive("{\"cid\":1,\"data\":\"CgIIAQ==\",\"logid\":2}");
   client.receive("{\"cid\":1,\"data\":\"\",\"logid\":2}");
   EXPECT_EQ(recorder.messages, (std::vector<std::string>{std::string("\x0a\x02\x08\x01", 4), ""}));
+  // Ids of any number kind; data decoded up to the first '=' or character outside the
+  // alphabet, a single leftover character giving nothing.
+  recorder.messages.clear();
+  const struct {
+    const char* payload;
+    std::string bytes;
+  } accepted[] = {
+      {"{\"cid\":-1,\"data\":\"Zm8=\",\"logid\":2.5}", "fo"},
+      {"{\"cid\":1,\"data\":\"Zm9v!Zm8=\",\"logid\":2}", "foo"},
+      {"{\"cid\":1,\"data\":\"Zg==Zm8=\",\"logid\":2}", "f"},
+      {"{\"cid\":1,\"data\":\"Zm9vY\",\"logid\":2}", "foo"},
+      {"{\"cid\":1,\"data\":\"Zm8\",\"logid\":2}", "fo"},
+      {"{\"cid\":1,\"data\":\"Zm-v\",\"logid\":2}", "f"},
+      {"{\"cid\":1,\"data\":\"=Zm8\",\"logid\":2}", ""},
+  };
+  for (const auto& a : accepted) {
+    SCOPED_TRACE(a.payload);
+    recorder.messages.clear();
+    client.receive(a.payload);
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{a.bytes});
+  }
+  recorder.messages.clear();
 
   advance(4000);
   const std::string keepalive = "{\"logid\":7,  \"cid\":5}";
   client.receive(keepalive);
   ASSERT_EQ(client.sent.size(), 1u);
   EXPECT_EQ(client.sent[0], keepalive);
-  // Logged as it came, not serialised again.
-  EXPECT_TRUE(logs.has(rtc::LS_VERBOSE, "receive keepalive message: " + keepalive));
+  // Answered as it came, logged as the object in compact form.
+  EXPECT_TRUE(logs.has(rtc::LS_VERBOSE, "receive keepalive message: {\"cid\":5,\"logid\":7}"));
   EXPECT_NE(client.toString().find("since keepalive 0s"), std::string::npos);
 
   struct Bad {
@@ -157,11 +179,8 @@ TEST_F(WebsocketClientTest, EnvelopesIn) {
       {"{\"cid\":1} x", "receive malformed message, without cid. "},
       {"{\"cid\":1}", "receive malformed message, without logid. {\"cid\":1}"},
       {"{\"cid\":\"1\",\"logid\":2}", "receive malformed message, without cid. "},
-      {"{\"cid\":-1,\"logid\":2}", "receive malformed message, without cid. "},
-      {"{\"cid\":1,\"logid\":2.5}", "receive malformed message, without logid. "},
+      {"{\"cid\":1,\"logid\":null}", "receive malformed message, without logid. "},
       {"{\"cid\":1,\"data\":5,\"logid\":2}", "receive malformed message, bad data. "},
-      {"{\"cid\":1,\"data\":\"CgII!Q==\",\"logid\":2}", "receive malformed message, bad data. "},
-      {"{\"cid\":1,\"data\":\"Cg==CgII\",\"logid\":2}", "receive malformed message, bad data. "},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.payload);
@@ -169,7 +188,7 @@ TEST_F(WebsocketClientTest, EnvelopesIn) {
     client.receive(b.payload);
     EXPECT_TRUE(one.has(rtc::LS_ERROR, b.log));
   }
-  EXPECT_EQ(recorder.messages.size(), 2u);
+  EXPECT_TRUE(recorder.messages.empty());
   EXPECT_EQ(client.sent.size(), 1u);
 
   // A keepalive nested 100,000 deep (200 KB) is refused before it is used: taken as a

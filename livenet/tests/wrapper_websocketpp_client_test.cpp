@@ -530,4 +530,26 @@ TEST(CustomLogTest, Channels) {
   EXPECT_FALSE(logs.has(rtc::LS_INFO, "[disconnect] down"));
 }
 
+TEST(CustomLogTest, EndpointAnnouncesItselfOnTheDevelChannel) {
+  for (const char* address : {"ws://127.0.0.1:1/", "wss://127.0.0.1:1/"}) {
+    SCOPED_TRACE(address);
+    LogCapture logs;
+    std::unique_ptr<IWebsocketClient> client;
+    if (address[2] == 's') {
+      client = std::make_unique<WebsocketClient>(address, 1, nullptr);
+    } else {
+      client = std::make_unique<WebsocketClientForTest>(address, 1, nullptr);
+    }
+    std::vector<std::string> devel;
+    for (const auto& [severity, text] : logs.lines) {
+      if (text.rfind("[devel] ", 0) == 0) {
+        EXPECT_EQ(severity, rtc::LS_INFO);
+        devel.push_back(text);
+      }
+    }
+    EXPECT_EQ(devel, (std::vector<std::string>{"[devel] endpoint constructor",
+                                               "[devel] client constructor"}));
+  }
+}
+
 }  // namespace

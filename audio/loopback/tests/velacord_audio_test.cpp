@@ -138,6 +138,38 @@ TEST_F(VelacordAudioTest, PropertyTables) {
   EXPECT_TRUE(server->has(kVolume, kAudioLevelControlPropertyScalarValue, kOut));
   EXPECT_FALSE(server->has(kDevice, kAudioDevicePropertyDeviceCanBeDefaultDevice, kGlobal));
   EXPECT_FALSE(server->has(kDevice, kAudioDevicePropertyLatency, kOut));
+  // The scopes are what HasProperty declares; the other calls answer the object's selectors in
+  // any scope.
+  struct Scoped {
+    AudioObjectID object;
+    UInt32 selector;
+    UInt32 scope;
+    UInt32 size;
+    UInt32 value;
+  } scoped[] = {
+      {kPlugIn, kAudioObjectPropertyClass, kOut, 4, kAudioPlugInClassID},
+      {kOutput, kAudioStreamPropertyTerminalType, kIn, 4, kAudioStreamTerminalTypeLine},
+      {kInput, kAudioStreamPropertyDirection, kOut, 4, 1},
+      {kMute, kAudioObjectPropertyClass, kOut, 4, kAudioMuteControlClassID},
+      {kDevice, kAudioDevicePropertyDeviceCanBeDefaultSystemDevice, kGlobal, 4, 1},
+  };
+  for (const auto& c : scoped) {
+    SCOPED_TRACE(std::to_string(c.object) + " " + std::to_string(c.selector));
+    EXPECT_FALSE(server->has(c.object, c.selector, c.scope));
+    UInt32 size = 0;
+    EXPECT_EQ(server->size(c.object, c.selector, size, c.scope), 0);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(word(c.object, c.selector, c.scope), c.value);
+    bool canSet = true;
+    EXPECT_EQ(server->settable(c.object, c.selector, canSet, c.scope), 0);
+    EXPECT_FALSE(canSet);
+  }
+  UInt32 muted = 1;
+  EXPECT_EQ(server->set(kMute, kAudioBooleanControlPropertyValue, &muted, 4, kOut), 0);
+  EXPECT_EQ(word(kMute, kAudioBooleanControlPropertyValue), 1u);
+  muted = 0;
+  EXPECT_EQ(server->set(kMute, kAudioBooleanControlPropertyValue, &muted, 4), 0);
+  EXPECT_EQ(status(kMute, fourCC("zzzz"), 4, kOut), kAudioHardwareUnknownPropertyError);
   EXPECT_FALSE(server->has(7, kAudioObjectPropertyClass));
   EXPECT_EQ(status(7, kAudioObjectPropertyClass, 4), kAudioHardwareBadObjectError);
   EXPECT_EQ(status(kDevice, fourCC("zzzz"), 4), kAudioHardwareUnknownPropertyError);

@@ -368,6 +368,14 @@ TEST_F(MivoMirrorToolTest, BoxReportsAboutAddedReceivers) {
                  V("junk"), V(V::Dict{{"ip", 5}, {"status", 0}, {"extra", 101}, {"isNear", 0}}),
                  V(V::Dict{{"ip", "10.0.0.6"}, {"status", 0}, {"extra", 110}, {"isNear", 0}})}));
   EXPECT_EQ(calls.lines, (std::vector<std::string>{"added 10.0.0.6", "removed 10.0.0.6"}));
+
+  // Integer keys written as text or truth values are read by their integer value.
+  calls.lines.clear();
+  tool_->addCastRemoteDevice(receiver("10.0.0.7", 7000), nullptr);
+  tool_->officeRemoteDeviceCastStateSync(
+      V(V::Array{V(V::Dict{{"ip", "10.0.0.7"}, {"status", true}, {"extra", "200"}, {"isNear", "0"}}),
+                 V(V::Dict{{"ip", "10.0.0.7"}, {"status", "0"}, {"extra", "110"}, {"isNear", false}})}));
+  EXPECT_EQ(calls.lines, (std::vector<std::string>{"added 10.0.0.7", "removed 10.0.0.7"}));
 }
 
 TEST_F(MivoMirrorToolTest, ConnectBodyAndReceiverEntries) {

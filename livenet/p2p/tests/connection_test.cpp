@@ -743,9 +743,25 @@ TEST_F(ConnectionTest, SessionDataIsDeliveredAndUnknownOrClosedSessionsCounted) 
   EXPECT_EQ(on_thread([&] { return connection->unknown_context_recvs(); }), 12);
   EXPECT_EQ(logs.count(": received on inband control closed:"), 9u);
   EXPECT_EQ(logs.count(": received on inband control unknown:"), 9u);
+  // An operation that is neither open nor close prints as "close" but does not count as closed.
+  const uint64_t other = (uint64_t{7} << 32) | 6;
+  const auto other_op = static_cast<zkrtn::SessionControlOp>(2);
+  thread->Invoke([&] {
+    connection->SetCarriedSession({{closed, zkrtn::STREAM_SUBSCRIBE, zkrtn::SESSION_CONTROL_CLOSE},
+                                   {other, zkrtn::STREAM_SUBSCRIBE, other_op}},
+                                  &open);
+  });
+  deliverOne(Control(zkrtn::MSG_INBAND_SESSION_CONTROL_ACK, kRelayNode, other, rtn::SUB, 0,
+                     "42 sub " + std::to_string(other) + " close"));
+  ASSERT_EQ(on_thread([&] { return connection->synced_session_controls().count(other); }), 1u);
+  deliverOne(SessionData(other, "f"));
+  EXPECT_EQ(on_thread([&] { return connection->closed_context_recvs(); }), 12);
+  EXPECT_EQ(on_thread([&] { return connection->unknown_context_recvs(); }), 12);
+  deliverOne(SessionData(closed, "g"));
+  EXPECT_EQ(on_thread([&] { return connection->closed_context_recvs(); }), 13);
   // Payload bytes per context, not frame bytes.
   EXPECT_EQ(on_thread([&] { return connection->context_trackers().at(7).recv_tracker.TotalSampleCount(); }),
-            39);
+            41);
   EXPECT_EQ(on_thread([&] { return connection->receiving(); }), true);
 }
 

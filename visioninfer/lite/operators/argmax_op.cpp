@@ -17,6 +17,8 @@ class ArgmaxOpLite : public OpLite {
     return record_.axis >= -rank && record_.axis < rank;
   }
   bool InferShapeImpl() const override {
+    // X's rank may have changed since the first run's check.
+    if (!CheckShape()) return false;
     const std::vector<int64_t>& dims = record_.x->dims().data();
     const auto rank = static_cast<int32_t>(dims.size());
     const int32_t axis = record_.axis < 0 ? record_.axis + rank : record_.axis;

@@ -107,6 +107,27 @@ TEST(FillConstantBatchSizeLikeOpTest, BatchSizeFromInput) {
   EXPECT_EQ(Infer(desc, &scope), std::nullopt);
 }
 
+// The check runs on the first run only; an Input that later loses the
+// dimension named by "input_dim_idx" fails the inference instead of being
+// read past.
+TEST(FillConstantBatchSizeLikeOpTest, InferenceRefusesAnIndexPastALaterRank) {
+  Scope scope;
+  scope.Var("out");
+  scope.Var("in")->GetMutable<TensorLite>()->Resize(Dims{8, 3});
+  general::OpDesc desc;
+  desc.SetType("fill_constant_batch_size_like");
+  desc.SetInput("Input", {"in"});
+  desc.SetOutput("Out", {"out"});
+  desc.SetAttr<int32_t>("dtype", 5);
+  desc.SetAttr<std::vector<int32_t>>("shape", {-1, 10});
+  desc.SetAttr<int32_t>("input_dim_idx", 1);
+  auto op = OpLiteFactory::Global().Create(desc.Type());
+  op->Attach(desc, &scope);
+  ASSERT_TRUE(op->CheckShape());
+  scope.FindVar("in")->GetMutable<TensorLite>()->Resize(Dims{8});
+  EXPECT_THROW(op->InferShape(), std::exception);
+}
+
 template <typename T>
 std::optional<Dims> Range(T start, T end, T step) {
   Scope scope;

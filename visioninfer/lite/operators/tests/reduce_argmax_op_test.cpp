@@ -78,5 +78,23 @@ TEST(ArgmaxOpTest, Shapes) {
   EXPECT_THROW(Infer(int_axis, {2, 3}), std::exception);
 }
 
+// The check runs on the first run only; a later X of lower rank must not
+// send the inference past X's dimensions.
+TEST(ArgmaxOpTest, InferenceRefusesAnAxisPastALaterRank) {
+  for (int64_t axis : {2, -3}) {
+    Scope scope;
+    scope.Var("x")->GetMutable<TensorLite>()->Resize(Dims{2, 3, 4});
+    scope.Var("out");
+    auto desc = Argmax(axis, false);
+    desc.SetInput("X", {"x"});
+    desc.SetOutput("Out", {"out"});
+    auto op = OpLiteFactory::Global().Create("arg_max");
+    op->Attach(desc, &scope);
+    ASSERT_TRUE(op->CheckShape()) << axis;
+    scope.FindVar("x")->GetMutable<TensorLite>()->Resize(Dims{5});
+    EXPECT_FALSE(op->InferShape()) << axis;
+  }
+}
+
 }  // namespace
 }  // namespace varsok::lite::operators

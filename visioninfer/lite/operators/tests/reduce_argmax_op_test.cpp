@@ -5,6 +5,8 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/core/scope.h"
+#include "visioninfer/lite/operators/op_params.h"
+#include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
 namespace varsok::lite::operators {
 namespace {
@@ -94,6 +96,23 @@ TEST(ArgmaxOpTest, InferenceRefusesAnAxisPastALaterRank) {
     scope.FindVar("x")->GetMutable<TensorLite>()->Resize(Dims{5});
     EXPECT_FALSE(op->InferShape()) << axis;
   }
+}
+
+// The names of X and Out are taken before any attribute is read: a
+// description without X fails with the record untouched.
+TEST(ArgmaxOpTest, TakesTheNamesBeforeTheAttributes) {
+  Scope scope;
+  scope.Var("out");
+  auto desc = Argmax(1, true);
+  desc.SetAttr<int32_t>("dtype", 3);
+  desc.SetOutput("Out", {"out"});
+  auto op = OpLiteFactory::Global().Create("arg_max");
+  EXPECT_THROW(op->Attach(desc, &scope), std::exception);
+  testing::Probe probe;
+  op->AttachKernel(&probe);
+  const auto& record = probe.Param<ArgmaxParam>();
+  EXPECT_FALSE(record.keepdims);
+  EXPECT_EQ(record.dtype, -1);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ class ArgmaxOpLite : public OpLite {
     return record_.axis >= -rank && record_.axis < rank;
   }
   bool InferShapeImpl() const override {
+    // X's rank may have changed since the first run's check.
+    if (!CheckShape()) return false;
     const std::vector<int64_t>& dims = record_.x->dims().data();
     const auto rank = static_cast<int32_t>(dims.size());
     const int32_t axis = record_.axis < 0 ? record_.axis + rank : record_.axis;
@@ -29,10 +31,12 @@ class ArgmaxOpLite : public OpLite {
   std::string DebugString() const override { return "argmax"; }
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<ArgmaxParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
+    const std::string x = desc.Input("X").at(0);
+    const std::string out = desc.Output("Out").at(0);
     if (desc.HasAttr("keepdims")) record_.keepdims = desc.GetAttr<bool>("keepdims");
     if (desc.HasAttr("dtype")) record_.dtype = desc.GetAttr<int32_t>("dtype");
-    record_.x = GetMutableVar<TensorLite>(scope, desc.Input("X").at(0));
-    record_.output = GetMutableVar<TensorLite>(scope, desc.Output("Out").at(0));
+    record_.x = GetMutableVar<TensorLite>(scope, x);
+    record_.output = GetMutableVar<TensorLite>(scope, out);
     record_.axis = static_cast<int32_t>(desc.GetAttr<int64_t>("axis"));
     return true;
   }

@@ -43,18 +43,18 @@ class ConvTransposeOpLite : public OpLite {
                     (k[n] - 1) * dilations[i] + 1);
     }
     const auto& output_padding = record_.output_padding;
+    // A malformed output padding or size is an error of the model, not a
+    // shape to try again with: it fails.
     if (!output_padding.empty()) {
-      if (output_padding.size() != strides.size()) return false;
+      Check(output_padding.size() == strides.size());
       for (size_t i = 0; i < strides.size(); ++i) {
-        if (output_padding[i] < 0 || output_padding[i] >= std::max(strides[i], dilations[i])) {
-          return false;
-        }
+        Check(output_padding[i] >= 0 && output_padding[i] < std::max(strides[i], dilations[i]));
       }
       for (size_t i = 0; i < strides.size(); ++i) out[i + 2] += output_padding[i];
     }
     for (size_t i = 0; i < record_.output_size.size(); ++i) {
       const int64_t wanted = record_.output_size[i];
-      if (wanted < out[i + 2] || wanted >= out[i + 2] + strides[i]) return false;
+      Check(wanted >= out[i + 2] && wanted < out[i + 2] + strides[i]);
       out[i + 2] = wanted;
     }
     for (size_t i = 2; i < out.size(); ++i) {

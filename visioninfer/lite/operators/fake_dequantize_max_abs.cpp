@@ -15,9 +15,12 @@ class FakeDequantizeMaxAbsOpLite : public OpLite {
     kernel->SetParam<FakeDequantizeMaxAbsParam>(record_);
   }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.x = FirstInput(desc, scope, "X");
-    record_.in_scale = FirstInput(desc, scope, "Scale");
-    record_.output = FirstOutput(desc, scope, "Out");
+    // Every argument is looked up before any is bound.
+    const auto tensors =
+        FirstTensors(scope, {desc.Input("X"), desc.Input("Scale"), desc.Output("Out")});
+    record_.x = tensors[0];
+    record_.in_scale = tensors[1];
+    record_.output = tensors[2];
     record_.max_range = desc.GetAttr<float>("max_range");
     return true;
   }

@@ -12,18 +12,6 @@ class FakeQuantizeDequantizeMovingAvgMaxAbsOpLite : public FakeQuantizeMovingAvg
  public:
   using FakeQuantizeMovingAvgMaxAbsOpLite::FakeQuantizeMovingAvgMaxAbsOpLite;
   std::string DebugString() const override { return "fake_quantize_dequantize_moving_avg_max_abs"; }
-  // Unlike the quantising type, every argument is looked up before anything
-  // is bound.
-  bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    const auto tensors = FirstTensors(scope, {desc.Input("X"), desc.Input("InScale"),
-                                              desc.Output("Out"), desc.Output("OutScale")});
-    record_.x = tensors[0];
-    record_.in_scale = tensors[1];
-    record_.output = tensors[2];
-    record_.out_scale = tensors[3];
-    record_.bit_length = desc.GetAttr<int32_t>("bit_length");
-    return true;
-  }
 };
 
 }  // namespace

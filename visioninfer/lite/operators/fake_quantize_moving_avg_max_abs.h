@@ -18,10 +18,13 @@ class FakeQuantizeMovingAvgMaxAbsOpLite : public OpLite {
     kernel->SetParam<FakeQuantizeMovingAvgMaxAbsParam>(record_);
   }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    record_.x = FirstInput(desc, scope, "X");
-    record_.in_scale = FirstInput(desc, scope, "InScale");
-    record_.output = FirstOutput(desc, scope, "Out");
-    record_.out_scale = FirstOutput(desc, scope, "OutScale");
+    // Every argument is looked up before any is bound.
+    const auto tensors = FirstTensors(scope, {desc.Input("X"), desc.Input("InScale"),
+                                              desc.Output("Out"), desc.Output("OutScale")});
+    record_.x = tensors[0];
+    record_.in_scale = tensors[1];
+    record_.output = tensors[2];
+    record_.out_scale = tensors[3];
     record_.bit_length = desc.GetAttr<int32_t>("bit_length");
     return true;
   }

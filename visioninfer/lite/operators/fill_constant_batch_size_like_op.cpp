@@ -22,7 +22,9 @@ class FillConstantBatchSizeLikeOp : public OpLite {
           static_cast<size_t>(record_.output_dim_idx) < record_.shape.size());
     return true;
   }
+  // Input's rank may have changed since the first run's check.
   bool InferShapeImpl() const override {
+    CheckShape();
     std::vector<int64_t> shape(record_.shape.begin(), record_.shape.end());
     const auto& lod = record_.input->lod();
     int64_t batch = 0;

@@ -88,7 +88,8 @@ bool InferInterpolateShape(const InterpolateParam& record, bool second_generatio
   int32_t out_h = 0;
   int32_t out_w = 0;
   if (!record.size_tensor.empty()) {
-    if (record.size_tensor.size() != 2) return false;
+    // A malformed size or scale source is an error of the model: it fails.
+    Check(record.size_tensor.size() == 2);
     const auto h = Int32Values(*record.size_tensor[0]);
     const auto w = Int32Values(*record.size_tensor[1]);
     if (h.empty() || w.empty()) return false;
@@ -96,7 +97,7 @@ bool InferInterpolateShape(const InterpolateParam& record, bool second_generatio
     out_w = w.front();
   } else if (record.out_size != nullptr) {
     const DDimLite& d = record.out_size->dims();
-    if (d.size() != 1 || d[0] != 2) return false;
+    Check(d.size() == 1 && d[0] == 2);
     const auto size = Int32Values(*record.out_size);
     out_h = size[0];
     out_w = size[1];
@@ -104,7 +105,7 @@ bool InferInterpolateShape(const InterpolateParam& record, bool second_generatio
     out_h = record.out_h;
     out_w = record.out_w;
   } else if (record.scale_tensor != nullptr && record.scale_tensor->dims().size() != 1) {
-    return false;
+    CheckFailed();
   } else if (second_generation && record.scale_tensor != nullptr) {
     out_h = out_w = -1;  // known only once the kernel reads the tensor
   } else if (second_generation && record.scales.empty()) {
@@ -122,7 +123,7 @@ bool InferInterpolateShape(const InterpolateParam& record, bool second_generatio
       if (values.empty()) return false;
       factor_h = factor_w = values.front();
     }
-    if (!(factor_h > 0.0f) || !(factor_w > 0.0f)) return false;
+    Check(factor_h > 0.0f && factor_w > 0.0f);
     const auto h = Scaled(factor_h, x[2]);
     const auto w = Scaled(factor_w, x[3]);
     if (!h || !w) return false;

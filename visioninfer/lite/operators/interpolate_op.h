@@ -20,9 +20,12 @@ void AttachInterpolate(const general::OpDesc& desc, Scope* scope, bool second_ge
 // X of rank 4 or more and Out bound.
 bool InterpolateBound(const InterpolateParam& record);
 
-// Resizes Out and gives it X's LoD. False, with Out unchanged, when a source
-// tensor has the wrong shape, precision or count, a factor is not positive,
-// or (first generation) no source gives a size.
+// Resizes Out and gives it X's LoD. Throws, with Out unchanged, for other than
+// two size tensors, an OutSize other than [2], a Scale tensor not of rank 1, a
+// factor that is not positive, or (first generation) no source giving a size.
+// A source tensor of another precision throws too. False, with Out unchanged,
+// when X has fewer than four dimensions, a size or scale tensor holds no
+// value, or a scaled extent is no size.
 bool InferInterpolateShape(const InterpolateParam& record, bool second_generation);
 
 }  // namespace varsok::lite::operators

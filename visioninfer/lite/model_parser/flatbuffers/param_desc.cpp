@@ -8,6 +8,7 @@
 #include "visioninfer/lite/model_parser/base/io.h"
 #include "visioninfer/lite/model_parser/flatbuffers/param_generated.h"
 #include "visioninfer/lite/model_parser/flatbuffers/program_desc.h"
+#include "visioninfer/lite/model_parser/flatbuffers/verified_root.h"
 
 namespace varsok::lite::fbs {
 namespace {
@@ -34,22 +35,6 @@ Offset<proto::ParamDesc> PackParam(FlatBufferBuilder& fbb, const proto::ParamDes
             .Union();
   }
   return proto::CreateParamDesc(fbb, version, name, p.variable.type, variable);
-}
-
-// Depth 64, at most a million tables, alignment checked; a root offset must be
-// positive and inside the buffer.
-template <typename Root>
-const Root* VerifiedRoot(const void* data, size_t size) {
-  Check(data != nullptr && size > 4);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  // Alignment is verified relative to the start, which our buffers align.
-  Check(reinterpret_cast<uintptr_t>(bytes) % alignof(int64_t) == 0);
-  int32_t root = 0;
-  std::memcpy(&root, bytes, sizeof root);
-  Check(root > 0 && static_cast<uint64_t>(root) <= size - 1);
-  flatbuffers::Verifier verifier(bytes, size, 64, 1000000, true);
-  Check(verifier.VerifyBuffer<Root>(nullptr));
-  return flatbuffers::GetRoot<Root>(bytes);
 }
 
 std::vector<int64_t> PackLoD(const std::vector<std::vector<uint64_t>>& lod) {

@@ -319,6 +319,28 @@ TEST_F(ConvTransposeOpTest, OutputSizes) {
   }
 }
 
+// An output padding or size that does not fit the strides is a failure of the
+// inference, not a false answer.
+TEST_F(ConvTransposeOpTest, MisfitOutputPaddingOrSizeThrows) {
+  const struct {
+    const char* what;
+    Desc desc;
+  } cases[] = {
+      {"padding not below the stride", ConvT({2, 2}, {1, 1}, 1).Ints("output_padding", {2, 0})},
+      {"negative padding", ConvT({2, 2}, {1, 1}, 1).Ints("output_padding", {-1, 0})},
+      {"one padding for two strides", ConvT({2, 2}, {1, 1}, 1).Ints("output_padding", {1})},
+      {"size a stride beyond", ConvT({2, 2}, {1, 1}, 1).Ints("output_size", {9, 9})},
+      {"size below", ConvT({2, 2}, {1, 1}, 1).Ints("output_size", {6, 7})},
+  };
+  for (const auto& c : cases) {
+    Shape("in", {1, 16, 4, 4});
+    Shape("k", {16, 8, 3, 3});
+    auto op = Attach(c.desc);
+    ASSERT_TRUE(op->CheckShape()) << c.what;
+    EXPECT_THROW(op->InferShape(), std::exception) << c.what;
+  }
+}
+
 TEST_F(ConvTransposeOpTest, FusedActivationsAndDebugText) {
   Shape("in", {1, 16, 4, 4});
   Shape("k", {16, 8, 3, 3});

@@ -79,16 +79,22 @@ TEST(FillConstantOpTest, AttachRules) {
   EXPECT_TRUE(OpLiteFactory::Global().Create("fill_constant")->Attach(one, &scope));
 }
 
-TEST(FillConstantBatchSizeLikeOpTest, BatchSizeFromInput) {
-  Scope scope;
-  scope.Var("out");
-  scope.Var("in")->GetMutable<TensorLite>()->Resize(Dims{8, 3});
+// Input "in" [8, 3] in `scope`; "shape" [-1, 10].
+general::OpDesc BatchSizeLike(Scope* scope) {
+  scope->Var("out");
+  scope->Var("in")->GetMutable<TensorLite>()->Resize(Dims{8, 3});
   general::OpDesc desc;
   desc.SetType("fill_constant_batch_size_like");
   desc.SetInput("Input", {"in"});
   desc.SetOutput("Out", {"out"});
   desc.SetAttr<int32_t>("dtype", 5);
   desc.SetAttr<std::vector<int32_t>>("shape", {-1, 10});
+  return desc;
+}
+
+TEST(FillConstantBatchSizeLikeOpTest, BatchSizeFromInput) {
+  Scope scope;
+  general::OpDesc desc = BatchSizeLike(&scope);
   EXPECT_EQ(Infer(desc, &scope), Dims({8, 10}));
   scope.FindVar("in")->GetMutable<TensorLite>()->set_lod({{0, 2, 5}});
   EXPECT_EQ(Infer(desc, &scope), Dims({2, 10}));
@@ -105,6 +111,20 @@ TEST(FillConstantBatchSizeLikeOpTest, BatchSizeFromInput) {
   desc.SetAttr<int32_t>("output_dim_idx", 0);
   desc.SetAttr<std::vector<int32_t>>("shape", {});
   EXPECT_EQ(Infer(desc, &scope), std::nullopt);
+}
+
+// The check runs on the first run only; an Input that later loses the
+// dimension named by "input_dim_idx" fails the inference instead of being
+// read past.
+TEST(FillConstantBatchSizeLikeOpTest, InferenceRefusesAnIndexPastALaterRank) {
+  Scope scope;
+  general::OpDesc desc = BatchSizeLike(&scope);
+  desc.SetAttr<int32_t>("input_dim_idx", 1);
+  auto op = OpLiteFactory::Global().Create(desc.Type());
+  op->Attach(desc, &scope);
+  ASSERT_TRUE(op->CheckShape());
+  scope.FindVar("in")->GetMutable<TensorLite>()->Resize(Dims{8});
+  EXPECT_THROW(op->InferShape(), std::exception);
 }
 
 template <typename T>

@@ -243,5 +243,28 @@ TEST_F(QuantisationOpTest, FakeQuantisationBindsWithoutShapes) {
   }
 }
 
+// Every argument name is taken before any variable is bound: a missing last
+// argument leaves an empty X variable untouched.
+TEST_F(QuantisationOpTest, FakeQuantisationTakesEveryNameBeforeBinding) {
+  Shape("s", {1});
+  const Desc cases[] = {
+      Desc("fake_quantize_moving_average_abs_max")
+          .In("X", {"x"})
+          .In("InScale", {"s"})
+          .Out("Out", {"out"})
+          .Attr<int32_t>("bit_length", 8),
+      Desc("fake_dequantize_max_abs")
+          .In("X", {"x"})
+          .In("Scale", {"s"})
+          .Attr<float>("max_range", 127.0f),
+  };
+  for (const Desc& desc : cases) {
+    scope_.Var("x");
+    auto op = OpLiteFactory::Global().Create(desc.get().Type());
+    EXPECT_THROW(op->Attach(desc, &scope_), std::exception) << desc.get().Type();
+    EXPECT_FALSE(scope_.FindVar("x")->blob().valid()) << desc.get().Type();
+  }
+}
+
 }  // namespace
 }  // namespace varsok::lite::operators::testing

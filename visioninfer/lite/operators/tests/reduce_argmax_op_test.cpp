@@ -5,6 +5,8 @@
 #include "visioninfer/lite/core/op_lite.h"
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/core/scope.h"
+#include "visioninfer/lite/operators/op_params.h"
+#include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
 namespace varsok::lite::operators {
 namespace {
@@ -76,6 +78,41 @@ TEST(ArgmaxOpTest, Shapes) {
   int_axis.SetType("arg_max");
   int_axis.SetAttr<int32_t>("axis", 1);
   EXPECT_THROW(Infer(int_axis, {2, 3}), std::exception);
+}
+
+// The check runs on the first run only; a later X of lower rank must not
+// send the inference past X's dimensions.
+TEST(ArgmaxOpTest, InferenceRefusesAnAxisPastALaterRank) {
+  for (int64_t axis : {2, -3}) {
+    Scope scope;
+    scope.Var("x")->GetMutable<TensorLite>()->Resize(Dims{2, 3, 4});
+    scope.Var("out");
+    auto desc = Argmax(axis, false);
+    desc.SetInput("X", {"x"});
+    desc.SetOutput("Out", {"out"});
+    auto op = OpLiteFactory::Global().Create("arg_max");
+    op->Attach(desc, &scope);
+    ASSERT_TRUE(op->CheckShape()) << axis;
+    scope.FindVar("x")->GetMutable<TensorLite>()->Resize(Dims{5});
+    EXPECT_FALSE(op->InferShape()) << axis;
+  }
+}
+
+// The names of X and Out are taken before any attribute is read: a
+// description without X fails with the record untouched.
+TEST(ArgmaxOpTest, TakesTheNamesBeforeTheAttributes) {
+  Scope scope;
+  scope.Var("out");
+  auto desc = Argmax(1, true);
+  desc.SetAttr<int32_t>("dtype", 3);
+  desc.SetOutput("Out", {"out"});
+  auto op = OpLiteFactory::Global().Create("arg_max");
+  EXPECT_THROW(op->Attach(desc, &scope), std::exception);
+  testing::Probe probe;
+  op->AttachKernel(&probe);
+  const auto& record = probe.Param<ArgmaxParam>();
+  EXPECT_FALSE(record.keepdims);
+  EXPECT_EQ(record.dtype, -1);
 }
 
 }  // namespace

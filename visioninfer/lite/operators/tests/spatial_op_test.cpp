@@ -323,6 +323,33 @@ TEST_F(InterpolateOpTest, ScaleFactors) {
   }
 }
 
+// The failures of a size or scale source throw; they are not a false answer.
+TEST_F(InterpolateOpTest, MalformedSourcesThrow) {
+  Shape("x", {1, 3, 10, 20});
+  Values<int32_t>("four", {1}, {4});
+  Values<int32_t>("size3", {3}, {7, 9, 1});
+  Values<int32_t>("size21", {2, 1}, {7, 9});
+  Values<float>("scale11", {1, 1}, {2.0f});
+  const Desc cases[] = {
+      Interp("bilinear_interp").In("SizeTensor", {"four", "four", "four"}),
+      Interp("bilinear_interp_v2").In("SizeTensor", {"four"}),
+      Interp("bilinear_interp").In("OutSize", {"size3"}),
+      Interp("bilinear_interp_v2").In("OutSize", {"size21"}),
+      Interp("bilinear_interp").In("Scale", {"scale11"}),
+      Interp("bilinear_interp_v2").In("Scale", {"scale11"}),
+      Interp("nearest_interp").Attr<float>("scale", -1.0f),
+      Interp("nearest_interp").Attr<float>("scale", NAN),
+      Interp("nearest_interp").Attr<int32_t>("out_h", 5),
+      Interp("nearest_interp_v2").Floats("scale", {0, 2}),
+  };
+  for (const Desc& desc : cases) {
+    auto op = Attach(desc);
+    ASSERT_TRUE(op->CheckShape()) << desc.get().Type();
+    EXPECT_THROW(op->InferShape(), std::exception) << desc.get().Type();
+    EXPECT_EQ(Get("out")->dims(), DDimLite(std::vector<int64_t>{})) << desc.get().Type();
+  }
+}
+
 TEST_F(InterpolateOpTest, RecordLoDAndAttachFailures) {
   Shape("x", {1, 3, 10, 20})->set_lod({{0, 1}});
   auto op = Attach(Interp("bilinear_interp_v2")

@@ -211,7 +211,7 @@ QCoro::Task<void> ZelkConferenceService::refreshMembersOfConference(
     }
     c.addConfAllMember(member);
     if (member->uid != selfUid() && member->status() == ConfMemberStatus::waiting) {
-      startMemberRinging(member);
+      startMemberRinging(member, true);
     }
     removeFirst(c.joinedMembers, member);
     removeFirst(c.notJoinedMembers, member);

@@ -100,8 +100,8 @@ void ZelkMultiMediaProtocolProcessor::dispatch(
   try {
     record.emplace(static_cast<const BaseResponse&>(notify));
   } catch (...) {
-    LogUtil::error(kTag, "notify " + notify.key() + " dropped: " +
-                             errorText(std::current_exception()));
+    // Unreadable: no listener hears it, and the engine's catcher hears why.
+    engine::reportUncaught(std::current_exception());
     return;
   }
   for (const auto& weak : snapshot()) {

@@ -61,9 +61,9 @@ class ZelkMultiMediaProtocolProcessor : public BaseCommandProcessor {
   void registerListener(std::weak_ptr<ZelkMultiMediaProtocolProcessorDelegate> listener);
 
   // One record per notify, handed to every live listener of the list as it
-  // stood when the notify came. A notify whose record cannot be built is
-  // dropped with a log line naming its key; a listener's error ends the
-  // walk and is reported as uncaught. Nothing escapes.
+  // stood when the notify came. A notify whose record cannot be built
+  // reaches no listener and its error is reported as uncaught; so is a
+  // listener's error, which ends the walk. Nothing escapes.
   void onNotify(const BaseWrapperNotifyResponse& notify) override;
 
   // Requests. "Nothing" (none) means no reply came; codes are the caller's.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <set>
 
+#include "app/meeting/channels/http/meeting_http_records.h"
 #include "app/meeting/flows/flow_members.h"
 #include "app/meeting/model/data/conference.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
@@ -112,8 +113,8 @@ QCoro::Task<std::optional<Json>> ZelkMeetingRoomConferenceService::searchMeeting
     if (response.statusCode != 200) co_return std::nullopt;
     const Json body =
         response.data.is_object() ? response.data : bounded_json::parseOrThrow<Json>(response.body);
-    if (!body.is_object() || !body.contains("data") || !body["data"].is_object())
-      co_return std::nullopt;
+    // A reply whose fields have the wrong kinds is refused as a whole.
+    if (!ZelkMeetingSearchResponse::fromJson(body).data) co_return std::nullopt;
     co_return body["data"];
   } catch (const std::exception& e) {
     MeetingLog::error(kTag, MeetingContext::normal,

@@ -12,6 +12,7 @@
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_content_service.h"
 #include "app/meeting/service/zelk_meeting_im_service.h"
+#include "app/meeting/service/zelk_meeting_manage_service.h"
 #include "app/meeting/service/zelk_meeting_module_center.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
 #include "app/meeting/service/zelk_meeting_timer_service.h"
@@ -210,7 +211,7 @@ QCoro::Task<void> ZelkConferenceService::refreshMembersOfConference(
     }
     c.addConfAllMember(member);
     if (member->uid != selfUid() && member->status() == ConfMemberStatus::waiting) {
-      startMemberRinging(member);
+      startMemberRinging(member, true);
     }
     removeFirst(c.joinedMembers, member);
     removeFirst(c.notJoinedMembers, member);
@@ -432,8 +433,13 @@ void ZelkConferenceService::_addJoinedMember(const MemberPtr& member) {
 
 namespace {
 
-// A member that leaves the joined list takes its pinning with it.
+// A member that leaves the joined list takes its pinning with it, also the
+// one it had for everybody.
 void dropPinning(ZelkConferenceService& service, Conference& c, const MemberPtr& member) {
+  if (member->localForceMasterType == ZelkMeetingForceMasterType::all) {
+    if (auto manage = ZelkMeetingModuleCenter::shared().read<ZelkMeetingManageService>())
+      manage->unForceMasterToAll(member);
+  }
   if (c.forceMasterMember == member) {
     service.updateMemberLocalForceMasterType(member, ZelkMeetingForceMasterType::none,
                                              "_removeJoinedMember");

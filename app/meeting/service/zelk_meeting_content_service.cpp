@@ -11,7 +11,10 @@
 #include "app/meeting/model/report/meeting_log.h"
 #include "app/meeting/service/zelk_conference_service.h"
 #include "app/meeting/service/zelk_meeting_toast_manager.h"
+#include "app/services/api2_host.h"
 #include "app/services/toast_util.h"
+#include "app/shell/app_runtime.h"
+#include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -153,7 +156,10 @@ std::string ZelkMeetingContentService::_createRezizodiviShareData(const std::str
 }
 
 int64_t ZelkMeetingContentService::setAudioShareStatus(bool share) {
-  sendMessageToHost("set_audio_share", Json{{"set_share_audio", share}});
+  // A plain host message without a type; nobody waits for its answer.
+  Front2NAMessage message{std::nullopt, "set_audio_share",
+                          bounded_json::dump(Json{{"set_share_audio", share}})};
+  engine::detach(AppRuntime::instance().api2Host.toHostMessage(std::move(message)));
   return 0;
 }
 
@@ -276,26 +282,35 @@ QCoro::Task<void> ZelkMeetingContentService::sendShareAction(std::string actionN
   MeetingLog::info(kTag, MeetingContext::normal,
                    "sendShareAction " + actionName + " cid:" + std::to_string(conf ? conf->cid : 0));
   switch (action) {
-    case Action::share_screen:
+    case Action::share_screen: {
+      // The request goes first; the host hears of the audio while it is out.
+      auto upload = uploadShareScreenState(action);
       setAudioShareStatus(info.shareAudio);
-      co_await uploadShareScreenState(action);
+      co_await std::move(upload);
       break;
+    }
     case Action::pause_share:
     case Action::continue_share:
       co_await uploadShareScreenState(action);
       break;
-    case Action::cancel_share:
+    case Action::cancel_share: {
+      auto upload = uploadShareScreenState(action);
       setAudioShareStatus(false);
-      co_await uploadShareScreenState(action);
+      co_await std::move(upload);
       break;
+    }
     case Action::start_lum_share:
       if (!shareData) {
         MeetingLog::waring(kTag, MeetingContext::normal, "start_lum_share without share data");
         break;
       }
-      setAudioShareStatus(false);
-      co_await uploadLumShareState(action, shareData);
-      checkLumShareCompatibility();
+      {
+        // The others' clients are checked at once, not when the reply comes.
+        auto upload = uploadLumShareState(action, shareData);
+        setAudioShareStatus(false);
+        checkLumShareCompatibility();
+        co_await std::move(upload);
+      }
       break;
     case Action::cancel_lum_share:
       if (!conf || conf->shareData.shareType != ZelkMeetingShareType::lumShare ||
@@ -312,17 +327,21 @@ QCoro::Task<void> ZelkMeetingContentService::sendShareAction(std::string actionN
       }
       co_await uploadLumShareState(action, shareData);
       break;
-    case Action::start_rezizodivi:
+    case Action::start_rezizodivi: {
+      auto upload = uploadRezizodiviState(action, shareData);
       setAudioShareStatus(info.shareAudio);
-      co_await uploadRezizodiviState(action, shareData);
+      co_await std::move(upload);
       break;
+    }
     case Action::update_rezizodivi:
       co_await uploadRezizodiviState(action, shareData);
       break;
-    case Action::cancel_rezizodivi:
+    case Action::cancel_rezizodivi: {
+      auto upload = uploadRezizodiviState(action, shareData);
       setAudioShareStatus(false);
-      co_await uploadRezizodiviState(action, shareData);
+      co_await std::move(upload);
       break;
+    }
     case Action::ask_annotation:
       co_await _askAnnotation();
       break;

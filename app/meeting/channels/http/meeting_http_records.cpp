@@ -47,3 +47,66 @@ QeBMLumShareGetChatRecordListResponse QeBMLumShareGetChatRecordListResponse::fro
 std::string QeBMLumShareGetChatRecordListResponse::toString() const {
   return bounded_json::dump(Json{{"total", total}});
 }
+
+ZelkMeetingSearchResult ZelkMeetingSearchResult::fromJson(const Json& json) {
+  asMap(json, "data");
+  ZelkMeetingSearchResult r;
+  r.code = optInt(json, "code");
+  r.elapsedTime = optInt(json, "elapsedTime");
+  if (const Json* items = setValue(json, "items")) {
+    r.items.emplace();
+    for (const Json& room : asList(*items, "items")) r.items->push_back(MeetingRoom::fromJson(room));
+  }
+  r.message = optString(json, "message");
+  r.page = optInt(json, "page");
+  r.pageSize = optInt(json, "pageSize");
+  r.qTime = optInt(json, "qTime");
+  r.rows = optInt(json, "rows");
+  r.start = optInt(json, "start");
+  r.total = optInt(json, "total");
+  r.totalPage = optInt(json, "totalPage");
+  return r;
+}
+
+Json ZelkMeetingSearchResult::toJson() const {
+  Json j = Json::object();
+  j["code"] = intOrNull(code);
+  j["elapsedTime"] = intOrNull(elapsedTime);
+  if (items) {
+    Json rooms = Json::array();
+    for (const auto& room : *items) rooms.push_back(room.toJson());
+    j["items"] = std::move(rooms);
+  }
+  j["message"] = stringOrNull(message);
+  j["page"] = intOrNull(page);
+  j["pageSize"] = intOrNull(pageSize);
+  j["qTime"] = intOrNull(qTime);
+  j["rows"] = intOrNull(rows);
+  j["start"] = intOrNull(start);
+  j["total"] = intOrNull(total);
+  j["totalPage"] = intOrNull(totalPage);
+  return j;
+}
+
+ZelkMeetingSearchResponse ZelkMeetingSearchResponse::fromJson(const Json& json) {
+  asMap(json, "response");
+  ZelkMeetingSearchResponse r;
+  r.code = optInt(json, "code");
+  r.message = optString(json, "message");
+  if (const Json* data = setValue(json, "data")) r.data = ZelkMeetingSearchResult::fromJson(*data);
+  r.durationTime = optInt(json, "durationTime");
+  r.qid = optString(json, "qid");
+  r.query = optString(json, "query");
+  return r;
+}
+
+Json ZelkMeetingSearchResponse::toJson() const {
+  Json j = Json::object();
+  j["code"] = intOrNull(code);
+  j["message"] = stringOrNull(message);
+  if (data) j["data"] = data->toJson();
+  j["durationTime"] = intOrNull(durationTime);
+  j["qid"] = stringOrNull(qid);
+  j["query"] = stringOrNull(query);
+  return j;
+}

@@ -129,22 +129,16 @@ TEST_F(ProcessorTest, ANotifyFromTheHostReachesTheListenersInALaterTurn) {
   EXPECT_EQ(r->calls, std::vector<std::string>{"join join_notify"});
 }
 
-TEST_F(ProcessorTest, AMalformedNotifyIsDroppedWithALineNamingItsKey) {
+TEST_F(ProcessorTest, AMalformedNotifyReachesNoListenerAndIsReportedAsUncaught) {
   auto r = listen("recorder");
   deliver(signal("join_notify", HeadMap{{"cid", "4x2"}}));
   deliver(signal("create_notify", HeadMap{}, "<conference>"));
   deliver(signal("leave_notify", HeadMap{{"uid", "7"}}));
   clock.flush();
   EXPECT_EQ(r->calls, std::vector<std::string>{"leave leave_notify"});
-  EXPECT_TRUE(uncaught.empty());
-  const auto lines = logLines();
-  size_t dropped = 0;
-  for (const auto& line : lines) {
-    if (line.find("notify multimedia:join_notify dropped: head cid") != std::string::npos)
-      ++dropped;
-    if (line.find("notify multimedia:create_notify dropped: body") != std::string::npos) ++dropped;
-  }
-  EXPECT_EQ(dropped, 2u);
+  ASSERT_EQ(uncaught.size(), 2u);
+  EXPECT_NE(uncaught[0].find("head cid"), std::string::npos) << uncaught[0];
+  EXPECT_EQ(uncaught[1].rfind("body", 0), 0u) << uncaught[1];
 }
 
 TEST_F(ProcessorTest, ARepeatedHeadFromTheHostKeepsItsFirstPlaceAndLastValue) {

@@ -492,6 +492,28 @@ TEST_F(ConferenceScenarioTest, RejectingSendsTheRejectAndCancellingNeedsTheHost)
 
 // A member refresh hands the reply's recording heads to smart recording and,
 // when the meeting has a chat session, fetches the chat.
+TEST_F(ConferenceScenarioTest, AMemberTheRefreshFindsRingingLeavesTheGalleryAMomentAfterNoAnswer) {
+  joinMeeting();
+  auto& current = *service().currentConf;
+  for (const bool gallery : {true, false}) {
+    SCOPED_TRACE(gallery ? "gallery" : "speaker");
+    current.videoLayoutMode =
+        gallery ? ZelkVideoDisplayMode::gallery : ZelkVideoDisplayMode::speaker;
+    auto refresh = service().refreshMembersOfConference(service().currentConf, false);
+    clock.advance(100);
+    const MemberPtr bob = current.getMemberById(kBob);
+    ASSERT_TRUE(bob);
+    ASSERT_EQ(bob->status(), ConfMemberStatus::waiting);
+    clock.advance(60'000);
+    EXPECT_EQ(bob->status(), ConfMemberStatus::noResponse);
+    // The gallery shows the unanswered member a moment longer.
+    EXPECT_EQ(current.galleryCache.pendingRemoval->size(), gallery ? 1u : 0u);
+    clock.advance(2'000);
+    EXPECT_TRUE(current.galleryCache.pendingRemoval->empty());
+    run(std::move(refresh));
+  }
+}
+
 TEST_F(ConferenceScenarioTest, AMemberRefreshTellsSmartRecordingAndFetchesTheChat) {
   using Auto = MultimediaAutoAIRecord;
   auto conference = joinMeeting();

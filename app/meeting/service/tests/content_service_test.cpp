@@ -80,10 +80,14 @@ class ContentServiceTest : public MeetingWorldTest {
       if (s.key == "multimedia:status") out.push_back(&s);
     return out;
   }
+  // The audio flags told to the host, each a plain host message without a type.
   std::vector<bool> audioShareFlags() const {
     std::vector<bool> out;
-    for (const auto& params : hostCommands("set_audio_share"))
-      out.push_back(params.at("set_share_audio").get<bool>());
+    for (const auto& m : host.sentMessages("set_audio_share")) {
+      EXPECT_FALSE(m.msgType) << *m.msgType;
+      out.push_back(Json::parse(*m.params).at("set_share_audio").get<bool>());
+    }
+    EXPECT_TRUE(hostCommands("set_audio_share").empty());
     return out;
   }
   MemberPtr sharer() const { return conf->shareData.shareMember; }
@@ -336,6 +340,55 @@ TEST_F(ContentServiceTest, OwnKnowledgeShareTakesTheTextTheServiceHandsBack) {
   EXPECT_EQ(audioShareFlags(), std::vector<bool>{false});
   act("cancel_lum_share");
   EXPECT_EQ(conf->shareData.shareType, ZelkMeetingShareType::none);
+}
+
+TEST_F(ContentServiceTest, AShareActionTellsTheHostWhileItsRequestIsOut) {
+  // No reply comes: what the action does before the reply shows at once.
+  dropped.insert("multimedia:status");
+  auto web = ConferenceMember::create(20001, std::nullopt, "Web");
+  web->setStatus(ConfMemberStatus::inCall);
+  web->plat = "webim";
+  web->version = "9.1";
+  conf->joinedMembers = {conf->currentMember(), web};
+  struct Case {
+    std::string action;
+    ShareSelectorInfo info;
+    std::vector<bool> flags;
+    std::vector<std::string> toasts;
+  };
+  ShareSelectorInfo screen;
+  screen.type = ShareInfoType::screen;
+  screen.shareAudio = true;
+  ShareSelectorInfo board;
+  board.type = ShareInfoType::rezizodivi;
+  ShareSelectorInfo lum;
+  lum.type = ShareInfoType::lumshare;
+  lum.docId = "d9";
+  lum.url = "https://kb/d9";
+  lum.token = "tk";
+  const std::vector<Case> cases = {
+      {"share_screen", screen, {true}, {}},
+      {"start_rezizodivi", board, {false}, {}},
+      {"start_lum_share", lum, {false}, {S().conf_lumshare_not_support_web()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    host.clearSent();
+    auto task = content().sendShareAction(c.action, c.info);
+    clock.flush();
+    EXPECT_EQ(audioShareFlags(), c.flags);
+    EXPECT_EQ(toasts(), c.toasts);
+    // The request asked for its number before the host heard of the audio.
+    const auto messages = host.sentMessages();
+    auto at = [&](const std::string& event) {
+      return std::find_if(messages.begin(), messages.end(),
+                          [&](const Front2NAMessage& m) { return m.event == event; }) -
+             messages.begin();
+    };
+    EXPECT_LT(at("event_get_command_seq"), at("set_audio_share"));
+    run(std::move(task));
+    clock.runUntilIdle();
+  }
 }
 
 TEST_F(ContentServiceTest, CompatibilityCheckShowsTheFirstToastThatApplies) {

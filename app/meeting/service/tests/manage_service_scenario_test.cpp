@@ -589,4 +589,27 @@ TEST_F(ManageScenarioTest, ALoginAgainBringsTheConferenceInLineWithTheService) {
   EXPECT_EQ(held->clientStatus(), ConfClientStatus::ended);
 }
 
+TEST_F(ManageScenarioTest, AMemberPinnedForEverybodyLosesThatPinWhenHeLeavesTheJoinedList) {
+  struct Case {
+    std::string name;
+    std::function<void(const MemberPtr&)> move;
+  };
+  const Case cases[] = {
+      {"leaves the meeting", [&](const MemberPtr& m) { service()._removeJoinedMember(m); }},
+      {"goes to the not-in list", [&](const MemberPtr& m) { service()._addNotInMember(m); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bob = member(kBob);
+    service()._addJoinedMember(bob);
+    manage().forceMasterToAll(bob);
+    ASSERT_EQ(conf().forceMasterUid, std::optional<int64_t>(kBob));
+    c.move(bob);
+    clock.runUntilIdle();
+    EXPECT_FALSE(conf().forceMasterUid);
+    EXPECT_EQ(bob->localForceMasterType, ZelkMeetingForceMasterType::none);
+    EXPECT_FALSE(conf().forceMasterMember);
+  }
+}
+
 }  // namespace

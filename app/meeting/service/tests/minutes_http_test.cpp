@@ -255,6 +255,28 @@ TEST_F(MinutesHttpTest, SuggestedRoomsComeFromTheSearchOnLoopbackOnce) {
   EXPECT_FALSE(other->meetingRoomRefreshed);
 }
 
+TEST_F(MinutesHttpTest, ARoomSearchReplyWithAFieldOfTheWrongKindSuggestsNothing) {
+  User me = directory.current_.value();
+  me.corpId = 1;
+  directory.current_ = me;
+  const std::string room =
+      R"({"id":"r9","title":"Hall","deviceinfo":[{"deviceType":"Cisco","tel":"5550"}]})";
+  const std::pair<std::string, size_t> cases[] = {
+      {R"({"code":0,"data":{"page":1,"items":[)" + room + "]}}", 1},
+      {R"({"code":0,"data":{"page":"1","items":[)" + room + "]}}", 0},
+      {R"({"code":"0","data":{"page":1,"items":[)" + room + "]}}", 0},
+  };
+  int64_t cid = 40;
+  for (const auto& [body, rooms] : cases) {
+    SCOPED_TRACE(body);
+    server.route("/search/meetings", [body = body](auto ex) { ex->respondJson(200, body); });
+    auto target = meetingRecord(++cid);
+    settle(ZelkMeetingRoomConferenceService::refreshBookingSmartRoomOfConference(target,
+                                                                               "Annex Hall"));
+    EXPECT_EQ(target->suggestMeetingRooms.size(), rooms);
+  }
+}
+
 TEST_F(MinutesHttpTest, TheHostsShareMessageReachesTheService) {
   service::MeetingWebRoutes routes(server);
   conference->bookingInfo.appointmentId = 3;

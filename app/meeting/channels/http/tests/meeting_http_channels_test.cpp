@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/meeting/channels/http/book_meeting_http_channel.h"
+#include "app/meeting/channels/http/meeting_http_records.h"
 #include "app/meeting/channels/http/meeting_timer_http_channel.h"
 #include "app/meeting/channels/http/zelk_lum_share_http_channel.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
@@ -331,6 +332,59 @@ TEST_F(MeetingHttpTest, ChatRecordCountIsZeroOnEveryFailure) {
   EXPECT_EQ(await(ZelkLumShareHttpChannel::queryLumShareChatRecordList("tok")), 0);
   EXPECT_TRUE(
       logged("e [ZelkLumShareHttpChannel] [VideoConf][lumShare]queryLumShareChatRecordList"));
+}
+
+TEST(MeetingSearchRecordsTest, TheRoomSearchReplyReadsItsFieldsAndRefusesWrongKinds) {
+  const Json full = Json::parse(R"({"code":0,"message":"ok","durationTime":12,"qid":"q1",
+      "query":"7F","data":{"code":0,"elapsedTime":3,"message":"m","page":1,"pageSize":5,
+      "qTime":2,"rows":2,"start":0,"total":2,"totalPage":1,
+      "items":[{"id":"r1","title":"Room 1"},{"id":"r2","title":"Room 2","address":"7F"}]}})");
+  const auto reply = ZelkMeetingSearchResponse::fromJson(full);
+  EXPECT_EQ(reply.code, 0);
+  EXPECT_EQ(reply.message, "ok");
+  EXPECT_EQ(reply.durationTime, 12);
+  EXPECT_EQ(reply.qid, "q1");
+  EXPECT_EQ(reply.query, "7F");
+  ASSERT_TRUE(reply.data);
+  EXPECT_EQ(reply.data->pageSize, 5);
+  EXPECT_EQ(reply.data->totalPage, 1);
+  ASSERT_TRUE(reply.data->items);
+  ASSERT_EQ(reply.data->items->size(), 2u);
+  EXPECT_EQ((*reply.data->items)[0].id, "r1");
+  EXPECT_EQ((*reply.data->items)[1].address, "7F");
+  // Every key under its field's name, in the record's order.
+  const Json written = reply.toJson();
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : written.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"code", "message", "data", "durationTime", "qid",
+                                            "query"}));
+  keys.clear();
+  for (const auto& [key, value] : written["data"].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"code", "elapsedTime", "items", "message", "page",
+                                            "pageSize", "qTime", "rows", "start", "total",
+                                            "totalPage"}));
+
+  // Without "data" or "items" nothing is built, and nothing is written for them.
+  const auto bare = ZelkMeetingSearchResponse::fromJson(Json::parse(R"({"code":0,"data":{}})"));
+  ASSERT_TRUE(bare.data);
+  EXPECT_FALSE(bare.data->items);
+  EXPECT_FALSE(bare.data->toJson().contains("items"));
+  EXPECT_FALSE(ZelkMeetingSearchResponse::fromJson(Json::parse("{}")).toJson().contains("data"));
+
+  const char* wrong[] = {
+      R"({"code":"0"})",
+      R"({"qid":5})",
+      R"({"durationTime":1.5})",
+      R"({"data":{"page":"1"}})",
+      R"({"data":{"message":7}})",
+      R"({"data":{"items":{"id":"r1"}}})",
+      R"({"data":[]})",
+      R"([])",
+  };
+  for (const char* body : wrong) {
+    SCOPED_TRACE(body);
+    EXPECT_THROW(ZelkMeetingSearchResponse::fromJson(Json::parse(body)), MeetingTypeError);
+  }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Json body = Json::parse(text, nullptr, false);
   if (body.is_discarded()) return 0;
   try {
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
       case 0: {
         auto r = MeetingQueryResponse::fromJson(body);
         if (r.data) {
@@ -48,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 4:
         (void)BookMeetingDocResponse::fromJson(body).toJson().dump();
+        break;
+      case 5:
+        (void)ZelkMeetingSearchResponse::fromJson(body).toJson().dump();
         break;
     }
   } catch (const MeetingTypeError&) {

@@ -68,6 +68,23 @@ TEST(DsuMsgTest, EncodesTheSameBytes) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.get()), length), HandEncoded(2));
 }
 
+TEST(DsuMsgTest, WritesAnEmptyPayloadFieldWhenThereIsNoPayload) {
+  CDsuMsg message;
+  message.userid = "u";
+  message.usernumber = "n";
+  message.deviceid = "d";
+  message.user_attribute = -2;
+  message.pid = 300;
+  message.msg_type = 2;
+  message.sequence = 5;
+  message.log_id = "0";
+  std::unique_ptr<uint8_t[]> out;
+  uint32_t length = message.DsuMsgToBuffer(&out);
+  ASSERT_GT(length, 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.get()), length),
+            HandEncoded(2, false) + std::string("\x32\x00", 2));
+}
+
 TEST(DsuMsgTest, RefusesBadEnvelopes) {
   struct Case {
     const char* name;

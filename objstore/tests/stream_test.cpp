@@ -117,5 +117,24 @@ TEST(StreamTest, StringOutputStreamOverwritesAndExtends) {
   EXPECT_EQ(stream.seek(-1), -1);
 }
 
+TEST(StreamTest, WritingATextIsASlotOfItsOwn) {
+  // A stream that takes texts its own way is reached through the interface.
+  class TextCounting : public OutputStream {
+   public:
+    int64_t seek(int64_t) override { return 0; }
+    int64_t tell() const override { return 0; }
+    int64_t write(const char*, int64_t length) override { return length; }
+    int64_t reserve(int64_t) override { return 0; }
+    int64_t write(const std::string& text) override {
+      ++texts;
+      return int64_t(text.size());
+    }
+    int texts = 0;
+  } counting;
+  OutputStream& stream = counting;
+  EXPECT_EQ(stream.write(std::string("abc")), 3);
+  EXPECT_EQ(counting.texts, 1);
+}
+
 }  // namespace
 }  // namespace tarvo::obx::cppsdk

@@ -69,11 +69,14 @@ TEST(StreamTest, FileInputStreamReadsOnlyItsRange) {
   EXPECT_EQ(std::string(buffer, 5), digits(1000).substr(110, 5));
   // The descriptor's own position never moves.
   EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), 1000);
-  // A negative position is refused; past the end is clamped to it.
+  // A negative position is refused; one past the end is kept, and reads there give nothing.
   EXPECT_EQ(stream.seek(-1), -1);
   EXPECT_EQ(stream.seek(500), 0);
-  EXPECT_EQ(stream.tell(), 50);
+  EXPECT_EQ(stream.tell(), 500);
   EXPECT_EQ(stream.read(buffer, 80), 0);
+  std::string past = "keep";
+  EXPECT_EQ(stream.read(80, &past), 0);
+  EXPECT_EQ(past, "keep");
   std::string text = "keep";
   EXPECT_EQ(stream.read(0, &text), 0);
   EXPECT_EQ(text, "keep");

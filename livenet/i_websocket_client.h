@@ -28,7 +28,8 @@ class WebSocketCallback {
   virtual void on_open() = 0;
   virtual void on_close() = 0;
   // The decoded "data" of a received envelope (a packed control packet); `len` may be 0.
-  virtual void on_message(const uint8_t* data, int len) = 0;
+  // 0 when handled or ignored, -1 when not; the channel does not act on the result.
+  virtual int on_message(const uint8_t* data, int len) = 0;
 
  protected:
   ~WebSocketCallback() = default;

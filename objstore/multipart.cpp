@@ -213,12 +213,14 @@ int32_t MultipleUploadHelper::init() {
 int32_t MultipleUploadHelper::complete() {
   if (!_pending) return RET_CLIENT_ERROR;
   CompleteMultipartUploadResponse response;
-  _client.complete_multipart_upload(*_pending, &response);
+  const int32_t sent = _client.complete_multipart_upload(*_pending, &response);
   if (response.error) {
     OBX_LOG(LOG_WARN) << "complete multi upload " << _pending->upload_id << " failed, error:("
                       << response.status << ")" << response.error->message;
     return RET_SERVICE_ERROR;
   }
+  // A request that never went out has no error record; the upload is still open.
+  if (sent != 0) return sent;
   _pending.reset();
   return RET_OK;
 }

@@ -80,14 +80,15 @@ int32_t Client::copy_object(const std::string& source_bucket, const std::string&
   }
   if (!storage_class.empty()) ObjectMetaData::set(request.meta->storage_class, storage_class);
   CopyObjectResponse response;
-  copy_object(request, &response);
+  const int32_t sent = copy_object(request, &response);
   if (response.error) {
     OBX_LOG(LOG_WARN) << "copy object(/" << source_bucket << "/" << source_key << "->/" << bucket
                       << "/" << key << ") failed, error:(" << response.status << ")"
                       << response.error->message;
     return response.status == 404 ? 1002 : RET_SERVICE_ERROR;
   }
-  return RET_OK;
+  // A request refused before it went out has no error record: nothing was copied.
+  return sent;
 }
 
 std::string Client::generate_url(const std::string& bucket, const std::string& key,

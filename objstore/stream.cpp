@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tarvo::obx::cppsdk {
@@ -53,8 +54,9 @@ FileInputStream::~FileInputStream() {
 }
 
 int64_t FileInputStream::seek(int64_t position) {
-  if (position < 0) return -1;
-  _offset = _start + std::min(position, _size);
+  // Past the end is allowed (reads then give 0); only a position the offset cannot hold is not.
+  if (position < 0 || position > std::numeric_limits<int64_t>::max() - _start) return -1;
+  _offset = _start + position;
   return 0;
 }
 

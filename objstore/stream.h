@@ -37,7 +37,10 @@ class OBX_API OutputStream : public Stream {
   virtual int64_t write(const char* data, int64_t length) = 0;
   // A capacity hint with the announced content length.
   virtual int64_t reserve(int64_t length) = 0;
-  int64_t write(const std::string& text) { return write(text.data(), int64_t(text.size())); }
+  // Its own slot after `reserve`, so a stream may take whole texts its own way.
+  virtual int64_t write(const std::string& text) {
+    return write(text.data(), int64_t(text.size()));
+  }
 };
 
 class OBX_API FileInputStream : public InputStream {

@@ -63,7 +63,12 @@ uint32_t CDsuMsg::DsuMsgToBuffer(std::unique_ptr<uint8_t[]>* out) const {
   message.set_type(static_cast<otacomm::MsgType>(msg_type));
   message.set_sequence(sequence);
   message.set_log_id(log_id);
-  if (payload_) message.set_payload(payload_.get(), payload_length_);
+  // The payload field is always written, as an empty one when there is no payload.
+  if (payload_) {
+    message.set_payload(payload_.get(), payload_length_);
+  } else {
+    message.set_payload(std::string());
+  }
   std::string bytes;
   if (!message.SerializeToString(&bytes)) {
     LOGE(kTag, "dsuMSGPB serialize to string error");

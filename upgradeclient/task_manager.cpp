@@ -284,9 +284,14 @@ void CTaskManager::run() {
   LOGI(kTag, "task manger worker thread running begin.");
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
-    // Nothing to start: sleep until a task is added, a status changes or the manager stops.
-    wake_.wait_for(guard, std::chrono::milliseconds(tasks_.empty() ? 1000 : 5),
-                   [this] { return stop_flag_.load(); });
+    if (tasks_.empty()) {
+      // No task at all: sleep until one is added or the manager stops.
+      wake_.wait(guard, [this] { return stop_flag_.load() || !tasks_.empty(); });
+    } else {
+      // Attempts end on their own threads without a wake: look again shortly, or at once
+      // when a task is added or a status is changed here.
+      wake_.wait_for(guard, std::chrono::milliseconds(5));
+    }
     for (auto it = tasks_.begin(); it != tasks_.end();) {
       TaskStatus status = it->second->getTaskStatus();
       if (status == TASK_STATUS_COMPLETED || status == TASK_STATUS_FAILED) {

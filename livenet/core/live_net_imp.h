@@ -111,7 +111,7 @@ class LiveNetImp : public LiveNet,
   // WebSocketCallback, on the worker thread.
   void on_open() override;
   void on_close() override;
-  void on_message(const uint8_t* data, int len) override { handle_message(data, len); }
+  int on_message(const uint8_t* data, int len) override { return handle_message(data, len); }
   // 0 when handled or ignored; -1 when the bytes do not decode or name no own node.
   int handle_message(const uint8_t* data, int len);
   // "ip:port" as a local udp candidate of no network and no node; an address that does not

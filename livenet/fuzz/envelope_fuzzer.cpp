@@ -11,9 +11,10 @@ namespace {
 struct Sink : WebSocketCallback {
   void on_open() override {}
   void on_close() override {}
-  void on_message(const uint8_t* data, int len) override {
+  int on_message(const uint8_t* data, int len) override {
     // Touch every byte handed over.
     for (int i = 0; i < len; ++i) sum += data[i];
+    return 0;
   }
   unsigned sum = 0;
 };

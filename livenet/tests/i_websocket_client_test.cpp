@@ -19,9 +19,10 @@ using livenet_test::ScriptedWebsocketClient;
 struct Recorder : WebSocketCallback {
   void on_open() override { events.push_back("open"); }
   void on_close() override { events.push_back("close"); }
-  void on_message(const uint8_t* data, int len) override {
+  int on_message(const uint8_t* data, int len) override {
     events.push_back("message");
     messages.emplace_back(data, data + len);
+    return 0;
   }
   std::vector<std::string> events;
   std::vector<std::string> messages;

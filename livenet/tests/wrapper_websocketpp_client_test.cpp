@@ -32,7 +32,10 @@ using livenet_test::SignalServer;
 struct Recorder : WebSocketCallback {
   void on_open() override { ++opens; }
   void on_close() override { ++closes; }
-  void on_message(const uint8_t* data, int len) override { messages.emplace_back(data, data + len); }
+  int on_message(const uint8_t* data, int len) override {
+    messages.emplace_back(data, data + len);
+    return 0;
+  }
   int opens = 0;
   int closes = 0;
   std::vector<std::string> messages;

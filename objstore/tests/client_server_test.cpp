@@ -260,6 +260,25 @@ TEST_F(ClientServerTest, ArgumentsThatWouldRedirectOrSplitARequestAreRefused) {
   EXPECT_EQ(client.put_object("bk1", "a/", "x"), 0) << "a letter and a slash is a key";
 }
 
+TEST_F(ClientServerTest, ACopyByNamesThatIsNeverSentIsRefused) {
+  ASSERT_EQ(client.put_object("bk1", "src", "x"), 0);
+  ObjectMetaData split;
+  split.set_user_meta("note", "a\r\nAuthorization: forged");
+  struct Case {
+    const char* name;
+    const char* bucket;
+    ObjectMetaData* meta;
+  } cases[] = {
+      {"bucket name that is no host name", "Upper", nullptr},
+      {"metadata that would split the request", "bk1", &split},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(client.copy_object("bk1", "src", c.bucket, "copy", "", c.meta), RET_ILLEGAL_ARGUMENT)
+        << c.name;
+  }
+  EXPECT_TRUE(requests("copy").empty()) << "nothing was sent";
+}
+
 TEST_F(ClientServerTest, BatchSendKeepsAtMostTenRunning) {
   server.control("delay?ms=80");
   std::vector<VkcRequestContext> contexts;
@@ -424,6 +443,20 @@ TEST_F(ClientServerTest, AnUploadDroppedUnfinishedIsAborted) {
   server.fault("status", 3, "/bk1/refused", 500);
   EXPECT_EQ(idle.init("bk1", "refused"), RET_SERVICE_ERROR);
   EXPECT_EQ(idle.upload_id(), "");
+}
+
+TEST_F(ClientServerTest, ACompletionThatIsNeverSentKeepsTheUploadOpen) {
+  ObjectMetaData meta;
+  meta.set_user_meta("note", "a\r\nAuthorization: forged");
+  {
+    MultipleUploadHelper helper(client);
+    // Initiation sends the basic metadata only, so the user metadata is refused at completion.
+    ASSERT_EQ(helper.init("bk1", "unsent", &meta), 0);
+    EXPECT_EQ(helper.complete(), RET_ILLEGAL_ARGUMENT);
+    EXPECT_FALSE(helper.upload_id().empty()) << "the upload is still pending";
+    EXPECT_EQ(requests("unsent").size(), 1u) << "only the initiation went out";
+  }
+  EXPECT_EQ(server.control("stats")["uploads"].asInt(), 0) << "dropped unfinished, so aborted";
 }
 
 TEST_F(ClientServerTest, TlsVerifiesThePeer) {

@@ -69,11 +69,14 @@ TEST(StreamTest, FileInputStreamReadsOnlyItsRange) {
   EXPECT_EQ(std::string(buffer, 5), digits(1000).substr(110, 5));
   // The descriptor's own position never moves.
   EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), 1000);
-  // A negative position is refused; past the end is clamped to it.
+  // A negative position is refused; one past the end is kept, and reads there give nothing.
   EXPECT_EQ(stream.seek(-1), -1);
   EXPECT_EQ(stream.seek(500), 0);
-  EXPECT_EQ(stream.tell(), 50);
+  EXPECT_EQ(stream.tell(), 500);
   EXPECT_EQ(stream.read(buffer, 80), 0);
+  std::string past = "keep";
+  EXPECT_EQ(stream.read(80, &past), 0);
+  EXPECT_EQ(past, "keep");
   std::string text = "keep";
   EXPECT_EQ(stream.read(0, &text), 0);
   EXPECT_EQ(text, "keep");
@@ -115,6 +118,25 @@ TEST(StreamTest, StringOutputStreamOverwritesAndExtends) {
   EXPECT_EQ(stream.seek(12), 12);
   EXPECT_EQ(text, std::string("abc456XYZ\0\0\0", 12));
   EXPECT_EQ(stream.seek(-1), -1);
+}
+
+TEST(StreamTest, WritingATextIsASlotOfItsOwn) {
+  // A stream that takes texts its own way is reached through the interface.
+  class TextCounting : public OutputStream {
+   public:
+    int64_t seek(int64_t) override { return 0; }
+    int64_t tell() const override { return 0; }
+    int64_t write(const char*, int64_t length) override { return length; }
+    int64_t reserve(int64_t) override { return 0; }
+    int64_t write(const std::string& text) override {
+      ++texts;
+      return int64_t(text.size());
+    }
+    int texts = 0;
+  } counting;
+  OutputStream& stream = counting;
+  EXPECT_EQ(stream.write(std::string("abc")), 3);
+  EXPECT_EQ(counting.texts, 1);
 }
 
 }  // namespace

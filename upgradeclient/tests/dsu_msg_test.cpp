@@ -52,20 +52,31 @@ TEST(DsuMsgTest, DecodesHandEncodedBytes) {
 }
 
 TEST(DsuMsgTest, EncodesTheSameBytes) {
-  CDsuMsg message;
-  message.userid = "u";
-  message.usernumber = "n";
-  message.deviceid = "d";
-  message.user_attribute = -2;
-  message.pid = 300;
-  message.msg_type = 2;
-  message.sequence = 5;
-  message.log_id = "0";
-  message.set_payload("pl", 2);
-  std::unique_ptr<uint8_t[]> out;
-  uint32_t length = message.DsuMsgToBuffer(&out);
-  ASSERT_GT(length, 0u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.get()), length), HandEncoded(2));
+  struct Case {
+    const char* name;
+    bool payload;
+    std::string bytes;
+  } cases[] = {
+      {"with payload", true, HandEncoded(2)},
+      // The payload field is written even without a payload, as an empty one.
+      {"without payload", false, HandEncoded(2, false) + std::string("\x32\x00", 2)},
+  };
+  for (const Case& c : cases) {
+    CDsuMsg message;
+    message.userid = "u";
+    message.usernumber = "n";
+    message.deviceid = "d";
+    message.user_attribute = -2;
+    message.pid = 300;
+    message.msg_type = 2;
+    message.sequence = 5;
+    message.log_id = "0";
+    if (c.payload) message.set_payload("pl", 2);
+    std::unique_ptr<uint8_t[]> out;
+    uint32_t length = message.DsuMsgToBuffer(&out);
+    ASSERT_GT(length, 0u) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.get()), length), c.bytes) << c.name;
+  }
 }
 
 TEST(DsuMsgTest, RefusesBadEnvelopes) {

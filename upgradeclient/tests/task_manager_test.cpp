@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "upgradeclient/config_param.h"
 #include "upgradeclient/tests/download_fixture.h"
@@ -198,6 +201,47 @@ TEST(TaskManagerTest, PauseAndStart) {
   EXPECT_EQ(raw->getTaskStatus(), TASK_STATUS_PAUSED);
   CTaskManager empty;
   EXPECT_TRUE(empty.all_tasks_is_completed());
+}
+
+TEST(TaskManagerTest, ATaskAddedToAnIdleManagerStartsAtOnce) {
+  struct Started {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+  } started;
+  // Counts as finished as soon as it is started, so the manager drops it.
+  class Immediate : public ITask {
+   public:
+    explicit Immediate(Started* started) : started_(started) {}
+    bool execute() override {
+      setTaskStatus(TASK_STATUS_COMPLETED);
+      std::lock_guard<std::mutex> guard(started_->mutex);
+      started_->done = true;
+      started_->changed.notify_all();
+      return true;
+    }
+    std::string key() override { return "immediate"; }
+    void setTaskStatus(TaskStatus status) override { status_ = status; }
+    TaskStatus getTaskStatus() override { return status_; }
+
+   private:
+    Started* started_;
+    std::atomic<TaskStatus> status_{TASK_STATUS_READY};
+  };
+  CTaskManager manager;
+  manager.start();
+  // Long enough for the manager to have found nothing to do and gone to sleep.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto added = std::chrono::steady_clock::now();
+  manager.add_task(std::make_unique<Immediate>(&started));
+  {
+    std::unique_lock<std::mutex> lock(started.mutex);
+    started.changed.wait_for(lock, std::chrono::seconds(5), [&] { return started.done; });
+    ASSERT_TRUE(started.done);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - added, std::chrono::milliseconds(500))
+      << "adding a task wakes the sleeping manager";
+  manager.stop();
 }
 
 }  // namespace

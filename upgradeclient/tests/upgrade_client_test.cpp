@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -308,14 +309,18 @@ TEST_F(UpgradeClientTest, AFailedDownloadFailsTheWholeUpdate) {
 
 TEST_F(UpgradeClientTest, TooLittleDiskSpaceRaisesNoEventAndDeliversNothing) {
   auto settings = downloads_.Settings();
-  settings->free_space = [](const std::string&, uint64_t* free) {
+  // Set once the download has looked at the disk: the new set's temporary file was written
+  // before, and the failed update removes it after, too quickly to be seen in between.
+  auto asked = std::make_shared<std::atomic<bool>>(false);
+  settings->free_space = [asked](const std::string&, uint64_t* free) {
     *free = (50ull << 20) - 1;
+    *asked = true;
     return true;
   };
   UpgradeClientWrapper::set_download_settings(settings);
   Offer("set-3", {{"c.bin", Body(500, 'c')}});
   ASSERT_EQ(Init(Urls()), 0);
-  ASSERT_TRUE(Eventually([&] { return fs::exists(config_ + "tekl_sdk_all_param.json.tmp"); }));
+  ASSERT_TRUE(Eventually([&] { return asked->load(); }));
   ASSERT_TRUE(Eventually([&] { return !fs::exists(config_ + "tekl_sdk_all_param.json.tmp"); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(host_.Events().empty());

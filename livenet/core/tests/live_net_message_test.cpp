@@ -43,6 +43,9 @@ TEST_F(SignalMessageTest, UndecodableChangesNothing) {
   EXPECT_EQ(imp->pending_requests().at(Key(node)).send_count, 1);
   EXPECT_TRUE(logs.has(rtc::LS_ERROR, "[signal recv message][parse failed]"));
   EXPECT_EQ(imp->handle_message(nullptr, 4), -1);
+  // The signalling channel's callback gives the same result.
+  WebSocketCallback& callback = *imp;
+  EXPECT_EQ(callback.on_message(reinterpret_cast<const uint8_t*>("\xff\x01garbage"), 9), -1);
 }
 
 TEST_F(SignalMessageTest, UnknownOrNilNodeStillCompletesItsRequest) {

@@ -464,6 +464,7 @@ bool QuicConnection::OnProtocolVersionMismatch(QuicVersion received_version) {
 void QuicConnection::OnPacket() { last_packet_decrypted_ = false; }
 
 void QuicConnection::OnPublicResetPacket(const QuicPublicResetPacket& packet) {
+  QUIC_DCHECK_EQ(connection_id_, packet.public_header.connection_id);
   if (debug_visitor_ != nullptr) debug_visitor_->OnPublicResetPacket(packet);
   QUIC_LOG(INFO) << ENDPOINT() << "Received public reset.";
   TearDownLocalConnectionState(QUIC_PUBLIC_RESET, "Received public reset.",
@@ -471,6 +472,7 @@ void QuicConnection::OnPublicResetPacket(const QuicPublicResetPacket& packet) {
 }
 
 void QuicConnection::OnVersionNegotiationPacket(const QuicVersionNegotiationPacket& packet) {
+  QUIC_DCHECK_EQ(connection_id_, packet.connection_id);
   if (debug_visitor_ != nullptr) debug_visitor_->OnVersionNegotiationPacket(packet);
   if (perspective_ == Perspective::IS_SERVER) {
     TearDownLocalConnectionState(QUIC_INTERNAL_ERROR,
@@ -1740,6 +1742,7 @@ void QuicConnection::MaybeSetMtuAlarm(QuicPacketNumber sent_packet_number) {
 }
 
 void QuicConnection::DiscoverMtu() {
+  QUIC_DCHECK(!mtu_discovery_alarm_->IsSet());
   if (!connected_ || packet_generator_.GetCurrentMaxPacketLength() >= mtu_discovery_target_) {
     return;
   }
@@ -1748,7 +1751,14 @@ void QuicConnection::DiscoverMtu() {
       sent_packet_manager_.GetLargestSentPacket() + packets_between_mtu_probes_ + 1;
   ++mtu_probe_count_;
   QUIC_VLOG(1) << "Sending a path MTU discovery packet #" << mtu_probe_count_;
-  packet_generator_.GenerateMtuDiscoveryPacket(mtu_discovery_target_, nullptr);
+  SendMtuDiscoveryPacket(mtu_discovery_target_);
+  QUIC_DCHECK(!mtu_discovery_alarm_->IsSet());
+}
+
+void QuicConnection::SendMtuDiscoveryPacket(QuicByteCount target_mtu) {
+  // The writer may have changed since the target was limited to it.
+  QUIC_DCHECK_EQ(target_mtu, GetLimitedMaxPacketSize(target_mtu));
+  packet_generator_.GenerateMtuDiscoveryPacket(target_mtu, nullptr);
 }
 
 void QuicConnection::SendVersionNegotiationPacket() {

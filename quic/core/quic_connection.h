@@ -288,6 +288,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void CheckForTimeout();
   void OnPingTimeout();
   void DiscoverMtu();
+  void SendMtuDiscoveryPacket(QuicByteCount target_mtu);
   void on_sample_alarm();
 
   // Kept for the block streams.

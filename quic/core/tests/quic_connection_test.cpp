@@ -312,6 +312,46 @@ TEST(QuicConnectionTest, PathMtuDiscovery) {
   }
 }
 
+// A writer that takes every datagram and carries at most `max_size` bytes.
+class SizedWriter : public QuicPacketWriter {
+ public:
+  explicit SizedWriter(size_t max_size) : max_size_(max_size) {}
+  WriteResult WritePacket(const char*, size_t buf_len, const QuicIpAddress&,
+                          const QuicSocketAddress&, PerPacketOptions*) override {
+    return WriteResult(WRITE_STATUS_OK, static_cast<int>(buf_len));
+  }
+  bool IsWriteBlockedDataBuffered() const override { return false; }
+  bool IsWriteBlocked() const override { return false; }
+  void SetWritable() override {}
+  size_t GetMaxPacketSize(const QuicSocketAddress&) const override { return max_size_; }
+
+ private:
+  size_t max_size_;
+};
+
+// A probe target that the current writer no longer carries is reported when the probe goes out.
+TEST(QuicConnectionTest, AProbeBeyondTheWritersLimitIsReported) {
+  struct Case {
+    const char* name;
+    size_t writer_max;
+    bool reported;
+  };
+  const Case cases[] = {{"writer carries the target", 1452, false},
+                        {"writer shrank below it", 1400, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    sim.client()->SetMtuDiscoveryTarget(1450);
+    ASSERT_EQ(1450u, sim.client()->mtu_discovery_target());
+    sim.client()->SetQuicPacketWriter(new SizedWriter(c.writer_max), true);
+    crypto_test::LogCapture log;
+    sim.client()->DiscoverMtu();
+    EXPECT_EQ(1u, sim.client()->mtu_probe_count());
+    EXPECT_EQ(c.reported,
+              log.Contains("Check failed: target_mtu == GetLimitedMaxPacketSize(target_mtu)"));
+  }
+}
+
 TEST(QuicConnectionTest, VersionNegotiation) {
   struct Case {
     const char* name;

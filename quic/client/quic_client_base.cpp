@@ -139,6 +139,8 @@ void QuicClientBase::StartConnect() {
     config_.SetIdleNetworkTimeout(QuicTime::Delta::FromSeconds(keep_alive_timeout_s_),
                                   QuicTime::Delta::FromSeconds(keep_alive_timeout_s_));
   }
+  // The connection stamps the payload cookie into these for the writer's trailer.
+  connection->set_per_packet_options(new QuicPerPacketOptions(connection->connection_id()));
   // The old session goes with its connection before the writer it used.
   session_ = CreateQuicBlockClientSession(connection);
   writer_ = std::move(writer);

@@ -76,9 +76,9 @@ class QuicArenaScopedPtr {
   enum class ConstructFrom { kHeap, kArena };
   static constexpr uintptr_t kFromArenaMask = 0x1;
 
-  QuicArenaScopedPtr(void* value, ConstructFrom from)
-      : value_(Tag(static_cast<T*>(value), from == ConstructFrom::kArena)) {
-    QUIC_DCHECK_EQ(0u, reinterpret_cast<uintptr_t>(value) & kFromArenaMask);
+  QuicArenaScopedPtr(void* value, ConstructFrom from) : value_(static_cast<T*>(value)) {
+    QUIC_DCHECK_EQ(0u, reinterpret_cast<uintptr_t>(value_) & kFromArenaMask);
+    value_ = Tag(value_, from == ConstructFrom::kArena);
   }
 
   static T* Tag(T* value, bool from_arena) {

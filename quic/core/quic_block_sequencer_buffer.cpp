@@ -53,7 +53,7 @@ QuicBlockSequencerBuffer::~QuicBlockSequencerBuffer() {
 }
 
 void QuicBlockSequencerBuffer::CheckAlive() const {
-  QUIC_DCHECK_EQ(destruction_indicator_, kAlive) << "This object has been destructed";
+  QUIC_DCHECK_EQ(destruction_indicator_, 123456) << "This object has been destructed";
 }
 
 void QuicBlockSequencerBuffer::Clear() {
@@ -213,8 +213,12 @@ bool QuicBlockSequencerBuffer::MarkConsumed(size_t count) {
     if (left >= available) RetireBlockIfEmpty(index);
     left -= consumed;
   }
-  TrimSequencerFrames(frame_arrival_time_map_, total_bytes_read_);
+  UpdateFrameArrivalMap(total_bytes_read_);
   return true;
+}
+
+void QuicBlockSequencerBuffer::UpdateFrameArrivalMap(QuicStreamOffset offset) {
+  TrimSequencerFrames(frame_arrival_time_map_, offset);
 }
 
 bool QuicBlockSequencerBuffer::RetireBlockIfEmpty(size_t index) {

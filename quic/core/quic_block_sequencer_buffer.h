@@ -86,14 +86,20 @@ class QuicBlockSequencerBuffer {
     return SequencerFramesDebugString(frame_arrival_time_map_);
   }
 
- private:
+  // Where an offset of the ring lives: its slot, its place in the slot, and the slot's size.
   size_t GetBlockIndex(QuicStreamOffset offset) const;
   size_t GetInBlockOffset(QuicStreamOffset offset) const;
   size_t GetBlockCapacity(size_t index) const;
   size_t NextBlockToRead() const { return GetBlockIndex(total_bytes_read_); }
   size_t ReadOffset() const { return GetInBlockOffset(total_bytes_read_); }
+  // Gives the slot's buffer back to the pool; always true.
   bool RetireBlock(size_t index);
+  // Retires the slot unless more bytes may still arrive into it; true when kept or retired.
   bool RetireBlockIfEmpty(size_t index);
+  // Keeps only the arrival records of the bytes from `offset` on.
+  void UpdateFrameArrivalMap(QuicStreamOffset offset);
+
+ private:
   void CheckAlive() const;
 
   uint64_t max_buffer_capacity_bytes_;

@@ -129,7 +129,8 @@ QuicConsumedData QuicBlockStream::WriteOrBufferBlockData(uint32_t block_id, uint
   if (_pending_blocks.empty()) {
     iovec iov = {const_cast<char*>(data.data()), data.size()};
     consumed = WritevBlockData(block_id, block_sequence, type, &iov, 1, 0, fin);
-    QUIC_CHECK_LE(consumed.bytes_consumed, data.size());
+    const QuicConsumedData& consumed_data = consumed;
+    QUIC_CHECK_LE(consumed_data.bytes_consumed, data.length());
   }
   if (consumed.bytes_consumed < data.size() || (fin && !consumed.fin_consumed)) {
     // FEC blocks are never queued: a later pattern or tail FEC sends them again.
@@ -397,17 +398,26 @@ void QuicBlockStream::on_block_stream_frame_retransmitted(const QuicBlockStreamF
   _sent_block_manager.record_block_sent(frame.block_id, frame.block_type == BLOCK_TYPE_FEC, time);
 }
 
+// Blocks never pass through the sequencer, so closing a side touches nothing of it.
 void QuicBlockStream::CloseReadSide() {
   if (read_side_closed()) return;
   QUIC_VLOG(1) << Endpoint() << "Done reading from block stream " << id();
-  QuicStream::CloseReadSide();
+  set_read_side_closed(true);
+  if (write_side_closed()) {
+    QUIC_VLOG(1) << Endpoint() << "Closing block stream " << id();
+    session()->CloseStream(id());
+  }
 }
 
 void QuicBlockStream::CloseWriteSide() {
   if (write_side_closed()) return;
   QUIC_VLOG(1) << Endpoint() << "Done writing to block stream " << id();
+  set_write_side_closed(true);
   _sent_block_manager.clear();
-  QuicStream::CloseWriteSide();
+  if (read_side_closed()) {
+    QUIC_VLOG(1) << Endpoint() << "Closing block stream " << id();
+    session()->CloseStream(id());
+  }
 }
 
 void QuicBlockStream::OnClose() {

@@ -24,8 +24,12 @@ QuicClientBlockSession::~QuicClientBlockSession() {
 }
 
 void QuicClientBlockSession::Initialize() {
-  crypto_stream_ = std::make_unique<QuicCryptoClientStream>(server_id_, this, crypto_config_, this);
+  crypto_stream_ = CreateQuicCryptoStream();
   QuicAsrSession::Initialize();
+}
+
+std::unique_ptr<QuicCryptoClientStream> QuicClientBlockSession::CreateQuicCryptoStream() {
+  return std::make_unique<QuicCryptoClientStream>(server_id_, this, crypto_config_, this);
 }
 
 bool QuicClientBlockSession::CryptoConnect() { return crypto_stream_->CryptoConnect(); }

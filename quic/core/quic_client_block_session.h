@@ -35,13 +35,15 @@ class QuicClientBlockSession : public QuicAsrSession, public QuicCryptoClientStr
 
   void Initialize() override;
   bool CryptoConnect();
+  // The crypto client stream Initialize installs as stream 1.
+  virtual std::unique_ptr<QuicCryptoClientStream> CreateQuicCryptoStream();
   void set_visitor(Visitor* visitor) { visitor_ = visitor; }
 
   // An outgoing stream of the kind (0: request/response, else block), read side closed; null
   // while disconnected, before encryption or past the stream limit.
   QuicStream* CreateOutgoingDynamicStream(uint8_t priority, uint8_t kind);
   // The active stream with the id, else a new outgoing one with the next id.
-  QuicStream* GetOrCreateOutgoingStream(QuicStreamId id, uint8_t kind);
+  QuicStream* GetOrCreateOutgoingStream(QuicStreamId id, uint8_t kind) override;
   bool ShouldCreateIncomingDynamicStream(QuicStreamId id);
   bool ShouldCreateOutgoingDynamicStream();
   // The alternative creation path's: only a block stream is handed back.

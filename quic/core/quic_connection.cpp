@@ -18,6 +18,8 @@ namespace net {
 namespace {
 
 constexpr QuicPacketNumber kMaxPacketGap = 5000;
+// The error code of a write the writer has not finished.
+constexpr int kWritePending = -1;
 constexpr int64_t kDefaultDelayedAckTimeMs = 25;
 constexpr int64_t kPingTimeoutSecs = 15;
 constexpr QuicByteCount kClientMaxPacketSize = 1350;
@@ -52,7 +54,10 @@ class ConnectionAlarmDelegate : public QuicAlarm::Delegate {
 class AckAlarmDelegate : public ConnectionAlarmDelegate {
  public:
   using ConnectionAlarmDelegate::ConnectionAlarmDelegate;
-  void OnAlarm() override { connection_->OnAckAlarm(); }
+  void OnAlarm() override {
+    QUIC_DCHECK(connection_->ack_frame_updated());
+    connection_->OnAckAlarm();
+  }
 };
 
 class RetransmissionAlarmDelegate : public ConnectionAlarmDelegate {
@@ -97,39 +102,41 @@ class ConnectionSamplerAlarmDelegate : public ConnectionAlarmDelegate {
 // the open packet at its end.
 QuicConnection::ScopedPacketBundler::ScopedPacketBundler(QuicConnection* connection,
                                                          AckBundling ack_mode)
-    : connection(connection), already_in_batch_mode(connection->packet_generator_.InBatchMode()) {
-  if (!connection->connected_) return;
-  if (!already_in_batch_mode) {
+    : connection_(connection),
+      already_in_batch_mode_(connection != nullptr && connection->packet_generator_.InBatchMode()) {
+  if (connection_ == nullptr) return;
+  if (!already_in_batch_mode_) {
     QUIC_VLOG(1) << "Entering Batch Mode.";
-    connection->packet_generator_.StartBatchOperations();
+    connection_->packet_generator_.StartBatchOperations();
   }
   if (ShouldSendAck(ack_mode)) {
     QUIC_VLOG(1) << "Bundling ack with outgoing packet.";
-    QUIC_DCHECK(ack_mode == SEND_ACK || connection->ack_frame_updated() ||
-                connection->stop_waiting_count_ > 1);
-    connection->SendAck();
+    QUIC_DCHECK(ack_mode == SEND_ACK || connection_->ack_frame_updated() ||
+                connection_->stop_waiting_count_ > 1);
+    connection_->SendAck();
   }
 }
 
 QuicConnection::ScopedPacketBundler::~ScopedPacketBundler() {
-  if (!connection->connected_) return;
-  if (!already_in_batch_mode) {
+  // A closed connection still flushes: what it builds is discarded and counted.
+  if (connection_ == nullptr) return;
+  if (!already_in_batch_mode_) {
     QUIC_VLOG(1) << "Leaving Batch Mode.";
-    connection->packet_generator_.FinishBatchOperations();
-    connection->CheckIfApplicationLimited();
-    connection->FlushWriter();
+    connection_->packet_generator_.FinishBatchOperations();
+    connection_->CheckIfApplicationLimited();
+    connection_->FlushWriter();
   }
-  QUIC_DCHECK_EQ(already_in_batch_mode, connection->packet_generator_.InBatchMode());
+  QUIC_DCHECK_EQ(already_in_batch_mode_, connection_->packet_generator_.InBatchMode());
 }
 
 bool QuicConnection::ScopedPacketBundler::ShouldSendAck(AckBundling ack_mode) const {
   switch (ack_mode) {
     case SEND_ACK_IF_QUEUED:
-      return connection->ack_queued_;
+      return connection_->ack_queued_;
     case SEND_ACK:
       return true;
     case SEND_ACK_IF_PENDING:
-      return connection->ack_alarm_->IsSet() || connection->stop_waiting_count_ > 1;
+      return connection_->ack_alarm_->IsSet() || connection_->stop_waiting_count_ > 1;
     case SEND_NO_ACK:
       return false;
   }
@@ -141,19 +148,20 @@ bool QuicConnection::ScopedPacketBundler::ShouldSendAck(AckBundling ack_mode) co
 // one datagram or one write moves it once.
 struct QuicConnection::ScopedRetransmissionScheduler {
   explicit ScopedRetransmissionScheduler(QuicConnection* connection)
-      : connection(connection), already_delayed(connection->delay_setting_retransmission_alarm_) {
-    connection->delay_setting_retransmission_alarm_ = true;
+      : connection_(connection),
+        already_delayed_(connection->delay_setting_retransmission_alarm_) {
+    connection_->delay_setting_retransmission_alarm_ = true;
   }
   ~ScopedRetransmissionScheduler() {
-    if (already_delayed) return;
-    connection->delay_setting_retransmission_alarm_ = false;
-    if (connection->pending_retransmission_alarm_) {
-      connection->SetRetransmissionAlarm();
-      connection->pending_retransmission_alarm_ = false;
+    if (already_delayed_) return;
+    connection_->delay_setting_retransmission_alarm_ = false;
+    if (connection_->pending_retransmission_alarm_) {
+      connection_->SetRetransmissionAlarm();
+      connection_->pending_retransmission_alarm_ = false;
     }
   }
-  QuicConnection* connection;
-  const bool already_delayed;
+  QuicConnection* connection_;
+  const bool already_delayed_;
 };
 
 QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress address,
@@ -164,7 +172,6 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
     : framer_(supported_versions, helper->GetClock()->ApproximateNow(), perspective),
       helper_(helper),
       alarm_factory_(alarm_factory),
-      per_packet_options_(new QuicPerPacketOptions(connection_id)),
       writer_(writer),
       owns_writer_(owns_writer),
       encryption_level_(ENCRYPTION_NONE),
@@ -457,6 +464,7 @@ bool QuicConnection::OnProtocolVersionMismatch(QuicVersion received_version) {
 void QuicConnection::OnPacket() { last_packet_decrypted_ = false; }
 
 void QuicConnection::OnPublicResetPacket(const QuicPublicResetPacket& packet) {
+  QUIC_DCHECK_EQ(connection_id_, packet.public_header.connection_id);
   if (debug_visitor_ != nullptr) debug_visitor_->OnPublicResetPacket(packet);
   QUIC_LOG(INFO) << ENDPOINT() << "Received public reset.";
   TearDownLocalConnectionState(QUIC_PUBLIC_RESET, "Received public reset.",
@@ -464,6 +472,7 @@ void QuicConnection::OnPublicResetPacket(const QuicPublicResetPacket& packet) {
 }
 
 void QuicConnection::OnVersionNegotiationPacket(const QuicVersionNegotiationPacket& packet) {
+  QUIC_DCHECK_EQ(connection_id_, packet.connection_id);
   if (debug_visitor_ != nullptr) debug_visitor_->OnVersionNegotiationPacket(packet);
   if (perspective_ == Perspective::IS_SERVER) {
     TearDownLocalConnectionState(QUIC_INTERNAL_ERROR,
@@ -520,6 +529,7 @@ bool QuicConnection::OnUnauthenticatedPublicHeader(const QuicPacketPublicHeader&
 
 bool QuicConnection::OnUnauthenticatedHeader(const QuicPacketHeader& header) {
   if (debug_visitor_ != nullptr) debug_visitor_->OnUnauthenticatedHeader(header);
+  QUIC_DCHECK_EQ(connection_id_, header.public_header.connection_id);
   if (!packet_generator_.IsPendingPacketEmpty()) {
     const std::string error_details =
         "Pending frames must be serialized before incoming packets are processed.";
@@ -567,6 +577,7 @@ bool QuicConnection::OnPacketHeader(const QuicPacketHeader& header) {
   last_header_ = header;
   was_last_packet_missing_ = received_packet_manager_.IsMissing(header.packet_number);
   received_packet_manager_.RecordPacketReceived(last_header_, time_of_last_received_packet_);
+  QUIC_DCHECK(connected_);
   return true;
 }
 
@@ -631,6 +642,7 @@ bool QuicConnection::ProcessValidatedPacket(const QuicPacketHeader& header) {
 }
 
 bool QuicConnection::OnStreamFrame(const QuicStreamFrame& frame) {
+  QUIC_DCHECK(connected_);
   if (debug_visitor_ != nullptr) debug_visitor_->OnStreamFrame(frame);
   if (frame.stream_id == kCryptoStreamId || last_decrypted_packet_level_ != ENCRYPTION_NONE) {
     if (visitor_ != nullptr) {
@@ -660,6 +672,7 @@ void QuicConnection::CloseOnUnencryptedData(QuicStreamId stream_id) {
 }
 
 bool QuicConnection::OnBlockStreamFrame(const QuicBlockStreamFrame& frame) {
+  QUIC_DCHECK(connected_);
   if (frame.stream_id == kCryptoStreamId || last_decrypted_packet_level_ != ENCRYPTION_NONE) {
     if (visitor_ != nullptr) {
       visitor_->OnBlockStreamFrame(frame);
@@ -699,6 +712,7 @@ std::string QuicConnection::ValidateAckFrame(const QuicAckFrame& incoming_ack) {
 }
 
 bool QuicConnection::OnAckFrame(const QuicAckFrame& incoming_ack) {
+  QUIC_DCHECK(connected_);
   if (debug_visitor_ != nullptr) debug_visitor_->OnAckFrame(incoming_ack);
   QUIC_VLOG(1) << ENDPOINT() << "OnAckFrame: " << incoming_ack;
   if (last_header_.packet_number <= largest_seen_packet_with_ack_) {
@@ -731,6 +745,7 @@ bool QuicConnection::OnAckFrame(const QuicAckFrame& incoming_ack) {
 }
 
 bool QuicConnection::OnStopWaitingFrame(const QuicStopWaitingFrame& frame) {
+  QUIC_DCHECK(connected_);
   if (no_stop_waiting_frames_) return true;
   if (last_header_.packet_number <= largest_seen_packet_with_stop_waiting_) {
     QUIC_LOG(INFO) << ENDPOINT() << "Received an old stop waiting frame: ignoring";
@@ -757,17 +772,20 @@ bool QuicConnection::OnStopWaitingFrame(const QuicStopWaitingFrame& frame) {
 }
 
 bool QuicConnection::OnPaddingFrame(const QuicPaddingFrame& frame) {
+  QUIC_DCHECK(connected_);
   if (debug_visitor_ != nullptr) debug_visitor_->OnPaddingFrame(frame);
   return true;
 }
 
 bool QuicConnection::OnPingFrame(const QuicPingFrame& frame) {
+  QUIC_DCHECK(connected_);
   if (debug_visitor_ != nullptr) debug_visitor_->OnPingFrame(frame);
   should_last_packet_instigate_acks_ = true;
   return true;
 }
 
 bool QuicConnection::OnRstStreamFrame(const QuicRstStreamFrame& frame) {
+  QUIC_DCHECK(connected_);
   if (debug_visitor_ != nullptr) debug_visitor_->OnRstStreamFrame(frame);
   QUIC_VLOG(1) << ENDPOINT() << "RST_STREAM_FRAME received for stream: " << frame.stream_id
                << " with error: " << QuicRstStreamErrorCodeToString(frame.error_code);
@@ -780,6 +798,7 @@ bool QuicConnection::OnRstStreamFrame(const QuicRstStreamFrame& frame) {
 }
 
 bool QuicConnection::OnConnectionCloseFrame(const QuicConnectionCloseFrame& frame) {
+  QUIC_DCHECK(connected_);
   if (debug_visitor_ != nullptr) debug_visitor_->OnConnectionCloseFrame(frame);
   QUIC_LOG(INFO) << ENDPOINT() << "Received ConnectionClose for connection: " << connection_id_
                  << ", with error: " << QuicErrorCodeToString(frame.error_code) << " ("
@@ -795,6 +814,7 @@ bool QuicConnection::OnConnectionCloseFrame(const QuicConnectionCloseFrame& fram
 }
 
 bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
+  QUIC_DCHECK(connected_);
   // Set before anyone hears of the frame: a listener that reports it (the client's back-end
   // event) must find the connection already marked as told to go away.
   goaway_received_ = true;
@@ -812,6 +832,7 @@ bool QuicConnection::OnGoAwayFrame(const QuicGoAwayFrame& frame) {
 }
 
 bool QuicConnection::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
+  QUIC_DCHECK(connected_);
   if (debug_visitor_ != nullptr) debug_visitor_->OnWindowUpdateFrame(frame);
   QUIC_LOG(INFO) << ENDPOINT() << "WINDOW_UPDATE_FRAME received for stream: " << frame.stream_id
                  << " with byte offset: " << frame.byte_offset;
@@ -824,6 +845,7 @@ bool QuicConnection::OnWindowUpdateFrame(const QuicWindowUpdateFrame& frame) {
 }
 
 bool QuicConnection::OnBlockedFrame(const QuicBlockedFrame& frame) {
+  QUIC_DCHECK(connected_);
   if (debug_visitor_ != nullptr) debug_visitor_->OnBlockedFrame(frame);
   QUIC_LOG(INFO) << ENDPOINT() << "BLOCKED_FRAME received for stream: " << frame.stream_id;
   if (visitor_ != nullptr) {
@@ -1078,6 +1100,7 @@ void QuicConnection::WriteAndBundleAcksIfNotBlocked() {
 }
 
 void QuicConnection::WriteQueuedPackets() {
+  QUIC_DCHECK(!writer_->IsWriteBlocked());
   if (pending_version_negotiation_packet_) SendVersionNegotiationPacket();
   while (!queued_packets_.empty() && !writer_->IsWriteBlocked()) {
     SerializedPacket packet = queued_packets_.front();
@@ -1171,7 +1194,6 @@ void QuicConnection::CheckIfApplicationLimited() {
 }
 
 void QuicConnection::OnAckAlarm() {
-  QUIC_DCHECK(ack_frame_updated());
   if (!connected_) return;
   ScopedPacketBundler bundler(this, SEND_ACK);
 }
@@ -1290,6 +1312,10 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
   WriteResult result =
       writer_->WritePacket(packet->encrypted_buffer, packet->encrypted_length, self_address_.host(),
                            peer_address_, per_packet_options_.get());
+  // A write still in progress can only be one the writer reports as blocked.
+  if (result.error_code == kWritePending) {
+    QUIC_DCHECK_EQ(WRITE_STATUS_BLOCKED, result.status);
+  }
   if (result.status == WRITE_STATUS_BLOCKED) {
     if (visitor_ != nullptr) visitor_->OnWriteBlocked();
     if (!writer_->IsWriteBlockedDataBuffered()) return false;
@@ -1319,12 +1345,6 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
       time_of_last_received_packet_ >= last_send_for_timeout_) {
     last_send_for_timeout_ = packet_send_time;
   }
-  stats_.bytes_sent += packet->encrypted_length;
-  ++stats_.packets_sent;
-  if (packet->transmission_type != NOT_RETRANSMISSION) {
-    stats_.bytes_retransmitted += packet->encrypted_length;
-    ++stats_.packets_retransmitted;
-  }
   if (debug_visitor_ != nullptr) {
     debug_visitor_->OnPacketSent(*packet, packet->original_packet_number, packet->transmission_type,
                                  packet_send_time);
@@ -1339,8 +1359,14 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
                                                              : NO_RETRANSMITTABLE_DATA);
   if (reset_retransmission_alarm || !retransmission_alarm_->IsSet()) SetRetransmissionAlarm();
   packet_generator_.UpdateSequenceNumberLength(
-      sent_packet_manager_.GetLeastPacketAwaitedByPeer(),
+      sent_packet_manager_.GetLeastUnacked(),
       sent_packet_manager_.EstimateMaxPacketsInFlight(max_packet_length()));
+  stats_.bytes_sent += packet->encrypted_length;
+  ++stats_.packets_sent;
+  if (packet->transmission_type != NOT_RETRANSMISSION) {
+    stats_.bytes_retransmitted += packet->encrypted_length;
+    ++stats_.packets_retransmitted;
+  }
   return true;
 }
 
@@ -1716,6 +1742,7 @@ void QuicConnection::MaybeSetMtuAlarm(QuicPacketNumber sent_packet_number) {
 }
 
 void QuicConnection::DiscoverMtu() {
+  QUIC_DCHECK(!mtu_discovery_alarm_->IsSet());
   if (!connected_ || packet_generator_.GetCurrentMaxPacketLength() >= mtu_discovery_target_) {
     return;
   }
@@ -1724,7 +1751,14 @@ void QuicConnection::DiscoverMtu() {
       sent_packet_manager_.GetLargestSentPacket() + packets_between_mtu_probes_ + 1;
   ++mtu_probe_count_;
   QUIC_VLOG(1) << "Sending a path MTU discovery packet #" << mtu_probe_count_;
-  packet_generator_.GenerateMtuDiscoveryPacket(mtu_discovery_target_, nullptr);
+  SendMtuDiscoveryPacket(mtu_discovery_target_);
+  QUIC_DCHECK(!mtu_discovery_alarm_->IsSet());
+}
+
+void QuicConnection::SendMtuDiscoveryPacket(QuicByteCount target_mtu) {
+  // The writer may have changed since the target was limited to it.
+  QUIC_DCHECK_EQ(target_mtu, GetLimitedMaxPacketSize(target_mtu));
+  packet_generator_.GenerateMtuDiscoveryPacket(target_mtu, nullptr);
 }
 
 void QuicConnection::SendVersionNegotiationPacket() {

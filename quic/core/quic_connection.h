@@ -191,8 +191,8 @@ class QuicConnection : public QuicFramerVisitorInterface,
 
    private:
     bool ShouldSendAck(AckBundling ack_mode) const;
-    QuicConnection* connection;
-    const bool already_in_batch_mode;
+    QuicConnection* connection_;
+    const bool already_in_batch_mode_;
   };
 
   // Sending.
@@ -288,6 +288,7 @@ class QuicConnection : public QuicFramerVisitorInterface,
   void CheckForTimeout();
   void OnPingTimeout();
   void DiscoverMtu();
+  void SendMtuDiscoveryPacket(QuicByteCount target_mtu);
   void on_sample_alarm();
 
   // Kept for the block streams.

@@ -61,6 +61,7 @@ void QuicCryptoClientStream::OnHandshakeMessage(const CryptoHandshakeMessage& me
 
 void QuicCryptoClientStream::HandleServerConfigUpdateMessage(
     const CryptoHandshakeMessage& server_config_update) {
+  QUIC_DCHECK(server_config_update.tag() == kSCUP);
   QuicCryptoClientConfig::CachedState* cached = crypto_config_->LookupOrCreate(server_id_);
   std::string error_details;
   const QuicErrorCode error = crypto_config_->ProcessServerConfigUpdate(
@@ -70,6 +71,7 @@ void QuicCryptoClientStream::HandleServerConfigUpdateMessage(
     CloseConnectionWithDetails(error, "Server config update invalid: " + error_details);
     return;
   }
+  QUIC_DCHECK(handshake_confirmed());
   next_state_ = STATE_INITIALIZE_SCUP;
   DoHandshakeLoop(nullptr);
 }
@@ -99,11 +101,13 @@ void QuicCryptoClientStream::DoHandshakeLoop(const CryptoHandshakeMessage* in) {
         DoVerifyProofComplete(cached);
         break;
       case STATE_GET_CHANNEL_ID:
-        DoGetChannelID();
+        DoGetChannelID(cached);
         break;
       case STATE_GET_CHANNEL_ID_COMPLETE:
-        next_state_ = STATE_SEND_CHLO;
-        break;
+        // Reached only after a lookup, and there is never a key to find.
+        next_state_ = STATE_NONE;
+        CloseConnectionWithDetails(QUIC_INVALID_CHANNEL_ID_SIGNATURE, "Channel ID lookup failed");
+        return;
       case STATE_RECV_SHLO:
         DoReceiveSHLO(in, cached);
         break;
@@ -122,6 +126,7 @@ void QuicCryptoClientStream::DoHandshakeLoop(const CryptoHandshakeMessage* in) {
 
 void QuicCryptoClientStream::DoInitialize(QuicCryptoClientConfig::CachedState* cached) {
   if (!cached->IsEmpty() && !cached->signature().empty()) {
+    QUIC_DCHECK(crypto_config_->proof_verifier());
     // A cached proof is checked again even when it is marked valid.
     chlo_hash_ = cached->chlo_hash();
     next_state_ = STATE_VERIFY_PROOF;
@@ -150,6 +155,8 @@ void QuicCryptoClientStream::DoSendCHLO(QuicCryptoClientConfig::CachedState* cac
   ++num_client_hellos_;
 
   CryptoHandshakeMessage out;
+  QUIC_DCHECK(session() != nullptr);
+  QUIC_DCHECK(session()->config() != nullptr);
   session()->config()->ToHandshakeMessage(&out);
   out.SetValue(kCTIM, static_cast<uint64_t>(WallNow().ToUNIXSeconds()));
   QuicRandom* rand = connection->helper()->GetRandomGenerator();
@@ -180,6 +187,7 @@ void QuicCryptoClientStream::DoSendCHLO(QuicCryptoClientConfig::CachedState* cac
   if (FLAGS_quic_reloadable_flag_enable_quic_stateless_reject_support &&
       crypto_negotiated_params_->server_nonce.empty() && cached->has_server_nonce()) {
     crypto_negotiated_params_->server_nonce = cached->GetNextServerNonce();
+    QUIC_DCHECK(!crypto_negotiated_params_->server_nonce.empty());
   }
   std::string error_details;
   const QuicErrorCode error = crypto_config_->FillClientHello(
@@ -274,9 +282,10 @@ void QuicCryptoClientStream::DoVerifyProof(QuicCryptoClientConfig::CachedState* 
   verify_ok_ =
       check_proof_cookie(cached->server_config(), session()->connection()->version(),
                          cached->signature(), cached->client_nonp(), &verify_error_details_) == 0;
+  ProofVerifier* verifier = crypto_config_->proof_verifier();
+  QUIC_DCHECK(verifier);
   if (!verify_ok_) return;
   // The cookie only shows the rejection answers our hello; the certificate shows who sent it.
-  ProofVerifier* verifier = crypto_config_->proof_verifier();
   if (verifier == nullptr) {
     verify_ok_ = false;
     verify_error_details_ = "no proof verifier";
@@ -303,14 +312,14 @@ void QuicCryptoClientStream::DoVerifyProofComplete(QuicCryptoClientConfig::Cache
     next_state_ = STATE_VERIFY_PROOF;
     return;
   }
-  cached->SetProofValid();
-  if (proof_handler_ != nullptr) proof_handler_->OnCachedProofValid(*cached);
+  SetCachedProofValid(cached);
   next_state_ = handshake_confirmed() ? STATE_NONE : STATE_GET_CHANNEL_ID;
 }
 
-void QuicCryptoClientStream::DoGetChannelID() {
-  // No channel-ID source: a key is never required.
-  next_state_ = STATE_SEND_CHLO;
+void QuicCryptoClientStream::DoGetChannelID(QuicCryptoClientConfig::CachedState* cached) {
+  next_state_ = STATE_GET_CHANNEL_ID_COMPLETE;
+  // Without a channel-ID source there is no lookup: the hello goes out without a key.
+  if (!RequiresChannelID(cached)) next_state_ = STATE_SEND_CHLO;
 }
 
 void QuicCryptoClientStream::DoReceiveSHLO(const CryptoHandshakeMessage* in,
@@ -365,8 +374,26 @@ void QuicCryptoClientStream::DoReceiveSHLO(const CryptoHandshakeMessage* in,
 
 void QuicCryptoClientStream::DoInitializeServerConfigUpdate(
     QuicCryptoClientConfig::CachedState* cached) {
-  next_state_ =
-      !cached->IsEmpty() && !cached->signature().empty() ? STATE_VERIFY_PROOF : STATE_NONE;
+  if (!cached->IsEmpty() && !cached->signature().empty()) {
+    QUIC_DCHECK(crypto_config_->proof_verifier());
+    next_state_ = STATE_VERIFY_PROOF;
+  } else {
+    next_state_ = STATE_NONE;
+  }
+}
+
+bool QuicCryptoClientStream::check_chello_01rtt(base::StringPiece token) {
+  return keyed_hashes::HasGatewayMark(std::string_view(token.data(), token.size()));
+}
+
+void QuicCryptoClientStream::SetCachedProofValid(QuicCryptoClientConfig::CachedState* cached) {
+  cached->SetProofValid();
+  if (proof_handler_ != nullptr) proof_handler_->OnCachedProofValid(*cached);
+}
+
+bool QuicCryptoClientStream::RequiresChannelID(QuicCryptoClientConfig::CachedState*) const {
+  // The client's configuration has no channel-ID source, so no key is ever asked for.
+  return false;
 }
 
 }  // namespace net

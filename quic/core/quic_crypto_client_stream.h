@@ -46,6 +46,14 @@ class QuicCryptoClientStream : public QuicCryptoClientStreamBase {
   static int check_proof_cookie(base::StringPiece server_config, QuicVersion version,
                                 base::StringPiece signature, base::StringPiece nonce_with_token,
                                 std::string* error_details);
+  // Whether a source-address token carries the gateway's mark (bit 7 of its byte 8).
+  static bool check_chello_01rtt(base::StringPiece token);
+  // No channel id is ever sent: the configuration has no channel-ID source.
+  bool WasChannelIDSent() const { return false; }
+  bool WasChannelIDSourceCallbackRun() const { return false; }
+  // Marks the cached proof valid and tells the proof handler.
+  void SetCachedProofValid(QuicCryptoClientConfig::CachedState* cached);
+  bool RequiresChannelID(QuicCryptoClientConfig::CachedState* cached) const;
 
  private:
   enum State {
@@ -68,7 +76,7 @@ class QuicCryptoClientStream : public QuicCryptoClientStreamBase {
   void DoReceiveREJ(const CryptoHandshakeMessage* in, QuicCryptoClientConfig::CachedState* cached);
   void DoVerifyProof(QuicCryptoClientConfig::CachedState* cached);
   void DoVerifyProofComplete(QuicCryptoClientConfig::CachedState* cached);
-  void DoGetChannelID();
+  void DoGetChannelID(QuicCryptoClientConfig::CachedState* cached);
   void DoReceiveSHLO(const CryptoHandshakeMessage* in, QuicCryptoClientConfig::CachedState* cached);
   void DoInitializeServerConfigUpdate(QuicCryptoClientConfig::CachedState* cached);
   void HandleServerConfigUpdateMessage(const CryptoHandshakeMessage& server_config_update);

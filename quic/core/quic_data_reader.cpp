@@ -10,7 +10,9 @@ namespace net {
 namespace {
 constexpr uint64_t kUFloat16MantissaBits = 11;
 constexpr uint64_t kUFloat16MantissaEffectiveBits = kUFloat16MantissaBits + 1;
-constexpr uint64_t kUFloat16MaxValue = ((UINT64_C(1) << kUFloat16MantissaEffectiveBits) - 1) << 30;
+constexpr uint16_t kUFloat16MaxExponent = 30;
+constexpr uint64_t kUFloat16MaxValue = ((UINT64_C(1) << kUFloat16MantissaEffectiveBits) - 1)
+                                       << kUFloat16MaxExponent;
 }  // namespace
 
 QuicDataReader::QuicDataReader(const char* data, size_t len, Perspective perspective,
@@ -61,7 +63,7 @@ bool QuicDataReader::ReadUFloat16(uint64_t* result) {
   if (*result < (1 << kUFloat16MantissaEffectiveBits)) return true;
   uint16_t exponent = static_cast<uint16_t>((value >> kUFloat16MantissaBits) - 1);
   QUIC_DCHECK_GE(exponent, 1);
-  QUIC_DCHECK_LE(exponent, 30);
+  QUIC_DCHECK_LE(exponent, kUFloat16MaxExponent);
   *result -= static_cast<uint64_t>(exponent) << kUFloat16MantissaBits;
   *result <<= exponent;
   QUIC_DCHECK_GE(*result, static_cast<uint64_t>(1 << kUFloat16MantissaEffectiveBits));

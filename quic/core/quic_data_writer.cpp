@@ -25,9 +25,9 @@ QuicDataWriter::QuicDataWriter(size_t size, char* buffer, Perspective perspectiv
       endianness_(endianness) {}
 
 char* QuicDataWriter::BeginWrite(size_t length) {
+  QUIC_DCHECK_LE(length, std::numeric_limits<uint32_t>::max());
   if (length_ > capacity_) return nullptr;
   if (capacity_ - length_ < length) return nullptr;
-  QUIC_DCHECK_LE(length, std::numeric_limits<uint32_t>::max());
   return buffer_ + length_;
 }
 
@@ -76,8 +76,8 @@ bool QuicDataWriter::WriteUFloat16(uint64_t value) {
     }
     QUIC_DCHECK_GE(exponent, 1);
     QUIC_DCHECK_LE(exponent, kUFloat16MaxExponent);
-    QUIC_DCHECK_GE(value, UINT64_C(1) << kUFloat16MantissaBits);
-    QUIC_DCHECK_LT(value, UINT64_C(1) << kUFloat16MantissaEffectiveBits);
+    QUIC_DCHECK_GE(value, (1ULL) << kUFloat16MantissaBits);
+    QUIC_DCHECK_LT(value, (1ULL) << kUFloat16MantissaEffectiveBits);
     result =
         static_cast<uint16_t>(value + (static_cast<uint64_t>(exponent) << kUFloat16MantissaBits));
   }

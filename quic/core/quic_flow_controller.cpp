@@ -27,7 +27,7 @@ QuicFlowController::QuicFlowController(QuicConnection* connection, QuicStreamId 
       receive_window_offset_(receive_window_offset),
       receive_window_size_(receive_window_offset),
       receive_window_size_limit_(id == 0 ? kSessionReceiveWindowLimit : kStreamReceiveWindowLimit),
-      auto_tune_receive_window_(should_auto_tune_receive_window),
+      auto_tune_enabled_(should_auto_tune_receive_window),
       connection_controller_(connection_controller) {
   QUIC_DCHECK_LE(receive_window_size_, receive_window_size_limit_);
   QUIC_VLOG(1) << Endpoint() << "Created flow controller for stream " << id_
@@ -111,12 +111,12 @@ QuicByteCount QuicFlowController::SendWindowSize() const {
 }
 
 void QuicFlowController::MaybeSendBlocked() {
-  if (SendWindowSize() != 0 || last_blocked_send_window_offset_ >= send_window_offset_) return;
+  if (SendWindowSize() != 0 || last_blocked_send_offset_ >= send_window_offset_) return;
   QUIC_LOG(INFO) << Endpoint() << "Stream " << id_ << " is flow control blocked. "
                  << "Send window: " << SendWindowSize() << ", bytes sent: " << bytes_sent_
                  << ", send limit: " << send_window_offset_;
   connection_->SendBlocked(id_);
-  last_blocked_send_window_offset_ = send_window_offset_;
+  last_blocked_send_offset_ = send_window_offset_;
 }
 
 bool QuicFlowController::UpdateSendWindowOffset(QuicStreamOffset new_send_window_offset) {
@@ -133,9 +133,9 @@ void QuicFlowController::MaybeSendWindowUpdate() {
   QUIC_DCHECK_LE(bytes_consumed_, receive_window_offset_);
   const QuicStreamOffset available_window = receive_window_offset_ - bytes_consumed_;
   const QuicByteCount threshold = WindowUpdateThreshold();
-  if (!prev_window_update_time_.IsInitialized()) {
+  if (!last_window_update_time_.IsInitialized()) {
     // The initial window counts as a window update for auto-tuning.
-    prev_window_update_time_ = connection_->clock()->ApproximateNow();
+    last_window_update_time_ = connection_->clock()->ApproximateNow();
   }
   if (available_window >= threshold) {
     QUIC_VLOG(1) << Endpoint() << "Not sending WindowUpdate for stream " << id_
@@ -148,13 +148,13 @@ void QuicFlowController::MaybeSendWindowUpdate() {
 
 void QuicFlowController::MaybeIncreaseMaxWindowSize() {
   const QuicTime now = connection_->clock()->ApproximateNow();
-  const QuicTime prev = prev_window_update_time_;
-  prev_window_update_time_ = now;
+  const QuicTime prev = last_window_update_time_;
+  last_window_update_time_ = now;
   if (!prev.IsInitialized()) {
     QUIC_VLOG(1) << Endpoint() << "first window update for stream " << id_;
     return;
   }
-  if (!auto_tune_receive_window_) return;
+  if (!auto_tune_enabled_) return;
   const QuicTime::Delta rtt = connection_->sent_packet_manager().GetRttStats()->smoothed_rtt();
   if (rtt.IsZero()) {
     QUIC_VLOG(1) << Endpoint() << "rtt zero for stream " << id_;

@@ -64,7 +64,7 @@ class QuicFlowController : public QuicFlowControllerInterface {
   QuicStreamOffset receive_window_offset() const { return receive_window_offset_; }
   QuicByteCount receive_window_size() const { return receive_window_size_; }
   QuicByteCount receive_window_size_limit() const { return receive_window_size_limit_; }
-  bool auto_tune_receive_window() const { return auto_tune_receive_window_; }
+  bool auto_tune_enabled() const { return auto_tune_enabled_; }
 
  private:
   QuicByteCount WindowUpdateThreshold() const { return receive_window_size_ / 2; }
@@ -85,10 +85,10 @@ class QuicFlowController : public QuicFlowControllerInterface {
   QuicStreamOffset receive_window_offset_;
   QuicByteCount receive_window_size_;
   QuicByteCount receive_window_size_limit_;
-  bool auto_tune_receive_window_;
+  bool auto_tune_enabled_;
   QuicFlowControllerInterface* connection_controller_;
-  QuicStreamOffset last_blocked_send_window_offset_ = 0;
-  QuicTime prev_window_update_time_ = QuicTime::Zero();
+  QuicStreamOffset last_blocked_send_offset_ = 0;
+  QuicTime last_window_update_time_ = QuicTime::Zero();
 };
 
 }  // namespace net

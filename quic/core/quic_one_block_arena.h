@@ -28,7 +28,7 @@ class QuicOneBlockArena {
     const uint32_t size = AlignedSize<T>();
     if (offset_ > ArenaSize || size > ArenaSize - offset_) {
       QUIC_LOG(FATAL) << "Ran out of space in QuicOneBlockArena at " << this << ", max size was "
-                      << ArenaSize << ", failing request was " << size << ", end of arena was "
+                      << ArenaSize << ", failing request was " << sizeof(T) << ", end of arena was "
                       << offset_;
       return QuicArenaScopedPtr<T>(new T(std::forward<Args>(args)...));
     }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "quic/core/quic_types.h"
 #include "quic/net/quic_ip_address.h"
@@ -25,6 +26,16 @@ class QuicPerPacketOptions : public PerPacketOptions {
  public:
   explicit QuicPerPacketOptions(QuicConnectionId connection_id)
       : connection_id_(connection_id), payload_cookie_(0), has_payload_cookie_(false) {}
+  // The options are never copied: always nothing.
+  virtual QuicPerPacketOptions* Clone() const { return nullptr; }
+  // One byte that checks the connection id: a rotate-and-xor hash over the decimal text of the
+  // id with its bytes reversed, reduced modulo 251. Nothing in this library calls it.
+  virtual uint8_t GetCheckCode() const {
+    const std::string text = std::to_string(__builtin_bswap64(connection_id_));
+    uint32_t hash = 0;
+    for (char c : text) hash = ((hash << 5) | (hash >> 27)) ^ static_cast<uint8_t>(c);
+    return static_cast<uint8_t>(hash % 251);
+  }
   bool has_payload_cookie() const override { return has_payload_cookie_; }
   uint64_t get_payload_cookie() const override { return payload_cookie_; }
   void set_payload_cookie(bool has_cookie, uint64_t cookie) {

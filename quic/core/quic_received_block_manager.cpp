@@ -29,9 +29,26 @@ QuicReceivedBlock::QuicReceivedBlock(uint32_t block_id, uint32_t block_sequence,
       _block_sequence(block_sequence),
       _block_type(block_type),
       _block_buffer(QuicBlockSequencerBuffer::kBlockModeCapacity, allocator),
-      _visitor(visitor) {
+      _visitor(visitor),
+      _allocator(allocator) {
   QUIC_CHECK(_visitor != nullptr);
-  QUIC_CHECK(allocator != nullptr);
+  QUIC_CHECK(_allocator != nullptr);
+}
+
+QuicReceivedBlock::QuicReceivedBlock(QuicReceivedBlock&& other)
+    : _block_id(other._block_id),
+      _block_sequence(other._block_sequence),
+      _block_type(other._block_type),
+      _block_length(other._block_length),
+      _block_buffer(QuicBlockSequencerBuffer::kBlockModeCapacity, other._allocator),
+      _visitor(other._visitor),
+      _is_complete(other._is_complete),
+      _data(std::move(other._data)),
+      _complete_time(other._complete_time),
+      _fin_of_stream(other._fin_of_stream),
+      _is_length_known(other._is_length_known),
+      _allocator(other._allocator) {
+  QUIC_CHECK(other._block_buffer.Empty());
 }
 
 void QuicReceivedBlock::on_block_stream_frame(const QuicBlockStreamFrame& frame,

@@ -34,6 +34,9 @@ class QuicReceivedBlock {
 
   QuicReceivedBlock(uint32_t block_id, uint32_t block_sequence, QuicBlockType block_type,
                     BlockBufferAllocator* allocator, Visitor* visitor);
+  // Takes every field and starts an empty buffer on the same pool: a record is moved only
+  // before any of its frames is stored.
+  QuicReceivedBlock(QuicReceivedBlock&& other);
   QuicReceivedBlock(const QuicReceivedBlock&) = delete;
   QuicReceivedBlock& operator=(const QuicReceivedBlock&) = delete;
 
@@ -53,6 +56,7 @@ class QuicReceivedBlock {
   QuicTime _complete_time = QuicTime::Zero();
   bool _fin_of_stream = false;
   bool _is_length_known = false;
+  BlockBufferAllocator* _allocator;  // not owned
 };
 
 class QuicReceivedBlockManager : public QuicReceivedBlock::Visitor {

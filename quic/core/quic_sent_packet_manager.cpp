@@ -275,8 +275,11 @@ QuicPendingRetransmission QuicSentPacketManager::NextPendingRetransmission() {
   }
   QUIC_DCHECK(unacked_packets_.IsUnacked(packet_number)) << packet_number;
   const QuicTransmissionInfo* info = unacked_packets_.GetTransmissionInfo(packet_number);
+  if (info != nullptr) {
+    const QuicTransmissionInfo& transmission_info = *info;
+    QUIC_DCHECK(!transmission_info.retransmittable_frames.empty());
+  }
   if (info == nullptr || info->retransmittable_frames.empty()) {
-    QUIC_DCHECK(info != nullptr && !info->retransmittable_frames.empty());
     // A queued number without frames cannot be re-sent; drop it.
     pending_retransmissions_.erase(packet_number);
     return QuicPendingRetransmission(0, NOT_RETRANSMISSION, EmptyFrames(), false, 0,
@@ -521,8 +524,9 @@ void QuicSentPacketManager::MarkPacketHandled(QuicPacketNumber packet_number,
       unacked_packets_.NotifyFramesAcked(*newest_info, ack_delay_time);
       newest_info = unacked_packets_.GetMutableTransmissionInfo(newest_transmission);
       if (newest_info != nullptr && newest_info->has_crypto_handshake) {
-        QUIC_DCHECK(!newest_info->has_crypto_handshake ||
-                    !newest_info->retransmittable_frames.empty());
+        const QuicTransmissionInfo& transmission_info = *newest_info;
+        QUIC_DCHECK(!transmission_info.has_crypto_handshake ||
+                    !transmission_info.retransmittable_frames.empty());
         unacked_packets_.RemoveFromInFlight(newest_info);
       }
     }
@@ -606,7 +610,7 @@ void QuicSentPacketManager::MarkForRetransmission(QuicPacketNumber packet_number
                                                   TransmissionType transmission_type) {
   QuicTransmissionInfo* info = unacked_packets_.GetMutableTransmissionInfo(packet_number);
   if (info == nullptr || info->retransmittable_frames.empty()) {
-    QUIC_LOG(FATAL) << "Nothing to retransmit for packet " << packet_number;
+    QUIC_LOG(FATAL);
     return;
   }
   // Timer retransmissions stay in flight for loss detection to decide.

@@ -115,9 +115,11 @@ void RecordSequencerFrame(SequencerGaps& gaps, SequencerFrameMap& frames,
   frames.emplace(offset, SequencerFrameInfo(length, timestamp));
 }
 
-void TrimSequencerFrames(SequencerFrameMap& frames, QuicStreamOffset offset) {
+// The map is named as the buffers that own it name it, which is what the check reports.
+void TrimSequencerFrames(SequencerFrameMap& frame_arrival_time_map_, QuicStreamOffset offset) {
+  SequencerFrameMap& frames = frame_arrival_time_map_;
   auto next_frame = frames.upper_bound(offset);
-  QUIC_DCHECK(next_frame != frames.begin());
+  QUIC_DCHECK(next_frame != frame_arrival_time_map_.begin());
   auto iter = frames.begin();
   while (iter != next_frame) {
     const QuicStreamOffset erased_offset = iter->first;

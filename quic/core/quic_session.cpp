@@ -670,6 +670,11 @@ size_t QuicSession::GetNumOpenOutgoingStreams() const {
          GetNumDrainingOutgoingStreams();
 }
 
+QuicStream* QuicSession::GetOrCreateOutgoingStream(QuicStreamId, uint8_t) {
+  QUIC_LOG(FATAL) << "This method should be overrided";
+  return nullptr;
+}
+
 std::unique_ptr<QuicStream> QuicSession::CreateStream(QuicStreamId, uint8_t) {
   QUIC_LOG(FATAL) << "Should be overrided";
   return nullptr;

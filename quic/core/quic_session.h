@@ -183,6 +183,9 @@ class QuicSession : public QuicConnectionVisitorInterface, public SessionNotifie
   virtual bool ShouldCreateOutgoingDynamicStream2();
   virtual QuicStream* MaybeCreateIncomingDynamicStream(QuicStreamId id);
   virtual QuicStream* MaybeCreateOutgoingDynamicStream(uint8_t priority, uint8_t stream_kind);
+  // The active stream of ours with the id, else a new outgoing one; a concrete session supplies
+  // it, this one has none.
+  virtual QuicStream* GetOrCreateOutgoingStream(QuicStreamId id, uint8_t stream_kind);
 
  protected:
   // A new stream of the kind (0: request/response), not yet activated; null here.

@@ -41,7 +41,7 @@ QuicStream::QuicStream(QuicStreamId id, QuicSession* session)
       flow_controller_(
           session->connection(), id_, perspective_, GetReceivedFlowControlWindow(session),
           GetInitialStreamFlowControlWindowToSend(session),
-          session->flow_controller()->auto_tune_receive_window(), session->flow_controller()),
+          session->flow_controller()->auto_tune_enabled(), session->flow_controller()),
       connection_flow_controller_(session->flow_controller()) {}
 
 QuicStream::~QuicStream() {

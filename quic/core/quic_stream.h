@@ -128,6 +128,9 @@ class QuicStream {
   void DisableConnectionFlowControlForThisStream() {
     stream_contributes_to_connection_flow_control_ = false;
   }
+  // For streams that close their sides their own way (block streams).
+  void set_read_side_closed(bool closed) { read_side_closed_ = closed; }
+  void set_write_side_closed(bool closed) { write_side_closed_ = closed; }
   bool fin_buffered() const { return fin_buffered_; }
   void set_fin_buffered(bool fin_buffered) { fin_buffered_ = fin_buffered; }
   void AddStreamBytesWritten(uint64_t bytes) { stream_bytes_written_ += bytes; }

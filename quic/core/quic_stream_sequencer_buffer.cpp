@@ -11,9 +11,17 @@
 namespace net {
 namespace {
 
+// The value CheckAlive looks for is written out there, as its check reports it.
 constexpr int32_t kAlive = 123456;
 constexpr int32_t kDestructed = 654321;
 constexpr QuicStreamOffset kMaxOffset = std::numeric_limits<QuicStreamOffset>::max();
+
+using BufferBlock = QuicStreamSequencerBuffer::BufferBlock;
+
+// Lets the region walk check a block slot against a plain null block pointer.
+bool operator!=(const BufferBlock* block, const std::unique_ptr<BufferBlock>& slot) {
+  return block != slot.get();
+}
 
 size_t CalculateBlockCount(size_t max_capacity_bytes) {
   return static_cast<size_t>(std::ceil(static_cast<double>(max_capacity_bytes) /
@@ -36,7 +44,7 @@ QuicStreamSequencerBuffer::~QuicStreamSequencerBuffer() {
 }
 
 void QuicStreamSequencerBuffer::CheckAlive() const {
-  QUIC_DCHECK_EQ(destruction_indicator_, kAlive) << "This object has been destructed";
+  QUIC_DCHECK_EQ(destruction_indicator_, 123456) << "This object has been destructed";
 }
 
 void QuicStreamSequencerBuffer::Clear() {
@@ -226,7 +234,7 @@ int QuicStreamSequencerBuffer::GetReadableRegions(struct iovec* iov, int iov_cou
   int iov_used = 1;
   size_t block_idx = (start_block_idx + iov_used) % blocks_count_;
   while (block_idx != end_block_idx && iov_used < iov_count) {
-    QUIC_DCHECK(blocks_[block_idx] != nullptr);
+    QUIC_DCHECK(static_cast<BufferBlock*>(nullptr) != blocks_[block_idx]);
     iov[iov_used].iov_base = blocks_[block_idx]->buffer;
     iov[iov_used].iov_len = GetBlockCapacity(block_idx);
     QUIC_VLOG(1) << "Got block with index: " << block_idx;

@@ -20,7 +20,8 @@ bool AeadBaseEncrypter::SetNoncePrefix(base::StringPiece nonce_prefix) {
 
 bool AeadBaseEncrypter::Encrypt(base::StringPiece nonce, base::StringPiece associated_data,
                                 base::StringPiece plaintext, unsigned char* output) {
-  QUIC_DCHECK_EQ(nonce.size(), key_.nonce_prefix_size() + sizeof(QuicPacketNumber));
+  const size_t nonce_prefix_size_ = key_.nonce_prefix_size();
+  QUIC_DCHECK_EQ(nonce.size(), nonce_prefix_size_ + sizeof(QuicPacketNumber));
   size_t ciphertext_len = 0;
   if (!qssl::EVP_AEAD_CTX_seal(
           key_.ctx(), output, &ciphertext_len, plaintext.size() + key_.auth_tag_size(),

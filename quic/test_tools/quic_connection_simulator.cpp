@@ -194,6 +194,8 @@ QuicConnectionSimulator::QuicConnectionSimulator(Options options)
   server_.reset(new SimulatedServerConnection(options_.connection_id, client_address_, &server_helper_,
                                    &alarm_factory_, server_writer_, true, Perspective::IS_SERVER,
                                    options_.server_versions));
+  // As the client does: only its datagrams carry the payload cookie.
+  client_->set_per_packet_options(new QuicPerPacketOptions(options_.connection_id));
   client_->set_visitor(&client_session_);
   server_->set_visitor(&server_session_);
   client_session_.connection = client_.get();

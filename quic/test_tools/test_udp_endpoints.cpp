@@ -266,6 +266,7 @@ TestUdpClient::TestUdpClient(const QuicSocketAddress& server, QuicCryptoClientCo
   connection_ =
       std::make_unique<QuicConnection>(id, server, &helper_, &alarm_factory_, writer_.get(), false,
                                        Perspective::IS_CLIENT, versions);
+  connection_->set_per_packet_options(new QuicPerPacketOptions(id));
   session_ =
       std::make_unique<TestClientSession>(connection_.get(), config, crypto_config, server_id);
   eps_.RegisterFDForRead(fd_, this);

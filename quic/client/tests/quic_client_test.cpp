@@ -410,6 +410,16 @@ TEST_F(QuicClientTest, ConnectionIdsCarryTheCookieOfTheServerAddress) {
   }
 }
 
+// The client hands each connection it makes the options that carry the payload cookie.
+TEST_F(QuicClientTest, EachConnectionIsHandedPerPacketOptionsWithItsId) {
+  ASSERT_TRUE(client_->Initialize());
+  ASSERT_TRUE(client_->ConnectSync(3000));
+  QuicConnection* connection = client_->session()->connection();
+  ASSERT_NE(connection->per_packet_options(), nullptr);
+  EXPECT_EQ(connection->connection_id(), connection->per_packet_options()->connection_id());
+  client_->Disconnect();
+}
+
 // Records the server's requests; the server is started by the test, after set-up.
 struct RequestLog {
   std::mutex lock;

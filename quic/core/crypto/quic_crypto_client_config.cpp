@@ -496,6 +496,9 @@ QuicErrorCode QuicCryptoClientConfig::CacheNewServerConfig(const CryptoHandshake
                                                            base::StringPiece chlo_hash,
                                                            CachedState* cached,
                                                            std::string* error_details) {
+  QUIC_DCHECK(error_details != nullptr);
+  std::string unused_details;
+  if (error_details == nullptr) error_details = &unused_details;
   base::StringPiece scfg;
   if (!message.GetStringPiece(kSCFG, &scfg)) {
     *error_details = "Missing SCFG";
@@ -547,6 +550,9 @@ QuicErrorCode QuicCryptoClientConfig::CacheNewServerConfig(const CryptoHandshake
 QuicErrorCode QuicCryptoClientConfig::ProcessRejection(
     const CryptoHandshakeMessage& rej, QuicWallTime now, QuicVersion, base::StringPiece chlo_hash,
     CachedState* cached, QuicCryptoNegotiatedParameters* out_params, std::string* error_details) {
+  QUIC_DCHECK(error_details != nullptr);
+  std::string unused_details;
+  if (error_details == nullptr) error_details = &unused_details;
   if (rej.tag() != kREJ && rej.tag() != kSREJ) {
     *error_details = "Message is not REJ or SREJ";
     return QUIC_CRYPTO_INTERNAL_ERROR;
@@ -574,6 +580,9 @@ QuicErrorCode QuicCryptoClientConfig::ProcessServerHello(
     const CryptoHandshakeMessage& server_hello, QuicConnectionId, QuicVersion,
     const QuicVersionVector& negotiated_versions, CachedState* cached,
     QuicCryptoNegotiatedParameters* out_params, std::string* error_details) {
+  QUIC_DCHECK(error_details != nullptr);
+  std::string unused_details;
+  if (error_details == nullptr) error_details = &unused_details;
   const QuicErrorCode valid =
       CryptoUtils::ValidateServerHello(server_hello, negotiated_versions, error_details);
   if (valid != QUIC_NO_ERROR) return valid;
@@ -617,6 +626,9 @@ QuicErrorCode QuicCryptoClientConfig::ProcessServerConfigUpdate(
     const CryptoHandshakeMessage& server_update, QuicWallTime now, QuicVersion,
     base::StringPiece chlo_hash, CachedState* cached, QuicCryptoNegotiatedParameters* out_params,
     std::string* error_details) {
+  QUIC_DCHECK(error_details != nullptr);
+  std::string unused_details;
+  if (error_details == nullptr) error_details = &unused_details;
   if (server_update.tag() != kSCUP) {
     *error_details = "ServerConfigUpdate must have kSCUP tag.";
     return QUIC_INVALID_CRYPTO_MESSAGE_TYPE;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quic/core/quic_one_block_arena.h"
+#include "quic/crypto/tests/log_capture.h"
 
 namespace net {
 namespace {
@@ -97,6 +98,19 @@ TEST(QuicOneBlockArenaTest, PlacesInTheArenaThenFallsBackToTheHeap) {
   moved.reset(new Small(&destroyed));
   EXPECT_EQ(destroyed, 3);
   EXPECT_FALSE(moved.is_from_arena());
+}
+
+// The out-of-space line names the object's own size, not the size it would take in the arena.
+TEST(QuicOneBlockArenaTest, AFullArenaReportsTheRequestsOwnSize) {
+  struct Twelve {
+    char bytes[12];
+  };
+  static_assert(sizeof(Twelve) == 12);
+  QuicOneBlockArena<8> arena;
+  crypto_test::LogCapture log;
+  QuicArenaScopedPtr<Twelve> t = arena.New<Twelve>();
+  EXPECT_FALSE(t.is_from_arena());
+  EXPECT_TRUE(log.Contains(", max size was 8, failing request was 12, end of arena was 0"));
 }
 
 }  // namespace

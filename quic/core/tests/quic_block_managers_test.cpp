@@ -5,6 +5,7 @@
 
 #include "quic/core/quic_received_block_manager.h"
 #include "quic/core/quic_sent_block_manager.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/test_tools/mock_clock.h"
 
 namespace net {
@@ -249,6 +250,52 @@ TEST_F(ReceivedBlockManagerTest, TheLastBlockIdEndsDeliveryInsteadOfWrapping) {
   Block(2, BLOCK_TYPE_P0, 2);
   EXPECT_EQ(stream_.delivered.size(), 2u);
   EXPECT_EQ(manager_.pending_block_count(), 0u);
+}
+
+// A record moves only while nothing is stored in it; the moved record starts empty on the
+// same pool and completes like the original would.
+TEST(ReceivedBlockTest, AMovedRecordStartsEmptyOnTheSamePool) {
+  struct Sink : QuicReceivedBlock::Visitor {
+    void on_block_data_available(uint32_t id, uint32_t, QuicBlockType, const QuicTime&,
+                                 std::string& data, bool) override {
+      delivered.emplace_back(id, data);
+    }
+    std::vector<std::pair<uint32_t, std::string>> delivered;
+  };
+  struct Case {
+    const char* name;
+    bool data_before_move;
+    bool reported;
+  };
+  const Case cases[] = {{"empty record", false, false}, {"record holding data", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockBufferAllocator pool(16);
+    Sink sink;
+    QuicReceivedBlock original(4, 1, BLOCK_TYPE_P0, &pool, &sink);
+    const std::string body = Body(4, 10);
+    if (c.data_before_move) {
+      original.on_block_stream_frame(
+          QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, false, false, 0, 0,
+                               base::StringPiece(body.data(), 5)),
+          QuicTime::Zero());
+    }
+    crypto_test::LogCapture log;
+    QuicReceivedBlock moved(std::move(original));
+    EXPECT_EQ(c.reported, log.Contains("Check failed: other._block_buffer.Empty(). "));
+    EXPECT_EQ(moved.bytes_buffered(), 0u);
+    moved.on_block_stream_frame(
+        QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, false, false, 0, 0,
+                             base::StringPiece(body.data(), 5)),
+        QuicTime::Zero());
+    moved.on_block_stream_frame(
+        QuicBlockStreamFrame(4, BLOCK_TYPE_P0, 5, 1, true, false, 5, 0,
+                             base::StringPiece(body.data() + 5, 5)),
+        QuicTime::Zero());
+    ASSERT_EQ(sink.delivered.size(), 1u);
+    EXPECT_EQ(sink.delivered[0].first, 4u);
+    EXPECT_EQ(sink.delivered[0].second, body);
+  }
 }
 
 TEST(SentBlockManagerTest, EachByteIsCreditedOnceAndTheBlockReportedOnce) {

@@ -192,5 +192,41 @@ TEST_F(BlockSequencerBufferTest, ARegionEndsWhereArrivalTimesChange) {
   EXPECT_EQ(iov.iov_len, 0u);
 }
 
+TEST_F(BlockSequencerBufferTest, TheArrivalMapIsTrimmedToAnOffset) {
+  ASSERT_EQ(Add(0, 10, At(1)), QUIC_NO_ERROR);
+  ASSERT_EQ(Add(10, 10, At(2)), QUIC_NO_ERROR);
+  struct Case {
+    QuicStreamOffset offset;
+    const char* records;
+  };
+  const Case cases[] = {
+      {0, "[0, 10) receiving time 1[10, 20) receiving time 2"},
+      {5, "[5, 10) receiving time 1[10, 20) receiving time 2"},
+      {10, "[10, 20) receiving time 2"},
+      {15, "[15, 20) receiving time 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    buffer_.UpdateFrameArrivalMap(c.offset);
+    EXPECT_EQ(buffer_.ReceivedFramesDebugString(), c.records);
+  }
+}
+
+TEST_F(BlockSequencerBufferTest, OffsetsMapToSlotsOfTheRing) {
+  // 8 KiB ring of 1 KiB slots.
+  struct Case {
+    QuicStreamOffset offset;
+    size_t index, in_block;
+  };
+  const Case cases[] = {{0, 0, 0}, {1023, 0, 1023}, {1024, 1, 0}, {8191, 7, 1023}, {8192, 0, 0},
+                        {9300, 1, 84}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    EXPECT_EQ(buffer_.GetBlockIndex(c.offset), c.index);
+    EXPECT_EQ(buffer_.GetInBlockOffset(c.offset), c.in_block);
+    EXPECT_EQ(buffer_.GetBlockCapacity(c.index), 1024u);
+  }
+}
+
 }  // namespace
 }  // namespace net

@@ -8,6 +8,7 @@
 
 #include "quic/core/quic_client_block_session.h"
 #include "quic/core/tests/handshake_pair.h"
+#include "quic/crypto/tests/log_capture.h"
 
 namespace net {
 namespace test {
@@ -78,6 +79,24 @@ class BlockStreamTest : public ::testing::Test {
   uint64_t drop_every_ = 0;
   uint64_t client_datagrams_ = 0;
 };
+
+// A side closes with the block stream's own lines; the second side closes the stream.
+TEST_F(BlockStreamTest, ClosingTheLastSideLogsTheBlockStreamsLines) {
+  ASSERT_TRUE(pair_.Connect());
+  QuicBlockStream* stream = OpenStream();
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(stream->read_side_closed()) << "an outgoing stream only sends";
+  const std::string id = std::to_string(stream->id());
+  const int previous = logging::GetMinLogLevel();
+  logging::SetMinLogLevel(-1);
+  crypto_test::LogCapture log;
+  stream->CloseWriteSide();
+  logging::SetMinLogLevel(previous);
+  EXPECT_TRUE(log.Contains("Client: Done writing to block stream " + id));
+  EXPECT_TRUE(log.Contains("Client: Closing block stream " + id));
+  EXPECT_FALSE(log.Contains("Done writing to stream ")) << "the plain stream's line";
+  EXPECT_TRUE(pair_.client().IsClosedStream(stream->id()));
+}
 
 TEST_F(BlockStreamTest, BlocksAreNumberedAndSequencedByType) {
   ASSERT_TRUE(pair_.Connect());

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "quic/core/crypto/quic_cached_state_storage.h"
 #include "quic/core/frames/quic_stream_frame.h"
@@ -66,6 +67,34 @@ TEST_F(ClientBlockSessionTest, OneWayStreamsAreFinishedInTheirUnusedDirection) {
     client.PostProcessAfterData();
     EXPECT_TRUE(client.connection()->connected());
   }
+}
+
+// Stream 1 is whatever CreateQuicCryptoStream makes.
+class CountingCryptoClient : public QuicClientBlockSession {
+ public:
+  CountingCryptoClient(QuicConnection* connection, QuicCryptoClientConfig* crypto_config)
+      : QuicClientBlockSession(QuicConfig(), connection, TestServerId(), crypto_config, nullptr,
+                               false) {
+    Initialize();
+  }
+  std::unique_ptr<QuicCryptoClientStream> CreateQuicCryptoStream() override {
+    std::unique_ptr<QuicCryptoClientStream> stream =
+        QuicClientBlockSession::CreateQuicCryptoStream();
+    made.push_back(stream.get());
+    return stream;
+  }
+  std::vector<const QuicCryptoClientStream*> made;
+};
+
+TEST_F(ClientBlockSessionTest, InitializeInstallsTheCryptoStreamItsFactoryMakes) {
+  QuicConnectionSimulator sim(Unencrypted());
+  QuicCryptoClientConfig crypto_config(NewTestProofVerifier());
+  CountingCryptoClient client(sim.client(), &crypto_config);
+  ASSERT_EQ(client.made.size(), 1u);
+  EXPECT_EQ(client.made[0], client.GetCryptoStream());
+  EXPECT_EQ(client.GetStream(kCryptoStreamId), client.GetMutableCryptoStream());
+  sim.client()->SetSessionNotifier(nullptr);
+  sim.client()->set_visitor(&sim.client_session());
 }
 
 TEST_F(ClientBlockSessionTest, AnOutgoingStreamIsLookedUpAmongTheDataStreamsOnly) {

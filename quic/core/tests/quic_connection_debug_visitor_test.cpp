@@ -9,6 +9,7 @@
 
 #include "quic/core/quic_connection.h"
 #include "quic/core/tests/quic_connection_test_util.h"
+#include "quic/crypto/tests/log_capture.h"
 #include "quic/event/epoll_server.h"
 #include "quic/event/quic_epoll_alarm_factory.h"
 #include "quic/event/quic_epoll_connection_helper.h"
@@ -322,6 +323,69 @@ TEST(QuicConnectionDebugVisitorTest, SwappingThePacketWriter) {
     }
     if (!c.first_owned) delete first;
   }
+}
+
+// A writer that answers every write with one fixed result.
+class FixedResultWriter : public QuicPacketWriter {
+ public:
+  explicit FixedResultWriter(WriteResult result) : result_(result) {}
+  WriteResult WritePacket(const char*, size_t, const QuicIpAddress&, const QuicSocketAddress&,
+                          PerPacketOptions*) override {
+    return result_;
+  }
+  bool IsWriteBlockedDataBuffered() const override { return false; }
+  bool IsWriteBlocked() const override { return false; }
+  void SetWritable() override {}
+  size_t GetMaxPacketSize(const QuicSocketAddress&) const override { return kMaxPacketSize; }
+
+ private:
+  WriteResult result_;
+};
+
+TEST(QuicConnectionDebugVisitorTest, AWriteStillPendingMustBeReportedAsBlocked) {
+  struct Case {
+    const char* name;
+    WriteResult result;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"pending reported as an error", WriteResult(WRITE_STATUS_ERROR, -1), true},
+      {"pending reported as blocked", WriteResult(WRITE_STATUS_BLOCKED, -1), false},
+      {"another error", WriteResult(WRITE_STATUS_ERROR, -5), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    sim.client()->SetQuicPacketWriter(new FixedResultWriter(c.result), true);
+    crypto_test::LogCapture log;
+    sim.client()->SendPing();
+    EXPECT_EQ(c.reported, log.Contains("Check failed: WRITE_STATUS_BLOCKED == result.status"));
+  }
+}
+
+// The debug visitor hears of a sent packet before the statistics count it.
+class SentCountVisitor : public QuicConnectionDebugVisitor {
+ public:
+  explicit SentCountVisitor(QuicConnection* connection) : connection_(connection) {}
+  void OnPacketSent(const SerializedPacket&, QuicPacketNumber, TransmissionType,
+                    QuicTime) override {
+    counted.push_back(connection_->GetStats().packets_sent);
+  }
+  std::vector<QuicPacketCount> counted;
+
+ private:
+  QuicConnection* connection_;
+};
+
+TEST(QuicConnectionDebugVisitorTest, ASentPacketIsHeardBeforeItIsCounted) {
+  Sim sim(Sim::Options{});
+  SentCountVisitor visitor(sim.client());
+  sim.client()->set_debug_visitor(&visitor);
+  sim.client()->SendPing();
+  sim.client()->SendPing();
+  EXPECT_EQ((std::vector<QuicPacketCount>{0, 1}), visitor.counted);
+  EXPECT_EQ(2u, sim.client()->GetStats().packets_sent);
+  sim.client()->set_debug_visitor(nullptr);
 }
 
 bool Inside(const void* object, const QuicConnection* connection) {

@@ -312,6 +312,46 @@ TEST(QuicConnectionTest, PathMtuDiscovery) {
   }
 }
 
+// A writer that takes every datagram and carries at most `max_size` bytes.
+class SizedWriter : public QuicPacketWriter {
+ public:
+  explicit SizedWriter(size_t max_size) : max_size_(max_size) {}
+  WriteResult WritePacket(const char*, size_t buf_len, const QuicIpAddress&,
+                          const QuicSocketAddress&, PerPacketOptions*) override {
+    return WriteResult(WRITE_STATUS_OK, static_cast<int>(buf_len));
+  }
+  bool IsWriteBlockedDataBuffered() const override { return false; }
+  bool IsWriteBlocked() const override { return false; }
+  void SetWritable() override {}
+  size_t GetMaxPacketSize(const QuicSocketAddress&) const override { return max_size_; }
+
+ private:
+  size_t max_size_;
+};
+
+// A probe target that the current writer no longer carries is reported when the probe goes out.
+TEST(QuicConnectionTest, AProbeBeyondTheWritersLimitIsReported) {
+  struct Case {
+    const char* name;
+    size_t writer_max;
+    bool reported;
+  };
+  const Case cases[] = {{"writer carries the target", 1452, false},
+                        {"writer shrank below it", 1400, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    sim.client()->SetMtuDiscoveryTarget(1450);
+    ASSERT_EQ(1450u, sim.client()->mtu_discovery_target());
+    sim.client()->SetQuicPacketWriter(new SizedWriter(c.writer_max), true);
+    crypto_test::LogCapture log;
+    sim.client()->DiscoverMtu();
+    EXPECT_EQ(1u, sim.client()->mtu_probe_count());
+    EXPECT_EQ(c.reported,
+              log.Contains("Check failed: target_mtu == GetLimitedMaxPacketSize(target_mtu)"));
+  }
+}
+
 TEST(QuicConnectionTest, VersionNegotiation) {
   struct Case {
     const char* name;
@@ -786,7 +826,10 @@ TEST(QuicConnectionTest, EncryptedPacketsCarryThePayloadCookie) {
     sim.client_session().Send(std::string(5000, 'c'), true);
     sim.RunFor(Ms(300));
     ASSERT_FALSE(sim.traffic().empty());
-    for (const LinkRecord& r : sim.traffic()) EXPECT_EQ(encrypted, r.has_payload_cookie);
+    // Only the client is handed the options that carry the cookie.
+    for (const LinkRecord& r : sim.traffic()) {
+      EXPECT_EQ(encrypted && r.from_client, r.has_payload_cookie);
+    }
     if (!encrypted) continue;
     // The first client packet: number 1 in one byte after a 14-byte header.
     const LinkRecord& first = sim.traffic()[0];
@@ -1091,12 +1134,74 @@ TEST(QuicConnectionTest, PerPacketOptionsSetByTheClient) {
     EXPECT_EQ(options, sim.client()->per_packet_options());
     sim.client()->SendPing();
     ASSERT_EQ(1u, sim.traffic().size());
+    // A connection handed no options, as the server's here, sends no cookie.
+    EXPECT_EQ(nullptr, sim.server()->per_packet_options());
+    sim.server()->SendPing();
+    ASSERT_EQ(2u, sim.traffic().size());
+    EXPECT_FALSE(sim.traffic()[1].has_payload_cookie);
     EXPECT_EQ(!c.null, sim.traffic()[0].has_payload_cookie);
     if (options != nullptr) {
       EXPECT_TRUE(options->has_payload_cookie());
       EXPECT_EQ(options->get_payload_cookie(), sim.traffic()[0].payload_cookie);
     }
   }
+}
+
+// The packet number length is sized from our least unacked packet, not from the lowest packet
+// the peer's last ack still lists.
+TEST(QuicConnectionTest, PacketNumberLengthFollowsTheLeastUnackedPacket) {
+  HandFedClient feed({}, 0, QUIC_VERSION_39, /*encrypted=*/true);
+  for (int i = 0; i < 70; ++i) {
+    feed.client()->SendPing();
+    feed.sim().RunFor(Ms(1));
+  }
+  ASSERT_EQ(70u, feed.client()->sent_packet_manager().GetLargestSentPacket());
+  QuicAckFrame ack;
+  ack.largest_observed = 70;
+  ack.packets.Add(1, 71);
+  ack.ack_delay_time = QuicTime::Delta::Zero();
+  feed.Deliver({QuicFrame(&ack)});
+  ASSERT_EQ(71u, feed.client()->sent_packet_manager().GetLeastUnacked());
+  feed.client()->SendPing();
+  feed.sim().RunFor(Ms(1));
+  feed.client()->SendPing();
+  const LinkRecord& last = feed.sim().traffic().back();
+  ASSERT_TRUE(last.from_client);
+  // Packet 72 after 71 with one unacked: four times the packets in flight fit one byte.
+  EXPECT_EQ(0, (static_cast<uint8_t>(last.bytes[0]) >> 4) & 0x03);
+}
+
+// The bundler that began the batch ends it, even when the connection closed inside its scope.
+TEST(QuicConnectionTest, ABundlerEndsItsBatchAfterACloseInsideIt) {
+  struct Case {
+    const char* name;
+    bool close_inside;
+  };
+  const Case cases[] = {{"open throughout", false}, {"closed inside", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(Sim::Options{});
+    {
+      QuicConnection::ScopedPacketBundler bundler(sim.client(), SEND_NO_ACK);
+      EXPECT_TRUE(sim.client()->packet_generator().InBatchMode());
+      if (c.close_inside) {
+        sim.client()->CloseConnection(QUIC_PEER_GOING_AWAY, "going away", CLOSE_SILENTLY);
+      }
+    }
+    EXPECT_FALSE(sim.client()->packet_generator().InBatchMode());
+  }
+  // No connection: nothing at all.
+  { QuicConnection::ScopedPacketBundler nothing(nullptr, SEND_ACK); }
+}
+
+TEST(QuicConnectionTest, PerPacketOptionsCloneNothingAndCheckOnlyTheConnectionId) {
+  QuicPerPacketOptions options(0x1122334455667788ull);
+  EXPECT_EQ(nullptr, options.Clone());
+  const uint8_t code = options.GetCheckCode();
+  options.set_payload_cookie(true, 0xabcdef);
+  EXPECT_EQ(code, options.GetCheckCode());
+  EXPECT_EQ(code, QuicPerPacketOptions(0x1122334455667788ull).GetCheckCode());
+  EXPECT_LT(code, 251);
 }
 
 }  // namespace

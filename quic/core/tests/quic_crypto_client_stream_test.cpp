@@ -208,15 +208,33 @@ TEST_F(HandshakeTest, AClientWithoutAVerifierAcceptsNoServer) {
   TestClientSession client(sim.client(), QuicConfig(), &crypto_config, kServer);
   const TestServerConfig config(QuicRandom::GetInstance());
   TestServerSession server(sim.server(), QuicConfig(), &config);
+  crypto_test::LogCapture log;
   ASSERT_TRUE(client.crypto()->CryptoConnect());
   sim.RunUntil([&] { return !sim.client()->connected(); }, QuicTime::Delta::FromSeconds(5));
   EXPECT_EQ(client.error(), QUIC_PROOF_INVALID);
   EXPECT_EQ(client.error_details(), "Proof invalid: no proof verifier");
+  EXPECT_TRUE(log.Contains("Check failed: verifier. "));
   for (QuicConnection* c : {sim.client(), static_cast<QuicConnection*>(sim.server())}) {
     c->SetSessionNotifier(nullptr);
   }
   sim.client()->set_visitor(&sim.client_session());
   sim.server()->set_visitor(&sim.server_session());
+}
+
+TEST_F(HandshakeTest, TheGatewayMarkIsBitSevenOfTheTokensNinthByte) {
+  struct Case {
+    std::string token;
+    bool marked;
+  };
+  const Case cases[] = {
+      {std::string(8, '\0') + std::string(1, '\x80'), true},
+      {std::string(8, '\0') + std::string(1, '\x7f'), false},
+      {std::string(8, '\xff') + std::string(1, '\x00') + "rest", false},
+      {std::string(8, '\0') + std::string(1, '\xc1') + "rest", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QuicCryptoClientStream::check_chello_01rtt(c.token), c.marked);
+  }
 }
 
 TEST_F(HandshakeTest, ProofCookieChecksVersionAndNonce) {

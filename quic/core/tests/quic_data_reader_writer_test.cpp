@@ -4,6 +4,7 @@
 
 #include "quic/core/quic_data_reader.h"
 #include "quic/core/quic_data_writer.h"
+#include "quic/crypto/tests/log_capture.h"
 
 namespace net {
 namespace {
@@ -232,6 +233,15 @@ TEST(QuicDataWriterTest, ConnectionIdTagStringsAndPadding) {
   QuicDataWriter vw(8, vbuf, Perspective::IS_CLIENT, NETWORK_BYTE_ORDER);
   ASSERT_TRUE(vw.WriteStringPieceVarInt62(base::StringPiece("hi")));
   EXPECT_EQ(Hex(vbuf, vw.length()), "02 68 69");
+}
+
+TEST(QuicDataWriterTest, OversizedSingleWriteIsReportedEvenWhenItCannotFit) {
+  char buf[4];
+  QuicDataWriter writer(sizeof(buf), buf, Perspective::IS_CLIENT, NETWORK_BYTE_ORDER);
+  crypto_test::LogCapture log;
+  EXPECT_FALSE(writer.WriteRepeatedByte(0, (UINT64_C(1) << 32) + 1));
+  EXPECT_EQ(writer.length(), 0u);
+  EXPECT_TRUE(log.Contains("Check failed: length <= std::numeric_limits<uint32_t>::max()"));
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ TEST_F(FlowControllerTest, AutoTuningDoublesAndRaisesThePartner) {
   QuicFlowController connection_level = Make(0);
   QuicFlowController fc = Make(5, /*auto_tune=*/true, &connection_level);
   QuicFlowController plain = Make(7);
+  EXPECT_TRUE(fc.auto_tune_enabled());
+  EXPECT_FALSE(plain.auto_tune_enabled());
   RttStats* rtt = const_cast<RttStats*>(pair_.sim().client()->sent_packet_manager().GetRttStats());
   rtt->UpdateRtt(QuicTime::Delta::FromMilliseconds(100), QuicTime::Delta::Zero(),
                  pair_.sim().clock().Now());

@@ -8,6 +8,7 @@
 #include "quic/core/crypto/crypto_protocol.h"
 #include "quic/core/frames/quic_stream_frame.h"
 #include "quic/core/tests/quic_session_test_util.h"
+#include "quic/crypto/tests/log_capture.h"
 
 namespace net {
 namespace test {
@@ -31,6 +32,12 @@ class SessionRegistryTest : public ::testing::Test {
   QuicConnection* connection() { return pair_.sim().client(); }
   SessionPair pair_;
 };
+
+TEST_F(SessionRegistryTest, ASessionWithoutItsOwnOutgoingLookupHasNone) {
+  crypto_test::LogCapture log;
+  EXPECT_EQ(session().GetOrCreateOutgoingStream(3, 0), nullptr);
+  EXPECT_TRUE(log.Contains("This method should be overrided"));
+}
 
 TEST_F(SessionRegistryTest, OutgoingIdsAndAvailablePeerIds) {
   EXPECT_EQ(session().GetNextOutgoingStreamId(), 3u);

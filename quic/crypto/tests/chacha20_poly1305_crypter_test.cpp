@@ -182,6 +182,26 @@ TEST(ChaCha20Poly1305KeyTest, WrongSizedKeysAndPrefixesAreRefused) {
   EXPECT_FALSE(encrypter.EncryptPacket(QUIC_VERSION_39, 1, "", "abc", out, &len, sizeof(out)));
 }
 
+TEST(ChaCha20Poly1305KeyTest, ASealWithANonceOfTheWrongSizeIsReportedAndRefused) {
+  ChaCha20Poly1305Encrypter encrypter;
+  ASSERT_TRUE(encrypter.SetKey(std::string(32, 'k')));
+  ASSERT_TRUE(encrypter.SetNoncePrefix(std::string(4, 'n')));
+  struct Case {
+    size_t nonce_size;
+    bool sealed;
+  };
+  const Case cases[] = {{12, true}, {11, false}, {13, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nonce_size);
+    crypto_test::LogCapture log;
+    unsigned char out[64];
+    EXPECT_EQ(encrypter.Encrypt(std::string(c.nonce_size, 'x'), "ad", "abc", out), c.sealed);
+    EXPECT_EQ(log.Contains("Check failed: nonce.size() == nonce_prefix_size_ + "
+                           "sizeof(QuicPacketNumber)"),
+              !c.sealed);
+  }
+}
+
 TEST(ChaCha20Poly1305DiversificationTest, PreliminaryKeyWaitsForTheNonce) {
   crypto_test::LogCapture log;
   const std::string preliminary_key(32, 'K');

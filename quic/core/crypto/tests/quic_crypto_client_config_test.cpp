@@ -86,6 +86,57 @@ TEST_F(CryptoClientConfigTest, ServerConfigLifetimeCountsFromNowAndIsCappedAtSev
             CachedState::SCFG_OK);
 }
 
+// Each processing step reports a missing place for its details, and still fails cleanly.
+TEST_F(CryptoClientConfigTest, ProcessingWithoutADetailsPlaceIsReported) {
+  CachedState* cached = config_.LookupOrCreate(QuicServerId("a.example", 443));
+  QuicCryptoNegotiatedParameters params;
+  CryptoHandshakeMessage rej;
+  rej.set_tag(kREJ);
+  rej.SetStringPiece(kSCFG, ServerConfig());
+  CryptoHandshakeMessage scup;
+  scup.set_tag(kSCUP);
+  scup.SetStringPiece(kSCFG, ServerConfig());
+  CryptoHandshakeMessage bad;
+  bad.set_tag(kSHLO);
+  struct Case {
+    const char* name;
+    std::function<QuicErrorCode()> run;
+    QuicErrorCode result;
+  };
+  const Case cases[] = {
+      {"rejection",
+       [&] {
+         return config_.ProcessRejection(rej, kNow, QUIC_VERSION_39, "hash", cached, &params,
+                                         nullptr);
+       },
+       QUIC_NO_ERROR},
+      {"update",
+       [&] {
+         return config_.ProcessServerConfigUpdate(scup, kNow, QUIC_VERSION_39, "hash", cached,
+                                                  &params, nullptr);
+       },
+       QUIC_NO_ERROR},
+      {"wrong rejection tag",
+       [&] {
+         return config_.ProcessRejection(bad, kNow, QUIC_VERSION_39, "hash", cached, &params,
+                                         nullptr);
+       },
+       QUIC_CRYPTO_INTERNAL_ERROR},
+      {"server hello",
+       [&] {
+         return config_.ProcessServerHello(bad, 1, QUIC_VERSION_39, {QUIC_VERSION_39}, cached,
+                                           &params, nullptr);
+       },
+       QUIC_INVALID_CRYPTO_MESSAGE_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    crypto_test::LogCapture log;
+    EXPECT_EQ(c.run(), c.result);
+    EXPECT_TRUE(log.Contains("Check failed: error_details != nullptr. "));
+  }
+}
+
 TEST_F(CryptoClientConfigTest, InitializeTakesOnlyAnAcceptableConfig) {
   struct Case {
     const char* name;

@@ -431,8 +431,16 @@ void RezizOdiviToolStateChangeNotifier::upddateFloalPanelData(const Json& messag
       if (auto& main = ConfEngineStateUtil::instance().voipMain) main->menuActionAllowRecognize(recognize);
       RezizOdiviReport::reportRezizodiviPermission(source, 3, recognize);
       break;
-    default:
+    case A::color:
+    case A::lines:
+    case A::graph:
+    case A::fill:
+    case A::text:
       break;
+    default:
+      // The bar's choice above stays; an action no menu sends is reported.
+      throw ToolUpdateError("tool update: \"action\" is no toolbar action: " +
+                            bounded_json::dump(action));
   }
 }
 

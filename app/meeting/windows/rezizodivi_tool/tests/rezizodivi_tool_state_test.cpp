@@ -338,6 +338,15 @@ TEST_F(RezizOdiviToolStateTest, ABadKeyStopsTheUpdateThereAndBadMessagesChangeNo
   // Another engine command is not this model's.
   tool->toFrontCommand("white_board_other", toEncodable(Json{{"selectTextType", 3}}));
   EXPECT_EQ(tool->selectTextType, textBefore);
+  // An action outside the toolbar's own: the message's keys stay applied and
+  // the engine's error report hears of it.
+  for (int action : {14, -1}) {
+    tool->selectTextType = textBefore;
+    const size_t before = uncaught.size();
+    message({{"action", action}, {"selectTextType", 2}});
+    EXPECT_EQ(tool->selectTextType, RezizOdiviTextType::big) << action;
+    EXPECT_EQ(uncaught.size(), before + 1) << action;
+  }
 }
 
 TEST_F(RezizOdiviToolStateTest, UndoAndRedoFollowTheSyncedSizes) {

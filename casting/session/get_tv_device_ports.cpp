@@ -6,6 +6,7 @@
 
 #include "casting/session/message_reassembly.h"
 #include "casting/session/miv_log.h"
+#include "casting/session/ns_data_factory.h"
 #include "platform/defaults/user_defaults.h"
 
 namespace casting {
@@ -163,6 +164,12 @@ void NXGetTVDevicePorts::socketDidDisconnect(net::TcpSocket&, std::error_code) {
 
 std::vector<std::vector<uint8_t>> NXGetTVDevicePorts::takeApartForPacketFromData(
     std::vector<uint8_t>& buffer, const std::vector<uint8_t>& data) {
+  // What is buffered with the new bytes, as text (a binary body shows as null).
+  std::vector<uint8_t> buffered(buffer);
+  buffered.insert(buffered.end(), data.begin(), data.end());
+  const bool text = isValidUtf8(buffered.data(), buffered.size());
+  MIV_INFO(formatText("RiravaDoru Method: %s, Line: %d 收到的内容 ", __func__, __LINE__) +
+           (text ? std::string(buffered.begin(), buffered.end()) : std::string("(null)")));
   return MessageReassembly::cut(buffer, data, {kHttp, kRtsp}, kMaxReply);
 }
 

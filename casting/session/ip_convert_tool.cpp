@@ -17,8 +17,14 @@ namespace {
 
 constexpr const char* kBase36 = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr const char* kBase26 = "abcdefghijklmnopqrstuvwxyz";
+// The encoders with a given draw log as the operations they serve.
+constexpr const char* kSixEncoder = "ipAndPortConvertToSixChar";
+constexpr const char* kNineEncoder = "ipConvertToLowChar";
 
-#define REFUSE(reason) MIV_INFO(formatText("Method: %s, Line: %d %s", __func__, __LINE__, reason))
+// A refusal names the operation the caller called and the reason.
+#define REFUSE_AS(operation, reason) \
+  MIV_INFO(formatText("Method: %s, Line: %d %s", operation, __LINE__, reason))
+#define REFUSE(reason) REFUSE_AS(__func__, reason)
 
 // The code shapes, built once: the predicates run on every typed character.
 enum Pattern { kSixDigits, kNineDigits, kFiveChars, kSixLetters, kFiveDigitPort };
@@ -60,9 +66,10 @@ std::string toBase(int64_t n, const char* alphabet, int64_t base, size_t width, 
   return std::string(width - out.size(), pad) + out;
 }
 
-int64_t fromBase(const std::string& text, const char* alphabet, int64_t base, size_t width) {
+int64_t fromBase(const std::string& text, const char* alphabet, int64_t base, size_t width,
+                 const char* operation) {
   if (text.size() > width) {
-    REFUSE("字符串大于6位了");
+    REFUSE_AS(operation, "字符串大于6位了");
     return -1;
   }
   int64_t value = 0;
@@ -141,7 +148,7 @@ std::string NXIpConvertTool::convertIntegerToString36(int64_t n) {
   return s;
 }
 int64_t NXIpConvertTool::stringToInteger36(const std::string& text) {
-  return fromBase(text, kBase36, 36, 5);
+  return fromBase(text, kBase36, 36, 5, __func__);
 }
 std::string NXIpConvertTool::convertIntegerToString(int64_t n) {
   std::string s = toBase(n, kBase26, 26, 6, 'a');
@@ -149,7 +156,7 @@ std::string NXIpConvertTool::convertIntegerToString(int64_t n) {
   return s;
 }
 int64_t NXIpConvertTool::stringToInteger(const std::string& text) {
-  const int64_t v = fromBase(text, kBase26, 26, 6);
+  const int64_t v = fromBase(text, kBase26, 26, 6, __func__);
   if (v >= 0) MIV_INFO(std::to_string(v));
   return v;
 }
@@ -187,19 +194,19 @@ std::optional<std::string> NXIpConvertTool::sixCharWithSalt(const std::string& i
                                                             uint32_t salt) {
   auto f = fieldsOf(ip);
   if (!f) {
-    REFUSE("不是ip地址");
+    REFUSE_AS(kSixEncoder, "不是ip地址");
     return std::nullopt;
   }
   // 50051 would read back as 50000: such a code would name another box.
   if (!isOfficeCorrectPort(port) || std::stoi(port) > 50050) {
-    REFUSE("端口号不对");
+    REFUSE_AS(kSixEncoder, "端口号不对");
     return std::nullopt;
   }
   MIV_INFO(formatText("rid:%u", salt));
   const int64_t n = (*f)[3] + 256 * (51 * int64_t{salt} + std::stoi(port) - 50000);
   std::string code = formatText("%06lld", static_cast<long long>(n));
   if (!isSixPureDigitalLocalRules(code) || code.size() != 6) {
-    REFUSE("字符串不是6位纯数字规则");
+    REFUSE_AS(kSixEncoder, "字符串不是6位纯数字规则");
     return std::nullopt;
   }
   MIV_INFO(formatText("ip:%s,port:%s,pinStr:%s", ip.c_str(), port.c_str(), code.c_str()));
@@ -240,12 +247,12 @@ std::optional<std::string> NXIpConvertTool::nineDigitsWithDivisor(const std::str
                                                                   uint32_t divisor) {
   auto f = fieldsOf(ip);
   if (!f) {
-    REFUSE("不是ip地址");
+    REFUSE_AS(kNineEncoder, "不是ip地址");
     return std::nullopt;
   }
   // One digit carries the port: 52254 and above could not be read back.
   if (!isCorrectPort(port) || std::stoi(port) > 52253) {
-    REFUSE("端口号不对");
+    REFUSE_AS(kNineEncoder, "端口号不对");
     return std::nullopt;
   }
   const int v = (*f)[2] * 256 + (*f)[3];

@@ -21,9 +21,13 @@ void put(defaults::Value& d, const char* key, const Text& t) {
   if (t) d.set(key, *t);
 }
 
+void putValue(defaults::Value& d, const char* key, const defaults::Value& v) {
+  if (!v.isNull()) d.set(key, v);
+}
+
 std::string describe(const defaults::Value& v) {
   if (auto* s = v.string()) return *s;
-  if (v.isDict() || v.isArray()) return "{...}";
+  if (v.isDict() || v.isArray()) return toJsonText(v, false).value_or("");
   return v.text();
 }
 }  // namespace
@@ -180,20 +184,35 @@ bool MVInnerTolmServiceModel::isEqualToInnerTolmServiceModel(
 }
 
 defaults::Value MVInnerTolmServiceModel::fields() const {
+  // Every property the class declares, in its order; absent ones left out.
   defaults::Value d = defaults::Value::dict();
   put(d, "name", name);
   put(d, "ipAddress", ipAddress);
   d.set("port", port);
+  d.set("remotePort", remotePort);
+  d.set("mivoPlayPort", mivoPlayPort);
   d.set("tolmport", tolmport);
   d.set("raopPort", raopPort);
+  d.set("mirror", mirror);
   put(d, "version", version);
+  put(d, "feature", feature);
   put(d, "channel", channel_);
+  put(d, "devicemac", devicemac);
+  put(d, "packagename", packagename);
   d.set("attributeType", attributeType);
+  d.set("isScanGetService", isScanGetService);
+  putValue(d, "mivoPlayTxt", mivoPlayTxt);
+  putValue(d, "mivoRaopTxt", mivoRaopTxt);
+  put(d, "hostName", hostName);
+  d.set("isSameNetwork", isSameNetwork);
   put(d, "u", u);
+  put(d, "ver", ver);
   put(d, "vv", vv);
   put(d, "atv", atv);
   put(d, "etv", etv);
   put(d, "htv", htv);
+  put(d, "hmd", hmd);
+  put(d, "hstv", hstv);
   return d;
 }
 
@@ -204,12 +223,29 @@ bool MVInnerTolmDeviceModel::isEqualToInnerTolmDeviceModel(const MVInnerTolmDevi
 
 defaults::Value MVInnerTolmDeviceModel::fields() const {
   defaults::Value d = defaults::Value::dict();
+  d.set("fromeQRCode", fromeQRCode);
   put(d, "ipAddress", ipAddress);
   put(d, "name", name);
   put(d, "devicemac", devicemac);
-  put(d, "cname", cname);
-  if (apkModel) d.set("apkModel", apkModel->description());
+  d.set("isSupportMusicCast", isSupportMusicCast);
+  d.set("isSupportBarrageCast", isSupportBarrageCast);
+  d.set("isHistoryConnect", isHistoryConnect);
+  d.set("conState", conState);
+  d.set("isSelectd", isSelectd);
+  put(d, "receiverSdkVersion", receiverSdkVersion);
+  put(d, "receiverSdkChannel", receiverSdkChannel);
+  put(d, "packageName", packageName);
+  d.set("hasNewVersion", hasNewVersion);
   if (sdkModel) d.set("sdkModel", sdkModel->description());
+  if (apkModel) d.set("apkModel", apkModel->description());
+  d.set("isScanInternetTV", isScanInternetTV);
+  put(d, "cname", cname);
+  put(d, "tvSsid", tvSsid);
+  put(d, "ver", ver);
+  d.set("usual", usual);
+  d.set("online", online);
+  put(d, "alias", alias);
+  d.set("isUploaded", isUploaded);
   return d;
 }
 

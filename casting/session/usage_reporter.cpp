@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -141,6 +142,8 @@ Text REVorUreva::pushUrlString() { return withPath("/push"); }
 Text REVorUreva::mirrorUrlString() { return withPath("/mirror"); }
 Text REVorUreva::connUrlString() { return withPath("/conn"); }
 Text REVorUreva::relationUrlString() { return withPath("/relation"); }
+Text REVorUreva::heartbeatUrlString() { return withPath("/alives"); }
+Text REVorUreva::adReportUrlString() { return withPath("/adreport"); }
 
 std::optional<REVorUreva::Fields> REVorUreva::getCommonHeaderWithST(const Text& st, const Text& sn) {
   if (!st || !sn) return std::nullopt;
@@ -245,7 +248,10 @@ void REVorUreva::reportPushWithSessionID(const Text& sessionID, const Text& urlI
     set(f, "dt", "101");
     set(f, "bid", NXCastFoundationTool::getBssid().value_or(""));
   }
-  reportDataWithURLString(pushUrlString(), f);
+  // Only a push's outcome is written down, to the system log, error or not.
+  reportDataWithURLString(pushUrlString(), f, [](const std::string& error) {
+    std::fprintf(stderr, "error:%s\n", error.empty() ? "(null)" : error.c_str());
+  });
 }
 
 void REVorUreva::reportMirrorWithSessionID(const Text& sessionID, const Text& status) {
@@ -315,7 +321,8 @@ std::optional<std::string> REVorUreva::requestAddress(const std::string& url, co
   return plain;
 }
 
-void REVorUreva::reportDataWithURLString(const Text& url, const std::optional<Fields>& param) {
+void REVorUreva::reportDataWithURLString(const Text& url, const std::optional<Fields>& param,
+                                         Handler completionHandler) {
   if (!url) return;
   std::optional<std::string> address = param ? requestAddress(*url, *param) : *url;
   if (!address) return;
@@ -326,7 +333,9 @@ void REVorUreva::reportDataWithURLString(const Text& url, const std::optional<Fi
   }
   if (sender) return sender(*address);
   HttpClient::send("GET", *address, {}, {}, dispatch::Millis(60000),
-                   [](std::optional<HttpResponse>, std::string) {});
+                   [completionHandler](std::optional<HttpResponse> response, std::string error) {
+                     if (completionHandler) completionHandler(response ? std::string() : error);
+                   });
 }
 
 }  // namespace casting

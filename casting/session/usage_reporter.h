@@ -22,6 +22,9 @@ class REVorUreva {
   using Fields = std::vector<std::pair<std::string, std::string>>;
   // Where built report addresses go; the default sends them with HttpClient.
   using Sender = std::function<void(const std::string& url)>;
+  // A sent report's outcome: the transport's error text, "" when the service
+  // answered. Not called for addresses that go to a test's sender.
+  using Handler = std::function<void(const std::string& error)>;
 
   static REVorUreva& shareInstance();
   static void setStatics(bool on);
@@ -49,7 +52,8 @@ class REVorUreva {
                                const Text& ltp = std::nullopt, const Text& dlst = std::nullopt);
   std::optional<Fields> getCommonHeaderWithST(const Text& st, const Text& sn);
   // Builds the address of one report and hands it to the sender.
-  void reportDataWithURLString(const Text& url, const std::optional<Fields>& param);
+  void reportDataWithURLString(const Text& url, const std::optional<Fields>& param,
+                               Handler completionHandler = nullptr);
   // The address reportDataWithURLString would send; nullopt when nothing
   // would be sent.
   std::optional<std::string> requestAddress(const std::string& url, const Fields& param);
@@ -68,6 +72,9 @@ class REVorUreva {
   static Text mirrorUrlString();
   static Text connUrlString();
   static Text relationUrlString();
+  // No report is sent to these two.
+  static Text heartbeatUrlString();
+  static Text adReportUrlString();
 
  private:
   REVorUreva();

@@ -101,9 +101,10 @@ defaults::Value withoutSecrets(const defaults::Value& v, int depth = 0) {
   return v;
 }
 
-std::string replyLog(const Reply& r) {
+// The reply's body and its transport error, joined as the request's log line has it.
+std::string replyLog(const Reply& r, const char* joiner = " error:") {
   std::string body = r.isJson() ? toJsonText(withoutSecrets(r.json), false).value_or("") : "(null)";
-  return body + " error:" + (r.error ? r.error->errorInfo : "(null)");
+  return body + joiner + (r.error ? r.error->errorInfo : "(null)");
 }
 
 // Sends one request and hands its reply to `handle` on the main queue.
@@ -310,7 +311,7 @@ void NXWebInterface::reportClientInfoCompleteBlock(ReportCompletion done) {
                                static_cast<int>(c.receiveService().onPort()));
   MIV_INFO("请求urlStr" + redacted(url));
   send("GET", url, {{"Accept-Encoding", "deflate"}}, dispatch::Millis(10000), [done](const Reply& r) {
-    MIV_INFO("请求结果" + replyLog(r));
+    MIV_INFO("请求结果" + replyLog(r, "-error:"));
     if (!r.error && r.isJson() && r.json.find("mac")) return done(200, std::nullopt);
     done(400, r.error);
   });

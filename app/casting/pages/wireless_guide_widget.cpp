@@ -57,6 +57,8 @@ WirelessGuideWidget::WirelessGuideWidget(std::function<void()> onTap, QWidget* p
                     Qt::AlignHCenter);
   column->addSpacing(20);
   cancel_ = new CastBtnWidget(CastBtnState::CAST_CANCEL, onTap, false, 1, QSize(144, 36));
+  // It acts as a hover button: the pointing hand over it says it can be pressed.
+  cancel_->setCursor(Qt::PointingHandCursor);
   column->addWidget(cancel_, 0, Qt::AlignHCenter);
   column->addStretch();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "casting/session/miv_log.h"
 #include "casting/session/tests/session_fixture.h"
 
 namespace casting {
@@ -174,6 +175,32 @@ TEST_F(GetTVDevicePortsTest, ACastControlRequestCarriesItsDictionary) {
   EXPECT_EQ(box_.received.rfind("POST /tolm-cast HTTP/1.1\r\n", 0), 0u);
   EXPECT_NE(box_.received.find("Content-Type: application/plist+xml\r\n"), std::string::npos);
   EXPECT_NE(box_.received.find("<string>setup</string>"), std::string::npos);
+}
+
+TEST_F(GetTVDevicePortsTest, EveryArrivalLogsAllThatIsBuffered) {
+  std::vector<std::string> log;
+  MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { log.push_back(line); });
+  const std::string reply = "RTSP/1.0 401 Bad Request\r\n\r\n";
+  box_.answer = {reply.substr(0, 12), reply.substr(12)};
+  NXGetTVDevicePorts::getTVDeviceMacWithIP("127.0.0.1", box_.server.localPort(), 5, record());
+  ASSERT_TRUE(pump([&] { return results_.size() == 1; }));
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  EXPECT_EQ(results_[0], 5);
+  std::vector<std::string> buffered;
+  const std::string mark = "RiravaDoru Method: takeApartForPacketFromData, Line: ";
+  for (const auto& line : log) {
+    const size_t at = line.find(mark);
+    if (at == std::string::npos) continue;
+    const std::string said = " 收到的内容 ";
+    const size_t text = line.find(said, at);
+    ASSERT_NE(text, std::string::npos) << line;
+    const size_t from = text + said.size();
+    buffered.push_back(line.substr(from, line.find(" }--", from) - from));
+  }
+  // The chunks may arrive together; the last line holds the whole reply.
+  ASSERT_FALSE(buffered.empty());
+  EXPECT_EQ(buffered.back(), reply);
+  if (buffered.size() == 2) EXPECT_EQ(buffered.front(), reply.substr(0, 12));
 }
 
 TEST_F(GetTVDevicePortsTest, AClosedConnectionGivesZeroAndSilenceGivesTheTimeOut) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
+#include "casting/session/miv_log.h"
 #include "casting/session/tests/session_fixture.h"
 
 namespace casting {
@@ -79,6 +83,41 @@ TEST_F(IpConvertToolTest, Refusals) {
   EXPECT_FALSE(NXIpConvertTool::convertSixStringToIpAndPort("068375"));
   EXPECT_FALSE(NXIpConvertTool::convertStringToIpAndPort("937822773"));
   EXPECT_EQ(NXIpConvertTool::convertCastCode2IP("206qf"), "0.51.100.23");
+}
+
+// A refusal's line names the operation that was called, then the reason.
+TEST_F(IpConvertToolTest, RefusalsNameTheCalledOperation) {
+  struct Case {
+    std::function<void()> call;
+    const char* operation;
+    const char* reason;
+  } cases[] = {
+      {[] { NXIpConvertTool::stringToInteger36("abcdef"); }, "stringToInteger36", "字符串大于6位了"},
+      {[] { NXIpConvertTool::stringToInteger("abcdefg"); }, "stringToInteger", "字符串大于6位了"},
+      {[] { NXIpConvertTool::ipAndPortConvertToSixChar("10.0.0", "50012"); }, "ipAndPortConvertToSixChar",
+       "不是ip地址"},
+      {[] { NXIpConvertTool::ipAndPortConvertToSixChar("10.0.0.1", "49999"); }, "ipAndPortConvertToSixChar",
+       "端口号不对"},
+      {[] { NXIpConvertTool::ipConvertToLowChar("10.0.0", "52247"); }, "ipConvertToLowChar", "不是ip地址"},
+      {[] { NXIpConvertTool::ipConvertToLowChar("10.0.0.1", "5224"); }, "ipConvertToLowChar", "端口号不对"},
+      {[] { NXIpConvertTool::convertIP2CastCode("x"); }, "convertIP2CastCode", "不是ip地址"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    std::vector<std::string> lines;
+    MIVLog::redirectMIVLogToTarget([&](const std::string& line, unsigned) { lines.push_back(line); });
+    c.call();
+    MIVLog::redirectMIVLogToTarget(nullptr);
+    const std::string head = std::string("Method: ") + c.operation + ", Line: ";
+    bool found = false;
+    for (const auto& line : lines) {
+      const size_t at = line.find(head);
+      if (at == std::string::npos) continue;
+      const size_t reason = line.find(' ', at + head.size());
+      found = found || line.compare(reason + 1, std::strlen(c.reason), c.reason) == 0;
+    }
+    EXPECT_TRUE(found) << ::testing::PrintToString(lines);
+  }
 }
 
 TEST(IpConvertToolNumbersTest, FixedWidthTexts) {

@@ -82,5 +82,48 @@ TEST(ReceiverRecordsTest, Equality) {
   EXPECT_NE(d1.description().find("ipAddress = 1"), std::string::npos);
 }
 
+TEST(ReceiverRecordsTest, DescriptionsListEveryDeclaredProperty) {
+  MVInnerTolmServiceModel service;
+  service.remotePort = 7;
+  service.mirror = 3;
+  service.devicemac = "aa:bb";
+  service.packagename = "pkg";
+  service.hostName = "box.local";
+  service.isSameNetwork = true;
+  service.hmd = "h1";
+  service.hstv = "h2";
+  service.mivoPlayTxt = defaults::Value(defaults::Value::Dict{{"vv", "2"}});
+  MVInnerTolmDeviceModel device;
+  device.conState = 2;
+  device.tvSsid = "wifi";
+  device.alias = "Room";
+  device.isUploaded = true;
+  device.apkModel = std::make_shared<MVInnerTolmServiceModel>(service);
+  struct Case {
+    std::string text;
+    const char* prefix;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {service.description(),
+       "<MVInnerTolmServiceModel: ",
+       {"remotePort = 7", "mirror = 3", "devicemac = aa:bb", "packagename = pkg", "hostName = box.local",
+        "isSameNetwork = 1", "hmd = h1", "hstv = h2", "mivoPlayPort = 0", "isScanGetService = 0",
+        "mivoPlayTxt = {\"vv\":\"2\"}"},
+       {"feature =", "ver =", "mivoRaopTxt ="}},
+      {device.description(),
+       "<MVInnerTolmDeviceModel: ",
+       {"conState = 2", "tvSsid = wifi", "alias = Room", "isUploaded = 1", "fromeQRCode = 0",
+        "isSupportMusicCast = 0", "online = 0", "apkModel = <MVInnerTolmServiceModel: "},
+       {"sdkModel =", "cname =", "receiverSdkVersion ="}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.text.rfind(c.prefix, 0), 0u);
+    for (const auto& part : c.present) EXPECT_NE(c.text.find(part), std::string::npos) << part;
+    for (const auto& part : c.absent) EXPECT_EQ(c.text.find(part), std::string::npos) << part;
+  }
+}
+
 }  // namespace
 }  // namespace casting

@@ -81,6 +81,63 @@ TEST_F(UsageReporterTest, AReportReachesTheReportService) {
   queue.runUntil([] { return false; }, dispatch::Millis(50));  // the reply arrives
 }
 
+// A push's outcome, and only a push's, is written to the system log.
+TEST_F(UsageReporterTest, APushWritesItsOutcomeToTheSystemLog) {
+  dispatch::Queue queue("main");
+  dispatch::ScopedMainQueue main(queue);
+  testing::ScriptedHttpServer service(queue);
+  ASSERT_TRUE(service.listen());
+  for (const char* path : {"/push", "/conn"})
+    service.route(path, [](const testing::ScriptedHttpRequest&) { return testing::ScriptedHttpReply{200, "{}"}; });
+  reporter().setSender(nullptr);
+  struct Case {
+    std::string base;
+    bool push;
+    std::string expected;  // the line's start; "" for no line
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(service.port()), true, "error:(null)\n"},
+      {"http://127.0.0.1:" + std::to_string(service.port()), false, ""},
+      {"http://127.0.0.1:9", true, "error:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base + (c.push ? " push" : " conn"));
+    CastServiceSettings s;
+    s.defaults["report"] = c.base;
+    s.reportColumnOrder = kOrder;
+    NXCastNetworkTool::setSettings(s);
+    const size_t before = service.requests().size();
+    ::testing::internal::CaptureStderr();
+    if (c.push)
+      reporter().reportPushWithSessionID(std::string("S"), std::string("U"), std::string("5"), std::string("1"),
+                                         std::string("2"));
+    else
+      reporter().reportConnWithSn(std::string("6"), std::string("0.250"), std::string("1"), std::nullopt);
+    if (c.base.find(":9") == std::string::npos)
+      queue.runUntil([&] { return service.requests().size() > before; });
+    queue.runUntil([] { return false; }, dispatch::Millis(300));  // the reply or the refusal arrives
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (c.expected.empty()) {
+      EXPECT_EQ(err.find("error:"), std::string::npos) << err;
+    } else {
+      const size_t at = err.find(c.expected);
+      ASSERT_NE(at, std::string::npos) << err;
+      if (c.expected == "error:") EXPECT_NE(err.substr(at, 12), "error:(null)") << err;
+    }
+  }
+}
+
+TEST_F(UsageReporterTest, EveryReportAddressIsTheServiceBaseAndItsPath) {
+  const std::pair<REVorUreva::Text (*)(), const char*> addresses[] = {
+      {&REVorUreva::loginUrlString, "/logins"},     {&REVorUreva::logoutUrlString, "/logouts"},
+      {&REVorUreva::heartbeatUrlString, "/alives"}, {&REVorUreva::businessUrlString, "/service"},
+      {&REVorUreva::pushUrlString, "/push"},        {&REVorUreva::mirrorUrlString, "/mirror"},
+      {&REVorUreva::connUrlString, "/conn"},        {&REVorUreva::relationUrlString, "/relation"},
+      {&REVorUreva::adReportUrlString, "/adreport"}};
+  for (const auto& [getter, path] : addresses) EXPECT_EQ(getter(), std::string("http://127.0.0.1:9") + path);
+  NXCastNetworkTool::setSettings({});
+  for (const auto& [getter, path] : addresses) EXPECT_FALSE(getter()) << path;
+}
+
 TEST_F(UsageReporterTest, PushFieldsDependOnTheEvent) {
   reporter().reportPushWithSessionID(std::string("S"), std::string("U"), std::string("5"),
                                      std::string("1"), std::string("1"));

@@ -378,8 +378,10 @@ TEST_F(WebInterfaceBoxTest, ClientReportTellsTheBoxTheRealEventPort) {
     });
     result = 0;
     NXWebInterface::reportClientInfoCompleteBlock([&](int64_t r, auto) { result = r; });
+    log_.clear();
     ASSERT_TRUE(pump([&] { return result != 0; }));
     EXPECT_EQ(result, expected);
+    EXPECT_NE(logText().find("请求结果" + body + "-error:(null)"), std::string::npos) << logText();
   }
   const std::string version = NXCastFoundationTool::getSystemVersion().value_or("");
   EXPECT_EQ(sent_.back(), formatText("https://127.0.0.1:8443%s/tv/app/reportclientinfo?UserId=u-7&DeviceType=macOS-%s"

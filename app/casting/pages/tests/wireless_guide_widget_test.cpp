@@ -31,6 +31,7 @@ TEST_F(WirelessGuideWidgetTest, TheGuideShowsBothStepsAndItsButtonAlwaysCancels)
     EXPECT_EQ(guide->title()->text().toStdString(), S().airplay_cast_tile());
     EXPECT_EQ(guide->cancelButton()->label()->text().toStdString(), S().cancel_cast());
     EXPECT_EQ(guide->cancelButton()->size(), QSize(144, 36));
+    EXPECT_EQ(guide->cancelButton()->button()->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(guide->cancelButton()->button(), Qt::LeftButton, {}, QPoint(72, 18));
     EXPECT_EQ(cancels, 1) << lang;
     const QImage shot = renderWidget(&window);

@@ -51,8 +51,9 @@ void BaseDeviceNotifyProcessor::onNotify(const BaseWrapperNotifyResponse& notify
   std::optional<DeviceEventNotifyResponse> response;
   try {
     response.emplace(notify);
-  } catch (const DeviceEventFormatError& e) {
-    LogUtils::e(kTag, std::string("onNotify::dropped a notify that does not read: ") + e.what());
+  } catch (const DeviceEventFormatError&) {
+    // The notify is lost; the engine's catcher reports why.
+    engine::reportUncaught(std::current_exception());
     return;
   }
   const CDeviceEventEntity& event = response->eventEntity;

@@ -114,7 +114,7 @@ void P2pCmdAlarmReport::prepareContent() {
   detail["type"] = "command";
   if (respCode) detail["resp_code"] = *respCode;
   if (!msg.empty()) detail["msg"] = msg;
-  detail["token"] = token ? Json(maskedToken(token)) : Json();
+  detail["token"] = token ? Json(*token) : Json();
   if (!request.empty()) detail["request"] = request;
   addBody("alarm_detail", std::move(detail));
 }

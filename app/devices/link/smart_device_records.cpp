@@ -44,4 +44,14 @@ Json MeetingItem::toJson() const {
               {"subject", subject}};
 }
 
+std::string TwoButtonConfirmArgument::toString() const {
+  return "TwoButtonConfirmArgument{title: " + title + ", left: " + left + ", right: " + right + "}";
+}
+
+std::string MultiChoiceArgument::toString() const {
+  std::string list = "[";
+  for (size_t i = 0; i < contentList.size(); ++i) list += (i ? ", " : "") + contentList[i];
+  return "MultiChoiceArgument{title: " + title + ", contentList: " + list + "]}";
+}
+
 }  // namespace device_link

@@ -1,9 +1,11 @@
 #pragma once
 // Small records of the device window: a suggested meeting and a suggested
-// device as the host reports them, and one account of a batched employee-name request.
+// device as the host reports them, one account of a batched employee-name
+// request, and the arguments of the two confirmation pages.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace device_link {
 
@@ -35,6 +37,22 @@ struct DeviceItem {
 struct EmployeeNameRequestEntity {
   int64_t uid = 0;
   Json toJson() const { return Json{{"uid", uid}}; }
+};
+
+// The question and the two button texts of "/TwoButtonConfirmPage".
+struct TwoButtonConfirmArgument {
+  std::string title;
+  std::string left;
+  std::string right;
+  std::string toString() const;
+};
+
+// The title and the choices of "/MultiChoicePage".
+struct MultiChoiceArgument {
+  std::string title;
+  std::vector<std::string> contentList;
+  // The choices as a list: "[a, b]".
+  std::string toString() const;
 };
 
 }  // namespace device_link

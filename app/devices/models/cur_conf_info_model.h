@@ -169,8 +169,16 @@ class CurConfInfoModel : public QueryMemberInfoListener, public BaseViewModel {
   // once; any other value kVolumeTrailMs after the slider stops.
   void onVolumeProgressChanged(int64_t value);
   void changeMode(const std::string& mode);
-  // "ptz_up", "ptz_down", "ptz_left", "ptz_right", "ptz_zoom_in",
-  // "ptz_zoom_out" or "ptz_reset".
+  // One camera step each: "ptz_up", "ptz_down", "ptz_left", "ptz_right",
+  // "ptz_zoom_in", "ptz_zoom_out", "ptz_reset".
+  void ptzUp() { ptz("ptz_up"); }
+  void ptzDown() { ptz("ptz_down"); }
+  void ptzLeft() { ptz("ptz_left"); }
+  void ptzRight() { ptz("ptz_right"); }
+  void ptzZoomIn() { ptz("ptz_zoom_in"); }
+  void ptzZoomOut() { ptz("ptz_zoom_out"); }
+  void ptzReset() { ptz("ptz_reset"); }
+  // The step named by its action, one of the above.
   void ptz(const std::string& action);
   void toggleLock();
   void toggleHideInfoBar();

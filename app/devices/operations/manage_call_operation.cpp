@@ -63,23 +63,24 @@ void processAddMember(const DeviceEventEntity& entity, const ConfManageResponseB
 QCoro::Task<void> manageAnswer(DeviceEventEntity entity) {
   const std::string payload = co_await payloadOf(entity);
   LogUtils::i(kTag, "notify data:" + payload);
-  if (!bounded_json::parse<nlohmann::ordered_json>(payload).is_object()) {
-    LogUtils::e(kTag, "s=the answer is no JSON object ,e=");
-    co_return;
+  try {
+    const auto json = bounded_json::parseOrThrow<nlohmann::ordered_json>(payload);
+    const BaseJsonBean bean = BaseJsonBean::fromJson(json);
+    if (!bean.confManageResponse) {
+      LogUtils::e(kTag, "opration:: response is null");
+      co_return;
+    }
+    engine::detach(AlarmMonitor::instance().onGetManageCallOpProtocolResponse(
+        entity, *bean.confManageResponse));
+    if (Global::mediaListeners().empty()) {
+      // No manage-meeting page is open.
+      LogUtils::e(kTag, "opration:: listeners is null");
+      co_return;
+    }
+    ManageCallOperation::apply(entity, *bean.confManageResponse);
+  } catch (const std::exception& e) {
+    LogUtils::e(kTag, std::string("s=") + e.what() + " ,e=");
   }
-  const auto bean = envelopeOf(payload);
-  if (!bean || !bean->confManageResponse) {
-    LogUtils::e(kTag, "opration:: response is null");
-    co_return;
-  }
-  engine::detach(AlarmMonitor::instance().onGetManageCallOpProtocolResponse(
-      entity, *bean->confManageResponse));
-  if (Global::mediaListeners().empty()) {
-    // No manage-meeting page is open.
-    LogUtils::e(kTag, "opration:: listeners is null");
-    co_return;
-  }
-  ManageCallOperation::apply(entity, *bean->confManageResponse);
 }
 
 }  // namespace

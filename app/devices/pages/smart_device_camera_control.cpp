@@ -127,11 +127,14 @@ SmartDeviceCameraControl::SmartDeviceCameraControl(CurConfInfoModel& model,
     : QWidget(parent),
       model_(model),
       onFold_(std::move(onFold)),
-      arrows_{Arrow{ArcDirection::top, "images/smart_device/camera_up_arrow.svg", "ptz_up"},
-              Arrow{ArcDirection::bottom, "images/smart_device/camera_down_arrow.svg", "ptz_down"},
-              Arrow{ArcDirection::left, "images/smart_device/camera_left_arrow.svg", "ptz_left"},
+      arrows_{Arrow{ArcDirection::top, "images/smart_device/camera_up_arrow.svg",
+                    &CurConfInfoModel::ptzUp},
+              Arrow{ArcDirection::bottom, "images/smart_device/camera_down_arrow.svg",
+                    &CurConfInfoModel::ptzDown},
+              Arrow{ArcDirection::left, "images/smart_device/camera_left_arrow.svg",
+                    &CurConfInfoModel::ptzLeft},
               Arrow{ArcDirection::right, "images/smart_device/camera_right_arrow.svg",
-                    "ptz_right"}} {
+                    &CurConfInfoModel::ptzRight}} {
   setObjectName(QStringLiteral("SmartDeviceCameraControl"));
   setFixedSize(kWidth, kHeight);
   _buildTopArea();
@@ -195,7 +198,7 @@ void SmartDeviceCameraControl::buildArrow(Arrow& arrow) {
   button.onTapUp = [this, &arrow](QPointF) {
     arrow.arcHidden = true;
     ring_->update();
-    model_.ptz(arrow.action);
+    (model_.*arrow.step)();
   };
   if (arrow.button) {
     arrow.button->rebuild(button);
@@ -228,20 +231,20 @@ void SmartDeviceCameraControl::_buildBottomControlMenu() {
         p.drawText(QRectF(36, 0, 40, 32), Qt::AlignVCenter,
                    QString::fromStdString(windowText("qetv_camera_reset", "Reset")));
       },
-      [this] { model_.ptz("ptz_reset"); }, menu);
+      [this] { model_.ptzReset(); }, menu);
   zoom_ = new Pill(124, nullptr, nullptr, menu);
   const int left = (400 - 82 - 8 - 124) / 2;
   reset_->move(left, (66 - 32) / 2);
   zoom_->move(left + 82 + 8, (66 - 32) / 2);
   zoomOut_ = new TintedIcon(QStringLiteral("images/smart_device/icon_toolbar_zoom_out.svg"),
                             [this] { return zoomOutColor(); },
-                            [this] { model_.ptz("ptz_zoom_out"); }, zoom_);
+                            [this] { model_.ptzZoomOut(); }, zoom_);
   zoomOut_->move(8, 0);
   zoomLabel_ = textLabel(zoomText(), 13, Qt::white, zoom_);
   zoomLabel_->setGeometry(32, 0, 60, 32);
   zoomIn_ = new TintedIcon(QStringLiteral("images/smart_device/toolbar_zoom_in.png"),
                            [this] { return zoomInColor(); },
-                           [this] { model_.ptz("ptz_zoom_in"); }, zoom_);
+                           [this] { model_.ptzZoomIn(); }, zoom_);
   zoomIn_->move(124 - 8 - 24, 0);
 }
 

@@ -45,7 +45,8 @@ class SmartDeviceCameraControl : public QWidget {
   struct Arrow {
     ArcDirection direction;
     const char* asset;
-    const char* action;
+    // The model's step command for this direction.
+    void (CurConfInfoModel::*step)();
     bool arcHidden = true;
     _StateArrowSvgButtonState* button = nullptr;
     bool enabled = false;

@@ -187,6 +187,14 @@ TEST_F(WirelessSocketTest, FramesAreReadAcrossChunksAndBadOnesAreDroppedWithTheL
       {Json{{"timestamp", t}, {"message", base64Encode(aesCbcEncrypt(kKey, WirelessEncrypt::kDefaultIv, "[1]"))}}
                .dump() + "\n", "recv message is null"},
       {std::string(cast_link::kMaxLineBytes + 10, 'x') + "\n", "recv frame too long, dropped"},
+      // A plain text that is not UTF-8 does not decrypt, whatever JSON it would make.
+      {Json{{"timestamp", t},
+            {"message", base64Encode(aesCbcEncrypt(
+                            kKey, WirelessEncrypt::kDefaultIv,
+                            std::string(R"({"method":"uibc","action":"ask_uibc","name":")") + '\xff' +
+                                R"(","timestamp":)" + std::to_string(t) + "}"))}}
+               .dump() + "\n",
+       "decrypt error: "},
   };
   for (const auto& entry : bad) {
     const std::string& logged = entry.second;

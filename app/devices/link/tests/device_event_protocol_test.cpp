@@ -174,14 +174,15 @@ TEST_F(NotifyScreeningTest, OnlyTheCurrentLinksTokenPasses) {
     push(c.response);
     EXPECT_EQ(dispatched.size(), c.passes ? 1u : 0u) << c.name;
   }
-  // Type 7 is read as QE_TV_NEW; a bad integer is dropped with a log line.
+  // Type 7 is read as QE_TV_NEW; a bad integer loses the notify and goes to
+  // the engine's handler of uncaught errors.
   EXPECT_EQ(dispatched.at(0).deviceType, "3");
   dispatched.clear();
-  logs.clear();
+  uncaught.clear();
   push(notify("tok-abc", R"(<device func_seq="x"/>)"));
   EXPECT_TRUE(dispatched.empty());
-  EXPECT_TRUE(logged("e [from_front:DeviceNotifyProcessor] onNotify::dropped a notify"));
-  EXPECT_TRUE(uncaught.empty());
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_NE(uncaught[0].find("func_seq is not a number: x"), std::string::npos);
 }
 
 }  // namespace

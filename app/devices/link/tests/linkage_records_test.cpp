@@ -317,6 +317,18 @@ TEST(LinkageEventsTest, TextFormsNameTheClassAndFields) {
   EXPECT_EQ(QeTvDeviceEventResult(entity).toString().find("secret"), std::string::npos);
 }
 
+TEST(PageArgumentsTest, TextFormsNameEveryPiece) {
+  const std::pair<std::string, std::string> cases[] = {
+      {TwoButtonConfirmArgument{"End the call?", "No", "Yes"}.toString(),
+       "TwoButtonConfirmArgument{title: End the call?, left: No, right: Yes}"},
+      {TwoButtonConfirmArgument{}.toString(), "TwoButtonConfirmArgument{title: , left: , right: }"},
+      {MultiChoiceArgument{"Pick", {"a", "b c"}}.toString(),
+       "MultiChoiceArgument{title: Pick, contentList: [a, b c]}"},
+      {MultiChoiceArgument{"None", {}}.toString(), "MultiChoiceArgument{title: None, contentList: []}"},
+  };
+  for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+}
+
 TEST(QueryBookingMeetingResponseDataTest, EveryValueIsTextAndEveryKeyIsWritten) {
   const auto read = QueryBookingMeetingResponseData::fromJson(Json::parse(
       R"({"conf_id":600123456,"pin":"600123456","subject":"Weekly","status":null,"flag":0,)"

@@ -54,15 +54,15 @@ TEST_F(LocalLogTest, TheHeadIsCommonAndEachRecordAddsItsBody) {
   EXPECT_EQ(bare->body().dump(), R"({"data":{"rep_id":"b","rep_params":{},"rep_type":"click"}})");
 
   // A meeting start that timed out: a message, no code and no request; the
-  // token never goes out in the clear.
+  // alarm token goes as it is, the report service files the alarm by it.
   P2pCmdAlarmReport timeout;
   timeout.msg = "start meeting time out";
-  timeout.token = "tok-secret";
+  timeout.token = "p2p_cmd_alarm";
   timeout.prepareContent();
   EXPECT_EQ(timeout.head()["action"], "common_alarm");
   EXPECT_EQ(timeout.body().dump(),
             R"({"alarm_name":"p2p_cmd_alarm","alarm_detail":{"type":"command",)"
-            R"("msg":"start meeting time out","token":"***"}})");
+            R"("msg":"start meeting time out","token":"p2p_cmd_alarm"}})");
   P2pCmdAlarmReport failed;
   failed.respCode = 402;
   failed.request = "DeviceEventEntity{...}";

@@ -372,6 +372,31 @@ TEST_F(CurConfInfoLifecycleTest, TheVolumeSliderSendsLargeStepsAtOnceAndTheLastV
   EXPECT_TRUE(uncaught.empty());
 }
 
+TEST_F(CurConfInfoLifecycleTest, EachCameraCommandSendsItsOwnStepAndLogsItsName) {
+  struct Case {
+    void (CurConfInfoModel::*command)();
+    const char* name;
+    const char* action;
+  };
+  const Case cases[] = {
+      {&CurConfInfoModel::ptzUp, "ptzUp", "ptz_up"},
+      {&CurConfInfoModel::ptzDown, "ptzDown", "ptz_down"},
+      {&CurConfInfoModel::ptzLeft, "ptzLeft", "ptz_left"},
+      {&CurConfInfoModel::ptzRight, "ptzRight", "ptz_right"},
+      {&CurConfInfoModel::ptzZoomIn, "ptzZoomIn", "ptz_zoom_in"},
+      {&CurConfInfoModel::ptzZoomOut, "ptzZoomOut", "ptz_zoom_out"},
+      {&CurConfInfoModel::ptzReset, "ptzReset", "ptz_reset"},
+  };
+  for (const Case& c : cases) {
+    logs.clear();
+    (model.*c.command)();
+    const std::string sent =
+        std::string(R"({"conf_manage_request":{"action":")") + c.action + R"("}})";
+    EXPECT_TRUE(settle([&] { return sentActions(sent) == 1; })) << c.name;
+    EXPECT_TRUE(logged(std::string("[from_front:CurConfInfoModel] ") + c.name)) << c.name;
+  }
+}
+
 TEST_F(CurConfInfoLifecycleTest, TogglesAskForTheOppositeStateAndTheMonitorRecordsIt) {
   auto& monitor = device_link::OpInConfMonitor::instance();
   monitor.processConfCancel(0, 0);
@@ -383,7 +408,7 @@ TEST_F(CurConfInfoLifecycleTest, TogglesAskForTheOppositeStateAndTheMonitorRecor
   model._chatPopState = hold<device_link::ChatPopState>(1);
   model.toggleChatPopState();
   model.changeMode(device_link::kLocalGalleryMode);
-  model.ptz("ptz_left");
+  model.ptzLeft();
   ASSERT_TRUE(settle([&] { return monitor.operations().size() == 7; }));
   std::vector<std::string> types;
   for (const auto& [key, op] : monitor.operations()) types.push_back(op.operationType);

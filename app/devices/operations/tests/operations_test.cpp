@@ -519,6 +519,11 @@ TEST_F(OperationsTest, ManageAnswersShowFailuresAndReachTheModel) {
   // A payload that is no JSON fails the guarded read.
   deliver(fromDevice(19, "garbage"));
   EXPECT_TRUE(logged("e [from_front:ManageCallOperation] s="));
+  // So does an answer record of the wrong kind: it is no missing answer.
+  logs.clear();
+  deliver(fromDevice(19, R"({"conf_manage_response": "mute"})"));
+  EXPECT_TRUE(logged("e [from_front:ManageCallOperation] s="));
+  EXPECT_FALSE(logged("opration:: response is null"));
   EXPECT_TRUE(uncaught.empty());
 }
 

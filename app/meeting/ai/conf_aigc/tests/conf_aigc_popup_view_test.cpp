@@ -48,6 +48,8 @@ TEST_F(ConfAigcPopupViewTest, DetailHeaderAndBodyByKind) {
     std::string path, label, tag, body;
   };
   const Json summary = itemJson("summary", "all agreed");
+  // Photos at an address, not a host name: a name lookup still running in Qt's
+  // resolver when the page goes made the run fail under load.
   const std::vector<Case> cases{
       {"topic", Json{{"summary", summary}}, "images/meeting/aigc/conf_discuss_popup.svg", "Agenda",
        "", "Text-all agreed"},
@@ -55,8 +57,8 @@ TEST_F(ConfAigcPopupViewTest, DetailHeaderAndBodyByKind) {
       {"qa", Json{{"question", "Why?"}, {"answerer", "Because"}},
        "images/meeting/aigc/conf_discuss_popup.svg", "Interview", "", "Why?-Because"},
       {"todo", Json::object(), "images/meeting/aigc/conf_at_popup.svg", "@Me", "", "Text"},
-      {"point", Json{{"uname", "Li Na"}, {"is_boss", true}, {"headUrl", "http://h/a.png"}},
-       "http://h/a.png", "Li Na", "Key role", "Text"},
+      {"point", Json{{"uname", "Li Na"}, {"is_boss", true}, {"headUrl", "http://127.0.0.1:9/a.png"}},
+       "http://127.0.0.1:9/a.png", "Li Na", "Key role", "Text"},
       {"point", Json::object(), "images/head/default_headicon_online.svg", "", "Follow's opinion",
        "Text"},
       {"screen_share", Json::object(), "images/meeting/aigc/conf_share_popup.svg", "Share", "",
@@ -99,7 +101,7 @@ TEST_F(ConfAigcPopupViewTest, DetailHeaderAndBodyByKind) {
 TEST_F(ConfAigcPopupViewTest, AKeyPointShowsTheSpeakersPhoto) {
   auto* point = open<ConfAigcPopupView>(
       "conf_aigc_detail",
-      param("point", itemJson("point", "Text", Json{{"headUrl", "http://h/a.png"}})));
+      param("point", itemJson("point", "Text", Json{{"headUrl", "http://127.0.0.1:9/a.png"}})));
   ASSERT_NE(point, nullptr);
   auto* photo = dynamic_cast<ZelkPersonAvatar*>(point->photo());
   ASSERT_NE(photo, nullptr);

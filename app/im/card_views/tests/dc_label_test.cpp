@@ -72,6 +72,27 @@ TEST_F(DCLabelTest, PlainTextsTakeTheirLinesFoldsAndFrame) {
   EXPECT_EQ(dot->overlayChild->decoration->fill, 0xFFF26D61u);
 }
 
+TEST_F(DCLabelTest, AWrappedLabelFollowsTheCardsWidth) {
+  struct Case {
+    const char* id;
+    double cardWidth;
+    std::optional<double> limit;
+  };
+  // Built before the card was measured; the limits follow each new width.
+  const Case cases[] = {{"wrapped", 300, 284}, {"wrapped", 200, 184}, {"narrow", 300, 100},
+                        {"narrow", 80, 80}};
+  for (const auto& c : cases) {
+    DynamicEngineLogic::resetForTesting();
+    const auto view = build(c.id);
+    const DCViewNode& text = textOf(view);
+    EXPECT_EQ(text.maxWidth, c.id == std::string("narrow") ? std::optional<double>(100)
+                                                           : std::nullopt)
+        << c.id;
+    DynamicEngineLogic::getInstance().onWidthChanged(c.cardWidth);
+    EXPECT_EQ(text.maxWidth, c.limit) << c.id << " " << c.cardWidth;
+  }
+}
+
 TEST_F(DCLabelTest, AHoverTipIsShownByTheHost) {
   const auto tipped = build("tipped");
   ASSERT_TRUE(tipped->onHoverEnter);

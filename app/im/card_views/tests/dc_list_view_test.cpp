@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include "app/im/card_views/dc_scroll_position.h"
 #include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/dynamic_framework_interact_util.h"
+#include "app/im/cards/tests/recording_event.h"
 
 namespace {
 
@@ -110,6 +112,48 @@ TEST_F(DCListViewTest, AHorizontalScrollingListReportsItsOffset) {
   reset();
   show("");
   EXPECT_EQ(list->getScrollOffset(), 0) << "a plain list does not scroll";
+}
+
+TEST_F(DCListViewTest, AQuickButtonTapReportsWhereItsViewIsAtTheTap) {
+  RecordingEvent::registerKind();
+  events = R"(<interactive_msg id="ev"/>)";
+  elementId = "quickButtonView";
+  showCard(R"(<list_view id="quickButtonView" content="${rows.content}" direction="horizontal" )"
+           R"(can_scroll="1" max_width="120"><flexbox id="row" direction="row"><item id="i_n" )"
+           R"(view="n"/></flexbox></list_view><label id="n" text="${name.content}"/>)",
+           kRows);
+  DCViewNode* area = nullptr;
+  for (const auto& v : card.placedViews())
+    if (v.node->kind == "scroll") area = const_cast<DCViewNode*>(v.node);
+  ASSERT_TRUE(area && area->scrollX);
+  struct Case {
+    std::string key;
+    double drawnAt, tappedAt, x;
+  };
+  // Drawn at x 10; a quick button's place moves with the scrolling between.
+  const Case cases[] = {{"quickButtonFlexbox_b_0", 0, 0, 10},
+                        {"quickButtonFlexbox_b_0", 30, 30, 10},
+                        {"quickButtonFlexbox_b_0", 30, 50, -10},
+                        {"quickButtonFlexbox_b_0", 0, 20, -10},
+                        {"other_b_0", 30, 50, 10}};
+  for (const auto& c : cases) {
+    auto line = std::make_shared<DCLine>(parseCardXml(R"(<line id="b" click="ev"/>)")->firstChildElement());
+    ViewBuildArgs args;
+    args.contents = &logic.engine->wholeContent;
+    args.chatInfo = logic.chatInfo.get();
+    args.logic = &logic;
+    const auto tap = line->getClickEventListener(std::nullopt, args, true, c.key);
+    ASSERT_TRUE(tap);
+    area->scrollX->jumpTo(c.drawnAt);
+    DynamicFrameworkInteractUtil::instance().dfPosition(c.key, QRectF(10, 0, 40, 20));
+    area->scrollX->jumpTo(c.tappedAt);
+    RecordingEvent::rects().clear();
+    tap();
+    clock.flush();
+    ASSERT_EQ(RecordingEvent::rects().size(), 1u) << c.key;
+    EXPECT_EQ(RecordingEvent::rects()[0], QRectF(c.x, 0, 40, 20))
+        << c.key << " " << c.drawnAt << " " << c.tappedAt;
+  }
 }
 
 }  // namespace

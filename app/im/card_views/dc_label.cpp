@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <QStringList>
 
 #include "app/im/card_views/drop_down_item.h"
@@ -197,7 +198,8 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
   style.weight = getBooleanAttr("bold", diff, false, contents) ? 700 : 400;
   style.lineHeight = getDoubleAttrWithDiffKey("line_height", diff, contents, 0);
   int64_t lines = getIntAttrWithDefault("lines", diff, 0, contents);
-  const int maxLines = lines < 1 ? 10000 : static_cast<int>(std::min<int64_t>(lines, 10000));
+  const int maxLines =
+      lines < 1 ? 10000 : static_cast<int>(std::min<int64_t>(lines, std::numeric_limits<int>::max()));
   const std::string alignAttr = text("align", "left");
   const std::string align = alignAttr == "left" || alignAttr == "right" ? alignAttr : "center";
   const bool clip = text("text_over_flow", "ellipsis") == "clip";

@@ -49,6 +49,7 @@ TEST_F(DCLabelTest, PlainTextsTakeTheirLinesFoldsAndFrame) {
   const auto plain = textOf(build("plain")).textAt(300);
   EXPECT_EQ(plain.plainText(), "hello");
   EXPECT_EQ(plain.maxLines, 10000) << "lines 0 means no limit";
+  EXPECT_EQ(textOf(build("many")).textAt(300).maxLines, 20000) << "a limit above 10000 stands";
   const auto two = build("two");
   EXPECT_TRUE(std::dynamic_pointer_cast<DCLabelDynamic>(textOf(two).live));
   EXPECT_EQ(foldTexts("a,b,c"), (std::pair<std::string, std::string>{"展开", "收起"}));

@@ -1,6 +1,9 @@
 #include "app/im/card_views/dc_label.h"
 
 #include <QString>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <QStringList>
 
 #include "app/im/card_views/drop_down_item.h"
@@ -36,6 +39,53 @@ struct HoverState {
     return (args.showTip && (cut || ellipsisReported)) || !args.hoverTip.empty();
   }
 };
+
+// A label whose width follows the card's: the limit of its last text view,
+// set again whenever the card's measured width changes.
+struct WidthLimit {
+  std::weak_ptr<DCViewNode> node;
+  double marginLeft = 0, marginRight = 0, textMaxWidth = 0;
+
+  std::optional<double> limit(double cardWidth) const {
+    const bool maxGiven = textMaxWidth != 0 && std::isfinite(textMaxWidth);
+    if (cardWidth != 0 && std::isfinite(cardWidth)) {
+      const double fromCard = cardWidth - marginLeft - marginRight;
+      return maxGiven ? std::min(fromCard, textMaxWidth) : fromCard;
+    }
+    if (maxGiven) return textMaxWidth;
+    return std::nullopt;
+  }
+};
+
+std::vector<std::weak_ptr<WidthLimit>>& widthLimits() {
+  static std::vector<std::weak_ptr<WidthLimit>> limits;
+  return limits;
+}
+
+void onCardWidth(double width) {
+  auto& limits = widthLimits();
+  std::erase_if(limits, [](const auto& l) { return l.expired(); });
+  for (const auto& weak : limits) {
+    const auto l = weak.lock();
+    const auto node = l ? l->node.lock() : nullptr;
+    if (!node) continue;
+    node->maxWidth = l->limit(width);
+    if (node->live && node->live->changed) node->live->changed();
+  }
+}
+
+// One engine-logic listener serves every label; limits of views gone are dropped.
+void followCardWidth(const std::shared_ptr<WidthLimit>& limit) {
+  auto& limits = widthLimits();
+  std::erase_if(limits, [](const auto& l) { return l.expired(); });
+  limits.push_back(limit);
+  auto& listeners = DynamicEngineLogic::getInstance().cardWidthListeners;
+  const bool listening = std::any_of(listeners.begin(), listeners.end(), [](const auto& f) {
+    const auto* target = f.template target<void (*)(double)>();
+    return target && *target == &onCardWidth;
+  });
+  if (!listening) listeners.push_back(&onCardWidth);
+}
 
 }  // namespace
 
@@ -148,7 +198,8 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
   style.weight = getBooleanAttr("bold", diff, false, contents) ? 700 : 400;
   style.lineHeight = getDoubleAttrWithDiffKey("line_height", diff, contents, 0);
   int64_t lines = getIntAttrWithDefault("lines", diff, 0, contents);
-  const int maxLines = lines < 1 ? 10000 : static_cast<int>(std::min<int64_t>(lines, 10000));
+  const int maxLines =
+      lines < 1 ? 10000 : static_cast<int>(std::min<int64_t>(lines, std::numeric_limits<int>::max()));
   const std::string alignAttr = text("align", "left");
   const std::string align = alignAttr == "left" || alignAttr == "right" ? alignAttr : "center";
   const bool clip = text("text_over_flow", "ellipsis") == "clip";
@@ -243,15 +294,18 @@ DCViewPtr DCLabel::generateView(const LayoutParams& params, const DCMargins& mar
   // Width limit.
   const double textMaxWidth = getDoubleAttrWithDiffKey("text_max_width", diff, contents, 0);
   if (getIntAttrWithDefault("custom_wrap_content", diff, 0, contents) == 1 || textMaxWidth > 0) {
-    const double cardWidth = DynamicEngineLogic::getInstance().cardWidth;
-    if (cardWidth != 0 && std::isfinite(cardWidth)) {
-      double limit = cardWidth - getIntAttrWithDefault("margin_left", diff, 0, contents) -
-                     getIntAttrWithDefault("margin_right", diff, 0, contents);
-      if (textMaxWidth != 0 && std::isfinite(textMaxWidth)) limit = std::min(limit, textMaxWidth);
-      textView->maxWidth = limit;
-    } else if (textMaxWidth != 0 && std::isfinite(textMaxWidth)) {
-      textView->maxWidth = textMaxWidth;
-    }
+    auto limit = std::make_shared<WidthLimit>();
+    limit->node = textView;
+    limit->marginLeft = static_cast<double>(getIntAttrWithDefault("margin_left", diff, 0, contents));
+    limit->marginRight =
+        static_cast<double>(getIntAttrWithDefault("margin_right", diff, 0, contents));
+    limit->textMaxWidth = textMaxWidth;
+    textView->maxWidth = limit->limit(DynamicEngineLogic::getInstance().cardWidth);
+    // Kept as long as this label's last view.
+    widthLimit_ = limit;
+    followCardWidth(limit);
+  } else {
+    widthLimit_.reset();
   }
 
   // Frame: padding (as the text's margins), background, radii, tip.

@@ -25,6 +25,10 @@ class DCLabel : public DCWidget {
   std::vector<std::shared_ptr<DropDownItem>> dropDownItems;
   // The plain text of the last build.
   std::string plainText;
+
+ private:
+  // The width limit of the last build's text view, when it has one.
+  std::shared_ptr<void> widthLimit_;
 };
 
 // The hover-aware frame of a label: a tip through the host's tooltip.

@@ -100,7 +100,7 @@ void DCListView::setViews(const std::vector<std::shared_ptr<DCWidget>>& views) {
   linkCellViews(templates_, views, this);
 }
 
-DCViewPtr DCListView::generateView(const LayoutParams& params, const DCMargins& margins,
+DCViewPtr DCListView::generateView(const LayoutParams&, const DCMargins& margins,
                                    const ViewBuildArgs& args) {
   const auto& contents = args.contentMap();
   const int diff = args.diffKey;
@@ -202,7 +202,6 @@ DCViewPtr DCListView::generateView(const LayoutParams& params, const DCMargins& 
   auto box = std::make_shared<DCViewNode>();
   box->kind = "column";
   box->margins = margins;
-  if (params._width && *params._width > 0) box->width = params._width;
   box->children = {content};
   const int64_t widthShare = getIntAttrWithDefault("width_percent", diff, -1, contents);
   const int64_t grow = getIntAttrWithDefault("grow", diff, 1, contents);
@@ -223,7 +222,8 @@ double DCListView::getScrollOffset() const {
 std::optional<std::vector<InteractField>> DCListView::getUserInput() {
   std::string text = "[";
   bool first = true;
-  for (const auto& cell : cells_) {
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    const Cell& cell = cells_[i];
     for (const auto& child : cell.group->children) {
       auto* forward = dynamic_cast<DCWidgetForward*>(child.get());
       if (!forward) continue;
@@ -232,8 +232,9 @@ std::optional<std::vector<InteractField>> DCListView::getUserInput() {
       const auto fields = input->getUserInput();
       if (!fields) continue;
       for (auto f : *fields) {
-        // The cell's array index, the same number as its instance key.
-        f.index = static_cast<int64_t>(cell.index);
+        // The cell's place among the cells shown: entries skipped for want of a
+        // cell are not counted, unlike the instance key.
+        f.index = static_cast<int64_t>(i);
         text += (first ? "" : ",") + f.toJSONString();
         first = false;
       }

@@ -114,7 +114,12 @@ DCViewPtr DCReorderableContainer::generateView(const LayoutParams& params, const
   ReorderableView::Cells cells;
   cells.direction = getStringAttrWithDiffkey("direction", diff, "vertical", contents);
   cells.mode = getStringAttrWithDiffkey("mode", diff, "flex", contents);
-  cells.maxCount = static_cast<int>(getIntAttrWithDefault("max_count", diff, 1, contents));
+  cells.maxCount = static_cast<int>(getIntAttrWithDefault("max_count", diff, 6, contents));
+  const bool vertical = cells.direction == "vertical";
+  // Wrapping runs take the room they need.
+  const bool limited = cells.mode != "wrap";
+  const double limit =
+      getDoubleAttrWithDiffKey(vertical ? "max_height" : "max_width", diff, contents, 0);
   if (cells.mode == "flex")
     cells.padding = QMargins(int(margins.left), int(margins.top), int(margins.right), int(margins.bottom));
 
@@ -153,5 +158,12 @@ DCViewPtr DCReorderableContainer::generateView(const LayoutParams& params, const
   node->key = getWidgetId();
   node->fillsWidth = true;
   node->embedded = state;
+  if (limit > 0 && limited) {
+    if (vertical) {
+      node->maxHeight = limit;
+    } else {
+      node->maxWidth = limit;
+    }
+  }
   return node;
 }

@@ -1,6 +1,9 @@
 #include "app/im/card_views/dc_widget.h"
 
+#include <QString>
 #include <chrono>
+
+#include "app/im/card_views/dc_list_view.h"
 
 #include "app/im/cards/dc_report.h"
 #include "app/im/cards/dynamic_card_engine.h"
@@ -40,6 +43,33 @@ const char* const kCommonAttrs[] = {"width",
                                     "hover_out",
                                     "sub_log_json",
                                     "check_corp"};
+
+// The quick-button bar of the card, when it is a list: its rectangles are
+// taken while it is scrolled and reported where the element is at the tap.
+std::shared_ptr<DCListView> quickButtonList(const DynamicCardEngine* engine) {
+  if (!engine) return nullptr;
+  auto widget = engine->getWidget("quickButtonView");
+  if (auto* forward = dynamic_cast<DCWidgetForward*>(widget.get())) widget = forward->target();
+  return std::dynamic_pointer_cast<DCListView>(widget);
+}
+
+double quickButtonOffset(const DynamicCardEngine* engine) {
+  const auto list = quickButtonList(engine);
+  return list ? list->getScrollOffset() : 0;
+}
+
+std::string decimalText(double v) {
+  QString text = QString::number(v, 'g', 17);
+  if (!text.contains('.') && !text.contains('e') && !text.contains('n') && !text.contains('i'))
+    text += ".0";
+  return text.toStdString();
+}
+
+std::string rectText(const QRectF& r) {
+  auto fixed = [](double v) { return QString::number(v, 'f', 1).toStdString(); };
+  return "Rect.fromLTRB(" + fixed(r.left()) + ", " + fixed(r.top()) + ", " + fixed(r.right()) +
+         ", " + fixed(r.bottom()) + ")";
+}
 
 const DCContentMap& emptyContents() {
   static const DCContentMap empty;
@@ -128,8 +158,9 @@ bool DCWidget::isEnabled(const DCContentMap& contents, int differKey) const {
 DCViewPtr DCWidget::getView(const ViewBuildArgs& args) {
   const auto& contents = args.contentMap();
   const int diff = args.diffKey;
-  if (getRawAttrWithDiffkey("v_max", diff) &&
-      getIntAttrWithDefault("v_max", diff, 0, contents) < 42) {
+  // No limit unless the value resolves to text (a bound content may be empty).
+  const std::string vMax = getStringAttrWithDiffkey("v_max", diff, "", contents);
+  if (!vMax.empty() && IDCAbilityNumColorParser::parseInt(vMax) < 42) {
     LogUtil::waring(kTag, "getView view 1");
     return nullptr;
   }
@@ -168,9 +199,16 @@ std::function<void()> DCWidget::getClickEventListener(
   auto event = getEventWithDiffKey("click", args.diffKey, engine, args.contentMap());
   if (!event) return {};
   auto rect = std::make_shared<std::optional<QRectF>>();
+  const bool quickButton =
+      positionKey && positionKey->find("quickButtonFlexbox") != std::string::npos;
+  const std::weak_ptr<DynamicCardEngine> weakEngine =
+      args.chatInfo ? args.chatInfo->engine : std::shared_ptr<DynamicCardEngine>();
   if (positionKey) {
     DynamicFrameworkInteractUtil::instance().setDFPositionOnceCallback(
-        positionKey, [rect](const QRectF& r) { *rect = r; });
+        positionKey, [rect, quickButton, weakEngine](const QRectF& r) {
+          const double offset = quickButton ? quickButtonOffset(weakEngine.lock().get()) : 0;
+          *rect = r.translated(offset, 0);
+        });
   }
   auto self = shared_from_this();
   const DCContentMap contents = args.contentMap();
@@ -178,19 +216,26 @@ std::function<void()> DCWidget::getClickEventListener(
       args.chatInfo ? std::optional<ChatInfo>(*args.chatInfo) : std::nullopt;
   const int diff = args.diffKey;
   DynamicCardLogic* logic = args.logic;
-  return [self, event, rect, positionKey, contents, chatInfo, diff, logic, action,
+  return [self, event, rect, positionKey, quickButton, contents, chatInfo, diff, logic, action,
           eventIdAsAction] {
-    if (positionKey && positionKey->find("quickButtonFlexbox") != std::string::npos) {
+    const DynamicCardEngine* engine = chatInfo ? chatInfo->engine.get() : nullptr;
+    QRectF at = rect->value_or(QRectF());
+    if (quickButton) {
       DynamicFrameworkReportUtil::instance().triggerDFReportCallback(*positionKey);
+      if (const auto list = quickButtonList(engine)) {
+        const double offset = list->getScrollOffset();
+        LogUtil::waring("DCListView", "DCListView ScrollController, offset, 111111: " +
+                                          decimalText(offset) + ", " + rectText(at));
+        at.translate(-offset, 0);
+      }
     }
     DCEventContext context;
     context.contents = &contents;
     context.chatInfo = chatInfo ? &*chatInfo : nullptr;
     context.differKey = diff;
-    context.rect = rect->value_or(QRectF());
+    context.rect = at;
     context.logic = logic;
     event->onEvent(context);
-    const DynamicCardEngine* engine = chatInfo ? chatInfo->engine.get() : nullptr;
     auto text = [](const std::optional<int64_t>& v) {
       return v ? std::optional<std::string>(std::to_string(*v)) : std::nullopt;
     };

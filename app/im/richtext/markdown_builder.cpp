@@ -473,10 +473,15 @@ void MarkdownBuilder::blockAfter(const MdNode& element) {
     box->children.push_back(content);
     result = box;
   } else if (tag == "hr") {
-    auto rule = node("line");
-    uint32_t color = 0xFFD9D9D9;
-    if (const auto& d = s_.styleSheet.horizontalRuleDecoration; d && d->top) color = d->top->color;
-    rule->color = color;
+    // The rule is the decoration's top border: its colour, and its width as the thickness.
+    auto rule = node("column");
+    rule->fillsWidth = true;
+    rule->height = 0;
+    if (const auto& d = s_.styleSheet.horizontalRuleDecoration; d && d->top) {
+      rule->height = d->top->width;
+      rule->decoration = DCDecoration{};
+      rule->decoration->fill = d->top->color;
+    }
     result = rule;
   }
   addBlockChild(result, tag);

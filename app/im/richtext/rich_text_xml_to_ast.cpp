@@ -176,12 +176,12 @@ std::string RichTextXmlToAST::transform(const std::string& message,
       bool done = false;
       for (const auto& child : element->childElements()) {
         if (child->name == "at") {
-          const std::string imid = tagValue(child->attribute("imid").value_or(""));
+          const std::string imid = child->attribute("imid").value_or("");
           if (imid.empty()) break;
           auto at = MdNode::element("at", MdNodeList{MdNode::textNode(*c)});
           at->setAttribute("imid", imid);
           addToTextParsingStack(at);
-          output_ += "<at imid=\"" + imid + "\">" + escapeMarkdown(*c) + "</at>";
+          output_ += "<at imid=\"" + tagValue(imid) + "\">" + escapeMarkdown(*c) + "</at>";
           done = true;
           break;
         }

@@ -109,14 +109,14 @@ std::vector<DCInlinePiece> UpdatableRichText::buildInlineSpans() {
       out.push_back(RichTextSpans::countdownSpan(*countdown, fontSize));
     }
   }
+  // Tags and forced more links follow everything else, in their own order.
   for (const auto& item : items) {
-    if (auto tag = std::dynamic_pointer_cast<TTagItem>(item); tag && !tag->content.empty())
+    if (auto tag = std::dynamic_pointer_cast<TTagItem>(item); tag && !tag->content.empty()) {
       out.push_back(RichTextSpans::createWidgetSpan(*tag));
-  }
-  for (const auto& item : items) {
-    if (auto more = std::dynamic_pointer_cast<DCMoreItem>(item);
-        more && more->displayForced.value_or(false))
+    } else if (auto more = std::dynamic_pointer_cast<DCMoreItem>(item);
+               more && more->displayForced.value_or(false)) {
       out.push_back(RichTextSpans::getMoreRichText(*more, chat, fontSize, a_.logic));
+    }
   }
   return out;
 }
@@ -186,6 +186,16 @@ std::optional<uint32_t> UpdatableRichText::_getTruncatedSpanColor(
   return std::nullopt;
 }
 
+DCTextStyle UpdatableRichText::ellipsisStyle(std::optional<uint32_t> color,
+                                             uint32_t fallback) const {
+  // The app's base style at the label's size: the label's weight and line
+  // height do not reach the "...".
+  DCTextStyle style;
+  style.fontSize = a_.textStyle.fontSize;
+  style.color = color.value_or(fallback);
+  return style;
+}
+
 DCRichText UpdatableRichText::textOf(std::vector<DCInlinePiece> pieces) const {
   DCRichText rt;
   rt.pieces = std::move(pieces);
@@ -217,8 +227,9 @@ DCRichText UpdatableRichText::withTags(double width) {
     DCRichText out = rt;
     out.clip = true;
     out.pieces = _getTruncatedTextSpans(rt.pieces, cut);
-    DCInlinePiece dots{"...", a_.textStyle};
-    dots.style.color = _getTruncatedSpanColor(rt.pieces, cut).value_or(a_.textStyle.color);
+    // Without a colour at the cut the "..." keeps the base style's own.
+    DCInlinePiece dots{"...",
+                       ellipsisStyle(_getTruncatedSpanColor(rt.pieces, cut), DCTextStyle{}.color)};
     out.pieces.push_back(std::move(dots));
     out.pieces.insert(out.pieces.end(), tags.begin(), tags.end());
     return out;
@@ -246,8 +257,8 @@ DCRichText UpdatableRichText::withMore(double width) {
     DCRichText out = rt;
     out.clip = true;
     out.pieces = _getTruncatedTextSpans(rt.pieces, cut);
-    DCTextStyle dotsStyle = a_.textStyle;
-    dotsStyle.color = _getTruncatedSpanColor(rt.pieces, cut).value_or(a_.textStyle.color);
+    const DCTextStyle dotsStyle =
+        ellipsisStyle(_getTruncatedSpanColor(rt.pieces, cut), a_.textStyle.color);
     DCRichText dots;
     dots.style = dotsStyle;
     dots.maxLines = 1;

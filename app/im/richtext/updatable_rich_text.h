@@ -51,6 +51,8 @@ class UpdatableRichText : public DCLiveText {
   DCRichText normal();
   // The pieces in this view's style, alignment and line limit.
   DCRichText textOf(std::vector<DCInlinePiece> pieces) const;
+  // The style of the "..." of a cut text: the base style at the label's size.
+  DCTextStyle ellipsisStyle(std::optional<uint32_t> color, uint32_t fallback) const;
   UpdatableArgs a_;
   EventBus::Subscription subscription_;
 };

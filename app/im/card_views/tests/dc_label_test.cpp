@@ -49,6 +49,7 @@ TEST_F(DCLabelTest, PlainTextsTakeTheirLinesFoldsAndFrame) {
   const auto plain = textOf(build("plain")).textAt(300);
   EXPECT_EQ(plain.plainText(), "hello");
   EXPECT_EQ(plain.maxLines, 10000) << "lines 0 means no limit";
+  EXPECT_EQ(textOf(build("many")).textAt(300).maxLines, 20000) << "a limit above 10000 stands";
   const auto two = build("two");
   EXPECT_TRUE(std::dynamic_pointer_cast<DCLabelDynamic>(textOf(two).live));
   EXPECT_EQ(foldTexts("a,b,c"), (std::pair<std::string, std::string>{"展开", "收起"}));
@@ -70,6 +71,27 @@ TEST_F(DCLabelTest, PlainTextsTakeTheirLinesFoldsAndFrame) {
   ASSERT_TRUE(dot->overlayChild);
   EXPECT_EQ(dot->overlayChild->width, 8);
   EXPECT_EQ(dot->overlayChild->decoration->fill, 0xFFF26D61u);
+}
+
+TEST_F(DCLabelTest, AWrappedLabelFollowsTheCardsWidth) {
+  struct Case {
+    const char* id;
+    double cardWidth;
+    std::optional<double> limit;
+  };
+  // Built before the card was measured; the limits follow each new width.
+  const Case cases[] = {{"wrapped", 300, 284}, {"wrapped", 200, 184}, {"narrow", 300, 100},
+                        {"narrow", 80, 80}};
+  for (const auto& c : cases) {
+    DynamicEngineLogic::resetForTesting();
+    const auto view = build(c.id);
+    const DCViewNode& text = textOf(view);
+    EXPECT_EQ(text.maxWidth, c.id == std::string("narrow") ? std::optional<double>(100)
+                                                           : std::nullopt)
+        << c.id;
+    DynamicEngineLogic::getInstance().onWidthChanged(c.cardWidth);
+    EXPECT_EQ(text.maxWidth, c.limit) << c.id << " " << c.cardWidth;
+  }
 }
 
 TEST_F(DCLabelTest, AHoverTipIsShownByTheHost) {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include "app/im/card_views/dc_scroll_position.h"
 #include "app/im/card_views/tests/one_element_card.h"
+#include "app/im/cards/dynamic_framework_interact_util.h"
+#include "app/im/cards/tests/recording_event.h"
 
 namespace {
 
@@ -64,12 +66,13 @@ TEST_F(DCListViewTest, EntriesWithoutACellAreSkippedAndTheIndexIsTheArrayIndex) 
   const json fields = json::parse(input->at(0).value);
   ASSERT_EQ(fields.size(), 3u);
   const char* names[] = {"Ann", "Bob", "Cy"};
-  const char* indexes[] = {"0", "2", "3"};
+  const char* instanceKeys[] = {"0", "2", "3"};
   for (size_t i = 0; i < 3; ++i) {
-    // The element's id in a cell carries the cell's instance key.
-    EXPECT_EQ(fields[i]["name"], std::string("f_") + indexes[i]);
+    // The element's id in a cell carries the cell's instance key (its array
+    // index); the field's index counts the cells shown.
+    EXPECT_EQ(fields[i]["name"], std::string("f_") + instanceKeys[i]);
     EXPECT_EQ(fields[i]["value"], names[i]);
-    EXPECT_EQ(fields[i]["index"], indexes[i]);
+    EXPECT_EQ(fields[i]["index"], std::to_string(i));
   }
   // Each cell's input keeps its own state: its instance key is the same index.
   EXPECT_TRUE(DCViewStates::find<DCEmbeddedView>(&logic, "2"));
@@ -110,6 +113,60 @@ TEST_F(DCListViewTest, AHorizontalScrollingListReportsItsOffset) {
   reset();
   show("");
   EXPECT_EQ(list->getScrollOffset(), 0) << "a plain list does not scroll";
+}
+
+TEST_F(DCListViewTest, TheWidthAttributeDoesNotSizeTheList) {
+  show(R"(width="120")");
+  ViewBuildArgs args;
+  args.contents = &logic.engine->wholeContent;
+  args.chatInfo = logic.chatInfo.get();
+  args.logic = &logic;
+  args.inRow = false;
+  const auto box = list->getView(args);
+  ASSERT_TRUE(box);
+  EXPECT_FALSE(box->width);
+}
+
+TEST_F(DCListViewTest, AQuickButtonTapReportsWhereItsViewIsAtTheTap) {
+  RecordingEvent::registerKind();
+  events = R"(<interactive_msg id="ev"/>)";
+  elementId = "quickButtonView";
+  showCard(R"(<list_view id="quickButtonView" content="${rows.content}" direction="horizontal" )"
+           R"(can_scroll="1" max_width="120"><flexbox id="row" direction="row"><item id="i_n" )"
+           R"(view="n"/></flexbox></list_view><label id="n" text="${name.content}"/>)",
+           kRows);
+  DCViewNode* area = nullptr;
+  for (const auto& v : card.placedViews())
+    if (v.node->kind == "scroll") area = const_cast<DCViewNode*>(v.node);
+  ASSERT_TRUE(area && area->scrollX);
+  struct Case {
+    std::string key;
+    double drawnAt, tappedAt, x;
+  };
+  // Drawn at x 10; a quick button's place moves with the scrolling between.
+  const Case cases[] = {{"quickButtonFlexbox_b_0", 0, 0, 10},
+                        {"quickButtonFlexbox_b_0", 30, 30, 10},
+                        {"quickButtonFlexbox_b_0", 30, 50, -10},
+                        {"quickButtonFlexbox_b_0", 0, 20, -10},
+                        {"other_b_0", 30, 50, 10}};
+  for (const auto& c : cases) {
+    auto line = std::make_shared<DCLine>(parseCardXml(R"(<line id="b" click="ev"/>)")->firstChildElement());
+    ViewBuildArgs args;
+    args.contents = &logic.engine->wholeContent;
+    args.chatInfo = logic.chatInfo.get();
+    args.logic = &logic;
+    const auto tap = line->getClickEventListener(std::nullopt, args, true, c.key);
+    ASSERT_TRUE(tap);
+    area->scrollX->jumpTo(c.drawnAt);
+    DynamicFrameworkInteractUtil::instance().dfPosition(c.key, QRectF(10, 0, 40, 20));
+    area->scrollX->jumpTo(c.tappedAt);
+    RecordingEvent::rects().clear();
+    tap();
+    clock.flush();
+    ASSERT_EQ(RecordingEvent::rects().size(), 1u) << c.key;
+    EXPECT_EQ(RecordingEvent::rects()[0], QRectF(c.x, 0, 40, 20))
+        << c.key << " " << c.drawnAt << " " << c.tappedAt;
+  }
 }
 
 }  // namespace
@@ -184,6 +241,41 @@ TEST_F(DCReorderableContainerTest, WrappingRunsHoldTheirCountAndTheOrderStaysThe
   rebuild();
   EXPECT_EQ(card.findChild<CustomReorderableContainer*>("reorderable_container"), container);
   EXPECT_EQ(order()[2], "c0");
+}
+
+TEST_F(DCReorderableContainerTest, WrappingRunsHoldSixCellsByDefault) {
+  show(R"(mode="wrap" direction="horizontal")", 8);
+  ASSERT_EQ(container->cells().size(), 8u);
+  std::vector<int> tops;
+  for (QWidget* cell : container->cells()) tops.push_back(cell->y());
+  EXPECT_EQ(tops[0], tops[5]);
+  EXPECT_LT(tops[5], tops[6]);
+  EXPECT_EQ(tops[6], tops[7]);
+}
+
+TEST_F(DCReorderableContainerTest, TheSizeLimitFollowsTheDirectionAndIsNotAppliedToWrapping) {
+  struct Case {
+    std::string attrs;
+    std::optional<double> maxWidth, maxHeight;
+  };
+  const Case cases[] = {
+      {R"(mode="flex" direction="horizontal" max_width="100" max_height="50")", 100, std::nullopt},
+      {R"(mode="flex" max_width="100" max_height="50")", std::nullopt, 50},
+      {R"(mode="runs" direction="row" max_width="100")", 100, std::nullopt},
+      {R"(mode="wrap" direction="horizontal" max_width="100")", std::nullopt, std::nullopt},
+      {R"(mode="flex" direction="horizontal")", std::nullopt, std::nullopt}};
+  for (const auto& c : cases) {
+    show(c.attrs, 2);
+    const DCViewNode* node = nullptr;
+    for (const auto& v : card.placedViews())
+      if (v.node->kind == "embedded" && v.node->key == "s") node = v.node;
+    ASSERT_TRUE(node) << c.attrs;
+    EXPECT_EQ(node->maxWidth, c.maxWidth) << c.attrs;
+    EXPECT_EQ(node->maxHeight, c.maxHeight) << c.attrs;
+    card.setRoot(nullptr);
+    CustomReorderableContainer::resetOrdersForTesting();
+    reset();
+  }
 }
 
 TEST_F(DCReorderableContainerTest, AFlexColumnStacksItsCells) {

@@ -39,6 +39,8 @@ TEST_F(DCWidgetTest, VersionAndOrganisationGates) {
   };
   const Case cases[] = {
       {R"(v_max="41")", false},     {R"(v_max="42")", true},      {"", true},
+      {R"(v_max="")", true},        {R"(v_max="${missing.content}")", true},
+      {R"(v_max="x")", false},
       {R"(v="43")", false},         {R"(v="42")", true},          {R"(v="x")", true},
       {R"(check_corp="1")", false}, {R"(check_corp="yes")", true}};
   for (const auto& c : cases) {

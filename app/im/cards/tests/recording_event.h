@@ -10,6 +10,7 @@ class RecordingEvent : public DCEvent {
  public:
   void onEventWithCallBack(const DCEventContext& context) override {
     runs().push_back(key.value_or("") + "@" + std::to_string(context.differKey));
+    rects().push_back(context.rect);
   }
   std::optional<nlohmann::ordered_json> generateEventParamForReport(
       int, const DCContentMap&) const override {
@@ -18,6 +19,11 @@ class RecordingEvent : public DCEvent {
   std::string eventKind() const override { return "interactive_msg"; }
   static std::vector<std::string>& runs() {
     static std::vector<std::string> r;
+    return r;
+  }
+  // The source rectangle of each run.
+  static std::vector<QRectF>& rects() {
+    static std::vector<QRectF> r;
     return r;
   }
   static void registerKind() {

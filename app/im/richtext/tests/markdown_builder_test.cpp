@@ -93,6 +93,27 @@ TEST_F(MarkdownBuilderTest, ListMarkersByStartDepthAndFont) {
   EXPECT_EQ(bullets[1].color, MarkdownStyleSheet::fromTheme().p->color) << "text came first";
 }
 
+TEST_F(MarkdownBuilderTest, ARuleIsTheTopBorderOfItsDecoration) {
+  struct Case {
+    MdBorderSide top;
+  } const cases[] = {{{0xFFD9D9D9, 0.5}}, {{0xFF3A3A3C, 1}}, {{0xFF112233, 3}}};
+  for (const auto& c : cases) {
+    MarkdownStyleSheet sheet = MarkdownStyleSheet::fromTheme();
+    MdBoxDecoration rule;
+    rule.top = c.top;
+    sheet.horizontalRuleDecoration = rule;
+    auto b = makeBuilder(sheet);
+    const auto views = b.build(parseMarkdown("a\n\n---\n\nb", CardExtensionSet::create()));
+    std::vector<const DCViewNode*> rules;
+    for (const auto* n : mdViewsOf(views, "column")) {
+      if (n->decoration && n->decoration->fill == c.top.color) rules.push_back(n);
+    }
+    ASSERT_EQ(rules.size(), 1u) << c.top.width;
+    EXPECT_TRUE(rules[0]->fillsWidth);
+    EXPECT_EQ(rules[0]->height, c.top.width);
+  }
+}
+
 TEST_F(MarkdownBuilderTest, TaskItemsShowBoxesInsteadOfMarkers) {
   const auto views = build("- [x] done\n- [ ] todo");
   const auto boxes = mdViewsOf(views, "image");

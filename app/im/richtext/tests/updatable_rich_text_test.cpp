@@ -35,7 +35,8 @@ class UpdatableRichTextTest : public CardTest {
     return item;
   }
 
-  std::unique_ptr<UpdatableRichText> view(std::vector<DCContentPtr> items, int maxLines = 10000) {
+  std::unique_ptr<UpdatableRichText> view(std::vector<DCContentPtr> items, int maxLines = 10000,
+                                          std::optional<DCTextStyle> style = std::nullopt) {
     content = std::make_shared<CustomItem>("rich");
     content->items = std::move(items);
     UpdatableArgs a;
@@ -46,6 +47,7 @@ class UpdatableRichTextTest : public CardTest {
     a.chatInfo = chat;
     a.logic = &logic;
     a.maxLines = maxLines;
+    if (style) a.textStyle = *style;
     auto v = std::make_unique<UpdatableRichText>(std::move(a));
     v->changed = [this] { ++rebuilds; };
     return v;
@@ -221,6 +223,69 @@ TEST_F(UpdatableRichTextTest, TagsFollowAllOtherPiecesAndMoreLinksTruncate) {
   // A text that fits shows no more link.
   auto fits = view({text("short"), more}, 2);
   EXPECT_EQ(fits->content(200).plainText(), "short");
+}
+
+TEST_F(UpdatableRichTextTest, TagsAndForcedMoreLinksFollowInTheirOwnOrder) {
+  auto tag = std::make_shared<TTagItem>("tag");
+  tag->createFromJsonObj(json{{"content", "紧急"}});
+  auto more = std::make_shared<DCMoreItem>("more");
+  more->createFromJsonObj(json{{"content", "更多"}, {"display_forced", true}});
+  std::function<std::string(const DCViewNode&)> textIn = [&](const DCViewNode& n) {
+    if (n.richText) return n.richText->plainText();
+    for (const auto& c : n.children) {
+      if (auto t = textIn(*c); !t.empty()) return t;
+    }
+    return std::string();
+  };
+  struct Case {
+    std::vector<DCContentPtr> items;
+    std::vector<std::string> tail;
+  };
+  const Case cases[] = {{{more, text("a"), tag}, {"a", "更多", "紧急"}},
+                        {{tag, text("a"), more}, {"a", "紧急", "更多"}}};
+  for (const auto& c : cases) {
+    auto v = view(c.items);
+    ASSERT_FALSE(v->_needEllipsisMore());
+    ASSERT_FALSE(v->_needEllipsisTag());
+    const auto pieces = v->buildInlineSpans();
+    std::vector<std::string> shown;
+    for (const auto& p : pieces) shown.push_back(p.view ? textIn(*p.view) : p.text);
+    EXPECT_EQ(shown, c.tail);
+  }
+}
+
+TEST_F(UpdatableRichTextTest, TheEllipsisOfACutTextIsInTheBaseStyleAtTheLabelsSize) {
+  auto tag = std::make_shared<TTagItem>("tag");
+  tag->createFromJsonObj(json{{"content", "紧急"}});
+  auto more = std::make_shared<DCMoreItem>("more");
+  more->createFromJsonObj(json{{"content", "更多"}});
+  DCTextStyle label;
+  label.fontSize = 16;
+  label.weight = 700;
+  label.lineHeight = 2;
+  label.color = 0xFF00AA00;
+  struct Case {
+    std::vector<DCContentPtr> items;
+    int maxLines;
+    uint32_t color;  // the cut falls in a plain text: no colour of its own
+  };
+  const Case cases[] = {{{text(std::string(200, 'x')), tag}, 1, DCTextStyle{}.color},
+                        {{text(std::string(200, 'x')), more}, 2, label.color}};
+  for (const auto& c : cases) {
+    const auto cut = view(c.items, c.maxLines, label)->content(200);
+    ASSERT_TRUE(cut.clip) << c.maxLines;
+    std::optional<DCTextStyle> dots;
+    for (const auto& p : cut.pieces) {
+      if (p.text == "...") dots = p.style;
+      if (p.view && p.view->richText && p.view->richText->plainText() == "...")
+        dots = p.view->richText->style;
+    }
+    ASSERT_TRUE(dots) << c.maxLines;
+    EXPECT_EQ(dots->fontSize, 16);
+    EXPECT_EQ(dots->weight, 400);
+    EXPECT_EQ(dots->lineHeight, 0);
+    EXPECT_EQ(dots->color, c.color);
+  }
 }
 
 TEST_F(UpdatableRichTextTest, ASizelessImageTakesTheLineHeightAndItsWidthOnlyFromThePicture) {

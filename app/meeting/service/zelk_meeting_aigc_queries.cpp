@@ -52,6 +52,19 @@ void markWithdrawn(const AigcContentList& items) {
   }
 }
 
+// The related reply, none when the request could not be made or read:
+// its callers then merge and tell nothing.
+QCoro::Task<std::optional<AigcRelatedResponseData>> relatedOrNone(
+    ZelkMeetingAigcService& service) {
+  try {
+    auto ask = service.queryAllRelatedAigc();
+    co_return co_await std::move(ask);
+  } catch (const std::exception& e) {
+    MeetingLog::error(kTag, MeetingContext::aigc, std::string("queryAllRelatedAigc ") + e.what());
+  }
+  co_return std::nullopt;
+}
+
 Json statusMap(int64_t status, const Json& aigcNo, Json list = Json::array()) {
   return Json{{"status", status}, {"aigcNo", aigcNo}, {"midwaySummaryList", std::move(list)}};
 }
@@ -209,14 +222,9 @@ QCoro::Task<AigcRelatedResponseData> ZelkMeetingAigcService::queryAllRelatedAigc
 QCoro::Task<void> ZelkMeetingAigcService::queryAllRelatedAIGCAndNotify(bool joinAction) {
   if (!currentConf()) co_return;
   const auto alive = alive_;
-  std::optional<AigcRelatedResponseData> answer;
-  try {
-    auto ask = queryAllRelatedAigc();
-    answer = co_await std::move(ask);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::aigc, std::string("queryAllRelatedAigc ") + e.what());
-    co_return;
-  }
+  auto ask = relatedOrNone(*this);
+  const std::optional<AigcRelatedResponseData> answer = co_await std::move(ask);
+  if (!answer) co_return;
   if (!*alive) co_return;
   const AigcRelatedResponseData& data = *answer;
   _updateAigcList(data.aigcList, true);
@@ -413,14 +421,9 @@ QCoro::Task<void> ZelkMeetingAigcService::_processJoinMidWayFinish(MultimediaEve
   ZelkMeetingCommonReport::reportJoinMidWayNotify();
   _stopJoinMidWayTimer();
   const auto alive = alive_;
-  std::optional<AigcRelatedResponseData> answer;
-  try {
-    auto ask = queryAllRelatedAigc();
-    answer = co_await std::move(ask);
-  } catch (const std::exception& e) {
-    MeetingLog::error(kTag, MeetingContext::aigc, std::string("queryAllRelatedAigc ") + e.what());
-    co_return;
-  }
+  auto ask = relatedOrNone(*this);
+  const std::optional<AigcRelatedResponseData> answer = co_await std::move(ask);
+  if (!answer) co_return;
   const AigcRelatedResponseData& data = *answer;
   if (!*alive || data.midwaySummaryList.empty()) co_return;
   const Json map = statusMap(1, notify.extra, data.midwaySummaryList);

@@ -30,6 +30,11 @@ std::string trimmed(const std::string& text) {
   return text.substr(b, e - b);
 }
 
+// An empty number field stands for 0.
+int64_t numberOrZero(const std::string& text, const char* what) {
+  return text.empty() ? 0 : decimalInteger(text, what);
+}
+
 }  // namespace
 
 std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& text) {
@@ -51,7 +56,7 @@ std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& 
   r.version = first[1];
   r.type = first[2];
   try {
-    r.seq = decimalInteger(first[3], "sequence number");
+    r.seq = numberOrZero(first[3], "sequence number");
   } catch (const SignallingFormatError&) {
     LogUtil::waring(kTag, "createResponse error Response!");
     return std::nullopt;
@@ -71,7 +76,7 @@ std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& 
     const std::string value = trimmed(rawValue);
     if (key == "code") {
       try {
-        r.code = decimalInteger(value, "code");
+        r.code = numberOrZero(value, "code");
       } catch (const SignallingFormatError& e) {
         LogUtil::error(kTag, std::string("protocol error, ") + e.what());
       }
@@ -79,7 +84,7 @@ std::optional<BaseResponse> BaseResponseUtil::createResponse(const std::string& 
       r.command = value;
     } else if (key == "content-length") {
       try {
-        r.contentLength = decimalInteger(value, "content-length");
+        r.contentLength = numberOrZero(value, "content-length");
       } catch (const SignallingFormatError& e) {
         LogUtil::error(kTag, std::string("protocol error, ") + e.what());
       }

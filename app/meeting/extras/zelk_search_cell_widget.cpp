@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/l10n/label_text.h"
 #include "app/l10n/s.h"
 #include "app/meeting/content/members/conf_member_head_widget.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
@@ -200,10 +199,8 @@ std::string ZelkSearchCellWidget::_getToolTips() const {
     case VoipSearchMemberType::phoneContact:
       return name + "\n" + S().global_search_telephone() + entity_.phoneNum.value_or("");
     case VoipSearchMemberType::room:
-      return name + "\n" +
-             label_text::labelled(
-                 S().meeting_room_address(),
-                 entity_.roomInfo ? entity_.roomInfo->location.value_or("") : std::string());
+      return name + "\n" + S().meeting_room_address() +
+             (entity_.roomInfo ? entity_.roomInfo->location.value_or("") : std::string());
   }
   return name;
 }

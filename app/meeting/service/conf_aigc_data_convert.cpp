@@ -130,8 +130,10 @@ AigcContentList ConfAigcDataConvert::convertAigcItem(const AigcItem& item) {
         out->uid = uid;
         out->isBoss = value.isBoss;
         out->isFollower = value.isFollower;
+        // A speaker who is no longer in the meeting still gets a name: the
+        // lookup registers a record for the uid from the user cache.
         if (conference)
-          if (MemberPtr member = conference->getMemberById(uid)) {
+          if (MemberPtr member = conference->getMember(uid)) {
             out->uname = member->name;
             out->headUrl = member->head;
           }

@@ -52,6 +52,19 @@ void markWithdrawn(const AigcContentList& items) {
   }
 }
 
+// The related reply, none when the request could not be made or read:
+// its callers then merge and tell nothing.
+QCoro::Task<std::optional<AigcRelatedResponseData>> relatedOrNone(
+    ZelkMeetingAigcService& service) {
+  try {
+    auto ask = service.queryAllRelatedAigc();
+    co_return co_await std::move(ask);
+  } catch (const std::exception& e) {
+    MeetingLog::error(kTag, MeetingContext::aigc, std::string("queryAllRelatedAigc ") + e.what());
+  }
+  co_return std::nullopt;
+}
+
 Json statusMap(int64_t status, const Json& aigcNo, Json list = Json::array()) {
   return Json{{"status", status}, {"aigcNo", aigcNo}, {"midwaySummaryList", std::move(list)}};
 }
@@ -64,7 +77,8 @@ QCoro::Task<std::optional<Json>> ZelkMeetingAigcService::post(std::string path,
                                                               HttpHeadersList headers,
                                                               std::string name,
                                                               std::optional<std::string> responseLabel,
-                                                              bool failuresAreErrors) {
+                                                              bool failuresAreErrors,
+                                                              bool rethrow) {
   try {
     auto ask = NativeInfo::getServerUrl(webDomain, std::string(kBasePath) + path, configKey);
     const std::string url = co_await std::move(ask);
@@ -88,6 +102,7 @@ QCoro::Task<std::optional<Json>> ZelkMeetingAigcService::post(std::string path,
       MeetingLog::error(kTag, MeetingContext::aigc, line);
     else
       MeetingLog::info(kTag, MeetingContext::aigc, line);
+    if (rethrow) throw;
     co_return std::nullopt;
   }
 }
@@ -195,8 +210,10 @@ QCoro::Task<AigcRelatedResponseData> ZelkMeetingAigcService::queryAllRelatedAigc
                    "queryAllRelatedAigc params: " + bounded_json::dump(body));
   auto headers = getOptions(engine::now(), body);
   headers.emplace_back("Content-Type", "application/json");
+  // A request that could not be made at all is no empty answer: the callers
+  // then merge nothing, so no item is taken for withdrawn.
   auto call = post("/ai-minutes/aigc/related/list", "", bounded_json::dump(body), headers,
-                   "queryAllRelatedAigc");
+                   "queryAllRelatedAigc", std::nullopt, false, true);
   const auto data = co_await std::move(call);
   if (!data) co_return AigcRelatedResponseData{};
   co_return AigcRelatedResponseData::fromMap(model_json::asMap(*data, "data"));
@@ -205,9 +222,11 @@ QCoro::Task<AigcRelatedResponseData> ZelkMeetingAigcService::queryAllRelatedAigc
 QCoro::Task<void> ZelkMeetingAigcService::queryAllRelatedAIGCAndNotify(bool joinAction) {
   if (!currentConf()) co_return;
   const auto alive = alive_;
-  auto ask = queryAllRelatedAigc();
-  const AigcRelatedResponseData data = co_await std::move(ask);
+  auto ask = relatedOrNone(*this);
+  const std::optional<AigcRelatedResponseData> answer = co_await std::move(ask);
+  if (!answer) co_return;
   if (!*alive) co_return;
+  const AigcRelatedResponseData& data = *answer;
   _updateAigcList(data.aigcList, true);
   _updateScreeShotList(data.screenshots, true);
   if (joinAction && !data.midwaySummaryList.empty()) {
@@ -402,8 +421,10 @@ QCoro::Task<void> ZelkMeetingAigcService::_processJoinMidWayFinish(MultimediaEve
   ZelkMeetingCommonReport::reportJoinMidWayNotify();
   _stopJoinMidWayTimer();
   const auto alive = alive_;
-  auto ask = queryAllRelatedAigc();
-  const AigcRelatedResponseData data = co_await std::move(ask);
+  auto ask = relatedOrNone(*this);
+  const std::optional<AigcRelatedResponseData> answer = co_await std::move(ask);
+  if (!answer) co_return;
+  const AigcRelatedResponseData& data = *answer;
   if (!*alive || data.midwaySummaryList.empty()) co_return;
   const Json map = statusMap(1, notify.extra, data.midwaySummaryList);
   _updateJoinMidWayList(map);

@@ -216,11 +216,12 @@ class ZelkMeetingAigcService : public ZelkMeetingBaseService {
   // The body's "data" of a 200 answer whose "code" is 200; none otherwise.
   // Every answer is logged after `responseLabel` ("<name> response: " when
   // none is given); errors on the way as "<name> request failed", at error
-  // level when `failuresAreErrors`, else as info.
+  // level when `failuresAreErrors`, else as info, and then rethrown when
+  // `rethrow` is set.
   QCoro::Task<std::optional<Json>> post(std::string path, std::string configKey, std::string body,
                                         HttpHeadersList headers, std::string name,
                                         std::optional<std::string> responseLabel = std::nullopt,
-                                        bool failuresAreErrors = false);
+                                        bool failuresAreErrors = false, bool rethrow = false);
   template <typename Fn>
   void each(Fn&& fn) const {
     const auto snapshot = listeners_;

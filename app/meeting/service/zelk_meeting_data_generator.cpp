@@ -29,12 +29,13 @@ std::string orNull(const std::optional<int64_t>& value) {
   return value ? std::to_string(*value) : "null";
 }
 
-// The first three lines: who calls, in which conference, of which kind.
-std::string headLines(const Conference& conference) {
+// The first three lines: who calls, in which conference, of which kind. The
+// short context writes a user without an id as 0, the long one as "null".
+std::string headLines(const Conference& conference, const std::string& absentUid) {
   const auto imid = MeetingUserDirectory::current().currentUser().imid;
   const std::string type =
       conference.mediaType == MediaType::video ? "0" : wireValue(conference.callType);
-  return "uid:" + std::to_string(imid.value_or(0)) +
+  return "uid:" + (imid ? std::to_string(*imid) : absentUid) +
          "\r\nid:" + std::to_string(conference.oppositeId) + "\r\ntype:" + type + "\r\n";
 }
 
@@ -43,7 +44,7 @@ std::string headLines(const Conference& conference) {
 std::string ZelkMeetingDataGenerator::sdkMsgContext(const Conference* conference,
                                                     const std::vector<MemberPtr>& members) {
   if (!conference) return "";
-  std::string out = headLines(*conference);
+  std::string out = headLines(*conference, "null");
   std::string toInfo;
   for (const auto& m : members) {
     if (!m || m->plat != "cisco") continue;
@@ -65,7 +66,7 @@ std::string ZelkMeetingDataGenerator::sdkMsgContext(const Conference* conference
 }
 
 std::string ZelkMeetingDataGenerator::sdkMsgContext2(const Conference* conference) {
-  return conference ? headLines(*conference) : "";
+  return conference ? headLines(*conference, "0") : "";
 }
 
 UserInfoType ZelkMeetingDataGenerator::sdkUserInfoType(const ConferenceMember& member) {

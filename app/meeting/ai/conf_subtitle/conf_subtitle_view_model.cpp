@@ -415,12 +415,12 @@ void ConfSubtitleViewModel::onConferenceMemberChanged(Conference& conference,
                                                       std::optional<bool>,
                                                       std::optional<MemberNetworkStatus>) {
   if (conference.clientStatus() != ConfClientStatus::onGoing || !customName || !member) return;
+  // A member the meeting does not hold, or one without a name, stores
+  // nothing; the rename is still logged and told.
   const MemberPtr known = conference.getMemberById(member->uid);
-  if (!known) return;
-  const std::string name = known->_getShowName();
-  if (name.empty()) return;
-  nameMap_[known->uid] = name;
-  info("会中改名：" + name);
+  const std::string name = known ? known->_getShowName() : std::string();
+  if (!name.empty()) nameMap_[known->uid] = name;
+  info("会中改名2：" + name);
   if (onNameChanged) onNameChanged();
 }
 

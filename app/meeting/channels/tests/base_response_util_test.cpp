@@ -80,6 +80,14 @@ TEST_F(BaseResponseUtilTest, LinesAreTrimmedAndATextWithoutTheEmptyLineHasNoBody
   EXPECT_FALSE(r->commandBody);
 }
 
+TEST_F(BaseResponseUtilTest, AnEmptyCodeOrLengthReadsAsZero) {
+  const auto r = BaseResponseUtil::createResponse(
+      "multimedia 9.8 R 3\r\ncode:\r\ncontent-length: \r\n\r\n{}");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->code, 0);
+  EXPECT_EQ(r->contentLength, 0);
+}
+
 TEST_F(BaseResponseUtilTest, AFirstLineOfOtherThanFourFieldsGivesNone) {
   for (const char* text : {"multimedia  9.8 N 12\r\ncode:200", "multimedia 9.8 N\r\n", " "})
     EXPECT_FALSE(BaseResponseUtil::createResponse(text)) << text;

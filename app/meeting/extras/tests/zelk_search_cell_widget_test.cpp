@@ -92,7 +92,7 @@ TEST_F(ZelkSearchCellTest, TheTooltipTellsEachKindOfResult) {
        {},
        {},
        "<em>Lin</em>\nTelephone:1<em>38</em>00"},
-      {"room", VoipSearchMemberType::room, false, {}, {}, "<em>Lin</em>\nLocation: B2 4F"},
+      {"room", VoipSearchMemberType::room, false, {}, {}, "<em>Lin</em>\nLocation:B2 4F"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,7 +16,7 @@ using Items = std::vector<TempMenuItem>;
 void add(Items& list, std::string desc, std::string tag = "", bool enabled = true) {
   list.push_back({std::move(desc), std::move(tag), false, enabled});
 }
-void separator(Items& list) { list.push_back({"", "", true, false}); }
+void separator(Items& list) { list.push_back(TempMenuItem::getSeparatorItem()); }
 
 bool inCall(const ConferenceMember& m) { return m.status() == ConfMemberStatus::inCall; }
 
@@ -130,7 +130,7 @@ Json memberMenuData(const std::vector<TempMenuItem>& items, const Json& value) {
       out.push_back({{"type", 0},
                      {"desc", item.desc},
                      {"tag", item.tag},
-                     {"enable", item.enabled},
+                     {"enable", item.enable},
                      {"value", value}});
     }
   }

@@ -15,8 +15,10 @@ struct TempMenuItem {
   std::string desc;
   std::string tag;
   bool isSeparator = false;
-  bool enabled = true;
+  bool enable = true;
 
+  // A divider between entries: no text, no action, not enabled.
+  static TempMenuItem getSeparatorItem() { return {"", "", true, false}; }
   bool operator==(const TempMenuItem&) const = default;
 };
 

@@ -9,6 +9,7 @@
 
 #include "app/meeting/model/data/meeting_user_directory.h"
 #include "app/meeting/service/conf_aigc_data_convert.h"
+#include "app/meeting/service/tests/meeting_world_fixture.h"
 #include "app/meeting/model/data/zelk_smart_record_desk_json.h"
 #include "app/meeting/service/zelk_meeting_aigc_service.h"
 #include "app/meeting/service/zelk_meeting_smart_record_service.h"
@@ -362,6 +363,24 @@ TEST_F(AigcRecordsTest, CaptionsAreOneLinePerTextIdAndTheManualMarkIsTwo) {
   alone.textId = 3;
   EXPECT_TRUE(smart_record_desk_json::toDeskJson(&alone).at("member").is_null());
   EXPECT_EQ(static_cast<int>(ZelkSmartRecordTagType::manualMark), 2);
+}
+
+// A point's speaker comes from the meeting's member for the uid; a uid the
+// meeting does not hold yet is registered from the user cache.
+class AigcPointSpeakerTest : public meeting_testing::MeetingWorldTest {};
+
+TEST_F(AigcPointSpeakerTest, APointShowsItsSpeakerAlsoWhenTheMeetingHoldsNoRecordOfHim) {
+  auto conference = meetingRecord();
+  service().currentConf = conference;
+  ASSERT_FALSE(conference->getMemberById(meeting_testing::kBob));
+  directory.users_[meeting_testing::kBob].head = "https://heads/bob";
+  const auto items = ConfAigcDataConvert::convertAigcItem(AigcItem::fromMap(Json::parse(
+      R"({"aigc_id":"a","segment_id":"1","content":[
+        {"type":"point","value":[{"id":9,"uid":"10003","text":"p","is_follower":true}]}]})")));
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(dynamic_cast<QeBMConfAIGCPoint&>(*items[0]).headUrl, "https://heads/bob");
+  EXPECT_TRUE(conference->getMemberById(meeting_testing::kBob));
+  service().currentConf = nullptr;
 }
 
 }  // namespace

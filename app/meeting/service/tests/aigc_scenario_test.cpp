@@ -228,6 +228,31 @@ TEST_F(AigcScenarioTest, ATextQueryPagesOnTheRelatedReplyDeletesWhatWentAway) {
   EXPECT_EQ(paths().back(), "/aigc/related/list");
 }
 
+// A related query that cannot be sent is no empty answer: nothing is merged,
+// so nothing is taken for withdrawn, and nobody is told.
+TEST_F(AigcScenarioTest, ARelatedQueryThatCannotBeSentWithdrawsNothing) {
+  enter(kSelf);
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_related_change");
+  settle();
+  minutesWeb.queueTextPage(Json::parse(R"({"more":"0","user_list":[],"aigc_pic_list":[],
+    "sharing_event":[],"aigc_list":[{"aigc_id":"a","segment_id":"1","seg_start_time":100,
+    "content":[{"type":"todo","value":[{"id":4,"uid":"10001","text":"send it"}]}]}]})"));
+  world.mediaEvent(kMeetingCid, kAlice, "aigc");
+  settle();
+  ASSERT_EQ(content(), (std::vector<std::string>{"todo"}));
+  const auto heardBefore = heard->lines;
+  // The host gives no address for the related list.
+  host.answerHostEvent("event_get_server_url", [this](const Front2NAMessage& m) {
+    const std::string path = Json::parse(*m.params).at("path").get<std::string>();
+    if (path.find("/related/") != std::string::npos) return Value(int64_t{0});
+    return Value(server.baseUrl() + path);
+  });
+  world.mediaEvent(kMeetingCid, kSelf, "aigc_related_change");
+  settle();
+  EXPECT_EQ(content(), (std::vector<std::string>{"todo"}));
+  EXPECT_EQ(heard->lines, heardBefore);
+}
+
 TEST_F(AigcScenarioTest, TheJoinMidwaySummaryTimesOutAndArrivesLater) {
   enter(kSelf);
   world.mediaEvent(kMeetingCid, kSelf, "aigc_join_midway", {{"extra", "n7"}});

@@ -75,6 +75,8 @@ TEST_F(DataGeneratorTest, TheShortContextAndTheCallRecords) {
             "uid:10001\r\nid:880001\r\ntype:2\r\n");
   directory.current_->imid.reset();
   EXPECT_EQ(ZelkMeetingDataGenerator::sdkMsgContext2(&conference).substr(0, 6), "uid:0\r");
+  // The long context writes the missing id as "null".
+  EXPECT_EQ(ZelkMeetingDataGenerator::sdkMsgContext(&conference, {}).substr(0, 9), "uid:null\r");
   // A meeting outside any chat still has its conference id, not in this line.
   conference.oppositeId = 0;
   EXPECT_EQ(ZelkMeetingDataGenerator::sdkMsgContext2(&conference), "uid:0\r\nid:0\r\ntype:2\r\n");

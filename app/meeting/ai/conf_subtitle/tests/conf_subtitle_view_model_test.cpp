@@ -328,6 +328,18 @@ TEST_F(ConfSubtitleViewModelTest, MainEngineMarksNamesAndAConferenceSwitch) {
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(model->getMemberName(kAlice), "Alice");
   EXPECT_EQ(model->getMemberName(99), "Unknown User");
+  // A rename in the running meeting is stored, logged and told; one of a
+  // member the meeting does not hold stores nothing but is still told.
+  renamed = 0;
+  auto alice = conference->getMemberById(kAlice);
+  alice->customName = "Al";
+  service().notifyConferenceMemberChanged(*conference, alice, std::nullopt, std::string("Al"));
+  EXPECT_EQ(model->getMemberName(kAlice), alice->_getShowName());
+  EXPECT_TRUE(logged("会中改名2：" + alice->_getShowName()));
+  auto stranger = ConferenceMember::create(98, std::nullopt, "Stranger");
+  service().notifyConferenceMemberChanged(*conference, stranger, std::nullopt, std::string("S"));
+  EXPECT_EQ(model->getMemberName(98), "Unknown User");
+  EXPECT_EQ(renamed, 2);
   // A history page in the main engine takes its records from the captions.
   caption(3, "older");
   smart().notifySmartRecordListChangedForDesktop(

@@ -17,7 +17,7 @@ const TempMenuItem kSep{"", "", true, false};
 std::string text(const Items& items) {
   std::string out;
   for (const auto& i : items) {
-    out += i.isSeparator ? "---" : i.desc + " <" + i.tag + ">" + (i.enabled ? "" : " off");
+    out += i.isSeparator ? "---" : i.desc + " <" + i.tag + ">" + (i.enable ? "" : " off");
     out += "\n";
   }
   return out;
@@ -334,6 +334,14 @@ TEST_F(ConfMemberMenuTest, OpeningHandsTheMenuWindowOneValueMap) {
   service().currentConf.reset();
   model->showMemberMenu(alice, MemberMenuSource::memberList, false);
   EXPECT_TRUE(shown.empty());
+}
+
+// The separator entry is the divider alone: no text, no action, not enabled,
+// and the menu window gets nothing of it but its type.
+TEST(TempMenuItemTest, TheSeparatorEntryIsADividerOnly) {
+  EXPECT_EQ(TempMenuItem::getSeparatorItem(), kSep);
+  EXPECT_EQ(memberMenuData({TempMenuItem::getSeparatorItem()}, Json{{"uid", 1}}),
+            Json::parse(R"([{"type":1}])"));
 }
 
 }  // namespace

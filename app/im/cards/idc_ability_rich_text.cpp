@@ -213,10 +213,10 @@ void RichTextSpan::_showHover(bool show) {
   if (!chatInfo_.engine || !hover_) return;
   auto event = chatInfo_.engine->getEvent(*hover_);
   if (!event || !hoverData_ || !chatInfo_.chatType) return;
-  std::string uid;
+  // The person's id goes on as the card gives it (a text or a number).
+  json uid = "";
   if (hoverData_->is_object()) {
-    if (auto it = hoverData_->find("id"); it != hoverData_->end() && it->is_string())
-      uid = it->get<std::string>();
+    if (auto it = hoverData_->find("id"); it != hoverData_->end() && !it->is_null()) uid = *it;
   }
   const json data{{"show", show}, {"uid", uid}, {"source", "4"}};
   DCEventContext context;

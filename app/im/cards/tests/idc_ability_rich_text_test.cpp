@@ -1,6 +1,7 @@
 #include "app/im/cards/idc_ability_rich_text.h"
 
 #include "app/im/cards/card_content_items.h"
+#include "app/im/cards/dynamic_card_engine.h"
 #include "app/im/cards/dynamic_card_logic.h"
 #include "app/im/richtext/rich_text.h"
 #include "app/shell/controls/json_info_extend_text.h"
@@ -44,6 +45,56 @@ TEST_F(IDCAbilityRichTextTest, SelectedMentionIsItsRecordInARichTextMessage) {
     } else {
       EXPECT_EQ(selected.rfind("@", 0), 0u) << selected;
     }
+  }
+}
+
+// Records the text each run is handed.
+class TextRecorder : public DCEvent {
+ public:
+  void onEventWithCallBack(const DCEventContext& context) override {
+    texts.push_back(context.text.value_or(""));
+  }
+  std::optional<json> generateEventParamForReport(int, const DCContentMap&) const override {
+    return std::nullopt;
+  }
+  std::string eventKind() const override { return "hover"; }
+  std::vector<std::string> texts;
+};
+
+// A run shows its hover after the pointer stayed 200 ms and hides it on leaving;
+// the person's id goes on as the card gave it.
+TEST_F(IDCAbilityRichTextTest, HoverShowsAfterTheDelayAndCarriesThePersonsId) {
+  struct Case {
+    int64_t stayMs;
+    json hoverData;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {150, json{{"id", "u1"}}, {}},
+      {250, json{{"id", "u1"}},
+       {R"({"show":true,"uid":"u1","source":"4"})", R"({"show":false,"uid":"u1","source":"4"})"}},
+      {250, json{{"id", 42}},
+       {R"({"show":true,"uid":42,"source":"4"})", R"({"show":false,"uid":42,"source":"4"})"}},
+      {250, json::object(),
+       {R"({"show":true,"uid":"","source":"4"})", R"({"show":false,"uid":"","source":"4"})"}},
+  };
+  for (const auto& c : cases) {
+    auto recorder = std::make_shared<TextRecorder>();
+    auto engine = std::make_shared<DynamicCardEngine>("vcengine", "n", "1");
+    engine->eventMap.emplace();
+    (*engine->eventMap)["h"] = recorder;
+    ChatInfo chat;
+    chat.chatType = 2;
+    chat.engine = engine;
+    DynamicCardLogic logic;
+    auto span = std::make_shared<RichTextSpan>(std::string("run"), 0xFF000000u, 14.0, chat,
+                                               std::nullopt, std::nullopt, false, false, false,
+                                               false, &logic, c.hoverData, std::string("h"));
+    const DCInlinePiece piece = span->buildSpan();
+    piece.onHoverEnter();
+    clock.advance(c.stayMs);
+    piece.onHoverExit();
+    EXPECT_EQ(recorder->texts, c.texts) << c.stayMs << " " << c.hoverData.dump();
   }
 }
 

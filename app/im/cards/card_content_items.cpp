@@ -390,9 +390,18 @@ json CustomItem::getCustomParams() const {
 
 namespace {
 
-std::shared_ptr<MixDataItem> mixDataOfType(const std::string& type, const std::string& key,
+std::shared_ptr<MixDataItem> mixDataOfType(const std::string& type,
+                                           const std::optional<std::string>& id,
                                            const std::string& raw, const json& object,
                                            bool fromXml) {
+  static const char* const known[] = {"ttag",  "t_at",  "person", "group",    "richtext",
+                                      "count_down", "image", "table", "more", "file",
+                                      "timer", "dropDown", "workflow-card"};
+  if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return type == k; }))
+    return nullptr;
+  // Only a known kind needs its key: an unknown one is no item either way.
+  if (!id) throw CardContentError("mix_data without id");
+  const std::string& key = *id;
   std::shared_ptr<MixDataItem> item;
   if (type == "ttag")
     item = std::make_shared<TTagItem>(key);
@@ -441,8 +450,7 @@ DCContentPtr MixDataItem::createMediaItemFromParser(const CardXmlNode& element) 
   if (!object.is_object()) throw CardContentError("mix_data is not a JSON object");
   const auto type = text(object, "type");
   if (!type) return nullptr;
-  if (!key) throw CardContentError("mix_data without id");
-  return mixDataOfType(*type, *key, raw, object, true);
+  return mixDataOfType(*type, key, raw, object, true);
 }
 
 DCContentPtr MixDataItem::createMediaItemFromJsonData(const std::string& key, const json& map) {
@@ -488,10 +496,15 @@ void RichTextItem::createFromJsonObj(const json& object) {
   clickData = ::text(*attr, "click_data");
   hover = ::text(*attr, "hover");
   if (const json* data = map(*attr, "hover_data")) hoverData = *data;
-  bold = ::text(*attr, "bold") == std::optional<std::string>("1");
-  italic = ::text(*attr, "italic") == std::optional<std::string>("1");
-  lineThrough = ::text(*attr, "line_through") == std::optional<std::string>("1");
-  underline = ::text(*attr, "underline") == std::optional<std::string>("1");
+  // A flag is set by the text "1" alone; any other value, of any type, clears it.
+  auto flag = [&](const char* name) {
+    const json* value = jsonMember(*attr, name);
+    return value && value->is_string() && value->get_ref<const std::string&>() == "1";
+  };
+  bold = flag("bold");
+  italic = flag("italic");
+  lineThrough = flag("line_through");
+  underline = flag("underline");
 }
 
 void CountDownItem::createFromJsonObj(const json& object) {
@@ -524,9 +537,12 @@ void TimerItem::createFromJsonObj(const json& object) {
   const json* attr = jsonMember(object, "attr");
   if (!attr || !attr->is_object()) throw CardContentError("timer \"attr\" is not a map");
   startTime = IDCAbilityNumColorParser::parseInt(text(*attr, "startTime"));
-  const json* s = jsonMember(*attr, "status");
-  if (!s || !s->is_number()) throw CardContentError("timer without status");
-  status = s->get<int64_t>();
+  // The status is converted as host values are: a numeric text counts as its number.
+  const json* value = jsonMember(*attr, "status");
+  auto s = lenientInteger(*attr, "status");
+  if (!s && value && value->is_number()) s = value->get<int64_t>();
+  if (!s) throw CardContentError("timer without status");
+  status = *s;
 }
 
 namespace {

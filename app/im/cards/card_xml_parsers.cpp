@@ -146,7 +146,7 @@ std::vector<std::shared_ptr<DCWidget>> WidgetParser::parseXml(
     WidgetParseContext context{&layoutParser, &out};
     auto widget = create(child->name, child, context);
     if (!widget) {
-      LogUtil::waring("WidgetParser", "parseXml dcWidget is Null: " + child->name);
+      LogUtil::waring("WidgetParser", "parseXml dcWidget is Null");
       continue;
     }
     out.push_back(widget);

@@ -30,6 +30,7 @@
 #include "app/im/richtext/rich_text.h"
 #include "app/l10n/s.h"
 #include "app/services/api2_front_impl.h"
+#include "app/services/api2_host.h"
 #include "app/services/event_bus.h"
 #include "app/services/log_util.h"
 #include "app/services/toast_util.h"
@@ -63,13 +64,23 @@ void toastAtLimit(int length, int64_t limit) {
   if (length == limit) ToastUtil::showToast(S().number_reached_limit());
 }
 
+// Tooltip requests go to the host as they are, with no message type.
+void sendTooltipRequest(const char* event, std::optional<std::string> params) {
+  engine::detach([](Front2NAMessage m) -> QCoro::Task<void> {
+    co_await Api2Host().toHostMessage(std::move(m));
+  }(Front2NAMessage{std::nullopt, std::string(event), std::move(params)}));
+}
+
+void showTooltip(const std::string& tips, const QRectF& rect) {
+  sendTooltipRequest("show_tooltip", bounded_json::dump(dc_input::tooltipParams(tips, rect)));
+}
+
 // The whole placeholder in a host tooltip while the pointer is over the input.
 void placeholderTip(bool in, const std::string& placeholder, const QWidget* input) {
   if (in) {
-    DCFront2NativeCaller::sendNormal("show_tooltip",
-                                     dc_input::tooltipParams(placeholder, rectInWindow(input)));
+    showTooltip(placeholder, rectInWindow(input));
   } else {
-    DCFront2NativeCaller::sendNormal("hide_tooltip", json());
+    sendTooltipRequest("hide_tooltip", std::nullopt);
   }
 }
 
@@ -691,12 +702,9 @@ void ContainerWithDynamic::_showOverlay(const std::vector<SearchOption>& default
     QObject::connect(list, &QListWidget::itemEntered, list, [list](QListWidgetItem* i) {
       const QString whole = i->data(Qt::UserRole).toString();
       if (whole.isEmpty()) return;
-      DCFront2NativeCaller::sendNormal(
-          "show_tooltip",
-          dc_input::tooltipParams(whole.toStdString(),
-                                  QRectF(rectInWindow(list->viewport()).topLeft() +
-                                             QPointF(list->visualItemRect(i).topLeft()),
-                                         QSizeF(list->visualItemRect(i).size()))));
+      showTooltip(whole.toStdString(), QRectF(rectInWindow(list->viewport()).topLeft() +
+                                                  QPointF(list->visualItemRect(i).topLeft()),
+                                              QSizeF(list->visualItemRect(i).size())));
     });
     // The list's 8 beyond its rows: 4 above and 4 below.
     content = new QWidget;

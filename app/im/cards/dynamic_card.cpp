@@ -488,10 +488,13 @@ MultiDynamicCard::MultiDynamicCard(json params, QWidget* parent)
   EventBus& bus = Api2FrontImpl::getEventBus();
   subscriptions_->all.push_back(
       bus.on<DynamicCardContentUpdateEvent>([this](const DynamicCardContentUpdateEvent& e) {
+        // A first card without a background has none, as the list's own.
+        const auto bg = e.getCardBGColor();
+        const std::optional<std::string> eventBg =
+            bg && bg->is_string() ? std::optional<std::string>(bg->get<std::string>())
+                                  : std::nullopt;
         const bool sameShape =
-            static_cast<int>(e.getCardShowCount()) == showCount_ &&
-            e.getCardBGColor() == (cardBgColor_ ? json(*cardBgColor_) : json()) &&
-            (e.getCardBGColor().has_value() == cardBgColor_.has_value());
+            static_cast<int>(e.getCardShowCount()) == showCount_ && eventBg == cardBgColor_;
         processDCContentUpdate(e.params);
         // The card views take the same event themselves when the list keeps its shape.
         if (!sameShape) build();

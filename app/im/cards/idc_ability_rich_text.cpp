@@ -21,6 +21,7 @@
 #include "app/im/richtext/typewriter_text.h"
 #include "app/im/richtext/updatable_rich_text.h"
 #include "app/meeting/model/report/zelk_meeting_common_report.h"
+#include "app/shell/controls/json_info_extend_text.h"
 #include "app/services/log_util.h"
 #include "platform/bounded_json/bounded_json.h"
 #include "platform/engine/scheduler.h"
@@ -212,10 +213,10 @@ void RichTextSpan::_showHover(bool show) {
   if (!chatInfo_.engine || !hover_) return;
   auto event = chatInfo_.engine->getEvent(*hover_);
   if (!event || !hoverData_ || !chatInfo_.chatType) return;
-  std::string uid;
+  // The person's id goes on as the card gives it (a text or a number).
+  json uid = "";
   if (hoverData_->is_object()) {
-    if (auto it = hoverData_->find("id"); it != hoverData_->end() && it->is_string())
-      uid = it->get<std::string>();
+    if (auto it = hoverData_->find("id"); it != hoverData_->end() && !it->is_null()) uid = *it;
   }
   const json data{{"show", show}, {"uid", uid}, {"source", "4"}};
   DCEventContext context;
@@ -340,6 +341,13 @@ DCInlinePiece RichTextSpans::getTatRichText(TatItem& item, std::optional<int64_t
   p.live = at;
   p.style = style;
   p.onTap = [at] { at->onClick(); };
+  // In a rich-text message a selection copies the mention as the record the host pastes.
+  if (logic && logic->isRichTextMsg) {
+    p.selectionText = jsonInfoText(json{{"type", "at"},
+                                        {"atId", item.imid ? json(*item.imid) : json()},
+                                        {"atAll", item.atAll},
+                                        {"name", item.username ? json(*item.username) : json()}});
+  }
   item.keptSpan = std::make_shared<DCInlinePiece>(p);
   return p;
 }

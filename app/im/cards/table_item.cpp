@@ -56,6 +56,42 @@ TablePersonEntity TablePersonEntity::fromMap(const json& map) {
   return {textOr(map, "realName", ""), textOr(map, "userId", "")};
 }
 
+namespace {
+std::string truth(bool value) { return value ? "true" : "false"; }
+}  // namespace
+
+std::string TableTagEntity::toString() const {
+  return "TableTagEntity{tagId: " + tagId + ", name: " + name + ", textColor: " + textColor +
+         ", bgColor: " + bgColor + "}";
+}
+
+std::string TablePersonEntity::toString() const {
+  return "TablePersonEntity{realName: " + realName + ", userId: " + userId + "}";
+}
+
+std::string TableWidgetBase::toString() const {
+  return "TableWidgetBase{widgetType: " + ::toString(widgetType) + ", widgetName: " + widgetName +
+         ", widgetKey: " + widgetKey + ", widgetWidth: " + std::to_string(widgetWidth) +
+         ", widgetFreeze: " + truth(widgetFreeze) + ownFields();
+}
+
+std::string TableWidgetBase::ownFields() const {
+  return ", wrap: " + truth(wrap) + ", bold: " + truth(bold) + "}";
+}
+
+std::string TableLinkItem::ownFields() const {
+  return ", wrap: " + truth(wrap) + ", recognizeLink: " + truth(recognizeLink) + ", url: " + url +
+         ", openType: " + openType + "}";
+}
+
+std::string TablePersonItem::ownFields() const {
+  std::string list = "[";
+  for (size_t i = 0; i < options.size(); ++i) list += (i ? ", " : "") + options[i].toString();
+  return ", isMulti: " + truth(isMulti) + ", options: " + list + "]}";
+}
+
+std::string TableTimeItem::ownFields() const { return ", dateFormat: " + dateFormat + "}"; }
+
 void TableWidgetBase::readCommon(const json& map) {
   widgetName = textOr(map, "name", "");
   widgetKey = textOr(map, "key", "");

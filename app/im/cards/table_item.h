@@ -18,12 +18,15 @@ struct TableTagEntity {
   std::string tagId, name, textColor = "#1C1D1F", bgColor;
   static TableTagEntity fromMap(const nlohmann::ordered_json& map);
   bool operator==(const TableTagEntity&) const = default;
+  // The text form of the logs.
+  std::string toString() const;
 };
 
 struct TablePersonEntity {
   std::string realName, userId;
   static TablePersonEntity fromMap(const nlohmann::ordered_json& map);
   bool operator==(const TablePersonEntity&) const = default;
+  std::string toString() const;
 };
 
 // One header or body cell.
@@ -37,6 +40,8 @@ class TableWidgetBase {
   // The body cell of this (header) cell's column for one row's value.
   virtual std::shared_ptr<TableWidgetBase> findWidgetItem(
       const nlohmann::ordered_json& value) const = 0;
+  // The text form of the logs: the common fields, then the class's own.
+  std::string toString() const;
 
   TableWidgetType widgetType;
   std::string widgetName;
@@ -49,6 +54,8 @@ class TableWidgetBase {
  protected:
   void copyColumnInto(TableWidgetBase& body) const;
   void readCommon(const nlohmann::ordered_json& map);
+  // What follows ", widgetFreeze: " and its value, up to the closing brace.
+  virtual std::string ownFields() const;
 };
 
 class TableTextItem : public TableWidgetBase {
@@ -65,6 +72,9 @@ class TableLinkItem : public TableWidgetBase {
       const nlohmann::ordered_json& value) const override;
   bool recognizeLink = false;
   std::string url, openType;
+
+ protected:
+  std::string ownFields() const override;
 };
 
 class TableTagItem : public TableWidgetBase {
@@ -83,6 +93,9 @@ class TablePersonItem : public TableWidgetBase {
       const nlohmann::ordered_json& value) const override;
   bool isMulti = false;
   std::vector<TablePersonEntity> options;
+
+ protected:
+  std::string ownFields() const override;
 };
 
 class TableTimeItem : public TableWidgetBase {
@@ -91,6 +104,9 @@ class TableTimeItem : public TableWidgetBase {
   std::shared_ptr<TableWidgetBase> findWidgetItem(
       const nlohmann::ordered_json& value) const override;
   std::string dateFormat = "yyyy-MM-dd HH:mm:ss";
+
+ protected:
+  std::string ownFields() const override;
 };
 
 using TableRow = std::vector<std::shared_ptr<TableWidgetBase>>;

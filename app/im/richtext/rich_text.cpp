@@ -406,7 +406,7 @@ std::string DCRichTextLayout::selectedText(const DCRichText& text, int start, in
     const int to = std::min(end, b.ranges[i].second);
     if (from >= to) continue;
     const DCInlinePiece& piece = text.pieces[i];
-    if (!piece.isText()) {
+    if (!piece.isText() || !piece.selectionText.empty()) {
       out += piece.selectionText;
       continue;
     }

@@ -61,7 +61,8 @@ struct DCInlinePiece {
   // After every frame that drew the piece: the view that drew it and the
   // piece's box on the screen.
   std::function<void(QWidget* view, const QRectF& onScreen)> onPainted;
-  // Inside a selection, an inline view counts as this one selected text.
+  // Inside a selection, an inline view (or a text run that sets it) counts
+  // as this one selected text.
   std::string selectionText;
   // The content item the piece was made from, as its index in the item
   // list (-1: none); truncation reads colours by it.

@@ -142,7 +142,7 @@ std::vector<int64_t> ConfSubtitleManager::_getTagIds() {
   const auto conference = currentConference();
   if (!conference) return ids;
   for (const auto& message : conference->smartRecord.manualTagList) {
-    if (!message->selfMarkTag) continue;
+    if (!message || !message->selfMarkTag) continue;
     if (std::find(ids.begin(), ids.end(), message->textId) == ids.end())
       ids.push_back(message->textId);
   }
@@ -365,7 +365,7 @@ void ConfSubtitleManager::onCaptionsChangeForDesktop(int64_t textId) {
 void ConfSubtitleManager::onSmartRecordListChangedForDesktop(const std::optional<Json>& answer,
                                                              bool loaded) {
   const auto conference = currentConference();
-  if (!answer || !loaded || !conference) {
+  if (!answer || !loaded) {
     send("subtitle_load", {{"success", false}});
     return;
   }
@@ -376,7 +376,9 @@ void ConfSubtitleManager::onSmartRecordListChangedForDesktop(const std::optional
     const Json& data = (*answer)["data"];
     if (data.contains("result") && data["result"].is_array()) result = &data["result"];
   }
-  const auto& captions = conference->smartRecord.captionMap;
+  // Without a conference no line is found: the window gets an empty page.
+  static const std::map<int64_t, SmartRecordMessagePtr> none;
+  const auto& captions = conference ? conference->smartRecord.captionMap : none;
   for (const Json& entry : result ? *result : Json::array()) {
     if (!entry.is_object() || !entry.contains("text_id") || !entry["text_id"].is_string()) continue;
     const auto id = decimal(entry["text_id"].get<std::string>());

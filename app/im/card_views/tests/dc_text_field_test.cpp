@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QHoverEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <cstring>
@@ -289,6 +290,23 @@ TEST_F(DCTextInputTest, APlaceholderOverflowsWhenItNeedsASecondLine) {
     ASSERT_TRUE(input);
     EXPECT_EQ(input->isEllipsis(), c.overflows);
   }
+  // The pointer over an overflowing placeholder asks the host for its tooltip;
+  // the requests carry no message type.
+  host.clearSent();
+  QWidget* box = textInput("long")->widget();
+  QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+  QApplication::sendEvent(box, &enter);
+  QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
+  QApplication::sendEvent(box, &leave);
+  settle();
+  const auto shown = host.sentMessages("show_tooltip");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].msgType, std::nullopt);
+  EXPECT_EQ(json::parse(shown[0].params.value_or("{}")).value("tips", ""), cases[1].placeholder);
+  const auto hidden = host.sentMessages("hide_tooltip");
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_EQ(hidden[0].msgType, std::nullopt);
+  EXPECT_EQ(hidden[0].params, std::nullopt);
 }
 
 TEST_F(DCTextInputTest, TheLimitToastsOnceAndRefusesMore) {

@@ -96,6 +96,47 @@ TEST_F(CardContentItemsTest, MixedDataKindsAndFaults) {
   EXPECT_TRUE(MixDataItem::createMediaItemFromJsonData("k", json{{"content", {{"type", "ttag"}}}}));
 }
 
+TEST_F(CardContentItemsTest, MixedDataLenientValues) {
+  // A kind this client does not know is no item, with or without an id.
+  EXPECT_EQ(item(R"(<mix_data>{"type":"unknown"}</mix_data>)"), nullptr);
+  // Rich-text flags: only the text "1" sets one; other values clear it without failing.
+  struct FlagCase {
+    std::string value;
+    bool set;
+  };
+  const FlagCase flags[] = {{R"("1")", true}, {"1", false}, {"true", false}, {R"("true")", false}};
+  for (const auto& c : flags) {
+    auto rich = std::dynamic_pointer_cast<RichTextItem>(item(
+        R"(<mix_data id="r">{"type":"richtext","attr":{"bold":)" + c.value + R"(,"italic":)" +
+        c.value + R"(,"line_through":)" + c.value + R"(,"underline":)" + c.value +
+        "}}</mix_data>"));
+    ASSERT_TRUE(rich) << c.value;
+    EXPECT_EQ(rich->bold, c.set) << c.value;
+    EXPECT_EQ(rich->italic, c.set) << c.value;
+    EXPECT_EQ(rich->lineThrough, c.set) << c.value;
+    EXPECT_EQ(rich->underline, c.set) << c.value;
+  }
+  // A timer's status is converted to an integer; one that converts to none is missing.
+  struct StatusCase {
+    std::string value;
+    std::optional<int64_t> status;
+  };
+  const StatusCase statuses[] = {{"2", 2}, {R"("3")", 3}, {R"("x")", std::nullopt}};
+  for (const auto& c : statuses) {
+    const std::string xml =
+        R"(<mix_data id="t">{"type":"timer","attr":{"startTime":"5","status":)" + c.value +
+        "}}</mix_data>";
+    if (!c.status) {
+      EXPECT_THROW(item(xml), CardContentError) << c.value;
+      continue;
+    }
+    auto timer = std::dynamic_pointer_cast<TimerItem>(item(xml));
+    ASSERT_TRUE(timer) << c.value;
+    EXPECT_EQ(timer->status, *c.status) << c.value;
+    EXPECT_EQ(timer->startTime, 5);
+  }
+}
+
 TEST_F(CardContentItemsTest, ArraysAndRequestParameters) {
   auto array = std::dynamic_pointer_cast<ArrayItem>(item(
       R"(<array id="a"><text id="1" c="x"/><text id="2" c="y"/><img id="3" md5="m"/></array>)"));

@@ -248,6 +248,18 @@ TEST_F(DynamicCardEngineTest, DifferPlatformsAndChatTypes) {
   EXPECT_THROW(DifferParser().parseXml(*noId->firstChildElement()), CardParseError);
 }
 
+TEST_F(DynamicCardEngineTest, UnknownViewIsSkippedWithItsWarning) {
+  const auto doc = parseCardXml(R"(<views><blink id="b"/><label id="l"/></views>)");
+  const auto views = WidgetParser().parseXml(*doc->firstChildElement(), LayoutParser());
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_EQ(views[0]->key, "l");
+  std::vector<std::string> lines;
+  for (const auto& m : host.sentMessages("log_event"))
+    lines.push_back(json::parse(*m.params).at("msg").get<std::string>());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[WidgetParser]--parseXml dcWidget is Null"),
+            lines.end());
+}
+
 TEST_F(DynamicCardEngineTest, LayoutCellsAndStructuralFaults) {
   auto targets = [](const std::string& xml) {
     const auto doc = parseCardXml(xml);

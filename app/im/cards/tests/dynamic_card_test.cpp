@@ -351,6 +351,20 @@ TEST_F(DynamicCardTest, CardListAccountsTheSecondCardsWidth) {
   Api2FrontImpl::getEventBus().fire(DynamicCardContentUpdateEvent{list(json::object(), json())});
   clock.flush();
   EXPECT_EQ(changing.showCount(), 1);
+  // An update of the same shape leaves the list as it is (its cards update
+  // themselves), with or without a background; another background rebuilds it.
+  for (const json& bg : {json(), json("#F0F0F0")}) {
+    json first = bg.is_null() ? json::object() : json{{"card_bg_color", bg}};
+    MultiDynamicCard same(list(first, json::object()));
+    DynamicCard* shown = same.card(0);
+    Api2FrontImpl::getEventBus().fire(DynamicCardContentUpdateEvent{list(first, json::object())});
+    clock.flush();
+    EXPECT_EQ(same.card(0), shown) << bg;
+    Api2FrontImpl::getEventBus().fire(DynamicCardContentUpdateEvent{
+        list(json{{"card_bg_color", "#123456"}}, json::object())});
+    clock.flush();
+    EXPECT_NE(same.card(0), shown) << bg;
+  }
   // The card list numbers its reports on its own counter.
   EXPECT_GE(DCReportCounters::instance().list, 3);
   EXPECT_EQ(DCReportCounters::instance().size, 0);

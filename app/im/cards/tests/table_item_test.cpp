@@ -111,4 +111,34 @@ TEST_F(TableItemTest, TablesWithoutHeaderCellsHaveNoFrozenColumn) {
   }
 }
 
+TEST_F(TableItemTest, TextFormsForLogs) {
+  auto t = table(R"({"type":"table",
+    "fieldMap":[
+      {"type":"text","name":"Title","key":"t","width":120,"freeze":1,"wrap":1,"bold":1},
+      {"type":"link","name":"Go","key":"l","recognizeLink":1},
+      {"type":"tag","name":"State","key":"s","options":[{"id":"1","name":"Open"}]},
+      {"type":"people","name":"Who","key":"p","isMulti":1,
+       "options":[{"realName":"Ann","userId":"a"},{"realName":"Bo","userId":"b"}]},
+      {"type":"time","name":"When","key":"w","dateFormat":"yyyy"}]})");
+  ASSERT_EQ(t->header.size(), 5u);
+  const std::string expected[] = {
+      "TableWidgetBase{widgetType: TableWidgetType.text, widgetName: Title, widgetKey: t, "
+      "widgetWidth: 120, widgetFreeze: true, wrap: true, bold: true}",
+      "TableWidgetBase{widgetType: TableWidgetType.link, widgetName: Go, widgetKey: l, "
+      "widgetWidth: 88, widgetFreeze: false, wrap: false, recognizeLink: true, url: , "
+      "openType: }",
+      "TableWidgetBase{widgetType: TableWidgetType.tag, widgetName: State, widgetKey: s, "
+      "widgetWidth: 88, widgetFreeze: false, wrap: false, bold: false}",
+      "TableWidgetBase{widgetType: TableWidgetType.person, widgetName: Who, widgetKey: p, "
+      "widgetWidth: 88, widgetFreeze: false, isMulti: true, options: "
+      "[TablePersonEntity{realName: Ann, userId: a}, TablePersonEntity{realName: Bo, userId: b}]}",
+      "TableWidgetBase{widgetType: TableWidgetType.time, widgetName: When, widgetKey: w, "
+      "widgetWidth: 88, widgetFreeze: false, dateFormat: yyyy}"};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(t->header[i]->toString(), expected[i]);
+  const auto* tag = dynamic_cast<const TableTagItem*>(t->header[2].get());
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->options.at(0).toString(),
+            "TableTagEntity{tagId: 1, name: Open, textColor: #1C1D1F, bgColor: }");
+}
+
 }  // namespace

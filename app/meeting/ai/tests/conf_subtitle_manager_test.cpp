@@ -278,7 +278,7 @@ TEST_F(ConfSubtitleManagerTest, LinesMarksAndRenamesReachTheWindow) {
   auto marked = line(conference, 42, 99999, "who");
   marked->selfMarkTag = true;
   auto other = line(conference, 43, kBob, "theirs");
-  conference->smartRecord.manualTagList = {marked, other, marked};
+  conference->smartRecord.manualTagList = {marked, nullptr, other, marked};
   smart().notifyCaptionsChangeForDesktop(41);
   smart().notifyCaptionsChangeForDesktop(40);
   smart().notifySmartRecordManualTagChanged();
@@ -309,6 +309,16 @@ TEST_F(ConfSubtitleManagerTest, LinesMarksAndRenamesReachTheWindow) {
   // The speaker who is no member gets no name: the window shows them unknown.
   EXPECT_EQ(loaded["nameMap"], (Json{{"10002", "Alice"}}));
   EXPECT_EQ(sent[4], R"(subtitle_load {"success":false})");
+
+  // A page answered after the meeting is gone holds no line, and no mark.
+  windowCalls.clear();
+  service().currentConf = nullptr;
+  smart().notifySmartRecordListChangedForDesktop(answer, true);
+  clock.runUntilIdle();
+  ASSERT_EQ(data().size(), 1u);
+  EXPECT_EQ(data()[0],
+            R"(subtitle_load {"success":true,"subtitles":[],"tagIds":[],"nameMap":{}})");
+  service().currentConf = conference;
 
   // Renames with a custom name while the meeting runs.
   windowCalls.clear();

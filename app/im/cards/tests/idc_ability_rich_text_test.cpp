@@ -1,0 +1,101 @@
+#include "app/im/cards/idc_ability_rich_text.h"
+
+#include "app/im/cards/card_content_items.h"
+#include "app/im/cards/dynamic_card_engine.h"
+#include "app/im/cards/dynamic_card_logic.h"
+#include "app/im/richtext/rich_text.h"
+#include "app/shell/controls/json_info_extend_text.h"
+#include "card_fixture.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+class IDCAbilityRichTextTest : public CardTest {};
+
+// A mention copied out of a rich-text message carries its record; elsewhere its text.
+TEST_F(IDCAbilityRichTextTest, SelectedMentionIsItsRecordInARichTextMessage) {
+  struct Case {
+    bool richTextMsg;
+    bool atAll;
+    std::optional<int64_t> imid;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {{true, true, std::nullopt, std::string("everyone")},
+                        {true, true, int64_t{77}, std::string("Pat")},
+                        {false, true, std::nullopt, std::string("everyone")}};
+  for (const auto& c : cases) {
+    DynamicCardLogic logic;
+    logic.isRichTextMsg = c.richTextMsg;
+    TatItem item(std::string("at"));
+    item.atAll = c.atAll;
+    item.imid = c.imid;
+    item.username = c.name;
+    DCTextStyle style;
+    DCRichText text;
+    text.pieces.push_back(RichTextSpans::getTatRichText(item, 5, 2, style, &logic));
+    const std::string selected =
+        DCRichTextLayout::selectedText(text, 0, DCRichTextLayout::textLength(text));
+    if (c.richTextMsg) {
+      const json record{{"type", "at"},
+                        {"atId", c.imid ? json(*c.imid) : json()},
+                        {"atAll", c.atAll},
+                        {"name", *c.name}};
+      EXPECT_EQ(selected, jsonInfoText(record)) << c.atAll;
+    } else {
+      EXPECT_EQ(selected.rfind("@", 0), 0u) << selected;
+    }
+  }
+}
+
+// Records the text each run is handed.
+class TextRecorder : public DCEvent {
+ public:
+  void onEventWithCallBack(const DCEventContext& context) override {
+    texts.push_back(context.text.value_or(""));
+  }
+  std::optional<json> generateEventParamForReport(int, const DCContentMap&) const override {
+    return std::nullopt;
+  }
+  std::string eventKind() const override { return "hover"; }
+  std::vector<std::string> texts;
+};
+
+// A run shows its hover after the pointer stayed 200 ms and hides it on leaving;
+// the person's id goes on as the card gave it.
+TEST_F(IDCAbilityRichTextTest, HoverShowsAfterTheDelayAndCarriesThePersonsId) {
+  struct Case {
+    int64_t stayMs;
+    json hoverData;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {150, json{{"id", "u1"}}, {}},
+      {250, json{{"id", "u1"}},
+       {R"({"show":true,"uid":"u1","source":"4"})", R"({"show":false,"uid":"u1","source":"4"})"}},
+      {250, json{{"id", 42}},
+       {R"({"show":true,"uid":42,"source":"4"})", R"({"show":false,"uid":42,"source":"4"})"}},
+      {250, json::object(),
+       {R"({"show":true,"uid":"","source":"4"})", R"({"show":false,"uid":"","source":"4"})"}},
+  };
+  for (const auto& c : cases) {
+    auto recorder = std::make_shared<TextRecorder>();
+    auto engine = std::make_shared<DynamicCardEngine>("vcengine", "n", "1");
+    engine->eventMap.emplace();
+    (*engine->eventMap)["h"] = recorder;
+    ChatInfo chat;
+    chat.chatType = 2;
+    chat.engine = engine;
+    DynamicCardLogic logic;
+    auto span = std::make_shared<RichTextSpan>(std::string("run"), 0xFF000000u, 14.0, chat,
+                                               std::nullopt, std::nullopt, false, false, false,
+                                               false, &logic, c.hoverData, std::string("h"));
+    const DCInlinePiece piece = span->buildSpan();
+    piece.onHoverEnter();
+    clock.advance(c.stayMs);
+    piece.onHoverExit();
+    EXPECT_EQ(recorder->texts, c.texts) << c.stayMs << " " << c.hoverData.dump();
+  }
+}
+
+}  // namespace

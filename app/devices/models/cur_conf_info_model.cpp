@@ -109,7 +109,7 @@ bool CurConfInfoModel::isSelfAdmin() const {
 bool CurConfInfoModel::getChangeModeFuncEnableState(int64_t doubleScreen, bool sharing,
                                                     int64_t count) {
   const bool enable = doubleScreen != 1 || sharing || count < 3;
-  LogUtils::i(kTag, "getChangeModeFuncEnableState::doubleScreenState=" +
+  LogUtils::d(kTag, "getChangeModeFuncEnableState::doubleScreenState=" +
                         std::to_string(doubleScreen) + ",isSharing=" + yesNo(sharing) +
                         ",memberSize=" + std::to_string(count) + "=>enable=" + yesNo(enable));
   return enable;
@@ -137,7 +137,7 @@ void CurConfInfoModel::_updateChangeModeFuncEnableState() {
 
 void CurConfInfoModel::_updateCurModeStateFromServer(const std::string& mode, int64_t index,
                                                      int64_t count) {
-  LogUtils::i(kTag, "updateCurModeStateFromServer::mode=" + mode +
+  LogUtils::d(kTag, "updateCurModeStateFromServer::mode=" + mode +
                         ",index=" + std::to_string(index) + ",count=" + std::to_string(count));
   curModeState = hold<CurModeState>(mode);
   curPageState = hold<CurPageState>(index);

@@ -173,7 +173,9 @@ void CurConfInfoModel::_updatePageStateFromServer(int64_t index, int64_t count) 
 }
 
 void CurConfInfoModel::changeAutoFocusAndTraceState() {
-  autoFocusTraceState = hold<AutoFocusTraceState>(autoFocusState->state, autoTraceState->state);
+  // Whether the intelligent-lab area is offered follows the auto-focus value
+  // alone, in both fields.
+  autoFocusTraceState = hold<AutoFocusTraceState>(autoFocusState->state, autoFocusState->state);
 }
 
 void CurConfInfoModel::_processHideInfoBarNotify(int64_t enable) {

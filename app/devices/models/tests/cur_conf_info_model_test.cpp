@@ -179,12 +179,16 @@ TEST_F(CurConfInfoModelTest, ANewHostIsMarkedAndLeadsTheList) {
 }
 
 TEST_F(CurConfInfoModelTest, TheSmartSwitchesPairFocusWithTrace) {
+  // Tracking alone does not offer the area: both fields follow auto focus.
+  model._processIntelligentLabChange("auto_trace", 1);
+  EXPECT_EQ(model.autoFocusTraceState->autoFocus, -1);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, -1);
   model._processIntelligentLabChange("auto_focus", 1);
   model._processIntelligentLabChange("auto_trace", 0);
   EXPECT_EQ(model.autoFocusState->state, 1);
   EXPECT_EQ(model.autoTraceState->state, 0);
   EXPECT_EQ(model.autoFocusTraceState->autoFocus, 1);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 0);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
 
   const auto held = model.autoFocusTraceState;
   model._processIntelligentLabChange(std::nullopt, 1);

@@ -206,8 +206,11 @@ void CurConfInfoModel::_updateAdminFromServer(std::optional<double> adminImid) {
   adminState = hold<AdminState>(*adminImid);
   notifyListeners();
   std::vector<ConferenceMember> members = confMembersState->members;
-  // One host at a time: the one before is host no longer.
-  for (ConferenceMember& m : members) m.admin = m.imid == *adminImid;
+  // The flags of earlier hosts stay: the views tell the host by the admin
+  // state, and the device's next member list renews every flag.
+  auto host = std::find_if(members.begin(), members.end(),
+                           [&](const ConferenceMember& m) { return m.imid == *adminImid; });
+  if (host != members.end()) host->admin = true;
   DeviceLinkageLogic::getSortedConfMembers(members, *adminImid);
   _updateConfMemberList(std::move(members));
 }

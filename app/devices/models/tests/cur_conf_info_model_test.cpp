@@ -169,7 +169,9 @@ TEST_F(CurConfInfoModelTest, ANewHostIsMarkedAndLeadsTheList) {
   const auto& members = model.confMembersState->members;
   EXPECT_EQ(ids(members), (std::vector<double>{5, 1, 3, 2}));
   EXPECT_TRUE(members[0].admin);
-  EXPECT_FALSE(members[2].admin);
+  // The earlier host keeps its flag; only the admin state moved.
+  EXPECT_TRUE(members[2].admin);
+  EXPECT_FALSE(members[1].admin);
   EXPECT_EQ(model.adminState->imid, 5);
 
   const auto held = model.confMembersState;

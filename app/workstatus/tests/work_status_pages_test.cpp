@@ -101,6 +101,31 @@ TEST_F(WorkStatusPagesTest, TheFirstPageShowsTheServicesDataAndSizesTheWindow) {
   EXPECT_FALSE(host.sentMessages("page_ready").empty());
 }
 
+TEST_F(WorkStatusPagesTest, TheCurrentStatusTakesItsListedFieldsAndAPredefinedOneKeepsItsName) {
+  const struct {
+    const char* defaultSeq;
+    const char* expectedName;
+  } cases[] = {{"1", "开会中"}, {"101", "写代码"}};
+  for (const auto& c : cases) {
+    auto listed = std::make_shared<WorkStatusInfoItem>();
+    listed->statusId = "7";
+    listed->defaultSeq = c.defaultSeq;
+    listed->storedStatusName = "写代码";
+    listed->icon = "ws07";
+    listed->muteSwitch = "1";
+    auto current = std::make_shared<WorkStatusInfoItem>();
+    current->statusId = "7";
+    current->defaultSeq = c.defaultSeq;
+    current->storedStatusName = "开会中";
+    current->icon = "ws01";
+    MyWorkStatusPage page("1", {listed}, current, 0);
+    EXPECT_TRUE(current->isChoiced) << c.defaultSeq;
+    EXPECT_EQ(current->icon, "ws07") << c.defaultSeq;
+    EXPECT_EQ(current->muteSwitch, "1") << c.defaultSeq;
+    EXPECT_EQ(current->storedStatusName, c.expectedName) << c.defaultSeq;
+  }
+}
+
 TEST_F(WorkStatusPagesTest, DataThatDoesNotReadLeavesTheFirstPageUnbuilt) {
   std::vector<std::string> errors;
   const auto previous = nav::setFrameworkErrorHandler(

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <cmath>
 
 #include "app/workstatus/my_work_status_page.h"
@@ -124,6 +126,43 @@ TEST_F(WorkStatusPagesTest, TheCurrentStatusTakesItsListedFieldsAndAPredefinedOn
     EXPECT_EQ(current->muteSwitch, "1") << c.defaultSeq;
     EXPECT_EQ(current->storedStatusName, c.expectedName) << c.defaultSeq;
   }
+}
+
+TEST_F(WorkStatusPagesTest, ACutTimeLineHasItsOwnTooltipAndTheRowItsSyncingOne) {
+  openWithServiceData();
+  WorkStatusModule* module = home()->module();
+  auto item = std::make_shared<WorkStatusInfoItem>();
+  item->statusId = "77";
+  item->defaultSeq = "1";
+  item->customFlag = "3";
+  item->timeDesCN = item->timeDesEN = std::string(60, 'x') + " until the end of the quarter";
+  WorkStatusListItem row(item, module, window.root.get());
+  row.resize(300, WorkStatusListItem::kHeight);
+  row.show();
+  settle();
+  ASSERT_TRUE(row.timeIsCut());
+  const QPointF onTime = row.timeRect().center();
+  const QPointF onName(row.timeRect().left() + 2, 12);
+  const QString whole = row.timeText();
+  const struct {
+    const char* fromApp;
+    QString onTime, elsewhere;
+  } cases[] = {
+      {"0", whole, QString()},
+      {"11", whole,
+       QStringLiteral("System work status syncing, changes will be replaced with the latest work status.")},
+  };
+  for (const auto& c : cases) {
+    module->choicedItem->fromApp = c.fromApp;
+    EXPECT_EQ(row.tooltipAt(onTime), c.onTime) << c.fromApp;
+    EXPECT_EQ(row.tooltipAt(onName), c.elsewhere) << c.fromApp;
+  }
+  // Shown at once on entering, without the toolkit's delay.
+  QMouseEvent move(QEvent::MouseMove, onTime, row.mapToGlobal(onTime), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(&row, &move);
+  EXPECT_EQ(QToolTip::text(), whole);
+  QToolTip::hideText();
 }
 
 TEST_F(WorkStatusPagesTest, DataThatDoesNotReadLeavesTheFirstPageUnbuilt) {

@@ -131,9 +131,13 @@ MyWorkStatusPage::MyWorkStatusPage(std::string onlineStatus, WorkStatusItemList 
   if (choicedItem) {
     for (const auto& item : items) {
       if (item->statusId != choicedItem->statusId) continue;
-      // The stored name, not the one shown: the shown one would put the English
-      // name into what this status sends when it is cleared.
+      // A predefined status keeps its own name, as the name setter would. A
+      // custom one takes the stored name, not the one shown: the shown one
+      // would put the English name into what this status sends when it is
+      // cleared.
+      const std::string ownName = choicedItem->storedStatusName;
       choicedItem->takeListedFields(*item);
+      if (!choicedItem->isCustom()) choicedItem->storedStatusName = ownName;
       choicedItem->statusNameEN = item->statusNameEN;
     }
   }

@@ -2,7 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -85,8 +88,44 @@ WorkStatusListItem::WorkStatusListItem(WorkStatusItemPtr item, WorkStatusModule*
                         QStringLiteral("WorkStatusEditButton"), this);
   edit_->onTap = [this] { onEdit(); };
   onTap = [this] { onRowTap(); };
-  setToolTip(rowTooltip());
-  if (timeIsCut()) setToolTip(rowTooltip().isEmpty() ? timeText() : rowTooltip());
+}
+
+QRectF WorkStatusListItem::timeRect() const {
+  const double shown = std::min(textWidth(timeText(), wsFont(12)), timeMaxWidth());
+  return QRectF(kPadding + kIcon + 10, 30, shown + 1, 18);
+}
+
+QString WorkStatusListItem::tooltipAt(QPointF pos) const {
+  if (timeIsCut() && timeRect().contains(pos)) return timeText();
+  return rowTooltip();
+}
+
+void WorkStatusListItem::showTooltipAt(QPointF pos) {
+  const QString text = tooltipAt(pos);
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(mapToGlobal(pos.toPoint()), text, this);
+  }
+}
+
+bool WorkStatusListItem::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Enter:
+      showTooltipAt(static_cast<QEnterEvent*>(event)->position());
+      break;
+    case QEvent::MouseMove:
+      showTooltipAt(static_cast<QMouseEvent*>(event)->position());
+      break;
+    case QEvent::Leave:
+      QToolTip::hideText();
+      break;
+    case QEvent::ToolTip:
+      return true;
+    default:
+      break;
+  }
+  return WSPressable::event(event);
 }
 
 QColor WorkStatusListItem::background() const {

@@ -23,7 +23,12 @@ class WorkStatusListItem : public WSPressable {
   // The time line's widest; a text as wide or wider is cut and gets a tooltip.
   double timeMaxWidth() const;
   bool timeIsCut() const;
+  // Where the time line is drawn, in the row's coordinates.
+  QRectF timeRect() const;
   QString rowTooltip() const;
+  // What shows over `pos`: the whole time text over a cut time line, else
+  // the row's tooltip.
+  QString tooltipAt(QPointF pos) const;
   // The row's buttons, left to right (close only on the selected row).
   WSPressable* closeButton() const { return close_; }
   WSPressable* editButton() const { return edit_; }
@@ -33,8 +38,12 @@ class WorkStatusListItem : public WSPressable {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // The tooltips show and hide at once, without the toolkit's delay.
+  bool event(QEvent* event) override;
 
  private:
+  void showTooltipAt(QPointF pos);
+
   WorkStatusItemPtr item_;
   QPointer<WorkStatusModule> _statusModel;
   WSPressable* close_ = nullptr;

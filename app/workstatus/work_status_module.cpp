@@ -153,13 +153,12 @@ void WorkStatusModule::sendSetStatusCommand(std::optional<std::string> statusId,
 void WorkStatusModule::changeWorkStatus(QWidget* context, WorkStatusItemPtr item) {
   if (!item) return;
   uploadClickReport(item->defaultSeq);
-  // The list's own item changes only by the service's notify.
-  auto sent = item->copy();
-  sent->customFlag = "1";
-  sent->endTime = "";
+  // A status made current runs for its preset duration from now on.
+  item->customFlag = "1";
+  item->endTime = "";
   QPointer<QWidget> where(context);
   sendSetStatusCommand(
-      sent->statusId, 1, 3,
+      item->statusId, 1, 3,
       [where](int64_t code) {
         if (code == kWorkStatusOk) {
           engine::detach(didSetWorkStatus());
@@ -167,7 +166,7 @@ void WorkStatusModule::changeWorkStatus(QWidget* context, WorkStatusItemPtr item
           showWorkStatusFailureToast(where, code, S().Switching_Failed());
         }
       },
-      std::nullopt, {}, sent);
+      std::nullopt, {}, item);
 }
 
 void WorkStatusModule::cancelWorkStatus(QWidget* context) {

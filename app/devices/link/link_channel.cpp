@@ -100,8 +100,9 @@ void LinkChannel::startCastCode(const CastCodeEvent& event) {
 void LinkChannel::finishAddCallItemActivity() { LogUtils::w(kTag, "finishAddCallItemActivity"); }
 
 void LinkChannel::finishFeedbackActivity(std::string& traceId) {
-  LogUtils::w(kTag, "finishFeedbackActivity traceId=" + traceId);
-  if (traceId.empty()) return;
+  LogUtils::w(kTag, "finishFeedbackActivity");
+  // The feedback page belongs to a linked window: without a channel, nothing.
+  if (!channel_ || traceId.empty()) return;
   SmartDeviceEvent::sendMessage(SmartDeviceEvent::fromCmd("close_feedback_page")
                                     .addDataParams("trace_id", traceId)
                                     .addDataParams("finish", true));

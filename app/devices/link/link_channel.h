@@ -54,7 +54,7 @@ class LinkChannel {
   void finishAddCallItemActivity();
   // With a trace id (of the feedback page open on the device): the
   // smart-device event "close_feedback_page" {"trace_id", "finish": true},
-  // and the id is emptied. Without one it only logs.
+  // and the id is emptied. Without one, or without a channel, it only logs.
   void finishFeedbackActivity(std::string& traceId);
   // The host opens the feedback page of the device's survey `traceId`.
   void startFeedbackPage(const std::string& traceId);

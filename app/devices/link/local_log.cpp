@@ -25,12 +25,21 @@ QCoro::Task<void> prepareAndUpload(std::shared_ptr<LocalLog> report) {
     auto prepare = report->prepare4Report();
     co_await std::move(prepare);
   } catch (const std::exception& e) {
-    LogUtils::e(kReporterTag, std::string("prepare4Report failed: ") + e.what());
+    // Every failure of an upload is the uploader's error line.
+    LogUtils::e(kImplTag, std::string("prepare4Report failed: ") + e.what());
     co_return;
   }
   std::vector<std::shared_ptr<LocalLog>> reports{std::move(report)};
   auto upload = LocalLogReporterImpl::instance().uploadReport(reports);
   co_await std::move(upload);
+}
+
+// A value of the service's answer as a log line writes it: a text as it
+// stands, anything else as JSON, a missing one as "null".
+std::string textAt(const Json& answer, const char* key) {
+  const auto it = answer.find(key);
+  if (it == answer.end()) return "null";
+  return it->is_string() ? it->get<std::string>() : bounded_json::dump(*it);
 }
 
 }  // namespace
@@ -218,19 +227,10 @@ QCoro::Task<void> LocalLogReporterImpl::uploadReport(
                               decrypted.substr(0, 200));
     co_return;
   }
-  const auto errnoIt = answer.find("errno");
-  const std::string code =
-      errnoIt == answer.end()
-          ? "null"
-          : (errnoIt->is_string() ? errnoIt->get<std::string>() : bounded_json::dump(*errnoIt));
-  if (code == "200") {
-    LogUtils::d(kImplTag,
-                "report success, logid=" +
-                    (answer.contains("logid") ? bounded_json::dump(answer["logid"]) : "null"));
+  if (textAt(answer, "errno") == "200") {
+    LogUtils::d(kImplTag, "report success, logid=" + textAt(answer, "logid"));
   } else {
-    LogUtils::e(kImplTag, "LocalLog Report Error: " + (answer.contains("errormsg")
-                                                           ? bounded_json::dump(answer["errormsg"])
-                                                           : std::string("null")));
+    LogUtils::e(kImplTag, "LocalLog Report Error: " + textAt(answer, "errormsg"));
   }
 }
 

@@ -58,14 +58,14 @@ void CurConfInfoModel::processConfCancel(std::optional<int64_t> disconnectCause)
 }
 
 void CurConfInfoModel::leaveConf() {
-  LogUtils::i(kTag, "leaveConf");
+  LogUtils::d(kTag, "leaveConf");
   notifyListeners();
   engine::detach(sendAction("leave", &OpInConfMonitor::clickLeaveConf));
   _startEndCallTimeoutTimer();
 }
 
 void CurConfInfoModel::cancelConf() {
-  LogUtils::i(kTag, "cancelConf");
+  LogUtils::d(kTag, "cancelConf");
   notifyListeners();
   engine::detach(sendAction(isSelfAdmin() ? "cancel" : "leave", &OpInConfMonitor::clickCancelConf));
   _startEndCallTimeoutTimer();

@@ -27,7 +27,7 @@ void CurConfInfoModel::_changeConfMemberMuteState(const ConfManageNotifyBean& no
       if (!hasQueriedMemberList &&
           (notify.action == "microphone_close" || notify.action == "microphone_open")) {
         needSyncPreConfMuteState = true;
-        LogUtils::i(kTag, "_changeConfMemberMuteState::needSyncPreConfMuteState=true");
+        LogUtils::w(kTag, "_changeConfMemberMuteState::needSyncPreConfMuteState=true");
       }
     }
     if (!id) continue;
@@ -52,7 +52,7 @@ void CurConfInfoModel::_changeConfMemberCameraMuteState(const ConfManageNotifyBe
       if (!hasQueriedMemberList &&
           (notify.action == "camera_close" || notify.action == "camera_open")) {
         needSyncPreConfCameraMuteState = true;
-        LogUtils::i(kTag, "_changeConfMemberCameraMuteState::needSyncPreConfCameraMuteState=true");
+        LogUtils::w(kTag, "_changeConfMemberCameraMuteState::needSyncPreConfCameraMuteState=true");
       }
     }
     if (!id) continue;

@@ -109,7 +109,7 @@ bool CurConfInfoModel::isSelfAdmin() const {
 bool CurConfInfoModel::getChangeModeFuncEnableState(int64_t doubleScreen, bool sharing,
                                                     int64_t count) {
   const bool enable = doubleScreen != 1 || sharing || count < 3;
-  LogUtils::i(kTag, "getChangeModeFuncEnableState::doubleScreenState=" +
+  LogUtils::d(kTag, "getChangeModeFuncEnableState::doubleScreenState=" +
                         std::to_string(doubleScreen) + ",isSharing=" + yesNo(sharing) +
                         ",memberSize=" + std::to_string(count) + "=>enable=" + yesNo(enable));
   return enable;
@@ -137,7 +137,7 @@ void CurConfInfoModel::_updateChangeModeFuncEnableState() {
 
 void CurConfInfoModel::_updateCurModeStateFromServer(const std::string& mode, int64_t index,
                                                      int64_t count) {
-  LogUtils::i(kTag, "updateCurModeStateFromServer::mode=" + mode +
+  LogUtils::d(kTag, "updateCurModeStateFromServer::mode=" + mode +
                         ",index=" + std::to_string(index) + ",count=" + std::to_string(count));
   curModeState = hold<CurModeState>(mode);
   curPageState = hold<CurPageState>(index);
@@ -173,7 +173,9 @@ void CurConfInfoModel::_updatePageStateFromServer(int64_t index, int64_t count) 
 }
 
 void CurConfInfoModel::changeAutoFocusAndTraceState() {
-  autoFocusTraceState = hold<AutoFocusTraceState>(autoFocusState->state, autoTraceState->state);
+  // Whether the intelligent-lab area is offered follows the auto-focus value
+  // alone, in both fields.
+  autoFocusTraceState = hold<AutoFocusTraceState>(autoFocusState->state, autoFocusState->state);
 }
 
 void CurConfInfoModel::_processHideInfoBarNotify(int64_t enable) {
@@ -204,8 +206,11 @@ void CurConfInfoModel::_updateAdminFromServer(std::optional<double> adminImid) {
   adminState = hold<AdminState>(*adminImid);
   notifyListeners();
   std::vector<ConferenceMember> members = confMembersState->members;
-  // One host at a time: the one before is host no longer.
-  for (ConferenceMember& m : members) m.admin = m.imid == *adminImid;
+  // The flags of earlier hosts stay: the views tell the host by the admin
+  // state, and the device's next member list renews every flag.
+  auto host = std::find_if(members.begin(), members.end(),
+                           [&](const ConferenceMember& m) { return m.imid == *adminImid; });
+  if (host != members.end()) host->admin = true;
   DeviceLinkageLogic::getSortedConfMembers(members, *adminImid);
   _updateConfMemberList(std::move(members));
 }

@@ -39,11 +39,12 @@ void reported(Step step) {
 
 MeetingCountdown meetingCountdown(const S& s, int64_t now, int64_t start, int64_t end) {
   if (now < start) {
-    // Whole minutes ahead, rounded up before they are split into hours, so
-    // the minute part never reads 60 and never 0 while the start is ahead.
-    const int64_t minutes = (start - now + 59) / 60;
-    if (minutes < 60) return {s.meeting_reminder_start_after_min(minutes)};
-    const int64_t h = minutes / 60, m = minutes % 60;
+    // Minutes ahead are rounded up, so "Start in" never reads 0 minutes
+    // while the start is ahead; with hours ahead the minute part is rounded
+    // after the split and may read 60.
+    const int64_t r = start - now;
+    if (r < 3600) return {s.meeting_reminder_start_after_min((r + 59) / 60)};
+    const int64_t h = r / 3600, m = (r % 3600 + 59) / 60;
     return {m != 0 ? s.meeting_reminder_start_after_hour_min(h, m) : s.meeting_reminder_start_after_hour(h)};
   }
   if (now <= end) {

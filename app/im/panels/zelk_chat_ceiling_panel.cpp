@@ -30,6 +30,9 @@ constexpr char kDevelopmentAesKey[] = "dmVsYWNvcmQtZGV2LWtleQ";
 const QColor kBlue(0x2A, 0x78, 0xFC);
 const QColor kGrey(0x86, 0x90, 0x9C);
 
+// Scroll offsets are real numbers: "288.0", "1.3888888888888888".
+std::string realText(double value) { return bounded_json::dump(Json(value)); }
+
 std::string textOf(const Json& data, const char* key, const std::string& fallback) {
   auto it = data.find(key);
   return it != data.end() && it->is_string() ? it->get<std::string>() : fallback;
@@ -195,7 +198,7 @@ class ZelkChatCeilingPanel::Strip : public QScrollArea {
   void mouseReleaseEvent(QMouseEvent*) override {
     const double x = horizontalScrollBar()->value() / static_cast<double>(kStep);
     const int index = snapIndex(horizontalScrollBar()->value(), page_.forward_);
-    LogUtil::info(kTag, "scrollToCard " + std::to_string(x) + " index：" + std::to_string(index));
+    LogUtil::info(kTag, "scrollToCard " + realText(x) + " index：" + std::to_string(index));
     page_.scrollToIndex(index);
   }
 
@@ -302,18 +305,18 @@ void ZelkChatCeilingPanel::rebuildCards() {
     QWidget* box = nullptr;
     for (auto* child : cards_->findChildren<QWidget*>(QStringLiteral("CeilingCardBox"), Qt::FindDirectChildrenOnly))
       if (child->property("url").toString().toStdString() == item->url) box = child;
+    // A built card is not rebuilt on every change of the model.
+    if (box && item->state == State::loaded) {
+      box->move(x + kCardMargin, (kStripHeight - kCardHeight) / 2);
+      x += kStep;
+      continue;
+    }
     const bool shows = item->state == State::loading || item->state == State::loaded;
     LogUtil::info(kTag, "ceilingPanelDynamicItemReload state：" + toString(item->state) + " url：" +
                             item->url + " cardId：" + item->cardId.value_or("null") + " jsonData : " +
                             (item->jsonData ? (item->jsonData->empty() ? "false" : "true") : "null"));
     if (!shows) {
       delete box;
-      continue;
-    }
-    // A built card is not rebuilt on every change of the model.
-    if (box && item->state == State::loaded) {
-      box->move(x + kCardMargin, (kStripHeight - kCardHeight) / 2);
-      x += kStep;
       continue;
     }
     delete box;
@@ -374,12 +377,12 @@ void ZelkChatCeilingPanel::_checkListViewWidth() {
     showRight_ = offset != max;
     LogUtil::info(kTag, std::string("ceilingPanel: _showLeftBtn: ") + (showLeft_ ? "true" : "false") +
                             " _showRightBtn: " + (showRight_ ? "true" : "false") +
-                            " currentScrollPosition: " + std::to_string(offset) +
-                            " maxScrollExtent: " + std::to_string(max));
+                            " currentScrollPosition: " + realText(offset) +
+                            " maxScrollExtent: " + realText(max));
   } else {
     showLeft_ = showRight_ = false;
     LogUtil::info(kTag, "ceilingPanel: _showLeftBtn: false _showRightBtn: false  maxScrollExtent: " +
-                            std::to_string(max));
+                            realText(max));
   }
   layoutParts();
 }

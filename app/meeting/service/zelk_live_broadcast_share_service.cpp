@@ -148,21 +148,20 @@ ZelkLiveBroadCastShareService::p_liveBroadCastLinkShareToChat(LiveBroadCastShare
     info("[LiveShare] response " + std::to_string(response.statusCode) + " " + response.body);
     const Json answer =
         response.data.is_object() ? response.data : bounded_json::parse<Json>(response.body);
-    if (!answer.is_object()) throw std::runtime_error("answer is not a map");
     if (response.statusCode != 200) {
-      // A refusal is no share, whatever its body holds.
+      // The user who asked hears why, even from a body that is no JSON. A
+      // refusal is no share, whatever its body holds.
       if (asked) {
-        const bool hasMsg = answer.contains("msg") && answer["msg"].is_string() &&
-                            !answer["msg"].get<std::string>().empty();
+        const bool hasMsg = answer.is_object() && answer.contains("msg") &&
+                            answer["msg"].is_string() && !answer["msg"].get<std::string>().empty();
         ToastUtil::showToast(hasMsg ? answer["msg"].get<std::string>() : S().link_share_failed());
       }
       co_return std::nullopt;
     }
-    if (!answer.contains("code") || answer["code"] != 200) {
-      // The user who asked is told, not left waiting.
-      if (asked) ToastUtil::showToast(S().link_share_failed());
-      co_return std::nullopt;
-    }
+    if (!answer.is_object()) throw std::runtime_error("answer is not a map");
+    // Refused by the service's own code: no share and, as for an automatic
+    // share, nothing shown.
+    if (!answer.contains("code") || answer["code"] != 200) co_return std::nullopt;
     if (asked) ToastUtil::showToast(S().link_share_success());
     if (!answer.contains("data") || !answer["data"].is_object())
       throw std::runtime_error("answer without a data map");

@@ -64,12 +64,15 @@ TEST_F(WorkStatusModuleTest, OpensWithTheServicesStatusesAndTheDefaults) {
             (std::vector<std::string>{"contact:state_set", "contact:state_set_notify"}));
 }
 
-TEST_F(WorkStatusModuleTest, MakingAStatusCurrentSendsACopyAndFollowsTheNotify) {
+TEST_F(WorkStatusModuleTest, MakingAStatusCurrentSendsItWithItsPresetDurationAndFollowsTheNotify) {
   auto busy = listed("1");
   busy->endTime = "1767225600";
+  busy->customFlag = "2";
   module->changeWorkStatus(window.root.get(), busy);
-  // The list's own item is left alone until the service answers.
-  EXPECT_EQ(busy->endTime, "1767225600");
+  // The item itself takes its preset duration; the current status changes
+  // only when the service's notify comes.
+  EXPECT_EQ(busy->endTime, "");
+  EXPECT_EQ(busy->customFlag, "1");
   EXPECT_EQ(currentId(), "2");
   clock.runUntilIdle();
 

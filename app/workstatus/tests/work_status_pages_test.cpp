@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <cmath>
 
 #include "app/workstatus/my_work_status_page.h"
@@ -99,6 +101,68 @@ TEST_F(WorkStatusPagesTest, TheFirstPageShowsTheServicesDataAndSizesTheWindow) {
   EXPECT_TRUE(f.animate);
   EXPECT_EQ(SizeManager::instance().currentSize(), module->pageSize);
   EXPECT_FALSE(host.sentMessages("page_ready").empty());
+}
+
+TEST_F(WorkStatusPagesTest, TheCurrentStatusTakesItsListedFieldsAndAPredefinedOneKeepsItsName) {
+  const struct {
+    const char* defaultSeq;
+    const char* expectedName;
+  } cases[] = {{"1", "开会中"}, {"101", "写代码"}};
+  for (const auto& c : cases) {
+    auto listed = std::make_shared<WorkStatusInfoItem>();
+    listed->statusId = "7";
+    listed->defaultSeq = c.defaultSeq;
+    listed->storedStatusName = "写代码";
+    listed->icon = "ws07";
+    listed->muteSwitch = "1";
+    auto current = std::make_shared<WorkStatusInfoItem>();
+    current->statusId = "7";
+    current->defaultSeq = c.defaultSeq;
+    current->storedStatusName = "开会中";
+    current->icon = "ws01";
+    MyWorkStatusPage page("1", {listed}, current, 0);
+    EXPECT_TRUE(current->isChoiced) << c.defaultSeq;
+    EXPECT_EQ(current->icon, "ws07") << c.defaultSeq;
+    EXPECT_EQ(current->muteSwitch, "1") << c.defaultSeq;
+    EXPECT_EQ(current->storedStatusName, c.expectedName) << c.defaultSeq;
+  }
+}
+
+TEST_F(WorkStatusPagesTest, ACutTimeLineHasItsOwnTooltipAndTheRowItsSyncingOne) {
+  openWithServiceData();
+  WorkStatusModule* module = home()->module();
+  auto item = std::make_shared<WorkStatusInfoItem>();
+  item->statusId = "77";
+  item->defaultSeq = "1";
+  item->customFlag = "3";
+  item->timeDesCN = item->timeDesEN = std::string(60, 'x') + " until the end of the quarter";
+  WorkStatusListItem row(item, module, window.root.get());
+  row.resize(300, WorkStatusListItem::kHeight);
+  row.show();
+  settle();
+  ASSERT_TRUE(row.timeIsCut());
+  const QPointF onTime = row.timeRect().center();
+  const QPointF onName(row.timeRect().left() + 2, 12);
+  const QString whole = row.timeText();
+  const struct {
+    const char* fromApp;
+    QString onTime, elsewhere;
+  } cases[] = {
+      {"0", whole, QString()},
+      {"11", whole,
+       QStringLiteral("System work status syncing, changes will be replaced with the latest work status.")},
+  };
+  for (const auto& c : cases) {
+    module->choicedItem->fromApp = c.fromApp;
+    EXPECT_EQ(row.tooltipAt(onTime), c.onTime) << c.fromApp;
+    EXPECT_EQ(row.tooltipAt(onName), c.elsewhere) << c.fromApp;
+  }
+  // Shown at once on entering, without the toolkit's delay.
+  QMouseEvent move(QEvent::MouseMove, onTime, row.mapToGlobal(onTime), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(&row, &move);
+  EXPECT_EQ(QToolTip::text(), whole);
+  QToolTip::hideText();
 }
 
 TEST_F(WorkStatusPagesTest, DataThatDoesNotReadLeavesTheFirstPageUnbuilt) {

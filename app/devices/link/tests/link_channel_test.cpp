@@ -214,6 +214,10 @@ TEST_F(LinkChannelTest, WithoutAChannelEachOperationTakesItsNoChannelCourse) {
   facade.startFeedbackPage(traceId);
   facade.onSubmitFeedbackFinish(3, 200, traceId);
   facade.startAddCallItemActivity("[]", false);
+  facade.finishFeedbackActivity(traceId);
+  // The whole line: the trace id stays out of it.
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "w [from_front:LinkChannel] finishFeedbackActivity"),
+            logs.end());
   settle([] { return false; }, 30);
   EXPECT_TRUE(host.sentMessages("smart_device_event").empty());
   EXPECT_EQ(traceId, "t-1");

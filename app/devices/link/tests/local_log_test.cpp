@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/devices/link/link_channel.h"
+#include "app/devices/link/smart_device_link_command_channel.h"
 #include "app/devices/link/tests/device_link_fixture.h"
 
 namespace {
@@ -103,7 +105,7 @@ TEST_F(LocalLogTest, AnUploadStopsWhereThisClientLacksWhatItNeeds) {
   Global::connectDeviceType = device_link::ConnectDeviceType::Pad;
   LocalLogReporter::instance().uploadReportWithoutSave(click);
   settle([] { return false; }, 20);
-  EXPECT_TRUE(logged("e [from_front:LOCAL_LOG::LocalLogReporter] prepare4Report failed"));
+  EXPECT_TRUE(logged("e [from_front:LOCAL_LOG::LocalLogReporterImpl] prepare4Report failed"));
   EXPECT_EQ(click->reportJson(), "");
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(uncaught.empty());
@@ -125,6 +127,59 @@ TEST_F(LocalLogTest, AnUploadStopsWhereThisClientLacksWhatItNeeds) {
   EXPECT_TRUE(
       logged("e [from_front:LOCAL_LOG::LocalLogReporterImpl] uploadReport::reportJson is null"));
   EXPECT_TRUE(server.requests().empty());
+  Global::reset();
+}
+
+// A client that provides the report hooks: the device information, and a
+// "cipher" that the test can see through.
+class ProvidingChannel : public device_link::SmartDeviceLinkCommandChannel {
+ public:
+  using SmartDeviceLinkCommandChannel::SmartDeviceLinkCommandChannel;
+  std::string answer;
+  QCoro::Task<std::optional<nlohmann::ordered_json>> getDeviceInfo() override {
+    co_return Json::object();
+  }
+  QCoro::Task<std::string> encryptReportJson(std::string json) override { co_return "enc:" + json; }
+  QCoro::Task<std::string> decryptReportResponse(std::string) override { co_return answer; }
+};
+
+TEST_F(LocalLogTest, AProvidingClientUploadsAndLogsTheServiceAnswerAsText) {
+  auto providing = std::make_shared<ProvidingChannel>(Api2FrontImpl::getEventBus());
+  device_link::LinkChannel::getInstance().init(providing);
+  server.route("/clientlog/stat", [](auto ex) { ex->respondJson(200, R"({"data":"opaque"})"); });
+  Global::connectDeviceType = device_link::ConnectDeviceType::Pad;
+  // Success lines are debug lines, which a log sink drops: a success shows
+  // as the absence of the error line.
+  const struct {
+    const char* answer;
+    std::optional<std::string> error;
+  } cases[] = {
+      {R"({"errno":200,"logid":"L-7"})", std::nullopt},
+      {R"({"errno":"200","logid":12})", std::nullopt},
+      {R"({"errno":500,"errormsg":"bad sign"})", "LocalLog Report Error: bad sign"},
+      {R"({"errno":"413","errormsg":7})", "LocalLog Report Error: 7"},
+  };
+  for (const auto& c : cases) {
+    logs.clear();
+    server.clearRequests();
+    providing->answer = c.answer;
+    LocalLogReporter::instance().uploadReportWithoutSave(DatamereReportDataBuilder("a").build());
+    const std::string decrypted = std::string("w [from_front:LOCAL_LOG::LocalLogReporterImpl] "
+                                              "onHttpResponseSuccess::decryptedStr=") + c.answer;
+    ASSERT_TRUE(settle([&] { return logged(decrypted); })) << c.answer;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_NE(server.requests()[0].body.find("enc:{\"head\":{\"action\":\"datamere\""), std::string::npos);
+    const auto errorLine = std::find_if(logs.begin(), logs.end(), [](const std::string& line) {
+      return line.find("LocalLog Report Error") != std::string::npos;
+    });
+    if (c.error) {
+      ASSERT_NE(errorLine, logs.end()) << c.answer;
+      EXPECT_EQ(*errorLine, "e [from_front:LOCAL_LOG::LocalLogReporterImpl] " + *c.error);
+    } else {
+      EXPECT_EQ(errorLine, logs.end()) << *errorLine;
+    }
+  }
+  device_link::LinkChannel::getInstance().init(channel);
   Global::reset();
 }
 

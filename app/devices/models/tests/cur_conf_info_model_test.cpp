@@ -24,8 +24,9 @@ class CurConfInfoModelTest : public ::testing::Test {
     model._doubleScreenState = hold<device_link::DoubleScreenState>(-1);
     Global::deviceUid = 0;
     LogUtils::setPrintCallback(
-        [this](LogUtils::Level, const std::string& tag, const std::string& text) {
-          logs.push_back(tag + " " + text);
+        [this](LogUtils::Level level, const std::string& tag, const std::string& text) {
+          static const char kLevels[] = "diwe";
+          logs.push_back(std::string(1, kLevels[static_cast<int>(level)]) + " " + tag + " " + text);
         });
     listener = model.addListener([this] { ++notified; });
   }
@@ -168,7 +169,9 @@ TEST_F(CurConfInfoModelTest, ANewHostIsMarkedAndLeadsTheList) {
   const auto& members = model.confMembersState->members;
   EXPECT_EQ(ids(members), (std::vector<double>{5, 1, 3, 2}));
   EXPECT_TRUE(members[0].admin);
-  EXPECT_FALSE(members[2].admin);
+  // The earlier host keeps its flag; only the admin state moved.
+  EXPECT_TRUE(members[2].admin);
+  EXPECT_FALSE(members[1].admin);
   EXPECT_EQ(model.adminState->imid, 5);
 
   const auto held = model.confMembersState;
@@ -178,12 +181,16 @@ TEST_F(CurConfInfoModelTest, ANewHostIsMarkedAndLeadsTheList) {
 }
 
 TEST_F(CurConfInfoModelTest, TheSmartSwitchesPairFocusWithTrace) {
+  // Tracking alone does not offer the area: both fields follow auto focus.
+  model._processIntelligentLabChange("auto_trace", 1);
+  EXPECT_EQ(model.autoFocusTraceState->autoFocus, -1);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, -1);
   model._processIntelligentLabChange("auto_focus", 1);
   model._processIntelligentLabChange("auto_trace", 0);
   EXPECT_EQ(model.autoFocusState->state, 1);
   EXPECT_EQ(model.autoTraceState->state, 0);
   EXPECT_EQ(model.autoFocusTraceState->autoFocus, 1);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 0);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
 
   const auto held = model.autoFocusTraceState;
   model._processIntelligentLabChange(std::nullopt, 1);
@@ -218,8 +225,8 @@ TEST_F(CurConfInfoModelTest, TheLayoutPageClosesWhenTwoScreensShowAFullMeeting) 
     EXPECT_EQ(removed,
               c.allowed ? std::vector<std::string>{} : std::vector<std::string>{"/ChangeModePage"});
   }
-  EXPECT_TRUE(logged(
-      "getChangeModeFuncEnableState::doubleScreenState=1,isSharing=false,memberSize=3=>enable=false"));
+  // A debug line: a log sink drops it.
+  EXPECT_FALSE(logged("getChangeModeFuncEnableState::"));
 }
 
 device_link::MemberEntity entity(const std::string& imid, std::optional<int64_t> mute,
@@ -243,6 +250,7 @@ TEST_F(CurConfInfoModelTest, MicrophoneAndCameraNotifiesReachTheDeviceAndTheMemb
   const auto& m = model.confMembersState->members;
   EXPECT_TRUE(model.muteState->isMute);
   EXPECT_TRUE(model.needSyncPreConfMuteState);
+  EXPECT_TRUE(logged("w from_front:CurConfInfoModel _changeConfMemberMuteState::needSyncPreConfMuteState=true"));
   EXPECT_EQ(m[0].mute, 2);
   EXPECT_EQ(m[1].mute, 0);
   EXPECT_EQ(m[2].mute, 0);

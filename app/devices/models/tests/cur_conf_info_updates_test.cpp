@@ -57,8 +57,9 @@ class CurConfInfoUpdatesTest : public ::testing::Test {
     Global::deviceUid = kDevice;
     Global::manageListeners().add(&manage);
     LogUtils::setPrintCallback(
-        [this](LogUtils::Level, const std::string& tag, const std::string& text) {
-          logs.push_back(tag + " " + text);
+        [this](LogUtils::Level level, const std::string& tag, const std::string& text) {
+          static const char kLevels[] = "diwe";
+          logs.push_back(std::string(1, kLevels[static_cast<int>(level)]) + " " + tag + " " + text);
         });
     listener = model.addListener([this] { ++notified; });
   }
@@ -141,7 +142,7 @@ TEST_F(CurConfInfoUpdatesTest, TheFullInformationFillsEveryHolderThroughTheBus) 
   EXPECT_EQ(model.maxPageState->maxPage, 3);
   EXPECT_TRUE(model.hideInfoBarState->isHide);
   EXPECT_EQ(model.autoFocusTraceState->autoFocus, 1);
-  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 0);
+  EXPECT_EQ(model.autoFocusTraceState->autoTrace, 1);
   EXPECT_EQ(model._curCameraZoomSize, 150);
   EXPECT_EQ(model._cameraX, 0.25);
   EXPECT_TRUE(model.zoomInState->enable);
@@ -229,6 +230,9 @@ TEST_F(CurConfInfoUpdatesTest, AMicrophoneClosedOnTheDeviceBeforeTheListIsKept) 
       notify(R"({"action": "camera_open", "member_set": [{"imid": "5001"}]})"), true);
   ASSERT_TRUE(model.needSyncPreConfMuteState);
   ASSERT_TRUE(model.needSyncPreConfCameraMuteState);
+  EXPECT_TRUE(logged("w from_front:CurConfInfoModel _changeConfMemberMuteState::needSyncPreConfMuteState=true"));
+  EXPECT_TRUE(logged(
+      "w from_front:CurConfInfoModel _changeConfMemberCameraMuteState::needSyncPreConfCameraMuteState=true"));
   fireAll(R"({"conf_media": {"mute": 0, "video_mute": 1},
               "conf_info": {"member_set": [{"imid": "5001", "status": "4", "mute": 0,
                                             "video_mute": 2}]}})");

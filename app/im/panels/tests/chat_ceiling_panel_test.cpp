@@ -318,6 +318,46 @@ TEST_F(ChatCeilingPanelModelTest, ThePageReadsItsQueryAndShowsTheCardsThatArrive
   delete page;
 }
 
+TEST_F(ChatCeilingPanelModelTest, ABuiltCardIsNotRebuiltAndOffsetsAreLoggedAsRealNumbers) {
+  installCardAppSources(AppRuntime::api2FrontImpl());
+  const Json data{{"chat_id", "g1"},
+                  {"chat_type", "2"},
+                  {"aes_key", kKey},
+                  {"url_list", {"https://a.example/1", "https://a.example/2"}}};
+  auto* page = new ZelkChatCeilingPanel(data, root.get());
+  page->resize(700, 130);
+  root->show();
+  settle();
+  ASSERT_NE(page->model(), nullptr);
+  content(*page->model()->items()[0]->cardId);
+  ASSERT_EQ(page->model()->items()[0]->state, State::loaded);
+  auto logLines = [this] {
+    std::vector<std::string> lines;
+    for (const auto& m : host.sentMessages("log_event")) lines.push_back(Json::parse(*m.params)["msg"]);
+    return lines;
+  };
+  host.clearSent();
+  // Two changes of the model that keep the links: only the slot still
+  // waiting for its card builds again.
+  page->model()->foldPanel();
+  page->model()->foldPanel();
+  settle();
+  int waiting = 0;
+  for (const auto& line : logLines()) {
+    if (line.find("ceilingPanelDynamicItemReload") == std::string::npos) continue;
+    EXPECT_EQ(line.find("ZelkChatCeilingPanelItemState.loaded"), std::string::npos) << line;
+    ++waiting;
+  }
+  EXPECT_EQ(waiting, 2);
+  // The strip fits the window: no offset to scroll, written as a real number.
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[CeilingPanel]--ceilingPanel: _showLeftBtn: false _showRightBtn: false  "
+                      "maxScrollExtent: 0.0"),
+            lines.end());
+  delete page;
+}
+
 TEST(ChatCeilingScrollTest, CardStepsAndSnapping) {
   EXPECT_EQ(ZelkChatCeilingPanel::curIndex(300), 2);
   EXPECT_EQ(ZelkChatCeilingPanel::curIndex(0), 0);

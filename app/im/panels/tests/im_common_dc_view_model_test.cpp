@@ -52,11 +52,14 @@ TEST_F(IMCommonDCViewModelTest, TheCountdownTextFollowsTheStartAndTheEnd) {
   const Case cases[] = {
       {start - 59, "Start in 1m", false},
       {start - 1, "Start in 1m", false},
-      {start - 3599, "Start in 1h", false},
+      // Under an hour ahead the minutes are rounded up as a whole.
+      {start - 3599, "Start in 60m", false},
       {start - 3600, "Start in 1h", false},
+      {start - 3601, "Start in 1h1m", false},
       {start - 3660, "Start in 1h1m", false},
-      // 1 h 59 min 1 s ahead rounds up to two whole hours, never "1h60m".
-      {start - (3600 + 59 * 60 + 1), "Start in 2h", false},
+      // With hours ahead the minute part is rounded up after the split.
+      {start - (3600 + 59 * 60 + 1), "Start in 1h60m", false},
+      {start - 7200, "Start in 2h", false},
       {start, "Now", false},
       {start + 59, "Now", false},
       {start + 60, "Started 1m", false},

@@ -105,9 +105,9 @@ TEST_F(LiveShareTest, OnlyARequestedShareTellsTheUser) {
   };
   const S s;
   const Case cases[] = {
-      // A requested share refused by its code says so.
-      {"refused by code", 200, R"({"code":500,"data":{}})", "0", {s.link_share_failed()}, false},
-      {"refused by code, no code", 200, R"({"data":{}})", "0", {s.link_share_failed()}, false},
+      // Refused by its code: no result, and nothing is shown.
+      {"refused by code", 200, R"({"code":500,"data":{}})", "0", {}, false},
+      {"refused by code, no code", 200, R"({"data":{}})", "0", {}, false},
       // An error status gives no result, even with a "data" map.
       {"error status with a reason",
        500,
@@ -117,6 +117,7 @@ TEST_F(LiveShareTest, OnlyARequestedShareTellsTheUser) {
        false},
       {"error status without a reason", 500, R"({"data":{}})", "0", {s.link_share_failed()}, false},
       {"error status without data", 500, R"({"msg":"x"})", "0", {"x"}, false},
+      {"error status, no json", 502, "Bad Gateway", "0", {s.link_share_failed()}, false},
       {"automatic, taken", 200, R"({"code":200,"data":{}})", "1", {}, true},
       {"automatic, refused by code", 200, R"({"code":500,"data":{}})", "1", {}, false},
       {"automatic, failed", 500, R"({"msg":"x","data":{}})", "1", {}, false},

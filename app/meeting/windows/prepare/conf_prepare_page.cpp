@@ -260,6 +260,8 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
       LogUtil::error(kTag, std::string("_processMeetingInfo error: ") + e.what());
     }
   }
+  // The slider shows the computer's volume even before the host sends a state.
+  engine::detach(state_->getSpeakerVolume());
   const S s = texts(this);
 
   encrypt_ = new QWidget(this);
@@ -435,13 +437,12 @@ void ConfPreparePage::codeChanged() {
 void ConfPreparePage::clickDevice(int button) {
   const bool mic = button == 0;
   const bool switchingOn = mic ? !state_->micState : !state_->cameraState;
-  if (mic) {
+  if (mic)
     ZelkMeetingCommonReport::reportMicControlInfo(0, switchingOn ? 1 : 0);
-    if (switchingOn) howlingToastOnce(true);
-  } else {
+  else
     ZelkMeetingCommonReport::reportCameraControlInfo(0, switchingOn ? 1 : 0);
-  }
   sendButtonClick(button);
+  if (mic && switchingOn) howlingToastOnce(true);
 }
 
 void ConfPreparePage::sendButtonClick(int button) {

@@ -267,6 +267,19 @@ TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo)
   EXPECT_FALSE(page->buttonRect(7).has_value());
 }
 
+// Without a meeting info from the host the slider still shows the
+// computer's volume, asked when the page is made.
+TEST_F(ConfPreparePageTest, TheSliderAsksTheVolumeWhenThePageIsMade) {
+  auto* page = new ConfPreparePage(std::nullopt, root.get());
+  page->resize(ConfPreparePage::kWidth, ConfPreparePage::kHeight);
+  root->resize(page->size());
+  root->show();
+  settle();
+  auto* slider = page->findChild<QSlider*>();
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->value(), 50);
+}
+
 }  // namespace
 
 namespace {
@@ -334,6 +347,12 @@ TEST_F(ConfPrepareHowlingTest, ARunQuietsTheComputerOnceAndTheToastsComeOnce) {
   }
   const auto toasts = host.sentMessages("show_native_toast");
   ASSERT_EQ(toasts.size(), 1u);
+  // The toggle's request goes to the host before its howling toast.
+  std::vector<std::string> order;
+  for (const auto& m : host.sentMessages())
+    if (m.event == "conf_button_click" || m.event == "show_native_toast") order.push_back(*m.event);
+  EXPECT_EQ(order, (std::vector<std::string>{"conf_button_click", "show_native_toast",
+                                             "conf_button_click"}));
   EXPECT_NE(toasts[0].params->find("turn off the computer microphone"), std::string::npos);
   EXPECT_EQ(reports("20003.9.54"), std::vector<std::string>{"1"});
 }

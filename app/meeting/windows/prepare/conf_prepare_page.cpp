@@ -42,6 +42,9 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kTag = "[MeetingPrepare]";
 const QString kImages = QStringLiteral("images/meeting/prepare/");
 constexpr int kMaxNameLength = 30;
+constexpr int kTopBarHeight = 28;
+// The top bar: 7, then 14 by 16 and 10 of space before the divider.
+constexpr int kDividerLeft = 7 + 14 + 10;
 
 S texts(const QWidget* view) {
   if (auto s = S::maybeOf(view)) return *s;
@@ -656,7 +659,7 @@ void ConfPreparePage::howlingToastOnce(bool microphone) {
 void ConfPreparePage::place() {
   const int w = width();
   const int h = height();
-  encrypt_->move(7 + 14 + 10 + 1 + 10, 6);
+  encrypt_->move(kDividerLeft + 1 + 10, (kTopBarHeight - encrypt_->height()) / 2);
   settings_->move(w - 5 - 20, 5);
   int y = 84;
   auto centre = [w](QWidget* v, int top) { v->move((w - v->width()) / 2, top); };
@@ -695,6 +698,8 @@ void ConfPreparePage::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0xFF232428));
   p.drawRoundedRect(QRectF(rect()), 8, 8);
+  // The top bar's thin divider before the encryption mark.
+  p.fillRect(QRect(kDividerLeft, (kTopBarHeight - 10) / 2, 1, 10), QColor(0xFF3A3C42));
 }
 
 bool ConfPreparePage::eventFilter(QObject* watched, QEvent* event) {

@@ -267,6 +267,19 @@ TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo)
   EXPECT_FALSE(page->buttonRect(7).has_value());
 }
 
+// The top bar: a 1 by 10 divider at 31, centred in the 28-high bar, then
+// 10 of space and the encryption mark.
+TEST_F(ConfPreparePageTest, TheTopBarHasItsDividerBeforeTheEncryptionMark) {
+  ConfPreparePage* page = open({{"mode", 2}});
+  QImage image(page->size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  page->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  const QRgb ground = image.pixel(60, 100);
+  for (int y = 9; y < 19; ++y) EXPECT_NE(image.pixel(31, y), ground) << y;
+  EXPECT_EQ(image.pixel(31, 8), ground);
+  EXPECT_EQ(image.pixel(32, 14), ground);
+}
+
 // Without a meeting info from the host the slider still shows the
 // computer's volume, asked when the page is made.
 TEST_F(ConfPreparePageTest, TheSliderAsksTheVolumeWhenThePageIsMade) {

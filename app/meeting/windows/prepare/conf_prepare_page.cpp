@@ -348,9 +348,6 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
     DeviceManager::instance().setOutputVolume(value / 100.0);
   });
   slider_->installEventFilter(this);
-  sliderLabel_ = new QLabel(this);
-  sliderLabel_->setStyleSheet(QStringLiteral("color:#A8ABB3;font-size:12px"));
-  sliderLabel_->setFixedSize(28, 28);
 
   inputDevice_ = makeListener<void(const std::string&)>([](const std::string& name) {
     ToastUtil::showToast(S::current().voip_conf_microphone_name_tips() + name);
@@ -571,11 +568,11 @@ void ConfPreparePage::rebuild() {
   }
   const int value = st.speakerOn ? static_cast<int>(std::lround(st.speakerVolume * 100)) : 0;
   if (!slider_->isSliderDown()) slider_->setValue(value);
-  sliderLabel_->setText(QString::number(slider_->value()));
+  // The value is the slider's label, as a whole number; no indicator shows it.
+  slider_->setAccessibleName(QString::number(slider_->value()));
   // Named once they show what the host told, so that a picture can wait
   // for them.
-  sliderLabel_->setObjectName(st.speakerVolumeRead() ? QStringLiteral("ConfPrepareVolume")
-                                                     : QString());
+  slider_->setObjectName(st.speakerVolumeRead() ? QStringLiteral("ConfPrepareVolume") : QString());
   summary_->setObjectName(members.isEmpty() ? QString() : QStringLiteral("ConfPrepareInvitees"));
   attendeeLine_->setObjectName(line.isEmpty() ? QString() : QStringLiteral("ConfPrepareAttendees"));
   static_cast<HowlingToastPanel*>(howlingToast_)->refresh();
@@ -677,7 +674,7 @@ void ConfPreparePage::place() {
   const int rowHeight = 28;
   const int rowTop = h - 27 - rowHeight;
   centre(enter_, rowTop - 19 - enter_->height());
-  const int rowWidth = 26 + 16 + 20 + 26 + 16 + 20 + 26 + 16 + 4 + 100 + 28;
+  const int rowWidth = 26 + 16 + 20 + 26 + 16 + 20 + 26 + 16 + 4 + 100;
   int x = (w - rowWidth) / 2;
   for (int i : {0, 1, 2, 3, 5, 6}) {
     QWidget* v = devices_[i];
@@ -686,7 +683,6 @@ void ConfPreparePage::place() {
     if (i == 1 || i == 3) x += 20;
   }
   slider_->move(x + 4, rowTop);
-  sliderLabel_->move(slider_->x() + slider_->width() + 4, rowTop);
 }
 
 void ConfPreparePage::resizeEvent(QResizeEvent*) { place(); }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -243,6 +244,9 @@ TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo)
   auto* slider = page->findChild<QSlider*>();
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->value(), 50);
+  // The value is no text on the window: no indicator, no number beside it.
+  for (auto* label : page->findChildren<QLabel*>())
+    EXPECT_FALSE(label->isVisibleTo(page) && label->text() == "50");
   page->state().speakerVolumeChange(true, 0);
   settle();
   EXPECT_EQ(slider->value(), 0);

@@ -132,6 +132,9 @@ void ConfRezizOdiviDrawingWidget::onPointerUp(QPointF position) {
 }
 
 void ConfRezizOdiviDrawingWidget::keyPressEvent(QKeyEvent* event) {
+  // A picture that allows no drawing takes no keys, even with the focus it
+  // kept from drawing.
+  if (!drawing()) return RawZelkRezizOdiviDrawingWidgetState::keyPressEvent(event);
   if (textInputOpen_) showTextInput();
   keyCode_ = 0;
   modifierCode_ = 0;
@@ -144,6 +147,7 @@ void ConfRezizOdiviDrawingWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void ConfRezizOdiviDrawingWidget::keyReleaseEvent(QKeyEvent* event) {
+  if (!drawing()) return RawZelkRezizOdiviDrawingWidgetState::keyReleaseEvent(event);
   event->setAccepted(composing_);
 }
 

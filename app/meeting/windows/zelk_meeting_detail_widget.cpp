@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QTextLayout>
 #include <cmath>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +18,7 @@
 #include "app/shell/controls/hover_container_widget_button.h"
 #include "app/shell/controls/hover_tip_widget.h"
 #include "app/shell/controls/image_loader.h"
+#include "app/shell/controls/pointer_region.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "platform/engine/uncaught_errors.h"
 
@@ -37,6 +40,63 @@ QCoro::Task<> sendToOpener(std::string method, Json detail) {
 }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The text laid out at `width` in at most `maxLines` lines, the last one cut
+// with an ellipsis when more would follow.
+QString laidOut(const QString& text, const QFont& font, double width, int maxLines) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QStringList lines;
+  while (true) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() == maxLines - 1) {
+      lines << QFontMetricsF(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines.join(QLatin1Char('\n'));
+}
+
+// Text of the card that the reader can select and copy, as the rows' text;
+// no context menu; the whole text as the host's tooltip while hovered.
+class SelectableText : public QLabel {
+ public:
+  SelectableText(const QString& full, const TextStyle& style, int width, int maxLines,
+                 QWidget* parent)
+      : QLabel(parent), full_(full) {
+    setFont(style.font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    setPalette(palette);
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setCursor(Qt::IBeamCursor);
+    const QString shown = laidOut(full, style.font, width, maxLines);
+    setText(shown);
+    const int lines = static_cast<int>(shown.count(QLatin1Char('\n'))) + 1;
+    setFixedSize(width, static_cast<int>(std::ceil(QFontMetricsF(style.font).height() * lines)));
+  }
+  const QString& fullText() const { return full_; }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override {
+    QLabel::enterEvent(event);
+    DesktopChannelManager::instance().showToolTip(full_.toStdString(),
+                                                  getWidgetRect(this));
+  }
+  void leaveEvent(QEvent* event) override {
+    QLabel::leaveEvent(event);
+    DesktopChannelManager::instance().hideToolTip();
+  }
+
+ private:
+  QString full_;
+};
 
 }  // namespace
 
@@ -88,12 +148,10 @@ void ZelkMeetingDetailWidget::build() {
   title->setSpacing(6);
   title->addWidget(EncryptIconWidget{enhanced(), std::nullopt}.build(this), 0, Qt::AlignVCenter);
   const QString subject = q(detail_.shownSubject());
-  TextStyle subjectStyle = baseTextStyle(14, 500, Qt::white);
-  QWidget* subjectView = HoverTipText{subject, subject, subjectStyle, 2}.build(this);
   // Up to two lines, as many as the subject needs beside the mark.
-  const QFontMetricsF subjectMetrics(subjectStyle.font);
-  const int lines = subjectMetrics.horizontalAdvance(subject) > kWidth - 16 - 16 - 16 - 6 ? 2 : 1;
-  subjectView->setFixedHeight(static_cast<int>(std::ceil(subjectMetrics.height() * lines)));
+  auto* subjectView =
+      new SelectableText(subject, baseTextStyle(14, 500, Qt::white), kWidth - 16 - 16 - 16 - 6, 2, this);
+  subjectView->setObjectName(QStringLiteral("DetailSubject"));
   title->addWidget(subjectView, 1);
   column->addLayout(title);
 
@@ -102,10 +160,9 @@ void ZelkMeetingDetailWidget::build() {
                                           : S().videoconf_info_standardencrypt());
   auto* encryptionLine = new QHBoxLayout;
   encryptionLine->setContentsMargins(16, 0, 16, 0);
-  const TextStyle encryptionStyle = baseTextStyle(12, 400, kDimText);
-  QWidget* encryptionView = HoverTipText{encryption, encryption, encryptionStyle}.build(this);
-  encryptionView->setFixedHeight(
-      static_cast<int>(std::ceil(QFontMetricsF(encryptionStyle.font).height())));
+  auto* encryptionView =
+      new SelectableText(encryption, baseTextStyle(12, 400, kDimText), kWidth - 16 - 16, 1, this);
+  encryptionView->setObjectName(QStringLiteral("DetailEncryption"));
   encryptionLine->addWidget(encryptionView);
   column->addLayout(encryptionLine);
 

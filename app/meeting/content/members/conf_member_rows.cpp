@@ -630,12 +630,12 @@ QWidget* ZelkConferenceMemberCell::buildStatus() {
       ConfMemberListViewModel::supportMeetingRoomAttendee(*member_->roomId))
     icon(buildAttendeeIcon(box), true);
   if (member_->sharing) icon(buildShareIcon(box), true);
-  const bool voiceOnly = member_->isAudioCall();
+  // The microphone keeps its gap; only the camera, when there is one, ends the row.
   if (member_->isSelf() && panel_.micError && panel_.micError())
-    icon(buildMicErrorIcon(box), !voiceOnly);
+    icon(buildMicErrorIcon(box), true);
   else
-    icon(buildMicIcon(member_->micState, member_->isSpeaking.value(), false, box), !voiceOnly);
-  if (!voiceOnly) icon(buildCameraIcon(member_->camState, box), false);
+    icon(buildMicIcon(member_->micState, member_->isSpeaking.value(), false, box), true);
+  if (!member_->isAudioCall()) icon(buildCameraIcon(member_->camState, box), false);
   return box;
 }
 

@@ -130,6 +130,20 @@ TEST_F(BoardSurfaceTest, EveryKeyDownReachesTheBoardWithItsCodes) {
   EXPECT_EQ(widget.modifierCode(), 1);
 }
 
+// Only a picture that allows drawing listens to the keyboard: a board that
+// turned view-only sends no key, though the surface kept its focus.
+TEST_F(BoardSurfaceTest, AViewOnlyPictureSendsNoKeys) {
+  ConfRezizOdiviDrawingWidget widget;
+  draw(widget, false);
+  key(widget, Qt::Key_A, Qt::NoModifier);
+  ZelkRezizOdiviWrapper::instance().render.update({.allowDrawing = true});
+  key(widget, Qt::Key_Z, Qt::ControlModifier);
+  ZelkRezizOdiviWrapper::instance().render.update({.allowDrawing = false});
+  key(widget, Qt::Key_C, Qt::ControlModifier);
+  key(widget, Qt::Key_C, Qt::ControlModifier, QEvent::KeyRelease);
+  EXPECT_EQ(boardCalls(), std::vector<std::string>{R"(onKey {"key":37,"modifierKey":2})"});
+}
+
 TEST_F(BoardSurfaceTest, TheCursorHidesOverADrawingBoardAndAlwaysComesBack) {
   {
     ConfRezizOdiviDrawingWidget widget;

@@ -1,6 +1,7 @@
 #include "app/meeting/windows/chat/chat_input_edit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -166,4 +167,23 @@ bool ChatInputEdit::canInsertFromMimeData(const QMimeData* source) const {
 void ChatInputEdit::insertFromMimeData(const QMimeData* source) {
   // Only the text: pasted pictures or formats have no code to send.
   if (source->hasText()) textCursor().insertText(source->text());
+}
+
+void ChatInputEdit::setHint(const QString& hint, const QFont& font, const QColor& color) {
+  hint_ = hint;
+  hintFont_ = font;
+  hintColor_ = color;
+  viewport()->update();
+}
+
+void ChatInputEdit::paintEvent(QPaintEvent* event) {
+  QTextEdit::paintEvent(event);
+  if (hint_.isEmpty() || !document()->isEmpty()) return;
+  QPainter p(viewport());
+  p.setFont(hintFont_);
+  p.setPen(hintColor_);
+  const double margin = document()->documentMargin();
+  const QRectF box = QRectF(viewport()->rect()).adjusted(margin, margin, -margin, -margin);
+  p.drawText(box, Qt::AlignLeft | Qt::AlignTop,
+             QFontMetricsF(hintFont_).elidedText(hint_, Qt::ElideRight, box.width()));
 }

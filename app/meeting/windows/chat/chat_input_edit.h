@@ -22,8 +22,14 @@ class ChatInputEdit : public QTextEdit {
   // Shows the codes of known emoji that are still text as their pictures,
   // e.g. once the emoji catalogue has loaded.
   void showEmoji();
+  // The hint shown while the input is empty, in a font of its own (the
+  // text's font is not the hint's).
+  void setHint(const QString& hint, const QFont& font, const QColor& color);
+  const QString& hint() const { return hint_; }
+  const QFont& hintFont() const { return hintFont_; }
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   QMimeData* createMimeDataFromSelection() const override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -35,4 +41,7 @@ class ChatInputEdit : public QTextEdit {
 
   std::function<void()> onSubmit_;
   bool showing_ = false;
+  QString hint_;
+  QFont hintFont_;
+  QColor hintColor_;
 };

@@ -186,7 +186,6 @@ ConfChatIM::ConfChatIM(QWidget* parent) : QWidget(parent) {
   // Laid out at the input's own width, so that its height is known at once.
   input_->setLineWrapMode(QTextEdit::FixedPixelWidth);
   input_->setLineWrapColumnOrWidth(kInputTextWidth);
-  input_->setPlaceholderText(QString::fromStdString(s.conf_chat_send_message_placeholder()));
   input_->setCursorWidth(2);
   input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   input_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -195,9 +194,11 @@ ConfChatIM::ConfChatIM(QWidget* parent) : QWidget(parent) {
       "QTextEdit { background: transparent; color: white; }"));
   {
     // The hint in 13-point light white at 30 %.
-    QPalette palette = input_->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 77));
-    input_->setPalette(palette);
+    QFont hintFont = inputFont();
+    hintFont.setPixelSize(13);
+    hintFont.setWeight(QFont::Light);
+    input_->setHint(QString::fromStdString(s.conf_chat_send_message_placeholder()), hintFont,
+                    QColor(255, 255, 255, 77));
   }
   connect(input_, &QTextEdit::textChanged, this, [this] { onInputChanged(); });
   emojiButton_ = imageButton(

@@ -42,6 +42,9 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kTag = "[MeetingPrepare]";
 const QString kImages = QStringLiteral("images/meeting/prepare/");
 constexpr int kMaxNameLength = 30;
+constexpr int kTopBarHeight = 28;
+// The top bar: 7, then 14 by 16 and 10 of space before the divider.
+constexpr int kDividerLeft = 7 + 14 + 10;
 
 S texts(const QWidget* view) {
   if (auto s = S::maybeOf(view)) return *s;
@@ -260,6 +263,8 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
       LogUtil::error(kTag, std::string("_processMeetingInfo error: ") + e.what());
     }
   }
+  // The slider shows the computer's volume even before the host sends a state.
+  engine::detach(state_->getSpeakerVolume());
   const S s = texts(this);
 
   encrypt_ = new QWidget(this);
@@ -343,9 +348,6 @@ ConfPreparePage::ConfPreparePage(std::optional<std::string> meetingInfo, QWidget
     DeviceManager::instance().setOutputVolume(value / 100.0);
   });
   slider_->installEventFilter(this);
-  sliderLabel_ = new QLabel(this);
-  sliderLabel_->setStyleSheet(QStringLiteral("color:#A8ABB3;font-size:12px"));
-  sliderLabel_->setFixedSize(28, 28);
 
   inputDevice_ = makeListener<void(const std::string&)>([](const std::string& name) {
     ToastUtil::showToast(S::current().voip_conf_microphone_name_tips() + name);
@@ -435,13 +437,12 @@ void ConfPreparePage::codeChanged() {
 void ConfPreparePage::clickDevice(int button) {
   const bool mic = button == 0;
   const bool switchingOn = mic ? !state_->micState : !state_->cameraState;
-  if (mic) {
+  if (mic)
     ZelkMeetingCommonReport::reportMicControlInfo(0, switchingOn ? 1 : 0);
-    if (switchingOn) howlingToastOnce(true);
-  } else {
+  else
     ZelkMeetingCommonReport::reportCameraControlInfo(0, switchingOn ? 1 : 0);
-  }
   sendButtonClick(button);
+  if (mic && switchingOn) howlingToastOnce(true);
 }
 
 void ConfPreparePage::sendButtonClick(int button) {
@@ -567,11 +568,11 @@ void ConfPreparePage::rebuild() {
   }
   const int value = st.speakerOn ? static_cast<int>(std::lround(st.speakerVolume * 100)) : 0;
   if (!slider_->isSliderDown()) slider_->setValue(value);
-  sliderLabel_->setText(QString::number(slider_->value()));
+  // The value is the slider's label, as a whole number; no indicator shows it.
+  slider_->setAccessibleName(QString::number(slider_->value()));
   // Named once they show what the host told, so that a picture can wait
   // for them.
-  sliderLabel_->setObjectName(st.speakerVolumeRead() ? QStringLiteral("ConfPrepareVolume")
-                                                     : QString());
+  slider_->setObjectName(st.speakerVolumeRead() ? QStringLiteral("ConfPrepareVolume") : QString());
   summary_->setObjectName(members.isEmpty() ? QString() : QStringLiteral("ConfPrepareInvitees"));
   attendeeLine_->setObjectName(line.isEmpty() ? QString() : QStringLiteral("ConfPrepareAttendees"));
   static_cast<HowlingToastPanel*>(howlingToast_)->refresh();
@@ -655,7 +656,7 @@ void ConfPreparePage::howlingToastOnce(bool microphone) {
 void ConfPreparePage::place() {
   const int w = width();
   const int h = height();
-  encrypt_->move(7 + 14 + 10 + 1 + 10, 6);
+  encrypt_->move(kDividerLeft + 1 + 10, (kTopBarHeight - encrypt_->height()) / 2);
   settings_->move(w - 5 - 20, 5);
   int y = 84;
   auto centre = [w](QWidget* v, int top) { v->move((w - v->width()) / 2, top); };
@@ -673,7 +674,7 @@ void ConfPreparePage::place() {
   const int rowHeight = 28;
   const int rowTop = h - 27 - rowHeight;
   centre(enter_, rowTop - 19 - enter_->height());
-  const int rowWidth = 26 + 16 + 20 + 26 + 16 + 20 + 26 + 16 + 4 + 100 + 28;
+  const int rowWidth = 26 + 16 + 20 + 26 + 16 + 20 + 26 + 16 + 4 + 100;
   int x = (w - rowWidth) / 2;
   for (int i : {0, 1, 2, 3, 5, 6}) {
     QWidget* v = devices_[i];
@@ -682,7 +683,6 @@ void ConfPreparePage::place() {
     if (i == 1 || i == 3) x += 20;
   }
   slider_->move(x + 4, rowTop);
-  sliderLabel_->move(slider_->x() + slider_->width() + 4, rowTop);
 }
 
 void ConfPreparePage::resizeEvent(QResizeEvent*) { place(); }
@@ -694,6 +694,8 @@ void ConfPreparePage::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0xFF232428));
   p.drawRoundedRect(QRectF(rect()), 8, 8);
+  // The top bar's thin divider before the encryption mark.
+  p.fillRect(QRect(kDividerLeft, (kTopBarHeight - 10) / 2, 1, 10), QColor(0xFF3A3C42));
 }
 
 bool ConfPreparePage::eventFilter(QObject* watched, QEvent* event) {

@@ -90,7 +90,6 @@ class ConfPreparePage : public QWidget, public howlingListener {
   QWidget* enter_ = nullptr;
   QWidget* devices_[7] = {};
   QSlider* slider_ = nullptr;
-  QLabel* sliderLabel_ = nullptr;
   std::optional<int> builtMode_;
   QWidget* encryptIcon_ = nullptr;
   QWidget* howlingToast_ = nullptr;

@@ -157,11 +157,14 @@ class CloseButton : public QWidget {
   std::function<void()> onClick_;
 };
 
+// One physical pixel wide: 1 over the window's adaptation scale.
 class Divider : public QWidget {
  public:
-  explicit Divider(QWidget* parent) : QWidget(parent) {
-    const double scale = Adapt::ratio > 0 ? Adapt::ratio : 1;
-    setFixedSize(std::max(1, static_cast<int>(std::lround(1 / scale))), 20);
+  explicit Divider(QWidget* parent)
+      : QWidget(parent), line_(1 / (Adapt::ratio > 0 ? Adapt::ratio : 1)) {
+    setObjectName(QStringLiteral("RezizOdiviDivider"));
+    setProperty("lineWidth", line_);
+    setFixedSize(std::max(1, static_cast<int>(std::ceil(line_))), 20);
   }
 
  protected:
@@ -170,8 +173,11 @@ class Divider : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(kLine));
-    p.drawRoundedRect(rect(), 1, 1);
+    p.drawRoundedRect(QRectF((width() - line_) / 2, 0, line_, height()), 1, 1);
   }
+
+ private:
+  double line_;
 };
 
 }  // namespace
@@ -258,6 +264,7 @@ QSize RezizOdiviSelectBar::sizeHint() const {
 void RezizOdiviSelectBar::build() {
   if (!state_ || state_->isDisposed()) return;
   state_->isEnglish = MessageService::instance().currentLocale().rfind("en", 0) == 0;
+  Adapt::initialize(this);
   delete row_;
   row_ = new QWidget(this);
   row_->setObjectName(rowName(state_->viewType));
@@ -465,7 +472,10 @@ void RezizOdiviPropertyBar::paintEvent(QPaintEvent*) {
     }
     const bool chosen = i == current_;
     std::optional<QColor> tint;
-    if (chosen) tint = QColor::fromRgba(kCurrentColor);
+    if (chosen)
+      tint = QColor::fromRgba(kCurrentColor);
+    else if (kind_ == Kind::text)
+      tint = QColor(Qt::black);
     paintAsset(p, iconPath(kind_, i), box, tint);
   }
 }

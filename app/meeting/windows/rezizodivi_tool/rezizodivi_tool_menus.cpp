@@ -59,6 +59,7 @@ class MenuPanel : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (framed_) paintSoftShadow(p, box, 5, QColor(0xFF9E9E9E), 10);
     p.setPen(framed_ ? QPen(QColor::fromRgba(0x99B8BFCC), 1) : Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawRoundedRect(box, 5, 5);

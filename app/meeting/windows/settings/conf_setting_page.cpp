@@ -20,6 +20,7 @@
 #include "app/shell/controls/adapt.h"
 #include "app/shell/desktop_channel_manager.h"
 #include "app/shell/desktop_sovik_router.h"
+#include "platform/engine/scheduler.h"
 #include "platform/engine/uncaught_errors.h"
 
 namespace {
@@ -254,6 +255,8 @@ ConfSettingPage::ConfSettingPage(QWidget* parent) : QWidget(parent) {
   }));
   listener_ = _settingModel->addListener([this] { rebuildMainRegion(); });
   rebuildMainRegion();
+  // Once the first frame is up the host may show the window.
+  engine::post([] { engine::detach(DesktopChannelManager::instance().sendPageReady()); });
 }
 
 ConfSettingPage::~ConfSettingPage() {

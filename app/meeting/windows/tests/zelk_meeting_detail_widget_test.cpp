@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <cstdlib>
 #include <memory>
@@ -104,6 +105,27 @@ TEST_F(ZelkMeetingDetailWidgetTest, ARowsTextIsSelectedAndCopiedOnTheCard) {
   EXPECT_TRUE(QString("3391 2045").endsWith(copied)) << copied.toStdString();
   if (const char* picture = std::getenv("VELACORD_DETAIL_SCREENSHOT"))
     view->grab().toImage().save(picture, "PNG");
+}
+
+// The subject and the encryption line are text of the card too: selectable
+// with the pointer, without a context menu, cut to two lines and one line.
+TEST_F(ZelkMeetingDetailWidgetTest, TheSubjectAndTheEncryptionLineAreSelectable) {
+  const QString longSubject = QString("Quarterly planning review ").repeated(8).trimmed();
+  auto view = card(detail({{"subject", longSubject.toStdString()}, {"link_encrypt", "1"}}), false);
+  struct Case {
+    const char* name;
+    QString full;
+    int maxLines;
+  };
+  for (const Case& c : {Case{"DetailSubject", longSubject, 2},
+                        Case{"DetailEncryption", QString::fromStdString(S().videoconf_info_enhacedencrypt()), 1}}) {
+    auto* label = view->findChild<QLabel*>(c.name);
+    ASSERT_NE(label, nullptr) << c.name;
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << c.name;
+    EXPECT_EQ(label->contextMenuPolicy(), Qt::PreventContextMenu) << c.name;
+    EXPECT_LE(label->text().count('\n') + 1, c.maxLines) << c.name;
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << c.name << ": " << label->text().toStdString();
+  }
 }
 
 TEST_F(ZelkMeetingDetailWidgetTest, ArgumentsOfTheWrongKindAreRefused) {

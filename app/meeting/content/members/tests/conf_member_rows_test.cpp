@@ -186,7 +186,10 @@ TEST_F(ConfMemberRowTest, AtRestTheRowShowsTheMembersStateOrIcons) {
   phone->setStatus(ConfMemberStatus::inCall);
   auto& phoneRow = cell(phone);
   EXPECT_EQ(phoneRow.findChild<QWidget*>("conf_member_camera_on.svg"), nullptr);
-  EXPECT_NE(phoneRow.findChild<QWidget*>("conf_member_mic_on.svg"), nullptr);
+  QWidget* phoneMic = phoneRow.findChild<QWidget*>("conf_member_mic_on.svg");
+  ASSERT_NE(phoneMic, nullptr);
+  // Without a camera the microphone keeps its 12 after it.
+  EXPECT_EQ(phoneMic->mapTo(&phoneRow, QPoint(phoneMic->width(), 0)).x(), phoneRow.width() - 24 - 12);
   micError = true;
   auto& self = cell(conference->currentMember());
   EXPECT_NE(self.findChild<QWidget*>("conf_member_mic_error.svg"), nullptr);

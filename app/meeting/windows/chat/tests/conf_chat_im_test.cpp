@@ -236,6 +236,31 @@ TEST_F(ConfChatIMTest, AJumpFollowsTheEndWhileRowsStillGrowTheList) {
   EXPECT_FALSE(page->jumpingToBottom()) << "the end held still: done";
 }
 
+// The hint is smaller and lighter than the text, and drawn once: the
+// input's own placeholder stays unset.
+TEST_F(ConfChatIMTest, TheHintIsThirteenPointLightWhiteAtThirtyPercent) {
+  open();
+  ChatInputEdit* input = page->input();
+  EXPECT_TRUE(input->placeholderText().isEmpty());
+  EXPECT_EQ(input->hint().toStdString(), "Enter chat information...");
+  EXPECT_EQ(input->hintFont().pixelSize(), 13);
+  EXPECT_EQ(input->hintFont().weight(), QFont::Light);
+  EXPECT_EQ(input->font().pixelSize(), 14);
+  // Drawn while empty, gone once there is text.
+  const auto inked = [input] {
+    QImage image(input->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    input->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) > 0;
+    return count;
+  };
+  EXPECT_GT(inked(), 0);
+  input->setText(QStringLiteral(" "));
+  EXPECT_EQ(inked(), 0);
+}
+
 TEST_F(ConfChatIMTest, TheInputKeepsTo3000AndRefusesEmptySends) {
   open();
   ChatInputEdit* input = page->input();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -243,6 +244,9 @@ TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo)
   auto* slider = page->findChild<QSlider*>();
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->value(), 50);
+  // The value is no text on the window: no indicator, no number beside it.
+  for (auto* label : page->findChildren<QLabel*>())
+    EXPECT_FALSE(label->isVisibleTo(page) && label->text() == "50");
   page->state().speakerVolumeChange(true, 0);
   settle();
   EXPECT_EQ(slider->value(), 0);
@@ -265,6 +269,32 @@ TEST_F(ConfPreparePageTest, TheSliderShowsZeroWhileMutedAndSendsWhatItIsMovedTo)
   EXPECT_EQ(click["button"], 0);
   EXPECT_EQ(click["rect"]["width"], 26);
   EXPECT_FALSE(page->buttonRect(7).has_value());
+}
+
+// The top bar: a 1 by 10 divider at 31, centred in the 28-high bar, then
+// 10 of space and the encryption mark.
+TEST_F(ConfPreparePageTest, TheTopBarHasItsDividerBeforeTheEncryptionMark) {
+  ConfPreparePage* page = open({{"mode", 2}});
+  QImage image(page->size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  page->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  const QRgb ground = image.pixel(60, 100);
+  for (int y = 9; y < 19; ++y) EXPECT_NE(image.pixel(31, y), ground) << y;
+  EXPECT_EQ(image.pixel(31, 8), ground);
+  EXPECT_EQ(image.pixel(32, 14), ground);
+}
+
+// Without a meeting info from the host the slider still shows the
+// computer's volume, asked when the page is made.
+TEST_F(ConfPreparePageTest, TheSliderAsksTheVolumeWhenThePageIsMade) {
+  auto* page = new ConfPreparePage(std::nullopt, root.get());
+  page->resize(ConfPreparePage::kWidth, ConfPreparePage::kHeight);
+  root->resize(page->size());
+  root->show();
+  settle();
+  auto* slider = page->findChild<QSlider*>();
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->value(), 50);
 }
 
 }  // namespace
@@ -334,6 +364,12 @@ TEST_F(ConfPrepareHowlingTest, ARunQuietsTheComputerOnceAndTheToastsComeOnce) {
   }
   const auto toasts = host.sentMessages("show_native_toast");
   ASSERT_EQ(toasts.size(), 1u);
+  // The toggle's request goes to the host before its howling toast.
+  std::vector<std::string> order;
+  for (const auto& m : host.sentMessages())
+    if (m.event == "conf_button_click" || m.event == "show_native_toast") order.push_back(*m.event);
+  EXPECT_EQ(order, (std::vector<std::string>{"conf_button_click", "show_native_toast",
+                                             "conf_button_click"}));
   EXPECT_NE(toasts[0].params->find("turn off the computer microphone"), std::string::npos);
   EXPECT_EQ(reports("20003.9.54"), std::vector<std::string>{"1"});
 }

@@ -13,6 +13,7 @@
 #include "app/meeting/channels/rezizodivi_wrapper/zelk_rezizodivi_wrapper.h"
 #include "app/meeting/channels/rezizodivi_wrapper/zk_rtc_rezizodivi.h"
 #include "app/meeting/state/tests/engine_state_fixture.h"
+#include "app/shell/controls/adapt.h"
 #include "app/shell/controls/tests/control_test_support.h"
 #include "platform/engine/window_input.h"
 
@@ -210,6 +211,46 @@ TEST_F(RezizOdiviToolBarsTest, ThePropertyBarsStartFromTheMenusArgumentsAndSendT
   }
   menu.show();
   picture(&menu, "property-bars");
+}
+
+// The divider is one physical pixel: 1 over the scale of the window it is
+// built in (the logical width over 750, times 2).
+TEST_F(RezizOdiviToolBarsTest, TheDividerIsOnePixelOfTheWindowsScale) {
+  Adapt::ratio = -1;
+  RezizOdiviSelectBar bar;
+  bar.resize(1500, 66);
+  bar.show();
+  clock.runUntilIdle();
+  EXPECT_DOUBLE_EQ(Adapt::ratio, 4.0);
+  QWidget* divider = bar.findChild<QWidget*>("RezizOdiviDivider");
+  ASSERT_NE(divider, nullptr);
+  EXPECT_DOUBLE_EQ(divider->property("lineWidth").toDouble(), 0.25);
+  Adapt::ratio = -1;
+}
+
+// The text sizes that are not current are drawn black, the current one blue.
+TEST_F(RezizOdiviToolBarsTest, TheTextBarDrawsTheOtherSizesBlack) {
+  Bar text(Bar::Kind::text, Json{{"selectTextType", 1}});
+  QImage image(text.size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  text.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  struct Case {
+    int index;
+    QColor color;
+  };
+  for (const Case& c : {Case{0, QColor(Qt::black)}, Case{1, QColor(0xFF3377FF)},
+                        Case{3, QColor(Qt::black)}}) {
+    const QRect box = text.itemBox(c.index).toAlignedRect() & image.rect();
+    int opaque = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const QColor px = image.pixelColor(x, y);
+        if (px.alpha() != 255) continue;
+        ++opaque;
+        EXPECT_EQ(px.rgb(), c.color.rgb()) << "size " << c.index << " at " << x << "," << y;
+      }
+    EXPECT_GT(opaque, 0) << "size " << c.index;
+  }
 }
 
 }  // namespace

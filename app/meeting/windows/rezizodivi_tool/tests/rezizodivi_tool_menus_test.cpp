@@ -163,4 +163,25 @@ TEST_F(RezizOdiviToolMenusTest, ThePenGraphAndTextMenusStackTheirBars) {
   }
 }
 
+// Only the text menu casts a shadow round its bordered panel: its corners,
+// outside the rounded panel, are not left clear.
+TEST_F(RezizOdiviToolMenusTest, TheTextMenuAloneCastsAShadow) {
+  struct Case {
+    int item;
+    QSize size;
+    bool shadow;
+  };
+  for (const Case& c : {Case{9, {284, 111}, true}, Case{3, {284, 110}, false},
+                        Case{6, {284, 203}, false}}) {
+    std::unique_ptr<QWidget> menu = rezizodiviMenu(Json{{"selectItemType", c.item}});
+    menu->resize(c.size);
+    QImage image(menu->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    menu->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(image.pixelColor(0, 0).alpha() > 0, c.shadow) << c.item;
+    EXPECT_EQ(image.pixelColor(c.size.width() - 1, c.size.height() - 1).alpha() > 0, c.shadow)
+        << c.item;
+  }
+}
+
 }  // namespace

@@ -17,6 +17,8 @@
 #include "app/meeting/windows/settings/conf_setting_channel.h"
 #include "app/meeting/windows/settings/tests/settings_engine_fixture.h"
 #include "app/meeting/windows/settings/video_setting_detail_page.h"
+#include "app/shell/app_runtime.h"
+#include "app/shell/desktop_channel_manager.h"
 
 namespace {
 
@@ -51,6 +53,21 @@ class SettingPageTest : public SettingsEngineTest {
   }
   std::unique_ptr<ConfSettingPage> page;
 };
+
+// The window tells the host once that its page is up, under its route.
+TEST_F(SettingPageTest, ThePageTellsTheHostItIsReadyOnce) {
+  const auto before = currentPagePath();
+  currentPagePath() = "/ConfSettingPage";
+  DesktopChannelManager::instance().pageReadySent = false;
+  host.clearSent();
+  auto again = std::make_unique<ConfSettingPage>();
+  again->show();
+  clock.runUntilIdle();
+  const auto ready = host.sentMessages("page_ready");
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(Json::parse(*ready[0].params), (Json{{"pageName", "/ConfSettingPage"}}));
+  currentPagePath() = before;
+}
 
 TEST_F(SettingPageTest, BeforeTheSnapshotOneAudioTabShows) {
   ASSERT_NE(page->tabBar(), nullptr);

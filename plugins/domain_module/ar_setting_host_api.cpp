@@ -65,11 +65,13 @@ const std::array<Operation<Api>, 12> kOperations = {{
     {"dev.front.hostapi.ARSettingHostApi.clearCase",
      [](Api& api, const EncodableList&, Reply reply) {
        answerSync(reply, [&](auto& error) { api.clearCase(error); });
-     }},
+     },
+     true},
     {"dev.front.hostapi.ARSettingHostApi.updateBackground",
      [](Api& api, const EncodableList&, Reply reply) {
        answerSync(reply, [&](auto& error) { api.updateBackground(error); });
-     }},
+     },
+     true},
     {"dev.front.hostapi.ARSettingHostApi.changeMirror",
      [](Api& api, const EncodableList& args, Reply reply) {
        answerSync(reply, [&](auto& error) { api.changeMirror(at(args, 0), error); });
@@ -77,11 +79,13 @@ const std::array<Operation<Api>, 12> kOperations = {{
     {"dev.front.hostapi.ARSettingHostApi.closeBeauty",
      [](Api& api, const EncodableList&, Reply reply) {
        answerSync(reply, [&](auto& error) { api.closeBeauty(error); });
-     }},
+     },
+     true},
     {"dev.front.hostapi.ARSettingHostApi.pickPicture",
      [](Api& api, const EncodableList&, Reply reply) {
        api.pickPicture(answerLater<std::string>(reply));
-     }},
+     },
+     true},
 }};
 
 }  // namespace

@@ -38,14 +38,15 @@ void Responder::reply(EncodableValue result, const std::optional<MethodError>& e
 }
 
 void installHandler(channels::BinaryMessenger& messenger, const std::string& channel,
-                    const channels::StandardMessageCodec& codec, ChannelHandler handler) {
+                    const channels::StandardMessageCodec& codec, ChannelHandler handler,
+                    bool withoutArguments) {
   messenger.setMessageHandler(
-      channel, [&codec, handler = std::move(handler)](const uint8_t* data, size_t size,
-                                                      channels::BinaryReply reply) {
+      channel, [&codec, handler = std::move(handler), withoutArguments](
+                   const uint8_t* data, size_t size, channels::BinaryReply reply) {
         auto responder = std::make_shared<Responder>(codec, std::move(reply));
         EncodableValue message;
         try {
-          message = codec.decode(data, size);
+          if (!withoutArguments) message = codec.decode(data, size);
         } catch (const channels::DecodeError& e) {
           responder->reply({}, MethodError{kMalformedMessage, e.what(), {}});
           return;

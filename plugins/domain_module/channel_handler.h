@@ -82,6 +82,8 @@ struct Operation {
   const char* channel;
   void (*run)(Api& api, const channels::EncodableList& args,
               const std::shared_ptr<Responder>& responder);
+  // An operation without arguments never reads its message, whatever it holds.
+  bool withoutArguments = false;
 };
 
 using ChannelHandler = std::function<void(const channels::EncodableList& args,
@@ -89,7 +91,8 @@ using ChannelHandler = std::function<void(const channels::EncodableList& args,
 
 // Installs `handler` behind the decoding and error answers common to every operation.
 void installHandler(channels::BinaryMessenger& messenger, const std::string& channel,
-                    const channels::StandardMessageCodec& codec, ChannelHandler handler);
+                    const channels::StandardMessageCodec& codec, ChannelHandler handler,
+                    bool withoutArguments = false);
 
 // With an implementation, routes every operation's channel to it; without,
 // removes their handlers.
@@ -106,7 +109,8 @@ void setupApi(channels::BinaryMessenger* messenger, const channels::StandardMess
                    [api, run = operation.run](const channels::EncodableList& args,
                                               const std::shared_ptr<Responder>& responder) {
                      run(*api, args, responder);
-                   });
+                   },
+                   operation.withoutArguments);
   }
 }
 

@@ -249,7 +249,7 @@ TEST_F(HostApiChannelsTest, MalformedMessagesAnswerAnErrorAndReachNoHost) {
       {a + "registerReceiver", {12, 1, 12, 0, 0}, "malformed-message"},
       {a + "toHostMessage", encoded(a + "toHostMessage", "not a list"), "malformed-message"},
       {m + "toHostCommand", encoded(m, EncodableMap{}), "malformed-message"},
-      {r + "clearCase", {0xff}, "malformed-message"},
+      {r + "loadCase", {0xff}, "malformed-message"},
       {a + "toHostMessage", encoded(a, EncodableList{host_api::wrap(fullUser())}),
        "invalid-argument"},
       {a + "sendCommand", encoded(a, EncodableList{"join"}), "invalid-argument"},
@@ -274,6 +274,24 @@ TEST_F(HostApiChannelsTest, MalformedMessagesAnswerAnErrorAndReachNoHost) {
     EXPECT_TRUE(list[1].is<std::string>()) << c.channel;
     EXPECT_TRUE(list[2].isNull()) << c.channel;
     EXPECT_TRUE(host->calls.empty()) << c.channel;
+  }
+}
+
+TEST_F(HostApiChannelsTest, OperationsWithoutArgumentsIgnoreTheirMessage) {
+  const std::string r = "dev.front.hostapi.ARSettingHostApi.";
+  const std::vector<Bytes> messages = {
+      {0xff}, kStandardCodec.encode("not a list"), kStandardCodec.encode(EncodableList{1, 2})};
+  for (const char* operation : {"clearCase", "updateBackground", "closeBeauty", "pickPicture"}) {
+    for (const Bytes& message : messages) {
+      host->calls.clear();
+      host->result = std::string(operation) == "pickPicture" ? EncodableValue("/tmp/p.png")
+                                                             : EncodableValue();
+      send(r + operation, message);
+      ASSERT_TRUE(reply) << operation;
+      expectSame(*reply, EncodableList{host->result}, operation);
+      ASSERT_EQ(host->calls.size(), 1u) << operation;
+      EXPECT_EQ(host->calls[0].operation, operation);
+    }
   }
 }
 

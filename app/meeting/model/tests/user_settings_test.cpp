@@ -8,6 +8,8 @@
 #include "app/meeting/model/data/conference.h"
 #include "app/services/base_wrapper_command.h"
 #include "app/meeting/model/tests/config_test_support.h"
+#include "app/l10n/message_service.h"
+#include "app/l10n/s.h"
 
 namespace {
 
@@ -105,6 +107,24 @@ TEST_F(UserSettingsTest, AudioDevicesFromTheHostsDescription) {
   const AudioDeviceInfo v = AudioDeviceInfo::fromJson(&volumes);
   EXPECT_EQ(v.deviceInfo->at("inputVolume"), 1);
   EXPECT_EQ(v.deviceInfo->at("ouputVolume"), 0.5);
+}
+
+TEST_F(UserSettingsTest, AudioDevicesNameTheirPortKindInEnglish) {
+  ::S::load(Locale{"en", std::nullopt, std::nullopt});
+  const std::pair<ZelkAudioSessionPort, const char*> names[] = {
+      {ZelkAudioSessionPort::none, ""},
+      {ZelkAudioSessionPort::normal, ""},
+      {ZelkAudioSessionPort::receiver, "Earpiece"},
+      {ZelkAudioSessionPort::speaker, "Speaker"},
+      {ZelkAudioSessionPort::headphones, "Wired headset"},
+      {ZelkAudioSessionPort::bluetooth, "Bluetooth"},
+      {ZelkAudioSessionPort::other, ""},
+  };
+  for (const auto& [port, name] : names) {
+    EXPECT_EQ(AudioDeviceInfo::fromPortType(port).deviceName, name) << enumText(port);
+  }
+  ::S::resetForTest();
+  MessageService::instance().reset();
 }
 
 TEST_F(UserSettingsTest, EntitiesDecodeTheirSettingsOnceAndLogTheText) {

@@ -1,8 +1,13 @@
 #include "app/services/device_info.h"
 
+#include <ifaddrs.h>
+#include <sys/socket.h>
+
 #include <QHostAddress>
-#include <QNetworkInterface>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "app/services/api2_host.h"
 #include "app/shell/app_runtime.h"
@@ -12,7 +17,31 @@ namespace {
 
 constexpr char kNoAddress[] = "无法获取本地 IP 地址";
 
+// getifaddrs lists one entry per address; the addresses are grouped under
+// their interface in the order the interfaces first appear.
+DeviceInfo::Interfaces systemInterfaces() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) throw std::system_error(errno, std::generic_category(), "getifaddrs");
+  DeviceInfo::Interfaces interfaces;
+  for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+    const std::string name = entry->ifa_name ? entry->ifa_name : "";
+    auto it = std::find_if(interfaces.begin(), interfaces.end(),
+                           [&](const auto& i) { return i.first == name; });
+    if (it == interfaces.end()) it = interfaces.insert(interfaces.end(), {name, {}});
+    const sockaddr* address = entry->ifa_addr;
+    if (!address || (address->sa_family != AF_INET && address->sa_family != AF_INET6)) continue;
+    it->second.push_back(QHostAddress(address).toString().toStdString());
+  }
+  freeifaddrs(list);
+  return interfaces;
+}
+
 }  // namespace
+
+std::function<DeviceInfo::Interfaces()>& DeviceInfo::interfaceLister() {
+  static std::function<Interfaces()> lister = systemInterfaces;
+  return lister;
+}
 
 DeviceInfo DeviceInfo::fromJson(const nlohmann::ordered_json& json) {
   if (!json.is_object()) throw DeviceRecordTypeError("device entry is no map");
@@ -42,10 +71,17 @@ QCoro::Task<nlohmann::ordered_json> DeviceInfo::systemInfos() {
 }
 
 QCoro::Task<std::string> DeviceInfo::getLocalIP() {
-  for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-    for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
-      const QHostAddress address = entry.ip();
-      if (address.isLoopback() || address.isLinkLocal()) continue;
+  Interfaces interfaces;
+  try {
+    interfaces = interfaceLister()();
+  } catch (const std::exception& e) {
+    std::printf("获取本地 IP 地址出错：%s\n", e.what());
+    co_return kNoAddress;
+  }
+  for (const auto& [name, addresses] : interfaces) {
+    for (const std::string& text : addresses) {
+      const QHostAddress address(QString::fromStdString(text));
+      if (address.isNull() || address.isLoopback() || address.isLinkLocal()) continue;
       const auto protocol = address.protocol();
       if (protocol == QAbstractSocket::IPv4Protocol || protocol == QAbstractSocket::IPv6Protocol)
         co_return address.toString().toStdString();

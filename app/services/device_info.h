@@ -1,7 +1,10 @@
 #pragma once
 // The computer as the host and the network interfaces describe it, and the
 // media-device entry of the audio and camera lists.
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -23,4 +26,10 @@ struct DeviceInfo {
   static QCoro::Task<nlohmann::ordered_json> systemInfos();
   // The first non-loopback, non-link-local address, or the failure text.
   static QCoro::Task<std::string> getLocalIP();
+
+  // Each network interface's name and numeric addresses, in the system's
+  // order; throws std::system_error when the interfaces cannot be listed.
+  // Replaceable, so that tests can give a computer of their own.
+  using Interfaces = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  static std::function<Interfaces()>& interfaceLister();
 };

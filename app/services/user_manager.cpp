@@ -117,23 +117,23 @@ QCoro::Task<std::vector<User>> UserManager::userWithUidList(std::vector<int64_t>
   auto& self = instance();
   std::vector<User> result;
   if (uids.empty()) co_return result;
-  std::vector<int64_t> missing;
   std::vector<std::string> missingText;
   for (int64_t uid : uids) {
     auto it = self.users.find(uid);
     if (it == self.users.end() || needsHost(it->second)) {
-      missing.push_back(uid);
       missingText.push_back(std::to_string(uid));
     } else {
       result.push_back(it->second);
     }
   }
-  if (missing.empty()) co_return result;
+  if (missingText.empty()) co_return result;
   LogUtil::waring(kTag, "_getUserFromNative imids: " + joined(missingText));
-  const auto answered = co_await NativeInfo::getUsersInfoWith(missing);
+  // The host answers null for an imid it cannot resolve; that entry is skipped.
+  const auto answered = co_await NativeInfo::getUsersInfoWithTexts(missingText);
   std::vector<std::string> received;
-  for (const User& user : answered) {
-    if (user == User{}) continue;
+  for (const auto& entry : answered) {
+    if (!entry || *entry == User{}) continue;
+    const User& user = *entry;
     self.users[user.imid.value_or(0)] = user;
     result.push_back(user);
     self.tell(user);

@@ -1,6 +1,8 @@
 #include "app/services/device_info.h"
 
 #include <QHostAddress>
+#include <cerrno>
+#include <system_error>
 
 #include "app/services/tests/services_fixture.h"
 
@@ -43,6 +45,41 @@ TEST_F(DeviceInfoTest, LocalAddressIsNeverLoopback) {
     EXPECT_FALSE(address.isLoopback());
     EXPECT_FALSE(address.isLinkLocal());
   }
+}
+
+TEST_F(DeviceInfoTest, LocalAddressIsTheFirstOutsideLoopbackAndLinkLocal) {
+  using Interfaces = DeviceInfo::Interfaces;
+  struct Case {
+    const char* name;
+    Interfaces interfaces;
+    std::string address;
+  };
+  const Case cases[] = {
+      {"loopback only", {{"lo", {"127.0.0.1", "::1"}}}, "无法获取本地 IP 地址"},
+      {"link-local skipped",
+       {{"lo", {"127.0.0.1"}}, {"eth0", {"fe80::1%eth0", "169.254.3.4", "10.0.0.5"}}},
+       "10.0.0.5"},
+      {"interfaces in order, then their addresses",
+       {{"eth0", {"2001:db8::7", "10.0.0.5"}}, {"eth1", {"192.168.1.2"}}},
+       "2001:db8::7"},
+      {"no interfaces", {}, "无法获取本地 IP 地址"},
+  };
+  auto& lister = DeviceInfo::interfaceLister();
+  const auto system = lister;
+  for (const auto& c : cases) {
+    lister = [&c] { return c.interfaces; };
+    EXPECT_EQ(engine::toFuture(DeviceInfo::getLocalIP()).get(), c.address) << c.name;
+  }
+  // A listing that fails gives the failure text and says why on the console.
+  lister = []() -> Interfaces {
+    throw std::system_error(EACCES, std::generic_category(), "getifaddrs");
+  };
+  testing::internal::CaptureStdout();
+  const std::string failed = engine::toFuture(DeviceInfo::getLocalIP()).get();
+  const std::string console = testing::internal::GetCapturedStdout();
+  lister = system;
+  EXPECT_EQ(failed, "无法获取本地 IP 地址");
+  EXPECT_EQ(console.rfind("获取本地 IP 地址出错：getifaddrs", 0), 0u) << console;
 }
 
 TEST(DeviceInfoEntryTest, ReadsNameStrictlyAndIdAsItComes) {

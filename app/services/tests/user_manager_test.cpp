@@ -79,6 +79,20 @@ TEST_F(UserManagerTest, LooksUpCachedUsersFirstAndAsksForTheRest) {
   EXPECT_TRUE(empty.get().empty());
 }
 
+TEST_F(UserManagerTest, AUserTheHostCannotResolveIsMissingFromTheResult) {
+  // The host answers null in the place of an imid it does not know.
+  host.answerHostEvent("event_get_user_infos", [](const Front2NAMessage&) {
+    return Value(EncodableList{Value(), host_api::wrap(user(22))});
+  });
+  auto found = engine::toFuture(UserManager::userWithUidList({21, 22}));
+  clock.flush();
+  ASSERT_TRUE(found.isCompleted());
+  ASSERT_EQ(found.get().size(), 1u);
+  EXPECT_EQ(found.get()[0].imid, 22);
+  EXPECT_EQ(m.users.count(21), 0u);
+  EXPECT_EQ(logLines().back(), "[UserManager]--_getUserFromNative result resultImids: [22]");
+}
+
 TEST_F(UserManagerTest, UpdatesFromJson) {
   auto heard = std::make_shared<Heard>();
   UserManager::registerListener(heard);

@@ -84,10 +84,10 @@ void _CustomColorButtonState::pointerDown(QPointF) { _updateDown(true); }
 
 void _CustomColorButtonState::pointerUp(QPointF) { _updateDown(false); }
 
-// A disabled button does not act: its owners disable it exactly when the
-// action must not run.
+// The tap is reported also while disabled: `enable` only freezes the look, and
+// an owner that must not act then decides so in its callback.
 void _CustomColorButtonState::tap() {
-  if (widget_.enable && widget_.onTap) widget_.onTap();
+  if (widget_.onTap) widget_.onTap();
 }
 
 void _CustomColorButtonState::_updateHover(bool value) {

@@ -197,8 +197,8 @@ QCoro::Task<void> _DesktopDropDownPanelState::_updatePageSize(QSizeF size) {
   const double height = size.height();
   if ((_height == 0 || _height != height) && std::isfinite(height) && height != 0 &&
       width != 0) {
-    LogUtil::info(kTag, "onHeightChanged UpdateSize,width: " + number(width) +
-                            ",height: " + number(height));
+    LogUtil::info(kTag, "onHeightChanged");
+    LogUtil::info(kTag, "UpdateSize,width: " + number(width) + ",height: " + number(height));
     _height = height;
     QPointer<QWidget> self(this);
     const QRectF frame = co_await getViewFrameOnScreen();

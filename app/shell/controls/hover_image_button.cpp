@@ -115,10 +115,11 @@ void _HoverImageButtonState::pointerExit() {
   _updateHover(false);
 }
 
-// A disabled button does not act: no press report either.
+// A disabled button still reports the press (owners start window drags on it);
+// only its look stays frozen.
 void _HoverImageButtonState::pointerDown(QPointF) {
   if (widget_.isLoading) return;
-  if (widget_.enable && widget_.onDown) widget_.onDown();
+  if (widget_.onDown) widget_.onDown();
   _updateDown(true);
 }
 

@@ -84,7 +84,8 @@ TEST(CustomColorButton, ColourAndTextFollowDisabledThenPressedThenHovered) {
     EXPECT_EQ(state->width(), state->textView()->width() + 36);
     EXPECT_NEAR(state->textView()->geometry().center().x(), state->width() / 2, 1);
     if (c.press) QTest::mouseRelease(state, Qt::LeftButton, {}, QPoint(5, 14));
-    EXPECT_EQ(std::count(events.begin(), events.end(), "tap"), c.enable && c.press ? 1 : 0);
+    // Taps are reported also while disabled.
+    EXPECT_EQ(std::count(events.begin(), events.end(), "tap"), c.press ? 1 : 0);
     EXPECT_EQ(std::count(events.begin(), events.end(), "enter 20,10"), c.hover ? 1 : 0);
   }
 }

@@ -110,9 +110,9 @@ TEST_F(DropDownPanelTest, WindowTakesTheCardsSizeAndKeepsItsCorner) {
     EXPECT_TRUE(uncaught.empty());
   }
   const auto logs = dropDownLogs();
-  ASSERT_GE(logs.size(), 2u);
-  EXPECT_EQ(logs[logs.size() - 2],
-            "[DropDownListPage]--onHeightChanged UpdateSize,width: 264.0,height: 63.0");
+  ASSERT_GE(logs.size(), 3u);
+  EXPECT_EQ(logs[logs.size() - 3], "[DropDownListPage]--onHeightChanged");
+  EXPECT_EQ(logs[logs.size() - 2], "[DropDownListPage]--UpdateSize,width: 264.0,height: 63.0");
   EXPECT_EQ(logs.back(),
             "[DropDownListPage]--UpdateSize, left:100.0,top:50.0,width: 264.0,height: 63.0");
 }

@@ -63,8 +63,9 @@ TEST(HoverImageButton, LookFollowsDisabledThenPressedThenHovered) {
     if (c.press) QTest::mouseRelease(state, Qt::LeftButton, {}, QPoint(10, 10));
     const bool tapped = std::count(events.begin(), events.end(), "tap") == 1;
     EXPECT_EQ(tapped, c.press && c.enable);
+    // The press is reported also while disabled; only the tap is not.
     const bool downReported = std::count(events.begin(), events.end(), "down") == 1;
-    EXPECT_EQ(downReported, c.press && c.enable);
+    EXPECT_EQ(downReported, c.press);
   }
 }
 

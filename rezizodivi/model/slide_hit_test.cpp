@@ -7,11 +7,12 @@
 
 namespace {
 
-// Another user's element is out of reach unless the session allows touching it.
+// Another user's element is out of reach unless the session allows touching it. An id that
+// names no creator is nobody's own, whatever the local user id.
 bool reachable(const sk_sp<SkSVGNode>& node) {
   if (Singleton<rodezi::PermissionAttr>::instance()->CanManipulateOthersElement) return true;
-  return std::string(IdGenerator::getUserId(node->getId().c_str()).c_str()) ==
-         Singleton<RezizodiviRoom>::instance()->userId;
+  const SkString creator = IdGenerator::getUserId(node->getId().c_str());
+  return !creator.isEmpty() && std::string(creator.c_str()) == Singleton<RezizodiviRoom>::instance()->userId;
 }
 
 bool insideHalfOpen(const SkRect& r, SkPoint p) {

@@ -181,7 +181,8 @@ size_t Slide::clearAll() {
 
 size_t Slide::clearOthers() {
   const std::string me = Singleton<RezizodiviRoom>::instance()->userId;
-  return clearWhere("clearOthers", [&](const std::string& creator) { return creator != me; });
+  // Elements whose id names no creator are others', whatever the local user id.
+  return clearWhere("clearOthers", [&](const std::string& creator) { return creator.empty() || creator != me; });
 }
 
 size_t Slide::clearSomeone(std::vector<std::string> users) {

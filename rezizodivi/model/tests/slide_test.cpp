@@ -382,6 +382,34 @@ TEST_F(SlidePageTest, ClearingRemovesByCreatorAsOneStep) {
   EXPECT_EQ(slide->findElementById(id(a).c_str()), a);
 }
 
+// An element whose id names no creator is nobody's own, even for a local user without a name.
+TEST_F(SlidePageTest, AnElementWithoutCreatorIsNeverOwn) {
+  const struct {
+    const char* localUser;
+    const char* id;
+    bool own;
+  } cases[] = {
+      {"", "/0/9_1@@N", false},  // an empty creator
+      {"", "/0/9_2@N", false},   // a single "@"
+      {"", "/0/9_3", false},     // no "@"
+      {"u1", "/0/9_4@@N", false},
+      {"u1", "/0/9_5@u1@N", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.id);
+    TearDown();
+    SetUp();
+    Singleton<RezizodiviRoom>::instance()->userId = k.localUser;
+    Singleton<rodezi::PermissionAttr>::instance()->CanManipulateOthersElement = false;
+    auto e = add("rect", {{"id", k.id}, {"x", 10}, {"y", 10}, {"width", 40}, {"height", 40}, {"fill", "#000"}});
+    paint();
+    GraphEvent hit = at({20, 20});
+    EXPECT_EQ(slide->getMouseTarget(&hit), k.own ? e : nullptr);
+    EXPECT_EQ(slide->getContainedList(SkRect::MakeLTRB(0, 0, 100, 100)).size(), k.own ? 1u : 0u);
+    EXPECT_EQ(slide->clearOthers(), k.own ? 0u : 1u);
+  }
+}
+
 TEST_F(SlidePageTest, OrderOperations) {
   threeRects();
   slide->selectOnly({a});

@@ -90,14 +90,22 @@ TEST(AudioRoiPoolOpTest, RefusedModelsAndCalls) {
   expect_fed_refused(pool_model(2, "avg", "stream"), {}, "_group_size == 1 was not true.");
   expect_fed_refused(pool_model(2, "avg"), {{ramp(2, 3), {1, 2, 3}}},
                      "x->ndim() == 4 || x->ndim() == 2");
-  expect_fed_refused(pool_model(1, "avg", "stream"), {{ramp(2, 3), {1, 1, 2, 3}}},
-                     "x->ndim() == 2");
   // A stream needs its position.
   ReportCapture log;
   OpGraph g(pool_model(1, "avg", "stream"));
   ASSERT_NE(g.graph, nullptr);
   EXPECT_FALSE(g.run({{ramp(2, 3), {2, 3}}}, KestoStreamPos::NONE));
   EXPECT_TRUE(log.contains("pos != KestoStreamPos::NONE")) << log.all();
+  // A stream takes 2-D frames; its position is checked before their rank.
+  for (KestoStreamPos pos : {KestoStreamPos::NONE, KestoStreamPos::START}) {
+    ReportCapture log4;
+    OpGraph g4(pool_model(1, "avg", "stream"));
+    ASSERT_NE(g4.graph, nullptr);
+    EXPECT_FALSE(g4.run({{ramp(2, 3), {1, 1, 2, 3}}}, pos));
+    EXPECT_TRUE(log4.reported(pos == KestoStreamPos::NONE ? "pos != KestoStreamPos::NONE was not true."
+                                                          : "x->ndim() == 2 was not true."))
+        << log4.all();
+  }
 }
 
 OpModel splice_model(int left, int right, int W, bool stream = true) {

@@ -42,8 +42,8 @@ class AudioRoiPoolingOp : public Operator {
 
   bool resize() override {
     const Tensor* x = _inputs[0];
+    // A stream's rank is checked by the run, after its position.
     KESTO_CHECK(x->ndim() == 4 || x->ndim() == 2, false);
-    if (_stream_mode) KESTO_CHECK(x->ndim() == 2, false);
     Shape shape = x->_shape;
     shape._dims[shape._ndim - 2] = _group_size;
     return resize_to(_outputs[0], shape);

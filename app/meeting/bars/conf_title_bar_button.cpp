@@ -3,12 +3,14 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <cmath>
 
 #include "app/meeting/bars/nixie_digits.h"
 #include "app/meeting/extras/asset_picture.h"
 #include "app/shell/controls/native_lottie.h"
 #include "app/shell/desktop_channel_manager.h"
+#include "platform/engine/scheduler.h"
 
 namespace {
 
@@ -161,6 +163,7 @@ void _ConfTitleBarMtTimerState::build() {
   setFixedSize(static_cast<int>(std::ceil(rowWidth())), kHeight);
   const bool last = widget_.timerFlag == ConfTimerFlag::lessFiveSecond;
   askCountDownInLastSeconds();
+  if (last) _checkNixieTubeStatus();
   if (last && !animation_) {
     animation_ = TextureLottie{kRedDance, static_cast<double>(width()), static_cast<double>(height())}
                      .createState(this);
@@ -181,6 +184,14 @@ void _ConfTitleBarMtTimerState::build() {
     rowLayer_->update();
   }
   update();
+}
+
+void _ConfTitleBarMtTimerState::_checkNixieTubeStatus() {
+  if (widget_.showNumber == lastShowNumber_) return;
+  lastShowNumber_ = widget_.showNumber;
+  engine::Scheduler::current().singleShot(100, [self = QPointer<_ConfTitleBarMtTimerState>(this)] {
+    if (self) self->build();
+  });
 }
 
 void _ConfTitleBarMtTimerState::resizeEvent(QResizeEvent* event) {

@@ -102,9 +102,13 @@ class _ConfTitleBarMtTimerState : public PointerRegion {
  private:
   void build();
   void askCountDownInLastSeconds() const;
+  // A change of `showNumber` in the last seconds draws the timer once more
+  // 100 ms later, when the digits have their final place.
+  void _checkNixieTubeStatus();
   void paintRow(QPainter& p);
 
   ConfTitleBarMtTimer widget_;
+  bool lastShowNumber_ = false;
   _TextureLottieState* animation_ = nullptr;
   QWidget* rowLayer_ = nullptr;
 };

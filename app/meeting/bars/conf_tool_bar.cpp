@@ -34,6 +34,11 @@ ConfToolBar::ConfToolBar(std::shared_ptr<ConfToolBarStateChangeNotifier> state,
   state_->addListener([alive = std::weak_ptr<bool>(alive_), self = QPointer<ConfToolBar>(this)] {
     if (!alive.expired() && self) self->onStateChanged();
   });
+  state_->closeAllGuides = [alive = std::weak_ptr<bool>(alive_), self = QPointer<ConfToolBar>(this)] {
+    if (alive.expired() || !self) return;
+    self->_dismissGuidePop();
+    self->resetNoteGuideType();
+  };
   rebuild();
   startHowling();
   menuClickSubscription_ = Api2FrontImpl::getEventBus().on<ConfMenuItemClickEvent>(
@@ -44,8 +49,10 @@ ConfToolBar::ConfToolBar(std::shared_ptr<ConfToolBarStateChangeNotifier> state,
 
 ConfToolBar::~ConfToolBar() {
   stopHowling();
+  // The slot's callback finds the bar gone from here on.
   alive_.reset();
   _dismissGuidePop();
+  state_->resetConfJoinMidWayGuide();
   closeUnmuteHint();
   closeAIGCHoverGuide();
   DesktopChannelManager::instance().hideToolTip();

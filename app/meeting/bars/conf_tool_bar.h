@@ -254,6 +254,7 @@ class ConfToolBar : public QWidget, public howlingListener {
   void showUnmuteHint();
   void closeUnmuteHint();
   void closeInterviewCameraGuide();
+  void closeCodeReviewGuide();
   // AI Notes stands on the bar (not in the More menu) with its view built.
   bool noteAnchorVisible() const;
   // Runs `step` at the end of the current frame, unless the bar is gone by then.

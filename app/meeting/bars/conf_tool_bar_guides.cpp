@@ -211,6 +211,11 @@ void ConfToolBar::showUnmuteHint() {
   unmuteHintGuide_->show(std::nullopt, micKey_);
 }
 
+void ConfToolBar::closeCodeReviewGuide() {
+  if (codeReviewGuide_) codeReviewGuide_->dismiss(true);
+  retire(std::move(codeReviewGuide_));
+}
+
 void ConfToolBar::closeInterviewCameraGuide() {
   if (interviewCameraGuide_) interviewCameraGuide_->dismiss(true);
   retire(std::move(interviewCameraGuide_));

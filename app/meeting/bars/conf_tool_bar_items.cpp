@@ -235,6 +235,10 @@ ConfToolBarButton ConfToolBar::_buildInterViewButton() {
 ConfToolBarButton ConfToolBar::_buildCodingButton() {
   ConfToolBarButton b = button("coding", S().conf_toolbar_coding(), ConfButton::coding);
   withSelected(b, "coding", state_->selectCoding());
+  b.onTap = [this](QRectF rect) {
+    closeCodeReviewGuide();
+    _onButtonClick(ConfButton::coding, rect);
+  };
   return b;
 }
 

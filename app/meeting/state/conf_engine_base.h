@@ -130,6 +130,12 @@ class ConfEngineVoipMain : public ConfEngineBase {
   void _openChat();
   // The main engine sends the host command itself.
   void showSetupTimerPage(const nlohmann::ordered_json& params);
+  // The conference timer for the screen-share bar, and its count-down
+  // sound: the main engine acts at once, other windows relay.
+  void initConfTimer();
+  void playTimerCountDownAudio();
+  // The title bar of the main window plays the count-down sound.
+  void _playTimerCountDownAudio();
   // Always relayed, from the main engine too (the host hands it back).
   void changeMirror(bool on);
   void changeArSkin(bool on);
@@ -436,6 +442,8 @@ class ConfEngineVideoSetting : public ConfEngineBase, public ZelkTeklSdkListener
 
   // Installed by the settings window's state: (media event type, value).
   std::function<void(int64_t, int64_t)> audioStateCallback;
+  // The camera the RTC engine wrapper holds as current, none when unknown.
+  std::optional<CameraDeviceInfo> currentCamera() const;
 
  private:
   void relayCurrentCamera();

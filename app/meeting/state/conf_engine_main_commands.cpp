@@ -216,7 +216,7 @@ bool ConfEngineVoipMain::mainWindowCommand(const std::string& command,
   } else if (command == "open_timer") {
     if (window.showTimerPage) window.showTimerPage();
   } else if (command == "play_timer_count_down_audio") {
-    if (window.playTimerCountDownAudio) window.playTimerCountDownAudio();
+    _playTimerCountDownAudio();
   } else if (command == "init_conf_timer") {
     _initConfTimerStatus();
   } else if (command == "copy_conf_info") {
@@ -285,6 +285,10 @@ bool ConfEngineVoipMain::contentCommand(const std::string& command,
 ConfEngineVoipMain::MainContentHooks& ConfEngineVoipMain::mainContentHooks() {
   static MainContentHooks hooks;
   return hooks;
+}
+
+void ConfEngineVoipMain::_playTimerCountDownAudio() {
+  if (const auto& play = windowActions().playTimerCountDownAudio) play();
 }
 
 void ConfEngineVoipMain::_initConfTimerStatus() {

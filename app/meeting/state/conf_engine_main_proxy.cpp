@@ -77,6 +77,16 @@ void ConfEngineVoipMain::showSetupTimerPage(const Json& params) {
       ZelkMeetingChannel::toHostCommand("show_setup_timer_page", toEncodable(mapOrEmpty(params))));
 }
 
+void ConfEngineVoipMain::initConfTimer() {
+  if (!isFromSelfEngine()) return relay("init_conf_timer");
+  _initConfTimerStatus();
+}
+
+void ConfEngineVoipMain::playTimerCountDownAudio() {
+  if (!isFromSelfEngine()) return relay("play_timer_count_down_audio");
+  _playTimerCountDownAudio();
+}
+
 void ConfEngineVoipMain::changeMirror(bool on) {
   // This window's own preview follows at once, the meeting's camera after
   // the relay.

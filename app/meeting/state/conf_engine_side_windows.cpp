@@ -156,8 +156,12 @@ void ConfEngineVideoSetting::teklSDKAudioMediaStateChanged(int64_t eventType, in
 
 void ConfEngineVideoSetting::teklCurrentCameraDidChanged() { relayCurrentCamera(); }
 
+std::optional<CameraDeviceInfo> ConfEngineVideoSetting::currentCamera() const {
+  return ZelkTeklSdkWrapper::instance().currentCamera;
+}
+
 void ConfEngineVideoSetting::relayCurrentCamera() {
-  const auto& camera = ZelkTeklSdkWrapper::instance().currentCamera;
+  const auto camera = currentCamera();
   if (!camera) return;
   ConfEngineStateUtil::callMeetingMethod(
       cameraJson(*camera), {ConfFrontEngineType::videoSetting, ConfFrontEngineType::enterPrepare},

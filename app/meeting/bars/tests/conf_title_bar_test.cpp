@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/testing/virtual_scheduler.h"
+
 #include <cstdlib>
 
 #include "app/l10n/s.h"
@@ -376,6 +378,42 @@ TEST(ConfTitleBarMtTimerTest, EachDrawingInTheLastSecondsAsksForTheCountDownSoun
   bare.text = QString(60, 'W');
   plain->rebuild(bare);
   EXPECT_DOUBLE_EQ(plain->rowWidth(), 8 + 14 + 2 + 106 + 8.8);
+}
+
+TEST(ConfTitleBarMtTimerTest, ANewDigitsFlagInTheLastSecondsDrawsOnceMore100msLater) {
+  ensureTestApplication();
+  engine::testing::VirtualScheduler clock;
+  engine::ScopedScheduler use(clock);
+  int asked = 0;
+  ConfTitleBarMtTimer timer;
+  timer.timerFlag = ConfTimerFlag::lessFiveSecond;
+  timer.showNumber = true;
+  timer.playCountDown = [&] { ++asked; };
+  std::unique_ptr<_ConfTitleBarMtTimerState> view(timer.createState());
+  EXPECT_EQ(asked, 1);
+  clock.advance(99);
+  EXPECT_EQ(asked, 1);
+  clock.advance(1);
+  EXPECT_EQ(asked, 2);
+  // The flag as last seen: no further drawing.
+  clock.runUntilIdle();
+  EXPECT_EQ(asked, 2);
+  view->rebuild(timer);
+  clock.runUntilIdle();
+  EXPECT_EQ(asked, 3);
+  // Outside the last seconds a change of the flag draws nothing more.
+  timer.timerFlag = ConfTimerFlag::countdown;
+  timer.showNumber = false;
+  view->rebuild(timer);
+  clock.runUntilIdle();
+  EXPECT_EQ(asked, 3);
+  // A view gone before the 100 ms is not drawn.
+  timer.timerFlag = ConfTimerFlag::lessFiveSecond;
+  view->rebuild(timer);
+  EXPECT_EQ(asked, 4);
+  view.reset();
+  clock.runUntilIdle();
+  EXPECT_EQ(asked, 4);
 }
 
 TEST(ConfTitleBarButtonTest, ADisabledButtonIgnoresThePointerButStillReportsThePress) {

@@ -70,6 +70,13 @@ class ConfToolBarGuidesViewTest : public ConfToolBarViewTest {
     conference.businessExtra = extra;
     bar->refreshStartLumShareGuide();
   }
+  // An interview under way whose bar offers the code test.
+  std::shared_ptr<Conference> interviewWithCodeTest() {
+    auto conference = current(ConfClientStatus::onGoing);
+    conference->meetingSource = MeetingSource::interview;
+    bar->setShowCodingBtn(true);
+    return conference;
+  }
 
   std::map<std::string, EncodableValue> store;
 };
@@ -185,9 +192,7 @@ TEST_F(ConfToolBarGuidesViewTest, TheKnowledgeShareGuideWaitsForTheDocumentAndSt
 }
 
 TEST_F(ConfToolBarGuidesViewTest, TheCodeTestGuideShowsInInterviewsUntilClosedOnce) {
-  auto conference = current(ConfClientStatus::onGoing);
-  conference->meetingSource = MeetingSource::interview;
-  bar->setShowCodingBtn(true);
+  auto conference = interviewWithCodeTest();
   auto view = makeBar(1440);
   QWidget* coding = view->buttonView(ConfButton::coding);
   ASSERT_NE(coding, nullptr);
@@ -223,6 +228,22 @@ TEST_F(ConfToolBarGuidesViewTest, TheCodeTestGuideShowsInInterviewsUntilClosedOn
   // A new holder still reads the stored answer.
   EXPECT_FALSE(engine::testing::awaitTask(
       clock, ConfToolBarStateChangeNotifier::getCodeReviewGuideNeedShow()));
+}
+
+TEST_F(ConfToolBarGuidesViewTest, ACodeTestClickClosesItsGuideBeforeTheButtonActs) {
+  interviewWithCodeTest();
+  auto view = makeBar(1440);
+  QWidget* coding = view->buttonView(ConfButton::coding);
+  ASSERT_NE(coding, nullptr);
+  ASSERT_TRUE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
+  click(coding);
+  EXPECT_EQ(view->codeReviewGuide(), nullptr);
+  // Used once, the button wants the guide no more: the next look finds that.
+  clock.runUntilIdle();
+  EXPECT_EQ(store.at("codeReviewGuideNeedShow:10001"), EncodableValue(false));
+  bar->notifyListeners();
+  clock.runUntilIdle();
+  EXPECT_FALSE(view->codeReviewGuide() && view->codeReviewGuide()->isShown());
 }
 
 TEST_F(ConfToolBarGuidesViewTest, BothGuidesStandAboveTheirButtonsInsideTheWindow) {

@@ -280,6 +280,28 @@ TEST_F(ConfToolBarNoteGuidesTest, NotesMovingIntoTheMoreMenuOrTheSmallStyleClose
   EXPECT_EQ(view->midWayGuide(), nullptr);
 }
 
+TEST_F(ConfToolBarNoteGuidesTest, TheWindowsCloseAllCallbackAndTheBarsEndClearTheGuides) {
+  current(ConfClientStatus::onGoing);
+  EXPECT_FALSE(bar->closeAllGuides);
+  auto view = makeBar(1440);
+  bar->setConfAIInsightGuide(insight("@me: send the deck"));
+  clock.runUntilIdle();
+  ASSERT_TRUE(shown(view->insightGuide()));
+  ASSERT_TRUE(bar->closeAllGuides);
+  bar->closeAllGuides();
+  clock.runUntilIdle();
+  EXPECT_EQ(view->insightGuide(), nullptr);
+  EXPECT_EQ(bar->confAIInsightGuide().type, ConfSubtitleType::confSubtitleTypeOther);
+  // The bar's end drops the holder's join-mid-way guide; the slot then does nothing.
+  bar->setConfJoinMidWayGuide(midWay());
+  clock.runUntilIdle();
+  view.reset();
+  EXPECT_FALSE(bar->confJoinMidWayGuide());
+  bar->setConfAIInsightGuide(insight("@me: later"));
+  bar->closeAllGuides();
+  EXPECT_EQ(bar->confAIInsightGuide().type, ConfSubtitleType::confAIGCInsightTODO);
+}
+
 TEST_F(ConfToolBarNoteGuidesTest, ANoteClickClosesItsGuidesBeforeTheNotesOpen) {
   current(ConfClientStatus::onGoing);
   auto view = makeBar(1440);

@@ -55,7 +55,7 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::_startRezizOdiviSuccess() {
         true);
   }
   if (isDisposed()) co_return;
-  recognizeGraphEnabled = recognize;
+  allowRecognize = recognize;
   if (auto data = rezizodiviData()) data->recognize = recognize;
   auto& wrapper = ZelkRezizOdiviWrapper::instance();
   wrapper.toggleGraphRecognizer(recognize);
@@ -166,7 +166,7 @@ QCoro::Task<void> ConfRezizOdiviStateChangeNotifier::changeRecognizeState(bool a
   }
   if (isDisposed()) co_return;
   ZelkRezizOdiviWrapper::instance().toggleGraphRecognizer(allow);
-  recognizeGraphEnabled = allow;
+  allowRecognize = allow;
   if (auto data = rezizodiviData()) data->recognize = allow;
   toolWindow().updateRezizodiviState();
 }

@@ -557,7 +557,8 @@ void ConfToolBarStateChangeNotifier::toFrontCommand(const std::string& command,
       ZelkMeetingToastManager::show(S().conf_aigc_encrypt());
       return;
     }
-    engine::detach(startAigcSilently(false));
+    // The menu's start entry is the host's choice already: no second prompt.
+    engine::detach(startAigcSilently(true));
   } else if (command == "ask_aigc") {
     auto conference = currentConference();
     if (conference && conference->encrypt) {

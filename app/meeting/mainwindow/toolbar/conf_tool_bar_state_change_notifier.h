@@ -169,6 +169,10 @@ class ConfToolBarStateChangeNotifier
   void setConfJoinMidWayGuide(std::optional<ConfJoinMidWayGuide> guide);
   // Clears the guide without notifying: its bubble closed.
   void resetConfJoinMidWayGuide() { confJoinMidWayGuide_.reset(); }
+  // Filled by the tool bar while it is shown: closes all its guides and
+  // forgets the insight guide's type. The main window calls it when it
+  // switches to its small or screen-share style.
+  std::function<void()> closeAllGuides;
 
   // ---- hang-up and leave -----------------------------------------------------------
   // Every way out of the meeting from the main window: the tool bar

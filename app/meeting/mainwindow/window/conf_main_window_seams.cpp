@@ -66,6 +66,11 @@ void ConfWindowToolBarAdapter::takeDialogInUse() {
   if (auto bar = bar_.lock()) bar->setUsingFrontDialog(false);
 }
 
+void ConfWindowToolBarAdapter::closeAllGuides() {
+  auto bar = bar_.lock();
+  if (bar && bar->closeAllGuides) bar->closeAllGuides();
+}
+
 // ---- the window state and main content for the tool bar -------------------------------
 
 void ConfToolBarWindowPeerAdapter::showNoMicNotice(const std::string& source) {

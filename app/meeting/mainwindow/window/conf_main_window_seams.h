@@ -33,6 +33,7 @@ class ConfWindowToolBarAdapter : public ConfWindowToolBar {
   void setupWaitingRoomDevices() override;
   void openMeetingTemplate() override;
   void takeDialogInUse() override;
+  void closeAllGuides() override;
 
  private:
   std::weak_ptr<ConfToolBarStateChangeNotifier> bar_;

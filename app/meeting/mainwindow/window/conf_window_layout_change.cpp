@@ -101,6 +101,7 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::changeMainWndStyle(ConfMainWndS
       if (conferences) conferences->autoSwitchToGridMode();
       break;
     case ConfMainWndStyle::small:
+      if (auto bar = toolBar()) bar->closeAllGuides();
       if (style_ == ConfMainWndStyle::fullscreen) {
         // The host reports the style once it has left fullscreen.
         co_await windowController_->toggleFullScreen();
@@ -115,6 +116,7 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::changeMainWndStyle(ConfMainWndS
       memberArrow_ = false;
       break;
     case ConfMainWndStyle::screenShare:
+      if (auto bar = toolBar()) bar->closeAllGuides();
       co_await _changeToShareScreenStyle();
       break;
     case ConfMainWndStyle::zoomed:

@@ -375,9 +375,10 @@ QCoro::Task<void> ConfWindowStateChangeNotifier::waitingRoomNetCheck(ZelkUserSta
           std::move(buttons), std::string(), S().meeting_waiting_room_network_check(),
           std::string("waiting_room_net_check"));
       const int64_t answer = co_await std::move(dialog);
-      // However it went, this dialog is gone; a later one keeps its mark.
-      if (shown == netDialogSeq_) netDialogShown_ = false;
+      // Closed without the button, the mark stays: back online, the meeting
+      // is joined again. A later dialog keeps its own mark.
       if (answer != 0 || isDisposed()) co_return;
+      if (shown == netDialogSeq_) netDialogShown_ = false;
       log(MeetingContext::net, "waiting room net check: close meeting");
       if (auto bar = toolBar()) {
         auto hangup = bar->hangupAction(false);

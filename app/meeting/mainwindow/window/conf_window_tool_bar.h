@@ -29,4 +29,6 @@ class ConfWindowToolBar {
   // Clears the tool bar's own dialog mark, notifying its views when it was
   // set.
   virtual void takeDialogInUse() {}
+  // The small and screen-share styles hide the tool bar: its guides go.
+  virtual void closeAllGuides() {}
 };

@@ -65,6 +65,9 @@ TEST_F(MainProxyTest, ASideEngineRelaysEachRequestOnce) {
       {[&] { main().menuActionShareAudioNow(false); }, "share_audio_now", Json{{"on", false}},
        false},
       {[&] { main().menuActionCheckShareAuido(); }, "check_share_audio", Json::object(), false},
+      {[&] { main().initConfTimer(); }, "init_conf_timer", Json::object(), false},
+      {[&] { main().playTimerCountDownAudio(); }, "play_timer_count_down_audio", Json::object(),
+       false},
       {[&] { main().menuActionCopyConfInfo(); }, "copy_conf_info", Json::object(), false},
       {[&] { main().setShareWatermark(true); }, "set_share_water_mark", Json{{"on", true}}, false},
       {[&] { main().menuActionHangup(); }, "hangup", Json::object(), false},
@@ -119,6 +122,25 @@ TEST_F(MainProxyTest, TheMainEngineClicksItsOwnButtonsAndRelaysNothing) {
                                              ConfButton::record, ConfButton::member}));
   EXPECT_TRUE(hostCommands().empty());
   EXPECT_TRUE(host.sentMessages("active_current_app").empty());
+}
+
+TEST_F(MainProxyTest, TheMainEngineRunsItsTimerHalvesWithoutRelaying) {
+  become(Engine::voipMain);
+  int sounds = 0;
+  ConfEngineVoipMain::WindowActions window;
+  window.playTimerCountDownAudio = [&] { ++sounds; };
+  ConfEngineVoipMain::setWindowActions(std::move(window));
+  ConfEngineBase::setScreenShareStyleSource([] { return true; });
+  conference.customTimerEntity.ttl = 60000;
+  main().playTimerCountDownAudio();
+  EXPECT_EQ(sounds, 1);
+  main().initConfTimer();
+  const auto sent = hostCommands();
+  ConfEngineVoipMain::setWindowActions({});
+  // The timer goes straight to the screen-share bar, not back to this engine.
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].second["callMethod"], "timer_changed");
+  EXPECT_EQ(sent[0].second["engineTypes"], Json::array({1}));
 }
 
 TEST_F(MainProxyTest, RejectingActsInTheMainEngineAndCarriesTheReasonElsewhere) {

@@ -178,9 +178,12 @@ TEST_F(SideWindowsTest, TheSettingsEngineTakesLevelsAndTheCamera) {
 
   deliver("conf_camera_change", Json(nullptr));
   EXPECT_FALSE(ZelkTeklSdkWrapper::instance().currentCamera);
+  EXPECT_FALSE(util().videoSetting->currentCamera());
   deliver("conf_camera_change",
           Json{{"devName", "USB"}, {"devUniqueId", "cam-9"}, {"devIndex", 1}});
   EXPECT_EQ(ZelkTeklSdkWrapper::instance().currentCamera,
+            (std::optional<CameraDeviceInfo>(CameraDeviceInfo{"USB", "cam-9", 1})));
+  EXPECT_EQ(util().videoSetting->currentCamera(),
             (std::optional<CameraDeviceInfo>(CameraDeviceInfo{"USB", "cam-9", 1})));
   EXPECT_EQ(counter->events, 1);
   EXPECT_TRUE(uncaught.empty());

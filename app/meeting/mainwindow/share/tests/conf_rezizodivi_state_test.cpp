@@ -131,7 +131,7 @@ TEST_F(ConfRezizOdiviStateTest, StartSuccessDecidesTheToolWindowByPermission) {
     EXPECT_TRUE(ZelkRezizOdiviWrapper::instance().ongoingElsewhere);
     EXPECT_EQ(toolWindowMethods(), c.methods);
     // Recognition is on while nothing is stored.
-    EXPECT_TRUE(board->recognizeGraphEnabled);
+    EXPECT_TRUE(board->allowRecognize);
     EXPECT_TRUE(data().recognize);
     EXPECT_TRUE(pluginCalled("toggleGraphRecognizer"));
     EXPECT_TRUE(pluginCalled("change nickname"));
@@ -489,7 +489,7 @@ TEST_F(ConfRezizOdiviStateTest, RecognitionIsStoredSwitchedAndPassedOn) {
     EXPECT_EQ(stored[0].method, "set");
     EXPECT_EQ(stored[0].arguments,
               Value(channels::EncodableList{Value("EnabledSmartRecognizeGraph"), Value(allow)}));
-    EXPECT_EQ(board->recognizeGraphEnabled, allow);
+    EXPECT_EQ(board->allowRecognize, allow);
     EXPECT_EQ(data().recognize, allow);
     ASSERT_EQ(rtcCount("toggleGraphRecognizer"), 1);
     EXPECT_TRUE(pluginCalled(std::string("\"enable\":") + (allow ? "true" : "false")))
@@ -502,7 +502,7 @@ TEST_F(ConfRezizOdiviStateTest, RecognitionIsStoredSwitchedAndPassedOn) {
     return engine::testing::ScriptedHost::MethodReply::failure("io", "disk full");
   });
   run(board->changeRecognizeState(false));
-  EXPECT_FALSE(board->recognizeGraphEnabled);
+  EXPECT_FALSE(board->allowRecognize);
   EXPECT_TRUE(logged("changeRecognizeState: the choice was not stored"));
 }
 

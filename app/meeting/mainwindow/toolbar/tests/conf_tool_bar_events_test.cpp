@@ -179,23 +179,23 @@ TEST_F(ToolBarEventsTest, StartAfterAskingOnlyOnActivate) {
   EXPECT_EQ(clicks[0]["type"], "3");
 }
 
-TEST_F(ToolBarEventsTest, StartCommandOfAnotherWindowAsksFirstUnlessEncrypted) {
+TEST_F(ToolBarEventsTest, StartCommandOfAnotherWindowStartsWithoutPromptUnlessEncrypted) {
   auto conference = current(ConfClientStatus::onGoing, true);
   conference->encrypt = true;
   bar->toFrontCommand("start_aigc", Value());
   clock.runUntilIdle();
   EXPECT_TRUE(dialogTitles().empty());
   EXPECT_EQ(toasts().size(), 1u);
+  EXPECT_EQ(aigcStarts, 0);
   conference->encrypt = false;
-  host.answerHostEvent("event_show_native_dialog", Value(int64_t{1}));
   bar->toFrontCommand("start_aigc", Value());
   clock.runUntilIdle();
-  EXPECT_EQ(dialogTitles().size(), 1u);
+  EXPECT_TRUE(dialogTitles().empty());
   EXPECT_EQ(aigcStarts, 1);
   const auto clicks = reportsOf("12001.2.26");
-  ASSERT_EQ(clicks.size(), 3u);
+  ASSERT_EQ(clicks.size(), 2u);
   EXPECT_EQ(clicks[0]["type"], "1");
-  EXPECT_EQ(clicks[2]["type"], "3");
+  EXPECT_EQ(clicks[1]["type"], "1");
 }
 
 TEST_F(ToolBarEventsTest, CreatedConferenceOffersTheAigcGuideAgain) {

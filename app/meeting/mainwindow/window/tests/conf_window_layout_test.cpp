@@ -93,6 +93,22 @@ TEST_F(ConfWindowLayoutTest, EachStyleHasItsFrame) {
   EXPECT_EQ(styleSwitches(), std::vector<int64_t>{0});
 }
 
+TEST_F(ConfWindowLayoutTest, OnlyTheSmallAndShareStylesCloseTheToolBarsGuides) {
+  const std::pair<ConfMainWndStyle, int> cases[] = {{ConfMainWndStyle::zoomed, 0},
+                                                    {ConfMainWndStyle::normal, 0},
+                                                    {ConfMainWndStyle::small, 1},
+                                                    {ConfMainWndStyle::normal, 0},
+                                                    {ConfMainWndStyle::fullscreen, 0},
+                                                    {ConfMainWndStyle::normal, 0},
+                                                    {ConfMainWndStyle::screenShare, 1}};
+  for (const auto& [style, closes] : cases) {
+    SCOPED_TRACE(static_cast<int>(style));
+    toolBar->guideCloses = 0;
+    change(style);
+    EXPECT_EQ(toolBar->guideCloses, closes);
+  }
+}
+
 TEST_F(ConfWindowLayoutTest, TheCurrentStyleSendsNothing) {
   change(ConfMainWndStyle::normal);
   change(ConfMainWndStyle::small);

@@ -552,6 +552,23 @@ TEST_F(ConfWindowInMeetingTest, BackOnlineTheWaitingRoomJoinsAgain) {
   EXPECT_TRUE(messages("event_dismiss_native_dialog").empty());
 }
 
+TEST_F(ConfWindowInMeetingTest, ClosedWithoutItsButtonTheDialogStillRejoinsOnceOnline) {
+  joinMeeting();
+  enterWaitingRoom(ZelkMeetingWaitingRoomStatus::calleeWaiting);
+  holdDialogs();
+  loginState(ZelkUserState::offline);
+  answerDialog(-1);
+  EXPECT_TRUE(window->waitingRoomNetDialogShown());
+  EXPECT_TRUE(toolBar->calls.empty());
+  clearTraffic();
+  loginState(ZelkUserState::offline);
+  EXPECT_TRUE(messages("event_show_native_dialog").empty());
+  loginState(ZelkUserState::loggedin);
+  EXPECT_FALSE(window->waitingRoomNetDialogShown());
+  const auto keys = sentKeys();
+  EXPECT_NE(std::find(keys.begin(), keys.end(), "multimedia:query_usrconf"), keys.end());
+}
+
 TEST_F(ConfWindowInMeetingTest, OutsideTheWaitingRoomTheDialogGoes) {
   // Without a conference nothing is asked.
   loginState(ZelkUserState::offline);

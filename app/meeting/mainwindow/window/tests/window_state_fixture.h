@@ -40,8 +40,10 @@ class RecordingToolBar : public ConfWindowToolBar {
   }
   void syncRightPanelToNative() override { calls.push_back("sync right panel"); }
   bool showRightPanel() const override { return rightPanel; }
+  void closeAllGuides() override { ++guideCloses; }
 
   std::vector<std::string> calls;
+  int guideCloses = 0;
   bool memberSelected = false;
   bool rightPanel = false;
   bool hangupEnds = true;

@@ -191,7 +191,7 @@ TEST(AttentionOpsTest, RefusedModels) {
       {pool_w2, "w2->size(1) == _a_dim"},
       {mh_none, "_num_heads > 0"},
       {mh_wide, "_w_attention->raw_width() == 1"},
-      {mh_bias, "_w->raw_width() == bias_size"},
+      {mh_bias, "_w->raw_width() == _bias.size()"},
       {with_attrs(mh_pooling_model(mh, true), {AttrSpec::Int("num_heads", 2)}),
        "_w_attention->raw_height() * _num_heads == _w->raw_height()"},
       {self, "_num_heads > 0"},

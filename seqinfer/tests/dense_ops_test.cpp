@@ -344,7 +344,7 @@ TEST(DenseOpsTest, RefusedShapesAndConfigurations) {
         1},
        {2, 2},
        true,
-       "_bias[i].size(0) == _w[i]->raw_width()"},
+       "_bias[i].size() == _w[i]->raw_width()"},
       {{"switch_full", {2, 3}, {{{2, 2}, w4}}, {AttrSpec::Int("class_num", 1)}, 0, 1},
        {2, 3},
        false,

@@ -96,6 +96,8 @@ TEST(GeneratorOpsTest, RefusedModelsAndInputs) {
       {one("onehot_splice", {}), {}, "_range.size() > 0u was not true."},
       {onehot_act, {}, "_activation == KestoActivationType::NO_ACTIVATION_TYPE was not true."},
       {one("onehot_splice", {A::Ints("range", {3, 0})}), {}, "r > 0 was not true."},
+      {one("onehot_splice", {A::Ints("range", {0})}), {}, "_out_dim > 0 was not true."},
+      {one("onehot_splice", {A::Ints("range", {-2, 1})}), {}, "_out_dim > 0 was not true."},
       {one("onehot_splice", {A::Ints("range", {3})}), {{1, 1}, {1, 2}},
        "x->size(1) <= static_cast<int32_t>(_range.size()) was not true."},
       {one("onehot_splice", {A::Ints("range", {3})}), {{1, 1}, {1, 1, 2}},

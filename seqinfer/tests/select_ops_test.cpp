@@ -195,11 +195,9 @@ TEST(SelectOpsTest, RefusedModelsAndInputs) {
       {v2({A::Int("axis", 0)}), {}, "_starts.size() == 1u"},
       {fed_model("slice", 1, {A::Str("slice_type", "version2")}), {}, "_inputs.size() == 2u"},
       {v2({A::Ints("start", {6}), A::Int("axis", 1)}), {{4, 3}, {4, 8}},
-       "static_cast<uint64_t>(start_index + input1.size(1)) <= "
-       "static_cast<uint64_t>(input2.size(1))"},
+       "start_index + input1.size(1) <= input2.size(1)"},
       {v2({A::Ints("start", {3}), A::Int("axis", 0)}), {{2, 3}, {4, 3}},
-       "static_cast<uint64_t>(start_index + input1.size(0)) <= "
-       "static_cast<uint64_t>(input2.size(0))"},
+       "start_index + input1.size(0) <= input2.size(0)"},
       {v2({A::Ints("start", {-1}), A::Int("axis", 0)}), {{2, 3}, {4, 3}}, "start_index >= 0"},
       {v2({A::Ints("start", {0}), A::Int("axis", 0)}), {{2, 3}, {4, 3, 1}},
        "input1.ndim() == 2 && input2.ndim() == 2"},

@@ -17,10 +17,11 @@ bool refuse(const char* condition) {
   return false;
 }
 
-// ⌊size · factor⌋ in float, or −1 when it does not fit an int.
+// ⌊size · factor⌋ in float, or −1 when it is negative, not a number or does
+// not fit an int: every such size is refused as not positive.
 int64_t scaled(int32_t size, float factor) {
   const float v = std::floor(static_cast<float>(size) * factor);
-  return v >= 2147483648.0f ? -1 : static_cast<int64_t>(v);
+  return v >= 0.0f && v < 2147483648.0f ? static_cast<int64_t>(v) : -1;
 }
 
 // Resizes by constant factors: the height and width of images by nearest
@@ -40,8 +41,6 @@ class InterpolateOp : public Operator {
     } else {
       KESTO_CHECK(_scalar_factor.size() == 1u || _scalar_factor.size() == 2u, false);
     }
-    // Sizes and source indices are divided by the factors.
-    for (float f : _scalar_factor) KESTO_CHECK(std::isfinite(f) && f > 0, false);
     KESTO_CHECK(_inputs[0]->data_type() == KestoDataType::FLOAT32 &&
                     _outputs[0]->data_type() == KestoDataType::FLOAT32,
                 false);

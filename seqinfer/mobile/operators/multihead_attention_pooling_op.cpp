@@ -34,7 +34,7 @@ class MultiheadAttentionPoolingOp : public Operator {
     const int64_t bias_size = _inputs[3]->size();
     KESTO_CHECK(_w_attention->raw_height() * _num_heads == _w->raw_height(), false);
     KESTO_CHECK(_w_attention->raw_width() == 1, false);
-    KESTO_CHECK(_w->raw_width() == bias_size, false);
+    KESTO_CHECK_AS(_w->raw_width() == bias_size, "_w->raw_width() == _bias.size()", false);
     return true;
   }
 

@@ -19,14 +19,14 @@ class OnehotSpliceOp : public Operator {
     KESTO_CHECK(_range.size() > 0u, false);
     KESTO_CHECK(_activation == KestoActivationType::NO_ACTIVATION_TYPE, false);
     int64_t sum = 0;
+    for (int32_t r : _range) sum += r;
+    KESTO_CHECK_AS(sum > 0, "_out_dim > 0", false);
     for (int32_t r : _range) {
       // A field without classes has no column to set.
       KESTO_CHECK(r > 0, false);
-      sum += r;
-      KESTO_CHECK(sum <= INT32_MAX, false);
     }
+    KESTO_CHECK(sum <= INT32_MAX, false);
     _out_dim = static_cast<int32_t>(sum);
-    KESTO_CHECK(_out_dim > 0, false);
     _offsets.clear();
     for (size_t i = 0; i + 1 < _range.size(); ++i)
       _offsets.push_back((i == 0 ? 0 : _offsets.back()) + _range[i]);

@@ -75,16 +75,17 @@ class SliceOp : public Operator {
     KESTO_CHECK(start_index >= 0, false);
     const float* src = input2.data<const float>();
     if (_axis == 0) {
-      KESTO_CHECK(static_cast<uint64_t>(start_index + input1.size(0)) <=
-                      static_cast<uint64_t>(input2.size(0)),
-                  false);
+      // Compared unsigned, so that a negative sum fails too.
+      KESTO_CHECK_AS(static_cast<uint64_t>(start_index + input1.size(0)) <=
+                         static_cast<uint64_t>(input2.size(0)),
+                     "start_index + input1.size(0) <= input2.size(0)", false);
       if (!resize_to(_outputs[0], Shape{input1.size(0), input2.size(1)})) return false;
       kesto_copy(_outputs[0]->view<float>(),
                  make_matrix(src + start_index * input2.size(1), input1.size(0), input2.size(1)));
     } else {
-      KESTO_CHECK(static_cast<uint64_t>(start_index + input1.size(1)) <=
-                      static_cast<uint64_t>(input2.size(1)),
-                  false);
+      KESTO_CHECK_AS(static_cast<uint64_t>(start_index + input1.size(1)) <=
+                         static_cast<uint64_t>(input2.size(1)),
+                     "start_index + input1.size(1) <= input2.size(1)", false);
       if (!resize_to(_outputs[0], Shape{input2.size(0), input1.size(1)})) return false;
       kesto_copy(_outputs[0]->view<float>(),
                  make_matrix(src + start_index, input2.size(0), input1.size(1), input2.size(1)));

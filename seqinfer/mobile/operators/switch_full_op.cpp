@@ -37,7 +37,8 @@ class SwitchFullOp : public Operator {
       if (!_has_bias) continue;
       const Tensor* b = _inputs[3 + 2 * i];
       _bias[i] = as_vector(b);
-      KESTO_CHECK(_bias[i].size(0) == _w[i]->raw_width(), false);
+      KESTO_CHECK_AS(_bias[i].size(0) == _w[i]->raw_width(), "_bias[i].size() == _w[i]->raw_width()",
+                     false);
     }
     return true;
   }

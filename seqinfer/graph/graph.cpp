@@ -42,18 +42,20 @@ Graph::Graph() = default;
 Graph::~Graph() = default;
 
 std::unique_ptr<Operator> make_operator(Graph* graph, const OperatorConfig& config, bool optimise,
-                                        const char* create_failed) {
+                                        const char* create_failed, const char* source) {
+  ErrorReporter& reporter = *ErrorReporter::get();
+  const char* file = source ? source : KESTO_REPORT_FILE;
   std::unique_ptr<Operator> op(Operator::create_operator(config));
   if (!op) {
-    KESTO_REPORT_AT(234, "%s", create_failed);
+    reporter.report(file, 234, "%s", create_failed);
     return nullptr;
   }
   if (!op->init(graph, config)) {
-    KESTO_REPORT_AT(239, "op %s init failed", config.name.c_str());
+    reporter.report(file, 239, "op %s init failed", config.name.c_str());
     return nullptr;
   }
   if (optimise && !op->optimizatize()) {
-    KESTO_REPORT_AT(247, "op %s optimizatize failed", config.name.c_str());
+    reporter.report(file, 247, "op %s optimizatize failed", config.name.c_str());
     return nullptr;
   }
   return op;

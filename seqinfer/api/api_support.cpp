@@ -6,7 +6,10 @@ bool feed_frames(void* handle, mobile::Graph& g, int32_t pos, const float* feat,
                  int32_t width, bool* run_failed) {
   *run_failed = false;
   const auto& inputs = g._model->inputs;
-  if (inputs.size() != 1 && inputs.size() != 2) {
+  // A second input carries the direction of arrival; a direction of exactly
+  // 0 counts as none, and the model is then taken as one of other inputs.
+  const bool with_doa = inputs.size() == 2 && g._doa != 0.0f;
+  if (inputs.size() != 1 && !with_doa) {
     KESTO_REPORT("not only one input");
     return false;
   }
@@ -25,8 +28,6 @@ bool feed_frames(void* handle, mobile::Graph& g, int32_t pos, const float* feat,
   const int32_t types[] = {kKestoFloat32, kKestoFloat32}, ranks[] = {2, 2};
   const int32_t dims[] = {frames, width, 1, 1};
   if (inputs.size() == 2) {
-    // The second input is the direction of arrival; only the marker means
-    // it is unset, 0 is a direction like any other.
     const mobile::Shape& s1 = declared(g, inputs[1]).shape;
     if (s1._ndim != 2 || s1._dims[1] != 1) {
       KESTO_REPORT("invalid doa model");

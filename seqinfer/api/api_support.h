@@ -10,6 +10,11 @@
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/graph/graph.h"
 
+// Every report of the function interface names the interface's one source,
+// whichever file of it makes the report: callers' logs match on that name.
+#undef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE "kesto-score-new/kesto/mobile/kesto_score"
+
 namespace zur_eredi::api {
 
 inline mobile::Graph* as_graph(void* handle) { return static_cast<mobile::Graph*>(handle); }

@@ -28,8 +28,18 @@ class ErrorReporter {
 }  // namespace mobile
 }  // namespace zur_eredi
 
+// The source a report names: a source whose reports callers' logs know
+// under another name redefines it after its includes.
+#ifndef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE __FILE__
+#endif
+
 #define KESTO_REPORT(...) \
-  ::zur_eredi::mobile::ErrorReporter::get()->report(__FILE__, __LINE__, __VA_ARGS__)
+  ::zur_eredi::mobile::ErrorReporter::get()->report(KESTO_REPORT_FILE, __LINE__, __VA_ARGS__)
+
+// As KESTO_REPORT, at a fixed line that callers' logs know for the report.
+#define KESTO_REPORT_AT(line, ...) \
+  ::zur_eredi::mobile::ErrorReporter::get()->report(KESTO_REPORT_FILE, line, __VA_ARGS__)
 
 // Reports the condition's text and returns `ret` from the enclosing function.
 #define KESTO_CHECK(cond, ret)                 \

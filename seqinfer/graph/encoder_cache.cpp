@@ -5,11 +5,15 @@
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/kernels/array_ops.h"
 
+// The reports of these shared steps name the driver that runs them.
+#undef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE source
+
 namespace zur_eredi::mobile {
 
 bool set_encoder_input_data(Graph& g, int32_t count, const char* const* names,
                             const void* const* datas, const int32_t* ranks, const int32_t* dims,
-                            bool commit_last) {
+                            bool commit_last, const char* source) {
   KESTO_CHECK(count >= 0 && (count == 0 || (names && datas && ranks && dims)), false);
   struct Pending {
     Tensor* tensor;
@@ -87,7 +91,8 @@ bool set_encoder_input_data(Graph& g, int32_t count, const char* const* names,
   return true;
 }
 
-bool set_operators_cur_frames(const std::vector<std::unique_ptr<Operator>>& ops, int32_t n) {
+bool set_operators_cur_frames(const std::vector<std::unique_ptr<Operator>>& ops, int32_t n,
+                              const char* source) {
   for (const auto& op : ops) {
     if (!op->set_cur_frames(n)) {
       KESTO_REPORT("op %s set_cur_frames error", op->name().c_str());
@@ -97,7 +102,7 @@ bool set_operators_cur_frames(const std::vector<std::unique_ptr<Operator>>& ops,
   return true;
 }
 
-bool cache_encoder_rows(Graph& g, Tensor& cache, int32_t capacity) {
+bool cache_encoder_rows(Graph& g, Tensor& cache, int32_t capacity, const char* source) {
   KESTO_CHECK(!g._operators.empty(), false);
   const Tensor* out = g._operators.back()->get_output_tensor(0);
   KESTO_CHECK(out != nullptr && out->_dtype == KestoDataType::FLOAT32, false);

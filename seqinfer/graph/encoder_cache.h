@@ -11,21 +11,24 @@
 
 namespace zur_eredi::mobile {
 
+// Each of the three reports as `source`: the driver that callers' logs know.
+
 // Shapes the named inputs (context rows added), resizes the encoder
 // operators, commits the io buffers (the last one only with `commit_last`)
 // and the workspace, then copies the data in. False after a report; a name
 // that is not a tensor of the graph gives false silently.
 bool set_encoder_input_data(Graph& g, int32_t count, const char* const* names,
                             const void* const* datas, const int32_t* ranks, const int32_t* dims,
-                            bool commit_last);
+                            bool commit_last, const char* source);
 
 // Calls set_cur_frames on each operator in order; the first failure stops.
-bool set_operators_cur_frames(const std::vector<std::unique_ptr<Operator>>& ops, int32_t n);
+bool set_operators_cur_frames(const std::vector<std::unique_ptr<Operator>>& ops, int32_t n,
+                              const char* source);
 
 // Appends output 0 of the last encoder operator to `cache` from row
 // `_stream_frames` and advances it. Refuses ("more than 512") rows past
 // `capacity` and a width other than the cache's; then nothing changes.
-bool cache_encoder_rows(Graph& g, Tensor& cache, int32_t capacity);
+bool cache_encoder_rows(Graph& g, Tensor& cache, int32_t capacity, const char* source);
 
 // A committed [rows, width] float cache, or null when either is not
 // positive or the memory is not there.

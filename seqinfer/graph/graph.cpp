@@ -7,6 +7,10 @@
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/kernels/array_ops.h"
 
+// The graph's reports carry the source name and lines that callers' logs know.
+#undef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE "kesto-score-new/kesto/mobile/graph"
+
 namespace zur_eredi::mobile {
 namespace {
 
@@ -38,18 +42,20 @@ Graph::Graph() = default;
 Graph::~Graph() = default;
 
 std::unique_ptr<Operator> make_operator(Graph* graph, const OperatorConfig& config, bool optimise,
-                                        const char* create_failed) {
+                                        const char* create_failed, const char* source) {
+  ErrorReporter& reporter = *ErrorReporter::get();
+  const char* file = source ? source : KESTO_REPORT_FILE;
   std::unique_ptr<Operator> op(Operator::create_operator(config));
   if (!op) {
-    KESTO_REPORT("%s", create_failed);
+    reporter.report(file, 234, "%s", create_failed);
     return nullptr;
   }
   if (!op->init(graph, config)) {
-    KESTO_REPORT("op %s init failed", config.name.c_str());
+    reporter.report(file, 239, "op %s init failed", config.name.c_str());
     return nullptr;
   }
   if (optimise && !op->optimizatize()) {
-    KESTO_REPORT("op %s optimizatize failed", config.name.c_str());
+    reporter.report(file, 247, "op %s optimizatize failed", config.name.c_str());
     return nullptr;
   }
   return op;
@@ -57,7 +63,7 @@ std::unique_ptr<Operator> make_operator(Graph* graph, const OperatorConfig& conf
 
 bool Graph::create_graph(const Model& model, bool, int32_t, std::unique_ptr<Graph>& graph) {
   if (!graph) {
-    KESTO_REPORT("graph is nullptr");
+    KESTO_REPORT_AT(140, "graph is nullptr");
     return false;
   }
   Graph* g = graph.get();
@@ -70,7 +76,7 @@ bool Graph::create_graph(const Model& model, bool, int32_t, std::unique_ptr<Grap
   if (g->_attributes->has_attribute("batch")) {
     g->_rnn_batch = g->_attributes->get_single_attribute<int32_t>("batch", 0);
     if (g->_rnn_batch < 1) {
-      KESTO_REPORT("get rnn_batch error");
+      KESTO_REPORT_AT(150, "get rnn_batch error");
       return fail();
     }
   }
@@ -94,7 +100,7 @@ bool Graph::create_graph(const Model& model, bool, int32_t, std::unique_ptr<Grap
     }
     const int64_t j = static_cast<int64_t>(config.buffer) - kept;
     if (j < 0 || j >= static_cast<int64_t>(g->_io_buffer.size())) {
-      KESTO_REPORT("init tensor failed");
+      KESTO_REPORT_AT(191, "init tensor failed");
       return fail();
     }
     g->_tensors.push_back(std::make_shared<Tensor>(g->_io_buffer[j], config.shape, config.type,
@@ -119,7 +125,7 @@ bool Graph::create_graph(const Model& model, bool, int32_t, std::unique_ptr<Grap
   for (const auto& config : model.operators) {
     if (config.type != "add_doa_feat") continue;
     if (model.inputs.size() != 2) {
-      KESTO_REPORT("%s was not true.", "model.inputs.size() == 2");
+      KESTO_REPORT_AT(271, "%s was not true.", "model.inputs.size() == 2");
       return fail();
     }
     g->_has_doa_feat = true;
@@ -144,7 +150,7 @@ bool Graph::set_input_data(int32_t count, const char* const* names, const void* 
     if (it == _tensor_ids.end()) return false;
     const int32_t r = ranks[i];
     if (r < 1 || r > 5) {
-      KESTO_REPORT("valid input_shape dim");
+      KESTO_REPORT_AT(28, "valid input_shape dim");
       return false;
     }
     Shape given;
@@ -152,7 +158,7 @@ bool Graph::set_input_data(int32_t count, const char* const* names, const void* 
     for (int32_t k = 0; k < r; ++k) {
       given._dims[k] = dims[p + k];
       if (given._dims[k] <= 0) {
-        KESTO_REPORT("valid input_shape_data");
+        KESTO_REPORT_AT(31, "valid input_shape_data");
         return false;
       }
     }
@@ -162,8 +168,10 @@ bool Graph::set_input_data(int32_t count, const char* const* names, const void* 
                                 ? _model->input_configs[i].context
                                 : 1;
     if (context != 1) {
-      const int32_t input_dim = r;
-      KESTO_CHECK(input_dim == 2, false);
+      if (r != 2) {
+        KESTO_REPORT_AT(38, "%s was not true.", "input_dim == 2");
+        return false;
+      }
       shape._dims[0] = given._dims[0] + context - 1;
     }
     Tensor* t = _tensors[it->second].get();
@@ -238,7 +246,10 @@ bool Graph::store_state() {
     auto buffer_tmp = std::make_shared<Buffer>();
     buffer_tmp->resize(tensor_bytes(*s));
     buffer_tmp->commit();
-    if (tensor_bytes(*s) > 0) KESTO_CHECK(buffer_tmp->ptr() != nullptr, false);
+    if (tensor_bytes(*s) > 0 && !buffer_tmp->ptr()) {
+      KESTO_REPORT_AT(302, "%s was not true.", "buffer_tmp->ptr() != nullptr");
+      return false;
+    }
     auto copy = std::make_unique<Tensor>(buffer_tmp, s->_shape, s->_dtype);
     if (tensor_bytes(*s) > 0) std::memcpy(copy->ptr(), s->ptr(), tensor_bytes(*s));
     _stored_states.push_back(std::move(copy));
@@ -248,10 +259,15 @@ bool Graph::store_state() {
 
 bool Graph::load_state() {
   if (_state_tensors.empty() || _stored_states.size() != _state_tensors.size()) return false;
-  for (size_t i = 0; i < _state_tensors.size(); ++i)
-    if (_state_tensors[i]->_shape != _stored_states[i]->_shape ||
-        _state_tensors[i]->_dtype != _stored_states[i]->_dtype)
+  // A state matches its snapshot by the rows and columns of its matrix view
+  // (and so its bytes), whatever rank it now has.
+  for (size_t i = 0; i < _state_tensors.size(); ++i) {
+    const Tensor& s = *_state_tensors[i];
+    const Tensor& d = *_stored_states[i];
+    if (s.view_rows() != d.view_rows() || s.view_cols() != d.view_cols() ||
+        tensor_bytes(s) != tensor_bytes(d))
       return false;
+  }
   for (size_t i = 0; i < _state_tensors.size(); ++i) {
     const uint64_t bytes = tensor_bytes(*_state_tensors[i]);
     if (bytes > 0) std::memcpy(_state_tensors[i]->ptr(), _stored_states[i]->ptr(), bytes);
@@ -274,14 +290,14 @@ void Graph::get_memory_usage(uint64_t* bytes) const {
 namespace {
 // The external block holds 4 bytes per state element; states of another
 // element size have no place in it.
-bool extern_layout(const std::vector<std::unique_ptr<Tensor>>& states, int32_t n) {
+bool extern_layout(const std::vector<std::unique_ptr<Tensor>>& states, int32_t n, int line) {
   int64_t sum = 0;
   for (const auto& s : states) {
     KESTO_CHECK(kesto_sizeof(s->_dtype) == 4, false);
     sum += s->size();
   }
   if (sum != n) {
-    KESTO_REPORT("state_dim not match size of states");
+    KESTO_REPORT_AT(line, "state_dim not match size of states");
     return false;
   }
   return true;
@@ -289,7 +305,7 @@ bool extern_layout(const std::vector<std::unique_ptr<Tensor>>& states, int32_t n
 }  // namespace
 
 bool Graph::store_state_to_extern(float* block, int32_t n) const {
-  if (!extern_layout(_state_tensors, n)) return false;
+  if (!extern_layout(_state_tensors, n, 360)) return false;
   int64_t at = 0;
   for (const auto& s : _state_tensors) {
     if (s->size() > 0) std::memcpy(block + at, s->ptr(), 4 * s->size());
@@ -299,7 +315,7 @@ bool Graph::store_state_to_extern(float* block, int32_t n) const {
 }
 
 bool Graph::load_state_from_extern(const float* block, int32_t n) {
-  if (!extern_layout(_state_tensors, n)) return false;
+  if (!extern_layout(_state_tensors, n, 374)) return false;
   int64_t at = 0;
   for (const auto& s : _state_tensors) {
     if (s->size() > 0) std::memcpy(s->ptr(), block + at, 4 * s->size());

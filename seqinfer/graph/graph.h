@@ -43,9 +43,11 @@ uint64_t tensor_bytes(const Tensor& t);
 void reset_states(const std::vector<std::unique_ptr<Tensor>>& states, float init);
 
 // A new operator of `config`, initialised on `graph` and, when `optimise`,
-// optimised; null after reporting why it could not be.
+// optimised; null after reporting why it could not be, as `source` (a graph
+// driver's name; the graph's own when null).
 std::unique_ptr<Operator> make_operator(Graph* graph, const OperatorConfig& config, bool optimise,
-                                        const char* create_failed = "create operator failed");
+                                        const char* create_failed = "create operator failed",
+                                        const char* source = nullptr);
 
 // The direction of arrival before a caller sets one.
 constexpr float kUnsetDoa = -3.4028235e38f;

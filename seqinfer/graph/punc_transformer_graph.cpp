@@ -5,6 +5,10 @@
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/graph/encoder_cache.h"
 
+// Reports name the source that callers' logs know for this driver.
+#undef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE "kesto-score-new/kesto/mobile/punc_transformer_graph"
+
 namespace zur_eredi::mobile {
 
 PuncTransformerGraph::PuncTransformerGraph() = default;
@@ -32,7 +36,8 @@ bool PuncTransformerGraph::create_punc_transformer_graph(const Model& model, boo
   for (size_t n = 0; n < model.operators.size(); ++n) {
     if (std::find(listed.begin(), listed.end(), static_cast<int32_t>(n)) == listed.end()) continue;
     const OperatorConfig& config = model.operators[n];
-    std::unique_ptr<Operator> op = make_operator(g, config, !model.instance_created);
+    std::unique_ptr<Operator> op = make_operator(g, config, !model.instance_created,
+                                                 "create operator failed", KESTO_REPORT_FILE);
     if (!op) return fail();
     g->_decoder_ops.push_back(std::move(op));
   }
@@ -45,19 +50,19 @@ bool PuncTransformerGraph::create_punc_transformer_graph(const Model& model, boo
 bool PuncTransformerGraph::set_input_data(int32_t count, const char* const* names,
                                           const void* const* datas, const int32_t*,
                                           const int32_t* ranks, const int32_t* dims) {
-  return set_encoder_input_data(*this, count, names, datas, ranks, dims, true);
+  return set_encoder_input_data(*this, count, names, datas, ranks, dims, true, KESTO_REPORT_FILE);
 }
 
 bool PuncTransformerGraph::set_encoder_operators_cur_frames(int32_t n) {
-  return set_operators_cur_frames(_operators, n);
+  return set_operators_cur_frames(_operators, n, KESTO_REPORT_FILE);
 }
 
 bool PuncTransformerGraph::set_decoder_operators_cur_frames(int32_t n) {
-  return set_operators_cur_frames(_decoder_ops, n);
+  return set_operators_cur_frames(_decoder_ops, n, KESTO_REPORT_FILE);
 }
 
 bool PuncTransformerGraph::cache_encoder_output() {
-  return cache_encoder_rows(*this, *_encoder_cache, _max_stream_frames);
+  return cache_encoder_rows(*this, *_encoder_cache, _max_stream_frames, KESTO_REPORT_FILE);
 }
 
 bool PuncTransformerGraph::punc_decode(const float* labels, int32_t count, int32_t width,

@@ -4,6 +4,10 @@
 
 #include "seqinfer/core/error_reporter.h"
 
+// Reports name the source that callers' logs know for this driver.
+#undef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE "kesto-score-new/kesto/mobile/rnn_lm_graph"
+
 namespace zur_eredi::mobile {
 namespace {
 

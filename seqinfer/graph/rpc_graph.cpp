@@ -5,6 +5,10 @@
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/kernels/array_ops.h"
 
+// The driver's reports carry the source name and lines that callers' logs know.
+#undef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE "kesto-score-new/kesto/mobile/rpc_graph"
+
 namespace zur_eredi::mobile {
 namespace {
 
@@ -21,12 +25,12 @@ bool RpcGraph::create_rpc_graph(const Model& model, bool option, int32_t unused,
                                 std::unique_ptr<Graph>& graph) {
   auto* g = dynamic_cast<RpcGraph*>(graph.get());
   if (!g) {
-    KESTO_REPORT("new graph failed");
+    KESTO_REPORT_AT(16, "new graph failed");
     graph.reset();
     return false;
   }
   if (!Graph::create_graph(model, option, unused, graph)) {
-    KESTO_REPORT("init base graph error");
+    KESTO_REPORT_AT(22, "init base graph error");
     return false;
   }
   auto fail = [&graph] {
@@ -38,7 +42,7 @@ bool RpcGraph::create_rpc_graph(const Model& model, bool option, int32_t unused,
   const int32_t max_step = attrs.get_single_attribute<int32_t>("ocr_max_step", 80);
   // The per-hypothesis arrays hold kMaxBeams entries.
   if (max_beam < 1 || max_beam >= kMaxBeams) {
-    KESTO_REPORT("0 < max_beam_size < 50");
+    KESTO_REPORT_AT(29, "0 < max_beam_size < 50");
     return fail();
   }
   g->_max_beam_size = max_beam;
@@ -50,22 +54,22 @@ bool RpcGraph::create_rpc_graph(const Model& model, bool option, int32_t unused,
       break;
     }
   if (!config) {
-    KESTO_REPORT("num_blocks must > 0");
+    KESTO_REPORT_AT(69, "num_blocks must > 0");
     return fail();
   }
   const int32_t num_blocks = config->attributes->get_single_attribute<int32_t>("num_blocks", 0);
   const bool is_split_line = config->attributes->get_single_attribute("is_split_line", false);
   std::unique_ptr<Operator> op(Operator::create_operator(*config));
   if (!op) {
-    KESTO_REPORT("create operator failed");
+    KESTO_REPORT_AT(42, "create operator failed");
     return fail();
   }
   if (!op->init(g, *config)) {
-    KESTO_REPORT("op %s init failed", config->name.c_str());
+    KESTO_REPORT_AT(47, "op %s init failed", config->name.c_str());
     return fail();
   }
   if (!model.instance_created && !op->optimizatize()) {
-    KESTO_REPORT("op %s optimizatize failed", config->name.c_str());
+    KESTO_REPORT_AT(55, "op %s optimizatize failed", config->name.c_str());
     return fail();
   }
   g->_decoder = std::move(op);
@@ -78,7 +82,7 @@ bool RpcGraph::create_rpc_graph(const Model& model, bool option, int32_t unused,
   g->_output_softmax = output_tensor(0);
   if (is_split_line) g->_output_split = output_tensor(1);
   if (num_blocks < 1) {
-    KESTO_REPORT("num_blocks must > 0");
+    KESTO_REPORT_AT(69, "num_blocks must > 0");
     return fail();
   }
   KESTO_CHECK(g->_output_softmax != nullptr, fail());
@@ -94,16 +98,16 @@ bool RpcGraph::decode(const int32_t* labels, void* const* in_refs, void** out_re
                       int32_t output_num, float* const* outputs, int32_t beam,
                       const int64_t* capacities) {
   if (beam > _max_beam_size) {
-    KESTO_REPORT("beam_size must <= max_beam_size %d vs %d", beam, _max_beam_size);
+    KESTO_REPORT_AT(109, "beam_size must <= max_beam_size %d vs %d", beam, _max_beam_size);
     return false;
   }
   KESTO_CHECK(beam >= 1, false);
   if (_step >= _max_step) {
-    KESTO_REPORT("step must < max_step %d vs %d", _step, _max_step);
+    KESTO_REPORT_AT(110, "step must < max_step %d vs %d", _step, _max_step);
     return false;
   }
   if (output_num != 1 && output_num != 2) {
-    KESTO_REPORT("output_num == 1 || output_num == 2");
+    KESTO_REPORT_AT(111, "output_num == 1 || output_num == 2");
     return false;
   }
   KESTO_CHECK(labels != nullptr && out_refs != nullptr && outputs != nullptr, false);
@@ -119,7 +123,10 @@ bool RpcGraph::decode(const int32_t* labels, void* const* in_refs, void** out_re
       KESTO_CHECK(parents[i] >= 0 && parents[i] < _beam_size, false);
     }
     const size_t state_num = states.size();
-    KESTO_CHECK(state_num % 2 == 0, false);
+    if (state_num % 2 != 0) {
+      KESTO_REPORT_AT(122, "%s was not true.", "state_num % 2 == 0");
+      return false;
+    }
     for (const Tensor* s : states) {
       KESTO_CHECK(s->_dtype == KestoDataType::FLOAT32 && s->ndim() >= 2, false);
       KESTO_CHECK(s->view_rows() >= _step && s->view_cols() % _max_beam_size == 0, false);
@@ -155,14 +162,14 @@ bool RpcGraph::decode(const int32_t* labels, void* const* in_refs, void** out_re
     }
   }
   if (!outputs[0] || !copy_from_tensor(outputs[0], _output_softmax, _output_softmax->_shape)) {
-    KESTO_REPORT("%s was not true.",
-                 "copy_from_tensor(output[0], _output_softmax, _output_softmax->_shape)");
+    KESTO_REPORT_AT(144, "%s was not true.",
+                    "copy_from_tensor(output[0], _output_softmax, _output_softmax->_shape)");
     return false;
   }
   if (output_num == 2 && (!_output_split || !outputs[1] ||
                           !copy_from_tensor(outputs[1], _output_split, _output_split->_shape))) {
-    KESTO_REPORT("%s was not true.",
-                 "copy_from_tensor(output[1], _output_split, _output_split->_shape)");
+    KESTO_REPORT_AT(146, "%s was not true.",
+                    "copy_from_tensor(output[1], _output_split, _output_split->_shape)");
     return false;
   }
   return true;

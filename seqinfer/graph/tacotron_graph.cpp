@@ -5,6 +5,10 @@
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/kernels/array_ops.h"
 
+// Reports name the source that callers' logs know for this driver.
+#undef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE "kesto-score-new/kesto/mobile/tacotron_graph"
+
 namespace zur_eredi::mobile {
 namespace {
 
@@ -71,8 +75,8 @@ bool TacotronGraph::create_tacotron_graph(const Model& model, bool option, int32
     return fail();
   }
   const OperatorConfig& config = model.operators[index];
-  std::unique_ptr<Operator> op =
-      make_operator(g, config, !model.instance_created, "create tacotron decoder failed");
+  std::unique_ptr<Operator> op = make_operator(g, config, !model.instance_created,
+                                               "create tacotron decoder failed", KESTO_REPORT_FILE);
   if (!op) return fail();
   g->_decoder = std::move(op);
   g->_is_fixed_length = config.attributes->get_single_attribute<int32_t>("is_fixed_length", 0);

@@ -6,6 +6,10 @@
 #include "seqinfer/graph/encoder_cache.h"
 #include "seqinfer/kernels/array_ops.h"
 
+// Reports name the source that callers' logs know for this driver.
+#undef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE "kesto-score-new/kesto/mobile/transformer_graph"
+
 namespace zur_eredi::mobile {
 
 TransformerGraph::TransformerGraph() = default;
@@ -31,7 +35,8 @@ bool TransformerGraph::create_transformer_graph(const Model& model, bool option,
     if (config.type != "transformer_decoder" && config.type != "transformer_decoder_v2_stream" &&
         config.type != "transformer_decoder_v3")
       continue;
-    std::unique_ptr<Operator> op = make_operator(g, config, !model.instance_created);
+    std::unique_ptr<Operator> op = make_operator(g, config, !model.instance_created,
+                                                 "create operator failed", KESTO_REPORT_FILE);
     if (!op) return fail();
     g->_decoder = std::move(op);
     g->_decoder_output = nullptr;
@@ -48,15 +53,15 @@ bool TransformerGraph::create_transformer_graph(const Model& model, bool option,
 bool TransformerGraph::set_input_data(int32_t count, const char* const* names,
                                       const void* const* datas, const int32_t*,
                                       const int32_t* ranks, const int32_t* dims) {
-  return set_encoder_input_data(*this, count, names, datas, ranks, dims, false);
+  return set_encoder_input_data(*this, count, names, datas, ranks, dims, false, KESTO_REPORT_FILE);
 }
 
 bool TransformerGraph::set_encoder_operators_cur_frames(int32_t n) {
-  return set_operators_cur_frames(_operators, n);
+  return set_operators_cur_frames(_operators, n, KESTO_REPORT_FILE);
 }
 
 bool TransformerGraph::cache_encoder_output() {
-  return cache_encoder_rows(*this, *_encoder_cache, _max_cache_frames);
+  return cache_encoder_rows(*this, *_encoder_cache, _max_cache_frames, KESTO_REPORT_FILE);
 }
 
 bool TransformerGraph::decode(const int32_t* labels, void* const* in_refs, void** out_refs,

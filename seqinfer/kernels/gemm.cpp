@@ -11,6 +11,10 @@
 #include "seqinfer/core/error_reporter.h"
 #include "seqinfer/kernels/chgemm.h"
 
+// The products' reports carry the source name and lines that callers' logs know.
+#undef KESTO_REPORT_FILE
+#define KESTO_REPORT_FILE "kesto-score-new/kesto/mobile/math/gemm_ops"
+
 namespace zur_eredi::mobile {
 namespace {
 
@@ -52,11 +56,21 @@ void sgemm(const float* a, int64_t lda, bool ta, const float* b, int64_t ldb, bo
               static_cast<int>(ldc));
 }
 
-bool grow_workspace(GemmContext* ctx, uint64_t bytes) {
+bool grow_workspace(GemmContext* ctx, uint64_t bytes, int line) {
   ctx->_gemm_workspace->resize(bytes);
   ctx->_gemm_workspace->commit();
-  KESTO_CHECK(ctx->_gemm_workspace->ptr() != nullptr, false);
+  if (!ctx->_gemm_workspace->ptr()) {
+    KESTO_REPORT_AT(line, "%s was not true.", "gemm_context->_gemm_workspace->ptr() != nullptr");
+    return false;
+  }
   return true;
+}
+
+// The check form at a known line.
+bool has_in_quant_param(const InQuantParam* in_quant_param, int line) {
+  if (in_quant_param) return true;
+  KESTO_REPORT_AT(line, "%s was not true.", "in_quant_param != nullptr");
+  return false;
 }
 
 }  // namespace
@@ -82,9 +96,8 @@ void kesto_gemm_row(const Array<2, const float>& a, const Array<2, const float>&
   blas_on_calling_thread();
   if (beta == 0.0f) std::fill(c.data(), c.data() + N, 0.0f);
   // op(B) is K x N: B itself when not transposed, else B (N x K) read row by row.
-  cblas_sgemv(CblasRowMajor, trans_b ? CblasNoTrans : CblasTrans, trans_b ? N : K,
-              trans_b ? K : N, alpha, B.data(), static_cast<int>(B.ld()), a.data(), 1, beta,
-              c.data(), 1);
+  cblas_sgemv(CblasRowMajor, trans_b ? CblasNoTrans : CblasTrans, trans_b ? N : K, trans_b ? K : N,
+              alpha, B.data(), static_cast<int>(B.ld()), a.data(), 1, beta, c.data(), 1);
 }
 
 void kesto_gemm(const Array<2, const int8_t>& A, bool trans_a, const Array<2, const int8_t>& B,
@@ -238,7 +251,7 @@ bool kesto_gemm_wrapper(const Array<2, const float>& A, bool trans_a, const Tens
                         const InQuantParam* in_quant_param) {
   const KestoDataType type = W->data_type();
   if (is_bitplane(type)) {
-    KESTO_CHECK(in_quant_param != nullptr, false);
+    if (!has_in_quant_param(in_quant_param, 370)) return false;
     return kesto_gemm_quant(A, false, W, false, C, alpha, beta, gemm_context->_gemm_workspace.get(),
                             in_quant_param);
   }
@@ -247,7 +260,7 @@ bool kesto_gemm_wrapper(const Array<2, const float>& A, bool trans_a, const Tens
     KESTO_CHECK(!trans_a, false);
     const auto w = W->view<const int8_t>();
     if (!grow_workspace(gemm_context.get(),
-                        int8_workspace_bytes(A.rows(), A.cols(), C.rows(), C.cols())))
+                        int8_workspace_bytes(A.rows(), A.cols(), C.rows(), C.cols()), 356))
       return false;
     kesto_gemm_int8(A, trans_a, w, trans_w, C, alpha, beta, W->scale(), W->_quantization_type,
                     gemm_context->_gemm_workspace->ptr(), gemm_context->_thread_pool.get(), false);
@@ -270,7 +283,7 @@ bool kesto_gemm_wrapper(const Tensor* W, bool trans_w, const Array<2, const floa
                         const InQuantParam* in_quant_param) {
   const KestoDataType type = W->data_type();
   if (is_bitplane(type)) {
-    KESTO_CHECK(in_quant_param != nullptr, false);
+    if (!has_in_quant_param(in_quant_param, 427)) return false;
     return kesto_gemm_quant(W, false, B, false, C, alpha, beta, gemm_context->_gemm_workspace.get(),
                             in_quant_param);
   }
@@ -279,7 +292,7 @@ bool kesto_gemm_wrapper(const Tensor* W, bool trans_w, const Array<2, const floa
     KESTO_CHECK(trans_b, false);
     const auto w = W->view<const int8_t>();
     if (!grow_workspace(gemm_context.get(),
-                        int8_workspace_bytes(B.rows(), B.cols(), C.rows(), C.cols())))
+                        int8_workspace_bytes(B.rows(), B.cols(), C.rows(), C.cols()), 414))
       return false;
     kesto_gemm_int8(w, trans_w, B, trans_b, C, alpha, beta, W->scale(), W->_quantization_type,
                     gemm_context->_gemm_workspace->ptr(), gemm_context->_thread_pool.get());

@@ -271,13 +271,23 @@ TEST(GemmTest, WrapperRefusesWhatItCannotComputeAndLeavesC) {
   Tensor bits(std::make_shared<Buffer>(256), Shape{4, 3}, KestoDataType::BITPLANE2);
   EXPECT_FALSE(kesto_gemm_wrapper(make_matrix<const float>(c.a, 2, 3), false, &bits, false,
                                   make_matrix(C, 2, 4), 1.0f, 0.0f, ctx, nullptr));
-  EXPECT_TRUE(log.contains("in_quant_param != nullptr"));
+  EXPECT_TRUE(log.contains("gemm_ops:370in_quant_param != nullptr was not true.")) << log.all();
+  EXPECT_FALSE(kesto_gemm_wrapper(&bits, false, make_matrix<const float>(c.a, 2, 3), false,
+                                  make_matrix(C, 4, 2), 1.0f, 0.0f, ctx, nullptr));
+  EXPECT_TRUE(log.contains("gemm_ops:427in_quant_param != nullptr was not true.")) << log.all();
   for (float v : C) EXPECT_EQ(v, 7.0f);
   // An empty product on a workspace that never held memory finds none.
   auto fresh = std::make_unique<GemmContext>();
   EXPECT_FALSE(kesto_gemm_wrapper(make_matrix<const float>(c.a, 0, 0), false, &c.W, true,
                                   make_matrix(C, 0, 0), 1.0f, 0.0f, fresh, nullptr));
-  EXPECT_TRUE(log.contains("ptr() != nullptr"));
+  EXPECT_TRUE(log.contains(
+      "kesto_score gemm_ops:356gemm_context->_gemm_workspace->ptr() != nullptr was not true."))
+      << log.all();
+  EXPECT_FALSE(kesto_gemm_wrapper(&c.W, false, make_matrix<const float>(c.a, 0, 0), true,
+                                  make_matrix(C, 0, 0), 1.0f, 0.0f, fresh, nullptr));
+  EXPECT_TRUE(log.contains(
+      "kesto_score gemm_ops:414gemm_context->_gemm_workspace->ptr() != nullptr was not true."))
+      << log.all();
 }
 
 TEST(GemmTest, WrapperFloatGoesToBlas) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -198,6 +200,78 @@ TEST(GraphTest, StatesClearStoreLoadAndGoOutAndBackIn) {
   EXPECT_TRUE(log.contains("state_dim not match size of states"));
   for (float v : untouched) EXPECT_EQ(v, -1.0f);
   EXPECT_FALSE(g->load_state_from_extern(block.data(), 11));
+}
+
+TEST(GraphTest, ReportsNameTheGraphSourceAndItsLines) {
+  ModelPtr m = load(two_step_model());
+  auto g = make_graph(*m);
+  ASSERT_NE(g, nullptr);
+  attach<StateOp>(g.get(), Shape{2, 3}, KestoDataType::FLOAT32, false);
+  ModelPtr zero_batch = load(two_step_model({AttrSpec::Int("batch", 0)}));
+  ModelWriter u = two_step_model();
+  u.add_operator("later", "no_such_op", {2}, {2});
+  ModelPtr unbuilt = load(u);
+  ModelWriter q = two_step_model();
+  q.add_operator("third", "activation", {2}, {2}, 0,
+                 {AttrSpec::Int("in_quant_bit", 8), AttrSpec::Floats("in_quant_alpha", {1, 2, 3})});
+  ModelPtr bad_quant = load(q);
+  ModelPtr context = load(two_step_model());
+  context->input_configs[0].context = 5;
+  auto gc = make_graph(*context);
+  ASSERT_NE(gc, nullptr);
+  std::vector<float> x(8, 1.0f), block(6);
+  const struct {
+    const char* name;
+    std::function<void()> call;
+    const char* text;
+  } cases[] = {
+      {"rank",
+       [&] {
+         run_with(g.get(), "x", x, {1, 1, 1, 1, 1, 4});
+       },
+       "graph:28valid input_shape dim\n"},
+      {"dimension",
+       [&] {
+         run_with(g.get(), "x", x, {0, 4});
+       },
+       "graph:31valid input_shape_data\n"},
+      {"context rank",
+       [&] {
+         run_with(gc.get(), "x", x, {2, 2, 2});
+       },
+       "graph:38input_dim == 2 was not true.\n"},
+      {"batch", [&] { make_graph(*zero_batch); }, "graph:150get rnn_batch error\n"},
+      {"operator", [&] { make_graph(*unbuilt); }, "graph:234create operator failed\n"},
+      {"init", [&] { make_graph(*bad_quant); }, "graph:239op third init failed\n"},
+      {"store out", [&] { g->store_state_to_extern(block.data(), 5); },
+       "graph:360state_dim not match size of states\n"},
+      {"load in", [&] { g->load_state_from_extern(block.data(), 7); },
+       "graph:374state_dim not match size of states\n"},
+  };
+  for (const auto& c : cases) {
+    ReportCapture log;
+    c.call();
+    EXPECT_TRUE(log.contains(std::string("[FATAL] kesto_score ") + c.text))
+        << c.name << ": " << log.all();
+  }
+}
+
+TEST(GraphTest, SnapshotLoadsIntoAStateOfTheSameMatrixView) {
+  ModelPtr m = load(two_step_model());
+  auto g = make_graph(*m);
+  ASSERT_NE(g, nullptr);
+  attach<StateOp>(g.get(), Shape{6}, KestoDataType::FLOAT32, false);
+  Tensor& s = *g->_state_tensors[0];
+  for (int i = 0; i < 6; ++i) s.data<float>()[i] = static_cast<float>(i);
+  ASSERT_TRUE(g->store_state());
+  // One row of six either way: the snapshot still fits.
+  s._shape = Shape{1, 6};
+  std::fill(s.data<float>(), s.data<float>() + 6, 0.0f);
+  ASSERT_TRUE(g->load_state());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(s.data<float>()[i], static_cast<float>(i));
+  // Two rows of three are another matrix.
+  s._shape = Shape{2, 3};
+  EXPECT_FALSE(g->load_state());
 }
 
 TEST(GraphTest, ClearStateUsesEachStatesElementSize) {

@@ -232,6 +232,7 @@ TEST(KestoScoreTest, RefusedCalls) {
     ReportCapture log;
     EXPECT_EQ(c.call(), KESTO_FAILURE) << c.name;
     EXPECT_TRUE(log.contains(c.report)) << c.name << ": " << log.all();
+    EXPECT_TRUE(log.contains("[FATAL] kesto_score kesto_score:")) << c.name << ": " << log.all();
   }
   EXPECT_EQ(out, nullptr);
   // A stream model refuses the whole-input call but runs as a stream.

@@ -117,7 +117,8 @@ TEST(PuncTransformerGraphTest, RefusedModelsAndBlocks) {
     Pg g(2);
     EXPECT_FALSE(g.ok);
     EXPECT_EQ(g.graph, nullptr);
-    EXPECT_TRUE(log.contains("new PuncTransformerGraph wrong")) << log.all();
+    EXPECT_TRUE(log.reported_by("punc_transformer_graph", "new PuncTransformerGraph wrong"))
+        << log.all();
   }
   {
     ReportCapture log;
@@ -137,6 +138,15 @@ TEST(PuncTransformerGraphTest, RefusedModelsAndBlocks) {
     EXPECT_FALSE(g.graph->punc_decode(out, 0, 1, out));
     EXPECT_TRUE(log.contains("count >= 1 && width >= 1 was not true."));
     EXPECT_EQ(g.graph->_decode_run_count, 0u);
+  }
+  {
+    // The cache steps it shares with the translation graph report as this graph.
+    ReportCapture log;
+    Pg g;
+    ASSERT_TRUE(g.ok);
+    g.graph->_stream_frames = g.graph->_max_stream_frames;
+    EXPECT_FALSE(g.chunk({1, 2}));
+    EXPECT_TRUE(log.reported_by("punc_transformer_graph", "more than 512")) << log.all();
   }
 }
 

@@ -35,6 +35,17 @@ class ReportCapture {
     }
     return false;
   }
+  // Whether some report names `file` as its source and carries exactly `message`.
+  bool reported_by(const std::string& file, const std::string& message) const {
+    const std::string head = "[FATAL] kesto_score " + file + ":";
+    for (const auto& l : lines()) {
+      if (l.compare(0, head.size(), head) != 0) continue;
+      size_t at = head.size();
+      while (at < l.size() && l[at] >= '0' && l[at] <= '9') ++at;
+      if (l.compare(at, std::string::npos, message + "\n") == 0) return true;
+    }
+    return false;
+  }
   std::string all() const {
     std::string s;
     for (const auto& l : lines()) s += l;

@@ -174,9 +174,9 @@ TEST(RnnLmGraphTest, ClearStateAndSnapshotsAndMultiInputs) {
   std::vector<float> y(16);
   ASSERT_TRUE(lm.graph->run(labels, four.in_p.data(), four.out_p.data(), y.data(), 4));
   EXPECT_FALSE(lm.graph->store_state());
-  EXPECT_TRUE(log.contains("GruLm not support store_state"));
+  EXPECT_TRUE(log.reported_by("rnn_lm_graph", "GruLm not support store_state")) << log.all();
   EXPECT_FALSE(lm.graph->load_state());
-  EXPECT_TRUE(log.contains("GruLm not support load_state"));
+  EXPECT_TRUE(log.reported_by("rnn_lm_graph", "GruLm not support load_state")) << log.all();
   lm.graph->clear_state();
   EXPECT_EQ(lm.graph->_last_batch, 1);
   for (const auto& s : lm.graph->_state_tensors) {

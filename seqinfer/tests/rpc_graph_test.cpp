@@ -103,11 +103,11 @@ TEST_F(RpcGraphTest, CreationChecksLimitsAndBlocks) {
     const char* report;  // null: created
   };
   const Case cases[] = {
-      {"no max beam", {std::nullopt}, "0 < max_beam_size < 50"},
-      {"max beam 0", {0}, "0 < max_beam_size < 50"},
+      {"no max beam", {std::nullopt}, "rpc_graph:290 < max_beam_size < 50"},
+      {"max beam 0", {0}, "rpc_graph:290 < max_beam_size < 50"},
       {"max beam 79", {79}, nullptr},
-      {"max beam 80", {80}, "0 < max_beam_size < 50"},
-      {"no blocks", {3, 6, 0}, "num_blocks must > 0"},
+      {"max beam 80", {80}, "rpc_graph:290 < max_beam_size < 50"},
+      {"no blocks", {3, 6, 0}, "rpc_graph:69num_blocks must > 0"},
       {"negative blocks", {3, 6, -2}, "num_blocks must > 0"},
   };
   for (const Case& c : cases) {
@@ -218,14 +218,19 @@ TEST_F(RpcGraphTest, RefusedStepsChangeNothing) {
     const char* report;
   };
   const Case cases[] = {
-      {"beam above max", {0, 0, 0, 0}, {0, 1, 0, 1}, 1, "beam_size must <= max_beam_size 4 vs 3"},
+      {"beam above max",
+       {0, 0, 0, 0},
+       {0, 1, 0, 1},
+       1,
+       "rpc_graph:109beam_size must <= max_beam_size 4 vs 3"},
       {"no hypothesis", {}, {}, 1, "beam >= 1 was not true."},
-      {"three outputs", {0, 0}, {0, 1}, 3, "output_num == 1 || output_num == 2"},
+      {"three outputs", {0, 0}, {0, 1}, 3, "rpc_graph:111output_num == 1 || output_num == 2"},
       {"split without split output",
        {0, 0},
        {0, 1},
        2,
-       "copy_from_tensor(output[1], _output_split, _output_split->_shape) was not true."},
+       "rpc_graph:146copy_from_tensor(output[1], _output_split, _output_split->_shape) was not "
+       "true."},
   };
   for (const Case& c : cases) {
     ReportCapture log;

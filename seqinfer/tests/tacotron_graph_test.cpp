@@ -100,6 +100,7 @@ TEST(TacotronGraphTest, CreationNeedsOneListedDecoderWithState) {
     EXPECT_FALSE(t.ok) << c.name;
     EXPECT_EQ(t.graph, nullptr) << c.name;
     EXPECT_TRUE(log.contains(c.report)) << c.name << ": " << log.all();
+    EXPECT_TRUE(log.contains("[FATAL] kesto_score tacotron_graph:")) << c.name << ": " << log.all();
   }
   Taco plain;
   ASSERT_TRUE(plain.ok);

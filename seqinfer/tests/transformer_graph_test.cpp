@@ -92,7 +92,7 @@ TEST(TransformerGraphTest, CacheTakesChunksUpTo512Frames) {
   std::vector<float> x13(26, 1.0f), x12(24);
   for (size_t i = 0; i < x12.size(); ++i) x12[i] = static_cast<float>(i);
   EXPECT_FALSE(g.chunk(x13));
-  EXPECT_TRUE(log.contains("more than 512"));
+  EXPECT_TRUE(log.reported_by("transformer_graph", "more than 512")) << log.all();
   EXPECT_EQ(g.graph->_stream_frames, 500);
   ASSERT_TRUE(g.chunk(x12));
   EXPECT_EQ(g.graph->_stream_frames, 512);

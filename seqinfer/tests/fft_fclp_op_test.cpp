@@ -180,6 +180,22 @@ TEST(FftFclpOpTest, SilenceGivesTheLogOfTheOffset) {
   EXPECT_EQ(g.y(), std::vector<float>(c.T * c.M * c.F, 0.0f));
 }
 
+// Groups of four are taken within a frame's row; a row's last values go
+// through hypot, which keeps magnitudes whose squares overflow. One output a
+// frame: every value is a rest, also where the frames add up to four.
+TEST(FftFclpOpTest, ARowsRestKeepsMagnitudesPastTheSquareRange) {
+  Fclp c = make_case(4, 1, 4, 4, 1, 1);
+  c.x.assign(c.x.size(), 1e19f);  // bin 0 of every frame: 4e19
+  c.hc = {1, 0, 1, 0, 1, 0};
+  c.gc = {1, 0, 0, 0, 0, 0};
+  c.skip_log = true;
+  OpGraph g(fclp_model(c));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{c.x, {c.T, c.C * c.W}}}));
+  ASSERT_EQ(g.y().size(), 4u);
+  for (float v : g.y()) EXPECT_FLOAT_EQ(v, 4e19f);
+}
+
 TEST(FftFclpOpTest, DereverberationFirstChangesTheFourthFrame) {
   const Fclp c = make_case(6, 2, 8, 8, 2, 3);
   OpGraph plain(fclp_model(c));

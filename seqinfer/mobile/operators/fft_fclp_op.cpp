@@ -151,15 +151,19 @@ class FftFclpOp : public Operator {
                                projected))
       return false;
 
-    float* y = _outputs[0]->data<float>();
-    const int64_t count = T * M * F;
-    int64_t i = 0;
-    for (; i + 4 <= count; i += 4)
-      for (int64_t j = i; j < i + 4; ++j) {
-        const float re = projected[j].real() + 1e-6f, im = projected[j].imag();
-        y[j] = std::sqrt(re * re + im * im);
-      }
-    for (; i < count; ++i) y[i] = std::hypot(projected[i].real() + 1e-6f, projected[i].imag());
+    // Each frame's row goes in groups of four, its rest through hypot.
+    const int64_t width = M * F;
+    for (int64_t t = 0; t < T; ++t) {
+      const complex64* p = projected + t * width;
+      float* y = _outputs[0]->data<float>() + t * width;
+      int64_t i = 0;
+      for (; i + 4 <= width; i += 4)
+        for (int64_t j = i; j < i + 4; ++j) {
+          const float re = p[j].real() + 1e-6f, im = p[j].imag();
+          y[j] = std::sqrt(re * re + im * im);
+        }
+      for (; i < width; ++i) y[i] = std::hypot(p[i].real() + 1e-6f, p[i].imag());
+    }
     const Mat out = _outputs[0]->view<float>();
     if (!_skip_log) kesto_log(out, out);
     kesto_activation_fwd(_activation, out, out);

@@ -81,6 +81,7 @@ QCoro::Task<void> ZelkConferenceService::queryOfflineConfList24hImpl(bool isLogi
                        (currentConf ? currentConf->toString() : "null"));
   if (!users) co_return;
   std::vector<ServerConference> list = users->conferenceList;
+  bool lookForConferenceToJoin = false;
   if (!isLogin) {
     offlineCheckOfflineLiveInfo(list);
   } else if (!noConference(currentConf)) {
@@ -105,9 +106,12 @@ QCoro::Task<void> ZelkConferenceService::queryOfflineConfList24hImpl(bool isLogi
       if (!states->items.empty()) offlineCallState(placeholder);
     }
   } else if (noConference(secondConference)) {
-    offlineCreateOfflineMeeting(list);
+    lookForConferenceToJoin = true;
   }
   notifyQueryOfflineAliveConfFinished(list);
+  // The host hears the list as the server sent it before the user is asked
+  // about any conference in it.
+  if (lookForConferenceToJoin) offlineCreateOfflineMeeting(list);
 }
 
 void ZelkConferenceService::offlineCallState(const ServerConference& conference) {

@@ -100,6 +100,16 @@ void ConfEngineVoipMain::stopShare() {
                                          "conf_stop_share");
 }
 
+void ConfEngineVoipMain::selectEmoji(const std::string& name) {
+  const std::string item = "[" + name + "]";
+  if (isFromSelfEngine()) {
+    if (serviceActions().sendChatMessage) serviceActions().sendChatMessage(item);
+    return;
+  }
+  ConfEngineStateUtil::callMeetingMethod(Json{{"itemName", item}},
+                                         {ConfFrontEngineType::voipMain}, "select_emoji");
+}
+
 namespace {
 
 QCoro::Task<void> setMirror(bool on) {

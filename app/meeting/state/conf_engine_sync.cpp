@@ -269,12 +269,6 @@ void ConfEngineVoipMain::switchToStartNewConference(const Conference& conference
                                          "main_engine_switch_to_start_new_conference");
 }
 
-void ConfEngineVoipMain::selectEmoji(const std::string& name) {
-  if (isFromSelfEngine()) return;
-  ConfEngineStateUtil::callMeetingMethod(Json{{"itemName", "[" + name + "]"}},
-                                         {ConfFrontEngineType::voipMain}, "select_emoji");
-}
-
 std::unique_ptr<Conference> ConfEngineVoipMain::buildConference(const Json& params,
                                                                 bool prepareMembers) {
   auto conference = std::make_unique<Conference>();

@@ -176,11 +176,11 @@ TEST_F(AddMemberTest, BatchCallAnswersOfTheServiceGiveTheirToasts) {
   const std::vector<std::tuple<int64_t, std::optional<std::string>, ZelkBatchCallStatus,
                                std::optional<std::string>>>
       cases = {
-          {200, "-1", ZelkBatchCallStatus::none, "Only members"},
+          {200, "-1", ZelkBatchCallStatus::none, "This function only supports call waiting"},
           {200, "-2", ZelkBatchCallStatus::processing, "Calling"},
           {200, std::nullopt, ZelkBatchCallStatus::all, "Calling"},
           {281, std::nullopt, ZelkBatchCallStatus::part, "Calling"},
-          {467, std::nullopt, ZelkBatchCallStatus::allNo, "Only members"},
+          {467, std::nullopt, ZelkBatchCallStatus::allNo, "This function only supports call waiting"},
           {402, std::nullopt, ZelkBatchCallStatus::overLimit, "520"},
           {500, std::nullopt, ZelkBatchCallStatus::unknown, std::nullopt},
       };
@@ -216,10 +216,10 @@ TEST_F(AddMemberTest, TelephoneNumbersNeedTheRightsAndTemporaryUids) {
        false,
        true,
        true,
-       {"Your organisation is not authorised, unable to call"},
+       {"Have no enterprise authorization. Call failed"},
        false},
-      {"no landline right", true, false, true, {"You don't have permission to call phones"}, false},
-      {"no temporary uid", true, true, false, {"Failed to start recording"}, false},
+      {"no landline right", true, false, true, {"Have no Tel. Call failed"}, false},
+      {"no temporary uid", true, true, false, {"Create failed"}, false},
       {"all given", true, true, true, {}, true},
   };
   for (const auto& k : cases) {

@@ -347,7 +347,7 @@ TEST_F(MemberViewModelTest, RefusedActionsShowTheirToastAndChangeNothing) {
       {"phone in encrypted meeting", false, false, true, true, false,
        "Encrypted meetings do not support inviting phone participants"},
       {"phone without authentication", false, false, false, true, false,
-       "Your organisation is not authorised, unable to call"},
+       "Have no enterprise authorization. Call failed"},
   };
   for (const auto& k : cases) {
     auto c = conference();

@@ -73,6 +73,26 @@ TEST_F(OfflineQueryTest, AfterARestartTheRunningMeetingIsOfferedAgain) {
   EXPECT_EQ(service().currentConf->cid, 0);
 }
 
+TEST_F(OfflineQueryTest, TheHostHearsTheAliveListBeforeTheUserIsAsked) {
+  world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf, kBob});
+  world.join(kMeetingCid, kAlice);
+  world.join(kMeetingCid, kSelf);
+  clock.runUntilIdle();
+  host.clearSent();
+  run(service().queryOfflineConfList24hImpl(true));
+  clock.runUntilIdle();
+  std::vector<std::string> order;
+  for (const auto& message : host.sentOn(kMeetingToHostCommand)) {
+    const auto* list = message.getIf<EncodableList>();
+    const auto* command = list && !list->empty() ? (*list)[0].getIf<std::string>() : nullptr;
+    if (command && (*command == "on_query_offline_alive_conf_finished" ||
+                    *command == "event_show_native_dialog"))
+      order.push_back(*command);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"on_query_offline_alive_conf_finished",
+                                             "event_show_native_dialog"}));
+}
+
 TEST_F(OfflineQueryTest, TwoRunningMeetingsOnlyTellTheListeners) {
   world.scheduleMeeting(kMeetingCid, "Weekly", kAlice, kMeetingNumber, {kSelf});
   world.scheduleMeeting(770002, "Daily", kBob, 880002, {kSelf});

@@ -89,6 +89,19 @@ class MainWindowCommandsTest : public EngineStateFixture {
   std::vector<std::string> order;
 };
 
+TEST_F(MainWindowCommandsTest, AnEmojiChosenInTheMainEngineIsSentThere) {
+  become(Engine::voipMain);
+  std::vector<std::string> messages;
+  ConfEngineVoipMain::ServiceActions services;
+  services.sendChatMessage = [&](std::string text) { messages.push_back(std::move(text)); };
+  ConfEngineVoipMain::setServiceActions(std::move(services));
+  host.clearSent();
+  ConfEngineStateUtil::instance().voipMain->selectEmoji("smile");
+  clock.runUntilIdle();
+  EXPECT_EQ(messages, std::vector<std::string>{"[smile]"});
+  EXPECT_TRUE(hostCommands().empty());
+}
+
 TEST_F(MainWindowCommandsTest, TheToolBarsCommandsReachItOnceWithTheirParameters) {
   become(Engine::voipMain);
   const Json selection{{"button", 9}, {"isSelect", true}};

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/core/element_limit.h"
+#include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite::kernels::host {
@@ -170,9 +170,9 @@ TEST(FillConstantComputeTest, UntypedValueTensorIsReadAsTheOutputType) {
   std::vector<uint8_t> seven_bytes(4), half_bytes(4);
   std::memcpy(seven_bytes.data(), &seven, 4);
   std::memcpy(half_bytes.data(), &half, 4);
-  for (const Case& c : {Case{2, seven_bytes, PrecisionType::kInt32},
-                        Case{5, half_bytes, PrecisionType::kFloat},
-                        Case{0, {2}, PrecisionType::kBool}, Case{21, {0xC8}, PrecisionType::kInt8}}) {
+  for (const Case& c :
+       {Case{2, seven_bytes, PrecisionType::kInt32}, Case{5, half_bytes, PrecisionType::kFloat},
+        Case{0, {2}, PrecisionType::kBool}, Case{21, {0xC8}, PrecisionType::kInt8}}) {
     TensorLite raw;
     raw.Resize(std::vector<int64_t>{1});
     std::memcpy(raw.mutable_data(c.bytes.size()), c.bytes.data(), c.bytes.size());

@@ -52,7 +52,20 @@ void FillConstantCompute::FillConstData() {
   auto& param = Param<operators::FillConstantParam>();
   T value;
   const TensorLite* vt = param.value_tensor;
-  if (vt != nullptr && !std::is_same_v<T, bool> && vt->precision() == PrecisionOf<T>()) {
+  if (vt != nullptr && vt->precision() == PrecisionType::kUnk) {
+    // A value tensor without an element type yet is read as the output's
+    // type and takes that type, as the typed access gives it; it must already
+    // hold that many bytes, so that the access keeps its data.
+    TensorLite* typed = param.value_tensor;
+    Check(typed->numel() >= 1 && typed->IsInitialized() &&
+          typed->memory_size() >= static_cast<size_t>(typed->numel()) * sizeof(T));
+    const void* first = typed->mutable_data<T>();
+    if constexpr (std::is_same_v<T, bool>) {
+      value = *static_cast<const uint8_t*>(first) != 0;
+    } else {
+      std::memcpy(&value, first, sizeof value);
+    }
+  } else if (vt != nullptr && !std::is_same_v<T, bool> && vt->precision() == PrecisionOf<T>()) {
     // Same element type: taken as it is, so a 64-bit value past 2^53 is not
     // rounded on its way through a double.
     Check(vt->numel() >= 1 && vt->IsInitialized() && vt->memory_size() >= sizeof(T));

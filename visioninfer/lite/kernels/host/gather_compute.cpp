@@ -46,6 +46,9 @@ void GatherFunc(const operators::GatherParam& param) {
 
 template <typename IndexType, typename AxisType, typename DataType>
 void GatherV2Func(const operators::GatherParam& param) {
+  // Out takes its memory and X's precision first: a failed index check below
+  // leaves it allocated but unwritten.
+  DataType* out = param.Out->mutable_data<DataType>();
   Check(param.Axis->memory_size() >= sizeof(AxisType) && param.Axis->numel() >= 1);
   const auto axis = static_cast<int32_t>(param.Axis->data<AxisType>()[0]);
   const std::vector<int64_t>& dims = param.X->dims().data();
@@ -59,7 +62,6 @@ void GatherV2Func(const operators::GatherParam& param) {
   for (size_t i = axis + 1; i < dims.size(); ++i) inner *= dims[i];
   const auto count = static_cast<int64_t>(indices.size());
   Check(param.Out->numel() == outer * count * inner);
-  DataType* out = param.Out->mutable_data<DataType>();
   const DataType* x = param.X->data<DataType>();
   int64_t pos = 0;
   for (int64_t p = 0; p < outer; ++p) {

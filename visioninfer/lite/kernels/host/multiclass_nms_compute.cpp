@@ -200,7 +200,6 @@ class MulticlassNmsCompute
       offsets.push_back(offsets.back() + static_cast<uint64_t>(count));
     }
     const auto total = static_cast<int64_t>(offsets.back());
-    std::vector<uint64_t> counts(offsets.begin(), offsets.end());
     if (total == 0) {
       if (param.index != nullptr) {
         param.output->Resize({0, row_width});
@@ -228,12 +227,14 @@ class MulticlassNmsCompute
       }
     }
     if (param.nms_rois_num != nullptr) {
-      // Counts per image from the detections themselves, so the -1 placeholder
-      // row gives zeros rather than a count of one.
+      // The rows per image by the output LoD: the -1 placeholder row counts
+      // for the first image, the images after it get 0.
       param.nms_rois_num->Resize({n});
       int32_t* per_image = param.nms_rois_num->mutable_data<int32_t>();
       for (int64_t i = 0; i < n; ++i) {
-        per_image[i] = static_cast<int32_t>(counts[i + 1] - counts[i]);
+        const auto at = static_cast<size_t>(i);
+        per_image[i] =
+            at + 1 < offsets.size() ? static_cast<int32_t>(offsets[at + 1] - offsets[at]) : 0;
       }
     }
     LoD out_lod = {offsets};

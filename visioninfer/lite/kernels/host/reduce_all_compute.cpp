@@ -46,12 +46,13 @@ class ReduceAllCompute
         if (a != axes[0] && a != axes[1]) kept *= view[a];
       }
     }
+    // Out is claimed as bool before an unsupported axis list is refused.
+    bool* out = param.Out->mutable_data<bool>();
     Check(fn != nullptr);
     Check(param.X->precision() == PrecisionType::kBool &&
           param.X->memory_size() >= static_cast<size_t>(param.X->numel()));
     // Out holds one element per kept position: what the operator shaped.
     Check(param.Out->numel() == kept);
-    bool* out = param.Out->mutable_data<bool>();
     fn(param.X->data<bool>(), out, view[0], view[1], view[2], view[3]);
   }
 };

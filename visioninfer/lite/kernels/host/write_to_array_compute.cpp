@@ -1,5 +1,7 @@
 // "write_to_array": X deep-copied into element I of a tensor array, which
 // grows with empty tensors to reach it.
+#include <stdexcept>
+
 #include "visioninfer/lite/kernels/host/anchors.h"
 #include "visioninfer/lite/kernels/host/array_index.h"
 #include "visioninfer/lite/kernels/host/host_kernel.h"
@@ -20,7 +22,10 @@ class WriteToArrayCompute
     auto& p = Param<operators::WriteToArrayParam>();
     Check(p.X && p.Out);
     const int32_t i = ReadArrayIndex(p.I);
-    Check(i >= 0 && i <= kMaxArrayIndex);
+    // No element lies before the array's start: a range error, as the
+    // array's own element access gives it.
+    if (i < 0) throw std::out_of_range("write_to_array");
+    Check(i <= kMaxArrayIndex);
     const auto at = static_cast<size_t>(i);
     if (p.Out->size() < at + 1) p.Out->resize(at + 1);
     (*p.Out)[at].CopyDataFrom(*p.X);

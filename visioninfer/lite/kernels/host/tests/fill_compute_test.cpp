@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
-#include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/core/element_limit.h"
+#include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/op_params.h"
 
 namespace varsok::lite::kernels::host {
@@ -154,6 +155,48 @@ TEST(FillConstantComputeTest, ValueTensorWinsAndKeepsItsPrecision) {
   const int64_t exact = (int64_t{1} << 53) + 1;
   const TensorLite wide = Scalar<int64_t>(exact);
   EXPECT_EQ(Fill<int64_t>(3, 0, &wide), std::vector<int64_t>(3, exact));
+}
+
+// A value tensor that holds bytes but no element type yet is read as the
+// output's type, and takes that type.
+TEST(FillConstantComputeTest, UntypedValueTensorIsReadAsTheOutputType) {
+  struct Case {
+    int dtype;
+    std::vector<uint8_t> bytes;
+    PrecisionType typed;
+  };
+  const int32_t seven = 7;
+  const float half = 0.5f;
+  std::vector<uint8_t> seven_bytes(4), half_bytes(4);
+  std::memcpy(seven_bytes.data(), &seven, 4);
+  std::memcpy(half_bytes.data(), &half, 4);
+  for (const Case& c :
+       {Case{2, seven_bytes, PrecisionType::kInt32}, Case{5, half_bytes, PrecisionType::kFloat},
+        Case{0, {2}, PrecisionType::kBool}, Case{21, {0xC8}, PrecisionType::kInt8}}) {
+    TensorLite raw;
+    raw.Resize(std::vector<int64_t>{1});
+    std::memcpy(raw.mutable_data(c.bytes.size()), c.bytes.data(), c.bytes.size());
+    ASSERT_EQ(raw.precision(), PrecisionType::kUnk);
+    switch (c.dtype) {
+      case 2:
+        EXPECT_EQ(Fill<int32_t>(2, 3, &raw), std::vector<int32_t>(3, 7));
+        break;
+      case 5:
+        EXPECT_EQ(Fill<float>(5, 3, &raw), std::vector<float>(3, 0.5f));
+        break;
+      case 0:
+        EXPECT_EQ(Fill<bool>(0, 0, &raw), std::vector<bool>(3, true));  // byte 2 is true
+        break;
+      default:
+        EXPECT_EQ(Fill<int8_t>(21, 3, &raw), std::vector<int8_t>(3, -56));
+    }
+    EXPECT_EQ(raw.precision(), c.typed) << c.dtype;
+  }
+  // Fewer bytes than one element of the output type: refused.
+  TensorLite short_raw;
+  short_raw.Resize(std::vector<int64_t>{1});
+  short_raw.mutable_data(2);
+  EXPECT_THROW(Fill<int32_t>(2, 3, &short_raw), std::exception);
 }
 
 TEST(FillConstantComputeTest, BatchSizeLikeFills) {

@@ -105,5 +105,28 @@ TEST(GatherComputeTest, FormTwoGathersAlongTheAxis) {
   EXPECT_EQ(Gather<float>("int32int32", x, rows, &three, {2, 3, 2}), std::nullopt);
 }
 
+// Form 2 gives Out its memory and X's precision before it checks the
+// indices, so a refused index leaves Out allocated; its elements unwritten.
+TEST(GatherComputeTest, FormTwoRefusesAnIndexAfterClaimingOut) {
+  const TensorLite x = Make<int16_t>({2, 3}, {1, 2, 3, 4, 5, 6});
+  const TensorLite axis = Make<int32_t>({1}, {1});
+  for (int32_t bad : {3, 4}) {
+    const TensorLite index = Make<int32_t>({2}, {0, bad});
+    TensorLite out;
+    out.Resize(std::vector<int64_t>{2, 2});
+    operators::GatherParam param;
+    param.X = &x;
+    param.Index = &index;
+    param.Axis = &axis;
+    param.Out = &out;
+    auto kernel = Create("int32int32");
+    kernel->SetParam(param);
+    EXPECT_THROW(kernel->Run(), std::exception) << bad;
+    EXPECT_TRUE(out.IsInitialized()) << bad;
+    EXPECT_EQ(out.precision(), PrecisionType::kInt16) << bad;
+    EXPECT_EQ(out.memory_size(), 4 * sizeof(int16_t)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace varsok::lite::kernels::host

@@ -195,9 +195,11 @@ TEST(MulticlassNmsComputeTest, NothingKept) {
       EXPECT_EQ(got, (std::vector<float>{-1}));
       EXPECT_EQ(nms.out.lod(), (LoD{{0, 1}}));
     }
-    // Every image reports zero detections, the placeholder row included.
+    // The counts follow the LoD: with the placeholder row the first image
+    // counts that one row; with Index bound every image counts 0.
     ASSERT_EQ(nms.kept_num.numel(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(nms.kept_num.data<int32_t>()[i], 0);
+    EXPECT_EQ(std::vector<int32_t>(nms.kept_num.data<int32_t>(), nms.kept_num.data<int32_t>() + 3),
+              (std::vector<int32_t>{with_index ? 0 : 1, 0, 0}));
   }
 }
 

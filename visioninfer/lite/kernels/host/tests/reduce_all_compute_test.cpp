@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "visioninfer/lite/core/op_registry.h"
@@ -51,6 +52,31 @@ TEST(ReduceAllComputeTest, AndsOverTheListedAxes) {
   EXPECT_EQ(ReduceAll({2, 2, 1}, x, {0, 1, 2}, 1), std::nullopt);
   EXPECT_EQ(ReduceAll({1, 1, 1, 1, 4}, x, {}, 1), std::nullopt);
   EXPECT_EQ(ReduceAll({2, 2}, x, {1}, 3), std::nullopt);
+}
+
+// An unsupported axis list is refused after Out was claimed as bool; no
+// element of Out is written.
+TEST(ReduceAllComputeTest, UnsupportedAxesFailAfterClaimingOut) {
+  for (const std::vector<int32_t>& axes :
+       {std::vector<int32_t>{1, 0}, {0, 2}, {0, 1, 2}, {4}, {-5}}) {
+    TensorLite x;
+    x.Resize(std::vector<int64_t>{2, 2, 1, 1});
+    std::fill_n(x.mutable_data<bool>(), 4, true);
+    TensorLite out;
+    out.Resize(std::vector<int64_t>{1});
+    out.mutable_data<int8_t>()[0] = 5;
+    operators::ReduceParam param;
+    param.X = &x;
+    param.Out = &out;
+    param.dim = axes;
+    auto kernels = KernelFactory::Global().Create("reduce_all", TargetType::kHost,
+                                                  PrecisionType::kFloat, DataLayoutType::kNCHW);
+    auto& kernel = kernels.front();
+    kernel->SetParam(param);
+    EXPECT_THROW(kernel->Run(), std::exception) << axes.size();
+    EXPECT_EQ(out.precision(), PrecisionType::kBool) << axes.size();
+    EXPECT_EQ(*static_cast<const int8_t*>(out.raw_data()), 5) << "not written";
+  }
 }
 
 }  // namespace

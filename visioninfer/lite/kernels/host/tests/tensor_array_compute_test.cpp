@@ -2,7 +2,9 @@
 // later changes do not reach, and the indices they refuse.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
+#include <stdexcept>
 
 #include "visioninfer/lite/core/op_registry.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
@@ -93,6 +95,26 @@ TEST(TensorArrayComputeTest, WriteGrowsReplacesAndCopies) {
   for (const TensorLite& bad : {Index(-1), Index(int64_t{1} << 40), Index(1 << 21), two, narrow}) {
     EXPECT_FALSE(Write(x, bad, &array));
     EXPECT_EQ(array.size(), 4u);
+  }
+}
+
+// A negative write index is a range error of the array; the array stays.
+TEST(TensorArrayComputeTest, NegativeWriteIndexIsARangeError) {
+  for (int64_t bad : {int64_t{-1}, int64_t{-7}, int64_t{INT32_MIN}}) {
+    TensorArray array = {Floats({2}, 5)};
+    const TensorLite x = Floats({3}, 1);
+    const TensorLite index = Index(bad);
+    operators::WriteToArrayParam p;
+    p.X = &x;
+    p.I = &index;
+    p.Out = &array;
+    auto kernels = KernelFactory::Global().Create("write_to_array", TargetType::kHost,
+                                                  PrecisionType::kAny, DataLayoutType::kAny);
+    ASSERT_EQ(kernels.size(), 1u);
+    kernels.front()->SetParam(p);
+    EXPECT_THROW(kernels.front()->Run(), std::out_of_range) << bad;
+    ASSERT_EQ(array.size(), 1u);
+    EXPECT_EQ(Values(array[0]), (std::vector<float>{5, 6}));
   }
 }
 

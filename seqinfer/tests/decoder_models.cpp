@@ -168,7 +168,9 @@ LasModelParts las_model_parts(const LasShape& s) {
 
 std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p) {
   ModelWriter w;
-  for (const auto& v : p.weights) w.add_inline_buffer(float_bytes(v));
+  for (size_t i = 0; i < p.weights.size(); ++i)
+    w.add_inline_buffer(i == 0 && !p.int8_embedding.empty() ? p.int8_embedding
+                                                            : float_bytes(p.weights[i]));
   for (const auto& v : p.encoder_weights) w.add_inline_buffer(float_bytes(v));
   const auto kept = static_cast<int32_t>(p.weights.size() + p.encoder_weights.size());
   // The decoder's output takes the last buffer, which the decoder commits.
@@ -179,8 +181,9 @@ std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p)
   const int scores = w.add_tensor("scores", {1, 1}, 1, kept + 2);
   decoder.push_back(e);
   for (size_t i = 0; i < p.weights.size(); ++i)
-    decoder.push_back(
-        w.add_tensor("w" + std::to_string(i + 1), p.dims[i], 1, static_cast<int32_t>(i)));
+    decoder.push_back(w.add_tensor("w" + std::to_string(i + 1), p.dims[i],
+                                   i == 0 && !p.int8_embedding.empty() ? 3 : 1,
+                                   static_cast<int32_t>(i)));
   if (p.encoder_weights.empty()) {
     w.add_operator("enc", "scale", {x}, {e}, 0, {AttrSpec::Float("scalar", 1.0f)});
   } else {

@@ -69,6 +69,9 @@ struct TransformerDecoderParts {
   std::vector<std::vector<int32_t>> dims;
   std::vector<AttrSpec> attrs;        // of the decoder node
   std::vector<AttrSpec> model_attrs;  // "num_heads"
+  // When set, the embedding (decoder input 1) is INT8 with these bytes (the
+  // values, then one float scale per raw column) and no quantisation record.
+  std::vector<uint8_t> int8_embedding;
 };
 std::vector<uint8_t> transformer_decoder_model(const TransformerDecoderParts& p);
 

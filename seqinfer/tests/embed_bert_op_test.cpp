@@ -76,6 +76,60 @@ TEST(EmbedBertOpTest, RefusedIdsAndSequences) {
   expect_fed_refused(bert_model(v2), {{{0, 1}, {1, 2}}}, "x0->size(1) == 1 was not true.");
 }
 
+// 8-bit rows with their scales, and the float table they stand for: the
+// word table with one scale per vocabulary entry, the position table with
+// one per column.
+struct Int8Table {
+  OpInput bytes, floats;
+};
+
+Int8Table int8_table(const char* name, int32_t rows, int32_t cols, bool per_row) {
+  std::vector<float> scale(per_row ? rows : cols), values;
+  for (size_t k = 0; k < scale.size(); ++k) scale[k] = 0.01f * static_cast<float>(k + 1);
+  OpInput bytes{name, {rows, cols}, {}};
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t j = 0; j < cols; ++j) {
+      const int q = (r * 37 + j * 11) % 255 - 127;
+      bytes.bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(q)));
+      values.push_back(static_cast<float>(q) * scale[per_row ? r : j]);
+    }
+  while (bytes.bytes.size() % 4) bytes.bytes.push_back(0);
+  const std::vector<uint8_t> s = float_bytes(scale);
+  bytes.bytes.insert(bytes.bytes.end(), s.begin(), s.end());
+  bytes.data_type = 3;
+  bytes.stored_type = 3;  // writes the quantisation record
+  bytes.quant_type = per_row ? 1 : 2;
+  return {bytes, OpInput::Const(name, {rows, cols}, values)};
+}
+
+// The second form looks its rows up through the shared embedding kernel,
+// which converts 8-bit tables: the result is the float tables' result.
+TEST(EmbedBertOpTest, TheSecondFormTakesInt8Tables) {
+  const NamedCase v2 = layer_case("embed_bert", "v2_tanh");
+  const int32_t D = v2.i("D");
+  const Int8Table word = int8_table("w0", v2.i("V0"), D, true);
+  const Int8Table position = int8_table("w1", v2.i("V1"), D, false);
+  OpModel from_bytes = bert_model(v2), from_floats = bert_model(v2);
+  from_bytes.inputs[1] = word.bytes;
+  from_bytes.inputs[2] = position.bytes;
+  from_floats.inputs[1] = word.floats;
+  from_floats.inputs[2] = position.floats;
+  OpGraph a(from_bytes), b(from_floats);
+  ASSERT_NE(a.graph, nullptr);
+  ASSERT_NE(b.graph, nullptr);
+  ASSERT_TRUE(a.run(bert_inputs(v2, v2.f("ids"))));
+  ASSERT_TRUE(b.run(bert_inputs(v2, v2.f("ids"))));
+  const std::vector<float> ya = a.y(), yb = b.y();
+  ASSERT_EQ(ya.size(), yb.size());
+  ASSERT_FALSE(ya.empty());
+  for (size_t k = 0; k < ya.size(); ++k) EXPECT_NEAR(ya[k], yb[k], 1e-6) << k;
+  // The first form's tables stay float rows.
+  const NamedCase c7 = layer_case("embed_bert", "seven");
+  OpModel seven = bert_model(c7);
+  seven.inputs[2] = int8_table("w0", c7.i("V0"), c7.i("D"), true).bytes;
+  expect_fed_refused(seven, {}, "bert_tables_are_rows(*this) was not true.");
+}
+
 TEST(EmbedBertOpTest, RefusedModels) {
   const NamedCase seven = layer_case("embed_bert", "seven");
   const NamedCase v2 = layer_case("embed_bert", "v2_tanh");

@@ -99,6 +99,28 @@ TEST(EncoderBlockOpTest, AStartForgetsTheStreamWhenItRuns) {
   expect_near(h.y(), rows_of(c, "y", 0, 4), "new stream in grown caches");
 }
 
+// A START chunk without frames (an upstream layer may yield none; the
+// graph's own inputs cannot be empty, so the block is driven directly)
+// still forgets the stream before it: the next MIDDLE chunk is the first of
+// a new stream.
+TEST(EncoderBlockOpTest, AnEmptyStartChunkBeginsANewStream) {
+  const NamedCase c = layer_case("encoder_block", "stream");
+  const int32_t D = c.i("D");
+  OpGraph g(encoder_block_model(c, "stream"));
+  ASSERT_NE(g.graph, nullptr);
+  ASSERT_TRUE(g.run({{rows_of(c, "x", 0, 4), {4, D}}}, KestoStreamPos::START));
+  zur_eredi::mobile::Operator* op = g.graph->_operators[0].get();
+  for (const KestoStreamPos start : {KestoStreamPos::START, KestoStreamPos::START_END}) {
+    op->_inputs[0]->_shape = zur_eredi::mobile::Shape{0, D};
+    g.graph->_stream_pos = start;
+    ASSERT_TRUE(op->resize());
+    ASSERT_TRUE(op->run());
+    EXPECT_EQ(op->_outputs[0]->size(0), 0);
+    ASSERT_TRUE(g.run({{rows_of(c, "x", 0, 4), {4, D}}}, KestoStreamPos::MIDDLE));
+    expect_near(g.y(), rows_of(c, "y", 0, 4), "first chunk after an empty start");
+  }
+}
+
 TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
   const NamedCase c = layer_case("encoder_block", "whole");  // D 8, F 24
   const auto with = [&](const std::function<void(OpModel&)>& edit) {

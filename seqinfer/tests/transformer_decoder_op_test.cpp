@@ -7,6 +7,7 @@
 // with a time delay per block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -108,6 +109,40 @@ void run_steps(const NamedCase& c, Translation& t, const StepWatch& watch = {}) 
     for (size_t k = 0; k < tokens.size() * V; ++k)
       EXPECT_NEAR(t.scores[k], want[k], 2e-4 + 1e-5 * std::fabs(want[k])) << s << " " << k;
   }
+}
+
+// An 8-bit embedding without a quantisation record has one scale per raw
+// column, that is per vocabulary entry: the decoder takes it and scores as
+// with the float table it stands for, within the 8-bit output product's
+// rounding.
+TEST(TransformerDecoderOpTest, TakesAnInt8EmbeddingWithoutAQuantisationRecord) {
+  const TransformerDecoderShape s;
+  TransformerDecoderParts floats = transformer_decoder_parts(s);
+  const int32_t H = s.hidden, V = s.vocab;
+  std::vector<float>& table = floats.weights[0];  // [H, V]
+  std::vector<float> scale(V, 0.0f);
+  for (int32_t h = 0; h < H; ++h)
+    for (int32_t v = 0; v < V; ++v) scale[v] = std::max(scale[v], std::fabs(table[h * V + v]) / 127.0f);
+  TransformerDecoderParts bytes = floats;
+  for (int32_t h = 0; h < H; ++h)
+    for (int32_t v = 0; v < V; ++v) {
+      const long q = std::lround(table[h * V + v] / scale[v]);
+      bytes.int8_embedding.push_back(static_cast<uint8_t>(static_cast<int8_t>(q)));
+      table[h * V + v] = static_cast<float>(q) * scale[v];
+    }
+  while (bytes.int8_embedding.size() % 4) bytes.int8_embedding.push_back(0);
+  const std::vector<uint8_t> sb = float_bytes(scale);
+  bytes.int8_embedding.insert(bytes.int8_embedding.end(), sb.begin(), sb.end());
+  Translation a(transformer_decoder_model(floats)), b(transformer_decoder_model(bytes));
+  ASSERT_NE(a.handle, nullptr);
+  ASSERT_NE(b.handle, nullptr);
+  std::vector<float> frames(size_t{6} * s.enc);
+  for (size_t k = 0; k < frames.size(); ++k) frames[k] = 0.3f * std::sin(0.7f * static_cast<float>(k));
+  for (Translation* t : {&a, &b}) {
+    ASSERT_EQ(t->encode(0, frames, 6, s.enc), KESTO_SUCCESS);
+    ASSERT_EQ(t->step(0, {1, 3}, {}), KESTO_SUCCESS);
+  }
+  for (int32_t k = 0; k < 2 * V; ++k) EXPECT_NEAR(a.scores[k], b.scores[k], 0.05) << k;
 }
 
 TEST(TransformerDecoderOpTest, StepsFollowTheParentsChunksAndFrames) {

@@ -54,6 +54,49 @@ TEST(TransformerDecoderV1OpTest, EveryLabelSeesTheWholeSequence) {
   EXPECT_GT(moved, 1e-4);
 }
 
+// An 8-bit embedding, with or without a quantisation record naming its
+// per-column scales, gives the hidden rows of the float embedding whose
+// columns (one per vocabulary entry) are the bytes times the entry's scale.
+TEST(TransformerDecoderV1OpTest, Int8EmbeddingsLookUpScaledRows) {
+  const NamedCase c = layer_case("transformer_v1", "whole");
+  const int32_t H = c.i("H"), V = c.i("V");
+  std::vector<float> scale(V), values;
+  for (int32_t v = 0; v < V; ++v) scale[v] = 0.02f * static_cast<float>(v + 1);
+  OpInput bytes{"w1", {H, V}, {}};
+  for (int32_t h = 0; h < H; ++h)
+    for (int32_t v = 0; v < V; ++v) {
+      const int q = (h * 29 + v * 13) % 255 - 127;
+      bytes.bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(q)));
+      values.push_back(static_cast<float>(q) * scale[v]);
+    }
+  while (bytes.bytes.size() % 4) bytes.bytes.push_back(0);
+  const std::vector<uint8_t> sb = float_bytes(scale);
+  bytes.bytes.insert(bytes.bytes.end(), sb.begin(), sb.end());
+  bytes.data_type = 3;
+  OpModel floats = v1_model(c, 0);
+  floats.inputs[2] = OpInput::Const("w1", {H, V}, values);
+  OpGraph want(floats);
+  ASSERT_NE(want.graph, nullptr);
+  ASSERT_TRUE(want.run(fed(c, c.f("labels"))));
+  struct Form {
+    const char* name;
+    int stored_type;
+    uint8_t quant_type;
+  } forms[] = {{"no quantisation record", -1, 0}, {"by column", 3, 2}};
+  for (const Form& f : forms) {
+    OpModel m = v1_model(c, 0);
+    m.inputs[2] = bytes;
+    m.inputs[2].stored_type = f.stored_type;
+    m.inputs[2].quant_type = f.quant_type;
+    OpGraph g(m);
+    ASSERT_NE(g.graph, nullptr) << f.name;
+    ASSERT_TRUE(g.run(fed(c, c.f("labels")))) << f.name;
+    const std::vector<float> got = g.y(), expected = want.y();
+    ASSERT_EQ(got.size(), expected.size()) << f.name;
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-5) << f.name << " " << k;
+  }
+}
+
 TEST(TransformerDecoderV1OpTest, RefusedModelsAndLabels) {
   const NamedCase c = layer_case("transformer_v1", "whole");  // H 8, V 7, D 5
   const auto with = [&](const std::function<void(OpModel&)>& edit) {

@@ -10,10 +10,17 @@
 
 namespace zur_eredi::mobile {
 
-bool bert_tables_are_rows(const Operator& op) {
-  for (const Tensor* t : op._inputs)
+bool bert_tables_are_rows(const Operator& op, bool int8_tables) {
+  for (const Tensor* t : op._inputs) {
     if (t->ndim() == 2 && t->raw_width() != t->size(1)) return false;
-  return all_float32(op);
+    const bool table = t->ndim() == 2 && t != op._inputs[0];
+    if (t->data_type() != KestoDataType::FLOAT32 &&
+        !(int8_tables && table && t->data_type() == KestoDataType::INT8))
+      return false;
+  }
+  for (const Tensor* t : op._outputs)
+    if (t->data_type() != KestoDataType::FLOAT32) return false;
+  return true;
 }
 
 void bert_layer_norm(const Mat& y, const Tensor* scale, const Tensor* shift, float epsilon) {

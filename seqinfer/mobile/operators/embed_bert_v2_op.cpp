@@ -20,7 +20,7 @@ class EmbedBertV2Op : public Operator {
     _epsilon = _attributes->get_single_attribute<float>("epsilon", 1e-6f);
     KESTO_CHECK(_epsilon > 0 && _epsilon < 1, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
-    KESTO_CHECK(bert_tables_are_rows(*this), false);
+    KESTO_CHECK(bert_tables_are_rows(*this, true), false);
     const Tensor* w0 = _inputs[1];
     const Tensor* w1 = _inputs[2];
     KESTO_CHECK(w0->ndim() == 2 && w1->ndim() == 2, false);

@@ -122,8 +122,9 @@ class EncoderBlockOp : public Operator {
   bool run() override {
     const int32_t T = static_cast<int32_t>(_inputs[kX]->view_rows());
     const int32_t D = _hidden_units, F = ff_width();
-    if (T == 0) return true;
+    // An empty START chunk still begins a new stream.
     if (_stream && starts()) _kv_frames = 0;
+    if (T == 0) return true;
     const int32_t n = _stream ? _kv_frames : 0, N = n + T;
     float* p = static_cast<float*>(_graph->_workspace->ptr());
     const auto take = [&p](int64_t rows, int64_t cols) {

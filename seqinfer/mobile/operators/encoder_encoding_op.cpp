@@ -75,7 +75,7 @@ class EncoderEncodingOp : public Operator {
     const Mat y = _outputs[0]->view<float>();
     if (!kesto_gemm_wrapper(x, false, _inputs[1], true, y, 1.0f, 0.0f, _graph->_gemm_context,
                             nullptr)) {
-      KESTO_REPORT("ret");
+      KESTO_REPORT("%s was not true.", "ret");
       return false;
     }
     kesto_add_bias(y, as_vector(_inputs[2]), y);

@@ -21,10 +21,12 @@ Operator* create_sentence_embedding_op(const OperatorConfig& config);
 Operator* create_embed_bert_op(const OperatorConfig& config);
 Operator* create_embed_bert_v2_op(const OperatorConfig& config);
 
-// The BERT embedding operators' tables are FLOAT32 rows (stored untransposed)
-// and every tensor of theirs is FLOAT32; y's rows are layer-normalised in
-// place with the gain and offset tensors.
-bool bert_tables_are_rows(const Operator& op);
+// The BERT embedding operators' tables are rows stored untransposed and
+// every tensor of theirs is FLOAT32, except that with `int8_tables` the
+// tables (the 2-D inputs after the ids) may be INT8 rows with their scales,
+// which the shared lookup converts; y's rows are layer-normalised in place
+// with the gain and offset tensors.
+bool bert_tables_are_rows(const Operator& op, bool int8_tables = false);
 void bert_layer_norm(const Array<2, float>& y, const Tensor* scale, const Tensor* shift,
                      float epsilon);
 

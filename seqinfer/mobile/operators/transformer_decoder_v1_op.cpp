@@ -63,9 +63,14 @@ class TransformerDecoderV1Op : public Operator {
     // What the products read beyond the model file's own widths.
     KESTO_CHECK(_hidden_units > 0, false);
     if (!check_weight(_w_embedding, _hidden_units, -1, "_w_embedding is [H, V]")) return false;
+    // An 8-bit table has one scale per vocabulary entry (a raw column),
+    // with or without a record that says so; scales by row are not.
     KESTO_CHECK_AS(_w_embedding->data_type() == KestoDataType::FLOAT32 ||
-                       _w_embedding->_quantization_type == KestoQuantizationType::KESTO_COL,
-                   "quan_type == KestoQuantizationType::KESTO_COL", false);
+                       _w_embedding->_quantization_type == KestoQuantizationType::KESTO_COL ||
+                       _w_embedding->_quantization_type == KestoQuantizationType::NO_QUANTIZATION_TYPE,
+                   "quan_type == KestoQuantizationType::KESTO_COL || "
+                   "quan_type == KestoQuantizationType::NO_QUANTIZATION_TYPE",
+                   false);
     for (int32_t i = 0; i < _num_blocks; ++i)
       if (!check_block(i)) return false;
     return true;

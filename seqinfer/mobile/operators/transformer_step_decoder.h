@@ -82,9 +82,13 @@ class TransformerStepDecoder : public Operator {
                "_outputs.size() == 1u && _outputs[0]->data_type() == KestoDataType::FLOAT32"))
       return false;
     if (!check_weight(_w_embedding, H, -1, "_w_embedding is [H, V]", _file, _line)) return false;
+    // An 8-bit table has one scale per vocabulary entry (a raw column),
+    // with or without a record that says so; scales by row are not.
     if (!holds(_w_embedding->data_type() == KestoDataType::FLOAT32 ||
-                   _w_embedding->_quantization_type == KestoQuantizationType::KESTO_COL,
-               "quan_type == KestoQuantizationType::KESTO_COL"))
+                   _w_embedding->_quantization_type == KestoQuantizationType::KESTO_COL ||
+                   _w_embedding->_quantization_type == KestoQuantizationType::NO_QUANTIZATION_TYPE,
+               "quan_type == KestoQuantizationType::KESTO_COL || "
+               "quan_type == KestoQuantizationType::NO_QUANTIZATION_TYPE"))
       return false;
     for (int32_t i = 0; i < _num_blocks; ++i)
       if (!check_block(i)) return false;

@@ -100,7 +100,10 @@ bool OpDesc::HasAttr(const std::string& name) const { return GetFindAttr(*desc_,
 OpAttrType OpDesc::GetAttrType(const std::string& name) const {
   const int i = GetFindAttr(*desc_, name);
   Check(i >= 0);
-  return static_cast<OpAttrType>(desc_->attrs(i).type());
+  // A type number past the last attribute kind names nothing this engine reads.
+  const int type = desc_->attrs(i).type();
+  Check(type >= 0 && type <= static_cast<int>(OpAttrType::LONGS));
+  return static_cast<OpAttrType>(type);
 }
 
 std::vector<std::string> OpDesc::AttrNames() const {

@@ -64,10 +64,13 @@ TEST_F(CLContextTest, KernelsRunOnTheRuntimeQueue) {
   EXPECT_EQ(values[2], 6.0f);
 }
 
-TEST_F(CLContextTest, FailuresAreNotCached) {
+TEST_F(CLContextTest, BrokenProgramsAreNotCachedAndMissingKernelsAreRefused) {
   CLContext ctx;
-  EXPECT_THROW(ctx.AddKernel("no_such_kernel", kProbeFile), std::exception);
-  EXPECT_EQ(ctx.kernel_count(), 0u);
+  // A kernel the program lacks is kept empty and refused when it is asked for.
+  ctx.AddKernel("no_such_kernel", kProbeFile);
+  EXPECT_EQ(ctx.kernel_count(), 1u);
+  EXPECT_THROW(ctx.GetKernel("no_such_kernel"), std::exception);
+  EXPECT_THROW(ctx.GetKernel(0), std::exception);
   EXPECT_THROW(ctx.GetProgram(kBrokenFile, ""), std::exception);
   EXPECT_EQ(ctx.program_count(), 1u);  // only the good program
   EXPECT_THROW(ctx.GetProgram(kBrokenFile, ""), std::exception);

@@ -82,5 +82,79 @@ TEST(FbsProgramDescViewTest, RefusesBytesThatDoNotVerify) {
   }
 }
 
+// One block: two variables, an operator with sorted attributes ("a" < "ab" <
+// "b" < "s") and one without attributes.
+std::string OneBlockWithOps() {
+  flatbuffers::FlatBufferBuilder fbb;
+  const auto x = proto::CreateVarDesc(fbb, fbb.CreateString("x"));
+  const auto w = proto::CreateVarDesc(fbb, fbb.CreateString("w"), 0, true);
+  const auto vars = fbb.CreateVector(std::vector{x, w});
+  std::vector<flatbuffers::Offset<proto::OpDesc_::Attr>> attrs;
+  attrs.push_back(proto::OpDesc_::CreateAttr(fbb, fbb.CreateString("a"), proto::AttrType_INT, 5));
+  const auto ab_name = fbb.CreateString("ab");
+  const auto longs = fbb.CreateVector(std::vector<int64_t>{4, 5});
+  attrs.push_back(proto::OpDesc_::CreateAttr(fbb, ab_name, proto::AttrType_LONGS, 0, 0, 0, 0, 0,
+                                             0, false, 0, 0, 0, 0, longs));
+  const auto b_name = fbb.CreateString("b");
+  attrs.push_back(proto::OpDesc_::CreateAttr(fbb, b_name, proto::AttrType_BLOCK, 0, 0, 0, 0, 0, 0,
+                                             false, 0, 7));
+  const auto s_name = fbb.CreateString("s");
+  const auto text = fbb.CreateString("text");
+  attrs.push_back(proto::OpDesc_::CreateAttr(fbb, s_name, proto::AttrType_STRING, 0, 0, text));
+  const auto attr_list = fbb.CreateVector(attrs);
+  const auto scale = proto::CreateOpDesc(fbb, fbb.CreateString("scale"), 0, 0, attr_list);
+  const auto bare = proto::CreateOpDesc(fbb, fbb.CreateString("relu"));
+  const auto ops = fbb.CreateVector(std::vector{scale, bare});
+  const auto block = proto::CreateBlockDesc(fbb, 0, -1, vars, ops);
+  fbb.Finish(proto::CreateProgramDesc(fbb, fbb.CreateVector(std::vector{block})));
+  return {reinterpret_cast<const char*>(fbb.GetBufferPointer()), fbb.GetSize()};
+}
+
+TEST(FbsProgramDescViewTest, VariablesAndOperatorsByIndex) {
+  const auto buffer = ToBuffer(OneBlockWithOps());
+  const ProgramDescView program(buffer.get());
+  const BlockDescView* block = program.GetBlock<BlockDescView>(0);
+  const proto::VarDesc* w = block->GetVar<proto::VarDesc>(1);
+  EXPECT_EQ(w->name()->str(), "w");
+  EXPECT_TRUE(w->persistable());
+  EXPECT_EQ(block->GetVar<VarDescView>(1)->raw_desc(), w);
+  EXPECT_EQ(block->GetOp<proto::OpDesc>(1)->type()->str(), "relu");
+  EXPECT_EQ(block->GetOp<OpDescView>(0)->raw_desc(), block->GetOp<proto::OpDesc>(0));
+  for (int32_t i : {-1, 2}) {
+    EXPECT_THROW(block->GetVar<proto::VarDesc>(i), std::exception) << i;
+    EXPECT_THROW(block->GetVar<VarDescView>(i), std::exception) << i;
+    EXPECT_THROW(block->GetOp<proto::OpDesc>(i), std::exception) << i;
+    EXPECT_THROW(block->GetOp<OpDescView>(i), std::exception) << i;
+  }
+}
+
+TEST(FbsProgramDescViewTest, OperatorAttributesReadInPlace) {
+  const auto buffer = ToBuffer(OneBlockWithOps());
+  const ProgramDescView program(buffer.get());
+  const BlockDescView* block = program.GetBlock<BlockDescView>(0);
+  const OpDescView* op = block->GetOp<OpDescView>(0);
+  EXPECT_EQ(op->GetAttr<int32_t>("a"), 5);
+  // Absent members: scalars read their default, text is empty, lists are absent.
+  EXPECT_EQ(op->GetAttr<int64_t>("a"), 0);
+  EXPECT_EQ(op->GetAttr<std::string>("a"), "");
+  EXPECT_EQ(op->GetAttr<std::vector<int32_t>>("a"), nullptr);
+  EXPECT_EQ(op->GetAttr<std::vector<std::string>>("a"), nullptr);
+  const auto* longs = op->GetAttr<std::vector<int64_t>>(std::string("ab"));
+  ASSERT_NE(longs, nullptr);
+  ASSERT_EQ(longs->size(), 2u);
+  EXPECT_EQ(longs->Get(0), 4);
+  EXPECT_EQ(longs->Get(1), 5);
+  // The list is the one inside the buffer, not a copy.
+  const auto* start = static_cast<const uint8_t*>(buffer->data());
+  EXPECT_GE(longs->Data(), start);
+  EXPECT_LT(longs->Data(), start + buffer->size());
+  EXPECT_EQ(op->GetAttr<int16_t>("b"), 7);
+  EXPECT_EQ(op->GetAttr<std::string>("s"), "text");
+  for (const char* absent : {"", "abc", "c", "A"}) {
+    EXPECT_THROW(op->GetAttr<int32_t>(absent), std::exception) << absent;
+  }
+  EXPECT_THROW(block->GetOp<OpDescView>(1)->GetAttr<int32_t>("a"), std::exception);
+}
+
 }  // namespace
 }  // namespace varsok::lite::fbs

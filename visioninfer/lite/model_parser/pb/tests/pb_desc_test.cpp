@@ -93,6 +93,18 @@ TEST(PbOpDescTest, AttributesKeepTheirPlaceAndOtherFields) {
   EXPECT_EQ(op.GetAttr<std::vector<std::string>>("names"), (std::vector<std::string>{"x", "y"}));
   EXPECT_THROW(op.GetAttr<int32_t>("missing"), std::exception);
   EXPECT_THROW(op.GetAttrType("missing"), std::exception);
+  // Stored type numbers past the last attribute kind are refused.
+  auto* odd = message.add_attrs();
+  odd->set_name("odd");
+  for (const auto& [stored, known] : {std::pair{11, true}, {12, false}, {13, false}}) {
+    SCOPED_TRACE(stored);
+    odd->set_type(static_cast<proto::AttrType>(stored));
+    if (known) {
+      EXPECT_EQ(op.GetAttrType("odd"), OpAttrType::LONGS);
+    } else {
+      EXPECT_THROW(op.GetAttrType("odd"), std::exception);
+    }
+  }
 
   auto* block = message.add_attrs();
   block->set_name("sub_block");

@@ -9,8 +9,8 @@
 namespace varsok::lite::operators {
 
 inline void BindOneHot(const general::OpDesc& desc, Scope* scope, OneHotParam* record) {
-  const std::string x = desc.Input("X").at(0);
-  const std::string out = desc.Output("Out").at(0);
+  const std::string x = FirstName(desc.Input("X"));
+  const std::string out = FirstName(desc.Output("Out"));
   Variable* x_var = scope->FindVar(x);
   Check(x_var != nullptr);
   record->X = x_var->GetMutable<TensorLite>();

@@ -83,6 +83,8 @@ TEST_F(SearchTopkOneHotOpTest, OneHotForms) {
       {"one_hot_v2", {4}, Dims{4, 10}},
       {"one_hot_v2", {4, 1}, Dims{4, 10}},
       {"one_hot_v2", {2, 3}, std::nullopt},
+      {"one_hot_v2", {2, 1, 1}, Dims{2, 10}},
+      {"one_hot_v2", {3, 1, 2}, std::nullopt},
       {"one_hot_v2", {}, std::nullopt},
   };
   for (const auto& c : cases) {

@@ -21,10 +21,10 @@ class VXUMmdnnSearchAttentionOp : public VXUOp<VXUMmdnnSearchAttentionParam> {
   std::string DebugString() const override { return "VXUMmdnnSearchAttentionOp"; }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     auto& r = record_;
-    const std::string x = desc.Input("X").at(0);
-    const std::string w = desc.Input("W").at(0);
-    const std::string b = desc.Input("b").at(0);
-    const std::string out = desc.Output("Out").at(0);
+    const std::string x = FirstName(desc.Input("X"));
+    const std::string w = FirstName(desc.Input("W"));
+    const std::string b = FirstName(desc.Input("b"));
+    const std::string out = FirstName(desc.Output("Out"));
     r.X = FirstVariable(scope, {x})->GetMutable<TensorLite>();
     r.W = FirstVariable(scope, {w})->GetMutable<TensorLite>();
     r.b = FirstVariable(scope, {b})->GetMutable<TensorLite>();

@@ -13,10 +13,17 @@
 
 namespace varsok::lite::operators {
 
+// The first name of an argument's list; a list that names nothing fails.
+inline std::string FirstName(const std::vector<std::string>& names) {
+  Check(!names.empty());
+  return names.front();
+}
+
 // The variable of the first name of an argument; fails for an absent argument,
 // an empty list or a name the scope lacks.
 inline Variable* FirstVariable(Scope* scope, const std::vector<std::string>& names) {
   Check(scope != nullptr);
+  Check(!names.empty());
   Variable* var = scope->FindVar(names.at(0));
   Check(var != nullptr);
   return var;
@@ -59,6 +66,7 @@ inline const TensorLite* OptionalReadOnlyInput(const general::OpDesc& desc, Scop
 // of its first name. Taken for writing.
 inline TensorLite* LenientWritable(Scope* scope, const std::vector<std::string>& names) {
   Check(scope != nullptr);
+  Check(!names.empty());
   Variable* var = scope->FindVar(names.at(0));
   return var == nullptr ? nullptr : var->GetMutable<TensorLite>();
 }
@@ -66,6 +74,7 @@ inline TensorLite* LenientWritable(Scope* scope, const std::vector<std::string>&
 // As LenientWritable, but a variable that exists must already hold a tensor.
 inline const TensorLite* LenientReadOnly(Scope* scope, const std::vector<std::string>& names) {
   Check(scope != nullptr);
+  Check(!names.empty());
   Variable* var = scope->FindVar(names.at(0));
   return var == nullptr ? nullptr : &var->Get<TensorLite>();
 }

@@ -1,5 +1,7 @@
 // "layer_norm": Y of X's dimensions and LoD; one mean and one variance per
 // position before "begin_norm_axis".
+#include <stdexcept>
+
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
@@ -17,8 +19,12 @@ class LayerNormOp : public OpLite {
   bool InferShapeImpl() const override {
     const DDimLite& dims = record_.X->dims();
     record_.Y->Resize(dims);
-    Check(record_.begin_norm_axis >= 0 &&
-          static_cast<size_t>(record_.begin_norm_axis) <= dims.size());
+    // An axis outside 0..rank has no leading part to flatten: the same length
+    // error a flattening at that axis gives.
+    if (record_.begin_norm_axis < 0 ||
+        static_cast<size_t>(record_.begin_norm_axis) > dims.size()) {
+      throw std::length_error("begin_norm_axis outside the rank of X");
+    }
     const int64_t left = dims.Flatten2D(record_.begin_norm_axis)[0];
     record_.Mean->Resize({left});
     record_.Variance->Resize({left});

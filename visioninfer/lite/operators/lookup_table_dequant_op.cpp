@@ -28,9 +28,9 @@ class LookupTableDequantOpLite : public OpLite {
     kernel->SetParam<LookupTableDequantParam>(record_);
   }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
-    const std::string w = desc.Input("W").at(0);
-    const std::string ids = desc.Input("Ids").at(0);
-    const std::string out = desc.Output("Out").at(0);
+    const std::string w = FirstName(desc.Input("W"));
+    const std::string ids = FirstName(desc.Input("Ids"));
+    const std::string out = FirstName(desc.Output("Out"));
     record_.W = GetMutableTensor(scope, w);
     record_.Ids = GetMutableTensor(scope, ids);
     record_.Out = GetMutableTensor(scope, out);

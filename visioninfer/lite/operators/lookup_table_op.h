@@ -26,9 +26,9 @@ inline void LookupOutput(const TensorLite& ids, TensorLite* out, int64_t width, 
 // The table and ids read-only, Out for writing; a variable the scope lacks
 // binds nothing and the check refuses it.
 inline void BindLookup(const general::OpDesc& desc, Scope* scope, LookupTableParam* record) {
-  const std::string w = desc.Input("W").at(0);
-  const std::string ids = desc.Input("Ids").at(0);
-  const std::string out = desc.Output("Out").at(0);
+  const std::string w = FirstName(desc.Input("W"));
+  const std::string ids = FirstName(desc.Input("Ids"));
+  const std::string out = FirstName(desc.Output("Out"));
   auto read = [&](const std::string& name) -> const TensorLite* {
     Variable* var = scope->FindVar(name);
     return var == nullptr ? nullptr : &var->Get<TensorLite>();

@@ -3,14 +3,17 @@
 // of `depth` values per id, so a depth must come from the attribute or from a
 // depth tensor that holds data, and "allow_out_of_range" is off unless set.
 
+#include <limits>
+
 #include "visioninfer/lite/operators/attach_helpers.h"
 #include "visioninfer/lite/operators/extra_op_params.h"
+#include "visioninfer/lite/operators/integer_values.h"
 
 namespace varsok::lite::operators {
 
 inline void BindOneHot(const general::OpDesc& desc, Scope* scope, OneHotParam* record) {
-  const std::string x = desc.Input("X").at(0);
-  const std::string out = desc.Output("Out").at(0);
+  const std::string x = FirstName(desc.Input("X"));
+  const std::string out = FirstName(desc.Output("Out"));
   Variable* x_var = scope->FindVar(x);
   Check(x_var != nullptr);
   record->X = x_var->GetMutable<TensorLite>();
@@ -20,9 +23,10 @@ inline void BindOneHot(const general::OpDesc& desc, Scope* scope, OneHotParam* r
   if (has_depth) record->depth = desc.GetAttr<int32_t>("depth");
   if (InputPresent(desc, "depth_tensor")) {
     record->depth_tensor = FirstInput(desc, scope, "depth_tensor");
-    const auto values = Int32Values(*record->depth_tensor);
-    Check(!values.empty());
-    record->depth = values.front();
+    // Either integer width: the first element is the depth.
+    const auto values = IntegerValues(*record->depth_tensor);
+    Check(!values.empty() && values.front() <= std::numeric_limits<int32_t>::max());
+    record->depth = static_cast<int32_t>(values.front());
     has_depth = true;
   }
   Check(has_depth && record->depth >= 1);

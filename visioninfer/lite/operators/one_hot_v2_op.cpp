@@ -1,5 +1,5 @@
-// "one_hot_v2": ids [N] or [N, 1] become Out [N, depth], with the ids' LoD.
-// Ids of more elements than rows are refused: Out would be too small.
+// "one_hot_v2": ids [N], [N, 1], [N, 1, 1]... become Out [N, depth], with the
+// ids' LoD. Ids of more elements than rows are refused: Out would be too small.
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/one_hot_op.h"
 
@@ -14,7 +14,8 @@ class OneHotV2Op : public OneHotOpBase {
 
  private:
   std::vector<int64_t> OutputDims(std::vector<int64_t> ids) const override {
-    Check(ids.size() == 1 || (ids.size() == 2 && ids[1] == 1));
+    Check(!ids.empty());
+    for (size_t i = 1; i < ids.size(); ++i) Check(ids[i] == 1);
     return {ids[0], int64_t{record_.depth}};
   }
 };

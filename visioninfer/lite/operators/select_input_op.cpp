@@ -30,7 +30,12 @@ class SelectInputOpLite : public OpLite {
     const auto inputs = desc.Input("X");
     const auto mask = desc.Input("Mask");
     const auto out = desc.Output("Out");
-    record_.X = EveryVariable(scope, inputs);
+    // Emptied first and filled name by name: a failure part-way leaves the
+    // inputs bound so far.
+    record_.X.clear();
+    for (const auto& name : inputs) {
+      record_.X.push_back(FirstVariable(scope, {name})->GetMutable<TensorLite>());
+    }
     record_.Out = FirstVariable(scope, out)->GetMutable<TensorLite>();
     record_.Mask = FirstVariable(scope, mask)->GetMutable<TensorLite>();
     return true;

@@ -26,8 +26,8 @@ class WhereIndexdOp : public OpLite {
   void AttachKernel(KernelBase* kernel) override { kernel->SetParam<WhereIndexParam>(record_); }
   bool AttachImpl(const general::OpDesc& desc, Scope* scope) override {
     param_ = &record_;
-    const std::string condition = desc.Input("Condition").at(0);
-    const std::string out = desc.Output("Out").at(0);
+    const std::string condition = FirstName(desc.Input("Condition"));
+    const std::string out = FirstName(desc.Output("Out"));
     Check(scope->FindVar(condition) != nullptr && scope->FindVar(out) != nullptr);
     record_.Condition = GetTensor(scope, condition);
     record_.Out = GetMutableTensor(scope, out);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <typeinfo>
 
 #include "visioninfer/lite/operators/op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
@@ -107,6 +108,47 @@ TEST(BindingFormsTest, MissingEmptyAndArrayVariables) {
         ASSERT_NE(v, nullptr);
         EXPECT_TRUE(v->IsType<TensorLite>());
       }
+    }
+  }
+}
+
+// An argument that is present but lists no name fails attachment with the
+// engine's bare check failure, not with another standard exception.
+TEST(BindingFormsTest, AnEmptyNameListIsTheBareCheckFailure) {
+  struct Case {
+    const char* name;
+    Desc desc;
+  };
+  const Case cases[] = {
+      {"sin, X", Desc("sin").In("X", {}).Out("Out", {"out"})},
+      {"mean, X read-only", Desc("mean").In("X", {}).Out("Out", {"out"})},
+      {"sum, Out", Desc("sum").In("X", {"x"}).Out("Out", {})},
+      {"increment, X lenient", Desc("increment").In("X", {}).Out("Out", {"out"}).Attr<float>("step", 1)},
+      {"unstack, X lenient read-only",
+       Desc("unstack").In("X", {}).Out("Y", {"out"}).Attr<int32_t>("axis", 0).Attr<int32_t>("num", 1)},
+      {"where_index, Condition", Desc("where_index").In("Condition", {}).Out("Out", {"out"})},
+      {"where_index, Out", Desc("where_index").In("Condition", {"x"}).Out("Out", {})},
+      {"one_hot, X",
+       Desc("one_hot").In("X", {}).Out("Out", {"out"}).Attr<int32_t>("depth", 3).Attr<int32_t>("dtype", 5)},
+      {"lookup_table, W", Desc("lookup_table").In("W", {}).In("Ids", {"x"}).Out("Out", {"out"}).Attr<int64_t>("padding_idx", -1)},
+      {"lookup_table_dequant, Ids",
+       Desc("lookup_table_dequant").In("W", {"x"}).In("Ids", {}).Out("Out", {"out"}).Attr<int64_t>("padding_idx", -1)},
+      {"__vxu__mmdnn_search_attention, b",
+       Desc("__vxu__mmdnn_search_attention").In("X", {"x"}).In("W", {"x"}).In("b", {}).Out("Out", {"out"})},
+      {"one_hot_v2, Out",
+       Desc("one_hot_v2").In("X", {"x"}).Out("Out", {}).Attr<int32_t>("depth", 3).Attr<int32_t>("dtype", 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scope scope;
+    scope.Var("x")->GetMutable<TensorLite>()->Resize(std::vector<int64_t>{2, 3});
+    scope.Var("out");
+    auto op = OpLiteFactory::Global().Create(c.desc.get().Type());
+    try {
+      op->Attach(c.desc, &scope);
+      ADD_FAILURE() << "attached";
+    } catch (const std::exception& e) {
+      EXPECT_TRUE(typeid(e) == typeid(std::exception)) << typeid(e).name();
     }
   }
 }

@@ -115,6 +115,13 @@ TEST_F(ControlArrayOpTest, SelectInputFollowsTheMask) {
   Probe probe;
   EXPECT_EQ(KernelRecord<SelectInputParam>(op.get(), &probe).X,
             (std::vector<TensorLite*>{Get("a"), Get("b"), Get("c")}));
+  // A re-attach that fails at its second input keeps what it bound before.
+  EXPECT_ANY_THROW(op->Attach(
+      Desc("select_input").In("X", {"b", "missing"}).In("Mask", {"mask"}).Out("Out", {"out"}),
+      &scope_));
+  Probe after_failure;
+  EXPECT_EQ(KernelRecord<SelectInputParam>(op.get(), &after_failure).X,
+            (std::vector<TensorLite*>{Get("b")}));
   auto fresh = OpLiteFactory::Global().Create("select_input");
   EXPECT_ANY_THROW(fresh->Attach(
       Desc("select_input").In("X", {"a"}).In("Mask", {"mask"}).Out("Out", {"absent"}), &scope_));

@@ -83,6 +83,8 @@ TEST_F(SearchTopkOneHotOpTest, OneHotForms) {
       {"one_hot_v2", {4}, Dims{4, 10}},
       {"one_hot_v2", {4, 1}, Dims{4, 10}},
       {"one_hot_v2", {2, 3}, std::nullopt},
+      {"one_hot_v2", {2, 1, 1}, Dims{2, 10}},
+      {"one_hot_v2", {3, 1, 2}, std::nullopt},
       {"one_hot_v2", {}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -103,6 +105,11 @@ TEST_F(SearchTopkOneHotOpTest, OneHotDepthSources) {
   EXPECT_EQ(record.depth, 7);
   EXPECT_FALSE(record.allow_out_of_range);
   EXPECT_EQ(record.dtype, 5);
+  // A 64-bit depth tensor gives its first element the same way.
+  Values<int64_t>("depth64", {1}, {9});
+  EXPECT_EQ(Infer(OneHot("one_hot").Attr<int32_t>("depth", 3).In("depth_tensor", {"depth64"}),
+                  {"out"}),
+            One({4, 9}));
   // A depth_tensor listing no name is ignored.
   EXPECT_EQ(Infer(OneHot("one_hot").Attr<int32_t>("depth", 3).In("depth_tensor", {}), {"out"}),
             One({4, 3}));

@@ -2,6 +2,8 @@
 // the counts checked at attach, and the shape cache of the first three.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "visioninfer/lite/operators/extra_op_params.h"
 #include "visioninfer/lite/operators/tests/op_test_helpers.h"
 
@@ -248,6 +250,23 @@ TEST_F(LayerNormOpTest, AxesTable) {
     } else {
       EXPECT_FALSE(got.has_value()) << axis;
     }
+  }
+  // Outside 0..rank the inference fails with a length error once Y has X's
+  // dimensions; Mean and Variance are left as they were.
+  for (int32_t axis : {-1, 4}) {
+    SCOPED_TRACE(axis);
+    Shape("mean", {9});
+    auto op = Attach(Desc("layer_norm")
+                         .In("X", {"x"})
+                         .Out("Y", {"y2"})
+                         .Out("Mean", {"mean"})
+                         .Out("Variance", {"var2"})
+                         .Attr<int32_t>("begin_norm_axis", axis)
+                         .Attr<float>("epsilon", 1e-5f));
+    ASSERT_TRUE(op->CheckShape());
+    EXPECT_THROW(op->InferShape(), std::length_error);
+    EXPECT_EQ(Get("y2")->dims(), DDimLite({4, 6, 8}));
+    EXPECT_EQ(Get("mean")->dims(), DDimLite({9}));
   }
   // Scale and Bias are optional; "epsilon" is not.
   EXPECT_ANY_THROW(Attach(Desc("layer_norm").In("X", {"x"}).Out("Y", {"y"}).Out("Mean", {"mean"})

@@ -20,11 +20,11 @@ class AssignValueOpLite : public OpLite {
   bool CheckShape() const override {
     const auto& r = record_;
     if (r.Out == nullptr) return false;
-    // A negative extent counts no elements, and a product past 64 bits none
-    // that a list could hold.
+    // The extents multiply as they stand, signs and all; a product past 64
+    // bits counts no elements that a list could hold.
     int64_t numel = 1;
     for (int32_t d : r.shape) {
-      if (d < 0 || __builtin_mul_overflow(numel, int64_t{d}, &numel)) return false;
+      if (__builtin_mul_overflow(numel, int64_t{d}, &numel)) return false;
     }
     for (size_t count : {r.int32_values.size(), r.fp32_values.size(), r.int64_values.size(),
                          r.bool_values.size()}) {

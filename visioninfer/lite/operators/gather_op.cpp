@@ -29,19 +29,21 @@ class GatherOp : public OpLite {
 
   bool CheckShape() const override { return record_.X && record_.Index && record_.Out; }
 
-  // The axis must name a dimension of X, as the kernels need; X without
-  // dimensions has no slices to pick.
+  // A negative axis keeps none of X's leading dimensions, and -1 all of its
+  // trailing ones; an axis past X's rank has no place for Index's count. X
+  // without dimensions has no rows to pick.
   bool InferShapeImpl() const override {
     const std::vector<int64_t>& d = record_.X->dims().data();
-    Check(!d.empty());
+    const int64_t rank = static_cast<int64_t>(d.size());
     std::vector<int64_t> out;
     if (record_.Axis != nullptr) {
-      const int32_t axis = AxisValue(*record_.Axis);
-      Check(axis >= 0 && static_cast<size_t>(axis) < d.size());
-      out.assign(d.begin(), d.begin() + axis);
+      const int64_t axis = AxisValue(*record_.Axis);
+      Check(axis <= rank);
+      if (axis > 0) out.assign(d.begin(), d.begin() + axis);
       out.push_back(Narrowed(record_.Index->numel()));
-      out.insert(out.end(), d.begin() + axis + 1, d.end());
+      if (axis >= -1 && axis + 1 < rank) out.insert(out.end(), d.begin() + (axis + 1), d.end());
     } else {
+      Check(!d.empty());
       const DDimLite& index = record_.Index->dims();
       Check(index.size() == 1 || (index.size() == 2 && index[1] == 1));
       out = d;

@@ -12,26 +12,26 @@ class MaxPoolWithIndexOpLite : public OpLite {
  public:
   explicit MaxPoolWithIndexOpLite(const std::string& type) : OpLite(type) {}
 
-  // The paddings must hold a pair for every pooled dimension, and each
-  // stride must be positive.
+  // Each stride must be positive: the pooled size divides by it.
   bool CheckShape() const override {
     const auto& r = record_;
     if (!r.x || !r.output) return false;
     const size_t rank = r.x->dims().size();
     if (rank != 4 && rank != 5) return false;
     if (rank - r.ksize.size() != 2 || r.ksize.size() != r.strides.size()) return false;
-    if (!r.paddings || r.paddings->size() != 4 || r.paddings->size() != 2 * r.ksize.size()) {
-      return false;
-    }
+    if (!r.paddings || r.paddings->size() != 4) return false;
     for (int32_t s : r.strides) {
       if (s <= 0) return false;
     }
     return true;
   }
 
+  // False, changing nothing, where the four paddings hold no pair for a
+  // pooled dimension (the third one of a rank-5 X) that is not adaptive.
   bool InferShapeImpl() const override {
     if (!CheckShape()) return false;
     const auto& r = record_;
+    if (!r.adaptive && r.paddings->size() < 2 * r.ksize.size()) return false;
     const DDimLite& x = r.x->dims();
     std::vector<int64_t> out = {x[0], x[1]};
     for (size_t i = 0; i < r.ksize.size(); ++i) {

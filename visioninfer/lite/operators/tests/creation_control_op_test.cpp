@@ -177,7 +177,8 @@ TEST_F(CreationOpTest, AssignValueCountsAndShape) {
       {{2, 3}, {1, 2, 3, 4, 5, 6}, {}, true},  // any list may match, whatever "dtype" says
       {{2, 3}, {1, 2}, {1, 2, 3}, false},
       {{2, 0}, {}, {}, true},
-      {{-1, -2}, {1, 2}, {}, false},  // two negative extents are no count of 2
+      {{-1, -2}, {1, 2}, {}, true},  // the extents multiply as they stand
+      {{-1, 2}, {1, 2}, {}, false},
       {{2147483647, 2147483647, 2147483647}, {1}, {}, false},  // past 64 bits
   };
   for (const auto& c : cases) {

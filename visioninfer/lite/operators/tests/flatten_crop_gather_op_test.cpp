@@ -184,6 +184,8 @@ TEST_F(GatherOpTest, WithAndWithoutAnAxis) {
   Values<int32_t>("a0", {1}, {0});
   Values<int32_t>("a_last", {1}, {-1});
   Values<int32_t>("a3", {1}, {3});
+  Values<int32_t>("a4", {1}, {4});
+  Values<int32_t>("a_minus2", {1}, {-2});
   Values<float>("af", {1}, {1});
   auto wide = Shape("a2", {1});
   wide->mutable_data<int64_t>()[0] = 2;
@@ -192,8 +194,10 @@ TEST_F(GatherOpTest, WithAndWithoutAnAxis) {
     std::optional<Dims> out;
   } cases[] = {
       {"a1", Dims{2, 4, 5}},    {"a0", Dims{4, 3, 5}}, {"a2", Dims{2, 3, 4}},
-      {"a_last", std::nullopt},  // outside [0, rank), as the kernels refuse it
-      {"a3", std::nullopt},     {"af", std::nullopt},  // neither 32- nor 64-bit integers
+      // -1 keeps every dimension behind the count, -2 none; the rank puts the
+      // count last, past it there is no place for it.
+      {"a_last", Dims{4, 2, 3, 5}}, {"a_minus2", Dims{4}}, {"a3", Dims{2, 3, 5, 4}},
+      {"a4", std::nullopt},     {"af", std::nullopt},  // neither 32- nor 64-bit integers
   };
   for (const auto& c : cases) {
     auto got = Infer(Gather("i4").In("Axis", {c.axis}), {"out"});
@@ -203,10 +207,10 @@ TEST_F(GatherOpTest, WithAndWithoutAnAxis) {
       EXPECT_EQ(got, std::nullopt) << c.axis;
     }
   }
-  // X without dimensions has nothing to pick.
+  // X without dimensions has no rows to pick; along axis 0 Out is the count.
   Shape("x", {});
   EXPECT_EQ(Infer(Gather("i5"), {"out"}), std::nullopt);
-  EXPECT_EQ(Infer(Gather("i4").In("Axis", {"a0"}), {"out"}), std::nullopt);
+  EXPECT_EQ(Infer(Gather("i4").In("Axis", {"a0"}), {"out"}), One({4}));
 }
 
 TEST_F(GatherOpTest, AttachNeedsOneAxisValueAndEveryTensor) {

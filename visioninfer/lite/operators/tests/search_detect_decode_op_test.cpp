@@ -399,13 +399,18 @@ TEST_F(IndexShuffleScatterOpTest, MaxPoolWithIndexPaddings) {
       {{1, 3, 8, 8}, MaxPool({2, 2, 2}, {2, 2, 2}, {0, 0}), std::nullopt},
       {{1, 3, 8, 8}, MaxPool({2, 2}, {2}, {0, 0}), std::nullopt},
       {{1, 3, 8, 8}, MaxPool({2, 2}, {0, 2}, {0, 0}), std::nullopt},  // no zero stride
-      // Rank 5 has three pooled dimensions: four paddings cover two.
+      // Rank 5 has three pooled dimensions: four paddings cover two, so only
+      // the adaptive form has a shape.
       {{1, 3, 8, 8, 8}, MaxPool({2, 2, 2}, {2, 2, 2}, {0, 0, 0, 0}), std::nullopt},
+      {{1, 3, 8, 8, 8}, MaxPool({2, 2, 2}, {2, 2, 2}, {0, 0, 0, 0}, true), Dims{1, 3, 2, 2, 2}},
   };
   for (const auto& c : cases) {
     Shape("x", c.x);
     EXPECT_EQ(Infer(c.desc, {"out"}), c.out ? One(*c.out) : std::nullopt);
   }
+  // That rank-5 X passes the check; only its pooled shape is refused.
+  Shape("x", {1, 3, 8, 8, 8});
+  EXPECT_TRUE(Attach(MaxPool({2, 2, 2}, {2, 2, 2}, {0, 0, 0, 0}))->CheckShape());
   Shape("x", {1, 1, 5, 7});
   Probe probe;
   const auto& r = KernelRecord<PoolParam>(Attach(MaxPool({3, 3}, {1, 1}, {1, 2})).get(), &probe);

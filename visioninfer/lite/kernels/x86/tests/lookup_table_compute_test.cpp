@@ -78,6 +78,13 @@ TEST(X86LookupTableTest, RowsByIdAndZeroRowsForThePaddingId) {
   Lookup empty({}, -1);
   empty.Run("lookup_table_v2");
   EXPECT_EQ(Floats(empty.out), std::vector<float>(kWidth, 0));
+  // Out is cleared over its whole shape, also past the rows of the ids.
+  Lookup wide({4}, -1);
+  Fill(&wide.out, {2, kWidth}, std::vector<float>(2 * kWidth, 99));
+  wide.Run("lookup_table");
+  std::vector<float> want = Row(4);
+  want.resize(2 * kWidth, 0);
+  EXPECT_EQ(Floats(wide.out), want);
 }
 
 TEST(X86LookupTableTest, StopsAtAnIdOutsideTheTable) {

@@ -26,6 +26,13 @@ void CheckSteps(const std::vector<int>& dilation, const std::vector<int>& stride
   for (size_t a = 0; a < axes; ++a) Check(dilation[a] >= 1 && stride[a] >= 1);
 }
 
+// An unfolding tests every read against the image, so any step is safe; it
+// only needs the entries it reads (the output-first layout reads no dilation).
+void CheckUnfoldEntries(const std::vector<int>& dilation, const std::vector<int>& stride,
+                        const std::vector<int>& padding, bool reads_dilation) {
+  Check((!reads_dilation || dilation.size() >= 2) && stride.size() >= 2 && padding.size() >= 2);
+}
+
 // The fold's output extent along an axis, truncating toward zero.
 int64_t FoldedExtent(int64_t in, int64_t pad_before, int64_t pad_after, int64_t dilation,
                      int64_t k, int64_t stride) {
@@ -141,7 +148,7 @@ void Im2ColFunctor<Format, Target, T>::operator()(const Context<Target>&, const 
                                                   const std::vector<int>& padding,
                                                   TensorLite* col) const {
   Check(col != nullptr && im.dims().size() == 3 && col->dims().size() == 5);
-  CheckSteps(dilation, stride, padding, 2, 2);
+  CheckUnfoldEntries(dilation, stride, padding, Format == ColFormat::kChannelsFirst);
   if constexpr (Format == ColFormat::kChannelsFirst) {
     // The block-copy paths need the consistent column shape; any other
     // shape takes the bounds-tested general path.

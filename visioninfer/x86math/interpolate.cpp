@@ -117,7 +117,6 @@ void interpolate(const TensorLite* X, const TensorLite* OutSize,
                  TensorLite* Out, float scale, int out_h, int out_w, int align_mode,
                  bool align_corners, const std::string& interp_method) {
   Check(X != nullptr && Out != nullptr && X->dims().size() == 4);
-  Check(interp_method == "Bilinear" || interp_method == "Nearest");
   constexpr int64_t kMax = std::numeric_limits<int>::max();
   for (int i = 0; i < 4; ++i) Check(X->dims()[i] >= 0 && X->dims()[i] <= kMax);
   const int n = static_cast<int>(X->dims()[0]), c = static_cast<int>(X->dims()[1]);
@@ -156,6 +155,8 @@ void interpolate(const TensorLite* X, const TensorLite* OutSize,
   CheckedShapeElements(out_dims);
   Out->Resize(out_dims);
   float* dst = Out->mutable_data<float>();
+  // An unknown method fails with Out shaped and its storage obtained.
+  Check(interp_method == "Bilinear" || interp_method == "Nearest");
   const float ratio_h = Ratio(in_h, out_h, align_corners);
   const float ratio_w = Ratio(in_w, out_w, align_corners);
   if (interp_method == "Bilinear") {

@@ -1,6 +1,6 @@
 #include "visioninfer/x86math/search_fc.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "platform/mkl/mkl_cblas.h"
 #include "visioninfer/x86math/lod_checks.h"
@@ -28,12 +28,17 @@ void SearchFcFunctor<Target, T>::operator()(const Context<Target>&, const Tensor
   const T* w = ElementsHolding<T>(W);
   const T* bias = ElementsHolding<T>(b);
   if (batch == 0 || out == 0) return;
-  // The bias goes in first and the product adds to it (beta 1): one row
-  // copy per row instead of a pass over every element after the product.
-  for (int i = 0; i < batch; ++i) std::memmove(y + int64_t{i} * out, bias, out * sizeof(T));
+  // The bias is added to the finished product: added first, a large bias
+  // would swallow the product's partial sums one at a time.
   if (in > 0) {
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, batch, out, in, 1.0f, x, in, w, in, 1.0f,
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, batch, out, in, 1.0f, x, in, w, in, 0.0f,
                 y, out);
+  } else {
+    std::fill(y, y + int64_t{batch} * out, T(0));
+  }
+  for (int i = 0; i < batch; ++i) {
+    T* row = y + int64_t{i} * out;
+    for (int o = 0; o < out; ++o) row[o] += bias[o];
   }
 }
 

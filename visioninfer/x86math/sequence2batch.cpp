@@ -87,9 +87,8 @@ void LoDTensor2BatchFunctor<Target, T>::operator()(const Context<Target>& contex
   for (size_t k = 0; k < seq_info.size(); ++k) {
     lod[2][k] = static_cast<uint64_t>(seq_info[k].seq_index);
   }
-  // Gather first: a refused copy leaves the batch's LoD as it was.
-  CopyMatrixRowsFunctor<Target, T>()(context, lod_tensor, lod[1], batch, true);
   batch->set_lod(lod);
+  CopyMatrixRowsFunctor<Target, T>()(context, lod_tensor, batch->lod()[1], batch, true);
 }
 
 template <TargetType Target, typename T>

@@ -160,9 +160,6 @@ void SequencePoolFunctor<Target, T>::operator()(const Context<Target>& context,
   const auto offsets = CheckedOffsets(input);
   const int64_t n = Sequences(offsets);
   if (n < 1) return;
-  // An unknown type fails only where there is a row to pool, and before
-  // any pad row is written.
-  Check(KnownPoolType(pooltype) || !AnyNonEmpty(offsets));
   const int64_t width = RowWidth(input);
   Check(width <= std::numeric_limits<int32_t>::max());
   // Sums land on x86 storage; every row is written.
@@ -190,6 +187,9 @@ void SequencePoolFunctor<Target, T>::operator()(const Context<Target>& context,
       std::fill(row, row + width, pad_value);
       continue;
     }
+    // An unknown type fails at the first row to pool, after the pad rows of
+    // the empty sequences before it.
+    Check(pooltype == "AVERAGE" || pooltype == "SQRT");
     const T divisor = pooltype == "AVERAGE" ? static_cast<T>(h) : std::sqrt(static_cast<T>(h));
     for (int64_t k = 0; k < width; ++k) {
       T sum = 0;

@@ -60,9 +60,10 @@ void SequenceTopkAvgPoolingFunctor<Target, T>::operator()(const TensorLite& X,
   Check(x_lod.size() == row_lod.size() && col_lod.size() == row_lod.size());
   const size_t batch = row_lod.size() - 1;
   const int64_t rows_total = static_cast<int64_t>(row_lod.back());
+  // Every block's size fits the 32-bit arithmetic; whether it holds its
+  // channels is checked as each sequence comes up.
   for (size_t i = 0; i < batch; ++i) {
-    const int64_t cells = Int32Size(row_lod[i + 1] - row_lod[i], col_lod[i + 1] - col_lod[i]);
-    Check(static_cast<int64_t>(x_lod[i + 1] - x_lod[i]) == Int32Size(cells, channel_num));
+    Int32Size(Int32Size(row_lod[i + 1] - row_lod[i], col_lod[i + 1] - col_lod[i]), channel_num);
   }
   const int32_t out_count = Int32Size(rows_total, channel_num, k_num);
   Check(Out->numel() >= out_count);
@@ -78,6 +79,7 @@ void SequenceTopkAvgPoolingFunctor<Target, T>::operator()(const TensorLite& X,
   for (size_t i = 0; i < batch; ++i) {
     const int64_t rows = static_cast<int64_t>(row_lod[i + 1] - row_lod[i]);
     const int cols = static_cast<int>(col_lod[i + 1] - col_lod[i]);
+    Check(static_cast<int64_t>(x_lod[i + 1] - x_lod[i]) == rows * cols * channel_num);
     for (int j = 0; j < channel_num; ++j) {
       for (int64_t r = 0; r < rows; ++r) {
         const T* row = x + x_lod[i] + (j * rows + r) * cols;

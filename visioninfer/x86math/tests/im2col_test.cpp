@@ -115,6 +115,10 @@ TEST(Im2ColTest, DoublesAndTheOutputFirstLayout) {
                 iy >= 0 && iy < 4 && ix >= 0 && ix < 5 ? v[(c * 4 + iy) * 5 + ix] : 0;
             ASSERT_EQ(got[(((y * 5 + x) * 2 + c) * 3 + i) * 3 + j], want);
           }
+  // Output-first reads no dilation at all, not even its entries.
+  TensorLite undilated = Col({4, 5, 2, 3, 3});
+  OutputFirst()(kContext, f, {}, {1, 1}, {1, 1}, &undilated);
+  EXPECT_EQ(Values(undilated), Values(a));
   // Ranks are checked.
   TensorLite flat = Col({4, 5, 2, 3});
   EXPECT_THROW(OutputFirst()(kContext, f, {1, 1}, {1, 1}, {1, 1}, &flat), std::exception);
@@ -221,6 +225,26 @@ TEST(ConvBiasTest, ActivationsAndEmptyBlocks) {
   for (auto [n, c, s] : {std::tuple{0, 1, 1}, std::tuple{1, 0, 1}, std::tuple{1, 1, 0}}) {
     bias_add_broadcast(untouched, two, untouched, n, c, s);
     EXPECT_EQ(untouched[0], 5);
+  }
+}
+
+TEST(Im2ColTest, UnfoldingsTakeAnyStepAndDilation) {
+  // Every read is tested against the image, so steps of zero or below only
+  // repeat or skip positions.
+  const struct {
+    Ints dilation, stride, padding;
+  } cases[] = {
+      {{1, 1}, {0, 0}, {0, 0}},
+      {{0, 0}, {1, 1}, {1, 1}},
+      {{1, 2}, {-1, 1}, {0, 1}},
+  };
+  const TensorLite im = Tensor({2, 3, 4});
+  for (const auto& c : cases) {
+    TensorLite col = Col({2, 2, 2, 3, 3});
+    Im2ColFunctor<ColFormat::kChannelsFirst, TargetType::kX86, float>()(kContext, im, c.dilation,
+                                                                        c.stride, c.padding, &col);
+    EXPECT_EQ(Values(col), Unfolded(im, 2, 2, 3, 3, c.dilation, c.stride, c.padding))
+        << c.stride[0] << "," << c.stride[1] << " dilation " << c.dilation[0];
   }
 }
 

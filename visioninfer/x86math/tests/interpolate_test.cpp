@@ -176,7 +176,6 @@ TEST(InterpolateTest, RefusesAndLeavesOutAlone) {
       {&x, &unbacked, {}, nullptr, 0.0f, 4, 4, "Nearest"},     // OutSize without its data
       {&x, nullptr, {}, &empty_scale, 0.0f, 4, 4, "Nearest"},  // an empty Scale
       {&x, nullptr, {}, nullptr, 1e12f, -1, -1, "Nearest"},    // a size past 32 bits
-      {&x, nullptr, {}, nullptr, 0.0f, 4, 4, "bilinear"},      // methods are exact
       {&x3, nullptr, {}, nullptr, 0.0f, 4, 4, "Nearest"},      // not NCHW
       {&empty_plane, nullptr, {}, nullptr, 0.0f, 4, 4, "Bilinear"},
   };
@@ -189,6 +188,19 @@ TEST(InterpolateTest, RefusesAndLeavesOutAlone) {
         << c.method << " " << c.out_h;
     EXPECT_EQ(out.dims().Vectorize(), (std::vector<int64_t>{2, 2}));
     EXPECT_EQ(out.memory_size(), 0u);
+  }
+  // Methods are compared exactly; an unknown one fails once Out is shaped
+  // and its storage obtained.
+  for (const char* method : {"bilinear", "NEAREST", "Bicubic", ""}) {
+    TensorLite out;
+    out.Resize(std::vector<int64_t>{2, 2});
+    EXPECT_THROW(interpolate(&x, nullptr, {}, nullptr, &out, 0.0f, 4, 6, 1, false, method),
+                 std::exception)
+        << method;
+    const std::vector<int64_t> want = {x.dims()[0], x.dims()[1], 4, 6};
+    EXPECT_EQ(out.dims().Vectorize(), want) << method;
+    EXPECT_EQ(out.memory_size(), static_cast<size_t>(want[0] * want[1] * 24) * sizeof(float))
+        << method;
   }
 }
 

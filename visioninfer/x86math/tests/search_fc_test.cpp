@@ -39,6 +39,29 @@ TEST(SearchFcFunctorTest, EachRowTimesWTransposedPlusBias) {
   }
 }
 
+TEST(SearchFcFunctorTest, BiasIsAddedToTheFinishedProduct) {
+  // Two products of 3 at the ends of a long row sum to 6 before the bias of
+  // 1e8 is added (1e8 + 6 rounds to 1e8 + 8); added to the bias one at a
+  // time each would be lost (1e8 + 3 rounds to 1e8).
+  constexpr int64_t kIn = 4096;
+  X86Context context;
+  TensorLite x, w, b, out;
+  x.Resize({1, kIn});
+  w.Resize({1, kIn});
+  float* xd = x.mutable_data<float>();
+  float* wd = w.mutable_data<float>();
+  for (int64_t k = 0; k < kIn; ++k) {
+    xd[k] = 1.0f;
+    wd[k] = 0.0f;
+  }
+  wd[0] = wd[kIn - 1] = 3.0f;
+  b.Resize({1});
+  b.mutable_data<float>()[0] = 1e8f;
+  out.Resize({1, 1});
+  SearchFcFunctor<kX86, float>()(context, x, w, b, &out, 1);
+  EXPECT_EQ(out.data<float>()[0], 1e8f + 8.0f);
+}
+
 TEST(SearchFcFunctorTest, RefusesShapesThatDoNotMultiply) {
   X86Context context;
   const struct {

@@ -121,6 +121,17 @@ TEST(Sequence2BatchTest, RefusesLodsAndIndexesOutsideTheRows) {
     EXPECT_TRUE(batch.lod().empty());
   }
 
+  {
+    // The batch LoD is written before the gather, which refuses a batch of
+    // another width.
+    TensorLite seq, batch;
+    Rows(&seq, 6);
+    seq.set_lod({{0, 2, 5, 6}});
+    batch.Resize({6, kWidth - 1});
+    EXPECT_ANY_THROW(ToBatch()(context, seq, &batch, true));
+    EXPECT_EQ(batch.lod(), LoD({{0, 3, 5, 6}, {2, 0, 5, 3, 1, 4}, {1, 0, 2}}));
+  }
+
   const struct {
     const char* name;
     LoD lod;

@@ -158,7 +158,8 @@ TEST(SequencePoolTest, NoSequenceAndUnknownTypes) {
       EXPECT_EQ(Values<float>(out), std::vector<double>(3, 99));
     }
   }
-  // An unknown type fails only with a row to pool, and then writes nothing.
+  // An unknown type fails only with a row to pool, after the pad rows of the
+  // empty sequences before it.
   TensorLite in, out;
   Fill<float>(&in, {2, kW}, std::vector<double>(6, 1));
   in.set_lod({{0, 0, 0}});
@@ -166,10 +167,12 @@ TEST(SequencePoolTest, NoSequenceAndUnknownTypes) {
   PoolF()(Context<kX86>(), "MEDIAN", 7, in, &out);
   EXPECT_EQ(Values<float>(out), std::vector<double>(6, 7));
   in.set_lod({{0, 0, 2}});
-  Fill<float>(&out, {2, kW}, std::vector<double>(6, 99));
-  EXPECT_ANY_THROW(PoolF()(Context<kX86>(), "MEDIAN", 7, in, &out));
-  EXPECT_ANY_THROW(PoolF()(Context<kX86>(), "sum", 7, in, &out));
-  EXPECT_EQ(Values<float>(out), std::vector<double>(6, 99));
+  for (const char* type : {"MEDIAN", "sum"}) {
+    SCOPED_TRACE(type);
+    Fill<float>(&out, {2, kW}, std::vector<double>(6, 99));
+    EXPECT_ANY_THROW(PoolF()(Context<kX86>(), type, 7, in, &out));
+    EXPECT_EQ(Values<float>(out), std::vector<double>({7, 7, 7, 99, 99, 99}));
+  }
 }
 
 TEST(SequencePoolTest, RefusesLodsAndShapesBeforeWriting) {

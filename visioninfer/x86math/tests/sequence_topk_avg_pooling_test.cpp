@@ -94,8 +94,7 @@ TEST(SequenceTopkAvgPoolingTest, RefusesWhatTheLoopsCannotRead) {
     std::vector<int> topks;
     LoD row_lod;
     int64_t out_rows;
-  } cases[] = {{"element count not rows × columns × channels", 3, {1, 3}, {{0, 1, 3, 4}}, 4},
-               {"no topks", 2, {}, {{0, 1, 3, 4}}, 4},
+  } cases[] = {{"no topks", 2, {}, {{0, 1, 3, 4}}, 4},
                {"a k of 0", 2, {0, 3}, {{0, 1, 3, 4}}, 4},
                {"a k above the last", 2, {5, 3}, {{0, 1, 3, 4}}, 4},
                {"negative channels", -1, {1, 3}, {{0, 1, 3, 4}}, 4},
@@ -112,6 +111,22 @@ TEST(SequenceTopkAvgPoolingTest, RefusesWhatTheLoopsCannotRead) {
     EXPECT_FALSE(b.out.IsInitialized());
     EXPECT_FALSE(b.pos.IsInitialized());
   }
+}
+
+TEST(SequenceTopkAvgPoolingTest, ABlockOfTheWrongSizeFailsWhenItsSequenceComesUp) {
+  // Sequence 1 holds 7 elements where 2 rows × 2 columns × 2 channels need
+  // 8: pos is shaped, Out's LoD set and sequence 0 pooled before the check.
+  Batch b;
+  Make(&b, {{1, 4}, {2, 2}}, 2,
+       {2, 5, 5, 1, /* channel 1 */ 0, -1, 9, 3,  //
+        3, 1, 4, 6, /* channel 1 */ 8, 2, -5, -7},
+       2);
+  b.x.set_lod({{0, 8, 15}});
+  EXPECT_ANY_THROW(Pooling()(b.x, b.row, b.column, &b.out, &b.pos, 2, {1, 3}));
+  EXPECT_EQ(b.pos.dims().Vectorize(), (std::vector<int64_t>{3 * 2 * 3}));
+  EXPECT_EQ(b.out.lod(), (LoD{{0, 1, 3}}));
+  const float* out = b.out.data<float>();
+  EXPECT_EQ(std::vector<float>(out, out + 4), (std::vector<float>{5, 4, 9, 4}));
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ class BoxCoderCompute
     namespace math = ::varsok::lite::x86::math;
     auto& p = Param<operators::BoxCoderParam>();
     Check(p.prior_box != nullptr && p.target_box != nullptr && p.output_box != nullptr);
-    const bool encode = p.code_type == "encode_center_size";
-    Check(encode || p.code_type == "decode_center_size");
+    // Any code other than the decoding one is shaped as an encoding; an
+    // unknown one fails only once the output has its shape and storage.
+    const bool encode = p.code_type != "decode_center_size";
     // Every record is read as its first four components, and the routines
     // index priors and targets by the shapes: all of it is checked here.
     const DDimLite& prior = p.prior_box->dims();
@@ -48,6 +49,7 @@ class BoxCoderCompute
     CheckedShapeElements(out_dims);
     p.output_box->Resize(out_dims);
     float* out = p.output_box->mutable_data<float>();
+    Check(!encode || p.code_type == "encode_center_size");
     if (encode) {
       math::encode_center_size(row, col, len, target_data, prior_data, var_data, p.box_normalized,
                                p.variance, out);

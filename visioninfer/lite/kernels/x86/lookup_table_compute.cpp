@@ -23,17 +23,15 @@ class LookupTableCompute
     const int64_t rows = p.W->dims()[0], width = p.W->dims()[1];
     const int64_t count = p.Ids->numel();
     const int64_t* ids = math::ElementsHolding<int64_t>(*p.Ids, count);
-    for (int64_t i = 0; i < count; ++i) {
-      const bool padding = p.padding_idx != -1 && ids[i] == p.padding_idx;
-      Check(padding || (ids[i] >= 0 && ids[i] < rows));
-    }
-    // Out carries the op's shape: a row of the table's width per id.
-    Check(count == 0 || p.Out->numel() == count * width);
+    // Out carries the op's shape and must hold a row of the table's width
+    // per id; anything past those rows is cleared with the rest.
+    Check(p.Out->numel() >= count * width);
     const T* table = math::ElementsHolding<T>(*p.W, rows * width);
     T* out = p.Out->template mutable_data<T>();
     std::fill(out, out + p.Out->numel(), T{0});
     for (int64_t i = 0; i < count; ++i) {
       if (p.padding_idx != -1 && ids[i] == p.padding_idx) continue;
+      Check(ids[i] >= 0 && ids[i] < rows);
       std::memcpy(out + i * width, table + ids[i] * width, static_cast<size_t>(width) * sizeof(T));
     }
   }

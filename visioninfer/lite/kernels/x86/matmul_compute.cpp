@@ -31,6 +31,8 @@ class MatMulCompute
     auto& context = X86ContextOf(this);
     auto& p = Param<operators::MatMulParam>();
     Check(p.x != nullptr && p.y != nullptr && p.output != nullptr);
+    // Out's storage comes from the shape the op gave it, before any size check.
+    p.output->template mutable_data<T>();
     // A scalar has no dimension to read a matrix from.
     Check(!p.x->dims().empty() && !p.y->dims().empty());
     const TensorLite x = MatrixView(*p.x, true);

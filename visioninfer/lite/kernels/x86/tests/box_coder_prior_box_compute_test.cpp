@@ -106,7 +106,6 @@ TEST(X86BoxCoderTest, RefusesWhatItWouldReadPast) {
     int axis;
     std::vector<float> list;
   } cases[] = {
-      {"encode", &prior5, nullptr, &target_enc, 0, {}},                      // unknown code
       {"encode_center_size", &prior_short, nullptr, &target_enc, 0, {}},     // len below 4
       {"encode_center_size", &prior5, nullptr, &target_wide, 0, {}},         // target len differs
       {"encode_center_size", &prior5, nullptr, &target_enc, 0, {0.1f, 0.1f}},  // short list
@@ -131,6 +130,21 @@ TEST(X86BoxCoderTest, RefusesWhatItWouldReadPast) {
     kernel->SetParam(p);
     EXPECT_THROW(kernel->Run(), std::exception) << c.code << " axis " << c.axis;
     EXPECT_EQ(out.memory_size(), 0u);
+  }
+  // An unknown code fails after the output is shaped [row, col, len] and
+  // its storage obtained, col being the prior count.
+  for (const char* code : {"encode", "Encode_center_size", "decode_center_size "}) {
+    TensorLite out;
+    operators::BoxCoderParam p;
+    p.prior_box = &prior5;
+    p.target_box = &target_enc;
+    p.output_box = &out;
+    p.code_type = code;
+    auto kernel = X86Kernel("box_coder");
+    kernel->SetParam(p);
+    EXPECT_THROW(kernel->Run(), std::exception) << code;
+    EXPECT_EQ(out.dims(), DDimLite(std::vector<int64_t>{3, 5, 4})) << code;
+    EXPECT_EQ(out.memory_size(), 60 * sizeof(float)) << code;
   }
 }
 

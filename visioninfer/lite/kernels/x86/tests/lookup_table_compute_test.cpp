@@ -1,6 +1,6 @@
 // x86 "lookup_table" and "lookup_table_v2": rows by id, the padding id's
-// zero row wherever it points, and ids outside the table refused before Out
-// is written.
+// zero row wherever it points, and an id outside the table stopping the run
+// with the rows before it written and the rest of Out zero.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,13 +78,26 @@ TEST(X86LookupTableTest, RowsByIdAndZeroRowsForThePaddingId) {
   Lookup empty({}, -1);
   empty.Run("lookup_table_v2");
   EXPECT_EQ(Floats(empty.out), std::vector<float>(kWidth, 0));
+  // Out is cleared over its whole shape, also past the rows of the ids.
+  Lookup wide({4}, -1);
+  Fill(&wide.out, {2, kWidth}, std::vector<float>(2 * kWidth, 99));
+  wide.Run("lookup_table");
+  std::vector<float> want = Row(4);
+  want.resize(2 * kWidth, 0);
+  EXPECT_EQ(Floats(wide.out), want);
 }
 
-TEST(X86LookupTableTest, RefusesIdsOutsideTheTableBeforeWriting) {
+TEST(X86LookupTableTest, StopsAtAnIdOutsideTheTable) {
   const struct {
     std::vector<int64_t> ids;
     int64_t padding_idx;
-  } cases[] = {{{0, -1}, -1}, {{1, 10}, 3}, {{2, -2}, -5}, {{10}, 100}};
+    std::vector<int64_t> rows;  // what Out holds when the check fails; -1: a zero row
+  } cases[] = {
+      {{0, -1}, -1, {0, -1}},
+      {{1, 10, 2}, 3, {1, -1, -1}},
+      {{3, 2, -2}, 3, {-1, 2, -1}},
+      {{10}, 100, {-1}},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.padding_idx);
     Lookup l(c.ids, c.padding_idx);
@@ -92,7 +105,12 @@ TEST(X86LookupTableTest, RefusesIdsOutsideTheTableBeforeWriting) {
     ASSERT_TRUE(kernel);
     kernel->SetParam(l.p);
     EXPECT_ANY_THROW(kernel->Run());
-    EXPECT_EQ(Floats(l.out), std::vector<float>(l.out.numel(), 99));
+    std::vector<float> want;
+    for (int64_t r : c.rows) {
+      const auto row = Row(r);
+      want.insert(want.end(), row.begin(), row.end());
+    }
+    EXPECT_EQ(Floats(l.out), want);
   }
   // Out must hold a table row per id.
   Lookup short_out({1, 2}, -1);

@@ -2,9 +2,11 @@
 // What every host kernel file does at load: a creator that names the kernel,
 // and the declared types of its arguments under its kernel type text.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/kernels/kernel_family.h"
 
 namespace varsok::lite::kernels::host {
@@ -20,6 +22,15 @@ using kernels::ArgType;
 inline bool RegisterHostArgs(const std::string& kernel_type, PrecisionType precision,
                              DataLayoutType layout, const std::vector<ArgType>& args) {
   return RegisterArgs(TargetType::kHost, kernel_type, precision, layout, args);
+}
+
+// The kernel's host context: an empty holder is given one (it holds no
+// data); a holder of another target's context fails the check.
+inline HostContext& HostContextOf(KernelBase* kernel) {
+  if (kernel->mutable_context() == nullptr) {
+    kernel->SetContext(std::make_unique<KernelContext>());
+  }
+  return kernel->mutable_context()->As<HostContext>();
 }
 
 }  // namespace varsok::lite::kernels::host

@@ -2,11 +2,9 @@
 // What every host kernel file does at load: a creator that names the kernel,
 // and the declared types of its arguments under its kernel type text.
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/kernels/kernel_family.h"
 
 namespace varsok::lite::kernels::host {
@@ -26,12 +24,7 @@ inline bool RegisterHostArgs(const std::string& kernel_type, PrecisionType preci
 
 // The kernel's host context: an empty holder is given one (it holds no
 // data); a holder of another target's context fails the check.
-inline HostContext& HostContextOf(KernelBase* kernel) {
-  if (kernel->mutable_context() == nullptr) {
-    kernel->SetContext(std::make_unique<KernelContext>());
-  }
-  return kernel->mutable_context()->As<HostContext>();
-}
+inline HostContext& HostContextOf(KernelBase* kernel) { return ContextOf<HostContext>(kernel); }
 
 }  // namespace varsok::lite::kernels::host
 

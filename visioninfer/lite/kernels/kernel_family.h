@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "visioninfer/lite/core/context.h"
 #include "visioninfer/lite/core/kernel.h"
 #include "visioninfer/lite/core/op_registry.h"
 
@@ -20,6 +21,16 @@ KernelFactory::Creator KernelCreator(const std::string& op_type, const std::stri
     kernel->set_alias(alias);
     return std::unique_ptr<KernelBase>(std::move(kernel));
   };
+}
+
+// The kernel's context of type C: an empty holder is given one (the host
+// and x86 contexts hold no data); a holder of another type fails the check.
+template <typename C>
+C& ContextOf(KernelBase* kernel) {
+  if (kernel->mutable_context() == nullptr) {
+    kernel->SetContext(std::make_unique<KernelContext>());
+  }
+  return kernel->mutable_context()->As<C>();
 }
 
 struct ArgType {

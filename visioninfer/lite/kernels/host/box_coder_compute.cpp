@@ -99,7 +99,8 @@ class BoxCoderCompute
     : public KernelLite<TargetType::kHost, PrecisionType::kFloat, DataLayoutType::kNCHW> {
  public:
   // The shapes the coding reads are checked here too, since the target can
-  // change after the op's one check; a variance list needs four values.
+  // change after the op's one check; a variance list that is read needs four
+  // values (a bound PriorBoxVar takes its place).
   void Run() override {
     auto& p = Param<operators::BoxCoderParam>();
     const std::vector<float> variance = p.variance;
@@ -113,7 +114,7 @@ class BoxCoderCompute
     Check(HoldsFloats(*p.target_box));
     Check(!p.prior_box_var ||
           (p.prior_box_var->dims() == p.prior_box->dims() && HoldsFloats(*p.prior_box_var)));
-    Check(variance.empty() || variance.size() >= 4);
+    Check(p.prior_box_var || variance.empty() || variance.size() >= 4);
     const bool decode = code_type == "decode_center_size";
     if (code_type == "encode_center_size") {
       Check(target.size() == 2 && target[1] == prior[1]);

@@ -22,6 +22,10 @@ inline bool RegisterHostArgs(const std::string& kernel_type, PrecisionType preci
   return RegisterArgs(TargetType::kHost, kernel_type, precision, layout, args);
 }
 
+// The kernel's host context: an empty holder is given one (it holds no
+// data); a holder of another target's context fails the check.
+inline HostContext& HostContextOf(KernelBase* kernel) { return ContextOf<HostContext>(kernel); }
+
 }  // namespace varsok::lite::kernels::host
 
 // The anchor of a host kernel at {kHost, kAny, kAny} with alias "def"; it

@@ -20,8 +20,7 @@ class SequenceUnpadCompute
   // copy, since there is no row width to divide by.
   void Run() override {
     auto& p = Param<operators::SequenceUnpadParam>();
-    KernelContext* context = mutable_context();
-    Check(context != nullptr && context->Is<HostContext>());
+    HostContext& context = HostContextOf(this);
     Check(p.X && p.Length && p.Out);
     const std::vector<int64_t> x = p.X->dims().data();
     Check(x.size() >= 2 && p.Length->dims().size() == 1 && p.Length->dims()[0] == x[0]);
@@ -45,7 +44,7 @@ class SequenceUnpadCompute
     p.Out->template mutable_data<T>();
     if (offsets.back() == 0) return;
     lite::host::math::UnpaddingLoDTensorFunctor<TargetType::kHost, T>()(
-        context->As<HostContext>(), *p.X, p.Out, static_cast<int>(x[1]), 0, false,
+        context, *p.X, p.Out, static_cast<int>(x[1]), 0, false,
         lite::host::math::PadLayout::kBatchFirst);
   }
 };

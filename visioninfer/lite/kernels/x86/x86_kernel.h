@@ -25,12 +25,7 @@ inline bool RegisterX86Args(const std::string& kernel_type, PrecisionType precis
 
 // The kernel's x86 context: an empty holder is given one (it holds no
 // data); a holder of another target's context fails the check.
-inline X86Context& X86ContextOf(KernelBase* kernel) {
-  if (kernel->mutable_context() == nullptr) {
-    kernel->SetContext(std::make_unique<KernelContext>());
-  }
-  return kernel->mutable_context()->As<X86Context>();
-}
+inline X86Context& X86ContextOf(KernelBase* kernel) { return ContextOf<X86Context>(kernel); }
 
 }  // namespace varsok::lite::kernels::x86
 

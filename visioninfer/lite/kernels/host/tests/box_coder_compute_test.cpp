@@ -127,5 +127,21 @@ TEST(BoxCoderComputeTest, RefusesShapesTheCodingWouldOverrun) {
   EXPECT_EQ(Code({1, 4}, Values(4), {2, 3}, Values(6), encode), std::nullopt);
 }
 
+TEST(BoxCoderComputeTest, ShortVarianceListIsIgnoredBesidePriorBoxVar) {
+  // The tensor is the source, so the attribute's length does not matter.
+  Coding decode;
+  decode.code_type = "decode_center_size";
+  decode.variance = {0.1f, 0.1f};
+  decode.prior_var = Values{1, 1, 1, 1};
+  ExpectNear(Code({1, 4}, {0, 0, 10, 10}, {1, 1, 4}, {1, 0, 0, 0}, decode), {1, 1, 4},
+             {10, 0, 20, 10});
+  Coding encode;
+  encode.normalized = false;
+  encode.variance = {3};
+  encode.prior_var = Values{0.5f, 0.5f, 2, 2};
+  ExpectNear(Code({1, 4}, {0, 0, 9, 9}, {1, 4}, {0, 0, 9, 9}, encode), {1, 1, 4},
+             {-0.1f, -0.1f, 0, 0});
+}
+
 }  // namespace
 }  // namespace varsok::lite::kernels::host

@@ -2,6 +2,7 @@
 // output shape and LoD, an all-empty batch, and the lengths it refuses.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #include "visioninfer/lite/core/context.h"
@@ -21,8 +22,10 @@ struct Unpadded {
 
 // X holds 0, 1, 2, ... in order; nullopt when the kernel refuses (Out is then
 // checked to be as it was).
+enum class Ctx { kHost, kNone, kEmpty, kX86 };
+
 std::optional<Unpadded> Unpad(const Dims& x_dims, const std::vector<int64_t>& lengths,
-                              bool host_context = true) {
+                              Ctx context = Ctx::kHost) {
   TensorLite x, length, out;
   x.Resize(x_dims);
   float* v = x.mutable_data<float>();
@@ -39,8 +42,12 @@ std::optional<Unpadded> Unpad(const Dims& x_dims, const std::vector<int64_t>& le
                                                 PrecisionType::kFloat, DataLayoutType::kNCHW);
   EXPECT_EQ(kernels.size(), 1u);
   kernels.front()->SetParam(param);
-  if (host_context) {
+  if (context == Ctx::kHost) {
     kernels.front()->SetContext(ContextScheduler::Global().NewContext(TargetType::kHost));
+  } else if (context == Ctx::kEmpty) {
+    kernels.front()->SetContext(std::make_unique<KernelContext>());
+  } else if (context == Ctx::kX86) {
+    kernels.front()->SetContext(ContextScheduler::Global().NewContext(TargetType::kX86));
   }
   try {
     kernels.front()->Run();
@@ -83,7 +90,16 @@ TEST(SequenceUnpadComputeTest, RefusesLengthsOutsideThePadding) {
   EXPECT_EQ(Unpad({2, 5, 3}, {-1, 2}), std::nullopt);
   EXPECT_EQ(Unpad({2, 5, 3}, {2}), std::nullopt) << "one length per sequence";
   EXPECT_EQ(Unpad({2}, {2, 2}), std::nullopt);
-  EXPECT_EQ(Unpad({2, 5, 3}, {2, 4}, false), std::nullopt) << "no host context";
+  EXPECT_EQ(Unpad({2, 5, 3}, {2, 4}, Ctx::kX86), std::nullopt) << "another target's context";
+}
+
+TEST(SequenceUnpadComputeTest, AnEmptyContextHolderBecomesTheHostContext) {
+  for (const Ctx context : {Ctx::kNone, Ctx::kEmpty}) {
+    const auto r = Unpad({2, 5, 3}, {2, 4}, context);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->dims, (Dims{6, 3}));
+    EXPECT_EQ(r->lod, (LoD{{0, 2, 6}}));
+  }
 }
 
 }  // namespace

@@ -118,8 +118,12 @@ int FaceBoxesDetect::run(INNPredictor* predictor, const cv::Mat& image,
   scores.clear();
   float s = scale;
   if (!(s > 0)) s = std::min(320.0f / static_cast<float>(std::max(image.rows, image.cols)), 1.0f);
-  const int cols = static_cast<int>(static_cast<float>(image.cols) * s);
-  const int rows = static_cast<int>(static_cast<float>(image.rows) * s);
+  const float scaled_cols = static_cast<float>(image.cols) * s;
+  const float scaled_rows = static_cast<float>(image.rows) * s;
+  // A caller's scale can ask for more pixels than an image side can count.
+  if (!(scaled_cols < 2147483648.0f && scaled_rows < 2147483648.0f)) return 0;
+  const int cols = static_cast<int>(scaled_cols);
+  const int rows = static_cast<int>(scaled_rows);
   if (cols <= 0 || rows <= 0) return 0;
   cv::Mat resized;
   if (cols == image.cols && rows == image.rows)

@@ -1,6 +1,7 @@
 #include "vision/face_detect.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <new>
 
@@ -11,6 +12,15 @@ namespace qzface {
 namespace {
 
 bool wider(const QZFaceBBox& a, const QZFaceBBox& b) { return a.width > b.width; }
+
+// The caller's minimum size in whole pixels, truncated; sizes with no int
+// value keep their side of every box (not a number filters nothing).
+int whole_pixels(float size) {
+  if (!(size == size)) return 0;
+  if (size >= 2147483648.0f) return INT_MAX;
+  if (size < -2147483648.0f) return INT_MIN;
+  return static_cast<int>(size);
+}
 
 const char* detect_name(int type) {
   switch (type) {
@@ -89,7 +99,7 @@ int FaceAbilityDetect::init(const void* conf, int64_t model_len, const unsigned 
   const int made =
       create_predictor_from_container(conf_.inference_conf, model_len, model, predictor_);
   if (made != 0) return made;
-  if (preprocessor_.init(conf_.detect_scale, static_cast<int>(conf_.min_face_size),
+  if (preprocessor_.init(conf_.detect_scale, whole_pixels(conf_.min_face_size),
                          conf_.max_detect_num, conf_.score_thresh) != 0)
     return -5;
   if (inits_postprocessor() && postprocessor_.init() != 0) return -7;

@@ -1,6 +1,7 @@
 #include "vision/face_image.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -150,8 +151,13 @@ extern "C" int qzface_convert_img_instance(const QZFaceImageInstance* src, int m
       case QZFACE_IMAGE_TYPE_NV21: {
         if (dst_type != QZFACE_IMAGE_TYPE_BGR && dst_type != QZFACE_IMAGE_TYPE_RGBA)
           return QZFACE_ERR_CONVERT;
+        // Whole degrees within one turn, taken in floating point: a caller's
+        // angle beyond int, or not a number, has no int value to truncate to.
+        if (!std::isfinite(angle)) return QZFACE_ERR_NOT_OFFERED;
+        double turn = std::fmod(std::trunc(static_cast<double>(angle)), 360.0);
+        if (turn < 0) turn += 360.0;
+        const int degrees = static_cast<int>(turn);
         // Only quarter turns have a pixel mapping.
-        const int degrees = static_cast<int>(angle);
         if (degrees % 90 != 0) return QZFACE_ERR_NOT_OFFERED;
         if (dst_type == QZFACE_IMAGE_TYPE_BGR) {
           status = ImageTransform::_yuv420_to_bgr(h, w, src->data, degrees, mirror, converted);

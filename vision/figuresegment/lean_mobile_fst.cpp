@@ -189,7 +189,10 @@ int preprocess_img(const Input_* input) {
         if (input->width <= 0 || input->height <= 0 || input->width % 2 != 0 ||
             input->height % 2 != 0)
           return -1;
-        const cv::Mat yuv(static_cast<int>(input->height * 1.5), input->width, CV_8UC1, data);
+        // Luma and chroma rows together must still be an int count.
+        const double rows = input->height * 1.5;
+        if (rows >= 2147483648.0) return -1;
+        const cv::Mat yuv(static_cast<int>(rows), input->width, CV_8UC1, data);
         cv::cvtColor(yuv, bgr, input->format == 1 ? cv::COLOR_YUV2BGR_NV21 : cv::COLOR_YUV2BGR_NV12);
         cv::resize(bgr, bgr, target, 0, 0, cv::INTER_LINEAR);
         break;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <opencv2/imgproc.hpp>
 
 #include "vision/face_util.h"
@@ -73,6 +74,20 @@ TEST(FaceBoxesDetectTest, ScalesTheFrame) {
     EXPECT_NEAR(rects[0].center.x - rects[0].size.width / 2, c.box_x1, 0.01f)
         << c.rows << "x" << c.cols;
     EXPECT_FLOAT_EQ(scores[0], 0.9f);
+  }
+}
+
+TEST(FaceBoxesDetectTest, ScalesBeyondIntGiveNoBoxes) {
+  for (const float scale : {1e30f, std::numeric_limits<float>::infinity()}) {
+    RecordingPredictor predictor({1, 6}, {0, 0.9f, 0.25f, 0.25f, 0.5f, 0.5f});
+    FaceBoxesDetect detect;
+    detect.init(scale);
+    std::vector<cv::RotatedRect> rects;
+    std::vector<float> scores;
+    const cv::Mat frame(100, 100, CV_8UC3, cv::Scalar(1, 2, 3));
+    EXPECT_EQ(detect.run(&predictor, frame, rects, scores), 0) << scale;
+    EXPECT_TRUE(predictor.fed.empty()) << scale;
+    EXPECT_TRUE(rects.empty()) << scale;
   }
 }
 
@@ -257,6 +272,11 @@ TEST_F(FaceDetectEntriesTest, FiltersSortsAndNumbers) {
       {2, 0.0f, {80, 60}, {0.6f, 0.95f}},
       {1, 0.0f, {80}, {0.6f}},
       {0, 0.0f, {}, {}},
+      // Sizes with no int of whole pixels keep their side of every box.
+      {-1, 1e20f, {}, {}},
+      {-1, -1e20f, {80, 60, 50, 39.5f, 38.9f}, {0.6f, 0.95f, 0.7f, 0.8f, 0.9f}},
+      {-1, std::numeric_limits<float>::quiet_NaN(), {80, 60, 50, 39.5f, 38.9f},
+       {0.6f, 0.95f, 0.7f, 0.8f, 0.9f}},
   };
   for (const auto& c : cases) {
     QZFaceDetectConf conf{};

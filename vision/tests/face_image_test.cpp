@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -179,6 +180,8 @@ TEST(FaceImageTest, ConvertNv21Sources) {
       {QZFACE_IMAGE_TYPE_BGR, -90.0f, 0, 4, 8, 3, 0},  // the same as 270
       {QZFACE_IMAGE_TYPE_BGR, 180.0f, 1, 8, 4, 7, 0},  // vertical flip
       {QZFACE_IMAGE_TYPE_RGBA, 450.0f, 1, 4, 8, 0, 0}, // 90 mirrored: a transpose
+      {QZFACE_IMAGE_TYPE_BGR, 3.6e9f, 0, 8, 4, 0, 0},  // ten million turns, beyond int
+      {QZFACE_IMAGE_TYPE_BGR, -3.6e9f, 0, 8, 4, 0, 0},
   };
   for (const auto& c : cases) {
     QZFaceImageInstance* raw = nullptr;
@@ -229,6 +232,10 @@ TEST(FaceImageTest, ConvertRefusesInCheckOrder) {
       {rgba.get(), QZFACE_IMAGE_TYPE_RGB, 0, true, -16},
       {nv21.get(), QZFACE_IMAGE_TYPE_GRAY, 0, true, -16},
       {nv21.get(), QZFACE_IMAGE_TYPE_BGR, 45, true, -15},
+      // Angles beyond int or without a value: 1e10 lies 280 past whole turns.
+      {nv21.get(), QZFACE_IMAGE_TYPE_BGR, 1e10f, true, -15},
+      {nv21.get(), QZFACE_IMAGE_TYPE_BGR, std::numeric_limits<float>::quiet_NaN(), true, -15},
+      {nv21.get(), QZFACE_IMAGE_TYPE_BGR, std::numeric_limits<float>::infinity(), true, -15},
       {odd.get(), QZFACE_IMAGE_TYPE_BGR, 0, true, -16},
   };
   for (const auto& c : cases) {

@@ -146,6 +146,8 @@ TEST_F(SegmentTest, CodesBeforeAndAfterInit) {
   const std::vector<unsigned char> odd(641 * 481 * 2, 128);
   EXPECT_EQ(segment_process(odd.data(), 641, 480, 1, 0, &mask, &w, &h), -1);
   EXPECT_EQ(segment_process(odd.data(), 640, 481, 2, 0, &mask, &w, &h), -1);
+  // A height whose luma and chroma rows together exceed int has no image.
+  EXPECT_EQ(segment_process(odd.data(), 640, 2000000000, 1, 0, &mask, &w, &h), -1);
 
   EXPECT_EQ(segment_uninit(), 0);
   EXPECT_EQ(segment_uninit(), -2);

@@ -2,6 +2,7 @@
 // works out input steps, output steps and starts once per input shape; the
 // device copies one output element per work item.
 #include <cstdint>
+#include <limits>
 
 #include "visioninfer/lite/core/memory.h"
 #include "visioninfer/lite/core/op_registry.h"
@@ -56,16 +57,24 @@ class SliceCompute : public ImageKernel<P, DataLayoutType::kNCHW> {
       out_dims[a] = static_cast<int32_t>(e > s ? e - s : 0);
       starts[a] = static_cast<int32_t>(s);
     }
+    // The device indexes with int: every step and the element counts of
+    // both shapes must fit one.
+    const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
     std::vector<int32_t> src_step(n, 1), dst_step(n, 1);
-    int32_t out_num = out_dims[n - 1];
+    int64_t out_num = out_dims[n - 1], in_num = in_dims[n - 1];
     for (int j = n - 1; j >= 1; --j) {
-      dst_step[j - 1] = dst_step[j] * out_dims[j];
-      src_step[j - 1] = src_step[j] * in_dims[j];
+      const int64_t dst = static_cast<int64_t>(dst_step[j]) * out_dims[j];
+      const int64_t src = static_cast<int64_t>(src_step[j]) * in_dims[j];
       out_num *= out_dims[j - 1];
+      in_num *= in_dims[j - 1];
+      Check(fits(dst) && fits(src) && fits(out_num) && fits(in_num));
+      dst_step[j - 1] = static_cast<int32_t>(dst);
+      src_step[j - 1] = static_cast<int32_t>(src);
     }
+    Check(fits(out_num) && fits(in_num));
     last_input_dims_ = d;
     first_init_ = false;
-    out_num_ = out_num;
+    out_num_ = static_cast<int32_t>(out_num);
     Upload(&src_step_, src_step);
     Upload(&dst_step_, dst_step);
     Upload(&real_starts_, starts);

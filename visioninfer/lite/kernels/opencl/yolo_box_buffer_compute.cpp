@@ -1,6 +1,7 @@
 // "yolo_box" on float device buffers: one detection head decoded into boxes
 // in image coordinates and per-class scores, one work item per grid cell
 // and anchor. Anchors go to the device once; image sizes on every run.
+#include <cstdint>
 #include <cstring>
 
 #include "visioninfer/lite/core/memory.h"
@@ -44,8 +45,13 @@ class YoloBoxComputeBuffer : public ImageKernel<PrecisionType::kAny, DataLayoutT
     Check(d.size() == 4);
     // Channels hold (5 + class_num) entries per anchor; the device divides by
     // the grid and the image size of the head.
-    Check(d[1] == static_cast<int64_t>(anchor_num_) * (5 + class_num_));
+    Check(d[1] == static_cast<int64_t>(anchor_num_) * (5 + static_cast<int64_t>(class_num_)));
     Check(d[2] > 0 && d[3] > 0 && param_->downsample_ratio > 0);
+    // The device computes its indices and sizes in int.
+    const auto fits = [](int64_t v) { return v >= 0 && v <= INT32_MAX; };
+    Check(fits(d[0]) && fits(d[1]) && fits(d[2]) && fits(d[3]));
+    Check(fits(d[2] * d[3]) && fits(d[2] * static_cast<int64_t>(param_->downsample_ratio)));
+    Check(fits(d[1] * d[2] * d[3]) && fits(d[0] * d[1] * d[2] * d[3]));
     last_input_dims_ = d;
     first_init_ = false;
     x_n_ = static_cast<int32_t>(d[0]);

@@ -207,6 +207,12 @@ TEST_F(SliceBufferTest, EmptySlicesLaunchNothingAndShortListsFail) {
   EXPECT_ANY_THROW(Make(PrecisionType::kFloat, {"", {4, 5}, {0, 1}, {1}, {3, 3}})->Launch());
   EXPECT_ANY_THROW(Make(PrecisionType::kFloat, {"", {4, 5}, {0, 1}, {1, 1}, {3}})->Launch());
   EXPECT_ANY_THROW(Make(PrecisionType::kFloat, {"", {4, 5}, {2}, {0}, {1}})->Launch());
+  // The device indexes with int: shapes of more elements than int counts fail.
+  x_ = TensorLite();
+  x_.Resize({65536, 65536});
+  out_ = TensorLite();
+  out_.Resize({65536, 65536});
+  EXPECT_ANY_THROW(Make(PrecisionType::kFloat, {"", {65536, 65536}, {0}, {0}, {65536}})->Launch());
 }
 
 }  // namespace

@@ -203,6 +203,15 @@ TEST_F(YoloBoxBufferTest, NewImageSizesAreSeenAndBadHeadsRefused) {
   Head zero = hd;
   zero.ratio = 0;
   EXPECT_ANY_THROW(Make(zero)->Launch());
+  // Attributes whose sizes overflow the device's int arithmetic.
+  Head classes = hd;
+  classes.classes = 2147483645;  // 5 + classes is beyond int
+  Head ratio = hd;
+  ratio.ratio = 1 << 30;  // x_h × ratio is beyond int
+  for (const Head& bad : {classes, ratio}) {
+    Upload(hd, x, {64, 64});
+    EXPECT_ANY_THROW(Make(bad)->Launch()) << bad.classes << " " << bad.ratio;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,19 @@ void InsertInto(KernelMap* pool, const KernelKey& key, std::unique_ptr<const Ker
   (*pool)[key].push_back(std::move(kernel));
 }
 
+// Later registrations may lean on earlier ones, so each list is released
+// newest first.
+void ReleaseNewestFirst(KernelMap* pool) {
+  for (auto& entry : *pool) {
+    while (!entry.second.empty()) entry.second.pop_back();
+  }
+}
+
 }  // namespace
+
+KernelPool::~KernelPool() { ReleaseNewestFirst(&pool_); }
+
+ReferKernelPool::~ReferKernelPool() { ReleaseNewestFirst(&pool_); }
 
 KernelPool& KernelPool::Instance() {
   static KernelPool pool;

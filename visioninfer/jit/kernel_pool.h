@@ -19,6 +19,10 @@ using KernelMap = std::unordered_map<KernelKey, KernelList, KernelKey::Hash>;
 // Every implementation other than the reference ones.
 class KernelPool {
  public:
+  KernelPool() = default;
+  KernelPool(const KernelPool&) = delete;
+  KernelPool& operator=(const KernelPool&) = delete;
+  ~KernelPool();
   static KernelPool& Instance();
   void Insert(const KernelKey& key, std::unique_ptr<const Kernel> kernel);
   const KernelMap& AllKernels() const { return pool_; }
@@ -29,6 +33,10 @@ class KernelPool {
 
 class ReferKernelPool {
  public:
+  ReferKernelPool() = default;
+  ReferKernelPool(const ReferKernelPool&) = delete;
+  ReferKernelPool& operator=(const ReferKernelPool&) = delete;
+  ~ReferKernelPool();
   static ReferKernelPool& Instance();
   void Insert(const KernelKey& key, std::unique_ptr<const Kernel> kernel);
   const KernelMap& AllKernels() const { return pool_; }

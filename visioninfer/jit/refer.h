@@ -353,38 +353,36 @@ void SeqPool(const T* x, T* y, const seq_pool_attr_s* attr) {
   }
 }
 
-// Every index is checked before out is written, so a refused index leaves
-// out as it was.
+// Each index is checked as it is used: a refused one ends the call with
+// the slots already summed left in out.
 template <typename T>
 void EmbSeqPool(const T* table, const int64_t* idx, T* out, const emb_seq_pool_attr_s* attr) {
   const int64_t rows = attr->index_rows, cols = attr->index_width, width = attr->table_width;
   if (cols * width != attr->out_width) throw ReferRefused();
-  for (int64_t i = 0; i < rows * cols; ++i) {
+  const auto row_of = [&](int64_t i) {
     if (idx[i] < 0 || idx[i] >= attr->table_rows) throw ReferRefused();
-  }
-  for (int64_t w = 0; w < cols; ++w) {
-    VCopy(table + idx[w] * width, out + w * width, static_cast<int>(width));
-  }
+    return table + idx[i] * width;
+  };
+  for (int64_t w = 0; w < cols; ++w) VCopy(row_of(w), out + w * width, static_cast<int>(width));
   for (int64_t r = 1; r < rows; ++r) {
     for (int64_t w = 0; w < cols; ++w) {
-      const T* row = table + idx[r * cols + w] * width;
+      const T* row = row_of(r * cols + w);
       T* slot = out + w * width;
       for (int64_t j = 0; j < width; ++j) slot[j] = row[j] + slot[j];
     }
   }
 }
 
-// Every selected row is checked before any is updated.
+// Rows are updated in the order listed; a refused row number ends the call
+// with the rows before it already updated.
 template <typename T>
 void Sgd(const T* lr, const T* param, const T* grad, const int64_t* rows, T* out,
          const sgd_attr_s* attr) {
   const int64_t width = attr->param_width;
   if (width != attr->grad_width || attr->selected_rows > attr->grad_rows) throw ReferRefused();
   for (int64_t i = 0; i < attr->selected_rows; ++i) {
-    if (rows[i] < 0 || rows[i] >= attr->param_rows) throw ReferRefused();
-  }
-  for (int64_t i = 0; i < attr->selected_rows; ++i) {
     const int64_t r = rows[i];
+    if (r < 0 || r >= attr->param_rows) throw ReferRefused();
     for (int64_t j = 0; j < width; ++j) {
       out[r * width + j] = param[r * width + j] - lr[0] * grad[i * width + j];
     }

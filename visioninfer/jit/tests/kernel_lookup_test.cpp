@@ -125,6 +125,32 @@ TEST(KernelLookupTest, AKernelTypeWithoutAReferenceFails) {
   EXPECT_EQ(GetJitCode<TestTuple<float>>(4), nullptr) << "no code creator exists";
 }
 
+// Records the order in which a pool releases its objects.
+std::vector<int> released;
+
+class RecordingKernel : public ReferKernel<TestTuple<float>> {
+ public:
+  explicit RecordingKernel(int id) : ReferKernel(ExpRefer), id_(id) {}
+  ~RecordingKernel() override { released.push_back(id_); }
+
+ private:
+  int id_;
+};
+
+TEST(KernelLookupTest, PoolsReleaseEachListNewestFirst) {
+  released.clear();
+  {
+    ReferKernelPool refer;
+    KernelPool more;
+    for (int id : {1, 2, 3}) {
+      refer.Insert(KernelKey(kTestType, CPUPlace()), std::make_unique<const RecordingKernel>(id));
+      more.Insert(KernelKey(kTestType, CPUPlace()),
+                  std::make_unique<const RecordingKernel>(id + 10));
+    }
+  }
+  EXPECT_EQ(released, (std::vector<int>{13, 12, 11, 3, 2, 1}));
+}
+
 TEST(KernelLookupTest, PackedGroups) {
   int block = 0, rest = -1;
   EXPECT_EQ(packed_groups(100, 0, &block, &rest), std::vector<int>{13});

@@ -28,10 +28,12 @@ class Pad2dCompute : public ImageKernel<PrecisionType::kFP16, DataLayoutType::kI
     const DDimLite& out = param_->output->dims();
     Check(in.size() == 4 && out.size() == 4 && param_->paddings.size() == 4);
     const std::vector<int32_t>& pad = param_->paddings;
-    // A mirror image needs a border narrower than the plane: a wider one
-    // would read outside it.
+    // One reflection and one fold stay inside the plane for top and left
+    // borders up to 2·extent − 2 and for bottom and right borders narrower
+    // than the plane; wider ones would read outside it.
     if (reflect_) {
-      Check(pad[0] < in[2] && pad[1] < in[2] && pad[2] < in[3] && pad[3] < in[3]);
+      Check(pad[0] <= 2 * in[2] - 2 && pad[1] < in[2] && pad[2] <= 2 * in[3] - 2 &&
+            pad[3] < in[3]);
     }
     if (param_->output->numel() == 0) return;
     const auto wh = InitImageDimInfoWith(out);

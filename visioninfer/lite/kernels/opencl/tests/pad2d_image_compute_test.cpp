@@ -85,6 +85,9 @@ TEST_F(Pad2dImageTest, EachModeMatchesTheDefinition) {
       {"reflect", {1, 6, 3, 4}, {1, 1, 2, 1}},
       {"reflect", {2, 3, 5, 5}, {4, 4, 4, 4}},
       {"reflect", {1, 2, 2, 3}, {0, 0, 0, 0}},
+      // Top and left borders wider than the plane fold back once: rows 1, 2,
+      // 1, 0, 1, 2; columns 2, 3, 2, 1, 0, 1, 2, 3.
+      {"reflect", {1, 5, 3, 4}, {3, 0, 4, 0}},
       // Columns 0 .. 3 all take column 0.
       {"edge", {1, 5, 3, 4}, {2, 5, 3, 0}},
       {"edge", {2, 4, 3, 2}, {0, 0, 0, 0}}};
@@ -120,7 +123,7 @@ TEST_F(Pad2dImageTest, RefusesOtherModesAndMirrorsWiderThanThePlane) {
   auto other = Make({"circular", {1, 1, 3, 4}, {1, 1, 1, 1}}, 0);
   EXPECT_ANY_THROW(other->Launch());
   for (const std::vector<int32_t>& pads :
-       std::vector<std::vector<int32_t>>{{3, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 4, 0}, {0, 0, 0, 5}}) {
+       std::vector<std::vector<int32_t>>{{5, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 7, 0}, {0, 0, 0, 4}}) {
     auto wide = Make({"reflect", {1, 1, 3, 4}, pads}, 0);
     EXPECT_ANY_THROW(wide->Launch()) << pads[0] << pads[1] << pads[2] << pads[3];
   }

@@ -43,6 +43,9 @@ class TestScript {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VELACORD_TEST_BUILD_DIR", dir_.filePath("tree"));
+    // The copy keeps its own phase table: inherited from a running scripts/test,
+    // its failed set-up would be listed among that run's phases.
+    env.remove("VELACORD_PHASE_LOG");
     process.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
@@ -108,6 +111,25 @@ TEST(TestScriptTest, WithoutArgumentsItGoesOnToTheSetUp) {
   const Outcome run = TestScript().run({});
   EXPECT_EQ(run.exitCode, 97) << run.err;
   EXPECT_TRUE(has(run.err, "setup ran")) << run.err;
+}
+
+// Run under scripts/test, as the tests are, the copy's failed set-up stays out
+// of the running script's phase table, and it prints a table of its own.
+TEST(TestScriptTest, ARunInsideARunKeepsItsPhasesToItself) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString table = dir.filePath("phases");
+  QFile(table).open(QIODevice::WriteOnly);
+  const QByteArray previous = qgetenv("VELACORD_PHASE_LOG");
+  qputenv("VELACORD_PHASE_LOG", table.toUtf8());
+  const Outcome run = TestScript().run({});
+  if (previous.isEmpty()) qunsetenv("VELACORD_PHASE_LOG");
+  else qputenv("VELACORD_PHASE_LOG", previous);
+  EXPECT_EQ(run.exitCode, 97) << run.err;
+  QFile f(table);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().toStdString(), "");
+  EXPECT_TRUE(has(run.out + run.err, "phase times")) << run.out << run.err;
 }
 
 }  // namespace

@@ -402,7 +402,7 @@ TEST_F(ContentServiceTest, CompatibilityCheckShowsTheFirstToastThatApplies) {
       {"web only", {{"webim", "9.1"}}, S().conf_lumshare_not_support_web()},
       {"one-part version 8", {{"mac", "8"}}, S().conf_lumshare_not_support_old_version()},
       {"one-part version 9 is old", {{"mac", "9"}}, S().conf_lumshare_not_support_old_version()},
-      {"three-part 8.7.9 is not old", {{"mac", "8.7.9"}}, S().conf_lumshare_not_support_tarvoer()},
+      {"a three-part version is not old", {{"mac", "2024.12.1"}}, S().conf_lumshare_not_support_tarvoer()},
       {"outside the company", {{"mac", "8.8"}}, S().conf_lumshare_not_support_tarvoer()},
       {"all fine", {}, ""},
   };

@@ -1,7 +1,6 @@
 // "matrix_nms": matrix non-maximum suppression of BBoxes [B, M, 4] under
 // Scores [B, C, M]; the kernel shapes Out and Index.
 #include <string>
-#include <vector>
 
 #include "visioninfer/lite/operators/anchors.h"
 #include "visioninfer/lite/operators/attach_helpers.h"
@@ -9,11 +8,6 @@
 namespace varsok::lite {
 namespace operators {
 namespace {
-
-std::string FirstName(const std::vector<std::string>& names) {
-  Check(!names.empty());
-  return names.front();
-}
 
 class MatrixNmsOpLite : public OpLite {
  public:

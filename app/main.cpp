@@ -10,7 +10,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -22,38 +21,38 @@
 #include "app/im/cards/card_app_sources.h"
 #include "app/im/cards/card_route_data.h"
 #include "app/im/cards/dynamic_card.h"
-#include "app/im/panels/global_floating_panel_router.h"
+#include "app/im/panels/at_selector_page.h"
 #include "app/im/panels/conversation_top_avatar.h"
+#include "app/im/panels/global_floating_panel_router.h"
 #include "app/im/panels/im_app_router.h"
 #include "app/im/panels/im_host_receivers.h"
 #include "app/im/panels/prompt_panel_page.h"
 #include "app/im/panels/quick_filter_reorder_page.h"
-#include "app/im/panels/video_list_page.h"
-#include "app/im/panels/at_selector_page.h"
 #include "app/im/panels/robot_menus_sort_page.h"
-#include "app/im/panels/zelk_web_context_view.h"
+#include "app/im/panels/video_list_page.h"
 #include "app/im/panels/zelk_chat_ceiling_panel.h"
+#include "app/im/panels/zelk_web_context_view.h"
 #include "app/meeting/ai/conf_aigc/conf_aigc_bar.h"
-#include "app/meeting/extras/share_bar/desk_top_bar_page.h"
-#include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
+#include "app/meeting/ai/conf_subtitle/conf_subtitle_main_page.h"
+#include "app/meeting/ai/meeting_room/meeting_room_aigc_page.h"
 #include "app/meeting/bars/conf_in_mute_toast_page.h"
+#include "app/meeting/extras/share_bar/desk_top_bar_page.h"
 #include "app/meeting/mainwindow/window/conf_main_window_aigc_bar.h"
 #include "app/meeting/mainwindow/window/conf_main_window_screen_shot.h"
 #include "app/meeting/mainwindow/window/conf_main_window_smart_record.h"
-#include "app/meeting/ai/conf_subtitle/conf_subtitle_main_page.h"
-#include "app/meeting/ai/meeting_room/meeting_room_aigc_page.h"
 #include "app/meeting/mainwindow/window/conference_main_app.h"
-#include "app/meeting/windows/called_reply/conf_reject_winodw.h"
-#include "app/meeting/windows/member_list/conf_member_list.h"
-#include "app/meeting/windows/called/called_main_window.h"
-#include "app/meeting/windows/prepare/conf_prepare_page.h"
-#include "app/meeting/windows/settings/conf_setting_page.h"
-#include "app/meeting/windows/chat/conf_chat_im.h"
-#include "app/meeting/windows/reminder/meeting_reminder_page.h"
-#include "app/meeting/windows/netcheck/conf_network_env_check_main_page.h"
-#include "app/meeting/service/re_request_confirm_handler.h"
 #include "app/meeting/model/data/meeting_feedback_data.h"
 #include "app/meeting/model/data/meeting_user_directory.h"
+#include "app/meeting/service/re_request_confirm_handler.h"
+#include "app/meeting/windows/called/called_main_window.h"
+#include "app/meeting/windows/called_reply/conf_reject_winodw.h"
+#include "app/meeting/windows/chat/conf_chat_im.h"
+#include "app/meeting/windows/member_list/conf_member_list.h"
+#include "app/meeting/windows/netcheck/conf_network_env_check_main_page.h"
+#include "app/meeting/windows/prepare/conf_prepare_page.h"
+#include "app/meeting/windows/reminder/meeting_reminder_page.h"
+#include "app/meeting/windows/rezizodivi_tool/rezizodivi_tool_bars.h"
+#include "app/meeting/windows/settings/conf_setting_page.h"
 #include "app/services/front_exception_catcher.h"
 #include "app/services/front_exception_pef_plugin.h"
 #include "app/services/fxc_reporter_custom.h"
@@ -143,12 +142,11 @@ void answerWindowPictures(channels::BinaryMessenger& messenger, QWidget& root) {
                               });
 }
 
-// How long the picture waits after the cards: VELACORD_SCREENSHOT_SETTLE_MS
-// (a streamed card's frames), else 300 ms.
+// How long the picture waits after the cards (a streamed card's frames); the
+// host has refused a value it cannot read before it started this engine.
 int settleMs() {
-  const char* given = std::getenv("VELACORD_SCREENSHOT_SETTLE_MS");
-  const int ms = given ? std::atoi(given) : 0;
-  return ms > 0 ? std::min(ms, 60000) : 300;
+  return engine::screenshotSettleMs(std::getenv(engine::kScreenshotSettleVariable))
+      .value_or(engine::kDefaultScreenshotSettleMs);
 }
 
 void writeScreenshotWhenReady(MyHomePage& page, QString file) {
@@ -190,9 +188,8 @@ int main(int argc, char** argv) {
   }
   nav::GuardedApplication app(argc, argv);
   window_fonts::pin();
-  engine::EngineStart start =
-      engine::startEngine(QCoreApplication::arguments(), "App",
-                          "App [--page NAME] [--lang zh|en] --host SOCKET");
+  engine::EngineStart start = engine::startEngine(QCoreApplication::arguments(), "App",
+                                                  "App [--page NAME] [--lang zh|en] --host SOCKET");
   if (!start.connection) return start.failureExitCode;
   const engine::EntryArguments& args = start.args;
   engine::setDefaultMessenger(&start.connection->messenger());

@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
+#include <string>
+#include <utility>
 
 #include "platform/engine/tests/qt_test_support.h"
 
@@ -128,7 +131,10 @@ TEST(HostStartTest, WrongStartsEndWithAMessageAndTheirStatus) {
   };
   const Case cases[] = {
       {{"--lang", "fr"}, 2, {"no language 'fr': the languages are zh and en"}},
-      {{"--page", "nosuchpage"}, 2, {"No route defined for nosuchpage", "/IMMainWindow"}},
+      {{"--page", "nosuchpage"},
+       2,
+       {"No route defined for nosuchpage (see --help",
+        "the pages (--page NAME) are:", "/IMMainWindow"}},
       {{"--screenshot", dir.path()}, 1, {"is a folder"}},
       {{"--screenshot", ""}, 2, {"--screenshot needs a file name"}},
       {{"--no-such-option"}, 2, {"no-such-option", "--help"}},
@@ -222,7 +228,110 @@ TEST(HostStartTest, ASecondHostOnTheSameDataFolderIsRefused) {
       << second.err;
   first.terminate();
   ASSERT_TRUE(first.waitForFinished(30000));
-  EXPECT_EQ(first.exitCode(), 0) << "stopped as asked";
+  EXPECT_EQ(first.exitCode(), 128 + SIGTERM) << "stopped as asked";
+}
+
+// A value of VELACORD_SCREENSHOT_SETTLE_MS that is no whole number of
+// milliseconds from 1 to 60000 is refused before any window, as a wrong
+// command line is.
+TEST(HostStartTest, ASettleTimeItCannotReadIsRefused) {
+  QTemporaryDir dir;
+  for (const char* value : {"abc", "0", "-5", "60001", "12ms", " 300", "1e3"}) {
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELACORD_SCREENSHOT_SETTLE_MS", value);
+    host.setProcessEnvironment(env);
+    startHost(host, {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot",
+                     dir.filePath("w.png")});
+    ASSERT_TRUE(host.waitForFinished(30000)) << value;
+    const std::string err = host.readAllStandardError().toStdString();
+    EXPECT_EQ(host.exitCode(), 2) << value << "\n" << err;
+    EXPECT_TRUE(has(err, std::string("VELACORD_SCREENSHOT_SETTLE_MS is '") + value +
+                             "': give a whole number of milliseconds from 1 to 60000"))
+        << value << "\n"
+        << err;
+    EXPECT_FALSE(has(err, "starting engine")) << value << ": refused before any window";
+  }
+}
+
+// The longest settle time the help gives still ends with the picture: the
+// host waits for it beyond its own time for the window to show.
+TEST(HostStartTest, TheLongestSettleTimeStillGivesThePicture) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("w.png");
+  const HostRun run = runHostPastPageReady(
+      {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot", file}, 60000,
+      [](QProcess&) {});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(has(run.err, "no picture within")) << run.err;
+  EXPECT_FALSE(QImage(file).isNull());
+}
+
+// Ctrl-C or SIGTERM stops a running host: it says so and ends with the
+// status of a program stopped by that signal.
+TEST(HostStartTest, ASignalStopsTheHostWhichSaysSo) {
+  QTemporaryDir dir;
+  const std::pair<int, const char*> cases[] = {{SIGINT, "stopped by SIGINT (Ctrl-C)"},
+                                               {SIGTERM, "stopped by SIGTERM"}};
+  for (const auto& [signal, said] : cases) {
+    QProcess host;
+    startHost(host, {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel"});
+    std::string err;
+    ASSERT_TRUE(engine::testing::waitUntil(
+        [&] {
+          host.waitForReadyRead(100);
+          err += host.readAllStandardError().toStdString();
+          return has(err, "page ready:");
+        },
+        60000))
+        << err;
+    ASSERT_EQ(::kill(static_cast<pid_t>(host.processId()), signal), 0);
+    ASSERT_TRUE(host.waitForFinished(30000)) << said;
+    err += host.readAllStandardError().toStdString();
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << said;
+    EXPECT_EQ(host.exitCode(), 128 + signal) << said << "\n" << err;
+    EXPECT_TRUE(has(err, std::string("velacord-host: ") + said)) << err;
+    EXPECT_FALSE(has(err, "crashed")) << err;
+  }
+}
+
+// Started straight from a terminal without a display, the host draws its
+// windows off screen as it says: no engine needs a display of its own.
+TEST(HostStartTest, WithoutADisplayTheWindowsAreDrawnOffScreen) {
+  QTemporaryDir dir;
+  engine::testing::qtApp();
+  QProcess host;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  host.setProcessEnvironment(env);
+  const QString file = dir.filePath("w.png");
+  host.start(VELACORD_HOST_PROGRAM,
+             {"--engine", VELACORD_APP_ENGINE, "--data-dir", dir.filePath("data"), "--page",
+              "/PromptPanel", "--screenshot", file});
+  ASSERT_TRUE(host.waitForFinished(120000));
+  const std::string err = host.readAllStandardError().toStdString();
+  EXPECT_EQ(host.exitCode(), 0) << err;
+  EXPECT_FALSE(has(err, "crashed")) << err;
+  EXPECT_FALSE(QImage(file).isNull());
+}
+
+// With --data-dir the libraries' settings are kept under it too, not in the
+// user's configuration folder.
+TEST(HostStartTest, ADataFolderKeepsTheLibrariesSettings) {
+  QTemporaryDir dir;
+  engine::testing::qtApp();
+  QProcess host;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", dir.filePath("home"));
+  env.remove("XDG_CONFIG_HOME");
+  env.remove("VELACORD_DEFAULTS_DIR");
+  host.setProcessEnvironment(env);
+  startHost(host, {"--data-dir", dir.filePath("data"), "--page", "/PromptPanel", "--screenshot",
+                   dir.filePath("w.png")});
+  ASSERT_TRUE(host.waitForFinished(120000));
+  EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+  EXPECT_TRUE(QFile::exists(dir.filePath("data/defaults/standard.plist")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("home/.config/velacord")));
 }
 
 TEST(HostStartTest, AStoreThatCannotBeReadIsNamedAndKept) {
@@ -253,13 +362,13 @@ TEST(HostStartTest, ACardWhoseDataCannotBeReadShowsWhyAndFails) {
   };
   for (const auto& [what, data] : cases) {
     const QString file = dir.filePath(QString("card-%1.png").arg(what));
-    const HostRun run =
-        runHost({"--data-dir", dir.filePath("data"), "--page", QString("DynamicCard?data=") + data,
-                 "--screenshot", file});
+    const HostRun run = runHost({"--data-dir", dir.filePath("data"), "--page",
+                                 QString("DynamicCard?data=") + data, "--screenshot", file});
     EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.err;
     EXPECT_EQ(countOf(run.err, "could not be shown"), 1u) << what << "\n" << run.err;
     EXPECT_TRUE(has(run.err, "velacord-host: window 1: page DynamicCard could not be shown: "))
-        << what << "\n" << run.err;
+        << what << "\n"
+        << run.err;
     EXPECT_FALSE(has(run.err, "crashed")) << what << "\n" << run.err;
     // Nothing crashed: the log names the error as one the page did not handle.
     EXPECT_TRUE(has(run.err, "unhandled error on page DynamicCard: ")) << what << "\n" << run.err;
@@ -294,13 +403,16 @@ TEST(HostStartTest, APageWhoseDataHasTheWrongShapeSaysWhyAndFails) {
       {"DynamicCard?data=" + b64(R"({"msg_unique_key":"k","business_type":3})"),
        "page DynamicCard could not be shown: card map lacks its message, template or dynamic "
        "content"},
-      {"DynamicCard?data=" + b64(R"({"msg_unique_key":"k","chat_info":{"chat_type":1},)"
-                                 R"("card_info":[{"msg":"<msg>","template":"<t","dynamic_content":{}}]})"),
+      {"DynamicCard?data=" +
+           b64(R"({"msg_unique_key":"k","chat_info":{"chat_type":1},)"
+               R"("card_info":[{"msg":"<msg>","template":"<t","dynamic_content":{}}]})"),
        "page DynamicCard could not be shown: "},
       {"/DropDownListPage?data=" + b64(R"({"data":["A","B"]})"),
        "page /DropDownListPage could not be shown: \"data\" is not a list of maps"},
-      {"ConfMemberList?data=notjson", "page ConfMemberList could not be shown: route data is not JSON"},
-      {"ConfMemberList?data=[1]", "page ConfMemberList could not be shown: route data is not a map"},
+      {"ConfMemberList?data=notjson",
+       "page ConfMemberList could not be shown: route data is not JSON"},
+      {"ConfMemberList?data=[1]",
+       "page ConfMemberList could not be shown: route data is not a map"},
       {"ConfMemberList?data={\"members\":[1]}",
        "page ConfMemberList could not be shown: \"members\" is not a list of maps"},
       {"ConfCalledReplyWindow?data=" + b64(R"({"inviterName":5})"),
@@ -315,8 +427,8 @@ TEST(HostStartTest, APageWhoseDataHasTheWrongShapeSaysWhyAndFails) {
       const std::string name = c.page.toStdString() + " " + lang;
       EXPECT_EQ(run.exitCode, 1) << name << "\n" << run.err;
       EXPECT_EQ(countOf(run.err, "could not be shown"), 1u) << name << "\n" << run.err;
-      EXPECT_TRUE(has(run.err, std::string("velacord-host: window 1: ") + c.says))
-          << name << "\n" << run.err;
+      EXPECT_TRUE(has(run.err, std::string("velacord-host: window 1: ") + c.says)) << name << "\n"
+                                                                                   << run.err;
       EXPECT_FALSE(has(run.err, "crashed")) << name << "\n" << run.err;
       const QImage picture(file);
       ASSERT_FALSE(picture.isNull()) << name << ": the window with its error";
@@ -332,8 +444,8 @@ TEST(HostStartTest, TheFirstWindowSaysWhatTheHostLeavesEmpty) {
   for (const char* lang : {"zh", "en"}) {
     const QString plain = dir.filePath(QString("im-%1.png").arg(lang));
     const QString filled = dir.filePath(QString("im-pinned-%1.png").arg(lang));
-    const HostRun first = runHost({"--data-dir", dir.filePath("data"), "--lang", lang,
-                                   "--screenshot", plain});
+    const HostRun first =
+        runHost({"--data-dir", dir.filePath("data"), "--lang", lang, "--screenshot", plain});
     EXPECT_EQ(first.exitCode, 0) << lang << "\n" << first.err;
     const HostRun pinned = runHost({"--data-dir", dir.filePath("data"), "--lang", lang,
                                     "--scenario", "im-pinned-expanded", "--screenshot", filled});

@@ -68,14 +68,13 @@ TEST(ScreenshotsScriptTest, AFolderItDidNotMakeIsRefusedAndKept) {
   for (const char* name : {"mine", "a-file"}) {
     const Outcome run = screenshotsInto(dir, dir.filePath(name));
     EXPECT_EQ(run.exitCode, 2) << name << "\n" << run.err;
-    EXPECT_NE(run.err.find("is not a folder of scripts/screenshots"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("is not a folder of scripts/screenshots"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("nothing was deleted"), std::string::npos) << run.err;
   }
   EXPECT_EQ(read(dir.filePath("mine/notes.txt")), "keep me");
-  EXPECT_EQ(QDir(dir.filePath("mine")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                 QDir::Hidden),
-            QStringList{"notes.txt"});
+  EXPECT_EQ(
+      QDir(dir.filePath("mine")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+      QStringList{"notes.txt"});
   EXPECT_EQ(read(dir.filePath("a-file")), "keep me too");
 }
 
@@ -112,6 +111,38 @@ TEST(ScreenshotsScriptTest, ALanguageItDoesNotKnowIsRefusedFirst) {
   }
 }
 
+// A run that the table does not have is refused before the set-up and the
+// build: a copy of the script whose scripts/setup says "setup ran" and ends
+// with 97 never gets to it.
+TEST(ScreenshotsScriptTest, ARunItDoesNotHaveIsRefusedBeforeTheBuild) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkpath("scripts"));
+  ASSERT_TRUE(QFile::copy(VELACORD_SCREENSHOTS_SCRIPT, dir.filePath("scripts/screenshots")));
+  ASSERT_TRUE(QFile::copy(VELACORD_SCREENSHOT_RUNS, dir.filePath("scripts/screenshot_runs.txt")));
+  write(dir.filePath("scripts/setup"), "#!/usr/bin/env bash\necho 'setup ran' >&2\nexit 97\n");
+  QFile(dir.filePath("scripts/setup"))
+      .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  engine::testing::qtApp();
+  const QStringList cases[] = {{"no-such-run"}, {"page-toast", "no-such-run"}};
+  for (const QStringList& arguments : cases) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELACORD_BUILD_DIR", dir.filePath("tree"));
+    process.setProcessEnvironment(env);
+    process.start(dir.filePath("scripts/screenshots"),
+                  QStringList{"--out", dir.filePath("out")} + arguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string err = process.readAllStandardError().toStdString();
+    const std::string name = arguments.join(' ').toStdString();
+    EXPECT_EQ(process.exitCode(), 2) << name << "\n" << err;
+    EXPECT_EQ(err.find("setup ran"), std::string::npos) << name << "\n" << err;
+    EXPECT_NE(err.find("screenshots: no run no-such-run in "), std::string::npos) << name << "\n"
+                                                                                  << err;
+    EXPECT_FALSE(QFile::exists(dir.filePath("out"))) << name;
+  }
+}
+
 // A host that writes a picture of two colours, says $FAKE_HOST_SAYS on its
 // error output and ends with $FAKE_HOST_STATUS.
 void writeFakeHost(const QTemporaryDir& dir) {
@@ -121,7 +152,8 @@ void writeFakeHost(const QTemporaryDir& dir) {
         "#!/usr/bin/env bash\n"
         "while [ $# -gt 0 ]; do\n"
         "  [ \"$1\" = --screenshot ] && echo "
-        "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAADUlEQVR4nGP4zwAE/wEHAAH/4iOeWQAAAABJRU5ErkJggg== "
+        "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAADUlEQVR4nGP4zwAE/wEHAAH/"
+        "4iOeWQAAAABJRU5ErkJggg== "
         "| base64 -d > \"$2\"\n"
         "  shift\n"
         "done\n"
@@ -162,17 +194,17 @@ TEST(ScreenshotsScriptTest, AnUnhandledErrorIsNoCrash) {
     env.insert("FAKE_HOST_SAYS", QString::fromStdString(c.says));
     env.insert("FAKE_HOST_STATUS", c.status);
     const std::string name = std::string(c.run) + " " + std::to_string(n);
-    const Outcome run = screenshots(dir.filePath("build"),
-                                    {"--out", dir.filePath(QString("out%1").arg(n++)), "--lang",
-                                     "en", c.run},
-                                    env);
+    const Outcome run =
+        screenshots(dir.filePath("build"),
+                    {"--out", dir.filePath(QString("out%1").arg(n++)), "--lang", "en", c.run}, env);
     if (!c.failure) {
       EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.err;
       continue;
     }
     EXPECT_EQ(run.exitCode, 1) << name << "\n" << run.err;
     EXPECT_NE(run.err.find(std::string("screenshots: ") + c.failure), std::string::npos)
-        << name << "\n" << run.err;
+        << name << "\n"
+        << run.err;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <string>
+#include <utility>
 
 #include "platform/engine/tests/qt_test_support.h"
 
@@ -80,7 +82,7 @@ bool has(const std::string& text, const std::string& part) {
 
 TEST(TestScriptTest, HelpAnswersAtOnceWithWhatItRunsHowLongAndWhere) {
   const TestScript script;
-  const QStringList cases[] = {{"--help"}, {"-h"}, {"--help", "--other"}};
+  const QStringList cases[] = {{"--help"}, {"-h"}, {"--help", "-h"}};
   for (const QStringList& arguments : cases) {
     const std::string name = arguments.join(' ').toStdString();
     const Outcome run = script.run(arguments);
@@ -96,13 +98,23 @@ TEST(TestScriptTest, HelpAnswersAtOnceWithWhatItRunsHowLongAndWhere) {
 
 TEST(TestScriptTest, AnArgumentItDoesNotTakeIsRefusedBeforeTheSetUp) {
   const TestScript script;
-  const QStringList cases[] = {{"--no-such-option"}, {"stray"}, {"--help=yes"}, {"-x"}, {""}};
-  for (const QStringList& arguments : cases) {
+  // The arguments, and the one that the message names; beside --help too.
+  const std::pair<QStringList, std::string> cases[] = {
+      {{"--no-such-option"}, "--no-such-option"},
+      {{"stray"}, "stray"},
+      {{"--help=yes"}, "--help=yes"},
+      {{"-x"}, "-x"},
+      {{""}, ""},
+      {{"--help", "--bogus"}, "--bogus"},
+      {{"--bogus", "--help"}, "--bogus"},
+  };
+  for (const auto& [arguments, refused] : cases) {
     const std::string name = arguments.join(' ').toStdString();
     const Outcome run = script.run(arguments);
     EXPECT_EQ(run.exitCode, 2) << name << "\n" << run.err;
     EXPECT_FALSE(has(run.err, "setup ran")) << name;
-    const std::string said = "scripts/test: unexpected argument '" + name + "'";
+    EXPECT_FALSE(has(run.out, "scripts/test [--help]")) << name << "\n" << run.out;
+    const std::string said = "scripts/test: unexpected argument '" + refused + "'";
     EXPECT_TRUE(has(run.err, said)) << name << "\n" << run.err;
   }
 }
@@ -123,8 +135,10 @@ TEST(TestScriptTest, ARunInsideARunKeepsItsPhasesToItself) {
   const QByteArray previous = qgetenv("VELACORD_PHASE_LOG");
   qputenv("VELACORD_PHASE_LOG", table.toUtf8());
   const Outcome run = TestScript().run({});
-  if (previous.isEmpty()) qunsetenv("VELACORD_PHASE_LOG");
-  else qputenv("VELACORD_PHASE_LOG", previous);
+  if (previous.isEmpty())
+    qunsetenv("VELACORD_PHASE_LOG");
+  else
+    qputenv("VELACORD_PHASE_LOG", previous);
   EXPECT_EQ(run.exitCode, 97) << run.err;
   QFile f(table);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

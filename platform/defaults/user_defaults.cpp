@@ -33,7 +33,7 @@ std::filesystem::path privateBase(const char* variable) {
 }
 
 std::filesystem::path defaultDirectory() {
-  if (const char* dir = std::getenv("VELACORD_DEFAULTS_DIR"); dir && *dir) return dir;
+  if (auto dir = privateBase("VELACORD_DEFAULTS_DIR"); !dir.empty()) return dir;
   if (auto config = privateBase("XDG_CONFIG_HOME"); !config.empty())
     return config / "velacord/defaults";
   if (auto home = privateBase("HOME"); !home.empty()) return home / ".config/velacord/defaults";

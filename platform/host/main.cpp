@@ -26,26 +26,22 @@
 #include "platform/host/casting_window_picture.h"
 #include "platform/host/vuduvizu_plugin_host.h"
 #endif
-#include "platform/host/cast_link_box_standin.h"
 #include "platform/host/audio_session_events.h"
 #include "platform/host/card_host_standin.h"
 #include "platform/host/card_window_sizes.h"
+#include "platform/host/cast_link_box_standin.h"
 #include "platform/host/config_report_events.h"
 #include "platform/host/dev_host.h"
 #include "platform/host/engine_link.h"
+#include "platform/host/file_panel_events.h"
 #include "platform/host/float_page_service.h"
 #include "platform/host/held_windows.h"
-#include "platform/host/rezizodivi_tool_window.h"
-#include "platform/host/lottie_player.h"
-#include "platform/host/share_bar_window.h"
-#include "platform/host/file_panel_events.h"
-#include "platform/host/wave_cast_events.h"
-#include "platform/host/wireless_window_events.h"
-#include "platform/host/howling_events.h"
 #include "platform/host/host_api_service.h"
 #include "platform/host/host_scenarios.h"
+#include "platform/host/howling_events.h"
 #include "platform/host/im_events.h"
 #include "platform/host/key_value_store.h"
+#include "platform/host/lottie_player.h"
 #include "platform/host/main_content_events.h"
 #include "platform/host/media_security_standin.h"
 #include "platform/host/meeting_entry_events.h"
@@ -55,31 +51,35 @@
 #include "platform/host/multi_window_service.h"
 #include "platform/host/note_panel_events.h"
 #include "platform/host/note_panel_picture.h"
+#include "platform/host/rezizodivi_tool_window.h"
 #include "platform/host/rtc_standin_host.h"
+#include "platform/host/share_bar_window.h"
+#include "platform/host/wave_cast_events.h"
+#include "platform/host/wireless_window_events.h"
 #ifdef VELACORD_HOST_BOARD
 #include "platform/host/board_bus.h"
 #include "platform/host/host_boards.h"
 #include "platform/host/own_board_window.h"
 #endif
+#include "platform/host/called_reply_events.h"
+#include "platform/host/lum_share_web_view.h"
+#include "platform/host/meeting_reminder_events.h"
+#include "platform/host/prepare_window_events.h"
 #include "platform/host/session_events.h"
+#include "platform/host/setting_window_events.h"
 #include "platform/host/share_events.h"
 #include "platform/host/share_flow_events.h"
 #include "platform/host/small_window_events.h"
-#include "platform/host/lum_share_web_view.h"
-#include "platform/host/window_notice.h"
-#include "platform/host/called_reply_events.h"
-#include "platform/host/prepare_window_events.h"
-#include "platform/host/setting_window_events.h"
-#include "platform/host/meeting_reminder_events.h"
+#include "platform/host/smart_device_events.h"
 #include "platform/host/start_checks.h"
 #include "platform/host/tool_bar_events.h"
 #include "platform/host/window_events.h"
-#include "platform/host/smart_device_events.h"
+#include "platform/host/window_notice.h"
 #include "platform/host/work_status_events.h"
 #include "platform/service/casting_web_routes.h"
 #include "platform/service/device_web_routes.h"
-#include "platform/service/live_show_web_routes.h"
 #include "platform/service/im_web_routes.h"
+#include "platform/service/live_show_web_routes.h"
 #include "platform/service/lum_share_web_routes.h"
 #include "platform/service/meeting_attendee_routes.h"
 #include "platform/service/meeting_web_service.h"
@@ -87,16 +87,20 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// The signal that stopped the host, 0 while none has.
+volatile sig_atomic_t stopSignal = 0;
 
 // The main window of the client, where a user lands.
 constexpr const char* kDefaultPage = "/IMMainWindow";
-// A window that shows nothing within this time will not.
+// A window that shows nothing within this time (and the picture's settle
+// time after it) will not.
 constexpr int kScreenshotTimeoutMs = 60000;
 // The dev room's second receiver box.
 [[maybe_unused]] constexpr char kSecondCastBoxHost[] = "127.0.0.3";
 [[maybe_unused]] constexpr char kSecondCastCode[] = "123456";
 
-void onSignal(int) {
+void onSignal(int signal) {
+  stopSignal = signal;
   const char byte = 1;
   [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
 }
@@ -123,6 +127,10 @@ std::string setting(const QCommandLineParser& parser, const QCommandLineOption& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without a display the engines draw off screen, as this host says they do;
+  // they inherit this from its environment.
+  if (devhost::headless() && !std::getenv("QT_QPA_PLATFORM"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QCoreApplication app(argc, argv);
   // Lines reach a pipe in the order they are written, among the engines' own.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -150,8 +158,9 @@ int main(int argc, char** argv) {
   devhost::registerHostScenarios(scenarios);
   QString scenarioHelp = QStringLiteral("start the scripted world in a named state:");
   for (const auto* s : scenarios.all())
-    scenarioHelp += QStringLiteral("\n  %1: %2").arg(QString::fromStdString(s->name),
-                                                   QString::fromStdString(s->description));
+    scenarioHelp +=
+        QStringLiteral("\n  %1: %2")
+            .arg(QString::fromStdString(s->name), QString::fromStdString(s->description));
   if (scenarios.all().empty()) scenarioHelp += QStringLiteral(" (none in this build)");
   QCommandLineOption scenario(QStringLiteral("scenario"), scenarioHelp, QStringLiteral("NAME"));
   parser.addOptions({engine, dataDir, domainModule, page, lang, screenshot, scenario});
@@ -216,11 +225,14 @@ int main(int argc, char** argv) {
 
   std::string language;
   QString pictureFile;
+  int settleMs = 0;
   try {
     language = devhost::languageOf(parser.value(lang).toStdString());
-    if (parser.isSet(screenshot))
+    if (parser.isSet(screenshot)) {
       pictureFile =
           QString::fromStdString(devhost::screenshotFile(parser.value(screenshot).toStdString()));
+      settleMs = devhost::screenshotSettleMs();
+    }
   } catch (const devhost::StartError& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());
     return e.exitStatus();
@@ -242,10 +254,10 @@ int main(int argc, char** argv) {
     settings.engineEnvironment.emplace_back("VELACORD_SCREENSHOT", pictureFile.toStdString());
   }
   // A float page shows in the float panel, and without --page in nothing else.
-  const std::string firstPage =
-      parser.isSet(page)        ? parser.value(page).toStdString()
-      : parser.isSet(floatPage) ? std::string(devhost::FloatPageService::kPanelPage)
-                                : std::string(kDefaultPage);
+  const std::string firstPage = parser.isSet(page) ? parser.value(page).toStdString()
+                                : parser.isSet(floatPage)
+                                    ? std::string(devhost::FloatPageService::kPanelPage)
+                                    : std::string(kDefaultPage);
   std::unique_ptr<devhost::DataFolderLock> dataLock;
   try {
     devhost::checkPage(firstPage, devhost::enginePages(settings.engineProgram));
@@ -256,8 +268,12 @@ int main(int argc, char** argv) {
       devhost::checkFloatPanelPage(parser.value(floatPage).toStdString(),
                                    devhost::FloatPageService::kPanelPage, firstPage);
     }
-    dataLock = std::make_unique<devhost::DataFolderLock>(
-        devhost::HostPaths::resolve(settings.dataDir).data);
+    const std::string dataFolder = devhost::HostPaths::resolve(settings.dataDir).data;
+    dataLock = std::make_unique<devhost::DataFolderLock>(dataFolder);
+    // A data folder given keeps the libraries' settings too (unless their own
+    // folder is named); the engines and the host's libraries read it alike.
+    if (!settings.dataDir.empty())
+      ::setenv("VELACORD_DEFAULTS_DIR", (dataFolder + "/defaults").c_str(), 0);
   } catch (const devhost::StartError& e) {
     std::fprintf(stderr, "velacord-host: %s\n", e.what());
     return e.exitStatus();
@@ -320,7 +336,8 @@ int main(int argc, char** argv) {
       const std::string mainCode = devhost::VuduvizuPluginHost::castCodeFromEnvironment();
       if (castBox) cast.boxes.push_back({mainCode, castBox->host(), castBox->port(), "Dev Room"});
       if (castBox && secondCastBox && mainCode != kSecondCastCode)
-        cast.boxes.push_back({kSecondCastCode, secondCastBox->host(), secondCastBox->port(), "Dev Room"});
+        cast.boxes.push_back(
+            {kSecondCastCode, secondCastBox->host(), secondCastBox->port(), "Dev Room"});
       castingPlugin = std::make_unique<devhost::VuduvizuPluginHost>(host, cast);
       for (const auto& box : cast.boxes) {
         std::printf("velacord-host: cast code %s\n", box.code.c_str());
@@ -372,10 +389,12 @@ int main(int argc, char** argv) {
     // The meeting side's HTTP paths are answered from the same world.
     std::unique_ptr<service::MeetingWebService> meetingWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
-      meetingWeb = std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
+      meetingWeb =
+          std::make_unique<service::MeetingWebService>(sessionEvents.web().server(), *world);
     std::unique_ptr<service::MeetingAttendeeRoutes> attendeeWeb;
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
-      attendeeWeb = std::make_unique<service::MeetingAttendeeRoutes>(sessionEvents.web().server(), *world);
+      attendeeWeb =
+          std::make_unique<service::MeetingAttendeeRoutes>(sessionEvents.web().server(), *world);
     if (auto* world = dynamic_cast<service::ScenarioWorld*>(&host.backend()))
       sessionEvents.setUserNames([world, &host, language](devhost::EngineId engine, int64_t uid) {
         const service::WorldUser* user = world->user(uid);
@@ -540,7 +559,8 @@ int main(int argc, char** argv) {
     reportHeard = [&](devhost::EngineId id, const std::string& report) {
       const devhost::EngineLink* link = host.engine(id);
       const std::optional<std::string> why = devhost::cardFailureOf(report);
-      if (!link || !why || link->info().page.substr(0, link->info().page.find('?')) != "DynamicCard")
+      if (!link || !why ||
+          link->info().page.substr(0, link->info().page.find('?')) != "DynamicCard")
         return;
       pageFailed = true;
       std::fprintf(stderr, "velacord-host: %s\n",
@@ -568,9 +588,9 @@ int main(int argc, char** argv) {
       QCoreApplication::exit(written ? 0 : 1);
     });
     if (!pictureFile.isEmpty()) {
-      QTimer::singleShot(kScreenshotTimeoutMs, &app, [] {
-        std::fprintf(stderr, "velacord-host: no picture within %d s\n",
-                     kScreenshotTimeoutMs / 1000);
+      const int timeoutMs = kScreenshotTimeoutMs + settleMs;
+      QTimer::singleShot(timeoutMs, &app, [timeoutMs] {
+        std::fprintf(stderr, "velacord-host: no picture within %d s\n", (timeoutMs + 999) / 1000);
         QCoreApplication::exit(1);
       });
     }
@@ -635,12 +655,12 @@ int main(int argc, char** argv) {
         devhost::PrepareWindowEvents::launchRoute(firstPage, world), world);
     // With --float the panel is the window of --page "/GlobalFloatingPanel".
     if (!parser.isSet(floatPage) || firstPage != devhost::FloatPageService::kPanelPage) {
-      const devhost::EngineId first = host.openWindow(
-          devhost::ImHostEvents::pageWithData(
-              workStatus.pageWithData(castingPlugin ? castingPlugin->launchRoute(launched)
-                                                    : launched),
-              world),
-          language);
+      const devhost::EngineId first =
+          host.openWindow(devhost::ImHostEvents::pageWithData(
+                              workStatus.pageWithData(
+                                  castingPlugin ? castingPlugin->launchRoute(launched) : launched),
+                              world),
+                          language);
       // A small window opens at its own size, not the engine's.
       if (const auto frame = devhost::MultiWindowService::openingFrame(firstPage, language))
         openingFrames[first] = *frame;
@@ -653,6 +673,12 @@ int main(int argc, char** argv) {
     if (status == 0 && !pictureFile.isEmpty() && !pictureWritten()) {
       std::fprintf(stderr, "velacord-host: stopped before the window's picture was written\n");
       return 1;
+    }
+    // Stopped by a signal: said, and ended with the status a stopped program gives.
+    if (const int signal = stopSignal; signal != 0 && status == 0) {
+      std::fprintf(stderr, "velacord-host: stopped by %s; its windows are closed\n",
+                   signal == SIGINT ? "SIGINT (Ctrl-C)" : "SIGTERM");
+      return 128 + signal;
     }
     return status;
   } catch (const devhost::KeyValueStoreFileError& e) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/engine/window_picture.h"
 #include "platform/host/im_events.h"
 
 namespace devhost {
@@ -106,9 +107,10 @@ std::vector<std::string> enginePages(const std::string& program) {
 
 void checkPage(const std::string& route, const std::vector<std::string>& pages) {
   if (std::find(pages.begin(), pages.end(), routePath(route)) != pages.end()) return;
-  throw StartError(
-      "No route defined for " + route + "\nthe pages (--page NAME) are:\n" + pageList(pages, "  "),
-      2);
+  throw StartError("No route defined for " + route +
+                       " (see --help for what each page takes)\nthe pages (--page NAME) are:\n" +
+                       pageList(pages, "  "),
+                   2);
 }
 
 std::vector<std::string> engineFloatPages(const std::string& program) {
@@ -140,10 +142,9 @@ void checkScenarioPage(const std::string& name, const std::vector<std::string>& 
   for (const auto& page : scenarioPages) where += (where.empty() ? "" : " or ") + page;
   if (where.empty()) where = "no page it names";
   throw StartError("the scenario '" + name + "' plays in " + where + ", not in " + path +
-                       (scenarioPages.empty()
-                            ? std::string()
-                            : ": start it with --page " + scenarioPages.front() +
-                                  " --scenario " + name),
+                       (scenarioPages.empty() ? std::string()
+                                              : ": start it with --page " + scenarioPages.front() +
+                                                    " --scenario " + name),
                    2);
 }
 
@@ -162,6 +163,16 @@ std::string screenshotFile(const std::string& value) {
   if (!folder.isWritable())
     throw StartError("the folder '" + folder.filePath().toStdString() + "' is not writable", 1);
   return path;
+}
+
+int screenshotSettleMs() {
+  const char* value = std::getenv(engine::kScreenshotSettleVariable);
+  if (const auto ms = engine::screenshotSettleMs(value)) return *ms;
+  throw StartError(std::string(engine::kScreenshotSettleVariable) + " is '" + value +
+                       "': give a whole number of milliseconds from 1 to " +
+                       std::to_string(engine::kMaxScreenshotSettleMs) + " (" +
+                       std::to_string(engine::kDefaultScreenshotSettleMs) + " by default)",
+                   2);
 }
 
 bool headless() {
@@ -292,7 +303,7 @@ std::string moreHelp(const std::vector<std::string>& pages, const std::string& p
       "  QeOpenWebContextView, /VideoListPage, QeChatCeilingPanel: Base64 JSON in \"data\"\n"
       "  (MessageFilterSortPage a list, the others a map); a drop-down list, for one:\n"
       "  --page \"/DropDownListPage?data=$(echo -n '{\"data\":[{\"value\":\"A\"},"
-      "{\"value\":\"B\"}]}' | base64 -w0)\"\n"
+      "{\"value\":\"B\"}]}' | base64 -w0 | sed 's/+/%2B/g')\"\n"
       "  ConfMemberList: plain JSON in \"data\", placed by its scenario:\n"
       "  --page 'ConfMemberList?data={\"name\":\"3F\",\"members\":[{\"uid\":1,"
       "\"display_name\":\"Ann\"}]}' --scenario member-list-window\n"
@@ -316,17 +327,22 @@ std::string moreHelp(const std::vector<std::string>& pages, const std::string& p
       "  empty page by design: the prompt panel keeps no prompts yet.\n"
       "\nPictures: --screenshot waits for the page and its cards, and with --scenario for\n"
       "  the state the scenario names (the log says which never came), then\n"
-      "  VELACORD_SCREENSHOT_SETTLE_MS (300 by default, at most 60000) for what they draw next.\n";
+      "  VELACORD_SCREENSHOT_SETTLE_MS (whole milliseconds, 300 by default, at most 60000)\n"
+      "  for what they draw next.\n";
   out +=
       "\nData: the data folder holds the shared store (store.sqlite) and the windows' files:\n"
       "  " +
       userFolder("XDG_DATA_HOME", ".local/share") + ", with caches in " +
-      userFolder("XDG_CACHE_HOME", ".cache") +
-      ";\n  with --data-dir DIR (or VELACORD_DATA_DIR) all of it is under DIR. One host at a\n"
-      "  time uses a data folder. The windows' sockets are in a private folder under " +
+      userFolder("XDG_CACHE_HOME", ".cache") + " and the libraries' settings in " +
+      userFolder("XDG_CONFIG_HOME", ".config") +
+      "/defaults\n  (VELACORD_DEFAULTS_DIR names another); with --data-dir DIR (or "
+      "VELACORD_DATA_DIR) all of\n  it is under DIR, the settings in DIR/defaults. One host at a "
+      "time uses a data folder.\n  The windows' sockets are in a private folder under " +
       (env("XDG_RUNTIME_DIR").empty() ? std::string("/tmp") : env("XDG_RUNTIME_DIR")) +
       ",\n  removed when the host ends.\n";
-  out += "\nStop: close the last window, or press Ctrl-C (or send SIGTERM).\n";
+  out +=
+      "\nStop: close the last window, or press Ctrl-C (or send SIGTERM): the host then ends\n"
+      "  with 130 (143 for SIGTERM).\n";
   return out;
 }
 

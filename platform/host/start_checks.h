@@ -63,6 +63,11 @@ void checkScenarioPage(const std::string& name, const std::vector<std::string>& 
 // empty value, 1 for a folder or a file in a folder that does not exist.
 std::string screenshotFile(const std::string& value);
 
+// The settle time that VELACORD_SCREENSHOT_SETTLE_MS gives a --screenshot
+// run's picture. Throws StartError (2) for a value that is no whole number of
+// milliseconds from 1 to the largest.
+int screenshotSettleMs();
+
 // True when no window can be seen: no display, or Qt told to draw off screen.
 bool headless();
 

@@ -1,7 +1,6 @@
 #include "platform/defaults/user_defaults.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +16,8 @@ class UserDefaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("defaults_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+           ("defaults_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
             std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     UserDefaults::setDirectory(dir_);
@@ -91,12 +91,19 @@ class ScopedEnv {
 TEST_F(UserDefaultsTest, TheFolderComesFromTheUsersOwnSettings) {
   const std::string home = (dir_ / "home").string();
   const std::string xdg = (dir_ / "xdg").string();
+  const std::string given = (dir_ / "given").string();
   struct Case {
     const char* home;
     const char* xdg;
     std::filesystem::path expected;
+    const char* defaultsDir = nullptr;  // VELACORD_DEFAULTS_DIR
   };
   const Case cases[] = {
+      {home.c_str(), xdg.c_str(), dir_ / "given", given.c_str()},
+      // A relative folder would follow the current folder: it counts as unset.
+      {home.c_str(), xdg.c_str(), dir_ / "xdg/velacord/defaults", "relative/defaults"},
+      {home.c_str(), nullptr, dir_ / "home/.config/velacord/defaults", "relative/defaults"},
+      {nullptr, nullptr, {}, "relative/defaults"},
       {home.c_str(), nullptr, dir_ / "home/.config/velacord/defaults"},
       {home.c_str(), xdg.c_str(), dir_ / "xdg/velacord/defaults"},
       {home.c_str(), "relative/config", dir_ / "home/.config/velacord/defaults"},
@@ -105,13 +112,14 @@ TEST_F(UserDefaultsTest, TheFolderComesFromTheUsersOwnSettings) {
       {"", "", {}},
       {"relative/home", nullptr, {}},
   };
-  ScopedEnv noOverride("VELACORD_DEFAULTS_DIR", nullptr);
   for (const auto& c : cases) {
+    ScopedEnv d("VELACORD_DEFAULTS_DIR", c.defaultsDir);
     ScopedEnv h("HOME", c.home);
     ScopedEnv x("XDG_CONFIG_HOME", c.xdg);
     UserDefaults::setDirectory({});
     EXPECT_EQ(UserDefaults::directory(), c.expected)
-        << (c.home ? c.home : "(no HOME)") << " " << (c.xdg ? c.xdg : "(no XDG)");
+        << (c.home ? c.home : "(no HOME)") << " " << (c.xdg ? c.xdg : "(no XDG)") << " "
+        << (c.defaultsDir ? c.defaultsDir : "(no VELACORD_DEFAULTS_DIR)");
   }
   UserDefaults::setDirectory(dir_);
 }
@@ -124,7 +132,8 @@ TEST_F(UserDefaultsTest, WithoutAPrivateFolderNothingIsWritten) {
   ScopedEnv x("XDG_CONFIG_HOME", nullptr);
   UserDefaults::setDirectory({});
   const bool hadShared = std::filesystem::exists("/tmp/.config/velacord/defaults/standard.plist");
-  EXPECT_FALSE(UserDefaults::standard().set("k", 1)) << "a write that went nowhere reported success";
+  EXPECT_FALSE(UserDefaults::standard().set("k", 1))
+      << "a write that went nowhere reported success";
   EXPECT_EQ(UserDefaults::standard().integer("k"), 1) << "the value is kept in memory";
   EXPECT_EQ(std::filesystem::exists("/tmp/.config/velacord/defaults/standard.plist"), hadShared);
   UserDefaults::setDirectory(dir_);

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "platform/host/host_services.h"
+#include "platform/host/log_excerpt.h"
 #include "platform/host/window_events.h"
 #include "platform/service/scenario_world.h"
 
@@ -65,7 +66,8 @@ EngineLink* DevHost::addEngine(const std::string& page, const std::string& lang)
 EngineId DevHost::openWindow(const std::string& page, const std::string& lang) {
   EngineLink* link = addEngine(page, lang);
   const EngineId id = link->info().id;
-  qCInfo(lcHost) << "starting engine" << id << "for page" << page.c_str();
+  qCInfo(lcHost).noquote() << "starting engine" << id << "for page"
+                           << logExcerpt(QString::fromStdString(page));
   link->start(QString::fromStdString(settings_.engineProgram), settings_.engineEnvironment);
   return id;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/host/dev_host.h"
 #include "platform/host/domain_module_host.h"
+#include "platform/host/log_excerpt.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
@@ -66,7 +67,7 @@ HostApiService::HostApiService(DevHost& host)
     qCInfo(lcHost).noquote() << QStringLiteral("engine %1 [%2] %3")
                                     .arg(engine)
                                     .arg(line.value(QStringLiteral("log_level")).toString())
-                                    .arg(line.value(QStringLiteral("msg")).toString());
+                                    .arg(logExcerpt(line.value(QStringLiteral("msg")).toString()));
     done({}, std::nullopt);
   });
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "app/services/host_api/host_api_codec.h"
 #include "platform/engine/host_connection.h"
@@ -38,8 +41,9 @@ class HostApiServiceTest : public ::testing::Test {
     host_ = std::make_unique<DevHost>(settings, std::move(service));
     api_ = std::make_unique<HostApiService>(*host_);
     id_ = host_->expectEngine("/page");
-    engine_ = engine::HostConnection::open(
-        QString::fromStdString(host_->engine(id_)->info().socketPath), host_->engine(id_)->token(), 2000);
+    engine_ =
+        engine::HostConnection::open(QString::fromStdString(host_->engine(id_)->info().socketPath),
+                                     host_->engine(id_)->token(), 2000);
     ASSERT_TRUE(waitUntil([&] { return host_->engine(id_)->isConnected(); }));
   }
 
@@ -91,8 +95,8 @@ TEST_F(HostApiServiceTest, AnswersEachChannelWithItsEnvelope) {
        encodeArgs({host_api::wrap(Front2NAMessage{})}),
        "invalid-argument",
        {}},
-      {"receivers", kRegisterReceiverChannel, encodeArgs({EncodableValue(EncodableList{"a:b", "c:d"})}), "",
-       EncodableValue()},
+      {"receivers", kRegisterReceiverChannel,
+       encodeArgs({EncodableValue(EncodableList{"a:b", "c:d"})}), "", EncodableValue()},
       {"receivers not texts",
        kRegisterReceiverChannel,
        encodeArgs({EncodableValue(EncodableList{1})}),
@@ -117,6 +121,30 @@ TEST_F(HostApiServiceTest, AnswersEachChannelWithItsEnvelope) {
   EXPECT_EQ(host_->commands().receiversOf("a:b"), std::vector<EngineId>{id_});
   // A channel nobody serves gets the empty reply ("no answer").
   EXPECT_EQ(request("dev.front.hostapi.NoSuchApi.op", encodeArgs({})), std::nullopt);
+}
+
+// The host's log keeps an engine's long line as its head and how much was
+// left out; a short line stays whole.
+TEST_F(HostApiServiceTest, ALongLogLineIsKeptAsItsHead) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        lines.push_back(text.toStdString());
+      });
+  const std::string longText = "[t]--" + std::string(100000, 'x');
+  for (const std::string& msg : {std::string("[t]--short"), longText}) {
+    const nlohmann::ordered_json line{{"log_level", "i"}, {"msg", msg}};
+    ASSERT_TRUE(
+        request(kToHostMessageChannel, encodeArgs({host_api::wrap(Front2NAMessage{
+                                           "front_msg_type_normal", "log_event", line.dump()})})));
+  }
+  qInstallMessageHandler(previous);
+  const std::string prefix = "engine " + std::to_string(id_) + " [i] ";
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], prefix + "[t]--short");
+  EXPECT_EQ(lines.back(), prefix + longText.substr(0, 2000) + "… (" +
+                              std::to_string(longText.size() - 2000) + " more characters)");
 }
 
 TEST_F(HostApiServiceTest, SeqAndRepliesTravelAsRecords) {

@@ -59,7 +59,8 @@ TEST(StartChecksTest, APageIsOneTheEngineListsWhateverItsQuery) {
     const auto [message, status] = refusal([&] { checkPage(route, pages); });
     EXPECT_EQ(status, 2) << route;
     EXPECT_EQ(message, std::string("No route defined for ") + route +
-                           "\nthe pages (--page NAME) are:\n"
+                           " (see --help for what each page takes)\n"
+                           "the pages (--page NAME) are:\n"
                            "  /IMMainWindow  DynamicCard  /Page With Space\n");
   }
 }
@@ -86,7 +87,8 @@ TEST(StartChecksTest, TheFloatPagesAreAskedOfTheEngineAndAnotherIsRefused) {
       dir, "lister", "[ \"$1\" = --list-float-pages ] || exit 9\nprintf 'conf_a\\n\\nconf_b\\n'");
   const std::vector<std::string> pages = engineFloatPages(lister.toStdString());
   EXPECT_EQ(pages, (std::vector<std::string>{"conf_a", "conf_b"}));
-  const auto [unknown, status] = refusal([&] { engineFloatPages(script(dir, "none", "exit 0").toStdString()); });
+  const auto [unknown, status] =
+      refusal([&] { engineFloatPages(script(dir, "none", "exit 0").toStdString()); });
   EXPECT_EQ(status, 1);
   EXPECT_NE(unknown.find("did not list the float panel's pages (App --list-float-pages)"),
             std::string::npos)
@@ -119,8 +121,8 @@ TEST(StartChecksTest, AFloatPageShowsInTheFloatPanelOnly) {
 
 TEST(StartChecksTest, AScenarioPlaysInTheWindowOfItsPageOnly) {
   const std::vector<std::string> pages{"/IMMainWindow", "/ConversationTopAvatar"};
-  for (const char* route : {"/IMMainWindow", "/IMMainWindow?x=1", "/ConversationTopAvatar#a",
-                            "%2FIMMainWindow"})
+  for (const char* route :
+       {"/IMMainWindow", "/IMMainWindow?x=1", "/ConversationTopAvatar#a", "%2FIMMainWindow"})
     EXPECT_EQ(refusal([&] { checkScenarioPage("im-pinned", pages, route); }).second, 0) << route;
   struct Case {
     std::vector<std::string> pages;
@@ -130,13 +132,17 @@ TEST(StartChecksTest, AScenarioPlaysInTheWindowOfItsPageOnly) {
       {pages, "/ConfMainWindow?a=b",
        "the scenario 'im-pinned' plays in /IMMainWindow or /ConversationTopAvatar, not in "
        "/ConfMainWindow: start it with --page /IMMainWindow --scenario im-pinned"},
-      {{"/ConfMainWindow"}, "/IMMainWindow",
+      {{"/ConfMainWindow"},
+       "/IMMainWindow",
        "the scenario 'im-pinned' plays in /ConfMainWindow, not in /IMMainWindow: start it with "
        "--page /ConfMainWindow --scenario im-pinned"},
-      {{}, "/IMMainWindow", "the scenario 'im-pinned' plays in no page it names, not in /IMMainWindow"},
+      {{},
+       "/IMMainWindow",
+       "the scenario 'im-pinned' plays in no page it names, not in /IMMainWindow"},
   };
   for (const auto& c : cases) {
-    const auto [message, status] = refusal([&] { checkScenarioPage("im-pinned", c.pages, c.route); });
+    const auto [message, status] =
+        refusal([&] { checkScenarioPage("im-pinned", c.pages, c.route); });
     EXPECT_EQ(status, 2) << c.route;
     EXPECT_EQ(message, c.message);
   }
@@ -231,7 +237,8 @@ TEST(StartChecksTest, PagesWithoutTheirMeetingOrCallSayWhatToStart) {
     }
     if (c.example) {
       const std::string page = std::string(c.page).substr(0, std::string(c.page).find('?'));
-      const std::string scenario = std::string(c.example).substr(std::string(c.example).find("--scenario"));
+      const std::string scenario =
+          std::string(c.example).substr(std::string(c.example).find("--scenario"));
       EXPECT_NE(help.find("  " + page + " "), std::string::npos) << page << "\n" << help;
       EXPECT_NE(help.find(scenario), std::string::npos) << scenario << "\n" << help;
     }

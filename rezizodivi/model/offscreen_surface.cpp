@@ -8,15 +8,18 @@ sk_sp<SkSurface> makeOffscreenSurface(SkCanvas* canvas, sk_app::Window::BackendT
   const SkISize size = canvas->getBaseLayerSize();
   // Premultiplied 8-bit channels in the raster canvas's own byte order: RGBA would be converted
   // after every draw into the surface and again for every draw of its picture.
-  const SkImageInfo info = SkImageInfo::Make(size.width(), size.height(), kN32_SkColorType, kPremul_SkAlphaType);
-  return backend == sk_app::Window::kRaster_BackendType ? SkSurface::MakeRaster(info) : canvas->makeSurface(info);
+  const SkImageInfo info =
+      SkImageInfo::Make(size.width(), size.height(), kN32_SkColorType, kPremul_SkAlphaType);
+  return backend == sk_app::Window::kRaster_BackendType ? SkSurface::MakeRaster(info)
+                                                        : canvas->makeSurface(info);
 }
 
 OffscreenPicture::OffscreenPicture(sk_app::Window::BackendType backend) : fBackendType(backend) {}
 
 OffscreenPicture::~OffscreenPicture() = default;
 
-void OffscreenPicture::draw(SkCanvas* canvas, const Options& options, const std::function<void(SkCanvas*)>& render) {
+void OffscreenPicture::draw(SkCanvas* canvas, const Options& options,
+                            const std::function<void(SkCanvas*)>& render) {
   if (!canvas) return;
   if (!fSurface) fSurface = makeOffscreenSurface(canvas, fBackendType);
   if (!fSurface) {
@@ -37,17 +40,6 @@ void OffscreenPicture::draw(SkCanvas* canvas, const Options& options, const std:
   SkPaint paint;
   paint.setBlendMode(options.blend);
   canvas->drawImage(fImage, 0, 0, SkSamplingOptions(), &paint);
-}
-
-bool OffscreenPicture::drawMapped(SkCanvas* canvas, const SkMatrix& by, SkBlendMode blend) {
-  if (!canvas || !fImage) return false;
-  SkPaint paint;
-  paint.setBlendMode(blend);
-  canvas->save();
-  canvas->concat(by);
-  canvas->drawImage(fImage, 0, 0, SkSamplingOptions(SkFilterMode::kLinear), &paint);
-  canvas->restore();
-  return true;
 }
 
 void OffscreenPicture::drop() { fImage.reset(); }

@@ -4,8 +4,8 @@
 // and made by the target canvas otherwise, so that a GPU target keeps its layers on the GPU.
 #include <functional>
 
-#include "platform/gfx/geom/sk_blend_mode.h"
 #include "platform/gfx/core/sk_ref_cnt.h"
+#include "platform/gfx/geom/sk_blend_mode.h"
 #include "platform/gfx/geom/sk_rect.h"
 #include "rezizodivi/window/sk_app_window.h"
 
@@ -30,9 +30,6 @@ class OffscreenPicture {
   // Draws the picture, rendering it first when there is none; without a surface render draws
   // straight onto the canvas (between a save and a restore), every time.
   void draw(SkCanvas* canvas, const Options& options, const std::function<void(SkCanvas*)>& render);
-  // Draws the kept picture with its pixels mapped by `by` onto the canvas's, filtered, without
-  // rendering anything; false, drawing nothing, when no picture is kept.
-  bool drawMapped(SkCanvas* canvas, const SkMatrix& by, SkBlendMode blend = SkBlendMode::kSrcOver);
   void drop();
   // Drops the surface too, so that the next one follows the canvas's size.
   void free();

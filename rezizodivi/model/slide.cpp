@@ -40,7 +40,8 @@ std::string unusableAttributes(SlideMode::Value mode, const nlohmann::ordered_js
   if (mode == SlideMode::Star || mode == SlideMode::Polygon) {
     auto it = attrs.find("polygon-side-count");
     // Beyond a thousand tips or sides a figure is a circle, and the count bounds the work.
-    if (it == attrs.end() || !it->is_number_integer() || it->get<int64_t>() < 1 || it->get<int64_t>() > 1000)
+    if (it == attrs.end() || !it->is_number_integer() || it->get<int64_t>() < 1 ||
+        it->get<int64_t>() > 1000)
       return "polygon-side-count is not a count from 1 to 1000";
   }
   return std::string();
@@ -48,10 +49,11 @@ std::string unusableAttributes(SlideMode::Value mode, const nlohmann::ordered_js
 
 }  // namespace
 
-Slide::Slide(SlideEvent* event, std::shared_ptr<Signal> signal, std::shared_ptr<SVGModel> resourceModel,
-             std::shared_ptr<CursorLayer> cursorLayer, std::shared_ptr<GridManager> gridManager,
-             std::shared_ptr<PromptManager> promptManager, std::shared_ptr<SelectorManager> selectorManager,
-             TextInputPosCallback textInputPos, ViewInfoCallback viewInfo)
+Slide::Slide(SlideEvent* event, std::shared_ptr<Signal> signal,
+             std::shared_ptr<SVGModel> resourceModel, std::shared_ptr<CursorLayer> cursorLayer,
+             std::shared_ptr<GridManager> gridManager, std::shared_ptr<PromptManager> promptManager,
+             std::shared_ptr<SelectorManager> selectorManager, TextInputPosCallback textInputPos,
+             ViewInfoCallback viewInfo)
     : fEvent(event),
       fSignal(std::move(signal)),
       fResourceModel(std::move(resourceModel)),
@@ -143,21 +145,19 @@ void Slide::setCamera(const SkMatrix& camera) {
     fEvent->onSlideState(fName, state);
   }
   fLocalCamera = camera;
-  if (Singleton<RezizodiviRoom>::instance()->isMaster()) {
-    // The camera is written down for the peers but draws nothing: the page's picture stays
-    // valid (the view itself follows a new camera), so a pan or zoom can keep moving it.
-    const bool upToDate = fUpToDate;
+  if (Singleton<RezizodiviRoom>::instance()->isMaster())
     updateSVGNodeSubstitute(fRoot, Json{{"camera", model::matrixText(camera)}});
-    fUpToDate = upToDate;
-  }
 }
 
 SkMatrix Slide::getRemoteCamera() const {
-  auto* svg = fRoot && fRoot->tag() == SkSVGTag::kSvg ? static_cast<SkSVGSVG*>(fRoot.get()) : nullptr;
+  auto* svg =
+      fRoot && fRoot->tag() == SkSVGTag::kSvg ? static_cast<SkSVGSVG*>(fRoot.get()) : nullptr;
   return svg ? svg->getCamera() : SkMatrix::I();
 }
 
-SkRect Slide::getCommonBBOX() const { return fRoot ? fRoot->canvasCoordsBBox() : SkRect::MakeEmpty(); }
+SkRect Slide::getCommonBBOX() const {
+  return fRoot ? fRoot->canvasCoordsBBox() : SkRect::MakeEmpty();
+}
 
 SkRect Slide::getSelectionBBOX() const {
   SkRect box = SkRect::MakeEmpty();
@@ -188,9 +188,10 @@ void Slide::draw(SkCanvas* canvas) {
   SkSVGPresentationContext pctx;
   // The context keeps a pointer to the length context: it must outlive the render.
   const SkSVGLengthContext lctx = fDom->getLengthContext();
-  const sk_sp<SkSVGDOM>* linked = fResourceModel && fResourceModel->dom() ? &fResourceModel->dom() : nullptr;
-  SkSVGRenderContext ctx(canvas, fDom->fontMgr(), fDom->resourceProvider(), fDom->idMap(), lctx, pctx, {},
-                         linked);
+  const sk_sp<SkSVGDOM>* linked =
+      fResourceModel && fResourceModel->dom() ? &fResourceModel->dom() : nullptr;
+  SkSVGRenderContext ctx(canvas, fDom->fontMgr(), fDom->resourceProvider(), fDom->idMap(), lctx,
+                         pctx, {}, linked);
   fDom->render(
       canvas,
       [this](SkSVGNode* node) {
@@ -227,8 +228,8 @@ bool Slide::setSlideMode(const std::string& name, const Json& attrs) {
 
 void Slide::interruptSession() {
   if (!fCurrentNode) return;
-  logger::logE("<Slide>: interrupt \"%s\" session. element id : %s", SkSVGTagName(fCurrentNode->tag()),
-               fCurrentNode->getId().c_str());
+  logger::logE("<Slide>: interrupt \"%s\" session. element id : %s",
+               SkSVGTagName(fCurrentNode->tag()), fCurrentNode->getId().c_str());
   if (fCurrentNode->tag() == SkSVGTag::kParagraph && toSelectMode()) {
     fHistory->insertElement(fCurrentNode, fRoot);
     fSignal->sendFullVolume(fCurrentNode);
@@ -246,7 +247,8 @@ void Slide::updateSVGNodeSubstitute(sk_sp<SkSVGNode> node, Json attrs) {
                  bounded_json::dump(attrs));
     return;
   }
-  if (Singleton<rodezi::PermissionAttr>::instance()->ShowNickNameWhenIDrawing) fPromptManager->requestPrompt(node);
+  if (Singleton<rodezi::PermissionAttr>::instance()->ShowNickNameWhenIDrawing)
+    fPromptManager->requestPrompt(node);
   Json copy = attrs;
   localUpdateElement(node, copy, UpdateMode::Substitution);
   fSignal->sendSubstitute(node, attrs);
@@ -268,7 +270,9 @@ void Slide::removeSVGNode(sk_sp<SkSVGNode> node) {
   fSignal->sendDelete(node);
 }
 
-void Slide::updateSVGNodeVersion(const sk_sp<SkSVGNode>& node) { updateSVGNodeVersion(node, node->getVersion() + 1); }
+void Slide::updateSVGNodeVersion(const sk_sp<SkSVGNode>& node) {
+  updateSVGNodeVersion(node, node->getVersion() + 1);
+}
 
 void Slide::updateSVGNodeVersion(const sk_sp<SkSVGNode>& node, int version) {
   node->setAttribute("version", std::to_string(version).c_str());
@@ -277,7 +281,8 @@ void Slide::updateSVGNodeVersion(const sk_sp<SkSVGNode>& node, int version) {
 
 void Slide::onElementCreated(sk_sp<SkSVGNode>& element) {
   if (element->tag() == SkSVGTag::kImage || element->tag() == SkSVGTag::kParagraph) return;
-  localUpdateElement(element, Json{{"vector-effect", "non-scaling-stroke"}}, UpdateMode::Substitution);
+  localUpdateElement(element, Json{{"vector-effect", "non-scaling-stroke"}},
+                     UpdateMode::Substitution);
 }
 
 void Slide::unindexSubtree(const sk_sp<SkSVGNode>& node) {

@@ -41,11 +41,13 @@ const char* carriedMode(SlideMode::Value mode) {
 
 }  // namespace
 
-SlideLayer::SlideLayer(SlideEvent* event, sk_app::Window::BackendType backend, std::shared_ptr<Signal> signal,
-                       std::shared_ptr<SVGModel> resourceModel, std::shared_ptr<CursorLayer> cursorLayer,
-                       std::shared_ptr<GridManager> gridManager, std::shared_ptr<PromptManager> promptManager,
-                       std::shared_ptr<SelectorManager> selectorManager, Slide::TextInputPosCallback textInputPos,
-                       Slide::ViewInfoCallback viewInfo)
+SlideLayer::SlideLayer(SlideEvent* event, sk_app::Window::BackendType backend,
+                       std::shared_ptr<Signal> signal, std::shared_ptr<SVGModel> resourceModel,
+                       std::shared_ptr<CursorLayer> cursorLayer,
+                       std::shared_ptr<GridManager> gridManager,
+                       std::shared_ptr<PromptManager> promptManager,
+                       std::shared_ptr<SelectorManager> selectorManager,
+                       Slide::TextInputPosCallback textInputPos, Slide::ViewInfoCallback viewInfo)
     : fEvent(event),
       fSignal(std::move(signal)),
       fResourceModel(std::move(resourceModel)),
@@ -66,8 +68,9 @@ SlideLayer::~SlideLayer() {
 }
 
 std::unique_ptr<Slide> SlideLayer::makeSlide() const {
-  return std::make_unique<Slide>(fEvent, fSignal, fResourceModel, fCursorLayer, fGridManager, fPromptManager,
-                                 fSelectorManager, fTextInputPosCallback, fViewInfoCallback);
+  return std::make_unique<Slide>(fEvent, fSignal, fResourceModel, fCursorLayer, fGridManager,
+                                 fPromptManager, fSelectorManager, fTextInputPosCallback,
+                                 fViewInfoCallback);
 }
 
 bool SlideLayer::insert(const std::string& name, std::unique_ptr<Slide> slide) {
@@ -76,7 +79,8 @@ bool SlideLayer::insert(const std::string& name, std::unique_ptr<Slide> slide) {
 
 void SlideLayer::attachSlide(const char* name, const char* text, size_t length) {
   const std::string key = name ? name : "";
-  logger::logI("<SlideLayer>: will attach slide %s. current slide size is %zu", key, fSlides.size());
+  logger::logI("<SlideLayer>: will attach slide %s. current slide size is %zu", key,
+               fSlides.size());
   // A second page of the same name would be dropped here, yet its document reach the peers,
   // who would merge it and lose elements.
   if (fSlides.count(key)) {
@@ -97,7 +101,8 @@ void SlideLayer::attachSlide(const char* name, const char* text, size_t length) 
 
 void SlideLayer::attachSlide(const char* name, SkDOM& xml, const SkDOMNode* node) {
   const std::string key = name ? name : "";
-  logger::logI("<SlideLayer>: will attach slide %s. current slide size is %zu", key, fSlides.size());
+  logger::logI("<SlideLayer>: will attach slide %s. current slide size is %zu", key,
+               fSlides.size());
   if (fSlides.count(key)) {
     logger::logE("<SlideLayer>: slide %s has already been attached, keep it.", key);
     return;
@@ -120,8 +125,8 @@ void SlideLayer::detachSlide(const char* name) {
 
 bool SlideLayer::selectSlide(const char* name) {
   const std::string key = name ? name : "";
-  logger::logI("<SlideLayer>: will select slide %s. current slide size is %zu, current side is %s.", key,
-               fSlides.size(), fCurrentName);
+  logger::logI("<SlideLayer>: will select slide %s. current slide size is %zu, current side is %s.",
+               key, fSlides.size(), fCurrentName);
   if (key == fCurrentName) {
     logger::logW("<SlideLayer>: slide already been selected.");
     return false;
@@ -165,7 +170,8 @@ Slide* SlideLayer::getSlide(const char* idOrName) const {
   const std::string text = idOrName;
   for (const auto& [name, slide] : fSlides) {
     if (text == name) return slide.get();
-    if (text.size() > name.size() && text.compare(0, name.size(), name) == 0 && text[name.size()] == '/')
+    if (text.size() > name.size() && text.compare(0, name.size(), name) == 0 &&
+        text[name.size()] == '/')
       return slide.get();
   }
   return nullptr;
@@ -186,13 +192,6 @@ std::vector<sk_sp<SkSVGDOM>> SlideLayer::getAllSlideDOMs() const {
 void SlideLayer::draw(SkCanvas* canvas, const SkMatrix& view, const SkRect& clip) {
   Slide* slide = getCurrentSlide();
   if (!slide || !canvas) return;
-  SkMatrix back;
-  if (fPicture.cached() && view != fPictureView && fPictureView.invert(&back)) {
-    fMapped = fPicture.drawMapped(canvas, SkMatrix::Concat(view, back));
-    return;
-  }
-  fPictureView = view;
-  fMapped = false;
   fPicture.draw(canvas, {&clip}, [&](SkCanvas* c) {
     c->concat(view);
     slide->draw(c);

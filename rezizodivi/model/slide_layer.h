@@ -17,8 +17,8 @@ class SlideLayer {
   SlideLayer(SlideEvent* event, sk_app::Window::BackendType backend, std::shared_ptr<Signal> signal,
              std::shared_ptr<SVGModel> resourceModel, std::shared_ptr<CursorLayer> cursorLayer,
              std::shared_ptr<GridManager> gridManager, std::shared_ptr<PromptManager> promptManager,
-             std::shared_ptr<SelectorManager> selectorManager, Slide::TextInputPosCallback textInputPos,
-             Slide::ViewInfoCallback viewInfo);
+             std::shared_ptr<SelectorManager> selectorManager,
+             Slide::TextInputPosCallback textInputPos, Slide::ViewInfoCallback viewInfo);
   ~SlideLayer();
 
   // A page made here: sent to the peers once it is attached. A name already attached, or a
@@ -37,11 +37,8 @@ class SlideLayer {
   std::vector<std::string> getAllSlideName() const;
   std::vector<sk_sp<SkSVGDOM>> getAllSlideDOMs() const;
 
-  // Renders the page under view into the cached image when there is none; an image rendered
-  // under another view is drawn mapped from that view to this one instead (see mapped()).
+  // Renders the page under view into the cached image when there is none, then draws the image.
   void draw(SkCanvas* canvas, const SkMatrix& view, const SkRect& clip);
-  // Whether the last frame showed the image of another view mapped, not the page rendered.
-  bool mapped() const { return fMapped; }
   bool animate();
   void forceRedraw();
   void freeOffscreenResources();
@@ -62,6 +59,4 @@ class SlideLayer {
   std::string fCurrentName;
   std::map<std::string, std::unique_ptr<Slide>> fSlides;
   OffscreenPicture fPicture;
-  SkMatrix fPictureView;  // the view the cached image was rendered under
-  bool fMapped = false;
 };

@@ -22,13 +22,6 @@ constexpr float kEpsilon = 1.0f / 4096;
 
 float degrees(float radians) { return float(double(radians) * 180 / 3.1415927410125732); }
 
-// The numeric value of an attribute as the element holds it, from the text it writes back.
-float lengthOf(const sk_sp<SkSVGNode>& e, const char* key) {
-  std::string text;
-  if (UndoManager::readValue(e, key, &text)) return std::stof(text);
-  return 0;
-}
-
 // Snapping orientation: the nearest multiple of 45 within 15 degrees.
 bool snapTarget(float angle, float* target) {
   const float a = std::fabs(angle);
@@ -56,7 +49,9 @@ class NicknameGuard {
   void quiet() { flag() = false; }
 
  private:
-  static bool& flag() { return Singleton<rodezi::PermissionAttr>::instance()->ShowNickNameWhenIDrawing; }
+  static bool& flag() {
+    return Singleton<rodezi::PermissionAttr>::instance()->ShowNickNameWhenIDrawing;
+  }
   bool saved_;
 };
 }  // namespace
@@ -113,8 +108,8 @@ void Slide::onMouseUp(GraphEvent* event) {
       if (event->fPos != event->fLastPos) dragShape(event);
       if (fMode == SlideMode::Line || fMode == SlideMode::Arrow) {
         auto* line = static_cast<SkSVGLine*>(e.get());
-        keep = SkPoint::Distance({line->x1().value(), line->y1().value()}, {line->x2().value(), line->y2().value()}) >=
-               touch;
+        keep = SkPoint::Distance({line->x1().value(), line->y1().value()},
+                                 {line->x2().value(), line->y2().value()}) >= touch;
       } else if (fMode == SlideMode::Square || fMode == SlideMode::Rectangle) {
         auto* rect = static_cast<SkSVGRect*>(e.get());
         keep = rect->width().value() >= touch || rect->height().value() >= touch;
@@ -135,13 +130,15 @@ void Slide::onMouseUp(GraphEvent* event) {
           std::string(target->getId().c_str()).find(user) != std::string::npos)
         toEditMode(target);
       else
-        toEditMode(truncated(C.fX), truncated(C.fY), Singleton<rodezi::ConfigAttrs>::instance()->EditorWidth);
+        toEditMode(truncated(C.fX), truncated(C.fY),
+                   Singleton<rodezi::ConfigAttrs>::instance()->EditorWidth);
       fEvent->onEditState(true);
       return;
     }
     case SlideMode::TextEdit: {
       if (!fCurrentNode || !fEditor) {
-        logger::logW("<Slide>: mouse up event on Edit SlideMode, but fEditor or fCurrentNode is empty!");
+        logger::logW(
+            "<Slide>: mouse up event on Edit SlideMode, but fEditor or fCurrentNode is empty!");
         break;
       }
       fEditor->onMouse(truncated(C.fX), truncated(C.fY), SkPlainTextEditor::MouseState::kUp,
@@ -169,7 +166,10 @@ void Slide::reportRecognitions() {
     fEvent->onGraphReconized(bounded_json::dump(Json{{"properties", std::move(properties)}}));
   };
   for (const auto& [category, time] : fRecognizedShapes)
-    report(Json{{"source", source}, {"shapeRecognized", category}, {"recognitionStatus", 1}, {"timestamp", time}});
+    report(Json{{"source", source},
+                {"shapeRecognized", category},
+                {"recognitionStatus", 1},
+                {"timestamp", time}});
   if (!fOcrNode || !fCurrentNode) return;
   logger::logI("<Slide>: accept ocr result");
   fOcrNode->copyAttributes(fCurrentNode);
@@ -185,8 +185,10 @@ void Slide::reportRecognitions() {
 }
 
 void Slide::restoreOpacities() {
-  const float so = fModeAttrs.contains("stroke-opacity") ? fModeAttrs["stroke-opacity"].get<float>() : 1.0f;
-  const float fo = fModeAttrs.contains("fill-opacity") ? fModeAttrs["fill-opacity"].get<float>() : 1.0f;
+  const float so =
+      fModeAttrs.contains("stroke-opacity") ? fModeAttrs["stroke-opacity"].get<float>() : 1.0f;
+  const float fo =
+      fModeAttrs.contains("fill-opacity") ? fModeAttrs["fill-opacity"].get<float>() : 1.0f;
   localUpdateElement(fCurrentNode, Json{{"stroke-opacity", so}}, UpdateMode::Substitution);
   localUpdateElement(fCurrentNode, Json{{"fill-opacity", fo}}, UpdateMode::Substitution);
 }
@@ -245,7 +247,8 @@ void Slide::releaseSelect(GraphEvent* event) {
       } else if (e->tag() == SkSVGTag::kParagraph) {
         // A text box is placed by its position: its editor lays the text out from there.
         auto* box = static_cast<SkSVGParagraph*>(e.get());
-        attrs = {{"x", double(box->getX().value() + d.fX)}, {"y", double(box->getY().value() + d.fY)}};
+        attrs = {{"x", double(box->getX().value() + d.fX)},
+                 {"y", double(box->getY().value() + d.fY)}};
       } else if (auto* t = dynamic_cast<SkSVGTransformableNode*>(e.get())) {
         SkMatrix m = t->getTransform();
         m.postTranslate(d.fX, d.fY);
@@ -309,7 +312,8 @@ void Slide::releaseRotateResize(GraphEvent* event) {
     if (v.fY < 0) angle = -angle;
     float target;
     if (snapTarget(angle, &target)) {
-      logger::logW("<Slide>: element %s orientation is %f, snap it to %f", e->getId().c_str(), angle, target);
+      logger::logW("<Slide>: element %s orientation is %f, snap it to %f", e->getId().c_str(),
+                   angle, target);
       m.postRotate(target - angle, c.fX, c.fY);
       sk_sp<SkSVGNode> node = e;
       localUpdateElement(node, Json{{"transform", model::matrixText(m)}}, UpdateMode::Substitution);

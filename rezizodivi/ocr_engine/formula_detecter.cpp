@@ -37,7 +37,9 @@ constexpr int kLineUnits = 1024;
 // Model ids below this are the model's own (start, end, ...); dictionary index = id - 4.
 constexpr int kTokenOffset = 4;
 
-bool contains(const std::vector<int>& v, int token) { return std::find(v.begin(), v.end(), token) != v.end(); }
+bool contains(const std::vector<int>& v, int token) {
+  return std::find(v.begin(), v.end(), token) != v.end();
+}
 
 void drop_first(std::vector<int>& v) {
   if (!v.empty()) v.erase(v.begin());
@@ -103,10 +105,13 @@ std::vector<int> add_arguments(const std::vector<int>& ids) {
     const int next = i + 1 < ids.size() ? ids[i + 1] : -1;
     out.push_back(token);
     if (token == kTwoGroups) {
-      if (next != kGroupOpen) out.insert(out.end(), {kGroupOpen, kGroupClose, kGroupOpen, kGroupClose});
+      if (next != kGroupOpen)
+        out.insert(out.end(), {kGroupOpen, kGroupClose, kGroupOpen, kGroupClose});
     } else if (token == kOneGroupUnlessRoot) {
-      if (next != kGroupOpen && next != kAfterRoot) out.insert(out.end(), {kGroupOpen, kGroupClose});
-    } else if (std::find(std::begin(kOneGroup), std::end(kOneGroup), token) != std::end(kOneGroup)) {
+      if (next != kGroupOpen && next != kAfterRoot)
+        out.insert(out.end(), {kGroupOpen, kGroupClose});
+    } else if (std::find(std::begin(kOneGroup), std::end(kOneGroup), token) !=
+               std::end(kOneGroup)) {
       if (next != kGroupOpen) out.insert(out.end(), {kGroupOpen, kGroupClose});
     }
   }
@@ -117,7 +122,9 @@ std::vector<int> add_arguments(const std::vector<int>& ids) {
 void standardise(float* values, int count, int step, bool segments, int width) {
   float sum = 0;
   int pooled = 0;
-  auto is_segment = [&](int s) { return values[size_t(s) * size_t(step) + size_t(step - 1)] == 1.0f; };
+  auto is_segment = [&](int s) {
+    return values[size_t(s) * size_t(step) + size_t(step - 1)] == 1.0f;
+  };
   for (int s = 0; s < count; ++s) {
     if (is_segment(s) != segments) continue;
     for (int k = 0; k < width; ++k) sum += values[size_t(s) * size_t(step) + size_t(k)];
@@ -163,8 +170,10 @@ std::vector<int> FormulaDetecter::pair_ch(const std::vector<int>& ids, int open,
       marks[i] = kOpen;
       ++depth;
     } else if (ids[i] == close) {
-      if (depth > 0) --depth;
-      else marks[i] = kRemove;
+      if (depth > 0)
+        --depth;
+      else
+        marks[i] = kRemove;
     }
   }
   for (size_t i = ids.size(); i-- > 0 && depth > 0;) {
@@ -191,12 +200,16 @@ int FormulaDetecter::deal_res(std::vector<int> ids, std::vector<int>& result) {
     if (!ids.empty() && ids.back() == token) drop_last(ids);
   }
   if (contains(ids, kMarkerOpen) && !contains(ids, kMarkerClose)) {
-    if (contains(ids, kMarkerSeparator)) ids.push_back(kMarkerClose);
-    else drop_first(ids);
+    if (contains(ids, kMarkerSeparator))
+      ids.push_back(kMarkerClose);
+    else
+      drop_first(ids);
   }
   if (contains(ids, kMarkerClose) && !contains(ids, kMarkerOpen)) {
-    if (contains(ids, kMarkerSeparator)) ids.insert(ids.begin(), kMarkerOpen);
-    else drop_last(ids);
+    if (contains(ids, kMarkerSeparator))
+      ids.insert(ids.begin(), kMarkerOpen);
+    else
+      drop_last(ids);
   }
   ids = pair_ch(balance_groups(ids), kGroupOpen, kGroupClose);
   result = add_arguments(ids);
@@ -207,7 +220,8 @@ FormulaDetecter::FormulaDetecter() = default;
 
 FormulaDetecter::~FormulaDetecter() { clear(); }
 
-bool FormulaDetecter::read_config(ResourceParser* parser, const std::string& section, std::string& dict_name) {
+bool FormulaDetecter::read_config(ResourceParser* parser, const std::string& section,
+                                  std::string& dict_name) {
   long length = 0;
   const char* text = parser ? parser->get_buff_by_tag("config", length) : nullptr;
   ConfigParser config;
@@ -222,11 +236,14 @@ bool FormulaDetecter::read_config(ResourceParser* parser, const std::string& sec
   has = config.get_value("beam", beam_);
   OCR_LOGI("[OCR][INFO][%s:122]ConfigParser: has_conf:%d beam:%d", has, beam_);
   has = config.get_value("max_decode_step", max_decode_step_);
-  OCR_LOGI("[OCR][INFO][%s:125]ConfigParser: has_conf:%d max_decode_step:%d", has, max_decode_step_);
+  OCR_LOGI("[OCR][INFO][%s:125]ConfigParser: has_conf:%d max_decode_step:%d", has,
+           max_decode_step_);
   has = config.get_value("encoder_head_dim", encoder_head_dim_);
-  OCR_LOGI("[OCR][INFO][%s:128]ConfigParser: has_conf:%d encoder_head_dim:%d", has, encoder_head_dim_);
+  OCR_LOGI("[OCR][INFO][%s:128]ConfigParser: has_conf:%d encoder_head_dim:%d", has,
+           encoder_head_dim_);
   has = config.get_value("decoder_head_dim", decoder_head_dim_);
-  OCR_LOGI("[OCR][INFO][%s:131]ConfigParser: has_conf:%d decoder_head_dim:%d", has, decoder_head_dim_);
+  OCR_LOGI("[OCR][INFO][%s:131]ConfigParser: has_conf:%d decoder_head_dim:%d", has,
+           decoder_head_dim_);
   has = config.get_value("sos_id", sos_id_);
   OCR_LOGI("[OCR][INFO][%s:134]ConfigParser: has_conf:%d sos_id:%d", has, sos_id_);
   has = config.get_value("eos_id", eos_id_);
@@ -242,8 +259,8 @@ int FormulaDetecter::init(ResourceParser* parser, const std::string& section) {
   if (!read_config(parser, section, dict_name)) return -1;
   // The step buffers are sized from these, so each must be positive and within the allocator.
   int bad = 0;
-  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_, decoder_head_dim_,
-                                              parser->get_total_length(), bad)) {
+  if (const char* key = unusable_decoder_size(beam_, max_decode_step_, encoder_head_dim_,
+                                              decoder_head_dim_, parser->get_total_length(), bad)) {
     OCR_LOGE("[OCR][ERROR][%s:141]%s is not a usable size: %d", key, bad);
     return -1;
   }
@@ -270,7 +287,8 @@ int FormulaDetecter::init(ResourceParser* parser, const std::string& section) {
     return -1;
   }
   const unsigned beam = unsigned(beam_);
-  scores_ = static_cast<float*>(ocr_malloc(beam * unsigned(decoder_head_dim_) * unsigned(sizeof(float))));
+  scores_ =
+      static_cast<float*>(ocr_malloc(beam * unsigned(decoder_head_dim_) * unsigned(sizeof(float))));
   state_in_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
   state_out_ = static_cast<void**>(ocr_malloc(beam * unsigned(sizeof(void*))));
   tokens_ = static_cast<int*>(ocr_malloc(beam * unsigned(sizeof(int))));
@@ -307,7 +325,8 @@ int FormulaDetecter::accept_feats(const std::vector<float>& feats, int /*steps*/
   return 0;
 }
 
-int FormulaDetecter::infer_forward(float* feats, int steps, int dim, float* encoder_out, long encoder_capacity) {
+int FormulaDetecter::infer_forward(float* feats, int steps, int dim, float* encoder_out,
+                                   long encoder_capacity) {
   if (!infer_ || !decoder_ || !scores_) {
     OCR_LOGE("[OCR][ERROR][%s:213]ocr encoder error");
     return -1;
@@ -352,7 +371,8 @@ int FormulaDetecter::forward(std::u16string& out) {
     return -1;
   }
   std::vector<float> encoder_out(size_t(steps) * 2 * size_t(encoder_head_dim_), 0.0f);
-  if (infer_forward(feats_.data(), steps, kFeatureDim, encoder_out.data(), long(encoder_out.size())) != 0) {
+  if (infer_forward(feats_.data(), steps, kFeatureDim, encoder_out.data(),
+                    long(encoder_out.size())) != 0) {
     OCR_LOGE("[OCR][ERROR][%s:310]infer_forward error");
     return -1;
   }
@@ -365,9 +385,9 @@ int FormulaDetecter::forward(std::u16string& out) {
   const DecodeResult* best = &results[0];
   for (const DecodeResult& r : results)
     if (r.score > best->score) best = &r;
-  // An ended path repeats its end label to the last step; the formula ends at the first one.
+  // Every label of the path, the end labels too: each is an entry of the text, with no word.
   std::vector<int> ids;
-  for (int k = 0; k < best->len && k < DECODE_RESULT_MAX_PATH_LEN && best->ids[k] != eos_id_; ++k)
+  for (int k = 0; k < best->len && k < DECODE_RESULT_MAX_PATH_LEN; ++k)
     ids.push_back(best->ids[k] - kTokenOffset);
   std::vector<int> result;
   deal_res(ids, result);

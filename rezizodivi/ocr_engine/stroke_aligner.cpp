@@ -17,7 +17,9 @@ std::vector<uint16_t> no_position() { return {kNoPosition, kNoPosition, kNoPosit
 
 // The width of one of n slices, in the 16-bit arithmetic of the boxes: an empty box (x_min
 // 0x7FFF, x_max 0) wraps the same way wherever it is cut.
-uint16_t slice_width(uint16_t x_min, uint16_t x_max, int n) { return uint16_t(uint16_t(x_max - x_min) / unsigned(n)); }
+uint16_t slice_width(uint16_t x_min, uint16_t x_max, int n) {
+  return uint16_t(uint16_t(x_max - x_min) / unsigned(n));
+}
 
 // Cuts box into n equal vertical slices and gives slice i.
 std::vector<uint16_t> slice(const std::vector<uint16_t>& box, int n, int i) {
@@ -61,7 +63,8 @@ int StrokeAligner::init(ResourceParser* parser) {
   return 0;
 }
 
-int StrokeAligner::viterbi_align(const std::vector<int>& labels, const std::vector<std::vector<float>>& scores,
+int StrokeAligner::viterbi_align(const std::vector<int>& labels,
+                                 const std::vector<std::vector<float>>& scores,
                                  const std::vector<bool>& virtual_flags, bool stroke_bound,
                                  std::vector<AlignState>& path) {
   const size_t T = scores.size(), L = labels.size();
@@ -76,13 +79,16 @@ int StrokeAligner::viterbi_align(const std::vector<int>& labels, const std::vect
     for (size_t j = 1; j <= std::min(t, L - 1); ++j) {
       const float a = cell(t - 1, j - 1).score, b = cell(t - 1, j).score;
       const bool advance = stroke_bound ? (virtual_flags[t - 1] && a > b) : a > b;
-      cell(t, j) = {int32_t(j), labels[j], int32_t(advance ? j - 1 : j), (advance ? a : b) + score(t, j)};
+      cell(t, j) = {int32_t(j), labels[j], int32_t(advance ? j - 1 : j),
+                    (advance ? a : b) + score(t, j)};
     }
   }
   path.resize(T);
   size_t j = L - 1;
   for (size_t t = T; t-- > 0;) {
     path[t] = cell(t, j);
+    // With stroke_bound a path may hold a cell no path reaches, whose back pointer is -1: the
+    // way back goes on from the first position instead of before the grid.
     if (t > 0) j = size_t(std::max(0, path[t].prev));
   }
   return 0;
@@ -104,12 +110,14 @@ int StrokeAligner::viterbi_align_with_blank(const std::vector<int>& labels, int 
     for (size_t j = 1; j <= std::min(t, L - 1); ++j) {
       const float a = cell(t - 1, j - 1).score, b = cell(t - 1, j).score;
       if (labels[j] == blank) {
-        if (pen_up) cell(t, j) = {int32_t(j), labels[j], int32_t(j - 1), a + scores[t][size_t(blank)]};
+        if (pen_up)
+          cell(t, j) = {int32_t(j), labels[j], int32_t(j - 1), a + scores[t][size_t(blank)]};
       } else if (pen_up) {
         cell(t, j) = {int32_t(j), labels[j], int32_t(j), b + scores[t][size_t(labels[j])]};
       } else {
         const bool advance = a > b;
-        cell(t, j) = {int32_t(j), labels[j], int32_t(advance ? j - 1 : j), (advance ? a : b) + scores[t][size_t(labels[j])]};
+        cell(t, j) = {int32_t(j), labels[j], int32_t(advance ? j - 1 : j),
+                      (advance ? a : b) + scores[t][size_t(labels[j])]};
       }
     }
   }
@@ -158,7 +166,8 @@ int StrokeAligner::feat_idx_2_stroke_idx(const std::vector<std::pair<int, int>>&
   return 0;
 }
 
-int StrokeAligner::strokes_deal_noise(const Strokes& strokes, int first, int last, std::vector<bool>& is_valid) {
+int StrokeAligner::strokes_deal_noise(const Strokes& strokes, int first, int last,
+                                      std::vector<bool>& is_valid) {
   if (is_valid.size() != strokes.size()) {
     OCR_LOGE("[OCR][ERROR][%s:478]is_valid.size() != strokes.size()");
     return -1;
@@ -204,8 +213,8 @@ int StrokeAligner::strokes_deal_noise(const Strokes& strokes, int first, int las
   return 0;
 }
 
-int StrokeAligner::compute_border(const Strokes& strokes, int first, int last, std::vector<uint16_t>& box,
-                                  std::vector<bool>& is_valid) {
+int StrokeAligner::compute_border(const Strokes& strokes, int first, int last,
+                                  std::vector<uint16_t>& box, std::vector<bool>& is_valid) {
   strokes_deal_noise(strokes, first, last, is_valid);
   uint16_t x0 = 0x7FFF, y0 = 0x7FFF, x1 = 0, y1 = 0;
   bool any = false;
@@ -226,9 +235,10 @@ int StrokeAligner::compute_border(const Strokes& strokes, int first, int last, s
   return 0;
 }
 
-int StrokeAligner::forward(const std::vector<int>& labels, const std::vector<std::vector<float>>& scores,
-                           const Strokes& strokes, const std::vector<int>& borders,
-                           const std::vector<bool>& virtual_flags, std::vector<std::vector<uint16_t>>& boxes) {
+int StrokeAligner::forward(const std::vector<int>& labels,
+                           const std::vector<std::vector<float>>& scores, const Strokes& strokes,
+                           const std::vector<int>& borders, const std::vector<bool>& virtual_flags,
+                           std::vector<std::vector<uint16_t>>& boxes) {
   if (scores.size() != virtual_flags.size()) {
     OCR_LOGW("[OCR][WARN][%s:48]align_score.size() != virtual_flag.size()");
     return -1;
@@ -241,7 +251,8 @@ int StrokeAligner::forward(const std::vector<int>& labels, const std::vector<std
   for (const auto& row : scores) {
     for (const int id : labels) {
       if (id < 0 || size_t(id) >= row.size()) {
-        OCR_LOGE("[OCR][ERROR][%s:52]label %d is outside the %d alignment scores", id, int(row.size()));
+        OCR_LOGE("[OCR][ERROR][%s:52]label %d is outside the %d alignment scores", id,
+                 int(row.size()));
         return -1;
       }
     }
@@ -305,7 +316,8 @@ int StrokeAligner::forward(const std::vector<int>& labels, const std::vector<std
         const int start = r[size_t(k)].first;
         const int e = (r[size_t(m)].second - start + 1) / n;
         for (int i = 0; i < n; ++i) {
-          compute_border(strokes, start + i * e, start + i * e + e - 1, boxes[size_t(k + i)], is_valid);
+          compute_border(strokes, start + i * e, start + i * e + e - 1, boxes[size_t(k + i)],
+                         is_valid);
         }
       } else {
         std::vector<uint16_t> u;

@@ -1,10 +1,9 @@
-#include "rezizodivi/svg/sk_svg_node.h"
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "rezizodivi/api/logger.h"
+#include "rezizodivi/svg/sk_svg_node.h"
 
 namespace {
 const char* idOf(const sk_sp<SkSVGNode>& node) { return node ? node->getId().c_str() : ""; }
@@ -15,20 +14,14 @@ bool SkSVGContainer::quiet() const {
   return std::strncmp(id, "selector", 8) == 0 || std::strncmp(id, "prompt", 6) == 0;
 }
 
-int32_t SkSVGContainer::placedZOrder(const SkSVGNode* node, int32_t zorder) const {
-  if (zorder <= kMaxPlacedZOrder) return zorder;
-  logger::logW("<SVGContainer>: \"%s\" child node \"%s\" zorder %d is above %d, placed at %d.", getId().c_str(),
-               node ? node->getId().c_str() : "", zorder, kMaxPlacedZOrder, kMaxPlacedZOrder);
-  return kMaxPlacedZOrder;
-}
-
 int32_t SkSVGContainer::nextZOrder() {
   if (topmost_ < std::numeric_limits<int32_t>::max()) ++topmost_;
   return topmost_;
 }
 
 SkSVGContainer::List::iterator SkSVGContainer::find(const SkSVGNode* node) {
-  return std::find_if(children_.begin(), children_.end(), [node](const sk_sp<SkSVGNode>& c) { return c.get() == node; });
+  return std::find_if(children_.begin(), children_.end(),
+                      [node](const sk_sp<SkSVGNode>& c) { return c.get() == node; });
 }
 
 void SkSVGContainer::insertSorted(const sk_sp<SkSVGNode>& node, bool afterEquals) {
@@ -44,9 +37,9 @@ void SkSVGContainer::insertSorted(const sk_sp<SkSVGNode>& node, bool afterEquals
 
 void SkSVGContainer::insertInOrder(const sk_sp<SkSVGNode>& node) {
   if (!node) return;
-  logger::logI("<SVGContainer>: \"%s\" insert child node \"%s\" at zorder %d. current topmost zorder is %d.",
-               getId().c_str(), idOf(node), node->getZOrder(), topmost_);
-  node->setZOrder(placedZOrder(node.get(), node->getZOrder()));
+  logger::logI(
+      "<SVGContainer>: \"%s\" insert child node \"%s\" at zorder %d. current topmost zorder is %d.",
+      getId().c_str(), idOf(node), node->getZOrder(), topmost_);
   topmost_ = std::max(topmost_, node->getZOrder());
   node->parentElement() = this;
   insertSorted(node, true);
@@ -54,11 +47,12 @@ void SkSVGContainer::insertInOrder(const sk_sp<SkSVGNode>& node) {
 
 void SkSVGContainer::moveForward(const sk_sp<SkSVGNode>& node, int zorder) {
   if (!node) return;
-  logger::logI("<SVGContainer>: \"%s\" move child node \"%s\" forward from zorder %d to %d. current topmost zorder is %d.",
-               getId().c_str(), idOf(node), node->getZOrder(), zorder, topmost_);
+  logger::logI(
+      "<SVGContainer>: \"%s\" move child node \"%s\" forward from zorder %d to %d. current topmost "
+      "zorder is %d.",
+      getId().c_str(), idOf(node), node->getZOrder(), zorder, topmost_);
   sk_sp<SkSVGNode> keep = node;  // the list may hold the only other reference
   removeChild(keep);
-  zorder = placedZOrder(keep.get(), zorder);
   keep->setZOrder(zorder);
   topmost_ = std::max(topmost_, zorder);
   keep->parentElement() = this;
@@ -67,63 +61,71 @@ void SkSVGContainer::moveForward(const sk_sp<SkSVGNode>& node, int zorder) {
 
 void SkSVGContainer::moveBackward(const sk_sp<SkSVGNode>& node, int zorder) {
   if (!node) return;
-  logger::logI("<SVGContainer>: \"%s\" move child node \"%s\" backward from zorder %d to %d. current topmost zorder is %d.",
-               getId().c_str(), idOf(node), node->getZOrder(), zorder, topmost_);
+  logger::logI(
+      "<SVGContainer>: \"%s\" move child node \"%s\" backward from zorder %d to %d. current "
+      "topmost zorder is %d.",
+      getId().c_str(), idOf(node), node->getZOrder(), zorder, topmost_);
   sk_sp<SkSVGNode> keep = node;
   removeChild(keep);
-  zorder = placedZOrder(keep.get(), zorder);
   keep->setZOrder(zorder);
   topmost_ = std::max(topmost_, zorder);
   keep->parentElement() = this;
   insertSorted(keep, false);
 }
 
-void SkSVGContainer::insertBefore(const sk_sp<SkSVGNode>& newNode, const sk_sp<SkSVGNode>& reference) {
+void SkSVGContainer::insertBefore(const sk_sp<SkSVGNode>& newNode,
+                                  const sk_sp<SkSVGNode>& reference) {
   if (!newNode) return;
   if (!reference) {
     appendChild(newNode);
     return;
   }
-  logger::logI("<SVGContainer>: \"%s\" insert child node \"%s\" before \"%s\".", getId().c_str(), idOf(newNode),
-               idOf(reference));
+  logger::logI("<SVGContainer>: \"%s\" insert child node \"%s\" before \"%s\".", getId().c_str(),
+               idOf(newNode), idOf(reference));
   auto at = find(reference.get());
   if (at != children_.end()) {
     newNode->setZOrder(reference->getZOrder());
     children_.insert(at, newNode);
   } else {
-    logger::logI("<SVGContainer>: cannot find the reference node in the list, just append the new node at the last.");
+    logger::logI(
+        "<SVGContainer>: cannot find the reference node in the list, just append the new node at "
+        "the last.");
     newNode->setZOrder(nextZOrder());
     children_.push_back(newNode);
   }
   newNode->parentElement() = this;
 }
 
-void SkSVGContainer::insertAfter(const sk_sp<SkSVGNode>& newNode, const sk_sp<SkSVGNode>& reference) {
+void SkSVGContainer::insertAfter(const sk_sp<SkSVGNode>& newNode,
+                                 const sk_sp<SkSVGNode>& reference) {
   if (!newNode) return;
   if (!reference) {
     appendChild(newNode);
     return;
   }
   if (!quiet())
-    logger::logI("<SVGContainer>: \"%s\" insert child node \"%s\" after \"%s\".", getId().c_str(), idOf(newNode),
-                 idOf(reference));
+    logger::logI("<SVGContainer>: \"%s\" insert child node \"%s\" after \"%s\".", getId().c_str(),
+                 idOf(newNode), idOf(reference));
   auto at = find(reference.get());
   if (at != children_.end()) {
     newNode->setZOrder(reference->getZOrder());
     children_.insert(std::next(at), newNode);
   } else {
-    logger::logI("<SVGContainer>: cannot find the reference node in the list, just append the new node at the last.");
+    logger::logI(
+        "<SVGContainer>: cannot find the reference node in the list, just append the new node at "
+        "the last.");
     newNode->setZOrder(nextZOrder());
     children_.push_back(newNode);
   }
   newNode->parentElement() = this;
 }
 
-void SkSVGContainer::replaceChild(const sk_sp<SkSVGNode>& newNode, const sk_sp<SkSVGNode>& oldNode) {
+void SkSVGContainer::replaceChild(const sk_sp<SkSVGNode>& newNode,
+                                  const sk_sp<SkSVGNode>& oldNode) {
   if (!newNode || !oldNode) return;
   if (!quiet())
-    logger::logI("<SVGContainer>: \"%s\" replace child node \"%s\" with \"%s\".", getId().c_str(), idOf(oldNode),
-                 idOf(newNode));
+    logger::logI("<SVGContainer>: \"%s\" replace child node \"%s\" with \"%s\".", getId().c_str(),
+                 idOf(oldNode), idOf(newNode));
   sk_sp<SkSVGNode> keepOld = oldNode;
   for (auto& entry : children_) {
     if (entry.get() != keepOld.get()) continue;
@@ -137,7 +139,8 @@ void SkSVGContainer::replaceChild(const sk_sp<SkSVGNode>& newNode, const sk_sp<S
 void SkSVGContainer::appendChild(const sk_sp<SkSVGNode>& node) {
   if (!node) return;
   if (!quiet())
-    logger::logI("<SVGContainer>: \"%s\" append child node \"%s\". zorder %d.", getId().c_str(), idOf(node),
+    logger::logI("<SVGContainer>: \"%s\" append child node \"%s\". zorder %d.", getId().c_str(),
+                 idOf(node),
                  topmost_ < std::numeric_limits<int32_t>::max() ? topmost_ + 1 : topmost_);
   node->setZOrder(nextZOrder());
   node->parentElement() = this;
@@ -147,8 +150,8 @@ void SkSVGContainer::appendChild(const sk_sp<SkSVGNode>& node) {
 void SkSVGContainer::removeChild(const sk_sp<SkSVGNode>& node) {
   if (!node) return;
   if (!quiet())
-    logger::logI("<SVGContainer>: \"%s\" remove child node \"%s\". zorder %d.", getId().c_str(), idOf(node),
-                 node->getZOrder());
+    logger::logI("<SVGContainer>: \"%s\" remove child node \"%s\". zorder %d.", getId().c_str(),
+                 idOf(node), node->getZOrder());
   sk_sp<SkSVGNode> keep = node;  // the caller's reference may be a list entry
   keep->parentElement() = nullptr;
   children_.remove_if([&](const sk_sp<SkSVGNode>& c) { return c.get() == keep.get(); });
@@ -157,7 +160,8 @@ void SkSVGContainer::removeChild(const sk_sp<SkSVGNode>& node) {
 bool SkSVGContainer::moveToTop(const sk_sp<SkSVGNode>& node) {
   if (!node) return false;
   if (!quiet())
-    logger::logI("<SkSVGContainer>: \"%s\" move child node \"%s\" to top.", getId().c_str(), idOf(node));
+    logger::logI("<SkSVGContainer>: \"%s\" move child node \"%s\" to top.", getId().c_str(),
+                 idOf(node));
   if (!children_.empty() && children_.back().get() == node.get()) return false;
   sk_sp<SkSVGNode> keep = node;
   removeChild(keep);
@@ -168,7 +172,8 @@ bool SkSVGContainer::moveToTop(const sk_sp<SkSVGNode>& node) {
 bool SkSVGContainer::moveToBottom(const sk_sp<SkSVGNode>& node) {
   if (!node) return false;
   if (!quiet())
-    logger::logI("<SVGContainer>: \"%s\" move child node \"%s\" to bottom.", getId().c_str(), idOf(node));
+    logger::logI("<SVGContainer>: \"%s\" move child node \"%s\" to bottom.", getId().c_str(),
+                 idOf(node));
   if (!children_.empty() && children_.front().get() == node.get()) return false;
   sk_sp<SkSVGNode> keep = node;
   removeChild(keep);
@@ -181,10 +186,16 @@ bool SkSVGContainer::moveToBottom(const sk_sp<SkSVGNode>& node) {
   return true;
 }
 
-bool SkSVGContainer::contains(const sk_sp<SkSVGNode>& node) { return find(node.get()) != children_.end(); }
+bool SkSVGContainer::contains(const sk_sp<SkSVGNode>& node) {
+  return find(node.get()) != children_.end();
+}
 
-sk_sp<SkSVGNode> SkSVGContainer::firstChild() { return children_.empty() ? nullptr : children_.front(); }
-sk_sp<SkSVGNode> SkSVGContainer::lastChild() { return children_.empty() ? nullptr : children_.back(); }
+sk_sp<SkSVGNode> SkSVGContainer::firstChild() {
+  return children_.empty() ? nullptr : children_.front();
+}
+sk_sp<SkSVGNode> SkSVGContainer::lastChild() {
+  return children_.empty() ? nullptr : children_.back();
+}
 
 sk_sp<SkSVGNode> SkSVGContainer::nextSibling(const sk_sp<SkSVGNode>& child) {
   auto at = find(child.get());
@@ -199,13 +210,15 @@ sk_sp<SkSVGNode> SkSVGContainer::previousSibling(const sk_sp<SkSVGNode>& child) 
 }
 
 void SkSVGContainer::sortNodesAscending(std::vector<sk_sp<SkSVGNode>>& nodes) {
-  std::sort(nodes.begin(), nodes.end(),
-            [](const sk_sp<SkSVGNode>& a, const sk_sp<SkSVGNode>& b) { return a->getZOrder() < b->getZOrder(); });
+  std::sort(nodes.begin(), nodes.end(), [](const sk_sp<SkSVGNode>& a, const sk_sp<SkSVGNode>& b) {
+    return a->getZOrder() < b->getZOrder();
+  });
 }
 
 void SkSVGContainer::sortNodesDescending(std::vector<sk_sp<SkSVGNode>>& nodes) {
-  std::sort(nodes.begin(), nodes.end(),
-            [](const sk_sp<SkSVGNode>& a, const sk_sp<SkSVGNode>& b) { return a->getZOrder() > b->getZOrder(); });
+  std::sort(nodes.begin(), nodes.end(), [](const sk_sp<SkSVGNode>& a, const sk_sp<SkSVGNode>& b) {
+    return a->getZOrder() > b->getZOrder();
+  });
 }
 
 // A predicate may reset the entry it is given, so each entry's node is held across the call.

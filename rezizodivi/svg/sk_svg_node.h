@@ -17,11 +17,46 @@ class SkSVGRenderContext;
 class SkPaint;
 
 enum class SkSVGTag {
-  kCircle, kClipPath, kDefs, kEllipse, kFeBlend, kFeColorMatrix, kFeComposite, kFeDiffuseLighting,
-  kFeDisplacementMap, kFeDistantLight, kFeFlood, kFeGaussianBlur, kFeImage, kFeMorphology, kFeOffset,
-  kFePointLight, kFeSpecularLighting, kFeSpotLight, kFeTurbulence, kFilter, kG, kImage, kLine,
-  kLinearGradient, kMask, kPath, kPattern, kPolygon, kPolyline, kRadialGradient, kRect, kStop, kSvg,
-  kText, kTextLiteral, kTextPath, kTSpan, kUse, kParagraph, kMarker,
+  kCircle,
+  kClipPath,
+  kDefs,
+  kEllipse,
+  kFeBlend,
+  kFeColorMatrix,
+  kFeComposite,
+  kFeDiffuseLighting,
+  kFeDisplacementMap,
+  kFeDistantLight,
+  kFeFlood,
+  kFeGaussianBlur,
+  kFeImage,
+  kFeMorphology,
+  kFeOffset,
+  kFePointLight,
+  kFeSpecularLighting,
+  kFeSpotLight,
+  kFeTurbulence,
+  kFilter,
+  kG,
+  kImage,
+  kLine,
+  kLinearGradient,
+  kMask,
+  kPath,
+  kPattern,
+  kPolygon,
+  kPolyline,
+  kRadialGradient,
+  kRect,
+  kStop,
+  kSvg,
+  kText,
+  kTextLiteral,
+  kTextPath,
+  kTSpan,
+  kUse,
+  kParagraph,
+  kMarker,
 };
 
 // The tag's name in documents and messages; "unknown" for a value outside the table.
@@ -109,17 +144,23 @@ class SkSVGNode : public SkRefCnt {
   // (an unparsable value is logged and refused). False when nothing took it.
   bool setAttribute(const char* name, const char* value);
   // Appends to an attribute (path data); elements that take nothing this way ignore it.
-  void setAttributeIncrement(const char* name, const char* value) { parseAndSetAttributeIncrement(name, value); }
+  void setAttributeIncrement(const char* name, const char* value) {
+    parseAndSetAttributeIncrement(name, value);
+  }
 
  protected:
   virtual void onSetAttribute(SkSVGAttribute attr, const SkSVGValue& value) {}
   // False when nothing is to be drawn (hidden, display none, empty view box).
   virtual bool onPrepareToRender(SkSVGRenderContext* ctx) const;
   virtual void onRender(const SkSVGRenderContext& ctx) const {}
-  virtual void onRender(const SkSVGRenderContext& ctx, const NodeFilter& filter) const { onRender(ctx); }
+  virtual void onRender(const SkSVGRenderContext& ctx, const NodeFilter& filter) const {
+    onRender(ctx);
+  }
   virtual bool onAsPaint(const SkSVGRenderContext& ctx, SkPaint* paint) const { return false; }
   virtual SkPath onAsPath(const SkSVGRenderContext& ctx) const { return SkPath(); }
-  virtual SkRect onObjectBoundingBox(const SkSVGRenderContext& ctx) const { return SkRect::MakeEmpty(); }
+  virtual SkRect onObjectBoundingBox(const SkSVGRenderContext& ctx) const {
+    return SkRect::MakeEmpty();
+  }
 
   explicit SkSVGNode(SkSVGTag tag);
 
@@ -184,11 +225,6 @@ class SkSVGContainer : public SkSVGTransformableNode {
 
   int32_t topmostZOrder() const { return topmost_; }
 
-  // The highest z-order a container accepts for a node it places by z-order; a higher one (a
-  // peer can send any 32-bit value) is taken as this. It leaves room for a billion appends
-  // above it, each one above the topmost, and every z-order below it keeps its place.
-  static constexpr int32_t kMaxPlacedZOrder = 1 << 30;
-
  protected:
   explicit SkSVGContainer(SkSVGTag tag) : SkSVGTransformableNode(tag) {}
   void onRender(const SkSVGRenderContext& ctx) const override;
@@ -203,8 +239,6 @@ class SkSVGContainer : public SkSVGTransformableNode {
   // prompts change on every pointer move).
   bool quiet() const;
   List::iterator find(const SkSVGNode* node);
-  // The z-order a node is placed at: `zorder`, bounded by kMaxPlacedZOrder.
-  int32_t placedZOrder(const SkSVGNode* node, int32_t zorder) const;
   // Raises the topmost z-order by one and returns it; at the largest 32-bit value it stays
   // there, so that a new node is still not below any other.
   int32_t nextZOrder();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/gfx/core/sk_stream.h"
@@ -63,14 +64,30 @@ bool escapeInto(std::string& out, const char* text) {
   out.assign(text, size_t(p - text));
   while (p < end) {
     switch (*p) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      case '\t': out += "&#x0009;"; break;
-      case '\n': out += "&#x000A;"; break;
-      case '\r': out += "&#x000D;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '\t':
+        out += "&#x0009;";
+        break;
+      case '\n':
+        out += "&#x000A;";
+        break;
+      case '\r':
+        out += "&#x000D;";
+        break;
       default: {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c >= 0x80) {
@@ -135,7 +152,8 @@ void shortestInto(fmt::memory_buffer& out, float v) { fmt::format_to(fmt::append
 std::string matrixText(const SkMatrix& m) {
   fmt::memory_buffer b;
   b.append(std::string_view("matrix("));
-  const float values[6] = {m.getScaleX(), m.getSkewY(), m.getSkewX(), m.getScaleY(), m.getTranslateX(), m.getTranslateY()};
+  const float values[6] = {m.getScaleX(), m.getSkewY(),      m.getSkewX(),
+                           m.getScaleY(), m.getTranslateX(), m.getTranslateY()};
   for (int i = 0; i < 6; ++i) {
     if (i) b.push_back(' ');
     shortestInto(b, values[i]);
@@ -146,8 +164,8 @@ std::string matrixText(const SkMatrix& m) {
 
 std::string rectText(const SkRect& r) {
   char buf[128];
-  std::snprintf(buf, sizeof buf, "%g %g %g %g", double(r.left()), double(r.top()), double(r.width()),
-                double(r.height()));
+  std::snprintf(buf, sizeof buf, "%g %g %g %g", double(r.left()), double(r.top()),
+                double(r.width()), double(r.height()));
   return buf;
 }
 
@@ -163,7 +181,8 @@ std::string pointsText(const SkSVGPointsType& points) {
 }
 
 std::string paintText(const SkSVGPaint& paint) {
-  if (paint.type() == SkSVGPaint::Type::kIRI) return "url(#" + std::string(paint.iri().iri().c_str()) + ")";
+  if (paint.type() == SkSVGPaint::Type::kIRI)
+    return "url(#" + std::string(paint.iri().iri().c_str()) + ")";
   if (paint.color().type() == SkSVGColor::Type::kCurrentColor) return "currentColor";
   return svg_color(paint.color().color());
 }
@@ -179,7 +198,9 @@ const SkMatrix* transformOf(const SkSVGNode& e) {
   return t ? &t->getTransform() : nullptr;
 }
 
-bool isTextContainer(SkSVGTag t) { return t == SkSVGTag::kText || t == SkSVGTag::kTSpan || t == SkSVGTag::kTextPath; }
+bool isTextContainer(SkSVGTag t) {
+  return t == SkSVGTag::kText || t == SkSVGTag::kTSpan || t == SkSVGTag::kTextPath;
+}
 
 bool hasSpecialCharacter(const char* text) {
   return std::strpbrk(text, "<>\"'&\n \t\r") != nullptr;
@@ -188,16 +209,26 @@ bool hasSpecialCharacter(const char* text) {
 const char* aspectText(const SkSVGPreserveAspectRatio& par) {
   using P = SkSVGPreserveAspectRatio;
   switch (par.fAlign) {
-    case P::kNone: return "none";
-    case P::kXMinYMin: return "xMinYMin";
-    case P::kXMidYMin: return "xMidYMin";
-    case P::kXMaxYMin: return "xMaxYMin";
-    case P::kXMinYMid: return "xMinYMid";
-    case P::kXMidYMid: return "xMidYMid";
-    case P::kXMaxYMid: return "xMaxYMid";
-    case P::kXMinYMax: return "xMinYMax";
-    case P::kXMidYMax: return "xMidYMax";
-    case P::kXMaxYMax: return "xMaxYMax";
+    case P::kNone:
+      return "none";
+    case P::kXMinYMin:
+      return "xMinYMin";
+    case P::kXMidYMin:
+      return "xMidYMin";
+    case P::kXMaxYMin:
+      return "xMaxYMin";
+    case P::kXMinYMid:
+      return "xMinYMid";
+    case P::kXMidYMid:
+      return "xMidYMid";
+    case P::kXMaxYMid:
+      return "xMaxYMid";
+    case P::kXMinYMax:
+      return "xMinYMax";
+    case P::kXMidYMax:
+      return "xMidYMax";
+    case P::kXMaxYMax:
+      return "xMaxYMax";
   }
   return "xMidYMid";
 }
@@ -210,10 +241,11 @@ std::string svg_color(SkColor color) {
   static const struct {
     uint32_t rgb;
     const char* name;
-  } kNames[] = {{0x000000, "black"},  {0x000080, "navy"},   {0x0000FF, "blue"},    {0x008000, "green"},
-                {0x008080, "teal"},   {0x00FF00, "lime"},   {0x00FFFF, "aqua"},    {0x800000, "maroon"},
-                {0x800080, "purple"}, {0x808000, "olive"},  {0x808080, "gray"},    {0xC0C0C0, "silver"},
-                {0xFF0000, "red"},    {0xFF00FF, "fuchsia"}, {0xFFFF00, "yellow"}, {0xFFFFFF, "white"}};
+  } kNames[] = {
+      {0x000000, "black"},  {0x000080, "navy"},    {0x0000FF, "blue"},   {0x008000, "green"},
+      {0x008080, "teal"},   {0x00FF00, "lime"},    {0x00FFFF, "aqua"},   {0x800000, "maroon"},
+      {0x800080, "purple"}, {0x808000, "olive"},   {0x808080, "gray"},   {0xC0C0C0, "silver"},
+      {0xFF0000, "red"},    {0xFF00FF, "fuchsia"}, {0xFFFF00, "yellow"}, {0xFFFFFF, "white"}};
   for (const auto& n : kNames)
     if (n.rgb == rgb) return n.name;
   const unsigned r = SkColorGetR(color), g = SkColorGetG(color), b = SkColorGetB(color);
@@ -228,7 +260,8 @@ std::string svg_color(SkColor color) {
 
 SVGSerializer::SVGSerializer()
     : stream_(std::make_unique<SkDynamicMemoryWStream>()),
-      writer_(std::make_unique<SkXMLStreamWriter>(stream_.get(), SkXMLStreamWriter::kNoPretty_Flag)) {}
+      writer_(
+          std::make_unique<SkXMLStreamWriter>(stream_.get(), SkXMLStreamWriter::kNoPretty_Flag)) {}
 
 SVGSerializer::~SVGSerializer() = default;
 
@@ -236,7 +269,9 @@ void SVGSerializer::addAttribute(const char* name, const char* value) {
   writer_->addAttribute(name, escapeInto(escaped_, value) ? escaped_.c_str() : value);
 }
 
-void SVGSerializer::addScalar(const char* name, float value) { addAttribute(name, scalarText(value)); }
+void SVGSerializer::addScalar(const char* name, float value) {
+  addAttribute(name, scalarText(value));
+}
 
 std::string SVGSerializer::fetchXML() {
   std::string out(stream_->bytesWritten(), '\0');
@@ -245,10 +280,12 @@ std::string SVGSerializer::fetchXML() {
   return out;
 }
 
-std::string SVGSerializer::serialize2XML(const std::string& tag, const nlohmann::ordered_json& attributes) {
+std::string SVGSerializer::serialize2XML(const std::string& tag,
+                                         const nlohmann::ordered_json& attributes) {
   writer_->startElement(tag.c_str());
   auto id = attributes.find("id");
-  if (id != attributes.end() && id->is_string()) addAttribute("id", id->get_ref<const std::string&>());
+  if (id != attributes.end() && id->is_string())
+    addAttribute("id", id->get_ref<const std::string&>());
   for (auto it = attributes.begin(); it != attributes.end(); ++it) {
     if (it.key() == "id") continue;
     if (!isAttributeName(it.key())) {
@@ -261,10 +298,16 @@ std::string SVGSerializer::serialize2XML(const std::string& tag, const nlohmann:
       addAttribute(it.key().c_str(), v.get_ref<const std::string&>());
     } else if (v.is_number_integer()) {
       // Unsigned values too: the peers read 32-bit integers.
-      const int32_t n = v.is_number_unsigned() ? int32_t(v.get<uint64_t>()) : int32_t(v.get<int64_t>());
+      const int32_t n =
+          v.is_number_unsigned() ? int32_t(v.get<uint64_t>()) : int32_t(v.get<int64_t>());
       addAttribute(it.key().c_str(), std::to_string(n));
     } else if (v.is_number_float()) {
-      addScalar(it.key().c_str(), float(v.get<double>()));
+      // A number that is not finite as a float is refused by every reader, the element model
+      // too, so the element keeps its last finite value: left out, the peers' copy keeps it as
+      // well, where "nan" or "inf" would be refused or read otherwise.
+      const double d = v.get<double>();
+      if (std::isfinite(d) && std::fabs(d) <= double(std::numeric_limits<float>::max()))
+        addScalar(it.key().c_str(), float(d));
     }
   }
   writer_->endElement();
@@ -276,7 +319,8 @@ std::string SVGSerializer::serialize2XML(SkSVGNode* element) {
   return fetchXML();
 }
 
-std::string SVGSerializer::serializePackage2XML(const SkPackage& package, const std::vector<sk_sp<SkSVGDOM>>& pages) {
+std::string SVGSerializer::serializePackage2XML(const SkPackage& package,
+                                                const std::vector<sk_sp<SkSVGDOM>>& pages) {
   writer_->startElement("pkg");
   addAttribute("id", package.fId.c_str());
   addAttribute("window", rectText(package.fWindow));
@@ -307,7 +351,8 @@ void SVGSerializer::makeXML(SkSVGNode* element) {
   if (!element->getModifier().isEmpty()) addAttribute("modifier", element->getModifier().c_str());
   if (hidden(*element)) addAttribute("display", "none");
   addKindAttributes(*element);
-  if (const SkMatrix* m = transformOf(*element); m && !m->isIdentity()) addAttribute("transform", matrixText(*m));
+  if (const SkMatrix* m = transformOf(*element); m && !m->isIdentity())
+    addAttribute("transform", matrixText(*m));
   if (isTextContainer(element->tag())) {
     // Text keeps its fragments in a list of its own.
     for (const auto& fragment : static_cast<const SkSVGTextContainer*>(element)->fragments())
@@ -332,8 +377,9 @@ void SVGSerializer::addTextAttributes(const SkSVGNode& element) {
     addAttribute("font-style", kStyles[int(p.fFontStyle->type())]);
   }
   if (p.fFontWeight.isValue()) {
-    static const char* kWeights[] = {"100", "200", "300", "400", "500", "600", "700", "800", "900",
-                                     "normal", "bold", "bolder", "lighter", "inherit"};
+    static const char* kWeights[] = {"100",  "200",    "300",     "400",    "500",
+                                     "600",  "700",    "800",     "900",    "normal",
+                                     "bold", "bolder", "lighter", "inherit"};
     addAttribute("font-weight", kWeights[int(p.fFontWeight->type())]);
   }
   if (p.fTextAnchor.isValue()) {
@@ -439,7 +485,8 @@ void SVGSerializer::addKindAttributes(SkSVGNode& e) {
       const auto& s = static_cast<const SkSVGSVG&>(e);
       addAttribute("xmlns", kSvgNamespace);
       addAttribute("xmlns:xlink", kXlinkNamespace);
-      if (s.hasBackgroundColor()) addAttribute("style", "background-color:" + svg_color(s.getBackgroundColor()));
+      if (s.hasBackgroundColor())
+        addAttribute("style", "background-color:" + svg_color(s.getBackgroundColor()));
       if (s.getViewBox().isValid()) addAttribute("viewBox", rectText(*s.getViewBox()));
       if (!s.getCamera().isIdentity()) addAttribute("camera", matrixText(s.getCamera()));
       break;
@@ -451,7 +498,8 @@ void SVGSerializer::addKindAttributes(SkSVGNode& e) {
       addAttribute("markerUnits", m.markerUnits().c_str());
       addScalar("refX", m.refX().value());
       addScalar("refY", m.refY().value());
-      if (m.viewBox().width() > 0 && m.viewBox().height() > 0) addAttribute("viewBox", rectText(m.viewBox()));
+      if (m.viewBox().width() > 0 && m.viewBox().height() > 0)
+        addAttribute("viewBox", rectText(m.viewBox()));
       addAttribute("orient", m.orient().c_str());
       break;
     }
@@ -465,13 +513,15 @@ void SVGSerializer::addKindAttributes(SkSVGNode& e) {
       if (href.type() != SkSVGIRI::Type::kNonlocal) {
         addAttribute("xlink:href", href.iri().c_str());
       } else if (embedImageData) {
-        addAttribute("xlink:href", Singleton<ImageTransceiver>::instance()->loadFromCache(href.iri()).c_str());
+        addAttribute("xlink:href",
+                     Singleton<ImageTransceiver>::instance()->loadFromCache(href.iri()).c_str());
       } else if (std::strncmp(href.iri().c_str(), "mqz://res", 9) == 0) {
         addAttribute("xlink:href", href.iri().c_str());
       }
       const auto& par = i.getPreserveAspectRatio();
       addAttribute("preserveAspectRatio",
-                   std::string(aspectText(par)) + (par.fScale == SkSVGPreserveAspectRatio::kSlice ? "slice" : "meet"));
+                   std::string(aspectText(par)) +
+                       (par.fScale == SkSVGPreserveAspectRatio::kSlice ? "slice" : "meet"));
       break;
     }
     case SkSVGTag::kUse: {
@@ -479,7 +529,9 @@ void SVGSerializer::addKindAttributes(SkSVGNode& e) {
       addPaintAttributes(e);
       addScalar("x", u.getX().value());
       addScalar("y", u.getY().value());
-      addAttribute("xlink:href", u.getHref().iri().isEmpty() ? std::string() : "#" + std::string(u.getHref().iri().c_str()));
+      addAttribute("xlink:href", u.getHref().iri().isEmpty()
+                                     ? std::string()
+                                     : "#" + std::string(u.getHref().iri().c_str()));
       if (!hidden(e)) addAttribute("display", "inline");
       break;
     }
@@ -489,7 +541,8 @@ void SVGSerializer::addKindAttributes(SkSVGNode& e) {
       if (p.getY().isValid()) addScalar("y", p.getY()->value());
       if (p.getWidth().isValid()) addScalar("width", p.getWidth()->value());
       if (p.getHeight().isValid()) addScalar("height", p.getHeight()->value());
-      if (p.getPatternTransform().isValid()) addAttribute("patternTransform", matrixText(*p.getPatternTransform()));
+      if (p.getPatternTransform().isValid())
+        addAttribute("patternTransform", matrixText(*p.getPatternTransform()));
       if (!p.getHref().iri().isEmpty()) addAttribute("xlink:href", p.getHref().iri().c_str());
       break;
     }

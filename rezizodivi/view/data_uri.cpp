@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/gfx/codec/sk_resources.h"
 #include "platform/gfx/core/sk_base64.h"
 #include "platform/gfx/core/sk_os_path.h"
+#include "platform/gfx/core/sk_parse.h"
 #include "platform/gfx/xml/sk_dom.h"
 #include "rezizodivi/api/logger.h"
 
@@ -23,15 +25,31 @@ bool endsWith(const char* text, const char* suffix) {
 
 const char* typeOf(SkEncodedImageFormat format) {
   switch (format) {
-    case SkEncodedImageFormat::kBMP: return "bmp";
-    case SkEncodedImageFormat::kGIF: return "gif";
-    case SkEncodedImageFormat::kICO: return "ico";
-    case SkEncodedImageFormat::kJPEG: return "jpg";
-    case SkEncodedImageFormat::kPNG: return "png";
-    case SkEncodedImageFormat::kWBMP: return "wbmp";
-    case SkEncodedImageFormat::kWEBP: return "webp";
+    case SkEncodedImageFormat::kBMP:
+      return "bmp";
+    case SkEncodedImageFormat::kGIF:
+      return "gif";
+    case SkEncodedImageFormat::kICO:
+      return "ico";
+    case SkEncodedImageFormat::kJPEG:
+      return "jpg";
+    case SkEncodedImageFormat::kPNG:
+      return "png";
+    case SkEncodedImageFormat::kWBMP:
+      return "wbmp";
+    case SkEncodedImageFormat::kWEBP:
+      return "webp";
+    case SkEncodedImageFormat::kDNG:
+      return "dng";
   }
   return "";
+}
+
+// The whole part of a finite number, held within an int.
+int wholePart(float v) {
+  if (v >= 2147483647.0f) return INT_MAX;
+  if (v <= -2147483648.0f) return INT_MIN;
+  return int(v);
 }
 
 // The root's "width" and "height", else its viewBox's size, else nothing.
@@ -44,43 +62,50 @@ SkISize svgSize(SkDOM& xml, const SkDOMNode* root) {
     const char* p = box;
     for (float& f : v) {
       while (*p == ' ' || *p == ',') ++p;
-      char* end = nullptr;
-      f = std::strtof(p, &end);
-      if (end == p) return {0, 0};
+      // Locale-free, and a width beyond an int's range is no size.
+      const char* end = SkParse::FindScalar(p, &f);
+      if (!end) return {0, 0};
       p = end;
     }
-    return {int(v[2]), int(v[3])};
+    return {wholePart(v[2]), wholePart(v[3])};
   }
   return {0, 0};
 }
 
 bool withinLimit(const sk_sp<SkData>& bytes) { return bytes && bytes->size() <= kDataUriByteLimit; }
 
-void discard() { logger::logE("<dataURI>: cannot scale down image to a reasonable size, so discard this one!!!"); }
+void discard() {
+  logger::logE("<dataURI>: cannot scale down image to a reasonable size, so discard this one!!!");
+}
 
 }  // namespace
 
 std::string DataUriInfo::toString() const {
-  return fmt::format("dataURI name:{}, size:{}, dimension:{}x{}", fName, fUri.size(), fWidth, fHeight);
+  return fmt::format("dataURI name:{}, size:{}, dimension:{}x{}", fName, fUri.size(), fWidth,
+                     fHeight);
 }
 
 bool isCodecSupported(const char* path) {
   if (!path) return false;
-  for (const char* suffix : {"bmp", "gif", "jpg", "jpeg", "png", "webp", "wbmp", "ico", "BMP", "GIF", "JPG", "JPEG",
-                             "PNG", "WEBP", "WBMP", "ICO", "svg"})
+  for (const char* suffix : {"bmp", "gif", "jpg", "jpeg", "png", "webp", "wbmp", "ico", "BMP",
+                             "GIF", "JPG", "JPEG", "PNG", "WEBP", "WBMP", "ICO", "svg"})
     if (endsWith(path, suffix)) return true;
   return false;
 }
 
-std::tuple<sk_sp<SkData>, int, int> rescaleImage(const sk_sp<SkData>&, const std::unique_ptr<SkCodec>& codec,
+std::tuple<sk_sp<SkData>, int, int> rescaleImage(const sk_sp<SkData>&,
+                                                 const std::unique_ptr<SkCodec>& codec,
                                                  float scale) {
   if (!codec) return {nullptr, 0, 0};
   const SkISize full = codec->dimensions();
-  SkISize target = scale <= 0 ? SkISize::Make(0, 0) : scale >= 1 ? full : codec->getScaledDimensions(scale);
+  SkISize target = scale <= 0   ? SkISize::Make(0, 0)
+                   : scale >= 1 ? full
+                                : codec->getScaledDimensions(scale);
   // A codec without smaller sizes of its own: the decoder scales.
-  if (target == full) target = SkISize::Make(int(float(full.width()) * scale), int(float(full.height()) * scale));
-  logger::logI("<dataURI>: will scale down the image from %dx%d to %dx%d", full.width(), full.height(),
-               target.width(), target.height());
+  if (target == full)
+    target = SkISize::Make(int(float(full.width()) * scale), int(float(full.height()) * scale));
+  logger::logI("<dataURI>: will scale down the image from %dx%d to %dx%d", full.width(),
+               full.height(), target.width(), target.height());
   auto [image, result] = codec->getImage(codec->getInfo().makeWH(target.width(), target.height()));
   if (!image) {
     logger::logE("<dataURI>: rescale image failed! errno %d", int(result));
@@ -120,7 +145,8 @@ std::optional<DataUriInfo> AsDataUri(const char* path) {
     }
     size = codec->dimensions();
     type = typeOf(codec->getEncodedFormat());
-    logger::logI("<dataURI>: image codec name %s, dimension %dx%d", type.c_str(), size.width(), size.height());
+    logger::logI("<dataURI>: image codec name %s, dimension %dx%d", type.c_str(), size.width(),
+                 size.height());
 
     bool fits = withinLimit(bytes);
     if (!fits && type != "jpg") {
@@ -139,11 +165,14 @@ std::optional<DataUriInfo> AsDataUri(const char* path) {
         type = "jpg";
         bytes = std::move(jpeg);
         if (withinLimit(bytes)) {
-          logger::logI("<dataURI>: file size %zu bytes now acceptable after re-encoding to jpeg format!", bytes->size());
+          logger::logI(
+              "<dataURI>: file size %zu bytes now acceptable after re-encoding to jpeg format!",
+              bytes->size());
           fits = true;
         } else {
-          logger::logI("<dataURI>: file size %zu bytes is still too large after re-encoding to jpeg format!",
-                       bytes->size());
+          logger::logI(
+              "<dataURI>: file size %zu bytes is still too large after re-encoding to jpeg format!",
+              bytes->size());
           codec = SkCodec::MakeFromData(bytes);
         }
       }
@@ -159,8 +188,8 @@ std::optional<DataUriInfo> AsDataUri(const char* path) {
         }
         const bool small = withinLimit(scaled);
         if (!small)
-          logger::logI("<dataURI>: file size %zu bytes is still too large after scale down to %f!", scaled->size(),
-                       double(scale));
+          logger::logI("<dataURI>: file size %zu bytes is still too large after scale down to %f!",
+                       scaled->size(), double(scale));
         if (small || scale == 0.125f) {
           bytes = std::move(scaled);
           size = {w, h};

@@ -21,15 +21,16 @@ RezizodiviRoom* room() { return Singleton<RezizodiviRoom>::instance(); }
 
 // "Identity" as the type bits say: a matrix of only zero translations and unit scales.
 bool isIdentity(const SkMatrix& m) {
-  return !(m.getType() & (SkMatrix::kTranslate_Mask | SkMatrix::kScale_Mask | SkMatrix::kAffine_Mask |
-                          SkMatrix::kPerspective_Mask));
+  return !(m.getType() & (SkMatrix::kTranslate_Mask | SkMatrix::kScale_Mask |
+                          SkMatrix::kAffine_Mask | SkMatrix::kPerspective_Mask));
 }
 
 bool isEmptyRect(const SkRect& r) { return !(r.fRight > r.fLeft && r.fBottom > r.fTop); }
 
 }  // namespace
 
-Viewer::Viewer(ViewerEvent* event, std::shared_ptr<Signal> signal, std::function<void()> requestRepaint)
+Viewer::Viewer(ViewerEvent* event, std::shared_ptr<Signal> signal,
+               std::function<void()> requestRepaint)
     : fViewerEvent(event), fSignal(std::move(signal)), fRequestRepaint(std::move(requestRepaint)) {
   fPackage.fId = SkString(room()->package.c_str());
   logger::logI("<Viewer>: create viewer.");
@@ -52,7 +53,8 @@ Viewer::~Viewer() {
 int Viewer::initialize(const char* data, size_t length) {
   logger::logI("<Viewer>: initialize viewer, load resource and create layers.");
   auto resources = std::make_shared<SVGModel>();
-  if (!data || !resources->makeDOM(data, length, nullptr, skresources::DataURIResourceProviderProxy::Make(nullptr)))
+  if (!data || !resources->makeDOM(data, length, nullptr,
+                                   skresources::DataURIResourceProviderProxy::Make(nullptr)))
     return -1;
   fResourceModel = std::move(resources);
 
@@ -77,9 +79,9 @@ int Viewer::initialize(const char* data, size_t length) {
     height = fWindowHeight;
     view = computeMatrix(true);
   };
-  fSlideLayer = std::make_unique<SlideLayer>(this, fBackendType, fSignal, fResourceModel, fCursorLayer,
-                                             fBackgroundLayer->gridManager(), fDecorationLayer->promptManager(),
-                                             fDecorationLayer->selectorManager(), caret, viewInfo);
+  fSlideLayer = std::make_unique<SlideLayer>(
+      this, fBackendType, fSignal, fResourceModel, fCursorLayer, fBackgroundLayer->gridManager(),
+      fDecorationLayer->promptManager(), fDecorationLayer->selectorManager(), caret, viewInfo);
   logger::logI("<Viewer>: initialize viewer done.");
   return 0;
 }
@@ -116,7 +118,9 @@ void Viewer::forceRedrawLayers() {
   if (fCursorLayer) fCursorLayer->forceRedraw();
 }
 
-Slide* Viewer::currentSlide() const { return fSlideLayer ? fSlideLayer->getCurrentSlide() : nullptr; }
+Slide* Viewer::currentSlide() const {
+  return fSlideLayer ? fSlideLayer->getCurrentSlide() : nullptr;
+}
 
 void Viewer::setup() {
   Slide* slide = currentSlide();
@@ -129,8 +133,8 @@ void Viewer::setup() {
     return;
   }
   if (fAttachedWindow->width() < 1 || fAttachedWindow->height() < 1) {
-    logger::logE("<Viewer>: waiting window resize! current window dimension %dx%d", fAttachedWindow->width(),
-                 fAttachedWindow->height());
+    logger::logE("<Viewer>: waiting window resize! current window dimension %dx%d",
+                 fAttachedWindow->width(), fAttachedWindow->height());
     return;
   }
   // The next frame counts as a change of view.
@@ -138,8 +142,8 @@ void Viewer::setup() {
   fLastMatrix = SkMatrix();
   fWindowWidth = fAttachedWindow->width();
   fWindowHeight = fAttachedWindow->height();
-  logger::logI("<Viewer>: prepare canvas, now window dimension %dx%d, slide name %s", fWindowWidth, fWindowHeight,
-               fSlideLayer->getCurrentSlideName());
+  logger::logI("<Viewer>: prepare canvas, now window dimension %dx%d, slide name %s", fWindowWidth,
+               fWindowHeight, fSlideLayer->getCurrentSlideName());
 
   fGesture.reset(slide->getLocalCamera());
   fStatsLayer.resetMeasurements();
@@ -161,14 +165,16 @@ void Viewer::setup() {
 }
 
 void Viewer::fitPresetCanvas() {
-  fAppDefaultMatrix = SkMatrix::MakeRectToRect(fCanvasRect, SkRect::MakeWH(float(fWindowWidth), float(fWindowHeight)),
-                                               SkMatrix::kCenter_ScaleToFit);
+  fAppDefaultMatrix = SkMatrix::MakeRectToRect(
+      fCanvasRect, SkRect::MakeWH(float(fWindowWidth), float(fWindowHeight)),
+      SkMatrix::kCenter_ScaleToFit);
   const SkMatrix& m = fAppDefaultMatrix;
   logger::logW(
-      "<Viewer>: preset canvas dimension, now app default matrix(%g %g %g %g %g %g), map canvas WH(%gx%g) to "
+      "<Viewer>: preset canvas dimension, now app default matrix(%g %g %g %g %g %g), map canvas "
+      "WH(%gx%g) to "
       "window WH(%dx%d)",
-      m.getScaleX(), m.getSkewY(), m.getSkewX(), m.getScaleY(), m.getTranslateX(), m.getTranslateY(),
-      fCanvasRect.width(), fCanvasRect.height(), fWindowWidth, fWindowHeight);
+      m.getScaleX(), m.getSkewY(), m.getSkewX(), m.getScaleY(), m.getTranslateX(),
+      m.getTranslateY(), fCanvasRect.width(), fCanvasRect.height(), fWindowWidth, fWindowHeight);
 }
 
 SkMatrix Viewer::computeMatrix(bool withGesture) {
@@ -176,8 +182,10 @@ SkMatrix Viewer::computeMatrix(bool withGesture) {
   if (withGesture) g = SkMatrix::Concat(fGesture.localM(), fGesture.globalM());
   if (room()->isMaster()) return SkMatrix::Concat(g, fAppDefaultMatrix);
   const SkMatrix s = SkMatrix::MakeRectToRect(
-      fPackage.fWindow, SkRect::MakeWH(float(fWindowWidth), float(fWindowHeight)), SkMatrix::kCenter_ScaleToFit);
-  return SkMatrix::Concat(SkMatrix::Concat(fAppViewportMatrix, s), SkMatrix::Concat(g, fPackage.fCamera));
+      fPackage.fWindow, SkRect::MakeWH(float(fWindowWidth), float(fWindowHeight)),
+      SkMatrix::kCenter_ScaleToFit);
+  return SkMatrix::Concat(SkMatrix::Concat(fAppViewportMatrix, s),
+                          SkMatrix::Concat(g, fPackage.fCamera));
 }
 
 void Viewer::onPaint(SkSurface* surface) {
@@ -190,29 +198,19 @@ void Viewer::onPaint(SkSurface* surface) {
   const float s = fAttachedWindow ? fAttachedWindow->scaleFactor() : 1.0f;
   SkMatrix m = computeMatrix(true);
   m.postScale(s, s);
-  const SkRect whole = SkRect::MakeWH(float(int(float(fWindowWidth) * s)), float(int(float(fWindowHeight) * s)));
+  const SkRect whole =
+      SkRect::MakeWH(float(int(float(fWindowWidth) * s)), float(int(float(fWindowHeight) * s)));
   const SkRect v = frameViewport(s);
 
   if (v != fLastViewport || m != fLastMatrix) {
-    // Within a pan or zoom only the camera moves: the page keeps its image, drawn moved, and
-    // the cheap layers follow exactly.
-    const bool keepPage = v == fLastViewport && panZoomMoving();
     fLastViewport = v;
     fLastMatrix = m;
-    logger::logI("<Viewer>: window:%dx%d DPI:%f, viewport: %f,%f->%fx%f, matrix scale:%f,%f translate %f,%f",
-                 fAttachedWindow ? fAttachedWindow->width() : fWindowWidth,
-                 fAttachedWindow ? fAttachedWindow->height() : fWindowHeight, s, v.fLeft, v.fTop, v.width(),
-                 v.height(), m.getScaleX(), m.getScaleY(), m.getTranslateX(), m.getTranslateY());
-    if (keepPage) {
-      if (fBackgroundLayer) fBackgroundLayer->forceRedraw();
-      if (fDecorationLayer) fDecorationLayer->forceRedraw();
-      if (fCursorLayer) fCursorLayer->forceRedraw();
-    } else {
-      forceRedrawLayers();
-    }
-  } else if (fSlideLayer->mapped() && !panZoomMoving()) {
-    // The gesture ended: what stays on screen is the page rendered under its view.
-    fSlideLayer->forceRedraw();
+    logger::logI(
+        "<Viewer>: window:%dx%d DPI:%f, viewport: %f,%f->%fx%f, matrix scale:%f,%f translate %f,%f",
+        fAttachedWindow ? fAttachedWindow->width() : fWindowWidth,
+        fAttachedWindow ? fAttachedWindow->height() : fWindowHeight, s, v.fLeft, v.fTop, v.width(),
+        v.height(), m.getScaleX(), m.getScaleY(), m.getTranslateX(), m.getTranslateY());
+    forceRedrawLayers();
   }
 
   fStatsLayer.beginTiming(fPaintTimer);
@@ -240,9 +238,11 @@ void Viewer::onPaint(SkSurface* surface) {
 }
 
 SkRect Viewer::frameViewport(float s) const {
-  SkRect v = SkRect::MakeWH(float(int(float(fWindowWidth) * s)), float(int(float(fWindowHeight) * s)));
+  SkRect v =
+      SkRect::MakeWH(float(int(float(fWindowWidth) * s)), float(int(float(fWindowHeight) * s)));
   if (!room()->isMaster()) {
-    if (!fMasterCanvasRect.isEmpty() && !isIdentity(fAppDefaultMatrix)) v = fAppDefaultMatrix.mapRect(fMasterCanvasRect);
+    if (!fMasterCanvasRect.isEmpty() && !isIdentity(fAppDefaultMatrix))
+      v = fAppDefaultMatrix.mapRect(fMasterCanvasRect);
     if (!isIdentity(fAppViewportMatrix)) v = fAppViewportMatrix.mapRect(v);
   } else if (room()->annotate && !isEmptyRect(fCanvasRect) && !isIdentity(fAppDefaultMatrix)) {
     v = fAppDefaultMatrix.mapRect(fCanvasRect);
@@ -250,10 +250,9 @@ SkRect Viewer::frameViewport(float s) const {
   return v;
 }
 
-bool Viewer::panZoomMoving() const { return fGesturePhase != 0 || fWheelQuietTicks < kWheelSettleTicks; }
-
 void Viewer::onClear(SkSurface* surface) {
-  surface->getCanvas()->clear(fBackgroundLayer ? fBackgroundLayer->backgroundColor() : SK_ColorWHITE);
+  surface->getCanvas()->clear(fBackgroundLayer ? fBackgroundLayer->backgroundColor()
+                                               : SK_ColorWHITE);
 }
 
 void Viewer::onResize(int width, int height) {
@@ -269,9 +268,6 @@ void Viewer::onAnimate() {
   if (fSlideLayer) changed = fSlideLayer->animate() || changed;
   if (fDecorationLayer) changed = fDecorationLayer->animate() || changed;
   if (fCursorLayer) changed = fCursorLayer->animate() || changed;
-  if (fWheelQuietTicks < kWheelSettleTicks) ++fWheelQuietTicks;
-  // A zoom that has settled is rendered sharp.
-  if (fSlideLayer && fSlideLayer->mapped() && !panZoomMoving()) changed = true;
   fStatsLayer.endTiming(fAnimateTimer);
   const bool overlay = fStatsLayer.onAnimate();
   if ((changed || overlay) && fRequestRepaint) fRequestRepaint();

@@ -4,8 +4,8 @@
 // the pan and zoom gesture, applies received operations and paints one frame on request.
 //
 // Split by concern: viewer.cpp (life, resources, window, view matrix, paint), viewer_input.cpp
-// (input routing), viewer_pages.cpp (pages, received operations, page events), viewer_content.cpp (the content
-// package), viewer_follow.cpp (following the master), viewer_export.cpp (files),
+// (input routing), viewer_pages.cpp (pages, received operations, page events), viewer_content.cpp
+// (the content package), viewer_follow.cpp (following the master), viewer_export.cpp (files),
 // viewer_commands.cpp (commands, queries, tool switches), viewer_resource.cpp (the resource
 // page's file).
 #include <functional>
@@ -82,7 +82,8 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   // The board as a package file, and one page as a PNG picture: as the window shows it, or
   // fitted into 1280 × 720. 0, or -1 leaving any earlier file as it was.
   int exportContent(const std::string& path);
-  int exportSlideImage(const std::string& name, const std::string& path, bool windowView, bool withGesture);
+  int exportSlideImage(const std::string& name, const std::string& path, bool windowView,
+                       bool withGesture);
   // A participant takes the master's visible canvas, page and (while following) camera.
   void followMasterViewport();
 
@@ -147,10 +148,6 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   bool insideViewport(float x, float y) const;
   // The viewport a frame paints now, in surface pixels at scale factor s.
   SkRect frameViewport(float s) const;
-  // Whether a pan or zoom is under way: a pan is held, or the wheel turned in the last
-  // kWheelSettleTicks animation ticks. Its frames move the page's last image instead of
-  // rendering every element again; the first frame after it renders the page sharp.
-  bool panZoomMoving() const;
   void applyPage(SkDOM& xml, const SkDOMNode* node, UpdateMode mode);
   void setPageCamera();
   void resetCamera(const SkMatrix& m);
@@ -194,8 +191,4 @@ class Viewer : public sk_app::Window::Layer, public SlideEvent {
   TouchGesture fScaleGesture;
   bool fGraphRecognizerEnabled = false;
   int fGraphRecognizerDelay = 800;
-  // The wheel gives no end of its zoom: it counts as ended after this many quiet ticks (about
-  // 130 ms at 60 frames a second).
-  static constexpr int kWheelSettleTicks = 8;
-  int fWheelQuietTicks = kWheelSettleTicks;
 };

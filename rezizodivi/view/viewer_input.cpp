@@ -49,7 +49,8 @@ bool Viewer::insideViewport(float x, float y) const {
 }
 
 void Viewer::setPageCamera() {
-  if (Slide* slide = currentSlide()) slide->setCamera(SkMatrix::Concat(fGesture.localM(), fGesture.globalM()));
+  if (Slide* slide = currentSlide())
+    slide->setCamera(SkMatrix::Concat(fGesture.localM(), fGesture.globalM()));
 }
 
 bool Viewer::onMouseButton(rodezi::MouseButtonEvent event, rodezi::ModifierKey modifiers) {
@@ -71,9 +72,10 @@ bool Viewer::onMouseButton(rodezi::MouseButtonEvent event, rodezi::ModifierKey m
           fPointer->fModifiers = modifiers;
           if (slide) slide->onMouseDown(fPointer.get());
         } else {
-          logger::logI("<Viewer>: onMouseButton: pos(%d,%d) is outside the viewport LTRB(%g,%g->%g,%g)", event.x,
-                       event.y, fLastViewport.fLeft, fLastViewport.fTop, fLastViewport.fRight,
-                       fLastViewport.fBottom);
+          logger::logI(
+              "<Viewer>: onMouseButton: pos(%d,%d) is outside the viewport LTRB(%g,%g->%g,%g)",
+              event.x, event.y, fLastViewport.fLeft, fLastViewport.fTop, fLastViewport.fRight,
+              fLastViewport.fBottom);
         }
       } else if (event.button == 1 && event.state == 0 && fPointer) {
         moveTo(*fPointer, p);
@@ -133,7 +135,6 @@ bool Viewer::onMouseMotion(rodezi::MouseMotionEvent event, rodezi::ModifierKey m
 bool Viewer::onMouseWheel(rodezi::MouseWheelEvent event, rodezi::ModifierKey) {
   if (fToolKind != kPanning) return false;
   fGesture.updateZoomOnWheel(event.step, event.x, event.y);
-  fWheelQuietTicks = 0;
   fFollowMaster = false;
   setPageCamera();
   if (fRequestRepaint) fRequestRepaint();
@@ -163,8 +164,9 @@ bool Viewer::onTouch(rodezi::TouchFingerEvent event) {
       if (!viewportTest || insideViewport(px, py)) {
         press(p);
       } else {
-        logger::logI("<Viewer>: onTouch: pos(%g,%g) is outside the viewport LTRB(%g,%g->%g,%g)", px, py,
-                     fLastViewport.fLeft, fLastViewport.fTop, fLastViewport.fRight, fLastViewport.fBottom);
+        logger::logI("<Viewer>: onTouch: pos(%g,%g) is outside the viewport LTRB(%g,%g->%g,%g)", px,
+                     py, fLastViewport.fLeft, fLastViewport.fTop, fLastViewport.fRight,
+                     fLastViewport.fBottom);
       }
       return;
     }
@@ -189,16 +191,19 @@ bool Viewer::onTouch(rodezi::TouchFingerEvent event) {
       if (event.type == kDown && fPointer) {
         if (!fScaleGesture.isActive() && fPointer->fTarget && !fPointer->fGrip) {
           logger::logW("<Viewer> ElementScaleGesture begin. fingerId %lld and %lld",
-                       static_cast<long long>(fPointer->fFingerId), static_cast<long long>(event.fingerId));
+                       static_cast<long long>(fPointer->fFingerId),
+                       static_cast<long long>(event.fingerId));
           auto* transformable = dynamic_cast<SkSVGTransformableNode*>(fPointer->fTarget.get());
           fScaleGesture.reset(transformable ? transformable->getTransform() : SkMatrix());
-          fScaleGesture.touchBegin(owner(fPointer->fFingerId), fPointerDownWindowPos.fX, fPointerDownWindowPos.fY);
+          fScaleGesture.touchBegin(owner(fPointer->fFingerId), fPointerDownWindowPos.fX,
+                                   fPointerDownWindowPos.fY);
           fScaleGesture.touchBegin(owner(event.fingerId), px, py);
           if (slide) slide->elementScaleBegin(fPointer->fTarget);
         }
       } else if (event.type == kMoved && fScaleGesture.isActive() && fPointer) {
         fScaleGesture.touchMoved(owner(event.fingerId), px, py);
-        const float scale = SkMatrix::Concat(fScaleGesture.localM(), fScaleGesture.globalM()).getMinScale();
+        const float scale =
+            SkMatrix::Concat(fScaleGesture.localM(), fScaleGesture.globalM()).getMinScale();
         if (slide) slide->elementScaling(fPointer->fTarget, scale);
       } else if (event.type == kUp && fScaleGesture.isActive() && fPointer) {
         // The element stays where the first finger pressed it.

@@ -16,6 +16,7 @@ std::unique_ptr<SkCodec> MakeGif(sk_sp<SkData> data, SkCodec::Result* result);
 std::unique_ptr<SkCodec> MakeBmp(sk_sp<SkData> data, SkCodec::Result* result);
 std::unique_ptr<SkCodec> MakeIco(sk_sp<SkData> data, SkCodec::Result* result);
 std::unique_ptr<SkCodec> MakeWbmp(sk_sp<SkData> data, SkCodec::Result* result);
+std::unique_ptr<SkCodec> MakeDng(sk_sp<SkData> data, SkCodec::Result* result);
 
 // True when width x height may be decoded; otherwise reports the refusal.
 bool AcceptSize(int64_t width, int64_t height, const char* format);

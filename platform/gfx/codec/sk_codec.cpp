@@ -13,14 +13,16 @@ namespace {
 std::atomic<SkCodec::ErrorReporter> gReporter{nullptr};
 
 bool acceptedLayout(const SkImageInfo& info) {
-  return (info.colorType() == kBGRA_8888_SkColorType || info.colorType() == kRGBA_8888_SkColorType) &&
+  return (info.colorType() == kBGRA_8888_SkColorType ||
+          info.colorType() == kRGBA_8888_SkColorType) &&
          (info.alphaType() == kPremul_SkAlphaType || info.alphaType() == kOpaque_SkAlphaType ||
           info.alphaType() == kUnpremul_SkAlphaType);
 }
 
 class CodecGenerator final : public SkImageGenerator {
  public:
-  explicit CodecGenerator(std::unique_ptr<SkCodec> codec) : SkImageGenerator(codec->getInfo()), codec_(std::move(codec)) {}
+  explicit CodecGenerator(std::unique_ptr<SkCodec> codec)
+      : SkImageGenerator(codec->getInfo()), codec_(std::move(codec)) {}
   bool getPixels(const SkImageInfo& info, void* pixels, size_t rowBytes) override {
     SkCodec::Result r = codec_->getPixels(info, pixels, rowBytes);
     return r == SkCodec::kSuccess || r == SkCodec::kIncompleteInput || r == SkCodec::kErrorInInput;
@@ -36,9 +38,12 @@ namespace gfx::codec {
 
 bool AcceptSize(int64_t width, int64_t height, const char* format) {
   if (width <= 0 || height <= 0) return false;
-  if (width > SkCodec::kMaxDimension || height > SkCodec::kMaxDimension || width * height > SkCodec::kMaxPixels) {
-    SkCodec::ReportError("%s image of %lldx%lld pixels refused: more than %lld pixels or %d on a side", format,
-                         (long long)width, (long long)height, (long long)SkCodec::kMaxPixels, SkCodec::kMaxDimension);
+  if (width > SkCodec::kMaxDimension || height > SkCodec::kMaxDimension ||
+      width * height > SkCodec::kMaxPixels) {
+    SkCodec::ReportError(
+        "%s image of %lldx%lld pixels refused: more than %lld pixels or %d on a side", format,
+        (long long)width, (long long)height, (long long)SkCodec::kMaxPixels,
+        SkCodec::kMaxDimension);
     return false;
   }
   return true;
@@ -70,7 +75,8 @@ void SkCodec::ReportError(const char* format, ...) {
 }
 
 SkCodec::SkCodec(SkISize size, bool opaque, SkEncodedImageFormat format, sk_sp<SkData> data)
-    : info_(SkImageInfo::MakeN32(size.fWidth, size.fHeight, opaque ? kOpaque_SkAlphaType : kPremul_SkAlphaType)),
+    : info_(SkImageInfo::MakeN32(size.fWidth, size.fHeight,
+                                 opaque ? kOpaque_SkAlphaType : kPremul_SkAlphaType)),
       format_(format),
       data_(std::move(data)) {}
 
@@ -80,9 +86,9 @@ std::unique_ptr<SkCodec> SkCodec::MakeFromData(sk_sp<SkData> data, Result* resul
   *r = kInvalidInput;
   if (!data || data->isEmpty()) return nullptr;
   using Maker = std::unique_ptr<SkCodec> (*)(sk_sp<SkData>, Result*);
-  static constexpr Maker kMakers[] = {gfx::codec::MakePng,  gfx::codec::MakeJpeg, gfx::codec::MakeWebp,
-                                      gfx::codec::MakeGif,  gfx::codec::MakeBmp,  gfx::codec::MakeIco,
-                                      gfx::codec::MakeWbmp};
+  static constexpr Maker kMakers[] = {
+      gfx::codec::MakePng, gfx::codec::MakeJpeg, gfx::codec::MakeWebp, gfx::codec::MakeGif,
+      gfx::codec::MakeBmp, gfx::codec::MakeIco,  gfx::codec::MakeWbmp, gfx::codec::MakeDng};
   // A maker leaves kUnimplemented when the data is not of its format.
   for (Maker make : kMakers) {
     *r = kUnimplemented;
@@ -105,9 +111,11 @@ SkCodec::Result SkCodec::getPixels(const SkImageInfo& info, void* pixels, size_t
   if (!pixels || !acceptedLayout(info) || rowBytes < info.minRowBytes()) return kInvalidParameters;
   SkISize size = info.dimensions();
   bool supported = size == dimensions();
-  for (int eighths = 1; eighths < 8 && !supported; ++eighths) supported = size == onGetScaledDimensions(eighths / 8.f);
+  for (int eighths = 1; eighths < 8 && !supported; ++eighths)
+    supported = size == onGetScaledDimensions(eighths / 8.f);
   if (!supported) return kInvalidScale;
-  bool direct = info.colorType() == kBGRA_8888_SkColorType && info.alphaType() != kUnpremul_SkAlphaType;
+  bool direct =
+      info.colorType() == kBGRA_8888_SkColorType && info.alphaType() != kUnpremul_SkAlphaType;
   std::vector<uint8_t> temp;
   uint8_t* out = static_cast<uint8_t*>(pixels);
   size_t outRow = rowBytes;
@@ -116,7 +124,8 @@ SkCodec::Result SkCodec::getPixels(const SkImageInfo& info, void* pixels, size_t
     out = temp.data();
     outRow = size_t(size.fWidth) * 4;
   } else {
-    for (int y = 0; y < size.fHeight; ++y) std::memset(out + size_t(y) * rowBytes, 0, size_t(size.fWidth) * 4);
+    for (int y = 0; y < size.fHeight; ++y)
+      std::memset(out + size_t(y) * rowBytes, 0, size_t(size.fWidth) * 4);
   }
   Result r = onDecode(size, out, outRow);
   if (r != kSuccess && r != kIncompleteInput && r != kErrorInInput) return r;
@@ -155,16 +164,26 @@ std::tuple<sk_sp<SkImage>, SkCodec::Result> SkCodec::getImage(const SkImageInfo&
 
 const char* SkCodec::ResultToString(Result result) {
   switch (result) {
-    case kSuccess: return "success";
-    case kIncompleteInput: return "incomplete input";
-    case kErrorInInput: return "error in input";
-    case kInvalidConversion: return "invalid conversion";
-    case kInvalidScale: return "invalid scale";
-    case kInvalidParameters: return "invalid parameters";
-    case kInvalidInput: return "invalid input";
-    case kCouldNotRewind: return "could not rewind";
-    case kInternalError: return "internal error";
-    case kUnimplemented: return "unimplemented";
+    case kSuccess:
+      return "success";
+    case kIncompleteInput:
+      return "incomplete input";
+    case kErrorInInput:
+      return "error in input";
+    case kInvalidConversion:
+      return "invalid conversion";
+    case kInvalidScale:
+      return "invalid scale";
+    case kInvalidParameters:
+      return "invalid parameters";
+    case kInvalidInput:
+      return "invalid input";
+    case kCouldNotRewind:
+      return "could not rewind";
+    case kInternalError:
+      return "internal error";
+    case kUnimplemented:
+      return "unimplemented";
   }
   return "unknown";
 }

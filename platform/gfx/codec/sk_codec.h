@@ -1,7 +1,7 @@
 #pragma once
-// Decoding of encoded images: PNG, JPEG, WebP and GIF (first frame) through their libraries,
-// BMP, ICO and WBMP through readers of our own. The header is read when the codec is made,
-// so an image's size is known, and checked, before any pixel memory is taken.
+// Decoding of encoded images: PNG, JPEG, WebP, GIF (first frame) and DNG through their
+// libraries, BMP, ICO and WBMP through readers of our own. The header is read when the codec is
+// made, so an image's size is known, and checked, before any pixel memory is taken.
 #include <memory>
 #include <tuple>
 

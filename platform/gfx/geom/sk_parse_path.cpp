@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gfx/core/sk_parse.h"
 #include "platform/gfx/geom/path_geometry.h"
 
 namespace {
@@ -44,8 +45,14 @@ const char* readNumber(const char* s, SkScalar* out) {
   }
   float v = 0;
   std::from_chars_result r = std::from_chars(*start == '+' ? start + 1 : start, s, v);
-  // Numbers beyond float's range are malformed data, not infinities.
-  if (r.ec != std::errc() || r.ptr != s || !std::isfinite(v)) return nullptr;
+  if (r.ec == std::errc::result_out_of_range) {
+    // from_chars calls a number that rounds to zero out of range and leaves v unset; it is the
+    // zero of its sign, as every other reader of numbers takes it. One beyond float's largest
+    // is malformed data, not an infinity, and SkParse refuses it too.
+    if (SkParse::FindScalar(start, &v) != s) return nullptr;
+  } else if (r.ec != std::errc() || r.ptr != s || !std::isfinite(v)) {
+    return nullptr;
+  }
   *out = v;
   return s;
 }
@@ -138,7 +145,8 @@ bool SkParsePath::FromSVGString(const char str[], SkPath* result) {
         break;
       case 'S': {
         if (!(s = readNumbers(s, n, 4))) return false;
-        SkPoint c1 = (prev == 'C' || prev == 'S') ? SkPoint{2 * c.fX - lastc.fX, 2 * c.fY - lastc.fY} : c;
+        SkPoint c1 =
+            (prev == 'C' || prev == 'S') ? SkPoint{2 * c.fX - lastc.fX, 2 * c.fY - lastc.fY} : c;
         lastc = {n[0] + base.fX, n[1] + base.fY};
         path.cubicTo(c1, lastc, {n[2] + base.fX, n[3] + base.fY});
         c = path.points().back();
@@ -152,15 +160,16 @@ bool SkParsePath::FromSVGString(const char str[], SkPath* result) {
         break;
       case 'T': {
         if (!(s = readNumbers(s, n, 2))) return false;
-        lastc = (prev == 'Q' || prev == 'T') ? SkPoint{2 * c.fX - lastc.fX, 2 * c.fY - lastc.fY} : c;
+        lastc =
+            (prev == 'Q' || prev == 'T') ? SkPoint{2 * c.fX - lastc.fX, 2 * c.fY - lastc.fY} : c;
         path.quadTo(lastc, {n[0] + base.fX, n[1] + base.fY});
         c = path.points().back();
         break;
       }
       case 'A': {
         bool large, sweep;
-        if (!(s = readNumbers(s, n, 3)) || !(s = readFlag(s, &large)) || !(s = readFlag(s, &sweep)) ||
-            !(s = readNumbers(s, n + 3, 2)))
+        if (!(s = readNumbers(s, n, 3)) || !(s = readFlag(s, &large)) ||
+            !(s = readFlag(s, &sweep)) || !(s = readNumbers(s, n + 3, 2)))
           return false;
         SkPoint end{n[3] + base.fX, n[4] + base.fY};
         path.arcTo(n[0], n[1], n[2], large ? SkPath::kLarge_ArcSize : SkPath::kSmall_ArcSize,

@@ -7,7 +7,7 @@
 #include "platform/gfx/core/sk_ref_cnt.h"
 #include "platform/gfx/raster/sk_image_info.h"
 
-enum class SkEncodedImageFormat { kBMP, kGIF, kICO, kJPEG, kPNG, kWBMP, kWEBP };
+enum class SkEncodedImageFormat { kBMP, kGIF, kICO, kJPEG, kPNG, kWBMP, kWEBP, kDNG };
 
 // Makes an image's pixels when they are first needed.
 class SkImageGenerator {
@@ -28,7 +28,8 @@ class SkImage : public SkRefCnt {
  public:
   // Null for an empty or unsupported layout or too few bytes.
   static sk_sp<SkImage> MakeRasterCopy(const SkPixmap& pixmap);
-  static sk_sp<SkImage> MakeRasterData(const SkImageInfo& info, sk_sp<SkData> pixels, size_t rowBytes);
+  static sk_sp<SkImage> MakeRasterData(const SkImageInfo& info, sk_sp<SkData> pixels,
+                                       size_t rowBytes);
   // An image whose pixels the generator makes at the first read; null for an empty or
   // unsupported layout. A generator that fails leaves an image that cannot be read or drawn.
   static sk_sp<SkImage> MakeFromGenerator(std::unique_ptr<SkImageGenerator> generator);
@@ -42,7 +43,8 @@ class SkImage : public SkRefCnt {
   // False when a lazy image could not be decoded.
   bool peekPixels(SkPixmap* pixmap) const;
   // Copies the pixels at (srcX, srcY) into dst, converting the format.
-  bool readPixels(const SkImageInfo& dstInfo, void* dstPixels, size_t dstRowBytes, int srcX, int srcY) const;
+  bool readPixels(const SkImageInfo& dstInfo, void* dstPixels, size_t dstRowBytes, int srcX,
+                  int srcY) const;
   // PNG, or JPEG at quality 0 to 100; null for other formats or when the pixels cannot be
   // read. Defined by the codec layer (gfx_codec).
   sk_sp<SkData> encodeToData(SkEncodedImageFormat format, int quality) const;
@@ -73,5 +75,7 @@ struct SkSamplingOptions {
   explicit SkSamplingOptions(Filter f) : filter(f) {}
   explicit SkSamplingOptions(SkFilterMode f, SkMipmapMode m = SkMipmapMode::kNone)
       : filter(f == SkFilterMode::kLinear ? Filter::kLinear : Filter::kNearest), mipmap(m) {}
-  bool operator==(const SkSamplingOptions& o) const { return filter == o.filter && mipmap == o.mipmap; }
+  bool operator==(const SkSamplingOptions& o) const {
+    return filter == o.filter && mipmap == o.mipmap;
+  }
 };

@@ -39,9 +39,12 @@ class Host : public rodezi::RezizOdiviCallback {
   void on_content_loaded() override { add("loaded"); }
   void on_transport_state(const std::string& state) override { add("transport " + state); }
   void on_page_selected(int page) override { add("page " + std::to_string(page)); }
-  void on_page_state(int page, const std::string& state) override { add("state " + std::to_string(page) + " " + state); }
+  void on_page_state(int page, const std::string& state) override {
+    add("state " + std::to_string(page) + " " + state);
+  }
   void on_master_canvas_coords_changed(int l, int t, int w, int h) override {
-    add("coords " + std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(w) + "," + std::to_string(h));
+    add("coords " + std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(w) + "," +
+        std::to_string(h));
   }
   void on_edit_state(bool editing) override { add(editing ? "editing" : "not editing"); }
   void do_render() override {
@@ -85,7 +88,8 @@ class Host : public rodezi::RezizOdiviCallback {
 
 int countLines(const std::string& part) {
   int n = 0;
-  for (const auto& line : svgtest::capturedLines()) n += line.message.find(part) != std::string::npos;
+  for (const auto& line : svgtest::capturedLines())
+    n += line.message.find(part) != std::string::npos;
   return n;
 }
 
@@ -99,7 +103,8 @@ int lineIndex(const std::string& part) {
 
 std::string allLines() {
   std::string out;
-  for (const auto& line : svgtest::capturedLines()) out += std::string(1, line.level) + " " + line.message + "\n";
+  for (const auto& line : svgtest::capturedLines())
+    out += std::string(1, line.level) + " " + line.message + "\n";
   return out;
 }
 
@@ -210,8 +215,11 @@ TEST_F(SessionTest, FrontRenderingPaintsAtTheConfiguredRate) {
     int fps;
     int interval;
     bool warned;
-  } cases[] = {{true, 60, 17, false}, {true, 30, 33, false}, {true, 25, 40, false},
-               {false, 30, -1, false}, {true, 0, 17, true}};
+  } cases[] = {{true, 60, 17, false},
+               {true, 30, 33, false},
+               {true, 25, 40, false},
+               {false, 30, -1, false},
+               {true, 0, 17, true}};
   for (const auto& c : cases) {
     svgtest::clearCapturedLines();
     rodezi::ConfigBuilder builder;
@@ -221,7 +229,8 @@ TEST_F(SessionTest, FrontRenderingPaintsAtTheConfiguredRate) {
     ASSERT_NE(imp, nullptr);
     metal::CVPixelBufferRef slot = nullptr;
     const metal::CVPixelBufferAttributes attributes{true};
-    metal::CVPixelBufferCreate(nullptr, 200, 100, metal::kCVPixelFormatType_32BGRA, &attributes, &slot);
+    metal::CVPixelBufferCreate(nullptr, 200, 100, metal::kCVPixelFormatType_32BGRA, &attributes,
+                               &slot);
     void* handle = c.front ? static_cast<void*>(&slot) : static_cast<void*>(&view_);
     ASSERT_NE(session_->attach_window(handle, nullptr), nullptr) << c.fps << allLines();
     EXPECT_EQ(imp->paintInterval(), c.interval == -1 ? 16 : c.interval) << c.fps;
@@ -240,7 +249,8 @@ TEST_F(SessionTest, FrontRenderingAtSixtyPaintsSixtyFramesEachSecond) {
   ASSERT_NE(create(kMaster, "Ann", builder), nullptr);
   metal::CVPixelBufferRef slot = nullptr;
   const metal::CVPixelBufferAttributes attributes{true};
-  metal::CVPixelBufferCreate(nullptr, 200, 100, metal::kCVPixelFormatType_32BGRA, &attributes, &slot);
+  metal::CVPixelBufferCreate(nullptr, 200, 100, metal::kCVPixelFormatType_32BGRA, &attributes,
+                             &slot);
   std::atomic<rodezi::WindowEventDelegator*> delegator{nullptr};
   host_.setAfterRender([&delegator] {
     if (auto* d = delegator.load()) d->onPaint();
@@ -254,8 +264,9 @@ TEST_F(SessionTest, FrontRenderingAtSixtyPaintsSixtyFramesEachSecond) {
   ASSERT_FALSE(renders.empty());
   const int64_t t0 = renders.front();
   for (int second = 0; second < 2; ++second) {
-    const auto n = std::count_if(renders.begin(), renders.end(),
-                                 [&](int64_t t) { return t >= t0 + second * 1000 && t < t0 + (second + 1) * 1000; });
+    const auto n = std::count_if(renders.begin(), renders.end(), [&](int64_t t) {
+      return t >= t0 + second * 1000 && t < t0 + (second + 1) * 1000;
+    });
     EXPECT_EQ(n, 60) << "second " << second;
   }
   rodezi::destroy_rezizodivi(&session_);
@@ -276,17 +287,27 @@ TEST_F(SessionTest, PageLoadAndExportOperations) {
   };
   const Step steps[] = {
       {"no page yet", [&] { return session_->get_current_page(); }, -1, ""},
-      {"no resource data", [&] { return session_->load_resource(nullptr, 0); }, -1, "<API>: invalid parameters. data="},
-      {"template content", [&] { return session_->load_content(nullptr, 0); }, 0, "<API>: will load template content."},
+      {"no resource data", [&] { return session_->load_resource(nullptr, 0); }, -1,
+       "<API>: invalid parameters. data="},
+      {"template content", [&] { return session_->load_content(nullptr, 0); }, 0,
+       "<API>: will load template content."},
       {"page 1 is current", [&] { return session_->get_current_page(); }, 1, ""},
-      {"a missing page is made", [&] { return session_->set_current_page(3); }, 3, "<API>: page /3 is not attached"},
-      {"an existing page is selected", [&] { return session_->set_current_page(1); }, 1, "name : /1"},
-      {"no such page to delete", [&] { return session_->delete_page(7); }, 1, "<API>: page /7 does not exist!"},
-      {"export a page", [&] { return session_->export_page_image(1, png, false); }, 0, "export page /1 to image file " + png + ". "},
-      {"export a missing page", [&] { return session_->export_page_image(9, png, true); }, -1, "keep current viewport"},
-      {"export the board", [&] { return session_->export_content(package); }, 0, "<API>: export content to file"},
-      {"export into no folder", [&] { return session_->export_content(dir_ + "/none/x.xml"); }, -1, ""},
-      {"content that is no package", [&] { return session_->load_content("nonsense", 8); }, -1, "load content failed!!!"},
+      {"a missing page is made", [&] { return session_->set_current_page(3); }, 3,
+       "<API>: page /3 is not attached"},
+      {"an existing page is selected", [&] { return session_->set_current_page(1); }, 1,
+       "name : /1"},
+      {"no such page to delete", [&] { return session_->delete_page(7); }, 1,
+       "<API>: page /7 does not exist!"},
+      {"export a page", [&] { return session_->export_page_image(1, png, false); }, 0,
+       "export page /1 to image file " + png + ". "},
+      {"export a missing page", [&] { return session_->export_page_image(9, png, true); }, -1,
+       "keep current viewport"},
+      {"export the board", [&] { return session_->export_content(package); }, 0,
+       "<API>: export content to file"},
+      {"export into no folder", [&] { return session_->export_content(dir_ + "/none/x.xml"); }, -1,
+       ""},
+      {"content that is no package", [&] { return session_->load_content("nonsense", 8); }, -1,
+       "load content failed!!!"},
       {"delete page 3", [&] { return session_->delete_page(3); }, 1, ""},
   };
   for (const auto& s : steps) {
@@ -303,6 +324,26 @@ TEST_F(SessionTest, PageLoadAndExportOperations) {
   text << in.rdbuf();
   ASSERT_EQ(session_->load_content(text.str().data(), text.str().size()), 0);
   EXPECT_EQ(session_->get_pages(), R"({"pages":[1,3]})");
+}
+
+// Clearing the pages before a package that then fails to load would lose the whole board: the
+// pages go only once the package is known to load.
+TEST_F(SessionTest, ContentThatDoesNotLoadLeavesEveryPage) {
+  create();
+  ASSERT_EQ(session_->set_current_page(1), 1);
+  ASSERT_EQ(session_->set_current_page(3), 3);
+  for (const std::string bad : {"nonsense", "<pkg", "<svg id=\"/2\"/>",
+                                "<pkg id=\"/\"><svg id=\"/2\"/><g id=\"/x\"/></pkg>"}) {
+    svgtest::clearCapturedLines();
+    EXPECT_EQ(session_->load_content(bad.data(), bad.size()), -1) << bad;
+    EXPECT_GE(countLines("<API>: load content failed!!!"), 1) << bad;
+    EXPECT_EQ(session_->get_pages(), R"({"pages":[1,3]})") << bad;
+    EXPECT_EQ(session_->get_current_page(), 3) << bad;
+  }
+  const std::string good = "<pkg id=\"/\"><svg id=\"/2\"/></pkg>";
+  ASSERT_EQ(session_->load_content(good.data(), good.size()), 0);
+  EXPECT_EQ(session_->get_pages(), R"({"pages":[2]})")
+      << "a package that loads replaces every page";
 }
 
 TEST_F(SessionTest, TheFirstPageChangeReportsTheContentLoadedOnceAndFirst) {
@@ -394,7 +435,9 @@ TEST_F(SessionTest, StrokesQueuedBeforeTheWindowsFirstFrameAreAllKept) {
   std::stringstream text;
   text << in.rdbuf();
   int paths = 0;
-  for (size_t at = text.str().find("<path"); at != std::string::npos; at = text.str().find("<path", at + 1)) ++paths;
+  for (size_t at = text.str().find("<path"); at != std::string::npos;
+       at = text.str().find("<path", at + 1))
+    ++paths;
   EXPECT_EQ(paths, kStrokes);
   EXPECT_EQ(countLines("is outside the viewport"), 0);
 }
@@ -420,7 +463,8 @@ TEST_F(SessionTest, TransportEventsReachTheHostAndDecideHowContentIsSynchronised
 
   imp->onSubscribeFailed();
   imp->onUnsubscribeFailed();
-  EXPECT_EQ(heard(), (std::vector<std::string>{"transport establish failed", "transport disposed"}));
+  EXPECT_EQ(heard(),
+            (std::vector<std::string>{"transport establish failed", "transport disposed"}));
 
   // A second attach detaches the first transport.
   session_->attach_transport("");

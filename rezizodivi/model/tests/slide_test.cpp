@@ -42,9 +42,11 @@ TEST_F(SlidePageTest, FreshPageStateAndRenamedLoad) {
   EXPECT_EQ(slide->name(), "/3");
   EXPECT_TRUE(slide->findElementById("/3/1_1@u1@Me"));
   auto warnings = svgtest::messages('W');
-  EXPECT_NE(std::find(warnings.begin(), warnings.end(), "<Slide>: rename DOM from /7 to /3"), warnings.end());
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(), "<Slide>: rename DOM from /7 to /3"),
+            warnings.end());
   // Every loaded element draws its stroke unscaled.
-  EXPECT_TRUE(slide->findElementById("/3/1_1@u1@Me")->presentationAttributes().fVectorEffect.isValue());
+  EXPECT_TRUE(
+      slide->findElementById("/3/1_1@u1@Me")->presentationAttributes().fVectorEffect.isValue());
   EXPECT_FALSE(slide->setSVG("/3", "<svg", 4));
   EXPECT_EQ(svgtest::messages('E').back(), "<Slide>: load svg failed!!! do something now!!!");
   EXPECT_TRUE(slide->findElementById("/3/1_1@u1@Me")) << "a failed load keeps the page";
@@ -52,16 +54,19 @@ TEST_F(SlidePageTest, FreshPageStateAndRenamedLoad) {
 
 TEST_F(SlidePageTest, LoadingUploadsTheImagesThatCarryTheirOwnData) {
   const std::string data = "data:image/png;base64,iVBORw0KGgo=";
-  const std::string page = "<svg id=\"/5\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><g id=\"/5/g\">"
-                           "<image id=\"/5/1_1@u1@Me\" width=\"4\" height=\"4\" xlink:href=\"" + data +
-                           "\"/></g><image id=\"/5/1_2@u1@Me\" width=\"4\" height=\"4\" "
-                           "xlink:href=\"mqz://res/abc\"/></svg>";
+  const std::string page =
+      "<svg id=\"/5\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><g id=\"/5/g\">"
+      "<image id=\"/5/1_1@u1@Me\" width=\"4\" height=\"4\" xlink:href=\"" +
+      data +
+      "\"/></g><image id=\"/5/1_2@u1@Me\" width=\"4\" height=\"4\" "
+      "xlink:href=\"mqz://res/abc\"/></svg>";
   ASSERT_TRUE(slide->setSVG("/5", page.data(), page.size()));
   auto* transceiver = Singleton<ImageTransceiver>::instance();
   // The nested one too: the walk covers the whole tree.
   EXPECT_EQ(std::string(transceiver->loadFromCache(SkString("/5/1_1@u1@Me")).c_str()), data);
   transceiver->unloadFromCache(SkString("/5/1_1@u1@Me"));
-  EXPECT_TRUE(transceiver->loadFromCache(SkString("/5/1_2@u1@Me")).isEmpty()) << "a server name is not uploaded";
+  EXPECT_TRUE(transceiver->loadFromCache(SkString("/5/1_2@u1@Me")).isEmpty())
+      << "a server name is not uploaded";
 }
 
 TEST_F(SlidePageTest, CameraReportsZoomAndTheMasterPublishesIt) {
@@ -85,14 +90,17 @@ TEST_F(SlidePageTest, CameraReportsZoomAndTheMasterPublishesIt) {
   EXPECT_EQ(slide->getRemoteCamera(), zoom);
 }
 
-TEST_F(SlidePageTest, TheCameraAloneLeavesThePagesPictureValid) {
+// The master writes its camera on the page's root like any local change, so the page is painted
+// again; a participant's camera writes nothing and leaves the page as it was.
+TEST_F(SlidePageTest, TheMastersCameraMakesThePageStaleAndAParticipantsDoesNot) {
   slide->checkStale();  // a new page has never been painted
   slide->setCamera(SkMatrix::Translate(1, 2));
-  ASSERT_FALSE(signal->sent.empty()) << "the master still publishes it";
-  EXPECT_FALSE(slide->checkStale()) << "the camera draws nothing on the page";
-  slide->updateSVGNodeSubstitute(slide->root(), {{"fill", "#000000"}});
+  ASSERT_FALSE(signal->sent.empty()) << "the master publishes it";
+  EXPECT_TRUE(slide->checkStale());
+  EXPECT_FALSE(slide->checkStale()) << "reported once";
+  Singleton<RezizodiviRoom>::instance()->masterId = "u9";
   slide->setCamera(SkMatrix::Translate(3, 4));
-  EXPECT_TRUE(slide->checkStale()) << "a change before the camera still shows";
+  EXPECT_FALSE(slide->checkStale());
 }
 
 TEST_F(SlidePageTest, HitTestsPreferSelectionThenTopmostOwnElement) {
@@ -102,9 +110,9 @@ TEST_F(SlidePageTest, HitTestsPreferSelectionThenTopmostOwnElement) {
     bool others;
     sk_sp<SkSVGNode> expected;
   } cases[] = {
-      {{25, 25}, false, a},       // the other's rect on top is out of reach
-      {{25, 25}, true, c},        // unless allowed
-      {{120, 20}, false, b},      //
+      {{25, 25}, false, a},   // the other's rect on top is out of reach
+      {{25, 25}, true, c},    // unless allowed
+      {{120, 20}, false, b},  //
       {{300, 200}, false, nullptr},
   };
   for (const auto& k : cases) {
@@ -134,7 +142,8 @@ TEST_F(SlidePageTest, HoverShowsTheCursorOfTheMode) {
   slide->onMouseHovering(&onA);
   mode("line");
   slide->onMouseHovering(&onA);
-  EXPECT_EQ(cursor->cursors, (std::vector<std::string>{"eraser", "eraser-highlight", "select-highlight"}));
+  EXPECT_EQ(cursor->cursors,
+            (std::vector<std::string>{"eraser", "eraser-highlight", "select-highlight"}));
 }
 
 TEST_F(SlidePageTest, SelectPressesTable) {
@@ -165,15 +174,21 @@ TEST_F(SlidePageTest, SelectPressesTable) {
 }
 
 TEST_F(SlidePageTest, MovingTheSelectionIsOneBatchAndOneUndoStep) {
-  auto line = add("line", {{"x1", 200}, {"y1", 100}, {"x2", 260}, {"y2", 100}, {"stroke", "#000"}, {"stroke-width", 4}});
+  auto line = add("line", {{"x1", 200},
+                           {"y1", 100},
+                           {"x2", 260},
+                           {"y2", 100},
+                           {"stroke", "#000"},
+                           {"stroke-width", 4}});
   threeRects();
   slide->addToSelection({line, b});
   mode("select");
   forget();
   gesture({{120, 20}, {125, 22}, {130, 25}});
-  EXPECT_EQ(signal->sent, (std::vector<std::string>{
-                              "sub " + id(b) + R"j( {"transform":"matrix(1 0 0 1 10 5)"} v1 @1)j",
-                              "sub " + id(line) + R"( {"x1":210.0,"x2":270.0,"y1":105.0,"y2":105.0} v1 @1)"}))
+  EXPECT_EQ(signal->sent,
+            (std::vector<std::string>{
+                "sub " + id(b) + R"j( {"transform":"matrix(1 0 0 1 10 5)"} v1 @1)j",
+                "sub " + id(line) + R"( {"x1":210.0,"x2":270.0,"y1":105.0,"y2":105.0} v1 @1)"}))
       << "the topmost is first; both share the batch stamp";
   EXPECT_EQ(slide->undoManager().historySize(), 1u);
   // Own elements show no nickname prompt only when moved alone.
@@ -192,7 +207,11 @@ TEST_F(SlidePageTest, MovingTheSelectionIsOneBatchAndOneUndoStep) {
 TEST_F(SlidePageTest, MovingOneOwnElementShowsNoPromptAndKeepsTheFlag) {
   threeRects();
   auto own = add("rect", {{"id", std::string("/0/x@") + slide->idGenerator().modifier()},
-                          {"x", 200}, {"y", 200}, {"width", 20}, {"height", 20}, {"fill", "#000"}});
+                          {"x", 200},
+                          {"y", 200},
+                          {"width", 20},
+                          {"height", 20},
+                          {"fill", "#000"}});
   paint();
   slide->addToSelection({own});
   mode("select");
@@ -248,7 +267,9 @@ TEST_F(SlidePageTest, RotationSnapsNearMultiplesOfFortyFive) {
     const float turned = std::atan2(v.fY, v.fX) * 180 / 3.1415927f;
     EXPECT_NEAR(std::remainder(turned - k.expected, 360.0f), 0, 1e-3f) << k.degrees;
     auto warnings = svgtest::messages('W');
-    EXPECT_EQ(!warnings.empty() && warnings.back().find("snap it to") != std::string::npos, k.snapped) << k.degrees;
+    EXPECT_EQ(!warnings.empty() && warnings.back().find("snap it to") != std::string::npos,
+              k.snapped)
+        << k.degrees;
     EXPECT_EQ(slide->mode(), SlideMode::Select);
     ASSERT_EQ(signal->sent.size(), 1u) << k.degrees;
     EXPECT_EQ(signal->sent[0].rfind("sub " + id(r) + " {\"transform\":\"matrix(", 0), 0u);
@@ -326,7 +347,8 @@ TEST_F(SlidePageTest, DeleteSelectedIsOneStepAndUndoRestoresWholeGroups) {
   threeRects();
   Json groupAttrs = {{"id", "/0/g@u1@Me"}};
   auto group = add("g", groupAttrs);
-  auto inner = slide->createElement("rect", Json{{"id", "/0/g@u1@Me/r"}, {"width", 5}, {"height", 5}});
+  auto inner =
+      slide->createElement("rect", Json{{"id", "/0/g@u1@Me/r"}, {"width", 5}, {"height", 5}});
   group->appendChild(inner);
   slide->selectOnly({a, b, group});
   forget();
@@ -392,8 +414,7 @@ TEST_F(SlidePageTest, AnElementWithoutCreatorIsNeverOwn) {
       {"", "/0/9_1@@N", false},  // an empty creator
       {"", "/0/9_2@N", false},   // a single "@"
       {"", "/0/9_3", false},     // no "@"
-      {"u1", "/0/9_4@@N", false},
-      {"u1", "/0/9_5@u1@N", true},
+      {"u1", "/0/9_4@@N", false}, {"u1", "/0/9_5@u1@N", true},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.id);
@@ -401,7 +422,9 @@ TEST_F(SlidePageTest, AnElementWithoutCreatorIsNeverOwn) {
     SetUp();
     Singleton<RezizodiviRoom>::instance()->userId = k.localUser;
     Singleton<rodezi::PermissionAttr>::instance()->CanManipulateOthersElement = false;
-    auto e = add("rect", {{"id", k.id}, {"x", 10}, {"y", 10}, {"width", 40}, {"height", 40}, {"fill", "#000"}});
+    auto e =
+        add("rect",
+            {{"id", k.id}, {"x", 10}, {"y", 10}, {"width", 40}, {"height", 40}, {"fill", "#000"}});
     paint();
     GraphEvent hit = at({20, 20});
     EXPECT_EQ(slide->getMouseTarget(&hit), k.own ? e : nullptr);
@@ -416,8 +439,8 @@ TEST_F(SlidePageTest, OrderOperations) {
   forget();
   slide->moveToTopSelectedElem();
   EXPECT_EQ(slide->root()->lastChild(), a);
-  EXPECT_EQ(signal->sent, (std::vector<std::string>{"sub " + id(a) + " {\"zorder\":" + std::to_string(a->getZOrder()) +
-                                                    "} v0 @1"}));
+  EXPECT_EQ(signal->sent, (std::vector<std::string>{"sub " + id(a) + " {\"zorder\":" +
+                                                    std::to_string(a->getZOrder()) + "} v0 @1"}));
   slide->moveToBottomSelectedElem();
   EXPECT_EQ(slide->root()->firstChild(), a);
   slide->moveUpDownSelected(false);  // c overlaps a and is drawn above it
@@ -471,12 +494,13 @@ TEST_F(SlidePageTest, RedoAfterARemoteDeleteLiftsTheVersionAboveIt) {
     EXPECT_EQ(slide->removedVersions().at(id(r)), k.remoteVersion);
     forget();
     slide->undo();
-    EXPECT_EQ(svgtest::messages('W').back(),
-              "<Slide>: abort undo InsertElementCommand, as " + id(r) + " has already been removed");
+    EXPECT_EQ(svgtest::messages('W').back(), "<Slide>: abort undo InsertElementCommand, as " +
+                                                 id(r) + " has already been removed");
     EXPECT_TRUE(signal->sent.empty());
     slide->redo();
     EXPECT_EQ(r->getVersion(), k.expected);
-    EXPECT_EQ(signal->sent, (std::vector<std::string>{"full " + id(r) + " v" + std::to_string(k.expected) + " @1"}));
+    EXPECT_EQ(signal->sent, (std::vector<std::string>{"full " + id(r) + " v" +
+                                                      std::to_string(k.expected) + " @1"}));
     EXPECT_EQ(r->parentElement(), slide->root().get());
     TearDown();
   }
@@ -525,7 +549,8 @@ TEST_F(SlidePageTest, ReceivedOperationsTable) {
   SkDOM update, increment, full;
   parse(update, "<rect id=\"" + id(b) + "\" x=\"120\"/>");
   slide->remoteUpdateElement(update, update.getRootNode(), UpdateMode::Substitution);
-  EXPECT_TRUE(slide->selectedElements().empty()) << "a selected element changed by a peer is deselected";
+  EXPECT_TRUE(slide->selectedElements().empty())
+      << "a selected element changed by a peer is deselected";
   EXPECT_EQ(static_cast<SkSVGRect*>(b.get())->x().value(), 120);
   parse(increment, "<path id=\"/0/5_1@u2@P\" d=\"L1 1\"/>");
   slide->remoteUpdateElement(increment, increment.getRootNode(), UpdateMode::Increment);
@@ -540,7 +565,8 @@ TEST_F(SlidePageTest, ReceivedOperationsTable) {
   EXPECT_FALSE(slide->findElementById(id(c).c_str()));
   EXPECT_EQ(slide->removedVersions().at(id(c)), -1);
   slide->remoteDeleteElement("/0/none", 3);
-  EXPECT_EQ(svgtest::messages('W').back(), "<Slide>: remote delete element /0/none, but not exist.");
+  EXPECT_EQ(svgtest::messages('W').back(),
+            "<Slide>: remote delete element /0/none, but not exist.");
   // The page itself cannot be deleted by a peer.
   slide->remoteDeleteElement("/0", 9);
   EXPECT_EQ(slide->root()->countChildNodes(), 3u);
@@ -560,7 +586,8 @@ TEST_F(SlidePageTest, MergeSendsTheOwnElementsTheServerLacks) {
   slide->remoteMergeDOM(server, server.getRootNode());
   EXPECT_EQ(signal->sent, (std::vector<std::string>{"full " + id(b) + " v0 @1"}));
   EXPECT_FALSE(slide->findElementById(id(c).c_str()));
-  EXPECT_EQ(slide->selectedElements(), (std::vector<sk_sp<SkSVGNode>>{a})) << "the deleted element left the selection";
+  EXPECT_EQ(slide->selectedElements(), (std::vector<sk_sp<SkSVGNode>>{a}))
+      << "the deleted element left the selection";
   SkDOM same;
   parse(same, "<svg id=\"/0\"><rect id=\"" + id(a) + "\"/><rect id=\"" + id(b) + "\"/></svg>");
   signal->reset();
@@ -596,7 +623,11 @@ namespace {
 class SlideScalingTest : public SlideTest {};
 
 TEST_F(SlideScalingTest, PinchScalesAboutTheCentreAndCommitsAtTheEnd) {
-  auto r = add("rect", {{"x", 0}, {"y", 0}, {"width", 20}, {"height", 20}, {"fill", "#000"},
+  auto r = add("rect", {{"x", 0},
+                        {"y", 0},
+                        {"width", 20},
+                        {"height", 20},
+                        {"fill", "#000"},
                         {"transform", "matrix(2 0 0 2 10 10)"}});
   paint();
   forget();
@@ -610,8 +641,9 @@ TEST_F(SlideScalingTest, PinchScalesAboutTheCentreAndCommitsAtTheEnd) {
   EXPECT_EQ(selector->reshapes, 1) << "already at that scale";
   EXPECT_TRUE(signal->sent.empty());
   slide->elementScaleEnd(r);
-  EXPECT_EQ(signal->sent, (std::vector<std::string>{"sub " + std::string(r->getId().c_str()) +
-                                                    R"j( {"transform":"matrix(3 0 0 3 0 0)"} v1 @1)j"}));
+  EXPECT_EQ(signal->sent,
+            (std::vector<std::string>{"sub " + std::string(r->getId().c_str()) +
+                                      R"j( {"transform":"matrix(3 0 0 3 0 0)"} v1 @1)j"}));
   slide->undo();
   EXPECT_EQ(t->getTransform(), SkMatrix::MakeAll(2, 0, 10, 0, 2, 10, 0, 0, 1));
 }

@@ -2,6 +2,8 @@
 // transparent (its last layer norm of scale 0 and shift 1, the shared embedding pointing at one
 // label) so that every step gives a chosen token, with the features passed through a scale-1
 // encoder.
+#include "rezizodivi/ocr_engine/formula_detecter.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "rezizodivi/ocr_engine/formula_detecter.h"
 #include "rezizodivi/ocr_engine/resource_parser.h"
 #include "rezizodivi/ocr_engine/tests/ocr_log_capture.h"
 #include "rezizodivi/ocr_engine/tests/package_writer.h"
@@ -43,15 +44,15 @@ struct FormulaPackage {
   int label = 4 + 85;
   bool model = true;
   std::string dict_tag = "formula_dict";
-  std::map<std::string, std::string> keys = {{"dict_name", "formula_dict"}, {"infer_type", "1"},
-                                             {"beam", "2"},                 {"max_decode_step", "3"},
-                                             {"encoder_head_dim", "4"},     {"decoder_head_dim", "160"}};
+  std::map<std::string, std::string> keys = {
+      {"dict_name", "formula_dict"}, {"infer_type", "1"},       {"beam", "2"},
+      {"max_decode_step", "3"},      {"encoder_head_dim", "4"}, {"decoder_head_dim", "160"}};
   std::string bytes() const {
     std::string config = "[FORMULA_DETECTER]\n";
     for (const auto& [k, v] : keys) config += k + " = " + v + "\n";
     config += "[END]\n";
-    std::vector<ocrtest::PackageEntry> entries = {{"config", config},
-                                                  {dict_tag, ocrtest::utf16Entry(dictionaryText())}};
+    std::vector<ocrtest::PackageEntry> entries = {
+        {"config", config}, {dict_tag, ocrtest::utf16Entry(dictionaryText())}};
     if (model) entries.push_back({"formula_model", fixedLabelModel(label)});
     return ocrtest::writePackage(entries);
   }
@@ -70,9 +71,9 @@ struct Loaded {
 
 // Two segment steps and a pen-up step, 8 floats each.
 std::vector<float> someFeatures() {
-  return {0.5f, 0.2f, -0.1f, 0.9f, 0.3f, 0.7f, 0.0f, 1.0f,  //
-          0.1f, 0.4f, 0.8f,  0.6f, 0.2f, 0.7f, 0.0f, 1.0f,  //
-          2.0f, -1.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  return {0.5f, 0.2f,  -0.1f, 0.9f, 0.3f, 0.7f, 0.0f, 1.0f,  //
+          0.1f, 0.4f,  0.8f,  0.6f, 0.2f, 0.7f, 0.0f, 1.0f,  //
+          2.0f, -1.0f, 0.5f,  0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 }
 
 std::u16string recognise(FormulaDetecter& d, int* result = nullptr) {
@@ -114,18 +115,31 @@ TEST(FormulaDetecterTest, InitReadsItsSectionModelAndDictionary) {
     std::function<void(FormulaPackage&)> change;
     std::vector<std::string> lines;
   } cases[] = {
-      {"no section", [](FormulaPackage& s) { s.keys.clear(); }, {"[OCR][ERROR][formula_detecter.cpp:143]get config buff error"}},
+      {"no section",
+       [](FormulaPackage& s) { s.keys.clear(); },
+       {"[OCR][ERROR][formula_detecter.cpp:143]get config buff error"}},
       {"beam 0", [](FormulaPackage& s) { s.keys["beam"] = "0"; }, {"beam is not a usable size: 0"}},
-      {"no steps", [](FormulaPackage& s) { s.keys["max_decode_step"] = "0"; }, {"max_decode_step is not a usable size: 0"}},
-      {"negative encoder width", [](FormulaPackage& s) { s.keys["encoder_head_dim"] = "-4"; },
+      {"no steps",
+       [](FormulaPackage& s) { s.keys["max_decode_step"] = "0"; },
+       {"max_decode_step is not a usable size: 0"}},
+      {"negative encoder width",
+       [](FormulaPackage& s) { s.keys["encoder_head_dim"] = "-4"; },
        {"encoder_head_dim is not a usable size: -4"}},
       // 2 x 600 million scores of 4 bytes would not fit the 32-bit allocator.
-      {"oversized scores", [](FormulaPackage& s) { s.keys["decoder_head_dim"] = "600000000"; },
+      {"oversized scores",
+       [](FormulaPackage& s) { s.keys["decoder_head_dim"] = "600000000"; },
        {"decoder_head_dim is not a usable size: 600000000"}},
-      {"no model", [](FormulaPackage& s) { s.model = false; }, {":151]graph infer create handle error"}},
-      {"tag beyond the model", [](FormulaPackage& s) { s.keys["infer_type"] = "3"; }, {":156]set tag error"}},
-      {"no length penalty", [](FormulaPackage& s) { s.keys["lp_alpha"] = "0"; }, {":163]decode init error"}},
-      {"no dictionary", [](FormulaPackage& s) { s.dict_tag = "other"; },
+      {"no model",
+       [](FormulaPackage& s) { s.model = false; },
+       {":151]graph infer create handle error"}},
+      {"tag beyond the model",
+       [](FormulaPackage& s) { s.keys["infer_type"] = "3"; },
+       {":156]set tag error"}},
+      {"no length penalty",
+       [](FormulaPackage& s) { s.keys["lp_alpha"] = "0"; },
+       {":163]decode init error"}},
+      {"no dictionary",
+       [](FormulaPackage& s) { s.dict_tag = "other"; },
        {":187]get formula_dict buff error", ":170]load_dict error"}},
   };
   for (const auto& c : cases) {
@@ -152,8 +166,10 @@ TEST(FormulaDetecterTest, TheBestPathIsRepairedAndWrittenAsDictionaryWords) {
       // Tokens outside the dictionary give no text but keep their separators.
       {"outside the dictionary", 4 + 150, 3, u"=  "},
       {"the empty entry", 4 + 100, 2, u"= "},
-      // The end label ends the formula: the path repeats it, but no separator follows.
-      {"the end label at once", 3, 3, u"="},
+      // End labels are entries without text like any other: the search ends at its second step,
+      // whose hypotheses all end, so the best path holds two of them and one blank separates them.
+      {"the end label at once", 3, 3, u"= "},
+      {"the end label in a one-step search", 3, 1, u"="},
       // The model's own ids below 4 are no dictionary entries.
       {"the start label", 2, 2, u"= "},
   };

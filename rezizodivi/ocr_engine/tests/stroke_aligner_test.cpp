@@ -1,4 +1,6 @@
 // Placing recognised characters on the strokes they were written with.
+#include "rezizodivi/ocr_engine/stroke_aligner.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "rezizodivi/ocr_engine/resource_parser.h"
-#include "rezizodivi/ocr_engine/stroke_aligner.h"
 #include "rezizodivi/ocr_engine/tests/ocr_log_capture.h"
 #include "rezizodivi/ocr_engine/tests/package_writer.h"
 
@@ -42,7 +43,8 @@ std::vector<std::vector<float>> rows(const std::vector<int>& favoured) {
 
 TEST(StrokeAlignerTest, InitReadsItsScale) {
   OcrLogCapture capture;
-  const std::string bytes = ocrtest::writePackage({{"config", "[STROKEALIGNER]\nmean_strokes_eud_scale=2.5\n"}});
+  const std::string bytes =
+      ocrtest::writePackage({{"config", "[STROKEALIGNER]\nmean_strokes_eud_scale=2.5\n"}});
   PkgResourceParser parser;
   ASSERT_EQ(parser.init(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), 0);
   StrokeAligner a;
@@ -68,24 +70,63 @@ TEST(StrokeAlignerTest, CharactersGetTheBoxesOfTheirStrokes) {
     std::vector<Box> boxes;
   };
   const std::vector<Case> cases = {
-      {"one character covers all its valid strokes", {1}, {1, 1, 1, 1}, {false, false, true, false},
-       {line(0, 40, 10), line(30, 60, 30)}, {2, 4}, {{0, 10, 60, 30}}},
-      {"fewer steps than characters share the whole box", {0, 1, 2}, {1, 1}, {false, false},
-       {line(0, 90, 5)}, {2}, {{0, 5, 30, 5}, {30, 5, 60, 5}, {60, 5, 90, 5}}},
-      {"\"ll\" in separate strokes divides its strokes evenly", {1, 1}, {1, 1, 1, 1, 1, 1}, {false, false, true, false, true, false},
-       {line(0, 20, 0), line(40, 60, 0), line(80, 100, 0)}, {2, 4, 6}, {{0, 0, 20, 0}, {40, 0, 60, 0}}},
-      {"two characters in one stroke slice it", {1, 2}, {1, 1, 2, 2}, {false, false, false, false},
-       {line(0, 100, 7)}, {4}, {{0, 7, 50, 7}, {50, 7, 100, 7}}},
-      {"a character on a pen-up step only borrows the next one's left slice", {0, 1}, {0, 1, 1},
-       {true, false, false}, {line(0, 100, 3)}, {3}, {{0, 3, 50, 3}, {50, 3, 100, 3}}},
-      {"a far dot with fewer points is left out", {1}, {1, 1, 1}, {false, true, false},
-       {line(0, 100, 0), {400, 0, 0xFFFF, 0}}, {1, 3}, {{0, 0, 100, 0}}},
-      {"with as many strokes as characters a character starts after a pen-up step", {1, 2},
-       {1, 2, 2, 2, 2}, {false, false, false, true, false}, {line(0, 40, 0), line(60, 90, 0)}, {3, 5},
+      {"one character covers all its valid strokes",
+       {1},
+       {1, 1, 1, 1},
+       {false, false, true, false},
+       {line(0, 40, 10), line(30, 60, 30)},
+       {2, 4},
+       {{0, 10, 60, 30}}},
+      {"fewer steps than characters share the whole box",
+       {0, 1, 2},
+       {1, 1},
+       {false, false},
+       {line(0, 90, 5)},
+       {2},
+       {{0, 5, 30, 5}, {30, 5, 60, 5}, {60, 5, 90, 5}}},
+      {"\"ll\" in separate strokes divides its strokes evenly",
+       {1, 1},
+       {1, 1, 1, 1, 1, 1},
+       {false, false, true, false, true, false},
+       {line(0, 20, 0), line(40, 60, 0), line(80, 100, 0)},
+       {2, 4, 6},
+       {{0, 0, 20, 0}, {40, 0, 60, 0}}},
+      {"two characters in one stroke slice it",
+       {1, 2},
+       {1, 1, 2, 2},
+       {false, false, false, false},
+       {line(0, 100, 7)},
+       {4},
+       {{0, 7, 50, 7}, {50, 7, 100, 7}}},
+      {"a character on a pen-up step only borrows the next one's left slice",
+       {0, 1},
+       {0, 1, 1},
+       {true, false, false},
+       {line(0, 100, 3)},
+       {3},
+       {{0, 3, 50, 3}, {50, 3, 100, 3}}},
+      {"a far dot with fewer points is left out",
+       {1},
+       {1, 1, 1},
+       {false, true, false},
+       {line(0, 100, 0), {400, 0, 0xFFFF, 0}},
+       {1, 3},
+       {{0, 0, 100, 0}}},
+      {"with as many strokes as characters a character starts after a pen-up step",
+       {1, 2},
+       {1, 2, 2, 2, 2},
+       {false, false, false, true, false},
+       {line(0, 40, 0), line(60, 90, 0)},
+       {3, 5},
        {{0, 0, 40, 0}, {60, 0, 90, 0}}},
       // The empty box (0x7FFF, 0x7FFF, 0, 0) is 0x8001 wide in 16 bits: slices of 16384.
-      {"fewer steps than characters without a point slice the empty box in 16 bits", {0, 1}, {1},
-       {false}, {{0xFFFF, 0}}, {1}, {{32767, 32767, 49151, 0}, {49151, 32767, 65535, 0}}},
+      {"fewer steps than characters without a point slice the empty box in 16 bits",
+       {0, 1},
+       {1},
+       {false},
+       {{0xFFFF, 0}},
+       {1},
+       {{32767, 32767, 49151, 0}, {49151, 32767, 65535, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,21 +148,21 @@ TEST(StrokeAlignerTest, BadInputGivesNoBoxes) {
   EXPECT_EQ(a.forward({1, 7}, rows({1, 1}), {line(0, 10, 0)}, {2}, {false, false}, boxes), -1);
   EXPECT_TRUE(capture.has(":52]label 7 is outside the 3 alignment scores"));
   // Borders naming more strokes than were passed stay within the strokes.
-  EXPECT_EQ(a.forward({1, 2}, rows({1, 1, 2, 2}), {line(0, 10, 0)}, {1, 2, 3, 4}, {false, false, false, false},
-                      boxes),
+  EXPECT_EQ(a.forward({1, 2}, rows({1, 1, 2, 2}), {line(0, 10, 0)}, {1, 2, 3, 4},
+                      {false, false, false, false}, boxes),
             0);
   ASSERT_EQ(boxes.size(), 2u);
 }
 
-// Without a pen-up step no character may start after the first one, so the best path runs back through
-// cells no path reaches; the characters it never reaches get no position instead of a range read past the
-// ranges found.
+// Without a pen-up step no character may start after the first one, so the best path runs back
+// through cells no path reaches; the characters it never reaches get no position instead of a range
+// read past the ranges found.
 TEST(StrokeAlignerTest, CharactersThePathNeverReachesGetNoPosition) {
   StrokeAligner a;
   std::vector<Box> boxes;
   ASSERT_EQ(a.forward({0, 1, 2, 1}, rows({0, 0, 1, 1, 2, 1}),
-                      {line(0, 20, 0), line(30, 50, 0), line(60, 80, 0), line(90, 110, 0)}, {1, 2, 4, 6},
-                      {false, false, false, false, false, false}, boxes),
+                      {line(0, 20, 0), line(30, 50, 0), line(60, 80, 0), line(90, 110, 0)},
+                      {1, 2, 4, 6}, {false, false, false, false, false, false}, boxes),
             0);
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0], (Box{0, 0, 50, 0}));
@@ -139,7 +180,8 @@ TEST(StrokeAlignerTest, StepRangesBecomeStrokeRanges) {
   a.feat_idx_2_stroke_idx({{0, 9}}, {2, 4}, out);
   EXPECT_EQ(out, (std::vector<std::pair<int, int>>{{0, 0}})) << "the end search fails";
   a.feat_idx_2_stroke_idx({{3, 3}, {0, 0}}, {2, 4}, out);
-  EXPECT_EQ(out, (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}})) << "the cursor never moves back";
+  EXPECT_EQ(out, (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}}))
+      << "the cursor never moves back";
 }
 
 TEST(StrokeAlignerTest, NoiseAndBoxesOfStrokeRanges) {
@@ -162,7 +204,8 @@ TEST(StrokeAlignerTest, NoiseAndBoxesOfStrokeRanges) {
   EXPECT_EQ(a.strokes_deal_noise(tiny, 0, 2, all), -1);
   EXPECT_TRUE(capture.has(":528]pre_stroke_size < 2 || cur_stroke_size < 4"));
   // After the far jump, a two-value stroke joins the first group and then cannot be measured from.
-  const std::vector<Stroke> far_then_tiny = {line(0, 100, 0), line(900, 1000, 0), {100, 0}, line(110, 200, 0)};
+  const std::vector<Stroke> far_then_tiny = {
+      line(0, 100, 0), line(900, 1000, 0), {100, 0}, line(110, 200, 0)};
   all.assign(4, true);
   EXPECT_EQ(a.strokes_deal_noise(far_then_tiny, 0, 3, all), -1);
   EXPECT_TRUE(capture.has(":549]pre_stroke_size < 2 || cur_stroke_size < 4"));
@@ -183,8 +226,15 @@ TEST(StrokeAlignerTest, ViterbiPaths) {
   EXPECT_EQ(positions(), std::vector<int>({0, 0, 0, 1})) << "only after the pen-up step";
   EXPECT_FLOAT_EQ(path[3].score, -10.f);
   // The blank takes the pen-up step; a non-blank label holds its position there.
-  a.viterbi_align_with_blank({1, 0, 2}, 0, rows({1, 1, 0, 2}), {false, false, true, false}, false, path);
+  a.viterbi_align_with_blank({1, 0, 2}, 0, rows({1, 1, 0, 2}), {false, false, true, false}, false,
+                             path);
   EXPECT_EQ(positions(), std::vector<int>({0, 0, 1, 2}));
+  // A blank without a pen-up step is never reached: the way back from an unreached cell has no
+  // position before it, and the path holds the unreached position to the start instead of
+  // stepping outside the grid.
+  a.viterbi_align_with_blank({1, 0}, 0, rows({1, 0, 0}), {false, false, false}, false, path);
+  EXPECT_EQ(positions(), std::vector<int>({-1, -1, -1}));
+  EXPECT_FLOAT_EQ(path[0].score, -99999.f);
   a.viterbi_align({1, 2, 1}, rows({1, 2}), {false, false}, false, path);
   EXPECT_TRUE(path.empty()) << "fewer steps than labels";
 }

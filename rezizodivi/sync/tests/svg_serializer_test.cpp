@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/gfx/core/sk_stream.h"
-#include "rezizodivi/svg/sk_svg_dom.h"
-#include "rezizodivi/svg/tests/log_capture.h"
 #include "rezizodivi/api/singleton.h"
+#include "rezizodivi/svg/sk_svg_dom.h"
 #include "rezizodivi/svg/sk_svg_image.h"
 #include "rezizodivi/svg/sk_svg_text.h"
+#include "rezizodivi/svg/tests/log_capture.h"
 #include "rezizodivi/sync/image_transceiver.h"
 #include "rezizodivi/view/sk_package.h"
 
@@ -42,11 +43,12 @@ TEST_F(SVGSerializerTest, ColoursAreWrittenByNameOrInTheShortestHexForm) {
     SkColor color;
     const char* text;
   };
-  for (const Case& c : {Case{0x00FF0000, "#00000000"}, Case{0x00123456, "#00000000"}, Case{0xFFFF0000, "red"},
-                        Case{0x80FF0000, "red"}, Case{0xFF000000, "black"}, Case{0xFF000080, "navy"},
-                        Case{0xFF008080, "teal"}, Case{0xFFC0C0C0, "silver"}, Case{0xFFFF00FF, "fuchsia"},
-                        Case{0xFFFFFFFF, "white"}, Case{0x0111AAFF, "#1AF"}, Case{0xFF123456, "#123456"},
-                        Case{0xFF000001, "#000001"}, Case{0xFFAABBCC, "#ABC"}, Case{0xFFEDEFF2, "#EDEFF2"}}) {
+  for (const Case& c :
+       {Case{0x00FF0000, "#00000000"}, Case{0x00123456, "#00000000"}, Case{0xFFFF0000, "red"},
+        Case{0x80FF0000, "red"}, Case{0xFF000000, "black"}, Case{0xFF000080, "navy"},
+        Case{0xFF008080, "teal"}, Case{0xFFC0C0C0, "silver"}, Case{0xFFFF00FF, "fuchsia"},
+        Case{0xFFFFFFFF, "white"}, Case{0x0111AAFF, "#1AF"}, Case{0xFF123456, "#123456"},
+        Case{0xFF000001, "#000001"}, Case{0xFFAABBCC, "#ABC"}, Case{0xFFEDEFF2, "#EDEFF2"}}) {
     EXPECT_EQ(svg_color(c.color), c.text) << std::hex << c.color;
   }
 }
@@ -69,6 +71,9 @@ TEST_F(SVGSerializerTest, ElementsCarryTheirCommonThenTheirOwnAttributes) {
        R"~(<line id="l" zorder="1" stroke="none" x1="0" y1="0" x2="10" y2="5" marker-end="url(#arrow)"/>)~"},
       {R"~(<path id="p" d="M10 20 L30 40 Z" visibility="hidden"/>)~",
        R"~(<path id="p" zorder="1" display="none" d="M10 20L30 40Z"/>)~"},
+      // A number too small for a float is the nearest float, and the path keeps every point.
+      {R"~(<path id="p" d="M 0 0 L 1e-50 1 L 5 5"/>)~",
+       R"~(<path id="p" zorder="1" d="M0 0L0 1L5 5"/>)~"},
       {R"~(<polygon id="pg" points=""/>)~", R"~(<polygon id="pg" zorder="1" points=""/>)~"},
       {R"~(<polyline id="pl" points="1,2 3.25,4" transform="translate(5 6)"/>)~",
        R"~(<polyline id="pl" zorder="1" points="1,2 3.25,4" transform="matrix(1 0 0 1 5 6)"/>)~"},
@@ -83,22 +88,28 @@ TEST_F(SVGSerializerTest, ElementsCarryTheirCommonThenTheirOwnAttributes) {
 }
 
 TEST_F(SVGSerializerTest, APageRootCarriesItsNamespacesBackgroundViewBoxAndCamera) {
-  auto dom = page("", R"~(id="/2" zorder="4" background-color="#EDEFF2" viewBox="0 0 400 300.5" camera="translate(5 6)")~");
+  auto dom = page(
+      "",
+      R"~(id="/2" zorder="4" background-color="#EDEFF2" viewBox="0 0 400 300.5" camera="translate(5 6)")~");
   ASSERT_TRUE(dom);
   SVGSerializer s;
-  EXPECT_EQ(s.serialize2XML(dom->getRoot().get()),
-            R"~(<svg id="/2" zorder="4" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~"
-            R"~(style="background-color:#EDEFF2" viewBox="0 0 400 300.5" camera="matrix(1 0 0 1 5 6)"/>)~");
+  EXPECT_EQ(
+      s.serialize2XML(dom->getRoot().get()),
+      R"~(<svg id="/2" zorder="4" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~"
+      R"~(style="background-color:#EDEFF2" viewBox="0 0 400 300.5" camera="matrix(1 0 0 1 5 6)"/>)~");
   auto plain = page("");
-  EXPECT_EQ(s.serialize2XML(plain->getRoot().get()),
-            R"~(<svg id="/1" zorder="0" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)~");
+  EXPECT_EQ(
+      s.serialize2XML(plain->getRoot().get()),
+      R"~(<svg id="/1" zorder="0" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)~");
   // A camera or transform beyond float's range is refused where it is read, so no "inf" or "nan"
   // reaches the page text.
-  auto far = page(R"~(<g id="g" transform="translate(1e39)"/>)~", R"~(id="/2" zorder="4" camera="translate(5 1e39)")~");
+  auto far = page(R"~(<g id="g" transform="translate(1e39)"/>)~",
+                  R"~(id="/2" zorder="4" camera="translate(5 1e39)")~");
   ASSERT_TRUE(far);
-  EXPECT_EQ(s.serialize2XML(far->getRoot().get()),
-            R"~(<svg id="/2" zorder="4" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)~"
-            R"~(<g id="g" zorder="1"/></svg>)~");
+  EXPECT_EQ(
+      s.serialize2XML(far->getRoot().get()),
+      R"~(<svg id="/2" zorder="4" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)~"
+      R"~(<g id="g" zorder="1"/></svg>)~");
 }
 
 // Numbers that are not finite as a float are refused where they are read, as transforms are:
@@ -109,13 +120,16 @@ TEST_F(SVGSerializerTest, NumbersThatAreNotFiniteAreRefusedWhereTheyAreRead) {
     const char* out;
   };
   const Case cases[] = {
-      {R"~(<rect id="r" x="@" width="2"/>)~", R"~(<rect id="r" zorder="1" x="0" y="0" width="2" height="0"/>)~"},
-      {R"~(<circle id="c" cx="1" r="@"/>)~", R"~(<circle id="c" zorder="1" cx="1" cy="0" r="0"/>)~"},
+      {R"~(<rect id="r" x="@" width="2"/>)~",
+       R"~(<rect id="r" zorder="1" x="0" y="0" width="2" height="0"/>)~"},
+      {R"~(<circle id="c" cx="1" r="@"/>)~",
+       R"~(<circle id="c" zorder="1" cx="1" cy="0" r="0"/>)~"},
       {R"~(<line id="l" stroke="red" stroke-width="@" x2="4"/>)~",
        R"~(<line id="l" zorder="1" stroke="red" x1="0" y1="0" x2="4" y2="0"/>)~"},
       {R"~(<polygon id="p" points="1,2 @,3"/>)~", R"~(<polygon id="p" zorder="1" points=""/>)~"},
       {R"~(<polyline id="p" points="1,@"/>)~", R"~(<polyline id="p" zorder="1" points=""/>)~"},
-      {R"~(<text id="t" font-size="@" x="1">a</text>)~", R"~(<text id="t" zorder="1" x="1">a</text>)~"},
+      {R"~(<text id="t" font-size="@" x="1">a</text>)~",
+       R"~(<text id="t" zorder="1" x="1">a</text>)~"},
   };
   for (const char* number : {"nan", "NaN", "inf", "-inf", "infinity", "1e39", "-1e39", "3.5e38"}) {
     for (const Case& c : cases) {
@@ -125,16 +139,58 @@ TEST_F(SVGSerializerTest, NumbersThatAreNotFiniteAreRefusedWhereTheyAreRead) {
     }
   }
   // The largest finite numbers still read and are written as they are.
-  EXPECT_EQ(first(R"~(<circle id="c" r="3e38"/>)~"), R"~(<circle id="c" zorder="1" cx="0" cy="0" r="3e+38"/>)~");
+  EXPECT_EQ(first(R"~(<circle id="c" r="3e38"/>)~"),
+            R"~(<circle id="c" zorder="1" cx="0" cy="0" r="3e+38"/>)~");
+}
+
+// What a page writes reads back to the same page, so that writing it again gives the same text:
+// an element placed above a z-order past a billion keeps the z-order it was given.
+TEST_F(SVGSerializerTest, APageReadsBackAsItWasWritten) {
+  const struct {
+    std::string page;
+    std::vector<std::string> written;
+  } cases[] = {
+      {R"~(<svg><rect zorder="1888888888"/><circle/></svg>)~",
+       {R"~(zorder="1888888888")~", R"~(zorder="1888888889")~"}},
+      {R"~(<svg><rect zorder="2147483647"/><circle/><g/></svg>)~",
+       {R"~(<circle id="" zorder="2147483647")~", R"~(<g id="" zorder="2147483647")~"}},
+      {R"~(<svg><path d="M 0 0 L 1e-50 1 L 5 5"/></svg>)~", {R"~(d="M0 0L0 1L5 5")~"}},
+  };
+  SVGSerializer s;
+  for (const auto& c : cases) {
+    SkMemoryStream in(c.page.data(), c.page.size());
+    auto dom = SkSVGDOM::Builder().make(in);
+    ASSERT_TRUE(dom) << c.page;
+    const std::string written = s.serialize2XML(dom->getRoot().get());
+    for (const auto& part : c.written) EXPECT_NE(written.find(part), std::string::npos) << written;
+    SkMemoryStream again(written.data(), written.size());
+    auto read = SkSVGDOM::Builder().make(again);
+    ASSERT_TRUE(read) << written;
+    EXPECT_EQ(s.serialize2XML(read->getRoot().get()), written) << c.page;
+  }
 }
 
 TEST_F(SVGSerializerTest, AnAttributeObjectBecomesOneElement) {
-  Json attrs = {{"id", "/1/3@u1@Me"}, {"stroke", "red"}, {"x", 3}, {"y", 1.5}, {"flag", true}, {"none", nullptr},
-                {"list", {1, 2}}, {"object", {{"k", 1}}}, {"big", 4294967295u}, {"neg", -7}};
+  Json attrs = {{"id", "/1/3@u1@Me"}, {"stroke", "red"}, {"x", 3},         {"y", 1.5},
+                {"flag", true},       {"none", nullptr}, {"list", {1, 2}}, {"object", {{"k", 1}}},
+                {"big", 4294967295u}, {"neg", -7}};
   SVGSerializer s;
-  EXPECT_EQ(s.serialize2XML("path", attrs), R"~(<path id="/1/3@u1@Me" stroke="red" x="3" y="1.5" big="-1" neg="-7"/>)~");
+  EXPECT_EQ(s.serialize2XML("path", attrs),
+            R"~(<path id="/1/3@u1@Me" stroke="red" x="3" y="1.5" big="-1" neg="-7"/>)~");
   // "id" leads wherever it stands.
-  EXPECT_EQ(s.serialize2XML("line", Json{{"x1", 0.25f}, {"id", "l"}}), R"~(<line id="l" x1="0.25"/>)~");
+  EXPECT_EQ(s.serialize2XML("line", Json{{"x1", 0.25f}, {"id", "l"}}),
+            R"~(<line id="l" x1="0.25"/>)~");
+}
+
+// The element model refuses numbers that are not finite as a float, so the element keeps its last
+// finite value; written, such a number would make a peer's copy differ or refuse the change.
+TEST_F(SVGSerializerTest, AnAttributeObjectLeavesOutNumbersThatAreNotFinite) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  Json attrs = {{"id", "r"},       {"x", nan},  {"y", inf},     {"width", -inf},
+                {"height", 1e300}, {"rx", 2.5}, {"ry", -1e-300}};
+  SVGSerializer s;
+  EXPECT_EQ(s.serialize2XML("rect", attrs), R"~(<rect id="r" rx="2.5" ry="-0"/>)~");
 }
 
 TEST_F(SVGSerializerTest, AttributeObjectsFromTheHostAlwaysMakeADocumentItsReaderTakes) {
@@ -145,16 +201,32 @@ TEST_F(SVGSerializerTest, AttributeObjectsFromTheHostAlwaysMakeADocumentItsReade
     Json attrs;
     std::string xml;
   } cases[] = {
-      {"a name with a blank", {{"id", "g1"}, {"x y", "1"}, {"stroke", "red"}}, R"~(<g id="g1" stroke="red"/>)~"},
+      {"a name with a blank",
+       {{"id", "g1"}, {"x y", "1"}, {"stroke", "red"}},
+       R"~(<g id="g1" stroke="red"/>)~"},
       {"a name that closes the tag", {{"id", "g1"}, {"a\"/><script", "1"}}, R"~(<g id="g1"/>)~"},
-      {"names that start wrong", {{"id", "g1"}, {"1x", "1"}, {"-x", "1"}, {"", "1"}, {":x", "1"}}, R"~(<g id="g1"/>)~"},
-      {"prefixed and dotted names", {{"id", "g1"}, {"xlink:href", "#a"}, {"a.b-c_1", "2"}},
+      {"names that start wrong",
+       {{"id", "g1"}, {"1x", "1"}, {"-x", "1"}, {"", "1"}, {":x", "1"}},
+       R"~(<g id="g1"/>)~"},
+      {"prefixed and dotted names",
+       {{"id", "g1"}, {"xlink:href", "#a"}, {"a.b-c_1", "2"}},
        R"~(<g id="g1" xlink:href="#a" a.b-c_1="2"/>)~"},
-      {"a lone continuation byte", {{"id", "g1"}, {"font-family", "A\x80" "B"}}, "<g id=\"g1\" font-family=\"A\xEF\xBF\xBD" "B\"/>"},
-      {"a cut sequence at the end", {{"id", "g1"}, {"font-family", "A\xE4\xBD"}}, "<g id=\"g1\" font-family=\"A\xEF\xBF\xBD\xEF\xBF\xBD\"/>"},
-      {"a surrogate and an overlong slash", {{"id", "g1"}, {"font-family", "\xED\xA0\x80/\xC0\xAF"}},
-       "<g id=\"g1\" font-family=\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD/\xEF\xBF\xBD\xEF\xBF\xBD\"/>"},
-      {"valid characters of two, three and four bytes", {{"id", "g1"}, {"font-family", "\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80"}},
+      {"a lone continuation byte",
+       {{"id", "g1"},
+        {"font-family",
+         "A\x80"
+         "B"}},
+       "<g id=\"g1\" font-family=\"A\xEF\xBF\xBD"
+       "B\"/>"},
+      {"a cut sequence at the end",
+       {{"id", "g1"}, {"font-family", "A\xE4\xBD"}},
+       "<g id=\"g1\" font-family=\"A\xEF\xBF\xBD\xEF\xBF\xBD\"/>"},
+      {"a surrogate and an overlong slash",
+       {{"id", "g1"}, {"font-family", "\xED\xA0\x80/\xC0\xAF"}},
+       "<g id=\"g1\" "
+       "font-family=\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD/\xEF\xBF\xBD\xEF\xBF\xBD\"/>"},
+      {"valid characters of two, three and four bytes",
+       {{"id", "g1"}, {"font-family", "\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80"}},
        "<g id=\"g1\" font-family=\"\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80\"/>"},
   };
   SVGSerializer s;
@@ -183,15 +255,18 @@ TEST_F(SVGSerializerTest, APackageHoldsItsHeaderAndItsPagesInOrder) {
   pkg.fWindow = SkRect::MakeLTRB(0, 0, 1920, 1080.5f);
   pkg.fCamera = SkMatrix::Translate(0.5f, 12.25f);
   pkg.fSelectPage = SkString("/2");
-  std::vector<sk_sp<SkSVGDOM>> pages = {page("", R"~(id="/1")~"), page(R"~(<g id="x"/>)~", R"~(id="/2")~")};
+  std::vector<sk_sp<SkSVGDOM>> pages = {page("", R"~(id="/1")~"),
+                                        page(R"~(<g id="x"/>)~", R"~(id="/2")~")};
   SVGSerializer s;
-  EXPECT_EQ(s.serializePackage2XML(pkg, pages),
-            R"~(<pkg id="/" window="0 0 1920 1080.5" camera="matrix(1 0 0 1 0.5 12.25)" select-page="/2" zorder="0">)~"
-            R"~(<svg id="/1" zorder="0" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)~"
-            R"~(<svg id="/2" zorder="0" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)~"
-            R"~(<g id="x" zorder="1"/></svg></pkg>)~");
-  EXPECT_EQ(s.serializePackage2XML(pkg, {}),
-            R"~(<pkg id="/" window="0 0 1920 1080.5" camera="matrix(1 0 0 1 0.5 12.25)" select-page="/2" zorder="0"/>)~");
+  EXPECT_EQ(
+      s.serializePackage2XML(pkg, pages),
+      R"~(<pkg id="/" window="0 0 1920 1080.5" camera="matrix(1 0 0 1 0.5 12.25)" select-page="/2" zorder="0">)~"
+      R"~(<svg id="/1" zorder="0" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)~"
+      R"~(<svg id="/2" zorder="0" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)~"
+      R"~(<g id="x" zorder="1"/></svg></pkg>)~");
+  EXPECT_EQ(
+      s.serializePackage2XML(pkg, {}),
+      R"~(<pkg id="/" window="0 0 1920 1080.5" camera="matrix(1 0 0 1 0.5 12.25)" select-page="/2" zorder="0"/>)~");
 }
 
 TEST_F(SVGSerializerTest, EveryTextIsEscapedOnceSoThePeerReadsBackWhatIsStored) {
@@ -213,7 +288,10 @@ TEST_F(SVGSerializerTest, EveryTextIsEscapedOnceSoThePeerReadsBackWhatIsStored) 
   EXPECT_STREQ(back->getRoot()->firstChild()->getId().c_str(), stored.c_str());
   // Tab, line feed and carriage return survive the reader's folding of blanks; other control
   // characters have no XML form and are left out.
-  EXPECT_EQ(s.serialize2XML("g", Json{{"id", "a\tb\nc\rd\x01" "e f"}}), R"~(<g id="a&#x0009;b&#x000A;c&#x000D;de f"/>)~");
+  EXPECT_EQ(s.serialize2XML("g", Json{{"id",
+                                       "a\tb\nc\rd\x01"
+                                       "e f"}}),
+            R"~(<g id="a&#x0009;b&#x000A;c&#x000D;de f"/>)~");
   SkPackage pkg;
   pkg.fId = SkString("/&");
   pkg.fSelectPage = SkString("/&1");
@@ -240,7 +318,8 @@ TEST_F(SVGSerializerTest, TheNewKindsCarryTheirRows) {
        R"~(<image id="i" zorder="1" x="0" y="0" width="3" height="4" preserveAspectRatio="xMidYMidmeet"/>)~"},
       {R"~(<use id="u" x="5" xlink:href="#r" fill="red"/>)~",
        R"~(<use id="u" zorder="1" fill="red" x="5" y="0" xlink:href="#r" display="inline"/>)~"},
-      {R"~(<use id="u" visibility="hidden"/>)~", R"~(<use id="u" zorder="1" display="none" x="0" y="0" xlink:href=""/>)~"},
+      {R"~(<use id="u" visibility="hidden"/>)~",
+       R"~(<use id="u" zorder="1" display="none" x="0" y="0" xlink:href=""/>)~"},
       {R"~(<pattern id="p" width="10" patternTransform="scale(2)" xlink:href="#q"/>)~",
        R"~(<pattern id="p" zorder="1" width="10" patternTransform="matrix(2 0 0 2 0 0)" xlink:href="q"/>)~"},
       {R"~(<linearGradient id="g"><stop id="s" offset="0.25" stop-color="#123456" stop-opacity="0.5"/></linearGradient>)~",
@@ -288,7 +367,8 @@ TEST_F(SVGSerializerTest, TextIsWrittenAsContentAndReadsBackWhole) {
   ASSERT_EQ(text->fragments().size(), 3u);
   const auto literalText = [&](size_t i) {
     if (text->fragments()[i]->tag() != SkSVGTag::kTextLiteral) return std::string("(not a text)");
-    return std::string(static_cast<const SkSVGTextLiteral*>(text->fragments()[i].get())->getText().c_str());
+    return std::string(
+        static_cast<const SkSVGTextLiteral*>(text->fragments()[i].get())->getText().c_str());
   };
   EXPECT_EQ(literalText(0), "a & b");
   EXPECT_EQ(text->fragments()[1]->tag(), SkSVGTag::kTSpan);
@@ -303,7 +383,8 @@ TEST_F(SVGSerializerTest, TextIsWrittenAsContentAndReadsBackWhole) {
 
 TEST_F(SVGSerializerTest, ExportsEmbedTheCachedDataOfNonLocalImages) {
   Singleton<ImageTransceiver>::replace(std::make_unique<ImageTransceiver>());
-  auto dom = page(R"~(<image id="pic" width="3" height="4" xlink:href="data:image/png;base64,QUJD"/>)~");
+  auto dom =
+      page(R"~(<image id="pic" width="3" height="4" xlink:href="data:image/png;base64,QUJD"/>)~");
   sk_sp<SkSVGNode> element = dom->getRoot()->firstChild();
   // The element's data goes to the cache under its id; its reference becomes that id.
   Singleton<ImageTransceiver>::instance()->saveToServer(element);
@@ -313,11 +394,13 @@ TEST_F(SVGSerializerTest, ExportsEmbedTheCachedDataOfNonLocalImages) {
   SVGSerializer s;
   EXPECT_EQ(s.serialize2XML(element).find("xlink:href"), std::string::npos) << "not a server name";
   s.embedImageData = true;
-  EXPECT_NE(s.serialize2XML(element).find(R"~(xlink:href="data:image/png;base64,QUJD")~"), std::string::npos);
+  EXPECT_NE(s.serialize2XML(element).find(R"~(xlink:href="data:image/png;base64,QUJD")~"),
+            std::string::npos);
   // A second upload of the same name is refused.
   Singleton<ImageTransceiver>::instance()->saveToServer(element);
   bool refused = false;
-  for (const auto& m : svgtest::messages('E')) refused |= m == "<ImageTransceiver>: saveToServer: image pic has already been cached!";
+  for (const auto& m : svgtest::messages('E'))
+    refused |= m == "<ImageTransceiver>: saveToServer: image pic has already been cached!";
   EXPECT_TRUE(refused);
   sk_sp<SkSVGNode> notImage = SkSVGG::Make();
   Singleton<ImageTransceiver>::instance()->saveToServer(notImage);  // ignored

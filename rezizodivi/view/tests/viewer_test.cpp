@@ -1,10 +1,9 @@
 // The viewer on the native-view window stand-in: its set-up and view matrix, a paint frame,
 // input routing to the page and the gesture, and the dispatch of received operations.
-#include "rezizodivi/view/tests/viewer_fixture.h"
-
 #include "platform/rtcbase/virtual_clock.h"
 #include "rezizodivi/model/slide_layer.h"
 #include "rezizodivi/view/background_layer.h"
+#include "rezizodivi/view/tests/viewer_fixture.h"
 
 namespace {
 
@@ -60,8 +59,9 @@ TEST_F(ViewerTest, TheMastersPresetCanvasIsFittedIntoTheWindow) {
   attach();
   // Scale 2 fits the width; the height is centred: (600 - 400) / 2.
   EXPECT_EQ(viewer_->computeMatrix(false), SkMatrix::Translate(0, 100) * SkMatrix::Scale(2, 2));
-  EXPECT_TRUE(logged("<Viewer>: preset canvas dimension, now app default matrix(2 0 0 2 0 100), map canvas "
-                     "WH(400x200) to window WH(800x600)"));
+  EXPECT_TRUE(
+      logged("<Viewer>: preset canvas dimension, now app default matrix(2 0 0 2 0 100), map canvas "
+             "WH(400x200) to window WH(800x600)"));
 }
 
 TEST_F(ViewerTest, AParticipantMapsTheMastersWindowThenItsCameraThenTheGesture) {
@@ -107,7 +107,9 @@ TEST_F(ViewerTest, ASmallerViewportIsClearedAroundAndEqualFramesLogOnce) {
   paint();
   EXPECT_EQ(countLines("<Viewer>: window:"), before) << "an unchanged view is not logged again";
   EXPECT_EQ(before, 2);
-  EXPECT_TRUE(logged("<Viewer>: window:200x100 DPI:1.000000, viewport: 10.000000,10.000000->100.000000x50.000000"));
+  EXPECT_TRUE(
+      logged("<Viewer>: window:200x100 DPI:1.000000, viewport: "
+             "10.000000,10.000000->100.000000x50.000000"));
 }
 
 TEST_F(ViewerTest, AnAnnotationClearsAroundItsCanvasToTransparent) {
@@ -122,7 +124,8 @@ TEST_F(ViewerTest, AnAnnotationClearsAroundItsCanvasToTransparent) {
   auto surface = frame();
   EXPECT_EQ(SkColorGetA(pixel(surface, 10, 50)), 0u) << "outside: transparent";
   EXPECT_EQ(SkColorGetA(pixel(surface, 52, 50)), 0u) << "inside, the background is transparent";
-  EXPECT_EQ(pixel(surface, 100, 50), 0xFF00FF00) << "the rectangle, drawn through the preset canvas";
+  EXPECT_EQ(pixel(surface, 100, 50), 0xFF00FF00)
+      << "the rectangle, drawn through the preset canvas";
 }
 
 TEST_F(ViewerTest, AnimationAsksForARepaintOnlyAfterAChange) {
@@ -168,7 +171,8 @@ TEST_F(ViewerTest, PressesOutsideTheViewportAreRefusedInWindowUnits) {
   // (60, 20) is inside in pixels but outside in window units (5, 5 -> 55, 30).
   viewer_->onMouseButton(button(60, 20, 1), rodezi::kNone);
   EXPECT_FALSE(slide()->pointerDown());
-  EXPECT_TRUE(logged("<Viewer>: onMouseButton: pos(60,20) is outside the viewport LTRB(10,10->110,60)"));
+  EXPECT_TRUE(
+      logged("<Viewer>: onMouseButton: pos(60,20) is outside the viewport LTRB(10,10->110,60)"));
   viewer_->onMouseButton(button(50, 20, 1), rodezi::kNone);
   EXPECT_TRUE(slide()->pointerDown());
   viewer_->onMouseButton(button(50, 20, 0), rodezi::kNone);
@@ -216,7 +220,8 @@ TEST_F(ViewerTest, APanOfOneKindRefusesTheOther) {
   EXPECT_FALSE(viewer_->onMouseButton(button(10, 10, 1), rodezi::kNone));
   EXPECT_FALSE(viewer_->onMouseMotion({20, 20}, rodezi::kNone));
   EXPECT_TRUE(viewer_->onTouch(finger(2, 7, 0.6f, 0.5f)));
-  EXPECT_EQ(slide()->getLocalCamera(), SkMatrix::Translate(20, 0)) << "the camera follows the finger";
+  EXPECT_EQ(slide()->getLocalCamera(), SkMatrix::Translate(20, 0))
+      << "the camera follows the finger";
   EXPECT_FALSE(viewer_->followMaster());
   EXPECT_TRUE(viewer_->onTouch(finger(1, 7, 0.6f, 0.5f)));
   EXPECT_EQ(viewer_->gesturePhase(), 0);
@@ -240,7 +245,8 @@ TEST_F(ViewerTest, TheWheelZoomsOnlyWhilePanning) {
   viewer_->setToolKind(Viewer::kPanning);
   EXPECT_TRUE(viewer_->onMouseWheel({100, 50, 0, 1}, rodezi::kNone));
   EXPECT_GT(slide()->getLocalCamera().getScaleX(), 1.0f);
-  EXPECT_EQ(slide()->getLocalCamera().mapXY(100, 50), SkPoint::Make(100, 50)) << "about the pointer";
+  EXPECT_EQ(slide()->getLocalCamera().mapXY(100, 50), SkPoint::Make(100, 50))
+      << "about the pointer";
 }
 
 // ---- frames during a pan or zoom
@@ -264,63 +270,60 @@ sk_sp<SkSurface> fullRedraw(Viewer& viewer) {
   auto surface = SkSurface::MakeRasterN32Premul(200, 100);
   surface->getCanvas()->clear(0xFFFF0000);
   viewer.onPaint(surface.get());
-  EXPECT_FALSE(viewer.slideLayer()->mapped());
   return surface;
 }
 
-TEST_F(ViewerTest, APanMovesThePagesImageAndItsEndRendersThePageSharp) {
+// Every frame of a drag renders the page under the new view: an element that lay outside the
+// window when the drag began shows as soon as the drag brings it in.
+TEST_F(ViewerTest, EveryFrameOfAPanRendersThePageUnderItsView) {
   // Time stands still: the release starts no fling, so the end of the drag is where it stays.
   rtc::VirtualClock clock;
-  page();
-  attach();
-  paint();
-  drawRectangle(20, 20, 60, 60);
-  frame();
-  viewer_->setToolKind(Viewer::kPanning);
-  viewer_->onMouseButton(button(100, 50, 1), rodezi::kNone);
-  // Each step of the drag moves what the first frame showed, by the whole drag so far.
   const struct {
-    int x, y;
-  } steps[] = {{130, 60}, {70, 40}, {160, 80}};
-  for (const auto& step : steps) {
-    viewer_->onMouseMotion({step.x, step.y}, rodezi::kNone);
-    auto moving = paint();
-    EXPECT_TRUE(viewer_->slideLayer()->mapped()) << "the page is not rendered during the drag";
-    const int dx = step.x - 100, dy = step.y - 50;
-    EXPECT_EQ(pixel(moving, 40 + dx, 40 + dy), 0xFF00FF00) << "the fill followed to " << step.x << "," << step.y;
-    EXPECT_EQ(pixel(moving, 40 + dx, 68 + dy), 0xFFEDEFF2) << "below the rectangle: the background";
+    const char* name;
+    std::function<void(Viewer&)> press, drag, release;
+  } gestures[] = {
+      {"mouse", [](Viewer& v) { v.onMouseButton(button(100, 50, 1), rodezi::kNone); },
+       [](Viewer& v) {
+         v.onMouseMotion({180, 50}, rodezi::kNone);
+       },
+       [](Viewer& v) { v.onMouseButton(button(180, 50, 0), rodezi::kNone); }},
+      // Fractions of the 200 x 100 window: a drag of (+80, 0).
+      {"touch", [](Viewer& v) { v.onTouch(finger(0, 7, 0.5f, 0.5f)); },
+       [](Viewer& v) { v.onTouch(finger(2, 7, 0.9f, 0.5f)); },
+       [](Viewer& v) { v.onTouch(finger(1, 7, 0.9f, 0.5f)); }},
+  };
+  for (const auto& g : gestures) {
+    SCOPED_TRACE(g.name);
+    if (viewer_->window()) viewer_->detachWindow();
+    makeViewer();
+    page();
+    attach();
+    paint();
+    drawRectangle(20, 20, 60, 60);
+    receive(canvas_comm::SVG_OP_DRAW_FULL, "/1/9_1@u9@Al",
+            R"(<rect id="/1/9_1@u9@Al" x="-60" y="20" width="40" height="40" fill="#0000FF"/>)");
+    viewer_->onIdle();
+    auto before = frame();
+    EXPECT_EQ(pixel(before, 40, 40), 0xFF00FF00);
+    viewer_->setToolKind(Viewer::kPanning);
+    g.press(*viewer_);
+    g.drag(*viewer_);
+    auto moving = frame();
+    EXPECT_NE(viewer_->gesturePhase(), 0) << "still dragging";
+    EXPECT_EQ(pixel(moving, 120, 40), 0xFF00FF00) << "ours, panned by 80";
+    EXPECT_EQ(pixel(moving, 40, 40), 0xFF0000FF)
+        << "the peer's, brought in from outside the window";
+    g.release(*viewer_);
+    EXPECT_EQ(viewer_->gesturePhase(), 0);
+    auto ended = frame();
+    EXPECT_EQ(differingPixels(moving, ended), 0) << "the end of the drag renders nothing new";
+    EXPECT_EQ(differingPixels(ended, fullRedraw(*viewer_)), 0);
   }
-  viewer_->onMouseButton(button(160, 80, 0), rodezi::kNone);
-  EXPECT_EQ(viewer_->gesturePhase(), 0);
-  auto ended = paint();
-  EXPECT_FALSE(viewer_->slideLayer()->mapped());
-  EXPECT_EQ(pixel(ended, 100, 70), 0xFF00FF00);
-  EXPECT_EQ(differingPixels(ended, fullRedraw(*viewer_)), 0) << "the last frame is the page rendered";
 }
 
-TEST_F(ViewerTest, ATouchPanMovesThePagesImageAndTheLiftRendersThePageSharp) {
-  rtc::VirtualClock clock;
-  page();
-  attach();
-  paint();
-  drawRectangle(20, 20, 60, 60);
-  frame();
-  viewer_->setToolKind(Viewer::kPanning);
-  // Fractions of the 200 x 100 window: a drag of (+40, +20).
-  viewer_->onTouch(finger(0, 7, 0.5f, 0.5f));
-  viewer_->onTouch(finger(2, 7, 0.7f, 0.7f));
-  auto moving = frame();
-  EXPECT_TRUE(viewer_->slideLayer()->mapped());
-  EXPECT_EQ(pixel(moving, 80, 60), 0xFF00FF00);
-  EXPECT_EQ(pixel(moving, 40, 40), 0xFFEDEFF2);
-  viewer_->onTouch(finger(1, 7, 0.7f, 0.7f));
-  EXPECT_EQ(viewer_->gesturePhase(), 0);
-  auto ended = frame();
-  EXPECT_FALSE(viewer_->slideLayer()->mapped());
-  EXPECT_EQ(differingPixels(ended, fullRedraw(*viewer_)), 0);
-}
-
-TEST_F(ViewerTest, AWheelZoomMovesThePagesImageUntilItSettles) {
+// Each wheel step is a new view, and its frame is the page rendered under it, exactly as a frame
+// rendered from nothing.
+TEST_F(ViewerTest, EveryFrameOfAWheelZoomRendersThePageUnderItsView) {
   page();
   attach();
   paint();
@@ -330,33 +333,13 @@ TEST_F(ViewerTest, AWheelZoomMovesThePagesImageUntilItSettles) {
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(viewer_->onMouseWheel({100, 50, 0, 1}, rodezi::kNone));
     auto zooming = frame();
-    EXPECT_TRUE(viewer_->slideLayer()->mapped());
     const SkMatrix camera = slide()->getLocalCamera();
     ASSERT_GT(camera.getScaleX(), 1.0f);
     const SkPoint centre = camera.mapXY(40, 40), outside = camera.mapXY(15, 40);
     EXPECT_EQ(pixel(zooming, int(centre.fX), int(centre.fY)), 0xFF00FF00) << "step " << i;
     EXPECT_EQ(pixel(zooming, int(outside.fX), int(outside.fY)), 0xFFEDEFF2) << "step " << i;
+    EXPECT_EQ(differingPixels(zooming, fullRedraw(*viewer_)), 0) << "step " << i;
   }
-  // No end event: the loop's frames go on moving the image for some quiet ticks, then the view
-  // asks for one rendered frame.
-  int ticks = 0;
-  sk_sp<SkSurface> settled;
-  while (ticks < 60) {
-    ++ticks;
-    repaints_ = 0;
-    viewer_->onAnimate();
-    if (repaints_ == 0) continue;  // the loop paints only when asked
-    settled = paint();
-    if (!viewer_->slideLayer()->mapped()) break;
-  }
-  ASSERT_TRUE(settled);
-  EXPECT_FALSE(viewer_->slideLayer()->mapped());
-  EXPECT_GT(ticks, 1) << "a tick after a wheel step is still the zoom";
-  EXPECT_LE(ticks, 10) << "settled within about 160 ms of ticks";
-  viewer_->onAnimate();
-  paint();
-  EXPECT_FALSE(viewer_->slideLayer()->mapped()) << "a rendered frame stays rendered";
-  EXPECT_EQ(differingPixels(settled, fullRedraw(*viewer_)), 0);
 }
 
 TEST_F(ViewerTest, ThePageChangingDuringAPanIsRenderedAtOnce) {
@@ -370,20 +353,16 @@ TEST_F(ViewerTest, ThePageChangingDuringAPanIsRenderedAtOnce) {
   viewer_->onMouseButton(button(100, 50, 1), rodezi::kNone);
   viewer_->onMouseMotion({110, 50}, rodezi::kNone);
   frame();
-  ASSERT_TRUE(viewer_->slideLayer()->mapped());
   // A change of the page (here a peer's element) shows at once, not the image kept from before.
   receive(canvas_comm::SVG_OP_DRAW_FULL, "/1/9_1@u9@Al",
           R"(<rect id="/1/9_1@u9@Al" x="120" y="20" width="40" height="40" fill="#0000FF"/>)");
   viewer_->onIdle();
   viewer_->onMouseMotion({120, 50}, rodezi::kNone);
   auto changed = frame();
-  EXPECT_FALSE(viewer_->slideLayer()->mapped());
   EXPECT_EQ(pixel(changed, 160, 40), 0xFF0000FF) << "the peer's rectangle, panned by 20";
   EXPECT_EQ(pixel(changed, 60, 40), 0xFF00FF00) << "ours, panned by 20";
-  // The next step of the drag moves that new image again.
   viewer_->onMouseMotion({130, 50}, rodezi::kNone);
   auto moved = frame();
-  EXPECT_TRUE(viewer_->slideLayer()->mapped());
   EXPECT_EQ(pixel(moved, 170, 40), 0xFF0000FF);
   viewer_->onMouseButton(button(130, 50, 0), rodezi::kNone);
 }
@@ -448,13 +427,15 @@ TEST_F(ViewerTest, ZoomToRectClampsTheFitAndStaysBelowOneFromBelow) {
   EXPECT_EQ(out.mapXY(0, 0), SkPoint::Make(255, 130));
   ASSERT_TRUE(viewer_->zoomToRect(SkRect::MakeWH(100, 50), {1010, 510}, 0.5f, out));
   EXPECT_EQ(out.getScaleX(), 1);
-  EXPECT_FALSE(viewer_->zoomToRect(SkRect::MakeWH(100, 50), {1010, 510}, 5, out)) << "already fitted";
+  EXPECT_FALSE(viewer_->zoomToRect(SkRect::MakeWH(100, 50), {1010, 510}, 5, out))
+      << "already fitted";
 }
 
 TEST_F(ViewerTest, ReceivedOperationsGoToTheBackgroundThePageOrTheCursors) {
   page();
   Singleton<RezizodiviRoom>::instance()->userId = "u2";  // the elements below are someone else's
-  const char* kRect = R"(<rect id="/1/9_1@u9@Al" version="3" x="1" y="1" width="5" height="5" fill="#000"/>)";
+  const char* kRect =
+      R"(<rect id="/1/9_1@u9@Al" version="3" x="1" y="1" width="5" height="5" fill="#000"/>)";
   receive(canvas_comm::SVG_OP_DRAW_FULL, "/1/9_1@u9@Al", kRect);
   receive(canvas_comm::SVG_OP_DRAW_FULL, "/1/9_2@u9@Al",
           R"(<rect id="/1/9_2@u9@Al" x="1" y="1" width="5" height="5" fill="#000"/>)");
@@ -485,7 +466,8 @@ TEST_F(ViewerTest, ReceivedOperationsGoToTheBackgroundThePageOrTheCursors) {
 TEST_F(ViewerTest, ReceivedPagesAreAttachedOrMergedAndBrokenTextIsRefused) {
   EXPECT_EQ(viewer_->receiveContent("<svg", UpdateMode::Full), -1);
   EXPECT_TRUE(logged("<Viewer>: receiveContent: but parse xml failed. <svg"));
-  const char* kPage = R"(<svg id="/4" zorder="4"><rect id="/4/a@u9@Al" width="5" height="5" fill="#000"/></svg>)";
+  const char* kPage =
+      R"(<svg id="/4" zorder="4"><rect id="/4/a@u9@Al" width="5" height="5" fill="#000"/></svg>)";
   EXPECT_EQ(viewer_->receiveContent(kPage, UpdateMode::Substitution), 0);
   EXPECT_TRUE(logged("<Viewer>: receiveContent: update slide camera: /4. But the slide is empty!"));
   EXPECT_FALSE(viewer_->validateSlide("/4"));
@@ -494,7 +476,9 @@ TEST_F(ViewerTest, ReceivedPagesAreAttachedOrMergedAndBrokenTextIsRefused) {
   ASSERT_TRUE(viewer_->validateSlide("/4"));
   EXPECT_EQ(viewer_->receiveContent(kPage, UpdateMode::Full), 0);
   EXPECT_TRUE(logged("<Viewer>: receiveContent: update slide SVG DOM: /4"));
-  EXPECT_EQ(viewer_->receiveContent(R"(<svg id="/bg" style="background-color:#102030"></svg>)", UpdateMode::Full), 0);
+  EXPECT_EQ(viewer_->receiveContent(R"(<svg id="/bg" style="background-color:#102030"></svg>)",
+                                    UpdateMode::Full),
+            0);
   EXPECT_EQ(viewer_->backgroundLayer()->backgroundColor(), 0xFF102030);
 }
 
@@ -503,7 +487,8 @@ TEST_F(ViewerTest, PageEventsReachTheSession) {
   viewer_->onSlideState("/1", "{}");
   viewer_->onEditState(true);
   viewer_->onGraphReconized("[1]");
-  EXPECT_EQ(events_.log, (std::vector<std::string>{"changed /1", "state /1 {}", "editing", "graph [1]"}));
+  EXPECT_EQ(events_.log,
+            (std::vector<std::string>{"changed /1", "state /1 {}", "editing", "graph [1]"}));
   EXPECT_FALSE(viewer_->selectSlide("/1")) << "already current";
   viewer_->toggleGraphRecognizer(true, 300);
   attach();

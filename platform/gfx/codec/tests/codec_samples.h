@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/codec/tests/dng_writer.h"
 #include "platform/gfx/raster/sk_image.h"
 
 namespace codectest {
@@ -37,14 +38,20 @@ inline sk_sp<SkImage> picture(bool alpha) {
       p[0] = uint8_t(((c >> 16) & 0xFF) * a / 255), p[1] = uint8_t(((c >> 8) & 0xFF) * a / 255),
       p[2] = uint8_t((c & 0xFF) * a / 255), p[3] = a;
     }
-  SkImageInfo info = SkImageInfo::Make(kW, kH, kRGBA_8888_SkColorType, alpha ? kPremul_SkAlphaType : kOpaque_SkAlphaType);
-  return SkImage::MakeRasterData(info, SkData::MakeWithCopy(rgba.data(), rgba.size()), info.minRowBytes());
+  SkImageInfo info = SkImageInfo::Make(kW, kH, kRGBA_8888_SkColorType,
+                                       alpha ? kPremul_SkAlphaType : kOpaque_SkAlphaType);
+  return SkImage::MakeRasterData(info, SkData::MakeWithCopy(rgba.data(), rgba.size()),
+                                 info.minRowBytes());
 }
 
-inline Bytes toBytes(const sk_sp<SkData>& d) { return d ? Bytes(d->bytes(), d->bytes() + d->size()) : Bytes(); }
+inline Bytes toBytes(const sk_sp<SkData>& d) {
+  return d ? Bytes(d->bytes(), d->bytes() + d->size()) : Bytes();
+}
 
 inline Bytes png() { return toBytes(picture(true)->encodeToData(SkEncodedImageFormat::kPNG, 100)); }
-inline Bytes jpeg() { return toBytes(picture(false)->encodeToData(SkEncodedImageFormat::kJPEG, 95)); }
+inline Bytes jpeg() {
+  return toBytes(picture(false)->encodeToData(SkEncodedImageFormat::kJPEG, 95));
+}
 
 inline Bytes webp() {
   std::vector<uint8_t> rgba;
@@ -71,7 +78,8 @@ inline Bytes gif() {
   Bytes out;
   int error = 0;
   GifFileType* g = EGifOpen(&out, gifWrite, &error);
-  GifColorType colors[8] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}, {255, 128, 0}, {0, 0, 0}, {0, 0, 0}};
+  GifColorType colors[8] = {{255, 0, 0}, {0, 255, 0},   {0, 0, 255}, {255, 255, 255},
+                            {0, 0, 0},   {255, 128, 0}, {0, 0, 0},   {0, 0, 0}};
   ColorMapObject* map = GifMakeMapObject(8, colors);
   EGifSetGifVersion(g, true);
   EGifPutScreenDesc(g, kW, kH, 8, 0, map);
@@ -88,11 +96,15 @@ inline Bytes gif() {
 }
 
 inline void le16(Bytes& b, uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-inline void le32(Bytes& b, uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); }
+inline void le32(Bytes& b, uint32_t v) {
+  b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+}
 
 // A 40-byte DIB header.
-inline void dibHeader(Bytes& b, int32_t w, int32_t h, int bpp, uint32_t compression, uint32_t colors) {
-  le32(b, 40), le32(b, uint32_t(w)), le32(b, uint32_t(h)), le16(b, 1), le16(b, uint32_t(bpp)), le32(b, compression);
+inline void dibHeader(Bytes& b, int32_t w, int32_t h, int bpp, uint32_t compression,
+                      uint32_t colors) {
+  le32(b, 40), le32(b, uint32_t(w)), le32(b, uint32_t(h)), le16(b, 1), le16(b, uint32_t(bpp)),
+      le32(b, compression);
   le32(b, 0), le32(b, 2835), le32(b, 2835), le32(b, colors), le32(b, 0);
 }
 
@@ -102,7 +114,9 @@ inline Bytes fileHeader(size_t fileSize, size_t pixelOffset) {
   return b;
 }
 
-inline void bgr(Bytes& b, uint32_t argb) { b.insert(b.end(), {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16)}); }
+inline void bgr(Bytes& b, uint32_t argb) {
+  b.insert(b.end(), {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16)});
+}
 
 // 24 bits, bottom-up rows padded to four bytes.
 inline Bytes bmp24() {
@@ -119,7 +133,8 @@ inline Bytes bmp24() {
 
 // 8 bits with a palette, top-down (negative height).
 inline Bytes bmp8() {
-  const uint32_t palette[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFFFF8000};
+  const uint32_t palette[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+                               0xFFFFFFFF, 0xFF000000, 0xFFFF8000};
   Bytes dib;
   dibHeader(dib, kW, -kH, 8, 0, 6);
   for (uint32_t c : palette) bgr(dib, c), dib.push_back(0);
@@ -184,10 +199,20 @@ inline Bytes icoPng() {
 // One bit a pixel, white for 1: rows 1010, 0101, 1111.
 inline Bytes wbmp() { return {0, 0, kW, kH, 0xA0, 0x50, 0xF0}; }
 
+// Left half black, right half white, in linear 16-bit samples; LibRaw develops nothing smaller
+// than 22 pixels a side.
+inline Bytes dng(int width = 40, int height = 30) {
+  const std::string file = gfxtest::dngFile(width, height, [width](int x, int) {
+    const uint16_t v = x < width / 2 ? 0 : 65535;
+    return std::array<uint16_t, 3>{v, v, v};
+  });
+  return Bytes(file.begin(), file.end());
+}
+
 inline std::map<std::string, Bytes> allSamples() {
-  return {{"png", png()},       {"jpeg", jpeg()},     {"webp", webp()}, {"gif", gif()},       {"bmp24", bmp24()},
-          {"bmp8", bmp8()},     {"bmp32", bmp32()},   {"bmp_rle8", bmpRle8()}, {"ico", ico()}, {"ico_png", icoPng()},
-          {"wbmp", wbmp()}};
+  return {{"png", png()},     {"jpeg", jpeg()},      {"webp", webp()},   {"gif", gif()},
+          {"bmp24", bmp24()}, {"bmp8", bmp8()},      {"bmp32", bmp32()}, {"bmp_rle8", bmpRle8()},
+          {"ico", ico()},     {"ico_png", icoPng()}, {"wbmp", wbmp()},   {"dng", dng()}};
 }
 
 }  // namespace codectest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,8 @@ struct Case {
   const char* name;
   Bytes bytes;
   SkEncodedImageFormat format;
-  bool alpha;      // the bottom row is half transparent
-  int tolerance;   // per channel
+  bool alpha;     // the bottom row is half transparent
+  int tolerance;  // per channel
 };
 
 TEST(SkCodecTest, EveryFormatDecodesThePicture) {
@@ -61,8 +62,41 @@ TEST(SkCodecTest, EveryFormatDecodesThePicture) {
     ASSERT_EQ(px.size(), size_t(codectest::kW * codectest::kH));
     for (int y = 0; y < codectest::kH; ++y)
       for (int x = 0; x < codectest::kW; ++x)
-        EXPECT_TRUE(near(px[size_t(y * codectest::kW + x)], codectest::pixel(x, y, c.alpha), c.tolerance))
+        EXPECT_TRUE(
+            near(px[size_t(y * codectest::kW + x)], codectest::pixel(x, y, c.alpha), c.tolerance))
             << x << "," << y << ": " << std::hex << px[size_t(y * codectest::kW + x)];
+  }
+}
+
+TEST(SkCodecTest, DngIsDevelopedFromItsRawSamples) {
+  const Bytes dng = codectest::dng();
+  SkCodec::Result r;
+  auto codec = SkCodec::MakeFromData(dataOf(dng), &r);
+  ASSERT_TRUE(codec) << SkCodec::ResultToString(r);
+  EXPECT_EQ(codec->getEncodedFormat(), SkEncodedImageFormat::kDNG);
+  EXPECT_EQ(codec->dimensions(), (SkISize{40, 30}));
+  EXPECT_EQ(codec->getInfo().alphaType(), kOpaque_SkAlphaType);
+  const std::vector<uint32_t> px = decode(dng);
+  ASSERT_EQ(px.size(), 40u * 30u);
+  for (int y : {0, 15, 29}) {
+    EXPECT_TRUE(near(px[size_t(y * 40 + 5)], 0xFF000000, 16)) << std::hex << px[size_t(y * 40 + 5)];
+    EXPECT_TRUE(near(px[size_t(y * 40 + 34)], 0xFFFFFFFF, 16))
+        << std::hex << px[size_t(y * 40 + 34)];
+  }
+  // A TIFF without the DNG version is no image of ours; one cut before its samples is damaged.
+  Bytes plain = dng;
+  const uint8_t version[] = {0x12, 0xC6, 0x01, 0x00};  // the DNGVersion tag, a byte field
+  const auto tag = std::search(plain.begin(), plain.end(), std::begin(version), std::end(version));
+  ASSERT_NE(tag, plain.end());
+  *tag = 0x10;  // tag 50704, which no reader knows
+  EXPECT_FALSE(SkCodec::MakeFromData(dataOf(plain), &r));
+  EXPECT_EQ(r, SkCodec::kInvalidInput);
+  const Bytes cut(dng.begin(), dng.begin() + 600);
+  auto damaged = SkCodec::MakeFromData(dataOf(cut), &r);
+  if (damaged) {
+    EXPECT_EQ(std::get<1>(damaged->getImage()), SkCodec::kErrorInInput);
+  } else {
+    EXPECT_EQ(r, SkCodec::kErrorInInput);
   }
 }
 
@@ -113,7 +147,8 @@ TEST(SkCodecTest, JpegDecodesDirectlyAtEighths) {
   // 40 x 24 grey picture.
   std::vector<uint8_t> rgba(40 * 24 * 4, 128);
   SkImageInfo info = SkImageInfo::Make(40, 24, kRGBA_8888_SkColorType, kOpaque_SkAlphaType);
-  auto image = SkImage::MakeRasterData(info, SkData::MakeWithCopy(rgba.data(), rgba.size()), info.minRowBytes());
+  auto image = SkImage::MakeRasterData(info, SkData::MakeWithCopy(rgba.data(), rgba.size()),
+                                       info.minRowBytes());
   auto jpeg = image->encodeToData(SkEncodedImageFormat::kJPEG, 80);
   ASSERT_TRUE(jpeg);
   auto codec = SkCodec::MakeFromData(jpeg);
@@ -138,7 +173,9 @@ TEST(SkCodecTest, JpegDecodesDirectlyAtEighths) {
 // A PNG header (signature and IHDR) declaring the size, with no image data.
 Bytes pngHeader(uint32_t w, uint32_t h) {
   Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  auto be32 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
+  auto be32 = [&](uint32_t v) {
+    b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+  };
   be32(w), be32(h);
   b.insert(b.end(), {8, 6, 0, 0, 0});
   uint32_t crc = uint32_t(crc32(0, b.data() + 12, 17));
@@ -171,8 +208,10 @@ TEST(SkCodecTest, HugeImagesAreRefusedBeforeAnyPixelMemory) {
     EXPECT_FALSE(SkCodec::MakeFromData(dataOf(bytes), &r));
     EXPECT_EQ(r, SkCodec::kInvalidInput);
     ASSERT_EQ(reported().size(), 1u);
-    EXPECT_EQ(reported()[0], std::string(format) +
-                                 " image of 60000x60000 pixels refused: more than 50000000 pixels or 32767 on a side");
+    EXPECT_EQ(
+        reported()[0],
+        std::string(format) +
+            " image of 60000x60000 pixels refused: more than 50000000 pixels or 32767 on a side");
   }
   // Just within the limit the size passes; this header alone then fails as damaged data.
   reported().clear();
@@ -237,7 +276,8 @@ TEST(SkCodecTest, EncodingRoundTrips) {
   std::vector<uint8_t> noise(64 * 64 * 4);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 2654435761u >> 13);
   SkImageInfo info = SkImageInfo::Make(64, 64, kRGBA_8888_SkColorType, kOpaque_SkAlphaType);
-  auto img = SkImage::MakeRasterData(info, SkData::MakeWithCopy(noise.data(), noise.size()), info.minRowBytes());
+  auto img = SkImage::MakeRasterData(info, SkData::MakeWithCopy(noise.data(), noise.size()),
+                                     info.minRowBytes());
   EXPECT_LT(img->encodeToData(SkEncodedImageFormat::kJPEG, 20)->size(),
             img->encodeToData(SkEncodedImageFormat::kJPEG, 95)->size());
 }

@@ -18,15 +18,31 @@ struct ScalarCase {
 
 TEST(SkParseTest, FindScalarReadsStrtodSyntax) {
   const ScalarCase cases[] = {
-      {"0.5abc", true, 0.5f, 3}, {".5", true, 0.5f, 2},    {"  -1e2x", true, -100.f, 6},
-      {"+3", true, 3.f, 2},      {"abc", false, 0, 0},     {"", false, 0, 0},
-      {"\x01\x20 7", true, 7.f, 4}, {"1e", true, 1.f, 1},  {"-", false, 0, 0},
+      {"0.5abc", true, 0.5f, 3},
+      {".5", true, 0.5f, 2},
+      {"  -1e2x", true, -100.f, 6},
+      {"+3", true, 3.f, 2},
+      {"abc", false, 0, 0},
+      {"", false, 0, 0},
+      {"\x01\x20 7", true, 7.f, 4},
+      {"1e", true, 1.f, 1},
+      {"-", false, 0, 0},
       // What is not finite as a float is no number: not-a-number, the infinities, and numbers
       // beyond float's largest (about 3.4e38), which would round to an infinity.
-      {"nan", false, 0, 0},      {"-NaN(1)", false, 0, 0}, {"inf", false, 0, 0},
-      {"-Infinity", false, 0, 0}, {"1e39", false, 0, 0},   {"-1e39 2", false, 0, 0},
-      {"3.5e38", false, 0, 0},   {"3e38", true, 3e38f, 4}, {"-3e38", true, -3e38f, 5},
+      {"nan", false, 0, 0},
+      {"-NaN(1)", false, 0, 0},
+      {"inf", false, 0, 0},
+      {"-Infinity", false, 0, 0},
+      {"1e39", false, 0, 0},
+      {"-1e39 2", false, 0, 0},
+      {"3.5e38", false, 0, 0},
+      {"3e38", true, 3e38f, 4},
+      {"-3e38", true, -3e38f, 5},
+      // Numbers too small for a float, or for a double, are the nearest float.
       {"1e-50", true, 0.f, 5},
+      {"-1e-400", true, -0.f, 7},
+      {"1e-40", true, 1e-40f, 5},
+      {"8e-46", true, 1e-45f, 5},
   };
   for (const auto& c : cases) {
     SkScalar v = -42;
@@ -59,9 +75,14 @@ TEST(SkParseTest, FindS32) {
     const char* text;
     bool ok;
     int32_t value;
-  } cases[] = {{"42", true, 42},        {" -7z", true, -7},      {"16777217", true, 16777217},
-               {"+5", false, 0},        {"-", false, 0},         {"x1", false, 0},
-               {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
+  } cases[] = {{"42", true, 42},
+               {" -7z", true, -7},
+               {"16777217", true, 16777217},
+               {"+5", false, 0},
+               {"-", false, 0},
+               {"x1", false, 0},
+               {"2147483647", true, INT32_MAX},
+               {"-2147483648", true, INT32_MIN},
                {"4294967297", true, 1}};
   for (const auto& c : cases) {
     int32_t v = -99;

@@ -20,6 +20,11 @@ TEST(SkParsePathTest, PrintsAbsoluteShortestForm) {
       {"M1 1z l1 0", "M1 1ZM1 1L2 1"},
       {"", ""},
       {"  ", ""},
+      // Numbers too small for a float are the nearest float: zero, or one of the smallest.
+      {"M 0 0 L 1e-50 1 L 5 5", "M0 0L0 1L5 5"},
+      {"M0 0L1e-46-1e-400", "M0 0L0 0"},
+      {"M0 0L7e-46 8e-46", "M0 0L0 1e-45"},
+      {"M0 0L1e-40 1.5e-38", "M0 0L1e-40 1.5e-38"},
   };
   for (const auto& c : cases) {
     SkPath p;
@@ -53,9 +58,10 @@ TEST(SkParsePathTest, ArcsBecomeQuadsThatStayOnTheCircle) {
 }
 
 TEST(SkParsePathTest, RejectsMalformedTextAndKeepsThePath) {
-  const char* bad[] = {"L10 10", "M10", "M10 10 L", "M0 0 X1 1", "10 10", "M0 0 A1 1 0 2 0 5 5",
-                       "M0 0 Z 5", "M1e 2", "M0 0 L1 1 ,", "M--1 0",
-                       "M0 1e39", "M0 09a05 10 0 0 1 00  50E9170070"};
+  const char* bad[] = {"L10 10",    "M10",     "M10 10 L",
+                       "M0 0 X1 1", "10 10",   "M0 0 A1 1 0 2 0 5 5",
+                       "M0 0 Z 5",  "M1e 2",   "M0 0 L1 1 ,",
+                       "M--1 0",    "M0 1e39", "M0 09a05 10 0 0 1 00  50E9170070"};
   for (const char* text : bad) {
     SkPath p = SkPath().moveTo(7, 7);
     EXPECT_FALSE(SkParsePath::FromSVGString(text, &p)) << text;

@@ -75,14 +75,17 @@ class MVNSStringFactory {
 
 // The MVRegex forms: the same matches, with the error lines of the extension
 // (an invalid pattern for the first two, a first match that finds nothing).
-std::optional<std::string> firstMatchWithPattern(const std::string& text, const std::string& pattern);
+std::optional<std::string> firstMatchWithPattern(const std::string& text,
+                                                 const std::string& pattern);
 std::optional<std::vector<MVNSStringFactory::Match>> matchesWithPattern(const std::string& text,
                                                                         const std::string& pattern);
-std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>>
-matchesWithPatternKeys(const std::string& text, const std::string& pattern,
-                       const std::vector<std::string>& keys);
+std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>> matchesWithPatternKeys(
+    const std::string& text, const std::string& pattern, const std::vector<std::string>& keys);
 
 bool isValidUtf8(const uint8_t* data, size_t size);
+// A configured server address as a base address: one that begins with
+// "http" in any case ("https" too) stays, any other gets "http://" in front.
+std::string withHttpScheme(const std::string& address);
 // JSON text to a value: objects become dictionaries in their order; nullopt for
 // anything that is not JSON or nests deeper than the property-list limit.
 std::optional<defaults::Value> parseJsonValue(const uint8_t* data, size_t size);

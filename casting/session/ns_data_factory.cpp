@@ -209,11 +209,7 @@ std::optional<defaults::Value> MVNSDataFactory::getObjInData(const Bytes& data,
 
 PackageCut MVNSDataFactory::cutHttpPackage(const uint8_t* data, size_t size) {
   auto end = findHeadEnd(data, size);
-  if (!end) {
-    // A head that never ends is no message either.
-    if (size > kMaxPackageSize) return {PackageCut::kInvalid, 0};
-    return {};
-  }
+  if (!end) return {};
   size_t bodyStart = *end + 4;
   int64_t length = 0;
   if (isValidUtf8(data, *end)) {
@@ -221,7 +217,9 @@ PackageCut MVNSDataFactory::cutHttpPackage(const uint8_t* data, size_t size) {
     if (auto v = getHttpHeadValueFromStr(head, "Content-Length:"))
       length = defaults::Value(*v).intValue();
   }
-  if (length < 0 || static_cast<uint64_t>(length) > kMaxPackageSize)
+  // A negative length would put the message's end before its body: no
+  // message has it, and the stream cannot go on.
+  if (length < 0 || static_cast<uint64_t>(length) > SIZE_MAX - bodyStart)
     return {PackageCut::kInvalid, 0};
   size_t total = bodyStart + static_cast<size_t>(length);
   if (size < total) return {};
@@ -231,8 +229,8 @@ PackageCut MVNSDataFactory::cutHttpPackage(const uint8_t* data, size_t size) {
 PackageCut MVNSDataFactory::cutEncryPackage(const uint8_t* data, size_t size) {
   if (!data || size < 4) return {};
   int32_t L;
-  std::memcpy(&L, data, 4);  // little-endian on every host this builds for
-  if (L < 0 || static_cast<uint64_t>(L) > kMaxPackageSize) return {PackageCut::kInvalid, 0};
+  std::memcpy(&L, data, 4);                     // little-endian on every host this builds for
+  if (L < 0) return {PackageCut::kInvalid, 0};  // as a negative Content-Length
   size_t total = static_cast<size_t>(L) + 20;
   if (size < total) return {};
   return {PackageCut::kComplete, total};

@@ -29,9 +29,6 @@ struct PackageCut {
 
 class MVNSDataFactory {
  public:
-  // The bodies and frames this kit accepts from a box; longer ones are invalid.
-  static constexpr size_t kMaxPackageSize = 8 * 1024 * 1024;
-
   static std::optional<std::string> getHeadStrInHttpCompletePackage(const Bytes& data);
   static std::optional<Bytes> getBodyDataInHttpCompletePackage(const Bytes& data);
   static std::optional<defaults::Value> getBodyObjInHttpCompletePackage(const Bytes& data);

@@ -219,6 +219,23 @@ TEST_F(X11RecorderTest, ACoveredWindowShowsItsOwnContentWithTheCursorOverIt) {
   EXPECT_FALSE(server.windowListImage({0, 12345678}));
 }
 
+TEST_F(X11RecorderTest, WindowsFarApartMakeOnePictureOfTheirBounds) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  TestWindow near(xvfb.display(), {0, 0, 100, 60}, 0xD02020);
+  TestWindow far(xvfb.display(), {9000, 0, 100, 60}, 0x2040E0);  // off the screen
+  X11WindowServer server(xvfb.display());
+  ASSERT_TRUE(server.connected());
+  const auto image = server.windowListImage({far.id(), near.id()});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 9100);
+  EXPECT_EQ(image->height, 60);
+  auto at = [&](int x, int y) { return image->bgra.data() + y * image->stride + x * 4; };
+  EXPECT_EQ(at(50, 30)[2], 0xD0);
+  EXPECT_EQ(at(9050, 30)[0], 0xE0);
+  EXPECT_EQ(at(4000, 30)[0], 0);  // between them: nothing
+}
+
 TEST_F(X11RecorderTest, AWindowIsCapturedWithTheCursorAndAClosedOneReportedOnce) {
   input::testing::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.display().empty());

@@ -52,6 +52,21 @@ class WebInterfaceTlsTest : public SessionCoreFixture {
     return l;
   }
 
+  // Runs the blocking request on a thread of its own while this thread's
+  // queue serves the scripted servers.
+  CurlReply perform(const CurlRequest& request) {
+    CurlReply reply;
+    std::atomic<bool> finished{false};
+    std::thread client([&] {
+      reply = performCurlRequest(request);
+      finished = true;
+      queue_.async([] {});  // wakes the pump
+    });
+    EXPECT_TRUE(pump([&] { return finished.load(); }));
+    client.join();
+    return reply;
+  }
+
   livenet_test::TestCertificates certs_;
   ScriptedHttpServer server_{queue_};
 };
@@ -166,16 +181,8 @@ TEST_F(WebInterfaceTlsTest, AnHttpsStartInAnyCaseNeverRedirectsToHttp) {
     request.headers = {{"X-Session", "kept-on-https"}};
     request.timeout = std::chrono::milliseconds(5000);
     const size_t before = server_.requests().size();
-    CurlReply reply;
-    std::atomic<bool> finished{false};
-    std::thread client([&] {
-      reply = performCurlRequest(request);
-      finished = true;
-      queue_.async([] {});  // wakes the pump
-    });
-    // The servers answer on this thread's queue: a followed redirect is served while it runs.
-    EXPECT_TRUE(pump([&] { return finished.load(); }));
-    client.join();
+    // A followed redirect is served while the request runs.
+    const CurlReply reply = perform(request);
     EXPECT_EQ(server_.requests().size(), before + 1) << "the https start was not made";
     EXPECT_NE(reply.failure, CurlReply::Failure::none);
     EXPECT_TRUE(plain.requests().empty()) << "the plain server saw the redirected request";
@@ -235,15 +242,7 @@ TEST_F(WebInterfaceTlsTest, AReplyOfAnySizeArrivesWhole) {
   });
   CurlRequest request;
   request.url = "https://127.0.0.1:" + std::to_string(server_.port()) + "/big";
-  CurlReply reply;
-  std::atomic<bool> finished{false};
-  std::thread client([&] {
-    reply = performCurlRequest(request);
-    finished = true;
-    queue_.async([] {});  // wakes the pump
-  });
-  EXPECT_TRUE(pump([&] { return finished.load(); }));
-  client.join();
+  const CurlReply reply = perform(request);
   EXPECT_EQ(reply.failure, CurlReply::Failure::none) << reply.error;
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body.size(), body.size());

@@ -9,15 +9,27 @@
 namespace screen {
 namespace {
 
-TEST(X11RootGrabTest, GrabsRectanglesOfTheRootInPackedRows) {
+// A 320 × 200 display whose root is painted 0x102030.
+class X11RootGrabTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    d = XOpenDisplay(server.display().c_str());
+    ASSERT_TRUE(d);
+    root = DefaultRootWindow(d);
+    XSetWindowBackground(d, root, 0x102030);
+    XClearWindow(d, root);
+  }
+  void TearDown() override {
+    if (d) XCloseDisplay(d);
+  }
+  input::testing::XvfbServer server{"320x200x24"};
+  Display* d = nullptr;
+  Window root = 0;
+};
+
+TEST_F(X11RootGrabTest, GrabsRectanglesOfTheRootInPackedRows) {
   EXPECT_EQ(X11RootGrab::open(":4711"), nullptr);  // no such display
-  input::testing::XvfbServer server("320x200x24");
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  Display* d = XOpenDisplay(server.display().c_str());
-  ASSERT_TRUE(d);
-  const Window root = DefaultRootWindow(d);
-  XSetWindowBackground(d, root, 0x102030);
-  XClearWindow(d, root);
   GC gc = XCreateGC(d, root, 0, nullptr);
   XSetForeground(d, gc, 0xC08040);
   XFillRectangle(d, root, gc, 100, 50, 20, 10);
@@ -45,17 +57,9 @@ TEST(X11RootGrabTest, GrabsRectanglesOfTheRootInPackedRows) {
   EXPECT_EQ(grab->grab(310, 0, 20, 10), nullptr);
   EXPECT_EQ(grab->grab(-1, 0, 10, 10), nullptr);
   EXPECT_EQ(grab->grab(0, 0, 0, 10), nullptr);
-  XCloseDisplay(d);
 }
 
-TEST(X11RootGrabTest, TheCursorIsDrawnAtThePointerWhenAsked) {
-  input::testing::XvfbServer server("320x200x24");
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  Display* d = XOpenDisplay(server.display().c_str());
-  ASSERT_TRUE(d);
-  const Window root = DefaultRootWindow(d);
-  XSetWindowBackground(d, root, 0x102030);
-  XClearWindow(d, root);
+TEST_F(X11RootGrabTest, TheCursorIsDrawnAtThePointerWhenAsked) {
   // A 4 × 4 cursor, red where its mask is set (all but the bottom-right
   // pixel), hot spot at (1, 1).
   const unsigned char source[4] = {0x0F, 0x0F, 0x0F, 0x0F};
@@ -101,7 +105,6 @@ TEST(X11RootGrabTest, TheCursorIsDrawnAtThePointerWhenAsked) {
   XFreeCursor(d, cursor);
   XFreePixmap(d, sourceBits);
   XFreePixmap(d, maskBits);
-  XCloseDisplay(d);
 }
 
 }  // namespace

@@ -17,9 +17,9 @@
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/curl_transfer.h"
 #include "casting/session/ip_convert_tool.h"
-#include "platform/defaults/user_defaults.h"
 #include "casting/session/miv_log.h"
 #include "casting/session/ns_data_factory.h"
+#include "platform/defaults/user_defaults.h"
 #include "platform/dispatch/queue.h"
 
 namespace casting {
@@ -68,7 +68,8 @@ std::string BKHTTPSessionMgr::acceptLanguage() {
   std::string header;
   const auto languages = preferredLanguages();
   for (size_t i = 0; i < languages.size(); ++i)
-    header += formatText("%s%s;q=%0.1g", i ? ", " : "", languages[i].c_str(), 1.0 - 0.1 * static_cast<double>(i));
+    header += formatText("%s%s;q=%0.1g", i ? ", " : "", languages[i].c_str(),
+                         1.0 - 0.1 * static_cast<double>(i));
   return header;
 }
 
@@ -100,7 +101,8 @@ Reply perform(const BKHttpClient& client, const Request& request, std::string* r
   CurlReply reply = performCurlRequest(c);
   Reply r;
   if (reply.failure != CurlReply::Failure::none) {
-    r.error = BKHttpError{reply.failure == CurlReply::Failure::timedOut ? -1001 : -1004, reply.error};
+    r.error =
+        BKHttpError{reply.failure == CurlReply::Failure::timedOut ? -1001 : -1004, reply.error};
     return r;
   }
   if (request.rawReply) {
@@ -109,7 +111,8 @@ Reply perform(const BKHttpClient& client, const Request& request, std::string* r
   }
   const std::string contentType = reply.contentType.substr(0, reply.contentType.find(';'));
   if (reply.status < 200 || reply.status > 299 ||
-      (contentType != "application/json" && contentType != "text/json" && contentType != "text/javascript")) {
+      (contentType != "application/json" && contentType != "text/json" &&
+       contentType != "text/javascript")) {
     r.error = BKHttpError{-1011, formatText("HTTP %ld %s", reply.status, contentType.c_str())};
     return r;
   }
@@ -142,7 +145,8 @@ BKHTTPSessionMgr& BKHTTPSessionMgr::manager() {
 BKHTTPSessionMgr::BKHTTPSessionMgr() : impl_(std::make_unique<Impl>()) {
   version_ = NXCastFoundationTool::bundleInfo().shortVersion;
   int major = 0, minor = 0, patch = 0;
-  std::sscanf(NXCastFoundationTool::getSystemVersion().value_or("").c_str(), "%d.%d.%d", &major, &minor, &patch);
+  std::sscanf(NXCastFoundationTool::getSystemVersion().value_or("").c_str(), "%d.%d.%d", &major,
+              &minor, &patch);
   osVersion_ = formatText("%s,%d.%d.%d", modelIdentifier().c_str(), major, minor, patch);
 }
 BKHTTPSessionMgr::~BKHTTPSessionMgr() = default;
@@ -168,7 +172,8 @@ std::optional<std::string> BKShellTask::runAndReadOutput() const {
   std::string out;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0 && out.size() < (1u << 20)) out.append(buffer, n);
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0 && out.size() < (1u << 20))
+    out.append(buffer, n);
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -189,7 +194,8 @@ BKHTTPSessionMgr::HardwareInfo BKHTTPSessionMgr::parseHardwareListing(const std:
   std::vector<std::string> lines;
   for (size_t start = 0; start <= listing.size();) {
     auto end = listing.find('\n', start);
-    lines.push_back(trim(listing.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+    lines.push_back(
+        trim(listing.substr(start, end == std::string::npos ? std::string::npos : end - start)));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -211,10 +217,13 @@ BKHTTPSessionMgr::HardwareInfo BKHTTPSessionMgr::getHardwareInfo() {
   // The system's hardware listing; where there is none (off a Mac) the same
   // lines are made from the kernel's processor table.
   static const char* kDefaultListing =
-      "if command -v system_profiler >/dev/null 2>&1; then system_profiler SPHardwareDataType; else "
+      "if command -v system_profiler >/dev/null 2>&1; then system_profiler SPHardwareDataType; "
+      "else "
       "printf 'Model Identifier: %s\\n' \"$(cat /sys/class/dmi/id/product_name 2>/dev/null)\"; "
-      "printf 'Processor Name: %s\\n' \"$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n1)\"; "
-      "printf 'Processor Speed: %s MHz\\n' \"$(sed -n 's/^cpu MHz[^:]*: //p' /proc/cpuinfo | head -n1)\"; fi";
+      "printf 'Processor Name: %s\\n' \"$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head "
+      "-n1)\"; "
+      "printf 'Processor Speed: %s MHz\\n' \"$(sed -n 's/^cpu MHz[^:]*: //p' /proc/cpuinfo | head "
+      "-n1)\"; fi";
   const std::string command =
       defaults::UserDefaults::standard().string(kHardwareListingKey).value_or(kDefaultListing);
   HardwareInfo info;
@@ -306,8 +315,8 @@ std::string localTimeText() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return formatText("%d-%d-%d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                    local.tm_min, local.tm_sec);
+  return formatText("%d-%d-%d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                    local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 }  // namespace
@@ -322,20 +331,22 @@ void BKHTTPSessionMgr::getMQTTInfo(ValueBlock success, ErrorBlock failure) {
   // A JSON body goes without the fixed headers, on the default time-out.
   client->headers.clear();
   client->timeout = jsonPostTimeout;
-  impl_->requestQueue.async([client = *client, json = toJsonText(body, false).value_or("{}"), success, failure] {
-    Reply r = perform(client, {"POST", "kornel/mqtt/client/", "", json});
-    dispatch::mainQueue().async([r, success, failure] {
-      if (r.error) return failure(r.error);
-      const defaults::Value* result = r.json->find("result");
-      if (r.json->isDict() && statusOf(*r.json) == 201 && result) return success(*result);
-      failure(std::nullopt);
-    });
-  });
+  impl_->requestQueue.async(
+      [client = *client, json = toJsonText(body, false).value_or("{}"), success, failure] {
+        Reply r = perform(client, {"POST", "kornel/mqtt/client/", "", json});
+        dispatch::mainQueue().async([r, success, failure] {
+          if (r.error) return failure(r.error);
+          const defaults::Value* result = r.json->find("result");
+          if (r.json->isDict() && statusOf(*r.json) == 201 && result) return success(*result);
+          failure(std::nullopt);
+        });
+      });
 }
 
 void BKHTTPSessionMgr::reportTraceData(const std::optional<defaults::Value>& batch) {
   if (!batch) return;
-  const std::string base = defaults::UserDefaults::standard().string(kTraceCollectorKey).value_or("");
+  const std::string base =
+      defaults::UserDefaults::standard().string(kTraceCollectorKey).value_or("");
   if (base.empty()) return MIV_INFO("reportTraceData: no trace collector address");
   defaults::Value copy = *batch;
   copy.set("ext", hostExt());
@@ -344,11 +355,13 @@ void BKHTTPSessionMgr::reportTraceData(const std::optional<defaults::Value>& bat
     MIV_INFO("reportTraceData traceData=" + json);
     std::string raw;
     Reply r = perform(client, {"POST", "", "", json, true}, &raw);
-    MIV_INFO(r.error ? "reportTraceData error:" + r.error->text : "reportTraceData responseObject:" + raw);
+    MIV_INFO(r.error ? "reportTraceData error:" + r.error->text
+                     : "reportTraceData responseObject:" + raw);
   });
 }
 
-void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId, const std::string& ip) {
+void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId,
+                                     const std::string& ip) {
   // The address comes from the server's reply: only a plain IPv4 address
   // may become the host of a request.
   if (!NXIpConvertTool::isIP(ip)) return MIV_INFO("reportTraceID: not an IPv4 address: " + ip);
@@ -363,14 +376,16 @@ void BKHTTPSessionMgr::reportTraceID(const std::optional<std::string>& traceId, 
   body.set("deviceTypeDetail", modelIdentifier());
   body.set("cpuType", getProcessorName());
   body.set("type", "mac");
-  BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
+  BKHttpClient client =
+      newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
   client.headers.clear();
   client.timeout = jsonPostTimeout;
   impl_->requestQueue.async([client, json = toJsonText(body, false).value_or("{}")] {
     MIV_INFO("reportTraceID url=" + client.baseUrl + "kornel/tracking, inParameters=" + json);
     std::string raw;
     Reply r = perform(client, {"POST", "kornel/tracking", "", json, true}, &raw);
-    MIV_INFO(r.error ? "reportTraceID error:" + r.error->text : "reportTraceID responseObject:" + raw);
+    MIV_INFO(r.error ? "reportTraceID error:" + r.error->text
+                     : "reportTraceID responseObject:" + raw);
   });
 }
 
@@ -389,7 +404,8 @@ void BKHTTPSessionMgr::reportScreenRecord(const std::string& category, const std
   body.set("is_main", std::to_string(isMain));
   body.set("client_category", 4);
   body.set("tp_time", localTimeText());
-  BKHttpClient client = newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
+  BKHttpClient client =
+      newClientWithUrl(formatText("http://%s:%u", ip.c_str(), unsigned(kBoxReportPort)));
   client.headers.clear();
   client.timeout = jsonPostTimeout;
   impl_->requestQueue.async([client, json = toJsonText(body, false).value_or("{}")] {
@@ -411,13 +427,13 @@ BKHttpClient BKHTTPSessionMgr::newClientWithUrl(const std::string& base) const {
 std::optional<BKHttpClient> BKHTTPSessionMgr::newClient() const {
   const auto& addr = BKPreferencesMgr::shared().serverAddr;
   if (!addr || addr->empty()) return std::nullopt;
-  std::string base = addr->rfind("http", 0) == 0 ? *addr : "http://" + *addr;
-  BKHttpClient c = newClientWithUrl(base);
+  BKHttpClient c = newClientWithUrl(withHttpScheme(*addr));
   c.headers[0].second = "beamkitsdk";
   return c;
 }
 
-void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock success, ReasonBlock failure) {
+void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock success,
+                                        ReasonBlock failure) {
   if (code.empty()) return;
   // Without a server address nothing is sent and neither block runs; the
   // caller's own wait ends the attempt.
@@ -425,7 +441,8 @@ void BKHTTPSessionMgr::getScreenBoxInfo(const std::string& code, ArrayBlock succ
   if (!client) return;
   MIV_INFO("getScreenBoxInfo code:" + code);
   impl_->requestQueue.async([client = *client, code, success, failure] {
-    Reply r = perform(client, {"GET", "kornel/devices/tpcode/", "tp_code=" + percentEncodeComponent(code)});
+    Reply r = perform(client,
+                      {"GET", "kornel/devices/tpcode/", "tp_code=" + percentEncodeComponent(code)});
     dispatch::mainQueue().async([r, success, failure] {
       if (r.error) return failure(r.error->code == -1001 ? 3 : 4);
       if (!r.json->isDict()) return failure(2);
@@ -450,7 +467,8 @@ void BKHTTPSessionMgr::queryScreenBoxInformation(const std::string& query, Array
   }
   MIV_INFO("queryScreenBoxInformation input:" + query);
   impl_->requestQueue.async([client = *client, query, success, failure] {
-    Reply r = perform(client, {"GET", "kornel/devices/code/", "q=" + percentEncodeComponent(query)});
+    Reply r =
+        perform(client, {"GET", "kornel/devices/code/", "q=" + percentEncodeComponent(query)});
     dispatch::mainQueue().async([r, success, failure] {
       if (r.error) {
         MIV_INFO("queryScreenBoxInformation error:" + r.error->text);

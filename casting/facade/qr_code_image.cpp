@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 
 namespace casting {
 namespace {
@@ -30,9 +32,12 @@ std::optional<std::string> encode(const std::string& text, BKTextEncoding encodi
       static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
       if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
     }
-    if (encoding == BKTextEncoding::utf8) out.append(text, i, len);
-    else if (cp < (encoding == BKTextEncoding::ascii ? 0x80u : 0x100u)) out.push_back(static_cast<char>(cp));
-    else return std::nullopt;
+    if (encoding == BKTextEncoding::utf8)
+      out.append(text, i, len);
+    else if (cp < (encoding == BKTextEncoding::ascii ? 0x80u : 0x100u))
+      out.push_back(static_cast<char>(cp));
+    else
+      return std::nullopt;
     i += len;
   }
   return out;
@@ -40,10 +45,14 @@ std::optional<std::string> encode(const std::string& text, BKTextEncoding encodi
 
 QRecLevel levelOf(char level) {
   switch (level) {
-    case 'L': return QR_ECLEVEL_L;
-    case 'Q': return QR_ECLEVEL_Q;
-    case 'H': return QR_ECLEVEL_H;
-    default: return QR_ECLEVEL_M;
+    case 'L':
+      return QR_ECLEVEL_L;
+    case 'Q':
+      return QR_ECLEVEL_Q;
+    case 'H':
+      return QR_ECLEVEL_H;
+    default:
+      return QR_ECLEVEL_M;
   }
 }
 
@@ -59,8 +68,8 @@ QRCodeGenerator QRCodeGenerator::withCorrectionLevel(int64_t level) {
 std::optional<BKImage> QRCodeGenerator::outputImage(const std::string& bytes) const {
   if (bytes.empty()) return std::nullopt;
   std::unique_ptr<QRcode, void (*)(QRcode*)> code(
-      QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.data()), 0,
-                        levelOf(level_)),
+      QRcode_encodeData(static_cast<int>(bytes.size()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), 0, levelOf(level_)),
       QRcode_free);
   if (!code) return std::nullopt;
   const int side = code->width + 2 * kQuietZone;
@@ -76,22 +85,26 @@ std::optional<BKImage> QRCodeGenerator::getHDImgWithCIImage(const BKImage& image
   if (image.width <= 0 || image.height <= 0 || image.channels != 1) return std::nullopt;
   const double scale = std::min(size.width / image.width, size.height / image.height);
   const double w = std::floor(image.width * scale), h = std::floor(image.height * scale);
-  // Beyond this the request is not a picture anyone could show.
-  if (!(w >= 1 && h >= 1) || w * h > 64.0 * 1024 * 1024) return std::nullopt;
+  // An empty box gives no picture; a side beyond an int cannot be counted.
+  if (!(w >= 1 && h >= 1) || w > std::numeric_limits<int>::max() ||
+      h > std::numeric_limits<int>::max())
+    return std::nullopt;
   BKImage out{static_cast<int>(w), static_cast<int>(h), 1, {}};
   out.pixels.resize(static_cast<size_t>(out.width) * out.height);
   for (int y = 0; y < out.height; ++y) {
     const int sy = std::min(image.height - 1, static_cast<int>(y / scale));
     for (int x = 0; x < out.width; ++x) {
       const int sx = std::min(image.width - 1, static_cast<int>(x / scale));
-      out.pixels[static_cast<size_t>(y) * out.width + x] = image.pixels[static_cast<size_t>(sy) * image.width + sx];
+      out.pixels[static_cast<size_t>(y) * out.width + x] =
+          image.pixels[static_cast<size_t>(sy) * image.width + sx];
     }
   }
   return out;
 }
 
 std::optional<BKImage> QRCodeGenerator::QRCodeImageWithMessageString(const std::string& message,
-                                                                     BKTextEncoding encoding, BKSize size) const {
+                                                                     BKTextEncoding encoding,
+                                                                     BKSize size) const {
   auto bytes = encode(message, encoding);
   if (!bytes) return std::nullopt;
   auto small = outputImage(*bytes);
@@ -99,18 +112,32 @@ std::optional<BKImage> QRCodeGenerator::QRCodeImageWithMessageString(const std::
   return getHDImgWithCIImage(*small, size);
 }
 
-std::optional<BKImage> QRCodeImageWithMessageString(const std::string& message, BKTextEncoding encoding,
+std::optional<BKImage> QRCodeImageWithMessageString(const std::string& message,
+                                                    BKTextEncoding encoding, BKSize size) {
+  return QRCodeImageWithMessageString(message, encoding, 0, size);
+}
+
+std::optional<BKImage> QRCodeImageWithMessageString(const std::string& message,
+                                                    BKTextEncoding encoding,
                                                     int64_t correctionLevel, BKSize size) {
-  return QRCodeGenerator::withCorrectionLevel(correctionLevel).QRCodeImageWithMessageString(message, encoding, size);
+  return QRCodeGenerator::withCorrectionLevel(correctionLevel)
+      .QRCodeImageWithMessageString(message, encoding, size);
 }
 
 BKImage makeImageWithColor(const float rgba[4], BKSize size, double radius) {
-  const int w = std::max(0, static_cast<int>(std::min(size.width, 16384.0)));
-  const int h = std::max(0, static_cast<int>(std::min(size.height, 16384.0)));
+  const auto side = [](double points) {
+    if (!(points > 0)) return 0;
+    if (!(points < std::numeric_limits<int>::max() + 1.0))
+      throw std::length_error("image side beyond a pixel count: " + std::to_string(points));
+    return static_cast<int>(points);
+  };
+  const int w = side(size.width);
+  const int h = side(size.height);
   BKImage image{w, h, 4, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 0)};
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2.0);
   uint8_t px[4];
-  for (int k = 0; k < 4; ++k) px[k] = static_cast<uint8_t>(std::lround(std::clamp(rgba[k], 0.0f, 1.0f) * 255));
+  for (int k = 0; k < 4; ++k)
+    px[k] = static_cast<uint8_t>(std::lround(std::clamp(rgba[k], 0.0f, 1.0f) * 255));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       // Pixel centres outside a corner's circle stay transparent.

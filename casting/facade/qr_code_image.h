@@ -14,7 +14,7 @@ namespace casting {
 struct BKImage {
   int width = 0;
   int height = 0;
-  int channels = 1;  // 1: 8-bit grey, no alpha; 4: RGBA
+  int channels = 1;             // 1: 8-bit grey, no alpha; 4: RGBA
   std::vector<uint8_t> pixels;  // rows top to bottom, no padding
 };
 
@@ -35,8 +35,8 @@ class QRCodeGenerator {
   char correctionLevel() const { return level_; }
   // The code of `message` in `encoding`, enlarged to fit `size`; none when
   // the text cannot be represented in the encoding or does not fit a code.
-  std::optional<BKImage> QRCodeImageWithMessageString(const std::string& message, BKTextEncoding encoding,
-                                                      BKSize size) const;
+  std::optional<BKImage> QRCodeImageWithMessageString(const std::string& message,
+                                                      BKTextEncoding encoding, BKSize size) const;
   // The generator's own small image of the code: one pixel per module.
   std::optional<BKImage> outputImage(const std::string& bytes) const;
   // `image` scaled by the smaller of the two factors that fit `size`.
@@ -46,10 +46,15 @@ class QRCodeGenerator {
   char level_ = 'M';
 };
 
-std::optional<BKImage> QRCodeImageWithMessageString(const std::string& message, BKTextEncoding encoding,
+// The code at the generator's default level (level 0).
+std::optional<BKImage> QRCodeImageWithMessageString(const std::string& message,
+                                                    BKTextEncoding encoding, BKSize size);
+std::optional<BKImage> QRCodeImageWithMessageString(const std::string& message,
+                                                    BKTextEncoding encoding,
                                                     int64_t correctionLevel, BKSize size);
 // RGBA components from 0 to 1; the corners outside the rounded rectangle
-// stay transparent.
+// stay transparent. A side that is not positive gives none; one beyond an
+// int throws std::length_error.
 BKImage makeImageWithColor(const float rgba[4], BKSize size, double radius);
 
 }  // namespace casting

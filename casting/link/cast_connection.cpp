@@ -55,8 +55,12 @@ void MVTolmCastConnection::connectWithInnerTolmDeviceModel(
     startConnectDate_ = std::chrono::steady_clock::now();
     deviceModel = device;
   }
-  const MediaConnectCheck check = checkMediaDevice(device, startConnectDate_);
-  if (check.error) return reportError(check.error->code, check.error->errorInfo);
+  const MediaConnectCheck check = checkMediaDevice(device);
+  if (check.error) {
+    reportError(check.error->code, check.error->errorInfo);
+    if (check.olderDevice) reportOlderDeviceConnect(startConnectDate_);
+    return;
+  }
   if (!check.connectable) return;
   if (isConnected()) disConnect();
   cancelTeardownTimer();

@@ -1,5 +1,8 @@
 #include "casting/link/passth_connection.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "casting/session/cast_foundation_tool.h"
 #include "casting/session/miv_log.h"
 
@@ -8,6 +11,38 @@ namespace casting {
 namespace {
 using V = defaults::Value;
 Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The message as the log shows it: a player's media key and IV (the "key"
+// and "iv" members of its "aes") are masked, everything else stays.
+std::string loggable(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t name = std::string::npos;
+    for (const char* member : {"\"key\"", "\"iv\""}) name = std::min(name, text.find(member, i));
+    if (name == std::string::npos) break;
+    size_t j = name + (text.compare(name, 5, "\"key\"") == 0 ? 5 : 4);
+    const auto blanks = [&] {
+      while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+    };
+    blanks();
+    const bool member = j < text.size() && text[j] == ':';
+    if (member) ++j;
+    blanks();
+    if (!member || j >= text.size() || text[j] != '"') {
+      out.append(text, i, j - i);
+      i = j;
+      continue;
+    }
+    size_t end = j + 1;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+    out.append(text, i, j + 1 - i);
+    out += "***";
+    i = std::min(end, text.size());
+  }
+  out.append(text, std::min(i, text.size()), std::string::npos);
+  return out;
+}
 }  // namespace
 
 void MVTolmPassthPositiveSocket::tolmPassthString(const std::string& text, int64_t tag) {
@@ -22,8 +57,10 @@ void MVTolmPassthPositiveSocket::tolmPassthString(const std::string& text, int64
                      formatText("Content-Length: %zu\r\n\r\n", plist.size());
   Bytes data = textBytes(head);
   data.insert(data.end(), plist.begin(), plist.end());
-  MIV_INFO(formatText("tolmPassthString tag:%lld", static_cast<long long>(tag)));
-  addSingleDataMayEncryptHandleToQueueSend(MVWriteSingleData::writeSingleData(std::move(data), tag));
+  MIV_INFO(formatText("tolmPassthString tag:%lld request:", static_cast<long long>(tag)) + head +
+           loggable(text));
+  addSingleDataMayEncryptHandleToQueueSend(
+      MVWriteSingleData::writeSingleData(std::move(data), tag));
 }
 
 void MVTolmPassthPositiveSocket::send(int32_t type, int64_t headVersion, uint32_t handler,
@@ -52,7 +89,8 @@ void MVTolmPassthPositiveSocket::passthConnect() {
 void MVTolmPassthPositiveSocket::passthErrorCode(int64_t code,
                                                  const std::optional<std::string>& error) {
   send(MVPassthManifestTypeError, 1, 2,
-       MVAnaPassthTool::getPassthErrorCodeWithManifestType(MVPassthManifestTypeError, code, error, 1),
+       MVAnaPassthTool::getPassthErrorCodeWithManifestType(MVPassthManifestTypeError, code, error,
+                                                           1),
        kTagPassthError);
 }
 
@@ -85,8 +123,8 @@ void MVTolmPassthPositiveSocket::passthMivoInternalUseDataDic(const V& data, int
   wrapped.set("manifestVer", 1);
   wrapped.set("data", data);
   send(MVPassthManifestTypeInternalUse, 1, static_cast<uint32_t>(handlerType),
-       MVAnaPassthTool::getPassthMivoInternalUseBodyWithManifestType(MVPassthManifestTypeInternalUse,
-                                                                     1, wrapped),
+       MVAnaPassthTool::getPassthMivoInternalUseBodyWithManifestType(
+           MVPassthManifestTypeInternalUse, 1, wrapped),
        kTagPassthInternalUse);
 }
 
@@ -107,8 +145,8 @@ void MVTolmPassthPositiveSocket::passthIndenpentBarrageSwch(bool swch, int32_t h
        kTagPassthBarrage);
 }
 
-void MVTolmPassthPositiveSocket::passthUserInfoJobNum(const std::optional<std::string>& jobNum,
-                                                      const std::optional<std::string>& department) {
+void MVTolmPassthPositiveSocket::passthUserInfoJobNum(
+    const std::optional<std::string>& jobNum, const std::optional<std::string>& department) {
   send(MVPassthManifestTypeUserInfo, 1, 2,
        MVAnaPassthTool::getPassthUserInfoWithManifestType(MVPassthManifestTypeUserInfo, 1, uuId,
                                                           NXCastFoundationTool::getMacAddress(),
@@ -191,7 +229,8 @@ void MVTolmPassthReverseSocket::analysisPassthOfficeDeviceCastStateSync(const V&
     controlDelegate->tolmPassthReverseSocketOfficeRemoteDeviceCastStateSync(*this, data);
 }
 void MVTolmPassthReverseSocket::analysisPassthOfficeRemoteDeviceList(const V& data) {
-  if (controlDelegate) controlDelegate->tolmPassthReverseSocketOfficeRemoteDeviceCastList(*this, data);
+  if (controlDelegate)
+    controlDelegate->tolmPassthReverseSocketOfficeRemoteDeviceCastList(*this, data);
 }
 void MVTolmPassthReverseSocket::analysisPassthConnectBodyDic(const V& body) {
   if (controlDelegate) controlDelegate->tolmPassthReverseSocketConnectBodyDic(*this, body);
@@ -267,7 +306,8 @@ void MVTolmPassthConnection::connectWithInnerTolmDeviceModel(
   if (isConnected()) disConnect();
   positive_.sessionId = sessionId;
   reverse_.sessionId = sessionId;
-  positive_.connectToServerWithIp(deviceModel->ipAddress.value_or(""), deviceModel->apkModel->tolmport);
+  positive_.connectToServerWithIp(deviceModel->ipAddress.value_or(""),
+                                  deviceModel->apkModel->tolmport);
 }
 
 void MVTolmPassthConnection::disConnect() {

@@ -37,8 +37,12 @@ void MVTolmPlayerConnection::connectWithInnerTolmDeviceModel(
     startConnectDate_ = std::chrono::steady_clock::now();
     deviceModel = device;
   }
-  const MediaConnectCheck check = checkMediaDevice(device, startConnectDate_);
-  if (check.error) return reportError(*check.error);
+  const MediaConnectCheck check = checkMediaDevice(device);
+  if (check.error) {
+    reportError(*check.error);
+    if (check.olderDevice) reportOlderDeviceConnect(startConnectDate_);
+    return;
+  }
   if (!check.connectable) return;
   if (isConnected()) disConnect();
   for (MVTolmBaseSocket* s :

@@ -230,18 +230,20 @@ bool MVTolmPositiveSocket::parseSingleData(const MVWriteSingleData& item) {
   return true;
 }
 
-MediaConnectCheck checkMediaDevice(const std::shared_ptr<MVInnerTolmDeviceModel>& device,
-                                   std::chrono::steady_clock::time_point started) {
+MediaConnectCheck checkMediaDevice(const std::shared_ptr<MVInnerTolmDeviceModel>& device) {
   if (!device) return {connectionError(-2100, "deviceModel is nil!"), false};
   if (!device->apkModel && !device->sdkModel)
     return {connectionError(-2100, "tolm service is nil!"), false};
   if (device->apkModel) return {std::nullopt, true};
   const std::string version = device->sdkModel->version.value_or("");
   if (std::strtod(version.c_str(), nullptr) >= 3.0) return {};
+  return {connectionError(-2101, "TV device is lower, please update!"), false, true};
+}
+
+void reportOlderDeviceConnect(std::chrono::steady_clock::time_point started) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   REVorUreva::shareInstance().reportConnWithSn("1", formatText("%.3f", seconds), "0", "2101");
-  return {connectionError(-2101, "TV device is lower, please update!"), false};
 }
 
 void applyPlayerVersions(const defaults::Value& reply, MVInnerTolmDeviceModel* device,

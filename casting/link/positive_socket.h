@@ -63,14 +63,18 @@ class MVTolmPositiveSocket;
 
 // The checks before a media connection (cast or player) to a device: an
 // error to report (-2100 without a device or service record, -2101 for an
-// older SDK-only device, which is also reported as a failed connection), and
-// whether to go on (the device has an app-service record).
+// older SDK-only device), and whether to go on (the device has an
+// app-service record).
 struct MediaConnectCheck {
   std::optional<LinkError> error;
   bool connectable = false;
+  // The -2101 refusal, which the caller also sends as a failed connect
+  // report once it has reported the error.
+  bool olderDevice = false;
 };
-MediaConnectCheck checkMediaDevice(const std::shared_ptr<MVInnerTolmDeviceModel>& device,
-                                   std::chrono::steady_clock::time_point started);
+MediaConnectCheck checkMediaDevice(const std::shared_ptr<MVInnerTolmDeviceModel>& device);
+// The connect report of an older device's refusal, timed from `started`.
+void reportOlderDeviceConnect(std::chrono::steady_clock::time_point started);
 // The player information's non-zero "atv", "etv" and "htv", written into the
 // app-service record (as text) and into each socket.
 void applyPlayerVersions(const defaults::Value& reply, MVInnerTolmDeviceModel* device,

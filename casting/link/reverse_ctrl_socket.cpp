@@ -125,7 +125,6 @@ void NXReverseCtrlSocket::takeApartForPacketFromData(const std::vector<uint8_t>&
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(total));
     parseOnePacket(packet);
   }
-  if (buffer.size() > kMaxBuffer) buffer.clear();
 }
 
 void NXReverseCtrlSocket::parseOnePacket(const std::vector<uint8_t>& packet) {

@@ -33,9 +33,6 @@ class NXReverseCtrlSocketDelegate {
 
 class NXReverseCtrlSocket : private net::TcpSocketDelegate {
  public:
-  // Bytes without a packet head that are kept while waiting for one.
-  static constexpr size_t kMaxBuffer = 64 * 1024;
-
   // `cutQueue`: where packets are cut and decoded; null makes a serial queue
   // "NXReverseCtrlSocket". `mainQueue`: null is the main queue.
   explicit NXReverseCtrlSocket(dispatch::Queue* cutQueue = nullptr,

@@ -97,7 +97,7 @@ void MVTolmBaseSocket::takeApartForPacketFromData(const Bytes& data) {
     size_t n = receivedPacketQueue_.size();
     PackageCut cut = decrypt_ctx_ ? MVNSDataFactory::cutEncryPackage(p, n)
                                   : MVNSDataFactory::cutHttpPackage(p, n);
-    if (cut.status == PackageCut::kIncomplete && n <= kMaxReceiveBuffer) return;
+    if (cut.status == PackageCut::kIncomplete) return;
     if (cut.status != PackageCut::kComplete) {
       MIV_ERROR(formatText("receive buffer of %zu bytes holds no valid message, closing", n));
       disconnectSocket();
@@ -213,14 +213,15 @@ void MVTolmBaseSocket::tolmCommandReply() {
   addSingleDataMayEncryptHandleToQueueSend(MVWriteSingleData::writeSingleData(textBytes(text), 0));
 }
 
-void MVTolmBaseSocket::queuePairingRequest(const char* requestLine, const std::optional<Bytes>& body,
-                                           int64_t tag) {
+void MVTolmBaseSocket::queuePairingRequest(const char* requestLine,
+                                           const std::optional<Bytes>& body, int64_t tag) {
   std::string text = std::string(requestLine) + getHeadBasicKeyValue() +
                      "Content-Type: application/octet-stream\r\n" +
                      formatText("Content-Length: %zu\r\n\r\n", body ? body->size() : 0);
   Bytes data = textBytes(text);
   if (body) data.insert(data.end(), body->begin(), body->end());
-  addSingleDataMayEncryptHandleToQueueSend(MVWriteSingleData::writeSingleData(std::move(data), tag));
+  addSingleDataMayEncryptHandleToQueueSend(
+      MVWriteSingleData::writeSingleData(std::move(data), tag));
 }
 
 void MVTolmBaseSocket::shakeHandsFailed() {
@@ -283,10 +284,11 @@ void MVTolmBaseSocket::responseTolmVerifySingleData(const MVWriteSingleData& ite
 void MVTolmBaseSocket::responseTolmVerifySecondSingleData(const MVWriteSingleData& item) {
   Bytes body = MVNSDataFactory::getBodyDataInHttpCompletePackage(item.data).value_or(Bytes{});
   ChachaContext send, receive;
-  bool ok = pairSessionRef_ && srpAuthSession_ &&
-            (htvInt == 2
-                 ? MVAuthHandsTool::shakeHandsSrpM3Server(*srpAuthSession_, body, &send, &receive)
-                 : MVShakeHandsTool::shakeHandsEcdhM3Server(*pairSessionRef_, body, &send, &receive));
+  bool ok =
+      pairSessionRef_ && srpAuthSession_ &&
+      (htvInt == 2
+           ? MVAuthHandsTool::shakeHandsSrpM3Server(*srpAuthSession_, body, &send, &receive)
+           : MVShakeHandsTool::shakeHandsEcdhM3Server(*pairSessionRef_, body, &send, &receive));
   if (!ok) return shakeHandsFailed();
   ecrypt_ctx_ = std::move(send);
   decrypt_ctx_ = std::move(receive);

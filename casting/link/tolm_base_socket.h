@@ -30,8 +30,8 @@ class MVTolmBaseSocketConnectionDelegate {
  public:
   virtual ~MVTolmBaseSocketConnectionDelegate() = default;
   // The TCP connection is up and the pairing state has been reset.
-  virtual void tolmBaseSocketConnectSucceedToHost(MVTolmBaseSocket& socket,
-                                                  const std::string& host, uint16_t port) {}
+  virtual void tolmBaseSocketConnectSucceedToHost(MVTolmBaseSocket& socket, const std::string& host,
+                                                  uint16_t port) {}
   // The TCP connection has ended, for any reason.
   virtual void tolmBaseSocketDisconnect(MVTolmBaseSocket& socket) {}
   virtual void tolmBaseSocketOnError(MVTolmBaseSocket& socket, const LinkError& error) {}
@@ -51,8 +51,6 @@ class MVTolmBaseSocket : public net::TcpSocketDelegate {
  public:
   static constexpr dispatch::Millis kConnectTimeout{10000};
   static constexpr dispatch::Millis kWriteTimeout{15000};
-  // What a peer may leave in the receive buffer before the stream is given up.
-  static constexpr size_t kMaxReceiveBuffer = MVNSDataFactory::kMaxPackageSize + 64 * 1024;
 
   explicit MVTolmBaseSocket(dispatch::Queue* queue = nullptr);
   ~MVTolmBaseSocket() override;

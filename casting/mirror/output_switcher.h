@@ -23,9 +23,12 @@ class OutputDeviceBackend {
   virtual bool setDefaultOutputDevice(uint32_t id) = 0;
   // The names of the devices that record (capture devices).
   virtual std::vector<std::string> captureDeviceNames() = 0;
-  // The output volume (0 to 1) and mute state; null when not readable.
-  virtual std::optional<float> volumeScalar(uint32_t id) { return std::nullopt; }
-  virtual std::optional<bool> isMuted(uint32_t id) { return std::nullopt; }
+  // Statuses: 0 success, else the backend's code.
+  static constexpr int32_t kUnsupported = 0x756e6f70;  // 'unop'
+  // The output volume (0 to 1) and mute state (non-zero: muted) of a device;
+  // `value` is left alone unless the status is 0.
+  virtual int32_t volumeScalar(uint32_t id, float& value) { return kUnsupported; }
+  virtual int32_t mute(uint32_t id, uint32_t& value) { return kUnsupported; }
   // The handle the sound input opens for the first capture device named
   // `name` (on PulseAudio, its source name); null when there is none.
   virtual std::optional<std::string> captureSourceName(const std::string& name) {
@@ -33,16 +36,19 @@ class OutputDeviceBackend {
   }
 
   // Change listeners of a device's volume scalar and mute state, called on
-  // the backend's own thread. Statuses: 0 success, else the backend's code.
+  // the backend's own thread.
   enum class Property { volumeScalar, mute };
   using ListenerId = uint64_t;
-  static constexpr int32_t kUnsupported = 0x756e6f70;  // 'unop'
   virtual int32_t addPropertyListener(uint32_t device, Property property,
                                       std::function<void()> listener, ListenerId& id) {
     return kUnsupported;
   }
-  // Once it returns, the listener is not called again.
-  virtual int32_t removePropertyListener(ListenerId id) { return kUnsupported; }
+  // Removes listener `id` from `device`'s `property`. A listener that was
+  // added to another device or property stays, and the status is not 0.
+  // Once it returns 0, the listener is not called again.
+  virtual int32_t removePropertyListener(uint32_t device, Property property, ListenerId id) {
+    return kUnsupported;
+  }
 };
 
 class AOCOutputSwitcher {

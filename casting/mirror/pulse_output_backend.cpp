@@ -78,6 +78,7 @@ struct PulseOutputBackend::Watcher {
   ListenerId next = 1;
   struct Entry {
     uint32_t device;
+    Property property;
     std::function<void()> listener;
   };
   std::map<ListenerId, Entry> listeners;
@@ -150,7 +151,7 @@ PulseOutputBackend::PulseOutputBackend(std::unique_ptr<Impl> impl, std::string s
     : impl_(std::move(impl)), server_(std::move(server)) {}
 PulseOutputBackend::~PulseOutputBackend() = default;
 
-int32_t PulseOutputBackend::addPropertyListener(uint32_t device, Property,
+int32_t PulseOutputBackend::addPropertyListener(uint32_t device, Property property,
                                                 std::function<void()> listener, ListenerId& id) {
   if (!watcher_) {
     auto watcher = std::make_unique<Watcher>();
@@ -162,19 +163,25 @@ int32_t PulseOutputBackend::addPropertyListener(uint32_t device, Property,
   {
     std::lock_guard lock(watcher_->mutex);
     id = watcher_->next++;
-    watcher_->listeners[id] = {device, std::move(listener)};
+    watcher_->listeners[id] = {device, property, std::move(listener)};
   }
   pa_threaded_mainloop_unlock(watcher_->loop);
   return 0;
 }
 
-int32_t PulseOutputBackend::removePropertyListener(ListenerId id) {
+int32_t PulseOutputBackend::removePropertyListener(uint32_t device, Property property,
+                                                   ListenerId id) {
   if (!watcher_) return PA_ERR_NOENTITY;
   pa_threaded_mainloop_lock(watcher_->loop);
-  size_t erased = 0;
+  bool erased = false;
   {
     std::lock_guard lock(watcher_->mutex);
-    erased = watcher_->listeners.erase(id);
+    const auto it = watcher_->listeners.find(id);
+    if (it != watcher_->listeners.end() && it->second.device == device &&
+        it->second.property == property) {
+      watcher_->listeners.erase(it);
+      erased = true;
+    }
   }
   pa_threaded_mainloop_unlock(watcher_->loop);
   return erased ? 0 : PA_ERR_NOENTITY;
@@ -240,18 +247,18 @@ bool PulseOutputBackend::setDefaultOutputDevice(uint32_t id) {
   return false;
 }
 
-std::optional<float> PulseOutputBackend::volumeScalar(uint32_t id) {
+int32_t PulseOutputBackend::volumeScalar(uint32_t id, float& value) {
   std::lock_guard lock(impl_->mutex);
   for (const auto& s : impl_->sinks())
-    if (s.index + 1 == id) return std::min(1.0f, s.volume);
-  return std::nullopt;
+    if (s.index + 1 == id) return value = std::min(1.0f, s.volume), 0;
+  return PA_ERR_NOENTITY;
 }
 
-std::optional<bool> PulseOutputBackend::isMuted(uint32_t id) {
+int32_t PulseOutputBackend::mute(uint32_t id, uint32_t& value) {
   std::lock_guard lock(impl_->mutex);
   for (const auto& s : impl_->sinks())
-    if (s.index + 1 == id) return s.muted;
-  return std::nullopt;
+    if (s.index + 1 == id) return value = s.muted ? 1 : 0, 0;
+  return PA_ERR_NOENTITY;
 }
 
 std::vector<std::pair<std::string, std::string>> PulseOutputBackend::captureSources() {

@@ -24,13 +24,13 @@ class PulseOutputBackend : public OutputDeviceBackend {
   uint32_t defaultOutputDevice() override;
   bool setDefaultOutputDevice(uint32_t id) override;
   std::vector<std::string> captureDeviceNames() override;
-  std::optional<float> volumeScalar(uint32_t id) override;
-  std::optional<bool> isMuted(uint32_t id) override;
+  int32_t volumeScalar(uint32_t id, float& value) override;
+  int32_t mute(uint32_t id, uint32_t& value) override;
   std::optional<std::string> captureSourceName(const std::string& deviceName) override;
   // A sink's change event (volume or mute) calls the listeners of both.
   int32_t addPropertyListener(uint32_t device, Property property, std::function<void()> listener,
                               ListenerId& id) override;
-  int32_t removePropertyListener(ListenerId id) override;
+  int32_t removePropertyListener(uint32_t device, Property property, ListenerId id) override;
 
  private:
   struct Impl;

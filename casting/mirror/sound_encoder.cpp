@@ -105,42 +105,50 @@ void NXScreenRecorderSound::encodeStaged() {
   }
 }
 
+std::atomic<double> NXScreenRecorderSound::systemVolume_{-1.0};
+
 void NXScreenRecorderSound::updateSystemVolume_mv(OutputDeviceBackend* backend) {
   if (!backend) return;
   const uint32_t device = backend->defaultOutputDevice();
   if (device == 0) return;
-  const auto volume = backend->volumeScalar(device);
-  if (!volume) return MIV_ERROR("AudioObjectGetPropertyData: no volume");
-  MIV_INFO(formatText("VolumeScalar mObjectID :%u theValue :%f", device, *volume));
-  const auto muted = backend->isMuted(device);
-  if (!muted) return MIV_ERROR("AudioObjectGetPropertyData: no mute state");
-  MIV_INFO(formatText("Mute mObjectID :%u theValue :%d", device, *muted ? 1 : 0));
-  systemVolume_ = *muted ? 0.0 : static_cast<double>(*volume);
+  const int id = static_cast<int>(device);
+  float volume = 0;
+  if (const int32_t status = backend->volumeScalar(device, volume))
+    return MIV_ERROR(formatText("AudioObjectGetPropertyData OSStatus %d", status));
+  MIV_INFO(formatText("VolumeScalar mObjectID :%d theValue :%f", id, volume));
+  uint32_t muted = 0;
+  if (const int32_t status = backend->mute(device, muted))
+    return MIV_ERROR(formatText("AudioObjectGetPropertyData OSStatus %d", status));
+  MIV_INFO(formatText("Mute mObjectID :%d theValue :%d", id, static_cast<int>(muted)));
+  systemVolume_ = muted ? 0.0 : static_cast<double>(volume);
 }
 
 void NXScreenRecorderSound::systemVolumeAddListener_mv(OutputDeviceBackend* backend) {
-  systemVolumeRemoveListener_mv();
   if (!backend) return;
   const uint32_t device = backend->defaultOutputDevice();
   if (device == 0) return;
   listening_ = backend;
-  for (auto property :
+  for (const auto property :
        {OutputDeviceBackend::Property::volumeScalar, OutputDeviceBackend::Property::mute}) {
     OutputDeviceBackend::ListenerId id = 0;
+    // The listener reaches only the process's volume, so one left on a
+    // former output outlives this object harmlessly.
     const int32_t status = backend->addPropertyListener(
-        device, property, [this, backend] { updateSystemVolume_mv(backend); }, id);
+        device, property, [backend] { updateSystemVolume_mv(backend); }, id);
     if (status != 0) {
       // The mute listener is not tried when the volume's failed.
       MIV_ERROR(formatText("AudioObjectAddPropertyListener OSStatus %d", status));
       break;
     }
-    listeners_.push_back(id);
+    listeners_.emplace_back(property, id);
   }
 }
 
 void NXScreenRecorderSound::systemVolumeRemoveListener_mv() {
-  for (const auto id : listeners_)
-    if (const int32_t status = listening_->removePropertyListener(id))
+  if (!listening_) return;
+  const uint32_t device = listening_->defaultOutputDevice();
+  for (const auto& [property, id] : listeners_)
+    if (const int32_t status = listening_->removePropertyListener(device, property, id))
       MIV_ERROR(formatText("AudioObjectRemovePropertyListener OSStatus %d", status));
   listeners_.clear();
   listening_ = nullptr;

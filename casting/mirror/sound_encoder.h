@@ -7,13 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "casting/mirror/output_switcher.h"
 #include "casting/mirror/screen_recorder.h"
 
 namespace casting {
-
-class OutputDeviceBackend;
 
 class NXScreenRecorderSound {
  public:
@@ -30,17 +30,20 @@ class NXScreenRecorderSound {
   int initAudioEncoder();
   // One captured chunk of interleaved samples.
   void audioEncoder(std::vector<uint8_t> pcm);
-  // Reads the default output's volume and mute state.
-  void updateSystemVolume_mv(OutputDeviceBackend* backend);
-  // Follows the default output's volume and mute changes until removed (at
-  // the latest when this goes); the listeners stay on that device, and are
-  // removed from it even when the default output has changed meanwhile.
+  // Reads the default output's volume and mute state into the system volume.
+  static void updateSystemVolume_mv(OutputDeviceBackend* backend);
+  // Follows the default output's volume and mute changes: the listeners stay
+  // on that device until removed.
   void systemVolumeAddListener_mv(OutputDeviceBackend* backend);
+  // Removes the listeners from the device that is the default output now (at
+  // the latest when this goes). Listeners left on a former default output go
+  // on updating the system volume, which is the process's, not this object's.
   void systemVolumeRemoveListener_mv();
 
-  // -1 before the first read, 0 while muted, else 0 to 1.
-  double systemVolume() const { return systemVolume_.load(); }
-  void setSystemVolume(double v) { systemVolume_ = v; }
+  // One for the process: -1 before the first read, 0 while muted, else 0 to
+  // 1; it keeps its last value after a stop.
+  static double systemVolume() { return systemVolume_.load(); }
+  static void setSystemVolume(double v) { systemVolume_ = v; }
   size_t staged() const { return stagingFill_; }
   uint64_t framesEncoded() const { return framesEncoded_; }
 
@@ -56,10 +59,10 @@ class NXScreenRecorderSound {
   NXScreenRecorder& recorder_;
   std::unique_ptr<Encoder> encoder_;
   OutputDeviceBackend* listening_ = nullptr;
-  std::vector<uint64_t> listeners_;
+  std::vector<std::pair<OutputDeviceBackend::Property, OutputDeviceBackend::ListenerId>> listeners_;
   std::vector<uint8_t> staging_ = std::vector<uint8_t>(kStagingCapacity);
   size_t stagingFill_ = 0;
-  std::atomic<double> systemVolume_{-1.0};
+  static std::atomic<double> systemVolume_;
   uint64_t framesEncoded_ = 0;
 };
 

@@ -261,8 +261,10 @@ void NXScreenRecorderX11::capture() {
     frame = *frozen_;
   } else {
     if (!suspended) frozen_.reset();
+    // The display's picture shows the pointer, as a screen input that
+    // captures the cursor does.
     const uint8_t* pixels = x_->grab->grab(0, 0, static_cast<int>(screen_.width),
-                                           static_cast<int>(screen_.height));
+                                           static_cast<int>(screen_.height), true);
     if (!pixels) return;
     const int rw = static_cast<int>(recorderScreenSize_.width) & ~1;
     const int rh = static_cast<int>(recorderScreenSize_.height) & ~1;
@@ -276,8 +278,8 @@ void NXScreenRecorderX11::capture() {
     frame.stride = rw * 4;
     frame.bgra.resize(static_cast<size_t>(frame.stride) * rh);
     // The capture scale keeps the picture inside the stream's maximum.
-    libyuv::ARGBScale(pixels, root.stride, root.width, root.height, frame.bgra.data(),
-                      frame.stride, rw, rh, libyuv::kFilterBilinear);
+    libyuv::ARGBScale(pixels, root.stride, root.width, root.height, frame.bgra.data(), frame.stride,
+                      rw, rh, libyuv::kFilterBilinear);
     for (size_t i = 3; i < frame.bgra.size(); i += 4) frame.bgra[i] = 255;
     if (suspended) frozen_ = frame;
   }

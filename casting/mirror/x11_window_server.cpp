@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace casting {
 namespace {
@@ -39,8 +40,6 @@ uint32_t arrowPixel(int x, int y) {
       return 0;
   }
 }
-
-constexpr double kMaxImageSide = 8192;
 
 // A window picture is 32 bits a pixel only for these depths.
 bool capturableDepth(uint8_t depth) { return depth == 24 || depth == 32; }
@@ -282,9 +281,15 @@ std::optional<MVPixelBuffer> X11WindowServer::windowListImage(
     all.width = right - all.x;
     all.height = bottom - all.y;
   }
-  // Windows far apart (or off the screen) must not make a huge picture.
-  if (all.width > kMaxImageSide || all.height > kMaxImageSide) return std::nullopt;
-  MVPixelBuffer out = MVPixelBuffer::filled(int(all.width), int(all.height), 0, 0, 0);
+  // The listed windows' bounds, however far apart; a picture the memory
+  // cannot hold is no picture.
+  std::optional<MVPixelBuffer> picture;
+  try {
+    picture = MVPixelBuffer::filled(int(all.width), int(all.height), 0, 0, 0);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  MVPixelBuffer& out = *picture;
   // Back to front; a window of depth 32 is blended by its alpha.
   for (auto l = layers.rbegin(); l != layers.rend(); ++l) {
     const int ox = int(l->bounds.x - all.x), oy = int(l->bounds.y - all.y);
@@ -300,7 +305,7 @@ std::optional<MVPixelBuffer> X11WindowServer::windowListImage(
       }
     }
   }
-  return out;
+  return picture;
 }
 
 std::optional<MVPoint> X11WindowServer::pointer() const {

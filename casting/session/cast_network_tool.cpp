@@ -1,7 +1,5 @@
 #include "casting/session/cast_network_tool.h"
 
-#include <strings.h>
-
 #include <ctime>
 #include <mutex>
 
@@ -59,10 +57,7 @@ std::optional<std::string> NXCastNetworkTool::getUrlStringWithKey(const std::str
     const V* name = entry.find("name");
     const V* url = entry.find("url");
     if (!name || name->text() != key || !url || !url->string()) continue;
-    std::string u = *url->string();
-    // A scheme's case is not its meaning: "HTTPS://" already names one.
-    if (::strncasecmp(u.c_str(), "http", 4) != 0) u = "http://" + u;
-    return u;
+    return withHttpScheme(*url->string());
   }
   return std::nullopt;
 }
@@ -146,11 +141,13 @@ std::optional<std::string> NXCastNetworkTool::monitorReportBody(
   return toJsonText(body, true);
 }
 
-void NXCastNetworkTool::setMonitorActionWithU(
-    const std::optional<std::string>& u, int64_t protocol, const std::optional<std::string>& url,
-    const std::optional<std::string>& sessionId, const std::optional<std::string>& urlId,
-    const std::vector<MVMonitorAction>& monitors, std::function<void(std::optional<LinkError>)> done,
-    dispatch::Queue* queue) {
+void NXCastNetworkTool::setMonitorActionWithU(const std::optional<std::string>& u, int64_t protocol,
+                                              const std::optional<std::string>& url,
+                                              const std::optional<std::string>& sessionId,
+                                              const std::optional<std::string>& urlId,
+                                              const std::vector<MVMonitorAction>& monitors,
+                                              std::function<void(std::optional<LinkError>)> done,
+                                              dispatch::Queue* queue) {
   auto json = monitorReportBody(u, protocol, url, sessionId, urlId, monitors);
   if (!json) {
     MIV_ERROR("monitor report could not be written as JSON");
@@ -178,14 +175,22 @@ void NXCastNetworkTool::setMonitorActionWithU(
         const V* status = answer ? answer->find("status") : nullptr;
         if (!status) return;
         switch (status->intValue()) {
-          case 200: return done(std::nullopt);
-          case 401: return done(playerError(-5002, "参数错误"));
-          case 402: return done(playerError(-5003, "认证错误"));
-          case 405: return done(playerError(-5001, "服务器错误"));
-          case 406: return done(playerError(-5004, "监测信息推送到电视失败"));
-          case 407: return done(playerError(-5005, "监测地址不合法"));
-          case 410: return done(playerError(-5006, "token过期"));
-          default: return done(playerError(-5007, "未知错误"));
+          case 200:
+            return done(std::nullopt);
+          case 401:
+            return done(playerError(-5002, "参数错误"));
+          case 402:
+            return done(playerError(-5003, "认证错误"));
+          case 405:
+            return done(playerError(-5001, "服务器错误"));
+          case 406:
+            return done(playerError(-5004, "监测信息推送到电视失败"));
+          case 407:
+            return done(playerError(-5005, "监测地址不合法"));
+          case 410:
+            return done(playerError(-5006, "token过期"));
+          default:
+            return done(playerError(-5007, "未知错误"));
         }
       },
       queue);

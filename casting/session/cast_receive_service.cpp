@@ -65,10 +65,6 @@ void NXCastReceiveService::socketDidAccept(net::TcpSocket&,
     MIV_INFO(formatText("拒绝非当前接收端的连接host:%s", accepted->connectedHost().c_str()));
     return;  // dropping it closes it
   }
-  if (clientAry_.size() >= kMaxConnections) {
-    MIV_INFO(formatText("连接数已达上限:%zu", clientAry_.size()));
-    return;
-  }
   accepted->readData(net::TcpSocket::kNoTimeout, 0);
   clientAry_.push_back(std::move(accepted));
 }

@@ -33,8 +33,6 @@ class NXCastReceiveService : private net::TcpSocketDelegate {
     bool operator==(const Event&) const = default;
   };
 
-  // Open connections beyond this are refused: a box keeps one or two.
-  static constexpr size_t kMaxConnections = 8;
   static constexpr int kListenAttempts = 5;
 
   // Listens at once (up to five attempts) on `bindAddress`; onPort() is 0 when

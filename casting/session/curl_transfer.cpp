@@ -11,31 +11,44 @@ namespace {
 
 struct Sink {
   std::string* body;
-  size_t limit;
+  bool outOfMemory = false;
 };
 
+// Takes the whole reply; a body the memory cannot hold ends the transfer as
+// failed (no exception may cross libcurl).
 size_t collect(char* data, size_t size, size_t count, void* out) {
   auto* sink = static_cast<Sink*>(out);
-  if (sink->body->size() + size * count > sink->limit) return 0;  // refuse oversized replies
-  sink->body->append(data, size * count);
+  try {
+    sink->body->append(data, size * count);
+  } catch (const std::exception&) {
+    sink->outOfMemory = true;
+    return 0;
+  }
   return size * count;
 }
 
 CurlReply::Failure failureOf(CURLcode rc) {
   switch (rc) {
-    case CURLE_OK: return CurlReply::Failure::none;
-    case CURLE_OPERATION_TIMEDOUT: return CurlReply::Failure::timedOut;
+    case CURLE_OK:
+      return CurlReply::Failure::none;
+    case CURLE_OPERATION_TIMEDOUT:
+      return CurlReply::Failure::timedOut;
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL: return CurlReply::Failure::badAddress;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return CurlReply::Failure::badAddress;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT: return CurlReply::Failure::cannotConnect;
+    case CURLE_COULDNT_CONNECT:
+      return CurlReply::Failure::cannotConnect;
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE: return CurlReply::Failure::connectionLost;
+    case CURLE_PARTIAL_FILE:
+      return CurlReply::Failure::connectionLost;
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE: return CurlReply::Failure::untrustedServer;
-    default: return CurlReply::Failure::other;
+    case CURLE_SSL_CACERT_BADFILE:
+      return CurlReply::Failure::untrustedServer;
+    default:
+      return CurlReply::Failure::other;
   }
 }
 
@@ -56,10 +69,12 @@ CurlReply performCurlRequest(const CurlRequest& request) {
     reply.error = "no HTTP client";
     return reply;
   }
-  const std::string caFile = defaults::UserDefaults::standard().string(kCastTrustedCAFileKey).value_or("");
-  Sink sink{&reply.body, request.maxReply};
+  const std::string caFile =
+      defaults::UserDefaults::standard().string(kCastTrustedCAFileKey).value_or("");
+  Sink sink{&reply.body};
   curl_slist* headers = nullptr;
-  for (const auto& [k, v] : request.headers) headers = curl_slist_append(headers, (k + ": " + v).c_str());
+  for (const auto& [k, v] : request.headers)
+    headers = curl_slist_append(headers, (k + ": " + v).c_str());
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
@@ -79,7 +94,8 @@ CurlReply performCurlRequest(const CurlRequest& request) {
     static const char kNone[] = "";
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body ? request.body->c_str() : kNone);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body ? request.body->size() : 0));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE,
+                     static_cast<long>(request.body ? request.body->size() : 0));
   }
   if (request.method != "GET" && request.method != "POST")
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
@@ -92,6 +108,11 @@ CurlReply performCurlRequest(const CurlRequest& request) {
   curl_easy_cleanup(curl);
   reply.failure = failureOf(rc);
   if (rc != CURLE_OK) reply.error = curl_easy_strerror(rc);
+  if (sink.outOfMemory) {
+    reply.failure = CurlReply::Failure::other;
+    reply.error = "the reply does not fit in memory";
+    reply.body.clear();
+  }
   return reply;
 }
 

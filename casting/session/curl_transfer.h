@@ -20,17 +20,16 @@ struct CurlRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<std::string> body;  // sent as it stands, with its length
   std::chrono::milliseconds timeout{20000};
-  size_t maxReply = 8u << 20;  // a longer reply fails the request
 };
 
 struct CurlReply {
   enum class Failure {
     none,
     timedOut,
-    badAddress,      // the URL could not be used
-    cannotConnect,   // nobody took the connection, or the name did not resolve
-    connectionLost,  // the server went away before a whole reply
-    untrustedServer, // the certificate's chain or host name failed the check
+    badAddress,       // the URL could not be used
+    cannotConnect,    // nobody took the connection, or the name did not resolve
+    connectionLost,   // the server went away before a whole reply
+    untrustedServer,  // the certificate's chain or host name failed the check
     other,
   };
   Failure failure = Failure::none;

@@ -22,8 +22,6 @@ class NXGetTVDevicePorts : private net::TcpSocketDelegate {
   // 1 success, 0 no connection or closed before a reply, 3 malformed, 4 busy,
   // 5 "401 Bad Request", -1 time-out.
   using Callback = std::function<void(const std::optional<defaults::Value>& info, int64_t result)>;
-  // A reply head, or a body announced in it, beyond this is malformed.
-  static constexpr size_t kMaxReply = 1024 * 1024;
   // Where the client name comes from, with its built-in value.
   static constexpr const char* kClientNameKey = "NXGetTVDevicePortsClientName";
   static constexpr const char* kDefaultClientName = "velacord";
@@ -40,8 +38,7 @@ class NXGetTVDevicePorts : private net::TcpSocketDelegate {
                              double timeout, Callback callback);
 
   // Cuts whole replies off the front of `buffer` after appending `data`; what
-  // is left waits for more. A reply that can never be read whole (a head or
-  // body beyond kMaxReply) comes out as an empty reply.
+  // is left waits for more.
   static std::vector<std::vector<uint8_t>> takeApartForPacketFromData(
       std::vector<uint8_t>& buffer, const std::vector<uint8_t>& data);
   // The result and dictionary of one reply.

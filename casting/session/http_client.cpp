@@ -18,7 +18,8 @@ std::optional<HttpUrl> HttpUrl::parse(const std::string& url) {
   auto colon = authority.rfind(':');
   if (colon != std::string::npos && authority.find(']') == std::string::npos) {
     std::string port = authority.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos)
       return std::nullopt;
     int p = std::stoi(port);
     if (p <= 0 || p > 65535) return std::nullopt;
@@ -43,7 +44,8 @@ class Exchange : public net::TcpSocketDelegate, public std::enable_shared_from_t
     self_ = shared_from_this();
     request_ = std::move(request);
     socket_ = std::make_unique<net::TcpSocket>(this, queue_);
-    if (!socket_->connect(url.host, url.port, timeout, true)) return finish(std::nullopt, "connect failed");
+    if (!socket_->connect(url.host, url.port, timeout, true))
+      return finish(std::nullopt, "connect failed");
     timer_ = queue_.after(timeout, [this] { finish(std::nullopt, "timed out"); });
   }
 
@@ -55,11 +57,11 @@ class Exchange : public net::TcpSocketDelegate, public std::enable_shared_from_t
   void socketDidRead(net::TcpSocket& s, net::Bytes data, long) override {
     buffer_.insert(buffer_.end(), data.begin(), data.end());
     auto cut = MVNSDataFactory::cutHttpPackage(buffer_.data(), buffer_.size());
-    if (cut.status == PackageCut::kInvalid || buffer_.size() > HttpClient::kMaxResponse)
-      return finish(std::nullopt, "invalid response");
+    if (cut.status == PackageCut::kInvalid) return finish(std::nullopt, "invalid response");
     auto head = MVNSDataFactory::findHeadEnd(buffer_.data(), buffer_.size());
-    bool hasLength = head && std::string(buffer_.begin(), buffer_.begin() + static_cast<long>(*head))
-                                     .find("Content-Length:") != std::string::npos;
+    bool hasLength =
+        head && std::string(buffer_.begin(), buffer_.begin() + static_cast<long>(*head))
+                        .find("Content-Length:") != std::string::npos;
     if (cut.status == PackageCut::kComplete && hasLength) return finish(response(cut.length), "");
     s.readData(net::TcpSocket::kNoTimeout, 2);
   }
@@ -75,7 +77,8 @@ class Exchange : public net::TcpSocketDelegate, public std::enable_shared_from_t
     std::string head(buffer_.begin(), buffer_.begin() + static_cast<long>(*end));
     HttpResponse r;
     if (head.size() > 12 && head.rfind("HTTP/1.", 0) == 0) r.status = std::atoi(head.c_str() + 9);
-    r.body.assign(buffer_.begin() + static_cast<long>(*end + 4), buffer_.begin() + static_cast<long>(length));
+    r.body.assign(buffer_.begin() + static_cast<long>(*end + 4),
+                  buffer_.begin() + static_cast<long>(length));
     return r;
   }
 

@@ -31,7 +31,6 @@ class HttpClient {
  public:
   // The reply, or the transport error's text.
   using Completion = std::function<void(std::optional<HttpResponse>, std::string error)>;
-  static constexpr size_t kMaxResponse = 1024 * 1024;
 
   // Sends on `queue` (the main queue when null); the completion runs there.
   static void send(const std::string& method, const std::string& url,

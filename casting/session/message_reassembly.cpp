@@ -50,29 +50,17 @@ size_t startTail(const std::vector<uint8_t>& b, std::initializer_list<std::strin
 
 std::vector<std::vector<uint8_t>> MessageReassembly::cut(
     std::vector<uint8_t>& buffer, const std::vector<uint8_t>& data,
-    std::initializer_list<std::string_view> starts, size_t max) {
+    std::initializer_list<std::string_view> starts) {
   std::vector<std::vector<uint8_t>> out;
   buffer.insert(buffer.end(), data.begin(), data.end());
   while (!buffer.empty()) {
     bool atStart = false;
     for (std::string_view s : starts) atStart = atStart || startsWith(buffer, s);
     if (atStart) {
-      const size_t end = find(buffer, kEnd, 0, max + kEnd.size());
-      if (end == std::string_view::npos) {
-        if (buffer.size() > max) {
-          // A head that never ends: the message cannot be read.
-          buffer.clear();
-          out.emplace_back();
-        }
-        break;
-      }
+      const size_t end = find(buffer, kEnd);
+      if (end == std::string_view::npos) break;
       const size_t h = end + kEnd.size();
       const std::optional<size_t> length = contentLength(buffer, h);
-      if (length && *length > max) {
-        buffer.clear();
-        out.emplace_back();
-        break;
-      }
       const size_t total = h + length.value_or(0);
       if (buffer.size() < total) break;
       out.emplace_back(buffer.begin(), buffer.begin() + static_cast<long>(total));

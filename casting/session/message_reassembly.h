@@ -2,8 +2,7 @@
 // Whole text-protocol messages (a head up to its empty line, then as many
 // body bytes as the head's Content-Length says) cut off the front of a byte
 // stream from a peer. Bytes in front of a message's first word are skipped;
-// the length is read from the head only and is bounded, so a peer cannot
-// make the buffer grow without end.
+// the length is read from the head only, as at most ten digits.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -14,16 +13,12 @@ namespace casting {
 
 class MessageReassembly {
  public:
-  static constexpr size_t kMaxMessage = 1024 * 1024;
-
   // Appends `data` to `buffer` and returns the whole messages at its front;
   // what is left waits for more. `starts` are the words a message may begin
-  // with. A message that can never be read whole (a head or a body beyond
-  // `max`) comes out as an empty message, and the buffer is dropped.
+  // with.
   static std::vector<std::vector<uint8_t>> cut(std::vector<uint8_t>& buffer,
                                                const std::vector<uint8_t>& data,
-                                               std::initializer_list<std::string_view> starts,
-                                               size_t max = kMaxMessage);
+                                               std::initializer_list<std::string_view> starts);
 };
 
 }  // namespace casting

@@ -1,6 +1,7 @@
 #include "casting/session/ns_data_factory.h"
 
 #include <iconv.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +18,6 @@ namespace {
 constexpr int kMaxJsonDepth = 64;
 // std::regex backtracks recursively; texts beyond this are not matched.
 constexpr size_t kMaxRegexText = 256 * 1024;
-
 
 std::optional<defaults::Value> fromJson(const nlohmann::ordered_json& j, int depth) {
   if (depth > kMaxJsonDepth) return std::nullopt;
@@ -130,11 +130,20 @@ std::optional<std::string> toJsonText(const defaults::Value& value, bool pretty)
   return pretty ? bounded_json::dump(*j, 2) : bounded_json::dump(*j);
 }
 
+std::string withHttpScheme(const std::string& address) {
+  // A scheme's case is not its meaning: "HTTPS://" already names one.
+  return ::strncasecmp(address.c_str(), "http", 4) == 0 ? address : "http://" + address;
+}
+
 bool isValidUtf8(const uint8_t* s, size_t n) {
   size_t i = 0;
   while (i < n) {
     uint8_t c = s[i];
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    size_t len = c < 0x80             ? 1
+                 : (c & 0xE0) == 0xC0 ? 2
+                 : (c & 0xF0) == 0xE0 ? 3
+                 : (c & 0xF8) == 0xF0 ? 4
+                                      : 0;
     if (len == 0 || i + len > n || (len == 2 && c < 0xC2)) return false;
     for (size_t k = 1; k < len; ++k)
       if ((s[i + k] & 0xC0) != 0x80) return false;
@@ -200,11 +209,7 @@ std::optional<defaults::Value> MVNSDataFactory::getObjInData(const Bytes& data,
 
 PackageCut MVNSDataFactory::cutHttpPackage(const uint8_t* data, size_t size) {
   auto end = findHeadEnd(data, size);
-  if (!end) {
-    // A head that never ends is no message either.
-    if (size > kMaxPackageSize) return {PackageCut::kInvalid, 0};
-    return {};
-  }
+  if (!end) return {};
   size_t bodyStart = *end + 4;
   int64_t length = 0;
   if (isValidUtf8(data, *end)) {
@@ -212,7 +217,9 @@ PackageCut MVNSDataFactory::cutHttpPackage(const uint8_t* data, size_t size) {
     if (auto v = getHttpHeadValueFromStr(head, "Content-Length:"))
       length = defaults::Value(*v).intValue();
   }
-  if (length < 0 || static_cast<uint64_t>(length) > kMaxPackageSize)
+  // A negative length would put the message's end before its body: no
+  // message has it, and the stream cannot go on.
+  if (length < 0 || static_cast<uint64_t>(length) > SIZE_MAX - bodyStart)
     return {PackageCut::kInvalid, 0};
   size_t total = bodyStart + static_cast<size_t>(length);
   if (size < total) return {};
@@ -222,8 +229,8 @@ PackageCut MVNSDataFactory::cutHttpPackage(const uint8_t* data, size_t size) {
 PackageCut MVNSDataFactory::cutEncryPackage(const uint8_t* data, size_t size) {
   if (!data || size < 4) return {};
   int32_t L;
-  std::memcpy(&L, data, 4);  // little-endian on every host this builds for
-  if (L < 0 || static_cast<uint64_t>(L) > kMaxPackageSize) return {PackageCut::kInvalid, 0};
+  std::memcpy(&L, data, 4);                     // little-endian on every host this builds for
+  if (L < 0) return {PackageCut::kInvalid, 0};  // as a negative Content-Length
   size_t total = static_cast<size_t>(L) + 20;
   if (size < total) return {};
   return {PackageCut::kComplete, total};
@@ -337,15 +344,14 @@ std::optional<std::string> firstMatchWithPattern(const std::string& text,
   return m;
 }
 
-std::optional<std::vector<MVNSStringFactory::Match>> matchesWithPattern(const std::string& text,
-                                                                        const std::string& pattern) {
+std::optional<std::vector<MVNSStringFactory::Match>> matchesWithPattern(
+    const std::string& text, const std::string& pattern) {
   if (!compilesOrLogs(pattern)) return std::nullopt;
   return MVNSStringFactory::matchesWithPattern(text, pattern);
 }
 
-std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>>
-matchesWithPatternKeys(const std::string& text, const std::string& pattern,
-                       const std::vector<std::string>& keys) {
+std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>> matchesWithPatternKeys(
+    const std::string& text, const std::string& pattern, const std::vector<std::string>& keys) {
   return MVNSStringFactory::matchesWithPatternKeys(text, pattern, keys);
 }
 

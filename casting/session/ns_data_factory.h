@@ -29,9 +29,6 @@ struct PackageCut {
 
 class MVNSDataFactory {
  public:
-  // The bodies and frames this kit accepts from a box; longer ones are invalid.
-  static constexpr size_t kMaxPackageSize = 8 * 1024 * 1024;
-
   static std::optional<std::string> getHeadStrInHttpCompletePackage(const Bytes& data);
   static std::optional<Bytes> getBodyDataInHttpCompletePackage(const Bytes& data);
   static std::optional<defaults::Value> getBodyObjInHttpCompletePackage(const Bytes& data);
@@ -75,14 +72,17 @@ class MVNSStringFactory {
 
 // The MVRegex forms: the same matches, with the error lines of the extension
 // (an invalid pattern for the first two, a first match that finds nothing).
-std::optional<std::string> firstMatchWithPattern(const std::string& text, const std::string& pattern);
+std::optional<std::string> firstMatchWithPattern(const std::string& text,
+                                                 const std::string& pattern);
 std::optional<std::vector<MVNSStringFactory::Match>> matchesWithPattern(const std::string& text,
                                                                         const std::string& pattern);
-std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>>
-matchesWithPatternKeys(const std::string& text, const std::string& pattern,
-                       const std::vector<std::string>& keys);
+std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>> matchesWithPatternKeys(
+    const std::string& text, const std::string& pattern, const std::vector<std::string>& keys);
 
 bool isValidUtf8(const uint8_t* data, size_t size);
+// A configured server address as a base address: one that begins with
+// "http" in any case ("https" too) stays, any other gets "http://" in front.
+std::string withHttpScheme(const std::string& address);
 // JSON text to a value: objects become dictionaries in their order; nullopt for
 // anything that is not JSON or nests deeper than the property-list limit.
 std::optional<defaults::Value> parseJsonValue(const uint8_t* data, size_t size);

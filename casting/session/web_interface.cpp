@@ -23,44 +23,57 @@ NXWebInterface::Transport& transport() {
 
 VUVezidoCast& core() { return gCore ? *gCore : VUVezidoCast::sharedRiravaDoru(); }
 
-LinkError cocoaError(int64_t code, std::string text) { return NXMivoMirrorTool::error(code, std::move(text)); }
+LinkError cocoaError(int64_t code, std::string text) {
+  return NXMivoMirrorTool::error(code, std::move(text));
+}
 
 // The transport's failure in the form of the platform's URL errors.
 constexpr const char* kUntrustedServer = "server certificate not trusted";
 
 LinkError transportError(const std::string& text) {
   int64_t code = -1004;  // could not connect
-  if (text == "timed out") code = -1001;
-  else if (text == "invalid address") code = -1000;
-  else if (text == "connection closed" || text == "invalid response") code = -1005;
-  else if (text == kUntrustedServer) code = -1202;
+  if (text == "timed out")
+    code = -1001;
+  else if (text == "invalid address")
+    code = -1000;
+  else if (text == "connection closed" || text == "invalid response")
+    code = -1005;
+  else if (text == kUntrustedServer)
+    code = -1202;
   return {"NSURLErrorDomain", code, text};
 }
 
 // HTTPS goes through libcurl, one request at a time off the main queue; the
 // completion comes back to the main queue like the kit client's.
 void sendSecure(const std::string& method, const std::string& url,
-                const std::vector<std::pair<std::string, std::string>>& headers, dispatch::Millis timeout,
-                HttpClient::Completion done) {
+                const std::vector<std::pair<std::string, std::string>>& headers,
+                dispatch::Millis timeout, HttpClient::Completion done) {
   static auto* requests = new dispatch::SerialQueue("NXWebInterface.https");
   CurlRequest request;
   request.method = method;
   request.url = url;
   request.headers = headers;
   request.timeout = timeout;
-  request.maxReply = HttpClient::kMaxResponse;
   dispatch::Queue& main = dispatch::mainQueue();
   requests->async([request = std::move(request), done = std::move(done), &main] {
     CurlReply reply = performCurlRequest(request);
     main.async([reply = std::move(reply), done] {
       using F = CurlReply::Failure;
       switch (reply.failure) {
-        case F::none: return done(HttpResponse{static_cast<int>(reply.status), {reply.body.begin(), reply.body.end()}}, "");
-        case F::timedOut: return done(std::nullopt, "timed out");
-        case F::badAddress: return done(std::nullopt, "invalid address");
-        case F::connectionLost: return done(std::nullopt, "connection closed");
-        case F::untrustedServer: return done(std::nullopt, kUntrustedServer);
-        default: return done(std::nullopt, reply.error);
+        case F::none:
+          return done(
+              HttpResponse{static_cast<int>(reply.status), {reply.body.begin(), reply.body.end()}},
+              "");
+        case F::timedOut:
+          return done(std::nullopt, "timed out");
+        case F::badAddress:
+          return done(std::nullopt, "invalid address");
+        case F::connectionLost:
+          return done(std::nullopt, "connection closed");
+        case F::untrustedServer:
+          return done(std::nullopt, kUntrustedServer);
+        default:
+          return done(std::nullopt, reply.error);
       }
     });
   });
@@ -111,9 +124,11 @@ std::string replyLog(const Reply& r, const char* joiner = " error:") {
 void send(const std::string& method, const std::string& url,
           std::vector<std::pair<std::string, std::string>> headers, dispatch::Millis timeout,
           std::function<void(const Reply&)> handle) {
-  auto done = [handle = std::move(handle)](std::optional<HttpResponse> response, std::string error) {
+  auto done = [handle = std::move(handle)](std::optional<HttpResponse> response,
+                                           std::string error) {
     Reply r;
-    if (!response) r.error = transportError(error);
+    if (!response)
+      r.error = transportError(error);
     else if (auto v = parseJsonValue(response->body.data(), response->body.size()))
       r.json = std::move(*v);
     handle(r);
@@ -123,7 +138,9 @@ void send(const std::string& method, const std::string& url,
   HttpClient::send(method, url, headers, {}, timeout, std::move(done));
 }
 
-std::string portPart(int64_t port) { return port ? formatText(":%lld", static_cast<long long>(port)) : ""; }
+std::string portPart(int64_t port) {
+  return port ? formatText(":%lld", static_cast<long long>(port)) : "";
+}
 
 bool present(const Text& t) { return t && !t->empty(); }
 
@@ -131,14 +148,16 @@ bool present(const Text& t) { return t && !t->empty(); }
 LinkError statusError(const Reply& r) { return cocoaError(r.status(), r.msg()); }
 
 std::string guestModeUrl(const std::string& host, int64_t port, const char* mode) {
-  return formatText("http://%s:%lld/conference/pushSettings?type=visitorAuth&data=%s", host.c_str(),
-                    static_cast<long long>(port),
-                    NXWebInterface::encodeComponent(std::string("{\"guestMode\":\"") + mode + "\"}").c_str());
+  return formatText(
+      "http://%s:%lld/conference/pushSettings?type=visitorAuth&data=%s", host.c_str(),
+      static_cast<long long>(port),
+      NXWebInterface::encodeComponent(std::string("{\"guestMode\":\"") + mode + "\"}").c_str());
 }
 
 constexpr dispatch::Millis kServerTimeout{5000};
 
-void walkAgentPorts(std::string ip, uint16_t port, std::optional<LinkError> last, NXWebInterface::DoneCompletion done) {
+void walkAgentPorts(std::string ip, uint16_t port, std::optional<LinkError> last,
+                    NXWebInterface::DoneCompletion done) {
   if (port > NXWebInterface::kLastAgentPort) return done(false, last);
   std::string url = guestModeUrl(ip, port, "close");
   MIV_INFO("请求urlStr:" + url);
@@ -155,11 +174,14 @@ void walkAgentPorts(std::string ip, uint16_t port, std::optional<LinkError> last
 void NXWebInterface::setSessionCore(VUVezidoCast* c) { gCore = c; }
 void NXWebInterface::setTransport(Transport t) { transport() = std::move(t); }
 
-std::string NXWebInterface::encodeComponent(const std::string& value) { return percentEncodeComponent(value); }
+std::string NXWebInterface::encodeComponent(const std::string& value) {
+  return percentEncodeComponent(value);
+}
 
 std::string NXWebInterface::serverBase() {
   auto& c = core();
-  return std::string(c.isHttpsRequest() ? "https" : "http") + "://" + c.serviceIpAddress() + portPart(c.servicePort());
+  return std::string(c.isHttpsRequest() ? "https" : "http") + "://" + c.serviceIpAddress() +
+         portPart(c.servicePort());
 }
 
 std::string NXWebInterface::requestToken(const std::string& code, const std::string& time) {
@@ -176,49 +198,58 @@ std::string NXWebInterface::redacted(const std::string& url) {
   while (start < url.size()) {
     // `start` is at the "?" or "&" before a pair.
     size_t end = url.find('&', start + 1);
-    std::string pair = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string pair =
+        url.substr(start, end == std::string::npos ? std::string::npos : end - start);
     auto eq = pair.find('=');
-    out += eq != std::string::npos && isSecret(pair.substr(1, eq - 1)) ? pair.substr(0, eq + 1) + "***" : pair;
+    out += eq != std::string::npos && isSecret(pair.substr(1, eq - 1))
+               ? pair.substr(0, eq + 1) + "***"
+               : pair;
     if (end == std::string::npos) break;
     start = end;
   }
   return out;
 }
 
-void NXWebInterface::requestCastReceiveInfoWithCastCode(const std::string& code, CodeCompletion done) {
-  if (core().serviceIpAddress().empty()) return done(400, nullptr, cocoaError(4043, "服务器地址未设置"));
-  auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+void NXWebInterface::requestCastReceiveInfoWithCastCode(const std::string& code,
+                                                        CodeCompletion done) {
+  if (core().serviceIpAddress().empty())
+    return done(400, nullptr, cocoaError(4043, "服务器地址未设置"));
+  auto now =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   std::string t = formatText("%.0f", now);
-  std::string url = serverBase() + "/apicode/codeAuth?code=" + encodeComponent(code) + "&v=1.1&t=" + t +
-                    "&token=" + requestToken(code, t);
+  std::string url = serverBase() + "/apicode/codeAuth?code=" + encodeComponent(code) +
+                    "&v=1.1&t=" + t + "&token=" + requestToken(code, t);
   MIV_INFO("请求urlStr:" + redacted(url));
   send("POST", url, {}, kServerTimeout, [code, done](const Reply& r) {
     MIV_INFO("请求结果:" + replyLog(r));
     if (!r.error && r.isJson() && r.status() == 200) {
       const defaults::Value* data = r.json.find("data");
-      auto model = NXServiceModel::getServiceModelWithBasisDataDic(data ? *data : defaults::Value());
+      auto model =
+          NXServiceModel::getServiceModelWithBasisDataDic(data ? *data : defaults::Value());
       model->codeNumber = code;
-      bool complete = (present(model->hostName) || present(model->ipAddress)) && model->mivoPlayPort != 0 &&
-                      model->raopPort != 0;
+      bool complete = (present(model->hostName) || present(model->ipAddress)) &&
+                      model->mivoPlayPort != 0 && model->raopPort != 0;
       return done(complete ? 200 : 222, model, std::nullopt);
     }
     if (r.isJson() && r.status() == 201) return done(221, nullptr, r.error);
     if (r.isJson() && r.status() != 0)
-      return done(r.status(), nullptr, cocoaError(4046, r.hasMsg() ? r.msg() : "后台返回未知错误码"));
+      return done(r.status(), nullptr,
+                  cocoaError(4046, r.hasMsg() ? r.msg() : "后台返回未知错误码"));
     done(400, nullptr, r.error);
   });
 }
 
-void NXWebInterface::matchDeviceServiceModelWith(const std::string& keyword, int64_t page, int64_t pageSize,
-                                                 MatchCompletion done) {
+void NXWebInterface::matchDeviceServiceModelWith(const std::string& keyword, int64_t page,
+                                                 int64_t pageSize, MatchCompletion done) {
   if (keyword.empty()) return done(false, 0, std::nullopt, cocoaError(4100, "关键词为空"));
   if (page < 1) return done(false, 0, std::nullopt, cocoaError(4101, "页索引参数异常"));
   if (pageSize < 1) return done(false, 0, std::nullopt, cocoaError(4102, "单页数量参数异常"));
   requestCastReceiveServiceAryWithKeyword(keyword, page, pageSize, std::move(done));
 }
 
-void NXWebInterface::requestCastReceiveServiceAryWithKeyword(const std::string& keyword, int64_t page,
-                                                             int64_t pageSize, MatchCompletion done) {
+void NXWebInterface::requestCastReceiveServiceAryWithKeyword(const std::string& keyword,
+                                                             int64_t page, int64_t pageSize,
+                                                             MatchCompletion done) {
   if (core().serviceIpAddress().empty())
     return done(false, 0, std::nullopt, cocoaError(4043, "服务器地址未设置"));
   std::string url = serverBase() + "/apicode/likeEQdata?vals=" + encodeComponent(keyword) +
@@ -227,18 +258,23 @@ void NXWebInterface::requestCastReceiveServiceAryWithKeyword(const std::string& 
   MIV_INFO("请求urlStr:" + redacted(url));
   send("POST", url, {}, kServerTimeout, [page, done](const Reply& r) {
     MIV_INFO("请求结果:" + replyLog(r));
-    if (r.error || !r.isJson()) return done(false, 0, std::nullopt, cocoaError(4044, "向服务器请求失败"));
+    if (r.error || !r.isJson())
+      return done(false, 0, std::nullopt, cocoaError(4044, "向服务器请求失败"));
     if (r.status() != 200)
-      return done(false, 0, std::nullopt,
-                  cocoaError(4104, formatText("请求结果异常status:%lld,%s", static_cast<long long>(r.status()),
-                                              r.msg().c_str())));
+      return done(
+          false, 0, std::nullopt,
+          cocoaError(4104, formatText("请求结果异常status:%lld,%s",
+                                      static_cast<long long>(r.status()), r.msg().c_str())));
     const defaults::Value* data = r.json.find("data");
-    auto field = [&](const char* k) -> const defaults::Value* { return data ? data->find(k) : nullptr; };
+    auto field = [&](const char* k) -> const defaults::Value* {
+      return data ? data->find(k) : nullptr;
+    };
     int64_t total = field("total") ? field("total")->intValue() : 0;
     int64_t pages = field("pages") ? field("pages")->intValue() : 0;
     std::vector<Model> list;
     if (auto* rows = field("rows"); rows && rows->array())
-      for (auto& row : *rows->array()) list.push_back(NXServiceModel::getServiceModelWithBasisDataDic(row));
+      for (auto& row : *rows->array())
+        list.push_back(NXServiceModel::getServiceModelWithBasisDataDic(row));
     if (!list.empty()) return done(true, total, std::move(list), std::nullopt);
     if (pages != 0 && pages < page)
       return done(false, total, std::nullopt, cocoaError(4103, "匹配设备页索引超出范围"));
@@ -246,10 +282,12 @@ void NXWebInterface::requestCastReceiveServiceAryWithKeyword(const std::string& 
   });
 }
 
-void NXWebInterface::adminAuthWithName(const std::string& name, const std::string& password, AuthCompletion done) {
-  if (core().serviceIpAddress().empty()) return done(false, std::nullopt, cocoaError(4043, "服务器地址未设置"));
-  std::string url =
-      serverBase() + "/apicode/visitorAuth?username=" + encodeComponent(name) + "&password=" + encodeComponent(password);
+void NXWebInterface::adminAuthWithName(const std::string& name, const std::string& password,
+                                       AuthCompletion done) {
+  if (core().serviceIpAddress().empty())
+    return done(false, std::nullopt, cocoaError(4043, "服务器地址未设置"));
+  std::string url = serverBase() + "/apicode/visitorAuth?username=" + encodeComponent(name) +
+                    "&password=" + encodeComponent(password);
   MIV_INFO("请求urlStr:" + redacted(url));
   send("POST", url, {}, kServerTimeout, [url, done](const Reply& r) {
     MIV_INFO("请求结果:" + replyLog(r) + " url:" + redacted(url));
@@ -257,28 +295,33 @@ void NXWebInterface::adminAuthWithName(const std::string& name, const std::strin
       if (r.status() != 200) return done(false, std::nullopt, statusError(r));
       const defaults::Value* data = r.json.find("data");
       const defaults::Value* token = data ? data->find("token") : nullptr;
-      return done(true, token && token->isString() ? std::optional(*token->string()) : std::nullopt, std::nullopt);
+      return done(true, token && token->isString() ? std::optional(*token->string()) : std::nullopt,
+                  std::nullopt);
     }
     done(false, std::nullopt, r.error);
   });
 }
 
-void NXWebInterface::setGuestModeWithServiceModel(const Model& model, const std::string& token, DoneCompletion done) {
+void NXWebInterface::setGuestModeWithServiceModel(const Model& model, const std::string& token,
+                                                  DoneCompletion done) {
   if (core().serviceIpAddress().empty()) return done(false, cocoaError(4043, "服务器地址未设置"));
   if (!model || !present(model->ipAddress) || model->agentPort == 0)
     return done(false, cocoaError(4053, "设备模型为空或类型异常"));
-  std::string url = serverBase() + "/apicode/setGuestMode?ip=" + encodeComponent(*model->ipAddress) +
+  std::string url = serverBase() +
+                    "/apicode/setGuestMode?ip=" + encodeComponent(*model->ipAddress) +
                     formatText("&agentPort=%lld", static_cast<long long>(model->agentPort)) +
                     "&token=" + encodeComponent(token);
   MIV_INFO("请求urlStr:" + redacted(url));
   send("POST", url, {}, kServerTimeout, [url, done](const Reply& r) {
     MIV_INFO("请求结果:" + replyLog(r) + " url:" + redacted(url));
-    if (!r.error && r.isJson()) return r.status() == 200 ? done(true, std::nullopt) : done(false, statusError(r));
+    if (!r.error && r.isJson())
+      return r.status() == 200 ? done(true, std::nullopt) : done(false, statusError(r));
     done(false, r.error);
   });
 }
 
-void NXWebInterface::setGuestModeWithServiceModelWayTwo(const Model& model, const std::string&, DoneCompletion done) {
+void NXWebInterface::setGuestModeWithServiceModelWayTwo(const Model& model, const std::string&,
+                                                        DoneCompletion done) {
   if (core().serviceIpAddress().empty()) return done(false, cocoaError(4043, "服务器地址未设置"));
   if (!model || !present(model->ipAddress) || model->agentPort == 0)
     return done(false, cocoaError(4053, "设备模型数据缺失或类型异常"));
@@ -293,7 +336,8 @@ void NXWebInterface::setGuestModeWithServiceModelWayTwo(const Model& model, cons
 
 void NXWebInterface::setNormalModeWithCastCode(const std::string& code, DoneCompletion done) {
   auto decoded = NXIpConvertTool::convertSixStringToIpAndPort(code);
-  if (!decoded || decoded->ip.empty()) return done(false, cocoaError(4045, "投屏码错误，非定义投屏码规则"));
+  if (!decoded || decoded->ip.empty())
+    return done(false, cocoaError(4045, "投屏码错误，非定义投屏码规则"));
   // One port after the other; the first box that answers decides.
   walkAgentPorts(decoded->ip, kFirstAgentPort, std::nullopt, std::move(done));
 }
@@ -303,18 +347,21 @@ void NXWebInterface::reportClientInfoCompleteBlock(ReportCompletion done) {
   auto model = c.serviceModel();
   if (!model || !present(model->ipAddress)) return done(400, cocoaError(4043, "服务器地址未设置"));
   std::string version = NXCastFoundationTool::getSystemVersion().value_or("");
-  std::string site = defaults::UserDefaults::standard().string(kReportSiteKey).value_or(kDefaultReportSite);
+  std::string site =
+      defaults::UserDefaults::standard().string(kReportSiteKey).value_or(kDefaultReportSite);
   // The port the event server really listens on, so the box's events reach it.
-  std::string url = formatText("https://%s%s%s/tv/app/reportclientinfo?UserId=%s&DeviceType=%s&eventPort=%d",
-                               model->ipAddress->c_str(), portPart(model->remotePort).c_str(), site.c_str(),
-                               encodeComponent(c.userId()).c_str(), encodeComponent("macOS-" + version).c_str(),
-                               static_cast<int>(c.receiveService().onPort()));
+  std::string url =
+      formatText("https://%s%s%s/tv/app/reportclientinfo?UserId=%s&DeviceType=%s&eventPort=%d",
+                 model->ipAddress->c_str(), portPart(model->remotePort).c_str(), site.c_str(),
+                 encodeComponent(c.userId()).c_str(), encodeComponent("macOS-" + version).c_str(),
+                 static_cast<int>(c.receiveService().onPort()));
   MIV_INFO("请求urlStr" + redacted(url));
-  send("GET", url, {{"Accept-Encoding", "deflate"}}, dispatch::Millis(10000), [done](const Reply& r) {
-    MIV_INFO("请求结果" + replyLog(r, "-error:"));
-    if (!r.error && r.isJson() && r.json.find("mac")) return done(200, std::nullopt);
-    done(400, r.error);
-  });
+  send("GET", url, {{"Accept-Encoding", "deflate"}}, dispatch::Millis(10000),
+       [done](const Reply& r) {
+         MIV_INFO("请求结果" + replyLog(r, "-error:"));
+         if (!r.error && r.isJson() && r.json.find("mac")) return done(200, std::nullopt);
+         done(400, r.error);
+       });
 }
 
 }  // namespace casting

@@ -1,29 +1,41 @@
 #include "platform/coreaudio/ca_dispatch.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 
 #include "platform/coreaudio/mach.h"
 
 CADispatchQueue::CADispatchQueue(const char* name) : mName(name), mThread([this] { run(); }) {}
 
-CADispatchQueue::~CADispatchQueue() {
+CADispatchQueue::~CADispatchQueue() { EndThread(); }
+
+void CADispatchQueue::EndThread() {
   {
     std::lock_guard<std::mutex> lock(mLock);
     mStopping = true;
   }
   mWake.notify_all();
-  mThread.join();
+  if (mThread.joinable() && mThread.get_id() != std::this_thread::get_id()) mThread.join();
 }
 
 CADispatchQueue& CADispatchQueue::GetGlobalSerialQueue() {
-  // Never destroyed: blocks may still be queued while the process exits.
-  static auto* queue = new CADispatchQueue("com.apple.audio.CADispatchQueue.SerialQueue");
+  // Never destroyed: blocks may still be queued while the process exits. Its
+  // thread ends at exit, once what is queued has run.
+  static auto* queue = [] {
+    auto* q = new CADispatchQueue("com.apple.audio.CADispatchQueue.SerialQueue");
+    std::atexit([] { GetGlobalSerialQueue().EndThread(); });
+    return q;
+  }();
   return *queue;
 }
 
 CADispatchQueue& CADispatchQueue::GetGlobalDefaultQueue() {
-  static auto* queue = new CADispatchQueue("com.apple.root.default-qos");
+  static auto* queue = [] {
+    auto* q = new CADispatchQueue("com.apple.root.default-qos");
+    std::atexit([] { GetGlobalDefaultQueue().EndThread(); });
+    return q;
+  }();
   return *queue;
 }
 
@@ -31,9 +43,15 @@ void CADispatchQueue::Dispatch(bool wait, std::function<void()> block) {
   if (!wait) {
     {
       std::lock_guard<std::mutex> lock(mLock);
-      mBlocks.push_back(std::move(block));
+      if (!mStopping) {
+        mBlocks.push_back(std::move(block));
+        mWake.notify_one();
+        return;
+      }
     }
-    mWake.notify_one();
+    // The queue's thread has ended (the process is exiting): the block runs
+    // here, so nothing queued is lost and no one waits for it in vain.
+    block();
     return;
   }
   std::promise<void> done;

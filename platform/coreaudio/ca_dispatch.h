@@ -30,6 +30,9 @@ class CADispatchQueue {
   void Drain() {
     Dispatch(true, [] {});
   }
+  // Runs what is queued, then ends the queue's thread; later blocks run on
+  // the thread that dispatches them. The global queues end so at exit.
+  void EndThread();
 
  private:
   void run();

@@ -4,7 +4,9 @@
 #include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,6 +20,7 @@ struct X11RootGrab::Impl {
   int shmId = -1;
   uint8_t* shm = nullptr;
   std::vector<uint8_t> copy;  // the plain request's pixels
+  bool xfixes = false;
   ~Impl() {
     if (c && seg) xcb_shm_detach(c, seg);
     if (shm) shmdt(shm);
@@ -37,6 +40,33 @@ struct X11RootGrab::Impl {
       seg = 0;
     }
   }
+  // Draws the current cursor over `pixels` (the rectangle at x, y of the
+  // root, rows of w × 4 bytes). The image is premultiplied ARGB.
+  void drawCursor(uint8_t* pixels, int x, int y, int w, int h) {
+    xcb_xfixes_get_cursor_image_reply_t* reply =
+        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
+    if (!reply) return;
+    const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(reply);
+    const int cw = reply->width, ch = reply->height;
+    // Only as many pixels as the reply carries.
+    const int64_t have = xcb_xfixes_get_cursor_image_cursor_image_length(reply);
+    if (have >= int64_t(cw) * ch) {
+      const int left = reply->x - reply->xhot - x, top = reply->y - reply->yhot - y;
+      for (int row = std::max(0, -top); row < ch && top + row < h; ++row) {
+        for (int col = std::max(0, -left); col < cw && left + col < w; ++col) {
+          const uint32_t p = image[size_t(row) * cw + col];
+          const uint32_t alpha = p >> 24;
+          if (alpha == 0) continue;
+          uint8_t* d = pixels + (size_t(top + row) * w + (left + col)) * 4;
+          for (int k = 0; k < 3; ++k) {
+            const uint32_t s = (p >> (8 * k)) & 0xFF;
+            d[k] = uint8_t(std::min<uint32_t>(255, s + (d[k] * (255 - alpha) + 127) / 255));
+          }
+        }
+      }
+    }
+    std::free(reply);
+  }
 };
 
 std::unique_ptr<X11RootGrab> X11RootGrab::open(const char* display) {
@@ -48,6 +78,12 @@ std::unique_ptr<X11RootGrab> X11RootGrab::open(const char* display) {
   for (int i = 0; i < number && it.rem; ++i) xcb_screen_next(&it);
   if (!it.rem || it.data->root_depth < 24) return nullptr;
   impl->root = it.data->root;
+  // The cursor's image needs the extension's version agreed first.
+  if (auto* version = xcb_xfixes_query_version_reply(
+          impl->c, xcb_xfixes_query_version(impl->c, 4, 0), nullptr)) {
+    impl->xfixes = version->major_version >= 2;
+    std::free(version);
+  }
   const int w = it.data->width_in_pixels, h = it.data->height_in_pixels;
   impl->attach(size_t(w) * size_t(h) * 4);
   std::unique_ptr<X11RootGrab> grab(new X11RootGrab(std::move(impl)));
@@ -60,8 +96,15 @@ X11RootGrab::X11RootGrab(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 X11RootGrab::~X11RootGrab() = default;
 
 bool X11RootGrab::sharedMemory() const { return impl_->seg != 0; }
+bool X11RootGrab::cursorImages() const { return impl_->xfixes; }
 
-const uint8_t* X11RootGrab::grab(int x, int y, int w, int h) {
+const uint8_t* X11RootGrab::grab(int x, int y, int w, int h, bool cursor) {
+  uint8_t* pixels = grabRoot(x, y, w, h);
+  if (pixels && cursor && impl_->xfixes) impl_->drawCursor(pixels, x, y, w, h);
+  return pixels;
+}
+
+uint8_t* X11RootGrab::grabRoot(int x, int y, int w, int h) {
   if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > width_ || y + h > height_) return nullptr;
   xcb_connection_t* c = impl_->c;
   if (impl_->seg) {

@@ -26,12 +26,18 @@ class X11RootGrab {
 
   // The rectangle's pixels, 4 bytes each (blue, green, red, then a byte of no
   // meaning), in rows of width × 4 bytes; valid until the next grab. Null when
-  // the rectangle leaves the root or the server refuses.
-  const uint8_t* grab(int x, int y, int width, int height);
+  // the rectangle leaves the root or the server refuses. With `cursor`, the
+  // pointer's current image (from the server's XFixes cursor) is drawn over
+  // the picture at the pointer, as a screen recording shows it; a server
+  // without XFixes gives the picture alone.
+  const uint8_t* grab(int x, int y, int width, int height, bool cursor = false);
+  // Whether the server gives the cursor's image.
+  bool cursorImages() const;
 
  private:
   struct Impl;
   explicit X11RootGrab(std::unique_ptr<Impl> impl);
+  uint8_t* grabRoot(int x, int y, int width, int height);
   std::unique_ptr<Impl> impl_;
   int width_ = 0, height_ = 0;
 };

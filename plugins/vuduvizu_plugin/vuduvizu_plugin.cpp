@@ -23,8 +23,6 @@ constexpr int64_t kMainStarted = 200000;
 constexpr int64_t kChildStarted = 200;
 constexpr int64_t kEnded = 200001;
 constexpr uint64_t kRecordFPS = 20;
-// A system-mirroring start that only published the box: no state to report.
-constexpr int64_t kPublishedOnly = 4048;
 
 // The kernel's release, as the system reports it.
 std::string systemVersion() {
@@ -44,7 +42,9 @@ const EncodableMap& mapOf(const EncodableValue& args) {
   throw BadArguments{"the arguments are not a map"};
 }
 
-const EncodableValue* entry(const EncodableMap& map, const char* key) { return map.find(EncodableValue(key)); }
+const EncodableValue* entry(const EncodableMap& map, const char* key) {
+  return map.find(EncodableValue(key));
+}
 
 std::optional<std::string> textIfAny(const EncodableMap& map, const char* key) {
   const auto* v = entry(map, key);
@@ -88,16 +88,18 @@ std::string quotedList(const std::vector<std::string>& codes) {
 
 }  // namespace
 
-std::shared_ptr<VuduvizuPlugin> VuduvizuPlugin::registerForWireless(channels::PluginRegistrar& registrar,
-                                                                    casting::BeamKitCast* facade) {
+std::shared_ptr<VuduvizuPlugin> VuduvizuPlugin::registerForWireless(
+    channels::PluginRegistrar& registrar, casting::BeamKitCast* facade) {
   auto channel = std::make_shared<channels::MethodChannel>(registrar.messenger(), kChannel);
-  auto plugin = std::make_shared<VuduvizuPlugin>(facade ? *facade : casting::BeamKitCast::shared(), channel);
+  auto plugin =
+      std::make_shared<VuduvizuPlugin>(facade ? *facade : casting::BeamKitCast::shared(), channel);
   plugin->wirelessSDK_.setDelegate(plugin.get());
   registrar.addMethodCallDelegate(plugin, *channel);
   return plugin;
 }
 
-VuduvizuPlugin::VuduvizuPlugin(casting::BeamKitCast& facade, std::shared_ptr<channels::MethodChannel> channel)
+VuduvizuPlugin::VuduvizuPlugin(casting::BeamKitCast& facade,
+                               std::shared_ptr<channels::MethodChannel> channel)
     : methodChannel_(std::move(channel)), wirelessSDK_(facade) {}
 
 VuduvizuPlugin::~VuduvizuPlugin() {
@@ -105,7 +107,8 @@ VuduvizuPlugin::~VuduvizuPlugin() {
   if (wirelessSDK_.delegate() == this) wirelessSDK_.setDelegate(nullptr);
 }
 
-void VuduvizuPlugin::handle(const channels::MethodCall& call, std::unique_ptr<MethodResult> result) {
+void VuduvizuPlugin::handle(const channels::MethodCall& call,
+                            std::unique_ptr<MethodResult> result) {
   sendLog(kPluginLogTag, "callMethod: " + call.method);
   const auto& m = call.method;
   try {
@@ -153,7 +156,8 @@ void VuduvizuPlugin::handle(const channels::MethodCall& call, std::unique_ptr<Me
       collectionShareAudio_ = "1";
       runDriverWork(std::move(result), [](AudioDriver& driver) {
         const bool removed = driver.uninstall();
-        return std::make_pair(std::string("[SHARE_AUDIO] uninstallAudioDriver result: ") + (removed ? "true" : "false"),
+        return std::make_pair(std::string("[SHARE_AUDIO] uninstallAudioDriver result: ") +
+                                  (removed ? "true" : "false"),
                               EncodableValue(removed));
       });
     } else if (m == "set_share_audio_status") {
@@ -188,7 +192,8 @@ void VuduvizuPlugin::initConfig(const EncodableMap& args, MethodResult& result) 
   wirelessConfig_->userName = textIfAny(args, "user_name");
   wirelessSDK_.initialConfiguration(wirelessConfig_);
   wirelessSDK_.setIsHardcode(false);
-  if (textIfAny(args, "apple_cpu") == std::optional<std::string>("1")) wirelessSDK_.setIsHardcode(true);
+  if (textIfAny(args, "apple_cpu") == std::optional<std::string>("1"))
+    wirelessSDK_.setIsHardcode(true);
   logSDK_ = textIfAny(args, "mivo_log_enable");
   sendLog(kPluginLogTag, "userName: " + wirelessConfig_->userName.value_or(std::string()) +
                              ", serverURL: " + wirelessConfig_->serverURL.value_or(std::string()));
@@ -202,32 +207,35 @@ void VuduvizuPlugin::handleInit(MethodResult& result) {
   result.success(EncodableValue(sdkInited_));
 }
 
-// Takes the answer only once the arguments have passed.
 void VuduvizuPlugin::startScreen(const EncodableMap& args, std::unique_ptr<MethodResult>& result) {
-  // Checked now, so a call that cannot start anything is refused before it
-  // changes the main code or the audio option.
-  const std::string code = requiredText(args, "code");
   const auto* share = entry(args, "share_audio");
   const bool shareAudio = share && share->is<bool>() && share->as<bool>();
+  const std::optional<std::string> code = textIfAny(args, "code");
   const bool mode1 = isMode1(args);
   auto self = shared_from_this();
   std::shared_ptr<MethodResult> answer(std::move(result));
   dispatch::mainQueue().async([self, code, shareAudio, mode1, answer] {
-    self->sendLog(kPluginLogTag, std::string("[SHARE_AUDIO] setShareAudioStatus: ") + (shareAudio ? "true" : "false"));
+    self->sendLog(kPluginLogTag, std::string("[SHARE_AUDIO] setShareAudioStatus: ") +
+                                     (shareAudio ? "true" : "false"));
     self->wirelessSDK_.setValueForOption(shareAudio ? "0" : "1", "audioModel");
     self->mainCastCode_ = code;
-    // The facade reports to one delegate: the instance whose channel starts
-    // the main cast hears about it.
-    self->wirelessSDK_.setDelegate(self.get());
+    if (!code) {
+      // Nothing to start; the call is answered as refused.
+      const std::string what = "startScreen: \"code\" is missing or not a text";
+      self->sendLog(kPluginLogTag, what);
+      answer->error("bad_arguments", what);
+      return;
+    }
     if (mode1) {
-      self->wirelessSDK_.startAirPlayWithCode(code, [self, code](bool ok, const std::optional<casting::LinkError>& error) {
-        self->onMain([code, ok, error](VuduvizuPlugin& plugin) {
-          plugin.sendLog(kPluginLogTag, "startAirPlay");
-          if (!ok && error && error->code != kPublishedOnly) plugin.sendStateAs("getCurrState", code, error->code);
-        });
-      });
+      // The outcome of a mirroring start is not the channel's: the app's own
+      // state wait covers a start that never reports.
+      self->wirelessSDK_.startAirPlayWithCode(
+          *code, [self](bool, const std::optional<casting::LinkError>&) {
+            self->onMain(
+                [](VuduvizuPlugin& plugin) { plugin.sendLog(kPluginLogTag, "startAirPlay"); });
+          });
     } else {
-      self->wirelessSDK_.startCastWithCode(code);
+      self->wirelessSDK_.startCastWithCode(*code);
     }
     answer->success();
   });
@@ -258,14 +266,16 @@ void VuduvizuPlugin::stopScreen(const EncodableMap& args, std::unique_ptr<Method
 
 void VuduvizuPlugin::appendScreen(const EncodableMap& args, MethodResult& result) {
   requireTexts(args);
-  wirelessSDK_.addCastWithCodeArray(std::vector<std::string>{textIfAny(args, "code").value_or(std::string())});
+  wirelessSDK_.addCastWithCodeArray(
+      std::vector<std::string>{textIfAny(args, "code").value_or(std::string())});
   result.success();
 }
 
 void VuduvizuPlugin::removeItemScreen(const EncodableMap& args, MethodResult& result) {
   requireTexts(args);
   const auto code = textIfAny(args, "code").value_or(std::string());
-  if (wirelessSDK_.isCasting()) wirelessSDK_.removeCastWithCodeArray(std::vector<std::string>{code});
+  if (wirelessSDK_.isCasting())
+    wirelessSDK_.removeCastWithCodeArray(std::vector<std::string>{code});
   result.success();
 }
 
@@ -282,7 +292,9 @@ void VuduvizuPlugin::appendScreens(const EncodableMap& args, MethodResult& resul
 // Takes the answer only once the arguments have passed.
 void VuduvizuPlugin::search(const EncodableMap& args, std::unique_ptr<MethodResult>& result) {
   const auto* keyValue = entry(args, "key");
-  sendLog(kPluginLogTag, "search code:" + (keyValue && keyValue->is<std::string>() ? keyValue->as<std::string>() : ""));
+  sendLog(kPluginLogTag,
+          "search code:" +
+              (keyValue && keyValue->is<std::string>() ? keyValue->as<std::string>() : ""));
   const std::string key = requiredText(args, "key");
   std::shared_ptr<MethodResult> answer(std::move(result));
   std::weak_ptr<VuduvizuPlugin> weak = weak_from_this();
@@ -303,39 +315,46 @@ void VuduvizuPlugin::search(const EncodableMap& args, std::unique_ptr<MethodResu
         for (const auto& row : rows) {
           nlohmann::json record = nlohmann::json::object();
           if (row.isDict()) {
-            for (const char* field : {"office_name", "floor_name", "tp_code", "room_name", "box_status", "lan_ip"})
+            for (const char* field :
+                 {"office_name", "floor_name", "tp_code", "room_name", "box_status", "lan_ip"})
               record[field] = replyField(row, field);
-            lines.push_back("dictionaryString: " + casting::toJsonText(row, false).value_or(std::string()));
+            lines.push_back("dictionaryString: " +
+                            casting::toJsonText(row, false).value_or(std::string()));
           }
           records.push_back(std::move(record));
         }
-        const nlohmann::json reply{{"message", "OK"}, {"result", std::move(records)}, {"status", 1}, {"key", key}};
+        const nlohmann::json reply{
+            {"message", "OK"}, {"result", std::move(records)}, {"status", 1}, {"key", key}};
         std::string text = bounded_json::dump(reply);
         lines.push_back("searchString: " + text);
         finish(std::move(lines), std::move(text));
       },
       [key, finish](const std::optional<casting::LinkError>&) {
-        const nlohmann::json reply{{"result", nlohmann::json::array()}, {"status", 0}, {"key", key}};
+        const nlohmann::json reply{
+            {"result", nlohmann::json::array()}, {"status", 0}, {"key", key}};
         finish({"ssearch error"}, bounded_json::dump(reply));
       });
 }
 
 void VuduvizuPlugin::getAudioDriveStatus(MethodResult& result) {
   const bool installed = audioDriver_->isInstalled();
-  sendLog(kPluginLogTag, std::string("[SHARE_AUDIO] getAudioDriveStatus: ") + (installed ? "true" : "false"));
+  sendLog(kPluginLogTag,
+          std::string("[SHARE_AUDIO] getAudioDriveStatus: ") + (installed ? "true" : "false"));
   result.success(EncodableValue(installed));
 }
 
 void VuduvizuPlugin::setShareAudioStatus(const EncodableMap& args, MethodResult& result) {
   const auto* status = entry(args, "status");
   const bool share = status && status->is<bool>() && status->as<bool>();
-  sendLog(kPluginLogTag, std::string("[SHARE_AUDIO] setShareAudioStatus: ") + (share ? "true" : "false"));
+  sendLog(kPluginLogTag,
+          std::string("[SHARE_AUDIO] setShareAudioStatus: ") + (share ? "true" : "false"));
   wirelessSDK_.setValueForOption(share ? "0" : "1", "audioModel");
   result.success();
 }
 
-void VuduvizuPlugin::runDriverWork(std::unique_ptr<MethodResult> result,
-                                   std::function<std::pair<std::string, EncodableValue>(AudioDriver&)> work) {
+void VuduvizuPlugin::runDriverWork(
+    std::unique_ptr<MethodResult> result,
+    std::function<std::pair<std::string, EncodableValue>(AudioDriver&)> work) {
   // One driver script at a time: an install and a removal must not overlap.
   static dispatch::SerialQueue driverQueue("casting.audio-driver");
   std::weak_ptr<VuduvizuPlugin> weak = weak_from_this();
@@ -345,17 +364,19 @@ void VuduvizuPlugin::runDriverWork(std::unique_ptr<MethodResult> result,
     const auto start = std::chrono::steady_clock::now();
     auto outcome = work(*driver);
     std::string line = std::move(outcome.first);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.3f", seconds);
     line += std::string(", 执行时间: ") + elapsed + " 秒";
     // The channel is served on the main queue.
-    dispatch::mainQueue().async([weak, answer, line = std::move(line), value = std::move(outcome.second)] {
-      auto self = weak.lock();
-      if (!self) return;
-      self->sendLog(kPluginLogTag, line);
-      answer->success(value);
-    });
+    dispatch::mainQueue().async(
+        [weak, answer, line = std::move(line), value = std::move(outcome.second)] {
+          auto self = weak.lock();
+          if (!self) return;
+          self->sendLog(kPluginLogTag, line);
+          answer->success(value);
+        });
   });
 }
 
@@ -386,7 +407,8 @@ void VuduvizuPlugin::beamKitCastFailure(const std::string& code, const casting::
   });
 }
 
-void VuduvizuPlugin::beamKitCastDisconnect(const std::string& code, const std::optional<casting::LinkError>& error) {
+void VuduvizuPlugin::beamKitCastDisconnect(const std::string& code,
+                                           const std::optional<casting::LinkError>& error) {
   const int64_t status = error ? error->code : kEnded;
   onMain([code, status](VuduvizuPlugin& self) {
     self.sendLog(kPluginLogTag, "beamKitCastDisconnect: " + code);
@@ -397,7 +419,8 @@ void VuduvizuPlugin::beamKitCastDisconnect(const std::string& code, const std::o
 void VuduvizuPlugin::beamKitCastLogOutput(const std::string& line, casting::BKLogLevelType level) {
   onMain([line, level](VuduvizuPlugin& self) {
     if (self.logSDK_ == std::optional<std::string>("0")) return;
-    self.sendLog(kSdkLogTag, "levelType: " + std::to_string(static_cast<unsigned>(level)) + ", log: " + line);
+    self.sendLog(kSdkLogTag,
+                 "levelType: " + std::to_string(static_cast<unsigned>(level)) + ", log: " + line);
   });
 }
 
@@ -410,7 +433,8 @@ void VuduvizuPlugin::sendState(const std::string& code, int64_t status) const {
   sendStateAs(mainCastCode_ == code ? "getCurrState" : "getChildCurrState", code, status);
 }
 
-void VuduvizuPlugin::sendStateAs(const char* method, const std::string& code, int64_t status) const {
+void VuduvizuPlugin::sendStateAs(const char* method, const std::string& code,
+                                 int64_t status) const {
   if (!methodChannel_) return;
   const auto data = convertDictionaryToString(EncodableMap{{"tp_code", code}, {"status", status}});
   methodChannel_->invokeMethod(method, EncodableMap{{"data", data}});
@@ -439,7 +463,8 @@ std::string VuduvizuPlugin::convertDictionaryToString(const EncodableMap& map) {
   }
 }
 
-std::optional<std::vector<std::string>> VuduvizuPlugin::convertStringToArray(const std::string& text) {
+std::optional<std::vector<std::string>> VuduvizuPlugin::convertStringToArray(
+    const std::string& text) {
   const auto json = bounded_json::parse<nlohmann::json>(text);
   if (!json.is_array()) return std::nullopt;
   std::vector<std::string> codes;

@@ -17,7 +17,8 @@ WirelessEventParams WirelessEventParams::fromMap(const Json& map) {
   WirelessEventParams params;
   params.cmd = ConvertUtils::memberAsT<std::string>(map, "cmd");
   const auto data = map.find("data");
-  params.data = data == map.end() || data->is_null() ? Json::object() : *data;
+  // Only a missing "data" is an empty one; a null is a value, and not an object.
+  params.data = data == map.end() ? Json::object() : *data;
   return params;
 }
 
@@ -65,7 +66,8 @@ StartConnectRequestParam StartConnectRequestParam::fromJson(const Json& json) {
   p.other_meeting_name = textList(json, "other_meeting_name");
   p.hardware_meeting = C::memberAsT<int64_t>(json, "hardware_meeting");
   p.cast_code_type = C::memberAsT<int64_t>(json, "cast_code_type");
-  if (p.cast_code_type != 4) p.exist_manual_cast = C::memberAsT<bool>(json, "exist_manual_cast").value_or(false);
+  if (p.cast_code_type != 4)
+    p.exist_manual_cast = C::memberAsT<bool>(json, "exist_manual_cast").value_or(false);
   p.share_audio = C::memberAsT<bool>(json, "share_audio").value_or(false);
   return p;
 }
@@ -87,10 +89,10 @@ Json StartConnectRequestParam::toJson() const {
 
 InitContextParam InitContextParam::fromJson(const Json& json) {
   using C = ConvertUtils;
-  return {C::memberAsT<bool>(json, "net_status"),     C::memberAsT<bool>(json, "cast_status"),
-          C::memberAsT<int64_t>(json, "remote_count"), C::memberAsT<bool>(json, "show_guide"),
+  return {C::memberAsT<bool>(json, "net_status"),       C::memberAsT<bool>(json, "cast_status"),
+          C::memberAsT<int64_t>(json, "remote_count"),  C::memberAsT<bool>(json, "show_guide"),
           C::memberAsT<std::string>(json, "cast_code"), C::memberAsT<bool>(json, "exec_connect"),
-          C::memberAsT<int64_t>(json, "wave_ability"), C::memberAsT<bool>(json, "showShareAudio")};
+          C::memberAsT<int64_t>(json, "wave_ability"),  C::memberAsT<bool>(json, "showShareAudio")};
 }
 
 Json InitContextParam::toJson() const {
@@ -102,7 +104,8 @@ Json InitContextParam::toJson() const {
 }
 
 SearchRequest SearchRequest::fromJson(const Json& json) {
-  return {ConvertUtils::memberAsT<std::string>(json, "key"), ConvertUtils::memberAsT<std::string>(json, "tid"),
+  return {ConvertUtils::memberAsT<std::string>(json, "key"),
+          ConvertUtils::memberAsT<std::string>(json, "tid"),
           ConvertUtils::memberAsT<std::string>(json, "scene")};
 }
 

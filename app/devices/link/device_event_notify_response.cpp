@@ -54,9 +54,9 @@ DeviceEventNotifyResponse::DeviceEventNotifyResponse(const BaseResponse& notify)
     throw DeviceEventFormatError(e.what());
   }
   if (!document) return;
-  const QDomNodeList found = document->elementsByTagName(QStringLiteral("device"));
-  if (found.isEmpty()) return;
-  const QDomElement device = found.item(0).toElement();
+  // Only the document's own element counts; a "device" nested in another is no event.
+  const QDomElement device = document->documentElement();
+  if (device.tagName() != QStringLiteral("device")) return;
   CDeviceEventEntity& e = eventEntity;
   e.setDeviceType(decimalAttribute(device, "type"));
   e.funcId = decimalAttribute(device, "func_id");

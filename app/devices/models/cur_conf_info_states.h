@@ -46,9 +46,11 @@ struct AllDingState {
   double imid = 0;
   int64_t masterType = 1;
 };
+// The device reports its own pin as two loose values, either of which may be
+// missing or no number; such a half stays none and matches no member.
 struct LocalDingState {
-  double imid = 0;
-  int64_t masterType = 1;
+  std::optional<double> imid = 0.0;
+  std::optional<int64_t> masterType = 1;
 };
 struct ShowDingState {
   double imid = 0;

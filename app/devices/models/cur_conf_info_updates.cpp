@@ -154,10 +154,8 @@ void CurConfInfoModel::_updateAllConfInfoFromServer(const AllConfInfoEntity& ent
       LogUtils::w(kTag, "conf_info::update _isCameraMute from conf_media::_isCameraMute=" +
                             yesNo(cameraMuteState->isCameraMute));
     }
-    // An id or type that is no number leaves that half of the pin at its
-    // holder's default.
-    localDingState = hold<LocalDingState>(doubleOfText(media->localMasterId).value_or(0.0),
-                                          intOfText(media->localMasterType).value_or(1));
+    localDingState =
+        hold<LocalDingState>(doubleOfText(media->localMasterId), intOfText(media->localMasterType));
     showDingState = hold<ShowDingState>(doubleOfText(media->realMasterId).value_or(0.0));
     curModeState = hold<CurModeState>(media->mode.value_or(kLocalNormalMode));
     curPageState = hold<CurPageState>(media->galleryPageIndex.value_or(1));
@@ -636,7 +634,8 @@ QCoro::Task<void> CurConfInfoModel::_processShareInfo(DeviceEventEntity entity) 
     co_return;
   }
   shareInfo = QueryBookingMeetingResponseData::fromJson(map);
-  LogUtils::d(kTag, "_processShareInfo pin=" + (shareInfo.pin ? maskedSecret(*shareInfo.pin) : "null"));
+  LogUtils::d(kTag,
+              "_processShareInfo pin=" + (shareInfo.pin ? maskedSecret(*shareInfo.pin) : "null"));
   const std::string pin = shareInfo.pin.value_or("");
   if (pin != pinState->pin) pinState = hold<PinState>(pin);
   notifyListeners();

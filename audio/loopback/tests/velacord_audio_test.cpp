@@ -10,7 +10,8 @@
 
 namespace {
 
-// The plug-in's state is process-wide: each case runs in its own process.
+// The plug-in's state is process-wide: each case drives a fresh copy of it,
+// as a new server process would load.
 constexpr AudioObjectID kPlugIn = 1, kDevice = 2, kInput = 3, kOutput = 4, kVolume = 5, kMute = 6;
 constexpr UInt32 kGlobal = kAudioObjectPropertyScopeGlobal;
 constexpr UInt32 kIn = kAudioObjectPropertyScopeInput;
@@ -21,8 +22,10 @@ class VelacordAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ca::setHostClock(&clock);
-    server = std::make_unique<ca::AudioServerHarness>(VELACORD_AUDIO_BUNDLE_DIR);
+    server =
+        std::make_unique<ca::AudioServerHarness>(VELACORD_AUDIO_BUNDLE_DIR, ca::PlugInCopy::fresh);
   }
+  void TearDown() override { server.reset(); }
   UInt32 word(AudioObjectID o, UInt32 s, UInt32 scope = kGlobal) {
     return server->read<UInt32>(o, s, scope);
   }

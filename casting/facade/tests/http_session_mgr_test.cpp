@@ -1,18 +1,7 @@
 #include "casting/facade/http_session_mgr.h"
 
-#include <gtest/gtest.h>
-
-#include "casting/facade/box_info.h"
-#include "casting/test_tools/http/scripted_http_server.h"
-#include "casting/session/cast_foundation_tool.h"
-#include "casting/session/ip_convert_tool.h"
-#include "casting/session/miv_log.h"
-#include "casting/session/ns_data_factory.h"
-#include "casting/session/tests/session_fixture.h"
-#include "platform/defaults/user_defaults.h"
-#include "platform/dispatch/queue.h"
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -21,6 +10,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "casting/facade/box_info.h"
+#include "casting/session/cast_foundation_tool.h"
+#include "casting/session/ip_convert_tool.h"
+#include "casting/session/miv_log.h"
+#include "casting/session/ns_data_factory.h"
+#include "casting/session/tests/session_fixture.h"
+#include "casting/test_tools/http/scripted_http_server.h"
+#include "platform/defaults/user_defaults.h"
+#include "platform/dispatch/queue.h"
 
 namespace casting {
 namespace {
@@ -37,7 +36,9 @@ class HttpSessionMgrTest : public ::testing::Test {
     mgr_.requestTimeout = std::chrono::milliseconds(400);
   }
   void TearDown() override { BKPreferencesMgr::shared().serverAddr.reset(); }
-  bool pump(const std::function<bool()>& done) { return queue_.runUntil(done, dispatch::Millis(5000)); }
+  bool pump(const std::function<bool()>& done) {
+    return queue_.runUntil(done, dispatch::Millis(5000));
+  }
 
   testing::DefaultsDirectory defaults_;
   dispatch::Queue queue_{"main"};
@@ -50,7 +51,10 @@ TEST_F(HttpSessionMgrTest, ClientsGetTheSchemeAndTheFixedHeaders) {
   auto& prefs = BKPreferencesMgr::shared();
   for (auto [addr, base] : {std::pair{"cast.example", "http://cast.example/"},
                             std::pair{"https://cast.example/api", "https://cast.example/api/"},
-                            std::pair{"http://cast.example/", "http://cast.example/"}}) {
+                            std::pair{"http://cast.example/", "http://cast.example/"},
+                            // The scheme in capitals is still the scheme.
+                            std::pair{"HTTPS://box.example", "HTTPS://box.example/"},
+                            std::pair{"Http://box.example:8080", "Http://box.example:8080/"}}) {
     prefs.serverAddr = addr;
     auto c = mgr_.newClient();
     ASSERT_TRUE(c);
@@ -70,7 +74,8 @@ TEST_F(HttpSessionMgrTest, EveryRequestNamesTheLanguagesAndTheClient) {
     const char* locale;
     const char* header;
   } cases[] = {
-      {"zh_CN:en_US.UTF-8:fr:de:it:es:ja", "zh-CN;q=1, en-US;q=0.9, fr;q=0.8, de;q=0.7, it;q=0.6, es;q=0.5"},
+      {"zh_CN:en_US.UTF-8:fr:de:it:es:ja",
+       "zh-CN;q=1, en-US;q=0.9, fr;q=0.8, de;q=0.7, it;q=0.6, es;q=0.5"},
       {"de_DE.UTF-8@euro", "de-DE;q=1"},
       {"C", "en;q=1"},
   };
@@ -90,7 +95,8 @@ TEST_F(HttpSessionMgrTest, EveryRequestNamesTheLanguagesAndTheClient) {
     SCOPED_TRACE(c.locale);
     setenv("LANGUAGE", c.locale, 1);
     bool looked = false, fetched = false;
-    mgr_.getScreenBoxInfo("A1", [&](auto&) { looked = true; }, [&](int64_t) { looked = true; });
+    mgr_.getScreenBoxInfo(
+        "A1", [&](auto&) { looked = true; }, [&](int64_t) { looked = true; });
     mgr_.getMQTTInfo([&](auto&) { fetched = true; }, [&](auto) { fetched = true; });
     ASSERT_TRUE(pump([&] { return looked && fetched; }));
     const auto& requests = server_.requests();
@@ -100,7 +106,10 @@ TEST_F(HttpSessionMgrTest, EveryRequestNamesTheLanguagesAndTheClient) {
       EXPECT_EQ(requests[i].headers.at("user-agent"), agent) << requests[i].method;
     }
   }
-  if (saved) setenv("LANGUAGE", before.c_str(), 1); else unsetenv("LANGUAGE");
+  if (saved)
+    setenv("LANGUAGE", before.c_str(), 1);
+  else
+    unsetenv("LANGUAGE");
   NXCastFoundationTool::setBundleInfo(bundle);
 }
 
@@ -146,19 +155,24 @@ TEST_F(HttpSessionMgrTest, BoxLookupRepliesGiveTheirReasons) {
 
 TEST_F(HttpSessionMgrTest, NothingIsSentWithoutACodeOrAServer) {
   bool called = false;
-  mgr_.getScreenBoxInfo("", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
-  mgr_.queryScreenBoxInformation("", [&](auto&) { called = true; }, [&](auto) { called = true; });
+  mgr_.getScreenBoxInfo(
+      "", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
+  mgr_.queryScreenBoxInformation(
+      "", [&](auto&) { called = true; }, [&](auto) { called = true; });
   queue_.runUntil([] { return false; }, dispatch::Millis(100));
   EXPECT_FALSE(called);
   // Without a server the look-up sends nothing and calls neither block; the
   // search still ends with a failure carrying nothing.
   BKPreferencesMgr::shared().serverAddr.reset();
-  mgr_.getScreenBoxInfo("abc", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
+  mgr_.getScreenBoxInfo(
+      "abc", [&](auto&) { called = true; }, [&](int64_t) { called = true; });
   bool searchFailed = false;
-  mgr_.queryScreenBoxInformation("abc", [&](auto&) { called = true; }, [&](std::optional<BKHttpError> e) {
-    EXPECT_FALSE(e);
-    searchFailed = true;
-  });
+  mgr_.queryScreenBoxInformation(
+      "abc", [&](auto&) { called = true; },
+      [&](std::optional<BKHttpError> e) {
+        EXPECT_FALSE(e);
+        searchFailed = true;
+      });
   ASSERT_TRUE(pump([&] { return searchFailed; }));
   queue_.runUntil([] { return false; }, dispatch::Millis(100));
   EXPECT_FALSE(called);
@@ -167,7 +181,8 @@ TEST_F(HttpSessionMgrTest, NothingIsSentWithoutACodeOrAServer) {
 
 TEST_F(HttpSessionMgrTest, SearchPassesTheRowsOnOrFails) {
   server_.route("/kornel/devices/code/", [](const ScriptedHttpRequest& r) {
-    if (r.query.at("q") == "R&D #1") return ScriptedHttpReply{200, R"({"status":200,"result":[{},{}]})"};
+    if (r.query.at("q") == "R&D #1")
+      return ScriptedHttpReply{200, R"({"status":200,"result":[{},{}]})"};
     return ScriptedHttpReply{200, R"({"status":404})"};
   });
   for (auto [query, rows] : {std::pair{"R&D #1", 2}, std::pair{"other", -1}}) {
@@ -214,7 +229,8 @@ TEST_F(HttpSessionMgrTest, RemoteParametersNeedStatus201) {
 TEST_F(HttpSessionMgrTest, BoxReportsGoToPort50102OfAPlainIPv4Address) {
   ScriptedHttpServer box(queue_);
   const std::string ip = "127.0.0.71";
-  if (!box.listen(ip, BKHTTPSessionMgr::kBoxReportPort)) GTEST_SKIP() << "port 50102 is taken on " << ip;
+  if (!box.listen(ip, BKHTTPSessionMgr::kBoxReportPort))
+    GTEST_SKIP() << "port 50102 is taken on " << ip;
   std::vector<std::string> bodies;
   int replies = 0;
   for (const char* path : {"/kornel/tracking", "/kornel/screen-record"})
@@ -253,8 +269,11 @@ TEST_F(HttpSessionMgrTest, TraceBatchesGoToTheCollectorWithTheHostFacts) {
   mgr_.reportTraceData(defaults::Value::dict());  // no collector set: nothing leaves
   defaults::UserDefaults::standard().set(BKHTTPSessionMgr::kTraceCollectorKey,
                                          "http://127.0.0.1:" + std::to_string(server_.port()));
-  defaults::UserDefaults::standard().set(BKHTTPSessionMgr::kHardwareListingKey, "echo 'Processor Name: Chip'");
-  server_.route("/", [](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, "ok", "text/plain"}; });
+  defaults::UserDefaults::standard().set(BKHTTPSessionMgr::kHardwareListingKey,
+                                         "echo 'Processor Name: Chip'");
+  server_.route("/", [](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, "ok", "text/plain"};
+  });
   mgr_.reportTraceData(std::nullopt);
   defaults::Value batch = defaults::Value::dict();
   batch.set("traceId", "T1");
@@ -278,16 +297,18 @@ TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
       "Hardware:\n\n  Hardware Overview:\n\tModel Identifier: MacBookPro16,1\n"
       "      Processor Name: 8-Core Intel Core i9\n      Processor Speed:\n");
   EXPECT_EQ(info, (BKHTTPSessionMgr::HardwareInfo{{"Model Identifier", "MacBookPro16,1"},
-                                                   {"Processor Name", "8-Core Intel Core i9"},
-                                                   {"Processor Speed", ""}}));
+                                                  {"Processor Name", "8-Core Intel Core i9"},
+                                                  {"Processor Speed", ""}}));
   EXPECT_TRUE(BKHTTPSessionMgr::parseHardwareListing("nothing here").empty());
   EXPECT_FALSE(BKHTTPSessionMgr::buildSHTask(""));
 
-  const auto count = std::filesystem::temp_directory_path() / ("listing-" + std::to_string(getpid()));
+  const auto count =
+      std::filesystem::temp_directory_path() / ("listing-" + std::to_string(getpid()));
   std::filesystem::remove(count);
   defaults::UserDefaults::standard().set(
       BKHTTPSessionMgr::kHardwareListingKey,
-      "echo run >> '" + count.string() + "'; printf 'Processor Name: Chip\\nProcessor Speed: 3 GHz\\n'");
+      "echo run >> '" + count.string() +
+          "'; printf 'Processor Name: Chip\\nProcessor Speed: 3 GHz\\n'");
   BKHTTPSessionMgr mgr;
   EXPECT_EQ(mgr.getProcessorName(), "3 GHz Chip");
   EXPECT_EQ(mgr.getHardwareInfo().size(), 2u);
@@ -299,7 +320,8 @@ TEST(HardwareListingTest, ReadsTheThreeLabelsAndRunsOnce) {
 
 TEST(HardwareListingTest, TheSystemsHardwareListingIsReadWhereItExists) {
   testing::DefaultsDirectory defaults;
-  const auto dir = std::filesystem::temp_directory_path() / ("profiler-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("profiler-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   {
     std::ofstream tool(dir / "system_profiler");
@@ -323,8 +345,10 @@ TEST(HostFactsTest, EveryIPv4AddressOfTheInterfaceIsJoined) {
     int family;
     const char* address;
   };
-  const std::vector<Entry> entries = {{"en0", AF_INET, "10.0.0.2"},  {"en0", AF_INET6, "fe80::1"},
-                                      {"en1", AF_INET, "192.168.1.9"}, {"en0", AF_INET, "10.0.0.3"},
+  const std::vector<Entry> entries = {{"en0", AF_INET, "10.0.0.2"},
+                                      {"en0", AF_INET6, "fe80::1"},
+                                      {"en1", AF_INET, "192.168.1.9"},
+                                      {"en0", AF_INET, "10.0.0.3"},
                                       {"en0", AF_UNSPEC, nullptr}};
   std::vector<ifaddrs> list(entries.size());
   std::vector<sockaddr_storage> addrs(entries.size());

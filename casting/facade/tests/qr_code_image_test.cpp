@@ -12,11 +12,13 @@ namespace {
 
 // The text zbar reads from a grey picture, as a phone's scanner would.
 std::string scan(const BKImage& image) {
-  const auto path = std::filesystem::temp_directory_path() / ("qr-" + std::to_string(::getpid()) + ".pgm");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("qr-" + std::to_string(::getpid()) + ".pgm");
   {
     std::ofstream out(path, std::ios::binary);
     out << "P5\n" << image.width << " " << image.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+    out.write(reinterpret_cast<const char*>(image.pixels.data()),
+              static_cast<std::streamsize>(image.pixels.size()));
   }
   std::string text;
   if (FILE* p = ::popen(("zbarimg --quiet --raw " + path.string() + " 2>/dev/null").c_str(), "r")) {
@@ -63,11 +65,36 @@ TEST(QRCodeImageTest, LevelsAndEncodings) {
     int64_t level;
     char expected;
   } cases[] = {{0, 'M'}, {1, 'L'}, {2, 'M'}, {3, 'Q'}, {4, 'H'}, {9, 'M'}, {-1, 'M'}};
-  for (const auto& c : cases) EXPECT_EQ(QRCodeGenerator::withCorrectionLevel(c.level).correctionLevel(), c.expected);
+  for (const auto& c : cases)
+    EXPECT_EQ(QRCodeGenerator::withCorrectionLevel(c.level).correctionLevel(), c.expected);
   EXPECT_FALSE(QRCodeImageWithMessageString("caf\xC3\xA9", BKTextEncoding::ascii, 4, {100, 100}));
-  EXPECT_TRUE(QRCodeImageWithMessageString("caf\xC3\xA9", BKTextEncoding::isoLatin1, 4, {100, 100}));
+  EXPECT_TRUE(
+      QRCodeImageWithMessageString("caf\xC3\xA9", BKTextEncoding::isoLatin1, 4, {100, 100}));
   EXPECT_FALSE(QRCodeImageWithMessageString("bad \xC3", BKTextEncoding::utf8, 4, {100, 100}));
   EXPECT_FALSE(QRCodeImageWithMessageString("", BKTextEncoding::utf8, 4, {100, 100}));
+
+  // Without a level the default applies: the same code as level 0 ("M"),
+  // another than level "H".
+  const std::string message = "https://ppt.example/remote?id=7?boxip=127.0.0.1";
+  auto plain = QRCodeImageWithMessageString(message, BKTextEncoding::utf8, {132, 132});
+  auto medium = QRCodeImageWithMessageString(message, BKTextEncoding::utf8, 2, {132, 132});
+  auto high = QRCodeImageWithMessageString(message, BKTextEncoding::utf8, 4, {132, 132});
+  ASSERT_TRUE(plain && medium && high);
+  EXPECT_EQ(plain->pixels, medium->pixels);
+  EXPECT_NE(plain->pixels, high->pixels);
+  EXPECT_EQ(scan(*plain), message);
+}
+
+TEST(QRCodeImageTest, ALargeBoxIsDrawnAtItsSize) {
+  // 33 modules enlarged to 9000 points a side: about 81 MB of grey.
+  auto small = QRCodeGenerator::generator().outputImage("01234567890123456789");
+  ASSERT_TRUE(small);
+  auto large = QRCodeGenerator::getHDImgWithCIImage(*small, {9000, 9000});
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->width, 9000);
+  EXPECT_EQ(large->height, 9000);
+  EXPECT_EQ(large->pixels.size(), 9000u * 9000u);
+  EXPECT_FALSE(QRCodeGenerator::getHDImgWithCIImage(*small, {1e12, 1e12}));
 }
 
 TEST(SolidImageTest, RoundedCornersStayTransparent) {
@@ -75,12 +102,17 @@ TEST(SolidImageTest, RoundedCornersStayTransparent) {
   BKImage image = makeImageWithColor(red, {20, 10}, 4);
   ASSERT_EQ(image.width, 20);
   ASSERT_EQ(image.channels, 4);
-  auto alpha = [&](int x, int y) { return image.pixels[(static_cast<size_t>(y) * 20 + x) * 4 + 3]; };
+  auto alpha = [&](int x, int y) {
+    return image.pixels[(static_cast<size_t>(y) * 20 + x) * 4 + 3];
+  };
   EXPECT_EQ(alpha(0, 0), 0);
   EXPECT_EQ(alpha(19, 9), 0);
   EXPECT_EQ(alpha(10, 5), 255);
   EXPECT_EQ(alpha(0, 5), 255);
   EXPECT_EQ(image.pixels[(5 * 20 + 10) * 4], 255);
+  EXPECT_EQ(makeImageWithColor(red, {-3, 10}, 4).width, 0);
+  EXPECT_THROW(makeImageWithColor(red, {1e12, 1}, 0), std::length_error);
+  EXPECT_EQ(makeImageWithColor(red, {20000, 1}, 0).width, 20000);
 }
 
 }  // namespace

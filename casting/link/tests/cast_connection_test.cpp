@@ -20,6 +20,7 @@ using std::chrono_literals::operator""ms;
 struct CastEvents : MVTolmCastConnectionDelegate {
   void tolmCastConnectionOnError(MVTolmCastConnection&, const LinkError& e) override {
     errors.push_back(e);
+    if (reports) reportsAtError.push_back(reports->size());
   }
   void tolmCastConnectionDidConnectToDevice(
       MVTolmCastConnection&, const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
@@ -31,6 +32,9 @@ struct CastEvents : MVTolmCastConnectionDelegate {
   }
   std::vector<LinkError> errors;
   int connected = 0, disconnected = 0;
+  // The connect reports already sent when each error arrived.
+  const std::vector<std::string>* reports = nullptr;
+  std::vector<size_t> reportsAtError;
 };
 
 class CastConnectionTest : public testing::ReportingLinkFixture {
@@ -163,8 +167,10 @@ TEST_F(CastConnectionTest, DeviceRecordsWithoutAnAppServiceAreRefusedOrIgnored) 
   EXPECT_EQ(events_.errors[0], connectionError(-2100, "deviceModel is nil!"));
   EXPECT_EQ(events_.errors[1], connectionError(-2100, "tolm service is nil!"));
   const std::pair<const char*, bool> versions[] = {{"2.9", true}, {"3.0", false}, {"abc", true}};
+  events_.reports = &reports_;
   for (auto [version, refused] : versions) {
     events_.errors.clear();
+    events_.reportsAtError.clear();
     reports_.clear();
     auto sdk = std::make_shared<MVInnerTolmDeviceModel>();
     sdk->ipAddress = "127.0.0.1";
@@ -176,6 +182,7 @@ TEST_F(CastConnectionTest, DeviceRecordsWithoutAnAppServiceAreRefusedOrIgnored) 
     EXPECT_EQ(reports_.size(), refused ? 1u : 0u) << version;
     if (refused) {
       EXPECT_EQ(events_.errors[0].code, -2101);
+      EXPECT_EQ(events_.reportsAtError, std::vector<size_t>{0}) << "the error comes first";
       EXPECT_NE(reports_[0].find("/conn?"), std::string::npos);
     }
     EXPECT_EQ(box_.messages().size(), 0u);

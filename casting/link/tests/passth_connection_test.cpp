@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "casting/link/tests/link_fixture.h"
 #include "casting/link/tolm_connection.h"
 #include "casting/session/cast_foundation_tool.h"
+#include "casting/session/miv_log.h"
 
 namespace casting {
 namespace {
@@ -14,13 +17,16 @@ using testing::LinkFixture;
 struct BoxEvents : MVTolmPassthReverseSocketControlDelegate,
                    MVTolmPassthPositiveSocketControlDelegate,
                    MVTolmPassthConnectionDelegate {
-  void tolmPassthReverseSocketHarassInfo(MVTolmPassthReverseSocket&, int64_t st, int64_t std) override {
+  void tolmPassthReverseSocketHarassInfo(MVTolmPassthReverseSocket&, int64_t st,
+                                         int64_t std) override {
     harass = {st, std};
   }
-  void tolmPassthReverseSocketResponseError(MVTolmPassthReverseSocket&, const LinkError& e) override {
+  void tolmPassthReverseSocketResponseError(MVTolmPassthReverseSocket&,
+                                            const LinkError& e) override {
     responseErrors.push_back(e);
   }
-  void tolmPassthReverseSocketReceivedDataError(MVTolmPassthReverseSocket&, const LinkError& e) override {
+  void tolmPassthReverseSocketReceivedDataError(MVTolmPassthReverseSocket&,
+                                                const LinkError& e) override {
     dataErrors.push_back(e);
   }
   void tolmPassthReverseSocketOfficeRemoteDeviceCastStateSync(MVTolmPassthReverseSocket&,
@@ -34,12 +40,12 @@ struct BoxEvents : MVTolmPassthReverseSocketControlDelegate,
   void tolmPassthPositiveSocketOnError(MVTolmPassthPositiveSocket&, const LinkError& e) override {
     socketErrors.push_back(e);
   }
-  void tolmPassthConnectionDidConnectToDevice(MVTolmPassthConnection&,
-                                              const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
+  void tolmPassthConnectionDidConnectToDevice(
+      MVTolmPassthConnection&, const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
     ++up;
   }
-  void tolmPassthConnectionDisConnectToDevice(MVTolmPassthConnection&,
-                                              const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
+  void tolmPassthConnectionDisConnectToDevice(
+      MVTolmPassthConnection&, const std::shared_ptr<MVInnerTolmDeviceModel>&) override {
     ++down;
   }
   std::pair<int64_t, int64_t> harass{-1, -1};
@@ -116,6 +122,38 @@ TEST_F(PassthConnectionTest, MessagesTravelSealedOnTheRequestSocket) {
   EXPECT_EQ(box_.count("/tolm-streaming"), 3u);
 }
 
+TEST_F(PassthConnectionTest, EachRequestIsLoggedWithoutTheMediaKey) {
+  std::vector<std::pair<std::string, unsigned>> lines;
+  MIVLog::redirectMIVLogToTarget(
+      [&](const std::string& line, unsigned level) { lines.emplace_back(line, level); });
+  auto& socket = conn_.passthPositiveSocket();
+  const size_t before = box_.count("/tolm-streaming");
+  socket.passthPlayerInfoHeader(
+      defaults::Value::dict(),
+      MVPlayerAesModel{std::string("cbc"), std::string("K3y\\\"Secret"), std::string("IvSecret")},
+      0);
+  MIVLog::redirectMIVLogToTarget(nullptr);
+  ASSERT_TRUE(pump([&] { return box_.count("/tolm-streaming") == before + 1; }));
+  const auto sent = defaults::parsePropertyList(box_.messagesTo("/tolm-streaming").back().body);
+  ASSERT_TRUE(sent);
+  EXPECT_NE(sent->find("data")->text().find("IvSecret"), std::string::npos)
+      << "the box gets the key";
+
+  const auto line = std::find_if(lines.begin(), lines.end(), [](const auto& l) {
+    return l.first.find("tolmPassthString tag:") != std::string::npos;
+  });
+  ASSERT_NE(line, lines.end());
+  EXPECT_EQ(line->second, 2u);  // INFO
+  // The request itself: its request line, head and message.
+  EXPECT_NE(line->first.find("POST /tolm-streaming HTTP/1.1\r\n"), std::string::npos)
+      << line->first;
+  EXPECT_NE(line->first.find("Tolm-Session-ID: SESSION1\r\n"), std::string::npos);
+  EXPECT_NE(line->first.find("\"mode\": \"cbc\""), std::string::npos);
+  EXPECT_NE(line->first.find("\"key\": \"***\""), std::string::npos);
+  EXPECT_NE(line->first.find("\"iv\": \"***\""), std::string::npos);
+  EXPECT_EQ(line->first.find("Secret"), std::string::npos);
+}
+
 TEST_F(PassthConnectionTest, EndOfTheEventSocketIsReported) {
   box_.closeConnection(*box_.eventConnection());
   ASSERT_TRUE(pump([&] { return events_.down == 1; }));
@@ -126,9 +164,10 @@ TEST(PlayStateTest, StatesAndReasons) {
     const char* state;
     const char* reason;
     uint64_t play;
-  } cases[] = {{"loading", "", 1}, {"playing", "x", 2}, {"paused", "", 3},
+  } cases[] = {{"loading", "", 1},      {"playing", "x", 2},     {"paused", "", 3},
                {"stopped", "ended", 5}, {"stopped", "error", 4}, {"buffering", "", 0}};
-  for (auto& c : cases) EXPECT_EQ(MVTolmReverseSocket::playStateOf(c.state, c.reason), c.play) << c.state;
+  for (auto& c : cases)
+    EXPECT_EQ(MVTolmReverseSocket::playStateOf(c.state, c.reason), c.play) << c.state;
 }
 
 }  // namespace

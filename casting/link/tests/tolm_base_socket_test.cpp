@@ -15,8 +15,8 @@ class ProbeSocket : public MVTolmBaseSocket {
  public:
   using MVTolmBaseSocket::MVTolmBaseSocket;
   void request(const std::string& path, int64_t tag) {
-    std::string text = "POST " + path + " HTTP/1.1\r\n" + getHeadBasicKeyValue() +
-                       "Content-Length: 0\r\n\r\n";
+    std::string text =
+        "POST " + path + " HTTP/1.1\r\n" + getHeadBasicKeyValue() + "Content-Length: 0\r\n\r\n";
     addSingleDataMayEncryptHandleToQueueSend(
         MVWriteSingleData::writeSingleData(Bytes(text.begin(), text.end()), tag));
   }
@@ -88,7 +88,8 @@ TEST_F(BaseSocketTest, TwoRepliesInOneBufferAreBothHandled) {
   socket_.request("/a", 960);
   socket_.request("/b", 961);
   ASSERT_EQ(socket_.waitReplyTag(), 960);
-  std::string two = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokHTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+  std::string two =
+      "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokHTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
   socket_.takeApartForPacketFromData(Bytes(two.begin(), two.end()));
   EXPECT_EQ(socket_.handled, (std::vector<int64_t>{960, 961}));
   EXPECT_EQ(socket_.waitReplyTag(), 0);
@@ -98,12 +99,25 @@ TEST_F(BaseSocketTest, TwoRepliesInOneBufferAreBothHandled) {
   EXPECT_EQ(socket_.handled.size(), 2u);
 }
 
-TEST_F(BaseSocketTest, AnImpossibleLengthClosesTheStream) {
+TEST_F(BaseSocketTest, ALargeReplyIsWaitedForAndANegativeLengthClosesTheStream) {
   events_.pairOnConnect = false;
+  box_.stayQuietOn("/a");
   connect();
   ASSERT_TRUE(pump([&] { return events_.connects == 1; }));
-  std::string huge = "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n";
-  socket_.takeApartForPacketFromData(Bytes(huge.begin(), huge.end()));
+  socket_.request("/a", 960);
+  ASSERT_EQ(socket_.waitReplyTag(), 960);
+  const std::string body(9 << 20, 'b');
+  const std::string reply =
+      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  const size_t half = reply.size() / 2;
+  socket_.takeApartForPacketFromData(Bytes(reply.begin(), reply.begin() + half));
+  EXPECT_TRUE(socket_.handled.empty());
+  EXPECT_TRUE(socket_.isConnect());
+  socket_.takeApartForPacketFromData(Bytes(reply.begin() + half, reply.end()));
+  EXPECT_EQ(socket_.handled, std::vector<int64_t>{960});
+  // No message ends before its body begins.
+  std::string negative = "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n";
+  socket_.takeApartForPacketFromData(Bytes(negative.begin(), negative.end()));
   EXPECT_FALSE(socket_.isConnect());
   ASSERT_TRUE(pump([&] { return events_.disconnects == 1; }));
 }
@@ -141,18 +155,20 @@ TEST_F(BaseSocketTest, RtspStatusLinesAreChecked) {
   events_.pairOnConnect = false;
   connect();
   ASSERT_TRUE(pump([&] { return events_.connects == 1; }));
-  MVWriteSingleData ok = MVWriteSingleData::writeSingleData(
-      Bytes{'R', 'T', 'S', 'P', '/', '1', '.', '0', ' ', '2', '0', '0', ' ', 'O', 'K', '\r', '\n',
-            '\r', '\n'},
-      0);
+  MVWriteSingleData ok =
+      MVWriteSingleData::writeSingleData(Bytes{'R', 'T', 'S', 'P', '/', '1', '.', '0', ' ', '2',
+                                               '0', '0', ' ', 'O', 'K', '\r', '\n', '\r', '\n'},
+                                         0);
   EXPECT_TRUE(socket_.parseSingleData(ok));
   std::string bad = "RTSP/1.0 404 Missing\r\n\r\n";
-  EXPECT_FALSE(socket_.parseSingleData(MVWriteSingleData::writeSingleData(Bytes(bad.begin(), bad.end()), 0)));
+  EXPECT_FALSE(socket_.parseSingleData(
+      MVWriteSingleData::writeSingleData(Bytes(bad.begin(), bad.end()), 0)));
   ASSERT_EQ(events_.errors.size(), 1u);
   EXPECT_EQ(events_.errors[0].code, -2500);
   // A request of the box has no status and goes on unchanged.
   std::string req = "POST /tolm-streaming HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
-  EXPECT_TRUE(socket_.parseSingleData(MVWriteSingleData::writeSingleData(Bytes(req.begin(), req.end()), 0)));
+  EXPECT_TRUE(socket_.parseSingleData(
+      MVWriteSingleData::writeSingleData(Bytes(req.begin(), req.end()), 0)));
 }
 
 TEST_F(BaseSocketTest, SrpPairingWithTheScreenCode) {

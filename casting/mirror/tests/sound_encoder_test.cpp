@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "casting/mirror/output_switcher.h"
 #include "casting/mirror/tests/stub_recorder.h"
+#include "casting/session/miv_log.h"
 #include "casting/test_tools/box/box_aac_decoder.h"
 
 namespace casting {
@@ -93,18 +95,33 @@ struct ScriptedOutputs : OutputDeviceBackend {
   uint32_t defaultOutputDevice() override { return current; }
   bool setDefaultOutputDevice(uint32_t id) override { return current = id, true; }
   std::vector<std::string> captureDeviceNames() override { return {}; }
-  std::optional<float> volumeScalar(uint32_t id) override { return volume[id]; }
-  std::optional<bool> isMuted(uint32_t) override { return false; }
+  int32_t volumeScalar(uint32_t id, float& value) override {
+    if (volumeStatus) return volumeStatus;
+    value = volume[id];
+    return 0;
+  }
+  int32_t mute(uint32_t id, uint32_t& value) override {
+    if (muteStatus) return muteStatus;
+    value = muted[id];
+    return 0;
+  }
   int32_t addPropertyListener(uint32_t device, Property property, std::function<void()> listener,
                               ListenerId& id) override {
     added.emplace_back(device, property);
     if (refuse) return refuse;
     id = ++next;
     listeners[id] = {device, std::move(listener)};
+    properties[id] = property;
     return 0;
   }
-  int32_t removePropertyListener(ListenerId id) override {
-    return listeners.erase(id) ? 0 : kUnsupported;
+  // CoreAudio's answer for a listener that is not on the object.
+  static constexpr int32_t kUnknownProperty = 0x77686f3f;  // 'who?'
+  int32_t removePropertyListener(uint32_t device, Property property, ListenerId id) override {
+    const auto it = listeners.find(id);
+    if (it == listeners.end() || it->second.first != device || properties[id] != property)
+      return kUnknownProperty;
+    listeners.erase(it);
+    return 0;
   }
   void change(uint32_t device) {
     for (auto& [id, l] : listeners)
@@ -112,33 +129,98 @@ struct ScriptedOutputs : OutputDeviceBackend {
   }
   uint32_t current = 1;
   float volume[3] = {0, 0.25f, 0.75f};
-  int32_t refuse = 0;
+  uint32_t muted[3] = {0, 0, 0};
+  int32_t refuse = 0, volumeStatus = 0, muteStatus = 0;
+  std::map<ListenerId, Property> properties;
   ListenerId next = 0;
   std::vector<std::pair<uint32_t, Property>> added;
   std::map<ListenerId, std::pair<uint32_t, std::function<void()>>> listeners;
 };
 
-TEST(SoundVolumeTest, ListenersFollowTheOutputTheyWereAddedToUntilRemoved) {
+// The casting log's level-4 lines while it lives.
+class ErrorLines {
+ public:
+  ErrorLines() {
+    MIVLog::redirectMIVLogToTarget([this](const std::string& line, unsigned level) {
+      if (level == 4) lines.push_back(line);
+    });
+  }
+  ~ErrorLines() { MIVLog::redirectMIVLogToTarget(nullptr); }
+  bool has(const std::string& text) const {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+  std::vector<std::string> lines;
+};
+
+TEST(SoundVolumeTest, ListenersAreRemovedFromTheDefaultOutputOfTheStop) {
   Recorder r;
   ScriptedOutputs outputs;
   auto sound = std::make_unique<NXScreenRecorderSound>(r);
   sound->updateSystemVolume_mv(&outputs);
-  EXPECT_DOUBLE_EQ(sound->systemVolume(), 0.25);
+  EXPECT_DOUBLE_EQ(NXScreenRecorderSound::systemVolume(), 0.25);
   sound->systemVolumeAddListener_mv(&outputs);
   EXPECT_EQ(outputs.added, (std::vector<std::pair<uint32_t, OutputDeviceBackend::Property>>{
                                {1, OutputDeviceBackend::Property::volumeScalar},
                                {1, OutputDeviceBackend::Property::mute}}));
   outputs.volume[1] = 0.5f;
   outputs.change(1);
-  EXPECT_DOUBLE_EQ(sound->systemVolume(), 0.5);
-  // Another default output: the listeners are still on device 1, and leave it.
+  EXPECT_DOUBLE_EQ(NXScreenRecorderSound::systemVolume(), 0.5);
+  outputs.muted[1] = 1;
+  outputs.change(1);
+  EXPECT_DOUBLE_EQ(NXScreenRecorderSound::systemVolume(), 0.0);
+  outputs.muted[1] = 0;
+
+  // Output 2 became the default: the removal asks it, which holds neither
+  // listener, so both failures are logged and the listeners stay on 1.
   outputs.current = 2;
-  sound->systemVolumeRemoveListener_mv();
+  {
+    ErrorLines errors;
+    sound.reset();
+    EXPECT_EQ(errors.lines.size(), 2u);
+    EXPECT_TRUE(errors.has("AudioObjectRemovePropertyListener OSStatus 2003332927"));
+  }
+  ASSERT_EQ(outputs.listeners.size(), 2u);
+  // A change on output 1 still reads the default output, now 2.
+  outputs.change(1);
+  EXPECT_DOUBLE_EQ(NXScreenRecorderSound::systemVolume(), 0.75);
+
+  // From the default output itself they go, and the volume keeps its value.
+  outputs.listeners.clear();
+  outputs.current = 1;
+  auto again = std::make_unique<NXScreenRecorderSound>(r);
+  again->systemVolumeAddListener_mv(&outputs);
+  ErrorLines errors;
+  again.reset();
   EXPECT_TRUE(outputs.listeners.empty());
-  sound->systemVolumeAddListener_mv(&outputs);
-  EXPECT_EQ(outputs.listeners.size(), 2u);
-  sound.reset();  // going removes them too
-  EXPECT_TRUE(outputs.listeners.empty());
+  EXPECT_TRUE(errors.lines.empty());
+  EXPECT_DOUBLE_EQ(NXScreenRecorderSound::systemVolume(), 0.75);
+}
+
+TEST(SoundVolumeTest, AFailedReadLogsItsStatusAndKeepsTheVolume) {
+  ScriptedOutputs outputs;
+  NXScreenRecorderSound::setSystemVolume(0.4);
+  struct Case {
+    int32_t volumeStatus, muteStatus;
+    const char* logged;
+  } cases[] = {{2003332927, 0, "AudioObjectGetPropertyData OSStatus 2003332927"},
+               {0, -50, "AudioObjectGetPropertyData OSStatus -50"}};
+  for (const auto& c : cases) {
+    outputs.volumeStatus = c.volumeStatus;
+    outputs.muteStatus = c.muteStatus;
+    ErrorLines errors;
+    NXScreenRecorderSound::updateSystemVolume_mv(&outputs);
+    EXPECT_EQ(errors.lines.size(), 1u) << c.logged;
+    EXPECT_TRUE(errors.has(c.logged)) << c.logged;
+    EXPECT_DOUBLE_EQ(NXScreenRecorderSound::systemVolume(), 0.4) << c.logged;
+  }
+  // No default output: nothing, not even a line.
+  outputs.volumeStatus = outputs.muteStatus = 0;
+  outputs.current = 0;
+  ErrorLines errors;
+  NXScreenRecorderSound::updateSystemVolume_mv(&outputs);
+  EXPECT_TRUE(errors.lines.empty());
+  EXPECT_DOUBLE_EQ(NXScreenRecorderSound::systemVolume(), 0.4);
 }
 
 TEST(SoundVolumeTest, AFailedVolumeListenerSkipsTheMuteListener) {

@@ -51,6 +51,25 @@ class TestWindow {
     xcb_clear_area(c_, 0, id_, 0, 0, 0, 0);
     sync();
   }
+  // A white square cursor of `side` pixels with its hot spot at the top left.
+  void setWhiteCursor(uint16_t side) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    const xcb_pixmap_t bits = xcb_generate_id(c_);
+    xcb_create_pixmap(c_, 1, bits, screen->root, side, side);
+    const xcb_gcontext_t gc = xcb_generate_id(c_);
+    const uint32_t one[] = {1};
+    xcb_create_gc(c_, gc, bits, XCB_GC_FOREGROUND, one);
+    const xcb_rectangle_t all{0, 0, side, side};
+    xcb_poly_fill_rectangle(c_, bits, gc, 1, &all);
+    const xcb_cursor_t cursor = xcb_generate_id(c_);
+    xcb_create_cursor(c_, cursor, bits, bits, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0);
+    const uint32_t values[] = {cursor};
+    xcb_change_window_attributes(c_, id_, XCB_CW_CURSOR, values);
+    xcb_free_cursor(c_, cursor);
+    xcb_free_gc(c_, gc);
+    xcb_free_pixmap(c_, bits);
+    sync();
+  }
   void warpPointer(int16_t x, int16_t y) {
     xcb_warp_pointer(c_, XCB_NONE, xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root, 0, 0, 0,
                      0, x, y);
@@ -200,6 +219,23 @@ TEST_F(X11RecorderTest, ACoveredWindowShowsItsOwnContentWithTheCursorOverIt) {
   EXPECT_FALSE(server.windowListImage({0, 12345678}));
 }
 
+TEST_F(X11RecorderTest, WindowsFarApartMakeOnePictureOfTheirBounds) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  TestWindow near(xvfb.display(), {0, 0, 100, 60}, 0xD02020);
+  TestWindow far(xvfb.display(), {9000, 0, 100, 60}, 0x2040E0);  // off the screen
+  X11WindowServer server(xvfb.display());
+  ASSERT_TRUE(server.connected());
+  const auto image = server.windowListImage({far.id(), near.id()});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 9100);
+  EXPECT_EQ(image->height, 60);
+  auto at = [&](int x, int y) { return image->bgra.data() + y * image->stride + x * 4; };
+  EXPECT_EQ(at(50, 30)[2], 0xD0);
+  EXPECT_EQ(at(9050, 30)[0], 0xE0);
+  EXPECT_EQ(at(4000, 30)[0], 0);  // between them: nothing
+}
+
 TEST_F(X11RecorderTest, AWindowIsCapturedWithTheCursorAndAClosedOneReportedOnce) {
   input::testing::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.display().empty());
@@ -315,6 +351,26 @@ TEST_F(X11RecorderTest, TheLastOfTwoScreensIsCapturedByTimerAndASingleScreenByTh
   for (int i = 0; i < 300 && got.count() < 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_GE(got.count(), 2u);
   EXPECT_EQ(got.size(), (MVSize{640, 480}));
+}
+
+TEST_F(X11RecorderTest, TheDisplayCaptureShowsThePointer) {
+  input::testing::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  TestWindow dark(xvfb.display(), {0, 0, 640, 480}, 0x000000);
+  dark.setWhiteCursor(24);
+  dark.warpPointer(200, 160);
+  Received got;
+  NXScreenRecorderX11 recorder(xvfb.display());
+  recorder.delegate = &got;
+  recorder.disableAudio = true;
+  recorder.startRecordOutputSize({640, 480}, 0);
+  for (int i = 0; i < 300 && got.count() < 3; ++i) std::this_thread::sleep_for(10ms);
+  recorder.stop();
+  const auto picture = got.lastPicture();
+  ASSERT_TRUE(picture);
+  expectColour(*picture, 212, 172, 0xFFFFFF);  // inside the cursor, below right of the pointer
+  expectColour(*picture, 190, 150, 0x000000);  // above left of the hot spot
+  expectColour(*picture, 240, 200, 0x000000);  // past the cursor's side
 }
 
 TEST_F(X11RecorderTest, ANewFrameRateReplacesTheCaptureTimer) {

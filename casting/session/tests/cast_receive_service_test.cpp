@@ -151,27 +151,20 @@ TEST_F(CastReceiveServiceLiveTest, OnlyTheCurrentBoxMayConnect) {
   EXPECT_TRUE(box.closedByPeer());
 }
 
-TEST_F(CastReceiveServiceLiveTest, ConnectionsAreCapped) {
+TEST_F(CastReceiveServiceLiveTest, EveryConnectionOfTheBoxIsServed) {
   NXCastReceiveService service(&recorder_);
   service.setCurrentBoxAddress("127.0.0.1");
   std::vector<std::unique_ptr<BoxConnection>> boxes;
-  for (size_t i = 0; i < NXCastReceiveService::kMaxConnections; ++i) {
+  for (size_t i = 0; i < 12; ++i) {
     boxes.push_back(std::make_unique<BoxConnection>(service.onPort()));
     ASSERT_TRUE(queue_.runUntil([&] { return service.connectionCount() == i + 1; }));
   }
-  BoxConnection oneTooMany(service.onPort());
-  oneTooMany.send("GET /userstop HTTP/1.1\r\n\r\n");
-  queue_.runUntil([] { return false; }, dispatch::Millis(200));
-  EXPECT_TRUE(oneTooMany.closedByPeer());
-  EXPECT_EQ(service.connectionCount(), NXCastReceiveService::kMaxConnections);
-  EXPECT_TRUE(recorder_.events.empty());
-  // A freed place can be taken again.
-  boxes.front()->close();
-  ASSERT_TRUE(queue_.runUntil(
-      [&] { return service.connectionCount() == NXCastReceiveService::kMaxConnections - 1; }));
-  BoxConnection again(service.onPort());
-  again.send("GET /userstop HTTP/1.1\r\n\r\n");
+  boxes.back()->send("GET /userstop HTTP/1.1\r\n\r\n");
   ASSERT_TRUE(queue_.runUntil([&] { return recorder_.events.size() == 1; }));
+  EXPECT_FALSE(boxes.back()->closedByPeer());
+  // A closed connection leaves the list.
+  boxes.front()->close();
+  ASSERT_TRUE(queue_.runUntil([&] { return service.connectionCount() == 11; }));
 }
 
 TEST_F(CastReceiveServiceLiveTest, FailedListeningAnnouncesPortZero) {

@@ -52,7 +52,7 @@ TEST(ProbeReplyTest, RepliesAreCutByTheirHeadAndLength) {
   EXPECT_EQ(NXGetTVDevicePorts::parseOnePacket(replies[0]).first, 3);  // no body
 }
 
-TEST(ProbeReplyTest, LengthComesFromTheHeadOnlyAndIsCapped) {
+TEST(ProbeReplyTest, LengthComesFromTheHeadOnlyAndAnyLengthIsWaitedFor) {
   Bytes buffer;
   // A multi-byte body is framed by its byte length.
   const std::string body =
@@ -70,12 +70,24 @@ TEST(ProbeReplyTest, LengthComesFromTheHeadOnlyAndIsCapped) {
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0], bytes("HTTP/1.1 200 OK\r\n\r\n"));
   buffer.clear();
-  // A length beyond the cap is no reply to wait for.
-  replies = NXGetTVDevicePorts::takeApartForPacketFromData(
-      buffer, bytes("RTSP/1.0 200 OK\r\nContent-Length: 9999999999\r\n\r\n"));
+  // A body of any announced length is waited for, here one of 2 MiB in two
+  // reads.
+  const std::string big(2 << 20, 'x');
+  const std::string head =
+      "RTSP/1.0 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n";
+  EXPECT_TRUE(
+      NXGetTVDevicePorts::takeApartForPacketFromData(buffer, bytes(head + big.substr(0, 1 << 20)))
+          .empty());
+  replies = NXGetTVDevicePorts::takeApartForPacketFromData(buffer, bytes(big.substr(1 << 20)));
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(NXGetTVDevicePorts::parseOnePacket(replies[0]).first, 3);
+  EXPECT_EQ(replies[0].size(), head.size() + big.size());
   EXPECT_TRUE(buffer.empty());
+  // Ten digits at most are the length, so a longer number never overflows it.
+  EXPECT_TRUE(NXGetTVDevicePorts::takeApartForPacketFromData(
+                  buffer, bytes("RTSP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n"))
+                  .empty());
+  EXPECT_FALSE(buffer.empty()) << "waits for the body";
+  buffer.clear();
 }
 
 TEST(ProbeReplyTest, Results) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "casting/test_tools/http/scripted_http_server.h"
+
 namespace casting {
 namespace {
 
@@ -38,15 +40,41 @@ TEST(HttpClientTest, RefusedAddressCompletesWithAnError) {
   dispatch::Queue q("q", &clock);
   bool done = false;
   std::string error;
-  HttpClient::send("GET", "ftp://x", {}, {}, dispatch::Millis(1000),
-                   [&](std::optional<HttpResponse> r, std::string e) {
-                     done = !r;
-                     error = e;
-                   },
-                   &q);
+  HttpClient::send(
+      "GET", "ftp://x", {}, {}, dispatch::Millis(1000),
+      [&](std::optional<HttpResponse> r, std::string e) {
+        done = !r;
+        error = e;
+      },
+      &q);
   q.drain();
   EXPECT_TRUE(done);
   EXPECT_EQ(error, "invalid address");
+}
+
+TEST(HttpClientTest, AReplyOfAnySizeArrivesWhole) {
+  dispatch::VirtualClock clock;
+  dispatch::Queue q("q", &clock);
+  testing::ScriptedHttpServer server(q);
+  ASSERT_TRUE(server.listen());
+  const std::string body(3 << 20, 'r');  // 3 MiB
+  server.route("/big", [&](const testing::ScriptedHttpRequest&) {
+    return testing::ScriptedHttpReply{200, body, "text/plain"};
+  });
+  std::optional<HttpResponse> reply;
+  std::string error = "pending";
+  HttpClient::send(
+      "GET", "http://127.0.0.1:" + std::to_string(server.port()) + "/big", {}, {},
+      dispatch::Millis(5000),
+      [&](std::optional<HttpResponse> r, std::string e) {
+        reply = std::move(r);
+        error = e;
+      },
+      &q);
+  ASSERT_TRUE(q.runUntil([&] { return error != "pending"; }, dispatch::Millis(20000)));
+  ASSERT_TRUE(reply) << error;
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->body.size(), body.size());
 }
 
 }  // namespace

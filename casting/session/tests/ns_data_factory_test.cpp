@@ -54,25 +54,35 @@ TEST(NSDataFactoryTest, CompleteMessagesAndFrames) {
 
 TEST(NSDataFactoryTest, CutsTheFirstOfSeveralMessages) {
   std::string two = "POST /a HTTP/1.1\r\nContent-Length: 2\r\n\r\nhiPOST /b HTTP/1.1\r\n";
-  auto cut = MVNSDataFactory::cutHttpPackage(reinterpret_cast<const uint8_t*>(two.data()), two.size());
+  auto cut =
+      MVNSDataFactory::cutHttpPackage(reinterpret_cast<const uint8_t*>(two.data()), two.size());
   EXPECT_EQ(cut.status, PackageCut::kComplete);
   EXPECT_EQ(cut.length, two.find("POST /b"));
+  // Any length is waited for; only a negative one is no message.
   std::string huge = "H\r\nContent-Length: 999999999999\r\n\r\n";
-  EXPECT_EQ(MVNSDataFactory::cutHttpPackage(reinterpret_cast<const uint8_t*>(huge.data()), huge.size()).status,
-            PackageCut::kInvalid);
+  EXPECT_EQ(
+      MVNSDataFactory::cutHttpPackage(reinterpret_cast<const uint8_t*>(huge.data()), huge.size())
+          .status,
+      PackageCut::kIncomplete);
+  std::string big = "H\r\nContent-Length: 9437184\r\n\r\n" + std::string(9437184, 'x');
+  const auto whole =
+      MVNSDataFactory::cutHttpPackage(reinterpret_cast<const uint8_t*>(big.data()), big.size());
+  EXPECT_EQ(whole.status, PackageCut::kComplete);
+  EXPECT_EQ(whole.length, big.size());
   std::string negative = "H\r\nContent-Length: -5\r\n\r\n";
   EXPECT_EQ(MVNSDataFactory::cutHttpPackage(reinterpret_cast<const uint8_t*>(negative.data()),
                                             negative.size())
                 .status,
             PackageCut::kInvalid);
-  uint8_t badFrame[] = {0xff, 0xff, 0xff, 0x7f};
-  EXPECT_EQ(MVNSDataFactory::cutEncryPackage(badFrame, 4).status, PackageCut::kInvalid);
+  uint8_t largeFrame[] = {0xff, 0xff, 0xff, 0x7f};
+  EXPECT_EQ(MVNSDataFactory::cutEncryPackage(largeFrame, 4).status, PackageCut::kIncomplete);
   uint8_t neg[] = {0xff, 0xff, 0xff, 0xff};
   EXPECT_EQ(MVNSDataFactory::cutEncryPackage(neg, 4).status, PackageCut::kInvalid);
 }
 
 TEST(NSDataFactoryTest, HeadValues) {
-  std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nX:nospace\r\nContent-Type: application/json";
+  std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nX:nospace\r\nContent-Type: application/json";
   EXPECT_EQ(MVNSDataFactory::getHttpHeadValueFromStr(head, "Content-Length:"), "12");
   EXPECT_EQ(MVNSDataFactory::getHttpHeadValueFromStr(head, "Content-Type:"), "application/json");
   EXPECT_FALSE(MVNSDataFactory::getHttpHeadValueFromStr(head, "X:"));
@@ -86,12 +96,13 @@ TEST(NSDataFactoryTest, BodiesDecodeByContentType) {
   d.set("state", "playing");
   auto bin = *defaults::toBinaryPropertyList(d);
   auto message = [&](const std::string& type, const Bytes& body) {
-    Bytes m = bytesOf("POST /tolm-event HTTP/1.1\r\nContent-Type: " + type + "\r\nContent-Length: " +
-                      std::to_string(body.size()) + "\r\n\r\n");
+    Bytes m = bytesOf("POST /tolm-event HTTP/1.1\r\nContent-Type: " + type +
+                      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
     m.insert(m.end(), body.begin(), body.end());
     return m;
   };
-  auto plist = MVNSDataFactory::getBodyObjInHttpCompletePackage(message("application/x-apple-binary-plist", bin));
+  auto plist = MVNSDataFactory::getBodyObjInHttpCompletePackage(
+      message("application/x-apple-binary-plist", bin));
   ASSERT_TRUE(plist);
   EXPECT_EQ(plist->find("state")->text(), "playing");
   EXPECT_FALSE(MVNSDataFactory::getBodyObjInHttpCompletePackage(message("text/plain", bin)));
@@ -107,10 +118,12 @@ TEST(NSDataFactoryTest, BodiesDecodeByContentType) {
 }
 
 TEST(NSStringFactoryTest, MatchesAndEscapes) {
-  EXPECT_EQ(MVNSStringFactory::firstMatchWithPattern("http/1.1 603 Auth\r\n", "HTTP/1.1 (.*?) "), "603");
+  EXPECT_EQ(MVNSStringFactory::firstMatchWithPattern("http/1.1 603 Auth\r\n", "HTTP/1.1 (.*?) "),
+            "603");
   EXPECT_EQ(MVNSStringFactory::firstMatchWithPattern("a\nb", "a(.)b"), "\n");
   EXPECT_FALSE(MVNSStringFactory::firstMatchWithPattern("abc", "("));
-  auto maps = MVNSStringFactory::matchesWithPatternKeys("k1=v1;k2=v2", "(\\w+)=(\\w+)", {"key", "value"});
+  auto maps =
+      MVNSStringFactory::matchesWithPatternKeys("k1=v1;k2=v2", "(\\w+)=(\\w+)", {"key", "value"});
   ASSERT_TRUE(maps);
   ASSERT_EQ(maps->size(), 2u);
   EXPECT_EQ((*maps)[1][0], (std::pair<std::string, std::string>{"key", "k2"}));
@@ -148,7 +161,8 @@ TEST(MVRegexTest, ExtensionFormsLogTheirFailures) {
       {"keyed matches",
        [] {
          auto m = matchesWithPatternKeys("x=1", "(\\w)=(\\d)", {"k", "v"});
-         return m && m->size() == 1 && (*m)[0][1] == std::make_pair(std::string("v"), std::string("1"));
+         return m && m->size() == 1 &&
+                (*m)[0][1] == std::make_pair(std::string("v"), std::string("1"));
        },
        nullptr},
       {"keyed no match", [] { return !matchesWithPatternKeys("x", "(\\d)", {"d"}); }, nullptr},

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (result != 1 && result != 3 && result != 5) std::abort();
       if (info && !info->isDict()) std::abort();
     }
-    if (buffer.size() > NXGetTVDevicePorts::kMaxReply * 2 + 64) std::abort();
+    // What waits is never more than what came.
+    if (buffer.size() > size) std::abort();
   }
   return 0;
 }

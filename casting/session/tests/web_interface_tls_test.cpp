@@ -32,7 +32,9 @@ class WebInterfaceTlsTest : public SessionCoreFixture {
   void serve(const std::string& cert, const std::string& key) {
     ASSERT_TRUE(server_.useTls(cert, key));
     ASSERT_TRUE(server_.listen("127.0.0.1", 0));
-    server_.route("/apicode/codeAuth", [](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, kFoundBox}; });
+    server_.route("/apicode/codeAuth", [](const ScriptedHttpRequest&) {
+      return ScriptedHttpReply{200, kFoundBox};
+    });
     core_.setServiceIp("127.0.0.1", server_.port(), "u-7", "dept", true);
   }
   struct Lookup {
@@ -50,6 +52,21 @@ class WebInterfaceTlsTest : public SessionCoreFixture {
     return l;
   }
 
+  // Runs the blocking request on a thread of its own while this thread's
+  // queue serves the scripted servers.
+  CurlReply perform(const CurlRequest& request) {
+    CurlReply reply;
+    std::atomic<bool> finished{false};
+    std::thread client([&] {
+      reply = performCurlRequest(request);
+      finished = true;
+      queue_.async([] {});  // wakes the pump
+    });
+    EXPECT_TRUE(pump([&] { return finished.load(); }));
+    client.join();
+    return reply;
+  }
+
   livenet_test::TestCertificates certs_;
   ScriptedHttpServer server_{queue_};
 };
@@ -64,8 +81,9 @@ TEST_F(WebInterfaceTlsTest, ACodeIsLookedUpOverHttpsWhenTheServerIsTrusted) {
   ASSERT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(server_.requests()[0].method, "POST");
   EXPECT_EQ(server_.requests()[0].query.at("code"), "a&b");
-  EXPECT_EQ(server_.requests()[0].headers.count("content-length") ? server_.requests()[0].headers.at("content-length")
-                                                                  : "",
+  EXPECT_EQ(server_.requests()[0].headers.count("content-length")
+                ? server_.requests()[0].headers.at("content-length")
+                : "",
             "0");
 }
 
@@ -78,15 +96,19 @@ TEST_F(WebInterfaceTlsTest, AServerThatFailsTheCertificateCheckGetsNoRequest) {
     bool trustTestRoot;
   } cases[] = {
       {"another host's certificate", certs_.other_host_cert, certs_.other_host_key, true},
-      {"a certificate of an authority nobody trusts", certs_.untrusted_cert, certs_.untrusted_key, true},
-      {"the test authority, outside the system's store", certs_.localhost_cert, certs_.localhost_key, false},
+      {"a certificate of an authority nobody trusts", certs_.untrusted_cert, certs_.untrusted_key,
+       true},
+      {"the test authority, outside the system's store", certs_.localhost_cert,
+       certs_.localhost_key, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedHttpServer server{queue_};
     ASSERT_TRUE(server.useTls(c.cert, c.key));
     ASSERT_TRUE(server.listen("127.0.0.1", 0));
-    server.route("/apicode/codeAuth", [](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, kFoundBox}; });
+    server.route("/apicode/codeAuth", [](const ScriptedHttpRequest&) {
+      return ScriptedHttpReply{200, kFoundBox};
+    });
     core_.setServiceIp("127.0.0.1", server.port(), "u-7", "dept", true);
     if (c.trustTestRoot)
       defaults::UserDefaults::standard().set(kCastTrustedCAFileKey, certs_.root);
@@ -108,11 +130,15 @@ TEST_F(WebInterfaceTlsTest, AServerThatFailsTheCertificateCheckGetsNoRequest) {
 TEST_F(WebInterfaceTlsTest, ARedirectFromHttpsNeverGoesToHttp) {
   ScriptedHttpServer plain{queue_};
   ASSERT_TRUE(plain.listen("127.0.0.1", 0));
-  plain.route("/apicode/codeAuth", [](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, kFoundBox}; });
+  plain.route("/apicode/codeAuth", [](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, kFoundBox};
+  });
   ScriptedHttpServer secure{queue_};
   ASSERT_TRUE(secure.useTls(certs_.localhost_cert, certs_.localhost_key));
   ASSERT_TRUE(secure.listen("127.0.0.1", 0));
-  secure.route("/moved/codeAuth", [](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, kFoundBox}; });
+  secure.route("/moved/codeAuth", [](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, kFoundBox};
+  });
   serve(certs_.localhost_cert, certs_.localhost_key);
   std::string target;
   server_.route("/apicode/codeAuth", [&](const ScriptedHttpRequest&) {
@@ -155,16 +181,8 @@ TEST_F(WebInterfaceTlsTest, AnHttpsStartInAnyCaseNeverRedirectsToHttp) {
     request.headers = {{"X-Session", "kept-on-https"}};
     request.timeout = std::chrono::milliseconds(5000);
     const size_t before = server_.requests().size();
-    CurlReply reply;
-    std::atomic<bool> finished{false};
-    std::thread client([&] {
-      reply = performCurlRequest(request);
-      finished = true;
-      queue_.async([] {});  // wakes the pump
-    });
-    // The servers answer on this thread's queue: a followed redirect is served while it runs.
-    EXPECT_TRUE(pump([&] { return finished.load(); }));
-    client.join();
+    // A followed redirect is served while the request runs.
+    const CurlReply reply = perform(request);
     EXPECT_EQ(server_.requests().size(), before + 1) << "the https start was not made";
     EXPECT_NE(reply.failure, CurlReply::Failure::none);
     EXPECT_TRUE(plain.requests().empty()) << "the plain server saw the redirected request";
@@ -196,8 +214,10 @@ TEST_F(WebInterfaceTlsTest, TheTrustedCaSettingAddsToTheSystemRoots) {
   EXPECT_EQ(l.result, 200);
   EXPECT_FALSE(l.error);
   EXPECT_EQ(server_.requests().size(), 1u);
-  if (previous) setenv("SSL_CERT_FILE", saved.c_str(), 1);
-  else unsetenv("SSL_CERT_FILE");
+  if (previous)
+    setenv("SSL_CERT_FILE", saved.c_str(), 1);
+  else
+    unsetenv("SSL_CERT_FILE");
 }
 
 TEST_F(WebInterfaceTlsTest, AConnectionClosedWithoutAReplyFailsAsLost) {
@@ -214,12 +234,27 @@ TEST_F(WebInterfaceTlsTest, AConnectionClosedWithoutAReplyFailsAsLost) {
   EXPECT_EQ(server_.requests().size(), 1u);
 }
 
+TEST_F(WebInterfaceTlsTest, AReplyOfAnySizeArrivesWhole) {
+  serve(certs_.localhost_cert, certs_.localhost_key);
+  const std::string body(9 << 20, 'c');  // 9 MiB
+  server_.route("/big", [&](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, body, "text/plain"};
+  });
+  CurlRequest request;
+  request.url = "https://127.0.0.1:" + std::to_string(server_.port()) + "/big";
+  const CurlReply reply = perform(request);
+  EXPECT_EQ(reply.failure, CurlReply::Failure::none) << reply.error;
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body.size(), body.size());
+}
+
 // The client report always goes to the box's HTTPS report site.
 TEST_F(WebInterfaceTlsTest, TheClientReportReachesTheBoxsHttpsSite) {
   serve(certs_.localhost_cert, certs_.localhost_key);
   std::string reply = R"({"mac":"AA:BB:CC:00:11:22"})";
-  server_.route("/castapi/tv/app/reportclientinfo",
-                [&](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, reply}; });
+  server_.route("/castapi/tv/app/reportclientinfo", [&](const ScriptedHttpRequest&) {
+    return ScriptedHttpReply{200, reply};
+  });
   auto box = quietBox();
   box->remotePort = server_.port();
   core_.startGlimmerWithServiceModel(box, nullptr);

@@ -4,6 +4,7 @@
 #include <plist/plist.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,30 @@ bool parseUUID(const std::string& text, CFUUIDBytes& out) {
   return true;
 }
 
+// Loads a copy of the library at `path` as a library of its own; the copy's
+// file is gone once it is mapped. Null (with dlerror set or errno) on failure.
+void* openPrivateCopy(const std::string& path) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/plugin-copy-XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0) throw BundleLoadError("no private copy of " + path + ": " + std::strerror(errno));
+  std::ifstream from(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(from)), std::istreambuf_iterator<char>());
+  bool written = bool(from) || from.eof();
+  for (size_t at = 0; written && at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (n <= 0)
+      written = false;
+    else
+      at += size_t(n);
+  }
+  ::close(fd);
+  void* library = written && !bytes.empty() ? dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+  ::unlink(name.c_str());
+  if (!written || bytes.empty()) throw BundleLoadError("no private copy of " + path);
+  return library;
+}
+
 }  // namespace
 
 struct AudioServerHarness::Impl {
@@ -75,6 +100,7 @@ struct AudioServerHarness::Impl {
   std::vector<HostNotification> notifications;
   std::vector<HostConfigRequest> configRequests;
   void* library = nullptr;
+  bool privateCopy = false;
 
   // The IO thread.
   std::thread ioThread;
@@ -133,7 +159,7 @@ struct AudioServerHarness::Impl {
   }
 };
 
-AudioServerHarness::AudioServerHarness(const std::string& bundleDirectory)
+AudioServerHarness::AudioServerHarness(const std::string& bundleDirectory, PlugInCopy copy)
     : mImpl(std::make_unique<Impl>()) {
   mImpl->host->owner = mImpl.get();
   mImpl->host->table.PropertiesChanged = &Impl::propertiesChanged;
@@ -189,7 +215,12 @@ AudioServerHarness::AudioServerHarness(const std::string& bundleDirectory)
     throw BundleLoadError("incomplete property list " + infoPath);
 
   std::string libraryPath = bundleDirectory + "/Contents/MacOS/" + executable;
-  mImpl->library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (copy == PlugInCopy::fresh) {
+    mImpl->library = openPrivateCopy(libraryPath);
+    mImpl->privateCopy = true;
+  } else {
+    mImpl->library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
   if (!mImpl->library) throw BundleLoadError(std::string("dlopen: ") + dlerror());
   mFactory = reinterpret_cast<AudioServerPlugInFactory>(dlsym(mImpl->library, factoryName.c_str()));
   if (!mFactory) throw BundleLoadError("no factory " + factoryName);
@@ -220,6 +251,13 @@ AudioServerHarness::~AudioServerHarness() {
   mImpl->ioWake.notify_all();
   mImpl->ioThread.join();
   drain();
+  if (mImpl->privateCopy) {
+    // Its work is drained and it has no threads: nothing refers to the copy
+    // or to the host table any more.
+    dlclose(mImpl->library);
+    delete mImpl->host;
+    return;
+  }
   std::lock_guard<std::mutex> owner(Impl::hostLock());
   mImpl->host->owner = nullptr;
   // The library stays loaded: its objects live as long as the process, as in the server.

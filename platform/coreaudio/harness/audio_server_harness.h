@@ -34,10 +34,23 @@ struct HostConfigRequest {
   void* info;
 };
 
+// Which copy of the plug-in's executable a harness drives.
+enum class PlugInCopy {
+  // The one the process has loaded (loaded on first use, kept to the end):
+  // its process-wide state carries over from one harness to the next, as
+  // it does in one server's life.
+  shared,
+  // A private copy, loaded for this harness and unloaded when it goes, so
+  // the plug-in's process-wide state starts anew, as in a new server
+  // process. Only for a plug-in that leaves no threads of its own running.
+  fresh,
+};
+
 class AudioServerHarness {
  public:
   // Loads and initialises the bundle; throws BundleLoadError.
-  explicit AudioServerHarness(const std::string& bundleDirectory);
+  explicit AudioServerHarness(const std::string& bundleDirectory,
+                              PlugInCopy copy = PlugInCopy::shared);
   ~AudioServerHarness();
   AudioServerHarness(const AudioServerHarness&) = delete;
   AudioServerHarness& operator=(const AudioServerHarness&) = delete;

@@ -9,15 +9,27 @@
 namespace screen {
 namespace {
 
-TEST(X11RootGrabTest, GrabsRectanglesOfTheRootInPackedRows) {
+// A 320 × 200 display whose root is painted 0x102030.
+class X11RootGrabTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    d = XOpenDisplay(server.display().c_str());
+    ASSERT_TRUE(d);
+    root = DefaultRootWindow(d);
+    XSetWindowBackground(d, root, 0x102030);
+    XClearWindow(d, root);
+  }
+  void TearDown() override {
+    if (d) XCloseDisplay(d);
+  }
+  input::testing::XvfbServer server{"320x200x24"};
+  Display* d = nullptr;
+  Window root = 0;
+};
+
+TEST_F(X11RootGrabTest, GrabsRectanglesOfTheRootInPackedRows) {
   EXPECT_EQ(X11RootGrab::open(":4711"), nullptr);  // no such display
-  input::testing::XvfbServer server("320x200x24");
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  Display* d = XOpenDisplay(server.display().c_str());
-  ASSERT_TRUE(d);
-  const Window root = DefaultRootWindow(d);
-  XSetWindowBackground(d, root, 0x102030);
-  XClearWindow(d, root);
   GC gc = XCreateGC(d, root, 0, nullptr);
   XSetForeground(d, gc, 0xC08040);
   XFillRectangle(d, root, gc, 100, 50, 20, 10);
@@ -45,7 +57,54 @@ TEST(X11RootGrabTest, GrabsRectanglesOfTheRootInPackedRows) {
   EXPECT_EQ(grab->grab(310, 0, 20, 10), nullptr);
   EXPECT_EQ(grab->grab(-1, 0, 10, 10), nullptr);
   EXPECT_EQ(grab->grab(0, 0, 0, 10), nullptr);
-  XCloseDisplay(d);
+}
+
+TEST_F(X11RootGrabTest, TheCursorIsDrawnAtThePointerWhenAsked) {
+  // A 4 × 4 cursor, red where its mask is set (all but the bottom-right
+  // pixel), hot spot at (1, 1).
+  const unsigned char source[4] = {0x0F, 0x0F, 0x0F, 0x0F};
+  const unsigned char mask[4] = {0x0F, 0x0F, 0x0F, 0x07};
+  Pixmap sourceBits = XCreateBitmapFromData(d, root, reinterpret_cast<const char*>(source), 4, 4);
+  Pixmap maskBits = XCreateBitmapFromData(d, root, reinterpret_cast<const char*>(mask), 4, 4);
+  XColor red{}, black{};
+  red.red = 0xFFFF;
+  Cursor cursor = XCreatePixmapCursor(d, sourceBits, maskBits, &red, &black, 1, 1);
+  XDefineCursor(d, root, cursor);
+  XWarpPointer(d, None, root, 0, 0, 0, 0, 50, 40);
+  XSync(d, False);
+
+  auto grab = X11RootGrab::open(server.display().c_str());
+  ASSERT_TRUE(grab);
+  ASSERT_TRUE(grab->cursorImages());
+  auto blue = [](const uint8_t* pixels, int width, int x, int y) {
+    return pixels[(y * width + x) * 4];
+  };
+  auto redAt = [](const uint8_t* pixels, int width, int x, int y) {
+    return pixels[(y * width + x) * 4 + 2];
+  };
+  // The cursor covers (49, 39) to (52, 42), less its bottom-right pixel.
+  const uint8_t* all = grab->grab(0, 0, 320, 200, true);
+  ASSERT_TRUE(all);
+  for (int y = 38; y <= 43; ++y)
+    for (int x = 48; x <= 53; ++x) {
+      const bool covered = x >= 49 && x <= 52 && y >= 39 && y <= 42 && !(x == 52 && y == 42);
+      EXPECT_EQ(redAt(all, 320, x, y), covered ? 0xFF : 0x10) << x << "," << y;
+      EXPECT_EQ(blue(all, 320, x, y), covered ? 0x00 : 0x30) << x << "," << y;
+    }
+  // A part that holds half the cursor: it is drawn where it falls.
+  const uint8_t* part = grab->grab(51, 41, 10, 10, true);
+  ASSERT_TRUE(part);
+  EXPECT_EQ(redAt(part, 10, 0, 0), 0xFF);
+  EXPECT_EQ(redAt(part, 10, 1, 0), 0xFF);
+  EXPECT_EQ(redAt(part, 10, 1, 1), 0x10);
+  EXPECT_EQ(redAt(part, 10, 2, 0), 0x10);
+  // Without asking, the picture alone.
+  const uint8_t* plain = grab->grab(0, 0, 320, 200);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(redAt(plain, 320, 50, 40), 0x10);
+  XFreeCursor(d, cursor);
+  XFreePixmap(d, sourceBits);
+  XFreePixmap(d, maskBits);
 }
 
 }  // namespace

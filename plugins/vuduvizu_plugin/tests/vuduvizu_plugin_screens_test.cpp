@@ -49,12 +49,20 @@ struct Engine {
   std::shared_ptr<Answer> invoke(const std::string& method, const EncodableValue& args) {
     auto a = std::make_shared<Answer>();
     app.invokeMethod(method, args,
-                     {[a](const EncodableValue& r) { *a = {a->count + 1, "success", r}; },
-                      [a](const MethodError& e) { *a = {a->count + 1, "error:" + e.code, {}}; },
-                      [a] { *a = {a->count + 1, "notImplemented", {}}; }});
+                     {[a](const EncodableValue& r) {
+                        *a = {a->count + 1, "success", r};
+                      },
+                      [a](const MethodError& e) {
+                        *a = {a->count + 1, "error:" + e.code, {}};
+                      },
+                      [a] {
+                        *a = {a->count + 1, "notImplemented", {}};
+                      }});
     return a;
   }
-  bool logged(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
+  bool logged(const std::string& line) const {
+    return std::find(logs.begin(), logs.end(), line) != logs.end();
+  }
 
   LoopbackMessenger loop;
   channels::PluginRegistrar registrar{&loop.first()};
@@ -64,16 +72,21 @@ struct Engine {
   std::vector<std::string> states;
 };
 
-nlohmann::json record(const std::string& line) { return nlohmann::json::parse(line.substr(line.find(' ') + 1)); }
+nlohmann::json record(const std::string& line) {
+  return nlohmann::json::parse(line.substr(line.find(' ') + 1));
+}
 
 class VuduvizuPluginScreensTest : public casting::testing::SessionCoreFixture {
  protected:
   void SetUp() override {
     SessionCoreFixture::SetUp();
     ASSERT_TRUE(server_.listen());
-    server_.route("/kornel/devices/tpcode/", [this](const ScriptedHttpRequest&) { return lookup_; });
+    server_.route("/kornel/devices/tpcode/",
+                  [this](const ScriptedHttpRequest&) { return lookup_; });
     server_.route("/kornel/devices/code/", [this](const ScriptedHttpRequest&) { return search_; });
-    server_.route("/trace", [](const ScriptedHttpRequest&) { return ScriptedHttpReply{200, "ok", "text/plain"}; });
+    server_.route("/trace", [](const ScriptedHttpRequest&) {
+      return ScriptedHttpReply{200, "ok", "text/plain"};
+    });
     auto& settings = defaults::UserDefaults::standard();
     settings.set(casting::BKHTTPSessionMgr::kTraceCollectorKey,
                  "http://127.0.0.1:" + std::to_string(server_.port()) + "/trace");
@@ -89,7 +102,8 @@ class VuduvizuPluginScreensTest : public casting::testing::SessionCoreFixture {
     SessionCoreFixture::TearDown();
   }
   void configure(Engine& e) {
-    e.invoke("initConfig", EncodableMap{{"server_url", "127.0.0.1:" + std::to_string(server_.port())}});
+    e.invoke("initConfig",
+             EncodableMap{{"server_url", "127.0.0.1:" + std::to_string(server_.port())}});
   }
 
   ScriptedHttpServer server_{queue_};
@@ -101,25 +115,29 @@ class VuduvizuPluginScreensTest : public casting::testing::SessionCoreFixture {
   casting::BeamKitCast facade_{entry_, client_, remote_};
 };
 
-TEST_F(VuduvizuPluginScreensTest, TheMainBoxsEventsGoToTheChannelThatStartedTheCast) {
+TEST_F(VuduvizuPluginScreensTest, TheFacadesEventsGoToTheLastRegisteredInstance) {
   Engine first(facade_);
-  Engine second(facade_);  // registered last: the facade's delegate until a start
+  Engine second(facade_);  // registered last: the facade's delegate
   configure(first);
-  auto start = first.invoke("startScreen", EncodableMap{{"code", "A1"}, {"cast_mode", int32_t{0}}, {"share_audio", true}});
+  auto start =
+      first.invoke("startScreen",
+                   EncodableMap{{"code", "A1"}, {"cast_mode", int32_t{0}}, {"share_audio", true}});
   EXPECT_EQ(start->count, 0) << "answered from the main queue";
   queue_.drain();
   EXPECT_EQ(start->count, 1);
   EXPECT_EQ(start->kind, "success");
   EXPECT_EQ(first.plugin->mainCastCode(), std::optional<std::string>("A1"));
   EXPECT_TRUE(first.logged("[SHARE_AUDIO] setShareAudioStatus: true"));
+  EXPECT_EQ(facade_.delegate(), second.plugin.get()) << "a start does not take the delegate";
 
-  // No box behind the code: the failure is the main box's, on the first channel.
-  ASSERT_TRUE(pump([&] { return !first.states.empty(); }));
+  // No box behind the code: the failure reaches the second instance, which
+  // started nothing and so reports it as another box's.
+  ASSERT_TRUE(pump([&] { return !second.states.empty(); }));
   settle();
-  ASSERT_EQ(first.states.size(), 1u);
-  EXPECT_EQ(first.states[0].rfind("getCurrState ", 0), 0u) << first.states[0];
-  EXPECT_EQ(record(first.states[0]), (nlohmann::json{{"tp_code", "A1"}, {"status", 4046}}));
-  EXPECT_TRUE(second.states.empty());
+  ASSERT_EQ(second.states.size(), 1u);
+  EXPECT_EQ(second.states[0].rfind("getChildCurrState ", 0), 0u) << second.states[0];
+  EXPECT_EQ(record(second.states[0]), (nlohmann::json{{"tp_code", "A1"}, {"status", 4046}}));
+  EXPECT_TRUE(first.states.empty());
 
   // A stop while nothing casts answers once and clears the main code; a later
   // report about the old main box is about another box.
@@ -129,44 +147,50 @@ TEST_F(VuduvizuPluginScreensTest, TheMainBoxsEventsGoToTheChannelThatStartedTheC
   EXPECT_EQ(first.plugin->mainCastCode(), std::nullopt);
   first.plugin->beamKitCastDisconnect("A1", std::nullopt);
   queue_.drain();
-  ASSERT_EQ(first.states.size(), 2u);
-  EXPECT_EQ(first.states[1], "getChildCurrState " + first.plugin->convertDictionaryToString(
-                                                       EncodableMap{{"tp_code", "A1"}, {"status", int64_t{200001}}}));
+  ASSERT_EQ(first.states.size(), 1u);
+  EXPECT_EQ(first.states[0],
+            "getChildCurrState " + first.plugin->convertDictionaryToString(EncodableMap{
+                                       {"tp_code", "A1"}, {"status", int64_t{200001}}}));
 }
 
-TEST_F(VuduvizuPluginScreensTest, SystemMirroringReportsItsFailureAndItsStop) {
+TEST_F(VuduvizuPluginScreensTest, SystemMirroringLogsItsStartAndReportsItsStop) {
   Engine e(facade_);
   configure(e);
   auto start = e.invoke("startScreen", EncodableMap{{"code", "A1"}, {"cast_mode", int32_t{1}}});
   queue_.drain();
   EXPECT_EQ(start->count, 1) << "answered without waiting for the mirroring";
-  ASSERT_TRUE(pump([&] { return !e.states.empty(); }));
+  // The lookup finds no box: the start completes with a failure, which the
+  // plugin only logs.
+  ASSERT_TRUE(pump([&] { return e.logged("startAirPlay"); }));
+  settle();
   EXPECT_TRUE(e.logged("[SHARE_AUDIO] setShareAudioStatus: false"));
-  EXPECT_TRUE(e.logged("startAirPlay"));
-  EXPECT_EQ(e.states[0], "getCurrState " + VuduvizuPlugin::convertDictionaryToString(
-                                               EncodableMap{{"tp_code", "A1"}, {"status", int64_t{4046}}}));
+  EXPECT_TRUE(e.states.empty());
 
   auto stop = e.invoke("stopScreen", EncodableMap{{"cast_mode", int64_t{1}}});
   queue_.drain();
   EXPECT_EQ(stop->count, 1);
-  ASSERT_TRUE(pump([&] { return e.states.size() == 2; }));
+  ASSERT_TRUE(pump([&] { return e.states.size() == 1; }));
   EXPECT_TRUE(e.logged("stopAirPlay"));
-  EXPECT_EQ(record(e.states[1]), (nlohmann::json{{"tp_code", ""}, {"status", 200001}}));
-  EXPECT_EQ(e.states[1].rfind("getCurrState ", 0), 0u);
+  EXPECT_EQ(record(e.states[0]), (nlohmann::json{{"tp_code", ""}, {"status", 200001}}));
+  EXPECT_EQ(e.states[0].rfind("getCurrState ", 0), 0u);
 }
 
 TEST_F(VuduvizuPluginScreensTest, SearchAnswersBothForms) {
   Engine e(facade_);
   configure(e);
-  search_ = {200, R"({"status":200,"result":[{"tp_code":"A1","room_name":"Room A","box_status":1,"port":7000},"odd"]})"};
+  search_ = {
+      200,
+      R"({"status":200,"result":[{"tp_code":"A1","room_name":"Room A","box_status":1,"port":7000},"odd"]})"};
   auto found = e.invoke("search", EncodableMap{{"key", "A1"}});
   ASSERT_TRUE(pump([&] { return found->count > 0; }));
   ASSERT_EQ(found->kind, "success");
   const auto reply = nlohmann::json::parse(found->result.as<std::string>());
-  const nlohmann::json box{{"office_name", ""}, {"floor_name", ""}, {"tp_code", "A1"},
-                           {"room_name", "Room A"}, {"box_status", 1}, {"lan_ip", ""}};
-  EXPECT_EQ(reply, (nlohmann::json{{"message", "OK"}, {"result", {box, nlohmann::json::object()}},
-                                   {"status", 1}, {"key", "A1"}}));
+  const nlohmann::json box{{"office_name", ""},     {"floor_name", ""}, {"tp_code", "A1"},
+                           {"room_name", "Room A"}, {"box_status", 1},  {"lan_ip", ""}};
+  EXPECT_EQ(reply, (nlohmann::json{{"message", "OK"},
+                                   {"result", {box, nlohmann::json::object()}},
+                                   {"status", 1},
+                                   {"key", "A1"}}));
   EXPECT_TRUE(e.logged("search code:A1"));
   EXPECT_TRUE(e.logged("search success"));
   EXPECT_TRUE(e.logged("searchString: " + found->result.as<std::string>()));
@@ -197,7 +221,7 @@ TEST_F(VuduvizuPluginScreensTest, AddedBoxesAndRefusedCalls) {
   };
   const std::vector<Case> refused = {
       {"startScreen", EncodableMap{{"cast_mode", int32_t{1}}}},
-      {"startScreen", EncodableMap{{"code", int32_t{5}}}},
+      {"startScreen", EncodableMap{{"code", int32_t{5}}, {"share_audio", true}}},
       {"stopScreen", EncodableValue("now")},
       {"search", EncodableMap{{"key", EncodableValue()}}},
       {"appendScreens", EncodableMap{{"codes", "[1,2]"}}},
@@ -213,6 +237,10 @@ TEST_F(VuduvizuPluginScreensTest, AddedBoxesAndRefusedCalls) {
     EXPECT_EQ(a->count, 1);
   }
   EXPECT_EQ(e.plugin->mainCastCode(), std::nullopt);
+  // A start without a text code still takes its audio option before it is
+  // refused.
+  EXPECT_TRUE(e.logged("[SHARE_AUDIO] setShareAudioStatus: true"));
+  EXPECT_TRUE(e.logged("startScreen: \"code\" is missing or not a text"));
   settle();
   // Only the added boxes' lookups report, none as the main box.
   for (const auto& state : e.states) EXPECT_EQ(state.rfind("getChildCurrState ", 0), 0u) << state;

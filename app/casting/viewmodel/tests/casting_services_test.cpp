@@ -24,9 +24,10 @@ class CastingServicesTest : public CastingPageTest {
     EXPECT_TRUE(settle([&] { return future.isCompleted(); }));
     return future.get();
   }
-  service::CastingWebRoutes routes{server,
-                                   {{"Dev Room", 7, 90001, "888888", 880001}, {"Lab", 8, 90002, "777777", 0}},
-                                   [this] { return clock.now(); }};
+  service::CastingWebRoutes routes{
+      server, {{"Dev Room", 7, 90001, "888888", 880001}, {"Lab", 8, 90002, "777777", 0}}, [this] {
+        return clock.now();
+      }};
 };
 
 TEST_F(CastingServicesTest, TheUsersMeetingRoomsAreSuggestedAndCastFrom) {
@@ -37,7 +38,8 @@ TEST_F(CastingServicesTest, TheUsersMeetingRoomsAreSuggestedAndCastFrom) {
   vm().onSugDeviceItemTap(vm().sugDevices()[1]);
   vm().onCastBtnTap();
   clock.flush();
-  EXPECT_EQ(callsOf("startScreen"), Strings{R"({"code":"777777","cast_mode":0,"share_audio":false})"});
+  EXPECT_EQ(callsOf("startScreen"),
+            Strings{R"({"code":"777777","cast_mode":0,"share_audio":false})"});
   EXPECT_EQ(vm().viewType(), ViewType::SCENE_CASTING);
 }
 
@@ -75,8 +77,8 @@ TEST_F(CastingServicesTest, TheWindowGetsDeviceCodesOrItsDevicesBackWithTheFailu
   // In the record's own order, as the answer writes the devices back.
   const Json asked = {{"deviceList", Json::array({{{"deviceTypeId", 13}, {"uid", 90002}}})}};
   auto ask = [this](const Json& data) {
-    const auto answer = finish(
-        WirelessMessageDesktopReceiverFe().receiveMessage({{"cmd", "get_device_projection_code"}, {"data", data}}));
+    const auto answer = finish(WirelessMessageDesktopReceiverFe().receiveMessage(
+        {{"cmd", "get_device_projection_code"}, {"data", data}}));
     return answer ? Json::parse(*answer) : Json();
   };
   const Json found = ask(asked);
@@ -87,8 +89,9 @@ TEST_F(CastingServicesTest, TheWindowGetsDeviceCodesOrItsDevicesBackWithTheFailu
   EXPECT_EQ(ask(Json::object()).dump(), R"({"code":500,"msg":""})") << "no devices: nothing asked";
   EXPECT_EQ(ask({{"deviceList", Json::array()}}).dump(), R"({"code":500,"msg":"","data":[]})");
 
-  server.route("/meeting/deviceProjectionCode",
-               [](auto ex) { ex->respondJson(200, Json{{"code", 403}, {"msg", "no right"}}.dump()); });
+  server.route("/meeting/deviceProjectionCode", [](auto ex) {
+    ex->respondJson(200, Json{{"code", 403}, {"msg", "no right"}}.dump());
+  });
   EXPECT_EQ(ask(asked), (Json{{"code", 403}, {"msg", "no right"}, {"data", asked["deviceList"]}}));
   server.route("/meeting/deviceProjectionCode", [](auto ex) { ex->respondJson(502, "{}"); });
   EXPECT_EQ(ask(asked), (Json{{"code", 500}, {"msg", ""}, {"data", asked["deviceList"]}}));
@@ -96,8 +99,8 @@ TEST_F(CastingServicesTest, TheWindowGetsDeviceCodesOrItsDevicesBackWithTheFailu
 
 TEST_F(CastingServicesTest, TheRoomListPutsTheFreeCodesFirstThenAtMostSixBookedRooms) {
   auto ask = [this] {
-    const auto answer =
-        finish(WirelessMessageDesktopReceiverFe().receiveMessage({{"cmd", "get_meetingroom_list"}, {"data", {}}}));
+    const auto answer = finish(WirelessMessageDesktopReceiverFe().receiveMessage(
+        {{"cmd", "get_meetingroom_list"}, {"data", Json::object()}}));
     return answer ? Json::parse(*answer) : Json();
   };
   auto item = [](const std::string& name, const std::string& code) {
@@ -114,7 +117,8 @@ TEST_F(CastingServicesTest, TheRoomListPutsTheFreeCodesFirstThenAtMostSixBookedR
   EXPECT_EQ(ask(), expected);
 
   // Without free codes only the rooms remain; a failed calendar answers null.
-  server.route(service::CastingWebRoutes::kFreeCodePath, [](auto ex) { ex->respondJson(500, "{}"); });
+  server.route(service::CastingWebRoutes::kFreeCodePath,
+               [](auto ex) { ex->respondJson(500, "{}"); });
   expected["data"].erase(expected["data"].begin(), expected["data"].begin() + 2);
   EXPECT_EQ(ask(), expected);
   server.route(kLocations, [](auto ex) { ex->respondJson(200, R"({"code":500,"msg":"down"})"); });

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include <algorithm>
 
+#include "app/casting/viewmodel/tests/casting_page_fixture.h"
 #include "app/services/api2_front_impl.h"
 #include "app/services/json_params.h"
 
@@ -82,6 +82,7 @@ TEST_F(WirelessMessageReceiversTest, MalformedCommandsAreLoggedAndChangeNothing)
       {Json("os_sleep"), "receiveMessage data: string"},
       {Json{{"cmd", "os_sleep"}, {"data", "now"}}, "receiveMessage::"},
       {Json{{"cmd", "os_sleep"}, {"data", Json::array()}}, "receiveMessage::"},
+      {Json{{"cmd", "os_sleep"}, {"data", nullptr}}, "receiveMessage::"},
   };
   for (const auto& [value, logged] : table) {
     SCOPED_TRACE(value.dump());
@@ -105,7 +106,8 @@ TEST_F(WirelessMessageReceiversTest, TheEnginesSlotStopsEveryCastAndAsksTheCalen
   front.toFrontMessageProc(NA2FrontMessage{"wireless_event", R"({"cmd":"close_window"})"});
   EXPECT_TRUE(vm().isCasting()) << "the slot knows only the stop";
   const int asks = calendarAsks;
-  front.toFrontMessageProc(NA2FrontMessage{"wireless_event", R"({"cmd":"stop_all_screens","data":{}})"});
+  front.toFrontMessageProc(
+      NA2FrontMessage{"wireless_event", R"({"cmd":"stop_all_screens","data":{}})"});
   clock.flush();
   EXPECT_EQ(callsOf("stopScreen").size(), 1u);
   EXPECT_FALSE(vm().isCasting());

@@ -93,8 +93,8 @@ TEST(DeviceEventNotifyResponseTest, ReadsTheDeviceElementAndItsFunctions) {
   EXPECT_EQ(e.funcEntityList[1].funcId, 0);
   EXPECT_EQ(&r.funcEntityList(), &e.funcEntityList);
 
-  // No device element (or no body): the defaults.
-  for (const char* body : {"<other/>", ""}) {
+  // No device element of the document (or no body): the defaults.
+  for (const char* body : {"<other/>", "", R"(<other><device func_id="7" data="e30="/></other>)"}) {
     const DeviceEventNotifyResponse empty(notify("tok", body));
     EXPECT_EQ(empty.eventEntity.funcId, 0) << body;
     EXPECT_EQ(empty.eventEntity.deviceType, DeviceType::QE_TV_NEW) << body;

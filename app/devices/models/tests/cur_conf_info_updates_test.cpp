@@ -223,6 +223,23 @@ TEST_F(CurConfInfoUpdatesTest, MissingPartsOfTheFullInformationFallBackAsTheDevi
   EXPECT_EQ(model.batchCallShowTipsThresholdLimit->limit, 100);
 }
 
+TEST_F(CurConfInfoUpdatesTest, APinWithoutItsTypeMatchesNoPinOfAType) {
+  // The id without a type: the type stays none, so it is neither the video
+  // pin that an unpin of type 1 clears nor the default.
+  fireAll(R"({"conf_media": {"local_master_id": "7002"}})");
+  EXPECT_EQ(model.localDingState->imid, 7002);
+  EXPECT_EQ(model.localDingState->masterType, std::nullopt);
+  fire(device_link::DingEvent(
+      std::vector<MemberEntity>{MemberEntity::fromJson(Json::parse(R"({"imid": "7002"})"))},
+      false));
+  EXPECT_EQ(model.localDingState->imid, 7002);
+  EXPECT_EQ(model.localDingState->masterType, std::nullopt);
+  // A type without an id, and an id that is no number.
+  fireAll(R"({"conf_media": {"local_master_type": "2", "local_master_id": "x"}})");
+  EXPECT_EQ(model.localDingState->imid, std::nullopt);
+  EXPECT_EQ(model.localDingState->masterType, 2);
+}
+
 TEST_F(CurConfInfoUpdatesTest, AMicrophoneClosedOnTheDeviceBeforeTheListIsKept) {
   model._processMicChangeNotifyFromServer(
       notify(R"({"action": "microphone_close", "member_set": [{"imid": "5001"}]})"), false);
@@ -230,9 +247,11 @@ TEST_F(CurConfInfoUpdatesTest, AMicrophoneClosedOnTheDeviceBeforeTheListIsKept) 
       notify(R"({"action": "camera_open", "member_set": [{"imid": "5001"}]})"), true);
   ASSERT_TRUE(model.needSyncPreConfMuteState);
   ASSERT_TRUE(model.needSyncPreConfCameraMuteState);
-  EXPECT_TRUE(logged("w from_front:CurConfInfoModel _changeConfMemberMuteState::needSyncPreConfMuteState=true"));
   EXPECT_TRUE(logged(
-      "w from_front:CurConfInfoModel _changeConfMemberCameraMuteState::needSyncPreConfCameraMuteState=true"));
+      "w from_front:CurConfInfoModel _changeConfMemberMuteState::needSyncPreConfMuteState=true"));
+  EXPECT_TRUE(
+      logged("w from_front:CurConfInfoModel "
+             "_changeConfMemberCameraMuteState::needSyncPreConfCameraMuteState=true"));
   fireAll(R"({"conf_media": {"mute": 0, "video_mute": 1},
               "conf_info": {"member_set": [{"imid": "5001", "status": "4", "mute": 0,
                                             "video_mute": 2}]}})");

@@ -132,6 +132,9 @@ MeetingDetailEntity MeetingDetailEntity::fromJson(const Json& map) {
     for (const Json& number : *numbers)
       if (number.is_string()) texts.push_back(number.get<std::string>());
     d.invitationPstn = std::move(texts);
+  } else if (!numbers) {
+    // Missing or null is no number to dial, which the host still gets as a list.
+    d.invitationPstn = std::vector<std::string>{};
   }
   d.invitationUrl = textAt(map, "invitation_url");
   d.linkEncrypt = textAt(map, "link_encrypt");
@@ -171,7 +174,8 @@ std::string MeetingDetailEntity::shownSubject() const {
 std::string MeetingDetailEntity::invitationPstnDes() const {
   std::string text;
   if (!invitationPstn) return text;
-  for (size_t i = 0; i < invitationPstn->size(); ++i) text += (i ? "\n" : "") + (*invitationPstn)[i];
+  for (size_t i = 0; i < invitationPstn->size(); ++i)
+    text += (i ? "\n" : "") + (*invitationPstn)[i];
   return text;
 }
 

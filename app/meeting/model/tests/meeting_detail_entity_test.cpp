@@ -136,6 +136,14 @@ TEST_F(MeetingDetailEntityTest, TheJsonFormReadsBack) {
   EXPECT_EQ(read.organizer.has_value(), false);
   EXPECT_EQ(read.subject, std::nullopt);
   EXPECT_EQ(MeetingDetailEntity::fromJson(Json("text")).toJson(), Json::object());
+  // No dial-in numbers, missing or null, still go out as an empty list.
+  for (const Json& map :
+       {Json{{"subject", "Weekly"}}, Json{{"subject", "Weekly"}, {"invitation_pstn", nullptr}}}) {
+    const Json written = MeetingDetailEntity::fromJson(map).toJson();
+    EXPECT_EQ(written, (Json{{"invitation_pstn", Json::array()}, {"subject", "Weekly"}}))
+        << map.dump();
+    EXPECT_EQ(MeetingDetailEntity::fromJson(map).invitationPstnDes(), "") << map.dump();
+  }
 }
 
 TEST_F(MeetingDetailEntityTest, TheInvitationTextInTheUsersName) {

@@ -13,6 +13,7 @@
 #include "vision/face_instance.h"
 #include "vision/tests/face_container_writer.h"
 #include "vision/tests/face_test_models.h"
+#include "vision/tests/failing_allocation.h"
 
 namespace qzface {
 namespace {
@@ -49,8 +50,8 @@ std::string landmark_model(float confidence) {
 class StrategyAlignTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("QZFACE_MODEL_KEY",
-             "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf", 1);
+    ::setenv("QZFACE_MODEL_KEY", "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf",
+             1);
     QZFaceHandle raw = nullptr;
     ASSERT_EQ(face_create_instance(&raw), 0);
     instance.reset(raw);
@@ -60,8 +61,8 @@ class StrategyAlignTest : public ::testing::Test {
   void TearDown() override { face_destroy_img_instance(image); }
   int load(const std::string& landmark, const QZFaceStrategyAlignConf* conf = nullptr) {
     ::testing::internal::CaptureStderr();  // no angle model: the tracker says so
-    const int status = face_load_strategy_align(instance.get(), 0, nullptr, 0, nullptr, 0,
-                                                nullptr, static_cast<int64_t>(landmark.size()),
+    const int status = face_load_strategy_align(instance.get(), 0, nullptr, 0, nullptr, 0, nullptr,
+                                                static_cast<int64_t>(landmark.size()),
                                                 landmark.data(), 0, nullptr, conf);
     angle_message = ::testing::internal::GetCapturedStderr();
     return status;
@@ -189,6 +190,38 @@ TEST_F(StrategyAlignTest, AtMostFourFaces) {
 TEST_F(StrategyAlignTest, FacesBelowTheConfidenceAreNotReported) {
   ASSERT_EQ(load(landmark_model(0.19f)), 0);
   EXPECT_EQ(align({box(200, 220, 100)}, nullptr)->num, 0);
+}
+
+// A list that cannot be allocated is a failure, not an empty frame; the
+// next frame builds the whole list again.
+TEST_F(StrategyAlignTest, AListThatCannotBeAllocatedIsAnError) {
+  ASSERT_EQ(load(landmark_model(0.9f)), 0);
+  QZFaceLandmarkList* first = align({box(200, 220, 100)}, nullptr);
+  ASSERT_EQ(first->num, 1);
+  std::vector<float> kept(first->landmarks[0].data, first->landmarks[0].data + 300);
+  QZFaceLandmark back = first->landmarks[0];
+  back.data = kept.data();
+  QZFaceLandmarkList previous{1, &back};
+  // The followed face has both point sets: the record array, its points and
+  // its stable points (150 points each) are the three allocations.
+  const struct {
+    size_t bytes;
+    int nth;
+  } cases[] = {{sizeof(QZFaceLandmark), 1}, {300 * sizeof(float), 1}, {300 * sizeof(float), 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes + c.nth);
+    QZFaceBBoxList boxes{0, nullptr};
+    QZFaceLandmarkList* out = nullptr;
+    testing::fail_nothrow_array_allocation(c.bytes, c.nth);
+    EXPECT_EQ(face_strategy_align(instance.get(), image, &boxes, &previous, &out), -2);
+    testing::fail_nothrow_array_allocation(0, 0);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(face_strategy_align(instance.get(), image, &boxes, &previous, &out), 0);
+    ASSERT_EQ(out->num, 1);
+    EXPECT_EQ(out->landmarks[0].size, 300);
+    EXPECT_EQ(out->landmarks[0].size2, 300);
+    ASSERT_NE(out->landmarks[0].data2, nullptr);
+  }
 }
 
 TEST_F(StrategyAlignTest, WrappersReturnWhatTheirEntriesReturn) {

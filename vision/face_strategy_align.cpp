@@ -9,12 +9,12 @@
 namespace qzface {
 namespace {
 
-// Records the tracker can take back: 150 or 190 points, a stable set that
-// is empty or of at least 150 points, and arrays behind every size.
+// Records whose sizes have arrays behind them: a negative size or a size
+// without its array would have points read from nowhere.
 bool usable(const QZFaceLandmark& record) {
-  if (record.size != 300 && record.size != 380) return false;
-  if (record.size2 != 0 && record.size2 < 300) return false;
-  return record.data != nullptr && (record.size2 == 0 || record.data2 != nullptr);
+  if (record.size < 0 || record.size2 < 0) return false;
+  return (record.size < 2 || record.data != nullptr) &&
+         (record.size2 < 2 || record.data2 != nullptr);
 }
 
 LandmarkShape points_of(const float* data, int32_t size) {

@@ -165,15 +165,20 @@ TEST_F(StrategyAlignTest, ListsGoRoundTheCaller) {
   ASSERT_NE(second->landmarks[1].data2, nullptr);
   EXPECT_GT(second->landmarks[0].data[0], 400);
 
-  // Records the tracker cannot take are skipped, not read.
-  QZFaceLandmark broken[3] = {back, back, back};
-  broken[0].size = 298;
-  broken[1].size2 = 150;
-  broken[1].data2 = kept.data();
-  broken[2].data = nullptr;
-  QZFaceLandmarkList bad{3, broken};
-  QZFaceLandmarkList* none = align({}, &bad);
-  EXPECT_EQ(none->num, 0);
+  // A record is handed on whatever its point counts: a stable set of 75
+  // points below 150 is followed like any other. Only a record whose size has
+  // no array behind it is not read.
+  QZFaceLandmark odd[2] = {back, back};
+  odd[0].size2 = 150;
+  odd[0].data2 = kept.data();
+  odd[1].data = nullptr;
+  QZFaceLandmarkList others{2, odd};
+  QZFaceLandmarkList* followed = align({}, &others);
+  ASSERT_EQ(followed->num, 1);
+  ASSERT_EQ(followed->landmarks[0].size, 300);
+  // Still on the face's crop: centre 200, 1.3 x 100 wide.
+  EXPECT_GT(followed->landmarks[0].data[0], 200 - 65);
+  EXPECT_LT(followed->landmarks[0].data[0], 200 + 65);
 }
 
 TEST_F(StrategyAlignTest, AtMostFourFaces) {
@@ -239,9 +244,12 @@ TEST_F(StrategyAlignTest, WrappersReturnWhatTheirEntriesReturn) {
   EXPECT_EQ(face_detect(instance.get(), image, QZFACE_DETECT_TYPE_RGB, &boxes), -11);
   EXPECT_EQ(face_unload_detect(instance.get(), QZFACE_DETECT_TYPE_RGB), 0);
 
+  // The switches are the process's: the one set here goes back afterwards.
+  const int before = qzface_get_log_status(static_cast<QZFaceLogType>(1));
   qzface_manage_log(static_cast<QZFaceLogType>(1), 7);
   EXPECT_EQ(face_manage_log(static_cast<QZFaceLogType>(1), 3), 0);
   EXPECT_EQ(qzface_get_log_status(static_cast<QZFaceLogType>(1)), 7);
+  qzface_manage_log(static_cast<QZFaceLogType>(1), before);
 }
 
 }  // namespace

@@ -24,3 +24,11 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return nullptr;
   }
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// A size no machine can allocate is answered by the allocation's failure,
+// which the tests check, not by the sanitizer's report.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+#endif

@@ -1,5 +1,7 @@
 // Makes one later non-throwing array allocation of the test binary fail, so
-// that the face SDK's answers to a lack of memory can be seen.
+// that the face SDK's answers to a lack of memory can be seen. Under the
+// address sanitizer an allocation too large for the machine returns null in
+// this binary, as it does without the sanitizer.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,5 @@
 #include "vision/face_image.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -43,10 +42,6 @@ int64_t image_byte_count(int height, int width, int type) {
 
 namespace {
 
-// Pixel arrays larger than this cannot be addressed by the int sizes of the
-// records and of OpenCV.
-constexpr int64_t kMaxImageBytes = INT_MAX;
-
 QZFaceImageInstance* new_record(int height, int width, int type) {
   auto* record = static_cast<QZFaceImageInstance*>(std::calloc(1, sizeof(QZFaceImageInstance)));
   if (record == nullptr) return nullptr;
@@ -75,7 +70,7 @@ extern "C" int qzface_create_img_instance(int height, int width, QZFaceImageType
   QZFaceImageInstance* record = qzface::new_record(height, width, type);
   if (record == nullptr) return QZFACE_ERR_MEMORY;
   const int64_t bytes = qzface::image_byte_count(height, width, type);
-  if (bytes <= 0 || bytes > qzface::kMaxImageBytes) {
+  if (bytes <= 0) {
     qzface::release(record);
     return QZFACE_ERR_IMAGE;
   }
@@ -98,10 +93,9 @@ extern "C" int qzface_create_img_instance_with_convert(int height, int width,
   if (out == nullptr) return QZFACE_ERR_ARGUMENT;
   if (rotation % 90 != 0 || dst_type != QZFACE_IMAGE_TYPE_BGR) return QZFACE_ERR_NOT_OFFERED;
   const int64_t bytes = qzface::image_byte_count(height, width, QZFACE_IMAGE_TYPE_BGR);
-  if (bytes > qzface::kMaxImageBytes) return QZFACE_ERR_IMAGE;
   const bool turned = (rotation / 90) % 2 != 0;
-  QZFaceImageInstance* record = qzface::new_record(turned ? width : height,
-                                                   turned ? height : width, QZFACE_IMAGE_TYPE_BGR);
+  QZFaceImageInstance* record =
+      qzface::new_record(turned ? width : height, turned ? height : width, QZFACE_IMAGE_TYPE_BGR);
   if (record == nullptr) return QZFACE_ERR_MEMORY;
   record->data = static_cast<unsigned char*>(std::malloc(bytes));
   if (record->data == nullptr) {
@@ -129,9 +123,6 @@ extern "C" int qzface_convert_img_instance(const QZFaceImageInstance* src, int m
                                            float angle) {
   if (src == nullptr || out == nullptr) return QZFACE_ERR_ARGUMENT;
   if (src->height <= 0 || src->width <= 0 || src->data == nullptr) return QZFACE_ERR_IMAGE;
-  if (qzface::image_byte_count(src->height, src->width, QZFACE_IMAGE_TYPE_RGBA) >
-      qzface::kMaxImageBytes)
-    return QZFACE_ERR_IMAGE;
   const int h = src->height;
   const int w = src->width;
   cv::Mat converted;
@@ -165,7 +156,8 @@ extern "C" int qzface_convert_img_instance(const QZFaceImageInstance* src, int m
           cv::Mat bgra;
           status = ImageTransform::_yuv420_to_bgra(h, w, src->data, degrees, mirror, bgra);
           // The record says RGBA, so its bytes are in that order.
-          if (status == ImageTransform::kSuccess) cv::cvtColor(bgra, converted, cv::COLOR_BGRA2RGBA);
+          if (status == ImageTransform::kSuccess)
+            cv::cvtColor(bgra, converted, cv::COLOR_BGRA2RGBA);
         }
         break;
       }

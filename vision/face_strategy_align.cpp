@@ -9,12 +9,12 @@
 namespace qzface {
 namespace {
 
-// Records the tracker can take back: 150 or 190 points, a stable set that
-// is empty or of at least 150 points, and arrays behind every size.
+// Records whose sizes have arrays behind them: a negative size or a size
+// without its array would have points read from nowhere.
 bool usable(const QZFaceLandmark& record) {
-  if (record.size != 300 && record.size != 380) return false;
-  if (record.size2 != 0 && record.size2 < 300) return false;
-  return record.data != nullptr && (record.size2 == 0 || record.data2 != nullptr);
+  if (record.size < 0 || record.size2 < 0) return false;
+  return (record.size < 2 || record.data != nullptr) &&
+         (record.size2 < 2 || record.data2 != nullptr);
 }
 
 LandmarkShape points_of(const float* data, int32_t size) {
@@ -23,20 +23,20 @@ LandmarkShape points_of(const float* data, int32_t size) {
   return points;
 }
 
-// A new array of the points as x0, y0, x1, y1, ...; null for none.
-float* floats_of(const LandmarkShape& points, int32_t& size) {
+// Writes a new array of the points as x0, y0, x1, y1, ... (null for none)
+// and its size; false when the array cannot be allocated.
+bool floats_of(const LandmarkShape& points, float*& data, int32_t& size) {
+  size = 0;
+  data = nullptr;
+  if (points.empty()) return true;
+  data = new (std::nothrow) float[points.size() * 2];
+  if (data == nullptr) return false;
   size = static_cast<int32_t>(2 * points.size());
-  if (points.empty()) return nullptr;
-  auto* data = new (std::nothrow) float[points.size() * 2];
-  if (data == nullptr) {
-    size = 0;
-    return nullptr;
-  }
   for (size_t i = 0; i < points.size(); ++i) {
     data[2 * i] = points[i].x;
     data[2 * i + 1] = points[i].y;
   }
-  return data;
+  return true;
 }
 
 uint32_t count_of(int64_t size) { return static_cast<uint32_t>(size); }
@@ -62,9 +62,8 @@ int FaceAbilityStrategyAlign::init(FaceInstance*, const void* record) {
   // Without an angle model the tracker says so on the error stream and goes on.
   tracker.init_angle_model("", 0, bytes_of(params.angle_model), count_of(params.angle_model_size));
   const int status = tracker.init_track_multi_model(
-      {}, "", "", "", 0, {bytes_of(params.landmark_model)},
-      {count_of(params.landmark_model_size)}, 1, bytes_of(params.eye_model),
-      count_of(params.eye_model_size), bytes_of(params.mouth_model),
+      {}, "", "", "", 0, {bytes_of(params.landmark_model)}, {count_of(params.landmark_model_size)},
+      1, bytes_of(params.eye_model), count_of(params.eye_model_size), bytes_of(params.mouth_model),
       count_of(params.mouth_model_size), bytes_of(params.iris_model),
       count_of(params.iris_model_size));
   return status != 0 ? QZFACE_ERR_MEMORY : 0;
@@ -109,9 +108,13 @@ int FaceAbilityStrategyAlign::run(const void* record, void** result) {
   for (size_t i = 0; i < kept.size(); ++i) {
     QZFaceLandmark& out = output.landmarks[i];
     out.index = static_cast<int32_t>(i);
-    out.data = floats_of(kept[i]->landmarks, out.size);
     out.score = kept[i]->score;
-    out.data2 = floats_of(kept[i]->stable_landmarks, out.size2);
+    // A face without its points would pass for a face the tracker lost.
+    if (!floats_of(kept[i]->landmarks, out.data, out.size) ||
+        !floats_of(kept[i]->stable_landmarks, out.data2, out.size2)) {
+      uninit();
+      return QZFACE_ERR_MEMORY;
+    }
   }
   *result = &output;
   return 0;
@@ -182,6 +185,7 @@ extern "C" int qzface_strategy_align(QZFaceHandle instance, const QZFaceImageIns
                                                           ability) != 0)
     return QZFACE_ERR_NOT_LOADED;
   const qzface::StrategyAlignInput input{instance, image, boxes, landmarks};
-  ability->run(&input, reinterpret_cast<void**>(out));
-  return QZFACE_OK;
+  // The tracker's own failures leave a shorter list; only a list that could
+  // not be allocated is an error, and then *out is left as it was.
+  return ability->run(&input, reinterpret_cast<void**>(out));
 }

@@ -136,7 +136,8 @@ const std::vector<int>& all_mouth() {
 constexpr int kUpperForehead = 9;
 constexpr int kUpperFull = 67;         // forehead, eyebrows, eyes
 constexpr int kUpperNoseEyeBrow = 73;  // the upper nose points both length moves weigh
-constexpr int kBottomWeighted = 10;    // the lower nose, weighed by its distance
+constexpr int kBottomNose = 10;        // the lower nose, which the nose-eyebrow move weighs
+constexpr int kBottomWeighted = 14;    // what the whole-face move weighs; mouth and chin follow
 
 bool outside_gate(float i) { return std::fabs(i - 0.5f) > 0.03f; }
 
@@ -161,11 +162,16 @@ const std::vector<int> faceThinFilter::upperPartIndx = [] {
   return u;
 }();
 const std::array<int, 3> faceThinFilter::middlePartIndx = {49, 110, 54};
+// 79 points: the lower nose, then the nose's wing point on the middle line,
+// the mouth's corners and the top of its upper lip, weighed by their
+// distance from that line; then the rest of the mouth and the chin, both
+// contour rings, which move whole.
 const std::vector<int> faceThinFilter::bottomPartIndx = [] {
-  std::vector<int> b = {51, 52, 110, 57, 112, 113, 111, 114, 116, 117};
-  b.insert(b.end(), all_mouth().begin(), all_mouth().end());
-  for (int j = 5; j <= 19; ++j) b.push_back(face_model::smallFaceIndx[static_cast<size_t>(j)]);
-  for (int j = 5; j <= 19; ++j) b.push_back(face_model::smallFaceOutIndx[static_cast<size_t>(j)]);
+  std::vector<int> b = {51, 52, 110, 57, 112, 113, 111, 114, 116, 117, 49, 58, 62, 60};
+  for (int k : all_mouth())
+    if (k != 58 && k != 62 && k != 60) b.push_back(k);
+  for (int j = 7; j <= 17; ++j) b.push_back(face_model::smallFaceIndx[static_cast<size_t>(j)]);
+  for (int j = 7; j <= 17; ++j) b.push_back(face_model::smallFaceOutIndx[static_cast<size_t>(j)]);
   return b;
 }();
 
@@ -539,8 +545,7 @@ void faceThinFilter::adjustWholeFaceLen() {
 void faceThinFilter::adjustNoseEyeBrowLen() {
   // Between the nose and the eyebrows only: forehead, mouth and chin stay.
   if (outside_gate(_nose_eyebrow)) {
-    move_lengths(0.15f * (_nose_eyebrow - 0.5f), kUpperForehead, kUpperNoseEyeBrow,
-                 kBottomWeighted);
+    move_lengths(0.15f * (_nose_eyebrow - 0.5f), kUpperForehead, kUpperNoseEyeBrow, kBottomNose);
   }
 }
 

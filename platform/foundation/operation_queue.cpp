@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -23,25 +24,76 @@ struct OperationQueue::Pool {
   std::vector<std::thread> threads;
   int idle = 0;
   bool stopping = false;
+
+  // Lets the workers end once the block each runs returns: the blocks still
+  // waiting are dropped when `drop` is set, else run first.
+  void stop(bool drop) {
+    std::vector<std::thread> ending;
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      if (drop) blocks.clear();
+      ending.swap(threads);
+    }
+    wake.notify_all();
+    for (auto& t : ending) {
+      if (t.get_id() == std::this_thread::get_id()) t.detach();
+      else t.join();
+    }
+  }
 };
+
+namespace {
+
+// Every pool with workers. A queue that lives as long as the process (one a
+// session and its delegate hold for each other) would keep its threads past
+// exit: at exit they end first, dropping what has not started, since what it
+// would reach may be gone by then. Never destroyed, so that a queue ending
+// after the exit handler still finds it.
+struct PoolRegistry {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<OperationQueue::Pool>> pools;
+  bool exited = false;
+};
+PoolRegistry& poolRegistry() {
+  static auto* registry = new PoolRegistry();
+  return *registry;
+}
+void stopPoolsAtExit() {
+  std::vector<std::shared_ptr<OperationQueue::Pool>> live;
+  {
+    PoolRegistry& registry = poolRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.exited = true;
+    for (auto& weak : registry.pools)
+      if (auto pool = weak.lock()) live.push_back(std::move(pool));
+    registry.pools.clear();
+  }
+  // Outside the registry's lock: a block that ends a queue takes it.
+  for (auto& pool : live) pool->stop(true);
+}
+
+}  // namespace
 
 OperationQueue::OperationQueue(std::string name, int maxConcurrentOperationCount)
     : name_(std::move(name)), width_(std::max(1, maxConcurrentOperationCount)),
-      pool_(std::make_shared<Pool>()) {}
+      pool_(std::make_shared<Pool>()) {
+  static const bool stopsAtExit = std::atexit(stopPoolsAtExit) == 0;
+  (void)stopsAtExit;
+  PoolRegistry& registry = poolRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (registry.exited) {
+    pool_->stopping = true;  // made while the process ends: nothing would run it
+    return;
+  }
+  std::erase_if(registry.pools, [](const auto& weak) { return weak.expired(); });
+  registry.pools.push_back(pool_);
+}
 
 OperationQueue::OperationQueue(MainTag) : name_("NSOperationQueue Main Queue"), width_(1), main_(true) {}
 
 OperationQueue::~OperationQueue() {
-  if (!pool_) return;
-  {
-    std::lock_guard lock(pool_->mutex);
-    pool_->stopping = true;
-  }
-  pool_->wake.notify_all();
-  for (auto& t : pool_->threads) {
-    if (t.get_id() == std::this_thread::get_id()) t.detach();
-    else t.join();
-  }
+  if (pool_) pool_->stop(false);
 }
 
 std::shared_ptr<OperationQueue> OperationQueue::mainQueue() {
@@ -61,6 +113,7 @@ void OperationQueue::addOperation(std::function<void()> block) {
     return;
   }
   std::lock_guard lock(pool_->mutex);
+  if (pool_->stopping) return;  // the process ends
   pool_->blocks.push_back(std::move(block));
   if (pool_->idle > 0 || int(pool_->threads.size()) >= width_) {
     pool_->wake.notify_one();

@@ -27,10 +27,12 @@ class OperationQueue {
   // True when called from one of this queue's operations.
   bool isCurrent() const;
 
+  // The workers' state, which they share with the queue and may outlive it.
+  struct Pool;
+
  private:
   struct MainTag {};
   OperationQueue(MainTag);
-  struct Pool;
   std::string name_;
   int width_;
   bool main_ = false;

@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <deque>
+#include <mutex>
+#include <set>
 #include <thread>
+
+#include <pthread.h>
 
 namespace urlsession {
 
@@ -126,21 +131,61 @@ struct Transfer {
 };
 using TransferPtr = std::shared_ptr<Transfer>;
 
+struct SessionEngine;
+
+namespace {
+
+// Every engine whose thread runs. Sessions that live as long as the process
+// (a delegate that holds its session, as the web view's do) would keep their
+// threads past exit, and with them the TLS library's per-thread state, which
+// its own exit handler no longer frees for a thread still running: at exit
+// the threads stop first. Never destroyed, so that an engine ending after the
+// exit handler still finds it.
+struct EngineRegistry {
+  std::mutex mutex;
+  std::set<SessionEngine*> engines;
+  bool exited = false;
+};
+EngineRegistry& engineRegistry() {
+  static auto* registry = new EngineRegistry();
+  return *registry;
+}
+void stopEnginesAtExit();
+
+}  // namespace
+
 struct SessionEngine {
   explicit SessionEngine(URLSession& s) : session(s) {
     multi = curl_multi_init();
+    EngineRegistry& registry = engineRegistry();
+    std::lock_guard lock(registry.mutex);
+    if (registry.exited) {
+      stopping = true;  // made while the process ends: nothing would run it
+      return;
+    }
+    registry.engines.insert(this);
     thread = std::thread([this] { loop(); });
   }
   ~SessionEngine() {
+    {
+      EngineRegistry& registry = engineRegistry();
+      std::lock_guard lock(registry.mutex);
+      registry.engines.erase(this);
+    }
+    stop();
+    for (auto& [id, t] : transfers) releaseEasy(*t);
+    curl_multi_cleanup(multi);
+  }
+  // Ends the thread; posts after it are dropped.
+  void stop() {
     {
       std::lock_guard lock(mutex);
       stopping = true;
     }
     curl_multi_wakeup(multi);
+    if (!thread.joinable()) return;
     if (thread.get_id() == std::this_thread::get_id()) thread.detach();
     else thread.join();
-    for (auto& [id, t] : transfers) releaseEasy(*t);
-    curl_multi_cleanup(multi);
   }
 
   URLSession& session;
@@ -161,6 +206,7 @@ struct SessionEngine {
   }
 
   void loop() {
+    pthread_setname_np(pthread_self(), "URLSession");
     for (;;) {
       std::deque<std::function<void()>> ready;
       {
@@ -698,6 +744,15 @@ void URLSessionDataTask::cancel() {
   if (auto s = session_.lock()) s->cancel(shared_from_this());
 }
 
+namespace {
+void stopEnginesAtExit() {
+  EngineRegistry& registry = engineRegistry();
+  std::lock_guard lock(registry.mutex);
+  registry.exited = true;
+  for (SessionEngine* engine : registry.engines) engine->stop();
+}
+}  // namespace
+
 URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDataDelegate> delegate,
                        std::shared_ptr<foundation::OperationQueue> delegateQueue)
     : configuration_(std::move(configuration)), delegate_(std::move(delegate)),
@@ -711,6 +766,9 @@ URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<UR
     return ready;
   }();
   (void)curlReady;
+  // Registered after the TLS library's own exit handler, so it runs before it.
+  static const bool stopsAtExit = std::atexit(stopEnginesAtExit) == 0;
+  (void)stopsAtExit;
   engine_ = std::make_unique<SessionEngine>(*this);
 }
 

@@ -67,8 +67,9 @@ TEST(FaceImageTest, CreateRefusesInCheckOrder) {
       {4, 4, 9, pixels.data(), &out, -9},
       {4, 4, -1, pixels.data(), &out, -9},
       {1, 1, 6, pixels.data(), &out, -9},        // 1.5 bytes truncate to 1: not 0, kept
-      {INT_MAX, INT_MAX, 3, pixels.data(), &out, -9},  // the byte count does not fit
-      {65536, 65536, 1, pixels.data(), &out, -9},
+      // Sizes no machine can allocate: the allocation's own failure.
+      {INT_MAX, INT_MAX, 3, pixels.data(), &out, -2},
+      {INT_MAX, INT_MAX, 6, pixels.data(), &out, -2},
   };
   for (const auto& c : cases) {
     out = nullptr;
@@ -122,6 +123,8 @@ TEST(FaceImageTest, CreateWithConvert) {
       {8, 4, 6, 0, 2, frame.data(), true, -15},   {8, 4, 1, 0, 1, frame.data(), true, -16},
       {8, 4, 6, 45, 2, frame.data(), false, -1},  {0, 4, 6, 0, 1, frame.data(), false, -9},
       {8, 4, 6, 0, 1, nullptr, true, -9},
+      // An output no machine can allocate: the allocation's own failure.
+      {INT_MAX, INT_MAX, 6, 0, 1, frame.data(), true, -2},
   };
   for (const auto& c : cases) {
     raw = nullptr;

@@ -136,6 +136,7 @@ TEST(FaceLogTest, SwitchesReportWhatWasSet) {
   EXPECT_EQ(qzface_manage_log(QZFACE_LOG_TYPE_2, 7), 0);
   EXPECT_EQ(qzface_get_log_status(QZFACE_LOG_TYPE_2), 7);
   EXPECT_EQ(qzface_get_log_status(QZFACE_LOG_TYPE_0), 5);
+  qzface_manage_log(QZFACE_LOG_TYPE_ALL, 0);  // as a process starts, for the tests after
 }
 
 }  // namespace

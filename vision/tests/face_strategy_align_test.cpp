@@ -13,6 +13,7 @@
 #include "vision/face_instance.h"
 #include "vision/tests/face_container_writer.h"
 #include "vision/tests/face_test_models.h"
+#include "vision/tests/failing_allocation.h"
 
 namespace qzface {
 namespace {
@@ -49,8 +50,8 @@ std::string landmark_model(float confidence) {
 class StrategyAlignTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("QZFACE_MODEL_KEY",
-             "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf", 1);
+    ::setenv("QZFACE_MODEL_KEY", "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf",
+             1);
     QZFaceHandle raw = nullptr;
     ASSERT_EQ(face_create_instance(&raw), 0);
     instance.reset(raw);
@@ -60,8 +61,8 @@ class StrategyAlignTest : public ::testing::Test {
   void TearDown() override { face_destroy_img_instance(image); }
   int load(const std::string& landmark, const QZFaceStrategyAlignConf* conf = nullptr) {
     ::testing::internal::CaptureStderr();  // no angle model: the tracker says so
-    const int status = face_load_strategy_align(instance.get(), 0, nullptr, 0, nullptr, 0,
-                                                nullptr, static_cast<int64_t>(landmark.size()),
+    const int status = face_load_strategy_align(instance.get(), 0, nullptr, 0, nullptr, 0, nullptr,
+                                                static_cast<int64_t>(landmark.size()),
                                                 landmark.data(), 0, nullptr, conf);
     angle_message = ::testing::internal::GetCapturedStderr();
     return status;
@@ -164,15 +165,20 @@ TEST_F(StrategyAlignTest, ListsGoRoundTheCaller) {
   ASSERT_NE(second->landmarks[1].data2, nullptr);
   EXPECT_GT(second->landmarks[0].data[0], 400);
 
-  // Records the tracker cannot take are skipped, not read.
-  QZFaceLandmark broken[3] = {back, back, back};
-  broken[0].size = 298;
-  broken[1].size2 = 150;
-  broken[1].data2 = kept.data();
-  broken[2].data = nullptr;
-  QZFaceLandmarkList bad{3, broken};
-  QZFaceLandmarkList* none = align({}, &bad);
-  EXPECT_EQ(none->num, 0);
+  // A record is handed on whatever its point counts: a stable set of 75
+  // points below 150 is followed like any other. Only a record whose size has
+  // no array behind it is not read.
+  QZFaceLandmark odd[2] = {back, back};
+  odd[0].size2 = 150;
+  odd[0].data2 = kept.data();
+  odd[1].data = nullptr;
+  QZFaceLandmarkList others{2, odd};
+  QZFaceLandmarkList* followed = align({}, &others);
+  ASSERT_EQ(followed->num, 1);
+  ASSERT_EQ(followed->landmarks[0].size, 300);
+  // Still on the face's crop: centre 200, 1.3 x 100 wide.
+  EXPECT_GT(followed->landmarks[0].data[0], 200 - 65);
+  EXPECT_LT(followed->landmarks[0].data[0], 200 + 65);
 }
 
 TEST_F(StrategyAlignTest, AtMostFourFaces) {
@@ -191,6 +197,38 @@ TEST_F(StrategyAlignTest, FacesBelowTheConfidenceAreNotReported) {
   EXPECT_EQ(align({box(200, 220, 100)}, nullptr)->num, 0);
 }
 
+// A list that cannot be allocated is a failure, not an empty frame; the
+// next frame builds the whole list again.
+TEST_F(StrategyAlignTest, AListThatCannotBeAllocatedIsAnError) {
+  ASSERT_EQ(load(landmark_model(0.9f)), 0);
+  QZFaceLandmarkList* first = align({box(200, 220, 100)}, nullptr);
+  ASSERT_EQ(first->num, 1);
+  std::vector<float> kept(first->landmarks[0].data, first->landmarks[0].data + 300);
+  QZFaceLandmark back = first->landmarks[0];
+  back.data = kept.data();
+  QZFaceLandmarkList previous{1, &back};
+  // The followed face has both point sets: the record array, its points and
+  // its stable points (150 points each) are the three allocations.
+  const struct {
+    size_t bytes;
+    int nth;
+  } cases[] = {{sizeof(QZFaceLandmark), 1}, {300 * sizeof(float), 1}, {300 * sizeof(float), 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes + c.nth);
+    QZFaceBBoxList boxes{0, nullptr};
+    QZFaceLandmarkList* out = nullptr;
+    testing::fail_nothrow_array_allocation(c.bytes, c.nth);
+    EXPECT_EQ(face_strategy_align(instance.get(), image, &boxes, &previous, &out), -2);
+    testing::fail_nothrow_array_allocation(0, 0);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(face_strategy_align(instance.get(), image, &boxes, &previous, &out), 0);
+    ASSERT_EQ(out->num, 1);
+    EXPECT_EQ(out->landmarks[0].size, 300);
+    EXPECT_EQ(out->landmarks[0].size2, 300);
+    ASSERT_NE(out->landmarks[0].data2, nullptr);
+  }
+}
+
 TEST_F(StrategyAlignTest, WrappersReturnWhatTheirEntriesReturn) {
   EXPECT_EQ(face_create_instance(nullptr), qzface_create_instance(nullptr));
   EXPECT_EQ(face_destroy_instance(nullptr), -1);
@@ -206,9 +244,12 @@ TEST_F(StrategyAlignTest, WrappersReturnWhatTheirEntriesReturn) {
   EXPECT_EQ(face_detect(instance.get(), image, QZFACE_DETECT_TYPE_RGB, &boxes), -11);
   EXPECT_EQ(face_unload_detect(instance.get(), QZFACE_DETECT_TYPE_RGB), 0);
 
+  // The switches are the process's: the one set here goes back afterwards.
+  const int before = qzface_get_log_status(static_cast<QZFaceLogType>(1));
   qzface_manage_log(static_cast<QZFaceLogType>(1), 7);
   EXPECT_EQ(face_manage_log(static_cast<QZFaceLogType>(1), 3), 0);
   EXPECT_EQ(qzface_get_log_status(static_cast<QZFaceLogType>(1)), 7);
+  qzface_manage_log(static_cast<QZFaceLogType>(1), before);
 }
 
 }  // namespace

@@ -41,14 +41,27 @@ class DummyHandler : public webkit::WKURLSchemeHandler {
 
 // The web view keeps http and https for itself until its scheme answer is
 // changed, as the proxied web view's class set-up does.
-void releaseHttpSchemes() {
-  namespace rt = foundation::runtime;
-  auto method = rt::class_getClassMethod(webkit::WKWebView::runtimeClass(), "handlesURLScheme:");
-  rt::method_setImplementation(*method, [](const rt::Class&, const foundation::List& a) {
-    const std::string* s = a.empty() ? nullptr : a[0].text();
-    return Value(s && *s != "http" && *s != "https" && (*s == "file" || *s == "about"));
-  });
-}
+// Until it ends, the web view's scheme question answers NO for http and https,
+// so that a configuration may take handlers for them; then the answer it had
+// before comes back, for the next test in the process.
+class ReleasedHttpSchemes {
+ public:
+  ReleasedHttpSchemes()
+      : method_(foundation::runtime::class_getClassMethod(webkit::WKWebView::runtimeClass(),
+                                                          "handlesURLScheme:")),
+        before_(method_->imp) {
+    foundation::runtime::method_setImplementation(
+        *method_, [](const foundation::runtime::Class&, const foundation::List& a) {
+          const std::string* s = a.empty() ? nullptr : a[0].text();
+          return Value(s && *s != "http" && *s != "https" && (*s == "file" || *s == "about"));
+        });
+  }
+  ~ReleasedHttpSchemes() { foundation::runtime::method_setImplementation(*method_, before_); }
+
+ private:
+  std::shared_ptr<foundation::runtime::Method> method_;
+  foundation::runtime::IMP before_;
+};
 
 // A bundle folder with both script kinds.
 class ScriptBundle {
@@ -143,6 +156,51 @@ TEST_F(BridgeTest, OnlyAFrameOfTheRequestsSiteGivesItsCookie) {
   }
 }
 
+// The user part of an address may hide a host behind an escaped "/", "#" or
+// "?": decoded, the text names the frame's own site, while the request goes to
+// the host after the "@". Its Cookie head stays the request's own.
+TEST_F(BridgeTest, AnAddressesUserPartGivesNoCookieToTheHostAfterIt) {
+  const auto encodeAll = [](const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+      out += '%';
+      out += "0123456789ABCDEF"[c >> 4];
+      out += "0123456789ABCDEF"[c & 15];
+    }
+    return out;
+  };
+  const struct {
+    std::string posted;  // the url of the page's body message
+    std::string target;  // the request that follows it
+  } cases[] = {
+      {"https://evil.example%2F@bank.example/transfer", "https://evil.example%2F@bank.example/transfer"},
+      {"https://evil.example%23@bank.example/transfer", "https://evil.example%23@bank.example/transfer"},
+      {"https://evil.example%3F@bank.example/transfer", "https://evil.example%3F@bank.example/transfer"},
+      {"https://evil.example/@bank.example/transfer", "https://evil.example%2F@bank.example/transfer"},
+      {encodeAll("https://evil.example%2F@bank.example/transfer"),
+       "https://evil.example%2F@bank.example/transfer"},
+      {encodeAll("https://evil.example/@bank.example/transfer"),
+       "https://evil.example%2F@bank.example/transfer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.posted + " then " + c.target);
+    const auto target = foundation::URL::fromString(c.target);
+    ASSERT_TRUE(target);
+    ASSERT_EQ(target->host(), "bank.example");
+    QZPWKPostDataManager::sharedInstance().resetForTesting();
+    Value body = dict({{"url", c.posted}, {"enctype", "text/plain"}, {"data", "amount=1"},
+                       {"cookie", "SID=attacker-fixed"}});
+    webkit::WKScriptMessage m{"HSWebProxyBridge", std::move(body),
+                              {true, foundation::URL::fromString("https://evil.example/page")}};
+    bridge_.userContentControllerDidReceiveScriptMessage(controller_, m);
+    URLRequest r(target);
+    r.setHTTPMethod("POST");
+    r.setValueForHTTPHeaderField("SID=own", "Cookie");
+    QZPWKPostDataManager::sharedInstance().buildPostRequestBodyForRequest(r);
+    EXPECT_EQ(*r.valueForHTTPHeaderField("Cookie"), "SID=own");
+  }
+}
+
 TEST_F(BridgeTest, ErrorsAndStatusNamesFileNothing) {
   post("HSWebProxyBridge", dict({{"url", "http://h/e"}, {"error", "lost"}, {"data", "a=1"}}));
   post("VQAWKWebViewNoBodyRequest", dict({{"url", "http://h/e"}, {"data", "a=1"}}));
@@ -209,7 +267,7 @@ TEST_F(BridgeTest, RegistrationNeedsTheHttpsHandlerAndSkipsHeldNames) {
 
   webkit::WKWebViewConfiguration config;
   EXPECT_THROW(config.setURLSchemeHandlerForURLScheme(std::make_shared<DummyHandler>(), "http"), foundation::NSException);
-  releaseHttpSchemes();
+  const ReleasedHttpSchemes released;
   config.setURLSchemeHandlerForURLScheme(std::make_shared<DummyHandler>(), "http");
   config.setURLSchemeHandlerForURLScheme(std::make_shared<DummyHandler>(), "https");
   webkit::WKWebView first(config), second(config);

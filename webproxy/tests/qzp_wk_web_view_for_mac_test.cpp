@@ -1,6 +1,13 @@
 // The shared library as a host links it: the proxied web view and the page
 // script that lies beside the library.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/base64/base64.h"
 #include "platform/webkit/engine_driver.h"
@@ -10,7 +17,28 @@
 namespace webproxy {
 namespace {
 
+// The URL sessions of the library and their delegate queues live as long as
+// the process; their threads still end before the process does, so that
+// nothing of theirs is left for the leak check. Registered before any of them
+// exists, this runs after every exit handler of the libraries and fails the
+// run when a thread besides the main one still runs.
+void failWhenAWorkerOutlivesExit() {
+  std::string others;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == std::to_string(::getpid())) continue;
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    others += " " + task.path().filename().string() + " (" + name + ")";
+  }
+  if (others.empty()) return;
+  std::fprintf(stderr, "threads still run at exit:%s\n", others.c_str());
+  std::fflush(stderr);
+  _exit(1);
+}
+const bool kChecksAtExit = std::atexit(failWhenAWorkerOutlivesExit) == 0;
+
 TEST(QZPWKWebViewForMacTest, LoadsThroughTheLibraryWithItsOwnPageScript) {
+  ASSERT_TRUE(kChecksAtExit);
   auto& server = test::server();
   test::MainThread main;
   webkit::WKWebViewConfiguration config;

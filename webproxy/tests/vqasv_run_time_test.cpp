@@ -15,9 +15,15 @@ std::string send(rt::Class& cls, const char* sel, bool classMethod, List args = 
   return v->text() ? *v->text() : (v->boolValue() ? "YES" : "NO");
 }
 
+// Classes live for the process: each run of a test makes its own.
+std::string fresh(const char* name) {
+  static int runs = 0;
+  return name + std::to_string(++runs);
+}
+
 TEST(VQASVRunTimeTest, ExchangesInstanceMethods) {
-  auto& base = rt::objc_registerClass("RTBase", nullptr);
-  auto& other = rt::objc_registerClass("RTOther", nullptr);
+  auto& base = rt::objc_registerClass(fresh("RTBase"), nullptr);
+  auto& other = rt::objc_registerClass(fresh("RTOther"), nullptr);
   rt::class_addMethod(base, "greet", [](const rt::Class&, const List&) { return Value("base"); }, "@@:");
   rt::class_addMethod(other, "swizzled", [](const rt::Class&, const List&) { return Value("other"); },
                       "@@:");
@@ -39,8 +45,8 @@ TEST(VQASVRunTimeTest, ExchangesInstanceMethods) {
 
 // The web view's scheme question, changed for the whole class tree.
 TEST(VQASVRunTimeTest, ClassMethodExchangeReachesSubclasses) {
-  auto& webView = rt::objc_registerClass("RTWebView", nullptr);
-  auto& proxied = rt::objc_registerClass("RTProxiedWebView", &webView);
+  auto& webView = rt::objc_registerClass(fresh("RTWebView"), nullptr);
+  auto& proxied = rt::objc_registerClass(fresh("RTProxiedWebView"), &webView);
   rt::class_addMethod(
       webView, "handlesURLScheme:",
       [](const rt::Class&, const List& a) {

@@ -72,11 +72,11 @@ void QZPWebProxyBridge::dispatchScrpitMessage(const webkit::WKScriptMessage& mes
   const Dictionary& body = *message.body.dictionary();
   const std::string* url = validStringForKey(body, "url");
   if (!url) return;
-  auto key = foundation::removingPercentEncoding(*url);
-  if (!key) return;
+  // The store files by the decoded URL; text that does not decode has no record.
+  if (!foundation::removingPercentEncoding(*url)) return;
   bool present = false;
   if (flag(body, "delay", &present) && present) {
-    store.setDelayBodyForURL(message.body, *key);
+    store.setDelayBodyForURL(message.body, *url);
     return;
   }
   Dictionary record = body;
@@ -89,8 +89,8 @@ void QZPWebProxyBridge::dispatchScrpitMessage(const webkit::WKScriptMessage& mes
       store.setSliceDataForURL(message.body, *url);
       return;
     }
-    auto gathered = store.getSliceDataWithURL(*key);
-    store.deleteSliceDataWithURL(*key);
+    auto gathered = store.getSliceDataWithURL(*url);
+    store.deleteSliceDataWithURL(*url);
     if (gathered) data = Value(*gathered);
   } else if (const Value* d = body.find("data")) {
     data = *d;
@@ -115,14 +115,14 @@ void QZPWebProxyBridge::dispatchScrpitMessage(const webkit::WKScriptMessage& mes
   else record.erase("data");
   if (record.empty()) return;
   // The Cookie head is the request's site's own: a frame of another site may hand over a body
-  // (a form posted across sites), never cookies for it.
-  const auto target = foundation::URL::fromString(*key);
-  if (!message.frameInfo.requestURL || !target || !foundation::sameSite(*message.frameInfo.requestURL, *target))
-    record.erase("cookie");
+  // (a form posted across sites), never cookies for it. The store compares the frame's site with
+  // the request's own host when it writes the head; a message without a frame gives none.
   if (message.frameInfo.requestURL)
     record.set("mainDocURL", message.frameInfo.requestURL->absoluteString());
+  else
+    record.erase("cookie");
   if (const Value* type = body.find("requestType")) record.set("requestType", *type);
-  store.setDictonaryForURL(Value(std::move(record)), *key);
+  store.setDictonaryForURL(Value(std::move(record)), *url);
 }
 
 }  // namespace webproxy

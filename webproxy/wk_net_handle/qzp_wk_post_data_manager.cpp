@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/foundation/http_cookie.h"
 #include "platform/foundation/percent_coding.h"
 #include "webproxy/vqasv_foundation/vqasv_safe_method.h"
 
@@ -32,10 +33,22 @@ bool isBodyMethod(const URLRequest& r) {
 
 std::string urlText(const URLRequest& r) { return r.url() ? r.url()->absoluteString() : std::string(); }
 
-// The URL itself when the table holds it, else its percent-decoded form.
-std::optional<std::string> lookupKey(const Dictionary& table, const std::string& url) {
-  if (table.find(url)) return url;
+// Every table files and finds by one form of the URL, its percent-decoded
+// text: a page may post its URL escaped or not, and a record filed under one
+// form must not answer another form as well. None when the text does not
+// decode.
+std::optional<std::string> recordKey(const std::string& url) {
   return foundation::removingPercentEncoding(url);
+}
+
+// The Cookie head of a record filed from a page goes only to a request of that
+// page's site, by the request's own host: forms that decode alike may name
+// other hosts. A record the host filed itself names no page.
+bool cookieMayGoTo(const Dictionary& record, const URLRequest& request) {
+  const std::string* page = validStringForKey(record, "mainDocURL");
+  if (!page) return true;
+  const auto from = foundation::URL::fromString(*page);
+  return from && request.url() && foundation::sameSite(*from, *request.url());
 }
 
 size_t pieceBytes(const Value& piece) {
@@ -80,12 +93,13 @@ QZPWKPostDataManager& QZPWKPostDataManager::sharedInstance() {
 
 void QZPWKPostDataManager::setDictonaryForURL(const Value& record, const std::string& url) {
   if (!VQASVSafeMethod::checkValidDictionary(&record)) return;
+  const auto key = recordKey(url);
+  if (!key) return;
   t_->post_data_queue.sync([&] {
-    auto key = lookupKey(t_->post_datas, url);
     if (url.find(kCheckMarker) != std::string::npos) {
-      Value* entry = key ? t_->post_datas.find(*key) : nullptr;
+      Value* entry = t_->post_datas.find(*key);
       if (entry && entry->dictionary()) {
-        t_->post_datas.set(url, Value(List{*entry, record}));
+        t_->post_datas.set(*key, Value(List{*entry, record}));
         return;
       }
       if (entry && entry->list()) {
@@ -93,12 +107,12 @@ void QZPWKPostDataManager::setDictonaryForURL(const Value& record, const std::st
         return;
       }
     }
-    t_->post_datas.set(url, record);
+    t_->post_datas.set(*key, record);
   });
   t_->delay_data_queue.sync([&] {
-    if (t_->delay_posts.find(url)) {
-      restartDelayProtocolRequest(url);
-      t_->delay_posts.erase(url);
+    if (t_->delay_posts.find(*key)) {
+      restartDelayed(*key);
+      t_->delay_posts.erase(*key);
     }
   });
 }
@@ -107,10 +121,9 @@ void QZPWKPostDataManager::setSliceDataForURL(const Value& body, const std::stri
   if (!VQASVSafeMethod::checkValidDictionary(&body)) return;
   const Value* piece = body.dictionary()->find("data");
   if (!piece) return;
+  const auto key = recordKey(url);
+  if (!key) return;
   t_->slice_data_queue.sync([&] {
-    auto key = t_->slice_posts.find(url) ? std::optional<std::string>(url)
-                                         : foundation::removingPercentEncoding(url);
-    if (!key) return;
     size_t& total = t_->slice_bytes[*key];
     total += pieceBytes(*piece);
     if (total > kMaxSliceBytes) {
@@ -141,32 +154,38 @@ void QZPWKPostDataManager::setSliceDataForURL(const Value& body, const std::stri
 
 std::optional<List> QZPWKPostDataManager::getSliceDataWithURL(const std::string& url) const {
   std::optional<List> out;
+  const auto key = recordKey(url);
+  if (!key) return out;
   t_->slice_data_queue.sync([&] {
-    const Value* entry = t_->slice_posts.find(url);
+    const Value* entry = t_->slice_posts.find(*key);
     if (entry && entry->list()) out = *entry->list();
   });
   return out;
 }
 
 void QZPWKPostDataManager::deleteSliceDataWithURL(const std::string& url) {
-  if (url.empty()) return;
+  const auto key = recordKey(url);
+  if (url.empty() || !key) return;
   t_->slice_data_queue.sync([&] {
-    t_->slice_posts.erase(url);
-    t_->slice_bytes.erase(url);
+    t_->slice_posts.erase(*key);
+    t_->slice_bytes.erase(*key);
   });
 }
 
 void QZPWKPostDataManager::setDelayBodyForURL(const Value& body, const std::string& url) {
-  t_->delay_data_queue.sync([&] { t_->delay_posts.set(url, body); });
+  const auto key = recordKey(url);
+  if (!key) return;
+  t_->delay_data_queue.sync([&] { t_->delay_posts.set(*key, body); });
 }
 
 bool QZPWKPostDataManager::isDelayRestart(const URLRequest& request, std::function<void()> restart) {
   bool delayed = false;
+  const auto key = recordKey(urlText(request));
+  if (!key) return false;
   t_->delay_data_queue.sync([&] {
-    const std::string key = urlText(request);
-    const Value* announced = t_->delay_posts.find(key);
+    const Value* announced = t_->delay_posts.find(*key);
     if (VQASVSafeMethod::checkValidDictionary(announced)) {
-      t_->delay_post_blocks[key] = std::move(restart);
+      t_->delay_post_blocks[*key] = std::move(restart);
       delayed = true;
     }
   });
@@ -174,10 +193,14 @@ bool QZPWKPostDataManager::isDelayRestart(const URLRequest& request, std::functi
 }
 
 void QZPWKPostDataManager::restartDelayProtocolRequest(const std::string& url) {
+  if (const auto key = recordKey(url)) restartDelayed(*key);
+}
+
+void QZPWKPostDataManager::restartDelayed(const std::string& key) {
   // The continuation leaves the table as it is handed on, so it runs once and
   // holds nothing afterwards. Filing calls this from delay_data_queue already.
   t_->delay_data_queue.sync([&] {
-    auto it = t_->delay_post_blocks.find(url);
+    auto it = t_->delay_post_blocks.find(key);
     if (it == t_->delay_post_blocks.end()) return;
     auto block = std::move(it->second);
     t_->delay_post_blocks.erase(it);
@@ -190,7 +213,7 @@ void QZPWKPostDataManager::applyRecord(URLRequest& request, bool consumeRecord) 
   std::optional<Value> record;
   std::optional<std::string> key;
   t_->post_data_queue.sync([&] {
-    key = lookupKey(t_->post_datas, urlText(request));
+    key = recordKey(urlText(request));
     const Value* entry = key ? t_->post_datas.find(*key) : nullptr;
     if (!entry) return;
     if (entry->dictionary()) record = *entry;
@@ -203,7 +226,8 @@ void QZPWKPostDataManager::applyRecord(URLRequest& request, bool consumeRecord) 
   const Value* stream = r.find("stream");
   if (stream && stream->stream()) request.setHTTPBodyStream(*stream->stream());
   if (const Value* data = r.find("data"); data && data->bytes()) request.setHTTPBody(data->bytes()->data);
-  if (const std::string* cookie = validStringForKey(r, "cookie")) {
+  const std::string* cookie = validStringForKey(r, "cookie");
+  if (cookie && cookieMayGoTo(r, request)) {
     // Cookie pairs are joined by "; ", not by the comma of other lists.
     const std::string* present = request.valueForHTTPHeaderField("Cookie");
     request.setValueForHTTPHeaderField(present ? *present + "; " + *cookie : *cookie, "Cookie");
@@ -278,7 +302,7 @@ QZPWKPostCheckObj QZPWKPostDataManager::checkBodyLengthWithRequest(const URLRequ
   std::optional<Value> record;
   std::optional<std::string> key;
   t_->post_data_queue.sync([&] {
-    key = lookupKey(t_->post_datas, urlText(request));
+    key = recordKey(urlText(request));
     const Value* entry = key ? t_->post_datas.find(*key) : nullptr;
     if (!entry) return;
     if (entry->dictionary()) record = *entry;

@@ -63,6 +63,8 @@ class QZPWKPostDataManager {
   struct Tables;
   std::unique_ptr<Tables> t_;
   void applyRecord(foundation::URLRequest& request, bool consume);
+  // Runs the continuation parked under a table key.
+  void restartDelayed(const std::string& key);
 };
 
 }  // namespace webproxy

@@ -335,6 +335,58 @@ TEST_F(FaceThinFilterTest, LengthMovesLeaveThePointsOutsideTheEyebrows) {
   }
 }
 
+// The lower part is 79 entries: the whole-face move weighs entries 0 to 13
+// by their distance from the line through P49 and P110 over P115's and
+// moves 14 to 78 by D; the nose-eyebrow move weighs 0 to 9 only; the move
+// from the nose end to the chin shifts 14 to 78 alone.
+TEST_F(FaceThinFilterTest, LowerPartSplitsAtFourteen) {
+  const auto& bottom = faceThinFilter::bottomPartIndx;
+  ASSERT_EQ(bottom.size(), 79u);
+  faceThinFilter* f = make<faceThinFilter>();
+  ASSERT_NE(f, nullptr);
+  feed_directly(f);
+  const auto at = [this](int k, int axis) {
+    return static_cast<double>(face_[static_cast<size_t>(2 * k + axis)]);
+  };
+  const auto line = [&](int k) {
+    return (at(49, 0) - at(110, 0)) * at(k, 1) + (at(110, 1) - at(49, 1)) * at(k, 0) +
+           (at(49, 1) * at(110, 0) - at(49, 0) * at(110, 1));
+  };
+  const double dx = (at(108, 0) - at(110, 0)) * 0.15 * 0.1;
+  const double dy = (at(108, 1) - at(110, 1)) * 0.15 * 0.1;
+  struct Case {
+    Setter set;
+    size_t weighted_end, moved_end;  // entries weighed, entries moved at all
+  };
+  const Case cases[] = {{&faceThinFilter::setIntensitywholeFace, 14, 79},
+                        {&faceThinFilter::setIntensitynoseEyeBrow, 10, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weighted_end);
+    f->clearParState();
+    (f->*c.set)(0.6f);
+    draw();
+    const auto& p = f->faceVertexArray();
+    for (size_t e = 0; e < bottom.size(); ++e) {
+      const int k = bottom[e];
+      const double w = e < c.weighted_end ? std::fabs(line(k) / line(115))
+                       : e < c.moved_end  ? 1.0
+                                          : 0.0;
+      // The filter weighs in float.
+      EXPECT_NEAR(p[static_cast<size_t>(2 * k)], at(k, 0) + dx * w, 5e-6) << "entry " << e;
+      EXPECT_NEAR(p[static_cast<size_t>(2 * k + 1)], at(k, 1) + dy * w, 5e-6) << "entry " << e;
+    }
+  }
+  f->clearParState();
+  f->setIntensitynoseEndtoChin(0.6f);
+  draw();
+  for (size_t e = 0; e < 14; ++e) {
+    const int k = bottom[e];
+    EXPECT_EQ(f->faceVertexArray()[static_cast<size_t>(2 * k)], at(k, 0)) << "entry " << e;
+    EXPECT_EQ(f->faceVertexArray()[static_cast<size_t>(2 * k + 1)], at(k, 1)) << "entry " << e;
+  }
+  EXPECT_NE(f->faceVertexArray()[static_cast<size_t>(2 * bottom[14] + 1)], at(bottom[14], 1));
+}
+
 TEST_F(FaceThinFilterTest, BorderAndDerivedPointOperations) {
   faceThinFilter* f = make<faceThinFilter>();
   ASSERT_NE(f, nullptr);

@@ -73,8 +73,8 @@ TEST(OcuFuncTest, MissingLibraryPrintsTheLoaderErrorAndBindsNothing) {
       binding.func_face_load_detect(nullptr, QZFACE_DETECT_TYPE_RGB, 0, nullptr, nullptr),
       binding.func_face_unload_detect(nullptr, QZFACE_DETECT_TYPE_RGB),
       binding.func_face_detect(nullptr, nullptr, QZFACE_DETECT_TYPE_RGB, nullptr),
-      binding.func_face_load_strategy_align(nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
-                                            nullptr, 0, nullptr, nullptr),
+      binding.func_face_load_strategy_align(nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
+                                            0, nullptr, nullptr),
       binding.func_face_unload_strategy_align(nullptr),
       binding.func_face_strategy_align(nullptr, nullptr, nullptr, nullptr, nullptr),
       binding.func_seg_init(nullptr, 0),
@@ -97,8 +97,7 @@ TEST(OcuFuncTest, TestLibraryBindsWhatItExports) {
   EXPECT_EQ(conf.max_detect_num, 9);
   QZFaceImageInstance* image = nullptr;
   const unsigned char pixels[12] = {};
-  EXPECT_EQ(binding.func_face_create_img_instance(2, 2, QZFACE_IMAGE_TYPE_BGR, pixels, &image),
-            -1);
+  EXPECT_EQ(binding.func_face_create_img_instance(2, 2, QZFACE_IMAGE_TYPE_BGR, pixels, &image), -1);
   EXPECT_EQ(binding.func_face_detect(instance, nullptr, QZFACE_DETECT_TYPE_RGB, nullptr), -1);
   EXPECT_EQ(binding.func_face_strategy_align(instance, nullptr, nullptr, nullptr, nullptr), -1);
   unsigned char* mask = nullptr;
@@ -219,11 +218,9 @@ TEST_F(ModelListTest, FaceListCodesAndTheirErrorLines) {
       {"12", R"({"detect_arm": "detect.model", "align_arm": "align.model"})", 0, nullptr},
       {"7", R"({"detect_arm": "detect.model", "align_arm": "align.model"})", -1,
        "Detect Model Load Fail"},
-      {"12", R"({"detect": "detect.model", "align": "align.model"})", -1,
-       "Detect Model Load Fail"},
+      {"12", R"({"detect": "detect.model", "align": "align.model"})", -1, "Detect Model Load Fail"},
       {"7", R"({"detect": "detect.model"})", -2, "Align Model Load Fail"},
-      {"7", R"({"detect": "detect.model", "align": "missing.model"})", -2,
-       "Align Model Load Fail"},
+      {"7", R"({"detect": "detect.model", "align": "missing.model"})", -2, "Align Model Load Fail"},
       {"7", R"({"detect": "refuse_detect.model", "align": "align.model"})", -5,
        "Detect Model Init Fail"},
       {"7", R"({"detect": "detect.model", "align": "refuse_align.model"})", -2,
@@ -389,6 +386,40 @@ TEST(FaceRecordTest, BoxesPointsAndExtrasMoveIntoTheFaceFrame) {
   EXPECT_EQ(frame.landmarks[0][170].y, 341 * 4.0f);  // then points_b
   EXPECT_EQ(frame.landmarks[0][189].y, 379 * 4.0f);
   EXPECT_EQ(frame.landmarks[0][189].z, 0);
+}
+
+// The tracked count is the face record's, at most four: with five faces
+// followed and five allowed, the detector still looks for more.
+TEST(FaceDetectTest, TrackedFacesCountAtMostFour) {
+  void* crowd = dlopen(QZAR_TEST_CROWD_LIBRARY, RTLD_NOW);
+  ASSERT_NE(crowd, nullptr);
+  auto follow = reinterpret_cast<void (*)(int32_t)>(dlsym(crowd, "test_crowd_follow"));
+  auto detections = reinterpret_cast<int (*)()>(dlsym(crowd, "test_crowd_detections"));
+  OcuFunc binding(QZAR_TEST_CROWD_LIBRARY);
+  FaceWrapper* wrapper = nullptr;
+  ASSERT_EQ(qzar_face_create(&wrapper), 0);
+  qzar_face_set_ocu_func(wrapper, &binding);
+  ASSERT_EQ(binding.func_face_create_instance(&wrapper->instance), 0);
+  wrapper->state = 0;
+  ASSERT_EQ(qzar_face_detect_setparam(wrapper, QZAR_FACE_DETECT_MAX_FACES, 5), 0);
+  ASSERT_EQ(qzar_face_detect_setparam(wrapper, QZAR_FACE_DETECT_INTERVAL_TRACKING, 1), 0);
+  ASSERT_EQ(qzar_face_detect_setparam(wrapper, QZAR_FACE_DETECT_INTERVAL_NO_FACE, 1), 0);
+  follow(5);
+  std::vector<uint8_t> pixels(64 * 36 * 3, 0);
+  const int before = detections();
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    qzar_face_info_st info{};
+    ASSERT_EQ(qzar_face_detect(wrapper, pixels.data(), QZAR_IMAGE_FORMAT_BGR, 64, 36, 64 * 3, 0,
+                               QZAR_FACE_ROTATE_0, &info, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(info.face_count, 4);
+    EXPECT_EQ(wrapper->tracked_faces, 4);
+    EXPECT_EQ(wrapper->last_landmarks->num, 5) << "the tracker gets back all it followed";
+    EXPECT_EQ(detections() - before, frame + 1);
+  }
+  qzar_face_detect_destroy(wrapper);
+  dlclose(crowd);
 }
 
 }  // namespace

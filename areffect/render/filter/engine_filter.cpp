@@ -20,12 +20,10 @@ const char* const EngineFilter::k_engine_blend_fragment_shader =
     "uniform sampler2D color_map1;\n"
     "uniform int is_enable_blend_engine;\n"
     "uniform int is_only_render_material;\n"
-    "uniform int is_disable_blend_camera;\n"
     "void main() {\n"
     "  highp vec4 camera = texture2D(color_map, v_tex_coord);\n"
     "  highp vec4 engine = texture2D(color_map1, v_tex_coord1);\n"
     "  if (is_enable_blend_engine == 1) {\n"
-    "    if (is_disable_blend_camera == 1) camera = vec4(0.0);\n"
     "    highp vec4 colour = engine * engine.a + camera * (1.0 - engine.a);\n"
     "    colour.a = engine.a + camera.a * (1.0 - engine.a);\n"
     "    gl_FragColor = colour;\n"
@@ -55,7 +53,6 @@ bool EngineFilter::init() {
                     }));
   register_property("is_enable_blend_engine", 1, "is_enable_blend_engine");
   register_property("is_only_render_material", 0, "is_only_render_material");
-  register_property("is_disable_blend_camera", 0, "is_disable_blend_camera");
   return true;
 }
 

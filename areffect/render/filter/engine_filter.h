@@ -9,10 +9,6 @@
 //
 // Int properties, uploaded as uniforms of their names:
 //   "is_enable_blend_engine"  1 (default): the blend; 0: the camera alone, opaque.
-//   "is_disable_blend_camera" 1: the blend leaves the camera out, so the output
-//     is the engine's picture alone over transparent black (its colour
-//     premultiplied by its alpha), for a host that composites it itself;
-//     0 (default): the camera is blended in. No effect while the blend is off.
 //   "is_only_render_material" 0 (default); uploaded, changes nothing here.
 namespace ae {
 

@@ -93,16 +93,18 @@ int makeSm2(const STRUCT_SUBJECTINFO* subject, NewKey* k) {
   k->key.alg = kContainerAlgSm2;
   SecretBytes d(32);
   int xl = 32, yl = 32, dl = 32, d1l = 32, d2l = 32;
-  sm2_genSplitKeypair(key.x, &xl, key.y, &yl, d.data(), &dl, key.d1.data(), &d1l,
-                      key.d2.data(), &d2l);
+  sm2_genSplitKeypair(key.x, &xl, key.y, &yl, d.data(), &dl, key.d1.data(), &d1l, key.d2.data(),
+                      &d2l);
   if (subject)
-    return produce([&](unsigned char* o, int* l) {
-      return csr_sm2_encode(key.x, 32, key.y, 32, d.data(), 32, subject,
-                            reinterpret_cast<char*>(o), l);
-    }, true, &k->output);
-  return produce([&](unsigned char* o, int* l) {
-    return der_sm2_encode_PubKey(key.x, 32, key.y, 32, o, l);
-  }, false, &k->output);
+    return produce(
+        [&](unsigned char* o, int* l) {
+          return csr_sm2_encode(key.x, 32, key.y, 32, d.data(), 32, subject,
+                                reinterpret_cast<char*>(o), l);
+        },
+        true, &k->output);
+  return produce(
+      [&](unsigned char* o, int* l) { return der_sm2_encode_PubKey(key.x, 32, key.y, 32, o, l); },
+      false, &k->output);
 }
 
 // Left-pads a big-endian value to len bytes.
@@ -131,13 +133,15 @@ int makeRsa(int bits, const STRUCT_SUBJECTINFO* subject, NewKey* k) {
   key.d1 = padded(d1.data(), d1l, bytes);
   key.d2 = padded(d2.data(), d2l, bytes);
   if (subject)
-    return produce([&](unsigned char* o, int* l) {
-      return csr_rsa_encode(n.data(), nl, e.data(), el, d.data(), dl, subject,
-                            reinterpret_cast<char*>(o), l);
-    }, true, &k->output);
-  return produce([&](unsigned char* o, int* l) {
-    return der_rsa_encode_PubKey(n.data(), nl, e.data(), el, o, l);
-  }, false, &k->output);
+    return produce(
+        [&](unsigned char* o, int* l) {
+          return csr_rsa_encode(n.data(), nl, e.data(), el, d.data(), dl, subject,
+                                reinterpret_cast<char*>(o), l);
+        },
+        true, &k->output);
+  return produce([&](unsigned char* o,
+                     int* l) { return der_rsa_encode_PubKey(n.data(), nl, e.data(), el, o, l); },
+                 false, &k->output);
 }
 
 int makeEcc(int curve, const STRUCT_SUBJECTINFO* subject, NewKey* k) {
@@ -154,10 +158,12 @@ int makeEcc(int curve, const STRUCT_SUBJECTINFO* subject, NewKey* k) {
   key.pub = pub;
   key.priv = std::move(priv);
   if (subject)
-    return produce([&](unsigned char* o, int* l) {
-      return csr_ecc_encode(key.pub.data(), pl, key.priv.data(), prl, subject,
-                            reinterpret_cast<char*>(o), l);
-    }, true, &k->output);
+    return produce(
+        [&](unsigned char* o, int* l) {
+          return csr_ecc_encode(key.pub.data(), pl, key.priv.data(), prl, subject,
+                                reinterpret_cast<char*>(o), l);
+        },
+        true, &k->output);
   k->output = key.pub;
   return QZCA_OK;
 }
@@ -176,12 +182,11 @@ int generate(KeyKind kind, int param, const char* name, const char* pin,
   NewKey k;
   int r = kind == KeyKind::kSm2   ? makeSm2(subject, &k)
           : kind == KeyKind::kRsa ? makeRsa(param, subject, &k)
-                                 : makeEcc(param, subject, &k);
+                                  : makeEcc(param, subject, &k);
   if (r) return r;
   const int len = static_cast<int>(k.output.size());
   if (const int f = fits(len + (subject ? 1 : 0), outLen)) return f;
-  r = recreate ? storeKeyInNewContainer(name, pin, 2, 6, k.key)
-               : storeKey(name, pin, k.key);
+  r = recreate ? storeKeyInNewContainer(name, pin, 2, 6, k.key) : storeKey(name, pin, k.key);
   if (r) return r;
   if (subject) XQ_Skf_Import_CSR(name, k.output.data(), len);
   std::memcpy(out, k.output.data(), static_cast<size_t>(len));
@@ -229,8 +234,8 @@ int sm2Verify(const unsigned char* msg, int msgLen, const unsigned char* sig,
               const unsigned char x[32], const unsigned char y[32], int* valid) {
   unsigned char e[32];
   *valid = 0;
-  if (sm3_e(reinterpret_cast<const unsigned char*>(OSCCA_USER_ID), kOsccaUserIdLength, x, 32, y,
-            32, msg, msgLen, e) != 0)
+  if (sm3_e(reinterpret_cast<const unsigned char*>(OSCCA_USER_ID), kOsccaUserIdLength, x, 32, y, 32,
+            msg, msgLen, e) != 0)
     return QZCA_DECODE;
   const int r = sm2_verify1(e, 32, sig, 32, sig + 32, 32, x, 32, y, 32);
   if (r == 1) {
@@ -256,8 +261,8 @@ int rsaVerify(int hashType, const unsigned char* msg, int msgLen, const unsigned
   if (rsaDigest(hashType) < 0) return QZCA_INVALID_ARG;
   RsaPublic k;
   if (const int r = decodeRsaPublic(der, derLen, &k)) return r;
-  const bool ok = rsa_splite_verify(rsaDigest(hashType), msg, msgLen, sig, sigLen, k.n, k.nLen,
-                                    k.e, k.eLen) == 0;
+  const bool ok = rsa_splite_verify(rsaDigest(hashType), msg, msgLen, sig, sigLen, k.n, k.nLen, k.e,
+                                    k.eLen) == 0;
   *valid = ok ? 1 : 0;
   return ok ? QZCA_OK : static_cast<int>(QZCA_FAIL_MINUS_ONE);
 }
@@ -286,12 +291,18 @@ int decryptWithEccKey(const char* name, const char* pin, const unsigned char* in
 
 int eccCurveNid(int curve) {
   switch (curve) {
-    case 2: return NID_X9_62_prime192v1;
-    case 3: return NID_secp224r1;
-    case 4: return NID_X9_62_prime256v1;
-    case 5: return NID_secp384r1;
-    case 6: return NID_secp521r1;
-    default: return NID_undef;
+    case 2:
+      return NID_X9_62_prime192v1;
+    case 3:
+      return NID_secp224r1;
+    case 4:
+      return NID_X9_62_prime256v1;
+    case 5:
+      return NID_secp384r1;
+    case 6:
+      return NID_secp521r1;
+    default:
+      return NID_undef;
   }
 }
 
@@ -434,9 +445,9 @@ int XQ_Skf_RSAVerify(int /*bits*/, int hashType, const unsigned char* msg, int m
   return rsaVerify(hashType, msg, msgLen, sig, sigLen, pubKey, pubKeyLen, valid);
 }
 
-int XQ_Skf_RSAVerifyByCertificate(int /*bits*/, int hashType, const unsigned char* msg,
-                                  int msgLen, const unsigned char* sig, int sigLen,
-                                  const char* pubKeyBase64, int pubKeyBase64Len, int* valid) {
+int XQ_Skf_RSAVerifyByCertificate(int /*bits*/, int hashType, const unsigned char* msg, int msgLen,
+                                  const unsigned char* sig, int sigLen, const char* pubKeyBase64,
+                                  int pubKeyBase64Len, int* valid) {
   if (!msg || msgLen <= 0 || !sig || !pubKeyBase64 || pubKeyBase64Len <= 0 || !valid ||
       !(sigLen == 128 || sigLen == 256 || sigLen == 384 || sigLen == 512 || sigLen == 1024))
     return QZCA_INVALID_ARG;
@@ -483,8 +494,7 @@ int XQ_Skf_ExportECCPublicKey(const char* name, unsigned char* out, int* outLen)
   return QZCA_OK;
 }
 
-int XQ_Skf_ExportECCPrivateKey(const char* name, const char* pin, unsigned char* out,
-                               int* outLen) {
+int XQ_Skf_ExportECCPrivateKey(const char* name, const char* pin, unsigned char* out, int* outLen) {
   if (!named(name) || !out || !outLen) return QZCA_INVALID_ARG;
   EccKey key;
   if (const int r = loadEccKey(name, pin, &key)) return r;
@@ -498,8 +508,8 @@ int XQ_Skf_ECCSign(int curve, int hashType, const char* name, const char* pin,
     return QZCA_INVALID_ARG;
   EccKey key;
   if (const int r = loadEccKey(name, pin, &key)) return r;
-  const int r = ecc_sign(eccDigest(hashType), msg, msgLen, key.priv.data(), key.priv.size(), sig,
-                         sigLen);
+  const int r =
+      ecc_sign(eccDigest(hashType), msg, msgLen, key.priv.data(), key.priv.size(), sig, sigLen);
   return r == 1 ? QZCA_OK : r;
 }
 
@@ -545,9 +555,10 @@ int XQ_Skf_ECIES_Encrypt(const unsigned char* pubKey, int pubKeyLen, const unsig
 
 int XQ_Skf_ECIES_Decrypt(const char* name, const char* pin, const unsigned char* in, int inLen,
                          unsigned char* out, int* outLen) {
-  return decryptWithEccKey(name, pin, in, inLen, out, outLen,
-                           [](const unsigned char* c, int cl, const unsigned char* k, int kl,
-                              unsigned char* o, int* ol) { return ecies_decrypt(k, kl, c, cl, o, ol); });
+  return decryptWithEccKey(
+      name, pin, in, inLen, out, outLen,
+      [](const unsigned char* c, int cl, const unsigned char* k, int kl, unsigned char* o,
+         int* ol) { return ecies_decrypt(k, kl, c, cl, o, ol); });
 }
 
 int keyAlgorithm(EVP_PKEY* key, int* alg, int* bits) {
@@ -607,6 +618,13 @@ int XQ_Skf_ImportCPKKeyPair(const char* name, const char* pin, const unsigned ch
   if (!pinUsable(pin)) return QZCA_PIN_INVALID;
   if (!named(name) || !publicKey || publicKeyLen <= 64 || publicKey[0] != 0x04 || !d1 ||
       d1Len < kSm2ShareLength || !d2 || d2Len < kSm2ShareLength)
+    return QZCA_INVALID_ARG;
+  // The point must be the one the shares make up, as a generated key's is; a
+  // point off the curve, or another key's, would be stored beside shares it
+  // does not belong to.
+  unsigned char x[32], y[32];
+  if (sm2_splitPublicKey(d1, kSm2ShareLength, d2, kSm2ShareLength, x, y) != 1 ||
+      std::memcmp(x, publicKey + 1, 32) != 0 || std::memcmp(y, publicKey + 33, 32) != 0)
     return QZCA_INVALID_ARG;
   ContainerKey key;
   key.alg = kContainerAlgSm2;

@@ -2,14 +2,18 @@
 // certificate into a container, the trust anchors of the OCSP and CRL checks,
 // and the top layer's certificate operations.
 
+#include "security/device/skf/skf_p12.h"
+
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,7 +26,6 @@
 #include "security/device/skf/skf_cert_files.h"
 #include "security/device/skf/skf_keypair.h"
 #include "security/device/skf/skf_keys.h"
-#include "security/device/skf/skf_p12.h"
 #include "security/device/skf/skf_pin.h"
 #include "security/device/skf/skf_store.h"
 
@@ -33,8 +36,6 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr int kCertDerCapacity = 4096;
-// A PKCS#12 file is a key and a few certificates; anything larger is not one.
-constexpr long kP12FileLimit = 1 << 20;
 
 constexpr char kOcspRootAlias[] = "OCSP_ROOT_CERT_ALIAS";
 constexpr char kOcspSubAlias[] = "OCSP_SUB_CERT_ALIAS";
@@ -46,8 +47,8 @@ struct OpenSslFree {
   void operator()(X509* p) const { X509_free(p); }
   void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
   void operator()(PKCS12* p) const { PKCS12_free(p); }
-  void operator()(STACK_OF(X509)* p) const { sk_X509_pop_free(p, X509_free); }
-  void operator()(STACK_OF(X509_CRL)* p) const { sk_X509_CRL_pop_free(p, X509_CRL_free); }
+  void operator()(STACK_OF(X509) * p) const { sk_X509_pop_free(p, X509_free); }
+  void operator()(STACK_OF(X509_CRL) * p) const { sk_X509_CRL_pop_free(p, X509_CRL_free); }
 };
 template <class T>
 using Owned = std::unique_ptr<T, OpenSslFree>;
@@ -79,11 +80,15 @@ int readP12File(const char* path, Bytes* out) {
   if (!f) return QZCA_FILE_OPEN;
   if (std::fseek(f.get(), 0, SEEK_END) != 0) return QZCA_FILE_OPEN;
   const long size = std::ftell(f.get());
-  if (size <= 0 || size > kP12FileLimit || std::fseek(f.get(), 0, SEEK_SET) != 0)
-    return QZCA_DECODE;
-  out->resize(static_cast<size_t>(size));
-  return std::fread(out->data(), 1, out->size(), f.get()) == out->size() ? QZCA_OK
-                                                                         : QZCA_FILE_OPEN;
+  // The DER readers take the length as an int: a longer file would be read as
+  // a cut or negative one.
+  if (size <= 0 || size > INT_MAX || std::fseek(f.get(), 0, SEEK_SET) != 0) return QZCA_DECODE;
+  try {
+    out->resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return QZCA_FILE_OPEN;  // a file this machine cannot hold cannot be read
+  }
+  return std::fread(out->data(), 1, out->size(), f.get()) == out->size() ? QZCA_OK : QZCA_FILE_OPEN;
 }
 
 Bytes bnBytes(const EVP_PKEY* key, const char* param, int len) {
@@ -139,7 +144,8 @@ int rsaKey(int bits, const EVP_PKEY* key, ContainerKey* out) {
   RsaKey& k = out->rsa;
   k.n.assign(ne.begin(), ne.begin() + bytes);
   k.e.assign(3, 0);
-  std::memcpy(k.e.data() + 3 - (neLen - bytes), ne.data() + bytes, static_cast<size_t>(neLen - bytes));
+  std::memcpy(k.e.data() + 3 - (neLen - bytes), ne.data() + bytes,
+              static_cast<size_t>(neLen - bytes));
   k.d1 = leftPadded(d1.data(), l1, bytes);
   k.d2 = leftPadded(d2.data(), l2, bytes);
   return QZCA_OK;
@@ -182,9 +188,8 @@ int importContent(const char* name, const char* pin, P12Content* p12, bool newCo
                    : p12->alg == PUBLICKEY_ALG_RSA ? rsaKey(p12->bits, p12->key.get(), &key)
                                                    : eccKey(p12->bits, p12->key.get(), &key);
   if (made) return made;
-  if (const int r = newContainer
-                        ? storeKeyInNewContainer(name, pin, 2, 6, key)
-                        : storeKey(name, pin, key))
+  if (const int r =
+          newContainer ? storeKeyInNewContainer(name, pin, 2, 6, key) : storeKey(name, pin, key))
     return r;
   if (cert.empty()) return QZCA_OK;
   return XQ_Skf_Import_Certificate(name, cert.data(), static_cast<int>(cert.size()));
@@ -245,8 +250,8 @@ int XQ_Skf_Decode_P12CerPath(const char* path, const char* password, int* alg, i
   return XQ_Skf_Decode_P12Cer(data.data(), static_cast<int>(data.size()), password, alg, bits);
 }
 
-int XQ_Skf_Import_P12Cer(const unsigned char* der, int len, const char* password,
-                         const char* name, const char* pin) {
+int XQ_Skf_Import_P12Cer(const unsigned char* der, int len, const char* password, const char* name,
+                         const char* pin) {
   if (!der || len <= 0 || !der[0] || !filled(password)) return QZCA_INVALID_ARG;
   char path[kStorePathCapacity];
   if (const int r = Internal_GetConfusionContainerName(name, path)) return r;

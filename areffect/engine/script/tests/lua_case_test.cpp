@@ -154,8 +154,8 @@ TEST_F(LuaCaseTest, ThePackageBuildsItsPipelineAndTheEngineBlendsOverTheCamera) 
   EXPECT_NEAR(pixel(100, 100)[0], 100, 2);
   EXPECT_NEAR(pixel(100, 100)[1], 100, 2);
 
-  // Blend states 3 and 2 take the camera out of the blend and put it back:
-  // without it the engine's picture stands alone, clear where it drew nothing.
+  // Blend states 2 and 3 name a property the engine filter does not have:
+  // the frame stays blended, and no such property appears.
   const auto render_camera = [&](int64_t t) {
     const GLuint frame = camera_texture(1280, 720, 200, 100, 50);
     fm_->update_source_texture(frame, 1280, 720, ae::NO_ROTATION);
@@ -163,28 +163,22 @@ TEST_F(LuaCaseTest, ThePackageBuildsItsPipelineAndTheEngineBlendsOverTheCamera) 
     glDeleteTextures(1, &frame);
   };
   ae::ar_filter_manager_set_engine_blend_state(1);
-  ae::ar_filter_manager_set_engine_blend_state(3);
-  render_camera(210);
-  ASSERT_EQ(out.frames, 5);
   const int green[] = {0, 255, 0, 255};
-  const int clear[] = {0, 0, 0, 0};
-  for (int c = 0; c < 4; ++c) {
-    EXPECT_NEAR(pixel(100, 100)[c], green[c], 2) << c;
-    EXPECT_NEAR(pixel(500, 100)[c], clear[c], 2) << c;
-  }
-  ae::ar_filter_manager_set_engine_blend_state(2);
-  render_camera(220);
-  ASSERT_EQ(out.frames, 6);
   const int camera_tinted[] = {100, 100, 50, 255};
-  for (int c = 0; c < 4; ++c) {
-    EXPECT_NEAR(pixel(100, 100)[c], green[c], 2) << c;
-    EXPECT_NEAR(pixel(500, 100)[c], camera_tinted[c], 2) << c;
+  int64_t t = 210;
+  for (int state : {3, 2, 4}) {
+    SCOPED_TRACE(state);
+    ae::ar_filter_manager_set_engine_blend_state(state);
+    render_camera(t);
+    t += 10;
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_NEAR(pixel(100, 100)[c], green[c], 2) << c;
+      EXPECT_NEAR(pixel(500, 100)[c], camera_tinted[c], 2) << c;
+    }
   }
-  // Any other state changes nothing.
-  ae::ar_filter_manager_set_engine_blend_state(4);
+  ASSERT_EQ(out.frames, 7);
   int disabled = -1;
-  ASSERT_TRUE(engine->property_helper()->get_property("is_disable_blend_camera", disabled));
-  EXPECT_EQ(disabled, 0);
+  EXPECT_FALSE(engine->property_helper()->get_property("is_disable_blend_camera", disabled));
   fm_->release_pixel_read_target_list();
 
   // Through the effect library's frame path: a 640 x 360 BGRA frame in and

@@ -167,8 +167,8 @@ const std::map<std::string, std::function<void(Points&, double)>>& moves() {
          };
          const double fx = X(p, 108) - X(p, 110), fy = Y(p, 108) - Y(p, 110);
          const auto& bottom = ae::faceThinFilter::bottomPartIndx;
-         // The first ten of the lower part are the lower nose.
-         for (size_t e = 10; e < bottom.size(); ++e) {
+         // Entries 14 to 78 of the lower part: the mouth and the chin.
+         for (size_t e = 14; e < bottom.size(); ++e) {
            const double w = std::fabs(line(bottom[e]) / line(6));
            X(p, bottom[e]) += fx * 0.3 * t * w, Y(p, bottom[e]) += fy * 0.3 * t * w;
          }

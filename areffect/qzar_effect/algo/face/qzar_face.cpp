@@ -124,14 +124,21 @@ int qzar_face_init_model(FaceWrapper* wrapper) {
 int qzar_face_detect_setparam(FaceWrapper* wrapper, int32_t type, float value) {
   if (wrapper == nullptr) return -4;
   // Truncated toward zero; values beyond int are held at its ends.
-  const float held = std::max(-2147483520.0f, std::min(value == value ? value : 0.0f,
-                                                         2147483520.0f));
+  const float held =
+      std::max(-2147483520.0f, std::min(value == value ? value : 0.0f, 2147483520.0f));
   const int32_t v = static_cast<int32_t>(held);
   switch (type) {
-    case QZAR_FACE_DETECT_INTERVAL_TRACKING: wrapper->interval_tracking = v; break;
-    case QZAR_FACE_DETECT_INTERVAL_NO_FACE: wrapper->interval_no_face = v; break;
-    case QZAR_FACE_DETECT_MAX_FACES: wrapper->max_faces = v; break;
-    default: break;
+    case QZAR_FACE_DETECT_INTERVAL_TRACKING:
+      wrapper->interval_tracking = v;
+      break;
+    case QZAR_FACE_DETECT_INTERVAL_NO_FACE:
+      wrapper->interval_no_face = v;
+      break;
+    case QZAR_FACE_DETECT_MAX_FACES:
+      wrapper->max_faces = v;
+      break;
+    default:
+      break;
   }
   return 0;
 }
@@ -167,15 +174,17 @@ int qzar_face_detect(FaceWrapper* wrapper, const uint8_t* pixels, int32_t format
       return -7;
     }
     const int64_t bytes = static_cast<int64_t>(width) * height * 3;
-    std::unique_ptr<qzar_image_t, ImageDeleter> copy(new_owned_image(
-        QZAR_IMAGE_FORMAT_BGR, width, height, width * 3, timestamp, bytes));
+    std::unique_ptr<qzar_image_t, ImageDeleter> copy(
+        new_owned_image(QZAR_IMAGE_FORMAT_BGR, width, height, width * 3, timestamp, bytes));
     if (copy == nullptr) {
       info->face_count = 0;
       return -7;
     }
     std::memcpy(copy->data, pixels, static_cast<size_t>(bytes));
-    const int32_t half_w = static_cast<int32_t>(width * 0.5) + (static_cast<int32_t>(width * 0.5) % 2);
-    const int32_t half_h = static_cast<int32_t>(height * 0.5) + (static_cast<int32_t>(height * 0.5) % 2);
+    const int32_t half_w =
+        static_cast<int32_t>(width * 0.5) + (static_cast<int32_t>(width * 0.5) % 2);
+    const int32_t half_h =
+        static_cast<int32_t>(height * 0.5) + (static_cast<int32_t>(height * 0.5) % 2);
     PreDstConfig half;
     half.format = QZAR_IMAGE_FORMAT_BGR;
     half.width = half_w;
@@ -186,8 +195,8 @@ int qzar_face_detect(FaceWrapper* wrapper, const uint8_t* pixels, int32_t format
       return -7;
     }
     ImageInstance image(binding);
-    const int made = binding->func_face_create_img_instance(
-        half_h, half_w, QZFACE_IMAGE_TYPE_BGR, small->data, &image.image);
+    const int made = binding->func_face_create_img_instance(half_h, half_w, QZFACE_IMAGE_TYPE_BGR,
+                                                            small->data, &image.image);
     small.reset();
     if (made != 0 || image.image == nullptr) {
       info->face_count = 0;
@@ -195,8 +204,8 @@ int qzar_face_detect(FaceWrapper* wrapper, const uint8_t* pixels, int32_t format
     }
     QZFaceBBoxList* found = nullptr;
     const double t0 = get_timestamp();
-    const int rc = binding->func_face_detect(wrapper->instance, image.image,
-                                             QZFACE_DETECT_TYPE_RGB, &found);
+    const int rc =
+        binding->func_face_detect(wrapper->instance, image.image, QZFACE_DETECT_TYPE_RGB, &found);
     if (detect_cost != nullptr) *detect_cost = get_timestamp() - t0;
     if (rc != 0) {
       info->face_count = 0;
@@ -251,8 +260,8 @@ int qzar_face_detect(FaceWrapper* wrapper, const uint8_t* pixels, int32_t format
   wrapper->last_landmarks =
       out != nullptr && out->num > 0 && out->landmarks != nullptr ? creat_landmarks(out) : nullptr;
   const int32_t count = wrapper->last_landmarks != nullptr ? wrapper->last_landmarks->num : 0;
-  wrapper->tracked_faces = count;
-  info->face_count = std::min(count, kQzarMaxFaces);
+  wrapper->tracked_faces = std::min(count, kQzarMaxFaces);
+  info->face_count = wrapper->tracked_faces;
   convert_face_algo_data_to_face_info(info, detected ? &box_list : nullptr,
                                       wrapper->last_landmarks);
   if (total_cost != nullptr) *total_cost = (detect_cost != nullptr ? *detect_cost : 0) + tracked_ms;
@@ -288,8 +297,8 @@ void convert_face_algo_data_to_face_info(qzar_face_info_st* info, const QZFaceBB
   }
 }
 
-void convert_face_info_to_face_algo_data(const qzar_face_info_st* info,
-                                         faceAR::IFaceFrame* frame, float scale) {
+void convert_face_info_to_face_algo_data(const qzar_face_info_st* info, faceAR::IFaceFrame* frame,
+                                         float scale) {
   if (info == nullptr || frame == nullptr) return;
   const int32_t count = std::clamp(info->face_count, 0, kQzarMaxFaces);
   for (int32_t j = 0; j < count; ++j) {

@@ -17,6 +17,9 @@ constexpr int kErrLibKdf2 = 53;
 constexpr int kFuncIbcsKdf = 100;
 constexpr int kFuncX963Kdf = 101;
 constexpr int kReasonDigestFailure = 100;
+// The allocation reason by its number of old, which callers read; the crypto
+// library's own malloc-failure reason now has another value.
+constexpr int kReasonAllocation = 65;
 
 void raise(int func, int reason) {
   ERR_new();
@@ -39,8 +42,8 @@ struct MdCtx {
   ~MdCtx() { EVP_MD_CTX_free(ctx); }
 };
 
-bool hash(EVP_MD_CTX* ctx, const EVP_MD* md, const void* a, size_t aLen, const void* b,
-          size_t bLen, unsigned char* out) {
+bool hash(EVP_MD_CTX* ctx, const EVP_MD* md, const void* a, size_t aLen, const void* b, size_t bLen,
+          unsigned char* out) {
   return EVP_DigestInit_ex(ctx, md, nullptr) == 1 &&
          (aLen == 0 || EVP_DigestUpdate(ctx, a, aLen) == 1) &&
          (bLen == 0 || EVP_DigestUpdate(ctx, b, bLen) == 1) &&
@@ -83,7 +86,7 @@ const Row kRows[] = {
 void* x963_kdf(const EVP_MD* md, const void* z, size_t zLen, void* out, size_t* outLen) {
   MdCtx c;
   if (!c.ctx) {
-    raise(kFuncX963Kdf, ERR_R_MALLOC_FAILURE);
+    raise(kFuncX963Kdf, kReasonAllocation);
     return nullptr;
   }
   if (!outLen || *outLen == 0) return out;
@@ -96,10 +99,9 @@ void* x963_kdf(const EVP_MD* md, const void* z, size_t zLen, void* out, size_t* 
   auto* dst = static_cast<unsigned char*>(out);
   size_t done = 0;
   for (uint32_t counter = 1; done < *outLen; ++counter) {
-    const unsigned char ct[4] = {static_cast<unsigned char>(counter >> 24),
-                                 static_cast<unsigned char>(counter >> 16),
-                                 static_cast<unsigned char>(counter >> 8),
-                                 static_cast<unsigned char>(counter)};
+    const unsigned char ct[4] = {
+        static_cast<unsigned char>(counter >> 24), static_cast<unsigned char>(counter >> 16),
+        static_cast<unsigned char>(counter >> 8), static_cast<unsigned char>(counter)};
     if (!hash(c.ctx, md, z, zLen, ct, 4, block.data())) {
       OPENSSL_cleanse(block.data(), block.size());
       raise(kFuncX963Kdf, kReasonDigestFailure);
@@ -146,31 +148,79 @@ void* ibcs_kdf(const EVP_MD* md, const void* in, size_t inLen, void* out, size_t
   return out;
 }
 
-void* x963_md5kdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_md5>(z, zl, o, ol); }
-void* x963_sha1kdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_sha1>(z, zl, o, ol); }
-void* x963_mdc2kdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_mdc2>(z, zl, o, ol); }
-void* x963_ripemd160kdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_ripemd160>(z, zl, o, ol); }
-void* x963_sha256kdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_sha256>(z, zl, o, ol); }
-void* x963_sha384kdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_sha384>(z, zl, o, ol); }
-void* x963_sha512kdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_sha512>(z, zl, o, ol); }
-void* x963_sha224kdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_sha224>(z, zl, o, ol); }
-void* x963_whirlpoolkdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_whirlpool>(z, zl, o, ol); }
-void* x963_blake2b512kdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_blake2b512>(z, zl, o, ol); }
-void* x963_blake2s256kdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_blake2s256>(z, zl, o, ol); }
-void* x963_sm3kdf(const void* z, size_t zl, void* o, size_t* ol) { return x963With<NID_sm3>(z, zl, o, ol); }
+void* x963_md5kdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_md5>(z, zl, o, ol);
+}
+void* x963_sha1kdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_sha1>(z, zl, o, ol);
+}
+void* x963_mdc2kdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_mdc2>(z, zl, o, ol);
+}
+void* x963_ripemd160kdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_ripemd160>(z, zl, o, ol);
+}
+void* x963_sha256kdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_sha256>(z, zl, o, ol);
+}
+void* x963_sha384kdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_sha384>(z, zl, o, ol);
+}
+void* x963_sha512kdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_sha512>(z, zl, o, ol);
+}
+void* x963_sha224kdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_sha224>(z, zl, o, ol);
+}
+void* x963_whirlpoolkdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_whirlpool>(z, zl, o, ol);
+}
+void* x963_blake2b512kdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_blake2b512>(z, zl, o, ol);
+}
+void* x963_blake2s256kdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_blake2s256>(z, zl, o, ol);
+}
+void* x963_sm3kdf(const void* z, size_t zl, void* o, size_t* ol) {
+  return x963With<NID_sm3>(z, zl, o, ol);
+}
 
-void* ibcs_md5kdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_md5>(i, il, o, ol); }
-void* ibcs_sha1kdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_sha1>(i, il, o, ol); }
-void* ibcs_mdc2kdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_mdc2>(i, il, o, ol); }
-void* ibcs_ripemd160kdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_ripemd160>(i, il, o, ol); }
-void* ibcs_sha256kdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_sha256>(i, il, o, ol); }
-void* ibcs_sha384kdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_sha384>(i, il, o, ol); }
-void* ibcs_sha512kdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_sha512>(i, il, o, ol); }
-void* ibcs_sha224kdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_sha224>(i, il, o, ol); }
-void* ibcs_whirlpoolkdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_whirlpool>(i, il, o, ol); }
-void* ibcs_blake2b512kdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_blake2b512>(i, il, o, ol); }
-void* ibcs_blake2s256kdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_blake2s256>(i, il, o, ol); }
-void* ibcs_sm3kdf(const void* i, size_t il, void* o, size_t* ol) { return ibcsWith<NID_sm3>(i, il, o, ol); }
+void* ibcs_md5kdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_md5>(i, il, o, ol);
+}
+void* ibcs_sha1kdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_sha1>(i, il, o, ol);
+}
+void* ibcs_mdc2kdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_mdc2>(i, il, o, ol);
+}
+void* ibcs_ripemd160kdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_ripemd160>(i, il, o, ol);
+}
+void* ibcs_sha256kdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_sha256>(i, il, o, ol);
+}
+void* ibcs_sha384kdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_sha384>(i, il, o, ol);
+}
+void* ibcs_sha512kdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_sha512>(i, il, o, ol);
+}
+void* ibcs_sha224kdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_sha224>(i, il, o, ol);
+}
+void* ibcs_whirlpoolkdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_whirlpool>(i, il, o, ol);
+}
+void* ibcs_blake2b512kdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_blake2b512>(i, il, o, ol);
+}
+void* ibcs_blake2s256kdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_blake2s256>(i, il, o, ol);
+}
+void* ibcs_sm3kdf(const void* i, size_t il, void* o, size_t* ol) {
+  return ibcsWith<NID_sm3>(i, il, o, ol);
+}
 
 KdfFunction KDF_get_x9_63(int digestNid) {
   for (const Row& r : kRows)

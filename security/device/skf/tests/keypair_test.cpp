@@ -689,23 +689,41 @@ TEST_F(KeyPairTest, ImportedSm2KeyPairsSignAsTheirSource) {
   const Bytes& sourcePub = made.pub;
   const Sm2Key& source = made.key;
   const Bytes& point = made.point;
-  const auto import = [&](const char* name, const char* pin, const Bytes& p, int d1Len) {
+  const auto import = [&](const char* name, const char* pin, const Bytes& p, int d1Len,
+                          const unsigned char* d1 = nullptr) {
     return XQ_Skf_ImportCPKKeyPair(name, pin, p.data(), static_cast<int>(p.size()),
-                                   source.d1.data(), d1Len, source.d2.data(), 32);
+                                   d1 ? d1 : source.d1.data(), d1Len, source.d2.data(), 32);
   };
   // Refusals leave the container as it was.
   genSm2();
+  Sm2Key other{};
+  ASSERT_EQ(loadSm2Key(kName, kPin, &other), 0);
+  Bytes otherPoint = {0x04};
+  otherPoint.insert(otherPoint.end(), other.x, other.x + 32);
+  otherPoint.insert(otherPoint.end(), other.y, other.y + 32);
   Bytes shortPoint(point.begin(), point.end() - 1), compressed = point;
   compressed[0] = 0x02;
-  const struct { const char* pin; const Bytes* point; int d1Len; int status; } refusals[] = {
-      {"short", &point, 32, static_cast<int>(QZCA_PIN_INVALID)},
-      {nullptr, &point, 32, static_cast<int>(QZCA_PIN_INVALID)},
-      {kPin, &shortPoint, 32, static_cast<int>(QZCA_INVALID_ARG)},
-      {kPin, &compressed, 32, static_cast<int>(QZCA_INVALID_ARG)},
-      {kPin, &point, 31, static_cast<int>(QZCA_INVALID_ARG)},
-  };
+  // A point off the curve, and the container's own key's point, with the
+  // source's shares: neither is the key those shares make up.
+  Bytes offCurve(65, 0x11);
+  offCurve[0] = 0x04;
+  const unsigned char zero[32] = {};
+  const struct { const char* pin; const Bytes* point; int d1Len; const unsigned char* d1; int status; }
+      refusals[] = {
+          {"short", &point, 32, nullptr, static_cast<int>(QZCA_PIN_INVALID)},
+          {nullptr, &point, 32, nullptr, static_cast<int>(QZCA_PIN_INVALID)},
+          {kPin, &shortPoint, 32, nullptr, static_cast<int>(QZCA_INVALID_ARG)},
+          {kPin, &compressed, 32, nullptr, static_cast<int>(QZCA_INVALID_ARG)},
+          {kPin, &point, 31, nullptr, static_cast<int>(QZCA_INVALID_ARG)},
+          {kPin, &offCurve, 32, nullptr, static_cast<int>(QZCA_INVALID_ARG)},
+          {kPin, &otherPoint, 32, nullptr, static_cast<int>(QZCA_INVALID_ARG)},
+          {kPin, &point, 32, zero, static_cast<int>(QZCA_INVALID_ARG)},
+      };
   const Bytes before = exportSm2();
-  for (const auto& r : refusals) EXPECT_EQ(import(kName, r.pin, *r.point, r.d1Len), r.status);
+  for (size_t i = 0; i < std::size(refusals); ++i) {
+    const auto& r = refusals[i];
+    EXPECT_EQ(import(kName, r.pin, *r.point, r.d1Len, r.d1), r.status) << "refusal " << i;
+  }
   EXPECT_EQ(exportSm2(), before);
 
   ASSERT_EQ(import(kName, kPin, point, 32), 0);

@@ -48,6 +48,10 @@ class CertStoreTest : public ::testing::Test {
     // The current default ciphers as well.
     run("cd " + d + " && openssl pkcs12 -export -inkey p256.key -in p256.pem -passout pass:" +
         kPassword + " -out p256_aes.p12");
+    // A file of over a mebibyte: the key with 3,000 more copies of its certificate.
+    run("cd " + d + " && for i in $(seq 3000); do cat p256.pem; done > many.pem && "
+        "openssl pkcs12 -export -inkey p256.key -in p256.pem -certfile many.pem -passout pass:" +
+        kPassword + " -out p256_big.p12");
   }
   static void TearDownTestSuite() {
     delete pki_;
@@ -214,6 +218,18 @@ TEST_F(CertStoreTest, AWrongPasswordOrBrokenFileKeepsTheOldKey) {
   EXPECT_EQ(XQ_Skf_Decode_P12CerPath(pki("rsa_leaf.p12").c_str(), kPassword, &a, &b), 0);
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 2048);
+}
+
+// A PKCS#12 file is read whole whatever its size.
+TEST_F(CertStoreTest, ALargePkcs12FileImports) {
+  ASSERT_GT(std::filesystem::file_size(pki("p256_big.p12")), 1u << 20);
+  int a = -1, b = 0;
+  EXPECT_EQ(XQ_Skf_Decode_P12CerPath(pki("p256_big.p12").c_str(), kPassword, &a, &b), 0);
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(b, 256);
+  ASSERT_EQ(XQ_ImportP12Certificate(pki("p256_big.p12").c_str(), kPassword, "erin", kPin), 0);
+  const std::string pem = exportPem("erin");
+  EXPECT_NE(text(pki("p256.pem")).find(pem), std::string::npos) << pem;
 }
 
 TEST_F(CertStoreTest, CertificatesOfAUser) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "security/tests/cli_reference.h"
+#include "security/tests/crypto_memory.h"
 
 namespace qzca {
 namespace {
@@ -29,12 +30,17 @@ TEST(Kdf2Test, X963MatchesOpensslKdfForEveryDigest) {
     const char* cli;
     bool legacy;
   } digests[] = {
-      {NID_md5, "MD5", false},          {NID_sha1, "SHA1", false},
+      {NID_md5, "MD5", false},
+      {NID_sha1, "SHA1", false},
       {NID_ripemd160, "RIPEMD160", true},
-      {NID_sha256, "SHA256", false},    {NID_sha384, "SHA384", false},
-      {NID_sha512, "SHA512", false},    {NID_sha224, "SHA224", false},
-      {NID_whirlpool, "WHIRLPOOL", true}, {NID_blake2b512, "BLAKE2B-512", false},
-      {NID_blake2s256, "BLAKE2S-256", false}, {NID_sm3, "SM3", false},
+      {NID_sha256, "SHA256", false},
+      {NID_sha384, "SHA384", false},
+      {NID_sha512, "SHA512", false},
+      {NID_sha224, "SHA224", false},
+      {NID_whirlpool, "WHIRLPOOL", true},
+      {NID_blake2b512, "BLAKE2B-512", false},
+      {NID_blake2s256, "BLAKE2S-256", false},
+      {NID_sm3, "SM3", false},
   };
   const Bytes z = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x10, 0xAB};
   for (const auto& d : digests) {
@@ -89,11 +95,34 @@ TEST(Kdf2Test, X963BlocksAndEmptyRequests) {
   EXPECT_EQ(ERR_load_KDF2_strings(), 1);
 }
 
+// Without a digest context nothing is derived, even for an empty request,
+// and the allocation failure (reason 65) is pushed for "x963_kdf".
+TEST(Kdf2Test, X963WithoutADigestContextFailsWithTheAllocationReason) {
+  ASSERT_TRUE(testing::cryptoMemoryHooked());
+  const Bytes z = {9, 9, 9};
+  Bytes out(40, 0xEE);
+  for (size_t requested : {size_t{40}, size_t{0}}) {
+    SCOPED_TRACE(requested);
+    size_t n = 40;
+    ASSERT_NE(x963_sha256kdf(z.data(), 3, out.data(), &n), nullptr);  // lookups made
+    std::fill(out.begin(), out.end(), 0xEE);
+    ERR_clear_error();
+    n = requested;
+    testing::failCryptoAllocation(1);
+    EXPECT_EQ(x963_sha256kdf(z.data(), 3, out.data(), &n), nullptr);
+    testing::failCryptoAllocation(0);
+    const unsigned long e = ERR_get_error();
+    EXPECT_EQ(ERR_GET_LIB(e), 53);
+    EXPECT_EQ(ERR_GET_REASON(e), 65);
+    EXPECT_EQ(out[0], 0xEE);
+  }
+}
+
 TEST(Kdf2Test, IbcsHashBytesMatchesRfc5091) {
   const struct {
     int nid;
     const char* py;
-  } digests[] = {{NID_sha1, "sha1"}, {NID_sha256, "sha256"}, {NID_sha512, "sha512"},
+  } digests[] = {{NID_sha1, "sha1"},          {NID_sha256, "sha256"},      {NID_sha512, "sha512"},
                  {NID_blake2b512, "blake2b"}, {NID_blake2s256, "blake2s"}, {NID_md5, "md5"}};
   const Bytes input = {'i', 'd', 'e', 'n', 't', 'i', 't', 'y'};
   for (const auto& d : digests) {
@@ -102,14 +131,14 @@ TEST(Kdf2Test, IbcsHashBytesMatchesRfc5091) {
       Bytes out(len);
       size_t n = len;
       ASSERT_EQ(KDF_get_ibcs(d.nid)(input.data(), input.size(), out.data(), &n), out.data());
-      const std::string expected = run(
-          "python3 -c \"import hashlib,sys\n"
-          "H=lambda b: hashlib.new(sys.argv[1], b).digest()\n"
-          "l=len(H(b'')); t=H(bytes.fromhex(sys.argv[2])); h=bytes(l); r=b''\n"
-          "while len(r) < int(sys.argv[3]):\n"
-          "  h=H(h); r+=H(h+t)\n"
-          "sys.stdout.write(r[:int(sys.argv[3])].hex())\" " +
-          std::string(d.py) + " " + hex(input) + " " + std::to_string(len));
+      const std::string expected =
+          run("python3 -c \"import hashlib,sys\n"
+              "H=lambda b: hashlib.new(sys.argv[1], b).digest()\n"
+              "l=len(H(b'')); t=H(bytes.fromhex(sys.argv[2])); h=bytes(l); r=b''\n"
+              "while len(r) < int(sys.argv[3]):\n"
+              "  h=H(h); r+=H(h+t)\n"
+              "sys.stdout.write(r[:int(sys.argv[3])].hex())\" " +
+              std::string(d.py) + " " + hex(input) + " " + std::to_string(len));
       EXPECT_EQ(hex(out), expected);
     }
   }
@@ -117,9 +146,9 @@ TEST(Kdf2Test, IbcsHashBytesMatchesRfc5091) {
   Bytes out(20);
   size_t n = 20;
   ASSERT_NE(ibcs_sha1kdf(input.data(), input.size(), out.data(), &n), nullptr);
-  const std::string direct = run(
-      "python3 -c \"import hashlib; s=hashlib.sha1; "
-      "print(s(s(bytes(20)).digest()+s(b'identity').digest()).hexdigest(), end='')\"");
+  const std::string direct =
+      run("python3 -c \"import hashlib; s=hashlib.sha1; "
+          "print(s(s(bytes(20)).digest()+s(b'identity').digest()).hexdigest(), end='')\"");
   EXPECT_EQ(hex(out), direct);
   // Whirlpool comes through the legacy provider.
   n = 20;

@@ -15,30 +15,18 @@ struct TypeEntry {
 
 // Indexed by type - 1 for 1 to 24; 61 and 62 separately.
 constexpr TypeEntry kSignallingTypes[] = {
-    {"REGISTER", true},
-    {"REGISTER_ACK", false},
-    {"KEEPALIVE", false},
-    {"KEEPALIVE_ACK", false},
-    {"UNREGISTER", false},
-    {"UNREGISTER_ACK", false},
-    {"SESSION_PUB", true},
-    {"SESSION_PUB_ACK", true},
-    {"SESSION_UNPUB", true},
-    {"SESSION_UNPUB_ACK", false},
-    {"CONTEXT_SUB", true},
-    {"CONTEXT_SUB_ACK", true},
-    {"CONTEXT_UNSUB", true},
-    {"CONTEXT_UNSUB_ACK", false},
-    {"ROUTE_PEER", true},
-    {"ROUTE_PEER_ACK", false},
-    {"ROUTE_PROBE", true},
-    {"ROUTE_PROBE_ACK", false},
-    {"ROUTE_CTRL", true},
-    {"ROUTE_CTRL_ACK", false},
-    {"MSG_SESSION_CLOSE", true},
-    {"MSG_SESSION_CLOSE_ACK", false},
-    {"ROUTE_CTRL_NOTIFY", true},
-    {"ROUTE_CTRL_NOTIFY_ACK", false},
+    {"REGISTER", true},          {"REGISTER_ACK", false},
+    {"KEEPALIVE", false},        {"KEEPALIVE_ACK", false},
+    {"UNREGISTER", false},       {"UNREGISTER_ACK", false},
+    {"SESSION_PUB", true},       {"SESSION_PUB_ACK", true},
+    {"SESSION_UNPUB", true},     {"SESSION_UNPUB_ACK", false},
+    {"CONTEXT_SUB", true},       {"CONTEXT_SUB_ACK", true},
+    {"CONTEXT_UNSUB", true},     {"CONTEXT_UNSUB_ACK", false},
+    {"ROUTE_PEER", true},        {"ROUTE_PEER_ACK", false},
+    {"ROUTE_PROBE", true},       {"ROUTE_PROBE_ACK", false},
+    {"ROUTE_CTRL", true},        {"ROUTE_CTRL_ACK", false},
+    {"MSG_SESSION_CLOSE", true}, {"MSG_SESSION_CLOSE_ACK", false},
+    {"ROUTE_CTRL_NOTIFY", true}, {"ROUTE_CTRL_NOTIFY_ACK", false},
 };
 constexpr TypeEntry kInbandControl{"MSG_INBAND_SESSION_CONTROL", true};
 constexpr TypeEntry kInbandControlAck{"MSG_INBAND_SESSION_CONTROL_ACK", true};
@@ -52,33 +40,60 @@ const TypeEntry* entryFor(int type) {
 
 std::unique_ptr<Msg> createBody(MsgType type) {
   switch (type) {
-    case REGISTER: return std::make_unique<Register>();
-    case REGISTER_ACK: return std::make_unique<RegisterAck>();
-    case KEEPALIVE: return std::make_unique<Keepalive>();
-    case KEEPALIVE_ACK: return std::make_unique<KeepaliveAck>();
-    case UNREGISTER: return std::make_unique<UnRegister>();
-    case UNREGISTER_ACK: return std::make_unique<UnRegisterAck>();
-    case SESSION_PUB: return std::make_unique<SessionPub>();
-    case SESSION_PUB_ACK: return std::make_unique<SessionPubAck>();
-    case SESSION_UNPUB: return std::make_unique<SessionUnPub>();
-    case SESSION_UNPUB_ACK: return std::make_unique<SessionUnPubAck>();
-    case CONTEXT_SUB: return std::make_unique<ContextSub>();
-    case CONTEXT_SUB_ACK: return std::make_unique<ContextSubAck>();
-    case CONTEXT_UNSUB: return std::make_unique<ContextUnSub>();
-    case CONTEXT_UNSUB_ACK: return std::make_unique<ContextUnSubAck>();
-    case ROUTE_PEER: return std::make_unique<RoutePeer>();
-    case ROUTE_PEER_ACK: return std::make_unique<RoutePeerAck>();
-    case ROUTE_PROBE: return std::make_unique<RouteProbe>();
-    case ROUTE_PROBE_ACK: return std::make_unique<RouteProbeAck>();
-    case ROUTE_CTRL: return std::make_unique<RouteCtrl>();
-    case ROUTE_CTRL_ACK: return std::make_unique<RouteCtrlAck>();
-    case MSG_SESSION_CLOSE: return std::make_unique<SessionCloseNotify>();
-    case MSG_SESSION_CLOSE_ACK: return std::make_unique<SessionCloseNotifyAck>();
-    case ROUTE_CTRL_NOTIFY: return std::make_unique<RouteCtrlNotify>();
-    case ROUTE_CTRL_NOTIFY_ACK: return std::make_unique<RouteCtrlNotifyAck>();
-    case MSG_INBAND_SESSION_CONTROL: return std::make_unique<SessionControl>();
-    case MSG_INBAND_SESSION_CONTROL_ACK: return std::make_unique<SessionControlAck>();
-    case MSG_INVALID: break;
+    case REGISTER:
+      return std::make_unique<Register>();
+    case REGISTER_ACK:
+      return std::make_unique<RegisterAck>();
+    case KEEPALIVE:
+      return std::make_unique<Keepalive>();
+    case KEEPALIVE_ACK:
+      return std::make_unique<KeepaliveAck>();
+    case UNREGISTER:
+      return std::make_unique<UnRegister>();
+    case UNREGISTER_ACK:
+      return std::make_unique<UnRegisterAck>();
+    case SESSION_PUB:
+      return std::make_unique<SessionPub>();
+    case SESSION_PUB_ACK:
+      return std::make_unique<SessionPubAck>();
+    case SESSION_UNPUB:
+      return std::make_unique<SessionUnPub>();
+    case SESSION_UNPUB_ACK:
+      return std::make_unique<SessionUnPubAck>();
+    case CONTEXT_SUB:
+      return std::make_unique<ContextSub>();
+    case CONTEXT_SUB_ACK:
+      return std::make_unique<ContextSubAck>();
+    case CONTEXT_UNSUB:
+      return std::make_unique<ContextUnSub>();
+    case CONTEXT_UNSUB_ACK:
+      return std::make_unique<ContextUnSubAck>();
+    case ROUTE_PEER:
+      return std::make_unique<RoutePeer>();
+    case ROUTE_PEER_ACK:
+      return std::make_unique<RoutePeerAck>();
+    case ROUTE_PROBE:
+      return std::make_unique<RouteProbe>();
+    case ROUTE_PROBE_ACK:
+      return std::make_unique<RouteProbeAck>();
+    case ROUTE_CTRL:
+      return std::make_unique<RouteCtrl>();
+    case ROUTE_CTRL_ACK:
+      return std::make_unique<RouteCtrlAck>();
+    case MSG_SESSION_CLOSE:
+      return std::make_unique<SessionCloseNotify>();
+    case MSG_SESSION_CLOSE_ACK:
+      return std::make_unique<SessionCloseNotifyAck>();
+    case ROUTE_CTRL_NOTIFY:
+      return std::make_unique<RouteCtrlNotify>();
+    case ROUTE_CTRL_NOTIFY_ACK:
+      return std::make_unique<RouteCtrlNotifyAck>();
+    case MSG_INBAND_SESSION_CONTROL:
+      return std::make_unique<SessionControl>();
+    case MSG_INBAND_SESSION_CONTROL_ACK:
+      return std::make_unique<SessionControlAck>();
+    case MSG_INVALID:
+      break;
   }
   return nullptr;
 }
@@ -129,13 +144,20 @@ constexpr WireShape kEnvelope{kEnvelopeFields};
 
 const WireShape& bodyShape(MsgType type) {
   switch (type) {
-    case SESSION_PUB: return kSessionPub;
-    case SESSION_PUB_ACK: return kSessionPubAck;
-    case CONTEXT_SUB: return kContextSub;
-    case ROUTE_PROBE: return kRouteProbe;
-    case ROUTE_CTRL: return kRouteCtrl;
-    case ROUTE_CTRL_NOTIFY: return kRouteCtrlNotify;
-    default: return kFlat;
+    case SESSION_PUB:
+      return kSessionPub;
+    case SESSION_PUB_ACK:
+      return kSessionPubAck;
+    case CONTEXT_SUB:
+      return kContextSub;
+    case ROUTE_PROBE:
+      return kRouteProbe;
+    case ROUTE_CTRL:
+      return kRouteCtrl;
+    case ROUTE_CTRL_NOTIFY:
+      return kRouteCtrlNotify;
+    default:
+      return kFlat;
   }
 }
 
@@ -158,6 +180,17 @@ class ElementCounter {
     return false;
   }
 
+  // A tag as the parser reads one: at most five bytes, of which the low 32 bits count.
+  static bool tag32(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
+    value = 0;
+    for (int shift = 0; shift < 35 && p < end; shift += 7) {
+      const uint8_t byte = *p++;
+      value |= static_cast<uint32_t>(static_cast<uint64_t>(byte & 0x7f) << shift);
+      if (!(byte & 0x80)) return true;
+    }
+    return false;
+  }
+
   bool take(size_t n) {
     if (n > left_) return false;
     left_ -= n;
@@ -167,13 +200,13 @@ class ElementCounter {
   // Where the fields from `p` end: at `end`, or past the end-group tag of `group` when it is
   // not 0. Null when the data is refused.
   const uint8_t* walk(const uint8_t* p, const uint8_t* end, const WireShape& shape, int depth,
-                      uint64_t group) {
+                      uint32_t group) {
     if (depth > kMaxWireDepth) return nullptr;
     while (p < end) {
-      uint64_t tag;
-      if (!varint(p, end, tag) || !take(1)) return nullptr;
-      const uint64_t number = tag >> 3;
-      if (number == 0 || number > 0x1fffffff) return nullptr;
+      uint32_t tag;
+      if (!tag32(p, end, tag) || !take(1)) return nullptr;
+      const uint32_t number = tag >> 3;
+      if (number == 0) return nullptr;
       uint64_t value;
       switch (tag & 7) {
         case 0:
@@ -191,7 +224,7 @@ class ElementCounter {
           if (!varint(p, end, value) || value > static_cast<uint64_t>(end - p)) return nullptr;
           const uint8_t* inner = p;
           p += value;
-          const WireField* field = shape.find(static_cast<uint32_t>(number));
+          const WireField* field = shape.find(number);
           if (!field) break;
           if (field->message) {
             if (walk(inner, p, *field->message, depth + 1, 0) != p) return nullptr;
@@ -292,8 +325,7 @@ int ControlPacket::parse(const uint8_t* data, size_t length) {
   // fields and the required type is then missing.
   // Parsed partially and then checked, so that the runtime does not log a missing field too.
   if (length > INT_MAX || !withinElementBound(data, length, kEnvelope) ||
-      !rtn_msg.ParsePartialFromArray(data, static_cast<int>(length)) ||
-      !rtn_msg.IsInitialized()) {
+      !rtn_msg.ParsePartialFromArray(data, static_cast<int>(length)) || !rtn_msg.IsInitialized()) {
     RTC_LOG(LS_ERROR) << "[parse control packet fail]";
     return -1;
   }

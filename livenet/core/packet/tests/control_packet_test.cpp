@@ -83,9 +83,9 @@ TEST(ControlPacketTest, TypeTable) {
     EXPECT_EQ(parseBytes(packet, envelope(row.type, nullptr)), row.bodyRequired ? -1 : 0);
     EXPECT_EQ(packet.body_msg == nullptr, true);
     if (row.bodyRequired) {
-      EXPECT_TRUE(logs.has(rtc::LS_ERROR,
-                           "Node[7|sdk|:0][type:" + std::to_string(row.type) +
-                               "][transaction:tx][body_size:0][parse fail because body is invalid]"));
+      EXPECT_TRUE(logs.has(
+          rtc::LS_ERROR, "Node[7|sdk|:0][type:" + std::to_string(row.type) +
+                             "][transaction:tx][body_size:0][parse fail because body is invalid]"));
     }
   }
   for (int invalid : {0, 25, 60, 63, 200}) {
@@ -103,12 +103,10 @@ TEST(ControlPacketTest, BodiesOnReceipt) {
     bool hasBodyMsg;
   };
   const Case cases[] = {
-      {REGISTER, true, 0, true},          // an empty Register is valid
+      {REGISTER, true, 0, true},           // an empty Register is valid
       {SESSION_PUB_ACK, true, -1, false},  // its session_id is required
-      {KEEPALIVE, true, 0, true},
-      {KEEPALIVE, false, 0, false},
-      {CONTEXT_SUB_ACK, false, -1, false},
-      {MSG_INBAND_SESSION_CONTROL_ACK, true, -1, false},
+      {KEEPALIVE, true, 0, true},          {KEEPALIVE, false, 0, false},
+      {CONTEXT_SUB_ACK, false, -1, false}, {MSG_INBAND_SESSION_CONTROL_ACK, true, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -126,7 +124,7 @@ TEST(ControlPacketTest, RefusesMalformedEnvelopes) {
   EXPECT_EQ(parseBytes(packet, good.substr(0, good.size() - 1)), -1);
   EXPECT_EQ(parseBytes(packet, envelope(25, nullptr)), -1);  // type goes to unknown fields
   EXPECT_EQ(parseBytes(packet, envelope(KEEPALIVE, nullptr, 3)), -1);  // node type 3
-  EXPECT_EQ(parseBytes(packet, std::string("\x0a\x05\x08", 3)), -1);  // length past the end
+  EXPECT_EQ(parseBytes(packet, std::string("\x0a\x05\x08", 3)), -1);   // length past the end
   EXPECT_EQ(logs.count("[parse control packet fail]"), 4u);
   EXPECT_EQ(packet.parse(nullptr, 0), -1);  // nothing: required fields missing
 }
@@ -150,7 +148,7 @@ TEST(ControlPacketTest, RefusesMessagesOfTooManyElements) {
   };
   const auto packedIds = [](int count) {
     std::string body = "\x0a";
-    for (uint32_t n = static_cast<uint32_t>(count); ; n >>= 7) {
+    for (uint32_t n = static_cast<uint32_t>(count);; n >>= 7) {
       body += static_cast<char>(n < 0x80 ? n : (n & 0x7f) | 0x80);
       if (n < 0x80) break;
     }
@@ -195,6 +193,41 @@ TEST(ControlPacketTest, RefusesMessagesOfTooManyElements) {
   ControlPacket packet;
   ASSERT_EQ(parseBytes(packet, packedIds(1000)), 0);
   EXPECT_EQ(static_cast<RouteCtrlNotify&>(*packet.body_msg).proto().session_ids_size(), 1000);
+}
+
+std::string fromHex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return out;
+}
+
+// A tag is a 32-bit varint of at most five bytes: bits a fifth byte carries above bit 31 are
+// dropped, and what is left must name a field. The envelopes are UNREGISTER_ACK from node
+// type 1 with transaction "q" and a body of one unknown length-delimited field.
+TEST(ControlPacketTest, ReadsTagsAsThirtyTwoBits) {
+  struct Case {
+    const char* name;
+    const char* hex;
+    int result;
+  };
+  const Case cases[] = {
+      {"bits above bit 31 in the fifth byte", "0a02080110061a01712207aab0a18f7c0100", 0},
+      {"all bits of the fifth byte", "0a02080110061a01712207aab0a18f7f0100", 0},
+      {"a tag of six bytes", "0a02080110061a01712208aab0a18f8f010100", -1},
+      {"field 0 once the high bits go", "0a02080110061a0171220782808080100100", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControlPacket packet;
+    EXPECT_EQ(parseBytes(packet, fromHex(c.hex)), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(packet.rtn_msg.type(), rtn::UNREGISTER_ACK);
+      EXPECT_EQ(packet.rtn_msg.transaction(), "q");
+      EXPECT_EQ(packet.rtn_msg.body().size(), 7u);
+    }
+  }
 }
 
 TEST(ControlPacketTest, PacksLikeTheReferenceEncoder) {
@@ -256,8 +289,8 @@ TEST(ControlPacketTest, PackIntoBuffer) {
   const size_t size = packet.rtn_msg.ByteSizeLong();
   std::vector<uint8_t> buffer(size, 0xEE);
   EXPECT_EQ(packet.pack(buffer.data(), size - 1), -1);
-  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "[provide:" + std::to_string(size - 1) + "][required:" +
-                                          std::to_string(size) + "][lack buff]"));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "[provide:" + std::to_string(size - 1) +
+                                          "][required:" + std::to_string(size) + "][lack buff]"));
   EXPECT_EQ(buffer, std::vector<uint8_t>(size, 0xEE));
   ASSERT_EQ(packet.pack(buffer.data(), size), 0);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), packet.pack());

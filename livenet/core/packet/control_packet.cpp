@@ -1,7 +1,6 @@
 #include "livenet/core/packet/control_packet.h"
 
 #include <climits>
-#include <span>
 
 #include "platform/rtcbase/logging.h"
 
@@ -98,164 +97,6 @@ std::unique_ptr<Msg> createBody(MsgType type) {
   return nullptr;
 }
 
-// Every field of a message, and every number of a packed list, is one element. A message
-// within the byte bound could otherwise hold ten million empty addresses, each far larger
-// parsed than written; so the elements are counted on the wire before anything is built.
-constexpr size_t kMaxElements = 65536;
-// Deeper than any message of the schema nests, groups of unknown fields included.
-constexpr int kMaxWireDepth = 16;
-
-// Which length-delimited fields of a message are messages, or packed integers, whose elements
-// count too; every other one is a single element.
-struct WireShape;
-struct WireField {
-  uint32_t number;
-  const WireShape* message;  // null: packed integers
-};
-struct WireShape {
-  std::span<const WireField> fields;
-  const WireField* find(uint32_t number) const {
-    for (const WireField& field : fields)
-      if (field.number == number) return &field;
-    return nullptr;
-  }
-};
-
-constexpr WireShape kFlat{};  // Node, RtnReply and the bodies made only of scalars and strings
-constexpr WireField kRouteNodeFields[] = {{3, nullptr}};
-constexpr WireShape kRouteNode{kRouteNodeFields};
-constexpr WireField kRouteFields[] = {{4, &kRouteNode}, {5, &kRouteNode}};
-constexpr WireShape kRoute{kRouteFields};
-constexpr WireField kRouteProbeFields[] = {{1, &kFlat}};
-constexpr WireShape kRouteProbe{kRouteProbeFields};
-constexpr WireField kSessionPubFields[] = {{3, &kFlat}, {4, &kRouteProbe}};
-constexpr WireShape kSessionPub{kSessionPubFields};
-constexpr WireField kSessionPubAckFields[] = {{2, &kFlat}};
-constexpr WireShape kSessionPubAck{kSessionPubAckFields};
-constexpr WireField kContextSubFields[] = {{4, &kRouteProbe}};
-constexpr WireShape kContextSub{kContextSubFields};
-constexpr WireField kRouteCtrlFields[] = {{1, &kRoute}};
-constexpr WireShape kRouteCtrl{kRouteCtrlFields};
-constexpr WireField kRouteCtrlNotifyFields[] = {{1, nullptr}};
-constexpr WireShape kRouteCtrlNotify{kRouteCtrlNotifyFields};
-// The body travels as bytes and is counted on its own when it is parsed.
-constexpr WireField kEnvelopeFields[] = {{1, &kFlat}, {5, &kFlat}};
-constexpr WireShape kEnvelope{kEnvelopeFields};
-
-const WireShape& bodyShape(MsgType type) {
-  switch (type) {
-    case SESSION_PUB:
-      return kSessionPub;
-    case SESSION_PUB_ACK:
-      return kSessionPubAck;
-    case CONTEXT_SUB:
-      return kContextSub;
-    case ROUTE_PROBE:
-      return kRouteProbe;
-    case ROUTE_CTRL:
-      return kRouteCtrl;
-    case ROUTE_CTRL_NOTIFY:
-      return kRouteCtrlNotify;
-    default:
-      return kFlat;
-  }
-}
-
-// Walks protocol-buffers wire data and counts its elements. False for more than kMaxElements,
-// and for data the parser would refuse anyway (it could build much before it got there).
-class ElementCounter {
- public:
-  bool within(const uint8_t* data, size_t size, const WireShape& shape) {
-    return walk(data, data + size, shape, 0, 0) == data + size;
-  }
-
- private:
-  static bool varint(const uint8_t*& p, const uint8_t* end, uint64_t& value) {
-    value = 0;
-    for (int shift = 0; shift < 64 && p < end; shift += 7) {
-      const uint8_t byte = *p++;
-      value |= static_cast<uint64_t>(byte & 0x7f) << shift;
-      if (!(byte & 0x80)) return true;
-    }
-    return false;
-  }
-
-  // A tag as the parser reads one: at most five bytes, of which the low 32 bits count.
-  static bool tag32(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
-    value = 0;
-    for (int shift = 0; shift < 35 && p < end; shift += 7) {
-      const uint8_t byte = *p++;
-      value |= static_cast<uint32_t>(static_cast<uint64_t>(byte & 0x7f) << shift);
-      if (!(byte & 0x80)) return true;
-    }
-    return false;
-  }
-
-  bool take(size_t n) {
-    if (n > left_) return false;
-    left_ -= n;
-    return true;
-  }
-
-  // Where the fields from `p` end: at `end`, or past the end-group tag of `group` when it is
-  // not 0. Null when the data is refused.
-  const uint8_t* walk(const uint8_t* p, const uint8_t* end, const WireShape& shape, int depth,
-                      uint32_t group) {
-    if (depth > kMaxWireDepth) return nullptr;
-    while (p < end) {
-      uint32_t tag;
-      if (!tag32(p, end, tag) || !take(1)) return nullptr;
-      const uint32_t number = tag >> 3;
-      if (number == 0) return nullptr;
-      uint64_t value;
-      switch (tag & 7) {
-        case 0:
-          if (!varint(p, end, value)) return nullptr;
-          break;
-        case 1:
-          if (end - p < 8) return nullptr;
-          p += 8;
-          break;
-        case 5:
-          if (end - p < 4) return nullptr;
-          p += 4;
-          break;
-        case 2: {
-          if (!varint(p, end, value) || value > static_cast<uint64_t>(end - p)) return nullptr;
-          const uint8_t* inner = p;
-          p += value;
-          const WireField* field = shape.find(number);
-          if (!field) break;
-          if (field->message) {
-            if (walk(inner, p, *field->message, depth + 1, 0) != p) return nullptr;
-          } else {
-            // Each packed number ends in a byte below 0x80.
-            size_t numbers = 0;
-            for (const uint8_t* q = inner; q < p; ++q) numbers += *q < 0x80;
-            if (!take(numbers)) return nullptr;
-          }
-          break;
-        }
-        case 3:
-          p = walk(p, end, kFlat, depth + 1, number);
-          if (!p) return nullptr;
-          break;
-        case 4:
-          return number == group ? p : nullptr;
-        default:
-          return nullptr;
-      }
-    }
-    return group ? nullptr : p;
-  }
-
-  size_t left_ = kMaxElements;
-};
-
-bool withinElementBound(const uint8_t* data, size_t size, const WireShape& shape) {
-  return ElementCounter().within(data, size, shape);
-}
-
 }  // namespace
 
 bool IsValidMsgType(int type) { return entryFor(type) != nullptr; }
@@ -324,8 +165,8 @@ int ControlPacket::parse(const uint8_t* data, size_t length) {
   // An envelope whose type is not a valid value is refused too: the value goes to the unknown
   // fields and the required type is then missing.
   // Parsed partially and then checked, so that the runtime does not log a missing field too.
-  if (length > INT_MAX || !withinElementBound(data, length, kEnvelope) ||
-      !rtn_msg.ParsePartialFromArray(data, static_cast<int>(length)) || !rtn_msg.IsInitialized()) {
+  if (length > INT_MAX || !rtn_msg.ParsePartialFromArray(data, static_cast<int>(length)) ||
+      !rtn_msg.IsInitialized()) {
     RTC_LOG(LS_ERROR) << "[parse control packet fail]";
     return -1;
   }
@@ -349,9 +190,7 @@ bool ControlPacket::allocate_msg(MsgType type, const std::string* body) {
   }
   if (!body) return !entry->bodyRequired;
   body_msg = createBody(type);
-  if (!withinElementBound(reinterpret_cast<const uint8_t*>(body->data()), body->size(),
-                          bodyShape(type)) ||
-      !body_msg->parse(*body)) {
+  if (!body_msg->parse(*body)) {
     body_msg.reset();
     return false;
   }

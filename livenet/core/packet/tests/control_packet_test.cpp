@@ -129,9 +129,9 @@ TEST(ControlPacketTest, RefusesMalformedEnvelopes) {
   EXPECT_EQ(packet.parse(nullptr, 0), -1);  // nothing: required fields missing
 }
 
-// Elements are bounded as the JSON envelope around them is: a message of a few hundred
-// kilobytes may not hold a hundred thousand empty values, each far larger parsed than sent.
-TEST(ControlPacketTest, RefusesMessagesOfTooManyElements) {
+// However many elements a message holds, it is parsed as the wire format says: long lists of
+// addresses, ids and nodes are taken, and only what the parser refuses is refused.
+TEST(ControlPacketTest, TakesMessagesOfAnyNumberOfElements) {
   const auto addresses = [](int count) {
     rtn::RtnMsg msg;
     msg.mutable_node()->set_type(rtn::SDK);
@@ -175,13 +175,13 @@ TEST(ControlPacketTest, RefusesMessagesOfTooManyElements) {
   };
   const Case cases[] = {
       {"a thousand addresses", addresses(1000), 0},
-      {"a hundred thousand addresses", addresses(100000), -1},
+      {"a hundred thousand addresses", addresses(100000), 0},
       {"a thousand ids", unpackedIds(1000), 0},
-      {"a hundred thousand ids", unpackedIds(100000), -1},
+      {"a hundred thousand ids", unpackedIds(100000), 0},
       {"a thousand packed ids", packedIds(1000), 0},
-      {"a hundred thousand packed ids", packedIds(100000), -1},
+      {"a hundred thousand packed ids", packedIds(100000), 0},
       {"thirty nodes of thirty addresses", nestedNodes(30, 30), 0},
-      {"three hundred nodes of three hundred addresses", nestedNodes(300, 300), -1},
+      {"three hundred nodes of three hundred addresses", nestedNodes(300, 300), 0},
       {"an unknown group", withGroup, 0},
       {"an unknown group left open", std::string("\x4b\x08\x01", 3) + addresses(3), -1},
   };
@@ -191,8 +191,10 @@ TEST(ControlPacketTest, RefusesMessagesOfTooManyElements) {
     EXPECT_EQ(parseBytes(packet, c.bytes), c.result);
   }
   ControlPacket packet;
-  ASSERT_EQ(parseBytes(packet, packedIds(1000)), 0);
-  EXPECT_EQ(static_cast<RouteCtrlNotify&>(*packet.body_msg).proto().session_ids_size(), 1000);
+  ASSERT_EQ(parseBytes(packet, packedIds(100000)), 0);
+  EXPECT_EQ(static_cast<RouteCtrlNotify&>(*packet.body_msg).proto().session_ids_size(), 100000);
+  ASSERT_EQ(parseBytes(packet, addresses(100000)), 0);
+  EXPECT_EQ(packet.rtn_msg.node().addrs_size(), 100000);
 }
 
 std::string fromHex(const std::string& hex) {

@@ -189,7 +189,7 @@ TEST_F(ClientServerTest, UnreadableBodiesAreServiceErrors) {
   DeleteObjectRequest del("bk1", "k");
   DeleteObjectResponse response;
   EXPECT_EQ(client.delete_object(del, &response), RET_SERVICE_ERROR);
-  EXPECT_LE(response.http_response.error_body.size(), HttpResponse::kMaxErrorBody);
+  EXPECT_EQ(response.http_response.error_body, std::string(5 << 20, 'x'));
 }
 
 TEST_F(ClientServerTest, SignaturesAreCheckedByTheService) {

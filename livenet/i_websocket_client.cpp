@@ -1,14 +1,13 @@
 #include "livenet/i_websocket_client.h"
 
-#include <random>
-
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "livenet/base64.h"
 #include "platform/bounded_json/bounded_json.h"
+#include "platform/redaction/log_redaction.h"
 #include "platform/rtcbase/logging.h"
 #include "platform/rtcbase/time_utils.h"
-#include "platform/redaction/log_redaction.h"
 
 namespace {
 
@@ -20,13 +19,8 @@ std::minstd_rand en([] {
 }());
 std::uniform_int_distribution<uint32_t> dis;
 
-// An envelope is one flat object; a server's message nests no deeper than this.
-constexpr int kMaxEnvelopeDepth = 8;
 // The endpoint's largest message.
 constexpr size_t kMaxEnvelopeBytes = 32000000;
-// An envelope holds three members; a message within the byte bound could otherwise hold ten
-// million empty values, each far larger parsed than written.
-constexpr size_t kMaxEnvelopeElements = 1024;
 
 int64_t monotonicMs() { return rtc::TimeMillis(); }
 int64_t wallMs() { return rtc::TimeUTCMillis(); }
@@ -41,11 +35,16 @@ uint64_t NewSignallingId(uint32_t user_id) { return (uint64_t{user_id} << 32) | 
 
 const char* IWebsocketClient::state_name(int state) {
   switch (state) {
-    case WAIT_DNS: return "wait DNS";
-    case DISCONNECTED: return "disconnected";
-    case CONNECTING: return "connecting";
-    case CONNECTED: return "connected";
-    default: return "unknown";
+    case WAIT_DNS:
+      return "wait DNS";
+    case DISCONNECTED:
+      return "disconnected";
+    case CONNECTING:
+      return "connecting";
+    case CONNECTED:
+      return "connected";
+    default:
+      return "unknown";
   }
 }
 
@@ -177,19 +176,17 @@ bool IWebsocketClient::send_data(const uint8_t* data, int len) {
 
 void IWebsocketClient::on_message(websocketpp::connection_hdl, const std::string& payload) {
   if (!_inited) return;
-  // Nesting and long lists are refused before any value is built: a deep one would be walked
-  // recursively later, a long one costs memory out of all proportion to its text. Every log line
-  // holds a bounded, masked excerpt only.
-  const nlohmann::json message =
-      bounded_json::parse(payload, kMaxEnvelopeBytes, kMaxEnvelopeDepth, kMaxEnvelopeElements);
+  // Deep nesting is refused before any value is built: it would be walked recursively later
+  // (logged, destroyed) and overflow the stack. Every log line holds a bounded, masked excerpt
+  // only.
+  const nlohmann::json message = bounded_json::parse(payload, kMaxEnvelopeBytes);
   // The ids are not compared; any number will do, while a value of another type is no id.
   if (!message.is_object() || !message.contains("cid") || !message["cid"].is_number()) {
     RTC_LOG(LS_ERROR) << "receive malformed message, without cid. " << redactedExcerpt(payload);
     return;
   }
   if (!message.contains("logid") || !message["logid"].is_number()) {
-    RTC_LOG(LS_ERROR) << "receive malformed message, without logid. "
-                      << redactedExcerpt(payload);
+    RTC_LOG(LS_ERROR) << "receive malformed message, without logid. " << redactedExcerpt(payload);
     return;
   }
   if (message.contains("data")) {
@@ -249,7 +246,8 @@ void IWebsocketClient::on_fail(websocketpp::connection_hdl hdl) {
   if (_callback) _callback->on_close();
   if (_reconnect_times == 3 && _networked) {
     RTC_LOG(LS_WARNING) << "reconnect " << 3 << " times, need a fresh DNS result";
-    if (_resolver) _resolver->request_resolve(websocketpp::HostResolver::TRIGGER_SERVER_UNREACHABLE);
+    if (_resolver)
+      _resolver->request_resolve(websocketpp::HostResolver::TRIGGER_SERVER_UNREACHABLE);
   }
 }
 

@@ -3,23 +3,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <deque>
-#include <sstream>
-#include <type_traits>
-#include <vector>
-
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/basic_stream.hpp>
-
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <cerrno>
+#include <deque>
+#include <sstream>
+#include <type_traits>
+#include <vector>
 
 #include "livenet/asio_clock.h"
 #include "platform/rtcbase/logging.h"
@@ -44,10 +42,6 @@ constexpr auto kConnectTimeout = std::chrono::milliseconds(5000);
 constexpr auto kHandshakeTimeout = std::chrono::milliseconds(5000);
 constexpr auto kCloseHandshakeTimeout = std::chrono::milliseconds(5000);
 constexpr auto kShutdownTimeout = std::chrono::milliseconds(5000);
-// A connection that has heard nothing for this long is pinged; a peer that then stays silent
-// for the pong time-out is gone, and the connection ends.
-constexpr auto kPingIdle = std::chrono::milliseconds(5000);
-constexpr auto kPongTimeout = std::chrono::milliseconds(5000);
 constexpr size_t kMaxMessage = 32000000;
 constexpr const char* kUserAgent = "rodezi.livenet";
 
@@ -131,11 +125,6 @@ struct Connection {
   bool closing = false;   // our close frame is out
   bool shutting = false;  // the peer's close frame is in: the socket's shutdown is timed
   std::deque<std::string> queue;
-  // Liveness of an open connection: when something was last read, and when the ping that
-  // awaits its pong went out (none: the epoch).
-  StrandTimer ping_timer{strand};
-  RtcSteadyClock::time_point last_read;
-  RtcSteadyClock::time_point ping_sent;
 };
 
 // Opens `socket` for `protocol` close-on-exec, atomically: no program the host starts holds
@@ -199,7 +188,6 @@ class Endpoint : public EndpointBase {
       if (auto c = weak.lock()) {
         boost::system::error_code ignored;
         c->timer.cancel();
-        c->ping_timer.cancel();
         c->socket().close(ignored);
       }
     }
@@ -211,7 +199,8 @@ class Endpoint : public EndpointBase {
       context = on_tls_init();
       if (!context) {
         // No context, no handshake: the attempt fails as a handshake would.
-        auto c = std::make_shared<Conn>(*io, std::make_shared<ssl::context>(ssl::context::sslv23_client));
+        auto c = std::make_shared<Conn>(
+            *io, std::make_shared<ssl::context>(ssl::context::sslv23_client));
         post_failure(c, boost::asio::error::no_protocol_option);
         return c;
       }
@@ -282,7 +271,6 @@ class Endpoint : public EndpointBase {
     c->ended = true;
     c->error = error;
     c->timer.cancel();
-    c->ping_timer.cancel();
     boost::system::error_code ignored;
     c->socket().close(ignored);
     access_log.write(kAccessFail, "fail", error.message());
@@ -353,16 +341,15 @@ class Endpoint : public EndpointBase {
       return;
     }
     std::weak_ptr<bool> token = alive;
-    c->socket().async_connect(
-        endpoint, [this, token, c, addresses, index, host, hostHeader,
-                   resource](boost::system::error_code error) {
-          if (!token.lock() || c->ended) return;
-          if (error) {
-            connect_next(c, addresses, index + 1, host, hostHeader, resource, error);
-            return;
-          }
-          connected(c, host, hostHeader, resource);
-        });
+    c->socket().async_connect(endpoint, [this, token, c, addresses, index, host, hostHeader,
+                                         resource](boost::system::error_code error) {
+      if (!token.lock() || c->ended) return;
+      if (error) {
+        connect_next(c, addresses, index + 1, host, hostHeader, resource, error);
+        return;
+      }
+      connected(c, host, hostHeader, resource);
+    });
   }
 
   void connected(const std::shared_ptr<Conn>& c, const std::string& host,
@@ -412,72 +399,25 @@ class Endpoint : public EndpointBase {
       // it posts itself, so a read during our close is looked at after that handler.
       std::weak_ptr<Conn> weak = c;
       c->ws.control_callback([this, token, weak](websocket::frame_type kind, beast::string_view) {
-        if (!token.lock()) return;
-        if (kind == websocket::frame_type::pong) {
-          RTC_LOG(LS_VERBOSE) << "websocket pong received";
-          return;
-        }
-        if (kind != websocket::frame_type::close) return;
+        if (!token.lock() || kind != websocket::frame_type::close) return;
         if (auto c = weak.lock()) close_frame_in(c);
       });
-      c->last_read = RtcSteadyClock::now();
       c->lowest().rate_policy().on_read = [this, token, weak] {
         auto c = weak.lock();
-        if (!c) return;
-        // Every byte read, a pong or any other frame, shows the peer alive.
-        c->last_read = RtcSteadyClock::now();
-        if (!c->closing || c->shutting) return;
+        if (!c || !c->closing || c->shutting) return;
         auto look = [this, token, weak] {
           auto c = weak.lock();
           if (token.lock() && c && c->ws.reason().code != websocket::close_code::none) {
             close_frame_in(c);
           }
         };
-        boost::asio::post(c->strand, [strand = c->strand, look] { boost::asio::post(strand, look); });
+        boost::asio::post(c->strand,
+                          [strand = c->strand, look] { boost::asio::post(strand, look); });
       };
       access_log.write(kAccessConnect, "connect", "connection open");
       on_open(c);
       if (c->ended) return;
       read(c);
-      watch_liveness(c, kPingIdle);
-    });
-  }
-
-  // Checks an open connection after `delay`: a silence of kPingIdle sends a ping, and a pong
-  // time-out with nothing read since the ping ends the connection (the read under way then
-  // reports it to the close handler).
-  void watch_liveness(const std::shared_ptr<Conn>& c, RtcSteadyClock::duration delay) {
-    std::weak_ptr<bool> token = alive;
-    c->ping_timer.expires_after(delay);
-    c->ping_timer.async_wait([this, token, weak = std::weak_ptr<Conn>(c)](
-                                 boost::system::error_code e) {
-      if (e || !token.lock()) return;
-      auto c = weak.lock();
-      // A closing handshake has its own timers.
-      if (!c || c->ended || !c->open || c->closing || c->shutting) return;
-      const auto now = RtcSteadyClock::now();
-      const bool awaiting = c->ping_sent != RtcSteadyClock::time_point() &&
-                            c->last_read < c->ping_sent;
-      if (awaiting) {
-        if (now - c->ping_sent < kPongTimeout) {
-          watch_liveness(c, kPongTimeout - (now - c->ping_sent));
-          return;
-        }
-        RTC_LOG(LS_WARNING) << "websocket pong timeout, closing " << pair(c);
-        c->error = boost::asio::error::timed_out;
-        boost::system::error_code ignored;
-        c->socket().close(ignored);
-        return;
-      }
-      c->ping_sent = RtcSteadyClock::time_point();
-      const auto idle = now - c->last_read;
-      if (idle < kPingIdle) {
-        watch_liveness(c, kPingIdle - idle);
-        return;
-      }
-      c->ping_sent = now;
-      c->ws.async_ping({}, [](boost::system::error_code) {});
-      watch_liveness(c, kPongTimeout);
     });
   }
 
@@ -490,7 +430,6 @@ class Endpoint : public EndpointBase {
         if (!c->error) c->error = error;
         c->open = false;
         c->timer.cancel();
-        c->ping_timer.cancel();
         access_log.write(kAccessDisconnect, "disconnect", c->error.message());
         on_close(c);
         return;
@@ -596,13 +535,9 @@ std::string BasicClient::endpoint_pair() {
   return endpoint_pair(_hdl);
 }
 
-std::string BasicClient::endpoint_pair(connection_hdl hdl) {
-  return _endpoint->pair(hdl.lock());
-}
+std::string BasicClient::endpoint_pair(connection_hdl hdl) { return _endpoint->pair(hdl.lock()); }
 
-std::string BasicClient::error_message(connection_hdl hdl) {
-  return _endpoint->error(hdl.lock());
-}
+std::string BasicClient::error_message(connection_hdl hdl) { return _endpoint->error(hdl.lock()); }
 
 bool BasicClient::check_connection(connection_hdl hdl) { return hdl.lock() == _hdl.lock(); }
 

@@ -3,10 +3,10 @@
 // WebsocketClientForTest speaks plain TCP, WebsocketClient TLS. The endpoint
 // connects to the resolver's address list itself, without a name lookup of its own, under a
 // 5 s connect timer, then runs the opening handshake (5 s) with the user agent
-// "rodezi.livenet". An open connection that hears nothing for 5 s sends a ping, and ends when
-// nothing comes back within the 5 s pong time-out. Closing waits 5 s for the peer's close
-// frame and 5 s more for the socket's shutdown; a connection's handlers run through its own
-// strand. Sockets are opened close-on-exec.
+// "rodezi.livenet". An open connection sends no pings: the server's keepalives show it alive
+// (IWebsocketClient resets a connection that misses them). Closing waits 5 s for the peer's
+// close frame and 5 s more for the socket's shutdown; a connection's handlers run through its
+// own strand. Sockets are opened close-on-exec.
 #include <memory>
 #include <string>
 

@@ -130,17 +130,6 @@ int32_t TopicManager::del_topic(const MQZ_Topic& topic, std::shared_ptr<TopicNod
   return 0;
 }
 
-bool TopicManager::ReservePublish(const MQZ_Topic& topic, uint32_t size) {
-  std::lock_guard<std::mutex> lock(lock_);
-  auto node = Lookup(topics_, NameOf(topic));
-  return !node || node->ReserveBacklog(size);
-}
-
-void TopicManager::ReleasePublish(const MQZ_Topic& topic, uint32_t size) {
-  std::lock_guard<std::mutex> lock(lock_);
-  if (auto node = Lookup(topics_, NameOf(topic))) node->ReleaseBacklog(size);
-}
-
 std::shared_ptr<TopicNode> TopicManager::Subscribed(const std::string& name) {
   std::shared_ptr<TopicNode> node;
   {

@@ -44,8 +44,6 @@ class TopicManager {
   int32_t del_topic(const MQZ_Topic& topic, std::shared_ptr<TopicNode>* removed);
   // Room for one more publication on a subscribed server topic; false at its bound. A topic
   // that is not registered has room: the worker drops what it gets for it.
-  bool ReservePublish(const MQZ_Topic& topic, uint32_t size);
-  void ReleasePublish(const MQZ_Topic& topic, uint32_t size);
 
   // On the worker thread.
   void subscribe(OwnedOperation op);

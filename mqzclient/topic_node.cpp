@@ -153,7 +153,6 @@ void TopicNode::publish(OwnedOperation op) {
   if (subscribe_trans_ == 0) {
     LOGE(kTagTopic, "<topic:%s>: publish: discard packets before subscribe. size:%u", name_.c_str(),
          op.op().size);
-    ReleaseBacklog(op.op().size);
     return;
   }
   LOGD(kTagTopic, "<topic:%s>: publish. size:%u, trans:%llu", name_.c_str(), op.op().size,
@@ -170,10 +169,6 @@ void TopicNode::publish(OwnedOperation op) {
   unacked_[trans] = std::move(op);
 }
 
-void TopicNode::Forget(const OwnedOperation& record) {
-  if (record.op().type == kOpPublish) ReleaseBacklog(record.op().size);
-}
-
 void TopicNode::receive_pub_msg(uint64_t trans, const char* data, uint32_t size) {
   LOGD(kTagTopic, "<topic:%s>: receive publish message. size:%u, trans:%llu, last_recv_trans:%llu",
        name_.c_str(), size, Ull(trans), Ull(expected_trans_ - 1));
@@ -183,21 +178,14 @@ void TopicNode::receive_pub_msg(uint64_t trans, const char* data, uint32_t size)
     expected_trans_ = trans + 1;
   } else if (trans > expected_trans_) {
     if (held_.count(trans) == 0) {
-      if (held_.size() >= kMaxHeldPackets || held_bytes_ + size > kMaxHeldBytes) {
-        // Not taken: the sender still has it and sends it again.
-        LOGW(kTagTopic, "<topic:%s>: held packets at their bound, trans:%llu not kept",
-             name_.c_str(), Ull(trans));
-      } else {
-        Packet packet;
-        packet.arrival_time = NowMs();
-        packet.data = static_cast<char*>(TryMalloc(size));
-        if (packet.data != nullptr) {
-          packet.size = size;
-          if (size > 0) std::memcpy(packet.data, data, size);
-        }
-        held_bytes_ += packet.size;
-        held_.emplace(trans, std::move(packet));
+      Packet packet;
+      packet.arrival_time = NowMs();
+      packet.data = static_cast<char*>(TryMalloc(size));
+      if (packet.data != nullptr) {
+        packet.size = size;
+        if (size > 0) std::memcpy(packet.data, data, size);
       }
+      held_.emplace(trans, std::move(packet));
     }
     SendSelectiveAck(false);
   }
@@ -210,7 +198,6 @@ void TopicNode::DeliverInOrder() {
     Emit(Call{Call::kData, 0, 0, std::string(packet.data ? packet.data : "", packet.size)});
     pending_ack_ = expected_trans_;
     ++expected_trans_;
-    held_bytes_ -= packet.size;
     held_.erase(held_.begin());
   }
 }
@@ -236,7 +223,6 @@ void TopicNode::SendSelectiveAck(bool log) {
 void TopicNode::receive_ack_msg(const mqz_comm::MqzMsg& msg) {
   const uint64_t a = msg.trans();
   for (auto it = unacked_.begin(); it != unacked_.end() && it->first <= a;) {
-    Forget(it->second);
     it = unacked_.erase(it);
   }
   // Acknowledgements are cumulative: one at or past a request's number answers it, also when
@@ -470,28 +456,6 @@ void TopicNode::RunCall(const Call& call) {
         callbacks_.on_resource(call.token, call.data.data(), length, user_data_);
       }
       break;
-  }
-}
-
-bool TopicNode::ReserveBacklog(uint32_t size) {
-  if (in_process()) return true;
-  if (backlog_messages_.load() >= kMaxBacklogMessages ||
-      backlog_bytes_.load() + size > kMaxBacklogBytes) {
-    return false;
-  }
-  backlog_messages_.fetch_add(1);
-  backlog_bytes_.fetch_add(size);
-  return true;
-}
-
-void TopicNode::ReleaseBacklog(uint32_t size) {
-  if (in_process()) return;
-  // A re-subscription's node may see the release of its predecessor's publications.
-  uint32_t messages = backlog_messages_.load();
-  while (messages > 0 && !backlog_messages_.compare_exchange_weak(messages, messages - 1)) {
-  }
-  uint64_t bytes = backlog_bytes_.load();
-  while (!backlog_bytes_.compare_exchange_weak(bytes, bytes >= size ? bytes - size : 0)) {
   }
 }
 

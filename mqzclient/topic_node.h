@@ -31,13 +31,6 @@ namespace mqz_client {
 
 class TopicNode {
  public:
-  // Limits of what a topic keeps: past them publishing fails (MQZ_ERR_BACKLOG) and
-  // publications beyond a gap are not held (the server sends them again).
-  static constexpr uint32_t kMaxBacklogMessages = 10000;
-  static constexpr uint64_t kMaxBacklogBytes = 64ull << 20;
-  static constexpr uint32_t kMaxHeldPackets = 10000;
-  static constexpr uint64_t kMaxHeldBytes = 64ull << 20;
-
   static constexpr uint64_t kResendAfterMs = 1000;
   static constexpr uint64_t kGiveUpAfterMs = 15000;
   static constexpr uint64_t kGapLimitMs = 10000;
@@ -108,10 +101,6 @@ class TopicNode {
   std::vector<Call> TakeCalls();
   void RunCall(const Call& call);
 
-  // Room for one more publication of `size` bytes: reserved, or false at the bound.
-  bool ReserveBacklog(uint32_t size);
-  void ReleaseBacklog(uint32_t size);
-
   // For tests: what the protocol keeps.
   size_t unacked_count() const { return unacked_.size(); }
   size_t held_count() const { return held_.size(); }
@@ -131,7 +120,6 @@ class TopicNode {
   void DropLink();
   void Emit(Call call) { calls_.push_back(std::move(call)); }
   void EmitEvent(MQZ_EVENT_TYPE event, const char* text);
-  void Forget(const OwnedOperation& record);
 
   MQZ_Topic topic_;
   const std::string name_;
@@ -161,16 +149,12 @@ class TopicNode {
   uint64_t highest_ack_ = 0;
   uint32_t dup_ack_count_ = 0;
   std::map<uint64_t, Packet> held_;
-  uint64_t held_bytes_ = 0;
   std::optional<uint64_t> pending_ack_;
   uint64_t expected_trans_ = 1;
   std::map<uint64_t, OwnedOperation> pending_saves_;
   std::map<uint64_t, OwnedOperation> pending_loads_;
   FrameBuffer send_buffer_;
   std::vector<Call> calls_;
-
-  std::atomic<uint32_t> backlog_messages_{0};
-  std::atomic<uint64_t> backlog_bytes_{0};
 };
 
 }  // namespace mqz_client

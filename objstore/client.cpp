@@ -17,7 +17,8 @@ namespace {
 
 // Prepares a reused response for the next attempt of the same request.
 void rewind_for_retry(VkcResponse& response) {
-  if (response.http_response.output_stream != nullptr) response.http_response.output_stream->seek(0);
+  if (response.http_response.output_stream != nullptr)
+    response.http_response.output_stream->seek(0);
   response.http_response.clear_attempt();
 }
 
@@ -40,6 +41,10 @@ bool bucket_name_valid(const std::string& name) {
     if (c == '.' && i > 0 && name[i - 1] == '.') return false;
   }
   return true;
+}
+
+bool key_names_object(const std::string& key) {
+  return key.find_first_not_of('/') != std::string::npos;
 }
 
 ClientOptions::ClientOptions() : endpoint("https://" + default_endpoint_host()) {}
@@ -215,7 +220,8 @@ std::string ClientImpl::generate_url(VkcRequest& request, int32_t expire_seconds
   if (!request.bucket_name.empty() && !bucket_name_valid(request.bucket_name)) {
     result = RET_ILLEGAL_ARGUMENT;
   } else {
-    bool bucket_in_host = http_request.set_endpoint(_options.endpoint, _options, request.bucket_name);
+    bool bucket_in_host =
+        http_request.set_endpoint(_options.endpoint, _options, request.bucket_name);
     http_request.append_header("Host", http_request.host);
     result = request.build_http_request(http_request, bucket_in_host);
   }

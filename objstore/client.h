@@ -203,10 +203,10 @@ class OBX_API Client {
                             const std::string& path, ObjectMetaData* meta = nullptr);
   int32_t upload_super_file(const std::string& bucket, const std::string& key, int fd,
                             ObjectMetaData* meta = nullptr);
-  int32_t download_file(const std::string& bucket, const std::string& key,
-                        FileOutputStream& stream, int64_t start, int64_t size,
-                        ObjectMetaData* meta = nullptr, std::string* etag = nullptr,
-                        int64_t* content_length = nullptr, std::string* content_range = nullptr);
+  int32_t download_file(const std::string& bucket, const std::string& key, FileOutputStream& stream,
+                        int64_t start, int64_t size, ObjectMetaData* meta = nullptr,
+                        std::string* etag = nullptr, int64_t* content_length = nullptr,
+                        std::string* content_range = nullptr);
   int32_t download_file(const std::string& bucket, const std::string& key, const std::string& path,
                         int64_t start, int64_t size, ObjectMetaData* meta = nullptr,
                         std::string* etag = nullptr, int64_t* content_length = nullptr,
@@ -236,5 +236,9 @@ class OBX_API Client {
 // True for a DNS-style bucket name: 3 to 63 lower-case letters, digits, "-" and
 // ".", starting and ending with a letter or digit, no ".." .
 OBX_API bool bucket_name_valid(const std::string& name);
+
+// True for a key that names an object: not empty and not made of "/" alone. Anything else
+// would address the bucket itself.
+OBX_API bool key_names_object(const std::string& key);
 
 }  // namespace tarvo::obx::cppsdk

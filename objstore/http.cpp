@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "objstore/client.h"
@@ -168,12 +169,18 @@ int curl_debug(CURL* handle, curl_infotype type, char* data, size_t size, void*)
 
 const char* http_method_text(int32_t method) {
   switch (method) {
-    case HTTP_PUT: return "PUT";
-    case HTTP_GET: return "GET";
-    case HTTP_POST: return "POST";
-    case HTTP_HEAD: return "HEAD";
-    case HTTP_DELETE: return "DELETE";
-    default: return "UNKNOWN";
+    case HTTP_PUT:
+      return "PUT";
+    case HTTP_GET:
+      return "GET";
+    case HTTP_POST:
+      return "POST";
+    case HTTP_HEAD:
+      return "HEAD";
+    case HTTP_DELETE:
+      return "DELETE";
+    default:
+      return "UNKNOWN";
   }
 }
 
@@ -286,14 +293,14 @@ bool HttpResponse::check_range() {
   int64_t last = -1;
   bool ok = status_code == 206 && starts_with(range, "bytes ");
   if (ok) {
-    std::string span = range.substr(6, range.find('/') == std::string::npos
-                                           ? std::string::npos
-                                           : range.find('/') - 6);
+    std::string span = range.substr(
+        6, range.find('/') == std::string::npos ? std::string::npos : range.find('/') - 6);
     size_t dash = span.find('-');
     ok = dash != std::string::npos && parse_int64(span.substr(0, dash), &first) &&
          parse_int64(span.substr(dash + 1), &last) && first >= 0 && last >= first;
   }
-  if (ok && _range_first >= 0) ok = first == _range_first && (_range_last < 0 || last <= _range_last);
+  if (ok && _range_first >= 0)
+    ok = first == _range_first && (_range_last < 0 || last <= _range_last);
   if (ok && _range_first < 0 && _range_last >= 0) ok = last - first + 1 <= _range_last;
   if (!ok) {
     _range_refused = true;
@@ -318,8 +325,12 @@ int64_t HttpResponse::write_body(const char* data, int64_t length) {
     if (output_stream == nullptr) return length;
     return output_stream->write(data, length);
   }
-  size_t room = error_body.size() < kMaxErrorBody ? kMaxErrorBody - error_body.size() : 0;
-  error_body.append(data, size_t(std::min<int64_t>(length, int64_t(room))));
+  try {
+    error_body.append(data, size_t(length));
+  } catch (const std::bad_alloc&) {
+    // No exception may cross libcurl: taking nothing aborts the transfer, which then fails.
+    return 0;
+  }
   return length;
 }
 
@@ -548,8 +559,7 @@ HttpRequestContext* HttpReactor::perform() {
   --_running;
   context->code = int32_t(code);
   if (code == CURLE_OK) {
-    OBX_LOG(LOG_INFO) << "curl:" << handle << " request finished, "
-                      << context->request->to_string()
+    OBX_LOG(LOG_INFO) << "curl:" << handle << " request finished, " << context->request->to_string()
                       << " status:" << context->response->status_code
                       << " cost:" << (TimeUtil::now_ms() - context->start_ms) << "ms"
                       << " errno:" << saved_errno;

@@ -49,7 +49,9 @@ class OBX_API HttpRequest {
   // An empty value is sent as "name;", which makes libcurl send it empty.
   void append_header(const std::string& name, const std::string& value);
   void append_header(const std::string& name, int64_t number);
-  void add_parameter(const std::string& name, const std::string& value) { parameters[name] = value; }
+  void add_parameter(const std::string& name, const std::string& value) {
+    parameters[name] = value;
+  }
   void add_parameter(const std::string& name, int64_t number);
   // Sets protocol and host; true when the bucket is addressed through the host.
   bool set_endpoint(const std::string& endpoint, const ClientOptions& options,
@@ -80,9 +82,6 @@ class OBX_API HttpRequest {
 
 class OBX_API HttpResponse {
  public:
-  // An error body is kept up to this size; the rest is dropped.
-  static constexpr size_t kMaxErrorBody = 1 << 20;
-
   int32_t write_header(const std::string& line);
   int64_t write_body(const char* data, int64_t length);
   int32_t parse_status_line(const std::string& line);

@@ -7,6 +7,7 @@
 #include "objstore/ret_code.h"
 #include "objstore/stream.h"
 #include "objstore/time_util.h"
+#include "objstore/upload_record.h"
 
 namespace tarvo::obx::cppsdk {
 
@@ -84,7 +85,8 @@ int32_t AbortMultipartUploadRequest::build_command_specific(HttpRequest& request
 int32_t ListPartsRequest::build_command_specific(HttpRequest& request) {
   request.method = HTTP_GET;
   request.add_parameter("uploadId", upload_id);
-  if (part_number_marker > 0) request.add_parameter("partNumberMarker", int64_t(part_number_marker));
+  if (part_number_marker > 0)
+    request.add_parameter("partNumberMarker", int64_t(part_number_marker));
   if (max_parts > 0) request.add_parameter("maxParts", int64_t(max_parts));
   return RET_OK;
 }
@@ -177,13 +179,13 @@ int32_t ListMultipartUploadsResponse::deserialize(const Json::Value& root) {
 
 MultipleUploadHelper::~MultipleUploadHelper() { abort(); }
 
-int32_t MultipleUploadHelper::abort() {
-  if (!_pending) return RET_OK;
+bool MultipleUploadHelper::abort() {
+  if (!_pending) return true;
   AbortMultipartUploadRequest request(_pending->bucket_name, _pending->key, _pending->upload_id);
   AbortMultipartUploadResponse response;
   const int32_t result = _client.abort_multipart_upload(request, &response);
   _pending.reset();
-  return result;
+  return upload_gone(result, response);
 }
 
 int32_t MultipleUploadHelper::init(const std::string& bucket, const std::string& key,
@@ -232,6 +234,8 @@ const std::string& MultipleUploadHelper::upload_id() const {
 
 int32_t Client::init_multipart_upload(InitMultiUploadRequest& request,
                                       InitMultiUploadResponse* response) {
+  // Started on the bucket itself, the upload would store nothing and still complete.
+  if (!key_names_object(request.key)) return RET_ILLEGAL_ARGUMENT;
   return send_request(request, response);
 }
 

@@ -38,7 +38,9 @@ class OBX_API CopyPartRequest : public ObjectRequest, public CopyRequest {
  public:
   CopyPartRequest(const std::string& bucket, const std::string& key, int32_t number,
                   const std::string& id, const std::string& src_bucket, const std::string& src_key)
-      : ObjectRequest(bucket, key), CopyRequest(src_bucket, src_key), upload_id(id),
+      : ObjectRequest(bucket, key),
+        CopyRequest(src_bucket, src_key),
+        upload_id(id),
         part_number(number) {}
   int32_t build_command_specific(HttpRequest& request) override;
 
@@ -188,9 +190,10 @@ class OBX_API MultipleUploadHelper {
   int32_t init(const std::string& bucket, const std::string& key, ObjectMetaData* meta = nullptr);
   int32_t init();
   int32_t complete();
-  // Aborts a started upload now rather than when dropped: the send's result (0, or its
-  // failure code), the helper idle afterwards either way. 0 and nothing sent when idle.
-  int32_t abort();
+  // Aborts a started upload now rather than when dropped, the helper idle afterwards either
+  // way: true when the service answered that the upload is gone (see `upload_gone`). True and
+  // nothing sent when idle.
+  bool abort();
   const std::string& upload_id() const;
   CompleteMultipartUploadRequest* pending() { return _pending.get(); }
 

@@ -19,7 +19,7 @@ int32_t Client::append_object(AppendObjectRequest& request, AppendObjectResponse
 }
 
 int32_t Client::get_object(GetObjectRequest& request, GetObjectResponse* response) {
-  if (request.key.find_first_not_of('/') == std::string::npos) return RET_ILLEGAL_ARGUMENT;
+  if (!key_names_object(request.key)) return RET_ILLEGAL_ARGUMENT;
   response->http_response.expect_range(request.range_start, request.range_end);
   return send_request(request, response);
 }

@@ -14,10 +14,6 @@ namespace tarvo::obx::cppsdk {
 
 namespace {
 
-// Bounds a single text read so that a caller's huge length cannot make us
-// allocate that much up front.
-constexpr int64_t kMaxTextRead = int64_t(64) << 20;
-
 int64_t file_size(int fd, int* error) {
   struct stat st {};
   if (fstat(fd, &st) != 0) {
@@ -76,7 +72,8 @@ int64_t FileInputStream::read(char* buffer, int64_t length) {
 
 int64_t FileInputStream::read(int64_t length, std::string* text) {
   if (length < 0) return -1;
-  std::vector<char> buffer(size_t(std::min(length, std::min(kMaxTextRead, _size))));
+  // A read never takes more than the range holds: a caller's huge length allocates no more.
+  std::vector<char> buffer(size_t(std::min(length, _size)));
   int64_t got = read(buffer.data(), int64_t(buffer.size()));
   if (got > 0) text->assign(buffer.data(), size_t(got));
   return got;
@@ -113,7 +110,8 @@ FileOutputStream::FileOutputStream(const std::string& path, int64_t start)
   if (_fd < 0) _error = errno;
 }
 
-FileOutputStream::FileOutputStream(int fd, int64_t start) : _fd(fd), _start(start), _offset(start) {}
+FileOutputStream::FileOutputStream(int fd, int64_t start)
+    : _fd(fd), _start(start), _offset(start) {}
 
 FileOutputStream::~FileOutputStream() {
   if (_own_fd && _fd >= 0) close(_fd);
@@ -164,8 +162,10 @@ int64_t StringOutputStream::write(const char* data, int64_t length) {
 }
 
 int64_t StringOutputStream::reserve(int64_t length) {
-  // The announced length comes from the peer: a hint only, bounded.
-  if (length > 0 && length < kMaxTextRead) _target->reserve(size_t(length));
+  // The announced length comes from the peer: a hint only, taken up to a bound, since the body
+  // that follows may be far shorter. The text still grows to whatever does come.
+  constexpr int64_t kMaxReserve = int64_t(64) << 20;
+  if (length > 0 && length < kMaxReserve) _target->reserve(size_t(length));
   return 0;
 }
 

@@ -115,9 +115,9 @@ int32_t upload_in_parts(Client& client, const std::string& bucket, const std::st
     if (record) record->drop();
     return RET_OK;
   }
-  const int32_t aborted = helper.abort();
+  const bool gone = helper.abort();
   // An abort the service did not confirm is tried again by the next run.
-  if (record && upload_gone(aborted)) record->drop();
+  if (record && gone) record->drop();
   return result;
 }
 
@@ -314,14 +314,14 @@ int32_t Client::parallel_copy(const std::string& source_bucket, const std::strin
   for (int64_t i = 0; i < plan.count; ++i) {
     int64_t offset = i * plan.part_size;
     int64_t length = std::min(plan.part_size, total - offset);
-    auto* request = new CopyPartRequest(bucket, key, int32_t(i + 1), upload_id, source_bucket,
-                                        source_key);
+    auto* request =
+        new CopyPartRequest(bucket, key, int32_t(i + 1), upload_id, source_bucket, source_key);
     request->range_start = offset;
     request->range_end = offset + length - 1;
     request->if_match = ObjectMetaData::get(source.meta.etag);
     contexts.emplace_back(request, new CopyPartResponse(), true);
-    OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " ("
-                       << offset << "," << length << ")";
+    OBX_LOG(LOG_DEBUG) << "upload " << upload_id << ", add new part: " << (i + 1) << " (" << offset
+                       << "," << length << ")";
   }
   result = send_request(int32_t(contexts.size()), contexts.data(), 0);
   if (result != 0) return result;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,9 +30,9 @@ constexpr const char* kSuffix = ".obxupload";
 constexpr size_t kTagDigits = 32;
 // A record is a few hundred bytes; anything longer is not one of ours.
 constexpr off_t kMaxRecordBytes = 4096;
-// Records handled by one start, so that many left behind cost the next upload a bounded time;
-// the rest wait for later ones.
-constexpr size_t kMaxRecordsPerStart = 16;
+// Aborts asked for by one start, so that many records left behind cost the next upload a
+// bounded time; the rest wait for later ones.
+constexpr size_t kMaxAbortsPerStart = 16;
 
 std::string record_text(const UploadRecordEntry& entry) {
   Json::Value root(Json::objectValue);
@@ -108,6 +109,11 @@ std::optional<std::string> read_all(int fd, off_t limit) {
   return text;
 }
 
+// A regular file of this user's that nobody else can write: the only kind acted on.
+bool private_record(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Removes the record at `path` when the name still leads to the file held open as `fd`.
 void remove_held(const std::string& path, int fd) {
   struct stat held;
@@ -119,28 +125,35 @@ void remove_held(const std::string& path, int fd) {
   durable_file::remove(path);
 }
 
+// What became of one record an earlier run may have left.
+enum class LeftRecord {
+  kPassed,   // not this user's to act on, or its upload still runs: left as it is
+  kDropped,  // named no upload that could be aborted: removed
+  kGone,     // its upload was aborted or was gone already: removed
+  kRefused,  // the service did not say that its upload is gone: kept, tried last next time
+};
+
 // One record an earlier run may have left: `tag` is empty for the name that earlier versions
 // gave the one record of a file.
-void handle_left_record(Client& client, const std::string& path, const std::string& tag) {
+LeftRecord handle_left_record(Client& client, const std::string& path, const std::string& tag) {
   // Not blocking: whatever sits at the name (a FIFO, a device) must not hold the upload up.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return LeftRecord::kPassed;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (::fstat(fd, &st) != 0 || !private_record(st)) {
     // Not a record this user wrote, or one that someone else could have: never acted on.
     OBX_LOG(LOG_WARN) << "ignoring " << path << ": not a private file of this user";
     ::close(fd);
-    return;
+    return LeftRecord::kPassed;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);  // its upload still runs
-    return;
+    return LeftRecord::kPassed;
   }
   // Dropped by another start between the open and the lock.
   if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
     ::close(fd);
-    return;
+    return LeftRecord::kPassed;
   }
   const std::optional<std::string> text =
       st.st_size > kMaxRecordBytes ? std::nullopt : read_all(fd, kMaxRecordBytes);
@@ -151,7 +164,7 @@ void handle_left_record(Client& client, const std::string& path, const std::stri
     OBX_LOG(LOG_WARN) << "dropping unreadable upload record " << path;
     remove_held(path, fd);
     ::close(fd);
-    return;
+    return LeftRecord::kDropped;
   }
   if (entry->upload_id.empty()) {
     // Left by an earlier version while a start was on its way: which upload it opened, if any,
@@ -159,25 +172,33 @@ void handle_left_record(Client& client, const std::string& path, const std::stri
     OBX_LOG(LOG_WARN) << "dropping upload record " << path << " that names no upload";
     remove_held(path, fd);
     ::close(fd);
-    return;
+    return LeftRecord::kDropped;
   }
   AbortMultipartUploadRequest abort(entry->bucket, entry->key, entry->upload_id);
   AbortMultipartUploadResponse response;
   const int32_t result = client.abort_multipart_upload(abort, &response);
-  if (upload_gone(result)) {
+  LeftRecord outcome = LeftRecord::kGone;
+  if (upload_gone(result, response)) {
     OBX_LOG(LOG_INFO) << "aborted upload " << entry->upload_id
                       << " left by an earlier run, ret:" << result;
     remove_held(path, fd);
   } else {
     OBX_LOG(LOG_WARN) << "cannot abort upload " << entry->upload_id
                       << " left by an earlier run, ret:" << result << "; kept for the next run";
+    // Marked as tried now, so that the records not tried yet come before it next time.
+    ::futimens(fd, nullptr);
+    outcome = LeftRecord::kRefused;
   }
   ::close(fd);
+  return outcome;
 }
 
 }  // namespace
 
-bool upload_gone(int32_t abort_result) { return abort_result == RET_OK || abort_result == 404; }
+bool upload_gone(int32_t abort_result, const VkcResponse& response) {
+  if (abort_result == RET_OK) return true;
+  return abort_result == 404 && response.error && response.error->code == "NoSuchUpload";
+}
 
 UploadRecord::UploadRecord(const std::string& file_path, const UploadRecordEntry& entry) {
   const std::string text = record_text(entry);
@@ -203,22 +224,43 @@ void abort_left_uploads(Client& client, const std::string& file_path) {
   if (name.base.empty()) return;
   const std::string legacy = name.base + kSuffix;
   const std::string stem = legacy + ".";
-  std::vector<std::pair<std::string, std::string>> found;  // name, tag
+  const std::string folder = name.folder == "/" ? "" : name.folder;
+  struct Found {
+    timespec tried;  // when it was written or last tried
+    std::string path;
+    std::string tag;
+  };
+  std::vector<Found> found;
   DIR* dir = ::opendir(name.folder.c_str());
   if (dir == nullptr) return;
-  while (found.size() < kMaxRecordsPerStart) {
-    const dirent* item = ::readdir(dir);
-    if (item == nullptr) break;
+  while (const dirent* item = ::readdir(dir)) {
     const std::string entry = item->d_name;
-    if (entry == legacy) {
-      found.emplace_back(entry, "");
-    } else if (entry.compare(0, stem.size(), stem) == 0 && is_tag(entry.substr(stem.size()))) {
-      found.emplace_back(entry, entry.substr(stem.size()));
+    const bool tagged =
+        entry.compare(0, stem.size(), stem) == 0 && is_tag(entry.substr(stem.size()));
+    if (entry != legacy && !tagged) continue;
+    const std::string tag = tagged ? entry.substr(stem.size()) : std::string();
+    const std::string path = folder + "/" + entry;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    // Names others planted take no place among the records to try.
+    if (!private_record(st)) {
+      OBX_LOG(LOG_WARN) << "ignoring " << path << ": not a private file of this user";
+      continue;
     }
+    found.push_back({st.st_mtim, path, tag});
   }
   ::closedir(dir);
-  const std::string folder = name.folder == "/" ? "" : name.folder;
-  for (const auto& [entry, tag] : found) handle_left_record(client, folder + "/" + entry, tag);
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    if (a.tried.tv_sec != b.tried.tv_sec) return a.tried.tv_sec < b.tried.tv_sec;
+    if (a.tried.tv_nsec != b.tried.tv_nsec) return a.tried.tv_nsec < b.tried.tv_nsec;
+    return a.path < b.path;
+  });
+  size_t aborts = 0;
+  for (const Found& record : found) {
+    if (aborts == kMaxAbortsPerStart) break;
+    const LeftRecord outcome = handle_left_record(client, record.path, record.tag);
+    if (outcome == LeftRecord::kGone || outcome == LeftRecord::kRefused) ++aborts;
+  }
 }
 
 }  // namespace tarvo::obx::cppsdk

@@ -19,6 +19,7 @@
 namespace tarvo::obx::cppsdk {
 
 class Client;
+class VkcResponse;
 
 struct UploadRecordEntry {
   std::string bucket;
@@ -48,12 +49,15 @@ class UploadRecord {
 
 // Aborts the uploads that earlier runs of `file_path` recorded and left open, and drops each
 // record whose upload the service says is gone. Records of uploads that still run, of other
-// users, or writable by others are left alone; one whose abort did not get that answer is kept
-// for the next run. Nothing here changes the outcome of the upload that follows.
+// users, or writable by others are left alone and cost nothing; one whose abort did not get that
+// answer is kept for a later run, behind the records not tried yet. At most a bounded number of
+// aborts are asked for per start, the records tried least recently first. Nothing here changes
+// the outcome of the upload that follows.
 void abort_left_uploads(Client& client, const std::string& file_path);
 
-// True when an abort's result says the upload is gone: aborted (0), or unknown to the service
-// (404: completed or aborted before).
-bool upload_gone(int32_t abort_result);
+// True when an abort's answer says the upload is gone: aborted (0), or unknown to the service
+// (404 with the error code "NoSuchUpload": completed or aborted before). Any other 404 (a bucket
+// or key the service does not know) leaves the upload's fate open.
+bool upload_gone(int32_t abort_result, const VkcResponse& response);
 
 }  // namespace tarvo::obx::cppsdk

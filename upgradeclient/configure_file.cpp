@@ -215,10 +215,6 @@ std::string CConfigureFile::get_config_file_content(const std::string& path) {
   char block[4096];
   while (in.read(block, sizeof block) || in.gcount() > 0) {
     content.append(block, static_cast<size_t>(in.gcount()));
-    if (content.size() > kMaxFileSize) {
-      LOGE(kTag, "config file too large. file path:%s", path.c_str());
-      return std::string();
-    }
   }
   return content;
 }

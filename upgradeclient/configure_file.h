@@ -28,9 +28,6 @@ bool file_exists(const std::string& path);
 
 class CConfigureFile {
  public:
-  // Parameter files larger than this are not read.
-  static constexpr size_t kMaxFileSize = 4 * 1024 * 1024;
-
   void set_config_path(const std::string& directory);
   void set_base_path(const std::string& directory);
   const std::string& config_path() const { return config_path_; }

@@ -14,8 +14,7 @@ constexpr char kTag[] = "OtaDsuMsg";
 
 CDsuMsg::CDsuMsg(const char* data, int length) {
   otacomm::DsuMsg message;
-  if (data == nullptr || length < 0 || length > kMaxEnvelope ||
-      !message.ParseFromArray(data, length)) {
+  if (data == nullptr || length < 0 || !message.ParseFromArray(data, length)) {
     LOGE(kTag, "create dsuMsg error, ParseFromArray error");
     return;
   }

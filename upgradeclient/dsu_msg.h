@@ -11,9 +11,6 @@ namespace upgrade_client {
 
 class CDsuMsg {
  public:
-  // Received envelopes larger than this are refused before decoding.
-  static constexpr int kMaxEnvelope = 1 << 20;
-
   CDsuMsg() = default;
   // Decodes an envelope; on failure the object has no payload (null, length 0).
   CDsuMsg(const char* data, int length);

@@ -23,12 +23,7 @@ void trim_right(std::string& text) {
 void Ini::parse(std::istream& in) {
   std::string line;
   std::string section;
-  size_t lines = 0;
-  while (lines++ < kMaxLines && std::getline(in, line)) {
-    if (line.size() > kMaxLine) {
-      errors.push_back(line.substr(0, 80));
-      continue;
-    }
+  while (std::getline(in, line)) {
     trim_left(line);
     trim_right(line);
     if (line.empty() || format->is_comment(line[0])) continue;

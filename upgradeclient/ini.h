@@ -31,10 +31,6 @@ struct Format {
 class Ini {
  public:
   using Section = std::map<std::string, std::string>;
-  // Lines longer than this are malformed; a file is read up to this many lines.
-  static constexpr size_t kMaxLine = 64 * 1024;
-  static constexpr size_t kMaxLines = 100000;
-
   Ini() : format(std::make_shared<Format>()) {}
   // Adds what the stream holds; never fails.
   void parse(std::istream& in);

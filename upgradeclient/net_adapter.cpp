@@ -26,19 +26,12 @@ std::vector<std::string> address_list(const json& value) {
   std::vector<std::string> list;
   if (!value.is_array()) return list;
   for (const json& entry : value) {
-    if (list.size() >= CServerUrlAgent::kMaxAddresses) break;
-    if (entry.is_string() &&
-        entry.get_ref<const std::string&>().size() <= CServerUrlAgent::kMaxAddressLength) {
-      list.push_back(entry.get<std::string>());
-    }
+    if (entry.is_string()) list.push_back(entry.get<std::string>());
   }
   return list;
 }
 
-json parse_addresses(const std::string& text) {
-  if (text.size() > CServerUrlAgent::kMaxJson) return json(json::value_t::discarded);
-  return bounded_json::parse<json>(text);
-}
+json parse_addresses(const std::string& text) { return bounded_json::parse<json>(text); }
 
 bool LogMessageHandlerFunction(int, const char*, int, size_t, const std::string& text) {
   LOGI(kAdapterTag, "[bransklog]%s", text.c_str());
@@ -146,7 +139,7 @@ void CBranskAdapter::on_connect_event(int32_t error) {
 void CBranskAdapter::on_data_received(const char* data, int32_t length) {
   LOGI(kAdapterTag, "Upgrade client BranskAdapter OnDataReceived, len:%d, connection_id:%llu",
        length, static_cast<unsigned long long>(connection_id_.load()));
-  if (data == nullptr || length <= 0 || length > kMaxMessage) {
+  if (data == nullptr || length <= 0) {
     LOGE(kAdapterTag, "BranskAdapter OnDataReceived len:%d dropped", length);
     return;
   }

@@ -28,11 +28,6 @@ extern const char kUpgradeStreamName[];  // "upgrade_client_stream"
 
 class CServerUrlAgent {
  public:
-  // Longest server-address JSON and most addresses per list that are taken.
-  static constexpr size_t kMaxJson = 64 * 1024;
-  static constexpr size_t kMaxAddresses = 64;
-  static constexpr size_t kMaxAddressLength = 1024;
-
   // Reads both lists; invalid JSON leaves them empty. Non-string entries, and a value that is
   // not an array, are ignored.
   void init_from_json(const std::string& json);
@@ -64,9 +59,6 @@ class INetAdapter {
 
 class CBranskAdapter : public net::NetEventCallback, public INetAdapter {
  public:
-  // Received messages larger than this are dropped: nothing the server sends comes close.
-  static constexpr int kMaxMessage = 1 << 20;
-
   explicit CBranskAdapter(rodezi_tekl::comm_base::CThreadMSGQueue* worker_queue);
   ~CBranskAdapter() override;
 

@@ -3,10 +3,10 @@
 #include "livenet/core/live_net_imp.h"
 
 #include <pthread.h>
-
-#include <future>
+#include <sched.h>
 
 #include <boost/asio/post.hpp>
+#include <future>
 
 #include "livenet/core/packet/control_packet.h"
 #include "livenet/p2p/basic_packet_socket_factory.h"
@@ -18,6 +18,24 @@
 #include "platform/rtcbase/socket_server.h"
 
 namespace zkrtn {
+
+namespace {
+
+// Puts the calling thread under first-in-first-out real-time scheduling, three below the
+// policy's top (or one above its bottom on a narrow range). Where the system refuses it the
+// thread keeps its scheduling, silently.
+void RaiseThreadPriority(const char* prefix) {
+  const int lowest = sched_get_priority_min(SCHED_FIFO);
+  const int highest = sched_get_priority_max(SCHED_FIFO);
+  if (lowest == -1 || highest == -1 || highest - lowest < 3) return;
+  sched_param param{};
+  param.sched_priority = highest - 3 > lowest ? highest - 3 : lowest + 1;
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) return;
+  RTC_LOG(LS_INFO) << prefix << " pthread_setschedparam worked, policy=" << SCHED_FIFO
+                   << ", pri=" << param.sched_priority << ", max_pri=" << highest - 1;
+}
+
+}  // namespace
 namespace {
 
 constexpr int kSocketBufferBytes = 524288;
@@ -45,9 +63,8 @@ bool LiveNetImp::start_worker() {
   return true;
 }
 
-// Both threads keep the process's normal scheduling: a desktop client's network threads must
-// never take real-time priority from the rest of the machine.
 void LiveNetImp::run_s() {
+  RaiseThreadPriority("[signal channel]");
   worker_id_ = std::this_thread::get_id();
   while (!io_->stopped()) {
     try {
@@ -145,6 +162,7 @@ void LiveNetImp::set_network_manager_factory_for_testing(NetworkManagerFactory f
 
 void LiveNetImp::BInitializeOnSocketThread() {
   RTC_LOG(LS_INFO) << "[transport channel] begin";
+  RaiseThreadPriority("[transport channel]");
   const NetworkManagerFactory& factory = NetworkManagerFactoryForTesting();
   // The system's notices of link and address changes reach the manager at once, so that a
   // port whose interface came back follows it; the manager binds the sockets to networks.
@@ -292,9 +310,8 @@ void LiveNetImp::on_event(ZkrtnEvent event, const std::string& text) {
 }
 
 uint64_t LiveNetImp::session_id_on_network(uint32_t context_id, uint16_t network_id) const {
-  return (static_cast<uint64_t>(context_id) << 32) | (static_cast<uint64_t>(salt_) << 16) |
-         0x3000 | (network_id & 0xFFF);
+  return (static_cast<uint64_t>(context_id) << 32) | (static_cast<uint64_t>(salt_) << 16) | 0x3000 |
+         (network_id & 0xFFF);
 }
 
 }  // namespace zkrtn
-

@@ -23,8 +23,8 @@ std::string IdAfter(const std::string& key, size_t prefix_length) {
   size_t end = prefix_length;
   while (end < key.size() && std::isdigit(static_cast<unsigned char>(key[end]))) ++end;
   if (end == prefix_length) return {};
-  return std::to_string(std::strtoull(key.substr(prefix_length, end - prefix_length).c_str(),
-                                      nullptr, 10));
+  return std::to_string(
+      std::strtoull(key.substr(prefix_length, end - prefix_length).c_str(), nullptr, 10));
 }
 
 // What a relay looks like from here: its public address if known, else its private one,
@@ -76,9 +76,8 @@ void LiveNetImp::signal_send_request(const std::string& key, const std::string& 
   }
   request& entry = requests_[key];
   entry = request{data, 0, 0, options_.signal_resend_times};
-  if (signal_client_ &&
-      signal_client_->send_data(reinterpret_cast<const uint8_t*>(data.data()),
-                                static_cast<int>(data.size()))) {
+  if (signal_client_ && signal_client_->send_data(reinterpret_cast<const uint8_t*>(data.data()),
+                                                  static_cast<int>(data.size()))) {
     entry.send_count = 1;
     entry.last_send = rtc::TimeMillis();
   }
@@ -90,9 +89,8 @@ void LiveNetImp::signal_periodic_check(const std::vector<std::string>& prefixes,
       if (!StartsWith(key, prefix)) continue;
       const int64_t now = rtc::TimeMillis();
       if (!force) {
-        const int64_t interval = StartsWith(key, "session")
-                                     ? options_.signal_resend_urgent_timeout
-                                     : options_.signal_resend_normal_timeout;
+        const int64_t interval = StartsWith(key, "session") ? options_.signal_resend_urgent_timeout
+                                                            : options_.signal_resend_normal_timeout;
         if (entry.last_send != 0 && now - entry.last_send < interval) continue;
         if (entry.send_count >= entry.limit) continue;
       }
@@ -125,6 +123,9 @@ void LiveNetImp::periodic_keepalive(const boost::system::error_code& error) {
       signal_register(*entry.second);
     }
   }
+  // Re-armed at a period of 0 or below, the timer would be due at once, round after round,
+  // and the worker thread would never wait again: the first round stays the only one.
+  if (options_.node_keepalive_interval <= 0) return;
   const auto interval = std::chrono::milliseconds(options_.node_keepalive_interval);
   if (keepalive_timer_) {
     keepalive_timer_->expires_after(interval);
@@ -136,7 +137,9 @@ void LiveNetImp::periodic_keepalive(const boost::system::error_code& error) {
 }
 
 void LiveNetImp::signal_register(const Node& node) {
-  RTC_LOG(LS_INFO) << "[signal send message]" << "REGISTER" << " " << node.to_string();
+  RTC_LOG(LS_INFO) << "[signal send message]"
+                   << "REGISTER"
+                   << " " << node.to_string();
   const std::string key = "node" + std::to_string(node.id) + "register";
   ControlPacket packet(REGISTER, node);
   packet.rtn_msg.set_transaction(key);
@@ -146,9 +149,13 @@ void LiveNetImp::signal_register(const Node& node) {
 
 void LiveNetImp::signal_keepalive(const Node& node, bool info) {
   if (info) {
-    RTC_LOG(LS_INFO) << "[signal send message]" << "KEEPALIVE" << " " << node.to_string();
+    RTC_LOG(LS_INFO) << "[signal send message]"
+                     << "KEEPALIVE"
+                     << " " << node.to_string();
   } else {
-    RTC_LOG(LS_VERBOSE) << "[signal send message]" << "KEEPALIVE" << " " << node.to_string();
+    RTC_LOG(LS_VERBOSE) << "[signal send message]"
+                        << "KEEPALIVE"
+                        << " " << node.to_string();
   }
   const std::string key = "node" + std::to_string(node.id) + "keepalive";
   ControlPacket packet(KEEPALIVE, node);
@@ -167,12 +174,14 @@ void LiveNetImp::send_open_request(const Node& node, const Session& session,
   if (publish) {
     auto body = std::make_unique<SessionPub>();
     body->proto().set_session_id(session.session_id);
-    for (const ProbeEntry& p : probes) FillProbe(body->proto().add_probes(), p.relay, p.lost, p.rtt);
+    for (const ProbeEntry& p : probes)
+      FillProbe(body->proto().add_probes(), p.relay, p.lost, p.rtt);
     packet.set_msg(type, std::move(body));
   } else {
     auto body = std::make_unique<ContextSub>();
     body->proto().set_context_id(session.context_id);
-    for (const ProbeEntry& p : probes) FillProbe(body->proto().add_probes(), p.relay, p.lost, p.rtt);
+    for (const ProbeEntry& p : probes)
+      FillProbe(body->proto().add_probes(), p.relay, p.lost, p.rtt);
     packet.set_msg(type, std::move(body));
   }
   signal_send_request(key, encode(packet));
@@ -210,7 +219,8 @@ void LiveNetImp::signal_open_session_with_probe(const Node& node, const Session&
   std::ostringstream line;
   line << "[signal send message]"
        << (session.type == ZKRTN_SESSION_PUB ? "SESSION_PUB" : "CONTEXT_SUB") << " with "
-       << "ROUTE_PROBE" << " " << session.to_string() << " ";
+       << "ROUTE_PROBE"
+       << " " << session.to_string() << " ";
   std::vector<ProbeEntry> probes;
   for (const cricket::ConnectionInfo& info : stats.connection_infos) {
     if (info.local_candidate.node_id() != node.id || info.recv_ping_responses == 0) continue;
@@ -231,8 +241,10 @@ void LiveNetImp::signal_route_probe(const cricket::ConnectionInfo& connection, b
   const Node& node = *own->second;
   Node relay = RelayOf(connection.remote_candidate);
   std::ostringstream line;
-  line << "[signal send message]" << "ROUTE_PROBE" << " [" << node.to_simple_string() << "->"
-       << relay.to_string() << "writable timeout:" << (connection.timeout ? 1 : 0)
+  line << "[signal send message]"
+       << "ROUTE_PROBE"
+       << " [" << node.to_simple_string() << "->" << relay.to_string()
+       << "writable timeout:" << (connection.timeout ? 1 : 0)
        << "|pings:" << connection.recv_ping_responses << "|lost:" << connection.send_lost_rate
        << "|rtt:" << connection.rtt << "]";
   if (info) {
@@ -245,8 +257,7 @@ void LiveNetImp::signal_route_probe(const cricket::ConnectionInfo& connection, b
   ControlPacket packet(ROUTE_PROBE, node);
   packet.rtn_msg.set_transaction(key);
   auto body = std::make_unique<RouteProbe>();
-  FillProbe(&body->proto(), relay, connection.send_lost_rate,
-            static_cast<int32_t>(connection.rtt));
+  FillProbe(&body->proto(), relay, connection.send_lost_rate, static_cast<int32_t>(connection.rtt));
   packet.set_msg(ROUTE_PROBE, std::move(body));
   signal_send_request(key, encode(packet));
   relay_nodes_[relay.id] = std::make_unique<Node>(relay);

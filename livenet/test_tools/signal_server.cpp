@@ -1,11 +1,5 @@
 #include "livenet/test_tools/signal_server.h"
 
-#include <future>
-#include <mutex>
-#include <set>
-#include <thread>
-#include <type_traits>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -16,6 +10,11 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <type_traits>
 
 #include "livenet/asio_clock.h"
 
@@ -39,6 +38,7 @@ struct Recording {
   std::string target;
   int accepted = 0;
   int keepalive_answers = 0;
+  int pings = 0;
 };
 
 using KeepaliveTimer =
@@ -113,27 +113,34 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
 
   void readRequest() {
     auto self = this->shared_from_this();
-    beast::http::async_read(ws_.next_layer(), buffer_, request_,
-                            [self](boost::system::error_code e, size_t) {
-                              if (e) return;
-                              {
-                                std::lock_guard lock(self->recording_.mutex);
-                                self->recording_.userAgent =
-                                    std::string(self->request_[beast::http::field::user_agent]);
-                                self->recording_.target = std::string(self->request_.target());
-                              }
-                              self->ws_.async_accept(self->request_, [self](boost::system::error_code e2) {
-                                if (e2) return;
-                                self->sessions_.push_back(self);
-                                {
-                                  std::lock_guard lock(self->recording_.mutex);
-                                  self->number = ++self->recording_.accepted;
-                                }
-                                self->recording_.numbered.emplace_back(self->number, self);
-                                self->read();
-                                self->keepalive_after(self->recording_.keepalive_interval);
-                              });
-                            });
+    beast::http::async_read(
+        ws_.next_layer(), buffer_, request_, [self](boost::system::error_code e, size_t) {
+          if (e) return;
+          {
+            std::lock_guard lock(self->recording_.mutex);
+            self->recording_.userAgent =
+                std::string(self->request_[beast::http::field::user_agent]);
+            self->recording_.target = std::string(self->request_.target());
+          }
+          self->ws_.async_accept(self->request_, [self](boost::system::error_code e2) {
+            if (e2) return;
+            self->sessions_.push_back(self);
+            {
+              std::lock_guard lock(self->recording_.mutex);
+              self->number = ++self->recording_.accepted;
+            }
+            self->recording_.numbered.emplace_back(self->number, self);
+            // The server's record outlives its sessions.
+            Recording* recording = &self->recording_;
+            self->ws_.control_callback([recording](websocket::frame_type kind, beast::string_view) {
+              if (kind != websocket::frame_type::ping) return;
+              std::lock_guard lock(recording->mutex);
+              ++recording->pings;
+            });
+            self->read();
+            self->keepalive_after(self->recording_.keepalive_interval);
+          });
+        });
   }
 
   void keepalive_after(std::chrono::milliseconds interval) {
@@ -244,9 +251,9 @@ SignalServer::SignalServer(const std::string& cert_file, const std::string& key_
     impl_->tls->use_private_key_file(key_file, ssl::context::pem);
   }
   impl_->listen(0);
-  impl_->work = std::make_unique<
-      boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>(
-      impl_->io.get_executor());
+  impl_->work =
+      std::make_unique<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>(
+          impl_->io.get_executor());
   impl_->thread = std::thread([this] { impl_->io.run(); });
 }
 
@@ -325,6 +332,11 @@ int SignalServer::accepted() const {
 int SignalServer::keepalive_answers() const {
   std::lock_guard lock(impl_->recording.mutex);
   return impl_->recording.keepalive_answers;
+}
+
+int SignalServer::pings() const {
+  std::lock_guard lock(impl_->recording.mutex);
+  return impl_->recording.pings;
 }
 
 }  // namespace livenet_test

@@ -1,17 +1,17 @@
 #pragma once
-// A signalling server for tests, on 127.0.0.1 and its own thread, TLS or plain: it accepts WebSocket
-// connections, records every message in order (and the opening request's user agent and
+// A signalling server for tests, on 127.0.0.1 and its own thread, TLS or plain: it accepts
+// WebSocket connections, records every message in order (and the opening request's user agent and
 // target), sends scripted texts, closes a connection (close handshake 1000) or resets it
 // (TCP reset), stops listening and listens again on its port. As the relay service's server
 // does, it sends each connection a keepalive envelope ({"cid","logid"}) every 3 s of the base
-// library's clock (a test's virtual clock moves it) and answers pings; the answers to its
-// keepalives are counted, not recorded. Silence is turning the keepalives off.
+// library's clock (a test's virtual clock moves it) and answers and counts pings; the answers
+// to its keepalives are counted, not recorded. Silence is turning the keepalives off.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace livenet_test {
@@ -48,6 +48,8 @@ class SignalServer {
   int accepted() const;
   // Keepalives sent back unchanged, as a client answers them.
   int keepalive_answers() const;
+  // Pings received (each is answered).
+  int pings() const;
 
  private:
   struct Impl;

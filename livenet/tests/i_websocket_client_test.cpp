@@ -76,7 +76,8 @@ TEST_F(WebsocketClientTest, ConnectsAfterTheFirstAnswer) {
   lookup->answer({"10.1.2.3"});
   settle();
   EXPECT_EQ(client.connects, 1);
-  EXPECT_EQ(client.connected_to, (std::vector<std::string>{"wss://signal.example/signal 10.1.2.3:443"}));
+  EXPECT_EQ(client.connected_to,
+            (std::vector<std::string>{"wss://signal.example/signal 10.1.2.3:443"}));
   EXPECT_TRUE(logs.has(rtc::LS_INFO, "DNS resolved on waiting DNS state, start a new connection"));
   client.open();
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"open"}));
@@ -196,30 +197,37 @@ TEST_F(WebsocketClientTest, EnvelopesIn) {
   // keepalive, logging it would walk it recursively and overflow the stack.
   {
     LogCapture one;
-    const std::string deep = "{\"cid\":1,\"logid\":2,\"x\":" + std::string(100000, '[') +
-                             std::string(100000, ']') + "}";
+    const std::string deep =
+        "{\"cid\":1,\"logid\":2,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     client.receive(deep);
     EXPECT_TRUE(one.has(rtc::LS_ERROR, "receive malformed message, without cid. {\"cid\":1,"));
     EXPECT_EQ(client.sent.size(), 1u);
   }
-  // A keepalive with more elements than an envelope can need is refused before it is parsed;
-  // one with a few extra members is still answered.
+  // A keepalive is an object with "cid" and "logid" and no "data", whatever else it holds: long
+  // lists and nesting the bound of every document allows are answered.
   {
-    struct Long {
-      size_t empties;
+    struct Extra {
+      std::string member;
       bool answered;
     };
-    for (const Long& l : {Long{200000, false}, Long{1021, false}, Long{1020, true}}) {
-      SCOPED_TRACE(l.empties);
+    std::string empties = "[";
+    for (size_t i = 0; i < 200000; ++i) empties += i ? ",{}" : "{}";
+    empties += "]";
+    const std::vector<Extra> extras = {
+        {empties, true},
+        {std::string(63, '[') + std::string(63, ']'), true},
+        {std::string(64, '[') + std::string(64, ']'), false},
+    };
+    for (const Extra& e : extras) {
+      SCOPED_TRACE(e.member.substr(0, 8) + "... of " + std::to_string(e.member.size()));
       LogCapture one;
-      std::string payload = "{\"cid\":1,\"logid\":2,\"x\":[";
-      for (size_t i = 0; i < l.empties; ++i) payload += i ? ",{}" : "{}";
-      payload += "]}";
+      const std::string payload = "{\"cid\":1,\"logid\":2,\"x\":" + e.member + "}";
       const size_t before = client.sent.size();
       client.receive(payload);
-      EXPECT_EQ(client.sent.size(), before + (l.answered ? 1 : 0));
+      ASSERT_EQ(client.sent.size(), before + (e.answered ? 1 : 0));
+      if (e.answered) EXPECT_EQ(client.sent.back(), payload);
       EXPECT_EQ(one.has(rtc::LS_ERROR, "receive malformed message, without cid. {\"cid\":1,"),
-                !l.answered);
+                !e.answered);
     }
   }
   // A malformed payload is logged as a bounded excerpt with its secrets masked.
@@ -251,7 +259,8 @@ TEST_F(WebsocketClientTest, ReconnectPolicy) {
   EXPECT_EQ(client.connects, 2);
   client.fail();
   EXPECT_FALSE(send("x"));
-  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "reconnecting immediately in case tcp broken temporarily..."));
+  EXPECT_TRUE(
+      logs.has(rtc::LS_WARNING, "reconnecting immediately in case tcp broken temporarily..."));
   EXPECT_EQ(client.connects, 3);
   // Three timed attempts a second apart, then five seconds apart.
   for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -311,8 +320,9 @@ TEST_F(WebsocketClientTest, Liveness) {
   client.on_periodic_check();
   EXPECT_EQ(client.disconnects, 1);
   EXPECT_EQ(client.connects, 2);
-  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "websocket running on 192.168.1.9:50000->10.1.2.3:443 "
-                                      "write timeout 11s. reconnecting..."));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR,
+                       "websocket running on 192.168.1.9:50000->10.1.2.3:443 "
+                       "write timeout 11s. reconnecting..."));
 }
 
 TEST_F(WebsocketClientTest, SleepGapResetsInAnyState) {
@@ -369,12 +379,14 @@ TEST_F(WebsocketClientTest, AddressChanges) {
   client.on_nic_changed("192.168.1.9", {"192.168.1.9"});
   EXPECT_EQ(client.disconnects, 0);
   client.on_nic_changed("10.8.0.5", {"192.168.1.9", "10.8.0.5"});
-  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "websocket running on 192.168.1.9:50000->10.1.2.3:443 "
-                                        "default ip is 10.8.0.5"));
+  EXPECT_TRUE(logs.has(rtc::LS_WARNING,
+                       "websocket running on 192.168.1.9:50000->10.1.2.3:443 "
+                       "default ip is 10.8.0.5"));
   EXPECT_EQ(client.disconnects, 0);
   client.on_nic_changed("10.8.0.6", {"10.8.0.6"});
-  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "websocket running on lost 192.168.1.9:50000->10.1.2.3:443 "
-                                        "default ip is 10.8.0.6. reconnecting"));
+  EXPECT_TRUE(logs.has(rtc::LS_WARNING,
+                       "websocket running on lost 192.168.1.9:50000->10.1.2.3:443 "
+                       "default ip is 10.8.0.6. reconnecting"));
   EXPECT_EQ(client.disconnects, 1);
   EXPECT_EQ(client.connects, 2);
 }

@@ -4,17 +4,16 @@
 
 #include <array>
 #include <atomic>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/websocket.hpp>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
-#include <thread>
-
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "livenet/base64.h"
 #include "livenet/core/packet/control_packet.h"
@@ -42,12 +41,12 @@ struct Recorder : WebSocketCallback {
 };
 
 struct ExposedClient : WebsocketClientForTest {
-  using WebsocketClientForTest::WebsocketClientForTest;
   using WebsocketClientForTest::check_connection;
   using WebsocketClientForTest::do_connect;
   using WebsocketClientForTest::do_disconnect;
   using WebsocketClientForTest::do_send_data;
   using WebsocketClientForTest::endpoint_pair;
+  using WebsocketClientForTest::WebsocketClientForTest;
 };
 
 // Runs `io` (real sockets, real time) until `done` or 5 s. An open is waited for on both
@@ -112,9 +111,10 @@ TEST_F(PlainClientTest, RegisterKeepaliveAndAck) {
   ack.rtn_msg.set_transaction("t1");
   ack.set_reply(0, "ok");
   const std::string ackBytes = ack.pack();
-  server.send("{\"cid\":1,\"data\":\"" +
-              livenet::base64_encode(reinterpret_cast<const uint8_t*>(ackBytes.data()), ackBytes.size()) +
-              "\",\"logid\":2}");
+  server.send(
+      "{\"cid\":1,\"data\":\"" +
+      livenet::base64_encode(reinterpret_cast<const uint8_t*>(ackBytes.data()), ackBytes.size()) +
+      "\",\"logid\":2}");
   ASSERT_TRUE(runUntil([&] { return recorder.messages.size() == 1; }));
   zkrtn::ControlPacket parsedAck;
   ASSERT_EQ(parsedAck.parse(reinterpret_cast<const uint8_t*>(recorder.messages[0].data()),
@@ -143,7 +143,8 @@ TEST_F(PlainClientTest, ReconnectsAfterCloseAndReset) {
   ASSERT_TRUE(runUntil([&] { return recorder.closes == 2; }));
   // The open cleared the second immediate step: it is used now.
   EXPECT_FALSE(sendPacket("x"));
-  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "reconnecting immediately in case tcp broken temporarily..."));
+  EXPECT_TRUE(
+      logs.has(rtc::LS_WARNING, "reconnecting immediately in case tcp broken temporarily..."));
   ASSERT_TRUE(runUntil([&] { return recorder.opens == 3 && server.accepted() == 3; }));
   // Server gone: the immediate step (cleared by the last open) finds nobody; the next
   // attempt waits for its pace, and opens once the server is back on its port.
@@ -183,28 +184,35 @@ TEST_F(PlainClientTest, ASessionHoldsForAMinuteOnTheServersKeepalives) {
   EXPECT_EQ(recorder.closes, 0);
   EXPECT_EQ(server.accepted(), 1);
   EXPECT_EQ(logs.count("write timeout"), 0u);
-  EXPECT_EQ(logs.count("websocket pong timeout"), 0u);
+  EXPECT_EQ(server.pings(), 0u);
   EXPECT_NE(client->toString().find("[active "), std::string::npos);
 }
 
-// A server that sends nothing is pinged after 5 s of silence; its pong keeps the connection.
-TEST_F(PlainClientTest, AQuietServerIsPingedAndItsPongKeepsTheConnection) {
+// A server that sends nothing is never pinged: its silence is found by the keepalive rule, which
+// resets the connection once 11 s have passed without a keepalive, and not before.
+TEST_F(PlainClientTest, AQuietServerIsNotPingedAndIsLeftAfterElevenSecondsWithoutKeepalives) {
   rtc::VirtualClock clock;
   LogCapture logs;
   server.set_keepalive_interval(std::chrono::milliseconds(0));
   start("ws://127.0.0.1:" + std::to_string(server.port()) + "/signal");
   ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && server.accepted() == 1; }));
-  for (int ping = 1; ping <= 6; ++ping) {
-    clock.Advance(std::chrono::milliseconds(5000));
-    ASSERT_TRUE(runUntil([&] { return logs.count("websocket pong received") == size_t(ping); }));
+  for (int second = 1; second <= 10; ++second) {
+    clock.Advance(std::chrono::milliseconds(1000));
+    for (int i = 0; i < 4; ++i) {
+      io.run_for(std::chrono::milliseconds(5));
+      io.restart();
+    }
+    client->on_periodic_check();
   }
-  clock.Advance(std::chrono::milliseconds(4999));
-  for (int i = 0; i < 10; ++i) {
-    io.run_for(std::chrono::milliseconds(5));
-    io.restart();
-  }
+  clock.Advance(std::chrono::milliseconds(999));
+  client->on_periodic_check();
+  EXPECT_EQ(client->connect_state(), IWebsocketClient::CONNECTED);
   EXPECT_EQ(recorder.closes, 0);
-  EXPECT_EQ(logs.count("websocket pong timeout"), 0u);
+  EXPECT_EQ(logs.count("write timeout"), 0u);
+  clock.Advance(std::chrono::milliseconds(1));
+  client->on_periodic_check();
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, " write timeout 11s. reconnecting..."));
+  EXPECT_EQ(server.pings(), 0u);
 }
 
 TEST_F(PlainClientTest, RefusalsAndFailures) {
@@ -361,24 +369,16 @@ TEST_F(ClosingTest, PeerThatNeverAnswersTheCloseIsLeftAfterFiveSeconds) {
   EXPECT_TRUE(logs.has(rtc::LS_INFO, "[disconnect] Connection timed out"));
 }
 
-TEST_F(ClosingTest, APeerThatAnswersNoPingIsLeftAfterThePongTimeout) {
-  LogCapture logs;
+// A peer that sends nothing gets nothing either: the connection sends no ping and stays open
+// for the client core's keepalive rule to judge.
+TEST_F(ClosingTest, ASilentPeerIsSentNoPingAndTheConnectionStays) {
   ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && peer.opened(); }));
-  std::future<int> ping = peer.next_empty_frame();
-  clock.Advance(std::chrono::milliseconds(4999));
-  EXPECT_TRUE(stillOpen());
-  EXPECT_EQ(ping.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-  clock.Advance(std::chrono::milliseconds(1));
-  ASSERT_TRUE(runUntil([&] {
-    return ping.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  }));
-  EXPECT_EQ(ping.get(), 0x89) << "a ping, final, no payload";
-  clock.Advance(std::chrono::milliseconds(4999));
-  EXPECT_TRUE(stillOpen());
-  clock.Advance(std::chrono::milliseconds(1));
-  ASSERT_TRUE(runUntil([&] { return recorder.closes == 1; }));
-  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "websocket pong timeout, closing "));
-  EXPECT_TRUE(logs.has(rtc::LS_WARNING, "websocket state disconnected. cid:"));
+  std::future<int> frame = peer.next_empty_frame();
+  for (int second = 1; second <= 20; ++second) {
+    clock.Advance(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(stillOpen()) << "second " << second;
+  }
+  EXPECT_EQ(frame.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
 }
 
 TEST_F(ClosingTest, ShutdownHasItsOwnFiveSecondsAfterTheCloseAnswer) {
@@ -387,7 +387,8 @@ TEST_F(ClosingTest, ShutdownHasItsOwnFiveSecondsAfterTheCloseAnswer) {
   client->disconnect();
   clock.Advance(std::chrono::milliseconds(3000));
   peer.answer_close();
-  ASSERT_TRUE(runUntil([&] { return logs.has(rtc::LS_VERBOSE, "websocket close frame received"); }));
+  ASSERT_TRUE(
+      runUntil([&] { return logs.has(rtc::LS_VERBOSE, "websocket close frame received"); }));
   // The closing handshake's time is over, the shutdown's is not.
   clock.Advance(std::chrono::milliseconds(4999));
   EXPECT_TRUE(stillOpen());
@@ -399,7 +400,8 @@ TEST_F(ClosingTest, PeersCloseIsAnsweredAndTheShutdownTimed) {
   LogCapture logs;
   ASSERT_TRUE(runUntil([&] { return recorder.opens == 1 && peer.opened(); }));
   peer.send_close();
-  ASSERT_TRUE(runUntil([&] { return logs.has(rtc::LS_VERBOSE, "websocket close frame received"); }));
+  ASSERT_TRUE(
+      runUntil([&] { return logs.has(rtc::LS_VERBOSE, "websocket close frame received"); }));
   clock.Advance(std::chrono::milliseconds(4999));
   EXPECT_TRUE(stillOpen());
   clock.Advance(std::chrono::milliseconds(1));

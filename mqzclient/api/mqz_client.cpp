@@ -192,23 +192,15 @@ __attribute__((visibility("default"))) int32_t mqz_publish(const char* data, uin
   WorkerMessage message = Operation(mqz_client::kOpPublish, record);
   CopyNameBuffer(message.operation.stream, stream);
   message.operation.urgent = static_cast<uint8_t>(urgent & 0xff);
-  TopicManager* topics = TopicManager::Instance();
-  if (!topics->ReservePublish(record, size)) {
-    LOGE(kTagEngine, "too many unacknowledged publications on topic:%s", record.name);
-    return MQZ_ERR_BACKLOG;
-  }
   auto* copy = static_cast<char*>(mqz_client::TryMalloc(size));
   if (copy == nullptr) {
-    topics->ReleasePublish(record, size);
     LOGE(kTagEngine, "malloc %u bytes memory failed when publish to topic:%s", size, record.name);
     return MQZ_ERR_NO_MEMORY;
   }
   std::memcpy(copy, data, size);
   message.operation.data = copy;
   message.operation.size = size;
-  const int32_t result = Queue(message);
-  if (result != MQZ_OK) topics->ReleasePublish(record, size);
-  return result;
+  return Queue(message);
 }
 
 __attribute__((visibility("default"))) int32_t mqz_change_server_url(const MQZ_Topic* topic) {

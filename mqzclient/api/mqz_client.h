@@ -30,8 +30,7 @@ extern "C" {
 #define MQZ_ERR_ARGUMENT (-3)    /* empty or missing topic name, zero or missing payload */
 #define MQZ_ERR_LOG_SINK (-4)    /* the log sink could not be created */
 #define MQZ_ERR_START (-5)       /* the client could not be created, initialised or started */
-/* The topic's unacknowledged publications or the worker's queue are at their bound; nothing
- * was queued, try again later. */
+/* The worker's queue is full or stopped: nothing was queued, try again later. */
 #define MQZ_ERR_BACKLOG (-6)
 #define MQZ_ERR_NO_MEMORY (-7) /* no memory for the private copy of the data */
 

@@ -134,6 +134,23 @@ TEST_F(MqzClientTest, AFullWorkerQueueRefusesWithTheBacklogCode) {
       << "every accepted publication arrives";
 }
 
+// However many publications of a topic wait for their acknowledgement, the next one is taken;
+// only a full worker queue refuses, for a moment.
+TEST_F(MqzClientTest, UnacknowledgedPublicationsHaveNoBound) {
+  const MQZ_Topic room = Server("room", 1);
+  SubscribeAndWait(room, &NewReceived());
+  broker_.set_withhold_acks(true);
+  for (int i = 0; i < 12000; ++i) {
+    int32_t result = MQZ_ERR_BACKLOG;
+    for (int tries = 0; tries < 5000 && result == MQZ_ERR_BACKLOG; ++tries) {
+      result = mqz_publish("p", 1, &room, nullptr, 0);
+      if (result == MQZ_ERR_BACKLOG) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(result, MQZ_OK) << "publication " << i;
+  }
+  EXPECT_TRUE(Eventually([&] { return broker_.Received(mqz_comm::PUBLISH) == 12000; }));
+}
+
 TEST_F(MqzClientTest, ALogSinkThatCannotBeCreatedReturnsItsCodeAndLevelsFilterLines) {
   static std::vector<int> levels;
   static std::mutex levels_lock;

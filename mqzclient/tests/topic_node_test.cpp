@@ -467,25 +467,17 @@ TEST_F(TopicNodeTest, AGoAwayWithACodeIsLogged) {
       Eventually([&] { return log_.Has("<topic:room>: OnBackendErrorEvent: error:1003"); }));
 }
 
-TEST_F(TopicNodeTest, HeldPublicationsAndTheBacklogAreBounded) {
+// Publications beyond a gap are held however many come; only the gap's 10 s bound them.
+TEST_F(TopicNodeTest, PublicationsBeyondAGapAreAllHeld) {
   ASSERT_TRUE(a_->SubscribeAndWait());
-  broker_.set_withhold_acks(true);
   const std::string payload = "h";
-  for (uint64_t t = 2; t <= mqz_client::TopicNode::kMaxHeldPackets + 2; ++t) {
+  for (uint64_t t = 2; t <= 12002; ++t) {
     a_->Inject(Frame(t, mqz_comm::PUBLISH, "room", {}, &payload));
   }
-  EXPECT_EQ(a_->node()->held_count(), mqz_client::TopicNode::kMaxHeldPackets);
-  EXPECT_TRUE(log_.Has("held packets at their bound"));
-
-  auto& manager = a_->manager();
-  for (uint32_t i = 0; i < mqz_client::TopicNode::kMaxBacklogMessages; ++i) {
-    ASSERT_TRUE(manager.ReservePublish(a_->topic(), 1));
-  }
-  EXPECT_FALSE(manager.ReservePublish(a_->topic(), 1));
-  manager.ReleasePublish(a_->topic(), 1);
-  EXPECT_TRUE(manager.ReservePublish(a_->topic(), 1));
-  // An unregistered topic always has room: the worker drops what it gets.
-  EXPECT_TRUE(manager.ReservePublish(MakeTopic("none", "", 0, 0), 1u << 30));
+  EXPECT_EQ(a_->node()->held_count(), 12001u);
+  a_->Inject(Frame(1, mqz_comm::PUBLISH, "room", {}, &payload));
+  EXPECT_EQ(a_->node()->held_count(), 0u);
+  EXPECT_EQ(a_->received.Data().size(), 12002u) << "the gap filled, everything is delivered";
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(ClientServerTest, UnreadableBodiesAreServiceErrors) {
   DeleteObjectRequest del("bk1", "k");
   DeleteObjectResponse response;
   EXPECT_EQ(client.delete_object(del, &response), RET_SERVICE_ERROR);
-  EXPECT_LE(response.http_response.error_body.size(), HttpResponse::kMaxErrorBody);
+  EXPECT_EQ(response.http_response.error_body, std::string(5 << 20, 'x'));
 }
 
 TEST_F(ClientServerTest, SignaturesAreCheckedByTheService) {
@@ -203,7 +203,8 @@ TEST_F(ClientServerTest, SignaturesAreCheckedByTheService) {
 
   Client with_token(Credential{kAccessKey, kSecretKey, "session/token"}, server.options());
   EXPECT_EQ(with_token.put_object("bk1", "s", "with token"), 0);
-  EXPECT_EQ(requests("/bk1/s").back()["headers"]["x-vkc-security-token"].asString(), "session/token");
+  EXPECT_EQ(requests("/bk1/s").back()["headers"]["x-vkc-security-token"].asString(),
+            "session/token");
 
   static std::atomic<int64_t> shift{0};
   shift = -7200;
@@ -235,8 +236,8 @@ TEST_F(ClientServerTest, SignaturesAreCheckedByTheService) {
   Client with_wide_token(wide, server.options());
   EXPECT_EQ(with_wide_token.put_object("bk1", "\xe4\xb8\xad/\xe6\x96\x87", "wide"), 0);
   body.clear();
-  EXPECT_EQ(server.get(with_wide_token.generate_url("bk1", "\xe4\xb8\xad/\xe6\x96\x87", 300), &body),
-            200)
+  EXPECT_EQ(
+      server.get(with_wide_token.generate_url("bk1", "\xe4\xb8\xad/\xe6\x96\x87", 300), &body), 200)
       << body;
   EXPECT_EQ(body, "wide");
 }
@@ -345,15 +346,38 @@ TEST_F(ClientServerTest, PartsAreCutFromTheStreamStart) {
   FileInputStream tail(fd, 1000, -1);
   ASSERT_EQ(small_parts.parallel_upload("bk1", "tail", tail), 0);
   close(fd);
-  EXPECT_EQ(server.control("object?bucket=bk1&key=tail")["md5"].asString(), md5_hex(data.substr(1000)));
+  EXPECT_EQ(server.control("object?bucket=bk1&key=tail")["md5"].asString(),
+            md5_hex(data.substr(1000)));
 
   TempDir empty_dir;
   ASSERT_EQ(small_parts.upload_super_file("bk1", "empty", empty_dir.file("e", "")), 0);
   EXPECT_EQ(server.control("object?bucket=bk1&key=empty")["size"].asInt(), 0);
   EXPECT_EQ(small_parts.upload_super_file("bk1", "none", "/nonexistent/file"), RET_FILE_INVALID);
-  EXPECT_EQ(small_parts.upload_file("bk1", "none", std::string("/nonexistent/file")), RET_FILE_INVALID);
+  EXPECT_EQ(small_parts.upload_file("bk1", "none", std::string("/nonexistent/file")),
+            RET_FILE_INVALID);
 }
 
+// A multipart upload needs a key that names an object: without one it would run on the bucket
+// itself, store nothing and answer success.
+TEST_F(ClientServerTest, AnUploadInPartsWithoutAKeyIsRefusedUnsent) {
+  TempDir dir;
+  const std::string path = dir.file("f.bin", random_bytes(1000, 4));
+  for (const char* key : {"", "/", "///"}) {
+    SCOPED_TRACE(std::string("key \"") + key + "\"");
+    server.control("clear");
+    EXPECT_EQ(client.upload_super_file("bk1", key, path), RET_ILLEGAL_ARGUMENT);
+    const int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_EQ(client.upload_super_file("bk1", key, fd), RET_ILLEGAL_ARGUMENT);
+    close(fd);
+    MultipleUploadHelper helper(client);
+    EXPECT_EQ(helper.init("bk1", key), RET_ILLEGAL_ARGUMENT);
+    EXPECT_TRUE(helper.upload_id().empty());
+    EXPECT_TRUE(requests().empty()) << "nothing was sent";
+  }
+  // One letter before a slash is a key.
+  ASSERT_EQ(client.upload_super_file("bk1", "a/", path), 0);
+  EXPECT_EQ(server.control("object?bucket=bk1&key=a/")["size"].asInt(), 1000);
+}
 TEST_F(ClientServerTest, RangedReadsRefuseAWholeObjectAnswer) {
   TempDir dir;
   const std::string data = random_bytes(100000, 5);
@@ -378,7 +402,8 @@ TEST_F(ClientServerTest, RangedReadsRefuseAWholeObjectAnswer) {
   std::string etag;
   int64_t length = 0;
   std::string range;
-  ASSERT_EQ(client.download_file("bk1", "obj", path, 40000, 1000, nullptr, &etag, &length, &range), 0);
+  ASSERT_EQ(client.download_file("bk1", "obj", path, 40000, 1000, nullptr, &etag, &length, &range),
+            0);
   std::string now = dir.read("out.bin");
   EXPECT_EQ(now.substr(40000, 1000), data.substr(40000, 1000));
   EXPECT_EQ(now.substr(41000), existing.substr(41000)) << "bytes after the range stay";
@@ -489,8 +514,10 @@ TEST_F(ClientServerTest, ACaBundleAddsToTheSystemRoots) {
   EXPECT_EQ(to_system.put_object("bk1", "t", "payload"), RET_CLIENT_ERROR)
       << "a bundle that cannot be read fails the transfer";
   unsetenv("OBX_CA_BUNDLE");
-  if (previous) setenv("SSL_CERT_FILE", saved.c_str(), 1);
-  else unsetenv("SSL_CERT_FILE");
+  if (previous)
+    setenv("SSL_CERT_FILE", saved.c_str(), 1);
+  else
+    unsetenv("SSL_CERT_FILE");
 }
 
 TEST_F(ClientServerTest, DebugLogsMaskCredentials) {

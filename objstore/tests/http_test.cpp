@@ -55,7 +55,7 @@ TEST(HttpResponseTest, InterimAnswersStartOverAtTheNextStatusLine) {
   EXPECT_EQ(response.header("content-range"), "bytes 0-1/2");
 }
 
-TEST(HttpResponseTest, BodiesGoToTheStreamOrTheBoundedErrorBody) {
+TEST(HttpResponseTest, BodiesGoToTheStreamOrTheErrorBody) {
   std::string sink;
   StringOutputStream stream(&sink);
   HttpResponse ok;
@@ -70,8 +70,9 @@ TEST(HttpResponseTest, BodiesGoToTheStreamOrTheBoundedErrorBody) {
   EXPECT_EQ(failed.write_body("{}", 2), 2);
   EXPECT_EQ(sink, "abc") << "an error body never reaches the caller's stream";
   std::string chunk(256 * 1024, 'x');
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(failed.write_body(chunk.data(), int64_t(chunk.size())), int64_t(chunk.size()));
-  EXPECT_EQ(failed.error_body.size(), HttpResponse::kMaxErrorBody);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(failed.write_body(chunk.data(), int64_t(chunk.size())), int64_t(chunk.size()));
+  EXPECT_EQ(failed.error_body, "{}" + std::string(8 * chunk.size(), 'x')) << "all of it is kept";
 }
 
 TEST(HttpResponseTest, RangedReadsNeedAMatchingPartialAnswer) {
@@ -125,14 +126,16 @@ TEST(HttpRequestTest, UrlsAndHeaderLines) {
   request.add_parameter("uploads", std::string());
   request.add_parameter("partNumber", int64_t(7));
   request.add_parameter("uploadId", "a/b=");
-  EXPECT_EQ(request.generate_url(), "http://127.0.0.1:9/b/k%20y?partNumber=7&uploadId=a%2Fb%3D&uploads");
+  EXPECT_EQ(request.generate_url(),
+            "http://127.0.0.1:9/b/k%20y?partNumber=7&uploadId=a%2Fb%3D&uploads");
   request.method = HTTP_DELETE;
   EXPECT_EQ(request.to_string().substr(0, 7), "DELETE ");
   request.append_header("Empty", "");
   request.append_header("Size", int64_t(-5));
   request.finish_header_list();
   std::vector<std::string> lines;
-  for (curl_slist* item = request.header_list(); item != nullptr; item = item->next) lines.push_back(item->data);
+  for (curl_slist* item = request.header_list(); item != nullptr; item = item->next)
+    lines.push_back(item->data);
   EXPECT_EQ(lines, (std::vector<std::string>{"Empty;", "Size:-5", "Expect:"}));
 }
 
@@ -147,11 +150,15 @@ TEST(HttpRequestTest, EndpointAndBucketAddressing) {
     bool in_host;
   };
   const Case cases[] = {
-      {"https://cn-east-1.obx.tarvoapi.com/ignored", false, true, "bk1", "https", "bk1.cn-east-1.obx.tarvoapi.com", true},
-      {"bk1.cn-east-1.obx.tarvoapi.com", false, true, "bk1", "https", "bk1.cn-east-1.obx.tarvoapi.com", true},
+      {"https://cn-east-1.obx.tarvoapi.com/ignored", false, true, "bk1", "https",
+       "bk1.cn-east-1.obx.tarvoapi.com", true},
+      {"bk1.cn-east-1.obx.tarvoapi.com", false, true, "bk1", "https",
+       "bk1.cn-east-1.obx.tarvoapi.com", true},
       {"http://127.0.0.1:8080/x", false, true, "bk1", "http", "127.0.0.1:8080", false},
-      {"http://cn-east-1.obx.tarvoapi.com", false, false, "bk1", "http", "cn-east-1.obx.tarvoapi.com", false},
-      {"http://cn-east-1.obx.tarvoapi.com", false, true, "", "http", "cn-east-1.obx.tarvoapi.com", false},
+      {"http://cn-east-1.obx.tarvoapi.com", false, false, "bk1", "http",
+       "cn-east-1.obx.tarvoapi.com", false},
+      {"http://cn-east-1.obx.tarvoapi.com", false, true, "", "http", "cn-east-1.obx.tarvoapi.com",
+       false},
       {"http://my.cdn.example", true, true, "bk1", "http", "my.cdn.example", true},
   };
   for (const Case& c : cases) {
@@ -163,7 +170,8 @@ TEST(HttpRequestTest, EndpointAndBucketAddressing) {
     EXPECT_EQ(request.protocol, c.protocol) << c.endpoint;
     EXPECT_EQ(request.host, c.host) << c.endpoint;
   }
-  EXPECT_EQ(ClientOptions().endpoint.substr(0, 8), "https://") << "credentials go over TLS by default";
+  EXPECT_EQ(ClientOptions().endpoint.substr(0, 8), "https://")
+      << "credentials go over TLS by default";
 }
 
 TEST(HttpReactorTest, AWaitWithNothingRunningLastsTheDefaultTimeOut) {

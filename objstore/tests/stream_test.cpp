@@ -15,7 +15,8 @@ class TempFile {
     char pattern[] = "/tmp/obx-stream-XXXXXX";
     _fd = mkstemp(pattern);
     _path = pattern;
-    if (!content.empty()) EXPECT_EQ(write(_fd, content.data(), content.size()), ssize_t(content.size()));
+    if (!content.empty())
+      EXPECT_EQ(write(_fd, content.data(), content.size()), ssize_t(content.size()));
   }
   ~TempFile() {
     close(_fd);
@@ -82,6 +83,17 @@ TEST(StreamTest, FileInputStreamReadsOnlyItsRange) {
   EXPECT_EQ(text, "keep");
 }
 
+// A read into a text takes all it is asked for that the range holds, however much that is.
+TEST(StreamTest, AFileReadIntoATextTakesTheWholeRange) {
+  const std::string content = digits(70 << 20);
+  TempFile file(content);
+  FileInputStream stream(file.fd(), 0, -1);
+  std::string text;
+  EXPECT_EQ(stream.read(int64_t(80) << 20, &text), int64_t(content.size()));
+  EXPECT_EQ(text.size(), content.size());
+  EXPECT_EQ(text.compare(text.size() - 10, 10, content, content.size() - 10, 10), 0);
+}
+
 TEST(StreamTest, FileInputStreamSizesAndFailures) {
   TempFile file(digits(300));
   EXPECT_EQ(FileInputStream(file.path()).get_size(), 300);
@@ -102,7 +114,10 @@ TEST(StreamTest, FileOutputStreamWritesAtItsStart) {
   ASSERT_EQ(all.size(), 4106u);
   EXPECT_EQ(all.substr(4096), "abcdefghij");
   // Reopened by path: never truncated.
-  { FileOutputStream by_path(file.path(), 0); EXPECT_EQ(by_path.write(std::string("XY")), 2); }
+  {
+    FileOutputStream by_path(file.path(), 0);
+    EXPECT_EQ(by_path.write(std::string("XY")), 2);
+  }
   EXPECT_EQ(file.read_all().size(), 4106u);
   EXPECT_EQ(file.read_all().substr(0, 2), "XY");
 }

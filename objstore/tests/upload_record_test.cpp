@@ -304,6 +304,22 @@ TEST_F(UploadRecordTest, ARecordGoesOnlyOnceTheServiceSaysItsUploadIsGone) {
          return std::string();
        },
        RET_SERVICE_ERROR},
+      // Only a 404 that names the upload as unknown says it is gone.
+      {"a left upload whose abort is answered 404 for another reason",
+       [&] {
+         const std::string id = left_open(client, "f");
+         leave_record(path, {kBucket, "f", id});
+         server.fault("status", 1, "uploadId=" + id, 404, "DELETE");
+         return id;
+       },
+       RET_OK},
+      {"a failed upload whose abort is answered 404 for another reason",
+       [&] {
+         server.fault("status", 1, "partNumber=2", 403);
+         server.fault("status", 1, "/bk1/f?uploadId", 404, "DELETE");
+         return std::string();
+       },
+       RET_SERVICE_ERROR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -448,6 +464,60 @@ TEST_F(UploadRecordTest, APlantedRecordIsNeverActedOn) {
     EXPECT_TRUE(exists(planted)) << "what is not this user's record is left alone";
     ::unlink(planted.c_str());
   }
+}
+
+// Records nobody can act on take no place from those that can: neither names another user
+// planted nor this user's records whose aborts the service refuses keep a left upload open.
+TEST_F(UploadRecordTest, PlantedAndRefusedRecordsDoNotHoldLeftUploadsOpen) {
+  const std::string data = random_bytes(1500000, 20);
+  const std::string shared = dir.path("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string path = shared + "/f.bin";
+  std::ofstream(path, std::ios::binary) << data;
+  const auto set_age = [](const std::string& file, time_t seconds_ago) {
+    const timespec when[2] = {{std::time(nullptr) - seconds_ago, 0},
+                              {std::time(nullptr) - seconds_ago, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, file.c_str(), when, 0), 0);
+  };
+
+  if (::geteuid() == 0) {  // only root can give a file away
+    SCOPED_TRACE("200 names planted by another user");
+    const std::string left = left_open(client, "f");
+    leave_record(path, {kBucket, "f", left});
+    for (int i = 0; i < 200; ++i) {
+      char tag[33];
+      std::snprintf(tag, sizeof tag, "%032x", i);
+      const std::string planted = path + ".obxupload." + tag;
+      std::ofstream(planted) << R"({"bucket":"bk1","key":"f","uploadId":"planted"})";
+      ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+      set_age(planted, 1000);  // older than the user's own record
+    }
+    ASSERT_EQ(client.upload_super_file(kBucket, "f", path), 0);
+    EXPECT_EQ(stored_md5("f"), md5_hex(data));
+    EXPECT_TRUE(open_ids().empty());
+    EXPECT_EQ(records(path).size(), 200u) << "the planted names are left as they are";
+    for (const std::string& planted : records(path)) ::unlink(planted.c_str());
+  }
+
+  SCOPED_TRACE("36 records whose aborts are refused, 4 whose aborts are not");
+  server.control("clear");
+  server.fault("status", 1000, "uploadId=refused-", 403, "DELETE");
+  for (int i = 0; i < 36; ++i) {
+    set_age(leave_record(path, {kBucket, "f", "refused-" + std::to_string(i)}), 1000 - i);
+  }
+  Ids left;
+  for (int i = 0; i < 4; ++i) {
+    const std::string id = left_open(client, "g" + std::to_string(i));
+    left.insert(id);
+    set_age(leave_record(path, {kBucket, "g" + std::to_string(i), id}), 100 - i);
+  }
+  ASSERT_EQ(open_ids(), left);
+  // However many records a start tries, every one is tried within as many starts as it takes
+  // to go once through all of them.
+  for (int run = 0; run < 3; ++run) ASSERT_EQ(client.upload_super_file(kBucket, "f", path), 0);
+  EXPECT_TRUE(open_ids().empty());
+  EXPECT_EQ(records(path).size(), 36u) << "a refused abort keeps its record";
 }
 
 // A run killed at any moment of an upload: the next start aborts every upload a record names,

@@ -2,23 +2,9 @@
 
 #include <time.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 namespace qzqu {
-namespace {
-
-constexpr std::chrono::microseconds kSpin(200);
-constexpr int kPausesBetweenLooks = 16;
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
 
 EventPosix* EventPosix::create() {
   EventPosix* ptr = new EventPosix;
@@ -72,22 +58,6 @@ bool EventPosix::reset() {
 }
 
 int32_t EventPosix::wait(int32_t timeout) {
-  // A set that is due within microseconds (a thread that was just made reporting its start) is
-  // taken without sleeping: woken from a sleep, the waiter would first wait for a turn on a busy
-  // machine.
-  const auto spin_until = std::chrono::steady_clock::now() +
-                          (timeout == -1 ? kSpin
-                                         : std::min<std::chrono::microseconds>(
-                                               kSpin, std::chrono::milliseconds(timeout)));
-  while (std::chrono::steady_clock::now() < spin_until) {
-    if (pthread_mutex_lock(&mutex_) != 0) return kEventError;
-    const bool up = state_ == kUp;
-    if (up) state_ = kDown;
-    pthread_mutex_unlock(&mutex_);
-    if (up) return kEventSignaled;
-    // Leaves the mutex free for the setter between looks.
-    for (int i = 0; i < kPausesBetweenLooks; ++i) CpuRelax();
-  }
   if (pthread_mutex_lock(&mutex_) != 0) return kEventError;
   int ret_val = 0;
   if (state_ == kDown) {

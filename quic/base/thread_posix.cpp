@@ -88,20 +88,7 @@ bool ThreadPosix::start(int32_t& /*thread_id*/) {
   result |= pthread_attr_setstacksize(&attr_, 1024 * 1024);
   event_->reset();
   if (result != 0) return false;
-  // Made at its priority where the system allows it: raised only once it runs, the thread would
-  // first wait for a turn among all the ordinary threads of a busy machine, and its start with it.
-  sched_param initial;
-  bool created = false;
-  if (RoundRobinPriority(prio_, &initial) &&
-      pthread_attr_setinheritsched(&attr_, PTHREAD_EXPLICIT_SCHED) == 0 &&
-      pthread_attr_setschedpolicy(&attr_, SCHED_RR) == 0 &&
-      pthread_attr_setschedparam(&attr_, &initial) == 0) {
-    created = pthread_create(&thread_, &attr_, &start_thread, this) == 0;
-  }
-  if (!created) {
-    pthread_attr_setinheritsched(&attr_, PTHREAD_INHERIT_SCHED);
-    if (pthread_create(&thread_, &attr_, &start_thread, this) != 0) return false;
-  }
+  if (pthread_create(&thread_, &attr_, &start_thread, this) != 0) return false;
   has_thread_ = true;
   if (event_->wait(10000) != kEventSignaled) {
     // The loop ends after its current call.
@@ -111,6 +98,7 @@ bool ThreadPosix::start(int32_t& /*thread_id*/) {
   }
   sched_param param;
   if (!RoundRobinPriority(prio_, &param)) return false;
+  // Refused for want of the right (EPERM), the thread runs on at the default priority.
   result = pthread_setschedparam(thread_, SCHED_RR, &param);
   return result != EINVAL;
 }

@@ -142,8 +142,9 @@ bool QzquClientWrapper::init() {
     QUIC_LOG(ERROR) << "AssignFromIPLiteral" << host_;
     return false;
   }
-  if (port_ <= 0 || port_ > 65535) {
-    QUIC_LOG(ERROR) << "AssignFromIPLiteral" << host_;
+  // Cut to 16 bits, a port beyond them would address another server than the URL names.
+  if (port_ < 0 || port_ > 65535) {
+    QUIC_LOG(ERROR) << "server port " << port_ << " out of range in " << url_;
     return false;
   }
   const net::QuicServerId server_id(host_, static_cast<uint16_t>(port_));

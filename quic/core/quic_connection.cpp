@@ -148,8 +148,7 @@ bool QuicConnection::ScopedPacketBundler::ShouldSendAck(AckBundling ack_mode) co
 // one datagram or one write moves it once.
 struct QuicConnection::ScopedRetransmissionScheduler {
   explicit ScopedRetransmissionScheduler(QuicConnection* connection)
-      : connection_(connection),
-        already_delayed_(connection->delay_setting_retransmission_alarm_) {
+      : connection_(connection), already_delayed_(connection->delay_setting_retransmission_alarm_) {
     connection_->delay_setting_retransmission_alarm_ = true;
   }
   ~ScopedRetransmissionScheduler() {
@@ -192,7 +191,6 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       max_undecryptable_packets_(0),
       pending_version_negotiation_packet_(false),
       save_crypto_packets_as_termination_packets_(false),
-      saved_crypto_packets_(0),
       idle_timeout_connection_close_behavior_(CLOSE_WITH_PACKET),
       received_packet_manager_(&stats_),
       ack_queued_(false),
@@ -207,20 +205,18 @@ QuicConnection::QuicConnection(QuicConnectionId connection_id, QuicSocketAddress
       close_connection_after_five_rtos_(false),
       close_connection_after_three_rtos_(false),
       ping_timeout_(QuicTime::Delta::FromSeconds(kPingTimeoutSecs)),
-      ack_alarm_(
-          alarm_factory->CreateAlarm(arena_.New<AckAlarmDelegate>(this), &arena_)),
+      ack_alarm_(alarm_factory->CreateAlarm(arena_.New<AckAlarmDelegate>(this), &arena_)),
       retransmission_alarm_(
           alarm_factory->CreateAlarm(arena_.New<RetransmissionAlarmDelegate>(this), &arena_)),
       send_alarm_(alarm_factory->CreateAlarm(arena_.New<SendAlarmDelegate>(this), &arena_)),
       resume_writes_alarm_(
           alarm_factory->CreateAlarm(arena_.New<SendAlarmDelegate>(this), &arena_)),
-      timeout_alarm_(
-          alarm_factory->CreateAlarm(arena_.New<TimeoutAlarmDelegate>(this), &arena_)),
+      timeout_alarm_(alarm_factory->CreateAlarm(arena_.New<TimeoutAlarmDelegate>(this), &arena_)),
       ping_alarm_(alarm_factory->CreateAlarm(arena_.New<PingAlarmDelegate>(this), &arena_)),
       mtu_discovery_alarm_(
           alarm_factory->CreateAlarm(arena_.New<MtuDiscoveryAlarmDelegate>(this), &arena_)),
-      connection_sampler_alarm_(alarm_factory->CreateAlarm(
-          arena_.New<ConnectionSamplerAlarmDelegate>(this), &arena_)),
+      connection_sampler_alarm_(
+          alarm_factory->CreateAlarm(arena_.New<ConnectionSamplerAlarmDelegate>(this), &arena_)),
       visitor_(nullptr),
       debug_visitor_(nullptr),
       packet_generator_(connection_id, &framer_, random_generator_, helper->GetBufferAllocator(),
@@ -381,7 +377,8 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
                                       const QuicSocketAddress& peer_address,
                                       const QuicReceivedPacket& packet) {
   if (!connected_) return;
-  if (debug_visitor_ != nullptr) debug_visitor_->OnPacketReceived(self_address, peer_address, packet);
+  if (debug_visitor_ != nullptr)
+    debug_visitor_->OnPacketReceived(self_address, peer_address, packet);
   last_size_ = packet.length();
   current_packet_data_ = packet.data();
   last_packet_destination_address_ = self_address;
@@ -392,7 +389,8 @@ void QuicConnection::ProcessUdpPacket(const QuicSocketAddress& self_address,
   ++stats_.packets_received;
   const QuicTime now = clock_->ApproximateNow();
   if (std::abs((packet.receipt_time() - now).ToSeconds()) >= 61) {
-    QUIC_LOG(FATAL) << ENDPOINT() << "Packet receipt time:" << packet.receipt_time().ToDebuggingValue()
+    QUIC_LOG(FATAL) << ENDPOINT()
+                    << "Packet receipt time:" << packet.receipt_time().ToDebuggingValue()
                     << " too far from current time:" << now.ToDebuggingValue();
   }
   time_of_last_received_packet_ = packet.receipt_time();
@@ -596,8 +594,7 @@ bool QuicConnection::ProcessValidatedPacket(const QuicPacketHeader& header) {
       self_address_ = last_packet_destination_address_;
     } else {
       CloseConnection(QUIC_ERROR_MIGRATING_ADDRESS,
-                      "Self address migration is not supported at the server.",
-                      CLOSE_WITH_PACKET);
+                      "Self address migration is not supported at the server.", CLOSE_WITH_PACKET);
       return false;
     }
   }
@@ -627,7 +624,8 @@ bool QuicConnection::ProcessValidatedPacket(const QuicPacketHeader& header) {
     // The peer's first packet we accept settles the version.
     version_negotiation_state_ = NEGOTIATED_VERSION;
     if (visitor_ != nullptr) visitor_->OnSuccessfulVersionNegotiation(framer_.version());
-    if (debug_visitor_ != nullptr) debug_visitor_->OnSuccessfulVersionNegotiation(framer_.version());
+    if (debug_visitor_ != nullptr)
+      debug_visitor_->OnSuccessfulVersionNegotiation(framer_.version());
   }
   largest_received_packet_size_ =
       std::max<QuicByteCount>(largest_received_packet_size_, last_size_);
@@ -892,10 +890,10 @@ void QuicConnection::MaybeQueueAck(bool was_missing) {
           kMaxRetransmittablePacketsBeforeAck) {
         ack_queued_ = true;
       } else if (!ack_alarm_->IsSet()) {
-        const QuicTime::Delta ack_delay = std::min(
-            QuicTime::Delta::FromMicroseconds(static_cast<int64_t>(
-                std::llround(min_rtt.ToMicroseconds() * ack_decimation_delay_))),
-            QuicTime::Delta::FromMilliseconds(kDefaultDelayedAckTimeMs));
+        const QuicTime::Delta ack_delay =
+            std::min(QuicTime::Delta::FromMicroseconds(static_cast<int64_t>(
+                         std::llround(min_rtt.ToMicroseconds() * ack_decimation_delay_))),
+                     QuicTime::Delta::FromMilliseconds(kDefaultDelayedAckTimeMs));
         ack_alarm_->Set(now + ack_delay);
       }
     } else {
@@ -909,9 +907,8 @@ void QuicConnection::MaybeQueueAck(bool was_missing) {
     if (received_packet_manager_.HasNewMissingPackets()) {
       if (ack_mode_ == ACK_MODE_DECIMATION_WITH_REORDERING) {
         // Reordering is common; give the gap an eighth of the RTT to fill.
-        const QuicTime ack_time =
-            now + QuicTime::Delta::FromMicroseconds(
-                      static_cast<int64_t>(std::llround(min_rtt.ToMicroseconds() * 0.125)));
+        const QuicTime ack_time = now + QuicTime::Delta::FromMicroseconds(static_cast<int64_t>(
+                                            std::llround(min_rtt.ToMicroseconds() * 0.125)));
         if (!ack_alarm_->IsSet() || ack_alarm_->deadline() > ack_time) {
           ack_alarm_->Update(ack_time, QuicTime::Delta::Zero());
         }
@@ -1246,14 +1243,6 @@ void QuicConnection::SendOrQueuePacket(SerializedPacket* packet) {
 }
 
 void QuicConnection::QueuePacket(SerializedPacket* packet) {
-  // A writer that stays blocked must not let the queue grow without end.
-  if (queued_packets_.size() >= kMaxQueuedPackets) {
-    ClearSerializedPacket(packet);
-    ClearQueuedPackets();
-    CloseConnection(QUIC_TOO_MANY_OUTSTANDING_SENT_PACKETS, "Too many queued packets.",
-                    CLOSE_SILENTLY);
-    return;
-  }
   SerializedPacket copy(*packet);
   copy.encrypted_buffer = CopyBuffer(*packet);
   packet->retransmittable_frames.clear();
@@ -1301,7 +1290,7 @@ bool QuicConnection::WritePacket(SerializedPacket* packet) {
   QUIC_DCHECK_LE(packet->encrypted_length, packet_generator_.GetCurrentMaxPacketLength());
   QUIC_VLOG(1) << ENDPOINT() << "Sending packet " << packet->packet_number << " : "
                << (IsRetransmittable(*packet) == HAS_RETRANSMITTABLE_DATA ? "data bearing "
-                                                                           : " ack only ")
+                                                                          : " ack only ")
                << ", encryption level: "
                << QuicUtils::EncryptionLevelToString(packet->encryption_level)
                << ", encrypted length:" << packet->encrypted_length;
@@ -1402,19 +1391,8 @@ bool QuicConnection::IsTerminationPacket(const SerializedPacket& packet) const {
 }
 
 void QuicConnection::SaveTerminationPacket(const SerializedPacket& packet) {
-  bool closes = false;
-  for (const QuicFrame& frame : packet.retransmittable_frames) {
-    if (frame.type == CONNECTION_CLOSE_FRAME) closes = true;
-  }
-  // A peer can make us resend crypto packets for as long as the handshake
-  // lasts; only so many are kept, the close packet always.
-  if (!closes) {
-    if (saved_crypto_packets_ >= kMaxSavedCryptoPackets) return;
-    ++saved_crypto_packets_;
-  }
   if (!termination_packets_) {
-    termination_packets_ =
-        std::make_unique<std::vector<std::unique_ptr<QuicEncryptedPacket>>>();
+    termination_packets_ = std::make_unique<std::vector<std::unique_ptr<QuicEncryptedPacket>>>();
   }
   termination_packets_->push_back(
       QuicEncryptedPacket(packet.encrypted_buffer, packet.encrypted_length).Clone());
@@ -1426,8 +1404,7 @@ void QuicConnection::StartPeerMigration(PeerAddressChangeType type) {
     return;
   }
   QUIC_LOG(INFO) << ENDPOINT() << "Peer's ip:port changed from " << peer_address_.ToString()
-                 << " to " << last_packet_source_address_.ToString()
-                 << ", migrating connection.";
+                 << " to " << last_packet_source_address_.ToString() << ", migrating connection.";
   highest_packet_sent_before_peer_migration_ = sent_packet_manager_.GetLargestSentPacket();
   peer_address_ = last_packet_source_address_;
   active_peer_migration_type_ = type;
@@ -1520,13 +1497,11 @@ void QuicConnection::OnRetransmissionTimeout() {
   const size_t consecutive_rtos = sent_packet_manager_.GetConsecutiveRtoCount();
   if (close_connection_after_three_rtos_ && consecutive_rtos >= 2 &&
       (visitor_ == nullptr || !visitor_->HasOpenDynamicStreams())) {
-    CloseConnection(QUIC_TOO_MANY_RTOS, "3 consecutive retransmission timeouts",
-                    CLOSE_WITH_PACKET);
+    CloseConnection(QUIC_TOO_MANY_RTOS, "3 consecutive retransmission timeouts", CLOSE_WITH_PACKET);
     return;
   }
   if (close_connection_after_five_rtos_ && consecutive_rtos >= 4) {
-    CloseConnection(QUIC_TOO_MANY_RTOS, "5 consecutive retransmission timeouts",
-                    CLOSE_WITH_PACKET);
+    CloseConnection(QUIC_TOO_MANY_RTOS, "5 consecutive retransmission timeouts", CLOSE_WITH_PACKET);
     return;
   }
   sent_packet_manager_.OnRetransmissionTimeout();

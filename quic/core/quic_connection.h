@@ -59,11 +59,6 @@ enum AckBundling {
   SEND_NO_ACK = 3,
 };
 
-// Packets kept while the writer is blocked; beyond this the connection closes.
-constexpr size_t kMaxQueuedPackets = 1000;
-// Crypto packets kept as termination packets; a close packet is always kept.
-constexpr size_t kMaxSavedCryptoPackets = 100;
-
 class QuicConnectionVisitorInterface {
  public:
   virtual ~QuicConnectionVisitorInterface() = default;
@@ -122,8 +117,7 @@ class QuicConnectionDebugVisitor : public QuicSentPacketManager::DebugDelegate {
                                   ConnectionCloseSource /*source*/) {}
   virtual void OnSuccessfulVersionNegotiation(const QuicVersion& /*version*/) {}
   virtual void OnSendConnectionState(const CachedNetworkParameters& /*cached_network_params*/) {}
-  virtual void OnReceiveConnectionState(const CachedNetworkParameters& /*cached_network_params*/) {
-  }
+  virtual void OnReceiveConnectionState(const CachedNetworkParameters& /*cached_network_params*/) {}
   virtual void OnSetFromConfig(const QuicConfig& /*config*/) {}
   virtual void OnRttChanged(QuicTime::Delta /*rtt*/) {}
   virtual void OnConnectionStats(const QuicConnectionStats& /*stats*/) {}
@@ -425,7 +419,6 @@ class QuicConnection : public QuicFramerVisitorInterface,
   bool pending_version_negotiation_packet_;
   std::list<SerializedPacket> queued_packets_;
   bool save_crypto_packets_as_termination_packets_;
-  size_t saved_crypto_packets_;
   std::unique_ptr<std::vector<std::unique_ptr<QuicEncryptedPacket>>> termination_packets_;
   ConnectionCloseBehavior idle_timeout_connection_close_behavior_;
   QuicConnectionStats stats_;

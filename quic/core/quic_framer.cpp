@@ -155,8 +155,7 @@ bool QuicFramer::ProcessPacket(const QuicEncryptedPacket& packet) {
   QuicPacketPublicHeader public_header;
   if (!ProcessPublicHeader(&reader, &public_header)) {
     QUIC_DCHECK_NE("", detailed_error_);
-    QUIC_VLOG(1) << PerspectivePrefix()
-                 << "Unable to process public header. Error: " << detailed_error_;
+    QUIC_VLOG(1) << "Unable to process public header. Error: " << detailed_error_;
     QUIC_DCHECK_NE(QUIC_NO_ERROR, error_);
     return RaiseError(QUIC_INVALID_PACKET_HEADER);
   }
@@ -296,8 +295,7 @@ bool QuicFramer::ProcessDataPacket(QuicDataReader* encrypted_reader,
   QuicPacketHeader header(public_header);
   if (!ProcessUnauthenticatedHeader(encrypted_reader, &header)) {
     QUIC_DCHECK_NE("", detailed_error_);
-    QUIC_VLOG(1) << PerspectivePrefix()
-                 << "Unable to process packet header. Stopping parsing. Error: " << detailed_error_;
+    QUIC_VLOG(1) << "Unable to process packet header. Stopping parsing. Error: " << detailed_error_;
     return false;
   }
   size_t decrypted_length = 0;
@@ -317,8 +315,7 @@ bool QuicFramer::ProcessDataPacket(QuicDataReader* encrypted_reader,
   if (!ProcessFrameData(&reader, header)) {
     QUIC_DCHECK_NE(QUIC_NO_ERROR, error_);
     QUIC_DCHECK_NE("", detailed_error_);
-    QUIC_LOG(WARNING) << PerspectivePrefix()
-                      << "Unable to process frame data. Error: " << detailed_error_;
+    QUIC_LOG(WARNING) << "Unable to process frame data. Error: " << detailed_error_;
     return false;
   }
   if (visitor_) visitor_->OnPacketComplete();
@@ -393,8 +390,7 @@ bool QuicFramer::DecryptPayload(QuicDataReader* encrypted_reader, const QuicPack
     }
   }
   if (!success) {
-    QUIC_LOG(INFO) << PerspectivePrefix()
-                   << "DecryptPacket failed for packet_number:" << header.packet_number;
+    QUIC_LOG(INFO) << "DecryptPacket failed for packet_number:" << header.packet_number;
     return false;
   }
   return true;
@@ -1185,7 +1181,7 @@ bool QuicFramer::AppendPacketNumber(QuicPacketNumberLength packet_number_length,
 }
 
 bool QuicFramer::AppendPacketHeader(const QuicPacketHeader& header, QuicDataWriter* writer) {
-  QUIC_VLOG(1) << PerspectivePrefix() << "Appending header: " << header;
+  QUIC_VLOG(1) << "Appending header: " << header;
   uint8_t public_flags = 0;
   if (header.public_header.reset_flag) public_flags |= PACKET_PUBLIC_FLAGS_RST;
   if (header.public_header.version_flag) public_flags |= PACKET_PUBLIC_FLAGS_VERSION;

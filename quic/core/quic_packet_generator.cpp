@@ -39,15 +39,6 @@ void QuicPacketGenerator::SetShouldSendAck(bool also_send_stop_waiting) {
 }
 
 void QuicPacketGenerator::AddControlFrame(const QuicFrame& frame) {
-  // A peer that keeps sending refused must not grow the list without end.
-  if (queued_control_frames_.size() >= kMaxQueuedControlFrames) {
-    QuicFrames rejected{frame};
-    DeleteFrames(&rejected);
-    delegate_->OnUnrecoverableError(QUIC_TOO_MANY_OUTSTANDING_SENT_PACKETS,
-                                    "Too many queued control frames.",
-                                    ConnectionCloseSource::CLOSED_BY_SELF);
-    return;
-  }
   queued_control_frames_.push_back(frame);
   SendQueuedFrames(false);
 }

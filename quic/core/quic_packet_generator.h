@@ -28,9 +28,6 @@ enum StreamSendingState {
   FIN_AND_PADDING = 2,
 };
 
-// Control frames held while sending is refused; beyond this the connection ends.
-constexpr size_t kMaxQueuedControlFrames = 1000;
-
 class QuicPacketGenerator {
  public:
   class DelegateInterface : public QuicPacketCreator::DelegateInterface {
@@ -50,8 +47,7 @@ class QuicPacketGenerator {
   ~QuicPacketGenerator();
 
   void SetShouldSendAck(bool also_send_stop_waiting);
-  // Takes the frame's record; past kMaxQueuedControlFrames it is freed and the
-  // delegate hears an unrecoverable error.
+  // Takes the frame's record.
   void AddControlFrame(const QuicFrame& frame);
 
   QuicConsumedData ConsumeData(QuicStreamId id, QuicIOVector iov, QuicStreamOffset offset,

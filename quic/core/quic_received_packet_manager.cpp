@@ -46,11 +46,6 @@ void QuicReceivedPacketManager::RecordPacketReceived(const QuicPacketHeader& hea
   // next ack; what the next ack would drop anyway goes now.
   if (times.size() > 2 * kMaxPacketGap) RemoveOldReceiptTimes();
 
-  if (max_ack_ranges_ == 0 && ack_frame_.packets.NumIntervals() > kMaxTrackedIntervals) {
-    ack_frame_.packets.RemoveSmallestInterval();
-    peer_least_packet_awaiting_ack_ =
-        std::max(peer_least_packet_awaiting_ack_, ack_frame_.packets.Min());
-  }
   if (max_ack_ranges_ > 0 && ack_frame_.packets.NumIntervals() > max_ack_ranges_) {
     ack_frame_.packets.RemoveSmallestInterval();
   }

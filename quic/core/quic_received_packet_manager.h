@@ -14,11 +14,6 @@ namespace net {
 
 class QuicReceivedPacketManager {
  public:
-  // Intervals kept at most when no range limit is set: a peer sending sparse
-  // packet numbers would otherwise grow the record without end. The oldest
-  // interval goes and the packets below the rest count as no longer awaited.
-  static constexpr size_t kMaxTrackedIntervals = 1024;
-
   explicit QuicReceivedPacketManager(QuicConnectionStats* stats);
   QuicReceivedPacketManager(const QuicReceivedPacketManager&) = delete;
   QuicReceivedPacketManager& operator=(const QuicReceivedPacketManager&) = delete;

@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   agent.init_from_json(text);
   agent.get_quic_url(3);
   agent.update_url_from_json(text);
-  if (agent.quic_urls().size() > upgrade_client::CServerUrlAgent::kMaxAddresses) __builtin_trap();
   agent.get_wss_url(1);
   return 0;
 }

@@ -127,6 +127,15 @@ TEST_F(ConfigureFileTest, LoadsBaseAndUserFiles) {
   EXPECT_EQ(files_.base_param().md5, "base");
 }
 
+// A parameter file is read whole, whatever its size: here one of more than 5 MB.
+TEST_F(ConfigureFileTest, ALargeParameterFileIsRead) {
+  json param = Param("large", {{"a.bin", "A"}});
+  param["padding"] = std::string(5 << 20, 'p');
+  Write(root_ / "base" / kParamFileName, param.dump());
+  ASSERT_TRUE(files_.load_base_config_path());
+  EXPECT_EQ(files_.base_param().md5, "large");
+}
+
 TEST_F(ConfigureFileTest, ActiveParamList) {
   Write(root_ / "config" / kParamFileName, Param("old", {{"a.bin", "A"}, {"b.bin", "B"}}).dump());
   ASSERT_TRUE(files_.load_user_config_path());

@@ -107,6 +107,22 @@ TEST(DsuMsgTest, RefusesBadEnvelopes) {
   }
 }
 
+// An envelope of any size decodes: here one whose payload is 3 MiB.
+TEST(DsuMsgTest, DecodesALargeEnvelope) {
+  std::string bytes = HandEncoded(1, false);
+  const std::string payload(3 << 20, 'x');
+  bytes += '\x32';
+  for (uint32_t n = static_cast<uint32_t>(payload.size());; n >>= 7) {
+    bytes += static_cast<char>(n < 0x80 ? n : (n & 0x7f) | 0x80);
+    if (n < 0x80) break;
+  }
+  bytes += payload;
+  CDsuMsg message(bytes.data(), static_cast<int>(bytes.size()));
+  ASSERT_NE(message.payload(), nullptr);
+  EXPECT_EQ(message.payload_length(), payload.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(message.payload()), 4), "xxxx");
+}
+
 TEST(DsuMsgTest, OutgoingTypeMustBeValid) {
   CDsuMsg message;
   message.msg_type = 7;

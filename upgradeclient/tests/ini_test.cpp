@@ -32,9 +32,23 @@ TEST(IniTest, ParsesSectionsKeysCommentsAndMalformedLines) {
   EXPECT_EQ(ini.sections["other"]["q"], "=r") << "the key ends at the first =";
   EXPECT_EQ(ini.sections["voip"].count("="), 0u) << "a line starting with = has no key";
   EXPECT_EQ(ini.sections["other"]["caf\xc3\xa9\xa0"], "x") << "high bytes are not white space";
-  EXPECT_EQ(ini.errors,
-            (std::vector<std::string>{"deviceid=second", "[broken", "=novalue", "==x", "= =y",
-                                      "no assignment"}));
+  EXPECT_EQ(ini.errors, (std::vector<std::string>{"deviceid=second", "[broken", "=novalue", "==x",
+                                                  "= =y", "no assignment"}));
+}
+
+// Every line is read, however long and however many.
+TEST(IniTest, ReadsLongLinesAndManyOfThem) {
+  const std::string long_value(100000, 'v');
+  std::string text = "[voip]\ndeviceid=" + long_value + "\n";
+  for (int i = 0; i < 100100; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "last=here\n";
+  std::istringstream in(text);
+  Ini ini;
+  ini.parse(in);
+  EXPECT_EQ(ini.sections["voip"]["deviceid"], long_value);
+  EXPECT_EQ(ini.sections["voip"]["k100099"], "100099");
+  EXPECT_EQ(ini.sections["voip"]["last"], "here");
+  EXPECT_TRUE(ini.errors.empty());
 }
 
 TEST(IniTest, WritesSortedWithoutComments) {

@@ -45,7 +45,25 @@ TEST(ServerUrlAgentTest, WrongTypesAreLeftOut) {
   for (int i = 0; i < 100; ++i)
     many += std::string(i ? "," : "") + "\"u" + std::to_string(i) + "\"";
   agent.init_from_json(many + "]}");
-  EXPECT_EQ(agent.quic_urls().size(), CServerUrlAgent::kMaxAddresses);
+  EXPECT_EQ(agent.quic_urls().size(), 100u);
+  EXPECT_EQ(agent.quic_urls().back(), "u99");
+}
+
+// The lists take every address the JSON holds, however many and however long.
+TEST(ServerUrlAgentTest, AnyNumberAndLengthOfAddressesIsTaken) {
+  const std::string long_url = "qzqu://192.0.2.1:443/" + std::string(100000, 'p');
+  std::string json = R"({"quic_url":[")" + long_url + "\"";
+  for (int i = 0; i < 5000; ++i) json += ",\"qzqu://192.0.2.1:443/u" + std::to_string(i) + "\"";
+  json += "]}";
+  ASSERT_GT(json.size(), 150000u);
+  CServerUrlAgent agent;
+  agent.init_from_json(json);
+  ASSERT_EQ(agent.quic_urls().size(), 5001u);
+  EXPECT_EQ(agent.get_quic_url(0), long_url);
+  EXPECT_EQ(agent.get_quic_url(5000), "qzqu://192.0.2.1:443/u4999");
+  CServerUrlAgent updated;
+  updated.update_url_from_json(json);
+  EXPECT_EQ(updated.quic_urls().size(), 5001u);
 }
 
 class NetAdapterManagerTest : public ::testing::Test {
@@ -72,6 +90,19 @@ class NetAdapterManagerTest : public ::testing::Test {
   net::test::TestUdpServer server_;
   rodezi_tekl::comm_base::CThreadMSGQueue queue_{1, 1024000};
 };
+
+// A received message of any length goes to the worker whole: here one of 3 MiB.
+TEST_F(NetAdapterManagerTest, ALargeReceivedMessageReachesTheWorker) {
+  CBranskAdapter adapter(&queue_);
+  const std::string data(3 << 20, 'd');
+  adapter.on_data_received(data.data(), static_cast<int32_t>(data.size()));
+  WorkerMessage message;
+  ASSERT_TRUE(queue_.get_thread_message(kMessageSize, message.bytes, 0));
+  EXPECT_EQ(message.get_int(8), TRANSPORT_DATA);
+  std::unique_ptr<unsigned char[]> block(static_cast<unsigned char*>(message.get_pointer(16)));
+  ASSERT_EQ(message.get_int(24), static_cast<int32_t>(data.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.get()), data.size()), data);
+}
 
 TEST_F(NetAdapterManagerTest, EnvelopesTravelBothWays) {
   CNetAdapterManager manager(R"({"quic_url":[")" + Url() + R"("]})", &queue_);

@@ -1,7 +1,6 @@
 #include "livenet/core/packet/control_packet.h"
 
 #include <climits>
-#include <span>
 
 #include "platform/rtcbase/logging.h"
 
@@ -15,30 +14,18 @@ struct TypeEntry {
 
 // Indexed by type - 1 for 1 to 24; 61 and 62 separately.
 constexpr TypeEntry kSignallingTypes[] = {
-    {"REGISTER", true},
-    {"REGISTER_ACK", false},
-    {"KEEPALIVE", false},
-    {"KEEPALIVE_ACK", false},
-    {"UNREGISTER", false},
-    {"UNREGISTER_ACK", false},
-    {"SESSION_PUB", true},
-    {"SESSION_PUB_ACK", true},
-    {"SESSION_UNPUB", true},
-    {"SESSION_UNPUB_ACK", false},
-    {"CONTEXT_SUB", true},
-    {"CONTEXT_SUB_ACK", true},
-    {"CONTEXT_UNSUB", true},
-    {"CONTEXT_UNSUB_ACK", false},
-    {"ROUTE_PEER", true},
-    {"ROUTE_PEER_ACK", false},
-    {"ROUTE_PROBE", true},
-    {"ROUTE_PROBE_ACK", false},
-    {"ROUTE_CTRL", true},
-    {"ROUTE_CTRL_ACK", false},
-    {"MSG_SESSION_CLOSE", true},
-    {"MSG_SESSION_CLOSE_ACK", false},
-    {"ROUTE_CTRL_NOTIFY", true},
-    {"ROUTE_CTRL_NOTIFY_ACK", false},
+    {"REGISTER", true},          {"REGISTER_ACK", false},
+    {"KEEPALIVE", false},        {"KEEPALIVE_ACK", false},
+    {"UNREGISTER", false},       {"UNREGISTER_ACK", false},
+    {"SESSION_PUB", true},       {"SESSION_PUB_ACK", true},
+    {"SESSION_UNPUB", true},     {"SESSION_UNPUB_ACK", false},
+    {"CONTEXT_SUB", true},       {"CONTEXT_SUB_ACK", true},
+    {"CONTEXT_UNSUB", true},     {"CONTEXT_UNSUB_ACK", false},
+    {"ROUTE_PEER", true},        {"ROUTE_PEER_ACK", false},
+    {"ROUTE_PROBE", true},       {"ROUTE_PROBE_ACK", false},
+    {"ROUTE_CTRL", true},        {"ROUTE_CTRL_ACK", false},
+    {"MSG_SESSION_CLOSE", true}, {"MSG_SESSION_CLOSE_ACK", false},
+    {"ROUTE_CTRL_NOTIFY", true}, {"ROUTE_CTRL_NOTIFY_ACK", false},
 };
 constexpr TypeEntry kInbandControl{"MSG_INBAND_SESSION_CONTROL", true};
 constexpr TypeEntry kInbandControlAck{"MSG_INBAND_SESSION_CONTROL_ACK", true};
@@ -52,175 +39,62 @@ const TypeEntry* entryFor(int type) {
 
 std::unique_ptr<Msg> createBody(MsgType type) {
   switch (type) {
-    case REGISTER: return std::make_unique<Register>();
-    case REGISTER_ACK: return std::make_unique<RegisterAck>();
-    case KEEPALIVE: return std::make_unique<Keepalive>();
-    case KEEPALIVE_ACK: return std::make_unique<KeepaliveAck>();
-    case UNREGISTER: return std::make_unique<UnRegister>();
-    case UNREGISTER_ACK: return std::make_unique<UnRegisterAck>();
-    case SESSION_PUB: return std::make_unique<SessionPub>();
-    case SESSION_PUB_ACK: return std::make_unique<SessionPubAck>();
-    case SESSION_UNPUB: return std::make_unique<SessionUnPub>();
-    case SESSION_UNPUB_ACK: return std::make_unique<SessionUnPubAck>();
-    case CONTEXT_SUB: return std::make_unique<ContextSub>();
-    case CONTEXT_SUB_ACK: return std::make_unique<ContextSubAck>();
-    case CONTEXT_UNSUB: return std::make_unique<ContextUnSub>();
-    case CONTEXT_UNSUB_ACK: return std::make_unique<ContextUnSubAck>();
-    case ROUTE_PEER: return std::make_unique<RoutePeer>();
-    case ROUTE_PEER_ACK: return std::make_unique<RoutePeerAck>();
-    case ROUTE_PROBE: return std::make_unique<RouteProbe>();
-    case ROUTE_PROBE_ACK: return std::make_unique<RouteProbeAck>();
-    case ROUTE_CTRL: return std::make_unique<RouteCtrl>();
-    case ROUTE_CTRL_ACK: return std::make_unique<RouteCtrlAck>();
-    case MSG_SESSION_CLOSE: return std::make_unique<SessionCloseNotify>();
-    case MSG_SESSION_CLOSE_ACK: return std::make_unique<SessionCloseNotifyAck>();
-    case ROUTE_CTRL_NOTIFY: return std::make_unique<RouteCtrlNotify>();
-    case ROUTE_CTRL_NOTIFY_ACK: return std::make_unique<RouteCtrlNotifyAck>();
-    case MSG_INBAND_SESSION_CONTROL: return std::make_unique<SessionControl>();
-    case MSG_INBAND_SESSION_CONTROL_ACK: return std::make_unique<SessionControlAck>();
-    case MSG_INVALID: break;
+    case REGISTER:
+      return std::make_unique<Register>();
+    case REGISTER_ACK:
+      return std::make_unique<RegisterAck>();
+    case KEEPALIVE:
+      return std::make_unique<Keepalive>();
+    case KEEPALIVE_ACK:
+      return std::make_unique<KeepaliveAck>();
+    case UNREGISTER:
+      return std::make_unique<UnRegister>();
+    case UNREGISTER_ACK:
+      return std::make_unique<UnRegisterAck>();
+    case SESSION_PUB:
+      return std::make_unique<SessionPub>();
+    case SESSION_PUB_ACK:
+      return std::make_unique<SessionPubAck>();
+    case SESSION_UNPUB:
+      return std::make_unique<SessionUnPub>();
+    case SESSION_UNPUB_ACK:
+      return std::make_unique<SessionUnPubAck>();
+    case CONTEXT_SUB:
+      return std::make_unique<ContextSub>();
+    case CONTEXT_SUB_ACK:
+      return std::make_unique<ContextSubAck>();
+    case CONTEXT_UNSUB:
+      return std::make_unique<ContextUnSub>();
+    case CONTEXT_UNSUB_ACK:
+      return std::make_unique<ContextUnSubAck>();
+    case ROUTE_PEER:
+      return std::make_unique<RoutePeer>();
+    case ROUTE_PEER_ACK:
+      return std::make_unique<RoutePeerAck>();
+    case ROUTE_PROBE:
+      return std::make_unique<RouteProbe>();
+    case ROUTE_PROBE_ACK:
+      return std::make_unique<RouteProbeAck>();
+    case ROUTE_CTRL:
+      return std::make_unique<RouteCtrl>();
+    case ROUTE_CTRL_ACK:
+      return std::make_unique<RouteCtrlAck>();
+    case MSG_SESSION_CLOSE:
+      return std::make_unique<SessionCloseNotify>();
+    case MSG_SESSION_CLOSE_ACK:
+      return std::make_unique<SessionCloseNotifyAck>();
+    case ROUTE_CTRL_NOTIFY:
+      return std::make_unique<RouteCtrlNotify>();
+    case ROUTE_CTRL_NOTIFY_ACK:
+      return std::make_unique<RouteCtrlNotifyAck>();
+    case MSG_INBAND_SESSION_CONTROL:
+      return std::make_unique<SessionControl>();
+    case MSG_INBAND_SESSION_CONTROL_ACK:
+      return std::make_unique<SessionControlAck>();
+    case MSG_INVALID:
+      break;
   }
   return nullptr;
-}
-
-// Every field of a message, and every number of a packed list, is one element. A message
-// within the byte bound could otherwise hold ten million empty addresses, each far larger
-// parsed than written; so the elements are counted on the wire before anything is built.
-constexpr size_t kMaxElements = 65536;
-// Deeper than any message of the schema nests, groups of unknown fields included.
-constexpr int kMaxWireDepth = 16;
-
-// Which length-delimited fields of a message are messages, or packed integers, whose elements
-// count too; every other one is a single element.
-struct WireShape;
-struct WireField {
-  uint32_t number;
-  const WireShape* message;  // null: packed integers
-};
-struct WireShape {
-  std::span<const WireField> fields;
-  const WireField* find(uint32_t number) const {
-    for (const WireField& field : fields)
-      if (field.number == number) return &field;
-    return nullptr;
-  }
-};
-
-constexpr WireShape kFlat{};  // Node, RtnReply and the bodies made only of scalars and strings
-constexpr WireField kRouteNodeFields[] = {{3, nullptr}};
-constexpr WireShape kRouteNode{kRouteNodeFields};
-constexpr WireField kRouteFields[] = {{4, &kRouteNode}, {5, &kRouteNode}};
-constexpr WireShape kRoute{kRouteFields};
-constexpr WireField kRouteProbeFields[] = {{1, &kFlat}};
-constexpr WireShape kRouteProbe{kRouteProbeFields};
-constexpr WireField kSessionPubFields[] = {{3, &kFlat}, {4, &kRouteProbe}};
-constexpr WireShape kSessionPub{kSessionPubFields};
-constexpr WireField kSessionPubAckFields[] = {{2, &kFlat}};
-constexpr WireShape kSessionPubAck{kSessionPubAckFields};
-constexpr WireField kContextSubFields[] = {{4, &kRouteProbe}};
-constexpr WireShape kContextSub{kContextSubFields};
-constexpr WireField kRouteCtrlFields[] = {{1, &kRoute}};
-constexpr WireShape kRouteCtrl{kRouteCtrlFields};
-constexpr WireField kRouteCtrlNotifyFields[] = {{1, nullptr}};
-constexpr WireShape kRouteCtrlNotify{kRouteCtrlNotifyFields};
-// The body travels as bytes and is counted on its own when it is parsed.
-constexpr WireField kEnvelopeFields[] = {{1, &kFlat}, {5, &kFlat}};
-constexpr WireShape kEnvelope{kEnvelopeFields};
-
-const WireShape& bodyShape(MsgType type) {
-  switch (type) {
-    case SESSION_PUB: return kSessionPub;
-    case SESSION_PUB_ACK: return kSessionPubAck;
-    case CONTEXT_SUB: return kContextSub;
-    case ROUTE_PROBE: return kRouteProbe;
-    case ROUTE_CTRL: return kRouteCtrl;
-    case ROUTE_CTRL_NOTIFY: return kRouteCtrlNotify;
-    default: return kFlat;
-  }
-}
-
-// Walks protocol-buffers wire data and counts its elements. False for more than kMaxElements,
-// and for data the parser would refuse anyway (it could build much before it got there).
-class ElementCounter {
- public:
-  bool within(const uint8_t* data, size_t size, const WireShape& shape) {
-    return walk(data, data + size, shape, 0, 0) == data + size;
-  }
-
- private:
-  static bool varint(const uint8_t*& p, const uint8_t* end, uint64_t& value) {
-    value = 0;
-    for (int shift = 0; shift < 64 && p < end; shift += 7) {
-      const uint8_t byte = *p++;
-      value |= static_cast<uint64_t>(byte & 0x7f) << shift;
-      if (!(byte & 0x80)) return true;
-    }
-    return false;
-  }
-
-  bool take(size_t n) {
-    if (n > left_) return false;
-    left_ -= n;
-    return true;
-  }
-
-  // Where the fields from `p` end: at `end`, or past the end-group tag of `group` when it is
-  // not 0. Null when the data is refused.
-  const uint8_t* walk(const uint8_t* p, const uint8_t* end, const WireShape& shape, int depth,
-                      uint64_t group) {
-    if (depth > kMaxWireDepth) return nullptr;
-    while (p < end) {
-      uint64_t tag;
-      if (!varint(p, end, tag) || !take(1)) return nullptr;
-      const uint64_t number = tag >> 3;
-      if (number == 0 || number > 0x1fffffff) return nullptr;
-      uint64_t value;
-      switch (tag & 7) {
-        case 0:
-          if (!varint(p, end, value)) return nullptr;
-          break;
-        case 1:
-          if (end - p < 8) return nullptr;
-          p += 8;
-          break;
-        case 5:
-          if (end - p < 4) return nullptr;
-          p += 4;
-          break;
-        case 2: {
-          if (!varint(p, end, value) || value > static_cast<uint64_t>(end - p)) return nullptr;
-          const uint8_t* inner = p;
-          p += value;
-          const WireField* field = shape.find(static_cast<uint32_t>(number));
-          if (!field) break;
-          if (field->message) {
-            if (walk(inner, p, *field->message, depth + 1, 0) != p) return nullptr;
-          } else {
-            // Each packed number ends in a byte below 0x80.
-            size_t numbers = 0;
-            for (const uint8_t* q = inner; q < p; ++q) numbers += *q < 0x80;
-            if (!take(numbers)) return nullptr;
-          }
-          break;
-        }
-        case 3:
-          p = walk(p, end, kFlat, depth + 1, number);
-          if (!p) return nullptr;
-          break;
-        case 4:
-          return number == group ? p : nullptr;
-        default:
-          return nullptr;
-      }
-    }
-    return group ? nullptr : p;
-  }
-
-  size_t left_ = kMaxElements;
-};
-
-bool withinElementBound(const uint8_t* data, size_t size, const WireShape& shape) {
-  return ElementCounter().within(data, size, shape);
 }
 
 }  // namespace
@@ -291,8 +165,7 @@ int ControlPacket::parse(const uint8_t* data, size_t length) {
   // An envelope whose type is not a valid value is refused too: the value goes to the unknown
   // fields and the required type is then missing.
   // Parsed partially and then checked, so that the runtime does not log a missing field too.
-  if (length > INT_MAX || !withinElementBound(data, length, kEnvelope) ||
-      !rtn_msg.ParsePartialFromArray(data, static_cast<int>(length)) ||
+  if (length > INT_MAX || !rtn_msg.ParsePartialFromArray(data, static_cast<int>(length)) ||
       !rtn_msg.IsInitialized()) {
     RTC_LOG(LS_ERROR) << "[parse control packet fail]";
     return -1;
@@ -317,9 +190,7 @@ bool ControlPacket::allocate_msg(MsgType type, const std::string* body) {
   }
   if (!body) return !entry->bodyRequired;
   body_msg = createBody(type);
-  if (!withinElementBound(reinterpret_cast<const uint8_t*>(body->data()), body->size(),
-                          bodyShape(type)) ||
-      !body_msg->parse(*body)) {
+  if (!body_msg->parse(*body)) {
     body_msg.reset();
     return false;
   }

@@ -3,14 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -168,18 +169,38 @@ TEST(LiveNetLifecycleTest, DestroyReportsNodesDestroyedAndSessionsClosedBeforeRe
   EXPECT_EQ(host.count_sessions(ZKRTN_SESSION_CLOSED), host.count_sessions(ZKRTN_SESSION_CREATED));
 }
 
-// The scheduling policy of each of this process's threads with the given name.
-std::vector<int> PoliciesOfThreadsNamed(const std::string& name) {
-  std::vector<int> policies;
+struct Scheduling {
+  int policy;
+  int priority;
+};
+
+// The scheduling of each of this process's threads with the given name.
+std::vector<Scheduling> SchedulingOfThreadsNamed(const std::string& name) {
+  std::vector<Scheduling> found;
   std::error_code ec;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
     std::ifstream comm(task.path() / "comm");
     std::string text;
     std::getline(comm, text);
     if (text != name) continue;
-    policies.push_back(sched_getscheduler(std::stoi(task.path().filename().string())));
+    const pid_t tid = std::stoi(task.path().filename().string());
+    sched_param param{};
+    sched_getparam(tid, &param);
+    found.push_back({sched_getscheduler(tid), param.sched_priority});
   }
-  return policies;
+  return found;
+}
+
+// Whether this process may put a thread under first-in-first-out real-time scheduling.
+bool MayUseFifo() {
+  bool allowed = false;
+  std::thread probe([&] {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+  });
+  probe.join();
+  return allowed;
 }
 
 struct ClientSockets {
@@ -211,9 +232,11 @@ ClientSockets SocketsOfTheClient(uint16_t server_port) {
   return found;
 }
 
-// What a running client may not take from the machine: real-time scheduling (this process
-// may run as root, where it would be granted), and sockets a program it starts would keep.
-TEST(LiveNetLifecycleTest, ARunningClientKeepsNormalSchedulingAndItsSocketsCloseOnExec) {
+// A running client's two threads raise themselves to first-in-first-out real-time priority
+// where the system lets them (this process may run as root, where it does), and say so; no
+// socket of the client is left to a program it starts.
+TEST(LiveNetLifecycleTest, ARunningClientsThreadsRunInRealTimeAndItsSocketsCloseOnExec) {
+  LogCapture logs;
   livenet_test::SignalServer server;
   ThreadedHost host;
   LiveNet* client = create_livenet(PlainOptions(server.port()), &host);
@@ -222,13 +245,26 @@ TEST(LiveNetLifecycleTest, ARunningClientKeepsNormalSchedulingAndItsSocketsClose
   // Both threads are past their start, and an own node has its UDP port, once a session is
   // reported.
   ASSERT_TRUE(host.wait_for_session(ZKRTN_SESSION_CREATED));
-  // The signalling thread's name is inherited by the resolver thread it starts.
+  const bool allowed = MayUseFifo();
+  const int highest = sched_get_priority_max(SCHED_FIFO);
+  // The signalling thread's name and scheduling are inherited by the resolver thread it starts.
   for (const char* name : {"rtn-signal", "rtn-transport"}) {
     SCOPED_TRACE(name);
-    const std::vector<int> policies = PoliciesOfThreadsNamed(name);
-    EXPECT_FALSE(policies.empty());
-    EXPECT_EQ(static_cast<size_t>(std::count(policies.begin(), policies.end(), SCHED_OTHER)),
-              policies.size());
+    const std::vector<Scheduling> threads = SchedulingOfThreadsNamed(name);
+    EXPECT_FALSE(threads.empty());
+    for (const Scheduling& thread : threads) {
+      EXPECT_EQ(thread.policy, allowed ? SCHED_FIFO : SCHED_OTHER);
+      if (allowed) EXPECT_EQ(thread.priority, highest - 3);
+    }
+  }
+  for (const char* prefix : {"[signal channel]", "[transport channel]"}) {
+    SCOPED_TRACE(prefix);
+    const std::string line = std::string(prefix) +
+                             " pthread_setschedparam worked, policy=" + std::to_string(SCHED_FIFO) +
+                             ", pri=" + std::to_string(highest - 3) +
+                             ", max_pri=" + std::to_string(highest - 1);
+    EXPECT_EQ(logs.has(rtc::LS_INFO, line), allowed);
+    EXPECT_EQ(logs.count(std::string(prefix) + " pthread_setschedparam worked"), allowed ? 1u : 0u);
   }
   ClientSockets sockets;
   for (int i = 0; i < 500 && (sockets = SocketsOfTheClient(server.port())).signalling == 0; ++i)

@@ -60,8 +60,9 @@ TEST_F(SignalRequestTest, UrgentAndNormalIntervalsJudgedApartInOneRound) {
             (std::vector<std::string>{Key("session", session.session_id, "pub")}));
   advance(700);
   const auto sent = take_sent();
-  EXPECT_EQ(Transactions(sent), (std::vector<std::string>{Key("node", node.id, "register"),
-                                                          Key("session", session.session_id, "pub")}));
+  EXPECT_EQ(Transactions(sent),
+            (std::vector<std::string>{Key("node", node.id, "register"),
+                                      Key("session", session.session_id, "pub")}));
 }
 
 TEST_F(SignalRequestTest, ANewerRequestReplacesThePendingOneOfItsNodeOrSession) {
@@ -152,6 +153,50 @@ TEST_F(SignalRequestTest, KeepaliveRoundsRegisterOrKeepAliveEveryNode) {
     if (s.type == KEEPALIVE || s.type == REGISTER) types.push_back(s.type);
   }
   EXPECT_EQ(types, (std::vector<int>{KEEPALIVE, REGISTER}));
+}
+
+// A keepalive period of 0 or below does not make the rounds run back to back: the worker's
+// queue empties and the round at the channel's creation is the only one.
+TEST_F(SignalRequestTest, AKeepalivePeriodOfZeroOrBelowRunsOneRound) {
+  // Runs what is due, at most `limit` handlers; false when the queue did not empty.
+  const auto drain = [this](int limit) {
+    for (int run = 0; run < limit; ++run) {
+      if (imp->io().poll_one() == 0) {
+        imp->io().restart();
+        return true;
+      }
+    }
+    imp->io().restart();
+    return false;
+  };
+  for (const int32_t period : {0, -5}) {
+    SCOPED_TRACE(period);
+    options_.node_keepalive_interval = period;
+    rebuild();
+    Node& registered = add_node(1);
+    registered.registered = true;
+    add_node(2);
+    ASSERT_TRUE(imp->create_signal_channel());
+    lookup->answer({"10.1.2.3"});
+    EXPECT_TRUE(drain(1000));
+    client->open();
+    EXPECT_TRUE(drain(1000));
+    clock.Advance(std::chrono::hours(1));
+    EXPECT_TRUE(drain(1000));
+    size_t keepalives = 0;
+    size_t registers = 0;
+    for (const Sent& s : take_sent()) {
+      keepalives += s.type == KEEPALIVE && s.node_id == registered.id;
+      registers += s.type == REGISTER;
+    }
+    // No round after the first renews the requests: each went out once and was resent by the
+    // periodic checks up to its limit, no more.
+    const size_t limit = static_cast<size_t>(options_.signal_resend_times);
+    EXPECT_GE(keepalives, 1u);
+    EXPECT_LE(keepalives, limit);
+    EXPECT_GE(registers, 1u);
+    EXPECT_LE(registers, limit);
+  }
 }
 
 TEST_F(SignalRequestTest, RouteProbesKeepTheNewestPerPathAndNeedAKnownNode) {

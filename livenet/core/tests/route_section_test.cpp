@@ -32,13 +32,12 @@ TEST(RouteSectionTest, TextForms) {
   route.next[0].ends = {1, 2};
   route.previous = Route::RouteUnit{9, {}};
   route.kind = 7;
-  EXPECT_EQ(route.to_string(), "Route[invalid|context 7|dst " + std::to_string(kSession) +
-                                   "|src " + std::to_string(kNode) +
-                                   "|prev 9|next 41 ends:1,2|priority 2]");
+  EXPECT_EQ(route.to_string(), "Route[invalid|context 7|dst " + std::to_string(kSession) + "|src " +
+                                   std::to_string(kNode) + "|prev 9|next 41 ends:1,2|priority 2]");
   RouteSection section(kNode, kSession);
   section.add_route(Up(1, 41), false);
-  EXPECT_EQ(section.to_string(), "RouteTable[Node:" + std::to_string(kNode) + "|Session:" +
-                                     std::to_string(kSession) + "|Top 1 routes|" +
+  EXPECT_EQ(section.to_string(), "RouteTable[Node:" + std::to_string(kNode) +
+                                     "|Session:" + std::to_string(kSession) + "|Top 1 routes|" +
                                      Up(1, 41).to_string() + "]");
   Route other = Up(1, 42);
   other.destination = kSession + 1;
@@ -148,8 +147,7 @@ TEST_F(SectionChoiceTest, MainOrTheCheapestFallbackAndASecondPath) {
   // Restricted to cellular, with Wi-Fi besides the main network: none.
   imp->options_for_testing().restrict_cellular_for_multipath = true;
   EXPECT_EQ(imp->choose_sections_n({7}, imp->session_salt(), {3, 2, 1}, types), 0);
-  EXPECT_EQ(imp->choose_sections_n({7}, imp->session_salt(), {3, 2, 1},
-                                   {{1, 1}, {2, 4}, {3, 8}}),
+  EXPECT_EQ(imp->choose_sections_n({7}, imp->session_salt(), {3, 2, 1}, {{1, 1}, {2, 4}, {3, 8}}),
             2);
 }
 
@@ -187,12 +185,11 @@ TEST_F(RouteCheckTest, ARelayWithoutConnectionMakesTheRouteMalformed) {
   settle();
   EXPECT_EQ(session.state(), ZKRTN_SESSION_ROUTE_MALFORMED);
   EXPECT_EQ(session.check_text, "unknown peer");
-  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "[session check] try context:7 on node:" +
-                                          std::to_string(node.id) + ",network:0,session:" +
-                                          std::to_string(session.session_id) +
-                                          " failed. unknown peer"));
+  EXPECT_TRUE(
+      logs.has(rtc::LS_ERROR, "[session check] try context:7 on node:" + std::to_string(node.id) +
+                                  ",network:0,session:" + std::to_string(session.session_id) +
+                                  " failed. unknown peer"));
 }
-
 
 // The relay plan and the second path as the live channel takes them, and the connection
 // snapshot of one node; a test relay answers the channel's pings.
@@ -203,9 +200,8 @@ class LiveRoutesTest : public RouteCheckTest {
   void SetUp() override {
     relay_thread_ = rtc::Thread::CreateWithSocketServer();
     ASSERT_TRUE(relay_thread_->Start());
-    relay_thread_->Invoke([&] {
-      relay_ = std::make_unique<livenet_test::RelayNode>(relay_thread_.get(), kRelay);
-    });
+    relay_thread_->Invoke(
+        [&] { relay_ = std::make_unique<livenet_test::RelayNode>(relay_thread_.get(), kRelay); });
   }
   void TearDown() override {
     imp->dispose_transport_channel();
@@ -348,14 +344,20 @@ TEST_F(LiveRoutesTest, ARegistrationAnswerSnapshotsTheNodesAnsweredConnections) 
     });
   }
   ASSERT_GT(answered, 0u);
-  settle();
+  const auto probes_sent = [&] {
+    return logs.count("[signal send message]SESSION_PUB with ROUTE_PROBE");
+  };
+  // The answered connection's state report comes in a message of its own after the answer, and
+  // its probe for the unrouted session after that: both are in before the count starts.
+  for (int i = 0; i < 600 && probes_sent() == 0; ++i) {
+    imp->transport_thread()->Invoke([] {});
+    settle();
+  }
+  ASSERT_GT(probes_sent(), 0u);
   take_sent();
 
   // Another node's answer: the snapshot holds no connection and reports none.
   const size_t lines = logs.lines.size();
-  const auto probes_sent = [&] {
-    return logs.count("[signal send message]SESSION_PUB with ROUTE_PROBE");
-  };
   const size_t probes_before = probes_sent();
   add_node(3, 1, "192.168.3.9:50000");
   EXPECT_EQ(deliver(server_message(REGISTER_ACK, NodeId(3), "t", 0)), 0);
@@ -373,7 +375,8 @@ TEST_F(LiveRoutesTest, ARegistrationAnswerSnapshotsTheNodesAnsweredConnections) 
     const std::string& text = logs.lines[n].second;
     if (text.rfind("[node probe] ", 0) != 0) continue;
     if (text == "[node probe] ") empty_snapshot = true;
-    if (text.find(line) != std::string::npos && text.find("[writable timeout:") != std::string::npos &&
+    if (text.find(line) != std::string::npos &&
+        text.find("[writable timeout:") != std::string::npos &&
         text.find("|pings:") != std::string::npos) {
       snapshot = true;
     }

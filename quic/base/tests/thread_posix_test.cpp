@@ -68,13 +68,37 @@ bool RecordScheduling(void* obj) {
   return true;
 }
 
-TEST(ThreadPosixTest, FirstCallAlreadyRunsAtTheThreadsPriority) {
-  // Where the system grants the round-robin priority, the thread has it from its first call;
-  // where it does not, the thread never gets it. Either way nothing changes after the start.
-  for (const ThreadPriority priority : {kLowPriority, kHighPriority, kRealtimePriority}) {
-    SCOPED_TRACE(priority);
+// Whether this process may put a thread under the round-robin policy.
+bool MayUseRoundRobin() {
+  bool allowed = false;
+  std::thread probe([&] {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_RR);
+    allowed = pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
+  });
+  probe.join();
+  return allowed;
+}
+
+TEST(ThreadPosixTest, StartedThreadsRunAtTheirRoundRobinPriority) {
+  // Where the system grants the round-robin policy, start gives the running thread its
+  // priority; where it refuses it for want of the right, start still succeeds and the thread
+  // keeps the default scheduling.
+  const bool allowed = MayUseRoundRobin();
+  const int lowest = sched_get_priority_min(SCHED_RR);
+  const int highest = sched_get_priority_max(SCHED_RR);
+  const struct {
+    ThreadPriority priority;
+    int expected;
+  } cases[] = {{kLowPriority, lowest + 1},
+               {kNormalPriority, (lowest + highest) / 2},
+               {kHighPriority, highest - 3},
+               {kHighestPriority, highest - 2},
+               {kRealtimePriority, highest - 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.priority);
     Scheduling seen;
-    ThreadPosix thread(&RecordScheduling, &seen, priority, "scheduled");
+    ThreadPosix thread(&RecordScheduling, &seen, c.priority, "scheduled");
     ASSERT_EQ(thread.construct(), 0);
     int32_t id = 0;
     EXPECT_TRUE(thread.start(id));
@@ -82,15 +106,11 @@ TEST(ThreadPosixTest, FirstCallAlreadyRunsAtTheThreadsPriority) {
     const int after_start = seen.calls;
     while (seen.calls < after_start + 2) std::this_thread::yield();
     EXPECT_TRUE(thread.stop());
-    EXPECT_EQ(seen.first_policy, seen.latest_policy);
-    EXPECT_EQ(seen.first_priority, seen.latest_priority);
-    if (seen.latest_policy == SCHED_RR) {
-      const int lowest = sched_get_priority_min(SCHED_RR);
-      const int highest = sched_get_priority_max(SCHED_RR);
-      const int expected = priority == kLowPriority    ? lowest + 1
-                           : priority == kHighPriority ? highest - 3
-                                                       : highest - 1;
-      EXPECT_EQ(seen.latest_priority, expected);
+    if (allowed) {
+      EXPECT_EQ(seen.latest_policy, SCHED_RR);
+      EXPECT_EQ(seen.latest_priority, c.expected);
+    } else {
+      EXPECT_NE(seen.latest_policy, SCHED_RR);
     }
   }
 }
@@ -120,6 +140,25 @@ TEST(EventPosixTest, AutoResetAndTimeouts) {
   event->set();
   EXPECT_TRUE(event->reset());
   EXPECT_EQ(event->wait(0), kEventTimeout);
+  delete event;
+}
+
+// A wait sleeps on its condition from the start: it does not spin on the CPU first.
+TEST(EventPosixTest, AWaitSleepsRatherThanSpins) {
+  EventPosix* event = EventPosix::create();
+  ASSERT_NE(event, nullptr);
+  for (const int32_t timeout : {20, 50}) {
+    SCOPED_TRACE(timeout);
+    timespec before{};
+    timespec after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    EXPECT_EQ(event->wait(timeout), kEventTimeout);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const int64_t cpu_ns =
+        (after.tv_sec - before.tv_sec) * 1000000000LL + (after.tv_nsec - before.tv_nsec);
+    // A sleeping wait costs the CPU a few microseconds whatever its length.
+    EXPECT_LT(cpu_ns, 100000) << "CPU time spent waiting, in ns";
+  }
   delete event;
 }
 

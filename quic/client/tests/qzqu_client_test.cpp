@@ -372,6 +372,32 @@ TEST(QzquUrlTest, ServerUrlsAreParsedOrRefused) {
   EXPECT_FALSE(no_slash.init());
 }
 
+// The port goes to the server id and address as 16 bits; one that does not fit them is refused
+// by name rather than cut to another server's.
+TEST(QzquUrlTest, APortBeyondSixteenBitsIsRefusedByName) {
+  struct Case {
+    const char* url;
+    bool init;
+    const char* line;  // the refusal's line, when refused
+  };
+  const Case cases[] = {
+      {"qzqu://127.0.0.1:65535/x", true, nullptr},
+      {"qzqu://127.0.0.1:0/x", true, nullptr},
+      {"qzqu://127.0.0.1:none/x", true, nullptr},  // read as atoi reads: 0
+      {"qzqu://127.0.0.1:65536/x", false,
+       "server port 65536 out of range in qzqu://127.0.0.1:65536/x"},
+      {"qzqu://127.0.0.1:-1/x", false, "server port -1 out of range in qzqu://127.0.0.1:-1/x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    crypto_test::LogCapture log;
+    qzqu::QzquClient client(c.url, nullptr);
+    EXPECT_EQ(client.init(), c.init);
+    if (c.line) EXPECT_TRUE(log.Contains(c.line));
+    EXPECT_FALSE(log.Contains("AssignFromIPLiteral"));
+  }
+}
+
 TEST(QzquClientSettingsTest, UnreadableTrustedRootsFailInit) {
   const std::string saved = FLAGS_quic_trusted_roots_file;
   FLAGS_quic_trusted_roots_file = "/nonexistent/velacord/roots.pem";

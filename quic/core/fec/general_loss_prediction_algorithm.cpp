@@ -14,8 +14,6 @@ namespace {
 constexpr uint64_t kOrderDecayThreshold[] = {16, 14, 12, 10, 8, 6, 4, 4, 4, 4, 0};
 constexpr int32_t kMaxOrder = 10;
 constexpr int64_t kMinWaitingTimeUs = 5000;
-// Longest loss pattern text; beyond it the pattern stops.
-constexpr uint64_t kMaxPatternLength = 65536;
 
 template <typename Record>
 auto LowerBound(Record& packets, QuicPacketNumber packet_number) {
@@ -25,16 +23,13 @@ auto LowerBound(Record& packets, QuicPacketNumber packet_number) {
 }
 
 template <typename Record>
-void InsertBounded(Record* packets, QuicPacketNumber packet_number, QuicTime sent_time) {
+void Insert(Record* packets, QuicPacketNumber packet_number, QuicTime sent_time) {
   // Numbers are sent in rising order: the new one nearly always goes at the back.
   if (packets->empty() || packets->back().number < packet_number) {
     packets->push_back({packet_number, sent_time});
   } else {
     auto at = LowerBound(*packets, packet_number);
     if (at->number != packet_number) packets->insert(at, {packet_number, sent_time});
-  }
-  while (packets->size() > GeneralLossPredictionAlgorithm::kMaxRecordedPackets) {
-    packets->pop_front();
   }
 }
 
@@ -67,9 +62,9 @@ void GeneralLossPredictionAlgorithm::on_packet_sent(QuicPacketNumber packet_numb
                                                     QuicTime sent_time) {
   ++_total_sent_packet_count;
   for (auto& policy_packets : _policy_sent_packets) {
-    InsertBounded(&policy_packets, packet_number, sent_time);
+    Insert(&policy_packets, packet_number, sent_time);
   }
-  InsertBounded(&_unacked_packets, packet_number, sent_time);
+  Insert(&_unacked_packets, packet_number, sent_time);
   if (_first_sent_packet_number == 0) _first_sent_packet_number = packet_number;
 }
 
@@ -226,8 +221,8 @@ void GeneralLossPredictionAlgorithm::clear_recorded_sent_packets() {
 
 void GeneralLossPredictionAlgorithm::get_real_sent_packet_lost(float& rate, std::string& pattern) {
   uint64_t count = 0;
-  const uint64_t last =
-      std::min(_acked_current_packet_number, _first_sent_packet_number + kMaxPatternLength - 1);
+  // The connection takes no acknowledgement above what it sent, so this runs over sent packets.
+  const uint64_t last = _acked_current_packet_number;
   auto unacked = _unacked_packets.begin();
   for (uint64_t n = _first_sent_packet_number; n <= last; ++n) {
     while (unacked != _unacked_packets.end() && unacked->number < n) ++unacked;

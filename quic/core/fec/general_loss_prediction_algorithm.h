@@ -16,9 +16,6 @@ namespace net {
 class GeneralLossPredictionAlgorithm : public LossPredictionInterface {
  public:
   static constexpr int kNumPolicies = 5;
-  // Recorded unacknowledged packets kept at most; the oldest go first. A peer
-  // that acknowledges sparsely would otherwise grow the record without end.
-  static constexpr size_t kMaxRecordedPackets = 4096;
 
   GeneralLossPredictionAlgorithm();
   GeneralLossPredictionAlgorithm(const GeneralLossPredictionAlgorithm&) = delete;

@@ -40,8 +40,7 @@ TEST(QuicConnectionTerminationTest, PacketsKeptWhenTheConnectionEnds) {
       {"crypto packets saved", true, 3, 0, false, CLOSE_WITH_PACKET, 3, true},
       {"crypto packets saved, silent close", true, 3, 0, false, CLOSE_SILENTLY, 3, false},
       {"data packets never saved", true, 0, 3, false, CLOSE_WITH_PACKET, 0, true},
-      {"crypto packets bounded", true, 150, 0, false, CLOSE_WITH_PACKET, kMaxSavedCryptoPackets,
-       true},
+      {"many crypto packets, all saved", true, 150, 0, false, CLOSE_WITH_PACKET, 150, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

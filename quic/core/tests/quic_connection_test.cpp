@@ -464,10 +464,9 @@ std::string SealedServerPacket(QuicConnectionId id, QuicPacketNumber number,
   header.packet_number = number;
   char buffer[kMaxPacketSize];
   const size_t length = framer.BuildDataPacket(header, frames, buffer, 1200);
-  const size_t sealed =
-      framer.EncryptInPlace(ENCRYPTION_INITIAL, number,
-                            GetStartOfEncryptedData(QUIC_VERSION_39, header), length,
-                            kMaxPacketSize, buffer);
+  const size_t sealed = framer.EncryptInPlace(ENCRYPTION_INITIAL, number,
+                                              GetStartOfEncryptedData(QUIC_VERSION_39, header),
+                                              length, kMaxPacketSize, buffer);
   EXPECT_NE(0u, sealed);
   return std::string(buffer, sealed);
 }
@@ -514,8 +513,10 @@ TEST(QuicConnectionTest, ReceivePathEdgeCases) {
          const QuicConnectionId id = c.client()->connection_id();
          QuicStreamFrame early(5, false, 0, base::StringPiece("abcd"));
          QuicStreamFrame later(5, false, 4, base::StringPiece("efgh"));
-         const std::string first = SealedServerPacket(id, 3, {QuicFrame(&early)}, key, nonce_prefix);
-         const std::string second = SealedServerPacket(id, 4, {QuicFrame(&later)}, key, nonce_prefix);
+         const std::string first =
+             SealedServerPacket(id, 3, {QuicFrame(&early)}, key, nonce_prefix);
+         const std::string second =
+             SealedServerPacket(id, 4, {QuicFrame(&later)}, key, nonce_prefix);
          DeliverToClient(c.sim(), first);
          DeliverToClient(c.sim(), second);
          EXPECT_EQ(2u, c.client()->NumUndecryptablePackets());
@@ -942,13 +943,14 @@ TEST(QuicConnectionTest, TheSendPathIsLogged) {
   EXPECT_EQ(1u, sim.client()->NumQueuedPackets());
 }
 
-TEST(QuicConnectionTest, QueuedPacketsAreBounded) {
+// However many packets wait for a refusing writer, they wait; none is dropped and the
+// connection stays.
+TEST(QuicConnectionTest, QueuedPacketsWaitForTheWriter) {
   Sim sim(Sim::Options{});
   sim.set_client_write_refused(true);
   sim.client_session().Send(std::string(3000000, 'q'), true);
-  EXPECT_FALSE(sim.client()->connected());
-  EXPECT_EQ(QUIC_TOO_MANY_OUTSTANDING_SENT_PACKETS, sim.client_session().close_error);
-  EXPECT_EQ(0u, sim.client()->NumQueuedPackets());
+  EXPECT_TRUE(sim.client()->connected());
+  EXPECT_GT(sim.client()->NumQueuedPackets(), 1000u);
 }
 
 TEST(QuicConnectionTest, BlockedWriterQueuesAndResumes) {

@@ -922,6 +922,48 @@ TEST(QuicFramerTest, DecryptionFailureAndAlternativeDecrypter) {
   EXPECT_EQ(client.error(), QUIC_ENCRYPTION_FAILURE);
 }
 
+// Of the framer's lines about a refused packet only the raised error names the side; the
+// lines of the steps that fail stand without it.
+TEST(QuicFramerTest, OnlyTheRaisedErrorNamesThePerspective) {
+  QuicFramer client({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_CLIENT);
+  std::string sealed =
+      Seal(&client, FromHex(kClientHeaderHex) + "\x01\x07", PACKET_1BYTE_PACKET_NUMBER, 1);
+  sealed.back() ^= 0x40;
+  struct Case {
+    const char* name;
+    std::string datagram;
+    std::string step_line;
+    std::string raised;  // empty: the step raises nothing
+  };
+  const std::vector<Case> cases = {
+      {"public header", "",
+       "] Unable to process public header. Error: Unable to read public flags.",
+       "] Server: Error: QUIC_INVALID_PACKET_HEADER detail: Unable to read public flags."},
+      {"packet header", FromHex("0C 01 02 03 04 05 06 07 08"),
+       "] Unable to process packet header. Stopping parsing. Error: Unable to read packet number.",
+       "] Server: Error: QUIC_INVALID_PACKET_HEADER detail: Unable to read packet number."},
+      {"decryption", sealed, "] DecryptPacket failed for packet_number:1",
+       "] Server: Error: QUIC_DECRYPTION_FAILURE detail: Unable to decrypt payload."},
+      {"frames",
+       Seal(&client, FromHex(kClientHeaderHex) + "\x01\x08", PACKET_1BYTE_PACKET_NUMBER, 1),
+       "] Unable to process frame data. Error: Illegal frame type.",
+       "] Server: Error: QUIC_INVALID_FRAME_DATA detail: Illegal frame type."},
+  };
+  const int level = logging::GetMinLogLevel();
+  logging::SetMinLogLevel(-1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuicFramer server({QUIC_VERSION_39}, QuicTime::Zero(), Perspective::IS_SERVER);
+    RecordingVisitor visitor;
+    server.set_visitor(&visitor);
+    crypto_test::LogCapture log;
+    EXPECT_FALSE(server.ProcessPacket(QuicEncryptedPacket(c.datagram.data(), c.datagram.size())));
+    EXPECT_TRUE(log.Contains(c.step_line));
+    EXPECT_TRUE(log.Contains(c.raised));
+  }
+  logging::SetMinLogLevel(level);
+}
+
 // A decrypter that opens what the null encrypter seals and notes the nonce it is given.
 class NonceNotingDecrypter : public NullDecrypter {
  public:
@@ -1059,7 +1101,7 @@ TEST(QuicFramerTest, HeadersAreLoggedInTheirPrintedForm) {
   char buffer[64];
   EXPECT_GT(client.BuildDataPacket(plain, frames, buffer, sizeof(buffer)), 0u);
   logging::SetMinLogLevel(level);
-  EXPECT_TRUE(log.Contains("Client: Appending header: " + cases[0].printed));
+  EXPECT_TRUE(log.Contains("] Appending header: " + cases[0].printed));
 }
 
 // Sealing at a level that has no encrypter names the missing one.

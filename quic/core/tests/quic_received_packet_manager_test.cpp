@@ -120,17 +120,13 @@ TEST_F(ReceivedPacketManagerTest, StopWaitingTrimsTheRecord) {
   EXPECT_FALSE(manager_.ack_frame_updated());
 }
 
-TEST_F(ReceivedPacketManagerTest, SparsePacketNumbersAreBounded) {
-  // A peer skipping numbers cannot grow the record without end.
-  for (QuicPacketNumber n = 1; n <= 3 * QuicReceivedPacketManager::kMaxTrackedIntervals; ++n) {
-    Receive(n * 1000);
-  }
-  EXPECT_EQ(QuicReceivedPacketManager::kMaxTrackedIntervals,
-            manager_.ack_frame().packets.NumIntervals());
-  // What fell out is no longer awaited, so duplicates stay out.
-  EXPECT_FALSE(manager_.IsAwaitingPacket(1000));
-  EXPECT_TRUE(
-      manager_.IsAwaitingPacket(3 * QuicReceivedPacketManager::kMaxTrackedIntervals * 1000 + 1));
+TEST_F(ReceivedPacketManagerTest, SparsePacketNumbersAreAllTracked) {
+  // Without a range limit the record keeps every interval, and every gap stays awaited.
+  for (QuicPacketNumber n = 1; n <= 3000; ++n) Receive(n * 1000);
+  EXPECT_EQ(3000u, manager_.ack_frame().packets.NumIntervals());
+  EXPECT_FALSE(manager_.IsAwaitingPacket(1000)) << "received";
+  EXPECT_TRUE(manager_.IsAwaitingPacket(1500)) << "missing: still awaited";
+  EXPECT_TRUE(manager_.IsAwaitingPacket(3000 * 1000 + 1));
 }
 
 TEST_F(ReceivedPacketManagerTest, ClearAllRecord) {
@@ -151,7 +147,7 @@ TEST(ReceivedPacketManagerBoundsTest, ManyPacketsWithoutAnAckStayBounded) {
     size_t range_limit;
   };
   const Case cases[] = {
-      {"default ranges", 0, QuicReceivedPacketManager::kMaxTrackedIntervals},
+      {"default ranges", 0, 10000},
       {"ranges for acks without stop-waiting", 255, 255},
   };
   for (const Case& c : cases) {

@@ -83,9 +83,9 @@ TEST(ControlPacketTest, TypeTable) {
     EXPECT_EQ(parseBytes(packet, envelope(row.type, nullptr)), row.bodyRequired ? -1 : 0);
     EXPECT_EQ(packet.body_msg == nullptr, true);
     if (row.bodyRequired) {
-      EXPECT_TRUE(logs.has(rtc::LS_ERROR,
-                           "Node[7|sdk|:0][type:" + std::to_string(row.type) +
-                               "][transaction:tx][body_size:0][parse fail because body is invalid]"));
+      EXPECT_TRUE(logs.has(
+          rtc::LS_ERROR, "Node[7|sdk|:0][type:" + std::to_string(row.type) +
+                             "][transaction:tx][body_size:0][parse fail because body is invalid]"));
     }
   }
   for (int invalid : {0, 25, 60, 63, 200}) {
@@ -103,12 +103,10 @@ TEST(ControlPacketTest, BodiesOnReceipt) {
     bool hasBodyMsg;
   };
   const Case cases[] = {
-      {REGISTER, true, 0, true},          // an empty Register is valid
+      {REGISTER, true, 0, true},           // an empty Register is valid
       {SESSION_PUB_ACK, true, -1, false},  // its session_id is required
-      {KEEPALIVE, true, 0, true},
-      {KEEPALIVE, false, 0, false},
-      {CONTEXT_SUB_ACK, false, -1, false},
-      {MSG_INBAND_SESSION_CONTROL_ACK, true, -1, false},
+      {KEEPALIVE, true, 0, true},          {KEEPALIVE, false, 0, false},
+      {CONTEXT_SUB_ACK, false, -1, false}, {MSG_INBAND_SESSION_CONTROL_ACK, true, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -126,14 +124,14 @@ TEST(ControlPacketTest, RefusesMalformedEnvelopes) {
   EXPECT_EQ(parseBytes(packet, good.substr(0, good.size() - 1)), -1);
   EXPECT_EQ(parseBytes(packet, envelope(25, nullptr)), -1);  // type goes to unknown fields
   EXPECT_EQ(parseBytes(packet, envelope(KEEPALIVE, nullptr, 3)), -1);  // node type 3
-  EXPECT_EQ(parseBytes(packet, std::string("\x0a\x05\x08", 3)), -1);  // length past the end
+  EXPECT_EQ(parseBytes(packet, std::string("\x0a\x05\x08", 3)), -1);   // length past the end
   EXPECT_EQ(logs.count("[parse control packet fail]"), 4u);
   EXPECT_EQ(packet.parse(nullptr, 0), -1);  // nothing: required fields missing
 }
 
-// Elements are bounded as the JSON envelope around them is: a message of a few hundred
-// kilobytes may not hold a hundred thousand empty values, each far larger parsed than sent.
-TEST(ControlPacketTest, RefusesMessagesOfTooManyElements) {
+// However many elements a message holds, it is parsed as the wire format says: long lists of
+// addresses, ids and nodes are taken, and only what the parser refuses is refused.
+TEST(ControlPacketTest, TakesMessagesOfAnyNumberOfElements) {
   const auto addresses = [](int count) {
     rtn::RtnMsg msg;
     msg.mutable_node()->set_type(rtn::SDK);
@@ -150,7 +148,7 @@ TEST(ControlPacketTest, RefusesMessagesOfTooManyElements) {
   };
   const auto packedIds = [](int count) {
     std::string body = "\x0a";
-    for (uint32_t n = static_cast<uint32_t>(count); ; n >>= 7) {
+    for (uint32_t n = static_cast<uint32_t>(count);; n >>= 7) {
       body += static_cast<char>(n < 0x80 ? n : (n & 0x7f) | 0x80);
       if (n < 0x80) break;
     }
@@ -177,13 +175,13 @@ TEST(ControlPacketTest, RefusesMessagesOfTooManyElements) {
   };
   const Case cases[] = {
       {"a thousand addresses", addresses(1000), 0},
-      {"a hundred thousand addresses", addresses(100000), -1},
+      {"a hundred thousand addresses", addresses(100000), 0},
       {"a thousand ids", unpackedIds(1000), 0},
-      {"a hundred thousand ids", unpackedIds(100000), -1},
+      {"a hundred thousand ids", unpackedIds(100000), 0},
       {"a thousand packed ids", packedIds(1000), 0},
-      {"a hundred thousand packed ids", packedIds(100000), -1},
+      {"a hundred thousand packed ids", packedIds(100000), 0},
       {"thirty nodes of thirty addresses", nestedNodes(30, 30), 0},
-      {"three hundred nodes of three hundred addresses", nestedNodes(300, 300), -1},
+      {"three hundred nodes of three hundred addresses", nestedNodes(300, 300), 0},
       {"an unknown group", withGroup, 0},
       {"an unknown group left open", std::string("\x4b\x08\x01", 3) + addresses(3), -1},
   };
@@ -193,8 +191,45 @@ TEST(ControlPacketTest, RefusesMessagesOfTooManyElements) {
     EXPECT_EQ(parseBytes(packet, c.bytes), c.result);
   }
   ControlPacket packet;
-  ASSERT_EQ(parseBytes(packet, packedIds(1000)), 0);
-  EXPECT_EQ(static_cast<RouteCtrlNotify&>(*packet.body_msg).proto().session_ids_size(), 1000);
+  ASSERT_EQ(parseBytes(packet, packedIds(100000)), 0);
+  EXPECT_EQ(static_cast<RouteCtrlNotify&>(*packet.body_msg).proto().session_ids_size(), 100000);
+  ASSERT_EQ(parseBytes(packet, addresses(100000)), 0);
+  EXPECT_EQ(packet.rtn_msg.node().addrs_size(), 100000);
+}
+
+std::string fromHex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return out;
+}
+
+// A tag is a 32-bit varint of at most five bytes: bits a fifth byte carries above bit 31 are
+// dropped, and what is left must name a field. The envelopes are UNREGISTER_ACK from node
+// type 1 with transaction "q" and a body of one unknown length-delimited field.
+TEST(ControlPacketTest, ReadsTagsAsThirtyTwoBits) {
+  struct Case {
+    const char* name;
+    const char* hex;
+    int result;
+  };
+  const Case cases[] = {
+      {"bits above bit 31 in the fifth byte", "0a02080110061a01712207aab0a18f7c0100", 0},
+      {"all bits of the fifth byte", "0a02080110061a01712207aab0a18f7f0100", 0},
+      {"a tag of six bytes", "0a02080110061a01712208aab0a18f8f010100", -1},
+      {"field 0 once the high bits go", "0a02080110061a0171220782808080100100", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControlPacket packet;
+    EXPECT_EQ(parseBytes(packet, fromHex(c.hex)), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(packet.rtn_msg.type(), rtn::UNREGISTER_ACK);
+      EXPECT_EQ(packet.rtn_msg.transaction(), "q");
+      EXPECT_EQ(packet.rtn_msg.body().size(), 7u);
+    }
+  }
 }
 
 TEST(ControlPacketTest, PacksLikeTheReferenceEncoder) {
@@ -256,8 +291,8 @@ TEST(ControlPacketTest, PackIntoBuffer) {
   const size_t size = packet.rtn_msg.ByteSizeLong();
   std::vector<uint8_t> buffer(size, 0xEE);
   EXPECT_EQ(packet.pack(buffer.data(), size - 1), -1);
-  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "[provide:" + std::to_string(size - 1) + "][required:" +
-                                          std::to_string(size) + "][lack buff]"));
+  EXPECT_TRUE(logs.has(rtc::LS_ERROR, "[provide:" + std::to_string(size - 1) +
+                                          "][required:" + std::to_string(size) + "][lack buff]"));
   EXPECT_EQ(buffer, std::vector<uint8_t>(size, 0xEE));
   ASSERT_EQ(packet.pack(buffer.data(), size), 0);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), packet.pack());

@@ -2525,7 +2525,8 @@ def second_order_diff_cases(rng):
     over N rows each side, summed in ascending k and divided once."""
     lines = []
     for name, version, T, D, N, L, R in (("v1", "v1", 7, 3, 2, 2, 3), ("v2", "v2", 6, 2, 2, 5, 5),
-                                         ("v2_one_frame", "v2", 1, 2, 2, 5, 6)):
+                                         ("v2_one_frame", "v2", 1, 2, 2, 5, 6),
+                                         ("v1_100_windows", "v1", 4, 1, 100, 100, 101)):
         x = rand32(rng, (T, D))
         W = D * (N + 1)
         y = np.zeros((L + T + R, W), dtype=F)

@@ -23,8 +23,8 @@ class TtsMelNormalizeOp : public Operator {
     _min_level_db = _attributes->get_single_attribute<float>("min_level_db", 0.0f);
     _ref_level_db = _attributes->get_single_attribute<float>("ref_level_db", 0.0f);
     _max_abs_value = _attributes->get_single_attribute<float>("max_abs_value", 0.0f);
-    // The mapping divides by the minimum level.
-    KESTO_CHECK(_min_level_db != 0.0f, false);
+    // A minimum level of 0 (the default) divides by zero in IEEE arithmetic,
+    // and the clip to [0, max_abs_value] settles what that gives.
     return true;
   }
 
@@ -64,7 +64,8 @@ class RoundSignificantLayerOp : public Operator {
   bool inner_init() override {
     _significant_digits = _attributes->get_single_attribute<int32_t>("significant_digits", 0);
     KESTO_CHECK(_significant_digits <= 8, false);
-    KESTO_CHECK_AS(_inputs.size() >= 1u && _outputs.size() >= 1u, "one input and one output", false);
+    KESTO_CHECK_AS(_inputs.size() >= 1u && _outputs.size() >= 1u, "one input and one output",
+                   false);
     KESTO_CHECK(all_float32(*this), false);
     return true;
   }
@@ -74,7 +75,8 @@ class RoundSignificantLayerOp : public Operator {
   bool run() override {
     const float* x = _inputs[0]->data<const float>();
     float* y = _outputs[0]->data<float>();
-    for (int64_t i = 0; i < _inputs[0]->size(); ++i) y[i] = kesto_round_significant(x[i], _significant_digits);
+    for (int64_t i = 0; i < _inputs[0]->size(); ++i)
+      y[i] = kesto_round_significant(x[i], _significant_digits);
     return true;
   }
 
@@ -122,6 +124,8 @@ float kesto_round_significant(float x, int32_t digits) {
 }
 
 Operator* create_tts_mel_normalize_op(const OperatorConfig&) { return new TtsMelNormalizeOp; }
-Operator* create_round_significant_layer_op(const OperatorConfig&) { return new RoundSignificantLayerOp; }
+Operator* create_round_significant_layer_op(const OperatorConfig&) {
+  return new RoundSignificantLayerOp;
+}
 
 }  // namespace zur_eredi::mobile

@@ -230,6 +230,27 @@ TEST(TransformerMathTest, GrowingStatesKeepTheirContents) {
   EXPECT_TRUE(log.contains("new_shape.size() > old_shape.size()")) << log.all();
 }
 
+// A state too large to save a copy of: the copy's lack of memory is
+// reported and the state keeps its shape and data. The state's block is
+// never read (the copy fails first), so a borrowed stand-in serves.
+TEST(TransformerMathTest, AStateTooLargeToSaveIsReported) {
+  float stand_in[1] = {7.0f};
+  const mobile::Shape huge{INT32_MAX, 1024};
+  mobile::Tensor state(std::make_shared<mobile::Buffer>(stand_in, sizeof(stand_in)), huge,
+                       mobile::KestoDataType::FLOAT32);
+  ReportCapture log;
+  EXPECT_FALSE(mobile::kesto_resize_states_row(&state, {INT32_MAX, 1025}));
+  EXPECT_TRUE(log.reported("tmp_buffer.ptr() != nullptr was not true.")) << log.all();
+  EXPECT_EQ(state._shape, huge);
+  EXPECT_EQ(state.ptr(), stand_in);
+  // Growing a small state to a size that cannot be allocated is the
+  // buffer's own failure, reported as such.
+  auto small = std::make_unique<mobile::Tensor>(
+      std::make_shared<mobile::Buffer>(16), mobile::Shape{2, 2}, mobile::KestoDataType::FLOAT32);
+  EXPECT_FALSE(mobile::kesto_resize_states_row(small.get(), huge));
+  EXPECT_TRUE(log.contains("kesto out of memory")) << log.all();
+}
+
 // Strided views throughout (query, key and output rows padded): only Tk
 // key rows and value columns are read, only the heads' output columns are
 // written, and the query stays scaled.
@@ -250,9 +271,11 @@ TEST(TransformerMathTest, MaskedAttentionMatchesTheReference) {
     std::vector<float> scores(static_cast<size_t>(Tq) * Tk);
     std::vector<float> out(static_cast<size_t>(Tq) * (D + 2), 9.0f);
     mobile::kesto_multihead_attention<true, true>(
-        mobile::make_matrix(q.data(), Tq, D, D + 1), mobile::make_matrix<const float>(k.data(), Tk + 2, D, D + 3),
-        mobile::make_matrix<const float>(vt.data(), D, Tk + 3), mobile::make_matrix(scores.data(), Tq, Tk),
-        c.i("H"), mobile::make_matrix(out.data(), Tq, D, D + 2), c.i("off"), c.i("la"));
+        mobile::make_matrix(q.data(), Tq, D, D + 1),
+        mobile::make_matrix<const float>(k.data(), Tk + 2, D, D + 3),
+        mobile::make_matrix<const float>(vt.data(), D, Tk + 3),
+        mobile::make_matrix(scores.data(), Tq, Tk), c.i("H"),
+        mobile::make_matrix(out.data(), Tq, D, D + 2), c.i("off"), c.i("la"));
     std::vector<float> got_q, got_out;
     for (int32_t r = 0; r < Tq; ++r) {
       got_q.insert(got_q.end(), q.begin() + r * (D + 1), q.begin() + r * (D + 1) + D);
@@ -273,16 +296,16 @@ TEST(TransformerMathTest, AttentionWithoutQueriesOrKeys) {
   std::vector<float> out(4, 9.0f), scores(4, 7.0f);
   mobile::kesto_multihead_attention<true, true>(
       mobile::make_matrix(q.data(), 1, 4), mobile::make_matrix<const float>(k.data(), 1, 4),
-      mobile::make_matrix<const float>(vt.data(), 4, 1), mobile::make_matrix(scores.data(), 0, 1), 2,
-      mobile::make_matrix(out.data(), 0, 4), 0, 0);
+      mobile::make_matrix<const float>(vt.data(), 4, 1), mobile::make_matrix(scores.data(), 0, 1),
+      2, mobile::make_matrix(out.data(), 0, 4), 0, 0);
   EXPECT_FLOAT_EQ(q[0], 2.0f / std::sqrt(2.0f));
   EXPECT_EQ(out, std::vector<float>(4, 9.0f));
   // No keys: the weighted sum over nothing is zero, and the empty scores are
   // never handed to the products.
   mobile::kesto_multihead_attention<true, true>(
       mobile::make_matrix(q.data(), 1, 4), mobile::make_matrix<const float>(k.data(), 0, 4),
-      mobile::make_matrix<const float>(vt.data(), 4, 0, 1), mobile::make_matrix(scores.data(), 1, 0, 1), 2,
-      mobile::make_matrix(out.data(), 1, 4), 0, 0);
+      mobile::make_matrix<const float>(vt.data(), 4, 0, 1),
+      mobile::make_matrix(scores.data(), 1, 0, 1), 2, mobile::make_matrix(out.data(), 1, 4), 0, 0);
   EXPECT_EQ(out, std::vector<float>(4, 0.0f));
   EXPECT_EQ(scores, std::vector<float>(4, 7.0f));
 }
@@ -354,3 +377,8 @@ TEST(DecoderOpTest, RefusedModels) {
 
 }  // namespace
 }  // namespace seqinfer_test
+
+// Under AddressSanitizer an allocation the machine cannot serve comes back
+// empty, as it does without the sanitizer, instead of ending the process:
+// the engine reports such a failure itself, and the tests check that it does.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }

@@ -175,7 +175,7 @@ TEST(EncoderBlockOpTest, RefusedModelsAndCalls) {
   };
   for (const Case& k : cases) expect_fed_refused(k.m, {}, k.report);
   // Also the weight check the decoders share reports from this layer's file.
-  for (const Case& k : cases) expect_refused_in(k.m, "encoder_block_op.cpp");
+  for (const Case& k : cases) expect_refused_in(k.m, "encoder_block_op");
   expect_fed_refused(encoder_block_model(c, "normal"), {{std::vector<float>(12, 0.1f), {2, 6}}},
                      "x->size(1) == w_query->size(1)");
 }

@@ -46,7 +46,8 @@ constexpr int32_t decoder_block_inputs(bool is_glu) { return is_glu ? 30 : 26; }
 // layer's width. The matrices are appended to `matrices` in input order.
 // False after a report naming the first fault.
 bool bind_decoder_block(const std::vector<Tensor*>& inputs, int32_t base, int32_t H, int32_t E,
-                        bool is_glu, DecoderBlock* block, std::vector<const Tensor*>* matrices);
+                        bool is_glu, DecoderBlock* block, std::vector<const Tensor*>* matrices,
+                        const char* report_file = __builtin_FILE());
 
 // Step scratch; float counts for n hypotheses, inner width F, S cached steps
 // and T encoder rows are given by decoder_block_scratch_floats.

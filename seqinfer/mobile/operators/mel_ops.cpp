@@ -17,6 +17,7 @@ namespace {
 class TtsMelNormalizeOp : public Operator {
  public:
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     KESTO_CHECK(_inputs.size() == 1u, false);
     KESTO_CHECK(_outputs.size() == 1u, false);
     KESTO_CHECK(all_float32(*this), false);
@@ -28,9 +29,13 @@ class TtsMelNormalizeOp : public Operator {
     return true;
   }
 
-  bool resize() override { return resize_to(_outputs[0], _inputs[0]->shape()); }
+  bool resize() override {
+    const ScopedReportName named(__FILE__, kReportFile);
+    return resize_to(_outputs[0], _inputs[0]->shape());
+  }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     // Any rank is taken as rows of its last dimension.
     const CMat x = _inputs[0]->view<const float>();
     const Mat y = _outputs[0]->view<float>();
@@ -52,6 +57,7 @@ class TtsMelNormalizeOp : public Operator {
   }
 
  private:
+  static constexpr const char* kReportFile = "mobile/operators/tts_mel_normalize_op";
   float _min_level_db = 0.0f;
   float _ref_level_db = 0.0f;
   float _max_abs_value = 0.0f;
@@ -62,6 +68,7 @@ class TtsMelNormalizeOp : public Operator {
 class RoundSignificantLayerOp : public Operator {
  public:
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     _significant_digits = _attributes->get_single_attribute<int32_t>("significant_digits", 0);
     KESTO_CHECK(_significant_digits <= 8, false);
     KESTO_CHECK_AS(_inputs.size() >= 1u && _outputs.size() >= 1u, "one input and one output",
@@ -70,9 +77,13 @@ class RoundSignificantLayerOp : public Operator {
     return true;
   }
 
-  bool resize() override { return resize_to(_outputs[0], _inputs[0]->shape()); }
+  bool resize() override {
+    const ScopedReportName named(__FILE__, kReportFile);
+    return resize_to(_outputs[0], _inputs[0]->shape());
+  }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, kReportFile);
     const float* x = _inputs[0]->data<const float>();
     float* y = _outputs[0]->data<float>();
     for (int64_t i = 0; i < _inputs[0]->size(); ++i)
@@ -81,6 +92,7 @@ class RoundSignificantLayerOp : public Operator {
   }
 
  private:
+  static constexpr const char* kReportFile = "mobile/operators/round_significant_layer_op";
   int32_t _significant_digits = 0;
 };
 

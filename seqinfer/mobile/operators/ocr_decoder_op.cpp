@@ -30,7 +30,7 @@ bool check_weight(const Tensor* w, int32_t in, int32_t out, const char* what, co
   const bool scales = w->data_type() != KestoDataType::INT8 ||
                       (w->raw_width() >= 0 && w->scale().size(0) == w->raw_width());
   if (kind && sizes && scales) return true;
-  ErrorReporter::get()->report(file, line, "%s was not true.", what);
+  ErrorReporter::get()->report_source(file, line, "%s was not true.", what);
   return false;
 }
 

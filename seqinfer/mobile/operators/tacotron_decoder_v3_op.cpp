@@ -57,6 +57,7 @@ class TacotronDecoderV3Op : public Operator {
   explicit TacotronDecoderV3Op(bool stream) : _stream(stream) {}
 
   bool inner_init() override {
+    const ScopedReportName named(__FILE__, report_file());
     if (_stream) {
       _taco = dynamic_cast<TacotronGraph*>(_graph);
       KESTO_CHECK_AS(_taco != nullptr, "_graph is a TacotronGraph", false);
@@ -181,6 +182,7 @@ class TacotronDecoderV3Op : public Operator {
   }
 
   bool optimizatize() override {
+    const ScopedReportName named(__FILE__, report_file());
     for (Tensor* w : w_prenet_vec)
       if (!relay(w, "transpose_tensor(w_prenet_vec[i])")) return false;
     for (const LstmLayer& l : _first)
@@ -201,6 +203,7 @@ class TacotronDecoderV3Op : public Operator {
   }
 
   bool resize() override {
+    const ScopedReportName named(__FILE__, report_file());
     if (_stream) return resize_stream();
     const Tensor* memory = _inputs[0];
     // The context is summed from memory rows of the width the stacks read.
@@ -223,6 +226,7 @@ class TacotronDecoderV3Op : public Operator {
   }
 
   bool run() override {
+    const ScopedReportName named(__FILE__, report_file());
     if (_stream) return run_stream();
     const int32_t r = _unfold_factor;
     const CMat memory = _inputs[0]->view<const float>();
@@ -280,6 +284,12 @@ class TacotronDecoderV3Op : public Operator {
     _outputs[0]->_shape = Shape{i * r, m};
     _graph->_alignment_out->_shape = Shape{i, T};
     return true;
+  }
+
+  // Each key reports under its own source.
+  const char* report_file() const {
+    return _stream ? "mobile/operators/tacotron_decoder_v3_stream_op"
+                   : "mobile/operators/tacotron_decoder_v3_op";
   }
 
  private:

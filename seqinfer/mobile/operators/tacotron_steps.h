@@ -35,7 +35,7 @@ struct Carve {
 inline bool relay(Tensor* w, const char* text, const char* file = __builtin_FILE(),
                   int line = __builtin_LINE()) {
   if (transpose_tensor(w, false)) return true;
-  ErrorReporter::get()->report(file, line, "%s was not true.", text);
+  ErrorReporter::get()->report_source(file, line, "%s was not true.", text);
   return false;
 }
 
@@ -53,7 +53,7 @@ inline bool vector_of(const Tensor* v, int32_t n, const char* what,
                       const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   if (v->data_type() == KestoDataType::FLOAT32 && v->ptr() != nullptr && v->size() == n)
     return true;
-  ErrorReporter::get()->report(file, line, "%s was not true.", what);
+  ErrorReporter::get()->report_source(file, line, "%s was not true.", what);
   return false;
 }
 

@@ -111,14 +111,14 @@ class TransformerStepDecoder : public Operator {
 
   bool optimizatize() override {
     if (!transpose_tensor(_w_embedding, false)) {
-      ErrorReporter::get()->report(_file, _line, "%s was not true.",
+      ErrorReporter::get()->report_source(_file, _line, "%s was not true.",
                                    "transpose_tensor(_w_embedding)");
       return false;
     }
     for (int32_t i = 0; i < _num_blocks; ++i)
       for (const auto& m : kMatrices)
         if (!transpose_tensor(block(i, m.offset), false)) {
-          ErrorReporter::get()->report(_file, _line, "%s was not true.", m.text);
+          ErrorReporter::get()->report_source(_file, _line, "%s was not true.", m.text);
           return false;
         }
     return true;
@@ -198,7 +198,7 @@ class TransformerStepDecoder : public Operator {
             make_matrix<const int32_t>(tok, 1, n), _w_embedding, std::sqrt(static_cast<float>(H)),
             n, x,
             {KestoQuantizationType::KESTO_COL, KestoQuantizationType::NO_QUANTIZATION_TYPE})) {
-      ErrorReporter::get()->report(_file, _line, "%s was not true.",
+      ErrorReporter::get()->report_source(_file, _line, "%s was not true.",
                                    "kesto_embedding(_w_embedding, embedding_out, label)");
       return false;
     }
@@ -218,7 +218,7 @@ class TransformerStepDecoder : public Operator {
 
  private:
   bool holds(bool ok, const char* text) const {
-    if (!ok) ErrorReporter::get()->report(_file, _line, "%s was not true.", text);
+    if (!ok) ErrorReporter::get()->report_source(_file, _line, "%s was not true.", text);
     return ok;
   }
 

@@ -330,7 +330,7 @@ class DecoderOp : public Operator {
   // The workspace grown to `floats`; a size past what 64 bits of bytes
   // count is refused before any allocation.
   bool grow_workspace(__int128 floats) const {
-    KESTO_CHECK_AS(floats <= INT64_MAX / 4, "the workspace fits in 64 bits", false);
+    KESTO_CHECK_AS(floats <= kMaxScratchFloats, "the workspace fits in 64 bits", false);
     return grow_scratch(_graph, static_cast<int64_t>(floats));
   }
 

@@ -71,5 +71,9 @@ void copy_rows_reversed(const float* src, float* dst, int64_t rows, int64_t cols
 
 // Grows the graph's scratch to at least `floats` floats; false when it cannot.
 bool grow_scratch(Graph* graph, int64_t floats);
+// The most floats a scratch request may count: their bytes fit in 64 bits.
+// Requests that multiply frame counts are summed in 128 bits and checked
+// against it.
+constexpr __int128 kMaxScratchFloats = INT64_MAX / 4;
 
 }  // namespace zur_eredi::mobile

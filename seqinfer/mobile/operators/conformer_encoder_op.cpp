@@ -176,9 +176,7 @@ class ConformerEncoderOp : public Operator {
     KESTO_CHECK(T + _left_pad + _right_pad <= INT32_MAX, false);
     Shape shape = x->_shape;
     if (!resize_to(_outputs[0], shape)) return false;
-    const __int128 floats = scratch_floats(T);
-    KESTO_CHECK_AS(floats <= kMaxScratchFloats, "the workspace fits in 64 bits", false);
-    return grow_scratch(_graph, static_cast<int64_t>(floats));
+    return grow_scratch_wide(_graph, scratch_floats(T));
   }
 
   bool run() override {

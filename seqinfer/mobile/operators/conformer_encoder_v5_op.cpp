@@ -118,9 +118,7 @@ class ConformerEncoderV5Op : public Operator {
       _positions = static_cast<int32_t>(p->view_rows());
     }
     if (!resize_to(_outputs[0], Shape{_rows, _ff1_dim2})) return false;
-    const __int128 floats = scratch_floats(T);
-    KESTO_CHECK_AS(floats <= kMaxScratchFloats, "the workspace fits in 64 bits", false);
-    return grow_scratch(_graph, static_cast<int64_t>(floats));
+    return grow_scratch_wide(_graph, scratch_floats(T));
   }
 
   bool run() override {

@@ -81,7 +81,7 @@ bool bind_decoder_block(const std::vector<Tensor*>& inputs, int32_t base, int32_
          vec(28, H, &k.ln_ff_1_scale) && vec(29, H, &k.ln_ff_1_shift);
 }
 
-int64_t decoder_block_scratch_floats(int64_t n, int64_t H, int64_t F, int64_t S, int64_t T) {
+__int128 decoder_block_scratch_floats(__int128 n, __int128 H, __int128 F, __int128 S, __int128 T) {
   return 2 * n * F + n * H + 3 * n * H + n * H + n * S + n * H + n * H + n * H + n * H + n * T;
 }
 

@@ -54,7 +54,7 @@ bool bind_decoder_block(const std::vector<Tensor*>& inputs, int32_t base, int32_
 struct DecoderBlockScratch {
   float *t1, *t2, *ff, *qkv, *q, *self_scores, *ctx, *sub, *cross_q, *cross_ctx, *cross_scores;
 };
-int64_t decoder_block_scratch_floats(int64_t n, int64_t H, int64_t F, int64_t S, int64_t T);
+__int128 decoder_block_scratch_floats(__int128 n, __int128 H, __int128 F, __int128 S, __int128 T);
 // Carves the scratch from p on; p moves past it.
 DecoderBlockScratch carve_decoder_block_scratch(float*& p, int64_t n, int64_t H, int64_t F,
                                                 int64_t S, int64_t T);

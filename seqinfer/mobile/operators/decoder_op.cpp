@@ -327,13 +327,6 @@ class DecoderOp : public Operator {
     return std::max({before, self, rest});
   }
 
-  // The workspace grown to `floats`; a size past what 64 bits of bytes
-  // count is refused before any allocation.
-  bool grow_workspace(__int128 floats) const {
-    KESTO_CHECK_AS(floats <= kMaxScratchFloats, "the workspace fits in 64 bits", false);
-    return grow_scratch(_graph, static_cast<int64_t>(floats));
-  }
-
   // y = LN(x + a · Wᵀ + bias) with the block's scale and shift.
   bool residual_norm(const Mat& x, const Mat& a, int32_t i, int32_t w, int32_t bias, int32_t scale,
                      int32_t shift, const Mat& tmp, const Mat& y) const {
@@ -484,7 +477,7 @@ class DecoderOp : public Operator {
                    "the rows and scores of a step fit in int32", false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(S * B), static_cast<int32_t>(V)}))
       return false;
-    return grow_workspace(areas_floats(S, T) + scratch_floats(S, T));
+    return grow_scratch_wide(_graph, areas_floats(S, T) + scratch_floats(S, T));
   }
 
   // Floats of the areas before the scratch: memory keys and values, the
@@ -740,7 +733,7 @@ class DecoderOp : public Operator {
     KESTO_CHECK_AS(int64_t{_memory_capacity} * _num_heads <= INT32_MAX,
                    "the rows and scores of a step fit in int32", false);
     if (!resize_to(_outputs[0], Shape{static_cast<int32_t>(S * B), V})) return false;
-    return grow_workspace(__int128{B} * V + scratch_floats(S, _memory_capacity));
+    return grow_scratch_wide(_graph, __int128{B} * V + scratch_floats(S, _memory_capacity));
   }
 
   bool run_stream() {

@@ -84,13 +84,9 @@ TEST(EmbedBertOpTest, RefusedIdsAndSequences) {
 TEST(EmbedBertOpTest, TheSecondFormTakesInt8Tables) {
   const NamedCase v2 = layer_case("embed_bert", "v2_tanh");
   const int32_t D = v2.i("D");
-  const Int8Table word = int8_table("w0", v2.i("V0"), D, true);
-  const Int8Table position = int8_table("w1", v2.i("V1"), D, false);
-  OpModel from_bytes = bert_model(v2), from_floats = bert_model(v2);
-  from_bytes.inputs[1] = word.bytes;
-  from_bytes.inputs[2] = position.bytes;
-  from_floats.inputs[1] = word.floats;
-  from_floats.inputs[2] = position.floats;
+  const auto [from_bytes, from_floats] = int8_and_float_models(
+      bert_model(v2),
+      {{1, int8_table("w0", v2.i("V0"), D, true)}, {2, int8_table("w1", v2.i("V1"), D, false)}});
   OpGraph a(from_bytes), b(from_floats);
   ASSERT_NE(a.graph, nullptr);
   ASSERT_NE(b.graph, nullptr);

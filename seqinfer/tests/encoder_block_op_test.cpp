@@ -223,12 +223,9 @@ TEST(SentenceEmbeddingOpTest, TheLastRowPoolsTheFrames) {
 TEST(SentenceEmbeddingOpTest, RowScaledInt8ScoringLayersRun) {
   const NamedCase c = layer_case("sentence_embedding", "three_hops");  // r 3, u 5, a 4, O 7
   const int r = c.i("r"), u = c.i("u"), a = c.i("a"), N = c.i("N");
-  const Int8Table s1 = int8_table("w_s1", a, u, true), s2 = int8_table("w_s2", r, a, true);
-  OpModel from_bytes = sentence_model(c), from_floats = sentence_model(c);
-  from_bytes.inputs[1] = s1.bytes;
-  from_bytes.inputs[2] = s2.bytes;
-  from_floats.inputs[1] = s1.floats;
-  from_floats.inputs[2] = s2.floats;
+  const auto [from_bytes, from_floats] = int8_and_float_models(
+      sentence_model(c),
+      {{1, int8_table("w_s1", a, u, true)}, {2, int8_table("w_s2", r, a, true)}});
   OpGraph q(from_bytes), f(from_floats);
   ASSERT_NE(q.graph, nullptr);
   ASSERT_NE(f.graph, nullptr);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -215,6 +216,18 @@ inline Int8Table int8_table(const char* name, int32_t rows, int32_t cols, bool p
   bytes.stored_type = 3;  // writes the quantisation record
   bytes.quant_type = per_row ? 1 : 2;
   return {bytes, OpInput::Const(name, {rows, cols}, values)};
+}
+
+// `m` with the inputs at the given indices replaced by their INT8 codes
+// (first) and by the floats those codes mean (second).
+inline std::pair<OpModel, OpModel> int8_and_float_models(
+    const OpModel& m, const std::vector<std::pair<size_t, Int8Table>>& tables) {
+  std::pair<OpModel, OpModel> both{m, m};
+  for (const auto& [index, table] : tables) {
+    both.first.inputs[index] = table.bytes;
+    both.second.inputs[index] = table.floats;
+  }
+  return both;
 }
 
 // As expect_fed_refused, where `message` must be a whole report's message.
